@@ -1,1 +1,1 @@
-int main() {}
+#include <benchmark/benchmark.h>
