@@ -24,8 +24,8 @@ std::string error_of(const corvex::Result<T>& r) {
 
 // One input and what reading it gives: "ok", or the error text without its position.
 struct Case {
-  const char* text;
-  const char* expect;
+  std::string text;
+  std::string expect;
 };
 
 // Reads every case with `read` and compares the outcome.
