@@ -199,8 +199,9 @@ TEST(HubRecords, PaneLayoutReadsBothFormsToAnyDepth) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(bare(text_error<PaneLayout>(c.text)), c.expected) << c.text;
-    if (std::string(c.text).find("\"kind\":\"pane\",\"kind\"") == std::string::npos)
+    if (std::string(c.text).find("\"kind\":\"pane\",\"kind\"") == std::string::npos) {
       EXPECT_EQ(value_error<PaneLayout>(c.text), c.expected) << c.text;
+    }
   }
 
   // 127 levels in all: the root split and 125 below it, all objects, with a pane at the bottom.

@@ -233,14 +233,11 @@ struct Codec<std::string> {
 namespace detail {
 template <typename I>
 constexpr const char* int_name() {
-  if constexpr (std::is_same_v<I, std::uint8_t>) return "u8";
-  else if constexpr (std::is_same_v<I, std::uint16_t>) return "u16";
-  else if constexpr (std::is_same_v<I, std::uint32_t>) return "u32";
-  else if constexpr (std::is_same_v<I, std::int8_t>) return "i8";
-  else if constexpr (std::is_same_v<I, std::int16_t>) return "i16";
-  else if constexpr (std::is_same_v<I, std::int32_t>) return "i32";
-  else if constexpr (std::is_same_v<I, std::int64_t> || std::is_same_v<I, long long>) return "i64";
-  else return "u64";
+  constexpr bool s = std::is_signed_v<I>;
+  if constexpr (sizeof(I) == 1) return s ? "i8" : "u8";
+  else if constexpr (sizeof(I) == 2) return s ? "i16" : "u16";
+  else if constexpr (sizeof(I) == 4) return s ? "i32" : "u32";
+  else return s ? "i64" : "u64";
 }
 }  // namespace detail
 
@@ -277,6 +274,18 @@ struct Codec<Usize> {
   }
   static void write(Writer& w, Usize v) { w.number(static_cast<std::uint64_t>(v.value)); }
 };
+
+// Reads a std::size_t field named "usize" in failure texts (for use with Record::custom).
+inline bool read_usize(Input& in, std::size_t& out) {
+  std::uint64_t v = 0;
+  if (!in.read_u64(v, std::numeric_limits<std::size_t>::max(), "usize")) return false;
+  out = static_cast<std::size_t>(v);
+  return true;
+}
+
+// Reads a value where null stands for the default-made value (for use with Record::custom).
+template <typename M>
+bool null_as_default(Input& in, M& out);
 
 template <>
 struct Codec<double> {
@@ -454,6 +463,16 @@ struct Codec<std::pair<A, B>> {
     w.end_array();
   }
 };
+
+template <typename M>
+bool null_as_default(Input& in, M& out) {
+  switch (in.option()) {
+    case Input::Step::End: out = M{}; return true;
+    case Input::Step::Fail: return false;
+    case Input::Step::Item: break;
+  }
+  return Codec<M>::read(in, out);
+}
 
 template <typename T>
 Writer& Writer::write(const T& v) {
