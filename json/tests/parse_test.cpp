@@ -76,3 +76,13 @@ TEST(Value, BuildsAndLooksUp) {
   EXPECT_EQ(json::Value(-3), json::Value(json::Number::from_int(-3)));
   EXPECT_FALSE(json::Value(1) == json::Value(1.0));
 }
+
+TEST(Parse, LargeObjectsWithRepeatedKeys) {
+  std::string text = "{";
+  for (int i = 0; i < 2000; ++i) text += (i ? ",\"k" : "\"k") + std::to_string(i % 1000) + "\":" + std::to_string(i);
+  text += "}";
+  json::Value v = parsed(text);
+  ASSERT_EQ(v.size(), 1000u);
+  EXPECT_EQ(v.as_object()[5].key, "k5");
+  EXPECT_EQ(*v.as_object()[5].value.get_u64(), 1005u);
+}

@@ -207,6 +207,7 @@ std::string format_double(double d);
 std::string format_float(float f);
 // `s` as a JSON string literal, quotes included.
 std::string quote(std::string_view s);
+void append_quoted(std::string& out, std::string_view s);
 
 // ---------------------------------------------------------------------------------------------
 // Codecs: how each type is read and written. Specialise json::Codec for a type of your own only
