@@ -2,6 +2,9 @@
 // The record readers' bridge from the JSON library to the program's Result. Included only by the
 // .cpp files of these records, beside "json/record.h".
 
+#include <cstddef>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -30,6 +33,26 @@ std::optional<std::size_t> key_index(const std::string_view (&keys)[N], std::str
   for (std::size_t i = 0; i < N; ++i)
     if (keys[i] == key) return i;
   return std::nullopt;
+}
+
+}  // namespace api::work
+
+namespace api::work {
+
+// "unknown variant `{text}`, expected ..." worded as the readers word it.
+template <std::size_t N>
+corvex::Error unknown_variant(std::string_view text, const std::string_view (&names)[N]) {
+  std::string out = "unknown variant `" + std::string(text) + "`, expected ";
+  if (N == 2) {
+    out += "`" + std::string(names[0]) + "` or `" + std::string(names[1]) + "`";
+  } else {
+    out += "one of ";
+    for (std::size_t i = 0; i < N; ++i) {
+      if (i) out += ", ";
+      out += "`" + std::string(names[i]) + "`";
+    }
+  }
+  return corvex::Error(std::move(out));
 }
 
 }  // namespace api::work

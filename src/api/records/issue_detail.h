@@ -1,0 +1,24 @@
+#pragma once
+// One issue with its description, comments and history: the entry's members stand flat beside them.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "api/records/issue.h"
+#include "api/records/issue_comment.h"
+#include "result.h"
+
+namespace api {
+
+struct IssueDetail {
+  IssueEntry issue;
+  std::string content;
+  std::vector<IssueComment> comments;
+  std::vector<IssueActivity> activity;
+
+  static corvex::Result<IssueDetail> from_json(std::string_view text);
+  bool operator==(const IssueDetail&) const = default;
+};
+
+}  // namespace api
