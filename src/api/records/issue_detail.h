@@ -7,6 +7,7 @@
 
 #include "api/records/issue.h"
 #include "api/records/issue_comment.h"
+#include "json/fwd.h"
 #include "result.h"
 
 namespace api {
@@ -17,8 +18,10 @@ struct IssueDetail {
   std::vector<IssueComment> comments;
   std::vector<IssueActivity> activity;
 
+  // Only an object: its own members are read as they come, the entry's are held and read at the end.
   static corvex::Result<IssueDetail> from_json(std::string_view text);
   bool operator==(const IssueDetail&) const = default;
 };
+JSON_TYPE(IssueDetail);
 
 }  // namespace api
