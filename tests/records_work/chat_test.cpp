@@ -137,8 +137,8 @@ TEST(ChatPartRead, Variants) {
       "{'kind':'attachment','attachment':['image','/p','n.png']}",
       "{'kind':'permission','id':'p1','tool':'Edit','status':'pending'}",
       "{'kind':'question','id':'q1','status':'pending'}",
-      "{'kind':'question','id':'q1','status':'answered','questions':[{'question':'Which?'},"
-      "{'question':'More?','header':'H','multiSelect':true,'options':[{'label':'A'},['B','b']]}],'answers':{'Which?':'A'}}",
+      ("{'kind':'question','id':'q1','status':'answered','questions':[{'question':'Which?'},"
+       "{'question':'More?','header':'H','multiSelect':true,'options':[{'label':'A'},['B','b']]}],'answers':{'Which?':'A'}}"),
       "{'kind':'notice','level':'error','text':'bad'}",
       "['text','plain']",
       "['tool','t','Bash',null,'','done']",
