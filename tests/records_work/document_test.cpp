@@ -91,7 +91,7 @@ TEST(DocumentDetailRead, Failures) {
       {J("{'content':'a','content':'b'}"), "duplicate field `content`"},
       {entry("'content':'c','title':'again'"), "duplicate field `title`"},
       {J("{'content':'c','id':'d'}"), "missing field `workspaceId`"},
-      {entry("'content':'c','parentId':7").replace(0, 0, ""), "invalid type: integer `7`, expected a string"},
+      {entry("'content':'c','parentId':7"), "invalid type: integer `7`, expected a string"},
   };
   for (const auto& c : cases) EXPECT_TRUE(fails_with(DocumentDetail::from_json(c.text), c.error)) << c.text;
 }
@@ -142,6 +142,32 @@ TEST(DocumentAttachmentRead, Values) {
   auto list = api::DocumentAttachment::list_from_json(J("[['a','d','n',1,'m','k','u','e']]"));
   ASSERT_TRUE(reads(list));
   EXPECT_EQ((*list)[0].embed, "e");
+}
+
+}  // namespace
+
+namespace {
+
+std::size_t column_of(const std::string& message) {
+  auto at = message.rfind(" column ");
+  return at == std::string::npos ? 0 : std::stoul(message.substr(at + 8));
+}
+
+TEST(DocumentDetailRead, WhereFailuresStand) {
+  // A failure of the entry is found once the object has ended; one of its own member at once.
+  std::string held = J("{'content':'c','id':'d','workspaceId':'w','kind':'page','title':'t','links':[],"
+                       "'position':1,'createdAt':1,'updatedAt':2}");
+  auto a = DocumentDetail::from_json(held);
+  ASSERT_FALSE(a.ok());
+  EXPECT_EQ(strip_position(a.error().message), "unknown variant `page`, expected `document` or `folder`");
+  EXPECT_EQ(column_of(a.error().message), held.size());
+
+  std::string own = J("{'content':'c','content':'d','id':'d','workspaceId':'w','kind':'document','title':'t',"
+                      "'links':[],'position':1,'createdAt':1,'updatedAt':2}");
+  auto b = DocumentDetail::from_json(own);
+  ASSERT_FALSE(b.ok());
+  EXPECT_EQ(strip_position(b.error().message), "duplicate field `content`");
+  EXPECT_LT(column_of(b.error().message), 30u);
 }
 
 }  // namespace
