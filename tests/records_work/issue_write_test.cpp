@@ -6,7 +6,7 @@ using namespace records_test;
 using api::IssueLink;
 using api::IssuePatch;
 using api::NewIssue;
-using api::Removed;
+using Removed = api::IssuePatch::Removed;
 
 namespace {
 

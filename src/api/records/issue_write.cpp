@@ -7,7 +7,7 @@ namespace api {
 
 namespace {
 
-void clearable(json::Writer& w, std::string_view key, const Clearable& field) {
+void clearable(json::Writer& w, std::string_view key, const IssuePatch::Clearable& field) {
   if (!field) return;
   w.key(key);
   if (const auto* s = std::get_if<std::string>(&*field)) w.string(*s);

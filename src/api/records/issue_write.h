@@ -11,13 +11,13 @@
 
 namespace api {
 
-// A member that can be left alone, removed (written as null) or set.
-struct Removed {
-  bool operator==(const Removed&) const = default;
-};
-using Clearable = std::optional<std::variant<Removed, std::string>>;
-
 struct IssuePatch {
+  // A member that can be left alone (none), removed (written as null) or set.
+  struct Removed {
+    bool operator==(const Removed&) const = default;
+  };
+  using Clearable = std::optional<std::variant<Removed, std::string>>;
+
   std::optional<std::string> title;
   std::optional<std::string> content;
   std::optional<IssueStatus> status;
