@@ -128,3 +128,36 @@ TEST(Enum, NamesAndMatches) {
   EXPECT_EQ(*w, Waiting::Other);
   EXPECT_EQ(json::to_text(*w), R"("other")");
 }
+
+namespace hooks {
+struct Tolerant {
+  std::uint32_t n = 5;
+  std::size_t part = 0;
+};
+JSON_TYPE(Tolerant);
+JSON_TYPE(Tolerant) {
+  static const auto r = json::Record<Tolerant>("Tolerant")
+                            .custom("n", &Tolerant::n, json::Presence::Defaulted, json::null_as_default<std::uint32_t>)
+                            .custom("part", &Tolerant::part, json::Presence::Defaulted, json::read_usize);
+  return r;
+}
+}  // namespace hooks
+
+TEST(Record, CustomFieldReaders) {
+  auto a = json::from_text<hooks::Tolerant>(R"({"n":null,"part":3})");
+  ASSERT_TRUE(a) << a.error().message;
+  EXPECT_EQ(a->n, 0u);
+  EXPECT_EQ(a->part, 3u);
+  EXPECT_EQ(json::from_text<hooks::Tolerant>("{}")->n, 5u);
+  auto b = json::from_text<hooks::Tolerant>(R"({"part":-1})");
+  ASSERT_FALSE(b);
+  EXPECT_EQ(b.error().message, "invalid value: integer `-1`, expected usize at line 1 column 10");
+  EXPECT_EQ(json::to_text(*a), R"({"n":0,"part":3})");
+}
+
+TEST(Sets, ReadOnceAndWriteInOrder) {
+  auto s = json::from_text<std::set<std::string>>(R"(["b","a","b"])");
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s->size(), 2u);
+  EXPECT_EQ(json::to_text(*s), R"(["a","b"])");
+}
