@@ -372,6 +372,10 @@ class Union final : public Type<U> {
   }
   void write(Writer& w, const U& v) const override {
     std::size_t i = as_variant(v).index();
+    if (i >= arms_.size()) {  // an alternative the table does not name
+      w.null();
+      return;
+    }
     w.begin_object();
     w.key(core_.tag).string(core_.names[i]);
     arms_[i].write_members(w, v);
@@ -446,7 +450,10 @@ class Untagged final : public Type<U> {
       if (arm.read(held, out)) return true;
     return core_.fail(in);
   }
-  void write(Writer& w, const U& v) const override { arms_[v.index()].write(w, v); }
+  void write(Writer& w, const U& v) const override {
+    if (v.index() < arms_.size()) arms_[v.index()].write(w, v);
+    else w.null();
+  }
 
  private:
   struct Arm {
