@@ -1781,9 +1781,13 @@ bool Terminal::scroll_display(long delta) {
 }
 bool Terminal::scroll_to_bottom() { return set_display_offset(0); }
 
-const Row& Terminal::line(int line) const { return impl_->grid->line(line); }
+const Row& Terminal::line(int line) const {
+  // Out-of-range lines are clamped so that a stale coordinate never reads outside the grid.
+  long l = std::clamp<long>(line, -long(impl_->grid->history()), long(impl_->lines()) - 1);
+  return impl_->grid->line(l);
+}
 const Row& Terminal::viewport_row(size_t row) const {
-  return impl_->grid->line(long(row) - long(impl_->display_offset));
+  return line(int(std::min(row, impl_->lines() - 1)) - int(impl_->display_offset));
 }
 
 Point Terminal::cursor() const { return {int(impl_->cur.y), impl_->cur.x}; }

@@ -233,7 +233,7 @@ class Terminal {
   bool scroll_to_bottom();
   bool set_display_offset(size_t offset);
 
-  // Grid line `line` in [-history_size(), screen_lines()).
+  // Grid line `line` in [-history_size(), screen_lines()); values outside are clamped to that range.
   const Row& line(int line) const;
   // Viewport row `row` in [0, screen_lines()): grid line row - display_offset().
   const Row& viewport_row(size_t row) const;
