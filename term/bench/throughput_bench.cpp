@@ -137,7 +137,8 @@ struct VTermScrollback {
   }
 };
 
-void BM_VTerm(benchmark::State& state, Input kind) {
+// keep_scrollback false measures libvterm alone, with the scrolled-off lines thrown away.
+void BM_VTerm(benchmark::State& state, Input kind, bool keep_scrollback) {
   size_t cols = size_t(state.range(0)), rows = size_t(state.range(1));
   const std::string& bytes = input(kind, cols, rows);
   for (auto _ : state) {
@@ -146,7 +147,7 @@ void BM_VTerm(benchmark::State& state, Input kind) {
     VTermScreen* screen = vterm_obtain_screen(vt);
     VTermScrollback sb;
     VTermScreenCallbacks cb{};
-    cb.sb_pushline = &VTermScrollback::push;
+    if (keep_scrollback) cb.sb_pushline = &VTermScrollback::push;
     vterm_screen_set_callbacks(screen, &cb, &sb);
     vterm_screen_enable_altscreen(screen, 1);
     vterm_screen_reset(screen, 1);
@@ -170,7 +171,10 @@ void register_all() {
     benchmark::RegisterBenchmark((std::string("term/") + k.name).c_str(), BM_Term, k.kind)
         ->Args({80, 24})->Args({240, 60})->Unit(benchmark::kMillisecond)->Iterations(2);
 #ifdef TERM_BENCH_VTERM
-    benchmark::RegisterBenchmark((std::string("libvterm/") + k.name).c_str(), BM_VTerm, k.kind)
+    benchmark::RegisterBenchmark((std::string("libvterm/") + k.name).c_str(), BM_VTerm, k.kind, true)
+        ->Args({80, 24})->Args({240, 60})->Unit(benchmark::kMillisecond)->Iterations(1);
+    benchmark::RegisterBenchmark((std::string("libvterm_no_scrollback/") + k.name).c_str(), BM_VTerm, k.kind,
+                                 false)
         ->Args({80, 24})->Args({240, 60})->Unit(benchmark::kMillisecond)->Iterations(1);
 #endif
   }

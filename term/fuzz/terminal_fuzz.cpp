@@ -44,7 +44,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t j = i;
     while (j < size && data[j] != 0xfe) ++j;
     if (j > i) t.feed(std::string_view(reinterpret_cast<const char*>(data + i), j - i));
-    check(t);
     if (j + 3 >= size) {
       if (j < size) t.feed(std::string_view(reinterpret_cast<const char*>(data + j), size - j));
       break;

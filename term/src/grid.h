@@ -31,7 +31,8 @@ class Grid {
   // Installs rows built elsewhere (resize); `rows` holds the history followed by the screen.
   void install(std::vector<Row>&& rows, size_t cols, size_t lines, size_t history) {
     ring_ = std::move(rows);
-    if (ring_.capacity() < lines + max_history_) ring_.reserve(lines + max_history_);
+    size_t want = lines + (max_history_ < 100000 ? max_history_ : 100000);
+    if (ring_.capacity() < want) ring_.reserve(want);
     cols_ = cols;
     lines_ = lines;
     history_ = history;

@@ -38,7 +38,8 @@ class Parser {
 
   void reset() { *this = Parser(); }
 
-  void advance(Handler& h, const uint8_t* p, const uint8_t* end) {
+  // Returns where it stopped: at `end`, or just after a sequence on which the handler asked to pause.
+  const uint8_t* advance(Handler& h, const uint8_t* p, const uint8_t* end) {
     while (p < end) {
       if (state_ == State::Ground) {
         if (utf8_need_ == 0) {
@@ -52,7 +53,9 @@ class Parser {
         continue;
       }
       byte(h, *p++);
+      if (h.pause) return p;
     }
+    return p;
   }
 
  private:
@@ -235,13 +238,14 @@ class Parser {
       case State::Escape:
         if (anywhere(h, b)) return;
         if (b < 0x20) { h.execute(b); return; }
+        if (b == 0x7f) return;
         if (b < 0x30) { collect(b); state_ = State::EscapeIntermediate; return; }
         if (b == '[') { enter_csi(); return; }
         if (b == ']') { enter_osc(); return; }
         if (b == 'P') { enter_dcs(); return; }
         if (b == 'X' || b == '^' || b == '_') { state_ = State::IgnoreString; return; }
         state_ = State::Ground;
-        if (b != 0x7f) h.esc_dispatch(inter_, char(b));
+        h.esc_dispatch(inter_, char(b));
         return;
 
       case State::EscapeIntermediate:

@@ -20,7 +20,7 @@ constexpr size_t kSyncBufferMax = 2 * 1024 * 1024;
 constexpr size_t kMaxZeroWidth = 16;      // zero-width characters kept per cell
 constexpr size_t kKittyStackMax = 16;
 constexpr size_t kTitleStackMax = 16;
-constexpr size_t kMaxUriBytes = 8192;
+constexpr size_t kMaxUriBytes = 4096;
 constexpr size_t kMaxDimension = 4096;    // columns and lines are clamped to this
 
 int char_width(char32_t c) {
@@ -272,6 +272,7 @@ struct TerminalImpl {
   uint64_t link_counter = 0;
   // Synchronized update.
   bool sync = false;
+  bool pause = false;  // a synchronized update just started; the parser returns to feed()
   std::string sync_buffer;
 
   size_t cols() const { return grid->cols(); }
@@ -738,6 +739,7 @@ struct TerminalImpl {
         if (on) save_cursor(); else restore_cursor();
         return;
       case 2026:
+        if (on && !(mode & kSyncUpdate)) pause = true;  // feed() holds what follows
         if (on) mode |= kSyncUpdate; else mode &= ~uint32_t(kSyncUpdate);
         return;
       case 5:
@@ -1281,35 +1283,29 @@ struct TerminalImpl {
   void feed(std::string_view bytes) {
     while (!bytes.empty()) {
       if (!sync) {
-        // Apply bytes up to a synchronized-update start, then hold what follows.
-        if (!(mode & kSyncUpdate)) {
-          size_t n = process_until_sync(bytes);
-          bytes.remove_prefix(n);
-          if (mode & kSyncUpdate) {
-            sync = true;
-            sync_buffer.clear();
-          }
-          continue;
+        // Apply bytes until a synchronized update starts, then hold what follows.
+        size_t n = raw_process(bytes, true);
+        bytes.remove_prefix(n);
+        if (pause) {
+          pause = false;
+          sync = true;
+          sync_buffer.clear();
         }
-        sync = true;
-        sync_buffer.clear();
+        continue;
       }
-      // Holding: look for the end of the update.
       size_t before = sync_buffer.size();
-      size_t room = kSyncBufferMax - before;
-      size_t take = std::min(room, bytes.size());
+      size_t take = std::min(kSyncBufferMax - before, bytes.size());
       sync_buffer.append(bytes.data(), take);
       bytes.remove_prefix(take);
-      size_t from = before >= 7 ? before - 7 : 0;
-      size_t end = sync_buffer.find("\x1b[?2026l", from);
+      size_t end = sync_buffer.find("\x1b[?2026l", before >= 7 ? before - 7 : 0);
       if (end != std::string::npos) {
+        // The update is complete: apply it at once; what follows may start another.
         std::string held = std::move(sync_buffer);
         sync_buffer.clear();
         sync = false;
         size_t cut = end + 8;
-        raw_process(std::string_view(held).substr(0, cut));
+        raw_process(std::string_view(held).substr(0, cut), false);
         mode &= ~uint32_t(kSyncUpdate);
-        // The rest may start another update.
         std::string_view tail = std::string_view(held).substr(cut);
         if (!tail.empty()) feed(tail);
         continue;
@@ -1318,36 +1314,29 @@ struct TerminalImpl {
     }
   }
 
-  // Processes bytes until the parser leaves a synchronized-update start behind; returns how many.
-  size_t process_until_sync(std::string_view bytes) {
-    size_t pos = 0;
-    while (pos < bytes.size()) {
-      size_t hit = bytes.find("\x1b[?2026h", pos);
-      if (hit == std::string_view::npos) {
-        raw_process(bytes.substr(pos));
-        return bytes.size();
-      }
-      size_t cut = hit + 8;
-      raw_process(bytes.substr(pos, cut - pos));
-      pos = cut;
-      if (mode & kSyncUpdate) return pos;
-    }
-    return pos;
-  }
-
   void end_sync() {
     if (!sync) return;
     std::string held = std::move(sync_buffer);
     sync_buffer.clear();
     sync = false;
+    raw_process(held, false);
     mode &= ~uint32_t(kSyncUpdate);
-    raw_process(held);
     if (sync_buffer.capacity() > (1 << 16)) sync_buffer.shrink_to_fit();
   }
 
-  void raw_process(std::string_view b) {
-    const auto* p = reinterpret_cast<const uint8_t*>(b.data());
-    parser.advance(*this, p, p + b.size());
+  // Runs the parser; with `stop_at_sync` it stops right after a synchronized update starts.
+  size_t raw_process(std::string_view b, bool stop_at_sync) {
+    const auto* begin = reinterpret_cast<const uint8_t*>(b.data());
+    const auto* end = begin + b.size();
+    const uint8_t* p = begin;
+    while (p < end) {
+      p = parser.advance(*this, p, end);
+      if (pause) {
+        if (stop_at_sync) break;
+        pause = false;
+      }
+    }
+    return size_t(p - begin);
   }
 
   // ---- resize ----

@@ -303,6 +303,20 @@ TEST(Terminal, SynchronizedUpdateHoldsBytes) {
   EXPECT_EQ(screen_text(t), "abcde|");
   EXPECT_FALSE(t.has_mode(kSyncUpdate));
 
+  // A start split across feeds, or combined with other modes, holds from right after it.
+  Terminal split(10, 2);
+  split.feed("a\x1b[?20");
+  split.feed("26hb");
+  EXPECT_TRUE(split.sync_pending());
+  EXPECT_EQ(screen_text(split), "a|");
+  Terminal combined(10, 2);
+  combined.feed("\x1b[?25;2026hb\x1b[?2026l");
+  EXPECT_EQ(screen_text(combined), "b|");
+  combined.feed("\x1b[?1049;2026hc");
+  EXPECT_EQ(screen_text(combined), "|");  // the alternate screen is on, "c" is held
+  combined.end_sync();
+  EXPECT_EQ(screen_text(combined), " c|");
+
   // The caller's timeout applies what was held.
   t.feed("\x1b[?2026hzz");
   EXPECT_EQ(screen_text(t), "abcde|");
