@@ -393,6 +393,31 @@ TEST(Terminal, TabStops) {
   EXPECT_EQ(t.cursor().column, 25u);
 }
 
+TEST(Terminal, OversizedStringsAndMarksAreBounded) {
+  auto rec = std::make_shared<Recorder>();
+  Terminal t(10, 2, {}, rec);
+  // An OSC longer than 1 MiB is dropped whole; the parser is back in the ground state after it.
+  t.feed("\x1b]2;" + std::string(2 << 20, 'x') + "\x07ok");
+  EXPECT_TRUE(rec->titles.empty());
+  EXPECT_EQ(line_text(t, 0), "ok");
+  // A long title is cut.
+  t.feed("\x1b]2;" + std::string(10000, 'y') + "\x07");
+  EXPECT_EQ(t.title().size(), 4096u);
+  // Endless combining marks on one cell keep a bounded number.
+  std::string marks;
+  for (int i = 0; i < 1000; ++i) marks += "\xcc\x81";
+  t.feed("\r\na" + marks);
+  EXPECT_LE(t.line(1).zerowidth(0).size(), 16u);
+  // Rewriting a cell with links again and again does not grow the row without bound.
+  for (int i = 0; i < 5000; ++i) t.feed("\x1b]8;;http://x/" + std::to_string(i) + "\x07\rz\x1b]8;;\x07");
+  ASSERT_NE(t.line(1).hyperlink(0), nullptr);
+  EXPECT_EQ(t.line(1).hyperlink(0)->uri, "http://x/4999");
+  EXPECT_EQ(t.check_consistency(), "");
+  // A huge repeat count is capped to one screenful.
+  t.feed("q\x1b[65535b");
+  EXPECT_EQ(t.check_consistency(), "");
+}
+
 TEST(Terminal, ArbitraryBytesKeepTheGridConsistent) {
   std::mt19937 rng(7);
   const char* pieces[] = {"\x1b[", "\x1b]", "\x1bP", ";", "?", "1", "2", "h", "l", "m", "H", "J", "K",
