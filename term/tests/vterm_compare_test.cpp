@@ -4,6 +4,7 @@
 #include <vterm.h>
 
 #include <memory>
+#include <random>
 #include <sstream>
 #include <string>
 
@@ -48,7 +49,9 @@ std::string describe_ours(const Row& r, size_t x) {
   int ul = (c.flags & kUnderline) ? 1 : (c.flags & kDoubleUnderline) ? 2 : (c.flags & kUndercurl) ? 3 : 0;
   s << "'" << text << "' w" << ((c.flags & kWideChar) ? 2 : 1) << " b" << !!(c.flags & kBold) << " u" << ul
     << " i" << !!(c.flags & kItalic) << " k" << !!(c.flags & kBlink) << " r" << !!(c.flags & kInverse)
-    << " s" << !!(c.flags & kStrikeout) << " fg=" << ours(c.fg, true) << " bg=" << ours(c.bg, false);
+    << " s" << !!(c.flags & kStrikeout) << " bg=" << ours(c.bg, false);
+  // The foreground of an empty cell shows nowhere unless the cell is inverse.
+  if (!text.empty() || (c.flags & kInverse)) s << " fg=" << ours(c.fg, true);
   return s.str();
 }
 
@@ -61,7 +64,8 @@ std::string describe_theirs(const VTermScreenCell& c) {
   }
   s << "'" << text << "' w" << int(c.width) << " b" << c.attrs.bold << " u" << c.attrs.underline << " i"
     << c.attrs.italic << " k" << c.attrs.blink << " r" << c.attrs.reverse << " s" << c.attrs.strike
-    << " fg=" << theirs(c.fg, true) << " bg=" << theirs(c.bg, false);
+    << " bg=" << theirs(c.bg, false);
+  if (!text.empty() || c.attrs.reverse) s << " fg=" << theirs(c.fg, true);
   return s.str();
 }
 
@@ -169,6 +173,68 @@ INSTANTIATE_TEST_SUITE_P(Sequences, VTermCompare, ::testing::ValuesIn(kCases),
                            for (char& ch : n) if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
                            return n;
                          });
+
+// Random programs over the shared subset of both cores: text, line ends, cursor addressing, SGR,
+// erasing, inserting and deleting, scroll regions and scrolling.
+TEST(VTermCompareRandom, SameScreens) {
+  std::mt19937 rng(99);
+  auto num = [&](int max) { return std::to_string(1 + rng() % unsigned(max)); };
+  for (int round = 0; round < 1000; ++round) {
+    int cols = 5 + int(rng() % 20), rows = 2 + int(rng() % 8);
+    std::vector<std::string> ops;
+    bool region = false;
+    for (int i = 0; i < 60; ++i) {
+      std::string bytes;
+      switch (rng() % 16) {
+        case 0: bytes += "\r\n"; break;
+        case 1: bytes += "\x1b[" + num(rows + 2) + ";" + num(cols + 2) + "H"; break;
+        case 2: bytes += "\x1b[" + std::to_string(rng() % 3) + "K"; break;
+        case 3: bytes += "\x1b[" + std::to_string(rng() % 3) + "J"; break;
+        // libvterm ignores inserting and deleting characters on rows outside a scroll region, and
+        // keeps a pending wrap across them where xterm drops it: the moves in front settle that.
+        case 4: bytes += region ? "\x1b[r" : "\x1b[D\x1b[C\x1b[" + num(4) + "@"; region = false; break;
+        case 5: bytes += region ? "\x1b[r" : "\x1b[D\x1b[C\x1b[" + num(4) + "P"; region = false; break;
+        // Inserting and deleting lines moves the cursor to the margin in xterm, not in libvterm.
+        case 6: bytes += "\r\x1b[" + num(3) + "L"; break;
+        case 7: bytes += "\r\x1b[" + num(3) + "M"; break;
+        case 8: bytes += "\x1b[" + std::to_string(30 + rng() % 8) + ";" + std::to_string(40 + rng() % 8) + "m"; break;
+        case 9: bytes += "\x1b[0m"; break;
+        case 10: {  // a valid region: top above bottom
+          int top = 1 + int(rng() % unsigned(rows - 1));
+          int bottom = top + 1 + int(rng() % unsigned(rows - top));
+          bytes += "\x1b[" + std::to_string(top) + ";" + std::to_string(bottom) + "r";
+          region = true;
+          break;
+        }
+        case 11: bytes += "\x1b[" + num(3) + (rng() % 2 ? "S" : "T"); break;
+        case 12: bytes += "\x1b[" + num(4) + "X"; break;
+        case 13: {  // libvterm lets cursor up and down leave a scroll region; xterm stops at its margins
+          char f = "ABCD"[rng() % 4];
+          if (region && (f == 'A' || f == 'B')) f = 'C';
+          bytes += "\x1b[" + num(5) + f;
+          break;
+        }
+        default: {
+          size_t n = 1 + rng() % 12;
+          for (size_t k = 0; k < n; ++k) bytes += char('a' + rng() % 26);
+          break;
+        }
+      }
+      ops.push_back(bytes);
+    }
+    std::string all;
+    for (const std::string& op : ops) all += op;
+    if (compare(all, cols, rows).empty()) continue;
+    // On a difference, report the shortest prefix that shows it.
+    std::string prefix;
+    for (const std::string& op : ops) {
+      prefix += op;
+      std::string d = compare(prefix, cols, rows);
+      ASSERT_EQ(d, "") << "round " << round << " " << cols << "x" << rows << " after "
+                       << ::testing::PrintToString(prefix);
+    }
+  }
+}
 
 // The same bytes split at every position give the same screen as in one piece.
 TEST(VTermCompareSplit, ChunkBoundariesDoNotMatter) {
