@@ -422,7 +422,7 @@ TEST(Terminal, ArbitraryBytesKeepTheGridConsistent) {
   std::mt19937 rng(7);
   const char* pieces[] = {"\x1b[", "\x1b]", "\x1bP", ";", "?", "1", "2", "h", "l", "m", "H", "J", "K",
                           "r", "\x07", "\x1b\\", "\xe4\xb8\xad", "\xcc\x81", "\r\n", "\t", "\b", "\xff", "8;;x",
-                          "\x1b[?1049h", "\x1b[?2026h", "\x1b[?2026l", "@", "P", "L", "M", "b", "\x1b" "c"};
+                          "\x1b[?1049h", "\x1b[?2026h", "\x1b[?2026l", "@", "P", "L", "M", "b", "\x1b\x63"};
   for (int round = 0; round < 200; ++round) {
     Terminal t(1 + rng() % 30, 1 + rng() % 10, Settings{.scrollback_lines = rng() % 20});
     std::string bytes;
