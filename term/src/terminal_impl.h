@@ -514,13 +514,13 @@ struct TerminalImpl {
       if (which == 1049) saved_main = cur;
       grid = &alt;
       if (which != 47) {
-        Cell b;
+        Cell b = blank();  // cleared in the current background, as erasing is
         for (size_t y = 0; y < lines(); ++y) Grid::clear_row(alt.screen(y), b);
       }
       mode |= kAltScreen;
     } else {
       if (which == 1047) {
-        Cell b;
+        Cell b = blank();  // cleared in the current background, as erasing is
         for (size_t y = 0; y < lines(); ++y) Grid::clear_row(alt.screen(y), b);
       }
       grid = &main;

@@ -46,12 +46,13 @@ std::string describe_ours(const Row& r, size_t x) {
   std::string text;
   if (c.ch != U' ' && c.ch != 0) append_utf8(text, c.ch);
   for (char32_t z : r.zerowidth(x)) append_utf8(text, z);
+  // Erased cells take only the background in xterm (and here); libvterm gives them the whole pen.
+  if (text.empty()) return "'' bg=" + ours(c.bg, false);
   int ul = (c.flags & kUnderline) ? 1 : (c.flags & kDoubleUnderline) ? 2 : (c.flags & kUndercurl) ? 3 : 0;
   s << "'" << text << "' w" << ((c.flags & kWideChar) ? 2 : 1) << " b" << !!(c.flags & kBold) << " u" << ul
     << " i" << !!(c.flags & kItalic) << " k" << !!(c.flags & kBlink) << " r" << !!(c.flags & kInverse)
     << " s" << !!(c.flags & kStrikeout) << " bg=" << ours(c.bg, false);
-  // The foreground of an empty cell shows nowhere unless the cell is inverse.
-  if (!text.empty() || (c.flags & kInverse)) s << " fg=" << ours(c.fg, true);
+  s << " fg=" << ours(c.fg, true);
   return s.str();
 }
 
@@ -62,10 +63,11 @@ std::string describe_theirs(const VTermScreenCell& c) {
     if (i == 0 && c.chars[0] == U' ') continue;
     append_utf8(text, char32_t(c.chars[i]));
   }
+  if (text.empty()) return "'' bg=" + theirs(c.bg, false);
   s << "'" << text << "' w" << int(c.width) << " b" << c.attrs.bold << " u" << c.attrs.underline << " i"
     << c.attrs.italic << " k" << c.attrs.blink << " r" << c.attrs.reverse << " s" << c.attrs.strike
     << " bg=" << theirs(c.bg, false);
-  if (!text.empty() || c.attrs.reverse) s << " fg=" << theirs(c.fg, true);
+  s << " fg=" << theirs(c.fg, true);
   return s.str();
 }
 
@@ -174,18 +176,28 @@ INSTANTIATE_TEST_SUITE_P(Sequences, VTermCompare, ::testing::ValuesIn(kCases),
                            return n;
                          });
 
-// Random programs over the shared subset of both cores: text, line ends, cursor addressing, SGR,
-// erasing, inserting and deleting, scroll regions and scrolling.
+// Random programs over the shared subset of both cores: text, line ends, tabs, cursor addressing and
+// motion, SGR with 256 and true colours, erasing, inserting and deleting, scroll regions, scrolling
+// and index. Where libvterm departs from xterm the program steers around it (see the comments).
 TEST(VTermCompareRandom, SameScreens) {
   std::mt19937 rng(99);
   auto num = [&](int max) { return std::to_string(1 + rng() % unsigned(max)); };
-  for (int round = 0; round < 1000; ++round) {
+  for (int round = 0; round < 2000; ++round) {
     int cols = 5 + int(rng() % 20), rows = 2 + int(rng() % 8);
     std::vector<std::string> ops;
     bool region = false;
     for (int i = 0; i < 60; ++i) {
       std::string bytes;
-      switch (rng() % 16) {
+      switch (rng() % 24) {
+        // A pending wrap survives a tab and an index in libvterm; every cursor motion ends it in xterm.
+        case 16: bytes += "\x1b[D\x1b[C\t"; break;
+        case 17: bytes += "\x1b[" + std::to_string("134795"[rng() % 6] - '0') + "m"; break;
+        case 18: bytes += "\x1b[38;5;" + std::to_string(rng() % 256) + ";48;2;1;" + std::to_string(rng() % 256) + ";3m"; break;
+        case 19: bytes += "\x1b[" + std::to_string(rng() % 2 ? 22 : 24) + "m"; break;
+        case 20: bytes += "\x1b[" + std::to_string(rng() % 3) + "g\x1bH"; break;
+        case 21: bytes += "\x1b[?25" + std::string(rng() % 2 ? "l" : "h"); break;
+        case 22: bytes += "\x1b[D\x1b[C\x1b" + std::string(1, "DEM"[rng() % 3]); break;
+        case 23: bytes += "\x1b[" + num(cols + 2) + "G\x1b[" + num(rows + 2) + "d"; break;
         case 0: bytes += "\r\n"; break;
         case 1: bytes += "\x1b[" + num(rows + 2) + ";" + num(cols + 2) + "H"; break;
         case 2: bytes += "\x1b[" + std::to_string(rng() % 3) + "K"; break;
