@@ -1,6 +1,14 @@
 #pragma once
 // A terminal-emulation core: VT parser, cell grid with scrollback, modes, selection, hyperlinks and
 // the program-set colour table. It draws nothing and knows nothing of the program that hosts it.
+//
+// Typical use, all on one thread:
+//   auto listener = std::make_shared<MyListener>();   // answers, title, clipboard, colour queries
+//   term::Terminal t(80, 24, settings, listener);
+//   t.feed(bytes);                                     // output of the program, any chunking
+//   for (size_t row = 0; row < t.screen_lines(); ++row) draw(t.viewport_row(row));
+//   cursor: t.cursor() is a grid line; its viewport row is t.cursor().line + t.display_offset().
+//   t.take_damage() tells which viewport rows changed since the last call.
 
 #include <array>
 #include <cstddef>
