@@ -48,6 +48,15 @@ class Parser {
           while (p < end && *p >= 0x20 && *p < 0x7f) ++p;
           if (p != run) h.print_ascii(run, size_t(p - run));
           if (p == end) break;
+          // A complete, valid UTF-8 sequence is decoded at once; anything else goes byte by byte.
+          if (*p >= 0xc2) {
+            const uint8_t* q = decode_utf8(p, end);
+            if (q != nullptr) {
+              p = q;
+              code_point(h, utf8_cp_);
+              continue;
+            }
+          }
         }
         ground_byte(h, *p++);
         continue;
@@ -75,6 +84,32 @@ class Parser {
     OscString,
     IgnoreString,  // SOS, PM, APC
   };
+
+  // Decodes the sequence at p into utf8_cp_ and returns its end, or nullptr when it is incomplete
+  // or invalid.
+  const uint8_t* decode_utf8(const uint8_t* p, const uint8_t* end) {
+    uint8_t b = p[0];
+    auto cont = [](uint8_t c) { return (c & 0xc0) == 0x80; };
+    if (b <= 0xdf) {
+      if (end - p < 2 || !cont(p[1])) return nullptr;
+      utf8_cp_ = (uint32_t(b & 0x1f) << 6) | (p[1] & 0x3f);
+      return p + 2;
+    }
+    if (b <= 0xef) {
+      if (end - p < 3 || !cont(p[1]) || !cont(p[2])) return nullptr;
+      if ((b == 0xe0 && p[1] < 0xa0) || (b == 0xed && p[1] > 0x9f)) return nullptr;
+      utf8_cp_ = (uint32_t(b & 0x0f) << 12) | (uint32_t(p[1] & 0x3f) << 6) | (p[2] & 0x3f);
+      return p + 3;
+    }
+    if (b <= 0xf4) {
+      if (end - p < 4 || !cont(p[1]) || !cont(p[2]) || !cont(p[3])) return nullptr;
+      if ((b == 0xf0 && p[1] < 0x90) || (b == 0xf4 && p[1] > 0x8f)) return nullptr;
+      utf8_cp_ = (uint32_t(b & 0x07) << 18) | (uint32_t(p[1] & 0x3f) << 12) | (uint32_t(p[2] & 0x3f) << 6) |
+                 (p[3] & 0x3f);
+      return p + 4;
+    }
+    return nullptr;
+  }
 
   void ground_byte(Handler& h, uint8_t b) {
     if (utf8_need_ != 0) {

@@ -2,6 +2,34 @@
 
 namespace term {
 
+namespace detail {
+
+namespace {
+int width_from_tables(char32_t c) {
+  int w = utf8proc_charwidth(utf8proc_int32_t(c));
+  if (w == 0) {
+    // Unassigned and private-use characters take one column; marks and format characters none.
+    auto cat = utf8proc_category(utf8proc_int32_t(c));
+    if (cat == UTF8PROC_CATEGORY_CN || cat == UTF8PROC_CATEGORY_CO) return 1;
+  }
+  return w > 2 ? 2 : w;
+}
+}  // namespace
+
+int char_width_lookup(char32_t c) {
+  // The basic plane is cached (width + 1, 0 = not yet known); terminals on other threads share it.
+  static std::atomic<int8_t> cache[0x10000];
+  if (c >= 0x10000) return width_from_tables(c);
+  int8_t v = cache[c].load(std::memory_order_relaxed);
+  if (v == 0) {
+    v = int8_t(width_from_tables(c) + 1);
+    cache[c].store(v, std::memory_order_relaxed);
+  }
+  return v - 1;
+}
+
+}  // namespace detail
+
 std::u32string_view Row::zerowidth(size_t col) const {
   if (col >= cells_.size() || cells_[col].extra == 0) return {};
   return extras_[cells_[col].extra - 1].zerowidth;

@@ -6,6 +6,7 @@
 #include <utf8proc.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 
@@ -24,15 +25,11 @@ inline constexpr size_t kTitleStackMax = 16;
 inline constexpr size_t kMaxUriBytes = 4096;
 inline constexpr size_t kMaxDimension = 4096;    // columns and lines are clamped to this
 
+// Columns a character takes: 0 (combining and format characters), 1 or 2.
+int char_width_lookup(char32_t c);
 inline int char_width(char32_t c) {
-  if (c < 0x300) return c < 0x7f ? 1 : (c < 0xa0 ? 0 : (c == 0xad ? 1 : 1));
-  int w = utf8proc_charwidth(utf8proc_int32_t(c));
-  if (w == 0) {
-    // Unassigned and private-use characters take one column; marks and format characters none.
-    auto cat = utf8proc_category(utf8proc_int32_t(c));
-    if (cat == UTF8PROC_CATEGORY_CN || cat == UTF8PROC_CATEGORY_CO) return 1;
-  }
-  return w > 2 ? 2 : w;
+  if (c < 0x300) return c >= 0x7f && c < 0xa0 ? 0 : 1;
+  return char_width_lookup(c);
 }
 
 inline char32_t dec_special(char32_t c) {
@@ -162,10 +159,8 @@ struct TerminalImpl {
   // Before a cell is overwritten, a wide character it is half of loses its other half.
   static void break_wide(Row& r, size_t x) {
     Cell* c = r.cells_.data();
-    size_t first;
-    if (c[x].flags & kWideCharSpacer) first = x > 0 ? x - 1 : x;
-    else if (c[x].flags & kWideChar) first = x;
-    else return;
+    if (!(c[x].flags & (kWideChar | kWideCharSpacer))) return;
+    size_t first = (c[x].flags & kWideChar) ? x : (x > 0 ? x - 1 : x);
     for (size_t i = first; i < first + 2 && i < r.cells_.size(); ++i) {
       c[i].ch = U' ';
       c[i].flags &= uint16_t(~(kWideChar | kWideCharSpacer));
