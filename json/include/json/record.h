@@ -44,6 +44,7 @@ struct FieldInfo {
   Presence presence = Presence::Required;
   bool flatten = false;
   bool write_null = false;
+  bool omit_empty = false;
   bool has_default() const { return presence == Presence::OptionalDefault || presence == Presence::Defaulted; }
 };
 
@@ -58,6 +59,7 @@ struct FieldOps {
   virtual bool read(Input& in, T& out) const = 0;
   virtual void absent(T& out) const { (void)out; }  // fills the default when the key never came
   virtual bool is_set(const T& v) const { (void)v; return true; }  // false: left out when writing
+  virtual bool is_empty(const T& v) const { (void)v; return false; }
   virtual void write(Writer& w, const T& v) const = 0;
   virtual bool flat_takes(std::string_view) const { return false; }
   virtual void write_members(Writer& w, const T& v) const { (void)w; (void)v; }
@@ -68,6 +70,10 @@ struct MemberOps : FieldOps<T> {
   explicit MemberOps(M T::*m) : member(m) {}
   bool read(Input& in, T& out) const override { return Codec<M>::read(in, out.*member); }
   void write(Writer& w, const T& v) const override { Codec<M>::write(w, v.*member); }
+  bool is_empty(const T& v) const override {
+    if constexpr (requires(const M& m) { m.empty(); }) return (v.*member).empty();
+    else return false;
+  }
   M T::*member;
 };
 
@@ -187,6 +193,11 @@ class Record final : public Type<T> {
     core_.fields.back().write_null = true;
     return *this;
   }
+  // The last field (a list, map or text) is left out when empty.
+  Record& omit_empty() {
+    core_.fields.back().omit_empty = true;
+    return *this;
+  }
 
   bool read(Input& in, T& out) const override { return core_.read(in, &out, erased_); }
   void write(Writer& w, const T& v) const override {
@@ -204,6 +215,7 @@ class Record final : public Type<T> {
         if (f.write_null) w.key(f.key).null();
         continue;
       }
+      if (f.omit_empty && op.is_empty(v)) continue;
       w.key(f.key);
       op.write(w, v);
     }
