@@ -91,7 +91,8 @@ const std::vector<Case>& cases() {
       {R"({"part":1.5})", from_text<Numbers>, "invalid type: floating point `1.5`, expected usize at line 1 column 11"},
       {R"({"mtime":null})", from_text<Numbers>, "invalid type: null, expected f64 at line 1 column 13"},
       {R"({"mtime":"1"})", from_text<Numbers>, "invalid type: string \"1\", expected f64 at line 1 column 12"},
-      {R"({"ratio":1e39})", from_text<Numbers>, "number out of range at line 1 column 13"},
+      {R"({"ratio":1e39})", from_text<Numbers>, "ok"},  // a float field beyond its range reads as infinity
+      {R"({"ratio":1e400})", from_text<Numbers>, "number out of range at line 1 column 14"},
       {R"({"mtime":1e39,"ratio":3})", from_text<Numbers>, "ok"},
       {R"({"count":-1})", from_value<Numbers>, "invalid value: integer `-1`, expected u32"},
       {R"({"count":2.0})", from_value<Numbers>, "invalid type: floating point `2.0`, expected u32"},

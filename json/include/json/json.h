@@ -8,7 +8,8 @@
 //   std::string s = json::to_pretty(x);              // two-space indent, no final newline
 //
 // T may be bool, the integer types, float, double, std::string, json::Value, std::optional,
-// std::vector, std::map<std::string, U>, json::OrderedMap<U>, std::pair, std::tuple, or any type
+// std::vector, std::map<std::string, U>, json::OrderedMap<U>, std::pair, std::tuple,
+// std::shared_ptr / std::unique_ptr (read as what they point to), or any type
 // whose table JSON_TYPE declares (records, enumerations, unions; see "json/record.h").
 //
 // Error texts follow one set of rules, shown to the user as they stand: "missing field `id`",
@@ -19,6 +20,7 @@
 #include <cstdint>
 #include <limits>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -306,6 +308,32 @@ struct Codec<std::optional<U>> {
     return Codec<U>::read(in, *out);
   }
   static void write(Writer& w, const std::optional<U>& v) {
+    if (v) Codec<U>::write(w, *v);
+    else w.null();
+  }
+};
+
+// Owning pointers, for records that hold themselves (trees): read as the value they point to,
+// written as it (or null when empty).
+template <typename U>
+struct Codec<std::shared_ptr<U>> {
+  static bool read(Input& in, std::shared_ptr<U>& out) {
+    out = std::make_shared<U>();
+    return Codec<U>::read(in, *out);
+  }
+  static void write(Writer& w, const std::shared_ptr<U>& v) {
+    if (v) Codec<U>::write(w, *v);
+    else w.null();
+  }
+};
+
+template <typename U>
+struct Codec<std::unique_ptr<U>> {
+  static bool read(Input& in, std::unique_ptr<U>& out) {
+    out = std::make_unique<U>();
+    return Codec<U>::read(in, *out);
+  }
+  static void write(Writer& w, const std::unique_ptr<U>& v) {
     if (v) Codec<U>::write(w, *v);
     else w.null();
   }

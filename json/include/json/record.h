@@ -96,10 +96,7 @@ struct CustomOps : FieldOps<T> {
   using WriteFn = void (*)(Writer&, const M&);
   CustomOps(M T::*m, ReadFn r, WriteFn w) : member(m), read_fn(r), write_fn(w) {}
   bool read(Input& in, T& out) const override { return read_fn(in, out.*member); }
-  void write(Writer& w, const T& v) const override {
-    if (write_fn) write_fn(w, v.*member);
-    else Codec<M>::write(w, v.*member);
-  }
+  void write(Writer& w, const T& v) const override { write_fn(w, v.*member); }
   M T::*member;
   ReadFn read_fn;
   WriteFn write_fn;
@@ -176,8 +173,13 @@ class Record final : public Type<T> {
   // absence means (for Defaulted and the optional kinds the member keeps its default-made value).
   template <typename M>
   Record& custom(const char* key, M T::*m, Presence presence, bool (*read)(Input&, M&),
-                 void (*write)(Writer&, const M&) = nullptr) {
+                 void (*write)(Writer&, const M&)) {
     return add(key, presence, std::make_shared<detail::CustomOps<T, M>>(m, read, write));
+  }
+  // The same, written as its type is.
+  template <typename M>
+  Record& custom(const char* key, M T::*m, Presence presence, bool (*read)(Input&, M&)) {
+    return custom(key, m, presence, read, +[](Writer& w, const M& v) { Codec<M>::write(w, v); });
   }
   // A record whose fields stand among this record's own keys: it reads every key this record
   // does not know. Such a record has no array form.

@@ -119,10 +119,10 @@ class Value {
   const Value* find(std::string_view key) const;
   Value* find(std::string_view key);
   // Sets a member: replaces the value in place when the key is there, else appends. Makes a null
-  // value an object first.
+  // value an object first. Returns this value, for chaining.
   Value& set(std::string key, Value v);
   bool erase(std::string_view key);
-  // Appends to an array (a null value becomes an array first).
+  // Appends to an array (a null value becomes an array first). Returns this value.
   Value& push(Value v);
 
   std::size_t size() const;  // members or elements; 0 for scalars
