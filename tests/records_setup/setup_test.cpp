@@ -1,6 +1,7 @@
 #include "api/records/discovery.h"
 #include "api/records/import.h"
 #include "api/records/optimization.h"
+#include "api/records/setup.h"
 
 
 #include "support.h"
@@ -42,6 +43,50 @@ TEST(Optimizations, RequiredRecordsDefaultsAndFigures) {
   EXPECT_FALSE(launch->memory || launch->rtk || launch->caveman || launch->corvex_first);
   EXPECT_FALSE(LaunchOptimizations::from_json(R"({"memory": null})").ok());
   EXPECT_FALSE(LaunchOptimizations::from_json(R"({"corvexFirst": null})")->corvex_first.has_value());
+}
+
+TEST(Setup, StatusFoldersAndCapacity) {
+  auto s = SetupStatus::from_json(R"({"serverName": "box", "defaultTool": "claude", "accounts": []})");
+  ASSERT_TRUE(s.ok()) << s.error().message;
+  EXPECT_FALSE(s->agent_launcher || s->seats || s->agent_cli);
+  const ErrorCase status_cases[] = {
+      {R"(["box", null, null, null, "claude", []])", ""},
+      {R"(["box"])", "invalid length 1, expected struct SetupStatus with 6 elements"},
+      {R"(["box", "direct"])", "invalid length 2, expected struct SetupStatus with 6 elements"},
+      {R"({"serverName": "box", "defaultTool": "claude"})", "missing field `accounts`"},
+      {R"({"serverName": "box", "defaultTool": "claude", "accounts": null})", "invalid type: null, expected a sequence"},
+  };
+  for (const auto& c : status_cases) EXPECT_EQ(text_error<SetupStatus>(c.text), c.error) << c.text;
+
+  EXPECT_TRUE(folder_suggestions_from_json("[]")->empty());
+  EXPECT_EQ(without_position(folder_suggestions_from_json("{}").error().message), "invalid type: map, expected a sequence");
+  EXPECT_EQ(without_position(folder_suggestions_from_json(R"([{"path": "/p"}])").error().message), "missing field `name`");
+
+  const char* capacity = R"({"cores": 8, "totalMemory": 17179869184, "availableMemory": 17716740096,
+      "suggestedLimit": 6, "limitedBy": "cpu", "warningAbove": 8, "dangerAbove": 12, "maxLimit": 32})";
+  auto c = MachineCapacity::from_json(capacity);
+  ASSERT_TRUE(c.ok()) << c.error().message;
+  EXPECT_FALSE(c->tight_memory);
+  EXPECT_EQ(c->machine_text(), "8 cores, 16 GB of memory, 16.5 GB free now");
+  EXPECT_EQ(c->advice_for(8).level, CapacityLevel::Normal);
+  EXPECT_EQ(c->advice_for(9).level, CapacityLevel::Warning);
+  EXPECT_EQ(c->advice_for(13).level, CapacityLevel::Danger);
+  EXPECT_NE(c->advice_for(4).text.find(", set by its cores ("), std::string::npos);
+  c->limited_by = "memory";
+  EXPECT_NE(c->advice_for(4).text.find(", set by its memory ("), std::string::npos);
+  c->tight_memory = true;
+  EXPECT_EQ(c->advice_for(13).level, CapacityLevel::Danger);
+  EXPECT_EQ(c->advice_for(1).text.rfind("Recommended for this host: 6 (8 cores", 0), 0u);
+
+  const ErrorCase capacity_cases[] = {
+      {R"([1, 2, 3, 4, "cpu", 5, 6, 7])", ""},
+      {R"([1, 2, 3, 4, "cpu", 5, 6, 7, false, 1])", "trailing characters"},
+      {R"({"cores": 4294967296})", "invalid value: integer `4294967296`, expected u32"},
+      {R"({"cores": 8.0})", "invalid type: floating point `8.0`, expected u32"},
+      {R"({"cores": 8, "totalMemory": 1, "availableMemory": 1, "suggestedLimit": 1, "limitedBy": "cpu",
+           "warningAbove": 1, "dangerAbove": 1})", "missing field `maxLimit`"},
+  };
+  for (const auto& cc : capacity_cases) EXPECT_EQ(text_error<MachineCapacity>(cc.text), cc.error) << cc.text;
 }
 
 TEST(Imports, DefaultsCountsAndRoads) {

@@ -41,7 +41,9 @@ T read_both(std::string_view text) {
   EXPECT_TRUE(v.ok()) << text;
   auto b = T::from_value(*v);
   EXPECT_TRUE(b.ok()) << text << ": " << (b ? "" : b.error().message);
-  if (a && b) EXPECT_EQ(*a, *b) << text;
+  if (a && b) {
+    EXPECT_EQ(*a, *b) << text;
+  }
   return a ? *a : T{};
 }
 

@@ -182,7 +182,9 @@ TEST(WritingStream, EventsReadInEveryFormAndBadOnesAreRefused) {
   for (const auto& c : refused) {
     auto r = WritingEvent::from_json(c.text);
     ASSERT_FALSE(r.ok()) << c.text;
-    if (*c.error) EXPECT_EQ(without_position(r.error().message), c.error) << c.text;
+    if (*c.error) {
+      EXPECT_EQ(without_position(r.error().message), c.error) << c.text;
+    }
   }
 }
 

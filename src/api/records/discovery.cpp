@@ -1,5 +1,6 @@
 #include "api/records/discovery.h"
 
+#include "api/records/spaces_read.h"
 #include "json/record.h"
 
 namespace api {
@@ -77,9 +78,9 @@ JSON_TYPE(DiscoveryListing) {
   return r;
 }
 
-json::Result<DiscoveryConfig> DiscoveryConfig::from_json(std::string_view t) { return json::from_text<DiscoveryConfig>(t); }
-json::Result<DiscoveryConfig> DiscoveryConfig::from_value(const json::Value& v) { return json::from_value<DiscoveryConfig>(v); }
-json::Result<DiscoveryListing> DiscoveryListing::from_json(std::string_view t) { return json::from_text<DiscoveryListing>(t); }
+corvex::Result<DiscoveryConfig> DiscoveryConfig::from_json(std::string_view t) { return records::read_text<DiscoveryConfig>(t); }
+corvex::Result<DiscoveryConfig> DiscoveryConfig::from_value(const json::Value& v) { return records::read_value<DiscoveryConfig>(v); }
+corvex::Result<DiscoveryListing> DiscoveryListing::from_json(std::string_view t) { return records::read_text<DiscoveryListing>(t); }
 
 std::string DiscoveryRoot::problem_text() const {
   if (detail) return *detail;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "json/fwd.h"
+#include "result.h"
 #include "json/value.h"
 
 namespace api {
@@ -22,8 +23,8 @@ struct DiscoveryConfig {
   DiscoveryMode mode = DiscoveryMode::Curated;
   std::vector<std::string> hidden;
 
-  static json::Result<DiscoveryConfig> from_json(std::string_view text);
-  static json::Result<DiscoveryConfig> from_value(const json::Value& value);
+  static corvex::Result<DiscoveryConfig> from_json(std::string_view text);
+  static corvex::Result<DiscoveryConfig> from_value(const json::Value& value);
   bool operator==(const DiscoveryConfig&) const = default;
 };
 JSON_TYPE(DiscoveryConfig);
@@ -69,7 +70,7 @@ struct DiscoveryListing {
   std::vector<DiscoveryRoot> roots;
   std::vector<DiscoveredRepository> repositories;
 
-  static json::Result<DiscoveryListing> from_json(std::string_view text);
+  static corvex::Result<DiscoveryListing> from_json(std::string_view text);
   bool operator==(const DiscoveryListing&) const = default;
 };
 JSON_TYPE(DiscoveryListing);

@@ -1,5 +1,6 @@
 #include "api/records/import.h"
 
+#include "api/records/spaces_read.h"
 #include "json/record.h"
 
 namespace api {
@@ -73,13 +74,13 @@ JSON_TYPE(SetupImports) {
   return r;
 }
 
-json::Result<ImportSource> ImportSource::from_json(std::string_view t) { return json::from_text<ImportSource>(t); }
-json::Result<ImportTool> ImportTool::from_json(std::string_view t) { return json::from_text<ImportTool>(t); }
-json::Result<ImportableProject> ImportableProject::from_json(std::string_view t) { return json::from_text<ImportableProject>(t); }
-json::Result<ImportOutcome> ImportOutcome::from_json(std::string_view t) { return json::from_text<ImportOutcome>(t); }
-json::Result<ImportOutcome> ImportOutcome::from_value(const json::Value& v) { return json::from_value<ImportOutcome>(v); }
-json::Result<ImportResult> ImportResult::from_json(std::string_view t) { return json::from_text<ImportResult>(t); }
-json::Result<ImportResult> ImportResult::from_value(const json::Value& v) { return json::from_value<ImportResult>(v); }
-json::Result<SetupImports> SetupImports::from_json(std::string_view t) { return json::from_text<SetupImports>(t); }
+corvex::Result<ImportSource> ImportSource::from_json(std::string_view t) { return records::read_text<ImportSource>(t); }
+corvex::Result<ImportTool> ImportTool::from_json(std::string_view t) { return records::read_text<ImportTool>(t); }
+corvex::Result<ImportableProject> ImportableProject::from_json(std::string_view t) { return records::read_text<ImportableProject>(t); }
+corvex::Result<ImportOutcome> ImportOutcome::from_json(std::string_view t) { return records::read_text<ImportOutcome>(t); }
+corvex::Result<ImportOutcome> ImportOutcome::from_value(const json::Value& v) { return records::read_value<ImportOutcome>(v); }
+corvex::Result<ImportResult> ImportResult::from_json(std::string_view t) { return records::read_text<ImportResult>(t); }
+corvex::Result<ImportResult> ImportResult::from_value(const json::Value& v) { return records::read_value<ImportResult>(v); }
+corvex::Result<SetupImports> SetupImports::from_json(std::string_view t) { return records::read_text<SetupImports>(t); }
 
 }  // namespace api

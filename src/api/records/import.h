@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "json/fwd.h"
+#include "result.h"
 #include "json/value.h"
 
 namespace api {
@@ -20,7 +21,7 @@ struct ImportSource {
   std::uint32_t projects = 0;
   std::vector<std::string> missing_folders;
 
-  static json::Result<ImportSource> from_json(std::string_view text);
+  static corvex::Result<ImportSource> from_json(std::string_view text);
   bool operator==(const ImportSource&) const = default;
 };
 JSON_TYPE(ImportSource);
@@ -29,7 +30,7 @@ struct ImportTool {
   std::string tool;
   std::uint32_t projects = 0;
 
-  static json::Result<ImportTool> from_json(std::string_view text);
+  static corvex::Result<ImportTool> from_json(std::string_view text);
   bool operator==(const ImportTool&) const = default;
 };
 JSON_TYPE(ImportTool);
@@ -47,7 +48,7 @@ struct ImportableProject {
 
   bool is_worktree() const { return kind == "worktree"; }
 
-  static json::Result<ImportableProject> from_json(std::string_view text);
+  static corvex::Result<ImportableProject> from_json(std::string_view text);
   bool operator==(const ImportableProject&) const = default;
 };
 JSON_TYPE(ImportableProject);
@@ -64,8 +65,8 @@ struct ImportOutcome {
 
   bool imported() const { return status == "imported"; }
 
-  static json::Result<ImportOutcome> from_json(std::string_view text);
-  static json::Result<ImportOutcome> from_value(const json::Value& value);
+  static corvex::Result<ImportOutcome> from_json(std::string_view text);
+  static corvex::Result<ImportOutcome> from_value(const json::Value& value);
   bool operator==(const ImportOutcome&) const = default;
 };
 JSON_TYPE(ImportOutcome);
@@ -78,8 +79,8 @@ struct ImportResult {
   std::uint32_t tabs = 0;
   std::uint32_t agents = 0;
 
-  static json::Result<ImportResult> from_json(std::string_view text);
-  static json::Result<ImportResult> from_value(const json::Value& value);
+  static corvex::Result<ImportResult> from_json(std::string_view text);
+  static corvex::Result<ImportResult> from_value(const json::Value& value);
   bool operator==(const ImportResult&) const = default;
 };
 JSON_TYPE(ImportResult);
@@ -90,7 +91,7 @@ struct SetupImports {
   std::vector<ImportableProject> projects;
   std::optional<ImportResult> last;
 
-  static json::Result<SetupImports> from_json(std::string_view text);
+  static corvex::Result<SetupImports> from_json(std::string_view text);
   bool operator==(const SetupImports&) const = default;
 };
 JSON_TYPE(SetupImports);

@@ -1,5 +1,6 @@
 #include "api/records/optimization.h"
 
+#include "api/records/spaces_read.h"
 #include "json/record.h"
 
 namespace api {
@@ -69,11 +70,11 @@ JSON_TYPE(LaunchOptimizations) {
   return r;
 }
 
-json::Result<AgentMemoryStatus> AgentMemoryStatus::from_json(std::string_view t) { return json::from_text<AgentMemoryStatus>(t); }
-json::Result<AgentMemoryStatus> AgentMemoryStatus::from_value(const json::Value& v) { return json::from_value<AgentMemoryStatus>(v); }
-json::Result<AgentOptimizationsStatus> AgentOptimizationsStatus::from_json(std::string_view t) {
-  return json::from_text<AgentOptimizationsStatus>(t);
+corvex::Result<AgentMemoryStatus> AgentMemoryStatus::from_json(std::string_view t) { return records::read_text<AgentMemoryStatus>(t); }
+corvex::Result<AgentMemoryStatus> AgentMemoryStatus::from_value(const json::Value& v) { return records::read_value<AgentMemoryStatus>(v); }
+corvex::Result<AgentOptimizationsStatus> AgentOptimizationsStatus::from_json(std::string_view t) {
+  return records::read_text<AgentOptimizationsStatus>(t);
 }
-json::Result<LaunchOptimizations> LaunchOptimizations::from_json(std::string_view t) { return json::from_text<LaunchOptimizations>(t); }
+corvex::Result<LaunchOptimizations> LaunchOptimizations::from_json(std::string_view t) { return records::read_text<LaunchOptimizations>(t); }
 
 }  // namespace api

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "json/fwd.h"
+#include "result.h"
 #include "json/value.h"
 
 namespace api {
@@ -19,8 +20,8 @@ struct AgentMemoryStatus {
   std::string server_url;
   std::vector<std::string> commands;
 
-  static json::Result<AgentMemoryStatus> from_json(std::string_view text);
-  static json::Result<AgentMemoryStatus> from_value(const json::Value& value);
+  static corvex::Result<AgentMemoryStatus> from_json(std::string_view text);
+  static corvex::Result<AgentMemoryStatus> from_value(const json::Value& value);
   bool operator==(const AgentMemoryStatus&) const = default;
 };
 JSON_TYPE(AgentMemoryStatus);
@@ -62,7 +63,7 @@ struct AgentOptimizationsStatus {
   RtkStatus rtk;
   CavemanStatus caveman;
 
-  static json::Result<AgentOptimizationsStatus> from_json(std::string_view text);
+  static corvex::Result<AgentOptimizationsStatus> from_json(std::string_view text);
   bool operator==(const AgentOptimizationsStatus&) const = default;
 };
 JSON_TYPE(AgentOptimizationsStatus);
@@ -73,7 +74,7 @@ struct LaunchOptimizations {
   std::optional<std::string> caveman;
   std::optional<bool> corvex_first;
 
-  static json::Result<LaunchOptimizations> from_json(std::string_view text);
+  static corvex::Result<LaunchOptimizations> from_json(std::string_view text);
   bool operator==(const LaunchOptimizations&) const = default;
 };
 JSON_TYPE(LaunchOptimizations);

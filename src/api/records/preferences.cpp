@@ -1,5 +1,6 @@
 #include "api/records/preferences.h"
 
+#include "api/records/spaces_read.h"
 #include "json/record.h"
 
 namespace api {
@@ -50,11 +51,11 @@ JSON_TYPE(Preferences) {
   return r;
 }
 
-json::Result<Preferences> Preferences::from_json(std::string_view text) {
-  return json::from_text<Preferences>(text);
+corvex::Result<Preferences> Preferences::from_json(std::string_view text) {
+  return records::read_text<Preferences>(text);
 }
-json::Result<Preferences> Preferences::from_value(const json::Value& value) {
-  return json::from_value<Preferences>(value);
+corvex::Result<Preferences> Preferences::from_value(const json::Value& value) {
+  return records::read_value<Preferences>(value);
 }
 
 bool Preferences::rtk_on(std::string_view tool) const {

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "json/fwd.h"
+#include "result.h"
 #include "json/value.h"
 
 namespace api {
@@ -36,8 +37,8 @@ struct Preferences {
   bool custom_agent_default = false;
   std::optional<std::string> host_agent_default;
 
-  static json::Result<Preferences> from_json(std::string_view text);
-  static json::Result<Preferences> from_value(const json::Value& value);
+  static corvex::Result<Preferences> from_json(std::string_view text);
+  static corvex::Result<Preferences> from_value(const json::Value& value);
 
   // How views read the words: every tab naming but "number" and "both" is "agent"; every
   // launcher but "direct" goes through seats; the rtk switch of a tool is on unless set off.

@@ -1,5 +1,6 @@
 #include "api/records/release.h"
 
+#include "api/records/spaces_read.h"
 #include "json/record.h"
 
 namespace api {
@@ -45,13 +46,13 @@ JSON_TYPE(ReleaseChange) {
   return r;
 }
 
-json::Result<ChangelogSummary> ChangelogSummary::from_json(std::string_view t) { return json::from_text<ChangelogSummary>(t); }
-json::Result<ChangelogSummary> ChangelogSummary::from_value(const json::Value& v) { return json::from_value<ChangelogSummary>(v); }
-json::Result<LatestRelease> LatestRelease::from_json(std::string_view t) { return json::from_text<LatestRelease>(t); }
-json::Result<LatestRelease> LatestRelease::from_value(const json::Value& v) { return json::from_value<LatestRelease>(v); }
-json::Result<RunningRelease> RunningRelease::from_json(std::string_view t) { return json::from_text<RunningRelease>(t); }
-json::Result<RunningRelease> RunningRelease::from_value(const json::Value& v) { return json::from_value<RunningRelease>(v); }
-json::Result<ReleaseChange> ReleaseChange::from_json(std::string_view t) { return json::from_text<ReleaseChange>(t); }
-json::Result<ReleaseChange> ReleaseChange::from_value(const json::Value& v) { return json::from_value<ReleaseChange>(v); }
+corvex::Result<ChangelogSummary> ChangelogSummary::from_json(std::string_view t) { return records::read_text<ChangelogSummary>(t); }
+corvex::Result<ChangelogSummary> ChangelogSummary::from_value(const json::Value& v) { return records::read_value<ChangelogSummary>(v); }
+corvex::Result<LatestRelease> LatestRelease::from_json(std::string_view t) { return records::read_text<LatestRelease>(t); }
+corvex::Result<LatestRelease> LatestRelease::from_value(const json::Value& v) { return records::read_value<LatestRelease>(v); }
+corvex::Result<RunningRelease> RunningRelease::from_json(std::string_view t) { return records::read_text<RunningRelease>(t); }
+corvex::Result<RunningRelease> RunningRelease::from_value(const json::Value& v) { return records::read_value<RunningRelease>(v); }
+corvex::Result<ReleaseChange> ReleaseChange::from_json(std::string_view t) { return records::read_text<ReleaseChange>(t); }
+corvex::Result<ReleaseChange> ReleaseChange::from_value(const json::Value& v) { return records::read_value<ReleaseChange>(v); }
 
 }  // namespace api

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "json/fwd.h"
+#include "result.h"
 #include "json/value.h"
 
 namespace api {
@@ -18,8 +19,8 @@ struct ChangelogSummary {
   // A summary is worth showing when it has a headline or at least one item.
   bool is_shown() const { return headline.has_value() || !sections.empty(); }
 
-  static json::Result<ChangelogSummary> from_json(std::string_view text);
-  static json::Result<ChangelogSummary> from_value(const json::Value& value);
+  static corvex::Result<ChangelogSummary> from_json(std::string_view text);
+  static corvex::Result<ChangelogSummary> from_value(const json::Value& value);
   bool operator==(const ChangelogSummary&) const = default;
 };
 JSON_TYPE(ChangelogSummary);
@@ -31,8 +32,8 @@ struct LatestRelease {
   bool prerelease = false;
   std::string notes_excerpt;
 
-  static json::Result<LatestRelease> from_json(std::string_view text);
-  static json::Result<LatestRelease> from_value(const json::Value& value);
+  static corvex::Result<LatestRelease> from_json(std::string_view text);
+  static corvex::Result<LatestRelease> from_value(const json::Value& value);
   bool operator==(const LatestRelease&) const = default;
 };
 JSON_TYPE(LatestRelease);
@@ -46,8 +47,8 @@ struct RunningRelease {
   // The settings page shows the running release's notes only when there are some.
   bool has_notes() const { return changelog.has_value() || summary.has_value(); }
 
-  static json::Result<RunningRelease> from_json(std::string_view text);
-  static json::Result<RunningRelease> from_value(const json::Value& value);
+  static corvex::Result<RunningRelease> from_json(std::string_view text);
+  static corvex::Result<RunningRelease> from_value(const json::Value& value);
   bool operator==(const RunningRelease&) const = default;
 };
 JSON_TYPE(RunningRelease);
@@ -60,8 +61,8 @@ struct ReleaseChange {
   std::optional<std::string> changelog;
   std::optional<ChangelogSummary> summary;
 
-  static json::Result<ReleaseChange> from_json(std::string_view text);
-  static json::Result<ReleaseChange> from_value(const json::Value& value);
+  static corvex::Result<ReleaseChange> from_json(std::string_view text);
+  static corvex::Result<ReleaseChange> from_value(const json::Value& value);
   bool operator==(const ReleaseChange&) const = default;
 };
 JSON_TYPE(ReleaseChange);

@@ -1,5 +1,6 @@
 #include "api/records/update.h"
 
+#include "api/records/spaces_read.h"
 #include "json/record.h"
 
 namespace api {
@@ -53,11 +54,11 @@ bool UpdateStatus::is_source_checkout() const {
   return !enabled;
 }
 
-json::Result<SelfUpdateProgress> SelfUpdateProgress::from_json(std::string_view t) { return json::from_text<SelfUpdateProgress>(t); }
-json::Result<SelfUpdateProgress> SelfUpdateProgress::from_value(const json::Value& v) { return json::from_value<SelfUpdateProgress>(v); }
-json::Result<SelfUpdate> SelfUpdate::from_json(std::string_view t) { return json::from_text<SelfUpdate>(t); }
-json::Result<SelfUpdate> SelfUpdate::from_value(const json::Value& v) { return json::from_value<SelfUpdate>(v); }
-json::Result<UpdateStatus> UpdateStatus::from_json(std::string_view t) { return json::from_text<UpdateStatus>(t); }
-json::Result<UpdateStatus> UpdateStatus::from_value(const json::Value& v) { return json::from_value<UpdateStatus>(v); }
+corvex::Result<SelfUpdateProgress> SelfUpdateProgress::from_json(std::string_view t) { return records::read_text<SelfUpdateProgress>(t); }
+corvex::Result<SelfUpdateProgress> SelfUpdateProgress::from_value(const json::Value& v) { return records::read_value<SelfUpdateProgress>(v); }
+corvex::Result<SelfUpdate> SelfUpdate::from_json(std::string_view t) { return records::read_text<SelfUpdate>(t); }
+corvex::Result<SelfUpdate> SelfUpdate::from_value(const json::Value& v) { return records::read_value<SelfUpdate>(v); }
+corvex::Result<UpdateStatus> UpdateStatus::from_json(std::string_view t) { return records::read_text<UpdateStatus>(t); }
+corvex::Result<UpdateStatus> UpdateStatus::from_value(const json::Value& v) { return records::read_value<UpdateStatus>(v); }
 
 }  // namespace api

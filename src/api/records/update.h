@@ -8,6 +8,7 @@
 
 #include "api/records/release.h"
 #include "json/fwd.h"
+#include "result.h"
 #include "json/value.h"
 
 namespace api {
@@ -27,8 +28,8 @@ struct SelfUpdateProgress {
   // The user dismissed the host's password prompt: offer to ask again rather than a plain retry.
   bool prompt_was_closed() const;
 
-  static json::Result<SelfUpdateProgress> from_json(std::string_view text);
-  static json::Result<SelfUpdateProgress> from_value(const json::Value& value);
+  static corvex::Result<SelfUpdateProgress> from_json(std::string_view text);
+  static corvex::Result<SelfUpdateProgress> from_value(const json::Value& value);
   bool operator==(const SelfUpdateProgress&) const = default;
 };
 JSON_TYPE(SelfUpdateProgress);
@@ -39,8 +40,8 @@ struct SelfUpdate {
   std::optional<std::string> reason;
   std::optional<SelfUpdateProgress> progress;
 
-  static json::Result<SelfUpdate> from_json(std::string_view text);
-  static json::Result<SelfUpdate> from_value(const json::Value& value);
+  static corvex::Result<SelfUpdate> from_json(std::string_view text);
+  static corvex::Result<SelfUpdate> from_value(const json::Value& value);
   bool operator==(const SelfUpdate&) const = default;
 };
 JSON_TYPE(SelfUpdate);
@@ -62,8 +63,8 @@ struct UpdateStatus {
   // word from the hub, `enabled` decides.
   bool is_source_checkout() const;
 
-  static json::Result<UpdateStatus> from_json(std::string_view text);
-  static json::Result<UpdateStatus> from_value(const json::Value& value);
+  static corvex::Result<UpdateStatus> from_json(std::string_view text);
+  static corvex::Result<UpdateStatus> from_value(const json::Value& value);
   bool operator==(const UpdateStatus&) const = default;
 };
 JSON_TYPE(UpdateStatus);

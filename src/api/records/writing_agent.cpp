@@ -1,5 +1,6 @@
 #include "api/records/writing_agent.h"
 
+#include "api/records/spaces_read.h"
 #include "json/record.h"
 
 namespace api {
@@ -45,14 +46,14 @@ JSON_TYPE(WritingUsage) {
   return r;
 }
 
-json::Result<WritingAgentTool> WritingAgentTool::from_json(std::string_view t) { return json::from_text<WritingAgentTool>(t); }
-json::Result<WritingAgentTool> WritingAgentTool::from_value(const json::Value& v) { return json::from_value<WritingAgentTool>(v); }
-json::Result<WritingAgent> WritingAgent::from_json(std::string_view t) { return json::from_text<WritingAgent>(t); }
-json::Result<WritingAgent> WritingAgent::from_value(const json::Value& v) { return json::from_value<WritingAgent>(v); }
-json::Result<WritingUsageEntry> WritingUsageEntry::from_json(std::string_view t) { return json::from_text<WritingUsageEntry>(t); }
-json::Result<WritingUsageEntry> WritingUsageEntry::from_value(const json::Value& v) { return json::from_value<WritingUsageEntry>(v); }
-json::Result<WritingUsage> WritingUsage::from_json(std::string_view t) { return json::from_text<WritingUsage>(t); }
-json::Result<WritingUsage> WritingUsage::from_value(const json::Value& v) { return json::from_value<WritingUsage>(v); }
+corvex::Result<WritingAgentTool> WritingAgentTool::from_json(std::string_view t) { return records::read_text<WritingAgentTool>(t); }
+corvex::Result<WritingAgentTool> WritingAgentTool::from_value(const json::Value& v) { return records::read_value<WritingAgentTool>(v); }
+corvex::Result<WritingAgent> WritingAgent::from_json(std::string_view t) { return records::read_text<WritingAgent>(t); }
+corvex::Result<WritingAgent> WritingAgent::from_value(const json::Value& v) { return records::read_value<WritingAgent>(v); }
+corvex::Result<WritingUsageEntry> WritingUsageEntry::from_json(std::string_view t) { return records::read_text<WritingUsageEntry>(t); }
+corvex::Result<WritingUsageEntry> WritingUsageEntry::from_value(const json::Value& v) { return records::read_value<WritingUsageEntry>(v); }
+corvex::Result<WritingUsage> WritingUsage::from_json(std::string_view t) { return records::read_text<WritingUsage>(t); }
+corvex::Result<WritingUsage> WritingUsage::from_value(const json::Value& v) { return records::read_value<WritingUsage>(v); }
 
 std::string writing_tool_label(std::string_view tool) {
   if (tool == "claude") return "Claude Code";

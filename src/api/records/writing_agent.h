@@ -8,6 +8,7 @@
 
 #include "api/records/writing_settings.h"
 #include "json/fwd.h"
+#include "result.h"
 #include "json/value.h"
 
 namespace api {
@@ -17,8 +18,8 @@ struct WritingAgentTool {
   bool available = false;
   std::vector<std::string> seats;
 
-  static json::Result<WritingAgentTool> from_json(std::string_view text);
-  static json::Result<WritingAgentTool> from_value(const json::Value& value);
+  static corvex::Result<WritingAgentTool> from_json(std::string_view text);
+  static corvex::Result<WritingAgentTool> from_value(const json::Value& value);
   bool operator==(const WritingAgentTool&) const = default;
 };
 JSON_TYPE(WritingAgentTool);
@@ -28,8 +29,8 @@ struct WritingAgent {
   std::string default_seat;
   std::vector<WritingAgentTool> tools;
 
-  static json::Result<WritingAgent> from_json(std::string_view text);
-  static json::Result<WritingAgent> from_value(const json::Value& value);
+  static corvex::Result<WritingAgent> from_json(std::string_view text);
+  static corvex::Result<WritingAgent> from_value(const json::Value& value);
   bool operator==(const WritingAgent&) const = default;
 };
 JSON_TYPE(WritingAgent);
@@ -43,8 +44,8 @@ struct WritingUsageEntry {
   std::uint64_t output_tokens = 0;
   double cost_usd = 0.0;
 
-  static json::Result<WritingUsageEntry> from_json(std::string_view text);
-  static json::Result<WritingUsageEntry> from_value(const json::Value& value);
+  static corvex::Result<WritingUsageEntry> from_json(std::string_view text);
+  static corvex::Result<WritingUsageEntry> from_value(const json::Value& value);
   bool operator==(const WritingUsageEntry&) const = default;
 };
 JSON_TYPE(WritingUsageEntry);
@@ -55,8 +56,8 @@ struct WritingUsage {
   std::uint32_t requests = 0;
   std::vector<WritingUsageEntry> recent;
 
-  static json::Result<WritingUsage> from_json(std::string_view text);
-  static json::Result<WritingUsage> from_value(const json::Value& value);
+  static corvex::Result<WritingUsage> from_json(std::string_view text);
+  static corvex::Result<WritingUsage> from_value(const json::Value& value);
   bool operator==(const WritingUsage&) const = default;
 };
 JSON_TYPE(WritingUsage);

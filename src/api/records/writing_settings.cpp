@@ -1,5 +1,6 @@
 #include "api/records/writing_settings.h"
 
+#include "api/records/spaces_read.h"
 #include "json/record.h"
 
 namespace api {
@@ -30,10 +31,10 @@ std::optional<WritingBilling> match_writing_billing(std::string_view text) { ret
 std::string_view to_string(WritingProvider provider) { return provider_table().name_of(provider); }
 std::string_view to_string(WritingBilling billing) { return billing_table().name_of(billing); }
 
-json::Result<WritingProvider> writing_provider_from_json(std::string_view t) { return json::from_text<WritingProvider>(t); }
-json::Result<WritingProvider> writing_provider_from_value(const json::Value& v) { return json::from_value<WritingProvider>(v); }
-json::Result<WritingBilling> writing_billing_from_json(std::string_view t) { return json::from_text<WritingBilling>(t); }
-json::Result<WritingBilling> writing_billing_from_value(const json::Value& v) { return json::from_value<WritingBilling>(v); }
+corvex::Result<WritingProvider> writing_provider_from_json(std::string_view t) { return records::read_text<WritingProvider>(t); }
+corvex::Result<WritingProvider> writing_provider_from_value(const json::Value& v) { return records::read_value<WritingProvider>(v); }
+corvex::Result<WritingBilling> writing_billing_from_json(std::string_view t) { return records::read_text<WritingBilling>(t); }
+corvex::Result<WritingBilling> writing_billing_from_value(const json::Value& v) { return records::read_value<WritingBilling>(v); }
 
 JSON_TYPE(WritingSettings) {
   using S = WritingSettings;
@@ -57,9 +58,9 @@ JSON_TYPE(WritingKey) {
   return r;
 }
 
-json::Result<WritingSettings> WritingSettings::from_json(std::string_view t) { return json::from_text<WritingSettings>(t); }
-json::Result<WritingSettings> WritingSettings::from_value(const json::Value& v) { return json::from_value<WritingSettings>(v); }
-json::Result<WritingKey> WritingKey::from_json(std::string_view t) { return json::from_text<WritingKey>(t); }
-json::Result<WritingKey> WritingKey::from_value(const json::Value& v) { return json::from_value<WritingKey>(v); }
+corvex::Result<WritingSettings> WritingSettings::from_json(std::string_view t) { return records::read_text<WritingSettings>(t); }
+corvex::Result<WritingSettings> WritingSettings::from_value(const json::Value& v) { return records::read_value<WritingSettings>(v); }
+corvex::Result<WritingKey> WritingKey::from_json(std::string_view t) { return records::read_text<WritingKey>(t); }
+corvex::Result<WritingKey> WritingKey::from_value(const json::Value& v) { return records::read_value<WritingKey>(v); }
 
 }  // namespace api

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "json/fwd.h"
+#include "result.h"
 #include "json/value.h"
 
 namespace api {
@@ -23,10 +24,10 @@ std::optional<WritingBilling> match_writing_billing(std::string_view text);
 std::string_view to_string(WritingProvider provider);
 std::string_view to_string(WritingBilling billing);
 
-json::Result<WritingProvider> writing_provider_from_json(std::string_view text);
-json::Result<WritingProvider> writing_provider_from_value(const json::Value& value);
-json::Result<WritingBilling> writing_billing_from_json(std::string_view text);
-json::Result<WritingBilling> writing_billing_from_value(const json::Value& value);
+corvex::Result<WritingProvider> writing_provider_from_json(std::string_view text);
+corvex::Result<WritingProvider> writing_provider_from_value(const json::Value& value);
+corvex::Result<WritingBilling> writing_billing_from_json(std::string_view text);
+corvex::Result<WritingBilling> writing_billing_from_value(const json::Value& value);
 
 struct WritingSettings {
   WritingProvider provider = WritingProvider::Agent;
@@ -38,8 +39,8 @@ struct WritingSettings {
   std::string ollama_url;
   double monthly_cap_usd = 0.0;
 
-  static json::Result<WritingSettings> from_json(std::string_view text);
-  static json::Result<WritingSettings> from_value(const json::Value& value);
+  static corvex::Result<WritingSettings> from_json(std::string_view text);
+  static corvex::Result<WritingSettings> from_value(const json::Value& value);
   bool operator==(const WritingSettings&) const = default;
 };
 JSON_TYPE(WritingSettings);
@@ -49,8 +50,8 @@ struct WritingKey {
   bool configured = false;
   std::optional<std::string> hint;
 
-  static json::Result<WritingKey> from_json(std::string_view text);
-  static json::Result<WritingKey> from_value(const json::Value& value);
+  static corvex::Result<WritingKey> from_json(std::string_view text);
+  static corvex::Result<WritingKey> from_value(const json::Value& value);
   bool operator==(const WritingKey&) const = default;
 };
 JSON_TYPE(WritingKey);

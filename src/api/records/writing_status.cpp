@@ -1,5 +1,6 @@
 #include "api/records/writing_status.h"
 
+#include "api/records/spaces_read.h"
 #include "json/record.h"
 
 namespace api {
@@ -18,8 +19,8 @@ JSON_TYPE(WritingStatus) {
   return r;
 }
 
-json::Result<WritingStatus> WritingStatus::from_json(std::string_view t) { return json::from_text<WritingStatus>(t); }
-json::Result<WritingStatus> WritingStatus::from_value(const json::Value& v) { return json::from_value<WritingStatus>(v); }
+corvex::Result<WritingStatus> WritingStatus::from_json(std::string_view t) { return records::read_text<WritingStatus>(t); }
+corvex::Result<WritingStatus> WritingStatus::from_value(const json::Value& v) { return records::read_value<WritingStatus>(v); }
 
 WritingKey WritingStatus::key_for(WritingProvider provider) const {
   if (keys) {

@@ -9,6 +9,7 @@
 #include "api/records/writing_agent.h"
 #include "api/records/writing_settings.h"
 #include "json/fwd.h"
+#include "result.h"
 #include "json/value.h"
 
 namespace api {
@@ -31,8 +32,8 @@ struct WritingStatus {
   // The model that writes under the current settings, as the views label it.
   std::string model_in_use() const;
 
-  static json::Result<WritingStatus> from_json(std::string_view text);
-  static json::Result<WritingStatus> from_value(const json::Value& value);
+  static corvex::Result<WritingStatus> from_json(std::string_view text);
+  static corvex::Result<WritingStatus> from_value(const json::Value& value);
   bool operator==(const WritingStatus&) const = default;
 };
 JSON_TYPE(WritingStatus);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "api/records/spaces_read.h"
 #include "json/record.h"
 
 namespace api {
@@ -79,7 +80,7 @@ JSON_TYPE(WritingEvent) {
   return u;
 }
 
-json::Result<WritingEvent> WritingEvent::from_json(std::string_view text) { return json::from_text<WritingEvent>(text); }
+corvex::Result<WritingEvent> WritingEvent::from_json(std::string_view text) { return records::read_text<WritingEvent>(text); }
 
 std::string WritingRequest::serialize() const {
   json::Writer w(json::Writer::Style::Compact, action.size() + prompt.size() + selection.size() + context.size() + 64);

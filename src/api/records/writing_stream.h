@@ -9,6 +9,7 @@
 
 #include "api/records/writing_settings.h"
 #include "json/fwd.h"
+#include "result.h"
 
 namespace api {
 
@@ -57,7 +58,7 @@ struct WritingEvent : std::variant<WritingStart, WritingText, WritingDone, Writi
   using variant::variant;
 
   // One event, with nothing after it but white space.
-  static json::Result<WritingEvent> from_json(std::string_view text);
+  static corvex::Result<WritingEvent> from_json(std::string_view text);
 };
 JSON_TYPE(WritingEvent);
 
