@@ -93,6 +93,7 @@ Pattern::Pattern(std::string method, const std::string& path, Params query)
   segments_ = split_path(p);
   for (auto& s : segments_)
     if (!is_param(s)) ++literals_;
+  for (auto& [k, v] : query_) (is_param(v) || v == "*" ? query_wild_ : query_literals_)++;
   text_ = method_ + " " + path;
 }
 
