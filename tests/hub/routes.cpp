@@ -112,7 +112,9 @@ std::optional<Params> Pattern::match(const std::string& method, const std::strin
       return std::nullopt;
     }
   }
-  for (auto& [k, want] : query_) {
+  for (auto& constraint : query_) {
+    const std::string& k = constraint.first;
+    const std::string& want = constraint.second;
     auto it = std::find_if(query.begin(), query.end(), [&](auto& kv) { return kv.first == k; });
     if (it == query.end()) return std::nullopt;
     if (is_param(want)) {
