@@ -140,11 +140,13 @@ class WsConn : public std::enable_shared_from_this<WsConn> {
 
   // Thread-safe.
   void send(std::string data, bool binary) {
+    if (closed_) return;
     asio::post(*ioc_, [self = shared_from_this(), data = std::move(data), binary]() mutable {
       self->enqueue(std::move(data), binary);
     });
   }
   void close(std::uint16_t code, std::string reason) {
+    if (closed_) return;
     asio::post(*ioc_, [self = shared_from_this(), code, reason = std::move(reason)]() mutable {
       self->close_now(code, std::move(reason));
     });
@@ -219,7 +221,7 @@ class WsConn : public std::enable_shared_from_this<WsConn> {
   std::deque<std::pair<std::string, bool>> queue_;
   bool writing_ = false;
   std::optional<websocket::close_reason> closing_;
-  bool closed_ = false;
+  std::atomic<bool> closed_{false};
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -917,6 +919,7 @@ class RelaySession : public std::enable_shared_from_this<RelaySession> {
 
   // Thread-safe: encodes, cuts and encrypts one tunnel message, in order with the others.
   void send(tunnel::Json message) {
+    if (closed_ || conn_->closed()) return;
     asio::post(conn_->ioc(), [self = shared_from_this(), message = std::move(message)] {
       if (!self->ready_ || self->conn_->closed()) return;
       auto frame = tunnel::encode(message);
@@ -1313,7 +1316,13 @@ void FixtureHub::Impl::serve(std::shared_ptr<asio::io_context> ioc, std::shared_
     parser.body_limit(32 * 1024 * 1024);
     parser.header_limit(64 * 1024);
     beast::error_code ec;
-    http::read(*socket, buffer, parser, ec);
+    http::read_header(*socket, buffer, parser, ec);
+    if (ec || stopping) break;
+    if (beast::iequals(parser.get()[http::field::expect], "100-continue")) {
+      static const std::string cont = "HTTP/1.1 100 Continue\r\n\r\n";
+      ::send(socket->native_handle(), cont.data(), cont.size(), MSG_NOSIGNAL);
+    }
+    if (!parser.is_done()) http::read(*socket, buffer, parser, ec);
     if (ec || stopping) break;
     {
       std::lock_guard lock(conns_mutex);

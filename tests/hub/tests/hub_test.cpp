@@ -191,6 +191,18 @@ TEST_F(Hub, StreamsAnswersInChunks) {
   EXPECT_EQ(api(port(), "GET", "/api/download/f.txt").body, "abcdefghij");
 }
 
+TEST_F(Hub, AnswersContinueToLargeUploads) {
+  control(port(), "POST", "routes", {{"method", "POST"}, {"path", "/api/upload"}, {"status", 201}});
+  const std::string body(5000, 'x');
+  RawStream s(port(), "POST /api/upload HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer fixture-token\r\n"
+                      "Content-Length: 5000\r\nExpect: 100-continue\r\nConnection: close\r\n\r\n");
+  ASSERT_TRUE(s.read_until("HTTP/1.1 100 Continue\r\n\r\n", 2000));
+  // The body after the interim answer reaches the route.
+  s.send(body);
+  ASSERT_TRUE(s.read_until("HTTP/1.1 201", 2000));
+  EXPECT_EQ(control(port(), "GET", "requests")[0]["body"].get<std::string>().size(), 5000u);
+}
+
 json header_of(const std::string& message) { return json::parse(attach_header_json(message), nullptr, false); }
 
 TEST_F(Hub, TerminalSocketSendsTheAttachHeaderEchoesInputAndResumes) {
@@ -329,6 +341,26 @@ TEST_F(Hub, RelayRunsTheNoiseResponderAndTheTunnel) {
   EXPECT_EQ(log[1]["path"], "/api/server");
 }
 
+TEST_F(Hub, RelayCancelsHeldAnswersAndKeepsServing) {
+  control(port(), "POST", "routes", {{"path", "/api/hold"}, {"stream", {{"chunks", {"a"}}, {"hold", true}}}});
+  RelayClient relay(port(), "fixture-hub", ossl::x25519_base(key(kSecret)));
+  ASSERT_TRUE(relay.handshake());
+  const json auth = {{"authorization", "Bearer fixture-token"}};
+  relay.send({{"t", "req"}, {"id", 1}, {"method", "GET"}, {"path", "/api/hold"}, {"headers", auth}});
+  EXPECT_EQ((*relay.read())["stream"], true);
+  EXPECT_EQ(unbase64((*relay.read())["b64"]), "a");
+  relay.send({{"t", "req-cancel"}, {"id", 1}});
+  // A dropped answer never comes; the session goes on answering others.
+  control(port(), "POST", "routes", {{"path", "/api/gone"}, {"drop", true}});
+  relay.send({{"t", "req"}, {"id", 2}, {"method", "GET"}, {"path", "/api/gone"}, {"headers", auth}});
+  relay.send({{"t", "req"}, {"id", 3}, {"method", "GET"}, {"path", "/api/workspaces"}, {"headers", auth}});
+  auto next = relay.read();
+  ASSERT_TRUE(next);
+  EXPECT_EQ((*next)["id"], 3);
+  EXPECT_EQ((*next)["status"], 200);
+  EXPECT_FALSE(relay.read(300));
+}
+
 TEST_F(Hub, RelayRefusesWrongHostsAndFollowsItsKnobs) {
   const Key pub = ossl::x25519_base(key(kSecret));
   {
@@ -423,6 +455,28 @@ TEST_F(Hub, DemoDataHoldsTogether) {
   }
   EXPECT_EQ(api(port(), "GET", "/api/pull-requests").json_body()[0]["pullRequests"][0]["number"], 42);
   EXPECT_EQ(api(port(), "GET", "/api/hosts").json_body()[0]["id"], "fixture-hub");
+}
+
+TEST(HubShell, TerminalRunsARealShellInAPty) {
+  HubProcess hub({"--shell", "/bin/sh"});
+  ASSERT_NE(hub.port(), 0);
+  WsClient ws(hub.port(), "/api/panes/p1/shell?cols=90&rows=20", {{"authorization", "Bearer fixture-token"}});
+  ASSERT_TRUE(ws.open());
+  auto first = ws.read();
+  ASSERT_TRUE(first);
+  EXPECT_EQ(header_of(*first)["size"], json({{"cols", 90}, {"rows", 20}}));
+  ws.send(R"({"type":"input","data":"echo fixture-$((40+2)); stty size\r"})", false);
+  std::string seen = *first;
+  while (seen.find("20 90") == std::string::npos) {
+    auto m = ws.read();
+    ASSERT_TRUE(m) << seen;
+    seen += *m;
+  }
+  EXPECT_NE(seen.find("fixture-42"), std::string::npos);
+  ws.send(R"({"type":"input","data":"exit\r"})", false);
+  while (ws.read()) {
+  }
+  EXPECT_EQ(ws.close_code(), 1000);
 }
 
 TEST(HubProcessLife, StopsWhenStandardInputClosesAndBoundsConnections) {
