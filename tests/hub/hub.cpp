@@ -375,6 +375,7 @@ struct FixtureHub::Impl {
       e["bodyBase64"] = b64(r.body);
     }
     if (ws) e["websocket"] = true;
+    if (!r.host.empty()) e["host"] = r.host;
     log.push_back(std::move(e));
     if (log.size() > 20000) log.erase(log.begin(), log.begin() + 10000);
     return log_seq;
@@ -802,8 +803,37 @@ struct FixtureHub::Impl {
 
   // ---- connections --------------------------------------------------------------------------
 
+  // The scripted first output that a route file gives a terminal path ("terminal": {"output": …}).
+  std::optional<std::string> terminal_banner(const Request& r) {
+    std::lock_guard lock(mutex);
+    const RouteSpec* best = nullptr;
+    Params params;
+    for (auto* routes : {&data_routes, &overrides}) {
+      for (auto& route : *routes) {
+        if (!route.spec.contains("terminal") || !route.spec["terminal"].is_object()) continue;
+        auto m = route.pattern.match("GET", r.path, r.query);
+        if (m && (!best || route.pattern.specificity() >= best->pattern.specificity())) {
+          best = &route;
+          params = *m;
+        }
+      }
+    }
+    if (!best) return std::nullopt;
+    for (auto& p : builtins()) params.push_back(p);
+    return substitute_text(best->spec["terminal"].value("output", ""), params);
+  }
+
   // 0 when a terminal socket may open on `r` (with the session key filled), else the refusal status.
   int terminal_refusal(const Request& r, std::string& key);
+  // "/h/{id}/…" is this hub forwarding to host {id}: the fixture answers it as its own path.
+  static void strip_host_prefix(Request& r) {
+    if (r.path.rfind("/h/", 0) != 0) return;
+    const auto slash = r.path.find('/', 3);
+    r.host = percent_decode(r.path.substr(3, slash == std::string::npos ? std::string::npos : slash - 3));
+    const std::size_t cut = slash == std::string::npos ? r.path.size() : slash;
+    r.path = slash == std::string::npos ? "/" : r.path.substr(cut);
+    r.target = r.path + (r.target.find('?') == std::string::npos ? "" : r.target.substr(r.target.find('?')));
+  }
   void accept_loop();
   void serve(std::shared_ptr<asio::io_context> ioc, std::shared_ptr<tcp::socket> socket, std::uint64_t id);
   void upgrade(std::shared_ptr<asio::io_context> ioc, tcp::socket socket,
@@ -1172,7 +1202,7 @@ class RelaySession : public std::enable_shared_from_this<RelaySession> {
     }
     send(tunnel::Json{{"t", "ws-opened"}, {"id", id}});
     std::optional<Resume> resume = parse_resume(r.query_value("resume"));
-    hub_.terminals->attach(key, dim(r, "cols"), dim(r, "rows"), resume, sink);
+    hub_.terminals->attach(key, dim(r, "cols"), dim(r, "rows"), resume, sink, hub_.terminal_banner(r));
   }
 
   void forget_socket(std::uint64_t id) {
@@ -1338,6 +1368,7 @@ void FixtureHub::Impl::serve(std::shared_ptr<asio::io_context> ioc, std::shared_
     if (qm != std::string::npos) r.query = parse_query(r.target.substr(qm + 1));
     for (auto& f : req) r.headers.emplace_back(lower(std::string(f.name_string())), std::string(f.value()));
     r.body = req.body();
+    strip_host_prefix(r);
     if (websocket::is_upgrade(req)) {
       // The socket now belongs to the WebSocket; it leaves the idle reaper's care.
       forget();
@@ -1412,7 +1443,7 @@ void FixtureHub::Impl::upgrade(std::shared_ptr<asio::io_context> ioc, tcp::socke
     conn->on_closed = [this, key, raw = sink.get()] { terminals->detach(key, raw); };
     conn->start();
     terminals->attach(key, RelaySession::dim(r, "cols"), RelaySession::dim(r, "rows"),
-                      RelaySession::parse_resume(r.query_value("resume")), sink);
+                      RelaySession::parse_resume(r.query_value("resume")), sink, terminal_banner(r));
   }
   conn.reset();
   ioc->run();

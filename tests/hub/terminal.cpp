@@ -106,7 +106,8 @@ void Terminals::append(Session& s, const std::string& bytes) {
 
 void Terminals::attach(const std::string& key, std::uint16_t cols, std::uint16_t rows,
                        const std::optional<Resume>& resume,
-                       const std::shared_ptr<TerminalSink>& sink) {
+                       const std::shared_ptr<TerminalSink>& sink,
+                       const std::optional<std::string>& banner) {
   std::shared_ptr<Session> s;
   bool fresh = false;
   {
@@ -124,7 +125,7 @@ void Terminals::attach(const std::string& key, std::uint16_t cols, std::uint16_t
       s->rows = rows ? rows : 24;
       sessions_[key] = s;
       fresh = true;
-      if (!shell_) append(*s, "\x1b[1mfixture terminal " + key + "\x1b[0m\r\n$ ");
+      if (!shell_) append(*s, banner ? *banner : "\x1b[1mfixture terminal " + key + "\x1b[0m\r\n$ ");
     } else {
       s = it->second;
     }

@@ -271,6 +271,25 @@ TEST_F(Hub, TerminalSocketSendsTheAttachHeaderEchoesInputAndResumes) {
   EXPECT_EQ(status, 404);
 }
 
+TEST_F(Hub, TerminalFirstOutputComesFromRouteFilesAndForwardedPathsWork) {
+  const std::vector<std::pair<std::string, std::string>> auth = {{"authorization", "Bearer fixture-token"}};
+  WsClient agent(port(), "/api/panes/p-web-agent/shell?cols=80&rows=24", auth);
+  auto first = agent.read();
+  ASSERT_TRUE(first);
+  EXPECT_NE(first->find("Fix the login redirect"), std::string::npos);
+  // A path forwarded for another host ("/h/{id}/…") is answered as the hub's own, the host logged.
+  WsClient conv(port(), "/h/other%20host/api/conversations/c-9/terminal?cols=80&rows=24", auth);
+  auto second = conv.read();
+  ASSERT_TRUE(second);
+  EXPECT_NE(second->find("conversation c-9"), std::string::npos);
+  auto r = api(port(), "GET", "/h/other%20host/api/spaces?workspace=w-demo");
+  EXPECT_EQ(r.status, 200);
+  auto log = control(port(), "GET", "requests");
+  EXPECT_EQ(log.back()["path"], "/api/spaces");
+  EXPECT_EQ(log.back()["target"], "/api/spaces?workspace=w-demo");
+  EXPECT_EQ(log.back()["host"], "other host");
+}
+
 TEST_F(Hub, RelayRunsTheNoiseResponderAndTheTunnel) {
   const Key pub = ossl::x25519_base(key(kSecret));
   RelayClient relay(port(), "fixture-hub", pub);
