@@ -154,7 +154,12 @@ class WsConn : public std::enable_shared_from_this<WsConn> {
   // On the io_context's thread only.
   void enqueue(std::string data, bool binary) {
     if (closed_ || closing_) return;
-    queue_.emplace_back(std::move(data), binary);
+    queue_.push_back({std::move(data), binary ? 1 : 0});
+    if (!writing_) write_next();
+  }
+  void enqueue_ping() {
+    if (closed_ || closing_) return;
+    queue_.push_back({std::string(), 2});
     if (!writing_) write_next();
   }
   void close_now(std::uint16_t code, std::string reason) {
@@ -191,17 +196,21 @@ class WsConn : public std::enable_shared_from_this<WsConn> {
       return;
     }
     writing_ = true;
-    ws_.binary(queue_.front().second);
-    ws_.async_write(asio::buffer(queue_.front().first),
-                    [self = shared_from_this()](beast::error_code ec, std::size_t) {
-                      self->writing_ = false;
-                      self->queue_.pop_front();
-                      if (ec) {
-                        self->finish();
-                        return;
-                      }
-                      self->write_next();
-                    });
+    auto done = [self = shared_from_this()](beast::error_code ec) {
+      self->writing_ = false;
+      self->queue_.pop_front();
+      if (ec) {
+        self->finish();
+        return;
+      }
+      self->write_next();
+    };
+    if (queue_.front().kind == 2) {
+      ws_.async_ping({}, done);
+      return;
+    }
+    ws_.binary(queue_.front().kind == 1);
+    ws_.async_write(asio::buffer(queue_.front().data), [done](beast::error_code ec, std::size_t) { done(ec); });
   }
 
   void finish() {
@@ -218,7 +227,11 @@ class WsConn : public std::enable_shared_from_this<WsConn> {
   std::shared_ptr<asio::io_context> ioc_;  // outlives ws_
   websocket::stream<tcp::socket> ws_;
   beast::flat_buffer buffer_;
-  std::deque<std::pair<std::string, bool>> queue_;
+  struct Out {
+    std::string data;
+    int kind;  // 0 text, 1 binary, 2 ping
+  };
+  std::deque<Out> queue_;
   bool writing_ = false;
   std::optional<websocket::close_reason> closing_;
   std::atomic<bool> closed_{false};
@@ -245,6 +258,7 @@ struct RelayKnobs {
   int answer_delay_ms = 0;
   bool wrong_key = false;
   bool preamble = false;
+  std::vector<tunnel::Json> script;  // raw answer to the next relayed request
 };
 
 class RelaySession;
@@ -603,7 +617,7 @@ struct FixtureHub::Impl {
       std::lock_guard lock(mutex);
       if (const RouteSpec* d = best_route(data_routes, r.method, r.path, r.query, params)) {
         found = *d;
-        have = true;
+        have = !d->spec.contains("terminal");
       }
     }
     if (have) {
@@ -767,6 +781,8 @@ struct FixtureHub::Impl {
       relay.answer_delay_ms = body.value("answerDelayMs", relay.answer_delay_ms);
       relay.wrong_key = body.value("wrongKey", relay.wrong_key);
       relay.preamble = body.value("preamble", relay.preamble);
+      if (body.contains("script") && body["script"].is_array())
+        relay.script.assign(body["script"].begin(), body["script"].end());
       return ok();
     }
     if (m == "POST" && p == "/__fixture/reset") {
@@ -1040,7 +1056,10 @@ class RelaySession : public std::enable_shared_from_this<RelaySession> {
     }
     transport_ = responder.split();
     auto finish = [self = shared_from_this(), answer = to_string(answer), knobs] {
-      if (knobs.preamble) self->conn_->enqueue("relay: host connected", false);
+      if (knobs.preamble) {
+        self->conn_->enqueue("relay: host connected", false);
+        self->conn_->enqueue_ping();
+      }
       self->conn_->enqueue(answer, true);
       self->ready_ = true;
     };
@@ -1141,6 +1160,19 @@ class RelaySession : public std::enable_shared_from_this<RelaySession> {
   };
 
   void request(std::uint64_t id, const tunnel::Json& m) {
+    std::vector<tunnel::Json> script;
+    {
+      std::lock_guard lock(hub_.mutex);
+      script.swap(hub_.relay.script);
+    }
+    if (!script.empty()) {
+      // A test's raw answer, any order it likes; "id" absent or "{id}" becomes the request's id.
+      for (auto& s : script) {
+        if (!s.contains("id") || s["id"] == "{id}") s["id"] = id;
+        send(std::move(s));
+      }
+      return;
+    }
     Request r;
     r.method = m.value("method", "GET");
     r.target = m.value("path", "/");

@@ -380,6 +380,25 @@ TEST_F(Hub, RelayCancelsHeldAnswersAndKeepsServing) {
   EXPECT_FALSE(relay.read(300));
 }
 
+TEST_F(Hub, RelayScriptAnswersTheNextRequestRaw) {
+  // A misbehaving host: a body piece before the head, then the head.
+  control(port(), "POST", "relay",
+          {{"script", json::array({{{"t", "res-body"}, {"id", "{id}"}, {"b64", "YQ=="}},
+                                   {{"t", "res"}, {"status", 200}, {"headers", json::object()}}})}});
+  RelayClient relay(port(), "fixture-hub", ossl::x25519_base(key(kSecret)));
+  ASSERT_TRUE(relay.handshake());
+  relay.send({{"t", "req"}, {"id", 9}, {"method", "GET"}, {"path", "/api/server"}, {"headers", json::object()}});
+  auto a = relay.read();
+  auto b = relay.read();
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(*a, json({{"t", "res-body"}, {"id", 9}, {"b64", "YQ=="}}));
+  EXPECT_EQ((*b)["t"], "res");
+  EXPECT_EQ((*b)["id"], 9);
+  // Used once: the next request is answered from the routes.
+  relay.send({{"t", "req"}, {"id", 10}, {"method", "GET"}, {"path", "/api/server"}, {"headers", json::object()}});
+  EXPECT_EQ((*relay.read())["status"], 200);
+}
+
 TEST_F(Hub, RelayRefusesWrongHostsAndFollowsItsKnobs) {
   const Key pub = ossl::x25519_base(key(kSecret));
   {
