@@ -8,6 +8,7 @@
 #include "client.h"
 #include "fixture_hub.h"
 #include "noise.h"
+#include "terminal.h"
 
 namespace {
 
@@ -534,6 +535,15 @@ TEST(HubProcessLife, StopsWhenStandardInputClosesAndBoundsConnections) {
   EXPECT_TRUE(hub.wait_exit(3000));
 }
 
+TEST(HubTerminal, CountsOffsetsInUtf16UnitsLikeALossyDecoder) {
+  struct Case {
+    std::string bytes;
+    std::uint64_t units;
+  } cases[] = {{"", 0}, {"abc", 3}, {"\xc3\xa9", 1}, {"\xf0\x9f\x98\x80", 2},
+               {"\xe2\x82", 1}, {"\xe2\x82x", 2}, {"\xff", 1}, {"a\x80" "b", 3}};
+  for (auto& c : cases) EXPECT_EQ(fixture_hub::utf16_length(c.bytes), c.units) << c.bytes;
+}
+
 TEST(HubLibrary, RunsInProcessWithCodeRoutes) {
   fixture_hub::Options opt;
   opt.token.clear();
@@ -550,8 +560,14 @@ TEST(HubLibrary, RunsInProcessWithCodeRoutes) {
   for (int i = 0; i < 50 && hub.open_event_streams() == 0; ++i) std::this_thread::sleep_for(10ms);
   hub.push_event(R"({"type":"changed","topic":"issues"})");
   EXPECT_TRUE(s.read_until("\"topic\":\"issues\"", 3000));
+  // Stopping ends open streams and sockets at once.
+  WsClient ws(hub.port(), "/api/panes/p/shell?cols=80&rows=24", {});
+  ASSERT_TRUE(ws.read());
+  const auto t0 = std::chrono::steady_clock::now();
   hub.stop();
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, 2s);
   EXPECT_TRUE(s.closed_within(3000));
+  EXPECT_FALSE(ws.read(3000));
 }
 
 }  // namespace
