@@ -65,6 +65,10 @@ HubProcess::HubProcess(std::vector<std::string> args) {
                              std::to_string(getpid()), "--stdin", "--max-seconds", "120"});
   int pipefd[2];
   if (pipe(pipefd) != 0) throw std::runtime_error("pipe");
+  // Everything the child needs is made before fork: only async-signal-safe calls after it.
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
   pid_ = fork();
   if (pid_ == 0) {
     dup2(pipefd[0], 0);
@@ -72,9 +76,6 @@ HubProcess::HubProcess(std::vector<std::string> args) {
     close(pipefd[1]);
     int devnull = open("/dev/null", O_WRONLY);
     dup2(devnull, 1);
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
     execv(argv[0], argv.data());
     _exit(127);
   }
