@@ -544,21 +544,20 @@ bool Context::parse_any(Value& out, bool held) {
   int c = ws();
   if (c < 0) return peek_error(kEofValue);
   switch (c) {
-    case 'n': eat(); if (!parse_ident("ull")) return false; out = Value(); return true;
-    case 't': eat(); if (!parse_ident("rue")) return false; out = Value(true); return true;
-    case 'f': eat(); if (!parse_ident("alse")) return false; out = Value(false); return true;
+    case 'n': eat(); if (!parse_ident("ull")) return false; out.v_.emplace<0>(); return true;
+    case 't': eat(); if (!parse_ident("rue")) return false; out.v_.emplace<1>(true); return true;
+    case 'f': eat(); if (!parse_ident("alse")) return false; out.v_.emplace<1>(false); return true;
     case '"': {
       eat();
       std::string_view s;
       if (!parse_str(s)) return false;
-      out = Value(std::string(s));
+      out.v_.emplace<3>(s);
       return true;
     }
     case '[': {
       if (!enter()) return false;
       eat();
-      out = Value(Value::Array{});
-      Value::Array& a = out.as_array();
+      Value::Array& a = out.v_.emplace<4>();
       bool ok = true;
       bool first = true;
       for (;;) {
@@ -592,8 +591,7 @@ bool Context::parse_any(Value& out, bool held) {
     case '{': {
       if (!enter()) return false;
       eat();
-      out = Value(Value::Object{});
-      Value::Object& o = out.as_object();
+      Value::Object& o = out.v_.emplace<5>();
       std::unique_ptr<std::unordered_map<std::string, std::size_t>> index;
       bool ok = true;
       bool first = true;
@@ -658,7 +656,7 @@ bool Context::parse_any(Value& out, bool held) {
       if (c == '-' || is_digit(c)) {
         ParsedNumber n;
         if (!parse_any_number(n)) return false;
-        out = Value(n.to_number());
+        out.v_.emplace<2>(n.to_number());
         return true;
       }
       return peek_error(kExpectedValue);
