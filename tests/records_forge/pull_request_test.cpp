@@ -179,6 +179,15 @@ TEST(PullRequestGroup, ListingAndRefreshAnswers) {
   EXPECT_NE(bad.error().message.find(" at line 1 column "), std::string::npos);
 }
 
+TEST(PullRequestGroup, WholeAnswerRules) {
+  auto trailing = PullRequestGroup::list_from_json("[] []");
+  ASSERT_FALSE(trailing.ok());
+  EXPECT_EQ(trailing.error().message, "trailing characters at line 1 column 4");
+  EXPECT_TRUE(PullRequestGroup::list_from_json(" [] \n\t").ok());
+  // An unknown key is skipped with its whole value, however it nests.
+  EXPECT_TRUE(PullRequestGroup::list_from_json(R"([{"spaceId": "s", "extra": [{"a": [[{}]]}, "]"], "pullRequests": []}])").ok());
+}
+
 TEST(RefreshedPullRequests, ObjectAndArrayForms) {
   auto empty = read_value_ok<RefreshedPullRequests>("{}");
   EXPECT_FALSE(empty.error || empty.refreshed_at);
