@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,8 +17,10 @@ namespace records_test {
 template <typename T>
 std::string error_of(const corvex::Result<T>& r) {
   if (r) return "ok";
-  static const std::regex tail(" at line [0-9]+ column [0-9]+$");
-  return std::regex_replace(r.error().message, tail, "");
+  const std::string& m = r.error().message;
+  size_t at = m.rfind(" at line ");
+  if (at == std::string::npos || m.find(" column ", at) == std::string::npos) return m;
+  return m.substr(0, at);
 }
 
 // One input and what reading it gives: "ok", or the error text without its position.

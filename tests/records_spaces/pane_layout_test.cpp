@@ -70,10 +70,15 @@ TEST(PaneLayout, RatioKeepsWhatTheHubSent) {
   for (Row row : {Row{"1", 1.0f}, Row{"0.5", 0.5f}, Row{"1.7", 1.7f}, Row{"-0.2", -0.2f},
                   Row{"1e39", std::numeric_limits<float>::infinity()},
                   Row{"-1e39", -std::numeric_limits<float>::infinity()}}) {
-    auto l = PaneLayout::from_json(std::string(R"(["split", "s", "right", )") + row.ratio +
-                                   R"(, ["pane", "a"], ["pane", "b"]])");
+    std::string text = std::string(R"(["split", "s", "right", )") + row.ratio + R"(, ["pane", "a"], ["pane", "b"]])";
+    auto l = PaneLayout::from_json(text);
     ASSERT_TRUE(l) << row.ratio << ": " << l.error().message;
     EXPECT_EQ(l->as_split()->ratio, row.expect) << row.ratio;
+    auto parsed = json::parse(text);
+    ASSERT_TRUE(parsed);
+    auto v = PaneLayout::from_value(*parsed);
+    ASSERT_TRUE(v) << row.ratio << ": " << v.error().message;
+    EXPECT_EQ(v->as_split()->ratio, row.expect) << row.ratio;
   }
 }
 

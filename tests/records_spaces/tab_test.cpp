@@ -126,6 +126,20 @@ TEST(TabSummary, ListFailsWhole) {
   EXPECT_EQ(error_of(TabSummary::list_from_json("[" + tab() + "] x")), "trailing characters");
 }
 
+// The reader's nesting limit of 127 counts from the top of the answer: in a tab listing the layout's
+// root is the third level, so 124 splits above a pane read and 125 do not.
+TEST(TabSummary, LayoutDepthInAListing) {
+  auto listing_with = [](int splits) {
+    std::string layout;
+    for (int i = 0; i < splits; ++i)
+      layout += R"({"kind": "split", "id": "s", "direction": "down", "ratio": 0.5, "first": ["pane", "p1"], "second": )";
+    layout += R"({"kind": "pane", "paneId": "p1"})" + std::string(splits, '}');
+    return R"([{"id": "t1", "spaceId": "s1", "number": 1, "label": "1", "panes": [], "layout": )" + layout + "}]";
+  };
+  EXPECT_EQ(error_of(TabSummary::list_from_json(listing_with(124))), "ok");
+  EXPECT_EQ(error_of(TabSummary::list_from_json(listing_with(125))), "recursion limit exceeded");
+}
+
 TEST(TabTarget, Cases) {
   auto t = TabTarget::from_json(R"({"tab": )" + tab() + R"(, "paneId": "p1"})");
   ASSERT_TRUE(t) << t.error().message;
