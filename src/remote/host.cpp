@@ -1,0 +1,36 @@
+#include "remote/host.h"
+
+#include <algorithm>
+
+#include "remote/text.h"
+
+namespace corvex::remote {
+
+std::string Host::key() const {
+  if (!id.empty()) return id;
+  if (!urls.empty()) return urls.front();
+  return {};
+}
+
+std::optional<std::string> Host::via_url() const {
+  if (!via) return std::nullopt;
+  std::string_view base = *via;
+  while (!base.empty() && base.back() == '/') base.remove_suffix(1);
+  return std::string(base) + "/h/" + percent_encode(id);
+}
+
+std::vector<std::string> Host::candidate_urls() const {
+  std::vector<std::string> out;
+  if (last_url) out.push_back(*last_url);
+  for (const auto& u : urls) {
+    if (std::find(out.begin(), out.end(), u) == out.end()) out.push_back(u);
+  }
+  return out;
+}
+
+std::mutex& hosts_file_lock() {
+  static std::mutex lock;
+  return lock;
+}
+
+}  // namespace corvex::remote
