@@ -1,0 +1,144 @@
+#pragma once
+// A parsed JSON value: null, boolean, number, string, array or object. Objects keep their members
+// in insertion order; reading text into a Value keeps the later of two members with one key, in the
+// place of the first.
+
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "json/fwd.h"
+
+namespace json {
+
+enum class Kind : std::uint8_t { Null, Bool, Number, String, Array, Object };
+
+// A JSON number as the reader classed it: a non-negative integer, a negative integer, or a float
+// (a fraction, an exponent, "-0", or an integer too large for 64 bits).
+class Number {
+ public:
+  enum class Repr : std::uint8_t { UInt, Int, Float };
+
+  constexpr Number() = default;
+  static constexpr Number from_uint(std::uint64_t v) { Number n; n.repr_ = Repr::UInt; n.u_ = v; return n; }
+  static constexpr Number from_int(std::int64_t v) {  // non-negative values are stored as UInt
+    Number n;
+    if (v >= 0) { n.repr_ = Repr::UInt; n.u_ = static_cast<std::uint64_t>(v); }
+    else { n.repr_ = Repr::Int; n.i_ = v; }
+    return n;
+  }
+  static constexpr Number from_double(double v) { Number n; n.repr_ = Repr::Float; n.d_ = v; return n; }
+
+  Repr repr() const { return repr_; }
+  bool is_uint() const { return repr_ == Repr::UInt; }
+  bool is_int() const { return repr_ == Repr::Int; }
+  bool is_float() const { return repr_ == Repr::Float; }
+  std::uint64_t uint_value() const { return u_; }  // valid for UInt
+  std::int64_t int_value() const { return i_; }    // valid for Int
+  double float_value() const { return d_; }         // valid for Float
+
+  std::optional<std::uint64_t> as_u64() const;  // integers in range only
+  std::optional<std::int64_t> as_i64() const;   // integers in range only
+  double as_double() const;                     // any number
+
+  bool operator==(const Number& o) const;
+
+ private:
+  Repr repr_ = Repr::UInt;
+  union {
+    std::uint64_t u_ = 0;
+    std::int64_t i_;
+    double d_;
+  };
+};
+
+struct Member;
+
+class Value {
+ public:
+  using Array = std::vector<Value>;
+  using Object = std::vector<Member>;
+
+  Value() = default;  // null
+  Value(std::nullptr_t) {}
+  Value(bool b) : kind_(Kind::Bool), b_(b) {}
+  Value(Number n) : kind_(Kind::Number), n_(n) {}
+  Value(int v) : Value(Number::from_int(v)) {}
+  Value(long v) : Value(Number::from_int(v)) {}
+  Value(long long v) : Value(Number::from_int(v)) {}
+  Value(unsigned v) : Value(Number::from_uint(v)) {}
+  Value(unsigned long v) : Value(Number::from_uint(v)) {}
+  Value(unsigned long long v) : Value(Number::from_uint(v)) {}
+  Value(double v) : Value(Number::from_double(v)) {}
+  Value(std::string s) : kind_(Kind::String), s_(std::move(s)) {}
+  Value(std::string_view s) : kind_(Kind::String), s_(s) {}
+  Value(const char* s) : kind_(Kind::String), s_(s) {}
+  Value(Array a) : kind_(Kind::Array), a_(std::move(a)) {}
+  Value(Object o) : kind_(Kind::Object), o_(std::move(o)) {}
+
+  static Value array(std::initializer_list<Value> items = {});
+  // An object from members in order: Value::object({{"kind", "agent"}, {"n", 1}}).
+  static Value object(std::initializer_list<Member> members = {});
+
+  Kind kind() const { return kind_; }
+  bool is_null() const { return kind_ == Kind::Null; }
+  bool is_bool() const { return kind_ == Kind::Bool; }
+  bool is_number() const { return kind_ == Kind::Number; }
+  bool is_string() const { return kind_ == Kind::String; }
+  bool is_array() const { return kind_ == Kind::Array; }
+  bool is_object() const { return kind_ == Kind::Object; }
+
+  // Accessors of the held kind; calling one for another kind is a programming error (asserted).
+  bool as_bool() const;
+  const Number& as_number() const;
+  const std::string& as_string() const;
+  std::string& as_string();
+  const Array& as_array() const;
+  Array& as_array();
+  const Object& as_object() const;
+  Object& as_object();
+
+  // Lenient look-ups: none when the kind does not match.
+  std::optional<bool> get_bool() const;
+  std::optional<std::uint64_t> get_u64() const;
+  std::optional<std::int64_t> get_i64() const;
+  std::optional<double> get_double() const;
+  const std::string* get_string() const;
+
+  // Object members. `find` is null when absent or when this is no object.
+  const Value* find(std::string_view key) const;
+  Value* find(std::string_view key);
+  // Sets a member: replaces the value in place when the key is there, else appends. Makes a null
+  // value an object first.
+  Value& set(std::string key, Value v);
+  bool erase(std::string_view key);
+  // Appends to an array (a null value becomes an array first).
+  Value& push(Value v);
+
+  std::size_t size() const;  // members or elements; 0 for scalars
+
+  bool operator==(const Value& o) const;
+
+ private:
+  Kind kind_ = Kind::Null;
+  bool b_ = false;
+  Number n_;
+  std::string s_;
+  Array a_;
+  Object o_;
+};
+
+struct Member {
+  std::string key;
+  Value value;
+
+  Member() = default;
+  Member(std::string k, Value v) : key(std::move(k)), value(std::move(v)) {}
+  bool operator==(const Member&) const = default;
+};
+
+}  // namespace json

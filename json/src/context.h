@@ -1,0 +1,147 @@
+#pragma once
+// The reader's shared state: the text being read with its place, the nesting budget, and the
+// first failure. Private to the library.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "json/json.h"
+
+namespace json::detail {
+
+// Texts of the reader's syntax failures.
+inline constexpr const char* kEofList = "EOF while parsing a list";
+inline constexpr const char* kEofObject = "EOF while parsing an object";
+inline constexpr const char* kEofString = "EOF while parsing a string";
+inline constexpr const char* kEofValue = "EOF while parsing a value";
+inline constexpr const char* kExpectedColon = "expected `:`";
+inline constexpr const char* kExpectedListCommaOrEnd = "expected `,` or `]`";
+inline constexpr const char* kExpectedObjectCommaOrEnd = "expected `,` or `}`";
+inline constexpr const char* kExpectedIdent = "expected ident";
+inline constexpr const char* kExpectedValue = "expected value";
+inline constexpr const char* kInvalidEscape = "invalid escape";
+inline constexpr const char* kInvalidNumber = "invalid number";
+inline constexpr const char* kNumberOutOfRange = "number out of range";
+inline constexpr const char* kInvalidUnicode = "invalid unicode code point";
+inline constexpr const char* kControlChar = "control character (\\u0000-\\u001F) found while parsing a string";
+inline constexpr const char* kKeyMustBeString = "key must be a string";
+inline constexpr const char* kLoneSurrogate = "lone leading surrogate in hex escape";
+inline constexpr const char* kTrailingComma = "trailing comma";
+inline constexpr const char* kTrailingCharacters = "trailing characters";
+inline constexpr const char* kUnexpectedEndOfHex = "unexpected end of hex escape";
+inline constexpr const char* kRecursionLimit = "recursion limit exceeded";
+
+// A number as the text reader classes it.
+struct ParsedNumber {
+  Number::Repr repr = Number::Repr::UInt;
+  std::uint64_t u = 0;
+  std::int64_t i = 0;
+  double d = 0;
+  Number to_number() const {
+    switch (repr) {
+      case Number::Repr::UInt: return Number::from_uint(u);
+      case Number::Repr::Int: return Number::from_int(i);
+      case Number::Repr::Float: break;
+    }
+    return Number::from_double(d);
+  }
+};
+
+struct Context {
+  // Text road.
+  const char* begin = nullptr;
+  const char* p = nullptr;
+  const char* end = nullptr;
+  int remaining_depth = 128;
+  std::string scratch;
+
+  // The first failure; `pos` is the byte index its line and column are taken from, or -1 while
+  // the failure has no place yet (the enclosing text reader gives it one).
+  bool failed = false;
+  std::string message;
+  std::ptrdiff_t pos = -1;
+
+  // --- failures ---
+  bool fail(std::string m) {
+    if (!failed) {
+      failed = true;
+      message = std::move(m);
+      pos = -1;
+    }
+    return false;
+  }
+  std::size_t index() const { return static_cast<std::size_t>(p - begin); }
+  std::size_t length() const { return static_cast<std::size_t>(end - begin); }
+  // Caused by a byte already read.
+  bool error(const char* m) {
+    fail(m);
+    pos = static_cast<std::ptrdiff_t>(index());
+    return false;
+  }
+  // Caused by the byte looked at next.
+  bool peek_error(const char* m) {
+    fail(m);
+    std::size_t i = index() + 1;
+    pos = static_cast<std::ptrdiff_t>(i < length() ? i : length());
+    return false;
+  }
+  // Gives a failure without a place the reader's current place.
+  void fix_position() {
+    if (failed && pos < 0 && begin) pos = static_cast<std::ptrdiff_t>(index());
+  }
+  std::string full_message() const;
+
+  // --- text scanning ---
+  int peek() const { return p < end ? static_cast<unsigned char>(*p) : -1; }
+  int peek_or_null() const { return p < end ? static_cast<unsigned char>(*p) : 0; }
+  void eat() { ++p; }
+  int next_char() { return p < end ? static_cast<unsigned char>(*p++) : -1; }
+  int ws() {
+    while (p < end) {
+      char c = *p;
+      if (c == ' ' || c == '\n' || c == '\t' || c == '\r') ++p;
+      else return static_cast<unsigned char>(c);
+    }
+    return -1;
+  }
+  bool enter() {  // before eating '[' or '{'
+    if (--remaining_depth == 0) {
+      ++remaining_depth;
+      return peek_error(kRecursionLimit);
+    }
+    return true;
+  }
+  void leave() { ++remaining_depth; }
+
+  bool parse_ident(const char* rest);
+  bool parse_integer(bool positive, ParsedNumber& out);
+  bool parse_any_number(ParsedNumber& out);  // at '-' or a digit
+  bool parse_float(bool positive, const char* start, ParsedNumber& out, bool single);
+  bool finish_float(std::string_view text, bool single, double& out);
+  // After the opening quote: the unescaped string, borrowed from the text when it holds no
+  // escape, else in `scratch`.
+  bool parse_str(std::string_view& out);
+  bool ignore_str();
+  bool parse_escape(std::string& out);
+  bool decode_hex(std::uint16_t& out);
+  bool ignore_value();
+  bool ignore_integer();
+  bool parse_object_colon();
+  // The end of an array or object; the failure text, or nullptr. Sets `end_pos`.
+  const char* end_seq(std::ptrdiff_t& end_pos);
+  const char* end_map(std::ptrdiff_t& end_pos);
+  // The text road's "invalid type": reads the scalar that stands here to name it.
+  bool peek_invalid_type(std::string_view expected);
+  bool parse_any(Value& out, bool held);
+};
+
+// "integer `5`", "floating point `1.5`", "string \"x\"", "null", "sequence", "map", ...
+std::string unexpected_of(const Value& v);
+std::string unexpected_of(const ParsedNumber& n);
+std::string unexpected_string(std::string_view s);
+std::string invalid_type_text(std::string_view unexpected, std::string_view expected);
+std::string elements_in_sequence(std::size_t n);
+
+}  // namespace json::detail
