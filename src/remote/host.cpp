@@ -34,3 +34,32 @@ std::mutex& hosts_file_lock() {
 }
 
 }  // namespace corvex::remote
+
+#include "json/json.h"
+#include "json/record.h"
+
+namespace corvex::remote {
+
+JSON_TYPE(RelayInfo) {
+  static const auto r = json::Record<RelayInfo>("RelayInfo").required("url", &RelayInfo::url);
+  return r;
+}
+
+JSON_TYPE(ServerInfo) {
+  static const auto r = json::Record<ServerInfo>("ServerInfo")
+                            .required("id", &ServerInfo::id)
+                            .required("name", &ServerInfo::name)
+                            .optional("publicKey", &ServerInfo::public_key)
+                            .optional("relay", &ServerInfo::relay);
+  return r;
+}
+
+Result<ServerInfo> read_server_info(std::string_view text) {
+  auto r = json::from_text<ServerInfo>(text);
+  if (!r) return fail(r.error().message);
+  return std::move(*r);
+}
+
+std::string write_server_info(const ServerInfo& info) { return json::to_text(info); }
+
+}  // namespace corvex::remote

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "json/fwd.h"
+#include "json/value.h"
 #include "result.h"
 
 namespace corvex::remote {
@@ -24,7 +26,7 @@ struct Host {
   std::optional<std::string> icon;
   std::optional<std::string> via;
   std::optional<std::string> icon_url;
-  std::optional<std::string> appearance;  // the IconAppearance object as compact JSON text, kept unchanged
+  std::optional<json::Value> appearance;  // the icon appearance object, kept as it came
   std::optional<std::string> in_hub;
 
   // Its id when not empty, else its first URL, else "".
@@ -49,6 +51,9 @@ struct ServerInfo {
   std::optional<RelayInfo> relay;
   bool operator==(const ServerInfo&) const = default;
 };
+
+JSON_TYPE(RelayInfo);
+JSON_TYPE(ServerInfo);
 
 // Reads a hub's answer to GET /api/server; unknown keys are skipped.
 Result<ServerInfo> read_server_info(std::string_view json);

@@ -81,10 +81,7 @@ std::optional<TunnelMessage> deliver_socket_event(PendingTable& table, uint64_t 
 std::string content_type_of(const TunnelMessage& msg) {
   for (const auto& [name, value] : msg.answer_headers) {
     if (ascii_lower(name) != "content-type") continue;
-    // The value is compact JSON; only a string counts. Strings with escapes are rare in media types.
-    if (value.size() >= 2 && value.front() == '"' && value.back() == '"' && value.find('\\') == std::string::npos) {
-      return value.substr(1, value.size() - 2);
-    }
+    if (const std::string* text = value.get_string()) return *text;
     return {};
   }
   return {};

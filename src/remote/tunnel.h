@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "json/value.h"
 #include "result.h"
 
 namespace corvex::remote {
@@ -23,8 +24,8 @@ struct TunnelMessage {
   std::string method;                         // req
   std::string path;                           // req, ws-open
   std::map<std::string, std::string> headers;  // req, ws-open: written in name order
-  // res: names with each value as compact JSON text, in the order received.
-  std::vector<std::pair<std::string, std::string>> answer_headers;
+  // res: names with any JSON values, in the order received.
+  std::vector<std::pair<std::string, json::Value>> answer_headers;
   std::optional<std::string> body;  // req, res: base64
   uint16_t status = 0;              // res, ws-error
   std::optional<bool> stream;       // res
@@ -36,6 +37,8 @@ struct TunnelMessage {
 
   // The frame: length prefix and compact JSON.
   Result<std::string> write_json() const;
+  // A parsed value as a message; none when it is no tunnel message.
+  static std::optional<TunnelMessage> read(const json::Value& value);
 
   static TunnelMessage req(uint64_t id, std::string method, std::string path, std::map<std::string, std::string> headers,
                            std::optional<std::string> body_b64);
