@@ -416,8 +416,7 @@ Result<RelaySession> connect(std::string relay_url, std::string_view host_id, co
       auto ctx = std::make_shared<asio::io_context>(1);
       auto session = std::make_shared<Session>(ctx, url, key, std::move(rx), table, std::move(tx));
       asio::co_spawn(*ctx, session->run(), asio::detached);
-      session.reset();
-      ctx->run();
+      ctx->run();  // the session is held until its coroutines are done
     }).detach();
   } catch (const std::system_error& e) {
     return fail(e.what());
