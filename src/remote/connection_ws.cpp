@@ -1,4 +1,8 @@
 // Connection::websocket: the terminal socket's way to the host, direct or through the relay.
+#if defined(__GNUC__) && !defined(__clang__)
+// Asio 1.74's coroutine frames trip a false positive of GCC 12.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
 #include <utility>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
@@ -44,11 +48,18 @@ class DirectStream final : public SocketStream {
                    });
     auto result = future.get();
     if (result.socket) {
-      socket_ = std::move(result.socket);
-      asio::co_spawn(ctx_, read_loop(), asio::detached);
+      asio::post(ctx_, [this, socket = std::shared_ptr<ws::WebSocket>(std::move(result.socket))]() mutable {
+        socket_ = std::move(socket);
+        asio::co_spawn(ctx_, read_loop(), asio::detached);
+      });
+      result.error.clear();
+      result.http_status = 0;
+      connected_ = true;
     }
     return result;
   }
+
+  bool connected() const { return connected_; }
 
   std::optional<SocketEvent> next(std::chrono::milliseconds timeout, bool* ended) override {
     RecvStatus status;
@@ -98,8 +109,9 @@ class DirectStream final : public SocketStream {
   asio::io_context ctx_{1};
   asio::executor_work_guard<asio::io_context::executor_type> work_;
   std::thread thread_;
-  std::unique_ptr<ws::WebSocket> socket_;
+  std::shared_ptr<ws::WebSocket> socket_;
   bool closed_ = false;
+  bool connected_ = false;
   Sender<SocketEvent> events_tx_;
   Receiver<SocketEvent> events_;
 };
@@ -157,7 +169,7 @@ Result<std::unique_ptr<SocketStream>> Connection::websocket(const std::string& p
     if (auth) headers.emplace_back("authorization", *auth);
     auto stream = std::make_unique<DirectStream>();
     auto result = stream->connect(url, headers);
-    if (!result.socket) {
+    if (!stream->connected()) {
       if (result.http_status == 401 && !is_local()) set_revoked(true);
       return failed(fail(result.error));
     }

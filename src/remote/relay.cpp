@@ -1,3 +1,7 @@
+#if defined(__GNUC__) && !defined(__clang__)
+// Asio 1.74's coroutine frames trip a false positive of GCC 12.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
 #include "remote/relay.h"
 
 #include <pthread.h>
@@ -36,10 +40,10 @@ Result<void> RelaySession::send(TunnelMessage msg) const {
 }
 
 RelayRequest::RelayRequest(RelaySession session, Receiver<RelayEvent> events, uint64_t id)
-    : session_(std::move(session)), events_(std::move(events)), id_(id) {}
+    : session_(std::make_unique<RelaySession>(std::move(session))), events_(std::move(events)), id_(id) {}
 
 RelayRequest::~RelayRequest() {
-  if (!session_ || !session_->table()) return;  // moved from
+  if (!session_) return;  // moved from
   bool pending;
   {
     std::lock_guard lock(session_->table()->mutex);
@@ -49,10 +53,10 @@ RelayRequest::~RelayRequest() {
 }
 
 RelaySocket::RelaySocket(RelaySession session, Receiver<SocketEvent> events, uint64_t id)
-    : session_(std::move(session)), events_(std::move(events)), id_(id) {}
+    : session_(std::make_unique<RelaySession>(std::move(session))), events_(std::move(events)), id_(id) {}
 
 RelaySocket::~RelaySocket() {
-  if (!session_ || !session_->table()) return;
+  if (!session_) return;
   bool pending;
   {
     std::lock_guard lock(session_->table()->mutex);

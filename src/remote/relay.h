@@ -94,7 +94,7 @@ class RelayRequest {
   const RelaySession& session() const { return *session_; }
 
  private:
-  std::optional<RelaySession> session_;
+  std::unique_ptr<RelaySession> session_;  // null once moved from
   Receiver<RelayEvent> events_;
   uint64_t id_;
 };
@@ -112,7 +112,7 @@ class RelaySocket {
   const RelaySession& session() const { return *session_; }
 
  private:
-  std::optional<RelaySession> session_;
+  std::unique_ptr<RelaySession> session_;  // null once moved from
   Receiver<SocketEvent> events_;
   uint64_t id_;
 };

@@ -1,3 +1,7 @@
+#if defined(__GNUC__) && !defined(__clang__)
+// Asio 1.74's coroutine frames trip a false positive of GCC 12.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
 #include "remote/ws.h"
 
 #include <boost/asio/connect.hpp>

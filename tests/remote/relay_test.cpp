@@ -199,7 +199,8 @@ TEST_F(RelayHub, RelayIsTheRouteWhenNoAddressAnswers) {
   EXPECT_EQ(a->content_type, "text/plain; charset=utf-8");
   EXPECT_TRUE(std::holds_alternative<RelaySession>(*c->resolve_route()));
   bool via_relay = false;
-  for (const auto& e : hub_->requests().as_array()) {
+  const json::Value log = hub_->requests();  // kept alive for the loop
+  for (const auto& e : log.as_array()) {
     const json::Value* path = e.find("path");
     const json::Value* via = e.find("via");
     if (path && path->is_string() && path->as_string() == "/api/echo") via_relay = via && via->is_string() && via->as_string() == "relay";
@@ -246,7 +247,8 @@ TEST_F(RelayHub, LargeBodiesCrossInPieces) {
   auto put = relay::collect_response(*s, "PUT", "/api/attachments/x", auth, upload, 5s);
   ASSERT_TRUE(put.ok()) << put.error().message;
   size_t seen = 0;
-  for (const auto& e : hub_->requests().as_array()) {
+  const json::Value log = hub_->requests();  // kept alive for the loop
+  for (const auto& e : log.as_array()) {
     const json::Value* b = e.find("body");
     if (b && b->is_string() && b->as_string().size() > seen) seen = b->as_string().size();
   }
