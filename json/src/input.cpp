@@ -128,23 +128,16 @@ bool Input::read_string(std::string& out) {
 
 namespace {
 
-// The number at the text reader's place for an integer or float field. A float field of single
-// precision reads a fraction or exponent at that precision.
-bool text_number(Context& c, detail::ParsedNumber& n, bool single, std::string_view expected) {
+// The number at the text reader's place for an integer or float field.
+bool text_number(Context& c, detail::ParsedNumber& n, std::string_view expected) {
   int ch = c.ws();
   if (ch < 0) return c.peek_error(detail::kEofValue);
-  const char* start = c.p;
   if (ch == '-') {
     c.eat();
-    if (!c.parse_integer(false, n)) return false;
-  } else if (ch >= '0' && ch <= '9') {
-    if (!c.parse_integer(true, n)) return false;
-  } else {
-    return c.peek_invalid_type(expected);
+    return c.parse_integer(false, n);
   }
-  if (single && n.repr == Number::Repr::Float)
-    return c.finish_float(std::string_view(start, static_cast<std::size_t>(c.p - start)), true, n.d);
-  return true;
+  if (ch >= '0' && ch <= '9') return c.parse_integer(true, n);
+  return c.peek_invalid_type(expected);
 }
 
 }  // namespace
@@ -158,7 +151,7 @@ bool Input::read_u64(std::uint64_t& out, std::uint64_t max, const char* expected
     if (v.is_uint()) n.u = v.uint_value();
     else if (v.is_int()) n.i = v.int_value();
     else n.d = v.float_value();
-  } else if (!text_number(*ctx_, n, false, expected)) {
+  } else if (!text_number(*ctx_, n, expected)) {
     return false;
   }
   bool ok = false;
@@ -188,7 +181,7 @@ bool Input::read_i64(std::int64_t& out, std::int64_t min, std::int64_t max, cons
     if (v.is_uint()) n.u = v.uint_value();
     else if (v.is_int()) n.i = v.int_value();
     else n.d = v.float_value();
-  } else if (!text_number(*ctx_, n, false, expected)) {
+  } else if (!text_number(*ctx_, n, expected)) {
     return false;
   }
   bool ok = false;
@@ -222,7 +215,7 @@ bool Input::read_f64(double& out) {
     out = node_->as_number().as_double();
     return true;
   }
-  if (!text_number(*ctx_, n, false, "f64")) return false;
+  if (!text_number(*ctx_, n, "f64")) return false;
   switch (n.repr) {
     case Number::Repr::UInt: out = static_cast<double>(n.u); break;
     case Number::Repr::Int: out = static_cast<double>(n.i); break;
@@ -238,7 +231,7 @@ bool Input::read_f32(float& out) {
     out = static_cast<float>(node_->as_number().as_double());
     return true;
   }
-  if (!text_number(*ctx_, n, true, "f32")) return false;
+  if (!text_number(*ctx_, n, "f32")) return false;
   switch (n.repr) {
     case Number::Repr::UInt: out = static_cast<float>(n.u); break;
     case Number::Repr::Int: out = static_cast<float>(n.i); break;

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <unordered_map>
 
 #include "context.h"
 
@@ -592,6 +594,7 @@ bool Context::parse_any(Value& out, bool held) {
       eat();
       out = Value(Value::Object{});
       Value::Object& o = out.as_object();
+      std::unique_ptr<std::unordered_map<std::string, std::size_t>> index;
       bool ok = true;
       bool first = true;
       for (;;) {
@@ -619,10 +622,25 @@ bool Context::parse_any(Value& out, bool held) {
         Value v;
         if (!parse_any(v, held)) { ok = false; break; }
         if (!held) {
-          bool replaced = false;
-          for (auto& m : o)
-            if (m.key == key) { m.value = std::move(v); replaced = true; break; }
-          if (replaced) continue;
+          // A repeated key keeps its first place and takes the later value. Large objects look
+          // keys up in an index so that reading stays linear.
+          std::size_t at = o.size();
+          if (index) {
+            auto it = index->find(key);
+            if (it != index->end()) at = it->second;
+          } else {
+            for (std::size_t j = 0; j < o.size(); ++j)
+              if (o[j].key == key) { at = j; break; }
+          }
+          if (at < o.size()) {
+            o[at].value = std::move(v);
+            continue;
+          }
+          if (!index && o.size() >= 32) {
+            index = std::make_unique<std::unordered_map<std::string, std::size_t>>();
+            for (std::size_t j = 0; j < o.size(); ++j) index->emplace(o[j].key, j);
+          }
+          if (index) index->emplace(key, o.size());
         }
         o.emplace_back(std::move(key), std::move(v));
       }

@@ -328,7 +328,8 @@ bool UnionCore::read_tag(Input& in, int& variant, Value& held) const {
         break;
       }
       Input e = in.element();
-      if (!e.read_held(held.push(Value()))) ok = false;
+      auto& items = held.as_array();
+      if (!e.read_held(items.emplace_back())) ok = false;
     }
     return in.end_array(ok);
   }

@@ -92,10 +92,10 @@ Value& Value::set(std::string key, Value v) {
   for (auto& m : o_)
     if (m.key == key) {
       m.value = std::move(v);
-      return m.value;
+      return *this;
     }
   o_.emplace_back(std::move(key), std::move(v));
-  return o_.back().value;
+  return *this;
 }
 
 bool Value::erase(std::string_view key) {
@@ -112,7 +112,7 @@ Value& Value::push(Value v) {
   if (kind_ == Kind::Null) kind_ = Kind::Array;
   assert(kind_ == Kind::Array);
   a_.push_back(std::move(v));
-  return a_.back();
+  return *this;
 }
 
 std::size_t Value::size() const {

@@ -55,7 +55,7 @@ Writer& Writer::end_array() {
 
 Writer& Writer::key(std::string_view k) {
   before_value();
-  out_.append(quote(k));
+  append_quoted(out_, k);
   out_.append(style_ == Style::Pretty ? ": " : ":");
   after_key_ = true;
   return *this;
@@ -75,7 +75,7 @@ Writer& Writer::boolean(bool b) {
 
 Writer& Writer::string(std::string_view s) {
   before_value();
-  out_.append(quote(s));
+  append_quoted(out_, s);
   return *this;
 }
 

@@ -1,61 +1,156 @@
 #include <gtest/gtest.h>
 
-#include <cstdint>
-#include <map>
-#include <optional>
-#include <string>
-#include <variant>
-#include <vector>
-
 #include "json/record.h"
+#include "sample_types.h"
 
-namespace sample {
+using namespace sample;
 
-enum class Forge { Github, Gitlab };
-JSON_TYPE(Forge);
-
-struct Item {
-  std::string id;
-  std::uint32_t count = 0;
-  std::optional<std::string> note;
-  std::optional<Forge> forge;
-  bool flag = true;
-  std::vector<std::string> tags;
-};
-JSON_TYPE(Item);
-
-JSON_TYPE(Forge) {
-  static const json::Enum<Forge> e("Forge", {{"github", Forge::Github}, {"gitlab", Forge::Gitlab}});
-  return e;
+TEST(Record, ReadsObjectFormInAnyOrderSkippingUnknownKeys) {
+  auto a = json::from_text<Step>(R"({"number":3,"x":{"y":[1,2]},"name":"n","conclusion":null})");
+  ASSERT_TRUE(a) << a.error().message;
+  EXPECT_EQ(*a, (Step{"n", 3, std::nullopt, false, {}}));
 }
 
-JSON_TYPE(Item) {
-  static const auto r = json::Record<Item>("Item")
-                            .required("id", &Item::id)
-                            .required("count", &Item::count)
-                            .optional("note", &Item::note)
-                            .optional_default("forge", &Item::forge)
-                            .defaulted("flag", &Item::flag)
-                            .defaulted("tags", &Item::tags);
+TEST(Record, ArrayFormTakesDefaultsAtTheEnd) {
+  auto a = json::from_text<Step>(R"(["n",3,"ok",true,["t"]])");
+  ASSERT_TRUE(a) << a.error().message;
+  EXPECT_EQ(*a, (Step{"n", 3, "ok", true, {"t"}}));
+  auto d = json::from_text<Defaults>("[5]");
+  ASSERT_TRUE(d);
+  EXPECT_EQ(d->zoom, 5u);
+  EXPECT_EQ(d->status, Status::Draft);  // the table's default, not the struct's
+}
+
+TEST(Record, DefaultsComeFromTheTableOrTheStruct) {
+  auto n = json::from_text<Numbers>("{}");
+  ASSERT_TRUE(n);
+  EXPECT_EQ(n->count, 9u);
+  auto d = json::from_text<Defaults>("{}");
+  ASSERT_TRUE(d);
+  EXPECT_EQ(d->zoom, 100u);
+  EXPECT_EQ(d->status, Status::Draft);
+}
+
+TEST(Record, TextAndValueRoadsAgree) {
+  const char* texts[] = {R"({"name":"a","number":1,"tags":["x"]})", R"(["a",1,null])", R"({"name":"a"})",
+                         R"({"name":"a","number":-1})", R"(["a"])"};
+  for (const char* t : texts) {
+    auto a = json::from_text<Step>(t);
+    auto v = json::parse(t);
+    ASSERT_TRUE(v);
+    auto b = json::from_value<Step>(*v);
+    ASSERT_EQ(a.ok(), b.ok()) << t;
+    if (a) {
+      EXPECT_EQ(*a, *b);
+    } else {
+      // The text road adds the place; the message before it is the same.
+      EXPECT_EQ(a.error().message.substr(0, b.error().message.size()), b.error().message);
+      EXPECT_NE(a.error().message.find(" at line 1 column "), std::string::npos);
+    }
+  }
+}
+
+TEST(Record, ReadsNumbersStrictly) {
+  auto n = json::from_text<Numbers>(
+      R"({"big":18446744073709551615,"ms":-5,"mtime":3,"ratio":0.5,"part":2,"small":255})");
+  ASSERT_TRUE(n) << n.error().message;
+  EXPECT_EQ(n->big, 18446744073709551615ull);
+  EXPECT_EQ(n->ms, -5);
+  EXPECT_EQ(n->mtime, 3.0);
+  EXPECT_EQ(n->ratio, 0.5f);
+  EXPECT_EQ(n->part.value, 2u);
+  EXPECT_EQ(n->small, 255);
+}
+
+TEST(Union, ReadsEachVariantAndWritesTagFirst) {
+  auto e = json::from_text<Event>(R"({"text":"t","part":2,"type":"delta","messageId":"m"})");
+  ASSERT_TRUE(e) << e.error().message;
+  ASSERT_TRUE(std::holds_alternative<Delta>(*e));
+  EXPECT_EQ(std::get<Delta>(*e).part.value, 2u);
+  EXPECT_EQ(json::to_text(*e), R"({"type":"delta","messageId":"m","part":2,"text":"t"})");
+
+  auto m = json::from_text<Event>(R"(["message",{"text":"hi"}])");
+  ASSERT_TRUE(m) << m.error().message;
+  EXPECT_EQ(std::get<Message>(*m).message.text, "hi");
+
+  auto s = json::from_text<Shape>(R"({"type":"hexagon"})");
+  ASSERT_TRUE(s);
+  EXPECT_TRUE(std::holds_alternative<Unknown>(*s));
+}
+
+TEST(Untagged, TriesVariantsInOrder) {
+  auto a = json::from_text<std::vector<Color>>(R"([7,{"r":1,"g":2,"b":3}])");
+  ASSERT_TRUE(a) << a.error().message;
+  EXPECT_EQ(std::get<std::uint8_t>((*a)[0]), 7);
+  EXPECT_EQ(std::get<Rgb>((*a)[1]), (Rgb{1, 2, 3}));
+  EXPECT_EQ(json::to_text(*a), R"([7,{"r":1,"g":2,"b":3}])");
+}
+
+TEST(Flatten, PassesOtherKeysToTheFlattenedRecord) {
+  auto d = json::from_text<Detail>(R"({"id":"i","content":"c","extra":1,"title":"t","status":"draft"})");
+  ASSERT_TRUE(d) << d.error().message;
+  EXPECT_EQ(d->content, "c");
+  EXPECT_EQ(d->entry, (Entry{"i", "t", Status::Draft}));
+  EXPECT_EQ(json::to_text(*d), R"({"content":"c","id":"i","title":"t","status":"draft"})");
+}
+
+TEST(Record, RecursiveRecordsNestToTheLimit) {
+  std::string deep;
+  for (int i = 0; i < 63; ++i) deep += R"({"id":"x","children":[)";
+  deep += R"({"id":"leaf"})";
+  for (int i = 0; i < 63; ++i) deep += "]}";
+  auto ok = json::from_text<Node>(deep);  // 127 levels: 63 objects, 63 arrays and the leaf
+  ASSERT_TRUE(ok) << ok.error().message;
+  std::string deeper = R"({"id":"x","children":[)" + deep + "]}";
+  auto bad = json::from_text<Node>(deeper);
+  ASSERT_FALSE(bad);
+  EXPECT_EQ(bad.error().message.rfind("recursion limit exceeded at line 1 column ", 0), 0u) << bad.error().message;
+}
+
+TEST(Maps, LaterNameReplacesEarlier) {
+  auto m = json::from_text<std::map<std::string, std::uint32_t>>(R"({"b":1,"a":2,"b":3})");
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->at("b"), 3u);
+  auto o = json::from_text<json::OrderedMap<std::uint32_t>>(R"({"b":1,"a":2,"b":3})");
+  ASSERT_TRUE(o);
+  ASSERT_EQ(o->items.size(), 2u);
+  EXPECT_EQ(o->items[0], (std::pair<std::string, std::uint32_t>("b", 3)));
+  EXPECT_EQ(json::to_text(*o), R"({"b":3,"a":2})");
+}
+
+TEST(Enum, NamesAndMatches) {
+  const auto& t = static_cast<const json::Enum<Status>&>(json_type(json::Tag<Status>{}));
+  EXPECT_EQ(t.name_of(Status::Merged), "merged");
+  EXPECT_EQ(t.match("closed"), Status::Closed);
+  EXPECT_EQ(t.match("Closed"), std::nullopt);
+  auto w = json::from_text<Waiting>(R"("later")");
+  ASSERT_TRUE(w);
+  EXPECT_EQ(*w, Waiting::Other);
+  EXPECT_EQ(json::to_text(*w), R"("other")");
+}
+
+namespace hooks {
+struct Tolerant {
+  std::uint32_t n = 5;
+  std::size_t part = 0;
+};
+JSON_TYPE(Tolerant);
+JSON_TYPE(Tolerant) {
+  static const auto r = json::Record<Tolerant>("Tolerant")
+                            .custom("n", &Tolerant::n, json::Presence::Defaulted, json::null_as_default<std::uint32_t>)
+                            .custom("part", &Tolerant::part, json::Presence::Defaulted, json::read_usize);
   return r;
 }
+}  // namespace hooks
 
-}  // namespace sample
-
-TEST(Record, ReadsObjectAndArrayForms) {
-  auto a = json::from_text<sample::Item>(R"({"count":3,"id":"x","skip":{"a":[1,2]},"forge":"gitlab"})");
+TEST(Record, CustomFieldReaders) {
+  auto a = json::from_text<hooks::Tolerant>(R"({"n":null,"part":3})");
   ASSERT_TRUE(a) << a.error().message;
-  EXPECT_EQ(a->id, "x");
-  EXPECT_EQ(a->count, 3u);
-  EXPECT_FALSE(a->note);
-  EXPECT_EQ(a->forge, sample::Forge::Gitlab);
-  EXPECT_TRUE(a->flag);
-
-  auto b = json::from_text<sample::Item>(R"(["y", 4, null])");
-  ASSERT_TRUE(b) << b.error().message;
-  EXPECT_EQ(b->id, "y");
-
-  auto c = json::from_text<sample::Item>(R"(["y", 4])");
-  ASSERT_FALSE(c);
-  EXPECT_EQ(c.error().message, "invalid length 2, expected struct Item with 6 elements at line 1 column 8");
+  EXPECT_EQ(a->n, 0u);
+  EXPECT_EQ(a->part, 3u);
+  EXPECT_EQ(json::from_text<hooks::Tolerant>("{}")->n, 5u);
+  auto b = json::from_text<hooks::Tolerant>(R"({"part":-1})");
+  ASSERT_FALSE(b);
+  EXPECT_EQ(b.error().message, "invalid value: integer `-1`, expected usize at line 1 column 10");
+  EXPECT_EQ(json::to_text(*a), R"({"n":0,"part":3})");
 }

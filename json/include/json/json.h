@@ -8,7 +8,8 @@
 //   std::string s = json::to_pretty(x);              // two-space indent, no final newline
 //
 // T may be bool, the integer types, float, double, std::string, json::Value, std::optional,
-// std::vector, std::map<std::string, U>, json::OrderedMap<U>, std::pair, std::tuple, or any type
+// std::vector, std::map<std::string, U>, json::OrderedMap<U>, std::pair, std::tuple,
+// std::shared_ptr / std::unique_ptr (read as what they point to), or any type
 // whose table JSON_TYPE declares (records, enumerations, unions; see "json/record.h").
 //
 // Error texts follow one set of rules, shown to the user as they stand: "missing field `id`",
@@ -19,6 +20,7 @@
 #include <cstdint>
 #include <limits>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -205,6 +207,7 @@ std::string format_double(double d);
 std::string format_float(float f);
 // `s` as a JSON string literal, quotes included.
 std::string quote(std::string_view s);
+void append_quoted(std::string& out, std::string_view s);
 
 // ---------------------------------------------------------------------------------------------
 // Codecs: how each type is read and written. Specialise json::Codec for a type of your own only
@@ -231,14 +234,11 @@ struct Codec<std::string> {
 namespace detail {
 template <typename I>
 constexpr const char* int_name() {
-  if constexpr (std::is_same_v<I, std::uint8_t>) return "u8";
-  else if constexpr (std::is_same_v<I, std::uint16_t>) return "u16";
-  else if constexpr (std::is_same_v<I, std::uint32_t>) return "u32";
-  else if constexpr (std::is_same_v<I, std::int8_t>) return "i8";
-  else if constexpr (std::is_same_v<I, std::int16_t>) return "i16";
-  else if constexpr (std::is_same_v<I, std::int32_t>) return "i32";
-  else if constexpr (std::is_same_v<I, std::int64_t> || std::is_same_v<I, long long>) return "i64";
-  else return "u64";
+  constexpr bool s = std::is_signed_v<I>;
+  if constexpr (sizeof(I) == 1) return s ? "i8" : "u8";
+  else if constexpr (sizeof(I) == 2) return s ? "i16" : "u16";
+  else if constexpr (sizeof(I) == 4) return s ? "i32" : "u32";
+  else return s ? "i64" : "u64";
 }
 }  // namespace detail
 
@@ -276,6 +276,18 @@ struct Codec<Usize> {
   static void write(Writer& w, Usize v) { w.number(static_cast<std::uint64_t>(v.value)); }
 };
 
+// Reads a std::size_t field named "usize" in failure texts (for use with Record::custom).
+inline bool read_usize(Input& in, std::size_t& out) {
+  std::uint64_t v = 0;
+  if (!in.read_u64(v, std::numeric_limits<std::size_t>::max(), "usize")) return false;
+  out = static_cast<std::size_t>(v);
+  return true;
+}
+
+// Reads a value where null stands for the default-made value (for use with Record::custom).
+template <typename M>
+bool null_as_default(Input& in, M& out);
+
 template <>
 struct Codec<double> {
   static bool read(Input& in, double& out) { return in.read_f64(out); }
@@ -306,6 +318,32 @@ struct Codec<std::optional<U>> {
     return Codec<U>::read(in, *out);
   }
   static void write(Writer& w, const std::optional<U>& v) {
+    if (v) Codec<U>::write(w, *v);
+    else w.null();
+  }
+};
+
+// Owning pointers, for records that hold themselves (trees): read as the value they point to,
+// written as it (or null when empty).
+template <typename U>
+struct Codec<std::shared_ptr<U>> {
+  static bool read(Input& in, std::shared_ptr<U>& out) {
+    out = std::make_shared<U>();
+    return Codec<U>::read(in, *out);
+  }
+  static void write(Writer& w, const std::shared_ptr<U>& v) {
+    if (v) Codec<U>::write(w, *v);
+    else w.null();
+  }
+};
+
+template <typename U>
+struct Codec<std::unique_ptr<U>> {
+  static bool read(Input& in, std::unique_ptr<U>& out) {
+    out = std::make_unique<U>();
+    return Codec<U>::read(in, *out);
+  }
+  static void write(Writer& w, const std::unique_ptr<U>& v) {
     if (v) Codec<U>::write(w, *v);
     else w.null();
   }
@@ -426,6 +464,16 @@ struct Codec<std::pair<A, B>> {
     w.end_array();
   }
 };
+
+template <typename M>
+bool null_as_default(Input& in, M& out) {
+  switch (in.option()) {
+    case Input::Step::End: out = M{}; return true;
+    case Input::Step::Fail: return false;
+    case Input::Step::Item: break;
+  }
+  return Codec<M>::read(in, out);
+}
 
 template <typename T>
 Writer& Writer::write(const T& v) {

@@ -44,6 +44,7 @@ struct FieldInfo {
   Presence presence = Presence::Required;
   bool flatten = false;
   bool write_null = false;
+  bool omit_empty = false;
   bool has_default() const { return presence == Presence::OptionalDefault || presence == Presence::Defaulted; }
 };
 
@@ -58,6 +59,7 @@ struct FieldOps {
   virtual bool read(Input& in, T& out) const = 0;
   virtual void absent(T& out) const { (void)out; }  // fills the default when the key never came
   virtual bool is_set(const T& v) const { (void)v; return true; }  // false: left out when writing
+  virtual bool is_empty(const T& v) const { (void)v; return false; }
   virtual void write(Writer& w, const T& v) const = 0;
   virtual bool flat_takes(std::string_view) const { return false; }
   virtual void write_members(Writer& w, const T& v) const { (void)w; (void)v; }
@@ -68,6 +70,10 @@ struct MemberOps : FieldOps<T> {
   explicit MemberOps(M T::*m) : member(m) {}
   bool read(Input& in, T& out) const override { return Codec<M>::read(in, out.*member); }
   void write(Writer& w, const T& v) const override { Codec<M>::write(w, v.*member); }
+  bool is_empty(const T& v) const override {
+    if constexpr (requires(const M& m) { m.empty(); }) return (v.*member).empty();
+    else return false;
+  }
   M T::*member;
 };
 
@@ -90,10 +96,7 @@ struct CustomOps : FieldOps<T> {
   using WriteFn = void (*)(Writer&, const M&);
   CustomOps(M T::*m, ReadFn r, WriteFn w) : member(m), read_fn(r), write_fn(w) {}
   bool read(Input& in, T& out) const override { return read_fn(in, out.*member); }
-  void write(Writer& w, const T& v) const override {
-    if (write_fn) write_fn(w, v.*member);
-    else Codec<M>::write(w, v.*member);
-  }
+  void write(Writer& w, const T& v) const override { write_fn(w, v.*member); }
   M T::*member;
   ReadFn read_fn;
   WriteFn write_fn;
@@ -170,8 +173,13 @@ class Record final : public Type<T> {
   // absence means (for Defaulted and the optional kinds the member keeps its default-made value).
   template <typename M>
   Record& custom(const char* key, M T::*m, Presence presence, bool (*read)(Input&, M&),
-                 void (*write)(Writer&, const M&) = nullptr) {
+                 void (*write)(Writer&, const M&)) {
     return add(key, presence, std::make_shared<detail::CustomOps<T, M>>(m, read, write));
+  }
+  // The same, written as its type is.
+  template <typename M>
+  Record& custom(const char* key, M T::*m, Presence presence, bool (*read)(Input&, M&)) {
+    return custom(key, m, presence, read, +[](Writer& w, const M& v) { Codec<M>::write(w, v); });
   }
   // A record whose fields stand among this record's own keys: it reads every key this record
   // does not know. Such a record has no array form.
@@ -185,6 +193,11 @@ class Record final : public Type<T> {
   // The last field is written as null when it holds none, rather than left out.
   Record& write_null() {
     core_.fields.back().write_null = true;
+    return *this;
+  }
+  // The last field (a list, map or text) is left out when empty.
+  Record& omit_empty() {
+    core_.fields.back().omit_empty = true;
     return *this;
   }
 
@@ -204,6 +217,7 @@ class Record final : public Type<T> {
         if (f.write_null) w.key(f.key).null();
         continue;
       }
+      if (f.omit_empty && op.is_empty(v)) continue;
       w.key(f.key);
       op.write(w, v);
     }

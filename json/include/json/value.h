@@ -63,22 +63,28 @@ class Value {
   using Array = std::vector<Value>;
   using Object = std::vector<Member>;
 
-  Value() = default;  // null
-  Value(std::nullptr_t) {}
-  Value(bool b) : kind_(Kind::Bool), b_(b) {}
-  Value(Number n) : kind_(Kind::Number), n_(n) {}
-  Value(int v) : Value(Number::from_int(v)) {}
-  Value(long v) : Value(Number::from_int(v)) {}
-  Value(long long v) : Value(Number::from_int(v)) {}
-  Value(unsigned v) : Value(Number::from_uint(v)) {}
-  Value(unsigned long v) : Value(Number::from_uint(v)) {}
-  Value(unsigned long long v) : Value(Number::from_uint(v)) {}
-  Value(double v) : Value(Number::from_double(v)) {}
-  Value(std::string s) : kind_(Kind::String), s_(std::move(s)) {}
-  Value(std::string_view s) : kind_(Kind::String), s_(s) {}
-  Value(const char* s) : kind_(Kind::String), s_(s) {}
-  Value(Array a) : kind_(Kind::Array), a_(std::move(a)) {}
-  Value(Object o) : kind_(Kind::Object), o_(std::move(o)) {}
+  // Constructors are defined below, once Member is complete.
+  Value();  // null
+  Value(std::nullptr_t);
+  Value(bool b);
+  Value(Number n);
+  Value(int v);
+  Value(long v);
+  Value(long long v);
+  Value(unsigned v);
+  Value(unsigned long v);
+  Value(unsigned long long v);
+  Value(double v);
+  Value(std::string s);
+  Value(std::string_view s);
+  Value(const char* s);
+  Value(Array a);
+  Value(Object o);
+  Value(const Value&);
+  Value(Value&&) noexcept;
+  Value& operator=(const Value&);
+  Value& operator=(Value&&) noexcept;
+  ~Value();
 
   static Value array(std::initializer_list<Value> items = {});
   // An object from members in order: Value::object({{"kind", "agent"}, {"n", 1}}).
@@ -113,10 +119,10 @@ class Value {
   const Value* find(std::string_view key) const;
   Value* find(std::string_view key);
   // Sets a member: replaces the value in place when the key is there, else appends. Makes a null
-  // value an object first.
+  // value an object first. Returns this value, for chaining.
   Value& set(std::string key, Value v);
   bool erase(std::string_view key);
-  // Appends to an array (a null value becomes an array first).
+  // Appends to an array (a null value becomes an array first). Returns this value.
   Value& push(Value v);
 
   std::size_t size() const;  // members or elements; 0 for scalars
@@ -140,5 +146,27 @@ struct Member {
   Member(std::string k, Value v) : key(std::move(k)), value(std::move(v)) {}
   bool operator==(const Member&) const = default;
 };
+
+inline Value::Value() = default;
+inline Value::Value(std::nullptr_t) {}
+inline Value::Value(bool b) : kind_(Kind::Bool), b_(b) {}
+inline Value::Value(Number n) : kind_(Kind::Number), n_(n) {}
+inline Value::Value(int v) : Value(Number::from_int(v)) {}
+inline Value::Value(long v) : Value(Number::from_int(v)) {}
+inline Value::Value(long long v) : Value(Number::from_int(v)) {}
+inline Value::Value(unsigned v) : Value(Number::from_uint(v)) {}
+inline Value::Value(unsigned long v) : Value(Number::from_uint(v)) {}
+inline Value::Value(unsigned long long v) : Value(Number::from_uint(v)) {}
+inline Value::Value(double v) : Value(Number::from_double(v)) {}
+inline Value::Value(std::string s) : kind_(Kind::String), s_(std::move(s)) {}
+inline Value::Value(std::string_view s) : kind_(Kind::String), s_(s) {}
+inline Value::Value(const char* s) : kind_(Kind::String), s_(s) {}
+inline Value::Value(Array a) : kind_(Kind::Array), a_(std::move(a)) {}
+inline Value::Value(Object o) : kind_(Kind::Object), o_(std::move(o)) {}
+inline Value::Value(const Value&) = default;
+inline Value::Value(Value&&) noexcept = default;
+inline Value& Value::operator=(const Value&) = default;
+inline Value& Value::operator=(Value&&) noexcept = default;
+inline Value::~Value() = default;
 
 }  // namespace json
