@@ -93,6 +93,7 @@ Pattern::Pattern(std::string method, const std::string& path, Params query)
   segments_ = split_path(p);
   for (auto& s : segments_)
     if (!is_param(s)) ++literals_;
+  for (auto& [k, v] : query_) (is_param(v) || v == "*" ? query_wild_ : query_literals_)++;
   text_ = method_ + " " + path;
 }
 
@@ -111,7 +112,9 @@ std::optional<Params> Pattern::match(const std::string& method, const std::strin
       return std::nullopt;
     }
   }
-  for (auto& [k, want] : query_) {
+  for (auto& constraint : query_) {
+    const std::string& k = constraint.first;
+    const std::string& want = constraint.second;
     auto it = std::find_if(query.begin(), query.end(), [&](auto& kv) { return kv.first == k; });
     if (it == query.end()) return std::nullopt;
     if (is_param(want)) {

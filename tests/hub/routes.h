@@ -25,7 +25,7 @@ class Pattern {
   std::optional<Params> match(const std::string& method, const std::string& path,
                               const Params& query) const;
   // Larger is more specific: literal segments first, then query constraints.
-  int specificity() const { return literals_ * 16 + static_cast<int>(query_.size()); }
+  int specificity() const { return literals_ * 64 + query_literals_ * 4 + query_wild_; }
   const std::string& text() const { return text_; }
 
  private:
@@ -33,6 +33,8 @@ class Pattern {
   std::vector<std::string> segments_;  // "{name}" or a literal
   Params query_;
   int literals_ = 0;
+  int query_literals_ = 0;
+  int query_wild_ = 0;
   std::string text_;
 };
 
