@@ -2,6 +2,7 @@
 // Asio 1.74's coroutine frames trip a false positive of GCC 12.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 #endif
+#include "remote/asio.h"
 #include "remote/relay.h"
 
 #include <pthread.h>

@@ -2,7 +2,8 @@
 // WebSocket client connect over TCP or TLS (Boost.Beast with OpenSSL), inside one 10-second limit.
 // Only the transport's own files include this header: it pulls in Asio.
 
-#include <utility>  // Asio 1.74 uses std::exchange without including it
+#include "remote/asio.h"
+
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/ssl/context.hpp>
 

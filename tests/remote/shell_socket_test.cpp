@@ -166,3 +166,21 @@ TEST_F(ShellHub, ReleasingTheHandleClosesTheRelayedSocket) {
   for (int i = 0; i < 100 && (n = attached()) != 0; ++i) std::this_thread::sleep_for(20ms);
   EXPECT_EQ(n, 0);
 }
+
+TEST_F(ShellHub, ResumeTravelsInThePath) {
+  auto conn = remote::Connection::create(host(true));
+  std::string stream, offset;
+  {
+    auto s = ShellSocket::open({"/api/panes/p4/shell?cols=80&rows=24", conn});
+    std::string first = read_until(s, "\x1b\\");
+    size_t start = first.find(';'), end = first.find("\x1b\\");
+    ASSERT_NE(end, std::string::npos);
+    auto header = json::parse(first.substr(start + 1, end - start - 1));
+    ASSERT_TRUE(header.ok());
+    stream = *header->find("stream")->get_string();
+    offset = std::to_string(*header->find("offset")->get_u64());
+  }
+  auto s = ShellSocket::open({"/api/panes/p4/shell?cols=80&rows=24&resume=" + stream + ":" + offset, conn});
+  std::string again = read_until(s, "\x1b\\");
+  EXPECT_NE(again.find("\"resumed\":true"), std::string::npos) << again.substr(0, 200);
+}

@@ -1,3 +1,5 @@
+#include "remote/ws.h"
+
 #include <gtest/gtest.h>
 
 #include <boost/asio/co_spawn.hpp>
@@ -6,7 +8,6 @@
 #include <future>
 
 #include "loopback.h"
-#include "remote/ws.h"
 
 using namespace corvex::remote;
 using corvex::test::LoopbackServer;
