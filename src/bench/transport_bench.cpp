@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "json/json.h"
+#include "remote/http_client.h"
 #include "remote/http_stream.h"
 #include "remote/relay.h"
 #include "remote/sse.h"
@@ -102,7 +103,7 @@ BENCHMARK(BM_TunnelDecode);
 // The fixture hub as a child process, for the relayed round trips.
 struct Hub {
   pid_t pid = -1;
-  std::string relay_url, key, id, token;
+  std::string relay_url, key, id, token, url;
   Hub() {
     const char* exe = std::getenv("CORVEX_FIXTURE_HUB");
     if (!exe) return;
@@ -123,6 +124,7 @@ struct Hub {
         key = *v->find("publicKey")->get_string();
         id = *v->find("serverId")->get_string();
         token = *v->find("token")->get_string();
+        url = *v->find("url")->get_string();
         break;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -137,8 +139,32 @@ struct Hub {
   }
 };
 
-void BM_RelayRoundTrip(benchmark::State& state) {
+Hub& hub_process() {
   static Hub hub;
+  return hub;
+}
+
+// The same exchange directly over HTTP, for comparison with the relayed one.
+void BM_DirectRoundTrip(benchmark::State& state) {
+  Hub& hub = hub_process();
+  if (hub.url.empty()) {
+    state.SkipWithError("set CORVEX_FIXTURE_HUB to the fixture hub's path");
+    return;
+  }
+  HttpAgent agent(std::chrono::seconds(5), std::chrono::seconds(45));
+  HttpRequest req;
+  req.method = "GET";
+  req.url = hub.url + "/api/server";
+  for (auto _ : state) {
+    auto r = agent.send(req);
+    if (!r) state.SkipWithError(r.error().message.c_str());
+    benchmark::DoNotOptimize(r);
+  }
+}
+BENCHMARK(BM_DirectRoundTrip)->UseRealTime();
+
+void BM_RelayRoundTrip(benchmark::State& state) {
+  Hub& hub = hub_process();
   if (hub.relay_url.empty()) {
     state.SkipWithError("set CORVEX_FIXTURE_HUB to the fixture hub's path");
     return;
