@@ -40,6 +40,24 @@ std::mutex& hosts_file_lock() {
 
 namespace corvex::remote {
 
+JSON_TYPE(Host) {
+  static const auto r = json::Record<Host>("Host")
+                            .required("id", &Host::id)
+                            .required("name", &Host::name)
+                            .required("urls", &Host::urls)
+                            .optional("token", &Host::token)
+                            .optional("publicKey", &Host::public_key)
+                            .optional("relayUrl", &Host::relay_url)
+                            .optional("lastUrl", &Host::last_url)
+                            .optional("customName", &Host::custom_name)
+                            .optional("icon", &Host::icon)
+                            .optional("via", &Host::via)
+                            .optional("iconUrl", &Host::icon_url)
+                            .optional("appearance", &Host::appearance)
+                            .optional("inHub", &Host::in_hub);
+  return r;
+}
+
 JSON_TYPE(RelayInfo) {
   static const auto r = json::Record<RelayInfo>("RelayInfo").required("url", &RelayInfo::url);
   return r;

@@ -52,6 +52,9 @@ struct ServerInfo {
   bool operator==(const ServerInfo&) const = default;
 };
 
+// Keys in the hosts file's order; an optional key without a value is left out. The token reads
+// like the rest: the hosts module clears it in what it writes, since tokens live in the secret store.
+JSON_TYPE(Host);
 JSON_TYPE(RelayInfo);
 JSON_TYPE(ServerInfo);
 

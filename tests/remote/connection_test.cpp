@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "hub_process.h"
+#include "json/json.h"
 #include "loopback.h"
 #include "manual_clock.h"
 #include "remote/connection.h"
@@ -81,6 +82,13 @@ TEST(HostRecord, Helpers) {
   EXPECT_EQ(h.key(), "http://x");
   h.urls.clear();
   EXPECT_EQ(h.key(), "");
+
+  auto host = json::from_text<Host>(
+      R"({"id":"h","name":"N","urls":["http://a"],"customName":null,"appearance":{"draw":"x"},"extra":1})");
+  ASSERT_TRUE(host.ok()) << host.error().message;
+  EXPECT_FALSE(host->custom_name.has_value());
+  EXPECT_EQ(json::to_text(*host), R"({"id":"h","name":"N","urls":["http://a"],"appearance":{"draw":"x"}})");
+  EXPECT_EQ(json::from_text<Host>(R"({"id":"h","name":"N"})").error().message.substr(0, 20), "missing field `urls`");
 
   auto info = read_server_info(R"({"id":"s1","name":"N","relay":null,"version":"9"})");
   ASSERT_TRUE(info.ok()) << info.error().message;
