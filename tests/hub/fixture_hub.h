@@ -41,6 +41,7 @@ struct Request {
   std::vector<std::pair<std::string, std::string>> headers;  // names lower-cased
   std::string body;
   std::string via;  // "direct" or "relay"
+  std::string host;  // the {id} of a request sent to "/h/{id}/…", else empty
   std::vector<std::pair<std::string, std::string>> params;  // path parameters, decoded
   std::string header(const std::string& name) const;
   std::string query_value(const std::string& name) const;

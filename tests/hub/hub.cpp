@@ -140,11 +140,13 @@ class WsConn : public std::enable_shared_from_this<WsConn> {
 
   // Thread-safe.
   void send(std::string data, bool binary) {
+    if (closed_) return;
     asio::post(*ioc_, [self = shared_from_this(), data = std::move(data), binary]() mutable {
       self->enqueue(std::move(data), binary);
     });
   }
   void close(std::uint16_t code, std::string reason) {
+    if (closed_) return;
     asio::post(*ioc_, [self = shared_from_this(), code, reason = std::move(reason)]() mutable {
       self->close_now(code, std::move(reason));
     });
@@ -152,7 +154,12 @@ class WsConn : public std::enable_shared_from_this<WsConn> {
   // On the io_context's thread only.
   void enqueue(std::string data, bool binary) {
     if (closed_ || closing_) return;
-    queue_.emplace_back(std::move(data), binary);
+    queue_.push_back({std::move(data), binary ? 1 : 0});
+    if (!writing_) write_next();
+  }
+  void enqueue_ping() {
+    if (closed_ || closing_) return;
+    queue_.push_back({std::string(), 2});
     if (!writing_) write_next();
   }
   void close_now(std::uint16_t code, std::string reason) {
@@ -189,17 +196,21 @@ class WsConn : public std::enable_shared_from_this<WsConn> {
       return;
     }
     writing_ = true;
-    ws_.binary(queue_.front().second);
-    ws_.async_write(asio::buffer(queue_.front().first),
-                    [self = shared_from_this()](beast::error_code ec, std::size_t) {
-                      self->writing_ = false;
-                      self->queue_.pop_front();
-                      if (ec) {
-                        self->finish();
-                        return;
-                      }
-                      self->write_next();
-                    });
+    auto done = [self = shared_from_this()](beast::error_code ec) {
+      self->writing_ = false;
+      self->queue_.pop_front();
+      if (ec) {
+        self->finish();
+        return;
+      }
+      self->write_next();
+    };
+    if (queue_.front().kind == 2) {
+      ws_.async_ping({}, done);
+      return;
+    }
+    ws_.binary(queue_.front().kind == 1);
+    ws_.async_write(asio::buffer(queue_.front().data), [done](beast::error_code ec, std::size_t) { done(ec); });
   }
 
   void finish() {
@@ -216,10 +227,14 @@ class WsConn : public std::enable_shared_from_this<WsConn> {
   std::shared_ptr<asio::io_context> ioc_;  // outlives ws_
   websocket::stream<tcp::socket> ws_;
   beast::flat_buffer buffer_;
-  std::deque<std::pair<std::string, bool>> queue_;
+  struct Out {
+    std::string data;
+    int kind;  // 0 text, 1 binary, 2 ping
+  };
+  std::deque<Out> queue_;
   bool writing_ = false;
   std::optional<websocket::close_reason> closing_;
-  bool closed_ = false;
+  std::atomic<bool> closed_{false};
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -243,6 +258,7 @@ struct RelayKnobs {
   int answer_delay_ms = 0;
   bool wrong_key = false;
   bool preamble = false;
+  std::vector<tunnel::Json> script;  // raw answer to the next relayed request
 };
 
 class RelaySession;
@@ -373,6 +389,7 @@ struct FixtureHub::Impl {
       e["bodyBase64"] = b64(r.body);
     }
     if (ws) e["websocket"] = true;
+    if (!r.host.empty()) e["host"] = r.host;
     log.push_back(std::move(e));
     if (log.size() > 20000) log.erase(log.begin(), log.begin() + 10000);
     return log_seq;
@@ -600,7 +617,7 @@ struct FixtureHub::Impl {
       std::lock_guard lock(mutex);
       if (const RouteSpec* d = best_route(data_routes, r.method, r.path, r.query, params)) {
         found = *d;
-        have = true;
+        have = !d->spec.contains("terminal");
       }
     }
     if (have) {
@@ -764,6 +781,8 @@ struct FixtureHub::Impl {
       relay.answer_delay_ms = body.value("answerDelayMs", relay.answer_delay_ms);
       relay.wrong_key = body.value("wrongKey", relay.wrong_key);
       relay.preamble = body.value("preamble", relay.preamble);
+      if (body.contains("script") && body["script"].is_array())
+        relay.script.assign(body["script"].begin(), body["script"].end());
       return ok();
     }
     if (m == "POST" && p == "/__fixture/reset") {
@@ -800,8 +819,37 @@ struct FixtureHub::Impl {
 
   // ---- connections --------------------------------------------------------------------------
 
+  // The scripted first output that a route file gives a terminal path ("terminal": {"output": …}).
+  std::optional<std::string> terminal_banner(const Request& r) {
+    std::lock_guard lock(mutex);
+    const RouteSpec* best = nullptr;
+    Params params;
+    for (auto* routes : {&data_routes, &overrides}) {
+      for (auto& route : *routes) {
+        if (!route.spec.contains("terminal") || !route.spec["terminal"].is_object()) continue;
+        auto m = route.pattern.match("GET", r.path, r.query);
+        if (m && (!best || route.pattern.specificity() >= best->pattern.specificity())) {
+          best = &route;
+          params = *m;
+        }
+      }
+    }
+    if (!best) return std::nullopt;
+    for (auto& p : builtins()) params.push_back(p);
+    return substitute_text(best->spec["terminal"].value("output", ""), params);
+  }
+
   // 0 when a terminal socket may open on `r` (with the session key filled), else the refusal status.
   int terminal_refusal(const Request& r, std::string& key);
+  // "/h/{id}/…" is this hub forwarding to host {id}: the fixture answers it as its own path.
+  static void strip_host_prefix(Request& r) {
+    if (r.path.rfind("/h/", 0) != 0) return;
+    const auto slash = r.path.find('/', 3);
+    r.host = percent_decode(r.path.substr(3, slash == std::string::npos ? std::string::npos : slash - 3));
+    const std::size_t cut = slash == std::string::npos ? r.path.size() : slash;
+    r.path = slash == std::string::npos ? "/" : r.path.substr(cut);
+    r.target = r.path + (r.target.find('?') == std::string::npos ? "" : r.target.substr(r.target.find('?')));
+  }
   void accept_loop();
   void serve(std::shared_ptr<asio::io_context> ioc, std::shared_ptr<tcp::socket> socket, std::uint64_t id);
   void upgrade(std::shared_ptr<asio::io_context> ioc, tcp::socket socket,
@@ -917,6 +965,7 @@ class RelaySession : public std::enable_shared_from_this<RelaySession> {
 
   // Thread-safe: encodes, cuts and encrypts one tunnel message, in order with the others.
   void send(tunnel::Json message) {
+    if (closed_ || conn_->closed()) return;
     asio::post(conn_->ioc(), [self = shared_from_this(), message = std::move(message)] {
       if (!self->ready_ || self->conn_->closed()) return;
       auto frame = tunnel::encode(message);
@@ -1007,7 +1056,10 @@ class RelaySession : public std::enable_shared_from_this<RelaySession> {
     }
     transport_ = responder.split();
     auto finish = [self = shared_from_this(), answer = to_string(answer), knobs] {
-      if (knobs.preamble) self->conn_->enqueue("relay: host connected", false);
+      if (knobs.preamble) {
+        self->conn_->enqueue("relay: host connected", false);
+        self->conn_->enqueue_ping();
+      }
       self->conn_->enqueue(answer, true);
       self->ready_ = true;
     };
@@ -1108,6 +1160,19 @@ class RelaySession : public std::enable_shared_from_this<RelaySession> {
   };
 
   void request(std::uint64_t id, const tunnel::Json& m) {
+    std::vector<tunnel::Json> script;
+    {
+      std::lock_guard lock(hub_.mutex);
+      script.swap(hub_.relay.script);
+    }
+    if (!script.empty()) {
+      // A test's raw answer, any order it likes; "id" absent or "{id}" becomes the request's id.
+      for (auto& s : script) {
+        if (!s.contains("id") || s["id"] == "{id}") s["id"] = id;
+        send(std::move(s));
+      }
+      return;
+    }
     Request r;
     r.method = m.value("method", "GET");
     r.target = m.value("path", "/");
@@ -1169,7 +1234,7 @@ class RelaySession : public std::enable_shared_from_this<RelaySession> {
     }
     send(tunnel::Json{{"t", "ws-opened"}, {"id", id}});
     std::optional<Resume> resume = parse_resume(r.query_value("resume"));
-    hub_.terminals->attach(key, dim(r, "cols"), dim(r, "rows"), resume, sink);
+    hub_.terminals->attach(key, dim(r, "cols"), dim(r, "rows"), resume, sink, hub_.terminal_banner(r));
   }
 
   void forget_socket(std::uint64_t id) {
@@ -1313,7 +1378,13 @@ void FixtureHub::Impl::serve(std::shared_ptr<asio::io_context> ioc, std::shared_
     parser.body_limit(32 * 1024 * 1024);
     parser.header_limit(64 * 1024);
     beast::error_code ec;
-    http::read(*socket, buffer, parser, ec);
+    http::read_header(*socket, buffer, parser, ec);
+    if (ec || stopping) break;
+    if (beast::iequals(parser.get()[http::field::expect], "100-continue")) {
+      static const std::string cont = "HTTP/1.1 100 Continue\r\n\r\n";
+      ::send(socket->native_handle(), cont.data(), cont.size(), MSG_NOSIGNAL);
+    }
+    if (!parser.is_done()) http::read(*socket, buffer, parser, ec);
     if (ec || stopping) break;
     {
       std::lock_guard lock(conns_mutex);
@@ -1329,6 +1400,7 @@ void FixtureHub::Impl::serve(std::shared_ptr<asio::io_context> ioc, std::shared_
     if (qm != std::string::npos) r.query = parse_query(r.target.substr(qm + 1));
     for (auto& f : req) r.headers.emplace_back(lower(std::string(f.name_string())), std::string(f.value()));
     r.body = req.body();
+    strip_host_prefix(r);
     if (websocket::is_upgrade(req)) {
       // The socket now belongs to the WebSocket; it leaves the idle reaper's care.
       forget();
@@ -1403,7 +1475,7 @@ void FixtureHub::Impl::upgrade(std::shared_ptr<asio::io_context> ioc, tcp::socke
     conn->on_closed = [this, key, raw = sink.get()] { terminals->detach(key, raw); };
     conn->start();
     terminals->attach(key, RelaySession::dim(r, "cols"), RelaySession::dim(r, "rows"),
-                      RelaySession::parse_resume(r.query_value("resume")), sink);
+                      RelaySession::parse_resume(r.query_value("resume")), sink, terminal_banner(r));
   }
   conn.reset();
   ioc->run();

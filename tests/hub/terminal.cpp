@@ -19,20 +19,22 @@ namespace fixture_hub {
 using nlohmann::json;
 
 std::uint64_t utf16_length(std::string_view s) {
+  // Like a lossy decoder: a broken sequence counts as one replacement character for its valid
+  // prefix (at least one byte).
   std::uint64_t n = 0;
   std::size_t i = 0;
   while (i < s.size()) {
     const auto c = static_cast<unsigned char>(s[i]);
-    std::size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-    bool ok = len > 0 && i + len <= s.size();
-    for (std::size_t k = 1; ok && k < len; ++k) ok = (static_cast<unsigned char>(s[i + k]) >> 6) == 2;
-    if (!ok) {
+    const std::size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    std::size_t k = 1;
+    while (len && k < len && i + k < s.size() && (static_cast<unsigned char>(s[i + k]) >> 6) == 2) ++k;
+    if (len && k == len) {
+      n += len == 4 ? 2 : 1;
+      i += len;
+    } else {
       n += 1;
-      i += 1;
-      continue;
+      i += len ? k : 1;
     }
-    n += len == 4 ? 2 : 1;
-    i += len;
   }
   return n;
 }
@@ -48,9 +50,12 @@ struct Terminals::Session {
   std::vector<std::shared_ptr<TerminalSink>> sinks;
   std::vector<std::string> inputs;
   std::string line;
-  int master = -1;
+  int master = -1;  // open until the session goes, so a writer never meets a reused fd
   pid_t pid = -1;
   bool ended = false;
+  ~Session() {
+    if (master >= 0) ::close(master);
+  }
 };
 
 namespace {
@@ -106,7 +111,8 @@ void Terminals::append(Session& s, const std::string& bytes) {
 
 void Terminals::attach(const std::string& key, std::uint16_t cols, std::uint16_t rows,
                        const std::optional<Resume>& resume,
-                       const std::shared_ptr<TerminalSink>& sink) {
+                       const std::shared_ptr<TerminalSink>& sink,
+                       const std::optional<std::string>& banner) {
   std::shared_ptr<Session> s;
   bool fresh = false;
   {
@@ -124,7 +130,7 @@ void Terminals::attach(const std::string& key, std::uint16_t cols, std::uint16_t
       s->rows = rows ? rows : 24;
       sessions_[key] = s;
       fresh = true;
-      if (!shell_) append(*s, "\x1b[1mfixture terminal " + key + "\x1b[0m\r\n$ ");
+      if (!shell_) append(*s, banner ? *banner : "\x1b[1mfixture terminal " + key + "\x1b[0m\r\n$ ");
     } else {
       s = it->second;
     }
@@ -157,10 +163,14 @@ void Terminals::detach(const std::string& key, const TerminalSink* sink) {
 
 void Terminals::message(const std::string& key, const std::string& text) {
   json m = json::parse(text, nullptr, false);
+  std::shared_ptr<Session> held;
+  std::string to_shell;
+  {
   std::lock_guard lock(mutex_);
   auto it = sessions_.find(key);
   if (it == sessions_.end() || !m.is_object()) return;
-  Session& s = *it->second;
+  held = it->second;
+  Session& s = *held;
   s.inputs.push_back(text);
   if (s.inputs.size() > 1000) s.inputs.erase(s.inputs.begin());
   const std::string type = m.value("type", "");
@@ -175,13 +185,8 @@ void Terminals::message(const std::string& key, const std::string& text) {
     }
   } else if (type == "input" && m["data"].is_string()) {
     const std::string data = m["data"].get<std::string>();
-    if (s.master >= 0) {
-      std::size_t done = 0;
-      while (done < data.size()) {
-        ssize_t n = ::write(s.master, data.data() + done, data.size() - done);
-        if (n <= 0) break;
-        done += static_cast<std::size_t>(n);
-      }
+    if (s.master >= 0 && !s.ended) {
+      to_shell = data;
     } else if (!shell_) {
       // A tiny line discipline: echo, backspace, and a fresh prompt on Enter.
       std::string out;
@@ -203,6 +208,15 @@ void Terminals::message(const std::string& key, const std::string& text) {
       }
       append(s, out);
     }
+  }
+  }
+  // Written without the lock: a shell that is slow to read must not stall its own output.
+  std::size_t done = 0;
+  while (done < to_shell.size()) {
+    ssize_t n = ::write(held->master, to_shell.data() + done, to_shell.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
   }
 }
 
@@ -300,8 +314,6 @@ void Terminals::reader(std::shared_ptr<Session> s) {
     std::lock_guard lock(mutex_);
     s->ended = true;
     sinks.swap(s->sinks);
-    ::close(s->master);
-    s->master = -1;
   }
   if (s->pid > 0) {
     kill(s->pid, SIGHUP);

@@ -37,8 +37,10 @@ class Terminals {
 
   // Attaches `sink` to the session `key`, creating it when needed; the sink gets the first
   // message (attach header and what the client has not seen) before any later output.
+  // `banner` replaces the scripted session's first output when it is made.
   void attach(const std::string& key, std::uint16_t cols, std::uint16_t rows,
-              const std::optional<Resume>& resume, const std::shared_ptr<TerminalSink>& sink);
+              const std::optional<Resume>& resume, const std::shared_ptr<TerminalSink>& sink,
+              const std::optional<std::string>& banner = std::nullopt);
   void detach(const std::string& key, const TerminalSink* sink);
   // A text message from the client: {"type":"input","data":…} or {"type":"resize",…}.
   void message(const std::string& key, const std::string& text);

@@ -197,6 +197,8 @@ RawStream::RawStream(std::uint16_t port, const std::string& request) {
   ::send(fd_, request.data(), request.size(), MSG_NOSIGNAL);
 }
 
+void RawStream::send(const std::string& bytes) { ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
+
 RawStream::~RawStream() {
   if (fd_ >= 0) ::close(fd_);
 }

@@ -64,6 +64,7 @@ class RawStream {
   // Reads until `needle` is in what was received, or `ms` pass; gives whether it was found.
   bool read_until(const std::string& needle, int ms);
   bool closed_within(int ms);  // the server closed the connection
+  void send(const std::string& bytes);
   const std::string& received() const { return data_; }
 
  private:

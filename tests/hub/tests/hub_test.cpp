@@ -8,6 +8,7 @@
 #include "client.h"
 #include "fixture_hub.h"
 #include "noise.h"
+#include "terminal.h"
 
 namespace {
 
@@ -191,6 +192,18 @@ TEST_F(Hub, StreamsAnswersInChunks) {
   EXPECT_EQ(api(port(), "GET", "/api/download/f.txt").body, "abcdefghij");
 }
 
+TEST_F(Hub, AnswersContinueToLargeUploads) {
+  control(port(), "POST", "routes", {{"method", "POST"}, {"path", "/api/upload"}, {"status", 201}});
+  const std::string body(5000, 'x');
+  RawStream s(port(), "POST /api/upload HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer fixture-token\r\n"
+                      "Content-Length: 5000\r\nExpect: 100-continue\r\nConnection: close\r\n\r\n");
+  ASSERT_TRUE(s.read_until("HTTP/1.1 100 Continue\r\n\r\n", 2000));
+  // The body after the interim answer reaches the route.
+  s.send(body);
+  ASSERT_TRUE(s.read_until("HTTP/1.1 201", 2000));
+  EXPECT_EQ(control(port(), "GET", "requests")[0]["body"].get<std::string>().size(), 5000u);
+}
+
 json header_of(const std::string& message) { return json::parse(attach_header_json(message), nullptr, false); }
 
 TEST_F(Hub, TerminalSocketSendsTheAttachHeaderEchoesInputAndResumes) {
@@ -257,6 +270,25 @@ TEST_F(Hub, TerminalSocketSendsTheAttachHeaderEchoesInputAndResumes) {
   EXPECT_EQ(status, 401);
   WsClient unknown(port(), "/api/panes/p1/other", auth, &status);
   EXPECT_EQ(status, 404);
+}
+
+TEST_F(Hub, TerminalFirstOutputComesFromRouteFilesAndForwardedPathsWork) {
+  const std::vector<std::pair<std::string, std::string>> auth = {{"authorization", "Bearer fixture-token"}};
+  WsClient agent(port(), "/api/panes/p-web-agent/shell?cols=80&rows=24", auth);
+  auto first = agent.read();
+  ASSERT_TRUE(first);
+  EXPECT_NE(first->find("Fix the login redirect"), std::string::npos);
+  // A path forwarded for another host ("/h/{id}/…") is answered as the hub's own, the host logged.
+  WsClient conv(port(), "/h/other%20host/api/conversations/c-9/terminal?cols=80&rows=24", auth);
+  auto second = conv.read();
+  ASSERT_TRUE(second);
+  EXPECT_NE(second->find("conversation c-9"), std::string::npos);
+  auto r = api(port(), "GET", "/h/other%20host/api/spaces?workspace=w-demo");
+  EXPECT_EQ(r.status, 200);
+  auto log = control(port(), "GET", "requests");
+  EXPECT_EQ(log.back()["path"], "/api/spaces");
+  EXPECT_EQ(log.back()["target"], "/api/spaces?workspace=w-demo");
+  EXPECT_EQ(log.back()["host"], "other host");
 }
 
 TEST_F(Hub, RelayRunsTheNoiseResponderAndTheTunnel) {
@@ -327,6 +359,45 @@ TEST_F(Hub, RelayRunsTheNoiseResponderAndTheTunnel) {
   EXPECT_EQ(log[0]["websocket"], true);
   EXPECT_EQ(log[1]["via"], "relay");
   EXPECT_EQ(log[1]["path"], "/api/server");
+}
+
+TEST_F(Hub, RelayCancelsHeldAnswersAndKeepsServing) {
+  control(port(), "POST", "routes", {{"path", "/api/hold"}, {"stream", {{"chunks", {"a"}}, {"hold", true}}}});
+  RelayClient relay(port(), "fixture-hub", ossl::x25519_base(key(kSecret)));
+  ASSERT_TRUE(relay.handshake());
+  const json auth = {{"authorization", "Bearer fixture-token"}};
+  relay.send({{"t", "req"}, {"id", 1}, {"method", "GET"}, {"path", "/api/hold"}, {"headers", auth}});
+  EXPECT_EQ((*relay.read())["stream"], true);
+  EXPECT_EQ(unbase64((*relay.read())["b64"]), "a");
+  relay.send({{"t", "req-cancel"}, {"id", 1}});
+  // A dropped answer never comes; the session goes on answering others.
+  control(port(), "POST", "routes", {{"path", "/api/gone"}, {"drop", true}});
+  relay.send({{"t", "req"}, {"id", 2}, {"method", "GET"}, {"path", "/api/gone"}, {"headers", auth}});
+  relay.send({{"t", "req"}, {"id", 3}, {"method", "GET"}, {"path", "/api/workspaces"}, {"headers", auth}});
+  auto next = relay.read();
+  ASSERT_TRUE(next);
+  EXPECT_EQ((*next)["id"], 3);
+  EXPECT_EQ((*next)["status"], 200);
+  EXPECT_FALSE(relay.read(300));
+}
+
+TEST_F(Hub, RelayScriptAnswersTheNextRequestRaw) {
+  // A misbehaving host: a body piece before the head, then the head.
+  control(port(), "POST", "relay",
+          {{"script", json::array({{{"t", "res-body"}, {"id", "{id}"}, {"b64", "YQ=="}},
+                                   {{"t", "res"}, {"status", 200}, {"headers", json::object()}}})}});
+  RelayClient relay(port(), "fixture-hub", ossl::x25519_base(key(kSecret)));
+  ASSERT_TRUE(relay.handshake());
+  relay.send({{"t", "req"}, {"id", 9}, {"method", "GET"}, {"path", "/api/server"}, {"headers", json::object()}});
+  auto a = relay.read();
+  auto b = relay.read();
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(*a, json({{"t", "res-body"}, {"id", 9}, {"b64", "YQ=="}}));
+  EXPECT_EQ((*b)["t"], "res");
+  EXPECT_EQ((*b)["id"], 9);
+  // Used once: the next request is answered from the routes.
+  relay.send({{"t", "req"}, {"id", 10}, {"method", "GET"}, {"path", "/api/server"}, {"headers", json::object()}});
+  EXPECT_EQ((*relay.read())["status"], 200);
 }
 
 TEST_F(Hub, RelayRefusesWrongHostsAndFollowsItsKnobs) {
@@ -425,6 +496,28 @@ TEST_F(Hub, DemoDataHoldsTogether) {
   EXPECT_EQ(api(port(), "GET", "/api/hosts").json_body()[0]["id"], "fixture-hub");
 }
 
+TEST(HubShell, TerminalRunsARealShellInAPty) {
+  HubProcess hub({"--shell", "/bin/sh"});
+  ASSERT_NE(hub.port(), 0);
+  WsClient ws(hub.port(), "/api/panes/p1/shell?cols=90&rows=20", {{"authorization", "Bearer fixture-token"}});
+  ASSERT_TRUE(ws.open());
+  auto first = ws.read();
+  ASSERT_TRUE(first);
+  EXPECT_EQ(header_of(*first)["size"], json({{"cols", 90}, {"rows", 20}}));
+  ws.send(R"({"type":"input","data":"echo fixture-$((40+2)); stty size\r"})", false);
+  std::string seen = *first;
+  while (seen.find("20 90") == std::string::npos) {
+    auto m = ws.read();
+    ASSERT_TRUE(m) << seen;
+    seen += *m;
+  }
+  EXPECT_NE(seen.find("fixture-42"), std::string::npos);
+  ws.send(R"({"type":"input","data":"exit\r"})", false);
+  while (ws.read()) {
+  }
+  EXPECT_EQ(ws.close_code(), 1000);
+}
+
 TEST(HubProcessLife, StopsWhenStandardInputClosesAndBoundsConnections) {
   HubProcess hub({"--max-connections", "2", "--idle-ms", "300"});
   ASSERT_NE(hub.port(), 0);
@@ -440,6 +533,15 @@ TEST(HubProcessLife, StopsWhenStandardInputClosesAndBoundsConnections) {
   EXPECT_EQ(http(hub.port(), "GET", "/api/server").status, 200);
   hub.close_stdin();
   EXPECT_TRUE(hub.wait_exit(3000));
+}
+
+TEST(HubTerminal, CountsOffsetsInUtf16UnitsLikeALossyDecoder) {
+  struct Case {
+    std::string bytes;
+    std::uint64_t units;
+  } cases[] = {{"", 0}, {"abc", 3}, {"\xc3\xa9", 1}, {"\xf0\x9f\x98\x80", 2},
+               {"\xe2\x82", 1}, {"\xe2\x82x", 2}, {"\xff", 1}, {"a\x80" "b", 3}};
+  for (auto& c : cases) EXPECT_EQ(fixture_hub::utf16_length(c.bytes), c.units) << c.bytes;
 }
 
 TEST(HubLibrary, RunsInProcessWithCodeRoutes) {
@@ -458,8 +560,14 @@ TEST(HubLibrary, RunsInProcessWithCodeRoutes) {
   for (int i = 0; i < 50 && hub.open_event_streams() == 0; ++i) std::this_thread::sleep_for(10ms);
   hub.push_event(R"({"type":"changed","topic":"issues"})");
   EXPECT_TRUE(s.read_until("\"topic\":\"issues\"", 3000));
+  // Stopping ends open streams and sockets at once.
+  WsClient ws(hub.port(), "/api/panes/p/shell?cols=80&rows=24", {});
+  ASSERT_TRUE(ws.read());
+  const auto t0 = std::chrono::steady_clock::now();
   hub.stop();
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, 2s);
   EXPECT_TRUE(s.closed_within(3000));
+  EXPECT_FALSE(ws.read(3000));
 }
 
 }  // namespace
