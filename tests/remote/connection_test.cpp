@@ -266,6 +266,28 @@ TEST_F(HubTest, StreamsOverPlainHttp) {
   EXPECT_TRUE(is_finished(r));
   EXPECT_NE(got.find("data: {\"type\":\"changed\",\"topic\":\"tabs\"}"), std::string::npos) << got;
 
+  // A POST stream says its body is JSON; a GET stream sends no content type.
+  hub_->add_route(R"({"method":"POST","path":"/api/writing/generate","text":"ok"})");
+  std::string answer;
+  r = c->stream("POST", "/api/writing/generate", std::string("{}"), 5s, [] { return false; },
+                [&](std::string_view p) { answer.append(p); });
+  EXPECT_TRUE(is_finished(r));
+  EXPECT_EQ(answer, "ok");
+  const json::Value log = hub_->requests();
+  for (const auto& e : log.as_array()) {
+    std::string path = *e.find("path")->get_string();
+    if (path != "/api/events" && path != "/api/writing/generate") continue;  // not streams
+    const json::Value* h = e.find("headers");
+    const json::Value* type = h ? h->find("content-type") : nullptr;
+    const json::Value* accept = h ? h->find("accept") : nullptr;
+    if (*e.find("method")->get_string() == "POST") {
+      EXPECT_TRUE(type && type->is_string() && type->as_string() == "application/json");
+    } else {
+      EXPECT_EQ(type, nullptr);
+    }
+    EXPECT_TRUE(accept && accept->is_string() && accept->as_string() == "text/event-stream");
+  }
+
   hub_->add_route(R"({"method":"GET","path":"/api/files/x","status":404,"text":"gone"})");
   auto d = http_stream::get(*c, "/api/files/x", [] { return false; }, [](std::string_view) {});
   EXPECT_EQ(d.error().message, "/api/files/x answered 404");

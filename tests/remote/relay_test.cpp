@@ -255,6 +255,20 @@ TEST_F(RelayHub, LargeBodiesCrossInPieces) {
   EXPECT_EQ(seen, upload.size());
 }
 
+TEST_F(RelayHub, AMessageTooLargeToSendFailsItsRequest) {
+  auto s = relay::connect(hub_->relay_url(), hub_->server_id(), key());
+  ASSERT_TRUE(s.ok()) << s.error().message;
+  // Dropping it silently would leave the caller waiting for its whole time-out.
+  std::map<std::string, std::string> headers{{"x-big", std::string(kMaxTunnelMessage, 'h')}};
+  auto start = std::chrono::steady_clock::now();
+  auto a = relay::collect_response(*s, "GET", "/api/server", headers, std::nullopt, 10s);
+  ASSERT_FALSE(a.ok());
+  EXPECT_EQ(a.error().message, "a tunnel message is at most 16 MiB");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+  // The session goes on.
+  EXPECT_TRUE(relay::collect_response(*s, "GET", "/api/server", {}, std::nullopt, 5s).ok());
+}
+
 TEST(RelaySessionEnd, WaitersLearnTheRelayClosed) {
   auto hub = std::make_unique<HubProcess>();
   ASSERT_TRUE(hub->started());
