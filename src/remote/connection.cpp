@@ -138,7 +138,10 @@ void Connection::remember(const std::string& url, const ServerInfo& info) {
     host_.last_url = url;
     copy = host_;
   }
-  if (recorder_) (void)recorder_->update_host(key, copy);  // a failure leaves the route chosen
+  if (recorder_) {
+    std::lock_guard file_lock(hosts_file_lock());
+    (void)recorder_->update_host(key, copy);  // a failure leaves the route chosen
+  }
 }
 
 void Connection::route_error() {

@@ -28,8 +28,8 @@ std::vector<std::string> Host::candidate_urls() const {
   return out;
 }
 
-std::mutex& hosts_file_lock() {
-  static std::mutex lock;
+std::recursive_mutex& hosts_file_lock() {
+  static std::recursive_mutex lock;
   return lock;
 }
 

@@ -73,6 +73,8 @@ class HostRecorder {
 
 // Every read-change-write of the hosts file in this process holds this lock, so that two writers
 // (a connection learning an address, the registry adding a host) cannot lose each other's change.
-std::mutex& hosts_file_lock();
+// Connections hold it while they call HostRecorder::update_host; it is recursive so that the
+// recorder may take it too.
+std::recursive_mutex& hosts_file_lock();
 
 }  // namespace corvex::remote
