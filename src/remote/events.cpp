@@ -1,5 +1,9 @@
 #include "remote/events.h"
 
+#include <pthread.h>
+
+#include <thread>
+
 #include "remote/connection.h"
 #include "remote/health.h"
 #include "remote/sse.h"
@@ -26,6 +30,13 @@ void run_event_stream(EventStreamInputs in) {
       ++failures;  // wraps at its maximum
     }
   }
+}
+
+void start_event_stream(EventStreamInputs inputs) {
+  std::thread([inputs = std::move(inputs)]() mutable {
+    pthread_setname_np(pthread_self(), "server-events");
+    run_event_stream(std::move(inputs));
+  }).detach();
 }
 
 }  // namespace corvex::remote::events

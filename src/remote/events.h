@@ -21,6 +21,8 @@ struct EventStreamInputs {
 namespace events {
 // Returns when `stopped` says so; failures only shape its waits.
 void run_event_stream(EventStreamInputs inputs);
+// Runs it on a detached thread named "server-events".
+void start_event_stream(EventStreamInputs inputs);
 }  // namespace events
 
 }  // namespace corvex::remote
