@@ -9,6 +9,7 @@
 #include "manual_clock.h"
 #include "remote/connection.h"
 #include "remote/events.h"
+#include "remote/http_client.h"
 
 using namespace corvex::remote;
 using namespace std::chrono_literals;
@@ -323,4 +324,31 @@ TEST_F(HubTest, EventStreamBacksOffAndReconnects) {
   EXPECT_LE(sleeps[2], 4s);
   EXPECT_EQ(sleeps[3], 200ms);  // after the clean end
   EXPECT_EQ(events, std::vector<std::string>{"hello"});
+}
+
+TEST_F(HubTest, CurlStreamedExchange) {
+  // The streamed exchange used for https routes, run here over plain http.
+  hub_->add_route(R"({"method":"GET","path":"/api/dl","text":"","stream":{"chunks":["ab","cd"],"intervalMs":20}})");
+  HttpRequest req;
+  req.method = "GET";
+  req.url = hub_->url() + "/api/dl";
+  req.headers = {{"authorization", "Bearer " + hub_->token()}};
+  std::string got;
+  uint16_t head = 0;
+  HttpStreamCallbacks cb;
+  cb.on_head = [&](uint16_t s, const std::string&) { head = s; };
+  cb.sink = [&](std::string_view p) { got.append(p); };
+  auto r = http_stream_exchange(req, 5s, 5s, cb);
+  ASSERT_TRUE(r.ok()) << r.error().message;
+  EXPECT_EQ(*r, 200);
+  EXPECT_EQ(head, 200);
+  EXPECT_EQ(got, "abcd");
+
+  // A stop request ends the transfer without an error.
+  int pieces = 0;
+  cb.sink = [&](std::string_view) { ++pieces; };
+  cb.stop = [&] { return pieces >= 1; };
+  r = http_stream_exchange(req, 5s, 5s, cb);
+  EXPECT_TRUE(r.ok());
+  EXPECT_EQ(pieces, 1);
 }
