@@ -1,5 +1,7 @@
 #include "client.h"
 
+#include "launch.h"
+
 #include <fcntl.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
@@ -58,70 +60,17 @@ Key key(const std::string& hex_text) {
 // ---------------------------------------------------------------------------------------------
 
 HubProcess::HubProcess(std::vector<std::string> args) {
-  char tmpl[] = "/tmp/fixture-hub-test-XXXXXX";
-  dir_ = mkdtemp(tmpl);
-  const std::string port_file = dir_ + "/port.json";
-  args.insert(args.begin(), {CORVEX_FIXTURE_HUB, "--port-file", port_file, "--parent-pid",
-                             std::to_string(getpid()), "--stdin", "--max-seconds", "120"});
-  int pipefd[2];
-  if (pipe(pipefd) != 0) throw std::runtime_error("pipe");
-  pid_ = fork();
-  if (pid_ == 0) {
-    dup2(pipefd[0], 0);
-    close(pipefd[0]);
-    close(pipefd[1]);
-    int devnull = open("/dev/null", O_WRONLY);
-    dup2(devnull, 1);
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  close(pipefd[0]);
-  stdin_fd_ = pipefd[1];
-  for (int i = 0; i < 200; ++i) {
-    std::ifstream in(port_file);
-    if (in) {
-      std::stringstream ss;
-      ss << in.rdbuf();
-      info_ = json::parse(ss.str(), nullptr, false);
-      if (info_.is_object()) return;
-    }
-    if (!running()) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(25));
-  }
-  info_ = json::object();
+  args.insert(args.begin(), {"--max-seconds", "120"});
+  hub_ = std::make_unique<fixture_hub_launch::Hub>(std::move(args));
+  info_ = hub_->ok() ? json::parse(hub_->info_json(), nullptr, false) : json::object();
+  if (!info_.is_object()) info_ = json::object();
 }
 
-HubProcess::~HubProcess() {
-  if (pid_ > 0 && running()) {
-    kill(pid_, SIGTERM);
-    if (!wait_exit(3000)) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  close_stdin();
-  std::error_code ec;
-  std::filesystem::remove_all(dir_, ec);
-}
+HubProcess::~HubProcess() = default;
 
-bool HubProcess::running() const {
-  if (pid_ <= 0) return false;
-  int status = 0;
-  pid_t r = waitpid(pid_, &status, WNOHANG);
-  if (r == pid_) {
-    const_cast<HubProcess*>(this)->pid_ = -1;
-    return false;
-  }
-  return r == 0;
-}
+bool HubProcess::running() const { return hub_->running(); }
 
-void HubProcess::close_stdin() {
-  if (stdin_fd_ >= 0) close(stdin_fd_);
-  stdin_fd_ = -1;
-}
+void HubProcess::close_stdin() { hub_->close_stdin(); }
 
 bool HubProcess::wait_exit(int ms) {
   for (int waited = 0; waited <= ms; waited += 20) {

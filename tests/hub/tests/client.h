@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+namespace fixture_hub_launch {
+class Hub;
+}
+
 namespace hubtest {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -20,13 +24,13 @@ Bytes hex(const std::string& text);
 std::string hex(const Bytes& bytes);
 Key key(const std::string& hex_text);
 
-// The fixture hub as a child process, stopped when this object goes.
+// The fixture hub as a child process, through the header-only launcher that other test
+// programs use (tests/hub/launch.h), stopped when this object goes.
 class HubProcess {
  public:
   explicit HubProcess(std::vector<std::string> args = {});
   ~HubProcess();
   bool running() const;
-  // Closes the child's standard input.
   void close_stdin();
   // Waits up to `ms` for the child to exit; true when it did.
   bool wait_exit(int ms);
@@ -34,10 +38,8 @@ class HubProcess {
   std::uint16_t port() const { return info_.value("port", 0); }
 
  private:
-  int pid_ = -1;
-  int stdin_fd_ = -1;
+  std::unique_ptr<fixture_hub_launch::Hub> hub_;
   json info_;
-  std::string dir_;
 };
 
 struct HttpResponse {

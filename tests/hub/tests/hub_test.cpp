@@ -7,6 +7,7 @@
 
 #include "client.h"
 #include "fixture_hub.h"
+#include "launch.h"
 #include "noise.h"
 #include "terminal.h"
 
@@ -494,6 +495,23 @@ TEST_F(Hub, DemoDataHoldsTogether) {
   }
   EXPECT_EQ(api(port(), "GET", "/api/pull-requests").json_body()[0]["pullRequests"][0]["number"], 42);
   EXPECT_EQ(api(port(), "GET", "/api/hosts").json_body()[0]["id"], "fixture-hub");
+}
+
+TEST(HubLauncher, StartsReadsTheInfoAndStops) {
+  fixture_hub_launch::Hub hub({"--server-id", "launched", "--no-relay"});
+  ASSERT_TRUE(hub.ok()) << hub.error();
+  EXPECT_EQ(hub.field("serverId"), "launched");
+  EXPECT_EQ(hub.field("token"), "fixture-token");
+  EXPECT_EQ(hub.field("publicKey").size(), 43u);
+  EXPECT_EQ(hub.field("relayUrl"), "");  // null without the relay
+  EXPECT_EQ(http(hub.port(), "GET", "/api/server").json_body()["id"], "launched");
+  EXPECT_EQ(hub.url(), "http://127.0.0.1:" + std::to_string(hub.port()));
+  hub.stop();
+  EXPECT_FALSE(hub.running());
+  EXPECT_EQ(http(hub.port(), "GET", "/api/server").status, 0);
+  fixture_hub_launch::Hub broken({"--no-such-option"});
+  EXPECT_FALSE(broken.ok());
+  EXPECT_FALSE(broken.error().empty());
 }
 
 TEST(HubShell, TerminalRunsARealShellInAPty) {
