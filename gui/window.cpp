@@ -133,7 +133,15 @@ std::vector<int> Window::focus_path() const {
     auto it = focus_nodes_.find(*focused_);
     if (it != focus_nodes_.end()) node = it->second;
   }
-  if (node < 0 && !dispatch_nodes_.empty()) node = 0;
+  if (node < 0 && !dispatch_nodes_.empty()) {
+    // Nothing focused: the root element's own node (the first child of the window's node).
+    node = 0;
+    for (std::size_t i = 1; i < dispatch_nodes_.size(); ++i)
+      if (dispatch_nodes_[i].parent == 0) {
+        node = static_cast<int>(i);
+        break;
+      }
+  }
   for (; node >= 0; node = dispatch_nodes_[node].parent) path.push_back(node);
   std::reverse(path.begin(), path.end());
   return path;
