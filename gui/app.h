@@ -442,9 +442,12 @@ namespace detail {
 template <class R>
 Task<R> from_oneshot(std::shared_ptr<Oneshot<Monostated<R>>> s) {
   if constexpr (std::is_void_v<R>) {
-    co_await Oneshot<std::monostate>::wait(std::move(s));
+    Task<std::monostate> t = Oneshot<std::monostate>::wait(std::move(s));
+    co_await t;
   } else {
-    co_return co_await Oneshot<R>::wait(std::move(s));
+    Task<R> t = Oneshot<R>::wait(std::move(s));
+    R value = co_await t;
+    co_return value;
   }
 }
 }  // namespace detail
@@ -471,10 +474,13 @@ auto App::spawn(F f) {
   using TaskType = std::invoke_result_t<F&, AsyncApp>;
   using R = typename TaskType::value_type;
   auto keep = [](F f, AsyncApp cx) -> Task<R> {
-    if constexpr (std::is_void_v<R>)
-      co_await f(cx);
-    else
-      co_return co_await f(cx);
+    TaskType t = f(cx);
+    if constexpr (std::is_void_v<R>) {
+      co_await t;
+    } else {
+      R value = co_await t;
+      co_return value;
+    }
   };
   Task<R> t = keep(std::move(f), to_async());
   t.start();
@@ -487,10 +493,13 @@ auto Context<T>::spawn(F f) {
   using TaskType = std::invoke_result_t<F&, WeakEntity<T>, AsyncApp>;
   using R = typename TaskType::value_type;
   auto keep = [](F f, WeakEntity<T> self, AsyncApp cx) -> Task<R> {
-    if constexpr (std::is_void_v<R>)
-      co_await f(self, cx);
-    else
-      co_return co_await f(self, cx);
+    TaskType t = f(self, cx);
+    if constexpr (std::is_void_v<R>) {
+      co_await t;
+    } else {
+      R value = co_await t;
+      co_return value;
+    }
   };
   Task<R> t = keep(std::move(f), self_, app_.to_async());
   t.start();
