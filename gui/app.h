@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "gui/action.h"
+#include "gui/assets.h"
 #include "gui/channel.h"
 #include "gui/entity.h"
 #include "gui/focus.h"
@@ -197,6 +198,18 @@ class App {
   void set_quit_when_last_window_closes(bool quit) { quit_on_last_window_ = quit; }
   void quit();
 
+  // ---- application services
+  void set_asset_source(std::shared_ptr<AssetSource> assets) { assets_ = std::move(assets); }
+  // The program's assets; null until one is installed.
+  const std::shared_ptr<AssetSource>& asset_source() const { return assets_; }
+  // Runs when the desktop asks a running app to show itself again (a second launch).
+  void on_reopen(std::function<void(App&)> f) { reopen_ = std::move(f); }
+  void reopen() {
+    if (reopen_) update(reopen_);
+  }
+  void set_reduced_motion(bool reduced) { reduced_motion_ = reduced; }
+  bool reduced_motion() const { return reduced_motion_; }
+
   // Shuts the app down: drops every window and entity (for tests; the destructor does it too).
   void shutdown();
 
@@ -253,6 +266,9 @@ class App {
   WindowId next_window_id_ = 1;
   std::optional<WindowId> active_window_;
   bool quit_on_last_window_ = true;
+  std::shared_ptr<AssetSource> assets_;
+  std::function<void(App&)> reopen_;
+  bool reduced_motion_ = false;
   bool shut_down_ = false;
 };
 
