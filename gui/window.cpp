@@ -557,13 +557,23 @@ void Window::draw() {
   masks_.assign(1, ContentMask{scale(Bounds<Pixels>{{}, viewport_}, scale_)});
   opacities_.assign(1, 1.0f);
 
+  auto t0 = Clock::now();
+  FrameArena::Scope arena_scope(&arena_);
   app_.update([&](App& cx) {
     dependencies_.insert(root_.id());
     AnyElement root = root_.render(*this, cx);
     OptionalSize avail{viewport_.width, viewport_.height};
     // The window's own dispatch node: the root of every path.
     push_dispatch_node();
-    root.layout_and_prepaint(*this, cx, {}, avail);
+    LayoutId root_id = root.request_layout(*this, cx);
+    auto t1 = Clock::now();
+    layout_.compute_layout(root_id, avail);
+    auto t2 = Clock::now();
+    root.prepaint_at(*this, cx, {});
+    auto t3 = Clock::now();
+    timings_.build = t1 - t0;
+    timings_.layout = t2 - t1;
+    timings_.prepaint = t3 - t2;
     // Deferred elements (menus, popovers) go on top, lowest priority first.
     std::stable_sort(deferred_.begin(), deferred_.end(), [](auto& a, auto& b) { return a.priority < b.priority; });
     std::vector<AnyElement> overlays;
@@ -581,9 +591,14 @@ void Window::draw() {
     }
     dispatch_stack_.clear();
     hit_test();
+    auto t4 = Clock::now();
     root.paint(*this, cx);
     for (auto& o : overlays) o.paint(*this, cx);
+    timings_.paint = Clock::now() - t4;
   });
+  // Every element of the frame is gone by now.
+  arena_.reset();
+  auto t5 = Clock::now();
   for (std::size_t i = 0; i < dispatch_nodes_.size(); ++i)
     if (dispatch_nodes_[i].focus) focus_nodes_[dispatch_nodes_[i].focus] = static_cast<int>(i);
   // Element state not used by this frame is dropped.
@@ -593,6 +608,8 @@ void Window::draw() {
   platform_->set_input_handler(input_handler() ? input_proxy_.get() : nullptr);
   platform_->draw(scene_);
   app_.text_system().end_frame();
+  timings_.total = Clock::now() - t0;
+  (void)t5;
   drawing_ = false;
   if (dirty_) platform_->request_frame();
   auto callbacks = std::move(after_frame_);

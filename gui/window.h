@@ -88,6 +88,11 @@ class Window {
   // ---- the frame
   void draw();
   const Scene& scene() const { return scene_; }
+  // Where the last frame's time went (wall clock).
+  struct FrameTimings {
+    Duration build, layout, prepaint, paint, total;
+  };
+  const FrameTimings& last_frame_timings() const { return timings_; }
   uint64_t frame_count() const { return frame_; }
   // The bounds an element with this id had in the last frame (its last id component).
   std::optional<Bounds<Pixels>> bounds_of(std::string_view element_id) const;
@@ -214,6 +219,7 @@ class Window {
   bool drawing_ = false;
   bool animation_requested_ = false;
   uint64_t frame_ = 0;
+  FrameTimings timings_{};
 
   std::optional<FocusId> focused_;
   std::vector<Keystroke> pending_keys_;
@@ -228,6 +234,7 @@ class Window {
   // The frame.
   Scene scene_;
   LayoutEngine layout_;
+  FrameArena arena_;
   std::unordered_set<EntityId> dependencies_;
   std::vector<uint64_t> id_stack_;
   std::unordered_map<uint64_t, StateSlot> states_;
