@@ -395,3 +395,58 @@ TEST(Windows, OpenReplaceListActivateClose) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Colors, HslaAndRgbaRoundTrip) {
+  struct Case {
+    uint32_t hex;
+    float r, g, b;
+  } cases[] = {{0xff0000, 1, 0, 0}, {0x00ff00, 0, 1, 0}, {0x3388ff, 0.2f, 0.5333f, 1}, {0x808080, 0.502f, 0.502f, 0.502f}};
+  for (auto& c : cases) {
+    gui::Rgba x = gui::rgb(c.hex).to_rgba();
+    EXPECT_NEAR(x.r, c.r, 0.002f) << std::hex << c.hex;
+    EXPECT_NEAR(x.g, c.g, 0.002f) << std::hex << c.hex;
+    EXPECT_NEAR(x.b, c.b, 0.002f) << std::hex << c.hex;
+    EXPECT_FLOAT_EQ(x.a, 1);
+  }
+  EXPECT_NEAR(gui::rgba(0xffffff80).a, 0.502f, 0.002f);
+  EXPECT_NEAR(gui::black().blend(gui::white().opacity(0.5f)).l, 0.5f, 0.01f);
+}
+
+TEST(Elements, CaptureBubbleStopPropagationHoverAndFrameCallbacks) {
+  std::vector<std::string> log;
+  TreeFixture f([&](gui::Window&, auto&) {
+    auto rec = [&](std::string s) { return [&log, s](const gui::MouseDownEvent&, gui::Window&, gui::App&) { log.push_back(s); }; };
+    return gui::AnyElement(gui::div().id("outer").size(px(100))
+        .capture_mouse_down(gui::MouseButton::Left, rec("outer capture"))
+        .on_mouse_down(gui::MouseButton::Left, rec("outer bubble"))
+        .child(gui::div().id("inner").size(px(50))
+                   .on_hover([&](const bool& h, gui::Window&, gui::App&) { log.push_back(h ? "enter" : "leave"); })
+                   .capture_mouse_down(gui::MouseButton::Left, rec("inner capture"))
+                   .on_mouse_down(gui::MouseButton::Left, [&](const gui::MouseDownEvent&, gui::Window& w, gui::App&) {
+                     log.push_back("inner bubble");
+                     w.stop_propagation();
+                   }))
+        .child(gui::svg("icons/x.svg").size(px(12))));
+  });
+  f.w->simulate_mouse_move({px(10), px(10)});
+  f.w->simulate_mouse_down({px(10), px(10)});
+  f.w->simulate_mouse_move({px(80), px(80)});
+  EXPECT_EQ(log, (std::vector<std::string>{"enter", "outer capture", "inner capture", "inner bubble", "leave"}));
+
+  // The icon is a tinted monochrome sprite of its asset path.
+  bool svg = false;
+  for (auto& s : f.w->scene().monochrome_sprites())
+    if (auto* k = std::get_if<gui::SvgKey>(&s.source); k && k->path == "icons/x.svg") svg = k->size.width == 12;
+  EXPECT_TRUE(svg);
+
+  std::vector<std::string> order;
+  auto& w = f.w->window();
+  w.on_next_frame([&](gui::Window&, gui::App&) { order.push_back("next"); });
+  w.after_frame([&](gui::Window&, gui::App&) { order.push_back("after"); });
+  f.t.run_until_parked();
+  EXPECT_EQ(order, (std::vector<std::string>{"next", "after"}));
+}
+
+}  // namespace
