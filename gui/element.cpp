@@ -241,7 +241,7 @@ Div&& Div::on_focus_out(std::function<void(Window&, App&)> f) { ix().on_focus_ou
 
 LayoutId Div::request_layout(Window& w, App& cx) {
   if (id_) w.push_element_id(*id_);
-  else w.push_element_id(SharedString(std::string_view("#")));
+  else w.push_anonymous_id();
   key_ = w.element_key();
   // An element is laid out once: computed_ still holds the defaults here.
   computed_.refine(base_);
@@ -288,7 +288,10 @@ void Div::prepaint(Bounds<Pixels> bounds, Window& w, App& cx) {
                             !I->scroll_.empty() || I->tooltip_ || I->drag_ || !I->drag_moves_.empty() || !I->drops_.empty() ||
                             !I->drag_over_.empty()));
   has_hitbox_ = interactive;
-  if (interactive) hitbox_ = w.insert_hitbox(bounds, occlude_, key_);
+  if (interactive) {
+    hitbox_ = w.insert_hitbox(bounds, occlude_, key_);
+    w.touch_element_state(key_);  // a press, a hover or a scroll offset outlives the frame
+  }
   if (group_) w.register_group(*group_, key_);
 
   bool dispatch = key_context_ || focus_handle_ ||

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace gui {
 
@@ -483,7 +484,14 @@ Bounds<Pixels> Window::layout_bounds(LayoutId id) const {
   return b.offset(offsets_.back());
 }
 
-void Window::push_element_id(const SharedString& id) { id_stack_.push_back(hash_combine(element_key(), id.view())); }
+void Window::push_element_id(const SharedString& id) { id_stack_.push_back({hash_combine(element_key(), id.view()), 0}); }
+
+void Window::push_anonymous_id() {
+  uint32_t& n = id_stack_.empty() ? root_anonymous_ : id_stack_.back().anonymous_children;
+  char buf[16];
+  int len = std::snprintf(buf, sizeof buf, "#%u", n++);
+  id_stack_.push_back({hash_combine(element_key(), std::string_view(buf, static_cast<std::size_t>(len))), 0});
+}
 void Window::pop_element_id() { id_stack_.pop_back(); }
 
 void Window::push_text_style(const TextStyleRefinement& r) {
@@ -549,6 +557,7 @@ void Window::draw() {
   input_handlers_.clear();
   deferred_.clear();
   id_stack_.clear();
+  root_anonymous_ = 0;
   cursor_.reset();
   cursor_hitbox_ = 0;
   TextStyle base;
@@ -604,7 +613,7 @@ void Window::draw() {
   // Element state not used by this frame is dropped.
   std::erase_if(states_, [&](const auto& kv) { return kv.second.frame != frame_; });
   scene_.finish();
-  if (cursor_) app_.platform().set_cursor_style(*cursor_);
+  app_.platform().set_cursor_style(cursor_.value_or(CursorStyle::Arrow));
   platform_->set_input_handler(input_handler() ? input_proxy_.get() : nullptr);
   platform_->draw(scene_);
   app_.text_system().end_frame();

@@ -103,8 +103,14 @@ class Window {
   void dependencies_hook(EntityId id) { dependencies_.insert(id); }
   Bounds<Pixels> layout_bounds(LayoutId id) const;
   void push_element_id(const SharedString& id);
+  // An element without an id: keyed by its position among its parent's anonymous children.
+  void push_anonymous_id();
   void pop_element_id();
-  uint64_t element_key() const { return id_stack_.empty() ? 0 : id_stack_.back(); }
+  uint64_t element_key() const { return id_stack_.empty() ? 0 : id_stack_.back().key; }
+  // Keeps the state under `key` for another frame without making it.
+  void touch_element_state(uint64_t key) {
+    if (auto it = states_.find(key); it != states_.end()) it->second.frame = frame_;
+  }
   // State kept across frames under the current element id path (default-made on first use).
   template <class S>
   S& element_state(uint64_t key) {
@@ -236,7 +242,12 @@ class Window {
   LayoutEngine layout_;
   FrameArena arena_;
   std::unordered_set<EntityId> dependencies_;
-  std::vector<uint64_t> id_stack_;
+  struct IdEntry {
+    uint64_t key;
+    uint32_t anonymous_children;
+  };
+  std::vector<IdEntry> id_stack_;
+  uint32_t root_anonymous_ = 0;
   std::unordered_map<uint64_t, StateSlot> states_;
   std::vector<TextStyle> text_styles_;
   std::vector<Point<Pixels>> offsets_{Point<Pixels>{}};

@@ -450,3 +450,28 @@ TEST(Elements, CaptureBubbleStopPropagationHoverAndFrameCallbacks) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Elements, AnonymousSiblingsHoverApartAndAPressOutlivesARedraw) {
+  int clicks = 0;
+  TreeFixture f([&](gui::Window&, auto&) {
+    auto row = gui::div().flex();
+    for (int i = 0; i < 3; ++i)
+      row.child(gui::div().size(px(20)).hover([](gui::StyleRefinement& s) { s.bg(gui::rgb(0xff0000)); }));
+    row.child(gui::div().id("button").size(px(20)).on_click([&](const gui::ClickEvent&, gui::Window&, gui::App&) { ++clicks; }));
+    return gui::AnyElement(std::move(row));
+  });
+  f.w->simulate_mouse_move({px(25), px(5)});
+  int red = 0;
+  for (auto& q : f.w->scene().quads()) red += q.background.solid.r > 0.9f;
+  EXPECT_EQ(red, 1);
+  auto at = f.w->center_of("button");
+  f.w->simulate_mouse_down(at);
+  f.w->window().refresh();
+  f.w->draw();
+  f.w->simulate_mouse_up(at);
+  EXPECT_EQ(clicks, 1);
+}
+
+}  // namespace
