@@ -44,6 +44,14 @@ std::size_t FrameArena::used() const {
 }
 
 FrameArena* FrameArena::current() { return g_arena; }
+std::pmr::memory_resource* FrameArena::resource() {
+  return g_arena ? static_cast<std::pmr::memory_resource*>(g_arena) : std::pmr::new_delete_resource();
+}
+
+void* FrameArena::do_allocate(std::size_t bytes, std::size_t alignment) {
+  (void)alignment;  // every allocation is aligned to max_align_t
+  return allocate(bytes);
+}
 FrameArena::Scope::Scope(FrameArena* a) : previous(g_arena) { g_arena = a; }
 FrameArena::Scope::~Scope() { g_arena = previous; }
 
@@ -333,10 +341,6 @@ void Div::prepaint(Bounds<Pixels> bounds, Window& w, App& cx) {
   }
   Point<Pixels> scroll{};
   bool scrolls = computed_.overflow_x == Overflow::Scroll || computed_.overflow_y == Overflow::Scroll;
-  if (scrolls) {
-    Size<Pixels> content = w.layout_engine().content_size(children_.empty() ? 0 : 0);
-    (void)content;
-  }
   if (scrolls) {
     // Content extent: the union of the children's boxes.
     Pixels right = bounds.size.width, bottom = bounds.size.height;

@@ -3,6 +3,7 @@
 #include <any>
 #include <functional>
 #include <memory>
+#include <memory_resource>
 #include <optional>
 #include <typeindex>
 #include <vector>
@@ -18,7 +19,7 @@ class Window;
 
 // Elements live for one frame: while a window draws they come from its frame arena, which is
 // reset (not freed) after the frame, so building a tree allocates nothing once warmed up.
-class FrameArena {
+class FrameArena : public std::pmr::memory_resource {
  public:
   FrameArena() = default;
   FrameArena(const FrameArena&) = delete;
@@ -31,6 +32,8 @@ class FrameArena {
 
   // The arena elements are allocated from on this thread (null: the heap).
   static FrameArena* current();
+  // The arena as a memory resource for an element's own vectors; the heap outside a frame.
+  static std::pmr::memory_resource* resource();
   struct Scope {
     explicit Scope(FrameArena* a);
     ~Scope();
@@ -42,6 +45,9 @@ class FrameArena {
     char* data;
     std::size_t size, used;
   };
+  void* do_allocate(std::size_t bytes, std::size_t alignment) override;
+  void do_deallocate(void*, std::size_t, std::size_t) override {}
+  bool do_is_equal(const std::pmr::memory_resource& o) const noexcept override { return this == &o; }
   std::vector<Chunk> chunks_;
   std::size_t current_ = 0;
 };
@@ -296,7 +302,7 @@ class Div : public Element, public Styled<Div> {
   friend struct Impl;
 
   StyleRefinement base_;
-  std::vector<AnyElement> children_;
+  std::pmr::vector<AnyElement> children_{FrameArena::resource()};
   std::optional<SharedString> id_, group_;
   std::optional<KeyContext> key_context_;
   std::optional<FocusHandle> focus_handle_;
