@@ -559,7 +559,7 @@ struct TextElement::Shaped {
 };
 
 LayoutId TextElement::request_layout(Window& w, App& cx) {
-  auto sh = std::make_shared<Shaped>();
+  auto sh = std::allocate_shared<Shaped>(std::pmr::polymorphic_allocator<Shaped>(FrameArena::resource()));
   sh->style = w.text_style();
   Pixels rem = w.rem_size();
   sh->font_size = sh->style.font_size.resolve(rem, rem).value_or(rem);

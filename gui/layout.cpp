@@ -504,8 +504,14 @@ Size<Pixels> LayoutEngine::compute_flex(LayoutId id, const Resolved& r, Optional
       }
       if (is_reverse(n.direction)) main_pos = final_inner_main - main_pos - it.target;
       Size<Pixels> child_size = row ? Size<Pixels>{it.target, cross} : Size<Pixels>{cross, it.target};
-      Size<Pixels> got = compute(it.id, {child_size.width, child_size.height}, final_parent,
-                                 {child_size.width, child_size.height}, true);
+      Size<Pixels> got;
+      if (c.bare) {
+        // A text leaf has nothing inside to place: its size is final.
+        got = child_size;
+        out_[it.id].content = child_size;
+      } else {
+        got = compute(it.id, {child_size.width, child_size.height}, final_parent, {child_size.width, child_size.height}, true);
+      }
       Point<Pixels> origin = row ? Point<Pixels>{origin_main + main_pos, origin_cross + line_pos + cpos}
                                  : Point<Pixels>{origin_cross + line_pos + cpos, origin_main + main_pos};
       // Relative offsets (insets of a relatively positioned item).

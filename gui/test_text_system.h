@@ -1,6 +1,7 @@
 #pragma once
 // A text system for tests: every character (code point) advances by one fixed width, lines wrap at
 // spaces (or anywhere inside a word longer than the width), no glyph has pixels.
+#include <array>
 #include <unordered_map>
 
 #include "gui/text.h"
@@ -37,7 +38,10 @@ class FixedAdvanceTextSystem : public TextSystem {
     SharedString text;
     float size;
     float advance;
-    std::vector<std::pair<std::size_t, uint32_t>> runs;
+    // Up to two runs inline (the common case); more go to `more`.
+    std::array<std::pair<std::size_t, uint32_t>, 2> runs{};
+    uint32_t run_count = 0;
+    std::vector<std::pair<std::size_t, uint32_t>> more;
     bool operator==(const Key&) const = default;
   };
   struct KeyHash {
