@@ -366,6 +366,20 @@ TEST(Elements, TextInputGoesToTheFocusedHandlesInputHandler) {
   EXPECT_NE(f.t.platform().windows[0]->input_handler, nullptr);
 }
 
+TEST(Windows, AppearanceChangesReachObservers) {
+  gui::TestApp t;
+  gui::App& app = t.app();
+  auto view = app.new_entity<Tree>([](auto&) { return Tree{[](gui::Window&, auto&) { return gui::AnyElement(gui::div()); }}; });
+  auto window = t.open_window([&](gui::Window&, gui::App&) { return gui::AnyView(view); });
+  (void)window;
+  int changes = 0;
+  auto sub = app.observe_appearance([&](gui::App&) { ++changes; });
+  t.platform().windows[0]->callbacks.on_appearance_change(gui::Appearance::Light);
+  t.platform().windows[0]->callbacks.on_appearance_change(gui::Appearance::Light);
+  EXPECT_EQ(app.appearance(), gui::Appearance::Light);
+  EXPECT_EQ(changes, 1);
+}
+
 TEST(Windows, OpenReplaceListActivateClose) {
   gui::TestApp t;
   gui::App& app = t.app();
