@@ -1,226 +1,245 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "gui/tests/text_test_fonts.h"
-#include "gui/text/text_system.h"
+#include "gui/text/freetype_text_system.h"
+#include "gui/text/truncate.h"
 
 namespace gui {
 namespace {
 
+std::shared_ptr<const std::vector<uint8_t>> font_file(const char* path) {
+  return std::make_shared<const std::vector<uint8_t>>(test::read_file(path));
+}
+
 class TextSystemTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    ts = new TextSystem();
-    std::vector<std::vector<uint8_t>> files = {test::read_file(test::kInterRegular),
-                                               test::read_file(test::kInterMedium),
-                                               test::read_file(test::kInterBold)};
-    std::vector<std::span<const uint8_t>> spans(files.begin(), files.end());
-    ASSERT_FALSE(ts->add_fonts(spans).has_value());
-    auto mono = test::read_file(test::kMonoRegular);
-    ASSERT_FALSE(ts->add_fonts({std::span<const uint8_t>(mono)}, "JetBrainsMono Nerd Font").has_value());
+    ts = new FreeTypeTextSystem();
+    ASSERT_TRUE(ts->add_fonts({font_file(test::kInterRegular), font_file(test::kInterMedium),
+                               font_file(test::kInterBold)}));
+    ASSERT_TRUE(ts->add_fonts_as({font_file(test::kMonoRegular)}, "JetBrainsMono Nerd Font"));
   }
   static void TearDownTestSuite() { delete ts; }
 
-  FontId inter(float weight = 400, FontStyle style = FontStyle::Normal) {
-    auto id = ts->font_id({"Inter", weight, style});
-    EXPECT_TRUE(id.has_value());
-    return id.value_or(FontId{});
+  FontId inter(FontWeight weight = FontWeight::Normal, FontStyle style = FontStyle::Normal) {
+    return ts->resolve_font({"Inter", weight, style});
   }
   std::shared_ptr<const LineLayout> shape(std::string_view text, FontId font, float size = 16,
-                                          std::optional<float> forced = {}) {
+                                          std::optional<Pixels> forced = {}) {
     FontRun run{text.size(), font};
-    return ts->layout_line(text, size, std::span(&run, 1), forced);
+    return ts->shape_line(SharedString(std::string(text)), px(size), std::span(&run, 1), forced);
   }
 
-  static TextSystem* ts;
+  static FreeTypeTextSystem* ts;
 };
-TextSystem* TextSystemTest::ts = nullptr;
+FreeTypeTextSystem* TextSystemTest::ts = nullptr;
 
 TEST_F(TextSystemTest, FontsFromMemoryResolveByFamilyWeightAndAlias) {
-  FontId regular = inter(400), medium = inter(500), bold = inter(700), semibold = inter(600);
+  FontId regular = inter(), medium = inter(FontWeight::Medium), bold = inter(FontWeight::Bold);
   EXPECT_NE(regular, medium);
   EXPECT_NE(medium, bold);
   EXPECT_EQ(ts->family_of(regular), "Inter");
-  // 600 is nearer to 500 and 700 alike; either registered face will do, never Regular.
-  EXPECT_NE(semibold, regular);
-  auto mono = ts->font_id({"JetBrainsMono Nerd Font"});
-  ASSERT_TRUE(mono);
-  EXPECT_EQ(ts->family_of(*mono), "JetBrains Mono");
+  EXPECT_NE(inter(FontWeight::Semibold), regular);
+  FontId mono = ts->resolve_font({"JetBrainsMono Nerd Font"});
+  EXPECT_EQ(ts->family_of(mono), "JetBrains Mono");
   // Italic with no italic face registered: the regular face, slanted when drawn.
-  EXPECT_NE(inter(400, FontStyle::Italic), regular);
+  EXPECT_NE(inter(FontWeight::Normal, FontStyle::Italic), regular);
 
-  std::vector<uint8_t> junk(100, 7);
-  auto err = ts->add_fonts({std::span<const uint8_t>(junk)});
-  ASSERT_TRUE(err);
-  EXPECT_NE(err->find("not a font file"), std::string::npos);
+  auto junk = std::make_shared<const std::vector<uint8_t>>(100, 7);
+  auto r = ts->add_fonts({font_file(test::kInterBold), junk});
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().message.rfind("font 2: not a font file", 0), 0u) << r.error().message;
 }
 
 TEST_F(TextSystemTest, FontconfigFindsUnregisteredFamilies) {
-  auto dejavu = ts->font_id({"DejaVu Sans Mono"});
-  ASSERT_TRUE(dejavu);
-  EXPECT_EQ(ts->family_of(*dejavu), "DejaVu Sans Mono");
-  // An unknown family still gets fontconfig's default face rather than nothing.
-  EXPECT_TRUE(ts->font_id({"No Such Family 123"}).has_value());
+  FontId dejavu = ts->resolve_font({"DejaVu Sans Mono"});
+  EXPECT_EQ(ts->family_of(dejavu), "DejaVu Sans Mono");
+  // An unknown family still gets a face rather than nothing.
+  FontId unknown = ts->resolve_font({"No Such Family 123"});
+  EXPECT_FALSE(ts->family_of(unknown).empty());
 }
 
 TEST_F(TextSystemTest, MetricsAndAdvance) {
   FontId f = inter();
-  FontMetrics m = ts->metrics(f, 20);
-  EXPECT_GT(m.ascent, 15);
-  EXPECT_GT(m.descent, 3);
+  FontMetrics m = ts->metrics(f);
+  EXPECT_NEAR(m.ascent, 0.97f, 0.1f);
+  EXPECT_NEAR(m.descent, 0.24f, 0.1f);
   EXPECT_GT(m.underline_thickness, 0);
-  auto a = ts->advance(f, 20, 'm');
+  auto a = ts->advance(f, px(20), 'm');
   ASSERT_TRUE(a);
-  EXPECT_NEAR(*ts->advance(f, 40, 'm'), 2 * *a, 1e-3);
-  EXPECT_FALSE(ts->advance(f, 20, 0x1F600).has_value());
+  EXPECT_NEAR(ts->advance(f, px(40), 'm')->value, 2 * a->value, 1e-3);
+  EXPECT_FALSE(ts->advance(f, px(20), 0x1F600).has_value());
 }
 
 TEST_F(TextSystemTest, ByteAndUtf16IndexMapping) {
   // "a", an emoji (4 bytes, 2 UTF-16 units), "é" (2 bytes), "b".
   std::string text = "a\xF0\x9F\x98\x80\xC3\xA9" "b";
   auto line = shape(text, inter());
-  ASSERT_EQ(line->len(), 8u);
-  EXPECT_EQ(line->utf16_len(), 5u);
-  EXPECT_FLOAT_EQ(line->x_for_index(0), 0);
-  float xs[] = {line->x_for_index(1), line->x_for_index(5), line->x_for_index(7), line->x_for_index(8)};
+  ASSERT_EQ(line->text.size(), 8u);
+  EXPECT_FLOAT_EQ(line->x_for_index(0).value, 0);
+  float xs[] = {line->x_for_index(1).value, line->x_for_index(5).value, line->x_for_index(7).value,
+                line->x_for_index(8).value};
   EXPECT_LT(0, xs[0]);
   EXPECT_LT(xs[0], xs[1]);
   EXPECT_LT(xs[1], xs[2]);
   EXPECT_LT(xs[2], xs[3]);
-  EXPECT_FLOAT_EQ(xs[3], line->width);
-  EXPECT_FLOAT_EQ(line->x_for_utf16_index(3), xs[1]);  // after the surrogate pair
-  // Back from x: inside the emoji is the emoji, near its right edge the caret goes after it.
-  EXPECT_EQ(line->index_for_x((xs[0] + xs[1]) / 2), 1u);
-  EXPECT_EQ(line->closest_index_for_x(xs[1] - 0.5f), 5u);
-  EXPECT_EQ(line->closest_utf16_index_for_x(xs[1] - 0.5f), 3u);
-  EXPECT_FALSE(line->index_for_x(-1).has_value());
-  EXPECT_FALSE(line->index_for_x(line->width + 1).has_value());
-  EXPECT_EQ(line->closest_index_for_x(1e6f), 8u);
-  // The emoji came from a colour fallback face.
-  auto emoji_font = line->font_for_index(1);
-  ASSERT_TRUE(emoji_font);
-  EXPECT_TRUE(ts->is_color(*emoji_font));
-  EXPECT_FALSE(ts->is_color(*line->font_for_index(0)));
+  EXPECT_FLOAT_EQ(xs[3], line->width.value);
+  EXPECT_FLOAT_EQ(line->x_for_utf16_index(3).value, xs[1]);  // after the surrogate pair
+  EXPECT_EQ(line->index_for_x(px((xs[0] + xs[1]) / 2)), 1u);
+  EXPECT_EQ(line->closest_index_for_x(px(xs[1] - 0.5f)), 5u);
+  EXPECT_EQ(line->closest_utf16_index_for_x(px(xs[1] - 0.5f)), 3u);
+  EXPECT_FALSE(line->index_for_x(px(-1)).has_value());
+  EXPECT_EQ(line->closest_index_for_x(px(1e6f)), 8u);
+  // The emoji came from a colour fallback face, drawn as a polychrome glyph.
+  ASSERT_EQ(line->runs.size(), 3u);
+  EXPECT_FALSE(line->runs[0].glyphs[0].is_emoji);
+  EXPECT_TRUE(line->runs[1].glyphs[0].is_emoji);
+  EXPECT_TRUE(ts->is_color(line->runs[1].font));
+  EXPECT_EQ(line->runs[2].font, line->runs[0].font);
+}
 
-  EXPECT_EQ(utf16_to_utf8_offset(text, 2), 1u);  // inside the pair: back to its start
-  EXPECT_EQ(utf8_to_utf16_offset(text, 3), 1u);  // inside the emoji's bytes
-  EXPECT_EQ(utf16_to_utf8_offset(text, 99), text.size());
+TEST_F(TextSystemTest, EmojiPresentationAndJoinedSequencesStayInTheColourFace) {
+  // A heart with VS16, then a family joined by ZWJs: each one colour cluster.
+  std::string text = "x\xE2\x9D\xA4\xEF\xB8\x8F" "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9";
+  auto line = shape(text, inter());
+  ASSERT_EQ(line->runs.size(), 2u);
+  EXPECT_TRUE(ts->is_color(line->runs[1].font));
+  EXPECT_EQ(line->runs[1].glyphs.front().index, 1u);
 }
 
 TEST_F(TextSystemTest, ForcedAdvancePlacesEveryClusterOnTheGrid) {
-  auto mono = *ts->font_id({"JetBrainsMono Nerd Font"});
+  FontId mono = ts->resolve_font({"JetBrainsMono Nerd Font"});
   // A combining acute accent stays in its base's cell.
   std::string text = "ae\xCC\x81" "b ";
-  auto line = shape(text, mono, 14, 9.5f);
-  EXPECT_FLOAT_EQ(line->width, 4 * 9.5f);
-  EXPECT_FLOAT_EQ(line->x_for_index(1), 9.5f);
-  EXPECT_FLOAT_EQ(line->x_for_index(4), 19.0f);
-  EXPECT_FLOAT_EQ(line->x_for_index(5), 28.5f);
+  auto line = shape(text, mono, 14, px(9.5f));
+  EXPECT_FLOAT_EQ(line->width.value, 4 * 9.5f);
+  EXPECT_FLOAT_EQ(line->x_for_index(1).value, 9.5f);
+  EXPECT_FLOAT_EQ(line->x_for_index(4).value, 19.0f);
+  EXPECT_FLOAT_EQ(line->x_for_index(5).value, 28.5f);
 }
 
 TEST_F(TextSystemTest, WrapsAtLineBreakOpportunities) {
   std::string text = "The quick brown fox jumps over the lazy dog";
-  FontRun run{text.size(), inter()};
-  WrappedLine w = ts->wrap_line(text, 16, std::span(&run, 1), 120.0f);
-  ASSERT_GT(w.row_count(), 2u);
-  EXPECT_EQ(w.rows.front().start, 0u);
-  EXPECT_EQ(w.rows.back().end, text.size());
-  for (size_t r = 0; r < w.rows.size(); ++r) {
-    EXPECT_LE(w.rows[r].width, 120.0f);
-    if (r) {
-      EXPECT_EQ(w.rows[r].start, w.rows[r - 1].end);
-      EXPECT_EQ(text[w.rows[r].start - 1], ' ');  // breaks after spaces, never inside words
-    }
+  auto line = shape(text, inter());
+  auto wraps = ts->wrap_line(*line, px(120));
+  ASSERT_GE(wraps.size(), 2u);
+  size_t prev = 0;
+  float prev_x = 0;
+  for (const auto& w : wraps) {
+    EXPECT_GT(w.index, prev);
+    EXPECT_EQ(text[w.index - 1], ' ');  // breaks after spaces, never inside words
+    EXPECT_FLOAT_EQ(w.x.value, line->x_for_index(w.index).value);
+    // The row before the break, without its trailing space, fits.
+    EXPECT_LE(line->x_for_index(w.index - 1).value - prev_x, 120.0f);
+    prev = w.index;
+    prev_x = w.x.value;
   }
-  // Positions: the start of row 1 is at x 0 on the second row; hit tests come back to it.
-  size_t s1 = w.rows[1].start;
-  auto p = w.position_for_index(s1, 20);
-  EXPECT_FLOAT_EQ(p.x, 0);
-  EXPECT_FLOAT_EQ(p.y, 20);
-  EXPECT_EQ(w.closest_index_for_position({0.5f, 25}, 20), s1);
-  EXPECT_EQ(w.index_for_position({1, 25}, 20), s1);
-  EXPECT_FALSE(w.index_for_position({119.9f + 500, 25}, 20).has_value());
-  // Far right of a non-final row: the caret stays before the break, on that row.
-  size_t end0 = w.closest_index_for_position({1000, 5}, 20);
-  EXPECT_LT(end0, s1);
-  EXPECT_EQ(w.row_for_index(end0), 0u);
+  EXPECT_LE(line->width.value - prev_x, 120.0f);
+  EXPECT_TRUE(ts->wrap_line(*line, px(10000)).empty());
+  EXPECT_EQ(ts->wrap_line(*line, px(120)), wraps);  // served from the line's wrap cache
 
-  // A word wider than the row is cut between characters.
-  std::string word = "Supercalifragilisticexpialidocious";
-  FontRun wr{word.size(), inter()};
-  WrappedLine cut = ts->wrap_line(word, 16, std::span(&wr, 1), 60.0f);
-  EXPECT_GT(cut.row_count(), 2u);
-  for (const auto& r : cut.rows) EXPECT_LE(r.width, 60.0f);
+  // A word wider than the row is cut between characters; CJK text breaks between ideographs.
+  auto word = shape("Supercalifragilisticexpialidocious", inter());
+  auto cut = ts->wrap_line(*word, px(60));
+  EXPECT_GE(cut.size(), 3u);
+  float x0 = 0;
+  for (const auto& w : cut) {
+    EXPECT_LE(w.x.value - x0, 60.0f);
+    x0 = w.x.value;
+  }
 }
 
 TEST_F(TextSystemTest, EllipsisAndLineClamp) {
   std::string text = "alpha beta gamma delta epsilon zeta eta theta\nsecond paragraph";
   FontRun run{text.size(), inter()};
-  TextLayoutOptions clamp;
-  clamp.width = 100;
+  ClampOptions clamp;
+  clamp.width = px(100);
   clamp.max_rows = 2;
-  clamp.ellipsis = "\xE2\x80\xA6";
-  LaidOutText t = ts->layout_text(text, 16, std::span(&run, 1), clamp);
+  ClampedText t = layout_clamped(*ts, text, px(16), std::span(&run, 1), clamp);
   ASSERT_EQ(t.lines.size(), 1u);
   EXPECT_TRUE(t.truncated);
-  EXPECT_EQ(t.lines[0].row_count(), 2u);
-  const std::string& shown = t.lines[0].layout->text;
+  EXPECT_EQ(t.lines[0].rows(), 2u);
+  std::string shown = t.lines[0].layout->text.str();
   EXPECT_EQ(shown.substr(shown.size() - 3), "\xE2\x80\xA6");
-  for (const auto& r : t.lines[0].rows) EXPECT_LE(r.width, 100.0f);
   EXPECT_EQ(shown.substr(0, t.source_end), text.substr(0, t.source_end));
+  EXPECT_LE(t.lines[0].layout->width.value - t.lines[0].wraps[0].x.value, 100.0f);
 
   // No wrapping: each hard line is cut to the width on its own.
-  TextLayoutOptions single;
-  single.width = 80;
+  ClampOptions single;
+  single.width = px(80);
   single.wrap = false;
-  single.ellipsis = "\xE2\x80\xA6";
-  LaidOutText s = ts->layout_text(text, 16, std::span(&run, 1), single);
+  ClampedText s = layout_clamped(*ts, text, px(16), std::span(&run, 1), single);
   ASSERT_EQ(s.lines.size(), 2u);
   for (const auto& l : s.lines) {
-    EXPECT_EQ(l.row_count(), 1u);
-    EXPECT_LE(l.layout->width, 80.0f);
+    EXPECT_EQ(l.rows(), 1u);
+    EXPECT_LE(l.layout->width.value, 80.0f);
+    EXPECT_EQ(l.layout->text.view().substr(l.layout->text.size() - 3), "\xE2\x80\xA6");
   }
-  // Text that fits is untouched.
-  TextLayoutOptions wide = single;
-  wide.width = 10000;
-  LaidOutText u = ts->layout_text(text, 16, std::span(&run, 1), wide);
+  // Text that fits is untouched; a clamp of one row with two hard lines cuts after the first.
+  ClampOptions wide = single;
+  wide.width = px(10000);
+  ClampedText u = layout_clamped(*ts, text, px(16), std::span(&run, 1), wide);
   EXPECT_FALSE(u.truncated);
-  EXPECT_EQ(u.lines[1].layout->text, "second paragraph");
+  EXPECT_EQ(u.lines[1].layout->text.view(), "second paragraph");
+  wide.max_rows = 1;
+  ClampedText one = layout_clamped(*ts, text, px(16), std::span(&run, 1), wide);
+  ASSERT_EQ(one.lines.size(), 1u);
+  EXPECT_TRUE(one.truncated);
+  EXPECT_EQ(one.source_end, text.find('\n'));
 }
 
 TEST_F(TextSystemTest, CacheServesUnchangedLinesWithoutShaping) {
   auto a = shape("cached line", inter());
   uint64_t shaped = ts->shape_count();
-  ts->finish_frame();
+  ts->end_frame();
   auto b = shape("cached line", inter());  // from the previous frame
   EXPECT_EQ(a.get(), b.get());
   EXPECT_EQ(ts->shape_count(), shaped);
-  shape("cached line", inter(700));  // another face is another key
-  EXPECT_EQ(ts->shape_count(), shaped + 1);
-  ts->finish_frame();
-  ts->finish_frame();  // unused for a whole frame: dropped
+  shape("cached line", inter(FontWeight::Bold));  // another face is another key
+  shape("cached line", inter(), 16, px(8));        // so is a forced advance
+  EXPECT_EQ(ts->shape_count(), shaped + 2);
+  ts->end_frame();
+  ts->end_frame();  // unused for a whole frame: dropped
   auto c = shape("cached line", inter());
   EXPECT_NE(a.get(), c.get());
-  EXPECT_EQ(ts->shape_count(), shaped + 2);
+  EXPECT_EQ(ts->shape_count(), shaped + 3);
 }
 
-TEST_F(TextSystemTest, RasterisesCoverageAndColourGlyphs) {
+TEST_F(TextSystemTest, RasterisesCoverageAndColourGlyphsAtSubpixelPositions) {
   auto line = shape("A\xF0\x9F\x98\x80", inter(), 24);
   ASSERT_EQ(line->runs.size(), 2u);
-  auto a = ts->rasterize_glyph({line->runs[0].font, line->runs[0].glyphs[0].id, 24, 0});
-  ASSERT_TRUE(a);
-  EXPECT_FALSE(a->color);
-  EXPECT_GT(a->width, 8u);
-  EXPECT_GT(a->top, 10);
-  EXPECT_EQ(a->pixels.size(), size_t(a->width) * a->height);
-  // A subpixel shift changes the coverage.
-  auto a2 = ts->rasterize_glyph({line->runs[0].font, line->runs[0].glyphs[0].id, 24, 2});
-  ASSERT_TRUE(a2);
-  EXPECT_NE(a->pixels, a2->pixels);
-  auto e = ts->rasterize_glyph({line->runs[1].font, line->runs[1].glyphs[0].id, 24, 0});
-  ASSERT_TRUE(e);
-  EXPECT_TRUE(e->color);
-  EXPECT_NEAR(float(e->width), 24 * 1.2f, 8);
-  EXPECT_EQ(e->pixels.size(), size_t(e->width) * e->height * 4);
+  RenderGlyphParams p{line->runs[0].font, line->runs[0].glyphs[0].id, 24, 1, 0, 0, false};
+  GlyphBitmap a;
+  ASSERT_TRUE(ts->rasterize_glyph(p, a));
+  EXPECT_FALSE(a.color);
+  EXPECT_GT(a.size.width, 8);
+  EXPECT_EQ(a.bytes.size(), size_t(a.size.width * a.size.height));
+  Bounds<int> bounds = ts->glyph_raster_bounds(p);
+  EXPECT_EQ(bounds.size, a.size);
+  EXPECT_LT(bounds.origin.y, -10);  // above the baseline
+  // A subpixel shift changes the coverage; twice the scale doubles the size.
+  GlyphBitmap a2, big;
+  RenderGlyphParams shifted = p;
+  shifted.subpixel_x = 2;
+  ASSERT_TRUE(ts->rasterize_glyph(shifted, a2));
+  EXPECT_NE(a.bytes, a2.bytes);
+  RenderGlyphParams hidpi = p;
+  hidpi.scale_factor = 2;
+  ASSERT_TRUE(ts->rasterize_glyph(hidpi, big));
+  EXPECT_NEAR(big.size.height, 2 * a.size.height, 2);
+
+  GlyphBitmap e;
+  RenderGlyphParams ep{line->runs[1].font, line->runs[1].glyphs[0].id, 24, 1, 0, 0, true};
+  ASSERT_TRUE(ts->rasterize_glyph(ep, e));
+  EXPECT_TRUE(e.color);
+  EXPECT_NEAR(float(e.size.width), 24 * 1.2f, 8);
+  EXPECT_EQ(e.bytes.size(), size_t(e.size.width * e.size.height * 4));
+  // A space has no pixels.
+  auto space = shape(" ", inter(), 24);
+  GlyphBitmap none;
+  EXPECT_FALSE(ts->rasterize_glyph({space->runs[0].font, space->runs[0].glyphs[0].id, 24, 1, 0, 0, false}, none));
 }
 
 }  // namespace

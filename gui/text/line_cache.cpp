@@ -5,6 +5,8 @@
 
 namespace gui {
 
+static size_t hash_combine(size_t seed, size_t v) { return seed ^ (v + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2)); }
+
 static bool same_float(float a, float b) { return (std::isnan(a) && std::isnan(b)) || a == b; }
 
 size_t LineLayoutCache::Hash::operator()(const LineCacheKeyRef& k) const noexcept {
@@ -16,14 +18,13 @@ size_t LineLayoutCache::Hash::operator()(const LineCacheKeyRef& k) const noexcep
   };
   h = hash_combine(h, bits(k.font_size));
   h = hash_combine(h, std::isnan(k.forced_advance) ? 1 : bits(k.forced_advance));
-  h = hash_combine(h, std::isnan(k.wrap_width) ? 2 : bits(k.wrap_width));
   for (const auto& [len, font] : k.runs) h = hash_combine(hash_combine(h, len), font.value);
   return h;
 }
 
 bool LineLayoutCache::Eq::same(const LineCacheKeyRef& a, const LineCacheKeyRef& b) noexcept {
   if (a.text != b.text || a.font_size != b.font_size || !same_float(a.forced_advance, b.forced_advance) ||
-      !same_float(a.wrap_width, b.wrap_width) || a.runs.size() != b.runs.size())
+      a.runs.size() != b.runs.size())
     return false;
   for (size_t i = 0; i < a.runs.size(); ++i)
     if (a.runs[i] != b.runs[i]) return false;
@@ -42,7 +43,7 @@ const LineLayoutCache::Entry* LineLayoutCache::find(const LineCacheKeyRef& key) 
 
 const LineLayoutCache::Entry& LineLayoutCache::insert(const LineCacheKeyRef& key, Entry entry) {
   LineCacheKey owned{std::string(key.text), key.font_size, {key.runs.begin(), key.runs.end()},
-                     key.forced_advance, key.wrap_width};
+                     key.forced_advance};
   auto [it, inserted] = current_.insert_or_assign(std::move(owned), std::move(entry));
   (void)inserted;
   return it->second;

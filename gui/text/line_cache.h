@@ -1,6 +1,6 @@
 #pragma once
 // Layouts of the current and the previous frame, keyed by everything that determines them (text,
-// size, face runs, forced advance, wrap width). A layout used in a frame survives into the next;
+// size, face runs, forced advance). A layout used in a frame survives into the next;
 // one unused for a whole frame is dropped. Lookups with an unchanged key allocate nothing.
 #include <cstdint>
 #include <memory>
@@ -11,18 +11,15 @@
 #include <unordered_map>
 #include <vector>
 
-#include "gui/text/line_layout.h"
+#include "gui/text.h"
 
 namespace gui {
-
-struct FontRun;
 
 struct LineCacheKeyRef {
   std::string_view text;
   float font_size;
   std::span<const std::pair<size_t, FontId>> runs;
   float forced_advance;  // NaN when none
-  float wrap_width;      // NaN when none
 };
 
 struct LineCacheKey {
@@ -30,15 +27,13 @@ struct LineCacheKey {
   float font_size = 0;
   std::vector<std::pair<size_t, FontId>> runs;
   float forced_advance = 0;
-  float wrap_width = 0;
-  LineCacheKeyRef ref() const { return {text, font_size, runs, forced_advance, wrap_width}; }
+  LineCacheKeyRef ref() const { return {text, font_size, runs, forced_advance}; }
 };
 
 class LineLayoutCache {
  public:
   struct Entry {
     std::shared_ptr<const LineLayout> layout;
-    std::vector<WrapRow> rows;  // for wrapped entries
   };
 
   const Entry* find(const LineCacheKeyRef& key);
