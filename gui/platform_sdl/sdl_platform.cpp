@@ -599,7 +599,7 @@ void SdlPlatformImpl::handle(const SDL_Event& e) {
       // SDL queues the text a key types right behind its key event.
       std::optional<std::string> typed;
       SDL_Event next;
-      if (SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT) == 1 &&
+      if (SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 && next.type == SDL_TEXTINPUT &&
           next.text.windowID == e.key.windowID) {
         SDL_PeepEvents(&next, 1, SDL_GETEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT);
         typed = std::string(next.text.text);
