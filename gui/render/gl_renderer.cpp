@@ -421,6 +421,8 @@ void GlRenderer::draw(const Scene& scene, Size<int> size, Rgba clear, bool to_wi
   }
 }
 
+void GlRenderer::finish() { glFinish(); }
+
 std::optional<RenderImage> GlRenderer::read_frame() {
   Impl& im = *impl_;
   if (!im.fbo || im.fbo_size.width <= 0) return std::nullopt;

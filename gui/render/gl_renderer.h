@@ -33,6 +33,8 @@ class GlRenderer {
   // Draws `scene` (device pixels) into the offscreen buffer of `size` device pixels, cleared to
   // `clear`, and copies it to framebuffer 0 (the window) unless `to_window` is false.
   void draw(const Scene& scene, Size<int> size, Rgba clear, bool to_window = true);
+  // Waits until the GPU has finished every draw issued so far (for measurements).
+  void finish();
   // The last frame drawn, RGBA8 with straight alpha, rows top to bottom.
   std::optional<RenderImage> read_frame();
 
