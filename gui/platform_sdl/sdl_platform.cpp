@@ -157,7 +157,12 @@ class SdlWindow final : public PlatformWindow {
   Uint32 id_ = 0;
   PlatformWindowCallbacks cb_;
   PlatformInputHandler* input_handler_ = nullptr;
+  void present_again();
+
   bool frame_requested_ = true;
+  bool exposed_ = false;  // the window system lost what was shown: show the last frame again
+  bool drew_ = false;
+  Rgba clear_{0, 0, 0, 1};
   Clock::time_point last_frame_{};
   bool active_ = false;
   Modifiers modifiers_;
@@ -305,6 +310,7 @@ class SdlPlatformImpl final : public SdlPlatform {
     }
     auto win = std::make_unique<SdlWindow>(*this, window);
     win->app_id_ = options.app_id;
+    if (options.transparent) win->clear_ = {0, 0, 0, 0};
     win->last_size_ = win->content_size();
     if (options.min_size) win->set_min_size(*options.min_size);
     if (options.focus && options.show) SDL_RaiseWindow(window);
@@ -377,6 +383,7 @@ class SdlPlatformImpl final : public SdlPlatform {
   void make_current(SdlWindow& w) { SDL_GL_MakeCurrent(w.window_, gl_); }
   GlRenderer* renderer() { return renderer_.get(); }
   void window_gone(SdlWindow* w) {
+    if (renderer_ && std::find(windows_.begin(), windows_.end(), w) != windows_.end()) renderer_->drop_target(w->id_);
     windows_.erase(std::remove(windows_.begin(), windows_.end(), w), windows_.end());
     if (input_window_ == w) input_window_ = nullptr;
   }
@@ -437,7 +444,12 @@ class SdlPlatformImpl final : public SdlPlatform {
       if (!w->frame_requested_ || now < w->last_frame_ + kMinFrameInterval) continue;
       w->frame_requested_ = false;
       w->last_frame_ = now;
+      w->drew_ = false;
       if (w->cb_.on_request_frame) w->cb_.on_request_frame();
+      // Nothing changed for the framework, but the window must show its frame again.
+      if (w->exposed_ && !w->drew_ && std::find(windows_.begin(), windows_.end(), w) != windows_.end())
+        w->present_again();
+      w->exposed_ = false;
     }
   }
 
@@ -455,7 +467,7 @@ class SdlPlatformImpl final : public SdlPlatform {
   std::unordered_map<int, SDL_Cursor*> cursors_;
   SDL_SystemCursor current_cursor_ = SDL_SYSTEM_CURSOR_ARROW;
   bool quit_requested_ = false;
-  bool quit_on_last_ = true;
+  bool quit_on_last_ = false;
 };
 
 SdlWindow::~SdlWindow() {
@@ -483,15 +495,23 @@ void SdlWindow::draw(const Scene& scene) {
   platform_.make_current(*this);
   int dw = 0, dh = 0;
   SDL_GL_GetDrawableSize(window_, &dw, &dh);
-  r->draw(scene, {dw, dh}, Rgba{0, 0, 0, 1});
+  r->draw(scene, {dw, dh}, clear_, true, id_);
   SDL_GL_SwapWindow(window_);
+  drew_ = true;
+}
+
+void SdlWindow::present_again() {
+  GlRenderer* r = platform_.renderer();
+  if (!window_ || !r) return;
+  platform_.make_current(*this);
+  if (r->present(id_)) SDL_GL_SwapWindow(window_);
 }
 
 std::optional<RenderImage> SdlWindow::read_frame() {
   GlRenderer* r = platform_.renderer();
   if (!window_ || !r) return std::nullopt;
   platform_.make_current(*this);
-  return r->read_frame();
+  return r->read_frame(id_);
 }
 
 void SdlPlatformImpl::handle_window_event(SdlWindow* w, const SDL_WindowEvent& e) {
@@ -505,6 +525,7 @@ void SdlPlatformImpl::handle_window_event(SdlWindow* w, const SDL_WindowEvent& e
     case SDL_WINDOWEVENT_RESTORED:
     case SDL_WINDOWEVENT_MAXIMIZED:
       w->frame_requested_ = true;
+      w->exposed_ = true;
       break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
       if (!w->active_) {

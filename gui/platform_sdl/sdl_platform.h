@@ -29,7 +29,8 @@ class SdlPlatform : public Platform {
   // Where SVG icons drawn by path come from (the program installs its asset source here too).
   virtual void set_asset_source(std::shared_ptr<const AssetSource> assets) = 0;
   virtual FreeTypeTextSystem& fonts() = 0;
-  // Quit when the last window closes (the default), or keep running until `quit`.
+  // Quit the loop by itself when the last window closes; off by default: the framework decides
+  // (it quits, or keeps running after the last window closed).
   virtual void set_quit_on_last_window_closed(bool quit) = 0;
   // The name of SDL's video driver in use.
   virtual std::string video_driver() const = 0;

@@ -140,8 +140,11 @@ struct GlRenderer::Impl {
   };
   std::unordered_map<uint64_t, ImageTexture> images;
   uint64_t frame = 0;
-  GLuint fbo = 0, color = 0;
-  Size<int> fbo_size{};
+  struct Target {
+    GLuint fbo = 0, color = 0;
+    Size<int> size{};
+  };
+  std::unordered_map<uint32_t, Target> targets;
   std::vector<float> data;
 
   ~Impl() {
@@ -150,21 +153,36 @@ struct GlRenderer::Impl {
       if (p->vao) glDeleteVertexArrays(1, &p->vao);
     }
     for (auto& [id, img] : images) glDeleteTextures(1, &img.texture);
-    if (fbo) glDeleteFramebuffers(1, &fbo);
-    if (color) glDeleteRenderbuffers(1, &color);
+    for (auto& [id, t] : targets) release(t);
     if (corner_vbo) glDeleteBuffers(1, &corner_vbo);
     if (instance_vbo) glDeleteBuffers(1, &instance_vbo);
   }
 
-  void ensure_target(Size<int> size) {
-    if (fbo && fbo_size == size) return;
-    if (!fbo) glGenFramebuffers(1, &fbo);
-    if (!color) glGenRenderbuffers(1, &color);
-    glBindRenderbuffer(GL_RENDERBUFFER, color);
+  static void release(Target& t) {
+    if (t.fbo) glDeleteFramebuffers(1, &t.fbo);
+    if (t.color) glDeleteRenderbuffers(1, &t.color);
+    t = {};
+  }
+
+  Target& ensure_target(uint32_t id, Size<int> size) {
+    Target& t = targets[id];
+    if (t.fbo && t.size == size) return t;
+    if (!t.fbo) glGenFramebuffers(1, &t.fbo);
+    if (!t.color) glGenRenderbuffers(1, &t.color);
+    glBindRenderbuffer(GL_RENDERBUFFER, t.color);
     glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, size.width, size.height);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
-    fbo_size = size;
+    glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, t.color);
+    t.size = size;
+    return t;
+  }
+
+  static void blit(const Target& t) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, t.fbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, t.size.width, t.size.height, 0, 0, t.size.width, t.size.height, GL_COLOR_BUFFER_BIT,
+                      GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
   }
 };
 
@@ -202,13 +220,13 @@ Result<std::unique_ptr<GlRenderer>> GlRenderer::create(TextSystem& text_system) 
   return r;
 }
 
-void GlRenderer::draw(const Scene& scene, Size<int> size, Rgba clear, bool to_window) {
+void GlRenderer::draw(const Scene& scene, Size<int> size, Rgba clear, bool to_window, uint32_t target_id) {
   Impl& im = *impl_;
   stats_ = {};
   ++im.frame;
   if (size.width <= 0 || size.height <= 0) return;
-  im.ensure_target(size);
-  glBindFramebuffer(GL_FRAMEBUFFER, im.fbo);
+  Impl::Target& target = im.ensure_target(target_id, size);
+  glBindFramebuffer(GL_FRAMEBUFFER, target.fbo);
   glViewport(0, 0, size.width, size.height);
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_SCISSOR_TEST);
@@ -413,22 +431,32 @@ void GlRenderer::draw(const Scene& scene, Size<int> size, Rgba clear, bool to_wi
     }
   }
 
-  if (to_window) {
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, im.fbo);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glBlitFramebuffer(0, 0, size.width, size.height, 0, 0, size.width, size.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  }
+  if (to_window) Impl::blit(target);
+}
+
+bool GlRenderer::present(uint32_t target) {
+  auto it = impl_->targets.find(target);
+  if (it == impl_->targets.end() || !it->second.fbo) return false;
+  Impl::blit(it->second);
+  return true;
+}
+
+void GlRenderer::drop_target(uint32_t target) {
+  auto it = impl_->targets.find(target);
+  if (it == impl_->targets.end()) return;
+  Impl::release(it->second);
+  impl_->targets.erase(it);
 }
 
 void GlRenderer::finish() { glFinish(); }
 
-std::optional<RenderImage> GlRenderer::read_frame() {
+std::optional<RenderImage> GlRenderer::read_frame(uint32_t target) {
   Impl& im = *impl_;
-  if (!im.fbo || im.fbo_size.width <= 0) return std::nullopt;
-  const int w = im.fbo_size.width, h = im.fbo_size.height;
+  auto it = im.targets.find(target);
+  if (it == im.targets.end() || !it->second.fbo || it->second.size.width <= 0) return std::nullopt;
+  const int w = it->second.size.width, h = it->second.size.height;
   std::vector<uint8_t> pixels(size_t(w) * size_t(h) * 4);
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, im.fbo);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, it->second.fbo);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
   glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);

@@ -30,13 +30,18 @@ class GlRenderer {
 
   void set_svg_rasterizer(SvgRasterizer rasterizer) { svg_ = std::move(rasterizer); }
 
-  // Draws `scene` (device pixels) into the offscreen buffer of `size` device pixels, cleared to
-  // `clear`, and copies it to framebuffer 0 (the window) unless `to_window` is false.
-  void draw(const Scene& scene, Size<int> size, Rgba clear, bool to_window = true);
+  // Draws `scene` (device pixels) into the offscreen buffer `target` (one per window) of `size`
+  // device pixels, cleared to `clear`, and copies it to framebuffer 0 (the window current with the
+  // context) unless `to_window` is false.
+  void draw(const Scene& scene, Size<int> size, Rgba clear, bool to_window = true, uint32_t target = 0);
+  // Copies the last frame of `target` to framebuffer 0 again (after the window was exposed).
+  bool present(uint32_t target = 0);
+  // Forgets a target's buffer (its window closed).
+  void drop_target(uint32_t target);
   // Waits until the GPU has finished every draw issued so far (for measurements).
   void finish();
-  // The last frame drawn, RGBA8 with straight alpha, rows top to bottom.
-  std::optional<RenderImage> read_frame();
+  // The last frame drawn into `target`, RGBA8 with straight alpha, rows top to bottom.
+  std::optional<RenderImage> read_frame(uint32_t target = 0);
 
   struct Stats {
     std::size_t draw_calls = 0;
