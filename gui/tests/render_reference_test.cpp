@@ -58,8 +58,9 @@ Diff compare(const RenderImage& a, const RenderImage& b) {
   return d;
 }
 
-void render_and_check(SdlPlatform& platform) {
-  ASSERT_TRUE(platform.fonts().add_fonts({std::make_shared<const std::vector<uint8_t>>(test::read_file(test::kInterRegular))}));
+// Draws the reference scene in a new window and checks it; returns the window, still open.
+void check_frame(SdlPlatform& platform, std::unique_ptr<PlatformWindow>& window_out) {
+  EXPECT_TRUE(platform.fonts().add_fonts({std::make_shared<const std::vector<uint8_t>>(test::read_file(test::kInterRegular))}));
   auto assets = std::make_shared<MemoryAssetSource>();
   std::string svg = test::kTestSvg;
   assets->insert("icons/test.svg", std::make_shared<const std::vector<uint8_t>>(svg.begin(), svg.end()));
@@ -71,9 +72,11 @@ void render_and_check(SdlPlatform& platform) {
   options.bounds = Bounds<Pixels>{{px(0), px(0)}, {px(320), px(200)}};
   auto window = platform.open_window(options);
   ASSERT_TRUE(window) << window.error().message;
+  window_out = std::move(window.value());
+  PlatformWindow* w = window_out.get();
   Scene scene = test::reference_scene(platform.text_system());
-  (*window)->draw(scene);
-  auto frame = (*window)->read_frame();
+  w->draw(scene);
+  auto frame = w->read_frame();
   ASSERT_TRUE(frame);
   ASSERT_EQ(frame->size.width, 320);
   ASSERT_EQ(frame->size.height, 200);
@@ -110,6 +113,13 @@ void render_and_check(SdlPlatform& platform) {
       ADD_FAILURE() << "frame written to " << out;
     }
   }
+}
+
+// Draws the reference scene in a new window and checks it; returns the window, still open.
+std::unique_ptr<PlatformWindow> render_and_check(SdlPlatform& platform) {
+  std::unique_ptr<PlatformWindow> window;
+  check_frame(platform, window);
+  return window;
 }
 
 TEST(RenderReference, HeadlessOnLlvmpipe) {
@@ -173,7 +183,19 @@ TEST(RenderReference, UnderXvfb) {
   setenv("DISPLAY", xvfb.display().c_str(), 1);
   auto platform = SdlPlatform::create({.video_driver = "x11", .vsync = false});
   if (!platform) GTEST_SKIP() << "no X11 video: " << platform.error().message;
-  render_and_check(**platform);
+  auto window = render_and_check(**platform);
+  ASSERT_TRUE(window);
+  // The app id is the window's class (xprop is part of the X11 tools; skip the check without it).
+  if (std::system("command -v xprop >/dev/null 2>&1") == 0) {
+    std::string cmd = "xprop -display " + xvfb.display() + " -name reference WM_CLASS 2>&1";
+    std::string out;
+    if (FILE* f = popen(cmd.c_str(), "r")) {
+      char buf[256];
+      while (fgets(buf, sizeof buf, f)) out += buf;
+      pclose(f);
+    }
+    EXPECT_NE(out.find("\"corvex-test\""), std::string::npos) << out;
+  }
   // The X11 clipboard and primary selection round-trip within the process.
   (*platform)->write_to_clipboard("copied text");
   EXPECT_EQ((*platform)->read_from_clipboard(), "copied text");
