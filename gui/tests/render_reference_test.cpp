@@ -58,7 +58,7 @@ Diff compare(const RenderImage& a, const RenderImage& b) {
   return d;
 }
 
-// Draws the reference scene in a new window and checks it; returns the window, still open.
+// Draws the reference scene in a new window (left in `window_out`) and checks the frame.
 void check_frame(SdlPlatform& platform, std::unique_ptr<PlatformWindow>& window_out) {
   EXPECT_TRUE(platform.fonts().add_fonts({std::make_shared<const std::vector<uint8_t>>(test::read_file(test::kInterRegular))}));
   auto assets = std::make_shared<MemoryAssetSource>();
