@@ -498,6 +498,19 @@ void SdlWindow::draw(const Scene& scene) {
   r->draw(scene, {dw, dh}, clear_, true, id_);
   SDL_GL_SwapWindow(window_);
   drew_ = true;
+  // The input method's candidate window follows the caret of the focused field.
+  if (input_handler_) {
+    if (auto sel = input_handler_->selected_text_range())
+      if (auto b = input_handler_->bounds_for_range(*sel)) {
+        SDL_Rect rect{static_cast<int>(b->origin.x.value), static_cast<int>(b->origin.y.value),
+                      std::max(1, static_cast<int>(b->size.width.value)), std::max(1, static_cast<int>(b->size.height.value))};
+        if (!ime_rect_ || rect.x != ime_rect_->x || rect.y != ime_rect_->y || rect.w != ime_rect_->w ||
+            rect.h != ime_rect_->h) {
+          ime_rect_ = rect;
+          SDL_SetTextInputRect(&rect);
+        }
+      }
+  }
 }
 
 void SdlWindow::present_again() {
