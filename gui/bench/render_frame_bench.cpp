@@ -62,7 +62,7 @@ gui::Scene text_and_quads(gui::TextSystem& ts, int rows) {
 }
 
 void BM_DrawFrame1440x900(benchmark::State& state) {
-  auto platform = gui::SdlPlatform::create({.video_driver = "offscreen", .vsync = false});
+  auto platform = gui::SdlPlatform::create(gui::sdl_driver_options("offscreen"));
   if (!platform) {
     state.SkipWithError(platform.error().message.c_str());
     return;

@@ -13,6 +13,7 @@
 #include "gui/image/image_decoder.h"
 #include "gui/loop_dispatcher.h"
 #include "gui/platform_sdl/sdl_events.h"
+#include "gui/platform_sdl/sdl_x11.h"
 #include "gui/render/gl_renderer.h"
 #include "gui/text/freetype_text_system.h"
 
@@ -81,9 +82,11 @@ class SdlWindow final : public PlatformWindow {
   void set_title(std::string_view title) override {
     if (window_) SDL_SetWindowTitle(window_, std::string(title).c_str());
   }
-  // The class is fixed when a window is created (SDL reads it then); later changes are kept for
-  // windows opened afterwards only.
-  void set_app_id(std::string_view app_id) override { app_id_ = std::string(app_id); }
+  // X11 takes a new class at any time; Wayland keeps the app id the platform started with.
+  void set_app_id(std::string_view app_id) override {
+    app_id_ = std::string(app_id);
+    if (window_ && !app_id_.empty()) sdl::set_x11_window_class(window_, app_id_);
+  }
   void set_min_size(Size<Pixels> size) override {
     if (window_)
       SDL_SetWindowMinimumSize(window_, static_cast<int>(std::ceil(size.width.value)),
@@ -199,6 +202,13 @@ class SdlPlatformImpl final : public SdlPlatform {
     SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    if (options_.app_id) {
+      // SDL's X11 and Wayland drivers name their windows' class and app id after these, read once
+      // when the video driver starts.
+      setenv("SDL_VIDEO_X11_WMCLASS", options_.app_id->c_str(), 1);
+      setenv("SDL_VIDEO_WAYLAND_WMCLASS", options_.app_id->c_str(), 1);
+      SDL_SetHint(SDL_HINT_APP_NAME, options_.app_id->c_str());
+    }
     if (SDL_Init(SDL_INIT_EVENTS) != 0) return fail(std::string("SDL could not start: ") + SDL_GetError());
     const char* driver = options_.video_driver ? options_.video_driver->c_str() : nullptr;
     if (SDL_VideoInit(driver) != 0) return fail(std::string("no video driver: ") + SDL_GetError());
@@ -278,11 +288,6 @@ class SdlPlatformImpl final : public SdlPlatform {
   void quit() override { quit_requested_ = true; }
 
   Result<std::unique_ptr<PlatformWindow>> open_window(const WindowOptions& options) override {
-    if (!options.app_id.empty()) {
-      // SDL names the window class after these when it creates a window.
-      setenv("SDL_VIDEO_X11_WMCLASS", options.app_id.c_str(), 1);
-      setenv("SDL_VIDEO_WAYLAND_WMCLASS", options.app_id.c_str(), 1);
-    }
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
@@ -310,6 +315,7 @@ class SdlPlatformImpl final : public SdlPlatform {
     }
     auto win = std::make_unique<SdlWindow>(*this, window);
     win->app_id_ = options.app_id;
+    if (!options.app_id.empty()) sdl::set_x11_window_class(window, options.app_id);
     if (options.transparent) win->clear_ = {0, 0, 0, 0};
     win->last_size_ = win->content_size();
     if (options.min_size) win->set_min_size(*options.min_size);

@@ -18,7 +18,18 @@ struct SdlPlatformOptions {
   std::optional<std::string> video_driver;
   // Wait for the display's refresh when presenting (ignored where there is no display).
   bool vsync = true;
+  // The application's id: the window class on X11 and the app id on Wayland. Windows may name
+  // another one in their options (X11 honours it; Wayland keeps this one).
+  std::optional<std::string> app_id;
 };
+
+// Options for a given video driver, without vsync (tests, benchmarks).
+inline SdlPlatformOptions sdl_driver_options(std::string driver) {
+  SdlPlatformOptions o;
+  o.video_driver = std::move(driver);
+  o.vsync = false;
+  return o;
+}
 
 class SdlPlatform : public Platform {
  public:

@@ -123,7 +123,7 @@ std::unique_ptr<PlatformWindow> render_and_check(SdlPlatform& platform) {
 }
 
 TEST(RenderReference, HeadlessOnLlvmpipe) {
-  auto platform = SdlPlatform::create({.video_driver = "offscreen", .vsync = false});
+  auto platform = SdlPlatform::create(sdl_driver_options("offscreen"));
   if (!platform) GTEST_SKIP() << "no offscreen video: " << platform.error().message;
   EXPECT_EQ((*platform)->video_driver(), "offscreen");
   render_and_check(**platform);
@@ -181,7 +181,7 @@ TEST(RenderReference, UnderXvfb) {
   Xvfb xvfb;
   if (!xvfb.start()) GTEST_SKIP() << "Xvfb could not start here";
   setenv("DISPLAY", xvfb.display().c_str(), 1);
-  auto platform = SdlPlatform::create({.video_driver = "x11", .vsync = false});
+  auto platform = SdlPlatform::create(sdl_driver_options("x11"));
   if (!platform) GTEST_SKIP() << "no X11 video: " << platform.error().message;
   auto window = render_and_check(**platform);
   ASSERT_TRUE(window);

@@ -33,7 +33,7 @@ struct Root {
 };
 
 TEST(SdlApp, ViewIsDrawnAndTakesInput) {
-  auto made = gui::SdlPlatform::create({.video_driver = "offscreen", .vsync = false});
+  auto made = gui::SdlPlatform::create(gui::sdl_driver_options("offscreen"));
   if (!made) GTEST_SKIP() << made.error().message;
   gui::SdlPlatform* platform = made.value().get();
   ASSERT_TRUE(platform->fonts().add_fonts(

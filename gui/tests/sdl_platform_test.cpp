@@ -36,7 +36,7 @@ class RecordingHandler : public PlatformInputHandler {
 class SdlPlatformTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto p = SdlPlatform::create({.video_driver = "offscreen", .vsync = false});
+    auto p = SdlPlatform::create(sdl_driver_options("offscreen"));
     if (!p) GTEST_SKIP() << p.error().message;
     platform = std::move(p.value());
     WindowOptions o;
