@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "gui/action.h"
+#include "gui/assets.h"
 #include "gui/channel.h"
 #include "gui/entity.h"
 #include "gui/focus.h"
@@ -197,6 +198,18 @@ class App {
   void set_quit_when_last_window_closes(bool quit) { quit_on_last_window_ = quit; }
   void quit();
 
+  // ---- application services
+  void set_asset_source(std::shared_ptr<AssetSource> assets) { assets_ = std::move(assets); }
+  // The program's assets; null until one is installed.
+  const std::shared_ptr<AssetSource>& asset_source() const { return assets_; }
+  // Runs when the desktop asks a running app to show itself again (a second launch).
+  void on_reopen(std::function<void(App&)> f) { reopen_ = std::move(f); }
+  void reopen() {
+    if (reopen_) update(reopen_);
+  }
+  void set_reduced_motion(bool reduced) { reduced_motion_ = reduced; }
+  bool reduced_motion() const { return reduced_motion_; }
+
   // Shuts the app down: drops every window and entity (for tests; the destructor does it too).
   void shutdown();
 
@@ -253,6 +266,9 @@ class App {
   WindowId next_window_id_ = 1;
   std::optional<WindowId> active_window_;
   bool quit_on_last_window_ = true;
+  std::shared_ptr<AssetSource> assets_;
+  std::function<void(App&)> reopen_;
+  bool reduced_motion_ = false;
   bool shut_down_ = false;
 };
 
@@ -442,9 +458,12 @@ namespace detail {
 template <class R>
 Task<R> from_oneshot(std::shared_ptr<Oneshot<Monostated<R>>> s) {
   if constexpr (std::is_void_v<R>) {
-    co_await Oneshot<std::monostate>::wait(std::move(s));
+    Task<std::monostate> t = Oneshot<std::monostate>::wait(std::move(s));
+    co_await t;
   } else {
-    co_return co_await Oneshot<R>::wait(std::move(s));
+    Task<R> t = Oneshot<R>::wait(std::move(s));
+    R value = co_await t;
+    co_return value;
   }
 }
 }  // namespace detail
@@ -471,10 +490,13 @@ auto App::spawn(F f) {
   using TaskType = std::invoke_result_t<F&, AsyncApp>;
   using R = typename TaskType::value_type;
   auto keep = [](F f, AsyncApp cx) -> Task<R> {
-    if constexpr (std::is_void_v<R>)
-      co_await f(cx);
-    else
-      co_return co_await f(cx);
+    TaskType t = f(cx);
+    if constexpr (std::is_void_v<R>) {
+      co_await t;
+    } else {
+      R value = co_await t;
+      co_return value;
+    }
   };
   Task<R> t = keep(std::move(f), to_async());
   t.start();
@@ -487,10 +509,13 @@ auto Context<T>::spawn(F f) {
   using TaskType = std::invoke_result_t<F&, WeakEntity<T>, AsyncApp>;
   using R = typename TaskType::value_type;
   auto keep = [](F f, WeakEntity<T> self, AsyncApp cx) -> Task<R> {
-    if constexpr (std::is_void_v<R>)
-      co_await f(self, cx);
-    else
-      co_return co_await f(self, cx);
+    TaskType t = f(self, cx);
+    if constexpr (std::is_void_v<R>) {
+      co_await t;
+    } else {
+      R value = co_await t;
+      co_return value;
+    }
   };
   Task<R> t = keep(std::move(f), self_, app_.to_async());
   t.start();

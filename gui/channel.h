@@ -120,18 +120,21 @@ class Receiver {
   };
 
   static Task<std::optional<T>> recv_impl(std::shared_ptr<detail::ChannelState<T>> s) {
+    std::optional<T> result;
     for (;;) {
       {
         std::lock_guard lock(s->mutex);
         if (!s->queue.empty()) {
-          T v = std::move(s->queue.front());
+          result.emplace(std::move(s->queue.front()));
           s->queue.pop_front();
-          co_return std::optional<T>(std::move(v));
+          break;
         }
-        if (s->senders == 0) co_return std::optional<T>();
+        if (s->senders == 0) break;
       }
-      co_await RecvAwaiter{s};
+      RecvAwaiter awaiter{s};
+      co_await awaiter;
     }
+    co_return result;
   }
 
   void release() {

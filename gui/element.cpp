@@ -44,9 +44,20 @@ void AnyElement::prepaint(Window& w, App& cx) {
 void AnyElement::paint(Window& w, App& cx) { e_->paint(bounds_, w, cx); }
 
 void AnyElement::layout_and_prepaint(Window& w, App& cx, Point<Pixels> origin, OptionalSize available) {
+  layout_as_root(w, cx, available);
+  prepaint_at(w, cx, origin);
+}
+
+Size<Pixels> AnyElement::layout_as_root(Window& w, App& cx, OptionalSize available) {
   LayoutId id = request_layout(w, cx);
   w.layout_engine().compute_layout(id, available);
-  w.push_element_offset(origin);
+  return w.layout_engine().bounds(id).size;
+}
+
+void AnyElement::prepaint_at(Window& w, App& cx, Point<Pixels> origin) {
+  // Layout bounds of a detached root start at zero; place them at `origin`.
+  Point<Pixels> base = w.layout_engine().bounds(layout_id_).origin;
+  w.push_element_offset(origin - base - w.element_offset());
   prepaint(w, cx);
   w.pop_element_offset();
 }
@@ -100,7 +111,7 @@ struct Div::Impl {
   std::vector<TypedDragMove> drag_moves;
   std::vector<TypedDrop> drops;
   std::function<bool(std::type_index, const void*, Window&, App&)> can_drop;
-  std::function<AnyView(Window&, App&)> tooltip;
+  std::function<AnyElement(Window&, App&)> tooltip;
   bool has_active_style = false;
   bool scrollable_x = false, scrollable_y = false;
   std::optional<ScrollHandle> scroll_handle;
@@ -148,7 +159,18 @@ Div&& Div::on_mouse_move(MouseMoveFn f) { mouse_move_.push_back(std::move(f)); r
 Div&& Div::on_click(std::function<void(const ClickEvent&, Window&, App&)> f) { click_.push_back(std::move(f)); return std::move(*this); }
 Div&& Div::on_hover(std::function<void(const bool&, Window&, App&)> f) { hover_listener_ = std::move(f); return std::move(*this); }
 Div&& Div::on_scroll_wheel(std::function<void(const ScrollWheelEvent&, Window&, App&)> f) { scroll_.push_back(std::move(f)); return std::move(*this); }
-Div&& Div::tooltip(std::function<AnyView(Window&, App&)> build) { tooltip_ = std::move(build); return std::move(*this); }
+Div&& Div::tooltip(std::function<AnyView(Window&, App&)> build) {
+  tooltip_ = [build = std::move(build)](Window& w, App& cx) { return AnyElement(build(w, cx)); };
+  return std::move(*this);
+}
+Div&& Div::tooltip_text(SharedString text) {
+  // A plain tooltip; the component kit styles its own through `tooltip`.
+  tooltip_ = [text = std::move(text)](Window&, App&) {
+    return AnyElement(div().id("tooltip").occlude().px_(px(8)).py(px(4)).rounded(px(4)).bg(rgb(0x202020))
+                          .text_color(white()).text_size(px(12)).whitespace_nowrap().child(text));
+  };
+  return std::move(*this);
+}
 Div&& Div::can_drop(std::function<bool(std::type_index, const void*, Window&, App&)> p) { can_drop_ = std::move(p); return std::move(*this); }
 Div&& Div::on_key_down(std::function<void(const KeyDownEvent&, Window&, App&)> f) { key_down_.emplace_back(DispatchPhase::Bubble, std::move(f)); return std::move(*this); }
 Div&& Div::capture_key_down(std::function<void(const KeyDownEvent&, Window&, App&)> f) { key_down_.emplace_back(DispatchPhase::Capture, std::move(f)); return std::move(*this); }
@@ -280,7 +302,7 @@ void Div::prepaint(Bounds<Pixels> bounds, Window& w, App& cx) {
   if (dispatch) w.pop_dispatch_node();
 
   if (tooltip_ && w.element_state<DivState>(key_).tooltip_visible && w.is_key_hovered(key_)) {
-    w.defer_draw(AnyElement(tooltip_(w, cx)), w.mouse_position() + Point<Pixels>{px(0), px(20)}, 1000);
+    w.defer_draw(tooltip_(w, cx), w.mouse_position() + Point<Pixels>{px(0), px(20)}, 1000);
   }
   (void)scroll;
 }

@@ -44,6 +44,9 @@ class AnyElement {
   // Lays out and prepaints a detached tree (the root, deferred children, drag ghosts) at `origin`;
   // `paint` follows once every tree is prepainted.
   void layout_and_prepaint(Window& w, App& cx, Point<Pixels> origin, OptionalSize available);
+  // The same in two steps, for elements that place a child by its size (anchored, lists).
+  Size<Pixels> layout_as_root(Window& w, App& cx, OptionalSize available);
+  void prepaint_at(Window& w, App& cx, Point<Pixels> origin);
   LayoutId layout_id() const { return layout_id_; }
   Bounds<Pixels> bounds() const { return bounds_; }
   Element* get() const { return e_.get(); }
@@ -276,7 +279,7 @@ class Div : public Element, public Styled<Div> {
   std::vector<std::function<void(const ClickEvent&, Window&, App&)>> click_;
   std::function<void(const bool&, Window&, App&)> hover_listener_;
   std::vector<std::function<void(const ScrollWheelEvent&, Window&, App&)>> scroll_;
-  std::function<AnyView(Window&, App&)> tooltip_;
+  std::function<AnyElement(Window&, App&)> tooltip_;
   std::optional<DragSource> drag_;
   std::vector<TypedDragMove> drag_moves_;
   std::vector<TypedDrop> drops_;

@@ -97,12 +97,14 @@ void LayoutEngine::finish(LayoutId id, Point<Pixels> origin) {
 }
 
 Size<Pixels> LayoutEngine::compute(LayoutId id, OptionalSize known, OptionalSize parent, OptionalSize available,
-                                   bool layout) {
+                                   bool layout, bool content_only) {
   Node& n = nodes_[id];
+  // Content-only probes (the automatic minimum size) get their own cache keys.
+  const float ck = content_only ? -2.0f : 0.0f;
   if (!layout) {
     for (int i = 0; i < n.cache_len; ++i) {
       auto& c = n.cache[i];
-      if (c.kw == key(known.width) && c.kh == key(known.height) && c.aw == key(available.width) &&
+      if (c.kw == key(known.width) + ck && c.kh == key(known.height) && c.aw == key(available.width) &&
           c.ah == key(available.height))
         return c.size;
     }
@@ -115,9 +117,9 @@ Size<Pixels> LayoutEngine::compute(LayoutId id, OptionalSize known, OptionalSize
               res0(n.border.bottom, parent.width), res0(n.border.left, parent.width)};
   r.min_w = res(n.min_w, parent.width), r.max_w = res(n.max_w, parent.width);
   r.min_h = res(n.min_h, parent.height), r.max_h = res(n.max_h, parent.height);
-  r.width = known.width ? known.width : res(n.width, parent.width);
-  r.height = known.height ? known.height : res(n.height, parent.height);
-  if (n.aspect_ratio && *n.aspect_ratio > 0) {
+  r.width = known.width ? known.width : content_only ? std::nullopt : res(n.width, parent.width);
+  r.height = known.height ? known.height : content_only ? std::nullopt : res(n.height, parent.height);
+  if (n.aspect_ratio && *n.aspect_ratio > 0 && !content_only) {
     if (r.width && !r.height) r.height = *r.width / *n.aspect_ratio;
     else if (r.height && !r.width) r.width = *r.height * *n.aspect_ratio;
   }
@@ -144,7 +146,7 @@ Size<Pixels> LayoutEngine::compute(LayoutId id, OptionalSize known, OptionalSize
 
   if (!layout) {
     Node& m = nodes_[id];
-    m.cache[m.cache_next] = {key(known.width), key(known.height), key(available.width), key(available.height), out};
+    m.cache[m.cache_next] = {key(known.width) + ck, key(known.height), key(available.width), key(available.height), out};
     m.cache_next = static_cast<uint8_t>((m.cache_next + 1) % m.cache.size());
     m.cache_len = static_cast<uint8_t>(std::min<std::size_t>(m.cache_len + 1, m.cache.size()));
   }
@@ -285,7 +287,7 @@ Size<Pixels> LayoutEngine::compute_flex(LayoutId id, const Resolved& r, Optional
         if (!clips) {
           OptPx specified = res(row ? c.width : c.height, main_of(inner_parent));
           OptionalSize k{}, a = row ? OptionalSize{px(0), avail_cross} : OptionalSize{avail_cross, px(0)};
-          Pixels content_min = main_of(compute(it.id, k, inner_parent, a, false));
+          Pixels content_min = main_of(compute(it.id, k, inner_parent, a, false, true));
           it.min_main = specified ? min(*specified, content_min) : content_min;
           if (it.max_main && *it.min_main > *it.max_main) it.min_main = it.max_main;
         }

@@ -68,7 +68,8 @@ class LayoutEngine {
   };
 
   LayoutId push_node(const Style& style, Pixels rem);
-  Size<Pixels> compute(LayoutId id, OptionalSize known, OptionalSize parent, OptionalSize available, bool layout);
+  Size<Pixels> compute(LayoutId id, OptionalSize known, OptionalSize parent, OptionalSize available, bool layout,
+                       bool content_only = false);
   Size<Pixels> compute_flex(LayoutId id, const Resolved& r, OptionalSize known, OptionalSize available, bool layout);
   void layout_absolute(LayoutId parent, LayoutId child, Size<Pixels> parent_size, const Resolved& pr);
   void finish(LayoutId id, Point<Pixels> origin);

@@ -262,9 +262,12 @@ struct Oneshot {
     }
   };
 
+  // (Named awaiters throughout: GCC 12 mishandles temporaries in `co_return co_await`.)
   static Task<T> wait(std::shared_ptr<Oneshot> s) {
     CancelGuard guard{s};
-    co_return co_await Awaiter{s};
+    Awaiter awaiter{s};
+    T value = co_await awaiter;
+    co_return value;
   }
 };
 
@@ -314,17 +317,26 @@ Task<std::variant<detail::VoidToMonostate<A>, detail::VoidToMonostate<B>>> race(
   using Result = std::variant<detail::VoidToMonostate<A>, detail::VoidToMonostate<B>>;
   a.start();
   b.start();
-  while (!a.is_ready() && !b.is_ready()) co_await detail::RaceAwaiter{a.core(), b.core()};
-  if (a.is_ready()) {
-    if constexpr (std::is_void_v<A>)
-      co_return Result(std::in_place_index<0>, std::monostate{});
-    else
-      co_return Result(std::in_place_index<0>, a.take());
+  while (!a.is_ready() && !b.is_ready()) {
+    detail::RaceAwaiter awaiter{a.core(), b.core()};
+    co_await awaiter;
   }
-  if constexpr (std::is_void_v<B>)
-    co_return Result(std::in_place_index<1>, std::monostate{});
-  else
-    co_return Result(std::in_place_index<1>, b.take());
+  if (a.is_ready()) {
+    if constexpr (std::is_void_v<A>) {
+      Result r(std::in_place_index<0>, std::monostate{});
+      co_return r;
+    } else {
+      Result r(std::in_place_index<0>, a.take());
+      co_return r;
+    }
+  }
+  if constexpr (std::is_void_v<B>) {
+    Result r(std::in_place_index<1>, std::monostate{});
+    co_return r;
+  } else {
+    Result r(std::in_place_index<1>, b.take());
+    co_return r;
+  }
 }
 
 }  // namespace gui

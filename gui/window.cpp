@@ -116,8 +116,10 @@ void Window::refresh() {
 
 void Window::on_next_frame(std::function<void(Window&, App&)> f) {
   next_frame_.push_back(std::move(f));
-  platform_->request_frame();
+  request_animation_frame();
 }
+
+void Window::after_frame(std::function<void(Window&, App&)> f) { after_frame_.push_back(std::move(f)); }
 
 void Window::request_animation_frame() {
   animation_requested_ = true;
@@ -517,6 +519,13 @@ void Window::defer_draw(AnyElement element, Point<Pixels> origin, int priority) 
 
 void Window::draw() {
   if (drawing_ || !root_) return;
+  if (!next_frame_.empty()) {
+    auto callbacks = std::move(next_frame_);
+    next_frame_.clear();
+    app_.update([&](App& cx) {
+      for (auto& f : callbacks) f(*this, cx);
+    });
+  }
   drawing_ = true;
   dirty_ = false;
   animation_requested_ = false;
@@ -580,8 +589,8 @@ void Window::draw() {
   app_.text_system().end_frame();
   drawing_ = false;
   if (dirty_) platform_->request_frame();
-  auto callbacks = std::move(next_frame_);
-  next_frame_.clear();
+  auto callbacks = std::move(after_frame_);
+  after_frame_.clear();
   if (!callbacks.empty())
     app_.update([&](App& cx) {
       for (auto& f : callbacks) f(*this, cx);
@@ -595,14 +604,6 @@ std::optional<Bounds<Pixels>> Window::bounds_of(std::string_view element_id) con
 }
 
 // ---- painting
-
-namespace {
-Rgba to_rgba(Hsla c, float opacity) {
-  Rgba r = c.to_rgba();
-  r.a *= opacity;
-  return r;
-}
-}  // namespace
 
 void Window::paint_quad(const Bounds<Pixels>& bounds, const Corners<Pixels>& radii, const Fill& fill,
                         const Edges<Pixels>& bw, Hsla border_color) {

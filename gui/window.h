@@ -42,8 +42,12 @@ class Window {
   void close() { app_.close_window(id_); }
   // Redraw at the next opportunity.
   void refresh();
-  bool is_dirty() const { return dirty_; }
+  // Something changed, or an animation wants the next frame.
+  bool is_dirty() const { return dirty_ || animation_requested_; }
+  // Runs `f` just before the next frame is built (and asks for that frame).
   void on_next_frame(std::function<void(Window&, App&)> f);
+  // Runs `f` once the frame being built is drawn.
+  void after_frame(std::function<void(Window&, App&)> f);
   // Keeps drawing frames (animations); each frame asks again while it wants more.
   void request_animation_frame();
 
@@ -242,7 +246,7 @@ class Window {
   std::unordered_map<FocusId, int> focus_nodes_;
   std::unordered_map<FocusId, std::shared_ptr<PlatformInputHandler>> input_handlers_;
   std::vector<DeferredDraw> deferred_;
-  std::vector<std::function<void(Window&, App&)>> next_frame_;
+  std::vector<std::function<void(Window&, App&)>> next_frame_, after_frame_;
   std::optional<CursorStyle> cursor_;
   HitboxId cursor_hitbox_ = 0;
   std::unique_ptr<PlatformInputHandler> input_proxy_;
