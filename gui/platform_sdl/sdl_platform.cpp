@@ -318,6 +318,7 @@ class SdlPlatformImpl final : public SdlPlatform {
     if (!options.app_id.empty()) sdl::set_x11_window_class(window, options.app_id);
     if (options.transparent) win->clear_ = {0, 0, 0, 0};
     win->last_size_ = win->content_size();
+    win->active_ = (SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS) != 0;
     if (options.min_size) win->set_min_size(*options.min_size);
     if (options.focus && options.show) SDL_RaiseWindow(window);
     windows_.push_back(win.get());
@@ -699,7 +700,6 @@ void SdlPlatformImpl::handle(const SDL_Event& e) {
         ev.position = w->mouse_;
         ev.modifiers = w->modifiers_;
         ev.click_count = clicks;
-        ev.first_mouse = !w->active_;
         w->input(ev);
       } else {
         w->pressed_.reset();

@@ -44,8 +44,14 @@ TEST_F(TextSystemTest, FontsFromMemoryResolveByFamilyWeightAndAlias) {
   EXPECT_NE(inter(FontWeight::Semibold), regular);
   FontId mono = ts->resolve_font({"JetBrainsMono Nerd Font"});
   EXPECT_EQ(ts->family_of(mono), "JetBrains Mono");
-  // Italic with no italic face registered: the regular face, slanted when drawn.
-  EXPECT_NE(inter(FontWeight::Normal, FontStyle::Italic), regular);
+  // Italic with no italic face registered: the system's italic face of the family when there is
+  // one, else the regular face slanted when drawn.
+  FontId italic = inter(FontWeight::Normal, FontStyle::Italic);
+  EXPECT_NE(italic, regular);
+  EXPECT_EQ(ts->family_of(italic), "Inter");
+  FontId mono_italic = ts->resolve_font({"JetBrainsMono Nerd Font", FontWeight::Normal, FontStyle::Italic});
+  EXPECT_NE(mono_italic, mono);
+  EXPECT_EQ(ts->family_of(mono_italic), "JetBrains Mono");
 
   auto junk = std::make_shared<const std::vector<uint8_t>>(100, 7);
   auto r = ts->add_fonts({font_file(test::kInterBold), junk});

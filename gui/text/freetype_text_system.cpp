@@ -310,6 +310,13 @@ struct FreeTypeTextSystem::Impl {
         best_score = score;
       }
     }
+    if (best && best_score >= 10000) {
+      // The registered family lacks the style: a real face of the family from the system beats
+      // a slanted one.
+      if (auto sys = fontconfig_face(&font, std::nullopt, false);
+          sys && faces[*sys]->italic == want_italic && lower(faces[*sys]->family) == fam)
+        best = sys;
+    }
     if (!best) best = fontconfig_face(&font, std::nullopt, false);
     // Fontconfig found nothing (no configuration): any registered face rather than none.
     if (!best && !faces.empty()) best = 0;
