@@ -32,7 +32,8 @@ std::optional<Point<int>> ShelfPacker::allocate(int w, int h) {
   return at;
 }
 
-GlAtlas::GlAtlas(AtlasFormat format, int texture_size) : format_(format), size_(texture_size) {}
+GlAtlas::GlAtlas(AtlasFormat format, int texture_size, std::size_t max_textures)
+    : format_(format), size_(texture_size), max_textures_(max_textures) {}
 
 GlAtlas::~GlAtlas() {
   if (!textures_.empty()) glDeleteTextures(static_cast<GLsizei>(textures_.size()), textures_.data());
@@ -62,6 +63,10 @@ std::optional<AtlasTile> GlAtlas::insert(int w, int h, const uint8_t* pixels) {
   for (; index < packers_.size(); ++index)
     if ((at = packers_[index].allocate(w, h))) break;
   if (!at) {
+    if (textures_.size() >= max_textures_) {
+      full_ = true;
+      return std::nullopt;
+    }
     new_texture();
     index = packers_.size() - 1;
     at = packers_[index].allocate(w, h);
@@ -80,6 +85,7 @@ std::optional<AtlasTile> GlAtlas::insert(int w, int h, const uint8_t* pixels) {
 }
 
 void GlAtlas::clear() {
+  full_ = false;
   for (auto& p : packers_) p.clear();
 }
 

@@ -38,7 +38,8 @@ struct AtlasTile {
 // A growing set of GL textures of one format. Needs a current GL context for every call.
 class GlAtlas {
  public:
-  GlAtlas(AtlasFormat format, int texture_size);
+  // At most `max_textures` textures; an insert that needs more fails and marks the atlas full.
+  GlAtlas(AtlasFormat format, int texture_size, std::size_t max_textures = 8);
   ~GlAtlas();
   GlAtlas(const GlAtlas&) = delete;
   GlAtlas& operator=(const GlAtlas&) = delete;
@@ -49,11 +50,14 @@ class GlAtlas {
   // Forgets every tile (their texture space is reused); textures stay allocated.
   void clear();
   std::size_t texture_count() const { return textures_.size(); }
+  bool full() const { return full_; }
 
  private:
   uint32_t new_texture();
   AtlasFormat format_;
   int size_;
+  std::size_t max_textures_;
+  bool full_ = false;
   std::vector<uint32_t> textures_;
   std::vector<ShelfPacker> packers_;
 };

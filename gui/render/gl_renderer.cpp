@@ -131,7 +131,7 @@ struct GlRenderer::Impl {
   Program quad, shadow, underline, mono, poly;
   GlAtlas mono_atlas{AtlasFormat::Coverage, 1024};
   GlAtlas poly_atlas{AtlasFormat::Rgba, 1024};
-  GlAtlas path_atlas{AtlasFormat::Coverage, 2048};  // refilled every frame
+  GlAtlas path_atlas{AtlasFormat::Coverage, 2048, 2};  // refilled every frame
   std::unordered_map<RenderGlyphParams, std::optional<AtlasTile>, GlyphKeyHash> glyphs;
   std::unordered_map<SvgKey, std::optional<AtlasTile>, SvgKeyHash> svgs;
   struct ImageTexture {
@@ -146,6 +146,7 @@ struct GlRenderer::Impl {
   };
   std::unordered_map<uint32_t, Target> targets;
   std::vector<float> data;
+  std::vector<GLuint> frame_textures;  // textures that live for one frame
 
   ~Impl() {
     for (Program* p : {&quad, &shadow, &underline, &mono, &poly}) {
@@ -235,6 +236,13 @@ void GlRenderer::draw(const Scene& scene, Size<int> size, Rgba clear, bool to_wi
   glEnable(GL_BLEND);
   glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   im.path_atlas.clear();
+  // Glyph and icon atlases grow with every new size; past a bound they start afresh.
+  if (im.mono_atlas.full() || im.poly_atlas.full()) {
+    im.glyphs.clear();
+    im.svgs.clear();
+    im.mono_atlas.clear();
+    im.poly_atlas.clear();
+  }
 
   const float vw = float(size.width), vh = float(size.height);
   auto flush = [&](Program& p, GLuint texture) {
@@ -398,12 +406,19 @@ void GlRenderer::draw(const Scene& scene, Size<int> size, Rgba clear, bool to_wi
           if (mask.bounds.size.width <= 0 || mask.bounds.size.height <= 0) continue;
           auto tile = im.path_atlas.insert(mask.bounds.size.width, mask.bounds.size.height, mask.coverage.data());
           if (!tile) {
-            // The frame's path atlas is full: draw what it holds, then start it again.
-            flush(im.mono, current);
-            current = 0;
-            im.path_atlas.clear();
-            tile = im.path_atlas.insert(mask.bounds.size.width, mask.bounds.size.height, mask.coverage.data());
-            if (!tile) continue;
+            // Larger than an atlas page: a texture of its own for this frame.
+            GLuint tex = 0;
+            glGenTextures(1, &tex);
+            glBindTexture(GL_TEXTURE_2D, tex);
+            glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, mask.bounds.size.width, mask.bounds.size.height, 0, GL_RED,
+                         GL_UNSIGNED_BYTE, mask.coverage.data());
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+            im.frame_textures.push_back(tex);
+            tile = AtlasTile{tex, {{0, 0}, {1, 1}}, {{0, 0}, mask.bounds.size}};
           }
           if (current && tile->texture != current) flush(im.mono, current);
           current = tile->texture;
@@ -420,6 +435,10 @@ void GlRenderer::draw(const Scene& scene, Size<int> size, Rgba clear, bool to_wi
     }
   }
   glBindVertexArray(0);
+  if (!im.frame_textures.empty()) {
+    glDeleteTextures(static_cast<GLsizei>(im.frame_textures.size()), im.frame_textures.data());
+    im.frame_textures.clear();
+  }
 
   // Images not drawn for a while give their textures back.
   for (auto it = im.images.begin(); it != im.images.end();) {
