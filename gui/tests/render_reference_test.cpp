@@ -129,6 +129,30 @@ TEST(RenderReference, HeadlessOnLlvmpipe) {
   render_and_check(**platform);
 }
 
+TEST(RenderReference, PathWiderThanAnAtlasPage) {
+  auto platform = SdlPlatform::create(sdl_driver_options("offscreen"));
+  if (!platform) GTEST_SKIP() << platform.error().message;
+  WindowOptions options;
+  options.bounds = Bounds<Pixels>{{px(0), px(0)}, {px(2200), px(40)}};
+  auto window = (*platform)->open_window(options);
+  ASSERT_TRUE(window) << window.error().message;
+  Scene scene;
+  Path bar;
+  bar.contours = {{{10, 10}, {2190, 10}, {2190, 30}, {10, 30}}};
+  bar.content_mask = {{{0, 0}, {2200, 40}}};
+  bar.color = {1, 1, 1, 1};
+  scene.insert(bar);
+  scene.finish();
+  (*window)->draw(scene);
+  auto frame = (*window)->read_frame();
+  ASSERT_TRUE(frame);
+  auto at = [&](int x, int y) { return frame->rgba[(size_t(y) * 2200 + size_t(x)) * 4]; };
+  EXPECT_EQ(at(2150, 20), 255);
+  EXPECT_EQ(at(20, 20), 255);
+  EXPECT_EQ(at(2195, 20), 0);
+  EXPECT_EQ(at(1000, 35), 0);
+}
+
 // Starts Xvfb on a free display; stops it when gone.
 class Xvfb {
  public:
