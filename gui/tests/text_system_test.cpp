@@ -5,6 +5,7 @@
 #include "gui/tests/text_test_fonts.h"
 #include "gui/text/freetype_text_system.h"
 #include "gui/text/truncate.h"
+#include "gui/text/wrapped_line.h"
 
 namespace gui {
 namespace {
@@ -146,7 +147,7 @@ TEST_F(TextSystemTest, WrapsAtLineBreakOpportunities) {
   EXPECT_TRUE(ts->wrap_line(*line, px(10000)).empty());
   EXPECT_EQ(ts->wrap_line(*line, px(120)), wraps);  // served from the line's wrap cache
 
-  // A word wider than the row is cut between characters; CJK text breaks between ideographs.
+  // A word wider than the row is cut between characters.
   auto word = shape("Supercalifragilisticexpialidocious", inter());
   auto cut = ts->wrap_line(*word, px(60));
   EXPECT_GE(cut.size(), 3u);
@@ -246,6 +247,43 @@ TEST_F(TextSystemTest, RasterisesCoverageAndColourGlyphsAtSubpixelPositions) {
   auto space = shape(" ", inter(), 24);
   GlyphBitmap none;
   EXPECT_FALSE(ts->rasterize_glyph({space->runs[0].font, space->runs[0].glyphs[0].id, 24, 1, 0, 0, false}, none));
+}
+
+}  // namespace
+}  // namespace gui
+
+namespace gui {
+namespace {
+
+TEST_F(TextSystemTest, WrappedLinesMapOffsetsToRowsAndBack) {
+  std::string text = "The quick brown fox jumps over the lazy dog";
+  auto line = shape(text, inter());
+  WrappedLine w(line, ts->wrap_line(*line, px(120)));
+  ASSERT_GE(w.row_count(), 3u);
+  const Pixels lh = px(20);
+  size_t s1 = w.row_start(1);
+  auto p = w.position_for_index(s1, lh);
+  EXPECT_FLOAT_EQ(p.x.value, 0);
+  EXPECT_FLOAT_EQ(p.y.value, 20);
+  EXPECT_EQ(w.closest_index_for_position({px(0.5f), px(25)}, lh), s1);
+  EXPECT_EQ(w.index_for_position({px(1), px(25)}, lh), s1);
+  EXPECT_FALSE(w.index_for_position({px(500), px(25)}, lh).has_value());
+  EXPECT_FALSE(w.index_for_position({px(1), px(-1)}, lh).has_value());
+  // Far right of a wrapping row: the caret stays on that row, before its break.
+  size_t end0 = w.closest_index_for_position({px(1000), px(5)}, lh);
+  EXPECT_LT(end0, s1);
+  EXPECT_EQ(w.row_for_index(end0), 0u);
+  // Below the last row: the last row; the very end is reachable there.
+  EXPECT_EQ(w.closest_index_for_position({px(1000), px(1000)}, lh), text.size());
+  EXPECT_LE(w.width().value, 120.0f);
+  EXPECT_FLOAT_EQ(w.position_for_utf16_index(s1, lh).y.value, 20);
+
+  // Ideographs break between characters.
+  std::string cjk = "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE6\x96\x87\xE7\xAB\xA0\xE3\x82\x92\xE6\x8A\x98\xE3\x82\x8A\xE8\xBF\x94\xE3\x81\x99";
+  auto c = shape(cjk, inter());
+  auto wraps = ts->wrap_line(*c, px(c->width.value / 2.5f));
+  ASSERT_GE(wraps.size(), 2u);
+  for (const auto& b : wraps) EXPECT_EQ(b.index % 3, 0u);  // on character boundaries
 }
 
 }  // namespace
