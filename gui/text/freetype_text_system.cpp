@@ -335,17 +335,21 @@ struct FreeTypeTextSystem::Impl {
     uint64_t key = (uint64_t(c) << 1) | (emoji ? 1 : 0);
     if (auto it = fallback.find(key); it != fallback.end()) return it->second;
     std::optional<FontId> id;
-    auto registered = [&](bool color_only) {
+    // Faces already loaded first: registered ones, then those fontconfig gave for other
+    // characters (asking fontconfig is slow, and a script's characters mostly share a face).
+    auto loaded = [&](bool color_only, bool system) {
       for (uint32_t i = 0; i < faces.size() && !id; ++i)
-        if (faces[i]->source.empty() && (!color_only || faces[i]->color) && has_glyph(*faces[i], c))
+        if (faces[i]->source.empty() != system && (!color_only || faces[i]->color) && has_glyph(*faces[i], c))
           id = add_resolved(i, false, false);
     };
     // Emoji: a colour face, registered or from fontconfig, before any other face with the glyph.
-    if (emoji) registered(true);
+    if (emoji) loaded(true, false);
+    if (!id && emoji) loaded(true, true);
     if (!id && emoji)
       if (auto f = fontconfig_face(nullptr, c, true); f && faces[*f]->color && has_glyph(*faces[*f], c))
         id = add_resolved(*f, false, false);
-    if (!id) registered(false);
+    if (!id) loaded(false, false);
+    if (!id) loaded(false, true);
     if (!id)
       if (auto f = fontconfig_face(nullptr, c, false); f && has_glyph(*faces[*f], c))
         id = add_resolved(*f, false, false);
