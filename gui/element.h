@@ -107,10 +107,13 @@ struct ExternalPaths {
   std::vector<std::filesystem::path> paths;
 };
 
+// A drag of a typed value moved: every `on_drag_move<T>` listener hears it, wherever the pointer is.
 struct DragMoveEvent {
   Point<Pixels> position;   // the pointer
   Bounds<Pixels> bounds;    // the listening element's bounds
   const void* value;
+  template <class T>
+  const T& drag() const { return *static_cast<const T*>(value); }
 };
 
 // Scroll offsets of a scroll container, shared with whoever moves it.
@@ -205,11 +208,10 @@ class Div : public Element, public Styled<Div> {
                        }};
     return std::move(*this);
   }
+  // f(event, w, cx) on every move of a drag of T; `event.drag<T>()` is the value.
   template <class T>
-  Div&& on_drag_move(std::function<void(const DragMoveEvent&, const T&, Window&, App&)> f) {
-    drag_moves_.push_back({typeid(T), [f = std::move(f)](const DragMoveEvent& e, Window& w, App& cx) {
-                             f(e, *static_cast<const T*>(e.value), w, cx);
-                           }});
+  Div&& on_drag_move(std::function<void(const DragMoveEvent&, Window&, App&)> f) {
+    drag_moves_.push_back({typeid(T), std::move(f)});
     return std::move(*this);
   }
   template <class T>

@@ -430,8 +430,13 @@ bool Window::is_hitbox_hovered(HitboxId id) const {
 }
 
 bool Window::is_group_hovered(const SharedString& group) const {
+  // Styles are computed before this frame's groups are placed: fall back to the last frame's.
   auto it = groups_.find(group);
-  return it != groups_.end() && hovered_keys_.count(it->second);
+  if (it == groups_.end()) {
+    it = prev_groups_.find(group);
+    if (it == prev_groups_.end()) return false;
+  }
+  return hovered_keys_.count(it->second) != 0;
 }
 
 void Window::register_group(const SharedString& group, uint64_t key) { groups_[group] = key; }
@@ -534,6 +539,7 @@ void Window::draw() {
   layout_.clear();
   dependencies_.clear();
   hitboxes_.clear();
+  prev_groups_ = std::move(groups_);
   groups_.clear();
   element_bounds_.clear();
   mouse_listeners_.clear();

@@ -238,7 +238,7 @@ class Window {
   std::vector<Hitbox> hitboxes_;
   std::vector<HitboxId> hovered_hitboxes_;
   std::unordered_set<uint64_t> hovered_keys_;
-  std::unordered_map<SharedString, uint64_t> groups_;
+  std::unordered_map<SharedString, uint64_t> groups_, prev_groups_;
   std::unordered_map<SharedString, Bounds<Pixels>> element_bounds_;
   std::vector<MouseListener> mouse_listeners_;
   std::vector<DispatchNode> dispatch_nodes_;
