@@ -1,6 +1,7 @@
 #include "gui/platform_sdl/sdl_platform.h"
 
 #include <SDL2/SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <chrono>
@@ -211,7 +212,21 @@ class SdlPlatformImpl final : public SdlPlatform {
     }
     if (SDL_Init(SDL_INIT_EVENTS) != 0) return fail(std::string("SDL could not start: ") + SDL_GetError());
     const char* driver = options_.video_driver ? options_.video_driver->c_str() : nullptr;
+    // SDL 2 prefers X11 (XWayland on a Wayland desktop); go native on Wayland when its window
+    // decorations can be drawn (libdecor), unless the user chose a driver.
+    bool native_wayland = false;
+    if (!driver && !std::getenv("SDL_VIDEODRIVER") && std::getenv("WAYLAND_DISPLAY")) {
+      if (void* lib = dlopen("libdecor-0.so.0", RTLD_LAZY | RTLD_LOCAL)) {
+        native_wayland = true;
+        dlclose(lib);
+      }
+    }
+    if (native_wayland && SDL_VideoInit("wayland") == 0) return finish_init();
     if (SDL_VideoInit(driver) != 0) return fail(std::string("no video driver: ") + SDL_GetError());
+    return finish_init();
+  }
+
+  Result<void> finish_init() {
     if (!g_wake_event) {
       Uint32 base = SDL_RegisterEvents(2);
       if (base == static_cast<Uint32>(-1)) return fail("SDL has no room for user events");
