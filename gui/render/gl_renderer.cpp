@@ -231,6 +231,24 @@ void GlRenderer::draw(const Scene& scene, Size<int> size, Rgba clear, bool to_wi
   glViewport(0, 0, size.width, size.height);
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_SCISSOR_TEST);
+  // A plain opaque quad over the whole frame at the bottom (a window's background) is drawn by
+  // the clear: on a software rasteriser that is a third of a frame's fragments saved.
+  auto batches = scene.batches();
+  const Quad* backdrop = nullptr;
+  if (!batches.empty() && batches.front().kind == PrimitiveKind::Quad && !batches.front().quads.empty()) {
+    const Quad& q = batches.front().quads.front();
+    const DeviceBounds& m = q.content_mask.bounds;
+    const Corners<float>& r = q.corner_radii;
+    const Edges<float>& b = q.border_widths;
+    if (q.background.kind == Background::Kind::Solid && q.background.solid.a >= 1 && q.opacity >= 1 &&
+        r.top_left <= 0 && r.top_right <= 0 && r.bottom_right <= 0 && r.bottom_left <= 0 && b.top <= 0 &&
+        b.right <= 0 && b.bottom <= 0 && b.left <= 0 && q.bounds.left() <= 0 && q.bounds.top() <= 0 &&
+        q.bounds.right() >= float(size.width) && q.bounds.bottom() >= float(size.height) && m.left() <= 0 &&
+        m.top() <= 0 && m.right() >= float(size.width) && m.bottom() >= float(size.height)) {
+      backdrop = &q;
+      clear = q.background.solid;
+    }
+  }
   glClearColor(clear.r * clear.a, clear.g * clear.a, clear.b * clear.a, clear.a);
   glClear(GL_COLOR_BUFFER_BIT);
   glEnable(GL_BLEND);
@@ -245,24 +263,23 @@ void GlRenderer::draw(const Scene& scene, Size<int> size, Rgba clear, bool to_wi
   }
 
   const float vw = float(size.width), vh = float(size.height);
+  // Instances of the whole frame go into one buffer, uploaded once; each batch is a draw of a
+  // range of it.
+  struct Draw {
+    Program* program;
+    GLuint texture;
+    size_t first_float;
+    GLsizei count;
+  };
+  std::vector<Draw> draws;
+  im.data.clear();
+  size_t batch_start = 0;
   auto flush = [&](Program& p, GLuint texture) {
     const size_t floats_per = size_t(p.vec4_count) * 4;
-    if (im.data.empty()) return;
-    const GLsizei count = static_cast<GLsizei>(im.data.size() / floats_per);
-    glUseProgram(p.program);
-    glUniform2f(p.viewport, vw, vh);
-    if (p.atlas >= 0) {
-      glActiveTexture(GL_TEXTURE0);
-      glBindTexture(GL_TEXTURE_2D, texture);
-      glUniform1i(p.atlas, 0);
-    }
-    glBindBuffer(GL_ARRAY_BUFFER, im.instance_vbo);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(im.data.size() * sizeof(float)), im.data.data(), GL_STREAM_DRAW);
-    glBindVertexArray(p.vao);
-    glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, count);
-    ++stats_.draw_calls;
-    stats_.instances += size_t(count);
-    im.data.clear();
+    if (im.data.size() == batch_start) return;
+    const auto count = static_cast<GLsizei>((im.data.size() - batch_start) / floats_per);
+    draws.push_back({&p, texture, batch_start, count});
+    batch_start = im.data.size();
   };
 
   auto glyph_tile = [&](const RenderGlyphParams& params) -> std::optional<AtlasTile> {
@@ -282,10 +299,11 @@ void GlRenderer::draw(const Scene& scene, Size<int> size, Rgba clear, bool to_wi
     return tile;
   };
 
-  for (const PrimitiveBatch& batch : scene.batches()) {
+  for (const PrimitiveBatch& batch : batches) {
     switch (batch.kind) {
       case PrimitiveKind::Quad:
         for (const Quad& q : batch.quads) {
+          if (&q == backdrop) continue;
           push(im.data, q.bounds);
           push(im.data, q.content_mask.bounds);
           push(im.data, q.corner_radii);
@@ -433,6 +451,30 @@ void GlRenderer::draw(const Scene& scene, Size<int> size, Rgba clear, bool to_wi
         break;
       }
     }
+  }
+  glBindBuffer(GL_ARRAY_BUFFER, im.instance_vbo);
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(im.data.size() * sizeof(float)), im.data.data(), GL_STREAM_DRAW);
+  Program* bound = nullptr;
+  for (const Draw& d : draws) {
+    Program& p = *d.program;
+    if (bound != &p) {
+      glUseProgram(p.program);
+      glUniform2f(p.viewport, vw, vh);
+      if (p.atlas >= 0) glUniform1i(p.atlas, 0);
+      glBindVertexArray(p.vao);
+      bound = &p;
+    }
+    if (p.atlas >= 0) {
+      glActiveTexture(GL_TEXTURE0);
+      glBindTexture(GL_TEXTURE_2D, d.texture);
+    }
+    const GLsizei stride = p.vec4_count * 16;
+    for (int i = 0; i < p.vec4_count; ++i)
+      glVertexAttribPointer(GLuint(i + 1), 4, GL_FLOAT, GL_FALSE, stride,
+                            reinterpret_cast<const void*>(uintptr_t(d.first_float * sizeof(float) + size_t(i) * 16)));
+    glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, d.count);
+    ++stats_.draw_calls;
+    stats_.instances += size_t(d.count);
   }
   glBindVertexArray(0);
   if (!im.frame_textures.empty()) {
