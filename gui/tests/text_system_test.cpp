@@ -116,6 +116,15 @@ TEST_F(TextSystemTest, EmojiPresentationAndJoinedSequencesStayInTheColourFace) {
   EXPECT_EQ(line->runs[1].glyphs.front().index, 1u);
 }
 
+TEST_F(TextSystemTest, ControlCharactersDrawNothingAndAdvanceLikeASpace) {
+  auto tab = shape("a\tb", inter());
+  auto space = shape("a b", inter());
+  EXPECT_FLOAT_EQ(tab->width.value, space->width.value);
+  ASSERT_EQ(tab->runs[0].glyphs.size(), 3u);
+  EXPECT_EQ(tab->runs[0].glyphs[1].id, space->runs[0].glyphs[1].id);
+  for (size_t i = 0; i <= 3; ++i) EXPECT_FLOAT_EQ(tab->x_for_index(i).value, space->x_for_index(i).value);
+}
+
 TEST_F(TextSystemTest, ForcedAdvancePlacesEveryClusterOnTheGrid) {
   FontId mono = ts->resolve_font({"JetBrainsMono Nerd Font"});
   // A combining acute accent stays in its base's cell.

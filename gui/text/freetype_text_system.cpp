@@ -472,6 +472,11 @@ std::shared_ptr<const LineLayout> FreeTypeTextSystem::shape_line(const SharedStr
   bool any_cluster = false;
   std::vector<FontId> used;
 
+  auto space_glyph = [](const Face& face) -> std::pair<uint32_t, float> {
+    hb_codepoint_t g;
+    if (hb_font_get_nominal_glyph(face.hb_font, ' ', &g)) return {g, float(hb_font_get_glyph_h_advance(face.hb_font, g))};
+    return {0, float(face.upem) / 4};
+  };
   auto shape_segment = [&](size_t start, size_t end, FontId font) {
     const Face& face = im.face_of(font);
     hb_buffer_t* buf = im.buffer;
@@ -500,11 +505,21 @@ std::shared_ptr<const LineLayout> FreeTypeTextSystem::shape_line(const SharedStr
       }
       last_cluster = info[i].cluster;
       float origin = forced ? cell_x : pen;
+      const auto byte = static_cast<unsigned char>(text[info[i].cluster]);
       ShapedGlyph g;
-      g.id = info[i].codepoint;
-      g.position = {px(origin + float(pos[i].x_offset) * s), px(-float(pos[i].y_offset) * s)};
       g.index = info[i].cluster;
       g.is_emoji = face.color;
+      if (byte < 0x20 || byte == 0x7F) {
+        // Control characters (a tab, a stray line feed) are drawn as a space.
+        auto [id, advance] = space_glyph(face);
+        g.id = id;
+        g.position = {px(origin), px(0)};
+        run.glyphs.push_back(g);
+        pen += advance * s;
+        continue;
+      }
+      g.id = info[i].codepoint;
+      g.position = {px(origin + float(pos[i].x_offset) * s), px(-float(pos[i].y_offset) * s)};
       run.glyphs.push_back(g);
       pen += float(pos[i].x_advance) * s;
     }
