@@ -14,6 +14,7 @@
 #include "gui/image/image_decoder.h"
 #include "gui/platform_sdl/sdl_platform.h"
 #include "gui/tests/render_reference_scene.h"
+#include "gui/tests/sdl_xvfb.h"
 #include "gui/tests/text_test_fonts.h"
 #include "gui/text/freetype_text_system.h"
 
@@ -153,56 +154,8 @@ TEST(RenderReference, PathWiderThanAnAtlasPage) {
   EXPECT_EQ(at(1000, 35), 0);
 }
 
-// Starts Xvfb on a free display; stops it when gone.
-class Xvfb {
- public:
-  bool start() {
-    for (int display = 91; display < 120; ++display) {
-      if (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(display)) ||
-          std::filesystem::exists("/tmp/.X" + std::to_string(display) + "-lock"))
-        continue;
-      pid_ = fork();
-      if (pid_ == 0) {
-        std::string d = ":" + std::to_string(display);
-        execlp("Xvfb", "Xvfb", d.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp", nullptr);
-        _exit(127);
-      }
-      if (pid_ < 0) return false;
-      // Ready once its socket appears (bounded wait).
-      for (int i = 0; i < 100; ++i) {
-        if (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(display))) {
-          display_ = ":" + std::to_string(display);
-          return true;
-        }
-        int status;
-        if (waitpid(pid_, &status, WNOHANG) == pid_) {
-          pid_ = -1;
-          break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      }
-      stop();
-    }
-    return false;
-  }
-  void stop() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      int status;
-      waitpid(pid_, &status, 0);
-    }
-    pid_ = -1;
-  }
-  ~Xvfb() { stop(); }
-  const std::string& display() const { return display_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string display_;
-};
-
 TEST(RenderReference, UnderXvfb) {
-  Xvfb xvfb;
+  test::Xvfb xvfb;
   if (!xvfb.start()) GTEST_SKIP() << "Xvfb could not start here";
   setenv("DISPLAY", xvfb.display().c_str(), 1);
   auto platform = SdlPlatform::create(sdl_driver_options("x11"));

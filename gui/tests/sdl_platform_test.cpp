@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <SDL2/SDL.h>
+#include <dlfcn.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "gui/platform_sdl/sdl_events.h"
 #include "gui/platform_sdl/sdl_platform.h"
+#include "gui/tests/sdl_xvfb.h"
 
 namespace gui {
 namespace {
@@ -295,6 +298,110 @@ TEST(SdlEvents, KeyNamesModifiersAndButtons) {
   SDL_Keysym space{};
   space.sym = SDLK_SPACE;
   EXPECT_EQ(sdl::keystroke_from(space, std::nullopt)->key_char, " ");
+}
+
+}  // namespace
+}  // namespace gui
+
+// Real X11 input under Xvfb: key presses and clicks made with the XTest extension travel through
+// the X server, SDL's X11 driver and the platform's translation.
+namespace gui {
+namespace {
+
+struct XTest {
+  void* x11 = nullptr;
+  void* xtst = nullptr;
+  void* display = nullptr;
+  void* (*open_display)(const char*) = nullptr;
+  int (*close_display)(void*) = nullptr;
+  unsigned char (*keysym_to_keycode)(void*, unsigned long) = nullptr;
+  int (*flush)(void*) = nullptr;
+  int (*fake_key)(void*, unsigned, int, unsigned long) = nullptr;
+  int (*fake_button)(void*, unsigned, int, unsigned long) = nullptr;
+  int (*fake_motion)(void*, int, int, int, unsigned long) = nullptr;
+
+  bool open(const std::string& name) {
+    x11 = dlopen("libX11.so.6", RTLD_LAZY | RTLD_LOCAL);
+    xtst = dlopen("libXtst.so.6", RTLD_LAZY | RTLD_LOCAL);
+    if (!x11 || !xtst) return false;
+    open_display = reinterpret_cast<decltype(open_display)>(dlsym(x11, "XOpenDisplay"));
+    close_display = reinterpret_cast<decltype(close_display)>(dlsym(x11, "XCloseDisplay"));
+    keysym_to_keycode = reinterpret_cast<decltype(keysym_to_keycode)>(dlsym(x11, "XKeysymToKeycode"));
+    flush = reinterpret_cast<decltype(flush)>(dlsym(x11, "XFlush"));
+    fake_key = reinterpret_cast<decltype(fake_key)>(dlsym(xtst, "XTestFakeKeyEvent"));
+    fake_button = reinterpret_cast<decltype(fake_button)>(dlsym(xtst, "XTestFakeButtonEvent"));
+    fake_motion = reinterpret_cast<decltype(fake_motion)>(dlsym(xtst, "XTestFakeMotionEvent"));
+    if (!open_display || !close_display || !keysym_to_keycode || !flush || !fake_key || !fake_button || !fake_motion)
+      return false;
+    display = open_display(name.c_str());
+    return display != nullptr;
+  }
+  void key(unsigned long keysym) {
+    unsigned code = keysym_to_keycode(display, keysym);
+    fake_key(display, code, 1, 0);
+    fake_key(display, code, 0, 0);
+    flush(display);
+  }
+  void click_at(int x, int y) {
+    fake_motion(display, 0, x, y, 0);
+    fake_button(display, 1, 1, 0);
+    fake_button(display, 1, 0, 0);
+    flush(display);
+  }
+  ~XTest() {
+    if (display) close_display(display);
+    if (xtst) dlclose(xtst);
+    if (x11) dlclose(x11);
+  }
+};
+
+TEST(SdlX11, RealKeyboardAndMouseInput) {
+  test::Xvfb xvfb;
+  if (!xvfb.start()) GTEST_SKIP() << "Xvfb could not start here";
+  setenv("DISPLAY", xvfb.display().c_str(), 1);
+  XTest xtest;
+  if (!xtest.open(xvfb.display())) GTEST_SKIP() << "no XTest (libXtst) here";
+  auto made = SdlPlatform::create(sdl_driver_options("x11"));
+  if (!made) GTEST_SKIP() << made.error().message;
+  auto& platform = *made.value();
+  WindowOptions o;
+  o.bounds = Bounds<Pixels>{{px(0), px(0)}, {px(300), px(200)}};
+  auto window = platform.open_window(o);
+  ASSERT_TRUE(window) << window.error().message;
+  std::vector<PlatformInput> inputs;
+  PlatformWindowCallbacks cb;
+  cb.on_input = [&](const PlatformInput& e) {
+    inputs.push_back(e);
+    return false;
+  };
+  (*window)->set_callbacks(std::move(cb));
+  RecordingHandler handler;
+  (*window)->set_input_handler(&handler);
+  auto pump_until = [&](auto done) {
+    for (int i = 0; i < 200 && !done(); ++i) {
+      platform.run_until_idle();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  };
+  pump_until([&] { return (*window)->content_size().width > px(0); });  // let the window map
+  // With no window manager the keyboard follows the pointer: put it over the window.
+  xtest.click_at(40, 30);
+  xtest.key(0x62);  // XK_b
+  xtest.key(0xff0d);  // XK_Return
+  pump_until([&] { return handler.committed == "b" && std::any_of(inputs.begin(), inputs.end(), [](const auto& e) {
+                            auto* k = std::get_if<KeyDownEvent>(&e);
+                            return k && k->keystroke.key == "enter";
+                          }); });
+  EXPECT_EQ(handler.committed, "b");
+  bool clicked = false, typed_b = false;
+  for (const auto& e : inputs) {
+    if (auto* d = std::get_if<MouseDownEvent>(&e))
+      clicked = d->button == MouseButton::Left && d->position == Point<Pixels>{px(40), px(30)};
+    if (auto* k = std::get_if<KeyDownEvent>(&e)) typed_b |= k->keystroke.key == "b" && k->keystroke.key_char == "b";
+  }
+  EXPECT_TRUE(clicked);
+  EXPECT_TRUE(typed_b);
+  (*window)->set_input_handler(nullptr);
 }
 
 }  // namespace
