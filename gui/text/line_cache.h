@@ -45,7 +45,9 @@ class LineLayoutCache {
   struct Hash {
     using is_transparent = void;
     size_t operator()(const LineCacheKeyRef& k) const noexcept;
-    size_t operator()(const LineCacheKey& k) const noexcept { return (*this)(k.ref()); }
+    // Not noexcept on purpose: that makes the table keep each node's hash, so that walking a
+    // bucket does not hash every key it passes.
+    size_t operator()(const LineCacheKey& k) const { return (*this)(k.ref()); }
   };
   struct Eq {
     using is_transparent = void;
