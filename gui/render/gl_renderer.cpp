@@ -199,20 +199,20 @@ Result<std::unique_ptr<GlRenderer>> GlRenderer::create(TextSystem& text_system) 
   glBindBuffer(GL_ARRAY_BUFFER, im.corner_vbo);
   glBufferData(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STATIC_DRAW);
   glGenBuffers(1, &im.instance_vbo);
-  struct Spec {
+  struct ProgramSource {
     Program* out;
     const char* name;
     const char* vs;
     const char* fs;
     int vec4s;
-  } specs[] = {
+  } sources[] = {
       {&im.quad, "quad", shaders::kQuadVs, shaders::kQuadFs, 14},
       {&im.shadow, "shadow", shaders::kShadowVs, shaders::kShadowFs, 5},
       {&im.underline, "underline", shaders::kUnderlineVs, shaders::kUnderlineFs, 4},
       {&im.mono, "monochrome sprite", shaders::kMonoVs, shaders::kMonoFs, 5},
       {&im.poly, "polychrome sprite", shaders::kPolyVs, shaders::kPolyFs, 5},
   };
-  for (const auto& s : specs) {
+  for (const auto& s : sources) {
     auto p = make_program(s.name, s.vs, s.fs, s.vec4s, im.corner_vbo, im.instance_vbo);
     if (!p) return p.error();
     *s.out = *p;
