@@ -73,7 +73,7 @@ struct DesktopAppearance::State {
 struct DesktopAppearance::Link {
   std::shared_ptr<Bus> bus;
   std::unique_ptr<sdbus::IProxy> proxy;
-  ~Link() { proxy.reset(); }
+  Bus::Subscription changed;
 };
 
 std::unique_ptr<DesktopAppearance> DesktopAppearance::create(std::shared_ptr<Bus> bus,
@@ -87,11 +87,16 @@ std::unique_ptr<DesktopAppearance> DesktopAppearance::create(std::shared_ptr<Bus
     link->bus = bus;
     try {
       link->proxy = sdbus::createProxy(bus->connection(), kPortalService, kPortalPath);
+      link->proxy->finishRegistration();
       std::weak_ptr<State> weak = me->state_;
       std::weak_ptr<Dispatcher> weak_dispatcher = dispatcher;
-      link->proxy->uponSignal("SettingChanged")
-          .onInterface(kSettings)
-          .call([weak, weak_dispatcher](const std::string& ns, const std::string& key, const sdbus::Variant& value) {
+      auto sub = bus->subscribe(
+          std::string("type='signal',sender='") + kPortalService + "',interface='" + kSettings +
+              "',member='SettingChanged',arg0='" + kNamespace + "',arg1='" + kKey + "'",
+          [weak, weak_dispatcher](sdbus::Message& msg) {
+            std::string ns, key;
+            sdbus::Variant value;
+            msg >> ns >> key >> value;
             if (ns != kNamespace || key != kKey) return;
             auto d = weak_dispatcher.lock();
             if (!d) return;
@@ -103,7 +108,7 @@ std::unique_ptr<DesktopAppearance> DesktopAppearance::create(std::shared_ptr<Bus
               if (state->on_change) state->on_change(next);
             });
           });
-      link->proxy->finishRegistration();
+      if (sub.ok()) link->changed = std::move(sub.value());
       sdbus::Variant value;
       link->proxy->callMethod("Read")
           .onInterface(kSettings)

@@ -45,6 +45,20 @@ Result<std::shared_ptr<Bus>> Bus::at_address(const std::string& address) {
   }
 }
 
+Result<Bus::Subscription> Bus::subscribe(const std::string& rule, std::function<void(sdbus::Message&)> handler) {
+  try {
+    return connection_->addMatch(rule, [handler = std::move(handler)](sdbus::Message& msg) {
+      try {
+        handler(msg);
+      } catch (const sdbus::Error&) {
+        // A signal of the wrong shape: ignored.
+      }
+    });
+  } catch (const sdbus::Error& e) {
+    return fail("Cannot subscribe: " + e.getMessage());
+  }
+}
+
 std::string file_uri(const std::filesystem::path& path) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out = "file://";

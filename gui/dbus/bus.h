@@ -4,6 +4,7 @@
 // thread through the framework's dispatcher.
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,6 +15,7 @@
 
 namespace sdbus {
 class IConnection;
+class Message;
 }
 
 namespace gui::dbus {
@@ -34,6 +36,12 @@ class Bus {
   ~Bus();
 
   sdbus::IConnection& connection() { return *connection_; }
+
+  // A signal subscription by match rule; the handler runs on the bus thread. Dropping the
+  // subscription waits for a handler that is running. Signals go through these rather than
+  // proxies: a proxy destroyed while the bus thread dispatches to it is a use after free.
+  using Subscription = std::unique_ptr<void, std::function<void(void*)>>;
+  Result<Subscription> subscribe(const std::string& rule, std::function<void(sdbus::Message&)> handler);
   const std::string& unique_name() const { return unique_name_; }
 
  private:

@@ -23,7 +23,8 @@ struct DesktopNotifications::State : std::enable_shared_from_this<State> {
   std::shared_ptr<Bus> bus;
   std::weak_ptr<Dispatcher> dispatcher;
   std::string app_name;
-  std::unique_ptr<sdbus::IProxy> proxy;
+  std::unique_ptr<sdbus::IProxy> proxy;  // calls only
+  std::vector<Bus::Subscription> subscriptions;
 
   // Main thread only.
   std::function<void(const std::string&, std::optional<std::string>)> on_action;
@@ -168,14 +169,23 @@ DesktopNotifications::DesktopNotifications(std::shared_ptr<Bus> bus, std::shared
   if (!state_->bus) return;
   try {
     state_->proxy = sdbus::createProxy(state_->bus->connection(), kService, kPath);
+    state_->proxy->finishRegistration();
     std::weak_ptr<State> weak = state_;
-    state_->proxy->uponSignal("ActionInvoked").onInterface(kInterface).call([weak](uint32_t id, const std::string& action) {
+    std::string rule = std::string("type='signal',sender='") + kService + "',interface='" + kInterface + "',path='" +
+                       kPath + "',member=";
+    auto actions = state_->bus->subscribe(rule + "'ActionInvoked'", [weak](sdbus::Message& msg) {
+      uint32_t id = 0;
+      std::string action;
+      msg >> id >> action;
       if (auto me = weak.lock()) me->on_action_invoked(id, action);
     });
-    state_->proxy->uponSignal("NotificationClosed").onInterface(kInterface).call([weak](uint32_t id, uint32_t reason) {
+    auto closes = state_->bus->subscribe(rule + "'NotificationClosed'", [weak](sdbus::Message& msg) {
+      uint32_t id = 0, reason = 0;
+      msg >> id >> reason;
       if (auto me = weak.lock()) me->on_notification_closed(id, reason);
     });
-    state_->proxy->finishRegistration();
+    if (actions.ok()) state_->subscriptions.push_back(std::move(actions.value()));
+    if (closes.ok()) state_->subscriptions.push_back(std::move(closes.value()));
   } catch (const sdbus::Error&) {
     state_->proxy.reset();
     return;
@@ -190,6 +200,7 @@ DesktopNotifications::~DesktopNotifications() {
   }
   state_->queue_cv.notify_all();
   if (state_->worker.joinable()) state_->worker.join();
+  state_->subscriptions.clear();
   state_->proxy.reset();
 }
 

@@ -77,20 +77,21 @@ struct PathPrompts::State : std::enable_shared_from_this<State> {
   std::shared_ptr<Bus> bus;
   std::weak_ptr<Dispatcher> dispatcher;
   PathPromptFallback fallback;
+  std::unique_ptr<sdbus::IProxy> portal;  // calls only
+  Bus::Subscription portal_gone;
 
+  using Request = std::shared_ptr<Bus::Subscription>;
   struct Pending {
-    std::shared_ptr<sdbus::IProxy> request;
+    Request request;
     PathPromptDone done;
   };
   std::mutex mutex;
   std::map<std::string, Pending> pending;  // by request token
   std::atomic<uint64_t> counter{0};
-  std::unique_ptr<sdbus::IProxy> portal;
-  std::unique_ptr<sdbus::IProxy> bus_daemon;
 
-  // Any thread: `done` gets `result` on the main thread (the request proxy is released there,
-  // never inside its own signal handler).
-  void deliver(PathPromptDone done, PathPromptResult result, std::shared_ptr<sdbus::IProxy> request = nullptr) {
+  // Any thread: `done` gets `result` on the main thread. The request's subscription is dropped
+  // there too, never inside its own handler.
+  void deliver(PathPromptDone done, PathPromptResult result, Request request = nullptr) {
     auto d = dispatcher.lock();
     if (!d) return;
     std::weak_ptr<State> weak = weak_from_this();
@@ -98,11 +99,6 @@ struct PathPrompts::State : std::enable_shared_from_this<State> {
       request.reset();
       if (weak.lock()) done(std::move(result));
     });
-  }
-
-  // Any thread: drops a request proxy on the main thread.
-  void release(std::shared_ptr<sdbus::IProxy> request) {
-    if (auto d = dispatcher.lock()) d->dispatch_on_main([request]() mutable { request.reset(); });
   }
 
   void run_fallback(PathPromptOptions options, PathPromptDone done) {
@@ -132,7 +128,7 @@ struct PathPrompts::State : std::enable_shared_from_this<State> {
     return p;
   }
 
-  // Loop thread: the Response signal of one request.
+  // Bus thread: the Response signal of one request.
   void on_response(const std::string& token, uint32_t response, const std::map<std::string, sdbus::Variant>& results) {
     auto p = take(token);
     if (!p) return;
@@ -151,15 +147,18 @@ struct PathPrompts::State : std::enable_shared_from_this<State> {
     deliver(std::move(p->done), std::move(paths), std::move(p->request));
   }
 
-  std::shared_ptr<sdbus::IProxy> request_proxy(const std::string& path, const std::string& token) {
-    std::shared_ptr<sdbus::IProxy> proxy = sdbus::createProxy(bus->connection(), kPortalService, path);
+  Request subscribe_response(const std::string& path, const std::string& token) {
     std::weak_ptr<State> weak = weak_from_this();
-    proxy->uponSignal("Response").onInterface(kRequest).call(
-        [weak, token](uint32_t response, const std::map<std::string, sdbus::Variant>& results) {
-          if (auto me = weak.lock()) me->on_response(token, response, results);
-        });
-    proxy->finishRegistration();
-    return proxy;
+    auto sub = bus->subscribe(std::string("type='signal',sender='") + kPortalService + "',interface='" + kRequest +
+                                  "',member='Response',path='" + path + "'",
+                              [weak, token](sdbus::Message& msg) {
+                                uint32_t response = 2;
+                                std::map<std::string, sdbus::Variant> results;
+                                msg >> response >> results;
+                                if (auto me = weak.lock()) me->on_response(token, response, results);
+                              });
+    if (!sub.ok()) return nullptr;
+    return std::make_shared<Bus::Subscription>(std::move(sub.value()));
   }
 
   // The portal went away: nobody will answer the prompts that wait for it.
@@ -170,6 +169,58 @@ struct PathPrompts::State : std::enable_shared_from_this<State> {
       gone.swap(pending);
     }
     for (auto& [token, p] : gone) deliver(std::move(p.done), fail("The file chooser went away"), std::move(p.request));
+  }
+
+  // Background thread: asks the portal to open its chooser; the answer comes as a signal.
+  void open_file(const std::string& token, const std::string& expected, const PathPromptOptions& options) {
+    std::map<std::string, sdbus::Variant> opts;
+    opts["handle_token"] = sdbus::Variant(token);
+    opts["multiple"] = sdbus::Variant(options.multiple);
+    opts["directory"] = sdbus::Variant(options.directories);
+    opts["modal"] = sdbus::Variant(true);
+    if (!options.filters.empty() && !options.directories) {
+      std::vector<Filter> filters;
+      for (const auto& f : options.filters) {
+        std::vector<sdbus::Struct<uint32_t, std::string>> globs;
+        for (const auto& p : f.patterns) globs.emplace_back(0u, p);
+        filters.emplace_back(f.name, std::move(globs));
+      }
+      opts["filters"] = sdbus::Variant(filters);
+    }
+    sdbus::ObjectPath handle;
+    try {
+      portal->callMethod("OpenFile")
+          .onInterface(kFileChooser)
+          .withTimeout(kCallTimeout)
+          .withArguments(std::string(), options.prompt, opts)
+          .storeResultsTo(handle);
+    } catch (const sdbus::Error& error) {
+      auto p = take(token);
+      if (!p) return;
+      release(std::move(p->request));
+      if (means_absent(error.getName())) {
+        run_fallback(options, std::move(p->done));
+      } else {
+        deliver(std::move(p->done), fail("The file chooser failed: " + error.getMessage()));
+      }
+      return;
+    }
+    if (handle == expected) return;
+    // An older portal picks its own request path: follow the answer there.
+    Request moved = subscribe_response(handle, token);
+    Request old;
+    {
+      std::lock_guard lock(mutex);
+      auto it = pending.find(token);
+      if (it == pending.end()) return;
+      old = std::exchange(it->second.request, moved);
+    }
+    release(std::move(old));
+  }
+
+  // Any thread: drops a request subscription on the main thread.
+  void release(Request request) {
+    if (auto d = dispatcher.lock()) d->dispatch_on_main([request]() mutable { request.reset(); });
   }
 };
 
@@ -182,19 +233,22 @@ PathPrompts::PathPrompts(std::shared_ptr<Bus> bus, std::shared_ptr<Dispatcher> d
   try {
     state_->portal = sdbus::createProxy(state_->bus->connection(), kPortalService, kPortalPath);
     state_->portal->finishRegistration();
-    state_->bus_daemon = sdbus::createProxy(state_->bus->connection(), "org.freedesktop.DBus", "/org/freedesktop/DBus");
-    std::weak_ptr<State> weak = state_;
-    state_->bus_daemon->uponSignal("NameOwnerChanged")
-        .onInterface("org.freedesktop.DBus")
-        .call([weak](const std::string& name, const std::string&, const std::string& new_owner) {
-          if (name != kPortalService || !new_owner.empty()) return;
-          if (auto me = weak.lock()) me->fail_all();
-        });
-    state_->bus_daemon->finishRegistration();
   } catch (const sdbus::Error&) {
     state_->portal.reset();
-    state_->bus_daemon.reset();
+    return;
   }
+  std::weak_ptr<State> weak = state_;
+  auto gone = state_->bus->subscribe(
+      std::string("type='signal',sender='org.freedesktop.DBus',interface='org.freedesktop.DBus',"
+                  "member='NameOwnerChanged',arg0='") +
+          kPortalService + "'",
+      [weak](sdbus::Message& msg) {
+        std::string name, old_owner, new_owner;
+        msg >> name >> old_owner >> new_owner;
+        if (name != kPortalService || !new_owner.empty()) return;
+        if (auto me = weak.lock()) me->fail_all();
+      });
+  if (gone.ok()) state_->portal_gone = std::move(gone.value());
 }
 
 PathPrompts::~PathPrompts() {
@@ -204,13 +258,13 @@ PathPrompts::~PathPrompts() {
     gone.swap(state_->pending);
   }
   gone.clear();
-  state_->bus_daemon.reset();
-  state_->portal.reset();
+  state_->portal_gone.reset();
 }
 
 void PathPrompts::prompt_for_paths(PathPromptOptions options, PathPromptDone done) {
   auto& s = *state_;
-  if (!s.portal) {
+  auto d = s.dispatcher.lock();
+  if (!s.portal || !d) {
     s.run_fallback(std::move(options), std::move(done));
     return;
   }
@@ -222,68 +276,19 @@ void PathPrompts::prompt_for_paths(PathPromptOptions options, PathPromptDone don
     if (c == '.') c = '_';
   }
   std::string expected = std::string(kPortalPath) + "/request/" + sender + "/" + token;
-
-  std::map<std::string, sdbus::Variant> opts;
-  opts["handle_token"] = sdbus::Variant(token);
-  opts["multiple"] = sdbus::Variant(options.multiple);
-  opts["directory"] = sdbus::Variant(options.directories);
-  opts["modal"] = sdbus::Variant(true);
-  if (!options.filters.empty() && !options.directories) {
-    std::vector<Filter> filters;
-    for (const auto& f : options.filters) {
-      std::vector<sdbus::Struct<uint32_t, std::string>> globs;
-      for (const auto& p : f.patterns) globs.emplace_back(0u, p);
-      filters.emplace_back(f.name, std::move(globs));
-    }
-    opts["filters"] = sdbus::Variant(filters);
+  auto request = s.subscribe_response(expected, token);
+  if (!request) {
+    s.run_fallback(std::move(options), std::move(done));
+    return;
   }
-
-  try {
-    auto request = s.request_proxy(expected, token);
-    {
-      std::lock_guard lock(s.mutex);
-      s.pending[token] = State::Pending{request, done};
-    }
-    std::weak_ptr<State> weak = state_;
-    s.portal->callMethodAsync("OpenFile")
-        .onInterface(kFileChooser)
-        .withTimeout(kCallTimeout)
-        .withArguments(std::string(), options.prompt, opts)
-        .uponReplyInvoke([weak, token, expected, options](const sdbus::Error* error, sdbus::ObjectPath handle) {
-          auto me = weak.lock();
-          if (!me) return;
-          if (error) {
-            auto p = me->take(token);
-            if (!p) return;
-            if (means_absent(error->getName())) {
-              me->release(std::move(p->request));
-              me->run_fallback(options, std::move(p->done));
-            } else {
-              me->deliver(std::move(p->done), fail("The file chooser failed: " + error->getMessage()),
-                          std::move(p->request));
-            }
-            return;
-          }
-          if (handle == expected) return;
-          // An older portal picks its own path: follow the answer there.
-          try {
-            auto moved = me->request_proxy(handle, token);
-            std::shared_ptr<sdbus::IProxy> old;
-            {
-              std::lock_guard lock(me->mutex);
-              auto it = me->pending.find(token);
-              if (it == me->pending.end()) return;
-              old = std::exchange(it->second.request, moved);
-            }
-            me->release(std::move(old));
-          } catch (const sdbus::Error& e) {
-            if (auto p = me->take(token)) me->deliver(std::move(p->done), fail(e.getMessage()), std::move(p->request));
-          }
-        });
-  } catch (const sdbus::Error&) {
-    auto p = s.take(token);
-    if (p) s.run_fallback(std::move(options), std::move(p->done));
+  {
+    std::lock_guard lock(s.mutex);
+    s.pending[token] = State::Pending{request, std::move(done)};
   }
+  std::weak_ptr<State> weak = state_;
+  d->dispatch_background([weak, token, expected, options = std::move(options)] {
+    if (auto me = weak.lock()) me->open_file(token, expected, options);
+  });
 }
 
 }  // namespace gui::dbus

@@ -97,7 +97,19 @@ class PumpDispatcher : public gui::Dispatcher {
     cv_.notify_all();
   }
   void dispatch_after(gui::Duration, gui::Runnable r) override { dispatch_on_main(std::move(r)); }
-  void dispatch_background(gui::Runnable r) override { std::thread(std::move(r)).detach(); }
+  void dispatch_background(gui::Runnable r) override {
+    std::lock_guard lock(mutex_);
+    threads_.emplace_back(std::move(r));
+  }
+  // Background work ends with the test.
+  ~PumpDispatcher() override {
+    std::vector<std::thread> threads;
+    {
+      std::lock_guard lock(mutex_);
+      threads.swap(threads_);
+    }
+    for (auto& t : threads) t.join();
+  }
   gui::Instant now() const override { return gui::Clock::now(); }
 
   // Runs main-thread work until `done` holds; false after `limit`.
@@ -123,6 +135,7 @@ class PumpDispatcher : public gui::Dispatcher {
   std::mutex mutex_;
   std::condition_variable cv_;
   std::deque<gui::Runnable> queue_;
+  std::vector<std::thread> threads_;
 };
 
 // A connection for fake services, with its own event loop, owning the given names.
