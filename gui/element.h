@@ -3,6 +3,7 @@
 #include <any>
 #include <functional>
 #include <memory>
+#include <memory_resource>
 #include <optional>
 #include <typeindex>
 #include <vector>
@@ -18,7 +19,7 @@ class Window;
 
 // Elements live for one frame: while a window draws they come from its frame arena, which is
 // reset (not freed) after the frame, so building a tree allocates nothing once warmed up.
-class FrameArena {
+class FrameArena : public std::pmr::memory_resource {
  public:
   FrameArena() = default;
   FrameArena(const FrameArena&) = delete;
@@ -31,6 +32,8 @@ class FrameArena {
 
   // The arena elements are allocated from on this thread (null: the heap).
   static FrameArena* current();
+  // The arena as a memory resource for an element's own vectors; the heap outside a frame.
+  static std::pmr::memory_resource* resource();
   struct Scope {
     explicit Scope(FrameArena* a);
     ~Scope();
@@ -42,6 +45,9 @@ class FrameArena {
     char* data;
     std::size_t size, used;
   };
+  void* do_allocate(std::size_t bytes, std::size_t alignment) override;
+  void do_deallocate(void*, std::size_t, std::size_t) override {}
+  bool do_is_equal(const std::pmr::memory_resource& o) const noexcept override { return this == &o; }
   std::vector<Chunk> chunks_;
   std::size_t current_ = 0;
 };
@@ -296,7 +302,7 @@ class Div : public Element, public Styled<Div> {
   friend struct Impl;
 
   StyleRefinement base_;
-  std::vector<AnyElement> children_;
+  std::pmr::vector<AnyElement> children_{FrameArena::resource()};
   std::optional<SharedString> id_, group_;
   std::optional<KeyContext> key_context_;
   std::optional<FocusHandle> focus_handle_;
@@ -343,18 +349,55 @@ class Div : public Element, public Styled<Div> {
 inline Div div() { return Div(); }
 
 // Text with the inherited text style.
+// A stretch of `len` bytes of styled text; unset fields take the inherited text style.
+struct TextRun {
+  std::size_t len = 0;
+  std::optional<Hsla> color;
+  std::optional<Hsla> background;
+  std::optional<FontWeight> weight;
+  std::optional<FontStyle> style;
+  std::optional<SharedString> family;
+  std::optional<UnderlineStyle> underline;
+  std::optional<UnderlineStyle> strikethrough;
+};
+
+// Text in the inherited text style; with runs, styled text; with click ranges, interactive text.
 class TextElement : public Element {
  public:
   explicit TextElement(SharedString text) : text_(std::move(text)) {}
+  TextElement(SharedString text, std::vector<TextRun> runs) : text_(std::move(text)), runs_(std::move(runs)) {}
+
+  // Clicks on the byte ranges call `f(index of the range)`. Needs an element id (for `bounds_of`
+  // and the press state).
+  TextElement&& id(SharedString id) { id_ = std::move(id); return std::move(*this); }
+  TextElement&& on_click(std::vector<std::pair<std::size_t, std::size_t>> ranges,
+                         std::function<void(std::size_t, Window&, App&)> f) {
+    click_ranges_ = std::move(ranges);
+    on_click_ = std::move(f);
+    return std::move(*this);
+  }
+
   LayoutId request_layout(Window& w, App& cx) override;
-  void prepaint(Bounds<Pixels>, Window&, App&) override {}
+  void prepaint(Bounds<Pixels> bounds, Window& w, App& cx) override;
   void paint(Bounds<Pixels> bounds, Window& w, App& cx) override;
 
  private:
   struct Shaped;
+  void paint_range(Window& w, Point<Pixels> origin, Pixels start_x, std::size_t from, std::size_t to);
   SharedString text_;
+  std::vector<TextRun> runs_;
+  std::optional<SharedString> id_;
+  std::vector<std::pair<std::size_t, std::size_t>> click_ranges_;
+  std::function<void(std::size_t, Window&, App&)> on_click_;
   std::shared_ptr<Shaped> shaped_;
+  uint32_t hitbox_ = 0;
 };
+inline TextElement styled_text(SharedString text, std::vector<TextRun> runs) {
+  return TextElement(std::move(text), std::move(runs));
+}
+inline TextElement interactive_text(SharedString id, SharedString text, std::vector<TextRun> runs = {}) {
+  return std::move(TextElement(std::move(text), std::move(runs)).id(std::move(id)));
+}
 
 // An SVG icon (an asset path) tinted by the text colour; an image from decoded pixels.
 class Svg : public Element, public Styled<Svg> {

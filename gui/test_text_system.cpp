@@ -1,5 +1,7 @@
 #include "gui/test_text_system.h"
 
+#include <algorithm>
+
 namespace gui {
 
 Result<void> FixedAdvanceTextSystem::add_fonts(std::vector<std::shared_ptr<const std::vector<uint8_t>>> fonts) {
@@ -19,9 +21,12 @@ FontId FixedAdvanceTextSystem::resolve_font(const Font& font) {
 std::shared_ptr<const LineLayout> FixedAdvanceTextSystem::shape_line(const SharedString& text, Pixels font_size,
                                                                      std::span<const FontRun> runs,
                                                                      std::optional<Pixels> force_advance) {
-  Key key{text, font_size.value, force_advance ? force_advance->value : -1.0f, {}};
-  key.runs.reserve(runs.size());
-  for (auto& r : runs) key.runs.emplace_back(r.len, r.font.value);
+  Key key{text, font_size.value, force_advance ? force_advance->value : -1.0f, {}, 0, {}};
+  for (auto& r : runs) {
+    if (key.run_count < key.runs.size()) key.runs[key.run_count] = {r.len, r.font.value};
+    else key.more.emplace_back(r.len, r.font.value);
+    ++key.run_count;
+  }
   if (auto it = current_.find(key); it != current_.end()) return it->second;
   if (auto it = previous_.find(key); it != previous_.end()) {
     auto line = it->second;
@@ -62,8 +67,16 @@ std::size_t FixedAdvanceTextSystem::KeyHash::operator()(const Key& k) const noex
   std::size_t h = std::hash<std::string_view>()(k.text.view());
   h ^= std::hash<float>()(k.size) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
   h ^= std::hash<float>()(k.advance) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
-  for (auto& [len, font] : k.runs) h ^= (len * 31 + font) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+  for (uint32_t i = 0; i < k.run_count && i < k.runs.size(); ++i)
+    h ^= (k.runs[i].first * 31 + k.runs[i].second) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
   return h;
+}
+
+Bounds<int> FixedAdvanceTextSystem::glyph_raster_bounds(const RenderGlyphParams& p) {
+  if (p.glyph == ' ') return {};
+  float size = p.font_size * p.scale_factor;
+  FontMetrics m;
+  return {{0, static_cast<int>(-size * m.ascent)}, {std::max(1, static_cast<int>(size * advance_)), std::max(1, static_cast<int>(size))}};
 }
 
 void FixedAdvanceTextSystem::end_frame() {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 namespace gui {
 
@@ -87,6 +86,7 @@ void Window::install_callbacks() {
     refresh();
   };
   cb.on_should_close = [] { return true; };
+  cb.on_appearance_change = [this](Appearance a) { app_.set_appearance(a); };
   cb.on_close = [this] { app_.dispatcher().dispatch_on_main([app = &app_, id = id_] { app->close_window(id); }); };
   platform_->set_callbacks(std::move(cb));
 }
@@ -488,9 +488,9 @@ void Window::push_element_id(const SharedString& id) { id_stack_.push_back({hash
 
 void Window::push_anonymous_id() {
   uint32_t& n = id_stack_.empty() ? root_anonymous_ : id_stack_.back().anonymous_children;
-  char buf[16];
-  int len = std::snprintf(buf, sizeof buf, "#%u", n++);
-  id_stack_.push_back({hash_combine(element_key(), std::string_view(buf, static_cast<std::size_t>(len))), 0});
+  // Mixed so that it never equals the key of a named child ("#" keeps the two apart).
+  uint64_t k = hash_combine(element_key(), "#") ^ ((uint64_t(n++) + 1) * 0x9e3779b97f4a7c15ull);
+  id_stack_.push_back({k ? k : 1, 0});
 }
 void Window::pop_element_id() { id_stack_.pop_back(); }
 
@@ -614,7 +614,14 @@ void Window::draw() {
   std::erase_if(states_, [&](const auto& kv) { return kv.second.frame != frame_; });
   scene_.finish();
   app_.platform().set_cursor_style(cursor_.value_or(CursorStyle::Arrow));
-  platform_->set_input_handler(input_handler() ? input_proxy_.get() : nullptr);
+  if (PlatformInputHandler* h = input_handler()) {
+    platform_->set_input_handler(input_proxy_.get());
+    // The input method's candidate window follows the caret.
+    if (auto sel = h->selected_text_range())
+      if (auto b = h->bounds_for_range(*sel)) platform_->update_ime_position(*b);
+  } else {
+    platform_->set_input_handler(nullptr);
+  }
   platform_->draw(scene_);
   app_.text_system().end_frame();
   timings_.total = Clock::now() - t0;
@@ -630,9 +637,10 @@ void Window::draw() {
 }
 
 std::optional<Bounds<Pixels>> Window::bounds_of(std::string_view element_id) const {
-  auto it = element_bounds_.find(SharedString(element_id));
-  if (it == element_bounds_.end()) return std::nullopt;
-  return it->second;
+  // The last element drawn with the id wins (an overlay over the tree).
+  for (auto it = element_bounds_.rbegin(); it != element_bounds_.rend(); ++it)
+    if (it->first == element_id) return it->second;
+  return std::nullopt;
 }
 
 // ---- painting

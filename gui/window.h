@@ -138,7 +138,7 @@ class Window {
   bool is_key_hovered(uint64_t key) const { return key && hovered_keys_.count(key); }
   bool is_group_hovered(const SharedString& group) const;
   void register_group(const SharedString& group, uint64_t key);
-  void record_bounds(const SharedString& id, Bounds<Pixels> bounds) { element_bounds_[id] = bounds; }
+  void record_bounds(const SharedString& id, Bounds<Pixels> bounds) { element_bounds_.emplace_back(id, bounds); }
 
   using MouseListener = std::function<void(const PlatformInput&, DispatchPhase, Window&, App&)>;
   void on_mouse_event(MouseListener f) { mouse_listeners_.push_back(std::move(f)); }
@@ -257,7 +257,7 @@ class Window {
   std::vector<HitboxId> hovered_hitboxes_;
   std::unordered_set<uint64_t> hovered_keys_;
   std::unordered_map<SharedString, uint64_t> groups_, prev_groups_;
-  std::unordered_map<SharedString, Bounds<Pixels>> element_bounds_;
+  std::vector<std::pair<SharedString, Bounds<Pixels>>> element_bounds_;
   std::vector<MouseListener> mouse_listeners_;
   std::vector<DispatchNode> dispatch_nodes_;
   std::vector<int> dispatch_stack_;

@@ -366,6 +366,20 @@ TEST(Elements, TextInputGoesToTheFocusedHandlesInputHandler) {
   EXPECT_NE(f.t.platform().windows[0]->input_handler, nullptr);
 }
 
+TEST(Windows, AppearanceChangesReachObservers) {
+  gui::TestApp t;
+  gui::App& app = t.app();
+  auto view = app.new_entity<Tree>([](auto&) { return Tree{[](gui::Window&, auto&) { return gui::AnyElement(gui::div()); }}; });
+  auto window = t.open_window([&](gui::Window&, gui::App&) { return gui::AnyView(view); });
+  (void)window;
+  int changes = 0;
+  auto sub = app.observe_appearance([&](gui::App&) { ++changes; });
+  t.platform().windows[0]->callbacks.on_appearance_change(gui::Appearance::Light);
+  t.platform().windows[0]->callbacks.on_appearance_change(gui::Appearance::Light);
+  EXPECT_EQ(app.appearance(), gui::Appearance::Light);
+  EXPECT_EQ(changes, 1);
+}
+
 TEST(Windows, OpenReplaceListActivateClose) {
   gui::TestApp t;
   gui::App& app = t.app();
@@ -472,6 +486,51 @@ TEST(Elements, AnonymousSiblingsHoverApartAndAPressOutlivesARedraw) {
   f.w->draw();
   f.w->simulate_mouse_up(at);
   EXPECT_EQ(clicks, 1);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<const gui::MonochromeSprite*> glyphs_in(const gui::Scene& s, gui::Bounds<gui::Pixels> b) {
+  std::vector<const gui::MonochromeSprite*> out;
+  for (auto& g : s.monochrome_sprites())
+    if (std::holds_alternative<gui::RenderGlyphParams>(g.source) && g.bounds.origin.x >= b.left().value &&
+        g.bounds.origin.x < b.right().value && g.bounds.origin.y >= b.top().value - 1 && g.bounds.origin.y < b.bottom().value)
+      out.push_back(&g);
+  std::sort(out.begin(), out.end(), [](auto* a, auto* b) { return a->bounds.origin.x < b->bounds.origin.x; });
+  return out;
+}
+
+TEST(Text, StyledRunsInteractiveRangesAndEllipsis) {
+  std::vector<std::size_t> clicked;
+  gui::Hsla red = gui::rgb(0xff0000), blue = gui::rgb(0x0000ff);
+  TreeFixture f([&](gui::Window&, auto&) {
+    gui::TextRun a, b;
+    a.len = 5, a.color = red;
+    b.len = 6, b.color = blue, b.background = gui::rgb(0x00ff00);
+    return gui::AnyElement(gui::div().flex().flex_col().text_size(px(12)).text_color(gui::black())
+        .child(gui::div().id("styled").child(gui::interactive_text("links", "hello world!", {a, b}).on_click({{0, 5}, {6, 11}}, [&](std::size_t r, gui::Window&, gui::App&) {
+          clicked.push_back(r);
+        })))
+        .child(gui::div().id("cut").w(px(60)).truncate().child("abcdefghijklmnop")));
+  });
+  auto links = *f.w->bounds_of("links");
+  auto g = glyphs_in(f.w->scene(), links);
+  ASSERT_EQ(g.size(), 11u);  // the space has no pixels
+  EXPECT_EQ(g[0]->color, red.to_rgba());
+  EXPECT_EQ(g[5]->color, blue.to_rgba());
+  EXPECT_EQ(g[10]->color, gui::black().to_rgba());
+  EXPECT_TRUE(f.w->scene().has_quad_with_background(gui::rgb(0x00ff00)));
+  // Six pixels a character: "hello" is 0..30, "world" 36..66.
+  f.w->simulate_click_at({links.left() + px(40), links.top() + px(5)});
+  f.w->simulate_click_at({links.left() + px(3), links.top() + px(5)});
+  f.w->simulate_click_at({links.left() + px(32), links.top() + px(5)});  // the space
+  EXPECT_EQ(clicked, (std::vector<std::size_t>{1, 0}));
+  // Nine characters and the ellipsis fill the 60 pixels.
+  auto cut = glyphs_in(f.w->scene(), *f.w->bounds_of("cut"));
+  ASSERT_EQ(cut.size(), 10u);
+  EXPECT_FLOAT_EQ(cut.back()->bounds.origin.x, f.w->bounds_of("cut")->left().value + 54);
 }
 
 }  // namespace
