@@ -16,6 +16,8 @@ constexpr const char* kPortalPath = "/org/freedesktop/portal/desktop";
 constexpr const char* kSettings = "org.freedesktop.portal.Settings";
 constexpr const char* kNamespace = "org.freedesktop.appearance";
 constexpr const char* kKey = "color-scheme";
+// Read at start-up, before the first window: a portal slower than this is not waited for.
+constexpr std::chrono::milliseconds kStartupReadTimeout{1000};
 
 std::string_view trim_quotes(std::string_view s) {
   while (!s.empty() && (std::isspace(static_cast<unsigned char>(s.front())) || s.front() == '\'')) s.remove_prefix(1);
@@ -112,7 +114,7 @@ std::unique_ptr<DesktopAppearance> DesktopAppearance::create(std::shared_ptr<Bus
       sdbus::Variant value;
       link->proxy->callMethod("Read")
           .onInterface(kSettings)
-          .withTimeout(kCallTimeout)
+          .withTimeout(kStartupReadTimeout)
           .withArguments(std::string(kNamespace), std::string(kKey))
           .storeResultsTo(value);
       me->state_->current = from_color_scheme(value);

@@ -1,6 +1,7 @@
 #include "gui/dbus/notifications.h"
 
 #include <condition_variable>
+#include <algorithm>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -18,6 +19,20 @@ constexpr const char* kInterface = "org.freedesktop.Notifications";
 // The action a server reports for a click on the notification's body.
 constexpr const char* kDefaultAction = "default";
 }  // namespace
+
+std::string escape_markup(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
 
 struct DesktopNotifications::State : std::enable_shared_from_this<State> {
   std::shared_ptr<Bus> bus;
@@ -83,6 +98,21 @@ struct DesktopNotifications::State : std::enable_shared_from_this<State> {
     return it->second;
   }
 
+  // Worker thread: whether the server reads bodies as markup, asked once.
+  std::optional<bool> body_markup;
+  bool server_reads_markup() {
+    if (!body_markup) {
+      std::vector<std::string> caps;
+      try {
+        proxy->callMethod("GetCapabilities").onInterface(kInterface).withTimeout(kCallTimeout).storeResultsTo(caps);
+        body_markup = std::find(caps.begin(), caps.end(), "body-markup") != caps.end();
+      } catch (const sdbus::Error&) {
+        return true;  // unknown: escaping is the safe side; ask again next time
+      }
+    }
+    return *body_markup;
+  }
+
   // Worker thread.
   void notify(const std::string& id, const NotificationContent& content) {
     uint32_t replaces = 0;
@@ -101,7 +131,8 @@ struct DesktopNotifications::State : std::enable_shared_from_this<State> {
       proxy->callMethod("Notify")
           .onInterface(kInterface)
           .withTimeout(kCallTimeout)
-          .withArguments(app_name, replaces, std::string(), content.summary, content.body, actions, hints, int32_t{-1})
+          .withArguments(app_name, replaces, std::string(), content.summary,
+                         server_reads_markup() ? escape_markup(content.body) : content.body, actions, hints, int32_t{-1})
           .storeResultsTo(server_id);
     } catch (const sdbus::Error&) {
       return;  // no server, or one that failed: the notification is simply not shown

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "gui/platform.h"
@@ -13,6 +14,10 @@
 namespace gui::dbus {
 
 class Bus;
+
+// Bodies are plain text: a server that reads markup gets "&", "<" and ">" escaped, so a message
+// that contains tags (links, images) is shown as written.
+std::string escape_markup(std::string_view text);
 
 struct NotificationAction {
   std::string id;

@@ -25,7 +25,8 @@ struct FakeServer {
   std::vector<uint32_t> closed;
   uint32_t next = 1;
 
-  FakeServer() {
+  explicit FakeServer(std::vector<std::string> caps = {"actions", "body"}) {
+    obj->registerMethod("GetCapabilities").onInterface(kInterface).implementedAs([caps] { return caps; });
     obj->registerMethod("Notify").onInterface(kInterface).implementedAs(
         [this](const std::string& app, uint32_t replaces, const std::string&, const std::string& summary,
                const std::string& body, const std::vector<std::string>& actions,
@@ -103,6 +104,19 @@ TEST_F(NotificationsTest, ActionsAndClosesComeBackOnTheMainThread) {
 
   EXPECT_EQ(actions, (decltype(actions){{"a", "allow"}, {"b", std::nullopt}}));
   EXPECT_EQ(closes, (decltype(closes){{"b", NotificationCloseReason::Dismissed}}));
+}
+
+TEST_F(NotificationsTest, BodiesAreEscapedOnlyForServersThatReadMarkup) {
+  for (bool markup : {true, false}) {
+    FakeServer server(markup ? std::vector<std::string>{"actions", "body-markup"} : std::vector<std::string>{"actions"});
+    DesktopNotifications n(bus_, dispatcher_, "corvex");
+    n.show("a", {"Agent", "Run <img src=\"/x\"> & 2>1?", {}});
+    n.flush();
+    std::lock_guard lock(server.m);
+    ASSERT_EQ(server.notified.size(), 1u);
+    EXPECT_EQ(server.notified[0].body,
+              markup ? "Run &lt;img src=\"/x\"&gt; &amp; 2&gt;1?" : "Run <img src=\"/x\"> & 2>1?");
+  }
 }
 
 TEST_F(NotificationsTest, NoServerIsAbsorbedQuickly) {
