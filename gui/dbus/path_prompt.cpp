@@ -87,7 +87,6 @@ struct PathPrompts::State : std::enable_shared_from_this<State> {
   };
   std::mutex mutex;
   std::map<std::string, Pending> pending;  // by request token
-  std::atomic<uint64_t> counter{0};
 
   // Any thread: `done` gets `result` on the main thread. The request's subscription is dropped
   // there too, never inside its own handler.
@@ -268,7 +267,9 @@ void PathPrompts::prompt_for_paths(PathPromptOptions options, PathPromptDone don
     s.run_fallback(std::move(options), std::move(done));
     return;
   }
-  std::string token = "corvex" + std::to_string(++s.counter);
+  // Tokens name request objects on the shared connection: unique in the process, not per instance.
+  static std::atomic<uint64_t> counter{0};
+  std::string token = "corvex" + std::to_string(++counter);
   // The request's object path is known before the call, so the answer cannot be missed.
   std::string sender = s.bus->unique_name();
   if (!sender.empty() && sender[0] == ':') sender.erase(0, 1);
