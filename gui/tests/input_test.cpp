@@ -276,6 +276,13 @@ TEST(Elements, ListOfVaryingHeightsKeepsHeightsAcrossSplices) {
   EXPECT_EQ(state.scroll_top().item_ix, 4u);
   f.w->window().refresh();
   EXPECT_FLOAT_EQ(f.w->bounds_of("item4")->origin.y.value, 0);
+  // Scrolled to the last row: the rows are pulled down so that the last ends at the bottom.
+  state.scroll_to_item(6);
+  f.w->window().refresh();
+  f.w->draw();
+  EXPECT_FLOAT_EQ(state.bounds_for_item(6)->bottom().value, 70);
+  EXPECT_EQ(state.scroll_top().item_ix, 5u);
+  EXPECT_FLOAT_EQ(state.scroll_top().offset_in_item.value, 50 - 10);
 }
 
 TEST(Elements, AnchoredStaysInsideTheWindow) {
@@ -531,6 +538,35 @@ TEST(Text, StyledRunsInteractiveRangesAndEllipsis) {
   auto cut = glyphs_in(f.w->scene(), *f.w->bounds_of("cut"));
   ASSERT_EQ(cut.size(), 10u);
   EXPECT_FLOAT_EQ(cut.back()->bounds.origin.x, f.w->bounds_of("cut")->left().value + 54);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Windows, IdleWindowsDrawNothingAndChangesDuringAFrameRedrawOnce) {
+  gui::TestApp t;
+  gui::App& app = t.app();
+  struct Probe {
+    gui::Pixels seen;
+    gui::AnyElement render(gui::Window&, gui::Context<Probe>& cx) {
+      auto self = cx.weak_entity();
+      return gui::AnyElement(gui::div().w(px(40)).h(px(10)).child(gui::probe([self](gui::Bounds<gui::Pixels> b, gui::Window&, gui::App& cx) {
+        self.update(cx, [&](Probe& me, gui::Context<Probe>& cx) {
+          if (me.seen != b.size.width) me.seen = b.size.width, cx.notify();
+        });
+      }).size_full()));
+    }
+  };
+  auto view = app.new_entity<Probe>([](auto&) { return Probe{}; });
+  auto w = t.open_window([&](gui::Window&, gui::App&) { return gui::AnyView(view); });
+  t.run_until_parked();
+  EXPECT_FLOAT_EQ(view.read(app).seen.value, 40);
+  auto frames = w.window().frame_count();
+  EXPECT_EQ(frames, 2u) << "the probe's notify drew one more frame";
+  t.advance_clock(std::chrono::seconds(5));
+  EXPECT_EQ(w.window().frame_count(), frames);
+  EXPECT_FALSE(w.window().is_dirty());
 }
 
 }  // namespace
