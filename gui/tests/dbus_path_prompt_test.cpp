@@ -158,3 +158,58 @@ TEST_F(PathPromptTest, APortalThatGoesAwayEndsTheWait) {
 }
 
 }  // namespace
+
+namespace {
+
+// A stand-in "zenity" first on PATH: records its arguments, prints the given answer and exits
+// with the given code.
+class ChooserProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() / ("corvex-chooser-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir_);
+    old_path_ = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", (dir_.string() + ":" + old_path_).c_str(), 1);
+  }
+  void TearDown() override {
+    setenv("PATH", old_path_.c_str(), 1);
+    std::filesystem::remove_all(dir_);
+  }
+  void fake_zenity(const std::string& answer, int code) {
+    auto script = dir_ / "zenity";
+    std::ofstream(script) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" << (dir_ / "args").string()
+                          << "'\nprintf '" << answer << "'\nexit " << code << "\n";
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+  }
+  std::string args() {
+    std::ifstream in(dir_ / "args");
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  std::filesystem::path dir_;
+  std::string old_path_;
+};
+
+TEST_F(ChooserProgramTest, AsksZenityAndReadsItsAnswer) {
+  fake_zenity("/tmp/a b.wav\\n/tmp/c.ogg\\n", 0);
+  PathPromptOptions options;
+  options.multiple = true;
+  options.prompt = "Choose sound";
+  options.filters = {{"Sounds", {"*.wav", "*.ogg"}}};
+  auto got = gui::dbus::chooser_program_prompt(options);
+  ASSERT_TRUE(got.ok()) << got.error().message;
+  EXPECT_EQ(got.value(), (std::vector<std::filesystem::path>{"/tmp/a b.wav", "/tmp/c.ogg"}));
+  EXPECT_EQ(args(), "--file-selection\n--separator=\n\n--multiple\n--title=Choose sound\n--file-filter=Sounds | *.wav *.ogg\n");
+
+  fake_zenity("", 1);  // cancelled
+  PathPromptOptions folder;
+  folder.directories = true;
+  auto cancelled = gui::dbus::chooser_program_prompt(folder);
+  ASSERT_TRUE(cancelled.ok());
+  EXPECT_TRUE(cancelled.value().empty());
+  EXPECT_NE(args().find("--directory\n"), std::string::npos);
+
+  fake_zenity("", 5);
+  EXPECT_FALSE(gui::dbus::chooser_program_prompt(folder).ok());
+}
+
+}  // namespace
