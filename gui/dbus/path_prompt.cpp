@@ -45,9 +45,9 @@ PathPromptResult chooser_program_prompt(const PathPromptOptions& options) {
   if (options.multiple) zenity.emplace_back("--multiple");
   if (!options.prompt.empty()) zenity.push_back("--title=" + options.prompt);
   for (const auto& f : options.filters) {
-    std::string spec = f.name + " |";
-    for (const auto& p : f.patterns) spec += " " + p;
-    zenity.push_back("--file-filter=" + spec);
+    std::string filter = f.name + " |";
+    for (const auto& p : f.patterns) filter += " " + p;
+    zenity.push_back("--file-filter=" + filter);
   }
   auto r = run_capture(zenity, std::nullopt);
   if (!r.ok()) {
@@ -57,13 +57,13 @@ PathPromptResult chooser_program_prompt(const PathPromptOptions& options) {
     kdialog.emplace_back(options.directories ? "--getexistingdirectory" : "--getopenfilename");
     kdialog.emplace_back(".");
     if (!options.directories && !options.filters.empty()) {
-      std::string spec;
+      std::string filter;
       for (const auto& f : options.filters) {
-        if (!spec.empty()) spec += "\n";
-        for (const auto& p : f.patterns) spec += p + " ";
-        spec += "|" + f.name;
+        if (!filter.empty()) filter += "\n";
+        for (const auto& p : f.patterns) filter += p + " ";
+        filter += "|" + f.name;
       }
-      kdialog.push_back(spec);
+      kdialog.push_back(filter);
     }
     r = run_capture(kdialog, std::nullopt);
     if (!r.ok()) return fail("No file chooser is available");
