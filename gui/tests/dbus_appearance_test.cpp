@@ -17,11 +17,13 @@ struct FakeSettings {
   std::unique_ptr<sdbus::IObject> obj = sdbus::createObject(*conn, "/org/freedesktop/portal/desktop");
   uint32_t scheme = 0;
   bool wrap = true;
+  std::chrono::milliseconds delay{0};
 
   FakeSettings() {
     obj->registerMethod("Read").onInterface(kSettings).implementedAs([this](const std::string& ns, const std::string& key) {
       if (ns != "org.freedesktop.appearance" || key != "color-scheme")
         throw sdbus::Error("org.freedesktop.portal.Error.NotFound", "no such setting");
+      std::this_thread::sleep_for(delay);
       sdbus::Variant inner(scheme);
       return wrap ? sdbus::Variant(inner) : inner;
     });
@@ -83,6 +85,16 @@ TEST_F(AppearanceTest, WithoutAPortalTheDesktopSettingDecides) {
   EXPECT_EQ(a->current(), Appearance::Dark);
   auto none = DesktopAppearance::create(nullptr, dispatcher_, [] { return std::optional<Appearance>(); });
   EXPECT_EQ(none->current(), std::nullopt);
+}
+
+TEST_F(AppearanceTest, AStuckPortalDoesNotHoldUpStartUp) {
+  FakeSettings portal;
+  portal.scheme = 1;
+  portal.delay = 2500ms;
+  auto start = std::chrono::steady_clock::now();
+  auto a = DesktopAppearance::create(bus_, dispatcher_, [] { return std::optional(Appearance::Light); });
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 2000ms) << "the start-up read has a time-out";
+  EXPECT_EQ(a->current(), Appearance::Light);
 }
 
 TEST(DesktopSettings, ColourSchemeThenThemeName) {
