@@ -45,93 +45,86 @@ Value Value::object(std::initializer_list<Member> members) {
   return v;
 }
 
-bool Value::as_bool() const { assert(kind_ == Kind::Bool); return b_; }
-const Number& Value::as_number() const { assert(kind_ == Kind::Number); return n_; }
-const std::string& Value::as_string() const { assert(kind_ == Kind::String); return s_; }
-std::string& Value::as_string() { assert(kind_ == Kind::String); return s_; }
-const Value::Array& Value::as_array() const { assert(kind_ == Kind::Array); return a_; }
-Value::Array& Value::as_array() { assert(kind_ == Kind::Array); return a_; }
-const Value::Object& Value::as_object() const { assert(kind_ == Kind::Object); return o_; }
-Value::Object& Value::as_object() { assert(kind_ == Kind::Object); return o_; }
+bool Value::as_bool() const { assert(is_bool()); return *std::get_if<bool>(&v_); }
+const Number& Value::as_number() const { assert(is_number()); return *std::get_if<Number>(&v_); }
+const std::string& Value::as_string() const { assert(is_string()); return *std::get_if<std::string>(&v_); }
+std::string& Value::as_string() { assert(is_string()); return *std::get_if<std::string>(&v_); }
+const Value::Array& Value::as_array() const { assert(is_array()); return *std::get_if<Array>(&v_); }
+Value::Array& Value::as_array() { assert(is_array()); return *std::get_if<Array>(&v_); }
+const Value::Object& Value::as_object() const { assert(is_object()); return *std::get_if<Object>(&v_); }
+Value::Object& Value::as_object() { assert(is_object()); return *std::get_if<Object>(&v_); }
 
 std::optional<bool> Value::get_bool() const {
-  if (kind_ == Kind::Bool) return b_;
+  if (const bool* b = std::get_if<bool>(&v_)) return *b;
   return std::nullopt;
 }
 std::optional<std::uint64_t> Value::get_u64() const {
-  if (kind_ == Kind::Number) return n_.as_u64();
+  if (const Number* n = std::get_if<Number>(&v_)) return n->as_u64();
   return std::nullopt;
 }
 std::optional<std::int64_t> Value::get_i64() const {
-  if (kind_ == Kind::Number) return n_.as_i64();
+  if (const Number* n = std::get_if<Number>(&v_)) return n->as_i64();
   return std::nullopt;
 }
 std::optional<double> Value::get_double() const {
-  if (kind_ == Kind::Number) return n_.as_double();
+  if (const Number* n = std::get_if<Number>(&v_)) return n->as_double();
   return std::nullopt;
 }
-const std::string* Value::get_string() const { return kind_ == Kind::String ? &s_ : nullptr; }
+const std::string* Value::get_string() const { return std::get_if<std::string>(&v_); }
 
 const Value* Value::find(std::string_view key) const {
-  if (kind_ != Kind::Object) return nullptr;
-  for (const auto& m : o_)
+  const Object* o = std::get_if<Object>(&v_);
+  if (!o) return nullptr;
+  for (const auto& m : *o)
     if (m.key == key) return &m.value;
   return nullptr;
 }
 
 Value* Value::find(std::string_view key) {
-  if (kind_ != Kind::Object) return nullptr;
-  for (auto& m : o_)
+  Object* o = std::get_if<Object>(&v_);
+  if (!o) return nullptr;
+  for (auto& m : *o)
     if (m.key == key) return &m.value;
   return nullptr;
 }
 
 Value& Value::set(std::string key, Value v) {
-  if (kind_ == Kind::Null) kind_ = Kind::Object;
-  assert(kind_ == Kind::Object);
-  for (auto& m : o_)
+  if (is_null()) v_.emplace<Object>();
+  assert(is_object());
+  Object& o = *std::get_if<Object>(&v_);
+  for (auto& m : o)
     if (m.key == key) {
       m.value = std::move(v);
       return *this;
     }
-  o_.emplace_back(std::move(key), std::move(v));
+  o.emplace_back(std::move(key), std::move(v));
   return *this;
 }
 
 bool Value::erase(std::string_view key) {
-  if (kind_ != Kind::Object) return false;
-  for (auto it = o_.begin(); it != o_.end(); ++it)
+  Object* o = std::get_if<Object>(&v_);
+  if (!o) return false;
+  for (auto it = o->begin(); it != o->end(); ++it)
     if (it->key == key) {
-      o_.erase(it);
+      o->erase(it);
       return true;
     }
   return false;
 }
 
 Value& Value::push(Value v) {
-  if (kind_ == Kind::Null) kind_ = Kind::Array;
-  assert(kind_ == Kind::Array);
-  a_.push_back(std::move(v));
+  if (is_null()) v_.emplace<Array>();
+  assert(is_array());
+  std::get_if<Array>(&v_)->push_back(std::move(v));
   return *this;
 }
 
 std::size_t Value::size() const {
-  if (kind_ == Kind::Array) return a_.size();
-  if (kind_ == Kind::Object) return o_.size();
+  if (const Array* a = std::get_if<Array>(&v_)) return a->size();
+  if (const Object* o = std::get_if<Object>(&v_)) return o->size();
   return 0;
 }
 
-bool Value::operator==(const Value& o) const {
-  if (kind_ != o.kind_) return false;
-  switch (kind_) {
-    case Kind::Null: return true;
-    case Kind::Bool: return b_ == o.b_;
-    case Kind::Number: return n_ == o.n_;
-    case Kind::String: return s_ == o.s_;
-    case Kind::Array: return a_ == o.a_;
-    case Kind::Object: return o_ == o.o_;
-  }
-  return false;
-}
+bool Value::operator==(const Value& o) const { return v_ == o.v_; }
 
 }  // namespace json

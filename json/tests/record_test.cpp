@@ -154,3 +154,10 @@ TEST(Record, CustomFieldReaders) {
   EXPECT_EQ(b.error().message, "invalid value: integer `-1`, expected usize at line 1 column 10");
   EXPECT_EQ(json::to_text(*a), R"({"n":0,"part":3})");
 }
+
+TEST(Sets, ReadOnceAndWriteInOrder) {
+  auto s = json::from_text<std::set<std::string>>(R"(["b","a","b"])");
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s->size(), 2u);
+  EXPECT_EQ(json::to_text(*s), R"(["a","b"])");
+}

@@ -8,7 +8,7 @@
 //   std::string s = json::to_pretty(x);              // two-space indent, no final newline
 //
 // T may be bool, the integer types, float, double, std::string, json::Value, std::optional,
-// std::vector, std::map<std::string, U>, json::OrderedMap<U>, std::pair, std::tuple,
+// std::vector, std::set, std::map<std::string, U>, json::OrderedMap<U>, std::pair, std::tuple,
 // std::shared_ptr / std::unique_ptr (read as what they point to), or any type
 // whose table JSON_TYPE declares (records, enumerations, unions; see "json/record.h").
 //
@@ -22,6 +22,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -371,6 +372,30 @@ struct Codec<std::vector<U, A>> {
   }
 };
 
+// A set reads from an array (a repeated element is kept once) and is written in its order.
+template <typename U, typename C, typename A>
+struct Codec<std::set<U, C, A>> {
+  static bool read(Input& in, std::set<U, C, A>& out) {
+    if (!in.begin_array("a sequence")) return false;
+    bool ok = true;
+    for (;;) {
+      Input::Step s = in.next_element();
+      if (s == Input::Step::End) break;
+      if (s == Input::Step::Fail) { ok = false; break; }
+      Input e = in.element();
+      U v{};
+      if (!Codec<U>::read(e, v)) { ok = false; break; }
+      out.insert(std::move(v));
+    }
+    return in.end_array(ok);
+  }
+  static void write(Writer& w, const std::set<U, C, A>& v) {
+    w.begin_array();
+    for (const auto& e : v) Codec<U>::write(w, e);
+    w.end_array();
+  }
+};
+
 namespace detail {
 template <typename M, typename Put>
 bool read_map(Input& in, Put put) {
@@ -483,6 +508,12 @@ Writer& Writer::write(const T& v) {
 
 // ---------------------------------------------------------------------------------------------
 // Entry points.
+
+// The table of a described type (a record, enumeration or union).
+template <typename T>
+const Type<T>& type_of() {
+  return json_type(Tag<T>{});
+}
 
 namespace detail {
 // Runs `read` over the text (text road) and checks that only white space follows.

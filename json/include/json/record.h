@@ -144,8 +144,10 @@ class Record final : public Type<T> {
     return r;
   }
 
-  Record(const Record& o) : core_(o.core_), ops_(o.ops_) { rebuild(); }
-  Record(Record&& o) noexcept : core_(std::move(o.core_)), ops_(std::move(o.ops_)) { rebuild(); }
+  Record(const Record& o) : core_(o.core_), ops_(o.ops_), omit_if_(o.omit_if_) { rebuild(); }
+  Record(Record&& o) noexcept : core_(std::move(o.core_)), ops_(std::move(o.ops_)), omit_if_(std::move(o.omit_if_)) {
+    rebuild();
+  }
 
   template <typename M>
   Record& required(const char* key, M T::*m) {
@@ -200,6 +202,11 @@ class Record final : public Type<T> {
     core_.fields.back().omit_empty = true;
     return *this;
   }
+  // The last field is left out when `skip` says so for the record being written.
+  Record& omit_if(bool (*skip)(const T&)) {
+    omit_if_.back() = skip;
+    return *this;
+  }
 
   bool read(Input& in, T& out) const override { return core_.read(in, &out, erased_); }
   void write(Writer& w, const T& v) const override {
@@ -218,6 +225,7 @@ class Record final : public Type<T> {
         continue;
       }
       if (f.omit_empty && op.is_empty(v)) continue;
+      if (omit_if_[i] && omit_if_[i](v)) continue;
       w.key(f.key);
       op.write(w, v);
     }
@@ -230,6 +238,7 @@ class Record final : public Type<T> {
     f.presence = p;
     core_.fields.push_back(std::move(f));
     ops_.push_back(std::move(op));
+    omit_if_.push_back(nullptr);
     rebuild();
     return *this;
   }
@@ -250,6 +259,7 @@ class Record final : public Type<T> {
 
   detail::RecordCore core_;
   std::vector<std::shared_ptr<const detail::FieldOps<T>>> ops_;
+  std::vector<bool (*)(const T&)> omit_if_;
   std::vector<detail::RecordCore::Erased> erased_;
 };
 
@@ -372,6 +382,10 @@ class Union final : public Type<U> {
   }
   void write(Writer& w, const U& v) const override {
     std::size_t i = as_variant(v).index();
+    if (i >= arms_.size()) {  // an alternative the table does not name
+      w.null();
+      return;
+    }
     w.begin_object();
     w.key(core_.tag).string(core_.names[i]);
     arms_[i].write_members(w, v);
@@ -446,7 +460,10 @@ class Untagged final : public Type<U> {
       if (arm.read(held, out)) return true;
     return core_.fail(in);
   }
-  void write(Writer& w, const U& v) const override { arms_[v.index()].write(w, v); }
+  void write(Writer& w, const U& v) const override {
+    if (v.index() < arms_.size()) arms_[v.index()].write(w, v);
+    else w.null();
+  }
 
  private:
   struct Arm {

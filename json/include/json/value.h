@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "json/fwd.h"
@@ -57,6 +58,9 @@ class Number {
 };
 
 struct Member;
+namespace detail {
+struct Context;
+}
 
 class Value {
  public:
@@ -90,13 +94,13 @@ class Value {
   // An object from members in order: Value::object({{"kind", "agent"}, {"n", 1}}).
   static Value object(std::initializer_list<Member> members = {});
 
-  Kind kind() const { return kind_; }
-  bool is_null() const { return kind_ == Kind::Null; }
-  bool is_bool() const { return kind_ == Kind::Bool; }
-  bool is_number() const { return kind_ == Kind::Number; }
-  bool is_string() const { return kind_ == Kind::String; }
-  bool is_array() const { return kind_ == Kind::Array; }
-  bool is_object() const { return kind_ == Kind::Object; }
+  Kind kind() const { return static_cast<Kind>(v_.index()); }
+  bool is_null() const { return kind() == Kind::Null; }
+  bool is_bool() const { return kind() == Kind::Bool; }
+  bool is_number() const { return kind() == Kind::Number; }
+  bool is_string() const { return kind() == Kind::String; }
+  bool is_array() const { return kind() == Kind::Array; }
+  bool is_object() const { return kind() == Kind::Object; }
 
   // Accessors of the held kind; calling one for another kind is a programming error (asserted).
   bool as_bool() const;
@@ -130,12 +134,9 @@ class Value {
   bool operator==(const Value& o) const;
 
  private:
-  Kind kind_ = Kind::Null;
-  bool b_ = false;
-  Number n_;
-  std::string s_;
-  Array a_;
-  Object o_;
+  friend struct detail::Context;  // the reader builds values in place
+  // Alternatives in the order of Kind.
+  std::variant<std::monostate, bool, Number, std::string, Array, Object> v_;
 };
 
 struct Member {
@@ -149,8 +150,8 @@ struct Member {
 
 inline Value::Value() = default;
 inline Value::Value(std::nullptr_t) {}
-inline Value::Value(bool b) : kind_(Kind::Bool), b_(b) {}
-inline Value::Value(Number n) : kind_(Kind::Number), n_(n) {}
+inline Value::Value(bool b) : v_(std::in_place_index<1>, b) {}
+inline Value::Value(Number n) : v_(std::in_place_index<2>, n) {}
 inline Value::Value(int v) : Value(Number::from_int(v)) {}
 inline Value::Value(long v) : Value(Number::from_int(v)) {}
 inline Value::Value(long long v) : Value(Number::from_int(v)) {}
@@ -158,11 +159,11 @@ inline Value::Value(unsigned v) : Value(Number::from_uint(v)) {}
 inline Value::Value(unsigned long v) : Value(Number::from_uint(v)) {}
 inline Value::Value(unsigned long long v) : Value(Number::from_uint(v)) {}
 inline Value::Value(double v) : Value(Number::from_double(v)) {}
-inline Value::Value(std::string s) : kind_(Kind::String), s_(std::move(s)) {}
-inline Value::Value(std::string_view s) : kind_(Kind::String), s_(s) {}
-inline Value::Value(const char* s) : kind_(Kind::String), s_(s) {}
-inline Value::Value(Array a) : kind_(Kind::Array), a_(std::move(a)) {}
-inline Value::Value(Object o) : kind_(Kind::Object), o_(std::move(o)) {}
+inline Value::Value(std::string s) : v_(std::in_place_index<3>, std::move(s)) {}
+inline Value::Value(std::string_view s) : v_(std::in_place_index<3>, s) {}
+inline Value::Value(const char* s) : v_(std::in_place_index<3>, s) {}
+inline Value::Value(Array a) : v_(std::in_place_index<4>, std::move(a)) {}
+inline Value::Value(Object o) : v_(std::in_place_index<5>, std::move(o)) {}
 inline Value::Value(const Value&) = default;
 inline Value::Value(Value&&) noexcept = default;
 inline Value& Value::operator=(const Value&) = default;

@@ -1,0 +1,28 @@
+#include "api/records/attachment.h"
+
+#include "api/records/work_read.h"
+#include "json/record.h"
+
+namespace api {
+
+JSON_TYPE(DocumentAttachment) {
+  static const auto r = json::Record<DocumentAttachment>("DocumentAttachment")
+                            .required("id", &DocumentAttachment::id)
+                            .required("documentId", &DocumentAttachment::document_id)
+                            .required("name", &DocumentAttachment::name)
+                            .required("size", &DocumentAttachment::size)
+                            .required("mime", &DocumentAttachment::mime)
+                            .required("kind", &DocumentAttachment::kind)
+                            .required("url", &DocumentAttachment::url)
+                            .required("embed", &DocumentAttachment::embed);
+  return r;
+}
+
+corvex::Result<DocumentAttachment> DocumentAttachment::from_json(std::string_view text) {
+  return work::from_text<DocumentAttachment>(text);
+}
+corvex::Result<std::vector<DocumentAttachment>> DocumentAttachment::list_from_json(std::string_view text) {
+  return work::from_text<std::vector<DocumentAttachment>>(text);
+}
+
+}  // namespace api

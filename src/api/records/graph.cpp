@@ -1,0 +1,69 @@
+#include "api/records/graph.h"
+
+#include "api/records/work_read.h"
+#include "json/record.h"
+
+namespace api {
+
+JSON_TYPE(WorkspaceGraphNodeKind) {
+  using K = WorkspaceGraphNodeKind;
+  static const auto e = json::Enum<K>("WorkspaceGraphNodeKind", {{"document", K::Document},
+                                                                 {"folder", K::Folder},
+                                                                 {"group", K::Group},
+                                                                 {"space", K::Space},
+                                                                 {"issue", K::Issue}})
+                            .other(K::Other);
+  return e;
+}
+
+JSON_TYPE(WorkspaceGraphEdgeKind) {
+  using K = WorkspaceGraphEdgeKind;
+  static const auto e =
+      json::Enum<K>("WorkspaceGraphEdgeKind", {{"link", K::Link}, {"wiki", K::Wiki}, {"contains", K::Contains}})
+          .other(K::Other);
+  return e;
+}
+
+WorkspaceGraphNodeKind match_node_kind(std::string_view text) {
+  static const auto& e = static_cast<const json::Enum<WorkspaceGraphNodeKind>&>(
+      json_type(json::Tag<WorkspaceGraphNodeKind>{}));
+  return e.match(text).value_or(WorkspaceGraphNodeKind::Other);
+}
+
+WorkspaceGraphEdgeKind match_edge_kind(std::string_view text) {
+  static const auto& e = static_cast<const json::Enum<WorkspaceGraphEdgeKind>&>(
+      json_type(json::Tag<WorkspaceGraphEdgeKind>{}));
+  return e.match(text).value_or(WorkspaceGraphEdgeKind::Other);
+}
+
+JSON_TYPE(WorkspaceGraphNode) {
+  static const auto r = json::Record<WorkspaceGraphNode>("WorkspaceGraphNode")
+                            .required("id", &WorkspaceGraphNode::id)
+                            .required("kind", &WorkspaceGraphNode::kind)
+                            .required("label", &WorkspaceGraphNode::label)
+                            .required("workspaceId", &WorkspaceGraphNode::workspace_id)
+                            .required("degree", &WorkspaceGraphNode::degree)
+                            .optional_default("status", &WorkspaceGraphNode::status);
+  return r;
+}
+
+JSON_TYPE(WorkspaceGraphEdge) {
+  static const auto r = json::Record<WorkspaceGraphEdge>("WorkspaceGraphEdge")
+                            .required("source", &WorkspaceGraphEdge::source)
+                            .required("target", &WorkspaceGraphEdge::target)
+                            .required("kind", &WorkspaceGraphEdge::kind);
+  return r;
+}
+
+JSON_TYPE(WorkspaceGraph) {
+  static const auto r = json::Record<WorkspaceGraph>("WorkspaceGraph")
+                            .required("nodes", &WorkspaceGraph::nodes)
+                            .required("edges", &WorkspaceGraph::edges);
+  return r;
+}
+
+corvex::Result<WorkspaceGraph> WorkspaceGraph::from_json(std::string_view text) {
+  return work::from_text<WorkspaceGraph>(text);
+}
+
+}  // namespace api
