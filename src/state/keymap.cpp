@@ -302,7 +302,9 @@ std::vector<CommandRow> command_rows_of(const std::vector<CommandSpec>& commands
 
 Overrides merge_overrides(const std::vector<CommandRow>& rows, const Overrides& file_overrides) {
   Overrides merged;
-  for (const auto& [id, chords] : file_overrides) {
+  for (const auto& entry : file_overrides) {
+    const std::string& id = entry.first;
+    const std::vector<std::string>& chords = entry.second;
     bool known = std::any_of(rows.begin(), rows.end(), [&](const CommandRow& r) { return r.id == id; });
     if (!known) continue;
     std::vector<std::string> kept;

@@ -161,6 +161,11 @@ std::string terminal_folder_label(const api::FreeTerminal& t) {
 
 namespace step_rows {
 
+#if defined(__GNUC__) && !defined(__clang__)
+// GCC 12 takes the Done alternative's vector for maybe uninitialised when a Step row is moved.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 std::vector<StepRow> with_messages(const std::vector<Step>& steps, bool mark_current,
                                    const std::vector<Message>& messages) {
   std::optional<std::size_t> current;
@@ -174,9 +179,9 @@ std::vector<StepRow> with_messages(const std::vector<Step>& steps, bool mark_cur
   std::vector<std::size_t> done;
   for (std::size_t i = 0; i < steps.size(); ++i) {
     if (steps[i].done) done.push_back(i);
-    else rows.push_back({StepRow::Step{i, current == i}});
+    else rows.push_back(StepRow{StepRow::Step{i, current == i}});
   }
-  if (!done.empty()) rows.push_back({StepRow::Done{std::move(done)}});
+    if (!done.empty()) rows.push_back(StepRow{StepRow::Done{std::move(done)}});
   if (messages.empty()) return rows;
 
   std::size_t at = 0;
@@ -203,6 +208,9 @@ std::vector<StepRow> with_messages(const std::vector<Step>& steps, bool mark_cur
   rows.insert(rows.begin() + static_cast<std::ptrdiff_t>(at), inserted.begin(), inserted.end());
   return rows;
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 }  // namespace step_rows
 

@@ -82,8 +82,8 @@ struct Message {
 };
 struct StepRow {
   struct Step {
-    std::size_t index;
-    bool current;
+    std::size_t index = 0;
+    bool current = false;
     bool operator==(const Step&) const = default;
   };
   struct Done {
@@ -92,9 +92,9 @@ struct StepRow {
   };
   struct Message {
     std::string id, author, excerpt;
-    double time;
-    std::uint32_t number;
-    bool last;
+    double time = 0;
+    std::uint32_t number = 0;
+    bool last = false;
     bool operator==(const Message&) const = default;
   };
   std::variant<Step, Done, Message> row;

@@ -125,12 +125,15 @@ TEST(Switching, SaveApplyAndAppearance) {
   EXPECT_TRUE(palette().is_dark);
 
   // Starting over from the light base.
-  ThemeSetting custom = started_custom(dark, ThemeBase::Light);
+  ThemeSetting custom = dark;
+  custom.accent = AccentSource::System;
+  start_custom(ThemeBase::Light, custom, app, file);  // the editor's own copy, saved and applied
   EXPECT_EQ(custom.custom.colors.at("app"), "#efeff0");
   EXPECT_EQ(custom.custom.colors.at("accent"), "#db2777");
   EXPECT_EQ(custom.custom.colors.size(), 14u);
   EXPECT_EQ(custom.mode.kind, ThemeMode::Kind::Custom);
-  save_prefs(custom, app, file);
+  EXPECT_EQ(custom.accent, AccentSource::System);  // the accent choice stays
+  EXPECT_EQ(load(file), custom);
   EXPECT_NE(read(file).find("\"base\": \"light\""), std::string::npos);
   EXPECT_FALSE(palette().is_dark);
 }
