@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <mutex>
 #include <system_error>
 
 #include "json/json.h"
+#include "state/file_replace.h"
 #include "state/fuzzy.h"
 #include "state/state_files.h"
 #include "state/unicode_text.h"
@@ -221,15 +221,7 @@ void record_use(std::string_view id, std::int64_t now) {
   std::string text = usage_text(g_usage);
   std::filesystem::path tmp = g_path;
   tmp.replace_extension("json.tmp");
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (!out) return;
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.flush();
-    if (!out) return;
-  }
-  std::error_code ec;
-  std::filesystem::rename(tmp, g_path, ec);
+  (void)file_replace::write_then_rename(g_path, tmp, text);
 }
 
 UsageMap usage_snapshot() {

@@ -1,12 +1,12 @@
 #include "theme/setting.h"
 
-#include <fstream>
 #include <mutex>
 #include <system_error>
 
 #include "gui/app.h"
 #include "json/json.h"
 #include "json/record.h"
+#include "state/file_replace.h"
 #include "state/state_files.h"
 #include "theme/gallery.h"
 
@@ -168,15 +168,7 @@ bool write_theme_file(const ThemeSetting& s, const std::filesystem::path& path) 
   if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
   std::filesystem::path tmp = path;
   tmp.replace_extension("tmp");
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.flush();
-    if (!out) return false;
-  }
-  std::filesystem::rename(tmp, path, ec);
-  return !ec;
+  return file_replace::write_then_rename(path, tmp, text);
 }
 
 void save_prefs(const ThemeSetting& s, gui::App& app, const std::filesystem::path& path) {
