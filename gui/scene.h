@@ -178,7 +178,7 @@ class Scene {
   bool has_quad_with_background(Hsla color) const;
 
  private:
-  uint32_t next_order(const DeviceBounds& bounds);
+  uint32_t next_order(DeviceBounds bounds, const ContentMask& mask, PrimitiveKind kind);
 
   std::vector<Shadow> shadows_;
   std::vector<Quad> quads_;
@@ -186,8 +186,15 @@ class Scene {
   std::vector<Underline> underlines_;
   std::vector<MonochromeSprite> monochrome_;
   std::vector<PolychromeSprite> polychrome_;
-  // Layer assignment: the highest order painted in each cell of a coarse grid.
-  std::vector<uint32_t> grid_;
+  // Layer assignment: every primitive painted so far (its visible bounds, order and kind), found
+  // through the cells of a coarse grid it touches.
+  struct Painted {
+    DeviceBounds bounds;
+    uint32_t order;
+    PrimitiveKind kind;
+  };
+  std::vector<Painted> painted_;
+  std::vector<std::vector<uint32_t>> grid_;  // indices into painted_, per cell
   int grid_w_ = 0, grid_h_ = 0;
 };
 
