@@ -30,7 +30,6 @@ void Scene::clear() {
   underlines_.clear();
   monochrome_.clear();
   polychrome_.clear();
-  painted_.clear();
   for (auto& cell : grid_) cell.clear();  // keeps their storage for the next frame
 }
 
@@ -41,7 +40,7 @@ void Scene::clear() {
 // Earlier primitives are found through a coarse grid and tested by their exact bounds, so
 // neighbours that merely share a cell do not stack.
 uint32_t Scene::next_order(DeviceBounds b, const ContentMask& mask, PrimitiveKind kind) {
-  constexpr float kCell = 64;
+  constexpr float kCell = 32;
   constexpr int kMaxCells = 1024;
   if (mask.bounds.size.width > 0 && mask.bounds.size.height > 0) b = b.intersect(mask.bounds);
   if (!(b.size.width > 0 && b.size.height > 0)) return 1;  // nothing visible to keep in order
@@ -51,7 +50,7 @@ uint32_t Scene::next_order(DeviceBounds b, const ContentMask& mask, PrimitiveKin
   int y1 = std::clamp(static_cast<int>(std::ceil(b.bottom() / kCell)) - 1, y0, kMaxCells - 1);
   if (x1 >= grid_w_ || y1 >= grid_h_) {
     int w = std::max(grid_w_, x1 + 1), h = std::max(grid_h_, y1 + 1);
-    std::vector<std::vector<uint32_t>> g(static_cast<std::size_t>(w) * h);
+    std::vector<std::vector<Painted>> g(static_cast<std::size_t>(w) * h);
     for (int y = 0; y < grid_h_; ++y)
       for (int x = 0; x < grid_w_; ++x)
         g[static_cast<std::size_t>(y) * w + x] = std::move(grid_[static_cast<std::size_t>(y) * grid_w_ + x]);
@@ -61,15 +60,12 @@ uint32_t Scene::next_order(DeviceBounds b, const ContentMask& mask, PrimitiveKin
   uint32_t order = 1;
   for (int y = y0; y <= y1; ++y)
     for (int x = x0; x <= x1; ++x)
-      for (uint32_t i : grid_[static_cast<std::size_t>(y) * grid_w_ + x]) {
-        const Painted& p = painted_[i];
+      for (const Painted& p : grid_[static_cast<std::size_t>(y) * grid_w_ + x]) {
         uint32_t above = p.kind == kind ? p.order : p.order + 1;
         if (above > order && p.bounds.intersects(b)) order = above;
       }
-  auto index = static_cast<uint32_t>(painted_.size());
-  painted_.push_back({b, order, kind});
   for (int y = y0; y <= y1; ++y)
-    for (int x = x0; x <= x1; ++x) grid_[static_cast<std::size_t>(y) * grid_w_ + x].push_back(index);
+    for (int x = x0; x <= x1; ++x) grid_[static_cast<std::size_t>(y) * grid_w_ + x].push_back({b, order, kind});
   return order;
 }
 
@@ -106,14 +102,40 @@ void Scene::insert(PolychromeSprite s) {
   polychrome_.push_back(std::move(s));
 }
 
+namespace {
+// Stable sort by order. Layers are few (a frame has a handful), so a counting sort moves each
+// primitive once instead of log n times; many layers fall back to a merge sort.
+template <class T>
+void sort_by_order(std::vector<T>& v, std::vector<T>& scratch, std::vector<uint32_t>& counts) {
+  if (v.size() < 2) return;
+  uint32_t lo = UINT32_MAX, hi = 0;
+  bool sorted = true;
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    lo = std::min(lo, v[i].order), hi = std::max(hi, v[i].order);
+    if (i > 0 && v[i].order < v[i - 1].order) sorted = false;
+  }
+  if (sorted) return;
+  std::size_t span = std::size_t(hi - lo) + 1;
+  if (span > v.size()) {
+    std::stable_sort(v.begin(), v.end(), [](const T& a, const T& b) { return a.order < b.order; });
+    return;
+  }
+  counts.assign(span + 1, 0);
+  for (const T& p : v) ++counts[p.order - lo + 1];
+  for (std::size_t i = 1; i <= span; ++i) counts[i] += counts[i - 1];
+  scratch.resize(v.size());  // keeps its storage from frame to frame
+  for (T& p : v) scratch[counts[p.order - lo]++] = std::move(p);
+  v.swap(scratch);
+}
+}  // namespace
+
 void Scene::finish() {
-  auto by_order = [](const auto& a, const auto& b) { return a.order < b.order; };
-  std::stable_sort(shadows_.begin(), shadows_.end(), by_order);
-  std::stable_sort(quads_.begin(), quads_.end(), by_order);
-  std::stable_sort(paths_.begin(), paths_.end(), by_order);
-  std::stable_sort(underlines_.begin(), underlines_.end(), by_order);
-  std::stable_sort(monochrome_.begin(), monochrome_.end(), by_order);
-  std::stable_sort(polychrome_.begin(), polychrome_.end(), by_order);
+  sort_by_order(shadows_, scratch_.shadows, sort_counts_);
+  sort_by_order(quads_, scratch_.quads, sort_counts_);
+  sort_by_order(paths_, scratch_.paths, sort_counts_);
+  sort_by_order(underlines_, scratch_.underlines, sort_counts_);
+  sort_by_order(monochrome_, scratch_.monochrome, sort_counts_);
+  sort_by_order(polychrome_, scratch_.polychrome, sort_counts_);
 }
 
 std::size_t Scene::size() const {

@@ -186,16 +186,25 @@ class Scene {
   std::vector<Underline> underlines_;
   std::vector<MonochromeSprite> monochrome_;
   std::vector<PolychromeSprite> polychrome_;
-  // Layer assignment: every primitive painted so far (its visible bounds, order and kind), found
-  // through the cells of a coarse grid it touches.
+  // Layer assignment: every primitive painted so far (its visible bounds, order and kind), in
+  // each cell of a coarse grid it touches.
   struct Painted {
     DeviceBounds bounds;
     uint32_t order;
     PrimitiveKind kind;
   };
-  std::vector<Painted> painted_;
-  std::vector<std::vector<uint32_t>> grid_;  // indices into painted_, per cell
+  std::vector<std::vector<Painted>> grid_;
   int grid_w_ = 0, grid_h_ = 0;
+  // Sorting by order: buffers kept from frame to frame.
+  struct {
+    std::vector<Shadow> shadows;
+    std::vector<Quad> quads;
+    std::vector<Path> paths;
+    std::vector<Underline> underlines;
+    std::vector<MonochromeSprite> monochrome;
+    std::vector<PolychromeSprite> polychrome;
+  } scratch_;
+  std::vector<uint32_t> sort_counts_;
 };
 
 }  // namespace gui
