@@ -3,6 +3,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -254,11 +255,6 @@ bool valid_utf8(const unsigned char* s, std::size_t n) {
   return true;
 }
 
-bool has_high_bit(const char* s, std::size_t n) {
-  for (std::size_t i = 0; i < n; ++i)
-    if (static_cast<unsigned char>(s[i]) >= 0x80) return true;
-  return false;
-}
 
 }  // namespace
 
@@ -305,17 +301,46 @@ bool Context::parse_escape(std::string& out) {
   return true;
 }
 
+namespace {
+
+// The first byte at or after `q` that is a quote, a backslash or a control character (or `end`),
+// eight bytes at a time; `high` is set when a byte on the way has its top bit set.
+const char* scan_string(const char* q, const char* end, bool& high) {
+  constexpr std::uint64_t ones = 0x0101010101010101ull;
+  constexpr std::uint64_t tops = 0x8080808080808080ull;
+  while (end - q >= 8) {
+    std::uint64_t w;
+    std::memcpy(&w, q, 8);
+    std::uint64_t quote = w ^ (ones * '"');
+    std::uint64_t slash = w ^ (ones * '\\');
+    std::uint64_t m = ((quote - ones) & ~quote) | ((slash - ones) & ~slash) | ((w - ones * 0x20) & ~w);
+    m &= tops;
+    if (m) {
+      // Little-endian: the lowest flagged byte is the first in the text.
+      std::uint64_t before = (m & (0 - m)) - 1;
+      if (w & tops & before) high = true;
+      return q + __builtin_ctzll(m) / 8;
+    }
+    if (w & tops) high = true;
+    q += 8;
+  }
+  while (q < end) {
+    unsigned char c = static_cast<unsigned char>(*q);
+    if (c == '"' || c == '\\' || c < 0x20) break;
+    if (c >= 0x80) high = true;
+    ++q;
+  }
+  return q;
+}
+
+}  // namespace
+
 bool Context::parse_str(std::string_view& out) {
   const char* start = p;
   bool copied = false;
+  bool high = false;
   for (;;) {
-    // Fast scan to the next quote, backslash or control character.
-    const char* q = p;
-    while (q < end) {
-      unsigned char c = static_cast<unsigned char>(*q);
-      if (c == '"' || c == '\\' || c < 0x20) break;
-      ++q;
-    }
+    const char* q = scan_string(p, end, high);
     if (q == end) {
       p = end;
       return error(kEofString);
@@ -330,8 +355,8 @@ bool Context::parse_str(std::string_view& out) {
       } else {
         out = part;
       }
-      if (has_high_bit(out.data(), out.size()) &&
-          !valid_utf8(reinterpret_cast<const unsigned char*>(out.data()), out.size()))
+      // Only raw bytes can be malformed: escapes always give well-formed UTF-8.
+      if (high && !valid_utf8(reinterpret_cast<const unsigned char*>(out.data()), out.size()))
         return error(kInvalidUnicode);
       return true;
     }

@@ -25,7 +25,8 @@ class Seen {
 int find_field(const std::vector<FieldInfo>& fields, std::string_view key) {
   for (std::size_t i = 0; i < fields.size(); ++i) {
     const std::string& k = fields[i].key;
-    if (k.size() == key.size() && !fields[i].flatten && std::memcmp(k.data(), key.data(), key.size()) == 0)
+    if (k.size() == key.size() && !fields[i].flatten && (key.empty() || k[0] == key[0]) &&
+        std::memcmp(k.data(), key.data(), key.size()) == 0)
       return static_cast<int>(i);
   }
   return -1;

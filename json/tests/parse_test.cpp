@@ -86,3 +86,33 @@ TEST(Parse, LargeObjectsWithRepeatedKeys) {
   EXPECT_EQ(v.as_object()[5].key, "k5");
   EXPECT_EQ(*v.as_object()[5].value.get_u64(), 1005u);
 }
+
+TEST(Parse, StringsOfEveryLengthAndEveryPlaceOfASpecialByte) {
+  for (int n = 0; n < 24; ++n) {
+    for (int k = 0; k <= n; ++k) {
+      std::string body(static_cast<std::size_t>(n), 'a');
+      // An escape at k.
+      std::string esc = body.substr(0, k) + "\\n" + body.substr(k);
+      auto v = json::parse("\"" + esc + "\"");
+      ASSERT_TRUE(v) << esc;
+      EXPECT_EQ(v->as_string(), body.substr(0, k) + "\n" + body.substr(k));
+      // A two-byte character at k.
+      std::string utf = body.substr(0, k) + "\xc3\xa9" + body.substr(k);
+      auto u = json::parse("\"" + utf + "\"");
+      ASSERT_TRUE(u) << utf;
+      EXPECT_EQ(u->as_string(), utf);
+      // A stray continuation byte at k.
+      std::string bad = body.substr(0, k) + "\x80" + body.substr(k);
+      auto b = json::parse("\"" + bad + "\"");
+      ASSERT_FALSE(b);
+      EXPECT_EQ(b.error().message, "invalid unicode code point at line 1 column " + std::to_string(n + 3));
+      // A control character at k.
+      std::string ctl = body.substr(0, k) + "\x01" + body.substr(k);
+      auto c = json::parse("\"" + ctl + "\"");
+      ASSERT_FALSE(c);
+      EXPECT_EQ(c.error().message,
+                "control character (\\u0000-\\u001F) found while parsing a string at line 1 column " +
+                    std::to_string(k + 2));
+    }
+  }
+}

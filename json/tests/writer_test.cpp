@@ -74,3 +74,28 @@ TEST(Writer, ByHand) {
   EXPECT_EQ(p.text(), "[\n  1,\n  {\n    \"k\": \"v\"\n  }\n]");
   EXPECT_EQ(json::to_value(sample::One{"t"}), json::Value::object({{"text", "t"}}));
 }
+
+namespace omit {
+struct Tabs {
+  std::vector<int> tabs;
+  std::uint32_t active = 0;
+};
+JSON_TYPE(Tabs);
+}  // namespace omit
+
+#include "json/record.h"
+
+namespace omit {
+JSON_TYPE(Tabs) {
+  static const auto r = json::Record<Tabs>("Tabs")
+                            .defaulted("tabs", &Tabs::tabs)
+                            .defaulted("active", &Tabs::active)
+                            .omit_if(+[](const Tabs& t) { return t.tabs.empty(); });
+  return r;
+}
+}  // namespace omit
+
+TEST(Writer, FieldLeftOutByTheRecordsOwnTest) {
+  EXPECT_EQ(json::to_text(omit::Tabs{}), R"({"tabs":[]})");
+  EXPECT_EQ(json::to_text(omit::Tabs{{1}, 0}), R"({"tabs":[1],"active":0})");
+}

@@ -144,8 +144,10 @@ class Record final : public Type<T> {
     return r;
   }
 
-  Record(const Record& o) : core_(o.core_), ops_(o.ops_) { rebuild(); }
-  Record(Record&& o) noexcept : core_(std::move(o.core_)), ops_(std::move(o.ops_)) { rebuild(); }
+  Record(const Record& o) : core_(o.core_), ops_(o.ops_), omit_if_(o.omit_if_) { rebuild(); }
+  Record(Record&& o) noexcept : core_(std::move(o.core_)), ops_(std::move(o.ops_)), omit_if_(std::move(o.omit_if_)) {
+    rebuild();
+  }
 
   template <typename M>
   Record& required(const char* key, M T::*m) {
@@ -200,6 +202,11 @@ class Record final : public Type<T> {
     core_.fields.back().omit_empty = true;
     return *this;
   }
+  // The last field is left out when `skip` says so for the record being written.
+  Record& omit_if(bool (*skip)(const T&)) {
+    omit_if_.back() = skip;
+    return *this;
+  }
 
   bool read(Input& in, T& out) const override { return core_.read(in, &out, erased_); }
   void write(Writer& w, const T& v) const override {
@@ -218,6 +225,7 @@ class Record final : public Type<T> {
         continue;
       }
       if (f.omit_empty && op.is_empty(v)) continue;
+      if (omit_if_[i] && omit_if_[i](v)) continue;
       w.key(f.key);
       op.write(w, v);
     }
@@ -230,6 +238,7 @@ class Record final : public Type<T> {
     f.presence = p;
     core_.fields.push_back(std::move(f));
     ops_.push_back(std::move(op));
+    omit_if_.push_back(nullptr);
     rebuild();
     return *this;
   }
@@ -250,6 +259,7 @@ class Record final : public Type<T> {
 
   detail::RecordCore core_;
   std::vector<std::shared_ptr<const detail::FieldOps<T>>> ops_;
+  std::vector<bool (*)(const T&)> omit_if_;
   std::vector<detail::RecordCore::Erased> erased_;
 };
 
