@@ -55,7 +55,7 @@ Session Session::load(const fs::path& path) {
   FileText file = read_file(path);
   if (file.status != ReadStatus::Ok) return {};
   auto session = json::from_text<Session>(file.text);
-  if (session) return std::move(*session);
+  if (session && is_object_text(file.text)) return std::move(*session);
   // The next change rewrites the file from defaults; keep what the user had so that one bad
   // entry does not cost every page, fold and tab without a trace.
   (void)write_file_atomic(unreadable_copy_path(path), file.text);

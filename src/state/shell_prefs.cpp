@@ -52,6 +52,11 @@ JSON_TYPE(ClientLayout) {
   return r;
 }
 
+bool is_object_text(std::string_view text) {
+  std::size_t i = text.find_first_not_of(" \t\r\n");
+  return i != std::string_view::npos && text[i] == '{';
+}
+
 void write_pref_file(const fs::path& path, std::string_view text) {
   (void)write_file_atomic(path, text);
 }
@@ -59,6 +64,7 @@ void write_pref_file(const fs::path& path, std::string_view text) {
 ClientLayout ClientLayout::load(const fs::path& path, const fs::path& legacy_path) {
   FileText file = read_file(path);
   if (file.status == ReadStatus::Ok) {
+    if (!is_object_text(file.text)) return {};
     auto layout = json::from_text<ClientLayout>(file.text);
     return layout ? std::move(*layout) : ClientLayout{};
   }
@@ -66,7 +72,7 @@ ClientLayout ClientLayout::load(const fs::path& path, const fs::path& legacy_pat
   // No layout file yet: the older state file kept these keys at its top level.
   ClientLayout layout;
   FileText legacy = read_file(legacy_path);
-  if (legacy.status == ReadStatus::Ok) {
+  if (legacy.status == ReadStatus::Ok && is_object_text(legacy.text)) {
     if (auto read = json::from_text<ClientLayout>(legacy.text)) layout = std::move(*read);
   }
   layout.write_json(path);
@@ -124,7 +130,7 @@ fs::path file_path() { return pref_path("mode.json"); }
 
 AppMode load(const fs::path& path) {
   FileText file = read_file(path);
-  if (file.status != ReadStatus::Ok) return AppMode::Dev;
+  if (file.status != ReadStatus::Ok || !is_object_text(file.text)) return AppMode::Dev;
   auto record = json::from_text<ModeRecord>(file.text);
   return record ? record->mode : AppMode::Dev;
 }
@@ -149,7 +155,7 @@ fs::path file_path() { return pref_path("agent-ask.json"); }
 
 bool load(const fs::path& path) {
   FileText file = read_file(path);
-  if (file.status != ReadStatus::Ok) return false;
+  if (file.status != ReadStatus::Ok || !is_object_text(file.text)) return false;
   auto record = json::from_text<AskRecord>(file.text);
   return record && record->ask;
 }

@@ -58,6 +58,10 @@ std::uint32_t effective_zoom(std::optional<std::uint32_t> stored);
 // A panel width within 264 to 560; 264 when absent or not finite.
 float effective_width(std::optional<float> stored);
 
+// Whether the text's first value is an object (the record readers also take the array form,
+// which these files never use).
+bool is_object_text(std::string_view text);
+
 // Pretty JSON through a "json.tmp" sibling and a rename; every failure ignored.
 void write_pref_file(const std::filesystem::path& path, std::string_view text);
 
