@@ -95,6 +95,20 @@ std::uint32_t effective_zoom(std::optional<std::uint32_t> stored) {
   return static_cast<std::uint32_t>(rounded);
 }
 
+namespace {
+std::atomic<bool> g_first_run{false};
+}
+bool first_run() { return g_first_run.load(); }
+void set_first_run(bool first) { g_first_run.store(first); }
+
+namespace zoom {
+namespace {
+std::atomic<std::uint32_t> g_zoom{100};
+}
+std::uint32_t current() { return g_zoom.load(); }
+void set(std::uint32_t percent) { g_zoom.store(percent); }
+}  // namespace zoom
+
 float effective_width(std::optional<float> stored) {
   float w = stored && std::isfinite(*stored) ? *stored : ClientLayout::kDefaultWidth;
   if (w < ClientLayout::kDefaultWidth) return ClientLayout::kDefaultWidth;

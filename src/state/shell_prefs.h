@@ -55,6 +55,18 @@ JSON_TYPE(ClientLayout);
 
 // The stored zoom rounded to a multiple of ten (halves up) within 50 to 150; 100 when absent.
 std::uint32_t effective_zoom(std::optional<std::uint32_t> stored);
+// Whether this is the program's first start here: neither the onboarding marker nor the session
+// file existed when the entry looked. Set once by the entry.
+bool first_run();
+void set_first_run(bool first);
+
+// The interface zoom in percent for the whole process (100 at start); windows opened later are
+// sized by it.
+namespace zoom {
+std::uint32_t current();
+void set(std::uint32_t percent);
+}  // namespace zoom
+
 // A panel width within 264 to 560; 264 when absent or not finite.
 float effective_width(std::optional<float> stored);
 
