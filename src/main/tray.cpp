@@ -179,7 +179,6 @@ class Service {
     const instance::InstanceSender* sender = &sender_;
     o.registerMethod("GetLayout")
         .onInterface(kMenuInterface)
-        .withOutputParamNames("revision", "layout")
         .implementedAs([](std::int32_t, std::int32_t, const std::vector<std::string>&) {
           return std::make_tuple(std::uint32_t(1), menu_layout());
         });
