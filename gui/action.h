@@ -42,6 +42,8 @@ class ActionOf : public Action {
   std::unique_ptr<Action> clone() const override {
     return std::make_unique<D>(static_cast<const D&>(*this));
   }
+  // Lets an action type default its own comparison: `bool operator==(const D&) const = default;`.
+  bool operator==(const ActionOf&) const { return true; }
   bool equals(const Action& other) const override {
     if (other.type() != type()) return false;
     if constexpr (std::equality_comparable<D>)

@@ -6,6 +6,73 @@
 
 namespace gui {
 
+// ---- frame arena
+
+namespace {
+thread_local FrameArena* g_arena = nullptr;
+// Every element starts with a header saying where it came from.
+constexpr std::size_t kHeader = alignof(std::max_align_t);
+constexpr std::size_t kChunk = 256 * 1024;
+}  // namespace
+
+FrameArena::~FrameArena() {
+  for (auto& c : chunks_) ::operator delete(c.data);
+}
+
+void* FrameArena::allocate(std::size_t size) {
+  size = (size + kHeader - 1) / kHeader * kHeader;
+  while (current_ < chunks_.size() && chunks_[current_].used + size > chunks_[current_].size) ++current_;
+  if (current_ == chunks_.size()) {
+    std::size_t n = std::max(kChunk, size);
+    chunks_.push_back({static_cast<char*>(::operator new(n)), n, 0});
+  }
+  Chunk& c = chunks_[current_];
+  void* p = c.data + c.used;
+  c.used += size;
+  return p;
+}
+
+void FrameArena::reset() {
+  for (auto& c : chunks_) c.used = 0;
+  current_ = 0;
+}
+
+std::size_t FrameArena::used() const {
+  std::size_t n = 0;
+  for (auto& c : chunks_) n += c.used;
+  return n;
+}
+
+FrameArena* FrameArena::current() { return g_arena; }
+std::pmr::memory_resource* FrameArena::resource() {
+  return g_arena ? static_cast<std::pmr::memory_resource*>(g_arena) : std::pmr::new_delete_resource();
+}
+
+void* FrameArena::do_allocate(std::size_t bytes, std::size_t alignment) {
+  (void)alignment;  // every allocation is aligned to max_align_t
+  return allocate(bytes);
+}
+FrameArena::Scope::Scope(FrameArena* a) : previous(g_arena) { g_arena = a; }
+FrameArena::Scope::~Scope() { g_arena = previous; }
+
+void* Element::operator new(std::size_t size) {
+  char* p;
+  if (g_arena) {
+    p = static_cast<char*>(g_arena->allocate(size + kHeader));
+    p[0] = 1;
+  } else {
+    p = static_cast<char*>(::operator new(size + kHeader));
+    p[0] = 0;
+  }
+  return p + kHeader;
+}
+
+void Element::operator delete(void* ptr, std::size_t) {
+  if (!ptr) return;
+  char* p = static_cast<char*>(ptr) - kHeader;
+  if (p[0] == 0) ::operator delete(p);
+}
+
 // ---- AnyElement
 
 AnyElement::AnyElement(SharedString text) : e_(std::make_unique<TextElement>(std::move(text))) {}
@@ -139,66 +206,70 @@ Div&& Div::children(std::vector<AnyElement> v) {
   for (auto& e : v) child(std::move(e));
   return std::move(*this);
 }
-Div&& Div::hover(std::function<void(StyleRefinement&)> f) { hover_ = std::make_unique<StyleRefinement>(make_refinement(f)); return std::move(*this); }
-Div&& Div::active(std::function<void(StyleRefinement&)> f) { active_ = std::make_unique<StyleRefinement>(make_refinement(f)); return std::move(*this); }
-Div&& Div::focus(std::function<void(StyleRefinement&)> f) { focus_style_ = std::make_unique<StyleRefinement>(make_refinement(f)); return std::move(*this); }
+Div&& Div::hover(std::function<void(StyleRefinement&)> f) { ix().hover_ = std::make_unique<StyleRefinement>(make_refinement(f)); return std::move(*this); }
+Div&& Div::active(std::function<void(StyleRefinement&)> f) { ix().active_ = std::make_unique<StyleRefinement>(make_refinement(f)); return std::move(*this); }
+Div&& Div::focus(std::function<void(StyleRefinement&)> f) { ix().focus_style_ = std::make_unique<StyleRefinement>(make_refinement(f)); return std::move(*this); }
 Div&& Div::group_hover(SharedString g, std::function<void(StyleRefinement&)> f) {
-  group_hover_.emplace_back(std::move(g), make_refinement(f));
+  ix().group_hover_.emplace_back(std::move(g), make_refinement(f));
   return std::move(*this);
 }
 Div&& Div::drag_over_type(std::type_index t, std::function<void(StyleRefinement&)> f) {
-  drag_over_.emplace_back(t, make_refinement(f));
+  ix().drag_over_.emplace_back(t, make_refinement(f));
   return std::move(*this);
 }
-Div&& Div::on_mouse_down(MouseButton b, MouseDownFn f) { mouse_down_.emplace_back(b, DispatchPhase::Bubble, std::move(f)); return std::move(*this); }
-Div&& Div::capture_mouse_down(MouseButton b, MouseDownFn f) { mouse_down_.emplace_back(b, DispatchPhase::Capture, std::move(f)); return std::move(*this); }
-Div&& Div::on_mouse_up(MouseButton b, MouseUpFn f) { mouse_up_.emplace_back(b, DispatchPhase::Bubble, std::move(f)); return std::move(*this); }
-Div&& Div::capture_mouse_up(MouseButton b, MouseUpFn f) { mouse_up_.emplace_back(b, DispatchPhase::Capture, std::move(f)); return std::move(*this); }
-Div&& Div::on_mouse_down_out(MouseDownFn f) { mouse_down_out_.push_back(std::move(f)); return std::move(*this); }
-Div&& Div::on_mouse_move(MouseMoveFn f) { mouse_move_.push_back(std::move(f)); return std::move(*this); }
-Div&& Div::on_click(std::function<void(const ClickEvent&, Window&, App&)> f) { click_.push_back(std::move(f)); return std::move(*this); }
-Div&& Div::on_hover(std::function<void(const bool&, Window&, App&)> f) { hover_listener_ = std::move(f); return std::move(*this); }
-Div&& Div::on_scroll_wheel(std::function<void(const ScrollWheelEvent&, Window&, App&)> f) { scroll_.push_back(std::move(f)); return std::move(*this); }
+Div&& Div::on_mouse_down(MouseButton b, MouseDownFn f) { ix().mouse_down_.emplace_back(b, DispatchPhase::Bubble, std::move(f)); return std::move(*this); }
+Div&& Div::capture_mouse_down(MouseButton b, MouseDownFn f) { ix().mouse_down_.emplace_back(b, DispatchPhase::Capture, std::move(f)); return std::move(*this); }
+Div&& Div::on_mouse_up(MouseButton b, MouseUpFn f) { ix().mouse_up_.emplace_back(b, DispatchPhase::Bubble, std::move(f)); return std::move(*this); }
+Div&& Div::capture_mouse_up(MouseButton b, MouseUpFn f) { ix().mouse_up_.emplace_back(b, DispatchPhase::Capture, std::move(f)); return std::move(*this); }
+Div&& Div::on_mouse_down_out(MouseDownFn f) { ix().mouse_down_out_.push_back(std::move(f)); return std::move(*this); }
+Div&& Div::on_mouse_move(MouseMoveFn f) { ix().mouse_move_.push_back(std::move(f)); return std::move(*this); }
+Div&& Div::on_click(std::function<void(const ClickEvent&, Window&, App&)> f) { ix().click_.push_back(std::move(f)); return std::move(*this); }
+Div&& Div::on_hover(std::function<void(const bool&, Window&, App&)> f) { ix().hover_listener_ = std::move(f); return std::move(*this); }
+Div&& Div::on_scroll_wheel(std::function<void(const ScrollWheelEvent&, Window&, App&)> f) { ix().scroll_.push_back(std::move(f)); return std::move(*this); }
 Div&& Div::tooltip(std::function<AnyView(Window&, App&)> build) {
-  tooltip_ = [build = std::move(build)](Window& w, App& cx) { return AnyElement(build(w, cx)); };
+  ix().tooltip_ = [build = std::move(build)](Window& w, App& cx) { return AnyElement(build(w, cx)); };
   return std::move(*this);
 }
 Div&& Div::tooltip_text(SharedString text) {
   // A plain tooltip; the component kit styles its own through `tooltip`.
-  tooltip_ = [text = std::move(text)](Window&, App&) {
+  ix().tooltip_ = [text = std::move(text)](Window&, App&) {
     return AnyElement(div().id("tooltip").occlude().px_(px(8)).py(px(4)).rounded(px(4)).bg(rgb(0x202020))
                           .text_color(white()).text_size(px(12)).whitespace_nowrap().child(text));
   };
   return std::move(*this);
 }
-Div&& Div::can_drop(std::function<bool(std::type_index, const void*, Window&, App&)> p) { can_drop_ = std::move(p); return std::move(*this); }
-Div&& Div::on_key_down(std::function<void(const KeyDownEvent&, Window&, App&)> f) { key_down_.emplace_back(DispatchPhase::Bubble, std::move(f)); return std::move(*this); }
-Div&& Div::capture_key_down(std::function<void(const KeyDownEvent&, Window&, App&)> f) { key_down_.emplace_back(DispatchPhase::Capture, std::move(f)); return std::move(*this); }
-Div&& Div::on_key_up(std::function<void(const KeyUpEvent&, Window&, App&)> f) { key_up_.push_back(std::move(f)); return std::move(*this); }
-Div&& Div::on_focus(std::function<void(Window&, App&)> f) { on_focus_.push_back(std::move(f)); return std::move(*this); }
-Div&& Div::on_blur(std::function<void(Window&, App&)> f) { on_blur_.push_back(std::move(f)); return std::move(*this); }
-Div&& Div::on_focus_in(std::function<void(Window&, App&)> f) { on_focus_in_.push_back(std::move(f)); return std::move(*this); }
-Div&& Div::on_focus_out(std::function<void(Window&, App&)> f) { on_focus_out_.push_back(std::move(f)); return std::move(*this); }
+Div&& Div::can_drop(std::function<bool(std::type_index, const void*, Window&, App&)> p) { ix().can_drop_ = std::move(p); return std::move(*this); }
+Div&& Div::on_key_down(std::function<void(const KeyDownEvent&, Window&, App&)> f) { ix().key_down_.emplace_back(DispatchPhase::Bubble, std::move(f)); return std::move(*this); }
+Div&& Div::capture_key_down(std::function<void(const KeyDownEvent&, Window&, App&)> f) { ix().key_down_.emplace_back(DispatchPhase::Capture, std::move(f)); return std::move(*this); }
+Div&& Div::on_key_up(std::function<void(const KeyUpEvent&, Window&, App&)> f) { ix().key_up_.push_back(std::move(f)); return std::move(*this); }
+Div&& Div::on_focus(std::function<void(Window&, App&)> f) { ix().on_focus_.push_back(std::move(f)); return std::move(*this); }
+Div&& Div::on_blur(std::function<void(Window&, App&)> f) { ix().on_blur_.push_back(std::move(f)); return std::move(*this); }
+Div&& Div::on_focus_in(std::function<void(Window&, App&)> f) { ix().on_focus_in_.push_back(std::move(f)); return std::move(*this); }
+Div&& Div::on_focus_out(std::function<void(Window&, App&)> f) { ix().on_focus_out_.push_back(std::move(f)); return std::move(*this); }
 
 LayoutId Div::request_layout(Window& w, App& cx) {
   if (id_) w.push_element_id(*id_);
-  else w.push_element_id(SharedString(std::string_view("#")));
+  else w.push_anonymous_id();
   key_ = w.element_key();
-  computed_ = Style{};
+  // An element is laid out once: computed_ still holds the defaults here.
   computed_.refine(base_);
-  if (focus_style_ && focus_handle_ && focus_handle_->is_focused(w)) computed_.refine(*focus_style_);
-  bool hovered = w.is_key_hovered(key_);
-  if (hover_ && hovered) computed_.refine(*hover_);
-  for (auto& [g, r] : group_hover_)
-    if (w.is_group_hovered(g)) computed_.refine(r);
-  if (active_ && hovered && w.element_state<DivState>(key_).pressed) computed_.refine(*active_);
-  if (auto type = w.active_drag_type(); type && hovered)
-    for (auto& [t, r] : drag_over_)
-      if (t == *type) {
-        const auto* value = w.active_drag_value();
-        if (!can_drop_ || can_drop_(t, value ? value->get() : nullptr, w, cx)) computed_.refine(r);
-      }
-  w.push_text_style(computed_.text);
+  if (Interactivity* I = ix_.get()) {
+    if (I->focus_style_ && focus_handle_ && focus_handle_->is_focused(w)) computed_.refine(*I->focus_style_);
+    bool hovered = w.is_key_hovered(key_);
+    if (I->hover_ && hovered) computed_.refine(*I->hover_);
+    for (auto& [g, r] : I->group_hover_)
+      if (w.is_group_hovered(g)) computed_.refine(r);
+    if (I->active_ && hovered && w.element_state<DivState>(key_).pressed) computed_.refine(*I->active_);
+    if (auto type = w.active_drag_type(); type && hovered)
+      for (auto& [t, r] : I->drag_over_)
+        if (t == *type) {
+          const auto* value = w.active_drag_value();
+          if (!I->can_drop_ || I->can_drop_(t, value ? value->get() : nullptr, w, cx)) computed_.refine(r);
+        }
+  }
+  // Most divs set no text property: inherit without copying the text style.
+  const bool text_styled = !computed_.text.empty();
+  if (text_styled) w.push_text_style(computed_.text);
   LayoutId ids_small[16];
   std::vector<LayoutId> ids_big;
   std::span<const LayoutId> ids;
@@ -210,36 +281,45 @@ LayoutId Div::request_layout(Window& w, App& cx) {
     for (auto& c : children_) ids_big.push_back(c.request_layout(w, cx));
     ids = ids_big;
   }
-  w.pop_text_style();
+  if (text_styled) w.pop_text_style();
   w.pop_element_id();
   return w.layout_engine().request_layout(computed_, w.rem_size(), ids);
 }
 
 void Div::prepaint(Bounds<Pixels> bounds, Window& w, App& cx) {
   if (id_) w.record_bounds(*id_, bounds);
-  bool interactive = !mouse_down_.empty() || !mouse_up_.empty() || !mouse_down_out_.empty() || !mouse_move_.empty() ||
-                     !click_.empty() || hover_listener_ || hover_ || active_ || !scroll_.empty() || tooltip_ || drag_ ||
-                     !drag_moves_.empty() || !drops_.empty() || !drag_over_.empty() || group_ || occlude_ ||
-                     computed_.cursor || computed_.overflow_x == Overflow::Scroll || computed_.overflow_y == Overflow::Scroll;
+  Interactivity* I = ix_.get();
+  bool interactive = group_ || occlude_ || computed_.cursor || computed_.overflow_x == Overflow::Scroll ||
+                     computed_.overflow_y == Overflow::Scroll ||
+                     (I && (!I->mouse_down_.empty() || !I->mouse_up_.empty() || !I->mouse_down_out_.empty() ||
+                            !I->mouse_move_.empty() || !I->click_.empty() || I->hover_listener_ || I->hover_ || I->active_ ||
+                            !I->scroll_.empty() || I->tooltip_ || I->drag_ || !I->drag_moves_.empty() || !I->drops_.empty() ||
+                            !I->drag_over_.empty()));
   has_hitbox_ = interactive;
-  if (interactive) hitbox_ = w.insert_hitbox(bounds, occlude_, key_);
+  if (interactive) {
+    hitbox_ = w.insert_hitbox(bounds, occlude_, key_);
+    w.touch_element_state(key_);  // a press, a hover or a scroll offset outlives the frame
+  }
   if (group_) w.register_group(*group_, key_);
 
-  bool dispatch = key_context_ || focus_handle_ || !actions_.empty() || !key_down_.empty() || !key_up_.empty();
+  bool dispatch = key_context_ || focus_handle_ ||
+                  (I && (!I->actions_.empty() || !I->key_down_.empty() || !I->key_up_.empty()));
   if (dispatch) {
     auto& node = w.push_dispatch_node();
     if (key_context_) node.context = *key_context_;
     if (focus_handle_) node.focus = focus_handle_->id();
-    for (auto& a : actions_) node.actions.emplace_back(a.type, std::move(a.f));
-    for (auto& k : key_down_) node.key_down.push_back(std::move(k));
-    node.key_up = std::move(key_up_);
-    node.on_focus = std::move(on_focus_);
-    node.on_blur = std::move(on_blur_);
-    node.on_focus_in = std::move(on_focus_in_);
-    node.on_focus_out = std::move(on_focus_out_);
-    if (!click_.empty() && focus_handle_) {
+    if (I) {
+      for (auto& a : I->actions_) node.actions.emplace_back(a.type, std::move(a.f));
+      for (auto& k : I->key_down_) node.key_down.push_back(std::move(k));
+      node.key_up = std::move(I->key_up_);
+      node.on_focus = std::move(I->on_focus_);
+      node.on_blur = std::move(I->on_blur_);
+      node.on_focus_in = std::move(I->on_focus_in_);
+      node.on_focus_out = std::move(I->on_focus_out_);
+    }
+    if (I && !I->click_.empty() && focus_handle_) {
       // Enter or Space on the focused element is a click.
-      auto clicks = click_;
+      auto clicks = I->click_;
       FocusId fid = focus_handle_->id();
       node.key_down.emplace_back(DispatchPhase::Bubble, [clicks, fid](const KeyDownEvent& e, Window& w, App& cx) {
         if (w.focused() != fid || e.keystroke.modifiers.any()) return;
@@ -261,10 +341,6 @@ void Div::prepaint(Bounds<Pixels> bounds, Window& w, App& cx) {
   }
   Point<Pixels> scroll{};
   bool scrolls = computed_.overflow_x == Overflow::Scroll || computed_.overflow_y == Overflow::Scroll;
-  if (scrolls) {
-    Size<Pixels> content = w.layout_engine().content_size(children_.empty() ? 0 : 0);
-    (void)content;
-  }
   if (scrolls) {
     // Content extent: the union of the children's boxes.
     Pixels right = bounds.size.width, bottom = bounds.size.height;
@@ -301,8 +377,8 @@ void Div::prepaint(Bounds<Pixels> bounds, Window& w, App& cx) {
   if (clip_x || clip_y) w.pop_content_mask();
   if (dispatch) w.pop_dispatch_node();
 
-  if (tooltip_ && w.element_state<DivState>(key_).tooltip_visible && w.is_key_hovered(key_)) {
-    w.defer_draw(tooltip_(w, cx), w.mouse_position() + Point<Pixels>{px(0), px(20)}, 1000);
+  if (I && I->tooltip_ && w.is_key_hovered(key_) && w.element_state<DivState>(key_).tooltip_visible) {
+    w.defer_draw(I->tooltip_(w, cx), w.mouse_position() + Point<Pixels>{px(0), px(20)}, 1000);
   }
   (void)scroll;
 }
@@ -328,19 +404,21 @@ void Div::paint(Bounds<Pixels> bounds, Window& w, App& cx) {
   if (has_hitbox_) {
     if (computed_.cursor) w.set_cursor_style(*computed_.cursor, hitbox_);
     auto impl = std::make_shared<Impl>();
-    impl->mouse_down = std::move(mouse_down_);
-    impl->mouse_up = std::move(mouse_up_);
-    impl->mouse_down_out = std::move(mouse_down_out_);
-    impl->mouse_move = std::move(mouse_move_);
-    impl->click = std::move(click_);
-    impl->hover = std::move(hover_listener_);
-    impl->scroll = std::move(scroll_);
-    impl->drag = std::move(drag_);
-    impl->drag_moves = std::move(drag_moves_);
-    impl->drops = std::move(drops_);
-    impl->can_drop = std::move(can_drop_);
-    impl->tooltip = tooltip_;
-    impl->has_active_style = bool(active_);
+    if (Interactivity* I = ix_.get()) {
+      impl->mouse_down = std::move(I->mouse_down_);
+      impl->mouse_up = std::move(I->mouse_up_);
+      impl->mouse_down_out = std::move(I->mouse_down_out_);
+      impl->mouse_move = std::move(I->mouse_move_);
+      impl->click = std::move(I->click_);
+      impl->hover = std::move(I->hover_listener_);
+      impl->scroll = std::move(I->scroll_);
+      impl->drag = std::move(I->drag_);
+      impl->drag_moves = std::move(I->drag_moves_);
+      impl->drops = std::move(I->drops_);
+      impl->can_drop = std::move(I->can_drop_);
+      impl->tooltip = I->tooltip_;
+      impl->has_active_style = bool(I->active_);
+    }
     impl->scrollable_x = computed_.overflow_x == Overflow::Scroll;
     impl->scrollable_y = computed_.overflow_y == Overflow::Scroll;
     impl->scroll_handle = scroll_handle_;
@@ -481,7 +559,7 @@ struct TextElement::Shaped {
 };
 
 LayoutId TextElement::request_layout(Window& w, App& cx) {
-  auto sh = std::make_shared<Shaped>();
+  auto sh = std::allocate_shared<Shaped>(std::pmr::polymorphic_allocator<Shaped>(FrameArena::resource()));
   sh->style = w.text_style();
   Pixels rem = w.rem_size();
   sh->font_size = sh->style.font_size.resolve(rem, rem).value_or(rem);
@@ -492,9 +570,14 @@ LayoutId TextElement::request_layout(Window& w, App& cx) {
   FontRun run{text_.size(), sh->font};
   sh->line = ts.shape_line(text_, sh->font_size, std::span<const FontRun>(&run, 1));
   shaped_ = sh;
-  Style style;
+  static const Style kTextLeaf;
+  const Style& style = kTextLeaf;
   TextSystem* tsp = &ts;
-  return w.layout_engine().request_measured_layout(style, rem, [sh, tsp](OptionalSize known, OptionalSize avail) {
+  // The element (and its shaped text) lives until the frame ends, after layout: a raw pointer keeps
+  // the closure small enough for std::function to hold without allocating.
+  Shaped* shp = sh.get();
+  return w.layout_engine().request_measured_layout(style, rem, [shp, tsp](OptionalSize known, OptionalSize avail) {
+    Shaped* sh = shp;
     Pixels width = sh->line->width;
     std::size_t lines = 1;
     std::optional<Pixels> wrap_at = known.width ? known.width : avail.width;

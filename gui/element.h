@@ -3,6 +3,7 @@
 #include <any>
 #include <functional>
 #include <memory>
+#include <memory_resource>
 #include <optional>
 #include <typeindex>
 #include <vector>
@@ -16,8 +17,45 @@ namespace gui {
 
 class Window;
 
+// Elements live for one frame: while a window draws they come from its frame arena, which is
+// reset (not freed) after the frame, so building a tree allocates nothing once warmed up.
+class FrameArena : public std::pmr::memory_resource {
+ public:
+  FrameArena() = default;
+  FrameArena(const FrameArena&) = delete;
+  FrameArena& operator=(const FrameArena&) = delete;
+  ~FrameArena();
+  void* allocate(std::size_t size);
+  // Everything allocated is gone: only call once no element of the frame is alive.
+  void reset();
+  std::size_t used() const;
+
+  // The arena elements are allocated from on this thread (null: the heap).
+  static FrameArena* current();
+  // The arena as a memory resource for an element's own vectors; the heap outside a frame.
+  static std::pmr::memory_resource* resource();
+  struct Scope {
+    explicit Scope(FrameArena* a);
+    ~Scope();
+    FrameArena* previous;
+  };
+
+ private:
+  struct Chunk {
+    char* data;
+    std::size_t size, used;
+  };
+  void* do_allocate(std::size_t bytes, std::size_t alignment) override;
+  void do_deallocate(void*, std::size_t, std::size_t) override {}
+  bool do_is_equal(const std::pmr::memory_resource& o) const noexcept override { return this == &o; }
+  std::vector<Chunk> chunks_;
+  std::size_t current_ = 0;
+};
+
 class Element {
  public:
+  static void* operator new(std::size_t size);
+  static void operator delete(void* p, std::size_t size);
   virtual ~Element() = default;
   virtual LayoutId request_layout(Window& w, App& cx) = 0;
   // `bounds` are in window coordinates; register hitboxes, dispatch nodes and children here.
@@ -203,7 +241,7 @@ class Div : public Element, public Styled<Div> {
   template <class T>
   Div&& on_drag(T value, std::function<AnyView(const T&, Point<Pixels> offset, Window&, App&)> ghost) {
     auto v = std::make_shared<T>(std::move(value));
-    drag_ = DragSource{typeid(T), v, [v, ghost = std::move(ghost)](Point<Pixels> o, Window& w, App& cx) {
+    ix().drag_ = DragSource{typeid(T), v, [v, ghost = std::move(ghost)](Point<Pixels> o, Window& w, App& cx) {
                          return ghost(*v, o, w, cx);
                        }};
     return std::move(*this);
@@ -211,12 +249,12 @@ class Div : public Element, public Styled<Div> {
   // f(event, w, cx) on every move of a drag of T; `event.drag<T>()` is the value.
   template <class T>
   Div&& on_drag_move(std::function<void(const DragMoveEvent&, Window&, App&)> f) {
-    drag_moves_.push_back({typeid(T), std::move(f)});
+    ix().drag_moves_.push_back({typeid(T), std::move(f)});
     return std::move(*this);
   }
   template <class T>
   Div&& on_drop(std::function<void(const T&, Window&, App&)> f) {
-    drops_.push_back({typeid(T), [f = std::move(f)](const void* v, Window& w, App& cx) { f(*static_cast<const T*>(v), w, cx); }});
+    ix().drops_.push_back({typeid(T), [f = std::move(f)](const void* v, Window& w, App& cx) { f(*static_cast<const T*>(v), w, cx); }});
     return std::move(*this);
   }
   // Whether a drag (its type and value) may drop here; drag-over styles and drops follow it.
@@ -225,7 +263,7 @@ class Div : public Element, public Styled<Div> {
   // Keys, actions and focus.
   template <class A>
   Div&& on_action(std::function<void(const A&, Window&, App&)> f) {
-    actions_.push_back({typeid(A), [f = std::move(f)](const Action& a, Window& w, App& cx) { f(static_cast<const A&>(a), w, cx); }});
+    ix().actions_.push_back({typeid(A), [f = std::move(f)](const Action& a, Window& w, App& cx) { f(static_cast<const A&>(a), w, cx); }});
     return std::move(*this);
   }
   Div&& on_key_down(std::function<void(const KeyDownEvent&, Window&, App&)> f);
@@ -264,32 +302,42 @@ class Div : public Element, public Styled<Div> {
   friend struct Impl;
 
   StyleRefinement base_;
-  std::unique_ptr<StyleRefinement> hover_, active_, focus_style_;
-  std::vector<std::pair<SharedString, StyleRefinement>> group_hover_;
-  std::vector<std::pair<std::type_index, StyleRefinement>> drag_over_;
-  std::vector<AnyElement> children_;
+  std::pmr::vector<AnyElement> children_{FrameArena::resource()};
   std::optional<SharedString> id_, group_;
   std::optional<KeyContext> key_context_;
   std::optional<FocusHandle> focus_handle_;
   std::optional<ScrollHandle> scroll_handle_;
   bool occlude_ = false;
 
-  std::vector<std::tuple<MouseButton, DispatchPhase, MouseDownFn>> mouse_down_;
-  std::vector<std::tuple<MouseButton, DispatchPhase, MouseUpFn>> mouse_up_;
-  std::vector<MouseDownFn> mouse_down_out_;
-  std::vector<MouseMoveFn> mouse_move_;
-  std::vector<std::function<void(const ClickEvent&, Window&, App&)>> click_;
-  std::function<void(const bool&, Window&, App&)> hover_listener_;
-  std::vector<std::function<void(const ScrollWheelEvent&, Window&, App&)>> scroll_;
-  std::function<AnyElement(Window&, App&)> tooltip_;
-  std::optional<DragSource> drag_;
-  std::vector<TypedDragMove> drag_moves_;
-  std::vector<TypedDrop> drops_;
-  std::function<bool(std::type_index, const void*, Window&, App&)> can_drop_;
-  std::vector<TypedAction> actions_;
-  std::vector<std::pair<DispatchPhase, std::function<void(const KeyDownEvent&, Window&, App&)>>> key_down_;
-  std::vector<std::function<void(const KeyUpEvent&, Window&, App&)>> key_up_;
-  std::vector<std::function<void(Window&, App&)>> on_focus_, on_blur_, on_focus_in_, on_focus_out_;
+
+
+  // Listeners and state styles, made on first use: most divs have none.
+  struct Interactivity {
+    std::unique_ptr<StyleRefinement> hover_, active_, focus_style_;
+    std::vector<std::pair<SharedString, StyleRefinement>> group_hover_;
+    std::vector<std::pair<std::type_index, StyleRefinement>> drag_over_;
+    std::vector<std::tuple<MouseButton, DispatchPhase, MouseDownFn>> mouse_down_;
+    std::vector<std::tuple<MouseButton, DispatchPhase, MouseUpFn>> mouse_up_;
+    std::vector<MouseDownFn> mouse_down_out_;
+    std::vector<MouseMoveFn> mouse_move_;
+    std::vector<std::function<void(const ClickEvent&, Window&, App&)>> click_;
+    std::function<void(const bool&, Window&, App&)> hover_listener_;
+    std::vector<std::function<void(const ScrollWheelEvent&, Window&, App&)>> scroll_;
+    std::function<AnyElement(Window&, App&)> tooltip_;
+    std::optional<DragSource> drag_;
+    std::vector<TypedDragMove> drag_moves_;
+    std::vector<TypedDrop> drops_;
+    std::function<bool(std::type_index, const void*, Window&, App&)> can_drop_;
+    std::vector<TypedAction> actions_;
+    std::vector<std::pair<DispatchPhase, std::function<void(const KeyDownEvent&, Window&, App&)>>> key_down_;
+    std::vector<std::function<void(const KeyUpEvent&, Window&, App&)>> key_up_;
+    std::vector<std::function<void(Window&, App&)>> on_focus_, on_blur_, on_focus_in_, on_focus_out_;
+  };
+  std::unique_ptr<Interactivity> ix_;
+  Interactivity& ix() {
+    if (!ix_) ix_ = std::make_unique<Interactivity>();
+    return *ix_;
+  }
 
   // Frame state.
   Style computed_;

@@ -5,6 +5,7 @@
 
 namespace gui {
 
+
 namespace {
 Length rem_to_px(Length l, Pixels rem) {
   if (l.kind == Length::Kind::Rems) return Length(rem * l.value);
@@ -19,9 +20,29 @@ Pixels clamp_px(Pixels v, OptPx lo, OptPx hi) {
   return v;
 }
 float key(OptPx p) { return p ? p->value : -1.0f; }
-bool is_row(FlexDirection d) { return d == FlexDirection::Row || d == FlexDirection::RowReverse; }
-bool is_reverse(FlexDirection d) { return d == FlexDirection::RowReverse || d == FlexDirection::ColumnReverse; }
-OptPx sub(OptPx a, Pixels b) {
+// Vectors reused across calls: laying out thousands of nodes allocates nothing after warm-up.
+template <class T>
+struct Scratch {
+  static std::vector<std::vector<T>>& pool() {
+    thread_local std::vector<std::vector<T>> p;
+    return p;
+  }
+  std::vector<T> v;
+  Scratch() {
+    auto& p = pool();
+    if (!p.empty()) {
+      v = std::move(p.back());
+      p.pop_back();
+    }
+    v.clear();
+  }
+  ~Scratch() { pool().push_back(std::move(v)); }
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+};
+inline bool is_row(FlexDirection d) { return d == FlexDirection::Row || d == FlexDirection::RowReverse; }
+inline bool is_reverse(FlexDirection d) { return d == FlexDirection::RowReverse || d == FlexDirection::ColumnReverse; }
+inline OptPx sub(OptPx a, Pixels b) {
   if (!a) return std::nullopt;
   return max(px(0), *a - b);
 }
@@ -37,6 +58,9 @@ struct LayoutEngine::Resolved {
 
 void LayoutEngine::clear() {
   nodes_.clear();
+  boxes_.clear();
+  out_.clear();
+  caches_.clear();
   children_.clear();
   measures_.clear();
 }
@@ -60,12 +84,25 @@ LayoutId LayoutEngine::push_node(const Style& s, Pixels rem) {
   n.width = r(s.width), n.height = r(s.height);
   n.min_w = r(s.min_width), n.min_h = r(s.min_height), n.max_w = r(s.max_width), n.max_h = r(s.max_height);
   n.basis = r(s.flex_basis);
-  n.inset = {r(s.inset_top), r(s.inset_right), r(s.inset_bottom), r(s.inset_left)};
   n.margin = {r(s.margin_top), r(s.margin_right), r(s.margin_bottom), r(s.margin_left)};
-  n.padding = {r(s.padding_top), r(s.padding_right), r(s.padding_bottom), r(s.padding_left)};
-  n.border = {r(s.border_top), r(s.border_right), r(s.border_bottom), r(s.border_left)};
-  n.row_gap = r(s.row_gap), n.column_gap = r(s.column_gap);
+  NodeBox b;
+  b.inset = {r(s.inset_top), r(s.inset_right), r(s.inset_bottom), r(s.inset_left)};
+  b.padding = {r(s.padding_top), r(s.padding_right), r(s.padding_bottom), r(s.padding_left)};
+  b.border = {r(s.border_top), r(s.border_right), r(s.border_bottom), r(s.border_left)};
+  b.row_gap = r(s.row_gap), b.column_gap = r(s.column_gap);
+  // Boxes in plain pixels (nearly all) skip resolving at every visit.
+  auto is_px = [](const Length& l) { return l.kind == Length::Kind::Px; };
+  auto all_px = [&](const Edges<Length>& e) { return is_px(e.top) && is_px(e.right) && is_px(e.bottom) && is_px(e.left); };
+  b.fixed = all_px(b.padding) && all_px(b.border);
+  if (b.fixed) {
+    b.padding_px = {px(b.padding.top.value), px(b.padding.right.value), px(b.padding.bottom.value), px(b.padding.left.value)};
+    b.border_px = {px(b.border.top.value), px(b.border.right.value), px(b.border.bottom.value), px(b.border.left.value)};
+  }
+  n.margin_fixed = all_px(n.margin);
   nodes_.push_back(n);
+  boxes_.push_back(b);
+  out_.emplace_back();
+  caches_.emplace_back();
   return static_cast<LayoutId>(nodes_.size() - 1);
 }
 
@@ -79,6 +116,16 @@ LayoutId LayoutEngine::request_layout(const Style& style, Pixels rem, std::span<
 
 LayoutId LayoutEngine::request_measured_layout(const Style& style, Pixels rem, MeasureFn measure) {
   LayoutId id = push_node(style, rem);
+  {
+    // A leaf with no box of its own (text) is measured directly, without the box arithmetic.
+    Node& n = nodes_[id];
+    const NodeBox& b = boxes_[id];
+    auto zero = [](const Length& l) { return l.kind == Length::Kind::Px && l.value == 0; };
+    n.bare = n.width.is_auto() && n.height.is_auto() && n.min_w.is_auto() && n.min_h.is_auto() && n.max_w.is_auto() &&
+             n.max_h.is_auto() && !n.aspect_ratio && zero(b.padding.top) && zero(b.padding.right) &&
+             zero(b.padding.bottom) && zero(b.padding.left) && zero(b.border.top) && zero(b.border.right) &&
+             zero(b.border.bottom) && zero(b.border.left);
+  }
   nodes_[id].measure = static_cast<int32_t>(measures_.size());
   measures_.push_back(std::move(measure));
   return id;
@@ -86,35 +133,49 @@ LayoutId LayoutEngine::request_measured_layout(const Style& style, Pixels rem, M
 
 void LayoutEngine::compute_layout(LayoutId root, OptionalSize available) {
   Size<Pixels> size = compute(root, {}, available, available, true);
-  nodes_[root].rel = {{}, size};
+  out_[root].rel = {{}, size};
   finish(root, {});
 }
 
 void LayoutEngine::finish(LayoutId id, Point<Pixels> origin) {
-  Node& n = nodes_[id];
-  n.abs = {origin + n.rel.origin, n.rel.size};
-  for (uint32_t i = 0; i < n.child_count; ++i) finish(children_[n.first_child + i], n.abs.origin);
+  const Node& n = nodes_[id];
+  NodeOut& o = out_[id];
+  o.abs = {origin + o.rel.origin, o.rel.size};
+  for (uint32_t i = 0; i < n.child_count; ++i) finish(children_[n.first_child + i], o.abs.origin);
 }
 
 Size<Pixels> LayoutEngine::compute(LayoutId id, OptionalSize known, OptionalSize parent, OptionalSize available,
                                    bool layout, bool content_only) {
   Node& n = nodes_[id];
+  if (n.bare) {
+    Size<Pixels> content = measures_[n.measure](known, available);
+    Size<Pixels> out{known.width.value_or(content.width), known.height.value_or(content.height)};
+    if (layout) out_[id].content = out;
+    return out;
+  }
   // Content-only probes (the automatic minimum size) get their own cache keys.
   const float ck = content_only ? -2.0f : 0.0f;
   if (!layout) {
-    for (int i = 0; i < n.cache_len; ++i) {
-      auto& c = n.cache[i];
+    const NodeCache& nc = caches_[id];
+    for (int i = 0; i < nc.len; ++i) {
+      auto& c = nc.entries[i];
       if (c.kw == key(known.width) + ck && c.kh == key(known.height) && c.aw == key(available.width) &&
           c.ah == key(available.height))
         return c.size;
     }
   }
   Resolved r;
+  const NodeBox& box = boxes_[id];
   // Padding and borders resolve against the containing block's width, as in CSS.
-  r.padding = {res0(n.padding.top, parent.width), res0(n.padding.right, parent.width),
-               res0(n.padding.bottom, parent.width), res0(n.padding.left, parent.width)};
-  r.border = {res0(n.border.top, parent.width), res0(n.border.right, parent.width),
-              res0(n.border.bottom, parent.width), res0(n.border.left, parent.width)};
+  if (box.fixed) {
+    r.padding = box.padding_px;
+    r.border = box.border_px;
+  } else {
+    r.padding = {res0(box.padding.top, parent.width), res0(box.padding.right, parent.width),
+                 res0(box.padding.bottom, parent.width), res0(box.padding.left, parent.width)};
+    r.border = {res0(box.border.top, parent.width), res0(box.border.right, parent.width),
+                res0(box.border.bottom, parent.width), res0(box.border.left, parent.width)};
+  }
   r.min_w = res(n.min_w, parent.width), r.max_w = res(n.max_w, parent.width);
   r.min_h = res(n.min_h, parent.height), r.max_h = res(n.max_h, parent.height);
   r.width = known.width ? known.width : content_only ? std::nullopt : res(n.width, parent.width);
@@ -139,23 +200,23 @@ Size<Pixels> LayoutEngine::compute(LayoutId id, OptionalSize known, OptionalSize
     out.height = r.height ? *r.height : max(clamp_px(content.height + r.pb_h(), r.min_h, r.max_h), r.pb_h());
     if (n.aspect_ratio && !known.height && !res(n.height, parent.height) && *n.aspect_ratio > 0)
       out.height = out.width / *n.aspect_ratio;
-    n.content = out;
+    out_[id].content = out;
   } else {
     out = compute_flex(id, r, {r.width, r.height}, available, layout);
   }
 
   if (!layout) {
-    Node& m = nodes_[id];
-    m.cache[m.cache_next] = {key(known.width) + ck, key(known.height), key(available.width), key(available.height), out};
-    m.cache_next = static_cast<uint8_t>((m.cache_next + 1) % m.cache.size());
-    m.cache_len = static_cast<uint8_t>(std::min<std::size_t>(m.cache_len + 1, m.cache.size()));
+    NodeCache& m = caches_[id];
+    m.entries[m.next] = {key(known.width) + ck, key(known.height), key(available.width), key(available.height), out};
+    m.next = static_cast<uint8_t>((m.next + 1) % m.entries.size());
+    m.len = static_cast<uint8_t>(std::min<std::size_t>(m.len + 1, m.entries.size()));
   }
   return out;
 }
 
 Size<Pixels> LayoutEngine::compute_flex(LayoutId id, const Resolved& r, OptionalSize own, OptionalSize available,
                                         bool layout) {
-  const Node n = nodes_[id];  // a copy: compute() on children may grow nodes_? (it does not, but stay safe)
+  const Node& n = nodes_[id];  // nodes_ does not grow while laying out
   const bool row = is_row(n.direction);
   auto main_of = [&](auto s) { return row ? s.width : s.height; };
   auto cross_of = [&](auto s) { return row ? s.height : s.width; };
@@ -171,9 +232,9 @@ Size<Pixels> LayoutEngine::compute_flex(LayoutId id, const Resolved& r, Optional
     if (mx) avail_main = min(avail_main.value_or(*mx - pb_main), *mx - pb_main);
   }
   OptionalSize inner_parent = row ? OptionalSize{inner_main, inner_cross} : OptionalSize{inner_cross, inner_main};
-  OptionalSize inner_avail = row ? OptionalSize{avail_main, avail_cross} : OptionalSize{avail_cross, avail_main};
-  Pixels gap_main = res0(row ? n.column_gap : n.row_gap, inner_main);
-  Pixels gap_cross = res0(row ? n.row_gap : n.column_gap, inner_cross);
+  const NodeBox& nbox = boxes_[id];
+  Pixels gap_main = res0(row ? nbox.column_gap : nbox.row_gap, inner_main);
+  Pixels gap_cross = res0(row ? nbox.row_gap : nbox.column_gap, inner_cross);
 
   struct Item {
     LayoutId id;
@@ -185,15 +246,16 @@ Size<Pixels> LayoutEngine::compute_flex(LayoutId id, const Resolved& r, Optional
     bool stretch = false;
     Point<Pixels> pos;
   };
-  std::vector<Item> items;
-  items.reserve(n.child_count);
-  std::vector<LayoutId> absolutes;
+  Scratch<Item> items_scratch;
+  Scratch<LayoutId> absolutes_scratch;
+  std::vector<Item>& items = items_scratch.v;
+  std::vector<LayoutId>& absolutes = absolutes_scratch.v;
 
   for (uint32_t i = 0; i < n.child_count; ++i) {
     LayoutId cid = children_[n.first_child + i];
     const Node& c = nodes_[cid];
     if (c.display == Display::None) {
-      nodes_[cid].rel = {};
+      out_[cid].rel = {};
       continue;
     }
     if (c.position == Position::Absolute) {
@@ -208,10 +270,15 @@ Size<Pixels> LayoutEngine::compute_flex(LayoutId id, const Resolved& r, Optional
     const Length& me = row ? c.margin.right : c.margin.bottom;
     const Length& cs = row ? c.margin.top : c.margin.left;
     const Length& ce = row ? c.margin.bottom : c.margin.right;
-    it.auto_main_start = ms.is_auto(), it.auto_main_end = me.is_auto();
-    it.auto_cross_start = cs.is_auto(), it.auto_cross_end = ce.is_auto();
-    it.m_main_start = res0(ms, mref), it.m_main_end = res0(me, mref);
-    it.m_cross_start = res0(cs, mref), it.m_cross_end = res0(ce, mref);
+    if (c.margin_fixed) {
+      it.m_main_start = px(ms.value), it.m_main_end = px(me.value);
+      it.m_cross_start = px(cs.value), it.m_cross_end = px(ce.value);
+    } else {
+      it.auto_main_start = ms.is_auto(), it.auto_main_end = me.is_auto();
+      it.auto_cross_start = cs.is_auto(), it.auto_cross_end = ce.is_auto();
+      it.m_main_start = res0(ms, mref), it.m_main_end = res0(me, mref);
+      it.m_cross_start = res0(cs, mref), it.m_cross_end = res0(ce, mref);
+    }
     it.min_main = res(row ? c.min_w : c.min_h, main_of(inner_parent));
     it.max_main = res(row ? c.max_w : c.max_h, main_of(inner_parent));
     it.min_cross = res(row ? c.min_h : c.min_w, cross_of(inner_parent));
@@ -240,7 +307,8 @@ Size<Pixels> LayoutEngine::compute_flex(LayoutId id, const Resolved& r, Optional
     std::size_t begin, end;
     Pixels cross;
   };
-  std::vector<Line> lines;
+  Scratch<Line> lines_scratch;
+  std::vector<Line>& lines = lines_scratch.v;
   const bool wrap = n.wrap != FlexWrap::NoWrap && avail_main;
   {
     std::size_t begin = 0;
@@ -339,6 +407,9 @@ Size<Pixels> LayoutEngine::compute_flex(LayoutId id, const Resolved& r, Optional
       it.stretch = !cross && align == AlignItems::Stretch && !it.auto_cross_start && !it.auto_cross_end;
       if (cross) {
         it.cross = clamp_px(*cross, it.min_cross, it.max_cross);
+      } else if (it.stretch && inner_cross && lines.size() == 1) {
+        // Stretched to a known line: no need to measure.
+        it.cross = clamp_px(max(px(0), *inner_cross - it.m_cross_start - it.m_cross_end), it.min_cross, it.max_cross);
       } else {
         OptionalSize k = row ? OptionalSize{it.target, std::nullopt} : OptionalSize{std::nullopt, it.target};
         if (it.stretch && inner_cross && lines.size() == 1) {
@@ -452,17 +523,22 @@ Size<Pixels> LayoutEngine::compute_flex(LayoutId id, const Resolved& r, Optional
       }
       if (is_reverse(n.direction)) main_pos = final_inner_main - main_pos - it.target;
       Size<Pixels> child_size = row ? Size<Pixels>{it.target, cross} : Size<Pixels>{cross, it.target};
-      Size<Pixels> got = compute(it.id, {child_size.width, child_size.height}, final_parent,
-                                 {child_size.width, child_size.height}, true);
+      Size<Pixels> got;
+      if (c.bare) {
+        // A text leaf has nothing inside to place: its size is final.
+        got = child_size;
+        out_[it.id].content = child_size;
+      } else {
+        got = compute(it.id, {child_size.width, child_size.height}, final_parent, {child_size.width, child_size.height}, true);
+      }
       Point<Pixels> origin = row ? Point<Pixels>{origin_main + main_pos, origin_cross + line_pos + cpos}
                                  : Point<Pixels>{origin_cross + line_pos + cpos, origin_main + main_pos};
       // Relative offsets (insets of a relatively positioned item).
-      Pixels dx = res(c.inset.left, final_parent.width) ? res0(c.inset.left, final_parent.width)
-                                                         : -res0(c.inset.right, final_parent.width);
-      Pixels dy = res(c.inset.top, final_parent.height) ? res0(c.inset.top, final_parent.height)
-                                                         : -res0(c.inset.bottom, final_parent.height);
+      const Edges<Length>& ci = boxes_[it.id].inset;
+      Pixels dx = res(ci.left, final_parent.width) ? res0(ci.left, final_parent.width) : -res0(ci.right, final_parent.width);
+      Pixels dy = res(ci.top, final_parent.height) ? res0(ci.top, final_parent.height) : -res0(ci.bottom, final_parent.height);
       origin += Point<Pixels>{dx, dy};
-      nodes_[it.id].rel = {origin, got};
+      out_[it.id].rel = {origin, got};
       max_main_extent = max(max_main_extent, main_pos + it.target + it.m_main_end);
       max_cross_extent = max(max_cross_extent, line_pos + cpos + cross + it.m_cross_end);
     }
@@ -472,7 +548,7 @@ Size<Pixels> LayoutEngine::compute_flex(LayoutId id, const Resolved& r, Optional
   for (LayoutId a : absolutes) layout_absolute(id, a, size, r);
 
   Size<Pixels> content_box = row ? Size<Pixels>{max_main_extent, max_cross_extent} : Size<Pixels>{max_cross_extent, max_main_extent};
-  nodes_[id].content = {content_box.width + r.pb_w(), content_box.height + r.pb_h()};
+  out_[id].content = {content_box.width + r.pb_w(), content_box.height + r.pb_h()};
   return size;
 }
 
@@ -482,8 +558,9 @@ void LayoutEngine::layout_absolute(LayoutId, LayoutId cid, Size<Pixels> size, co
   Pixels cb_w = size.width - pr.border.left - pr.border.right;
   Pixels cb_h = size.height - pr.border.top - pr.border.bottom;
   OptionalSize cb{cb_w, cb_h};
-  OptPx l = res(c.inset.left, cb_w), rr = res(c.inset.right, cb_w);
-  OptPx t = res(c.inset.top, cb_h), b = res(c.inset.bottom, cb_h);
+  const Edges<Length>& ci = boxes_[cid].inset;
+  OptPx l = res(ci.left, cb_w), rr = res(ci.right, cb_w);
+  OptPx t = res(ci.top, cb_h), b = res(ci.bottom, cb_h);
   Pixels ml = res0(c.margin.left, cb_w), mr = res0(c.margin.right, cb_w);
   Pixels mt = res0(c.margin.top, cb_w), mb = res0(c.margin.bottom, cb_w);
   OptPx w = res(c.width, cb_w), h = res(c.height, cb_h);
@@ -499,7 +576,7 @@ void LayoutEngine::layout_absolute(LayoutId, LayoutId cid, Size<Pixels> size, co
                : rr ? size.width - pr.border.right - *rr - mr - got.width : pr.border.left + pr.padding.left + ml;
   Pixels y = t ? pr.border.top + *t + mt
                : b ? size.height - pr.border.bottom - *b - mb - got.height : pr.border.top + pr.padding.top + mt;
-  nodes_[cid].rel = {{x, y}, got};
+  out_[cid].rel = {{x, y}, got};
 }
 
 }  // namespace gui

@@ -30,9 +30,9 @@ class LayoutEngine {
   void compute_layout(LayoutId root, OptionalSize available);
 
   // Bounds relative to the root of the computed tree.
-  Bounds<Pixels> bounds(LayoutId id) const { return nodes_[id].abs; }
+  Bounds<Pixels> bounds(LayoutId id) const { return out_[id].abs; }
   // The size the children occupy, padding included (what a scroll container can scroll).
-  Size<Pixels> content_size(LayoutId id) const { return nodes_[id].content; }
+  Size<Pixels> content_size(LayoutId id) const { return out_[id].content; }
   std::size_t node_count() const { return nodes_.size(); }
 
  private:
@@ -55,16 +55,28 @@ class LayoutEngine {
     std::optional<float> aspect_ratio;
     // Lengths with rems resolved to pixels; relative ones stay relative.
     Length width, height, min_w, min_h, max_w, max_h, basis;
-    Edges<Length> inset, margin, padding, border;
-    Length row_gap, column_gap;
+    Edges<Length> margin;
 
     uint32_t first_child = 0, child_count = 0;
     int32_t measure = -1;
+    bool bare = false;
+    bool margin_fixed = false;  // no auto or relative margin
+  };
+  // Kept apart from Node, which a parent reads for every child: fewer cache lines per visit.
+  struct NodeBox {
+    Edges<Length> inset, padding, border;
+    Length row_gap, column_gap;
+    bool fixed = false;  // padding and border all in pixels, as below
+    Edges<Pixels> padding_px, border_px;
+  };
+  struct NodeOut {
     Bounds<Pixels> rel;
     Bounds<Pixels> abs;
     Size<Pixels> content;
-    std::array<CacheEntry, 3> cache;
-    uint8_t cache_len = 0, cache_next = 0;
+  };
+  struct NodeCache {
+    std::array<CacheEntry, 3> entries;
+    uint8_t len = 0, next = 0;
   };
 
   LayoutId push_node(const Style& style, Pixels rem);
@@ -75,6 +87,9 @@ class LayoutEngine {
   void finish(LayoutId id, Point<Pixels> origin);
 
   std::vector<Node> nodes_;
+  std::vector<NodeBox> boxes_;
+  std::vector<NodeOut> out_;
+  std::vector<NodeCache> caches_;
   std::vector<LayoutId> children_;
   std::vector<MeasureFn> measures_;
 };

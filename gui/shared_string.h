@@ -29,6 +29,7 @@ class SharedString {
 
   friend bool operator==(const SharedString& a, const SharedString& b) { return a.view_ == b.view_; }
   friend bool operator==(const SharedString& a, std::string_view b) { return a.view_ == b; }
+  friend bool operator==(const SharedString& a, const char* b) { return a.view_ == std::string_view(b); }
   friend auto operator<=>(const SharedString& a, const SharedString& b) { return a.view_ <=> b.view_; }
 
  private:

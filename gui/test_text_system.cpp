@@ -19,6 +19,18 @@ FontId FixedAdvanceTextSystem::resolve_font(const Font& font) {
 std::shared_ptr<const LineLayout> FixedAdvanceTextSystem::shape_line(const SharedString& text, Pixels font_size,
                                                                      std::span<const FontRun> runs,
                                                                      std::optional<Pixels> force_advance) {
+  Key key{text, font_size.value, force_advance ? force_advance->value : -1.0f, {}, 0, {}};
+  for (auto& r : runs) {
+    if (key.run_count < key.runs.size()) key.runs[key.run_count] = {r.len, r.font.value};
+    else key.more.emplace_back(r.len, r.font.value);
+    ++key.run_count;
+  }
+  if (auto it = current_.find(key); it != current_.end()) return it->second;
+  if (auto it = previous_.find(key); it != previous_.end()) {
+    auto line = it->second;
+    current_.emplace(std::move(key), line);
+    return line;
+  }
   ++shaped_;
   auto line = std::make_shared<LineLayout>();
   line->text = text;
@@ -45,7 +57,22 @@ std::shared_ptr<const LineLayout> FixedAdvanceTextSystem::shape_line(const Share
   }
   line->runs.push_back(std::move(current));
   line->width = x;
+  current_.emplace(std::move(key), line);
   return line;
+}
+
+std::size_t FixedAdvanceTextSystem::KeyHash::operator()(const Key& k) const noexcept {
+  std::size_t h = std::hash<std::string_view>()(k.text.view());
+  h ^= std::hash<float>()(k.size) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+  h ^= std::hash<float>()(k.advance) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+  for (uint32_t i = 0; i < k.run_count && i < k.runs.size(); ++i)
+    h ^= (k.runs[i].first * 31 + k.runs[i].second) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+  return h;
+}
+
+void FixedAdvanceTextSystem::end_frame() {
+  previous_ = std::move(current_);
+  current_.clear();
 }
 
 std::vector<WrapBoundary> FixedAdvanceTextSystem::wrap_line(const LineLayout& line, Pixels wrap_width) {

@@ -86,6 +86,7 @@ void Window::install_callbacks() {
     refresh();
   };
   cb.on_should_close = [] { return true; };
+  cb.on_appearance_change = [this](Appearance a) { app_.set_appearance(a); };
   cb.on_close = [this] { app_.dispatcher().dispatch_on_main([app = &app_, id = id_] { app->close_window(id); }); };
   platform_->set_callbacks(std::move(cb));
 }
@@ -483,7 +484,14 @@ Bounds<Pixels> Window::layout_bounds(LayoutId id) const {
   return b.offset(offsets_.back());
 }
 
-void Window::push_element_id(const SharedString& id) { id_stack_.push_back(hash_combine(element_key(), id.view())); }
+void Window::push_element_id(const SharedString& id) { id_stack_.push_back({hash_combine(element_key(), id.view()), 0}); }
+
+void Window::push_anonymous_id() {
+  uint32_t& n = id_stack_.empty() ? root_anonymous_ : id_stack_.back().anonymous_children;
+  // Mixed so that it never equals the key of a named child ("#" keeps the two apart).
+  uint64_t k = hash_combine(element_key(), "#") ^ ((uint64_t(n++) + 1) * 0x9e3779b97f4a7c15ull);
+  id_stack_.push_back({k ? k : 1, 0});
+}
 void Window::pop_element_id() { id_stack_.pop_back(); }
 
 void Window::push_text_style(const TextStyleRefinement& r) {
@@ -549,6 +557,7 @@ void Window::draw() {
   input_handlers_.clear();
   deferred_.clear();
   id_stack_.clear();
+  root_anonymous_ = 0;
   cursor_.reset();
   cursor_hitbox_ = 0;
   TextStyle base;
@@ -557,13 +566,23 @@ void Window::draw() {
   masks_.assign(1, ContentMask{scale(Bounds<Pixels>{{}, viewport_}, scale_)});
   opacities_.assign(1, 1.0f);
 
+  auto t0 = Clock::now();
+  FrameArena::Scope arena_scope(&arena_);
   app_.update([&](App& cx) {
     dependencies_.insert(root_.id());
     AnyElement root = root_.render(*this, cx);
     OptionalSize avail{viewport_.width, viewport_.height};
     // The window's own dispatch node: the root of every path.
     push_dispatch_node();
-    root.layout_and_prepaint(*this, cx, {}, avail);
+    LayoutId root_id = root.request_layout(*this, cx);
+    auto t1 = Clock::now();
+    layout_.compute_layout(root_id, avail);
+    auto t2 = Clock::now();
+    root.prepaint_at(*this, cx, {});
+    auto t3 = Clock::now();
+    timings_.build = t1 - t0;
+    timings_.layout = t2 - t1;
+    timings_.prepaint = t3 - t2;
     // Deferred elements (menus, popovers) go on top, lowest priority first.
     std::stable_sort(deferred_.begin(), deferred_.end(), [](auto& a, auto& b) { return a.priority < b.priority; });
     std::vector<AnyElement> overlays;
@@ -581,18 +600,32 @@ void Window::draw() {
     }
     dispatch_stack_.clear();
     hit_test();
+    auto t4 = Clock::now();
     root.paint(*this, cx);
     for (auto& o : overlays) o.paint(*this, cx);
+    timings_.paint = Clock::now() - t4;
   });
+  // Every element of the frame is gone by now.
+  arena_.reset();
+  auto t5 = Clock::now();
   for (std::size_t i = 0; i < dispatch_nodes_.size(); ++i)
     if (dispatch_nodes_[i].focus) focus_nodes_[dispatch_nodes_[i].focus] = static_cast<int>(i);
   // Element state not used by this frame is dropped.
   std::erase_if(states_, [&](const auto& kv) { return kv.second.frame != frame_; });
   scene_.finish();
-  if (cursor_) app_.platform().set_cursor_style(*cursor_);
-  platform_->set_input_handler(input_handler() ? input_proxy_.get() : nullptr);
+  app_.platform().set_cursor_style(cursor_.value_or(CursorStyle::Arrow));
+  if (PlatformInputHandler* h = input_handler()) {
+    platform_->set_input_handler(input_proxy_.get());
+    // The input method's candidate window follows the caret.
+    if (auto sel = h->selected_text_range())
+      if (auto b = h->bounds_for_range(*sel)) platform_->update_ime_position(*b);
+  } else {
+    platform_->set_input_handler(nullptr);
+  }
   platform_->draw(scene_);
   app_.text_system().end_frame();
+  timings_.total = Clock::now() - t0;
+  (void)t5;
   drawing_ = false;
   if (dirty_) platform_->request_frame();
   auto callbacks = std::move(after_frame_);
@@ -604,9 +637,10 @@ void Window::draw() {
 }
 
 std::optional<Bounds<Pixels>> Window::bounds_of(std::string_view element_id) const {
-  auto it = element_bounds_.find(SharedString(element_id));
-  if (it == element_bounds_.end()) return std::nullopt;
-  return it->second;
+  // The last element drawn with the id wins (an overlay over the tree).
+  for (auto it = element_bounds_.rbegin(); it != element_bounds_.rend(); ++it)
+    if (it->first == element_id) return it->second;
+  return std::nullopt;
 }
 
 // ---- painting

@@ -88,6 +88,11 @@ class Window {
   // ---- the frame
   void draw();
   const Scene& scene() const { return scene_; }
+  // Where the last frame's time went (wall clock).
+  struct FrameTimings {
+    Duration build, layout, prepaint, paint, total;
+  };
+  const FrameTimings& last_frame_timings() const { return timings_; }
   uint64_t frame_count() const { return frame_; }
   // The bounds an element with this id had in the last frame (its last id component).
   std::optional<Bounds<Pixels>> bounds_of(std::string_view element_id) const;
@@ -98,8 +103,14 @@ class Window {
   void dependencies_hook(EntityId id) { dependencies_.insert(id); }
   Bounds<Pixels> layout_bounds(LayoutId id) const;
   void push_element_id(const SharedString& id);
+  // An element without an id: keyed by its position among its parent's anonymous children.
+  void push_anonymous_id();
   void pop_element_id();
-  uint64_t element_key() const { return id_stack_.empty() ? 0 : id_stack_.back(); }
+  uint64_t element_key() const { return id_stack_.empty() ? 0 : id_stack_.back().key; }
+  // Keeps the state under `key` for another frame without making it.
+  void touch_element_state(uint64_t key) {
+    if (auto it = states_.find(key); it != states_.end()) it->second.frame = frame_;
+  }
   // State kept across frames under the current element id path (default-made on first use).
   template <class S>
   S& element_state(uint64_t key) {
@@ -127,7 +138,7 @@ class Window {
   bool is_key_hovered(uint64_t key) const { return key && hovered_keys_.count(key); }
   bool is_group_hovered(const SharedString& group) const;
   void register_group(const SharedString& group, uint64_t key);
-  void record_bounds(const SharedString& id, Bounds<Pixels> bounds) { element_bounds_[id] = bounds; }
+  void record_bounds(const SharedString& id, Bounds<Pixels> bounds) { element_bounds_.emplace_back(id, bounds); }
 
   using MouseListener = std::function<void(const PlatformInput&, DispatchPhase, Window&, App&)>;
   void on_mouse_event(MouseListener f) { mouse_listeners_.push_back(std::move(f)); }
@@ -214,6 +225,7 @@ class Window {
   bool drawing_ = false;
   bool animation_requested_ = false;
   uint64_t frame_ = 0;
+  FrameTimings timings_{};
 
   std::optional<FocusId> focused_;
   std::vector<Keystroke> pending_keys_;
@@ -228,8 +240,14 @@ class Window {
   // The frame.
   Scene scene_;
   LayoutEngine layout_;
+  FrameArena arena_;
   std::unordered_set<EntityId> dependencies_;
-  std::vector<uint64_t> id_stack_;
+  struct IdEntry {
+    uint64_t key;
+    uint32_t anonymous_children;
+  };
+  std::vector<IdEntry> id_stack_;
+  uint32_t root_anonymous_ = 0;
   std::unordered_map<uint64_t, StateSlot> states_;
   std::vector<TextStyle> text_styles_;
   std::vector<Point<Pixels>> offsets_{Point<Pixels>{}};
@@ -239,7 +257,7 @@ class Window {
   std::vector<HitboxId> hovered_hitboxes_;
   std::unordered_set<uint64_t> hovered_keys_;
   std::unordered_map<SharedString, uint64_t> groups_, prev_groups_;
-  std::unordered_map<SharedString, Bounds<Pixels>> element_bounds_;
+  std::vector<std::pair<SharedString, Bounds<Pixels>>> element_bounds_;
   std::vector<MouseListener> mouse_listeners_;
   std::vector<DispatchNode> dispatch_nodes_;
   std::vector<int> dispatch_stack_;

@@ -193,7 +193,9 @@ TEST(Channels, ManyThreadsSendOneTaskReceives) {
 TEST(Channels, TryReceiveAndRaceAgainstATimer) {
   gui::TestApp t;
   gui::App& app = t.app();
-  auto [tx, rx] = gui::channel<std::string>();
+  auto ch = gui::channel<std::string>();
+  auto& tx = ch.first;
+  auto& rx = ch.second;
   EXPECT_FALSE(rx.try_recv());
   tx.send("a");
   EXPECT_EQ(rx.try_recv(), "a");

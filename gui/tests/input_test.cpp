@@ -366,6 +366,20 @@ TEST(Elements, TextInputGoesToTheFocusedHandlesInputHandler) {
   EXPECT_NE(f.t.platform().windows[0]->input_handler, nullptr);
 }
 
+TEST(Windows, AppearanceChangesReachObservers) {
+  gui::TestApp t;
+  gui::App& app = t.app();
+  auto view = app.new_entity<Tree>([](auto&) { return Tree{[](gui::Window&, auto&) { return gui::AnyElement(gui::div()); }}; });
+  auto window = t.open_window([&](gui::Window&, gui::App&) { return gui::AnyView(view); });
+  (void)window;
+  int changes = 0;
+  auto sub = app.observe_appearance([&](gui::App&) { ++changes; });
+  t.platform().windows[0]->callbacks.on_appearance_change(gui::Appearance::Light);
+  t.platform().windows[0]->callbacks.on_appearance_change(gui::Appearance::Light);
+  EXPECT_EQ(app.appearance(), gui::Appearance::Light);
+  EXPECT_EQ(changes, 1);
+}
+
 TEST(Windows, OpenReplaceListActivateClose) {
   gui::TestApp t;
   gui::App& app = t.app();
@@ -392,6 +406,86 @@ TEST(Windows, OpenReplaceListActivateClose) {
   app.close_window(w1.id());
   EXPECT_EQ(app.windows(), std::vector<gui::WindowId>{w2.id()});
   EXPECT_FALSE(app.active_window());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Colors, HslaAndRgbaRoundTrip) {
+  struct Case {
+    uint32_t hex;
+    float r, g, b;
+  } cases[] = {{0xff0000, 1, 0, 0}, {0x00ff00, 0, 1, 0}, {0x3388ff, 0.2f, 0.5333f, 1}, {0x808080, 0.502f, 0.502f, 0.502f}};
+  for (auto& c : cases) {
+    gui::Rgba x = gui::rgb(c.hex).to_rgba();
+    EXPECT_NEAR(x.r, c.r, 0.002f) << std::hex << c.hex;
+    EXPECT_NEAR(x.g, c.g, 0.002f) << std::hex << c.hex;
+    EXPECT_NEAR(x.b, c.b, 0.002f) << std::hex << c.hex;
+    EXPECT_FLOAT_EQ(x.a, 1);
+  }
+  EXPECT_NEAR(gui::rgba(0xffffff80).a, 0.502f, 0.002f);
+  EXPECT_NEAR(gui::black().blend(gui::white().opacity(0.5f)).l, 0.5f, 0.01f);
+}
+
+TEST(Elements, CaptureBubbleStopPropagationHoverAndFrameCallbacks) {
+  std::vector<std::string> log;
+  TreeFixture f([&](gui::Window&, auto&) {
+    auto rec = [&](std::string s) { return [&log, s](const gui::MouseDownEvent&, gui::Window&, gui::App&) { log.push_back(s); }; };
+    return gui::AnyElement(gui::div().id("outer").size(px(100))
+        .capture_mouse_down(gui::MouseButton::Left, rec("outer capture"))
+        .on_mouse_down(gui::MouseButton::Left, rec("outer bubble"))
+        .child(gui::div().id("inner").size(px(50))
+                   .on_hover([&](const bool& h, gui::Window&, gui::App&) { log.push_back(h ? "enter" : "leave"); })
+                   .capture_mouse_down(gui::MouseButton::Left, rec("inner capture"))
+                   .on_mouse_down(gui::MouseButton::Left, [&](const gui::MouseDownEvent&, gui::Window& w, gui::App&) {
+                     log.push_back("inner bubble");
+                     w.stop_propagation();
+                   }))
+        .child(gui::svg("icons/x.svg").size(px(12))));
+  });
+  f.w->simulate_mouse_move({px(10), px(10)});
+  f.w->simulate_mouse_down({px(10), px(10)});
+  f.w->simulate_mouse_move({px(80), px(80)});
+  EXPECT_EQ(log, (std::vector<std::string>{"enter", "outer capture", "inner capture", "inner bubble", "leave"}));
+
+  // The icon is a tinted monochrome sprite of its asset path.
+  bool svg = false;
+  for (auto& s : f.w->scene().monochrome_sprites())
+    if (auto* k = std::get_if<gui::SvgKey>(&s.source); k && k->path == "icons/x.svg") svg = k->size.width == 12;
+  EXPECT_TRUE(svg);
+
+  std::vector<std::string> order;
+  auto& w = f.w->window();
+  w.on_next_frame([&](gui::Window&, gui::App&) { order.push_back("next"); });
+  w.after_frame([&](gui::Window&, gui::App&) { order.push_back("after"); });
+  f.t.run_until_parked();
+  EXPECT_EQ(order, (std::vector<std::string>{"next", "after"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Elements, AnonymousSiblingsHoverApartAndAPressOutlivesARedraw) {
+  int clicks = 0;
+  TreeFixture f([&](gui::Window&, auto&) {
+    auto row = gui::div().flex();
+    for (int i = 0; i < 3; ++i)
+      row.child(gui::div().size(px(20)).hover([](gui::StyleRefinement& s) { s.bg(gui::rgb(0xff0000)); }));
+    row.child(gui::div().id("button").size(px(20)).on_click([&](const gui::ClickEvent&, gui::Window&, gui::App&) { ++clicks; }));
+    return gui::AnyElement(std::move(row));
+  });
+  f.w->simulate_mouse_move({px(25), px(5)});
+  int red = 0;
+  for (auto& q : f.w->scene().quads()) red += q.background.solid.r > 0.9f;
+  EXPECT_EQ(red, 1);
+  auto at = f.w->center_of("button");
+  f.w->simulate_mouse_down(at);
+  f.w->window().refresh();
+  f.w->draw();
+  f.w->simulate_mouse_up(at);
+  EXPECT_EQ(clicks, 1);
 }
 
 }  // namespace

@@ -193,8 +193,11 @@ bool EnumCore::read(Input& in, int& index) const {
       // {"wire string": null}
       if (!c.enter()) return false;
       c.eat();
+      // The one key names the value: an empty object names none, a key that is no string is
+      // malformed.
       int k = c.ws();
       if (k < 0) return c.peek_error(kEofValue);
+      if (k == '}') return c.peek_error(kExpectedValue);
       if (k != '"') return c.peek_error(kKeyMustBeString);
       c.eat();
       std::string_view s;

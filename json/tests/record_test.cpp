@@ -161,3 +161,16 @@ TEST(Sets, ReadOnceAndWriteInOrder) {
   EXPECT_EQ(s->size(), 2u);
   EXPECT_EQ(json::to_text(*s), R"(["a","b"])");
 }
+
+TEST(Maps, LargeOrderedMapKeepsFirstPlaces) {
+  std::string text = "{";
+  for (int i = 0; i < 300; ++i) text += (i ? ",\"k" : "\"k") + std::to_string(i % 100) + "\":" + std::to_string(i);
+  text += "}";
+  auto o = json::from_text<json::OrderedMap<int>>(text);
+  ASSERT_TRUE(o) << o.error().message;
+  ASSERT_EQ(o->items.size(), 100u);
+  EXPECT_EQ(o->items[7].first, "k7");
+  EXPECT_EQ(o->items[7].second, 207);
+  EXPECT_EQ(o->items[40].first, "k40");
+  EXPECT_EQ(o->items[40].second, 240);
+}

@@ -27,6 +27,7 @@
 #include <string_view>
 #include <tuple>
 #include <type_traits>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -433,7 +434,22 @@ template <typename U>
 struct Codec<OrderedMap<U>> {
   struct Shape { using mapped_type = U; };
   static bool read(Input& in, OrderedMap<U>& out) {
-    return detail::read_map<Shape>(in, [&](std::string k, U v) { out.set(std::move(k), std::move(v)); });
+    // Large maps find repeated names through an index, so that reading stays linear.
+    std::unordered_map<std::string, std::size_t> index;
+    return detail::read_map<Shape>(in, [&](std::string k, U v) {
+      auto& items = out.items;
+      if (items.size() < 32) {
+        for (auto& [ik, iv] : items)
+          if (ik == k) { iv = std::move(v); return; }
+        items.emplace_back(std::move(k), std::move(v));
+        if (items.size() == 32)
+          for (std::size_t i = 0; i < items.size(); ++i) index.emplace(items[i].first, i);
+        return;
+      }
+      auto [it, fresh] = index.emplace(k, items.size());
+      if (!fresh) { items[it->second].second = std::move(v); return; }
+      items.emplace_back(std::move(k), std::move(v));
+    });
   }
   static void write(Writer& w, const OrderedMap<U>& m) {
     w.begin_object();

@@ -19,13 +19,5 @@ JSON_TYPE(SpaceKind) { return space_kinds(); }
 
 std::string_view wire_name(SpaceKind kind) { return space_kinds().name_of(kind); }
 
-JSON_TYPE(LaunchOptimizations) {
-  static const auto r = json::Record<LaunchOptimizations>("LaunchOptimizations")
-                            .defaulted("memory", &LaunchOptimizations::memory, false)
-                            .optional_default("rtk", &LaunchOptimizations::rtk)
-                            .optional_default("caveman", &LaunchOptimizations::caveman)
-                            .optional_default("corvexFirst", &LaunchOptimizations::corvex_first);
-  return r;
-}
 
 }  // namespace api

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "api/records/optimization.h"
 #include "json/fwd.h"
 
 namespace api {
@@ -16,16 +17,5 @@ JSON_TYPE(SpaceKind);
 
 std::string_view wire_name(SpaceKind kind);
 
-// placeholder until LaunchOptimizations lands
-// The optimisations an agent was launched with.
-struct LaunchOptimizations {
-  bool memory = false;
-  std::optional<std::string> rtk;
-  std::optional<std::string> caveman;
-  std::optional<bool> corvex_first;
-
-  bool operator==(const LaunchOptimizations&) const = default;
-};
-JSON_TYPE(LaunchOptimizations);
 
 }  // namespace api

@@ -1,0 +1,442 @@
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "test_util.h"
+
+namespace term {
+namespace {
+
+using testing::line_text;
+using testing::Recorder;
+using testing::screen_text;
+
+struct GridCase {
+  const char* name;
+  std::string bytes;
+  size_t cols, rows;
+  std::string screen;  // rows joined by '|'
+  Point cursor;
+};
+
+// Behaviour the libvterm comparison cannot cover: what it lacks or does differently from xterm.
+const GridCase kGridCases[] = {
+    {"repeat the last character", "ab\x1b[3b", 10, 2, "abbbb|", {0, 5}},
+    {"save and restore with CSI s and u", "\x1b[2;3H\x1b[s\x1b[1;1H\x1b[uz", 10, 3, "|  z|", {1, 3}},
+    {"soft reset keeps the text, drops the pen", "\x1b[1mx\x1b[!py", 10, 2, "xy|", {0, 2}},
+    {"writing the right half of a wide character clears it", "\xe4\xb8\xad\x1b[1;2Hx", 10, 1, " x", {0, 2}},
+    {"a surrogate gives one replacement per byte", "a\xed\xa0\x80" "b", 10, 1, "a\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd" "b", {0, 5}},
+    {"an overlong form gives replacements", "\xc0\xaf!", 10, 1, "\xef\xbf\xbd\xef\xbf\xbd!", {0, 3}},
+    {"a truncated sequence before ASCII", "\xe2\x82" "A", 10, 1, "\xef\xbf\xbd" "A", {0, 2}},
+    {"C1 CSI in its UTF-8 form", "ab\xc2\x9b" "1Gx", 10, 1, "xb", {0, 1}},
+    {"C1 OSC is consumed up to its end", "\xc2\x9d" "2;title\x07" "ok", 10, 1, "ok", {0, 2}},
+    {"alternate screen 47 keeps the main text", "main\x1b[?47halt\x1b[?47l!", 10, 2, "main   !|", {0, 8}},
+    {"alternate screen 1047 is cleared on leaving", "\x1b[?1047hgone\x1b[?1047l\x1b[?1047h", 10, 2, "|", {0, 4}},
+    {"alternate screen 1049 restores the cursor", "ab\x1b[?1049h\x1b[2;5Hx\x1b[?1049lc", 10, 2, "abc|", {0, 3}},
+    {"next line stops at the bottom margin", "\x1b[2;3r\x1b[2;1H\x1b[5Ex", 10, 5, "||x||", {2, 1}},
+    {"cursor up stops at the top margin", "\x1b[3;4r\x1b[4;1H\x1b[9Ax", 10, 5, "||x||", {2, 1}},
+    {"combining mark after a wide character", "\xe4\xb8\xad\xcc\x81", 10, 1, "\xe4\xb8\xad\xcc\x81", {0, 2}},
+    {"zero-width joiner sequences stay on the base", "a\xe2\x80\x8d" "b", 10, 1, "a\xe2\x80\x8d" "b", {0, 2}},
+    {"a wide character without autowrap at the margin is dropped", "\x1b[?7l123456789\xe4\xb8\xad", 10, 1, "123456789", {0, 9}},
+    {"linefeed-newline mode", "\x1b[20ha\nb", 10, 2, "a|b", {1, 1}},
+    {"CAN aborts an escape sequence", "\x1b[3\x18" "1mA", 10, 1, "1mA", {0, 3}},
+    {"controls inside a CSI run", "\x1b[2\r;5Hx", 10, 3, "|    x|", {1, 5}},
+    {"an unknown escape is ignored", "\x1b" "Zok\x1b[?999hok", 10, 1, "okok", {0, 4}},
+    {"too many parameters are ignored", "\x1b[" + std::string(200, ';') + "1mA", 10, 1, "A", {0, 1}},
+    {"DCS strings are swallowed", "\x1bP1$r0m\x1b\\ok", 10, 1, "ok", {0, 2}},
+    {"APC strings are swallowed", "\x1b_Gi=1;AAAA\x1b\\ok", 10, 1, "ok", {0, 2}},
+    {"tab clear all then tab to the margin", "\x1b[3g\tx", 10, 1, "         x", {0, 9}},
+    {"insert lines outside the region do nothing", "a\x1b[2;3r\x1b[1;1H\x1b[Lb", 10, 3, "b||", {0, 1}},
+    {"erase saved lines keeps the screen", "1\r\n2\r\n3\x1b[3J", 10, 2, "2|3", {1, 1}},
+    {"ESC E ends the wrap", "abcdefghij\x1b" "Ex", 10, 2, "abcdefghij|x", {1, 1}},
+};
+
+class GridTable : public ::testing::TestWithParam<GridCase> {};
+
+TEST_P(GridTable, Screen) {
+  const GridCase& c = GetParam();
+  Terminal t(c.cols, c.rows);
+  t.feed(c.bytes);
+  EXPECT_EQ(screen_text(t), c.screen) << c.name;
+  EXPECT_EQ(t.cursor(), c.cursor) << c.name;
+  EXPECT_EQ(t.check_consistency(), "") << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, GridTable, ::testing::ValuesIn(kGridCases),
+                         [](const ::testing::TestParamInfo<GridCase>& info) {
+                           std::string n = info.param.name;
+                           for (char& ch : n) if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           return n;
+                         });
+
+TEST(Terminal, SgrAttributes) {
+  struct C {
+    std::string sgr;
+    uint16_t flags;
+    Color fg, bg;
+    std::optional<Color> underline;
+  };
+  const C cases[] = {
+      {"\x1b[1;2;3;5;7;8;9m", kBold | kDim | kItalic | kBlink | kInverse | kHidden | kStrikeout,
+       Color::named(kForeground), Color::named(kBackground), std::nullopt},
+      {"\x1b[4:3m", kUndercurl, Color::named(kForeground), Color::named(kBackground), std::nullopt},
+      {"\x1b[4:4m", kDottedUnderline, Color::named(kForeground), Color::named(kBackground), std::nullopt},
+      {"\x1b[4:5m", kDashedUnderline, Color::named(kForeground), Color::named(kBackground), std::nullopt},
+      {"\x1b[4:3;4:0m", 0, Color::named(kForeground), Color::named(kBackground), std::nullopt},
+      {"\x1b[21m", kDoubleUnderline, Color::named(kForeground), Color::named(kBackground), std::nullopt},
+      {"\x1b[1;22m", 0, Color::named(kForeground), Color::named(kBackground), std::nullopt},
+      {"\x1b[38:2::1:2:3;48:5:200m", 0, Color::rgb(1, 2, 3), Color::indexed(200), std::nullopt},
+      {"\x1b[38;2;300;2;3m", 0, Color::rgb(255, 2, 3), Color::named(kBackground), std::nullopt},
+      {"\x1b[95;100m", 0, Color::named(13), Color::named(8), std::nullopt},
+      {"\x1b[4;58;2;9;8;7m", kUnderline, Color::named(kForeground), Color::named(kBackground), Color::rgb(9, 8, 7)},
+      {"\x1b[58:5:3m", 0, Color::named(kForeground), Color::named(kBackground), Color::indexed(3)},
+      {"\x1b[31;38;5m", 0, Color::named(1), Color::named(kBackground), std::nullopt},  // truncated: kept
+  };
+  for (const C& c : cases) {
+    Terminal t(10, 1);
+    t.feed(c.sgr + "x");
+    const Cell& cell = t.line(0)[0];
+    EXPECT_EQ(cell.flags, c.flags) << c.sgr.substr(1);
+    EXPECT_EQ(cell.fg, c.fg) << c.sgr.substr(1);
+    EXPECT_EQ(cell.bg, c.bg) << c.sgr.substr(1);
+    EXPECT_EQ(t.line(0).underline_color(0), c.underline) << c.sgr.substr(1);
+  }
+}
+
+TEST(Terminal, Reports) {
+  struct C {
+    std::string in;
+    std::string out;
+    bool kitty = false;
+  };
+  const C cases[] = {
+      {"\x1b[5n", "\x1b[0n"},
+      {"\x1b[3;7H\x1b[6n", "\x1b[3;7R"},
+      {"\x1b[3;7H\x1b[?6n", "\x1b[?3;7R"},
+      {"\x1b[2;4r\x1b[?6h\x1b[2;2H\x1b[6n", "\x1b[2;2R"},
+      {"\x1b[c", "\x1b[?62;22c"},
+      {"\x1b[0c", "\x1b[?62;22c"},
+      {"\x1b[>c", "\x1b[>1;10;0c"},
+      {"\x1b[?2026$p", "\x1b[?2026;2$y"},
+      {"\x1b[?2004h\x1b[?2004$p", "\x1b[?2004;1$y"},
+      {"\x1b[?9999$p", "\x1b[?9999;0$y"},
+      {"\x1b[4h\x1b[4$p", "\x1b[4;1$y"},
+      {"\x1b[18t", "\x1b[8;5;20t"},
+      {"\x1b[?u", "", false},
+      {"\x1b[?u", "\x1b[?0u", true},
+      {"\x1b[>5u\x1b[?u", "\x1b[?5u", true},
+  };
+  for (const C& c : cases) {
+    auto rec = std::make_shared<Recorder>();
+    Terminal t(20, 5, Settings{.kitty_keyboard = c.kitty}, rec);
+    t.feed(c.in);
+    EXPECT_EQ(rec->written, c.out) << c.in.substr(1);
+  }
+}
+
+TEST(Terminal, Modes) {
+  struct C {
+    std::string in;
+    uint32_t set, clear;
+  };
+  const C cases[] = {
+      {"\x1b[?1h", kAppCursor, 0},
+      {"\x1b[?1h\x1b[?1l", 0, kAppCursor},
+      {"\x1b[?2004h", kBracketedPaste, 0},
+      {"\x1b[?1000h", kMouseReportClick, kMouseDrag | kMouseMotion},
+      {"\x1b[?1000h\x1b[?1002h", kMouseDrag, kMouseReportClick | kMouseMotion},
+      {"\x1b[?1003h\x1b[?1006h", kMouseMotion | kSgrMouse, 0},
+      {"\x1b[?1002h\x1b[?1000l", kMouseDrag, 0},
+      {"\x1b[?1004;1007h", kFocusInOut | kAlternateScroll, 0},
+      {"\x1b[?1049h", kAltScreen, 0},
+      {"\x1b[?1049h\x1b[?1049l", 0, kAltScreen},
+      {"\x1b[?25l", 0, kShowCursor},
+      {"\x1b[?7l", 0, kLineWrap},
+      {"\x1b=", kAppKeypad, 0},
+      {"\x1b[?1h\x1b" "c", kShowCursor, kAppCursor},
+  };
+  for (const C& c : cases) {
+    Terminal t(10, 3);
+    t.feed(c.in);
+    EXPECT_EQ(t.mode() & c.set, c.set) << c.in.substr(1);
+    EXPECT_EQ(t.mode() & c.clear, 0u) << c.in.substr(1);
+  }
+}
+
+TEST(Terminal, KittyKeyboardStackPerScreen) {
+  Terminal t(10, 3, Settings{.kitty_keyboard = true});
+  t.feed("\x1b[>1u");
+  EXPECT_EQ(t.kitty_flags(), 1);
+  t.feed("\x1b[>31u");
+  EXPECT_EQ(t.kitty_flags(), 31);
+  t.feed("\x1b[=2;3u");  // clear a bit
+  EXPECT_EQ(t.kitty_flags(), 29);
+  t.feed("\x1b[=4;2u");  // set a bit
+  EXPECT_EQ(t.kitty_flags(), 29);
+  t.feed("\x1b[=8u");  // replace
+  EXPECT_EQ(t.kitty_flags(), 8);
+  t.feed("\x1b[?1049h");
+  EXPECT_EQ(t.kitty_flags(), 0);  // the alternate screen has its own stack
+  t.feed("\x1b[>4u");
+  EXPECT_EQ(t.kitty_flags(), 4);
+  t.feed("\x1b[?1049l");
+  EXPECT_EQ(t.kitty_flags(), 8);
+  t.feed("\x1b[<u");
+  EXPECT_EQ(t.kitty_flags(), 1);
+  t.feed("\x1b[<9u");
+  EXPECT_EQ(t.kitty_flags(), 0);
+  for (int i = 0; i < 100; ++i) t.feed("\x1b[>3u");  // bounded
+  EXPECT_EQ(t.kitty_flags(), 3);
+  EXPECT_EQ(t.check_consistency(), "");
+
+  Terminal off(10, 3);
+  off.feed("\x1b[>1u");
+  EXPECT_EQ(off.kitty_flags(), 0);
+}
+
+TEST(Terminal, CursorShape) {
+  Terminal t(10, 3);
+  EXPECT_EQ(t.cursor_shape(), CursorShape::Block);
+  EXPECT_FALSE(t.cursor_style().blinking);
+  t.feed("\x1b[5 q");
+  EXPECT_EQ(t.cursor_shape(), CursorShape::Beam);
+  EXPECT_TRUE(t.cursor_style().blinking);
+  t.feed("\x1b[4 q");
+  EXPECT_EQ(t.cursor_shape(), CursorShape::Underline);
+  EXPECT_FALSE(t.cursor_style().blinking);
+  t.feed("\x1b[?25l");
+  EXPECT_EQ(t.cursor_shape(), CursorShape::Hidden);
+  t.feed("\x1b[?25h\x1b[0 q");
+  EXPECT_EQ(t.cursor_shape(), CursorShape::Block);
+}
+
+TEST(Terminal, TitleAndBell) {
+  auto rec = std::make_shared<Recorder>();
+  Terminal t(10, 3, {}, rec);
+  t.feed("\x1b]0;first\x07\x1b]2;second\x1b\\\x07\x1b[22t\x1b]2;third\x07\x1b[23t");
+  EXPECT_EQ(rec->titles, (std::vector<std::string>{"first", "second", "third", "second"}));
+  EXPECT_EQ(t.title(), "second");
+  EXPECT_EQ(rec->bells, 1);
+}
+
+TEST(Terminal, ColourTableSetQueryReset) {
+  auto rec = std::make_shared<Recorder>();
+  Terminal t(10, 3, {}, rec);
+  t.feed("\x1b]4;1;rgb:ff/80/00;2;#102030\x07");
+  EXPECT_EQ(t.colors()[1], (Rgb{255, 128, 0}));
+  EXPECT_EQ(t.colors()[2], (Rgb{16, 32, 48}));
+  t.feed("\x1b]4;3;rgb:f/ffff/0\x07");
+  EXPECT_EQ(t.colors()[3], (Rgb{255, 255, 0}));
+  t.feed("\x1b]10;#abcdef;rgb:01/02/03\x07");  // 10 then 11
+  EXPECT_EQ(t.colors()[kForeground], (Rgb{0xab, 0xcd, 0xef}));
+  EXPECT_EQ(t.colors()[kBackground], (Rgb{1, 2, 3}));
+  t.feed("\x1b]12;rgb:10/20/30\x1b\\");
+  EXPECT_EQ(t.colors()[kCursorColor], (Rgb{0x10, 0x20, 0x30}));
+  t.feed("\x1b]4;1;bogus\x07\x1b]4;999;#fff\x07");
+  EXPECT_EQ(t.colors()[1], (Rgb{255, 128, 0}));
+
+  t.feed("\x1b]4;5;?\x07\x1b]11;?\x1b\\\x1b]10;?;?\x07");
+  ASSERT_EQ(rec->color_queries, (std::vector<size_t>{5, kBackground, kForeground, kBackground}));
+  EXPECT_EQ(rec->color_formatters[0](Rgb{0x12, 0x34, 0x56}), "\x1b]4;5;rgb:1212/3434/5656\x07");
+  EXPECT_EQ(rec->color_formatters[1](Rgb{0, 0, 0xff}), "\x1b]11;rgb:0000/0000/ffff\x1b\\");
+  EXPECT_EQ(rec->color_formatters[3](Rgb{1, 1, 1}), "\x1b]11;rgb:0101/0101/0101\x07");
+
+  t.feed("\x1b]104;1\x07");
+  EXPECT_FALSE(t.colors()[1]);
+  EXPECT_TRUE(t.colors()[2]);
+  t.feed("\x1b]104\x07\x1b]110\x07\x1b]111\x07\x1b]112\x07");
+  for (const auto& c : t.colors()) EXPECT_FALSE(c);
+}
+
+TEST(Terminal, HyperlinksKeptPerCell) {
+  Terminal t(20, 2);
+  t.feed("\x1b]8;id=a;http://one\x07on\x1b]8;;\x07-\x1b]8;;http://two\x07tw\x1b]8;;http://two\x07o\x1b]8;;\x07");
+  const Row& r = t.line(0);
+  ASSERT_NE(r.hyperlink(0), nullptr);
+  EXPECT_EQ(r.hyperlink(0)->uri, "http://one");
+  EXPECT_EQ(r.hyperlink(0)->id, "a");
+  EXPECT_EQ(*r.hyperlink(1), *r.hyperlink(0));
+  EXPECT_EQ(r.hyperlink(2), nullptr);
+  ASSERT_NE(r.hyperlink(3), nullptr);
+  EXPECT_EQ(r.hyperlink(3)->uri, "http://two");
+  EXPECT_EQ(*r.hyperlink(4), *r.hyperlink(3));
+  // Two links without ids are different links even with the same target.
+  EXPECT_NE(r.hyperlink(5)->id, r.hyperlink(4)->id);
+  // Links survive scrolling into the history.
+  t.feed("\r\n\r\n\r\n");
+  ASSERT_NE(t.line(-2).hyperlink(0), nullptr);
+  EXPECT_EQ(t.line(-2).hyperlink(0)->uri, "http://one");
+  // A wide character carries the link on both halves; overwriting drops it.
+  t.feed("\x1b]8;;http://w\x07\xe4\xb8\xad\x1b]8;;\x07");
+  EXPECT_NE(t.line(1).hyperlink(0), nullptr);
+  EXPECT_NE(t.line(1).hyperlink(1), nullptr);
+  t.feed("\r..");
+  EXPECT_EQ(t.line(1).hyperlink(0), nullptr);
+}
+
+TEST(Terminal, ClipboardModes) {
+  for (ClipboardMode mode : {ClipboardMode::Disabled, ClipboardMode::Copy, ClipboardMode::CopyPaste}) {
+    auto rec = std::make_shared<Recorder>();
+    Terminal t(10, 2, Settings{.osc52 = mode}, rec);
+    t.feed("\x1b]52;c;aGVsbG8=\x07\x1b]52;p;?\x07\x1b]52;;d29ybGQ\x07\x1b]52;c;!!\x07");
+    if (mode == ClipboardMode::Disabled) {
+      EXPECT_TRUE(rec->stored.empty());
+    } else {
+      EXPECT_EQ(rec->stored, (std::vector<std::pair<char, std::string>>{{'c', "hello"}, {'c', "world"}}));
+    }
+    ASSERT_EQ(rec->clipboard_formatters.size(), mode == ClipboardMode::CopyPaste ? 1u : 0u);
+    if (mode == ClipboardMode::CopyPaste) {
+      EXPECT_EQ(rec->clipboard_formatters[0]("hi!"), "\x1b]52;p;aGkh\x07");
+    }
+  }
+}
+
+TEST(Terminal, SynchronizedUpdateHoldsBytes) {
+  Terminal t(10, 2);
+  t.feed("a\x1b[?2026hbc");
+  EXPECT_TRUE(t.sync_pending());
+  EXPECT_EQ(screen_text(t), "a|");
+  t.feed("d\x1b[?20");
+  EXPECT_EQ(screen_text(t), "a|");
+  t.feed("26le");  // the end marker split across feeds
+  EXPECT_FALSE(t.sync_pending());
+  EXPECT_EQ(screen_text(t), "abcde|");
+  EXPECT_FALSE(t.has_mode(kSyncUpdate));
+
+  // A start split across feeds, or combined with other modes, holds from right after it.
+  Terminal split(10, 2);
+  split.feed("a\x1b[?20");
+  split.feed("26hb");
+  EXPECT_TRUE(split.sync_pending());
+  EXPECT_EQ(screen_text(split), "a|");
+  Terminal combined(10, 2);
+  combined.feed("\x1b[?25;2026hb\x1b[?2026l");
+  EXPECT_EQ(screen_text(combined), "b|");
+  combined.feed("\x1b[?1049;2026hc");
+  EXPECT_EQ(screen_text(combined), "|");  // the alternate screen is on, "c" is held
+  combined.end_sync();
+  EXPECT_EQ(screen_text(combined), " c|");
+
+  // The caller's timeout applies what was held.
+  t.feed("\x1b[?2026hzz");
+  EXPECT_EQ(screen_text(t), "abcde|");
+  t.end_sync();
+  EXPECT_EQ(screen_text(t), "abcdezz|");
+
+  // An update that never ends is applied when 2 MiB are held.
+  Terminal big(10, 2);
+  big.feed("\x1b[?2026h");
+  std::string chunk(64 * 1024, 'x');
+  for (int i = 0; i < 31; ++i) big.feed(chunk);
+  EXPECT_TRUE(big.sync_pending());
+  EXPECT_EQ(screen_text(big), "|");
+  big.feed(chunk);
+  big.feed("y");
+  EXPECT_FALSE(big.sync_pending());
+  EXPECT_EQ(line_text(big, 1).back(), 'y');
+}
+
+TEST(Terminal, ScrollbackIsBoundedAndTheViewFollowsIt) {
+  Terminal t(10, 3, Settings{.scrollback_lines = 5});
+  for (int i = 0; i < 20; ++i) t.feed(std::to_string(i) + "\r\n");
+  EXPECT_EQ(t.history_size(), 5u);
+  EXPECT_EQ(line_text(t, -5), "13");
+  EXPECT_EQ(line_text(t, 1), "19");
+  EXPECT_TRUE(t.scroll_display(2));
+  EXPECT_EQ(t.display_offset(), 2u);
+  EXPECT_EQ(line_text(t, -2), testing::line_text(t, int(0) - int(t.display_offset())));
+  EXPECT_EQ(t.viewport_row(0).cells()[0].ch, U'1');
+  t.feed("x\r\n");  // while scrolled back, the view stays on the same text
+  EXPECT_EQ(t.display_offset(), 3u);
+  EXPECT_FALSE(t.scroll_display(100) && t.display_offset() != 5u);
+  EXPECT_EQ(t.display_offset(), 5u);
+  EXPECT_TRUE(t.scroll_to_bottom());
+  EXPECT_FALSE(t.scroll_to_bottom());
+  // The alternate screen keeps no history.
+  t.feed("\x1b[?1049h");
+  EXPECT_EQ(t.history_size(), 0u);
+  for (int i = 0; i < 10; ++i) t.feed("\r\n");
+  EXPECT_EQ(t.history_size(), 0u);
+  t.feed("\x1b[?1049l");
+  EXPECT_EQ(t.history_size(), 5u);
+
+  Terminal none(10, 2, Settings{.scrollback_lines = 0});
+  none.feed("1\r\n2\r\n3");
+  EXPECT_EQ(none.history_size(), 0u);
+  EXPECT_EQ(screen_text(none), "2|3");
+}
+
+TEST(Terminal, Damage) {
+  Terminal t(10, 4);
+  EXPECT_TRUE(t.take_damage().full);
+  t.feed("\x1b[3;1Hx");  // the row written and the row the cursor left
+  Damage d = t.take_damage();
+  EXPECT_FALSE(d.full);
+  EXPECT_EQ(d.rows, (std::vector<size_t>{0, 2}));
+  EXPECT_EQ(t.take_damage().rows, (std::vector<size_t>{2}));
+  t.feed("\x1b[1;1Hy");
+  d = t.take_damage();
+  EXPECT_EQ(d.rows, (std::vector<size_t>{0, 2}));
+  t.feed("\x1b[4;1H\n");
+  EXPECT_TRUE(t.take_damage().full);
+  t.feed("\x1b]11;#000000\x07");
+  EXPECT_TRUE(t.take_damage().full);
+}
+
+TEST(Terminal, TabStops) {
+  Terminal t(30, 1);
+  t.feed("\x1b[4G\x1bH\r\tA\tB");
+  EXPECT_EQ(line_text(t, 0), "   A    B");
+  t.feed("\r\x1b[4G\x1b[g\r\tC");
+  EXPECT_EQ(line_text(t, 0), "   A    C");
+  t.feed("\x1b[2I|");
+  EXPECT_EQ(t.cursor().column, 25u);
+}
+
+TEST(Terminal, OversizedStringsAndMarksAreBounded) {
+  auto rec = std::make_shared<Recorder>();
+  Terminal t(10, 2, {}, rec);
+  // An OSC longer than 1 MiB is dropped whole; the parser is back in the ground state after it.
+  t.feed("\x1b]2;" + std::string(2 << 20, 'x') + "\x07ok");
+  EXPECT_TRUE(rec->titles.empty());
+  EXPECT_EQ(line_text(t, 0), "ok");
+  // A long title is cut.
+  t.feed("\x1b]2;" + std::string(10000, 'y') + "\x07");
+  EXPECT_EQ(t.title().size(), 4096u);
+  // Endless combining marks on one cell keep a bounded number.
+  std::string marks;
+  for (int i = 0; i < 1000; ++i) marks += "\xcc\x81";
+  t.feed("\r\na" + marks);
+  EXPECT_LE(t.line(1).zerowidth(0).size(), 16u);
+  // Rewriting a cell with links again and again does not grow the row without bound.
+  for (int i = 0; i < 5000; ++i) t.feed("\x1b]8;;http://x/" + std::to_string(i) + "\x07\rz\x1b]8;;\x07");
+  ASSERT_NE(t.line(1).hyperlink(0), nullptr);
+  EXPECT_EQ(t.line(1).hyperlink(0)->uri, "http://x/4999");
+  EXPECT_EQ(t.check_consistency(), "");
+  // A huge repeat count is capped to one screenful.
+  t.feed("q\x1b[65535b");
+  EXPECT_EQ(t.check_consistency(), "");
+}
+
+TEST(Terminal, ArbitraryBytesKeepTheGridConsistent) {
+  std::mt19937 rng(7);
+  const char* pieces[] = {"\x1b[", "\x1b]", "\x1bP", ";", "?", "1", "2", "h", "l", "m", "H", "J", "K",
+                          "r", "\x07", "\x1b\\", "\xe4\xb8\xad", "\xcc\x81", "\r\n", "\t", "\b", "\xff", "8;;x",
+                          "\x1b[?1049h", "\x1b[?2026h", "\x1b[?2026l", "@", "P", "L", "M", "b", "\x1b\x63"};
+  for (int round = 0; round < 200; ++round) {
+    Terminal t(1 + rng() % 30, 1 + rng() % 10, Settings{.scrollback_lines = rng() % 20});
+    std::string bytes;
+    for (int i = 0; i < 400; ++i) {
+      if (rng() % 3 == 0) bytes += char(rng() % 256);
+      else bytes += pieces[rng() % (sizeof pieces / sizeof *pieces)];
+    }
+    t.feed(bytes);
+    t.end_sync();
+    ASSERT_EQ(t.check_consistency(), "") << "round " << round;
+    t.resize(1 + rng() % 30, 1 + rng() % 10);
+    ASSERT_EQ(t.check_consistency(), "") << "round " << round << " after resize";
+  }
+}
+
+}  // namespace
+}  // namespace term

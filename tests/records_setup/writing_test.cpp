@@ -1,0 +1,222 @@
+#include "api/records/writing_status.h"
+#include "api/records/writing_stream.h"
+
+#include "support.h"
+
+namespace {
+using namespace api;
+using namespace records_test;
+
+const char* kUsage = R"("usage": {"month": "2026-12", "spentUsd": 2, "requests": 3})";
+
+std::string status_with(const std::string& extra) {
+  return std::string(R"({"settings": {"provider": "anthropic"}, )") + kUsage + (extra.empty() ? "" : ", " + extra) + "}";
+}
+
+TEST(WritingSettings, FieldsEnumsAndForms) {
+  auto s = read_both<WritingSettings>(R"({"provider": "ollama"})");
+  EXPECT_EQ(s.provider, WritingProvider::Ollama);
+  EXPECT_FALSE(s.agent_seat);
+  EXPECT_EQ(s.monthly_cap_usd, 0.0);
+  EXPECT_EQ(read_both<WritingSettings>(R"(["ollama"])"), s);
+  EXPECT_EQ(read_both<WritingSettings>(R"({"provider": {"openai": null}})").provider, WritingProvider::Openai);
+  EXPECT_EQ(*read_both<WritingSettings>(R"({"provider": "agent", "agentSeat": ""})").agent_seat, "");
+  EXPECT_EQ(read_both<WritingSettings>(R"({"provider": "agent", "monthlyCapUsd": -1})").monthly_cap_usd, -1.0);
+  auto seat = read_both<WritingSettings>(R"(["anthropic", "claude:work"])");
+  EXPECT_EQ(*seat.agent_seat, "claude:work");
+
+  const ErrorCase cases[] = {
+      {R"({"agentModel": "m"})", "missing field `provider`"},
+      {R"({"provider": "OpenAI"})", "unknown variant `OpenAI`, expected one of `agent`, `anthropic`, `openai`, `ollama`"},
+      {R"({"provider": "agent", "agentModel": null})", "invalid type: null, expected a string"},
+      {R"({"provider": "agent", "monthlyCapUsd": "5"})", "invalid type: string \"5\", expected f64"},
+      {R"([])", "invalid length 0, expected struct WritingSettings with 8 elements"},
+      {R"({"provider": "agent", "someModel": {"x": 1}})", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(text_error<WritingSettings>(c.text), c.error) << c.text;
+    EXPECT_EQ(value_error<WritingSettings>(c.text), c.error) << c.text;
+  }
+  for (const char* refused : {R"({"provider": {"openai": 1}})", R"({"provider": {}})",
+                              R"({"provider": {"openai": null, "ollama": null}})",
+                              R"(["agent", null, "", "", "", "", "", 0, 1])"}) {
+    EXPECT_NE(text_error<WritingSettings>(refused), "") << refused;
+    EXPECT_NE(value_error<WritingSettings>(refused), "") << refused;
+  }
+  EXPECT_EQ(text_error<WritingKey>(R"({"hint": "sk-…"})"), "missing field `configured`");
+  EXPECT_EQ(text_error<WritingKey>(R"({"configured": null})"), "invalid type: null, expected a boolean");
+  EXPECT_EQ(read_both<WritingKey>("[true]"), (WritingKey{true, std::nullopt}));
+  EXPECT_EQ(to_string(WritingBilling::Subscription), "subscription");
+  EXPECT_EQ(match_writing_provider("openai"), WritingProvider::Openai);
+  EXPECT_FALSE(match_writing_provider("Openai"));
+}
+
+TEST(WritingAgentAndUsage, Rules) {
+  auto agent = read_both<WritingAgent>(R"({"available": true, "defaultSeat": "claude"})");
+  EXPECT_TRUE(agent.tools.empty());
+  EXPECT_TRUE(read_both<WritingAgentTool>(R"(["claude", true])").seats.empty());
+  auto usage = read_both<WritingUsage>(R"(["2026-12", 2, 3])");
+  EXPECT_EQ(usage.spent_usd, 2.0);
+  EXPECT_TRUE(usage.recent.empty());
+  auto entry = read_both<WritingUsageEntry>(R"([1700000000000, "openai", "m", "improve"])");
+  EXPECT_EQ(entry.at, 1700000000000.0);
+  EXPECT_EQ(entry.input_tokens + entry.output_tokens, 0u);
+  EXPECT_EQ(read_both<WritingUsageEntry>(R"([1.5, "agent", "m", "a", 18446744073709551615, 2])").input_tokens,
+            18446744073709551615ull);
+
+  const ErrorCase cases[] = {
+      {R"({"available": true, "defaultSeat": "c", "tools": null})", "invalid type: null, expected a sequence"},
+      {R"({"available": true, "defaultSeat": "c", "tools": [{"tool": "x"}]})", "missing field `available`"},
+      {R"({"available": true, "defaultSeat": "c", "tools": [{"tool": "x", "available": true, "Seats": 1}]})", ""},
+      {R"({"defaultSeat": "c"})", "missing field `available`"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(text_error<WritingAgent>(c.text), c.error) << c.text;
+    EXPECT_EQ(value_error<WritingAgent>(c.text), c.error) << c.text;
+  }
+  const ErrorCase usage_cases[] = {
+      {R"({"month": "m", "SpentUsd": 1, "requests": 1})", "missing field `spentUsd`"},
+      {R"({"month": "m", "spentUsd": 1, "requests": 3.0})", "invalid type: floating point `3.0`, expected u32"},
+      {R"({"month": "m", "spentUsd": 1, "requests": -1})", "invalid value: integer `-1`, expected u32"},
+      {R"(["m", 1])", "invalid length 2, expected struct WritingUsage with 4 elements"},
+      {R"({"month": "m", "spentUsd": 1, "requests": 1, "recent": [[1, "gemini", "m", "a"]]})",
+       "unknown variant `gemini`, expected one of `agent`, `anthropic`, `openai`, `ollama`"},
+      {R"({"month": "m", "spentUsd": 1, "requests": 1, "recent": [[1, "agent", "m", "a", 1.5]]})",
+       "invalid type: floating point `1.5`, expected u64"},
+  };
+  for (const auto& c : usage_cases) {
+    EXPECT_EQ(text_error<WritingUsage>(c.text), c.error) << c.text;
+    EXPECT_EQ(value_error<WritingUsage>(c.text), c.error) << c.text;
+  }
+  EXPECT_EQ(writing_choice_label("claude"), "Claude Code");
+  EXPECT_EQ(writing_choice_label("codex:work:b"), "Codex · seat work:b");
+  EXPECT_EQ(writing_choice_label("aider"), "aider");
+}
+
+TEST(WritingStatus, KeysSeatsAndModels) {
+  auto minimal = read_both<WritingStatus>(status_with(""));
+  EXPECT_FALSE(minimal.billing || minimal.keys || minimal.key_hint || minimal.agent || minimal.blocked);
+  EXPECT_EQ(minimal.seat_in_use(), "claude");
+  EXPECT_EQ(minimal.model_in_use(), "");
+
+  auto openai_only = read_both<WritingStatus>(
+      status_with(R"("keys": {"openai": {"configured": true}}, "keyConfigured": true, "keyHint": "…4f")"));
+  EXPECT_TRUE(openai_only.key_for(WritingProvider::Openai).configured);
+  EXPECT_EQ(openai_only.key_for(WritingProvider::Anthropic), (WritingKey{true, "…4f"}));
+  auto anthropic_off =
+      read_both<WritingStatus>(status_with(R"("keys": {"anthropic": {"configured": false}}, "keyConfigured": true)"));
+  EXPECT_FALSE(anthropic_off.key_for(WritingProvider::Anthropic).configured);
+  auto twice = read_both<WritingStatus>(
+      status_with(R"("keys": {"anthropic": {"configured": false}, "anthropic": {"configured": true}})"));
+  EXPECT_TRUE(twice.key_for(WritingProvider::Anthropic).configured);
+  EXPECT_TRUE(read_both<WritingStatus>(status_with(R"("keys": {})")).keys.has_value());
+  EXPECT_EQ(*read_both<WritingStatus>(status_with(R"("blocked": "")")).blocked, "");
+  EXPECT_EQ(read_both<WritingStatus>(status_with(R"("billing": {"local": null})")).billing, WritingBilling::Local);
+
+  auto agent = read_both<WritingStatus>(
+      R"({"settings": {"provider": "agent", "agentModel": "opus"}, "agent": {"available": true, "defaultSeat": "codex"}, )" +
+      std::string(kUsage) + "}");
+  EXPECT_EQ(agent.seat_in_use(), "codex");
+  EXPECT_EQ(agent.model_in_use(), "codex · opus");
+
+  const ErrorCase cases[] = {
+      {R"({"settings": {"provider": "agent"}})", "missing field `usage`"},
+      {R"({})", "missing field `settings`"},
+      {R"([])", "invalid length 0, expected struct WritingStatus with 8 elements"},
+      {R"([{"provider": "agent"}, null, null])", "invalid length 6, expected struct WritingStatus with 8 elements"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(text_error<WritingStatus>(c.text), c.error) << c.text;
+    EXPECT_EQ(value_error<WritingStatus>(c.text), c.error) << c.text;
+  }
+  EXPECT_EQ(text_error<WritingStatus>(status_with(R"("blocked": true)")), "invalid type: boolean `true`, expected a string");
+  EXPECT_EQ(text_error<WritingStatus>(status_with(R"("keys": [])")), "invalid type: sequence, expected a map");
+  EXPECT_EQ(text_error<WritingStatus>(status_with(R"("billing": "API")")),
+            "unknown variant `API`, expected one of `api`, `subscription`, `local`");
+  EXPECT_EQ(read_both<WritingStatus>(R"([{"provider": "agent"}, null, null, false, null, null, ["m", 0, 0]])").blocked,
+            std::nullopt);
+}
+
+TEST(WritingStream, RequestIsCompactWithEveryKey) {
+  WritingRequest r{"continue", "", "", "# Title\n\"quoted\""};
+  EXPECT_EQ(r.serialize(), R"({"action":"continue","prompt":"","selection":"","context":"# Title\n\"quoted\""})");
+}
+
+TEST(WritingStream, EventsReadInEveryFormAndBadOnesAreRefused) {
+  auto text = WritingEvent::from_json(R"({"text": "hi", "type": "text"})");
+  ASSERT_TRUE(text.ok());
+  EXPECT_EQ(std::get<WritingText>(*text).text, "hi");
+  EXPECT_EQ(std::get<WritingText>(*WritingEvent::from_json(R"(["text", "a"])")).text, "a");
+
+  auto start = WritingEvent::from_json(R"(["start", "openai", "gpt"])");
+  ASSERT_TRUE(start.ok()) << start.error().message;
+  EXPECT_EQ(std::get<WritingStart>(*start), (WritingStart{WritingProvider::Openai, "gpt", false, std::nullopt}));
+  auto unit = WritingEvent::from_json(R"({"type": "start", "provider": {"ollama": {}}, "model": "m"})");
+  ASSERT_TRUE(unit.ok()) << unit.error().message;
+  EXPECT_EQ(std::get<WritingStart>(*unit).provider, WritingProvider::Ollama);
+
+  auto done = WritingEvent::from_json(R"({"type": "done", "costUsd": 1, "billing": null})");
+  ASSERT_TRUE(done.ok());
+  EXPECT_EQ(std::get<WritingDone>(*done).cost_usd, 1.0);
+  EXPECT_EQ(writing_cost_label(std::get<WritingDone>(*done), false), "US$ 1.00");
+  EXPECT_EQ(writing_cost_label(WritingDone{0, 0, 0.01234, 0, std::nullopt}, false), "US$ 0.0123");
+  EXPECT_EQ(writing_cost_label(WritingDone{}, true), "free, local");
+  EXPECT_EQ(writing_cost_label(WritingDone{0, 0, 0, 0, WritingBilling::Subscription}, true), "subscription");
+
+  const ErrorCase refused[] = {
+      {R"({"type": "start", "provider": "openai"})", "missing field `model`"},
+      {R"({"type": "start", "model": "m"})", "missing field `provider`"},
+      {R"({"type": "start", "provider": 3, "model": "m"})", ""},
+      {R"({"type": "start", "provider": null, "model": "m"})", ""},
+      {R"({"type": "done", "inputTokens": 1.5})", ""},
+      {R"({"type": "done", "inputTokens": -1})", ""},
+      {R"({"type": "done", "costUsd": null})", ""},
+      {R"({"type": "error"})", "missing field `message`"},
+      {R"({"type": "Text", "text": "a"})", "unknown variant `Text`, expected one of `start`, `text`, `done`, `error`"},
+      {R"({"text": "a"})", "missing field `type`"},
+      {R"({"type": "text", "type": "text", "text": "a"})", "duplicate field `type`"},
+      {R"({"type": "text", "text": "a"} x)", "trailing characters"},
+      {R"("text")", ""},
+      {R"(not json)", ""},
+  };
+  for (const auto& c : refused) {
+    auto r = WritingEvent::from_json(c.text);
+    ASSERT_FALSE(r.ok()) << c.text;
+    if (*c.error) {
+      EXPECT_EQ(without_position(r.error().message), c.error) << c.text;
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+using namespace api;
+using namespace records_test;
+
+// Enumerations refuse other shapes with different texts on the two roads.
+TEST(WritingEnums, OtherShapesAreRefusedPerRoad) {
+  struct Case {
+    const char* text;
+    const char* text_error;
+    const char* value_error;
+  };
+  const Case cases[] = {
+      {"null", "expected value", "invalid type: null, expected string or map"},
+      {"3", "expected value", "invalid type: integer `3`, expected string or map"},
+      {"{}", "expected value", "invalid value: map, expected map with a single key"},
+      {R"({"api": null, "local": null})", "expected value", "invalid value: map, expected map with a single key"},
+      {R"({"api": 1})", "invalid type: integer `1`, expected unit", "invalid type: integer `1`, expected unit"},
+  };
+  for (const auto& c : cases) {
+    auto t = writing_billing_from_json(c.text);
+    ASSERT_FALSE(t.ok()) << c.text;
+    EXPECT_EQ(without_position(t.error().message), c.text_error) << c.text;
+    auto v = writing_billing_from_value(*json::parse(c.text));
+    ASSERT_FALSE(v.ok()) << c.text;
+    EXPECT_EQ(v.error().message, c.value_error) << c.text;
+  }
+  EXPECT_EQ(*writing_billing_from_json(R"({"api": null})"), WritingBilling::Api);
+}
+
+}  // namespace
