@@ -202,6 +202,10 @@ TEST_F(SocketTest, UnusablePathsLeaveNoListener) {
 
 TEST(SocketPath, WithoutARuntimeFolderUsesAPrivateFolder) {
   unsetenv("XDG_RUNTIME_DIR");
+  // A temporary folder of the test's own, so that the real per-user folder is left alone.
+  fs::path tmp = fs::temp_directory_path() / ("corvex-socket-path-" + std::to_string(getpid()));
+  fs::create_directories(tmp);
+  setenv("TMPDIR", tmp.c_str(), 1);
   auto path = single_instance::socket_path("corvex-desktop");
   ASSERT_TRUE(path);
   EXPECT_EQ(path->filename(), "corvex-desktop.sock");
@@ -218,6 +222,8 @@ TEST(SocketPath, WithoutARuntimeFolderUsesAPrivateFolder) {
   setenv("XDG_RUNTIME_DIR", "/run/user/1000", 1);
   EXPECT_EQ(single_instance::socket_path("x"), fs::path("/run/user/1000/x.sock"));
   unsetenv("XDG_RUNTIME_DIR");
+  unsetenv("TMPDIR");
+  fs::remove_all(tmp);
 }
 
 }  // namespace
