@@ -109,7 +109,12 @@ void Window::set_title(std::string_view title) {
 }
 
 void Window::refresh() {
-  if (drawing_) return;
+  if (drawing_) {
+    // Changed while drawing (a probe recorded new bounds, the pointer is over something new):
+    // draw once more when this frame is done.
+    dirty_ = true;
+    return;
+  }
   bool was = dirty_;
   dirty_ = true;
   if (!was || frame_ == 0) platform_->request_frame();
