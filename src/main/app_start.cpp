@@ -14,7 +14,7 @@
 #include "main/quit_action.h"
 #include "main/startup_hooks.h"
 #include "state/shell_prefs.h"
-#include "state/white_space.h"
+#include "state/unicode_text.h"
 
 extern char** environ;
 
@@ -74,7 +74,7 @@ void register_fonts(gui::App& app) {
 
 }  // namespace
 
-bool animations_off_answer(std::string_view output) { return state::trim_white_space(output) == "false"; }
+bool animations_off_answer(std::string_view output) { return unicode_text::trim(output) == "false"; }
 
 bool animations_disabled() {
   auto out = run_command({"gsettings", "get", "org.gnome.desktop.interface", "enable-animations"});

@@ -2,22 +2,22 @@
 
 #include <mutex>
 
-#include "state/white_space.h"
+#include "state/unicode_text.h"
 
 namespace instance {
 
 std::optional<InstanceMessage> InstanceMessage::parse(std::string_view line) {
-  std::string_view text = state::trim_white_space(line);
+  std::string_view text = unicode_text::trim(line);
   if (text == "show") return Show{};
   constexpr std::string_view kPair = "pair ";
   if (text.size() > 4 && text.substr(0, kPair.size()) == kPair)
-    return Pair{std::string(state::trim_white_space(text.substr(kPair.size())))};
+    return Pair{std::string(unicode_text::trim(text.substr(kPair.size())))};
   return std::nullopt;
 }
 
 std::string request_line(const std::optional<std::string>& deep_link) {
   if (!deep_link) return "show";
-  return "pair " + std::string(state::trim_white_space(*deep_link));
+  return "pair " + std::string(unicode_text::trim(*deep_link));
 }
 
 }  // namespace instance

@@ -8,7 +8,7 @@
 
 #include "json/json.h"
 #include "json/record.h"
-#include "state/white_space.h"
+#include "state/unicode_text.h"
 
 namespace state {
 
@@ -71,7 +71,7 @@ JSON_TYPE(AppMode) {
 namespace {
 void clean_name(AppTab& tab) {
   if (!tab.name) return;
-  std::string_view trimmed = trim_white_space(*tab.name);
+  std::string_view trimmed = unicode_text::trim(*tab.name);
   if (trimmed.empty())
     tab.name.reset();
   else

@@ -7,7 +7,7 @@
 #include "json/json.h"
 #include "json/record.h"
 #include "state/state_files.h"
-#include "state/white_space.h"
+#include "state/lookups.h"
 
 namespace state {
 
@@ -270,13 +270,13 @@ IssueViewsState IssueViewsState::from_value(const json::Value& value) {
       if (!id || id->empty() || id->size() > kMaxIdBytes || is_builtin_issue_view(*id) || ids.count(*id)) continue;
       const std::string* name = item.find("name") ? item.find("name")->get_string() : nullptr;
       if (!name) continue;
-      std::string title = short_title(*name);
-      if (title.empty()) continue;
+      std::optional<std::string> title = text::short_title(*name);
+      if (!title) continue;
       const json::Value* state = item.find("state");
       json::Value kept = state ? *state : json::Value::object();
       if (old) migrate_manual_ordering(kept);
       ids.insert(*id);
-      out.saved.push_back({*id, std::move(title), std::move(kept)});
+      out.saved.push_back({*id, std::move(*title), std::move(kept)});
     }
   }
 
