@@ -13,7 +13,6 @@
 #include "main/single_instance.h"
 #include "main/startup_hooks.h"
 #include "state/shell_prefs.h"
-#include "state/state_files.h"
 
 int main(int argc, char** argv) {
   const auto start = std::chrono::steady_clock::now();
@@ -27,10 +26,7 @@ int main(int argc, char** argv) {
   startup::load_keymap(app_id);
   startup::load_palette_usage(app_id);
 
-  const auto session_path = state::state_path(app_id);
-  const bool first_run = !std::filesystem::exists(state::sibling(session_path, "onboarded")) &&
-                         !std::filesystem::exists(session_path);
-  state::set_first_run(first_run);
+  state::set_first_run(state::detect_first_run(app_id));
   state::app_mode::set_current(state::app_mode::load(state::app_mode::file_path()));
 
   auto deep_link = launch::find_deep_link(std::span<const char* const>(argv, static_cast<std::size_t>(argc)));

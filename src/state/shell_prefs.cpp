@@ -101,6 +101,12 @@ std::atomic<bool> g_first_run{false};
 bool first_run() { return g_first_run.load(); }
 void set_first_run(bool first) { g_first_run.store(first); }
 
+bool detect_first_run(const std::string& app_id) {
+  fs::path session = state_path(app_id);
+  std::error_code ec;
+  return !fs::exists(sibling(session, "onboarded"), ec) && !fs::exists(session, ec);
+}
+
 namespace zoom {
 namespace {
 std::atomic<std::uint32_t> g_zoom{100};

@@ -59,6 +59,8 @@ std::uint32_t effective_zoom(std::optional<std::uint32_t> stored);
 // file existed when the entry looked. Set once by the entry.
 bool first_run();
 void set_first_run(bool first);
+// Looks now: true when neither the onboarding marker nor the session file of the app id exists.
+bool detect_first_run(const std::string& app_id);
 
 // The interface zoom in percent for the whole process (100 at start); windows opened later are
 // sized by it.

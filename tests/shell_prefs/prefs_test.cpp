@@ -115,6 +115,19 @@ TEST(Mode, ReadsExactTextsAndSetReportsOnlyChanges) {
   unsetenv("XDG_STATE_HOME");
 }
 
+TEST(FirstRun, FalseOnceTheMarkerOrTheSessionFileExists) {
+  TempFolder dir("first-run");
+  setenv("XDG_STATE_HOME", dir.path().c_str(), 1);
+  std::filesystem::create_directories(dir / "corvex");
+  EXPECT_TRUE(state::detect_first_run("fr"));
+  write_text(dir / "corvex" / "fr.onboarded", "");
+  EXPECT_FALSE(state::detect_first_run("fr"));
+  std::filesystem::remove(dir / "corvex" / "fr.onboarded");
+  write_text(dir / "corvex" / "fr.json", "{}");
+  EXPECT_FALSE(state::detect_first_run("fr"));
+  unsetenv("XDG_STATE_HOME");
+}
+
 TEST(AgentAsk, SavesAndLoads) {
   TempFolder dir("ask");
   auto path = dir / "a.agent-ask.json";
