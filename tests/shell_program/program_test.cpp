@@ -161,12 +161,19 @@ TEST_F(ProgramTest, FreeStandingInstancesRunSideBySideWithoutASocket) {
   auto e = env("unix:path=" + (dir_ / "no-bus").string());
   e["CX_APP_ID"] = "side";
   Program one(e);
+  ASSERT_EQ(mkfifo((dir_ / "driver2").c_str(), 0600), 0);
+  e["CX_DRIVER"] = (dir_ / "driver2").string();
+  Program two(e);
   drive("mark one\n");
+  std::ofstream(dir_ / "driver2") << "mark two\n";
   ASSERT_TRUE(one.wait_for_text("MARK one\n")) << one.err();
+  ASSERT_TRUE(two.wait_for_text("MARK two\n")) << two.err();
   EXPECT_EQ(one.err().find("no tray icon"), std::string::npos);  // no tray is tried
   EXPECT_FALSE(fs::exists(dir_ / "runtime" / "side.sock"));
   drive("quit\n");
+  std::ofstream(dir_ / "driver2") << "quit\n";
   EXPECT_EQ(one.wait_exit(), 0) << one.err();
+  EXPECT_EQ(two.wait_exit(), 0) << two.err();
 }
 
 TEST_F(ProgramTest, TrayQuitEndsTheProgramWhileItsWindowIsOpen) {
