@@ -113,11 +113,8 @@ std::string device_name() {
   return "corvex desktop";
 }
 
-Result<std::string> hub_call(Connection& connection, const std::string& method, const std::string& path,
-                             const std::optional<std::string>& json_body) {
-  std::optional<std::string> type;
-  if (json_body) type = "application/json";
-  auto answer = connection.send(method, path, type, json_body);
+namespace {
+Result<std::string> judge(const std::string& method, const std::string& path, Result<HubAnswer> answer) {
   if (!answer) return answer.error();
   if (answer->status >= 200 && answer->status < 300) return std::move(answer->body);
   if (auto v = json::parse(answer->body); v && v->is_object()) {
@@ -125,6 +122,19 @@ Result<std::string> hub_call(Connection& connection, const std::string& method, 
       return fail(e->as_string());
   }
   return fail(method + " " + path + " answered " + std::to_string(answer->status));
+}
+}  // namespace
+
+Result<std::string> hub_call(Connection& connection, const std::string& method, const std::string& path,
+                             const std::optional<std::string>& json_body) {
+  std::optional<std::string> type;
+  if (json_body) type = "application/json";
+  return judge(method, path, connection.send(method, path, type, json_body));
+}
+
+Result<std::string> hub_call_typed(Connection& connection, const std::string& method, const std::string& path,
+                                   const std::string& content_type, const std::string& body) {
+  return judge(method, path, connection.send(method, path, content_type, body));
 }
 
 void init(const std::string& app_id) {

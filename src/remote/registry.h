@@ -82,4 +82,7 @@ namespace corvex::remote::registry {
 // "{method} {path} answered {status}"; a transport failure as it came.
 Result<std::string> hub_call(Connection& connection, const std::string& method, const std::string& path,
                              const std::optional<std::string>& json_body = std::nullopt);
+// The same with a body of another content type.
+Result<std::string> hub_call_typed(Connection& connection, const std::string& method, const std::string& path,
+                                   const std::string& content_type, const std::string& body);
 }  // namespace corvex::remote::registry
