@@ -4,6 +4,7 @@
 
 #include "remote/connection.h"
 #include "remote/noise.h"
+#include "remote/registry.h"
 #include "remote/relay.h"
 #include "remote/text.h"
 
@@ -93,6 +94,14 @@ std::string address_kind(std::string_view url) {
   if (host.id.empty() || info->id == host.id) return path_ok(kind, url, start);
   return path_failed(kind, url, start, url + " is another corvex host, not the one this was paired with.",
                      "Pair this host again if it was reinstalled.");
+}
+
+Result<::api::HostConnectionReport> test_via_hub(Connection& hub, const std::string& host_id) {
+  const std::string path = "/api/hosts/" + percent_encode(host_id) + "/test";
+  auto body = registry::hub_call(hub, "POST", path);
+  if (!body) return body.error();
+  if (body->empty()) return fail("POST " + path + " answered nothing");
+  return ::api::HostConnectionReport::from_json(*body);
 }
 
 ::api::HostConnectionReport test_direct(const Host& host) {

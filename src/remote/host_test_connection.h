@@ -9,6 +9,7 @@
 
 #include "api/records/host.h"
 #include "remote/host.h"
+#include "result.h"
 
 namespace corvex::remote {
 
@@ -22,6 +23,8 @@ using Instant = std::chrono::steady_clock::time_point;
 ::api::HostConnectionReport test_direct(const Host& host);
 // `prober` is the test's client: a connection used only for its probe.
 ::api::HostPathReport probe_url(Connection& prober, const Host& host, const std::string& url);
+// A host reached via the local hub: the hub tests it (POST /api/hosts/{id}/test).
+Result<::api::HostConnectionReport> test_via_hub(Connection& hub, const std::string& host_id);
 // "lan", "public" or "tailscale".
 std::string address_kind(std::string_view url);
 ::api::HostPathReport path_ok(std::string kind, std::string target, Instant start);

@@ -253,3 +253,15 @@ std::filesystem::path HostRegistry::host_state_path(const Host& host) const {
 }
 
 }  // namespace corvex::remote
+
+namespace corvex::remote::registry {
+std::vector<Host> load_hosts() { return get().load_hosts(); }
+Host selected_host() { return get().selected_host(); }
+Result<void> select_host(const std::optional<std::string>& key) { return get().select_host(key); }
+Result<void> remove_host(const std::string& key) { return get().remove_host(key); }
+Result<void> set_host_look(const std::string& key, const FieldChange& custom_name, const FieldChange& icon) {
+  return get().set_host_look(key, custom_name, icon);
+}
+std::shared_ptr<Connection> local_connection() { return get().local_connection(); }
+std::filesystem::path host_state_path(const Host& host) { return get().host_state_path(host); }
+}  // namespace corvex::remote::registry

@@ -86,3 +86,14 @@ Result<std::string> hub_call(Connection& connection, const std::string& method, 
 Result<std::string> hub_call_typed(Connection& connection, const std::string& method, const std::string& path,
                                    const std::string& content_type, const std::string& body);
 }  // namespace corvex::remote::registry
+
+namespace corvex::remote::registry {
+// The process-wide registry's operations, for callers that do not hold it.
+std::vector<Host> load_hosts();
+Host selected_host();
+Result<void> select_host(const std::optional<std::string>& key);
+Result<void> remove_host(const std::string& key);
+Result<void> set_host_look(const std::string& key, const FieldChange& custom_name, const FieldChange& icon);
+std::shared_ptr<Connection> local_connection();
+std::filesystem::path host_state_path(const Host& host);
+}  // namespace corvex::remote::registry

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "../hub/launch.h"
+#include "remote/connection.h"
 #include "remote/http_client.h"
 
 namespace {
@@ -106,6 +107,20 @@ TEST(HostTest, RelayFailure) {
   EXPECT_EQ(r.paths[0].failure->summary.back(), '.');
   EXPECT_EQ(r.paths[0].failure->action,
             "Check the relay address and that the relay is running, and that corvex runs on the host.");
+}
+
+TEST(HostTest, AskedOfTheLocalHub) {
+  fixture_hub_launch::Hub hub({"--no-token"});
+  ASSERT_TRUE(hub.ok()) << hub.error();
+  corvex::remote::HttpAgent agent(std::chrono::seconds(2), std::chrono::seconds(5));
+  ASSERT_TRUE(agent.send({"POST", hub.url() + "/__fixture/routes", {{"content-type", "application/json"}},
+                          R"({"method":"POST","path":"/api/hosts/{id}/test","body":{"paths":[{"kind":"lan","status":"ok","ms":3}],"warning":{"summary":"{id}","action":"a"}}})",
+                          std::nullopt}));
+  auto conn = corvex::remote::Connection::create(Host::local(hub.url()), {});
+  auto r = host_test::test_via_hub(*conn, "a b");
+  ASSERT_TRUE(r) << r.error().message;
+  EXPECT_EQ(r->paths.at(0).ms, 3u);
+  EXPECT_EQ(r->warning->summary, "a b");
 }
 
 #endif

@@ -129,16 +129,14 @@ TEST_F(HostsFile, DamagedFileIsKeptAndItsTokensStay) {
   EXPECT_EQ(HostFile::load(hosts_path()).hosts.size(), 1u);
 }
 
+// Something that cannot be read stands where the file should be: it is left alone.
 TEST_F(HostsFile, UnreadableFileIsNotReplaced) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
-  write(hosts_path(), R"({"hosts":[]})");
-  ::chmod(hosts_path().c_str(), 0);
+  std::filesystem::create_directories(hosts_path() / "inside");
   HostFile f;
   f.hosts.push_back(host("b", "http://b"));
-  auto saved = HostFile::save(hosts_path(), f);
-  ::chmod(hosts_path().c_str(), 0600);
-  EXPECT_FALSE(saved);
-  EXPECT_EQ(read(hosts_path()), R"({"hosts":[]})");
+  EXPECT_FALSE(HostFile::save(hosts_path(), f));
+  EXPECT_TRUE(std::filesystem::is_directory(hosts_path() / "inside"));
+  EXPECT_TRUE(HostFile::load(hosts_path()).hosts.empty());
 }
 
 TEST_F(HostsFile, WideTemporaryFileIsNarrowed) {
