@@ -139,7 +139,7 @@ Result<std::string> hub_call_typed(Connection& connection, const std::string& me
 
 void init(const std::string& app_id) {
   std::optional<std::string> url;
-  if (const char* v = std::getenv("CORVEX_URL")) url = v;
+  if (const char* v = std::getenv("CORVEX_URL"); v && utf8_lossy(v) == v) url = v;
   registry_cell().emplace(HostRegistry::start(app_id, url));
 }
 

@@ -138,6 +138,34 @@ TEST_F(HubSync, HandsOverAndMerges) {
                                              "PUT /api/hosts/a/icon", "GET /api/hosts", "GET /api/hosts/a/icon"}));
 }
 
+// Forgetting a host that the hub lists also drops the paired entry it stood for, token included.
+TEST_F(HubSync, ForgettingAHubHostDropsItsHiddenTwin) {
+  fixture_hub_launch::Hub hub({"--no-token"});
+  ASSERT_TRUE(hub.ok()) << hub.error();
+  control(hub.url(), "POST", "/__fixture/routes", R"({"method":"DELETE","path":"/api/hosts/{id}","status":204})");
+  HostFile f;
+  Host twin = host("a", "A");
+  twin.token = "ta";
+  twin.in_hub = "fixture-hub";
+  Host listed = host("a", "A");
+  listed.via = hub.url();
+  f.hosts = {twin, host("b", "B")};
+  f.hub = {listed};
+  f.hub_server = "fixture-hub";
+  f.selected = "a";
+  ASSERT_TRUE(HostFile::save(hosts_path(), f));
+  ASSERT_EQ(store_->items().size(), 1u);
+
+  HostRegistry r("app", hosts_path(), hub.url());
+  ASSERT_TRUE(r.remove_host("a"));
+  auto back = HostFile::load(hosts_path());
+  EXPECT_TRUE(back.hub.empty());
+  ASSERT_EQ(back.hosts.size(), 1u);
+  EXPECT_EQ(back.hosts[0].id, "b");
+  EXPECT_FALSE(back.selected);
+  EXPECT_TRUE(store_->items().empty());
+}
+
 TEST_F(HubSync, HubWithoutLocalEntry) {
   fixture_hub_launch::Hub hub({"--no-token"});
   ASSERT_TRUE(hub.ok()) << hub.error();
