@@ -231,10 +231,12 @@ Result<void> HostRegistry::set_host_look(const std::string& key, const FieldChan
   return HostFile::save(hosts_path_, file);
 }
 
-std::shared_ptr<Connection> HostRegistry::local_connection() const {
+std::shared_ptr<Connection> HostRegistry::local_connection() const { return connection(Host::local(hub_url_)); }
+
+std::shared_ptr<Connection> HostRegistry::connection(const Host& host) const {
   ConnectionOptions options;
   options.recorder = std::make_shared<HostsFileRecorder>(hosts_path_);
-  return Connection::create(Host::local(hub_url_), options);
+  return Connection::create(host, options);
 }
 
 std::filesystem::path HostRegistry::host_state_path(const Host& host) const {

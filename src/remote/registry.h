@@ -49,6 +49,8 @@ class HostRegistry {
   Result<void> remove_host(const std::string& key) const;
   Result<void> set_host_look(const std::string& key, const FieldChange& custom_name, const FieldChange& icon) const;
   std::shared_ptr<Connection> local_connection() const;
+  // A connection to `host` that writes what it learns back into the hosts file.
+  std::shared_ptr<Connection> connection(const Host& host) const;
   std::filesystem::path host_state_path(const Host& host) const;
 
  private:

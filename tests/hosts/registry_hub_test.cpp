@@ -166,6 +166,26 @@ TEST_F(HubSync, ForgettingAHubHostDropsItsHiddenTwin) {
   EXPECT_TRUE(store_->items().empty());
 }
 
+// A connection to an entry made from an address alone writes what the host says back to the file.
+TEST_F(HubSync, ConnectionRecordsWhatItLearns) {
+  fixture_hub_launch::Hub hub;
+  ASSERT_TRUE(hub.ok()) << hub.error();
+  HostFile f;
+  Host address_only;
+  address_only.name = "box";
+  address_only.urls = {hub.url()};
+  f.hosts = {address_only};
+  f.selected = hub.url();
+  ASSERT_TRUE(HostFile::save(hosts_path(), f));
+  HostRegistry r("app", hosts_path(), "http://127.0.0.1:9");
+  auto route = r.connection(r.selected_host())->resolve_route();
+  ASSERT_TRUE(route) << route.error().message;
+  auto back = HostFile::load(hosts_path());
+  EXPECT_EQ(back.selected, "fixture-hub");
+  EXPECT_EQ(back.hosts.at(0).id, "fixture-hub");
+  EXPECT_EQ(back.hosts.at(0).last_url, hub.url());
+}
+
 TEST_F(HubSync, HubWithoutLocalEntry) {
   fixture_hub_launch::Hub hub({"--no-token"});
   ASSERT_TRUE(hub.ok()) << hub.error();
