@@ -115,6 +115,19 @@ TEST_F(HostsFile, SaveSweepsTokensOfHostsThatAreGone) {
   EXPECT_EQ(items.at({"other-app", "a"}), "keep");
 }
 
+// A save that cannot write the new file keeps every secret: the old file still names its hosts.
+TEST_F(HostsFile, FailedSaveKeepsTheSecrets) {
+  HostFile f;
+  f.hosts = {host("a", "http://a")};
+  f.hosts[0].token = "ta";
+  ASSERT_TRUE(HostFile::save(hosts_path(), f));
+  std::filesystem::create_directories(path("app-hosts.json.tmp") / "blocker");
+  f.hosts.clear();
+  EXPECT_FALSE(HostFile::save(hosts_path(), f));
+  EXPECT_EQ(store_->items().at({"app", "a"}), "ta");
+  EXPECT_EQ(HostFile::load(hosts_path()).hosts.size(), 1u);
+}
+
 // A file that did not parse is kept beside the new one and its hosts' tokens stay in the store.
 TEST_F(HostsFile, DamagedFileIsKeptAndItsTokensStay) {
   ASSERT_TRUE(store_->store("app", "a", "ta"));
