@@ -66,7 +66,7 @@ gui::AnyElement Button::build(gui::App& cx) const {
   auto d = gui::div();
   d.id(id_).flex().flex_none().items_center().justify_center().gap(px(6)).h(h).px_(label_.empty() ? px(0) : pad)
       .rounded(t.radius).bg(bg).text_color(fg).text_size(text).font_family(t.font_family)
-      .font_weight(gui::FontWeight::Medium).border_1().border_color(border);
+      .font_weight(gui::FontWeight::Medium).whitespace_nowrap().border_1().border_color(border);
   if (label_.empty()) d.w(h);
   if (inert) {
     d.opacity(disabled_ ? 0.5f : 0.8f).cursor_default();

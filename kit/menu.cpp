@@ -194,7 +194,7 @@ gui::AnyElement PopupMenu::render(gui::Window& w, gui::Context<PopupMenu>& cx) {
     bool sel = selected_ == i;
     auto row = gui::div();
     row.id(gui::SharedString("menu-item-" + item.id.str())).flex().flex_none().items_center().gap(px(8))
-        .mx(px(4)).px_(px(8)).min_h(px(28)).rounded(px(4));
+        .mx(px(4)).px_(px(8)).min_h(px(28)).rounded(px(4)).whitespace_nowrap();
     if (sel) row.bg(t.accent).text_color(t.accent_foreground);
     if (item.disabled) {
       row.opacity(0.5f);
@@ -323,7 +323,7 @@ gui::AnyElement dropdown(gui::App& cx, gui::SharedString id, std::vector<Dropdow
     if (selected && o.value == *selected) label = o.label;
   bool chosen = label != placeholder || (selected && !placeholder.empty() && label == placeholder);
   auto d = gui::div();
-  d.id(id).flex().items_center().justify_between().gap(px(8)).h(px(32)).px_(px(10)).rounded(t.radius)
+  d.id(id).flex().items_center().justify_between().gap(px(8)).w_full().h(px(32)).px_(px(10)).rounded(t.radius)
       .border_1().border_color(t.input).bg(t.background).text_size(t.font_size).font_family(t.font_family)
       .text_color(chosen ? t.foreground : t.placeholder).cursor_pointer()
       .child(gui::div().flex_1().min_w_0().truncate().child(label))

@@ -679,7 +679,9 @@ gui::AnyElement TextEditor::render(gui::Window& w, gui::Context<TextEditor>& cx)
     Pixels gutter;
     if (show_numbers) {
       std::size_t digits = std::to_string(s.state.rope().line_count()).size();
-      auto probe = s.text->shape_line(gui::SharedString(std::string(std::max<std::size_t>(digits, 2), '0')), font_size, {});
+      gui::SharedString zeros(std::string(std::max<std::size_t>(digits, 2), '0'));
+      gui::FontRun run{zeros.size(), s.font};
+      auto probe = s.text->shape_line(zeros, font_size, std::span<const gui::FontRun>(&run, 1));
       gutter = probe->width + px(24);
     }
     *gutter_width = gutter;
@@ -738,13 +740,16 @@ gui::AnyElement TextEditor::render(gui::Window& w, gui::Context<TextEditor>& cx)
     Selection sel = s.state.selection();
     auto caret_line = rope.point_for_offset(sel.head).line;
     if (rope.empty() && !s.options.placeholder.empty() && s.state.marked() == std::nullopt) {
-      auto pl = app.text_system().shape_line(s.options.placeholder, font_size, {});
+      gui::FontRun run{s.options.placeholder.size(), s.font};
+      auto pl = app.text_system().shape_line(s.options.placeholder, font_size, std::span<const gui::FontRun>(&run, 1));
       Pixels y = s.rows.empty() ? s.text_bounds.origin.y : s.rows.front().y;
       w.paint_line({s.text_bounds.origin.x, y + (line_height - pl->ascent - pl->descent) / 2}, *pl, placeholder);
     }
     for (const Shared::Row& r : s.rows) {
       if (*gutter_width > px(0) && r.from == 0) {
-        auto num = app.text_system().shape_line(gui::SharedString(std::to_string(r.line + 1)), font_size, {});
+        gui::SharedString digits(std::to_string(r.line + 1));
+        gui::FontRun run{digits.size(), s.font};
+        auto num = app.text_system().shape_line(digits, font_size, std::span<const gui::FontRun>(&run, 1));
         Pixels x = s.text_bounds.origin.x - px(12) - num->width;
         w.paint_line({x, r.y + (line_height - num->ascent - num->descent) / 2}, *num, r.line == caret_line ? number_active : number_color);
       }
