@@ -57,6 +57,16 @@ void MainThreadPoster::post(std::function<void(App&)> f) const {
 
 App::App(std::unique_ptr<Platform> platform) : platform_(std::move(platform)), dispatcher_(platform_->dispatcher()) {
   detail::set_main_dispatcher(dispatcher_);
+  appearance_ = platform_->appearance();
+}
+
+void App::set_appearance(Appearance a) {
+  if (a == appearance_) return;
+  appearance_ = a;
+  update([](App& cx) {
+    cx.push_effect(Effect{Effect::Kind::Global, 0, typeid(Appearance), {}, {}});
+    for (auto& w : cx.windows_) w->refresh();
+  });
 }
 
 App::~App() { shutdown(); }

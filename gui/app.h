@@ -207,6 +207,10 @@ class App {
   void reopen() {
     if (reopen_) update(reopen_);
   }
+  // The desktop's light or dark appearance, and its changes.
+  Appearance appearance() const { return appearance_; }
+  void set_appearance(Appearance a);
+  Subscription observe_appearance(std::function<void(App&)> f) { return observe_global_type(typeid(Appearance), std::move(f)); }
   void set_reduced_motion(bool reduced) { reduced_motion_ = reduced; }
   bool reduced_motion() const { return reduced_motion_; }
 
@@ -269,6 +273,7 @@ class App {
   std::shared_ptr<AssetSource> assets_;
   std::function<void(App&)> reopen_;
   bool reduced_motion_ = false;
+  Appearance appearance_ = Appearance::Dark;
   bool shut_down_ = false;
 };
 

@@ -555,7 +555,6 @@ struct TextElement::Shaped {
   Pixels font_size, line_height;
   std::shared_ptr<const LineLayout> line;
   std::vector<WrapBoundary> wraps;
-  Pixels width_used;
 };
 
 LayoutId TextElement::request_layout(Window& w, App& cx) {
@@ -566,17 +565,37 @@ LayoutId TextElement::request_layout(Window& w, App& cx) {
   sh->line_height = sh->style.line_height.kind == Length::Kind::Relative ? sh->font_size * sh->style.line_height.value
                                                                          : sh->style.line_height.resolve(std::nullopt, rem).value_or(sh->font_size);
   TextSystem& ts = cx.text_system();
-  sh->font = ts.resolve_font(Font{sh->style.font_family, sh->style.font_weight, sh->style.font_style});
-  FontRun run{text_.size(), sh->font};
-  sh->line = ts.shape_line(text_, sh->font_size, std::span<const FontRun>(&run, 1));
+  const TextStyle& st = sh->style;
+  sh->font = ts.resolve_font(Font{st.font_family, st.font_weight, st.font_style});
+  if (runs_.empty()) {
+    FontRun run{text_.size(), sh->font};
+    sh->line = ts.shape_line(text_, sh->font_size, std::span<const FontRun>(&run, 1));
+  } else {
+    // One font run per change of face; the runs cover the text exactly.
+    std::vector<FontRun> fonts;
+    std::size_t covered = 0;
+    for (auto& r : runs_) {
+      std::size_t len = std::min(r.len, text_.size() - covered);
+      if (len == 0) continue;
+      FontId f = ts.resolve_font(Font{r.family.value_or(st.font_family), r.weight.value_or(st.font_weight),
+                                      r.style.value_or(st.font_style)});
+      if (!fonts.empty() && fonts.back().font == f) fonts.back().len += len;
+      else fonts.push_back({len, f});
+      covered += len;
+    }
+    if (covered < text_.size()) {
+      if (!fonts.empty() && fonts.back().font == sh->font) fonts.back().len += text_.size() - covered;
+      else fonts.push_back({text_.size() - covered, sh->font});
+    }
+    sh->line = ts.shape_line(text_, sh->font_size, fonts);
+  }
   shaped_ = sh;
   static const Style kTextLeaf;
-  const Style& style = kTextLeaf;
   TextSystem* tsp = &ts;
   // The element (and its shaped text) lives until the frame ends, after layout: a raw pointer keeps
   // the closure small enough for std::function to hold without allocating.
   Shaped* shp = sh.get();
-  return w.layout_engine().request_measured_layout(style, rem, [shp, tsp](OptionalSize known, OptionalSize avail) {
+  return w.layout_engine().request_measured_layout(kTextLeaf, rem, [shp, tsp](OptionalSize known, OptionalSize avail) {
     Shaped* sh = shp;
     Pixels width = sh->line->width;
     std::size_t lines = 1;
@@ -600,11 +619,79 @@ LayoutId TextElement::request_layout(Window& w, App& cx) {
   });
 }
 
+namespace {
+struct TextPressState {
+  std::optional<std::size_t> pressed_range;
+};
+
+// The byte index under `p` in a laid-out (possibly wrapped) line; none outside the text.
+std::optional<std::size_t> text_index_at(const LineLayout& line, const std::vector<WrapBoundary>& wraps,
+                                         Pixels line_height, Bounds<Pixels> bounds, Point<Pixels> p) {
+  if (!bounds.contains(p) || line_height <= px(0)) return std::nullopt;
+  auto row = static_cast<std::size_t>((p.y - bounds.top()) / line_height);
+  if (row > wraps.size()) return std::nullopt;
+  Pixels start_x = row == 0 ? px(0) : wraps[row - 1].x;
+  Pixels end_x = row < wraps.size() ? wraps[row].x : line.width;
+  Pixels x = start_x + (p.x - bounds.left());
+  if (x >= end_x) return std::nullopt;
+  return line.index_for_x(x);
+}
+}  // namespace
+
+void TextElement::prepaint(Bounds<Pixels> bounds, Window& w, App& cx) {
+  // Measuring may have tried other widths: wrap for the width the text got.
+  auto& sh = *shaped_;
+  if (sh.style.white_space == WhiteSpace::Normal && sh.line->width > bounds.size.width + px(0.01f)) {
+    sh.wraps = cx.text_system().wrap_line(*sh.line, bounds.size.width);
+    if (sh.style.line_clamp && static_cast<int>(sh.wraps.size()) >= *sh.style.line_clamp)
+      sh.wraps.resize(static_cast<std::size_t>(std::max(0, *sh.style.line_clamp - 1)));
+  } else {
+    sh.wraps.clear();
+  }
+  if (!id_) return;
+  w.record_bounds(*id_, bounds);
+  if (!on_click_) return;
+  w.push_element_id(*id_);
+  uint64_t key = w.element_key();
+  w.pop_element_id();
+  hitbox_ = w.insert_hitbox(bounds, false, key);
+  w.touch_element_state(key);
+}
+
+void TextElement::paint_range(Window& w, Point<Pixels> origin, Pixels start_x, std::size_t from, std::size_t to) {
+  auto& sh = *shaped_;
+  const LineLayout& line = *sh.line;
+  auto segment = [&](std::size_t a, std::size_t b, const TextRun* r) {
+    if (a >= b) return;
+    Hsla color = r && r->color ? *r->color : sh.style.color;
+    Pixels x0 = line.x_for_index(a) - start_x, x1 = line.x_for_index(b) - start_x;
+    Point<Pixels> o{origin.x + x0, origin.y};
+    if (r && r->background)
+      w.paint_quad({o, {x1 - x0, sh.line_height}}, {}, Fill(*r->background), {}, transparent());
+    w.paint_line(o, line, color, a, b);
+    auto underline = r && r->underline ? r->underline : sh.style.underline;
+    auto strike = r && r->strikethrough ? r->strikethrough : sh.style.strikethrough;
+    if (underline) w.paint_underline({o.x, o.y + line.ascent + sh.font_size * 0.1f}, x1 - x0, *underline, color);
+    if (strike) w.paint_underline({o.x, o.y + line.ascent - sh.font_size * 0.3f}, x1 - x0, *strike, color);
+  };
+  if (runs_.empty()) {
+    segment(from, to, nullptr);
+    return;
+  }
+  std::size_t pos = 0;
+  for (auto& r : runs_) {
+    std::size_t a = std::max(pos, from), b = std::min(pos + r.len, to);
+    segment(a, b, &r);
+    pos += r.len;
+    if (pos >= to) return;
+  }
+  segment(std::max(pos, from), to, nullptr);
+}
+
 void TextElement::paint(Bounds<Pixels> bounds, Window& w, App& cx) {
   auto& sh = *shaped_;
   const LineLayout& line = *sh.line;
   Pixels pad = (sh.line_height - (line.ascent + line.descent)) / 2;
-  Hsla color = sh.style.color;
   std::size_t start = 0;
   Pixels start_x;
   for (std::size_t i = 0; i <= sh.wraps.size(); ++i) {
@@ -617,40 +704,58 @@ void TextElement::paint(Bounds<Pixels> bounds, Window& w, App& cx) {
     bool last = i == sh.wraps.size();
     bool clamped_cut = last && sh.style.line_clamp && end < line.text.size();
     if (sh.style.ellipsis && (seg_width > bounds.size.width + px(0.5f) || clamped_cut)) {
-      // Cut at the last glyph that leaves room for the ellipsis.
+      // Keep the glyphs that end before the room left for the ellipsis.
       FontRun run{3, sh.font};
       auto ell = cx.text_system().shape_line(SharedString("\xE2\x80\xA6"), sh.font_size, std::span<const FontRun>(&run, 1));
       Pixels room = bounds.size.width - ell->width;
-      std::size_t cut = start;
-      for (auto& r : line.runs)
-        for (auto& g : r.glyphs)
-          if (g.index >= start && g.index < end && g.position.x - start_x <= room) cut = g.index;
-      // `cut` is the first glyph that no longer fits entirely: find it.
-      cut = start;
+      std::size_t cut = end;
+      const ShapedGlyph* prev = nullptr;
+      auto visit = [&](const ShapedGlyph* g, Pixels next_x) {
+        if (g && g->index >= start && g->index < end && cut == end && next_x - start_x > room) cut = g->index;
+      };
       for (auto& r : line.runs)
         for (auto& g : r.glyphs) {
-          if (g.index < start || g.index >= end) continue;
-          std::size_t next = end;
-          Pixels next_x = end_x;
-          bool found = false;
-          for (auto& r2 : line.runs)
-            for (auto& g2 : r2.glyphs)
-              if (!found && g2.index > g.index) next = g2.index, next_x = g2.position.x, found = true;
-          if (next_x - start_x <= room) cut = next;
+          if (prev) visit(prev, g.position.x);
+          prev = &g;
         }
-      w.paint_line(origin, line, color, start, cut);
+      if (prev) visit(prev, line.width);
+      paint_range(w, origin, start_x, start, cut);
       Pixels cut_x = line.x_for_index(cut) - start_x;
-      w.paint_line({origin.x + cut_x, origin.y}, *ell, color);
-      seg_width = cut_x + ell->width;
+      w.paint_line({origin.x + cut_x, origin.y}, *ell, sh.style.color);
     } else {
-      w.paint_line(origin, line, color, start, end);
+      paint_range(w, origin, start_x, start, end);
     }
-    if (sh.style.underline)
-      w.paint_underline({origin.x, origin.y + line.ascent + sh.font_size * 0.1f}, seg_width, *sh.style.underline, color);
-    if (sh.style.strikethrough)
-      w.paint_underline({origin.x, origin.y + line.ascent - sh.font_size * 0.3f}, seg_width, *sh.style.strikethrough, color);
     start = end;
     start_x = end_x;
+  }
+
+  if (on_click_ && id_) {
+    // Clicks on the ranges: press and release on the same range.
+    auto ranges = click_ranges_;
+    auto f = on_click_;
+    auto line_ptr = sh.line;
+    auto wraps = sh.wraps;
+    Pixels lh = sh.line_height;
+    HitboxId hb = hitbox_;
+    w.push_element_id(*id_);
+    uint64_t key = w.element_key();
+    w.pop_element_id();
+    w.on_mouse_event([=](const PlatformInput& in, DispatchPhase ph, Window& w, App& cx) {
+      if (ph != DispatchPhase::Bubble || !w.is_hitbox_hovered(hb)) return;
+      auto range_at = [&](Point<Pixels> p) -> std::optional<std::size_t> {
+        auto ix = text_index_at(*line_ptr, wraps, lh, bounds, p);
+        if (!ix) return std::nullopt;
+        for (std::size_t r = 0; r < ranges.size(); ++r)
+          if (*ix >= ranges[r].first && *ix < ranges[r].second) return r;
+        return std::nullopt;
+      };
+      if (auto* d = std::get_if<MouseDownEvent>(&in); d && d->button == MouseButton::Left) {
+        w.element_state<TextPressState>(key).pressed_range = range_at(d->position);
+      } else if (auto* u = std::get_if<MouseUpEvent>(&in); u && u->button == MouseButton::Left) {
+        auto pressed = std::exchange(w.element_state<TextPressState>(key).pressed_range, std::nullopt);
+        if (pressed && range_at(u->position) == pressed) f(*pressed, w, cx);
+      }
+    });
   }
 }
 

@@ -349,18 +349,55 @@ class Div : public Element, public Styled<Div> {
 inline Div div() { return Div(); }
 
 // Text with the inherited text style.
+// A stretch of `len` bytes of styled text; unset fields take the inherited text style.
+struct TextRun {
+  std::size_t len = 0;
+  std::optional<Hsla> color;
+  std::optional<Hsla> background;
+  std::optional<FontWeight> weight;
+  std::optional<FontStyle> style;
+  std::optional<SharedString> family;
+  std::optional<UnderlineStyle> underline;
+  std::optional<UnderlineStyle> strikethrough;
+};
+
+// Text in the inherited text style; with runs, styled text; with click ranges, interactive text.
 class TextElement : public Element {
  public:
   explicit TextElement(SharedString text) : text_(std::move(text)) {}
+  TextElement(SharedString text, std::vector<TextRun> runs) : text_(std::move(text)), runs_(std::move(runs)) {}
+
+  // Clicks on the byte ranges call `f(index of the range)`. Needs an element id (for `bounds_of`
+  // and the press state).
+  TextElement&& id(SharedString id) { id_ = std::move(id); return std::move(*this); }
+  TextElement&& on_click(std::vector<std::pair<std::size_t, std::size_t>> ranges,
+                         std::function<void(std::size_t, Window&, App&)> f) {
+    click_ranges_ = std::move(ranges);
+    on_click_ = std::move(f);
+    return std::move(*this);
+  }
+
   LayoutId request_layout(Window& w, App& cx) override;
-  void prepaint(Bounds<Pixels>, Window&, App&) override {}
+  void prepaint(Bounds<Pixels> bounds, Window& w, App& cx) override;
   void paint(Bounds<Pixels> bounds, Window& w, App& cx) override;
 
  private:
   struct Shaped;
+  void paint_range(Window& w, Point<Pixels> origin, Pixels start_x, std::size_t from, std::size_t to);
   SharedString text_;
+  std::vector<TextRun> runs_;
+  std::optional<SharedString> id_;
+  std::vector<std::pair<std::size_t, std::size_t>> click_ranges_;
+  std::function<void(std::size_t, Window&, App&)> on_click_;
   std::shared_ptr<Shaped> shaped_;
+  uint32_t hitbox_ = 0;
 };
+inline TextElement styled_text(SharedString text, std::vector<TextRun> runs) {
+  return TextElement(std::move(text), std::move(runs));
+}
+inline TextElement interactive_text(SharedString id, SharedString text, std::vector<TextRun> runs = {}) {
+  return std::move(TextElement(std::move(text), std::move(runs)).id(std::move(id)));
+}
 
 // An SVG icon (an asset path) tinted by the text colour; an image from decoded pixels.
 class Svg : public Element, public Styled<Svg> {

@@ -90,6 +90,15 @@ LayoutId LayoutEngine::push_node(const Style& s, Pixels rem) {
   b.padding = {r(s.padding_top), r(s.padding_right), r(s.padding_bottom), r(s.padding_left)};
   b.border = {r(s.border_top), r(s.border_right), r(s.border_bottom), r(s.border_left)};
   b.row_gap = r(s.row_gap), b.column_gap = r(s.column_gap);
+  // Boxes in plain pixels (nearly all) skip resolving at every visit.
+  auto is_px = [](const Length& l) { return l.kind == Length::Kind::Px; };
+  auto all_px = [&](const Edges<Length>& e) { return is_px(e.top) && is_px(e.right) && is_px(e.bottom) && is_px(e.left); };
+  b.fixed = all_px(b.padding) && all_px(b.border);
+  if (b.fixed) {
+    b.padding_px = {px(b.padding.top.value), px(b.padding.right.value), px(b.padding.bottom.value), px(b.padding.left.value)};
+    b.border_px = {px(b.border.top.value), px(b.border.right.value), px(b.border.bottom.value), px(b.border.left.value)};
+  }
+  n.margin_fixed = all_px(n.margin);
   nodes_.push_back(n);
   boxes_.push_back(b);
   out_.emplace_back();
@@ -158,10 +167,15 @@ Size<Pixels> LayoutEngine::compute(LayoutId id, OptionalSize known, OptionalSize
   Resolved r;
   const NodeBox& box = boxes_[id];
   // Padding and borders resolve against the containing block's width, as in CSS.
-  r.padding = {res0(box.padding.top, parent.width), res0(box.padding.right, parent.width),
-               res0(box.padding.bottom, parent.width), res0(box.padding.left, parent.width)};
-  r.border = {res0(box.border.top, parent.width), res0(box.border.right, parent.width),
-              res0(box.border.bottom, parent.width), res0(box.border.left, parent.width)};
+  if (box.fixed) {
+    r.padding = box.padding_px;
+    r.border = box.border_px;
+  } else {
+    r.padding = {res0(box.padding.top, parent.width), res0(box.padding.right, parent.width),
+                 res0(box.padding.bottom, parent.width), res0(box.padding.left, parent.width)};
+    r.border = {res0(box.border.top, parent.width), res0(box.border.right, parent.width),
+                res0(box.border.bottom, parent.width), res0(box.border.left, parent.width)};
+  }
   r.min_w = res(n.min_w, parent.width), r.max_w = res(n.max_w, parent.width);
   r.min_h = res(n.min_h, parent.height), r.max_h = res(n.max_h, parent.height);
   r.width = known.width ? known.width : content_only ? std::nullopt : res(n.width, parent.width);
@@ -256,10 +270,15 @@ Size<Pixels> LayoutEngine::compute_flex(LayoutId id, const Resolved& r, Optional
     const Length& me = row ? c.margin.right : c.margin.bottom;
     const Length& cs = row ? c.margin.top : c.margin.left;
     const Length& ce = row ? c.margin.bottom : c.margin.right;
-    it.auto_main_start = ms.is_auto(), it.auto_main_end = me.is_auto();
-    it.auto_cross_start = cs.is_auto(), it.auto_cross_end = ce.is_auto();
-    it.m_main_start = res0(ms, mref), it.m_main_end = res0(me, mref);
-    it.m_cross_start = res0(cs, mref), it.m_cross_end = res0(ce, mref);
+    if (c.margin_fixed) {
+      it.m_main_start = px(ms.value), it.m_main_end = px(me.value);
+      it.m_cross_start = px(cs.value), it.m_cross_end = px(ce.value);
+    } else {
+      it.auto_main_start = ms.is_auto(), it.auto_main_end = me.is_auto();
+      it.auto_cross_start = cs.is_auto(), it.auto_cross_end = ce.is_auto();
+      it.m_main_start = res0(ms, mref), it.m_main_end = res0(me, mref);
+      it.m_cross_start = res0(cs, mref), it.m_cross_end = res0(ce, mref);
+    }
     it.min_main = res(row ? c.min_w : c.min_h, main_of(inner_parent));
     it.max_main = res(row ? c.max_w : c.max_h, main_of(inner_parent));
     it.min_cross = res(row ? c.min_h : c.min_w, cross_of(inner_parent));

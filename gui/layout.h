@@ -60,11 +60,14 @@ class LayoutEngine {
     uint32_t first_child = 0, child_count = 0;
     int32_t measure = -1;
     bool bare = false;
+    bool margin_fixed = false;  // no auto or relative margin
   };
   // Kept apart from Node, which a parent reads for every child: fewer cache lines per visit.
   struct NodeBox {
     Edges<Length> inset, padding, border;
     Length row_gap, column_gap;
+    bool fixed = false;  // padding and border all in pixels, as below
+    Edges<Pixels> padding_px, border_px;
   };
   struct NodeOut {
     Bounds<Pixels> rel;

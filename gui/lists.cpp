@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 
 #include "gui/window.h"
 
@@ -163,19 +164,51 @@ void List::prepaint(Bounds<Pixels> bounds, Window& w, App& cx) {
   st.drawn.clear();
   if (st.heights.empty()) return;
   if (st.top.item_ix >= st.heights.size()) st.top = {st.heights.size() - 1, px(0)};
-  w.push_content_mask(bounds);
-  Pixels y = bounds.origin.y - st.top.offset_in_item;
-  Pixels limit = bounds.bottom() + st.overdraw;
-  for (std::size_t ix = st.top.item_ix; ix < st.heights.size() && y < limit; ++ix) {
+  // Lay out the rows in view (and the overdraw below) before placing any.
+  struct Laid {
+    std::size_t ix;
+    AnyElement row;
+    Pixels height;
+  };
+  std::deque<Laid> laid;
+  auto lay = [&](std::size_t ix) {
     AnyElement row = st.render(ix, w, cx);
-    Size<Pixels> size = row.layout_as_root(w, cx, OptionalSize{bounds.size.width, std::nullopt});
-    st.heights[ix] = size.height;
-    row.prepaint_at(w, cx, {bounds.origin.x, y});
-    st.drawn.push_back({ix, {{bounds.origin.x, y}, {bounds.size.width, size.height}}});
-    y += size.height;
-    rows_.push_back(std::move(row));
+    Pixels h = row.layout_as_root(w, cx, OptionalSize{bounds.size.width, std::nullopt}).height;
+    st.heights[ix] = h;
+    return Laid{ix, std::move(row), h};
+  };
+  Pixels y = -st.top.offset_in_item;
+  for (std::size_t ix = st.top.item_ix; ix < st.heights.size() && y < bounds.size.height + st.overdraw; ++ix) {
+    laid.push_back(lay(ix));
+    y += laid.back().height;
   }
-  // At the end of the list, pull the rows down so that the last one ends at the bottom.
+  // Past the end: pull the rows down so that the last one ends at the bottom.
+  if (!laid.empty() && laid.back().ix + 1 == st.heights.size() && y < bounds.size.height) {
+    Pixels deficit = bounds.size.height - y;
+    Pixels take = min(deficit, st.top.offset_in_item);
+    st.top.offset_in_item -= take;
+    deficit -= take;
+    while (deficit > px(0) && st.top.item_ix > 0) {
+      laid.push_front(lay(st.top.item_ix - 1));
+      Pixels h = laid.front().height;
+      if (h <= deficit) {
+        deficit -= h;
+        st.top = {laid.front().ix, px(0)};
+      } else {
+        st.top = {laid.front().ix, h - deficit};
+        deficit = px(0);
+      }
+    }
+  }
+  w.push_content_mask(bounds);
+  Pixels top = bounds.origin.y - st.top.offset_in_item;
+  for (auto& l : laid) {
+    if (l.ix < st.top.item_ix) continue;
+    l.row.prepaint_at(w, cx, {bounds.origin.x, top});
+    st.drawn.push_back({l.ix, {{bounds.origin.x, top}, {bounds.size.width, l.height}}});
+    top += l.height;
+    rows_.push_back(std::move(l.row));
+  }
   w.pop_content_mask();
 }
 

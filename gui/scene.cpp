@@ -30,24 +30,33 @@ void Scene::clear() {
   underlines_.clear();
   monochrome_.clear();
   polychrome_.clear();
-  placed_.clear();
-  floor_order_ = 0;
+  std::fill(grid_.begin(), grid_.end(), 0u);
 }
 
-// Each primitive goes one layer above the highest layer it overlaps, so that primitives side by
-// side (the text of a list, its rows) share a layer and batch together. Only the most recent
-// primitives are compared; those that have slid out of the window are all below `floor_order_`.
-uint32_t Scene::next_order(const DeviceBounds& bounds) {
-  constexpr std::size_t kWindow = 128;
-  uint32_t order = floor_order_;
-  for (auto& p : placed_)
-    if (p.bounds.intersects(bounds)) order = std::max(order, p.order);
-  ++order;
-  if (placed_.size() == kWindow) {
-    floor_order_ = std::max(floor_order_, placed_.front().order);
-    placed_.pop_front();
+// Each primitive goes one layer above the highest layer painted under any part of it, tracked on
+// a coarse grid: primitives side by side (the text of a list, its rows) share layers and batch
+// together, and the cost per primitive is the number of cells it covers.
+uint32_t Scene::next_order(const DeviceBounds& b) {
+  constexpr float kCell = 32;
+  int x0 = std::max(0, static_cast<int>(std::floor(b.left() / kCell)));
+  int y0 = std::max(0, static_cast<int>(std::floor(b.top() / kCell)));
+  int x1 = std::max(x0, static_cast<int>(std::ceil(b.right() / kCell)) - 1);
+  int y1 = std::max(y0, static_cast<int>(std::ceil(b.bottom() / kCell)) - 1);
+  x1 = std::min(x1, 4095), y1 = std::min(y1, 4095);
+  if (x1 >= grid_w_ || y1 >= grid_h_) {
+    int w = std::max(grid_w_, x1 + 1), h = std::max(grid_h_, y1 + 1);
+    std::vector<uint32_t> g(static_cast<std::size_t>(w) * h, 0);
+    for (int y = 0; y < grid_h_; ++y)
+      for (int x = 0; x < grid_w_; ++x) g[static_cast<std::size_t>(y) * w + x] = grid_[static_cast<std::size_t>(y) * grid_w_ + x];
+    grid_ = std::move(g);
+    grid_w_ = w, grid_h_ = h;
   }
-  placed_.push_back({bounds, order});
+  uint32_t order = 0;
+  for (int y = y0; y <= y1; ++y)
+    for (int x = x0; x <= x1; ++x) order = std::max(order, grid_[static_cast<std::size_t>(y) * grid_w_ + x]);
+  ++order;
+  for (int y = y0; y <= y1; ++y)
+    for (int x = x0; x <= x1; ++x) grid_[static_cast<std::size_t>(y) * grid_w_ + x] = order;
   return order;
 }
 

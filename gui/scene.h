@@ -186,13 +186,9 @@ class Scene {
   std::vector<Underline> underlines_;
   std::vector<MonochromeSprite> monochrome_;
   std::vector<PolychromeSprite> polychrome_;
-  // Layer assignment: the bounds painted so far, with their order.
-  struct Placed {
-    DeviceBounds bounds;
-    uint32_t order;
-  };
-  std::deque<Placed> placed_;
-  uint32_t floor_order_ = 0;
+  // Layer assignment: the highest order painted in each cell of a coarse grid.
+  std::vector<uint32_t> grid_;
+  int grid_w_ = 0, grid_h_ = 0;
 };
 
 }  // namespace gui

@@ -1,5 +1,7 @@
 #include "gui/test_text_system.h"
 
+#include <algorithm>
+
 namespace gui {
 
 Result<void> FixedAdvanceTextSystem::add_fonts(std::vector<std::shared_ptr<const std::vector<uint8_t>>> fonts) {
@@ -68,6 +70,13 @@ std::size_t FixedAdvanceTextSystem::KeyHash::operator()(const Key& k) const noex
   for (uint32_t i = 0; i < k.run_count && i < k.runs.size(); ++i)
     h ^= (k.runs[i].first * 31 + k.runs[i].second) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
   return h;
+}
+
+Bounds<int> FixedAdvanceTextSystem::glyph_raster_bounds(const RenderGlyphParams& p) {
+  if (p.glyph == ' ') return {};
+  float size = p.font_size * p.scale_factor;
+  FontMetrics m;
+  return {{0, static_cast<int>(-size * m.ascent)}, {std::max(1, static_cast<int>(size * advance_)), std::max(1, static_cast<int>(size))}};
 }
 
 void FixedAdvanceTextSystem::end_frame() {

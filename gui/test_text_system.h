@@ -1,6 +1,6 @@
 #pragma once
 // A text system for tests: every character (code point) advances by one fixed width, lines wrap at
-// spaces (or anywhere inside a word longer than the width), no glyph has pixels.
+// spaces (or anywhere inside a word longer than the width); glyphs are boxes with no pixels.
 #include <array>
 #include <unordered_map>
 
@@ -21,7 +21,8 @@ class FixedAdvanceTextSystem : public TextSystem {
                                                std::optional<Pixels> force_advance) override;
   std::vector<WrapBoundary> wrap_line(const LineLayout& line, Pixels wrap_width) override;
   void end_frame() override;
-  Bounds<int> glyph_raster_bounds(const RenderGlyphParams&) override { return {}; }
+  // Every glyph but a space covers its advance box, so tests can find text in the scene.
+  Bounds<int> glyph_raster_bounds(const RenderGlyphParams& p) override;
   bool rasterize_glyph(const RenderGlyphParams&, GlyphBitmap&) override { return false; }
 
   // Lines shaped afresh (not served from the cache).

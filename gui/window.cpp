@@ -86,6 +86,7 @@ void Window::install_callbacks() {
     refresh();
   };
   cb.on_should_close = [] { return true; };
+  cb.on_appearance_change = [this](Appearance a) { app_.set_appearance(a); };
   cb.on_close = [this] { app_.dispatcher().dispatch_on_main([app = &app_, id = id_] { app->close_window(id); }); };
   platform_->set_callbacks(std::move(cb));
 }
@@ -108,7 +109,12 @@ void Window::set_title(std::string_view title) {
 }
 
 void Window::refresh() {
-  if (drawing_) return;
+  if (drawing_) {
+    // Changed while drawing (a probe recorded new bounds, the pointer is over something new):
+    // draw once more when this frame is done.
+    dirty_ = true;
+    return;
+  }
   bool was = dirty_;
   dirty_ = true;
   if (!was || frame_ == 0) platform_->request_frame();
@@ -613,7 +619,14 @@ void Window::draw() {
   std::erase_if(states_, [&](const auto& kv) { return kv.second.frame != frame_; });
   scene_.finish();
   app_.platform().set_cursor_style(cursor_.value_or(CursorStyle::Arrow));
-  platform_->set_input_handler(input_handler() ? input_proxy_.get() : nullptr);
+  if (PlatformInputHandler* h = input_handler()) {
+    platform_->set_input_handler(input_proxy_.get());
+    // The input method's candidate window follows the caret.
+    if (auto sel = h->selected_text_range())
+      if (auto b = h->bounds_for_range(*sel)) platform_->update_ime_position(*b);
+  } else {
+    platform_->set_input_handler(nullptr);
+  }
   platform_->draw(scene_);
   app_.text_system().end_frame();
   timings_.total = Clock::now() - t0;

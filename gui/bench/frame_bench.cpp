@@ -77,6 +77,7 @@ void BM_FullWindowFrame(benchmark::State& state) {
   state.counters["prepaint_us"] = prepaint / n;
   state.counters["paint_us"] = paint / n;
   state.counters["layout_nodes"] = static_cast<double>(win.layout_engine().node_count());
+  state.counters["batches"] = static_cast<double>(win.scene().batches().size());
   state.counters["primitives"] = static_cast<double>(win.scene().size());
 }
 BENCHMARK(BM_FullWindowFrame)->Unit(benchmark::kMicrosecond);

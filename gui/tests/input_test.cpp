@@ -276,6 +276,13 @@ TEST(Elements, ListOfVaryingHeightsKeepsHeightsAcrossSplices) {
   EXPECT_EQ(state.scroll_top().item_ix, 4u);
   f.w->window().refresh();
   EXPECT_FLOAT_EQ(f.w->bounds_of("item4")->origin.y.value, 0);
+  // Scrolled to the last row: the rows are pulled down so that the last ends at the bottom.
+  state.scroll_to_item(6);
+  f.w->window().refresh();
+  f.w->draw();
+  EXPECT_FLOAT_EQ(state.bounds_for_item(6)->bottom().value, 70);
+  EXPECT_EQ(state.scroll_top().item_ix, 5u);
+  EXPECT_FLOAT_EQ(state.scroll_top().offset_in_item.value, 50 - 10);
 }
 
 TEST(Elements, AnchoredStaysInsideTheWindow) {
@@ -364,6 +371,20 @@ TEST(Elements, TextInputGoesToTheFocusedHandlesInputHandler) {
   f.w->simulate_input("é");
   EXPECT_EQ(field->text, "hié");
   EXPECT_NE(f.t.platform().windows[0]->input_handler, nullptr);
+}
+
+TEST(Windows, AppearanceChangesReachObservers) {
+  gui::TestApp t;
+  gui::App& app = t.app();
+  auto view = app.new_entity<Tree>([](auto&) { return Tree{[](gui::Window&, auto&) { return gui::AnyElement(gui::div()); }}; });
+  auto window = t.open_window([&](gui::Window&, gui::App&) { return gui::AnyView(view); });
+  (void)window;
+  int changes = 0;
+  auto sub = app.observe_appearance([&](gui::App&) { ++changes; });
+  t.platform().windows[0]->callbacks.on_appearance_change(gui::Appearance::Light);
+  t.platform().windows[0]->callbacks.on_appearance_change(gui::Appearance::Light);
+  EXPECT_EQ(app.appearance(), gui::Appearance::Light);
+  EXPECT_EQ(changes, 1);
 }
 
 TEST(Windows, OpenReplaceListActivateClose) {
@@ -472,6 +493,80 @@ TEST(Elements, AnonymousSiblingsHoverApartAndAPressOutlivesARedraw) {
   f.w->draw();
   f.w->simulate_mouse_up(at);
   EXPECT_EQ(clicks, 1);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<const gui::MonochromeSprite*> glyphs_in(const gui::Scene& s, gui::Bounds<gui::Pixels> b) {
+  std::vector<const gui::MonochromeSprite*> out;
+  for (auto& g : s.monochrome_sprites())
+    if (std::holds_alternative<gui::RenderGlyphParams>(g.source) && g.bounds.origin.x >= b.left().value &&
+        g.bounds.origin.x < b.right().value && g.bounds.origin.y >= b.top().value - 1 && g.bounds.origin.y < b.bottom().value)
+      out.push_back(&g);
+  std::sort(out.begin(), out.end(), [](auto* a, auto* b) { return a->bounds.origin.x < b->bounds.origin.x; });
+  return out;
+}
+
+TEST(Text, StyledRunsInteractiveRangesAndEllipsis) {
+  std::vector<std::size_t> clicked;
+  gui::Hsla red = gui::rgb(0xff0000), blue = gui::rgb(0x0000ff);
+  TreeFixture f([&](gui::Window&, auto&) {
+    gui::TextRun a, b;
+    a.len = 5, a.color = red;
+    b.len = 6, b.color = blue, b.background = gui::rgb(0x00ff00);
+    return gui::AnyElement(gui::div().flex().flex_col().text_size(px(12)).text_color(gui::black())
+        .child(gui::div().id("styled").child(gui::interactive_text("links", "hello world!", {a, b}).on_click({{0, 5}, {6, 11}}, [&](std::size_t r, gui::Window&, gui::App&) {
+          clicked.push_back(r);
+        })))
+        .child(gui::div().id("cut").w(px(60)).truncate().child("abcdefghijklmnop")));
+  });
+  auto links = *f.w->bounds_of("links");
+  auto g = glyphs_in(f.w->scene(), links);
+  ASSERT_EQ(g.size(), 11u);  // the space has no pixels
+  EXPECT_EQ(g[0]->color, red.to_rgba());
+  EXPECT_EQ(g[5]->color, blue.to_rgba());
+  EXPECT_EQ(g[10]->color, gui::black().to_rgba());
+  EXPECT_TRUE(f.w->scene().has_quad_with_background(gui::rgb(0x00ff00)));
+  // Six pixels a character: "hello" is 0..30, "world" 36..66.
+  f.w->simulate_click_at({links.left() + px(40), links.top() + px(5)});
+  f.w->simulate_click_at({links.left() + px(3), links.top() + px(5)});
+  f.w->simulate_click_at({links.left() + px(32), links.top() + px(5)});  // the space
+  EXPECT_EQ(clicked, (std::vector<std::size_t>{1, 0}));
+  // Nine characters and the ellipsis fill the 60 pixels.
+  auto cut = glyphs_in(f.w->scene(), *f.w->bounds_of("cut"));
+  ASSERT_EQ(cut.size(), 10u);
+  EXPECT_FLOAT_EQ(cut.back()->bounds.origin.x, f.w->bounds_of("cut")->left().value + 54);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Windows, IdleWindowsDrawNothingAndChangesDuringAFrameRedrawOnce) {
+  gui::TestApp t;
+  gui::App& app = t.app();
+  struct Probe {
+    gui::Pixels seen;
+    gui::AnyElement render(gui::Window&, gui::Context<Probe>& cx) {
+      auto self = cx.weak_entity();
+      return gui::AnyElement(gui::div().w(px(40)).h(px(10)).child(gui::probe([self](gui::Bounds<gui::Pixels> b, gui::Window&, gui::App& cx) {
+        self.update(cx, [&](Probe& me, gui::Context<Probe>& cx) {
+          if (me.seen != b.size.width) me.seen = b.size.width, cx.notify();
+        });
+      }).size_full()));
+    }
+  };
+  auto view = app.new_entity<Probe>([](auto&) { return Probe{}; });
+  auto w = t.open_window([&](gui::Window&, gui::App&) { return gui::AnyView(view); });
+  t.run_until_parked();
+  EXPECT_FLOAT_EQ(view.read(app).seen.value, 40);
+  auto frames = w.window().frame_count();
+  EXPECT_EQ(frames, 2u) << "the probe's notify drew one more frame";
+  t.advance_clock(std::chrono::seconds(5));
+  EXPECT_EQ(w.window().frame_count(), frames);
+  EXPECT_FALSE(w.window().is_dirty());
 }
 
 }  // namespace

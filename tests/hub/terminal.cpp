@@ -1,0 +1,325 @@
+#include "terminal.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <chrono>
+#include <thread>
+
+namespace fixture_hub {
+
+using nlohmann::json;
+
+std::uint64_t utf16_length(std::string_view s) {
+  // Like a lossy decoder: a broken sequence counts as one replacement character for its valid
+  // prefix (at least one byte).
+  std::uint64_t n = 0;
+  std::size_t i = 0;
+  while (i < s.size()) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    const std::size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    std::size_t k = 1;
+    while (len && k < len && i + k < s.size() && (static_cast<unsigned char>(s[i + k]) >> 6) == 2) ++k;
+    if (len && k == len) {
+      n += len == 4 ? 2 : 1;
+      i += len;
+    } else {
+      n += 1;
+      i += len ? k : 1;
+    }
+  }
+  return n;
+}
+
+struct Terminals::Session {
+  std::string key;
+  std::string stream;
+  std::string history;
+  // Offsets (UTF-16 units, bytes) at the end of every output piece: where a resume may start.
+  std::vector<std::pair<std::uint64_t, std::size_t>> marks{{0, 0}};
+  std::uint64_t offset = 0;
+  std::uint16_t cols = 80, rows = 24;
+  std::vector<std::shared_ptr<TerminalSink>> sinks;
+  std::vector<std::string> inputs;
+  std::string line;
+  int master = -1;  // open until the session goes, so a writer never meets a reused fd
+  pid_t pid = -1;
+  bool ended = false;
+  ~Session() {
+    if (master >= 0) ::close(master);
+  }
+};
+
+namespace {
+constexpr std::size_t kHistoryLimit = 1 << 20;
+constexpr std::size_t kSessionLimit = 32;
+
+// Stream ids travel in a query value; keep them to characters that need no encoding.
+std::string sanitize(const std::string& s) {
+  std::string out;
+  for (unsigned char c : s)
+    out.push_back(std::isalnum(c) || c == '-' || c == '_' || c == '.' ? static_cast<char>(c) : '_');
+  return out;
+}
+
+std::string header(const std::string& stream, std::uint64_t offset, std::uint16_t cols,
+                   std::uint16_t rows, bool resumed) {
+  json h = {{"stream", stream}, {"offset", offset}, {"size", {{"cols", cols}, {"rows", rows}}},
+            {"resumed", resumed}};
+  return std::string("\x1b_corvex-attach;") + h.dump() + "\x1b\\";
+}
+}  // namespace
+
+Terminals::Terminals(bool shell, std::string shell_command)
+    : shell_(shell), shell_command_(std::move(shell_command)) {
+  if (shell_command_.empty()) {
+    const char* sh = std::getenv("SHELL");
+    shell_command_ = sh && *sh ? sh : "/bin/sh";
+  }
+}
+
+Terminals::~Terminals() {
+  reset();
+  // Reader threads notice the end within their poll interval.
+  for (int i = 0; i < 100 && readers_ > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
+void Terminals::append(Session& s, const std::string& bytes) {
+  if (bytes.empty()) return;
+  s.history += bytes;
+  s.offset += utf16_length(bytes);
+  s.marks.emplace_back(s.offset, s.history.size());
+  if (s.history.size() > kHistoryLimit) {
+    // Forget the oldest half; resumes from before the cut start afresh.
+    const std::size_t cut = s.history.size() - kHistoryLimit / 2;
+    s.history.erase(0, cut);
+    std::vector<std::pair<std::uint64_t, std::size_t>> kept;
+    for (auto& [o, b] : s.marks)
+      if (b >= cut) kept.emplace_back(o, b - cut);
+    s.marks = std::move(kept);
+  }
+  for (auto& sink : s.sinks) sink->send(bytes);
+}
+
+void Terminals::attach(const std::string& key, std::uint16_t cols, std::uint16_t rows,
+                       const std::optional<Resume>& resume,
+                       const std::shared_ptr<TerminalSink>& sink,
+                       const std::optional<std::string>& banner) {
+  std::shared_ptr<Session> s;
+  bool fresh = false;
+  {
+    std::lock_guard lock(mutex_);
+    auto it = sessions_.find(key);
+    if (it == sessions_.end() || it->second->ended) {
+      if (sessions_.size() >= kSessionLimit && it == sessions_.end()) {
+        sink->close(1013, "too many terminals");
+        return;
+      }
+      s = std::make_shared<Session>();
+      s->key = key;
+      s->stream = "t" + std::to_string(++generation_) + "-" + sanitize(key);
+      s->cols = cols ? cols : 80;
+      s->rows = rows ? rows : 24;
+      sessions_[key] = s;
+      fresh = true;
+      if (!shell_) append(*s, banner ? *banner : "\x1b[1mfixture terminal " + key + "\x1b[0m\r\n$ ");
+    } else {
+      s = it->second;
+    }
+    // The first message: the header and what this client has not seen yet.
+    bool resumed = false;
+    std::size_t from = 0;
+    if (resume && resume->stream == s->stream) {
+      for (auto& [o, b] : s->marks) {
+        if (o == resume->offset) {
+          resumed = true;
+          from = b;
+          break;
+        }
+      }
+    }
+    sink->send(header(s->stream, s->offset, s->cols, s->rows, resumed) + s->history.substr(from));
+    s->sinks.push_back(sink);
+  }
+  if (fresh && shell_) start_shell(s);
+}
+
+void Terminals::detach(const std::string& key, const TerminalSink* sink) {
+  std::lock_guard lock(mutex_);
+  auto it = sessions_.find(key);
+  if (it == sessions_.end()) return;
+  auto& sinks = it->second->sinks;
+  sinks.erase(std::remove_if(sinks.begin(), sinks.end(), [&](auto& p) { return p.get() == sink; }),
+              sinks.end());
+}
+
+void Terminals::message(const std::string& key, const std::string& text) {
+  json m = json::parse(text, nullptr, false);
+  std::shared_ptr<Session> held;
+  std::string to_shell;
+  {
+  std::lock_guard lock(mutex_);
+  auto it = sessions_.find(key);
+  if (it == sessions_.end() || !m.is_object()) return;
+  held = it->second;
+  Session& s = *held;
+  s.inputs.push_back(text);
+  if (s.inputs.size() > 1000) s.inputs.erase(s.inputs.begin());
+  const std::string type = m.value("type", "");
+  if (type == "resize" && m["cols"].is_number_unsigned() && m["rows"].is_number_unsigned()) {
+    s.cols = m["cols"].get<std::uint16_t>();
+    s.rows = m["rows"].get<std::uint16_t>();
+    if (s.master >= 0) {
+      winsize ws{};
+      ws.ws_col = s.cols;
+      ws.ws_row = s.rows;
+      ioctl(s.master, TIOCSWINSZ, &ws);
+    }
+  } else if (type == "input" && m["data"].is_string()) {
+    const std::string data = m["data"].get<std::string>();
+    if (s.master >= 0 && !s.ended) {
+      to_shell = data;
+    } else if (!shell_) {
+      // A tiny line discipline: echo, backspace, and a fresh prompt on Enter.
+      std::string out;
+      for (char c : data) {
+        if (c == '\r' || c == '\n') {
+          out += "\r\n";
+          if (!s.line.empty()) out += "you typed: " + s.line + "\r\n";
+          out += "$ ";
+          s.line.clear();
+        } else if (c == 0x7f || c == 0x08) {
+          if (!s.line.empty()) {
+            s.line.pop_back();
+            out += "\b \b";
+          }
+        } else {
+          s.line += c;
+          out += c;
+        }
+      }
+      append(s, out);
+    }
+  }
+  }
+  // Written without the lock: a shell that is slow to read must not stall its own output.
+  std::size_t done = 0;
+  while (done < to_shell.size()) {
+    ssize_t n = ::write(held->master, to_shell.data() + done, to_shell.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+void Terminals::inject(const std::string& key, const std::string& bytes) {
+  std::lock_guard lock(mutex_);
+  for (auto& [k, s] : sessions_)
+    if (key.empty() || k == key) append(*s, bytes);
+}
+
+void Terminals::close_all(std::uint16_t code, const std::string& reason) {
+  std::vector<std::shared_ptr<TerminalSink>> sinks;
+  {
+    std::lock_guard lock(mutex_);
+    for (auto& [k, s] : sessions_) {
+      sinks.insert(sinks.end(), s->sinks.begin(), s->sinks.end());
+      s->sinks.clear();
+    }
+  }
+  for (auto& sink : sinks) sink->close(code, reason);
+}
+
+void Terminals::reset() {
+  close_all(1001, "the fixture hub was reset");
+  std::map<std::string, std::shared_ptr<Session>> old;
+  {
+    std::lock_guard lock(mutex_);
+    old.swap(sessions_);
+    for (auto& [k, s] : old) s->ended = true;
+  }
+  for (auto& [k, s] : old) {
+    if (s->pid > 0) {
+      kill(s->pid, SIGHUP);
+      kill(s->pid, SIGKILL);
+    }
+  }
+}
+
+json Terminals::describe() const {
+  std::lock_guard lock(mutex_);
+  json out = json::array();
+  for (auto& [k, s] : sessions_) {
+    out.push_back({{"key", k}, {"stream", s->stream}, {"offset", s->offset},
+                   {"cols", s->cols}, {"rows", s->rows}, {"attached", s->sinks.size()},
+                   {"inputs", s->inputs}, {"ended", s->ended}});
+  }
+  return out;
+}
+
+void Terminals::start_shell(const std::shared_ptr<Session>& s) {
+  winsize ws{};
+  ws.ws_col = s->cols;
+  ws.ws_row = s->rows;
+  int master = -1;
+  pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
+  if (pid < 0) {
+    std::lock_guard lock(mutex_);
+    append(*s, "fixture hub: could not start a shell\r\n");
+    return;
+  }
+  if (pid == 0) {
+    setenv("TERM", "xterm-256color", 1);
+    execl(shell_command_.c_str(), shell_command_.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  {
+    std::lock_guard lock(mutex_);
+    s->master = master;
+    s->pid = pid;
+  }
+  ++readers_;
+  std::thread([this, s] {
+    reader(s);
+    --readers_;
+  }).detach();
+}
+
+void Terminals::reader(std::shared_ptr<Session> s) {
+  char buf[8192];
+  for (;;) {
+    pollfd p{s->master, POLLIN, 0};
+    int r = ::poll(&p, 1, 200);
+    {
+      std::lock_guard lock(mutex_);
+      if (s->ended) break;
+    }
+    if (r < 0 && errno == EINTR) continue;
+    if (r == 0) continue;
+    ssize_t n = ::read(s->master, buf, sizeof buf);
+    if (n <= 0) break;
+    std::lock_guard lock(mutex_);
+    append(*s, std::string(buf, static_cast<std::size_t>(n)));
+  }
+  std::vector<std::shared_ptr<TerminalSink>> sinks;
+  {
+    std::lock_guard lock(mutex_);
+    s->ended = true;
+    sinks.swap(s->sinks);
+  }
+  if (s->pid > 0) {
+    kill(s->pid, SIGHUP);
+    waitpid(s->pid, nullptr, 0);
+  }
+  for (auto& sink : sinks) sink->close(1000, "the shell ended");
+}
+
+}  // namespace fixture_hub

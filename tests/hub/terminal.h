@@ -1,0 +1,69 @@
+// Terminal sessions behind the terminal WebSockets: a scripted echo terminal, or a real shell
+// in a pty. Each session keeps its output so a reconnect can resume where it stopped.
+#pragma once
+#include <nlohmann/json.hpp>
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace fixture_hub {
+
+// Where a session's output goes: one attached socket.
+class TerminalSink {
+ public:
+  virtual ~TerminalSink() = default;
+  virtual void send(std::string bytes) = 0;
+  virtual void close(std::uint16_t code, std::string reason) = 0;
+};
+
+struct Resume {
+  std::string stream;
+  std::uint64_t offset = 0;
+};
+
+// Counts UTF-16 code units of UTF-8 bytes, an invalid byte counting as one replacement character.
+std::uint64_t utf16_length(std::string_view bytes);
+
+class Terminals {
+ public:
+  Terminals(bool shell, std::string shell_command);
+  ~Terminals();
+
+  // Attaches `sink` to the session `key`, creating it when needed; the sink gets the first
+  // message (attach header and what the client has not seen) before any later output.
+  // `banner` replaces the scripted session's first output when it is made.
+  void attach(const std::string& key, std::uint16_t cols, std::uint16_t rows,
+              const std::optional<Resume>& resume, const std::shared_ptr<TerminalSink>& sink,
+              const std::optional<std::string>& banner = std::nullopt);
+  void detach(const std::string& key, const TerminalSink* sink);
+  // A text message from the client: {"type":"input","data":…} or {"type":"resize",…}.
+  void message(const std::string& key, const std::string& text);
+  // Output written by a test into one session (or every session when `key` is empty).
+  void inject(const std::string& key, const std::string& bytes);
+  // Closes every attached socket; the sessions stay (so a reconnect can resume).
+  void close_all(std::uint16_t code, const std::string& reason);
+  // Ends every session and its shell.
+  void reset();
+  nlohmann::json describe() const;
+
+ private:
+  struct Session;
+  void append(Session& s, const std::string& bytes);  // with the lock held
+  void start_shell(const std::shared_ptr<Session>& s);
+  void reader(std::shared_ptr<Session> s);
+
+  bool shell_;
+  std::string shell_command_;
+  mutable std::mutex mutex_;
+  std::map<std::string, std::shared_ptr<Session>> sessions_;
+  std::uint64_t generation_ = 0;
+  std::atomic<int> readers_{0};  // shell reader threads still running
+};
+
+}  // namespace fixture_hub
