@@ -771,10 +771,13 @@ gui::AnyElement TextEditor::render(gui::Window& w, gui::Context<TextEditor>& cx)
           w.paint_quad({{x1, r.y}, {x2 - x1, line_height}}, {}, gui::Fill(sel_color), {}, gui::transparent());
         }
       }
-      // Text, in highlight runs when there are any.
-      Point<Pixels> origin{ox, text_y};
+      // Text, in highlight runs when there are any. A stretch is painted from where its first
+      // character sits.
+      auto stretch = [&](std::size_t from, std::size_t to, gui::Hsla color) {
+        if (to > from) w.paint_line({ox + x_of(from), text_y}, lay, color, from, to);
+      };
       if (s.highlights.empty() || s.options.masked) {
-        w.paint_line(origin, lay, fg, r.from, r.to);
+        stretch(r.from, r.to, fg);
       } else {
         std::size_t pos = r.from;
         auto it = std::lower_bound(s.highlights.begin(), s.highlights.end(), r.line_start + r.from,
@@ -782,11 +785,11 @@ gui::AnyElement TextEditor::render(gui::Window& w, gui::Context<TextEditor>& cx)
         for (; it != s.highlights.end() && it->start < r.line_start + r.to && pos < r.to; ++it) {
           std::size_t hs = std::max(it->start, r.line_start + r.from) - r.line_start;
           std::size_t he = std::min(it->end, r.line_start + r.to) - r.line_start;
-          if (hs > pos) w.paint_line(origin, lay, fg, pos, hs);
-          if (he > hs) w.paint_line(origin, lay, it->color, std::max(hs, pos), he);
+          if (hs > pos) stretch(pos, hs, fg);
+          stretch(std::max(hs, pos), he, it->color);
           pos = std::max(pos, he);
         }
-        if (pos < r.to) w.paint_line(origin, lay, fg, pos, r.to);
+        stretch(pos, r.to, fg);
       }
       // The composing text is underlined.
       if (auto mk = s.state.marked(); mk && mk->start <= line_end && mk->end >= r.line_start) {

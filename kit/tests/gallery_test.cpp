@@ -19,7 +19,7 @@ using gui::px;
 const std::filesystem::path kData = std::filesystem::path(__FILE__).parent_path() / "data";
 
 struct Gallery {
-  gui::Entity<kit::TextEditor> input, area;
+  gui::Entity<kit::TextEditor> input, area, code;
   gui::AnyElement render(gui::Window&, gui::Context<Gallery>& cx) {
     gui::App& app = cx.app();
     auto none = [](bool, gui::Window&, gui::App&) {};
@@ -41,6 +41,7 @@ struct Gallery {
         .child(gui::div().w(px(280)).child(gui::AnyView(input)))
         .child(gui::div().w(px(280)).child(gui::AnyView(area)))
         .child(gui::div().w(px(200)).child(kit::dropdown(app, "dropdown", {{"a", "Alpha"}, {"b", "Beta"}}, gui::SharedString("a"), "Pick", {})))
+        .child(gui::div().w(px(300)).h(px(66)).border_1().border_color(gui::rgb(0x3f3f46)).child(gui::AnyView(code)))
         .child(kit::context_menu(app, "gallery", gui::div().size(px(4)), [](gui::Window&, gui::App&) { return std::vector<kit::MenuItem>{}; }));
   }
 };
@@ -68,7 +69,13 @@ TEST(Gallery, RendersLikeTheStoredImage) {
   auto input = kit::TextEditor::make(app, kit::EditorOptions::input("Name"));
   auto area = kit::TextEditor::make(app, kit::EditorOptions::text_area(2, 4, "Write a message"));
   input.update(app, [](kit::TextEditor& e, auto& c) { e.set_text("Hello, kit", c); });
-  auto page = app.new_entity<Gallery>([&](auto&) { return Gallery{input, area}; });
+  auto code = kit::TextEditor::make(app, kit::EditorOptions::code_editor());
+  code.update(app, [](kit::TextEditor& e, auto& c) {
+    e.set_text("fn main() {\n    let x = 42; // answer\n}", c);
+    e.set_highlights({{0, 2, gui::rgb(0xc678dd)}, {3, 7, gui::rgb(0x61afef)}, {16, 19, gui::rgb(0xc678dd)}, {24, 26, gui::rgb(0xd19a66)},
+                      {28, 37, gui::rgb(0x7f848e)}}, c);
+  });
+  auto page = app.new_entity<Gallery>([&](auto&) { return Gallery{input, area, code}; });
   auto root = kit::Root::make(app, gui::AnyView(page));
   gui::WindowOptions options;
   options.bounds = gui::Bounds<gui::Pixels>{{px(0), px(0)}, {px(640), px(420)}};

@@ -167,4 +167,31 @@ TEST(Controls, ButtonsSwitchCheckboxAndSliderReport) {
   EXPECT_EQ(kit::slider_value_at(b, b.right() + px(50), {0, 100, 0}), 100.0f);
 }
 
+TEST(PopupMenu, StaysInsideTheWindowNearItsEdgeAndKeepsItsWidthLimits) {
+  Fixture f([&](gui::Window&, gui::App& cx) {
+    return gui::div().size_full().child(kit::context_menu(cx, "all", gui::div().id("everywhere").w(px(1200)).h(px(740)), [](gui::Window&, gui::App&) {
+      return std::vector<kit::MenuItem>{kit::MenuItem::action("x", "An item whose label is long enough to be cut at the maximum width", {}),
+                                        kit::MenuItem::action("y", "Y", {})};
+    }));
+  });
+  auto vp = f.w->window().viewport_size();
+  f.w->simulate_click_at({px(1215), px(755)}, gui::MouseButton::Right);
+  f.w->draw();
+  auto menu = kit::open_menu_of("context-menu-all", f.t.app());
+  ASSERT_TRUE(menu);
+  auto b = *f.w->bounds_of("popup-menu-" + std::to_string(menu->id()));
+  EXPECT_LE(b.right(), vp.width);
+  EXPECT_LE(b.bottom(), vp.height);
+  EXPECT_LE(b.size.width, px(360));
+  EXPECT_GE(b.size.width, px(160));
+}
+
+TEST(Controls, TooltipInTheThemeAfterADelay) {
+  Fixture f([&](gui::Window&, gui::App& cx) { return kit::Button("save", "Save").tooltip("Save the file").build(cx); });
+  f.w->simulate_hover("save");
+  EXPECT_FALSE(f.w->bounds_of("kit-tooltip"));
+  f.t.advance_clock(std::chrono::milliseconds(600));
+  EXPECT_TRUE(f.w->bounds_of("kit-tooltip"));
+}
+
 }  // namespace

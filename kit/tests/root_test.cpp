@@ -147,4 +147,14 @@ TEST(Scrollbars, ThumbFollowsTheHandleAndDragsIt) {
   EXPECT_EQ(list.offset(), px(1900));
 }
 
+TEST(Scrollbars, ListStateModelEstimatesUnmeasuredRows) {
+  gui::ListState list(10, [](std::size_t, gui::Window&, gui::App&) { return gui::AnyElement(gui::div()); });
+  for (std::size_t i = 0; i < 4; ++i) list.s_->heights[i] = px(30);
+  auto m = kit::scroll_model(list);
+  EXPECT_EQ(m.content(), px(300));  // six unmeasured rows count as the average, 30
+  m.set_offset(px(95));
+  EXPECT_EQ(list.scroll_top(), (gui::ListState::ScrollTop{3, px(5)}));
+  EXPECT_EQ(m.offset(), px(95));
+}
+
 }  // namespace
