@@ -28,20 +28,7 @@ SizeMetrics metrics_for(InputSize s) {
   return {px(32), px(14), px(10)};
 }
 
-// Byte index in the shown text for a byte column of the buffer line, and back.
-std::size_t display_index(bool masked, std::string_view line, std::size_t col) {
-  if (!masked) return col;
-  return utf8_char_count(line.substr(0, std::min(col, line.size()))) * kBullet.size();
-}
-std::size_t buffer_column(bool masked, std::string_view line, std::size_t ix) {
-  if (!masked) return std::min(ix, line.size());
-  std::size_t chars = ix / kBullet.size(), seen = 0;
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    if (is_utf8_continuation(line[i])) continue;
-    if (seen++ == chars) return i;
-  }
-  return line.size();
-}
+constexpr std::size_t kTabWidth = 4;
 
 }  // namespace
 
@@ -71,7 +58,30 @@ struct TextEditor::Shared {
     std::string line;  // the buffer line
     std::shared_ptr<const gui::LineLayout> layout;
     std::vector<gui::WrapBoundary> wraps;
+    // Where the shown text departs from the buffer line (bullets, tabs drawn as spaces): pairs
+    // of buffer and shown byte offsets at character boundaries; empty when they are the same.
+    std::vector<std::pair<std::size_t, std::size_t>> anchors;
   };
+  // Shown byte index for a buffer byte column of the line, and back.
+  static std::size_t to_display(const Shape& s, std::size_t col) {
+    if (s.anchors.empty()) return col;
+    auto it = std::upper_bound(s.anchors.begin(), s.anchors.end(), col,
+                               [](std::size_t v, const std::pair<std::size_t, std::size_t>& a) { return v < a.first; });
+    --it;
+    return it->second + (col - it->first);
+  }
+  static std::size_t to_buffer(const Shape& s, std::size_t ix) {
+    if (s.anchors.empty()) return std::min(ix, s.line.size());
+    auto it = std::upper_bound(s.anchors.begin(), s.anchors.end(), ix,
+                               [](std::size_t v, const std::pair<std::size_t, std::size_t>& a) { return v < a.second; });
+    --it;
+    auto next = it + 1;
+    if (next != s.anchors.end() && next->first - it->first != next->second - it->second) {
+      // Inside a stretch drawn differently (a tab, a bullet): the nearer end.
+      return ix - it->second > (next->second - it->second) / 2 ? next->first : it->first;
+    }
+    return std::min(it->first + (ix - it->second), s.line.size());
+  }
   struct Row {
     std::size_t line = 0, line_start = 0;
     std::size_t from = 0, to = 0;  // display bytes of the row within its line
@@ -88,10 +98,26 @@ struct TextEditor::Shared {
     auto s = std::make_shared<Shape>();
     s->line = state.rope().line_text(line);
     std::string shown;
-    if (options.masked) {
-      shown.reserve(utf8_char_count(s->line) * kBullet.size());
-      for (char c : s->line)
-        if (!is_utf8_continuation(c)) shown += kBullet;
+    bool tabs = s->line.find('\t') != std::string::npos;
+    if (options.masked || tabs) {
+      s->anchors.push_back({0, 0});
+      std::size_t column = 0;  // shown characters, for tab stops
+      for (std::size_t i = 0; i < s->line.size();) {
+        std::size_t n = 1;
+        while (i + n < s->line.size() && is_utf8_continuation(s->line[i + n])) ++n;
+        if (options.masked) {
+          shown += kBullet;
+        } else if (s->line[i] == '\t') {
+          std::size_t spaces = kTabWidth - column % kTabWidth;
+          shown.append(spaces, ' ');
+          column += spaces - 1;
+        } else {
+          shown.append(s->line, i, n);
+        }
+        ++column;
+        i += n;
+        if (options.masked || s->line[i - n] == '\t' || (i < s->line.size() && s->line[i] == '\t')) s->anchors.push_back({i, shown.size()});
+      }
     } else {
       shown = s->line;
     }
@@ -120,7 +146,7 @@ struct TextEditor::Shared {
 
   Pixels x_for(const Shape& s, std::size_t col) const {
     if (!s.layout) return px(0);
-    return s.layout->x_for_index(display_index(options.masked, s.line, col));
+    return s.layout->x_for_index(to_display(s, col));
   }
 
   // ---- vertical scrolling over wrapped rows
@@ -174,7 +200,7 @@ struct TextEditor::Shared {
     const Rope& rope = state.rope();
     auto p = rope.point_for_offset(state.selection().head);
     auto s = shape(p.line);
-    std::size_t r = row_in_line(*s, display_index(options.masked, s->line, p.column));
+    std::size_t r = row_in_line(*s, to_display(*s, p.column));
     if (!options.multiline) {
       Pixels x = x_for(*s, p.column), width = text_bounds.size.width - px(2);
       if (x - scroll_x > width) scroll_x = x - width;
@@ -215,13 +241,13 @@ struct TextEditor::Shared {
     ix = std::clamp(ix, row->from, row->to);
     // The wrap point belongs to the next row: a click past a wrapped row's end stays on it.
     if (ix == row->to && row->to != row->shape->layout->text.size() && ix > row->from) --ix;
-    return row->line_start + buffer_column(options.masked, row->shape->line, ix);
+    return row->line_start + to_buffer(*row->shape, ix);
   }
   std::optional<Bounds<Pixels>> bounds_of_offset(std::size_t offset) const {
     auto p = state.rope().point_for_offset(offset);
     for (const Row& r : rows) {
       if (r.line != p.line) continue;
-      std::size_t ix = display_index(options.masked, r.shape->line, p.column);
+      std::size_t ix = to_display(*r.shape, p.column);
       if (ix < r.from || ix > r.to) continue;
       Pixels x = (r.shape->layout ? r.shape->layout->x_for_index(ix) : px(0)) - r.x0 - scroll_x;
       return Bounds<Pixels>{{text_bounds.origin.x + x, r.y}, {px(1), line_height}};
@@ -442,7 +468,7 @@ void TextEditor::move_vertically(int rows, bool extend, gui::Context<TextEditor>
   }
   auto p = rope.point_for_offset(st.selection().head);
   auto shape = s.shape(p.line);
-  std::size_t ix = display_index(s.options.masked, shape->line, p.column);
+  std::size_t ix = Shared::to_display(*shape, p.column);
   std::size_t r = Shared::row_in_line(*shape, ix);
   std::size_t from, to;
   Pixels x0;
@@ -473,7 +499,7 @@ void TextEditor::move_vertically(int rows, bool extend, gui::Context<TextEditor>
     std::size_t dix = shape->layout ? shape->layout->closest_index_for_x(goal + x0) : 0;
     dix = std::clamp(dix, from, to);
     if (dix == to && std::size_t(target) < shape->wraps.size() && dix > from) dix = to - 1;
-    offset = rope.line_start(line) + buffer_column(s.options.masked, shape->line, dix);
+    offset = rope.line_start(line) + Shared::to_buffer(*shape, dix);
   }
   st.move_to(rope.clip(offset), extend);
   s.autoscroll = true;
@@ -761,8 +787,8 @@ gui::AnyElement TextEditor::render(gui::Window& w, gui::Context<TextEditor>& cx)
       // Selection.
       std::size_t line_end = r.line_start + r.shape->line.size();
       if (!sel.empty() && sel.start() <= line_end && sel.end() >= r.line_start) {
-        std::size_t a = display_index(s.options.masked, r.shape->line, sel.start() > r.line_start ? sel.start() - r.line_start : 0);
-        std::size_t z = display_index(s.options.masked, r.shape->line, std::min(sel.end(), line_end) - r.line_start);
+        std::size_t a = Shared::to_display(*r.shape, sel.start() > r.line_start ? sel.start() - r.line_start : 0);
+        std::size_t z = Shared::to_display(*r.shape, std::min(sel.end(), line_end) - r.line_start);
         a = std::max(a, r.from);
         z = std::min(z, r.to);
         bool through_break = sel.end() > line_end && r.to == lay.text.size();
@@ -779,12 +805,15 @@ gui::AnyElement TextEditor::render(gui::Window& w, gui::Context<TextEditor>& cx)
       if (s.highlights.empty() || s.options.masked) {
         stretch(r.from, r.to, fg);
       } else {
+        // Runs are in buffer bytes; the row is in shown bytes.
         std::size_t pos = r.from;
-        auto it = std::lower_bound(s.highlights.begin(), s.highlights.end(), r.line_start + r.from,
+        auto it = std::lower_bound(s.highlights.begin(), s.highlights.end(), r.line_start,
                                    [](const HighlightRun& h, std::size_t v) { return h.end <= v; });
-        for (; it != s.highlights.end() && it->start < r.line_start + r.to && pos < r.to; ++it) {
-          std::size_t hs = std::max(it->start, r.line_start + r.from) - r.line_start;
-          std::size_t he = std::min(it->end, r.line_start + r.to) - r.line_start;
+        for (; it != s.highlights.end() && it->start < line_end && pos < r.to; ++it) {
+          std::size_t hs = Shared::to_display(*r.shape, std::max(it->start, r.line_start) - r.line_start);
+          std::size_t he = Shared::to_display(*r.shape, std::min(it->end, line_end) - r.line_start);
+          hs = std::clamp(hs, r.from, r.to);
+          he = std::clamp(he, r.from, r.to);
           if (hs > pos) stretch(pos, hs, fg);
           stretch(std::max(hs, pos), he, it->color);
           pos = std::max(pos, he);
@@ -793,8 +822,8 @@ gui::AnyElement TextEditor::render(gui::Window& w, gui::Context<TextEditor>& cx)
       }
       // The composing text is underlined.
       if (auto mk = s.state.marked(); mk && mk->start <= line_end && mk->end >= r.line_start) {
-        std::size_t a = std::max(r.from, display_index(s.options.masked, r.shape->line, std::max(mk->start, r.line_start) - r.line_start));
-        std::size_t z = std::min(r.to, display_index(s.options.masked, r.shape->line, std::min(mk->end, line_end) - r.line_start));
+        std::size_t a = std::max(r.from, Shared::to_display(*r.shape, std::max(mk->start, r.line_start) - r.line_start));
+        std::size_t z = std::min(r.to, Shared::to_display(*r.shape, std::min(mk->end, line_end) - r.line_start));
         if (z > a)
           w.paint_underline({ox + x_of(a), text_y + lay.ascent + px(2)}, x_of(z) - x_of(a), gui::UnderlineStyle{px(1), fg, false}, fg);
       }

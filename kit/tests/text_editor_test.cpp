@@ -240,4 +240,26 @@ TEST(CodeEditor, SoftWrapBreaksLongLinesIntoRows) {
   EXPECT_EQ(f.selection().head, 101u);
 }
 
+TEST(CodeEditor, TabsAreDrawnToTheNextStop) {
+  auto o = kit::EditorOptions::code_editor();
+  o.line_numbers = false;
+  Field f(o);
+  f.w->simulate_input("\tx\tyz");
+  f.w->draw();
+  auto b = f.bounds();
+  gui::Pixels cw = px(6.5f);  // 13 px monospace
+  auto x_of = [&](std::size_t utf16) { return f.ime()->bounds_for_range({utf16, utf16})->origin.x - b.origin.x; };
+  EXPECT_EQ(x_of(1), cw * 4);   // after the first tab
+  EXPECT_EQ(x_of(2), cw * 5);   // after "x"
+  EXPECT_EQ(x_of(3), cw * 8);   // the second tab reaches the next stop
+  struct Case {
+    float chars;
+    std::size_t offset;
+  };
+  for (Case c : std::vector<Case>{{1.2f, 0}, {3.2f, 1}, {4.4f, 1}, {5.2f, 2}, {8.4f, 3}}) {
+    f.w->simulate_click_at({b.origin.x + cw * c.chars, b.origin.y + px(8)});
+    EXPECT_EQ(f.selection().head, c.offset) << c.chars;
+  }
+}
+
 }  // namespace
