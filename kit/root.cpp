@@ -11,6 +11,8 @@ using gui::px;
 
 namespace {
 
+constexpr std::chrono::milliseconds kFade{250};
+
 // Which kit root each window shows, registered as the root renders.
 struct Roots {
   std::shared_ptr<std::unordered_map<gui::WindowId, gui::WeakEntity<Root>>> by_window =
@@ -72,8 +74,15 @@ void Root::close_popover(gui::Window& w, gui::Context<Root>& cx) {
 
 void Root::push_notification(gui::SharedString text, gui::Context<Root>& cx, std::chrono::milliseconds timeout) {
   uint64_t id = next_id_++;
-  auto task = cx.spawn([id, timeout](gui::WeakEntity<Root> self, gui::AsyncApp acx) -> gui::Task<void> {
-    co_await acx.timer(timeout);
+  auto fade = std::min<std::chrono::milliseconds>(kFade, timeout);
+  auto task = cx.spawn([id, timeout, fade](gui::WeakEntity<Root> self, gui::AsyncApp acx) -> gui::Task<void> {
+    co_await acx.timer(timeout - fade);
+    self.update(acx, [id](Root& me, gui::Context<Root>& c) {
+      for (auto& t : me.toasts_)
+        if (t.id == id) t.fading = true;
+      c.notify();
+    });
+    co_await acx.timer(fade);
     self.update(acx, [id](Root& me, gui::Context<Root>& c) {
       std::erase_if(me.toasts_, [id](const Toast& t) { return t.id == id; });
       c.notify();
@@ -165,11 +174,20 @@ gui::AnyElement Root::render(gui::Window& w, gui::Context<Root>& cx) {
   if (!toasts_.empty()) {
     auto list = gui::div();
     list.id("notifications").absolute().right(px(16)).bottom(px(16)).flex().flex_col().gap(px(8)).w(px(320));
-    for (const Toast& toast : toasts_)
-      list.child(gui::div().id(gui::SharedString("notification-" + std::to_string(toast.id))).occlude().px_(px(14)).py(px(10))
-                     .rounded(t.radius).bg(t.popover).text_color(t.popover_foreground).border_1().border_color(t.border)
-                     .shadow({gui::BoxShadow{gui::rgba(0x00000059), {px(0), px(4)}, px(12), px(0)}})
-                     .child(toast.text));
+    for (const Toast& toast : toasts_) {
+      std::string tid = "notification-" + std::to_string(toast.id);
+      auto card = [&t, tid, text = toast.text](float opacity) {
+        return gui::AnyElement(gui::div().id(gui::SharedString(tid)).occlude().px_(px(14)).py(px(10)).opacity(opacity)
+                                   .rounded(t.radius).bg(t.popover).text_color(t.popover_foreground).border_1().border_color(t.border)
+                                   .shadow({gui::BoxShadow{gui::rgba(0x00000059), {px(0), px(4)}, px(12), px(0)}})
+                                   .child(text));
+      };
+      // The last moments of a toast fade it out.
+      if (toast.fading)
+        list.child(gui::with_animation(gui::SharedString(tid + ".fade"), gui::Animation(kFade), [card](float p) { return card(1.0f - p); }));
+      else
+        list.child(card(1.0f));
+    }
     d.child(std::move(list));
   }
   return d;

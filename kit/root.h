@@ -81,6 +81,7 @@ class Root {
     uint64_t id;
     gui::SharedString text;
     gui::Task<void> expiry;
+    bool fading = false;
   };
   gui::AnyView content_;
   std::vector<Dialog> dialogs_;

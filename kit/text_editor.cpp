@@ -422,6 +422,8 @@ void TextEditor::after_edit(uint64_t before, gui::Context<TextEditor>& cx) {
   shared_->autoscroll = true;
   shared_->goal_x.reset();
   if (state().version() != before) cx.emit(EditorEvent{EditorEvent::Kind::Change});
+  // On Linux whatever is selected is the primary selection.
+  if (!selecting_) publish_primary(cx.app());
   cx.notify();
 }
 

@@ -110,7 +110,10 @@ TEST(Notifications, StackAndTimeOut) {
   f.t.advance_clock(1500ms);
   f.w->draw();
   EXPECT_EQ(f.root.read(f.t.app()).notifications(), std::vector<gui::SharedString>{"Saved"});
-  f.t.advance_clock(3000ms);
+  f.t.advance_clock(2400ms);  // fading out, still shown
+  f.w->draw();
+  EXPECT_TRUE(f.w->bounds_of("notification-1"));
+  f.t.advance_clock(600ms);
   f.w->draw();
   EXPECT_TRUE(f.root.read(f.t.app()).notifications().empty());
   EXPECT_FALSE(f.w->bounds_of("notification-1"));

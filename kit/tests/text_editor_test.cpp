@@ -58,6 +58,7 @@ TEST(TextInput, TypingMotionClipboardAndUndo) {
   f.w->simulate_input("hello world");
   f.w->simulate_keystrokes("ctrl-shift-left");
   EXPECT_EQ(f.selection(), (kit::Selection{11, 6}));
+  EXPECT_EQ(f.t.platform().primary, "world");  // a keyboard selection is the primary selection too
   f.w->simulate_keystrokes("ctrl-x");
   EXPECT_EQ(f.text(), "hello ");
   EXPECT_EQ(f.t.platform().clipboard, "world");
