@@ -408,6 +408,16 @@ void TextEditor::set_highlights(std::vector<HighlightRun> runs, gui::Context<Tex
   shared_->highlights = std::move(runs);
   cx.notify();
 }
+void TextEditor::set_text_size(std::optional<Pixels> font_size, std::optional<Pixels> line_height, gui::Context<TextEditor>& cx) {
+  shared_->options.font_size = font_size;
+  shared_->options.line_height = line_height;
+  shared_->autoscroll = true;
+  cx.notify();
+}
+void TextEditor::set_line_numbers(bool on, gui::Context<TextEditor>& cx) {
+  shared_->options.line_numbers = on;
+  cx.notify();
+}
 void TextEditor::select(std::size_t anchor, std::size_t head, gui::Context<TextEditor>& cx) {
   edit(cx, [&](EditState& s) { s.select(anchor, head); });
 }
@@ -559,8 +569,8 @@ gui::AnyElement TextEditor::render(gui::Window& w, gui::Context<TextEditor>& cx)
   auto self = cx.weak_entity();
   if (!handler_) handler_ = std::make_shared<Handler>(self, cx.app(), shared_);
   SizeMetrics m = metrics_for(o.size);
-  Pixels font_size = o.code ? th.mono_font_size : m.font_size;
-  Pixels line_height = (font_size * (o.code ? 1.5f : 1.4f)).round();
+  Pixels font_size = o.font_size.value_or(o.code ? th.mono_font_size : m.font_size);
+  Pixels line_height = o.line_height.value_or((font_size * (o.code ? 1.5f : 1.4f)).round());
   Pixels pad_y = o.multiline ? px(6) : px(0);
   if (o.code) pad_y = px(0);
 

@@ -97,6 +97,9 @@ struct EditorOptions {
   // Multi-line: Enter breaks the line (ctrl-Enter sends Enter); otherwise Enter sends Enter and
   // shift-Enter breaks the line.
   bool newline_on_enter = true;
+  // The text size and row height; by default the size preset's (or, in code mode, the theme's
+  // monospace size and one and a half times it).
+  std::optional<gui::Pixels> font_size, line_height;
 
   static EditorOptions input(gui::SharedString placeholder = {});
   static EditorOptions text_area(std::size_t min_rows, std::size_t max_rows, gui::SharedString placeholder = {});
@@ -122,6 +125,8 @@ class TextEditor {
   void set_masked(bool m, gui::Context<TextEditor>& cx);
   void set_soft_wrap(bool w, gui::Context<TextEditor>& cx);
   void set_highlights(std::vector<HighlightRun> runs, gui::Context<TextEditor>& cx);
+  void set_text_size(std::optional<gui::Pixels> font_size, std::optional<gui::Pixels> line_height, gui::Context<TextEditor>& cx);
+  void set_line_numbers(bool on, gui::Context<TextEditor>& cx);
   const EditorOptions& options() const;
 
   const EditState& state() const;

@@ -166,6 +166,14 @@ TEST(TextInput, SizePresetsAndLongTextScrolls) {
     Field f(o);
     EXPECT_EQ(f.bounds().size.height, px(height));
   }
+  auto big = kit::EditorOptions::input();
+  big.font_size = px(20);
+  big.line_height = px(33);
+  {
+    Field g(big);
+    g.w->simulate_input("x");
+    EXPECT_EQ(g.ime()->bounds_for_range({0, 0})->size.height, px(33));
+  }
   Field f(kit::EditorOptions::input());
   f.w->simulate_input(std::string(100, 'a'));
   f.w->draw();
