@@ -118,6 +118,16 @@ gui::AnyElement Root::render(gui::Window& w, gui::Context<Root>& cx) {
     else if (dg.options.placement == DialogPlacement::SheetRight) box.h_full();
     else box.w_full().max_h(gui::relative(0.8f)).rounded_t(px(10));
     if (top) {
+      auto order = content.focus_order;
+      order.insert(order.begin(), dg.focus);
+      auto cycle = [order](int dir, gui::Window& w) {
+        std::size_t n = order.size(), at = 0;
+        for (std::size_t i = 0; i < n; ++i)
+          if (order[i].is_focused(w)) at = i;
+        w.focus(order[(at + n + std::size_t(dir + int(n))) % n]);
+      };
+      box.on_action<dialog::FocusNext>([cycle](const dialog::FocusNext&, gui::Window& w, gui::App&) { cycle(1, w); });
+      box.on_action<dialog::FocusPrevious>([cycle](const dialog::FocusPrevious&, gui::Window& w, gui::App&) { cycle(-1, w); });
       box.on_action<dialog::Cancel>([self](const dialog::Cancel&, gui::Window& w, gui::App& app) {
         self.update(app, [&](Root& me, gui::Context<Root>& c) { me.close_dialog(w, c); });
       });
@@ -195,7 +205,11 @@ gui::AnyElement Root::render(gui::Window& w, gui::Context<Root>& cx) {
 
 void init_dialogs(gui::App& cx) {
   cx.actions().add<dialog::Cancel>("Close the dialog or popover");
+  cx.actions().add<dialog::FocusNext>();
+  cx.actions().add<dialog::FocusPrevious>();
   std::vector<gui::KeyBinding> b;
+  if (auto kb = gui::KeyBinding::create("tab", std::make_unique<dialog::FocusNext>(), "Dialog")) b.push_back(std::move(kb.value()));
+  if (auto kb = gui::KeyBinding::create("shift-tab", std::make_unique<dialog::FocusPrevious>(), "Dialog")) b.push_back(std::move(kb.value()));
   if (auto kb = gui::KeyBinding::create("escape", std::make_unique<dialog::Cancel>(), "Dialog")) b.push_back(std::move(kb.value()));
   if (auto kb = gui::KeyBinding::create("escape", std::make_unique<dialog::Cancel>(), "Popover")) b.push_back(std::move(kb.value()));
   cx.bind_keys(std::move(b));

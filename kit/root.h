@@ -15,9 +15,12 @@ namespace kit {
 
 namespace dialog {
 GUI_ACTION(dialog, Cancel);
+GUI_ACTION(dialog, FocusNext);
+GUI_ACTION(dialog, FocusPrevious);
 }  // namespace dialog
 
-// Registers the dialog actions and binds Escape in the "Dialog" (and "Popover") context.
+// Registers the dialog actions and binds Escape in the "Dialog" (and "Popover") context, Tab and
+// shift-Tab in "Dialog".
 void init_dialogs(gui::App& cx);
 
 // A dialog's content, built afresh on every draw.
@@ -25,6 +28,8 @@ struct DialogContent {
   gui::SharedString title;
   gui::AnyElement body;
   gui::AnyElement footer;  // empty: no footer row
+  // The fields Tab moves through, in order; focus never leaves the dialog.
+  std::vector<gui::FocusHandle> focus_order = {};
 };
 using DialogBuilder = std::function<DialogContent(gui::Window&, gui::App&)>;
 

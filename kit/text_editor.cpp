@@ -601,7 +601,7 @@ gui::AnyElement TextEditor::render(gui::Window& w, gui::Context<TextEditor>& cx)
   if (o.disabled) {
     d.opacity(0.5f).cursor_default();
   } else {
-    d.key_context(o.multiline ? "Input multiline" : "Input").track_focus(focus_);
+    d.key_context(o.code ? "Input multiline code" : o.multiline ? "Input multiline" : "Input").track_focus(focus_);
     d.on_focus([self](gui::Window&, gui::App& app) {
       self.update(app, [](TextEditor&, gui::Context<TextEditor>& c) {
         c.emit(EditorEvent{EditorEvent::Kind::Focus});
@@ -874,8 +874,8 @@ void init_text_input(gui::App& cx) {
   reg.add<DeleteToLineStart>(); reg.add<Enter>(); reg.add<SecondaryEnter>(); reg.add<Newline>(); reg.add<Tab>();
 
   std::vector<gui::KeyBinding> b;
-  auto add = [&](std::string_view keys, std::unique_ptr<gui::Action> a) {
-    auto kb = gui::KeyBinding::create(keys, std::move(a), "Input");
+  auto add = [&](std::string_view keys, std::unique_ptr<gui::Action> a, std::string_view context = "Input") {
+    auto kb = gui::KeyBinding::create(keys, std::move(a), context);
     if (kb) b.push_back(std::move(kb.value()));
   };
   add("ctrl-x", std::make_unique<Cut>());
@@ -919,7 +919,8 @@ void init_text_input(gui::App& cx) {
   add("enter", std::make_unique<Enter>());
   add("ctrl-enter", std::make_unique<SecondaryEnter>());
   add("shift-enter", std::make_unique<Newline>());
-  add("tab", std::make_unique<Tab>());
+  // Only the code editor takes Tab; elsewhere it moves the focus.
+  add("tab", std::make_unique<Tab>(), "Input && code");
   cx.bind_keys(std::move(b));
 }
 

@@ -81,6 +81,30 @@ TEST(Dialogs, StackTrapFocusRebuildEachDrawAndCloseWithEscape) {
   EXPECT_EQ(clicks, 1);
 }
 
+TEST(Dialogs, TabCyclesThroughTheDialogsFieldsOnly) {
+  std::vector<gui::Entity<kit::TextEditor>> fields;
+  Fixture f([](gui::Window&, gui::App&) { return gui::AnyElement(gui::div()); });
+  for (int i = 0; i < 2; ++i) fields.push_back(kit::TextEditor::make(f.t.app(), kit::EditorOptions::input()));
+  f.with_root([&](kit::Root& r, gui::Window& w, gui::Context<kit::Root>& c) {
+    r.open_dialog({}, [&](gui::Window&, gui::App& cx) {
+      kit::DialogContent d{"Two fields", gui::div().flex_col().child(gui::AnyView(fields[0])).child(gui::AnyView(fields[1])), {}};
+      for (auto& e : fields) d.focus_order.push_back(e.read(cx).focus_handle());
+      return d;
+    }, w, c);
+  });
+  auto focused = [&](int i) { return fields[std::size_t(i)].read(f.t.app()).focus_handle().is_focused(f.w->window()); };
+  f.w->simulate_keystrokes("tab");
+  EXPECT_TRUE(focused(0));
+  f.w->simulate_keystrokes("tab");
+  EXPECT_TRUE(focused(1));
+  f.w->simulate_keystrokes("tab tab");  // round through the dialog itself
+  EXPECT_TRUE(focused(0));
+  f.w->simulate_keystrokes("shift-tab shift-tab");
+  EXPECT_TRUE(focused(1));
+  f.w->simulate_input("typed");
+  EXPECT_EQ(fields[1].read(f.t.app()).text(), "typed");
+}
+
 TEST(Dialogs, SheetClosesOnAClickOutsideAndPopoverOnEscape) {
   Fixture f([](gui::Window&, gui::App&) { return gui::AnyElement(gui::div().id("page").size_full()); });
   f.with_root([](kit::Root& r, gui::Window& w, gui::Context<kit::Root>& c) {
