@@ -269,6 +269,8 @@ TEST(CodeEditor, TabsAreDrawnToTheNextStop) {
     f.w->simulate_click_at({b.origin.x + cw * c.chars, b.origin.y + px(8)});
     EXPECT_EQ(f.selection().head, c.offset) << c.chars;
   }
+  f.w->simulate_keystrokes("ctrl-end tab");
+  EXPECT_EQ(f.text(), "\tx\tyz    ");
 }
 
 }  // namespace
