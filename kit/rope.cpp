@@ -1,6 +1,7 @@
 #include "kit/rope.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace kit {
 namespace {
@@ -186,8 +187,14 @@ std::size_t Rope::line_start(std::size_t line) const {
   std::size_t ix = static_cast<std::size_t>(it - breaks_.begin());
   std::size_t seen = ix ? breaks_[ix - 1] : 0;
   const std::string& c = *chunks_[ix];
-  for (std::size_t i = 0; i < c.size(); ++i)
-    if (c[i] == '\n' && ++seen == line) return chunk_start(ix) + i + 1;
+  const char* p = c.data();
+  const char* end = p + c.size();
+  while (p < end) {
+    auto* nl = static_cast<const char*>(std::memchr(p, '\n', std::size_t(end - p)));
+    if (!nl) break;
+    if (++seen == line) return chunk_start(ix) + std::size_t(nl - c.data()) + 1;
+    p = nl + 1;
+  }
   return size();
 }
 
