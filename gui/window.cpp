@@ -831,9 +831,18 @@ void Window::paint_image(const Bounds<Pixels>& bounds, const Corners<Pixels>& ra
 void Window::paint_line(Point<Pixels> origin, const LineLayout& line, Hsla color, std::size_t from, std::size_t to) {
   Pixels base_x = line.x_for_index(from);
   Point<Pixels> baseline{origin.x - base_x, origin.y + line.ascent};
+  // Glyphs whose ink cannot reach the content mask (the cut-off part of a truncated line, lines
+  // scrolled out of a clipped box) are skipped before any raster query. No glyph's ink reaches
+  // two ems from its origin, so the margin keeps every glyph that could show.
+  const DeviceBounds& mask = masks_.back().bounds;
+  const float reach = 2 * line.font_size.value * scale_;
+  const float by = baseline.y.value * scale_;
+  if (by + reach <= mask.top() || by - reach >= mask.bottom()) return;
   for (auto& run : line.runs)
     for (auto& g : run.glyphs) {
       if (g.index < from || g.index >= to) continue;
+      float gx = (baseline.x + g.position.x).value * scale_;
+      if (gx - reach >= mask.right() || gx + reach <= mask.left()) continue;
       paint_glyph(baseline + g.position, run.font, g.id, line.font_size, color, g.is_emoji);
     }
 }
