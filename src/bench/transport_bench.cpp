@@ -1,0 +1,189 @@
+// Throughput of the transport's readers on large inputs, and relayed request round trips on
+// loopback (against the fixture hub named by CORVEX_FIXTURE_HUB; skipped without it).
+
+#include <benchmark/benchmark.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "json/json.h"
+#include "remote/http_client.h"
+#include "remote/http_stream.h"
+#include "remote/relay.h"
+#include "remote/sse.h"
+
+using namespace corvex::remote;
+
+namespace {
+
+std::string chunked_answer(size_t body_size, size_t chunk) {
+  std::string out = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nTransfer-Encoding: chunked\r\n\r\n";
+  char line[32];
+  for (size_t done = 0; done < body_size; done += chunk) {
+    size_t n = std::min(chunk, body_size - done);
+    std::snprintf(line, sizeof line, "%zx\r\n", n);
+    out += line;
+    out.append(n, 'x');
+    out += "\r\n";
+  }
+  return out + "0\r\n\r\n";
+}
+
+void BM_HttpStreamChunked(benchmark::State& state) {
+  const std::string answer = chunked_answer(16 << 20, static_cast<size_t>(state.range(0)));
+  for (auto _ : state) {
+    size_t got = 0;
+    http_stream::AnswerReader reader(nullptr, [&](std::string_view p) { got += p.size(); });
+    for (size_t i = 0; i < answer.size(); i += 8192) (void)reader.feed(std::string_view(answer).substr(i, 8192));
+    benchmark::DoNotOptimize(got);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * answer.size()));
+}
+BENCHMARK(BM_HttpStreamChunked)->Arg(512)->Arg(8192)->Arg(65536);
+
+void BM_HttpStreamLength(benchmark::State& state) {
+  const std::string answer = "HTTP/1.1 200 OK\r\nContent-Length: 16777216\r\n\r\n" + std::string(16 << 20, 'x');
+  for (auto _ : state) {
+    size_t got = 0;
+    http_stream::AnswerReader reader(nullptr, [&](std::string_view p) { got += p.size(); });
+    for (size_t i = 0; i < answer.size(); i += 8192) (void)reader.feed(std::string_view(answer).substr(i, 8192));
+    benchmark::DoNotOptimize(got);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * answer.size()));
+}
+BENCHMARK(BM_HttpStreamLength);
+
+void BM_SseDecoder(benchmark::State& state) {
+  std::string stream;
+  for (int i = 0; i < 100'000; ++i) {
+    stream += ": keep-alive\n";
+    stream += "event: change\ndata: {\"type\":\"changed\",\"topic\":\"conversations\",\"n\":" + std::to_string(i) + "}\n";
+    if (i % 10 == 0) stream += "data: second line\n";
+    stream += "\n";
+  }
+  const size_t piece = static_cast<size_t>(state.range(0));
+  for (auto _ : state) {
+    sse::SseDecoder d;
+    size_t events = 0;
+    for (size_t i = 0; i < stream.size(); i += piece) {
+      sse::feed(d, std::string_view(stream).substr(i, piece), [&](const std::string&) { ++events; });
+    }
+    benchmark::DoNotOptimize(events);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * stream.size()));
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * 100'000));
+}
+BENCHMARK(BM_SseDecoder)->Arg(64)->Arg(8192);
+
+void BM_TunnelDecode(benchmark::State& state) {
+  std::string stream;
+  for (int i = 0; i < 10'000; ++i) {
+    TunnelMessage m;
+    m.kind = TunnelMessage::Kind::ResBody;
+    m.id = static_cast<uint64_t>(i);
+    m.b64 = std::string(1024, 'A');
+    stream += *m.write_json();
+  }
+  for (auto _ : state) {
+    std::string buf;
+    size_t n = 0;
+    for (size_t i = 0; i < stream.size(); i += 65519) n += tunnel::decode_frames(buf, std::string_view(stream).substr(i, 65519))->size();
+    benchmark::DoNotOptimize(n);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * stream.size()));
+}
+BENCHMARK(BM_TunnelDecode);
+
+// The fixture hub as a child process, for the relayed round trips.
+struct Hub {
+  pid_t pid = -1;
+  std::string relay_url, key, id, token, url;
+  Hub() {
+    const char* exe = std::getenv("CORVEX_FIXTURE_HUB");
+    if (!exe) return;
+    std::string file = "/tmp/corvex-bench-hub-" + std::to_string(::getpid()) + ".json";
+    pid = ::fork();
+    if (pid == 0) {
+      std::string parent = std::to_string(::getppid());
+      ::execl(exe, exe, "--port-file", file.c_str(), "--parent-pid", parent.c_str(), "--max-seconds", "600",
+              static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    for (int i = 0; i < 300; ++i) {
+      std::ifstream in(file);
+      std::stringstream s;
+      if (in) s << in.rdbuf();
+      if (auto v = json::parse(s.str()); v && v->is_object()) {
+        relay_url = *v->find("relayUrl")->get_string();
+        key = *v->find("publicKey")->get_string();
+        id = *v->find("serverId")->get_string();
+        token = *v->find("token")->get_string();
+        url = *v->find("url")->get_string();
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::remove(file.c_str());
+  }
+  ~Hub() {
+    if (pid > 0) {
+      ::kill(pid, SIGTERM);
+      ::waitpid(pid, nullptr, 0);
+    }
+  }
+};
+
+Hub& hub_process() {
+  static Hub hub;
+  return hub;
+}
+
+// The same exchange directly over HTTP, for comparison with the relayed one.
+void BM_DirectRoundTrip(benchmark::State& state) {
+  Hub& hub = hub_process();
+  if (hub.url.empty()) {
+    state.SkipWithError("set CORVEX_FIXTURE_HUB to the fixture hub's path");
+    return;
+  }
+  HttpAgent agent(std::chrono::seconds(5), std::chrono::seconds(45));
+  HttpRequest req;
+  req.method = "GET";
+  req.url = hub.url + "/api/server";
+  for (auto _ : state) {
+    auto r = agent.send(req);
+    if (!r) state.SkipWithError(r.error().message.c_str());
+    benchmark::DoNotOptimize(r);
+  }
+}
+BENCHMARK(BM_DirectRoundTrip)->UseRealTime();
+
+void BM_RelayRoundTrip(benchmark::State& state) {
+  Hub& hub = hub_process();
+  if (hub.relay_url.empty()) {
+    state.SkipWithError("set CORVEX_FIXTURE_HUB to the fixture hub's path");
+    return;
+  }
+  auto session = relay::connect(hub.relay_url, hub.id, *HostKey::from_base64(hub.key));
+  if (!session) {
+    state.SkipWithError(session.error().message.c_str());
+    return;
+  }
+  std::map<std::string, std::string> headers{{"authorization", "Bearer " + hub.token}};
+  std::optional<std::string> body;
+  if (state.range(0) > 0) body = std::string(static_cast<size_t>(state.range(0)), 'b');
+  for (auto _ : state) {
+    auto a = relay::collect_response(*session, body ? "POST" : "GET", "/api/server", headers, body,
+                                     std::chrono::seconds(5));
+    if (!a) state.SkipWithError(a.error().message.c_str());
+    benchmark::DoNotOptimize(a);
+  }
+}
+BENCHMARK(BM_RelayRoundTrip)->Arg(0)->Arg(256 << 10)->UseRealTime();
+
+}  // namespace

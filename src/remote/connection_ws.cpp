@@ -1,0 +1,197 @@
+// Connection::websocket: the terminal socket's way to the host, direct or through the relay.
+#if defined(__GNUC__) && !defined(__clang__)
+// Asio 1.74's coroutine frames trip a false positive of GCC 12.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+#include "remote/asio.h"
+#include <utility>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
+
+#include <future>
+#include <thread>
+
+#include "remote/connection.h"
+#include "remote/ws.h"
+
+namespace corvex::remote {
+
+namespace asio = boost::asio;
+using namespace std::chrono_literals;
+
+namespace {
+// A direct WebSocket run by an io_context on a thread of its own; events arrive through a channel.
+class DirectStream final : public SocketStream {
+ public:
+  DirectStream() : work_(asio::make_work_guard(ctx_)) {
+    auto [tx, rx] = make_channel<SocketEvent>();
+    events_tx_ = std::move(tx);
+    events_ = std::move(rx);
+    thread_ = std::thread([this] { ctx_.run(); });
+  }
+  ~DirectStream() override {
+    close();
+    work_.reset();
+    ctx_.stop();
+    thread_.join();
+  }
+
+  ws::ConnectResult connect(std::string url, ws::ExtraHeaders headers) {
+    std::promise<ws::ConnectResult> done;
+    auto future = done.get_future();
+    asio::co_spawn(ctx_, ws::connect(std::move(url), std::move(headers)),
+                   [&done](std::exception_ptr e, ws::ConnectResult r) {
+                     if (e) r.error = "the WebSocket client failed";
+                     done.set_value(std::move(r));
+                   });
+    auto result = future.get();
+    if (result.socket) {
+      asio::post(ctx_, [this, socket = std::shared_ptr<ws::WebSocket>(std::move(result.socket))]() mutable {
+        socket_ = std::move(socket);
+        asio::co_spawn(ctx_, read_loop(), asio::detached);
+      });
+      result.error.clear();
+      result.http_status = 0;
+      connected_ = true;
+    }
+    return result;
+  }
+
+  bool connected() const { return connected_; }
+
+  std::optional<SocketEvent> next(std::chrono::milliseconds timeout, bool* ended) override {
+    RecvStatus status;
+    auto e = events_.recv_for(timeout, &status);
+    *ended = status == RecvStatus::Closed;
+    return e;
+  }
+
+  Result<void> send_text(std::string text) override {
+    std::promise<Result<void>> done;
+    auto future = done.get_future();
+    asio::co_spawn(ctx_, write(std::move(text)), [&done](std::exception_ptr, Result<void> r) { done.set_value(r); });
+    return future.get();
+  }
+
+  void close() override {
+    asio::post(ctx_, [this] {
+      if (socket_) socket_->abort();
+    });
+  }
+
+ private:
+  asio::awaitable<Result<void>> write(std::string text) {
+    if (!socket_ || closed_) co_return Result<void>(fail("disconnected"));
+    co_return co_await socket_->write(false, std::move(text));
+  }
+
+  asio::awaitable<void> read_loop() {
+    for (;;) {
+      auto m = co_await socket_->read();
+      if (!m) {
+        events_tx_.send(socket_event::Closed{1006, m.error().message});
+        break;
+      }
+      if (m->kind == ws::Message::Kind::End) break;
+      if (m->kind == ws::Message::Kind::Close) {
+        events_tx_.send(socket_event::Closed{m->code ? m->code : uint16_t{1005}, m->reason});
+        break;
+      }
+      if (m->kind == ws::Message::Kind::Text) events_tx_.send(socket_event::Text{std::move(m->data)});
+      else events_tx_.send(socket_event::Binary{std::move(m->data)});
+    }
+    closed_ = true;
+    events_tx_.reset();
+  }
+
+  asio::io_context ctx_{1};
+  asio::executor_work_guard<asio::io_context::executor_type> work_;
+  std::thread thread_;
+  std::shared_ptr<ws::WebSocket> socket_;
+  bool closed_ = false;
+  bool connected_ = false;
+  Sender<SocketEvent> events_tx_;
+  Receiver<SocketEvent> events_;
+};
+
+// A relayed socket; the relay session's thread feeds its queue.
+class RelayedStream final : public SocketStream {
+ public:
+  explicit RelayedStream(RelaySocket socket)
+      : session_(socket.session()), id_(socket.id()), socket_(std::move(socket)) {}
+
+  std::optional<SocketEvent> next(std::chrono::milliseconds timeout, bool* ended) override {
+    std::lock_guard lock(read_mutex_);
+    if (!socket_) {
+      *ended = true;
+      return std::nullopt;
+    }
+    RecvStatus status;
+    auto e = socket_->events().recv_for(timeout, &status);
+    *ended = status == RecvStatus::Closed;
+    if (*ended) socket_.reset();  // releases it: ws-close 1000 unless the host already closed it
+    return e;
+  }
+
+  Result<void> send_text(std::string text) override {
+    return session_.send(TunnelMessage::ws_text(id_, std::move(text)));
+  }
+
+  void close() override {
+    std::lock_guard lock(read_mutex_);
+    socket_.reset();
+  }
+
+ private:
+  // Kept apart from the socket handle so that a text sent after a close fails cleanly.
+  RelaySession session_;
+  uint64_t id_;
+  std::mutex read_mutex_;
+  std::optional<RelaySocket> socket_;
+};
+}  // namespace
+
+Result<std::unique_ptr<SocketStream>> Connection::websocket(const std::string& path) {
+  auto route = resolve_route();
+  if (!route) return route.take_error();
+  auto auth = auth_header();
+  auto failed = [this](Error e) -> Result<std::unique_ptr<SocketStream>> {
+    route_error();
+    return e;
+  };
+  if (auto* direct = std::get_if<DirectRoute>(&*route)) {
+    std::string url = direct->base_url;
+    if (size_t at = url.find("http"); at != std::string::npos) url.replace(at, 4, "ws");
+    url += path;
+    ws::ExtraHeaders headers;
+    if (auth) headers.emplace_back("authorization", *auth);
+    auto stream = std::make_unique<DirectStream>();
+    auto result = stream->connect(url, headers);
+    if (!stream->connected()) {
+      if (result.http_status == 401 && !is_local()) set_revoked(true);
+      return failed(fail(result.error));
+    }
+    return std::unique_ptr<SocketStream>(std::move(stream));
+  }
+  auto& session = std::get<RelaySession>(*route);
+  std::map<std::string, std::string> headers;
+  if (auth) headers["authorization"] = *auth;
+  auto socket = relay::open_socket(session, path, headers);
+  if (!socket) return failed(socket.take_error());
+  auto first = socket->events().recv();  // no time limit of its own: the session's end ends it
+  if (!first) return failed(fail("the relay connection closed"));
+  if (std::holds_alternative<socket_event::Opened>(*first)) {
+    return std::unique_ptr<SocketStream>(std::make_unique<RelayedStream>(std::move(*socket)));
+  }
+  if (auto* refused = std::get_if<socket_event::Error>(&*first)) {
+    if (!is_local()) update_revoked(refused->status);
+    return failed(fail("the host refused the terminal (" + std::to_string(refused->status) + ")"));
+  }
+  if (auto* closed = std::get_if<socket_event::Closed>(&*first)) return failed(fail(closed->reason));
+  return failed(fail("the relay connection closed"));
+}
+
+}  // namespace corvex::remote

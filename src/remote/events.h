@@ -1,0 +1,28 @@
+#pragma once
+// The "server-events" thread's body: keeps GET /api/events open for the life of the application,
+// feeding its bytes through the SSE decoder to the application's event dispatch.
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace corvex::remote {
+
+class Connection;
+
+struct EventStreamInputs {
+  std::shared_ptr<Connection> connection;
+  // True once the application no longer listens (both wake receivers released).
+  std::function<bool()> stopped;
+  // The application's event dispatch; gets the data text of each event.
+  std::function<void(const std::string& data)> dispatch;
+};
+
+namespace events {
+// Returns when `stopped` says so; failures only shape its waits.
+void run_event_stream(EventStreamInputs inputs);
+// Runs it on a detached thread named "server-events".
+void start_event_stream(EventStreamInputs inputs);
+}  // namespace events
+
+}  // namespace corvex::remote

@@ -1,0 +1,187 @@
+#include "remote/http_client.h"
+
+#include <curl/curl.h>
+
+#include <cstring>
+
+#include "remote/text.h"
+
+namespace corvex::remote {
+
+namespace {
+void global_init() {
+  static const CURLcode once = curl_global_init(CURL_GLOBAL_DEFAULT);
+  (void)once;
+}
+
+struct Headers {
+  curl_slist* list = nullptr;
+  ~Headers() { curl_slist_free_all(list); }
+  void add(const std::string& line) { list = curl_slist_append(list, line.c_str()); }
+};
+
+struct Transfer {
+  std::string content_type;
+  std::string body;
+  char error[CURL_ERROR_SIZE] = {};
+};
+
+size_t on_header(char* data, size_t size, size_t n, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  std::string_view line(data, size * n);
+  if (line.substr(0, 5) == "HTTP/") t->content_type.clear();  // a new answer after a redirect
+  size_t colon = line.find(':');
+  if (colon != std::string_view::npos && ascii_lower(trim_ascii(line.substr(0, colon))) == "content-type") {
+    t->content_type = std::string(trim_ascii(line.substr(colon + 1)));
+  }
+  return size * n;
+}
+
+// Sets what every exchange shares: method, URL, headers, body, redirects, time-outs.
+void prepare(CURL* h, const HttpRequest& req, Headers& headers, Transfer& t, std::chrono::milliseconds connect) {
+  curl_easy_setopt(h, CURLOPT_URL, req.url.c_str());
+  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(h, CURLOPT_MAXREDIRS, 5L);
+  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connect.count()));
+  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, t.error);
+  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, on_header);
+  curl_easy_setopt(h, CURLOPT_HEADERDATA, &t);
+  curl_easy_setopt(h, CURLOPT_TCP_NODELAY, 1L);
+  if (req.method == "HEAD") {
+    curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+  } else if (req.body) {
+    curl_easy_setopt(h, CURLOPT_POSTFIELDS, req.body->data());
+    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(req.body->size()));
+    curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, req.method.c_str());
+  } else if (req.method == "GET") {
+    curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+  } else {
+    curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, req.method.c_str());
+  }
+  bool has_type = false;
+  for (const auto& [name, value] : req.headers) {
+    headers.add(name + ": " + value);
+    if (ascii_lower(name) == "content-type") has_type = true;
+  }
+  if (req.body && !has_type) headers.add("Content-Type:");  // curl would add a form type
+  headers.add("Expect:");
+  curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.list);
+}
+
+Error curl_error(CURLcode code, const Transfer& t) {
+  if (t.error[0]) return fail(t.error);
+  return fail(curl_easy_strerror(code));
+}
+
+size_t collect(char* data, size_t size, size_t n, void* user) {
+  static_cast<Transfer*>(user)->body.append(data, size * n);
+  return size * n;
+}
+}  // namespace
+
+std::string media_type(std::string_view content_type) {
+  std::string_view t = trim_ascii(content_type.substr(0, content_type.find(';')));
+  if (t.empty()) return "text/plain";
+  return std::string(t);
+}
+
+HttpAgent::HttpAgent(std::chrono::milliseconds connect_timeout, std::chrono::milliseconds overall_timeout)
+    : connect_timeout_(connect_timeout), overall_timeout_(overall_timeout) {
+  global_init();
+}
+
+HttpAgent::~HttpAgent() {
+  for (void* h : idle_) curl_easy_cleanup(static_cast<CURL*>(h));
+}
+
+void* HttpAgent::take_handle() {
+  {
+    std::lock_guard lock(mutex_);
+    if (!idle_.empty()) {
+      void* h = idle_.back();
+      idle_.pop_back();
+      return h;
+    }
+  }
+  return curl_easy_init();
+}
+
+void HttpAgent::give_back(void* handle) {
+  curl_easy_reset(static_cast<CURL*>(handle));  // keeps the connection cache
+  std::lock_guard lock(mutex_);
+  idle_.push_back(handle);
+}
+
+Result<HttpResponse> HttpAgent::send(const HttpRequest& req) {
+  CURL* h = static_cast<CURL*>(take_handle());
+  if (!h) return fail("the HTTP client could not start");
+  Headers headers;
+  Transfer t;
+  prepare(h, req, headers, t, connect_timeout_);
+  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(req.timeout.value_or(overall_timeout_).count()));
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, collect);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, &t);
+  CURLcode code = curl_easy_perform(h);
+  long status = 0;
+  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+  give_back(h);
+  if (code != CURLE_OK) return curl_error(code, t);
+  HttpResponse res;
+  res.status = static_cast<uint16_t>(status);
+  res.content_type = std::move(t.content_type);
+  res.body = std::move(t.body);
+  return res;
+}
+
+namespace {
+struct StreamTransfer : Transfer {
+  CURL* handle = nullptr;
+  HttpStreamCallbacks* cb = nullptr;
+  bool head_sent = false;
+  bool stopped = false;
+};
+
+size_t stream_piece(char* data, size_t size, size_t n, void* user) {
+  auto* t = static_cast<StreamTransfer*>(user);
+  if (!t->head_sent) {
+    long status = 0;
+    curl_easy_getinfo(t->handle, CURLINFO_RESPONSE_CODE, &status);
+    t->head_sent = true;
+    if (t->cb->on_head) t->cb->on_head(static_cast<uint16_t>(status), t->content_type);
+  }
+  if (t->cb->stop && t->cb->stop()) {
+    t->stopped = true;
+    return 0;  // aborts the transfer
+  }
+  if (t->cb->sink) t->cb->sink(std::string_view(data, size * n));
+  return size * n;
+}
+}  // namespace
+
+Result<uint16_t> http_stream_exchange(const HttpRequest& req, std::chrono::milliseconds connect_timeout,
+                                      std::chrono::milliseconds read_timeout, HttpStreamCallbacks cb) {
+  global_init();
+  CURL* h = curl_easy_init();
+  if (!h) return fail("the HTTP client could not start");
+  Headers headers;
+  StreamTransfer t;
+  t.handle = h;
+  t.cb = &cb;
+  prepare(h, req, headers, t, connect_timeout);
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, stream_piece);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, &t);
+  // A silent transfer: under one byte per second for the whole read time-out.
+  curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(std::max<int64_t>(1, read_timeout.count() / 1000)));
+  CURLcode code = curl_easy_perform(h);
+  long status = 0;
+  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+  curl_easy_cleanup(h);
+  if (t.stopped) return static_cast<uint16_t>(status);
+  if (code != CURLE_OK) return curl_error(code, t);
+  if (!t.head_sent && cb.on_head) cb.on_head(static_cast<uint16_t>(status), t.content_type);
+  return static_cast<uint16_t>(status);
+}
+
+}  // namespace corvex::remote

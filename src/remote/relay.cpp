@@ -1,0 +1,505 @@
+#if defined(__GNUC__) && !defined(__clang__)
+// Asio 1.74's coroutine frames trip a false positive of GCC 12.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+#include "remote/asio.h"
+#include "remote/relay.h"
+
+#include <pthread.h>
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/redirect_error.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
+#include <deque>
+#include <thread>
+
+#include "remote/base64.h"
+#include "remote/text.h"
+#include "remote/ws.h"
+
+namespace corvex::remote {
+
+namespace asio = boost::asio;
+using boost::system::error_code;
+using namespace std::chrono_literals;
+
+namespace {
+const std::string kClosed = "the relay connection closed";
+}
+
+RelaySession::RelaySession(Sender<TunnelMessage> outgoing, std::shared_ptr<PendingTable> table)
+    : outgoing_(std::move(outgoing)), table_(std::move(table)), ids_(std::make_shared<std::atomic<uint64_t>>(1)) {}
+
+Result<void> RelaySession::send(TunnelMessage msg) const {
+  if (!outgoing_.send(std::move(msg))) return fail(kClosed);
+  return ok();
+}
+
+RelayRequest::RelayRequest(RelaySession session, Receiver<RelayEvent> events, uint64_t id)
+    : session_(std::make_unique<RelaySession>(std::move(session))), events_(std::move(events)), id_(id) {}
+
+RelayRequest::~RelayRequest() {
+  if (!session_) return;  // moved from
+  bool pending;
+  {
+    std::lock_guard lock(session_->table()->mutex);
+    pending = session_->table()->waiters.erase(id_) > 0;
+  }
+  if (pending) (void)session_->send(TunnelMessage::req_cancel(id_));
+}
+
+RelaySocket::RelaySocket(RelaySession session, Receiver<SocketEvent> events, uint64_t id)
+    : session_(std::make_unique<RelaySession>(std::move(session))), events_(std::move(events)), id_(id) {}
+
+RelaySocket::~RelaySocket() {
+  if (!session_) return;
+  bool pending;
+  {
+    std::lock_guard lock(session_->table()->mutex);
+    pending = session_->table()->waiters.erase(id_) > 0;
+  }
+  if (pending) (void)session_->send(TunnelMessage::ws_close(id_, 1000));
+}
+
+namespace relay {
+
+namespace {
+using Kind = TunnelMessage::Kind;
+
+std::optional<TunnelMessage> deliver_socket_event(PendingTable& table, uint64_t id, SocketEvent event) {
+  auto it = table.waiters.find(id);
+  if (it == table.waiters.end()) return std::nullopt;
+  auto* socket = std::get_if<Sender<SocketEvent>>(&it->second);
+  if (!socket) return std::nullopt;
+  if (!socket->send(std::move(event))) {
+    table.waiters.erase(it);
+    return TunnelMessage::ws_close(id, 1000);
+  }
+  return std::nullopt;
+}
+
+std::string content_type_of(const TunnelMessage& msg) {
+  for (const auto& [name, value] : msg.answer_headers) {
+    if (ascii_lower(name) != "content-type") continue;
+    if (const std::string* text = value.get_string()) return *text;
+    return {};
+  }
+  return {};
+}
+
+const char* const kBadBase64 = "the host sent an answer that is not valid base64";
+}  // namespace
+
+std::optional<TunnelMessage> dispatch(PendingTable& table, const TunnelMessage& msg) {
+  std::lock_guard lock(table.mutex);
+  auto it = table.waiters.find(msg.id);
+  auto* request = it == table.waiters.end() ? nullptr : std::get_if<Sender<RelayEvent>>(&it->second);
+  auto* socket = it == table.waiters.end() ? nullptr : std::get_if<Sender<SocketEvent>>(&it->second);
+  // An answer that does not decode is ended with an error rather than passed on as empty bytes.
+  auto end_bad_answer = [&](bool cancel) -> std::optional<TunnelMessage> {
+    Sender<RelayEvent> waiter = std::move(*request);
+    table.waiters.erase(it);
+    waiter.send(relay_event::End{kBadBase64});
+    if (cancel) return TunnelMessage::req_cancel(msg.id);
+    return std::nullopt;
+  };
+  switch (msg.kind) {
+    case Kind::Res: {
+      if (!request) return std::nullopt;
+      relay_event::Head head;
+      head.content_type = content_type_of(msg);
+      head.status = msg.status;
+      head.streamed = msg.stream.value_or(false);
+      if (msg.body) {
+        auto bytes = base64::decode(*msg.body);
+        if (!bytes) return end_bad_answer(head.streamed);
+        head.body = std::move(*bytes);
+      }
+      bool streamed = head.streamed;
+      bool sent = request->send(std::move(head));
+      if (!streamed || !sent) table.waiters.erase(it);
+      if (streamed && !sent) return TunnelMessage::req_cancel(msg.id);
+      return std::nullopt;
+    }
+    case Kind::ResBody: {
+      if (!request) return std::nullopt;
+      auto bytes = base64::decode(msg.b64.value_or(""));
+      if (!bytes) return end_bad_answer(true);
+      if (!request->send(relay_event::Chunk{std::move(*bytes)})) {
+        table.waiters.erase(it);
+        return TunnelMessage::req_cancel(msg.id);
+      }
+      return std::nullopt;
+    }
+    case Kind::ResEnd:
+      if (request) {
+        Sender<RelayEvent> waiter = std::move(*request);
+        table.waiters.erase(it);
+        waiter.send(relay_event::End{msg.error});
+      } else if (socket) {
+        table.waiters.erase(it);
+      }
+      return std::nullopt;
+    case Kind::WsOpened:
+      return deliver_socket_event(table, msg.id, socket_event::Opened{});
+    case Kind::WsError:
+      if (socket) {
+        Sender<SocketEvent> waiter = std::move(*socket);
+        table.waiters.erase(it);
+        waiter.send(socket_event::Error{msg.status});
+      } else if (request) {
+        table.waiters.erase(it);
+      }
+      return std::nullopt;
+    case Kind::WsMsg:
+      if (msg.data) return deliver_socket_event(table, msg.id, socket_event::Text{*msg.data});
+      if (msg.b64) {
+        auto bytes = base64::decode(*msg.b64);
+        if (!bytes) {
+          if (!socket) return std::nullopt;
+          // Closing beats handing the terminal a silently emptied message.
+          Sender<SocketEvent> waiter = std::move(*socket);
+          table.waiters.erase(it);
+          waiter.send(socket_event::Closed{1007, "the host sent a message that is not valid base64"});
+          return TunnelMessage::ws_close(msg.id, 1007);
+        }
+        return deliver_socket_event(table, msg.id, socket_event::Binary{std::move(*bytes)});
+      }
+      return std::nullopt;
+    case Kind::WsClose:
+      if (socket) {
+        Sender<SocketEvent> waiter = std::move(*socket);
+        table.waiters.erase(it);
+        waiter.send(socket_event::Closed{msg.code.value_or(1005), msg.reason.value_or("")});
+      } else if (request) {
+        table.waiters.erase(it);
+      }
+      return std::nullopt;
+    case Kind::Req:
+    case Kind::ReqCancel:
+    case Kind::WsOpen:
+      return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+void fail_all(PendingTable& table, const std::string& text) {
+  table.closed.store(true);
+  std::map<uint64_t, Waiter> waiters;
+  std::lock_guard lock(table.mutex);
+  waiters.swap(table.waiters);
+  for (auto& [id, waiter] : waiters) {
+    if (auto* r = std::get_if<Sender<RelayEvent>>(&waiter)) r->send(relay_event::End{text});
+    else std::get<Sender<SocketEvent>>(waiter).send(socket_event::Closed{1006, text});
+  }
+  waiters.clear();  // releases every sending end
+}
+
+void fail_unsent(PendingTable& table, const TunnelMessage& msg, const std::string& text) {
+  std::lock_guard lock(table.mutex);
+  auto it = table.waiters.find(msg.id);
+  if (it == table.waiters.end()) return;
+  if (auto* r = std::get_if<Sender<RelayEvent>>(&it->second); r && msg.kind == Kind::Req) {
+    Sender<RelayEvent> waiter = std::move(*r);
+    table.waiters.erase(it);
+    waiter.send(relay_event::End{text});
+  } else if (auto* s = std::get_if<Sender<SocketEvent>>(&it->second);
+             s && (msg.kind == Kind::WsOpen || msg.kind == Kind::WsMsg)) {
+    Sender<SocketEvent> waiter = std::move(*s);
+    table.waiters.erase(it);
+    waiter.send(socket_event::Closed{1009, text});
+  }
+}
+
+namespace {
+std::string close_text(uint16_t code) {
+  switch (code) {
+    case 1009: return "the relay refused a message as too large";
+    case 1013: return "too many clients are waiting for this host on the relay";
+    case 4400: return "the host refused the handshake: this is not the paired host (or its key changed)";
+    case 4404: return "the host is offline (not connected to its relay)";
+    case 4504: return "the host did not answer through the relay";
+    default: return "the relay closed the connection (" + std::to_string(code == 0 ? 1006 : code) + ")";
+  }
+}
+
+inline auto token(error_code& ec) { return asio::redirect_error(asio::use_awaitable, ec); }
+
+struct Session : std::enable_shared_from_this<Session> {
+  Session(std::shared_ptr<asio::io_context> context, std::string url, HostKey key, Receiver<TunnelMessage> outgoing,
+          std::shared_ptr<PendingTable> table, Sender<Result<void>> result)
+      : context(std::move(context)),
+        ctx(*this->context),
+        url(std::move(url)),
+        key(key),
+        outgoing(std::move(outgoing)),
+        table(std::move(table)),
+        result(std::move(result)),
+        wake(ctx),
+        reader_done_timer(ctx) {}
+
+  // Shared so that a sender waking the session after its thread ended still finds it.
+  std::shared_ptr<asio::io_context> context;
+  asio::io_context& ctx;
+  std::string url;
+  HostKey key;
+  Receiver<TunnelMessage> outgoing;
+  std::shared_ptr<PendingTable> table;
+  Sender<Result<void>> result;
+  std::unique_ptr<ws::WebSocket> socket;
+  noise::CipherState send_cs, recv_cs;
+  std::string rx;  // the tunnel decoder's receive buffer
+  std::deque<TunnelMessage> replies;
+  asio::steady_timer wake;
+  bool signaled = false;
+  bool ending = false;
+  bool reader_done = false;
+  asio::steady_timer reader_done_timer;
+
+  void signal() {
+    signaled = true;
+    wake.cancel();
+  }
+
+  // Encodes, cuts into Noise messages of at most 65519 bytes of plaintext, and sends each.
+  asio::awaitable<Result<void>> send_message(TunnelMessage msg) {
+    auto frame = msg.write_json();
+    if (!frame) {
+      // Dropping it silently would leave its caller waiting for an answer that never comes.
+      fail_unsent(*table, msg, frame.error().message);
+      if (msg.kind == Kind::WsOpen || msg.kind == Kind::WsMsg) replies.push_back(TunnelMessage::ws_close(msg.id, 1009));
+      co_return ok();
+    }
+    std::string_view rest = *frame;
+    while (!rest.empty()) {
+      auto piece = rest.substr(0, noise::kMaxPlaintext);
+      rest.remove_prefix(piece.size());
+      auto sealed = noise::encrypt(send_cs, {}, piece);
+      if (!sealed) co_return Result<void>(sealed.take_error());
+      auto w = co_await socket->write(true, std::move(*sealed));
+      if (!w) co_return Result<void>(fail(kClosed));
+    }
+    co_return ok();
+  }
+
+  asio::awaitable<Result<void>> handshake() {
+    auto conn = co_await ws::connect(url, {});
+    if (!conn.socket) co_return Result<void>(fail("the relay is unreachable: " + conn.error));
+    socket = std::move(conn.socket);
+    auto e = noise::random_key();
+    if (!e) co_return Result<void>(e.take_error());
+    auto hs = noise::start_handshake(key, *e);
+    auto first = noise::write_first_message(hs, {});
+    if (!first) co_return Result<void>(first.take_error());
+    auto w = co_await socket->write(true, std::move(*first));
+    if (!w) co_return w;
+    for (;;) {
+      auto m = co_await socket->read();
+      if (!m) co_return Result<void>(fail("the relay connection failed: " + m.error().message));
+      switch (m->kind) {
+        case ws::Message::Kind::Text: continue;
+        case ws::Message::Kind::End: co_return Result<void>(fail("the relay closed the connection"));
+        case ws::Message::Kind::Close: co_return Result<void>(fail(close_text(m->code)));
+        case ws::Message::Kind::Binary: {
+          auto done = noise::read_answer(std::move(hs), m->data);
+          if (!done) co_return Result<void>(done.take_error());
+          send_cs = done->send;
+          recv_cs = done->recv;
+          co_return ok();
+        }
+      }
+    }
+  }
+
+  asio::awaitable<void> reader() {
+    auto self = shared_from_this();
+    while (!ending) {
+      auto m = co_await socket->read();
+      if (!m || m->kind == ws::Message::Kind::End || m->kind == ws::Message::Kind::Close) break;
+      if (m->kind != ws::Message::Kind::Binary) continue;
+      if (m->data.size() > noise::kMaxMessage) break;
+      auto plain = noise::decrypt(recv_cs, {}, m->data);
+      if (!plain) break;
+      auto messages = tunnel::decode_frames(rx, *plain);
+      if (!messages) break;
+      bool any = false;
+      for (const auto& msg : *messages) {
+        if (auto reply = dispatch(*table, msg)) {
+          replies.push_back(std::move(*reply));
+          any = true;
+        }
+      }
+      if (any) signal();
+    }
+    ending = true;
+    reader_done = true;
+    reader_done_timer.cancel();
+    signal();
+  }
+
+  asio::awaitable<void> run() {
+    auto self = shared_from_this();
+    auto started = co_await handshake();
+    if (!started) {
+      result.send(started);
+      result.reset();
+      if (socket) socket->abort();
+      end();
+      co_return;
+    }
+    result.send(ok());
+    result.reset();
+    outgoing.set_notify([self] { asio::post(self->ctx, [self] { self->signal(); }); });
+
+    asio::co_spawn(ctx, reader(), asio::detached);
+    // The writer: replies first, then the callers' messages, one whole message at a time.
+    while (!ending) {
+      while (!replies.empty()) {
+        auto reply = std::move(replies.front());
+        replies.pop_front();
+        (void)co_await send_message(std::move(reply));  // a reply that fails is dropped
+      }
+      RecvStatus status;
+      auto msg = outgoing.try_recv(&status);
+      if (msg) {
+        if (!(co_await send_message(std::move(*msg)))) break;
+        continue;
+      }
+      if (status == RecvStatus::Closed) break;
+      if (!signaled) {
+        wake.expires_at(asio::steady_timer::time_point::max());
+        error_code ec;
+        co_await wake.async_wait(token(ec));
+      }
+      signaled = false;
+    }
+    ending = true;
+    // Close politely, but never wait long for a relay that does not answer the close.
+    asio::steady_timer guard(ctx);
+    guard.expires_after(2s);
+    guard.async_wait([self](error_code ec) {
+      if (!ec && self->socket) self->socket->abort();
+    });
+    co_await socket->close(1000);
+    socket->abort();
+    if (!reader_done) {
+      reader_done_timer.expires_at(asio::steady_timer::time_point::max());
+      error_code ec;
+      co_await reader_done_timer.async_wait(token(ec));
+    }
+    guard.cancel();
+    end();
+  }
+
+  void end() {
+    outgoing.reset();  // later RelaySession::send calls fail
+    replies.clear();
+    fail_all(*table, kClosed);
+  }
+};
+}  // namespace
+
+std::string client_url(std::string_view relay_url, std::string_view host_id) {
+  while (!relay_url.empty() && relay_url.back() == '/') relay_url.remove_suffix(1);
+  return std::string(relay_url) + "/v1/client/" + percent_encode(host_id);
+}
+
+Result<RelaySession> connect(std::string relay_url, std::string_view host_id, const HostKey& key,
+                             std::chrono::milliseconds wait) {
+  std::string url = client_url(relay_url, host_id);
+  auto [out_tx, out_rx] = make_channel<TunnelMessage>();
+  auto table = std::make_shared<PendingTable>();
+  auto [res_tx, res_rx] = make_channel<Result<void>>();
+  try {
+    std::thread([url, key, rx = std::move(out_rx), table, tx = std::move(res_tx)]() mutable {
+      pthread_setname_np(pthread_self(), "relay");
+      auto ctx = std::make_shared<asio::io_context>(1);
+      auto session = std::make_shared<Session>(ctx, url, key, std::move(rx), table, std::move(tx));
+      asio::co_spawn(*ctx, session->run(), asio::detached);
+      ctx->run();  // the session is held until its coroutines are done
+    }).detach();
+  } catch (const std::system_error& e) {
+    return fail(e.what());
+  }
+  auto reported = res_rx.recv_for(wait);
+  if (!reported) return fail("the relay did not answer");
+  if (!*reported) return reported->take_error();
+  return RelaySession(std::move(out_tx), table);
+}
+
+Result<RelayRequest> request(const RelaySession& session, const std::string& method, const std::string& path,
+                             const std::map<std::string, std::string>& headers, std::optional<std::string> body) {
+  if (session.is_closed()) return fail(kClosed);
+  if (body && body->size() > kMaxRequestBody) {
+    return fail("the upload is over 11 MiB, more than the relay carries from here; reach this host by LAN or Tailscale");
+  }
+  uint64_t id = session.next_id();
+  auto [tx, rx] = make_channel<RelayEvent>();
+  {
+    std::lock_guard lock(session.table()->mutex);
+    session.table()->waiters.emplace(id, std::move(tx));
+  }
+  std::optional<std::string> encoded;
+  if (body && !body->empty()) encoded = base64::encode(*body);
+  if (!session.send(TunnelMessage::req(id, method, path, headers, std::move(encoded)))) {
+    std::lock_guard lock(session.table()->mutex);
+    session.table()->waiters.erase(id);
+    return fail(kClosed);
+  }
+  return RelayRequest(session, std::move(rx), id);
+}
+
+Result<HubAnswer> collect_response(const RelaySession& session, const std::string& method, const std::string& path,
+                                   const std::map<std::string, std::string>& headers, std::optional<std::string> body,
+                                   std::chrono::nanoseconds per_event_wait) {
+  auto req = request(session, method, path, headers, std::move(body));
+  if (!req) return req.take_error();
+  auto timed_out = [&] { return fail(method + " " + path + " timed out through the relay"); };
+  auto first = req->events().recv_for(per_event_wait);
+  if (!first) return timed_out();
+  HubAnswer answer;
+  if (std::holds_alternative<relay_event::Chunk>(*first)) return fail("the host answered out of order");
+  if (auto* end = std::get_if<relay_event::End>(&*first)) return fail(end->error.value_or(kClosed));
+  auto& head = std::get<relay_event::Head>(*first);
+  answer.status = head.status;
+  answer.content_type = std::move(head.content_type);
+  answer.body = std::move(head.body);
+  if (!head.streamed) return answer;
+  for (;;) {
+    auto next = req->events().recv_for(per_event_wait);
+    if (!next) return timed_out();
+    if (auto* chunk = std::get_if<relay_event::Chunk>(&*next)) {
+      answer.body += chunk->bytes;
+    } else if (auto* end = std::get_if<relay_event::End>(&*next)) {
+      if (end->error) return fail(*end->error);
+      return answer;
+    } else {
+      return fail("the host answered twice");
+    }
+  }
+}
+
+Result<RelaySocket> open_socket(const RelaySession& session, const std::string& path,
+                                const std::map<std::string, std::string>& headers) {
+  if (session.is_closed()) return fail(kClosed);
+  uint64_t id = session.next_id();
+  auto [tx, rx] = make_channel<SocketEvent>();
+  {
+    std::lock_guard lock(session.table()->mutex);
+    session.table()->waiters.emplace(id, std::move(tx));
+  }
+  if (!session.send(TunnelMessage::ws_open(id, path, headers))) {
+    std::lock_guard lock(session.table()->mutex);
+    session.table()->waiters.erase(id);
+    return fail(kClosed);
+  }
+  return RelaySocket(session, std::move(rx), id);
+}
+
+}  // namespace relay
+}  // namespace corvex::remote

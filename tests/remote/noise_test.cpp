@@ -1,0 +1,186 @@
+#include <gtest/gtest.h>
+#include <sodium.h>
+
+#include <cstring>
+
+#include "remote/base64.h"
+#include "remote/noise.h"
+#include "responder.h"
+
+using namespace corvex::remote;
+using corvex::test::public_of;
+using corvex::test::Responder;
+using corvex::test::seq;
+using corvex::test::view;
+
+namespace {
+std::string unhex(std::string_view h) {
+  std::string out;
+  for (size_t i = 0; i + 1 < h.size(); i += 2) out.push_back(static_cast<char>(std::stoi(std::string(h.substr(i, 2)), nullptr, 16)));
+  return out;
+}
+std::string hex(std::string_view b) {
+  static const char d[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : b) {
+    out.push_back(d[c >> 4]);
+    out.push_back(d[c & 15]);
+  }
+  return out;
+}
+Key32 key_of(std::string_view bytes) {
+  Key32 k;
+  std::memcpy(k.data(), bytes.data(), 32);
+  return k;
+}
+}  // namespace
+
+// Known answers computed with an independent implementation of the same protocol (Python's
+// `cryptography` package): fixed keys, empty payloads, one transport message each way.
+TEST(Noise, KnownAnswerHandshake) {
+  Key32 rs_priv = seq(32);
+  HostKey rs = public_of(rs_priv);
+  EXPECT_EQ(hex(view(rs.bytes)), "358072d6365880d1aeea329adf9121383851ed21a28e3b75e965d0d2cd166254");
+  auto hs = noise::start_handshake(rs, seq(0));
+  auto m1 = noise::write_first_message(hs, "");
+  ASSERT_TRUE(m1.ok());
+  EXPECT_EQ(hex(*m1),
+            "8f40c5adb68f25624ae5b214ea767a6ec94d829d3d7b5e1ad1ba6f3e2138285f44f3d5094e32e001f3de650ebeeea735");
+  auto m2 = unhex(
+      "79a631eede1bf9c98f12032cdeadd0e7a079398fc786b88cc846ec89af85a51ac83e51228f6e3ec823addfeca77dac30");
+  auto done = noise::read_answer(std::move(hs), m2);
+  ASSERT_TRUE(done.ok()) << done.error().message;
+  EXPECT_EQ(hex(view(done->h)), "ec0812beab2b0a2b78d91d6a6378048fc0c8fe5726a71b896b771c5975ad6e6f");
+  EXPECT_TRUE(done->payload.empty());
+  EXPECT_EQ(hex(*noise::encrypt(done->send, "", "hello")), "2a5cccb5544ffc1da83c8b06325e186a2c1a9b90d3");
+  EXPECT_EQ(*noise::decrypt(done->recv, "", unhex("50e6b559f3e7715cc1d33e1883405b4570a4b65bd5")), "world");
+}
+
+// RFC 4231 test case 1 (key of 20 bytes 0x0b is within our 32-byte key when padded with zeros).
+TEST(Noise, HmacKnownAnswer) {
+  Key32 key{};
+  for (int i = 0; i < 20; ++i) key[i] = 0x0b;
+  EXPECT_EQ(hex(view(hmac_sha256(key, {"Hi ", "There"}))),
+            "b0344c61d8db38535ca8afceaf0bf12b881dc200c9833da726e9376c2e32cff7");
+}
+
+// RFC 7748 section 6.1 for X25519; the AEAD vector was computed with Python's `cryptography` package.
+TEST(Noise, PrimitiveKnownAnswers) {
+  auto a = key_of(unhex("77076d0a7318a57d3c16c17251b26645df4c2f87ebc0992ab177fba51db92c2a"));
+  HostKey apub = public_of(a);
+  EXPECT_EQ(hex(view(apub.bytes)), "8520f0098930a754748b7ddcb43ef75a0dbf3a0d26381af4eba4a98eaa9b4e6a");
+  noise::CipherState cs;
+  cs.has_key = true;
+  cs.k = key_of(unhex("808182838485868788898a8b8c8d8e8f909192939495969798999a9b9c9d9e9f"));
+  cs.n = 0x0807060504030201ull;  // the nonce 00000000 0102030405060708
+  auto c = noise::encrypt(cs, "PQRS", "Ladies and Gentlemen");
+  ASSERT_TRUE(c.ok());
+  EXPECT_EQ(hex(*c), "add870917296579931fd43fb5c82cb4cabbee663971bea00568527965fc69c7ed4ac7c6f");
+  cs.n = 0x0807060504030201ull;
+  EXPECT_EQ(*noise::decrypt(cs, "PQRS", *c), "Ladies and Gentlemen");
+}
+
+TEST(Noise, RoundTripWithIndependentResponder) {
+  Responder r(seq(100), seq(7));
+  HostKey rs = public_of(r.s);
+  auto hs1 = noise::start_handshake(rs, *noise::random_key());
+  auto hs2 = noise::start_handshake(rs, *noise::random_key());
+  auto m1 = *noise::write_first_message(hs1, "");
+  auto other = *noise::write_first_message(hs2, "");
+  ASSERT_EQ(m1.size(), 48u);
+  EXPECT_NE(m1, other);  // fresh ephemeral keys
+  Key32 e_pub;
+  crypto_scalarmult_base(e_pub.data(), hs1.e.data());
+  EXPECT_EQ(m1.substr(0, 32), view(e_pub));
+
+  auto answer = r.answer(m1, "ignored payload");
+  ASSERT_FALSE(answer.empty());
+  auto done = noise::read_answer(std::move(hs1), answer);
+  ASSERT_TRUE(done.ok()) << done.error().message;
+  EXPECT_EQ(done->payload, "ignored payload");
+  auto msg = *noise::encrypt(done->send, "", "ping");
+  std::string p(msg.size() - 16, '\0');
+  unsigned long long len;
+  ASSERT_EQ(0, crypto_aead_chacha20poly1305_ietf_decrypt(
+                   reinterpret_cast<unsigned char*>(p.data()), &len, nullptr,
+                   reinterpret_cast<const unsigned char*>(msg.data()), msg.size(), nullptr, 0,
+                   reinterpret_cast<const unsigned char*>(Responder::nonce(0).data()),
+                   reinterpret_cast<const unsigned char*>(r.recv_key.data())));
+  EXPECT_EQ(p, "ping");
+  auto back = Responder::seal(r.send_key, 0, "", "pong");
+  EXPECT_EQ(*noise::decrypt(done->recv, "", back), "pong");
+}
+
+TEST(Noise, AnswerFailures) {
+  Responder wrong(seq(150), seq(9));
+  Responder right(seq(100), seq(7));
+  HostKey rs = public_of(right.s);
+  {
+    auto hs = noise::start_handshake(rs, seq(1));
+    auto m1 = *noise::write_first_message(hs, "");
+    auto r = noise::read_answer(std::move(hs), std::string(47, 'x'));
+    EXPECT_EQ(r.error().message, "the host's handshake answer is too short");
+  }
+  {
+    // A responder holding another static key cannot read the first message, nor answer it.
+    auto hs = noise::start_handshake(rs, seq(1));
+    auto m1 = *noise::write_first_message(hs, "");
+    EXPECT_TRUE(wrong.answer(m1).empty());
+    HostKey wk = public_of(wrong.s);
+    auto hs_w = noise::start_handshake(wk, seq(1));
+    auto m1w = *noise::write_first_message(hs_w, "");
+    auto answer = wrong.answer(m1w);
+    auto r = noise::read_answer(std::move(hs), answer);
+    EXPECT_EQ(r.error().message, "the host did not prove its key: this is not the paired host");
+  }
+}
+
+TEST(Noise, TransportCounters) {
+  noise::CipherState a, b;
+  a.has_key = b.has_key = true;
+  a.k = b.k = seq(3);
+  auto c1 = *noise::encrypt(a, "", "one");
+  auto c2 = *noise::encrypt(a, "", "two");
+  std::string bad = c1;
+  bad[0] ^= 1;
+  EXPECT_EQ(noise::decrypt(b, "", bad).error().message, "the relay channel failed to authenticate a message");
+  EXPECT_EQ(b.n, 0u);  // unchanged after a failure
+  EXPECT_EQ(*noise::decrypt(b, "", c1), "one");
+  EXPECT_EQ(*noise::decrypt(b, "", c2), "two");
+
+  std::string big(noise::kMaxPlaintext, 'z');
+  EXPECT_EQ(noise::encrypt(a, "", big)->size(), 65535u);
+
+  a.n = UINT64_MAX;
+  EXPECT_EQ(noise::encrypt(a, "", "x").error().message, "Noise nonce exhausted");
+  a.n = UINT64_MAX - 1;
+  EXPECT_TRUE(noise::encrypt(a, "", "x").ok());
+
+  noise::CipherState none;
+  EXPECT_EQ(*noise::encrypt(none, "", "clear"), "clear");
+  EXPECT_EQ(none.n, 0u);
+}
+
+TEST(HostKeyText, Decoding) {
+  HostKey k = public_of(seq(5));
+  std::string text = k.to_base64();
+  ASSERT_EQ(text.size(), 43u);
+  auto spaced = HostKey::from_base64("  " + text + "=\n");
+  ASSERT_TRUE(spaced.ok()) << spaced.error().message;
+  EXPECT_EQ(*spaced, k);
+  EXPECT_EQ(*HostKey::from_base64("\xC2\xA0" + text + "\xE3\x80\x80"), k);  // Unicode spaces
+
+  std::string standard = base64::encode(std::string(reinterpret_cast<const char*>(k.bytes.data()), 32));
+  // Find a key whose text needs "+" or "/" so the standard alphabet shows.
+  for (int i = 0; standard.find_first_of("+/") == std::string::npos; ++i) {
+    k = public_of(seq(6 + i));
+    standard = base64::encode(std::string(reinterpret_cast<const char*>(k.bytes.data()), 32));
+  }
+  auto r = HostKey::from_base64(standard);
+  ASSERT_FALSE(r.ok());
+  EXPECT_NE(r.error().message.find("invalid base64"), std::string::npos);
+
+  EXPECT_EQ(HostKey::from_base64(std::string(42, 'A')).error().message, "a host key is 32 bytes");
+  EXPECT_EQ(HostKey::from_base64(std::string(44, 'A')).error().message, "a host key is 32 bytes");
+  EXPECT_FALSE(HostKey::from_base64(std::string(42, 'A') + "B").ok());  // left-over bits set
+}

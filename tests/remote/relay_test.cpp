@@ -1,0 +1,288 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "hub_process.h"
+#include "loopback.h"
+#include "remote/base64.h"
+#include "remote/connection.h"
+
+using namespace corvex::remote;
+using namespace std::chrono_literals;
+using corvex::test::HubProcess;
+using Kind = TunnelMessage::Kind;
+
+namespace {
+// A session without a network: the test reads what callers queue and plays the host's part.
+struct FakeSession {
+  FakeSession() {
+    auto [tx, rx] = make_channel<TunnelMessage>();
+    out = std::move(rx);
+    session.emplace(std::move(tx), table);
+  }
+  std::shared_ptr<PendingTable> table = std::make_shared<PendingTable>();
+  Receiver<TunnelMessage> out;
+  std::optional<RelaySession> session;
+
+  // Answers the next req with `answer` (its ids filled in), from another thread.
+  std::thread host(std::vector<TunnelMessage> answer) {
+    return std::thread([this, answer = std::move(answer)]() mutable {
+      auto req = out.recv_for(2s);
+      if (!req) return;
+      for (auto& m : answer) {
+        m.id = req->id;
+        relay::dispatch(*table, m);
+      }
+    });
+  }
+};
+
+TunnelMessage res(uint16_t status, std::string body, bool stream) {
+  TunnelMessage m;
+  m.kind = Kind::Res;
+  m.status = status;
+  m.body = base64::encode(body);
+  if (stream) m.stream = true;
+  m.answer_headers.emplace_back("content-type", json::Value("text/plain"));
+  return m;
+}
+TunnelMessage piece(std::string bytes) {
+  TunnelMessage m;
+  m.kind = Kind::ResBody;
+  m.b64 = base64::encode(bytes);
+  return m;
+}
+TunnelMessage end(std::optional<std::string> error = {}) {
+  TunnelMessage m;
+  m.kind = Kind::ResEnd;
+  m.error = std::move(error);
+  return m;
+}
+}  // namespace
+
+TEST(RelayRequests, QueueingRules) {
+  FakeSession f;
+  auto r1 = relay::request(*f.session, "POST", "/api/a", {}, std::string());
+  ASSERT_TRUE(r1.ok());
+  EXPECT_EQ(r1->id(), 1u);
+  auto sent = f.out.try_recv();
+  EXPECT_FALSE(sent->body.has_value());  // an empty body is left out
+  auto s2 = relay::open_socket(*f.session, "/api/panes/p/shell", {});
+  EXPECT_EQ(s2->id(), 2u);
+  f.out.try_recv();
+
+  auto at_limit = relay::request(*f.session, "PUT", "/u", {}, std::string(relay::kMaxRequestBody, 'x'));
+  EXPECT_TRUE(at_limit.ok());
+  f.out.try_recv();
+  auto big = relay::request(*f.session, "PUT", "/u", {}, std::string(relay::kMaxRequestBody + 1, 'x'));
+  EXPECT_EQ(big.error().message,
+            "the upload is over 11 MiB, more than the relay carries from here; reach this host by LAN or Tailscale");
+  EXPECT_FALSE(f.out.try_recv().has_value());
+
+  // Releasing handles: an open request is cancelled, an open socket closed with 1000.
+  r1 = corvex::fail("released");
+  EXPECT_EQ(f.out.try_recv()->kind, Kind::ReqCancel);
+  s2 = corvex::fail("released");
+  auto close = f.out.try_recv();
+  EXPECT_EQ(close->kind, Kind::WsClose);
+  EXPECT_EQ(*close->code, 1000);
+
+  relay::fail_all(*f.table, "the relay connection closed");
+  EXPECT_EQ(relay::request(*f.session, "PUT", "/u", {}, std::string(relay::kMaxRequestBody + 1, 'x')).error().message,
+            "the relay connection closed");
+  EXPECT_EQ(relay::open_socket(*f.session, "/x", {}).error().message, "the relay connection closed");
+}
+
+TEST(RelayRequests, CollectingAnswers) {
+  FakeSession f;
+  {
+    auto host = f.host({res(201, "ab", true), piece("cd"), piece("ef"), end()});
+    auto a = relay::collect_response(*f.session, "GET", "/x", {}, std::nullopt, 2s);
+    host.join();
+    ASSERT_TRUE(a.ok()) << a.error().message;
+    EXPECT_EQ(a->body, "abcdef");
+    EXPECT_EQ(a->status, 201);
+    EXPECT_EQ(a->content_type, "text/plain");
+  }
+  struct Case {
+    std::vector<TunnelMessage> answer;
+    std::string error;
+  } cases[] = {
+      {{piece("x")}, "the host answered out of order"},
+      {{res(200, "", true), res(200, "", false)}, "the host answered twice"},
+      {{res(200, "", true), end("disk full")}, "disk full"},
+      {{end()}, "the relay connection closed"},
+      {{res(200, "", true)}, "GET /x timed out through the relay"},
+      {{}, "GET /x timed out through the relay"},
+  };
+  for (auto& c : cases) {
+    auto host = f.host(c.answer);
+    auto a = relay::collect_response(*f.session, "GET", "/x", {}, std::nullopt, 100ms);
+    host.join();
+    ASSERT_FALSE(a.ok());
+    EXPECT_EQ(a.error().message, c.error);
+    while (auto m = f.out.try_recv()) {  // a streamed answer cut short is cancelled
+      EXPECT_EQ(m->kind, Kind::ReqCancel);
+    }
+  }
+}
+
+class RelayHub : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { hub_ = new HubProcess(); }
+  static void TearDownTestSuite() {
+    delete hub_;
+    hub_ = nullptr;
+  }
+  void SetUp() override {
+    ASSERT_TRUE(hub_->started());
+    hub_->reset();
+  }
+  static HostKey key() { return *HostKey::from_base64(hub_->public_key()); }
+  static HubProcess* hub_;
+};
+HubProcess* RelayHub::hub_ = nullptr;
+
+TEST_F(RelayHub, HandshakeOutcomes) {
+  auto s = relay::connect(hub_->relay_url(), hub_->server_id(), key());
+  ASSERT_TRUE(s.ok()) << s.error().message;
+  EXPECT_FALSE(s->is_closed());
+
+  struct Case {
+    const char* knobs;
+    const char* error;
+  } cases[] = {
+      {R"({"closeCode":4404})", "the host is offline (not connected to its relay)"},
+      {R"({"closeCode":4400})", "the host refused the handshake: this is not the paired host (or its key changed)"},
+      {R"({"closeCode":4999})", "the relay closed the connection (4999)"},
+      // A host with another key cannot read the first message and refuses it.
+      {R"({"closeCode":null,"wrongKey":true})", "the host refused the handshake: this is not the paired host (or its key changed)"},
+  };
+  for (const auto& c : cases) {
+    hub_->control("POST", "/__fixture/relay", c.knobs);
+    auto r = relay::connect(hub_->relay_url() + "/", hub_->server_id(), key());
+    ASSERT_FALSE(r.ok()) << c.knobs;
+    EXPECT_EQ(r.error().message, c.error);
+  }
+  hub_->reset();
+  hub_->control("POST", "/__fixture/relay", R"({"preamble":true})");
+  EXPECT_TRUE(relay::connect(hub_->relay_url(), hub_->server_id(), key()).ok());
+
+  int port;
+  {
+    corvex::test::LoopbackServer dead([](int) {});
+    port = dead.port();
+  }
+  auto r = relay::connect("ws://127.0.0.1:" + std::to_string(port), "x", key());
+  EXPECT_EQ(r.error().message.rfind("the relay is unreachable: ", 0), 0u) << r.error().message;
+  EXPECT_EQ(relay::client_url("wss://r/", "a b/c"), "wss://r/v1/client/a%20b%2Fc");
+}
+
+TEST_F(RelayHub, RelayIsTheRouteWhenNoAddressAnswers) {
+  int port;
+  {
+    corvex::test::LoopbackServer dead([](int) {});
+    port = dead.port();
+  }
+  Host h;
+  h.id = hub_->server_id();
+  h.name = "Studio";
+  h.urls = {"http://127.0.0.1:" + std::to_string(port)};
+  h.token = hub_->token();
+  h.public_key = hub_->public_key();
+  h.relay_url = hub_->relay_url();
+  auto c = Connection::create(h);
+  hub_->add_route(R"({"method":"POST","path":"/api/echo","text":"{body}"})");
+  auto a = c->send("POST", "/api/echo", "application/json", R"({"n":1})");
+  ASSERT_TRUE(a.ok()) << a.error().message;
+  EXPECT_EQ(a->status, 200);
+  EXPECT_EQ(a->content_type, "text/plain; charset=utf-8");
+  EXPECT_TRUE(std::holds_alternative<RelaySession>(*c->resolve_route()));
+  bool via_relay = false;
+  const json::Value log = hub_->requests();  // kept alive for the loop
+  for (const auto& e : log.as_array()) {
+    const json::Value* path = e.find("path");
+    const json::Value* via = e.find("via");
+    if (path && path->is_string() && path->as_string() == "/api/echo") via_relay = via && via->is_string() && via->as_string() == "relay";
+  }
+  EXPECT_TRUE(via_relay);
+
+  // A streamed answer through the relay, chunk by chunk.
+  hub_->add_route(R"({"method":"GET","path":"/api/chunks","text":"","stream":{"chunks":["one","two","three"]}})");
+  std::vector<std::string> pieces;
+  auto r = c->stream("GET", "/api/chunks", std::nullopt, 5s, [] { return false; },
+                     [&](std::string_view p) { pieces.emplace_back(p); });
+  ASSERT_TRUE(is_finished(r)) << (r ? "" : r.error().message);
+  std::string joined;
+  for (auto& p : pieces) joined += p;
+  EXPECT_EQ(joined, "onetwothree");
+
+  hub_->add_route(R"({"method":"GET","path":"/api/missing","status":404,"text":"no"})");
+  EXPECT_EQ(http_stream::get(*c, "/api/missing", [] { return false; }, [](std::string_view) {}).error().message,
+            "/api/missing answered 404");
+
+  // A stop during a silent relayed stream ends it within a poll.
+  hub_->add_route(R"({"method":"GET","path":"/api/silent","text":"","stream":{"chunks":[],"hold":true}})");
+  auto start = std::chrono::steady_clock::now();
+  r = c->stream("GET", "/api/silent", std::nullopt, 45s,
+                [&] { return std::chrono::steady_clock::now() - start > 300ms; }, [](std::string_view) {});
+  EXPECT_TRUE(is_finished(r));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+  r = c->stream("GET", "/api/silent", std::nullopt, 500ms, [] { return false; }, [](std::string_view) {});
+  EXPECT_EQ(r.error().message, "the host stopped answering");
+}
+
+TEST_F(RelayHub, LargeBodiesCrossInPieces) {
+  auto s = relay::connect(hub_->relay_url(), hub_->server_id(), key());
+  ASSERT_TRUE(s.ok()) << s.error().message;
+  std::string big(200'000, 'q');
+  big[12345] = 'Z';
+  hub_->add_route(R"({"method":"GET","path":"/api/big","text":")" + big + R"("})");
+  std::map<std::string, std::string> auth{{"authorization", "Bearer " + hub_->token()}};
+  auto a = relay::collect_response(*s, "GET", "/api/big", auth, std::nullopt, 5s);
+  ASSERT_TRUE(a.ok()) << a.error().message;
+  EXPECT_TRUE(a->body == big) << a->body.size();
+
+  std::string upload(300'000, 'u');
+  auto put = relay::collect_response(*s, "PUT", "/api/attachments/x", auth, upload, 5s);
+  ASSERT_TRUE(put.ok()) << put.error().message;
+  size_t seen = 0;
+  const json::Value log = hub_->requests();  // kept alive for the loop
+  for (const auto& e : log.as_array()) {
+    const json::Value* b = e.find("body");
+    if (b && b->is_string() && b->as_string().size() > seen) seen = b->as_string().size();
+  }
+  EXPECT_EQ(seen, upload.size());
+}
+
+TEST_F(RelayHub, AMessageTooLargeToSendFailsItsRequest) {
+  auto s = relay::connect(hub_->relay_url(), hub_->server_id(), key());
+  ASSERT_TRUE(s.ok()) << s.error().message;
+  // Dropping it silently would leave the caller waiting for its whole time-out.
+  std::map<std::string, std::string> headers{{"x-big", std::string(kMaxTunnelMessage, 'h')}};
+  auto start = std::chrono::steady_clock::now();
+  auto a = relay::collect_response(*s, "GET", "/api/server", headers, std::nullopt, 10s);
+  ASSERT_FALSE(a.ok());
+  EXPECT_EQ(a.error().message, "a tunnel message is at most 16 MiB");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+  // The session goes on.
+  EXPECT_TRUE(relay::collect_response(*s, "GET", "/api/server", {}, std::nullopt, 5s).ok());
+}
+
+TEST(RelaySessionEnd, WaitersLearnTheRelayClosed) {
+  auto hub = std::make_unique<HubProcess>();
+  ASSERT_TRUE(hub->started());
+  auto s = relay::connect(hub->relay_url(), hub->server_id(), *HostKey::from_base64(hub->public_key()));
+  ASSERT_TRUE(s.ok());
+  hub->add_route(R"({"method":"GET","path":"/api/slow","delayMs":3000,"body":{}})");
+  std::thread killer([&] {
+    std::this_thread::sleep_for(200ms);
+    hub.reset();
+  });
+  auto a = relay::collect_response(*s, "GET", "/api/slow", {{"authorization", "Bearer fixture-token"}}, std::nullopt, 10s);
+  killer.join();
+  ASSERT_FALSE(a.ok());
+  EXPECT_EQ(a.error().message, "the relay connection closed");
+  EXPECT_TRUE(s->is_closed());
+  EXPECT_EQ(s->send(TunnelMessage::req_cancel(1)).error().message, "the relay connection closed");
+}

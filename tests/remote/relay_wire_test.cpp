@@ -1,0 +1,139 @@
+// The relay session against a relay written here with Beast's synchronous server and the test's
+// own Noise responder: message sizes on the wire and the session's end on a bad message.
+#include "remote/asio.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/websocket.hpp>
+
+#include <atomic>
+#include <functional>
+#include <thread>
+
+#include "remote/relay.h"
+#include "responder.h"
+
+namespace beast = boost::beast;
+namespace websocket = beast::websocket;
+using tcp = boost::asio::ip::tcp;
+using namespace corvex::remote;
+using namespace std::chrono_literals;
+
+namespace {
+class FakeRelay {
+ public:
+  using Script = std::function<void(websocket::stream<tcp::socket>&, corvex::test::Responder&)>;
+
+  explicit FakeRelay(Script script)
+      : acceptor_(ctx_, tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), 0)), script_(std::move(script)) {
+    thread_ = std::thread([this] {
+      tcp::socket socket(ctx_);
+      beast::error_code ec;
+      acceptor_.accept(socket, ec);
+      if (ec) return;
+      websocket::stream<tcp::socket> ws(std::move(socket));
+      ws.accept(ec);
+      if (ec) return;
+      beast::flat_buffer buf;
+      ws.read(buf, ec);
+      if (ec) return;
+      std::string m1 = beast::buffers_to_string(buf.data());
+      // The relay may say things before the host's answer; the client skips them.
+      ws.text(true);
+      ws.write(boost::asio::buffer(std::string("relay: host connected")), ec);
+      ws.ping({}, ec);
+      ws.binary(true);
+      std::string answer = responder_.answer(m1);
+      ws.write(boost::asio::buffer(answer), ec);
+      if (ec) return;
+      script_(ws, responder_);
+    });
+  }
+  ~FakeRelay() {
+    beast::error_code ec;
+    acceptor_.close(ec);
+    thread_.join();
+  }
+  std::string url() const { return "ws://127.0.0.1:" + std::to_string(acceptor_.local_endpoint().port()); }
+  HostKey key() const { return corvex::test::public_of(responder_.s); }
+
+ private:
+  boost::asio::io_context ctx_;
+  tcp::acceptor acceptor_;
+  corvex::test::Responder responder_{corvex::test::seq(40), corvex::test::seq(90)};
+  Script script_;
+  std::thread thread_;
+};
+
+// Reads one binary message; empty when the connection ended.
+std::string read_binary(websocket::stream<tcp::socket>& ws) {
+  beast::flat_buffer buf;
+  beast::error_code ec;
+  ws.read(buf, ec);
+  if (ec) return {};
+  return beast::buffers_to_string(buf.data());
+}
+}  // namespace
+
+TEST(RelayWire, FramesAreCutAtTheLargestPlaintext) {
+  std::vector<size_t> sizes;
+  std::string plain_joined;
+  std::atomic<int> seen{0};
+  auto relay = std::make_unique<FakeRelay>([&](websocket::stream<tcp::socket>& ws, corvex::test::Responder& r) {
+    for (int i = 0; i < 3; ++i) {
+      std::string m = read_binary(ws);
+      if (m.empty()) return;
+      sizes.push_back(m.size());
+      std::string plain;
+      if (!r.open_next(m, plain)) return;
+      plain_joined += plain;
+      ++seen;
+    }
+  });
+  auto s = relay::connect(relay->url(), "h", relay->key(), 5s);
+  ASSERT_TRUE(s.ok()) << s.error().message;
+  // A ws-msg frame is 4 + 31 bytes of JSON around its text.
+  ASSERT_TRUE(s->send(TunnelMessage::ws_text(1, std::string(65519 - 35, 'a'))).ok());
+  ASSERT_TRUE(s->send(TunnelMessage::ws_text(2, std::string(65520 - 35, 'b'))).ok());
+  for (int i = 0; i < 200 && seen < 3; ++i) std::this_thread::sleep_for(10ms);
+  relay.reset();  // joins the relay's thread before its results are read
+  EXPECT_EQ(sizes, (std::vector<size_t>{65535, 65535, 17}));
+  std::string buf;
+  auto messages = tunnel::decode_frames(buf, plain_joined);
+  ASSERT_TRUE(messages.ok());
+  ASSERT_EQ(messages->size(), 2u);
+  EXPECT_EQ((*messages)[1].data->size(), 65520u - 35);
+}
+
+TEST(RelayWire, AnOversizedMessageEndsTheSession) {
+  FakeRelay relay([&](websocket::stream<tcp::socket>& ws, corvex::test::Responder&) {
+    read_binary(ws);  // the request
+    beast::error_code ec;
+    ws.write(boost::asio::buffer(std::string(65536, 'x')), ec);
+    read_binary(ws);  // until the client goes
+  });
+  auto s = relay::connect(relay.url(), "h", relay.key(), 5s);
+  ASSERT_TRUE(s.ok()) << s.error().message;
+  auto a = relay::collect_response(*s, "GET", "/api/x", {}, std::nullopt, 5s);
+  ASSERT_FALSE(a.ok());
+  EXPECT_EQ(a.error().message, "the relay connection closed");
+  EXPECT_TRUE(s->is_closed());
+}
+
+TEST(RelayWire, ReleasingTheLastHandleClosesTheSession) {
+  std::atomic<bool> closed{false};
+  FakeRelay relay([&](websocket::stream<tcp::socket>& ws, corvex::test::Responder&) {
+    beast::flat_buffer buf;
+    beast::error_code ec;
+    ws.read(buf, ec);
+    closed = ec == websocket::error::closed;
+  });
+  {
+    auto s = relay::connect(relay.url(), "h", relay.key(), 5s);
+    ASSERT_TRUE(s.ok()) << s.error().message;
+  }
+  for (int i = 0; i < 200 && !closed; ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_TRUE(closed);
+}

@@ -1,0 +1,186 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "api/shell_socket.h"
+#include "hub_process.h"
+#include "loopback.h"
+#include "remote/connection.h"
+
+using namespace corvex;
+using namespace corvex::api;
+using namespace std::chrono_literals;
+using corvex::test::HubProcess;
+
+namespace {
+class ShellHub : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { hub_ = new HubProcess(); }
+  static void TearDownTestSuite() {
+    delete hub_;
+    hub_ = nullptr;
+  }
+  void SetUp() override {
+    ASSERT_TRUE(hub_->started());
+    hub_->reset();
+  }
+  static remote::Host host(bool direct) {
+    remote::Host h;
+    h.id = hub_->server_id();
+    h.name = "Studio";
+    if (direct) {
+      h.urls = {hub_->url()};
+    } else {
+      int port;
+      {
+        corvex::test::LoopbackServer dead([](int) {});
+        port = dead.port();
+      }
+      h.urls = {"http://127.0.0.1:" + std::to_string(port)};
+    }
+    h.token = hub_->token();
+    h.public_key = hub_->public_key();
+    h.relay_url = hub_->relay_url();
+    return h;
+  }
+  // Output until `want` shows up in the data, or the socket closes.
+  static std::string read_until(ShellSocket& s, const std::string& want, std::optional<shell_event::Closed>* closed = nullptr) {
+    std::string got;
+    for (int i = 0; i < 40; ++i) {
+      auto e = s.output.recv_for(100ms);
+      if (!e) continue;
+      if (auto* d = std::get_if<shell_event::Data>(&*e)) {
+        got += d->bytes;
+        if (!want.empty() && got.find(want) != std::string::npos) return got;
+      } else {
+        if (closed) *closed = std::get<shell_event::Closed>(*e);
+        return got;
+      }
+    }
+    return got;
+  }
+  static int attached() {
+    auto v = json::parse(hub_->control("GET", "/__fixture/terminals"));
+    int n = 0;
+    if (!v) return -1;
+    std::function<void(const json::Value&)> walk = [&](const json::Value& x) {
+      if (x.is_object()) {
+        if (const json::Value* a = x.find("attached"); a && a->get_u64()) n += static_cast<int>(*a->get_u64());
+        for (const auto& m : x.as_object()) walk(m.value);
+      } else if (x.is_array()) {
+        for (const auto& e : x.as_array()) walk(e);
+      }
+    };
+    walk(*v);
+    return n;
+  }
+  static HubProcess* hub_;
+};
+HubProcess* ShellHub::hub_ = nullptr;
+}  // namespace
+
+TEST(ShellTexts, RevokedText) {
+  EXPECT_EQ(std::string(kRevokedText).size(), 86u);
+}
+
+TEST_F(ShellHub, DirectAndRelayedTerminals) {
+  for (bool direct : {true, false}) {
+    SCOPED_TRACE(direct ? "direct" : "relay");
+    hub_->reset();
+    auto conn = remote::Connection::create(host(direct));
+    auto s = ShellSocket::open({"/api/panes/p1/shell?cols=80&rows=24", conn});
+    EXPECT_NE(read_until(s, "corvex-attach").find("corvex-attach"), std::string::npos);
+    s.input.send(R"({"type":"input","data":"hi\r"})");
+    EXPECT_NE(read_until(s, "you typed: hi").find("you typed: hi"), std::string::npos);
+    // The upgrade carried the token (the log holds the direct handshake and the relayed ws-open).
+    int auths = 0;
+    const json::Value log = hub_->requests();  // kept alive for the loop
+    for (const auto& e : log.as_array()) {
+      const json::Value* h = e.find("headers");
+      const json::Value* a = h ? h->find("authorization") : nullptr;
+      auths += a && a->is_string() && a->as_string() == "Bearer " + hub_->token();
+    }
+    EXPECT_EQ(auths, 1);
+    hub_->control("POST", "/__fixture/terminals/close", direct ? R"({"code":1000})" : R"({"code":4404,"reason":"bye"})");
+    std::optional<shell_event::Closed> closed;
+    read_until(s, "", &closed);
+    ASSERT_TRUE(closed.has_value());
+    EXPECT_EQ(closed->reason, direct ? "disconnected" : "bye");
+    EXPECT_TRUE(closed->permanent);
+    EXPECT_FALSE(s.output.recv_for(500ms).has_value());  // nothing after Closed; the queue ends
+  }
+}
+
+TEST_F(ShellHub, RefusalsAndRevocation) {
+  // Direct 401 from a paired host: the device is revoked.
+  auto h = host(true);
+  h.token = "stale";
+  auto conn = remote::Connection::create(h);
+  auto s = ShellSocket::open({"/api/panes/p1/shell?cols=80&rows=24", conn});
+  std::optional<shell_event::Closed> closed;
+  read_until(s, "", &closed);
+  ASSERT_TRUE(closed.has_value());
+  EXPECT_EQ(closed->reason, kRevokedText);
+  EXPECT_TRUE(closed->permanent);
+  EXPECT_TRUE(conn->revoked());
+
+  // The same refusal from the local host is just a failure.
+  h.id = "local";
+  conn = remote::Connection::create(h);
+  s = ShellSocket::open({"/api/panes/p1/shell?cols=80&rows=24", conn});
+  closed.reset();
+  read_until(s, "", &closed);
+  ASSERT_TRUE(closed.has_value());
+  EXPECT_NE(closed->reason.find("401"), std::string::npos) << closed->reason;
+  EXPECT_FALSE(closed->permanent);
+  EXPECT_FALSE(conn->revoked());
+
+  // Through the relay: a 403 names its status and leaves the flag; a 401 revokes.
+  hub_->add_route(R"({"method":"GET","path":"/api/panes/p2/shell","status":403})");
+  conn = remote::Connection::create(host(false));
+  s = ShellSocket::open({"/api/panes/p2/shell?cols=80&rows=24", conn});
+  closed.reset();
+  read_until(s, "", &closed);
+  ASSERT_TRUE(closed.has_value());
+  EXPECT_EQ(closed->reason, "the host refused the terminal (403)");
+  EXPECT_FALSE(closed->permanent);
+  h = host(false);
+  h.token = "stale";
+  conn = remote::Connection::create(h);
+  s = ShellSocket::open({"/api/panes/p2/shell?cols=80&rows=24", conn});
+  closed.reset();
+  read_until(s, "", &closed);
+  ASSERT_TRUE(closed.has_value());
+  EXPECT_EQ(closed->reason, kRevokedText);
+  EXPECT_TRUE(conn->revoked());
+}
+
+TEST_F(ShellHub, ReleasingTheHandleClosesTheRelayedSocket) {
+  auto conn = remote::Connection::create(host(false));
+  {
+    auto s = ShellSocket::open({"/api/panes/p3/shell?cols=80&rows=24", conn});
+    read_until(s, "corvex-attach");
+    EXPECT_EQ(attached(), 1);
+  }
+  int n = -1;
+  for (int i = 0; i < 100 && (n = attached()) != 0; ++i) std::this_thread::sleep_for(20ms);
+  EXPECT_EQ(n, 0);
+}
+
+TEST_F(ShellHub, ResumeTravelsInThePath) {
+  auto conn = remote::Connection::create(host(true));
+  std::string stream, offset;
+  {
+    auto s = ShellSocket::open({"/api/panes/p4/shell?cols=80&rows=24", conn});
+    std::string first = read_until(s, "\x1b\\");
+    size_t start = first.find(';'), end = first.find("\x1b\\");
+    ASSERT_NE(end, std::string::npos);
+    auto header = json::parse(first.substr(start + 1, end - start - 1));
+    ASSERT_TRUE(header.ok());
+    stream = *header->find("stream")->get_string();
+    offset = std::to_string(*header->find("offset")->get_u64());
+  }
+  auto s = ShellSocket::open({"/api/panes/p4/shell?cols=80&rows=24&resume=" + stream + ":" + offset, conn});
+  std::string again = read_until(s, "\x1b\\");
+  EXPECT_NE(again.find("\"resumed\":true"), std::string::npos) << again.substr(0, 200);
+}
