@@ -29,7 +29,7 @@ inline Seen last_request() {
   const json::Value& e = log.as_array().back();
   s.method = e.find("method")->as_string();
   s.target = e.find("target")->as_string();
-  if (const json::Value* b = e.find("body"); b && b->is_string()) s.body = b->as_string();
+  if (const json::Value* b = e.find("body"); b && b->is_string() && !b->as_string().empty()) s.body = b->as_string();
   if (const json::Value* h = e.find("headers")) {
     if (const json::Value* t = h->find("content-type"); t && t->is_string()) s.content_type = t->as_string();
   }
