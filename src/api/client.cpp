@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -29,17 +30,21 @@ bool timing_on() {
 }
 }  // namespace
 
-void mark_switch() { g_mark.store(Clock::now().time_since_epoch().count()); }
+void mark_switch() {
+  if (timing_on()) g_mark.store(Clock::now().time_since_epoch().count());
+}
 
 void log_request(std::string_view path, std::chrono::nanoseconds took) {
   if (!timing_on()) return;
   Clock::rep mark = g_mark.load();
   if (mark == 0) return;
-  double since = std::chrono::duration<double, std::milli>(Clock::now().time_since_epoch() - Clock::duration(mark)).count();
+  // A mark in the future counts as just set.
+  auto age = std::max(Clock::duration::zero(), Clock::now().time_since_epoch() - Clock::duration(mark));
+  double since = std::chrono::duration<double, std::milli>(age).count();
   if (since > 3000.0) return;
   std::string_view bare = path.substr(0, path.find('?'));
   double ms = std::chrono::duration<double, std::milli>(took).count();
-  std::fprintf(stderr, "SWITCH %.1fapi GET %.*s(%.1f ms)\n", since, static_cast<int>(bare.size()), bare.data(), ms);
+  std::fprintf(stderr, "SWITCH %.1f api GET %.*s (%.1f ms)\n", since, static_cast<int>(bare.size()), bare.data(), ms);
 }
 }  // namespace timing
 

@@ -203,3 +203,32 @@ TEST_F(FrameTest, TransportFailuresPassThrough) {
 }
 
 }  // namespace
+
+namespace {
+
+// The timing switch is read once per process, so each case runs in a child of its own.
+TEST(RequestTiming, LinesOnlyWhileTheSwitchMarkIsFresh) {
+  using namespace std::chrono_literals;
+  ::testing::FLAGS_gtest_death_test_style = "threadsafe";  // re-run the program: fresh statics
+  EXPECT_EXIT(
+      {
+        ::setenv("CX_TIMING", "1", 1);
+        api::timing::log_request("/api/spaces?workspace=w1", 12500us);  // no mark yet: no line
+        api::timing::mark_switch();
+        api::timing::log_request("/api/spaces?workspace=w1", 12500us);
+        std::fflush(stderr);
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), "^SWITCH [0-9]+\\.[0-9] api GET /api/spaces \\(12\\.5 ms\\)\n$");
+  EXPECT_EXIT(
+      {
+        ::setenv("CX_TIMING", "0", 1);
+        api::timing::mark_switch();
+        api::timing::log_request("/api/spaces", 1ms);
+        std::fflush(stderr);
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), "^$");
+}
+
+}  // namespace
