@@ -1,0 +1,85 @@
+// A frame of a full window: a sidebar tree of 300 rows, a tab strip, a grid of four panes.
+#include <benchmark/benchmark.h>
+
+#include "gui/test_platform.h"
+
+namespace {
+using gui::px;
+
+struct Workbench {
+  std::vector<gui::SharedString> rows;
+  std::vector<std::string> tabs;
+  gui::AnyElement render(gui::Window&, gui::Context<Workbench>&) {
+    auto sidebar = gui::div().id("sidebar").flex().flex_col().w(px(264)).h_full().overflow_y_scroll().bg(gui::rgb(0x1b1b1b));
+    for (std::size_t i = 0; i < rows.size(); ++i)
+      sidebar.child(gui::div().id(rows[i]).group("row").flex().flex_none().items_center().h(px(26)).pl(px(8 + 12 * (i % 3))).gap(px(6))
+                        .hover([](gui::StyleRefinement& s) { s.bg(gui::rgb(0x2a2a2a)); })
+                        .on_click([](const gui::ClickEvent&, gui::Window&, gui::App&) {})
+                        .child(gui::svg("icons/folder.svg").size(px(14)))
+                        .child(gui::div().flex_1().min_w_0().truncate().child(rows[i]))
+                        .child(gui::div().px_(px(4)).rounded(px(4)).bg(gui::rgb(0x333333)).text_size(px(10)).child("3")));
+    auto strip = gui::div().id("tab-bar").flex().h(px(36)).gap(px(2)).items_center().px_(px(6));
+    for (auto& t : tabs)
+      strip.child(gui::div().id(gui::SharedString("tab." + t)).group(gui::SharedString("tab-" + t)).relative_().flex().flex_none().items_center()
+                      .rounded(px(6)).h(px(28)).max_w(px(224)).pl(px(10)).pr(px(6)).text_size(px(12)).cursor_pointer()
+                      .child(gui::div().flex().min_w_0().items_center().gap(px(6))
+                                 .child(gui::svg("icons/terminal.svg").size(px(14)))
+                                 .child(gui::div().truncate().child(gui::SharedString(t))))
+                      .child(gui::div().absolute().top(px(0)).bottom(px(0)).right(px(4)).opacity(0)
+                                 .group_hover(gui::SharedString("tab-" + t), [](gui::StyleRefinement& s) { s.opacity(1); })
+                                 .child(gui::div().size(px(16)).rounded(px(4)).child(gui::svg("icons/close.svg").size(px(12))))));
+    auto pane = [](int p) {
+      auto body = gui::div().flex().flex_col().flex_1().overflow_hidden().p(px(4));
+      for (int line = 0; line < 75; ++line)
+        body.child(gui::div().flex().flex_none().h(px(16)).gap(px(4))
+                       .child(gui::div().w(px(30)).text_color(gui::rgb(0x777777)).child(gui::SharedString(std::to_string(line))))
+                       .child(gui::div().flex_1().truncate().child("the quick brown fox jumps over the lazy dog")));
+      return gui::div().id(gui::SharedString("pane-" + std::to_string(p))).flex().flex_col().flex_1().border(px(1)).border_color(gui::rgb(0x333333))
+          .child(gui::div().flex().items_center().h(px(28)).px_(px(8)).gap(px(6)).bg(gui::rgb(0x202020))
+                     .child(gui::svg("icons/bot.svg").size(px(14)))
+                     .child(gui::div().flex_1().truncate().child("Agent pane"))
+                     .child(gui::div().size(px(16)).rounded(px(4)).child(gui::svg("icons/close.svg").size(px(12)))))
+          .child(std::move(body));
+    };
+    auto grid = gui::div().flex().flex_col().flex_1().gap(px(2))
+                    .child(gui::div().flex().flex_1().gap(px(2)).child(pane(0)).child(pane(1)))
+                    .child(gui::div().flex().flex_1().gap(px(2)).child(pane(2)).child(pane(3)));
+    return gui::AnyElement(gui::div().id("root").key_context("CorvexWindow").flex().size_full().text_size(px(13))
+                               .child(std::move(sidebar))
+                               .child(gui::div().flex().flex_col().flex_1().child(std::move(strip)).child(std::move(grid))));
+  }
+};
+
+void BM_FullWindowFrame(benchmark::State& state) {
+  gui::TestApp t;
+  auto view = t.app().new_entity<Workbench>([](auto&) {
+    Workbench w;
+    for (int i = 0; i < 300; ++i) w.rows.push_back(gui::SharedString("row-" + std::to_string(i) + " workspace item"));
+    for (int i = 0; i < 12; ++i) w.tabs.push_back("tab " + std::to_string(i));
+    return w;
+  });
+  gui::WindowOptions options;
+  options.bounds = gui::Bounds<gui::Pixels>{{}, {px(1600), px(1000)}};
+  auto w = t.open_window([&](gui::Window&, gui::App&) { return gui::AnyView(view); }, options);
+  gui::Window& win = w.window();
+  double build = 0, layout = 0, prepaint = 0, paint = 0;
+  auto us = [](gui::Duration d) { return std::chrono::duration<double, std::micro>(d).count(); };
+  for (auto _ : state) {
+    win.refresh();
+    win.draw();
+    benchmark::DoNotOptimize(win.scene().size());
+    auto& t = win.last_frame_timings();
+    build += us(t.build), layout += us(t.layout), prepaint += us(t.prepaint), paint += us(t.paint);
+  }
+  double n = static_cast<double>(state.iterations());
+  state.counters["build_us"] = build / n;
+  state.counters["layout_us"] = layout / n;
+  state.counters["prepaint_us"] = prepaint / n;
+  state.counters["paint_us"] = paint / n;
+  state.counters["layout_nodes"] = static_cast<double>(win.layout_engine().node_count());
+  state.counters["batches"] = static_cast<double>(win.scene().batches().size());
+  state.counters["primitives"] = static_cast<double>(win.scene().size());
+}
+BENCHMARK(BM_FullWindowFrame)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,800 @@
+#include "gui/element.h"
+
+#include <cmath>
+
+#include "gui/window.h"
+
+namespace gui {
+
+// ---- frame arena
+
+namespace {
+thread_local FrameArena* g_arena = nullptr;
+// Every element starts with a header saying where it came from.
+constexpr std::size_t kHeader = alignof(std::max_align_t);
+constexpr std::size_t kChunk = 256 * 1024;
+}  // namespace
+
+FrameArena::~FrameArena() {
+  for (auto& c : chunks_) ::operator delete(c.data);
+}
+
+void* FrameArena::allocate(std::size_t size) {
+  size = (size + kHeader - 1) / kHeader * kHeader;
+  while (current_ < chunks_.size() && chunks_[current_].used + size > chunks_[current_].size) ++current_;
+  if (current_ == chunks_.size()) {
+    std::size_t n = std::max(kChunk, size);
+    chunks_.push_back({static_cast<char*>(::operator new(n)), n, 0});
+  }
+  Chunk& c = chunks_[current_];
+  void* p = c.data + c.used;
+  c.used += size;
+  return p;
+}
+
+void FrameArena::reset() {
+  for (auto& c : chunks_) c.used = 0;
+  current_ = 0;
+}
+
+std::size_t FrameArena::used() const {
+  std::size_t n = 0;
+  for (auto& c : chunks_) n += c.used;
+  return n;
+}
+
+FrameArena* FrameArena::current() { return g_arena; }
+std::pmr::memory_resource* FrameArena::resource() {
+  return g_arena ? static_cast<std::pmr::memory_resource*>(g_arena) : std::pmr::new_delete_resource();
+}
+
+void* FrameArena::do_allocate(std::size_t bytes, std::size_t alignment) {
+  (void)alignment;  // every allocation is aligned to max_align_t
+  return allocate(bytes);
+}
+FrameArena::Scope::Scope(FrameArena* a) : previous(g_arena) { g_arena = a; }
+FrameArena::Scope::~Scope() { g_arena = previous; }
+
+void* Element::operator new(std::size_t size) {
+  char* p;
+  if (g_arena) {
+    p = static_cast<char*>(g_arena->allocate(size + kHeader));
+    p[0] = 1;
+  } else {
+    p = static_cast<char*>(::operator new(size + kHeader));
+    p[0] = 0;
+  }
+  return p + kHeader;
+}
+
+void Element::operator delete(void* ptr, std::size_t) {
+  if (!ptr) return;
+  char* p = static_cast<char*>(ptr) - kHeader;
+  if (p[0] == 0) ::operator delete(p);
+}
+
+// ---- AnyElement
+
+AnyElement::AnyElement(SharedString text) : e_(std::make_unique<TextElement>(std::move(text))) {}
+
+namespace {
+// A view as a child: renders the entity when laid out.
+class ViewElement : public Element {
+ public:
+  explicit ViewElement(AnyView v) : view_(std::move(v)) {}
+  LayoutId request_layout(Window& w, App& cx) override {
+    w.dependencies_hook(view_.id());
+    child_ = view_.render(w, cx);
+    return child_.request_layout(w, cx);
+  }
+  void prepaint(Bounds<Pixels>, Window& w, App& cx) override { child_.prepaint(w, cx); }
+  void paint(Bounds<Pixels>, Window& w, App& cx) override { child_.paint(w, cx); }
+
+ private:
+  AnyView view_;
+  AnyElement child_;
+};
+}  // namespace
+
+AnyElement::AnyElement(const AnyView& view) : e_(std::make_unique<ViewElement>(view)) {}
+
+LayoutId AnyElement::request_layout(Window& w, App& cx) {
+  layout_id_ = e_->request_layout(w, cx);
+  return layout_id_;
+}
+
+void AnyElement::prepaint(Window& w, App& cx) {
+  bounds_ = w.layout_bounds(layout_id_);
+  e_->prepaint(bounds_, w, cx);
+}
+
+void AnyElement::paint(Window& w, App& cx) { e_->paint(bounds_, w, cx); }
+
+void AnyElement::layout_and_prepaint(Window& w, App& cx, Point<Pixels> origin, OptionalSize available) {
+  layout_as_root(w, cx, available);
+  prepaint_at(w, cx, origin);
+}
+
+Size<Pixels> AnyElement::layout_as_root(Window& w, App& cx, OptionalSize available) {
+  LayoutId id = request_layout(w, cx);
+  w.layout_engine().compute_layout(id, available);
+  return w.layout_engine().bounds(id).size;
+}
+
+void AnyElement::prepaint_at(Window& w, App& cx, Point<Pixels> origin) {
+  // Layout bounds of a detached root start at zero; place them at `origin`.
+  Point<Pixels> base = w.layout_engine().bounds(layout_id_).origin;
+  w.push_element_offset(origin - base - w.element_offset());
+  prepaint(w, cx);
+  w.pop_element_offset();
+}
+
+// ---- scroll handle
+
+void ScrollHandle::scroll_to_child(std::size_t ix) {
+  auto& s = *s_;
+  if (ix >= s.children.size()) {
+    s.pending_child = ix;
+    return;
+  }
+  Bounds<Pixels> c = s.children[ix];
+  Pixels top = c.top() - s.bounds.top(), bottom = c.bottom() - s.bounds.top();
+  if (top < s.offset.y) s.offset.y = top;
+  else if (bottom > s.offset.y + s.bounds.size.height) s.offset.y = bottom - s.bounds.size.height;
+  Pixels left = c.left() - s.bounds.left(), right = c.right() - s.bounds.left();
+  if (left < s.offset.x) s.offset.x = left;
+  else if (right > s.offset.x + s.bounds.size.width) s.offset.x = right - s.bounds.size.width;
+}
+
+// ---- Div
+
+namespace {
+struct DivState {
+  bool pressed = false;
+  std::optional<MouseDownEvent> pending_down;
+  bool hover_reported = false;
+  Point<Pixels> scroll;
+  std::shared_ptr<Task<void>> tooltip_timer;
+  bool tooltip_visible = false;
+};
+
+StyleRefinement make_refinement(const std::function<void(StyleRefinement&)>& f) {
+  StyleRefinement r;
+  f(r);
+  return r;
+}
+}  // namespace
+
+// The listeners of one painted div, moved out of the element (which dies with the frame).
+struct Div::Impl {
+  std::vector<std::tuple<MouseButton, DispatchPhase, MouseDownFn>> mouse_down;
+  std::vector<std::tuple<MouseButton, DispatchPhase, MouseUpFn>> mouse_up;
+  std::vector<MouseDownFn> mouse_down_out;
+  std::vector<MouseMoveFn> mouse_move;
+  std::vector<std::function<void(const ClickEvent&, Window&, App&)>> click;
+  std::function<void(const bool&, Window&, App&)> hover;
+  std::vector<std::function<void(const ScrollWheelEvent&, Window&, App&)>> scroll;
+  std::optional<DragSource> drag;
+  std::vector<TypedDragMove> drag_moves;
+  std::vector<TypedDrop> drops;
+  std::function<bool(std::type_index, const void*, Window&, App&)> can_drop;
+  std::function<AnyElement(Window&, App&)> tooltip;
+  bool has_active_style = false;
+  bool scrollable_x = false, scrollable_y = false;
+  std::optional<ScrollHandle> scroll_handle;
+  Size<Pixels> max_scroll;
+  HitboxId hitbox = 0;
+  uint64_t key = 0;
+  Bounds<Pixels> bounds;
+
+  void handle(const PlatformInput& in, DispatchPhase ph, Window& w, App& cx);
+};
+
+Div::Div() = default;
+Div::~Div() = default;
+Div::Div(Div&&) noexcept = default;
+Div& Div::operator=(Div&&) noexcept = default;
+
+Div&& Div::id(SharedString id) { id_ = std::move(id); return std::move(*this); }
+Div&& Div::group(SharedString name) { group_ = std::move(name); return std::move(*this); }
+Div&& Div::key_context(std::string_view c) { key_context_ = KeyContext::parse(c); return std::move(*this); }
+Div&& Div::track_focus(const FocusHandle& h) { focus_handle_ = h; return std::move(*this); }
+Div&& Div::track_scroll(const ScrollHandle& h) { scroll_handle_ = h; return std::move(*this); }
+Div&& Div::occlude() { occlude_ = true; return std::move(*this); }
+Div&& Div::child(AnyElement e) { if (e) children_.push_back(std::move(e)); return std::move(*this); }
+Div&& Div::children(std::vector<AnyElement> v) {
+  for (auto& e : v) child(std::move(e));
+  return std::move(*this);
+}
+Div&& Div::hover(std::function<void(StyleRefinement&)> f) { ix().hover_ = std::make_unique<StyleRefinement>(make_refinement(f)); return std::move(*this); }
+Div&& Div::active(std::function<void(StyleRefinement&)> f) { ix().active_ = std::make_unique<StyleRefinement>(make_refinement(f)); return std::move(*this); }
+Div&& Div::focus(std::function<void(StyleRefinement&)> f) { ix().focus_style_ = std::make_unique<StyleRefinement>(make_refinement(f)); return std::move(*this); }
+Div&& Div::group_hover(SharedString g, std::function<void(StyleRefinement&)> f) {
+  ix().group_hover_.emplace_back(std::move(g), make_refinement(f));
+  return std::move(*this);
+}
+Div&& Div::drag_over_type(std::type_index t, std::function<void(StyleRefinement&)> f) {
+  ix().drag_over_.emplace_back(t, make_refinement(f));
+  return std::move(*this);
+}
+Div&& Div::on_mouse_down(MouseButton b, MouseDownFn f) { ix().mouse_down_.emplace_back(b, DispatchPhase::Bubble, std::move(f)); return std::move(*this); }
+Div&& Div::capture_mouse_down(MouseButton b, MouseDownFn f) { ix().mouse_down_.emplace_back(b, DispatchPhase::Capture, std::move(f)); return std::move(*this); }
+Div&& Div::on_mouse_up(MouseButton b, MouseUpFn f) { ix().mouse_up_.emplace_back(b, DispatchPhase::Bubble, std::move(f)); return std::move(*this); }
+Div&& Div::capture_mouse_up(MouseButton b, MouseUpFn f) { ix().mouse_up_.emplace_back(b, DispatchPhase::Capture, std::move(f)); return std::move(*this); }
+Div&& Div::on_mouse_down_out(MouseDownFn f) { ix().mouse_down_out_.push_back(std::move(f)); return std::move(*this); }
+Div&& Div::on_mouse_move(MouseMoveFn f) { ix().mouse_move_.push_back(std::move(f)); return std::move(*this); }
+Div&& Div::on_click(std::function<void(const ClickEvent&, Window&, App&)> f) { ix().click_.push_back(std::move(f)); return std::move(*this); }
+Div&& Div::on_hover(std::function<void(const bool&, Window&, App&)> f) { ix().hover_listener_ = std::move(f); return std::move(*this); }
+Div&& Div::on_scroll_wheel(std::function<void(const ScrollWheelEvent&, Window&, App&)> f) { ix().scroll_.push_back(std::move(f)); return std::move(*this); }
+Div&& Div::tooltip(std::function<AnyView(Window&, App&)> build) {
+  ix().tooltip_ = [build = std::move(build)](Window& w, App& cx) { return AnyElement(build(w, cx)); };
+  return std::move(*this);
+}
+Div&& Div::tooltip_text(SharedString text) {
+  // A plain tooltip; the component kit styles its own through `tooltip`.
+  ix().tooltip_ = [text = std::move(text)](Window&, App&) {
+    return AnyElement(div().id("tooltip").occlude().px_(px(8)).py(px(4)).rounded(px(4)).bg(rgb(0x202020))
+                          .text_color(white()).text_size(px(12)).whitespace_nowrap().child(text));
+  };
+  return std::move(*this);
+}
+Div&& Div::can_drop(std::function<bool(std::type_index, const void*, Window&, App&)> p) { ix().can_drop_ = std::move(p); return std::move(*this); }
+Div&& Div::on_key_down(std::function<void(const KeyDownEvent&, Window&, App&)> f) { ix().key_down_.emplace_back(DispatchPhase::Bubble, std::move(f)); return std::move(*this); }
+Div&& Div::capture_key_down(std::function<void(const KeyDownEvent&, Window&, App&)> f) { ix().key_down_.emplace_back(DispatchPhase::Capture, std::move(f)); return std::move(*this); }
+Div&& Div::on_key_up(std::function<void(const KeyUpEvent&, Window&, App&)> f) { ix().key_up_.push_back(std::move(f)); return std::move(*this); }
+Div&& Div::on_focus(std::function<void(Window&, App&)> f) { ix().on_focus_.push_back(std::move(f)); return std::move(*this); }
+Div&& Div::on_blur(std::function<void(Window&, App&)> f) { ix().on_blur_.push_back(std::move(f)); return std::move(*this); }
+Div&& Div::on_focus_in(std::function<void(Window&, App&)> f) { ix().on_focus_in_.push_back(std::move(f)); return std::move(*this); }
+Div&& Div::on_focus_out(std::function<void(Window&, App&)> f) { ix().on_focus_out_.push_back(std::move(f)); return std::move(*this); }
+
+LayoutId Div::request_layout(Window& w, App& cx) {
+  if (id_) w.push_element_id(*id_);
+  else w.push_anonymous_id();
+  key_ = w.element_key();
+  // An element is laid out once: computed_ still holds the defaults here.
+  computed_.refine(base_);
+  if (Interactivity* I = ix_.get()) {
+    if (I->focus_style_ && focus_handle_ && focus_handle_->is_focused(w)) computed_.refine(*I->focus_style_);
+    bool hovered = w.is_key_hovered(key_);
+    if (I->hover_ && hovered) computed_.refine(*I->hover_);
+    for (auto& [g, r] : I->group_hover_)
+      if (w.is_group_hovered(g)) computed_.refine(r);
+    if (I->active_ && hovered && w.element_state<DivState>(key_).pressed) computed_.refine(*I->active_);
+    if (auto type = w.active_drag_type(); type && hovered)
+      for (auto& [t, r] : I->drag_over_)
+        if (t == *type) {
+          const auto* value = w.active_drag_value();
+          if (!I->can_drop_ || I->can_drop_(t, value ? value->get() : nullptr, w, cx)) computed_.refine(r);
+        }
+  }
+  // Most divs set no text property: inherit without copying the text style.
+  const bool text_styled = !computed_.text.empty();
+  if (text_styled) w.push_text_style(computed_.text);
+  LayoutId ids_small[16];
+  std::vector<LayoutId> ids_big;
+  std::span<const LayoutId> ids;
+  if (children_.size() <= 16) {
+    for (std::size_t i = 0; i < children_.size(); ++i) ids_small[i] = children_[i].request_layout(w, cx);
+    ids = {ids_small, children_.size()};
+  } else {
+    ids_big.reserve(children_.size());
+    for (auto& c : children_) ids_big.push_back(c.request_layout(w, cx));
+    ids = ids_big;
+  }
+  if (text_styled) w.pop_text_style();
+  w.pop_element_id();
+  return w.layout_engine().request_layout(computed_, w.rem_size(), ids);
+}
+
+void Div::prepaint(Bounds<Pixels> bounds, Window& w, App& cx) {
+  if (id_) w.record_bounds(*id_, bounds);
+  Interactivity* I = ix_.get();
+  bool interactive = group_ || occlude_ || computed_.cursor || computed_.overflow_x == Overflow::Scroll ||
+                     computed_.overflow_y == Overflow::Scroll ||
+                     (I && (!I->mouse_down_.empty() || !I->mouse_up_.empty() || !I->mouse_down_out_.empty() ||
+                            !I->mouse_move_.empty() || !I->click_.empty() || I->hover_listener_ || I->hover_ || I->active_ ||
+                            !I->scroll_.empty() || I->tooltip_ || I->drag_ || !I->drag_moves_.empty() || !I->drops_.empty() ||
+                            !I->drag_over_.empty()));
+  has_hitbox_ = interactive;
+  if (interactive) {
+    hitbox_ = w.insert_hitbox(bounds, occlude_, key_);
+    w.touch_element_state(key_);  // a press, a hover or a scroll offset outlives the frame
+  }
+  if (group_) w.register_group(*group_, key_);
+
+  bool dispatch = key_context_ || focus_handle_ ||
+                  (I && (!I->actions_.empty() || !I->key_down_.empty() || !I->key_up_.empty()));
+  if (dispatch) {
+    auto& node = w.push_dispatch_node();
+    if (key_context_) node.context = *key_context_;
+    if (focus_handle_) node.focus = focus_handle_->id();
+    if (I) {
+      for (auto& a : I->actions_) node.actions.emplace_back(a.type, std::move(a.f));
+      for (auto& k : I->key_down_) node.key_down.push_back(std::move(k));
+      node.key_up = std::move(I->key_up_);
+      node.on_focus = std::move(I->on_focus_);
+      node.on_blur = std::move(I->on_blur_);
+      node.on_focus_in = std::move(I->on_focus_in_);
+      node.on_focus_out = std::move(I->on_focus_out_);
+    }
+    if (I && !I->click_.empty() && focus_handle_) {
+      // Enter or Space on the focused element is a click.
+      auto clicks = I->click_;
+      FocusId fid = focus_handle_->id();
+      node.key_down.emplace_back(DispatchPhase::Bubble, [clicks, fid](const KeyDownEvent& e, Window& w, App& cx) {
+        if (w.focused() != fid || e.keystroke.modifiers.any()) return;
+        if (e.keystroke.key != "enter" && e.keystroke.key != "space") return;
+        ClickEvent c;
+        c.keyboard = true;
+        for (auto& f : clicks) f(c, w, cx);
+        w.stop_propagation();
+      });
+    }
+  }
+
+  bool clip_x = computed_.overflow_x != Overflow::Visible, clip_y = computed_.overflow_y != Overflow::Visible;
+  if (clip_x || clip_y) {
+    Bounds<Pixels> mask = bounds;
+    if (!clip_x) mask.origin.x = px(-1e6f), mask.size.width = px(2e6f);
+    if (!clip_y) mask.origin.y = px(-1e6f), mask.size.height = px(2e6f);
+    w.push_content_mask(mask);
+  }
+  Point<Pixels> scroll{};
+  bool scrolls = computed_.overflow_x == Overflow::Scroll || computed_.overflow_y == Overflow::Scroll;
+  if (scrolls) {
+    // Content extent: the union of the children's boxes.
+    Pixels right = bounds.size.width, bottom = bounds.size.height;
+    for (auto& c : children_) {
+      Bounds<Pixels> cb = w.layout_bounds(c.layout_id());
+      right = max(right, cb.right() - bounds.left() + px(computed_.padding_right.value));
+      bottom = max(bottom, cb.bottom() - bounds.top() + px(computed_.padding_bottom.value));
+    }
+    Size<Pixels> max_scroll{computed_.overflow_x == Overflow::Scroll ? right - bounds.size.width : px(0),
+                            computed_.overflow_y == Overflow::Scroll ? bottom - bounds.size.height : px(0)};
+    Point<Pixels> offset = scroll_handle_ ? scroll_handle_->offset() : w.element_state<DivState>(key_).scroll;
+    if (scroll_handle_) {
+      auto& st = *scroll_handle_->s_;
+      st.bounds = bounds;
+      st.max_offset = max_scroll;
+      st.children.clear();
+      for (auto& c : children_) st.children.push_back(w.layout_bounds(c.layout_id()));
+      if (st.pending_child) {
+        auto ix = *st.pending_child;
+        st.pending_child.reset();
+        scroll_handle_->scroll_to_child(ix);
+        offset = st.offset;
+      }
+    }
+    offset.x = max(px(0), min(offset.x, max_scroll.width));
+    offset.y = max(px(0), min(offset.y, max_scroll.height));
+    if (scroll_handle_) scroll_handle_->set_offset(offset);
+    else w.element_state<DivState>(key_).scroll = offset;
+    scroll = offset;
+    w.push_element_offset({-offset.x, -offset.y});
+  }
+  for (auto& c : children_) c.prepaint(w, cx);
+  if (scrolls) w.pop_element_offset();
+  if (clip_x || clip_y) w.pop_content_mask();
+  if (dispatch) w.pop_dispatch_node();
+
+  if (I && I->tooltip_ && w.is_key_hovered(key_) && w.element_state<DivState>(key_).tooltip_visible) {
+    w.defer_draw(I->tooltip_(w, cx), w.mouse_position() + Point<Pixels>{px(0), px(20)}, 1000);
+  }
+  (void)scroll;
+}
+
+void Div::paint(Bounds<Pixels> bounds, Window& w, App& cx) {
+  if (computed_.display == Display::None) return;
+  w.push_opacity(computed_.opacity);
+  Pixels rem = w.rem_size();
+  auto r = [&](const Length& l) { return l.resolve(bounds.size.width, rem).value_or(px(0)); };
+  if (computed_.visible) {
+    Pixels maxr = min(bounds.size.width, bounds.size.height) / 2;
+    Corners<Pixels> radii{min(r(computed_.radius_top_left), maxr), min(r(computed_.radius_top_right), maxr),
+                          min(r(computed_.radius_bottom_right), maxr), min(r(computed_.radius_bottom_left), maxr)};
+    if (!computed_.box_shadow.empty()) w.paint_shadows(bounds, radii, computed_.box_shadow);
+    Edges<Pixels> bw{r(computed_.border_top), r(computed_.border_right), r(computed_.border_bottom), r(computed_.border_left)};
+    bool has_border = computed_.border_color && !computed_.border_color->is_transparent() &&
+                      (bw.top > px(0) || bw.right > px(0) || bw.bottom > px(0) || bw.left > px(0));
+    bool has_bg = computed_.background && (computed_.background->gradient || !computed_.background->color.is_transparent());
+    if (has_bg || has_border)
+      w.paint_quad(bounds, radii, has_bg ? *computed_.background : Fill(transparent()), has_border ? bw : Edges<Pixels>{},
+                   computed_.border_color.value_or(transparent()));
+  }
+  if (has_hitbox_) {
+    if (computed_.cursor) w.set_cursor_style(*computed_.cursor, hitbox_);
+    auto impl = std::make_shared<Impl>();
+    if (Interactivity* I = ix_.get()) {
+      impl->mouse_down = std::move(I->mouse_down_);
+      impl->mouse_up = std::move(I->mouse_up_);
+      impl->mouse_down_out = std::move(I->mouse_down_out_);
+      impl->mouse_move = std::move(I->mouse_move_);
+      impl->click = std::move(I->click_);
+      impl->hover = std::move(I->hover_listener_);
+      impl->scroll = std::move(I->scroll_);
+      impl->drag = std::move(I->drag_);
+      impl->drag_moves = std::move(I->drag_moves_);
+      impl->drops = std::move(I->drops_);
+      impl->can_drop = std::move(I->can_drop_);
+      impl->tooltip = I->tooltip_;
+      impl->has_active_style = bool(I->active_);
+    }
+    impl->scrollable_x = computed_.overflow_x == Overflow::Scroll;
+    impl->scrollable_y = computed_.overflow_y == Overflow::Scroll;
+    impl->scroll_handle = scroll_handle_;
+    impl->hitbox = hitbox_;
+    impl->key = key_;
+    impl->bounds = bounds;
+    w.on_mouse_event([impl](const PlatformInput& in, DispatchPhase ph, Window& w, App& cx) { impl->handle(in, ph, w, cx); });
+  }
+  bool clip = computed_.overflow_x != Overflow::Visible || computed_.overflow_y != Overflow::Visible;
+  if (clip) {
+    Bounds<Pixels> mask = bounds;
+    if (computed_.overflow_x == Overflow::Visible) mask.origin.x = px(-1e6f), mask.size.width = px(2e6f);
+    if (computed_.overflow_y == Overflow::Visible) mask.origin.y = px(-1e6f), mask.size.height = px(2e6f);
+    w.push_content_mask(mask);
+  }
+  if (computed_.visible)
+    for (auto& c : children_) c.paint(w, cx);
+  if (clip) w.pop_content_mask();
+  w.pop_opacity();
+}
+
+void Div::Impl::handle(const PlatformInput& in, DispatchPhase ph, Window& w, App& cx) {
+  bool hovered = w.is_hitbox_hovered(hitbox);
+  std::visit(
+      [&](const auto& e) {
+        using E = std::decay_t<decltype(e)>;
+        if constexpr (std::is_same_v<E, MouseDownEvent>) {
+          if (hovered)
+            for (auto& [b, p, f] : mouse_down)
+              if (b == e.button && p == ph) f(e, w, cx);
+          if (ph != DispatchPhase::Bubble) return;
+          if (!hovered)
+            for (auto& f : mouse_down_out) f(e, w, cx);
+          if (hovered && e.button == MouseButton::Left && (!click.empty() || drag || has_active_style)) {
+            auto& st = w.element_state<DivState>(key);
+            st.pending_down = e;
+            st.pressed = true;
+            if (has_active_style) w.refresh();
+          }
+        } else if constexpr (std::is_same_v<E, MouseUpEvent>) {
+          if (hovered)
+            for (auto& [b, p, f] : mouse_up)
+              if (b == e.button && p == ph) f(e, w, cx);
+          if (ph != DispatchPhase::Bubble) return;
+          if (auto type = w.active_drag_type(); type && hovered) {
+            const void* value = w.active_drag_value()->get();
+            for (auto& d : drops)
+              if (d.type == *type && (!can_drop || can_drop(d.type, value, w, cx))) d.f(value, w, cx);
+          }
+          auto& st = w.element_state<DivState>(key);
+          bool was_pending = st.pending_down.has_value();
+          if (st.pressed && has_active_style) w.refresh();
+          st.pressed = false;
+          if (was_pending && e.button == MouseButton::Left) {
+            MouseDownEvent down = *st.pending_down;
+            st.pending_down.reset();
+            if (hovered && !w.has_active_drag()) {
+              ClickEvent c{down, e, false};
+              for (auto& f : click) f(c, w, cx);
+            }
+          }
+        } else if constexpr (std::is_same_v<E, MouseMoveEvent>) {
+          if (ph != DispatchPhase::Bubble) return;
+          if (hovered)
+            for (auto& f : mouse_move) f(e, w, cx);
+          auto& st = w.element_state<DivState>(key);
+          if (st.hover_reported != hovered) {
+            st.hover_reported = hovered;
+            if (hover) hover(hovered, w, cx);
+            if (tooltip) {
+              st.tooltip_visible = false;
+              st.tooltip_timer.reset();
+              if (hovered) {
+                WindowId wid = w.id();
+                uint64_t k = key;
+                auto t = cx.spawn([wid, k](AsyncApp a) -> Task<void> {
+                  co_await a.timer(std::chrono::milliseconds(500));
+                  a.update([&](App& app) {
+                    if (Window* win = app.window(wid)) {
+                      win->element_state<DivState>(k).tooltip_visible = true;
+                      win->refresh();
+                    }
+                  });
+                });
+                st.tooltip_timer = std::make_shared<Task<void>>(std::move(t));
+              }
+              w.refresh();
+            }
+          }
+          if (drag && st.pending_down && e.pressed_button == MouseButton::Left && !w.has_active_drag()) {
+            Point<Pixels> d = e.position - st.pending_down->position;
+            if (std::fabs(d.x.value) + std::fabs(d.y.value) > 3) {
+              Point<Pixels> offset = st.pending_down->position - bounds.origin;
+              st.pending_down.reset();
+              st.pressed = false;
+              AnyView ghost = drag->ghost(offset, w, cx);
+              w.start_drag(drag->type, drag->value, ghost, offset);
+            }
+          }
+          if (auto type = w.active_drag_type())
+            for (auto& m : drag_moves)
+              if (m.type == *type) m.f(DragMoveEvent{e.position, bounds, w.active_drag_value()->get()}, w, cx);
+        } else if constexpr (std::is_same_v<E, ScrollWheelEvent>) {
+          if (ph != DispatchPhase::Bubble || !hovered) return;
+          for (auto& f : scroll) f(e, w, cx);
+          if (scrollable_x || scrollable_y) {
+            Point<Pixels> delta = e.delta.to_pixels(px(20));
+            Point<Pixels> offset = scroll_handle ? scroll_handle->offset() : w.element_state<DivState>(key).scroll;
+            Point<Pixels> before = offset;
+            // A wheel moves content: a positive delta (up) shows what is above.
+            if (scrollable_y) offset.y -= delta.y;
+            if (scrollable_x) offset.x -= delta.x;
+            Size<Pixels> mx = scroll_handle ? scroll_handle->max_offset() : max_scroll;
+            if (!scroll_handle) mx = {px(1e9f), px(1e9f)};
+            offset.x = max(px(0), min(offset.x, mx.width));
+            offset.y = max(px(0), min(offset.y, mx.height));
+            if (scroll_handle) scroll_handle->set_offset(offset);
+            else w.element_state<DivState>(key).scroll = offset;
+            if (offset != before) {
+              w.refresh();
+              w.stop_propagation();
+            }
+          }
+        }
+      },
+      in);
+}
+
+// ---- text
+
+struct TextElement::Shaped {
+  TextStyle style;
+  FontId font;
+  Pixels font_size, line_height;
+  std::shared_ptr<const LineLayout> line;
+  std::vector<WrapBoundary> wraps;
+};
+
+LayoutId TextElement::request_layout(Window& w, App& cx) {
+  auto sh = std::allocate_shared<Shaped>(std::pmr::polymorphic_allocator<Shaped>(FrameArena::resource()));
+  sh->style = w.text_style();
+  Pixels rem = w.rem_size();
+  sh->font_size = sh->style.font_size.resolve(rem, rem).value_or(rem);
+  sh->line_height = sh->style.line_height.kind == Length::Kind::Relative ? sh->font_size * sh->style.line_height.value
+                                                                         : sh->style.line_height.resolve(std::nullopt, rem).value_or(sh->font_size);
+  TextSystem& ts = cx.text_system();
+  const TextStyle& st = sh->style;
+  sh->font = ts.resolve_font(Font{st.font_family, st.font_weight, st.font_style});
+  if (runs_.empty()) {
+    FontRun run{text_.size(), sh->font};
+    sh->line = ts.shape_line(text_, sh->font_size, std::span<const FontRun>(&run, 1));
+  } else {
+    // One font run per change of face; the runs cover the text exactly.
+    std::vector<FontRun> fonts;
+    std::size_t covered = 0;
+    for (auto& r : runs_) {
+      std::size_t len = std::min(r.len, text_.size() - covered);
+      if (len == 0) continue;
+      FontId f = ts.resolve_font(Font{r.family.value_or(st.font_family), r.weight.value_or(st.font_weight),
+                                      r.style.value_or(st.font_style)});
+      if (!fonts.empty() && fonts.back().font == f) fonts.back().len += len;
+      else fonts.push_back({len, f});
+      covered += len;
+    }
+    if (covered < text_.size()) {
+      if (!fonts.empty() && fonts.back().font == sh->font) fonts.back().len += text_.size() - covered;
+      else fonts.push_back({text_.size() - covered, sh->font});
+    }
+    sh->line = ts.shape_line(text_, sh->font_size, fonts);
+  }
+  shaped_ = sh;
+  static const Style kTextLeaf;
+  TextSystem* tsp = &ts;
+  // The element (and its shaped text) lives until the frame ends, after layout: a raw pointer keeps
+  // the closure small enough for std::function to hold without allocating.
+  Shaped* shp = sh.get();
+  return w.layout_engine().request_measured_layout(kTextLeaf, rem, [shp, tsp](OptionalSize known, OptionalSize avail) {
+    Shaped* sh = shp;
+    Pixels width = sh->line->width;
+    std::size_t lines = 1;
+    std::optional<Pixels> wrap_at = known.width ? known.width : avail.width;
+    if (sh->style.white_space == WhiteSpace::Normal && wrap_at && width > *wrap_at) {
+      sh->wraps = tsp->wrap_line(*sh->line, *wrap_at);
+      if (sh->style.line_clamp && static_cast<int>(sh->wraps.size()) >= *sh->style.line_clamp)
+        sh->wraps.resize(static_cast<std::size_t>(std::max(0, *sh->style.line_clamp - 1)));
+      lines = sh->wraps.size() + 1;
+      Pixels widest, start;
+      for (auto& b : sh->wraps) {
+        widest = max(widest, b.x - start);
+        start = b.x;
+      }
+      widest = max(widest, sh->line->width - start);
+      width = min(widest, *wrap_at);
+    } else {
+      sh->wraps.clear();
+    }
+    return Size<Pixels>{known.width ? *known.width : width, sh->line_height * static_cast<float>(lines)};
+  });
+}
+
+namespace {
+struct TextPressState {
+  std::optional<std::size_t> pressed_range;
+};
+
+// The byte index under `p` in a laid-out (possibly wrapped) line; none outside the text.
+std::optional<std::size_t> text_index_at(const LineLayout& line, const std::vector<WrapBoundary>& wraps,
+                                         Pixels line_height, Bounds<Pixels> bounds, Point<Pixels> p) {
+  if (!bounds.contains(p) || line_height <= px(0)) return std::nullopt;
+  auto row = static_cast<std::size_t>((p.y - bounds.top()) / line_height);
+  if (row > wraps.size()) return std::nullopt;
+  Pixels start_x = row == 0 ? px(0) : wraps[row - 1].x;
+  Pixels end_x = row < wraps.size() ? wraps[row].x : line.width;
+  Pixels x = start_x + (p.x - bounds.left());
+  if (x >= end_x) return std::nullopt;
+  return line.index_for_x(x);
+}
+}  // namespace
+
+void TextElement::prepaint(Bounds<Pixels> bounds, Window& w, App& cx) {
+  // Measuring may have tried other widths: wrap for the width the text got.
+  auto& sh = *shaped_;
+  if (sh.style.white_space == WhiteSpace::Normal && sh.line->width > bounds.size.width + px(0.01f)) {
+    sh.wraps = cx.text_system().wrap_line(*sh.line, bounds.size.width);
+    if (sh.style.line_clamp && static_cast<int>(sh.wraps.size()) >= *sh.style.line_clamp)
+      sh.wraps.resize(static_cast<std::size_t>(std::max(0, *sh.style.line_clamp - 1)));
+  } else {
+    sh.wraps.clear();
+  }
+  if (!id_) return;
+  w.record_bounds(*id_, bounds);
+  if (!on_click_) return;
+  w.push_element_id(*id_);
+  uint64_t key = w.element_key();
+  w.pop_element_id();
+  hitbox_ = w.insert_hitbox(bounds, false, key);
+  w.touch_element_state(key);
+}
+
+void TextElement::paint_range(Window& w, Point<Pixels> origin, Pixels start_x, std::size_t from, std::size_t to) {
+  auto& sh = *shaped_;
+  const LineLayout& line = *sh.line;
+  auto segment = [&](std::size_t a, std::size_t b, const TextRun* r) {
+    if (a >= b) return;
+    Hsla color = r && r->color ? *r->color : sh.style.color;
+    Pixels x0 = line.x_for_index(a) - start_x, x1 = line.x_for_index(b) - start_x;
+    Point<Pixels> o{origin.x + x0, origin.y};
+    if (r && r->background)
+      w.paint_quad({o, {x1 - x0, sh.line_height}}, {}, Fill(*r->background), {}, transparent());
+    w.paint_line(o, line, color, a, b);
+    auto underline = r && r->underline ? r->underline : sh.style.underline;
+    auto strike = r && r->strikethrough ? r->strikethrough : sh.style.strikethrough;
+    if (underline) w.paint_underline({o.x, o.y + line.ascent + sh.font_size * 0.1f}, x1 - x0, *underline, color);
+    if (strike) w.paint_underline({o.x, o.y + line.ascent - sh.font_size * 0.3f}, x1 - x0, *strike, color);
+  };
+  if (runs_.empty()) {
+    segment(from, to, nullptr);
+    return;
+  }
+  std::size_t pos = 0;
+  for (auto& r : runs_) {
+    std::size_t a = std::max(pos, from), b = std::min(pos + r.len, to);
+    segment(a, b, &r);
+    pos += r.len;
+    if (pos >= to) return;
+  }
+  segment(std::max(pos, from), to, nullptr);
+}
+
+void TextElement::paint(Bounds<Pixels> bounds, Window& w, App& cx) {
+  auto& sh = *shaped_;
+  const LineLayout& line = *sh.line;
+  Pixels pad = (sh.line_height - (line.ascent + line.descent)) / 2;
+  std::size_t start = 0;
+  Pixels start_x;
+  for (std::size_t i = 0; i <= sh.wraps.size(); ++i) {
+    std::size_t end = i < sh.wraps.size() ? sh.wraps[i].index : line.text.size();
+    Pixels end_x = i < sh.wraps.size() ? sh.wraps[i].x : line.width;
+    Point<Pixels> origin{bounds.origin.x, bounds.origin.y + sh.line_height * static_cast<float>(i) + pad};
+    Pixels seg_width = end_x - start_x;
+    if (sh.style.align == TextAlign::Center) origin.x += (bounds.size.width - seg_width) / 2;
+    if (sh.style.align == TextAlign::Right) origin.x += bounds.size.width - seg_width;
+    bool last = i == sh.wraps.size();
+    bool clamped_cut = last && sh.style.line_clamp && end < line.text.size();
+    if (sh.style.ellipsis && (seg_width > bounds.size.width + px(0.5f) || clamped_cut)) {
+      // Keep the glyphs that end before the room left for the ellipsis.
+      FontRun run{3, sh.font};
+      auto ell = cx.text_system().shape_line(SharedString("\xE2\x80\xA6"), sh.font_size, std::span<const FontRun>(&run, 1));
+      Pixels room = bounds.size.width - ell->width;
+      std::size_t cut = end;
+      const ShapedGlyph* prev = nullptr;
+      auto visit = [&](const ShapedGlyph* g, Pixels next_x) {
+        if (g && g->index >= start && g->index < end && cut == end && next_x - start_x > room) cut = g->index;
+      };
+      for (auto& r : line.runs)
+        for (auto& g : r.glyphs) {
+          if (prev) visit(prev, g.position.x);
+          prev = &g;
+        }
+      if (prev) visit(prev, line.width);
+      paint_range(w, origin, start_x, start, cut);
+      Pixels cut_x = line.x_for_index(cut) - start_x;
+      w.paint_line({origin.x + cut_x, origin.y}, *ell, sh.style.color);
+    } else {
+      paint_range(w, origin, start_x, start, end);
+    }
+    start = end;
+    start_x = end_x;
+  }
+
+  if (on_click_ && id_) {
+    // Clicks on the ranges: press and release on the same range.
+    auto ranges = click_ranges_;
+    auto f = on_click_;
+    auto line_ptr = sh.line;
+    auto wraps = sh.wraps;
+    Pixels lh = sh.line_height;
+    HitboxId hb = hitbox_;
+    w.push_element_id(*id_);
+    uint64_t key = w.element_key();
+    w.pop_element_id();
+    w.on_mouse_event([=](const PlatformInput& in, DispatchPhase ph, Window& w, App& cx) {
+      if (ph != DispatchPhase::Bubble || !w.is_hitbox_hovered(hb)) return;
+      auto range_at = [&](Point<Pixels> p) -> std::optional<std::size_t> {
+        auto ix = text_index_at(*line_ptr, wraps, lh, bounds, p);
+        if (!ix) return std::nullopt;
+        for (std::size_t r = 0; r < ranges.size(); ++r)
+          if (*ix >= ranges[r].first && *ix < ranges[r].second) return r;
+        return std::nullopt;
+      };
+      if (auto* d = std::get_if<MouseDownEvent>(&in); d && d->button == MouseButton::Left) {
+        w.element_state<TextPressState>(key).pressed_range = range_at(d->position);
+      } else if (auto* u = std::get_if<MouseUpEvent>(&in); u && u->button == MouseButton::Left) {
+        auto pressed = std::exchange(w.element_state<TextPressState>(key).pressed_range, std::nullopt);
+        if (pressed && range_at(u->position) == pressed) f(*pressed, w, cx);
+      }
+    });
+  }
+}
+
+// ---- svg, img, canvas, deferred
+
+LayoutId Svg::request_layout(Window& w, App&) {
+  Style s;
+  s.refine(style_);
+  color_ = s.text.color.value_or(w.text_style().color);
+  return w.layout_engine().request_layout(s, w.rem_size(), {});
+}
+void Svg::paint(Bounds<Pixels> bounds, Window& w, App&) { w.paint_svg(bounds, path_, color_); }
+
+LayoutId Img::request_layout(Window& w, App&) {
+  computed_ = Style{};
+  computed_.refine(style_);
+  if (image_ && !computed_.aspect_ratio && image_->size.height > 0)
+    computed_.aspect_ratio = static_cast<float>(image_->size.width) / static_cast<float>(image_->size.height);
+  return w.layout_engine().request_layout(computed_, w.rem_size(), {});
+}
+void Img::paint(Bounds<Pixels> bounds, Window& w, App&) {
+  if (!image_) return;
+  Pixels rem = w.rem_size();
+  auto r = [&](const Length& l) { return l.resolve(bounds.size.width, rem).value_or(px(0)); };
+  w.paint_image(bounds, {r(computed_.radius_top_left), r(computed_.radius_top_right), r(computed_.radius_bottom_right),
+                         r(computed_.radius_bottom_left)},
+                image_, grayscale_);
+}
+
+LayoutId Canvas::request_layout(Window& w, App&) {
+  Style s;
+  s.refine(style_);
+  return w.layout_engine().request_layout(s, w.rem_size(), {});
+}
+
+LayoutId Deferred::request_layout(Window& w, App&) {
+  Style s;
+  return w.layout_engine().request_layout(s, w.rem_size(), {});
+}
+void Deferred::prepaint(Bounds<Pixels> bounds, Window& w, App&) { w.defer_draw(std::move(child_), bounds.origin, priority_); }
+
+}  // namespace gui

@@ -1,0 +1,475 @@
+#pragma once
+// Elements: built afresh by `render` on every frame, laid out, prepainted, painted, thrown away.
+#include <any>
+#include <functional>
+#include <memory>
+#include <memory_resource>
+#include <optional>
+#include <typeindex>
+#include <vector>
+
+#include "gui/app.h"
+#include "gui/input.h"
+#include "gui/layout.h"
+#include "gui/style.h"
+
+namespace gui {
+
+class Window;
+
+// Elements live for one frame: while a window draws they come from its frame arena, which is
+// reset (not freed) after the frame, so building a tree allocates nothing once warmed up.
+class FrameArena : public std::pmr::memory_resource {
+ public:
+  FrameArena() = default;
+  FrameArena(const FrameArena&) = delete;
+  FrameArena& operator=(const FrameArena&) = delete;
+  ~FrameArena();
+  void* allocate(std::size_t size);
+  // Everything allocated is gone: only call once no element of the frame is alive.
+  void reset();
+  std::size_t used() const;
+
+  // The arena elements are allocated from on this thread (null: the heap).
+  static FrameArena* current();
+  // The arena as a memory resource for an element's own vectors; the heap outside a frame.
+  static std::pmr::memory_resource* resource();
+  struct Scope {
+    explicit Scope(FrameArena* a);
+    ~Scope();
+    FrameArena* previous;
+  };
+
+ private:
+  struct Chunk {
+    char* data;
+    std::size_t size, used;
+  };
+  void* do_allocate(std::size_t bytes, std::size_t alignment) override;
+  void do_deallocate(void*, std::size_t, std::size_t) override {}
+  bool do_is_equal(const std::pmr::memory_resource& o) const noexcept override { return this == &o; }
+  std::vector<Chunk> chunks_;
+  std::size_t current_ = 0;
+};
+
+class Element {
+ public:
+  static void* operator new(std::size_t size);
+  static void operator delete(void* p, std::size_t size);
+  virtual ~Element() = default;
+  virtual LayoutId request_layout(Window& w, App& cx) = 0;
+  // `bounds` are in window coordinates; register hitboxes, dispatch nodes and children here.
+  virtual void prepaint(Bounds<Pixels> bounds, Window& w, App& cx) = 0;
+  virtual void paint(Bounds<Pixels> bounds, Window& w, App& cx) = 0;
+};
+
+// An element of any type, owned.
+class AnyElement {
+ public:
+  AnyElement() = default;
+  explicit AnyElement(std::unique_ptr<Element> e) : e_(std::move(e)) {}
+  template <class E, class = std::enable_if_t<std::is_base_of_v<Element, std::decay_t<E>>>>
+  AnyElement(E&& e) : e_(std::make_unique<std::decay_t<E>>(std::forward<E>(e))) {}
+  AnyElement(SharedString text);
+  AnyElement(const char* text) : AnyElement(SharedString(std::string(text))) {}
+  AnyElement(std::string text) : AnyElement(SharedString(std::move(text))) {}
+  AnyElement(const AnyView& view);
+
+  explicit operator bool() const { return bool(e_); }
+  LayoutId request_layout(Window& w, App& cx);
+  void prepaint(Window& w, App& cx);  // at its laid-out bounds
+  void paint(Window& w, App& cx);
+  // Lays out and prepaints a detached tree (the root, deferred children, drag ghosts) at `origin`;
+  // `paint` follows once every tree is prepainted.
+  void layout_and_prepaint(Window& w, App& cx, Point<Pixels> origin, OptionalSize available);
+  // The same in two steps, for elements that place a child by its size (anchored, lists).
+  Size<Pixels> layout_as_root(Window& w, App& cx, OptionalSize available);
+  void prepaint_at(Window& w, App& cx, Point<Pixels> origin);
+  LayoutId layout_id() const { return layout_id_; }
+  Bounds<Pixels> bounds() const { return bounds_; }
+  Element* get() const { return e_.get(); }
+
+ private:
+  std::unique_ptr<Element> e_;
+  LayoutId layout_id_ = 0;
+  Bounds<Pixels> bounds_;
+};
+
+// A type-erased view: an entity that renders. `T` has `AnyElement render(Window&, Context<T>&)`.
+class AnyView {
+ public:
+  AnyView() = default;
+  template <class T>
+  AnyView(const Entity<T>& e)
+      : id_(e.id()), ref_(e.ref()), render_([](const std::shared_ptr<detail::EntityRef>& ref, Window& w, App& cx) {
+          return Entity<T>(ref).update(cx, [&](T& me, Context<T>& c) -> AnyElement { return me.render(w, c); });
+        }) {}
+  EntityId id() const { return id_; }
+  explicit operator bool() const { return id_ != 0; }
+  AnyElement render(Window& w, App& cx) const { return render_(ref_, w, cx); }
+  template <class T>
+  std::optional<Entity<T>> downcast() const { return Entity<T>(ref_); }
+
+ private:
+  EntityId id_ = 0;
+  std::shared_ptr<detail::EntityRef> ref_;
+  AnyElement (*render_)(const std::shared_ptr<detail::EntityRef>&, Window&, App&) = nullptr;
+};
+
+// A listener bound to a view: `cx.listener([](T& me, const ClickEvent& e, Window& w, Context<T>& cx) {...})`.
+template <class T, class F>
+struct EntityListener {
+  WeakEntity<T> self;
+  F f;
+  template <class E>
+  void operator()(const E& e, Window& w, App& cx) {
+    self.update(cx, [&](T& me, Context<T>& c) { f(me, e, w, c); });
+  }
+};
+template <class T, class F>
+EntityListener<T, F> listener(const WeakEntity<T>& self, F f) {
+  return {self, std::move(f)};
+}
+
+enum class DispatchPhase : uint8_t { Capture, Bubble };
+
+struct ClickEvent {
+  MouseDownEvent down;
+  MouseUpEvent up;
+  bool keyboard = false;  // Enter or Space on the focused element
+  int click_count() const { return keyboard ? 1 : up.click_count; }
+};
+
+// A drag in progress carries a typed value; external files arrive as ExternalPaths.
+struct ExternalPaths {
+  std::vector<std::filesystem::path> paths;
+};
+
+// A drag of a typed value moved: every `on_drag_move<T>` listener hears it, wherever the pointer is.
+struct DragMoveEvent {
+  Point<Pixels> position;   // the pointer
+  Bounds<Pixels> bounds;    // the listening element's bounds
+  const void* value;
+  template <class T>
+  const T& drag() const { return *static_cast<const T*>(value); }
+};
+
+// Scroll offsets of a scroll container, shared with whoever moves it.
+class ScrollHandle {
+ public:
+  ScrollHandle() : s_(std::make_shared<State>()) {}
+  Point<Pixels> offset() const { return s_->offset; }
+  void set_offset(Point<Pixels> o) { s_->offset = o; }
+  Size<Pixels> max_offset() const { return s_->max_offset; }
+  Bounds<Pixels> bounds() const { return s_->bounds; }
+  // Bounds of the container's children, as last laid out (window coordinates, unscrolled).
+  std::optional<Bounds<Pixels>> child_bounds(std::size_t ix) const {
+    return ix < s_->children.size() ? std::optional(s_->children[ix]) : std::nullopt;
+  }
+  // Scrolls the least distance that shows child `ix` whole.
+  void scroll_to_child(std::size_t ix);
+
+  struct State {
+    Point<Pixels> offset;
+    Size<Pixels> max_offset;
+    Bounds<Pixels> bounds;
+    std::vector<Bounds<Pixels>> children;
+    std::optional<std::size_t> pending_child;
+  };
+  std::shared_ptr<State> s_;
+};
+
+struct ScrollWheelListenerEvent {
+  ScrollWheelEvent event;
+};
+
+class Div;
+Div div();
+
+// The styled, interactive container.
+class Div : public Element, public Styled<Div> {
+ public:
+  Div();
+  ~Div() override;
+  Div(Div&&) noexcept;
+  Div& operator=(Div&&) noexcept;
+
+  StyleRefinement& style() { return base_; }
+
+  // Identity and structure.
+  Div&& id(SharedString id);
+  Div&& group(SharedString name);
+  Div&& key_context(std::string_view context);
+  Div&& track_focus(const FocusHandle& handle);
+  Div&& track_scroll(const ScrollHandle& handle);
+  // Blocks hover and clicks of what is painted below it.
+  Div&& occlude();
+  Div&& child(AnyElement e);
+  template <class It>
+  Div&& children(It begin, It end) {
+    for (; begin != end; ++begin) child(AnyElement(std::move(*begin)));
+    return std::move(*this);
+  }
+  Div&& children(std::vector<AnyElement> v);
+
+  // States.
+  Div&& hover(std::function<void(StyleRefinement&)> f);
+  Div&& active(std::function<void(StyleRefinement&)> f);
+  Div&& focus(std::function<void(StyleRefinement&)> f);
+  Div&& group_hover(SharedString group, std::function<void(StyleRefinement&)> f);
+  template <class T>
+  Div&& drag_over(std::function<void(StyleRefinement&)> f) { return drag_over_type(typeid(T), std::move(f)); }
+
+  // Mouse.
+  using MouseDownFn = std::function<void(const MouseDownEvent&, Window&, App&)>;
+  using MouseUpFn = std::function<void(const MouseUpEvent&, Window&, App&)>;
+  using MouseMoveFn = std::function<void(const MouseMoveEvent&, Window&, App&)>;
+  Div&& on_mouse_down(MouseButton b, MouseDownFn f);
+  Div&& capture_mouse_down(MouseButton b, MouseDownFn f);
+  Div&& on_mouse_up(MouseButton b, MouseUpFn f);
+  Div&& capture_mouse_up(MouseButton b, MouseUpFn f);
+  // Mouse down outside this element.
+  Div&& on_mouse_down_out(MouseDownFn f);
+  Div&& on_mouse_move(MouseMoveFn f);
+  Div&& on_click(std::function<void(const ClickEvent&, Window&, App&)> f);
+  Div&& on_hover(std::function<void(const bool&, Window&, App&)> f);
+  Div&& on_scroll_wheel(std::function<void(const ScrollWheelEvent&, Window&, App&)> f);
+  Div&& tooltip(std::function<AnyView(Window&, App&)> build);
+  Div&& tooltip_text(SharedString text);
+
+  // Drag and drop.
+  template <class T>
+  Div&& on_drag(T value, std::function<AnyView(const T&, Point<Pixels> offset, Window&, App&)> ghost) {
+    auto v = std::make_shared<T>(std::move(value));
+    ix().drag_ = DragSource{typeid(T), v, [v, ghost = std::move(ghost)](Point<Pixels> o, Window& w, App& cx) {
+                         return ghost(*v, o, w, cx);
+                       }};
+    return std::move(*this);
+  }
+  // f(event, w, cx) on every move of a drag of T; `event.drag<T>()` is the value.
+  template <class T>
+  Div&& on_drag_move(std::function<void(const DragMoveEvent&, Window&, App&)> f) {
+    ix().drag_moves_.push_back({typeid(T), std::move(f)});
+    return std::move(*this);
+  }
+  template <class T>
+  Div&& on_drop(std::function<void(const T&, Window&, App&)> f) {
+    ix().drops_.push_back({typeid(T), [f = std::move(f)](const void* v, Window& w, App& cx) { f(*static_cast<const T*>(v), w, cx); }});
+    return std::move(*this);
+  }
+  // Whether a drag (its type and value) may drop here; drag-over styles and drops follow it.
+  Div&& can_drop(std::function<bool(std::type_index, const void*, Window&, App&)> pred);
+
+  // Keys, actions and focus.
+  template <class A>
+  Div&& on_action(std::function<void(const A&, Window&, App&)> f) {
+    ix().actions_.push_back({typeid(A), [f = std::move(f)](const Action& a, Window& w, App& cx) { f(static_cast<const A&>(a), w, cx); }});
+    return std::move(*this);
+  }
+  Div&& on_key_down(std::function<void(const KeyDownEvent&, Window&, App&)> f);
+  Div&& capture_key_down(std::function<void(const KeyDownEvent&, Window&, App&)> f);
+  Div&& on_key_up(std::function<void(const KeyUpEvent&, Window&, App&)> f);
+  Div&& on_focus(std::function<void(Window&, App&)> f);
+  Div&& on_blur(std::function<void(Window&, App&)> f);
+  Div&& on_focus_in(std::function<void(Window&, App&)> f);
+  Div&& on_focus_out(std::function<void(Window&, App&)> f);
+
+  LayoutId request_layout(Window& w, App& cx) override;
+  void prepaint(Bounds<Pixels> bounds, Window& w, App& cx) override;
+  void paint(Bounds<Pixels> bounds, Window& w, App& cx) override;
+
+  struct Impl;
+
+ private:
+  Div&& drag_over_type(std::type_index t, std::function<void(StyleRefinement&)> f);
+  struct DragSource {
+    std::type_index type;
+    std::shared_ptr<void> value;
+    std::function<AnyView(Point<Pixels>, Window&, App&)> ghost;
+  };
+  struct TypedDragMove {
+    std::type_index type;
+    std::function<void(const DragMoveEvent&, Window&, App&)> f;
+  };
+  struct TypedDrop {
+    std::type_index type;
+    std::function<void(const void*, Window&, App&)> f;
+  };
+  struct TypedAction {
+    std::type_index type;
+    std::function<void(const Action&, Window&, App&)> f;
+  };
+  friend struct Impl;
+
+  StyleRefinement base_;
+  std::pmr::vector<AnyElement> children_{FrameArena::resource()};
+  std::optional<SharedString> id_, group_;
+  std::optional<KeyContext> key_context_;
+  std::optional<FocusHandle> focus_handle_;
+  std::optional<ScrollHandle> scroll_handle_;
+  bool occlude_ = false;
+
+
+
+  // Listeners and state styles, made on first use: most divs have none.
+  struct Interactivity {
+    std::unique_ptr<StyleRefinement> hover_, active_, focus_style_;
+    std::vector<std::pair<SharedString, StyleRefinement>> group_hover_;
+    std::vector<std::pair<std::type_index, StyleRefinement>> drag_over_;
+    std::vector<std::tuple<MouseButton, DispatchPhase, MouseDownFn>> mouse_down_;
+    std::vector<std::tuple<MouseButton, DispatchPhase, MouseUpFn>> mouse_up_;
+    std::vector<MouseDownFn> mouse_down_out_;
+    std::vector<MouseMoveFn> mouse_move_;
+    std::vector<std::function<void(const ClickEvent&, Window&, App&)>> click_;
+    std::function<void(const bool&, Window&, App&)> hover_listener_;
+    std::vector<std::function<void(const ScrollWheelEvent&, Window&, App&)>> scroll_;
+    std::function<AnyElement(Window&, App&)> tooltip_;
+    std::optional<DragSource> drag_;
+    std::vector<TypedDragMove> drag_moves_;
+    std::vector<TypedDrop> drops_;
+    std::function<bool(std::type_index, const void*, Window&, App&)> can_drop_;
+    std::vector<TypedAction> actions_;
+    std::vector<std::pair<DispatchPhase, std::function<void(const KeyDownEvent&, Window&, App&)>>> key_down_;
+    std::vector<std::function<void(const KeyUpEvent&, Window&, App&)>> key_up_;
+    std::vector<std::function<void(Window&, App&)>> on_focus_, on_blur_, on_focus_in_, on_focus_out_;
+  };
+  std::unique_ptr<Interactivity> ix_;
+  Interactivity& ix() {
+    if (!ix_) ix_ = std::make_unique<Interactivity>();
+    return *ix_;
+  }
+
+  // Frame state.
+  Style computed_;
+  uint64_t key_ = 0;  // the element id path's key, 0 without an id
+  uint32_t hitbox_ = 0;
+  bool has_hitbox_ = false;
+};
+
+inline Div div() { return Div(); }
+
+// Text with the inherited text style.
+// A stretch of `len` bytes of styled text; unset fields take the inherited text style.
+struct TextRun {
+  std::size_t len = 0;
+  std::optional<Hsla> color;
+  std::optional<Hsla> background;
+  std::optional<FontWeight> weight;
+  std::optional<FontStyle> style;
+  std::optional<SharedString> family;
+  std::optional<UnderlineStyle> underline;
+  std::optional<UnderlineStyle> strikethrough;
+};
+
+// Text in the inherited text style; with runs, styled text; with click ranges, interactive text.
+class TextElement : public Element {
+ public:
+  explicit TextElement(SharedString text) : text_(std::move(text)) {}
+  TextElement(SharedString text, std::vector<TextRun> runs) : text_(std::move(text)), runs_(std::move(runs)) {}
+
+  // Clicks on the byte ranges call `f(index of the range)`. Needs an element id (for `bounds_of`
+  // and the press state).
+  TextElement&& id(SharedString id) { id_ = std::move(id); return std::move(*this); }
+  TextElement&& on_click(std::vector<std::pair<std::size_t, std::size_t>> ranges,
+                         std::function<void(std::size_t, Window&, App&)> f) {
+    click_ranges_ = std::move(ranges);
+    on_click_ = std::move(f);
+    return std::move(*this);
+  }
+
+  LayoutId request_layout(Window& w, App& cx) override;
+  void prepaint(Bounds<Pixels> bounds, Window& w, App& cx) override;
+  void paint(Bounds<Pixels> bounds, Window& w, App& cx) override;
+
+ private:
+  struct Shaped;
+  void paint_range(Window& w, Point<Pixels> origin, Pixels start_x, std::size_t from, std::size_t to);
+  SharedString text_;
+  std::vector<TextRun> runs_;
+  std::optional<SharedString> id_;
+  std::vector<std::pair<std::size_t, std::size_t>> click_ranges_;
+  std::function<void(std::size_t, Window&, App&)> on_click_;
+  std::shared_ptr<Shaped> shaped_;
+  uint32_t hitbox_ = 0;
+};
+inline TextElement styled_text(SharedString text, std::vector<TextRun> runs) {
+  return TextElement(std::move(text), std::move(runs));
+}
+inline TextElement interactive_text(SharedString id, SharedString text, std::vector<TextRun> runs = {}) {
+  return std::move(TextElement(std::move(text), std::move(runs)).id(std::move(id)));
+}
+
+// An SVG icon (an asset path) tinted by the text colour; an image from decoded pixels.
+class Svg : public Element, public Styled<Svg> {
+ public:
+  explicit Svg(SharedString path) : path_(std::move(path)) {}
+  StyleRefinement& style() { return style_; }
+  LayoutId request_layout(Window& w, App& cx) override;
+  void prepaint(Bounds<Pixels>, Window&, App&) override {}
+  void paint(Bounds<Pixels> bounds, Window& w, App& cx) override;
+
+ private:
+  SharedString path_;
+  StyleRefinement style_;
+  Hsla color_;
+};
+inline Svg svg(SharedString path) { return Svg(std::move(path)); }
+
+class Img : public Element, public Styled<Img> {
+ public:
+  explicit Img(std::shared_ptr<const RenderImage> image) : image_(std::move(image)) {}
+  StyleRefinement& style() { return style_; }
+  Img&& grayscale(bool g = true) { grayscale_ = g; return std::move(*this); }
+  LayoutId request_layout(Window& w, App& cx) override;
+  void prepaint(Bounds<Pixels>, Window&, App&) override {}
+  void paint(Bounds<Pixels> bounds, Window& w, App& cx) override;
+
+ private:
+  std::shared_ptr<const RenderImage> image_;
+  StyleRefinement style_;
+  Style computed_;
+  bool grayscale_ = false;
+};
+inline Img img(std::shared_ptr<const RenderImage> image) { return Img(std::move(image)); }
+
+// Custom painting: `prepaint(bounds, w, cx)` then `paint(bounds, w, cx)`.
+class Canvas : public Element, public Styled<Canvas> {
+ public:
+  Canvas(std::function<void(Bounds<Pixels>, Window&, App&)> prepaint,
+         std::function<void(Bounds<Pixels>, Window&, App&)> paint)
+      : prepaint_(std::move(prepaint)), paint_(std::move(paint)) {}
+  StyleRefinement& style() { return style_; }
+  LayoutId request_layout(Window& w, App& cx) override;
+  void prepaint(Bounds<Pixels> b, Window& w, App& cx) override { if (prepaint_) prepaint_(b, w, cx); }
+  void paint(Bounds<Pixels> b, Window& w, App& cx) override { if (paint_) paint_(b, w, cx); }
+
+ private:
+  std::function<void(Bounds<Pixels>, Window&, App&)> prepaint_, paint_;
+  StyleRefinement style_;
+};
+inline Canvas canvas(std::function<void(Bounds<Pixels>, Window&, App&)> prepaint,
+                     std::function<void(Bounds<Pixels>, Window&, App&)> paint) {
+  return Canvas(std::move(prepaint), std::move(paint));
+}
+
+// An invisible element that reports its bounds after layout.
+inline Canvas probe(std::function<void(Bounds<Pixels>, Window&, App&)> on_bounds) {
+  return Canvas(std::move(on_bounds), {});
+}
+
+// Paints its child after the rest of the tree, higher priority later (menus, popovers).
+class Deferred : public Element {
+ public:
+  explicit Deferred(AnyElement child) : child_(std::move(child)) {}
+  Deferred&& priority(int p) { priority_ = p; return std::move(*this); }
+  LayoutId request_layout(Window& w, App& cx) override;
+  void prepaint(Bounds<Pixels> bounds, Window& w, App& cx) override;
+  void paint(Bounds<Pixels>, Window&, App&) override {}
+
+ private:
+  AnyElement child_;
+  int priority_ = 0;
+};
+inline Deferred deferred(AnyElement child) { return Deferred(std::move(child)); }
+
+}  // namespace gui

@@ -1,0 +1,97 @@
+#pragma once
+// Our flexbox engine, after the CSS Flexible Box Layout rules. Nodes are requested bottom-up
+// while elements are built, laid out once from the root, then read back by id. Everything lives
+// for one frame; measurements are cached within the frame.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "gui/geometry.h"
+#include "gui/style.h"
+
+namespace gui {
+
+using LayoutId = uint32_t;
+using OptionalSize = Size<std::optional<Pixels>>;
+
+// A leaf's content size: `known` are sizes already fixed (content box), `available` the space it
+// may use (none: as much as it wants, max-content; zero: as little as it can, min-content).
+using MeasureFn = std::function<Size<Pixels>(OptionalSize known, OptionalSize available)>;
+
+class LayoutEngine {
+ public:
+  void clear();
+  LayoutId request_layout(const Style& style, Pixels rem, std::span<const LayoutId> children);
+  LayoutId request_measured_layout(const Style& style, Pixels rem, MeasureFn measure);
+
+  void compute_layout(LayoutId root, OptionalSize available);
+
+  // Bounds relative to the root of the computed tree.
+  Bounds<Pixels> bounds(LayoutId id) const { return out_[id].abs; }
+  // The size the children occupy, padding included (what a scroll container can scroll).
+  Size<Pixels> content_size(LayoutId id) const { return out_[id].content; }
+  std::size_t node_count() const { return nodes_.size(); }
+
+ private:
+  struct Resolved;
+  struct CacheEntry {
+    float kw, kh, aw, ah;
+    Size<Pixels> size;
+  };
+  struct Node {
+    Display display;
+    Position position;
+    Overflow overflow_x, overflow_y;
+    FlexDirection direction;
+    FlexWrap wrap;
+    AlignItems align_items;
+    std::optional<AlignItems> align_self;
+    AlignContent align_content;
+    JustifyContent justify;
+    float grow, shrink;
+    std::optional<float> aspect_ratio;
+    // Lengths with rems resolved to pixels; relative ones stay relative.
+    Length width, height, min_w, min_h, max_w, max_h, basis;
+    Edges<Length> margin;
+
+    uint32_t first_child = 0, child_count = 0;
+    int32_t measure = -1;
+    bool bare = false;
+    bool margin_fixed = false;  // no auto or relative margin
+  };
+  // Kept apart from Node, which a parent reads for every child: fewer cache lines per visit.
+  struct NodeBox {
+    Edges<Length> inset, padding, border;
+    Length row_gap, column_gap;
+    bool fixed = false;  // padding and border all in pixels, as below
+    Edges<Pixels> padding_px, border_px;
+  };
+  struct NodeOut {
+    Bounds<Pixels> rel;
+    Bounds<Pixels> abs;
+    Size<Pixels> content;
+  };
+  struct NodeCache {
+    std::array<CacheEntry, 3> entries;
+    uint8_t len = 0, next = 0;
+  };
+
+  LayoutId push_node(const Style& style, Pixels rem);
+  Size<Pixels> compute(LayoutId id, OptionalSize known, OptionalSize parent, OptionalSize available, bool layout,
+                       bool content_only = false);
+  Size<Pixels> compute_flex(LayoutId id, const Resolved& r, OptionalSize known, OptionalSize available, bool layout);
+  void layout_absolute(LayoutId parent, LayoutId child, Size<Pixels> parent_size, const Resolved& pr);
+  void finish(LayoutId id, Point<Pixels> origin);
+
+  std::vector<Node> nodes_;
+  std::vector<NodeBox> boxes_;
+  std::vector<NodeOut> out_;
+  std::vector<NodeCache> caches_;
+  std::vector<LayoutId> children_;
+  std::vector<MeasureFn> measures_;
+};
+
+}  // namespace gui

@@ -1,0 +1,300 @@
+#include "gui/lists.h"
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+
+#include "gui/window.h"
+
+namespace gui {
+
+// ---- uniform list
+
+UniformList::UniformList(SharedString id, std::size_t count, RenderRange render)
+    : id_(std::move(id)), count_(count), render_(std::move(render)) {}
+
+UniformList uniform_list(SharedString id, std::size_t count, RenderRange render) {
+  return UniformList(std::move(id), count, std::move(render));
+}
+
+LayoutId UniformList::request_layout(Window& w, App& cx) {
+  // Rows share one height: measure the first row on its own.
+  item_height_ = px(0);
+  if (count_ > 0) {
+    auto first = render_(0, 1, w, cx);
+    if (!first.empty()) item_height_ = first[0].layout_as_root(w, cx, OptionalSize{w.viewport_size().width, std::nullopt}).height;
+  }
+  handle_.s_->item_height = item_height_;
+  Style s;
+  s.overflow_y = Overflow::Scroll;
+  s.refine(style_);
+  return w.layout_engine().request_layout(s, w.rem_size(), {});
+}
+
+void UniformList::prepaint(Bounds<Pixels> bounds, Window& w, App& cx) {
+  w.record_bounds(id_, bounds);
+  w.push_element_id(id_);
+  uint64_t key = w.element_key();
+  w.pop_element_id();
+  hitbox_ = w.insert_hitbox(bounds, false, key);
+  auto& st = *handle_.s_;
+  st.viewport = bounds.size.height;
+  Pixels content = item_height_ * static_cast<float>(count_);
+  Pixels max_offset = max(px(0), content - bounds.size.height);
+  if (st.pending && item_height_ > px(0)) {
+    auto [ix, strategy] = *st.pending;
+    ix = std::min(ix, count_ ? count_ - 1 : 0);
+    Pixels top = item_height_ * static_cast<float>(ix);
+    Pixels bottom = top + item_height_;
+    switch (strategy) {
+      case ScrollStrategy::Top: st.offset = top; break;
+      case ScrollStrategy::Center: st.offset = top - (bounds.size.height - item_height_) / 2; break;
+      case ScrollStrategy::Nearest:
+        if (top < st.offset) st.offset = top;
+        else if (bottom > st.offset + bounds.size.height) st.offset = bottom - bounds.size.height;
+        break;
+    }
+    st.pending.reset();
+  }
+  st.offset = max(px(0), min(st.offset, max_offset));
+  rows_.clear();
+  if (item_height_ <= px(0) || count_ == 0) {
+    st.visible = {0, 0};
+    return;
+  }
+  std::size_t first = static_cast<std::size_t>(std::floor(st.offset / item_height_));
+  std::size_t last = std::min(count_, static_cast<std::size_t>(std::ceil((st.offset + bounds.size.height) / item_height_)) + 1);
+  first = std::min(first, last);
+  st.visible = {first, last};
+  rows_ = render_(first, last, w, cx);
+  w.push_content_mask(bounds);
+  for (std::size_t i = 0; i < rows_.size(); ++i) {
+    Point<Pixels> origin{bounds.origin.x, bounds.origin.y + item_height_ * static_cast<float>(first + i) - st.offset};
+    rows_[i].layout_as_root(w, cx, OptionalSize{bounds.size.width, item_height_});
+    rows_[i].prepaint_at(w, cx, origin);
+  }
+  w.pop_content_mask();
+}
+
+void UniformList::paint(Bounds<Pixels> bounds, Window& w, App& cx) {
+  w.push_content_mask(bounds);
+  for (auto& r : rows_) r.paint(w, cx);
+  w.pop_content_mask();
+  auto state = handle_.s_;
+  HitboxId hb = hitbox_;
+  std::size_t count = count_;
+  w.on_mouse_event([state, hb, count](const PlatformInput& in, DispatchPhase ph, Window& w, App&) {
+    auto* e = std::get_if<ScrollWheelEvent>(&in);
+    if (!e || ph != DispatchPhase::Bubble || !w.is_hitbox_hovered(hb)) return;
+    Pixels before = state->offset;
+    Pixels max_offset = max(px(0), state->item_height * static_cast<float>(count) - state->viewport);
+    state->offset = max(px(0), min(state->offset - e->delta.to_pixels(state->item_height).y, max_offset));
+    if (state->offset != before) {
+      w.refresh();
+      w.stop_propagation();
+    }
+  });
+}
+
+// ---- list of varying heights
+
+ListState::ListState(std::size_t count, RenderItem render, Pixels overdraw) : s_(std::make_shared<State>()) {
+  s_->render = std::move(render);
+  s_->heights.assign(count, std::nullopt);
+  s_->overdraw = overdraw;
+}
+
+void ListState::splice(std::size_t from, std::size_t to, std::size_t count) {
+  auto& h = s_->heights;
+  to = std::min(to, h.size());
+  from = std::min(from, to);
+  h.erase(h.begin() + static_cast<std::ptrdiff_t>(from), h.begin() + static_cast<std::ptrdiff_t>(to));
+  h.insert(h.begin() + static_cast<std::ptrdiff_t>(from), count, std::nullopt);
+  auto& top = s_->top;
+  if (top.item_ix >= to) top.item_ix = top.item_ix - (to - from) + count;
+  else if (top.item_ix >= from) top = {from, px(0)};
+  if (top.item_ix >= h.size()) top = {h.empty() ? 0 : h.size() - 1, px(0)};
+}
+
+void ListState::reset(std::size_t count) {
+  s_->heights.assign(count, std::nullopt);
+  s_->top = {};
+}
+
+void ListState::scroll_by(Pixels delta) {
+  auto& st = *s_;
+  if (st.heights.empty()) return;
+  Pixels estimate = px(20);
+  for (auto& h : st.heights)
+    if (h) {
+      estimate = *h;
+      break;
+    }
+  Pixels off = st.top.offset_in_item + delta;
+  std::size_t ix = st.top.item_ix;
+  while (off < px(0) && ix > 0) {
+    --ix;
+    off += st.heights[ix].value_or(estimate);
+  }
+  if (off < px(0)) off = px(0);
+  while (ix + 1 < st.heights.size() && off >= st.heights[ix].value_or(estimate)) {
+    off -= st.heights[ix].value_or(estimate);
+    ++ix;
+  }
+  st.top = {ix, off};
+}
+
+std::optional<Bounds<Pixels>> ListState::bounds_for_item(std::size_t ix) const {
+  for (auto& [i, b] : s_->drawn)
+    if (i == ix) return b;
+  return std::nullopt;
+}
+
+LayoutId List::request_layout(Window& w, App&) {
+  Style s;
+  s.overflow_y = Overflow::Scroll;
+  s.refine(style_);
+  return w.layout_engine().request_layout(s, w.rem_size(), {});
+}
+
+void List::prepaint(Bounds<Pixels> bounds, Window& w, App& cx) {
+  hitbox_ = w.insert_hitbox(bounds, false, 0);
+  auto& st = *state_.s_;
+  rows_.clear();
+  st.drawn.clear();
+  if (st.heights.empty()) return;
+  if (st.top.item_ix >= st.heights.size()) st.top = {st.heights.size() - 1, px(0)};
+  // Lay out the rows in view (and the overdraw below) before placing any.
+  struct Laid {
+    std::size_t ix;
+    AnyElement row;
+    Pixels height;
+  };
+  std::deque<Laid> laid;
+  auto lay = [&](std::size_t ix) {
+    AnyElement row = st.render(ix, w, cx);
+    Pixels h = row.layout_as_root(w, cx, OptionalSize{bounds.size.width, std::nullopt}).height;
+    st.heights[ix] = h;
+    return Laid{ix, std::move(row), h};
+  };
+  Pixels y = -st.top.offset_in_item;
+  for (std::size_t ix = st.top.item_ix; ix < st.heights.size() && y < bounds.size.height + st.overdraw; ++ix) {
+    laid.push_back(lay(ix));
+    y += laid.back().height;
+  }
+  // Past the end: pull the rows down so that the last one ends at the bottom.
+  if (!laid.empty() && laid.back().ix + 1 == st.heights.size() && y < bounds.size.height) {
+    Pixels deficit = bounds.size.height - y;
+    Pixels take = min(deficit, st.top.offset_in_item);
+    st.top.offset_in_item -= take;
+    deficit -= take;
+    while (deficit > px(0) && st.top.item_ix > 0) {
+      laid.push_front(lay(st.top.item_ix - 1));
+      Pixels h = laid.front().height;
+      if (h <= deficit) {
+        deficit -= h;
+        st.top = {laid.front().ix, px(0)};
+      } else {
+        st.top = {laid.front().ix, h - deficit};
+        deficit = px(0);
+      }
+    }
+  }
+  w.push_content_mask(bounds);
+  Pixels top = bounds.origin.y - st.top.offset_in_item;
+  for (auto& l : laid) {
+    if (l.ix < st.top.item_ix) continue;
+    l.row.prepaint_at(w, cx, {bounds.origin.x, top});
+    st.drawn.push_back({l.ix, {{bounds.origin.x, top}, {bounds.size.width, l.height}}});
+    top += l.height;
+    rows_.push_back(std::move(l.row));
+  }
+  w.pop_content_mask();
+}
+
+void List::paint(Bounds<Pixels> bounds, Window& w, App& cx) {
+  w.push_content_mask(bounds);
+  for (auto& r : rows_) r.paint(w, cx);
+  w.pop_content_mask();
+  auto s = state_.s_;
+  HitboxId hb = hitbox_;
+  w.on_mouse_event([s, hb](const PlatformInput& in, DispatchPhase ph, Window& w, App&) {
+    auto* e = std::get_if<ScrollWheelEvent>(&in);
+    if (!e || ph != DispatchPhase::Bubble || !w.is_hitbox_hovered(hb)) return;
+    ListState state(0, {});
+    state.s_ = s;
+    auto before = s->top;
+    state.scroll_by(-e->delta.to_pixels(px(20)).y);
+    if (!(s->top == before)) {
+      w.refresh();
+      w.stop_propagation();
+    }
+  });
+}
+
+// ---- anchored
+
+LayoutId Anchored::request_layout(Window& w, App&) {
+  Style s;
+  s.position = Position::Absolute;
+  return w.layout_engine().request_layout(s, w.rem_size(), {});
+}
+
+void Anchored::prepaint(Bounds<Pixels> bounds, Window& w, App& cx) {
+  if (!child_) return;
+  Size<Pixels> vp = w.viewport_size();
+  AnyElement child = std::move(child_);
+  Size<Pixels> size = child.layout_as_root(w, cx, OptionalSize{vp.width, vp.height});
+  Point<Pixels> at = position_.value_or(bounds.origin);
+  Point<Pixels> origin = at;
+  bool right = anchor_ == Corner::TopRight || anchor_ == Corner::BottomRight;
+  bool bottom = anchor_ == Corner::BottomLeft || anchor_ == Corner::BottomRight;
+  if (right) origin.x -= size.width;
+  if (bottom) origin.y -= size.height;
+  if (snap_) {
+    // Flip to the other side of the point when it does not fit, then slide inside the window.
+    if (origin.x + size.width > vp.width && !right && at.x - size.width >= px(0)) origin.x = at.x - size.width;
+    if (origin.x < px(0) && right && at.x + size.width <= vp.width) origin.x = at.x;
+    if (origin.y + size.height > vp.height && !bottom && at.y - size.height >= px(0)) origin.y = at.y - size.height;
+    if (origin.y < px(0) && bottom && at.y + size.height <= vp.height) origin.y = at.y;
+  }
+  origin.x = max(px(0), min(origin.x, vp.width - size.width));
+  origin.y = max(px(0), min(origin.y, vp.height - size.height));
+  // Drawn above the tree: hand the placed child to the window's deferred layer.
+  w.defer_draw(std::move(child), origin, 0);
+}
+
+// ---- animation
+
+float ease_in_out(float t) { return t < 0.5f ? 2 * t * t : 1 - std::pow(-2 * t + 2, 2.0f) / 2; }
+float ease_out_quint(float t) { return 1 - std::pow(1 - t, 5.0f); }
+
+namespace {
+struct AnimationState {
+  Instant start{};
+  bool started = false;
+};
+}  // namespace
+
+LayoutId AnimationElement::request_layout(Window& w, App& cx) {
+  w.push_element_id(id_);
+  auto& st = w.element_state<AnimationState>(w.element_key());
+  w.pop_element_id();
+  Instant now = cx.now();
+  if (!st.started) st.start = now, st.started = true;
+  double total = std::chrono::duration<double>(animation_.duration).count();
+  double elapsed = std::chrono::duration<double>(now - st.start).count();
+  float t = total > 0 ? static_cast<float>(elapsed / total) : 1.0f;
+  if (animation_.repeat) {
+    t = t - std::floor(t);
+    w.request_animation_frame();
+  } else if (t < 1) {
+    w.request_animation_frame();
+  }
+  t = std::clamp(t, 0.0f, 1.0f);
+  if (animation_.easing) t = animation_.easing(t);
+  child_ = build_(t);
+  return child_.request_layout(w, cx);
+}
+
+}  // namespace gui

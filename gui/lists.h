@@ -1,0 +1,168 @@
+#pragma once
+// Virtual lists: only the rows in view are built.
+//
+//   gui::uniform_list("issues", rows.size(), [this](std::size_t from, std::size_t to, gui::Window&, gui::App&) {
+//     std::vector<gui::AnyElement> v; for (auto i = from; i < to; ++i) v.push_back(row(i)); return v;
+//   }).track_scroll(handle).h_full();
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "gui/element.h"
+
+namespace gui {
+
+enum class ScrollStrategy : uint8_t { Nearest, Top, Center };
+
+// The scroll state of a uniform list, shared with its owner.
+class UniformListScrollHandle {
+ public:
+  UniformListScrollHandle() : s_(std::make_shared<State>()) {}
+  Pixels offset() const { return s_->offset; }
+  void set_offset(Pixels y) { s_->offset = y; }
+  Pixels item_height() const { return s_->item_height; }
+  // Scrolls so that item `ix` is in view (applied at the next layout).
+  void scroll_to_item(std::size_t ix, ScrollStrategy s = ScrollStrategy::Nearest) { s_->pending = {ix, s}; }
+  // The rows drawn in the last frame: [first, last).
+  std::pair<std::size_t, std::size_t> visible_range() const { return s_->visible; }
+
+  struct State {
+    Pixels offset;
+    Pixels item_height;
+    Pixels viewport;
+    std::optional<std::pair<std::size_t, ScrollStrategy>> pending;
+    std::pair<std::size_t, std::size_t> visible{0, 0};
+  };
+  std::shared_ptr<State> s_;
+};
+
+using RenderRange = std::function<std::vector<AnyElement>(std::size_t from, std::size_t to, Window&, App&)>;
+
+class UniformList : public Element, public Styled<UniformList> {
+ public:
+  UniformList(SharedString id, std::size_t count, RenderRange render);
+  StyleRefinement& style() { return style_; }
+  UniformList&& track_scroll(const UniformListScrollHandle& h) { handle_ = h; return std::move(*this); }
+  LayoutId request_layout(Window& w, App& cx) override;
+  void prepaint(Bounds<Pixels> bounds, Window& w, App& cx) override;
+  void paint(Bounds<Pixels> bounds, Window& w, App& cx) override;
+
+ private:
+  SharedString id_;
+  std::size_t count_;
+  RenderRange render_;
+  StyleRefinement style_;
+  UniformListScrollHandle handle_;
+  std::vector<AnyElement> rows_;
+  Pixels item_height_;
+  uint32_t hitbox_ = 0;
+};
+UniformList uniform_list(SharedString id, std::size_t count, RenderRange render);
+
+// The state of a list of rows of varying height: the scroll position as a top row and an offset
+// into it, the heights measured so far, and the rows drawn last.
+class ListState {
+ public:
+  using RenderItem = std::function<AnyElement(std::size_t ix, Window&, App&)>;
+  ListState(std::size_t count, RenderItem render, Pixels overdraw = px(100));
+
+  std::size_t item_count() const { return s_->heights.size(); }
+  // Replaces rows [from, to) with `count` new rows of unknown height; the others keep theirs.
+  void splice(std::size_t from, std::size_t to, std::size_t count);
+  void reset(std::size_t count);
+  struct ScrollTop {
+    std::size_t item_ix = 0;
+    Pixels offset_in_item;
+    bool operator==(const ScrollTop&) const = default;
+  };
+  ScrollTop scroll_top() const { return s_->top; }
+  void scroll_to(ScrollTop top) { s_->top = top; }
+  // Puts row `ix` at the top.
+  void scroll_to_item(std::size_t ix) { s_->top = {ix, px(0)}; }
+  // Scrolls by `delta` pixels (down when positive) over the measured heights.
+  void scroll_by(Pixels delta);
+  // Window bounds of a row drawn in the last frame.
+  std::optional<Bounds<Pixels>> bounds_for_item(std::size_t ix) const;
+  std::vector<std::pair<std::size_t, Bounds<Pixels>>> drawn_items() const { return s_->drawn; }
+
+  struct State {
+    RenderItem render;
+    std::vector<std::optional<Pixels>> heights;
+    ScrollTop top;
+    Pixels overdraw;
+    std::vector<std::pair<std::size_t, Bounds<Pixels>>> drawn;
+  };
+  std::shared_ptr<State> s_;
+};
+
+class List : public Element, public Styled<List> {
+ public:
+  explicit List(ListState state) : state_(std::move(state)) {}
+  StyleRefinement& style() { return style_; }
+  LayoutId request_layout(Window& w, App& cx) override;
+  void prepaint(Bounds<Pixels> bounds, Window& w, App& cx) override;
+  void paint(Bounds<Pixels> bounds, Window& w, App& cx) override;
+
+ private:
+  ListState state_;
+  StyleRefinement style_;
+  std::vector<AnyElement> rows_;
+  uint32_t hitbox_ = 0;
+};
+inline List list(ListState state) { return List(std::move(state)); }
+
+enum class Corner : uint8_t { TopLeft, TopRight, BottomLeft, BottomRight };
+
+// Places its child with one corner at a point (window coordinates; default: where the anchored
+// element itself is laid out), shifted to stay inside the window. Painted above the tree.
+class Anchored : public Element {
+ public:
+  Anchored&& position(Point<Pixels> p) { position_ = p; return std::move(*this); }
+  Anchored&& anchor(Corner c) { anchor_ = c; return std::move(*this); }
+  Anchored&& child(AnyElement e) { child_ = std::move(e); return std::move(*this); }
+  // Flips to the other side instead of sliding when it does not fit.
+  Anchored&& snap_to_window(bool snap = true) { snap_ = snap; return std::move(*this); }
+  LayoutId request_layout(Window& w, App& cx) override;
+  void prepaint(Bounds<Pixels> bounds, Window& w, App& cx) override;
+  void paint(Bounds<Pixels>, Window&, App&) override {}
+
+ private:
+  std::optional<Point<Pixels>> position_;
+  Corner anchor_ = Corner::TopLeft;
+  AnyElement child_;
+  bool snap_ = true;
+};
+inline Anchored anchored() { return Anchored(); }
+
+// Animations keyed by element id: the element is rebuilt every frame from the eased progress.
+struct Animation {
+  Duration duration = std::chrono::milliseconds(200);
+  bool repeat = false;
+  std::function<float(float)> easing;  // none: linear
+  explicit Animation(Duration d) : duration(d) {}
+  Animation&& repeating() { repeat = true; return std::move(*this); }
+  Animation&& with_easing(std::function<float(float)> e) { easing = std::move(e); return std::move(*this); }
+};
+float ease_in_out(float t);
+float ease_out_quint(float t);
+
+class AnimationElement : public Element {
+ public:
+  AnimationElement(SharedString id, Animation a, std::function<AnyElement(float progress)> build)
+      : id_(std::move(id)), animation_(std::move(a)), build_(std::move(build)) {}
+  LayoutId request_layout(Window& w, App& cx) override;
+  void prepaint(Bounds<Pixels>, Window& w, App& cx) override { child_.prepaint(w, cx); }
+  void paint(Bounds<Pixels>, Window& w, App& cx) override { child_.paint(w, cx); }
+
+ private:
+  SharedString id_;
+  Animation animation_;
+  std::function<AnyElement(float)> build_;
+  AnyElement child_;
+};
+inline AnimationElement with_animation(SharedString id, Animation a, std::function<AnyElement(float)> build) {
+  return AnimationElement(std::move(id), std::move(a), std::move(build));
+}
+
+}  // namespace gui

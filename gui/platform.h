@@ -1,0 +1,163 @@
+#pragma once
+// The platform interface: what the framework needs of a window system. Two implementations: SDL2
+// (gui/platform_sdl/) and the test platform (gui/test_platform.h), which has no window system.
+//
+// Threads: every method is called on the main thread unless it says otherwise. The platform calls
+// back into the framework only on the main thread, from its event loop.
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "gui/color.h"
+#include "gui/geometry.h"
+#include "gui/input.h"
+#include "gui/result.h"
+#include "gui/scene.h"
+#include "gui/text.h"
+
+namespace gui {
+
+using Clock = std::chrono::steady_clock;
+using Instant = Clock::time_point;
+using Duration = std::chrono::nanoseconds;
+using Runnable = std::function<void()>;
+
+// Runs the framework's work: the main-thread queue and timers (the foreground executor) and the
+// thread pool (the background executor).
+class Dispatcher {
+ public:
+  virtual ~Dispatcher() = default;
+  virtual bool is_main_thread() const = 0;
+  // Any thread: runs `r` on the main thread soon, in order of posting; wakes the event loop.
+  virtual void dispatch_on_main(Runnable r) = 0;
+  // Main thread: runs `r` on the main thread once `delay` has passed on this dispatcher's clock.
+  virtual void dispatch_after(Duration delay, Runnable r) = 0;
+  // Any thread: runs `r` on a thread of the pool.
+  virtual void dispatch_background(Runnable r) = 0;
+  virtual Instant now() const = 0;
+};
+
+// The framework's side of text input for one window: the platform's input method and committed
+// text go here. Ranges are in UTF-16 code units of the focused field's text.
+struct Utf16Range {
+  std::size_t start = 0, end = 0;
+  bool operator==(const Utf16Range&) const = default;
+};
+class PlatformInputHandler {
+ public:
+  virtual ~PlatformInputHandler() = default;
+  virtual std::optional<Utf16Range> selected_text_range(bool* reversed = nullptr) = 0;
+  virtual std::optional<Utf16Range> marked_text_range() = 0;
+  virtual std::optional<std::string> text_for_range(Utf16Range range) = 0;
+  // Committed text: replaces `range` (the marked text, or the selection when none).
+  virtual void replace_text_in_range(std::optional<Utf16Range> range, std::string_view text) = 0;
+  // Composing text of the input method, shown marked, with its own selection inside it.
+  virtual void replace_and_mark_text_in_range(std::optional<Utf16Range> range, std::string_view text,
+                                              std::optional<Utf16Range> new_selected_range) = 0;
+  virtual void unmark_text() = 0;
+  // Window-relative bounds of a range, where the candidate window goes.
+  virtual std::optional<Bounds<Pixels>> bounds_for_range(Utf16Range range) = 0;
+};
+
+struct WindowOptions {
+  std::string title;
+  std::string app_id;  // the window class on X11, the app id on Wayland
+  std::optional<Bounds<Pixels>> bounds;  // none: centred on the display at a default size
+  std::optional<Size<Pixels>> min_size;
+  bool focus = true;
+  bool show = true;
+  bool transparent = false;
+};
+
+enum class Appearance : uint8_t { Light, Dark };
+
+// What the platform calls on the framework for one window. Set by the framework right after the
+// window is opened; every callback runs on the main thread.
+struct PlatformWindowCallbacks {
+  // Draw now if anything changed (the framework then calls `draw`). Called after `request_frame`
+  // at the display's pace.
+  std::function<void()> on_request_frame;
+  // Input; returns true when the framework handled it. A key down that was handled must not also
+  // become text for the input handler.
+  std::function<bool(const PlatformInput&)> on_input;
+  std::function<void(Size<Pixels> size, float scale_factor)> on_resize;
+  std::function<void(bool active)> on_active_change;
+  std::function<void(bool hovered)> on_hover_change;
+  // The user asked to close the window; return false to keep it open.
+  std::function<bool()> on_should_close;
+  // The window is gone (after a close the framework or the user asked for).
+  std::function<void()> on_close;
+  std::function<void(Appearance)> on_appearance_change;
+};
+
+class PlatformWindow {
+ public:
+  virtual ~PlatformWindow() = default;
+  virtual void set_callbacks(PlatformWindowCallbacks callbacks) = 0;
+
+  virtual Size<Pixels> content_size() const = 0;
+  virtual float scale_factor() const = 0;
+  virtual Point<Pixels> mouse_position() const = 0;
+  virtual Modifiers modifiers() const = 0;
+  virtual bool is_active() const = 0;
+  virtual Appearance appearance() const = 0;
+
+  virtual void set_title(std::string_view title) = 0;
+  virtual void set_app_id(std::string_view app_id) = 0;
+  virtual void set_min_size(Size<Pixels> size) = 0;
+  virtual void resize(Size<Pixels> size) = 0;
+  virtual void activate() = 0;
+  virtual void minimize() = 0;
+  virtual void zoom() = 0;  // toggles maximised
+  virtual void toggle_fullscreen() = 0;
+  virtual bool is_fullscreen() const = 0;
+
+  // The text input handler for the focused field, or null when no field wants text. While one is
+  // set the platform runs its input method and sends text and composition to it.
+  virtual void set_input_handler(PlatformInputHandler* handler) = 0;
+  // The focused field's caret moved: the candidate window follows `bounds`.
+  virtual void update_ime_position(Bounds<Pixels> bounds) = 0;
+
+  // Ask for one `on_request_frame` at the next opportunity. An idle window asks for nothing.
+  virtual void request_frame() = 0;
+  // Draws a finished scene and presents it.
+  virtual void draw(const Scene& scene) = 0;
+  // The last frame drawn, read back (for screenshots and tests); none when the back end cannot.
+  virtual std::optional<RenderImage> read_frame() = 0;
+};
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  virtual std::shared_ptr<Dispatcher> dispatcher() = 0;
+  virtual TextSystem& text_system() = 0;
+
+  // Runs the event loop on the calling (main) thread; `on_launch` runs once the loop is up.
+  // Returns after `quit`.
+  virtual void run(std::function<void()> on_launch) = 0;
+  virtual void quit() = 0;
+
+  virtual Result<std::unique_ptr<PlatformWindow>> open_window(const WindowOptions& options) = 0;
+  virtual std::optional<Bounds<Pixels>> primary_display_bounds() const = 0;
+
+  virtual void set_cursor_style(CursorStyle style) = 0;
+
+  virtual void write_to_clipboard(std::string_view text) = 0;
+  virtual std::optional<std::string> read_from_clipboard() = 0;
+  virtual void write_to_primary(std::string_view text) = 0;
+  virtual std::optional<std::string> read_from_primary() = 0;
+
+  virtual void open_url(std::string_view url) = 0;
+  virtual void reveal_path(const std::filesystem::path& path) = 0;
+
+  virtual Appearance appearance() const = 0;
+  virtual double double_click_interval_ms() const { return 500; }
+};
+
+}  // namespace gui

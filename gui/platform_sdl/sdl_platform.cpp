@@ -1,0 +1,779 @@
+#include "gui/platform_sdl/sdl_platform.h"
+
+#include <SDL2/SDL.h>
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <deque>
+#include <unordered_map>
+#include <variant>
+
+#include "gui/image/image_decoder.h"
+#include "gui/loop_dispatcher.h"
+#include "gui/platform_sdl/sdl_events.h"
+#include "gui/platform_sdl/sdl_x11.h"
+#include "gui/render/gl_renderer.h"
+#include "gui/text/freetype_text_system.h"
+
+namespace gui {
+
+namespace {
+
+Uint32 g_wake_event = 0;
+Uint32 g_synth_event = 0;
+
+struct Composition {
+  std::string text;
+  std::size_t cursor_utf16 = 0;
+};
+struct Commit {
+  std::string text;
+};
+struct Synthesized {
+  Uint32 window_id = 0;
+  std::variant<PlatformInput, Composition, Commit> what;
+};
+
+std::size_t utf16_units_of_chars(std::string_view text, std::size_t chars) {
+  std::size_t units = 0, i = 0, seen = 0;
+  while (i < text.size() && seen < chars) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    std::size_t len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    units += len == 4 ? 2 : 1;
+    i += len;
+    ++seen;
+  }
+  return units;
+}
+
+constexpr auto kMinFrameInterval = std::chrono::microseconds(16667);
+
+}  // namespace
+
+class SdlPlatformImpl;
+
+class SdlWindow final : public PlatformWindow {
+ public:
+  SdlWindow(SdlPlatformImpl& platform, SDL_Window* window) : platform_(platform), window_(window) {
+    id_ = SDL_GetWindowID(window);
+  }
+  ~SdlWindow() override;
+
+  void set_callbacks(PlatformWindowCallbacks callbacks) override { cb_ = std::move(callbacks); }
+  Size<Pixels> content_size() const override {
+    int w = 0, h = 0;
+    if (window_) SDL_GetWindowSize(window_, &w, &h);
+    return {px(float(w)), px(float(h))};
+  }
+  float scale_factor() const override {
+    if (!window_) return 1;
+    int w = 0, h = 0, dw = 0, dh = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    SDL_GL_GetDrawableSize(window_, &dw, &dh);
+    return w > 0 && dw > 0 ? float(dw) / float(w) : 1.0f;
+  }
+  Point<Pixels> mouse_position() const override { return mouse_; }
+  Modifiers modifiers() const override { return modifiers_; }
+  bool is_active() const override { return active_; }
+  Appearance appearance() const override { return Appearance::Light; }
+
+  void set_title(std::string_view title) override {
+    if (window_) SDL_SetWindowTitle(window_, std::string(title).c_str());
+  }
+  // X11 takes a new class at any time; Wayland keeps the app id the platform started with.
+  void set_app_id(std::string_view app_id) override {
+    app_id_ = std::string(app_id);
+    if (window_ && !app_id_.empty()) sdl::set_x11_window_class(window_, app_id_);
+  }
+  void set_min_size(Size<Pixels> size) override {
+    if (window_)
+      SDL_SetWindowMinimumSize(window_, static_cast<int>(std::ceil(size.width.value)),
+                               static_cast<int>(std::ceil(size.height.value)));
+  }
+  void resize(Size<Pixels> size) override {
+    if (!window_) return;
+    SDL_SetWindowSize(window_, std::max(1, static_cast<int>(std::lround(size.width.value))),
+                      std::max(1, static_cast<int>(std::lround(size.height.value))));
+    // Drivers without a window manager apply the size at once and send no event.
+    notify_resize();
+  }
+  void activate() override {
+    if (window_) SDL_RaiseWindow(window_);
+  }
+  void minimize() override {
+    if (window_) SDL_MinimizeWindow(window_);
+  }
+  void zoom() override {
+    if (!window_) return;
+    if (SDL_GetWindowFlags(window_) & SDL_WINDOW_MAXIMIZED)
+      SDL_RestoreWindow(window_);
+    else
+      SDL_MaximizeWindow(window_);
+  }
+  void toggle_fullscreen() override {
+    if (window_) SDL_SetWindowFullscreen(window_, is_fullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  }
+  bool is_fullscreen() const override {
+    return window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  }
+
+  void set_input_handler(PlatformInputHandler* handler) override;
+  void update_ime_position(Bounds<Pixels> bounds) override {
+    SDL_Rect r{static_cast<int>(bounds.origin.x.value), static_cast<int>(bounds.origin.y.value),
+               std::max(1, static_cast<int>(bounds.size.width.value)),
+               std::max(1, static_cast<int>(bounds.size.height.value))};
+    ime_rect_ = r;
+    SDL_SetTextInputRect(&r);
+  }
+  void request_frame() override { frame_requested_ = true; }
+  void draw(const Scene& scene) override;
+  std::optional<RenderImage> read_frame() override;
+
+  void notify_resize() {
+    Size<Pixels> size = content_size();
+    if (size == last_size_) return;
+    last_size_ = size;
+    if (cb_.on_resize) cb_.on_resize(size, scale_factor());
+    frame_requested_ = true;
+  }
+
+  bool input(const PlatformInput& e) { return cb_.on_input ? cb_.on_input(e) : false; }
+
+  // Runs a key down; text it types goes to the input handler when the framework did not take it.
+  void key_down(const KeyDownEvent& e) {
+    bool handled = input(e);
+    const Modifiers& m = e.keystroke.modifiers;
+    if (!handled && e.keystroke.key_char && input_handler_ && !m.control && !m.platform)
+      input_handler_->replace_text_in_range(std::nullopt, *e.keystroke.key_char);
+  }
+
+  void update_modifiers(Modifiers m) {
+    if (m == modifiers_) return;
+    modifiers_ = m;
+    input(ModifiersChangedEvent{m});
+  }
+
+  SdlPlatformImpl& platform_;
+  SDL_Window* window_;
+  Uint32 id_ = 0;
+  PlatformWindowCallbacks cb_;
+  PlatformInputHandler* input_handler_ = nullptr;
+  void present_again();
+
+  bool frame_requested_ = true;
+  bool exposed_ = false;  // the window system lost what was shown: show the last frame again
+  bool drew_ = false;
+  Rgba clear_{0, 0, 0, 1};
+  Clock::time_point last_frame_{};
+  bool active_ = false;
+  Modifiers modifiers_;
+  Point<Pixels> mouse_{};
+  std::optional<MouseButton> pressed_;
+  std::vector<std::filesystem::path> drops_;
+  Size<Pixels> last_size_{};
+  std::string app_id_;
+  std::optional<SDL_Rect> ime_rect_;
+};
+
+class SdlPlatformImpl final : public SdlPlatform {
+ public:
+  explicit SdlPlatformImpl(SdlPlatformOptions options) : options_(std::move(options)) {
+    dispatcher_ = std::make_shared<LoopDispatcher>([] {
+      SDL_Event e{};
+      e.type = g_wake_event;
+      SDL_PushEvent(&e);
+    });
+  }
+
+  ~SdlPlatformImpl() override {
+    if (gl_) {
+      renderer_.reset();
+      SDL_GL_DeleteContext(gl_);
+    }
+    for (auto& [k, c] : cursors_) SDL_FreeCursor(c);
+    SDL_Quit();
+  }
+
+  Result<void> init() {
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
+    SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    if (options_.app_id) {
+      // SDL's X11 and Wayland drivers name their windows' class and app id after these, read once
+      // when the video driver starts.
+      setenv("SDL_VIDEO_X11_WMCLASS", options_.app_id->c_str(), 1);
+      setenv("SDL_VIDEO_WAYLAND_WMCLASS", options_.app_id->c_str(), 1);
+      SDL_SetHint(SDL_HINT_APP_NAME, options_.app_id->c_str());
+    }
+    if (SDL_Init(SDL_INIT_EVENTS) != 0) return fail(std::string("SDL could not start: ") + SDL_GetError());
+    const char* driver = options_.video_driver ? options_.video_driver->c_str() : nullptr;
+    // SDL 2 prefers X11 (XWayland on a Wayland desktop); go native on Wayland when its window
+    // decorations can be drawn (libdecor), unless the user chose a driver.
+    bool native_wayland = false;
+    if (!driver && !std::getenv("SDL_VIDEODRIVER") && std::getenv("WAYLAND_DISPLAY")) {
+      if (void* lib = dlopen("libdecor-0.so.0", RTLD_LAZY | RTLD_LOCAL)) {
+        native_wayland = true;
+        dlclose(lib);
+      }
+    }
+    if (native_wayland && SDL_VideoInit("wayland") == 0) return finish_init();
+    if (SDL_VideoInit(driver) != 0) return fail(std::string("no video driver: ") + SDL_GetError());
+    return finish_init();
+  }
+
+  Result<void> finish_init() {
+    if (!g_wake_event) {
+      Uint32 base = SDL_RegisterEvents(2);
+      if (base == static_cast<Uint32>(-1)) return fail("SDL has no room for user events");
+      g_wake_event = base;
+      g_synth_event = base + 1;
+    }
+    SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
+    SDL_StopTextInput();
+    return {};
+  }
+
+  // The GL context is shared by every window; it is made with the first one.
+  Result<void> ensure_gl(SDL_Window* window) {
+    if (gl_) return {};
+    gl_ = SDL_GL_CreateContext(window);
+    if (!gl_) return fail(std::string("no OpenGL ES 3 context: ") + SDL_GetError());
+    SDL_GL_MakeCurrent(window, gl_);
+    SDL_GL_SetSwapInterval(options_.vsync ? 1 : 0);
+    auto r = GlRenderer::create(text_);
+    if (!r) return r.error();
+    renderer_ = std::move(r.value());
+    renderer_->set_svg_rasterizer([this](const SvgKey& key) -> std::optional<std::vector<uint8_t>> {
+      if (!assets_) return std::nullopt;
+      auto bytes = assets_->load(key.path.view());
+      if (!bytes || !*bytes) return std::nullopt;
+      auto cov = render_svg_coverage(**bytes, key.size);
+      if (!cov) return std::nullopt;
+      return std::move(cov.value());
+    });
+    return {};
+  }
+
+  // Platform
+  std::shared_ptr<Dispatcher> dispatcher() override { return dispatcher_; }
+  TextSystem& text_system() override { return text_; }
+  FreeTypeTextSystem& fonts() override { return text_; }
+
+  void run(std::function<void()> on_launch) override {
+    quit_requested_ = false;
+    if (on_launch) on_launch();
+    while (!quit_requested_) {
+      dispatcher_->run_ready();
+      if (quit_requested_) break;
+      draw_frames();
+      int timeout = wait_timeout_ms();
+      SDL_Event e;
+      if (SDL_WaitEventTimeout(&e, timeout)) {
+        handle(e);
+        while (!quit_requested_ && SDL_PollEvent(&e)) handle(e);
+      }
+    }
+  }
+
+  void run_until_idle() override {
+    for (int round = 0; round < 1000; ++round) {
+      dispatcher_->run_ready();
+      bool any = false;
+      SDL_Event e;
+      while (SDL_PollEvent(&e)) {
+        handle(e);
+        any = true;
+      }
+      for (auto* w : windows_)
+        if (w->frame_requested_) {
+          w->frame_requested_ = false;
+          if (w->cb_.on_request_frame) w->cb_.on_request_frame();
+          any = true;
+        }
+      auto t = dispatcher_->timeout();
+      if (!any && (!t || *t > Duration::zero())) return;
+    }
+  }
+
+  void quit() override { quit_requested_ = true; }
+
+  Result<std::unique_ptr<PlatformWindow>> open_window(const WindowOptions& options) override {
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, options.transparent ? 8 : 0);
+    SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 1);
+
+    int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED, w = 1024, h = 768;
+    if (options.bounds) {
+      x = static_cast<int>(std::lround(options.bounds->origin.x.value));
+      y = static_cast<int>(std::lround(options.bounds->origin.y.value));
+      w = std::max(1, static_cast<int>(std::lround(options.bounds->size.width.value)));
+      h = std::max(1, static_cast<int>(std::lround(options.bounds->size.height.value)));
+    }
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    flags |= options.show ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
+    SDL_Window* window = SDL_CreateWindow(options.title.c_str(), x, y, w, h, flags);
+    if (!window) return fail(std::string("the window could not be created: ") + SDL_GetError());
+    if (auto r = ensure_gl(window); !r) {
+      SDL_DestroyWindow(window);
+      return r.error();
+    }
+    auto win = std::make_unique<SdlWindow>(*this, window);
+    win->app_id_ = options.app_id;
+    if (!options.app_id.empty()) sdl::set_x11_window_class(window, options.app_id);
+    if (options.transparent) win->clear_ = {0, 0, 0, 0};
+    win->last_size_ = win->content_size();
+    win->active_ = (SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS) != 0;
+    if (options.min_size) win->set_min_size(*options.min_size);
+    if (options.focus && options.show) SDL_RaiseWindow(window);
+    windows_.push_back(win.get());
+    return std::unique_ptr<PlatformWindow>(std::move(win));
+  }
+
+  std::optional<Bounds<Pixels>> primary_display_bounds() const override {
+    SDL_Rect r;
+    if (SDL_GetDisplayUsableBounds(0, &r) != 0 && SDL_GetDisplayBounds(0, &r) != 0) return std::nullopt;
+    return Bounds<Pixels>{{px(float(r.x)), px(float(r.y))}, {px(float(r.w)), px(float(r.h))}};
+  }
+
+  void set_cursor_style(CursorStyle style) override {
+    if (style == CursorStyle::None) {
+      SDL_ShowCursor(SDL_DISABLE);
+      return;
+    }
+    SDL_ShowCursor(SDL_ENABLE);
+    SDL_SystemCursor id = sdl::system_cursor(style);
+    if (id == current_cursor_) return;
+    auto& c = cursors_[id];
+    if (!c) c = SDL_CreateSystemCursor(id);
+    if (c) SDL_SetCursor(c);
+    current_cursor_ = id;
+  }
+
+  void write_to_clipboard(std::string_view text) override { SDL_SetClipboardText(std::string(text).c_str()); }
+  std::optional<std::string> read_from_clipboard() override {
+    if (!SDL_HasClipboardText()) return std::nullopt;
+    char* t = SDL_GetClipboardText();
+    std::optional<std::string> out;
+    if (t) out = std::string(t);
+    SDL_free(t);
+    return out;
+  }
+  void write_to_primary(std::string_view text) override { SDL_SetPrimarySelectionText(std::string(text).c_str()); }
+  std::optional<std::string> read_from_primary() override {
+    if (!SDL_HasPrimarySelectionText()) return std::nullopt;
+    char* t = SDL_GetPrimarySelectionText();
+    std::optional<std::string> out;
+    if (t) out = std::string(t);
+    SDL_free(t);
+    return out;
+  }
+
+  void open_url(std::string_view url) override { SDL_OpenURL(std::string(url).c_str()); }
+  void reveal_path(const std::filesystem::path& path) override {
+    std::filesystem::path folder = std::filesystem::is_directory(path) ? path : path.parent_path();
+    SDL_OpenURL(sdl::file_url(std::filesystem::absolute(folder).string()).c_str());
+  }
+  Appearance appearance() const override { return Appearance::Light; }
+
+  void set_asset_source(std::shared_ptr<const AssetSource> assets) override { assets_ = std::move(assets); }
+  void set_quit_on_last_window_closed(bool quit) override { quit_on_last_ = quit; }
+  std::string video_driver() const override {
+    const char* d = SDL_GetCurrentVideoDriver();
+    return d ? d : "";
+  }
+
+  void simulate_input(PlatformWindow& window, PlatformInput input) override {
+    push_synth(window, std::move(input));
+  }
+  void simulate_composition(PlatformWindow& window, std::string text, std::size_t cursor_utf16) override {
+    push_synth(window, Composition{std::move(text), cursor_utf16});
+  }
+  void simulate_commit(PlatformWindow& window, std::string text) override { push_synth(window, Commit{std::move(text)}); }
+
+  // Used by windows.
+  void make_current(SdlWindow& w) { SDL_GL_MakeCurrent(w.window_, gl_); }
+  GlRenderer* renderer() { return renderer_.get(); }
+  void window_gone(SdlWindow* w) {
+    if (renderer_ && std::find(windows_.begin(), windows_.end(), w) != windows_.end()) renderer_->drop_target(w->id_);
+    windows_.erase(std::remove(windows_.begin(), windows_.end(), w), windows_.end());
+    if (input_window_ == w) input_window_ = nullptr;
+  }
+  void text_input_for(SdlWindow* w, bool on) {
+    if (on) {
+      input_window_ = w;
+      SDL_StartTextInput();
+      if (w->ime_rect_) SDL_SetTextInputRect(&*w->ime_rect_);
+    } else if (input_window_ == w) {
+      input_window_ = nullptr;
+      SDL_StopTextInput();
+    }
+  }
+  // The shared context outlives the window it was made with: it moves to another window.
+  void adopt_gl_host(SDL_Window* closing) {
+    for (auto* w : windows_)
+      if (w->window_ && w->window_ != closing) {
+        SDL_GL_MakeCurrent(w->window_, gl_);
+        return;
+      }
+  }
+
+ private:
+  void push_synth(PlatformWindow& window, std::variant<PlatformInput, Composition, Commit> what) {
+    auto* s = new Synthesized{static_cast<SdlWindow&>(window).id_, std::move(what)};
+    SDL_Event e{};
+    e.type = g_synth_event;
+    e.user.data1 = s;
+    if (SDL_PushEvent(&e) != 1) delete s;
+  }
+
+  SdlWindow* window_for(Uint32 id) {
+    for (auto* w : windows_)
+      if (w->id_ == id) return w;
+    return nullptr;
+  }
+
+  int wait_timeout_ms() {
+    std::optional<Duration> t = dispatcher_->timeout();
+    auto now = Clock::now();
+    for (auto* w : windows_)
+      if (w->frame_requested_) {
+        auto due = w->last_frame_ + kMinFrameInterval;
+        Duration d = due > now ? Duration(due - now) : Duration::zero();
+        if (!t || d < *t) t = d;
+      }
+    if (!t) return -1;
+    auto ms = std::chrono::ceil<std::chrono::milliseconds>(*t).count();
+    return static_cast<int>(std::clamp<long long>(ms, 0, 1000 * 60));
+  }
+
+  void draw_frames() {
+    auto now = Clock::now();
+    // Copy: a frame callback may open or close windows.
+    std::vector<SdlWindow*> ws = windows_;
+    for (auto* w : ws) {
+      if (std::find(windows_.begin(), windows_.end(), w) == windows_.end()) continue;
+      if (!w->frame_requested_ || now < w->last_frame_ + kMinFrameInterval) continue;
+      w->frame_requested_ = false;
+      w->last_frame_ = now;
+      w->drew_ = false;
+      if (w->cb_.on_request_frame) w->cb_.on_request_frame();
+      // Nothing changed for the framework, but the window must show its frame again.
+      if (w->exposed_ && !w->drew_ && std::find(windows_.begin(), windows_.end(), w) != windows_.end())
+        w->present_again();
+      w->exposed_ = false;
+    }
+  }
+
+  void handle(const SDL_Event& e);
+  void handle_window_event(SdlWindow* w, const SDL_WindowEvent& e);
+
+  SdlPlatformOptions options_;
+  std::shared_ptr<LoopDispatcher> dispatcher_;
+  FreeTypeTextSystem text_;
+  SDL_GLContext gl_ = nullptr;
+  std::unique_ptr<GlRenderer> renderer_;
+  std::vector<SdlWindow*> windows_;
+  SdlWindow* input_window_ = nullptr;
+  std::shared_ptr<const AssetSource> assets_;
+  std::unordered_map<int, SDL_Cursor*> cursors_;
+  SDL_SystemCursor current_cursor_ = SDL_SYSTEM_CURSOR_ARROW;
+  bool quit_requested_ = false;
+  bool quit_on_last_ = false;
+};
+
+SdlWindow::~SdlWindow() {
+  if (window_) {
+    platform_.text_input_for(this, false);
+    platform_.window_gone(this);
+    // The shared GL context lives on in another window (or is made current again with the next).
+    SDL_Window* w = window_;
+    window_ = nullptr;
+    platform_.adopt_gl_host(w);
+    SDL_DestroyWindow(w);
+  } else {
+    platform_.window_gone(this);
+  }
+}
+
+void SdlWindow::set_input_handler(PlatformInputHandler* handler) {
+  input_handler_ = handler;
+  platform_.text_input_for(this, handler != nullptr);
+}
+
+void SdlWindow::draw(const Scene& scene) {
+  GlRenderer* r = platform_.renderer();
+  if (!window_ || !r) return;
+  platform_.make_current(*this);
+  int dw = 0, dh = 0;
+  SDL_GL_GetDrawableSize(window_, &dw, &dh);
+  r->draw(scene, {dw, dh}, clear_, true, id_);
+  SDL_GL_SwapWindow(window_);
+  drew_ = true;
+  // The input method's candidate window follows the caret of the focused field.
+  if (input_handler_) {
+    if (auto sel = input_handler_->selected_text_range())
+      if (auto b = input_handler_->bounds_for_range(*sel)) {
+        SDL_Rect rect{static_cast<int>(b->origin.x.value), static_cast<int>(b->origin.y.value),
+                      std::max(1, static_cast<int>(b->size.width.value)), std::max(1, static_cast<int>(b->size.height.value))};
+        if (!ime_rect_ || rect.x != ime_rect_->x || rect.y != ime_rect_->y || rect.w != ime_rect_->w ||
+            rect.h != ime_rect_->h) {
+          ime_rect_ = rect;
+          SDL_SetTextInputRect(&rect);
+        }
+      }
+  }
+}
+
+void SdlWindow::present_again() {
+  GlRenderer* r = platform_.renderer();
+  if (!window_ || !r) return;
+  platform_.make_current(*this);
+  if (r->present(id_)) SDL_GL_SwapWindow(window_);
+}
+
+std::optional<RenderImage> SdlWindow::read_frame() {
+  GlRenderer* r = platform_.renderer();
+  if (!window_ || !r) return std::nullopt;
+  platform_.make_current(*this);
+  return r->read_frame(id_);
+}
+
+void SdlPlatformImpl::handle_window_event(SdlWindow* w, const SDL_WindowEvent& e) {
+  switch (e.event) {
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+    case SDL_WINDOWEVENT_RESIZED:
+      w->notify_resize();
+      break;
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_MAXIMIZED:
+      w->frame_requested_ = true;
+      w->exposed_ = true;
+      break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+      if (!w->active_) {
+        w->active_ = true;
+        if (w->cb_.on_active_change) w->cb_.on_active_change(true);
+      }
+      break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+      if (w->active_) {
+        w->active_ = false;
+        if (w->cb_.on_active_change) w->cb_.on_active_change(false);
+      }
+      break;
+    case SDL_WINDOWEVENT_ENTER:
+      if (w->cb_.on_hover_change) w->cb_.on_hover_change(true);
+      break;
+    case SDL_WINDOWEVENT_LEAVE:
+      if (w->cb_.on_hover_change) w->cb_.on_hover_change(false);
+      w->input(MouseExitEvent{w->mouse_, w->modifiers_});
+      break;
+    case SDL_WINDOWEVENT_CLOSE: {
+      bool close = w->cb_.on_should_close ? w->cb_.on_should_close() : true;
+      if (!close) break;
+      auto on_close = w->cb_.on_close;
+      SDL_Window* sw = w->window_;
+      w->window_ = nullptr;
+      text_input_for(w, false);
+      window_gone(w);
+      adopt_gl_host(sw);
+      SDL_DestroyWindow(sw);
+      if (on_close) on_close();
+      if (windows_.empty() && quit_on_last_) quit_requested_ = true;
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void SdlPlatformImpl::handle(const SDL_Event& e) {
+  if (e.type == g_wake_event) return;  // the loop runs the dispatcher next time round
+  if (e.type == g_synth_event) {
+    std::unique_ptr<Synthesized> s(static_cast<Synthesized*>(e.user.data1));
+    SdlWindow* w = window_for(s->window_id);
+    if (!w) return;
+    if (auto* input = std::get_if<PlatformInput>(&s->what)) {
+      if (auto* k = std::get_if<KeyDownEvent>(input)) {
+        w->update_modifiers(k->keystroke.modifiers);
+        w->key_down(*k);
+      } else {
+        std::visit([&](const auto& ev) {
+          using T = std::decay_t<decltype(ev)>;
+          if constexpr (requires { ev.position; }) w->mouse_ = ev.position;
+          if constexpr (std::is_same_v<T, MouseDownEvent>) w->pressed_ = ev.button;
+          if constexpr (std::is_same_v<T, MouseUpEvent>) w->pressed_.reset();
+          if constexpr (requires { ev.modifiers; }) {
+            if constexpr (!std::is_same_v<T, ModifiersChangedEvent>) w->update_modifiers(ev.modifiers);
+          }
+        }, *input);
+        w->input(*input);
+      }
+    } else if (auto* c = std::get_if<Composition>(&s->what)) {
+      if (w->input_handler_)
+        w->input_handler_->replace_and_mark_text_in_range(std::nullopt, c->text,
+                                                          Utf16Range{c->cursor_utf16, c->cursor_utf16});
+    } else if (auto* t = std::get_if<Commit>(&s->what)) {
+      if (w->input_handler_) w->input_handler_->replace_text_in_range(std::nullopt, t->text);
+    }
+    return;
+  }
+  switch (e.type) {
+    case SDL_QUIT:
+      quit_requested_ = true;
+      break;
+    case SDL_WINDOWEVENT:
+      if (auto* w = window_for(e.window.windowID)) handle_window_event(w, e.window);
+      break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+      SdlWindow* w = window_for(e.key.windowID);
+      if (!w) break;
+      w->update_modifiers(sdl::modifiers_from(e.key.keysym.mod));
+      if (sdl::is_modifier_key(e.key.keysym.sym)) {
+        // The key's own modifier is not in `mod` yet on press, and still in it on release.
+        w->update_modifiers(sdl::modifiers_from(static_cast<Uint16>(SDL_GetModState())));
+        break;
+      }
+      if (e.type == SDL_KEYUP) {
+        if (auto k = sdl::keystroke_from(e.key.keysym, std::nullopt)) w->input(KeyUpEvent{*k});
+        break;
+      }
+      // SDL queues the text a key types right behind its key event.
+      std::optional<std::string> typed;
+      SDL_Event next;
+      if (SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 && next.type == SDL_TEXTINPUT &&
+          next.text.windowID == e.key.windowID) {
+        SDL_PeepEvents(&next, 1, SDL_GETEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT);
+        typed = std::string(next.text.text);
+      }
+      auto k = sdl::keystroke_from(e.key.keysym, typed);
+      if (!k) {
+        if (typed && w->input_handler_) w->input_handler_->replace_text_in_range(std::nullopt, *typed);
+        break;
+      }
+      w->key_down(KeyDownEvent{*k, e.key.repeat != 0});
+      break;
+    }
+    case SDL_TEXTINPUT: {
+      // Text with no key of its own: an input method's commit.
+      SdlWindow* w = window_for(e.text.windowID);
+      if (!w) w = input_window_;
+      if (w && w->input_handler_) w->input_handler_->replace_text_in_range(std::nullopt, e.text.text);
+      break;
+    }
+    case SDL_TEXTEDITING:
+    case SDL_TEXTEDITING_EXT: {
+      const bool ext = e.type == SDL_TEXTEDITING_EXT;
+      const char* text = ext ? e.editExt.text : e.edit.text;
+      const int start = ext ? e.editExt.start : e.edit.start;
+      SdlWindow* w = window_for(ext ? e.editExt.windowID : e.edit.windowID);
+      if (!w) w = input_window_;
+      if (w && w->input_handler_) {
+        std::string t = text ? text : "";
+        std::size_t cursor = utf16_units_of_chars(t, static_cast<std::size_t>(std::max(0, start)));
+        w->input_handler_->replace_and_mark_text_in_range(std::nullopt, t, Utf16Range{cursor, cursor});
+      }
+      if (ext && e.editExt.text) SDL_free(e.editExt.text);
+      break;
+    }
+    case SDL_MOUSEMOTION: {
+      SdlWindow* w = window_for(e.motion.windowID);
+      if (!w) break;
+      w->mouse_ = {px(float(e.motion.x)), px(float(e.motion.y))};
+      std::optional<MouseButton> pressed;
+      if (e.motion.state & SDL_BUTTON_LMASK) pressed = MouseButton::Left;
+      else if (e.motion.state & SDL_BUTTON_RMASK) pressed = MouseButton::Right;
+      else if (e.motion.state & SDL_BUTTON_MMASK) pressed = MouseButton::Middle;
+      w->input(MouseMoveEvent{w->mouse_, pressed, w->modifiers_});
+      break;
+    }
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+      SdlWindow* w = window_for(e.button.windowID);
+      auto button = sdl::mouse_button(e.button.button);
+      if (!w || !button) break;
+      w->mouse_ = {px(float(e.button.x)), px(float(e.button.y))};
+      int clicks = std::max<int>(1, e.button.clicks);
+      if (e.type == SDL_MOUSEBUTTONDOWN) {
+        w->pressed_ = button;
+        MouseDownEvent ev;
+        ev.button = *button;
+        ev.position = w->mouse_;
+        ev.modifiers = w->modifiers_;
+        ev.click_count = clicks;
+        w->input(ev);
+      } else {
+        w->pressed_.reset();
+        w->input(MouseUpEvent{*button, w->mouse_, w->modifiers_, clicks});
+      }
+      break;
+    }
+    case SDL_MOUSEWHEEL: {
+      SdlWindow* w = window_for(e.wheel.windowID);
+      if (!w) break;
+      float dx = e.wheel.preciseX, dy = e.wheel.preciseY;
+      if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) dx = -dx, dy = -dy;
+      ScrollWheelEvent ev;
+      ev.position = {px(float(e.wheel.mouseX)), px(float(e.wheel.mouseY))};
+      ev.delta = ScrollDelta::of_lines(dx, dy);
+      ev.modifiers = w->modifiers_;
+      w->input(ev);
+      break;
+    }
+    case SDL_DROPBEGIN:
+      if (auto* w = window_for(e.drop.windowID)) w->drops_.clear();
+      break;
+    case SDL_DROPFILE: {
+      SdlWindow* w = window_for(e.drop.windowID);
+      if (!w && !windows_.empty()) w = windows_.front();
+      if (w && e.drop.file) w->drops_.emplace_back(e.drop.file);
+      if (e.drop.file) SDL_free(e.drop.file);
+      if (w && e.drop.windowID == 0) {  // a drop outside a begin/complete pair
+        w->input(FileDropEvent{FileDropEvent::Phase::Dropped, w->mouse_, std::move(w->drops_)});
+        w->drops_.clear();
+      }
+      break;
+    }
+    case SDL_DROPTEXT:
+      if (e.drop.file) SDL_free(e.drop.file);
+      break;
+    case SDL_DROPCOMPLETE: {
+      SdlWindow* w = window_for(e.drop.windowID);
+      if (w && !w->drops_.empty()) {
+        int x = 0, y = 0;
+        SDL_GetMouseState(&x, &y);
+        Point<Pixels> at{px(float(x)), px(float(y))};
+        w->input(FileDropEvent{FileDropEvent::Phase::Entered, at, w->drops_});
+        w->input(FileDropEvent{FileDropEvent::Phase::Dropped, at, std::move(w->drops_)});
+        w->drops_.clear();
+      }
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+Result<std::unique_ptr<SdlPlatform>> SdlPlatform::create(SdlPlatformOptions options) {
+  auto p = std::make_unique<SdlPlatformImpl>(std::move(options));
+  if (auto r = p->init(); !r) return r.error();
+  return std::unique_ptr<SdlPlatform>(std::move(p));
+}
+
+SdlPlatform::~SdlPlatform() = default;
+
+}  // namespace gui

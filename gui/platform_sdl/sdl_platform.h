@@ -1,0 +1,60 @@
+#pragma once
+// The platform on SDL2: windows with an OpenGL ES 3 context (X11, Wayland, or SDL's offscreen
+// driver for headless runs), keyboard, mouse and input-method events, clipboard and primary
+// selection, cursors, file drops, URLs, and an event loop that sleeps until there is work.
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "gui/assets.h"
+#include "gui/platform.h"
+
+namespace gui {
+
+class FreeTypeTextSystem;
+
+struct SdlPlatformOptions {
+  // SDL's video driver ("x11", "wayland", "offscreen"); none: SDL_VIDEODRIVER or SDL's choice.
+  std::optional<std::string> video_driver;
+  // Wait for the display's refresh when presenting (ignored where there is no display).
+  bool vsync = true;
+  // The application's id: the window class on X11 and the app id on Wayland. Windows may name
+  // another one in their options (X11 honours it; Wayland keeps this one).
+  std::optional<std::string> app_id;
+};
+
+// Options for a given video driver, without vsync (tests, benchmarks).
+inline SdlPlatformOptions sdl_driver_options(std::string driver) {
+  SdlPlatformOptions o;
+  o.video_driver = std::move(driver);
+  o.vsync = false;
+  return o;
+}
+
+class SdlPlatform : public Platform {
+ public:
+  // Starts SDL's video subsystem; the error says why it could not.
+  static Result<std::unique_ptr<SdlPlatform>> create(SdlPlatformOptions options = {});
+  ~SdlPlatform() override;
+
+  // Where SVG icons drawn by path come from (the program installs its asset source here too).
+  virtual void set_asset_source(std::shared_ptr<const AssetSource> assets) = 0;
+  virtual FreeTypeTextSystem& fonts() = 0;
+  // Quit the loop by itself when the last window closes; off by default: the framework decides
+  // (it quits, or keeps running after the last window closed).
+  virtual void set_quit_on_last_window_closed(bool quit) = 0;
+  // The name of SDL's video driver in use.
+  virtual std::string video_driver() const = 0;
+
+  // Synthesised input for `window`: queued behind the input already waiting and handled exactly
+  // like it, a key down included (when the framework does not handle it, its `key_char` becomes
+  // text for the focused input handler).
+  virtual void simulate_input(PlatformWindow& window, PlatformInput input) = 0;
+  // Synthesised input-method events: composing text (empty ends the composition) and committed text.
+  virtual void simulate_composition(PlatformWindow& window, std::string text, std::size_t cursor_utf16) = 0;
+  virtual void simulate_commit(PlatformWindow& window, std::string text) = 0;
+  // Runs the loop until nothing is pending (no queued work, no input, no frame due); for tests.
+  virtual void run_until_idle() = 0;
+};
+
+}  // namespace gui

@@ -1,0 +1,214 @@
+#include "gui/render/path_raster.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace gui {
+
+namespace {
+
+// Accumulates signed area per pixel; a prefix sum along each row then gives the winding-weighted
+// coverage.
+class Accumulator {
+ public:
+  Accumulator(int w, int h) : w_(w), h_(h), acc_(size_t(w + 2) * size_t(h), 0.0f) {}
+
+  void line(DevicePoint p0, DevicePoint p1) {
+    if (std::fabs(p0.y - p1.y) < 1e-6f) return;
+    float dir = 1;
+    if (p0.y > p1.y) {
+      std::swap(p0, p1);
+      dir = -1;
+    }
+    const float dxdy = (p1.x - p0.x) / (p1.y - p0.y);
+    const int row_end = std::min(h_, static_cast<int>(std::ceil(p1.y)));
+    int y = std::max(0, static_cast<int>(std::floor(p0.y)));
+    float x = p0.x + (float(y) > p0.y ? (float(y) - p0.y) * dxdy : 0);
+    const float maxx = float(w_);
+    for (; y < row_end; ++y) {
+      const float top = std::max(float(y), p0.y), bottom = std::min(float(y + 1), p1.y);
+      const float dy = bottom - top;
+      if (dy <= 0) continue;
+      const float xnext = x + dxdy * dy;
+      const float d = dy * dir;
+      float xa = std::clamp(std::min(x, xnext), 0.0f, maxx), xb = std::clamp(std::max(x, xnext), 0.0f, maxx);
+      float* row = &acc_[size_t(y) * size_t(w_ + 2)];
+      const float xa_floor = std::floor(xa);
+      const int xai = static_cast<int>(xa_floor);
+      const int xbi = static_cast<int>(std::ceil(xb));
+      if (xbi <= xai + 1) {
+        // Within one pixel column: split by the mean x.
+        const float xm = 0.5f * (xa + xb) - xa_floor;
+        row[xai] += d * (1 - xm);
+        row[xai + 1] += d * xm;
+      } else {
+        const float s = 1.0f / (xb - xa);
+        const float xaf = xa - xa_floor;
+        const float a0 = 0.5f * s * (1 - xaf) * (1 - xaf);
+        const float xbf = xb - float(xbi) + 1;
+        const float am = 0.5f * s * xbf * xbf;
+        row[xai] += d * a0;
+        if (xbi == xai + 2) {
+          row[xai + 1] += d * (1 - a0 - am);
+        } else {
+          const float a1 = s * (1.5f - xaf);
+          row[xai + 1] += d * (a1 - a0);
+          for (int xi = xai + 2; xi < xbi - 1; ++xi) row[xi] += d * s;
+          const float a2 = a1 + float(xbi - xai - 3) * s;
+          row[xbi - 1] += d * (1 - a2 - am);
+        }
+        row[xbi] += d * am;
+      }
+      x = xnext;
+    }
+  }
+
+  void contour(const std::vector<DevicePoint>& pts, DevicePoint origin) {
+    if (pts.size() < 2) return;
+    for (size_t i = 0; i < pts.size(); ++i) {
+      DevicePoint a = pts[i] - origin, b = pts[(i + 1) % pts.size()] - origin;
+      line(a, b);
+    }
+  }
+
+  std::vector<uint8_t> coverage() const {
+    std::vector<uint8_t> out(size_t(w_) * size_t(h_));
+    for (int y = 0; y < h_; ++y) {
+      float sum = 0;
+      const float* row = &acc_[size_t(y) * size_t(w_ + 2)];
+      for (int x = 0; x < w_; ++x) {
+        sum += row[x];
+        out[size_t(y) * size_t(w_) + size_t(x)] =
+            static_cast<uint8_t>(std::lround(std::min(1.0f, std::fabs(sum)) * 255.0f));
+      }
+    }
+    return out;
+  }
+
+ private:
+  int w_, h_;
+  std::vector<float> acc_;
+};
+
+float signed_area(const std::vector<DevicePoint>& pts) {
+  float a = 0;
+  for (size_t i = 0; i < pts.size(); ++i) {
+    const auto& p = pts[i];
+    const auto& q = pts[(i + 1) % pts.size()];
+    a += p.x * q.y - q.x * p.y;
+  }
+  return a / 2;
+}
+
+// A stroke as outlines of one orientation (so overlaps add up instead of cancelling): a rectangle
+// per segment and a disc at every inner joint.
+void stroke_outlines(const std::vector<DevicePoint>& line, bool closed, float width,
+                     std::vector<std::vector<DevicePoint>>& out) {
+  const float h = width / 2;
+  const size_t n = line.size();
+  if (n < 2) return;
+  const size_t segments = closed ? n : n - 1;
+  auto add = [&](std::vector<DevicePoint> poly) {
+    if (signed_area(poly) > 0) std::reverse(poly.begin(), poly.end());
+    out.push_back(std::move(poly));
+  };
+  for (size_t i = 0; i < segments; ++i) {
+    DevicePoint p = line[i], q = line[(i + 1) % n];
+    float dx = q.x - p.x, dy = q.y - p.y, len = std::hypot(dx, dy);
+    if (len < 1e-6f) continue;
+    DevicePoint nrm{-dy / len * h, dx / len * h};
+    add({{p.x + nrm.x, p.y + nrm.y}, {q.x + nrm.x, q.y + nrm.y}, {q.x - nrm.x, q.y - nrm.y}, {p.x - nrm.x, p.y - nrm.y}});
+  }
+  const int steps = std::clamp(static_cast<int>(h * 2), 8, 32);
+  for (size_t i = closed ? 0 : 1; i < (closed ? n : n - 1); ++i) {
+    std::vector<DevicePoint> disc;
+    for (int k = 0; k < steps; ++k) {
+      float t = float(k) / float(steps) * 6.2831853f;
+      disc.push_back({line[i].x + h * std::cos(t), line[i].y + h * std::sin(t)});
+    }
+    add(std::move(disc));
+  }
+}
+
+}  // namespace
+
+std::vector<std::vector<DevicePoint>> dash_polyline(const std::vector<DevicePoint>& points, bool closed,
+                                                    const std::vector<float>& dashes, float offset) {
+  std::vector<std::vector<DevicePoint>> out;
+  float period = 0;
+  for (float d : dashes) period += std::max(0.0f, d);
+  std::vector<DevicePoint> pts = points;
+  if (closed && !pts.empty()) pts.push_back(pts.front());
+  if (dashes.empty() || period <= 0) {
+    out.push_back(pts);
+    return out;
+  }
+  // Position in the pattern: index of the current dash and the length left in it.
+  size_t di = 0;
+  float pos = std::fmod(offset, period);
+  if (pos < 0) pos += period;
+  while (pos >= dashes[di]) {
+    pos -= std::max(0.0f, dashes[di]);
+    di = (di + 1) % dashes.size();
+  }
+  float left = dashes[di] - pos;
+  bool on = di % 2 == 0;
+  std::vector<DevicePoint> current;
+  if (on && !pts.empty()) current.push_back(pts.front());
+  for (size_t i = 0; i + 1 < pts.size(); ++i) {
+    DevicePoint a = pts[i], b = pts[i + 1];
+    float len = std::hypot(b.x - a.x, b.y - a.y), t = 0;
+    while (len - t > left) {
+      t += left;
+      DevicePoint p{a.x + (b.x - a.x) * t / len, a.y + (b.y - a.y) * t / len};
+      if (on) {
+        current.push_back(p);
+        out.push_back(std::move(current));
+        current.clear();
+      } else {
+        current = {p};
+      }
+      on = !on;
+      di = (di + 1) % dashes.size();
+      left = std::max(0.0f, dashes[di]);
+      if (left == 0 && dashes[(di + 1) % dashes.size()] <= 0) break;  // degenerate pattern
+    }
+    left -= len - t;
+    if (on) current.push_back(b);
+  }
+  if (on && current.size() >= 2) out.push_back(std::move(current));
+  return out;
+}
+
+PathMask rasterize_path(const Path& path, const DeviceBounds& clip) {
+  PathMask mask;
+  std::vector<std::vector<DevicePoint>> outlines;
+  if (path.mode == Path::Mode::Fill) {
+    outlines = path.contours;
+  } else {
+    for (const auto& c : path.contours)
+      for (const auto& piece : dash_polyline(c, path.closed, path.dashes, path.dash_offset))
+        stroke_outlines(piece, false, path.stroke_width, outlines);
+  }
+  float l = 1e30f, t = 1e30f, r = -1e30f, b = -1e30f;
+  for (const auto& c : outlines)
+    for (const auto& p : c) l = std::min(l, p.x), t = std::min(t, p.y), r = std::max(r, p.x), b = std::max(b, p.y);
+  if (l > r) return mask;
+  l = std::max(l, clip.left());
+  t = std::max(t, clip.top());
+  r = std::min(r, clip.right());
+  b = std::min(b, clip.bottom());
+  if (l >= r || t >= b) return mask;
+  const int x0 = static_cast<int>(std::floor(l)), y0 = static_cast<int>(std::floor(t));
+  const int w = static_cast<int>(std::ceil(r)) - x0, h = static_cast<int>(std::ceil(b)) - y0;
+  if (w <= 0 || h <= 0 || size_t(w) * size_t(h) > 64u * 1024 * 1024) return mask;
+  Accumulator acc(w, h);
+  // Points outside the mask still count: the accumulator clamps x into the mask, so area left of it
+  // lands in column 0, and rows outside are skipped.
+  for (const auto& c : outlines) acc.contour(c, {float(x0), float(y0)});
+  mask.bounds = {{x0, y0}, {w, h}};
+  mask.coverage = acc.coverage();
+  return mask;
+}
+
+}  // namespace gui

@@ -1,0 +1,194 @@
+#pragma once
+// The scene: what one frame of a window draws, as primitives in paint order, in device pixels.
+//
+// Every primitive carries its content mask (the clip rectangle, device pixels), an opacity (already
+// folded into nothing else: the renderer multiplies the primitive's alpha by it) and an `order`.
+// Orders never decrease in painting order, and two primitives that overlap differ in order when
+// their painting order matters. The renderer draws `batches()` in sequence: each batch is a run of
+// primitives of one kind that may be drawn with one instanced call.
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <span>
+#include <variant>
+#include <vector>
+
+#include "gui/color.h"
+#include "gui/geometry.h"
+#include "gui/shared_string.h"
+#include "gui/text.h"
+
+namespace gui {
+
+using DeviceBounds = Bounds<float>;
+using DevicePoint = Point<float>;
+
+struct ContentMask {
+  DeviceBounds bounds;
+  bool operator==(const ContentMask&) const = default;
+};
+
+struct GradientStop {
+  Rgba color;
+  float position = 0;  // 0..1 along the gradient line
+  bool operator==(const GradientStop&) const = default;
+};
+
+// A quad's fill: a solid colour, or a linear gradient of up to four stops at an angle in degrees
+// (CSS convention: 0 points up, 90 to the right).
+struct Background {
+  enum class Kind : uint8_t { Solid, LinearGradient };
+  Kind kind = Kind::Solid;
+  Rgba solid;
+  float angle = 180;
+  uint8_t stop_count = 0;
+  std::array<GradientStop, 4> stops{};
+  bool operator==(const Background&) const = default;
+
+  static Background color(Rgba c) { Background b; b.solid = c; return b; }
+  bool is_transparent() const;
+};
+
+struct Quad {
+  uint32_t order = 0;
+  DeviceBounds bounds;
+  ContentMask content_mask;
+  Background background;
+  Edges<float> border_widths;
+  Edges<Rgba> border_colors;
+  Corners<float> corner_radii;
+  float opacity = 1;
+};
+
+// A box shadow: `bounds` already has the offset and spread applied; the blur extends beyond it.
+struct Shadow {
+  uint32_t order = 0;
+  DeviceBounds bounds;
+  Corners<float> corner_radii;
+  ContentMask content_mask;
+  Rgba color;
+  float blur_radius = 0;
+  float opacity = 1;
+};
+
+// Underlines and strikethroughs: a line `bounds.size.height` thick across `bounds`.
+struct Underline {
+  uint32_t order = 0;
+  DeviceBounds bounds;
+  ContentMask content_mask;
+  Rgba color;
+  bool wavy = false;
+  float opacity = 1;
+};
+
+// What a monochrome sprite shows: a glyph, or an SVG icon (an asset path) rasterised at the
+// sprite's device size. Either is a coverage mask tinted by the sprite's colour.
+struct SvgKey {
+  SharedString path;
+  Size<int> size;  // device pixels
+  bool operator==(const SvgKey&) const = default;
+};
+using MonochromeSource = std::variant<RenderGlyphParams, SvgKey>;
+
+struct MonochromeSprite {
+  uint32_t order = 0;
+  DeviceBounds bounds;  // where the bitmap lands, device pixels
+  ContentMask content_mask;
+  Rgba color;
+  MonochromeSource source;
+  float opacity = 1;
+};
+
+// A decoded raster image shared by the image cache and the scene. Pixels are RGBA8, straight alpha,
+// rows top to bottom. `id` is unique per decoded image, so the renderer caches uploads by it.
+struct RenderImage {
+  uint64_t id = 0;
+  Size<int> size;
+  std::vector<uint8_t> rgba;
+};
+using PolychromeSource = std::variant<RenderGlyphParams, std::shared_ptr<const RenderImage>>;
+
+struct PolychromeSprite {
+  uint32_t order = 0;
+  DeviceBounds bounds;
+  ContentMask content_mask;
+  Corners<float> corner_radii;
+  bool grayscale = false;
+  PolychromeSource source;  // a colour glyph (emoji) or an image
+  float opacity = 1;
+};
+
+// A path in device pixels: contours of straight segments (curves are flattened by the builder).
+struct Path {
+  enum class Mode : uint8_t { Fill, Stroke };
+  uint32_t order = 0;
+  Mode mode = Mode::Fill;
+  std::vector<std::vector<DevicePoint>> contours;  // filled contours are closed implicitly
+  bool closed = false;                              // strokes: join the last point to the first
+  float stroke_width = 1;
+  std::vector<float> dashes;  // strokes: on, off, on, ... lengths; empty for solid
+  float dash_offset = 0;
+  ContentMask content_mask;
+  Rgba color;
+  float opacity = 1;
+  DeviceBounds bounds() const;
+};
+
+enum class PrimitiveKind : uint8_t { Shadow, Quad, Path, Underline, MonochromeSprite, PolychromeSprite };
+
+struct PrimitiveBatch {
+  PrimitiveKind kind;
+  std::span<const Shadow> shadows;
+  std::span<const Quad> quads;
+  std::span<const Path> paths;
+  std::span<const Underline> underlines;
+  std::span<const MonochromeSprite> monochrome_sprites;
+  std::span<const PolychromeSprite> polychrome_sprites;
+};
+
+class Scene {
+ public:
+  void clear();
+
+  // Painting appends; `order` is assigned by the scene so that a primitive is drawn after every
+  // earlier one it overlaps, and primitives that overlap nothing share layers for batching.
+  void insert(Shadow s);
+  void insert(Quad q);
+  void insert(Path p);
+  void insert(Underline u);
+  void insert(MonochromeSprite s);
+  void insert(PolychromeSprite s);
+
+  // Sorts every kind by order. Called once when painting ends, before `batches()`.
+  void finish();
+
+  // Runs of one kind, in drawing order.
+  std::vector<PrimitiveBatch> batches() const;
+
+  const std::vector<Shadow>& shadows() const { return shadows_; }
+  const std::vector<Quad>& quads() const { return quads_; }
+  const std::vector<Path>& paths() const { return paths_; }
+  const std::vector<Underline>& underlines() const { return underlines_; }
+  const std::vector<MonochromeSprite>& monochrome_sprites() const { return monochrome_; }
+  const std::vector<PolychromeSprite>& polychrome_sprites() const { return polychrome_; }
+  std::size_t size() const;
+
+  // For tests: is a quad with this solid background painted?
+  bool has_quad_with_background(Hsla color) const;
+
+ private:
+  uint32_t next_order(const DeviceBounds& bounds);
+
+  std::vector<Shadow> shadows_;
+  std::vector<Quad> quads_;
+  std::vector<Path> paths_;
+  std::vector<Underline> underlines_;
+  std::vector<MonochromeSprite> monochrome_;
+  std::vector<PolychromeSprite> polychrome_;
+  // Layer assignment: the highest order painted in each cell of a coarse grid.
+  std::vector<uint32_t> grid_;
+  int grid_w_ = 0, grid_h_ = 0;
+};
+
+}  // namespace gui

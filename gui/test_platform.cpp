@@ -1,0 +1,278 @@
+#include "gui/test_platform.h"
+
+#include <algorithm>
+
+namespace gui {
+
+namespace {
+struct TimerLater {
+  template <class T>
+  bool operator()(const T& a, const T& b) const {
+    return a.due != b.due ? a.due > b.due : a.seq > b.seq;
+  }
+};
+}  // namespace
+
+TestDispatcher::TestDispatcher() : main_(std::this_thread::get_id()), now_(Instant{} + std::chrono::hours(1)) {}
+
+void TestDispatcher::dispatch_on_main(Runnable r) {
+  {
+    std::lock_guard lock(mutex_);
+    main_queue_.push_back(std::move(r));
+  }
+  cv_.notify_all();
+}
+
+void TestDispatcher::dispatch_after(Duration delay, Runnable r) {
+  std::lock_guard lock(mutex_);
+  timers_.push_back({now_ + delay, seq_++, std::move(r)});
+  std::push_heap(timers_.begin(), timers_.end(), TimerLater{});
+}
+
+void TestDispatcher::dispatch_background(Runnable r) {
+  {
+    std::lock_guard lock(mutex_);
+    ++background_running_;
+  }
+  pool_.post([this, r = std::move(r)] {
+    r();
+    {
+      std::lock_guard lock(mutex_);
+      --background_running_;
+    }
+    cv_.notify_all();
+  });
+}
+
+Instant TestDispatcher::now() const {
+  std::lock_guard lock(mutex_);
+  return now_;
+}
+
+bool TestDispatcher::run_one_main() {
+  Runnable r;
+  {
+    std::lock_guard lock(mutex_);
+    if (main_queue_.empty()) return false;
+    r = std::move(main_queue_.front());
+    main_queue_.pop_front();
+  }
+  r();
+  return true;
+}
+
+void TestDispatcher::run_until_parked() {
+  for (;;) {
+    while (run_one_main()) {
+    }
+    std::unique_lock lock(mutex_);
+    if (main_queue_.empty() && background_running_ == 0) return;
+    cv_.wait(lock, [&] { return !main_queue_.empty() || background_running_ == 0; });
+  }
+}
+
+void TestDispatcher::advance_clock(Duration d) {
+  Instant target;
+  {
+    std::lock_guard lock(mutex_);
+    target = now_ + d;
+  }
+  for (;;) {
+    run_until_parked();
+    Runnable r;
+    {
+      std::lock_guard lock(mutex_);
+      if (timers_.empty() || timers_.front().due > target) {
+        now_ = target;
+        break;
+      }
+      std::pop_heap(timers_.begin(), timers_.end(), TimerLater{});
+      now_ = std::max(now_, timers_.back().due);
+      r = std::move(timers_.back().run);
+      timers_.pop_back();
+    }
+    r();
+  }
+  run_until_parked();
+}
+
+std::size_t TestDispatcher::pending_timers() const {
+  std::lock_guard lock(mutex_);
+  return timers_.size();
+}
+
+TestPlatformWindow::TestPlatformWindow(const WindowOptions& o) : title(o.title), app_id(o.app_id), min_size(o.min_size) {
+  if (o.bounds) size = o.bounds->size;
+}
+
+void TestPlatformWindow::resize(Size<Pixels> s) {
+  size = s;
+  if (callbacks.on_resize) callbacks.on_resize(s, scale);
+}
+
+TestPlatform::TestPlatform() : dispatcher_(std::make_shared<TestDispatcher>()) {}
+
+Result<std::unique_ptr<PlatformWindow>> TestPlatform::open_window(const WindowOptions& options) {
+  auto w = std::make_unique<TestPlatformWindow>(options);
+  windows.push_back(w.get());
+  return std::unique_ptr<PlatformWindow>(std::move(w));
+}
+
+// ---- TestApp
+
+TestApp::TestApp() {
+  auto p = std::make_unique<TestPlatform>();
+  platform_ = p.get();
+  dispatcher_ = p->test_dispatcher();
+  app_ = std::make_unique<App>(std::move(p));
+  app_->set_quit_when_last_window_closes(false);
+}
+
+TestApp::~TestApp() {
+  app_->shutdown();
+  dispatcher_->run_until_parked();
+}
+
+TestWindow TestApp::open_window(std::function<AnyView(Window&, App&)> build, WindowOptions options) {
+  auto id = app_->open_window(std::move(options), std::move(build));
+  TestWindow w(*this, id.value());
+  w.draw();
+  return w;
+}
+
+void TestApp::run_until_parked() {
+  dispatcher_->run_until_parked();
+  draw_windows();
+  dispatcher_->run_until_parked();
+}
+
+void TestApp::advance_clock(Duration d) {
+  dispatcher_->advance_clock(d);
+  draw_windows();
+}
+
+void TestApp::draw_windows() {
+  for (WindowId id : app_->windows())
+    if (Window* w = app_->window(id); w && w->is_dirty()) w->draw();
+}
+
+// ---- TestWindow
+
+Window& TestWindow::window() { return *app_.app().window(id_); }
+
+void TestWindow::draw() {
+  Window& w = window();
+  if (w.is_dirty() || w.frame_count() == 0) w.draw();
+}
+
+const Scene& TestWindow::scene() {
+  draw();
+  return window().scene();
+}
+
+std::optional<Bounds<Pixels>> TestWindow::bounds_of(std::string_view element_id) {
+  draw();
+  return window().bounds_of(element_id);
+}
+
+Point<Pixels> TestWindow::center_of(std::string_view element_id) {
+  auto b = bounds_of(element_id);
+  return b ? b->center() : Point<Pixels>{px(-1), px(-1)};
+}
+
+void TestWindow::simulate_keystrokes(std::string_view keystrokes) {
+  std::size_t i = 0;
+  while (i < keystrokes.size()) {
+    while (i < keystrokes.size() && keystrokes[i] == ' ') ++i;
+    std::size_t start = i;
+    while (i < keystrokes.size() && keystrokes[i] != ' ') ++i;
+    if (i == start) break;
+    auto k = Keystroke::parse(keystrokes.substr(start, i - start));
+    if (!k) continue;
+    if (k->key.size() == 1 && !k->modifiers.control && !k->modifiers.alt && !k->modifiers.platform) {
+      std::string ch = k->key;
+      if (k->modifiers.shift && ch[0] >= 'a' && ch[0] <= 'z') ch[0] = static_cast<char>(ch[0] - 'a' + 'A');
+      k->key_char = ch;
+    }
+    draw();
+    bool handled = window().dispatch_input(KeyDownEvent{*k, false});
+    if (!handled && k->key_char)
+      if (auto* h = window().input_handler()) {
+        std::string text = *k->key_char;
+        app_.app().update([&](App&) { h->replace_text_in_range(std::nullopt, text); });
+      }
+    app_.run_until_parked();
+  }
+}
+
+void TestWindow::simulate_input(std::string_view text) {
+  draw();
+  if (auto* h = window().input_handler()) {
+    std::string t(text);
+    app_.app().update([&](App&) { h->replace_text_in_range(std::nullopt, t); });
+  }
+  app_.run_until_parked();
+}
+
+void TestWindow::simulate_mouse_down(Point<Pixels> at, MouseButton b, int count, Modifiers m) {
+  draw();
+  window().dispatch_input(MouseDownEvent{b, at, m, count, false});
+  app_.run_until_parked();
+}
+
+void TestWindow::simulate_mouse_up(Point<Pixels> at, MouseButton b, int count, Modifiers m) {
+  draw();
+  window().dispatch_input(MouseUpEvent{b, at, m, count});
+  app_.run_until_parked();
+}
+
+void TestWindow::simulate_mouse_move(Point<Pixels> at, std::optional<MouseButton> pressed) {
+  draw();
+  window().dispatch_input(MouseMoveEvent{at, pressed, {}});
+  app_.run_until_parked();
+}
+
+void TestWindow::simulate_click_at(Point<Pixels> at, MouseButton b, int count, Modifiers m) {
+  simulate_mouse_move(at);
+  simulate_mouse_down(at, b, count, m);
+  simulate_mouse_up(at, b, count, m);
+}
+
+void TestWindow::simulate_click(std::string_view element_id, MouseButton b, int count, Modifiers m) {
+  simulate_click_at(center_of(element_id), b, count, m);
+}
+
+void TestWindow::simulate_hover(std::string_view element_id) { simulate_mouse_move(center_of(element_id)); }
+
+void TestWindow::simulate_scroll(std::string_view element_id, ScrollDelta delta) {
+  Point<Pixels> at = center_of(element_id);
+  simulate_mouse_move(at);
+  window().dispatch_input(ScrollWheelEvent{at, delta, {}, TouchPhase::Moved});
+  app_.run_until_parked();
+}
+
+void TestWindow::simulate_drag_to(Point<Pixels> from, Point<Pixels> to, bool release) {
+  simulate_mouse_move(from);
+  simulate_mouse_down(from);
+  constexpr int kSteps = 4;
+  for (int i = 1; i <= kSteps; ++i) {
+    float t = static_cast<float>(i) / kSteps;
+    Point<Pixels> p{from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t};
+    simulate_mouse_move(p, MouseButton::Left);
+  }
+  if (release) simulate_mouse_up(to);
+}
+
+void TestWindow::simulate_drag(std::string_view from_id, std::string_view to_id) {
+  Point<Pixels> from = center_of(from_id);
+  Point<Pixels> to = center_of(to_id);
+  simulate_drag_to(from, to, true);
+}
+
+void TestWindow::dispatch_action(const Action& action) {
+  draw();
+  window().dispatch_action(action);
+  app_.run_until_parked();
+}
+
+}  // namespace gui

@@ -1,0 +1,114 @@
+#include "gui/dbus/appearance.h"
+
+#include "dbus_fixture.h"
+
+namespace {
+
+using namespace dbus_test;
+using gui::Appearance;
+using gui::dbus::DesktopAppearance;
+
+constexpr const char* kSettings = "org.freedesktop.portal.Settings";
+
+// The portal's Settings object; `wrap` answers Read with the value inside a second variant, as
+// real portals do.
+struct FakeSettings {
+  std::unique_ptr<sdbus::IConnection> conn = service_connection({"org.freedesktop.portal.Desktop"});
+  std::unique_ptr<sdbus::IObject> obj = sdbus::createObject(*conn, "/org/freedesktop/portal/desktop");
+  uint32_t scheme = 0;
+  bool wrap = true;
+  std::chrono::milliseconds delay{0};
+
+  FakeSettings() {
+    obj->registerMethod("Read").onInterface(kSettings).implementedAs([this](const std::string& ns, const std::string& key) {
+      if (ns != "org.freedesktop.appearance" || key != "color-scheme")
+        throw sdbus::Error("org.freedesktop.portal.Error.NotFound", "no such setting");
+      std::this_thread::sleep_for(delay);
+      sdbus::Variant inner(scheme);
+      return wrap ? sdbus::Variant(inner) : inner;
+    });
+    obj->registerSignal("SettingChanged").onInterface(kSettings).withParameters<std::string, std::string, sdbus::Variant>();
+    obj->finishRegistration();
+  }
+  void change(const std::string& ns, const std::string& key, uint32_t value) {
+    obj->emitSignal("SettingChanged").onInterface(kSettings).withArguments(ns, key, sdbus::Variant(value));
+  }
+};
+
+class AppearanceTest : public BusTest {};
+
+TEST_F(AppearanceTest, ReadsThePortalColourScheme) {
+  struct Case {
+    uint32_t scheme;
+    bool wrap;
+    std::optional<Appearance> want;
+  };
+  for (Case c : {Case{1, true, Appearance::Dark}, Case{2, true, Appearance::Light}, Case{0, true, std::nullopt},
+                 Case{1, false, Appearance::Dark}, Case{7, false, std::nullopt}}) {
+    FakeSettings portal;
+    portal.scheme = c.scheme;
+    portal.wrap = c.wrap;
+    int fallback_calls = 0;
+    auto a = DesktopAppearance::create(bus_, dispatcher_, [&]() -> std::optional<Appearance> {
+      ++fallback_calls;
+      return Appearance::Dark;
+    });
+    EXPECT_EQ(a->current(), c.want) << "scheme " << c.scheme << " wrapped " << c.wrap;
+    EXPECT_EQ(fallback_calls, 0) << "a portal that answers decides";
+  }
+}
+
+TEST_F(AppearanceTest, FollowsTheChangeSignalOnTheMainThread) {
+  FakeSettings portal;
+  portal.scheme = 2;
+  auto a = DesktopAppearance::create(bus_, dispatcher_, nullptr);
+  ASSERT_EQ(a->current(), Appearance::Light);
+  std::vector<std::optional<Appearance>> seen;
+  a->set_on_change([&](std::optional<Appearance> v) {
+    EXPECT_TRUE(dispatcher_->is_main_thread());
+    seen.push_back(v);
+  });
+
+  portal.change("org.freedesktop.appearance", "accent-color", 1);  // another key: ignored
+  portal.change("org.freedesktop.appearance", "color-scheme", 1);
+  ASSERT_TRUE(dispatcher_->pump_until([&] { return !seen.empty(); }));
+  portal.change("org.freedesktop.appearance", "color-scheme", 1);  // no change: no call
+  portal.change("org.freedesktop.appearance", "color-scheme", 0);
+  ASSERT_TRUE(dispatcher_->pump_until([&] { return seen.size() >= 2; }));
+  dispatcher_->pump_for(100ms);
+  EXPECT_EQ(seen, (std::vector<std::optional<Appearance>>{Appearance::Dark, std::nullopt}));
+  EXPECT_EQ(a->current(), std::nullopt);
+}
+
+TEST_F(AppearanceTest, WithoutAPortalTheDesktopSettingDecides) {
+  auto a = DesktopAppearance::create(bus_, dispatcher_, [] { return std::optional(Appearance::Dark); });
+  EXPECT_EQ(a->current(), Appearance::Dark);
+  auto none = DesktopAppearance::create(nullptr, dispatcher_, [] { return std::optional<Appearance>(); });
+  EXPECT_EQ(none->current(), std::nullopt);
+}
+
+TEST_F(AppearanceTest, AStuckPortalDoesNotHoldUpStartUp) {
+  FakeSettings portal;
+  portal.scheme = 1;
+  portal.delay = 2500ms;
+  auto start = std::chrono::steady_clock::now();
+  auto a = DesktopAppearance::create(bus_, dispatcher_, [] { return std::optional(Appearance::Light); });
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 2000ms) << "the start-up read has a time-out";
+  EXPECT_EQ(a->current(), Appearance::Light);
+}
+
+TEST(DesktopSettings, ColourSchemeThenThemeName) {
+  struct Case {
+    const char* scheme;
+    const char* theme;
+    std::optional<Appearance> want;
+  };
+  for (Case c : {Case{"'prefer-dark'\n", "'Adwaita'", Appearance::Dark},
+                 Case{"'prefer-light'\n", "'Adwaita-dark'", Appearance::Light},
+                 Case{"'default'\n", "'Adwaita-dark'\n", Appearance::Dark}, Case{"", "Adwaita:dark", Appearance::Dark},
+                 Case{"'default'", "'Adwaita'", std::nullopt}, Case{"", "", std::nullopt}}) {
+    EXPECT_EQ(gui::dbus::appearance_from_desktop_settings(c.scheme, c.theme), c.want) << c.scheme << " " << c.theme;
+  }
+}
+
+}  // namespace

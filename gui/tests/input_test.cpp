@@ -1,0 +1,572 @@
+#include <gtest/gtest.h>
+
+#include "gui/lists.h"
+#include "gui/test_platform.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+using gui::px;
+
+struct Palette {
+  gui::Hsla panel = gui::rgb(0x1e1e1e), control_active = gui::rgb(0x3a3a3a), hover = gui::rgb(0x2a2a2a);
+  gui::Hsla fg = gui::rgb(0xffffff), fg_muted = gui::rgb(0xbbbbbb), fg_subtle = gui::rgb(0x999999);
+  gui::Hsla fg_faint = gui::rgb(0x777777), accent = gui::rgb(0x3388ff);
+};
+
+struct TabDrag {
+  std::string tab_id;
+  gui::SharedString label;
+};
+
+struct Ghost {
+  gui::SharedString label;
+  gui::AnyElement render(gui::Window&, gui::Context<Ghost>&) { return gui::div().id("ghost").child(label); }
+};
+
+// A strip of tab chips laid out the way the workbench's tab bar does.
+struct Strip {
+  struct Tab {
+    std::string id, label;
+    bool preview = false;
+  };
+  std::vector<Tab> tabs;
+  std::optional<std::string> active;
+  std::optional<std::string> drop_target;
+  std::vector<std::string> log;
+  std::vector<gui::Bounds<gui::Pixels>> chip_bounds;
+  Palette pal;
+
+  gui::AnyElement render(gui::Window&, gui::Context<Strip>& cx) {
+    auto bar = gui::div().id("tab-bar").flex().gap(px(2)).w(px(800)).h(px(36)).items_center();
+    bar.on_drag_move<TabDrag>(gui::listener(cx.weak_entity(), [](Strip& me, const gui::DragMoveEvent& e, gui::Window&, gui::Context<Strip>& cx) {
+      // Pointer inside the bar: the chip under it becomes the target.
+      std::optional<std::string> target;
+      if (e.bounds.contains(e.position))
+        for (std::size_t i = 0; i < me.chip_bounds.size(); ++i)
+          if (me.chip_bounds[i].contains(e.position)) target = me.tabs[i].id;
+      if (target != me.drop_target) {
+        me.drop_target = target;
+        cx.notify();
+      }
+    }));
+    bar.on_drop<TabDrag>(gui::listener(cx.weak_entity(), [](Strip& me, const TabDrag& d, gui::Window&, gui::Context<Strip>& cx) {
+      auto target = std::exchange(me.drop_target, std::nullopt);
+      if (target && *target != d.tab_id) me.log.push_back("merge " + d.tab_id + " into " + *target);
+      cx.notify();
+    }));
+    for (std::size_t i = 0; i < tabs.size(); ++i) bar.child(render_tab(tabs[i], i, cx));
+    return gui::AnyElement(std::move(bar));
+  }
+
+  gui::AnyElement render_tab(const Tab& tab, std::size_t ix, gui::Context<Strip>& cx) {
+    bool is_active = active == tab.id;
+    bool is_target = drop_target == tab.id;
+    gui::Hsla control_bg = is_active ? pal.control_active : pal.hover;
+    auto self = cx.weak_entity();
+    std::string id = tab.id;
+    auto chip = gui::div()
+                    .id("tab." + id).group("tab-" + id)
+                    .relative_().flex().flex_none().items_center().rounded(px(6)).h(px(28)).max_w(px(224))
+                    .pl(px(10)).pr(px(6)).text_size(px(12)).font_weight(gui::FontWeight::Medium).cursor_pointer();
+    if (is_active) chip.bg(pal.control_active).text_color(pal.fg);
+    else if (!is_target) chip.text_color(pal.fg_subtle).hover([p = pal](gui::StyleRefinement& s) { s.bg(p.hover).text_color(p.fg_muted); });
+    if (is_target) chip.bg(pal.accent.opacity(0.18f)).text_color(pal.fg);  // overrides hover
+    chip.on_click(gui::listener(self, [id, preview = tab.preview](Strip& me, const gui::ClickEvent& e, gui::Window&, gui::Context<Strip>& cx) {
+          if (e.click_count() == 2) me.log.push_back(std::string(preview ? "pin " : "rename ") + id);
+          else me.active = id, me.log.push_back("activate " + id);
+          cx.notify();
+        }))
+        .on_mouse_up(gui::MouseButton::Middle, gui::listener(self, [id](Strip& me, const gui::MouseUpEvent&, gui::Window&, gui::Context<Strip>&) {
+          me.log.push_back("close " + id);
+        }))
+        .on_mouse_down(gui::MouseButton::Right, gui::listener(self, [id](Strip& me, const gui::MouseDownEvent&, gui::Window&, gui::Context<Strip>&) {
+          me.log.push_back("menu " + id);
+        }))
+        .on_drag<TabDrag>(TabDrag{id, tab.label}, [](const TabDrag& d, gui::Point<gui::Pixels>, gui::Window&, gui::App& cx) {
+          return gui::AnyView(cx.new_entity<Ghost>([&](auto&) { return Ghost{d.label}; }));
+        })
+        .tooltip_text(tab.label)
+        .child(gui::div().flex().min_w_0().items_center().py(gui::rems(0.25f)).gap(px(6)).pr(px(4))
+                   .child(gui::svg("icons/terminal.svg").size(px(14)))
+                   .child(gui::div().id("label." + id).overflow_hidden().whitespace_nowrap().text_ellipsis().child(tab.label)))
+        .child(gui::div().id("close-tab-" + id).absolute().top(px(0)).bottom(px(0)).right(px(4)).pl(px(2)).flex().items_center()
+                   .bg(control_bg).opacity(0).group_hover("tab-" + id, [](gui::StyleRefinement& s) { s.opacity(1); })
+                   .child(gui::div().absolute().top(px(0)).bottom(px(0)).left(px(-16)).w(px(16))
+                              .bg(gui::linear_gradient(90, control_bg.opacity(0), control_bg)))
+                   .child(gui::div().id("close-tab-button-" + id).size(px(16)).rounded(px(4)).flex().items_center().justify_center()
+                              .cursor_pointer().hover([p = pal](gui::StyleRefinement& s) { s.bg(p.hover); })
+                              .on_click(gui::listener(self, [id](Strip& me, const gui::ClickEvent&, gui::Window& w, gui::Context<Strip>&) {
+                                w.stop_propagation();
+                                me.log.push_back("close " + id);
+                              }))
+                              .child(gui::svg("icons/tab-close.svg").size(px(12)).text_color(pal.fg_faint))));
+    // The strip records the chips' bounds at each layout.
+    auto record = gui::probe([self, ix](gui::Bounds<gui::Pixels> b, gui::Window&, gui::App& cx) {
+      self.update(cx, [&](Strip& me, auto&) {
+        if (me.chip_bounds.size() <= ix) me.chip_bounds.resize(ix + 1);
+        me.chip_bounds[ix] = b;
+      });
+    });
+    return gui::AnyElement(std::move(chip.child(std::move(record.absolute().inset(px(0))))));
+  }
+};
+
+struct StripFixture {
+  gui::TestApp t;
+  gui::Entity<Strip> strip;
+  std::optional<gui::TestWindow> w;
+  StripFixture() {
+    strip = t.app().new_entity<Strip>([](auto&) {
+      Strip s;
+      s.tabs = {{"t1", "Build logs of the nightly run of the release branch"}, {"t2", "Agent", true}, {"t3", "Shell"}};
+      s.active = "t1";
+      return s;
+    });
+    w.emplace(t.open_window([this](gui::Window&, gui::App&) { return gui::AnyView(strip); }));
+  }
+  std::vector<std::string> take_log() {
+    return strip.update(t.app(), [](Strip& s, auto&) { return std::exchange(s.log, {}); });
+  }
+  float opacity_of_close(const char* id) {
+    auto b = *w->bounds_of(id);
+    for (auto& q : w->scene().quads())
+      if (q.bounds.origin.x == b.origin.x.value && q.bounds.size.width == b.size.width.value) return q.opacity;
+    return -1;
+  }
+};
+
+TEST(TabChip, StyleAsDescribed) {
+  StripFixture f;
+  auto chip = *f.w->bounds_of("tab.t1");
+  EXPECT_FLOAT_EQ(chip.size.height.value, 28);
+  EXPECT_LE(chip.size.width.value, 224);
+  EXPECT_FLOAT_EQ(chip.size.width.value, 224) << "a long label is cut at the maximum width";
+  auto close = *f.w->bounds_of("close-tab-t1");
+  EXPECT_FLOAT_EQ(close.right().value, chip.right().value - 4);
+  EXPECT_FLOAT_EQ(close.size.height.value, 28);
+  EXPECT_TRUE(f.w->scene().has_quad_with_background(Palette{}.control_active));
+  // The close control shows only while its chip's group is hovered.
+  EXPECT_FLOAT_EQ(f.opacity_of_close("close-tab-t1"), 0);
+  f.w->simulate_hover("tab.t1");
+  EXPECT_FLOAT_EQ(f.opacity_of_close("close-tab-t1"), 1);
+  EXPECT_EQ(f.t.platform().cursor, gui::CursorStyle::PointingHand);
+  // Hovering an inactive chip paints its hover background.
+  f.w->simulate_hover("tab.t3");
+  EXPECT_TRUE(f.w->scene().has_quad_with_background(Palette{}.hover));
+}
+
+TEST(TabChip, ClicksCountsButtonsAndStopPropagation) {
+  StripFixture f;
+  f.w->simulate_click("tab.t3");
+  f.w->simulate_click("tab.t3", gui::MouseButton::Left, 2);
+  f.w->simulate_click("tab.t2", gui::MouseButton::Left, 2);
+  f.w->simulate_click("tab.t2", gui::MouseButton::Middle);
+  f.w->simulate_click("tab.t1", gui::MouseButton::Right);
+  f.w->simulate_click("close-tab-button-t1");
+  EXPECT_EQ(f.take_log(), (std::vector<std::string>{"activate t3", "rename t3", "pin t2", "close t2", "menu t1", "close t1"}));
+}
+
+TEST(TabChip, DragATabOntoAnotherChip) {
+  StripFixture f;
+  auto from = f.w->center_of("tab.t1");
+  auto to = f.w->center_of("tab.t3");
+  f.w->simulate_drag_to(from, to, /*release=*/false);
+  ASSERT_TRUE(f.w->window().has_active_drag());
+  EXPECT_EQ(f.w->window().active_drag<TabDrag>()->tab_id, "t1");
+  auto ghost = f.w->bounds_of("ghost");
+  ASSERT_TRUE(ghost) << "the ghost follows the pointer";
+  EXPECT_FLOAT_EQ(ghost->origin.x.value, to.x.value - (from.x.value - f.w->bounds_of("tab.t1")->origin.x.value));
+  EXPECT_EQ(f.strip.read(f.t.app()).drop_target, "t3");
+  EXPECT_TRUE(f.w->scene().has_quad_with_background(Palette{}.accent.opacity(0.18f)));
+  f.w->simulate_mouse_up(to);
+  EXPECT_FALSE(f.w->window().has_active_drag());
+  EXPECT_EQ(f.take_log(), std::vector<std::string>{"merge t1 into t3"}) << "a drag is not a click";
+  EXPECT_FALSE(f.w->bounds_of("ghost"));
+}
+
+TEST(TabChip, EscapeCancelsADrag) {
+  StripFixture f;
+  f.w->simulate_drag_to(f.w->center_of("tab.t1"), f.w->center_of("tab.t3"), false);
+  ASSERT_TRUE(f.w->window().has_active_drag());
+  f.w->simulate_keystrokes("escape");
+  EXPECT_FALSE(f.w->window().has_active_drag());
+  f.w->simulate_mouse_up(f.w->center_of("tab.t3"));
+  EXPECT_TRUE(f.take_log().empty());
+}
+
+TEST(TabChip, TooltipAfterADelay) {
+  StripFixture f;
+  f.w->simulate_hover("tab.t3");
+  EXPECT_FALSE(f.w->bounds_of("tooltip"));
+  f.t.advance_clock(600ms);
+  EXPECT_TRUE(f.w->bounds_of("tooltip"));
+  f.w->simulate_mouse_move({px(700), px(300)});
+  EXPECT_FALSE(f.w->bounds_of("tooltip"));
+}
+
+// ---- other elements
+
+struct Tree {
+  std::function<gui::AnyElement(gui::Window&, gui::Context<Tree>&)> build;
+  gui::AnyElement render(gui::Window& w, gui::Context<Tree>& cx) { return build(w, cx); }
+};
+
+struct TreeFixture {
+  gui::TestApp t;
+  gui::Entity<Tree> view;
+  std::optional<gui::TestWindow> w;
+  explicit TreeFixture(std::function<gui::AnyElement(gui::Window&, gui::Context<Tree>&)> build) {
+    view = t.app().new_entity<Tree>([&](auto&) { return Tree{std::move(build)}; });
+    w.emplace(t.open_window([this](gui::Window&, gui::App&) { return gui::AnyView(view); }));
+  }
+};
+
+TEST(Elements, ScrollContainerMovesItsChildrenAndClamps) {
+  gui::ScrollHandle handle;
+  TreeFixture f([&](gui::Window&, auto&) {
+    auto col = gui::div().id("scroller").flex().flex_col().h(px(100)).w(px(100)).overflow_y_scroll().track_scroll(handle);
+    for (int i = 0; i < 10; ++i) col.child(gui::div().id("row" + std::to_string(i)).h(px(30)).flex_none());
+    return gui::AnyElement(std::move(col));
+  });
+  EXPECT_FLOAT_EQ(f.w->bounds_of("row1")->origin.y.value, 30);
+  f.w->simulate_scroll("scroller", gui::ScrollDelta::of_pixels(px(0), px(-45)));
+  EXPECT_FLOAT_EQ(handle.offset().y.value, 45);
+  EXPECT_FLOAT_EQ(f.w->bounds_of("row1")->origin.y.value, -15);
+  f.w->simulate_scroll("scroller", gui::ScrollDelta::of_lines(0, -100));
+  EXPECT_FLOAT_EQ(handle.offset().y.value, 200);  // 300 of content in 100 of view
+  handle.scroll_to_child(0);
+  f.w->window().refresh();
+  EXPECT_FLOAT_EQ(f.w->bounds_of("row0")->origin.y.value, 0);
+}
+
+TEST(Elements, UniformListBuildsOnlyVisibleRows) {
+  gui::UniformListScrollHandle handle;
+  std::size_t built = 0;
+  TreeFixture f([&](gui::Window&, auto&) {
+    return gui::AnyElement(gui::uniform_list("rows", 300, [&](std::size_t from, std::size_t to, gui::Window&, gui::App&) {
+                             std::vector<gui::AnyElement> v;
+                             for (auto i = from; i < to; ++i, ++built) v.push_back(gui::div().id("r" + std::to_string(i)).h(px(20)));
+                             return v;
+                           }).track_scroll(handle).h(px(100)).w(px(200)));
+  });
+  EXPECT_EQ(handle.visible_range(), (std::pair<std::size_t, std::size_t>{0, 6}));
+  EXPECT_LT(built, 10u);
+  handle.scroll_to_item(150);
+  f.w->window().refresh();
+  auto b = f.w->bounds_of("r150");
+  ASSERT_TRUE(b);
+  EXPECT_FLOAT_EQ(b->bottom().value, 100);
+  EXPECT_FALSE(f.w->bounds_of("r0"));
+}
+
+TEST(Elements, ListOfVaryingHeightsKeepsHeightsAcrossSplices) {
+  std::vector<float> heights = {10, 20, 30, 40, 50, 60};
+  gui::ListState state(heights.size(), [&](std::size_t ix, gui::Window&, gui::App&) {
+    return gui::AnyElement(gui::div().id("item" + std::to_string(ix)).h(px(heights[ix])));
+  });
+  TreeFixture f([&](gui::Window&, auto&) { return gui::AnyElement(gui::list(state).h(px(70)).w(px(100))); });
+  EXPECT_FLOAT_EQ(state.bounds_for_item(2)->origin.y.value, 30);
+  state.scroll_to_item(3);
+  f.w->window().refresh();
+  f.w->draw();
+  EXPECT_FLOAT_EQ(state.bounds_for_item(3)->origin.y.value, 0);
+  heights.insert(heights.begin(), 5);
+  state.splice(0, 0, 1);
+  EXPECT_EQ(state.scroll_top().item_ix, 4u);
+  f.w->window().refresh();
+  EXPECT_FLOAT_EQ(f.w->bounds_of("item4")->origin.y.value, 0);
+  // Scrolled to the last row: the rows are pulled down so that the last ends at the bottom.
+  state.scroll_to_item(6);
+  f.w->window().refresh();
+  f.w->draw();
+  EXPECT_FLOAT_EQ(state.bounds_for_item(6)->bottom().value, 70);
+  EXPECT_EQ(state.scroll_top().item_ix, 5u);
+  EXPECT_FLOAT_EQ(state.scroll_top().offset_in_item.value, 50 - 10);
+}
+
+TEST(Elements, AnchoredStaysInsideTheWindow) {
+  TreeFixture f([&](gui::Window&, auto&) {
+    return gui::AnyElement(gui::div().size_full().child(
+        gui::anchored().position({px(1250), px(10)}).child(gui::div().id("menu").w(px(100)).h(px(50)))));
+  });
+  auto b = *f.w->bounds_of("menu");
+  EXPECT_FLOAT_EQ(b.right().value, 1250);  // flipped to the left of the point
+  EXPECT_FLOAT_EQ(b.top().value, 10);
+}
+
+TEST(Elements, AnimationProgressFollowsTheClock) {
+  std::vector<float> seen;
+  TreeFixture f([&](gui::Window&, auto&) {
+    return gui::AnyElement(gui::with_animation("fade", gui::Animation(100ms), [&](float t) {
+      seen.push_back(t);
+      return gui::AnyElement(gui::div().id("faded").size(px(10)).opacity(t));
+    }));
+  });
+  f.t.advance_clock(50ms);
+  f.t.advance_clock(60ms);
+  ASSERT_GE(seen.size(), 3u);
+  EXPECT_FLOAT_EQ(seen.front(), 0);
+  EXPECT_FLOAT_EQ(seen.back(), 1);
+  std::size_t n = seen.size();
+  f.t.advance_clock(100ms);
+  EXPECT_EQ(seen.size(), n) << "a finished animation asks for no more frames";
+}
+
+TEST(Elements, FilesDraggedInArriveAsExternalPaths) {
+  std::vector<std::string> dropped;
+  bool highlighted = false;
+  TreeFixture f([&](gui::Window& w, auto&) {
+    highlighted = w.active_drag<gui::ExternalPaths>() != nullptr;
+    return gui::AnyElement(gui::div().id("target").size(px(100)).on_drop<gui::ExternalPaths>([&](const gui::ExternalPaths& p, gui::Window&, gui::App&) {
+      for (auto& x : p.paths) dropped.push_back(x.string());
+    }));
+  });
+  auto& w = f.w->window();
+  w.dispatch_input(gui::FileDropEvent{gui::FileDropEvent::Phase::Entered, {px(50), px(50)}, {"/tmp/a.png"}});
+  f.t.run_until_parked();
+  EXPECT_TRUE(highlighted);
+  w.dispatch_input(gui::FileDropEvent{gui::FileDropEvent::Phase::Dropped, {px(50), px(50)}, {"/tmp/a.png"}});
+  f.t.run_until_parked();
+  EXPECT_EQ(dropped, std::vector<std::string>{"/tmp/a.png"});
+}
+
+TEST(Elements, KeyboardActivationIsAClickOfCountOne) {
+  gui::FocusHandle focus;
+  std::vector<int> counts;
+  TreeFixture f([&](gui::Window&, gui::Context<Tree>& cx) {
+    if (!focus) focus = cx.focus_handle();
+    return gui::AnyElement(gui::div().id("button").size(px(20)).track_focus(focus).on_click([&](const gui::ClickEvent& e, gui::Window&, gui::App&) {
+      counts.push_back(e.click_count());
+    }));
+  });
+  f.w->window().focus(focus);
+  f.w->simulate_keystrokes("enter");
+  f.w->simulate_click("button", gui::MouseButton::Left, 3);
+  EXPECT_EQ(counts, (std::vector<int>{1, 3}));
+}
+
+TEST(Elements, TextInputGoesToTheFocusedHandlesInputHandler) {
+  struct Field : gui::PlatformInputHandler {
+    std::string text;
+    std::optional<gui::Utf16Range> selected_text_range(bool*) override { return gui::Utf16Range{text.size(), text.size()}; }
+    std::optional<gui::Utf16Range> marked_text_range() override { return std::nullopt; }
+    std::optional<std::string> text_for_range(gui::Utf16Range) override { return text; }
+    void replace_text_in_range(std::optional<gui::Utf16Range>, std::string_view t) override { text += t; }
+    void replace_and_mark_text_in_range(std::optional<gui::Utf16Range>, std::string_view, std::optional<gui::Utf16Range>) override {}
+    void unmark_text() override {}
+    std::optional<gui::Bounds<gui::Pixels>> bounds_for_range(gui::Utf16Range) override { return std::nullopt; }
+  };
+  auto field = std::make_shared<Field>();
+  gui::FocusHandle focus;
+  TreeFixture f([&](gui::Window&, gui::Context<Tree>& cx) {
+    if (!focus) focus = cx.focus_handle();
+    return gui::AnyElement(gui::div().id("field").key_context("Input").track_focus(focus).size(px(20)).child(
+        gui::canvas({}, [&, field](gui::Bounds<gui::Pixels>, gui::Window& w, gui::App&) { w.register_input_handler(focus.id(), field); })));
+  });
+  f.w->simulate_keystrokes("h i");
+  EXPECT_EQ(field->text, "");
+  f.w->window().focus(focus);
+  f.w->simulate_keystrokes("h i");
+  f.w->simulate_input("é");
+  EXPECT_EQ(field->text, "hié");
+  EXPECT_NE(f.t.platform().windows[0]->input_handler, nullptr);
+}
+
+TEST(Windows, AppearanceChangesReachObservers) {
+  gui::TestApp t;
+  gui::App& app = t.app();
+  auto view = app.new_entity<Tree>([](auto&) { return Tree{[](gui::Window&, auto&) { return gui::AnyElement(gui::div()); }}; });
+  auto window = t.open_window([&](gui::Window&, gui::App&) { return gui::AnyView(view); });
+  (void)window;
+  int changes = 0;
+  auto sub = app.observe_appearance([&](gui::App&) { ++changes; });
+  t.platform().windows[0]->callbacks.on_appearance_change(gui::Appearance::Light);
+  t.platform().windows[0]->callbacks.on_appearance_change(gui::Appearance::Light);
+  EXPECT_EQ(app.appearance(), gui::Appearance::Light);
+  EXPECT_EQ(changes, 1);
+}
+
+TEST(Windows, OpenReplaceListActivateClose) {
+  gui::TestApp t;
+  gui::App& app = t.app();
+  auto a = app.new_entity<Tree>([](auto&) { return Tree{[](gui::Window&, auto&) { return gui::AnyElement(gui::div().id("a")); }}; });
+  auto b = app.new_entity<Tree>([](auto&) { return Tree{[](gui::Window&, auto&) { return gui::AnyElement(gui::div().id("b")); }}; });
+  auto w1 = t.open_window([&](gui::Window&, gui::App&) { return gui::AnyView(a); });
+  auto w2 = t.open_window([&](gui::Window&, gui::App&) { return gui::AnyView(a); });
+  EXPECT_EQ(app.windows().size(), 2u);
+  EXPECT_EQ(app.active_window(), w2.id());
+  w1.window().activate();
+  EXPECT_EQ(app.active_window(), w1.id());
+  EXPECT_TRUE(w1.bounds_of("a"));
+  w1.window().replace_root(gui::AnyView(b));
+  EXPECT_TRUE(w1.bounds_of("b"));
+  EXPECT_FALSE(w1.bounds_of("a"));
+  // A notify redraws the windows that show the entity, and only those.
+  int frames = w2.window().frame_count();
+  b.update(app, [](Tree&, gui::Context<Tree>& cx) { cx.notify(); });
+  t.run_until_parked();
+  EXPECT_EQ(w2.window().frame_count(), frames);
+  a.update(app, [](Tree&, gui::Context<Tree>& cx) { cx.notify(); });
+  t.run_until_parked();
+  EXPECT_EQ(w2.window().frame_count(), frames + 1);
+  app.close_window(w1.id());
+  EXPECT_EQ(app.windows(), std::vector<gui::WindowId>{w2.id()});
+  EXPECT_FALSE(app.active_window());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Colors, HslaAndRgbaRoundTrip) {
+  struct Case {
+    uint32_t hex;
+    float r, g, b;
+  } cases[] = {{0xff0000, 1, 0, 0}, {0x00ff00, 0, 1, 0}, {0x3388ff, 0.2f, 0.5333f, 1}, {0x808080, 0.502f, 0.502f, 0.502f}};
+  for (auto& c : cases) {
+    gui::Rgba x = gui::rgb(c.hex).to_rgba();
+    EXPECT_NEAR(x.r, c.r, 0.002f) << std::hex << c.hex;
+    EXPECT_NEAR(x.g, c.g, 0.002f) << std::hex << c.hex;
+    EXPECT_NEAR(x.b, c.b, 0.002f) << std::hex << c.hex;
+    EXPECT_FLOAT_EQ(x.a, 1);
+  }
+  EXPECT_NEAR(gui::rgba(0xffffff80).a, 0.502f, 0.002f);
+  EXPECT_NEAR(gui::black().blend(gui::white().opacity(0.5f)).l, 0.5f, 0.01f);
+}
+
+TEST(Elements, CaptureBubbleStopPropagationHoverAndFrameCallbacks) {
+  std::vector<std::string> log;
+  TreeFixture f([&](gui::Window&, auto&) {
+    auto rec = [&](std::string s) { return [&log, s](const gui::MouseDownEvent&, gui::Window&, gui::App&) { log.push_back(s); }; };
+    return gui::AnyElement(gui::div().id("outer").size(px(100))
+        .capture_mouse_down(gui::MouseButton::Left, rec("outer capture"))
+        .on_mouse_down(gui::MouseButton::Left, rec("outer bubble"))
+        .child(gui::div().id("inner").size(px(50))
+                   .on_hover([&](const bool& h, gui::Window&, gui::App&) { log.push_back(h ? "enter" : "leave"); })
+                   .capture_mouse_down(gui::MouseButton::Left, rec("inner capture"))
+                   .on_mouse_down(gui::MouseButton::Left, [&](const gui::MouseDownEvent&, gui::Window& w, gui::App&) {
+                     log.push_back("inner bubble");
+                     w.stop_propagation();
+                   }))
+        .child(gui::svg("icons/x.svg").size(px(12))));
+  });
+  f.w->simulate_mouse_move({px(10), px(10)});
+  f.w->simulate_mouse_down({px(10), px(10)});
+  f.w->simulate_mouse_move({px(80), px(80)});
+  EXPECT_EQ(log, (std::vector<std::string>{"enter", "outer capture", "inner capture", "inner bubble", "leave"}));
+
+  // The icon is a tinted monochrome sprite of its asset path.
+  bool svg = false;
+  for (auto& s : f.w->scene().monochrome_sprites())
+    if (auto* k = std::get_if<gui::SvgKey>(&s.source); k && k->path == "icons/x.svg") svg = k->size.width == 12;
+  EXPECT_TRUE(svg);
+
+  std::vector<std::string> order;
+  auto& w = f.w->window();
+  w.on_next_frame([&](gui::Window&, gui::App&) { order.push_back("next"); });
+  w.after_frame([&](gui::Window&, gui::App&) { order.push_back("after"); });
+  f.t.run_until_parked();
+  EXPECT_EQ(order, (std::vector<std::string>{"next", "after"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Elements, AnonymousSiblingsHoverApartAndAPressOutlivesARedraw) {
+  int clicks = 0;
+  TreeFixture f([&](gui::Window&, auto&) {
+    auto row = gui::div().flex();
+    for (int i = 0; i < 3; ++i)
+      row.child(gui::div().size(px(20)).hover([](gui::StyleRefinement& s) { s.bg(gui::rgb(0xff0000)); }));
+    row.child(gui::div().id("button").size(px(20)).on_click([&](const gui::ClickEvent&, gui::Window&, gui::App&) { ++clicks; }));
+    return gui::AnyElement(std::move(row));
+  });
+  f.w->simulate_mouse_move({px(25), px(5)});
+  int red = 0;
+  for (auto& q : f.w->scene().quads()) red += q.background.solid.r > 0.9f;
+  EXPECT_EQ(red, 1);
+  auto at = f.w->center_of("button");
+  f.w->simulate_mouse_down(at);
+  f.w->window().refresh();
+  f.w->draw();
+  f.w->simulate_mouse_up(at);
+  EXPECT_EQ(clicks, 1);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<const gui::MonochromeSprite*> glyphs_in(const gui::Scene& s, gui::Bounds<gui::Pixels> b) {
+  std::vector<const gui::MonochromeSprite*> out;
+  for (auto& g : s.monochrome_sprites())
+    if (std::holds_alternative<gui::RenderGlyphParams>(g.source) && g.bounds.origin.x >= b.left().value &&
+        g.bounds.origin.x < b.right().value && g.bounds.origin.y >= b.top().value - 1 && g.bounds.origin.y < b.bottom().value)
+      out.push_back(&g);
+  std::sort(out.begin(), out.end(), [](auto* a, auto* b) { return a->bounds.origin.x < b->bounds.origin.x; });
+  return out;
+}
+
+TEST(Text, StyledRunsInteractiveRangesAndEllipsis) {
+  std::vector<std::size_t> clicked;
+  gui::Hsla red = gui::rgb(0xff0000), blue = gui::rgb(0x0000ff);
+  TreeFixture f([&](gui::Window&, auto&) {
+    gui::TextRun a, b;
+    a.len = 5, a.color = red;
+    b.len = 6, b.color = blue, b.background = gui::rgb(0x00ff00);
+    return gui::AnyElement(gui::div().flex().flex_col().text_size(px(12)).text_color(gui::black())
+        .child(gui::div().id("styled").child(gui::interactive_text("links", "hello world!", {a, b}).on_click({{0, 5}, {6, 11}}, [&](std::size_t r, gui::Window&, gui::App&) {
+          clicked.push_back(r);
+        })))
+        .child(gui::div().id("cut").w(px(60)).truncate().child("abcdefghijklmnop")));
+  });
+  auto links = *f.w->bounds_of("links");
+  auto g = glyphs_in(f.w->scene(), links);
+  ASSERT_EQ(g.size(), 11u);  // the space has no pixels
+  EXPECT_EQ(g[0]->color, red.to_rgba());
+  EXPECT_EQ(g[5]->color, blue.to_rgba());
+  EXPECT_EQ(g[10]->color, gui::black().to_rgba());
+  EXPECT_TRUE(f.w->scene().has_quad_with_background(gui::rgb(0x00ff00)));
+  // Six pixels a character: "hello" is 0..30, "world" 36..66.
+  f.w->simulate_click_at({links.left() + px(40), links.top() + px(5)});
+  f.w->simulate_click_at({links.left() + px(3), links.top() + px(5)});
+  f.w->simulate_click_at({links.left() + px(32), links.top() + px(5)});  // the space
+  EXPECT_EQ(clicked, (std::vector<std::size_t>{1, 0}));
+  // Nine characters and the ellipsis fill the 60 pixels.
+  auto cut = glyphs_in(f.w->scene(), *f.w->bounds_of("cut"));
+  ASSERT_EQ(cut.size(), 10u);
+  EXPECT_FLOAT_EQ(cut.back()->bounds.origin.x, f.w->bounds_of("cut")->left().value + 54);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Windows, IdleWindowsDrawNothingAndChangesDuringAFrameRedrawOnce) {
+  gui::TestApp t;
+  gui::App& app = t.app();
+  struct Probe {
+    gui::Pixels seen;
+    gui::AnyElement render(gui::Window&, gui::Context<Probe>& cx) {
+      auto self = cx.weak_entity();
+      return gui::AnyElement(gui::div().w(px(40)).h(px(10)).child(gui::probe([self](gui::Bounds<gui::Pixels> b, gui::Window&, gui::App& cx) {
+        self.update(cx, [&](Probe& me, gui::Context<Probe>& cx) {
+          if (me.seen != b.size.width) me.seen = b.size.width, cx.notify();
+        });
+      }).size_full()));
+    }
+  };
+  auto view = app.new_entity<Probe>([](auto&) { return Probe{}; });
+  auto w = t.open_window([&](gui::Window&, gui::App&) { return gui::AnyView(view); });
+  t.run_until_parked();
+  EXPECT_FLOAT_EQ(view.read(app).seen.value, 40);
+  auto frames = w.window().frame_count();
+  EXPECT_EQ(frames, 2u) << "the probe's notify drew one more frame";
+  t.advance_clock(std::chrono::seconds(5));
+  EXPECT_EQ(w.window().frame_count(), frames);
+  EXPECT_FALSE(w.window().is_dirty());
+}
+
+}  // namespace

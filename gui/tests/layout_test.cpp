@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include "gui/test_platform.h"
+
+namespace {
+using gui::px;
+
+// A view whose render is a function, for laying out element trees.
+struct Tree {
+  std::function<gui::AnyElement()> build;
+  gui::AnyElement render(gui::Window&, gui::Context<Tree>&) { return build(); }
+};
+
+struct Layout {
+  gui::TestApp t;
+  std::optional<gui::TestWindow> w;
+  explicit Layout(std::function<gui::AnyElement()> build) {
+    auto view = t.app().new_entity<Tree>([&](auto&) { return Tree{std::move(build)}; });
+    w.emplace(t.open_window([view](gui::Window&, gui::App&) { return gui::AnyView(view); }));
+  }
+  gui::Bounds<gui::Pixels> b(std::string_view id) {
+    auto r = w->bounds_of(id);
+    EXPECT_TRUE(r) << id;
+    return r.value_or(gui::Bounds<gui::Pixels>{});
+  }
+};
+
+#define EXPECT_BOUNDS(l, id, X, Y, W, H)                                \
+  do {                                                                  \
+    auto bb = (l).b(id);                                                \
+    EXPECT_FLOAT_EQ(bb.origin.x.value, X) << id << " x";                \
+    EXPECT_FLOAT_EQ(bb.origin.y.value, Y) << id << " y";                \
+    EXPECT_FLOAT_EQ(bb.size.width.value, W) << id << " width";          \
+    EXPECT_FLOAT_EQ(bb.size.height.value, H) << id << " height";        \
+  } while (0)
+
+gui::Div box(gui::SharedString id) { return gui::div().id(std::move(id)); }
+
+TEST(Flexbox, GrowFillsTheRestAndItemsStretch) {
+  Layout l([] {
+    return box("root").flex().w(px(300)).h(px(40)).child(box("a").w(px(50))).child(box("b").flex_1()).child(box("c").w(px(50)));
+  });
+  EXPECT_BOUNDS(l, "a", 0, 0, 50, 40);
+  EXPECT_BOUNDS(l, "b", 50, 0, 200, 40);
+  EXPECT_BOUNDS(l, "c", 250, 0, 50, 40);
+}
+
+TEST(Flexbox, JustifyAlignGapPaddingBorderMargins) {
+  Layout l([] {
+    return box("root").flex().w(px(300)).h(px(100)).p(px(10)).border(px(2)).gap(px(5)).justify_between().items_center()
+        .child(box("a").size(px(20)))
+        .child(box("b").size(px(20)).mt(px(10)))
+        .child(box("c").size(px(20)).mr(px(-8)));
+  });
+  // Content box: x 12..288, y 12..88.
+  EXPECT_BOUNDS(l, "a", 12, 40, 20, 20);
+  EXPECT_BOUNDS(l, "b", 144, 45, 20, 20);  // free space 276 - 52 - 10 = 214, half between each
+  EXPECT_BOUNDS(l, "c", 288 - 20 + 8, 40, 20, 20);
+}
+
+TEST(Flexbox, AutoMarginsCentreAndPushApart) {
+  Layout l([] {
+    return box("root").flex().flex_col().w(px(200)).h(px(100))
+        .child(box("a").w(px(50)).h(px(10)).mx_auto())
+        .child(box("b").w(px(50)).h(px(10)).ml(gui::auto_length()).mt(gui::auto_length()));
+  });
+  EXPECT_BOUNDS(l, "a", 75, 0, 50, 10);
+  EXPECT_BOUNDS(l, "b", 150, 90, 50, 10);
+}
+
+TEST(Flexbox, ShrinkMinMaxAndBasis) {
+  Layout l([] {
+    return box("root").flex().w(px(300)).h(px(10))
+        .child(box("a").w(px(200)))
+        .child(box("b").w(px(200)).min_w(px(180)))
+        .child(box("c").flex_basis(px(100)).flex_grow(1).max_w(px(120)).flex_shrink_0());
+  });
+  // Too wide by 200: c does not shrink, b stops at its minimum, a takes the rest.
+  EXPECT_BOUNDS(l, "a", 0, 0, 20, 10);
+  EXPECT_BOUNDS(l, "b", 20, 0, 180, 10);
+  EXPECT_BOUNDS(l, "c", 200, 0, 100, 10);
+}
+
+TEST(Flexbox, WrapLinesAndAlignContent) {
+  Layout l([] {
+    auto root = box("root").flex().flex_wrap().w(px(250)).h(px(100)).gap_x(px(10)).content_between();
+    for (std::string id : {"i0", "i1", "i2", "i3", "i4"}) root.child(box(id).w(px(100)).h(px(20)));
+    return root;
+  });
+  EXPECT_BOUNDS(l, "i0", 0, 0, 100, 20);
+  EXPECT_BOUNDS(l, "i1", 110, 0, 100, 20);
+  EXPECT_BOUNDS(l, "i2", 0, 40, 100, 20);
+  EXPECT_BOUNDS(l, "i4", 0, 80, 100, 20);
+}
+
+TEST(Flexbox, AbsoluteInsetsPercentagesAndAspectRatio) {
+  Layout l([] {
+    return box("root").relative_().flex().w(px(224)).h(px(28))
+        .child(box("pct").w(gui::relative(0.5f)).h_full())
+        .child(box("close").absolute().top(px(0)).bottom(px(0)).right(px(4)).w(px(20))
+                   .child(box("fade").absolute().top(px(0)).bottom(px(0)).left(px(-16)).w(px(16))))
+        .child(box("square").w(px(10)).aspect_ratio(2).self_start());
+  });
+  EXPECT_BOUNDS(l, "pct", 0, 0, 112, 28);
+  EXPECT_BOUNDS(l, "close", 200, 0, 20, 28);
+  EXPECT_BOUNDS(l, "fade", 184, 0, 16, 28);
+  EXPECT_BOUNDS(l, "square", 112, 0, 10, 5);
+}
+
+TEST(Flexbox, TextIsMeasuredWrappedAndTruncated) {
+  // The test text system gives 6 px per character at 12 px.
+  Layout l([] {
+    return box("root").flex().flex_col().w(px(60)).text_size(px(12)).line_height(px(16))
+        .child(box("one").child("hello"))
+        .child(box("wrapped").child("hello world again"))
+        .child(box("cut").truncate().child("hello world again"))
+        .child(box("row").flex().child(box("label").min_w_0().truncate().child("a rather long label")).child(box("icon").w(px(10)).flex_none()));
+  });
+  EXPECT_BOUNDS(l, "one", 0, 0, 60, 16);
+  EXPECT_FLOAT_EQ(l.b("wrapped").size.height.value, 48);  // three lines of at most ten characters
+  EXPECT_FLOAT_EQ(l.b("cut").size.height.value, 16);
+  EXPECT_FLOAT_EQ(l.b("label").size.width.value, 50);
+  EXPECT_BOUNDS(l, "icon", 50, 80, 10, 16);
+}
+
+TEST(Flexbox, ReversedDirectionsAndNone) {
+  Layout l([] {
+    return box("root").flex().flex_row_reverse().w(px(100)).h(px(10))
+        .child(box("a").w(px(10)))
+        .child(box("gone").w(px(10)).hidden())
+        .child(box("b").w(px(20)));
+  });
+  EXPECT_BOUNDS(l, "a", 90, 0, 10, 10);
+  EXPECT_BOUNDS(l, "b", 70, 0, 20, 10);
+}
+
+TEST(Scene, PaintsQuadsBordersGradientsAndClips) {
+  Layout l([] {
+    return box("root").flex().size(px(100)).bg(gui::rgb(0x102030)).border(px(1)).border_color(gui::rgb(0xff0000)).rounded(px(6))
+        .overflow_hidden()
+        .child(box("grad").absolute().left(px(80)).w(px(50)).h(px(10)).bg(gui::linear_gradient(90, gui::transparent(), gui::rgb(0x00ff00))));
+  });
+  const gui::Scene& s = l.w->scene();
+  ASSERT_EQ(s.quads().size(), 2u);
+  EXPECT_TRUE(s.has_quad_with_background(gui::rgb(0x102030)));
+  EXPECT_FLOAT_EQ(s.quads()[0].corner_radii.top_left, 6);
+  EXPECT_FLOAT_EQ(s.quads()[0].border_widths.left, 1);
+  const gui::Quad& g = s.quads()[1];
+  EXPECT_EQ(g.background.kind, gui::Background::Kind::LinearGradient);
+  EXPECT_FLOAT_EQ(g.content_mask.bounds.right(), 100);  // clipped by the parent
+  EXPECT_GT(g.order, s.quads()[0].order);
+  auto batches = s.batches();
+  ASSERT_FALSE(batches.empty());
+}
+
+}  // namespace

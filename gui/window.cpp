@@ -1,0 +1,789 @@
+#include "gui/window.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace gui {
+
+namespace {
+uint64_t hash_combine(uint64_t seed, std::string_view s) {
+  uint64_t h = 1469598103934665603ull ^ seed;
+  for (unsigned char c : s) h = (h ^ c) * 1099511628211ull;
+  return h ? h : 1;
+}
+
+// Forwards the platform's text input to the handler of the focused field.
+class InputProxy : public PlatformInputHandler {
+ public:
+  explicit InputProxy(Window& w) : w_(w) {}
+  PlatformInputHandler* h() { return w_.input_handler(); }
+  std::optional<Utf16Range> selected_text_range(bool* reversed) override {
+    auto* x = h();
+    return x ? x->selected_text_range(reversed) : std::nullopt;
+  }
+  std::optional<Utf16Range> marked_text_range() override {
+    auto* x = h();
+    return x ? x->marked_text_range() : std::nullopt;
+  }
+  std::optional<std::string> text_for_range(Utf16Range r) override {
+    auto* x = h();
+    return x ? x->text_for_range(r) : std::nullopt;
+  }
+  void replace_text_in_range(std::optional<Utf16Range> r, std::string_view t) override {
+    w_.app().update([&](App&) {
+      if (auto* x = h()) x->replace_text_in_range(r, t);
+    });
+  }
+  void replace_and_mark_text_in_range(std::optional<Utf16Range> r, std::string_view t,
+                                      std::optional<Utf16Range> sel) override {
+    w_.app().update([&](App&) {
+      if (auto* x = h()) x->replace_and_mark_text_in_range(r, t, sel);
+    });
+  }
+  void unmark_text() override {
+    w_.app().update([&](App&) {
+      if (auto* x = h()) x->unmark_text();
+    });
+  }
+  std::optional<Bounds<Pixels>> bounds_for_range(Utf16Range r) override {
+    auto* x = h();
+    return x ? x->bounds_for_range(r) : std::nullopt;
+  }
+
+ private:
+  Window& w_;
+};
+}  // namespace
+
+Window::Window(App& app, WindowId id, std::unique_ptr<PlatformWindow> platform, WindowOptions options)
+    : app_(app), id_(id), platform_(std::move(platform)), title_(options.title) {
+  viewport_ = platform_->content_size();
+  scale_ = platform_->scale_factor();
+  input_proxy_ = std::make_unique<InputProxy>(*this);
+  install_callbacks();
+}
+
+Window::~Window() {
+  platform_->set_input_handler(nullptr);
+  platform_->set_callbacks({});
+}
+
+void Window::install_callbacks() {
+  PlatformWindowCallbacks cb;
+  cb.on_request_frame = [this] {
+    if (dirty_ || animation_requested_) draw();
+  };
+  cb.on_input = [this](const PlatformInput& in) { return dispatch_input(in); };
+  cb.on_resize = [this](Size<Pixels> size, float scale) {
+    viewport_ = size;
+    scale_ = scale;
+    refresh();
+  };
+  cb.on_active_change = [this](bool active) {
+    active_ = active;
+    if (active) app_.active_window_ = id_;
+    else if (app_.active_window_ == id_) app_.active_window_.reset();
+    refresh();
+  };
+  cb.on_should_close = [] { return true; };
+  cb.on_appearance_change = [this](Appearance a) { app_.set_appearance(a); };
+  cb.on_close = [this] { app_.dispatcher().dispatch_on_main([app = &app_, id = id_] { app->close_window(id); }); };
+  platform_->set_callbacks(std::move(cb));
+}
+
+void Window::replace_root(AnyView view) {
+  root_ = std::move(view);
+  refresh();
+}
+
+void Window::activate() {
+  platform_->activate();
+  active_ = true;
+  app_.active_window_ = id_;
+  refresh();
+}
+
+void Window::set_title(std::string_view title) {
+  title_ = std::string(title);
+  platform_->set_title(title);
+}
+
+void Window::refresh() {
+  if (drawing_) {
+    // Changed while drawing (a probe recorded new bounds, the pointer is over something new):
+    // draw once more when this frame is done.
+    dirty_ = true;
+    return;
+  }
+  bool was = dirty_;
+  dirty_ = true;
+  if (!was || frame_ == 0) platform_->request_frame();
+}
+
+void Window::on_next_frame(std::function<void(Window&, App&)> f) {
+  next_frame_.push_back(std::move(f));
+  request_animation_frame();
+}
+
+void Window::after_frame(std::function<void(Window&, App&)> f) { after_frame_.push_back(std::move(f)); }
+
+void Window::request_animation_frame() {
+  animation_requested_ = true;
+  platform_->request_frame();
+}
+
+// ---- focus
+
+std::vector<int> Window::focus_path() const {
+  std::vector<int> path;
+  int node = -1;
+  if (focused_) {
+    auto it = focus_nodes_.find(*focused_);
+    if (it != focus_nodes_.end()) node = it->second;
+  }
+  if (node < 0 && !dispatch_nodes_.empty()) {
+    // Nothing focused: the root element's own node (the first child of the window's node).
+    node = 0;
+    for (std::size_t i = 1; i < dispatch_nodes_.size(); ++i)
+      if (dispatch_nodes_[i].parent == 0) {
+        node = static_cast<int>(i);
+        break;
+      }
+  }
+  for (; node >= 0; node = dispatch_nodes_[node].parent) path.push_back(node);
+  std::reverse(path.begin(), path.end());
+  return path;
+}
+
+bool Window::focus_contains(FocusId ancestor, FocusId descendant) const {
+  auto a = focus_nodes_.find(ancestor), d = focus_nodes_.find(descendant);
+  if (a == focus_nodes_.end() || d == focus_nodes_.end()) return ancestor == descendant;
+  for (int n = d->second; n >= 0; n = dispatch_nodes_[n].parent)
+    if (n == a->second) return true;
+  return false;
+}
+
+void Window::focus(const FocusHandle& handle) { focus_id(handle.id()); }
+
+void Window::focus_id(FocusId id) {
+  if (focused_ == id) return;  // already focused: nothing happens
+  auto old = focused_;
+  focused_ = id;
+  pending_keys_.clear();
+  fire_focus_change(old);
+  refresh();
+}
+
+void Window::blur() {
+  if (!focused_) return;
+  auto old = focused_;
+  focused_.reset();
+  fire_focus_change(old);
+  refresh();
+}
+
+void Window::fire_focus_change(std::optional<FocusId> old_focus) {
+  auto path_of = [&](std::optional<FocusId> f) {
+    std::vector<int> p;
+    if (!f) return p;
+    auto it = focus_nodes_.find(*f);
+    if (it == focus_nodes_.end()) return p;
+    for (int n = it->second; n >= 0; n = dispatch_nodes_[n].parent) p.push_back(n);
+    std::reverse(p.begin(), p.end());
+    return p;
+  };
+  std::vector<int> before = path_of(old_focus), after = path_of(focused_);
+  std::size_t common = 0;
+  while (common < before.size() && common < after.size() && before[common] == after[common]) ++common;
+  // Copy the listeners: they may change the tree.
+  std::vector<std::function<void(Window&, App&)>> calls;
+  if (!before.empty())
+    for (auto& f : dispatch_nodes_[before.back()].on_blur) calls.push_back(f);
+  for (std::size_t i = before.size(); i-- > common;)
+    for (auto& f : dispatch_nodes_[before[i]].on_focus_out) calls.push_back(f);
+  for (std::size_t i = common; i < after.size(); ++i)
+    for (auto& f : dispatch_nodes_[after[i]].on_focus_in) calls.push_back(f);
+  if (!after.empty())
+    for (auto& f : dispatch_nodes_[after.back()].on_focus) calls.push_back(f);
+  if (calls.empty()) return;
+  app_.defer([calls = std::move(calls), id = id_](App& cx) {
+    Window* w = cx.window(id);
+    if (!w) return;
+    for (auto& f : calls) f(*w, cx);
+  });
+}
+
+std::vector<KeyContext> Window::context_stack() const {
+  std::vector<KeyContext> out;
+  for (int n : focus_path())
+    if (!dispatch_nodes_[n].context.empty()) out.push_back(dispatch_nodes_[n].context);
+  return out;
+}
+
+PlatformInputHandler* Window::input_handler() {
+  if (!focused_) return nullptr;
+  auto it = input_handlers_.find(*focused_);
+  return it == input_handlers_.end() ? nullptr : it->second.get();
+}
+
+// ---- actions
+
+bool Window::dispatch_action_on_path(const Action& a, const std::vector<int>& path) {
+  bool handled = false;
+  app_.update([&](App& cx) {
+    for (std::size_t i = path.size(); i-- > 0 && !handled;) {
+      auto listeners = dispatch_nodes_[path[i]].actions;
+      for (auto& [type, f] : listeners) {
+        if (type != a.type()) continue;
+        cx.propagate_ = false;
+        f(a, *this, cx);
+        if (!cx.propagate_) {
+          handled = true;
+          break;
+        }
+      }
+    }
+    cx.propagate_ = false;
+    if (!handled) handled = cx.dispatch_to_app_handlers(a);
+  });
+  return handled;
+}
+
+bool Window::dispatch_action(const Action& action) {
+  if (dirty_ && frame_ == 0) draw();
+  return dispatch_action_on_path(action, focus_path());
+}
+
+// ---- keys
+
+bool Window::run_key_listeners(const KeyDownEvent& e, const std::vector<int>& path, DispatchPhase phase) {
+  propagate_event_ = true;
+  bool any = false;
+  app_.update([&](App& cx) {
+    auto visit = [&](int n) {
+      auto listeners = dispatch_nodes_[n].key_down;
+      for (auto& [ph, f] : listeners) {
+        if (ph != phase) continue;
+        f(e, *this, cx);
+        any = true;
+        if (!propagate_event_) return false;
+      }
+      return true;
+    };
+    if (phase == DispatchPhase::Capture) {
+      for (int n : path)
+        if (!visit(n)) return;
+    } else {
+      for (std::size_t i = path.size(); i-- > 0;)
+        if (!visit(path[i])) return;
+    }
+  });
+  (void)any;
+  return !propagate_event_;
+}
+
+bool Window::dispatch_key_down(const KeyDownEvent& e) {
+  if (keymap_version_ != app_.keymap().version()) {
+    keymap_version_ = app_.keymap().version();
+    pending_keys_.clear();
+  }
+  if (active_drag_ && e.keystroke.key == "escape") {
+    cancel_drag();
+    return true;
+  }
+  return dispatch_keystroke(e, true);
+}
+
+bool Window::dispatch_keystroke(const KeyDownEvent& e, bool allow_pending) {
+  auto path = focus_path();
+  if (run_key_listeners(e, path, DispatchPhase::Capture)) return true;
+  std::vector<KeyContext> contexts = context_stack();
+
+  std::vector<Keystroke> input = pending_keys_;
+  input.push_back(e.keystroke);
+  Keymap::Match m = app_.keymap().match(input, contexts);
+  if (allow_pending && m.pending) {
+    pending_keys_ = std::move(input);
+    // Without a further key the sequence ends after the time-out.
+    pending_timeout_ = app_.spawn([id = id_, n = pending_keys_.size()](AsyncApp cx) -> Task<void> {
+      co_await cx.timer(cx.app()->key_sequence_timeout());
+      cx.update([&](App& app) {
+        if (Window* w = app.window(id); w && w->pending_keys_.size() == n) w->flush_pending_keys();
+      });
+    });
+    return true;
+  }
+  if (!m.bindings.empty()) {
+    pending_keys_.clear();
+    pending_timeout_.reset();
+    for (const KeyBinding* b : m.bindings) {
+      auto action = b->action_ptr();  // the keymap may change while dispatching
+      if (dispatch_action_on_path(*action, path)) return true;
+    }
+  } else if (!pending_keys_.empty()) {
+    // The sequence broke: replay its keys on their own, then this one afresh.
+    auto replay = std::move(pending_keys_);
+    pending_keys_.clear();
+    pending_timeout_.reset();
+    for (auto& k : replay) dispatch_keystroke(KeyDownEvent{k, false}, false);
+    return dispatch_keystroke(e, true);
+  }
+  return run_key_listeners(e, path, DispatchPhase::Bubble);
+}
+
+void Window::flush_pending_keys() {
+  auto keys = std::move(pending_keys_);
+  pending_keys_.clear();
+  if (keys.empty()) return;
+  auto path = focus_path();
+  auto m = app_.keymap().match(keys, context_stack());
+  for (const KeyBinding* b : m.bindings) {
+    auto action = b->action_ptr();
+    if (dispatch_action_on_path(*action, path)) return;
+  }
+  for (auto& k : keys) dispatch_keystroke(KeyDownEvent{k, false}, false);
+}
+
+// ---- input
+
+bool Window::dispatch_input(const PlatformInput& input) {
+  if (frame_ == 0 || dirty_) draw();
+  bool handled = false;
+  std::visit(
+      [&](const auto& e) {
+        using E = std::decay_t<decltype(e)>;
+        if constexpr (std::is_same_v<E, KeyDownEvent>) {
+          modifiers_ = e.keystroke.modifiers;
+          handled = dispatch_key_down(e);
+        } else if constexpr (std::is_same_v<E, KeyUpEvent>) {
+          auto path = focus_path();
+          app_.update([&](App& cx) {
+            for (std::size_t i = path.size(); i-- > 0;) {
+              auto ls = dispatch_nodes_[path[i]].key_up;
+              for (auto& f : ls) f(e, *this, cx);
+            }
+          });
+        } else if constexpr (std::is_same_v<E, ModifiersChangedEvent>) {
+          modifiers_ = e.modifiers;
+        } else if constexpr (std::is_same_v<E, FileDropEvent>) {
+          mouse_ = e.position;
+          if (e.phase == FileDropEvent::Phase::Entered) {
+            active_drag_ = ActiveDrag{typeid(ExternalPaths), std::make_shared<ExternalPaths>(ExternalPaths{e.paths}), {}, {}};
+          }
+          hit_test();
+          if (e.phase == FileDropEvent::Phase::Dropped) {
+            MouseUpEvent up{MouseButton::Left, e.position, modifiers_, 1};
+            dispatch_mouse(PlatformInput(up));
+            active_drag_.reset();
+          } else if (e.phase == FileDropEvent::Phase::Exited) {
+            active_drag_.reset();
+          } else {
+            dispatch_mouse(PlatformInput(MouseMoveEvent{e.position, MouseButton::Left, modifiers_}));
+          }
+          refresh();
+          handled = true;
+        } else {
+          if constexpr (std::is_same_v<E, MouseDownEvent>) {
+            mouse_ = e.position, modifiers_ = e.modifiers, pressed_button_ = e.button;
+          } else if constexpr (std::is_same_v<E, MouseUpEvent>) {
+            mouse_ = e.position, modifiers_ = e.modifiers;
+          } else if constexpr (std::is_same_v<E, MouseMoveEvent>) {
+            mouse_ = e.position, modifiers_ = e.modifiers;
+          } else if constexpr (std::is_same_v<E, ScrollWheelEvent>) {
+            mouse_ = e.position, modifiers_ = e.modifiers;
+          } else if constexpr (std::is_same_v<E, MouseExitEvent>) {
+            mouse_ = {px(-1e6f), px(-1e6f)};
+          }
+          hit_test();
+          dispatch_mouse(input);
+          if constexpr (std::is_same_v<E, MouseUpEvent>) {
+            pressed_button_.reset();
+            if (active_drag_) {
+              active_drag_.reset();
+              refresh();
+            }
+          }
+          handled = true;
+        }
+      },
+      input);
+  return handled;
+}
+
+void Window::hit_test() {
+  std::vector<HitboxId> hovered;
+  for (std::size_t i = hitboxes_.size(); i-- > 0;) {
+    const Hitbox& h = hitboxes_[i];
+    Bounds<Pixels> clip = h.bounds.intersect(Bounds<Pixels>{{px(h.mask.bounds.origin.x), px(h.mask.bounds.origin.y)},
+                                                           {px(h.mask.bounds.size.width), px(h.mask.bounds.size.height)}});
+    if (clip.contains(mouse_)) {
+      hovered.push_back(static_cast<HitboxId>(i));
+      if (h.occlude) break;
+    }
+  }
+  std::unordered_set<uint64_t> keys;
+  for (HitboxId id : hovered)
+    if (hitboxes_[id].key) keys.insert(hitboxes_[id].key);
+  hovered_hitboxes_ = std::move(hovered);
+  if (keys != hovered_keys_) {
+    hovered_keys_ = std::move(keys);
+    refresh();
+  }
+}
+
+bool Window::is_hitbox_hovered(HitboxId id) const {
+  return std::find(hovered_hitboxes_.begin(), hovered_hitboxes_.end(), id) != hovered_hitboxes_.end();
+}
+
+bool Window::is_group_hovered(const SharedString& group) const {
+  // Styles are computed before this frame's groups are placed: fall back to the last frame's.
+  auto it = groups_.find(group);
+  if (it == groups_.end()) {
+    it = prev_groups_.find(group);
+    if (it == prev_groups_.end()) return false;
+  }
+  return hovered_keys_.count(it->second) != 0;
+}
+
+void Window::register_group(const SharedString& group, uint64_t key) { groups_[group] = key; }
+
+void Window::dispatch_mouse(const PlatformInput& input) {
+  auto listeners = mouse_listeners_;  // a listener may redraw the window
+  propagate_event_ = true;
+  app_.update([&](App& cx) {
+    for (auto& l : listeners) {
+      l(input, DispatchPhase::Capture, *this, cx);
+      if (!propagate_event_) return;
+    }
+    for (std::size_t i = listeners.size(); i-- > 0;) {
+      listeners[i](input, DispatchPhase::Bubble, *this, cx);
+      if (!propagate_event_) return;
+    }
+  });
+}
+
+void Window::set_cursor_style(CursorStyle style, HitboxId hitbox) {
+  if (is_hitbox_hovered(hitbox) && (!cursor_ || hitbox >= cursor_hitbox_)) {
+    cursor_ = style;
+    cursor_hitbox_ = hitbox;
+  }
+}
+
+// ---- drag and drop
+
+void Window::start_drag(std::type_index type, std::shared_ptr<void> value, AnyView ghost, Point<Pixels> offset) {
+  active_drag_ = ActiveDrag{type, std::move(value), std::move(ghost), offset};
+  refresh();
+}
+
+void Window::cancel_drag() {
+  if (!active_drag_) return;
+  active_drag_.reset();
+  refresh();
+}
+
+// ---- frame
+
+Bounds<Pixels> Window::layout_bounds(LayoutId id) const {
+  Bounds<Pixels> b = layout_.bounds(id);
+  return b.offset(offsets_.back());
+}
+
+void Window::push_element_id(const SharedString& id) { id_stack_.push_back({hash_combine(element_key(), id.view()), 0}); }
+
+void Window::push_anonymous_id() {
+  uint32_t& n = id_stack_.empty() ? root_anonymous_ : id_stack_.back().anonymous_children;
+  // Mixed so that it never equals the key of a named child ("#" keeps the two apart).
+  uint64_t k = hash_combine(element_key(), "#") ^ ((uint64_t(n++) + 1) * 0x9e3779b97f4a7c15ull);
+  id_stack_.push_back({k ? k : 1, 0});
+}
+void Window::pop_element_id() { id_stack_.pop_back(); }
+
+void Window::push_text_style(const TextStyleRefinement& r) {
+  TextStyle t = text_styles_.back();
+  r.apply_to(t);
+  text_styles_.push_back(std::move(t));
+}
+
+void Window::push_content_mask(Bounds<Pixels> bounds) {
+  ContentMask m{scale(bounds, scale_)};
+  m.bounds = m.bounds.intersect(masks_.back().bounds);
+  masks_.push_back(m);
+}
+
+HitboxId Window::insert_hitbox(Bounds<Pixels> bounds, bool occlude, uint64_t key) {
+  hitboxes_.push_back({bounds, ContentMask{masks_.back().bounds.empty() ? masks_.back().bounds : DeviceBounds{
+      {masks_.back().bounds.origin.x / scale_, masks_.back().bounds.origin.y / scale_},
+      {masks_.back().bounds.size.width / scale_, masks_.back().bounds.size.height / scale_}}}, occlude, key});
+  return static_cast<HitboxId>(hitboxes_.size() - 1);
+}
+
+Window::DispatchNode& Window::push_dispatch_node() {
+  DispatchNode n;
+  n.parent = dispatch_stack_.empty() ? -1 : dispatch_stack_.back();
+  dispatch_nodes_.push_back(std::move(n));
+  dispatch_stack_.push_back(static_cast<int>(dispatch_nodes_.size() - 1));
+  return dispatch_nodes_.back();
+}
+
+void Window::register_input_handler(FocusId focus, std::shared_ptr<PlatformInputHandler> handler) {
+  input_handlers_[focus] = std::move(handler);
+}
+
+void Window::defer_draw(AnyElement element, Point<Pixels> origin, int priority) {
+  deferred_.push_back({std::move(element), origin, priority,
+                       dispatch_stack_.empty() ? 0 : static_cast<std::size_t>(dispatch_stack_.back())});
+}
+
+void Window::draw() {
+  if (drawing_ || !root_) return;
+  if (!next_frame_.empty()) {
+    auto callbacks = std::move(next_frame_);
+    next_frame_.clear();
+    app_.update([&](App& cx) {
+      for (auto& f : callbacks) f(*this, cx);
+    });
+  }
+  drawing_ = true;
+  dirty_ = false;
+  animation_requested_ = false;
+  ++frame_;
+  scene_.clear();
+  layout_.clear();
+  dependencies_.clear();
+  hitboxes_.clear();
+  prev_groups_ = std::move(groups_);
+  groups_.clear();
+  element_bounds_.clear();
+  mouse_listeners_.clear();
+  dispatch_nodes_.clear();
+  dispatch_stack_.clear();
+  focus_nodes_.clear();
+  input_handlers_.clear();
+  deferred_.clear();
+  id_stack_.clear();
+  root_anonymous_ = 0;
+  cursor_.reset();
+  cursor_hitbox_ = 0;
+  TextStyle base;
+  text_styles_.assign(1, base);
+  offsets_.assign(1, Point<Pixels>{});
+  masks_.assign(1, ContentMask{scale(Bounds<Pixels>{{}, viewport_}, scale_)});
+  opacities_.assign(1, 1.0f);
+
+  auto t0 = Clock::now();
+  FrameArena::Scope arena_scope(&arena_);
+  app_.update([&](App& cx) {
+    dependencies_.insert(root_.id());
+    AnyElement root = root_.render(*this, cx);
+    OptionalSize avail{viewport_.width, viewport_.height};
+    // The window's own dispatch node: the root of every path.
+    push_dispatch_node();
+    LayoutId root_id = root.request_layout(*this, cx);
+    auto t1 = Clock::now();
+    layout_.compute_layout(root_id, avail);
+    auto t2 = Clock::now();
+    root.prepaint_at(*this, cx, {});
+    auto t3 = Clock::now();
+    timings_.build = t1 - t0;
+    timings_.layout = t2 - t1;
+    timings_.prepaint = t3 - t2;
+    // Deferred elements (menus, popovers) go on top, lowest priority first.
+    std::stable_sort(deferred_.begin(), deferred_.end(), [](auto& a, auto& b) { return a.priority < b.priority; });
+    std::vector<AnyElement> overlays;
+    for (std::size_t i = 0; i < deferred_.size(); ++i) {
+      dispatch_stack_.assign(1, static_cast<int>(deferred_[i].dispatch_parent));
+      AnyElement el = std::move(deferred_[i].element);
+      el.layout_and_prepaint(*this, cx, deferred_[i].origin, avail);
+      overlays.push_back(std::move(el));
+    }
+    dispatch_stack_.assign(1, 0);
+    if (active_drag_ && active_drag_->ghost) {
+      AnyElement ghost(active_drag_->ghost);
+      ghost.layout_and_prepaint(*this, cx, mouse_ - active_drag_->offset, avail);
+      overlays.push_back(std::move(ghost));
+    }
+    dispatch_stack_.clear();
+    hit_test();
+    auto t4 = Clock::now();
+    root.paint(*this, cx);
+    for (auto& o : overlays) o.paint(*this, cx);
+    timings_.paint = Clock::now() - t4;
+  });
+  // Every element of the frame is gone by now.
+  arena_.reset();
+  auto t5 = Clock::now();
+  for (std::size_t i = 0; i < dispatch_nodes_.size(); ++i)
+    if (dispatch_nodes_[i].focus) focus_nodes_[dispatch_nodes_[i].focus] = static_cast<int>(i);
+  // Element state not used by this frame is dropped.
+  std::erase_if(states_, [&](const auto& kv) { return kv.second.frame != frame_; });
+  scene_.finish();
+  app_.platform().set_cursor_style(cursor_.value_or(CursorStyle::Arrow));
+  if (PlatformInputHandler* h = input_handler()) {
+    platform_->set_input_handler(input_proxy_.get());
+    // The input method's candidate window follows the caret.
+    if (auto sel = h->selected_text_range())
+      if (auto b = h->bounds_for_range(*sel)) platform_->update_ime_position(*b);
+  } else {
+    platform_->set_input_handler(nullptr);
+  }
+  platform_->draw(scene_);
+  app_.text_system().end_frame();
+  timings_.total = Clock::now() - t0;
+  (void)t5;
+  drawing_ = false;
+  if (dirty_) platform_->request_frame();
+  auto callbacks = std::move(after_frame_);
+  after_frame_.clear();
+  if (!callbacks.empty())
+    app_.update([&](App& cx) {
+      for (auto& f : callbacks) f(*this, cx);
+    });
+}
+
+std::optional<Bounds<Pixels>> Window::bounds_of(std::string_view element_id) const {
+  // The last element drawn with the id wins (an overlay over the tree).
+  for (auto it = element_bounds_.rbegin(); it != element_bounds_.rend(); ++it)
+    if (it->first == element_id) return it->second;
+  return std::nullopt;
+}
+
+// ---- painting
+
+void Window::paint_quad(const Bounds<Pixels>& bounds, const Corners<Pixels>& radii, const Fill& fill,
+                        const Edges<Pixels>& bw, Hsla border_color) {
+  Quad q;
+  q.bounds = scale(bounds, scale_);
+  q.content_mask = masks_.back();
+  if (!q.bounds.intersects(q.content_mask.bounds)) return;
+  if (fill.gradient) {
+    q.background.kind = Background::Kind::LinearGradient;
+    q.background.angle = fill.gradient->angle;
+    q.background.stop_count = static_cast<uint8_t>(std::min<std::size_t>(4, fill.gradient->stops.size()));
+    for (int i = 0; i < q.background.stop_count; ++i)
+      q.background.stops[i] = {fill.gradient->stops[i].first.to_rgba(), fill.gradient->stops[i].second};
+  } else {
+    q.background = Background::color(fill.color.to_rgba());
+  }
+  q.border_widths = {bw.top.value * scale_, bw.right.value * scale_, bw.bottom.value * scale_, bw.left.value * scale_};
+  Rgba bc = border_color.to_rgba();
+  q.border_colors = Edges<Rgba>::all(bc);
+  q.corner_radii = {radii.top_left.value * scale_, radii.top_right.value * scale_, radii.bottom_right.value * scale_,
+                    radii.bottom_left.value * scale_};
+  q.opacity = opacities_.back();
+  scene_.insert(std::move(q));
+}
+
+void Window::paint_shadows(const Bounds<Pixels>& bounds, const Corners<Pixels>& radii, const std::vector<BoxShadow>& shadows) {
+  for (auto& s : shadows) {
+    Bounds<Pixels> b{{bounds.origin.x + s.offset.x - s.spread_radius, bounds.origin.y + s.offset.y - s.spread_radius},
+                     {bounds.size.width + s.spread_radius * 2, bounds.size.height + s.spread_radius * 2}};
+    Shadow sh;
+    sh.bounds = scale(b, scale_);
+    sh.corner_radii = {radii.top_left.value * scale_, radii.top_right.value * scale_, radii.bottom_right.value * scale_,
+                       radii.bottom_left.value * scale_};
+    sh.content_mask = masks_.back();
+    sh.color = s.color.to_rgba();
+    sh.blur_radius = s.blur_radius.value * scale_;
+    sh.opacity = opacities_.back();
+    scene_.insert(std::move(sh));
+  }
+}
+
+void Window::paint_glyph(Point<Pixels> origin, FontId font, GlyphId glyph, Pixels font_size, Hsla color, bool emoji) {
+  float x = origin.x.value * scale_, y = origin.y.value * scale_;
+  RenderGlyphParams p;
+  p.font = font;
+  p.glyph = glyph;
+  p.font_size = font_size.value;
+  p.scale_factor = scale_;
+  p.is_emoji = emoji;
+  float fx = std::floor(x), fy = std::floor(y);
+  p.subpixel_x = static_cast<uint8_t>(std::min<int>(kSubpixelVariantsX - 1, static_cast<int>((x - fx) * kSubpixelVariantsX)));
+  p.subpixel_y = 0;
+  Bounds<int> rb = app_.text_system().glyph_raster_bounds(p);
+  if (rb.size.width <= 0 || rb.size.height <= 0) return;
+  DeviceBounds b{{fx + rb.origin.x, fy + rb.origin.y}, {static_cast<float>(rb.size.width), static_cast<float>(rb.size.height)}};
+  if (!b.intersects(masks_.back().bounds)) return;
+  if (emoji) {
+    PolychromeSprite s;
+    s.bounds = b;
+    s.content_mask = masks_.back();
+    s.source = p;
+    s.opacity = opacities_.back();
+    scene_.insert(std::move(s));
+  } else {
+    MonochromeSprite s;
+    s.bounds = b;
+    s.content_mask = masks_.back();
+    s.color = color.to_rgba();
+    s.source = p;
+    s.opacity = opacities_.back();
+    scene_.insert(std::move(s));
+  }
+}
+
+void Window::paint_underline(Point<Pixels> origin, Pixels width, const UnderlineStyle& style, Hsla color) {
+  Underline u;
+  u.bounds = scale(Bounds<Pixels>{origin, {width, style.thickness}}, scale_);
+  u.content_mask = masks_.back();
+  u.color = style.color.value_or(color).to_rgba();
+  u.wavy = style.wavy;
+  u.opacity = opacities_.back();
+  scene_.insert(std::move(u));
+}
+
+void Window::paint_svg(const Bounds<Pixels>& bounds, SharedString path, Hsla color) {
+  MonochromeSprite s;
+  s.bounds = scale(bounds, scale_);
+  s.bounds.origin = {std::floor(s.bounds.origin.x), std::floor(s.bounds.origin.y)};
+  s.bounds.size = {std::round(s.bounds.size.width), std::round(s.bounds.size.height)};
+  s.content_mask = masks_.back();
+  s.color = color.to_rgba();
+  s.source = SvgKey{std::move(path), {static_cast<int>(s.bounds.size.width), static_cast<int>(s.bounds.size.height)}};
+  s.opacity = opacities_.back();
+  scene_.insert(std::move(s));
+}
+
+void Window::paint_image(const Bounds<Pixels>& bounds, const Corners<Pixels>& radii, std::shared_ptr<const RenderImage> image,
+                         bool grayscale) {
+  PolychromeSprite s;
+  s.bounds = scale(bounds, scale_);
+  s.content_mask = masks_.back();
+  s.corner_radii = {radii.top_left.value * scale_, radii.top_right.value * scale_, radii.bottom_right.value * scale_,
+                    radii.bottom_left.value * scale_};
+  s.grayscale = grayscale;
+  s.source = std::move(image);
+  s.opacity = opacities_.back();
+  scene_.insert(std::move(s));
+}
+
+void Window::paint_line(Point<Pixels> origin, const LineLayout& line, Hsla color, std::size_t from, std::size_t to) {
+  Pixels base_x = line.x_for_index(from);
+  Point<Pixels> baseline{origin.x - base_x, origin.y + line.ascent};
+  for (auto& run : line.runs)
+    for (auto& g : run.glyphs) {
+      if (g.index < from || g.index >= to) continue;
+      paint_glyph(baseline + g.position, run.font, g.id, line.font_size, color, g.is_emoji);
+    }
+}
+
+void Window::paint_path(std::vector<std::vector<Point<Pixels>>> contours, Hsla color, bool fill, Pixels stroke_width,
+                        std::vector<Pixels> dashes) {
+  Path p;
+  p.mode = fill ? Path::Mode::Fill : Path::Mode::Stroke;
+  for (auto& c : contours) {
+    std::vector<DevicePoint> pts;
+    pts.reserve(c.size());
+    for (auto& pt : c) pts.push_back(scale(pt, scale_));
+    p.contours.push_back(std::move(pts));
+  }
+  p.stroke_width = stroke_width.value * scale_;
+  for (auto d : dashes) p.dashes.push_back(d.value * scale_);
+  p.content_mask = masks_.back();
+  p.color = color.to_rgba();
+  p.opacity = opacities_.back();
+  scene_.insert(std::move(p));
+}
+
+}  // namespace gui

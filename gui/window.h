@@ -1,0 +1,273 @@
+#pragma once
+// A window: its root view, focus, the last frame's layout, hitboxes and dispatch tree, and input.
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "gui/app.h"
+#include "gui/element.h"
+#include "gui/scene.h"
+
+namespace gui {
+
+using HitboxId = uint32_t;
+
+class Window {
+ public:
+  Window(App& app, WindowId id, std::unique_ptr<PlatformWindow> platform, WindowOptions options);
+  ~Window();
+
+  WindowId id() const { return id_; }
+  App& app() { return app_; }
+  PlatformWindow& platform_window() { return *platform_; }
+
+  // ---- root and window state
+  const AnyView& root() const { return root_; }
+  void replace_root(AnyView view);
+  Size<Pixels> viewport_size() const { return viewport_; }
+  float scale_factor() const { return scale_; }
+  Pixels rem_size() const { return rem_size_; }
+  void set_rem_size(Pixels rem) { rem_size_ = rem; refresh(); }
+  bool is_active() const { return active_; }
+  void activate();
+  void set_title(std::string_view title);
+  const std::string& title() const { return title_; }
+  void close() { app_.close_window(id_); }
+  // Redraw at the next opportunity.
+  void refresh();
+  // Something changed, or an animation wants the next frame.
+  bool is_dirty() const { return dirty_ || animation_requested_; }
+  // Runs `f` just before the next frame is built (and asks for that frame).
+  void on_next_frame(std::function<void(Window&, App&)> f);
+  // Runs `f` once the frame being built is drawn.
+  void after_frame(std::function<void(Window&, App&)> f);
+  // Keeps drawing frames (animations); each frame asks again while it wants more.
+  void request_animation_frame();
+
+  // ---- focus
+  void focus(const FocusHandle& handle);
+  void focus_id(FocusId id);
+  void blur();
+  std::optional<FocusId> focused() const { return focused_; }
+  // Is `ancestor`'s element the focus or an ancestor of the focus (in the last frame)?
+  bool focus_contains(FocusId ancestor, FocusId descendant) const;
+
+  // ---- actions and input
+  // Dispatches to the focused element and up through its ancestors, then the app.
+  bool dispatch_action(const Action& action);
+  // Input from the platform, or synthesized (the test driver): handled exactly alike.
+  bool dispatch_input(const PlatformInput& input);
+  // Listeners call this to stop the event going to further listeners.
+  void stop_propagation() { propagate_event_ = false; }
+  bool has_pending_keystrokes() const { return !pending_keys_.empty(); }
+  // The context names on the focused path, root first.
+  std::vector<KeyContext> context_stack() const;
+  // The text input handler of a focus handle (registered while painting the focused field).
+  PlatformInputHandler* input_handler();
+  Point<Pixels> mouse_position() const { return mouse_; }
+  Modifiers modifiers() const { return modifiers_; }
+
+  // ---- drag and drop
+  bool has_active_drag() const { return active_drag_.has_value(); }
+  template <class T>
+  const T* active_drag() const {
+    return active_drag_ && active_drag_->type == typeid(T) ? static_cast<const T*>(active_drag_->value.get()) : nullptr;
+  }
+  std::optional<std::type_index> active_drag_type() const {
+    return active_drag_ ? std::optional(active_drag_->type) : std::nullopt;
+  }
+  void cancel_drag();
+
+  // ---- the frame
+  void draw();
+  const Scene& scene() const { return scene_; }
+  // Where the last frame's time went (wall clock).
+  struct FrameTimings {
+    Duration build, layout, prepaint, paint, total;
+  };
+  const FrameTimings& last_frame_timings() const { return timings_; }
+  uint64_t frame_count() const { return frame_; }
+  // The bounds an element with this id had in the last frame (its last id component).
+  std::optional<Bounds<Pixels>> bounds_of(std::string_view element_id) const;
+  std::optional<CursorStyle> cursor() const { return cursor_; }
+
+  // ---- for elements, during a frame
+  LayoutEngine& layout_engine() { return layout_; }
+  void dependencies_hook(EntityId id) { dependencies_.insert(id); }
+  Bounds<Pixels> layout_bounds(LayoutId id) const;
+  void push_element_id(const SharedString& id);
+  // An element without an id: keyed by its position among its parent's anonymous children.
+  void push_anonymous_id();
+  void pop_element_id();
+  uint64_t element_key() const { return id_stack_.empty() ? 0 : id_stack_.back().key; }
+  // Keeps the state under `key` for another frame without making it.
+  void touch_element_state(uint64_t key) {
+    if (auto it = states_.find(key); it != states_.end()) it->second.frame = frame_;
+  }
+  // State kept across frames under the current element id path (default-made on first use).
+  template <class S>
+  S& element_state(uint64_t key) {
+    auto& slot = states_[key];
+    slot.frame = frame_;
+    if (!slot.value.has_value() || slot.value.type() != typeid(S)) slot.value = S{};
+    return *std::any_cast<S>(&slot.value);
+  }
+  const TextStyle& text_style() const { return text_styles_.back(); }
+  void push_text_style(const TextStyleRefinement& r);
+  void pop_text_style() { text_styles_.pop_back(); }
+  Point<Pixels> element_offset() const { return offsets_.back(); }
+  void push_element_offset(Point<Pixels> delta) { offsets_.push_back(offsets_.back() + delta); }
+  void pop_element_offset() { offsets_.pop_back(); }
+  ContentMask content_mask() const { return masks_.back(); }
+  void push_content_mask(Bounds<Pixels> bounds);
+  void pop_content_mask() { masks_.pop_back(); }
+  float opacity() const { return opacities_.back(); }
+  void push_opacity(float o) { opacities_.push_back(opacities_.back() * o); }
+  void pop_opacity() { opacities_.pop_back(); }
+
+  HitboxId insert_hitbox(Bounds<Pixels> bounds, bool occlude, uint64_t key);
+  bool is_hitbox_hovered(HitboxId id) const;
+  // Hovered in the last hit test: the element with this key, the group with this name.
+  bool is_key_hovered(uint64_t key) const { return key && hovered_keys_.count(key); }
+  bool is_group_hovered(const SharedString& group) const;
+  void register_group(const SharedString& group, uint64_t key);
+  void record_bounds(const SharedString& id, Bounds<Pixels> bounds) { element_bounds_.emplace_back(id, bounds); }
+
+  using MouseListener = std::function<void(const PlatformInput&, DispatchPhase, Window&, App&)>;
+  void on_mouse_event(MouseListener f) { mouse_listeners_.push_back(std::move(f)); }
+  void set_cursor_style(CursorStyle style, HitboxId hitbox);
+
+  // Dispatch tree: pushed while prepainting.
+  struct DispatchNode {
+    int parent = -1;
+    KeyContext context;
+    FocusId focus = 0;
+    std::vector<std::pair<std::type_index, std::function<void(const Action&, Window&, App&)>>> actions;
+    std::vector<std::pair<DispatchPhase, std::function<void(const KeyDownEvent&, Window&, App&)>>> key_down;
+    std::vector<std::function<void(const KeyUpEvent&, Window&, App&)>> key_up;
+    std::vector<std::function<void(Window&, App&)>> on_focus, on_blur, on_focus_in, on_focus_out;
+  };
+  DispatchNode& push_dispatch_node();
+  void pop_dispatch_node() { dispatch_stack_.pop_back(); }
+  void register_input_handler(FocusId focus, std::shared_ptr<PlatformInputHandler> handler);
+  void defer_draw(AnyElement element, Point<Pixels> origin, int priority);
+  void start_drag(std::type_index type, std::shared_ptr<void> value, AnyView ghost, Point<Pixels> offset);
+  const std::shared_ptr<void>* active_drag_value() const { return active_drag_ ? &active_drag_->value : nullptr; }
+
+  // Painting.
+  void paint_quad(const Bounds<Pixels>& bounds, const Corners<Pixels>& radii, const Fill& fill,
+                  const Edges<Pixels>& border_widths, Hsla border_color);
+  void paint_shadows(const Bounds<Pixels>& bounds, const Corners<Pixels>& radii, const std::vector<BoxShadow>& shadows);
+  void paint_glyph(Point<Pixels> origin, FontId font, GlyphId glyph, Pixels font_size, Hsla color, bool emoji);
+  void paint_underline(Point<Pixels> origin, Pixels width, const UnderlineStyle& style, Hsla color);
+  void paint_svg(const Bounds<Pixels>& bounds, SharedString path, Hsla color);
+  void paint_image(const Bounds<Pixels>& bounds, const Corners<Pixels>& radii, std::shared_ptr<const RenderImage> image, bool grayscale);
+  // Paints `line` with its baseline at `origin.y + ascent`.
+  void paint_line(Point<Pixels> origin, const LineLayout& line, Hsla color, std::size_t from = 0,
+                  std::size_t to = SIZE_MAX);
+  // A path in window coordinates (logical pixels); `dashes` empty for solid strokes.
+  void paint_path(std::vector<std::vector<Point<Pixels>>> contours, Hsla color, bool fill, Pixels stroke_width = px(1),
+                  std::vector<Pixels> dashes = {});
+
+ private:
+  friend class App;
+  struct Hitbox {
+    Bounds<Pixels> bounds;
+    ContentMask mask;
+    bool occlude;
+    uint64_t key;
+  };
+  struct StateSlot {
+    std::any value;
+    uint64_t frame = 0;
+  };
+  struct ActiveDrag {
+    std::type_index type;
+    std::shared_ptr<void> value;
+    AnyView ghost;
+    Point<Pixels> offset;
+  };
+  struct DeferredDraw {
+    AnyElement element;
+    Point<Pixels> origin;
+    int priority;
+    std::size_t dispatch_parent;
+  };
+
+  void install_callbacks();
+  void hit_test();
+  std::vector<int> focus_path() const;
+  bool dispatch_key_down(const KeyDownEvent& e);
+  bool dispatch_keystroke(const KeyDownEvent& e, bool allow_pending);
+  bool dispatch_action_on_path(const Action& a, const std::vector<int>& path);
+  bool run_key_listeners(const KeyDownEvent& e, const std::vector<int>& path, DispatchPhase phase);
+  void dispatch_mouse(const PlatformInput& input);
+  void flush_pending_keys();
+  void fire_focus_change(std::optional<FocusId> old_focus);
+
+  App& app_;
+  WindowId id_;
+  std::unique_ptr<PlatformWindow> platform_;
+  std::string title_;
+  AnyView root_;
+  Size<Pixels> viewport_;
+  float scale_ = 1;
+  Pixels rem_size_ = px(16);
+  bool active_ = false;
+  bool dirty_ = true;
+  bool drawing_ = false;
+  bool animation_requested_ = false;
+  uint64_t frame_ = 0;
+  FrameTimings timings_{};
+
+  std::optional<FocusId> focused_;
+  std::vector<Keystroke> pending_keys_;
+  Task<void> pending_timeout_;
+  uint64_t keymap_version_ = 0;
+  bool propagate_event_ = true;
+  Point<Pixels> mouse_;
+  Modifiers modifiers_;
+  std::optional<MouseButton> pressed_button_;
+  std::optional<ActiveDrag> active_drag_;
+
+  // The frame.
+  Scene scene_;
+  LayoutEngine layout_;
+  FrameArena arena_;
+  std::unordered_set<EntityId> dependencies_;
+  struct IdEntry {
+    uint64_t key;
+    uint32_t anonymous_children;
+  };
+  std::vector<IdEntry> id_stack_;
+  uint32_t root_anonymous_ = 0;
+  std::unordered_map<uint64_t, StateSlot> states_;
+  std::vector<TextStyle> text_styles_;
+  std::vector<Point<Pixels>> offsets_{Point<Pixels>{}};
+  std::vector<ContentMask> masks_;
+  std::vector<float> opacities_{1.0f};
+  std::vector<Hitbox> hitboxes_;
+  std::vector<HitboxId> hovered_hitboxes_;
+  std::unordered_set<uint64_t> hovered_keys_;
+  std::unordered_map<SharedString, uint64_t> groups_, prev_groups_;
+  std::vector<std::pair<SharedString, Bounds<Pixels>>> element_bounds_;
+  std::vector<MouseListener> mouse_listeners_;
+  std::vector<DispatchNode> dispatch_nodes_;
+  std::vector<int> dispatch_stack_;
+  std::unordered_map<FocusId, int> focus_nodes_;
+  std::unordered_map<FocusId, std::shared_ptr<PlatformInputHandler>> input_handlers_;
+  std::vector<DeferredDraw> deferred_;
+  std::vector<std::function<void(Window&, App&)>> next_frame_, after_frame_;
+  std::optional<CursorStyle> cursor_;
+  HitboxId cursor_hitbox_ = 0;
+  std::unique_ptr<PlatformInputHandler> input_proxy_;
+};
+
+}  // namespace gui

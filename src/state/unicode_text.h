@@ -1,0 +1,28 @@
+#pragma once
+// Small Unicode helpers over UTF-8 text: white space, lower case, characters.
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace unicode_text {
+
+// Decodes the scalar value at `i` and advances `i`; an invalid byte reads as U+FFFD.
+char32_t next(std::string_view s, std::size_t& i);
+void append(std::string& out, char32_t c);
+std::u32string to_u32(std::string_view s);
+std::string to_utf8(std::u32string_view s);
+
+// The Unicode White_Space property.
+bool is_white_space(char32_t c);
+bool is_alphanumeric(char32_t c);
+// Whether `i` starts a character (or is the end).
+bool is_boundary(std::string_view s, std::size_t i);
+
+std::string_view trim(std::string_view s);
+std::vector<std::string_view> split_white_space(std::string_view s);
+// Full Unicode lower case.
+std::string to_lower(std::string_view s);
+std::size_t char_count(std::string_view s);
+
+}  // namespace unicode_text

@@ -1,0 +1,82 @@
+#pragma once
+// The user's theme choice, its file, and every way the current palette is switched.
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "theme/palette.h"
+
+namespace gui {
+class App;
+}
+
+namespace theme {
+
+enum class ThemeBase : std::uint8_t { Dark, Light };
+enum class AccentSource : std::uint8_t { Corvex, System };
+
+struct ThemeMode {
+  enum class Kind : std::uint8_t { System, Dark, Light, Named, Custom };
+  Kind kind = Kind::System;
+  std::size_t index = 0;  // gallery index when Named
+  bool operator==(const ThemeMode&) const = default;
+};
+
+struct CustomTheme {
+  ThemeBase base = ThemeBase::Dark;
+  std::map<std::string, std::string> colors;  // colour key -> colour text, kept as written
+  bool operator==(const CustomTheme&) const = default;
+};
+
+struct ThemeSetting {
+  ThemeMode mode;
+  CustomTheme custom;
+  AccentSource accent = AccentSource::Corvex;
+  bool operator==(const ThemeSetting&) const = default;
+};
+
+// "{app id}.theme.json" beside the session file.
+std::filesystem::path file_path(std::string_view app_id);
+
+// The file's setting, or the default setting when it is missing or invalid in any way.
+ThemeSetting load(const std::filesystem::path& path);
+ThemeSetting parse_setting(std::string_view text);
+// The written form: pretty JSON, keys "mode", "custom", "accent".
+std::string serialise(const ThemeSetting& s);
+
+// The base's defaults with every colour of the map that parses put in its slot.
+ThemeColors custom_colors(const CustomTheme& c);
+
+ThemePalette palette_for(const ThemeSetting& s, bool desktop_dark);
+
+// Makes the setting's palette current and stores the setting with the desktop flag it used.
+void apply(const ThemeSetting& s, bool desktop_dark, gui::App& app);
+// Start-up: reads the theme file at `path` and applies it with the desktop's appearance.
+void init(gui::App& app, const std::filesystem::path& path);
+// Writes the theme file (silently keeping the old one on failure), then applies the setting.
+void save_prefs(const ThemeSetting& s, gui::App& app, const std::filesystem::path& path);
+// Writing only; returns whether the file was replaced.
+bool write_theme_file(const ThemeSetting& s, const std::filesystem::path& path);
+void on_appearance_changed(bool desktop_dark, gui::App& app);
+// Hover preview of one custom colour slot: paints a marker colour there without storing it.
+void preview_slot(bool active, std::size_t slot, gui::App& app);
+// A custom theme starting over from the base's defaults, keeping the rest of `s`.
+ThemeSetting started_custom(const ThemeSetting& s, ThemeBase base);
+// The custom colour editor's "start over" click: puts `started_custom` into the view's own copy,
+// saves and applies it. The view renders again afterwards.
+void start_custom(ThemeBase base, ThemeSetting& view_copy, gui::App& app, const std::filesystem::path& path);
+// The marker the hover preview paints over `current`.
+ColorValue preview_marker(ColorValue current);
+
+// The stored setting and its desktop flag, when a setting was applied.
+struct StoredSetting {
+  ThemeSetting setting;
+  bool desktop_dark = true;
+};
+std::optional<StoredSetting> stored_setting();
+
+bool desktop_is_dark(gui::App& app);
+
+}  // namespace theme

@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+#include "gui/test_platform.h"
+#include "theme/gallery.h"
+#include "theme/setting.h"
+
+using namespace theme;
+namespace fs = std::filesystem;
+
+namespace {
+
+ColorValue rgb_of(gui::Hsla c) {
+  gui::Rgba r = c.to_rgba();
+  auto b = [](float v) { return static_cast<ColorValue>(std::lround(v * 255.0f)); };
+  return b(r.r) << 16 | b(r.g) << 8 | b(r.b);
+}
+
+class TempDir {
+ public:
+  TempDir() {
+    path_ = fs::temp_directory_path() / ("corvex-theme-" + std::to_string(::getpid()) + "-" + std::to_string(n_++));
+    fs::remove_all(path_);
+  }
+  ~TempDir() { fs::remove_all(path_); }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+  static inline int n_ = 0;
+};
+
+std::string read(const fs::path& p) {
+  std::ifstream in(p);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+}  // namespace
+
+TEST(ThemeFile, Reading) {
+  using K = ThemeMode::Kind;
+  struct Case {
+    const char* text;
+    K mode;
+  } cases[] = {
+      {R"({"mode": "dark"})", K::Dark},      {R"({"mode": "default"})", K::Dark},
+      {R"({"mode": "Dark"})", K::System},    {R"({"mode": 3})", K::System},
+      {R"({"mode": "light"})", K::Light},    {R"({"mode": "no-such-theme"})", K::System},
+      {R"({"mode": "custom"})", K::Custom},  {R"({"mode": "vesper"})", K::Named},
+      {R"({"mode": "dark", "mode": "light"})", K::System},  // a repeated key invalidates the file
+      {"not json", K::System},
+  };
+  for (const auto& c : cases) EXPECT_EQ(parse_setting(c.text).mode.kind, c.mode) << c.text;
+  EXPECT_EQ(parse_setting(R"({"mode": "vesper"})").mode.index, 42u);
+  EXPECT_EQ(parse_setting(R"({"custom": {"base": "ridova"}})").custom.base, ThemeBase::Dark);
+  EXPECT_EQ(parse_setting(R"({"custom": {"base": "light"}})").custom.base, ThemeBase::Light);
+
+  // An unknown accent invalidates the whole file, custom colours included.
+  ThemeSetting bad = parse_setting(
+      R"({"mode": "light", "custom": {"base": "light", "colors": {"app": "#000000"}}, "accent": "none"})");
+  EXPECT_EQ(bad, ThemeSetting{});
+}
+
+TEST(ThemeFile, WrittenForm) {
+  EXPECT_EQ(serialise(ThemeSetting{}),
+            "{\n  \"mode\": \"system\",\n  \"custom\": {\n    \"base\": \"dark\",\n    \"colors\": {}\n  },\n"
+            "  \"accent\": \"corvex\"\n}");
+  ThemeSetting s;
+  s.mode = {ThemeMode::Kind::Named, 42};
+  s.custom.base = ThemeBase::Light;
+  s.custom.colors = {{"zzz", "kept"}, {"app", "#123456"}};
+  s.accent = AccentSource::System;
+  ThemeSetting back = parse_setting(serialise(s));
+  EXPECT_EQ(back, s);
+  EXPECT_NE(serialise(s).find("\"mode\": \"vesper\""), std::string::npos);
+  s.mode = {ThemeMode::Kind::Named, 999};
+  EXPECT_NE(serialise(s).find("\"mode\": \"system\""), std::string::npos);
+}
+
+TEST(ThemeFile, CustomWithoutColorsIsDarkDefaults) {
+  ThemeSetting s = parse_setting(R"({"mode": "custom"})");
+  EXPECT_EQ(custom_colors(s.custom), dark_defaults());
+  EXPECT_TRUE(palette_for(s, false).is_dark);
+  s.custom.colors["app"] = "not a colour";
+  s.custom.colors["fg"] = "#abc";
+  ThemeColors c = custom_colors(s.custom);
+  EXPECT_EQ(c[kApp], dark_defaults()[kApp]);
+  EXPECT_EQ(c[kFg], 0xaabbccu);
+}
+
+TEST(PaletteFor, Modes) {
+  ThemeSetting s;
+  EXPECT_TRUE(palette_for(s, true).is_dark);
+  EXPECT_FALSE(palette_for(s, false).is_dark);
+  EXPECT_EQ(rgb_of(palette_for(s, false).app), 0xefeff0u);
+  s.mode = {ThemeMode::Kind::Named, 42};
+  EXPECT_EQ(rgb_of(palette_for(s, false).accent), 0xffc799u);
+  s.accent = AccentSource::System;  // no desktop accent on this platform
+  EXPECT_EQ(rgb_of(palette_for(s, false).accent), 0xffc799u);
+}
+
+TEST(Switching, SaveApplyAndAppearance) {
+  gui::TestApp app;
+  TempDir dir;
+  fs::path file = dir.path() / "state" / "corvex" / "x.theme.json";
+
+  init(app, file);  // no file: System with the (dark) desktop
+  EXPECT_FALSE(fs::exists(file));
+  ASSERT_TRUE(stored_setting());
+  EXPECT_TRUE(palette().is_dark);
+  EXPECT_TRUE(app.app().has_global<KitTheme>());
+
+  on_appearance_changed(false, app);  // System follows the desktop
+  EXPECT_FALSE(palette().is_dark);
+
+  ThemeSetting dark;
+  dark.mode.kind = ThemeMode::Kind::Dark;
+  save_prefs(dark, app, file);  // creates the folders
+  EXPECT_EQ(load(file), dark);
+  EXPECT_FALSE(fs::exists(dir.path() / "state" / "corvex" / "x.theme.tmp"));
+  on_appearance_changed(false, app);  // a fixed theme ignores the desktop
+  EXPECT_TRUE(palette().is_dark);
+
+  // Starting over from the light base.
+  ThemeSetting custom = dark;
+  custom.accent = AccentSource::System;
+  start_custom(ThemeBase::Light, custom, app, file);  // the editor's own copy, saved and applied
+  EXPECT_EQ(custom.custom.colors.at("app"), "#efeff0");
+  EXPECT_EQ(custom.custom.colors.at("accent"), "#db2777");
+  EXPECT_EQ(custom.custom.colors.size(), 14u);
+  EXPECT_EQ(custom.mode.kind, ThemeMode::Kind::Custom);
+  EXPECT_EQ(custom.accent, AccentSource::System);  // the accent choice stays
+  EXPECT_EQ(load(file), custom);
+  EXPECT_NE(read(file).find("\"base\": \"light\""), std::string::npos);
+  EXPECT_FALSE(palette().is_dark);
+}
+
+TEST(Switching, HoverPreviewLeavesTheSettingAlone) {
+  gui::TestApp app;
+  ThemeSetting s;
+  s.mode.kind = ThemeMode::Kind::Custom;
+  apply(s, true, app);
+  EXPECT_EQ(preview_marker(0xdb2777), 0x00e5ffu);
+  EXPECT_EQ(preview_marker(0x00e5ff), 0xff00ffu);
+
+  preview_slot(true, kAccent, app);
+  EXPECT_EQ(rgb_of(palette().accent), 0x00e5ffu);
+  EXPECT_EQ(stored_setting()->setting, s);
+  preview_slot(false, kAccent, app);
+  EXPECT_EQ(rgb_of(palette().accent), 0xdb2777u);
+}
+
+TEST(Switching, FailedRenameKeepsTheOldFile) {
+  gui::TestApp app;
+  TempDir dir;
+  fs::create_directories(dir.path());
+  fs::path file = dir.path() / "x.theme.json";
+  ThemeSetting light;
+  light.mode.kind = ThemeMode::Kind::Light;
+  ASSERT_TRUE(write_theme_file(light, file));
+  // A folder in the way of the temporary file makes the write fail; the old file stays.
+  fs::create_directories(dir.path() / "x.theme.tmp" / "block");
+  ThemeSetting dark;
+  dark.mode.kind = ThemeMode::Kind::Dark;
+  save_prefs(dark, app, file);
+  EXPECT_EQ(load(file), light);
+  EXPECT_TRUE(palette().is_dark);  // applied all the same
+  fs::remove_all(dir.path() / "x.theme.tmp");
+  EXPECT_TRUE(write_theme_file(dark, file));
+  EXPECT_EQ(load(file), dark);
+}
