@@ -1,7 +1,5 @@
 #include "api/enums.h"
 
-#include <algorithm>
-
 #include "json/record.h"
 
 namespace api {
@@ -17,7 +15,6 @@ namespace api {
 
 CX_ENUM_TABLE(SpaceKind, {"brain", SpaceKind::Brain}, {"folder", SpaceKind::Folder},
               {"worktree", SpaceKind::Worktree})
-CX_ENUM_TABLE(ThemeAccent, {"corvex", ThemeAccent::Corvex}, {"system", ThemeAccent::System})
 CX_ENUM_TABLE(AlertWhen, {"always", AlertWhen::Always}, {"unfocused", AlertWhen::Unfocused},
               {"not_on_screen", AlertWhen::NotOnScreen})
 CX_ENUM_TABLE(AlertSound, {"chime", AlertSound::Chime}, {"pluck", AlertSound::Pluck}, {"drop", AlertSound::Drop},
@@ -30,10 +27,6 @@ CX_ENUM_TABLE(GraphPaint, {"changes", GraphPaint::Changes}, {"agents", GraphPain
 CX_ENUM_TABLE(AppMode, {"dev", AppMode::Dev}, {"studio", AppMode::Studio})
 CX_ENUM_TABLE(SettingsScope, {"workspace", SettingsScope::Workspace}, {"host", SettingsScope::Host},
               {"computer", SettingsScope::Computer})
-
-// "ridova" is a second string of dark: read, listed in errors between the two, never written
-// (a value is written under its first string).
-CX_ENUM_TABLE(ThemeBase, {"dark", ThemeBase::Dark}, {"ridova", ThemeBase::Dark}, {"light", ThemeBase::Light})
 
 #undef CX_ENUM_TABLE
 
@@ -62,31 +55,6 @@ std::optional<SortDirection> read_sort_direction(const json::Value* value) {
 FilterOp read_filter_op(const json::Value* value) {
   const std::string* s = text_of(value);
   return s && *s == "is-not" ? FilterOp::IsNot : FilterOp::Is;
-}
-
-ThemeMode read_theme_mode(const json::Value* value, std::span<const std::string> gallery_ids) {
-  const std::string* s = text_of(value);
-  if (!s) return {};
-  if (*s == "system") return {};
-  if (*s == "dark" || *s == "default") return {ThemeMode::Kind::Dark, {}};
-  if (*s == "light") return {ThemeMode::Kind::Light, {}};
-  if (*s == "custom") return {ThemeMode::Kind::Custom, {}};
-  if (std::find(gallery_ids.begin(), gallery_ids.end(), *s) != gallery_ids.end()) {
-    return {ThemeMode::Kind::Named, *s};
-  }
-  return {};
-}
-
-std::string theme_mode_string(const ThemeMode& mode, std::span<const std::string> gallery_ids) {
-  switch (mode.kind) {
-    case ThemeMode::Kind::System: return "system";
-    case ThemeMode::Kind::Dark: return "dark";
-    case ThemeMode::Kind::Light: return "light";
-    case ThemeMode::Kind::Custom: return "custom";
-    case ThemeMode::Kind::Named: break;
-  }
-  bool known = std::find(gallery_ids.begin(), gallery_ids.end(), mode.theme_id) != gallery_ids.end();
-  return known ? mode.theme_id : "system";
 }
 
 }  // namespace api

@@ -1,13 +1,13 @@
 #pragma once
 // Enumerations whose wire strings the client fixes here: the space kind of hub answers, and the
 // enumerations of the program's own preference files and embedded data. The other enumerations
-// of hub records keep their one string table beside the record that carries them.
+// of hub records keep their one string table beside the record that carries them, and the theme
+// file's enumerations live with the theme setting (theme/setting.h).
 //
 // Every enumeration reads its strings whole and case-sensitively; the JSON reader's failure names
 // the expected strings in declaration order.
 
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -20,16 +20,6 @@ namespace api {
 enum class SpaceKind { Brain, Folder, Worktree };
 JSON_TYPE(SpaceKind);
 std::string_view wire_name(SpaceKind kind);
-
-// theme.json "custom" "base"; "ridova" is read as dark and never written. Default dark.
-enum class ThemeBase { Dark, Light };
-JSON_TYPE(ThemeBase);
-std::string_view wire_name(ThemeBase v);
-
-// theme.json "accent". Default corvex.
-enum class ThemeAccent { Corvex, System };
-JSON_TYPE(ThemeAccent);
-std::string_view wire_name(ThemeAccent v);
 
 // sounds.json "when". Default not_on_screen.
 enum class AlertWhen { Always, Unfocused, NotOnScreen };
@@ -77,17 +67,5 @@ FilterOp read_filter_op(const json::Value* value);
 enum class SettingsScope { Workspace, Host, Computer };
 JSON_TYPE(SettingsScope);
 std::string_view wire_name(SettingsScope v);
-
-// theme.json "mode": system, dark, light, custom, or a gallery theme by its id. Lenient: what
-// does not read is system.
-struct ThemeMode {
-  enum class Kind { System, Dark, Light, Named, Custom };
-  Kind kind = Kind::System;
-  std::string theme_id;  // Named only
-  bool operator==(const ThemeMode&) const = default;
-};
-// `gallery_ids`: the ids of the gallery's themes, in gallery order.
-ThemeMode read_theme_mode(const json::Value* value, std::span<const std::string> gallery_ids);
-std::string theme_mode_string(const ThemeMode& mode, std::span<const std::string> gallery_ids);
 
 }  // namespace api

@@ -22,8 +22,6 @@ TEST(Enums, ExactStringsAndExpectedLists) {
   EXPECT_EQ(read_error<AlertWhen>(R"("never")"),
             "unknown variant `never`, expected one of `always`, `unfocused`, `not_on_screen` at line 1 column 7");
   EXPECT_NE(read_error<SpaceKind>(R"(" brain")"), "ok");
-  EXPECT_EQ(read_error<ThemeBase>(R"("Dark")"),
-            "unknown variant `Dark`, expected one of `dark`, `ridova`, `light` at line 1 column 6");
 
   // Every value writes the string it reads from.
   EXPECT_EQ(json::to_text(AlertWhen::NotOnScreen), R"("not_on_screen")");
@@ -34,37 +32,7 @@ TEST(Enums, ExactStringsAndExpectedLists) {
   EXPECT_EQ(wire_name(AlertSound::Knock), "knock");
 }
 
-TEST(Enums, RidovaReadsAsDarkAndIsWrittenAsDark) {
-  auto base = json::from_text<ThemeBase>(R"("ridova")");
-  ASSERT_TRUE(base.ok());
-  EXPECT_EQ(*base, ThemeBase::Dark);
-  EXPECT_EQ(json::to_text(*base), R"("dark")");
-}
-
 TEST(Enums, LenientReaders) {
-  const std::vector<std::string> gallery = {"nord", "paper"};
-  struct Case {
-    std::string json;
-    ThemeMode mode;
-    std::string written;
-  };
-  const std::vector<Case> cases = {
-      {R"("default")", {ThemeMode::Kind::Dark, {}}, "dark"},
-      {R"("paper")", {ThemeMode::Kind::Named, "paper"}, "paper"},
-      {R"("Paper")", {}, "system"},
-      {"5", {}, "system"},
-      {"null", {}, "system"},
-      {R"("custom")", {ThemeMode::Kind::Custom, {}}, "custom"},
-  };
-  for (const Case& c : cases) {
-    json::Value v = *json::parse(c.json);
-    ThemeMode m = read_theme_mode(&v, gallery);
-    EXPECT_EQ(m, c.mode) << c.json;
-    EXPECT_EQ(theme_mode_string(m, gallery), c.written) << c.json;
-  }
-  EXPECT_EQ(theme_mode_string({ThemeMode::Kind::Named, "gone"}, gallery), "system");
-  EXPECT_EQ(read_theme_mode(nullptr, gallery), ThemeMode{});
-
   json::Value is_not("is-not"), other("isnot"), number(1);
   EXPECT_EQ(read_filter_op(&is_not), FilterOp::IsNot);
   EXPECT_EQ(read_filter_op(&other), FilterOp::Is);
