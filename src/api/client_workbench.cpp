@@ -182,7 +182,14 @@ Result<TabSummary> ApiClient::post_tab_pane_file(const std::string& tab, const s
                                                   {"conversationId", text_or_null(conversation)}}));
 }
 Result<ClosedPane> ApiClient::delete_tab_pane(const std::string& tab, const std::string& pane) const {
-  return send_json_for<ClosedPane>("DELETE", "/api/tabs/" + enc(tab) + "/panes/" + enc(pane), std::nullopt);
+  // The pane is gone whatever the body: an empty 204 is a close without the tab, not a failure.
+  Result<std::optional<json::Value>> answer =
+      send_json("DELETE", "/api/tabs/" + enc(tab) + "/panes/" + enc(pane), std::nullopt);
+  if (!answer) return answer.take_error();
+  if (!answer->has_value()) return ClosedPane{};
+  json::Result<ClosedPane> closed = json::from_value<ClosedPane>(**answer);
+  if (!closed) return detail::json_failure(closed.error().message);
+  return std::move(*closed);
 }
 Result<std::vector<TabSummary>> ApiClient::post_tab_pane_detach(const std::string& tab, const std::string& pane) const {
   return send_json_for<std::vector<TabSummary>>("POST", "/api/tabs/" + enc(tab) + "/panes/" + enc(pane) + "/detach",

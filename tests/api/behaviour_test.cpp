@@ -172,6 +172,17 @@ TEST_F(BehaviourTest, DownloadsReplaceTheTargetOnlyWhenWhole) {
   EXPECT_FALSE(fs::exists(dir.path() / "sub" / ".report.pdf.part"));
 }
 
+TEST_F(BehaviourTest, ClosingAPaneSucceedsWithOrWithoutTheTab) {
+  hub().add_route(R"({"method":"DELETE","path":"/api/tabs/{t}/panes/{p}","times":1,"status":204})");
+  auto closed = paired().delete_tab_pane("t1", "p1");
+  ASSERT_TRUE(closed.ok()) << closed.error().message;
+  EXPECT_FALSE(closed->tab.has_value());
+  hub().add_route(R"({"method":"DELETE","path":"/api/tabs/{t}/panes/{p}","times":1,"body":{"tab":7}})");
+  EXPECT_NE(outcome(paired().delete_tab_pane("t1", "p1")), "ok");
+  hub().add_route(R"({"method":"DELETE","path":"/api/tabs/{t}/panes/{p}","times":1,"status":409,"body":{"error":"Last pane"}})");
+  EXPECT_EQ(outcome(paired().delete_tab_pane("t1", "p1")), "Last pane");
+}
+
 TEST_F(BehaviourTest, DemoAnswersReadIntoRecords) {
   ApiClient c = paired();
   struct Case {

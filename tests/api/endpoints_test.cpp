@@ -155,7 +155,7 @@ TEST_F(EndpointTest, TabsAndPanes) {
        "POST", "/api/tabs/t1/panes",
        R"({"paneId":"p1","direction":"right","kind":"file","path":"/a.txt","conversationId":null})", Frame::Required},
       {"delete_tab_pane", run([](auto& c) { return c.delete_tab_pane("t1", kOdd); }), "DELETE",
-       "/api/tabs/t1/panes/" + kOddEnc, {}, Frame::Required},
+       "/api/tabs/t1/panes/" + kOddEnc, {}, Frame::Nothing},  // a close answered 204 is a close
       {"post_tab_pane_detach", run([](auto& c) { return c.post_tab_pane_detach("t1", "p1"); }), "POST",
        "/api/tabs/t1/panes/p1/detach", {}, Frame::Required},
       {"post_tab_pane_to_tab", run([](auto& c) { return c.post_tab_pane_to_tab("t1", "p1", "t2"); }), "POST",
