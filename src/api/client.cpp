@@ -1,13 +1,12 @@
 #include "api/client.h"
 
 #include <SDL2/SDL.h>
-#include <dlfcn.h>
+#include <SDL2/SDL_image.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <type_traits>
 
 #include "remote/connection.h"
 #include "remote/sse.h"
@@ -146,58 +145,26 @@ Result<void> ApiClient::write(const std::string& method, const std::string& path
 }
 
 namespace {
-// SDL_image is reached at run time: the program library does not link SDL yet.
-struct ImageLib {
-  SDL_RWops* (*from_mem)(const void*, int) = nullptr;
-  int (*rw_close)(SDL_RWops*) = nullptr;
-  SDL_RWops* (*alloc_rw)() = nullptr;
-  void (*free_rw)(SDL_RWops*) = nullptr;
-  SDL_Surface* (*load_ico)(SDL_RWops*) = nullptr;
-  int (*save_png)(SDL_Surface*, SDL_RWops*, int) = nullptr;
-  void (*free_surface)(SDL_Surface*) = nullptr;
-  const char* (*get_error)() = nullptr;
-  bool ok = false;
-
-  ImageLib() {
-    void* h = ::dlopen("libSDL2_image-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
-    if (!h) return;
-    auto sym = [&](auto& fn, const char* name) {
-      fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(::dlsym(h, name));
-      return fn != nullptr;
-    };
-    ok = sym(from_mem, "SDL_RWFromConstMem") && sym(rw_close, "SDL_RWclose") && sym(alloc_rw, "SDL_AllocRW") &&
-         sym(free_rw, "SDL_FreeRW") && sym(load_ico, "IMG_LoadICO_RW") && sym(save_png, "IMG_SavePNG_RW") &&
-         sym(free_surface, "SDL_FreeSurface") && sym(get_error, "SDL_GetError");
-  }
-  static const ImageLib& get() {
-    static const ImageLib lib;
-    return lib;
-  }
-};
-
 // Turns an icon into PNG; SDL_image picks the entry.
 Result<std::string> ico_to_png(const std::string& bytes) {
-  const ImageLib& img = ImageLib::get();
-  if (!img.ok) return Failure(std::string("the image library is not available"));
-  SDL_RWops* in = img.from_mem(bytes.data(), static_cast<int>(bytes.size()));
-  if (!in) return Failure(std::string(img.get_error()));
-  SDL_Surface* surface = img.load_ico(in);
-  img.rw_close(in);
-  if (!surface) return Failure(std::string(img.get_error()));
+  SDL_RWops* in = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+  if (!in) return Failure(std::string(SDL_GetError()));
+  SDL_Surface* surface = IMG_LoadICO_RW(in);
+  SDL_RWclose(in);
+  if (!surface) return Failure(std::string(IMG_GetError()));
   std::string out;
-  SDL_RWops* sink = img.alloc_rw();
+  SDL_RWops* sink = SDL_AllocRW();
   if (!sink) {
-    img.free_surface(surface);
-    return Failure(std::string(img.get_error()));
+    SDL_FreeSurface(surface);
+    return Failure(std::string(SDL_GetError()));
   }
-  static void (*free_rw)(SDL_RWops*) = img.free_rw;
   sink->hidden.unknown.data1 = &out;
   sink->write = [](SDL_RWops* ctx, const void* p, size_t size, size_t num) -> size_t {
     static_cast<std::string*>(ctx->hidden.unknown.data1)->append(static_cast<const char*>(p), size * num);
     return num;
   };
   sink->close = [](SDL_RWops* ctx) -> int {
-    free_rw(ctx);
+    SDL_FreeRW(ctx);
     return 0;
   };
   sink->size = [](SDL_RWops*) -> Sint64 { return -1; };
@@ -205,9 +172,9 @@ Result<std::string> ico_to_png(const std::string& bytes) {
     return static_cast<Sint64>(static_cast<std::string*>(ctx->hidden.unknown.data1)->size());
   };
   sink->read = [](SDL_RWops*, void*, size_t, size_t) -> size_t { return 0; };
-  int rc = img.save_png(surface, sink, 1);
-  img.free_surface(surface);
-  if (rc != 0) return Failure(std::string(img.get_error()));
+  int rc = IMG_SavePNG_RW(surface, sink, 1);  // closes the sink
+  SDL_FreeSurface(surface);
+  if (rc != 0) return Failure(std::string(IMG_GetError()));
   return out;
 }
 }  // namespace
