@@ -12,7 +12,6 @@
 #include <utility>
 #include <vector>
 
-#include "api/api_deps.h"
 #include "api/failure.h"
 #include "api/records/agent_context.h"
 #include "api/records/agent_options.h"
@@ -29,6 +28,7 @@
 #include "api/records/document.h"
 #include "api/records/file_source.h"
 #include "api/records/heavy.h"
+#include "api/records/host.h"
 #include "api/records/import.h"
 #include "api/records/inbox.h"
 #include "api/records/issue.h"

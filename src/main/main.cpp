@@ -1,6 +1,58 @@
+// The program's entry: reads the environment and the command line, prepares the process-wide
+// state, keeps to one primary instance per app id, and runs the application.
+#include <chrono>
 #include <cstdio>
+#include <span>
 
-int main() {
-  std::fputs("corvex_desktop: built. The window arrives with the application shell.\n", stderr);
+#include "assets/assets.h"
+#include "gui/platform_sdl/sdl_platform.h"
+#include "main/app_start.h"
+#include "main/instance.h"
+#include "main/launch.h"
+#include "main/log.h"
+#include "main/single_instance.h"
+#include "main/startup_hooks.h"
+#include "state/shell_prefs.h"
+
+int main(int argc, char** argv) {
+  const auto start = std::chrono::steady_clock::now();
+  logging::init();
+  launch::LaunchOptions options = launch::read_launch_options(start);
+  const bool primary = launch::is_primary_instance();
+  auto [sender, receiver] = gui::channel<instance::InstanceMessage>();
+  const std::string app_id = state::app_id();
+
+  startup::init_host_registry(app_id);
+  startup::load_keymap(app_id);
+  startup::load_palette_usage(app_id);
+
+  state::set_first_run(state::detect_first_run(app_id));
+  state::app_mode::set_current(state::app_mode::load(state::app_mode::file_path()));
+
+  auto deep_link = launch::find_deep_link(std::span<const char* const>(argv, static_cast<std::size_t>(argc)));
+
+  if (primary) {
+    auto outcome = single_instance::hand_off(app_id, instance::request_line(deep_link), sender);
+    if (outcome == single_instance::Outcome::HandedOver) return 0;
+  }
+  if (deep_link) (void)pending_links::sender().send(*deep_link);
+
+  gui::SdlPlatformOptions platform_options;
+  platform_options.app_id = app_id;
+  auto platform = gui::SdlPlatform::create(platform_options);
+  if (!platform) {
+    std::fprintf(stderr, "the window system starts: %s\n", platform.error().message.c_str());
+    return 1;
+  }
+  auto asset_source = std::make_shared<assets::EmbeddedAssets>();
+  gui::SdlPlatform* sdl = platform.value().get();
+  sdl->set_asset_source(asset_source);
+  gui::App app(std::move(platform.value()));
+  app.set_asset_source(asset_source);
+  app.on_reopen([options](gui::App& cx) { app_start::show_or_open_window(cx, options); });
+
+  app_start::StartArgs args{options, std::move(sender), std::move(receiver), primary};
+  sdl->run([&app, &args] { app_start::start(app, std::move(args)); });
+  app.shutdown();
   return 0;
 }

@@ -6,6 +6,14 @@
 
 namespace corvex::remote {
 
+Host Host::local(const std::string& hub_url) {
+  Host h;
+  h.id = "local";
+  h.name = "This computer";
+  h.urls = {hub_url};
+  return h;
+}
+
 std::string Host::key() const {
   if (!id.empty()) return id;
   if (!urls.empty()) return urls.front();

@@ -12,6 +12,10 @@
 #include "json/value.h"
 #include "result.h"
 
+namespace api {
+struct HubHost;
+}
+
 namespace corvex::remote {
 
 struct Host {
@@ -28,6 +32,11 @@ struct Host {
   std::optional<std::string> icon_url;
   std::optional<json::Value> appearance;  // the icon appearance object, kept as it came
   std::optional<std::string> in_hub;
+
+  // This computer's hub at `hub_url`: id "local", name "This computer"; never stored in the file.
+  static Host local(const std::string& hub_url);
+  // A host that the local hub at `hub_url` lists and lends its address.
+  static Host from_hub_host(const ::api::HubHost& entry, const std::string& hub_url);
 
   // Its id when not empty, else its first URL, else "".
   std::string key() const;

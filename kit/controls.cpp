@@ -1,0 +1,152 @@
+#include "kit/controls.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "gui/lists.h"
+#include "kit/theme.h"
+
+namespace kit {
+
+using gui::px;
+
+namespace {
+
+struct TooltipView {
+  gui::SharedString text;
+  gui::AnyElement render(gui::Window&, gui::Context<TooltipView>& cx) {
+    const Theme& t = theme(cx.app());
+    return gui::div()
+        .id("kit-tooltip")
+        .px_(px(8))
+        .py(px(4))
+        .rounded(px(4))
+        .bg(t.popover)
+        .border_1()
+        .border_color(t.border)
+        .text_color(t.popover_foreground)
+        .text_size(px(12))
+        .font_family(t.font_family)
+        .shadow({gui::BoxShadow{gui::rgba(0x00000040), {px(0), px(2)}, px(6), px(0)}})
+        .child(text);
+  }
+};
+
+// A ring with a gap, turning: the loading mark.
+gui::AnyElement spinner(gui::SharedString id, gui::Pixels size, gui::Hsla color) {
+  return gui::with_animation(id, gui::Animation(std::chrono::milliseconds(900)).repeating(), [size, color](float t) {
+    return gui::AnyElement(gui::canvas({}, [size, color, t](gui::Bounds<gui::Pixels> b, gui::Window& w, gui::App&) {
+                             std::vector<gui::Point<gui::Pixels>> arc;
+                             float r = size.value / 2 - 1.5f;
+                             auto c = b.center();
+                             for (int i = 0; i <= 24; ++i) {
+                               float a = 6.2831853f * (t + float(i) / 32.0f);
+                               arc.push_back({c.x + px(r * std::cos(a)), c.y + px(r * std::sin(a))});
+                             }
+                             w.paint_path({arc}, color, false, px(1.5f));
+                           }).size(size));
+  });
+}
+
+}  // namespace
+
+gui::AnyElement Button::build(gui::App& cx) const {
+  const Theme& t = theme(cx);
+  gui::Pixels h = size_ == ButtonSize::Small ? px(24) : size_ == ButtonSize::Large ? px(40) : px(32);
+  gui::Pixels pad = size_ == ButtonSize::Small ? px(8) : size_ == ButtonSize::Large ? px(16) : px(12);
+  gui::Pixels text = size_ == ButtonSize::Small ? px(12) : size_ == ButtonSize::Large ? px(15) : px(14);
+  gui::Hsla bg = gui::transparent(), fg = t.foreground, hover = t.accent, border = gui::transparent();
+  switch (variant_) {
+    case ButtonVariant::Primary: bg = t.primary; fg = t.primary_foreground; hover = t.primary.opacity(0.85f); break;
+    case ButtonVariant::Danger: bg = t.danger; fg = t.danger_foreground; hover = t.danger.opacity(0.85f); break;
+    case ButtonVariant::Outlined: border = t.border; break;
+    case ButtonVariant::Ghost: break;
+  }
+  bool inert = disabled_ || loading_;
+  auto d = gui::div();
+  d.id(id_).flex().flex_none().items_center().justify_center().gap(px(6)).h(h).px_(label_.empty() ? px(0) : pad)
+      .rounded(t.radius).bg(bg).text_color(fg).text_size(text).font_family(t.font_family)
+      .font_weight(gui::FontWeight::Medium).whitespace_nowrap().border_1().border_color(border);
+  if (label_.empty()) d.w(h);
+  if (inert) {
+    d.opacity(disabled_ ? 0.5f : 0.8f).cursor_default();
+  } else {
+    d.cursor_pointer().hover([hover](gui::StyleRefinement& s) { s.bg(hover); });
+    if (click_) d.on_click(click_);
+  }
+  if (tooltip_) d.tooltip(kit::tooltip(*tooltip_));
+  if (loading_) d.child(spinner(gui::SharedString(id_.str() + ".loading"), px(14), fg));
+  else if (icon_) d.child(gui::svg(*icon_).size(px(16)).text_color(fg));
+  if (!label_.empty()) d.child(label_);
+  return d;
+}
+
+gui::AnyElement switch_toggle(gui::App& cx, gui::SharedString id, bool on, ToggleFn f, bool disabled) {
+  const Theme& t = theme(cx);
+  auto knob = gui::div().size(px(16)).rounded(px(8)).bg(gui::white());
+  auto d = gui::div();
+  d.id(id).flex().flex_none().items_center().w(px(36)).h(px(20)).p(px(2)).rounded(px(10))
+      .bg(on ? t.primary : t.input).child(gui::div().flex_grow(on ? 1.0f : 0.0f)).child(std::move(knob));
+  if (disabled) {
+    d.opacity(0.5f);
+  } else {
+    d.cursor_pointer().on_click([on, f](const gui::ClickEvent&, gui::Window& w, gui::App& app) { if (f) f(!on, w, app); });
+  }
+  return d;
+}
+
+gui::AnyElement checkbox(gui::App& cx, gui::SharedString id, bool checked, gui::SharedString label, ToggleFn f, bool disabled) {
+  const Theme& t = theme(cx);
+  auto box = gui::div();
+  box.size(px(16)).flex_none().rounded(px(4)).border_1().border_color(checked ? t.primary : t.border)
+      .bg(checked ? t.primary : gui::transparent()).flex().items_center().justify_center();
+  if (checked)
+    box.child(gui::canvas({}, [c = t.primary_foreground](gui::Bounds<gui::Pixels> b, gui::Window& w, gui::App&) {
+                auto o = b.origin;
+                w.paint_path({{{o.x + px(3), o.y + px(7)}, {o.x + px(6), o.y + px(10)}, {o.x + px(11), o.y + px(4)}}}, c, false, px(1.5f));
+              }).size(px(14)));
+  auto d = gui::div();
+  d.id(id).flex().items_center().gap(px(8)).text_color(t.foreground).text_size(t.font_size).font_family(t.font_family)
+      .child(std::move(box));
+  if (!label.empty()) d.child(label);
+  if (disabled) d.opacity(0.5f);
+  else d.cursor_pointer().on_click([checked, f](const gui::ClickEvent&, gui::Window& w, gui::App& app) { if (f) f(!checked, w, app); });
+  return d;
+}
+
+float slider_value_at(gui::Bounds<gui::Pixels> b, gui::Pixels x, const SliderOptions& o) {
+  float frac = b.size.width > px(0) ? std::clamp((x - b.origin.x) / b.size.width, 0.0f, 1.0f) : 0.0f;
+  float v = o.min + frac * (o.max - o.min);
+  if (o.step > 0) v = o.min + std::round((v - o.min) / o.step) * o.step;
+  return std::clamp(v, std::min(o.min, o.max), std::max(o.min, o.max));
+}
+
+gui::AnyElement slider(gui::App& cx, gui::SharedString id, float value, SliderOptions o,
+                       std::function<void(float, gui::Window&, gui::App&)> f) {
+  const Theme& t = theme(cx);
+  float frac = o.max != o.min ? std::clamp((value - o.min) / (o.max - o.min), 0.0f, 1.0f) : 0.0f;
+  std::string key = id.str();
+  auto d = gui::div();
+  d.id(id).relative_().w_full().h(px(20)).flex().items_center()
+      .child(gui::div().w_full().h(px(4)).rounded(px(2)).bg(t.muted).child(gui::div().h_full().w(gui::relative(frac)).rounded(px(2)).bg(t.primary)))
+      .child(gui::div().absolute().top(px(2)).left(gui::relative(frac)).ml(px(-8)).size(px(16)).rounded(px(8)).bg(gui::white())
+                 .border_1().border_color(t.primary));
+  if (o.disabled) return d.opacity(0.5f);
+  auto report = [key, o, f](gui::Pixels x, gui::Window& w, gui::App& app) {
+    if (auto b = w.bounds_of(key); b && f) f(slider_value_at(*b, x, o), w, app);
+  };
+  d.cursor_pointer()
+      .on_mouse_down(gui::MouseButton::Left, [report](const gui::MouseDownEvent& e, gui::Window& w, gui::App& app) { report(e.position.x, w, app); })
+      .on_mouse_move([report](const gui::MouseMoveEvent& e, gui::Window& w, gui::App& app) {
+        if (e.pressed_button == gui::MouseButton::Left) report(e.position.x, w, app);
+      });
+  return d;
+}
+
+std::function<gui::AnyView(gui::Window&, gui::App&)> tooltip(gui::SharedString text) {
+  return [text](gui::Window&, gui::App& cx) {
+    return gui::AnyView(cx.new_entity<TooltipView>([&](auto&) { return TooltipView{text}; }));
+  };
+}
+
+}  // namespace kit

@@ -1,0 +1,59 @@
+#pragma once
+// Buttons, switch, checkbox, slider and tooltips: stateless builders styled by the kit theme.
+// Their state lives with the caller, which passes the value in and hears changes.
+//
+//   kit::Button("save", "Save").variant(kit::ButtonVariant::Primary).loading(busy)
+//       .on_click([](const gui::ClickEvent&, gui::Window&, gui::App&) {...}).build(cx)
+#include <functional>
+#include <optional>
+
+#include "gui/window.h"
+
+namespace kit {
+
+enum class ButtonVariant : uint8_t { Ghost, Primary, Danger, Outlined };
+enum class ButtonSize : uint8_t { Small, Medium, Large };
+
+class Button {
+ public:
+  Button(gui::SharedString id, gui::SharedString label = {}) : id_(std::move(id)), label_(std::move(label)) {}
+  Button& variant(ButtonVariant v) { variant_ = v; return *this; }
+  Button& size(ButtonSize s) { size_ = s; return *this; }
+  // An SVG icon (asset path) before the label.
+  Button& icon(gui::SharedString path) { icon_ = std::move(path); return *this; }
+  // Shows a spinning mark and takes no clicks while set.
+  Button& loading(bool l = true) { loading_ = l; return *this; }
+  Button& disabled(bool d = true) { disabled_ = d; return *this; }
+  Button& tooltip(gui::SharedString t) { tooltip_ = std::move(t); return *this; }
+  Button& on_click(std::function<void(const gui::ClickEvent&, gui::Window&, gui::App&)> f) { click_ = std::move(f); return *this; }
+  gui::AnyElement build(gui::App& cx) const;
+
+ private:
+  gui::SharedString id_, label_;
+  std::optional<gui::SharedString> icon_, tooltip_;
+  ButtonVariant variant_ = ButtonVariant::Ghost;
+  ButtonSize size_ = ButtonSize::Medium;
+  bool loading_ = false, disabled_ = false;
+  std::function<void(const gui::ClickEvent&, gui::Window&, gui::App&)> click_;
+};
+
+using ToggleFn = std::function<void(bool, gui::Window&, gui::App&)>;
+// A switch and a checkbox: a click (or Enter on focus) reports the flipped value.
+gui::AnyElement switch_toggle(gui::App& cx, gui::SharedString id, bool on, ToggleFn on_change, bool disabled = false);
+gui::AnyElement checkbox(gui::App& cx, gui::SharedString id, bool checked, gui::SharedString label, ToggleFn on_change,
+                         bool disabled = false);
+
+// A horizontal slider over [min, max] in steps; a press or drag on the track reports the value.
+struct SliderOptions {
+  float min = 0, max = 1, step = 0;  // step 0: continuous
+  bool disabled = false;
+};
+gui::AnyElement slider(gui::App& cx, gui::SharedString id, float value, SliderOptions options,
+                       std::function<void(float, gui::Window&, gui::App&)> on_change);
+// The value a slider shows at `x` within a track of `bounds`.
+float slider_value_at(gui::Bounds<gui::Pixels> bounds, gui::Pixels x, const SliderOptions& o);
+
+// A tooltip view in the theme's popover style, for `div().tooltip(kit::tooltip("Save"))`.
+std::function<gui::AnyView(gui::Window&, gui::App&)> tooltip(gui::SharedString text);
+
+}  // namespace kit

@@ -1,0 +1,374 @@
+#include "kit/menu.h"
+
+#include <unordered_map>
+
+#include "gui/lists.h"
+#include "kit/theme.h"
+
+namespace kit {
+
+using gui::px;
+
+// ---------------------------------------------------------------- items
+
+MenuItem MenuItem::action(gui::SharedString id, gui::SharedString label, std::function<void(gui::Window&, gui::App&)> f) {
+  MenuItem m;
+  m.id = std::move(id);
+  m.label = std::move(label);
+  m.on_activate = std::move(f);
+  return m;
+}
+MenuItem MenuItem::checkable(gui::SharedString id, gui::SharedString label, bool checked, std::function<void(gui::Window&, gui::App&)> f) {
+  MenuItem m = action(std::move(id), std::move(label), std::move(f));
+  m.kind = Kind::Checkable;
+  m.checked = checked;
+  return m;
+}
+MenuItem MenuItem::heading(gui::SharedString label) {
+  MenuItem m;
+  m.kind = Kind::Heading;
+  m.label = std::move(label);
+  return m;
+}
+MenuItem MenuItem::text(gui::SharedString label) {
+  MenuItem m;
+  m.kind = Kind::Label;
+  m.label = std::move(label);
+  return m;
+}
+MenuItem MenuItem::custom(gui::SharedString id, std::function<gui::AnyElement(bool, gui::Window&, gui::App&)> render,
+                          std::function<void(gui::Window&, gui::App&)> f) {
+  MenuItem m = action(std::move(id), {}, std::move(f));
+  m.kind = Kind::Custom;
+  m.render = std::move(render);
+  return m;
+}
+MenuItem MenuItem::sub(gui::SharedString id, gui::SharedString label, std::function<std::vector<MenuItem>()> items) {
+  MenuItem m;
+  m.kind = Kind::Submenu;
+  m.id = std::move(id);
+  m.label = std::move(label);
+  m.submenu = std::move(items);
+  return m;
+}
+MenuItem MenuItem::separator() {
+  MenuItem m;
+  m.kind = Kind::Separator;
+  return m;
+}
+bool MenuItem::selectable() const {
+  return !disabled && kind != Kind::Heading && kind != Kind::Label && kind != Kind::Separator;
+}
+
+// ---------------------------------------------------------------- the menu
+
+gui::Entity<PopupMenu> PopupMenu::make(gui::App& cx, std::vector<MenuItem> items, MenuOptions options) {
+  return cx.new_entity<PopupMenu>([&](gui::Context<PopupMenu>& c) { return PopupMenu(std::move(items), options, c.focus_handle()); });
+}
+
+PopupMenu::PopupMenu(std::vector<MenuItem> items, MenuOptions options, gui::FocusHandle focus)
+    : items_(std::move(items)), options_(options), focus_(std::move(focus)) {}
+
+void PopupMenu::select_next(int dir, gui::Context<PopupMenu>& cx) {
+  if (items_.empty()) return;
+  long n = long(items_.size());
+  long start = selected_ ? long(*selected_) : (dir > 0 ? -1 : n);
+  for (long step = 1; step <= n; ++step) {
+    long ix = ((start + dir * step) % n + n) % n;
+    if (items_[std::size_t(ix)].selectable()) {
+      selected_ = std::size_t(ix);
+      cx.notify();
+      return;
+    }
+  }
+}
+
+void PopupMenu::dismiss(bool activated, gui::Context<PopupMenu>& cx) {
+  submenu_.reset();
+  cx.emit(MenuDismissed{activated});
+  cx.notify();
+}
+
+void PopupMenu::activate(std::size_t ix, gui::Window& w, gui::Context<PopupMenu>& cx) {
+  if (ix >= items_.size() || !items_[ix].selectable()) return;
+  selected_ = ix;
+  const MenuItem& item = items_[ix];
+  if (item.kind == MenuItem::Kind::Submenu) return open_submenu(ix, w, cx);
+  auto f = item.on_activate;
+  dismiss(true, cx);
+  if (f) f(w, cx.app());
+}
+
+void PopupMenu::open_submenu(std::size_t ix, gui::Window& w, gui::Context<PopupMenu>& cx) {
+  const MenuItem& item = items_[ix];
+  if (item.kind != MenuItem::Kind::Submenu || !item.submenu) return;
+  auto child = PopupMenu::make(cx.app(), item.submenu(), options_);
+  auto self = cx.weak_entity();
+  gui::WindowId wid = w.id();
+  auto sub = cx.app().subscribe_entity<MenuDismissed>(child.id(), [self, wid](gui::App& app, const MenuDismissed& e) {
+    bool activated = e.activated;
+    app.defer([self, wid, activated](gui::App& app) {
+      self.update(app, [&](PopupMenu& me, gui::Context<PopupMenu>& c) {
+        me.submenu_.reset();
+        if (activated) {
+          me.dismiss(true, c);
+        } else if (auto* win = app.window(wid)) {
+          win->focus(me.focus_);
+        }
+        c.notify();
+      });
+    });
+  });
+  child.update(cx.app(), [](PopupMenu& m, gui::Context<PopupMenu>& c) {
+    m.is_submenu_ = true;
+    m.select_next(1, c);
+  });
+  w.focus(child.read(cx.app()).focus_handle());
+  submenu_ = Sub{ix, child, std::move(sub)};
+  cx.notify();
+}
+
+gui::AnyElement PopupMenu::render(gui::Window& w, gui::Context<PopupMenu>& cx) {
+  const Theme& t = theme(cx.app());
+  auto self = cx.weak_entity();
+  auto on = [&](auto f) {
+    return [self, f](const auto&, gui::Window& w, gui::App& app) {
+      self.update(app, [&](PopupMenu& me, gui::Context<PopupMenu>& c) { f(me, w, c); });
+    };
+  };
+  std::string menu_id = "popup-menu-" + std::to_string(cx.entity_id());
+  auto d = gui::div();
+  d.id(gui::SharedString(menu_id)).key_context("PopupMenu").track_focus(focus_).occlude()
+      .flex().flex_col().min_w(options_.min_width).max_w(options_.max_width).py(px(4))
+      .bg(t.popover).text_color(t.popover_foreground).text_size(px(13)).font_family(t.font_family)
+      .border_1().border_color(t.border).rounded(t.radius)
+      .shadow({gui::BoxShadow{gui::rgba(0x00000059), {px(0), px(4)}, px(16), px(0)}});
+  d.on_action<menu::SelectNext>(on([](PopupMenu& m, gui::Window&, gui::Context<PopupMenu>& c) { m.select_next(1, c); }));
+  d.on_action<menu::SelectPrevious>(on([](PopupMenu& m, gui::Window&, gui::Context<PopupMenu>& c) { m.select_next(-1, c); }));
+  d.on_action<menu::SelectFirst>(on([](PopupMenu& m, gui::Window&, gui::Context<PopupMenu>& c) {
+    m.selected_.reset();
+    m.select_next(1, c);
+  }));
+  d.on_action<menu::SelectLast>(on([](PopupMenu& m, gui::Window&, gui::Context<PopupMenu>& c) {
+    m.selected_.reset();
+    m.select_next(-1, c);
+  }));
+  d.on_action<menu::Confirm>(on([](PopupMenu& m, gui::Window& w, gui::Context<PopupMenu>& c) {
+    if (m.selected_) m.activate(*m.selected_, w, c);
+  }));
+  d.on_action<menu::Cancel>(on([](PopupMenu& m, gui::Window&, gui::Context<PopupMenu>& c) { m.dismiss(false, c); }));
+  d.on_action<menu::OpenSubmenu>(on([](PopupMenu& m, gui::Window& w, gui::Context<PopupMenu>& c) {
+    if (m.selected_) m.open_submenu(*m.selected_, w, c);
+  }));
+  // Left closes a submenu and goes back to its parent; a top menu stays.
+  d.on_action<menu::CloseSubmenu>(on([](PopupMenu& m, gui::Window&, gui::Context<PopupMenu>& c) {
+    if (m.is_submenu_) m.dismiss(false, c);
+  }));
+  d.on_mouse_down_out([self, menu_id](const gui::MouseDownEvent& e, gui::Window& w, gui::App& app) {
+    self.update(app, [&](PopupMenu& m, gui::Context<PopupMenu>& c) {
+      if (m.submenu_) {
+        auto b = w.bounds_of("popup-menu-" + std::to_string(m.submenu_->menu.id()));
+        if (b && b->contains(e.position)) return;
+      }
+      // A submenu's parent decides about clicks outside both.
+      if (auto mine = w.bounds_of(menu_id); mine && mine->contains(e.position)) return;
+      m.dismiss(false, c);
+    });
+  });
+
+  for (std::size_t i = 0; i < items_.size(); ++i) {
+    const MenuItem& item = items_[i];
+    switch (item.kind) {
+      case MenuItem::Kind::Separator:
+        d.child(gui::div().h(px(1)).my(px(4)).bg(t.border));
+        continue;
+      case MenuItem::Kind::Heading:
+        d.child(gui::div().px_(px(12)).pt(px(6)).pb(px(2)).text_size(px(11)).font_weight(gui::FontWeight::Semibold)
+                    .text_color(t.muted_foreground).child(item.label));
+        continue;
+      case MenuItem::Kind::Label:
+        d.child(gui::div().px_(px(12)).py(px(4)).text_color(t.muted_foreground).child(item.label));
+        continue;
+      default: break;
+    }
+    bool sel = selected_ == i;
+    auto row = gui::div();
+    row.id(gui::SharedString("menu-item-" + item.id.str())).flex().flex_none().items_center().gap(px(8))
+        .mx(px(4)).px_(px(8)).min_h(px(28)).rounded(px(4)).whitespace_nowrap();
+    if (sel) row.bg(t.accent).text_color(t.accent_foreground);
+    if (item.disabled) {
+      row.opacity(0.5f);
+    } else {
+      row.cursor_pointer()
+          .on_hover([self, i](const bool& hovered, gui::Window&, gui::App& app) {
+            if (!hovered) return;
+            self.update(app, [&](PopupMenu& m, gui::Context<PopupMenu>& c) {
+              if (m.selected_ != i) {
+                m.selected_ = i;
+                c.notify();
+              }
+            });
+          })
+          .on_click([self, i](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
+            self.update(app, [&](PopupMenu& m, gui::Context<PopupMenu>& c) { m.activate(i, w, c); });
+          });
+    }
+    if (item.kind == MenuItem::Kind::Custom && item.render) {
+      row.child(item.render(sel, w, cx.app()));
+    } else {
+      if (item.kind == MenuItem::Kind::Checkable)
+        row.child(gui::div().w(px(14)).flex_none().child(item.checked ? gui::AnyElement("\xE2\x9C\x93") : gui::AnyElement("")));
+      if (item.icon) row.child(gui::svg(*item.icon).size(px(16)).flex_none());
+      row.child(gui::div().flex_1().min_w_0().truncate().child(item.label));
+      for (const auto& tag : item.tags)
+        row.child(gui::div().flex_none().px_(px(6)).rounded(px(4)).bg(t.muted).text_size(px(11)).text_color(t.muted_foreground).child(tag));
+      if (!item.secondary.empty()) row.child(gui::div().flex_none().text_size(px(12)).text_color(t.muted_foreground).child(item.secondary));
+      if (item.kind == MenuItem::Kind::Submenu) row.child(gui::div().flex_none().text_color(t.muted_foreground).child("\xE2\x80\xBA"));
+    }
+    if (submenu_ && submenu_->ix == i) {
+      // Placed where the row ends: an anchored element without a position sits at its own spot.
+      row.child(gui::deferred(gui::anchored().snap_to_window().child(gui::AnyView(submenu_->menu))).priority(20));
+    }
+    d.child(std::move(row));
+  }
+  return d;
+}
+
+// ---------------------------------------------------------------- menus open per element id
+
+namespace {
+
+struct OpenMenu {
+  gui::Entity<PopupMenu> menu;
+  gui::Point<gui::Pixels> position;
+  gui::Subscription sub;
+};
+struct MenuRegistry {
+  std::shared_ptr<std::unordered_map<std::string, std::shared_ptr<OpenMenu>>> open =
+      std::make_shared<std::unordered_map<std::string, std::shared_ptr<OpenMenu>>>();
+};
+std::unordered_map<std::string, std::shared_ptr<OpenMenu>>& registry(gui::App& cx) {
+  if (!cx.has_global<MenuRegistry>()) cx.set_global(MenuRegistry{});
+  return *cx.global<MenuRegistry>().open;
+}
+
+gui::AnyElement with_open_menu(gui::App& cx, const gui::SharedString& id, gui::Div d) {
+  auto& reg = registry(cx);
+  if (auto it = reg.find(id.str()); it != reg.end())
+    d.child(gui::deferred(gui::anchored().position(it->second->position).snap_to_window().child(gui::AnyView(it->second->menu))).priority(10));
+  return d;
+}
+
+}  // namespace
+
+void open_menu(gui::SharedString id, std::vector<MenuItem> items, gui::Point<gui::Pixels> position, gui::Window& w,
+               gui::App& cx, MenuOptions options) {
+  auto menu = PopupMenu::make(cx, std::move(items), options);
+  std::optional<gui::FocusId> restore = w.focused();
+  gui::WindowId wid = w.id();
+  std::string key = id.str();
+  auto open = std::make_shared<OpenMenu>(OpenMenu{menu, position, {}});
+  std::weak_ptr<OpenMenu> weak = open;
+  open->sub = cx.subscribe_entity<MenuDismissed>(menu.id(), [key, weak, restore, wid](gui::App& app, const MenuDismissed&) {
+    app.defer([key, weak, restore, wid](gui::App& app) {
+      auto& reg = registry(app);
+      auto it = reg.find(key);
+      if (it == reg.end() || it->second != weak.lock()) return;
+      reg.erase(it);
+      if (auto* win = app.window(wid)) {
+        if (restore) win->focus_id(*restore);
+        else win->blur();
+        win->refresh();
+      }
+    });
+  });
+  registry(cx)[key] = open;
+  w.focus(menu.read(cx).focus_handle());
+  w.refresh();
+}
+
+void close_menu(const gui::SharedString& id, gui::App& cx) {
+  auto& reg = registry(cx);
+  auto it = reg.find(id.str());
+  if (it == reg.end()) return;
+  auto menu = it->second->menu;
+  menu.update(cx, [](PopupMenu& m, gui::Context<PopupMenu>& c) { m.dismiss(false, c); });
+}
+
+std::optional<gui::Entity<PopupMenu>> open_menu_of(const gui::SharedString& id, gui::App& cx) {
+  auto& reg = registry(cx);
+  auto it = reg.find(id.str());
+  if (it == reg.end()) return std::nullopt;
+  return it->second->menu;
+}
+
+gui::AnyElement context_menu(gui::App& cx, gui::SharedString id, gui::AnyElement child,
+                             std::function<std::vector<MenuItem>(gui::Window&, gui::App&)> build) {
+  gui::SharedString eid(std::string("context-menu-") + id.str());
+  auto d = gui::div();
+  d.id(eid).child(std::move(child)).on_mouse_down(gui::MouseButton::Right, [eid, build](const gui::MouseDownEvent& e, gui::Window& w, gui::App& app) {
+    // The builder runs on every open, so the menu shows the state of now.
+    open_menu(eid, build(w, app), e.position, w, app);
+    w.stop_propagation();
+  });
+  return with_open_menu(cx, eid, std::move(d));
+}
+
+gui::AnyElement dropdown(gui::App& cx, gui::SharedString id, std::vector<DropdownOption> options,
+                         std::optional<gui::SharedString> selected, gui::SharedString placeholder,
+                         std::function<void(const gui::SharedString&, gui::Window&, gui::App&)> on_select) {
+  const Theme& t = theme(cx);
+  gui::SharedString label = placeholder;
+  for (const auto& o : options)
+    if (selected && o.value == *selected) label = o.label;
+  bool chosen = label != placeholder || (selected && !placeholder.empty() && label == placeholder);
+  auto d = gui::div();
+  d.id(id).flex().items_center().justify_between().gap(px(8)).w_full().h(px(32)).px_(px(10)).rounded(t.radius)
+      .border_1().border_color(t.input).bg(t.background).text_size(t.font_size).font_family(t.font_family)
+      .text_color(chosen ? t.foreground : t.placeholder).cursor_pointer()
+      .child(gui::div().flex_1().min_w_0().truncate().child(label))
+      .child(gui::div().flex_none().text_color(t.muted_foreground).child("\xE2\x96\xBE"))
+      .on_click([id, options, selected, on_select](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
+        std::vector<MenuItem> items;
+        for (const auto& o : options) {
+          auto value = o.value;
+          items.push_back(MenuItem::checkable(o.value, o.label, selected && *selected == o.value,
+                                              [value, on_select](gui::Window& w, gui::App& app) { if (on_select) on_select(value, w, app); }));
+        }
+        auto b = w.bounds_of(id);
+        MenuOptions mo;
+        if (b) mo.min_width = b->size.width;
+        open_menu(id, std::move(items), b ? b->bottom_left() + gui::Point<gui::Pixels>{px(0), px(4)} : w.mouse_position(), w, app, mo);
+      });
+  return with_open_menu(cx, id, std::move(d));
+}
+
+// ---------------------------------------------------------------- keys
+
+void init_menus(gui::App& cx) {
+  using namespace menu;
+  auto& reg = cx.actions();
+  reg.add<SelectNext>();
+  reg.add<SelectPrevious>();
+  reg.add<SelectFirst>();
+  reg.add<SelectLast>();
+  reg.add<Confirm>();
+  reg.add<Cancel>();
+  reg.add<OpenSubmenu>();
+  reg.add<CloseSubmenu>();
+  std::vector<gui::KeyBinding> b;
+  auto add = [&](std::string_view keys, std::unique_ptr<gui::Action> a) {
+    if (auto kb = gui::KeyBinding::create(keys, std::move(a), "PopupMenu")) b.push_back(std::move(kb.value()));
+  };
+  add("down", std::make_unique<SelectNext>());
+  add("up", std::make_unique<SelectPrevious>());
+  add("home", std::make_unique<SelectFirst>());
+  add("end", std::make_unique<SelectLast>());
+  add("enter", std::make_unique<Confirm>());
+  add("escape", std::make_unique<Cancel>());
+  add("right", std::make_unique<OpenSubmenu>());
+  add("left", std::make_unique<CloseSubmenu>());
+  cx.bind_keys(std::move(b));
+}
+
+}  // namespace kit

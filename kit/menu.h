@@ -1,0 +1,113 @@
+#pragma once
+// Popup menus: plain, checkable, heading, label, custom-drawn, submenu and separator items;
+// keyboard navigation in the "PopupMenu" key context; a dismiss event. The context-menu element
+// and the dropdown open one at the pointer or under themselves, one open menu per element id.
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "gui/window.h"
+
+namespace kit {
+
+namespace menu {
+GUI_ACTION(menu, SelectNext);
+GUI_ACTION(menu, SelectPrevious);
+GUI_ACTION(menu, SelectFirst);
+GUI_ACTION(menu, SelectLast);
+GUI_ACTION(menu, Confirm);
+GUI_ACTION(menu, Cancel);
+GUI_ACTION(menu, OpenSubmenu);
+GUI_ACTION(menu, CloseSubmenu);
+}  // namespace menu
+
+// Registers the menu actions and binds arrows, Enter and Escape in the "PopupMenu" context.
+void init_menus(gui::App& cx);
+
+struct MenuItem {
+  enum class Kind : uint8_t { Action, Checkable, Heading, Label, Custom, Submenu, Separator };
+  Kind kind = Kind::Action;
+  gui::SharedString id, label, secondary;
+  std::vector<gui::SharedString> tags;
+  std::optional<gui::SharedString> icon;
+  bool checked = false, disabled = false;
+  std::function<void(gui::Window&, gui::App&)> on_activate;
+  std::function<gui::AnyElement(bool selected, gui::Window&, gui::App&)> render;  // custom items
+  std::function<std::vector<MenuItem>()> submenu;
+
+  static MenuItem action(gui::SharedString id, gui::SharedString label, std::function<void(gui::Window&, gui::App&)> f);
+  static MenuItem checkable(gui::SharedString id, gui::SharedString label, bool checked, std::function<void(gui::Window&, gui::App&)> f);
+  static MenuItem heading(gui::SharedString label);
+  static MenuItem text(gui::SharedString label);
+  static MenuItem custom(gui::SharedString id, std::function<gui::AnyElement(bool, gui::Window&, gui::App&)> render,
+                         std::function<void(gui::Window&, gui::App&)> f);
+  static MenuItem sub(gui::SharedString id, gui::SharedString label, std::function<std::vector<MenuItem>()> items);
+  static MenuItem separator();
+  MenuItem&& with_secondary(gui::SharedString s) && { secondary = std::move(s); return std::move(*this); }
+  MenuItem&& with_tags(std::vector<gui::SharedString> t) && { tags = std::move(t); return std::move(*this); }
+  MenuItem&& with_icon(gui::SharedString path) && { icon = std::move(path); return std::move(*this); }
+  MenuItem&& with_disabled(bool d = true) && { disabled = d; return std::move(*this); }
+  bool selectable() const;
+};
+
+struct MenuOptions {
+  gui::Pixels min_width = gui::px(160), max_width = gui::px(360);
+};
+
+// The menu is gone: an item ran, Escape, or a click outside.
+struct MenuDismissed {
+  bool activated = false;
+};
+
+class PopupMenu {
+ public:
+  using Event = MenuDismissed;
+  static gui::Entity<PopupMenu> make(gui::App& cx, std::vector<MenuItem> items, MenuOptions options = {});
+  PopupMenu(std::vector<MenuItem> items, MenuOptions options, gui::FocusHandle focus);
+
+  const gui::FocusHandle& focus_handle() const { return focus_; }
+  std::optional<std::size_t> selected() const { return selected_; }
+  const std::vector<MenuItem>& items() const { return items_; }
+  void select_next(int dir, gui::Context<PopupMenu>& cx);
+  void activate(std::size_t ix, gui::Window& w, gui::Context<PopupMenu>& cx);
+  void dismiss(bool activated, gui::Context<PopupMenu>& cx);
+  bool submenu_open() const { return submenu_.has_value(); }
+
+  gui::AnyElement render(gui::Window& w, gui::Context<PopupMenu>& cx);
+
+ private:
+  void open_submenu(std::size_t ix, gui::Window& w, gui::Context<PopupMenu>& cx);
+  std::vector<MenuItem> items_;
+  MenuOptions options_;
+  gui::FocusHandle focus_;
+  std::optional<std::size_t> selected_;
+  struct Sub {
+    std::size_t ix;
+    gui::Entity<PopupMenu> menu;
+    gui::Subscription sub;
+  };
+  std::optional<Sub> submenu_;
+  bool is_submenu_ = false;
+};
+
+// Opens `items` as the menu of element `id` at `position` (window coordinates), focused; a menu
+// already open there is replaced. Focus goes back where it was when the menu closes.
+void open_menu(gui::SharedString id, std::vector<MenuItem> items, gui::Point<gui::Pixels> position,
+               gui::Window& w, gui::App& cx, MenuOptions options = {});
+void close_menu(const gui::SharedString& id, gui::App& cx);
+std::optional<gui::Entity<PopupMenu>> open_menu_of(const gui::SharedString& id, gui::App& cx);
+
+// Wraps `child` as element "context-menu-{id}": a right click runs `build` and opens its items
+// at the pointer.
+gui::AnyElement context_menu(gui::App& cx, gui::SharedString id, gui::AnyElement child,
+                             std::function<std::vector<MenuItem>(gui::Window&, gui::App&)> build);
+
+// A dropdown: a trigger showing the chosen option's label; a click opens the options under it.
+struct DropdownOption {
+  gui::SharedString value, label;
+};
+gui::AnyElement dropdown(gui::App& cx, gui::SharedString id, std::vector<DropdownOption> options,
+                         std::optional<gui::SharedString> selected, gui::SharedString placeholder,
+                         std::function<void(const gui::SharedString&, gui::Window&, gui::App&)> on_select);
+
+}  // namespace kit

@@ -1,0 +1,218 @@
+#include "kit/root.h"
+
+#include <unordered_map>
+
+#include "gui/lists.h"
+#include "kit/theme.h"
+
+namespace kit {
+
+using gui::px;
+
+namespace {
+
+constexpr std::chrono::milliseconds kFade{250};
+
+// Which kit root each window shows, registered as the root renders.
+struct Roots {
+  std::shared_ptr<std::unordered_map<gui::WindowId, gui::WeakEntity<Root>>> by_window =
+      std::make_shared<std::unordered_map<gui::WindowId, gui::WeakEntity<Root>>>();
+};
+std::unordered_map<gui::WindowId, gui::WeakEntity<Root>>& roots(gui::App& cx) {
+  if (!cx.has_global<Roots>()) cx.set_global(Roots{});
+  return *cx.global<Roots>().by_window;
+}
+
+}  // namespace
+
+std::optional<gui::Entity<Root>> root_of(gui::Window& w) {
+  auto& r = roots(w.app());
+  auto it = r.find(w.id());
+  if (it == r.end()) return std::nullopt;
+  return it->second.upgrade();
+}
+
+gui::Entity<Root> Root::make(gui::App& cx, gui::AnyView content) {
+  return cx.new_entity<Root>([&](gui::Context<Root>&) { return Root(std::move(content)); });
+}
+
+void Root::open_dialog(DialogOptions options, DialogBuilder build, gui::Window& w, gui::Context<Root>& cx) {
+  Dialog d{next_id_++, options, std::move(build), cx.focus_handle(), w.focused()};
+  w.focus(d.focus);
+  dialogs_.push_back(std::move(d));
+  cx.notify();
+}
+
+void Root::close_dialog(gui::Window& w, gui::Context<Root>& cx) {
+  if (dialogs_.empty()) return;
+  auto restore = dialogs_.back().restore;
+  dialogs_.pop_back();
+  if (!dialogs_.empty())
+    w.focus(dialogs_.back().focus);
+  else if (restore)
+    w.focus_id(*restore);
+  else
+    w.blur();
+  cx.notify();
+}
+
+void Root::open_popover(gui::SharedString id, gui::Point<gui::Pixels> at, std::function<gui::AnyElement(gui::Window&, gui::App&)> build,
+                        gui::Window& w, gui::Context<Root>& cx) {
+  std::optional<gui::FocusId> restore = popover_ ? popover_->restore : w.focused();
+  popover_ = Popover{std::move(id), at, std::move(build), cx.focus_handle(), restore};
+  w.focus(popover_->focus);
+  cx.notify();
+}
+
+void Root::close_popover(gui::Window& w, gui::Context<Root>& cx) {
+  if (!popover_) return;
+  auto restore = popover_->restore;
+  popover_.reset();
+  if (restore) w.focus_id(*restore);
+  cx.notify();
+}
+
+void Root::push_notification(gui::SharedString text, gui::Context<Root>& cx, std::chrono::milliseconds timeout) {
+  uint64_t id = next_id_++;
+  auto fade = std::min<std::chrono::milliseconds>(kFade, timeout);
+  auto task = cx.spawn([id, timeout, fade](gui::WeakEntity<Root> self, gui::AsyncApp acx) -> gui::Task<void> {
+    co_await acx.timer(timeout - fade);
+    self.update(acx, [id](Root& me, gui::Context<Root>& c) {
+      for (auto& t : me.toasts_)
+        if (t.id == id) t.fading = true;
+      c.notify();
+    });
+    co_await acx.timer(fade);
+    self.update(acx, [id](Root& me, gui::Context<Root>& c) {
+      std::erase_if(me.toasts_, [id](const Toast& t) { return t.id == id; });
+      c.notify();
+    });
+  });
+  toasts_.push_back(Toast{id, std::move(text), std::move(task)});
+  cx.notify();
+}
+
+std::vector<gui::SharedString> Root::notifications() const {
+  std::vector<gui::SharedString> v;
+  for (const auto& t : toasts_) v.push_back(t.text);
+  return v;
+}
+
+gui::AnyElement Root::render(gui::Window& w, gui::Context<Root>& cx) {
+  roots(cx.app())[w.id()] = cx.weak_entity();
+  const Theme& t = theme(cx.app());
+  auto self = cx.weak_entity();
+  auto d = gui::div();
+  d.id("kit-root").size_full().relative_().bg(t.background).text_color(t.foreground).font_family(t.font_family)
+      .text_size(t.font_size).child(gui::div().size_full().child(content_));
+
+  for (std::size_t i = 0; i < dialogs_.size(); ++i) {
+    const Dialog& dg = dialogs_[i];
+    bool top = i + 1 == dialogs_.size();
+    DialogContent content = dg.build(w, cx.app());
+    auto box = gui::div();
+    box.id(gui::SharedString("dialog-" + std::to_string(dg.id))).key_context("Dialog").track_focus(dg.focus).occlude()
+        .flex().flex_col().w(dg.options.width).max_w(gui::relative(1.0f)).bg(t.popover).text_color(t.popover_foreground)
+        .border_1().border_color(t.border).shadow({gui::BoxShadow{gui::rgba(0x00000080), {px(0), px(8)}, px(32), px(0)}});
+    if (dg.options.placement == DialogPlacement::Center) box.rounded(px(10)).max_h(gui::relative(0.9f));
+    else if (dg.options.placement == DialogPlacement::SheetRight) box.h_full();
+    else box.w_full().max_h(gui::relative(0.8f)).rounded_t(px(10));
+    if (top) {
+      auto order = content.focus_order;
+      order.insert(order.begin(), dg.focus);
+      auto cycle = [order](int dir, gui::Window& w) {
+        std::size_t n = order.size(), at = 0;
+        for (std::size_t i = 0; i < n; ++i)
+          if (order[i].is_focused(w)) at = i;
+        w.focus(order[(at + n + std::size_t(dir + int(n))) % n]);
+      };
+      box.on_action<dialog::FocusNext>([cycle](const dialog::FocusNext&, gui::Window& w, gui::App&) { cycle(1, w); });
+      box.on_action<dialog::FocusPrevious>([cycle](const dialog::FocusPrevious&, gui::Window& w, gui::App&) { cycle(-1, w); });
+      box.on_action<dialog::Cancel>([self](const dialog::Cancel&, gui::Window& w, gui::App& app) {
+        self.update(app, [&](Root& me, gui::Context<Root>& c) { me.close_dialog(w, c); });
+      });
+    }
+    if (!content.title.empty())
+      box.child(gui::div().id("dialog-title").flex_none().px_(px(20)).pt(px(16)).pb(px(8)).text_size(px(16))
+                    .font_weight(gui::FontWeight::Semibold).child(content.title));
+    if (content.body) box.child(gui::div().id("dialog-body").flex_1().min_h(px(0)).px_(px(20)).py(px(8)).child(std::move(content.body)));
+    if (content.footer)
+      box.child(gui::div().id("dialog-footer").flex_none().flex().justify_end().gap(px(8)).px_(px(20)).pt(px(8)).pb(px(16))
+                    .child(std::move(content.footer)));
+    // The overlay blocks the page below; focus stays inside the top dialog.
+    auto overlay = gui::div();
+    overlay.id(gui::SharedString("dialog-overlay-" + std::to_string(dg.id))).absolute().inset(px(0)).flex().occlude()
+        .bg(gui::rgba(0x00000080));
+    if (dg.options.placement == DialogPlacement::Center) overlay.items_center().justify_center();
+    else if (dg.options.placement == DialogPlacement::SheetRight) overlay.justify_end();
+    else overlay.flex_col().justify_end();
+    overlay.on_mouse_down(gui::MouseButton::Left, [self, top, close = dg.options.close_on_overlay_click, box_id = "dialog-" + std::to_string(dg.id)](
+                                                      const gui::MouseDownEvent& e, gui::Window& w, gui::App& app) {
+      auto b = w.bounds_of(box_id);
+      bool inside = b && b->contains(e.position);
+      self.update(app, [&](Root& me, gui::Context<Root>& c) {
+        if (!top || me.dialogs_.empty()) return;
+        if (!inside && close) me.close_dialog(w, c);
+        else if (!me.dialogs_.back().focus.contains_focused(w)) w.focus(me.dialogs_.back().focus);
+      });
+    });
+    overlay.child(std::move(box));
+    d.child(std::move(overlay));
+    if (top && !dg.focus.contains_focused(w) && !dg.focus.is_focused(w)) {
+      gui::FocusHandle h = dg.focus;
+      w.on_next_frame([h](gui::Window& win, gui::App&) {
+        if (!h.contains_focused(win)) win.focus(h);
+      });
+    }
+  }
+
+  if (popover_) {
+    auto pop = gui::div();
+    pop.id(gui::SharedString("popover-" + popover_->id.str())).key_context("Popover").track_focus(popover_->focus).occlude()
+        .p(px(12)).rounded(t.radius).bg(t.popover).text_color(t.popover_foreground).border_1().border_color(t.border)
+        .shadow({gui::BoxShadow{gui::rgba(0x00000059), {px(0), px(4)}, px(16), px(0)}})
+        .on_action<dialog::Cancel>([self](const dialog::Cancel&, gui::Window& w, gui::App& app) {
+          self.update(app, [&](Root& me, gui::Context<Root>& c) { me.close_popover(w, c); });
+        })
+        .on_mouse_down_out([self](const gui::MouseDownEvent&, gui::Window& w, gui::App& app) {
+          self.update(app, [&](Root& me, gui::Context<Root>& c) { me.close_popover(w, c); });
+        })
+        .child(popover_->build(w, cx.app()));
+    d.child(gui::deferred(gui::anchored().position(popover_->at).snap_to_window().child(std::move(pop))).priority(5));
+  }
+
+  if (!toasts_.empty()) {
+    auto list = gui::div();
+    list.id("notifications").absolute().right(px(16)).bottom(px(16)).flex().flex_col().gap(px(8)).w(px(320));
+    for (const Toast& toast : toasts_) {
+      std::string tid = "notification-" + std::to_string(toast.id);
+      auto card = [&t, tid, text = toast.text](float opacity) {
+        return gui::AnyElement(gui::div().id(gui::SharedString(tid)).occlude().px_(px(14)).py(px(10)).opacity(opacity)
+                                   .rounded(t.radius).bg(t.popover).text_color(t.popover_foreground).border_1().border_color(t.border)
+                                   .shadow({gui::BoxShadow{gui::rgba(0x00000059), {px(0), px(4)}, px(12), px(0)}})
+                                   .child(text));
+      };
+      // The last moments of a toast fade it out.
+      if (toast.fading)
+        list.child(gui::with_animation(gui::SharedString(tid + ".fade"), gui::Animation(kFade), [card](float p) { return card(1.0f - p); }));
+      else
+        list.child(card(1.0f));
+    }
+    d.child(std::move(list));
+  }
+  return d;
+}
+
+void init_dialogs(gui::App& cx) {
+  cx.actions().add<dialog::Cancel>("Close the dialog or popover");
+  cx.actions().add<dialog::FocusNext>();
+  cx.actions().add<dialog::FocusPrevious>();
+  std::vector<gui::KeyBinding> b;
+  if (auto kb = gui::KeyBinding::create("tab", std::make_unique<dialog::FocusNext>(), "Dialog")) b.push_back(std::move(kb.value()));
+  if (auto kb = gui::KeyBinding::create("shift-tab", std::make_unique<dialog::FocusPrevious>(), "Dialog")) b.push_back(std::move(kb.value()));
+  if (auto kb = gui::KeyBinding::create("escape", std::make_unique<dialog::Cancel>(), "Dialog")) b.push_back(std::move(kb.value()));
+  if (auto kb = gui::KeyBinding::create("escape", std::make_unique<dialog::Cancel>(), "Popover")) b.push_back(std::move(kb.value()));
+  cx.bind_keys(std::move(b));
+}
+
+}  // namespace kit

@@ -1,0 +1,101 @@
+#pragma once
+// The kit's root view, around each window's own root: it draws the window's content, then the
+// dialog layer (a stack of modal dialogs and sheets), popovers and the notification list.
+//
+//   auto root = kit::Root::make(cx, gui::AnyView(workbench));   // the window's root view
+//   kit::root_of(window)->update(cx, [](kit::Root& r, auto& c) { r.push_notification("Saved", c); });
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "gui/window.h"
+
+namespace kit {
+
+namespace dialog {
+GUI_ACTION(dialog, Cancel);
+GUI_ACTION(dialog, FocusNext);
+GUI_ACTION(dialog, FocusPrevious);
+}  // namespace dialog
+
+// Registers the dialog actions and binds Escape in the "Dialog" (and "Popover") context, Tab and
+// shift-Tab in "Dialog".
+void init_dialogs(gui::App& cx);
+
+// A dialog's content, built afresh on every draw.
+struct DialogContent {
+  gui::SharedString title;
+  gui::AnyElement body;
+  gui::AnyElement footer;  // empty: no footer row
+  // The fields Tab moves through, in order; focus never leaves the dialog.
+  std::vector<gui::FocusHandle> focus_order = {};
+};
+using DialogBuilder = std::function<DialogContent(gui::Window&, gui::App&)>;
+
+enum class DialogPlacement : uint8_t { Center, SheetRight, SheetBottom };
+
+struct DialogOptions {
+  gui::Pixels width = gui::px(480);
+  DialogPlacement placement = DialogPlacement::Center;
+  bool close_on_overlay_click = false;
+};
+
+class Root {
+ public:
+  static gui::Entity<Root> make(gui::App& cx, gui::AnyView content);
+  explicit Root(gui::AnyView content) : content_(std::move(content)) {}
+
+  // ---- dialogs (also sheets): the top one has focus, takes keys, closes with Escape
+  void open_dialog(DialogOptions options, DialogBuilder build, gui::Window& w, gui::Context<Root>& cx);
+  void open_sheet(gui::Pixels width, DialogBuilder build, gui::Window& w, gui::Context<Root>& cx) {
+    open_dialog({width, DialogPlacement::SheetRight, true}, std::move(build), w, cx);
+  }
+  void close_dialog(gui::Window& w, gui::Context<Root>& cx);
+  std::size_t dialog_count() const { return dialogs_.size(); }
+
+  // ---- popovers: content at a point, closed by a click outside or Escape
+  void open_popover(gui::SharedString id, gui::Point<gui::Pixels> at, std::function<gui::AnyElement(gui::Window&, gui::App&)> build,
+                    gui::Window& w, gui::Context<Root>& cx);
+  void close_popover(gui::Window& w, gui::Context<Root>& cx);
+  bool popover_open() const { return popover_.has_value(); }
+
+  // ---- notifications: plain text toasts that stack and time out
+  void push_notification(gui::SharedString text, gui::Context<Root>& cx,
+                         std::chrono::milliseconds timeout = std::chrono::milliseconds(4000));
+  std::vector<gui::SharedString> notifications() const;
+
+  gui::AnyElement render(gui::Window& w, gui::Context<Root>& cx);
+
+ private:
+  struct Dialog {
+    uint64_t id;
+    DialogOptions options;
+    DialogBuilder build;
+    gui::FocusHandle focus;
+    std::optional<gui::FocusId> restore;
+  };
+  struct Popover {
+    gui::SharedString id;
+    gui::Point<gui::Pixels> at;
+    std::function<gui::AnyElement(gui::Window&, gui::App&)> build;
+    gui::FocusHandle focus;
+    std::optional<gui::FocusId> restore;
+  };
+  struct Toast {
+    uint64_t id;
+    gui::SharedString text;
+    gui::Task<void> expiry;
+    bool fading = false;
+  };
+  gui::AnyView content_;
+  std::vector<Dialog> dialogs_;
+  std::optional<Popover> popover_;
+  std::vector<Toast> toasts_;
+  uint64_t next_id_ = 1;
+};
+
+// The kit root of a window whose root view is one.
+std::optional<gui::Entity<Root>> root_of(gui::Window& w);
+
+}  // namespace kit

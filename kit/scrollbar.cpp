@@ -1,0 +1,167 @@
+#include "kit/scrollbar.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "kit/theme.h"
+
+namespace kit {
+
+using gui::Pixels;
+using gui::px;
+
+ScrollModel scroll_model(gui::ScrollHandle h, bool vertical) {
+  ScrollModel m;
+  m.viewport = [h, vertical] { return vertical ? h.bounds().size.height : h.bounds().size.width; };
+  m.content = [h, vertical] {
+    return vertical ? h.bounds().size.height + h.max_offset().height : h.bounds().size.width + h.max_offset().width;
+  };
+  m.offset = [h, vertical] { return vertical ? h.offset().y : h.offset().x; };
+  m.set_offset = [h, vertical](Pixels v) mutable {
+    auto o = h.offset();
+    if (vertical) o.y = std::clamp(v, px(0), h.max_offset().height);
+    else o.x = std::clamp(v, px(0), h.max_offset().width);
+    h.set_offset(o);
+  };
+  return m;
+}
+
+ScrollModel scroll_model(gui::UniformListScrollHandle h, std::size_t count) {
+  ScrollModel m;
+  m.viewport = [h] { return h.s_->viewport; };
+  m.content = [h, count] { return h.item_height() * float(count); };
+  m.offset = [h] { return h.offset(); };
+  m.set_offset = [h, count](Pixels v) mutable {
+    Pixels max = gui::max(px(0), h.item_height() * float(count) - h.s_->viewport);
+    h.set_offset(std::clamp(v, px(0), max));
+  };
+  return m;
+}
+
+namespace {
+// Rows not yet measured count as the average of those that were.
+Pixels estimated(const gui::ListState& s, std::size_t upto) {
+  Pixels known, sum;
+  std::size_t n = 0;
+  for (const auto& h : s.s_->heights)
+    if (h) {
+      known += *h;
+      ++n;
+    }
+  Pixels avg = n ? known / float(n) : px(20);
+  for (std::size_t i = 0; i < upto && i < s.s_->heights.size(); ++i) sum += s.s_->heights[i].value_or(avg);
+  return sum;
+}
+}  // namespace
+
+ScrollModel scroll_model(gui::ListState s) {
+  ScrollModel m;
+  // The list's viewport is the span of the rows it drew last.
+  auto viewport = [s] {
+    auto drawn = s.drawn_items();
+    if (drawn.empty()) return px(0);
+    Pixels top = drawn.front().second.top(), bottom = drawn.back().second.bottom();
+    return bottom - top;
+  };
+  m.viewport = viewport;
+  m.content = [s] { return estimated(s, s.item_count()); };
+  m.offset = [s] { return estimated(s, s.scroll_top().item_ix) + s.scroll_top().offset_in_item; };
+  m.set_offset = [s](Pixels v) mutable {
+    Pixels y;
+    for (std::size_t i = 0; i < s.item_count(); ++i) {
+      Pixels h = estimated(s, i + 1) - estimated(s, i);
+      if (y + h > v) {
+        s.scroll_to({i, v - y});
+        return;
+      }
+      y += h;
+    }
+  };
+  return m;
+}
+
+std::optional<Thumb> thumb_for(const ScrollModel& m, Pixels track) {
+  Pixels view = m.viewport(), content = m.content();
+  if (content <= view + px(0.5f) || track <= px(0) || content <= px(0)) return std::nullopt;
+  Pixels len = gui::max(px(20), track * (view / content));
+  len = gui::min(len, track);
+  Pixels range = content - view;
+  float frac = std::clamp(m.offset() / range, 0.0f, 1.0f);
+  return Thumb{(track - len) * frac, len};
+}
+
+namespace {
+
+struct DragState {
+  std::optional<Pixels> grab;  // where on the thumb it was taken
+};
+std::unordered_map<std::string, DragState>& drags() {
+  static std::unordered_map<std::string, DragState> d;
+  return d;
+}
+
+gui::AnyElement bar(gui::SharedString id, ScrollModel m, bool vertical) {
+  auto along = [vertical](gui::Point<Pixels> p) { return vertical ? p.y : p.x; };
+  auto start_of = [vertical](const gui::Bounds<Pixels>& b) { return vertical ? b.top() : b.left(); };
+  auto len_of = [vertical](const gui::Bounds<Pixels>& b) { return vertical ? b.size.height : b.size.width; };
+  std::string key = id.str();
+  auto move_to = [m, key, along, start_of, len_of](gui::Point<Pixels> p, gui::Bounds<Pixels> b, Pixels grab) {
+    auto th = thumb_for(m, len_of(b));
+    if (!th) return;
+    Pixels free = len_of(b) - th->length;
+    if (free <= px(0)) return;
+    float frac = std::clamp((along(p) - start_of(b) - grab) / free, 0.0f, 1.0f);
+    m.set_offset((m.content() - m.viewport()) * frac);
+  };
+  auto d = gui::div();
+  d.id(id).absolute().flex_none();
+  if (vertical) d.top(px(0)).bottom(px(0)).right(px(0)).w(px(10));
+  else d.left(px(0)).right(px(0)).bottom(px(0)).h(px(10));
+  d.on_mouse_down(gui::MouseButton::Left, [m, key, move_to, along, start_of, len_of](const gui::MouseDownEvent& e, gui::Window& w, gui::App&) {
+     auto b = w.bounds_of(key);
+     if (!b) return;
+     auto th = thumb_for(m, len_of(*b));
+     if (!th) return;
+     Pixels at = along(e.position) - start_of(*b);
+     // On the thumb: drag from where it was taken; on the track: centre the thumb there.
+     Pixels grab = at >= th->start && at < th->start + th->length ? at - th->start : th->length / 2;
+     drags()[key].grab = grab;
+     move_to(e.position, *b, grab);
+     w.refresh();
+     w.stop_propagation();
+   })
+      .on_mouse_move([key, move_to](const gui::MouseMoveEvent& e, gui::Window& w, gui::App&) {
+        auto it = drags().find(key);
+        if (it == drags().end() || !it->second.grab) return;
+        if (e.pressed_button != gui::MouseButton::Left) {
+          drags().erase(it);
+          return;
+        }
+        if (auto b = w.bounds_of(key)) move_to(e.position, *b, *it->second.grab);
+        w.refresh();
+      })
+      .on_mouse_up(gui::MouseButton::Left, [key](const gui::MouseUpEvent&, gui::Window&, gui::App&) { drags().erase(key); });
+  d.child(gui::canvas({}, [m, vertical, len_of](gui::Bounds<Pixels> b, gui::Window& w, gui::App& app) {
+            auto th = thumb_for(m, len_of(b));
+            if (!th) return;
+            gui::Bounds<Pixels> r = vertical ? gui::Bounds<Pixels>{{b.left() + px(2), b.top() + th->start}, {b.size.width - px(4), th->length}}
+                                             : gui::Bounds<Pixels>{{b.left() + th->start, b.top() + px(2)}, {th->length, b.size.height - px(4)}};
+            Pixels rad = px(3);
+            w.paint_quad(r, {rad, rad, rad, rad}, gui::Fill(theme(app).scrollbar_thumb), {}, gui::transparent());
+          }).size_full());
+  return d;
+}
+
+}  // namespace
+
+gui::AnyElement vertical_scrollbar(gui::SharedString id, ScrollModel model) { return bar(std::move(id), std::move(model), true); }
+gui::AnyElement horizontal_scrollbar(gui::SharedString id, ScrollModel model) { return bar(std::move(id), std::move(model), false); }
+
+gui::AnyElement scrollable(gui::SharedString id, gui::AnyElement content, gui::ScrollHandle handle) {
+  std::string bar_id = id.str() + ".scrollbar";
+  return gui::div().relative_().size_full().child(
+      gui::div().id(id).flex().flex_col().size_full().overflow_y_scroll().track_scroll(handle).child(std::move(content))).child(
+      vertical_scrollbar(gui::SharedString(bar_id), handle));
+}
+
+}  // namespace kit

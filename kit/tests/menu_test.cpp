@@ -1,0 +1,197 @@
+#include <gtest/gtest.h>
+
+#include "gui/test_platform.h"
+#include "kit/controls.h"
+#include "kit/menu.h"
+#include "kit/text_editor.h"
+
+namespace {
+
+using gui::px;
+
+struct Page {
+  std::function<gui::AnyElement(gui::Window&, gui::App&)> body;
+  gui::AnyElement render(gui::Window& w, gui::Context<Page>& cx) {
+    return gui::div().size_full().p(px(20)).flex_col().gap(px(10)).child(body(w, cx.app()));
+  }
+};
+
+struct Fixture {
+  gui::TestApp t;
+  std::optional<gui::TestWindow> w;
+  std::vector<std::string> log;
+  explicit Fixture(std::function<gui::AnyElement(gui::Window&, gui::App&)> body) {
+    kit::init_text_input(t.app());
+    kit::init_menus(t.app());
+    auto page = t.app().new_entity<Page>([&](auto&) { return Page{std::move(body)}; });
+    w.emplace(t.open_window([page](gui::Window&, gui::App&) { return gui::AnyView(page); }));
+    w->draw();
+  }
+  std::function<void(gui::Window&, gui::App&)> note(std::string s) {
+    return [this, s](gui::Window&, gui::App&) { log.push_back(s); };
+  }
+};
+
+std::vector<kit::MenuItem> items(Fixture& f, int* builds) {
+  ++*builds;
+  std::vector<kit::MenuItem> v;
+  v.push_back(kit::MenuItem::heading("File"));
+  v.push_back(kit::MenuItem::action("open", "Open", f.note("open")).with_secondary("ctrl-o"));
+  v.push_back(kit::MenuItem::action("gone", "Gone", f.note("gone")).with_disabled());
+  v.push_back(kit::MenuItem::separator());
+  v.push_back(kit::MenuItem::checkable("wrap", "Wrap", true, f.note("wrap")));
+  v.push_back(kit::MenuItem::sub("more", "More", [&f] {
+    return std::vector<kit::MenuItem>{kit::MenuItem::action("deep", "Deep", f.note("deep")),
+                                      kit::MenuItem::custom("drawn", [](bool, gui::Window&, gui::App&) { return gui::AnyElement("Drawn"); },
+                                                            f.note("drawn"))};
+  }));
+  return v;
+}
+
+TEST(PopupMenu, ContextMenuOpensAtThePointerAndKeysNavigateSkippingDisabled) {
+  int builds = 0;
+  Fixture* fp = nullptr;
+  Fixture f([&](gui::Window&, gui::App& cx) {
+    return kit::context_menu(cx, "row", gui::div().id("target").w(px(200)).h(px(40)), [&](gui::Window&, gui::App&) { return items(*fp, &builds); });
+  });
+  fp = &f;
+  f.w->simulate_click("target", gui::MouseButton::Right);
+  ASSERT_TRUE(kit::open_menu_of("context-menu-row", f.t.app()));
+  EXPECT_EQ(builds, 1);
+  ASSERT_TRUE(f.w->bounds_of("menu-item-open"));
+  auto ctx = f.w->window().context_stack();
+  EXPECT_TRUE(ctx.back().contains("PopupMenu"));
+  // down: Open; down: Wrap (Gone is disabled, the heading and separator are not items).
+  f.w->simulate_keystrokes("down down");
+  auto menu = *kit::open_menu_of("context-menu-row", f.t.app());
+  EXPECT_EQ(menu.read(f.t.app()).selected(), 4u);
+  f.w->simulate_keystrokes("enter");
+  EXPECT_EQ(f.log, std::vector<std::string>{"wrap"});
+  EXPECT_FALSE(kit::open_menu_of("context-menu-row", f.t.app()));
+  EXPECT_FALSE(f.w->bounds_of("menu-item-open"));
+  // Escape dismisses; the builder runs again on the next open.
+  f.w->simulate_click("target", gui::MouseButton::Right);
+  EXPECT_EQ(builds, 2);
+  f.w->simulate_keystrokes("escape");
+  EXPECT_FALSE(kit::open_menu_of("context-menu-row", f.t.app()));
+  EXPECT_EQ(f.log.size(), 1u);
+}
+
+TEST(PopupMenu, SubmenusOpenWithRightCloseWithLeftAndActivateThrough) {
+  int builds = 0;
+  Fixture* fp = nullptr;
+  Fixture f([&](gui::Window&, gui::App& cx) {
+    return kit::context_menu(cx, "row", gui::div().id("target").w(px(200)).h(px(40)), [&](gui::Window&, gui::App&) { return items(*fp, &builds); });
+  });
+  fp = &f;
+  f.w->simulate_click("target", gui::MouseButton::Right);
+  f.w->simulate_keystrokes("end right");
+  f.w->draw();
+  ASSERT_TRUE(f.w->bounds_of("menu-item-deep"));
+  EXPECT_GT(f.w->bounds_of("menu-item-deep")->left(), f.w->bounds_of("menu-item-more")->left());
+  f.w->simulate_keystrokes("left");
+  f.w->draw();
+  EXPECT_FALSE(f.w->bounds_of("menu-item-deep"));
+  EXPECT_TRUE(kit::open_menu_of("context-menu-row", f.t.app()));
+  f.w->simulate_keystrokes("right down enter");
+  EXPECT_EQ(f.log, std::vector<std::string>{"drawn"});
+  EXPECT_FALSE(kit::open_menu_of("context-menu-row", f.t.app()));
+  // A click outside dismisses without running anything.
+  f.w->simulate_click("target", gui::MouseButton::Right);
+  f.w->simulate_click_at({px(900), px(700)});
+  EXPECT_FALSE(kit::open_menu_of("context-menu-row", f.t.app()));
+  EXPECT_EQ(f.log.size(), 1u);
+}
+
+TEST(PopupMenu, FocusGoesBackToTheFieldWhenTheMenuCloses) {
+  std::optional<gui::Entity<kit::TextEditor>> field;
+  Fixture f([&](gui::Window&, gui::App& cx) {
+    if (!field) field = kit::TextEditor::make(cx, kit::EditorOptions::input());
+    return kit::context_menu(cx, "field", gui::AnyElement(gui::AnyView(*field)), [](gui::Window&, gui::App&) {
+      return std::vector<kit::MenuItem>{kit::MenuItem::action("a", "A", {})};
+    });
+  });
+  f.w->draw();
+  f.w->window().focus(field->read(f.t.app()).focus_handle());
+  f.w->simulate_click_at(f.w->center_of("context-menu-field"), gui::MouseButton::Right);
+  EXPECT_FALSE(field->read(f.t.app()).focus_handle().is_focused(f.w->window()));
+  f.w->simulate_keystrokes("escape");
+  EXPECT_TRUE(field->read(f.t.app()).focus_handle().is_focused(f.w->window()));
+}
+
+TEST(Dropdown, OpensUnderItselfAndReportsTheChoice) {
+  std::optional<gui::SharedString> chosen;
+  Fixture f([&](gui::Window&, gui::App& cx) {
+    return gui::div().w(px(200)).child(kit::dropdown(cx, "mode", {{"a", "Alpha"}, {"b", "Beta"}}, chosen, "Pick one",
+                                                     [&](const gui::SharedString& v, gui::Window&, gui::App&) { chosen = v; }));
+  });
+  f.w->simulate_click("mode");
+  f.w->draw();
+  auto trigger = *f.w->bounds_of("mode");
+  auto first = f.w->bounds_of("menu-item-a");
+  ASSERT_TRUE(first);
+  EXPECT_GE(first->top(), trigger.bottom());
+  f.w->simulate_click("menu-item-b");
+  EXPECT_EQ(chosen, gui::SharedString("b"));
+  EXPECT_FALSE(kit::open_menu_of("mode", f.t.app()));
+}
+
+TEST(Controls, ButtonsSwitchCheckboxAndSliderReport) {
+  bool on = false, checked = false, busy = true;
+  float value = 0;
+  int clicks = 0;
+  Fixture f([&](gui::Window&, gui::App& cx) {
+    auto count = [&](const gui::ClickEvent&, gui::Window&, gui::App&) { ++clicks; };
+    return gui::div().flex_col().gap(px(8)).w(px(300))
+        .child(kit::Button("save", "Save").variant(kit::ButtonVariant::Primary).on_click(count).build(cx))
+        .child(kit::Button("busy", "Busy").loading(busy).on_click(count).build(cx))
+        .child(kit::Button("off", "Off").disabled().on_click(count).build(cx))
+        .child(kit::Button("small", "S").size(kit::ButtonSize::Small).build(cx))
+        .child(kit::switch_toggle(cx, "switch", on, [&](bool v, gui::Window&, gui::App&) { on = v; }))
+        .child(kit::checkbox(cx, "check", checked, "Check", [&](bool v, gui::Window&, gui::App&) { checked = v; }))
+        .child(kit::slider(cx, "slider", value, {0, 100, 10}, [&](float v, gui::Window&, gui::App&) { value = v; }));
+  });
+  f.w->simulate_click("save");
+  f.w->simulate_click("busy");
+  f.w->simulate_click("off");
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(f.w->bounds_of("small")->size.height, px(24));
+  EXPECT_EQ(f.w->bounds_of("save")->size.height, px(32));
+  f.w->simulate_click("switch");
+  f.w->simulate_click("check");
+  EXPECT_TRUE(on);
+  EXPECT_TRUE(checked);
+  auto b = *f.w->bounds_of("slider");
+  f.w->simulate_click_at({b.origin.x + b.size.width * 0.43f, b.center().y});
+  EXPECT_EQ(value, 40.0f);
+  EXPECT_EQ(kit::slider_value_at(b, b.right() + px(50), {0, 100, 0}), 100.0f);
+}
+
+TEST(PopupMenu, StaysInsideTheWindowNearItsEdgeAndKeepsItsWidthLimits) {
+  Fixture f([&](gui::Window&, gui::App& cx) {
+    return gui::div().size_full().child(kit::context_menu(cx, "all", gui::div().id("everywhere").w(px(1200)).h(px(740)), [](gui::Window&, gui::App&) {
+      return std::vector<kit::MenuItem>{kit::MenuItem::action("x", "An item whose label is long enough to be cut at the maximum width", {}),
+                                        kit::MenuItem::action("y", "Y", {})};
+    }));
+  });
+  auto vp = f.w->window().viewport_size();
+  f.w->simulate_click_at({px(1215), px(755)}, gui::MouseButton::Right);
+  f.w->draw();
+  auto menu = kit::open_menu_of("context-menu-all", f.t.app());
+  ASSERT_TRUE(menu);
+  auto b = *f.w->bounds_of("popup-menu-" + std::to_string(menu->id()));
+  EXPECT_LE(b.right(), vp.width);
+  EXPECT_LE(b.bottom(), vp.height);
+  EXPECT_LE(b.size.width, px(360));
+  EXPECT_GE(b.size.width, px(160));
+}
+
+TEST(Controls, TooltipInTheThemeAfterADelay) {
+  Fixture f([&](gui::Window&, gui::App& cx) { return kit::Button("save", "Save").tooltip("Save the file").build(cx); });
+  f.w->simulate_hover("save");
+  EXPECT_FALSE(f.w->bounds_of("kit-tooltip"));
+  f.t.advance_clock(std::chrono::milliseconds(600));
+  EXPECT_TRUE(f.w->bounds_of("kit-tooltip"));
+}
+
+}  // namespace

@@ -1,0 +1,187 @@
+#include <gtest/gtest.h>
+
+#include "gui/test_platform.h"
+#include "kit/controls.h"
+#include "kit/root.h"
+#include "kit/scrollbar.h"
+#include "kit/text_editor.h"
+
+namespace {
+
+using gui::px;
+using namespace std::chrono_literals;
+
+struct Page {
+  std::function<gui::AnyElement(gui::Window&, gui::App&)> body;
+  gui::AnyElement render(gui::Window& w, gui::Context<Page>& cx) { return gui::div().size_full().p(px(20)).child(body(w, cx.app())); }
+};
+
+struct Fixture {
+  gui::TestApp t;
+  gui::Entity<kit::Root> root;
+  std::optional<gui::TestWindow> w;
+  explicit Fixture(std::function<gui::AnyElement(gui::Window&, gui::App&)> body)
+      : root((kit::init_text_input(t.app()), kit::init_dialogs(t.app()),
+              kit::Root::make(t.app(), gui::AnyView(t.app().new_entity<Page>([&](auto&) { return Page{std::move(body)}; }))))) {
+    auto r = root;
+    w.emplace(t.open_window([r](gui::Window&, gui::App&) { return gui::AnyView(r); }));
+    w->draw();
+  }
+  template <class F>
+  void with_root(F f) {
+    t.app().update([&](gui::App& cx) { root.update(cx, [&](kit::Root& r, gui::Context<kit::Root>& c) { f(r, w->window(), c); }); });
+    t.run_until_parked();
+    w->draw();
+  }
+};
+
+TEST(Dialogs, StackTrapFocusRebuildEachDrawAndCloseWithEscape) {
+  std::optional<gui::Entity<kit::TextEditor>> page_field, dialog_field;
+  int builds = 0, clicks = 0;
+  Fixture f([&](gui::Window&, gui::App& cx) {
+    if (!page_field) page_field = kit::TextEditor::make(cx, kit::EditorOptions::input());
+    return gui::div().flex_col().child(gui::AnyView(*page_field))
+        .child(kit::Button("behind", "Behind").on_click([&](const gui::ClickEvent&, gui::Window&, gui::App&) { ++clicks; }).build(cx));
+  });
+  EXPECT_EQ(kit::root_of(f.w->window())->id(), f.root.id());
+  f.w->window().focus(page_field->read(f.t.app()).focus_handle());
+  f.with_root([&](kit::Root& r, gui::Window& w, gui::Context<kit::Root>& c) {
+    r.open_dialog({px(400)}, [&](gui::Window&, gui::App& cx) {
+      ++builds;
+      if (!dialog_field) dialog_field = kit::TextEditor::make(cx, kit::EditorOptions::input());
+      return kit::DialogContent{"Rename", gui::AnyView(*dialog_field), kit::Button("ok", "OK").build(cx)};
+    }, w, c);
+  });
+  EXPECT_EQ(f.w->bounds_of("dialog-1")->size.width, px(400));
+  EXPECT_TRUE(f.w->bounds_of("dialog-title"));
+  EXPECT_TRUE(f.w->bounds_of("dialog-footer"));
+  int before = builds;
+  f.w->window().refresh();
+  f.w->draw();
+  EXPECT_GT(builds, before);  // content is rebuilt on every draw
+  // The page below takes no clicks; focus stays in the dialog.
+  f.w->simulate_click("behind");
+  EXPECT_EQ(clicks, 0);
+  f.w->window().focus(page_field->read(f.t.app()).focus_handle());
+  f.w->draw();
+  f.w->draw();
+  EXPECT_FALSE(page_field->read(f.t.app()).focus_handle().is_focused(f.w->window()));
+  // A second dialog stacks; Escape closes the top one only, in the "Dialog" context.
+  f.with_root([&](kit::Root& r, gui::Window& w, gui::Context<kit::Root>& c) {
+    r.open_dialog({px(300)}, [](gui::Window&, gui::App&) { return kit::DialogContent{"Sure?", "Really?", {}}; }, w, c);
+  });
+  EXPECT_EQ(f.root.read(f.t.app()).dialog_count(), 2u);
+  EXPECT_TRUE(f.w->window().context_stack().back().contains("Dialog"));
+  f.w->simulate_keystrokes("escape");
+  EXPECT_EQ(f.root.read(f.t.app()).dialog_count(), 1u);
+  f.w->simulate_keystrokes("escape");
+  EXPECT_EQ(f.root.read(f.t.app()).dialog_count(), 0u);
+  EXPECT_TRUE(page_field->read(f.t.app()).focus_handle().is_focused(f.w->window()));
+  f.w->simulate_click("behind");
+  EXPECT_EQ(clicks, 1);
+}
+
+TEST(Dialogs, TabCyclesThroughTheDialogsFieldsOnly) {
+  std::vector<gui::Entity<kit::TextEditor>> fields;
+  Fixture f([](gui::Window&, gui::App&) { return gui::AnyElement(gui::div()); });
+  for (int i = 0; i < 2; ++i) fields.push_back(kit::TextEditor::make(f.t.app(), kit::EditorOptions::input()));
+  f.with_root([&](kit::Root& r, gui::Window& w, gui::Context<kit::Root>& c) {
+    r.open_dialog({}, [&](gui::Window&, gui::App& cx) {
+      kit::DialogContent d{"Two fields", gui::div().flex_col().child(gui::AnyView(fields[0])).child(gui::AnyView(fields[1])), {}};
+      for (auto& e : fields) d.focus_order.push_back(e.read(cx).focus_handle());
+      return d;
+    }, w, c);
+  });
+  auto focused = [&](int i) { return fields[std::size_t(i)].read(f.t.app()).focus_handle().is_focused(f.w->window()); };
+  f.w->simulate_keystrokes("tab");
+  EXPECT_TRUE(focused(0));
+  f.w->simulate_keystrokes("tab");
+  EXPECT_TRUE(focused(1));
+  f.w->simulate_keystrokes("tab tab");  // round through the dialog itself
+  EXPECT_TRUE(focused(0));
+  f.w->simulate_keystrokes("shift-tab shift-tab");
+  EXPECT_TRUE(focused(1));
+  f.w->simulate_input("typed");
+  EXPECT_EQ(fields[1].read(f.t.app()).text(), "typed");
+}
+
+TEST(Dialogs, SheetClosesOnAClickOutsideAndPopoverOnEscape) {
+  Fixture f([](gui::Window&, gui::App&) { return gui::AnyElement(gui::div().id("page").size_full()); });
+  f.with_root([](kit::Root& r, gui::Window& w, gui::Context<kit::Root>& c) {
+    r.open_sheet(px(320), [](gui::Window&, gui::App&) { return kit::DialogContent{"Details", "Body", {}}; }, w, c);
+  });
+  auto sheet = *f.w->bounds_of("dialog-1");
+  EXPECT_EQ(sheet.right(), f.w->window().viewport_size().width);
+  f.w->simulate_click_at({px(50), px(50)});
+  EXPECT_EQ(f.root.read(f.t.app()).dialog_count(), 0u);
+
+  f.with_root([](kit::Root& r, gui::Window& w, gui::Context<kit::Root>& c) {
+    r.open_popover("info", {px(100), px(100)}, [](gui::Window&, gui::App&) { return gui::AnyElement("Popover text"); }, w, c);
+  });
+  EXPECT_EQ(f.w->bounds_of("popover-info")->origin, (gui::Point<gui::Pixels>{px(100), px(100)}));
+  f.w->simulate_keystrokes("escape");
+  EXPECT_FALSE(f.root.read(f.t.app()).popover_open());
+}
+
+TEST(Notifications, StackAndTimeOut) {
+  Fixture f([](gui::Window&, gui::App&) { return gui::AnyElement(gui::div()); });
+  f.with_root([](kit::Root& r, gui::Window&, gui::Context<kit::Root>& c) {
+    r.push_notification("Saved", c);
+    r.push_notification("Copied", c, 1000ms);
+  });
+  auto a = *f.w->bounds_of("notification-1"), b = *f.w->bounds_of("notification-2");
+  EXPECT_LT(a.bottom(), b.top() + px(1));
+  f.t.advance_clock(1500ms);
+  f.w->draw();
+  EXPECT_EQ(f.root.read(f.t.app()).notifications(), std::vector<gui::SharedString>{"Saved"});
+  f.t.advance_clock(2400ms);  // fading out, still shown
+  f.w->draw();
+  EXPECT_TRUE(f.w->bounds_of("notification-1"));
+  f.t.advance_clock(600ms);
+  f.w->draw();
+  EXPECT_TRUE(f.root.read(f.t.app()).notifications().empty());
+  EXPECT_FALSE(f.w->bounds_of("notification-1"));
+}
+
+TEST(Scrollbars, ThumbFollowsTheHandleAndDragsIt) {
+  gui::ScrollHandle handle;
+  Fixture f([&](gui::Window&, gui::App&) {
+    auto col = gui::div().flex_none().flex_col();
+    for (int i = 0; i < 50; ++i) col.child(gui::div().flex_none().h(px(40)).child("row " + std::to_string(i)));
+    return gui::div().w(px(300)).h(px(400)).child(kit::scrollable("area", std::move(col), handle));
+  });
+  f.w->draw();
+  auto m = kit::scroll_model(handle);
+  EXPECT_EQ(m.content(), px(2000));
+  auto bar = *f.w->bounds_of("area.scrollbar");
+  auto th = kit::thumb_for(m, bar.size.height);
+  ASSERT_TRUE(th);
+  EXPECT_EQ(th->start, px(0));
+  EXPECT_EQ(th->length, px(80));  // a fifth of the content shows
+  // Press on the track's far end: the thumb centres there, at the bottom.
+  f.w->simulate_mouse_down({bar.center().x, bar.bottom() - px(1)});
+  f.w->simulate_mouse_up({bar.center().x, bar.bottom() - px(1)});
+  EXPECT_EQ(handle.offset().y, px(1600));
+  // Fits: no thumb.
+  kit::ScrollModel small{[] { return px(100); }, [] { return px(80); }, [] { return px(0); }, [](gui::Pixels) {}};
+  EXPECT_FALSE(kit::thumb_for(small, px(100)));
+  // A uniform list's handle.
+  gui::UniformListScrollHandle list;
+  list.s_->item_height = px(20);
+  list.s_->viewport = px(100);
+  auto lm = kit::scroll_model(list, 100);
+  lm.set_offset(px(5000));
+  EXPECT_EQ(list.offset(), px(1900));
+}
+
+TEST(Scrollbars, ListStateModelEstimatesUnmeasuredRows) {
+  gui::ListState list(10, [](std::size_t, gui::Window&, gui::App&) { return gui::AnyElement(gui::div()); });
+  for (std::size_t i = 0; i < 4; ++i) list.s_->heights[i] = px(30);
+  auto m = kit::scroll_model(list);
+  EXPECT_EQ(m.content(), px(300));  // six unmeasured rows count as the average, 30
+  m.set_offset(px(95));
+  EXPECT_EQ(list.scroll_top(), (gui::ListState::ScrollTop{3, px(5)}));
+  EXPECT_EQ(m.offset(), px(95));
+}
+
+}  // namespace

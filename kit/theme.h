@@ -1,0 +1,34 @@
+#pragma once
+// The kit's theme: light or dark, fonts and sizes, and the colour tokens every component draws
+// with. The program fills it from its palette (`set_theme`); until then a default dark theme holds.
+#include "gui/app.h"
+#include "gui/color.h"
+#include "gui/geometry.h"
+#include "gui/shared_string.h"
+
+namespace kit {
+
+enum class ThemeMode : uint8_t { Dark, Light };
+
+struct Theme {
+  ThemeMode mode = ThemeMode::Dark;
+  gui::SharedString font_family = "sans-serif";
+  gui::SharedString mono_font_family = "monospace";
+  gui::Pixels font_size = gui::px(14);
+  gui::Pixels mono_font_size = gui::px(13);
+  gui::Pixels radius = gui::px(6);
+
+  gui::Hsla background, foreground, muted, muted_foreground, border, input, ring;
+  gui::Hsla primary, primary_foreground, danger, danger_foreground;
+  gui::Hsla accent, accent_foreground, popover, popover_foreground;
+  gui::Hsla selection, caret, placeholder, line_number, line_number_active, scrollbar_thumb;
+
+  static Theme dark();
+  static Theme light();
+};
+
+// The app's kit theme (the dark default when none was set).
+const Theme& theme(gui::App& cx);
+void set_theme(gui::App& cx, Theme theme);
+
+}  // namespace kit

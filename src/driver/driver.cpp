@@ -1,0 +1,284 @@
+#include "driver/driver.h"
+
+#include <sys/stat.h>
+#include <unicode/uchar.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <limits>
+#include <thread>
+
+#include "gui/platform_sdl/sdl_platform.h"
+#include "gui/window.h"
+#include "main/quit_action.h"
+
+namespace driver {
+
+namespace {
+
+using gui::MouseButton;
+using gui::px;
+
+std::vector<std::string_view> split_words(std::string_view line) {
+  std::vector<std::string_view> words;
+  std::size_t i = 0;
+  auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; };
+  while (i < line.size()) {
+    while (i < line.size() && space(line[i])) ++i;
+    std::size_t start = i;
+    while (i < line.size() && !space(line[i])) ++i;
+    if (i > start) words.push_back(line.substr(start, i - start));
+  }
+  return words;
+}
+
+// A number word; a missing or unreadable one counts as 0.
+float number(const std::vector<std::string_view>& words, std::size_t index) {
+  if (index >= words.size()) return 0;
+  std::string word(words[index]);
+  if (word.size() > 1 && word[0] == '0' && (word[1] == 'x' || word[1] == 'X')) return 0;
+  char* end = nullptr;
+  float v = std::strtof(word.c_str(), &end);
+  return end == word.c_str() + word.size() ? v : 0;
+}
+
+gui::Point<gui::Pixels> point(const std::vector<std::string_view>& w, std::size_t i) {
+  return {px(number(w, i)), px(number(w, i + 1))};
+}
+
+// Saturating, as a cast from a float: negative and NaN give 0.
+std::uint64_t to_millis(float v) {
+  if (!(v > 0)) return 0;
+  if (v >= 18446744073709551616.0f) return std::numeric_limits<std::uint64_t>::max();
+  return static_cast<std::uint64_t>(v);
+}
+
+void click(std::vector<Step>& steps, MouseButton button, gui::Point<gui::Pixels> at, int count) {
+  steps.push_back(step::MouseMove{at, std::nullopt});
+  steps.push_back(step::MouseDown{button, at, count});
+  steps.push_back(step::MouseUp{button, at, count});
+}
+
+// The text after the line's first space (empty when there is none).
+std::string after_first_space(std::string_view line) {
+  std::size_t sp = line.find(' ');
+  return sp == std::string_view::npos ? std::string() : std::string(line.substr(sp + 1));
+}
+
+std::u32string decode(std::string_view s) {
+  std::u32string out;
+  for (std::size_t i = 0; i < s.size();) {
+    auto b = static_cast<unsigned char>(s[i]);
+    std::size_t len = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : 4;
+    if (i + len > s.size()) break;
+    char32_t c = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
+    for (std::size_t k = 1; k < len; ++k) c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    out.push_back(c);
+    i += len;
+  }
+  return out;
+}
+
+std::string encode(char32_t c) {
+  std::string out;
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return out;
+}
+
+// Delivers input as the platform would: through SDL's queue when it runs (a key nobody handles
+// then types its text), else straight into the window.
+void deliver(gui::Window& window, gui::PlatformInput input) {
+  if (auto* sdl = dynamic_cast<gui::SdlPlatform*>(&window.app().platform())) {
+    sdl->simulate_input(window.platform_window(), std::move(input));
+    return;
+  }
+  bool handled = window.dispatch_input(input);
+  if (auto* key = std::get_if<gui::KeyDownEvent>(&input); key && !handled && key->keystroke.key_char) {
+    if (auto* handler = window.input_handler()) handler->replace_text_in_range(std::nullopt, *key->keystroke.key_char);
+  }
+}
+
+void press(gui::Window& window, gui::Keystroke keystroke) {
+  deliver(window, gui::KeyDownEvent{keystroke, false});
+  deliver(window, gui::KeyUpEvent{std::move(keystroke)});
+}
+
+}  // namespace
+
+Command parse_line(std::string_view line) {
+  Command cmd;
+  auto w = split_words(line);
+  if (w.empty()) return cmd;
+  std::string_view name = w[0];
+  auto& s = cmd.steps;
+  auto at = point(w, 1);
+
+  if (name == "key") {
+    if (w.size() > 1) s.push_back(step::Keystroke{std::string(w[1])});
+  } else if (name == "move") {
+    s.push_back(step::MouseMove{at, std::nullopt});
+  } else if (name == "hold") {
+    s.push_back(step::MouseMove{at, MouseButton::Left});
+  } else if (name == "click") {
+    click(s, MouseButton::Left, at, 1);
+  } else if (name == "dclick") {
+    click(s, MouseButton::Left, at, 1);
+    click(s, MouseButton::Left, at, 2);
+  } else if (name == "rclick") {
+    click(s, MouseButton::Right, at, 1);
+  } else if (name == "mclick") {
+    click(s, MouseButton::Middle, at, 1);
+  } else if (name == "back") {
+    click(s, MouseButton::Back, at, 1);
+  } else if (name == "forward") {
+    click(s, MouseButton::Forward, at, 1);
+  } else if (name == "press") {
+    s.push_back(step::MouseMove{at, std::nullopt});
+    s.push_back(step::MouseDown{MouseButton::Left, at, 1});
+  } else if (name == "release") {
+    s.push_back(step::MouseUp{MouseButton::Left, at, 1});
+  } else if (name == "drag") {
+    float x1 = number(w, 1), y1 = number(w, 2), x2 = number(w, 3), y2 = number(w, 4);
+    s.push_back(step::MouseMove{{px(x1), px(y1)}, std::nullopt});
+    s.push_back(step::MouseDown{MouseButton::Left, {px(x1), px(y1)}, 1});
+    for (int i = 1; i <= 12; ++i) {
+      float x = x1 + (x2 - x1) * static_cast<float>(i) / 12;
+      float y = y1 + (y2 - y1) * static_cast<float>(i) / 12;
+      s.push_back(step::MouseMove{{px(x), px(y)}, MouseButton::Left});
+      s.push_back(step::Wait{16});
+    }
+    s.push_back(step::MouseUp{MouseButton::Left, {px(x2), px(y2)}, 1});
+  } else if (name == "scroll" || name == "cscroll") {
+    s.push_back(step::MouseMove{at, std::nullopt});
+    s.push_back(step::Scroll{at, number(w, 3), name == "cscroll"});
+  } else if (name == "pscroll") {
+    s.push_back(step::MouseMove{at, std::nullopt});
+    s.push_back(step::PixelScroll{at, number(w, 3)});
+  } else if (name == "resize") {
+    s.push_back(step::Resize{number(w, 1), number(w, 2)});
+  } else if (name == "type") {
+    for (char32_t c : decode(after_first_space(line))) s.push_back(step::TypeChar{c});
+  } else if (name == "wait") {
+    s.push_back(step::Wait{to_millis(number(w, 1))});
+  } else if (name == "mark") {
+    cmd.mark = after_first_space(line);
+  } else if (name == "quit") {
+    s.push_back(step::Quit{});
+  }
+  return cmd;
+}
+
+gui::Keystroke keystroke_for(char32_t c) {
+  gui::Keystroke k;
+  if (c == U' ') {
+    k.key = "space";
+    k.key_char = " ";
+  } else if (c >= U'A' && c <= U'Z') {
+    k.key = std::string(1, static_cast<char>(c - U'A' + U'a'));
+    k.modifiers.shift = true;
+    k.key_char = encode(c);
+  } else if (c >= 192) {
+    k.key = encode(static_cast<char32_t>(u_tolower(static_cast<UChar32>(c))));
+    k.modifiers.shift = u_isupper(static_cast<UChar32>(c));
+    k.key_char = encode(c);
+  } else {
+    k.key = encode(c);
+    k.key_char = encode(c);
+  }
+  return k;
+}
+
+void apply_step(gui::Window& window, const Step& s) {
+  std::visit(
+      [&](const auto& st) {
+        using S = std::decay_t<decltype(st)>;
+        if constexpr (std::is_same_v<S, step::MouseMove>) {
+          deliver(window, gui::MouseMoveEvent{st.position, st.held, {}});
+        } else if constexpr (std::is_same_v<S, step::MouseDown>) {
+          deliver(window, gui::MouseDownEvent{st.button, st.position, {}, st.click_count, false});
+        } else if constexpr (std::is_same_v<S, step::MouseUp>) {
+          deliver(window, gui::MouseUpEvent{st.button, st.position, {}, st.click_count});
+        } else if constexpr (std::is_same_v<S, step::Keystroke>) {
+          if (auto k = gui::Keystroke::parse(st.text)) press(window, *k);
+        } else if constexpr (std::is_same_v<S, step::TypeChar>) {
+          press(window, keystroke_for(st.c));
+        } else if constexpr (std::is_same_v<S, step::Scroll>) {
+          gui::Modifiers m;
+          m.control = st.control;
+          deliver(window, gui::ScrollWheelEvent{st.position, gui::ScrollDelta::of_lines(0, st.lines), m,
+                                                gui::TouchPhase::Moved});
+        } else if constexpr (std::is_same_v<S, step::PixelScroll>) {
+          deliver(window, gui::ScrollWheelEvent{st.position, gui::ScrollDelta::of_pixels(px(0), px(st.pixels)), {},
+                                                gui::TouchPhase::Moved});
+        } else if constexpr (std::is_same_v<S, step::Resize>) {
+          window.platform_window().resize({px(st.width), px(st.height)});
+        } else if constexpr (std::is_same_v<S, step::Quit>) {
+          window.dispatch_action(corvex::Quit{});
+        } else {
+          static_assert(std::is_same_v<S, step::Wait>);
+        }
+      },
+      s);
+}
+
+void read_script(std::string path, gui::Sender<std::string> lines) {
+  for (;;) {
+    std::ifstream in(path);
+    if (!in) return;
+    struct stat st {};
+    bool regular = stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    std::string line;
+    while (std::getline(in, line)) {
+      if (!lines.send(line)) return;
+    }
+    // A regular file would otherwise repeat its commands for as long as the program runs.
+    if (regular) return;
+  }
+}
+
+gui::Task<void> run(gui::AsyncApp cx, gui::Receiver<std::string> lines, gui::WindowId window) {
+  for (;;) {
+    std::optional<std::string> line = co_await lines.recv();
+    if (!line) co_return;
+    Command cmd = parse_line(*line);
+    if (cmd.mark) {
+      std::string out = "MARK " + *cmd.mark + "\n";
+      std::fwrite(out.data(), 1, out.size(), stderr);
+      std::fflush(stderr);
+    }
+    for (const Step& s : cmd.steps) {
+      if (!cx.alive()) co_return;
+      if (auto* wait = std::get_if<step::Wait>(&s)) {
+        co_await cx.timer(std::chrono::milliseconds(static_cast<std::int64_t>(
+            std::min<std::uint64_t>(wait->ms, static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max() / 1000000)))));
+        continue;
+      }
+      cx.app()->update_window(window, [&](gui::Window& w, gui::App&) { apply_step(w, s); });
+      co_await cx.timer(std::chrono::milliseconds(8));
+    }
+  }
+}
+
+void start(gui::App& app, const std::string& script_path, gui::WindowId window) {
+  auto [tx, rx] = gui::channel<std::string>();
+  std::thread(read_script, script_path, std::move(tx)).detach();
+  app.spawn([rx = std::move(rx), window](gui::AsyncApp cx) mutable { return run(cx, std::move(rx), window); }).detach();
+}
+
+}  // namespace driver

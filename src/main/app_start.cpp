@@ -1,0 +1,162 @@
+#include "main/app_start.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "assets/assets.h"
+#include "driver/driver.h"
+#include "gui/window.h"
+#include "main/quit_action.h"
+#include "main/startup_hooks.h"
+#include "state/shell_prefs.h"
+#include "state/unicode_text.h"
+
+extern char** environ;
+
+namespace app_start {
+
+namespace {
+
+[[noreturn]] void die(const std::string& what, const std::string& error) {
+  std::string line = what + ": " + error + "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);
+  std::_Exit(1);
+}
+
+// Runs a command without a shell and gives its standard output, or none when it could not run or
+// did not exit with success.
+std::optional<std::string> run_command(std::vector<std::string> argv) {
+  int out[2];
+  if (pipe2(out, O_CLOEXEC) != 0) return std::nullopt;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  std::vector<char*> args;
+  for (auto& a : argv) args.push_back(a.data());
+  args.push_back(nullptr);
+  pid_t pid = 0;
+  int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  if (rc != 0) {
+    close(out[0]);
+    return std::nullopt;
+  }
+  std::string text;
+  char buffer[512];
+  for (;;) {
+    ssize_t n = read(out[0], buffer, sizeof(buffer));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(out[0]);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+  return text;
+}
+
+void register_fonts(gui::App& app) {
+  std::vector<std::shared_ptr<const std::vector<std::uint8_t>>> fonts;
+  for (auto font : assets::interface_fonts())
+    fonts.push_back(std::make_shared<const std::vector<std::uint8_t>>(font.begin(), font.end()));
+  if (auto added = app.text_system().add_fonts(std::move(fonts)); !added) die("embedded fonts load", added.error().message);
+}
+
+}  // namespace
+
+bool animations_off_answer(std::string_view output) { return unicode_text::trim(output) == "false"; }
+
+bool animations_disabled() {
+  auto out = run_command({"gsettings", "get", "org.gnome.desktop.interface", "enable-animations"});
+  return out && animations_off_answer(*out);
+}
+
+gui::WindowId open_window(gui::App& app, const launch::LaunchOptions& options) {
+  float scale = static_cast<float>(state::zoom::current()) / 100.0f;
+  gui::Size<gui::Pixels> size{gui::px(1440.0f * scale), gui::px(900.0f * scale)};
+  gui::Point<gui::Pixels> origin{};
+  if (auto display = app.platform().primary_display_bounds()) {
+    origin = {display->origin.x + (display->size.width - size.width) / 2.0f,
+              display->origin.y + (display->size.height - size.height) / 2.0f};
+  }
+  gui::WindowOptions window;
+  window.bounds = gui::Bounds<gui::Pixels>{origin, size};
+  window.app_id = state::app_id();
+  auto id = app.open_window(window, [options](gui::Window& w, gui::App& cx) {
+    return startup::build_window_root(w, cx, options);
+  });
+  if (!id) die("the window opens", id.error().message);
+  return *id;
+}
+
+void show_or_open_window(gui::App& app, const launch::LaunchOptions& options) {
+  auto windows = app.windows();
+  if (!windows.empty()) {
+    app.update_window(windows.front(), [](gui::Window& w, gui::App&) { w.activate(); });
+    return;
+  }
+  launch::LaunchOptions later;
+  later.workspace = options.workspace;
+  open_window(app, later);
+}
+
+gui::Task<void> instance_task(gui::AsyncApp cx, instance::InstanceReceiver receiver, launch::LaunchOptions options,
+                              tray::TrayHandle tray) {
+  for (;;) {
+    std::optional<instance::InstanceMessage> message = co_await receiver.recv();
+    if (!message) {
+      tray.reset();
+      co_return;
+    }
+    if (!cx.alive()) co_return;
+    if (std::holds_alternative<instance::Quit>(*message)) {
+      tray.reset();
+      cx.update([](gui::App& app) { app.quit(); });
+      co_return;
+    }
+    if (auto* pair = std::get_if<instance::Pair>(&*message)) (void)pending_links::sender().send(pair->link);
+    cx.update([&](gui::App& app) { show_or_open_window(app, options); });
+  }
+}
+
+void start(gui::App& app, StartArgs args) {
+  register_fonts(app);
+  startup::init_component_kit(app);
+  startup::init_theme(app);
+  if (animations_disabled()) app.set_reduced_motion(true);
+  startup::install_key_bindings(app);
+
+  app.actions().add<corvex::Quit>();
+  app.actions().add<corvex::ShowWindow>();
+  app.on_action<corvex::Quit>([](const corvex::Quit&, gui::App& cx) { cx.quit(); });
+  launch::LaunchOptions options = args.options;
+  app.on_action<corvex::ShowWindow>([options](const corvex::ShowWindow&, gui::App& cx) { show_or_open_window(cx, options); });
+
+  if (args.primary) {
+    if (auto handle = tray::start(args.sender)) {
+      app.set_quit_when_last_window_closes(false);
+      app.spawn([rx = std::move(args.receiver), options, handle = *handle](gui::AsyncApp cx) mutable {
+           return instance_task(cx, std::move(rx), options, std::move(handle));
+         }).detach();
+    }
+  }
+  // Without a tray nothing consumes the channel: drop both ends so that senders see it closed.
+  { instance::InstanceReceiver dropped = std::move(args.receiver); }
+  args.sender.close();
+
+  gui::WindowId first = open_window(app, args.options);
+
+  if (auto script = launch::env_text("CX_DRIVER")) driver::start(app, *script, first);
+}
+
+}  // namespace app_start

@@ -1,0 +1,35 @@
+#pragma once
+// The application's start callback, and opening and showing the program's window.
+#include "gui/app.h"
+#include "main/instance.h"
+#include "main/launch.h"
+#include "main/tray.h"
+
+namespace app_start {
+
+struct StartArgs {
+  launch::LaunchOptions options;
+  instance::InstanceSender sender;
+  instance::InstanceReceiver receiver;
+  bool primary = true;
+};
+
+// Runs once the event loop is up: fonts, kit, theme, motion, bindings, application actions,
+// tray and instance task, the first window, the test driver.
+void start(gui::App& app, StartArgs args);
+
+// Opens a window sized by the zoom in force, around the root view built for `options`.
+gui::WindowId open_window(gui::App& app, const launch::LaunchOptions& options);
+// Brings the first window to the front, or opens one on the entry's workspace.
+void show_or_open_window(gui::App& app, const launch::LaunchOptions& options);
+
+// Consumes the instance channel on the main thread: show, pair, quit.
+gui::Task<void> instance_task(gui::AsyncApp cx, instance::InstanceReceiver receiver, launch::LaunchOptions options,
+                              tray::TrayHandle tray);
+
+// Runs "gsettings get org.gnome.desktop.interface enable-animations": true when it printed false.
+bool animations_disabled();
+// Whether the desktop query's output means that animations are off.
+bool animations_off_answer(std::string_view output);
+
+}  // namespace app_start

@@ -1,0 +1,40 @@
+#pragma once
+// The start-up steps that belong to the theme, keymap, command and host modules. Each has an
+// empty default in startup_hooks.cpp until those modules are wired in.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "gui/element.h"
+#include "main/launch.h"
+
+namespace gui {
+class App;
+class Window;
+}  // namespace gui
+
+namespace startup {
+
+// The process-wide host registry for the app id; before any window opens.
+void init_host_registry(const std::string& app_id);
+// The keymap: the embedded command registry merged with the user's key overrides.
+void load_keymap(const std::string& app_id);
+// The command palette's usage, read from the palette file of the app id (empty on any failure).
+void load_palette_usage(const std::string& app_id);
+// The component kit, once, before the theme.
+void init_component_kit(gui::App& app);
+// The theme from the theme file and the system's appearance.
+void init_theme(gui::App& app);
+// The application's key bindings.
+void install_key_bindings(gui::App& app);
+// A response to one of the program's desktop notifications; false when nobody took it.
+bool handle_notification_response(gui::App& app, const std::string& key, const std::string& action);
+// The icon glyph catalogue: each glyph's name and its inner SVG markup.
+std::vector<std::pair<std::string, std::string>> icon_glyphs();
+
+// The root view of a window; the default is an empty view.
+gui::AnyView build_window_root(gui::Window& window, gui::App& app, const launch::LaunchOptions& options);
+
+}  // namespace startup

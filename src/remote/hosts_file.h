@@ -1,0 +1,58 @@
+#pragma once
+// The hosts file: every host this computer pairs with, the local hub's host list as last fetched,
+// and which host is shown. Tokens never go into the file; they live in the secret store.
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "json/fwd.h"
+#include "remote/host.h"
+#include "result.h"
+
+namespace corvex::remote {
+
+struct HostFile {
+  std::vector<Host> hosts;  // paired directly, in the order they were added
+  std::vector<Host> hub;    // listed by the local hub (each with "via")
+  std::optional<std::string> hub_server;
+  std::optional<std::string> selected;
+  std::optional<std::string> migrated_url;
+
+  // A file that is missing, unreadable or damaged reads as empty; tokens are filled in.
+  static HostFile load(const std::filesystem::path& path);
+  // Stores the tokens, then replaces the file in one step (mode 0600), then drops the secrets of
+  // hosts that are gone. A file on disk that could not be read is never replaced; one that did not
+  // parse is kept beside it as "*.damaged.json" before it is replaced.
+  static Result<void> save(const std::filesystem::path& path, const HostFile& file);
+
+  bool operator==(const HostFile&) const = default;
+};
+JSON_TYPE(HostFile);
+
+// The file's text as written (pretty, no tokens).
+std::string hosts_file_text(const HostFile& file);
+// Reads a whole text by the file's rules, tokens left as the text gives them.
+Result<HostFile> read_hosts_text(std::string_view text);
+// The app id whose tokens a hosts file holds: its name without "-hosts.json".
+std::string hosts_file_app_id(const std::filesystem::path& path);
+
+namespace registry {
+// Replaces the first "hosts" entry whose key was `former_key` by `host`, moving "selected" along.
+Result<HostFile> update_host(const std::filesystem::path& path, const std::string& former_key, const Host& host);
+}  // namespace registry
+
+// The connection's write-back onto a hosts file.
+class HostsFileRecorder : public HostRecorder {
+ public:
+  explicit HostsFileRecorder(std::filesystem::path path) : path_(std::move(path)) {}
+  Result<void> update_host(const std::string& previous_key, const Host& host) override;
+
+ private:
+  std::filesystem::path path_;
+};
+
+}  // namespace corvex::remote

@@ -1,0 +1,129 @@
+#include "remote/secret_store.h"
+
+#include <libsecret/secret.h>
+
+namespace corvex::remote {
+namespace {
+
+const SecretSchema* token_schema() {
+  static const SecretSchema schema = {
+      "org.corvex.desktop.HostToken",
+      SECRET_SCHEMA_NONE,
+      {
+          {"app", SECRET_SCHEMA_ATTRIBUTE_STRING},
+          {"host", SECRET_SCHEMA_ATTRIBUTE_STRING},
+          {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
+      },
+      0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+  return &schema;
+}
+
+Error take_error(GError* error, const char* what) {
+  std::string text = std::string("the secret store could not ") + what;
+  if (error) {
+    text += ": ";
+    text += error->message;
+    g_error_free(error);
+  }
+  return Error{text};
+}
+
+class SecretServiceStore : public SecretStore {
+ public:
+  Result<std::optional<std::string>> lookup(const std::string& app_id, const std::string& key) override {
+    GError* error = nullptr;
+    gchar* secret = secret_password_lookup_sync(token_schema(), nullptr, &error, "app", app_id.c_str(), "host",
+                                                key.c_str(), nullptr);
+    if (error) return take_error(error, "read a host token");
+    if (!secret) return std::optional<std::string>();
+    std::string out(secret);
+    secret_password_free(secret);
+    return std::optional<std::string>(std::move(out));
+  }
+
+  Result<void> store(const std::string& app_id, const std::string& key, const std::string& token) override {
+    GError* error = nullptr;
+    std::string label = "corvex host token (" + key + ")";
+    gboolean ok = secret_password_store_sync(token_schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), token.c_str(),
+                                             nullptr, &error, "app", app_id.c_str(), "host", key.c_str(), nullptr);
+    if (!ok || error) return take_error(error, "keep a host token");
+    return {};
+  }
+
+  Result<std::vector<std::string>> keys(const std::string& app_id) override {
+    GError* error = nullptr;
+    GList* items = secret_password_search_sync(token_schema(), SECRET_SEARCH_ALL, nullptr, &error, "app",
+                                               app_id.c_str(), nullptr);
+    if (error) return take_error(error, "list the host tokens");
+    std::vector<std::string> out;
+    for (GList* it = items; it; it = it->next) {
+      GHashTable* attrs = secret_retrievable_get_attributes(SECRET_RETRIEVABLE(it->data));
+      if (!attrs) continue;
+      if (auto* host = static_cast<const char*>(g_hash_table_lookup(attrs, "host"))) out.emplace_back(host);
+      g_hash_table_unref(attrs);
+    }
+    g_list_free_full(items, g_object_unref);
+    return out;
+  }
+
+  Result<void> remove(const std::string& app_id, const std::string& key) override {
+    GError* error = nullptr;
+    secret_password_clear_sync(token_schema(), nullptr, &error, "app", app_id.c_str(), "host", key.c_str(), nullptr);
+    if (error) return take_error(error, "remove a host token");
+    return {};
+  }
+};
+
+std::mutex& store_mutex() {
+  static std::mutex m;
+  return m;
+}
+std::shared_ptr<SecretStore>& store_slot() {
+  static std::shared_ptr<SecretStore> slot;
+  return slot;
+}
+
+}  // namespace
+
+std::shared_ptr<SecretStore> make_secret_service_store() { return std::make_shared<SecretServiceStore>(); }
+
+Result<std::optional<std::string>> MemorySecretStore::lookup(const std::string& app_id, const std::string& key) {
+  std::lock_guard lock(mutex_);
+  auto it = items_.find({app_id, key});
+  if (it == items_.end()) return std::optional<std::string>();
+  return std::optional<std::string>(it->second);
+}
+Result<void> MemorySecretStore::store(const std::string& app_id, const std::string& key, const std::string& token) {
+  std::lock_guard lock(mutex_);
+  items_[{app_id, key}] = token;
+  return {};
+}
+Result<std::vector<std::string>> MemorySecretStore::keys(const std::string& app_id) {
+  std::lock_guard lock(mutex_);
+  std::vector<std::string> out;
+  for (const auto& [k, v] : items_)
+    if (k.first == app_id) out.push_back(k.second);
+  return out;
+}
+Result<void> MemorySecretStore::remove(const std::string& app_id, const std::string& key) {
+  std::lock_guard lock(mutex_);
+  items_.erase({app_id, key});
+  return {};
+}
+std::map<std::pair<std::string, std::string>, std::string> MemorySecretStore::items() const {
+  std::lock_guard lock(mutex_);
+  return items_;
+}
+
+std::shared_ptr<SecretStore> secret_store() {
+  std::lock_guard lock(store_mutex());
+  if (!store_slot()) store_slot() = make_secret_service_store();
+  return store_slot();
+}
+
+void set_secret_store(std::shared_ptr<SecretStore> store) {
+  std::lock_guard lock(store_mutex());
+  store_slot() = std::move(store);
+}
+
+}  // namespace corvex::remote

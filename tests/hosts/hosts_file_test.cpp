@@ -1,0 +1,201 @@
+#include <sys/stat.h>
+
+#include <thread>
+
+#include "remote/hosts_file.h"
+#include "support.h"
+
+namespace {
+
+using corvex::remote::Host;
+using corvex::remote::HostFile;
+
+Host host(std::string id, std::string url) {
+  Host h;
+  h.id = std::move(id);
+  h.name = "Name " + h.id;
+  h.urls = {std::move(url)};
+  return h;
+}
+
+unsigned mode_of(const std::filesystem::path& p) {
+  struct stat st {};
+  ::stat(p.c_str(), &st);
+  return st.st_mode & 0777;
+}
+
+class HostsFile : public hosts_test::StateFolder {};
+
+TEST_F(HostsFile, MissingFileIsEmpty) {
+  HostFile f = HostFile::load(hosts_path());
+  EXPECT_TRUE(f.hosts.empty());
+  EXPECT_TRUE(f.hub.empty());
+  EXPECT_FALSE(f.selected);
+}
+
+TEST_F(HostsFile, WrittenTextAndRoundTrip) {
+  HostFile f;
+  Host a = host("a", "http://a:4780");
+  a.custom_name = "Mine";
+  a.token = "secret-a";
+  f.hosts.push_back(a);
+  ASSERT_TRUE(HostFile::save(hosts_path(), f));
+  EXPECT_EQ(read(hosts_path()),
+            "{\n"
+            "  \"hosts\": [\n"
+            "    {\n"
+            "      \"id\": \"a\",\n"
+            "      \"name\": \"Name a\",\n"
+            "      \"urls\": [\n"
+            "        \"http://a:4780\"\n"
+            "      ],\n"
+            "      \"customName\": \"Mine\"\n"
+            "    }\n"
+            "  ],\n"
+            "  \"selected\": null,\n"
+            "  \"migratedUrl\": null\n"
+            "}");
+  EXPECT_EQ(mode_of(hosts_path()), 0600u);
+  EXPECT_EQ(HostFile::load(hosts_path()), f);  // the token comes back from the store
+  EXPECT_EQ(store_->items().at({"app", "a"}), "secret-a");
+
+  f.hub.push_back(host("h", "http://h"));
+  f.hub_server = "srv";
+  f.selected = "h";
+  ASSERT_TRUE(HostFile::save(hosts_path(), f));
+  EXPECT_EQ(HostFile::load(hosts_path()), f);
+}
+
+TEST_F(HostsFile, ReadingRules) {
+  struct Case {
+    const char* text;
+    size_t hosts;
+  } cases[] = {
+      {R"({"hosts":[{"id":"a","name":"A","urls":[],"customName":null,"future":1}],"other":true})", 1},
+      {R"({"hosts":[{"id":"a","name":"A","urls":[]},{"id":"b","name":"B"}]})", 0},  // one bad entry
+      {R"({"hosts":[],"hosts":[]})", 0},
+      {R"({"hosts":[["a","A",[],null,null,null,null,null,null,null,null,null,null]]})", 1},
+      {"not json", 0},
+  };
+  for (const auto& c : cases) {
+    write(hosts_path(), c.text);
+    EXPECT_EQ(HostFile::load(hosts_path()).hosts.size(), c.hosts) << c.text;
+  }
+  write(hosts_path(), R"({"hosts":[{"id":"a","name":"A","urls":[],"customName":null,"x":1}]})");
+  auto f = HostFile::load(hosts_path());
+  EXPECT_FALSE(f.hosts[0].custom_name);
+  ASSERT_TRUE(HostFile::save(hosts_path(), f));
+  EXPECT_EQ(read(hosts_path()).find("customName"), std::string::npos);
+  EXPECT_EQ(read(hosts_path()).find("\"x\""), std::string::npos);
+}
+
+TEST_F(HostsFile, TokensMoveFromTheFileToTheStore) {
+  write(hosts_path(), R"({"hosts":[{"id":"a","name":"A","urls":["http://a"],"token":"old-token"}],
+                          "hub":[{"id":"h","name":"H","urls":[],"token":"hub-token","via":"http://l"}]})");
+  auto f = HostFile::load(hosts_path());
+  EXPECT_EQ(f.hosts[0].token, "old-token");
+  ASSERT_TRUE(HostFile::save(hosts_path(), f));
+  EXPECT_EQ(read(hosts_path()).find("token"), std::string::npos);
+  EXPECT_EQ(store_->items().size(), 1u);
+  EXPECT_EQ(HostFile::load(hosts_path()).hosts[0].token, "old-token");
+}
+
+TEST_F(HostsFile, SaveSweepsTokensOfHostsThatAreGone) {
+  HostFile f;
+  f.hosts = {host("a", "http://a"), host("b", "http://b")};
+  f.hosts[0].token = "ta";
+  f.hosts[1].token = "tb";
+  ASSERT_TRUE(HostFile::save(hosts_path(), f));
+  ASSERT_TRUE(store_->store("other-app", "a", "keep"));
+  f.hosts.erase(f.hosts.begin());
+  ASSERT_TRUE(HostFile::save(hosts_path(), f));
+  auto items = store_->items();
+  EXPECT_EQ(items.count({"app", "a"}), 0u);
+  EXPECT_EQ(items.at({"app", "b"}), "tb");
+  EXPECT_EQ(items.at({"other-app", "a"}), "keep");
+}
+
+// A save that cannot write the new file keeps every secret: the old file still names its hosts.
+TEST_F(HostsFile, FailedSaveKeepsTheSecrets) {
+  HostFile f;
+  f.hosts = {host("a", "http://a")};
+  f.hosts[0].token = "ta";
+  ASSERT_TRUE(HostFile::save(hosts_path(), f));
+  std::filesystem::create_directories(path("app-hosts.json.tmp") / "blocker");
+  f.hosts.clear();
+  EXPECT_FALSE(HostFile::save(hosts_path(), f));
+  EXPECT_EQ(store_->items().at({"app", "a"}), "ta");
+  EXPECT_EQ(HostFile::load(hosts_path()).hosts.size(), 1u);
+}
+
+// A file that did not parse is kept beside the new one and its hosts' tokens stay in the store.
+TEST_F(HostsFile, DamagedFileIsKeptAndItsTokensStay) {
+  ASSERT_TRUE(store_->store("app", "a", "ta"));
+  write(hosts_path(), R"({"hosts":[{"id":"a","name":"A"}]})");
+  HostFile f = HostFile::load(hosts_path());
+  EXPECT_TRUE(f.hosts.empty());
+  f.hosts.push_back(host("b", "http://b"));
+  ASSERT_TRUE(HostFile::save(hosts_path(), f));
+  EXPECT_EQ(read(path("app-hosts.damaged.json")), R"({"hosts":[{"id":"a","name":"A"}]})");
+  EXPECT_EQ(mode_of(path("app-hosts.damaged.json")), 0600u);
+  EXPECT_EQ(store_->items().at({"app", "a"}), "ta");
+  EXPECT_EQ(HostFile::load(hosts_path()).hosts.size(), 1u);
+}
+
+// Something that cannot be read stands where the file should be: it is left alone.
+TEST_F(HostsFile, UnreadableFileIsNotReplaced) {
+  std::filesystem::create_directories(hosts_path() / "inside");
+  HostFile f;
+  f.hosts.push_back(host("b", "http://b"));
+  EXPECT_FALSE(HostFile::save(hosts_path(), f));
+  EXPECT_TRUE(std::filesystem::is_directory(hosts_path() / "inside"));
+  EXPECT_TRUE(HostFile::load(hosts_path()).hosts.empty());
+}
+
+TEST_F(HostsFile, WideTemporaryFileIsNarrowed) {
+  write(path("app-hosts.json.tmp"), "stale");
+  ::chmod(path("app-hosts.json.tmp").c_str(), 0644);
+  ASSERT_TRUE(HostFile::save(hosts_path(), HostFile{}));
+  EXPECT_EQ(mode_of(hosts_path()), 0600u);
+}
+
+TEST_F(HostsFile, KeyRule) {
+  Host h;
+  EXPECT_EQ(h.key(), "");
+  h.urls = {"http://u"};
+  EXPECT_EQ(h.key(), "http://u");
+  h.id = "i";
+  EXPECT_EQ(h.key(), "i");
+}
+
+// Writers on several threads, each adding its own host under the process-wide lock, lose nothing.
+TEST_F(HostsFile, ConcurrentWritersKeepEveryHost) {
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([this, t] {
+      for (int i = 0; i < 10; ++i) {
+        std::lock_guard lock(corvex::remote::hosts_file_lock());
+        HostFile f = HostFile::load(hosts_path());
+        f.hosts.push_back(host(std::to_string(t) + "-" + std::to_string(i), "http://x"));
+        ASSERT_TRUE(HostFile::save(hosts_path(), f));
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(HostFile::load(hosts_path()).hosts.size(), 40u);
+}
+
+TEST_F(HostsFile, UpdateHostMovesTheSelection) {
+  HostFile f;
+  f.hosts.push_back(host("", "http://a"));
+  f.selected = "http://a";
+  ASSERT_TRUE(HostFile::save(hosts_path(), f));
+  Host learned = host("srv", "http://a");
+  auto r = corvex::remote::registry::update_host(hosts_path(), "http://a", learned);
+  ASSERT_TRUE(r);
+  auto back = HostFile::load(hosts_path());
+  EXPECT_EQ(back.selected, "srv");
+  EXPECT_EQ(back.hosts.at(0).id, "srv");
+}
+
+}  // namespace

@@ -1,0 +1,51 @@
+#pragma once
+// A private state folder and an in-memory secret store for each test: nothing touches the user's
+// files or keyring.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "remote/secret_store.h"
+
+namespace hosts_test {
+
+class StateFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/corvex-hosts-XXXXXX";
+    dir_ = mkdtemp(tmpl);
+    setenv("XDG_STATE_HOME", dir_.c_str(), 1);
+    store_ = std::make_shared<corvex::remote::MemorySecretStore>();
+    corvex::remote::set_secret_store(store_);
+  }
+  void TearDown() override {
+    corvex::remote::set_secret_store(nullptr);
+    std::filesystem::remove_all(dir_);
+  }
+
+  std::filesystem::path path(const std::string& name) const { return dir_ / "corvex" / name; }
+  std::filesystem::path hosts_path() const { return path("app-hosts.json"); }
+
+  void write(const std::filesystem::path& p, const std::string& text) const {
+    std::filesystem::create_directories(p.parent_path());
+    std::ofstream(p) << text;
+  }
+  static std::string read(const std::filesystem::path& p) {
+    std::ifstream in(p);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+
+  std::filesystem::path dir_;
+  std::shared_ptr<corvex::remote::MemorySecretStore> store_;
+};
+
+}  // namespace hosts_test

@@ -1,0 +1,74 @@
+#include "main/app_start.h"
+
+#include <gtest/gtest.h>
+
+#include "gui/test_platform.h"
+#include "gui/window.h"
+#include "state/shell_prefs.h"
+
+namespace {
+
+using gui::px;
+
+gui::Size<gui::Pixels> size_of(gui::App& app, gui::WindowId id) {
+  return app.window(id)->platform_window().content_size();
+}
+
+TEST(OpenWindow, SizedByTheZoomInForce) {
+  gui::TestApp t;
+  struct Case {
+    std::uint32_t zoom;
+    float width, height;
+  };
+  for (auto [zoom, width, height] : {Case{100, 1440, 900}, Case{150, 2160, 1350}, Case{50, 720, 450}}) {
+    state::zoom::set(zoom);
+    auto id = app_start::open_window(t.app(), {});
+    EXPECT_EQ(size_of(t.app(), id), (gui::Size<gui::Pixels>{px(width), px(height)})) << zoom;
+    t.app().close_window(id);
+  }
+  state::zoom::set(100);
+}
+
+TEST(ShowOrOpenWindow, ActivatesTheFirstWindowOrOpensOne) {
+  gui::TestApp t;
+  t.app().set_quit_when_last_window_closes(false);
+  launch::LaunchOptions options;
+  options.workspace = "w1";
+  options.space = "s1";
+  app_start::show_or_open_window(t.app(), options);
+  ASSERT_EQ(t.app().windows().size(), 1u);
+  app_start::show_or_open_window(t.app(), options);
+  EXPECT_EQ(t.app().windows().size(), 1u);
+  EXPECT_EQ(t.app().active_window(), t.app().windows().front());
+}
+
+TEST(InstanceTask, ShowPairAndQuit) {
+  gui::TestApp t;
+  t.app().set_quit_when_last_window_closes(false);
+  auto [tx, rx] = gui::channel<instance::InstanceMessage>();
+  auto task = t.app().spawn([rx = std::move(rx)](gui::AsyncApp cx) mutable {
+    return app_start::instance_task(cx, std::move(rx), {}, nullptr);
+  });
+  tx.send(instance::Pair{"corvex://pair?k=1"});
+  t.run_until_parked();
+  EXPECT_EQ(t.app().windows().size(), 1u);
+  EXPECT_EQ(pending_links::receiver().try_recv(), "corvex://pair?k=1");
+
+  tx.send(instance::Show{});
+  t.run_until_parked();
+  EXPECT_EQ(t.app().windows().size(), 1u);
+  EXPECT_FALSE(t.platform().quit_requested);
+
+  tx.send(instance::Quit{});
+  t.run_until_parked();
+  EXPECT_TRUE(t.platform().quit_requested);
+  EXPECT_FALSE(tx.send(instance::Show{}));  // the task has ended with its receiver
+}
+
+TEST(DesktopQuery, OnlyAPlainFalseTurnsAnimationsOff) {
+  EXPECT_TRUE(app_start::animations_off_answer("false\n"));
+  EXPECT_TRUE(app_start::animations_off_answer("  false  "));
+  for (const char* other : {"true\n", "'false'\n", "False\n", ""}) EXPECT_FALSE(app_start::animations_off_answer(other)) << other;
+}
+
+}  // namespace

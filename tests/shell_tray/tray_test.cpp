@@ -1,0 +1,162 @@
+#include "main/tray.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <sdbus-c++/sdbus-c++.h>
+#include <thread>
+
+#include "assets/assets.h"
+#include "private_bus.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Pixmap = sdbus::Struct<std::int32_t, std::int32_t, std::vector<std::uint8_t>>;
+
+// A small StatusNotifierWatcher that records the items registered with it.
+class FakeWatcher {
+ public:
+  explicit FakeWatcher(bool host) : connection_(sdbus::createSessionBusConnection("org.kde.StatusNotifierWatcher")) {
+    object_ = sdbus::createObject(*connection_, "/StatusNotifierWatcher");
+    object_->registerMethod("RegisterStatusNotifierItem")
+        .onInterface("org.kde.StatusNotifierWatcher")
+        .implementedAs([this](const std::string& service) { items.push_back(service); });
+    object_->registerProperty("IsStatusNotifierHostRegistered")
+        .onInterface("org.kde.StatusNotifierWatcher")
+        .withGetter([host] { return host; });
+    object_->finishRegistration();
+    connection_->enterEventLoopAsync();
+  }
+  ~FakeWatcher() {
+    connection_->leaveEventLoop();
+    object_.reset();
+  }
+  std::vector<std::string> items;
+
+ private:
+  std::unique_ptr<sdbus::IConnection> connection_;
+  std::unique_ptr<sdbus::IObject> object_;
+};
+
+class TrayTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { bus_ = new PrivateBus(); }
+  static void TearDownTestSuite() {
+    delete bus_;
+    bus_ = nullptr;
+  }
+  void SetUp() override {
+    if (!bus_->ok()) GTEST_SKIP() << "no dbus-daemon";
+  }
+  static std::optional<instance::InstanceMessage> next(instance::InstanceReceiver& rx) {
+    for (int i = 0; i < 200; ++i) {
+      if (auto m = rx.try_recv()) return m;
+      std::this_thread::sleep_for(5ms);
+    }
+    return std::nullopt;
+  }
+  static PrivateBus* bus_;
+};
+PrivateBus* TrayTest::bus_ = nullptr;
+
+TEST_F(TrayTest, ItemMenuAndClickOnTheBus) {
+  FakeWatcher watcher(true);
+  auto [tx, rx] = gui::channel<instance::InstanceMessage>();
+  auto handle = tray::start_service(tx);
+  ASSERT_TRUE(handle) << handle.error().message;
+  ASSERT_EQ(watcher.items.size(), 1u);
+  const std::string service = watcher.items[0];
+
+  auto client = sdbus::createSessionBusConnection();
+  auto item = sdbus::createProxy(*client, service, "/StatusNotifierItem");
+  const char* iface = "org.kde.StatusNotifierItem";
+  EXPECT_EQ(item->getProperty("Id").onInterface(iface).get<std::string>(), "corvex-desktop");
+  EXPECT_EQ(item->getProperty("Title").onInterface(iface).get<std::string>(), "corvex");
+  EXPECT_EQ(item->getProperty("IconName").onInterface(iface).get<std::string>(), "");
+  auto tooltip = item->getProperty("ToolTip").onInterface(iface).get<sdbus::Struct<std::string, std::vector<Pixmap>, std::string, std::string>>();
+  EXPECT_EQ(std::get<2>(tooltip), "corvex");
+  EXPECT_EQ(std::get<3>(tooltip), "");
+  auto pixmaps = item->getProperty("IconPixmap").onInterface(iface).get<std::vector<Pixmap>>();
+  ASSERT_EQ(pixmaps.size(), 6u);
+  const int sizes[] = {16, 22, 24, 32, 48, 64};
+  for (std::size_t i = 0; i < 6; ++i) {
+    EXPECT_EQ(std::get<0>(pixmaps[i]), sizes[i]);
+    EXPECT_EQ(std::get<2>(pixmaps[i]).size(), std::size_t(sizes[i] * sizes[i] * 4));
+  }
+  auto menu_path = item->getProperty("Menu").onInterface(iface).get<sdbus::ObjectPath>();
+
+  item->callMethod("Activate").onInterface(iface).withArguments(std::int32_t(0), std::int32_t(0));
+  EXPECT_EQ(next(rx), instance::InstanceMessage(instance::Show{}));
+
+  auto menu = sdbus::createProxy(*client, service, menu_path);
+  std::uint32_t revision = 0;
+  sdbus::Struct<std::int32_t, std::map<std::string, sdbus::Variant>, std::vector<sdbus::Variant>> layout;
+  menu->callMethod("GetLayout")
+      .onInterface("com.canonical.dbusmenu")
+      .withArguments(std::int32_t(0), std::int32_t(-1), std::vector<std::string>{})
+      .storeResultsTo(revision, layout);
+  auto& children = std::get<2>(layout);
+  ASSERT_EQ(children.size(), 3u);
+  using Child = sdbus::Struct<std::int32_t, std::map<std::string, sdbus::Variant>, std::vector<sdbus::Variant>>;
+  auto first = children[0].get<Child>();
+  EXPECT_EQ(std::get<1>(first).at("label").get<std::string>(), "Open corvex");
+  auto separator = children[1].get<Child>();
+  EXPECT_EQ(std::get<1>(separator).at("type").get<std::string>(), "separator");
+  auto quit = children[2].get<Child>();
+  EXPECT_EQ(std::get<1>(quit).at("label").get<std::string>(), "Quit");
+
+  auto click = [&](std::int32_t id) {
+    menu->callMethod("Event")
+        .onInterface("com.canonical.dbusmenu")
+        .withArguments(id, std::string("clicked"), sdbus::Variant(std::int32_t(0)), std::uint32_t(0));
+  };
+  click(std::get<0>(first));
+  EXPECT_EQ(next(rx), instance::InstanceMessage(instance::Show{}));
+  click(std::get<0>(quit));
+  EXPECT_EQ(next(rx), instance::InstanceMessage(instance::Quit{}));
+
+  // Once the instance task is gone, a click does nothing and fails nothing.
+  { auto gone = std::move(rx); }
+  item->callMethod("Activate").onInterface(iface).withArguments(std::int32_t(0), std::int32_t(0));
+  handle->reset();
+}
+
+TEST_F(TrayTest, NoHostGivesItsLineAndNoHandle) {
+  FakeWatcher watcher(false);
+  auto [tx, rx] = gui::channel<instance::InstanceMessage>();
+  testing::internal::CaptureStderr();
+  auto handle = tray::start(tx);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(handle);
+  EXPECT_EQ(err, "no tray icon: no StatusNotifierHost exists\n");
+}
+
+TEST_F(TrayTest, NoWatcherFailsToRegister) {
+  auto [tx, rx] = gui::channel<instance::InstanceMessage>();
+  auto handle = tray::start_service(tx);
+  ASSERT_FALSE(handle);
+  EXPECT_EQ(handle.error().message.rfind("failed to register to the StatusNotifierWatcher: ", 0), 0u)
+      << handle.error().message;
+}
+
+TEST(TrayIcon, ImagesOfTheMark) {
+  auto small = tray::icon_image(16);
+  ASSERT_EQ(small.size(), 1024u);
+  EXPECT_EQ(tray::icon_image(64).size(), 16384u);
+  EXPECT_EQ(tray::icon_image(0).size(), 4u);
+  // The top-left corner lies outside the mark; the middle is inside it.
+  EXPECT_EQ((std::vector<std::uint8_t>(small.begin(), small.begin() + 4)), (std::vector<std::uint8_t>{0, 0, 0, 0}));
+  std::size_t mid = (8 * 16 + 3) * 4;
+  EXPECT_EQ(small[mid], 255);
+
+  auto broken = tray::icon_image("<svg this is not", 22);
+  ASSERT_EQ(broken.size(), std::size_t(22 * 22 * 4));
+  EXPECT_TRUE(std::all_of(broken.begin(), broken.end(), [](std::uint8_t b) { return b == 0; }));
+
+  auto brand = assets::find("brand/mark.svg");
+  ASSERT_TRUE(brand);
+  EXPECT_EQ(std::string_view(reinterpret_cast<const char*>(brand->data()), brand->size()), tray::icon_source());
+}
+
+}  // namespace
