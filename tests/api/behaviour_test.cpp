@@ -212,6 +212,7 @@ TEST_F(BehaviourTest, DemoAnswersReadIntoRecords) {
       {"preferences", outcome(c.get_preferences())},
       {"preference patch", outcome(c.patch_preferences_agent_memory(true))},
       {"server", outcome(c.get_server())},
+      {"pairing offer", outcome(c.post_pairing_offers())},
   };
   for (const Case& k : cases) EXPECT_EQ(k.result, "ok") << k.name;
   auto located = c.get_locate("spaces", "s-web");
