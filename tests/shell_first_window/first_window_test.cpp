@@ -13,6 +13,7 @@
 #include "driver/driver.h"
 #include "gui/app.h"
 #include "gui/platform_sdl/sdl_platform.h"
+#include "gui/test_platform.h"
 #include "gui/window.h"
 #include "kit/kit.h"
 #include "main/app_start.h"
@@ -114,6 +115,27 @@ TEST_F(FirstWindow, DrawsTheThemeColourAndRunsKeymapChords) {
 
   app.quit();
   app.shutdown();
+}
+
+TEST_F(FirstWindow, KitFollowsTheDesktopAppearanceAndTheZoom) {
+  gui::TestApp t;
+  startup::init_component_kit(t.app());
+  startup::init_theme(t.app());  // no theme file: the system's appearance, dark here
+  EXPECT_EQ(kit::theme(t.app()).mode, kit::ThemeMode::Dark);
+  EXPECT_EQ(kit::theme(t.app()).font_size, gui::px(16));
+
+  t.app().set_appearance(gui::Appearance::Light);
+  t.run_until_parked();
+  EXPECT_EQ(kit::theme(t.app()).mode, kit::ThemeMode::Light);
+  EXPECT_FALSE(theme::palette().is_dark);
+  EXPECT_EQ(kit::theme(t.app()).foreground, theme::palette().fg);
+
+  startup::set_zoom(t.app(), 150);
+  EXPECT_EQ(state::zoom::current(), 150u);
+  EXPECT_EQ(kit::theme(t.app()).font_size, gui::px(24));
+  EXPECT_EQ(kit::theme(t.app()).mono_font_size, gui::px(18));
+  EXPECT_EQ(kit::theme(t.app()).mode, kit::ThemeMode::Light);  // a zoom keeps the colours
+  startup::set_zoom(t.app(), 100);
 }
 
 }  // namespace
