@@ -11,6 +11,7 @@
 #include "kit/controls.h"
 #include "kit/icons.h"
 #include "kit/menu.h"
+#include "kit/popover.h"
 #include "kit/root.h"
 #include "kit/scrollbar.h"
 #include "kit/text_editor.h"
