@@ -47,10 +47,6 @@ std::shared_ptr<TriggerState> find(gui::App& cx, const std::string& id) {
   return it == s.end() ? nullptr : it->second;
 }
 
-void refresh(gui::App& cx, gui::WindowId wid) {
-  if (gui::Window* w = cx.window(wid)) w->refresh();
-}
-
 // Runs `f` after `d` on the main thread, unless the returned task is dropped first.
 std::shared_ptr<gui::Task<void>> after(gui::App& cx, std::chrono::milliseconds d, std::function<void(gui::App&)> f) {
   auto t = cx.spawn([d, f = std::move(f)](gui::AsyncApp a) -> gui::Task<void> {
