@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "gui/lists.h"
+#include "kit/icons.h"
 #include "kit/theme.h"
 
 namespace kit {
@@ -12,29 +13,44 @@ using gui::px;
 
 namespace {
 
+struct StillFrames {
+  bool still = false;
+};
+
+constexpr auto kTooltipFade = std::chrono::milliseconds(120);
+
 struct TooltipView {
-  gui::SharedString text;
-  gui::AnyElement render(gui::Window&, gui::Context<TooltipView>& cx) {
+  std::function<gui::AnyElement(gui::Window&, gui::App&)> content;
+  gui::AnyElement render(gui::Window& w, gui::Context<TooltipView>& cx) {
     const Theme& t = theme(cx.app());
-    return gui::div()
-        .id("kit-tooltip")
-        .px_(px(8))
-        .py(px(4))
-        .rounded(px(4))
-        .bg(t.popover)
-        .border_1()
-        .border_color(t.border)
-        .text_color(t.popover_foreground)
-        .text_size(px(12))
-        .font_family(t.font_family)
-        .shadow({gui::BoxShadow{gui::rgba(0x00000040), {px(0), px(2)}, px(6), px(0)}})
-        .child(text);
+    auto frame = [&t](gui::AnyElement body, float opacity) {
+      return gui::AnyElement(gui::div()
+                                 .id("kit-tooltip")
+                                 .px_(px(8))
+                                 .py(px(4))
+                                 .rounded(px(4))
+                                 .bg(t.popover)
+                                 .border_1()
+                                 .border_color(t.border)
+                                 .text_color(t.popover_foreground)
+                                 .text_size(px(12))
+                                 .font_family(t.font_family)
+                                 .shadow({gui::BoxShadow{gui::rgba(0x00000040), {px(0), px(2)}, px(6), px(0)}})
+                                 .opacity(opacity)
+                                 .child(std::move(body)));
+    };
+    gui::AnyElement body = content(w, cx.app());
+    if (cx.app().reduced_motion() || still_frames(cx.app())) return frame(std::move(body), 1.0f);
+    auto shared = std::make_shared<gui::AnyElement>(std::move(body));
+    // Keyed by a fixed id: the state lapses in the frames between two showings, so each fades in.
+    return gui::with_animation("kit-tooltip-fade",
+                               gui::Animation(kTooltipFade).with_easing(gui::ease_in_out),
+                               [frame, shared](float p) { return frame(std::move(*shared), p); });
   }
 };
 
 // A ring with a gap, turning: the loading mark.
-gui::AnyElement spinner(gui::SharedString id, gui::Pixels size, gui::Hsla color) {
-  return gui::with_animation(id, gui::Animation(std::chrono::milliseconds(900)).repeating(), [size, color](float t) {
+gui::AnyElement spinner_frame(gui::Pixels size, gui::Hsla color, float t) {
     return gui::AnyElement(gui::canvas({}, [size, color, t](gui::Bounds<gui::Pixels> b, gui::Window& w, gui::App&) {
                              std::vector<gui::Point<gui::Pixels>> arc;
                              float r = size.value / 2 - 1.5f;
@@ -45,7 +61,13 @@ gui::AnyElement spinner(gui::SharedString id, gui::Pixels size, gui::Hsla color)
                              }
                              w.paint_path({arc}, color, false, px(1.5f));
                            }).size(size));
-  });
+}
+
+gui::AnyElement spinner(gui::App& cx, gui::SharedString id, gui::Pixels size, gui::Hsla color) {
+  // A still frame shows the mark at its starting angle and requests no further frames.
+  if (still_frames(cx)) return spinner_frame(size, color, 0.0f);
+  return gui::with_animation(id, gui::Animation(std::chrono::milliseconds(900)).repeating(),
+                             [size, color](float t) { return spinner_frame(size, color, t); });
 }
 
 }  // namespace
@@ -75,8 +97,9 @@ gui::AnyElement Button::build(gui::App& cx) const {
     if (click_) d.on_click(click_);
   }
   if (tooltip_) d.tooltip(kit::tooltip(*tooltip_));
-  if (loading_) d.child(spinner(gui::SharedString(id_.str() + ".loading"), px(14), fg));
-  else if (icon_) d.child(gui::svg(*icon_).size(px(16)).text_color(fg));
+  if (loading_) d.child(spinner(cx, gui::SharedString(id_.str() + ".loading"), px(14), fg));
+  else if (icon_)
+    if (auto path = icon_path(cx, *icon_)) d.child(gui::svg(*path).size(px(16)).text_color(fg));
   if (!label_.empty()) d.child(label_);
   return d;
 }
@@ -143,10 +166,17 @@ gui::AnyElement slider(gui::App& cx, gui::SharedString id, float value, SliderOp
   return d;
 }
 
-std::function<gui::AnyView(gui::Window&, gui::App&)> tooltip(gui::SharedString text) {
-  return [text](gui::Window&, gui::App& cx) {
-    return gui::AnyView(cx.new_entity<TooltipView>([&](auto&) { return TooltipView{text}; }));
+std::function<gui::AnyView(gui::Window&, gui::App&)> tooltip_with(std::function<gui::AnyElement(gui::Window&, gui::App&)> content) {
+  return [content = std::move(content)](gui::Window&, gui::App& cx) {
+    return gui::AnyView(cx.new_entity<TooltipView>([&](auto&) { return TooltipView{content}; }));
   };
 }
+
+std::function<gui::AnyView(gui::Window&, gui::App&)> tooltip(gui::SharedString text) {
+  return tooltip_with([text](gui::Window&, gui::App&) { return gui::AnyElement(text); });
+}
+
+void set_still_frames(gui::App& cx, bool still) { cx.set_global(StillFrames{still}); }
+bool still_frames(const gui::App& cx) { return cx.has_global<StillFrames>() && cx.global<StillFrames>().still; }
 
 }  // namespace kit

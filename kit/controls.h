@@ -19,7 +19,7 @@ class Button {
   Button(gui::SharedString id, gui::SharedString label = {}) : id_(std::move(id)), label_(std::move(label)) {}
   Button& variant(ButtonVariant v) { variant_ = v; return *this; }
   Button& size(ButtonSize s) { size_ = s; return *this; }
-  // An SVG icon (asset path) before the label.
+  // An SVG icon before the label: an asset path or a catalogue icon name (kit/icons.h).
   Button& icon(gui::SharedString path) { icon_ = std::move(path); return *this; }
   // Shows a spinning mark and takes no clicks while set.
   Button& loading(bool l = true) { loading_ = l; return *this; }
@@ -53,7 +53,15 @@ gui::AnyElement slider(gui::App& cx, gui::SharedString id, float value, SliderOp
 // The value a slider shows at `x` within a track of `bounds`.
 float slider_value_at(gui::Bounds<gui::Pixels> bounds, gui::Pixels x, const SliderOptions& o);
 
-// A tooltip view in the theme's popover style, for `div().tooltip(kit::tooltip("Save"))`.
+// A tooltip view in the theme's popover style, for `div().tooltip(kit::tooltip("Save"))`. It fades
+// in (no fade under reduced motion or still frames).
 std::function<gui::AnyView(gui::Window&, gui::App&)> tooltip(gui::SharedString text);
+// Any content in the tooltip frame, with the same fade.
+std::function<gui::AnyView(gui::Window&, gui::App&)> tooltip_with(std::function<gui::AnyElement(gui::Window&, gui::App&)> content);
+
+// Still frames: the kit's running animations (the loading mark, fades) draw one fixed frame and
+// ask for no more, so that a captured image is the same on every run.
+void set_still_frames(gui::App& cx, bool still);
+bool still_frames(const gui::App& cx);
 
 }  // namespace kit

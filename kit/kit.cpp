@@ -41,12 +41,13 @@ std::vector<std::string> KitAssets::list(std::string_view prefix) const {
   return {out.begin(), out.end()};
 }
 
-void init(gui::App& cx, std::shared_ptr<gui::AssetSource> program_assets) {
+void init(gui::App& cx, std::shared_ptr<gui::AssetSource> program_assets, IconResolver icons) {
   init_text_input(cx);
   init_menus(cx);
   init_dialogs(cx);
   (void)theme(cx);
   cx.set_asset_source(std::make_shared<KitAssets>(std::move(program_assets)));
+  if (icons) set_icon_resolver(cx, std::move(icons));
 }
 
 }  // namespace kit

@@ -9,7 +9,9 @@
 #include "gui/app.h"
 #include "gui/assets.h"
 #include "kit/controls.h"
+#include "kit/icons.h"
 #include "kit/menu.h"
+#include "kit/popover.h"
 #include "kit/root.h"
 #include "kit/scrollbar.h"
 #include "kit/text_editor.h"
@@ -31,6 +33,7 @@ class KitAssets : public gui::AssetSource {
 
 // Registers the kit's actions and key bindings, sets the default theme when none is set, and
 // installs the program's assets (may be null) with the kit's behind them as the app's source.
-void init(gui::App& cx, std::shared_ptr<gui::AssetSource> program_assets = nullptr);
+// `icons` resolves the catalogue icon names that menu rows and buttons may give.
+void init(gui::App& cx, std::shared_ptr<gui::AssetSource> program_assets = nullptr, IconResolver icons = nullptr);
 
 }  // namespace kit

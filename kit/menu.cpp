@@ -1,5 +1,7 @@
 #include "kit/menu.h"
 
+#include "kit/icons.h"
+
 #include <unordered_map>
 
 #include "gui/lists.h"
@@ -218,7 +220,8 @@ gui::AnyElement PopupMenu::render(gui::Window& w, gui::Context<PopupMenu>& cx) {
     } else {
       if (item.kind == MenuItem::Kind::Checkable)
         row.child(gui::div().w(px(14)).flex_none().child(item.checked ? gui::AnyElement("\xE2\x9C\x93") : gui::AnyElement("")));
-      if (item.icon) row.child(gui::svg(*item.icon).size(px(16)).flex_none());
+      if (item.icon)
+        if (auto path = icon_path(cx.app(), *item.icon)) row.child(gui::svg(*path).size(px(16)).flex_none());
       row.child(gui::div().flex_1().min_w_0().truncate().child(item.label));
       for (const auto& tag : item.tags)
         row.child(gui::div().flex_none().px_(px(6)).rounded(px(4)).bg(t.muted).text_size(px(11)).text_color(t.muted_foreground).child(tag));

@@ -45,6 +45,7 @@ struct MenuItem {
   static MenuItem separator();
   MenuItem&& with_secondary(gui::SharedString s) && { secondary = std::move(s); return std::move(*this); }
   MenuItem&& with_tags(std::vector<gui::SharedString> t) && { tags = std::move(t); return std::move(*this); }
+  // An asset path or a catalogue icon name (see kit/icons.h).
   MenuItem&& with_icon(gui::SharedString path) && { icon = std::move(path); return std::move(*this); }
   MenuItem&& with_disabled(bool d = true) && { disabled = d; return std::move(*this); }
   bool selectable() const;

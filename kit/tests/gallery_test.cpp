@@ -28,7 +28,8 @@ struct Gallery {
                        .child(kit::Button("primary", "Primary").variant(kit::ButtonVariant::Primary).build(app))
                        .child(kit::Button("danger", "Danger").variant(kit::ButtonVariant::Danger).build(app))
                        .child(kit::Button("outlined", "Outlined").variant(kit::ButtonVariant::Outlined).build(app))
-                       .child(kit::Button("disabled", "Disabled").variant(kit::ButtonVariant::Primary).disabled().build(app));
+                       .child(kit::Button("disabled", "Disabled").variant(kit::ButtonVariant::Primary).disabled().build(app))
+                       .child(kit::Button("loading", "Saving").variant(kit::ButtonVariant::Outlined).loading().build(app));
     auto toggles = gui::div().flex().items_center().gap(px(16))
                        .child(kit::switch_toggle(app, "on", true, none))
                        .child(kit::switch_toggle(app, "off", false, none))
@@ -65,6 +66,8 @@ TEST(Gallery, RendersLikeTheStoredImage) {
   theme.font_family = "Inter";
   theme.mono_font_family = "JetBrains Mono";
   kit::set_theme(app, theme);
+  // The loading mark stands still so the image is the same on every run.
+  kit::set_still_frames(app, true);
 
   auto input = kit::TextEditor::make(app, kit::EditorOptions::input("Name"));
   auto area = kit::TextEditor::make(app, kit::EditorOptions::text_area(2, 4, "Write a message"));

@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include "gui/test_platform.h"
+#include "kit/kit.h"
+
+namespace {
+
+using gui::px;
+using std::chrono::milliseconds;
+
+struct Page {
+  std::function<gui::AnyElement(gui::Window&, gui::App&)> body;
+  gui::AnyElement render(gui::Window& w, gui::Context<Page>& cx) {
+    return gui::div().size_full().p(px(20)).flex_col().gap(px(40)).child(body(w, cx.app()));
+  }
+};
+
+struct Fixture {
+  gui::TestApp t;
+  std::optional<gui::TestWindow> w;
+  explicit Fixture(std::function<gui::AnyElement(gui::Window&, gui::App&)> body) {
+    kit::init(t.app());
+    auto page = t.app().new_entity<Page>([&](auto&) { return Page{std::move(body)}; });
+    w.emplace(t.open_window([page](gui::Window&, gui::App&) { return gui::AnyView(page); }));
+    w->draw();
+  }
+  bool shown(const char* id) {
+    w->draw();
+    return w->bounds_of(id).has_value();
+  }
+};
+
+kit::PopoverContent body_text() {
+  return [](gui::Window&, gui::App&) { return gui::AnyElement(gui::div().id("card-body").w(px(120)).h(px(40)).child("Card")); };
+}
+
+TEST(Popover, ClickOpensUnderTheTriggerAndClosesOnToggleOutsideClickAndEscape) {
+  Fixture f([](gui::Window&, gui::App& cx) {
+    return gui::div().flex_col().gap(px(80))
+        .child(kit::popover_trigger(cx, "filters", gui::div().id("filters-button").w(px(80)).h(px(24)), body_text()))
+        .child(gui::div().id("elsewhere").size(px(40)));
+  });
+  auto open = [&] { return kit::is_popover_open("filters", f.t.app()); };
+
+  f.w->simulate_click("filters-button");
+  ASSERT_TRUE(f.shown("popover-filters"));
+  auto trigger = *f.w->bounds_of("filters");
+  auto card = *f.w->bounds_of("popover-filters");
+  EXPECT_EQ(card.origin.x, trigger.origin.x);
+  EXPECT_GT(card.origin.y, trigger.bottom() - px(1));
+  f.w->simulate_click("card-body");
+  EXPECT_TRUE(open()) << "a click inside keeps it";
+
+  f.w->simulate_click("filters-button");
+  EXPECT_FALSE(open()) << "the trigger toggles";
+  EXPECT_FALSE(f.shown("popover-filters"));
+
+  f.w->simulate_click("filters-button");
+  f.w->draw();
+  f.w->simulate_click("elsewhere");
+  EXPECT_FALSE(open()) << "outside click";
+
+  f.w->simulate_click("filters-button");
+  f.w->draw();
+  f.w->simulate_keystrokes("escape");
+  EXPECT_FALSE(open()) << "Escape";
+  EXPECT_FALSE(f.shown("popover-filters"));
+}
+
+TEST(Popover, OnePopoverPerTriggerId) {
+  int builds = 0;
+  Fixture f([&](gui::Window&, gui::App& cx) {
+    return kit::popover_trigger(cx, "t", gui::div().id("t-button").size(px(30)), [&](gui::Window&, gui::App&) {
+      ++builds;
+      return gui::AnyElement(gui::div().id("card-body").size(px(30)));
+    });
+  });
+  kit::open_popover("t", body_text(), f.w->window(), f.t.app());
+  kit::open_popover("t", [](gui::Window&, gui::App&) { return gui::AnyElement(gui::div().id("second").size(px(30))); },
+                    f.w->window(), f.t.app());
+  EXPECT_TRUE(f.shown("second"));
+  EXPECT_FALSE(f.w->bounds_of("card-body")) << "the second open replaced the first";
+  kit::close_popover("t", f.t.app());
+  kit::close_popover("t", f.t.app());  // closing twice is harmless
+  EXPECT_FALSE(f.shown("popover-t"));
+}
+
+TEST(HoverCard, OpensAfterTheDelayAndStaysWhileThePointerIsInTheCard) {
+  Fixture f([](gui::Window&, gui::App& cx) {
+    return gui::div().flex_col().gap(px(80))
+        .child(kit::hover_card(cx, "pr", gui::div().id("pill").w(px(60)).h(px(20)), body_text(), milliseconds(300)))
+        .child(gui::div().id("away").size(px(40)));
+  });
+  f.w->simulate_hover("pill");
+  f.t.advance_clock(milliseconds(200));
+  EXPECT_FALSE(f.shown("popover-pr")) << "not before the delay";
+  f.t.advance_clock(milliseconds(150));
+  ASSERT_TRUE(f.shown("popover-pr"));
+
+  f.w->simulate_hover("card-body");
+  f.t.advance_clock(milliseconds(400));
+  EXPECT_TRUE(f.shown("popover-pr")) << "the pointer moved into the card";
+
+  f.w->simulate_hover("away");
+  f.t.advance_clock(milliseconds(50));
+  EXPECT_TRUE(f.shown("popover-pr")) << "a moment's grace";
+  f.t.advance_clock(milliseconds(200));
+  EXPECT_FALSE(f.shown("popover-pr"));
+
+  // Leaving before the delay opens nothing.
+  f.w->simulate_hover("pill");
+  f.t.advance_clock(milliseconds(100));
+  f.w->simulate_hover("away");
+  f.t.advance_clock(milliseconds(500));
+  EXPECT_FALSE(f.shown("popover-pr"));
+}
+
+}  // namespace
