@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "json/json.h"
-#include "test_files.h"
+#include "../support/test_files.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include <sdbus-c++/sdbus-c++.h>
 #include <thread>
 
-#include "private_bus.h"
+#include "../support/private_bus.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "assets/assets.h"
-#include "private_bus.h"
+#include "../support/private_bus.h"
 
 namespace {
 
