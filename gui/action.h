@@ -63,6 +63,11 @@ class ActionOf : public Action {
 // Bound to a keystroke, switches it off in that context: the keystroke is left unbound.
 GUI_ACTION(gui, NoAction);
 
+// Move the focus to the next or previous tab stop of the window (see `Div::tab_index`). An
+// element on the focused path that handles them first (an editor that types a tab) keeps them.
+GUI_ACTION(gui, FocusNext);
+GUI_ACTION(gui, FocusPrevious);
+
 // Builds an action from the JSON text a key map gives for it ("null" when it gives none).
 using ActionBuilder = std::function<Result<std::unique_ptr<Action>>(std::string_view json)>;
 

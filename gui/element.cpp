@@ -199,6 +199,8 @@ Div&& Div::id(SharedString id) { id_ = std::move(id); return std::move(*this); }
 Div&& Div::group(SharedString name) { group_ = std::move(name); return std::move(*this); }
 Div&& Div::key_context(std::string_view c) { key_context_ = KeyContext::parse(c); return std::move(*this); }
 Div&& Div::track_focus(const FocusHandle& h) { focus_handle_ = h; return std::move(*this); }
+Div&& Div::tab_index(int index) { tab_index_ = index; tab_stop_ = true; return std::move(*this); }
+Div&& Div::tab_stop(bool stop) { tab_stop_ = stop; return std::move(*this); }
 Div&& Div::track_scroll(const ScrollHandle& h) { scroll_handle_ = h; return std::move(*this); }
 Div&& Div::occlude() { occlude_ = true; return std::move(*this); }
 Div&& Div::child(AnyElement e) { if (e) children_.push_back(std::move(e)); return std::move(*this); }
@@ -307,7 +309,11 @@ void Div::prepaint(Bounds<Pixels> bounds, Window& w, App& cx) {
   if (dispatch) {
     auto& node = w.push_dispatch_node();
     if (key_context_) node.context = *key_context_;
-    if (focus_handle_) node.focus = focus_handle_->id();
+    if (focus_handle_) {
+      node.focus = focus_handle_->id();
+      node.tab_stop = tab_stop_;
+      node.tab_index = tab_index_;
+    }
     if (I) {
       for (auto& a : I->actions_) node.actions.emplace_back(a.type, std::move(a.f));
       for (auto& k : I->key_down_) node.key_down.push_back(std::move(k));

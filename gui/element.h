@@ -201,6 +201,11 @@ class Div : public Element, public Styled<Div> {
   Div&& group(SharedString name);
   Div&& key_context(std::string_view context);
   Div&& track_focus(const FocusHandle& handle);
+  // The tracked handle's place in the window's tab order: ascending index, tree order among
+  // equals (every tracked handle is a stop at index 0 unless told otherwise).
+  Div&& tab_index(int index);
+  // False: the tracked handle takes focus by click or code, never by tab.
+  Div&& tab_stop(bool stop);
   Div&& track_scroll(const ScrollHandle& handle);
   // Blocks hover and clicks of what is painted below it.
   Div&& occlude();
@@ -306,6 +311,8 @@ class Div : public Element, public Styled<Div> {
   std::optional<SharedString> id_, group_;
   std::optional<KeyContext> key_context_;
   std::optional<FocusHandle> focus_handle_;
+  int tab_index_ = 0;
+  bool tab_stop_ = true;
   std::optional<ScrollHandle> scroll_handle_;
   bool occlude_ = false;
 

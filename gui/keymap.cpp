@@ -7,7 +7,11 @@ namespace gui {
 
 // ---- actions
 
-ActionRegistry::ActionRegistry() { add<NoAction>(); }
+ActionRegistry::ActionRegistry() {
+  add<NoAction>();
+  add<FocusNext>("Moves the focus to the next tab stop");
+  add<FocusPrevious>("Moves the focus to the previous tab stop");
+}
 
 void ActionRegistry::add_named(std::string name, std::optional<std::string> documentation, ActionBuilder build) {
   if (!entries_.count(name)) order_.push_back(name);

@@ -66,7 +66,8 @@ void LayoutEngine::clear() {
 }
 
 LayoutId LayoutEngine::push_node(const Style& s, Pixels rem) {
-  Node n;
+  // Filled in place: a node is written once, not built and then copied.
+  Node& n = nodes_.emplace_back();
   n.display = s.display;
   n.position = s.position;
   n.overflow_x = s.overflow_x;
@@ -85,7 +86,7 @@ LayoutId LayoutEngine::push_node(const Style& s, Pixels rem) {
   n.min_w = r(s.min_width), n.min_h = r(s.min_height), n.max_w = r(s.max_width), n.max_h = r(s.max_height);
   n.basis = r(s.flex_basis);
   n.margin = {r(s.margin_top), r(s.margin_right), r(s.margin_bottom), r(s.margin_left)};
-  NodeBox b;
+  NodeBox& b = boxes_.emplace_back();
   b.inset = {r(s.inset_top), r(s.inset_right), r(s.inset_bottom), r(s.inset_left)};
   b.padding = {r(s.padding_top), r(s.padding_right), r(s.padding_bottom), r(s.padding_left)};
   b.border = {r(s.border_top), r(s.border_right), r(s.border_bottom), r(s.border_left)};
@@ -99,8 +100,6 @@ LayoutId LayoutEngine::push_node(const Style& s, Pixels rem) {
     b.border_px = {px(b.border.top.value), px(b.border.right.value), px(b.border.bottom.value), px(b.border.left.value)};
   }
   n.margin_fixed = all_px(n.margin);
-  nodes_.push_back(n);
-  boxes_.push_back(b);
   out_.emplace_back();
   caches_.emplace_back();
   return static_cast<LayoutId>(nodes_.size() - 1);

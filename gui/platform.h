@@ -76,6 +76,76 @@ struct WindowOptions {
 
 enum class Appearance : uint8_t { Light, Dark };
 
+// Path prompts: the desktop's file chooser.
+struct PathFilter {
+  std::string name;                   // "Images"
+  std::vector<std::string> patterns;  // "*.png", "*.svg"
+};
+
+struct PathPromptOptions {
+  bool files = true;
+  bool directories = false;  // a folder chooser; wins over `files`
+  bool multiple = false;
+  bool save = false;  // a save chooser for one new or existing file; wins over the others
+  std::string prompt;  // the chooser's title
+  std::vector<PathFilter> filters;
+  std::filesystem::path directory;  // where the chooser starts; empty: its own choice
+  std::string suggested_name;       // save: the name filled in
+
+  static PathPromptOptions open_file(std::string title = {}) { return with_title(std::move(title)); }
+  static PathPromptOptions open_files(std::string title = {}) {
+    auto o = with_title(std::move(title));
+    o.multiple = true;
+    return o;
+  }
+  static PathPromptOptions open_folder(std::string title = {}) {
+    auto o = with_title(std::move(title));
+    o.files = false;
+    o.directories = true;
+    return o;
+  }
+  static PathPromptOptions save_file(std::string title = {}, std::string suggested_name = {}) {
+    auto o = with_title(std::move(title));
+    o.save = true;
+    o.suggested_name = std::move(suggested_name);
+    return o;
+  }
+
+ private:
+  static PathPromptOptions with_title(std::string title) {
+    PathPromptOptions o;
+    o.prompt = std::move(title);
+    return o;
+  }
+};
+
+// The chosen paths; empty when the user cancelled. An error when no chooser could be asked.
+using PathPromptResult = Result<std::vector<std::filesystem::path>>;
+using PathPromptDone = std::function<void(PathPromptResult)>;
+
+// Desktop notifications, under the application's own ids.
+struct NotificationAction {
+  std::string id;
+  std::string label;
+};
+
+struct NotificationContent {
+  std::string summary;
+  std::string body;  // plain text
+  std::vector<NotificationAction> actions;
+};
+
+enum class NotificationCloseReason : uint8_t { Expired, Dismissed, Other };
+
+// What the platform calls on the application for its notifications, on the main thread.
+struct NotificationHandlers {
+  // An action button (its id) or a plain click on the body (no action).
+  std::function<void(const std::string& id, std::optional<std::string> action)> on_action;
+  // The desktop closed a notification (it expired or the user dismissed it); not called for a
+  // withdrawal or a replacement.
+  std::function<void(const std::string& id, NotificationCloseReason reason)> on_closed;
+};
+
 // What the platform calls on the framework for one window. Set by the framework right after the
 // window is opened; every callback runs on the main thread.
 struct PlatformWindowCallbacks {
@@ -158,6 +228,21 @@ class Platform {
 
   virtual Appearance appearance() const = 0;
   virtual double double_click_interval_ms() const { return 500; }
+
+  // Asks the user for paths; `done` runs once, later, on the main thread (no paths: cancelled).
+  // A platform without choosers answers with an error.
+  virtual void prompt_for_paths(PathPromptOptions options, PathPromptDone done) {
+    (void)options;
+    dispatcher()->dispatch_on_main([done = std::move(done)] { done(fail("No file chooser is available")); });
+  }
+  // Shows a notification; showing an id that is on screen replaces it. Without a notification
+  // service nothing is shown.
+  virtual void show_notification(const std::string& id, NotificationContent content) {
+    (void)id;
+    (void)content;
+  }
+  virtual void withdraw_notification(const std::string& id) { (void)id; }
+  virtual void set_notification_handlers(NotificationHandlers handlers) { (void)handlers; }
 };
 
 }  // namespace gui

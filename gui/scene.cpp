@@ -30,51 +30,112 @@ void Scene::clear() {
   underlines_.clear();
   monochrome_.clear();
   polychrome_.clear();
-  std::fill(grid_.begin(), grid_.end(), 0u);
+  for (auto& cell : grid_) cell.clear();  // keeps their storage for the next frame
 }
 
-// Each primitive goes one layer above the highest layer painted under any part of it, tracked on
-// a coarse grid: primitives side by side (the text of a list, its rows) share layers and batch
-// together, and the cost per primitive is the number of cells it covers.
-uint32_t Scene::next_order(const DeviceBounds& b) {
+// Each primitive goes into the lowest layer that keeps it above everything painted earlier that
+// it really overlaps: one layer above a primitive of another kind, the same layer as one of its
+// own kind (a batch draws its instances in paint order). Primitives that overlap nothing share
+// the first layers, so a frame draws in few batches however many rows of text and boxes it has.
+// Earlier primitives are found through a coarse grid and tested by their exact bounds, so
+// neighbours that merely share a cell do not stack.
+uint32_t Scene::next_order(DeviceBounds b, const ContentMask& mask, PrimitiveKind kind) {
   constexpr float kCell = 32;
-  int x0 = std::max(0, static_cast<int>(std::floor(b.left() / kCell)));
-  int y0 = std::max(0, static_cast<int>(std::floor(b.top() / kCell)));
-  int x1 = std::max(x0, static_cast<int>(std::ceil(b.right() / kCell)) - 1);
-  int y1 = std::max(y0, static_cast<int>(std::ceil(b.bottom() / kCell)) - 1);
-  x1 = std::min(x1, 4095), y1 = std::min(y1, 4095);
+  constexpr int kMaxCells = 1024;
+  if (mask.bounds.size.width > 0 && mask.bounds.size.height > 0) b = b.intersect(mask.bounds);
+  if (!(b.size.width > 0 && b.size.height > 0)) return 1;  // nothing visible to keep in order
+  int x0 = std::clamp(static_cast<int>(std::floor(b.left() / kCell)), 0, kMaxCells - 1);
+  int y0 = std::clamp(static_cast<int>(std::floor(b.top() / kCell)), 0, kMaxCells - 1);
+  int x1 = std::clamp(static_cast<int>(std::ceil(b.right() / kCell)) - 1, x0, kMaxCells - 1);
+  int y1 = std::clamp(static_cast<int>(std::ceil(b.bottom() / kCell)) - 1, y0, kMaxCells - 1);
   if (x1 >= grid_w_ || y1 >= grid_h_) {
     int w = std::max(grid_w_, x1 + 1), h = std::max(grid_h_, y1 + 1);
-    std::vector<uint32_t> g(static_cast<std::size_t>(w) * h, 0);
+    std::vector<std::vector<Painted>> g(static_cast<std::size_t>(w) * h);
     for (int y = 0; y < grid_h_; ++y)
-      for (int x = 0; x < grid_w_; ++x) g[static_cast<std::size_t>(y) * w + x] = grid_[static_cast<std::size_t>(y) * grid_w_ + x];
+      for (int x = 0; x < grid_w_; ++x)
+        g[static_cast<std::size_t>(y) * w + x] = std::move(grid_[static_cast<std::size_t>(y) * grid_w_ + x]);
     grid_ = std::move(g);
     grid_w_ = w, grid_h_ = h;
   }
-  uint32_t order = 0;
+  uint32_t order = 1;
   for (int y = y0; y <= y1; ++y)
-    for (int x = x0; x <= x1; ++x) order = std::max(order, grid_[static_cast<std::size_t>(y) * grid_w_ + x]);
-  ++order;
+    for (int x = x0; x <= x1; ++x)
+      for (const Painted& p : grid_[static_cast<std::size_t>(y) * grid_w_ + x]) {
+        uint32_t above = p.kind == kind ? p.order : p.order + 1;
+        if (above > order && p.bounds.intersects(b)) order = above;
+      }
   for (int y = y0; y <= y1; ++y)
-    for (int x = x0; x <= x1; ++x) grid_[static_cast<std::size_t>(y) * grid_w_ + x] = order;
+    for (int x = x0; x <= x1; ++x) grid_[static_cast<std::size_t>(y) * grid_w_ + x].push_back({b, order, kind});
   return order;
 }
 
-void Scene::insert(Shadow s) { s.order = next_order(s.bounds); shadows_.push_back(std::move(s)); }
-void Scene::insert(Quad q) { q.order = next_order(q.bounds); quads_.push_back(std::move(q)); }
-void Scene::insert(Path p) { p.order = next_order(p.bounds()); paths_.push_back(std::move(p)); }
-void Scene::insert(Underline u) { u.order = next_order(u.bounds); underlines_.push_back(std::move(u)); }
-void Scene::insert(MonochromeSprite s) { s.order = next_order(s.bounds); monochrome_.push_back(std::move(s)); }
-void Scene::insert(PolychromeSprite s) { s.order = next_order(s.bounds); polychrome_.push_back(std::move(s)); }
+namespace {
+// A shadow's blur reaches beyond its bounds.
+DeviceBounds shadow_extent(const Shadow& s) {
+  float r = s.blur_radius * 1.5f;
+  return DeviceBounds::from_corners({s.bounds.left() - r, s.bounds.top() - r}, {s.bounds.right() + r, s.bounds.bottom() + r});
+}
+}  // namespace
+
+void Scene::insert(Shadow s) {
+  s.order = next_order(shadow_extent(s), s.content_mask, PrimitiveKind::Shadow);
+  shadows_.push_back(std::move(s));
+}
+void Scene::insert(Quad q) {
+  q.order = next_order(q.bounds, q.content_mask, PrimitiveKind::Quad);
+  quads_.push_back(std::move(q));
+}
+void Scene::insert(Path p) {
+  p.order = next_order(p.bounds(), p.content_mask, PrimitiveKind::Path);
+  paths_.push_back(std::move(p));
+}
+void Scene::insert(Underline u) {
+  u.order = next_order(u.bounds, u.content_mask, PrimitiveKind::Underline);
+  underlines_.push_back(std::move(u));
+}
+void Scene::insert(MonochromeSprite s) {
+  s.order = next_order(s.bounds, s.content_mask, PrimitiveKind::MonochromeSprite);
+  monochrome_.push_back(std::move(s));
+}
+void Scene::insert(PolychromeSprite s) {
+  s.order = next_order(s.bounds, s.content_mask, PrimitiveKind::PolychromeSprite);
+  polychrome_.push_back(std::move(s));
+}
+
+namespace {
+// Stable sort by order. Layers are few (a frame has a handful), so a counting sort moves each
+// primitive once instead of log n times; many layers fall back to a merge sort.
+template <class T>
+void sort_by_order(std::vector<T>& v, std::vector<T>& scratch, std::vector<uint32_t>& counts) {
+  if (v.size() < 2) return;
+  uint32_t lo = UINT32_MAX, hi = 0;
+  bool sorted = true;
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    lo = std::min(lo, v[i].order), hi = std::max(hi, v[i].order);
+    if (i > 0 && v[i].order < v[i - 1].order) sorted = false;
+  }
+  if (sorted) return;
+  std::size_t span = std::size_t(hi - lo) + 1;
+  if (span > v.size()) {
+    std::stable_sort(v.begin(), v.end(), [](const T& a, const T& b) { return a.order < b.order; });
+    return;
+  }
+  counts.assign(span + 1, 0);
+  for (const T& p : v) ++counts[p.order - lo + 1];
+  for (std::size_t i = 1; i <= span; ++i) counts[i] += counts[i - 1];
+  scratch.resize(v.size());  // keeps its storage from frame to frame
+  for (T& p : v) scratch[counts[p.order - lo]++] = std::move(p);
+  v.swap(scratch);
+}
+}  // namespace
 
 void Scene::finish() {
-  auto by_order = [](const auto& a, const auto& b) { return a.order < b.order; };
-  std::stable_sort(shadows_.begin(), shadows_.end(), by_order);
-  std::stable_sort(quads_.begin(), quads_.end(), by_order);
-  std::stable_sort(paths_.begin(), paths_.end(), by_order);
-  std::stable_sort(underlines_.begin(), underlines_.end(), by_order);
-  std::stable_sort(monochrome_.begin(), monochrome_.end(), by_order);
-  std::stable_sort(polychrome_.begin(), polychrome_.end(), by_order);
+  sort_by_order(shadows_, scratch_.shadows, sort_counts_);
+  sort_by_order(quads_, scratch_.quads, sort_counts_);
+  sort_by_order(paths_, scratch_.paths, sort_counts_);
+  sort_by_order(underlines_, scratch_.underlines, sort_counts_);
+  sort_by_order(monochrome_, scratch_.monochrome, sort_counts_);
+  sort_by_order(polychrome_, scratch_.polychrome, sort_counts_);
 }
 
 std::size_t Scene::size() const {

@@ -178,7 +178,7 @@ class Scene {
   bool has_quad_with_background(Hsla color) const;
 
  private:
-  uint32_t next_order(const DeviceBounds& bounds);
+  uint32_t next_order(DeviceBounds bounds, const ContentMask& mask, PrimitiveKind kind);
 
   std::vector<Shadow> shadows_;
   std::vector<Quad> quads_;
@@ -186,9 +186,25 @@ class Scene {
   std::vector<Underline> underlines_;
   std::vector<MonochromeSprite> monochrome_;
   std::vector<PolychromeSprite> polychrome_;
-  // Layer assignment: the highest order painted in each cell of a coarse grid.
-  std::vector<uint32_t> grid_;
+  // Layer assignment: every primitive painted so far (its visible bounds, order and kind), in
+  // each cell of a coarse grid it touches.
+  struct Painted {
+    DeviceBounds bounds;
+    uint32_t order;
+    PrimitiveKind kind;
+  };
+  std::vector<std::vector<Painted>> grid_;
   int grid_w_ = 0, grid_h_ = 0;
+  // Sorting by order: buffers kept from frame to frame.
+  struct {
+    std::vector<Shadow> shadows;
+    std::vector<Quad> quads;
+    std::vector<Path> paths;
+    std::vector<Underline> underlines;
+    std::vector<MonochromeSprite> monochrome;
+    std::vector<PolychromeSprite> polychrome;
+  } scratch_;
+  std::vector<uint32_t> sort_counts_;
 };
 
 }  // namespace gui

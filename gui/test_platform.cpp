@@ -105,6 +105,10 @@ TestPlatformWindow::TestPlatformWindow(const WindowOptions& o) : title(o.title),
   if (o.bounds) size = o.bounds->size;
 }
 
+TestPlatformWindow::~TestPlatformWindow() {
+  if (platform_) std::erase(platform_->windows, this);
+}
+
 void TestPlatformWindow::resize(Size<Pixels> s) {
   size = s;
   if (callbacks.on_resize) callbacks.on_resize(s, scale);
@@ -114,8 +118,49 @@ TestPlatform::TestPlatform() : dispatcher_(std::make_shared<TestDispatcher>()) {
 
 Result<std::unique_ptr<PlatformWindow>> TestPlatform::open_window(const WindowOptions& options) {
   auto w = std::make_unique<TestPlatformWindow>(options);
+  w->appearance_ = appearance_;
+  w->platform_ = this;
   windows.push_back(w.get());
   return std::unique_ptr<PlatformWindow>(std::move(w));
+}
+
+void TestPlatform::prompt_for_paths(PathPromptOptions options, PathPromptDone done) {
+  path_prompts.push_back(std::move(options));
+  waiting_prompts_.push_back(std::move(done));
+}
+
+bool TestPlatform::answer_path_prompt(PathPromptResult result) {
+  if (waiting_prompts_.empty()) return false;
+  PathPromptDone done = std::move(waiting_prompts_.front());
+  waiting_prompts_.pop_front();
+  dispatcher_->dispatch_on_main([done = std::move(done), result = std::move(result)]() mutable { done(std::move(result)); });
+  return true;
+}
+
+void TestPlatform::show_notification(const std::string& id, NotificationContent content) {
+  shown_notifications.push_back({id, std::move(content)});
+}
+
+void TestPlatform::simulate_notification_action(const std::string& id, std::optional<std::string> action) {
+  dispatcher_->dispatch_on_main([this, id, action = std::move(action)] {
+    if (notification_handlers_.on_action) notification_handlers_.on_action(id, action);
+  });
+}
+
+void TestPlatform::simulate_notification_closed(const std::string& id, NotificationCloseReason reason) {
+  dispatcher_->dispatch_on_main([this, id, reason] {
+    if (notification_handlers_.on_closed) notification_handlers_.on_closed(id, reason);
+  });
+}
+
+void TestPlatform::simulate_appearance_change(Appearance a) {
+  appearance_ = a;
+  std::vector<TestPlatformWindow*> ws = windows;
+  for (auto* w : ws) {
+    w->appearance_ = a;
+    if (std::find(windows.begin(), windows.end(), w) != windows.end() && w->callbacks.on_appearance_change)
+      w->callbacks.on_appearance_change(a);
+  }
 }
 
 // ---- TestApp

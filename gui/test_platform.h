@@ -49,16 +49,19 @@ class TestDispatcher : public Dispatcher {
   ThreadPool pool_{2};
 };
 
+class TestPlatform;
+
 class TestPlatformWindow : public PlatformWindow {
  public:
   explicit TestPlatformWindow(const WindowOptions& o);
+  ~TestPlatformWindow() override;
   void set_callbacks(PlatformWindowCallbacks c) override { callbacks = std::move(c); }
   Size<Pixels> content_size() const override { return size; }
   float scale_factor() const override { return scale; }
   Point<Pixels> mouse_position() const override { return {}; }
   Modifiers modifiers() const override { return {}; }
   bool is_active() const override { return active; }
-  Appearance appearance() const override { return Appearance::Dark; }
+  Appearance appearance() const override { return appearance_; }
   void set_title(std::string_view t) override { title = std::string(t); }
   void set_app_id(std::string_view a) override { app_id = std::string(a); }
   void set_min_size(Size<Pixels> s) override { min_size = s; }
@@ -82,6 +85,8 @@ class TestPlatformWindow : public PlatformWindow {
   std::optional<Size<Pixels>> min_size;
   PlatformInputHandler* input_handler = nullptr;
   int frames_drawn = 0;
+  Appearance appearance_ = Appearance::Dark;
+  TestPlatform* platform_ = nullptr;  // drops this window from its list when it goes
 };
 
 class TestPlatform : public Platform {
@@ -100,7 +105,20 @@ class TestPlatform : public Platform {
   std::optional<std::string> read_from_primary() override { return primary; }
   void open_url(std::string_view url) override { opened_urls.emplace_back(url); }
   void reveal_path(const std::filesystem::path& p) override { revealed.push_back(p); }
-  Appearance appearance() const override { return Appearance::Dark; }
+  Appearance appearance() const override { return appearance_; }
+  void prompt_for_paths(PathPromptOptions options, PathPromptDone done) override;
+  void show_notification(const std::string& id, NotificationContent content) override;
+  void withdraw_notification(const std::string& id) override { withdrawn_notifications.push_back(id); }
+  void set_notification_handlers(NotificationHandlers handlers) override { notification_handlers_ = std::move(handlers); }
+
+  // The desktop switches between light and dark: every window hears of it.
+  void simulate_appearance_change(Appearance a);
+  // Answers the oldest prompt still waiting, later on the main thread (no paths: the user
+  // cancelled); false when none waits.
+  bool answer_path_prompt(PathPromptResult result);
+  // The user clicked a notification (an action button, or the body for none) or it was closed.
+  void simulate_notification_action(const std::string& id, std::optional<std::string> action = std::nullopt);
+  void simulate_notification_closed(const std::string& id, NotificationCloseReason reason);
 
   std::shared_ptr<TestDispatcher> test_dispatcher() { return dispatcher_; }
   FixedAdvanceTextSystem& fixed_text() { return text_; }
@@ -111,8 +129,18 @@ class TestPlatform : public Platform {
   std::vector<std::string> opened_urls;
   std::vector<std::filesystem::path> revealed;
   std::vector<TestPlatformWindow*> windows;
+  std::vector<PathPromptOptions> path_prompts;  // every prompt asked for, answered or not
+  struct ShownNotification {
+    std::string id;
+    NotificationContent content;
+  };
+  std::vector<ShownNotification> shown_notifications;  // in order, replacements included
+  std::vector<std::string> withdrawn_notifications;
 
  private:
+  Appearance appearance_ = Appearance::Dark;
+  std::deque<PathPromptDone> waiting_prompts_;
+  NotificationHandlers notification_handlers_;
   std::shared_ptr<TestDispatcher> dispatcher_;
   FixedAdvanceTextSystem text_;
 };

@@ -29,8 +29,10 @@ std::shared_ptr<const LineLayout> FixedAdvanceTextSystem::shape_line(const Share
   }
   if (auto it = current_.find(key); it != current_.end()) return it->second;
   if (auto it = previous_.find(key); it != previous_.end()) {
-    auto line = it->second;
-    current_.emplace(std::move(key), line);
+    // Moves the entry over as it is: no allocation for a line the last frame also used.
+    auto entry = previous_.extract(it);
+    auto line = entry.mapped();
+    current_.insert(std::move(entry));
     return line;
   }
   ++shaped_;
@@ -80,8 +82,9 @@ Bounds<int> FixedAdvanceTextSystem::glyph_raster_bounds(const RenderGlyphParams&
 }
 
 void FixedAdvanceTextSystem::end_frame() {
-  previous_ = std::move(current_);
+  previous_.swap(current_);
   current_.clear();
+  current_.reserve(previous_.size());  // the next frame fills it again without rehashing
 }
 
 std::vector<WrapBoundary> FixedAdvanceTextSystem::wrap_line(const LineLayout& line, Pixels wrap_width) {

@@ -134,6 +134,73 @@ void Window::request_animation_frame() {
 
 // ---- focus
 
+namespace {
+struct TabStop {
+  int node;
+  int index;
+};
+}  // namespace
+
+std::vector<FocusId> Window::tab_order() const {
+  std::vector<TabStop> stops;
+  for (std::size_t i = 0; i < dispatch_nodes_.size(); ++i) {
+    const auto& n = dispatch_nodes_[i];
+    if (n.focus != 0 && n.tab_stop) stops.push_back({static_cast<int>(i), n.tab_index});
+  }
+  // Nodes are pushed in tree order; the index reorders, equals keep tree order.
+  std::stable_sort(stops.begin(), stops.end(), [](const TabStop& a, const TabStop& b) { return a.index < b.index; });
+  std::vector<FocusId> out;
+  out.reserve(stops.size());
+  for (const auto& s : stops) {
+    FocusId f = dispatch_nodes_[s.node].focus;
+    if (std::find(out.begin(), out.end(), f) == out.end()) out.push_back(f);  // one stop per handle
+  }
+  return out;
+}
+
+bool Window::focus_next() {
+  if (dirty_ && frame_ == 0) draw();
+  auto order = tab_order();
+  if (order.empty()) return false;
+  std::size_t at = 0;
+  if (focused_) {
+    auto it = std::find(order.begin(), order.end(), *focused_);
+    if (it != order.end()) {
+      at = static_cast<std::size_t>(it - order.begin() + 1) % order.size();
+    } else if (auto node = focus_nodes_.find(*focused_); node != focus_nodes_.end()) {
+      // The focus is no stop (or not shown): the first stop after it in tree order.
+      for (std::size_t i = 0; i < order.size(); ++i)
+        if (focus_nodes_.at(order[i]) > node->second) {
+          at = i;
+          break;
+        }
+    }
+  }
+  focus_id(order[at]);
+  return true;
+}
+
+bool Window::focus_previous() {
+  if (dirty_ && frame_ == 0) draw();
+  auto order = tab_order();
+  if (order.empty()) return false;
+  std::size_t at = order.size() - 1;
+  if (focused_) {
+    auto it = std::find(order.begin(), order.end(), *focused_);
+    if (it != order.end()) {
+      at = (static_cast<std::size_t>(it - order.begin()) + order.size() - 1) % order.size();
+    } else if (auto node = focus_nodes_.find(*focused_); node != focus_nodes_.end()) {
+      for (std::size_t i = order.size(); i-- > 0;)
+        if (focus_nodes_.at(order[i]) < node->second) {
+          at = i;
+          break;
+        }
+    }
+  }
+  focus_id(order[at]);
+  return true;
+}
+
 std::vector<int> Window::focus_path() const {
   std::vector<int> path;
   int node = -1;
@@ -244,6 +311,9 @@ bool Window::dispatch_action_on_path(const Action& a, const std::vector<int>& pa
       }
     }
     cx.propagate_ = false;
+    // Tab traversal is the window's own, after the focused path and before the app.
+    if (!handled && a.type() == typeid(FocusNext)) handled = focus_next();
+    if (!handled && a.type() == typeid(FocusPrevious)) handled = focus_previous();
     if (!handled) handled = cx.dispatch_to_app_handlers(a);
   });
   return handled;
@@ -761,9 +831,18 @@ void Window::paint_image(const Bounds<Pixels>& bounds, const Corners<Pixels>& ra
 void Window::paint_line(Point<Pixels> origin, const LineLayout& line, Hsla color, std::size_t from, std::size_t to) {
   Pixels base_x = line.x_for_index(from);
   Point<Pixels> baseline{origin.x - base_x, origin.y + line.ascent};
+  // Glyphs whose ink cannot reach the content mask (the cut-off part of a truncated line, lines
+  // scrolled out of a clipped box) are skipped before any raster query. No glyph's ink reaches
+  // two ems from its origin, so the margin keeps every glyph that could show.
+  const DeviceBounds& mask = masks_.back().bounds;
+  const float reach = 2 * line.font_size.value * scale_;
+  const float by = baseline.y.value * scale_;
+  if (by + reach <= mask.top() || by - reach >= mask.bottom()) return;
   for (auto& run : line.runs)
     for (auto& g : run.glyphs) {
       if (g.index < from || g.index >= to) continue;
+      float gx = (baseline.x + g.position.x).value * scale_;
+      if (gx - reach >= mask.right() || gx + reach <= mask.left()) continue;
       paint_glyph(baseline + g.position, run.font, g.id, line.font_size, color, g.is_emoji);
     }
 }

@@ -56,6 +56,12 @@ class Window {
   void focus_id(FocusId id);
   void blur();
   std::optional<FocusId> focused() const { return focused_; }
+  // Tab order (of the last frame): the next or previous stop after the focus, wrapping around;
+  // with no focus, the first or the last. False when the window has no tab stop.
+  bool focus_next();
+  bool focus_previous();
+  // The tab stops in tab order.
+  std::vector<FocusId> tab_order() const;
   // Is `ancestor`'s element the focus or an ancestor of the focus (in the last frame)?
   bool focus_contains(FocusId ancestor, FocusId descendant) const;
 
@@ -149,6 +155,8 @@ class Window {
     int parent = -1;
     KeyContext context;
     FocusId focus = 0;
+    bool tab_stop = false;
+    int tab_index = 0;
     std::vector<std::pair<std::type_index, std::function<void(const Action&, Window&, App&)>>> actions;
     std::vector<std::pair<DispatchPhase, std::function<void(const KeyDownEvent&, Window&, App&)>>> key_down;
     std::vector<std::function<void(const KeyUpEvent&, Window&, App&)>> key_up;

@@ -11,9 +11,14 @@ std::unique_ptr<DesktopServices> DesktopServices::connect(std::shared_ptr<Dispat
 }
 
 DesktopServices::DesktopServices(std::shared_ptr<Bus> bus, std::shared_ptr<Dispatcher> dispatcher, std::string app_name)
+    : DesktopServices(std::move(bus), std::move(dispatcher), std::move(app_name), desktop_setting_appearance,
+                      chooser_program_prompt) {}
+
+DesktopServices::DesktopServices(std::shared_ptr<Bus> bus, std::shared_ptr<Dispatcher> dispatcher, std::string app_name,
+                                 AppearanceProbe appearance_fallback, PathPromptFallback prompt_fallback)
     : bus_(bus),
-      appearance_(DesktopAppearance::create(bus, dispatcher)),
-      prompts_(bus, dispatcher),
+      appearance_(DesktopAppearance::create(bus, dispatcher, std::move(appearance_fallback))),
+      prompts_(bus, dispatcher, std::move(prompt_fallback)),
       notifications_(bus, dispatcher, std::move(app_name)),
       opener_(bus, dispatcher) {}
 

@@ -20,6 +20,9 @@ class DesktopServices {
   static std::unique_ptr<DesktopServices> connect(std::shared_ptr<Dispatcher> dispatcher, std::string app_name);
   // The same on a given bus (may be null).
   DesktopServices(std::shared_ptr<Bus> bus, std::shared_ptr<Dispatcher> dispatcher, std::string app_name);
+  // With the fallbacks used when no portal answers (none: the appearance is unknown, prompts fail).
+  DesktopServices(std::shared_ptr<Bus> bus, std::shared_ptr<Dispatcher> dispatcher, std::string app_name,
+                  AppearanceProbe appearance_fallback, PathPromptFallback prompt_fallback);
   ~DesktopServices();
 
   // Light when the desktop states no preference.

@@ -19,18 +19,9 @@ class Bus;
 // that contains tags (links, images) is shown as written.
 std::string escape_markup(std::string_view text);
 
-struct NotificationAction {
-  std::string id;
-  std::string label;
-};
-
-struct NotificationContent {
-  std::string summary;
-  std::string body;
-  std::vector<NotificationAction> actions;
-};
-
-enum class NotificationCloseReason : uint8_t { Expired, Dismissed, Other };
+using gui::NotificationAction;
+using gui::NotificationCloseReason;
+using gui::NotificationContent;
 
 class DesktopNotifications {
  public:

@@ -41,8 +41,16 @@ std::vector<std::filesystem::path> split_lines(const std::string& out) {
 
 PathPromptResult chooser_program_prompt(const PathPromptOptions& options) {
   std::vector<std::string> zenity = {"zenity", "--file-selection", "--separator=\n"};
-  if (options.directories) zenity.emplace_back("--directory");
-  if (options.multiple) zenity.emplace_back("--multiple");
+  if (options.save) {
+    zenity.insert(zenity.end(), {"--save", "--confirm-overwrite"});
+  } else {
+    if (options.directories) zenity.emplace_back("--directory");
+    if (options.multiple) zenity.emplace_back("--multiple");
+  }
+  std::filesystem::path start = options.directory;
+  if (options.save && !options.suggested_name.empty()) start /= options.suggested_name;
+  else if (!start.empty()) start /= "";  // a trailing slash: the chooser opens the folder itself
+  if (!start.empty()) zenity.push_back("--filename=" + start.string());
   if (!options.prompt.empty()) zenity.push_back("--title=" + options.prompt);
   for (const auto& f : options.filters) {
     std::string filter = f.name + " |";
@@ -53,10 +61,12 @@ PathPromptResult chooser_program_prompt(const PathPromptOptions& options) {
   if (!r.ok()) {
     std::vector<std::string> kdialog = {"kdialog"};
     if (!options.prompt.empty()) kdialog.insert(kdialog.end(), {"--title", options.prompt});
-    if (options.multiple) kdialog.insert(kdialog.end(), {"--multiple", "--separate-output"});
-    kdialog.emplace_back(options.directories ? "--getexistingdirectory" : "--getopenfilename");
-    kdialog.emplace_back(".");
-    if (!options.directories && !options.filters.empty()) {
+    if (options.multiple && !options.save) kdialog.insert(kdialog.end(), {"--multiple", "--separate-output"});
+    kdialog.emplace_back(options.save          ? "--getsavefilename"
+                         : options.directories ? "--getexistingdirectory"
+                                               : "--getopenfilename");
+    kdialog.emplace_back(start.empty() ? std::string(".") : start.string());
+    if ((options.save || !options.directories) && !options.filters.empty()) {
       std::string filter;
       for (const auto& f : options.filters) {
         if (!filter.empty()) filter += "\n";
@@ -174,10 +184,21 @@ struct PathPrompts::State : std::enable_shared_from_this<State> {
   void open_file(const std::string& token, const std::string& expected, const PathPromptOptions& options) {
     std::map<std::string, sdbus::Variant> opts;
     opts["handle_token"] = sdbus::Variant(token);
-    opts["multiple"] = sdbus::Variant(options.multiple);
-    opts["directory"] = sdbus::Variant(options.directories);
     opts["modal"] = sdbus::Variant(true);
-    if (!options.filters.empty() && !options.directories) {
+    if (options.save) {
+      if (!options.suggested_name.empty()) opts["current_name"] = sdbus::Variant(options.suggested_name);
+    } else {
+      opts["multiple"] = sdbus::Variant(options.multiple);
+      opts["directory"] = sdbus::Variant(options.directories);
+    }
+    if (!options.directory.empty()) {
+      // A byte string with its terminating NUL: paths need not be UTF-8.
+      std::string folder = options.directory.string();
+      std::vector<uint8_t> bytes(folder.begin(), folder.end());
+      bytes.push_back(0);
+      opts["current_folder"] = sdbus::Variant(bytes);
+    }
+    if (!options.filters.empty() && (options.save || !options.directories)) {
       std::vector<Filter> filters;
       for (const auto& f : options.filters) {
         std::vector<sdbus::Struct<uint32_t, std::string>> globs;
@@ -188,7 +209,7 @@ struct PathPrompts::State : std::enable_shared_from_this<State> {
     }
     sdbus::ObjectPath handle;
     try {
-      portal->callMethod("OpenFile")
+      portal->callMethod(options.save ? "SaveFile" : "OpenFile")
           .onInterface(kFileChooser)
           .withTimeout(kCallTimeout)
           .withArguments(std::string(), options.prompt, opts)

@@ -13,22 +13,10 @@ namespace gui::dbus {
 
 class Bus;
 
-struct PathFilter {
-  std::string name;                   // "Images"
-  std::vector<std::string> patterns;  // "*.png", "*.svg"
-};
-
-struct PathPromptOptions {
-  bool files = true;
-  bool directories = false;  // a folder chooser; wins over `files`
-  bool multiple = false;
-  std::string prompt;  // the chooser's title
-  std::vector<PathFilter> filters;
-};
-
-// The chosen paths; empty when the user cancelled. An error when no chooser could be asked.
-using PathPromptResult = Result<std::vector<std::filesystem::path>>;
-using PathPromptDone = std::function<void(PathPromptResult)>;
+using gui::PathFilter;
+using gui::PathPromptDone;
+using gui::PathPromptOptions;
+using gui::PathPromptResult;
 
 // Runs a chooser when no portal answers, on a background thread; blocks until the user is done.
 using PathPromptFallback = std::function<PathPromptResult(const PathPromptOptions&)>;

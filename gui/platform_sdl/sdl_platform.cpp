@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <variant>
 
+#include "gui/dbus/desktop_services.h"
 #include "gui/image/image_decoder.h"
 #include "gui/loop_dispatcher.h"
 #include "gui/platform_sdl/sdl_events.h"
@@ -78,7 +79,7 @@ class SdlWindow final : public PlatformWindow {
   Point<Pixels> mouse_position() const override { return mouse_; }
   Modifiers modifiers() const override { return modifiers_; }
   bool is_active() const override { return active_; }
-  Appearance appearance() const override { return Appearance::Light; }
+  Appearance appearance() const override;
 
   void set_title(std::string_view title) override {
     if (window_) SDL_SetWindowTitle(window_, std::string(title).c_str());
@@ -189,6 +190,8 @@ class SdlPlatformImpl final : public SdlPlatform {
   }
 
   ~SdlPlatformImpl() override {
+    // Their answers and signals would come back through the dispatcher to windows being torn down.
+    services_.reset();
     if (gl_) {
       renderer_.reset();
       SDL_GL_DeleteContext(gl_);
@@ -379,12 +382,51 @@ class SdlPlatformImpl final : public SdlPlatform {
     return out;
   }
 
-  void open_url(std::string_view url) override { SDL_OpenURL(std::string(url).c_str()); }
+  void open_url(std::string_view url) override {
+    if (services_) {
+      services_->open_url(url);
+      return;
+    }
+    SDL_OpenURL(std::string(url).c_str());
+  }
   void reveal_path(const std::filesystem::path& path) override {
+    if (services_) {
+      services_->reveal_path(path);
+      return;
+    }
     std::filesystem::path folder = std::filesystem::is_directory(path) ? path : path.parent_path();
     SDL_OpenURL(sdl::file_url(std::filesystem::absolute(folder).string()).c_str());
   }
-  Appearance appearance() const override { return Appearance::Light; }
+  Appearance appearance() const override { return services_ ? services_->appearance() : Appearance::Light; }
+
+  void prompt_for_paths(PathPromptOptions options, PathPromptDone done) override {
+    if (!services_) return Platform::prompt_for_paths(std::move(options), std::move(done));
+    services_->prompt_for_paths(std::move(options), std::move(done));
+  }
+  void show_notification(const std::string& id, NotificationContent content) override {
+    if (services_) services_->notifications().show(id, std::move(content));
+  }
+  void withdraw_notification(const std::string& id) override {
+    if (services_) services_->notifications().withdraw(id);
+  }
+  void set_notification_handlers(NotificationHandlers handlers) override {
+    if (!services_) return;
+    services_->notifications().set_on_action(std::move(handlers.on_action));
+    services_->notifications().set_on_closed(std::move(handlers.on_closed));
+  }
+
+  void connect_services() {
+    if (!options_.desktop_services) return;
+    services_ = options_.desktop_services(dispatcher_, options_.app_id.value_or("corvex"));
+    if (!services_) return;
+    services_->set_on_appearance_change([this](Appearance a) {
+      std::vector<SdlWindow*> ws = windows_;
+      for (auto* w : ws) {
+        if (std::find(windows_.begin(), windows_.end(), w) != windows_.end() && w->cb_.on_appearance_change)
+          w->cb_.on_appearance_change(a);
+      }
+    });
+  }
 
   void set_asset_source(std::shared_ptr<const AssetSource> assets) override { assets_ = std::move(assets); }
   void set_quit_on_last_window_closed(bool quit) override { quit_on_last_ = quit; }
@@ -490,7 +532,10 @@ class SdlPlatformImpl final : public SdlPlatform {
   SDL_SystemCursor current_cursor_ = SDL_SYSTEM_CURSOR_ARROW;
   bool quit_requested_ = false;
   bool quit_on_last_ = false;
+  std::unique_ptr<dbus::DesktopServices> services_;
 };
+
+Appearance SdlWindow::appearance() const { return platform_.appearance(); }
 
 SdlWindow::~SdlWindow() {
   if (window_) {
@@ -771,9 +816,23 @@ void SdlPlatformImpl::handle(const SDL_Event& e) {
 Result<std::unique_ptr<SdlPlatform>> SdlPlatform::create(SdlPlatformOptions options) {
   auto p = std::make_unique<SdlPlatformImpl>(std::move(options));
   if (auto r = p->init(); !r) return r.error();
+  p->connect_services();
   return std::unique_ptr<SdlPlatform>(std::move(p));
 }
 
 SdlPlatform::~SdlPlatform() = default;
+
+DesktopServicesFactory session_desktop_services() {
+  return [](std::shared_ptr<Dispatcher> dispatcher, std::string app_name) {
+    return dbus::DesktopServices::connect(std::move(dispatcher), std::move(app_name));
+  };
+}
+
+DesktopServicesFactory busless_desktop_services() {
+  return [](std::shared_ptr<Dispatcher> dispatcher, std::string app_name) {
+    return std::make_unique<dbus::DesktopServices>(nullptr, std::move(dispatcher), std::move(app_name),
+                                                   dbus::AppearanceProbe{}, dbus::PathPromptFallback{});
+  };
+}
 
 }  // namespace gui

@@ -2,6 +2,7 @@
 // The platform on SDL2: windows with an OpenGL ES 3 context (X11, Wayland, or SDL's offscreen
 // driver for headless runs), keyboard, mouse and input-method events, clipboard and primary
 // selection, cursors, file drops, URLs, and an event loop that sleeps until there is work.
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,6 +13,18 @@
 namespace gui {
 
 class FreeTypeTextSystem;
+namespace dbus {
+class DesktopServices;
+}
+
+// Makes the desktop services for a platform, given its dispatcher and the application's name.
+using DesktopServicesFactory =
+    std::function<std::unique_ptr<dbus::DesktopServices>(std::shared_ptr<Dispatcher>, std::string app_name)>;
+// The services on the user's session bus; without one they fall back or do nothing.
+DesktopServicesFactory session_desktop_services();
+// The services with no bus and no fallbacks (tests, benchmarks: the user's session and desktop
+// are left alone): light, no prompts, no notifications; URLs still open.
+DesktopServicesFactory busless_desktop_services();
 
 struct SdlPlatformOptions {
   // SDL's video driver ("x11", "wayland", "offscreen"); none: SDL_VIDEODRIVER or SDL's choice.
@@ -21,6 +34,8 @@ struct SdlPlatformOptions {
   // The application's id: the window class on X11 and the app id on Wayland. Windows may name
   // another one in their options (X11 honours it; Wayland keeps this one).
   std::optional<std::string> app_id;
+  // Appearance, path prompts, notifications, opening URLs and revealing paths.
+  DesktopServicesFactory desktop_services = session_desktop_services();
 };
 
 // Options for a given video driver, without vsync (tests, benchmarks).
@@ -28,6 +43,7 @@ inline SdlPlatformOptions sdl_driver_options(std::string driver) {
   SdlPlatformOptions o;
   o.video_driver = std::move(driver);
   o.vsync = false;
+  o.desktop_services = busless_desktop_services();
   return o;
 }
 

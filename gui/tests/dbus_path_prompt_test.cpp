@@ -23,6 +23,7 @@ struct FakeChooser {
   std::unique_ptr<sdbus::IObject> request;
 
   struct Call {
+    std::string method;
     std::string title;
     Options options;
     std::string handle;
@@ -32,9 +33,14 @@ struct FakeChooser {
   std::vector<Call> calls;
 
   FakeChooser() {
-    obj->registerMethod("OpenFile")
+    for (const char* method : {"OpenFile", "SaveFile"}) register_method(method);
+    obj->finishRegistration();
+  }
+
+  void register_method(std::string method) {
+    obj->registerMethod(method)
         .onInterface(kFileChooser)
-        .implementedAs([this](const std::string&, const std::string& title, const Options& options) {
+        .implementedAs([this, method](const std::string&, const std::string& title, const Options& options) {
           std::string sender = obj->getCurrentlyProcessedMessage()->getSender().substr(1);
           for (char& c : sender) {
             if (c == '.') c = '_';
@@ -43,12 +49,11 @@ struct FakeChooser {
                                options.at("handle_token").get<std::string>();
           {
             std::lock_guard lock(m);
-            calls.push_back({title, options, handle});
+            calls.push_back({method, title, options, handle});
           }
           cv.notify_all();
           return sdbus::ObjectPath(handle);
         });
-    obj->finishRegistration();
   }
 
   Call wait_call() {
@@ -107,6 +112,25 @@ TEST_F(PathPromptTest, AsksThePortalAndDecodesTheChosenPaths) {
   });
   ASSERT_TRUE(got && got->ok());
   EXPECT_EQ(got->value(), (std::vector<std::filesystem::path>{"/home/u/My Sounds/a.wav", "/tmp/b.ogg"}));
+}
+
+TEST_F(PathPromptTest, SaveAsksForOneFileWithTheSuggestedNameAndFolder) {
+  FakeChooser portal;
+  PathPrompts prompts(bus_, dispatcher_, no_fallback);
+  auto options = PathPromptOptions::save_file("Export log", "session.md");
+  options.directory = "/home/u/notes";
+  auto got = answer_of(prompts, options, [&] {
+    auto call = portal.wait_call();
+    EXPECT_EQ(call.method, "SaveFile");
+    EXPECT_EQ(call.title, "Export log");
+    EXPECT_EQ(call.options.at("current_name").get<std::string>(), "session.md");
+    auto folder = call.options.at("current_folder").get<std::vector<uint8_t>>();
+    EXPECT_EQ(std::string(folder.begin(), folder.end()), std::string("/home/u/notes\0", 14));
+    EXPECT_EQ(call.options.count("multiple"), 0u);
+    portal.respond(call.handle, 0, {"file:///home/u/notes/session.md"});
+  });
+  ASSERT_TRUE(got && got->ok());
+  EXPECT_EQ(got->value(), (std::vector<std::filesystem::path>{"/home/u/notes/session.md"}));
 }
 
 TEST_F(PathPromptTest, CancelGivesNoPathsAndAFailureAnError) {
@@ -207,6 +231,14 @@ TEST_F(ChooserProgramTest, AsksZenityAndReadsItsAnswer) {
   ASSERT_TRUE(cancelled.ok());
   EXPECT_TRUE(cancelled.value().empty());
   EXPECT_NE(args().find("--directory\n"), std::string::npos);
+
+  fake_zenity("/home/u/notes/session.md\\n", 0);
+  auto save = PathPromptOptions::save_file("Export log", "session.md");
+  save.directory = "/home/u/notes";
+  auto saved = gui::dbus::chooser_program_prompt(save);
+  ASSERT_TRUE(saved.ok());
+  EXPECT_EQ(saved.value(), (std::vector<std::filesystem::path>{"/home/u/notes/session.md"}));
+  EXPECT_NE(args().find("--save\n--confirm-overwrite\n--filename=/home/u/notes/session.md\n"), std::string::npos);
 
   fake_zenity("", 5);
   EXPECT_FALSE(gui::dbus::chooser_program_prompt(folder).ok());

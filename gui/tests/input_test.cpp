@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "gui/lists.h"
 #include "gui/test_platform.h"
 
@@ -371,6 +373,62 @@ TEST(Elements, TextInputGoesToTheFocusedHandlesInputHandler) {
   f.w->simulate_input("é");
   EXPECT_EQ(field->text, "hié");
   EXPECT_NE(f.t.platform().windows[0]->input_handler, nullptr);
+}
+
+TEST(Focus, TabOrderFollowsTheTreeAndTheTabIndex) {
+  // Tree order a, b, c, d, editor; b comes last by its index, c is no stop.
+  std::map<std::string, gui::FocusHandle> h;
+  bool editor_takes_tab = true;
+  TreeFixture f([&](gui::Window&, gui::Context<Tree>& cx) {
+    for (const char* n : {"a", "b", "c", "d", "editor"})
+      if (!h[n]) h[n] = cx.focus_handle();
+    auto field = [&](const char* n) { return gui::div().id(gui::SharedString(std::string(n))).size(px(10)).track_focus(h[n]); };
+    return gui::AnyElement(
+        gui::div()
+            .child(gui::div().child(field("a")).child(field("b").tab_index(1)))
+            .child(field("c").tab_stop(false))
+            .child(field("d"))
+            .child(field("editor").on_action<gui::FocusNext>([&](const gui::FocusNext&, gui::Window& w, gui::App& cx) {
+              if (!editor_takes_tab) cx.propagate();
+              (void)w;
+            })));
+  });
+  auto& w = f.w->window();
+  f.w->draw();
+  EXPECT_EQ(w.tab_order(), (std::vector<gui::FocusId>{h["a"].id(), h["d"].id(), h["editor"].id(), h["b"].id()}));
+
+  auto name_of_focus = [&]() -> std::string {
+    for (auto& [n, handle] : h)
+      if (w.focused() == handle.id()) return n;
+    return "none";
+  };
+  std::vector<std::string> visited;
+  auto next = [&] {
+    f.w->dispatch_action(gui::FocusNext{});
+    visited.push_back(name_of_focus());
+  };
+  auto previous = [&] {
+    f.w->dispatch_action(gui::FocusPrevious{});
+    visited.push_back(name_of_focus());
+  };
+  next();      // nothing focused: the first stop
+  next();      // d
+  next();      // editor
+  next();      // the editor keeps the tab for itself
+  editor_takes_tab = false;
+  next();      // b
+  next();      // wraps to a
+  previous();  // wraps back to b
+  w.focus(h["c"]);
+  next();      // from a handle that is no stop: the first stop after it in the tree
+  EXPECT_EQ(visited, (std::vector<std::string>{"a", "d", "editor", "editor", "b", "a", "b", "d"}));
+
+  // Bound to keys like any action.
+  std::vector<gui::KeyBinding> keys;
+  keys.push_back(gui::KeyBinding::create("shift-tab", std::make_unique<gui::FocusPrevious>()).value());
+  f.t.app().bind_keys(std::move(keys));
+  f.w->simulate_keystrokes("shift-tab");
+  EXPECT_EQ(name_of_focus(), "a");
 }
 
 TEST(Windows, AppearanceChangesReachObservers) {

@@ -6,6 +6,7 @@
 
 #include "assets/assets.h"
 #include "gui/platform_sdl/sdl_platform.h"
+#include "kit/kit.h"
 #include "main/app_start.h"
 #include "main/instance.h"
 #include "main/launch.h"
@@ -44,7 +45,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "the window system starts: %s\n", platform.error().message.c_str());
     return 1;
   }
-  auto asset_source = std::make_shared<assets::EmbeddedAssets>();
+  // The kit's own icons answer the paths the program does not know.
+  auto asset_source = std::make_shared<assets::EmbeddedAssets>(std::make_shared<kit::KitAssets>(nullptr));
   gui::SdlPlatform* sdl = platform.value().get();
   sdl->set_asset_source(asset_source);
   gui::App app(std::move(platform.value()));

@@ -1,27 +1,78 @@
 #include "main/startup_hooks.h"
 
+#include <memory>
+
 #include "gui/app.h"
 #include "gui/window.h"
+#include "kit/kit.h"
+#include "remote/registry.h"
+#include "state/icon_catalogue.h"
+#include "state/keymap.h"
+#include "state/palette_ranking.h"
+#include "state/shell_prefs.h"
+#include "theme/palette.h"
+#include "theme/setting.h"
 
 namespace startup {
 
-void init_host_registry(const std::string&) {}
-void load_keymap(const std::string&) {}
-void load_palette_usage(const std::string&) {}
-void init_component_kit(gui::App&) {}
-void init_theme(gui::App&) {}
-void install_key_bindings(gui::App&) {}
-bool handle_notification_response(gui::App&, const std::string&, const std::string&) { return false; }
-std::vector<std::pair<std::string, std::string>> icon_glyphs() { return {}; }
+void init_host_registry(const std::string& app_id) { corvex::remote::registry::init(app_id); }
+
+void load_keymap(const std::string& app_id) { keymap::init(app_id); }
+
+void load_palette_usage(const std::string& app_id) { palette::load_usage(palette::usage_path(app_id)); }
+
+void init_component_kit(gui::App& app) {
+  // The program's source already ends in the kit's icons (main builds it so, for the platform as
+  // well); keep that one chain rather than the kit's wrapper around it.
+  std::shared_ptr<gui::AssetSource> program = app.asset_source();
+  kit::init(app, program);
+  if (program) app.set_asset_source(std::move(program));
+}
 
 namespace {
+// Keeps the appearance observer for the application's lifetime.
+struct AppearanceWatch {
+  std::shared_ptr<gui::Subscription> subscription;
+};
+}  // namespace
+
+void init_theme(gui::App& app) {
+  theme::set_zoom_percent(state::zoom::current());
+  theme::init(app, theme::file_path(state::app_id()));
+  gui::Subscription sub = app.observe_appearance(
+      [](gui::App& cx) { theme::on_appearance_changed(cx.appearance() == gui::Appearance::Dark, cx); });
+  app.set_global(AppearanceWatch{std::make_shared<gui::Subscription>(std::move(sub))});
+}
+
+void set_zoom(gui::App& app, std::uint32_t percent) {
+  state::zoom::set(percent);
+  theme::set_zoom_percent(state::zoom::current());
+  theme::sync_kit(app);
+}
+
+void install_key_bindings(gui::App& app) { keymap::install_bindings(app); }
+
+bool handle_notification_response(gui::App&, const std::string&, const std::string&) { return false; }
+
+std::vector<std::pair<std::string, std::string>> icon_glyphs() {
+  std::vector<std::pair<std::string, std::string>> out;
+  for (const icon_catalog::CatalogGlyph& g : icon_catalog::catalog().glyphs)
+    out.emplace_back(g.id, icon_catalog::path_markup(g.paths));
+  return out;
+}
+
+namespace {
+// Stands in for the workbench view until it exists: the window's surface in the theme's colour.
 struct EmptyRoot {
-  gui::AnyElement render(gui::Window&, gui::Context<EmptyRoot>&) { return gui::div().size_full().bg(gui::rgb(0x14161c)); }
+  gui::AnyElement render(gui::Window&, gui::Context<EmptyRoot>&) {
+    return gui::div().key_context("CorvexWindow").size_full().bg(theme::palette().app);
+  }
 };
 }  // namespace
 
 gui::AnyView build_window_root(gui::Window&, gui::App& app, const launch::LaunchOptions&) {
-  return gui::AnyView(app.new_entity<EmptyRoot>([](gui::Context<EmptyRoot>&) { return EmptyRoot{}; }));
+  auto content = app.new_entity<EmptyRoot>([](gui::Context<EmptyRoot>&) { return EmptyRoot{}; });
+  return gui::AnyView(kit::Root::make(app, gui::AnyView(content)));
 }
 
 }  // namespace startup

@@ -1,6 +1,6 @@
 #pragma once
-// The start-up steps that belong to the theme, keymap, command and host modules. Each has an
-// empty default in startup_hooks.cpp until those modules are wired in.
+// The start-up steps that belong to the theme, keymap, command, kit and host modules.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,10 +23,12 @@ void init_host_registry(const std::string& app_id);
 void load_keymap(const std::string& app_id);
 // The command palette's usage, read from the palette file of the app id (empty on any failure).
 void load_palette_usage(const std::string& app_id);
-// The component kit, once, before the theme.
+// The component kit, once, before the theme; the program's asset source stays the app's.
 void init_component_kit(gui::App& app);
 // The theme from the theme file and the system's appearance.
 void init_theme(gui::App& app);
+// A new interface zoom (50..150 %, steps of ten): the process-wide value and the kit's font sizes.
+void set_zoom(gui::App& app, std::uint32_t percent);
 // The application's key bindings.
 void install_key_bindings(gui::App& app);
 // A response to one of the program's desktop notifications; false when nobody took it.
@@ -34,7 +36,7 @@ bool handle_notification_response(gui::App& app, const std::string& key, const s
 // The icon glyph catalogue: each glyph's name and its inner SVG markup.
 std::vector<std::pair<std::string, std::string>> icon_glyphs();
 
-// The root view of a window; the default is an empty view.
+// The root view of a window: the kit's root (dialogs, notifications) around the window's view.
 gui::AnyView build_window_root(gui::Window& window, gui::App& app, const launch::LaunchOptions& options);
 
 }  // namespace startup

@@ -6,6 +6,7 @@
 
 #include "gui/app.h"
 #include "gui/window.h"
+#include "kit/theme.h"
 #include "theme/gallery.h"
 
 namespace theme {
@@ -290,6 +291,35 @@ KitTheme kit_theme(const ThemePalette& p, std::uint32_t zoom) {
   return k;
 }
 
+kit::Theme kit_component_theme(const KitTheme& k) {
+  kit::Theme t = k.dark ? kit::Theme::dark() : kit::Theme::light();
+  t.font_family = gui::SharedString(k.ui_font);
+  t.mono_font_family = gui::SharedString(k.mono_font);
+  t.font_size = gui::px(k.ui_font_size);
+  t.mono_font_size = gui::px(k.mono_font_size);
+  t.background = k.background;
+  t.popover = k.popover;
+  t.muted = k.card;
+  t.accent = k.hover;
+  t.foreground = k.foreground;
+  t.popover_foreground = k.foreground;
+  t.accent_foreground = k.foreground;
+  t.caret = k.foreground;
+  t.muted_foreground = k.muted_foreground;
+  t.line_number_active = k.muted_foreground;
+  t.line_number = k.faint_foreground;
+  t.placeholder = k.placeholder;
+  t.border = k.border;
+  t.input = k.border;
+  t.ring = k.primary;
+  t.primary = k.primary;
+  t.primary_foreground = k.primary_foreground;
+  t.selection = k.primary_tint;
+  t.danger = k.danger;
+  t.danger_foreground = k.white;
+  return t;
+}
+
 void set_zoom_percent(std::uint32_t zoom) { g_zoom = zoom; }
 std::uint32_t zoom_percent() { return g_zoom; }
 
@@ -299,6 +329,7 @@ void refresh_windows(gui::App& app) {
 
 void sync_kit(gui::App& app) {
   KitTheme k = kit_theme(palette(), g_zoom);
+  kit::set_theme(app, kit_component_theme(k));
   app.update_global<KitTheme>([&](KitTheme& slot, gui::App&) { slot = std::move(k); });
   refresh_windows(app);
 }

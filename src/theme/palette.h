@@ -9,6 +9,10 @@
 
 #include "gui/color.h"
 
+namespace kit {
+struct Theme;
+}
+
 namespace gui {
 class App;
 }
@@ -107,11 +111,14 @@ struct KitTheme {
 };
 
 KitTheme kit_theme(const ThemePalette& p, std::uint32_t zoom_percent);
+// The component kit's own theme carrying those tokens (the kit's defaults for its mode elsewhere).
+kit::Theme kit_component_theme(const KitTheme& k);
 // The interface zoom (50..150 %) that the kit's font sizes follow; the shell sets it when the
 // zoom changes and then calls sync_kit.
 void set_zoom_percent(std::uint32_t zoom);
 std::uint32_t zoom_percent();
-// Refreshes the kit's theme (the app global `KitTheme`) from the current palette and redraws.
+// Refreshes the kit's theme (the app global `KitTheme` and the component kit's theme) from the
+// current palette and redraws.
 void sync_kit(gui::App& app);
 // Asks every window to draw again.
 void refresh_windows(gui::App& app);

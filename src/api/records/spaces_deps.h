@@ -5,17 +5,12 @@
 #include <string>
 #include <string_view>
 
+#include "api/enums.h"
 #include "api/records/optimization.h"
 #include "json/fwd.h"
 
 namespace api {
 
-// placeholder until SpaceKind lands
-// What a space is.
-enum class SpaceKind { Brain, Folder, Worktree };
-JSON_TYPE(SpaceKind);
-
-std::string_view wire_name(SpaceKind kind);
 
 
 }  // namespace api

@@ -1,0 +1,28 @@
+#include "api/failure.h"
+
+#include "json/fwd.h"
+
+namespace api {
+
+const char* const kRevokedText =
+    "This device was revoked or is not paired with this host: pair again with \"Add host…\"";
+
+ApiError ApiError::unauthorized() { return ApiError{Kind::Unauthorized, 401, kRevokedText}; }
+
+ApiError ApiError::refused(std::uint16_t status, std::string message) {
+  return ApiError{Kind::Status, status, std::move(message)};
+}
+
+Failure::Failure(const json::Error& e) : message(e.message) {}
+
+std::string failure_text(std::string_view action, const Failure& failure) {
+  std::string out(action);
+  // Server faults and transport trouble read the same to the user: the hub gave no usable word.
+  if (!failure.api || (failure.api->kind == ApiError::Kind::Status &&
+                       (failure.api->status >= 500 || failure.api->message.empty()))) {
+    return out + ": the server did not answer.";
+  }
+  return out + ": " + failure.api->message;
+}
+
+}  // namespace api
