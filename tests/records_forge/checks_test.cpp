@@ -1,7 +1,7 @@
 #include "api/records/checks.h"
-#include "api/records/forge_variant.h"
+#include "api/records/variant.h"
 #include "api/records/job_log.h"
-#include "forge_support.h"
+#include "../support/records.h"
 
 namespace {
 using namespace api;

@@ -1,6 +1,6 @@
 #include "api/records/diff.h"
-#include "api/records/forge_variant.h"
-#include "forge_support.h"
+#include "api/records/variant.h"
+#include "../support/records.h"
 
 namespace {
 using namespace api;

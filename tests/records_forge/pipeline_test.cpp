@@ -1,6 +1,6 @@
-#include "api/records/forge_variant.h"
+#include "api/records/variant.h"
 #include "api/records/pipeline.h"
-#include "forge_support.h"
+#include "../support/records.h"
 
 namespace {
 using namespace api;

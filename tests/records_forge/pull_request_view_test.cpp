@@ -1,7 +1,7 @@
-#include "api/records/forge_variant.h"
+#include "api/records/variant.h"
 #include "api/records/pull_request_set.h"
 #include "api/records/pull_request_view.h"
-#include "forge_support.h"
+#include "../support/records.h"
 
 namespace {
 using namespace api;

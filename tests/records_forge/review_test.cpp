@@ -1,7 +1,7 @@
 #include "api/records/branch.h"
-#include "api/records/forge_variant.h"
+#include "api/records/variant.h"
 #include "api/records/review.h"
-#include "forge_support.h"
+#include "../support/records.h"
 #include "json/json.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "api/records/preferences.h"
 
-#include "support.h"
+#include "../support/records.h"
 
 namespace {
 using api::Preferences;

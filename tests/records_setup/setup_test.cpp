@@ -4,7 +4,7 @@
 #include "api/records/setup.h"
 
 
-#include "support.h"
+#include "../support/records.h"
 
 namespace {
 using namespace api;

@@ -1,6 +1,6 @@
 #include "api/records/update.h"
 
-#include "support.h"
+#include "../support/records.h"
 
 namespace {
 using namespace api;

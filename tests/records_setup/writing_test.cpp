@@ -1,7 +1,8 @@
 #include "api/records/writing_status.h"
+#include "api/records/variant.h"
 #include "api/records/writing_stream.h"
 
-#include "support.h"
+#include "../support/records.h"
 
 namespace {
 using namespace api;
@@ -46,9 +47,9 @@ TEST(WritingSettings, FieldsEnumsAndForms) {
   EXPECT_EQ(text_error<WritingKey>(R"({"hint": "sk-…"})"), "missing field `configured`");
   EXPECT_EQ(text_error<WritingKey>(R"({"configured": null})"), "invalid type: null, expected a boolean");
   EXPECT_EQ(read_both<WritingKey>("[true]"), (WritingKey{true, std::nullopt}));
-  EXPECT_EQ(to_string(WritingBilling::Subscription), "subscription");
-  EXPECT_EQ(match_writing_provider("openai"), WritingProvider::Openai);
-  EXPECT_FALSE(match_writing_provider("Openai"));
+  EXPECT_EQ(wire_name(WritingBilling::Subscription), "subscription");
+  EXPECT_EQ(*match_variant<WritingProvider>("openai"), WritingProvider::Openai);
+  EXPECT_FALSE(match_variant<WritingProvider>("Openai"));
 }
 
 TEST(WritingAgentAndUsage, Rules) {

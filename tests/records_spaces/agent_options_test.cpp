@@ -1,6 +1,6 @@
 #include "api/records/agent_options.h"
 
-#include "check.h"
+#include "../support/records.h"
 
 namespace {
 

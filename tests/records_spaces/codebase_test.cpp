@@ -1,6 +1,6 @@
 #include "api/records/codebase.h"
 
-#include "check.h"
+#include "../support/records.h"
 
 namespace {
 

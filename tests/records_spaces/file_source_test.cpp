@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "check.h"
+#include "../support/records.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <limits>
 #include <map>
 
-#include "check.h"
+#include "../support/records.h"
 
 namespace {
 

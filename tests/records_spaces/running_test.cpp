@@ -1,6 +1,6 @@
 #include "api/records/running.h"
 
-#include "check.h"
+#include "../support/records.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "api/records/space.h"
 
-#include "check.h"
+#include "../support/records.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "check.h"
+#include "../support/records.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "api/records/write_answers.h"
 
-#include "check.h"
+#include "../support/records.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "api/records/chat_event.h"
 #include "api/records/chat_part.h"
-#include "test_util.h"
+#include "../support/records.h"
 
 using namespace records_test;
 using api::ChatHistory;

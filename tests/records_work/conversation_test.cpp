@@ -1,6 +1,6 @@
 #include "api/records/conversation.h"
 
-#include "test_util.h"
+#include "../support/records.h"
 
 using namespace records_test;
 using api::ConversationSummary;

@@ -1,7 +1,7 @@
 #include "api/records/dashboard.h"
 
 #include "api/records/mentionable.h"
-#include "test_util.h"
+#include "../support/records.h"
 
 using namespace records_test;
 using api::Dashboard;

@@ -1,7 +1,7 @@
 #include "api/records/document.h"
 
 #include "api/records/attachment.h"
-#include "test_util.h"
+#include "../support/records.h"
 
 using namespace records_test;
 using api::DocumentDetail;
@@ -159,14 +159,14 @@ TEST(DocumentDetailRead, WhereFailuresStand) {
                        "'position':1,'createdAt':1,'updatedAt':2}");
   auto a = DocumentDetail::from_json(held);
   ASSERT_FALSE(a.ok());
-  EXPECT_EQ(strip_position(a.error().message), "unknown variant `page`, expected `document` or `folder`");
+  EXPECT_EQ(without_position(a.error().message), "unknown variant `page`, expected `document` or `folder`");
   EXPECT_EQ(column_of(a.error().message), held.size());
 
   std::string own = J("{'content':'c','content':'d','id':'d','workspaceId':'w','kind':'document','title':'t',"
                       "'links':[],'position':1,'createdAt':1,'updatedAt':2}");
   auto b = DocumentDetail::from_json(own);
   ASSERT_FALSE(b.ok());
-  EXPECT_EQ(strip_position(b.error().message), "duplicate field `content`");
+  EXPECT_EQ(without_position(b.error().message), "duplicate field `content`");
   EXPECT_LT(column_of(b.error().message), 30u);
 }
 

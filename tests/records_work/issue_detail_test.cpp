@@ -1,6 +1,6 @@
 #include "api/records/issue_detail.h"
 
-#include "test_util.h"
+#include "../support/records.h"
 
 using namespace records_test;
 using api::IssueDetail;

@@ -3,7 +3,7 @@
 #include "api/records/issue_comment.h"
 #include "api/records/issue_label.h"
 #include "api/records/issue_link.h"
-#include "test_util.h"
+#include "../support/records.h"
 
 using namespace records_test;
 using api::IssueEntry;
@@ -202,13 +202,13 @@ TEST(IssueEntryRead, ListFailsAsAWhole) {
 TEST(IssueEnums, WireNamesRoundTrip) {
   for (int i = 0; i < 6; ++i) {
     auto s = static_cast<api::IssueStatus>(i);
-    auto back = api::match_issue_status(api::wire_name(s));
+    auto back = api::match_variant<api::IssueStatus>(api::wire_name(s));
     ASSERT_TRUE(reads(back));
     EXPECT_EQ(*back, s);
   }
   for (int i = 0; i < 5; ++i) {
     auto p = static_cast<api::IssuePriority>(i);
-    auto back = api::match_issue_priority(api::wire_name(p));
+    auto back = api::match_variant<api::IssuePriority>(api::wire_name(p));
     ASSERT_TRUE(reads(back));
     EXPECT_EQ(*back, p);
   }

@@ -5,8 +5,9 @@
 #include "api/records/document.h"
 #include "api/records/graph.h"
 #include "api/records/issue_link.h"
+#include "api/records/variant.h"
 #include "api/records/vault.h"
-#include "test_util.h"
+#include "../support/records.h"
 
 using namespace records_test;
 
@@ -28,18 +29,18 @@ TEST(MatchVariant, TagsByPosition) {
 }
 
 TEST(MatchVariant, Enumerations) {
-  EXPECT_EQ(*api::match_chat_role("system"), api::ChatRole::System);
+  EXPECT_EQ(*api::match_variant<api::ChatRole>("system"), api::ChatRole::System);
   EXPECT_EQ(api::wire_name(api::ChatRole::Assistant), "assistant");
-  EXPECT_TRUE(fails_with(api::match_chat_role("tool"), "unknown variant `tool`, expected one of `user`, `assistant`, `system`"));
-  EXPECT_EQ(*api::match_document_kind("folder"), api::DocumentKind::Folder);
-  EXPECT_TRUE(fails_with(api::match_document_kind("Folder"), "unknown variant `Folder`, expected `document` or `folder`"));
-  EXPECT_EQ(*api::match_document_link_kind("group"), api::DocumentLinkKind::Group);
-  EXPECT_TRUE(fails_with(api::match_document_link_kind("issue"), "unknown variant `issue`, expected `group` or `space`"));
-  EXPECT_EQ(api::match_node_kind("issue"), api::WorkspaceGraphNodeKind::Issue);
-  EXPECT_EQ(api::match_node_kind("Issue"), api::WorkspaceGraphNodeKind::Other);
-  EXPECT_EQ(api::match_node_kind(""), api::WorkspaceGraphNodeKind::Other);
-  EXPECT_EQ(api::match_edge_kind("contains"), api::WorkspaceGraphEdgeKind::Contains);
-  EXPECT_EQ(api::match_edge_kind("links"), api::WorkspaceGraphEdgeKind::Other);
+  EXPECT_TRUE(fails_with(api::match_variant<api::ChatRole>("tool"), "unknown variant `tool`, expected one of `user`, `assistant`, `system`"));
+  EXPECT_EQ(*api::match_variant<api::DocumentKind>("folder"), api::DocumentKind::Folder);
+  EXPECT_TRUE(fails_with(api::match_variant<api::DocumentKind>("Folder"), "unknown variant `Folder`, expected `document` or `folder`"));
+  EXPECT_EQ(*api::match_variant<api::DocumentLinkKind>("group"), api::DocumentLinkKind::Group);
+  EXPECT_TRUE(fails_with(api::match_variant<api::DocumentLinkKind>("issue"), "unknown variant `issue`, expected `group` or `space`"));
+  EXPECT_EQ(*api::match_variant<api::WorkspaceGraphNodeKind>("issue"), api::WorkspaceGraphNodeKind::Issue);
+  EXPECT_EQ(*api::match_variant<api::WorkspaceGraphNodeKind>("Issue"), api::WorkspaceGraphNodeKind::Other);
+  EXPECT_EQ(*api::match_variant<api::WorkspaceGraphNodeKind>(""), api::WorkspaceGraphNodeKind::Other);
+  EXPECT_EQ(*api::match_variant<api::WorkspaceGraphEdgeKind>("contains"), api::WorkspaceGraphEdgeKind::Contains);
+  EXPECT_EQ(*api::match_variant<api::WorkspaceGraphEdgeKind>("links"), api::WorkspaceGraphEdgeKind::Other);
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include "api/records/issue.h"
 #include "api/records/issue_label.h"
 #include "json/json.h"
-#include "test_util.h"
+#include "../support/records.h"
 
 using namespace records_test;
 

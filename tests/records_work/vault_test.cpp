@@ -1,6 +1,6 @@
 #include "api/records/vault.h"
 
-#include "test_util.h"
+#include "../support/records.h"
 
 using namespace records_test;
 using api::VaultEntry;

@@ -1,6 +1,6 @@
 #include "api/records/attachment.h"
 
-#include "api/records/work_read.h"
+#include "api/records/read.h"
 #include "json/record.h"
 
 namespace api {
@@ -19,10 +19,10 @@ JSON_TYPE(DocumentAttachment) {
 }
 
 corvex::Result<DocumentAttachment> DocumentAttachment::from_json(std::string_view text) {
-  return work::from_text<DocumentAttachment>(text);
+  return records::read_text<DocumentAttachment>(text);
 }
 corvex::Result<std::vector<DocumentAttachment>> DocumentAttachment::list_from_json(std::string_view text) {
-  return work::from_text<std::vector<DocumentAttachment>>(text);
+  return records::read_text<std::vector<DocumentAttachment>>(text);
 }
 
 }  // namespace api

@@ -1,6 +1,6 @@
 #include "api/records/branch.h"
 
-#include "api/records/forge_read.h"
+#include "api/records/read.h"
 
 namespace api {
 

@@ -1,6 +1,6 @@
 #include "api/records/chat.h"
 
-#include "api/records/work_read.h"
+#include "api/records/read.h"
 #include "json/record.h"
 
 namespace api {
@@ -17,9 +17,9 @@ JSON_TYPE(ChatRole) {
 
 std::string_view wire_name(ChatRole role) { return kRoles[static_cast<int>(role)]; }
 
-corvex::Result<ChatRole> match_chat_role(std::string_view text) {
-  if (auto i = work::key_index(kRoles, text)) return static_cast<ChatRole>(*i);
-  return work::unknown_variant(text, kRoles);
+template <>
+corvex::Result<ChatRole> match_variant<ChatRole>(std::string_view text) {
+  return records::match_listed<ChatRole>(text, kRoles);
 }
 
 JSON_TYPE(ChatUsage) {
@@ -67,20 +67,20 @@ JSON_TYPE(ConversationPage) {
   return r;
 }
 
-corvex::Result<ChatUsage> ChatUsage::from_json(std::string_view text) { return work::from_text<ChatUsage>(text); }
+corvex::Result<ChatUsage> ChatUsage::from_json(std::string_view text) { return records::read_text<ChatUsage>(text); }
 corvex::Result<ChatUsage> ChatUsage::from_value(const json::Value& held) {
-  return work::from_value<ChatUsage>(held, json::Road::Held);
+  return records::read_value<ChatUsage>(held, json::Road::Held);
 }
-corvex::Result<ChatMessage> ChatMessage::from_json(std::string_view text) { return work::from_text<ChatMessage>(text); }
+corvex::Result<ChatMessage> ChatMessage::from_json(std::string_view text) { return records::read_text<ChatMessage>(text); }
 corvex::Result<ChatMessage> ChatMessage::from_value(const json::Value& held) {
-  return work::from_value<ChatMessage>(held, json::Road::Held);
+  return records::read_value<ChatMessage>(held, json::Road::Held);
 }
-corvex::Result<ChatHistory> ChatHistory::from_json(std::string_view text) { return work::from_text<ChatHistory>(text); }
+corvex::Result<ChatHistory> ChatHistory::from_json(std::string_view text) { return records::read_text<ChatHistory>(text); }
 corvex::Result<ConversationPage> ConversationPage::from_json(std::string_view text) {
-  return work::from_text<ConversationPage>(text);
+  return records::read_text<ConversationPage>(text);
 }
 corvex::Result<std::vector<ConversationPage>> ConversationPage::list_from_json(std::string_view text) {
-  return work::from_text<std::vector<ConversationPage>>(text);
+  return records::read_text<std::vector<ConversationPage>>(text);
 }
 
 }  // namespace api

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "api/records/chat_part.h"
+#include "api/records/variant.h"
 #include "api/records/work_deps.h"
 #include "json/fwd.h"
 #include "result.h"
@@ -17,7 +18,8 @@ namespace api {
 enum class ChatRole { User, Assistant, System };
 
 std::string_view wire_name(ChatRole role);
-corvex::Result<ChatRole> match_chat_role(std::string_view text);
+template <>
+corvex::Result<ChatRole> match_variant<ChatRole>(std::string_view text);
 JSON_TYPE(ChatRole);
 
 struct ChatUsage {

@@ -1,6 +1,6 @@
 #include "api/records/chat_event.h"
 
-#include "api/records/work_read.h"
+#include "api/records/read.h"
 #include "json/record.h"
 
 namespace api {
@@ -46,7 +46,7 @@ JSON_TYPE(ChatLiveEvent) {
 }
 
 corvex::Result<ChatLiveEvent> ChatLiveEvent::from_json(std::string_view text) {
-  return work::from_text<ChatLiveEvent>(text);
+  return records::read_text<ChatLiveEvent>(text);
 }
 
 void apply_chat_event(std::vector<ChatMessage>& messages, const ChatLiveEvent& event) {

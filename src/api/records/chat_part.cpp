@@ -1,6 +1,6 @@
 #include "api/records/chat_part.h"
 
-#include "api/records/work_read.h"
+#include "api/records/read.h"
 #include "json/record.h"
 
 namespace api {
@@ -101,13 +101,13 @@ namespace {
 constexpr std::string_view kPartTags[] = {"text", "thinking", "tool", "attachment", "permission", "question", "notice"};
 }  // namespace
 
-corvex::Result<ChatPart> ChatPart::from_json(std::string_view text) { return work::from_text<ChatPart>(text); }
+corvex::Result<ChatPart> ChatPart::from_json(std::string_view text) { return records::read_text<ChatPart>(text); }
 corvex::Result<ChatPart> ChatPart::from_value(const json::Value& held) {
-  return work::from_value<ChatPart>(held, json::Road::Held);
+  return records::read_value<ChatPart>(held, json::Road::Held);
 }
 corvex::Result<std::size_t> ChatPart::match_variant(std::string_view tag) {
-  if (auto i = work::key_index(kPartTags, tag)) return *i;
-  return work::unknown_variant(tag, kPartTags);
+  if (auto i = records::key_index(kPartTags, tag)) return *i;
+  return records::unknown_variant(tag, kPartTags);
 }
 
 std::string tool_input_line(const json::Value& input) {

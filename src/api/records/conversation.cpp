@@ -1,6 +1,6 @@
 #include "api/records/conversation.h"
 
-#include "api/records/work_read.h"
+#include "api/records/read.h"
 #include "json/record.h"
 
 namespace api {
@@ -75,19 +75,19 @@ JSON_TYPE(ConversationSummary) {
 }
 
 corvex::Result<PendingRequest> PendingRequest::from_json(std::string_view text) {
-  return work::from_text<PendingRequest>(text);
+  return records::read_text<PendingRequest>(text);
 }
 corvex::Result<ConversationTab> ConversationTab::from_json(std::string_view text) {
-  return work::from_text<ConversationTab>(text);
+  return records::read_text<ConversationTab>(text);
 }
 corvex::Result<ConversationSummary> ConversationSummary::from_json(std::string_view text) {
-  return work::from_text<ConversationSummary>(text);
+  return records::read_text<ConversationSummary>(text);
 }
 corvex::Result<std::vector<ConversationSummary>> ConversationSummary::list_from_json(std::string_view text) {
-  return work::from_text<std::vector<ConversationSummary>>(text);
+  return records::read_text<std::vector<ConversationSummary>>(text);
 }
 std::optional<std::size_t> ConversationSummary::field_index(std::string_view key) {
-  return work::key_index(kSummaryKeys, key);
+  return records::key_index(kSummaryKeys, key);
 }
 
 }  // namespace api

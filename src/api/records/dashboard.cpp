@@ -1,6 +1,6 @@
 #include "api/records/dashboard.h"
 
-#include "api/records/work_read.h"
+#include "api/records/read.h"
 #include "json/record.h"
 
 namespace api {
@@ -20,10 +20,10 @@ JSON_TYPE(Dashboard) {
   return r;
 }
 
-corvex::Result<Dashboard> Dashboard::from_json(std::string_view text) { return work::from_text<Dashboard>(text); }
-corvex::Result<Dashboard> Dashboard::from_value(const json::Value& value) { return work::from_value<Dashboard>(value); }
+corvex::Result<Dashboard> Dashboard::from_json(std::string_view text) { return records::read_text<Dashboard>(text); }
+corvex::Result<Dashboard> Dashboard::from_value(const json::Value& value) { return records::read_value<Dashboard>(value); }
 corvex::Result<std::vector<Dashboard>> Dashboard::list_from_json(std::string_view text) {
-  return work::from_text<std::vector<Dashboard>>(text);
+  return records::read_text<std::vector<Dashboard>>(text);
 }
 
 }  // namespace api

@@ -1,6 +1,6 @@
 #include "api/records/diagram.h"
 
-#include "api/records/work_read.h"
+#include "api/records/read.h"
 #include "json/record.h"
 
 namespace api {
@@ -14,7 +14,7 @@ JSON_TYPE(RenderedDiagram) {
 }
 
 corvex::Result<RenderedDiagram> RenderedDiagram::from_value(const json::Value& value) {
-  return work::from_value<RenderedDiagram>(value);
+  return records::read_value<RenderedDiagram>(value);
 }
 
 }  // namespace api

@@ -1,6 +1,6 @@
 #include "api/records/discovery.h"
 
-#include "api/records/spaces_read.h"
+#include "api/records/read.h"
 #include "json/record.h"
 
 namespace api {
@@ -23,7 +23,7 @@ std::string_view trim(std::string_view s) {
 }  // namespace
 
 JSON_TYPE(DiscoveryMode) { return mode_table(); }
-std::string_view to_string(DiscoveryMode mode) { return mode_table().name_of(mode); }
+std::string_view wire_name(DiscoveryMode mode) { return mode_table().name_of(mode); }
 
 JSON_TYPE(DiscoveryConfig) {
   using C = DiscoveryConfig;

@@ -15,7 +15,7 @@ namespace api {
 
 enum class DiscoveryMode { Curated, Both, All };
 JSON_TYPE(DiscoveryMode);
-std::string_view to_string(DiscoveryMode mode);
+std::string_view wire_name(DiscoveryMode mode);
 
 struct DiscoveryConfig {
   std::vector<std::string> roots;

@@ -3,7 +3,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "api/records/work_read.h"
+#include "api/records/read.h"
 #include "json/record.h"
 
 namespace api {
@@ -25,14 +25,14 @@ JSON_TYPE(DocumentLinkKind) {
   return e;
 }
 
-corvex::Result<DocumentKind> match_document_kind(std::string_view text) {
-  if (auto i = work::key_index(kKinds, text)) return static_cast<DocumentKind>(*i);
-  return work::unknown_variant(text, kKinds);
+template <>
+corvex::Result<DocumentKind> match_variant<DocumentKind>(std::string_view text) {
+  return records::match_listed<DocumentKind>(text, kKinds);
 }
 
-corvex::Result<DocumentLinkKind> match_document_link_kind(std::string_view text) {
-  if (auto i = work::key_index(kLinkKinds, text)) return static_cast<DocumentLinkKind>(*i);
-  return work::unknown_variant(text, kLinkKinds);
+template <>
+corvex::Result<DocumentLinkKind> match_variant<DocumentLinkKind>(std::string_view text) {
+  return records::match_listed<DocumentLinkKind>(text, kLinkKinds);
 }
 
 JSON_TYPE(DocumentLink) {
@@ -71,21 +71,21 @@ JSON_TYPE(DocumentBacklinks) {
   return r;
 }
 
-corvex::Result<DocumentLink> DocumentLink::from_json(std::string_view text) { return work::from_text<DocumentLink>(text); }
+corvex::Result<DocumentLink> DocumentLink::from_json(std::string_view text) { return records::read_text<DocumentLink>(text); }
 corvex::Result<DocumentEntry> DocumentEntry::from_json(std::string_view text) {
-  return work::from_text<DocumentEntry>(text);
+  return records::read_text<DocumentEntry>(text);
 }
 corvex::Result<std::vector<DocumentEntry>> DocumentEntry::list_from_json(std::string_view text) {
-  return work::from_text<std::vector<DocumentEntry>>(text);
+  return records::read_text<std::vector<DocumentEntry>>(text);
 }
 corvex::Result<DocumentDetail> DocumentDetail::from_json(std::string_view text) {
-  return work::from_text<DocumentDetail>(text);
+  return records::read_text<DocumentDetail>(text);
 }
 corvex::Result<DocumentDetail> DocumentDetail::from_value(const json::Value& value) {
-  return work::from_value<DocumentDetail>(value);
+  return records::read_value<DocumentDetail>(value);
 }
 corvex::Result<DocumentBacklinks> DocumentBacklinks::from_json(std::string_view text) {
-  return work::from_text<DocumentBacklinks>(text);
+  return records::read_text<DocumentBacklinks>(text);
 }
 
 std::vector<std::string> folder_path(const std::vector<DocumentEntry>& entries, std::string_view id) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "api/records/issue.h"
+#include "api/records/variant.h"
 #include "json/fwd.h"
 #include "result.h"
 
@@ -16,8 +17,10 @@ namespace api {
 enum class DocumentKind { Document, Folder };
 enum class DocumentLinkKind { Group, Space };
 
-corvex::Result<DocumentKind> match_document_kind(std::string_view text);
-corvex::Result<DocumentLinkKind> match_document_link_kind(std::string_view text);
+template <>
+corvex::Result<DocumentKind> match_variant<DocumentKind>(std::string_view text);
+template <>
+corvex::Result<DocumentLinkKind> match_variant<DocumentLinkKind>(std::string_view text);
 JSON_TYPE(DocumentKind);
 JSON_TYPE(DocumentLinkKind);
 

@@ -1,6 +1,6 @@
 #include "api/records/graph.h"
 
-#include "api/records/work_read.h"
+#include "api/records/read.h"
 #include "json/record.h"
 
 namespace api {
@@ -22,18 +22,6 @@ JSON_TYPE(WorkspaceGraphEdgeKind) {
       json::Enum<K>("WorkspaceGraphEdgeKind", {{"link", K::Link}, {"wiki", K::Wiki}, {"contains", K::Contains}})
           .other(K::Other);
   return e;
-}
-
-WorkspaceGraphNodeKind match_node_kind(std::string_view text) {
-  static const auto& e = static_cast<const json::Enum<WorkspaceGraphNodeKind>&>(
-      json_type(json::Tag<WorkspaceGraphNodeKind>{}));
-  return e.match(text).value_or(WorkspaceGraphNodeKind::Other);
-}
-
-WorkspaceGraphEdgeKind match_edge_kind(std::string_view text) {
-  static const auto& e = static_cast<const json::Enum<WorkspaceGraphEdgeKind>&>(
-      json_type(json::Tag<WorkspaceGraphEdgeKind>{}));
-  return e.match(text).value_or(WorkspaceGraphEdgeKind::Other);
 }
 
 JSON_TYPE(WorkspaceGraphNode) {
@@ -63,7 +51,7 @@ JSON_TYPE(WorkspaceGraph) {
 }
 
 corvex::Result<WorkspaceGraph> WorkspaceGraph::from_json(std::string_view text) {
-  return work::from_text<WorkspaceGraph>(text);
+  return records::read_text<WorkspaceGraph>(text);
 }
 
 }  // namespace api

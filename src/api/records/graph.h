@@ -19,10 +19,6 @@ enum class WorkspaceGraphEdgeKind { Link, Wiki, Contains, Other };
 JSON_TYPE(WorkspaceGraphNodeKind);
 JSON_TYPE(WorkspaceGraphEdgeKind);
 
-// Never fail: an unlisted word is Other.
-WorkspaceGraphNodeKind match_node_kind(std::string_view text);
-WorkspaceGraphEdgeKind match_edge_kind(std::string_view text);
-
 struct WorkspaceGraphNode {
   std::string id;
   WorkspaceGraphNodeKind kind = WorkspaceGraphNodeKind::Other;

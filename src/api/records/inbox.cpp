@@ -1,6 +1,6 @@
 #include "api/records/inbox.h"
 
-#include "api/records/work_read.h"
+#include "api/records/read.h"
 #include "json/record.h"
 
 namespace api {
@@ -40,17 +40,17 @@ JSON_TYPE(InboxEntry) {
   return r;
 }
 
-corvex::Result<InboxSender> InboxSender::from_json(std::string_view text) { return work::from_text<InboxSender>(text); }
-corvex::Result<InboxMessage> InboxMessage::from_json(std::string_view text) { return work::from_text<InboxMessage>(text); }
-corvex::Result<InboxEntry> InboxEntry::from_json(std::string_view text) { return work::from_text<InboxEntry>(text); }
+corvex::Result<InboxSender> InboxSender::from_json(std::string_view text) { return records::read_text<InboxSender>(text); }
+corvex::Result<InboxMessage> InboxMessage::from_json(std::string_view text) { return records::read_text<InboxMessage>(text); }
+corvex::Result<InboxEntry> InboxEntry::from_json(std::string_view text) { return records::read_text<InboxEntry>(text); }
 corvex::Result<std::vector<InboxEntry>> InboxEntry::list_from_json(std::string_view text) {
-  return work::from_text<std::vector<InboxEntry>>(text);
+  return records::read_text<std::vector<InboxEntry>>(text);
 }
 
 std::size_t InboxEntry::field_index(std::string_view key) {
   static constexpr std::string_view keys[] = {"id",     "kind",     "tabId",    "paneId", "conversationId", "name",
                                               "draft",  "delivery", "resetsAt", "tool",   "messages"};
-  return work::key_index(keys, key).value_or(std::size(keys));
+  return records::key_index(keys, key).value_or(std::size(keys));
 }
 
 }  // namespace api

@@ -1,6 +1,6 @@
 #include "api/records/issue.h"
 
-#include "api/records/work_read.h"
+#include "api/records/read.h"
 #include "json/record.h"
 
 namespace api {
@@ -39,14 +39,14 @@ JSON_TYPE(IssuePriority) {
 std::string_view wire_name(IssueStatus status) { return kStatuses[static_cast<int>(status)]; }
 std::string_view wire_name(IssuePriority priority) { return kPriorities[static_cast<int>(priority)]; }
 
-corvex::Result<IssueStatus> match_issue_status(std::string_view text) {
-  if (auto i = work::key_index(kStatuses, text)) return static_cast<IssueStatus>(*i);
-  return work::unknown_variant(text, kStatuses);
+template <>
+corvex::Result<IssueStatus> match_variant<IssueStatus>(std::string_view text) {
+  return records::match_listed<IssueStatus>(text, kStatuses);
 }
 
-corvex::Result<IssuePriority> match_issue_priority(std::string_view text) {
-  if (auto i = work::key_index(kPriorities, text)) return static_cast<IssuePriority>(*i);
-  return work::unknown_variant(text, kPriorities);
+template <>
+corvex::Result<IssuePriority> match_variant<IssuePriority>(std::string_view text) {
+  return records::match_listed<IssuePriority>(text, kPriorities);
 }
 
 JSON_TYPE(IssueEntry) {
@@ -87,24 +87,24 @@ JSON_TYPE(StartedIssue) {
   return r;
 }
 
-corvex::Result<IssueEntry> IssueEntry::from_json(std::string_view text) { return work::from_text<IssueEntry>(text); }
+corvex::Result<IssueEntry> IssueEntry::from_json(std::string_view text) { return records::read_text<IssueEntry>(text); }
 corvex::Result<IssueEntry> IssueEntry::from_value(const json::Value& value) {
-  return work::from_value<IssueEntry>(value);
+  return records::read_value<IssueEntry>(value);
 }
 corvex::Result<std::vector<IssueEntry>> IssueEntry::list_from_json(std::string_view text) {
-  return work::from_text<std::vector<IssueEntry>>(text);
+  return records::read_text<std::vector<IssueEntry>>(text);
 }
-std::optional<std::size_t> IssueEntry::field_index(std::string_view key) { return work::key_index(kEntryKeys, key); }
+std::optional<std::size_t> IssueEntry::field_index(std::string_view key) { return records::key_index(kEntryKeys, key); }
 
 corvex::Result<IssueSearchHit> IssueSearchHit::from_json(std::string_view text) {
-  return work::from_text<IssueSearchHit>(text);
+  return records::read_text<IssueSearchHit>(text);
 }
 corvex::Result<std::vector<IssueSearchHit>> IssueSearchHit::list_from_json(std::string_view text) {
-  return work::from_text<std::vector<IssueSearchHit>>(text);
+  return records::read_text<std::vector<IssueSearchHit>>(text);
 }
 
 corvex::Result<StartedIssue> StartedIssue::from_value(const json::Value& value) {
-  return work::from_value<StartedIssue>(value);
+  return records::read_value<StartedIssue>(value);
 }
 
 }  // namespace api

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "api/records/issue_link.h"
+#include "api/records/variant.h"
 #include "json/fwd.h"
 #include "result.h"
 
@@ -21,8 +22,10 @@ JSON_TYPE(IssuePriority);
 std::string_view wire_name(IssueStatus status);
 std::string_view wire_name(IssuePriority priority);
 // Exact, case-sensitive match of a wire string; any other text is the unknown-variant failure.
-corvex::Result<IssueStatus> match_issue_status(std::string_view text);
-corvex::Result<IssuePriority> match_issue_priority(std::string_view text);
+template <>
+corvex::Result<IssueStatus> match_variant<IssueStatus>(std::string_view text);
+template <>
+corvex::Result<IssuePriority> match_variant<IssuePriority>(std::string_view text);
 
 struct IssueEntry {
   std::string id;

@@ -1,6 +1,6 @@
 #include "api/records/issue_comment.h"
 
-#include "api/records/work_read.h"
+#include "api/records/read.h"
 #include "json/record.h"
 
 namespace api {
@@ -29,10 +29,10 @@ JSON_TYPE(IssueActivity) {
 }
 
 corvex::Result<IssueComment> IssueComment::from_json(std::string_view text) {
-  return work::from_text<IssueComment>(text);
+  return records::read_text<IssueComment>(text);
 }
 corvex::Result<IssueActivity> IssueActivity::from_json(std::string_view text) {
-  return work::from_text<IssueActivity>(text);
+  return records::read_text<IssueActivity>(text);
 }
 
 }  // namespace api

@@ -1,6 +1,6 @@
 #include "api/records/issue_detail.h"
 
-#include "api/records/work_read.h"
+#include "api/records/read.h"
 #include "json/record.h"
 
 namespace api {
@@ -15,6 +15,6 @@ JSON_TYPE(IssueDetail) {
   return r;
 }
 
-corvex::Result<IssueDetail> IssueDetail::from_json(std::string_view text) { return work::from_text<IssueDetail>(text); }
+corvex::Result<IssueDetail> IssueDetail::from_json(std::string_view text) { return records::read_text<IssueDetail>(text); }
 
 }  // namespace api

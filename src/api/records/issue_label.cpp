@@ -1,6 +1,6 @@
 #include "api/records/issue_label.h"
 
-#include "api/records/work_read.h"
+#include "api/records/read.h"
 #include "json/record.h"
 
 namespace api {
@@ -16,17 +16,17 @@ JSON_TYPE(IssueLabel) {
   return r;
 }
 
-corvex::Result<IssueLabel> IssueLabel::from_json(std::string_view text) { return work::from_text<IssueLabel>(text); }
+corvex::Result<IssueLabel> IssueLabel::from_json(std::string_view text) { return records::read_text<IssueLabel>(text); }
 corvex::Result<IssueLabel> IssueLabel::from_value(const json::Value& value) {
-  return work::from_value<IssueLabel>(value);
+  return records::read_value<IssueLabel>(value);
 }
 corvex::Result<std::vector<IssueLabel>> IssueLabel::list_from_json(std::string_view text) {
-  return work::from_text<std::vector<IssueLabel>>(text);
+  return records::read_text<std::vector<IssueLabel>>(text);
 }
 
 std::optional<std::size_t> IssueLabel::field_index(std::string_view key) {
   static constexpr std::string_view keys[] = {"id", "workspaceId", "name", "color", "isGroup", "groupId"};
-  return work::key_index(keys, key);
+  return records::key_index(keys, key);
 }
 
 }  // namespace api

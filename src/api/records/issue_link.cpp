@@ -1,6 +1,6 @@
 #include "api/records/issue_link.h"
 
-#include "api/records/work_read.h"
+#include "api/records/read.h"
 #include "json/record.h"
 
 namespace api {
@@ -64,12 +64,12 @@ JSON_TYPE(IssueLink) {
   return u;
 }
 
-corvex::Result<IssueLink> IssueLink::from_json(std::string_view text) { return work::from_text<IssueLink>(text); }
-corvex::Result<IssueLink> IssueLink::from_value(const json::Value& value) { return work::from_value<IssueLink>(value); }
+corvex::Result<IssueLink> IssueLink::from_json(std::string_view text) { return records::read_text<IssueLink>(text); }
+corvex::Result<IssueLink> IssueLink::from_value(const json::Value& value) { return records::read_value<IssueLink>(value); }
 
 corvex::Result<std::size_t> IssueLink::match_variant(std::string_view tag) {
-  if (auto i = work::key_index(kTags, tag)) return *i;
-  return work::unknown_variant(tag, kTags);
+  if (auto i = records::key_index(kTags, tag)) return *i;
+  return records::unknown_variant(tag, kTags);
 }
 
 std::string_view IssueLink::kind() const { return kTags[index()]; }

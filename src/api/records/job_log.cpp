@@ -1,7 +1,7 @@
 #include "api/records/job_log.h"
 
 #include "api/records/diff.h"
-#include "api/records/forge_read.h"
+#include "api/records/read.h"
 
 namespace api {
 

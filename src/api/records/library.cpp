@@ -1,6 +1,6 @@
 #include "api/records/library.h"
 
-#include "api/records/work_read.h"
+#include "api/records/read.h"
 #include "json/record.h"
 
 namespace api {
@@ -34,7 +34,7 @@ JSON_TYPE(LibraryView) {
   return r;
 }
 
-corvex::Result<LibraryItem> LibraryItem::from_json(std::string_view text) { return work::from_text<LibraryItem>(text); }
-corvex::Result<LibraryView> LibraryView::from_json(std::string_view text) { return work::from_text<LibraryView>(text); }
+corvex::Result<LibraryItem> LibraryItem::from_json(std::string_view text) { return records::read_text<LibraryItem>(text); }
+corvex::Result<LibraryView> LibraryView::from_json(std::string_view text) { return records::read_text<LibraryView>(text); }
 
 }  // namespace api

@@ -1,6 +1,6 @@
 #include "api/records/mentionable.h"
 
-#include "api/records/work_read.h"
+#include "api/records/read.h"
 #include "json/record.h"
 
 namespace api {
@@ -21,10 +21,10 @@ JSON_TYPE(Mentionable) {
   return r;
 }
 
-corvex::Result<Mentionable> Mentionable::from_json(std::string_view text) { return work::from_text<Mentionable>(text); }
+corvex::Result<Mentionable> Mentionable::from_json(std::string_view text) { return records::read_text<Mentionable>(text); }
 corvex::Result<std::vector<Mentionable>> Mentionable::list_from_json(std::string_view text) {
-  return work::from_text<std::vector<Mentionable>>(text);
+  return records::read_text<std::vector<Mentionable>>(text);
 }
-std::optional<std::size_t> Mentionable::field_index(std::string_view key) { return work::key_index(kKeys, key); }
+std::optional<std::size_t> Mentionable::field_index(std::string_view key) { return records::key_index(kKeys, key); }
 
 }  // namespace api

@@ -1,6 +1,6 @@
 #include "api/records/pane.h"
 
-#include "api/records/spaces_read.h"
+#include "api/records/read.h"
 #include "json/record.h"
 
 namespace api {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "api/records/spaces_read.h"
+#include "api/records/read.h"
 #include "json/record.h"
 
 namespace json {

@@ -1,6 +1,6 @@
 #include "api/records/pull_request_set.h"
 
-#include "api/records/forge_read.h"
+#include "api/records/read.h"
 
 namespace api {
 

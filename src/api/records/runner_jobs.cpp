@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "api/records/forge_read.h"
+#include "api/records/read.h"
 
 namespace api {
 

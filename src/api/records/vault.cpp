@@ -1,6 +1,6 @@
 #include "api/records/vault.h"
 
-#include "api/records/work_read.h"
+#include "api/records/read.h"
 #include "json/record.h"
 
 namespace api {
@@ -45,17 +45,17 @@ const std::string& VaultEntry::name() const {
   return std::visit([](const auto& e) -> const std::string& { return e.name; }, static_cast<const variant&>(*this));
 }
 
-corvex::Result<VaultEntry> VaultEntry::from_json(std::string_view text) { return work::from_text<VaultEntry>(text); }
+corvex::Result<VaultEntry> VaultEntry::from_json(std::string_view text) { return records::read_text<VaultEntry>(text); }
 corvex::Result<std::vector<VaultEntry>> VaultEntry::list_from_json(std::string_view text) {
-  return work::from_text<std::vector<VaultEntry>>(text);
+  return records::read_text<std::vector<VaultEntry>>(text);
 }
 corvex::Result<std::size_t> VaultEntry::match_variant(std::string_view tag) {
-  if (auto i = work::key_index(kTags, tag)) return *i;
-  return work::unknown_variant(tag, kTags);
+  if (auto i = records::key_index(kTags, tag)) return *i;
+  return records::unknown_variant(tag, kTags);
 }
 
 corvex::Result<VaultDocument> VaultDocument::from_json(std::string_view text) {
-  return work::from_text<VaultDocument>(text);
+  return records::read_text<VaultDocument>(text);
 }
 
 }  // namespace api

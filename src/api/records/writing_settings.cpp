@@ -1,6 +1,6 @@
 #include "api/records/writing_settings.h"
 
-#include "api/records/spaces_read.h"
+#include "api/records/read.h"
 #include "json/record.h"
 
 namespace api {
@@ -26,10 +26,8 @@ const json::Enum<WritingBilling>& billing_table() {
 JSON_TYPE(WritingProvider) { return provider_table(); }
 JSON_TYPE(WritingBilling) { return billing_table(); }
 
-std::optional<WritingProvider> match_writing_provider(std::string_view text) { return provider_table().match(text); }
-std::optional<WritingBilling> match_writing_billing(std::string_view text) { return billing_table().match(text); }
-std::string_view to_string(WritingProvider provider) { return provider_table().name_of(provider); }
-std::string_view to_string(WritingBilling billing) { return billing_table().name_of(billing); }
+std::string_view wire_name(WritingProvider provider) { return provider_table().name_of(provider); }
+std::string_view wire_name(WritingBilling billing) { return billing_table().name_of(billing); }
 
 corvex::Result<WritingProvider> writing_provider_from_json(std::string_view t) { return records::read_text<WritingProvider>(t); }
 corvex::Result<WritingProvider> writing_provider_from_value(const json::Value& v) { return records::read_value<WritingProvider>(v); }

@@ -18,11 +18,9 @@ JSON_TYPE(WritingProvider);
 enum class WritingBilling { Api, Subscription, Local };
 JSON_TYPE(WritingBilling);
 
-// Exact matches of the wire strings; none for any other text.
-std::optional<WritingProvider> match_writing_provider(std::string_view text);
-std::optional<WritingBilling> match_writing_billing(std::string_view text);
-std::string_view to_string(WritingProvider provider);
-std::string_view to_string(WritingBilling billing);
+// The wire strings of the values.
+std::string_view wire_name(WritingProvider provider);
+std::string_view wire_name(WritingBilling billing);
 
 corvex::Result<WritingProvider> writing_provider_from_json(std::string_view text);
 corvex::Result<WritingProvider> writing_provider_from_value(const json::Value& value);

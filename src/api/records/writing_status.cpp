@@ -1,6 +1,6 @@
 #include "api/records/writing_status.h"
 
-#include "api/records/spaces_read.h"
+#include "api/records/read.h"
 #include "json/record.h"
 
 namespace api {
@@ -24,7 +24,7 @@ corvex::Result<WritingStatus> WritingStatus::from_value(const json::Value& v) { 
 
 WritingKey WritingStatus::key_for(WritingProvider provider) const {
   if (keys) {
-    auto it = keys->find(std::string(to_string(provider)));
+    auto it = keys->find(std::string(wire_name(provider)));
     if (it != keys->end()) return it->second;
   }
   if (provider == WritingProvider::Anthropic) return WritingKey{key_configured, key_hint};

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "api/records/spaces_read.h"
+#include "api/records/read.h"
 #include "json/record.h"
 
 namespace api {
