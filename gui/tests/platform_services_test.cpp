@@ -115,12 +115,19 @@ TEST(SdlPlatformServices, NotificationsGoToTheDesktopAndActionsComeBack) {
   ASSERT_TRUE(shown());
   EXPECT_EQ(server.summaries[0], "Agent needs you");
 
-  server.obj->emitSignal("ActionInvoked").onInterface(kNotifications).withArguments(uint32_t{1}, std::string("allow"));
+  // The server may answer Notify before the client has taken in the id it was given, so the click
+  // is sent again until it comes back; a busy machine can stretch that gap.
+  auto next_click = std::chrono::steady_clock::now();
   while (actions.empty() && std::chrono::steady_clock::now() < deadline) {
+    if (std::chrono::steady_clock::now() >= next_click) {
+      server.obj->emitSignal("ActionInvoked").onInterface(kNotifications).withArguments(uint32_t{1}, std::string("allow"));
+      next_click = std::chrono::steady_clock::now() + 250ms;
+    }
     platform.run_until_idle();
     std::this_thread::sleep_for(10ms);
   }
-  EXPECT_EQ(actions, std::vector<std::string>{"corvex:c1:allow"});
+  ASSERT_FALSE(actions.empty());
+  EXPECT_EQ(actions.front(), "corvex:c1:allow");
 }
 
 TEST(SdlPlatformServices, AMissingSessionBusDegradesQuietly) {

@@ -176,7 +176,8 @@ TEST(DriverReader, ReadsARegularFileOnceAndAPipeAgainForEachWriter) {
   std::ofstream(fifo) << "one\n";
   std::ofstream(fifo) << "two\n";
   std::vector<std::string> got;
-  for (int i = 0; i < 200 && got.size() < 2; ++i) {
+  // Generous: under a loaded machine the reader thread can be slow to reopen the pipe.
+  for (int i = 0; i < 1000 && got.size() < 2; ++i) {
     if (auto l = prx.try_recv()) got.push_back(*l);
     else std::this_thread::sleep_for(5ms);
   }

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "api/records/spaces_deps.h"
+#include "api/records/optimization.h"
 #include "json/fwd.h"
 #include "result.h"
 
