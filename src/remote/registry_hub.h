@@ -35,7 +35,7 @@ struct ProfileImage {
 };
 
 struct HostProfile {
-  std::optional<json::Value> appearance;
+  std::optional<::api::IconAppearance> appearance;
   std::string id;
   std::string name;
   std::string default_name;
