@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "api/records/icon.h"
 #include "json/fwd.h"
 #include "json/value.h"
 #include "result.h"
@@ -30,7 +31,7 @@ struct Host {
   std::optional<std::string> icon;
   std::optional<std::string> via;
   std::optional<std::string> icon_url;
-  std::optional<json::Value> appearance;  // the icon appearance object, kept as it came
+  std::optional<::api::IconAppearance> appearance;
   std::optional<std::string> in_hub;
 
   // This computer's hub at `hub_url`: id "local", name "This computer"; never stored in the file.

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "api/client.h"
 #include "remote/connection.h"
 #include "remote/noise.h"
 #include "remote/registry.h"
@@ -96,12 +97,10 @@ std::string address_kind(std::string_view url) {
                      "Pair this host again if it was reinstalled.");
 }
 
-Result<::api::HostConnectionReport> test_via_hub(Connection& hub, const std::string& host_id) {
-  const std::string path = "/api/hosts/" + percent_encode(host_id) + "/test";
-  auto body = registry::hub_call(hub, "POST", path);
-  if (!body) return body.error();
-  if (body->empty()) return fail("POST " + path + " answered nothing");
-  return ::api::HostConnectionReport::from_json(*body);
+Result<::api::HostConnectionReport> test_via_hub(const ::api::ApiClient& hub, const std::string& host_id) {
+  auto report = hub.post_host_test(host_id);
+  if (!report) return fail(report.error().message);
+  return std::move(*report);
 }
 
 ::api::HostConnectionReport test_direct(const Host& host) {

@@ -11,6 +11,10 @@
 #include "remote/host.h"
 #include "result.h"
 
+namespace api {
+class ApiClient;
+}
+
 namespace corvex::remote {
 
 class Connection;
@@ -24,7 +28,7 @@ using Instant = std::chrono::steady_clock::time_point;
 // `prober` is the test's client: a connection used only for its probe.
 ::api::HostPathReport probe_url(Connection& prober, const Host& host, const std::string& url);
 // A host reached via the local hub: the hub tests it (POST /api/hosts/{id}/test).
-Result<::api::HostConnectionReport> test_via_hub(Connection& hub, const std::string& host_id);
+Result<::api::HostConnectionReport> test_via_hub(const ::api::ApiClient& hub, const std::string& host_id);
 // "lan", "public" or "tailscale".
 std::string address_kind(std::string_view url);
 ::api::HostPathReport path_ok(std::string kind, std::string target, Instant start);

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <map>
 
+#include "api/client.h"
 #include "json/json.h"
 #include "json/value.h"
 #include "remote/connection.h"
@@ -187,21 +188,14 @@ Result<std::string> pair_host(const HostRegistry& registry, std::string_view tex
   auto request = parse_pairing_text(text);
   if (!request) return request.error();
 
-  auto local = registry.local_connection();
-  if (registry::hub_call(*local, "GET", "/api/server")) {
-    const std::string path = "/api/hosts/pair";
-    auto answer = local->send("POST", path, std::string("application/json"), hub_pair_body(text, *request));
-    if (!answer) return answer.error();
-    bool fall_through = answer->status == 404;
-    if (!fall_through) {
-      if (answer->status < 200 || answer->status >= 300) {
-        if (auto v = json::parse(answer->body); v && v->is_object())
-          if (const auto* e = v->find("error"); e && e->is_string() && !e->as_string().empty())
-            return fail(e->as_string());
-        return fail("POST " + path + " answered " + std::to_string(answer->status));
-      }
-      auto entry = ::api::HubHost::from_json(answer->body);
-      if (!entry) return entry.error();
+  const ::api::ApiClient local(registry.local_connection());
+  if (local.get_server()) {
+    auto body = json::parse(hub_pair_body(text, *request));
+    if (!body) return fail(body.error().message);
+    auto entry = local.post_hosts_pair(*body);
+    // A hub too old to pair for us answers 404; pair directly then.
+    if (entry || !entry.error().is_status(404)) {
+      if (!entry) return fail(entry.error().message);
       Host host = Host::from_hub_host(*entry, registry.hub_url());
       std::lock_guard lock(hosts_file_lock());
       HostFile file = HostFile::load(registry.hosts_path());

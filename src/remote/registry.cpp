@@ -6,6 +6,7 @@
 #include <mutex>
 #include <sstream>
 
+#include "api/client.h"
 #include "json/json.h"
 #include "json/value.h"
 #include "remote/connection.h"
@@ -113,30 +114,6 @@ std::string device_name() {
   return "corvex desktop";
 }
 
-namespace {
-Result<std::string> judge(const std::string& method, const std::string& path, Result<HubAnswer> answer) {
-  if (!answer) return answer.error();
-  if (answer->status >= 200 && answer->status < 300) return std::move(answer->body);
-  if (auto v = json::parse(answer->body); v && v->is_object()) {
-    if (const auto* e = v->find("error"); e && e->is_string() && !e->as_string().empty())
-      return fail(e->as_string());
-  }
-  return fail(method + " " + path + " answered " + std::to_string(answer->status));
-}
-}  // namespace
-
-Result<std::string> hub_call(Connection& connection, const std::string& method, const std::string& path,
-                             const std::optional<std::string>& json_body) {
-  std::optional<std::string> type;
-  if (json_body) type = "application/json";
-  return judge(method, path, connection.send(method, path, type, json_body));
-}
-
-Result<std::string> hub_call_typed(Connection& connection, const std::string& method, const std::string& path,
-                                   const std::string& content_type, const std::string& body) {
-  return judge(method, path, connection.send(method, path, content_type, body));
-}
-
 void init(const std::string& app_id) {
   std::optional<std::string> url;
   if (const char* v = std::getenv("CORVEX_URL"); v && utf8_lossy(v) == v) url = v;
@@ -198,9 +175,8 @@ Result<void> HostRegistry::remove_host(const std::string& key) const {
   auto found = registry::find_host(file, key);
   if (found && found->via) {
     lock.unlock();  // the hub call may take seconds; other writers go on meanwhile
-    auto conn = local_connection();
-    auto gone = registry::hub_call(*conn, "DELETE", "/api/hosts/" + percent_encode(found->id));
-    if (!gone) return gone.error();
+    auto gone = ::api::ApiClient(local_connection()).delete_host(found->id);
+    if (!gone) return fail(gone.error().message);
     lock.lock();
     file = HostFile::load(hosts_path_);
     std::erase_if(file.hub, [&](const Host& h) { return h.id == key; });

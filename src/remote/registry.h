@@ -80,16 +80,6 @@ std::string device_name();
 }  // namespace corvex::remote
 
 namespace corvex::remote::registry {
-// One exchange with a hub: the body of a 2xx answer, else the hub's "error" text or
-// "{method} {path} answered {status}"; a transport failure as it came.
-Result<std::string> hub_call(Connection& connection, const std::string& method, const std::string& path,
-                             const std::optional<std::string>& json_body = std::nullopt);
-// The same with a body of another content type.
-Result<std::string> hub_call_typed(Connection& connection, const std::string& method, const std::string& path,
-                                   const std::string& content_type, const std::string& body);
-}  // namespace corvex::remote::registry
-
-namespace corvex::remote::registry {
 // The process-wide registry's operations, for callers that do not hold it.
 std::vector<Host> load_hosts();
 Host selected_host();

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <mutex>
+#include <type_traits>
 
+#include "api/client.h"
 #include "json/json.h"
 #include "remote/connection.h"
 #include "remote/registry.h"
@@ -16,25 +18,17 @@ bool contains(const std::vector<std::string>& v, const std::string& s) {
   return std::find(v.begin(), v.end(), s) != v.end();
 }
 
-Result<std::vector<::api::HubHost>> get_hosts(Connection& hub) {
-  auto body = registry::hub_call(hub, "GET", "/api/hosts");
-  if (!body) return body.error();
-  return ::api::HubHost::list_from_json(*body);
+// The hub client's failures as this module's errors.
+template <typename T>
+Result<T> plain(::api::Result<T> r) {
+  if (!r) return fail(r.error().message);
+  if constexpr (std::is_void_v<T>)
+    return {};
+  else
+    return std::move(*r);
 }
 
-struct Download {
-  std::string content_type;
-  std::string bytes;
-};
-
-Result<Download> get_image(Connection& hub, const std::string& path) {
-  auto answer = hub.send("GET", path, std::nullopt, std::nullopt);
-  if (!answer) return answer.error();
-  if (answer->status < 200 || answer->status >= 300) return fail("GET " + path + " answered " + std::to_string(answer->status));
-  return Download{answer->content_type, std::move(answer->body)};
-}
-
-void warn(const char* what, const std::string& name, const Error& e) {
+void warn(const char* what, const std::string& name, const ::api::Failure& e) {
   std::fprintf(stderr, "corvex: could not %s %s: %s\n", what, name.c_str(), e.message.c_str());
 }
 
@@ -63,8 +57,9 @@ std::string post_hosts_body(const Host& host) {
   return w.take();
 }
 
-Result<HubHandOver> hand_hosts_to_hub(Connection& hub, const std::vector<Host>& stored, const std::string& hub_url) {
-  auto reading = get_hosts(hub);
+Result<HubHandOver> hand_hosts_to_hub(const ::api::ApiClient& hub, const std::vector<Host>& stored,
+                                      const std::string& hub_url) {
+  auto reading = plain(hub.get_hosts());
   if (!reading) return reading.error();
   auto local = std::find_if(reading->begin(), reading->end(), [](const auto& e) { return e.local; });
   if (local == reading->end()) return fail("the hub did not list this server");
@@ -82,26 +77,23 @@ Result<HubHandOver> hand_hosts_to_hub(Connection& hub, const std::vector<Host>& 
   for (const auto& h : stored) {
     if (!h.token || h.id.empty() || h.in_hub || contains(hub_ids, h.id)) continue;
     selected_any = true;
-    if (auto handed = hub_call(hub, "POST", "/api/hosts", post_hosts_body(h)); !handed) {
+    if (auto handed = hub.post_hosts(h); !handed) {
       warn("hand", h.name + " to the local server's hub", handed.error());
       continue;
     }
     out.listed.push_back(h.id);
-    const std::string path = "/api/hosts/" + percent_encode(h.id);
     if (h.custom_name && !h.custom_name->empty()) {
-      json::Writer w;
-      w.begin_object().member("name", *h.custom_name).end_object();
-      if (auto named = hub_call(hub, "PATCH", path, w.take()); !named) warn("keep the name of", h.name, named.error());
+      if (auto named = hub.patch_host(h.id, *h.custom_name); !named) warn("keep the name of", h.name, named.error());
     }
     if (h.icon) {
       if (auto icon = icon_from_text(*h.icon)) {
-        if (auto put = hub_call_typed(hub, "PUT", path + "/icon", "image/x-icon", icon->bytes); !put)
+        if (auto put = hub.put_host_icon(h.id, std::move(icon->bytes)); !put)
           warn("keep the icon of", h.name, put.error());
       }
     }
   }
   if (selected_any) {
-    reading = get_hosts(hub);
+    reading = plain(hub.get_hosts());
     if (!reading) return reading.error();
   }
 
@@ -113,8 +105,8 @@ Result<HubHandOver> hand_hosts_to_hub(Connection& hub, const std::vector<Host>& 
       if (stored_it != stored.end() && stored_it->icon_url == e.icon && stored_it->icon) {
         h.icon = stored_it->icon;
         h.icon_url = e.icon;
-      } else if (auto image = get_image(hub, *e.icon)) {
-        if (auto text = icon_to_text(image->bytes)) {
+      } else if (auto image = hub.get_bytes(*e.icon)) {
+        if (auto text = icon_to_text(*image)) {
           h.icon = std::move(*text);
           h.icon_url = e.icon;
         }
@@ -126,8 +118,7 @@ Result<HubHandOver> hand_hosts_to_hub(Connection& hub, const std::vector<Host>& 
 }
 
 Result<::api::HubHost> sync_hub(const HostRegistry& registry) {
-  auto hub = registry.local_connection();
-  auto handed = hand_hosts_to_hub(*hub, HostFile::load(registry.hosts_path()).hosts, registry.hub_url());
+  auto handed = hand_hosts_to_hub(::api::ApiClient(registry.local_connection()), HostFile::load(registry.hosts_path()).hosts, registry.hub_url());
   if (!handed) return handed.error();
   std::lock_guard lock(hosts_file_lock());
   HostFile loaded = HostFile::load(registry.hosts_path());
@@ -168,26 +159,16 @@ std::vector<HostRemoveEntry> host_remove_entries(const std::vector<Host>& hosts)
   return out;
 }
 
-Result<void> apply_icon_change(Connection& hub, IconItemKind kind, const std::string& id, const IconChange& change) {
+Result<void> apply_icon_change(const ::api::ApiClient& hub, IconItemKind kind, const std::string& id,
+                               const IconChange& change) {
   const char* word = kind == IconItemKind::Group       ? "groups"
                      : kind == IconItemKind::Space     ? "spaces"
                      : kind == IconItemKind::Workspace ? "workspaces"
                                                        : "hosts";
-  const std::string path = std::string("/api/") + word + "/" + percent_encode(id) + "/icon";
-  Result<std::string> r = std::string();
-  if (const auto* set = std::get_if<icon_change::Set>(&change)) {
-    r = hub_call(hub, "PATCH", path, json::to_text(set->value));
-  } else if (const auto* up = std::get_if<icon_change::Upload>(&change)) {
-    r = hub_call_typed(hub, "PUT", path, "image/x-icon", up->bytes);
-  } else if (const auto* url = std::get_if<icon_change::FromUrl>(&change)) {
-    json::Writer w;
-    w.begin_object().member("url", url->url).end_object();
-    r = hub_call(hub, "POST", path + "/url", w.take());
-  } else {
-    r = hub_call(hub, "DELETE", path);
-  }
-  if (!r) return r.error();
-  return {};
+  if (const auto* set = std::get_if<icon_change::Set>(&change)) return plain(hub.patch_icon(word, id, set->value));
+  if (const auto* up = std::get_if<icon_change::Upload>(&change)) return plain(hub.put_icon(word, id, up->bytes));
+  if (const auto* url = std::get_if<icon_change::FromUrl>(&change)) return plain(hub.post_icon_url(word, id, url->url));
+  return plain(hub.delete_icon(word, id));
 }
 
 }  // namespace registry
@@ -206,8 +187,7 @@ std::optional<HostProfile> fetch(const HostRegistry& registry) {
   p.name = entry->name;
   p.default_name = entry->default_name ? *entry->default_name : entry->name;
   if (entry->icon) {
-    auto hub = registry.local_connection();
-    if (auto image = get_image(*hub, *entry->icon)) {
+    if (auto image = ::api::ApiClient(registry.local_connection()).get_image(*entry->icon)) {
       const std::string& t = image->content_type;
       std::string format = t == "image/gif"       ? "gif"
                            : t == "image/jpeg"    ? "jpeg"

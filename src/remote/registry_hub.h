@@ -12,9 +12,12 @@
 #include "remote/host_icons.h"
 #include "result.h"
 
+namespace api {
+class ApiClient;
+}
+
 namespace corvex::remote {
 
-class Connection;
 class HostRegistry;
 
 struct HubHandOver {
@@ -32,7 +35,7 @@ struct ProfileImage {
 };
 
 struct HostProfile {
-  std::optional<json::Value> appearance;
+  std::optional<::api::IconAppearance> appearance;
   std::string id;
   std::string name;
   std::string default_name;
@@ -58,7 +61,8 @@ enum class IconItemKind { Group, Space, Workspace, Host };
 
 namespace registry {
 
-Result<HubHandOver> hand_hosts_to_hub(Connection& hub, const std::vector<Host>& stored, const std::string& hub_url);
+Result<HubHandOver> hand_hosts_to_hub(const ::api::ApiClient& hub, const std::vector<Host>& stored,
+                                      const std::string& hub_url);
 // Hands hosts over, merges the hub's list into the file, and gives the hub's own entry.
 Result<::api::HubHost> sync_hub(const HostRegistry& registry);
 // The body of POST /api/hosts.
@@ -66,7 +70,8 @@ std::string post_hosts_body(const Host& host);
 std::vector<HostMenuEntry> host_menu_entries(const std::vector<Host>& hosts, const std::string& current_key);
 std::vector<HostRemoveEntry> host_remove_entries(const std::vector<Host>& hosts);
 // Changes an item's icon on the hub that keeps it.
-Result<void> apply_icon_change(Connection& hub, IconItemKind kind, const std::string& id, const IconChange& change);
+Result<void> apply_icon_change(const ::api::ApiClient& hub, IconItemKind kind, const std::string& id,
+                               const IconChange& change);
 
 }  // namespace registry
 

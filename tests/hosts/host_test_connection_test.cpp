@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "../hub/launch.h"
+#include "api/client.h"
 #include "remote/connection.h"
 #include "remote/http_client.h"
 
@@ -117,7 +118,7 @@ TEST(HostTest, AskedOfTheLocalHub) {
                           R"({"method":"POST","path":"/api/hosts/{id}/test","body":{"paths":[{"kind":"lan","status":"ok","ms":3}],"warning":{"summary":"{id}","action":"a"}}})",
                           std::nullopt}));
   auto conn = corvex::remote::Connection::create(Host::local(hub.url()), {});
-  auto r = host_test::test_via_hub(*conn, "a b");
+  auto r = host_test::test_via_hub(api::ApiClient(conn), "a b");
   ASSERT_TRUE(r) << r.error().message;
   EXPECT_EQ(r->paths.at(0).ms, 3u);
   EXPECT_EQ(r->warning->summary, "a b");

@@ -66,6 +66,51 @@ TEST_F(HostsFile, WrittenTextAndRoundTrip) {
   EXPECT_EQ(HostFile::load(hosts_path()), f);
 }
 
+// The appearance is read into its record and written back in the file's own pretty form, so a
+// load and save leaves the text as it was.
+TEST_F(HostsFile, AppearanceTextSurvivesLoadAndSave) {
+  const std::string text =
+      "{\n"
+      "  \"hosts\": [\n"
+      "    {\n"
+      "      \"id\": \"a\",\n"
+      "      \"name\": \"Name a\",\n"
+      "      \"urls\": [],\n"
+      "      \"appearance\": {\n"
+      "        \"custom\": {\n"
+      "          \"shape\": {\n"
+      "            \"type\": \"emoji\",\n"
+      "            \"emoji\": \"x\"\n"
+      "          },\n"
+      "          \"color\": \"#ff0000\",\n"
+      "          \"fill\": \"background\"\n"
+      "        },\n"
+      "        \"source\": \"custom\",\n"
+      "        \"draw\": {\n"
+      "          \"type\": \"emoji\",\n"
+      "          \"emoji\": \"x\"\n"
+      "        },\n"
+      "        \"color\": null\n"
+      "      }\n"
+      "    }\n"
+      "  ],\n"
+      "  \"selected\": null,\n"
+      "  \"migratedUrl\": null\n"
+      "}";
+  write(hosts_path(), text);
+  HostFile f = HostFile::load(hosts_path());
+  ASSERT_EQ(f.hosts.size(), 1u);
+  ASSERT_TRUE(f.hosts[0].appearance);
+  const api::IconAppearance& a = *f.hosts[0].appearance;
+  EXPECT_EQ(a.source, api::IconSource::Custom);
+  EXPECT_EQ(a.draw, api::IconShape(api::IconEmoji{"x"}));
+  ASSERT_TRUE(a.custom);
+  EXPECT_EQ(a.custom->fill, api::IconFill::Background);
+  EXPECT_EQ(a.color, std::nullopt);
+  ASSERT_TRUE(HostFile::save(hosts_path(), f));
+  EXPECT_EQ(read(hosts_path()), text);
+}
+
 TEST_F(HostsFile, ReadingRules) {
   struct Case {
     const char* text;

@@ -67,7 +67,8 @@ TEST(PairStoring, DirectRule) {
   Host old = host("s", {"http://a"});
   old.custom_name = "Mine";
   old.icon = "png:AAAA";
-  old.appearance = json::Value::object({{"x", 1}});
+  old.appearance.emplace();
+  old.appearance->draw = api::IconEmoji{"x"};
   Host address_only = host("", {"http://b"});
   f.hosts = {address_only, old, host("", {"http://a"})};
   f.selected = "http://b";

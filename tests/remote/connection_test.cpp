@@ -85,10 +85,10 @@ TEST(HostRecord, Helpers) {
   EXPECT_EQ(h.key(), "");
 
   auto host = json::from_text<Host>(
-      R"({"id":"h","name":"N","urls":["http://a"],"customName":null,"appearance":{"draw":"x"},"extra":1})");
+      R"({"id":"h","name":"N","urls":["http://a"],"customName":null,"appearance":{"source":"custom","draw":{"type":"letter"}},"extra":1})");
   ASSERT_TRUE(host.ok()) << host.error().message;
   EXPECT_FALSE(host->custom_name.has_value());
-  EXPECT_EQ(json::to_text(*host), R"({"id":"h","name":"N","urls":["http://a"],"appearance":{"draw":"x"}})");
+  EXPECT_EQ(json::to_text(*host), R"({"id":"h","name":"N","urls":["http://a"],"appearance":{"custom":null,"source":"custom","draw":{"type":"letter"},"color":null}})");
   EXPECT_EQ(json::from_text<Host>(R"({"id":"h","name":"N"})").error().message.substr(0, 20), "missing field `urls`");
 
   auto info = read_server_info(R"({"id":"s1","name":"N","relay":null,"version":"9"})");

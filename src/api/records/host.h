@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "api/records/icon.h"
 #include "json/fwd.h"
 #include "json/value.h"
 #include "result.h"
@@ -21,7 +22,7 @@ struct HubHost {
   bool local = false;
   std::optional<std::string> default_name;
   std::optional<std::string> icon;  // path of the icon image on the hub
-  std::optional<json::Value> appearance;
+  std::optional<IconAppearance> appearance;
   std::vector<std::string> urls;
   std::optional<std::string> public_key;
   std::optional<std::string> relay_url;
