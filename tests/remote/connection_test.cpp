@@ -44,17 +44,8 @@ std::string dead_url() {
   return "http://127.0.0.1:" + std::to_string(port);
 }
 
-class HubTest : public ::testing::Test {
+class HubTest : public corvex::test::HubSuite {
  protected:
-  static void SetUpTestSuite() { hub_ = new HubProcess(); }
-  static void TearDownTestSuite() {
-    delete hub_;
-    hub_ = nullptr;
-  }
-  void SetUp() override {
-    ASSERT_TRUE(hub_->started());
-    hub_->reset();
-  }
   Host paired(std::vector<std::string> urls) const {
     Host h;
     h.id = hub_->server_id();
@@ -65,9 +56,7 @@ class HubTest : public ::testing::Test {
     h.relay_url = hub_->relay_url();
     return h;
   }
-  static HubProcess* hub_;
 };
-HubProcess* HubTest::hub_ = nullptr;
 }  // namespace
 
 TEST(HostRecord, Helpers) {

@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "json/json.h"
 #include "remote/http_client.h"
 
@@ -99,6 +101,21 @@ class HubProcess {
   pid_t pid_ = -1;
   std::string dir_;
   json::Value info_;
+};
+
+// A test suite that shares one fixture hub process, reset before each test.
+class HubSuite : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { hub_ = new HubProcess(); }
+  static void TearDownTestSuite() {
+    delete hub_;
+    hub_ = nullptr;
+  }
+  void SetUp() override {
+    ASSERT_TRUE(hub_->started());
+    hub_->reset();
+  }
+  static inline HubProcess* hub_ = nullptr;
 };
 
 }  // namespace corvex::test

@@ -127,21 +127,10 @@ TEST(RelayRequests, CollectingAnswers) {
   }
 }
 
-class RelayHub : public ::testing::Test {
+class RelayHub : public corvex::test::HubSuite {
  protected:
-  static void SetUpTestSuite() { hub_ = new HubProcess(); }
-  static void TearDownTestSuite() {
-    delete hub_;
-    hub_ = nullptr;
-  }
-  void SetUp() override {
-    ASSERT_TRUE(hub_->started());
-    hub_->reset();
-  }
   static HostKey key() { return *HostKey::from_base64(hub_->public_key()); }
-  static HubProcess* hub_;
 };
-HubProcess* RelayHub::hub_ = nullptr;
 
 TEST_F(RelayHub, HandshakeOutcomes) {
   auto s = relay::connect(hub_->relay_url(), hub_->server_id(), key());

@@ -13,17 +13,8 @@ using namespace std::chrono_literals;
 using corvex::test::HubProcess;
 
 namespace {
-class ShellHub : public ::testing::Test {
+class ShellHub : public corvex::test::HubSuite {
  protected:
-  static void SetUpTestSuite() { hub_ = new HubProcess(); }
-  static void TearDownTestSuite() {
-    delete hub_;
-    hub_ = nullptr;
-  }
-  void SetUp() override {
-    ASSERT_TRUE(hub_->started());
-    hub_->reset();
-  }
   static remote::Host host(bool direct) {
     remote::Host h;
     h.id = hub_->server_id();
@@ -74,9 +65,7 @@ class ShellHub : public ::testing::Test {
     walk(*v);
     return n;
   }
-  static HubProcess* hub_;
 };
-HubProcess* ShellHub::hub_ = nullptr;
 }  // namespace
 
 TEST(ShellTexts, RevokedText) {
