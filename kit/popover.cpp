@@ -1,7 +1,9 @@
 #include "kit/popover.h"
 
 #include <memory>
+#include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "gui/lists.h"
 #include "kit/root.h"
@@ -139,6 +141,14 @@ void close_popover(const gui::SharedString& id, gui::App& cx) {
 bool is_popover_open(const gui::SharedString& id, gui::App& cx) {
   auto st = find(cx, id.str());
   return st && st->open;
+}
+
+bool close_unfocused_popovers(gui::Window& w, gui::App& cx) {
+  std::vector<std::string> ids;
+  for (const auto& [id, st] : states(cx))
+    if (st->open && !st->focus && st->window == w.id()) ids.push_back(id);
+  for (const auto& id : ids) close_popover(gui::SharedString(id), cx);
+  return !ids.empty();
 }
 
 gui::AnyElement popover_trigger(gui::App& cx, gui::SharedString id, gui::AnyElement child, PopoverContent content,

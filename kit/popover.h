@@ -1,7 +1,8 @@
 #pragma once
 // Popover triggers and hover cards: an element that opens a popover anchored under itself, on a
 // click or (hover cards) after the pointer rests on it. One popover is open per element id; it
-// closes on a click outside, on Escape, and, for hover cards, once the pointer has left both the
+// closes on a click outside, on Escape (a hover card, which takes no focus, hears Escape through
+// the window's kit root), and, for hover cards, once the pointer has left both the
 // element and the card (moving from the element into the card keeps it open).
 //
 //   kit::popover_trigger(cx, "filters", kit::Button("filters-button", "Filters").build(cx),
@@ -42,5 +43,9 @@ void open_popover(gui::SharedString id, PopoverContent content, gui::Window& w, 
                   PopoverTriggerOptions options = {}, bool take_focus = true);
 void close_popover(const gui::SharedString& id, gui::App& cx);
 bool is_popover_open(const gui::SharedString& id, gui::App& cx);
+
+// Closes the popovers open in `w` that hold no focus (hover cards), leaving the focus where it is.
+// The kit root calls it on Escape, since such a card is on no focus path. True when one closed.
+bool close_unfocused_popovers(gui::Window& w, gui::App& cx);
 
 }  // namespace kit

@@ -3,6 +3,7 @@
 #include <unordered_map>
 
 #include "gui/lists.h"
+#include "kit/popover.h"
 #include "kit/theme.h"
 
 namespace kit {
@@ -105,6 +106,12 @@ gui::AnyElement Root::render(gui::Window& w, gui::Context<Root>& cx) {
   auto d = gui::div();
   d.id("kit-root").size_full().relative_().bg(t.background).text_color(t.foreground).font_family(t.font_family)
       .text_size(t.font_size).child(gui::div().size_full().child(content_));
+  // The root is on every focus path, so a hover card (which holds no focus) hears Escape here
+  // first and the field being typed in keeps its focus.
+  d.capture_key_down([](const gui::KeyDownEvent& e, gui::Window& w, gui::App& app) {
+    if (e.keystroke.key != "escape" || e.keystroke.modifiers.any()) return;
+    if (close_unfocused_popovers(w, app)) w.stop_propagation();
+  });
 
   for (std::size_t i = 0; i < dialogs_.size(); ++i) {
     const Dialog& dg = dialogs_[i];

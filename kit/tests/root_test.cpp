@@ -2,6 +2,7 @@
 
 #include "gui/test_platform.h"
 #include "kit/controls.h"
+#include "kit/popover.h"
 #include "kit/root.h"
 #include "kit/scrollbar.h"
 #include "kit/text_editor.h"
@@ -121,6 +122,57 @@ TEST(Dialogs, SheetClosesOnAClickOutsideAndPopoverOnEscape) {
   EXPECT_EQ(f.w->bounds_of("popover-info")->origin, (gui::Point<gui::Pixels>{px(100), px(100)}));
   f.w->simulate_keystrokes("escape");
   EXPECT_FALSE(f.root.read(f.t.app()).popover_open());
+}
+
+TEST(Popovers, EscapeClosesAHoverCardAndTheFieldKeepsItsFocus) {
+  std::optional<gui::Entity<kit::TextEditor>> field;
+  Fixture f([&](gui::Window&, gui::App& cx) {
+    if (!field) field = kit::TextEditor::make(cx, kit::EditorOptions::input());
+    auto card = [](gui::Window&, gui::App&) { return gui::AnyElement(gui::div().id("card-body").size(px(40))); };
+    return gui::div().flex_col().gap(px(60)).child(gui::AnyView(*field))
+        .child(kit::hover_card(cx, "pr", gui::div().id("pill").w(px(60)).h(px(20)), card, 100ms))
+        .child(gui::div().id("away").size(px(40)));
+  });
+  auto focused = [&] { return field->read(f.t.app()).focus_handle().is_focused(f.w->window()); };
+  auto card_shown = [&] {
+    f.w->draw();
+    return f.w->bounds_of("popover-pr").has_value();
+  };
+  f.w->window().focus(field->read(f.t.app()).focus_handle());
+  f.w->simulate_input("ab");
+  f.w->simulate_hover("pill");
+  f.t.advance_clock(150ms);
+  ASSERT_TRUE(card_shown());
+  EXPECT_TRUE(focused()) << "a hover card takes no focus";
+
+  f.w->simulate_keystrokes("escape");
+  EXPECT_FALSE(card_shown());
+  EXPECT_TRUE(focused());
+  f.w->simulate_input("c");
+  EXPECT_EQ(field->read(f.t.app()).text(), "abc");
+  f.t.advance_clock(500ms);
+  EXPECT_FALSE(card_shown()) << "the pointer still resting on the pill does not reopen it";
+
+  // Over a dialog, the first Escape closes the card and the second the dialog.
+  f.w->simulate_hover("away");
+  f.t.advance_clock(500ms);
+  f.with_root([](kit::Root& r, gui::Window& w, gui::Context<kit::Root>& c) {
+    r.open_dialog({px(300)}, [](gui::Window&, gui::App& cx) {
+      auto card = [](gui::Window&, gui::App&) { return gui::AnyElement(gui::div().size(px(40))); };
+      return kit::DialogContent{"Dialog", kit::hover_card(cx, "in-dialog", gui::div().id("dialog-pill").size(px(30)), card, 100ms), {}};
+    }, w, c);
+  });
+  f.w->simulate_hover("dialog-pill");
+  f.t.advance_clock(150ms);
+  f.w->draw();
+  ASSERT_TRUE(f.w->bounds_of("popover-in-dialog"));
+  f.w->simulate_keystrokes("escape");
+  f.w->draw();
+  EXPECT_FALSE(f.w->bounds_of("popover-in-dialog"));
+  EXPECT_EQ(f.root.read(f.t.app()).dialog_count(), 1u);
+  f.w->simulate_keystrokes("escape");
+  EXPECT_EQ(f.root.read(f.t.app()).dialog_count(), 0u);
+  EXPECT_TRUE(focused());
 }
 
 TEST(Notifications, StackAndTimeOut) {
