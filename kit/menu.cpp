@@ -3,6 +3,7 @@
 #include "kit/icons.h"
 
 #include <unordered_map>
+#include <utility>
 
 #include "gui/lists.h"
 #include "kit/theme.h"
@@ -85,8 +86,20 @@ void PopupMenu::select_next(int dir, gui::Context<PopupMenu>& cx) {
   }
 }
 
+void PopupMenu::focus(gui::Window& w) {
+  if (focus_.contains_focused(w)) return;
+  restore_ = Restore{w.id(), w.focused()};
+  w.focus(focus_);
+}
+
 void PopupMenu::dismiss(bool activated, gui::Context<PopupMenu>& cx) {
   submenu_.reset();
+  if (auto r = std::exchange(restore_, std::nullopt)) {
+    if (gui::Window* w = cx.app().window(r->window); w && focus_.contains_focused(*w)) {
+      if (r->focus) w->focus_id(*r->focus);
+      else w->blur();
+    }
+  }
   cx.emit(MenuDismissed{activated});
   cx.notify();
 }
@@ -96,6 +109,7 @@ void PopupMenu::activate(std::size_t ix, gui::Window& w, gui::Context<PopupMenu>
   selected_ = ix;
   const MenuItem& item = items_[ix];
   if (item.kind == MenuItem::Kind::Submenu) return open_submenu(ix, w, cx);
+  if (item.kind == MenuItem::Kind::Custom && !item.on_activate) return;
   auto f = item.on_activate;
   dismiss(true, cx);
   if (f) f(w, cx.app());
@@ -198,8 +212,9 @@ gui::AnyElement PopupMenu::render(gui::Window& w, gui::Context<PopupMenu>& cx) {
     row.id(gui::SharedString("menu-item-" + item.id.str())).flex().flex_none().items_center().gap(px(8))
         .mx(px(4)).px_(px(8)).min_h(px(28)).rounded(px(4)).whitespace_nowrap();
     if (sel) row.bg(t.accent).text_color(t.accent_foreground);
+    bool custom = item.kind == MenuItem::Kind::Custom && item.render;
     if (item.disabled) {
-      row.opacity(0.5f);
+      if (!custom) row.opacity(0.5f);
     } else {
       row.cursor_pointer()
           .on_hover([self, i](const bool& hovered, gui::Window&, gui::App& app) {
@@ -215,7 +230,7 @@ gui::AnyElement PopupMenu::render(gui::Window& w, gui::Context<PopupMenu>& cx) {
             self.update(app, [&](PopupMenu& m, gui::Context<PopupMenu>& c) { m.activate(i, w, c); });
           });
     }
-    if (item.kind == MenuItem::Kind::Custom && item.render) {
+    if (custom) {
       row.child(item.render(sel, w, cx.app()));
     } else {
       if (item.kind == MenuItem::Kind::Checkable)

@@ -32,7 +32,9 @@ struct MenuItem {
   std::optional<gui::SharedString> icon;
   bool checked = false, disabled = false;
   std::function<void(gui::Window&, gui::App&)> on_activate;
-  std::function<gui::AnyElement(bool selected, gui::Window&, gui::App&)> render;  // custom items
+  // Custom items draw their whole row, disabled look included. One without `on_activate` is only
+  // highlighted: its own elements take the clicks, and the menu stays open.
+  std::function<gui::AnyElement(bool selected, gui::Window&, gui::App&)> render;
   std::function<std::vector<MenuItem>()> submenu;
 
   static MenuItem action(gui::SharedString id, gui::SharedString label, std::function<void(gui::Window&, gui::App&)> f);
@@ -67,6 +69,9 @@ class PopupMenu {
   PopupMenu(std::vector<MenuItem> items, MenuOptions options, gui::FocusHandle focus);
 
   const gui::FocusHandle& focus_handle() const { return focus_; }
+  // Moves the focus into the menu; when the menu is dismissed while holding it, the focus goes
+  // back to where it was (a child menu drawn by its caller hands it back to its parent so).
+  void focus(gui::Window& w);
   std::optional<std::size_t> selected() const { return selected_; }
   const std::vector<MenuItem>& items() const { return items_; }
   void select_next(int dir, gui::Context<PopupMenu>& cx);
@@ -89,6 +94,11 @@ class PopupMenu {
   };
   std::optional<Sub> submenu_;
   bool is_submenu_ = false;
+  struct Restore {
+    gui::WindowId window;
+    std::optional<gui::FocusId> focus;
+  };
+  std::optional<Restore> restore_;
 };
 
 // Opens `items` as the menu of element `id` at `position` (window coordinates), focused; a menu

@@ -119,6 +119,45 @@ TEST(PopupMenu, FocusGoesBackToTheFieldWhenTheMenuCloses) {
   EXPECT_TRUE(field->read(f.t.app()).focus_handle().is_focused(f.w->window()));
 }
 
+TEST(PopupMenu, ACallerDrawnChildMenuHandsTheFocusBackAndHandlerlessCustomRowsStayOpen) {
+  std::optional<gui::Entity<kit::PopupMenu>> child;
+  int row_clicks = 0;
+  Fixture* fp = nullptr;
+  Fixture f([&](gui::Window&, gui::App& cx) {
+    auto page = gui::div().flex_col().child(kit::context_menu(cx, "row", gui::div().id("target").w(px(200)).h(px(40)), [&](gui::Window&, gui::App&) {
+      // A row that takes its own clicks (it stays open), and an entry whose child the caller draws.
+      auto own = [&](bool, gui::Window&, gui::App&) {
+        return gui::AnyElement(gui::div().id("own-row").w(px(100)).h(px(20)).on_click(
+            [&](const gui::ClickEvent&, gui::Window&, gui::App&) { ++row_clicks; }));
+      };
+      return std::vector<kit::MenuItem>{kit::MenuItem::custom("own", own, {}),
+                                        kit::MenuItem::action("plain", "Plain", fp->note("plain"))};
+    }));
+    if (child) page.child(gui::div().absolute().left(px(400)).top(px(20)).child(gui::AnyView(*child)));
+    return gui::AnyElement(std::move(page));
+  });
+  fp = &f;
+  f.w->simulate_click("target", gui::MouseButton::Right);
+  f.w->draw();
+  f.w->simulate_click("own-row");
+  f.w->simulate_keystrokes("enter");
+  EXPECT_EQ(row_clicks, 1);
+  EXPECT_TRUE(kit::open_menu_of("context-menu-row", f.t.app())) << "a handlerless custom row keeps the menu open";
+
+  auto parent = *kit::open_menu_of("context-menu-row", f.t.app());
+  child = kit::PopupMenu::make(f.t.app(), {kit::MenuItem::action("deep", "Deep", f.note("deep"))});
+  f.t.app().update([&](gui::App& cx) { child->update(cx, [&](kit::PopupMenu& m, auto&) { m.focus(f.w->window()); }); });
+  f.w->window().refresh();
+  f.w->draw();
+  ASSERT_TRUE(child->read(f.t.app()).focus_handle().is_focused(f.w->window()));
+  f.w->simulate_keystrokes("escape");
+  EXPECT_TRUE(parent.read(f.t.app()).focus_handle().is_focused(f.w->window())) << "the parent has the keys again";
+  child.reset();
+  f.w->window().refresh();
+  f.w->simulate_keystrokes("down enter");
+  EXPECT_EQ(f.log, std::vector<std::string>{"plain"});
+}
+
 TEST(Dropdown, OpensUnderItselfAndReportsTheChoice) {
   std::optional<gui::SharedString> chosen;
   Fixture f([&](gui::Window&, gui::App& cx) {
