@@ -3,6 +3,7 @@
 #include <unordered_map>
 
 #include "gui/lists.h"
+#include "kit/controls.h"
 #include "kit/popover.h"
 #include "kit/theme.h"
 
@@ -119,7 +120,7 @@ gui::AnyElement Root::render(gui::Window& w, gui::Context<Root>& cx) {
     DialogContent content = dg.build(w, cx.app());
     auto box = gui::div();
     box.id(gui::SharedString("dialog-" + std::to_string(dg.id))).key_context("Dialog").track_focus(dg.focus).occlude()
-        .flex().flex_col().w(dg.options.width).max_w(gui::relative(1.0f)).bg(t.popover).text_color(t.popover_foreground)
+        .relative_().flex().flex_col().w(dg.options.width).max_w(gui::relative(1.0f)).bg(t.popover).text_color(t.popover_foreground)
         .border_1().border_color(t.border).shadow({gui::BoxShadow{gui::rgba(0x00000080), {px(0), px(8)}, px(32), px(0)}});
     if (dg.options.placement == DialogPlacement::Center) box.rounded(px(10)).max_h(gui::relative(0.9f));
     else if (dg.options.placement == DialogPlacement::SheetRight) box.h_full();
@@ -139,13 +140,24 @@ gui::AnyElement Root::render(gui::Window& w, gui::Context<Root>& cx) {
         self.update(app, [&](Root& me, gui::Context<Root>& c) { me.close_dialog(w, c); });
       });
     }
-    if (!content.title.empty())
-      box.child(gui::div().id("dialog-title").flex_none().px_(px(20)).pt(px(16)).pb(px(8)).text_size(px(16))
-                    .font_weight(gui::FontWeight::Semibold).child(content.title));
+    if (content.title) {
+      auto title = gui::div();
+      title.id("dialog-title").flex_none().px_(px(20)).pt(px(16)).pb(px(8)).text_size(px(16))
+          .font_weight(gui::FontWeight::Semibold).child(std::move(content.title));
+      if (dg.options.close_button) title.pr(px(44));  // clear of the close button
+      box.child(std::move(title));
+    }
     if (content.body) box.child(gui::div().id("dialog-body").flex_1().min_h(px(0)).px_(px(20)).py(px(8)).child(std::move(content.body)));
     if (content.footer)
       box.child(gui::div().id("dialog-footer").flex_none().flex().justify_end().gap(px(8)).px_(px(20)).pt(px(8)).pb(px(16))
                     .child(std::move(content.footer)));
+    if (dg.options.close_button)
+      box.child(gui::div().absolute().top(px(10)).right(px(10)).child(
+          Button("dialog-close").icon("kit/icons/close.svg").size(ButtonSize::Small).tooltip("Close")
+              .on_click([self](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
+                self.update(app, [&](Root& me, gui::Context<Root>& c) { me.close_dialog(w, c); });
+              })
+              .build(cx.app())));
     // The overlay blocks the page below; focus stays inside the top dialog.
     auto overlay = gui::div();
     overlay.id(gui::SharedString("dialog-overlay-" + std::to_string(dg.id))).absolute().inset(px(0)).flex().occlude()

@@ -25,7 +25,8 @@ void init_dialogs(gui::App& cx);
 
 // A dialog's content, built afresh on every draw.
 struct DialogContent {
-  gui::SharedString title;
+  // Text in the kit's title style, or the caller's own element; empty: no title row.
+  gui::AnyElement title;
   gui::AnyElement body;
   gui::AnyElement footer;  // empty: no footer row
   // The fields Tab moves through, in order; focus never leaves the dialog.
@@ -39,6 +40,8 @@ struct DialogOptions {
   gui::Pixels width = gui::px(480);
   DialogPlacement placement = DialogPlacement::Center;
   bool close_on_overlay_click = false;
+  // The kit's own close button ("dialog-close") at the top right corner.
+  bool close_button = true;
 };
 
 class Root {

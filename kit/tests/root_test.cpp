@@ -75,11 +75,31 @@ TEST(Dialogs, StackTrapFocusRebuildEachDrawAndCloseWithEscape) {
   EXPECT_TRUE(f.w->window().context_stack().back().contains("Dialog"));
   f.w->simulate_keystrokes("escape");
   EXPECT_EQ(f.root.read(f.t.app()).dialog_count(), 1u);
-  f.w->simulate_keystrokes("escape");
+  // The kit's close button closes it too.
+  f.w->simulate_click("dialog-close");
   EXPECT_EQ(f.root.read(f.t.app()).dialog_count(), 0u);
   EXPECT_TRUE(page_field->read(f.t.app()).focus_handle().is_focused(f.w->window()));
   f.w->simulate_click("behind");
   EXPECT_EQ(clicks, 1);
+}
+
+TEST(Dialogs, CloseButtonCanBeSwitchedOffAndTheTitleSlotTakesAnElement) {
+  Fixture f([](gui::Window&, gui::App&) { return gui::AnyElement(gui::div()); });
+  f.with_root([](kit::Root& r, gui::Window& w, gui::Context<kit::Root>& c) {
+    kit::DialogOptions o;
+    o.close_button = false;
+    r.open_dialog(o, [](gui::Window&, gui::App&) {
+      return kit::DialogContent{gui::div().id("own-title").text_size(px(13)).child("Own"), "Body", {}};
+    }, w, c);
+  });
+  EXPECT_TRUE(f.w->bounds_of("own-title"));
+  EXPECT_FALSE(f.w->bounds_of("dialog-close"));
+  f.with_root([](kit::Root& r, gui::Window& w, gui::Context<kit::Root>& c) {
+    r.close_dialog(w, c);
+    r.open_dialog({}, [](gui::Window&, gui::App&) { return kit::DialogContent{{}, "No title", {}}; }, w, c);
+  });
+  EXPECT_TRUE(f.w->bounds_of("dialog-close"));
+  EXPECT_FALSE(f.w->bounds_of("dialog-title"));
 }
 
 TEST(Dialogs, TabCyclesThroughTheDialogsFieldsOnly) {
