@@ -31,11 +31,11 @@ struct TooltipView {
                                  .rounded(px(4))
                                  .bg(t.popover)
                                  .border_1()
-                                 .border_color(t.border)
+                                 .border_color(t.overlay_border())
                                  .text_color(t.popover_foreground)
                                  .text_size(px(12))
                                  .font_family(t.font_family)
-                                 .shadow({gui::BoxShadow{gui::rgba(0x00000040), {px(0), px(2)}, px(6), px(0)}})
+                                 .shadow({gui::BoxShadow{t.shadow, {px(0), px(2)}, px(6), px(0)}})
                                  .opacity(opacity)
                                  .child(std::move(body)));
     };
@@ -79,8 +79,8 @@ gui::AnyElement Button::build(gui::App& cx) const {
   gui::Pixels text = size_ == ButtonSize::Small ? px(12) : size_ == ButtonSize::Large ? px(15) : px(14);
   gui::Hsla bg = gui::transparent(), fg = t.foreground, hover = t.accent, border = gui::transparent();
   switch (variant_) {
-    case ButtonVariant::Primary: bg = t.primary; fg = t.primary_foreground; hover = t.primary.opacity(0.85f); break;
-    case ButtonVariant::Danger: bg = t.danger; fg = t.danger_foreground; hover = t.danger.opacity(0.85f); break;
+    case ButtonVariant::Primary: bg = t.primary; fg = t.primary_foreground; hover = t.primary_hover_color(); break;
+    case ButtonVariant::Danger: bg = t.danger; fg = t.danger_foreground; hover = t.danger_hover_color(); break;
     case ButtonVariant::Outlined: border = t.border; break;
     case ButtonVariant::Ghost: break;
   }

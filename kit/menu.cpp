@@ -157,8 +157,8 @@ gui::AnyElement PopupMenu::render(gui::Window& w, gui::Context<PopupMenu>& cx) {
   d.id(gui::SharedString(menu_id)).key_context("PopupMenu").track_focus(focus_).occlude()
       .flex().flex_col().min_w(options_.min_width).max_w(options_.max_width).py(px(4))
       .bg(t.popover).text_color(t.popover_foreground).text_size(px(13)).font_family(t.font_family)
-      .border_1().border_color(t.border).rounded(t.radius)
-      .shadow({gui::BoxShadow{gui::rgba(0x00000059), {px(0), px(4)}, px(16), px(0)}});
+      .border_1().border_color(t.overlay_border()).rounded(t.radius)
+      .shadow({gui::BoxShadow{t.shadow, {px(0), px(4)}, px(16), px(0)}});
   d.on_action<menu::SelectNext>(on([](PopupMenu& m, gui::Window&, gui::Context<PopupMenu>& c) { m.select_next(1, c); }));
   d.on_action<menu::SelectPrevious>(on([](PopupMenu& m, gui::Window&, gui::Context<PopupMenu>& c) { m.select_next(-1, c); }));
   d.on_action<menu::SelectFirst>(on([](PopupMenu& m, gui::Window&, gui::Context<PopupMenu>& c) {
@@ -196,7 +196,7 @@ gui::AnyElement PopupMenu::render(gui::Window& w, gui::Context<PopupMenu>& cx) {
     const MenuItem& item = items_[i];
     switch (item.kind) {
       case MenuItem::Kind::Separator:
-        d.child(gui::div().h(px(1)).my(px(4)).bg(t.border));
+        d.child(gui::div().h(px(1)).my(px(4)).bg(t.overlay_border()));
         continue;
       case MenuItem::Kind::Heading:
         d.child(gui::div().px_(px(12)).pt(px(6)).pb(px(2)).text_size(px(11)).font_weight(gui::FontWeight::Semibold)

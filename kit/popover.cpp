@@ -73,9 +73,9 @@ gui::AnyElement card(gui::App& cx, const std::string& id, TriggerState& st, gui:
   d.id(gui::SharedString("popover-" + id)).key_context("Popover").occlude();
   if (st.focus) d.track_focus(*st.focus);
   if (st.options.framed)
-    d.p(px(12)).rounded(t.radius).bg(t.popover).text_color(t.popover_foreground).border_1().border_color(t.border)
+    d.p(px(12)).rounded(t.radius).bg(t.popover).text_color(t.popover_foreground).border_1().border_color(t.overlay_border())
         .text_size(t.font_size).font_family(t.font_family)
-        .shadow({gui::BoxShadow{gui::rgba(0x00000059), {px(0), px(4)}, px(16), px(0)}});
+        .shadow({gui::BoxShadow{t.shadow, {px(0), px(4)}, px(16), px(0)}});
   d.on_action<dialog::Cancel>([sid](const dialog::Cancel&, gui::Window&, gui::App& app) { close_popover(sid, app); })
       .on_mouse_down_out([sid](const gui::MouseDownEvent& e, gui::Window& win, gui::App& app) {
         // A press on the trigger is its own toggle, not an outside click.

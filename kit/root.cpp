@@ -121,7 +121,7 @@ gui::AnyElement Root::render(gui::Window& w, gui::Context<Root>& cx) {
     auto box = gui::div();
     box.id(gui::SharedString("dialog-" + std::to_string(dg.id))).key_context("Dialog").track_focus(dg.focus).occlude()
         .relative_().flex().flex_col().w(dg.options.width).max_w(gui::relative(1.0f)).bg(t.popover).text_color(t.popover_foreground)
-        .border_1().border_color(t.border).shadow({gui::BoxShadow{gui::rgba(0x00000080), {px(0), px(8)}, px(32), px(0)}});
+        .border_1().border_color(t.overlay_border()).shadow({gui::BoxShadow{t.shadow, {px(0), px(8)}, px(32), px(0)}});
     if (dg.options.placement == DialogPlacement::Center) box.rounded(px(10)).max_h(gui::relative(0.9f));
     else if (dg.options.placement == DialogPlacement::SheetRight) box.h_full();
     else box.w_full().max_h(gui::relative(0.8f)).rounded_t(px(10));
@@ -188,8 +188,8 @@ gui::AnyElement Root::render(gui::Window& w, gui::Context<Root>& cx) {
   if (popover_) {
     auto pop = gui::div();
     pop.id(gui::SharedString("popover-" + popover_->id.str())).key_context("Popover").track_focus(popover_->focus).occlude()
-        .p(px(12)).rounded(t.radius).bg(t.popover).text_color(t.popover_foreground).border_1().border_color(t.border)
-        .shadow({gui::BoxShadow{gui::rgba(0x00000059), {px(0), px(4)}, px(16), px(0)}})
+        .p(px(12)).rounded(t.radius).bg(t.popover).text_color(t.popover_foreground).border_1().border_color(t.overlay_border())
+        .shadow({gui::BoxShadow{t.shadow, {px(0), px(4)}, px(16), px(0)}})
         .on_action<dialog::Cancel>([self](const dialog::Cancel&, gui::Window& w, gui::App& app) {
           self.update(app, [&](Root& me, gui::Context<Root>& c) { me.close_popover(w, c); });
         })
@@ -207,8 +207,8 @@ gui::AnyElement Root::render(gui::Window& w, gui::Context<Root>& cx) {
       std::string tid = "notification-" + std::to_string(toast.id);
       auto card = [&t, tid, text = toast.text](float opacity) {
         return gui::AnyElement(gui::div().id(gui::SharedString(tid)).occlude().px_(px(14)).py(px(10)).opacity(opacity)
-                                   .rounded(t.radius).bg(t.popover).text_color(t.popover_foreground).border_1().border_color(t.border)
-                                   .shadow({gui::BoxShadow{gui::rgba(0x00000059), {px(0), px(4)}, px(12), px(0)}})
+                                   .rounded(t.radius).bg(t.popover).text_color(t.popover_foreground).border_1().border_color(t.overlay_border())
+                                   .shadow({gui::BoxShadow{t.shadow, {px(0), px(4)}, px(12), px(0)}})
                                    .child(text));
       };
       // The last moments of a toast fade it out.

@@ -1,6 +1,8 @@
 #pragma once
 // The kit's theme: light or dark, fonts and sizes, and the colour tokens every component draws
 // with. The program fills it from its palette (`set_theme`); until then a default dark theme holds.
+#include <optional>
+
 #include "gui/app.h"
 #include "gui/color.h"
 #include "gui/geometry.h"
@@ -22,6 +24,14 @@ struct Theme {
   gui::Hsla primary, primary_foreground, danger, danger_foreground;
   gui::Hsla accent, accent_foreground, popover, popover_foreground;
   gui::Hsla selection, caret, placeholder, line_number, line_number_active, scrollbar_thumb;
+  // The shadow under menus, popovers, dialogs, toasts and tooltips.
+  gui::Hsla shadow = gui::rgba(0x00000059);
+  // Unset, these follow `border`, `primary` and `danger`.
+  std::optional<gui::Hsla> popover_border, primary_hover, danger_hover;
+
+  gui::Hsla overlay_border() const { return popover_border.value_or(border); }
+  gui::Hsla primary_hover_color() const { return primary_hover.value_or(primary.opacity(0.85f)); }
+  gui::Hsla danger_hover_color() const { return danger_hover.value_or(danger.opacity(0.85f)); }
 
   static Theme dark();
   static Theme light();

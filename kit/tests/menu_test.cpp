@@ -4,6 +4,7 @@
 #include "kit/controls.h"
 #include "kit/menu.h"
 #include "kit/text_editor.h"
+#include "kit/theme.h"
 
 namespace {
 
@@ -223,6 +224,32 @@ TEST(PopupMenu, StaysInsideTheWindowNearItsEdgeAndKeepsItsWidthLimits) {
   EXPECT_LE(b.bottom(), vp.height);
   EXPECT_LE(b.size.width, px(360));
   EXPECT_GE(b.size.width, px(160));
+}
+
+TEST(PopupMenu, DrawsWithTheThemesOverlayBorderAndShadow) {
+  Fixture f([&](gui::Window&, gui::App& cx) {
+    return kit::context_menu(cx, "m", gui::div().id("target").w(px(200)).h(px(40)), [](gui::Window&, gui::App&) {
+      return std::vector<kit::MenuItem>{kit::MenuItem::action("x", "X", {})};
+    });
+  });
+  kit::Theme t = kit::Theme::dark();
+  t.popover_border = gui::rgb(0x123456);
+  t.shadow = gui::rgba(0x65432180);
+  kit::set_theme(f.t.app(), t);
+  f.w->simulate_click("target", gui::MouseButton::Right);
+  f.w->draw();
+  const auto& scene = f.w->window().scene();
+  bool border = std::any_of(scene.quads().begin(), scene.quads().end(), [&](const gui::Quad& q) {
+    return q.border_widths.top > 0 && q.border_colors.top == gui::rgb(0x123456).to_rgba();
+  });
+  bool shadow = std::any_of(scene.shadows().begin(), scene.shadows().end(),
+                            [&](const gui::Shadow& s) { return s.color == gui::rgba(0x65432180).to_rgba(); });
+  EXPECT_TRUE(border);
+  EXPECT_TRUE(shadow);
+  // Unset, the overlay border and the hover colours follow the base tokens.
+  kit::Theme plain = kit::Theme::light();
+  EXPECT_EQ(plain.overlay_border(), plain.border);
+  EXPECT_EQ(plain.primary_hover_color(), plain.primary.opacity(0.85f));
 }
 
 TEST(Controls, TooltipInTheThemeAfterADelay) {
