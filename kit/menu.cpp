@@ -2,7 +2,9 @@
 
 #include "kit/icons.h"
 
+#include <algorithm>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "gui/lists.h"
@@ -264,16 +266,26 @@ struct OpenMenu {
 struct MenuRegistry {
   std::shared_ptr<std::unordered_map<std::string, std::shared_ptr<OpenMenu>>> open =
       std::make_shared<std::unordered_map<std::string, std::shared_ptr<OpenMenu>>>();
+  // Dropdowns pressed while their menu was open: that press closes the menu, its click opens none.
+  std::shared_ptr<std::unordered_set<std::string>> pressed_open = std::make_shared<std::unordered_set<std::string>>();
 };
 std::unordered_map<std::string, std::shared_ptr<OpenMenu>>& registry(gui::App& cx) {
   if (!cx.has_global<MenuRegistry>()) cx.set_global(MenuRegistry{});
   return *cx.global<MenuRegistry>().open;
 }
+std::unordered_set<std::string>& pressed_open(gui::App& cx) {
+  (void)registry(cx);
+  return *cx.global<MenuRegistry>().pressed_open;
+}
 
-gui::AnyElement with_open_menu(gui::App& cx, const gui::SharedString& id, gui::Div d) {
+// `wrap_id`: the element id the menu carries (none: the menu's own).
+gui::AnyElement with_open_menu(gui::App& cx, const gui::SharedString& id, gui::Div d, bool wrap_id = false) {
   auto& reg = registry(cx);
-  if (auto it = reg.find(id.str()); it != reg.end())
-    d.child(gui::deferred(gui::anchored().position(it->second->position).snap_to_window().child(gui::AnyView(it->second->menu))).priority(10));
+  if (auto it = reg.find(id.str()); it != reg.end()) {
+    gui::AnyElement menu(gui::AnyView(it->second->menu));
+    if (wrap_id) menu = gui::AnyElement(gui::div().id(id).child(std::move(menu)));
+    d.child(gui::deferred(gui::anchored().position(it->second->position).snap_to_window().child(std::move(menu))).priority(10));
+  }
   return d;
 }
 
@@ -332,6 +344,25 @@ gui::AnyElement context_menu(gui::App& cx, gui::SharedString id, gui::AnyElement
   return with_open_menu(cx, eid, std::move(d));
 }
 
+gui::AnyElement dropdown_menu(gui::App& cx, gui::SharedString id, gui::Div trigger,
+                              std::function<std::vector<MenuItem>(gui::Window&, gui::App&)> build, MenuOptions options) {
+  gui::SharedString key(std::string("dropdown-menu:") + id.str());
+  auto d = std::move(trigger);
+  d.id(id)
+      .capture_mouse_down(gui::MouseButton::Left, [key](const gui::MouseDownEvent&, gui::Window&, gui::App& app) {
+        if (open_menu_of(key, app)) pressed_open(app).insert(key.str());
+        else pressed_open(app).erase(key.str());
+      })
+      .on_click([id, key, build, options](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
+        if (pressed_open(app).erase(key.str())) return;
+        auto b = w.bounds_of(id.view());
+        MenuOptions o = options;
+        if (b) o.min_width = gui::min(gui::max(o.min_width, b->size.width), o.max_width);
+        open_menu(key, build(w, app), b ? b->bottom_left() + gui::Point<gui::Pixels>{px(0), px(4)} : w.mouse_position(), w, app, o);
+      });
+  return with_open_menu(cx, key, std::move(d), true);
+}
+
 gui::AnyElement dropdown(gui::App& cx, gui::SharedString id, std::vector<DropdownOption> options,
                          std::optional<gui::SharedString> selected, gui::SharedString placeholder,
                          std::function<void(const gui::SharedString&, gui::Window&, gui::App&)> on_select) {
@@ -340,25 +371,22 @@ gui::AnyElement dropdown(gui::App& cx, gui::SharedString id, std::vector<Dropdow
   for (const auto& o : options)
     if (selected && o.value == *selected) label = o.label;
   bool chosen = label != placeholder || (selected && !placeholder.empty() && label == placeholder);
-  auto d = gui::div();
-  d.id(id).flex().items_center().justify_between().gap(px(8)).w_full().h(px(32)).px_(px(10)).rounded(t.radius)
+  auto face = gui::div();
+  face.flex().items_center().justify_between().gap(px(8)).w_full().h(px(32)).px_(px(10)).rounded(t.radius)
       .border_1().border_color(t.input).bg(t.background).text_size(t.font_size).font_family(t.font_family)
       .text_color(chosen ? t.foreground : t.placeholder).cursor_pointer()
       .child(gui::div().flex_1().min_w_0().truncate().child(label))
-      .child(gui::div().flex_none().text_color(t.muted_foreground).child("\xE2\x96\xBE"))
-      .on_click([id, options, selected, on_select](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
-        std::vector<MenuItem> items;
-        for (const auto& o : options) {
-          auto value = o.value;
-          items.push_back(MenuItem::checkable(o.value, o.label, selected && *selected == o.value,
-                                              [value, on_select](gui::Window& w, gui::App& app) { if (on_select) on_select(value, w, app); }));
-        }
-        auto b = w.bounds_of(id);
-        MenuOptions mo;
-        if (b) mo.min_width = b->size.width;
-        open_menu(id, std::move(items), b ? b->bottom_left() + gui::Point<gui::Pixels>{px(0), px(4)} : w.mouse_position(), w, app, mo);
-      });
-  return with_open_menu(cx, id, std::move(d));
+      .child(gui::div().flex_none().text_color(t.muted_foreground).child("\xE2\x96\xBE"));
+  auto build = [options, selected, on_select](gui::Window&, gui::App&) {
+    std::vector<MenuItem> items;
+    for (const auto& o : options) {
+      auto value = o.value;
+      items.push_back(MenuItem::checkable(o.value, o.label, selected && *selected == o.value,
+                                          [value, on_select](gui::Window& w, gui::App& app) { if (on_select) on_select(value, w, app); }));
+    }
+    return items;
+  };
+  return dropdown_menu(cx, std::move(id), std::move(face), build);
 }
 
 // ---------------------------------------------------------------- keys

@@ -113,7 +113,14 @@ std::optional<gui::Entity<PopupMenu>> open_menu_of(const gui::SharedString& id, 
 gui::AnyElement context_menu(gui::App& cx, gui::SharedString id, gui::AnyElement child,
                              std::function<std::vector<MenuItem>(gui::Window&, gui::App&)> build);
 
-// A dropdown: a trigger showing the chosen option's label; a click opens the options under it.
+// Makes `trigger` the dropdown element `id`: a click opens `build`'s items under it as menu
+// "dropdown-menu:{id}" (the builder runs on every open; the menu is at least as wide as the
+// trigger), and a click while it is open closes it.
+gui::AnyElement dropdown_menu(gui::App& cx, gui::SharedString id, gui::Div trigger,
+                              std::function<std::vector<MenuItem>(gui::Window&, gui::App&)> build, MenuOptions options = {});
+
+// A dropdown: a trigger showing the chosen option's label; a click opens the options under it
+// (as `dropdown_menu`, at least as wide as the trigger).
 struct DropdownOption {
   gui::SharedString value, label;
 };

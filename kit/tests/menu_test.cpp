@@ -171,9 +171,35 @@ TEST(Dropdown, OpensUnderItselfAndReportsTheChoice) {
   auto first = f.w->bounds_of("menu-item-a");
   ASSERT_TRUE(first);
   EXPECT_GE(first->top(), trigger.bottom());
+  EXPECT_TRUE(f.w->bounds_of("dropdown-menu:mode"));
+  EXPECT_GE(f.w->bounds_of("dropdown-menu:mode")->size.width, px(200)) << "as wide as the trigger";
   f.w->simulate_click("menu-item-b");
   EXPECT_EQ(chosen, gui::SharedString("b"));
-  EXPECT_FALSE(kit::open_menu_of("mode", f.t.app()));
+  EXPECT_FALSE(kit::open_menu_of("dropdown-menu:mode", f.t.app()));
+}
+
+TEST(Dropdown, AnyTriggerOpensItsMenuAndASecondClickClosesIt) {
+  int builds = 0;
+  Fixture* fp = nullptr;
+  Fixture f([&](gui::Window&, gui::App& cx) {
+    return kit::dropdown_menu(cx, "status", gui::div().w(px(90)).h(px(24)).child("Todo"), [&](gui::Window&, gui::App&) {
+      ++builds;
+      return std::vector<kit::MenuItem>{kit::MenuItem::checkable("todo", "Todo", true, fp->note("todo"))};
+    });
+  });
+  fp = &f;
+  auto open = [&] { return kit::open_menu_of("dropdown-menu:status", f.t.app()).has_value(); };
+  f.w->simulate_click("status");
+  EXPECT_TRUE(open());
+  f.w->draw();
+  f.w->simulate_click("status");
+  EXPECT_FALSE(open()) << "the second click closes the menu and opens none";
+  f.w->draw();
+  f.w->simulate_click("status");
+  EXPECT_TRUE(open());
+  EXPECT_EQ(builds, 2);
+  f.w->simulate_keystrokes("down enter");
+  EXPECT_EQ(f.log, std::vector<std::string>{"todo"});
 }
 
 TEST(Controls, ButtonsSwitchCheckboxAndSliderReport) {
