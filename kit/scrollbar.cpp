@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <variant>
 
 #include "kit/theme.h"
 
@@ -64,6 +65,7 @@ ScrollModel scroll_model(gui::ListState s) {
     return bottom - top;
   };
   m.viewport = viewport;
+  m.viewport_is_track = true;
   m.content = [s] { return estimated(s, s.item_count()); };
   m.offset = [s] { return estimated(s, s.scroll_top().item_ix) + s.scroll_top().offset_in_item; };
   m.set_offset = [s](Pixels v) mutable {
@@ -80,8 +82,12 @@ ScrollModel scroll_model(gui::ListState s) {
   return m;
 }
 
+namespace {
+Pixels viewport_of(const ScrollModel& m, Pixels track) { return m.viewport_is_track ? track : m.viewport(); }
+}  // namespace
+
 std::optional<Thumb> thumb_for(const ScrollModel& m, Pixels track) {
-  Pixels view = m.viewport(), content = m.content();
+  Pixels view = viewport_of(m, track), content = m.content();
   if (content <= view + px(0.5f) || track <= px(0) || content <= px(0)) return std::nullopt;
   Pixels len = gui::max(px(20), track * (view / content));
   len = gui::min(len, track);
@@ -111,7 +117,7 @@ gui::AnyElement bar(gui::SharedString id, ScrollModel m, bool vertical) {
     Pixels free = len_of(b) - th->length;
     if (free <= px(0)) return;
     float frac = std::clamp((along(p) - start_of(b) - grab) / free, 0.0f, 1.0f);
-    m.set_offset((m.content() - m.viewport()) * frac);
+    m.set_offset((m.content() - viewport_of(m, len_of(b))) * frac);
   };
   auto d = gui::div();
   d.id(id).absolute().flex_none();
@@ -129,19 +135,27 @@ gui::AnyElement bar(gui::SharedString id, ScrollModel m, bool vertical) {
      move_to(e.position, *b, grab);
      w.refresh();
      w.stop_propagation();
-   })
-      .on_mouse_move([key, move_to](const gui::MouseMoveEvent& e, gui::Window& w, gui::App&) {
-        auto it = drags().find(key);
-        if (it == drags().end() || !it->second.grab) return;
-        if (e.pressed_button != gui::MouseButton::Left) {
-          drags().erase(it);
-          return;
-        }
-        if (auto b = w.bounds_of(key)) move_to(e.position, *b, *it->second.grab);
-        w.refresh();
-      })
-      .on_mouse_up(gui::MouseButton::Left, [key](const gui::MouseUpEvent&, gui::Window&, gui::App&) { drags().erase(key); });
-  d.child(gui::canvas({}, [m, vertical, len_of](gui::Bounds<Pixels> b, gui::Window& w, gui::App& app) {
+   });
+  d.child(gui::canvas({}, [m, vertical, len_of, key, move_to](gui::Bounds<Pixels> b, gui::Window& w, gui::App& app) {
+            // While the thumb is held the pointer may leave the bar: follow it over the window.
+            if (drags().count(key))
+              w.on_mouse_event([key, move_to](const gui::PlatformInput& input, gui::DispatchPhase phase, gui::Window& w, gui::App&) {
+                if (phase != gui::DispatchPhase::Bubble) return;
+                auto it = drags().find(key);
+                if (it == drags().end() || !it->second.grab) return;
+                if (std::holds_alternative<gui::MouseUpEvent>(input)) {
+                  drags().erase(it);
+                  return;
+                }
+                const auto* e = std::get_if<gui::MouseMoveEvent>(&input);
+                if (!e) return;
+                if (e->pressed_button != gui::MouseButton::Left) {
+                  drags().erase(it);
+                  return;
+                }
+                if (auto bounds = w.bounds_of(key)) move_to(e->position, *bounds, *it->second.grab);
+                w.refresh();
+              });
             auto th = thumb_for(m, len_of(b));
             if (!th) return;
             gui::Bounds<Pixels> r = vertical ? gui::Bounds<Pixels>{{b.left() + px(2), b.top() + th->start}, {b.size.width - px(4), th->length}}

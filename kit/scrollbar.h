@@ -10,6 +10,9 @@ namespace kit {
 struct ScrollModel {
   std::function<gui::Pixels()> viewport, content, offset;
   std::function<void(gui::Pixels)> set_offset;
+  // The bar runs the length of what it scrolls, so its track is the viewport (a list state knows
+  // its rows, overdraw included, but not its own height).
+  bool viewport_is_track = false;
 };
 ScrollModel scroll_model(gui::ScrollHandle h, bool vertical = true);
 ScrollModel scroll_model(gui::UniformListScrollHandle h, std::size_t item_count);

@@ -234,6 +234,16 @@ TEST(Scrollbars, ThumbFollowsTheHandleAndDragsIt) {
   f.w->simulate_mouse_down({bar.center().x, bar.bottom() - px(1)});
   f.w->simulate_mouse_up({bar.center().x, bar.bottom() - px(1)});
   EXPECT_EQ(handle.offset().y, px(1600));
+  // A held thumb follows the pointer off the bar, until it is let go.
+  f.w->draw();
+  f.w->simulate_mouse_down({bar.center().x, bar.bottom() - px(40)});
+  f.w->simulate_mouse_move({bar.left() - px(150), bar.top()}, gui::MouseButton::Left);
+  EXPECT_EQ(handle.offset().y, px(0));
+  f.w->simulate_mouse_move({bar.left() - px(150), bar.top() + px(160)}, gui::MouseButton::Left);
+  EXPECT_EQ(handle.offset().y, px(600));
+  f.w->simulate_mouse_up({bar.left() - px(150), bar.top() + px(160)});
+  f.w->simulate_mouse_move({bar.left() - px(150), bar.bottom()});
+  EXPECT_EQ(handle.offset().y, px(600));
   // Fits: no thumb.
   kit::ScrollModel small{[] { return px(100); }, [] { return px(80); }, [] { return px(0); }, [](gui::Pixels) {}};
   EXPECT_FALSE(kit::thumb_for(small, px(100)));
@@ -244,6 +254,27 @@ TEST(Scrollbars, ThumbFollowsTheHandleAndDragsIt) {
   auto lm = kit::scroll_model(list, 100);
   lm.set_offset(px(5000));
   EXPECT_EQ(list.offset(), px(1900));
+}
+
+TEST(Scrollbars, ADrawnListStateScrollsToItsLastRowDespiteOverdraw) {
+  gui::ListState list(100, [](std::size_t i, gui::Window&, gui::App&) {
+    return gui::AnyElement(gui::div().h(px(40)).child("row " + std::to_string(i)));
+  }, px(200));
+  Fixture f([&](gui::Window&, gui::App&) {
+    return gui::div().relative_().w(px(300)).h(px(400)).child(gui::list(list).size_full())
+        .child(kit::vertical_scrollbar("rows.scrollbar", kit::scroll_model(list)));
+  });
+  f.w->draw();
+  auto bar = *f.w->bounds_of("rows.scrollbar");
+  auto th = kit::thumb_for(kit::scroll_model(list), bar.size.height);
+  ASSERT_TRUE(th);
+  EXPECT_EQ(th->length, px(40));  // a tenth of the rows shows
+  f.w->simulate_mouse_down({bar.center().x, bar.top() + px(10)});
+  f.w->simulate_mouse_move({bar.center().x, bar.bottom() + px(50)}, gui::MouseButton::Left);
+  f.w->simulate_mouse_up({bar.center().x, bar.bottom() + px(50)});
+  f.w->draw();
+  EXPECT_TRUE(list.bounds_for_item(99));
+  EXPECT_EQ(list.scroll_top(), (gui::ListState::ScrollTop{90, px(0)}));
 }
 
 TEST(Scrollbars, ListStateModelEstimatesUnmeasuredRows) {
