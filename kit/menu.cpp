@@ -304,10 +304,15 @@ void open_menu(gui::SharedString id, std::vector<MenuItem> items, gui::Point<gui
       auto& reg = registry(app);
       auto it = reg.find(key);
       if (it == reg.end() || it->second != weak.lock()) return;
+      auto menu = it->second->menu;
       reg.erase(it);
       if (auto* win = app.window(wid)) {
-        if (restore) win->focus_id(*restore);
-        else win->blur();
+        // An item that moved the focus elsewhere (a field, a dialog) keeps it there.
+        const gui::FocusHandle& own = menu.read(app).focus_handle();
+        if (own.contains_focused(*win) || !win->focused()) {
+          if (restore) win->focus_id(*restore);
+          else win->blur();
+        }
         win->refresh();
       }
     });

@@ -120,6 +120,26 @@ TEST(PopupMenu, FocusGoesBackToTheFieldWhenTheMenuCloses) {
   EXPECT_TRUE(field->read(f.t.app()).focus_handle().is_focused(f.w->window()));
 }
 
+TEST(PopupMenu, AnItemThatMovesTheFocusKeepsItThere) {
+  std::optional<gui::Entity<kit::TextEditor>> first, second;
+  Fixture f([&](gui::Window&, gui::App& cx) {
+    if (!first) first = kit::TextEditor::make(cx, kit::EditorOptions::input());
+    if (!second) second = kit::TextEditor::make(cx, kit::EditorOptions::input());
+    return gui::div().flex_col().child(kit::context_menu(cx, "field", gui::AnyElement(gui::AnyView(*first)), [&](gui::Window&, gui::App&) {
+      return std::vector<kit::MenuItem>{kit::MenuItem::action("rename", "Rename", [&](gui::Window& w, gui::App& app) {
+        second->read(app).focus(w);
+      })};
+    })).child(gui::AnyView(*second));
+  });
+  f.w->window().focus(first->read(f.t.app()).focus_handle());
+  f.w->simulate_click_at(f.w->center_of("context-menu-field"), gui::MouseButton::Right);
+  f.w->simulate_keystrokes("down enter");
+  f.w->draw();
+  EXPECT_TRUE(second->read(f.t.app()).focus_handle().is_focused(f.w->window()));
+  f.w->simulate_input("new name");
+  EXPECT_EQ(second->read(f.t.app()).text(), "new name");
+}
+
 TEST(PopupMenu, ACallerDrawnChildMenuHandsTheFocusBackAndHandlerlessCustomRowsStayOpen) {
   std::optional<gui::Entity<kit::PopupMenu>> child;
   int row_clicks = 0;
