@@ -34,6 +34,27 @@ std::optional<gui::Entity<Root>> root_of(gui::Window& w) {
   return it->second.upgrade();
 }
 
+bool open_dialog(gui::Window& w, gui::App& cx, DialogOptions options, DialogBuilder build) {
+  auto root = root_of(w);
+  if (!root) return false;
+  root->update(cx, [&](Root& r, gui::Context<Root>& c) { r.open_dialog(options, std::move(build), w, c); });
+  return true;
+}
+
+bool close_dialog(gui::Window& w, gui::App& cx) {
+  auto root = root_of(w);
+  if (!root) return false;
+  root->update(cx, [&](Root& r, gui::Context<Root>& c) { r.close_dialog(w, c); });
+  return true;
+}
+
+bool push_notification(gui::Window& w, gui::App& cx, gui::SharedString text, std::chrono::milliseconds timeout) {
+  auto root = root_of(w);
+  if (!root) return false;
+  root->update(cx, [&](Root& r, gui::Context<Root>& c) { r.push_notification(std::move(text), c, timeout); });
+  return true;
+}
+
 gui::Entity<Root> Root::make(gui::App& cx, gui::AnyView content) {
   return cx.new_entity<Root>([&](gui::Context<Root>&) { return Root(std::move(content)); });
 }

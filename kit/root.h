@@ -101,4 +101,11 @@ class Root {
 // The kit root of a window whose root view is one.
 std::optional<gui::Entity<Root>> root_of(gui::Window& w);
 
+// The same operations on a window's kit root; false when the window has none.
+bool open_dialog(gui::Window& w, gui::App& cx, DialogOptions options, DialogBuilder build);
+// Closes the window's topmost dialog.
+bool close_dialog(gui::Window& w, gui::App& cx);
+bool push_notification(gui::Window& w, gui::App& cx, gui::SharedString text,
+                       std::chrono::milliseconds timeout = std::chrono::milliseconds(4000));
+
 }  // namespace kit

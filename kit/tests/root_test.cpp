@@ -75,7 +75,15 @@ TEST(Dialogs, StackTrapFocusRebuildEachDrawAndCloseWithEscape) {
   EXPECT_TRUE(f.w->window().context_stack().back().contains("Dialog"));
   f.w->simulate_keystrokes("escape");
   EXPECT_EQ(f.root.read(f.t.app()).dialog_count(), 1u);
-  // The kit's close button closes it too.
+  // The kit's close button closes it too, and so does the window's close-dialog operation.
+  f.t.app().update([&](gui::App& cx) {
+    EXPECT_TRUE(kit::open_dialog(f.w->window(), cx, {}, [](gui::Window&, gui::App&) { return kit::DialogContent{"Third", {}, {}}; }));
+  });
+  f.w->draw();
+  EXPECT_EQ(f.root.read(f.t.app()).dialog_count(), 2u);
+  f.t.app().update([&](gui::App& cx) { EXPECT_TRUE(kit::close_dialog(f.w->window(), cx)); });
+  f.w->draw();
+  EXPECT_EQ(f.root.read(f.t.app()).dialog_count(), 1u);
   f.w->simulate_click("dialog-close");
   EXPECT_EQ(f.root.read(f.t.app()).dialog_count(), 0u);
   EXPECT_TRUE(page_field->read(f.t.app()).focus_handle().is_focused(f.w->window()));
@@ -197,9 +205,9 @@ TEST(Popovers, EscapeClosesAHoverCardAndTheFieldKeepsItsFocus) {
 
 TEST(Notifications, StackAndTimeOut) {
   Fixture f([](gui::Window&, gui::App&) { return gui::AnyElement(gui::div()); });
-  f.with_root([](kit::Root& r, gui::Window&, gui::Context<kit::Root>& c) {
+  f.with_root([](kit::Root& r, gui::Window& w, gui::Context<kit::Root>& c) {
     r.push_notification("Saved", c);
-    r.push_notification("Copied", c, 1000ms);
+    EXPECT_TRUE(kit::push_notification(w, c.app(), "Copied", 1000ms));  // through the window
   });
   auto a = *f.w->bounds_of("notification-1"), b = *f.w->bounds_of("notification-2");
   EXPECT_LT(a.bottom(), b.top() + px(1));
