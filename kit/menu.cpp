@@ -293,7 +293,11 @@ gui::AnyElement with_open_menu(gui::App& cx, const gui::SharedString& id, gui::D
 
 void open_menu(gui::SharedString id, std::vector<MenuItem> items, gui::Point<gui::Pixels> position, gui::Window& w,
                gui::App& cx, MenuOptions options) {
-  auto menu = PopupMenu::make(cx, std::move(items), options);
+  open_menu(std::move(id), PopupMenu::make(cx, std::move(items), options), position, w, cx);
+}
+
+void open_menu(gui::SharedString id, gui::Entity<PopupMenu> menu, gui::Point<gui::Pixels> position, gui::Window& w,
+               gui::App& cx) {
   std::optional<gui::FocusId> restore = w.focused();
   gui::WindowId wid = w.id();
   std::string key = id.str();
@@ -337,20 +341,30 @@ std::optional<gui::Entity<PopupMenu>> open_menu_of(const gui::SharedString& id, 
   return it->second->menu;
 }
 
-gui::AnyElement context_menu(gui::App& cx, gui::SharedString id, gui::AnyElement child,
-                             std::function<std::vector<MenuItem>(gui::Window&, gui::App&)> build) {
+gui::AnyElement context_menu(gui::App& cx, gui::SharedString id, gui::AnyElement child, MenuFactory make) {
   gui::SharedString eid(std::string("context-menu-") + id.str());
   auto d = gui::div();
-  d.id(eid).child(std::move(child)).on_mouse_down(gui::MouseButton::Right, [eid, build](const gui::MouseDownEvent& e, gui::Window& w, gui::App& app) {
+  d.id(eid).child(std::move(child)).on_mouse_down(gui::MouseButton::Right, [eid, make](const gui::MouseDownEvent& e, gui::Window& w, gui::App& app) {
     // The builder runs on every open, so the menu shows the state of now.
-    open_menu(eid, build(w, app), e.position, w, app);
+    open_menu(eid, make(w, app), e.position, w, app);
     w.stop_propagation();
   });
   return with_open_menu(cx, eid, std::move(d));
 }
 
-gui::AnyElement dropdown_menu(gui::App& cx, gui::SharedString id, gui::Div trigger,
-                              std::function<std::vector<MenuItem>(gui::Window&, gui::App&)> build, MenuOptions options) {
+gui::AnyElement context_menu(gui::App& cx, gui::SharedString id, gui::AnyElement child,
+                             std::function<std::vector<MenuItem>(gui::Window&, gui::App&)> build, MenuOptions options) {
+  return context_menu(cx, std::move(id), std::move(child), MenuFactory([build, options](gui::Window& w, gui::App& app) {
+                        return PopupMenu::make(app, build(w, app), options);
+                      }));
+}
+
+namespace {
+
+// A dropdown trigger: `make` gets the trigger's bounds of the last frame, when it had them.
+using DropdownFactory = std::function<gui::Entity<PopupMenu>(std::optional<gui::Bounds<gui::Pixels>>, gui::Window&, gui::App&)>;
+
+gui::AnyElement dropdown_host(gui::App& cx, gui::SharedString id, gui::Div trigger, DropdownFactory make) {
   gui::SharedString key(std::string("dropdown-menu:") + id.str());
   auto d = std::move(trigger);
   d.id(id)
@@ -358,14 +372,28 @@ gui::AnyElement dropdown_menu(gui::App& cx, gui::SharedString id, gui::Div trigg
         if (open_menu_of(key, app)) pressed_open(app).insert(key.str());
         else pressed_open(app).erase(key.str());
       })
-      .on_click([id, key, build, options](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
+      .on_click([id, key, make](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
         if (pressed_open(app).erase(key.str())) return;
         auto b = w.bounds_of(id.view());
-        MenuOptions o = options;
-        if (b) o.min_width = gui::min(gui::max(o.min_width, b->size.width), o.max_width);
-        open_menu(key, build(w, app), b ? b->bottom_left() + gui::Point<gui::Pixels>{px(0), px(4)} : w.mouse_position(), w, app, o);
+        open_menu(key, make(b, w, app), b ? b->bottom_left() + gui::Point<gui::Pixels>{px(0), px(4)} : w.mouse_position(), w, app);
       });
   return with_open_menu(cx, key, std::move(d), true);
+}
+
+}  // namespace
+
+gui::AnyElement dropdown_menu(gui::App& cx, gui::SharedString id, gui::Div trigger,
+                              std::function<std::vector<MenuItem>(gui::Window&, gui::App&)> build, MenuOptions options) {
+  return dropdown_host(cx, std::move(id), std::move(trigger), [build, options](std::optional<gui::Bounds<gui::Pixels>> b, gui::Window& w, gui::App& app) {
+    MenuOptions o = options;
+    if (b) o.min_width = gui::min(gui::max(o.min_width, b->size.width), o.max_width);
+    return PopupMenu::make(app, build(w, app), o);
+  });
+}
+
+gui::AnyElement dropdown_menu(gui::App& cx, gui::SharedString id, gui::Div trigger, MenuFactory make) {
+  return dropdown_host(cx, std::move(id), std::move(trigger),
+                       [make](std::optional<gui::Bounds<gui::Pixels>>, gui::Window& w, gui::App& app) { return make(w, app); });
 }
 
 gui::AnyElement dropdown(gui::App& cx, gui::SharedString id, std::vector<DropdownOption> options,

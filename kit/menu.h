@@ -105,19 +105,28 @@ class PopupMenu {
 // already open there is replaced. Focus goes back where it was when the menu closes.
 void open_menu(gui::SharedString id, std::vector<MenuItem> items, gui::Point<gui::Pixels> position,
                gui::Window& w, gui::App& cx, MenuOptions options = {});
+// The same with a menu the caller made (to set its widths or watch it).
+void open_menu(gui::SharedString id, gui::Entity<PopupMenu> menu, gui::Point<gui::Pixels> position, gui::Window& w,
+               gui::App& cx);
 void close_menu(const gui::SharedString& id, gui::App& cx);
+
+// Builds the menu a context menu or dropdown opens, when the caller makes the menu itself.
+using MenuFactory = std::function<gui::Entity<PopupMenu>(gui::Window&, gui::App&)>;
 std::optional<gui::Entity<PopupMenu>> open_menu_of(const gui::SharedString& id, gui::App& cx);
 
 // Wraps `child` as element "context-menu-{id}": a right click runs `build` and opens its items
 // at the pointer.
 gui::AnyElement context_menu(gui::App& cx, gui::SharedString id, gui::AnyElement child,
-                             std::function<std::vector<MenuItem>(gui::Window&, gui::App&)> build);
+                             std::function<std::vector<MenuItem>(gui::Window&, gui::App&)> build, MenuOptions options = {});
+gui::AnyElement context_menu(gui::App& cx, gui::SharedString id, gui::AnyElement child, MenuFactory make);
 
 // Makes `trigger` the dropdown element `id`: a click opens `build`'s items under it as menu
 // "dropdown-menu:{id}" (the builder runs on every open; the menu is at least as wide as the
 // trigger), and a click while it is open closes it.
 gui::AnyElement dropdown_menu(gui::App& cx, gui::SharedString id, gui::Div trigger,
                               std::function<std::vector<MenuItem>(gui::Window&, gui::App&)> build, MenuOptions options = {});
+// With a menu the caller makes (its widths are the caller's).
+gui::AnyElement dropdown_menu(gui::App& cx, gui::SharedString id, gui::Div trigger, MenuFactory make);
 
 // A dropdown: a trigger showing the chosen option's label; a click opens the options under it
 // (as `dropdown_menu`, at least as wide as the trigger).

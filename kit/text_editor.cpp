@@ -418,6 +418,10 @@ void TextEditor::set_line_numbers(bool on, gui::Context<TextEditor>& cx) {
   shared_->options.line_numbers = on;
   cx.notify();
 }
+void TextEditor::set_height(std::optional<Pixels> height, gui::Context<TextEditor>& cx) {
+  shared_->options.height = height;
+  cx.notify();
+}
 void TextEditor::select(std::size_t anchor, std::size_t head, gui::Context<TextEditor>& cx) {
   edit(cx, [&](EditState& s) { s.select(anchor, head); });
 }
@@ -590,7 +594,7 @@ gui::AnyElement TextEditor::render(gui::Window& w, gui::Context<TextEditor>& cx)
     d.px_(m.pad_x);
   }
   if (!o.multiline) {
-    d.h(m.height).items_center().w_full();
+    d.h(o.height.value_or(m.height)).items_center().w_full();
   } else if (o.max_rows > 0) {
     std::size_t rows = std::clamp(s.wanted_rows, o.min_rows, o.max_rows);
     s.shown_rows = rows;

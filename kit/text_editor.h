@@ -88,6 +88,8 @@ struct EditorOptions {
   bool disabled = false;
   bool read_only = false;
   InputSize size = InputSize::Medium;
+  // A single-line field's own height, in place of its size preset's.
+  std::optional<gui::Pixels> height;
   // Text areas: the rows shown grow with the text between these. max_rows 0: fill the parent.
   std::size_t min_rows = 1, max_rows = 1;
   // Code mode: monospace text and (when set) line numbers.
@@ -127,6 +129,7 @@ class TextEditor {
   void set_highlights(std::vector<HighlightRun> runs, gui::Context<TextEditor>& cx);
   void set_text_size(std::optional<gui::Pixels> font_size, std::optional<gui::Pixels> line_height, gui::Context<TextEditor>& cx);
   void set_line_numbers(bool on, gui::Context<TextEditor>& cx);
+  void set_height(std::optional<gui::Pixels> height, gui::Context<TextEditor>& cx);
   const EditorOptions& options() const;
 
   const EditState& state() const;

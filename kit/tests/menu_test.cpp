@@ -179,6 +179,26 @@ TEST(PopupMenu, ACallerDrawnChildMenuHandsTheFocusBackAndHandlerlessCustomRowsSt
   EXPECT_EQ(f.log, std::vector<std::string>{"plain"});
 }
 
+TEST(PopupMenu, ACallerMadeMenuKeepsItsWidthsAndIsWatched) {
+  int dismissed = 0;
+  std::vector<gui::Subscription> subs;
+  Fixture f([&](gui::Window&, gui::App& cx) {
+    return kit::context_menu(cx, "row", gui::div().id("target").w(px(200)).h(px(40)), kit::MenuFactory([&](gui::Window&, gui::App& app) {
+      auto menu = kit::PopupMenu::make(app, {kit::MenuItem::action("x", "X", {})}, {px(208), px(320)});
+      subs.push_back(app.subscribe_entity<kit::MenuDismissed>(menu.id(), [&](gui::App&, const kit::MenuDismissed&) { ++dismissed; }));
+      return menu;
+    }));
+  });
+  f.w->simulate_click("target", gui::MouseButton::Right);
+  f.w->draw();
+  auto menu = kit::open_menu_of("context-menu-row", f.t.app());
+  ASSERT_TRUE(menu);
+  EXPECT_EQ(f.w->bounds_of("popup-menu-" + std::to_string(menu->id()))->size.width, px(208));
+  f.w->simulate_keystrokes("escape");
+  EXPECT_EQ(dismissed, 1);
+  EXPECT_FALSE(kit::open_menu_of("context-menu-row", f.t.app()));
+}
+
 TEST(Dropdown, OpensUnderItselfAndReportsTheChoice) {
   std::optional<gui::SharedString> chosen;
   Fixture f([&](gui::Window&, gui::App& cx) {

@@ -166,6 +166,16 @@ TEST(TextInput, SizePresetsAndLongTextScrolls) {
     Field f(o);
     EXPECT_EQ(f.bounds().size.height, px(height));
   }
+  {
+    // A height of its own, set at creation or later.
+    auto o = kit::EditorOptions::input();
+    o.height = px(36);
+    Field f(o);
+    EXPECT_EQ(f.bounds().size.height, px(36));
+    f.t.app().update([&](gui::App& cx) { f.editor.update(cx, [](kit::TextEditor& e, auto& c) { e.set_height(px(26), c); }); });
+    f.w->draw();
+    EXPECT_EQ(f.bounds().size.height, px(26));
+  }
   auto big = kit::EditorOptions::input();
   big.font_size = px(20);
   big.line_height = px(33);
