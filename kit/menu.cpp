@@ -113,6 +113,11 @@ void PopupMenu::activate(std::size_t ix, gui::Window& w, gui::Context<PopupMenu>
   if (item.kind == MenuItem::Kind::Submenu) return open_submenu(ix, w, cx);
   if (item.kind == MenuItem::Kind::Custom && !item.on_activate) return;
   auto f = item.on_activate;
+  if (item.stays_open) {
+    if (f) f(w, cx.app());
+    cx.notify();
+    return;
+  }
   dismiss(true, cx);
   if (f) f(w, cx.app());
 }

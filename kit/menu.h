@@ -31,6 +31,9 @@ struct MenuItem {
   std::vector<gui::SharedString> tags;
   std::optional<gui::SharedString> icon;
   bool checked = false, disabled = false;
+  // Activating the item runs its handler and leaves the menu open (the handler may dismiss it
+  // later, after showing what it did).
+  bool stays_open = false;
   std::function<void(gui::Window&, gui::App&)> on_activate;
   // Custom items draw their whole row, disabled look included. One without `on_activate` is only
   // highlighted: its own elements take the clicks, and the menu stays open.
@@ -50,6 +53,7 @@ struct MenuItem {
   // An asset path or a catalogue icon name (see kit/icons.h).
   MenuItem&& with_icon(gui::SharedString path) && { icon = std::move(path); return std::move(*this); }
   MenuItem&& with_disabled(bool d = true) && { disabled = d; return std::move(*this); }
+  MenuItem&& with_stays_open(bool s = true) && { stays_open = s; return std::move(*this); }
   bool selectable() const;
 };
 

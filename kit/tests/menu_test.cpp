@@ -152,7 +152,8 @@ TEST(PopupMenu, ACallerDrawnChildMenuHandsTheFocusBackAndHandlerlessCustomRowsSt
             [&](const gui::ClickEvent&, gui::Window&, gui::App&) { ++row_clicks; }));
       };
       return std::vector<kit::MenuItem>{kit::MenuItem::custom("own", own, {}),
-                                        kit::MenuItem::action("plain", "Plain", fp->note("plain"))};
+                                        kit::MenuItem::action("plain", "Plain", fp->note("plain")),
+                                        kit::MenuItem::action("copy", "Copy ID", fp->note("copied")).with_stays_open()};
     }));
     if (child) page.child(gui::div().absolute().left(px(400)).top(px(20)).child(gui::AnyView(*child)));
     return gui::AnyElement(std::move(page));
@@ -164,6 +165,10 @@ TEST(PopupMenu, ACallerDrawnChildMenuHandsTheFocusBackAndHandlerlessCustomRowsSt
   f.w->simulate_keystrokes("enter");
   EXPECT_EQ(row_clicks, 1);
   EXPECT_TRUE(kit::open_menu_of("context-menu-row", f.t.app())) << "a handlerless custom row keeps the menu open";
+  f.w->simulate_click("menu-item-copy");
+  EXPECT_EQ(f.log, std::vector<std::string>{"copied"});
+  EXPECT_TRUE(kit::open_menu_of("context-menu-row", f.t.app())) << "a stay-open item ran and left the menu open";
+  f.log.clear();
 
   auto parent = *kit::open_menu_of("context-menu-row", f.t.app());
   child = kit::PopupMenu::make(f.t.app(), {kit::MenuItem::action("deep", "Deep", f.note("deep"))});
@@ -175,7 +180,7 @@ TEST(PopupMenu, ACallerDrawnChildMenuHandsTheFocusBackAndHandlerlessCustomRowsSt
   EXPECT_TRUE(parent.read(f.t.app()).focus_handle().is_focused(f.w->window())) << "the parent has the keys again";
   child.reset();
   f.w->window().refresh();
-  f.w->simulate_keystrokes("down enter");
+  f.w->simulate_keystrokes("up enter");
   EXPECT_EQ(f.log, std::vector<std::string>{"plain"});
 }
 
