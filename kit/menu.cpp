@@ -350,8 +350,11 @@ gui::AnyElement context_menu(gui::App& cx, gui::SharedString id, gui::AnyElement
   gui::SharedString eid(std::string("context-menu-") + id.str());
   auto d = gui::div();
   d.id(eid).child(std::move(child)).on_mouse_down(gui::MouseButton::Right, [eid, make](const gui::MouseDownEvent& e, gui::Window& w, gui::App& app) {
-    // The builder runs on every open, so the menu shows the state of now.
-    open_menu(eid, make(w, app), e.position, w, app);
+    // The builder runs on every open, so the menu shows the state of now. With nothing to offer
+    // no menu opens, and the click goes on to an enclosing element's menu.
+    auto menu = make(w, app);
+    if (menu.read(app).items().empty()) return;
+    open_menu(eid, std::move(menu), e.position, w, app);
     w.stop_propagation();
   });
   return with_open_menu(cx, eid, std::move(d));

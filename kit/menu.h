@@ -119,7 +119,7 @@ using MenuFactory = std::function<gui::Entity<PopupMenu>(gui::Window&, gui::App&
 std::optional<gui::Entity<PopupMenu>> open_menu_of(const gui::SharedString& id, gui::App& cx);
 
 // Wraps `child` as element "context-menu-{id}": a right click runs `build` and opens its items
-// at the pointer.
+// at the pointer (no items: no menu, and the click goes on to an enclosing context menu).
 gui::AnyElement context_menu(gui::App& cx, gui::SharedString id, gui::AnyElement child,
                              std::function<std::vector<MenuItem>(gui::Window&, gui::App&)> build, MenuOptions options = {});
 gui::AnyElement context_menu(gui::App& cx, gui::SharedString id, gui::AnyElement child, MenuFactory make);

@@ -204,6 +204,19 @@ TEST(PopupMenu, ACallerMadeMenuKeepsItsWidthsAndIsWatched) {
   EXPECT_FALSE(kit::open_menu_of("context-menu-row", f.t.app()));
 }
 
+TEST(PopupMenu, AContextMenuWithNothingToOfferLeavesTheClickToItsParent) {
+  Fixture f([&](gui::Window&, gui::App& cx) {
+    auto inner = kit::context_menu(cx, "inner", gui::div().id("inner-target").w(px(100)).h(px(30)),
+                                   [](gui::Window&, gui::App&) { return std::vector<kit::MenuItem>{}; });
+    return kit::context_menu(cx, "outer", gui::div().p(px(20)).child(std::move(inner)), [](gui::Window&, gui::App&) {
+      return std::vector<kit::MenuItem>{kit::MenuItem::action("pane", "Pane", {})};
+    });
+  });
+  f.w->simulate_click("inner-target", gui::MouseButton::Right);
+  EXPECT_FALSE(kit::open_menu_of("context-menu-inner", f.t.app()));
+  EXPECT_TRUE(kit::open_menu_of("context-menu-outer", f.t.app()));
+}
+
 TEST(Dropdown, OpensUnderItselfAndReportsTheChoice) {
   std::optional<gui::SharedString> chosen;
   Fixture f([&](gui::Window&, gui::App& cx) {
