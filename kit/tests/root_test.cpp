@@ -285,6 +285,19 @@ TEST(Scrollbars, ADrawnListStateScrollsToItsLastRowDespiteOverdraw) {
   EXPECT_EQ(list.scroll_top(), (gui::ListState::ScrollTop{90, px(0)}));
 }
 
+TEST(Scrollbars, AScrollableAreaInACappedColumnScrollsWithinTheCap) {
+  gui::ScrollHandle handle;
+  Fixture f([&](gui::Window&, gui::App&) {
+    auto col = gui::div().flex_none().flex_col();
+    for (int i = 0; i < 30; ++i) col.child(gui::div().flex_none().h(px(40)).child("line " + std::to_string(i)));
+    return gui::div().w(px(300)).flex().flex_col().max_h(px(200)).child(kit::scrollable("capped", std::move(col), handle));
+  });
+  f.w->draw();
+  ASSERT_TRUE(f.w->bounds_of("capped"));
+  EXPECT_EQ(f.w->bounds_of("capped")->size.height, px(200));
+  EXPECT_EQ(handle.max_offset().height, px(1000));
+}
+
 TEST(Scrollbars, ListStateModelEstimatesUnmeasuredRows) {
   gui::ListState list(10, [](std::size_t, gui::Window&, gui::App&) { return gui::AnyElement(gui::div()); });
   for (std::size_t i = 0; i < 4; ++i) list.s_->heights[i] = px(30);
