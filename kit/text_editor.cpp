@@ -418,6 +418,10 @@ void TextEditor::set_line_numbers(bool on, gui::Context<TextEditor>& cx) {
   shared_->options.line_numbers = on;
   cx.notify();
 }
+void TextEditor::set_font_weight(gui::FontWeight weight, gui::Context<TextEditor>& cx) {
+  shared_->options.font_weight = weight;
+  cx.notify();
+}
 void TextEditor::set_height(std::optional<Pixels> height, gui::Context<TextEditor>& cx) {
   shared_->options.height = height;
   cx.notify();
@@ -712,10 +716,11 @@ gui::AnyElement TextEditor::render(gui::Window& w, gui::Context<TextEditor>& cx)
   gui::FocusId focus_id = focus_.id();
   auto gutter_width = std::make_shared<Pixels>();
 
-  auto prepaint = [sh, font_size, line_height, family, show_numbers, gutter_width](Bounds<Pixels> b, gui::Window& w, gui::App& app) {
+  gui::FontWeight weight = o.font_weight;
+  auto prepaint = [sh, font_size, line_height, family, weight, show_numbers, gutter_width](Bounds<Pixels> b, gui::Window& w, gui::App& app) {
     Shared& s = *sh;
     s.text = &app.text_system();
-    s.font = s.text->resolve_font(gui::Font{family});
+    s.font = s.text->resolve_font(gui::Font{family, weight});
     s.font_size = font_size;
     s.line_height = line_height;
     Pixels gutter;

@@ -102,6 +102,7 @@ struct EditorOptions {
   // The text size and row height; by default the size preset's (or, in code mode, the theme's
   // monospace size and one and a half times it).
   std::optional<gui::Pixels> font_size, line_height;
+  gui::FontWeight font_weight = gui::FontWeight::Normal;
 
   static EditorOptions input(gui::SharedString placeholder = {});
   static EditorOptions text_area(std::size_t min_rows, std::size_t max_rows, gui::SharedString placeholder = {});
@@ -130,6 +131,7 @@ class TextEditor {
   void set_text_size(std::optional<gui::Pixels> font_size, std::optional<gui::Pixels> line_height, gui::Context<TextEditor>& cx);
   void set_line_numbers(bool on, gui::Context<TextEditor>& cx);
   void set_height(std::optional<gui::Pixels> height, gui::Context<TextEditor>& cx);
+  void set_font_weight(gui::FontWeight weight, gui::Context<TextEditor>& cx);
   const EditorOptions& options() const;
 
   const EditState& state() const;

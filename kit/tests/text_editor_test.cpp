@@ -167,6 +167,20 @@ TEST(TextInput, SizePresetsAndLongTextScrolls) {
     EXPECT_EQ(f.bounds().size.height, px(height));
   }
   {
+    // A weight of its own.
+    auto o = kit::EditorOptions::input();
+    o.font_weight = gui::FontWeight::Medium;
+    Field f(o);
+    f.w->simulate_input("Title");
+    f.w->draw();
+    gui::FontId medium = f.t.app().text_system().resolve_font({kit::theme(f.t.app()).font_family, gui::FontWeight::Medium});
+    const auto& sprites = f.w->window().scene().monochrome_sprites();
+    EXPECT_TRUE(std::any_of(sprites.begin(), sprites.end(), [&](const gui::MonochromeSprite& sp) {
+      auto* g = std::get_if<gui::RenderGlyphParams>(&sp.source);
+      return g && g->font == medium;
+    }));
+  }
+  {
     // A height of its own, set at creation or later.
     auto o = kit::EditorOptions::input();
     o.height = px(36);
