@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <unordered_map>
+#include <variant>
 
 #include "gui/lists.h"
 #include "kit/icons.h"
@@ -82,6 +85,7 @@ gui::AnyElement Button::build(gui::App& cx) const {
     case ButtonVariant::Primary: bg = t.primary; fg = t.primary_foreground; hover = t.primary_hover_color(); break;
     case ButtonVariant::Danger: bg = t.danger; fg = t.danger_foreground; hover = t.danger_hover_color(); break;
     case ButtonVariant::Outlined: border = t.border; break;
+    case ButtonVariant::Default: bg = t.muted; border = t.border; break;
     case ButtonVariant::Ghost: break;
   }
   bool inert = disabled_ || loading_;
@@ -144,8 +148,16 @@ float slider_value_at(gui::Bounds<gui::Pixels> b, gui::Pixels x, const SliderOpt
   return std::clamp(v, std::min(o.min, o.max), std::max(o.min, o.max));
 }
 
+namespace {
+// The sliders being dragged, by element id, with the last value they reported.
+std::unordered_map<std::string, float>& held_sliders() {
+  static std::unordered_map<std::string, float> held;
+  return held;
+}
+}  // namespace
+
 gui::AnyElement slider(gui::App& cx, gui::SharedString id, float value, SliderOptions o,
-                       std::function<void(float, gui::Window&, gui::App&)> f) {
+                       std::function<void(const SliderEvent&, gui::Window&, gui::App&)> f) {
   const Theme& t = theme(cx);
   float frac = o.max != o.min ? std::clamp((value - o.min) / (o.max - o.min), 0.0f, 1.0f) : 0.0f;
   std::string key = id.str();
@@ -156,13 +168,37 @@ gui::AnyElement slider(gui::App& cx, gui::SharedString id, float value, SliderOp
                  .border_1().border_color(t.primary));
   if (o.disabled) return d.opacity(0.5f);
   auto report = [key, o, f](gui::Pixels x, gui::Window& w, gui::App& app) {
-    if (auto b = w.bounds_of(key); b && f) f(slider_value_at(*b, x, o), w, app);
+    auto b = w.bounds_of(key);
+    if (!b) return;
+    float v = slider_value_at(*b, x, o);
+    held_sliders()[key] = v;
+    if (f) f(SliderEvent{v, false}, w, app);
   };
-  d.cursor_pointer()
-      .on_mouse_down(gui::MouseButton::Left, [report](const gui::MouseDownEvent& e, gui::Window& w, gui::App& app) { report(e.position.x, w, app); })
-      .on_mouse_move([report](const gui::MouseMoveEvent& e, gui::Window& w, gui::App& app) {
-        if (e.pressed_button == gui::MouseButton::Left) report(e.position.x, w, app);
-      });
+  auto release = [key, f](gui::Window& w, gui::App& app) {
+    auto it = held_sliders().find(key);
+    if (it == held_sliders().end()) return;
+    float v = it->second;
+    held_sliders().erase(it);
+    if (f) f(SliderEvent{v, true}, w, app);
+  };
+  d.cursor_pointer().on_mouse_down(gui::MouseButton::Left, [report](const gui::MouseDownEvent& e, gui::Window& w, gui::App& app) {
+    report(e.position.x, w, app);
+    w.refresh();
+  });
+  // While held, the pointer is followed over the whole window until it lets go.
+  d.child(gui::canvas({}, [key, report, release](gui::Bounds<gui::Pixels>, gui::Window& w, gui::App&) {
+             if (!held_sliders().count(key)) return;
+             w.on_mouse_event([key, report, release](const gui::PlatformInput& input, gui::DispatchPhase phase, gui::Window& w, gui::App& app) {
+               if (phase != gui::DispatchPhase::Bubble || !held_sliders().count(key)) return;
+               if (const auto* m = std::get_if<gui::MouseMoveEvent>(&input)) {
+                 if (m->pressed_button == gui::MouseButton::Left) report(m->position.x, w, app);
+                 else release(w, app);
+               } else if (std::holds_alternative<gui::MouseUpEvent>(input)) {
+                 release(w, app);
+               }
+               w.refresh();
+             });
+           }).absolute().size(px(0)));
   return d;
 }
 

@@ -11,7 +11,8 @@
 
 namespace kit {
 
-enum class ButtonVariant : uint8_t { Ghost, Primary, Danger, Outlined };
+// Default: a filled, bordered button; Ghost: no fill or border, the default's fill on hover.
+enum class ButtonVariant : uint8_t { Ghost, Primary, Danger, Outlined, Default };
 enum class ButtonSize : uint8_t { Small, Medium, Large };
 
 class Button {
@@ -43,13 +44,19 @@ gui::AnyElement switch_toggle(gui::App& cx, gui::SharedString id, bool on, Toggl
 gui::AnyElement checkbox(gui::App& cx, gui::SharedString id, bool checked, gui::SharedString label, ToggleFn on_change,
                          bool disabled = false);
 
-// A horizontal slider over [min, max] in steps; a press or drag on the track reports the value.
+// A horizontal slider over [min, max] in steps. A press on the track and every move of the held
+// pointer (over the window, not only the track) report the value; letting go reports the final
+// value once more with `done` set, for callers that store only where a change ends.
 struct SliderOptions {
   float min = 0, max = 1, step = 0;  // step 0: continuous
   bool disabled = false;
 };
+struct SliderEvent {
+  float value = 0;
+  bool done = false;
+};
 gui::AnyElement slider(gui::App& cx, gui::SharedString id, float value, SliderOptions options,
-                       std::function<void(float, gui::Window&, gui::App&)> on_change);
+                       std::function<void(const SliderEvent&, gui::Window&, gui::App&)> on_change);
 // The value a slider shows at `x` within a track of `bounds`.
 float slider_value_at(gui::Bounds<gui::Pixels> bounds, gui::Pixels x, const SliderOptions& o);
 

@@ -263,6 +263,7 @@ TEST(Dropdown, AnyTriggerOpensItsMenuAndASecondClickClosesIt) {
 TEST(Controls, ButtonsSwitchCheckboxAndSliderReport) {
   bool on = false, checked = false, busy = true;
   float value = 0;
+  std::vector<float> stored;
   int clicks = 0;
   Fixture f([&](gui::Window&, gui::App& cx) {
     auto count = [&](const gui::ClickEvent&, gui::Window&, gui::App&) { ++clicks; };
@@ -273,12 +274,17 @@ TEST(Controls, ButtonsSwitchCheckboxAndSliderReport) {
         .child(kit::Button("small", "S").size(kit::ButtonSize::Small).build(cx))
         .child(kit::switch_toggle(cx, "switch", on, [&](bool v, gui::Window&, gui::App&) { on = v; }))
         .child(kit::checkbox(cx, "check", checked, "Check", [&](bool v, gui::Window&, gui::App&) { checked = v; }))
-        .child(kit::slider(cx, "slider", value, {0, 100, 10}, [&](float v, gui::Window&, gui::App&) { value = v; }));
+        .child(kit::Button("plain", "Plain").variant(kit::ButtonVariant::Default).on_click(count).build(cx))
+        .child(kit::slider(cx, "slider", value, {0, 100, 10}, [&](const kit::SliderEvent& e, gui::Window&, gui::App&) {
+          value = e.value;
+          if (e.done) stored.push_back(e.value);
+        }));
   });
   f.w->simulate_click("save");
   f.w->simulate_click("busy");
   f.w->simulate_click("off");
-  EXPECT_EQ(clicks, 1);
+  f.w->simulate_click("plain");
+  EXPECT_EQ(clicks, 2);
   EXPECT_EQ(f.w->bounds_of("small")->size.height, px(24));
   EXPECT_EQ(f.w->bounds_of("save")->size.height, px(32));
   f.w->simulate_click("switch");
@@ -288,6 +294,14 @@ TEST(Controls, ButtonsSwitchCheckboxAndSliderReport) {
   auto b = *f.w->bounds_of("slider");
   f.w->simulate_click_at({b.origin.x + b.size.width * 0.43f, b.center().y});
   EXPECT_EQ(value, 40.0f);
+  EXPECT_EQ(stored, std::vector<float>{40.0f});
+  // A drag reports as it goes, also off the track; the release reports the final value once.
+  f.w->simulate_mouse_down({b.origin.x + b.size.width * 0.1f, b.center().y});
+  f.w->simulate_mouse_move({b.origin.x + b.size.width * 0.7f, b.bottom() + px(100)}, gui::MouseButton::Left);
+  EXPECT_EQ(value, 70.0f);
+  EXPECT_EQ(stored.size(), 1u);
+  f.w->simulate_mouse_up({b.origin.x + b.size.width * 0.7f, b.bottom() + px(100)});
+  EXPECT_EQ(stored, (std::vector<float>{40.0f, 70.0f}));
   EXPECT_EQ(kit::slider_value_at(b, b.right() + px(50), {0, 100, 0}), 100.0f);
 }
 
