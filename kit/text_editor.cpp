@@ -593,7 +593,7 @@ gui::AnyElement TextEditor::render(gui::Window& w, gui::Context<TextEditor>& cx)
       .font_family(o.code ? th.mono_font_family : th.font_family)
       .text_color(th.foreground)
       .cursor_text();
-  if (!o.code) {
+  if (!o.code && !o.frameless) {
     d.rounded(th.radius).border_1().border_color(focused ? th.ring : th.input).bg(th.background);
     d.px_(m.pad_x);
   }

@@ -88,6 +88,9 @@ struct EditorOptions {
   bool disabled = false;
   bool read_only = false;
   InputSize size = InputSize::Medium;
+  // Drawn without the kit's border, background and inner padding, for a field set in a frame of
+  // its caller's.
+  bool frameless = false;
   // A single-line field's own height, in place of its size preset's.
   std::optional<gui::Pixels> height;
   // Text areas: the rows shown grow with the text between these. max_rows 0: fill the parent.

@@ -167,6 +167,18 @@ TEST(TextInput, SizePresetsAndLongTextScrolls) {
     EXPECT_EQ(f.bounds().size.height, px(height));
   }
   {
+    // Frameless: no border and no background of the kit's.
+    auto o = kit::EditorOptions::input();
+    o.frameless = true;
+    Field f(o);
+    const auto& quads = f.w->window().scene().quads();
+    auto field = f.bounds();
+    EXPECT_FALSE(std::any_of(quads.begin(), quads.end(), [&](const gui::Quad& q) {
+      return q.border_widths.top > 0 && q.bounds.size.width >= field.size.width.value * f.w->window().scale_factor() - 1;
+    }));
+    EXPECT_FALSE(f.w->window().scene().has_quad_with_background(kit::theme(f.t.app()).background));
+  }
+  {
     // A weight of its own.
     auto o = kit::EditorOptions::input();
     o.font_weight = gui::FontWeight::Medium;
