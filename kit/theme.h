@@ -16,6 +16,7 @@ struct Theme {
   ThemeMode mode = ThemeMode::Dark;
   gui::SharedString font_family = "sans-serif";
   gui::SharedString mono_font_family = "monospace";
+  // The interface text size, which the kit root also makes its window's rem size.
   gui::Pixels font_size = gui::px(14);
   gui::Pixels mono_font_size = gui::px(13);
   gui::Pixels radius = gui::px(6);

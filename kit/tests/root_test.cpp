@@ -6,6 +6,7 @@
 #include "kit/root.h"
 #include "kit/scrollbar.h"
 #include "kit/text_editor.h"
+#include "kit/theme.h"
 
 namespace {
 
@@ -108,6 +109,17 @@ TEST(Dialogs, CloseButtonCanBeSwitchedOffAndTheTitleSlotTakesAnElement) {
   });
   EXPECT_TRUE(f.w->bounds_of("dialog-close"));
   EXPECT_FALSE(f.w->bounds_of("dialog-title"));
+}
+
+TEST(Root, TheThemesInterfaceSizeIsTheWindowsRem) {
+  Fixture f([](gui::Window&, gui::App&) { return gui::AnyElement(gui::div().id("half").w(gui::rems(0.5f)).h(px(10))); });
+  kit::Theme t = kit::Theme::dark();
+  t.font_size = px(20);  // a zoomed interface
+  kit::set_theme(f.t.app(), t);
+  f.w->window().refresh();
+  f.w->draw();
+  EXPECT_EQ(f.w->window().rem_size(), px(20));
+  EXPECT_EQ(f.w->bounds_of("half")->size.width, px(10));
 }
 
 TEST(Dialogs, TabCyclesThroughTheDialogsFieldsOnly) {
