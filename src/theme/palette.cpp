@@ -133,7 +133,13 @@ constexpr std::array<ColorValue, 16> kLightAnsi = {0x1b1b1b, 0xc4302b, 0x2c7a39,
 
 ThemePalette build_palette(const ThemeColors& base, PaletteKind kind, std::size_t gallery_index,
                            std::optional<ColorValue> accent_override) {
-  const GalleryTheme* g = kind == PaletteKind::Gallery ? gallery_theme(gallery_index) : nullptr;
+  return build_palette_from(base, kind, kind == PaletteKind::Gallery ? gallery_theme(gallery_index) : nullptr,
+                            accent_override);
+}
+
+ThemePalette build_palette_from(const ThemeColors& base, PaletteKind kind, const GalleryTheme* theme,
+                                std::optional<ColorValue> accent_override) {
+  const GalleryTheme* g = kind == PaletteKind::Gallery ? theme : nullptr;
   ThemeColors c = base;
   if (accent_override) c[kAccent] = *accent_override;
   bool dark = kind == PaletteKind::Dark || (kind == PaletteKind::Gallery && !(g && g->scheme == "light"));
@@ -241,22 +247,30 @@ ThemePalette build_palette(const ThemeColors& base, PaletteKind kind, std::size_
 }
 
 namespace {
-// UI thread only. Retired palettes are dropped at the next change, so a reference taken during
-// one render stays valid through it.
-std::unique_ptr<ThemePalette>& current_slot() {
-  static std::unique_ptr<ThemePalette> current;
-  return current;
+// UI thread only. The palette a change replaces is kept until the change after it, so a reference
+// a caller still holds across one change (a handler that previews, then reads) stays valid.
+struct PaletteSlots {
+  std::unique_ptr<ThemePalette> current;
+  std::unique_ptr<ThemePalette> retired;
+};
+PaletteSlots& slots() {
+  static PaletteSlots s;
+  return s;
 }
 std::uint32_t g_zoom = 100;
 }  // namespace
 
 const ThemePalette& palette() {
-  auto& cur = current_slot();
+  auto& cur = slots().current;
   if (!cur) cur = std::make_unique<ThemePalette>(build_palette(dark_defaults(), PaletteKind::Dark, 0, std::nullopt));
   return *cur;
 }
 
-void set_palette(ThemePalette p) { current_slot() = std::make_unique<ThemePalette>(std::move(p)); }
+void set_palette(ThemePalette p) {
+  PaletteSlots& s = slots();
+  s.retired = std::move(s.current);
+  s.current = std::make_unique<ThemePalette>(std::move(p));
+}
 
 KitTheme kit_theme(const ThemePalette& p, std::uint32_t zoom) {
   KitTheme k;

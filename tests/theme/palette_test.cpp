@@ -156,6 +156,22 @@ TEST(BuildPalette, GalleryTheme) {
   EXPECT_FALSE(light.is_dark);
 }
 
+TEST(BuildPalette, IncompleteGalleryThemeShowsMagenta) {
+  GalleryTheme t = *gallery_theme(*gallery_index("andromeda"));
+  t.scheme = "Light";  // only "light" exactly makes a light palette
+  t.extras.erase("--color-done");
+  t.terminal.ansi.resize(8);
+  t.terminal.cursor = "teal";
+  ThemePalette p = build_palette_from(gallery_colors(t), PaletteKind::Gallery, &t, std::nullopt);
+  EXPECT_TRUE(p.is_dark);
+  EXPECT_EQ(rgb_of(p.done), 0xff00ffu);
+  EXPECT_EQ(rgb_of(p.danger), 0xd24444u);
+  EXPECT_EQ(rgb_of(p.terminal_ansi[7]), 0xe5e5e5u);
+  for (std::size_t i = 8; i < 16; ++i) EXPECT_EQ(rgb_of(p.terminal_ansi[i]), 0xff00ffu) << i;
+  EXPECT_EQ(rgb_of(p.terminal_cursor), 0xff00ffu);
+  EXPECT_EQ(rgb_of(p.terminal_background), 0x23262eu);
+}
+
 TEST(CurrentPalette, DefaultsToDarkAndIsReplacedWhole) {
   EXPECT_TRUE(palette().is_dark);
   EXPECT_EQ(rgb_of(palette().fg_faint), 0x5e5e60u);
