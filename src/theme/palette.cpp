@@ -7,6 +7,7 @@
 #include "gui/app.h"
 #include "gui/window.h"
 #include "kit/theme.h"
+#include "state/unicode_text.h"
 #include "theme/gallery.h"
 
 namespace theme {
@@ -48,8 +49,6 @@ std::optional<std::size_t> slot_of(std::string_view key) {
 
 namespace {
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
 int hex_digit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -62,10 +61,7 @@ constexpr ColorValue kMagenta = 0xff00ff;
 }  // namespace
 
 std::optional<ColorValue> parse_color(std::string_view text) {
-  // Colour texts are ASCII; trimming the ASCII spaces covers every text that can parse (a
-  // non-ASCII space left at either end fails the hex test below just the same).
-  while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
-  while (!text.empty() && is_space(text.back())) text.remove_suffix(1);
+  text = unicode_text::trim(text);
   while (!text.empty() && text.front() == '#') text.remove_prefix(1);
   if (text.size() != 3 && text.size() != 6) return std::nullopt;
   ColorValue v = 0;

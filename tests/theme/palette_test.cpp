@@ -26,7 +26,7 @@ TEST(ParseColor, Forms) {
     const char* text;
     std::optional<ColorValue> want;
   } cases[] = {
-      {"  #ABC  ", 0xaabbcc}, {"##112233", 0x112233}, {"112233", 0x112233}, {"#1af", 0x11aaff},
+      {"  #ABC  ", 0xaabbcc}, {"\u00a0#abc\u2003", 0xaabbcc}, {"##112233", 0x112233}, {"112233", 0x112233}, {"#1af", 0x11aaff},
       {"#1234", std::nullopt}, {"#12345g", std::nullopt}, {"#", std::nullopt}, {"", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(parse_color(c.text), c.want) << c.text;
