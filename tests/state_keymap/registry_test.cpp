@@ -203,7 +203,10 @@ TEST(Bindings, TerminalKeepsItsOwnKeys) {
   EXPECT_EQ(static_cast<const corvex::RunCommand&>(palette.bindings.front()->action()).id, "app.palette");
   auto c = gui::Keystroke::parse("c");
   std::vector<gui::Keystroke> c_input = {*c};
-  EXPECT_TRUE(app.app().keymap().match(c_input, in_input).bindings.empty());
+  for (const char* focus : {"Input", "RichField", "Terminal", "Dialog", "PopupMenu"}) {
+    std::vector<gui::KeyContext> inside = {gui::KeyContext::parse("CorvexWindow"), gui::KeyContext::parse(focus)};
+    EXPECT_TRUE(app.app().keymap().match(c_input, inside).bindings.empty()) << focus;
+  }
   EXPECT_FALSE(app.app().keymap().match(c_input, in_window).bindings.empty());
 }
 
