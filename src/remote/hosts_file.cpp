@@ -78,10 +78,12 @@ Result<void> HostFile::save(const std::filesystem::path& path, const HostFile& f
 
   auto store = secret_store();
   const std::string app = hosts_file_app_id(path);
-  std::set<std::string> with_token;
+  // Every entry of "hosts" keeps its item: one without a token here may only have missed it on
+  // load (a locked keyring, a prompt dismissed), and the sweep must not turn that into a loss.
+  std::set<std::string> named;
   for (const auto& h : file.hosts) {
+    named.insert(h.key());
     if (!h.token) continue;
-    with_token.insert(h.key());
     if (auto stored = store->store(app, h.key(), *h.token); !stored) return stored;
   }
 
@@ -92,7 +94,7 @@ Result<void> HostFile::save(const std::filesystem::path& path, const HostFile& f
   if (sweep) {
     if (auto keys = store->keys(app)) {
       for (const auto& k : *keys) {
-        if (with_token.count(k)) continue;
+        if (named.count(k)) continue;
         if (auto removed = store->remove(app, k); !removed)
           std::fprintf(stderr, "corvex: %s\n", removed.error().message.c_str());
       }

@@ -160,6 +160,34 @@ TEST_F(HostsFile, SaveSweepsTokensOfHostsThatAreGone) {
   EXPECT_EQ(items.at({"other-app", "a"}), "keep");
 }
 
+// A store that lists its items but cannot hand out secrets, like a keyring whose unlock prompt
+// was dismissed.
+class LockedStore : public corvex::remote::MemorySecretStore {
+ public:
+  corvex::Result<std::optional<std::string>> lookup(const std::string&, const std::string&) override {
+    return corvex::fail("locked");
+  }
+};
+
+// A token that could not be looked up is not swept by the next save: the entry is still there.
+TEST_F(HostsFile, TokenMissedOnLoadSurvivesTheNextSave) {
+  HostFile f;
+  f.hosts = {host("a", "http://a"), host("b", "http://b")};
+  f.hosts[0].token = "ta";
+  ASSERT_TRUE(HostFile::save(hosts_path(), f));
+  auto locked = std::make_shared<LockedStore>();
+  ASSERT_TRUE(locked->store("app", "a", "ta"));
+  ASSERT_TRUE(locked->store("app", "gone", "tg"));
+  corvex::remote::set_secret_store(locked);
+
+  HostFile loaded = HostFile::load(hosts_path());
+  EXPECT_FALSE(loaded.hosts.at(0).token);
+  loaded.selected = "b";
+  ASSERT_TRUE(HostFile::save(hosts_path(), loaded));
+  EXPECT_EQ(locked->items().at({"app", "a"}), "ta");
+  EXPECT_EQ(locked->items().count({"app", "gone"}), 0u);
+}
+
 // A save that cannot write the new file keeps every secret: the old file still names its hosts.
 TEST_F(HostsFile, FailedSaveKeepsTheSecrets) {
   HostFile f;
