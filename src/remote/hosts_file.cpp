@@ -109,10 +109,17 @@ Result<HostFile> update_host(const std::filesystem::path& path, const std::strin
   HostFile file = HostFile::load(path);
   if (file.selected && *file.selected == former_key) file.selected = host.key();
   for (auto& h : file.hosts) {
-    if (h.key() == former_key) {
-      h = host;
-      break;
+    if (h.key() != former_key) continue;
+    // Only what a connection learns is taken over: the rest of its copy dates from when it was
+    // made and would undo a rename, a new token or a hand-over to the local hub written since.
+    if (h.id.empty()) {
+      h.id = host.id;
+      h.name = host.name;
+      h.public_key = host.public_key;
+      h.relay_url = host.relay_url;
     }
+    h.last_url = host.last_url;
+    break;
   }
   if (auto saved = HostFile::save(path, file); !saved) return saved.error();
   return file;

@@ -41,7 +41,9 @@ Result<HostFile> read_hosts_text(std::string_view text);
 std::string hosts_file_app_id(const std::filesystem::path& path);
 
 namespace registry {
-// Replaces the first "hosts" entry whose key was `former_key` by `host`, moving "selected" along.
+// Writes what a connection learned about a host (its address that answered; for an entry made
+// from an address alone, the id, name, key and relay the host gave) into the first "hosts" entry
+// whose key was `former_key`, moving "selected" along.
 Result<HostFile> update_host(const std::filesystem::path& path, const std::string& former_key, const Host& host);
 }  // namespace registry
 

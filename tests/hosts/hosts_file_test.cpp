@@ -271,4 +271,28 @@ TEST_F(HostsFile, UpdateHostMovesTheSelection) {
   EXPECT_EQ(back.hosts.at(0).id, "srv");
 }
 
+// A connection's copy of its host is as old as the connection: what others wrote since stays.
+TEST_F(HostsFile, UpdateHostKeepsWhatOthersWroteSince) {
+  Host stale = host("srv", "http://a");
+  stale.token = "old-token";
+  HostFile f;
+  Host now = stale;
+  now.token = "new-token";
+  now.custom_name = "Renamed";
+  now.in_hub = "hub-1";
+  f.hosts = {now};
+  ASSERT_TRUE(HostFile::save(hosts_path(), f));
+
+  stale.last_url = "http://a";
+  stale.name = "Old name";
+  ASSERT_TRUE(corvex::remote::registry::update_host(hosts_path(), "srv", stale));
+  Host back = HostFile::load(hosts_path()).hosts.at(0);
+  EXPECT_EQ(back.last_url, "http://a");
+  EXPECT_EQ(back.name, "Name srv");
+  EXPECT_EQ(back.token, "new-token");
+  EXPECT_EQ(back.custom_name, "Renamed");
+  EXPECT_EQ(back.in_hub, "hub-1");
+  EXPECT_EQ(store_->items().at({"app", "srv"}), "new-token");
+}
+
 }  // namespace
