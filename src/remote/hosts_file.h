@@ -26,7 +26,8 @@ struct HostFile {
   static HostFile load(const std::filesystem::path& path);
   // Stores the tokens, then replaces the file in one step (mode 0600), then drops the secrets of
   // hosts that are gone. A file on disk that could not be read is never replaced; one that did not
-  // parse is kept beside it as "*.damaged.json" before it is replaced.
+  // parse is kept beside it as "*.damaged.json" before it is replaced, and while that is there the
+  // tokens of the hosts it names stay.
   static Result<void> save(const std::filesystem::path& path, const HostFile& file);
 
   bool operator==(const HostFile&) const = default;

@@ -213,6 +213,22 @@ TEST_F(HostsFile, DamagedFileIsKeptAndItsTokensStay) {
   EXPECT_EQ(mode_of(path("app-hosts.damaged.json")), 0600u);
   EXPECT_EQ(store_->items().at({"app", "a"}), "ta");
   EXPECT_EQ(HostFile::load(hosts_path()).hosts.size(), 1u);
+
+  // Later saves keep them too while the damaged file is there; gone hosts' tokens still go.
+  ASSERT_TRUE(store_->store("app", "gone", "tg"));
+  ASSERT_TRUE(HostFile::save(hosts_path(), f));
+  EXPECT_EQ(store_->items().at({"app", "a"}), "ta");
+  EXPECT_EQ(store_->items().count({"app", "gone"}), 0u);
+  std::filesystem::remove(path("app-hosts.damaged.json"));
+  ASSERT_TRUE(HostFile::save(hosts_path(), f));
+  EXPECT_EQ(store_->items().count({"app", "a"}), 0u);
+
+  // A damaged file that is not even JSON keeps every token.
+  ASSERT_TRUE(store_->store("app", "a", "ta"));
+  write(hosts_path(), "{\"hosts\": [trunc");
+  ASSERT_TRUE(HostFile::save(hosts_path(), f));
+  ASSERT_TRUE(HostFile::save(hosts_path(), f));
+  EXPECT_EQ(store_->items().at({"app", "a"}), "ta");
 }
 
 // Something that cannot be read stands where the file should be: it is left alone.
