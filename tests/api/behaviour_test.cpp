@@ -146,7 +146,13 @@ TEST_F(BehaviourTest, AttachmentUploads) {
   EXPECT_EQ(seen.content_type, std::optional<std::string>("application/octet-stream"));
   EXPECT_TRUE(posted.ok() || posted.error().message.find("missing field") != std::string::npos)
       << posted.error().message;
-  EXPECT_NE(outcome(paired().post_document_attachments("d1", (dir.path() / "absent").string())), "ok");
+  // A file that cannot be read is not uploaded, not even as empty bytes.
+  for (const fs::path& unreadable : {dir.path() / "absent", dir.path()}) {
+    SCOPED_TRACE(unreadable.string());
+    hub().reset();
+    EXPECT_NE(outcome(paired().post_document_attachments("d1", unreadable.string())), "ok");
+    EXPECT_NE(last_request().method, "POST");
+  }
 
   hub().add_route(R"({"method":"PUT","path":"/api/attachments/{name}","times":1,"body":{"path":"/store/notes.txt"}})");
   auto stored = paired().put_attachment("notes.txt", "abc");
