@@ -4,6 +4,7 @@
 
 #include "api/enums.h"
 #include "api/records/chat.h"
+#include "api/records/chat_event.h"
 #include "api/records/checks.h"
 #include "api/records/conversation.h"
 #include "api/records/diff.h"
@@ -14,14 +15,17 @@
 #include "api/records/issue.h"
 #include "api/records/job_log.h"
 #include "api/records/pane.h"
+#include "api/records/pane_layout.h"
 #include "api/records/pipeline.h"
 #include "api/records/pull_request.h"
 #include "api/records/pull_request_parts.h"
 #include "api/records/review.h"
 #include "api/records/runners.h"
 #include "api/records/tab.h"
+#include "api/records/vault.h"
 #include "api/records/writing_settings.h"
 #include "json/json.h"
+#include "state/app_tabs.h"
 
 using namespace api;
 
@@ -150,6 +154,43 @@ TEST(Enums, HubRecordEnumerations) {
       {"SettingsScope", enum_fault<SettingsScope>(V{"workspace", "host", "computer"}, "")},
   };
   for (const Case& c : cases) EXPECT_EQ(c.fault, "ok") << c.name;
+}
+
+// The tag of each internally tagged union: an unknown value names the expected tags in order, a
+// tag that is no string asks for a variant identifier, and a missing or repeated tag is named.
+template <typename U>
+std::vector<std::string> tag_errors(const std::string& key, const std::string& tag) {
+  const std::string member = "\"" + key + "\":\"" + tag + "\"";
+  std::vector<std::string> out;
+  for (const std::string& text : {"{\"" + key + "\":\"zz\"}", "{\"" + key + "\":5}", std::string("{}"),
+                                  "{" + member + "," + member + "}"}) {
+    auto r = json::from_text<U>(text);
+    out.push_back(r ? "ok" : r.error().message.substr(0, r.error().message.find(" at line")));
+  }
+  return out;
+}
+
+TEST(Enums, UnionTags) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> errors;
+    std::string key;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"VaultEntry", tag_errors<VaultEntry>("kind", "folder"), "kind", "`folder` or `file`"},
+      {"ChatLiveEvent", tag_errors<ChatLiveEvent>("type", "delta"), "type", "one of `message`, `delta`, `error`"},
+      {"PaneLayout", tag_errors<PaneLayout>("kind", "pane"), "kind", "`pane` or `split`"},
+      {"ClosedEntry", tag_errors<state::ClosedEntry>("kind", "tab"), "kind", "`tab` or `terminal`"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(c.errors.size(), 4u);
+    EXPECT_EQ(c.errors[0], "unknown variant `zz`, expected " + c.expected);
+    EXPECT_EQ(c.errors[1], "invalid type: integer `5`, expected variant identifier");
+    EXPECT_EQ(c.errors[2], "missing field `" + c.key + "`");
+    EXPECT_EQ(c.errors[3], "duplicate field `" + c.key + "`");
+  }
 }
 
 }  // namespace
