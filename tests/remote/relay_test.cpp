@@ -144,6 +144,7 @@ TEST_F(RelayHub, HandshakeOutcomes) {
       {R"({"closeCode":4404})", "the host is offline (not connected to its relay)"},
       {R"({"closeCode":4400})", "the host refused the handshake: this is not the paired host (or its key changed)"},
       {R"({"closeCode":4999})", "the relay closed the connection (4999)"},
+      {R"({"closeCode":0})", "the relay closed the connection (1006)"},  // a close without a code
       // A host with another key cannot read the first message and refuses it.
       {R"({"closeCode":null,"wrongKey":true})", "the host refused the handshake: this is not the paired host (or its key changed)"},
   };
@@ -153,6 +154,14 @@ TEST_F(RelayHub, HandshakeOutcomes) {
     ASSERT_FALSE(r.ok()) << c.knobs;
     EXPECT_EQ(r.error().message, c.error);
   }
+  // A host slower than the wait: the caller gives up, and the late session serves nothing.
+  hub_->control("POST", "/__fixture/relay", R"({"closeCode":null,"wrongKey":false,"answerDelayMs":800})");
+  auto start = std::chrono::steady_clock::now();
+  auto late = relay::connect(hub_->relay_url(), hub_->server_id(), key(), 200ms);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 700ms);
+  ASSERT_FALSE(late.ok());
+  EXPECT_EQ(late.error().message, "the relay did not answer");
+
   hub_->reset();
   hub_->control("POST", "/__fixture/relay", R"({"preamble":true})");
   EXPECT_TRUE(relay::connect(hub_->relay_url(), hub_->server_id(), key()).ok());
@@ -274,4 +283,53 @@ TEST(RelaySessionEnd, WaitersLearnTheRelayClosed) {
   EXPECT_EQ(a.error().message, "the relay connection closed");
   EXPECT_TRUE(s->is_closed());
   EXPECT_EQ(s->send(TunnelMessage::req_cancel(1)).error().message, "the relay connection closed");
+}
+
+TEST_F(RelayHub, RelayedStreamsJudgeTheirHead) {
+  int port;
+  {
+    corvex::test::LoopbackServer dead([](int) {});
+    port = dead.port();
+  }
+  Host h;
+  h.id = hub_->server_id();
+  h.name = "Studio";
+  h.urls = {"http://127.0.0.1:" + std::to_string(port)};
+  h.token = hub_->token();
+  h.public_key = hub_->public_key();
+  h.relay_url = hub_->relay_url();
+  auto c = Connection::create(h);
+  auto run = [&](const char* script, std::string* sunk) {
+    hub_->control("POST", "/__fixture/relay", std::string(R"({"script":)") + script + "}");
+    return c->stream("GET", "/api/x", std::nullopt, 5s, [] { return false; },
+                     [&](std::string_view p) { sunk->append(p); });
+  };
+
+  // A streamed failure is collected whole: the head's body, then every piece.
+  std::string sunk;
+  auto r = run(R"([{"t":"res","status":500,"headers":{"content-type":"text/plain"},"body":"YQ==","stream":true},
+                  {"t":"res-body","b64":"Yg=="},{"t":"res-body","b64":"Yw=="},{"t":"res-end"}])",
+               &sunk);
+  ASSERT_TRUE(r.ok()) << r.error().message;
+  auto* answer = std::get_if<HubAnswer>(&*r);
+  ASSERT_NE(answer, nullptr);
+  EXPECT_EQ(answer->status, 500);
+  EXPECT_EQ(answer->body, "abc");
+  EXPECT_EQ(answer->content_type, "text/plain");
+  EXPECT_TRUE(sunk.empty());
+
+  // A 401 head revokes the device, a success clears it again.
+  r = run(R"([{"t":"res","status":401,"headers":{}}])", &sunk);
+  ASSERT_TRUE(r.ok()) << r.error().message;
+  EXPECT_EQ(std::get<HubAnswer>(*r).status, 401);
+  EXPECT_TRUE(c->revoked());
+  r = run(R"([{"t":"res","status":200,"headers":{},"body":"b2s="}])", &sunk);
+  EXPECT_TRUE(is_finished(r));
+  EXPECT_EQ(sunk, "ok");
+  EXPECT_FALSE(c->revoked());
+
+  // The host's own failure text ends a streamed answer.
+  r = run(R"([{"t":"res","status":200,"headers":{},"stream":true},{"t":"res-end","error":"disk full"}])", &sunk);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().message, "disk full");
 }
