@@ -223,6 +223,11 @@ TEST_F(HubTest, HealthGate) {
   EXPECT_NE(c->send("POST", "/api/x", std::nullopt, std::nullopt).error().message, "Studio is not answering");
   clock->advance(2s);
   EXPECT_NE(c->send("GET", "/api/x", std::nullopt, std::nullopt).error().message, "Studio is not answering");
+  // That probe came after three failures (the POST counts too): the next one waits 4 to 8 s.
+  clock->advance(3900ms);
+  EXPECT_EQ(c->send("GET", "/api/x", std::nullopt, std::nullopt).error().message, "Studio is not answering");
+  clock->advance(4200ms);
+  EXPECT_NE(c->send("GET", "/api/x", std::nullopt, std::nullopt).error().message, "Studio is not answering");
 
   // While a probe is in flight every other GET is refused at once; its answer ends the stall.
   hub_->add_route(R"({"method":"POST","path":"/api/fail","drop":true})");
