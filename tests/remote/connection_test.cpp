@@ -283,6 +283,15 @@ TEST_F(HubTest, StreamsOverPlainHttp) {
     EXPECT_TRUE(accept && accept->is_string() && accept->as_string() == "text/event-stream");
   }
 
+  // A refused stream revokes a paired device like any other answer.
+  Host stale = paired({hub_->url()});
+  stale.token = "wrong";
+  auto revoked = Connection::create(stale);
+  r = revoked->stream("GET", "/api/events", std::nullopt, 5s, [] { return false; }, [](std::string_view) {});
+  ASSERT_TRUE(r.ok()) << r.error().message;
+  EXPECT_EQ(std::get<HubAnswer>(*r).status, 401);
+  EXPECT_TRUE(revoked->revoked());
+
   hub_->add_route(R"({"method":"GET","path":"/api/files/x","status":404,"text":"gone"})");
   auto d = http_stream::get(*c, "/api/files/x", [] { return false; }, [](std::string_view) {});
   EXPECT_EQ(d.error().message, "/api/files/x answered 404");
