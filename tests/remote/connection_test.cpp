@@ -240,6 +240,27 @@ TEST_F(HubTest, HealthGate) {
   slow.join();
   EXPECT_FALSE(c->health().stalled);
   EXPECT_TRUE(c->health().last_success.has_value());
+
+  // A read waiting 4 s or more makes the host look stalled; an upload that long does not.
+  hub_->add_route(R"({"method":"POST","path":"/api/upload","delayMs":400,"body":{}})");
+  for (bool upload : {false, true}) {
+    SCOPED_TRACE(upload ? "upload" : "read");
+    c = Connection::create(paired({hub_->url()}), options(nullptr, clock));
+    std::thread waiting([&] {
+      auto a = upload ? c->send("POST", "/api/upload", "application/octet-stream", std::string(1000, 'u'))
+                      : c->send("GET", "/api/slow", std::nullopt, std::nullopt);
+      EXPECT_TRUE(a.ok());
+    });
+    std::this_thread::sleep_for(150ms);
+    clock->advance(5s);
+    auto read = c->send("GET", "/api/server", std::nullopt, std::nullopt);
+    if (upload) {
+      EXPECT_TRUE(read.ok()) << read.error().message;
+    } else {
+      EXPECT_EQ(read.error().message, "Studio is not answering");
+    }
+    waiting.join();
+  }
 }
 
 TEST_F(HubTest, StreamsOverPlainHttp) {
