@@ -86,6 +86,12 @@ TEST(RelayRequests, QueueingRules) {
   auto close = f.out.try_recv();
   EXPECT_EQ(close->kind, Kind::WsClose);
   EXPECT_EQ(*close->code, 1000);
+  // A socket the host has closed already is released without a word.
+  auto s3 = relay::open_socket(*f.session, "/api/panes/p/shell", {});
+  f.out.try_recv();
+  relay::dispatch(*f.table, TunnelMessage::ws_close(s3->id(), 1000));
+  s3 = corvex::fail("released");
+  EXPECT_FALSE(f.out.try_recv().has_value());
 
   relay::fail_all(*f.table, "the relay connection closed");
   EXPECT_EQ(relay::request(*f.session, "PUT", "/u", {}, std::string(relay::kMaxRequestBody + 1, 'x')).error().message,
@@ -125,6 +131,34 @@ TEST(RelayRequests, CollectingAnswers) {
       EXPECT_EQ(m->kind, Kind::ReqCancel);
     }
   }
+}
+
+TEST(RelayRequests, InterleavedAnswersReachTheirWaiters) {
+  FakeSession f;
+  std::optional<corvex::Result<HubAnswer>> a, b;
+  std::thread ta([&] { a = relay::collect_response(*f.session, "GET", "/a", {}, std::nullopt, 2s); });
+  std::thread tb([&] { b = relay::collect_response(*f.session, "GET", "/b", {}, std::nullopt, 2s); });
+  std::map<std::string, uint64_t> ids;
+  for (int i = 0; i < 2; ++i) {
+    if (auto req = f.out.recv_for(2s)) ids[req->path] = req->id;
+  }
+  EXPECT_EQ(ids.size(), 2u);
+  EXPECT_NE(ids["/a"], ids["/b"]);
+  auto with_id = [](TunnelMessage m, uint64_t id) {
+    m.id = id;
+    return m;
+  };
+  for (const auto& m : {with_id(res(200, "A", true), ids["/a"]), with_id(res(200, "B", true), ids["/b"]),
+                        with_id(piece("1"), ids["/b"]), with_id(piece("2"), ids["/a"]),
+                        with_id(piece("3"), ids["/b"]), with_id(end(), ids["/a"]), with_id(end(), ids["/b"])}) {
+    relay::dispatch(*f.table, m);
+  }
+  ta.join();
+  tb.join();
+  ASSERT_TRUE(a && a->ok());
+  ASSERT_TRUE(b && b->ok());
+  EXPECT_EQ((*a)->body, "A2");
+  EXPECT_EQ((*b)->body, "B13");
 }
 
 class RelayHub : public corvex::test::HubSuite {
