@@ -12,7 +12,6 @@
 
 #include "gui/platform_sdl/sdl_platform.h"
 #include "gui/window.h"
-#include "main/quit_action.h"
 
 namespace driver {
 
@@ -178,8 +177,6 @@ Command parse_line(std::string_view line) {
     s.push_back(step::Wait{to_millis(number(w, 1))});
   } else if (name == "mark") {
     cmd.mark = after_first_space(line);
-  } else if (name == "quit") {
-    s.push_back(step::Quit{});
   }
   return cmd;
 }
@@ -228,8 +225,6 @@ void apply_step(gui::Window& window, const Step& s) {
                                                 gui::TouchPhase::Moved});
         } else if constexpr (std::is_same_v<S, step::Resize>) {
           window.platform_window().resize({px(st.width), px(st.height)});
-        } else if constexpr (std::is_same_v<S, step::Quit>) {
-          window.dispatch_action(corvex::Quit{});
         } else {
           static_assert(std::is_same_v<S, step::Wait>);
         }

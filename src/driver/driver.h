@@ -58,14 +58,10 @@ struct Resize {
   float width = 0, height = 0;
   bool operator==(const Resize&) const = default;
 };
-// Asks the application to quit, as the quit command does.
-struct Quit {
-  bool operator==(const Quit&) const = default;
-};
 }  // namespace step
 
 using Step = std::variant<step::MouseMove, step::MouseDown, step::MouseUp, step::Keystroke, step::TypeChar,
-                          step::Wait, step::Scroll, step::PixelScroll, step::Resize, step::Quit>;
+                          step::Wait, step::Scroll, step::PixelScroll, step::Resize>;
 
 // What one script line asks for: its steps, and the text of a mark to write.
 struct Command {

@@ -10,7 +10,6 @@
 
 #include "gui/test_platform.h"
 #include "gui/window.h"
-#include "main/quit_action.h"
 
 namespace {
 
@@ -41,7 +40,8 @@ TEST(DriverCommands, ClicksAndMoves) {
   EXPECT_EQ(parse_line("pscroll 1 2 40").steps[1], Step(step::PixelScroll{at(1, 2), 40}));
   EXPECT_EQ(parse_line("resize 800 600").steps, (std::vector<Step>{step::Resize{800, 600}}));
   EXPECT_EQ(parse_line("key ctrl-s extra").steps, (std::vector<Step>{step::Keystroke{"ctrl-s"}}));
-  for (const char* nothing : {"", "   ", "frobnicate 1 2", "key"}) EXPECT_TRUE(parse_line(nothing).steps.empty()) << nothing;
+  for (const char* nothing : {"", "   ", "frobnicate 1 2", "key", "quit"})
+    EXPECT_TRUE(parse_line(nothing).steps.empty()) << nothing;
 }
 
 TEST(DriverCommands, DragMovesInTwelveStepsWithWaits) {
@@ -133,11 +133,6 @@ TEST(DriverSteps, ReachTheWindowAsInput) {
   apply_step(w.window(), step::Resize{320, 200});
   t.run_until_parked();
   EXPECT_EQ(w.window().platform_window().content_size(), (gui::Size<gui::Pixels>{px(320), px(200)}));
-
-  bool quit = false;
-  t.app().on_action<corvex::Quit>([&](const corvex::Quit&, gui::App&) { quit = true; });
-  apply_step(w.window(), step::Quit{});
-  EXPECT_TRUE(quit);
 }
 
 TEST(DriverRun, WaitsPauseTheLineAndLaterLinesQueue) {
