@@ -1,12 +1,15 @@
 #include "driver/driver.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <unicode/uchar.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <limits>
 #include <thread>
 
@@ -232,19 +235,50 @@ void apply_step(gui::Window& window, const Step& s) {
       s);
 }
 
-void read_script(std::string path, gui::Sender<std::string> lines) {
+namespace {
+
+// Sends each line of `fd` (without its line feed) up to the end of the stream or a read error;
+// false once the step task is gone.
+bool send_lines(int fd, const gui::Sender<std::string>& lines) {
+  std::string pending;
+  char buffer[8192];
   for (;;) {
-    std::ifstream in(path);
-    if (!in) return;
-    struct stat st {};
-    bool regular = stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-    std::string line;
-    while (std::getline(in, line)) {
-      if (!lines.send(line)) return;
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
     }
-    // A regular file would otherwise repeat its commands for as long as the program runs.
-    if (regular) return;
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n <= 0) break;
+    pending.append(buffer, static_cast<std::size_t>(n));
+    std::size_t start = 0;
+    for (std::size_t lf; (lf = pending.find('\n', start)) != std::string::npos; start = lf + 1)
+      if (!lines.send(pending.substr(start, lf - start))) return false;
+    pending.erase(0, start);
   }
+  return pending.empty() || lines.send(std::move(pending));
+}
+
+}  // namespace
+
+void read_script(std::string path, gui::Sender<std::string> lines) {
+  // Non-blocking opens: a pipe is waited on in poll, not in open, which lets the next open come
+  // before the previous descriptor closes.
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  while (fd >= 0) {
+    struct stat st {};
+    // A regular file would otherwise repeat its commands for as long as the program runs.
+    const bool once = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (!send_lines(fd, lines) || once) break;
+    // The pipe never lacks a reader between two writers: one that opens while this end meets the
+    // previous writer's end keeps its lines for the new descriptor instead of losing them to the
+    // close (and being stopped by SIGPIPE).
+    int next = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ::close(fd);
+    fd = next;
+  }
+  if (fd >= 0) ::close(fd);
 }
 
 gui::Task<void> run(gui::AsyncApp cx, gui::Receiver<std::string> lines, gui::WindowId window) {

@@ -80,7 +80,8 @@ void apply_step(gui::Window& window, const Step& step);
 void start(gui::App& app, const std::string& script_path, gui::WindowId window);
 
 // The reader thread: sends each line of the script into `lines`. A pipe is opened again at its
-// end, to wait for the next writer; a regular file is read once.
+// end, to wait for the next writer; a regular file is read once. Ends when the path cannot be
+// opened or the step task is gone.
 void read_script(std::string path, gui::Sender<std::string> lines);
 
 // The step task: one line's steps at a time, in order.

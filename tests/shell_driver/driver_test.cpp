@@ -168,15 +168,19 @@ TEST(DriverReader, ReadsARegularFileOnceAndAPipeAgainForEachWriter) {
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   auto [ptx, prx] = gui::channel<std::string>();
   std::thread(read_script, fifo.string(), ptx).detach();
-  std::ofstream(fifo) << "one\n";
-  std::ofstream(fifo) << "two\n";
+  // Writers that follow each other closely: one that opens while the reader meets the previous
+  // one's end must neither lose its line nor be stopped by SIGPIPE. The last has no line feed.
+  std::vector<std::string> sent;
+  for (int i = 0; i < 200; ++i) {
+    sent.push_back("line " + std::to_string(i));
+    std::ofstream(fifo) << sent.back() << (i < 199 ? "\n" : "");
+  }
   std::vector<std::string> got;
-  // Generous: under a loaded machine the reader thread can be slow to reopen the pipe.
-  for (int i = 0; i < 1000 && got.size() < 2; ++i) {
+  for (int i = 0; i < 1000 && got.size() < sent.size(); ++i) {
     if (auto l = prx.try_recv()) got.push_back(*l);
     else std::this_thread::sleep_for(5ms);
   }
-  EXPECT_EQ(got, (std::vector<std::string>{"one", "two"}));
+  EXPECT_EQ(got, sent);
   { auto gone = std::move(prx); }  // the reader ends at its next send
   std::ofstream(fifo) << "three\n";
   std::filesystem::remove_all(dir);
