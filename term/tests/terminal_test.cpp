@@ -336,6 +336,36 @@ TEST(Terminal, SynchronizedUpdateHoldsBytes) {
   EXPECT_EQ(line_text(big, 1).back(), 'y');
 }
 
+TEST(Terminal, ManySynchronizedFramesInOneChunk) {
+  // A replayed stream of a full-screen program: thousands of small frames, each in its own update.
+  auto frames = [](int count, bool wrapped) {
+    std::string out;
+    for (int i = 0; i < count; ++i) {
+      std::string f = "\x1b[H\x1b[2Kframe " + std::to_string(i) + "\r\n" + std::to_string(i % 7);
+      out += wrapped ? "\x1b[?2026h" + f + "\x1b[?2026l" : f;
+    }
+    return out;
+  };
+  Terminal expected(20, 3);
+  expected.feed(frames(5000, false));
+  Terminal whole(20, 3);
+  whole.feed(frames(5000, true));
+  EXPECT_FALSE(whole.sync_pending());
+  EXPECT_EQ(screen_text(whole), screen_text(expected));
+
+  // Cut anywhere, also inside an end marker, the updates end where they should.
+  const std::string three = frames(3, true);
+  Terminal reference(20, 3);
+  reference.feed(frames(3, false));
+  for (size_t cut = 1; cut < three.size(); ++cut) {
+    Terminal t(20, 3);
+    t.feed(three.substr(0, cut));
+    t.feed(three.substr(cut));
+    ASSERT_FALSE(t.sync_pending()) << "cut at " << cut;
+    ASSERT_EQ(screen_text(t), screen_text(reference)) << "cut at " << cut;
+  }
+}
+
 TEST(Terminal, ScrollbackIsBoundedAndTheViewFollowsIt) {
   Terminal t(10, 3, Settings{.scrollback_lines = 5});
   for (int i = 0; i < 20; ++i) t.feed(std::to_string(i) + "\r\n");
