@@ -24,6 +24,9 @@ inline constexpr size_t kKittyStackMax = 16;
 inline constexpr size_t kTitleStackMax = 16;
 inline constexpr size_t kMaxUriBytes = 4096;
 inline constexpr size_t kMaxDimension = 4096;    // columns and lines are clamped to this
+// Modes at power-on and after a reset. Alternate scroll starts on so that the wheel moves through
+// pagers and editors on the alternate screen that never ask for it.
+inline constexpr uint32_t kDefaultModes = kShowCursor | kLineWrap | kAlternateScroll;
 
 // Columns a character takes: 0 (combining and format characters), 1 or 2.
 int char_width_lookup(char32_t c);
@@ -128,7 +131,7 @@ struct TerminalImpl {
     grid = &main;
     cur = CursorState{};
     saved_main = saved_alt = CursorState{};
-    mode = kShowCursor | kLineWrap;
+    mode = kDefaultModes;
     top = 0;
     bottom = lines() - 1;
     reset_tabs();
@@ -780,7 +783,7 @@ struct TerminalImpl {
   }
 
   void soft_reset() {
-    mode = (mode & kAltScreen) | kShowCursor | kLineWrap;
+    mode = (mode & kAltScreen) | kDefaultModes;
     cur.pen = Pen{};
     cur.origin = false;
     cur.gl = 0;

@@ -147,7 +147,10 @@ TEST(Terminal, Modes) {
       {"\x1b[?1000h\x1b[?1002h", kMouseDrag, kMouseReportClick | kMouseMotion},
       {"\x1b[?1003h\x1b[?1006h", kMouseMotion | kSgrMouse, 0},
       {"\x1b[?1002h\x1b[?1000l", kMouseDrag, 0},
+      {"", kShowCursor | kLineWrap | kAlternateScroll, kAppCursor | kBracketedPaste | kMouseMode | kSgrMouse},
       {"\x1b[?1004;1007h", kFocusInOut | kAlternateScroll, 0},
+      {"\x1b[?1007l", 0, kAlternateScroll},
+      {"\x1b[?1007l\x1b" "c", kAlternateScroll, 0},
       {"\x1b[?1049h", kAltScreen, 0},
       {"\x1b[?1049h\x1b[?1049l", 0, kAltScreen},
       {"\x1b[?25l", 0, kShowCursor},
@@ -158,8 +161,8 @@ TEST(Terminal, Modes) {
   for (const C& c : cases) {
     Terminal t(10, 3);
     t.feed(c.in);
-    EXPECT_EQ(t.mode() & c.set, c.set) << c.in.substr(1);
-    EXPECT_EQ(t.mode() & c.clear, 0u) << c.in.substr(1);
+    EXPECT_EQ(t.mode() & c.set, c.set) << ::testing::PrintToString(c.in);
+    EXPECT_EQ(t.mode() & c.clear, 0u) << ::testing::PrintToString(c.in);
   }
 }
 
