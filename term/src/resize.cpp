@@ -162,10 +162,14 @@ void TerminalImpl::reflow(Grid& g, size_t new_cols, size_t new_lines, CursorStat
     if (line.cells.empty() && !r.wrapped_ && i != cursor_row) {
       // A line of one row whose text fits the new width keeps its row: most lines of a long
       // scrollback take this path, so a resize does not copy them.
+      // Its trailing blanks become plain cells in place; most already are, so few are written.
       size_t len = n;
-      while (len > 0 && is_blank(r.cells_[len - 1])) --len;
+      while (len > 0 && is_blank(r.cells_[len - 1])) {
+        Cell& c = r.cells_[len - 1];
+        if (c.ch != U' ' || c.flags != 0 || !(c.fg == Color::named(kForeground))) c = Cell{};
+        --len;
+      }
       if (len <= new_cols) {
-        r.cells_.resize(len);
         r.cells_.resize(new_cols, Cell{});
         out.push_back(std::move(r));
         if (!cursor_seen && out.size() > 2 * keep) {
