@@ -367,6 +367,10 @@ TEST(Terminal, ManySynchronizedFramesInOneChunk) {
     ASSERT_FALSE(t.sync_pending()) << "cut at " << cut;
     ASSERT_EQ(screen_text(t), screen_text(reference)) << "cut at " << cut;
   }
+  Terminal bytewise(20, 3);
+  for (char ch : three) bytewise.feed(std::string_view(&ch, 1));
+  EXPECT_FALSE(bytewise.sync_pending());
+  EXPECT_EQ(screen_text(bytewise), screen_text(reference));
 }
 
 TEST(Terminal, ScrollbackIsBoundedAndTheViewFollowsIt) {
