@@ -159,7 +159,7 @@ void TerminalImpl::reflow(Grid& g, size_t new_cols, size_t new_lines, CursorStat
   for (size_t i = 0; i < total; ++i) {
     Row& r = g.logical(i);
     size_t n = r.cells_.size();
-    if (line.cells.empty() && !r.wrapped_ && i != cursor_row) {
+    if (line.cells.empty() && !cursor_line && !r.wrapped_ && i != cursor_row) {
       // A line of one row whose text fits the new width keeps its row: most lines of a long
       // scrollback take this path, so a resize does not copy them.
       // Its trailing blanks become plain cells in place; most already are, so few are written.
