@@ -121,10 +121,7 @@ Result<std::optional<json::Value>> ApiClient::send_json(const std::string& metho
   std::optional<std::string> type;
   std::optional<std::string> bytes;
   if (body) {
-    std::string out;
-    out.reserve(128);
-    out += json::to_text(*body);
-    bytes = std::move(out);
+    bytes = json::to_text(*body);  // one pass into the writer's buffer, moved to the transport
     type = "application/json";
   }
   corvex::Result<HubAnswer> answer = connection_->send(method, path, type, bytes);

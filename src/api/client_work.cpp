@@ -6,8 +6,6 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "api/client.h"
 #include "api/client_path.h"
@@ -112,6 +110,27 @@ std::string io_error(const std::string& what, int err) { return what + ": " + st
 std::string file_name_text(const std::filesystem::path& p) {
   return corvex::remote::utf8_lossy(p.filename().native());
 }
+
+// The whole file, or the read's error: a folder or a failing disk must not upload as empty bytes.
+Result<std::string> read_whole_file(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return Failure(io_error(path, errno));
+  std::string out;
+  char buffer[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      int err = errno;
+      ::close(fd);
+      return Failure(io_error(path, err));
+    }
+    if (n == 0) break;
+    out.append(buffer, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return out;
+}
 }  // namespace
 
 Result<DocumentAttachment> ApiClient::post_document_attachments(const std::string& id,
@@ -119,14 +138,11 @@ Result<DocumentAttachment> ApiClient::post_document_attachments(const std::strin
   std::filesystem::path p(file_path);
   std::string name = file_name_text(p);
   if (name.empty()) name = "attachment";
-  std::ifstream in(p, std::ios::binary);
-  if (!in) return Failure(io_error(file_path, errno));
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  if (in.bad()) return Failure(io_error(file_path, errno));
+  Result<std::string> bytes = read_whole_file(file_path);
+  if (!bytes) return bytes.take_error();
   std::string target = "/api/documents/" + enc(id) + "/attachments?name=" + enc(name);
   corvex::Result<HubAnswer> answer =
-      connection_->send("POST", target, std::string("application/octet-stream"), std::move(bytes).str());
+      connection_->send("POST", target, std::string("application/octet-stream"), std::move(*bytes));
   if (!answer) return answer.take_error();
   Result<HubAnswer> checked = check_status("POST", target, std::move(*answer));
   if (!checked) return checked.take_error();

@@ -6,6 +6,7 @@
 
 #include "assets_data.h"
 #include "main/startup_hooks.h"
+#include "state/icon_catalogue.h"
 
 namespace assets {
 
@@ -208,14 +209,7 @@ std::optional<MarkParts> split_mark(std::string_view mark) {
   return parts;
 }
 
-std::string glyph_document(std::string_view inner) {
-  std::string doc =
-      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"24\" height=\"24\" viewBox=\"0 0 24 24\" fill=\"none\" "
-      "stroke=\"#000000\" stroke-width=\"2\" stroke-linecap=\"round\" stroke-linejoin=\"round\">";
-  doc.append(inner);
-  doc.append("</svg>");
-  return doc;
-}
+std::string glyph_document(std::string_view inner) { return icon_catalog::glyph_document(inner); }
 
 std::optional<std::string_view> glyph(std::string_view name) {
   const auto& table = glyph_table();

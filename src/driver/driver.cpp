@@ -1,18 +1,20 @@
 #include "driver/driver.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <unicode/uchar.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <limits>
 #include <thread>
 
 #include "gui/platform_sdl/sdl_platform.h"
 #include "gui/window.h"
-#include "main/quit_action.h"
 
 namespace driver {
 
@@ -178,8 +180,6 @@ Command parse_line(std::string_view line) {
     s.push_back(step::Wait{to_millis(number(w, 1))});
   } else if (name == "mark") {
     cmd.mark = after_first_space(line);
-  } else if (name == "quit") {
-    s.push_back(step::Quit{});
   }
   return cmd;
 }
@@ -228,8 +228,6 @@ void apply_step(gui::Window& window, const Step& s) {
                                                 gui::TouchPhase::Moved});
         } else if constexpr (std::is_same_v<S, step::Resize>) {
           window.platform_window().resize({px(st.width), px(st.height)});
-        } else if constexpr (std::is_same_v<S, step::Quit>) {
-          window.dispatch_action(corvex::Quit{});
         } else {
           static_assert(std::is_same_v<S, step::Wait>);
         }
@@ -237,19 +235,50 @@ void apply_step(gui::Window& window, const Step& s) {
       s);
 }
 
-void read_script(std::string path, gui::Sender<std::string> lines) {
+namespace {
+
+// Sends each line of `fd` (without its line feed) up to the end of the stream or a read error;
+// false once the step task is gone.
+bool send_lines(int fd, const gui::Sender<std::string>& lines) {
+  std::string pending;
+  char buffer[8192];
   for (;;) {
-    std::ifstream in(path);
-    if (!in) return;
-    struct stat st {};
-    bool regular = stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-    std::string line;
-    while (std::getline(in, line)) {
-      if (!lines.send(line)) return;
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
     }
-    // A regular file would otherwise repeat its commands for as long as the program runs.
-    if (regular) return;
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n <= 0) break;
+    pending.append(buffer, static_cast<std::size_t>(n));
+    std::size_t start = 0;
+    for (std::size_t lf; (lf = pending.find('\n', start)) != std::string::npos; start = lf + 1)
+      if (!lines.send(pending.substr(start, lf - start))) return false;
+    pending.erase(0, start);
   }
+  return pending.empty() || lines.send(std::move(pending));
+}
+
+}  // namespace
+
+void read_script(std::string path, gui::Sender<std::string> lines) {
+  // Non-blocking opens: a pipe is waited on in poll, not in open, which lets the next open come
+  // before the previous descriptor closes.
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  while (fd >= 0) {
+    struct stat st {};
+    // A regular file would otherwise repeat its commands for as long as the program runs.
+    const bool once = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (!send_lines(fd, lines) || once) break;
+    // The pipe never lacks a reader between two writers: one that opens while this end meets the
+    // previous writer's end keeps its lines for the new descriptor instead of losing them to the
+    // close (and being stopped by SIGPIPE).
+    int next = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ::close(fd);
+    fd = next;
+  }
+  if (fd >= 0) ::close(fd);
 }
 
 gui::Task<void> run(gui::AsyncApp cx, gui::Receiver<std::string> lines, gui::WindowId window) {

@@ -58,14 +58,10 @@ struct Resize {
   float width = 0, height = 0;
   bool operator==(const Resize&) const = default;
 };
-// Asks the application to quit, as the quit command does.
-struct Quit {
-  bool operator==(const Quit&) const = default;
-};
 }  // namespace step
 
 using Step = std::variant<step::MouseMove, step::MouseDown, step::MouseUp, step::Keystroke, step::TypeChar,
-                          step::Wait, step::Scroll, step::PixelScroll, step::Resize, step::Quit>;
+                          step::Wait, step::Scroll, step::PixelScroll, step::Resize>;
 
 // What one script line asks for: its steps, and the text of a mark to write.
 struct Command {
@@ -84,7 +80,8 @@ void apply_step(gui::Window& window, const Step& step);
 void start(gui::App& app, const std::string& script_path, gui::WindowId window);
 
 // The reader thread: sends each line of the script into `lines`. A pipe is opened again at its
-// end, to wait for the next writer; a regular file is read once.
+// end, to wait for the next writer; a regular file is read once. Ends when the path cannot be
+// opened or the step task is gone.
 void read_script(std::string path, gui::Sender<std::string> lines);
 
 // The step task: one line's steps at a time, in order.

@@ -1,46 +1,64 @@
 #include "main/log.h"
 
-#include <unistd.h>
+#include <spdlog/sinks/stdout_color_sinks.h>
+#include <spdlog/spdlog.h>
 
-#include <atomic>
-#include <cstdio>
 #include <cstdlib>
-#include <string>
+#include <memory>
 
 namespace logging {
 
 namespace {
-std::atomic<int> g_max{static_cast<int>(Level::Warn)};  // the most verbose level written; -1: none
-std::atomic<bool> g_colour{false};
 
-constexpr std::string_view kNames[] = {"ERROR", "WARN", "INFO", "DEBUG", "TRACE"};
-constexpr std::string_view kColours[] = {"\x1b[31m", "\x1b[33m", "\x1b[32m", "\x1b[34m", "\x1b[35m"};
+spdlog::level::level_enum to_spdlog(Level level) {
+  switch (level) {
+    case Level::Error: return spdlog::level::err;
+    case Level::Warn: return spdlog::level::warn;
+    case Level::Info: return spdlog::level::info;
+    case Level::Debug: return spdlog::level::debug;
+    case Level::Trace: return spdlog::level::trace;
+  }
+  return spdlog::level::warn;
+}
+
+std::string_view env_or(const char* name, std::string_view fallback) {
+  const char* v = std::getenv(name);
+  return v ? std::string_view(v) : fallback;
+}
+
+// An unknown filter keeps the default rather than silencing the log.
+spdlog::level::level_enum filter_level(std::string_view filter) {
+  struct Name { std::string_view text; spdlog::level::level_enum level; };
+  static constexpr Name kNames[] = {
+      {"off", spdlog::level::off},     {"error", spdlog::level::err},     {"warn", spdlog::level::warn},
+      {"info", spdlog::level::info},   {"debug", spdlog::level::debug},   {"trace", spdlog::level::trace},
+  };
+  for (const Name& n : kNames)
+    if (n.text == filter) return n.level;
+  return spdlog::level::warn;
+}
+
+spdlog::color_mode colour_mode(std::string_view style) {
+  if (style == "always") return spdlog::color_mode::always;
+  if (style == "never") return spdlog::color_mode::never;
+  return spdlog::color_mode::automatic;
+}
+
 }  // namespace
 
 void init() {
-  std::string_view filter = std::getenv("CORVEX_LOG") ? std::getenv("CORVEX_LOG") : "warn";
-  int max = static_cast<int>(Level::Warn);
-  if (filter == "off") max = -1;
-  for (int i = 0; i < 5; ++i) {
-    std::string lower(kNames[i]);
-    for (char& c : lower) c = static_cast<char>(c - 'A' + 'a');
-    if (filter == lower) max = i;
-  }
-  g_max = max;
-  std::string_view style = std::getenv("CORVEX_LOG_STYLE") ? std::getenv("CORVEX_LOG_STYLE") : "auto";
-  g_colour = style == "always" || (style != "never" && isatty(STDERR_FILENO));
+  auto sink = std::make_shared<spdlog::sinks::stderr_color_sink_mt>(colour_mode(env_or("CORVEX_LOG_STYLE", "auto")));
+  auto logger = std::make_shared<spdlog::logger>("corvex", std::move(sink));
+  logger->set_pattern("%^%l%$ %v");
+  logger->set_level(filter_level(env_or("CORVEX_LOG", "warn")));
+  logger->flush_on(spdlog::level::trace);  // standard error is for people watching; never hold lines back
+  spdlog::set_default_logger(std::move(logger));
 }
 
-bool enabled(Level level) { return static_cast<int>(level) <= g_max.load(); }
+bool enabled(Level level) { return spdlog::default_logger_raw()->should_log(to_spdlog(level)); }
 
 void write(Level level, std::string_view message) {
-  if (!enabled(level)) return;
-  auto i = static_cast<std::size_t>(level);
-  std::string line;
-  if (g_colour) line.append(kColours[i]).append(kNames[i]).append("\x1b[0m");
-  else line.append(kNames[i]);
-  line.append(" ").append(message).append("\n");
-  std::fwrite(line.data(), 1, line.size(), stderr);
+  spdlog::default_logger_raw()->log(to_spdlog(level), message);
 }
 
 }  // namespace logging

@@ -5,6 +5,7 @@
 #include "remote/base64.h"
 #include "remote/registry.h"
 #include "remote/text.h"
+#include "state/icon_catalogue.h"
 
 namespace corvex::remote {
 namespace registry {
@@ -130,6 +131,11 @@ constexpr const char* kSvgOpen =
     "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"24\" height=\"24\" viewBox=\"0 0 24 24\"";
 
 }  // namespace
+
+std::optional<std::vector<std::string>> catalogue_glyph(std::string_view id) {
+  if (const auto* glyph = icon_catalog::find_glyph(id)) return glyph->paths;
+  return std::nullopt;
+}
 
 Result<std::string> local_icon_svg(const json::Value& choice, std::string_view label, const GlyphLookup& glyphs) {
   const auto fill = text_at(choice, "fill");

@@ -56,11 +56,14 @@ namespace hosts {
 // The path data texts of a catalogue glyph, none when no glyph has that id.
 using GlyphLookup = std::function<std::optional<std::vector<std::string>>(std::string_view id)>;
 
+// The path data texts of the embedded icon catalogue's glyph with that id.
+std::optional<std::vector<std::string>> catalogue_glyph(std::string_view id);
+
 // The icon text of a drawn icon choice, or the refusal.
 Result<std::string> local_icon_svg(const json::Value& choice, std::string_view label, const GlyphLookup& glyphs);
 // Turns an icon choice for a host without a hub into its stored icon and saves it.
 Result<void> apply_local_icon(const HostRegistry& registry, std::string_view label, const std::string& key,
-                              const IconChange& change, const GlyphLookup& glyphs);
+                              const IconChange& change, const GlyphLookup& glyphs = catalogue_glyph);
 }  // namespace hosts
 
 }  // namespace corvex::remote

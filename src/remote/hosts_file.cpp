@@ -45,6 +45,41 @@ std::string hosts_file_app_id(const std::filesystem::path& path) {
   return stem;
 }
 
+namespace {
+
+// The keys that the "hosts" entries of a damaged file kept beside the hosts file seem to name, so
+// that their tokens outlive the hosts' entries: the file may yet be mended by hand. None when no
+// such file is there; nothing at all (keep every token) when it is not even JSON.
+std::optional<std::set<std::string>> keys_of_damaged(const std::filesystem::path& path) {
+  auto kept = state::read_file(state::sibling(path, "damaged.json"));
+  if (kept.status == state::ReadStatus::Missing) return std::set<std::string>();
+  if (kept.status != state::ReadStatus::Ok) return std::nullopt;
+  auto value = json::parse(kept.text);
+  if (!value) return std::nullopt;
+  std::set<std::string> keys;
+  const json::Value* hosts = value->is_object() ? value->find("hosts") : nullptr;
+  if (!hosts || !hosts->is_array()) return keys;
+  for (const auto& entry : hosts->as_array()) {
+    const json::Value* id = nullptr;
+    const json::Value* urls = nullptr;
+    if (entry.is_object()) {
+      id = entry.find("id");
+      urls = entry.find("urls");
+    } else if (entry.is_array()) {
+      const auto& fields = entry.as_array();
+      if (fields.size() > 0) id = &fields[0];
+      if (fields.size() > 2) urls = &fields[2];
+    }
+    if (id && id->is_string() && !id->as_string().empty())
+      keys.insert(id->as_string());
+    else if (urls && urls->is_array() && !urls->as_array().empty() && urls->as_array().front().is_string())
+      keys.insert(urls->as_array().front().as_string());
+  }
+  return keys;
+}
+
+}  // namespace
+
 HostFile HostFile::load(const std::filesystem::path& path) {
   std::lock_guard lock(hosts_file_lock());
   auto read = state::read_file(path);
@@ -64,8 +99,7 @@ HostFile HostFile::load(const std::filesystem::path& path) {
 Result<void> HostFile::save(const std::filesystem::path& path, const HostFile& file) {
   std::lock_guard lock(hosts_file_lock());
 
-  // What is on disk now decides whether it may be replaced and whether stale secrets may go.
-  bool sweep = true;
+  // What is on disk now decides whether it may be replaced; a damaged file is kept beside it.
   auto current = state::read_file(path);
   if (current.status == state::ReadStatus::Unreadable)
     return fail("could not read " + path.string() + ", so the host list there is not replaced");
@@ -73,15 +107,16 @@ Result<void> HostFile::save(const std::filesystem::path& path, const HostFile& f
     auto kept = state::write_file_atomic(state::sibling(path, "damaged.json"), current.text,
                                          state::FileMode::OwnerOnly);
     if (!kept) return kept;
-    sweep = false;  // the damaged file may name hosts whose tokens are still wanted
   }
 
   auto store = secret_store();
   const std::string app = hosts_file_app_id(path);
-  std::set<std::string> with_token;
+  // Every entry of "hosts" keeps its item: one without a token here may only have missed it on
+  // load (a locked keyring, a prompt dismissed), and the sweep must not turn that into a loss.
+  std::set<std::string> named;
   for (const auto& h : file.hosts) {
+    named.insert(h.key());
     if (!h.token) continue;
-    with_token.insert(h.key());
     if (auto stored = store->store(app, h.key(), *h.token); !stored) return stored;
   }
 
@@ -89,10 +124,11 @@ Result<void> HostFile::save(const std::filesystem::path& path, const HostFile& f
     return written;
 
   // Only once the new file is in place: an item dropped before could lose a host's only token.
-  if (sweep) {
+  if (auto damaged = keys_of_damaged(path)) {
+    named.merge(*damaged);
     if (auto keys = store->keys(app)) {
       for (const auto& k : *keys) {
-        if (with_token.count(k)) continue;
+        if (named.count(k)) continue;
         if (auto removed = store->remove(app, k); !removed)
           std::fprintf(stderr, "corvex: %s\n", removed.error().message.c_str());
       }
@@ -107,10 +143,17 @@ Result<HostFile> update_host(const std::filesystem::path& path, const std::strin
   HostFile file = HostFile::load(path);
   if (file.selected && *file.selected == former_key) file.selected = host.key();
   for (auto& h : file.hosts) {
-    if (h.key() == former_key) {
-      h = host;
-      break;
+    if (h.key() != former_key) continue;
+    // Only what a connection learns is taken over: the rest of its copy dates from when it was
+    // made and would undo a rename, a new token or a hand-over to the local hub written since.
+    if (h.id.empty()) {
+      h.id = host.id;
+      h.name = host.name;
+      h.public_key = host.public_key;
+      h.relay_url = host.relay_url;
     }
+    h.last_url = host.last_url;
+    break;
   }
   if (auto saved = HostFile::save(path, file); !saved) return saved.error();
   return file;

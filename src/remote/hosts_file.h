@@ -26,7 +26,8 @@ struct HostFile {
   static HostFile load(const std::filesystem::path& path);
   // Stores the tokens, then replaces the file in one step (mode 0600), then drops the secrets of
   // hosts that are gone. A file on disk that could not be read is never replaced; one that did not
-  // parse is kept beside it as "*.damaged.json" before it is replaced.
+  // parse is kept beside it as "*.damaged.json" before it is replaced, and while that is there the
+  // tokens of the hosts it names stay.
   static Result<void> save(const std::filesystem::path& path, const HostFile& file);
 
   bool operator==(const HostFile&) const = default;
@@ -41,7 +42,9 @@ Result<HostFile> read_hosts_text(std::string_view text);
 std::string hosts_file_app_id(const std::filesystem::path& path);
 
 namespace registry {
-// Replaces the first "hosts" entry whose key was `former_key` by `host`, moving "selected" along.
+// Writes what a connection learned about a host (its address that answered; for an entry made
+// from an address alone, the id, name, key and relay the host gave) into the first "hosts" entry
+// whose key was `former_key`, moving "selected" along.
 Result<HostFile> update_host(const std::filesystem::path& path, const std::string& former_key, const Host& host);
 }  // namespace registry
 

@@ -113,7 +113,7 @@ void HttpAgent::give_back(void* handle) {
   idle_.push_back(handle);
 }
 
-Result<HttpResponse> HttpAgent::send(const HttpRequest& req) {
+Result<HttpResponse> HttpAgent::send(const HttpRequest& req, bool* answered) {
   CURL* h = static_cast<CURL*>(take_handle());
   if (!h) return fail("the HTTP client could not start");
   Headers headers;
@@ -126,6 +126,7 @@ Result<HttpResponse> HttpAgent::send(const HttpRequest& req) {
   long status = 0;
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
   give_back(h);
+  if (answered) *answered = status != 0;
   if (code != CURLE_OK) return curl_error(code, t);
   HttpResponse res;
   res.status = static_cast<uint16_t>(status);

@@ -44,8 +44,10 @@ class HttpAgent {
   HttpAgent(const HttpAgent&) = delete;
   HttpAgent& operator=(const HttpAgent&) = delete;
 
-  // One exchange; every HTTP status is a response, transport failures are errors.
-  Result<HttpResponse> send(const HttpRequest& req);
+  // One exchange; every HTTP status is a response, transport failures are errors. `answered`,
+  // when given, tells whether a status line arrived, so a body that broke off can be told from
+  // an address that never answered.
+  Result<HttpResponse> send(const HttpRequest& req, bool* answered = nullptr);
 
  private:
   void* take_handle();

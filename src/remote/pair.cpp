@@ -113,7 +113,9 @@ Result<Host> exchange(const PairRequest& request) {
   std::vector<std::string> failures;
   for (const auto& url : request.urls) {
     HttpRequest req{"POST", url + "/api/pair", {{"content-type", "application/json"}}, body, std::nullopt};
-    auto answer = agent.send(req);
+    bool answered = false;
+    auto answer = agent.send(req, &answered);
+    if (!answer && answered) return answer.error();  // this address answered: it decides
     if (!answer) {
       failures.push_back(url + ": " + answer.error().message);
       continue;

@@ -2,6 +2,8 @@
 
 #include <libsecret/secret.h>
 
+#include <set>
+
 namespace corvex::remote {
 namespace {
 
@@ -74,6 +76,55 @@ class SecretServiceStore : public SecretStore {
   }
 };
 
+class CachedStore : public SecretStore {
+ public:
+  explicit CachedStore(std::shared_ptr<SecretStore> inner) : inner_(std::move(inner)) {}
+
+  Result<std::optional<std::string>> lookup(const std::string& app_id, const std::string& key) override {
+    std::lock_guard lock(mutex_);
+    auto it = tokens_.find({app_id, key});
+    if (it != tokens_.end()) return it->second;
+    auto found = inner_->lookup(app_id, key);
+    if (found) tokens_[{app_id, key}] = *found;  // a failure is asked again next time
+    return found;
+  }
+
+  Result<void> store(const std::string& app_id, const std::string& key, const std::string& token) override {
+    std::lock_guard lock(mutex_);
+    auto it = tokens_.find({app_id, key});
+    if (it != tokens_.end() && it->second == token) return {};
+    if (auto stored = inner_->store(app_id, key, token); !stored) return stored;
+    tokens_[{app_id, key}] = token;
+    if (auto listed = keys_.find(app_id); listed != keys_.end()) listed->second.insert(key);
+    return {};
+  }
+
+  Result<std::vector<std::string>> keys(const std::string& app_id) override {
+    std::lock_guard lock(mutex_);
+    auto listed = keys_.find(app_id);
+    if (listed == keys_.end()) {
+      auto fetched = inner_->keys(app_id);
+      if (!fetched) return fetched.error();
+      listed = keys_.emplace(app_id, std::set<std::string>(fetched->begin(), fetched->end())).first;
+    }
+    return std::vector<std::string>(listed->second.begin(), listed->second.end());
+  }
+
+  Result<void> remove(const std::string& app_id, const std::string& key) override {
+    std::lock_guard lock(mutex_);
+    if (auto removed = inner_->remove(app_id, key); !removed) return removed;
+    tokens_[{app_id, key}] = std::nullopt;
+    if (auto listed = keys_.find(app_id); listed != keys_.end()) listed->second.erase(key);
+    return {};
+  }
+
+ private:
+  std::shared_ptr<SecretStore> inner_;
+  std::mutex mutex_;
+  std::map<std::pair<std::string, std::string>, std::optional<std::string>> tokens_;
+  std::map<std::string, std::set<std::string>> keys_;
+};
+
 std::mutex& store_mutex() {
   static std::mutex m;
   return m;
@@ -86,6 +137,10 @@ std::shared_ptr<SecretStore>& store_slot() {
 }  // namespace
 
 std::shared_ptr<SecretStore> make_secret_service_store() { return std::make_shared<SecretServiceStore>(); }
+
+std::shared_ptr<SecretStore> make_cached_store(std::shared_ptr<SecretStore> inner) {
+  return std::make_shared<CachedStore>(std::move(inner));
+}
 
 Result<std::optional<std::string>> MemorySecretStore::lookup(const std::string& app_id, const std::string& key) {
   std::lock_guard lock(mutex_);
@@ -117,7 +172,7 @@ std::map<std::pair<std::string, std::string>, std::string> MemorySecretStore::it
 
 std::shared_ptr<SecretStore> secret_store() {
   std::lock_guard lock(store_mutex());
-  if (!store_slot()) store_slot() = make_secret_service_store();
+  if (!store_slot()) store_slot() = make_cached_store(make_secret_service_store());
   return store_slot();
 }
 

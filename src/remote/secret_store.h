@@ -41,7 +41,12 @@ class MemorySecretStore : public SecretStore {
   std::map<std::pair<std::string, std::string>, std::string> items_;
 };
 
-// The process-wide store: the Secret Service unless a test has put another in its place.
+// Remembers what `inner` answered, so that the hosts file's many loads and saves (one per render
+// of the host list) do not each wait on the session bus, and a dismissed unlock prompt is not
+// raised again. Writes go through to `inner`; a write of the token already held is skipped.
+std::shared_ptr<SecretStore> make_cached_store(std::shared_ptr<SecretStore> inner);
+
+// The process-wide store: the Secret Service (cached) unless a test has put another in its place.
 std::shared_ptr<SecretStore> secret_store();
 void set_secret_store(std::shared_ptr<SecretStore> store);
 

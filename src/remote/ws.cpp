@@ -29,7 +29,6 @@ using tcp = asio::ip::tcp;
 using boost::system::error_code;
 
 namespace {
-constexpr auto kLimit = std::chrono::seconds(10);
 inline auto token(error_code& ec) { return asio::redirect_error(asio::use_awaitable, ec); }
 
 struct Url {
@@ -255,10 +254,10 @@ asio::ssl::context& tls_config() {
   return *ctx;
 }
 
-asio::awaitable<ConnectResult> connect(std::string url, ExtraHeaders headers) {
+asio::awaitable<ConnectResult> connect(std::string url, ExtraHeaders headers, std::chrono::milliseconds limit) {
   auto ex = co_await asio::this_coro::executor;
   auto at = std::make_shared<Attempt>(ex);
-  at->timer.expires_after(kLimit);
+  at->timer.expires_after(limit);
   at->timer.async_wait([at](error_code ec) {
     if (ec) return;
     at->timed_out = true;

@@ -7,6 +7,7 @@
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/ssl/context.hpp>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -46,7 +47,11 @@ struct ConnectResult {
 
 using ExtraHeaders = std::vector<std::pair<std::string, std::string>>;
 
-boost::asio::awaitable<ConnectResult> connect(std::string url, ExtraHeaders headers);
+inline constexpr std::chrono::milliseconds kConnectLimit{10'000};
+
+// Everything, from resolving the name to the end of the WebSocket handshake, within `limit`.
+boost::asio::awaitable<ConnectResult> connect(std::string url, ExtraHeaders headers,
+                                              std::chrono::milliseconds limit = kConnectLimit);
 
 // The program's TLS client configuration: the system's trusted roots, TLS 1.2 and 1.3.
 boost::asio::ssl::context& tls_config();

@@ -63,11 +63,6 @@ JSON_TYPE(Entry) {
 }
 }  // namespace closed
 
-JSON_TYPE(AppMode) {
-  static const json::Enum<AppMode> e("AppMode", {{"dev", AppMode::Dev}, {"studio", AppMode::Studio}});
-  return e;
-}
-
 namespace {
 void clean_name(AppTab& tab) {
   if (!tab.name) return;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "json/fwd.h"
+#include "api/enums.h"
 #include "json/value.h"
 #include "state/saved_page.h"
 
@@ -74,8 +75,8 @@ JSON_TYPE(Entry);  // here, where argument-dependent lookup finds it
 
 using ClosedEntry = closed::Entry;
 
-enum class AppMode : std::uint8_t { Dev, Studio };
-JSON_TYPE(AppMode);
+// Dev or Studio: one table for the mode, kept with the other enumeration strings.
+using AppMode = api::AppMode;
 
 namespace app_tabs {
 

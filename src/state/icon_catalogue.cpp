@@ -76,11 +76,16 @@ std::string path_markup(const std::vector<std::string>& paths) {
   return out;
 }
 
-std::string glyph_document(const CatalogGlyph& g) {
-  return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"24\" height=\"24\" viewBox=\"0 0 24 24\" fill=\"none\" "
-         "stroke=\"#000000\" stroke-width=\"2\" stroke-linecap=\"round\" stroke-linejoin=\"round\">" +
-         path_markup(g.paths) + "</svg>";
+std::string glyph_document(std::string_view inner_markup) {
+  std::string doc =
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"24\" height=\"24\" viewBox=\"0 0 24 24\" fill=\"none\" "
+      "stroke=\"#000000\" stroke-width=\"2\" stroke-linecap=\"round\" stroke-linejoin=\"round\">";
+  doc.append(inner_markup);
+  doc.append("</svg>");
+  return doc;
 }
+
+std::string glyph_document(const CatalogGlyph& g) { return glyph_document(path_markup(g.paths)); }
 
 const std::unordered_map<std::string, std::string>& glyph_documents() {
   static const std::unordered_map<std::string, std::string> table = [] {

@@ -45,6 +45,8 @@ const IconCatalog& catalog();
 // One self-closing path element per path data string.
 std::string path_markup(const std::vector<std::string>& paths);
 std::string glyph_document(const CatalogGlyph& glyph);
+// The 24 × 24 stroke document around already built markup.
+std::string glyph_document(std::string_view inner_markup);
 const std::unordered_map<std::string, std::string>& glyph_documents();
 // The glyph document for "glyphs/{id}.svg", or none.
 std::optional<std::string_view> glyph_asset(std::string_view path);

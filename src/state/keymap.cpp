@@ -69,7 +69,6 @@ std::optional<Stroke> parse_keystroke(std::string_view text, bool linux_style) {
   } else {
     key_part = text;
   }
-  // A single space stays a key even though trimming would take it away.
   std::string key = normalize_key(unicode_text::to_lower(key_part));
   if (key.empty() || modifier_word(key)) return std::nullopt;
   Stroke s;
@@ -463,6 +462,13 @@ void install_bindings(gui::App& app) {
   if (!app.actions().contains(corvex::RunCommand::kName))
     app.actions().add<corvex::RunCommand>({}, gui::ActionRegistry::not_buildable<corvex::RunCommand>());
   app.bind_keys(registry_bindings(registry_commands(), load_registry()));
+}
+
+void reinstall_bindings(gui::App& app) {
+  static constexpr std::string_view kReplaced[] = {corvex::RunCommand::kName, "terminal::ZoomIn", "terminal::ZoomOut",
+                                                   "terminal::ZoomReset"};
+  for (std::string_view name : kReplaced) app.keymap().remove_action(name);
+  install_bindings(app);
 }
 
 }  // namespace keymap

@@ -139,5 +139,9 @@ std::vector<gui::KeyBinding> registry_bindings(const std::vector<CommandSpec>& c
                                                const EffectiveChords& effective);
 // Registers the action and adds the bindings to the application's keymap.
 void install_bindings(gui::App& app);
+// After new overrides were saved: takes every registry binding and the terminal's zoom bindings
+// out of the keymap, keeps the rest, and installs the registry's bindings again. The terminal
+// view binds its own keys again afterwards.
+void reinstall_bindings(gui::App& app);
 
 }  // namespace keymap

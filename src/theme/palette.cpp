@@ -7,6 +7,7 @@
 #include "gui/app.h"
 #include "gui/window.h"
 #include "kit/theme.h"
+#include "state/unicode_text.h"
 #include "theme/gallery.h"
 
 namespace theme {
@@ -48,8 +49,6 @@ std::optional<std::size_t> slot_of(std::string_view key) {
 
 namespace {
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
 int hex_digit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -62,10 +61,7 @@ constexpr ColorValue kMagenta = 0xff00ff;
 }  // namespace
 
 std::optional<ColorValue> parse_color(std::string_view text) {
-  // Colour texts are ASCII; trimming the ASCII spaces covers every text that can parse (a
-  // non-ASCII space left at either end fails the hex test below just the same).
-  while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
-  while (!text.empty() && is_space(text.back())) text.remove_suffix(1);
+  text = unicode_text::trim(text);
   while (!text.empty() && text.front() == '#') text.remove_prefix(1);
   if (text.size() != 3 && text.size() != 6) return std::nullopt;
   ColorValue v = 0;
@@ -133,7 +129,13 @@ constexpr std::array<ColorValue, 16> kLightAnsi = {0x1b1b1b, 0xc4302b, 0x2c7a39,
 
 ThemePalette build_palette(const ThemeColors& base, PaletteKind kind, std::size_t gallery_index,
                            std::optional<ColorValue> accent_override) {
-  const GalleryTheme* g = kind == PaletteKind::Gallery ? gallery_theme(gallery_index) : nullptr;
+  return build_palette_from(base, kind, kind == PaletteKind::Gallery ? gallery_theme(gallery_index) : nullptr,
+                            accent_override);
+}
+
+ThemePalette build_palette_from(const ThemeColors& base, PaletteKind kind, const GalleryTheme* theme,
+                                std::optional<ColorValue> accent_override) {
+  const GalleryTheme* g = kind == PaletteKind::Gallery ? theme : nullptr;
   ThemeColors c = base;
   if (accent_override) c[kAccent] = *accent_override;
   bool dark = kind == PaletteKind::Dark || (kind == PaletteKind::Gallery && !(g && g->scheme == "light"));
@@ -241,22 +243,30 @@ ThemePalette build_palette(const ThemeColors& base, PaletteKind kind, std::size_
 }
 
 namespace {
-// UI thread only. Retired palettes are dropped at the next change, so a reference taken during
-// one render stays valid through it.
-std::unique_ptr<ThemePalette>& current_slot() {
-  static std::unique_ptr<ThemePalette> current;
-  return current;
+// UI thread only. The palette a change replaces is kept until the change after it, so a reference
+// a caller still holds across one change (a handler that previews, then reads) stays valid.
+struct PaletteSlots {
+  std::unique_ptr<ThemePalette> current;
+  std::unique_ptr<ThemePalette> retired;
+};
+PaletteSlots& slots() {
+  static PaletteSlots s;
+  return s;
 }
 std::uint32_t g_zoom = 100;
 }  // namespace
 
 const ThemePalette& palette() {
-  auto& cur = current_slot();
+  auto& cur = slots().current;
   if (!cur) cur = std::make_unique<ThemePalette>(build_palette(dark_defaults(), PaletteKind::Dark, 0, std::nullopt));
   return *cur;
 }
 
-void set_palette(ThemePalette p) { current_slot() = std::make_unique<ThemePalette>(std::move(p)); }
+void set_palette(ThemePalette p) {
+  PaletteSlots& s = slots();
+  s.retired = std::move(s.current);
+  s.current = std::make_unique<ThemePalette>(std::move(p));
+}
 
 KitTheme kit_theme(const ThemePalette& p, std::uint32_t zoom) {
   KitTheme k;

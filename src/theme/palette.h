@@ -19,6 +19,8 @@ class App;
 
 namespace theme {
 
+struct GalleryTheme;
+
 // 0xRRGGBB; the top byte is zero.
 using ColorValue = std::uint32_t;
 
@@ -82,9 +84,12 @@ struct ThemePalette {
 // the gallery builds as if there were no gallery theme.
 ThemePalette build_palette(const ThemeColors& colors, PaletteKind kind, std::size_t gallery_index,
                            std::optional<ColorValue> accent_override);
+// The same with the gallery theme given directly; null builds as if there were none.
+ThemePalette build_palette_from(const ThemeColors& colors, PaletteKind kind, const GalleryTheme* theme,
+                                std::optional<ColorValue> accent_override);
 
 // The current palette (UI thread). Before any theme was applied it is the dark default. The
-// reference stays valid until the next theme change; views read it on every render.
+// reference stays valid through the next theme change; views read it on every render.
 const ThemePalette& palette();
 // Replaces the current palette whole.
 void set_palette(ThemePalette p);

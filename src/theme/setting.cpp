@@ -72,7 +72,9 @@ ThemeSetting parse_setting(std::string_view text) {
     else if (m == "dark" || m == "default") s.mode.kind = ThemeMode::Kind::Dark;
     else if (m == "light") s.mode.kind = ThemeMode::Kind::Light;
     else if (m == "custom") s.mode.kind = ThemeMode::Kind::Custom;
-    else if (auto i = gallery_index(m)) s.mode = {ThemeMode::Kind::Named, *i};
+    // "ridova" is the older mode word of the gallery theme "vesper"; it is written back by its id.
+    else if (auto i = gallery_index(m == "ridova" ? std::string_view("vesper") : m))
+      s.mode = {ThemeMode::Kind::Named, *i};
   }
   return s;
 }

@@ -159,6 +159,26 @@ void TerminalImpl::reflow(Grid& g, size_t new_cols, size_t new_lines, CursorStat
   for (size_t i = 0; i < total; ++i) {
     Row& r = g.logical(i);
     size_t n = r.cells_.size();
+    if (line.cells.empty() && !cursor_line && !r.wrapped_ && i != cursor_row) {
+      // A line of one row whose text fits the new width keeps its row: most lines of a long
+      // scrollback take this path, so a resize does not copy them.
+      // Its trailing blanks become plain cells in place; most already are, so few are written.
+      size_t len = n;
+      while (len > 0 && is_blank(r.cells_[len - 1])) {
+        Cell& c = r.cells_[len - 1];
+        if (c.ch != U' ' || c.flags != 0 || !(c.fg == Color::named(kForeground))) c = Cell{};
+        --len;
+      }
+      if (len <= new_cols) {
+        r.cells_.resize(new_cols, Cell{});
+        out.push_back(std::move(r));
+        if (!cursor_seen && out.size() > 2 * keep) {
+          size_t cut = out.size() - keep;
+          out.erase(out.begin(), out.begin() + long(cut));
+        }
+        continue;
+      }
+    }
     // A leading-wide spacer at the end of a wrapped row is only padding.
     if (r.wrapped_ && n > 0 && (r.cells_[n - 1].flags & kLeadingWideSpacer)) --n;
     if (i == cursor_row) {

@@ -24,6 +24,9 @@ inline constexpr size_t kKittyStackMax = 16;
 inline constexpr size_t kTitleStackMax = 16;
 inline constexpr size_t kMaxUriBytes = 4096;
 inline constexpr size_t kMaxDimension = 4096;    // columns and lines are clamped to this
+// Modes at power-on and after a reset. Alternate scroll starts on so that the wheel moves through
+// pagers and editors on the alternate screen that never ask for it.
+inline constexpr uint32_t kDefaultModes = kShowCursor | kLineWrap | kAlternateScroll;
 
 // Columns a character takes: 0 (combining and format characters), 1 or 2.
 int char_width_lookup(char32_t c);
@@ -128,7 +131,7 @@ struct TerminalImpl {
     grid = &main;
     cur = CursorState{};
     saved_main = saved_alt = CursorState{};
-    mode = kShowCursor | kLineWrap;
+    mode = kDefaultModes;
     top = 0;
     bottom = lines() - 1;
     reset_tabs();
@@ -780,7 +783,7 @@ struct TerminalImpl {
   }
 
   void soft_reset() {
-    mode = (mode & kAltScreen) | kShowCursor | kLineWrap;
+    mode = (mode & kAltScreen) | kDefaultModes;
     cur.pen = Pen{};
     cur.origin = false;
     cur.gl = 0;
@@ -996,7 +999,10 @@ struct TerminalImpl {
 
   // ---- feeding ----
 
+  // Held bytes are copied once and the loop never recurses, so a chunk holding many small
+  // synchronized frames costs time and memory in proportion to its size.
   void feed(std::string_view bytes) {
+    static constexpr std::string_view kEnd = "\x1b[?2026l";
     while (!bytes.empty()) {
       if (!sync) {
         // Apply bytes until a synchronized update starts, then hold what follows.
@@ -1009,35 +1015,43 @@ struct TerminalImpl {
         }
         continue;
       }
-      size_t before = sync_buffer.size();
-      size_t take = std::min(kSyncBufferMax - before, bytes.size());
-      sync_buffer.append(bytes.data(), take);
-      bytes.remove_prefix(take);
-      size_t end = sync_buffer.find("\x1b[?2026l", before >= 7 ? before - 7 : 0);
-      if (end != std::string::npos) {
+      const size_t take = std::min(kSyncBufferMax - sync_buffer.size(), bytes.size());
+      // The end marker may begin in the last bytes held and finish in the new ones.
+      size_t end = std::string_view::npos;
+      const size_t kept = std::min(sync_buffer.size(), kEnd.size() - 1);
+      if (kept > 0) {
+        std::string seam = sync_buffer.substr(sync_buffer.size() - kept);
+        seam.append(bytes.substr(0, std::min(take, kEnd.size() - 1)));
+        size_t at = seam.find(kEnd);
+        if (at != std::string::npos) end = at + kEnd.size() - kept;
+      }
+      if (end == std::string_view::npos) {
+        size_t at = bytes.substr(0, take).find(kEnd);
+        if (at != std::string_view::npos) end = at + kEnd.size();
+      }
+      if (end != std::string_view::npos) {
         // The update is complete: apply it at once; what follows may start another.
-        std::string held = std::move(sync_buffer);
-        sync_buffer.clear();
-        sync = false;
-        size_t cut = end + 8;
-        raw_process(std::string_view(held).substr(0, cut), false);
-        mode &= ~uint32_t(kSyncUpdate);
-        std::string_view tail = std::string_view(held).substr(cut);
-        if (!tail.empty()) feed(tail);
+        sync_buffer.append(bytes.data(), end);
+        bytes.remove_prefix(end);
+        end_sync();
         continue;
       }
+      sync_buffer.append(bytes.data(), take);
+      bytes.remove_prefix(take);
       if (sync_buffer.size() >= kSyncBufferMax) end_sync();
     }
   }
 
   void end_sync() {
     if (!sync) return;
-    std::string held = std::move(sync_buffer);
-    sync_buffer.clear();
+    std::string held;
+    held.swap(sync_buffer);
     sync = false;
     raw_process(held, false);
     mode &= ~uint32_t(kSyncUpdate);
-    if (sync_buffer.capacity() > (1 << 16)) sync_buffer.shrink_to_fit();
+    // A small buffer is kept for the next update; a large one is released.
+    held.clear();
+    if (held.capacity() <= (1 << 16)) sync_buffer.swap(held);
   }
 
   // Runs the parser; with `stop_at_sync` it stops right after a synchronized update starts.

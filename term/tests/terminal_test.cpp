@@ -147,7 +147,10 @@ TEST(Terminal, Modes) {
       {"\x1b[?1000h\x1b[?1002h", kMouseDrag, kMouseReportClick | kMouseMotion},
       {"\x1b[?1003h\x1b[?1006h", kMouseMotion | kSgrMouse, 0},
       {"\x1b[?1002h\x1b[?1000l", kMouseDrag, 0},
+      {"", kShowCursor | kLineWrap | kAlternateScroll, kAppCursor | kBracketedPaste | kMouseMode | kSgrMouse},
       {"\x1b[?1004;1007h", kFocusInOut | kAlternateScroll, 0},
+      {"\x1b[?1007l", 0, kAlternateScroll},
+      {"\x1b[?1007l\x1b" "c", kAlternateScroll, 0},
       {"\x1b[?1049h", kAltScreen, 0},
       {"\x1b[?1049h\x1b[?1049l", 0, kAltScreen},
       {"\x1b[?25l", 0, kShowCursor},
@@ -158,8 +161,8 @@ TEST(Terminal, Modes) {
   for (const C& c : cases) {
     Terminal t(10, 3);
     t.feed(c.in);
-    EXPECT_EQ(t.mode() & c.set, c.set) << c.in.substr(1);
-    EXPECT_EQ(t.mode() & c.clear, 0u) << c.in.substr(1);
+    EXPECT_EQ(t.mode() & c.set, c.set) << ::testing::PrintToString(c.in);
+    EXPECT_EQ(t.mode() & c.clear, 0u) << ::testing::PrintToString(c.in);
   }
 }
 
@@ -334,6 +337,40 @@ TEST(Terminal, SynchronizedUpdateHoldsBytes) {
   big.feed("y");
   EXPECT_FALSE(big.sync_pending());
   EXPECT_EQ(line_text(big, 1).back(), 'y');
+}
+
+TEST(Terminal, ManySynchronizedFramesInOneChunk) {
+  // A replayed stream of a full-screen program: thousands of small frames, each in its own update.
+  auto frames = [](int count, bool wrapped) {
+    std::string out;
+    for (int i = 0; i < count; ++i) {
+      std::string f = "\x1b[H\x1b[2Kframe " + std::to_string(i) + "\r\n" + std::to_string(i % 7);
+      out += wrapped ? "\x1b[?2026h" + f + "\x1b[?2026l" : f;
+    }
+    return out;
+  };
+  Terminal expected(20, 3);
+  expected.feed(frames(5000, false));
+  Terminal whole(20, 3);
+  whole.feed(frames(5000, true));
+  EXPECT_FALSE(whole.sync_pending());
+  EXPECT_EQ(screen_text(whole), screen_text(expected));
+
+  // Cut anywhere, also inside an end marker, the updates end where they should.
+  const std::string three = frames(3, true);
+  Terminal reference(20, 3);
+  reference.feed(frames(3, false));
+  for (size_t cut = 1; cut < three.size(); ++cut) {
+    Terminal t(20, 3);
+    t.feed(three.substr(0, cut));
+    t.feed(three.substr(cut));
+    ASSERT_FALSE(t.sync_pending()) << "cut at " << cut;
+    ASSERT_EQ(screen_text(t), screen_text(reference)) << "cut at " << cut;
+  }
+  Terminal bytewise(20, 3);
+  for (char ch : three) bytewise.feed(std::string_view(&ch, 1));
+  EXPECT_FALSE(bytewise.sync_pending());
+  EXPECT_EQ(screen_text(bytewise), screen_text(reference));
 }
 
 TEST(Terminal, ScrollbackIsBoundedAndTheViewFollowsIt) {

@@ -56,6 +56,45 @@ TEST_F(BehaviourTest, MissingResourcesThatAreNotErrors) {
   EXPECT_EQ(outcome(paired().get_tab("t9")), "No such tab");
 }
 
+TEST_F(BehaviourTest, AnswerShapesThatMethodsJudge) {
+  struct Case {
+    std::string name;
+    std::string route;  // method, path and answer
+    std::function<std::string(const ApiClient&)> call;
+    std::string result;  // "ok", a value's text, or "error"
+  };
+  auto text_or_error = [](const auto& r, auto show) -> std::string { return r ? show(*r) : "error"; };
+  auto server = [&](const ApiClient& c) { return text_or_error(c.get_server(), [](auto& v) { return json::to_text(v); }); };
+  auto closed = [&](const ApiClient& c) {
+    return text_or_error(c.delete_tab("t1"), [](auto& v) { return v ? json::to_text(*v) : std::string("none"); });
+  };
+  auto refresh = [&](const ApiClient& c) { return outcome(c.post_pull_requests_refresh(std::nullopt)) == "ok" ? "ok" : "error"; };
+  auto stored = [&](const ApiClient& c) {
+    auto r = c.put_attachment("notes.txt", "abc");
+    return r ? *r : r.error().message;
+  };
+  const std::vector<Case> cases = {
+      {"server object", R"("path":"/api/server","body":{"id":"x"})", server, R"({"id":"x"})"},
+      {"server number", R"("path":"/api/server","text":"42")", server, "42"},
+      {"server html", R"("path":"/api/server","text":"<html>")", server, "error"},
+      {"closed tab", R"("method":"DELETE","path":"/api/tabs/t1","body":{"closed":{"spaceId":"s1"}})", closed,
+       R"({"closed":{"spaceId":"s1"}})"},
+      {"closed tab 204", R"("method":"DELETE","path":"/api/tabs/t1","status":204)", closed, "none"},
+      {"refresh list", R"("method":"POST","path":"/api/pull-requests/refresh","body":[])", refresh, "ok"},
+      {"refresh object", R"("method":"POST","path":"/api/pull-requests/refresh","body":{})", refresh, "error"},
+      {"stored path", R"("method":"PUT","path":"/api/attachments/{n}","body":{"path":"/s/n.txt"})", stored, "/s/n.txt"},
+      {"stored nothing", R"("method":"PUT","path":"/api/attachments/{n}","body":{})", stored,
+       "PUT /api/attachments/notes.txt answered no path"},
+  };
+  ApiClient client = paired();
+  ASSERT_TRUE(client.get_server().ok());  // the route is chosen before the overrides
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    hub().add_route("{\"times\":1," + c.route + "}");
+    EXPECT_EQ(c.call(client), c.result);
+  }
+}
+
 std::string event_route(const std::string& method, const std::string& path, const std::vector<std::string>& chunks,
                         bool hold) {
   json::Value list = json::Value::array();
@@ -146,7 +185,13 @@ TEST_F(BehaviourTest, AttachmentUploads) {
   EXPECT_EQ(seen.content_type, std::optional<std::string>("application/octet-stream"));
   EXPECT_TRUE(posted.ok() || posted.error().message.find("missing field") != std::string::npos)
       << posted.error().message;
-  EXPECT_NE(outcome(paired().post_document_attachments("d1", (dir.path() / "absent").string())), "ok");
+  // A file that cannot be read is not uploaded, not even as empty bytes.
+  for (const fs::path& unreadable : {dir.path() / "absent", dir.path()}) {
+    SCOPED_TRACE(unreadable.string());
+    hub().reset();
+    EXPECT_NE(outcome(paired().post_document_attachments("d1", unreadable.string())), "ok");
+    EXPECT_NE(last_request().method, "POST");
+  }
 
   hub().add_route(R"({"method":"PUT","path":"/api/attachments/{name}","times":1,"body":{"path":"/store/notes.txt"}})");
   auto stored = paired().put_attachment("notes.txt", "abc");

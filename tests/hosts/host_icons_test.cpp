@@ -119,6 +119,11 @@ TEST_F(LocalIconSaving, ChoicesAndRefusals) {
   EXPECT_FALSE(icon());
   ASSERT_TRUE(hosts::apply_local_icon(r, "A", "a", change::Reset{}, glyphs));
   ASSERT_TRUE(hosts::apply_local_icon(r, "A", "nobody", change::Reset{}, glyphs));
+
+  // Without a lookup of its own, a glyph comes from the embedded icon catalogue.
+  const auto box = *json::parse(R"({"shape":{"type":"glyph","glyph":"box"}})");
+  ASSERT_TRUE(hosts::apply_local_icon(r, "A", "a", change::Set{box}));
+  EXPECT_NE(icon()->find("<path d=\"M12 13v8\"/>"), std::string::npos);
 }
 
 }  // namespace

@@ -160,6 +160,34 @@ TEST_F(HostsFile, SaveSweepsTokensOfHostsThatAreGone) {
   EXPECT_EQ(items.at({"other-app", "a"}), "keep");
 }
 
+// A store that lists its items but cannot hand out secrets, like a keyring whose unlock prompt
+// was dismissed.
+class LockedStore : public corvex::remote::MemorySecretStore {
+ public:
+  corvex::Result<std::optional<std::string>> lookup(const std::string&, const std::string&) override {
+    return corvex::fail("locked");
+  }
+};
+
+// A token that could not be looked up is not swept by the next save: the entry is still there.
+TEST_F(HostsFile, TokenMissedOnLoadSurvivesTheNextSave) {
+  HostFile f;
+  f.hosts = {host("a", "http://a"), host("b", "http://b")};
+  f.hosts[0].token = "ta";
+  ASSERT_TRUE(HostFile::save(hosts_path(), f));
+  auto locked = std::make_shared<LockedStore>();
+  ASSERT_TRUE(locked->store("app", "a", "ta"));
+  ASSERT_TRUE(locked->store("app", "gone", "tg"));
+  corvex::remote::set_secret_store(locked);
+
+  HostFile loaded = HostFile::load(hosts_path());
+  EXPECT_FALSE(loaded.hosts.at(0).token);
+  loaded.selected = "b";
+  ASSERT_TRUE(HostFile::save(hosts_path(), loaded));
+  EXPECT_EQ(locked->items().at({"app", "a"}), "ta");
+  EXPECT_EQ(locked->items().count({"app", "gone"}), 0u);
+}
+
 // A save that cannot write the new file keeps every secret: the old file still names its hosts.
 TEST_F(HostsFile, FailedSaveKeepsTheSecrets) {
   HostFile f;
@@ -185,6 +213,22 @@ TEST_F(HostsFile, DamagedFileIsKeptAndItsTokensStay) {
   EXPECT_EQ(mode_of(path("app-hosts.damaged.json")), 0600u);
   EXPECT_EQ(store_->items().at({"app", "a"}), "ta");
   EXPECT_EQ(HostFile::load(hosts_path()).hosts.size(), 1u);
+
+  // Later saves keep them too while the damaged file is there; gone hosts' tokens still go.
+  ASSERT_TRUE(store_->store("app", "gone", "tg"));
+  ASSERT_TRUE(HostFile::save(hosts_path(), f));
+  EXPECT_EQ(store_->items().at({"app", "a"}), "ta");
+  EXPECT_EQ(store_->items().count({"app", "gone"}), 0u);
+  std::filesystem::remove(path("app-hosts.damaged.json"));
+  ASSERT_TRUE(HostFile::save(hosts_path(), f));
+  EXPECT_EQ(store_->items().count({"app", "a"}), 0u);
+
+  // A damaged file that is not even JSON keeps every token.
+  ASSERT_TRUE(store_->store("app", "a", "ta"));
+  write(hosts_path(), "{\"hosts\": [trunc");
+  ASSERT_TRUE(HostFile::save(hosts_path(), f));
+  ASSERT_TRUE(HostFile::save(hosts_path(), f));
+  EXPECT_EQ(store_->items().at({"app", "a"}), "ta");
 }
 
 // Something that cannot be read stands where the file should be: it is left alone.
@@ -241,6 +285,30 @@ TEST_F(HostsFile, UpdateHostMovesTheSelection) {
   auto back = HostFile::load(hosts_path());
   EXPECT_EQ(back.selected, "srv");
   EXPECT_EQ(back.hosts.at(0).id, "srv");
+}
+
+// A connection's copy of its host is as old as the connection: what others wrote since stays.
+TEST_F(HostsFile, UpdateHostKeepsWhatOthersWroteSince) {
+  Host stale = host("srv", "http://a");
+  stale.token = "old-token";
+  HostFile f;
+  Host now = stale;
+  now.token = "new-token";
+  now.custom_name = "Renamed";
+  now.in_hub = "hub-1";
+  f.hosts = {now};
+  ASSERT_TRUE(HostFile::save(hosts_path(), f));
+
+  stale.last_url = "http://a";
+  stale.name = "Old name";
+  ASSERT_TRUE(corvex::remote::registry::update_host(hosts_path(), "srv", stale));
+  Host back = HostFile::load(hosts_path()).hosts.at(0);
+  EXPECT_EQ(back.last_url, "http://a");
+  EXPECT_EQ(back.name, "Name srv");
+  EXPECT_EQ(back.token, "new-token");
+  EXPECT_EQ(back.custom_name, "Renamed");
+  EXPECT_EQ(back.in_hub, "hub-1");
+  EXPECT_EQ(store_->items().at({"app", "srv"}), "new-token");
 }
 
 }  // namespace

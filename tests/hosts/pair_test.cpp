@@ -1,5 +1,11 @@
 #include "remote/pair.h"
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <thread>
+
 #include "../hub/launch.h"
 #include "remote/http_client.h"
 #include "remote/registry.h"
@@ -172,6 +178,56 @@ TEST_F(PairWithHub, FirstRefusalDecides) {
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().message, "This pairing code is not valid");
   EXPECT_FALSE(std::filesystem::exists(hosts_path()));
+}
+
+// A peer that starts a 200 answer and hangs up halfway through its body.
+class BrokenAnswer {
+ public:
+  BrokenAnswer() {
+    fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    bind(fd_, reinterpret_cast<sockaddr*>(&a), len);
+    listen(fd_, 1);
+    getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+    port_ = ntohs(a.sin_port);
+    thread_ = std::thread([this] {
+      int c = accept(fd_, nullptr, nullptr);
+      if (c < 0) return;
+      char buf[4096];
+      (void)!read(c, buf, sizeof buf);
+      const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 200\r\n\r\n{\"tok";
+      (void)!write(c, head.data(), head.size());
+      close(c);
+    });
+  }
+  ~BrokenAnswer() {
+    shutdown(fd_, SHUT_RDWR);
+    thread_.join();
+    close(fd_);
+  }
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+  std::thread thread_;
+};
+
+// An address that began to answer decides, even when its answer breaks off: the next address,
+// which would pair, is not asked.
+TEST_F(PairWithHub, AnAnswerThatBreaksOffDecides) {
+  fixture_hub_launch::Hub hub;
+  ASSERT_TRUE(hub.ok()) << hub.error();
+  BrokenAnswer broken;
+  const std::string link = "corvex://pair?v=1&url=" + broken.url() + "&url=" + hub.url() + "&code=" + hub.field("pairCode");
+  auto r = pair::pair_host(no_local_hub(), link);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().message.rfind("The host is unreachable", 0), std::string::npos) << r.error().message;
+  EXPECT_FALSE(std::filesystem::exists(hosts_path()));
+  EXPECT_EQ(control(hub.url(), "GET", "/__fixture/pairing").find("deviceName"), std::string::npos);
 }
 
 TEST_F(PairWithHub, ThroughTheRelay) {

@@ -40,3 +40,56 @@ TEST(SecretServiceStore, StoreLookUpListAndRemove) {
 }
 
 }  // namespace
+
+namespace {
+
+// Counts what reaches the store behind the cache; its lookups fail while `locked`.
+class CountingStore : public corvex::remote::MemorySecretStore {
+ public:
+  corvex::Result<std::optional<std::string>> lookup(const std::string& app, const std::string& key) override {
+    ++lookups;
+    if (locked) return corvex::fail("locked");
+    return MemorySecretStore::lookup(app, key);
+  }
+  corvex::Result<void> store(const std::string& app, const std::string& key, const std::string& token) override {
+    ++stores;
+    return MemorySecretStore::store(app, key, token);
+  }
+  corvex::Result<std::vector<std::string>> keys(const std::string& app) override {
+    ++listings;
+    return MemorySecretStore::keys(app);
+  }
+  int lookups = 0, stores = 0, listings = 0;
+  bool locked = false;
+};
+
+TEST(CachedSecretStore, AsksTheStoreBehindItOnce) {
+  auto inner = std::make_shared<CountingStore>();
+  ASSERT_TRUE(inner->MemorySecretStore::store("app", "a", "ta"));
+  auto cached = corvex::remote::make_cached_store(inner);
+
+  inner->locked = true;
+  EXPECT_FALSE(cached->lookup("app", "a"));  // a failure is not remembered
+  inner->locked = false;
+  EXPECT_EQ(*cached->lookup("app", "a"), "ta");
+  EXPECT_EQ(*cached->lookup("app", "a"), "ta");
+  EXPECT_FALSE(*cached->lookup("app", "b"));
+  EXPECT_FALSE(*cached->lookup("app", "b"));
+  EXPECT_EQ(inner->lookups, 3);
+
+  ASSERT_TRUE(cached->store("app", "a", "ta"));  // already held
+  ASSERT_TRUE(cached->store("app", "b", "tb"));
+  EXPECT_EQ(inner->stores, 1);
+  EXPECT_EQ(*cached->lookup("app", "b"), "tb");
+
+  EXPECT_EQ(*cached->keys("app"), (std::vector<std::string>{"a", "b"}));
+  ASSERT_TRUE(cached->remove("app", "a"));
+  EXPECT_EQ(*cached->keys("app"), std::vector<std::string>{"b"});
+  EXPECT_EQ(inner->listings, 1);
+  EXPECT_FALSE(*cached->lookup("app", "a"));
+  EXPECT_EQ(inner->items().count({"app", "a"}), 0u);
+  ASSERT_TRUE(cached->store("app", "c", "tc"));
+  EXPECT_EQ(*cached->keys("app"), (std::vector<std::string>{"b", "c"}));
+}
+
+}  // namespace

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <mutex>
@@ -117,7 +118,16 @@ class ReplyBase : public Reply {
   int status() const { return status_; }
   bool answered() const override { return answered_; }
 
+  // Called with the status before the first byte of the answer leaves, so a test that has read
+  // the answer always finds its status in the request log.
+  std::function<void(int)> on_status;
+
  protected:
+  void set_status(int status) {
+    status_ = status;
+    if (on_status) on_status(status);
+  }
+
   int status_ = 0;
   bool answered_ = false;
 };
@@ -293,7 +303,9 @@ struct FixtureHub::Impl {
   std::map<std::uint64_t, Conn> conns;
   std::uint64_t next_conn = 0;
 
-  mutable std::mutex mutex;  // routes, log, pairing, knobs
+  mutable std::mutex mutex;  // routes, pairing, knobs
+  // The request log has its own lock: a status is recorded while a handler may hold `mutex`.
+  mutable std::mutex log_mutex;
   std::vector<RouteSpec> data_routes;
   std::vector<RouteSpec> overrides;
   struct CodeRoute {
@@ -379,7 +391,7 @@ struct FixtureHub::Impl {
     for (auto& [k, v] : r.headers) headers[k] = v;
     json query = json::object();
     for (auto& [k, v] : r.query) query[k] = v;
-    std::lock_guard lock(mutex);
+    std::lock_guard lock(log_mutex);
     json e = {{"seq", ++log_seq}, {"method", r.method}, {"path", r.path}, {"target", r.target},
               {"query", query}, {"headers", headers}, {"via", r.via}};
     if (valid_utf8(r.body)) {
@@ -396,7 +408,7 @@ struct FixtureHub::Impl {
   }
 
   void record_status(std::uint64_t seq, int status) {
-    std::lock_guard lock(mutex);
+    std::lock_guard lock(log_mutex);
     for (auto it = log.rbegin(); it != log.rend(); ++it) {
       if ((*it)["seq"] == seq) {
         (*it)["status"] = status;
@@ -406,7 +418,7 @@ struct FixtureHub::Impl {
   }
 
   void record_ws_message(const std::string& path, const std::string& via, const std::string& text) {
-    std::lock_guard lock(mutex);
+    std::lock_guard lock(log_mutex);
     log.push_back({{"seq", ++log_seq}, {"method", "WS"}, {"path", path}, {"target", path},
                    {"query", json::object()}, {"headers", json::object()}, {"via", via},
                    {"body", valid_utf8(text) ? json(text) : json(nullptr)}});
@@ -571,6 +583,7 @@ struct FixtureHub::Impl {
       return;
     }
     const std::uint64_t seq = record(r, false);
+    reply.on_status = [this, seq](int status) { record_status(seq, status); };
     route_request(r, reply);
     if (!reply.answered()) reply.send(Response::json(500, error_body("the fixture route gave no answer")));
     record_status(seq, reply.status());
@@ -710,14 +723,16 @@ struct FixtureHub::Impl {
       } catch (...) {
       }
       json out = json::array();
-      std::lock_guard lock(mutex);
-      for (auto& e : log)
-        if (e["seq"].get<std::uint64_t>() > since) out.push_back(e);
+      {
+        std::lock_guard lock(log_mutex);
+        for (auto& e : log)
+          if (e["seq"].get<std::uint64_t>() > since) out.push_back(e);
+      }
       reply.send(Response::json(200, out.dump()));
       return;
     }
     if (m == "DELETE" && p == "/__fixture/requests") {
-      std::lock_guard lock(mutex);
+      std::lock_guard lock(log_mutex);
       log.clear();
       return ok();
     }
@@ -801,7 +816,10 @@ struct FixtureHub::Impl {
     {
       std::lock_guard lock(mutex);
       overrides.clear();
-      log.clear();
+      {
+        std::lock_guard log_lock(log_mutex);
+        log.clear();
+      }
       paired.clear();
       pairings.clear();
       if (!opt.pair_code.empty()) pairings[opt.pair_code] = Pairing{pair_token(), false, false};
@@ -867,13 +885,13 @@ class DirectReply : public ReplyBase {
   void send(Response r) override {
     if (answered_) return;
     answered_ = true;
-    status_ = r.status;
+    set_status(r.status);
     if (r.delay_ms > 0 && !hub_.sleep_ms(r.delay_ms)) {
       broken_ = true;
       return;
     }
     if (r.drop) {
-      status_ = 0;
+      set_status(0);
       ::shutdown(fd_, SHUT_RDWR);
       broken_ = true;
       return;
@@ -890,7 +908,7 @@ class DirectReply : public ReplyBase {
   bool begin(int status, const std::string& content_type) override {
     if (answered_) return false;
     answered_ = true;
-    status_ = status;
+    set_status(status);
     streaming_ = true;
     std::string head = status_line(status) + "Content-Type: " + content_type +
                        "\r\nCache-Control: no-cache\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n";
@@ -1116,7 +1134,7 @@ class RelaySession : public std::enable_shared_from_this<RelaySession> {
     void send(Response r) override {
       if (answered_) return;
       answered_ = true;
-      status_ = r.status;
+      set_status(r.status);
       if (r.delay_ms > 0 && !s_->hub_.sleep_ms(r.delay_ms)) return;
       if (r.drop || cancelled()) return;  // a dropped answer never comes
       tunnel::Json m = {{"t", "res"}, {"id", id_}, {"status", r.status}, {"headers", headers(r)}};
@@ -1126,7 +1144,7 @@ class RelaySession : public std::enable_shared_from_this<RelaySession> {
     bool begin(int status, const std::string& content_type) override {
       if (answered_) return false;
       answered_ = true;
-      status_ = status;
+      set_status(status);
       streaming_ = true;
       Response r;
       r.content_type = content_type;
@@ -1575,7 +1593,7 @@ void FixtureHub::close_event_streams(const std::string& path) { impl_->close_str
 std::size_t FixtureHub::open_event_streams(const std::string& path) const { return impl_->open_streams(path); }
 
 std::string FixtureHub::requests_json() const {
-  std::lock_guard lock(impl_->mutex);
+  std::lock_guard lock(impl_->log_mutex);
   return json(impl_->log).dump();
 }
 

@@ -223,6 +223,11 @@ TEST_F(HubTest, HealthGate) {
   EXPECT_NE(c->send("POST", "/api/x", std::nullopt, std::nullopt).error().message, "Studio is not answering");
   clock->advance(2s);
   EXPECT_NE(c->send("GET", "/api/x", std::nullopt, std::nullopt).error().message, "Studio is not answering");
+  // That probe came after three failures (the POST counts too): the next one waits 4 to 8 s.
+  clock->advance(3900ms);
+  EXPECT_EQ(c->send("GET", "/api/x", std::nullopt, std::nullopt).error().message, "Studio is not answering");
+  clock->advance(4200ms);
+  EXPECT_NE(c->send("GET", "/api/x", std::nullopt, std::nullopt).error().message, "Studio is not answering");
 
   // While a probe is in flight every other GET is refused at once; its answer ends the stall.
   hub_->add_route(R"({"method":"POST","path":"/api/fail","drop":true})");
@@ -235,6 +240,27 @@ TEST_F(HubTest, HealthGate) {
   slow.join();
   EXPECT_FALSE(c->health().stalled);
   EXPECT_TRUE(c->health().last_success.has_value());
+
+  // A read waiting 4 s or more makes the host look stalled; an upload that long does not.
+  hub_->add_route(R"({"method":"POST","path":"/api/upload","delayMs":400,"body":{}})");
+  for (bool upload : {false, true}) {
+    SCOPED_TRACE(upload ? "upload" : "read");
+    c = Connection::create(paired({hub_->url()}), options(nullptr, clock));
+    std::thread waiting([&] {
+      auto a = upload ? c->send("POST", "/api/upload", "application/octet-stream", std::string(1000, 'u'))
+                      : c->send("GET", "/api/slow", std::nullopt, std::nullopt);
+      EXPECT_TRUE(a.ok());
+    });
+    std::this_thread::sleep_for(150ms);
+    clock->advance(5s);
+    auto read = c->send("GET", "/api/server", std::nullopt, std::nullopt);
+    if (upload) {
+      EXPECT_TRUE(read.ok()) << read.error().message;
+    } else {
+      EXPECT_EQ(read.error().message, "Studio is not answering");
+    }
+    waiting.join();
+  }
 }
 
 TEST_F(HubTest, StreamsOverPlainHttp) {
@@ -277,6 +303,15 @@ TEST_F(HubTest, StreamsOverPlainHttp) {
     }
     EXPECT_TRUE(accept && accept->is_string() && accept->as_string() == "text/event-stream");
   }
+
+  // A refused stream revokes a paired device like any other answer.
+  Host stale = paired({hub_->url()});
+  stale.token = "wrong";
+  auto revoked = Connection::create(stale);
+  r = revoked->stream("GET", "/api/events", std::nullopt, 5s, [] { return false; }, [](std::string_view) {});
+  ASSERT_TRUE(r.ok()) << r.error().message;
+  EXPECT_EQ(std::get<HubAnswer>(*r).status, 401);
+  EXPECT_TRUE(revoked->revoked());
 
   hub_->add_route(R"({"method":"GET","path":"/api/files/x","status":404,"text":"gone"})");
   auto d = http_stream::get(*c, "/api/files/x", [] { return false; }, [](std::string_view) {});

@@ -56,6 +56,55 @@ TEST(Noise, KnownAnswerHandshake) {
   EXPECT_EQ(*noise::decrypt(done->recv, "", unhex("50e6b559f3e7715cc1d33e1883405b4570a4b65bd5")), "world");
 }
 
+// The published cacophony vector for this protocol name. It has a prologue of its own, so the
+// initial state is built here the way start_handshake builds it, with that prologue in place of ours.
+TEST(Noise, PublishedVector) {
+  Key32 rs_priv = key_of(unhex("4a3acbfdb163dec651dfa3194dece676d437029c62a408b4c5ea9114246e4893"));
+  HostKey rs = public_of(rs_priv);
+  ASSERT_EQ(hex(view(rs.bytes)), "31e0303fd6418d2f8c0e78b91f22e8caed0fbe48656dcf4767e4834f701b8f62");
+  noise::HandshakeState hs;
+  std::memcpy(hs.ss.h.data(), noise::kProtocolName.data(), 32);
+  hs.ss.ck = hs.ss.h;
+  noise::mix_hash(hs.ss, unhex("4a6f686e2047616c74"));
+  noise::mix_hash(hs.ss, view(rs.bytes));
+  hs.e = key_of(unhex("893e28b9dc6ca8d611ab664754b8ceb7bac5117349a4439a6b0569da977c464a"));
+  hs.rs = rs;
+
+  auto m1 = noise::write_first_message(hs, unhex("4c756477696720766f6e204d69736573"));
+  ASSERT_TRUE(m1.ok());
+  EXPECT_EQ(hex(*m1),
+            "ca35def5ae56cec33dc2036731ab14896bc4c75dbb07a61f879f8e3afa4c79448134d00711fdb390a0d178fa008f6d47d289"
+            "1e5ea18ae136c3b4c23ac384efb0");
+  auto done = noise::read_answer(
+      std::move(hs), unhex("95ebc60d2b1fa672c1f46a8aa265ef51bfe38e7ccb39ec5be34069f1448088438ea16e3701bc0d77744f11"
+                           "7bee22451c9afa7f4cdbbcff00c04a8ee0913c88"));
+  ASSERT_TRUE(done.ok()) << done.error().message;
+  EXPECT_EQ(done->payload, unhex("4d757272617920526f746862617264"));
+  EXPECT_EQ(hex(view(done->h)), "2efa38a9c7c93ac98f3a097af25c2f58b9e7673787717bc27e98827118c2c1a5");
+
+  // Transport messages alternate, initiator first.
+  struct Step {
+    bool send;
+    const char* payload;
+    const char* ciphertext;
+  } steps[] = {
+      {true, "462e20412e20486179656b", "a62de29ce27cb80245d440d986ed816c156e9d757d7008df2198b0"},
+      {false, "4361726c204d656e676572", "174a35f11c689f4530d7208618e0564ae12f2f50ba8eb4df5382ff"},
+      {true, "4a65616e2d426170746973746520536179", "337e475ebb8eae60f91974c4e455a5af38d1d8628d1803b160d60442874b0a1777"},
+      {false, "457567656e2042f6686d20766f6e2042617765726b",
+       "047e80e060b7bb08b53c5a23dfe9920cae135b9d1dc6302fc475003062723700366346ac9d"},
+  };
+  for (const auto& s : steps) {
+    if (s.send) {
+      EXPECT_EQ(hex(*noise::encrypt(done->send, "", unhex(s.payload))), s.ciphertext);
+    } else {
+      auto plain = noise::decrypt(done->recv, "", unhex(s.ciphertext));
+      ASSERT_TRUE(plain.ok()) << plain.error().message;
+      EXPECT_EQ(hex(*plain), s.payload);
+    }
+  }
+}
+
 // RFC 4231 test case 1 (key of 20 bytes 0x0b is within our 32-byte key when padded with zeros).
 TEST(Noise, HmacKnownAnswer) {
   Key32 key{};

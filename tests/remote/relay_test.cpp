@@ -86,6 +86,12 @@ TEST(RelayRequests, QueueingRules) {
   auto close = f.out.try_recv();
   EXPECT_EQ(close->kind, Kind::WsClose);
   EXPECT_EQ(*close->code, 1000);
+  // A socket the host has closed already is released without a word.
+  auto s3 = relay::open_socket(*f.session, "/api/panes/p/shell", {});
+  f.out.try_recv();
+  relay::dispatch(*f.table, TunnelMessage::ws_close(s3->id(), 1000));
+  s3 = corvex::fail("released");
+  EXPECT_FALSE(f.out.try_recv().has_value());
 
   relay::fail_all(*f.table, "the relay connection closed");
   EXPECT_EQ(relay::request(*f.session, "PUT", "/u", {}, std::string(relay::kMaxRequestBody + 1, 'x')).error().message,
@@ -127,6 +133,34 @@ TEST(RelayRequests, CollectingAnswers) {
   }
 }
 
+TEST(RelayRequests, InterleavedAnswersReachTheirWaiters) {
+  FakeSession f;
+  std::optional<corvex::Result<HubAnswer>> a, b;
+  std::thread ta([&] { a = relay::collect_response(*f.session, "GET", "/a", {}, std::nullopt, 2s); });
+  std::thread tb([&] { b = relay::collect_response(*f.session, "GET", "/b", {}, std::nullopt, 2s); });
+  std::map<std::string, uint64_t> ids;
+  for (int i = 0; i < 2; ++i) {
+    if (auto req = f.out.recv_for(2s)) ids[req->path] = req->id;
+  }
+  EXPECT_EQ(ids.size(), 2u);
+  EXPECT_NE(ids["/a"], ids["/b"]);
+  auto with_id = [](TunnelMessage m, uint64_t id) {
+    m.id = id;
+    return m;
+  };
+  for (const auto& m : {with_id(res(200, "A", true), ids["/a"]), with_id(res(200, "B", true), ids["/b"]),
+                        with_id(piece("1"), ids["/b"]), with_id(piece("2"), ids["/a"]),
+                        with_id(piece("3"), ids["/b"]), with_id(end(), ids["/a"]), with_id(end(), ids["/b"])}) {
+    relay::dispatch(*f.table, m);
+  }
+  ta.join();
+  tb.join();
+  ASSERT_TRUE(a && a->ok());
+  ASSERT_TRUE(b && b->ok());
+  EXPECT_EQ((*a)->body, "A2");
+  EXPECT_EQ((*b)->body, "B13");
+}
+
 class RelayHub : public corvex::test::HubSuite {
  protected:
   static HostKey key() { return *HostKey::from_base64(hub_->public_key()); }
@@ -144,6 +178,7 @@ TEST_F(RelayHub, HandshakeOutcomes) {
       {R"({"closeCode":4404})", "the host is offline (not connected to its relay)"},
       {R"({"closeCode":4400})", "the host refused the handshake: this is not the paired host (or its key changed)"},
       {R"({"closeCode":4999})", "the relay closed the connection (4999)"},
+      {R"({"closeCode":0})", "the relay closed the connection (1006)"},  // a close without a code
       // A host with another key cannot read the first message and refuses it.
       {R"({"closeCode":null,"wrongKey":true})", "the host refused the handshake: this is not the paired host (or its key changed)"},
   };
@@ -153,6 +188,14 @@ TEST_F(RelayHub, HandshakeOutcomes) {
     ASSERT_FALSE(r.ok()) << c.knobs;
     EXPECT_EQ(r.error().message, c.error);
   }
+  // A host slower than the wait: the caller gives up, and the late session serves nothing.
+  hub_->control("POST", "/__fixture/relay", R"({"closeCode":null,"wrongKey":false,"answerDelayMs":800})");
+  auto start = std::chrono::steady_clock::now();
+  auto late = relay::connect(hub_->relay_url(), hub_->server_id(), key(), 200ms);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 700ms);
+  ASSERT_FALSE(late.ok());
+  EXPECT_EQ(late.error().message, "the relay did not answer");
+
   hub_->reset();
   hub_->control("POST", "/__fixture/relay", R"({"preamble":true})");
   EXPECT_TRUE(relay::connect(hub_->relay_url(), hub_->server_id(), key()).ok());
@@ -274,4 +317,53 @@ TEST(RelaySessionEnd, WaitersLearnTheRelayClosed) {
   EXPECT_EQ(a.error().message, "the relay connection closed");
   EXPECT_TRUE(s->is_closed());
   EXPECT_EQ(s->send(TunnelMessage::req_cancel(1)).error().message, "the relay connection closed");
+}
+
+TEST_F(RelayHub, RelayedStreamsJudgeTheirHead) {
+  int port;
+  {
+    corvex::test::LoopbackServer dead([](int) {});
+    port = dead.port();
+  }
+  Host h;
+  h.id = hub_->server_id();
+  h.name = "Studio";
+  h.urls = {"http://127.0.0.1:" + std::to_string(port)};
+  h.token = hub_->token();
+  h.public_key = hub_->public_key();
+  h.relay_url = hub_->relay_url();
+  auto c = Connection::create(h);
+  auto run = [&](const char* script, std::string* sunk) {
+    hub_->control("POST", "/__fixture/relay", std::string(R"({"script":)") + script + "}");
+    return c->stream("GET", "/api/x", std::nullopt, 5s, [] { return false; },
+                     [&](std::string_view p) { sunk->append(p); });
+  };
+
+  // A streamed failure is collected whole: the head's body, then every piece.
+  std::string sunk;
+  auto r = run(R"([{"t":"res","status":500,"headers":{"content-type":"text/plain"},"body":"YQ==","stream":true},
+                  {"t":"res-body","b64":"Yg=="},{"t":"res-body","b64":"Yw=="},{"t":"res-end"}])",
+               &sunk);
+  ASSERT_TRUE(r.ok()) << r.error().message;
+  auto* answer = std::get_if<HubAnswer>(&*r);
+  ASSERT_NE(answer, nullptr);
+  EXPECT_EQ(answer->status, 500);
+  EXPECT_EQ(answer->body, "abc");
+  EXPECT_EQ(answer->content_type, "text/plain");
+  EXPECT_TRUE(sunk.empty());
+
+  // A 401 head revokes the device, a success clears it again.
+  r = run(R"([{"t":"res","status":401,"headers":{}}])", &sunk);
+  ASSERT_TRUE(r.ok()) << r.error().message;
+  EXPECT_EQ(std::get<HubAnswer>(*r).status, 401);
+  EXPECT_TRUE(c->revoked());
+  r = run(R"([{"t":"res","status":200,"headers":{},"body":"b2s="}])", &sunk);
+  EXPECT_TRUE(is_finished(r));
+  EXPECT_EQ(sunk, "ok");
+  EXPECT_FALSE(c->revoked());
+
+  // The host's own failure text ends a streamed answer.
+  r = run(R"([{"t":"res","status":200,"headers":{},"stream":true},{"t":"res-end","error":"disk full"}])", &sunk);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().message, "disk full");
 }

@@ -100,6 +100,30 @@ TEST_F(ShellHub, DirectAndRelayedTerminals) {
   }
 }
 
+TEST_F(ShellHub, CloseCodesSayWhetherReconnectingHelps) {
+  struct Case {
+    const char* close;
+    const char* reason;
+    bool permanent;
+  } cases[] = {
+      {R"({"code":1001})", "disconnected", false},
+      {R"({"code":3999,"reason":"restarting"})", "restarting", false},
+      {R"({"code":4000})", "disconnected", true},
+  };
+  auto conn = remote::Connection::create(host(false));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.close);
+    auto s = ShellSocket::open({"/api/panes/p5/shell?cols=80&rows=24", conn});
+    ASSERT_NE(read_until(s, "corvex-attach").find("corvex-attach"), std::string::npos);
+    hub_->control("POST", "/__fixture/terminals/close", c.close);
+    std::optional<shell_event::Closed> closed;
+    read_until(s, "", &closed);
+    ASSERT_TRUE(closed.has_value());
+    EXPECT_EQ(closed->reason, c.reason);
+    EXPECT_EQ(closed->permanent, c.permanent);
+  }
+}
+
 TEST_F(ShellHub, RefusalsAndRevocation) {
   // Direct 401 from a paired host: the device is revoked.
   auto h = host(true);

@@ -174,6 +174,16 @@ TEST(RelayDispatch, Requests) {
     EXPECT_TRUE(table.waiters.empty());
   }
   EXPECT_FALSE(relay::dispatch(table, simple(Kind::ResEnd, 99)).has_value());  // unknown id
+
+  // A head whose body does not decode ends the answer too; only a streamed one is cancelled.
+  for (bool streamed : {false, true}) {
+    auto [tx4, rx4] = make_channel<RelayEvent>();
+    table.waiters.emplace(4, std::move(tx4));
+    auto r = relay::dispatch(table, res(4, 200, "not base64!", streamed));
+    EXPECT_EQ(r.has_value(), streamed);
+    EXPECT_EQ(*std::get<relay_event::End>(*rx4.try_recv()).error, "the host sent an answer that is not valid base64");
+    EXPECT_TRUE(table.waiters.empty());
+  }
 }
 
 TEST(RelayDispatch, Sockets) {
@@ -194,6 +204,21 @@ TEST(RelayDispatch, Sockets) {
   EXPECT_EQ(closed.code, 1005);
   EXPECT_EQ(closed.reason, "");
   EXPECT_TRUE(table.waiters.empty());
+
+  // Binary bytes that do not decode close the socket rather than reach the terminal emptied.
+  {
+    auto [txb, rxb] = make_channel<SocketEvent>();
+    table.waiters.emplace(9, std::move(txb));
+    TunnelMessage bad = simple(Kind::WsMsg, 9);
+    bad.b64 = "A";
+    auto reply = relay::dispatch(table, bad);
+    ASSERT_TRUE(reply.has_value());
+    EXPECT_EQ(json_of(*reply), R"({"t":"ws-close","id":9,"code":1007})");
+    auto c = std::get<socket_event::Closed>(*rxb.try_recv());
+    EXPECT_EQ(c.code, 1007);
+    EXPECT_EQ(c.reason, "the host sent a message that is not valid base64");
+    EXPECT_TRUE(table.waiters.empty());
+  }
 
   // A receiver that is gone gets ws-close 1000 once; a second message is ignored.
   auto [tx2, rx2] = make_channel<SocketEvent>();

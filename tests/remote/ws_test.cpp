@@ -13,10 +13,11 @@ using namespace corvex::remote;
 using corvex::test::LoopbackServer;
 
 namespace {
-ws::ConnectResult connect(std::string url, ws::ExtraHeaders headers = {}) {
+ws::ConnectResult connect(std::string url, ws::ExtraHeaders headers = {},
+                          std::chrono::milliseconds limit = ws::kConnectLimit) {
   boost::asio::io_context ctx;
   std::promise<ws::ConnectResult> p;
-  boost::asio::co_spawn(ctx, ws::connect(std::move(url), std::move(headers)),
+  boost::asio::co_spawn(ctx, ws::connect(std::move(url), std::move(headers), limit),
                         [&](std::exception_ptr, ws::ConnectResult r) { p.set_value(std::move(r)); });
   ctx.run();
   return p.get_future().get();
@@ -57,4 +58,21 @@ TEST(WsConnect, RequestAndRefusal) {
   auto t = connect("wss://127.0.0.1:" + std::to_string(plain.port()) + "/");
   EXPECT_FALSE(t.socket);
   EXPECT_FALSE(t.error.empty());
+}
+
+TEST(WsConnect, SilentServerRunsOutOfTime) {
+  // Accepts the connection and reads the upgrade, then says nothing until the client gives up.
+  LoopbackServer silent([](int fd) {
+    LoopbackServer::read_request(fd);
+    char c;
+    (void)::recv(fd, &c, 1, 0);  // returns when the client closes its end
+  });
+  std::string url = "ws://127.0.0.1:" + std::to_string(silent.port()) + "/v1/client/h";
+  auto start = std::chrono::steady_clock::now();
+  auto r = connect(url, {}, std::chrono::milliseconds(300));
+  auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_FALSE(r.socket);
+  EXPECT_EQ(r.error, url + " did not answer");
+  EXPECT_GE(took, std::chrono::milliseconds(300));
+  EXPECT_LT(took, std::chrono::seconds(3));
 }

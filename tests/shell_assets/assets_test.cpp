@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "gui/image/image_decoder.h"
+#include "main/startup_hooks.h"
 
 namespace {
 
@@ -75,6 +76,15 @@ TEST(Assets, GlyphDocumentWrapsTheMarkup) {
   EXPECT_EQ(assets::glyph_document("<circle r=\"1\"/>"),
             "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"24\" height=\"24\" viewBox=\"0 0 24 24\" fill=\"none\" "
             "stroke=\"#000000\" stroke-width=\"2\" stroke-linecap=\"round\" stroke-linejoin=\"round\"><circle r=\"1\"/></svg>");
+
+  // Every catalogue glyph is answered under "glyphs/{name}.svg", ahead of the kit.
+  auto glyphs = startup::icon_glyphs();
+  ASSERT_FALSE(glyphs.empty());
+  for (const auto& [name, inner] : {glyphs.front(), glyphs.back()}) {
+    auto bytes = assets::find("glyphs/" + name + ".svg");
+    ASSERT_TRUE(bytes) << name;
+    EXPECT_EQ(std::string(bytes->begin(), bytes->end()), assets::glyph_document(inner)) << name;
+  }
 }
 
 TEST(Assets, InterfaceFontsAreEmbedded) {

@@ -10,7 +10,6 @@
 
 #include "gui/test_platform.h"
 #include "gui/window.h"
-#include "main/quit_action.h"
 
 namespace {
 
@@ -41,7 +40,8 @@ TEST(DriverCommands, ClicksAndMoves) {
   EXPECT_EQ(parse_line("pscroll 1 2 40").steps[1], Step(step::PixelScroll{at(1, 2), 40}));
   EXPECT_EQ(parse_line("resize 800 600").steps, (std::vector<Step>{step::Resize{800, 600}}));
   EXPECT_EQ(parse_line("key ctrl-s extra").steps, (std::vector<Step>{step::Keystroke{"ctrl-s"}}));
-  for (const char* nothing : {"", "   ", "frobnicate 1 2", "key"}) EXPECT_TRUE(parse_line(nothing).steps.empty()) << nothing;
+  for (const char* nothing : {"", "   ", "frobnicate 1 2", "key", "quit"})
+    EXPECT_TRUE(parse_line(nothing).steps.empty()) << nothing;
 }
 
 TEST(DriverCommands, DragMovesInTwelveStepsWithWaits) {
@@ -133,11 +133,6 @@ TEST(DriverSteps, ReachTheWindowAsInput) {
   apply_step(w.window(), step::Resize{320, 200});
   t.run_until_parked();
   EXPECT_EQ(w.window().platform_window().content_size(), (gui::Size<gui::Pixels>{px(320), px(200)}));
-
-  bool quit = false;
-  t.app().on_action<corvex::Quit>([&](const corvex::Quit&, gui::App&) { quit = true; });
-  apply_step(w.window(), step::Quit{});
-  EXPECT_TRUE(quit);
 }
 
 TEST(DriverRun, WaitsPauseTheLineAndLaterLinesQueue) {
@@ -173,15 +168,19 @@ TEST(DriverReader, ReadsARegularFileOnceAndAPipeAgainForEachWriter) {
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   auto [ptx, prx] = gui::channel<std::string>();
   std::thread(read_script, fifo.string(), ptx).detach();
-  std::ofstream(fifo) << "one\n";
-  std::ofstream(fifo) << "two\n";
+  // Writers that follow each other closely: one that opens while the reader meets the previous
+  // one's end must neither lose its line nor be stopped by SIGPIPE. The last has no line feed.
+  std::vector<std::string> sent;
+  for (int i = 0; i < 200; ++i) {
+    sent.push_back("line " + std::to_string(i));
+    std::ofstream(fifo) << sent.back() << (i < 199 ? "\n" : "");
+  }
   std::vector<std::string> got;
-  // Generous: under a loaded machine the reader thread can be slow to reopen the pipe.
-  for (int i = 0; i < 1000 && got.size() < 2; ++i) {
+  for (int i = 0; i < 1000 && got.size() < sent.size(); ++i) {
     if (auto l = prx.try_recv()) got.push_back(*l);
     else std::this_thread::sleep_for(5ms);
   }
-  EXPECT_EQ(got, (std::vector<std::string>{"one", "two"}));
+  EXPECT_EQ(got, sent);
   { auto gone = std::move(prx); }  // the reader ends at its next send
   std::ofstream(fifo) << "three\n";
   std::filesystem::remove_all(dir);

@@ -79,6 +79,9 @@ class Program {
     if (reader_.joinable()) reader_.join();
   }
 
+  // Asks the program to end as a desktop session does at log-out.
+  void terminate() { kill(pid_, SIGTERM); }
+
   std::string err() {
     std::lock_guard guard(lock_);
     return stderr_;
@@ -153,7 +156,7 @@ TEST_F(ProgramTest, StartsDrivesHandsOffAndQuits) {
   Program second(e, {"CORVEX://pair?x=1"});
   EXPECT_EQ(second.wait_exit(10s), 0) << second.err();
 
-  drive("quit\n");
+  first.terminate();
   EXPECT_EQ(first.wait_exit(), 0) << first.err();
 }
 
@@ -170,8 +173,8 @@ TEST_F(ProgramTest, FreeStandingInstancesRunSideBySideWithoutASocket) {
   ASSERT_TRUE(two.wait_for_text("MARK two\n")) << two.err();
   EXPECT_EQ(one.err().find("no tray icon"), std::string::npos);  // no tray is tried
   EXPECT_FALSE(fs::exists(dir_ / "runtime" / "side.sock"));
-  drive("quit\n");
-  std::ofstream(dir_ / "driver2") << "quit\n";
+  one.terminate();
+  two.terminate();
   EXPECT_EQ(one.wait_exit(), 0) << one.err();
   EXPECT_EQ(two.wait_exit(), 0) << two.err();
 }

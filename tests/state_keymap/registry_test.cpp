@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "gui/keymap.h"
 #include "gui/test_platform.h"
@@ -39,6 +40,9 @@ class KeymapTest : public ::testing::Test {
 std::vector<CommandRow> rows() { return command_rows_of(registry_commands()); }
 
 using Chords = std::vector<std::string>;
+
+// Stands in for the terminal view's zoom action.
+GUI_ACTION(terminal, ZoomIn);
 
 }  // namespace
 
@@ -190,10 +194,61 @@ TEST(Bindings, TerminalKeepsItsOwnKeys) {
   ASSERT_FALSE(w.bindings.empty());
   EXPECT_EQ(static_cast<const corvex::RunCommand&>(w.bindings.front()->action()).id, "app-tab.close");
 
-  // Plain keys stay out of text inputs.
+  // Chords with ctrl work inside text inputs; plain keys stay out of them.
+  std::vector<gui::KeyContext> in_input = {gui::KeyContext::parse("CorvexWindow"), gui::KeyContext::parse("Input")};
+  auto k = gui::Keystroke::parse("ctrl-k");
+  std::vector<gui::Keystroke> k_input = {*k};
+  auto palette = app.app().keymap().match(k_input, in_input);
+  ASSERT_FALSE(palette.bindings.empty());
+  EXPECT_EQ(static_cast<const corvex::RunCommand&>(palette.bindings.front()->action()).id, "app.palette");
   auto c = gui::Keystroke::parse("c");
   std::vector<gui::Keystroke> c_input = {*c};
-  std::vector<gui::KeyContext> in_input = {gui::KeyContext::parse("CorvexWindow"), gui::KeyContext::parse("Input")};
-  EXPECT_TRUE(app.app().keymap().match(c_input, in_input).bindings.empty());
+  for (const char* focus : {"Input", "RichField", "Terminal", "Dialog", "PopupMenu"}) {
+    std::vector<gui::KeyContext> inside = {gui::KeyContext::parse("CorvexWindow"), gui::KeyContext::parse(focus)};
+    EXPECT_TRUE(app.app().keymap().match(c_input, inside).bindings.empty()) << focus;
+  }
   EXPECT_FALSE(app.app().keymap().match(c_input, in_window).bindings.empty());
+}
+
+TEST_F(KeymapTest, ReinstallingAfterASaveReplacesTheRegistryBindings) {
+  init_at(file());
+  gui::TestApp app;
+  install_bindings(app);
+  // Bindings of others stay; the terminal's zoom keys go and are bound again by the terminal.
+  std::vector<gui::KeyBinding> others;
+  others.push_back(gui::KeyBinding::create("escape", std::make_unique<gui::FocusNext>()).value());
+  others.push_back(gui::KeyBinding::create("ctrl-=", std::make_unique<gui::NoAction>(), "Terminal").value());
+  app.app().bind_keys(std::move(others));
+  std::vector<gui::KeyBinding> zoom;
+  zoom.push_back(gui::KeyBinding::create("ctrl-=", std::make_unique<ZoomIn>(), "Terminal").value());
+  app.app().bind_keys(std::move(zoom));
+
+  save_overrides({{"app.palette", {}}, {"nav.home", {"h", "ctrl+h"}}});
+  reinstall_bindings(app);
+  reinstall_bindings(app);
+
+  std::map<std::string, int> seen;
+  std::map<std::string, bool> in_window;
+  int kept = 0;
+  for (const auto& b : app.app().keymap().bindings()) {
+    if (b.action().name() == "terminal::ZoomIn") ADD_FAILURE() << "stale terminal zoom binding";
+    if (b.action().name() != "corvex::RunCommand") {
+      ++kept;
+      continue;
+    }
+    ++seen[b.keystrokes_text()];
+    in_window[b.keystrokes_text()] = b.context().has_value();
+  }
+  EXPECT_EQ(kept, 2);
+  for (const auto& [keys, n] : seen) EXPECT_EQ(n, 1) << keys;
+  EXPECT_FALSE(seen.count("ctrl-k"));
+  EXPECT_FALSE(seen.count("ctrl-shift-k"));
+  EXPECT_TRUE(in_window.at("h"));
+  EXPECT_FALSE(in_window.at("ctrl-h"));
+  EXPECT_FALSE(seen.count("g h"));
+
+  auto ks = gui::Keystroke::parse("ctrl-k");
+  std::vector<gui::Keystroke> input = {*ks};
+  std::vector<gui::KeyContext> window = {gui::KeyContext::parse("CorvexWindow")};
+  EXPECT_TRUE(app.app().keymap().match(input, window).bindings.empty());
 }

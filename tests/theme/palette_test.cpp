@@ -26,7 +26,7 @@ TEST(ParseColor, Forms) {
     const char* text;
     std::optional<ColorValue> want;
   } cases[] = {
-      {"  #ABC  ", 0xaabbcc}, {"##112233", 0x112233}, {"112233", 0x112233}, {"#1af", 0x11aaff},
+      {"  #ABC  ", 0xaabbcc}, {"\u00a0#abc\u2003", 0xaabbcc}, {"##112233", 0x112233}, {"112233", 0x112233}, {"#1af", 0x11aaff},
       {"#1234", std::nullopt}, {"#12345g", std::nullopt}, {"#", std::nullopt}, {"", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(parse_color(c.text), c.want) << c.text;
@@ -154,6 +154,22 @@ TEST(BuildPalette, GalleryTheme) {
   ThemePalette light = build_palette(gallery_colors(*gallery_theme(*gallery_index("github-light"))),
                                      PaletteKind::Gallery, *gallery_index("github-light"), std::nullopt);
   EXPECT_FALSE(light.is_dark);
+}
+
+TEST(BuildPalette, IncompleteGalleryThemeShowsMagenta) {
+  GalleryTheme t = *gallery_theme(*gallery_index("andromeda"));
+  t.scheme = "Light";  // only "light" exactly makes a light palette
+  t.extras.erase("--color-done");
+  t.terminal.ansi.resize(8);
+  t.terminal.cursor = "teal";
+  ThemePalette p = build_palette_from(gallery_colors(t), PaletteKind::Gallery, &t, std::nullopt);
+  EXPECT_TRUE(p.is_dark);
+  EXPECT_EQ(rgb_of(p.done), 0xff00ffu);
+  EXPECT_EQ(rgb_of(p.danger), 0xd24444u);
+  EXPECT_EQ(rgb_of(p.terminal_ansi[7]), 0xe5e5e5u);
+  for (std::size_t i = 8; i < 16; ++i) EXPECT_EQ(rgb_of(p.terminal_ansi[i]), 0xff00ffu) << i;
+  EXPECT_EQ(rgb_of(p.terminal_cursor), 0xff00ffu);
+  EXPECT_EQ(rgb_of(p.terminal_background), 0x23262eu);
 }
 
 TEST(CurrentPalette, DefaultsToDarkAndIsReplacedWhole) {

@@ -55,6 +55,10 @@ TEST(ThemeFile, Reading) {
   };
   for (const auto& c : cases) EXPECT_EQ(parse_setting(c.text).mode.kind, c.mode) << c.text;
   EXPECT_EQ(parse_setting(R"({"mode": "vesper"})").mode.index, 42u);
+  // The theme's older mode word names the same gallery theme.
+  ThemeSetting older = parse_setting(R"({"mode": "ridova"})");
+  EXPECT_EQ(older.mode, (ThemeMode{ThemeMode::Kind::Named, 42}));
+  EXPECT_NE(serialise(older).find("\"mode\": \"vesper\""), std::string::npos);
   EXPECT_EQ(parse_setting(R"({"custom": {"base": "ridova"}})").custom.base, ThemeBase::Dark);
   EXPECT_EQ(parse_setting(R"({"custom": {"base": "light"}})").custom.base, ThemeBase::Light);
 

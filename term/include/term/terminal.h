@@ -145,7 +145,7 @@ enum Mode : uint32_t {
   kFocusInOut = 1 << 6,        // 1004
   kUtf8Mouse = 1 << 7,         // 1005
   kSgrMouse = 1 << 8,          // 1006
-  kAlternateScroll = 1 << 9,   // 1007
+  kAlternateScroll = 1 << 9,   // 1007, on until the program turns it off
   kBracketedPaste = 1 << 10,   // 2004
   kAltScreen = 1 << 11,
   kOrigin = 1 << 12,
