@@ -253,25 +253,24 @@ LayoutId Div::request_layout(Window& w, App& cx) {
   if (id_) w.push_element_id(*id_);
   else w.push_anonymous_id();
   key_ = w.element_key();
-  // An element is laid out once: computed_ still holds the defaults here.
-  computed_.refine(base_);
+  // State styles refine the element's own style in place: an element is laid out once.
   if (Interactivity* I = ix_.get()) {
-    if (I->focus_style_ && focus_handle_ && focus_handle_->is_focused(w)) computed_.refine(*I->focus_style_);
+    if (I->focus_style_ && focus_handle_ && focus_handle_->is_focused(w)) style_.refine(*I->focus_style_);
     bool hovered = w.is_key_hovered(key_);
-    if (I->hover_ && hovered) computed_.refine(*I->hover_);
+    if (I->hover_ && hovered) style_.refine(*I->hover_);
     for (auto& [g, r] : I->group_hover_)
-      if (w.is_group_hovered(g)) computed_.refine(r);
-    if (I->active_ && hovered && w.element_state<DivState>(key_).pressed) computed_.refine(*I->active_);
+      if (w.is_group_hovered(g)) style_.refine(r);
+    if (I->active_ && hovered && w.element_state<DivState>(key_).pressed) style_.refine(*I->active_);
     if (auto type = w.active_drag_type(); type && hovered)
       for (auto& [t, r] : I->drag_over_)
         if (t == *type) {
           const auto* value = w.active_drag_value();
-          if (!I->can_drop_ || I->can_drop_(t, value ? value->get() : nullptr, w, cx)) computed_.refine(r);
+          if (!I->can_drop_ || I->can_drop_(t, value ? value->get() : nullptr, w, cx)) style_.refine(r);
         }
   }
   // Most divs set no text property: inherit without copying the text style.
-  const bool text_styled = !computed_.text.empty();
-  if (text_styled) w.push_text_style(computed_.text);
+  const bool text_styled = !style_.text.empty();
+  if (text_styled) w.push_text_style(style_.text);
   LayoutId ids_small[16];
   std::vector<LayoutId> ids_big;
   std::span<const LayoutId> ids;
@@ -285,14 +284,14 @@ LayoutId Div::request_layout(Window& w, App& cx) {
   }
   if (text_styled) w.pop_text_style();
   w.pop_element_id();
-  return w.layout_engine().request_layout(computed_, w.rem_size(), ids);
+  return w.layout_engine().request_layout(style_, w.rem_size(), ids);
 }
 
 void Div::prepaint(Bounds<Pixels> bounds, Window& w, App& cx) {
   if (id_) w.record_bounds(*id_, bounds);
   Interactivity* I = ix_.get();
-  bool interactive = group_ || occlude_ || computed_.cursor || computed_.overflow_x == Overflow::Scroll ||
-                     computed_.overflow_y == Overflow::Scroll ||
+  bool interactive = group_ || occlude_ || style_.cursor || style_.overflow_x == Overflow::Scroll ||
+                     style_.overflow_y == Overflow::Scroll ||
                      (I && (!I->mouse_down_.empty() || !I->mouse_up_.empty() || !I->mouse_down_out_.empty() ||
                             !I->mouse_move_.empty() || !I->click_.empty() || I->hover_listener_ || I->hover_ || I->active_ ||
                             !I->scroll_.empty() || I->tooltip_ || I->drag_ || !I->drag_moves_.empty() || !I->drops_.empty() ||
@@ -338,7 +337,7 @@ void Div::prepaint(Bounds<Pixels> bounds, Window& w, App& cx) {
     }
   }
 
-  bool clip_x = computed_.overflow_x != Overflow::Visible, clip_y = computed_.overflow_y != Overflow::Visible;
+  bool clip_x = style_.overflow_x != Overflow::Visible, clip_y = style_.overflow_y != Overflow::Visible;
   if (clip_x || clip_y) {
     Bounds<Pixels> mask = bounds;
     if (!clip_x) mask.origin.x = px(-1e6f), mask.size.width = px(2e6f);
@@ -346,17 +345,17 @@ void Div::prepaint(Bounds<Pixels> bounds, Window& w, App& cx) {
     w.push_content_mask(mask);
   }
   Point<Pixels> scroll{};
-  bool scrolls = computed_.overflow_x == Overflow::Scroll || computed_.overflow_y == Overflow::Scroll;
+  bool scrolls = style_.overflow_x == Overflow::Scroll || style_.overflow_y == Overflow::Scroll;
   if (scrolls) {
     // Content extent: the union of the children's boxes.
     Pixels right = bounds.size.width, bottom = bounds.size.height;
     for (auto& c : children_) {
       Bounds<Pixels> cb = w.layout_bounds(c.layout_id());
-      right = max(right, cb.right() - bounds.left() + px(computed_.padding_right.value));
-      bottom = max(bottom, cb.bottom() - bounds.top() + px(computed_.padding_bottom.value));
+      right = max(right, cb.right() - bounds.left() + px(style_.padding_right.value));
+      bottom = max(bottom, cb.bottom() - bounds.top() + px(style_.padding_bottom.value));
     }
-    Size<Pixels> max_scroll{computed_.overflow_x == Overflow::Scroll ? right - bounds.size.width : px(0),
-                            computed_.overflow_y == Overflow::Scroll ? bottom - bounds.size.height : px(0)};
+    Size<Pixels> max_scroll{style_.overflow_x == Overflow::Scroll ? right - bounds.size.width : px(0),
+                            style_.overflow_y == Overflow::Scroll ? bottom - bounds.size.height : px(0)};
     Point<Pixels> offset = scroll_handle_ ? scroll_handle_->offset() : w.element_state<DivState>(key_).scroll;
     if (scroll_handle_) {
       auto& st = *scroll_handle_->s_;
@@ -390,25 +389,25 @@ void Div::prepaint(Bounds<Pixels> bounds, Window& w, App& cx) {
 }
 
 void Div::paint(Bounds<Pixels> bounds, Window& w, App& cx) {
-  if (computed_.display == Display::None) return;
-  w.push_opacity(computed_.opacity);
+  if (style_.display == Display::None) return;
+  w.push_opacity(style_.opacity);
   Pixels rem = w.rem_size();
   auto r = [&](const Length& l) { return l.resolve(bounds.size.width, rem).value_or(px(0)); };
-  if (computed_.visible) {
+  if (style_.visible) {
     Pixels maxr = min(bounds.size.width, bounds.size.height) / 2;
-    Corners<Pixels> radii{min(r(computed_.radius_top_left), maxr), min(r(computed_.radius_top_right), maxr),
-                          min(r(computed_.radius_bottom_right), maxr), min(r(computed_.radius_bottom_left), maxr)};
-    if (!computed_.box_shadow.empty()) w.paint_shadows(bounds, radii, computed_.box_shadow);
-    Edges<Pixels> bw{r(computed_.border_top), r(computed_.border_right), r(computed_.border_bottom), r(computed_.border_left)};
-    bool has_border = computed_.border_color && !computed_.border_color->is_transparent() &&
+    Corners<Pixels> radii{min(r(style_.radius_top_left), maxr), min(r(style_.radius_top_right), maxr),
+                          min(r(style_.radius_bottom_right), maxr), min(r(style_.radius_bottom_left), maxr)};
+    if (!style_.box_shadow.empty()) w.paint_shadows(bounds, radii, style_.box_shadow);
+    Edges<Pixels> bw{r(style_.border_top), r(style_.border_right), r(style_.border_bottom), r(style_.border_left)};
+    bool has_border = style_.border_color && !style_.border_color->is_transparent() &&
                       (bw.top > px(0) || bw.right > px(0) || bw.bottom > px(0) || bw.left > px(0));
-    bool has_bg = computed_.background && (computed_.background->gradient || !computed_.background->color.is_transparent());
+    bool has_bg = style_.background && (style_.background->gradient || !style_.background->color.is_transparent());
     if (has_bg || has_border)
-      w.paint_quad(bounds, radii, has_bg ? *computed_.background : Fill(transparent()), has_border ? bw : Edges<Pixels>{},
-                   computed_.border_color.value_or(transparent()));
+      w.paint_quad(bounds, radii, has_bg ? *style_.background : Fill(transparent()), has_border ? bw : Edges<Pixels>{},
+                   style_.border_color.value_or(transparent()));
   }
   if (has_hitbox_) {
-    if (computed_.cursor) w.set_cursor_style(*computed_.cursor, hitbox_);
+    if (style_.cursor) w.set_cursor_style(*style_.cursor, hitbox_);
     auto impl = std::make_shared<Impl>();
     if (Interactivity* I = ix_.get()) {
       impl->mouse_down = std::move(I->mouse_down_);
@@ -425,22 +424,22 @@ void Div::paint(Bounds<Pixels> bounds, Window& w, App& cx) {
       impl->tooltip = I->tooltip_;
       impl->has_active_style = bool(I->active_);
     }
-    impl->scrollable_x = computed_.overflow_x == Overflow::Scroll;
-    impl->scrollable_y = computed_.overflow_y == Overflow::Scroll;
+    impl->scrollable_x = style_.overflow_x == Overflow::Scroll;
+    impl->scrollable_y = style_.overflow_y == Overflow::Scroll;
     impl->scroll_handle = scroll_handle_;
     impl->hitbox = hitbox_;
     impl->key = key_;
     impl->bounds = bounds;
     w.on_mouse_event([impl](const PlatformInput& in, DispatchPhase ph, Window& w, App& cx) { impl->handle(in, ph, w, cx); });
   }
-  bool clip = computed_.overflow_x != Overflow::Visible || computed_.overflow_y != Overflow::Visible;
+  bool clip = style_.overflow_x != Overflow::Visible || style_.overflow_y != Overflow::Visible;
   if (clip) {
     Bounds<Pixels> mask = bounds;
-    if (computed_.overflow_x == Overflow::Visible) mask.origin.x = px(-1e6f), mask.size.width = px(2e6f);
-    if (computed_.overflow_y == Overflow::Visible) mask.origin.y = px(-1e6f), mask.size.height = px(2e6f);
+    if (style_.overflow_x == Overflow::Visible) mask.origin.x = px(-1e6f), mask.size.width = px(2e6f);
+    if (style_.overflow_y == Overflow::Visible) mask.origin.y = px(-1e6f), mask.size.height = px(2e6f);
     w.push_content_mask(mask);
   }
-  if (computed_.visible)
+  if (style_.visible)
     for (auto& c : children_) c.paint(w, cx);
   if (clip) w.pop_content_mask();
   w.pop_opacity();
@@ -768,16 +767,14 @@ void TextElement::paint(Bounds<Pixels> bounds, Window& w, App& cx) {
 // ---- svg, img, canvas, deferred
 
 LayoutId Svg::request_layout(Window& w, App&) {
-  Style s;
-  s.refine(style_);
-  color_ = s.text.color.value_or(w.text_style().color);
-  return w.layout_engine().request_layout(s, w.rem_size(), {});
+  color_ = style_.text.color.value_or(w.text_style().color);
+  return w.layout_engine().request_layout(style_, w.rem_size(), {});
 }
 void Svg::paint(Bounds<Pixels> bounds, Window& w, App&) { w.paint_svg(bounds, path_, color_); }
 
 LayoutId Img::request_layout(Window& w, App&) {
   computed_ = Style{};
-  computed_.refine(style_);
+  style_.refine(style_);
   if (image_ && !computed_.aspect_ratio && image_->size.height > 0)
     computed_.aspect_ratio = static_cast<float>(image_->size.width) / static_cast<float>(image_->size.height);
   return w.layout_engine().request_layout(computed_, w.rem_size(), {});

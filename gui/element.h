@@ -187,14 +187,15 @@ class Div;
 Div div();
 
 // The styled, interactive container.
-class Div : public Element, public Styled<Div> {
+class Div : public Element, public Styled<Div, Style> {
  public:
   Div();
   ~Div() override;
   Div(Div&&) noexcept;
   Div& operator=(Div&&) noexcept;
 
-  StyleRefinement& style() { return base_; }
+  // The element's own style, from the defaults; state styles refine it when it is laid out.
+  Style& style() { return style_; }
 
   // Identity and structure.
   Div&& id(SharedString id);
@@ -306,7 +307,7 @@ class Div : public Element, public Styled<Div> {
   };
   friend struct Impl;
 
-  StyleRefinement base_;
+  Style style_;
   std::pmr::vector<AnyElement> children_{FrameArena::resource()};
   std::optional<SharedString> id_, group_;
   std::optional<KeyContext> key_context_;
@@ -347,7 +348,6 @@ class Div : public Element, public Styled<Div> {
   }
 
   // Frame state.
-  Style computed_;
   uint64_t key_ = 0;  // the element id path's key, 0 without an id
   uint32_t hitbox_ = 0;
   bool has_hitbox_ = false;
@@ -407,17 +407,17 @@ inline TextElement interactive_text(SharedString id, SharedString text, std::vec
 }
 
 // An SVG icon (an asset path) tinted by the text colour; an image from decoded pixels.
-class Svg : public Element, public Styled<Svg> {
+class Svg : public Element, public Styled<Svg, Style> {
  public:
   explicit Svg(SharedString path) : path_(std::move(path)) {}
-  StyleRefinement& style() { return style_; }
+  Style& style() { return style_; }
   LayoutId request_layout(Window& w, App& cx) override;
   void prepaint(Bounds<Pixels>, Window&, App&) override {}
   void paint(Bounds<Pixels> bounds, Window& w, App& cx) override;
 
  private:
   SharedString path_;
-  StyleRefinement style_;
+  Style style_;
   Hsla color_;
 };
 inline Svg svg(SharedString path) { return Svg(std::move(path)); }
