@@ -130,6 +130,23 @@ LayoutId LayoutEngine::request_measured_layout(const Style& style, Pixels rem, M
   return id;
 }
 
+LayoutId LayoutEngine::request_measured_leaf(MeasureFn measure) {
+  // The node a default style gives, built once.
+  static const auto kLeaf = [] {
+    LayoutEngine e;
+    e.request_measured_layout(Style{}, px(16), nullptr);
+    return std::pair{e.nodes_[0], e.boxes_[0]};
+  }();
+  auto id = static_cast<LayoutId>(nodes_.size());
+  nodes_.push_back(kLeaf.first);
+  boxes_.push_back(kLeaf.second);
+  out_.emplace_back();
+  caches_.emplace_back();
+  nodes_[id].measure = static_cast<int32_t>(measures_.size());
+  measures_.push_back(std::move(measure));
+  return id;
+}
+
 void LayoutEngine::compute_layout(LayoutId root, OptionalSize available) {
   Size<Pixels> size = compute(root, {}, available, available, true);
   out_[root].rel = {{}, size};
@@ -189,6 +206,11 @@ Size<Pixels> LayoutEngine::compute(LayoutId id, OptionalSize known, OptionalSize
   Size<Pixels> out;
   if (r.width && r.height && !layout) {
     out = {*r.width, *r.height};
+  } else if (n.child_count == 0 && n.measure < 0) {
+    // An empty box (an icon, a spacer): its own size, or its padding and border.
+    out.width = r.width ? *r.width : max(clamp_px(r.pb_w(), r.min_w, r.max_w), r.pb_w());
+    out.height = r.height ? *r.height : max(clamp_px(r.pb_h(), r.min_h, r.max_h), r.pb_h());
+    if (layout) out_[id].content = {r.pb_w(), r.pb_h()};
   } else if (n.measure >= 0) {
     OptionalSize inner_known{sub(r.width, r.pb_w()), sub(r.height, r.pb_h())};
     OptionalSize inner_avail{r.width ? sub(r.width, r.pb_w()) : sub(available.width, r.pb_w()),

@@ -26,6 +26,9 @@ class LayoutEngine {
   void clear();
   LayoutId request_layout(const Style& style, Pixels rem, std::span<const LayoutId> children);
   LayoutId request_measured_layout(const Style& style, Pixels rem, MeasureFn measure);
+  // A measured leaf in the default style (text): the same as request_measured_layout(Style{}, ...)
+  // without resolving a style.
+  LayoutId request_measured_leaf(MeasureFn measure);
 
   void compute_layout(LayoutId root, OptionalSize available);
 
