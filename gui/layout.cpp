@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
+#include <type_traits>
 
 namespace gui {
 
@@ -39,6 +41,45 @@ struct Scratch {
   ~Scratch() { pool().push_back(std::move(v)); }
   Scratch(const Scratch&) = delete;
   Scratch& operator=(const Scratch&) = delete;
+};
+// A vector whose first N elements live inline: most containers have a handful of children, so
+// laying them out touches no pool. Larger ones spill into a pooled vector.
+template <class T, std::size_t N>
+class SmallVec {
+  static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+
+ public:
+  SmallVec() = default;
+  SmallVec(const SmallVec&) = delete;
+  SmallVec& operator=(const SmallVec&) = delete;
+  T& emplace_back() {
+    if (size_ == cap_) grow();
+    return *::new (static_cast<void*>(data_ + size_++)) T();
+  }
+  void push_back(const T& v) {
+    if (size_ == cap_) grow();
+    data_[size_++] = v;
+  }
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  T& operator[](std::size_t i) { return data_[i]; }
+  T* begin() { return data_; }
+  T* end() { return data_ + size_; }
+
+ private:
+  void grow() {
+    if (!heap_) heap_.emplace();
+    std::vector<T>& v = heap_->v;
+    const bool spilled = data_ == v.data();
+    v.resize(cap_ * 2);
+    if (!spilled) std::copy(data_, data_ + size_, v.data());
+    data_ = v.data();
+    cap_ = v.size();
+  }
+  alignas(T) unsigned char inline_[N * sizeof(T)];
+  T* data_ = reinterpret_cast<T*>(inline_);
+  std::size_t size_ = 0, cap_ = N;
+  std::optional<Scratch<T>> heap_;
 };
 inline bool is_row(FlexDirection d) { return d == FlexDirection::Row || d == FlexDirection::RowReverse; }
 inline bool is_reverse(FlexDirection d) { return d == FlexDirection::RowReverse || d == FlexDirection::ColumnReverse; }
@@ -148,9 +189,10 @@ LayoutId LayoutEngine::request_measured_leaf(MeasureFn measure) {
 }
 
 void LayoutEngine::compute_layout(LayoutId root, OptionalSize available) {
+  // Window positions are filled in top-down as the layout pass places each child.
+  out_[root].abs.origin = {};
   Size<Pixels> size = compute(root, {}, available, available, true);
-  out_[root].rel = {{}, size};
-  finish(root, {});
+  out_[root].rel = out_[root].abs = {{}, size};
 }
 
 void LayoutEngine::finish(LayoutId id, Point<Pixels> origin) {
@@ -267,23 +309,22 @@ Size<Pixels> LayoutEngine::compute_flex(LayoutId id, const Resolved& r, Optional
     bool stretch = false;
     Point<Pixels> pos;
   };
-  Scratch<Item> items_scratch;
-  Scratch<LayoutId> absolutes_scratch;
-  std::vector<Item>& items = items_scratch.v;
-  std::vector<LayoutId>& absolutes = absolutes_scratch.v;
+  SmallVec<Item, 8> items;
+  SmallVec<LayoutId, 4> absolutes;
 
   for (uint32_t i = 0; i < n.child_count; ++i) {
     LayoutId cid = children_[n.first_child + i];
     const Node& c = nodes_[cid];
     if (c.display == Display::None) {
       out_[cid].rel = {};
+      if (layout) finish(cid, out_[id].abs.origin);
       continue;
     }
     if (c.position == Position::Absolute) {
       absolutes.push_back(cid);
       continue;
     }
-    Item it{};
+    Item& it = items.emplace_back();
     it.id = cid;
     // Margins resolve against the container's inner width.
     OptPx mref = inner_parent.width;
@@ -320,7 +361,6 @@ Size<Pixels> LayoutEngine::compute_flex(LayoutId id, const Resolved& r, Optional
     }
     it.basis = *basis;
     it.hyp = clamp_px(it.basis, it.min_main, it.max_main);
-    items.push_back(it);
   }
 
   // Lines.
@@ -328,8 +368,7 @@ Size<Pixels> LayoutEngine::compute_flex(LayoutId id, const Resolved& r, Optional
     std::size_t begin, end;
     Pixels cross;
   };
-  Scratch<Line> lines_scratch;
-  std::vector<Line>& lines = lines_scratch.v;
+  SmallVec<Line, 2> lines;
   const bool wrap = n.wrap != FlexWrap::NoWrap && avail_main;
   {
     std::size_t begin = 0;
@@ -544,6 +583,15 @@ Size<Pixels> LayoutEngine::compute_flex(LayoutId id, const Resolved& r, Optional
       }
       if (is_reverse(n.direction)) main_pos = final_inner_main - main_pos - it.target;
       Size<Pixels> child_size = row ? Size<Pixels>{it.target, cross} : Size<Pixels>{cross, it.target};
+      Point<Pixels> origin = row ? Point<Pixels>{origin_main + main_pos, origin_cross + line_pos + cpos}
+                                 : Point<Pixels>{origin_cross + line_pos + cpos, origin_main + main_pos};
+      // Relative offsets (insets of a relatively positioned item).
+      const Edges<Length>& ci = boxes_[it.id].inset;
+      Pixels dx = res(ci.left, final_parent.width) ? res0(ci.left, final_parent.width) : -res0(ci.right, final_parent.width);
+      Pixels dy = res(ci.top, final_parent.height) ? res0(ci.top, final_parent.height) : -res0(ci.bottom, final_parent.height);
+      origin += Point<Pixels>{dx, dy};
+      // The child's window position is known before its own children are placed.
+      out_[it.id].abs.origin = out_[id].abs.origin + origin;
       Size<Pixels> got;
       if (c.bare) {
         // A text leaf has nothing inside to place: its size is final.
@@ -552,14 +600,8 @@ Size<Pixels> LayoutEngine::compute_flex(LayoutId id, const Resolved& r, Optional
       } else {
         got = compute(it.id, {child_size.width, child_size.height}, final_parent, {child_size.width, child_size.height}, true);
       }
-      Point<Pixels> origin = row ? Point<Pixels>{origin_main + main_pos, origin_cross + line_pos + cpos}
-                                 : Point<Pixels>{origin_cross + line_pos + cpos, origin_main + main_pos};
-      // Relative offsets (insets of a relatively positioned item).
-      const Edges<Length>& ci = boxes_[it.id].inset;
-      Pixels dx = res(ci.left, final_parent.width) ? res0(ci.left, final_parent.width) : -res0(ci.right, final_parent.width);
-      Pixels dy = res(ci.top, final_parent.height) ? res0(ci.top, final_parent.height) : -res0(ci.bottom, final_parent.height);
-      origin += Point<Pixels>{dx, dy};
       out_[it.id].rel = {origin, got};
+      out_[it.id].abs.size = got;
       max_main_extent = max(max_main_extent, main_pos + it.target + it.m_main_end);
       max_cross_extent = max(max_cross_extent, line_pos + cpos + cross + it.m_cross_end);
     }
@@ -573,7 +615,7 @@ Size<Pixels> LayoutEngine::compute_flex(LayoutId id, const Resolved& r, Optional
   return size;
 }
 
-void LayoutEngine::layout_absolute(LayoutId, LayoutId cid, Size<Pixels> size, const Resolved& pr) {
+void LayoutEngine::layout_absolute(LayoutId parent, LayoutId cid, Size<Pixels> size, const Resolved& pr) {
   const Node& c = nodes_[cid];
   // The containing block is the parent's padding box.
   Pixels cb_w = size.width - pr.border.left - pr.border.right;
@@ -598,6 +640,8 @@ void LayoutEngine::layout_absolute(LayoutId, LayoutId cid, Size<Pixels> size, co
   Pixels y = t ? pr.border.top + *t + mt
                : b ? size.height - pr.border.bottom - *b - mb - got.height : pr.border.top + pr.padding.top + mt;
   out_[cid].rel = {{x, y}, got};
+  // Its place depends on its size: position the subtree once it is laid out.
+  finish(cid, out_[parent].abs.origin);
 }
 
 }  // namespace gui
