@@ -141,6 +141,8 @@ LayoutId LayoutEngine::push_node(const Style& s, Pixels rem) {
     b.border_px = {px(b.border.top.value), px(b.border.right.value), px(b.border.bottom.value), px(b.border.left.value)};
   }
   n.margin_fixed = all_px(n.margin);
+  n.no_min_max = n.min_w.is_auto() && n.min_h.is_auto() && n.max_w.is_auto() && n.max_h.is_auto();
+  n.no_inset = b.inset.top.is_auto() && b.inset.right.is_auto() && b.inset.bottom.is_auto() && b.inset.left.is_auto();
   out_.emplace_back();
   caches_.emplace_back();
   return static_cast<LayoutId>(nodes_.size() - 1);
@@ -234,8 +236,10 @@ Size<Pixels> LayoutEngine::compute(LayoutId id, OptionalSize known, OptionalSize
     r.border = {res0(box.border.top, parent.width), res0(box.border.right, parent.width),
                 res0(box.border.bottom, parent.width), res0(box.border.left, parent.width)};
   }
-  r.min_w = res(n.min_w, parent.width), r.max_w = res(n.max_w, parent.width);
-  r.min_h = res(n.min_h, parent.height), r.max_h = res(n.max_h, parent.height);
+  if (!n.no_min_max) {
+    r.min_w = res(n.min_w, parent.width), r.max_w = res(n.max_w, parent.width);
+    r.min_h = res(n.min_h, parent.height), r.max_h = res(n.max_h, parent.height);
+  }
   r.width = known.width ? known.width : content_only ? std::nullopt : res(n.width, parent.width);
   r.height = known.height ? known.height : content_only ? std::nullopt : res(n.height, parent.height);
   if (n.aspect_ratio && *n.aspect_ratio > 0 && !content_only) {
@@ -341,10 +345,12 @@ Size<Pixels> LayoutEngine::compute_flex(LayoutId id, const Resolved& r, Optional
       it.m_main_start = res0(ms, mref), it.m_main_end = res0(me, mref);
       it.m_cross_start = res0(cs, mref), it.m_cross_end = res0(ce, mref);
     }
-    it.min_main = res(row ? c.min_w : c.min_h, main_of(inner_parent));
-    it.max_main = res(row ? c.max_w : c.max_h, main_of(inner_parent));
-    it.min_cross = res(row ? c.min_h : c.min_w, cross_of(inner_parent));
-    it.max_cross = res(row ? c.max_h : c.max_w, cross_of(inner_parent));
+    if (!c.no_min_max) {
+      it.min_main = res(row ? c.min_w : c.min_h, main_of(inner_parent));
+      it.max_main = res(row ? c.max_w : c.max_h, main_of(inner_parent));
+      it.min_cross = res(row ? c.min_h : c.min_w, cross_of(inner_parent));
+      it.max_cross = res(row ? c.max_h : c.max_w, cross_of(inner_parent));
+    }
 
     OptPx basis = res(c.basis, inner_main);
     if (!basis) basis = res(row ? c.width : c.height, main_of(inner_parent));
@@ -586,10 +592,12 @@ Size<Pixels> LayoutEngine::compute_flex(LayoutId id, const Resolved& r, Optional
       Point<Pixels> origin = row ? Point<Pixels>{origin_main + main_pos, origin_cross + line_pos + cpos}
                                  : Point<Pixels>{origin_cross + line_pos + cpos, origin_main + main_pos};
       // Relative offsets (insets of a relatively positioned item).
-      const Edges<Length>& ci = boxes_[it.id].inset;
-      Pixels dx = res(ci.left, final_parent.width) ? res0(ci.left, final_parent.width) : -res0(ci.right, final_parent.width);
-      Pixels dy = res(ci.top, final_parent.height) ? res0(ci.top, final_parent.height) : -res0(ci.bottom, final_parent.height);
-      origin += Point<Pixels>{dx, dy};
+      if (!c.no_inset) {
+        const Edges<Length>& ci = boxes_[it.id].inset;
+        Pixels dx = res(ci.left, final_parent.width) ? res0(ci.left, final_parent.width) : -res0(ci.right, final_parent.width);
+        Pixels dy = res(ci.top, final_parent.height) ? res0(ci.top, final_parent.height) : -res0(ci.bottom, final_parent.height);
+        origin += Point<Pixels>{dx, dy};
+      }
       // The child's window position is known before its own children are placed.
       out_[it.id].abs.origin = out_[id].abs.origin + origin;
       Size<Pixels> got;

@@ -64,6 +64,8 @@ class LayoutEngine {
     int32_t measure = -1;
     bool bare = false;
     bool margin_fixed = false;  // no auto or relative margin
+    bool no_min_max = false;    // no minimum or maximum size: nothing to resolve or clamp to
+    bool no_inset = false;      // every inset auto: no relative offset
   };
   // Kept apart from Node, which a parent reads for every child: fewer cache lines per visit.
   struct NodeBox {
