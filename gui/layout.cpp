@@ -409,6 +409,8 @@ Size<Pixels> LayoutEngine::compute_flex(LayoutId id, const Resolved& r, Optional
       continue;
     }
     const bool grow = used < space;
+    // Items that fill the line exactly keep their bases unless a minimum pushes one up.
+    const bool exact_fit = used == space;
     for (std::size_t i = line.begin; i < line.end; ++i) {
       Item& it = items[i];
       const Node& c = nodes_[it.id];
@@ -416,9 +418,12 @@ Size<Pixels> LayoutEngine::compute_flex(LayoutId id, const Resolved& r, Optional
       it.frozen = factor == 0 || (grow && it.basis > it.hyp) || (!grow && it.basis < it.hyp);
       it.target = it.hyp;
       if (!grow && !it.min_main && !it.frozen) {
-        // The automatic minimum size: the content's minimum, unless the item clips.
+        // The automatic minimum size: the content's minimum, unless the item clips. A text leaf
+        // whose basis is its measured width never has a minimum above it: with no space to take
+        // away there is nothing to measure.
         bool clips = row ? c.overflow_x != Overflow::Visible : c.overflow_y != Overflow::Visible;
-        if (!clips) {
+        bool basis_is_content = row && c.bare && c.basis.is_auto();
+        if (!clips && !(exact_fit && basis_is_content)) {
           OptPx specified = res(row ? c.width : c.height, main_of(inner_parent));
           OptionalSize k{}, a = row ? OptionalSize{px(0), avail_cross} : OptionalSize{avail_cross, px(0)};
           Pixels content_min = main_of(compute(it.id, k, inner_parent, a, false, true));

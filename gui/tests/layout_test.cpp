@@ -176,3 +176,20 @@ TEST(Flexbox, EmptyBoxesAndDeepPositionsAreInWindowCoordinates) {
   EXPECT_BOUNDS(l, "pinned", 76, 29, 8, 8);
   EXPECT_BOUNDS(l, "in-pinned", 77, 29, 4, 4);
 }
+
+TEST(Flexbox, ExactFitStillHonoursContentMinimums) {
+  // The test text system gives 6 px per character at 12 px.
+  Layout l([] {
+    return box("root").flex().flex_col().w(px(60)).text_size(px(12)).line_height(px(16))
+        // Bases fill the row exactly: the unbreakable label still needs its 30 px.
+        .child(box("tight").flex()
+                   .child(box("label").flex_1().whitespace_nowrap().child("hello"))
+                   .child(box("fixed").w(px(60)).h(px(4))))
+        // Two words that fit exactly keep their widths.
+        .child(box("words").flex().child(box("w1").child("hello")).child(box("w2").child("world")));
+  });
+  EXPECT_BOUNDS(l, "label", 0, 0, 30, 16);
+  EXPECT_BOUNDS(l, "fixed", 30, 0, 30, 4);
+  EXPECT_BOUNDS(l, "w1", 0, 16, 30, 16);
+  EXPECT_BOUNDS(l, "w2", 30, 16, 30, 16);
+}
