@@ -14,14 +14,17 @@ Length rem_to_px(Length l, Pixels rem) {
   return l;
 }
 using OptPx = std::optional<Pixels>;
-OptPx res(const Length& l, OptPx parent) { return l.resolve(parent, px(16)); }
-Pixels res0(const Length& l, OptPx parent) { return res(l, parent).value_or(px(0)); }
-Pixels clamp_px(Pixels v, OptPx lo, OptPx hi) {
+// Forced inline: called out of line, every optional crosses memory in two halves and the
+// reload stalls on the store.
+#define GUI_LAYOUT_INLINE [[gnu::always_inline]] inline
+GUI_LAYOUT_INLINE OptPx res(const Length& l, OptPx parent) { return l.resolve(parent, px(16)); }
+GUI_LAYOUT_INLINE Pixels res0(const Length& l, OptPx parent) { return res(l, parent).value_or(px(0)); }
+GUI_LAYOUT_INLINE Pixels clamp_px(Pixels v, OptPx lo, OptPx hi) {
   if (hi && v > *hi) v = *hi;
   if (lo && v < *lo) v = *lo;
   return v;
 }
-float key(OptPx p) { return p ? p->value : -1.0f; }
+GUI_LAYOUT_INLINE float key(OptPx p) { return p ? p->value : -1.0f; }
 // Vectors reused across calls: laying out thousands of nodes allocates nothing after warm-up.
 template <class T>
 struct Scratch {
@@ -83,7 +86,7 @@ class SmallVec {
 };
 inline bool is_row(FlexDirection d) { return d == FlexDirection::Row || d == FlexDirection::RowReverse; }
 inline bool is_reverse(FlexDirection d) { return d == FlexDirection::RowReverse || d == FlexDirection::ColumnReverse; }
-inline OptPx sub(OptPx a, Pixels b) {
+GUI_LAYOUT_INLINE OptPx sub(OptPx a, Pixels b) {
   if (!a) return std::nullopt;
   return max(px(0), *a - b);
 }
