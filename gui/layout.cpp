@@ -13,18 +13,30 @@ Length rem_to_px(Length l, Pixels rem) {
   if (l.kind == Length::Kind::Rems) return Length(rem * l.value);
   return l;
 }
-using OptPx = std::optional<Pixels>;
+using layout_detail::OptPx;
+using layout_detail::OptSize;
 // Forced inline: called out of line, every optional crosses memory in two halves and the
 // reload stalls on the store.
 #define GUI_LAYOUT_INLINE [[gnu::always_inline]] inline
-GUI_LAYOUT_INLINE OptPx res(const Length& l, OptPx parent) { return l.resolve(parent, px(16)); }
+// Length::resolve for lengths whose rems are already pixels.
+GUI_LAYOUT_INLINE OptPx res(const Length& l, OptPx parent) {
+  switch (l.kind) {
+    case Length::Kind::Auto: return {};
+    case Length::Kind::Px: return px(l.value);
+    case Length::Kind::Rems: return px(16 * l.value);
+    case Length::Kind::Relative: return parent ? OptPx(*parent * l.value) : OptPx();
+  }
+  return {};
+}
 GUI_LAYOUT_INLINE Pixels res0(const Length& l, OptPx parent) { return res(l, parent).value_or(px(0)); }
 GUI_LAYOUT_INLINE Pixels clamp_px(Pixels v, OptPx lo, OptPx hi) {
   if (hi && v > *hi) v = *hi;
   if (lo && v < *lo) v = *lo;
   return v;
 }
-GUI_LAYOUT_INLINE float key(OptPx p) { return p ? p->value : -1.0f; }
+// What a measure callback is given.
+OptionalSize to_optional(OptSize s) { return {s.width.get(), s.height.get()}; }
+GUI_LAYOUT_INLINE float key(OptPx p) { return p ? p.v : -1.0f; }
 // Vectors reused across calls: laying out thousands of nodes allocates nothing after warm-up.
 template <class T>
 struct Scratch {
@@ -87,7 +99,7 @@ class SmallVec {
 inline bool is_row(FlexDirection d) { return d == FlexDirection::Row || d == FlexDirection::RowReverse; }
 inline bool is_reverse(FlexDirection d) { return d == FlexDirection::RowReverse || d == FlexDirection::ColumnReverse; }
 GUI_LAYOUT_INLINE OptPx sub(OptPx a, Pixels b) {
-  if (!a) return std::nullopt;
+  if (!a) return {};
   return max(px(0), *a - b);
 }
 }  // namespace
@@ -196,7 +208,8 @@ LayoutId LayoutEngine::request_measured_leaf(MeasureFn measure) {
 void LayoutEngine::compute_layout(LayoutId root, OptionalSize available) {
   // Window positions are filled in top-down as the layout pass places each child.
   out_[root].abs.origin = {};
-  Size<Pixels> size = compute(root, {}, available, available, true);
+  OptSize avail{available.width, available.height};
+  Size<Pixels> size = compute(root, {}, avail, avail, true);
   out_[root].rel = out_[root].abs = {{}, size};
 }
 
@@ -207,11 +220,11 @@ void LayoutEngine::finish(LayoutId id, Point<Pixels> origin) {
   for (uint32_t i = 0; i < n.child_count; ++i) finish(children_[n.first_child + i], o.abs.origin);
 }
 
-Size<Pixels> LayoutEngine::compute(LayoutId id, OptionalSize known, OptionalSize parent, OptionalSize available,
+Size<Pixels> LayoutEngine::compute(LayoutId id, OptSize known, OptSize parent, OptSize available,
                                    bool layout, bool content_only) {
   Node& n = nodes_[id];
   if (n.bare) {
-    Size<Pixels> content = measures_[n.measure](known, available);
+    Size<Pixels> content = measures_[n.measure](to_optional(known), to_optional(available));
     Size<Pixels> out{known.width.value_or(content.width), known.height.value_or(content.height)};
     if (layout) out_[id].content = out;
     return out;
@@ -261,11 +274,11 @@ Size<Pixels> LayoutEngine::compute(LayoutId id, OptionalSize known, OptionalSize
     out.height = r.height ? *r.height : max(clamp_px(r.pb_h(), r.min_h, r.max_h), r.pb_h());
     if (layout) out_[id].content = {r.pb_w(), r.pb_h()};
   } else if (n.measure >= 0) {
-    OptionalSize inner_known{sub(r.width, r.pb_w()), sub(r.height, r.pb_h())};
-    OptionalSize inner_avail{r.width ? sub(r.width, r.pb_w()) : sub(available.width, r.pb_w()),
+    OptSize inner_known{sub(r.width, r.pb_w()), sub(r.height, r.pb_h())};
+    OptSize inner_avail{r.width ? sub(r.width, r.pb_w()) : sub(available.width, r.pb_w()),
                              r.height ? sub(r.height, r.pb_h()) : sub(available.height, r.pb_h())};
     if (!r.width && r.max_w) inner_avail.width = min(inner_avail.width.value_or(*r.max_w), *r.max_w - r.pb_w());
-    Size<Pixels> content = measures_[n.measure](inner_known, inner_avail);
+    Size<Pixels> content = measures_[n.measure](to_optional(inner_known), to_optional(inner_avail));
     out.width = r.width ? *r.width : max(clamp_px(content.width + r.pb_w(), r.min_w, r.max_w), r.pb_w());
     out.height = r.height ? *r.height : max(clamp_px(content.height + r.pb_h(), r.min_h, r.max_h), r.pb_h());
     if (n.aspect_ratio && !known.height && !res(n.height, parent.height) && *n.aspect_ratio > 0)
@@ -284,7 +297,7 @@ Size<Pixels> LayoutEngine::compute(LayoutId id, OptionalSize known, OptionalSize
   return out;
 }
 
-Size<Pixels> LayoutEngine::compute_flex(LayoutId id, const Resolved& r, OptionalSize own, OptionalSize available,
+Size<Pixels> LayoutEngine::compute_flex(LayoutId id, const Resolved& r, OptSize own, OptSize available,
                                         bool layout) {
   const Node& n = nodes_[id];  // nodes_ does not grow while laying out
   const bool row = is_row(n.direction);
@@ -301,7 +314,7 @@ Size<Pixels> LayoutEngine::compute_flex(LayoutId id, const Resolved& r, Optional
     OptPx mx = row ? r.max_w : r.max_h;
     if (mx) avail_main = min(avail_main.value_or(*mx - pb_main), *mx - pb_main);
   }
-  OptionalSize inner_parent = row ? OptionalSize{inner_main, inner_cross} : OptionalSize{inner_cross, inner_main};
+  OptSize inner_parent = row ? OptSize{inner_main, inner_cross} : OptSize{inner_cross, inner_main};
   const NodeBox& nbox = boxes_[id];
   Pixels gap_main = res0(row ? nbox.column_gap : nbox.row_gap, inner_main);
   Pixels gap_cross = res0(row ? nbox.row_gap : nbox.column_gap, inner_cross);
@@ -362,8 +375,8 @@ Size<Pixels> LayoutEngine::compute_flex(LayoutId id, const Resolved& r, Optional
       AlignItems align = c.align_self.value_or(n.align_items);
       if (!item_cross && align == AlignItems::Stretch && inner_cross && !it.auto_cross_start && !it.auto_cross_end)
         item_cross = max(px(0), *inner_cross - it.m_cross_start - it.m_cross_end);
-      OptionalSize k = row ? OptionalSize{std::nullopt, item_cross} : OptionalSize{item_cross, std::nullopt};
-      OptionalSize a = row ? OptionalSize{std::nullopt, avail_cross} : OptionalSize{avail_cross, std::nullopt};
+      OptSize k = row ? OptSize{std::nullopt, item_cross} : OptSize{item_cross, std::nullopt};
+      OptSize a = row ? OptSize{std::nullopt, avail_cross} : OptSize{avail_cross, std::nullopt};
       if (!row) a.height = avail_main;  // a column item may wrap its text within the available width
       Size<Pixels> content = compute(cid, k, inner_parent, a, false);
       basis = main_of(content);
@@ -428,7 +441,7 @@ Size<Pixels> LayoutEngine::compute_flex(LayoutId id, const Resolved& r, Optional
         bool basis_is_content = row && c.bare && c.basis.is_auto();
         if (!clips && !(exact_fit && basis_is_content)) {
           OptPx specified = res(row ? c.width : c.height, main_of(inner_parent));
-          OptionalSize k{}, a = row ? OptionalSize{px(0), avail_cross} : OptionalSize{avail_cross, px(0)};
+          OptSize k{}, a = row ? OptSize{px(0), avail_cross} : OptSize{avail_cross, px(0)};
           Pixels content_min = main_of(compute(it.id, k, inner_parent, a, false, true));
           it.min_main = specified ? min(*specified, content_min) : content_min;
           if (it.max_main && *it.min_main > *it.max_main) it.min_main = it.max_main;
@@ -485,12 +498,12 @@ Size<Pixels> LayoutEngine::compute_flex(LayoutId id, const Resolved& r, Optional
         // Stretched to a known line: no need to measure.
         it.cross = clamp_px(max(px(0), *inner_cross - it.m_cross_start - it.m_cross_end), it.min_cross, it.max_cross);
       } else {
-        OptionalSize k = row ? OptionalSize{it.target, std::nullopt} : OptionalSize{std::nullopt, it.target};
+        OptSize k = row ? OptSize{it.target, std::nullopt} : OptSize{std::nullopt, it.target};
         if (it.stretch && inner_cross && lines.size() == 1) {
           Pixels s = clamp_px(max(px(0), *inner_cross - it.m_cross_start - it.m_cross_end), it.min_cross, it.max_cross);
           (row ? k.height : k.width) = s;
         }
-        OptionalSize a = row ? OptionalSize{it.target, avail_cross} : OptionalSize{avail_cross, it.target};
+        OptSize a = row ? OptSize{it.target, avail_cross} : OptSize{avail_cross, it.target};
         it.cross = cross_of(compute(it.id, k, inner_parent, a, false));
       }
       line_cross = max(line_cross, it.cross + it.m_cross_start + it.m_cross_end);
@@ -523,8 +536,8 @@ Size<Pixels> LayoutEngine::compute_flex(LayoutId id, const Resolved& r, Optional
   Pixels final_inner_main = main_of(size) - pb_main;
   Pixels final_inner_cross = cross_of(size) - pb_cross;
   if (lines.size() == 1 && !inner_cross) lines[0].cross = final_inner_cross;
-  OptionalSize final_parent = row ? OptionalSize{final_inner_main, final_inner_cross}
-                                  : OptionalSize{final_inner_cross, final_inner_main};
+  OptSize final_parent = row ? OptSize{final_inner_main, final_inner_cross}
+                                  : OptSize{final_inner_cross, final_inner_main};
 
   // Align content: distribute the cross space among lines.
   Pixels cross_free = final_inner_cross - content_cross;
@@ -636,7 +649,7 @@ void LayoutEngine::layout_absolute(LayoutId parent, LayoutId cid, Size<Pixels> s
   // The containing block is the parent's padding box.
   Pixels cb_w = size.width - pr.border.left - pr.border.right;
   Pixels cb_h = size.height - pr.border.top - pr.border.bottom;
-  OptionalSize cb{cb_w, cb_h};
+  OptSize cb{cb_w, cb_h};
   const Edges<Length>& ci = boxes_[cid].inset;
   OptPx l = res(ci.left, cb_w), rr = res(ci.right, cb_w);
   OptPx t = res(ci.top, cb_h), b = res(ci.bottom, cb_h);
@@ -645,7 +658,7 @@ void LayoutEngine::layout_absolute(LayoutId parent, LayoutId cid, Size<Pixels> s
   OptPx w = res(c.width, cb_w), h = res(c.height, cb_h);
   if (!w && l && rr) w = max(px(0), cb_w - *l - *rr - ml - mr);
   if (!h && t && b) h = max(px(0), cb_h - *t - *b - mt - mb);
-  OptionalSize avail{w ? w : OptPx(max(px(0), cb_w - l.value_or(px(0)) - rr.value_or(px(0)) - ml - mr)),
+  OptSize avail{w ? w : OptPx(max(px(0), cb_w - l.value_or(px(0)) - rr.value_or(px(0)) - ml - mr)),
                      h ? h : OptPx(max(px(0), cb_h - t.value_or(px(0)) - b.value_or(px(0)) - mt - mb))};
   if (!w) avail.width.reset();
   if (!h) avail.height.reset();

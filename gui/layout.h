@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <span>
 #include <vector>
@@ -20,6 +21,26 @@ using OptionalSize = Size<std::optional<Pixels>>;
 // A leaf's content size: `known` are sizes already fixed (content box), `available` the space it
 // may use (none: as much as it wants, max-content; zero: as little as it can, min-content).
 using MeasureFn = std::function<Size<Pixels>(OptionalSize known, OptionalSize available)>;
+
+namespace layout_detail {
+// An optional length in pixels held in one float, NaN for none. Laying out passes thousands of
+// these by value; a std::optional<Pixels> is written as two halves and read back whole, and that
+// reload stalls on the stores.
+struct OptPx {
+  static constexpr float kNone = std::numeric_limits<float>::quiet_NaN();
+  float v = kNone;
+  constexpr OptPx() = default;
+  constexpr OptPx(std::nullopt_t) {}
+  constexpr OptPx(Pixels p) : v(p.value) {}
+  constexpr OptPx(const std::optional<Pixels>& o) : v(o ? o->value : kNone) {}
+  constexpr explicit operator bool() const { return v == v; }
+  constexpr Pixels operator*() const { return Pixels(v); }
+  constexpr Pixels value_or(Pixels d) const { return v == v ? Pixels(v) : d; }
+  void reset() { v = kNone; }
+  std::optional<Pixels> get() const { return v == v ? std::optional<Pixels>(Pixels(v)) : std::nullopt; }
+};
+using OptSize = Size<OptPx>;
+}  // namespace layout_detail
 
 class LayoutEngine {
  public:
@@ -85,9 +106,10 @@ class LayoutEngine {
   };
 
   LayoutId push_node(const Style& style, Pixels rem);
-  Size<Pixels> compute(LayoutId id, OptionalSize known, OptionalSize parent, OptionalSize available, bool layout,
+  using OptSize = layout_detail::OptSize;
+  Size<Pixels> compute(LayoutId id, OptSize known, OptSize parent, OptSize available, bool layout,
                        bool content_only = false);
-  Size<Pixels> compute_flex(LayoutId id, const Resolved& r, OptionalSize known, OptionalSize available, bool layout);
+  Size<Pixels> compute_flex(LayoutId id, const Resolved& r, OptSize known, OptSize available, bool layout);
   void layout_absolute(LayoutId parent, LayoutId child, Size<Pixels> parent_size, const Resolved& pr);
   void finish(LayoutId id, Point<Pixels> origin);
 
