@@ -356,7 +356,10 @@ class Div : public Element, public Styled<Div, Style> {
   friend struct Impl;
 
   // Listeners and state styles, made on first use: most divs have none.
+  // The empty constructors keep value-initialisation from zeroing the whole object before
+  // every member initialises itself.
   struct Interactivity {
+    Interactivity() {}
     FrameBox<StyleRefinement> hover_, active_, focus_style_;
     std::vector<std::pair<SharedString, StyleRefinement>> group_hover_;
     std::vector<std::pair<std::type_index, StyleRefinement>> drag_over_;
@@ -380,6 +383,7 @@ class Div : public Element, public Styled<Div, Style> {
   // Everything a div holds lives in one box, so that building a tree (every builder call and
   // `child` moves the div) moves a pointer, not the style.
   struct Data {
+    Data() {}
     Style style_;
     std::pmr::vector<AnyElement> children_{FrameArena::resource()};
     std::optional<SharedString> id_, group_;

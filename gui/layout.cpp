@@ -320,11 +320,12 @@ Size<Pixels> LayoutEngine::compute_flex(LayoutId id, const Resolved& r, OptSize 
   Pixels gap_cross = res0(row ? nbox.row_gap : nbox.column_gap, inner_cross);
 
   struct Item {
-    LayoutId id;
+    Item() {}  // every member initialises itself: no zero fill first
+    LayoutId id = 0;
     Pixels basis, hyp, target, cross;
     OptPx min_main, max_main, min_cross, max_cross;
     Pixels m_main_start, m_main_end, m_cross_start, m_cross_end;
-    bool auto_main_start, auto_main_end, auto_cross_start, auto_cross_end;
+    bool auto_main_start = false, auto_main_end = false, auto_cross_start = false, auto_cross_end = false;
     bool frozen = false;
     bool stretch = false;
     Point<Pixels> pos;

@@ -65,7 +65,10 @@ class LayoutEngine {
     float kw, kh, aw, ah;
     Size<Pixels> size;
   };
+  // The constructors are empty on purpose: a node is filled in place right after it is made,
+  // and zeroing it first (as value-initialising would) is a measurable part of building a tree.
   struct Node {
+    Node() {}
     Display display;
     Position position;
     Overflow overflow_x, overflow_y;
@@ -90,6 +93,7 @@ class LayoutEngine {
   };
   // Kept apart from Node, which a parent reads for every child: fewer cache lines per visit.
   struct NodeBox {
+    NodeBox() {}
     Edges<Length> inset, padding, border;
     Length row_gap, column_gap;
     bool fixed = false;  // padding and border all in pixels, as below
@@ -101,6 +105,7 @@ class LayoutEngine {
     Size<Pixels> content;
   };
   struct NodeCache {
+    NodeCache() {}  // entries past `len` are never read
     std::array<CacheEntry, 3> entries;
     uint8_t len = 0, next = 0;
   };
