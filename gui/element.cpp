@@ -605,11 +605,11 @@ LayoutId TextElement::request_layout(Window& w, App& cx) {
     }
     sh->line = ts.shape_line(text_, sh->font_size, fonts);
   }
-  shaped_ = sh;
   TextSystem* tsp = &ts;
   // The element (and its shaped text) lives until the frame ends, after layout: a raw pointer keeps
   // the closure small enough for std::function to hold without allocating.
   Shaped* shp = sh.get();
+  shaped_ = std::move(sh);
   return w.layout_engine().request_measured_leaf([shp, tsp](OptionalSize known, OptionalSize avail) {
     Shaped* sh = shp;
     Pixels width = sh->line->width;
