@@ -15,8 +15,8 @@ Length rem_to_px(Length l, Pixels rem) {
 }
 using layout_detail::OptPx;
 using layout_detail::OptSize;
-// Forced inline: called out of line, every optional crosses memory in two halves and the
-// reload stalls on the store.
+// Forced inline: they run for every length of every visit, and inlined their operands stay in
+// registers.
 #define GUI_LAYOUT_INLINE [[gnu::always_inline]] inline
 // Length::resolve for lengths whose rems are already pixels.
 GUI_LAYOUT_INLINE OptPx res(const Length& l, OptPx parent) {
@@ -538,7 +538,7 @@ Size<Pixels> LayoutEngine::compute_flex(LayoutId id, const Resolved& r, OptSize 
   Pixels final_inner_cross = cross_of(size) - pb_cross;
   if (lines.size() == 1 && !inner_cross) lines[0].cross = final_inner_cross;
   OptSize final_parent = row ? OptSize{final_inner_main, final_inner_cross}
-                                  : OptSize{final_inner_cross, final_inner_main};
+                             : OptSize{final_inner_cross, final_inner_main};
 
   // Align content: distribute the cross space among lines.
   Pixels cross_free = final_inner_cross - content_cross;
