@@ -163,6 +163,11 @@ StyleRefinement make_refinement(const std::function<void(StyleRefinement&)>& f) 
   f(r);
   return r;
 }
+// Built where it is kept.
+void set_refinement(FrameBox<StyleRefinement>& slot, const std::function<void(StyleRefinement&)>& f) {
+  slot = FrameBox<StyleRefinement>::make();
+  f(*slot);
+}
 }  // namespace
 
 // The listeners of one painted div, moved out of the element (which dies with the frame).
@@ -190,27 +195,33 @@ struct Div::Impl {
   void handle(const PlatformInput& in, DispatchPhase ph, Window& w, App& cx);
 };
 
-Div::Div() = default;
+Div::Div() : d_(FrameBox<Data>::make()) {}
 Div::~Div() = default;
 Div::Div(Div&&) noexcept = default;
 Div& Div::operator=(Div&&) noexcept = default;
 
-Div&& Div::id(SharedString id) { id_ = std::move(id); return std::move(*this); }
-Div&& Div::group(SharedString name) { group_ = std::move(name); return std::move(*this); }
-Div&& Div::key_context(std::string_view c) { key_context_ = KeyContext::parse(c); return std::move(*this); }
-Div&& Div::track_focus(const FocusHandle& h) { focus_handle_ = h; return std::move(*this); }
-Div&& Div::tab_index(int index) { tab_index_ = index; tab_stop_ = true; return std::move(*this); }
-Div&& Div::tab_stop(bool stop) { tab_stop_ = stop; return std::move(*this); }
-Div&& Div::track_scroll(const ScrollHandle& h) { scroll_handle_ = h; return std::move(*this); }
-Div&& Div::occlude() { occlude_ = true; return std::move(*this); }
-Div&& Div::child(AnyElement e) { if (e) children_.push_back(std::move(e)); return std::move(*this); }
+Div&& Div::id(SharedString id) { d().id_ = std::move(id); return std::move(*this); }
+Div&& Div::group(SharedString name) { d().group_ = std::move(name); return std::move(*this); }
+Div&& Div::key_context(std::string_view c) { d().key_context_ = KeyContext::parse(c); return std::move(*this); }
+Div&& Div::track_focus(const FocusHandle& h) { d().focus_handle_ = h; return std::move(*this); }
+Div&& Div::tab_index(int index) { d().tab_index_ = index; d().tab_stop_ = true; return std::move(*this); }
+Div&& Div::tab_stop(bool stop) { d().tab_stop_ = stop; return std::move(*this); }
+Div&& Div::track_scroll(const ScrollHandle& h) { d().scroll_handle_ = h; return std::move(*this); }
+Div&& Div::occlude() { d().occlude_ = true; return std::move(*this); }
+Div&& Div::child(AnyElement e) {
+  if (!e) return std::move(*this);
+  auto& c = d().children_;
+  if (c.capacity() == 0) c.reserve(4);  // a handful is the common case: skip growing 1, 2, 4
+  c.push_back(std::move(e));
+  return std::move(*this);
+}
 Div&& Div::children(std::vector<AnyElement> v) {
   for (auto& e : v) child(std::move(e));
   return std::move(*this);
 }
-Div&& Div::hover(std::function<void(StyleRefinement&)> f) { ix().hover_ = std::make_unique<StyleRefinement>(make_refinement(f)); return std::move(*this); }
-Div&& Div::active(std::function<void(StyleRefinement&)> f) { ix().active_ = std::make_unique<StyleRefinement>(make_refinement(f)); return std::move(*this); }
-Div&& Div::focus(std::function<void(StyleRefinement&)> f) { ix().focus_style_ = std::make_unique<StyleRefinement>(make_refinement(f)); return std::move(*this); }
+Div&& Div::hover(std::function<void(StyleRefinement&)> f) { set_refinement(ix().hover_, f); return std::move(*this); }
+Div&& Div::active(std::function<void(StyleRefinement&)> f) { set_refinement(ix().active_, f); return std::move(*this); }
+Div&& Div::focus(std::function<void(StyleRefinement&)> f) { set_refinement(ix().focus_style_, f); return std::move(*this); }
 Div&& Div::group_hover(SharedString g, std::function<void(StyleRefinement&)> f) {
   ix().group_hover_.emplace_back(std::move(g), make_refinement(f));
   return std::move(*this);
@@ -250,69 +261,68 @@ Div&& Div::on_focus_in(std::function<void(Window&, App&)> f) { ix().on_focus_in_
 Div&& Div::on_focus_out(std::function<void(Window&, App&)> f) { ix().on_focus_out_.push_back(std::move(f)); return std::move(*this); }
 
 LayoutId Div::request_layout(Window& w, App& cx) {
-  if (id_) w.push_element_id(*id_);
+  if (d_->id_) w.push_element_id(*d_->id_);
   else w.push_anonymous_id();
-  key_ = w.element_key();
-  // An element is laid out once: computed_ still holds the defaults here.
-  computed_.refine(base_);
-  if (Interactivity* I = ix_.get()) {
-    if (I->focus_style_ && focus_handle_ && focus_handle_->is_focused(w)) computed_.refine(*I->focus_style_);
-    bool hovered = w.is_key_hovered(key_);
-    if (I->hover_ && hovered) computed_.refine(*I->hover_);
+  d_->key_ = w.element_key();
+  // State styles refine the element's own style in place: an element is laid out once.
+  if (Interactivity* I = d_->ix_.get()) {
+    if (I->focus_style_ && d_->focus_handle_ && d_->focus_handle_->is_focused(w)) d_->style_.refine(*I->focus_style_);
+    bool hovered = w.is_key_hovered(d_->key_);
+    if (I->hover_ && hovered) d_->style_.refine(*I->hover_);
     for (auto& [g, r] : I->group_hover_)
-      if (w.is_group_hovered(g)) computed_.refine(r);
-    if (I->active_ && hovered && w.element_state<DivState>(key_).pressed) computed_.refine(*I->active_);
+      if (w.is_group_hovered(g)) d_->style_.refine(r);
+    if (I->active_ && hovered && w.element_state<DivState>(d_->key_).pressed) d_->style_.refine(*I->active_);
     if (auto type = w.active_drag_type(); type && hovered)
       for (auto& [t, r] : I->drag_over_)
         if (t == *type) {
           const auto* value = w.active_drag_value();
-          if (!I->can_drop_ || I->can_drop_(t, value ? value->get() : nullptr, w, cx)) computed_.refine(r);
+          if (!I->can_drop_ || I->can_drop_(t, value ? value->get() : nullptr, w, cx)) d_->style_.refine(r);
         }
   }
   // Most divs set no text property: inherit without copying the text style.
-  const bool text_styled = !computed_.text.empty();
-  if (text_styled) w.push_text_style(computed_.text);
+  const bool text_styled = !d_->style_.text.empty();
+  if (text_styled) w.push_text_style(d_->style_.text);
   LayoutId ids_small[16];
   std::vector<LayoutId> ids_big;
   std::span<const LayoutId> ids;
-  if (children_.size() <= 16) {
-    for (std::size_t i = 0; i < children_.size(); ++i) ids_small[i] = children_[i].request_layout(w, cx);
-    ids = {ids_small, children_.size()};
+  if (d_->children_.size() <= 16) {
+    for (std::size_t i = 0; i < d_->children_.size(); ++i) ids_small[i] = d_->children_[i].request_layout(w, cx);
+    ids = {ids_small, d_->children_.size()};
   } else {
-    ids_big.reserve(children_.size());
-    for (auto& c : children_) ids_big.push_back(c.request_layout(w, cx));
+    ids_big.reserve(d_->children_.size());
+    for (auto& c : d_->children_) ids_big.push_back(c.request_layout(w, cx));
     ids = ids_big;
   }
   if (text_styled) w.pop_text_style();
   w.pop_element_id();
-  return w.layout_engine().request_layout(computed_, w.rem_size(), ids);
+  return w.layout_engine().request_layout(d_->style_, w.rem_size(), ids);
 }
 
 void Div::prepaint(Bounds<Pixels> bounds, Window& w, App& cx) {
-  if (id_) w.record_bounds(*id_, bounds);
-  Interactivity* I = ix_.get();
-  bool interactive = group_ || occlude_ || computed_.cursor || computed_.overflow_x == Overflow::Scroll ||
-                     computed_.overflow_y == Overflow::Scroll ||
+  if (d_->id_) w.record_bounds(*d_->id_, bounds);
+  Interactivity* I = d_->ix_.get();
+  bool interactive = d_->group_ || d_->occlude_ || d_->style_.cursor || d_->style_.overflow_x == Overflow::Scroll ||
+                     d_->style_.overflow_y == Overflow::Scroll ||
                      (I && (!I->mouse_down_.empty() || !I->mouse_up_.empty() || !I->mouse_down_out_.empty() ||
                             !I->mouse_move_.empty() || !I->click_.empty() || I->hover_listener_ || I->hover_ || I->active_ ||
                             !I->scroll_.empty() || I->tooltip_ || I->drag_ || !I->drag_moves_.empty() || !I->drops_.empty() ||
                             !I->drag_over_.empty()));
-  has_hitbox_ = interactive;
+  d_->has_hitbox_ = interactive;
   if (interactive) {
-    hitbox_ = w.insert_hitbox(bounds, occlude_, key_);
-    w.touch_element_state(key_);  // a press, a hover or a scroll offset outlives the frame
+    d_->hitbox_ = w.insert_hitbox(bounds, d_->occlude_, d_->key_);
+    w.touch_element_state(d_->key_);  // a press, a hover or a scroll offset outlives the frame
   }
-  if (group_) w.register_group(*group_, key_);
+  if (d_->group_) w.register_group(*d_->group_, d_->key_);
 
-  bool dispatch = key_context_ || focus_handle_ ||
+  bool dispatch = d_->key_context_ || d_->focus_handle_ ||
                   (I && (!I->actions_.empty() || !I->key_down_.empty() || !I->key_up_.empty()));
   if (dispatch) {
     auto& node = w.push_dispatch_node();
-    if (key_context_) node.context = *key_context_;
-    if (focus_handle_) {
-      node.focus = focus_handle_->id();
-      node.tab_stop = tab_stop_;
-      node.tab_index = tab_index_;
+    if (d_->key_context_) node.context = *d_->key_context_;
+    if (d_->focus_handle_) {
+      node.focus = d_->focus_handle_->id();
+      node.tab_stop = d_->tab_stop_;
+      node.tab_index = d_->tab_index_;
     }
     if (I) {
       for (auto& a : I->actions_) node.actions.emplace_back(a.type, std::move(a.f));
@@ -323,10 +333,10 @@ void Div::prepaint(Bounds<Pixels> bounds, Window& w, App& cx) {
       node.on_focus_in = std::move(I->on_focus_in_);
       node.on_focus_out = std::move(I->on_focus_out_);
     }
-    if (I && !I->click_.empty() && focus_handle_) {
+    if (I && !I->click_.empty() && d_->focus_handle_) {
       // Enter or Space on the focused element is a click.
       auto clicks = I->click_;
-      FocusId fid = focus_handle_->id();
+      FocusId fid = d_->focus_handle_->id();
       node.key_down.emplace_back(DispatchPhase::Bubble, [clicks, fid](const KeyDownEvent& e, Window& w, App& cx) {
         if (w.focused() != fid || e.keystroke.modifiers.any()) return;
         if (e.keystroke.key != "enter" && e.keystroke.key != "space") return;
@@ -338,7 +348,7 @@ void Div::prepaint(Bounds<Pixels> bounds, Window& w, App& cx) {
     }
   }
 
-  bool clip_x = computed_.overflow_x != Overflow::Visible, clip_y = computed_.overflow_y != Overflow::Visible;
+  bool clip_x = d_->style_.overflow_x != Overflow::Visible, clip_y = d_->style_.overflow_y != Overflow::Visible;
   if (clip_x || clip_y) {
     Bounds<Pixels> mask = bounds;
     if (!clip_x) mask.origin.x = px(-1e6f), mask.size.width = px(2e6f);
@@ -346,71 +356,71 @@ void Div::prepaint(Bounds<Pixels> bounds, Window& w, App& cx) {
     w.push_content_mask(mask);
   }
   Point<Pixels> scroll{};
-  bool scrolls = computed_.overflow_x == Overflow::Scroll || computed_.overflow_y == Overflow::Scroll;
+  bool scrolls = d_->style_.overflow_x == Overflow::Scroll || d_->style_.overflow_y == Overflow::Scroll;
   if (scrolls) {
     // Content extent: the union of the children's boxes.
     Pixels right = bounds.size.width, bottom = bounds.size.height;
-    for (auto& c : children_) {
+    for (auto& c : d_->children_) {
       Bounds<Pixels> cb = w.layout_bounds(c.layout_id());
-      right = max(right, cb.right() - bounds.left() + px(computed_.padding_right.value));
-      bottom = max(bottom, cb.bottom() - bounds.top() + px(computed_.padding_bottom.value));
+      right = max(right, cb.right() - bounds.left() + px(d_->style_.padding_right.value));
+      bottom = max(bottom, cb.bottom() - bounds.top() + px(d_->style_.padding_bottom.value));
     }
-    Size<Pixels> max_scroll{computed_.overflow_x == Overflow::Scroll ? right - bounds.size.width : px(0),
-                            computed_.overflow_y == Overflow::Scroll ? bottom - bounds.size.height : px(0)};
-    Point<Pixels> offset = scroll_handle_ ? scroll_handle_->offset() : w.element_state<DivState>(key_).scroll;
-    if (scroll_handle_) {
-      auto& st = *scroll_handle_->s_;
+    Size<Pixels> max_scroll{d_->style_.overflow_x == Overflow::Scroll ? right - bounds.size.width : px(0),
+                            d_->style_.overflow_y == Overflow::Scroll ? bottom - bounds.size.height : px(0)};
+    Point<Pixels> offset = d_->scroll_handle_ ? d_->scroll_handle_->offset() : w.element_state<DivState>(d_->key_).scroll;
+    if (d_->scroll_handle_) {
+      auto& st = *d_->scroll_handle_->s_;
       st.bounds = bounds;
       st.max_offset = max_scroll;
       st.children.clear();
-      for (auto& c : children_) st.children.push_back(w.layout_bounds(c.layout_id()));
+      for (auto& c : d_->children_) st.children.push_back(w.layout_bounds(c.layout_id()));
       if (st.pending_child) {
         auto ix = *st.pending_child;
         st.pending_child.reset();
-        scroll_handle_->scroll_to_child(ix);
+        d_->scroll_handle_->scroll_to_child(ix);
         offset = st.offset;
       }
     }
     offset.x = max(px(0), min(offset.x, max_scroll.width));
     offset.y = max(px(0), min(offset.y, max_scroll.height));
-    if (scroll_handle_) scroll_handle_->set_offset(offset);
-    else w.element_state<DivState>(key_).scroll = offset;
+    if (d_->scroll_handle_) d_->scroll_handle_->set_offset(offset);
+    else w.element_state<DivState>(d_->key_).scroll = offset;
     scroll = offset;
     w.push_element_offset({-offset.x, -offset.y});
   }
-  for (auto& c : children_) c.prepaint(w, cx);
+  for (auto& c : d_->children_) c.prepaint(w, cx);
   if (scrolls) w.pop_element_offset();
   if (clip_x || clip_y) w.pop_content_mask();
   if (dispatch) w.pop_dispatch_node();
 
-  if (I && I->tooltip_ && w.is_key_hovered(key_) && w.element_state<DivState>(key_).tooltip_visible) {
+  if (I && I->tooltip_ && w.is_key_hovered(d_->key_) && w.element_state<DivState>(d_->key_).tooltip_visible) {
     w.defer_draw(I->tooltip_(w, cx), w.mouse_position() + Point<Pixels>{px(0), px(20)}, 1000);
   }
   (void)scroll;
 }
 
 void Div::paint(Bounds<Pixels> bounds, Window& w, App& cx) {
-  if (computed_.display == Display::None) return;
-  w.push_opacity(computed_.opacity);
+  if (d_->style_.display == Display::None) return;
+  w.push_opacity(d_->style_.opacity);
   Pixels rem = w.rem_size();
   auto r = [&](const Length& l) { return l.resolve(bounds.size.width, rem).value_or(px(0)); };
-  if (computed_.visible) {
+  if (d_->style_.visible) {
     Pixels maxr = min(bounds.size.width, bounds.size.height) / 2;
-    Corners<Pixels> radii{min(r(computed_.radius_top_left), maxr), min(r(computed_.radius_top_right), maxr),
-                          min(r(computed_.radius_bottom_right), maxr), min(r(computed_.radius_bottom_left), maxr)};
-    if (!computed_.box_shadow.empty()) w.paint_shadows(bounds, radii, computed_.box_shadow);
-    Edges<Pixels> bw{r(computed_.border_top), r(computed_.border_right), r(computed_.border_bottom), r(computed_.border_left)};
-    bool has_border = computed_.border_color && !computed_.border_color->is_transparent() &&
+    Corners<Pixels> radii{min(r(d_->style_.radius_top_left), maxr), min(r(d_->style_.radius_top_right), maxr),
+                          min(r(d_->style_.radius_bottom_right), maxr), min(r(d_->style_.radius_bottom_left), maxr)};
+    if (!d_->style_.box_shadow.empty()) w.paint_shadows(bounds, radii, d_->style_.box_shadow);
+    Edges<Pixels> bw{r(d_->style_.border_top), r(d_->style_.border_right), r(d_->style_.border_bottom), r(d_->style_.border_left)};
+    bool has_border = d_->style_.border_color && !d_->style_.border_color->is_transparent() &&
                       (bw.top > px(0) || bw.right > px(0) || bw.bottom > px(0) || bw.left > px(0));
-    bool has_bg = computed_.background && (computed_.background->gradient || !computed_.background->color.is_transparent());
+    bool has_bg = d_->style_.background && (d_->style_.background->gradient || !d_->style_.background->color.is_transparent());
     if (has_bg || has_border)
-      w.paint_quad(bounds, radii, has_bg ? *computed_.background : Fill(transparent()), has_border ? bw : Edges<Pixels>{},
-                   computed_.border_color.value_or(transparent()));
+      w.paint_quad(bounds, radii, has_bg ? *d_->style_.background : Fill(transparent()), has_border ? bw : Edges<Pixels>{},
+                   d_->style_.border_color.value_or(transparent()));
   }
-  if (has_hitbox_) {
-    if (computed_.cursor) w.set_cursor_style(*computed_.cursor, hitbox_);
+  if (d_->has_hitbox_) {
+    if (d_->style_.cursor) w.set_cursor_style(*d_->style_.cursor, d_->hitbox_);
     auto impl = std::make_shared<Impl>();
-    if (Interactivity* I = ix_.get()) {
+    if (Interactivity* I = d_->ix_.get()) {
       impl->mouse_down = std::move(I->mouse_down_);
       impl->mouse_up = std::move(I->mouse_up_);
       impl->mouse_down_out = std::move(I->mouse_down_out_);
@@ -425,23 +435,23 @@ void Div::paint(Bounds<Pixels> bounds, Window& w, App& cx) {
       impl->tooltip = I->tooltip_;
       impl->has_active_style = bool(I->active_);
     }
-    impl->scrollable_x = computed_.overflow_x == Overflow::Scroll;
-    impl->scrollable_y = computed_.overflow_y == Overflow::Scroll;
-    impl->scroll_handle = scroll_handle_;
-    impl->hitbox = hitbox_;
-    impl->key = key_;
+    impl->scrollable_x = d_->style_.overflow_x == Overflow::Scroll;
+    impl->scrollable_y = d_->style_.overflow_y == Overflow::Scroll;
+    impl->scroll_handle = d_->scroll_handle_;
+    impl->hitbox = d_->hitbox_;
+    impl->key = d_->key_;
     impl->bounds = bounds;
     w.on_mouse_event([impl](const PlatformInput& in, DispatchPhase ph, Window& w, App& cx) { impl->handle(in, ph, w, cx); });
   }
-  bool clip = computed_.overflow_x != Overflow::Visible || computed_.overflow_y != Overflow::Visible;
+  bool clip = d_->style_.overflow_x != Overflow::Visible || d_->style_.overflow_y != Overflow::Visible;
   if (clip) {
     Bounds<Pixels> mask = bounds;
-    if (computed_.overflow_x == Overflow::Visible) mask.origin.x = px(-1e6f), mask.size.width = px(2e6f);
-    if (computed_.overflow_y == Overflow::Visible) mask.origin.y = px(-1e6f), mask.size.height = px(2e6f);
+    if (d_->style_.overflow_x == Overflow::Visible) mask.origin.x = px(-1e6f), mask.size.width = px(2e6f);
+    if (d_->style_.overflow_y == Overflow::Visible) mask.origin.y = px(-1e6f), mask.size.height = px(2e6f);
     w.push_content_mask(mask);
   }
-  if (computed_.visible)
-    for (auto& c : children_) c.paint(w, cx);
+  if (d_->style_.visible)
+    for (auto& c : d_->children_) c.paint(w, cx);
   if (clip) w.pop_content_mask();
   w.pop_opacity();
 }
@@ -595,13 +605,12 @@ LayoutId TextElement::request_layout(Window& w, App& cx) {
     }
     sh->line = ts.shape_line(text_, sh->font_size, fonts);
   }
-  shaped_ = sh;
-  static const Style kTextLeaf;
   TextSystem* tsp = &ts;
   // The element (and its shaped text) lives until the frame ends, after layout: a raw pointer keeps
   // the closure small enough for std::function to hold without allocating.
   Shaped* shp = sh.get();
-  return w.layout_engine().request_measured_layout(kTextLeaf, rem, [shp, tsp](OptionalSize known, OptionalSize avail) {
+  shaped_ = std::move(sh);
+  return w.layout_engine().request_measured_leaf([shp, tsp](OptionalSize known, OptionalSize avail) {
     Shaped* sh = shp;
     Pixels width = sh->line->width;
     std::size_t lines = 1;
@@ -768,16 +777,14 @@ void TextElement::paint(Bounds<Pixels> bounds, Window& w, App& cx) {
 // ---- svg, img, canvas, deferred
 
 LayoutId Svg::request_layout(Window& w, App&) {
-  Style s;
-  s.refine(style_);
-  color_ = s.text.color.value_or(w.text_style().color);
-  return w.layout_engine().request_layout(s, w.rem_size(), {});
+  color_ = style_.text.color.value_or(w.text_style().color);
+  return w.layout_engine().request_layout(style_, w.rem_size(), {});
 }
 void Svg::paint(Bounds<Pixels> bounds, Window& w, App&) { w.paint_svg(bounds, path_, color_); }
 
 LayoutId Img::request_layout(Window& w, App&) {
   computed_ = Style{};
-  computed_.refine(style_);
+  style_.refine(style_);
   if (image_ && !computed_.aspect_ratio && image_->size.height > 0)
     computed_.aspect_ratio = static_cast<float>(image_->size.width) / static_cast<float>(image_->size.height);
   return w.layout_engine().request_layout(computed_, w.rem_size(), {});

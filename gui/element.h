@@ -1,11 +1,14 @@
 #pragma once
 // Elements: built afresh by `render` on every frame, laid out, prepainted, painted, thrown away.
 #include <any>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <memory_resource>
+#include <new>
 #include <optional>
 #include <typeindex>
+#include <utility>
 #include <vector>
 
 #include "gui/app.h"
@@ -50,6 +53,51 @@ class FrameArena : public std::pmr::memory_resource {
   bool do_is_equal(const std::pmr::memory_resource& o) const noexcept override { return this == &o; }
   std::vector<Chunk> chunks_;
   std::size_t current_ = 0;
+};
+
+// One owned object from the frame arena while a frame is built, else from the heap: a box for
+// what an element holds that is too big to move around with it.
+template <class T>
+class FrameBox {
+  static_assert(alignof(T) <= alignof(std::max_align_t));
+
+ public:
+  FrameBox() = default;
+  template <class... A>
+  static FrameBox make(A&&... a) {
+    FrameBox b;
+    if (FrameArena* arena = FrameArena::current()) {
+      b.p_ = ::new (arena->allocate(sizeof(T))) T(std::forward<A>(a)...);
+    } else {
+      b.p_ = new T(std::forward<A>(a)...);
+      b.heap_ = true;
+    }
+    return b;
+  }
+  FrameBox(FrameBox&& o) noexcept : p_(std::exchange(o.p_, nullptr)), heap_(o.heap_) {}
+  FrameBox& operator=(FrameBox&& o) noexcept {
+    if (this != &o) {
+      reset();
+      p_ = std::exchange(o.p_, nullptr);
+      heap_ = o.heap_;
+    }
+    return *this;
+  }
+  ~FrameBox() { reset(); }
+  void reset() {
+    if (!p_) return;
+    if (heap_) delete p_;
+    else p_->~T();
+    p_ = nullptr;
+  }
+  T* get() const { return p_; }
+  T& operator*() const { return *p_; }
+  T* operator->() const { return p_; }
+  explicit operator bool() const { return p_ != nullptr; }
+
+ private:
+  T* p_ = nullptr;
+  bool heap_ = false;
 };
 
 class Element {
@@ -187,14 +235,15 @@ class Div;
 Div div();
 
 // The styled, interactive container.
-class Div : public Element, public Styled<Div> {
+class Div : public Element, public Styled<Div, Style> {
  public:
   Div();
   ~Div() override;
   Div(Div&&) noexcept;
   Div& operator=(Div&&) noexcept;
 
-  StyleRefinement& style() { return base_; }
+  // The element's own style, from the defaults; state styles refine it when it is laid out.
+  Style& style() { return d().style_; }
 
   // Identity and structure.
   Div&& id(SharedString id);
@@ -306,21 +355,12 @@ class Div : public Element, public Styled<Div> {
   };
   friend struct Impl;
 
-  StyleRefinement base_;
-  std::pmr::vector<AnyElement> children_{FrameArena::resource()};
-  std::optional<SharedString> id_, group_;
-  std::optional<KeyContext> key_context_;
-  std::optional<FocusHandle> focus_handle_;
-  int tab_index_ = 0;
-  bool tab_stop_ = true;
-  std::optional<ScrollHandle> scroll_handle_;
-  bool occlude_ = false;
-
-
-
   // Listeners and state styles, made on first use: most divs have none.
+  // The empty constructors keep value-initialisation from zeroing the whole object before
+  // every member initialises itself.
   struct Interactivity {
-    std::unique_ptr<StyleRefinement> hover_, active_, focus_style_;
+    Interactivity() {}
+    FrameBox<StyleRefinement> hover_, active_, focus_style_;
     std::vector<std::pair<SharedString, StyleRefinement>> group_hover_;
     std::vector<std::pair<std::type_index, StyleRefinement>> drag_over_;
     std::vector<std::tuple<MouseButton, DispatchPhase, MouseDownFn>> mouse_down_;
@@ -340,17 +380,36 @@ class Div : public Element, public Styled<Div> {
     std::vector<std::function<void(const KeyUpEvent&, Window&, App&)>> key_up_;
     std::vector<std::function<void(Window&, App&)>> on_focus_, on_blur_, on_focus_in_, on_focus_out_;
   };
-  std::unique_ptr<Interactivity> ix_;
-  Interactivity& ix() {
-    if (!ix_) ix_ = std::make_unique<Interactivity>();
-    return *ix_;
+  // Everything a div holds lives in one box, so that building a tree (every builder call and
+  // `child` moves the div) moves a pointer, not the style.
+  struct Data {
+    Data() {}
+    Style style_;
+    std::pmr::vector<AnyElement> children_{FrameArena::resource()};
+    std::optional<SharedString> id_, group_;
+    std::optional<KeyContext> key_context_;
+    std::optional<FocusHandle> focus_handle_;
+    int tab_index_ = 0;
+    bool tab_stop_ = true;
+    std::optional<ScrollHandle> scroll_handle_;
+    bool occlude_ = false;
+    FrameBox<Interactivity> ix_;
+    // Frame state.
+    uint64_t key_ = 0;  // the element id path's key, 0 without an id
+    uint32_t hitbox_ = 0;
+    bool has_hitbox_ = false;
+  };
+  FrameBox<Data> d_;
+  // A moved-from div starts afresh when used again.
+  Data& d() {
+    if (!d_) d_ = FrameBox<Data>::make();
+    return *d_;
   }
-
-  // Frame state.
-  Style computed_;
-  uint64_t key_ = 0;  // the element id path's key, 0 without an id
-  uint32_t hitbox_ = 0;
-  bool has_hitbox_ = false;
+  Interactivity& ix() {
+    Data& x = d();
+    if (!x.ix_) x.ix_ = FrameBox<Interactivity>::make();
+    return *x.ix_;
+  }
 };
 
 inline Div div() { return Div(); }
@@ -407,17 +466,17 @@ inline TextElement interactive_text(SharedString id, SharedString text, std::vec
 }
 
 // An SVG icon (an asset path) tinted by the text colour; an image from decoded pixels.
-class Svg : public Element, public Styled<Svg> {
+class Svg : public Element, public Styled<Svg, Style> {
  public:
   explicit Svg(SharedString path) : path_(std::move(path)) {}
-  StyleRefinement& style() { return style_; }
+  Style& style() { return style_; }
   LayoutId request_layout(Window& w, App& cx) override;
   void prepaint(Bounds<Pixels>, Window&, App&) override {}
   void paint(Bounds<Pixels> bounds, Window& w, App& cx) override;
 
  private:
   SharedString path_;
-  StyleRefinement style_;
+  Style style_;
   Hsla color_;
 };
 inline Svg svg(SharedString path) { return Svg(std::move(path)); }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
+#include <type_traits>
 
 namespace gui {
 
@@ -11,15 +13,30 @@ Length rem_to_px(Length l, Pixels rem) {
   if (l.kind == Length::Kind::Rems) return Length(rem * l.value);
   return l;
 }
-using OptPx = std::optional<Pixels>;
-OptPx res(const Length& l, OptPx parent) { return l.resolve(parent, px(16)); }
-Pixels res0(const Length& l, OptPx parent) { return res(l, parent).value_or(px(0)); }
-Pixels clamp_px(Pixels v, OptPx lo, OptPx hi) {
+using layout_detail::OptPx;
+using layout_detail::OptSize;
+// Forced inline: they run for every length of every visit, and inlined their operands stay in
+// registers.
+#define GUI_LAYOUT_INLINE [[gnu::always_inline]] inline
+// Length::resolve for lengths whose rems are already pixels.
+GUI_LAYOUT_INLINE OptPx res(const Length& l, OptPx parent) {
+  switch (l.kind) {
+    case Length::Kind::Auto: return {};
+    case Length::Kind::Px: return px(l.value);
+    case Length::Kind::Rems: return px(16 * l.value);
+    case Length::Kind::Relative: return parent ? OptPx(*parent * l.value) : OptPx();
+  }
+  return {};
+}
+GUI_LAYOUT_INLINE Pixels res0(const Length& l, OptPx parent) { return res(l, parent).value_or(px(0)); }
+GUI_LAYOUT_INLINE Pixels clamp_px(Pixels v, OptPx lo, OptPx hi) {
   if (hi && v > *hi) v = *hi;
   if (lo && v < *lo) v = *lo;
   return v;
 }
-float key(OptPx p) { return p ? p->value : -1.0f; }
+// What a measure callback is given.
+OptionalSize to_optional(OptSize s) { return {s.width.get(), s.height.get()}; }
+GUI_LAYOUT_INLINE float key(OptPx p) { return p ? p.v : -1.0f; }
 // Vectors reused across calls: laying out thousands of nodes allocates nothing after warm-up.
 template <class T>
 struct Scratch {
@@ -40,10 +57,49 @@ struct Scratch {
   Scratch(const Scratch&) = delete;
   Scratch& operator=(const Scratch&) = delete;
 };
+// A vector whose first N elements live inline: most containers have a handful of children, so
+// laying them out touches no pool. Larger ones spill into a pooled vector.
+template <class T, std::size_t N>
+class SmallVec {
+  static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+
+ public:
+  SmallVec() = default;
+  SmallVec(const SmallVec&) = delete;
+  SmallVec& operator=(const SmallVec&) = delete;
+  T& emplace_back() {
+    if (size_ == cap_) grow();
+    return *::new (static_cast<void*>(data_ + size_++)) T();
+  }
+  void push_back(const T& v) {
+    if (size_ == cap_) grow();
+    data_[size_++] = v;
+  }
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  T& operator[](std::size_t i) { return data_[i]; }
+  T* begin() { return data_; }
+  T* end() { return data_ + size_; }
+
+ private:
+  void grow() {
+    if (!heap_) heap_.emplace();
+    std::vector<T>& v = heap_->v;
+    const bool spilled = data_ == v.data();
+    v.resize(cap_ * 2);
+    if (!spilled) std::copy(data_, data_ + size_, v.data());
+    data_ = v.data();
+    cap_ = v.size();
+  }
+  alignas(T) unsigned char inline_[N * sizeof(T)];
+  T* data_ = reinterpret_cast<T*>(inline_);
+  std::size_t size_ = 0, cap_ = N;
+  std::optional<Scratch<T>> heap_;
+};
 inline bool is_row(FlexDirection d) { return d == FlexDirection::Row || d == FlexDirection::RowReverse; }
 inline bool is_reverse(FlexDirection d) { return d == FlexDirection::RowReverse || d == FlexDirection::ColumnReverse; }
-inline OptPx sub(OptPx a, Pixels b) {
-  if (!a) return std::nullopt;
+GUI_LAYOUT_INLINE OptPx sub(OptPx a, Pixels b) {
+  if (!a) return {};
   return max(px(0), *a - b);
 }
 }  // namespace
@@ -100,6 +156,8 @@ LayoutId LayoutEngine::push_node(const Style& s, Pixels rem) {
     b.border_px = {px(b.border.top.value), px(b.border.right.value), px(b.border.bottom.value), px(b.border.left.value)};
   }
   n.margin_fixed = all_px(n.margin);
+  n.no_min_max = n.min_w.is_auto() && n.min_h.is_auto() && n.max_w.is_auto() && n.max_h.is_auto();
+  n.no_inset = b.inset.top.is_auto() && b.inset.right.is_auto() && b.inset.bottom.is_auto() && b.inset.left.is_auto();
   out_.emplace_back();
   caches_.emplace_back();
   return static_cast<LayoutId>(nodes_.size() - 1);
@@ -130,10 +188,29 @@ LayoutId LayoutEngine::request_measured_layout(const Style& style, Pixels rem, M
   return id;
 }
 
+LayoutId LayoutEngine::request_measured_leaf(MeasureFn measure) {
+  // The node a default style gives, built once.
+  static const auto kLeaf = [] {
+    LayoutEngine e;
+    e.request_measured_layout(Style{}, px(16), nullptr);
+    return std::pair{e.nodes_[0], e.boxes_[0]};
+  }();
+  auto id = static_cast<LayoutId>(nodes_.size());
+  nodes_.push_back(kLeaf.first);
+  boxes_.push_back(kLeaf.second);
+  out_.emplace_back();
+  caches_.emplace_back();
+  nodes_[id].measure = static_cast<int32_t>(measures_.size());
+  measures_.push_back(std::move(measure));
+  return id;
+}
+
 void LayoutEngine::compute_layout(LayoutId root, OptionalSize available) {
-  Size<Pixels> size = compute(root, {}, available, available, true);
-  out_[root].rel = {{}, size};
-  finish(root, {});
+  // Window positions are filled in top-down as the layout pass places each child.
+  out_[root].abs.origin = {};
+  OptSize avail{available.width, available.height};
+  Size<Pixels> size = compute(root, {}, avail, avail, true);
+  out_[root].rel = out_[root].abs = {{}, size};
 }
 
 void LayoutEngine::finish(LayoutId id, Point<Pixels> origin) {
@@ -143,11 +220,11 @@ void LayoutEngine::finish(LayoutId id, Point<Pixels> origin) {
   for (uint32_t i = 0; i < n.child_count; ++i) finish(children_[n.first_child + i], o.abs.origin);
 }
 
-Size<Pixels> LayoutEngine::compute(LayoutId id, OptionalSize known, OptionalSize parent, OptionalSize available,
+Size<Pixels> LayoutEngine::compute(LayoutId id, OptSize known, OptSize parent, OptSize available,
                                    bool layout, bool content_only) {
   Node& n = nodes_[id];
   if (n.bare) {
-    Size<Pixels> content = measures_[n.measure](known, available);
+    Size<Pixels> content = measures_[n.measure](to_optional(known), to_optional(available));
     Size<Pixels> out{known.width.value_or(content.width), known.height.value_or(content.height)};
     if (layout) out_[id].content = out;
     return out;
@@ -175,8 +252,10 @@ Size<Pixels> LayoutEngine::compute(LayoutId id, OptionalSize known, OptionalSize
     r.border = {res0(box.border.top, parent.width), res0(box.border.right, parent.width),
                 res0(box.border.bottom, parent.width), res0(box.border.left, parent.width)};
   }
-  r.min_w = res(n.min_w, parent.width), r.max_w = res(n.max_w, parent.width);
-  r.min_h = res(n.min_h, parent.height), r.max_h = res(n.max_h, parent.height);
+  if (!n.no_min_max) {
+    r.min_w = res(n.min_w, parent.width), r.max_w = res(n.max_w, parent.width);
+    r.min_h = res(n.min_h, parent.height), r.max_h = res(n.max_h, parent.height);
+  }
   r.width = known.width ? known.width : content_only ? std::nullopt : res(n.width, parent.width);
   r.height = known.height ? known.height : content_only ? std::nullopt : res(n.height, parent.height);
   if (n.aspect_ratio && *n.aspect_ratio > 0 && !content_only) {
@@ -189,12 +268,17 @@ Size<Pixels> LayoutEngine::compute(LayoutId id, OptionalSize known, OptionalSize
   Size<Pixels> out;
   if (r.width && r.height && !layout) {
     out = {*r.width, *r.height};
+  } else if (n.child_count == 0 && n.measure < 0) {
+    // An empty box (an icon, a spacer): its own size, or its padding and border.
+    out.width = r.width ? *r.width : max(clamp_px(r.pb_w(), r.min_w, r.max_w), r.pb_w());
+    out.height = r.height ? *r.height : max(clamp_px(r.pb_h(), r.min_h, r.max_h), r.pb_h());
+    if (layout) out_[id].content = {r.pb_w(), r.pb_h()};
   } else if (n.measure >= 0) {
-    OptionalSize inner_known{sub(r.width, r.pb_w()), sub(r.height, r.pb_h())};
-    OptionalSize inner_avail{r.width ? sub(r.width, r.pb_w()) : sub(available.width, r.pb_w()),
+    OptSize inner_known{sub(r.width, r.pb_w()), sub(r.height, r.pb_h())};
+    OptSize inner_avail{r.width ? sub(r.width, r.pb_w()) : sub(available.width, r.pb_w()),
                              r.height ? sub(r.height, r.pb_h()) : sub(available.height, r.pb_h())};
     if (!r.width && r.max_w) inner_avail.width = min(inner_avail.width.value_or(*r.max_w), *r.max_w - r.pb_w());
-    Size<Pixels> content = measures_[n.measure](inner_known, inner_avail);
+    Size<Pixels> content = measures_[n.measure](to_optional(inner_known), to_optional(inner_avail));
     out.width = r.width ? *r.width : max(clamp_px(content.width + r.pb_w(), r.min_w, r.max_w), r.pb_w());
     out.height = r.height ? *r.height : max(clamp_px(content.height + r.pb_h(), r.min_h, r.max_h), r.pb_h());
     if (n.aspect_ratio && !known.height && !res(n.height, parent.height) && *n.aspect_ratio > 0)
@@ -213,7 +297,7 @@ Size<Pixels> LayoutEngine::compute(LayoutId id, OptionalSize known, OptionalSize
   return out;
 }
 
-Size<Pixels> LayoutEngine::compute_flex(LayoutId id, const Resolved& r, OptionalSize own, OptionalSize available,
+Size<Pixels> LayoutEngine::compute_flex(LayoutId id, const Resolved& r, OptSize own, OptSize available,
                                         bool layout) {
   const Node& n = nodes_[id];  // nodes_ does not grow while laying out
   const bool row = is_row(n.direction);
@@ -230,38 +314,38 @@ Size<Pixels> LayoutEngine::compute_flex(LayoutId id, const Resolved& r, Optional
     OptPx mx = row ? r.max_w : r.max_h;
     if (mx) avail_main = min(avail_main.value_or(*mx - pb_main), *mx - pb_main);
   }
-  OptionalSize inner_parent = row ? OptionalSize{inner_main, inner_cross} : OptionalSize{inner_cross, inner_main};
+  OptSize inner_parent = row ? OptSize{inner_main, inner_cross} : OptSize{inner_cross, inner_main};
   const NodeBox& nbox = boxes_[id];
   Pixels gap_main = res0(row ? nbox.column_gap : nbox.row_gap, inner_main);
   Pixels gap_cross = res0(row ? nbox.row_gap : nbox.column_gap, inner_cross);
 
   struct Item {
-    LayoutId id;
+    Item() {}  // every member initialises itself: no zero fill first
+    LayoutId id = 0;
     Pixels basis, hyp, target, cross;
     OptPx min_main, max_main, min_cross, max_cross;
     Pixels m_main_start, m_main_end, m_cross_start, m_cross_end;
-    bool auto_main_start, auto_main_end, auto_cross_start, auto_cross_end;
+    bool auto_main_start = false, auto_main_end = false, auto_cross_start = false, auto_cross_end = false;
     bool frozen = false;
     bool stretch = false;
     Point<Pixels> pos;
   };
-  Scratch<Item> items_scratch;
-  Scratch<LayoutId> absolutes_scratch;
-  std::vector<Item>& items = items_scratch.v;
-  std::vector<LayoutId>& absolutes = absolutes_scratch.v;
+  SmallVec<Item, 8> items;
+  SmallVec<LayoutId, 4> absolutes;
 
   for (uint32_t i = 0; i < n.child_count; ++i) {
     LayoutId cid = children_[n.first_child + i];
     const Node& c = nodes_[cid];
     if (c.display == Display::None) {
       out_[cid].rel = {};
+      if (layout) finish(cid, out_[id].abs.origin);
       continue;
     }
     if (c.position == Position::Absolute) {
       absolutes.push_back(cid);
       continue;
     }
-    Item it{};
+    Item& it = items.emplace_back();
     it.id = cid;
     // Margins resolve against the container's inner width.
     OptPx mref = inner_parent.width;
@@ -278,10 +362,12 @@ Size<Pixels> LayoutEngine::compute_flex(LayoutId id, const Resolved& r, Optional
       it.m_main_start = res0(ms, mref), it.m_main_end = res0(me, mref);
       it.m_cross_start = res0(cs, mref), it.m_cross_end = res0(ce, mref);
     }
-    it.min_main = res(row ? c.min_w : c.min_h, main_of(inner_parent));
-    it.max_main = res(row ? c.max_w : c.max_h, main_of(inner_parent));
-    it.min_cross = res(row ? c.min_h : c.min_w, cross_of(inner_parent));
-    it.max_cross = res(row ? c.max_h : c.max_w, cross_of(inner_parent));
+    if (!c.no_min_max) {
+      it.min_main = res(row ? c.min_w : c.min_h, main_of(inner_parent));
+      it.max_main = res(row ? c.max_w : c.max_h, main_of(inner_parent));
+      it.min_cross = res(row ? c.min_h : c.min_w, cross_of(inner_parent));
+      it.max_cross = res(row ? c.max_h : c.max_w, cross_of(inner_parent));
+    }
 
     OptPx basis = res(c.basis, inner_main);
     if (!basis) basis = res(row ? c.width : c.height, main_of(inner_parent));
@@ -290,15 +376,14 @@ Size<Pixels> LayoutEngine::compute_flex(LayoutId id, const Resolved& r, Optional
       AlignItems align = c.align_self.value_or(n.align_items);
       if (!item_cross && align == AlignItems::Stretch && inner_cross && !it.auto_cross_start && !it.auto_cross_end)
         item_cross = max(px(0), *inner_cross - it.m_cross_start - it.m_cross_end);
-      OptionalSize k = row ? OptionalSize{std::nullopt, item_cross} : OptionalSize{item_cross, std::nullopt};
-      OptionalSize a = row ? OptionalSize{std::nullopt, avail_cross} : OptionalSize{avail_cross, std::nullopt};
+      OptSize k = row ? OptSize{std::nullopt, item_cross} : OptSize{item_cross, std::nullopt};
+      OptSize a = row ? OptSize{std::nullopt, avail_cross} : OptSize{avail_cross, std::nullopt};
       if (!row) a.height = avail_main;  // a column item may wrap its text within the available width
       Size<Pixels> content = compute(cid, k, inner_parent, a, false);
       basis = main_of(content);
     }
     it.basis = *basis;
     it.hyp = clamp_px(it.basis, it.min_main, it.max_main);
-    items.push_back(it);
   }
 
   // Lines.
@@ -306,8 +391,7 @@ Size<Pixels> LayoutEngine::compute_flex(LayoutId id, const Resolved& r, Optional
     std::size_t begin, end;
     Pixels cross;
   };
-  Scratch<Line> lines_scratch;
-  std::vector<Line>& lines = lines_scratch.v;
+  SmallVec<Line, 2> lines;
   const bool wrap = n.wrap != FlexWrap::NoWrap && avail_main;
   {
     std::size_t begin = 0;
@@ -342,6 +426,8 @@ Size<Pixels> LayoutEngine::compute_flex(LayoutId id, const Resolved& r, Optional
       continue;
     }
     const bool grow = used < space;
+    // Items that fill the line exactly keep their bases unless a minimum pushes one up.
+    const bool exact_fit = used == space;
     for (std::size_t i = line.begin; i < line.end; ++i) {
       Item& it = items[i];
       const Node& c = nodes_[it.id];
@@ -349,11 +435,14 @@ Size<Pixels> LayoutEngine::compute_flex(LayoutId id, const Resolved& r, Optional
       it.frozen = factor == 0 || (grow && it.basis > it.hyp) || (!grow && it.basis < it.hyp);
       it.target = it.hyp;
       if (!grow && !it.min_main && !it.frozen) {
-        // The automatic minimum size: the content's minimum, unless the item clips.
+        // The automatic minimum size: the content's minimum, unless the item clips. A text leaf
+        // whose basis is its measured width never has a minimum above it: with no space to take
+        // away there is nothing to measure.
         bool clips = row ? c.overflow_x != Overflow::Visible : c.overflow_y != Overflow::Visible;
-        if (!clips) {
+        bool basis_is_content = row && c.bare && c.basis.is_auto();
+        if (!clips && !(exact_fit && basis_is_content)) {
           OptPx specified = res(row ? c.width : c.height, main_of(inner_parent));
-          OptionalSize k{}, a = row ? OptionalSize{px(0), avail_cross} : OptionalSize{avail_cross, px(0)};
+          OptSize k{}, a = row ? OptSize{px(0), avail_cross} : OptSize{avail_cross, px(0)};
           Pixels content_min = main_of(compute(it.id, k, inner_parent, a, false, true));
           it.min_main = specified ? min(*specified, content_min) : content_min;
           if (it.max_main && *it.min_main > *it.max_main) it.min_main = it.max_main;
@@ -410,12 +499,12 @@ Size<Pixels> LayoutEngine::compute_flex(LayoutId id, const Resolved& r, Optional
         // Stretched to a known line: no need to measure.
         it.cross = clamp_px(max(px(0), *inner_cross - it.m_cross_start - it.m_cross_end), it.min_cross, it.max_cross);
       } else {
-        OptionalSize k = row ? OptionalSize{it.target, std::nullopt} : OptionalSize{std::nullopt, it.target};
+        OptSize k = row ? OptSize{it.target, std::nullopt} : OptSize{std::nullopt, it.target};
         if (it.stretch && inner_cross && lines.size() == 1) {
           Pixels s = clamp_px(max(px(0), *inner_cross - it.m_cross_start - it.m_cross_end), it.min_cross, it.max_cross);
           (row ? k.height : k.width) = s;
         }
-        OptionalSize a = row ? OptionalSize{it.target, avail_cross} : OptionalSize{avail_cross, it.target};
+        OptSize a = row ? OptSize{it.target, avail_cross} : OptSize{avail_cross, it.target};
         it.cross = cross_of(compute(it.id, k, inner_parent, a, false));
       }
       line_cross = max(line_cross, it.cross + it.m_cross_start + it.m_cross_end);
@@ -448,8 +537,8 @@ Size<Pixels> LayoutEngine::compute_flex(LayoutId id, const Resolved& r, Optional
   Pixels final_inner_main = main_of(size) - pb_main;
   Pixels final_inner_cross = cross_of(size) - pb_cross;
   if (lines.size() == 1 && !inner_cross) lines[0].cross = final_inner_cross;
-  OptionalSize final_parent = row ? OptionalSize{final_inner_main, final_inner_cross}
-                                  : OptionalSize{final_inner_cross, final_inner_main};
+  OptSize final_parent = row ? OptSize{final_inner_main, final_inner_cross}
+                             : OptSize{final_inner_cross, final_inner_main};
 
   // Align content: distribute the cross space among lines.
   Pixels cross_free = final_inner_cross - content_cross;
@@ -522,6 +611,17 @@ Size<Pixels> LayoutEngine::compute_flex(LayoutId id, const Resolved& r, Optional
       }
       if (is_reverse(n.direction)) main_pos = final_inner_main - main_pos - it.target;
       Size<Pixels> child_size = row ? Size<Pixels>{it.target, cross} : Size<Pixels>{cross, it.target};
+      Point<Pixels> origin = row ? Point<Pixels>{origin_main + main_pos, origin_cross + line_pos + cpos}
+                                 : Point<Pixels>{origin_cross + line_pos + cpos, origin_main + main_pos};
+      // Relative offsets (insets of a relatively positioned item).
+      if (!c.no_inset) {
+        const Edges<Length>& ci = boxes_[it.id].inset;
+        Pixels dx = res(ci.left, final_parent.width) ? res0(ci.left, final_parent.width) : -res0(ci.right, final_parent.width);
+        Pixels dy = res(ci.top, final_parent.height) ? res0(ci.top, final_parent.height) : -res0(ci.bottom, final_parent.height);
+        origin += Point<Pixels>{dx, dy};
+      }
+      // The child's window position is known before its own children are placed.
+      out_[it.id].abs.origin = out_[id].abs.origin + origin;
       Size<Pixels> got;
       if (c.bare) {
         // A text leaf has nothing inside to place: its size is final.
@@ -530,14 +630,8 @@ Size<Pixels> LayoutEngine::compute_flex(LayoutId id, const Resolved& r, Optional
       } else {
         got = compute(it.id, {child_size.width, child_size.height}, final_parent, {child_size.width, child_size.height}, true);
       }
-      Point<Pixels> origin = row ? Point<Pixels>{origin_main + main_pos, origin_cross + line_pos + cpos}
-                                 : Point<Pixels>{origin_cross + line_pos + cpos, origin_main + main_pos};
-      // Relative offsets (insets of a relatively positioned item).
-      const Edges<Length>& ci = boxes_[it.id].inset;
-      Pixels dx = res(ci.left, final_parent.width) ? res0(ci.left, final_parent.width) : -res0(ci.right, final_parent.width);
-      Pixels dy = res(ci.top, final_parent.height) ? res0(ci.top, final_parent.height) : -res0(ci.bottom, final_parent.height);
-      origin += Point<Pixels>{dx, dy};
       out_[it.id].rel = {origin, got};
+      out_[it.id].abs.size = got;
       max_main_extent = max(max_main_extent, main_pos + it.target + it.m_main_end);
       max_cross_extent = max(max_cross_extent, line_pos + cpos + cross + it.m_cross_end);
     }
@@ -551,12 +645,12 @@ Size<Pixels> LayoutEngine::compute_flex(LayoutId id, const Resolved& r, Optional
   return size;
 }
 
-void LayoutEngine::layout_absolute(LayoutId, LayoutId cid, Size<Pixels> size, const Resolved& pr) {
+void LayoutEngine::layout_absolute(LayoutId parent, LayoutId cid, Size<Pixels> size, const Resolved& pr) {
   const Node& c = nodes_[cid];
   // The containing block is the parent's padding box.
   Pixels cb_w = size.width - pr.border.left - pr.border.right;
   Pixels cb_h = size.height - pr.border.top - pr.border.bottom;
-  OptionalSize cb{cb_w, cb_h};
+  OptSize cb{cb_w, cb_h};
   const Edges<Length>& ci = boxes_[cid].inset;
   OptPx l = res(ci.left, cb_w), rr = res(ci.right, cb_w);
   OptPx t = res(ci.top, cb_h), b = res(ci.bottom, cb_h);
@@ -565,7 +659,7 @@ void LayoutEngine::layout_absolute(LayoutId, LayoutId cid, Size<Pixels> size, co
   OptPx w = res(c.width, cb_w), h = res(c.height, cb_h);
   if (!w && l && rr) w = max(px(0), cb_w - *l - *rr - ml - mr);
   if (!h && t && b) h = max(px(0), cb_h - *t - *b - mt - mb);
-  OptionalSize avail{w ? w : OptPx(max(px(0), cb_w - l.value_or(px(0)) - rr.value_or(px(0)) - ml - mr)),
+  OptSize avail{w ? w : OptPx(max(px(0), cb_w - l.value_or(px(0)) - rr.value_or(px(0)) - ml - mr)),
                      h ? h : OptPx(max(px(0), cb_h - t.value_or(px(0)) - b.value_or(px(0)) - mt - mb))};
   if (!w) avail.width.reset();
   if (!h) avail.height.reset();
@@ -576,6 +670,8 @@ void LayoutEngine::layout_absolute(LayoutId, LayoutId cid, Size<Pixels> size, co
   Pixels y = t ? pr.border.top + *t + mt
                : b ? size.height - pr.border.bottom - *b - mb - got.height : pr.border.top + pr.padding.top + mt;
   out_[cid].rel = {{x, y}, got};
+  // Its place depends on its size: position the subtree once it is laid out.
+  finish(cid, out_[parent].abs.origin);
 }
 
 }  // namespace gui

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <span>
 #include <vector>
@@ -21,11 +22,34 @@ using OptionalSize = Size<std::optional<Pixels>>;
 // may use (none: as much as it wants, max-content; zero: as little as it can, min-content).
 using MeasureFn = std::function<Size<Pixels>(OptionalSize known, OptionalSize available)>;
 
+namespace layout_detail {
+// An optional length in pixels held in one float, NaN for none. Laying out passes thousands of
+// these by value; a std::optional<Pixels> is written as two halves and read back whole, and that
+// reload stalls on the stores.
+struct OptPx {
+  static constexpr float kNone = std::numeric_limits<float>::quiet_NaN();
+  float v = kNone;
+  constexpr OptPx() = default;
+  constexpr OptPx(std::nullopt_t) {}
+  constexpr OptPx(Pixels p) : v(p.value) {}
+  constexpr OptPx(const std::optional<Pixels>& o) : v(o ? o->value : kNone) {}
+  constexpr explicit operator bool() const { return v == v; }
+  constexpr Pixels operator*() const { return Pixels(v); }
+  constexpr Pixels value_or(Pixels d) const { return v == v ? Pixels(v) : d; }
+  void reset() { v = kNone; }
+  std::optional<Pixels> get() const { return v == v ? std::optional<Pixels>(Pixels(v)) : std::nullopt; }
+};
+using OptSize = Size<OptPx>;
+}  // namespace layout_detail
+
 class LayoutEngine {
  public:
   void clear();
   LayoutId request_layout(const Style& style, Pixels rem, std::span<const LayoutId> children);
   LayoutId request_measured_layout(const Style& style, Pixels rem, MeasureFn measure);
+  // A measured leaf in the default style (text): the same as request_measured_layout(Style{}, ...)
+  // without resolving a style.
+  LayoutId request_measured_leaf(MeasureFn measure);
 
   void compute_layout(LayoutId root, OptionalSize available);
 
@@ -41,7 +65,10 @@ class LayoutEngine {
     float kw, kh, aw, ah;
     Size<Pixels> size;
   };
+  // The constructors are empty on purpose: a node is filled in place right after it is made,
+  // and zeroing it first (as value-initialising would) is a measurable part of building a tree.
   struct Node {
+    Node() {}
     Display display;
     Position position;
     Overflow overflow_x, overflow_y;
@@ -61,9 +88,12 @@ class LayoutEngine {
     int32_t measure = -1;
     bool bare = false;
     bool margin_fixed = false;  // no auto or relative margin
+    bool no_min_max = false;    // no minimum or maximum size: nothing to resolve or clamp to
+    bool no_inset = false;      // every inset auto: no relative offset
   };
   // Kept apart from Node, which a parent reads for every child: fewer cache lines per visit.
   struct NodeBox {
+    NodeBox() {}
     Edges<Length> inset, padding, border;
     Length row_gap, column_gap;
     bool fixed = false;  // padding and border all in pixels, as below
@@ -75,14 +105,16 @@ class LayoutEngine {
     Size<Pixels> content;
   };
   struct NodeCache {
+    NodeCache() {}  // entries past `len` are never read
     std::array<CacheEntry, 3> entries;
     uint8_t len = 0, next = 0;
   };
 
   LayoutId push_node(const Style& style, Pixels rem);
-  Size<Pixels> compute(LayoutId id, OptionalSize known, OptionalSize parent, OptionalSize available, bool layout,
+  using OptSize = layout_detail::OptSize;
+  Size<Pixels> compute(LayoutId id, OptSize known, OptSize parent, OptSize available, bool layout,
                        bool content_only = false);
-  Size<Pixels> compute_flex(LayoutId id, const Resolved& r, OptionalSize known, OptionalSize available, bool layout);
+  Size<Pixels> compute_flex(LayoutId id, const Resolved& r, OptSize known, OptSize available, bool layout);
   void layout_absolute(LayoutId parent, LayoutId child, Size<Pixels> parent_size, const Resolved& pr);
   void finish(LayoutId id, Point<Pixels> origin);
 

@@ -186,9 +186,10 @@ struct Style {
   bool has_paint() const;
 };
 
-// The fluent builder methods, shared by elements and StyleRefinement. D provides
-// `StyleRefinement& style()`.
-template <class D>
+// The fluent builder methods, shared by elements and StyleRefinement. D provides `S& style()`:
+// a refinement's optional fields, or (for an element that starts from the defaults) a Style
+// written in place.
+template <class D, class S = StyleFields>
 class Styled {
  public:
   D&& display(Display v) { s().display = v; return me(); }
@@ -321,7 +322,7 @@ class Styled {
 
  private:
   D&& me() { return std::move(static_cast<D&>(*this)); }
-  StyleFields& s() { return static_cast<D&>(*this).style(); }
+  S& s() { return static_cast<D&>(*this).style(); }
   TextStyleRefinement& t() { return s().text; }
 };
 

@@ -27,6 +27,7 @@ std::shared_ptr<const LineLayout> FixedAdvanceTextSystem::shape_line(const Share
     else key.more.emplace_back(r.len, r.font.value);
     ++key.run_count;
   }
+  key.hash = hash_key(key);
   if (auto it = current_.find(key); it != current_.end()) return it->second;
   if (auto it = previous_.find(key); it != previous_.end()) {
     // Moves the entry over as it is: no allocation for a line the last frame also used.
@@ -65,7 +66,9 @@ std::shared_ptr<const LineLayout> FixedAdvanceTextSystem::shape_line(const Share
   return line;
 }
 
-std::size_t FixedAdvanceTextSystem::KeyHash::operator()(const Key& k) const noexcept {
+std::size_t FixedAdvanceTextSystem::KeyHash::operator()(const Key& k) const noexcept { return k.hash; }
+
+std::size_t FixedAdvanceTextSystem::hash_key(const Key& k) {
   std::size_t h = std::hash<std::string_view>()(k.text.view());
   h ^= std::hash<float>()(k.size) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
   h ^= std::hash<float>()(k.advance) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);

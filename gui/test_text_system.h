@@ -43,11 +43,15 @@ class FixedAdvanceTextSystem : public TextSystem {
     std::array<std::pair<std::size_t, uint32_t>, 2> runs{};
     uint32_t run_count = 0;
     std::vector<std::pair<std::size_t, uint32_t>> more;
+    // Computed once: the maps rehash and compare neighbours often, and hashing the text is the
+    // dear part.
+    std::size_t hash = 0;
     bool operator==(const Key&) const = default;
   };
   struct KeyHash {
     std::size_t operator()(const Key& k) const noexcept;
   };
+  static std::size_t hash_key(const Key& k);
   std::unordered_map<Key, std::shared_ptr<const LineLayout>, KeyHash> current_, previous_;
 };
 

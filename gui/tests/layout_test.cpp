@@ -154,3 +154,42 @@ TEST(Scene, PaintsQuadsBordersGradientsAndClips) {
 }
 
 }  // namespace
+
+TEST(Flexbox, EmptyBoxesAndDeepPositionsAreInWindowCoordinates) {
+  Layout l([] {
+    return box("root").flex().flex_col().w(px(200)).h(px(100)).p(px(10))
+        .child(box("row").flex().items_start().pl(px(5)).h(px(40)).gap(px(3))
+                   .child(box("empty").p(px(2)).border(px(1)))                  // only its box: 6 x 6
+                   .child(box("floor").min_w(px(9)).min_h(px(7)).p(px(1)))     // its minimum wins
+                   .child(box("gone").hidden().child(box("under-gone").w(px(5))))
+                   .child(box("holder").relative_().w(px(50)).h(px(30))
+                              .child(box("pinned").absolute().right(px(2)).bottom(px(3)).size(px(8))
+                                         .child(box("in-pinned").ml(px(1)).size(px(4))))));
+  });
+  EXPECT_BOUNDS(l, "row", 10, 10, 180, 40);
+  EXPECT_BOUNDS(l, "empty", 15, 10, 6, 6);
+  EXPECT_BOUNDS(l, "floor", 24, 10, 9, 7);
+  // A hidden box and what it holds sit at their parent's origin with no size.
+  EXPECT_BOUNDS(l, "gone", 10, 10, 0, 0);
+  EXPECT_BOUNDS(l, "under-gone", 10, 10, 0, 0);
+  EXPECT_BOUNDS(l, "holder", 36, 10, 50, 30);
+  EXPECT_BOUNDS(l, "pinned", 76, 29, 8, 8);
+  EXPECT_BOUNDS(l, "in-pinned", 77, 29, 4, 4);
+}
+
+TEST(Flexbox, ExactFitStillHonoursContentMinimums) {
+  // The test text system gives 6 px per character at 12 px.
+  Layout l([] {
+    return box("root").flex().flex_col().w(px(60)).text_size(px(12)).line_height(px(16))
+        // Bases fill the row exactly: the unbreakable label still needs its 30 px.
+        .child(box("tight").flex()
+                   .child(box("label").flex_1().whitespace_nowrap().child("hello"))
+                   .child(box("fixed").w(px(60)).h(px(4))))
+        // Two words that fit exactly keep their widths.
+        .child(box("words").flex().child(box("w1").child("hello")).child(box("w2").child("world")));
+  });
+  EXPECT_BOUNDS(l, "label", 0, 0, 30, 16);
+  EXPECT_BOUNDS(l, "fixed", 30, 0, 30, 4);
+  EXPECT_BOUNDS(l, "w1", 0, 16, 30, 16);
+  EXPECT_BOUNDS(l, "w2", 30, 16, 30, 16);
+}
