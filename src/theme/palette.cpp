@@ -327,6 +327,10 @@ kit::Theme kit_component_theme(const KitTheme& k) {
   t.selection = k.primary_tint;
   t.danger = k.danger;
   t.danger_foreground = k.white;
+  t.popover_border = k.popover_border;
+  t.primary_hover = k.primary_hover;
+  t.danger_hover = k.danger_hover;
+  t.shadow = k.shadow;
   return t;
 }
 

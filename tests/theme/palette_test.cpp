@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "theme/gallery.h"
+#include "kit/theme.h"
 #include "theme/palette.h"
 
 using namespace theme;
@@ -186,4 +187,13 @@ TEST(KitTheme, FollowsZoom) {
   EXPECT_EQ(k.mono_font_size, 18);
   EXPECT_EQ(k.ui_font, "Inter");
   EXPECT_NEAR(k.placeholder.a, 0.7f, 1e-6);
+}
+
+TEST(KitTheme, OverlaysAndHoversTakeThePalettesColours) {
+  const ThemePalette& p = palette();
+  kit::Theme t = kit_component_theme(kit_theme(p, 100));
+  EXPECT_EQ(t.overlay_border(), p.menu_line);
+  EXPECT_EQ(t.primary_hover_color(), p.accent_bright);
+  EXPECT_EQ(t.danger_hover_color(), p.danger.opacity(0.85f));
+  EXPECT_EQ(t.shadow, gui::black().opacity(0.3f));
 }
