@@ -91,6 +91,8 @@ TEST(CheckWorkflowRun, SubtitleRerunAndDuration) {
   EXPECT_EQ(check_duration(0, 61'000, 0), "1m 1s");
   EXPECT_EQ(check_duration(0, std::nullopt, 3'600'000 + 120'000), "1h 2m");
   EXPECT_EQ(check_duration(5000, std::nullopt, 0), "0s");
+  // The widest span of signed times still counts, without overflowing.
+  EXPECT_EQ(check_duration(INT64_MIN, INT64_MAX, 0), "5124095576030h 25m");
 }
 
 TEST(CheckRunState, WireStrings) {
