@@ -55,6 +55,7 @@ TEST(ChecksView, FailuresAnywhereFailTheAnswer) {
       {view(run(R"("attempt": -1, "jobs": [])")), "invalid value: integer `-1`, expected u32"},
       {view(run(R"("attempt": 1.5, "jobs": [])")), "invalid type: floating point `1.5`, expected u32"},
       {view(R"([{"id": -1}])"), "invalid value: integer `-1`, expected u64"},
+      {view(R"([{"id": 18446744073709551616}])"), "invalid type: floating point `1.8446744073709552e19`, expected u64"},
       {view("[]", R"([{"name": "x", "state": "success"}])"),
        "unknown variant `success`, expected one of `passed`, `failed`, `cancelled`, `running`, `queued`, `skipped`"},
       {view("[]", R"([{"name": "x", "state": "Passed"}])"),
@@ -91,6 +92,8 @@ TEST(CheckWorkflowRun, SubtitleRerunAndDuration) {
   EXPECT_EQ(check_duration(0, 61'000, 0), "1m 1s");
   EXPECT_EQ(check_duration(0, std::nullopt, 3'600'000 + 120'000), "1h 2m");
   EXPECT_EQ(check_duration(5000, std::nullopt, 0), "0s");
+  // The widest span of signed times still counts, without overflowing.
+  EXPECT_EQ(check_duration(INT64_MIN, INT64_MAX, 0), "5124095576030h 25m");
 }
 
 TEST(CheckRunState, WireStrings) {
@@ -147,7 +150,7 @@ TEST(CheckJobLog, ColoursAreToldByTheKindOfValue) {
   EXPECT_EQ(*text->hex_text(), "7");
   EXPECT_EQ(text->rgb(), std::nullopt);
   EXPECT_FALSE(read_text_ok<CheckLogSpan>(fg("null")).fg);
-  for (const char* bad : {"256", "-1", "1.5", "true", "[1, 2, 3]", "{}"}) {
+  for (const char* bad : {"256", "-1", "1.5", "2.0", "1e2", "true", "[1, 2, 3]", "{}"}) {
     EXPECT_EQ(text_error<CheckLogSpan>(fg(bad)), "data did not match any variant of untagged enum CheckLogColor") << bad;
   }
   EXPECT_EQ(text_error<CheckLogSpan>(fg("[1, 2")), "expected `,` or `]`");

@@ -77,6 +77,10 @@ TEST(PullRequestSummary, FailuresNameTheFieldAndTheStrings) {
       {R"({"number": 7.0, "title": "t", "url": "u", "status": "open", "branch": "b", "updatedAt": 1})",
        "invalid type: floating point `7.0`, expected u32"},
       {R"({"number": 1, "title": "t", "url": "u", "status": "open", "branch": "b", "updatedAt": -5})", ""},
+      {R"({"number": 4294967295, "title": "t", "url": "u", "status": "open", "branch": "b", "updatedAt": -9223372036854775808})", ""},
+      {R"({"number": 1, "title": "t", "url": "u", "status": "open", "branch": "b", "updatedAt": 9223372036854775807})", ""},
+      {R"({"number": 1, "title": "t", "url": "u", "status": "open", "branch": "b", "updatedAt": 9223372036854775808})",
+       "invalid value: integer `9223372036854775808`, expected i64"},
       {R"({"number": 1, "title": "t", "url": "u", "status": "open", "branch": "b", "updatedAt": "5"})",
        "invalid type: string \"5\", expected i64"},
       {R"({"number": 1, "title": "t", "url": "u", "status": {"merged": null}, "branch": "b", "updatedAt": 1})", ""},
@@ -90,6 +94,10 @@ TEST(PullRequestSummary, FailuresNameTheFieldAndTheStrings) {
       R"({"number": 1, "title": "t", "url": "u", "status": {"open": null, "draft": null}, "branch": "b", "updatedAt": 1})";
   EXPECT_EQ(text_error<PullRequestSummary>(two_keys), "expected value");
   EXPECT_EQ(value_error<PullRequestSummary>(two_keys), "invalid value: map, expected map with a single key");
+  // An answer cut off inside the enumeration.
+  EXPECT_EQ(text_error<PullRequestSummary>(R"({"number": 1, "title": "t", "url": "u", "status": {"merged": null)"),
+            "EOF while parsing an object");
+  EXPECT_EQ(text_error<PullRequestSummary>(R"({"number": 1, "title": "t", "url": "u", "status": )"), "EOF while parsing a value");
   const char* null_status = R"({"number": 1, "title": "t", "url": "u", "status": null, "branch": "b", "updatedAt": 1})";
   EXPECT_EQ(text_error<PullRequestSummary>(null_status), "expected value");
   EXPECT_EQ(value_error<PullRequestSummary>(null_status), "invalid type: null, expected string or map");

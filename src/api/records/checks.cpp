@@ -96,7 +96,8 @@ bool CheckWorkflowRun::offers_rerun(bool can_rerun) const {
 
 std::string check_duration(std::int64_t started_ms, std::optional<std::int64_t> ended_ms, std::int64_t now_ms) {
   std::int64_t end = ended_ms.value_or(now_ms);
-  std::int64_t s = end > started_ms ? (end - started_ms) / 1000 : 0;
+  // Unsigned, so that times far apart (a start the hub never set, say) cannot overflow.
+  std::uint64_t s = end > started_ms ? (static_cast<std::uint64_t>(end) - static_cast<std::uint64_t>(started_ms)) / 1000 : 0;
   if (s < 60) return std::to_string(s) + "s";
   if (s < 3600) return std::to_string(s / 60) + "m " + std::to_string(s % 60) + "s";
   return std::to_string(s / 3600) + "h " + std::to_string(s / 60 % 60) + "m";
