@@ -61,6 +61,13 @@ TEST(Preferences, CavemanHasThreeStatesAndRtkDefaultsToOn) {
   EXPECT_FALSE(rtk.rtk_on("claude"));
   EXPECT_TRUE(read_both<Preferences>(R"({"tabNaming": "agent", "agentRtk": {}})").rtk_on("claude"));
   EXPECT_TRUE(absent.rtk_on("claude"));
+  // A tool named twice keeps its later switch on both roads.
+  EXPECT_TRUE(read_both<Preferences>(R"({"tabNaming": "agent", "agentRtk": {"claude": false, "claude": true}})").rtk_on("claude"));
+  // The array form keeps the null of the three-state field apart from its absence.
+  auto array_null = read_both<Preferences>(R"(["agent", "", "", false, null, null, false, null, null, null, null, null])");
+  ASSERT_TRUE(array_null.agent_caveman.has_value());
+  EXPECT_FALSE(array_null.agent_caveman->has_value());
+  EXPECT_FALSE(read_both<Preferences>(R"(["agent", "", "", false, null, null, false, null, null, null, null])").agent_caveman.has_value());
   EXPECT_TRUE(read_both<Preferences>(R"({"tabNaming": "both", "agentLauncher": "direct"})").launches_directly());
 }
 
