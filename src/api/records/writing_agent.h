@@ -67,4 +67,7 @@ JSON_TYPE(WritingUsage);
 std::string writing_tool_label(std::string_view tool);
 std::string writing_choice_label(std::string_view choice);
 
+// A token count with its digits grouped in threes by commas: "1,234,567".
+std::string token_count_text(std::uint64_t count);
+
 }  // namespace api
