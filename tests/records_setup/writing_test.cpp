@@ -252,6 +252,12 @@ TEST(WritingStream, EventsReadInEveryFormAndBadOnesAreRefused) {
   ASSERT_TRUE(unit.ok()) << unit.error().message;
   EXPECT_EQ(std::get<WritingStart>(*unit).provider, WritingProvider::Ollama);
 
+  EXPECT_EQ(std::get<WritingDone>(*WritingEvent::from_json(R"(["done"])")), WritingDone{});
+  auto array_start = WritingEvent::from_json(R"(["start", {"ollama": {}}, "m", true, {"local": {}}])");
+  ASSERT_TRUE(array_start.ok()) << array_start.error().message;
+  EXPECT_EQ(std::get<WritingStart>(*array_start), (WritingStart{WritingProvider::Ollama, "m", true, WritingBilling::Local}));
+  EXPECT_EQ(std::get<WritingText>(*WritingEvent::from_json(std::string(R"({"text": "b", "x": [1, {}], "type": "text"})") + " \t\r\n")).text, "b");
+
   auto done = WritingEvent::from_json(R"({"type": "done", "costUsd": 1, "billing": null})");
   ASSERT_TRUE(done.ok());
   EXPECT_EQ(std::get<WritingDone>(*done).cost_usd, 1.0);
@@ -275,6 +281,15 @@ TEST(WritingStream, EventsReadInEveryFormAndBadOnesAreRefused) {
       {R"({"type": "text", "text": "a"} x)", "trailing characters"},
       {R"("text")", ""},
       {R"(not json)", ""},
+      {R"({"type": 1, "text": "a"})", ""},
+      {R"({"text": "a", "type": 1})", ""},
+      {R"({"type": "start", "provider": "ollama", "model": "m", "local": null})", ""},
+      {R"({"type": "start", "provider": "ollama", "model": "m", "model": "n"})", "duplicate field `model`"},
+      {R"(["text"])", ""},
+      {R"(["done", 1, 2, 0.5, 1, "api", 9])", ""},
+      {R"(["error", "x", 1])", ""},
+      {R"(null)", ""},
+      {R"([])", ""},
   };
   for (const auto& c : refused) {
     auto r = WritingEvent::from_json(c.text);
