@@ -11,7 +11,9 @@ TEST(Releases, PresenceAndArrayForms) {
   EXPECT_FALSE(latest.published_at);
   EXPECT_FALSE(latest.prerelease);
   EXPECT_EQ(latest.notes_excerpt, "");
-  EXPECT_EQ(read_both<LatestRelease>(R"(["1.2", ""])").url, "");
+  EXPECT_EQ(read_both<LatestRelease>(R"(["1.2", ""])"), (LatestRelease{"1.2", "", std::nullopt, false, ""}));
+  EXPECT_EQ(read_both<LatestRelease>(R"({"version": "1.2", "url": "u", "publishedAt": "soon"})").published_at, "soon");
+  EXPECT_FALSE(read_both<RunningRelease>(R"({"version": "1", "summary": null})").has_notes());
   EXPECT_EQ(read_both<RunningRelease>("{}"), read_both<RunningRelease>("[]"));
   EXPECT_FALSE(read_both<ChangelogSummary>("{}").is_shown());
   EXPECT_EQ(read_both<ReleaseChange>(R"({"version": "1"})").url, "");

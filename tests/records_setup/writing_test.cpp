@@ -107,6 +107,8 @@ TEST(WritingAgentAndUsage, Rules) {
                          {1234567, "1,234,567"}, {18446744073709551615ull, "18,446,744,073,709,551,615"}}) {
     EXPECT_EQ(token_count_text(n), text);
   }
+  EXPECT_EQ((WritingAgentTool{"codex", false, {}}).label(), "Codex (not found)");
+  EXPECT_EQ((WritingAgentTool{"claude", true, {}}).label(), "Claude Code");
   EXPECT_EQ(writing_choice_label("claude"), "Claude Code");
   EXPECT_EQ(writing_choice_label("codex:work:b"), "Codex · seat work:b");
   EXPECT_EQ(writing_choice_label("aider"), "aider");

@@ -61,6 +61,10 @@ std::string writing_tool_label(std::string_view tool) {
   return std::string(tool);
 }
 
+std::string WritingAgentTool::label() const {
+  return available ? writing_tool_label(tool) : writing_tool_label(tool) + " (not found)";
+}
+
 std::string token_count_text(std::uint64_t count) {
   const std::string digits = std::to_string(count);
   std::string out;

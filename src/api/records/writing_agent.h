@@ -18,6 +18,9 @@ struct WritingAgentTool {
   bool available = false;
   std::vector<std::string> seats;
 
+  // The tool's label in the agent picker, with " (not found)" when the host lacks its command.
+  std::string label() const;
+
   static corvex::Result<WritingAgentTool> from_json(std::string_view text);
   static corvex::Result<WritingAgentTool> from_value(const json::Value& value);
   bool operator==(const WritingAgentTool&) const = default;
