@@ -127,6 +127,10 @@ TEST(WritingStatus, KeysSeatsAndModels) {
   auto anthropic_off =
       read_both<WritingStatus>(status_with(R"("keys": {"anthropic": {"configured": false}}, "keyConfigured": true)"));
   EXPECT_FALSE(anthropic_off.key_for(WritingProvider::Anthropic).configured);
+  auto other_entry = read_both<WritingStatus>(status_with(R"("keys": {"ollama": {"configured": true, "hint": "x"}})"));
+  EXPECT_EQ(other_entry.keys->size(), 1u);
+  EXPECT_EQ(other_entry.key_for(WritingProvider::Ollama), WritingKey{});
+  EXPECT_FALSE(other_entry.key_for(WritingProvider::Openai).configured);
   auto twice = read_both<WritingStatus>(
       status_with(R"("keys": {"anthropic": {"configured": false}, "anthropic": {"configured": true}})"));
   EXPECT_TRUE(twice.key_for(WritingProvider::Anthropic).configured);
