@@ -26,6 +26,10 @@ TEST(Preferences, ReadingRules) {
       {R"({"tabNaming": "agent", "agentLimit": -1})", "invalid value: integer `-1`, expected u32"},
       {R"({"tabNaming": "agent", "agentLimit": 4294967296})", "invalid value: integer `4294967296`, expected u32"},
       {R"({"tabNaming": "agent", "agentLimit": 3.0})", "invalid type: floating point `3.0`, expected u32"},
+      {R"({"tabNaming": "agent", "defaultAgentLimit": 1e3})", "invalid type: floating point `1000.0`, expected u32"},
+      {R"({"tabNaming": null})", "invalid type: null, expected a string"},
+      {R"({"tabNaming": "agent", "agentCaveman": 1})", "invalid type: integer `1`, expected a string"},
+      {R"({"tabNaming": "agent", "agentRtk": null, "homeDir": null, "agentDefault": null})", ""},
       {R"({"tabNaming": "agent", "storageDir": null})", "invalid type: null, expected a string"},
       {R"({"tabNaming": "agent", "customStorageDir": null})", "invalid type: null, expected a boolean"},
       {R"({"tabNaming": "agent", "agentRtk": {"claude": 1}})", "invalid type: integer `1`, expected a boolean"},
@@ -61,6 +65,13 @@ TEST(Preferences, CavemanHasThreeStatesAndRtkDefaultsToOn) {
   EXPECT_FALSE(rtk.rtk_on("claude"));
   EXPECT_TRUE(read_both<Preferences>(R"({"tabNaming": "agent", "agentRtk": {}})").rtk_on("claude"));
   EXPECT_TRUE(absent.rtk_on("claude"));
+  // A tool named twice keeps its later switch on both roads.
+  EXPECT_TRUE(read_both<Preferences>(R"({"tabNaming": "agent", "agentRtk": {"claude": false, "claude": true}})").rtk_on("claude"));
+  // The array form keeps the null of the three-state field apart from its absence.
+  auto array_null = read_both<Preferences>(R"(["agent", "", "", false, null, null, false, null, null, null, null, null])");
+  ASSERT_TRUE(array_null.agent_caveman.has_value());
+  EXPECT_FALSE(array_null.agent_caveman->has_value());
+  EXPECT_FALSE(read_both<Preferences>(R"(["agent", "", "", false, null, null, false, null, null, null, null])").agent_caveman.has_value());
   EXPECT_TRUE(read_both<Preferences>(R"({"tabNaming": "both", "agentLauncher": "direct"})").launches_directly());
 }
 

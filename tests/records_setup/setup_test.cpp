@@ -43,6 +43,51 @@ TEST(Optimizations, RequiredRecordsDefaultsAndFigures) {
   EXPECT_FALSE(launch->memory || launch->rtk || launch->caveman || launch->corvex_first);
   EXPECT_FALSE(LaunchOptimizations::from_json(R"({"memory": null})").ok());
   EXPECT_FALSE(LaunchOptimizations::from_json(R"({"corvexFirst": null})")->corvex_first.has_value());
+  EXPECT_FALSE(LaunchOptimizations::from_json_optional(" null")->has_value());
+  EXPECT_TRUE(LaunchOptimizations::from_json_optional(R"({"rtk": "hook"})")->has_value());
+  EXPECT_EQ(error_of(LaunchOptimizations::from_json_optional(R"({"memory": null})")), "invalid type: null, expected a boolean");
+
+  EXPECT_EQ(error_of(AgentOptimizationsStatus::from_json(std::string("[") + memory + ", {}]")),
+            "invalid length 2, expected struct AgentOptimizationsStatus with 3 elements");
+  EXPECT_EQ(error_of(AgentOptimizationsStatus::from_json(std::string(R"({"memory": )") + memory +
+                                                         R"(, "rtk": null, "caveman": {}})")),
+            "invalid type: null, expected struct RtkStatus");
+}
+
+TEST(Optimizations, StatesAndFiguresAsShown) {
+  struct State {
+    const char* word;
+    MemoryState kind;
+  };
+  for (const State& s : {State{"ready", MemoryState::Ready}, State{"not-running", MemoryState::NotRunning},
+                         State{"other-service", MemoryState::OtherService}, State{"Ready", MemoryState::NotInstalled},
+                         State{"missing", MemoryState::NotInstalled}}) {
+    AgentMemoryStatus m;
+    m.state = s.word;
+    EXPECT_EQ(m.state_kind(), s.kind) << s.word;
+  }
+
+  auto empty = RtkStatus::from_json("{}");
+  ASSERT_TRUE(empty.ok());
+  EXPECT_FALSE(empty->installed() || empty->stats);
+  EXPECT_TRUE(empty->commands.empty());
+  EXPECT_FALSE(RtkStatus::from_json(R"({"stats": null})")->stats);
+  EXPECT_TRUE(RtkStatus::from_json(R"({"binary": "/usr/bin/rtk", "commands": []})")->installed());
+  EXPECT_EQ(*RtkStats::from_json(R"({"future": {"x": [1]}})"), RtkStats{});
+  EXPECT_FALSE(RtkStats::from_json_optional("null")->has_value());
+  EXPECT_EQ(error_of(RtkStats::from_json(R"({"savedPercent": null})")), "invalid type: null, expected f64");
+  EXPECT_EQ(CavemanStatus::from_json(R"({"levels": ["caveman"]})")->source, CavemanSource{});
+  EXPECT_EQ(CavemanSource::from_json(R"(["caveman", "1.2", "MIT"])")->license, "MIT");
+
+  struct Count {
+    double commands;
+    std::uint64_t shown;
+  };
+  for (const Count& c : {Count{0.0, 0}, Count{1.4, 1}, Count{2.5, 3}, Count{-4.0, 0}, Count{1200.0, 1200}}) {
+    RtkStats s;
+    s.commands = c.commands;
+    EXPECT_EQ(s.commands_rewritten(), c.shown) << c.commands;
+  }
 }
 
 TEST(Setup, StatusFoldersAndCapacity) {
@@ -107,6 +152,13 @@ TEST(Imports, DefaultsCountsAndRoads) {
       {R"({"sources": [{"tool": "t", "status": "s", "paths": null}]})", "invalid type: null, expected a sequence"},
       {R"({"sources": [{"tool": "t", "status": "s", "projects": 3.0}]})", "invalid type: floating point `3.0`, expected u32"},
       {R"({"sources": [{"tool": "t", "status": "s", "projects": 4294967295}]})", ""},
+      {R"({"sources": [{"tool": "t", "status": "s", "projects": 4294967296}]})", "invalid value: integer `4294967296`, expected u32"},
+      {R"({"sources": [{"tool": "t", "status": "s", "projects": -1}]})", "invalid value: integer `-1`, expected u32"},
+      {R"({"sources": [{"tool": "t", "status": "s", "detail": null}]})", ""},
+      {R"({"sources": [{"tool": "t", "status": "s", "missingFolders": null}]})", "invalid type: null, expected a sequence"},
+      {R"({"projects": [{"sources": [], "name": "n", "path": "p", "kind": "k", "added": null}]})",
+       "invalid type: null, expected a boolean"},
+      {R"({"last": {"projects": [{"path": "p", "name": "n"}]}})", "missing field `status`"},
       {R"({"tools": [{"tool": "t"}]})", "missing field `projects`"},
       {R"({"projects": [{"sources": [], "name": "n", "path": "p", "kind": "k", "added": 0}]})",
        "invalid type: integer `0`, expected a boolean"},
@@ -161,6 +213,23 @@ TEST(Discovery, ListingConfigAndModes) {
   EXPECT_FALSE(root->is_sound());
   EXPECT_EQ(root->problem_text(), "/w: the list may be incomplete.");
   EXPECT_FALSE(json::from_text<DiscoveryRoot>(R"({"path": "/w", "status": "ok", "repositories": 3})").ok());
+  EXPECT_FALSE(json::from_text<DiscoveryRoot>(R"({"path": "/w", "status": "ok", "truncated": false})").ok());
+  auto sound = json::from_text<DiscoveryRoot>(
+      R"({"path": "/w", "realPath": null, "status": "ok", "detail": null, "truncated": false, "repositories": 0})");
+  ASSERT_TRUE(sound.ok()) << sound.error().message;
+  EXPECT_TRUE(sound->is_sound());
+  EXPECT_FALSE(sound->real_path || sound->detail);
+  auto capital = json::from_text<DiscoveryRoot>(
+      R"({"path": "/w", "status": "OK", "detail": "Permission denied", "truncated": false, "repositories": 0})");
+  ASSERT_TRUE(capital.ok());
+  EXPECT_FALSE(capital->is_sound());
+  EXPECT_EQ(capital->problem_text(), "Permission denied");
+  auto repo = json::from_text<DiscoveredRepository>(
+      R"({"name": "n", "path": "p", "root": "r", "hidden": true, "worktrees": [{"path": "w", "Branch": 1}], "x": [1]})");
+  ASSERT_TRUE(repo.ok()) << repo.error().message;
+  EXPECT_FALSE(repo->branch || repo->space_id || repo->worktrees[0].branch);
+  EXPECT_FALSE(json::from_text<DiscoveredRepository>(R"({"name": "n", "path": "p", "root": "r", "worktrees": []})").ok());
+  EXPECT_EQ(error_of(DiscoveryListing::from_json(R"({"roots": [], "repositories": []})")), "missing field `config`");
   EXPECT_FALSE(json::from_text<DiscoveredRepository>(
                    R"({"name": "n", "path": "p", "root": "r", "hidden": false, "worktrees": null})")
                    .ok());

@@ -11,7 +11,9 @@ TEST(Releases, PresenceAndArrayForms) {
   EXPECT_FALSE(latest.published_at);
   EXPECT_FALSE(latest.prerelease);
   EXPECT_EQ(latest.notes_excerpt, "");
-  EXPECT_EQ(read_both<LatestRelease>(R"(["1.2", ""])").url, "");
+  EXPECT_EQ(read_both<LatestRelease>(R"(["1.2", ""])"), (LatestRelease{"1.2", "", std::nullopt, false, ""}));
+  EXPECT_EQ(read_both<LatestRelease>(R"({"version": "1.2", "url": "u", "publishedAt": "soon"})").published_at, "soon");
+  EXPECT_FALSE(read_both<RunningRelease>(R"({"version": "1", "summary": null})").has_notes());
   EXPECT_EQ(read_both<RunningRelease>("{}"), read_both<RunningRelease>("[]"));
   EXPECT_FALSE(read_both<ChangelogSummary>("{}").is_shown());
   EXPECT_EQ(read_both<ReleaseChange>(R"({"version": "1"})").url, "");
@@ -82,6 +84,8 @@ TEST(UpdateStatus, EmptyFormsAndNestedRecords) {
       {R"({"selfUpdate": {"progress": {"total": "10"}}})", "invalid type: string \"10\", expected f64"},
       {R"(5)", "invalid type: integer `5`, expected struct UpdateStatus"},
       {R"({"selfUpdate": 1})", "invalid type: integer `1`, expected struct SelfUpdate"},
+      {R"({"selfUpdate": {"progress": 3}})", "invalid type: integer `3`, expected struct SelfUpdateProgress"},
+      {R"({"running": {"summary": []}, "latest": ["1", "u"]})", ""},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(text_error<UpdateStatus>(c.text), c.error) << c.text;
@@ -92,9 +96,26 @@ TEST(UpdateStatus, EmptyFormsAndNestedRecords) {
   EXPECT_FALSE(UpdateStatus::from_value(*json::parse(twice))->enabled);
   EXPECT_EQ(text_error<UpdateStatus>(R"({"selfUpdate": {"progress": {"phase": "a", "phase": "b"}}})"),
             "duplicate field `phase`");
-  EXPECT_EQ(text_error<UpdateStatus>("[1,2,3,4,5,6,7,8,9,10,11,12]").empty(), false);
+  const char* twelve = R"([false, "", "", false, null, false, null, [], null, null, null, 1])";
+  EXPECT_EQ(text_error<UpdateStatus>(twelve), "trailing characters");
+  EXPECT_EQ(value_error<UpdateStatus>(twelve), "invalid length 12, expected fewer elements in array");
   EXPECT_EQ(text_error<UpdateStatus>("{} \n "), "");
   EXPECT_EQ(text_error<UpdateStatus>("{} x"), "trailing characters");
+}
+
+TEST(UpdateStatus, NullablePlacesReadNullAsNone) {
+  auto none = LatestRelease::from_json_optional(" \n null");
+  ASSERT_TRUE(none.ok());
+  EXPECT_FALSE(none->has_value());
+  EXPECT_EQ(error_of(LatestRelease::from_json_optional(R"({"version": "1"})")), "missing field `url`");
+  EXPECT_EQ(error_of(RunningRelease::from_json_optional("3")), "invalid type: integer `3`, expected struct RunningRelease");
+  auto summary = ChangelogSummary::from_json_optional(R"({"headline": "Faster"})");
+  ASSERT_TRUE(summary.ok() && summary->has_value());
+  EXPECT_TRUE((*summary)->is_shown());
+  EXPECT_FALSE(SelfUpdate::from_json_optional("null")->has_value());
+  auto progress = SelfUpdateProgress::from_json_optional(R"({"phase": "waiting", "command": "sudo x"})");
+  ASSERT_TRUE(progress.ok() && progress->has_value());
+  EXPECT_EQ(*(*progress)->command, "sudo x");
 }
 
 TEST(UpdateStatus, PromptClosedMessage) {

@@ -70,6 +70,8 @@ TEST(WritingAgentAndUsage, Rules) {
       {R"({"available": true, "defaultSeat": "c", "tools": [{"tool": "x"}]})", "missing field `available`"},
       {R"({"available": true, "defaultSeat": "c", "tools": [{"tool": "x", "available": true, "Seats": 1}]})", ""},
       {R"({"defaultSeat": "c"})", "missing field `available`"},
+      {R"({})", "missing field `available`"},
+      {R"([true])", "invalid length 1, expected struct WritingAgent with 3 elements"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(text_error<WritingAgent>(c.text), c.error) << c.text;
@@ -80,6 +82,12 @@ TEST(WritingAgentAndUsage, Rules) {
       {R"({"month": "m", "spentUsd": 1, "requests": 3.0})", "invalid type: floating point `3.0`, expected u32"},
       {R"({"month": "m", "spentUsd": 1, "requests": -1})", "invalid value: integer `-1`, expected u32"},
       {R"(["m", 1])", "invalid length 2, expected struct WritingUsage with 4 elements"},
+      {R"({"month": "m", "spentUsd": 1, "requests": 4294967296})", "invalid value: integer `4294967296`, expected u32"},
+      {R"({"requests": 1})", "missing field `month`"},
+      {R"({"month": "m", "spentUsd": 1, "requests": 1, "recent": [{}]})", "missing field `at`"},
+      {R"({"month": "m", "spentUsd": 1, "requests": 1, "recent": [{"at": 1, "model": "m"}]})", "missing field `provider`"},
+      {R"({"month": "m", "spentUsd": 1, "requests": 1, "recent": [[1, "agent", "m"]]})",
+       "invalid length 3, expected struct WritingUsageEntry with 7 elements"},
       {R"({"month": "m", "spentUsd": 1, "requests": 1, "recent": [[1, "gemini", "m", "a"]]})",
        "unknown variant `gemini`, expected one of `agent`, `anthropic`, `openai`, `ollama`"},
       {R"({"month": "m", "spentUsd": 1, "requests": 1, "recent": [[1, "agent", "m", "a", 1.5]]})",
@@ -89,6 +97,18 @@ TEST(WritingAgentAndUsage, Rules) {
     EXPECT_EQ(text_error<WritingUsage>(c.text), c.error) << c.text;
     EXPECT_EQ(value_error<WritingUsage>(c.text), c.error) << c.text;
   }
+  const char* five = R"(["m", 1, 1, [], 0])";
+  EXPECT_EQ(text_error<WritingUsage>(five), "trailing characters");
+  EXPECT_EQ(value_error<WritingUsage>(five), "invalid length 5, expected fewer elements in array");
+  auto order = read_both<WritingUsageEntry>(R"([1, "agent", "m", "a", 5, 6])");
+  EXPECT_EQ(order.input_tokens, 5u);
+  EXPECT_EQ(order.output_tokens, 6u);
+  for (auto [n, text] : {std::pair<std::uint64_t, const char*>{0, "0"}, {999, "999"}, {1000, "1,000"},
+                         {1234567, "1,234,567"}, {18446744073709551615ull, "18,446,744,073,709,551,615"}}) {
+    EXPECT_EQ(token_count_text(n), text);
+  }
+  EXPECT_EQ((WritingAgentTool{"codex", false, {}}).label(), "Codex (not found)");
+  EXPECT_EQ((WritingAgentTool{"claude", true, {}}).label(), "Claude Code");
   EXPECT_EQ(writing_choice_label("claude"), "Claude Code");
   EXPECT_EQ(writing_choice_label("codex:work:b"), "Codex · seat work:b");
   EXPECT_EQ(writing_choice_label("aider"), "aider");
@@ -107,6 +127,10 @@ TEST(WritingStatus, KeysSeatsAndModels) {
   auto anthropic_off =
       read_both<WritingStatus>(status_with(R"("keys": {"anthropic": {"configured": false}}, "keyConfigured": true)"));
   EXPECT_FALSE(anthropic_off.key_for(WritingProvider::Anthropic).configured);
+  auto other_entry = read_both<WritingStatus>(status_with(R"("keys": {"ollama": {"configured": true, "hint": "x"}})"));
+  EXPECT_EQ(other_entry.keys->size(), 1u);
+  EXPECT_EQ(other_entry.key_for(WritingProvider::Ollama), WritingKey{});
+  EXPECT_FALSE(other_entry.key_for(WritingProvider::Openai).configured);
   auto twice = read_both<WritingStatus>(
       status_with(R"("keys": {"anthropic": {"configured": false}, "anthropic": {"configured": true}})"));
   EXPECT_TRUE(twice.key_for(WritingProvider::Anthropic).configured);
@@ -125,6 +149,7 @@ TEST(WritingStatus, KeysSeatsAndModels) {
       {R"({})", "missing field `settings`"},
       {R"([])", "invalid length 0, expected struct WritingStatus with 8 elements"},
       {R"([{"provider": "agent"}, null, null])", "invalid length 6, expected struct WritingStatus with 8 elements"},
+      {R"([{"provider": "agent"}, null, null, false, null, null])", "invalid length 6, expected struct WritingStatus with 8 elements"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(text_error<WritingStatus>(c.text), c.error) << c.text;
@@ -136,11 +161,86 @@ TEST(WritingStatus, KeysSeatsAndModels) {
             "unknown variant `API`, expected one of `api`, `subscription`, `local`");
   EXPECT_EQ(read_both<WritingStatus>(R"([{"provider": "agent"}, null, null, false, null, null, ["m", 0, 0]])").blocked,
             std::nullopt);
+  const char* nine = R"([{"provider": "agent"}, null, null, false, null, null, ["m", 0, 0], null, 1])";
+  EXPECT_EQ(text_error<WritingStatus>(nine), "trailing characters");
+  EXPECT_EQ(value_error<WritingStatus>(nine), "invalid length 9, expected fewer elements in array");
 }
 
 TEST(WritingStream, RequestIsCompactWithEveryKey) {
   WritingRequest r{"continue", "", "", "# Title\n\"quoted\""};
   EXPECT_EQ(r.serialize(), R"({"action":"continue","prompt":"","selection":"","context":"# Title\n\"quoted\""})");
+  EXPECT_EQ(writing_request("draft", "  a poem \n", "", "doc").serialize(),
+            R"({"action":"draft","prompt":"a poem","selection":"","context":"doc"})");
+  EXPECT_EQ(writing_request("improve", "", "  two  ", "").selection, "  two  ");
+}
+
+TEST(WritingStream, ActionsFollowTheSelection) {
+  struct Case {
+    const char* selection;
+    const char* prompt;
+    const char* enter;
+  };
+  const Case cases[] = {
+      {"", "", "continue"},   {"", "  ", "continue"},         {"", "write a haiku", "draft"},
+      {"   \n", "", "continue"}, {"   ", "shorter", "draft"}, {"text", "", "improve"},
+      {"text", "shorter", "improve"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(writing_enter_action(c.selection, c.prompt), c.enter) << c.selection << "|" << c.prompt;
+
+  auto blank = writing_actions("  \t");
+  ASSERT_EQ(blank.size(), 1u);
+  EXPECT_EQ(blank[0].word, "continue");
+  EXPECT_EQ(blank[0].label, "Continue writing");
+  auto selected = writing_actions("a");
+  ASSERT_EQ(selected.size(), 11u);
+  EXPECT_EQ(selected.front().word, "improve");
+  EXPECT_EQ(selected[1].label, "Fix grammar");
+  EXPECT_EQ(selected.back().word, "summarize");
+}
+
+TEST(WritingStream, AnswerFollowsItsEvents) {
+  const corvex::Result<void> ok;
+  WritingAnswer a(1, false);
+  a.apply(1, WritingStart{WritingProvider::Ollama, "llama", true, std::nullopt});
+  a.apply(1, WritingText{"Hel"});
+  a.apply(1, WritingText{"lo"});
+  a.apply(2, WritingText{" from a newer request"});
+  a.apply(1, WritingDone{});
+  a.apply(1, WritingText{" late"});
+  EXPECT_EQ(a.phase(), WritingAnswer::Phase::Finished);
+  EXPECT_EQ(a.text(), "Hello");
+  EXPECT_EQ(a.model(), "llama");
+  EXPECT_EQ(a.cost_label(), "free, local");
+  a.end(1, ok);
+  EXPECT_EQ(a.phase(), WritingAnswer::Phase::Finished);
+  a.apply(1, WritingError{"quota"});
+  EXPECT_EQ(a.phase(), WritingAnswer::Phase::Failed);
+  EXPECT_EQ(a.error(), "quota");
+  a.end(1, corvex::Error("the host stopped answering"));
+  EXPECT_EQ(a.error(), "quota");
+
+  // The guess stands until a start event says otherwise; no done event, no label.
+  WritingAnswer open(3, true);
+  open.apply(3, WritingText{"draft"});
+  open.end(3, ok);
+  EXPECT_EQ(open.phase(), WritingAnswer::Phase::Finished);
+  EXPECT_TRUE(open.local());
+  EXPECT_EQ(open.cost_label(), "");
+  EXPECT_EQ(open.shown_text(), "draft");
+
+  WritingAnswer empty(4, false);
+  empty.apply(4, WritingText{" \n"});
+  empty.apply(4, WritingDone{1, 2, 0.5, 3, std::nullopt});
+  EXPECT_EQ(empty.shown_text(), "(The model wrote nothing.)");
+  EXPECT_EQ(empty.cost_label(), "US$ 0.5000");
+
+  WritingAnswer failed(5, false);
+  failed.apply(5, WritingText{"par"});
+  failed.end(4, corvex::Error("stale"));
+  EXPECT_EQ(failed.phase(), WritingAnswer::Phase::Streaming);
+  failed.end(5, corvex::Error("POST /api/writing/generate failed with 502"));
+  EXPECT_EQ(failed.phase(), WritingAnswer::Phase::Failed);
+  EXPECT_EQ(failed.error(), "POST /api/writing/generate failed with 502");
 }
 
 TEST(WritingStream, EventsReadInEveryFormAndBadOnesAreRefused) {
@@ -148,6 +248,8 @@ TEST(WritingStream, EventsReadInEveryFormAndBadOnesAreRefused) {
   ASSERT_TRUE(text.ok());
   EXPECT_EQ(std::get<WritingText>(*text).text, "hi");
   EXPECT_EQ(std::get<WritingText>(*WritingEvent::from_json(R"(["text", "a"])")).text, "a");
+  EXPECT_EQ(*WritingEvent::match_variant("done"), 2u);
+  EXPECT_EQ(error_of(WritingEvent::match_variant("Done")), "unknown variant `Done`, expected one of `start`, `text`, `done`, `error`");
 
   auto start = WritingEvent::from_json(R"(["start", "openai", "gpt"])");
   ASSERT_TRUE(start.ok()) << start.error().message;
@@ -155,6 +257,12 @@ TEST(WritingStream, EventsReadInEveryFormAndBadOnesAreRefused) {
   auto unit = WritingEvent::from_json(R"({"type": "start", "provider": {"ollama": {}}, "model": "m"})");
   ASSERT_TRUE(unit.ok()) << unit.error().message;
   EXPECT_EQ(std::get<WritingStart>(*unit).provider, WritingProvider::Ollama);
+
+  EXPECT_EQ(std::get<WritingDone>(*WritingEvent::from_json(R"(["done"])")), WritingDone{});
+  auto array_start = WritingEvent::from_json(R"(["start", {"ollama": {}}, "m", true, {"local": {}}])");
+  ASSERT_TRUE(array_start.ok()) << array_start.error().message;
+  EXPECT_EQ(std::get<WritingStart>(*array_start), (WritingStart{WritingProvider::Ollama, "m", true, WritingBilling::Local}));
+  EXPECT_EQ(std::get<WritingText>(*WritingEvent::from_json(std::string(R"({"text": "b", "x": [1, {}], "type": "text"})") + " \t\r\n")).text, "b");
 
   auto done = WritingEvent::from_json(R"({"type": "done", "costUsd": 1, "billing": null})");
   ASSERT_TRUE(done.ok());
@@ -179,6 +287,15 @@ TEST(WritingStream, EventsReadInEveryFormAndBadOnesAreRefused) {
       {R"({"type": "text", "text": "a"} x)", "trailing characters"},
       {R"("text")", ""},
       {R"(not json)", ""},
+      {R"({"type": 1, "text": "a"})", ""},
+      {R"({"text": "a", "type": 1})", ""},
+      {R"({"type": "start", "provider": "ollama", "model": "m", "local": null})", ""},
+      {R"({"type": "start", "provider": "ollama", "model": "m", "model": "n"})", "duplicate field `model`"},
+      {R"(["text"])", ""},
+      {R"(["done", 1, 2, 0.5, 1, "api", 9])", ""},
+      {R"(["error", "x", 1])", ""},
+      {R"(null)", ""},
+      {R"([])", ""},
   };
   for (const auto& c : refused) {
     auto r = WritingEvent::from_json(c.text);

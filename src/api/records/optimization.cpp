@@ -1,5 +1,7 @@
 #include "api/records/optimization.h"
 
+#include <cmath>
+
 #include "api/records/read.h"
 #include "json/record.h"
 
@@ -76,5 +78,30 @@ corvex::Result<AgentOptimizationsStatus> AgentOptimizationsStatus::from_json(std
   return records::read_text<AgentOptimizationsStatus>(t);
 }
 corvex::Result<LaunchOptimizations> LaunchOptimizations::from_json(std::string_view t) { return records::read_text<LaunchOptimizations>(t); }
+corvex::Result<std::optional<LaunchOptimizations>> LaunchOptimizations::from_json_optional(std::string_view t) {
+  return records::read_text<std::optional<LaunchOptimizations>>(t);
+}
+corvex::Result<RtkStats> RtkStats::from_json(std::string_view t) { return records::read_text<RtkStats>(t); }
+corvex::Result<std::optional<RtkStats>> RtkStats::from_json_optional(std::string_view t) {
+  return records::read_text<std::optional<RtkStats>>(t);
+}
+corvex::Result<RtkStatus> RtkStatus::from_json(std::string_view t) { return records::read_text<RtkStatus>(t); }
+corvex::Result<CavemanSource> CavemanSource::from_json(std::string_view t) { return records::read_text<CavemanSource>(t); }
+corvex::Result<CavemanStatus> CavemanStatus::from_json(std::string_view t) { return records::read_text<CavemanStatus>(t); }
+
+MemoryState AgentMemoryStatus::state_kind() const {
+  if (state == "ready") return MemoryState::Ready;
+  if (state == "not-running") return MemoryState::NotRunning;
+  if (state == "other-service") return MemoryState::OtherService;
+  return MemoryState::NotInstalled;
+}
+
+std::uint64_t RtkStats::commands_rewritten() const {
+  // NaN fails the comparison and counts as nothing, like a negative figure.
+  if (!(commands > 0.0)) return 0;
+  const double rounded = std::round(commands);
+  if (rounded >= 18446744073709551616.0) return UINT64_MAX;
+  return static_cast<std::uint64_t>(rounded);
+}
 
 }  // namespace api

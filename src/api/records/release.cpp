@@ -53,6 +53,15 @@ corvex::Result<LatestRelease> LatestRelease::from_value(const json::Value& v) { 
 corvex::Result<RunningRelease> RunningRelease::from_json(std::string_view t) { return records::read_text<RunningRelease>(t); }
 corvex::Result<RunningRelease> RunningRelease::from_value(const json::Value& v) { return records::read_value<RunningRelease>(v); }
 corvex::Result<ReleaseChange> ReleaseChange::from_json(std::string_view t) { return records::read_text<ReleaseChange>(t); }
+corvex::Result<std::optional<ChangelogSummary>> ChangelogSummary::from_json_optional(std::string_view t) {
+  return records::read_text<std::optional<ChangelogSummary>>(t);
+}
+corvex::Result<std::optional<LatestRelease>> LatestRelease::from_json_optional(std::string_view t) {
+  return records::read_text<std::optional<LatestRelease>>(t);
+}
+corvex::Result<std::optional<RunningRelease>> RunningRelease::from_json_optional(std::string_view t) {
+  return records::read_text<std::optional<RunningRelease>>(t);
+}
 corvex::Result<ReleaseChange> ReleaseChange::from_value(const json::Value& v) { return records::read_value<ReleaseChange>(v); }
 
 }  // namespace api

@@ -21,6 +21,8 @@ struct ChangelogSummary {
 
   static corvex::Result<ChangelogSummary> from_json(std::string_view text);
   static corvex::Result<ChangelogSummary> from_value(const json::Value& value);
+  // Null (white space may come first) gives none; any other value is read as the record.
+  static corvex::Result<std::optional<ChangelogSummary>> from_json_optional(std::string_view text);
   bool operator==(const ChangelogSummary&) const = default;
 };
 JSON_TYPE(ChangelogSummary);
@@ -34,6 +36,8 @@ struct LatestRelease {
 
   static corvex::Result<LatestRelease> from_json(std::string_view text);
   static corvex::Result<LatestRelease> from_value(const json::Value& value);
+  // Null (white space may come first) gives none; any other value is read as the record.
+  static corvex::Result<std::optional<LatestRelease>> from_json_optional(std::string_view text);
   bool operator==(const LatestRelease&) const = default;
 };
 JSON_TYPE(LatestRelease);
@@ -49,6 +53,8 @@ struct RunningRelease {
 
   static corvex::Result<RunningRelease> from_json(std::string_view text);
   static corvex::Result<RunningRelease> from_value(const json::Value& value);
+  // Null (white space may come first) gives none; any other value is read as the record.
+  static corvex::Result<std::optional<RunningRelease>> from_json_optional(std::string_view text);
   bool operator==(const RunningRelease&) const = default;
 };
 JSON_TYPE(RunningRelease);

@@ -58,6 +58,12 @@ corvex::Result<SelfUpdateProgress> SelfUpdateProgress::from_json(std::string_vie
 corvex::Result<SelfUpdateProgress> SelfUpdateProgress::from_value(const json::Value& v) { return records::read_value<SelfUpdateProgress>(v); }
 corvex::Result<SelfUpdate> SelfUpdate::from_json(std::string_view t) { return records::read_text<SelfUpdate>(t); }
 corvex::Result<SelfUpdate> SelfUpdate::from_value(const json::Value& v) { return records::read_value<SelfUpdate>(v); }
+corvex::Result<std::optional<SelfUpdateProgress>> SelfUpdateProgress::from_json_optional(std::string_view t) {
+  return records::read_text<std::optional<SelfUpdateProgress>>(t);
+}
+corvex::Result<std::optional<SelfUpdate>> SelfUpdate::from_json_optional(std::string_view t) {
+  return records::read_text<std::optional<SelfUpdate>>(t);
+}
 corvex::Result<UpdateStatus> UpdateStatus::from_json(std::string_view t) { return records::read_text<UpdateStatus>(t); }
 corvex::Result<UpdateStatus> UpdateStatus::from_value(const json::Value& v) { return records::read_value<UpdateStatus>(v); }
 

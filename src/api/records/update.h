@@ -30,6 +30,8 @@ struct SelfUpdateProgress {
 
   static corvex::Result<SelfUpdateProgress> from_json(std::string_view text);
   static corvex::Result<SelfUpdateProgress> from_value(const json::Value& value);
+  // Null (white space may come first) gives none; any other value is read as the record.
+  static corvex::Result<std::optional<SelfUpdateProgress>> from_json_optional(std::string_view text);
   bool operator==(const SelfUpdateProgress&) const = default;
 };
 JSON_TYPE(SelfUpdateProgress);
@@ -42,6 +44,8 @@ struct SelfUpdate {
 
   static corvex::Result<SelfUpdate> from_json(std::string_view text);
   static corvex::Result<SelfUpdate> from_value(const json::Value& value);
+  // Null (white space may come first) gives none; any other value is read as the record.
+  static corvex::Result<std::optional<SelfUpdate>> from_json_optional(std::string_view text);
   bool operator==(const SelfUpdate&) const = default;
 };
 JSON_TYPE(SelfUpdate);

@@ -61,6 +61,21 @@ std::string writing_tool_label(std::string_view tool) {
   return std::string(tool);
 }
 
+std::string WritingAgentTool::label() const {
+  return available ? writing_tool_label(tool) : writing_tool_label(tool) + " (not found)";
+}
+
+std::string token_count_text(std::uint64_t count) {
+  const std::string digits = std::to_string(count);
+  std::string out;
+  out.reserve(digits.size() + digits.size() / 3);
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return out;
+}
+
 std::string writing_choice_label(std::string_view choice) {
   auto colon = choice.find(':');
   if (colon == std::string_view::npos) return writing_tool_label(choice);

@@ -18,6 +18,9 @@ struct WritingAgentTool {
   bool available = false;
   std::vector<std::string> seats;
 
+  // The tool's label in the agent picker, with " (not found)" when the host lacks its command.
+  std::string label() const;
+
   static corvex::Result<WritingAgentTool> from_json(std::string_view text);
   static corvex::Result<WritingAgentTool> from_value(const json::Value& value);
   bool operator==(const WritingAgentTool&) const = default;
@@ -66,5 +69,8 @@ JSON_TYPE(WritingUsage);
 // stand; a choice "tool:seat" adds " · seat " and the seat.
 std::string writing_tool_label(std::string_view tool);
 std::string writing_choice_label(std::string_view choice);
+
+// A token count with its digits grouped in threes by commas: "1,234,567".
+std::string token_count_text(std::uint64_t count);
 
 }  // namespace api

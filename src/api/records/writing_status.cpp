@@ -23,6 +23,8 @@ corvex::Result<WritingStatus> WritingStatus::from_json(std::string_view t) { ret
 corvex::Result<WritingStatus> WritingStatus::from_value(const json::Value& v) { return records::read_value<WritingStatus>(v); }
 
 WritingKey WritingStatus::key_for(WritingProvider provider) const {
+  // Only the two API routes hold keys; other entries of `keys` are kept but never consulted.
+  if (provider != WritingProvider::Anthropic && provider != WritingProvider::Openai) return WritingKey{};
   if (keys) {
     auto it = keys->find(std::string(wire_name(provider)));
     if (it != keys->end()) return it->second;

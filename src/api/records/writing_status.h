@@ -25,7 +25,7 @@ struct WritingStatus {
   std::optional<std::string> blocked;
 
   // The key state of an API provider: its entry in `keys`; without one, "anthropic" falls back
-  // to the single-key fields and every other provider has no key.
+  // to the single-key fields and "openai" has no key. The other routes never have one.
   WritingKey key_for(WritingProvider provider) const;
   // The seat of the agent route: the chosen seat, else the host's default, else "claude".
   std::string seat_in_use() const;

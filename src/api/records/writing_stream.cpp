@@ -1,6 +1,7 @@
 #include "api/records/writing_stream.h"
 
 #include <cstdio>
+#include <type_traits>
 
 #include "api/records/read.h"
 #include "json/record.h"
@@ -82,6 +83,48 @@ JSON_TYPE(WritingEvent) {
 
 corvex::Result<WritingEvent> WritingEvent::from_json(std::string_view text) { return records::read_text<WritingEvent>(text); }
 
+namespace {
+constexpr std::string_view kEventTags[] = {"start", "text", "done", "error"};
+
+constexpr WritingAction kSelectionActions[] = {
+    {"improve", "Improve"},   {"fix", "Fix grammar"},      {"shorten", "Shorten"},     {"expand", "Expand"},
+    {"formal", "Formal"},     {"friendly", "Friendly"},    {"list", "To list"},        {"table", "To table"},
+    {"checklist", "To checklist"}, {"translate", "Translate"}, {"summarize", "Summarize"},
+};
+
+constexpr std::string_view kSpace = " \t\r\n\f\v";
+
+std::string_view trimmed(std::string_view s) {
+  auto start = s.find_first_not_of(kSpace);
+  if (start == std::string_view::npos) return {};
+  return s.substr(start, s.find_last_not_of(kSpace) - start + 1);
+}
+}  // namespace
+
+corvex::Result<std::size_t> WritingEvent::match_variant(std::string_view tag) {
+  if (auto i = records::key_index(kEventTags, tag)) return *i;
+  return records::unknown_variant(tag, kEventTags);
+}
+
+bool writing_selection_counts(std::string_view selection) {
+  return selection.find_first_not_of(kSpace) != std::string_view::npos;
+}
+
+std::vector<WritingAction> writing_actions(std::string_view selection) {
+  if (!writing_selection_counts(selection)) return {{"continue", "Continue writing"}};
+  return {std::begin(kSelectionActions), std::end(kSelectionActions)};
+}
+
+std::string_view writing_enter_action(std::string_view selection, std::string_view prompt) {
+  if (writing_selection_counts(selection)) return "improve";
+  return trimmed(prompt).empty() ? "continue" : "draft";
+}
+
+WritingRequest writing_request(std::string_view action, std::string_view prompt, std::string_view selection,
+                               std::string context) {
+  return WritingRequest{std::string(action), std::string(trimmed(prompt)), std::string(selection), std::move(context)};
+}
+
 std::string WritingRequest::serialize() const {
   json::Writer w(json::Writer::Style::Compact, action.size() + prompt.size() + selection.size() + context.size() + 64);
   w.begin_object()
@@ -103,6 +146,51 @@ std::string writing_cost_label(const WritingDone& done, bool local) {
   char buf[64];
   std::snprintf(buf, sizeof buf, done.cost_usd < 1.0 ? "US$ %.4f" : "US$ %.2f", done.cost_usd);
   return buf;
+}
+
+void WritingAnswer::apply(std::uint64_t number, const WritingEvent& event) {
+  if (number != number_) return;
+  std::visit(
+      [&](const auto& e) {
+        using E = std::decay_t<decltype(e)>;
+        if constexpr (std::is_same_v<E, WritingError>) {
+          phase_ = Phase::Failed;
+          error_event_ = true;
+          error_ = e.message;
+        } else {
+          if (phase_ != Phase::Streaming) return;
+          if constexpr (std::is_same_v<E, WritingStart>) {
+            model_ = e.model;
+            local_ = e.local;
+          } else if constexpr (std::is_same_v<E, WritingText>) {
+            text_ += e.text;
+          } else {
+            done_ = e;
+            phase_ = Phase::Finished;
+          }
+        }
+      },
+      static_cast<const WritingEvent::variant&>(event));
+}
+
+void WritingAnswer::end(std::uint64_t number, const corvex::Result<void>& call) {
+  if (number != number_ || error_event_) return;
+  if (!call) {
+    phase_ = Phase::Failed;
+    error_ = call.error().message;
+  } else if (phase_ == Phase::Streaming) {
+    phase_ = Phase::Finished;
+  }
+}
+
+std::string WritingAnswer::cost_label() const {
+  if (phase_ != Phase::Finished || !done_) return {};
+  return writing_cost_label(*done_, local_);
+}
+
+std::string WritingAnswer::shown_text() const {
+  if (phase_ == Phase::Finished && !writing_selection_counts(text_)) return "(The model wrote nothing.)";
+  return text_;
 }
 
 }  // namespace api
