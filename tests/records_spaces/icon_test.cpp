@@ -127,6 +127,23 @@ TEST(IconAppearance, NullSourceFails) {
   EXPECT_EQ(error_of(IconAppearance::from_value(*parsed)), "invalid type: null, expected string or map");
 }
 
+// The reader of an "appearance": null is no icon, anything else must read as one.
+TEST(IconAppearance, OptionalReader) {
+  auto none = IconAppearance::from_json_optional(" null ");
+  ASSERT_TRUE(none) << none.error().message;
+  EXPECT_EQ(*none, std::nullopt);
+  auto some = IconAppearance::from_json_optional(R"({"source": "inherited", "draw": {"type": "letter"}})");
+  ASSERT_TRUE(some) << some.error().message;
+  ASSERT_TRUE(some->has_value());
+  EXPECT_EQ((*some)->source, IconSource::Inherited);
+  EXPECT_EQ((*some)->draw, IconShape(IconLetter{}));
+  EXPECT_EQ(error_of(IconAppearance::from_json_optional(R"({"draw": {"type": "letter"}})")),
+            "missing field `source`");
+  EXPECT_EQ(error_of(IconAppearance::from_json_optional("true")),
+            "invalid type: boolean `true`, expected struct IconAppearance");
+  EXPECT_EQ(error_of(IconAppearance::from_json_optional("null null")), "trailing characters");
+}
+
 TEST(IconAppearance, FillFallsBackToTheChoice) {
   IconAppearance a;
   EXPECT_EQ(a.effective_fill(), std::nullopt);
