@@ -47,6 +47,17 @@ TEST(IconShape, FailuresOnBothRoads) {
       {R"(null)", "invalid type: null, expected internally tagged enum IconShape"},
       {R"("glyph")", "invalid type: string \"glyph\", expected internally tagged enum IconShape"},
   });
+  // The array form: the word, then the variant's one text where it has one, and nothing more.
+  records_test::expect_both_roads<IconShape>({
+      {R"(["glyph"])", "invalid length 0, expected struct variant IconShape::Glyph with 1 element"},
+      {R"(["glyph", "a", "b"])", "invalid length 2, expected 1 element in sequence"},
+      {R"(["letter", "x"])", "invalid length 1, expected 0 elements in sequence"},
+      {R"(["emoji", 5])", "invalid type: integer `5`, expected a string"},
+      {R"(["image", "u"])", "ok"},
+  });
+  auto unknown = IconShape::from_json(R"(["sparkle"])");
+  ASSERT_TRUE(unknown) << unknown.error().message;
+  EXPECT_EQ(*unknown, IconShape(IconUnknown{}));
   EXPECT_EQ(error_of(IconShape::from_json(R"({"type": "glyph", "type": "emoji"})")), "duplicate field `type`");
   EXPECT_EQ(error_of(IconShape::from_json(R"({"type": "glyph", "glyph": "a", "glyph": "b"})")),
             "duplicate field `glyph`");

@@ -120,6 +120,21 @@ TEST(SpaceSummary, ChildrenNestThreeDeep) {
   EXPECT_EQ(s->descendants().size(), 4u);
 }
 
+// Each nested space costs two levels of the reader's limit of 127 (its object and its "children"
+// array): a lone space opens 2, so 62 levels of children beneath it read and 63 do not.
+TEST(SpaceSummary, NestingIsBoundByTheReaderLimit) {
+  auto nested = [](int depth) {
+    std::string text = space("leaf");
+    for (int i = 0; i < depth; ++i) text = space("s" + std::to_string(i), "[" + text + "]");
+    return text;
+  };
+  auto deep = SpaceSummary::from_json(nested(62));
+  ASSERT_TRUE(deep) << deep.error().message;
+  EXPECT_EQ(deep->descendants().size(), 63u);
+  EXPECT_EQ(deep->descendants().back()->id, "leaf");
+  EXPECT_EQ(error_of(SpaceSummary::from_json(nested(63))), "recursion limit exceeded");
+}
+
 TEST(SpaceSummary, DraftPlaceholder) {
   TabSummary tab;
   tab.id = "t1";
