@@ -90,6 +90,32 @@ TEST(AgentContext, OptionalRecords) {
   EXPECT_EQ(AgentContext::from_json(R"({"tokens": {}})")->tokens, AgentTokens{});
 }
 
+// The nested records read on their own by the same rules: every field may be left out.
+TEST(AgentContextParts, ReadOnTheirOwn) {
+  auto limit = [](std::string_view t) { return LimitWindow::from_json(t); };
+  records_test::expect_cases(
+      {
+          {R"({})", "ok"},
+          {R"([])", "ok"},
+          {R"([12.5, 1700000000.25])", "ok"},
+          {R"({"usedPercent": null})", "invalid type: null, expected f64"},
+          {R"({"resetsAt": null, "usedPercent": 3})", "ok"},
+          {R"({"resetsAt": "soon"})", "invalid type: string \"soon\", expected f64"},
+          {R"([1, 2, 3])", "trailing characters"},
+      },
+      limit);
+  EXPECT_EQ(*LimitWindow::from_json(R"({"usedPercent": 3})"), (LimitWindow{3, std::nullopt}));
+  EXPECT_EQ(*Limits::from_json(R"([null, {}])"), (Limits{std::nullopt, LimitWindow{}}));
+  EXPECT_EQ(error_of(Limits::from_json(R"({"weekly": 5})")), "invalid type: integer `5`, expected struct LimitWindow");
+  EXPECT_EQ(*Account::from_json("[]"), Account{});
+  EXPECT_EQ(error_of(Account::from_json(R"({"email": 1})")), "invalid type: integer `1`, expected a string");
+  EXPECT_EQ(*ModelInfo::from_json(R"(["m", null])"), (ModelInfo{"m", std::nullopt}));
+  EXPECT_EQ(error_of(ModelInfo::from_json(R"(["m", "M", 3])")), "trailing characters");
+  EXPECT_EQ(*LaunchChoice::from_json(R"({"model": null, "effort": "high"})"), (LaunchChoice{std::nullopt, "high"}));
+  EXPECT_EQ(error_of(ContextUsage::from_json(R"({"usedPercent": "5"})")), "invalid type: string \"5\", expected f64");
+  EXPECT_EQ(*ContextUsage::from_json("[null, 5]"), (ContextUsage{std::nullopt, 5.0, std::nullopt}));
+}
+
 TEST(AgentTokens, Cases) {
   records_test::expect_cases(
       {

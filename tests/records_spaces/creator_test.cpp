@@ -34,4 +34,28 @@ TEST(Creator, Fields) {
   EXPECT_EQ(*arr, (Creator{std::nullopt, "t", std::nullopt, std::nullopt}));
 }
 
+// The reader of a "createdBy": null is no creator, anything else must read as one.
+TEST(Creator, OptionalReader) {
+  struct Row {
+    const char* text;
+    const char* expect;
+    std::optional<Creator> creator;
+  };
+  for (const Row& row : std::vector<Row>{
+           {"null", "ok", std::nullopt},
+           {" {} ", "ok", Creator{}},
+           {R"({"tabId": "t1", "paneId": null})", "ok", Creator{std::nullopt, "t1", std::nullopt, std::nullopt}},
+           {R"([null, null, "p"])", "ok", Creator{std::nullopt, std::nullopt, "p", std::nullopt}},
+           {"5", "invalid type: integer `5`, expected struct Creator", std::nullopt},
+           {R"({"spaceId": 1})", "invalid type: integer `1`, expected a string", std::nullopt},
+           {"null {}", "trailing characters", std::nullopt},
+       }) {
+    auto r = Creator::from_json_optional(row.text);
+    EXPECT_EQ(error_of(r), row.expect) << row.text;
+    if (r) {
+      EXPECT_EQ(*r, row.creator) << row.text;
+    }
+  }
+}
+
 }  // namespace

@@ -42,6 +42,21 @@ TEST(HeavyQueue, Cases) {
   EXPECT_TRUE(q->commands.empty());
 }
 
+TEST(HeavyCommand, ReadsOnItsOwn) {
+  records_test::expect_cases(
+      {
+          {kCommand + "}", "ok"},
+          {kCommand + R"(, "priority": "low", "conversationId": null})", "ok"},
+          {kCommand + R"(, "queuedAt": 1})", "duplicate field `queuedAt`"},
+          {R"(["h", 1, "c", "/", null, 5, null, "running", "nice 19"])", "ok"},
+          {R"(["h", 1, "c", "/", null, 5, null, "running", null, 0])", "trailing characters"},
+          {R"(["h", 1, "c", "/"])", "invalid length 5, expected struct HeavyCommand with 9 elements"},
+          {R"("h")", "invalid type: string \"h\", expected struct HeavyCommand"},
+      },
+      [](std::string_view t) { return HeavyCommand::from_json(t); });
+  EXPECT_EQ(HeavyCommand::from_json(R"(["h", 1, "c", "/", null, 5, null, "running", "nice 19"])")->priority, "nice 19");
+}
+
 TEST(HeavyCommand, OnlyRunningRuns) {
   auto q = HeavyQueue::from_json(R"({"slots": 1, "commands": [)" + kCommand + "}]}");
   ASSERT_TRUE(q);

@@ -47,6 +47,17 @@ TEST(IconShape, FailuresOnBothRoads) {
       {R"(null)", "invalid type: null, expected internally tagged enum IconShape"},
       {R"("glyph")", "invalid type: string \"glyph\", expected internally tagged enum IconShape"},
   });
+  // The array form: the word, then the variant's one text where it has one, and nothing more.
+  records_test::expect_both_roads<IconShape>({
+      {R"(["glyph"])", "invalid length 0, expected struct variant IconShape::Glyph with 1 element"},
+      {R"(["glyph", "a", "b"])", "invalid length 2, expected 1 element in sequence"},
+      {R"(["letter", "x"])", "invalid length 1, expected 0 elements in sequence"},
+      {R"(["emoji", 5])", "invalid type: integer `5`, expected a string"},
+      {R"(["image", "u"])", "ok"},
+  });
+  auto unknown = IconShape::from_json(R"(["sparkle"])");
+  ASSERT_TRUE(unknown) << unknown.error().message;
+  EXPECT_EQ(*unknown, IconShape(IconUnknown{}));
   EXPECT_EQ(error_of(IconShape::from_json(R"({"type": "glyph", "type": "emoji"})")), "duplicate field `type`");
   EXPECT_EQ(error_of(IconShape::from_json(R"({"type": "glyph", "glyph": "a", "glyph": "b"})")),
             "duplicate field `glyph`");
@@ -125,6 +136,23 @@ TEST(IconAppearance, NullSourceFails) {
   auto parsed = json::parse(text);
   ASSERT_TRUE(parsed);
   EXPECT_EQ(error_of(IconAppearance::from_value(*parsed)), "invalid type: null, expected string or map");
+}
+
+// The reader of an "appearance": null is no icon, anything else must read as one.
+TEST(IconAppearance, OptionalReader) {
+  auto none = IconAppearance::from_json_optional(" null ");
+  ASSERT_TRUE(none) << none.error().message;
+  EXPECT_EQ(*none, std::nullopt);
+  auto some = IconAppearance::from_json_optional(R"({"source": "inherited", "draw": {"type": "letter"}})");
+  ASSERT_TRUE(some) << some.error().message;
+  ASSERT_TRUE(some->has_value());
+  EXPECT_EQ((*some)->source, IconSource::Inherited);
+  EXPECT_EQ((*some)->draw, IconShape(IconLetter{}));
+  EXPECT_EQ(error_of(IconAppearance::from_json_optional(R"({"draw": {"type": "letter"}})")),
+            "missing field `source`");
+  EXPECT_EQ(error_of(IconAppearance::from_json_optional("true")),
+            "invalid type: boolean `true`, expected struct IconAppearance");
+  EXPECT_EQ(error_of(IconAppearance::from_json_optional("null null")), "trailing characters");
 }
 
 TEST(IconAppearance, FillFallsBackToTheChoice) {

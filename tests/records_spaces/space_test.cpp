@@ -59,6 +59,11 @@ TEST(SpaceSummary, Cases) {
           {space("s").replace(space("s").find("folder"), 6, "garden"),
            "unknown variant `garden`, expected one of `brain`, `folder`, `worktree`"},
           {space("s").replace(space("s").find(R"("folder")"), 8, R"({"brain": null})"), "ok"},
+          {space("s").replace(space("s").find(R"("folder")"), 8, R"("Brain")"),
+           "unknown variant `Brain`, expected one of `brain`, `folder`, `worktree`"},
+          {space("s").replace(space("s").find(R"("folder")"), 8, R"({"brain": 1})"),
+           "invalid type: integer `1`, expected unit"},
+          {space("s").replace(space("s").find(R"("folder")"), 8, "null"), "expected value"},
           {space("s", "[]", git + "}"), "ok"},
           {space("s", "[]", git + R"(, "pullRequest": null})"), "ok"},
           {space("s", "[]", R"(, "git": {"repoName": "r", "linkedWorktree": true})"), "missing field `isRoot`"},
@@ -118,6 +123,21 @@ TEST(SpaceSummary, ChildrenNestThreeDeep) {
   ASSERT_TRUE(s) << s.error().message;
   EXPECT_EQ(s->children[0].children[0].children[0].id, "d");
   EXPECT_EQ(s->descendants().size(), 4u);
+}
+
+// Each nested space costs two levels of the reader's limit of 127 (its object and its "children"
+// array): a lone space opens 2, so 62 levels of children beneath it read and 63 do not.
+TEST(SpaceSummary, NestingIsBoundByTheReaderLimit) {
+  auto nested = [](int depth) {
+    std::string text = space("leaf");
+    for (int i = 0; i < depth; ++i) text = space("s" + std::to_string(i), "[" + text + "]");
+    return text;
+  };
+  auto deep = SpaceSummary::from_json(nested(62));
+  ASSERT_TRUE(deep) << deep.error().message;
+  EXPECT_EQ(deep->descendants().size(), 63u);
+  EXPECT_EQ(deep->descendants().back()->id, "leaf");
+  EXPECT_EQ(error_of(SpaceSummary::from_json(nested(63))), "recursion limit exceeded");
 }
 
 TEST(SpaceSummary, DraftPlaceholder) {

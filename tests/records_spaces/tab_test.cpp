@@ -82,6 +82,11 @@ TEST(TabSummary, TextOnlyFailures) {
   EXPECT_EQ(error_of(TabSummary::from_value(*parsed)), "invalid type: null, expected string or map");
 }
 
+TEST(TabSummary, CreatorNullOrEmpty) {
+  EXPECT_EQ(records_test::read_both<TabSummary>(tab(R"(, "createdBy": null)")).created_by, std::nullopt);
+  EXPECT_EQ(records_test::read_both<TabSummary>(tab(R"(, "createdBy": {})")).created_by, Creator{});
+}
+
 TEST(TabSummary, MissingFieldsAreNamedInDeclarationOrder) {
   EXPECT_EQ(error_of(TabSummary::from_json(R"({"id": "t", "number": 1, "label": "1", "panes": []})")),
             "missing field `spaceId`");

@@ -114,6 +114,24 @@ std::optional<double> ContextUsage::shown_percent() const {
   return std::clamp(*p, 0.0, 100.0);
 }
 
+corvex::Result<Account> Account::from_json(std::string_view text) {
+  return records::read_text<Account>(text);
+}
+corvex::Result<ModelInfo> ModelInfo::from_json(std::string_view text) {
+  return records::read_text<ModelInfo>(text);
+}
+corvex::Result<LaunchChoice> LaunchChoice::from_json(std::string_view text) {
+  return records::read_text<LaunchChoice>(text);
+}
+corvex::Result<ContextUsage> ContextUsage::from_json(std::string_view text) {
+  return records::read_text<ContextUsage>(text);
+}
+corvex::Result<LimitWindow> LimitWindow::from_json(std::string_view text) {
+  return records::read_text<LimitWindow>(text);
+}
+corvex::Result<Limits> Limits::from_json(std::string_view text) {
+  return records::read_text<Limits>(text);
+}
 corvex::Result<AgentTokens> AgentTokens::from_json(std::string_view text) {
   return records::read_text<AgentTokens>(text);
 }

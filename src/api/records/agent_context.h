@@ -23,6 +23,8 @@ struct Account {
   // The e-mail when present and not empty, else the name when so, else `seat`.
   std::string display_name(std::string_view seat) const;
 
+  static corvex::Result<Account> from_json(std::string_view text);
+
   bool operator==(const Account&) const = default;
 };
 JSON_TYPE(Account);
@@ -34,6 +36,8 @@ struct ModelInfo {
   // The name when present, else the id; empty when neither.
   std::string display_name() const;
 
+  static corvex::Result<ModelInfo> from_json(std::string_view text);
+
   bool operator==(const ModelInfo&) const = default;
 };
 JSON_TYPE(ModelInfo);
@@ -41,6 +45,8 @@ JSON_TYPE(ModelInfo);
 struct LaunchChoice {
   std::optional<std::string> model;
   std::optional<std::string> effort;
+
+  static corvex::Result<LaunchChoice> from_json(std::string_view text);
 
   bool operator==(const LaunchChoice&) const = default;
 };
@@ -55,6 +61,8 @@ struct ContextUsage {
   // and the window is not empty; NaN counts as 0. None when neither can be told.
   std::optional<double> shown_percent() const;
 
+  static corvex::Result<ContextUsage> from_json(std::string_view text);
+
   bool operator==(const ContextUsage&) const = default;
 };
 JSON_TYPE(ContextUsage);
@@ -63,6 +71,8 @@ struct LimitWindow {
   double used_percent = 0;
   std::optional<double> resets_at;  // seconds since the Unix epoch
 
+  static corvex::Result<LimitWindow> from_json(std::string_view text);
+
   bool operator==(const LimitWindow&) const = default;
 };
 JSON_TYPE(LimitWindow);
@@ -70,6 +80,8 @@ JSON_TYPE(LimitWindow);
 struct Limits {
   std::optional<LimitWindow> five_hour;
   std::optional<LimitWindow> weekly;
+
+  static corvex::Result<Limits> from_json(std::string_view text);
 
   bool operator==(const Limits&) const = default;
 };

@@ -17,6 +17,9 @@ JSON_TYPE(Creator) {
 corvex::Result<Creator> Creator::from_json(std::string_view text) {
   return records::read_text<Creator>(text);
 }
+corvex::Result<std::optional<Creator>> Creator::from_json_optional(std::string_view text) {
+  return records::read_text<std::optional<Creator>>(text);
+}
 corvex::Result<Creator> Creator::from_value(const json::Value& value) {
   return records::read_value<Creator>(value);
 }

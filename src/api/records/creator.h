@@ -21,6 +21,8 @@ struct Creator {
   std::optional<std::string> space_id;
 
   static corvex::Result<Creator> from_json(std::string_view text);
+  // A "createdBy" that the hub may send as null: null gives none.
+  static corvex::Result<std::optional<Creator>> from_json_optional(std::string_view text);
   static corvex::Result<Creator> from_value(const json::Value& value);
 
   bool operator==(const Creator&) const = default;

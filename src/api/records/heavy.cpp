@@ -59,6 +59,9 @@ std::string ShellAgent::label(std::string_view tool_name) const {
   return std::string(tool_name);
 }
 
+corvex::Result<HeavyCommand> HeavyCommand::from_json(std::string_view text) {
+  return records::read_text<HeavyCommand>(text);
+}
 corvex::Result<HeavyQueue> HeavyQueue::from_json(std::string_view text) {
   return records::read_text<HeavyQueue>(text);
 }

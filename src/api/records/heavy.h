@@ -29,6 +29,8 @@ struct HeavyCommand {
   // The time a row shows: the start of a running command when known, else when it was queued.
   int64_t shown_time() const;
 
+  static corvex::Result<HeavyCommand> from_json(std::string_view text);
+
   bool operator==(const HeavyCommand&) const = default;
 };
 JSON_TYPE(HeavyCommand);

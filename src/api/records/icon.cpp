@@ -115,6 +115,9 @@ void IconCustom::to_json(json::Writer& out) const { out.write(*this); }
 corvex::Result<IconAppearance> IconAppearance::from_json(std::string_view text) {
   return records::read_text<IconAppearance>(text);
 }
+corvex::Result<std::optional<IconAppearance>> IconAppearance::from_json_optional(std::string_view text) {
+  return records::read_text<std::optional<IconAppearance>>(text);
+}
 corvex::Result<IconAppearance> IconAppearance::from_value(const json::Value& value) {
   return records::read_value<IconAppearance>(value);
 }

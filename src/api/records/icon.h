@@ -99,6 +99,8 @@ struct IconAppearance {
   std::optional<IconFill> effective_fill() const;
 
   static corvex::Result<IconAppearance> from_json(std::string_view text);
+  // An "appearance" that the hub may send as null: null gives none.
+  static corvex::Result<std::optional<IconAppearance>> from_json_optional(std::string_view text);
   static corvex::Result<IconAppearance> from_value(const json::Value& value);
   void to_json(json::Writer& out) const;
 
