@@ -88,6 +88,22 @@ TEST(ChatMessageRead, Failures) {
   EXPECT_TRUE(fails_with(ChatHistory::from_json(J("{'modes':[{'id':null}]}")), "invalid type: null, expected a string"));
 }
 
+TEST(ChatUsageRead, Forms) {
+  auto two = api::ChatUsage::from_json("[1,2]");
+  ASSERT_TRUE(reads(two));
+  EXPECT_EQ(*two, (api::ChatUsage{1, 2, std::nullopt, std::nullopt}));
+  EXPECT_TRUE(fails_with(api::ChatUsage::from_json("[1,2,3,4,5]"), "trailing characters"));
+  auto none = api::ChatUsage::from_json_optional("null");
+  ASSERT_TRUE(reads(none));
+  EXPECT_FALSE(*none);
+  auto some = api::ChatUsage::from_json_optional("{}");
+  ASSERT_TRUE(reads(some));
+  EXPECT_EQ(*some, api::ChatUsage{});
+  EXPECT_TRUE(fails_with(api::ChatUsage::from_json_optional(J("{'outputTokens':-1}")),
+                         "invalid value: integer `-1`, expected u64"));
+  EXPECT_TRUE(fails_with(ChatHistory::from_json(J("[[],0,[],false,null,[],1]")), "trailing characters"));
+}
+
 TEST(ConversationPageRead, Forms) {
   auto p = api::ConversationPage::from_json(J("['pages/a.html','A']"));
   ASSERT_TRUE(reads(p));
