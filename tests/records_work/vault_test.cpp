@@ -29,6 +29,15 @@ TEST(VaultTree, Forms) {
   ASSERT_EQ(folder.children.size(), 2u);
   EXPECT_EQ(folder.children[0], file("f/d.md", "d"));
   EXPECT_EQ(folder.children[1].name(), "G");
+
+  // Children are held members, where a tag may also be the variant's position.
+  auto by_position = VaultEntry::list_from_json(
+      J("[{'kind':'folder','path':'f','name':'F','children':[{'kind':1,'path':'a','name':'b'},[0,'g','G',[]]]}]"));
+  ASSERT_TRUE(reads(by_position));
+  const auto& held = std::get<VaultEntry::Folder>((*by_position)[0]).children;
+  ASSERT_EQ(held.size(), 2u);
+  EXPECT_EQ(held[0], file("a", "b"));
+  EXPECT_TRUE(held[1].is_folder());
 }
 
 TEST(VaultTree, Failures) {
@@ -50,6 +59,9 @@ TEST(VaultTree, Failures) {
       {"['file']", "invalid type: string \"file\", expected internally tagged enum VaultEntry"},
       {"[{'kind':'folder','path':'f','name':'F','children':null}]", "invalid type: null, expected a sequence"},
       {"[{'kind':'file','name':'F'}]", "missing field `path`"},
+      {"[{'kind':'folder','path':'f','name':'F','children':[{'kind':2,'path':'a','name':'b'}]}]",
+       "invalid value: integer `2`, expected variant index 0 <= i < 2"},
+      {"[[1,'a','b']]", "invalid type: integer `1`, expected variant identifier"},
   };
   for (const auto& c : cases) EXPECT_TRUE(fails_with(VaultEntry::list_from_json(J(c.text)), c.error)) << c.text;
 }
