@@ -1,5 +1,6 @@
 #include "api/records/vault.h"
 
+#include "json/json.h"
 #include "../support/records.h"
 
 using namespace records_test;
@@ -77,6 +78,20 @@ TEST(VaultTree, DepthLimit) {
   auto deep = VaultEntry::list_from_json(chain(63));
   ASSERT_TRUE(reads(deep));
   EXPECT_TRUE(fails_with(VaultEntry::list_from_json(chain(64)), "recursion limit exceeded"));
+}
+
+TEST(VaultTree, HeldEntry) {
+  auto parse = [](std::string_view text) { return *json::parse(J(text)); };
+  auto file_at_one = VaultEntry::from_value(parse("{'name':'b','kind':1,'path':'a'}"));
+  ASSERT_TRUE(reads(file_at_one));
+  EXPECT_EQ(*file_at_one, file("a", "b"));
+  auto folder = VaultEntry::from_value(parse("['folder','f','F',[[1,'f/a','a']]]"));
+  ASSERT_TRUE(reads(folder));
+  EXPECT_EQ(std::get<VaultEntry::Folder>(*folder).children.at(0), file("f/a", "a"));
+  EXPECT_TRUE(fails_with(VaultEntry::from_value(parse("{'kind':2,'path':'a','name':'b'}")),
+                         "invalid value: integer `2`, expected variant index 0 <= i < 2"));
+  EXPECT_TRUE(fails_with(VaultEntry::from_value(parse("['file','a','b','c']")),
+                         "invalid length 3, expected 2 elements in sequence"));
 }
 
 TEST(VaultDocumentRead, Forms) {
