@@ -2,6 +2,7 @@
 
 #include "api/records/chat_event.h"
 #include "api/records/chat_part.h"
+#include "json/json.h"
 #include "../support/records.h"
 
 using namespace records_test;
@@ -86,6 +87,22 @@ TEST(ChatMessageRead, Failures) {
   EXPECT_TRUE(fails_with(ChatHistory::from_json(J("{'messages':[{'id':'m'}]}")), "missing field `conversationId`"));
   EXPECT_TRUE(fails_with(ChatHistory::from_json(J("{'pending':null}")), "invalid type: null, expected a sequence"));
   EXPECT_TRUE(fails_with(ChatHistory::from_json(J("{'modes':[{'id':null}]}")), "invalid type: null, expected a string"));
+}
+
+TEST(ChatUsageRead, Forms) {
+  auto two = api::ChatUsage::from_json("[1,2]");
+  ASSERT_TRUE(reads(two));
+  EXPECT_EQ(*two, (api::ChatUsage{1, 2, std::nullopt, std::nullopt}));
+  EXPECT_TRUE(fails_with(api::ChatUsage::from_json("[1,2,3,4,5]"), "trailing characters"));
+  auto none = api::ChatUsage::from_json_optional("null");
+  ASSERT_TRUE(reads(none));
+  EXPECT_FALSE(*none);
+  auto some = api::ChatUsage::from_json_optional("{}");
+  ASSERT_TRUE(reads(some));
+  EXPECT_EQ(*some, api::ChatUsage{});
+  EXPECT_TRUE(fails_with(api::ChatUsage::from_json_optional(J("{'outputTokens':-1}")),
+                         "invalid value: integer `-1`, expected u64"));
+  EXPECT_TRUE(fails_with(ChatHistory::from_json(J("[[],0,[],false,null,[],1]")), "trailing characters"));
 }
 
 TEST(ConversationPageRead, Forms) {
@@ -230,6 +247,26 @@ TEST(ChatPartRead, Failures) {
   // A bad third part fails the whole message.
   EXPECT_TRUE(fails_with(ChatMessage::from_json(message_with(J("{'kind':'text','text':'a'},['text','b'],{'kind':'x'}"))),
                          std::string("unknown variant `x`, ") + kUnknown));
+}
+
+TEST(ChatPartRead, HeldRecords) {
+  auto parse = [](std::string_view text) { return *json::parse(J(text)); };
+  auto attachment = api::ChatAttachment::from_value(parse("['image','/p','n.png']"));
+  ASSERT_TRUE(reads(attachment));
+  EXPECT_EQ(attachment->name, "n.png");
+  auto question = api::ChatQuestion::from_value(parse("{'question':'Q','options':[['A'],{'label':'B','description':'b'}]}"));
+  ASSERT_TRUE(reads(question));
+  ASSERT_EQ(question->options.size(), 2u);
+  EXPECT_EQ(question->options[1].description, "b");
+  auto option = api::ChatQuestionOption::from_value(parse("['L']"));
+  ASSERT_TRUE(reads(option));
+  EXPECT_EQ(option->description, "");
+  EXPECT_TRUE(fails_with(api::ChatAttachment::from_value(parse("'x'")),
+                         "invalid type: string \"x\", expected struct ChatAttachment"));
+  EXPECT_TRUE(fails_with(api::ChatQuestion::from_value(parse("{'question':'Q','multiSelect':null}")),
+                         "invalid type: null, expected a boolean"));
+  EXPECT_TRUE(fails_with(api::ChatQuestionOption::from_value(parse("['L','d','x']")),
+                         "invalid length 3, expected 2 elements in sequence"));
 }
 
 TEST(ChatPartRead, TagByPositionOnlyInEvents) {

@@ -118,4 +118,26 @@ TEST(ConversationSummaryRead, ListFailsAsAWhole) {
   EXPECT_EQ(ConversationSummary::field_index("PendingRequest"), std::nullopt);
 }
 
+TEST(ConversationSummaryRead, OptionalReaders) {
+  auto none_tab = api::ConversationTab::from_json_optional(" null ");
+  ASSERT_TRUE(reads(none_tab));
+  EXPECT_FALSE(*none_tab);
+  auto tab = api::ConversationTab::from_json_optional(J("['t',1,'L','number',0]"));
+  ASSERT_TRUE(reads(tab));
+  ASSERT_TRUE(*tab);
+  EXPECT_EQ((*tab)->label_source, api::LabelSource::Number);
+  EXPECT_TRUE(fails_with(api::ConversationTab::from_json_optional("nil"), "expected ident"));
+  EXPECT_TRUE(fails_with(api::ConversationTab::from_json_optional(J("{'id':'t'}")), "missing field `number`"));
+
+  auto none_request = api::PendingRequest::from_json_optional("null");
+  ASSERT_TRUE(reads(none_request));
+  EXPECT_FALSE(*none_request);
+  auto request = api::PendingRequest::from_json_optional(J("{'id':'r','kind':'permission','summary':'s'}"));
+  ASSERT_TRUE(reads(request));
+  ASSERT_TRUE(*request);
+  EXPECT_TRUE((*request)->is_permission());
+  EXPECT_TRUE(fails_with(api::PendingRequest::from_json_optional(J("'r'")),
+                         "invalid type: string \"r\", expected struct PendingRequest"));
+}
+
 }  // namespace

@@ -1,5 +1,7 @@
 #include "api/records/dashboard.h"
 
+#include <limits>
+
 #include "api/records/mentionable.h"
 #include "../support/records.h"
 
@@ -26,6 +28,16 @@ TEST(DashboardRead, RefreshTime) {
   EXPECT_EQ(zero->refresh_requested_at, 0);
   EXPECT_TRUE(zero->refresh_in_progress(15 * 60 * 1000 - 1));
   EXPECT_FALSE(zero->refresh_in_progress(15 * 60 * 1000));
+  EXPECT_TRUE(zero->refresh_in_progress(-5));  // asked for ahead of the local clock
+
+  // Times at the ends of the range give the plain answer, not an overflow.
+  Dashboard far = *zero;
+  far.refresh_requested_at = std::numeric_limits<std::int64_t>::min();
+  EXPECT_FALSE(far.refresh_in_progress(std::numeric_limits<std::int64_t>::max()));
+  EXPECT_FALSE(far.refresh_in_progress(1));
+  EXPECT_TRUE(far.refresh_in_progress(std::numeric_limits<std::int64_t>::min() + 1));
+  far.refresh_requested_at = std::numeric_limits<std::int64_t>::max();
+  EXPECT_TRUE(far.refresh_in_progress(std::numeric_limits<std::int64_t>::min()));
 }
 
 TEST(DashboardRead, Failures) {

@@ -1,6 +1,7 @@
 #include "api/records/document.h"
 
 #include "api/records/attachment.h"
+#include "json/json.h"
 #include "../support/records.h"
 
 using namespace records_test;
@@ -67,6 +68,17 @@ TEST(DocumentLinkRead, ObjectAndArrayAlike) {
   ASSERT_TRUE(reads(a));
   ASSERT_TRUE(reads(b));
   EXPECT_EQ(*a, *b);
+}
+
+TEST(DocumentLinkRead, Held) {
+  auto parse = [](std::string_view text) { return *json::parse(J(text)); };
+  auto held = api::DocumentLink::from_value(parse("{'id':'s1','kind':{'space':{}}}"));
+  ASSERT_TRUE(reads(held));
+  EXPECT_EQ(*held, (api::DocumentLink{api::DocumentLinkKind::Space, "s1"}));
+  EXPECT_TRUE(fails_with(api::DocumentLink::from_value(parse("{'kind':{},'id':'s'}")),
+                         "invalid value: map, expected map with a single key"));
+  EXPECT_TRUE(fails_with(api::DocumentLink::from_value(parse("['group','g','x']")),
+                         "invalid length 3, expected 2 elements in sequence"));
 }
 
 TEST(DocumentDetailRead, FlattenedEntry) {

@@ -80,4 +80,17 @@ TEST(WorkspaceGraphRead, Failures) {
   for (const auto& c : cases) EXPECT_TRUE(fails_with(WorkspaceGraph::from_json(c.text), c.error)) << c.text;
 }
 
+TEST(WorkspaceGraphRead, ElementReaders) {
+  auto node = api::WorkspaceGraphNode::from_json(J("['n','folder','F','w',3]"));
+  ASSERT_TRUE(reads(node));
+  EXPECT_EQ(*node, (api::WorkspaceGraphNode{"n", Node::Folder, "F", "w", 3, std::nullopt}));
+  auto edge = api::WorkspaceGraphEdge::from_json(J("{'target':'b','kind':'LINK','source':'a'}"));
+  ASSERT_TRUE(reads(edge));
+  EXPECT_EQ(*edge, (api::WorkspaceGraphEdge{"a", "b", Edge::Other}));
+  EXPECT_TRUE(fails_with(api::WorkspaceGraphEdge::from_json(J("['a','b']")),
+                         "invalid length 2, expected struct WorkspaceGraphEdge with 3 elements"));
+  EXPECT_TRUE(fails_with(api::WorkspaceGraphNode::from_json(J("{'id':'n','kind':'issue','label':'L','workspaceId':'w'}")),
+                         "missing field `degree`"));
+}
+
 }  // namespace

@@ -169,6 +169,7 @@ TEST(IssueEntryRead, Failures) {
        "unknown variant `critical`, expected one of `none`, `urgent`, `high`, `medium`, `low`"},
       {J("{'status':{'done':1}}"), "invalid type: integer `1`, expected unit"},
       {J("{'status':null}"), "expected value"},
+      {J("{'priority':null}"), "expected value"},
       {J("{'status':{'done':null,'todo':null}}"), "expected value"},
       {J("{'labelIds':null}"), "invalid type: null, expected a sequence"},
       {J("{'title':null}"), "invalid type: null, expected a string"},
@@ -226,6 +227,7 @@ TEST(IssueSearchHitRead, ObjectAndArray) {
   EXPECT_TRUE(fails_with(api::IssueSearchHit::from_json("{}"), "missing field `id`"));
   EXPECT_TRUE(fails_with(api::IssueSearchHit::from_json("[]"),
                          "invalid length 0, expected struct IssueSearchHit with 1 element"));
+  EXPECT_TRUE(fails_with(api::IssueSearchHit::from_json(J("['a','b']")), "trailing characters"));
   EXPECT_TRUE(fails_with(api::IssueSearchHit::from_json("1"),
                          "invalid type: integer `1`, expected struct IssueSearchHit"));
 }

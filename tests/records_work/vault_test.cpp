@@ -1,5 +1,6 @@
 #include "api/records/vault.h"
 
+#include "json/json.h"
 #include "../support/records.h"
 
 using namespace records_test;
@@ -29,6 +30,15 @@ TEST(VaultTree, Forms) {
   ASSERT_EQ(folder.children.size(), 2u);
   EXPECT_EQ(folder.children[0], file("f/d.md", "d"));
   EXPECT_EQ(folder.children[1].name(), "G");
+
+  // Children are held members, where a tag may also be the variant's position.
+  auto by_position = VaultEntry::list_from_json(
+      J("[{'kind':'folder','path':'f','name':'F','children':[{'kind':1,'path':'a','name':'b'},[0,'g','G',[]]]}]"));
+  ASSERT_TRUE(reads(by_position));
+  const auto& held = std::get<VaultEntry::Folder>((*by_position)[0]).children;
+  ASSERT_EQ(held.size(), 2u);
+  EXPECT_EQ(held[0], file("a", "b"));
+  EXPECT_TRUE(held[1].is_folder());
 }
 
 TEST(VaultTree, Failures) {
@@ -50,6 +60,9 @@ TEST(VaultTree, Failures) {
       {"['file']", "invalid type: string \"file\", expected internally tagged enum VaultEntry"},
       {"[{'kind':'folder','path':'f','name':'F','children':null}]", "invalid type: null, expected a sequence"},
       {"[{'kind':'file','name':'F'}]", "missing field `path`"},
+      {"[{'kind':'folder','path':'f','name':'F','children':[{'kind':2,'path':'a','name':'b'}]}]",
+       "invalid value: integer `2`, expected variant index 0 <= i < 2"},
+      {"[[1,'a','b']]", "invalid type: integer `1`, expected variant identifier"},
   };
   for (const auto& c : cases) EXPECT_TRUE(fails_with(VaultEntry::list_from_json(J(c.text)), c.error)) << c.text;
 }
@@ -65,6 +78,20 @@ TEST(VaultTree, DepthLimit) {
   auto deep = VaultEntry::list_from_json(chain(63));
   ASSERT_TRUE(reads(deep));
   EXPECT_TRUE(fails_with(VaultEntry::list_from_json(chain(64)), "recursion limit exceeded"));
+}
+
+TEST(VaultTree, HeldEntry) {
+  auto parse = [](std::string_view text) { return *json::parse(J(text)); };
+  auto file_at_one = VaultEntry::from_value(parse("{'name':'b','kind':1,'path':'a'}"));
+  ASSERT_TRUE(reads(file_at_one));
+  EXPECT_EQ(*file_at_one, file("a", "b"));
+  auto folder = VaultEntry::from_value(parse("['folder','f','F',[[1,'f/a','a']]]"));
+  ASSERT_TRUE(reads(folder));
+  EXPECT_EQ(std::get<VaultEntry::Folder>(*folder).children.at(0), file("f/a", "a"));
+  EXPECT_TRUE(fails_with(VaultEntry::from_value(parse("{'kind':2,'path':'a','name':'b'}")),
+                         "invalid value: integer `2`, expected variant index 0 <= i < 2"));
+  EXPECT_TRUE(fails_with(VaultEntry::from_value(parse("['file','a','b','c']")),
+                         "invalid length 3, expected 2 elements in sequence"));
 }
 
 TEST(VaultDocumentRead, Forms) {

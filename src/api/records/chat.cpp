@@ -68,6 +68,9 @@ JSON_TYPE(ConversationPage) {
 }
 
 corvex::Result<ChatUsage> ChatUsage::from_json(std::string_view text) { return records::read_text<ChatUsage>(text); }
+corvex::Result<std::optional<ChatUsage>> ChatUsage::from_json_optional(std::string_view text) {
+  return records::read_text<std::optional<ChatUsage>>(text);
+}
 corvex::Result<ChatUsage> ChatUsage::from_value(const json::Value& held) {
   return records::read_value<ChatUsage>(held, json::Road::Held);
 }

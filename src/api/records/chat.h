@@ -29,6 +29,8 @@ struct ChatUsage {
   std::optional<std::uint64_t> cache_write_tokens;
 
   static corvex::Result<ChatUsage> from_json(std::string_view text);
+  // null gives none; anything else is read as counts.
+  static corvex::Result<std::optional<ChatUsage>> from_json_optional(std::string_view text);
   static corvex::Result<ChatUsage> from_value(const json::Value& held);
   bool operator==(const ChatUsage&) const = default;
 };

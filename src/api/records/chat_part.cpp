@@ -101,6 +101,15 @@ namespace {
 constexpr std::string_view kPartTags[] = {"text", "thinking", "tool", "attachment", "permission", "question", "notice"};
 }  // namespace
 
+corvex::Result<ChatAttachment> ChatAttachment::from_value(const json::Value& held) {
+  return records::read_value<ChatAttachment>(held, json::Road::Held);
+}
+corvex::Result<ChatQuestionOption> ChatQuestionOption::from_value(const json::Value& held) {
+  return records::read_value<ChatQuestionOption>(held, json::Road::Held);
+}
+corvex::Result<ChatQuestion> ChatQuestion::from_value(const json::Value& held) {
+  return records::read_value<ChatQuestion>(held, json::Road::Held);
+}
 corvex::Result<ChatPart> ChatPart::from_json(std::string_view text) { return records::read_text<ChatPart>(text); }
 corvex::Result<ChatPart> ChatPart::from_value(const json::Value& held) {
   return records::read_value<ChatPart>(held, json::Road::Held);

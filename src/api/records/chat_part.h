@@ -19,6 +19,8 @@ struct ChatAttachment {
   std::string kind;  // the hub's word, kept as it comes
   std::string path;
   std::string name;
+  // Among held members, as a chat event holds its message.
+  static corvex::Result<ChatAttachment> from_value(const json::Value& held);
   bool operator==(const ChatAttachment&) const = default;
 };
 JSON_TYPE(ChatAttachment);
@@ -26,6 +28,8 @@ JSON_TYPE(ChatAttachment);
 struct ChatQuestionOption {
   std::string label;
   std::string description;
+  // Among held members, as a chat event holds its message.
+  static corvex::Result<ChatQuestionOption> from_value(const json::Value& held);
   bool operator==(const ChatQuestionOption&) const = default;
 };
 JSON_TYPE(ChatQuestionOption);
@@ -35,6 +39,8 @@ struct ChatQuestion {
   std::string header;
   std::vector<ChatQuestionOption> options;
   bool multi_select = false;
+  // Among held members, as a chat event holds its message.
+  static corvex::Result<ChatQuestion> from_value(const json::Value& held);
   bool operator==(const ChatQuestion&) const = default;
 };
 JSON_TYPE(ChatQuestion);

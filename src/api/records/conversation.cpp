@@ -77,8 +77,14 @@ JSON_TYPE(ConversationSummary) {
 corvex::Result<PendingRequest> PendingRequest::from_json(std::string_view text) {
   return records::read_text<PendingRequest>(text);
 }
+corvex::Result<std::optional<PendingRequest>> PendingRequest::from_json_optional(std::string_view text) {
+  return records::read_text<std::optional<PendingRequest>>(text);
+}
 corvex::Result<ConversationTab> ConversationTab::from_json(std::string_view text) {
   return records::read_text<ConversationTab>(text);
+}
+corvex::Result<std::optional<ConversationTab>> ConversationTab::from_json_optional(std::string_view text) {
+  return records::read_text<std::optional<ConversationTab>>(text);
 }
 corvex::Result<ConversationSummary> ConversationSummary::from_json(std::string_view text) {
   return records::read_text<ConversationSummary>(text);

@@ -24,6 +24,8 @@ struct PendingRequest {
   bool is_permission() const { return kind == "permission"; }
 
   static corvex::Result<PendingRequest> from_json(std::string_view text);
+  // null gives none; anything else is read as a request.
+  static corvex::Result<std::optional<PendingRequest>> from_json_optional(std::string_view text);
   bool operator==(const PendingRequest&) const = default;
 };
 JSON_TYPE(PendingRequest);
@@ -36,6 +38,8 @@ struct ConversationTab {
   std::uint32_t pane = 0;  // the pane of the tab that shows the conversation, by number
 
   static corvex::Result<ConversationTab> from_json(std::string_view text);
+  // null gives none; anything else is read as a tab.
+  static corvex::Result<std::optional<ConversationTab>> from_json_optional(std::string_view text);
 
   bool operator==(const ConversationTab&) const = default;
 };

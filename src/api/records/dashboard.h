@@ -29,8 +29,13 @@ struct Dashboard {
 
   // A refresh counts as under way for 15 minutes after it was asked for.
   static constexpr std::int64_t refresh_window_ms = 15 * 60 * 1000;
+  // The hub's time may be anything in range: the difference is taken without signed overflow.
   bool refresh_in_progress(std::int64_t now_ms) const {
-    return refresh_requested_at && now_ms - *refresh_requested_at < refresh_window_ms;
+    if (!refresh_requested_at) return false;
+    const std::int64_t at = *refresh_requested_at;
+    if (at >= now_ms) return true;
+    return static_cast<std::uint64_t>(now_ms) - static_cast<std::uint64_t>(at) <
+           static_cast<std::uint64_t>(refresh_window_ms);
   }
 
   static corvex::Result<Dashboard> from_json(std::string_view text);

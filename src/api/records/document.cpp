@@ -72,6 +72,9 @@ JSON_TYPE(DocumentBacklinks) {
 }
 
 corvex::Result<DocumentLink> DocumentLink::from_json(std::string_view text) { return records::read_text<DocumentLink>(text); }
+corvex::Result<DocumentLink> DocumentLink::from_value(const json::Value& held) {
+  return records::read_value<DocumentLink>(held, json::Road::Held);
+}
 corvex::Result<DocumentEntry> DocumentEntry::from_json(std::string_view text) {
   return records::read_text<DocumentEntry>(text);
 }

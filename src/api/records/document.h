@@ -29,6 +29,8 @@ struct DocumentLink {
   std::string id;
 
   static corvex::Result<DocumentLink> from_json(std::string_view text);
+  // Among held members: the links of a document's detail.
+  static corvex::Result<DocumentLink> from_value(const json::Value& held);
   bool operator==(const DocumentLink&) const = default;
 };
 JSON_TYPE(DocumentLink);

@@ -50,6 +50,12 @@ JSON_TYPE(WorkspaceGraph) {
   return r;
 }
 
+corvex::Result<WorkspaceGraphNode> WorkspaceGraphNode::from_json(std::string_view text) {
+  return records::read_text<WorkspaceGraphNode>(text);
+}
+corvex::Result<WorkspaceGraphEdge> WorkspaceGraphEdge::from_json(std::string_view text) {
+  return records::read_text<WorkspaceGraphEdge>(text);
+}
 corvex::Result<WorkspaceGraph> WorkspaceGraph::from_json(std::string_view text) {
   return records::read_text<WorkspaceGraph>(text);
 }

@@ -27,6 +27,7 @@ struct WorkspaceGraphNode {
   std::uint32_t degree = 0;
   std::optional<std::string> status;
 
+  static corvex::Result<WorkspaceGraphNode> from_json(std::string_view text);
   bool operator==(const WorkspaceGraphNode&) const = default;
 };
 JSON_TYPE(WorkspaceGraphNode);
@@ -36,6 +37,7 @@ struct WorkspaceGraphEdge {
   std::string target;
   WorkspaceGraphEdgeKind kind = WorkspaceGraphEdgeKind::Other;
 
+  static corvex::Result<WorkspaceGraphEdge> from_json(std::string_view text);
   bool operator==(const WorkspaceGraphEdge&) const = default;
 };
 JSON_TYPE(WorkspaceGraphEdge);

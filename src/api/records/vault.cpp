@@ -46,6 +46,9 @@ const std::string& VaultEntry::name() const {
 }
 
 corvex::Result<VaultEntry> VaultEntry::from_json(std::string_view text) { return records::read_text<VaultEntry>(text); }
+corvex::Result<VaultEntry> VaultEntry::from_value(const json::Value& held) {
+  return records::read_value<VaultEntry>(held, json::Road::Held);
+}
 corvex::Result<std::vector<VaultEntry>> VaultEntry::list_from_json(std::string_view text) {
   return records::read_text<std::vector<VaultEntry>>(text);
 }

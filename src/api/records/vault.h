@@ -10,6 +10,10 @@
 #include "json/fwd.h"
 #include "result.h"
 
+namespace json {
+class Value;
+}
+
 namespace api {
 
 struct VaultEntry;
@@ -40,6 +44,8 @@ struct VaultEntry : std::variant<VaultFolder, VaultFile> {
   const std::string& name() const;
 
   static corvex::Result<VaultEntry> from_json(std::string_view text);
+  // Among held members, as a folder holds its children: the tag may also be the variant's position.
+  static corvex::Result<VaultEntry> from_value(const json::Value& held);
   // The answer of GET /api/vault/tree: the top level of the tree.
   static corvex::Result<std::vector<VaultEntry>> list_from_json(std::string_view text);
   // The variant a tag names ("folder" 0, "file" 1), or the unknown-variant failure.
