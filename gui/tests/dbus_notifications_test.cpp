@@ -58,17 +58,17 @@ class NotificationsTest : public BusTest {};
 
 TEST_F(NotificationsTest, ShowReplaceAndWithdrawByTheApplicationsId) {
   FakeServer server;
-  DesktopNotifications n(bus_, dispatcher_, "corvex");
-  n.show("corvex:needsYou:c1", {"Agent needs you", "Allow edit?", {{"allow", "Approve"}, {"deny", "Deny"}}});
-  n.show("corvex:finished:c2", {"Agent finished", "", {}});
-  n.show("corvex:needsYou:c1", {"Agent needs you", "Allow write?", {}});
-  n.withdraw("corvex:needsYou:c1");
-  n.withdraw("corvex:never:shown");
+  DesktopNotifications n(bus_, dispatcher_, "test-app");
+  n.show("app:needsYou:c1", {"Agent needs you", "Allow edit?", {{"allow", "Approve"}, {"deny", "Deny"}}});
+  n.show("app:finished:c2", {"Agent finished", "", {}});
+  n.show("app:needsYou:c1", {"Agent needs you", "Allow write?", {}});
+  n.withdraw("app:needsYou:c1");
+  n.withdraw("app:never:shown");
   n.flush();
 
   std::lock_guard lock(server.m);
   ASSERT_EQ(server.notified.size(), 3u);
-  EXPECT_EQ(server.notified[0].app, "corvex");
+  EXPECT_EQ(server.notified[0].app, "test-app");
   EXPECT_EQ(server.notified[0].replaces, 0u);
   EXPECT_EQ(server.notified[0].actions,
             (std::vector<std::string>{"default", "", "allow", "Approve", "deny", "Deny"}));
@@ -80,7 +80,7 @@ TEST_F(NotificationsTest, ShowReplaceAndWithdrawByTheApplicationsId) {
 
 TEST_F(NotificationsTest, ActionsAndClosesComeBackOnTheMainThread) {
   FakeServer server;
-  DesktopNotifications n(bus_, dispatcher_, "corvex");
+  DesktopNotifications n(bus_, dispatcher_, "test-app");
   std::vector<std::pair<std::string, std::optional<std::string>>> actions;
   std::vector<std::pair<std::string, NotificationCloseReason>> closes;
   n.set_on_action([&](const std::string& id, std::optional<std::string> action) {
@@ -109,7 +109,7 @@ TEST_F(NotificationsTest, ActionsAndClosesComeBackOnTheMainThread) {
 TEST_F(NotificationsTest, BodiesAreEscapedOnlyForServersThatReadMarkup) {
   for (bool markup : {true, false}) {
     FakeServer server(markup ? std::vector<std::string>{"actions", "body-markup"} : std::vector<std::string>{"actions"});
-    DesktopNotifications n(bus_, dispatcher_, "corvex");
+    DesktopNotifications n(bus_, dispatcher_, "test-app");
     n.show("a", {"Agent", "Run <img src=\"/x\"> & 2>1?", {}});
     n.flush();
     std::lock_guard lock(server.m);
@@ -120,13 +120,13 @@ TEST_F(NotificationsTest, BodiesAreEscapedOnlyForServersThatReadMarkup) {
 }
 
 TEST_F(NotificationsTest, NoServerIsAbsorbedQuickly) {
-  DesktopNotifications n(bus_, dispatcher_, "corvex");
+  DesktopNotifications n(bus_, dispatcher_, "test-app");
   auto start = std::chrono::steady_clock::now();
   n.show("a", {"A", "", {}});
   n.withdraw("a");
   n.flush();
   EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
-  DesktopNotifications offline(nullptr, dispatcher_, "corvex");
+  DesktopNotifications offline(nullptr, dispatcher_, "test-app");
   offline.show("a", {"A", "", {}});
   offline.flush();
 }
