@@ -106,6 +106,29 @@ TEST_F(NotificationsTest, ActionsAndClosesComeBackOnTheMainThread) {
   EXPECT_EQ(closes, (decltype(closes){{"b", NotificationCloseReason::Dismissed}}));
 }
 
+TEST_F(NotificationsTest, ANewServerSharesNoIdsWithTheOldOne) {
+  DesktopNotifications n(bus_, dispatcher_, "test-app");
+  std::vector<std::string> actions;
+  n.set_on_action([&](const std::string& id, std::optional<std::string> action) {
+    actions.push_back(id + ":" + action.value_or("body"));
+  });
+  {
+    FakeServer first;
+    n.show("a", {"Agent needs you", "", {{"allow", "Approve"}}});
+    n.flush();
+  }
+  // The server restarts and numbers from 1 again: its 1 is another application's notification.
+  FakeServer second;
+  second.invoke(1, "allow");
+  dispatcher_->pump_for(200ms);
+  EXPECT_TRUE(actions.empty()) << actions.front();
+  n.show("a", {"Agent needs you", "again", {}});
+  n.flush();
+  std::lock_guard lock(second.m);
+  ASSERT_EQ(second.notified.size(), 1u);
+  EXPECT_EQ(second.notified[0].replaces, 0u) << "an id of the old server replaces nothing on the new one";
+}
+
 TEST_F(NotificationsTest, BodiesAreEscapedOnlyForServersThatReadMarkup) {
   for (bool markup : {true, false}) {
     FakeServer server(markup ? std::vector<std::string>{"actions", "body-markup"} : std::vector<std::string>{"actions"});
