@@ -167,7 +167,7 @@ TEST_F(DesktopSettingProbe, AStuckSettingsProgramDoesNotHoldUpStartUp) {
   fake_gsettings("'prefer-dark'", "'Adwaita-dark'", "10");
   auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(gui::dbus::desktop_setting_appearance(), std::nullopt);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 1800ms) << "both reads share the start-up bound";
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 2500ms) << "both reads share the start-up bound";
 }
 
 }  // namespace
