@@ -58,8 +58,12 @@ std::optional<Appearance> desktop_setting_appearance() {
   if (const char* env = std::getenv("GTK_THEME"); env && *env) {
     if (auto a = appearance_from_desktop_settings("", env)) return a;
   }
-  auto get = [](const char* key) -> std::string {
-    auto r = run_capture({"gsettings", "get", "org.gnome.desktop.interface", key}, kCallTimeout);
+  // Asked at start-up on the main thread: both reads together get the start-up bound.
+  auto deadline = std::chrono::steady_clock::now() + kStartupReadTimeout;
+  auto get = [deadline](const char* key) -> std::string {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return {};
+    auto r = run_capture({"gsettings", "get", "org.gnome.desktop.interface", key}, left);
     return r.ok() && r->exit_code == 0 ? r->out : std::string();
   };
   std::string scheme = get("color-scheme");

@@ -20,7 +20,7 @@ using AppearanceProbe = std::function<std::optional<Appearance>()>;
 // gsettings' output are allowed.
 std::optional<Appearance> appearance_from_desktop_settings(std::string_view color_scheme,
                                                            std::string_view gtk_theme);
-// GTK_THEME, then `gsettings` (bounded in time).
+// GTK_THEME, then `gsettings`; both reads together are bounded to a second (it runs at start-up).
 std::optional<Appearance> desktop_setting_appearance();
 
 class DesktopAppearance {

@@ -46,9 +46,11 @@ struct DesktopNotifications::State : std::enable_shared_from_this<State> {
   std::function<void(const std::string&, NotificationCloseReason)> on_closed;
 
   // The application's ids and the server's, both ways; shared by the worker and the bus thread.
+  // They are only good for the server that gave them.
   std::mutex ids_mutex;
   std::map<std::string, uint32_t> server_ids;
   std::map<uint32_t, std::string> keys;
+  std::optional<bool> body_markup;  // whether the server reads bodies as markup, once asked
 
   // The worker: one call at a time, in the order asked.
   std::mutex queue_mutex;
@@ -98,19 +100,31 @@ struct DesktopNotifications::State : std::enable_shared_from_this<State> {
     return it->second;
   }
 
-  // Worker thread: whether the server reads bodies as markup, asked once.
-  std::optional<bool> body_markup;
+  // Worker thread.
   bool server_reads_markup() {
-    if (!body_markup) {
-      std::vector<std::string> caps;
-      try {
-        proxy->callMethod("GetCapabilities").onInterface(kInterface).withTimeout(kCallTimeout).storeResultsTo(caps);
-        body_markup = std::find(caps.begin(), caps.end(), "body-markup") != caps.end();
-      } catch (const sdbus::Error&) {
-        return true;  // unknown: escaping is the safe side; ask again next time
-      }
+    {
+      std::lock_guard lock(ids_mutex);
+      if (body_markup) return *body_markup;
     }
-    return *body_markup;
+    std::vector<std::string> caps;
+    try {
+      proxy->callMethod("GetCapabilities").onInterface(kInterface).withTimeout(kCallTimeout).storeResultsTo(caps);
+    } catch (const sdbus::Error&) {
+      return true;  // unknown: escaping is the safe side; ask again next time
+    }
+    bool markup = std::find(caps.begin(), caps.end(), "body-markup") != caps.end();
+    std::lock_guard lock(ids_mutex);
+    body_markup = markup;
+    return markup;
+  }
+
+  // Bus thread: another server (or none) owns the name. Its ids start over, so an old id would
+  // replace, or take the actions of, another application's notification.
+  void on_server_changed() {
+    std::lock_guard lock(ids_mutex);
+    server_ids.clear();
+    keys.clear();
+    body_markup.reset();
   }
 
   // Worker thread.
@@ -215,8 +229,19 @@ DesktopNotifications::DesktopNotifications(std::shared_ptr<Bus> bus, std::shared
       msg >> id >> reason;
       if (auto me = weak.lock()) me->on_notification_closed(id, reason);
     });
+    auto owner = state_->bus->subscribe(
+        std::string("type='signal',sender='org.freedesktop.DBus',interface='org.freedesktop.DBus',"
+                    "member='NameOwnerChanged',arg0='") +
+            kService + "'",
+        [weak](sdbus::Message& msg) {
+          std::string name;
+          msg >> name;
+          if (name != kService) return;
+          if (auto me = weak.lock()) me->on_server_changed();
+        });
     if (actions.ok()) state_->subscriptions.push_back(std::move(actions.value()));
     if (closes.ok()) state_->subscriptions.push_back(std::move(closes.value()));
+    if (owner.ok()) state_->subscriptions.push_back(std::move(owner.value()));
   } catch (const sdbus::Error&) {
     state_->proxy.reset();
     return;

@@ -290,7 +290,7 @@ void PathPrompts::prompt_for_paths(PathPromptOptions options, PathPromptDone don
   }
   // Tokens name request objects on the shared connection: unique in the process, not per instance.
   static std::atomic<uint64_t> counter{0};
-  std::string token = "corvex" + std::to_string(++counter);
+  std::string token = "prompt" + std::to_string(++counter);
   // The request's object path is known before the call, so the answer cannot be missed.
   std::string sender = s.bus->unique_name();
   if (!sender.empty() && sender[0] == ':') sender.erase(0, 1);

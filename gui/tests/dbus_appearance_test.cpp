@@ -1,5 +1,7 @@
 #include "gui/dbus/appearance.h"
 
+#include <fstream>
+
 #include "dbus_fixture.h"
 
 namespace {
@@ -109,6 +111,63 @@ TEST(DesktopSettings, ColourSchemeThenThemeName) {
                  Case{"'default'", "'Adwaita'", std::nullopt}, Case{"", "", std::nullopt}}) {
     EXPECT_EQ(gui::dbus::appearance_from_desktop_settings(c.scheme, c.theme), c.want) << c.scheme << " " << c.theme;
   }
+}
+
+// A stand-in "gsettings" first on PATH, and GTK_THEME set as the case needs.
+class DesktopSettingProbe : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() / ("gui-gsettings-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir_);
+    old_path_ = std::getenv("PATH") ? std::getenv("PATH") : "";
+    if (const char* t = std::getenv("GTK_THEME")) old_theme_ = t;
+    setenv("PATH", (dir_.string() + ":" + old_path_).c_str(), 1);
+  }
+  void TearDown() override {
+    setenv("PATH", old_path_.c_str(), 1);
+    if (old_theme_) setenv("GTK_THEME", old_theme_->c_str(), 1);
+    else unsetenv("GTK_THEME");
+    std::filesystem::remove_all(dir_);
+  }
+  // Answers `get org.gnome.desktop.interface <key>` with the given texts after `delay` seconds.
+  void fake_gsettings(const std::string& scheme, const std::string& theme, const char* delay = "0") {
+    auto script = dir_ / "gsettings";
+    std::ofstream(script) << "#!/bin/sh\n[ \"$1 $2\" = 'get org.gnome.desktop.interface' ] || exit 1\n"
+                          << "[ " << delay << " = 0 ] || exec sleep " << delay << "\n"
+                          << "case \"$3\" in color-scheme) echo \"" << scheme << "\";; gtk-theme) echo \"" << theme
+                          << "\";; *) exit 1;; esac\n";
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+  }
+  std::filesystem::path dir_;
+  std::string old_path_;
+  std::optional<std::string> old_theme_;
+};
+
+TEST_F(DesktopSettingProbe, GtkThemeThenTheDesktopsSettings) {
+  struct Case {
+    const char* gtk_theme;  // null: unset
+    const char* scheme;
+    const char* theme;
+    std::optional<Appearance> want;
+  };
+  for (Case c : {Case{nullptr, "'prefer-dark'", "'Adwaita'", Appearance::Dark},
+                 Case{nullptr, "'default'", "'Yaru-dark'", Appearance::Dark},
+                 Case{nullptr, "'default'", "'Adwaita'", std::nullopt},
+                 Case{"Adwaita:dark", "'prefer-light'", "'Adwaita'", Appearance::Dark},
+                 Case{"Adwaita", "'prefer-light'", "'Adwaita'", Appearance::Light}}) {
+    if (c.gtk_theme) setenv("GTK_THEME", c.gtk_theme, 1);
+    else unsetenv("GTK_THEME");
+    fake_gsettings(c.scheme, c.theme);
+    EXPECT_EQ(gui::dbus::desktop_setting_appearance(), c.want) << (c.gtk_theme ? c.gtk_theme : "-") << " " << c.scheme;
+  }
+}
+
+TEST_F(DesktopSettingProbe, AStuckSettingsProgramDoesNotHoldUpStartUp) {
+  unsetenv("GTK_THEME");
+  fake_gsettings("'prefer-dark'", "'Adwaita-dark'", "10");
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(gui::dbus::desktop_setting_appearance(), std::nullopt);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 2500ms) << "both reads share the start-up bound";
 }
 
 }  // namespace

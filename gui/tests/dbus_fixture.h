@@ -32,7 +32,7 @@ using namespace std::chrono_literals;
 class PrivateBus {
  public:
   PrivateBus() {
-    char dir_template[] = "/tmp/corvex-dbus-XXXXXX";
+    char dir_template[] = "/tmp/gui-dbus-XXXXXX";
     dir_ = mkdtemp(dir_template);
     std::string config = dir_ + "/bus.conf";
     std::ofstream(config) << "<busconfig><type>session</type><listen>unix:dir=" << dir_

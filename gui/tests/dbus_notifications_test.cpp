@@ -58,17 +58,17 @@ class NotificationsTest : public BusTest {};
 
 TEST_F(NotificationsTest, ShowReplaceAndWithdrawByTheApplicationsId) {
   FakeServer server;
-  DesktopNotifications n(bus_, dispatcher_, "corvex");
-  n.show("corvex:needsYou:c1", {"Agent needs you", "Allow edit?", {{"allow", "Approve"}, {"deny", "Deny"}}});
-  n.show("corvex:finished:c2", {"Agent finished", "", {}});
-  n.show("corvex:needsYou:c1", {"Agent needs you", "Allow write?", {}});
-  n.withdraw("corvex:needsYou:c1");
-  n.withdraw("corvex:never:shown");
+  DesktopNotifications n(bus_, dispatcher_, "test-app");
+  n.show("app:needsYou:c1", {"Agent needs you", "Allow edit?", {{"allow", "Approve"}, {"deny", "Deny"}}});
+  n.show("app:finished:c2", {"Agent finished", "", {}});
+  n.show("app:needsYou:c1", {"Agent needs you", "Allow write?", {}});
+  n.withdraw("app:needsYou:c1");
+  n.withdraw("app:never:shown");
   n.flush();
 
   std::lock_guard lock(server.m);
   ASSERT_EQ(server.notified.size(), 3u);
-  EXPECT_EQ(server.notified[0].app, "corvex");
+  EXPECT_EQ(server.notified[0].app, "test-app");
   EXPECT_EQ(server.notified[0].replaces, 0u);
   EXPECT_EQ(server.notified[0].actions,
             (std::vector<std::string>{"default", "", "allow", "Approve", "deny", "Deny"}));
@@ -80,7 +80,7 @@ TEST_F(NotificationsTest, ShowReplaceAndWithdrawByTheApplicationsId) {
 
 TEST_F(NotificationsTest, ActionsAndClosesComeBackOnTheMainThread) {
   FakeServer server;
-  DesktopNotifications n(bus_, dispatcher_, "corvex");
+  DesktopNotifications n(bus_, dispatcher_, "test-app");
   std::vector<std::pair<std::string, std::optional<std::string>>> actions;
   std::vector<std::pair<std::string, NotificationCloseReason>> closes;
   n.set_on_action([&](const std::string& id, std::optional<std::string> action) {
@@ -106,10 +106,33 @@ TEST_F(NotificationsTest, ActionsAndClosesComeBackOnTheMainThread) {
   EXPECT_EQ(closes, (decltype(closes){{"b", NotificationCloseReason::Dismissed}}));
 }
 
+TEST_F(NotificationsTest, ANewServerSharesNoIdsWithTheOldOne) {
+  DesktopNotifications n(bus_, dispatcher_, "test-app");
+  std::vector<std::string> actions;
+  n.set_on_action([&](const std::string& id, std::optional<std::string> action) {
+    actions.push_back(id + ":" + action.value_or("body"));
+  });
+  {
+    FakeServer first;
+    n.show("a", {"Agent needs you", "", {{"allow", "Approve"}}});
+    n.flush();
+  }
+  // The server restarts and numbers from 1 again: its 1 is another application's notification.
+  FakeServer second;
+  second.invoke(1, "allow");
+  dispatcher_->pump_for(200ms);
+  EXPECT_TRUE(actions.empty()) << actions.front();
+  n.show("a", {"Agent needs you", "again", {}});
+  n.flush();
+  std::lock_guard lock(second.m);
+  ASSERT_EQ(second.notified.size(), 1u);
+  EXPECT_EQ(second.notified[0].replaces, 0u) << "an id of the old server replaces nothing on the new one";
+}
+
 TEST_F(NotificationsTest, BodiesAreEscapedOnlyForServersThatReadMarkup) {
   for (bool markup : {true, false}) {
     FakeServer server(markup ? std::vector<std::string>{"actions", "body-markup"} : std::vector<std::string>{"actions"});
-    DesktopNotifications n(bus_, dispatcher_, "corvex");
+    DesktopNotifications n(bus_, dispatcher_, "test-app");
     n.show("a", {"Agent", "Run <img src=\"/x\"> & 2>1?", {}});
     n.flush();
     std::lock_guard lock(server.m);
@@ -120,13 +143,13 @@ TEST_F(NotificationsTest, BodiesAreEscapedOnlyForServersThatReadMarkup) {
 }
 
 TEST_F(NotificationsTest, NoServerIsAbsorbedQuickly) {
-  DesktopNotifications n(bus_, dispatcher_, "corvex");
+  DesktopNotifications n(bus_, dispatcher_, "test-app");
   auto start = std::chrono::steady_clock::now();
   n.show("a", {"A", "", {}});
   n.withdraw("a");
   n.flush();
   EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
-  DesktopNotifications offline(nullptr, dispatcher_, "corvex");
+  DesktopNotifications offline(nullptr, dispatcher_, "test-app");
   offline.show("a", {"A", "", {}});
   offline.flush();
 }

@@ -75,7 +75,7 @@ class OpenerTest : public BusTest {
  protected:
   void SetUp() override {
     BusTest::SetUp();
-    dir_ = std::filesystem::temp_directory_path() / ("corvex-open-" + std::to_string(getpid()));
+    dir_ = std::filesystem::temp_directory_path() / ("gui-open-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir_ / "my docs");
     file_ = dir_ / "my docs" / "notes #1.html";
     std::ofstream(file_) << "<p>hi</p>";

@@ -190,7 +190,7 @@ namespace {
 class ChooserProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() / ("corvex-chooser-" + std::to_string(getpid()));
+    dir_ = std::filesystem::temp_directory_path() / ("gui-chooser-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir_);
     old_path_ = std::getenv("PATH") ? std::getenv("PATH") : "";
     setenv("PATH", (dir_.string() + ":" + old_path_).c_str(), 1);
