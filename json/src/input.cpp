@@ -224,18 +224,31 @@ bool Input::read_f64(double& out) {
   return true;
 }
 
+namespace {
+// Rounds to the nearest float the way a narrowing conversion does, with numbers past the float
+// range becoming infinite instead of undefined behaviour.
+float narrow(double d) {
+  constexpr double kMax = std::numeric_limits<float>::max();
+  constexpr double kOverflow = 0x1.ffffffp127;  // halfway between the largest float and 2^128
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  if (std::fabs(d) >= kOverflow) return d > 0 ? kInf : -kInf;
+  if (std::fabs(d) > kMax) return static_cast<float>(d > 0 ? kMax : -kMax);
+  return static_cast<float>(d);
+}
+}  // namespace
+
 bool Input::read_f32(float& out) {
   detail::ParsedNumber n;
   if (!text()) {
     if (!node_->is_number()) return invalid_type("f32");
-    out = static_cast<float>(node_->as_number().as_double());
+    out = narrow(node_->as_number().as_double());
     return true;
   }
   if (!text_number(*ctx_, n, "f32")) return false;
   switch (n.repr) {
     case Number::Repr::UInt: out = static_cast<float>(n.u); break;
     case Number::Repr::Int: out = static_cast<float>(n.i); break;
-    case Number::Repr::Float: out = static_cast<float>(n.d); break;
+    case Number::Repr::Float: out = narrow(n.d); break;
   }
   return true;
 }

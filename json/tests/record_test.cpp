@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "json/record.h"
 #include "sample_types.h"
 
@@ -60,6 +62,26 @@ TEST(Record, ReadsNumbersStrictly) {
   EXPECT_EQ(n->ratio, 0.5f);
   EXPECT_EQ(n->part.value, 2u);
   EXPECT_EQ(n->small, 255);
+}
+
+TEST(Record, FloatsPastTheirRangeRoundLikeANarrowingConversion) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float max = std::numeric_limits<float>::max();
+  struct Case { const char* ratio; float expected; };
+  const Case cases[] = {
+      {"1e39", inf},  {"-1e39", -inf},
+      {"3.4028235e38", max},                        // the largest float itself
+      {"3.40282356e38", max},                       // past it, but nearer to it than to 2^128
+      {"3.4028236e38", inf},                        // past the halfway point
+  };
+  for (const Case& c : cases) {
+    const std::string text = std::string(R"({"big":1,"ms":0,"mtime":0,"ratio":)") + c.ratio + R"(,"part":0,"small":0})";
+    for (bool parsed : {false, true}) {
+      auto n = parsed ? json::from_value<Numbers>(*json::parse(text)) : json::from_text<Numbers>(text);
+      ASSERT_TRUE(n) << c.ratio << ": " << n.error().message;
+      EXPECT_EQ(n->ratio, c.expected) << c.ratio << (parsed ? " (parsed)" : " (text)");
+    }
+  }
 }
 
 TEST(Union, ReadsEachVariantAndWritesTagFirst) {
