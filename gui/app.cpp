@@ -265,6 +265,8 @@ void App::clear_key_bindings() { keymap_.clear(); }
 Result<WindowId> App::open_window(WindowOptions options, std::function<AnyView(Window&, App&)> build) {
   auto pw = platform_->open_window(options);
   if (!pw) return pw.error();
+  // Changes reach the app through windows, so one made while none was open is picked up here.
+  set_appearance(platform_->appearance());
   WindowId id = next_window_id_++;
   auto w = std::make_unique<Window>(*this, id, std::move(pw.value()), options);
   Window* raw = w.get();

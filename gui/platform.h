@@ -223,6 +223,8 @@ class Platform {
   virtual void write_to_primary(std::string_view text) = 0;
   virtual std::optional<std::string> read_from_primary() = 0;
 
+  // Opens a web or mail address, a file:// URI of this machine or a local path with the user's
+  // default application; other schemes are refused, since their handlers can run programs.
   virtual void open_url(std::string_view url) = 0;
   virtual void reveal_path(const std::filesystem::path& path) = 0;
 

@@ -417,7 +417,7 @@ class SdlPlatformImpl final : public SdlPlatform {
 
   void connect_services() {
     if (!options_.desktop_services) return;
-    services_ = options_.desktop_services(dispatcher_, options_.app_id.value_or("corvex"));
+    services_ = options_.desktop_services(dispatcher_, options_.app_id.value_or("gui-application"));
     if (!services_) return;
     services_->set_on_appearance_change([this](Appearance a) {
       std::vector<SdlWindow*> ws = windows_;

@@ -436,13 +436,23 @@ TEST(Windows, AppearanceChangesReachObservers) {
   gui::App& app = t.app();
   auto view = app.new_entity<Tree>([](auto&) { return Tree{[](gui::Window&, auto&) { return gui::AnyElement(gui::div()); }}; });
   auto window = t.open_window([&](gui::Window&, gui::App&) { return gui::AnyView(view); });
-  (void)window;
+
   int changes = 0;
   auto sub = app.observe_appearance([&](gui::App&) { ++changes; });
   t.platform().windows[0]->callbacks.on_appearance_change(gui::Appearance::Light);
   t.platform().windows[0]->callbacks.on_appearance_change(gui::Appearance::Light);
   EXPECT_EQ(app.appearance(), gui::Appearance::Light);
   EXPECT_EQ(changes, 1);
+
+  // A change while no window is open (a tray-only program) is picked up by the next window.
+  app.close_window(window.id());
+  t.run_until_parked();
+  ASSERT_TRUE(t.platform().windows.empty());
+  t.platform().simulate_appearance_change(gui::Appearance::Dark);
+  EXPECT_EQ(app.appearance(), gui::Appearance::Light);
+  (void)t.open_window([&](gui::Window&, gui::App&) { return gui::AnyView(view); });
+  EXPECT_EQ(app.appearance(), gui::Appearance::Dark);
+  EXPECT_EQ(changes, 2);
 }
 
 TEST(Windows, OpenReplaceListActivateClose) {

@@ -85,7 +85,7 @@ struct NotificationServer {
 
 Result<std::unique_ptr<SdlPlatform>> sdl_platform_on(std::string bus_address) {
   auto o = sdl_driver_options("offscreen");
-  o.app_id = "corvex-test";
+  o.app_id = "gui-test";
   o.desktop_services = [bus_address](std::shared_ptr<Dispatcher> d, std::string app) {
     auto bus = dbus::Bus::at_address(bus_address);
     return std::make_unique<dbus::DesktopServices>(bus.ok() ? bus.value() : nullptr, std::move(d), std::move(app),
@@ -105,7 +105,7 @@ TEST(SdlPlatformServices, NotificationsGoToTheDesktopAndActionsComeBack) {
                                         actions.push_back(id + ":" + action.value_or("body"));
                                       },
                                       {}});
-  platform.show_notification("corvex:c1", {"Agent needs you", "Allow edit?", {{"allow", "Approve"}}});
+  platform.show_notification("app:c1", {"Agent needs you", "Allow edit?", {{"allow", "Approve"}}});
   auto deadline = std::chrono::steady_clock::now() + 5s;
   auto shown = [&] {
     std::lock_guard lock(server.m);
@@ -127,11 +127,11 @@ TEST(SdlPlatformServices, NotificationsGoToTheDesktopAndActionsComeBack) {
     std::this_thread::sleep_for(10ms);
   }
   ASSERT_FALSE(actions.empty());
-  EXPECT_EQ(actions.front(), "corvex:c1:allow");
+  EXPECT_EQ(actions.front(), "app:c1:allow");
 }
 
 TEST(SdlPlatformServices, AMissingSessionBusDegradesQuietly) {
-  auto p = sdl_platform_on("unix:path=/nonexistent/corvex-bus");
+  auto p = sdl_platform_on("unix:path=/nonexistent/test-bus");
   if (!p) GTEST_SKIP() << p.error().message;
   auto& platform = *p.value();
   platform.show_notification("n", {"Nobody", "listens", {}});
