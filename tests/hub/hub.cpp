@@ -69,6 +69,7 @@ std::string lower(std::string s) {
 
 std::string error_body(const std::string& text) { return json{{"error", text}}.dump(); }
 
+
 bool valid_utf8(std::string_view s) {
   std::size_t i = 0;
   while (i < s.size()) {
@@ -579,12 +580,21 @@ struct FixtureHub::Impl {
 
   void dispatch(Request& r, ReplyBase& reply) {
     if (r.path.rfind("/__fixture/", 0) == 0) {
-      control(r, reply);
+      // A control body of the wrong shape is the test's mistake: say so rather than stop the hub.
+      try {
+        control(r, reply);
+      } catch (const std::exception& e) {
+        if (!reply.answered()) reply.send(Response::json(400, error_body(std::string("bad control request: ") + e.what())));
+      }
       return;
     }
     const std::uint64_t seq = record(r, false);
     reply.on_status = [this, seq](int status) { record_status(seq, status); };
-    route_request(r, reply);
+    try {
+      route_request(r, reply);
+    } catch (const std::exception& e) {
+      if (!reply.answered()) reply.send(Response::json(500, error_body(std::string("the fixture route failed: ") + e.what())));
+    }
     if (!reply.answered()) reply.send(Response::json(500, error_body("the fixture route gave no answer")));
     record_status(seq, reply.status());
   }
@@ -1051,7 +1061,13 @@ class RelaySession : public std::enable_shared_from_this<RelaySession> {
       conn_->close_now(1002, "bad tunnel frame");
       return;
     }
-    for (auto& m : messages) handle(m);
+    for (auto& m : messages) {
+      // A message with a field of the wrong type is dropped, as the client drops what it cannot read.
+      try {
+        handle(m);
+      } catch (const std::exception&) {
+      }
+    }
   }
 
   void handshake(std::string data) {

@@ -163,6 +163,11 @@ void Terminals::detach(const std::string& key, const TerminalSink* sink) {
 
 void Terminals::message(const std::string& key, const std::string& text) {
   json m = json::parse(text, nullptr, false);
+  // Control messages of another shape are logged (in `inputs`) and otherwise ignored.
+  if (m.is_object()) {
+    const auto type = m.find("type");
+    if (type == m.end() || !type->is_string()) m = json::object();
+  }
   std::shared_ptr<Session> held;
   std::string to_shell;
   {
@@ -174,7 +179,10 @@ void Terminals::message(const std::string& key, const std::string& text) {
   s.inputs.push_back(text);
   if (s.inputs.size() > 1000) s.inputs.erase(s.inputs.begin());
   const std::string type = m.value("type", "");
-  if (type == "resize" && m["cols"].is_number_unsigned() && m["rows"].is_number_unsigned()) {
+  auto dim = [&](const char* k) {
+    return m.contains(k) && m[k].is_number_unsigned() && m[k].get<std::uint64_t>() <= 65535;
+  };
+  if (type == "resize" && dim("cols") && dim("rows")) {
     s.cols = m["cols"].get<std::uint16_t>();
     s.rows = m["rows"].get<std::uint16_t>();
     if (s.master >= 0) {
@@ -183,7 +191,7 @@ void Terminals::message(const std::string& key, const std::string& text) {
       ws.ws_row = s.rows;
       ioctl(s.master, TIOCSWINSZ, &ws);
     }
-  } else if (type == "input" && m["data"].is_string()) {
+  } else if (type == "input" && m.contains("data") && m["data"].is_string()) {
     const std::string data = m["data"].get<std::string>();
     if (s.master >= 0 && !s.ended) {
       to_shell = data;

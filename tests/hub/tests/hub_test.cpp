@@ -435,6 +435,48 @@ TEST_F(Hub, RelayRefusesWrongHostsAndFollowsItsKnobs) {
   }
 }
 
+TEST_F(Hub, BadInputGetsAClearErrorAndTheHubGoesOn) {
+  struct Case {
+    const char* path;
+    json body;
+    const char* names;  // what the error must mention
+  } cases[] = {
+      {"routes", {{"path", "/api/x"}, {"status", "teapot"}}, "status"},
+      {"routes", {{"path", "/api/x"}, {"method", 5}}, "method"},
+      {"routes", {{"path", "/api/x"}, {"stream", {{"chunkSize", "big"}}}}, "stream.chunkSize"},
+      {"routes", {{"path", "/api/x"}, {"headers", {{"x-n", 1}}}}, "headers"},
+      {"events", {{"path", 3}, {"data", "x"}}, "bad control request"},
+      {"pairing", {{"code", 12345}}, "bad control request"},
+      {"terminals/close", {{"code", "now"}}, "bad control request"},
+  };
+  for (auto& c : cases) {
+    auto r = http(port(), "POST", std::string("/__fixture/") + c.path, c.body.dump());
+    EXPECT_EQ(r.status, 400) << c.path << " " << c.body;
+    EXPECT_NE(r.body.find(c.names), std::string::npos) << r.body;
+  }
+  // Terminal control messages and tunnel messages of the wrong shape are dropped.
+  const std::vector<std::pair<std::string, std::string>> auth = {{"authorization", "Bearer fixture-token"}};
+  WsClient ws(port(), "/api/panes/p-bad/shell?cols=80&rows=24", auth);
+  ASSERT_TRUE(ws.read());
+  for (const char* m : {R"({"type":5})", R"({"type":"resize","cols":"wide","rows":70000})", R"({"type":"input"})"})
+    ws.send(m, false);
+  ws.send(R"({"type":"input","data":"ok\r"})", false);
+  std::string seen;
+  while (seen.find("you typed: ok") == std::string::npos) {
+    auto m = ws.read();
+    ASSERT_TRUE(m) << seen;
+    seen += *m;
+  }
+  RelayClient relay(port(), "fixture-hub", ossl::x25519_base(key(kSecret)));
+  ASSERT_TRUE(relay.handshake());
+  relay.send({{"t", "req"}, {"id", 1}, {"method", 5}, {"path", "/api/server"}, {"headers", json::object()}});
+  relay.send({{"t", "req"}, {"id", 2}, {"method", "GET"}, {"path", "/api/server"}, {"headers", json::object()}});
+  auto answer = relay.read();
+  ASSERT_TRUE(answer);
+  EXPECT_EQ((*answer)["id"], 2);
+  EXPECT_EQ(http(port(), "GET", "/api/server").status, 200);
+}
+
 TEST_F(Hub, PairsWithTheCodeOnce) {
   const std::string body = R"({"code":"FX7H2-B9K4M","deviceName":"laptop","platform":"desktop"})";
   auto r = http(port(), "POST", "/api/pair", body);
