@@ -600,7 +600,7 @@ struct FixtureHub::Impl {
   }
 
   void route_request(Request& r, Reply& reply) {
-    const bool open = r.path == "/api/server" || r.path == "/api/pair";
+    const bool open = (r.method == "GET" && r.path == "/api/server") || (r.method == "POST" && r.path == "/api/pair");
     if (!open && r.path.rfind("/api/", 0) == 0 && !authorized(r)) {
       reply.send(Response::json(401, error_body("unauthorized")));
       return;

@@ -87,6 +87,9 @@ TEST_F(Hub, ChecksTheBearerToken) {
       EXPECT_EQ(r.json_body()["error"], "unauthorized");
     }
   }
+  // Only the probe and the pair claim go without a token, not other methods on their paths.
+  EXPECT_EQ(http(port(), "DELETE", "/api/server").status, 401);
+  EXPECT_EQ(http(port(), "GET", "/api/pair").status, 401);
 }
 
 TEST_F(Hub, AnswersFromRouteFilesWithPathAndQueryMatching) {
