@@ -895,13 +895,12 @@ class DirectReply : public ReplyBase {
   void send(Response r) override {
     if (answered_) return;
     answered_ = true;
-    set_status(r.status);
+    set_status(r.drop ? 0 : r.status);
     if (r.delay_ms > 0 && !hub_.sleep_ms(r.delay_ms)) {
       broken_ = true;
       return;
     }
     if (r.drop) {
-      set_status(0);
       ::shutdown(fd_, SHUT_RDWR);
       broken_ = true;
       return;
@@ -1150,7 +1149,7 @@ class RelaySession : public std::enable_shared_from_this<RelaySession> {
     void send(Response r) override {
       if (answered_) return;
       answered_ = true;
-      set_status(r.status);
+      set_status(r.drop ? 0 : r.status);
       if (r.delay_ms > 0 && !s_->hub_.sleep_ms(r.delay_ms)) return;
       if (r.drop || cancelled()) return;  // a dropped answer never comes
       tunnel::Json m = {{"t", "res"}, {"id", id_}, {"status", r.status}, {"headers", headers(r)}};

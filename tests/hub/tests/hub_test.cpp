@@ -383,6 +383,11 @@ TEST_F(Hub, RelayCancelsHeldAnswersAndKeepsServing) {
   EXPECT_EQ((*next)["id"], 3);
   EXPECT_EQ((*next)["status"], 200);
   EXPECT_FALSE(relay.read(300));
+  for (auto& e : control(port(), "GET", "requests")) {
+    if (e["path"] == "/api/gone") {
+      EXPECT_EQ(e["status"], 0);  // nothing was answered
+    }
+  }
 }
 
 TEST_F(Hub, RelayScriptAnswersTheNextRequestRaw) {
