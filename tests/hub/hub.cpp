@@ -69,6 +69,13 @@ std::string lower(std::string s) {
 
 std::string error_body(const std::string& text) { return json{{"error", text}}.dump(); }
 
+// Codes are shown as "ABCDE-FGHJK" and typed in any case; they are kept and compared bare.
+std::string bare_code(const std::string& text) {
+  std::string code;
+  for (char c : text)
+    if (c != '-' && c != ' ') code.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+  return code;
+}
 
 bool valid_utf8(std::string_view s) {
   std::size_t i = 0;
@@ -691,9 +698,7 @@ struct FixtureHub::Impl {
       reply.send(Response::json(400, error_body("A pairing request needs a code")));
       return;
     }
-    std::string code;
-    for (char c : body["code"].get<std::string>())
-      if (c != '-' && c != ' ') code.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+    const std::string code = bare_code(body["code"].get<std::string>());
     std::string token;
     {
       std::lock_guard lock(mutex);
@@ -786,7 +791,7 @@ struct FixtureHub::Impl {
       return ok();
     }
     if (m == "POST" && p == "/__fixture/pairing") {
-      std::string code = body.value("code", "");
+      const std::string code = bare_code(body.value("code", ""));
       if (code.empty()) {
         reply.send(Response::json(400, error_body("a pairing code is needed")));
         return;
@@ -832,7 +837,7 @@ struct FixtureHub::Impl {
       }
       paired.clear();
       pairings.clear();
-      if (!opt.pair_code.empty()) pairings[opt.pair_code] = Pairing{pair_token(), false, false};
+      if (!opt.pair_code.empty()) pairings[bare_code(opt.pair_code)] = Pairing{pair_token(), false, false};
       relay = RelayKnobs{};
     }
     close_streams("");

@@ -502,8 +502,11 @@ TEST_F(Hub, PairsWithTheCodeOnce) {
     auto p = http(port(), "POST", "/api/pair", R"({"code":"abcde12345","deviceName":"phone","platform":"desktop"})");
     EXPECT_EQ(p.json_body()["token"], "phone-token");
   }
+  // A code registered as it is shown is claimed as the client sends it, bare and upper-case.
+  control(port(), "POST", "pairing", {{"code", "hjkmn-pqrst"}, {"token", "shown-token"}});
+  EXPECT_EQ(http(port(), "POST", "/api/pair", R"({"code":"HJKMNPQRST"})").json_body()["token"], "shown-token");
   auto devices = control(port(), "GET", "pairing");
-  ASSERT_EQ(devices.size(), 3u);
+  ASSERT_EQ(devices.size(), 4u);
   EXPECT_EQ(devices[0]["deviceName"], "laptop");
   auto offer = api(port(), "POST", "/api/pairing-offers", "{}").json_body();
   EXPECT_EQ(offer["code"], "FX7H2-B9K4M");
