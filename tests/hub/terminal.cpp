@@ -53,6 +53,7 @@ struct Terminals::Session {
   int master = -1;  // open until the session goes, so a writer never meets a reused fd
   pid_t pid = -1;
   bool ended = false;
+  bool scripted = true;  // a line echo instead of a shell
   ~Session() {
     if (master >= 0) ::close(master);
   }
@@ -130,7 +131,9 @@ void Terminals::attach(const std::string& key, std::uint16_t cols, std::uint16_t
       s->rows = rows ? rows : 24;
       sessions_[key] = s;
       fresh = true;
-      if (!shell_) append(*s, banner ? *banner : "\x1b[1mfixture terminal " + key + "\x1b[0m\r\n$ ");
+      // A path with its own first output (an agent's screen) stays scripted even beside real shells.
+      s->scripted = !shell_ || banner.has_value();
+      if (s->scripted) append(*s, banner ? *banner : "\x1b[1mfixture terminal " + key + "\x1b[0m\r\n$ ");
     } else {
       s = it->second;
     }
@@ -149,7 +152,7 @@ void Terminals::attach(const std::string& key, std::uint16_t cols, std::uint16_t
     sink->send(header(s->stream, s->offset, s->cols, s->rows, resumed) + s->history.substr(from));
     s->sinks.push_back(sink);
   }
-  if (fresh && shell_) start_shell(s);
+  if (fresh && !s->scripted) start_shell(s);
 }
 
 void Terminals::detach(const std::string& key, const TerminalSink* sink) {
@@ -195,7 +198,7 @@ void Terminals::message(const std::string& key, const std::string& text) {
     const std::string data = m["data"].get<std::string>();
     if (s.master >= 0 && !s.ended) {
       to_shell = data;
-    } else if (!shell_) {
+    } else if (s.scripted) {
       // A tiny line discipline: echo, backspace, and a fresh prompt on Enter.
       std::string out;
       for (char c : data) {

@@ -568,8 +568,15 @@ TEST(HubLauncher, StartsReadsTheInfoAndStops) {
 }
 
 TEST(HubShell, TerminalRunsARealShellInAPty) {
-  HubProcess hub({"--shell", "/bin/sh"});
+  HubProcess hub({"--shell", "/bin/sh", "--data", "demo"});
   ASSERT_NE(hub.port(), 0);
+  {
+    // A pane whose route file scripts an agent's screen keeps it beside the real shells.
+    WsClient agent(hub.port(), "/api/panes/p-web-agent/shell?cols=90&rows=20", {{"authorization", "Bearer fixture-token"}});
+    auto first = agent.read();
+    ASSERT_TRUE(first);
+    EXPECT_NE(first->find("Fix the login redirect"), std::string::npos);
+  }
   WsClient ws(hub.port(), "/api/panes/p1/shell?cols=90&rows=20", {{"authorization", "Bearer fixture-token"}});
   ASSERT_TRUE(ws.open());
   auto first = ws.read();
