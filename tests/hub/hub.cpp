@@ -275,6 +275,7 @@ struct RelayKnobs {
   std::optional<int> close_code;
   int answer_delay_ms = 0;
   bool wrong_key = false;
+  bool forged_answer = false;
   bool preamble = false;
   std::vector<tunnel::Json> script;  // raw answer to the next relayed request
 };
@@ -810,6 +811,7 @@ struct FixtureHub::Impl {
         relay.close_code = body["closeCode"].is_number_integer() ? std::optional<int>(body["closeCode"].get<int>()) : std::nullopt;
       relay.answer_delay_ms = body.value("answerDelayMs", relay.answer_delay_ms);
       relay.wrong_key = body.value("wrongKey", relay.wrong_key);
+      relay.forged_answer = body.value("forgedAnswer", relay.forged_answer);
       relay.preamble = body.value("preamble", relay.preamble);
       if (body.contains("script") && body["script"].is_array())
         relay.script.assign(body["script"].begin(), body["script"].end());
@@ -1085,10 +1087,10 @@ class RelaySession : public std::enable_shared_from_this<RelaySession> {
       conn_->close_now(static_cast<std::uint16_t>(*knobs.close_code), "");
       return;
     }
-    noise::KeyPair key = knobs.wrong_key ? noise::KeyPair::generate() : hub_.key;
+    noise::KeyPair key = knobs.wrong_key || knobs.forged_answer ? noise::KeyPair::generate() : hub_.key;
     noise::Responder responder(key, to_bytes(noise::kPrologue));
     noise::Bytes payload, answer;
-    if (responder.read_first(to_bytes(data), payload) || responder.write_answer({}, answer)) {
+    if (responder.read_first(to_bytes(data), payload, !knobs.forged_answer) || responder.write_answer({}, answer)) {
       conn_->close_now(4400, "handshake failed");
       return;
     }

@@ -433,10 +433,21 @@ TEST_F(Hub, RelayRefusesWrongHostsAndFollowsItsKnobs) {
   }
   control(port(), "POST", "relay", {{"closeCode", nullptr}, {"wrongKey", true}});
   {
+    // A host with another key cannot read the first message and refuses it.
     RelayClient relay(port(), "fixture-hub", pub);
-    EXPECT_FALSE(relay.handshake());  // the answer does not prove the paired key
+    int code = 0;
+    EXPECT_FALSE(relay.handshake(&code));
+    EXPECT_EQ(code, 4400);
   }
-  control(port(), "POST", "relay", {{"wrongKey", false}, {"preamble", true}, {"answerDelayMs", 100}});
+  control(port(), "POST", "relay", {{"wrongKey", false}, {"forgedAnswer", true}});
+  {
+    // One that answers anyway sends an answer that does not prove the paired key.
+    RelayClient relay(port(), "fixture-hub", pub);
+    int code = -1;
+    EXPECT_FALSE(relay.handshake(&code));
+    EXPECT_EQ(code, -1);  // an answer came; it did not authenticate
+  }
+  control(port(), "POST", "relay", {{"forgedAnswer", false}, {"preamble", true}, {"answerDelayMs", 100}});
   {
     RelayClient relay(port(), "fixture-hub", pub);
     EXPECT_TRUE(relay.handshake());  // a text message before the answer is skipped
