@@ -1159,6 +1159,15 @@ class RelaySession : public std::enable_shared_from_this<RelaySession> {
       set_status(r.drop ? 0 : r.status);
       if (r.delay_ms > 0 && !s_->hub_.sleep_ms(r.delay_ms)) return;
       if (r.drop || cancelled()) return;  // a dropped answer never comes
+      if (!r.empty && r.body.size() > kWholeBody) {
+        // In base64 it would not fit one tunnel frame: the answer goes out streamed instead.
+        streaming_ = true;
+        s_->send(tunnel::Json{{"t", "res"}, {"id", id_}, {"status", r.status}, {"headers", headers(r)}, {"stream", true}});
+        for (std::size_t i = 0; i < r.body.size() && !cancelled(); i += kWholeBody)
+          chunk(r.body.substr(i, kWholeBody));
+        end();
+        return;
+      }
       tunnel::Json m = {{"t", "res"}, {"id", id_}, {"status", r.status}, {"headers", headers(r)}};
       if (!r.empty && !r.body.empty()) m["body"] = b64(r.body);
       s_->send(std::move(m));
@@ -1186,6 +1195,7 @@ class RelaySession : public std::enable_shared_from_this<RelaySession> {
     bool cancelled() override { return pending_->cancelled || s_->closed() || s_->hub_.stopping; }
 
    private:
+    static constexpr std::size_t kWholeBody = 4 * 1024 * 1024;
     static tunnel::Json headers(const Response& r) {
       tunnel::Json h = tunnel::Json::object();
       if (!r.empty) h["content-type"] = r.content_type;

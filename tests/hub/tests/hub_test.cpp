@@ -390,6 +390,28 @@ TEST_F(Hub, RelayCancelsHeldAnswersAndKeepsServing) {
   }
 }
 
+TEST_F(Hub, RelayStreamsAnswersTooLargeForOneTunnelFrame) {
+  // 13 MB is over 16 MiB in base64: one res could not carry it.
+  control(port(), "POST", "routes", {{"path", "/api/big"}, {"text", std::string(13'000'000, 'z')}});
+  RelayClient relay(port(), "fixture-hub", ossl::x25519_base(key(kSecret)));
+  ASSERT_TRUE(relay.handshake());
+  relay.send({{"t", "req"}, {"id", 1}, {"method", "GET"}, {"path", "/api/big"},
+              {"headers", {{"authorization", "Bearer fixture-token"}}}});
+  auto head = relay.read();
+  ASSERT_TRUE(head);
+  EXPECT_EQ((*head)["status"], 200);
+  EXPECT_EQ((*head)["stream"], true);
+  std::size_t size = 0;
+  for (;;) {
+    auto m = relay.read();
+    ASSERT_TRUE(m);
+    if ((*m)["t"] == "res-end") break;
+    ASSERT_EQ((*m)["t"], "res-body");
+    size += unbase64((*m)["b64"]).size();
+  }
+  EXPECT_EQ(size, 13'000'000u);
+}
+
 TEST_F(Hub, RelayScriptAnswersTheNextRequestRaw) {
   // A misbehaving host: a body piece before the head, then the head.
   control(port(), "POST", "relay",
