@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "noise.h"
+
 namespace fixture_hub {
 
 using nlohmann::json;
@@ -132,6 +134,8 @@ static std::optional<std::string> check_route_fields(const json& v) {
   auto wrong = [](const char* key, const char* what) { return std::string("\"") + key + "\" is " + what; };
   for (const char* k : {"method", "text", "base64", "contentType"})
     if (v.contains(k) && !v[k].is_string()) return wrong(k, "a string");
+  if (v.contains("base64") && !noise::from_base64(v["base64"].get<std::string>()))
+    return wrong("base64", "standard base64 with padding");
   for (const char* k : {"drop", "empty"})
     if (v.contains(k) && !v[k].is_boolean()) return wrong(k, "true or false");
   for (const char* k : {"delayMs", "times"})

@@ -486,6 +486,7 @@ TEST_F(Hub, BadInputGetsAClearErrorAndTheHubGoesOn) {
       {"routes", {{"path", "/api/x"}, {"method", 5}}, "method"},
       {"routes", {{"path", "/api/x"}, {"stream", {{"chunkSize", "big"}}}}, "stream.chunkSize"},
       {"routes", {{"path", "/api/x"}, {"headers", {{"x-n", 1}}}}, "headers"},
+      {"routes", {{"path", "/api/x"}, {"base64", "not base64!"}}, "base64"},
       {"events", {{"path", 3}, {"data", "x"}}, "bad control request"},
       {"pairing", {{"code", 12345}}, "bad control request"},
       {"terminals/close", {{"code", "now"}}, "bad control request"},
