@@ -69,6 +69,14 @@ std::string lower(std::string s) {
 
 std::string error_body(const std::string& text) { return json{{"error", text}}.dump(); }
 
+// Codes are shown as "ABCDE-FGHJK" and typed in any case; they are kept and compared bare.
+std::string bare_code(const std::string& text) {
+  std::string code;
+  for (char c : text)
+    if (c != '-' && c != ' ') code.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+  return code;
+}
+
 bool valid_utf8(std::string_view s) {
   std::size_t i = 0;
   while (i < s.size()) {
@@ -267,6 +275,7 @@ struct RelayKnobs {
   std::optional<int> close_code;
   int answer_delay_ms = 0;
   bool wrong_key = false;
+  bool forged_answer = false;
   bool preamble = false;
   std::vector<tunnel::Json> script;  // raw answer to the next relayed request
 };
@@ -579,18 +588,27 @@ struct FixtureHub::Impl {
 
   void dispatch(Request& r, ReplyBase& reply) {
     if (r.path.rfind("/__fixture/", 0) == 0) {
-      control(r, reply);
+      // A control body of the wrong shape is the test's mistake: say so rather than stop the hub.
+      try {
+        control(r, reply);
+      } catch (const std::exception& e) {
+        if (!reply.answered()) reply.send(Response::json(400, error_body(std::string("bad control request: ") + e.what())));
+      }
       return;
     }
     const std::uint64_t seq = record(r, false);
     reply.on_status = [this, seq](int status) { record_status(seq, status); };
-    route_request(r, reply);
+    try {
+      route_request(r, reply);
+    } catch (const std::exception& e) {
+      if (!reply.answered()) reply.send(Response::json(500, error_body(std::string("the fixture route failed: ") + e.what())));
+    }
     if (!reply.answered()) reply.send(Response::json(500, error_body("the fixture route gave no answer")));
     record_status(seq, reply.status());
   }
 
   void route_request(Request& r, Reply& reply) {
-    const bool open = r.path == "/api/server" || r.path == "/api/pair";
+    const bool open = (r.method == "GET" && r.path == "/api/server") || (r.method == "POST" && r.path == "/api/pair");
     if (!open && r.path.rfind("/api/", 0) == 0 && !authorized(r)) {
       reply.send(Response::json(401, error_body("unauthorized")));
       return;
@@ -681,9 +699,7 @@ struct FixtureHub::Impl {
       reply.send(Response::json(400, error_body("A pairing request needs a code")));
       return;
     }
-    std::string code;
-    for (char c : body["code"].get<std::string>())
-      if (c != '-' && c != ' ') code.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+    const std::string code = bare_code(body["code"].get<std::string>());
     std::string token;
     {
       std::lock_guard lock(mutex);
@@ -776,7 +792,7 @@ struct FixtureHub::Impl {
       return ok();
     }
     if (m == "POST" && p == "/__fixture/pairing") {
-      std::string code = body.value("code", "");
+      const std::string code = bare_code(body.value("code", ""));
       if (code.empty()) {
         reply.send(Response::json(400, error_body("a pairing code is needed")));
         return;
@@ -795,6 +811,7 @@ struct FixtureHub::Impl {
         relay.close_code = body["closeCode"].is_number_integer() ? std::optional<int>(body["closeCode"].get<int>()) : std::nullopt;
       relay.answer_delay_ms = body.value("answerDelayMs", relay.answer_delay_ms);
       relay.wrong_key = body.value("wrongKey", relay.wrong_key);
+      relay.forged_answer = body.value("forgedAnswer", relay.forged_answer);
       relay.preamble = body.value("preamble", relay.preamble);
       if (body.contains("script") && body["script"].is_array())
         relay.script.assign(body["script"].begin(), body["script"].end());
@@ -822,7 +839,7 @@ struct FixtureHub::Impl {
       }
       paired.clear();
       pairings.clear();
-      if (!opt.pair_code.empty()) pairings[opt.pair_code] = Pairing{pair_token(), false, false};
+      if (!opt.pair_code.empty()) pairings[bare_code(opt.pair_code)] = Pairing{pair_token(), false, false};
       relay = RelayKnobs{};
     }
     close_streams("");
@@ -885,13 +902,12 @@ class DirectReply : public ReplyBase {
   void send(Response r) override {
     if (answered_) return;
     answered_ = true;
-    set_status(r.status);
+    set_status(r.drop ? 0 : r.status);
     if (r.delay_ms > 0 && !hub_.sleep_ms(r.delay_ms)) {
       broken_ = true;
       return;
     }
     if (r.drop) {
-      set_status(0);
       ::shutdown(fd_, SHUT_RDWR);
       broken_ = true;
       return;
@@ -1051,7 +1067,13 @@ class RelaySession : public std::enable_shared_from_this<RelaySession> {
       conn_->close_now(1002, "bad tunnel frame");
       return;
     }
-    for (auto& m : messages) handle(m);
+    for (auto& m : messages) {
+      // A message with a field of the wrong type is dropped, as the client drops what it cannot read.
+      try {
+        handle(m);
+      } catch (const std::exception&) {
+      }
+    }
   }
 
   void handshake(std::string data) {
@@ -1065,10 +1087,10 @@ class RelaySession : public std::enable_shared_from_this<RelaySession> {
       conn_->close_now(static_cast<std::uint16_t>(*knobs.close_code), "");
       return;
     }
-    noise::KeyPair key = knobs.wrong_key ? noise::KeyPair::generate() : hub_.key;
+    noise::KeyPair key = knobs.wrong_key || knobs.forged_answer ? noise::KeyPair::generate() : hub_.key;
     noise::Responder responder(key, to_bytes(noise::kPrologue));
     noise::Bytes payload, answer;
-    if (responder.read_first(to_bytes(data), payload) || responder.write_answer({}, answer)) {
+    if (responder.read_first(to_bytes(data), payload, !knobs.forged_answer) || responder.write_answer({}, answer)) {
       conn_->close_now(4400, "handshake failed");
       return;
     }
@@ -1134,9 +1156,18 @@ class RelaySession : public std::enable_shared_from_this<RelaySession> {
     void send(Response r) override {
       if (answered_) return;
       answered_ = true;
-      set_status(r.status);
+      set_status(r.drop ? 0 : r.status);
       if (r.delay_ms > 0 && !s_->hub_.sleep_ms(r.delay_ms)) return;
       if (r.drop || cancelled()) return;  // a dropped answer never comes
+      if (!r.empty && r.body.size() > kWholeBody) {
+        // In base64 it would not fit one tunnel frame: the answer goes out streamed instead.
+        streaming_ = true;
+        s_->send(tunnel::Json{{"t", "res"}, {"id", id_}, {"status", r.status}, {"headers", headers(r)}, {"stream", true}});
+        for (std::size_t i = 0; i < r.body.size() && !cancelled(); i += kWholeBody)
+          chunk(r.body.substr(i, kWholeBody));
+        end();
+        return;
+      }
       tunnel::Json m = {{"t", "res"}, {"id", id_}, {"status", r.status}, {"headers", headers(r)}};
       if (!r.empty && !r.body.empty()) m["body"] = b64(r.body);
       s_->send(std::move(m));
@@ -1164,6 +1195,7 @@ class RelaySession : public std::enable_shared_from_this<RelaySession> {
     bool cancelled() override { return pending_->cancelled || s_->closed() || s_->hub_.stopping; }
 
    private:
+    static constexpr std::size_t kWholeBody = 4 * 1024 * 1024;
     static tunnel::Json headers(const Response& r) {
       tunnel::Json h = tunnel::Json::object();
       if (!r.empty) h["content-type"] = r.content_type;

@@ -197,7 +197,7 @@ Responder::Responder(const KeyPair& static_key, std::span<const std::uint8_t> pr
 }
 
 std::optional<std::string> Responder::read_first(std::span<const std::uint8_t> message,
-                                                 Bytes& payload) {
+                                                 Bytes& payload, bool verify) {
   if (read_) return "the first message was already read";
   if (message.size() < 32 + kTagLen) return "the first handshake message is too short";
   std::memcpy(re_.data(), message.data(), 32);
@@ -206,7 +206,9 @@ std::optional<std::string> Responder::read_first(std::span<const std::uint8_t> m
   if (!es) return "the initiator's ephemeral key is degenerate";
   state_.mix_key(*es);
   if (auto err = state_.decrypt_and_hash(message.subspan(32), payload)) {
-    return "the initiator's first message failed to authenticate";
+    if (verify) return "the initiator's first message failed to authenticate";
+    state_.mix_hash(message.subspan(32));
+    payload.clear();
   }
   read_ = true;
   return std::nullopt;

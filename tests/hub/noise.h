@@ -76,8 +76,11 @@ struct Transport {
 class Responder {
  public:
   Responder(const KeyPair& static_key, std::span<const std::uint8_t> prologue);
-  // Reads the initiator's first message; gives its payload, or an error text.
-  std::optional<std::string> read_first(std::span<const std::uint8_t> message, Bytes& payload);
+  // Reads the initiator's first message; gives its payload, or an error text. With `verify` false
+  // it goes on past a message that does not authenticate, as a host that holds another key and
+  // skips the check would: its answer then cannot prove the key the initiator expects.
+  std::optional<std::string> read_first(std::span<const std::uint8_t> message, Bytes& payload,
+                                        bool verify = true);
   // Writes the answer with `payload`, using `ephemeral` (or a fresh key when absent).
   std::optional<std::string> write_answer(std::span<const std::uint8_t> payload, Bytes& message,
                                           const std::optional<Key>& ephemeral = std::nullopt);

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "noise.h"
+
 namespace fixture_hub {
 
 using nlohmann::json;
@@ -126,6 +128,43 @@ std::optional<Params> Pattern::match(const std::string& method, const std::strin
   return params;
 }
 
+// A route's keys with the wrong type would only fail when the route is answered; refuse them when
+// the route is read, naming the key.
+static std::optional<std::string> check_route_fields(const json& v) {
+  auto wrong = [](const char* key, const char* what) { return std::string("\"") + key + "\" is " + what; };
+  for (const char* k : {"method", "text", "base64", "contentType"})
+    if (v.contains(k) && !v[k].is_string()) return wrong(k, "a string");
+  if (v.contains("base64") && !noise::from_base64(v["base64"].get<std::string>()))
+    return wrong("base64", "standard base64 with padding");
+  for (const char* k : {"drop", "empty"})
+    if (v.contains(k) && !v[k].is_boolean()) return wrong(k, "true or false");
+  for (const char* k : {"delayMs", "times"})
+    if (v.contains(k) && !v[k].is_number_integer()) return wrong(k, "a whole number");
+  if (v.contains("status") && !(v["status"].is_number_integer() && v["status"].get<int>() >= 100 &&
+                                v["status"].get<int>() <= 999))
+    return wrong("status", "an HTTP status from 100 to 999");
+  if (v.contains("headers")) {
+    if (!v["headers"].is_object()) return wrong("headers", "an object of strings");
+    for (auto& h : v["headers"])
+      if (!h.is_string()) return wrong("headers", "an object of strings");
+  }
+  if (v.contains("stream")) {
+    const json& st = v["stream"];
+    if (!st.is_object()) return wrong("stream", "an object");
+    if (st.contains("chunks") && !st["chunks"].is_array()) return wrong("stream.chunks", "an array");
+    for (const char* k : {"intervalMs", "chunkSize"})
+      if (st.contains(k) && !(st[k].is_number_integer() && st[k].get<long long>() >= 0))
+        return std::string("\"stream.") + k + "\" is a whole number, 0 or more";
+    if (st.contains("hold") && !st["hold"].is_boolean()) return wrong("stream.hold", "true or false");
+  }
+  if (v.contains("events") && !v["events"].is_boolean() && !v["events"].is_array())
+    return wrong("events", "true, false or an array of events");
+  if (v.contains("terminal") && !(v["terminal"].is_object() &&
+                                  (!v["terminal"].contains("output") || v["terminal"]["output"].is_string())))
+    return wrong("terminal", "an object with an \"output\" string");
+  return std::nullopt;
+}
+
 std::optional<std::string> read_routes(const json& value, const std::string& source,
                                        std::vector<RouteSpec>& out) {
   if (value.is_array()) {
@@ -136,6 +175,7 @@ std::optional<std::string> read_routes(const json& value, const std::string& sou
   if (!value.is_object()) return source + ": a route is a JSON object";
   if (!value.contains("path") || !value["path"].is_string())
     return source + ": a route needs a \"path\" string";
+  if (auto err = check_route_fields(value)) return source + ": " + *err;
   const std::string method = value.contains("method") ? value["method"].get<std::string>() : "GET";
   Params query;
   if (value.contains("query")) {

@@ -53,6 +53,7 @@ struct Terminals::Session {
   int master = -1;  // open until the session goes, so a writer never meets a reused fd
   pid_t pid = -1;
   bool ended = false;
+  bool scripted = true;  // a line echo instead of a shell
   ~Session() {
     if (master >= 0) ::close(master);
   }
@@ -130,7 +131,9 @@ void Terminals::attach(const std::string& key, std::uint16_t cols, std::uint16_t
       s->rows = rows ? rows : 24;
       sessions_[key] = s;
       fresh = true;
-      if (!shell_) append(*s, banner ? *banner : "\x1b[1mfixture terminal " + key + "\x1b[0m\r\n$ ");
+      // A path with its own first output (an agent's screen) stays scripted even beside real shells.
+      s->scripted = !shell_ || banner.has_value();
+      if (s->scripted) append(*s, banner ? *banner : "\x1b[1mfixture terminal " + key + "\x1b[0m\r\n$ ");
     } else {
       s = it->second;
     }
@@ -149,7 +152,7 @@ void Terminals::attach(const std::string& key, std::uint16_t cols, std::uint16_t
     sink->send(header(s->stream, s->offset, s->cols, s->rows, resumed) + s->history.substr(from));
     s->sinks.push_back(sink);
   }
-  if (fresh && shell_) start_shell(s);
+  if (fresh && !s->scripted) start_shell(s);
 }
 
 void Terminals::detach(const std::string& key, const TerminalSink* sink) {
@@ -163,6 +166,11 @@ void Terminals::detach(const std::string& key, const TerminalSink* sink) {
 
 void Terminals::message(const std::string& key, const std::string& text) {
   json m = json::parse(text, nullptr, false);
+  // Control messages of another shape are logged (in `inputs`) and otherwise ignored.
+  if (m.is_object()) {
+    const auto type = m.find("type");
+    if (type == m.end() || !type->is_string()) m = json::object();
+  }
   std::shared_ptr<Session> held;
   std::string to_shell;
   {
@@ -174,7 +182,10 @@ void Terminals::message(const std::string& key, const std::string& text) {
   s.inputs.push_back(text);
   if (s.inputs.size() > 1000) s.inputs.erase(s.inputs.begin());
   const std::string type = m.value("type", "");
-  if (type == "resize" && m["cols"].is_number_unsigned() && m["rows"].is_number_unsigned()) {
+  auto dim = [&](const char* k) {
+    return m.contains(k) && m[k].is_number_unsigned() && m[k].get<std::uint64_t>() <= 65535;
+  };
+  if (type == "resize" && dim("cols") && dim("rows")) {
     s.cols = m["cols"].get<std::uint16_t>();
     s.rows = m["rows"].get<std::uint16_t>();
     if (s.master >= 0) {
@@ -183,11 +194,11 @@ void Terminals::message(const std::string& key, const std::string& text) {
       ws.ws_row = s.rows;
       ioctl(s.master, TIOCSWINSZ, &ws);
     }
-  } else if (type == "input" && m["data"].is_string()) {
+  } else if (type == "input" && m.contains("data") && m["data"].is_string()) {
     const std::string data = m["data"].get<std::string>();
     if (s.master >= 0 && !s.ended) {
       to_shell = data;
-    } else if (!shell_) {
+    } else if (s.scripted) {
       // A tiny line discipline: echo, backspace, and a fresh prompt on Enter.
       std::string out;
       for (char c : data) {

@@ -87,6 +87,9 @@ TEST_F(Hub, ChecksTheBearerToken) {
       EXPECT_EQ(r.json_body()["error"], "unauthorized");
     }
   }
+  // Only the probe and the pair claim go without a token, not other methods on their paths.
+  EXPECT_EQ(http(port(), "DELETE", "/api/server").status, 401);
+  EXPECT_EQ(http(port(), "GET", "/api/pair").status, 401);
 }
 
 TEST_F(Hub, AnswersFromRouteFilesWithPathAndQueryMatching) {
@@ -380,6 +383,33 @@ TEST_F(Hub, RelayCancelsHeldAnswersAndKeepsServing) {
   EXPECT_EQ((*next)["id"], 3);
   EXPECT_EQ((*next)["status"], 200);
   EXPECT_FALSE(relay.read(300));
+  for (auto& e : control(port(), "GET", "requests")) {
+    if (e["path"] == "/api/gone") {
+      EXPECT_EQ(e["status"], 0);  // nothing was answered
+    }
+  }
+}
+
+TEST_F(Hub, RelayStreamsAnswersTooLargeForOneTunnelFrame) {
+  // 13 MB is over 16 MiB in base64: one res could not carry it.
+  control(port(), "POST", "routes", {{"path", "/api/big"}, {"text", std::string(13'000'000, 'z')}});
+  RelayClient relay(port(), "fixture-hub", ossl::x25519_base(key(kSecret)));
+  ASSERT_TRUE(relay.handshake());
+  relay.send({{"t", "req"}, {"id", 1}, {"method", "GET"}, {"path", "/api/big"},
+              {"headers", {{"authorization", "Bearer fixture-token"}}}});
+  auto head = relay.read();
+  ASSERT_TRUE(head);
+  EXPECT_EQ((*head)["status"], 200);
+  EXPECT_EQ((*head)["stream"], true);
+  std::size_t size = 0;
+  for (;;) {
+    auto m = relay.read();
+    ASSERT_TRUE(m);
+    if ((*m)["t"] == "res-end") break;
+    ASSERT_EQ((*m)["t"], "res-body");
+    size += unbase64((*m)["b64"]).size();
+  }
+  EXPECT_EQ(size, 13'000'000u);
 }
 
 TEST_F(Hub, RelayScriptAnswersTheNextRequestRaw) {
@@ -425,14 +455,68 @@ TEST_F(Hub, RelayRefusesWrongHostsAndFollowsItsKnobs) {
   }
   control(port(), "POST", "relay", {{"closeCode", nullptr}, {"wrongKey", true}});
   {
+    // A host with another key cannot read the first message and refuses it.
     RelayClient relay(port(), "fixture-hub", pub);
-    EXPECT_FALSE(relay.handshake());  // the answer does not prove the paired key
+    int code = 0;
+    EXPECT_FALSE(relay.handshake(&code));
+    EXPECT_EQ(code, 4400);
   }
-  control(port(), "POST", "relay", {{"wrongKey", false}, {"preamble", true}, {"answerDelayMs", 100}});
+  control(port(), "POST", "relay", {{"wrongKey", false}, {"forgedAnswer", true}});
+  {
+    // One that answers anyway sends an answer that does not prove the paired key.
+    RelayClient relay(port(), "fixture-hub", pub);
+    int code = -1;
+    EXPECT_FALSE(relay.handshake(&code));
+    EXPECT_EQ(code, -1);  // an answer came; it did not authenticate
+  }
+  control(port(), "POST", "relay", {{"forgedAnswer", false}, {"preamble", true}, {"answerDelayMs", 100}});
   {
     RelayClient relay(port(), "fixture-hub", pub);
     EXPECT_TRUE(relay.handshake());  // a text message before the answer is skipped
   }
+}
+
+TEST_F(Hub, BadInputGetsAClearErrorAndTheHubGoesOn) {
+  struct Case {
+    const char* path;
+    json body;
+    const char* names;  // what the error must mention
+  } cases[] = {
+      {"routes", {{"path", "/api/x"}, {"status", "teapot"}}, "status"},
+      {"routes", {{"path", "/api/x"}, {"method", 5}}, "method"},
+      {"routes", {{"path", "/api/x"}, {"stream", {{"chunkSize", "big"}}}}, "stream.chunkSize"},
+      {"routes", {{"path", "/api/x"}, {"headers", {{"x-n", 1}}}}, "headers"},
+      {"routes", {{"path", "/api/x"}, {"base64", "not base64!"}}, "base64"},
+      {"events", {{"path", 3}, {"data", "x"}}, "bad control request"},
+      {"pairing", {{"code", 12345}}, "bad control request"},
+      {"terminals/close", {{"code", "now"}}, "bad control request"},
+  };
+  for (auto& c : cases) {
+    auto r = http(port(), "POST", std::string("/__fixture/") + c.path, c.body.dump());
+    EXPECT_EQ(r.status, 400) << c.path << " " << c.body;
+    EXPECT_NE(r.body.find(c.names), std::string::npos) << r.body;
+  }
+  // Terminal control messages and tunnel messages of the wrong shape are dropped.
+  const std::vector<std::pair<std::string, std::string>> auth = {{"authorization", "Bearer fixture-token"}};
+  WsClient ws(port(), "/api/panes/p-bad/shell?cols=80&rows=24", auth);
+  ASSERT_TRUE(ws.read());
+  for (const char* m : {R"({"type":5})", R"({"type":"resize","cols":"wide","rows":70000})", R"({"type":"input"})"})
+    ws.send(m, false);
+  ws.send(R"({"type":"input","data":"ok\r"})", false);
+  std::string seen;
+  while (seen.find("you typed: ok") == std::string::npos) {
+    auto m = ws.read();
+    ASSERT_TRUE(m) << seen;
+    seen += *m;
+  }
+  RelayClient relay(port(), "fixture-hub", ossl::x25519_base(key(kSecret)));
+  ASSERT_TRUE(relay.handshake());
+  relay.send({{"t", "req"}, {"id", 1}, {"method", 5}, {"path", "/api/server"}, {"headers", json::object()}});
+  relay.send({{"t", "req"}, {"id", 2}, {"method", "GET"}, {"path", "/api/server"}, {"headers", json::object()}});
+  auto answer = relay.read();
+  ASSERT_TRUE(answer);
+  EXPECT_EQ((*answer)["id"], 2);
+  EXPECT_EQ(http(port(), "GET", "/api/server").status, 200);
 }
 
 TEST_F(Hub, PairsWithTheCodeOnce) {
@@ -452,8 +536,11 @@ TEST_F(Hub, PairsWithTheCodeOnce) {
     auto p = http(port(), "POST", "/api/pair", R"({"code":"abcde12345","deviceName":"phone","platform":"desktop"})");
     EXPECT_EQ(p.json_body()["token"], "phone-token");
   }
+  // A code registered as it is shown is claimed as the client sends it, bare and upper-case.
+  control(port(), "POST", "pairing", {{"code", "hjkmn-pqrst"}, {"token", "shown-token"}});
+  EXPECT_EQ(http(port(), "POST", "/api/pair", R"({"code":"HJKMNPQRST"})").json_body()["token"], "shown-token");
   auto devices = control(port(), "GET", "pairing");
-  ASSERT_EQ(devices.size(), 3u);
+  ASSERT_EQ(devices.size(), 4u);
   EXPECT_EQ(devices[0]["deviceName"], "laptop");
   auto offer = api(port(), "POST", "/api/pairing-offers", "{}").json_body();
   EXPECT_EQ(offer["code"], "FX7H2-B9K4M");
@@ -515,8 +602,15 @@ TEST(HubLauncher, StartsReadsTheInfoAndStops) {
 }
 
 TEST(HubShell, TerminalRunsARealShellInAPty) {
-  HubProcess hub({"--shell", "/bin/sh"});
+  HubProcess hub({"--shell", "/bin/sh", "--data", "demo"});
   ASSERT_NE(hub.port(), 0);
+  {
+    // A pane whose route file scripts an agent's screen keeps it beside the real shells.
+    WsClient agent(hub.port(), "/api/panes/p-web-agent/shell?cols=90&rows=20", {{"authorization", "Bearer fixture-token"}});
+    auto first = agent.read();
+    ASSERT_TRUE(first);
+    EXPECT_NE(first->find("Fix the login redirect"), std::string::npos);
+  }
   WsClient ws(hub.port(), "/api/panes/p1/shell?cols=90&rows=20", {{"authorization", "Bearer fixture-token"}});
   ASSERT_TRUE(ws.open());
   auto first = ws.read();

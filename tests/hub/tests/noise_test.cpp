@@ -149,9 +149,17 @@ TEST(NoiseResponder, RefusesWhatDoesNotAuthenticate) {
   // An initiator that expects another host key: the responder cannot read its first message.
   {
     hubtest::Initiator init(KeyPair::generate().public_key, b("corvex-relay-v1"), e);
+    const Bytes first = init.first_message({});
     Responder responder(host, b("corvex-relay-v1"));
     Bytes payload;
-    EXPECT_TRUE(responder.read_first(init.first_message({}), payload));
+    EXPECT_TRUE(responder.read_first(first, payload));
+    // Going on unchecked gives an answer, but one that does not prove the expected key.
+    Responder forged(host, b("corvex-relay-v1"));
+    Bytes answer;
+    ASSERT_FALSE(forged.read_first(first, payload, false));
+    ASSERT_FALSE(forged.write_answer({}, answer));
+    EXPECT_EQ(answer.size(), 48u);
+    EXPECT_FALSE(init.read_answer(answer));
   }
   // Another prologue fails the same way; so does a short message.
   {
