@@ -255,7 +255,8 @@ class ApiClient {
   Result<std::vector<ShellAgent>> get_shell_agents() const;
 
   // --- a conversation's context, library, pages and items ---
-  Result<AgentContext> get_conversation_context(const std::string& id) const;
+  // None when the hub answers 404: it holds no context for that conversation.
+  Result<std::optional<AgentContext>> get_conversation_context(const std::string& id) const;
   Result<LibraryView> get_conversation_library(const std::string& id, const std::string& scope) const;
   Result<std::vector<ConversationPage>> get_conversation_pages(const std::string& id) const;
   Result<std::string> get_conversation_page(const std::string& id, const std::string& page) const;

@@ -100,8 +100,11 @@ Result<std::vector<ShellAgent>> ApiClient::get_shell_agents() const {
 
 // --- a conversation's context, library, pages and items ---
 
-Result<AgentContext> ApiClient::get_conversation_context(const std::string& id) const {
-  return get_json<AgentContext>(conversation(id) + "/context");
+Result<std::optional<AgentContext>> ApiClient::get_conversation_context(const std::string& id) const {
+  Result<AgentContext> r = get_json<AgentContext>(conversation(id) + "/context");
+  if (r) return std::optional<AgentContext>(std::move(*r));
+  if (r.error().is_status(404)) return std::optional<AgentContext>();
+  return r.take_error();
 }
 Result<LibraryView> ApiClient::get_conversation_library(const std::string& id, const std::string& scope) const {
   Result<LibraryView> r = get_json<LibraryView>(conversation(id) + "/library?scope=" + enc(scope));

@@ -31,6 +31,8 @@ TEST_F(BehaviourTest, MissingResourcesThatAreNotErrors) {
        [&](const ApiClient& c) {
          return show(c.get_conversation_library("c1", "all"), [](auto& v) { return v.items.empty() && v.scope.empty(); });
        }},
+      {"agent context", "GET", "/api/conversations/c1/context",
+       [&](const ApiClient& c) { return show(c.get_conversation_context("c1"), [](auto& v) { return !v.has_value(); }); }},
       {"dashboards", "GET", "/api/dashboards",
        [&](const ApiClient& c) { return show(c.get_dashboards("w1"), [](auto& v) { return v.empty(); }); }},
       {"vault document", "GET", "/api/vault/document",
