@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -138,6 +139,10 @@ const std::vector<Case>& cases() {
       {R"({})", from_text<Forge>, "expected value at line 1 column 2"},
       {R"({ "github" : null })", from_text<Forge>, "ok"},
       {R"({"github":1})", from_text<Forge>, "invalid type: integer `1`, expected unit at line 1 column 11"},
+      {R"({"x":null})", from_text<Forge>, "unknown variant `x`, expected `github` or `gitlab` at line 1 column 4"},
+      {R"({"github":null)", from_text<Forge>, "EOF while parsing an object at line 1 column 14"},
+      {R"({"github")", from_text<Forge>, "EOF while parsing an object at line 1 column 9"},
+      {R"({"github"})", from_text<Forge>, "expected `:` at line 1 column 10"},
       {"5", from_text<Forge>, "expected value at line 1 column 1"},
       {"null", from_text<Forge>, "expected value at line 1 column 1"},
       {R"("GitHub")", from_value<Forge>, "unknown variant `GitHub`, expected `github` or `gitlab`"},
@@ -222,6 +227,10 @@ const std::vector<Case>& cases() {
        "duplicate field `id` at line 1 column 45"},
       {R"({"id":"i","title":"t","status":"x","content":"c"})", from_text<Detail>,
        "unknown variant `x`, expected one of `open`, `draft`, `merged`, `closed` at line 1 column 49"},
+      {R"({"content":"c","content":"d","id":"i","title":"t"})", from_text<Detail>,
+       "duplicate field `content` at line 1 column 24"},
+      {R"({"content":"c","x":1,"x":2,"id":"i","title":"t"})", from_text<Detail>, "ok"},
+      {R"(["c"])", from_value<Detail>, "invalid type: sequence, expected struct Detail"},
       {R"(["c"])", from_text<Detail>, "invalid type: sequence, expected struct Detail at line 1 column 0"},
       {R"({"id":"i","title":"t"})", from_value<Detail>, "missing field `content`"},
       // Lists, maps, tuples.
@@ -233,6 +242,10 @@ const std::vector<Case>& cases() {
       {R"(["a"])", (from_text<std::pair<std::string, std::uint32_t>>),
        "invalid length 1, expected a tuple of size 2 at line 1 column 5"},
       {R"(["a",1,2])", (from_text<std::pair<std::string, std::uint32_t>>), "trailing characters at line 1 column 8"},
+      {R"(["a",1,2])", (from_value<std::pair<std::string, std::uint32_t>>),
+       "invalid length 3, expected fewer elements in array"},
+      {R"(["a",1])", (from_value<std::tuple<std::string, std::uint32_t, bool>>),
+       "invalid length 2, expected a tuple of size 3"},
       // The whole text.
       {"{} x", from_text<json::Value>, "trailing characters at line 1 column 4"},
       {"[1]\n\nx", from_text<json::Value>, "trailing characters at line 3 column 1"},
