@@ -157,8 +157,11 @@ int EnumCore::match(std::string_view s) const {
 
 namespace {
 
+using Aliases = std::vector<std::pair<std::string, int>>;
+
+// The expected list names each value's aliases right after its own string, as readers accept them.
 bool identify(Input& in, const std::vector<std::string>& names, int match, int other, std::string_view s,
-              int& index) {
+              int& index, const Aliases* aliases = nullptr) {
   if (match >= 0) {
     index = match;
     return true;
@@ -168,8 +171,12 @@ bool identify(Input& in, const std::vector<std::string>& names, int match, int o
     return true;
   }
   std::vector<std::string_view> list;
-  for (const auto& n : names)
-    if (!n.empty()) list.push_back(n);
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (!names[i].empty()) list.push_back(names[i]);
+    if (aliases)
+      for (const auto& [a, j] : *aliases)
+        if (j == static_cast<int>(i)) list.push_back(a);
+  }
   return in.unknown_variant(s, list);
 }
 
@@ -183,7 +190,7 @@ bool EnumCore::read(Input& in, int& index) const {
       c.eat();
       std::string_view s;
       if (!c.parse_str(s)) return false;
-      if (!identify(in, names, match(s), other, s, index)) {
+      if (!identify(in, names, match(s), other, s, index, &aliases)) {
         c.fix_position();
         return false;
       }
@@ -202,7 +209,7 @@ bool EnumCore::read(Input& in, int& index) const {
       c.eat();
       std::string_view s;
       if (!c.parse_str(s)) return false;
-      if (!identify(in, names, match(s), other, s, index)) {
+      if (!identify(in, names, match(s), other, s, index, &aliases)) {
         c.fix_position();
         return false;
       }
@@ -220,11 +227,11 @@ bool EnumCore::read(Input& in, int& index) const {
     return ch < 0 ? c.peek_error(kEofValue) : c.peek_error(kExpectedValue);
   }
   const Value& v = *in.node();
-  if (v.is_string()) return identify(in, names, match(v.as_string()), other, v.as_string(), index);
+  if (v.is_string()) return identify(in, names, match(v.as_string()), other, v.as_string(), index, &aliases);
   if (v.is_object()) {
     if (v.size() != 1) return in.invalid_value("map", "map with a single key");
     const Member& m = v.as_object()[0];
-    if (!identify(in, names, match(m.key), other, m.key, index)) return false;
+    if (!identify(in, names, match(m.key), other, m.key, index, &aliases)) return false;
     Input unit(in.context(), in.road(), &m.value);
     return unit.read_unit();
   }

@@ -15,6 +15,17 @@ JSON_TYPE(Status) {
   return e;
 }
 
+JSON_TYPE(Base) {
+  static const auto e =
+      json::Enum<Base>("Base", {{"dark", Base::Dark}, {"light", Base::Light}}).alias("ridova", Base::Dark);
+  return e;
+}
+
+JSON_TYPE(Single) {
+  static const json::Enum<Single> e("Single", {{"only", Single::Only}});
+  return e;
+}
+
 JSON_TYPE(Stage) {
   static const auto e =
       json::Enum<Stage>("Stage", {{"working", Stage::Working}, {"ready", Stage::Ready}}).other(Stage::Unknown);

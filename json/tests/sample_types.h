@@ -18,6 +18,13 @@ JSON_TYPE(Forge);
 enum class Status { Open, Draft, Merged, Closed };
 JSON_TYPE(Status);
 
+// A read-only alias stands beside its value's string.
+enum class Base { Dark, Light };
+JSON_TYPE(Base);
+
+enum class Single { Only };
+JSON_TYPE(Single);
+
 // A catch-all enumeration whose catch-all has no string of its own.
 enum class Stage { Working, Ready, Unknown };
 JSON_TYPE(Stage);
