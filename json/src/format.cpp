@@ -43,8 +43,9 @@ std::string layout(bool negative, std::string_view digits, int k, int max_int, i
   return out;
 }
 
+// The shortest digits that read back as `v`, laid out by `layout` with the given limits.
 template <typename F>
-std::string format_shortest(F v) {
+std::string format_shortest(F v, int max_int, int min_frac) {
   if (std::isnan(v)) return "NaN";
   if (std::isinf(v)) return v < 0 ? "-inf" : "inf";
   bool negative = std::signbit(v);
@@ -60,14 +61,15 @@ std::string format_shortest(F v) {
   int exp = std::atoi(std::string(s.substr(e + 1)).c_str());
   while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
   int k = exp - static_cast<int>(digits.size()) + 1;
-  if constexpr (sizeof(F) == 4) return layout(negative, digits, k, 13, -6);
-  else return layout(negative, digits, k, 16, -5);
+  return layout(negative, digits, k, max_int, min_frac);
 }
 
 }  // namespace
 
-std::string format_double(double d) { return format_shortest(d); }
-std::string format_float(float f) { return format_shortest(f); }
+std::string format_double(double d) { return format_shortest(d, 16, -5); }
+std::string format_float(float f) { return format_shortest(f, 13, -6); }
+// Failure texts write a float in plain decimal, however large or small ("18446744073709552000.0").
+static std::string format_double_plain(double d) { return format_shortest(d, 400, -400); }
 
 void append_quoted(std::string& out, std::string_view s) {
   static const char* hex = "0123456789abcdef";
@@ -138,7 +140,7 @@ std::string unexpected_of(const ParsedNumber& n) {
     case Number::Repr::Int: return "integer `" + std::to_string(n.i) + "`";
     case Number::Repr::Float: break;
   }
-  return "floating point `" + format_double(n.d) + "`";
+  return "floating point `" + format_double_plain(n.d) + "`";
 }
 
 std::string unexpected_of(const Value& v) {

@@ -55,7 +55,7 @@ TEST(ChecksView, FailuresAnywhereFailTheAnswer) {
       {view(run(R"("attempt": -1, "jobs": [])")), "invalid value: integer `-1`, expected u32"},
       {view(run(R"("attempt": 1.5, "jobs": [])")), "invalid type: floating point `1.5`, expected u32"},
       {view(R"([{"id": -1}])"), "invalid value: integer `-1`, expected u64"},
-      {view(R"([{"id": 18446744073709551616}])"), "invalid type: floating point `1.8446744073709552e19`, expected u64"},
+      {view(R"([{"id": 18446744073709551616}])"), "invalid type: floating point `18446744073709552000.0`, expected u64"},
       {view("[]", R"([{"name": "x", "state": "success"}])"),
        "unknown variant `success`, expected one of `passed`, `failed`, `cancelled`, `running`, `queued`, `skipped`"},
       {view("[]", R"([{"name": "x", "state": "Passed"}])"),
