@@ -108,7 +108,8 @@ std::string device_name() {
   if (in) {
     std::stringstream ss;
     ss << in.rdbuf();
-    std::string_view name = trim_ascii(ss.str());
+    const std::string text = ss.str();
+    std::string_view name = trim_ascii(text);
     if (!name.empty()) return std::string(name);
   }
   return "corvex desktop";
