@@ -364,9 +364,9 @@ bool Window::dispatch_key_down(const KeyDownEvent& e) {
   return dispatch_keystroke(e, true);
 }
 
-bool Window::dispatch_keystroke(const KeyDownEvent& e, bool allow_pending) {
+bool Window::dispatch_keystroke(const KeyDownEvent& e, bool allow_pending, bool capture) {
   auto path = focus_path();
-  if (run_key_listeners(e, path, DispatchPhase::Capture)) return true;
+  if (capture && run_key_listeners(e, path, DispatchPhase::Capture)) return true;
   std::vector<KeyContext> contexts = context_stack();
 
   std::vector<Keystroke> input = pending_keys_;
@@ -395,8 +395,8 @@ bool Window::dispatch_keystroke(const KeyDownEvent& e, bool allow_pending) {
     auto replay = std::move(pending_keys_);
     pending_keys_.clear();
     pending_timeout_.reset();
-    for (auto& k : replay) dispatch_keystroke(KeyDownEvent{k, false}, false);
-    return dispatch_keystroke(e, true);
+    for (auto& k : replay) dispatch_keystroke(KeyDownEvent{k, false}, false, false);
+    return dispatch_keystroke(e, true, false);
   }
   return run_key_listeners(e, path, DispatchPhase::Bubble);
 }
@@ -411,7 +411,7 @@ void Window::flush_pending_keys() {
     auto action = b->action_ptr();
     if (dispatch_action_on_path(*action, path)) return;
   }
-  for (auto& k : keys) dispatch_keystroke(KeyDownEvent{k, false}, false);
+  for (auto& k : keys) dispatch_keystroke(KeyDownEvent{k, false}, false, false);
 }
 
 // ---- input

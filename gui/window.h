@@ -213,7 +213,8 @@ class Window {
   void hit_test();
   std::vector<int> focus_path() const;
   bool dispatch_key_down(const KeyDownEvent& e);
-  bool dispatch_keystroke(const KeyDownEvent& e, bool allow_pending);
+  // `capture` is false for keys replayed from a pending sequence: their capture phase ran when they arrived.
+  bool dispatch_keystroke(const KeyDownEvent& e, bool allow_pending, bool capture = true);
   bool dispatch_action_on_path(const Action& a, const std::vector<int>& path);
   bool run_key_listeners(const KeyDownEvent& e, const std::vector<int>& path, DispatchPhase phase);
   void dispatch_mouse(const PlatformInput& input);
