@@ -175,6 +175,7 @@ struct Div::Impl {
   std::vector<std::tuple<MouseButton, DispatchPhase, MouseDownFn>> mouse_down;
   std::vector<std::tuple<MouseButton, DispatchPhase, MouseUpFn>> mouse_up;
   std::vector<MouseDownFn> mouse_down_out;
+  std::vector<std::pair<MouseButton, MouseUpFn>> mouse_up_out;
   std::vector<MouseMoveFn> mouse_move;
   std::vector<std::function<void(const ClickEvent&, Window&, App&)>> click;
   std::function<void(const bool&, Window&, App&)> hover;
@@ -235,6 +236,7 @@ Div&& Div::capture_mouse_down(MouseButton b, MouseDownFn f) { ix().mouse_down_.e
 Div&& Div::on_mouse_up(MouseButton b, MouseUpFn f) { ix().mouse_up_.emplace_back(b, DispatchPhase::Bubble, std::move(f)); return std::move(*this); }
 Div&& Div::capture_mouse_up(MouseButton b, MouseUpFn f) { ix().mouse_up_.emplace_back(b, DispatchPhase::Capture, std::move(f)); return std::move(*this); }
 Div&& Div::on_mouse_down_out(MouseDownFn f) { ix().mouse_down_out_.push_back(std::move(f)); return std::move(*this); }
+Div&& Div::on_mouse_up_out(MouseButton b, MouseUpFn f) { ix().mouse_up_out_.emplace_back(b, std::move(f)); return std::move(*this); }
 Div&& Div::on_mouse_move(MouseMoveFn f) { ix().mouse_move_.push_back(std::move(f)); return std::move(*this); }
 Div&& Div::on_click(std::function<void(const ClickEvent&, Window&, App&)> f) { ix().click_.push_back(std::move(f)); return std::move(*this); }
 Div&& Div::on_hover(std::function<void(const bool&, Window&, App&)> f) { ix().hover_listener_ = std::move(f); return std::move(*this); }
@@ -304,6 +306,7 @@ void Div::prepaint(Bounds<Pixels> bounds, Window& w, App& cx) {
   bool interactive = d_->group_ || d_->occlude_ || d_->style_.cursor || d_->style_.overflow_x == Overflow::Scroll ||
                      d_->style_.overflow_y == Overflow::Scroll ||
                      (I && (!I->mouse_down_.empty() || !I->mouse_up_.empty() || !I->mouse_down_out_.empty() ||
+                            !I->mouse_up_out_.empty() ||
                             !I->mouse_move_.empty() || !I->click_.empty() || I->hover_listener_ || I->hover_ || I->active_ ||
                             !I->scroll_.empty() || I->tooltip_ || I->drag_ || !I->drag_moves_.empty() || !I->drops_.empty() ||
                             !I->drag_over_.empty()));
@@ -424,6 +427,7 @@ void Div::paint(Bounds<Pixels> bounds, Window& w, App& cx) {
       impl->mouse_down = std::move(I->mouse_down_);
       impl->mouse_up = std::move(I->mouse_up_);
       impl->mouse_down_out = std::move(I->mouse_down_out_);
+      impl->mouse_up_out = std::move(I->mouse_up_out_);
       impl->mouse_move = std::move(I->mouse_move_);
       impl->click = std::move(I->click_);
       impl->hover = std::move(I->hover_listener_);
@@ -475,9 +479,13 @@ void Div::Impl::handle(const PlatformInput& in, DispatchPhase ph, Window& w, App
             if (has_active_style) w.refresh();
           }
         } else if constexpr (std::is_same_v<E, MouseUpEvent>) {
-          if (hovered)
+          if (hovered) {
             for (auto& [b, p, f] : mouse_up)
               if (b == e.button && p == ph) f(e, w, cx);
+          } else if (ph == DispatchPhase::Capture) {
+            for (auto& [b, f] : mouse_up_out)
+              if (b == e.button) f(e, w, cx);
+          }
           if (ph != DispatchPhase::Bubble) return;
           if (auto type = w.active_drag_type(); type && hovered) {
             const void* value = w.active_drag_value()->get();

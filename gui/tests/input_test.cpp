@@ -510,7 +510,14 @@ TEST(Elements, CaptureBubbleStopPropagationHoverAndFrameCallbacks) {
     return gui::AnyElement(gui::div().id("outer").size(px(100))
         .capture_mouse_down(gui::MouseButton::Left, rec("outer capture"))
         .on_mouse_down(gui::MouseButton::Left, rec("outer bubble"))
+        .on_mouse_up(gui::MouseButton::Left, [&](const gui::MouseUpEvent&, gui::Window& w, gui::App&) {
+          log.push_back("outer up");
+          w.stop_propagation();
+        })
         .child(gui::div().id("inner").size(px(50))
+                   .on_mouse_up_out(gui::MouseButton::Left, [&](const gui::MouseUpEvent&, gui::Window&, gui::App&) {
+                     log.push_back("inner up out");
+                   })
                    .on_hover([&](const bool& h, gui::Window&, gui::App&) { log.push_back(h ? "enter" : "leave"); })
                    .capture_mouse_down(gui::MouseButton::Left, rec("inner capture"))
                    .on_mouse_down(gui::MouseButton::Left, [&](const gui::MouseDownEvent&, gui::Window& w, gui::App&) {
@@ -523,6 +530,15 @@ TEST(Elements, CaptureBubbleStopPropagationHoverAndFrameCallbacks) {
   f.w->simulate_mouse_down({px(10), px(10)});
   f.w->simulate_mouse_move({px(80), px(80)});
   EXPECT_EQ(log, (std::vector<std::string>{"enter", "outer capture", "inner capture", "inner bubble", "leave"}));
+  // A release away from the element reaches its up-out listener before anything can stop it;
+  // other buttons, and a release over the element, do not.
+  log.clear();
+  f.w->simulate_mouse_up({px(80), px(80)});
+  f.w->simulate_mouse_up({px(80), px(80)}, gui::MouseButton::Right);
+  f.w->simulate_mouse_move({px(10), px(10)});
+  f.w->simulate_mouse_up({px(10), px(10)});
+  EXPECT_EQ(log, (std::vector<std::string>{"inner up out", "outer up", "enter", "outer up"}));
+  log.clear();
 
   // The icon is a tinted monochrome sprite of its asset path.
   bool svg = false;
