@@ -505,7 +505,14 @@ void Div::Impl::handle(const PlatformInput& in, DispatchPhase ph, Window& w, App
             }
           }
         } else if constexpr (std::is_same_v<E, MouseMoveEvent>) {
-          if (ph != DispatchPhase::Bubble) return;
+          // Drag moves run in the capture phase: every one of them hears every move of the drag,
+          // whatever a listener above it does with the event.
+          if (ph == DispatchPhase::Capture) {
+            if (auto type = w.active_drag_type())
+              for (auto& m : drag_moves)
+                if (m.type == *type) m.f(DragMoveEvent{e.position, bounds, w.active_drag_value()->get()}, w, cx);
+            return;
+          }
           if (hovered)
             for (auto& f : mouse_move) f(e, w, cx);
           auto& st = w.element_state<DivState>(key);
@@ -542,9 +549,6 @@ void Div::Impl::handle(const PlatformInput& in, DispatchPhase ph, Window& w, App
               w.start_drag(drag->type, drag->value, ghost, offset);
             }
           }
-          if (auto type = w.active_drag_type())
-            for (auto& m : drag_moves)
-              if (m.type == *type) m.f(DragMoveEvent{e.position, bounds, w.active_drag_value()->get()}, w, cx);
         } else if constexpr (std::is_same_v<E, ScrollWheelEvent>) {
           if (ph != DispatchPhase::Bubble || !hovered) return;
           for (auto& f : scroll) f(e, w, cx);

@@ -242,6 +242,24 @@ TEST(Elements, ScrollContainerMovesItsChildrenAndClamps) {
   EXPECT_FLOAT_EQ(f.w->bounds_of("row0")->origin.y.value, 0);
 }
 
+TEST(Elements, DragMovesReachEveryListenerWhateverStopsTheMove) {
+  std::vector<float> moves;
+  TreeFixture f([&](gui::Window&, gui::Context<Tree>&) {
+    return gui::AnyElement(
+        gui::div().id("root").size(px(200))
+            .on_drag_move<TabDrag>([&](const gui::DragMoveEvent& e, gui::Window&, gui::App&) { moves.push_back(e.position.x.value); })
+            .child(gui::div().id("handle").size(px(200))
+                       .on_mouse_move([](const gui::MouseMoveEvent&, gui::Window& w, gui::App&) { w.stop_propagation(); })
+                       .on_drag<TabDrag>(TabDrag{"t1", "One"}, [](const TabDrag& d, gui::Point<gui::Pixels>, gui::Window&, gui::App& cx) {
+                         return gui::AnyView(cx.new_entity<Ghost>([&](auto&) { return Ghost{d.label}; }));
+                       })));
+  });
+  f.w->simulate_drag_to({px(10), px(10)}, {px(90), px(10)}, /*release=*/false);
+  ASSERT_TRUE(f.w->window().has_active_drag());
+  EXPECT_FALSE(moves.empty());
+  EXPECT_FLOAT_EQ(moves.back(), 90);
+}
+
 TEST(Elements, UniformListBuildsOnlyVisibleRows) {
   gui::UniformListScrollHandle handle;
   std::size_t built = 0;
