@@ -473,6 +473,56 @@ TEST(Windows, AppearanceChangesReachObservers) {
   EXPECT_EQ(changes, 2);
 }
 
+TEST(Windows, FocusAndActivationObserversAndModifierListeners) {
+  gui::TestApp t;
+  gui::App& app = t.app();
+  struct V {
+    gui::FocusHandle outer, inner;
+    std::vector<bool>* ctrl;
+    gui::AnyElement render(gui::Window&, gui::Context<V>&) {
+      return gui::div().id("outer").size_full().track_focus(outer)
+          .on_modifiers_changed([this](const gui::ModifiersChangedEvent& e, gui::Window&, gui::App&) { ctrl->push_back(e.modifiers.control); })
+          .child(gui::div().id("inner").size(px(10)).track_focus(inner));
+    }
+  };
+  std::vector<bool> ctrl;
+  auto v = app.new_entity<V>([&](gui::Context<V>& cx) { return V{cx.focus_handle(), cx.focus_handle(), &ctrl}; });
+  auto w = t.open_window([&](gui::Window&, gui::App&) { return gui::AnyView(v); });
+  auto& win = w.window();
+  gui::FocusId outer = v.read(app).outer.id(), inner = v.read(app).inner.id();
+
+  std::vector<gui::Window::FocusChange> changes;
+  auto focus_sub = win.observe_focus([&](const gui::Window::FocusChange& c, gui::Window&, gui::App&) { changes.push_back(c); });
+  app.update([&](gui::App&) { win.focus(v.read(app).inner); });
+  app.update([&](gui::App&) { win.focus(v.read(app).outer); });
+  app.update([&](gui::App&) { win.focus(v.read(app).outer); });  // already focused: no change
+  t.run_until_parked();
+  ASSERT_EQ(changes.size(), 2u);
+  EXPECT_EQ(changes[0].previous, std::vector<gui::FocusId>{});
+  EXPECT_EQ(changes[0].current, (std::vector<gui::FocusId>{outer, inner}));
+  EXPECT_EQ(changes[1].previous, (std::vector<gui::FocusId>{outer, inner}));
+  EXPECT_EQ(changes[1].current, std::vector<gui::FocusId>{outer});
+  focus_sub.reset();
+  app.update([&](gui::App&) { win.blur(); });
+  t.run_until_parked();
+  EXPECT_EQ(changes.size(), 2u);
+
+  int activations = 0;
+  auto active_sub = win.observe_activation([&](gui::Window& w, gui::App&) { activations += w.is_active() ? 1 : 10; });
+  auto& platform = *t.platform().windows[0];
+  platform.callbacks.on_active_change(false);
+  platform.callbacks.on_active_change(false);
+  platform.callbacks.on_active_change(true);
+  t.run_until_parked();
+  EXPECT_EQ(activations, 11);
+
+  // Modifier changes reach their listeners wherever the pointer is.
+  win.dispatch_input(gui::ModifiersChangedEvent{gui::Modifiers{.control = true}});
+  win.dispatch_input(gui::ModifiersChangedEvent{gui::Modifiers{}});
+  EXPECT_EQ(ctrl, (std::vector<bool>{true, false}));
+  EXPECT_FALSE(win.modifiers().control);
+}
+
 TEST(Windows, OpenReplaceListActivateClose) {
   gui::TestApp t;
   gui::App& app = t.app();
