@@ -175,6 +175,8 @@ struct Div::Impl {
   std::vector<std::tuple<MouseButton, DispatchPhase, MouseDownFn>> mouse_down;
   std::vector<std::tuple<MouseButton, DispatchPhase, MouseUpFn>> mouse_up;
   std::vector<MouseDownFn> mouse_down_out;
+  std::vector<std::pair<MouseButton, MouseUpFn>> mouse_up_out;
+  std::vector<std::function<void(const ModifiersChangedEvent&, Window&, App&)>> modifiers_changed;
   std::vector<MouseMoveFn> mouse_move;
   std::vector<std::function<void(const ClickEvent&, Window&, App&)>> click;
   std::function<void(const bool&, Window&, App&)> hover;
@@ -235,6 +237,11 @@ Div&& Div::capture_mouse_down(MouseButton b, MouseDownFn f) { ix().mouse_down_.e
 Div&& Div::on_mouse_up(MouseButton b, MouseUpFn f) { ix().mouse_up_.emplace_back(b, DispatchPhase::Bubble, std::move(f)); return std::move(*this); }
 Div&& Div::capture_mouse_up(MouseButton b, MouseUpFn f) { ix().mouse_up_.emplace_back(b, DispatchPhase::Capture, std::move(f)); return std::move(*this); }
 Div&& Div::on_mouse_down_out(MouseDownFn f) { ix().mouse_down_out_.push_back(std::move(f)); return std::move(*this); }
+Div&& Div::on_modifiers_changed(std::function<void(const ModifiersChangedEvent&, Window&, App&)> f) {
+  ix().modifiers_changed_.push_back(std::move(f));
+  return std::move(*this);
+}
+Div&& Div::on_mouse_up_out(MouseButton b, MouseUpFn f) { ix().mouse_up_out_.emplace_back(b, std::move(f)); return std::move(*this); }
 Div&& Div::on_mouse_move(MouseMoveFn f) { ix().mouse_move_.push_back(std::move(f)); return std::move(*this); }
 Div&& Div::on_click(std::function<void(const ClickEvent&, Window&, App&)> f) { ix().click_.push_back(std::move(f)); return std::move(*this); }
 Div&& Div::on_hover(std::function<void(const bool&, Window&, App&)> f) { ix().hover_listener_ = std::move(f); return std::move(*this); }
@@ -304,6 +311,7 @@ void Div::prepaint(Bounds<Pixels> bounds, Window& w, App& cx) {
   bool interactive = d_->group_ || d_->occlude_ || d_->style_.cursor || d_->style_.overflow_x == Overflow::Scroll ||
                      d_->style_.overflow_y == Overflow::Scroll ||
                      (I && (!I->mouse_down_.empty() || !I->mouse_up_.empty() || !I->mouse_down_out_.empty() ||
+                            !I->mouse_up_out_.empty() || !I->modifiers_changed_.empty() ||
                             !I->mouse_move_.empty() || !I->click_.empty() || I->hover_listener_ || I->hover_ || I->active_ ||
                             !I->scroll_.empty() || I->tooltip_ || I->drag_ || !I->drag_moves_.empty() || !I->drops_.empty() ||
                             !I->drag_over_.empty()));
@@ -424,6 +432,8 @@ void Div::paint(Bounds<Pixels> bounds, Window& w, App& cx) {
       impl->mouse_down = std::move(I->mouse_down_);
       impl->mouse_up = std::move(I->mouse_up_);
       impl->mouse_down_out = std::move(I->mouse_down_out_);
+      impl->mouse_up_out = std::move(I->mouse_up_out_);
+      impl->modifiers_changed = std::move(I->modifiers_changed_);
       impl->mouse_move = std::move(I->mouse_move_);
       impl->click = std::move(I->click_);
       impl->hover = std::move(I->hover_listener_);
@@ -475,9 +485,13 @@ void Div::Impl::handle(const PlatformInput& in, DispatchPhase ph, Window& w, App
             if (has_active_style) w.refresh();
           }
         } else if constexpr (std::is_same_v<E, MouseUpEvent>) {
-          if (hovered)
+          if (hovered) {
             for (auto& [b, p, f] : mouse_up)
               if (b == e.button && p == ph) f(e, w, cx);
+          } else if (ph == DispatchPhase::Capture) {
+            for (auto& [b, f] : mouse_up_out)
+              if (b == e.button) f(e, w, cx);
+          }
           if (ph != DispatchPhase::Bubble) return;
           if (auto type = w.active_drag_type(); type && hovered) {
             const void* value = w.active_drag_value()->get();
@@ -497,7 +511,14 @@ void Div::Impl::handle(const PlatformInput& in, DispatchPhase ph, Window& w, App
             }
           }
         } else if constexpr (std::is_same_v<E, MouseMoveEvent>) {
-          if (ph != DispatchPhase::Bubble) return;
+          // Drag moves run in the capture phase: every one of them hears every move of the drag,
+          // whatever a listener above it does with the event.
+          if (ph == DispatchPhase::Capture) {
+            if (auto type = w.active_drag_type())
+              for (auto& m : drag_moves)
+                if (m.type == *type) m.f(DragMoveEvent{e.position, bounds, w.active_drag_value()->get()}, w, cx);
+            return;
+          }
           if (hovered)
             for (auto& f : mouse_move) f(e, w, cx);
           auto& st = w.element_state<DivState>(key);
@@ -534,9 +555,6 @@ void Div::Impl::handle(const PlatformInput& in, DispatchPhase ph, Window& w, App
               w.start_drag(drag->type, drag->value, ghost, offset);
             }
           }
-          if (auto type = w.active_drag_type())
-            for (auto& m : drag_moves)
-              if (m.type == *type) m.f(DragMoveEvent{e.position, bounds, w.active_drag_value()->get()}, w, cx);
         } else if constexpr (std::is_same_v<E, ScrollWheelEvent>) {
           if (ph != DispatchPhase::Bubble || !hovered) return;
           for (auto& f : scroll) f(e, w, cx);
@@ -558,6 +576,9 @@ void Div::Impl::handle(const PlatformInput& in, DispatchPhase ph, Window& w, App
               w.stop_propagation();
             }
           }
+        } else if constexpr (std::is_same_v<E, ModifiersChangedEvent>) {
+          if (ph != DispatchPhase::Bubble) return;
+          for (auto& f : modifiers_changed) f(e, w, cx);
         }
       },
       in);

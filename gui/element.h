@@ -284,6 +284,11 @@ class Div : public Element, public Styled<Div, Style> {
   Div&& capture_mouse_up(MouseButton b, MouseUpFn f);
   // Mouse down outside this element.
   Div&& on_mouse_down_out(MouseDownFn f);
+  // Button `b` released while the pointer is not over this element (a drag that ends elsewhere).
+  // Runs in the capture phase, so no other listener can keep it from the element.
+  Div&& on_mouse_up_out(MouseButton b, MouseUpFn f);
+  // Modifier keys pressed or released, wherever the pointer is (hover that depends on Ctrl).
+  Div&& on_modifiers_changed(std::function<void(const ModifiersChangedEvent&, Window&, App&)> f);
   Div&& on_mouse_move(MouseMoveFn f);
   Div&& on_click(std::function<void(const ClickEvent&, Window&, App&)> f);
   Div&& on_hover(std::function<void(const bool&, Window&, App&)> f);
@@ -366,6 +371,8 @@ class Div : public Element, public Styled<Div, Style> {
     std::vector<std::tuple<MouseButton, DispatchPhase, MouseDownFn>> mouse_down_;
     std::vector<std::tuple<MouseButton, DispatchPhase, MouseUpFn>> mouse_up_;
     std::vector<MouseDownFn> mouse_down_out_;
+    std::vector<std::pair<MouseButton, MouseUpFn>> mouse_up_out_;
+    std::vector<std::function<void(const ModifiersChangedEvent&, Window&, App&)>> modifiers_changed_;
     std::vector<MouseMoveFn> mouse_move_;
     std::vector<std::function<void(const ClickEvent&, Window&, App&)>> click_;
     std::function<void(const bool&, Window&, App&)> hover_listener_;

@@ -79,12 +79,7 @@ void Window::install_callbacks() {
     scale_ = scale;
     refresh();
   };
-  cb.on_active_change = [this](bool active) {
-    active_ = active;
-    if (active) app_.active_window_ = id_;
-    else if (app_.active_window_ == id_) app_.active_window_.reset();
-    refresh();
-  };
+  cb.on_active_change = [this](bool active) { set_active(active); };
   cb.on_should_close = [] { return true; };
   cb.on_appearance_change = [this](Appearance a) { app_.set_appearance(a); };
   cb.on_close = [this] { app_.dispatcher().dispatch_on_main([app = &app_, id = id_] { app->close_window(id); }); };
@@ -98,9 +93,47 @@ void Window::replace_root(AnyView view) {
 
 void Window::activate() {
   platform_->activate();
-  active_ = true;
-  app_.active_window_ = id_;
+  set_active(true);
+}
+
+void Window::set_active(bool active) {
+  if (active) app_.active_window_ = id_;
+  else if (app_.active_window_ == id_) app_.active_window_.reset();
   refresh();
+  if (active_ == active) return;
+  active_ = active;
+  std::erase_if(activation_observers_, [](const auto& o) { return !o->live; });
+  if (activation_observers_.empty()) return;
+  app_.defer([observers = activation_observers_, id = id_](App& cx) {
+    for (auto& o : observers) {
+      Window* w = cx.window(id);
+      if (!w) return;
+      if (o->live) o->fn(*w, cx);
+    }
+  });
+}
+
+namespace {
+template <class O>
+Subscription unsubscribe(const std::shared_ptr<O>& o) {
+  return Subscription([weak = std::weak_ptr<O>(o)] {
+    if (auto s = weak.lock()) s->live = false;
+  });
+}
+}  // namespace
+
+Subscription Window::observe_focus(std::function<void(const FocusChange&, Window&, App&)> f) {
+  std::erase_if(focus_observers_, [](const auto& o) { return !o->live; });
+  auto o = std::make_shared<FocusObserver>(FocusObserver{true, std::move(f)});
+  focus_observers_.push_back(o);
+  return unsubscribe(o);
+}
+
+Subscription Window::observe_activation(std::function<void(Window&, App&)> f) {
+  std::erase_if(activation_observers_, [](const auto& o) { return !o->live; });
+  auto o = std::make_shared<ActivationObserver>(ActivationObserver{true, std::move(f)});
+  activation_observers_.push_back(o);
+  return unsubscribe(o);
 }
 
 void Window::set_title(std::string_view title) {
@@ -272,11 +305,30 @@ void Window::fire_focus_change(std::optional<FocusId> old_focus) {
     for (auto& f : dispatch_nodes_[after[i]].on_focus_in) calls.push_back(f);
   if (!after.empty())
     for (auto& f : dispatch_nodes_[after.back()].on_focus) calls.push_back(f);
-  if (calls.empty()) return;
-  app_.defer([calls = std::move(calls), id = id_](App& cx) {
+  std::erase_if(focus_observers_, [](const auto& o) { return !o->live; });
+  FocusChange change;
+  if (!focus_observers_.empty()) {
+    auto ids = [&](const std::vector<int>& path) {
+      std::vector<FocusId> out;
+      for (int n : path)
+        if (dispatch_nodes_[n].focus) out.push_back(dispatch_nodes_[n].focus);
+      return out;
+    };
+    change.previous = ids(before);
+    change.current = ids(after);
+    // A focus the last frame has not drawn yet is still the focus.
+    if (old_focus && (change.previous.empty() || change.previous.back() != *old_focus)) change.previous.push_back(*old_focus);
+    if (focused_ && (change.current.empty() || change.current.back() != *focused_)) change.current.push_back(*focused_);
+  }
+  if (calls.empty() && focus_observers_.empty()) return;
+  app_.defer([calls = std::move(calls), observers = focus_observers_, change = std::move(change), id = id_](App& cx) {
     Window* w = cx.window(id);
     if (!w) return;
     for (auto& f : calls) f(*w, cx);
+    for (auto& o : observers) {
+      if (!(w = cx.window(id))) return;
+      if (o->live) o->fn(change, *w, cx);
+    }
   });
 }
 
@@ -364,9 +416,9 @@ bool Window::dispatch_key_down(const KeyDownEvent& e) {
   return dispatch_keystroke(e, true);
 }
 
-bool Window::dispatch_keystroke(const KeyDownEvent& e, bool allow_pending) {
+bool Window::dispatch_keystroke(const KeyDownEvent& e, bool allow_pending, bool capture) {
   auto path = focus_path();
-  if (run_key_listeners(e, path, DispatchPhase::Capture)) return true;
+  if (capture && run_key_listeners(e, path, DispatchPhase::Capture)) return true;
   std::vector<KeyContext> contexts = context_stack();
 
   std::vector<Keystroke> input = pending_keys_;
@@ -395,8 +447,8 @@ bool Window::dispatch_keystroke(const KeyDownEvent& e, bool allow_pending) {
     auto replay = std::move(pending_keys_);
     pending_keys_.clear();
     pending_timeout_.reset();
-    for (auto& k : replay) dispatch_keystroke(KeyDownEvent{k, false}, false);
-    return dispatch_keystroke(e, true);
+    for (auto& k : replay) dispatch_keystroke(KeyDownEvent{k, false}, false, false);
+    return dispatch_keystroke(e, true, false);
   }
   return run_key_listeners(e, path, DispatchPhase::Bubble);
 }
@@ -411,7 +463,7 @@ void Window::flush_pending_keys() {
     auto action = b->action_ptr();
     if (dispatch_action_on_path(*action, path)) return;
   }
-  for (auto& k : keys) dispatch_keystroke(KeyDownEvent{k, false}, false);
+  for (auto& k : keys) dispatch_keystroke(KeyDownEvent{k, false}, false, false);
 }
 
 // ---- input
@@ -435,6 +487,7 @@ bool Window::dispatch_input(const PlatformInput& input) {
           });
         } else if constexpr (std::is_same_v<E, ModifiersChangedEvent>) {
           modifiers_ = e.modifiers;
+          dispatch_mouse(input);
         } else if constexpr (std::is_same_v<E, FileDropEvent>) {
           mouse_ = e.position;
           if (e.phase == FileDropEvent::Phase::Entered) {

@@ -56,6 +56,15 @@ class Window {
   void focus_id(FocusId id);
   void blur();
   std::optional<FocusId> focused() const { return focused_; }
+  // A focus change seen from a window: the focus paths before and after it, focus ids from the
+  // outermost focusable element to the focused one (empty when nothing is focused).
+  struct FocusChange {
+    std::vector<FocusId> previous, current;
+  };
+  // Runs after each focus change of this window, once the update that made it is over.
+  Subscription observe_focus(std::function<void(const FocusChange&, Window&, App&)> f);
+  // Runs when the window becomes active or inactive.
+  Subscription observe_activation(std::function<void(Window&, App&)> f);
   // Tab order (of the last frame): the next or previous stop after the focus, wrapping around;
   // with no focus, the first or the last. False when the window has no tab stop.
   bool focus_next();
@@ -213,12 +222,23 @@ class Window {
   void hit_test();
   std::vector<int> focus_path() const;
   bool dispatch_key_down(const KeyDownEvent& e);
-  bool dispatch_keystroke(const KeyDownEvent& e, bool allow_pending);
+  // `capture` is false for keys replayed from a pending sequence: their capture phase ran when they arrived.
+  bool dispatch_keystroke(const KeyDownEvent& e, bool allow_pending, bool capture = true);
   bool dispatch_action_on_path(const Action& a, const std::vector<int>& path);
   bool run_key_listeners(const KeyDownEvent& e, const std::vector<int>& path, DispatchPhase phase);
   void dispatch_mouse(const PlatformInput& input);
   void flush_pending_keys();
   void fire_focus_change(std::optional<FocusId> old_focus);
+  void set_active(bool active);
+  template <class Fn>
+  struct WindowObserver {
+    bool live = true;
+    Fn fn;
+  };
+  using FocusObserver = WindowObserver<std::function<void(const FocusChange&, Window&, App&)>>;
+  using ActivationObserver = WindowObserver<std::function<void(Window&, App&)>>;
+  std::vector<std::shared_ptr<FocusObserver>> focus_observers_;
+  std::vector<std::shared_ptr<ActivationObserver>> activation_observers_;
 
   App& app_;
   WindowId id_;

@@ -242,6 +242,24 @@ TEST(Elements, ScrollContainerMovesItsChildrenAndClamps) {
   EXPECT_FLOAT_EQ(f.w->bounds_of("row0")->origin.y.value, 0);
 }
 
+TEST(Elements, DragMovesReachEveryListenerWhateverStopsTheMove) {
+  std::vector<float> moves;
+  TreeFixture f([&](gui::Window&, gui::Context<Tree>&) {
+    return gui::AnyElement(
+        gui::div().id("root").size(px(200))
+            .on_drag_move<TabDrag>([&](const gui::DragMoveEvent& e, gui::Window&, gui::App&) { moves.push_back(e.position.x.value); })
+            .child(gui::div().id("handle").size(px(200))
+                       .on_mouse_move([](const gui::MouseMoveEvent&, gui::Window& w, gui::App&) { w.stop_propagation(); })
+                       .on_drag<TabDrag>(TabDrag{"t1", "One"}, [](const TabDrag& d, gui::Point<gui::Pixels>, gui::Window&, gui::App& cx) {
+                         return gui::AnyView(cx.new_entity<Ghost>([&](auto&) { return Ghost{d.label}; }));
+                       })));
+  });
+  f.w->simulate_drag_to({px(10), px(10)}, {px(90), px(10)}, /*release=*/false);
+  ASSERT_TRUE(f.w->window().has_active_drag());
+  EXPECT_FALSE(moves.empty());
+  EXPECT_FLOAT_EQ(moves.back(), 90);
+}
+
 TEST(Elements, UniformListBuildsOnlyVisibleRows) {
   gui::UniformListScrollHandle handle;
   std::size_t built = 0;
@@ -455,6 +473,56 @@ TEST(Windows, AppearanceChangesReachObservers) {
   EXPECT_EQ(changes, 2);
 }
 
+TEST(Windows, FocusAndActivationObserversAndModifierListeners) {
+  gui::TestApp t;
+  gui::App& app = t.app();
+  struct V {
+    gui::FocusHandle outer, inner;
+    std::vector<bool>* ctrl;
+    gui::AnyElement render(gui::Window&, gui::Context<V>&) {
+      return gui::div().id("outer").size_full().track_focus(outer)
+          .on_modifiers_changed([this](const gui::ModifiersChangedEvent& e, gui::Window&, gui::App&) { ctrl->push_back(e.modifiers.control); })
+          .child(gui::div().id("inner").size(px(10)).track_focus(inner));
+    }
+  };
+  std::vector<bool> ctrl;
+  auto v = app.new_entity<V>([&](gui::Context<V>& cx) { return V{cx.focus_handle(), cx.focus_handle(), &ctrl}; });
+  auto w = t.open_window([&](gui::Window&, gui::App&) { return gui::AnyView(v); });
+  auto& win = w.window();
+  gui::FocusId outer = v.read(app).outer.id(), inner = v.read(app).inner.id();
+
+  std::vector<gui::Window::FocusChange> changes;
+  auto focus_sub = win.observe_focus([&](const gui::Window::FocusChange& c, gui::Window&, gui::App&) { changes.push_back(c); });
+  app.update([&](gui::App&) { win.focus(v.read(app).inner); });
+  app.update([&](gui::App&) { win.focus(v.read(app).outer); });
+  app.update([&](gui::App&) { win.focus(v.read(app).outer); });  // already focused: no change
+  t.run_until_parked();
+  ASSERT_EQ(changes.size(), 2u);
+  EXPECT_EQ(changes[0].previous, std::vector<gui::FocusId>{});
+  EXPECT_EQ(changes[0].current, (std::vector<gui::FocusId>{outer, inner}));
+  EXPECT_EQ(changes[1].previous, (std::vector<gui::FocusId>{outer, inner}));
+  EXPECT_EQ(changes[1].current, std::vector<gui::FocusId>{outer});
+  focus_sub.reset();
+  app.update([&](gui::App&) { win.blur(); });
+  t.run_until_parked();
+  EXPECT_EQ(changes.size(), 2u);
+
+  int activations = 0;
+  auto active_sub = win.observe_activation([&](gui::Window& w, gui::App&) { activations += w.is_active() ? 1 : 10; });
+  auto& platform = *t.platform().windows[0];
+  platform.callbacks.on_active_change(false);
+  platform.callbacks.on_active_change(false);
+  platform.callbacks.on_active_change(true);
+  t.run_until_parked();
+  EXPECT_EQ(activations, 11);
+
+  // Modifier changes reach their listeners wherever the pointer is.
+  win.dispatch_input(gui::ModifiersChangedEvent{gui::Modifiers{.control = true}});
+  win.dispatch_input(gui::ModifiersChangedEvent{gui::Modifiers{}});
+  EXPECT_EQ(ctrl, (std::vector<bool>{true, false}));
+  EXPECT_FALSE(win.modifiers().control);
+}
+
 TEST(Windows, OpenReplaceListActivateClose) {
   gui::TestApp t;
   gui::App& app = t.app();
@@ -510,7 +578,14 @@ TEST(Elements, CaptureBubbleStopPropagationHoverAndFrameCallbacks) {
     return gui::AnyElement(gui::div().id("outer").size(px(100))
         .capture_mouse_down(gui::MouseButton::Left, rec("outer capture"))
         .on_mouse_down(gui::MouseButton::Left, rec("outer bubble"))
+        .on_mouse_up(gui::MouseButton::Left, [&](const gui::MouseUpEvent&, gui::Window& w, gui::App&) {
+          log.push_back("outer up");
+          w.stop_propagation();
+        })
         .child(gui::div().id("inner").size(px(50))
+                   .on_mouse_up_out(gui::MouseButton::Left, [&](const gui::MouseUpEvent&, gui::Window&, gui::App&) {
+                     log.push_back("inner up out");
+                   })
                    .on_hover([&](const bool& h, gui::Window&, gui::App&) { log.push_back(h ? "enter" : "leave"); })
                    .capture_mouse_down(gui::MouseButton::Left, rec("inner capture"))
                    .on_mouse_down(gui::MouseButton::Left, [&](const gui::MouseDownEvent&, gui::Window& w, gui::App&) {
@@ -523,6 +598,15 @@ TEST(Elements, CaptureBubbleStopPropagationHoverAndFrameCallbacks) {
   f.w->simulate_mouse_down({px(10), px(10)});
   f.w->simulate_mouse_move({px(80), px(80)});
   EXPECT_EQ(log, (std::vector<std::string>{"enter", "outer capture", "inner capture", "inner bubble", "leave"}));
+  // A release away from the element reaches its up-out listener before anything can stop it;
+  // other buttons, and a release over the element, do not.
+  log.clear();
+  f.w->simulate_mouse_up({px(80), px(80)});
+  f.w->simulate_mouse_up({px(80), px(80)}, gui::MouseButton::Right);
+  f.w->simulate_mouse_move({px(10), px(10)});
+  f.w->simulate_mouse_up({px(10), px(10)});
+  EXPECT_EQ(log, (std::vector<std::string>{"inner up out", "outer up", "enter", "outer up"}));
+  log.clear();
 
   // The icon is a tinted monochrome sprite of its asset path.
   bool svg = false;

@@ -11,6 +11,8 @@ GUI_ACTION(test, NewIssue);
 GUI_ACTION(test, ZoomIn);
 GUI_ACTION(test, ZoomOut);
 GUI_ACTION(test, Escape);
+GUI_ACTION(test, MoveUp);
+GUI_ACTION(test, Backspace);
 struct Run : gui::ActionOf<Run> {
   static constexpr std::string_view kName = "test::Run";
   std::string id;
@@ -127,6 +129,49 @@ TEST(KeyBindings, SequencesWaitForTheSecondKeyAndTimeOut) {
   // A broken sequence replays its keys.
   f.w->simulate_keystrokes("g c");
   EXPECT_EQ(f.log, (std::vector<std::string>{"key g", "new-issue"}));
+}
+
+// A search panel whose list keys must win over the bindings of the text field it holds focus in.
+TEST(KeyBindings, CaptureListenersHearKeysOnceBeforeTheFocusedFieldsBindings) {
+  gui::TestApp t;
+  gui::App& app = t.app();
+  std::vector<std::string> log;
+  struct Panel {
+    gui::FocusHandle field;
+    std::vector<std::string>* log;
+    gui::AnyElement render(gui::Window&, gui::Context<Panel>&) {
+      return gui::div()
+          .key_context("Panel")
+          .capture_key_down([this](const gui::KeyDownEvent& e, gui::Window& w, gui::App&) {
+            log->push_back("capture " + e.keystroke.text());
+            if (e.keystroke.key == "up" || e.keystroke.key == "enter") w.stop_propagation();
+          })
+          .on_key_down([this](const gui::KeyDownEvent& e, gui::Window&, gui::App&) { log->push_back("key " + e.keystroke.text()); })
+          .child(gui::div().id("field").key_context("Input").track_focus(field).h(gui::px(20))
+                     .on_action<MoveUp>([this](const MoveUp&, gui::Window&, gui::App&) { log->push_back("field up"); })
+                     .on_action<Backspace>([this](const Backspace&, gui::Window&, gui::App&) { log->push_back("field backspace"); }));
+    }
+  };
+  auto v = app.new_entity<Panel>([&](gui::Context<Panel>& cx) { return Panel{cx.focus_handle(), &log}; });
+  auto w = t.open_window([&](gui::Window&, gui::App&) { return gui::AnyView(v); });
+  std::vector<gui::KeyBinding> b;
+  b.push_back(gui::KeyBinding::create("up", std::make_unique<MoveUp>(), "Input").value());
+  b.push_back(gui::KeyBinding::create("backspace", std::make_unique<Backspace>(), "Input").value());
+  b.push_back(gui::KeyBinding::create("g s", std::make_unique<Settings>(), "Panel").value());
+  app.bind_keys(std::move(b));
+  app.update([&](gui::App&) { w.window().focus(v.read(app).field); });
+  t.run_until_parked();
+
+  w.simulate_keystrokes("up backspace");
+  EXPECT_EQ(log, (std::vector<std::string>{"capture up", "capture backspace", "field backspace"}));
+  // Keys replayed from a broken or timed-out sequence are not offered to capture listeners again.
+  log.clear();
+  w.simulate_keystrokes("g x");
+  EXPECT_EQ(log, (std::vector<std::string>{"capture g", "capture x", "key g", "key x"}));
+  log.clear();
+  w.simulate_keystrokes("g");
+  t.advance_clock(1100ms);
+  EXPECT_EQ(log, (std::vector<std::string>{"capture g", "key g"}));
 }
 
 TEST(KeyBindings, CharacterKeysAndDataActions) {
