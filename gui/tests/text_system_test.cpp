@@ -134,6 +134,27 @@ TEST_F(TextSystemTest, ForcedAdvancePlacesEveryClusterOnTheGrid) {
   EXPECT_FLOAT_EQ(line->x_for_index(1).value, 9.5f);
   EXPECT_FLOAT_EQ(line->x_for_index(4).value, 19.0f);
   EXPECT_FLOAT_EQ(line->x_for_index(5).value, 28.5f);
+
+  // A mark the font positions from the pen after its base (q has no precomposed form) keeps
+  // that place relative to the base: it is drawn over its own cell, not the one before.
+  auto offsets_in_cluster = [&](std::optional<Pixels> forced) {
+    std::string marked = "aq\xCC\x81" "b";
+    auto l = shape(marked, mono, 14, forced);
+    std::vector<float> out;
+    std::optional<float> base;
+    for (const auto& run : l->runs)
+      for (const auto& g : run.glyphs)
+        if (g.index == 1) {
+          if (!base) base = g.position.x.value;
+          out.push_back(g.position.x.value - *base);
+        }
+    return out;
+  };
+  auto natural = offsets_in_cluster(std::nullopt);
+  auto grid = offsets_in_cluster(px(12));
+  ASSERT_EQ(natural.size(), 2u);
+  ASSERT_EQ(grid.size(), natural.size());
+  for (size_t i = 0; i < grid.size(); ++i) EXPECT_NEAR(grid[i], natural[i], 0.01f) << i;
 }
 
 TEST_F(TextSystemTest, WrapsAtLineBreakOpportunities) {

@@ -469,6 +469,7 @@ std::shared_ptr<const LineLayout> FreeTypeTextSystem::shape_line(const SharedStr
   float pen = 0;
   uint32_t last_cluster = UINT32_MAX;
   float cell_x = 0;
+  float cluster_pen = 0;  // the pen where the current cluster began
   bool any_cluster = false;
   std::vector<FontId> used;
 
@@ -494,6 +495,7 @@ std::shared_ptr<const LineLayout> FreeTypeTextSystem::shape_line(const SharedStr
     run.glyphs.reserve(n);
     for (unsigned i = 0; i < n; ++i) {
       bool new_cluster = info[i].cluster != last_cluster;
+      if (new_cluster) cluster_pen = pen;
       if (forced) {
         if (new_cluster) {
           if (any_cluster) cell_x += *forced;
@@ -504,7 +506,9 @@ std::shared_ptr<const LineLayout> FreeTypeTextSystem::shape_line(const SharedStr
         extra.clusters.emplace_back(info[i].cluster, pen);
       }
       last_cluster = info[i].cluster;
-      float origin = forced ? cell_x : pen;
+      // On the grid a cluster starts at its cell; glyphs after its first (combining marks, whose
+      // offsets assume the pen moved past the base) keep their place relative to it.
+      float origin = forced ? cell_x + (pen - cluster_pen) : pen;
       const auto byte = static_cast<unsigned char>(text[info[i].cluster]);
       ShapedGlyph g;
       g.index = info[i].cluster;
