@@ -453,6 +453,9 @@ class SdlPlatformImpl final : public SdlPlatform {
   }
   void text_input_for(SdlWindow* w, bool on) {
     if (on) {
+      // The framework names the handler every frame; starting again would reset the input
+      // method (and a pending dead key) each time, so only a change starts it.
+      if (input_window_ == w && SDL_IsTextInputActive()) return;
       input_window_ = w;
       SDL_StartTextInput();
       if (w->ime_rect_) SDL_SetTextInputRect(&*w->ime_rect_);
