@@ -134,10 +134,13 @@ class SdlWindow final : public PlatformWindow {
   std::optional<RenderImage> read_frame() override;
 
   void notify_resize() {
+    // Moving to a display of another scale changes the drawable but not the logical size.
     Size<Pixels> size = content_size();
-    if (size == last_size_) return;
+    float scale = scale_factor();
+    if (size == last_size_ && scale == last_scale_) return;
     last_size_ = size;
-    if (cb_.on_resize) cb_.on_resize(size, scale_factor());
+    last_scale_ = scale;
+    if (cb_.on_resize) cb_.on_resize(size, scale);
     frame_requested_ = true;
   }
 
@@ -175,6 +178,7 @@ class SdlWindow final : public PlatformWindow {
   std::optional<MouseButton> pressed_;
   std::vector<std::filesystem::path> drops_;
   Size<Pixels> last_size_{};
+  float last_scale_ = 1;
   std::string app_id_;
   std::optional<SDL_Rect> ime_rect_;
 };
@@ -336,6 +340,7 @@ class SdlPlatformImpl final : public SdlPlatform {
     if (!options.app_id.empty()) sdl::set_x11_window_class(window, options.app_id);
     if (options.transparent) win->clear_ = {0, 0, 0, 0};
     win->last_size_ = win->content_size();
+    win->last_scale_ = win->scale_factor();
     win->active_ = (SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS) != 0;
     if (options.min_size) win->set_min_size(*options.min_size);
     if (options.focus && options.show) SDL_RaiseWindow(window);
@@ -601,6 +606,7 @@ void SdlPlatformImpl::handle_window_event(SdlWindow* w, const SDL_WindowEvent& e
   switch (e.event) {
     case SDL_WINDOWEVENT_SIZE_CHANGED:
     case SDL_WINDOWEVENT_RESIZED:
+    case SDL_WINDOWEVENT_DISPLAY_CHANGED:
       w->notify_resize();
       break;
     case SDL_WINDOWEVENT_EXPOSED:
