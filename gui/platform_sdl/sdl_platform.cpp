@@ -127,8 +127,10 @@ class SdlWindow final : public PlatformWindow {
                std::max(1, static_cast<int>(bounds.size.width.value)),
                std::max(1, static_cast<int>(bounds.size.height.value))};
     ime_rect_ = r;
-    SDL_SetTextInputRect(&r);
+    apply_ime_rect();
   }
+  // The candidate window is the application's one: only the window taking text places it.
+  void apply_ime_rect();
   void request_frame() override { frame_requested_ = true; }
   void draw(const Scene& scene) override;
   std::optional<RenderImage> read_frame() override;
@@ -165,6 +167,7 @@ class SdlWindow final : public PlatformWindow {
   Uint32 id_ = 0;
   PlatformWindowCallbacks cb_;
   PlatformInputHandler* input_handler_ = nullptr;
+  bool wants_text_ = false;
   void present_again();
 
   bool frame_requested_ = true;
@@ -456,16 +459,24 @@ class SdlPlatformImpl final : public SdlPlatform {
     windows_.erase(std::remove(windows_.begin(), windows_.end(), w), windows_.end());
     if (input_window_ == w) input_window_ = nullptr;
   }
+  SdlWindow* input_window() const { return input_window_; }
+  // SDL's text input is one switch for the whole application; events name their window. It is on
+  // while any window has a field that takes text. The framework names its handler every frame, and
+  // starting again would reset the input method (and a pending dead key), so only changes count.
   void text_input_for(SdlWindow* w, bool on) {
-    if (on) {
-      // The framework names the handler every frame; starting again would reset the input
-      // method (and a pending dead key) each time, so only a change starts it.
-      if (input_window_ == w && SDL_IsTextInputActive()) return;
-      input_window_ = w;
+    w->wants_text_ = on;
+    if (on && (input_window_ == nullptr || w->active_)) input_window_ = w;
+    if (!on && input_window_ == w) input_window_ = nullptr;
+    bool any = false;
+    for (auto* other : windows_)
+      if (other->wants_text_ && other->window_) {
+        any = true;
+        if (!input_window_) input_window_ = other;
+      }
+    if (any && !SDL_IsTextInputActive()) {
       SDL_StartTextInput();
-      if (w->ime_rect_) SDL_SetTextInputRect(&*w->ime_rect_);
-    } else if (input_window_ == w) {
-      input_window_ = nullptr;
+      if (input_window_ && input_window_->ime_rect_) SDL_SetTextInputRect(&*input_window_->ime_rect_);
+    } else if (!any && SDL_IsTextInputActive()) {
       SDL_StopTextInput();
     }
   }
@@ -545,6 +556,10 @@ class SdlPlatformImpl final : public SdlPlatform {
 
 Appearance SdlWindow::appearance() const { return platform_.appearance(); }
 
+void SdlWindow::apply_ime_rect() {
+  if (ime_rect_ && platform_.input_window() == this) SDL_SetTextInputRect(&*ime_rect_);
+}
+
 SdlWindow::~SdlWindow() {
   if (window_) {
     platform_.text_input_for(this, false);
@@ -582,7 +597,7 @@ void SdlWindow::draw(const Scene& scene) {
         if (!ime_rect_ || rect.x != ime_rect_->x || rect.y != ime_rect_->y || rect.w != ime_rect_->w ||
             rect.h != ime_rect_->h) {
           ime_rect_ = rect;
-          SDL_SetTextInputRect(&rect);
+          apply_ime_rect();
         }
       }
   }
@@ -617,6 +632,11 @@ void SdlPlatformImpl::handle_window_event(SdlWindow* w, const SDL_WindowEvent& e
       w->exposed_ = true;
       break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
+      // Typing goes to the window in front: its field takes the input method.
+      if (w->wants_text_ && input_window_ != w) {
+        input_window_ = w;
+        w->apply_ime_rect();
+      }
       if (!w->active_) {
         w->active_ = true;
         if (w->cb_.on_active_change) w->cb_.on_active_change(true);

@@ -163,6 +163,34 @@ TEST_F(SdlPlatformTest, InputMethodCompositionAndCommit) {
   window->set_input_handler(nullptr);
 }
 
+TEST_F(SdlPlatformTest, TextInputStaysOnWhileAnyWindowHasAField) {
+  const Uint32 first = window_id();
+  WindowOptions o;
+  o.title = "second";
+  o.bounds = Bounds<Pixels>{{px(0), px(0)}, {px(100), px(100)}};
+  auto second = platform->open_window(o);
+  ASSERT_TRUE(second) << second.error().message;
+  RecordingHandler a, b;
+  window->set_input_handler(&a);
+  (*second)->set_input_handler(&b);
+  (*second)->set_input_handler(&b);  // named again with the next frame: nothing changes
+  EXPECT_TRUE(SDL_IsTextInputActive());
+  (*second)->set_input_handler(nullptr);
+  EXPECT_TRUE(SDL_IsTextInputActive());  // the first window's field still takes text
+  SDL_Event c{};
+  c.type = SDL_TEXTINPUT;
+  c.text.windowID = first;
+  SDL_strlcpy(c.text.text, "x", sizeof c.text.text);
+  SDL_PushEvent(&c);
+  platform->run_until_idle();
+  EXPECT_EQ(a.committed, "x");
+  (*second)->set_input_handler(&b);
+  second->reset();  // a closed window gives up its share
+  EXPECT_TRUE(SDL_IsTextInputActive());
+  window->set_input_handler(nullptr);
+  EXPECT_FALSE(SDL_IsTextInputActive());
+}
+
 TEST_F(SdlPlatformTest, MouseClicksScrollAndDrops) {
   SDL_Event down{};
   down.type = SDL_MOUSEBUTTONDOWN;
