@@ -155,6 +155,11 @@ TEST_F(TextSystemTest, ForcedAdvancePlacesEveryClusterOnTheGrid) {
   ASSERT_EQ(natural.size(), 2u);
   ASSERT_EQ(grid.size(), natural.size());
   for (size_t i = 0; i < grid.size(); ++i) EXPECT_NEAR(grid[i], natural[i], 0.01f) << i;
+
+  // Characters the shaper merges (Inter's "->" arrow ligature) still take a cell each.
+  auto lig = shape("a->b", inter(), 14, px(10));
+  EXPECT_FLOAT_EQ(lig->width.value, 40);
+  EXPECT_FLOAT_EQ(lig->x_for_index(3).value, 30);
 }
 
 TEST_F(TextSystemTest, WrapsAtLineBreakOpportunities) {

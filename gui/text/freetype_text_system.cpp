@@ -43,6 +43,11 @@ bool continues_cluster(char32_t c) {
   return gc == U_NON_SPACING_MARK || gc == U_ENCLOSING_MARK || gc == U_COMBINING_SPACING_MARK;
 }
 
+// A character that takes no cell of a grid of its own. Spacing marks take one, as grids count them.
+bool zero_width_on_grid(char32_t c) {
+  return continues_cluster(c) && u_charType(static_cast<UChar32>(c)) != U_COMBINING_SPACING_MARK;
+}
+
 bool wants_emoji(char32_t c, char32_t next) {
   if (next == 0xFE0E) return false;
   if (u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_EMOJI_PRESENTATION)) return true;
@@ -470,7 +475,21 @@ std::shared_ptr<const LineLayout> FreeTypeTextSystem::shape_line(const SharedStr
   uint32_t last_cluster = UINT32_MAX;
   float cell_x = 0;
   float cluster_pen = 0;  // the pen where the current cluster began
-  bool any_cluster = false;
+  // On a grid every character has its own cell (marks and joiners share their base's), whatever
+  // the shaper merges: a ligature or a joined pair must not pull the rest of the row off the grid.
+  std::vector<uint32_t> cells_before;
+  uint32_t cell_count = 0;
+  if (forced) {
+    cells_before.assign(text.size() + 1, 0);
+    for (size_t i = 0; i < text.size();) {
+      size_t n;
+      char32_t c = text::decode_utf8(text, i, &n);
+      for (size_t k = 0; k < n; ++k) cells_before[i + k] = cell_count;
+      if (i == 0 || !zero_width_on_grid(c)) ++cell_count;
+      i += n;
+    }
+    cells_before[text.size()] = cell_count;
+  }
   std::vector<FontId> used;
 
   auto space_glyph = [](const Face& face) -> std::pair<uint32_t, float> {
@@ -498,8 +517,7 @@ std::shared_ptr<const LineLayout> FreeTypeTextSystem::shape_line(const SharedStr
       if (new_cluster) cluster_pen = pen;
       if (forced) {
         if (new_cluster) {
-          if (any_cluster) cell_x += *forced;
-          any_cluster = true;
+          cell_x = float(cells_before[info[i].cluster]) * *forced;
           extra.clusters.emplace_back(info[i].cluster, cell_x);
         }
       } else if (new_cluster) {
@@ -569,7 +587,7 @@ std::shared_ptr<const LineLayout> FreeTypeTextSystem::shape_line(const SharedStr
     if (used.empty()) used.push_back(im.valid(runs.front().font) ? runs.front().font : FontId{0});
   }
 
-  const float width = forced ? (any_cluster ? cell_x + *forced : 0) : pen;
+  const float width = forced ? float(cell_count) * *forced : pen;
   out->width = px(width);
   std::sort(extra.clusters.begin(), extra.clusters.end(),
             [](const auto& a, const auto& b) { return a.first < b.first; });
