@@ -160,6 +160,14 @@ TEST_F(TextSystemTest, ForcedAdvancePlacesEveryClusterOnTheGrid) {
   auto lig = shape("a->b", inter(), 14, px(10));
   EXPECT_FLOAT_EQ(lig->width.value, 40);
   EXPECT_FLOAT_EQ(lig->x_for_index(3).value, 30);
+
+  // Every row of a grid has the metrics of its own font, also where a fallback face with taller
+  // ones draws some of its characters (Inter lacks these symbols).
+  auto plain = shape("ab", inter(), 10, px(10));
+  auto symbols = shape("a\xE2\x88\x80\xE2\x9C\x93\xE2\x96\x88", inter(), 10, px(10));
+  ASSERT_GT(symbols->runs.size(), 1u);
+  EXPECT_FLOAT_EQ(symbols->ascent.value, plain->ascent.value);
+  EXPECT_FLOAT_EQ(symbols->descent.value, plain->descent.value);
 }
 
 TEST_F(TextSystemTest, WrapsAtLineBreakOpportunities) {

@@ -545,7 +545,7 @@ std::shared_ptr<const LineLayout> FreeTypeTextSystem::shape_line(const SharedStr
       run.glyphs.push_back(g);
       pen += float(pos[i].x_advance) * s;
     }
-    if (std::find(used.begin(), used.end(), font) == used.end()) used.push_back(font);
+    if (!forced && std::find(used.begin(), used.end(), font) == used.end()) used.push_back(font);
     out->runs.push_back(std::move(run));
   };
 
@@ -556,6 +556,9 @@ std::shared_ptr<const LineLayout> FreeTypeTextSystem::shape_line(const SharedStr
       size_t end = r + 1 == runs.size() ? text.size() : std::min(text.size(), offset + runs[r].len);
       offset = end;
       FontId primary = im.valid(runs[r].font) ? runs[r].font : FontId{0};
+      // Grid rows share one baseline: a fallback face's taller metrics must not move a row's text.
+      if (forced && start < end && std::find(used.begin(), used.end(), primary) == used.end())
+        used.push_back(primary);
       // Itemise by face: fallback for characters the run's face lacks.
       size_t seg_start = start;
       std::optional<FontId> seg_font;
