@@ -321,6 +321,12 @@ TEST_F(TextSystemTest, WrappedLinesMapOffsetsToRowsAndBack) {
   EXPECT_LE(w.width().value, 120.0f);
   EXPECT_FLOAT_EQ(w.position_for_utf16_index(s1, lh).y.value, 20);
 
+  // A mark is no caret stop: near the right edge of "q\u0301" the caret goes after it.
+  std::string marked = "aq\xCC\x81" "b";
+  WrappedLine m(shape(marked, ts->resolve_font({"JetBrainsMono Nerd Font"}), 14, px(12)), {});
+  EXPECT_EQ(m.closest_index_for_position({px(21), px(5)}, lh), 4u);
+  EXPECT_EQ(m.closest_index_for_position({px(14), px(5)}, lh), 1u);
+
   // Ideographs break between characters.
   std::string cjk = "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE6\x96\x87\xE7\xAB\xA0\xE3\x82\x92\xE6\x8A\x98\xE3\x82\x8A\xE8\xBF\x94\xE3\x81\x99";
   auto c = shape(cjk, inter());
