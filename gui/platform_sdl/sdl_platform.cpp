@@ -772,6 +772,8 @@ void SdlPlatformImpl::handle(const SDL_Event& e) {
       if (e.motion.state & SDL_BUTTON_LMASK) pressed = MouseButton::Left;
       else if (e.motion.state & SDL_BUTTON_RMASK) pressed = MouseButton::Right;
       else if (e.motion.state & SDL_BUTTON_MMASK) pressed = MouseButton::Middle;
+      else if (e.motion.state & SDL_BUTTON_X1MASK) pressed = MouseButton::Back;
+      else if (e.motion.state & SDL_BUTTON_X2MASK) pressed = MouseButton::Forward;
       w->input(MouseMoveEvent{w->mouse_, pressed, w->modifiers_});
       break;
     }
