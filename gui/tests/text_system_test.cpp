@@ -60,6 +60,42 @@ TEST_F(TextSystemTest, FontsFromMemoryResolveByFamilyWeightAndAlias) {
   EXPECT_EQ(r.error().message.rfind("font 2: not a font file", 0), 0u) << r.error().message;
 }
 
+// A font collection made of two font files: its header, then each file with its table offsets
+// moved to count from the start of the collection.
+std::vector<uint8_t> collection(std::vector<std::vector<uint8_t>> files) {
+  auto put32 = [](std::vector<uint8_t>& v, size_t at, uint32_t x) {
+    for (int k = 0; k < 4; ++k) v[at + size_t(k)] = uint8_t(x >> (24 - 8 * k));
+  };
+  auto get32 = [](const std::vector<uint8_t>& v, size_t at) {
+    return uint32_t(v[at]) << 24 | uint32_t(v[at + 1]) << 16 | uint32_t(v[at + 2]) << 8 | v[at + 3];
+  };
+  std::vector<uint8_t> out(12 + 4 * files.size(), 0);
+  out[0] = 't', out[1] = 't', out[2] = 'c', out[3] = 'f';
+  put32(out, 4, 0x00010000);
+  put32(out, 8, uint32_t(files.size()));
+  for (size_t f = 0; f < files.size(); ++f) {
+    while (out.size() % 4) out.push_back(0);
+    auto base = uint32_t(out.size());
+    put32(out, 12 + 4 * f, base);
+    std::vector<uint8_t>& file = files[f];
+    size_t tables = size_t(file[4]) << 8 | file[5];
+    for (size_t t = 0; t < tables; ++t) put32(file, 12 + 16 * t + 8, get32(file, 12 + 16 * t + 8) + base);
+    out.insert(out.end(), file.begin(), file.end());
+  }
+  return out;
+}
+
+TEST_F(TextSystemTest, EveryFaceOfACollectionIsRegistered) {
+  FreeTypeTextSystem own;
+  auto ttc = std::make_shared<const std::vector<uint8_t>>(
+      collection({test::read_file(test::kInterBold), test::read_file(test::kMonoRegular)}));
+  // Both faces answer to the alias (the system has these families too, so their own names would
+  // not tell); the weight picks between them.
+  ASSERT_TRUE(own.add_fonts_as({ttc}, "Bundle"));
+  EXPECT_EQ(own.family_of(own.resolve_font({"Bundle", FontWeight::Bold})), "Inter");
+  EXPECT_EQ(own.family_of(own.resolve_font({"Bundle"})), "JetBrains Mono");
+}
+
 TEST_F(TextSystemTest, FontconfigFindsUnregisteredFamilies) {
   FontId dejavu = ts->resolve_font({"DejaVu Sans Mono"});
   EXPECT_EQ(ts->family_of(dejavu), "DejaVu Sans Mono");

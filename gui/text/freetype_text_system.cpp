@@ -410,10 +410,15 @@ Result<void> FreeTypeTextSystem::add_fonts_as(std::vector<std::shared_ptr<const 
   std::vector<std::unique_ptr<Face>> loaded;
   for (size_t i = 0; i < fonts.size(); ++i) {
     if (!fonts[i]) return fail("font " + std::to_string(i + 1) + ": no data");
-    std::unique_ptr<Face> face;
-    if (auto err = impl_->load_face(fonts[i], 0, &face)) return fail("font " + std::to_string(i + 1) + ": " + *err);
-    if (!family_alias.empty()) face->aliases.push_back(lower(family_alias));
-    loaded.push_back(std::move(face));
+    // A collection (TTC) holds several faces; each is registered.
+    for (long index = 0, count = 1; index < count; ++index) {
+      std::unique_ptr<Face> face;
+      if (auto err = impl_->load_face(fonts[i], index, &face))
+        return fail("font " + std::to_string(i + 1) + ": " + *err);
+      if (index == 0) count = std::max<long>(1, face->ft->num_faces);
+      if (!family_alias.empty()) face->aliases.push_back(lower(family_alias));
+      loaded.push_back(std::move(face));
+    }
   }
   for (auto& f : loaded) impl_->faces.push_back(std::move(f));
   impl_->by_font.clear();  // a new face may now be the better match
