@@ -196,6 +196,9 @@ TEST_F(TextSystemTest, ForcedAdvancePlacesEveryClusterOnTheGrid) {
   auto lig = shape("a->b", inter(), 14, px(10));
   EXPECT_FLOAT_EQ(lig->width.value, 40);
   EXPECT_FLOAT_EQ(lig->x_for_index(3).value, 30);
+  // A skin-tone modifier that a grid gave cells of its own (after the emoji's spacer) keeps them.
+  auto toned = shape("\xF0\x9F\x91\x8D \xF0\x9F\x8F\xBB x", mono, 14, px(10));
+  EXPECT_FLOAT_EQ(toned->x_for_index(10).value, 40);
 
   // Every row of a grid has the metrics of its own font, also where a fallback face with taller
   // ones draws some of its characters (Inter lacks these symbols).

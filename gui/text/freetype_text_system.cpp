@@ -43,9 +43,11 @@ bool continues_cluster(char32_t c) {
   return gc == U_NON_SPACING_MARK || gc == U_ENCLOSING_MARK || gc == U_COMBINING_SPACING_MARK;
 }
 
-// A character that takes no cell of a grid of its own. Spacing marks take one, as grids count them.
+// A character that takes no cell of a grid of its own: marks, joiners, variation selectors and
+// tags. Spacing marks and emoji modifiers take one, as grids count them.
 bool zero_width_on_grid(char32_t c) {
-  return continues_cluster(c) && u_charType(static_cast<UChar32>(c)) != U_COMBINING_SPACING_MARK;
+  int8_t gc = u_charType(static_cast<UChar32>(c));
+  return gc == U_NON_SPACING_MARK || gc == U_ENCLOSING_MARK || gc == U_FORMAT_CHAR;
 }
 
 bool wants_emoji(char32_t c, char32_t next) {
