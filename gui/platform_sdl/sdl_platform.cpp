@@ -464,6 +464,7 @@ class SdlPlatformImpl final : public SdlPlatform {
   // while any window has a field that takes text. The framework names its handler every frame, and
   // starting again would reset the input method (and a pending dead key), so only changes count.
   void text_input_for(SdlWindow* w, bool on) {
+    SdlWindow* before = input_window_;
     w->wants_text_ = on;
     if (on && (input_window_ == nullptr || w->active_)) input_window_ = w;
     if (!on && input_window_ == w) input_window_ = nullptr;
@@ -478,6 +479,8 @@ class SdlPlatformImpl final : public SdlPlatform {
       if (input_window_ && input_window_->ime_rect_) SDL_SetTextInputRect(&*input_window_->ime_rect_);
     } else if (!any && SDL_IsTextInputActive()) {
       SDL_StopTextInput();
+    } else if (input_window_ != before && input_window_) {
+      input_window_->apply_ime_rect();
     }
   }
   // The shared context outlives the window it was made with: it moves to another window.
