@@ -127,17 +127,22 @@ class SdlWindow final : public PlatformWindow {
                std::max(1, static_cast<int>(bounds.size.width.value)),
                std::max(1, static_cast<int>(bounds.size.height.value))};
     ime_rect_ = r;
-    SDL_SetTextInputRect(&r);
+    apply_ime_rect();
   }
+  // The candidate window is the application's one: only the window taking text places it.
+  void apply_ime_rect();
   void request_frame() override { frame_requested_ = true; }
   void draw(const Scene& scene) override;
   std::optional<RenderImage> read_frame() override;
 
   void notify_resize() {
+    // Moving to a display of another scale changes the drawable but not the logical size.
     Size<Pixels> size = content_size();
-    if (size == last_size_) return;
+    float scale = scale_factor();
+    if (size == last_size_ && scale == last_scale_) return;
     last_size_ = size;
-    if (cb_.on_resize) cb_.on_resize(size, scale_factor());
+    last_scale_ = scale;
+    if (cb_.on_resize) cb_.on_resize(size, scale);
     frame_requested_ = true;
   }
 
@@ -162,6 +167,7 @@ class SdlWindow final : public PlatformWindow {
   Uint32 id_ = 0;
   PlatformWindowCallbacks cb_;
   PlatformInputHandler* input_handler_ = nullptr;
+  bool wants_text_ = false;
   void present_again();
 
   bool frame_requested_ = true;
@@ -175,6 +181,7 @@ class SdlWindow final : public PlatformWindow {
   std::optional<MouseButton> pressed_;
   std::vector<std::filesystem::path> drops_;
   Size<Pixels> last_size_{};
+  float last_scale_ = 1;
   std::string app_id_;
   std::optional<SDL_Rect> ime_rect_;
 };
@@ -336,6 +343,7 @@ class SdlPlatformImpl final : public SdlPlatform {
     if (!options.app_id.empty()) sdl::set_x11_window_class(window, options.app_id);
     if (options.transparent) win->clear_ = {0, 0, 0, 0};
     win->last_size_ = win->content_size();
+    win->last_scale_ = win->scale_factor();
     win->active_ = (SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS) != 0;
     if (options.min_size) win->set_min_size(*options.min_size);
     if (options.focus && options.show) SDL_RaiseWindow(window);
@@ -451,14 +459,28 @@ class SdlPlatformImpl final : public SdlPlatform {
     windows_.erase(std::remove(windows_.begin(), windows_.end(), w), windows_.end());
     if (input_window_ == w) input_window_ = nullptr;
   }
+  SdlWindow* input_window() const { return input_window_; }
+  // SDL's text input is one switch for the whole application; events name their window. It is on
+  // while any window has a field that takes text. The framework names its handler every frame, and
+  // starting again would reset the input method (and a pending dead key), so only changes count.
   void text_input_for(SdlWindow* w, bool on) {
-    if (on) {
-      input_window_ = w;
+    SdlWindow* before = input_window_;
+    w->wants_text_ = on;
+    if (on && (input_window_ == nullptr || w->active_)) input_window_ = w;
+    if (!on && input_window_ == w) input_window_ = nullptr;
+    bool any = false;
+    for (auto* other : windows_)
+      if (other->wants_text_ && other->window_) {
+        any = true;
+        if (!input_window_) input_window_ = other;
+      }
+    if (any && !SDL_IsTextInputActive()) {
       SDL_StartTextInput();
-      if (w->ime_rect_) SDL_SetTextInputRect(&*w->ime_rect_);
-    } else if (input_window_ == w) {
-      input_window_ = nullptr;
+      if (input_window_ && input_window_->ime_rect_) SDL_SetTextInputRect(&*input_window_->ime_rect_);
+    } else if (!any && SDL_IsTextInputActive()) {
       SDL_StopTextInput();
+    } else if (input_window_ != before && input_window_) {
+      input_window_->apply_ime_rect();
     }
   }
   // The shared context outlives the window it was made with: it moves to another window.
@@ -537,6 +559,10 @@ class SdlPlatformImpl final : public SdlPlatform {
 
 Appearance SdlWindow::appearance() const { return platform_.appearance(); }
 
+void SdlWindow::apply_ime_rect() {
+  if (ime_rect_ && platform_.input_window() == this) SDL_SetTextInputRect(&*ime_rect_);
+}
+
 SdlWindow::~SdlWindow() {
   if (window_) {
     platform_.text_input_for(this, false);
@@ -574,7 +600,7 @@ void SdlWindow::draw(const Scene& scene) {
         if (!ime_rect_ || rect.x != ime_rect_->x || rect.y != ime_rect_->y || rect.w != ime_rect_->w ||
             rect.h != ime_rect_->h) {
           ime_rect_ = rect;
-          SDL_SetTextInputRect(&rect);
+          apply_ime_rect();
         }
       }
   }
@@ -598,6 +624,7 @@ void SdlPlatformImpl::handle_window_event(SdlWindow* w, const SDL_WindowEvent& e
   switch (e.event) {
     case SDL_WINDOWEVENT_SIZE_CHANGED:
     case SDL_WINDOWEVENT_RESIZED:
+    case SDL_WINDOWEVENT_DISPLAY_CHANGED:
       w->notify_resize();
       break;
     case SDL_WINDOWEVENT_EXPOSED:
@@ -608,6 +635,11 @@ void SdlPlatformImpl::handle_window_event(SdlWindow* w, const SDL_WindowEvent& e
       w->exposed_ = true;
       break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
+      // Typing goes to the window in front: its field takes the input method.
+      if (w->wants_text_ && input_window_ != w) {
+        input_window_ = w;
+        w->apply_ime_rect();
+      }
       if (!w->active_) {
         w->active_ = true;
         if (w->cb_.on_active_change) w->cb_.on_active_change(true);
@@ -743,6 +775,8 @@ void SdlPlatformImpl::handle(const SDL_Event& e) {
       if (e.motion.state & SDL_BUTTON_LMASK) pressed = MouseButton::Left;
       else if (e.motion.state & SDL_BUTTON_RMASK) pressed = MouseButton::Right;
       else if (e.motion.state & SDL_BUTTON_MMASK) pressed = MouseButton::Middle;
+      else if (e.motion.state & SDL_BUTTON_X1MASK) pressed = MouseButton::Back;
+      else if (e.motion.state & SDL_BUTTON_X2MASK) pressed = MouseButton::Forward;
       w->input(MouseMoveEvent{w->mouse_, pressed, w->modifiers_});
       break;
     }

@@ -163,6 +163,34 @@ TEST_F(SdlPlatformTest, InputMethodCompositionAndCommit) {
   window->set_input_handler(nullptr);
 }
 
+TEST_F(SdlPlatformTest, TextInputStaysOnWhileAnyWindowHasAField) {
+  const Uint32 first = window_id();
+  WindowOptions o;
+  o.title = "second";
+  o.bounds = Bounds<Pixels>{{px(0), px(0)}, {px(100), px(100)}};
+  auto second = platform->open_window(o);
+  ASSERT_TRUE(second) << second.error().message;
+  RecordingHandler a, b;
+  window->set_input_handler(&a);
+  (*second)->set_input_handler(&b);
+  (*second)->set_input_handler(&b);  // named again with the next frame: nothing changes
+  EXPECT_TRUE(SDL_IsTextInputActive());
+  (*second)->set_input_handler(nullptr);
+  EXPECT_TRUE(SDL_IsTextInputActive());  // the first window's field still takes text
+  SDL_Event c{};
+  c.type = SDL_TEXTINPUT;
+  c.text.windowID = first;
+  SDL_strlcpy(c.text.text, "x", sizeof c.text.text);
+  SDL_PushEvent(&c);
+  platform->run_until_idle();
+  EXPECT_EQ(a.committed, "x");
+  (*second)->set_input_handler(&b);
+  second->reset();  // a closed window gives up its share
+  EXPECT_TRUE(SDL_IsTextInputActive());
+  window->set_input_handler(nullptr);
+  EXPECT_FALSE(SDL_IsTextInputActive());
+}
+
 TEST_F(SdlPlatformTest, MouseClicksScrollAndDrops) {
   SDL_Event down{};
   down.type = SDL_MOUSEBUTTONDOWN;
@@ -175,6 +203,13 @@ TEST_F(SdlPlatformTest, MouseClicksScrollAndDrops) {
   SDL_Event up = down;
   up.type = SDL_MOUSEBUTTONUP;
   SDL_PushEvent(&up);
+  SDL_Event motion{};
+  motion.type = SDL_MOUSEMOTION;
+  motion.motion.windowID = window_id();
+  motion.motion.state = SDL_BUTTON_X1MASK;  // dragging with the back button held
+  motion.motion.x = 31;
+  motion.motion.y = 41;
+  SDL_PushEvent(&motion);
   SDL_Event wheel{};
   wheel.type = SDL_MOUSEWHEEL;
   wheel.wheel.windowID = window_id();
@@ -199,6 +234,9 @@ TEST_F(SdlPlatformTest, MouseClicksScrollAndDrops) {
   EXPECT_EQ(downs[0].click_count, 2);
   EXPECT_EQ(downs[0].position, (Point<Pixels>{px(30), px(40)}));
   ASSERT_EQ(of<MouseUpEvent>().size(), 1u);
+  auto moves = of<MouseMoveEvent>();
+  ASSERT_EQ(moves.size(), 1u);
+  EXPECT_EQ(moves[0].pressed_button, MouseButton::Back);
   auto scrolls = of<ScrollWheelEvent>();
   ASSERT_EQ(scrolls.size(), 1u);
   EXPECT_EQ(scrolls[0].delta.kind, ScrollDelta::Kind::Lines);
@@ -209,7 +247,7 @@ TEST_F(SdlPlatformTest, MouseClicksScrollAndDrops) {
   EXPECT_EQ(drops.back().phase, FileDropEvent::Phase::Dropped);
   ASSERT_EQ(drops.back().paths.size(), 1u);
   EXPECT_EQ(drops.back().paths[0], "/tmp/dropped file.txt");
-  EXPECT_EQ(window->mouse_position(), (Point<Pixels>{px(30), px(40)}));
+  EXPECT_EQ(window->mouse_position(), (Point<Pixels>{px(31), px(41)}));
 }
 
 TEST_F(SdlPlatformTest, SynthesisedInputIsHandledLikeRealInput) {

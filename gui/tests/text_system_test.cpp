@@ -60,6 +60,42 @@ TEST_F(TextSystemTest, FontsFromMemoryResolveByFamilyWeightAndAlias) {
   EXPECT_EQ(r.error().message.rfind("font 2: not a font file", 0), 0u) << r.error().message;
 }
 
+// A font collection made of two font files: its header, then each file with its table offsets
+// moved to count from the start of the collection.
+std::vector<uint8_t> collection(std::vector<std::vector<uint8_t>> files) {
+  auto put32 = [](std::vector<uint8_t>& v, size_t at, uint32_t x) {
+    for (int k = 0; k < 4; ++k) v[at + size_t(k)] = uint8_t(x >> (24 - 8 * k));
+  };
+  auto get32 = [](const std::vector<uint8_t>& v, size_t at) {
+    return uint32_t(v[at]) << 24 | uint32_t(v[at + 1]) << 16 | uint32_t(v[at + 2]) << 8 | v[at + 3];
+  };
+  std::vector<uint8_t> out(12 + 4 * files.size(), 0);
+  out[0] = 't', out[1] = 't', out[2] = 'c', out[3] = 'f';
+  put32(out, 4, 0x00010000);
+  put32(out, 8, uint32_t(files.size()));
+  for (size_t f = 0; f < files.size(); ++f) {
+    while (out.size() % 4) out.push_back(0);
+    auto base = uint32_t(out.size());
+    put32(out, 12 + 4 * f, base);
+    std::vector<uint8_t>& file = files[f];
+    size_t tables = size_t(file[4]) << 8 | file[5];
+    for (size_t t = 0; t < tables; ++t) put32(file, 12 + 16 * t + 8, get32(file, 12 + 16 * t + 8) + base);
+    out.insert(out.end(), file.begin(), file.end());
+  }
+  return out;
+}
+
+TEST_F(TextSystemTest, EveryFaceOfACollectionIsRegistered) {
+  FreeTypeTextSystem own;
+  auto ttc = std::make_shared<const std::vector<uint8_t>>(
+      collection({test::read_file(test::kInterBold), test::read_file(test::kMonoRegular)}));
+  // Both faces answer to the alias (the system has these families too, so their own names would
+  // not tell); the weight picks between them.
+  ASSERT_TRUE(own.add_fonts_as({ttc}, "Bundle"));
+  EXPECT_EQ(own.family_of(own.resolve_font({"Bundle", FontWeight::Bold})), "Inter");
+  EXPECT_EQ(own.family_of(own.resolve_font({"Bundle"})), "JetBrains Mono");
+}
+
 TEST_F(TextSystemTest, FontconfigFindsUnregisteredFamilies) {
   FontId dejavu = ts->resolve_font({"DejaVu Sans Mono"});
   EXPECT_EQ(ts->family_of(dejavu), "DejaVu Sans Mono");
@@ -134,6 +170,43 @@ TEST_F(TextSystemTest, ForcedAdvancePlacesEveryClusterOnTheGrid) {
   EXPECT_FLOAT_EQ(line->x_for_index(1).value, 9.5f);
   EXPECT_FLOAT_EQ(line->x_for_index(4).value, 19.0f);
   EXPECT_FLOAT_EQ(line->x_for_index(5).value, 28.5f);
+
+  // A mark the font positions from the pen after its base (q has no precomposed form) keeps
+  // that place relative to the base: it is drawn over its own cell, not the one before.
+  auto offsets_in_cluster = [&](std::optional<Pixels> forced) {
+    std::string marked = "aq\xCC\x81" "b";
+    auto l = shape(marked, mono, 14, forced);
+    std::vector<float> out;
+    std::optional<float> base;
+    for (const auto& run : l->runs)
+      for (const auto& g : run.glyphs)
+        if (g.index == 1) {
+          if (!base) base = g.position.x.value;
+          out.push_back(g.position.x.value - *base);
+        }
+    return out;
+  };
+  auto natural = offsets_in_cluster(std::nullopt);
+  auto grid = offsets_in_cluster(px(12));
+  ASSERT_EQ(natural.size(), 2u);
+  ASSERT_EQ(grid.size(), natural.size());
+  for (size_t i = 0; i < grid.size(); ++i) EXPECT_NEAR(grid[i], natural[i], 0.01f) << i;
+
+  // Characters the shaper merges (Inter's "->" arrow ligature) still take a cell each.
+  auto lig = shape("a->b", inter(), 14, px(10));
+  EXPECT_FLOAT_EQ(lig->width.value, 40);
+  EXPECT_FLOAT_EQ(lig->x_for_index(3).value, 30);
+  // A skin-tone modifier that a grid gave cells of its own (after the emoji's spacer) keeps them.
+  auto toned = shape("\xF0\x9F\x91\x8D \xF0\x9F\x8F\xBB x", mono, 14, px(10));
+  EXPECT_FLOAT_EQ(toned->x_for_index(10).value, 40);
+
+  // Every row of a grid has the metrics of its own font, also where a fallback face with taller
+  // ones draws some of its characters (Inter lacks these symbols).
+  auto plain = shape("ab", inter(), 10, px(10));
+  auto symbols = shape("a\xE2\x88\x80\xE2\x9C\x93\xE2\x96\x88", inter(), 10, px(10));
+  ASSERT_GT(symbols->runs.size(), 1u);
+  EXPECT_FLOAT_EQ(symbols->ascent.value, plain->ascent.value);
+  EXPECT_FLOAT_EQ(symbols->descent.value, plain->descent.value);
 }
 
 TEST_F(TextSystemTest, WrapsAtLineBreakOpportunities) {
@@ -286,6 +359,12 @@ TEST_F(TextSystemTest, WrappedLinesMapOffsetsToRowsAndBack) {
   EXPECT_EQ(w.closest_index_for_position({px(1000), px(1000)}, lh), text.size());
   EXPECT_LE(w.width().value, 120.0f);
   EXPECT_FLOAT_EQ(w.position_for_utf16_index(s1, lh).y.value, 20);
+
+  // A mark is no caret stop: near the right edge of "q\u0301" the caret goes after it.
+  std::string marked = "aq\xCC\x81" "b";
+  WrappedLine m(shape(marked, ts->resolve_font({"JetBrainsMono Nerd Font"}), 14, px(12)), {});
+  EXPECT_EQ(m.closest_index_for_position({px(21), px(5)}, lh), 4u);
+  EXPECT_EQ(m.closest_index_for_position({px(14), px(5)}, lh), 1u);
 
   // Ideographs break between characters.
   std::string cjk = "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE6\x96\x87\xE7\xAB\xA0\xE3\x82\x92\xE6\x8A\x98\xE3\x82\x8A\xE8\xBF\x94\xE3\x81\x99";

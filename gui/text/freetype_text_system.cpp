@@ -43,6 +43,13 @@ bool continues_cluster(char32_t c) {
   return gc == U_NON_SPACING_MARK || gc == U_ENCLOSING_MARK || gc == U_COMBINING_SPACING_MARK;
 }
 
+// A character that takes no cell of a grid of its own: marks, joiners, variation selectors and
+// tags. Spacing marks and emoji modifiers take one, as grids count them.
+bool zero_width_on_grid(char32_t c) {
+  int8_t gc = u_charType(static_cast<UChar32>(c));
+  return gc == U_NON_SPACING_MARK || gc == U_ENCLOSING_MARK || gc == U_FORMAT_CHAR;
+}
+
 bool wants_emoji(char32_t c, char32_t next) {
   if (next == 0xFE0E) return false;
   if (u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_EMOJI_PRESENTATION)) return true;
@@ -405,10 +412,15 @@ Result<void> FreeTypeTextSystem::add_fonts_as(std::vector<std::shared_ptr<const 
   std::vector<std::unique_ptr<Face>> loaded;
   for (size_t i = 0; i < fonts.size(); ++i) {
     if (!fonts[i]) return fail("font " + std::to_string(i + 1) + ": no data");
-    std::unique_ptr<Face> face;
-    if (auto err = impl_->load_face(fonts[i], 0, &face)) return fail("font " + std::to_string(i + 1) + ": " + *err);
-    if (!family_alias.empty()) face->aliases.push_back(lower(family_alias));
-    loaded.push_back(std::move(face));
+    // A collection (TTC) holds several faces; each is registered.
+    for (long index = 0, count = 1; index < count; ++index) {
+      std::unique_ptr<Face> face;
+      if (auto err = impl_->load_face(fonts[i], index, &face))
+        return fail("font " + std::to_string(i + 1) + ": " + *err);
+      if (index == 0) count = std::max<long>(1, face->ft->num_faces);
+      if (!family_alias.empty()) face->aliases.push_back(lower(family_alias));
+      loaded.push_back(std::move(face));
+    }
   }
   for (auto& f : loaded) impl_->faces.push_back(std::move(f));
   impl_->by_font.clear();  // a new face may now be the better match
@@ -469,7 +481,22 @@ std::shared_ptr<const LineLayout> FreeTypeTextSystem::shape_line(const SharedStr
   float pen = 0;
   uint32_t last_cluster = UINT32_MAX;
   float cell_x = 0;
-  bool any_cluster = false;
+  float cluster_pen = 0;  // the pen where the current cluster began
+  // On a grid every character has its own cell (marks and joiners share their base's), whatever
+  // the shaper merges: a ligature or a joined pair must not pull the rest of the row off the grid.
+  std::vector<uint32_t> cells_before;
+  uint32_t cell_count = 0;
+  if (forced) {
+    cells_before.assign(text.size() + 1, 0);
+    for (size_t i = 0; i < text.size();) {
+      size_t n;
+      char32_t c = text::decode_utf8(text, i, &n);
+      for (size_t k = 0; k < n; ++k) cells_before[i + k] = cell_count;
+      if (i == 0 || !zero_width_on_grid(c)) ++cell_count;
+      i += n;
+    }
+    cells_before[text.size()] = cell_count;
+  }
   std::vector<FontId> used;
 
   auto space_glyph = [](const Face& face) -> std::pair<uint32_t, float> {
@@ -494,17 +521,19 @@ std::shared_ptr<const LineLayout> FreeTypeTextSystem::shape_line(const SharedStr
     run.glyphs.reserve(n);
     for (unsigned i = 0; i < n; ++i) {
       bool new_cluster = info[i].cluster != last_cluster;
+      if (new_cluster) cluster_pen = pen;
       if (forced) {
         if (new_cluster) {
-          if (any_cluster) cell_x += *forced;
-          any_cluster = true;
+          cell_x = float(cells_before[info[i].cluster]) * *forced;
           extra.clusters.emplace_back(info[i].cluster, cell_x);
         }
       } else if (new_cluster) {
         extra.clusters.emplace_back(info[i].cluster, pen);
       }
       last_cluster = info[i].cluster;
-      float origin = forced ? cell_x : pen;
+      // On the grid a cluster starts at its cell; glyphs after its first (combining marks, whose
+      // offsets assume the pen moved past the base) keep their place relative to it.
+      float origin = forced ? cell_x + (pen - cluster_pen) : pen;
       const auto byte = static_cast<unsigned char>(text[info[i].cluster]);
       ShapedGlyph g;
       g.index = info[i].cluster;
@@ -523,7 +552,7 @@ std::shared_ptr<const LineLayout> FreeTypeTextSystem::shape_line(const SharedStr
       run.glyphs.push_back(g);
       pen += float(pos[i].x_advance) * s;
     }
-    if (std::find(used.begin(), used.end(), font) == used.end()) used.push_back(font);
+    if (!forced && std::find(used.begin(), used.end(), font) == used.end()) used.push_back(font);
     out->runs.push_back(std::move(run));
   };
 
@@ -534,6 +563,9 @@ std::shared_ptr<const LineLayout> FreeTypeTextSystem::shape_line(const SharedStr
       size_t end = r + 1 == runs.size() ? text.size() : std::min(text.size(), offset + runs[r].len);
       offset = end;
       FontId primary = im.valid(runs[r].font) ? runs[r].font : FontId{0};
+      // Grid rows share one baseline: a fallback face's taller metrics must not move a row's text.
+      if (forced && start < end && std::find(used.begin(), used.end(), primary) == used.end())
+        used.push_back(primary);
       // Itemise by face: fallback for characters the run's face lacks.
       size_t seg_start = start;
       std::optional<FontId> seg_font;
@@ -565,7 +597,7 @@ std::shared_ptr<const LineLayout> FreeTypeTextSystem::shape_line(const SharedStr
     if (used.empty()) used.push_back(im.valid(runs.front().font) ? runs.front().font : FontId{0});
   }
 
-  const float width = forced ? (any_cluster ? cell_x + *forced : 0) : pen;
+  const float width = forced ? float(cell_count) * *forced : pen;
   out->width = px(width);
   std::sort(extra.clusters.begin(), extra.clusters.end(),
             [](const auto& a, const auto& b) { return a.first < b.first; });

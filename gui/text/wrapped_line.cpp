@@ -56,9 +56,22 @@ std::size_t WrappedLine::closest_index_for_position(Point<Pixels> p, Pixels line
   std::size_t r = clamp_row(p.y, line_height);
   Pixels x0 = r == 0 ? px(0) : wraps_[r - 1].x;
   std::size_t s = row_start(r), e = row_end(r);
-  std::size_t i = layout_->closest_index_for_x(p.x + x0);
   if (r + 1 < row_count() && e > s) e = text::floor_char_boundary(layout_->text.view(), e - 1);
-  return std::clamp(i, s, e);
+  // Caret stops are where clusters start, and the end; glyphs after a cluster's first (marks) are
+  // drawn inside it and are no stops.
+  const Pixels x = p.x + x0;
+  std::size_t best = e;
+  Pixels best_dist = (layout_->x_for_index(e) - x).abs();
+  std::optional<std::size_t> prev;
+  for (const auto& run : layout_->runs)
+    for (const auto& g : run.glyphs) {
+      if (prev == g.index) continue;
+      prev = g.index;
+      if (g.index < s || g.index > e) continue;
+      Pixels d = (g.position.x - x).abs();
+      if (d < best_dist) best_dist = d, best = g.index;
+    }
+  return best;
 }
 
 std::optional<std::size_t> WrappedLine::index_for_position(Point<Pixels> p, Pixels line_height) const {
