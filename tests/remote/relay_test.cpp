@@ -164,6 +164,23 @@ TEST(RelayRequests, InterleavedAnswersReachTheirWaiters) {
 class RelayHub : public corvex::test::HubSuite {
  protected:
   static HostKey key() { return *HostKey::from_base64(hub_->public_key()); }
+
+  // A paired host whose only address no longer answers, so its requests go through the relay.
+  static Host host_behind_relay() {
+    int port;
+    {
+      corvex::test::LoopbackServer dead([](int) {});
+      port = dead.port();
+    }
+    Host h;
+    h.id = hub_->server_id();
+    h.name = "Studio";
+    h.urls = {"http://127.0.0.1:" + std::to_string(port)};
+    h.token = hub_->token();
+    h.public_key = hub_->public_key();
+    h.relay_url = hub_->relay_url();
+    return h;
+  }
 };
 
 TEST_F(RelayHub, HandshakeOutcomes) {
@@ -211,19 +228,7 @@ TEST_F(RelayHub, HandshakeOutcomes) {
 }
 
 TEST_F(RelayHub, RelayIsTheRouteWhenNoAddressAnswers) {
-  int port;
-  {
-    corvex::test::LoopbackServer dead([](int) {});
-    port = dead.port();
-  }
-  Host h;
-  h.id = hub_->server_id();
-  h.name = "Studio";
-  h.urls = {"http://127.0.0.1:" + std::to_string(port)};
-  h.token = hub_->token();
-  h.public_key = hub_->public_key();
-  h.relay_url = hub_->relay_url();
-  auto c = Connection::create(h);
+  auto c = Connection::create(host_behind_relay());
   hub_->add_route(R"({"method":"POST","path":"/api/echo","text":"{body}"})");
   auto a = c->send("POST", "/api/echo", "application/json", R"({"n":1})");
   ASSERT_TRUE(a.ok()) << a.error().message;
@@ -320,19 +325,7 @@ TEST(RelaySessionEnd, WaitersLearnTheRelayClosed) {
 }
 
 TEST_F(RelayHub, RelayedStreamsJudgeTheirHead) {
-  int port;
-  {
-    corvex::test::LoopbackServer dead([](int) {});
-    port = dead.port();
-  }
-  Host h;
-  h.id = hub_->server_id();
-  h.name = "Studio";
-  h.urls = {"http://127.0.0.1:" + std::to_string(port)};
-  h.token = hub_->token();
-  h.public_key = hub_->public_key();
-  h.relay_url = hub_->relay_url();
-  auto c = Connection::create(h);
+  auto c = Connection::create(host_behind_relay());
   auto run = [&](const char* script, std::string* sunk) {
     hub_->control("POST", "/__fixture/relay", std::string(R"({"script":)") + script + "}");
     return c->stream("GET", "/api/x", std::nullopt, 5s, [] { return false; },
