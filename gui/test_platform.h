@@ -71,7 +71,10 @@ class TestPlatformWindow : public PlatformWindow {
   void zoom() override {}
   void toggle_fullscreen() override { fullscreen = !fullscreen; }
   bool is_fullscreen() const override { return fullscreen; }
-  void set_input_handler(PlatformInputHandler* h) override { input_handler = h; }
+  void set_input_handler(PlatformInputHandler* h) override {
+    if (input_handler && !h) ++input_method_stops;
+    input_handler = h;
+  }
   void update_ime_position(Bounds<Pixels>) override {}
   void request_frame() override { frame_requested = true; }
   void draw(const Scene&) override { ++frames_drawn; }
@@ -84,6 +87,7 @@ class TestPlatformWindow : public PlatformWindow {
   std::string title, app_id;
   std::optional<Size<Pixels>> min_size;
   PlatformInputHandler* input_handler = nullptr;
+  int input_method_stops = 0;  // how often text input was switched off while on
   int frames_drawn = 0;
   Appearance appearance_ = Appearance::Dark;
   TestPlatform* platform_ = nullptr;  // drops this window from its list when it goes

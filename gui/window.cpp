@@ -742,7 +742,13 @@ void Window::draw() {
   std::erase_if(states_, [&](const auto& kv) { return kv.second.frame != frame_; });
   scene_.finish();
   app_.platform().set_cursor_style(cursor_.value_or(CursorStyle::Arrow));
-  if (PlatformInputHandler* h = input_handler()) {
+  PlatformInputHandler* h = input_handler();
+  // Another field took the focus: switch the input method off and on again, so an unfinished
+  // composition ends instead of carrying over into the new field.
+  const std::optional<FocusId> input_focus = h ? focused_ : std::nullopt;
+  if (input_focus && last_input_focus_ && input_focus != last_input_focus_) platform_->set_input_handler(nullptr);
+  last_input_focus_ = input_focus;
+  if (h) {
     platform_->set_input_handler(input_proxy_.get());
     // The input method's candidate window follows the caret.
     if (auto sel = h->selected_text_range())

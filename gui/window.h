@@ -296,6 +296,7 @@ class Window {
   std::optional<CursorStyle> cursor_;
   HitboxId cursor_hitbox_ = 0;
   std::unique_ptr<PlatformInputHandler> input_proxy_;
+  std::optional<FocusId> last_input_focus_;  // the field that had text input last frame
 };
 
 }  // namespace gui

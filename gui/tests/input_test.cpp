@@ -378,11 +378,15 @@ TEST(Elements, TextInputGoesToTheFocusedHandlesInputHandler) {
     std::optional<gui::Bounds<gui::Pixels>> bounds_for_range(gui::Utf16Range) override { return std::nullopt; }
   };
   auto field = std::make_shared<Field>();
-  gui::FocusHandle focus;
+  auto other = std::make_shared<Field>();
+  gui::FocusHandle focus, other_focus;
   TreeFixture f([&](gui::Window&, gui::Context<Tree>& cx) {
-    if (!focus) focus = cx.focus_handle();
-    return gui::AnyElement(gui::div().id("field").key_context("Input").track_focus(focus).size(px(20)).child(
-        gui::canvas({}, [&, field](gui::Bounds<gui::Pixels>, gui::Window& w, gui::App&) { w.register_input_handler(focus.id(), field); })));
+    if (!focus) focus = cx.focus_handle(), other_focus = cx.focus_handle();
+    auto input = [&](const char* id, gui::FocusHandle& h, std::shared_ptr<Field> handler) {
+      return gui::div().id(gui::SharedString(std::string(id))).key_context("Input").track_focus(h).size(px(20)).child(gui::canvas(
+          {}, [&h, handler](gui::Bounds<gui::Pixels>, gui::Window& w, gui::App&) { w.register_input_handler(h.id(), handler); }));
+    };
+    return gui::AnyElement(gui::div().child(input("field", focus, field)).child(input("other", other_focus, other)));
   });
   f.w->simulate_keystrokes("h i");
   EXPECT_EQ(field->text, "");
@@ -390,7 +394,21 @@ TEST(Elements, TextInputGoesToTheFocusedHandlesInputHandler) {
   f.w->simulate_keystrokes("h i");
   f.w->simulate_input("é");
   EXPECT_EQ(field->text, "hié");
-  EXPECT_NE(f.t.platform().windows[0]->input_handler, nullptr);
+  auto& platform_window = *f.t.platform().windows[0];
+  EXPECT_NE(platform_window.input_handler, nullptr);
+
+  // Redrawing the same field keeps the input method running; moving to another field restarts
+  // it, so a composition cannot carry over.
+  f.w->window().refresh();
+  f.w->draw();
+  EXPECT_EQ(platform_window.input_method_stops, 0);
+  f.w->window().focus(other_focus);
+  f.w->draw();
+  EXPECT_EQ(platform_window.input_method_stops, 1);
+  EXPECT_NE(platform_window.input_handler, nullptr);
+  f.w->simulate_input("x");
+  EXPECT_EQ(other->text, "x");
+  EXPECT_EQ(field->text, "hié");
 }
 
 TEST(Focus, TabOrderFollowsTheTreeAndTheTabIndex) {
