@@ -19,13 +19,7 @@ using corvex::remote::HostRegistry;
 using corvex::remote::PairRequest;
 namespace pair = corvex::remote::pair;
 
-Host host(std::string id, std::vector<std::string> urls) {
-  Host h;
-  h.id = std::move(id);
-  h.name = "Name " + h.id;
-  h.urls = std::move(urls);
-  return h;
-}
+using hosts_test::host;
 
 TEST(PairAnswer, ReadingAndChecks) {
   EXPECT_EQ(pair::read_answer(403, R"({"error":"This pairing code is not valid"})").error().message,

@@ -9,13 +9,7 @@ using corvex::remote::HostFile;
 using corvex::remote::HostRegistry;
 namespace registry = corvex::remote::registry;
 
-Host host(std::string id, std::vector<std::string> urls) {
-  Host h;
-  h.id = std::move(id);
-  h.name = "Name " + h.id;
-  h.urls = std::move(urls);
-  return h;
-}
+using hosts_test::host;
 
 class Registry : public hosts_test::StateFolder {};
 

@@ -11,7 +11,10 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "remote/host.h"
 #include "remote/secret_store.h"
 
 namespace hosts_test {
@@ -47,5 +50,14 @@ class StateFolder : public ::testing::Test {
   std::filesystem::path dir_;
   std::shared_ptr<corvex::remote::MemorySecretStore> store_;
 };
+
+// A host with an id, a name made from it and its addresses.
+inline corvex::remote::Host host(std::string id, std::vector<std::string> urls) {
+  corvex::remote::Host h;
+  h.id = std::move(id);
+  h.name = "Name " + h.id;
+  h.urls = std::move(urls);
+  return h;
+}
 
 }  // namespace hosts_test
