@@ -231,6 +231,29 @@ TEST_F(HostsFile, DamagedFileIsKeptAndItsTokensStay) {
   EXPECT_EQ(store_->items().at({"app", "a"}), "ta");
 }
 
+// The kept copy of a damaged file never holds a token: they belong in the secret store.
+TEST(HostsFileDamagedCopy, DropsTokensAndKeepsTheRest) {
+  struct Case {
+    const char* text;
+    const char* kept;
+  };
+  const Case cases[] = {
+      {R"({"hosts":[{"id":"a","name":"A"}]})", R"({"hosts":[{"id":"a","name":"A"}]})"},
+      {R"({"hosts":[{"id":"a","name":"A","token":"secret"}]})", "{\n  \"hosts\": [\n    {\n      \"id\": \"a\",\n      \"name\": \"A\"\n    }\n  ]\n}"},
+      {R"({"hosts":[["a","A",["http://a"],"secret"]]})",
+       "{\n  \"hosts\": [\n    [\n      \"a\",\n      \"A\",\n      [\n        \"http://a\"\n      ],\n      null\n    ]\n  ]\n}"},
+      {R"({"hub":[{"id":"h","token":"s2"}], "extra": 1})",
+       "{\n  \"hub\": [\n    {\n      \"id\": \"h\"\n    }\n  ],\n  \"extra\": 1\n}"},
+      // Not JSON at all: token texts are blanked where they can be found.
+      {R"({"hosts": [{"id":"a","token": "se\"cret"}, trunc)", R"({"hosts": [{"id":"a","token": null}, trunc)"},
+  };
+  for (const Case& c : cases) {
+    std::string kept = corvex::remote::damaged_copy_text(c.text);
+    EXPECT_EQ(kept, c.kept) << c.text;
+    EXPECT_EQ(kept.find("secret"), std::string::npos) << c.text;
+  }
+}
+
 // Something that cannot be read stands where the file should be: it is left alone.
 TEST_F(HostsFile, UnreadableFileIsNotReplaced) {
   std::filesystem::create_directories(hosts_path() / "inside");
