@@ -1,4 +1,7 @@
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <csignal>
 
 #include <thread>
 
@@ -269,6 +272,28 @@ TEST_F(HostsFile, WideTemporaryFileIsNarrowed) {
   ::chmod(path("app-hosts.json.tmp").c_str(), 0644);
   ASSERT_TRUE(HostFile::save(hosts_path(), HostFile{}));
   EXPECT_EQ(mode_of(hosts_path()), 0600u);
+}
+
+// The temporary file is narrowed before its first byte, not only by the time it is renamed: a
+// write stopped after one byte (a file-size limit) leaves it behind to be looked at.
+TEST_F(HostsFile, TemporaryFileIsOwnerOnlyFromItsFirstByte) {
+  write(path("app-hosts.json.tmp"), "stale");
+  ::chmod(path("app-hosts.json.tmp").c_str(), 0644);
+  HostFile f;
+  f.hosts.push_back(host("b", "http://b"));
+  struct rlimit old {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+  auto* previous = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit tiny = old;
+  tiny.rlim_cur = 1;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tiny), 0);
+  auto saved = HostFile::save(hosts_path(), f);
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, previous);
+  ASSERT_FALSE(saved);
+  EXPECT_EQ(read(path("app-hosts.json.tmp")), "{");
+  EXPECT_EQ(mode_of(path("app-hosts.json.tmp")), 0600u);
+  EXPECT_FALSE(std::filesystem::exists(hosts_path()));
 }
 
 TEST_F(HostsFile, KeyRule) {
