@@ -83,3 +83,13 @@ void move_tab(std::vector<api::TabSummary>& tabs, const std::string& id, std::si
 }
 
 }  // namespace tab_rows
+
+#include <atomic>
+
+namespace tab_rows {
+namespace {
+std::atomic<api::TabNaming> g_naming{api::TabNaming::Agent};
+}
+api::TabNaming naming_mode() { return g_naming.load(std::memory_order_relaxed); }
+void set_naming_mode(api::TabNaming naming) { g_naming.store(naming, std::memory_order_relaxed); }
+}  // namespace tab_rows

@@ -59,3 +59,10 @@ std::vector<TabRow> rows(const std::vector<api::TabSummary>& tabs);
 void move_tab(std::vector<api::TabSummary>& tabs, const std::string& id, std::size_t to);
 
 }  // namespace tab_rows
+
+namespace tab_rows {
+// The process-wide tab naming (initially agent): set from the hub's preference and by the
+// workbench's listings; the title code reads it.
+api::TabNaming naming_mode();
+void set_naming_mode(api::TabNaming naming);
+}  // namespace tab_rows
