@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "bench.h"
 #include "state/workbench_app_tabs.h"
 
 using state::AppTab;
@@ -146,7 +147,7 @@ TEST(ClosedHistory, ReopenChoosesByTheLastCloseMark) {
 }
 
 TEST(ClosedHistory, ChannelCarriesEntriesFromAnyThread) {
-  auto rx = app_tabs::take_closed_receiver();
+  auto& rx = wb_test::closed_receiver();
   std::thread([] { app_tabs::push_closed(tab_entry("from a thread")); }).join();
   auto got = rx.try_recv();
   ASSERT_TRUE(got);

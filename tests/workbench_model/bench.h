@@ -12,6 +12,7 @@
 #include "kit/root.h"
 #include "remote/connection.h"
 #include "remote/host.h"
+#include "state/workbench_app_tabs.h"
 #include "views/workbench.h"
 
 namespace wb_test {
@@ -20,6 +21,8 @@ using views::workbench::Workbench;
 using views::workbench::WorkbenchEvent;
 
 corvex::test::HubProcess& hub();
+// The process-wide closed-entry channel can be taken once; the tests share it.
+gui::Receiver<state::ClosedEntry>& closed_receiver();
 
 struct FakePool : views::workbench::PaneViews {
   std::set<std::string> terminals;
