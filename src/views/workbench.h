@@ -117,6 +117,13 @@ struct DividerDrag {
   api::SplitDirection direction = api::SplitDirection::Right;
 };
 
+// Where a dragged pane or tab would land on a pane: kept by the drop zones' drag-move listeners.
+struct PaneDropTarget {
+  std::string pane;
+  DropSide side = DropSide::Center;
+  bool operator==(const PaneDropTarget&) const = default;
+};
+
 // The agents offered for a new tab, shown as a menu by the view.
 struct AgentMenu {
   NewTabKind kind = NewTabKind::Agent;
@@ -245,6 +252,26 @@ class Workbench {
   void reset_details_width(gui::Context<Workbench>& cx);
   void open_linked_document(const std::string& id, gui::Context<Workbench>& cx);
 
+  // ---- listener bodies of the grid, the drop zones and the tab bar
+  // A left press on a pane's frame focuses it; on the focused pane it changes nothing.
+  void press_pane(const std::string& tab, const std::string& pane, gui::Context<Workbench>& cx);
+  const std::optional<PaneDropTarget>& pane_drop_target() const { return pane_drop_target_; }
+  const std::optional<std::string>& tab_drop_target() const { return tab_drop_target_; }
+  bool strip_detach_hover() const { return strip_detach_hover_; }
+  void set_pane_drop_target(std::optional<PaneDropTarget> target) { pane_drop_target_ = std::move(target); }
+  void set_tab_drop_target(std::optional<std::string> tab) { tab_drop_target_ = std::move(tab); }
+  void set_strip_detach_hover(bool hover) { strip_detach_hover_ = hover; }
+  // Each drop takes its target first and acts only when the target names the element dropped on.
+  void drop_tab_on_zone(const std::string& zone_tab, const std::string& zone_pane, const std::string& dragged_tab,
+                        gui::Window& w, gui::Context<Workbench>& cx);
+  void drop_pane_on_zone(const std::string& zone_pane, const std::string& dragged_tab, const std::string& dragged_pane,
+                         gui::Window& w, gui::Context<Workbench>& cx);
+  void drop_pane_on_chip(const std::string& chip_tab, const std::string& dragged_tab, const std::string& dragged_pane,
+                         gui::Window& w, gui::Context<Workbench>& cx);
+  // Away from every chip: the pane leaves its tab for a tab of its own.
+  void drop_pane_on_tab_bar(const std::string& dragged_tab, const std::string& dragged_pane, gui::Window& w,
+                            gui::Context<Workbench>& cx);
+
   // The layout shown for the active tab: a dragged divider's ratio in place of the split's own.
   std::optional<api::PaneLayout> shown_layout() const;
 
@@ -300,6 +327,9 @@ class Workbench {
   gui::Bounds<gui::Pixels> grid_bounds_{};
   std::optional<std::string> switching_conversation_;
   std::optional<AgentMenu> agent_menu_;
+  std::optional<PaneDropTarget> pane_drop_target_;
+  std::optional<std::string> tab_drop_target_;
+  bool strip_detach_hover_ = false;
   bool details_open_ = true;
   float details_width_ = kDefaultDetailsWidth;
 };
