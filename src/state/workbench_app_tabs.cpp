@@ -156,6 +156,14 @@ ClosedHistory::Reopen ClosedHistory::choose_reopen() {
   return Reopen::Closed;
 }
 
+ReopenStep finish_reopen(ClosedHistory& history, ClosedEntry entry, const api::Failure* failure) {
+  if (!failure) return {ReopenStep::Kind::Reopened, {}};
+  if (failure->is_status(404)) return {ReopenStep::Kind::Gone, gone_text(label_of(entry))};
+  // Nothing is lost: the entry goes back where the next reopen finds it first.
+  history.put_back(std::move(entry));
+  return {ReopenStep::Kind::Failed, api::failure_text("Not reopened", *failure)};
+}
+
 const std::string& label_of(const ClosedEntry& entry) {
   return std::visit([](const auto& e) -> const std::string& { return e.label; }, entry);
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "api/failure.h"
 #include "gui/channel.h"
 #include "state/app_tabs.h"
 
@@ -64,6 +65,19 @@ class ClosedHistory {
   std::vector<ClosedEntry> entries_;
   std::vector<CloseMark> marks_;
 };
+
+// How a reopen request ended, for the caller to act on.
+struct ReopenStep {
+  enum class Kind {
+    Gone,      // the hub no longer has it: dropped; reopen the next newest when there is one
+    Failed,    // put back at the newest end of the history
+    Reopened,  // a tab (bump every topic, show it) or a terminal (bump the terminals topic)
+  };
+  Kind kind = Kind::Reopened;
+  std::string notice;  // empty when nothing is to be shown
+};
+// `failure`: none when the request succeeded.
+ReopenStep finish_reopen(ClosedHistory& history, ClosedEntry entry, const api::Failure* failure);
 
 // The label of an entry, for notices.
 const std::string& label_of(const ClosedEntry& entry);

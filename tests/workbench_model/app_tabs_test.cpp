@@ -146,6 +146,25 @@ TEST(ClosedHistory, ReopenChoosesByTheLastCloseMark) {
   EXPECT_EQ(h.entries().size(), 1u);
 }
 
+TEST(ClosedHistory, FinishingAReopen) {
+  using K = app_tabs::ReopenStep::Kind;
+  app_tabs::ClosedHistory h;
+  h.record(tab_entry("older"));
+  api::Failure gone(api::ApiError::refused(404, "gone"));
+  auto step = app_tabs::finish_reopen(h, tab_entry("Fix login"), &gone);
+  EXPECT_EQ(step.kind, K::Gone);
+  EXPECT_EQ(step.notice, "\u201cFix login\u201d is gone; reopening the one before it");
+  EXPECT_EQ(h.entries().size(), 1u);  // dropped for good; the caller reopens "older" next
+
+  api::Failure busy(api::ApiError::refused(409, "Space is archived"));
+  step = app_tabs::finish_reopen(h, tab_entry("Fix login"), &busy);
+  EXPECT_EQ(step.kind, K::Failed);
+  EXPECT_EQ(step.notice, "Not reopened: Space is archived");
+  ASSERT_EQ(h.entries().size(), 2u);
+  EXPECT_EQ(app_tabs::label_of(h.entries().back()), "Fix login");
+  EXPECT_EQ(app_tabs::finish_reopen(h, tab_entry("x"), nullptr).kind, K::Reopened);
+}
+
 TEST(ClosedHistory, ChannelCarriesEntriesFromAnyThread) {
   auto& rx = wb_test::closed_receiver();
   std::thread([] { app_tabs::push_closed(tab_entry("from a thread")); }).join();
