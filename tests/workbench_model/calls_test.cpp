@@ -284,7 +284,7 @@ TEST_F(WorkbenchTest, NewTabAsksForTheOptionsOnlyWhenAChoiceIsNeeded) {
   hub().control("DELETE", "/__fixture/requests");
   Bench::route("POST", "/api/spaces/s-web/tabs", "\"body\":" + single_tab_json("t-new", 4), 10);
   b.act([](Workbench& me, gui::Window& w, gui::Context<Workbench>& cx) { me.new_tab(NewTabKind::Agent, w, cx); });
-  EXPECT_EQ(Bench::requests("GET").front().path, "/api/spaces/s-web/tabs");  // no options asked
+  for (const auto& s : Bench::requests("GET")) EXPECT_NE(s.path, "/api/agent-options") << "no options asked";
   EXPECT_EQ(Bench::writes().back().body, R"({"kind":"agent"})");
 
   b.ask = true;  // two available providers: the menu

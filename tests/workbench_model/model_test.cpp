@@ -216,7 +216,9 @@ TEST_F(WorkbenchTest, ContextsAreFetchedForTheActiveTabsConversations) {
   auto& contexts = b.model().agent_contexts();
   ASSERT_EQ(contexts.count("c-checkout"), 1u);
   EXPECT_EQ(contexts.at("c-checkout").seat, "claude:work");
-  EXPECT_EQ(Bench::requests("GET").back().path, "/api/conversations/c-checkout/context");
+  const auto reads = Bench::requests("GET");
+  EXPECT_EQ(reads.size(), 3u);  // the listing, the options and this context
+  EXPECT_TRUE(std::any_of(reads.begin(), reads.end(), [](const Seen& s) { return s.path == "/api/conversations/c-checkout/context"; }));
 
   // A failed request keeps the last context; a 404 (no context) removes it.
   Bench::route("GET", "/api/conversations/c-checkout/context", "\"status\":500,\"body\":{\"error\":\"x\"}");
