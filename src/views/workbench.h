@@ -4,11 +4,12 @@
 // call whose answer is applied back. The hub owns tabs and panes; the workbench keeps a copy that
 // each listing replaces whole. Drawing lives in the workbench view; this is its model.
 //
-//   views::workbench::Workbench::Options o{client, space};
-//   o.pool = terminal_pool;             // the shared live pane views (may be null)
+//   views::workbench::Workbench::Options o{client, space, ancestors, tab, pane, conversation};
+//   o.services.pool = terminal_pool;    // the shared live pane views (may be null)
+//   o.services.drafts = {...};          // the unsaved-file store
 //   o.services.confirm = ...;           // the window's confirm dialog
-//   auto wb = views::workbench::Workbench::make(app, std::move(o));
-//   app_subscriptions.push_back(cx.subscribe(wb, on_workbench_event));
+//   auto wb = views::workbench::Workbench::make(cx, std::move(o));
+//   subscriptions.push_back(cx.subscribe<views::workbench::WorkbenchEvent>(wb, on_workbench_event));
 #include <chrono>
 #include <functional>
 #include <map>
@@ -124,6 +125,14 @@ struct PaneDropTarget {
   bool operator==(const PaneDropTarget&) const = default;
 };
 
+// The focused pane with its tab and space, for the context panel.
+struct FocusedPaneContext {
+  const api::PaneSummary* pane = nullptr;
+  const api::TabSummary* tab = nullptr;
+  const api::SpaceSummary* space = nullptr;
+  const std::vector<SpaceCrumb>* space_path = nullptr;
+};
+
 // The agents offered for a new tab, shown as a menu by the view.
 struct AgentMenu {
   NewTabKind kind = NewTabKind::Agent;
@@ -232,6 +241,11 @@ class Workbench {
   // From the agent menu.
   void choose_agent_entry(const std::string& tool, gui::Window& w, gui::Context<Workbench>& cx);
   void dismiss_agent_menu(gui::Context<Workbench>& cx);
+  // GET /api/seats; the answer, failure included, goes to `build` (the seat menu), which shows
+  // its own notice. No reload is poked.
+  using SeatMenuBuilder = std::function<void(Workbench&, api::Result<std::vector<api::SeatAccount>>, gui::Window&,
+                                             gui::Context<Workbench>&)>;
+  void show_seat_menu(SeatMenuBuilder build, gui::Window& w, gui::Context<Workbench>& cx);
   // A seat, or none to cancel a pending switch.
   void start_account_switch(const std::string& conversation, std::optional<std::string> seat, bool after_turn,
                             gui::Window& w, gui::Context<Workbench>& cx);
@@ -333,6 +347,9 @@ class Workbench {
   bool details_open_ = true;
   float details_width_ = kDefaultDetailsWidth;
 };
+
+// None when no pane of the workbench's tabs has the focus.
+std::optional<FocusedPaneContext> focused_pane_context(const Workbench& workbench);
 
 // DELETE /api/tabs/{id}; a closed tab the hub can reopen goes to the closed-entry channel.
 api::Result<void> close_tab_request(const api::ApiClient& client, const std::string& tab, const std::string& label);

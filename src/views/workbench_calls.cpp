@@ -468,6 +468,21 @@ void Workbench::dismiss_agent_menu(gui::Context<Workbench>& cx) {
   cx.notify();
 }
 
+void Workbench::show_seat_menu(SeatMenuBuilder build, gui::Window& w, gui::Context<Workbench>& cx) {
+  api::ApiClient client = api_;
+  const gui::WindowId window = w.id();
+  auto task = cx.spawn([client, build, window](gui::WeakEntity<Workbench> self, gui::AsyncApp acx) -> gui::Task<void> {
+    auto background = acx.background_spawn([client] { return client.get_seats(); });
+    auto seats = co_await background;
+    gui::App* app = acx.app();
+    if (!app) co_return;
+    app->update_window(window, [&](gui::Window& win, gui::App& a) {
+      self.update(a, [&](Workbench& me, gui::Context<Workbench>& c) { build(me, std::move(seats), win, c); });
+    });
+  });
+  task.detach();
+}
+
 void Workbench::start_account_switch(const std::string& conversation, std::optional<std::string> seat, bool after_turn,
                                      gui::Window& w, gui::Context<Workbench>& cx) {
   switching_conversation_ = conversation;

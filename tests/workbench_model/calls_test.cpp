@@ -317,6 +317,28 @@ TEST_F(WorkbenchTest, AccountSwitchPokesTheContextAndSaysWhatFailed) {
   EXPECT_EQ(seat.front(), (Seen{"POST", "/api/conversations/c-login/seat", R"({"seat":"claude:home","when":"after-turn"})", 409}));
 }
 
+TEST_F(WorkbenchTest, TheSeatListGoesToTheMenuFailureIncluded) {
+  b.open_web("t-web-2");
+  Bench::route("GET", "/api/seats", R"("body":[{"tool":"claude","seat":"claude:work","email":"dev@example.com"}])");
+  Bench::route("GET", "/api/seats", R"("status":500,"body":{})");  // the later route answers first
+  std::vector<std::string> got;
+  auto build = [&](Workbench&, api::Result<std::vector<api::SeatAccount>> seats, gui::Window&, gui::Context<Workbench>&) {
+    got.push_back(seats.ok() ? seats->front().seat : "failed");
+  };
+  const std::size_t events = b.changed_events();
+  b.act([&](Workbench& me, gui::Window& w, gui::Context<Workbench>& cx) { me.show_seat_menu(build, w, cx); });
+  b.act([&](Workbench& me, gui::Window& w, gui::Context<Workbench>& cx) { me.show_seat_menu(build, w, cx); });
+  EXPECT_EQ(got, (std::vector<std::string>{"failed", "claude:work"}));
+  EXPECT_EQ(b.changed_events(), events);
+  EXPECT_TRUE(b.notices().empty());  // the menu says what failed, in its own words
+
+  auto focus = views::workbench::focused_pane_context(b.model());
+  ASSERT_TRUE(focus);
+  EXPECT_EQ(focus->pane->id, "p-web-agent");
+  EXPECT_EQ(focus->tab->id, "t-web-2");
+  EXPECT_EQ(focus->space->id, "s-web");
+}
+
 TEST_F(WorkbenchTest, AnAnswerThatArrivesAfterTheWindowClosedIsDropped) {
   b.open_web();
   Bench::route("POST", "/api/tabs/t-web-1/pin", "\"delayMs\":100,\"body\":" + single_tab_json("t-web-1", 1));
