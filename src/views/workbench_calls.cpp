@@ -15,13 +15,6 @@ namespace views::workbench {
 
 namespace {
 
-template <class R>
-struct Unwrap;
-template <class T>
-struct Unwrap<api::Result<T>> {
-  using type = T;
-};
-
 // A request without an answer to apply, as a result with an empty value.
 api::Result<std::monostate> unit(api::Result<void> r) {
   if (!r.ok()) return r.error();
@@ -67,7 +60,6 @@ struct Calls {
   template <class Request, class OnOk, class OnFail = NoRollback>
   static void run(Workbench& me, gui::Window& w, gui::Context<Workbench>& cx, Request request, OnOk on_ok,
                   OnFail on_fail = {}, std::string words = "Not saved", Wake wake = Wake::Tabs) {
-    (void)me;
     api::ApiClient client = me.api_;
     const gui::WindowId window = w.id();
     auto task = cx.spawn([client, request, on_ok, on_fail, words, wake, window](gui::WeakEntity<Workbench> self,
@@ -95,10 +87,6 @@ struct Calls {
       });
     });
     task.detach();
-  }
-
-  static void select(Workbench& me, const std::string& tab, std::optional<std::string> pane, gui::Context<Workbench>& cx) {
-    me.select_tab(tab, std::move(pane), cx);
   }
 };
 

@@ -41,6 +41,15 @@ gui::Point<gui::Pixels> badge_anchor(const std::optional<gui::Bounds<gui::Pixels
           recorded->origin.y + recorded->size.height + gui::px(4.0f * zoom_percent / 100.0f)};
 }
 
+MenuPlacement agent_menu_placement(const gui::Bounds<gui::Pixels>& b, float zoom_percent) {
+  const float z = zoom_percent / 100.0f;
+  return {{b.origin.x, b.origin.y + b.size.height + gui::px(4 * z)}, gui::px(240 * z)};
+}
+
+gui::Point<gui::Pixels> linked_documents_anchor(const gui::Bounds<gui::Pixels>& b, float zoom_percent) {
+  return {b.origin.x, b.origin.y + b.size.height + gui::px(4 * zoom_percent / 100.0f)};
+}
+
 // ---- listener bodies
 
 void Workbench::press_pane(const std::string& tab, const std::string& pane, gui::Context<Workbench>& cx) {

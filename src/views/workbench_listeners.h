@@ -33,4 +33,13 @@ std::optional<std::pair<bool, bool>> resize_arguments(const gui::Action& action)
 gui::Point<gui::Pixels> badge_anchor(const std::optional<gui::Bounds<gui::Pixels>>& recorded,
                                      gui::Point<gui::Pixels> click, float zoom_percent);
 
+// Where the agent menu opens: under the new-tab button, 4 px below it; 240 px wide.
+struct MenuPlacement {
+  gui::Point<gui::Pixels> at;
+  gui::Pixels width;
+};
+MenuPlacement agent_menu_placement(const gui::Bounds<gui::Pixels>& new_tab_button, float zoom_percent);
+// Where the linked-documents menu opens: under the button's left edge, 4 px below it.
+gui::Point<gui::Pixels> linked_documents_anchor(const gui::Bounds<gui::Pixels>& button, float zoom_percent);
+
 }  // namespace views::workbench

@@ -75,6 +75,12 @@ TEST(WorkbenchActions, ResizeActionsAndTheirChords) {
   EXPECT_EQ(badge_anchor(gui::Bounds<gui::Pixels>{{px(10), px(20)}, {px(30), px(16)}}, {px(0), px(0)}, 150),
             (gui::Point<gui::Pixels>{px(40), px(42)}));
   EXPECT_EQ(badge_anchor(std::nullopt, {px(5), px(6)}, 100), (gui::Point<gui::Pixels>{px(5), px(6)}));
+
+  const gui::Bounds<gui::Pixels> button{{px(100), px(8)}, {px(24), px(24)}};
+  auto menu = agent_menu_placement(button, 125);
+  EXPECT_EQ(menu.at, (gui::Point<gui::Pixels>{px(100), px(37)}));
+  EXPECT_EQ(menu.width.value, 300);
+  EXPECT_EQ(linked_documents_anchor(button, 100), (gui::Point<gui::Pixels>{px(100), px(36)}));
 }
 
 }  // namespace
