@@ -109,8 +109,8 @@ struct Bench {
     if (wait) settle();
   }
   void open_web(std::optional<std::string> tab = {}, std::optional<std::string> pane = {},
-                std::optional<std::string> conversation = {}) {
-    open(Workbench::Options{client(), web(), {}, tab, pane, conversation});
+                std::optional<std::string> conversation = {}, bool wait = true) {
+    open(Workbench::Options{client(), web(), {}, tab, pane, conversation}, wait);
   }
 
   // Runs until the hub answered and the answers are applied.
@@ -121,7 +121,6 @@ struct Bench {
   template <class F>
   void act(F f) {
     t.app().update([&](gui::App& cx) {
-      w->window();
       wb->update(cx, [&](Workbench& me, gui::Context<Workbench>& c) { f(me, w->window(), c); });
     });
     settle();

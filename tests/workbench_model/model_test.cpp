@@ -11,11 +11,11 @@ using changes::ChangeTopic;
 
 namespace {
 
-std::size_t listings() { return Bench::requests("GET").size() ? [] {
+std::size_t listings() {
   std::size_t n = 0;
   for (const auto& s : Bench::requests("GET")) n += s.path == "/api/spaces/s-web/tabs" ? 1 : 0;
   return n;
-}() : 0; }
+}
 
 // The demo's s-web tabs as the hub lists them, less the tabs named.
 std::string web_tabs_without(std::initializer_list<const char*> drop, const std::string& extra_tab = "") {
@@ -155,20 +155,12 @@ TEST_F(WorkbenchTest, AnEmptyListingLeavesNoSelectionAndKeepsTheNaming) {
 }
 
 TEST_F(WorkbenchTest, ABurstOfWakesDuringAListingCostsOneMoreListing) {
-  Bench::route("GET", "/api/spaces/s-web/tabs", "\"delayMs\":150,\"body\":[]");
-  b.open_web({}, {}, {});
-  hub().control("DELETE", "/__fixture/requests");
-  Bench::route("GET", "/api/spaces/s-web/tabs", "\"delayMs\":150,\"body\":[]");
-  b.act([](Workbench& me, gui::Window&, gui::Context<Workbench>&) { me.wake_tabs(); });
-  EXPECT_EQ(listings(), 1u);
-
-  // Now with the next listing in flight, five wakes.
-  Bench::route("GET", "/api/spaces/s-web/tabs", "\"delayMs\":200,\"body\":[]");
+  b.open_web({}, {}, {}, false);  // the first listing is under way
   b.t.app().update([&](gui::App& cx) {
-    b.wb->update(cx, [](Workbench& me, gui::Context<Workbench>&) { me.wake_tabs(); });
+    b.wb->update(cx, [](Workbench& me, gui::Context<Workbench>&) {
+      for (int i = 0; i < 5; ++i) me.wake_tabs();
+    });
   });
-  b.t.dispatcher().run_until_parked();  // not quite: the request is still running on its thread
-  EXPECT_GE(listings(), 2u);
   b.settle();
   EXPECT_EQ(listings(), 2u);
 }
