@@ -13,13 +13,14 @@
 namespace {
 
 // `exact`: what is written reads back as the same record. Records with 32-bit float fields are
-// exempt: a number beyond the float's range reads as infinity, which is written as null.
+// exempt: a number beyond the float's range reads as infinity, which is written as null and then
+// does not read back at all.
 template <typename T, bool exact = true>
 void roads(std::string_view text, const json::Result<json::Value>& value) {
   auto a = json::from_text<T>(text);
   if (a) {
     auto again = json::from_text<T>(json::to_text(*a));
-    if (!again || (exact && !(*again == *a))) std::abort();
+    if (exact && (!again || !(*again == *a))) std::abort();
     (void)json::to_pretty(*a);
   } else if (a.error().message.empty()) {
     std::abort();

@@ -1,0 +1,162 @@
+// What the relay session does with each message from the host: hands it to the waiter of its
+// request or socket. Plain code without Asio, so that it can be fuzzed with coverage.
+#include <map>
+#include <mutex>
+
+#include "remote/base64.h"
+#include "remote/relay.h"
+#include "remote/text.h"
+
+namespace corvex::remote {
+
+namespace relay {
+
+namespace {
+using Kind = TunnelMessage::Kind;
+
+std::optional<TunnelMessage> deliver_socket_event(PendingTable& table, uint64_t id, SocketEvent event) {
+  auto it = table.waiters.find(id);
+  if (it == table.waiters.end()) return std::nullopt;
+  auto* socket = std::get_if<Sender<SocketEvent>>(&it->second);
+  if (!socket) return std::nullopt;
+  if (!socket->send(std::move(event))) {
+    table.waiters.erase(it);
+    return TunnelMessage::ws_close(id, 1000);
+  }
+  return std::nullopt;
+}
+
+std::string content_type_of(const TunnelMessage& msg) {
+  for (const auto& [name, value] : msg.answer_headers) {
+    if (ascii_lower(name) != "content-type") continue;
+    if (const std::string* text = value.get_string()) return *text;
+    return {};
+  }
+  return {};
+}
+
+const char* const kBadBase64 = "the host sent an answer that is not valid base64";
+}  // namespace
+
+std::optional<TunnelMessage> dispatch(PendingTable& table, const TunnelMessage& msg) {
+  std::lock_guard lock(table.mutex);
+  auto it = table.waiters.find(msg.id);
+  auto* request = it == table.waiters.end() ? nullptr : std::get_if<Sender<RelayEvent>>(&it->second);
+  auto* socket = it == table.waiters.end() ? nullptr : std::get_if<Sender<SocketEvent>>(&it->second);
+  // An answer that does not decode is ended with an error rather than passed on as empty bytes.
+  auto end_bad_answer = [&](bool cancel) -> std::optional<TunnelMessage> {
+    Sender<RelayEvent> waiter = std::move(*request);
+    table.waiters.erase(it);
+    waiter.send(relay_event::End{kBadBase64});
+    if (cancel) return TunnelMessage::req_cancel(msg.id);
+    return std::nullopt;
+  };
+  switch (msg.kind) {
+    case Kind::Res: {
+      if (!request) return std::nullopt;
+      relay_event::Head head;
+      head.content_type = content_type_of(msg);
+      head.status = msg.status;
+      head.streamed = msg.stream.value_or(false);
+      if (msg.body) {
+        auto bytes = base64::decode(*msg.body);
+        if (!bytes) return end_bad_answer(head.streamed);
+        head.body = std::move(*bytes);
+      }
+      bool streamed = head.streamed;
+      bool sent = request->send(std::move(head));
+      if (!streamed || !sent) table.waiters.erase(it);
+      if (streamed && !sent) return TunnelMessage::req_cancel(msg.id);
+      return std::nullopt;
+    }
+    case Kind::ResBody: {
+      if (!request) return std::nullopt;
+      auto bytes = base64::decode(msg.b64.value_or(""));
+      if (!bytes) return end_bad_answer(true);
+      if (!request->send(relay_event::Chunk{std::move(*bytes)})) {
+        table.waiters.erase(it);
+        return TunnelMessage::req_cancel(msg.id);
+      }
+      return std::nullopt;
+    }
+    case Kind::ResEnd:
+      if (request) {
+        Sender<RelayEvent> waiter = std::move(*request);
+        table.waiters.erase(it);
+        waiter.send(relay_event::End{msg.error});
+      } else if (socket) {
+        table.waiters.erase(it);
+      }
+      return std::nullopt;
+    case Kind::WsOpened:
+      return deliver_socket_event(table, msg.id, socket_event::Opened{});
+    case Kind::WsError:
+      if (socket) {
+        Sender<SocketEvent> waiter = std::move(*socket);
+        table.waiters.erase(it);
+        waiter.send(socket_event::Error{msg.status});
+      } else if (request) {
+        table.waiters.erase(it);
+      }
+      return std::nullopt;
+    case Kind::WsMsg:
+      if (msg.data) return deliver_socket_event(table, msg.id, socket_event::Text{*msg.data});
+      if (msg.b64) {
+        auto bytes = base64::decode(*msg.b64);
+        if (!bytes) {
+          if (!socket) return std::nullopt;
+          // Closing beats handing the terminal a silently emptied message.
+          Sender<SocketEvent> waiter = std::move(*socket);
+          table.waiters.erase(it);
+          waiter.send(socket_event::Closed{1007, "the host sent a message that is not valid base64"});
+          return TunnelMessage::ws_close(msg.id, 1007);
+        }
+        return deliver_socket_event(table, msg.id, socket_event::Binary{std::move(*bytes)});
+      }
+      return std::nullopt;
+    case Kind::WsClose:
+      if (socket) {
+        Sender<SocketEvent> waiter = std::move(*socket);
+        table.waiters.erase(it);
+        waiter.send(socket_event::Closed{msg.code.value_or(1005), msg.reason.value_or("")});
+      } else if (request) {
+        table.waiters.erase(it);
+      }
+      return std::nullopt;
+    case Kind::Req:
+    case Kind::ReqCancel:
+    case Kind::WsOpen:
+      return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+void fail_all(PendingTable& table, const std::string& text) {
+  table.closed.store(true);
+  std::map<uint64_t, Waiter> waiters;
+  std::lock_guard lock(table.mutex);
+  waiters.swap(table.waiters);
+  for (auto& [id, waiter] : waiters) {
+    if (auto* r = std::get_if<Sender<RelayEvent>>(&waiter)) r->send(relay_event::End{text});
+    else std::get<Sender<SocketEvent>>(waiter).send(socket_event::Closed{1006, text});
+  }
+  waiters.clear();  // releases every sending end
+}
+
+void fail_unsent(PendingTable& table, const TunnelMessage& msg, const std::string& text) {
+  std::lock_guard lock(table.mutex);
+  auto it = table.waiters.find(msg.id);
+  if (it == table.waiters.end()) return;
+  if (auto* r = std::get_if<Sender<RelayEvent>>(&it->second); r && msg.kind == Kind::Req) {
+    Sender<RelayEvent> waiter = std::move(*r);
+    table.waiters.erase(it);
+    waiter.send(relay_event::End{text});
+  } else if (auto* s = std::get_if<Sender<SocketEvent>>(&it->second);
+             s && (msg.kind == Kind::WsOpen || msg.kind == Kind::WsMsg)) {
+    Sender<SocketEvent> waiter = std::move(*s);
+    table.waiters.erase(it);
+    waiter.send(socket_event::Closed{1009, text});
+  }
+}
+}  // namespace relay
+}  // namespace corvex::remote
