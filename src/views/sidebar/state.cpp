@@ -74,7 +74,6 @@ gui::Entity<Sidebar> Sidebar::make(gui::App& app, api::ApiClient client, std::op
     // Unusable files are kept beside themselves before the first write replaces them.
     auto prefs = load_prefs(s.files.prefs->path());
     s.prefs = std::move(prefs.record);
-    s.issues_changed_at = cx.app().now();
     auto pins = load_pins(s.files.pins->path());
     s.studio.pins = std::move(pins.record);
     auto dashboard_pins = load_pins(s.files.dashboard_pins->path());

@@ -204,7 +204,7 @@ class Sidebar {
   // ---- what steers the feeds
   std::vector<std::string> other_workspace_ids;
   std::uint64_t document_changes_pending = 0;
-  gui::Instant issues_changed_at{};
+  gui::Instant issues_changed_at{};  // the last issue change applied here; none yet at start
   bool update_restarting = false;
 
   // ---- local files
