@@ -90,7 +90,6 @@ std::map<std::string, std::uint32_t> finished_unseen_by_space(const std::vector<
 }
 
 void correct_done_counts(api::SpaceListing& listing, const std::map<std::string, std::uint32_t>& finished) {
-  if (finished.empty()) return;
   for_each_space_mut(listing, [&](api::SpaceSummary& s) {
     auto it = finished.find(s.id);
     std::uint32_t n = it == finished.end() ? 0 : it->second;
