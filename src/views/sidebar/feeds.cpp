@@ -41,23 +41,23 @@ api::Result<std::vector<std::pair<std::string, T>>> per_target(const FeedScope& 
 FeedApply fetch_preferences(const api::ApiClient& client, const FeedScope&, const FeedContext&) {
   std::optional<std::string> home;
   if (auto r = client.get_preferences()) home = std::move(r->home_dir);
-  return [home = std::move(home)](Sidebar& s) {
-    if (home) s.preferences = home;
+  return [home = std::move(home)](Sidebar& s) mutable {
+    if (home) s.preferences = std::move(home);
   };
 }
 
 FeedApply fetch_heavy(const api::ApiClient& client, const FeedScope&, const FeedContext&) {
   std::optional<api::HeavyQueue> queue;
   if (auto r = client.get_heavy()) queue = std::move(*r);
-  return [queue = std::move(queue)](Sidebar& s) { s.heavy = queue; };
+  return [queue = std::move(queue)](Sidebar& s) mutable { s.heavy = std::move(queue); };
 }
 
 FeedApply fetch_updates(const api::ApiClient& client, const FeedScope&, const FeedContext&) {
   std::optional<api::UpdateStatus> status;
   if (auto r = client.get_updates()) status = std::move(*r);
-  return [status = std::move(status)](Sidebar& s) {
+  return [status = std::move(status)](Sidebar& s) mutable {
     // While the update card restarts the hub, its notice stays whatever the hub says meanwhile.
-    if (!s.update_restarting) s.update_status = status;
+    if (!s.update_restarting) s.update_status = std::move(status);
   };
 }
 
@@ -74,8 +74,8 @@ FeedApply fetch_vault(const api::ApiClient& client, const FeedScope& scope, cons
   } else if (auto r = client.get_vault_tree(scope.workspace_id)) {
     tree = std::move(*r);
   }
-  return [tree = std::move(tree)](Sidebar& s) {
-    if (tree) s.vault_tree = *tree;
+  return [tree = std::move(tree)](Sidebar& s) mutable {
+    if (tree) s.vault_tree = std::move(*tree);
   };
 }
 
@@ -86,13 +86,13 @@ FeedApply fetch_documents(const api::ApiClient& client, const FeedScope& scope, 
     lists.emplace();
     for (auto& [id, docs] : *r) lists->push_back({id, std::move(docs)});
   }
-  return [lists = std::move(lists)](Sidebar& s) {
+  return [lists = std::move(lists)](Sidebar& s) mutable {
     s.documents_loaded = true;
     if (!lists) return;
     // A rename or move in flight would be undone by an answer the hub built before it.
     if (s.document_changes_pending > 0) return;
     if (*lists == s.documents) return;
-    s.documents = *lists;
+    s.documents = std::move(*lists);
   };
 }
 
@@ -104,11 +104,11 @@ FeedApply fetch_dashboards(const api::ApiClient& client, const FeedScope& scope,
     all.emplace();
     for (auto& [id, list] : *r) all->insert(all->end(), list.begin(), list.end());
   }
-  return [all = std::move(all), targets = scope.targets()](Sidebar& s) {
+  return [all = std::move(all), targets = scope.targets()](Sidebar& s) mutable {
     if (!all) return;
     std::vector<api::Dashboard> kept;
-    for (const auto& d : *all) {
-      if (contains(targets, d.workspace_id)) kept.push_back(d);
+    for (auto& d : *all) {
+      if (contains(targets, d.workspace_id)) kept.push_back(std::move(d));
     }
     s.studio.dashboards = std::move(kept);
   };
@@ -121,7 +121,7 @@ FeedApply fetch_further(const api::ApiClient& client, const FeedScope& scope, co
     if (auto r = client.get_spaces(id)) listings.push_back({id, std::move(*r)});
     if (auto r = client.get_documents(id)) docs.push_back({id, std::move(*r)});
   }
-  return [listings = std::move(listings), docs = std::move(docs), targets = scope.targets()](Sidebar& s) {
+  return [listings = std::move(listings), docs = std::move(docs), targets = scope.targets()](Sidebar& s) mutable {
     std::vector<std::string> keep = s.other_workspace_ids;
     keep.insert(keep.end(), targets.begin(), targets.end());
     // A workspace that did not answer keeps what it showed; one no longer asked about goes.
@@ -132,8 +132,8 @@ FeedApply fetch_further(const api::ApiClient& client, const FeedScope& scope, co
       }
       stored = std::move(answered);
     };
-    merge(listings, s.other_workspace_listings);
-    merge(docs, s.other_workspace_documents);
+    merge(std::move(listings), s.other_workspace_listings);
+    merge(std::move(docs), s.other_workspace_documents);
   };
 }
 
@@ -144,12 +144,12 @@ FeedApply fetch_issues(const api::ApiClient& client, const FeedScope& scope, con
     groups.emplace();
     for (auto& [id, list] : *r) groups->push_back({id, std::move(list)});
   }
-  return [groups = std::move(groups), started = ctx.started](Sidebar& s) {
+  return [groups = std::move(groups), started = ctx.started](Sidebar& s) mutable {
     if (!groups) return;
     // An answer begun before the sidebar's own last issue change would undo that change.
     if (!(started > s.issues_changed_at)) return;
     if (s.issues && *s.issues == *groups) return;
-    s.issues = *groups;
+    s.issues = std::move(*groups);
   };
 }
 
@@ -158,25 +158,25 @@ FeedApply fetch_discovery(const api::ApiClient& client, const FeedScope& scope, 
   if (scope.workspace_id && !scope.general_pairs) {
     if (auto r = client.get_discovery(*scope.workspace_id, false)) listing = std::move(*r);
   }
-  return [listing = std::move(listing)](Sidebar& s) {
-    if (listing && s.discovery != listing) s.discovery = listing;
+  return [listing = std::move(listing)](Sidebar& s) mutable {
+    if (listing && s.discovery != listing) s.discovery = std::move(listing);
   };
 }
 
 FeedApply fetch_shell_agents(const api::ApiClient& client, const FeedScope&, const FeedContext&) {
   std::optional<std::vector<api::ShellAgent>> agents;
   if (auto r = client.get_shell_agents()) agents = std::move(*r);
-  return [agents = std::move(agents)](Sidebar& s) {
+  return [agents = std::move(agents)](Sidebar& s) mutable {
     s.shell_agents_loaded = true;
-    if (agents) s.shell_agents = *agents;
+    if (agents) s.shell_agents = std::move(*agents);
   };
 }
 
 FeedApply fetch_terminals(const api::ApiClient& client, const FeedScope&, const FeedContext&) {
   std::optional<std::vector<api::FreeTerminal>> terminals;
   if (auto r = client.get_terminals()) terminals = std::move(*r);
-  return [terminals = std::move(terminals)](Sidebar& s) {
-    if (terminals) s.terminals = *terminals;
+  return [terminals = std::move(terminals)](Sidebar& s) mutable {
+    if (terminals) s.terminals = std::move(*terminals);
   };
 }
 
@@ -238,9 +238,9 @@ FeedApply fetch_pipeline(const api::ApiClient& client, const FeedScope& scope, c
     batches.emplace();
     for (auto& [id, view] : *r) batches->insert(batches->end(), view.batches.begin(), view.batches.end());
   }
-  return [batches = std::move(batches)](Sidebar& s) {
+  return [batches = std::move(batches)](Sidebar& s) mutable {
     if (batches) {
-      s.pipeline = *batches;
+      s.pipeline = std::move(*batches);
     } else if (!s.pipeline) {
       s.pipeline.emplace();
     }
