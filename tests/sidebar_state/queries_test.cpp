@@ -146,4 +146,26 @@ TEST_F(Queries, AgentIndexHoldsTheBlockedAgentsOfTheWorkspace) {
   }
 }
 
+TEST_F(Queries, MenuClosures) {
+  start();
+  with_sidebar([](Sidebar& s, gui::Window&, gui::Context<Sidebar>& cx) {
+    open_agent_space(s, "s-api", "c-1", cx);
+    open_agent_space(s, "s-removed", "c-2", cx);  // no longer shown: nothing
+  });
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(std::get<OpenSpace>(events[0]).space_id, "s-api");
+  EXPECT_EQ(std::get<OpenSpace>(events[0]).conversation_id, "c-1");
+  copy_text(t.app(), "");
+  EXPECT_EQ(t.platform().clipboard, "");
+
+  api::SpaceSummary web;
+  web.id = "s-web";
+  web.name = "web";
+  const std::vector<api::SpaceSummary> covered = {web};
+  const std::vector<NamePairs> labels = {{{"s-web", "label of the id"}, {"k1", "Dev server"}}, {{"k2", "beyond"}}};
+  EXPECT_EQ(running_label(covered, labels, "s-web"), "web");  // the space's own id: its name
+  EXPECT_EQ(running_label(covered, labels, "k1"), "Dev server");
+  EXPECT_FALSE(running_label(covered, labels, "k2"));  // past the shorter list
+}
+
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "gui/platform.h"
+
 namespace sidebar {
 
 std::vector<const api::SpaceListing*> shown_listings(const Sidebar& sidebar) {
@@ -242,5 +244,26 @@ std::vector<api::TabSummary> shown_tabs(const Sidebar& sidebar) {
   for_each_space(sidebar, [&](const api::SpaceSummary& s) { out.insert(out.end(), s.tabs.begin(), s.tabs.end()); });
   return out;
 }
+
+std::optional<std::string> running_label(const std::vector<api::SpaceSummary>& covered, const std::vector<NamePairs>& labels,
+                                         std::string_view key) {
+  const std::size_t n = std::min(covered.size(), labels.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    for (const auto& [k, label] : labels[i]) {
+      if (k != key) continue;
+      return key == covered[i].id ? covered[i].name : label;
+    }
+  }
+  return std::nullopt;
+}
+
+void open_agent_space(Sidebar& sidebar, const std::string& space_id, const std::string& conversation_id,
+                      gui::Context<Sidebar>& cx) {
+  bool shown = false;
+  for_each_space(sidebar, [&](const api::SpaceSummary& s) { shown = shown || s.id == space_id; });
+  if (shown) cx.emit(SidebarEvent(OpenSpace{space_id, std::nullopt, std::nullopt, conversation_id}));
+}
+
+void copy_text(gui::App& cx, const std::string& text) { cx.platform().write_to_clipboard(text); }
 
 }  // namespace sidebar
