@@ -119,6 +119,28 @@ TEST_F(ListLoad, ReloadMessagesAndTheWorkspaceList) {
   EXPECT_EQ(count("GET", "/api/workspaces"), 1u);  // every fifth cycle
 }
 
+TEST_F(ListLoad, WorkspaceChangeDuringTheRequestIsNotSwallowed) {
+  route(R"({"path": "/api/conversations", "times": 1, "delayMs": 200, "body": []})");
+  start(std::string("w-demo"), std::nullopt, false);
+  when_requested("GET", "/api/conversations", std::nullopt, [] { changes::bump(ChangeTopic::Workspaces); });
+  t.run_until_parked();
+  join_helpers();
+  EXPECT_EQ(count("GET", "/api/workspaces"), 2u);  // the next cycle came at once, with the list
+  EXPECT_FALSE(read().conversations.empty());
+}
+
+TEST_F(ListLoad, FurtherWorkspacesAreLoadedBesideTheShownOne) {
+  start();
+  with_sidebar([](Sidebar& s, gui::Window&, gui::Context<Sidebar>& cx) { s.set_other_workspaces({"w-demo", "w-two"}, cx); });
+  t.advance_clock(250ms);
+  ASSERT_EQ(read().other_workspace_listings.size(), 1u);  // the shown one is skipped
+  EXPECT_EQ(read().other_workspace_listings[0].workspace_id, "w-two");
+  EXPECT_EQ(read().other_workspace_listings[0].listing.ungrouped.at(0).id, "s-two");
+  with_sidebar([](Sidebar& s, gui::Window&, gui::Context<Sidebar>& cx) { s.set_other_workspaces({}, cx); });
+  t.advance_clock(250ms);
+  EXPECT_TRUE(read().other_workspace_listings.empty());
+}
+
 TEST(ListLoadRules, FinishedUnseenAgentsCountAsDone) {
   auto conversation = [](std::string space, bool seen) {
     api::ConversationSummary c;

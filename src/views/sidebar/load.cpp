@@ -145,7 +145,9 @@ std::optional<std::vector<PictureRequest>> list_load_apply(Sidebar& s, ListLoadA
   if (s.pending_open) {
     PendingOpen open = std::move(*s.pending_open);
     s.pending_open.reset();
-    if (find_space(s, open.space_id)) {
+    bool shown = false;
+    for_each_space(s, [&](const api::SpaceSummary& space) { shown = shown || space.id == open.space_id; });
+    if (shown) {
       cx.emit(SidebarEvent(OpenSpace{open.space_id, open.tab_id, open.pane_id, std::nullopt}));
     } else if (!s.listing) {
       s.pending_open = std::move(open);  // nothing listed yet: try again with the next load
@@ -169,6 +171,9 @@ std::optional<std::vector<PictureRequest>> list_load_apply(Sidebar& s, ListLoadA
 gui::Task<void> load_lists(gui::WeakEntity<Sidebar> self, gui::AsyncApp cx, gui::Receiver<std::monostate> reload_rx) {
   std::uint32_t cycle = 0;
   for (;;) {
+    // Read before the request: a workspace change the hub makes while it answers may be missing
+    // from the answer, so it must still bring the next cycle at once.
+    const std::uint64_t baseline = changes::counter(changes::ChangeTopic::Workspaces);
     auto request = self.update(cx, [&](Sidebar& s, gui::Context<Sidebar>&) {
       return list_load_start(s, cycle % kWorkspaceListEvery == 0);
     });
@@ -194,7 +199,6 @@ gui::Task<void> load_lists(gui::WeakEntity<Sidebar> self, gui::AsyncApp cx, gui:
       if (!alive) co_return;
     }
     ++cycle;
-    const std::uint64_t baseline = changes::counter(changes::ChangeTopic::Workspaces);
     const gui::Instant waited_from = cx.app() ? cx.app()->now() : gui::Instant{};
     for (;;) {
       gui::App* app = cx.app();
@@ -204,7 +208,7 @@ gui::Task<void> load_lists(gui::WeakEntity<Sidebar> self, gui::AsyncApp cx, gui:
       auto woke = gui::race(reload_rx.recv(), cx.timer(std::chrono::milliseconds(250)));
       auto outcome = co_await woke;
       if (outcome.index() == 0) {
-        if (!std::get<0>(outcome)) co_return;  // every sender is gone: the sidebar is
+        if (!std::get<0>(outcome)) co_return;  // every sender is gone with the sidebar
         break;
       }
     }

@@ -217,6 +217,10 @@ class Sidebar {
   std::set<std::string> folded;
   std::set<std::string> open_folders;
   std::uint8_t content_tab = 0;  // 0 spaces, 1 agents, 2 pulls, 3 running
+  bool run_by_kind = false;       // the running section groups by kind, else by space
+  bool run_show_corvex = false;   // the running section shows the program's own processes
+  bool agents_by_space = false;   // the agents section groups by space, else by state
+  bool pulls_by_space = false;    // the pull requests group by space, else by action
   std::uint8_t heavy_spin = 0;
   AgentIndex agent_index;
   SidebarHooks hooks;
@@ -232,6 +236,8 @@ class Sidebar {
   void switch_workspace(std::string id, gui::Context<Sidebar>& cx);
   // The General view: every workspace's spaces.
   void show_all_workspaces(gui::Context<Sidebar>& cx);
+  // The further workspaces whose spaces and documents are shown too (the current one is skipped).
+  void set_other_workspaces(std::vector<std::string> ids, gui::Context<Sidebar>& cx);
   // Asks the list load to load again now (never waits).
   void request_reload() const;
 
