@@ -184,7 +184,10 @@ gui::Task<void> load_lists(gui::WeakEntity<Sidebar> self, gui::AsyncApp cx, gui:
     if (!pictures) co_return;
     // The user switched while the request ran: its answer was dropped; load the new selection now.
     if (!*pictures) continue;
-    for (auto& [space_id, reference] : **pictures) {
+    std::vector<PictureRequest> wanted = std::move(**pictures);
+    for (std::size_t i = 0; i < wanted.size(); ++i) {
+      std::string space_id = wanted[i].first;
+      std::string reference = wanted[i].second;
       auto client = self.update(cx, [](Sidebar& s, gui::Context<Sidebar>&) { return s.client; });
       if (!client) co_return;
       auto fetch = cx.background_spawn([client = std::move(*client), reference] {
