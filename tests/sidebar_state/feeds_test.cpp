@@ -116,7 +116,7 @@ TEST_F(Feeds, TopicsWakeOnlyTheFeedsThatShowThem) {
 
 TEST_F(Feeds, ChangeDuringTheRequestLoadsAgain) {
   // The hub may have built the answer before the change: the change must not be swallowed.
-  route(R"({"path": "/api/terminals", "times": 1, "delayMs": 300, "body": []})");
+  route(R"({"path": "/api/terminals", "times": 1, "delayMs": 500, "body": []})");
   start(std::string("w-demo"), std::nullopt, false);
   when_requested("GET", "/api/terminals", std::nullopt, [] { changes::bump(ChangeTopic::Terminals); });
   t.run_until_parked();
@@ -127,7 +127,7 @@ TEST_F(Feeds, ChangeDuringTheRequestLoadsAgain) {
 }
 
 TEST_F(Feeds, AnswerForALeftWorkspaceIsDroppedAndFetchedAgain) {
-  route(R"({"path": "/api/documents", "query": {"workspace": "w-demo"}, "times": 1, "delayMs": 300,
+  route(R"({"path": "/api/documents", "query": {"workspace": "w-demo"}, "times": 1, "delayMs": 500,
             "body": [{"id": "d-old", "workspaceId": "w-demo", "parentId": null, "kind": "document", "title": "Old",
                       "links": [], "position": 1, "createdAt": 1, "updatedAt": 1}]})");
   // The new workspace's answer fails, so an old answer installed by mistake would stay in view.
@@ -223,7 +223,7 @@ TEST_F(Feeds, LocalChangesWinOverAnswersBegunBeforeThem) {
   EXPECT_TRUE(read().documents.empty());
 
   // An issue changed here after the issues request began: that answer is dropped, the next stored.
-  route(R"({"path": "/api/issues", "times": 1, "delayMs": 200, "body": []})");
+  route(R"({"path": "/api/issues", "times": 1, "delayMs": 500, "body": []})");
   changes::bump(ChangeTopic::Issues);
   on_main_when_requested("GET", "/api/issues", "w-demo", [this](gui::App&) {
     with_sidebar([](Sidebar& s, gui::Window&, gui::Context<Sidebar>& cx) {
@@ -255,7 +255,7 @@ TEST_F(Feeds, HeavyAndUpdatesFollowTheLastAnswer) {
 }
 
 TEST_F(Feeds, ReleasedSidebarEndsItsFeedsQuietly) {
-  route(R"({"path": "/api/terminals", "times": 1, "delayMs": 200, "body": []})");
+  route(R"({"path": "/api/terminals", "times": 1, "delayMs": 500, "body": []})");
   start(std::string("w-demo"), std::nullopt, false);
   on_main_when_requested("GET", "/api/terminals", std::nullopt, [this](gui::App&) { sidebar.reset(); });
   t.run_until_parked();

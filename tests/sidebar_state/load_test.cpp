@@ -81,7 +81,7 @@ TEST_F(ListLoad, AStaleIdOnACycleWithoutTheListKeepsTheListingAndSaysWhy) {
 }
 
 TEST_F(ListLoad, SwitchWhileTheListingIsInFlightLoadsTheNewWorkspace) {
-  route(R"({"path": "/api/spaces", "query": {"workspace": "w-demo"}, "times": 1, "delayMs": 300,
+  route(R"({"path": "/api/spaces", "query": {"workspace": "w-demo"}, "times": 1, "delayMs": 500,
             "body": {"groups": [], "ungrouped": [], "order": []}})");
   start(std::string("w-demo"), std::nullopt, false);
   on_main_when_requested("GET", "/api/spaces", "w-demo", [this](gui::App&) {
@@ -120,7 +120,7 @@ TEST_F(ListLoad, ReloadMessagesAndTheWorkspaceList) {
 }
 
 TEST_F(ListLoad, WorkspaceChangeDuringTheRequestIsNotSwallowed) {
-  route(R"({"path": "/api/conversations", "times": 1, "delayMs": 200, "body": []})");
+  route(R"({"path": "/api/conversations", "times": 1, "delayMs": 500, "body": []})");
   start(std::string("w-demo"), std::nullopt, false);
   when_requested("GET", "/api/conversations", std::nullopt, [] { changes::bump(ChangeTopic::Workspaces); });
   t.run_until_parked();

@@ -59,7 +59,8 @@ class SidebarTest : public ::testing::Test {
   void route(const std::string& json) { hub().add_route(json); }
 
   // Runs `f` on a helper thread as soon as the hub has received the request (matched by method,
-  // path and, when given, the workspace query); the test app keeps running meanwhile.
+  // path and, when given, the workspace query); the test app keeps running meanwhile. The
+  // request it waits for should be held by the hub (a route with "delayMs") long enough for this.
   void when_requested(const std::string& method, const std::string& path, std::optional<std::string> workspace,
                       std::function<void()> f);
   // The same, but `f` runs on the main thread (posted into the running test app).
