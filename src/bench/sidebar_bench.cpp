@@ -13,6 +13,7 @@
 
 #include "../../tests/hub/launch.h"
 #include "gui/test_platform.h"
+#include "json/json.h"
 #include "json/value.h"
 #include "remote/connection.h"
 #include "remote/http_client.h"
@@ -146,6 +147,19 @@ std::string route(const std::string& path, const std::string& body) {
   return "{\"path\": " + q(path) + ", \"body\": " + body + "}";
 }
 
+std::string control(const std::string& url, const std::string& method, const std::string& path, const std::string& body = "") {
+  corvex::remote::HttpAgent agent(std::chrono::seconds(5), std::chrono::seconds(30));
+  corvex::remote::HttpRequest req;
+  req.method = method;
+  req.url = url + path;
+  if (!body.empty()) {
+    req.body = body;
+    req.headers.emplace_back("content-type", "application/json");
+  }
+  auto r = agent.send(req);
+  return r && r->status == 200 ? r->body : std::string();
+}
+
 struct BigHub {
   fixture_hub_launch::Hub hub{std::getenv("CORVEX_FIXTURE_HUB"), {"--data", "demo", "--max-seconds", "600"}};
   bool ok = false;
@@ -155,14 +169,7 @@ struct BigHub {
     std::string routes = "[" + route("/api/spaces", listing_json()) + ", " + route("/api/conversations", conversations_json()) +
                          ", " + route("/api/issues", issues_json()) + ", " + route("/api/documents", documents_json()) + ", " +
                          route("/api/shell-agents", shell_agents_json()) + ", " + route("/api/running", running_json()) + "]";
-    corvex::remote::HttpAgent agent(std::chrono::seconds(5), std::chrono::seconds(30));
-    corvex::remote::HttpRequest req;
-    req.method = "POST";
-    req.url = hub.url() + "/__fixture/routes";
-    req.body = routes;
-    req.headers.emplace_back("content-type", "application/json");
-    auto r = agent.send(req);
-    ok = r && r->status == 200;
+    ok = !control(hub.url(), "POST", "/__fixture/routes", routes).empty();
   }
 };
 
@@ -192,9 +199,13 @@ void BM_SidebarRefreshEveryFeed(benchmark::State& state) {
     state.SkipWithError(why.c_str());
     return;
   }
+  std::size_t requests = 0;
   for (auto _ : state) {
     // Up to the moment every feed's period is due (the polling in between is not the refresh).
     t.advance_clock(60s - 250ms);
+    state.PauseTiming();
+    control(big.hub.url(), "DELETE", "/__fixture/requests");
+    state.ResumeTiming();
     double before = thread_cpu_seconds();
     // Every period ends, every topic moves and the list load is asked to reload: every feed and
     // the list load fetch, store and redraw once.
@@ -202,7 +213,13 @@ void BM_SidebarRefreshEveryFeed(benchmark::State& state) {
     sidebar.read(t.app()).request_reload();
     t.advance_clock(250ms);
     state.SetIterationTime(thread_cpu_seconds() - before);
+    state.PauseTiming();
+    auto log = json::parse(control(big.hub.url(), "GET", "/__fixture/requests"));
+    if (log && log->is_array()) requests += log->as_array().size();
+    state.ResumeTiming();
   }
+  // The list load's three requests and one per feed (the workspace list every fifth cycle).
+  state.counters["requests_per_refresh"] = static_cast<double>(requests) / static_cast<double>(state.iterations());
   const auto& s = sidebar.read(t.app());
   state.counters["conversations"] = static_cast<double>(s.conversations.size());
   state.counters["issues"] = s.issues ? static_cast<double>(s.issues->at(0).issues.size()) : 0;
