@@ -64,6 +64,18 @@ TEST_F(Requests, EveryWriteReloadsAfterSuccessAndFailureAlike) {
   }
 }
 
+TEST_F(Requests, ReleasedSidebarDropsTheAnswerSilently) {
+  start();
+  route(R"({"method": "DELETE", "path": "/api/conversations/{id}", "times": 1, "delayMs": 200, "status": 500, "body": {"error": "x"}})");
+  std::uint64_t before = changes::counter(ChangeTopic::Workspaces);
+  with_sidebar([](Sidebar& s, gui::Window& w, gui::Context<Sidebar>& cx) { archive_conversation(s, "c-old", w, cx); });
+  sidebar.reset();
+  t.run_until_parked();
+  EXPECT_EQ(count("DELETE", "/api/conversations/c-old"), 1u);
+  EXPECT_TRUE(notices().empty());
+  EXPECT_EQ(changes::counter(ChangeTopic::Workspaces), before);
+}
+
 TEST_F(Requests, ClosedWindowDropsTheAnswerSilently) {
   start();
   route(R"({"method": "POST", "path": "/api/conversations/{id}/restart", "times": 1, "delayMs": 200, "status": 500, "body": {"error": "x"}})");
