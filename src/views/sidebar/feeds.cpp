@@ -1,0 +1,348 @@
+#include "views/sidebar/feeds.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "state/pr_cards.h"
+#include "state/shell_prefs.h"
+
+namespace sidebar {
+
+using changes::ChangeTopic;
+
+const PullRequestWording& pull_request_wording(api::AppMode mode) {
+  static const PullRequestWording dev{"Pull request", "Pull requests", "pull request", "pull requests", "PR", "PRs",
+                                      "#", "Has a pull request"};
+  static const PullRequestWording studio{"Update to review", "Updates to review", "update to review",
+                                         "updates to review", "Update", "Updates", "#", "Has an update to review"};
+  return mode == api::AppMode::Studio ? studio : dev;
+}
+
+namespace {
+
+bool contains(const std::vector<std::string>& ids, const std::string& id) {
+  return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
+// One call per target in order; the first failure ends the fetch with its error.
+template <class T, class Call>
+api::Result<std::vector<std::pair<std::string, T>>> per_target(const FeedScope& scope, Call call) {
+  std::vector<std::pair<std::string, T>> out;
+  for (const std::string& id : scope.targets()) {
+    auto r = call(id);
+    if (!r) return r.take_error();
+    out.emplace_back(id, std::move(*r));
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------- the fourteen fetches
+
+FeedApply fetch_preferences(const api::ApiClient& client, const FeedScope&, const FeedContext&) {
+  std::optional<std::string> home;
+  if (auto r = client.get_preferences()) home = std::move(r->home_dir);
+  return [home = std::move(home)](Sidebar& s) mutable {
+    if (home) s.preferences = std::move(home);
+  };
+}
+
+FeedApply fetch_heavy(const api::ApiClient& client, const FeedScope&, const FeedContext&) {
+  std::optional<api::HeavyQueue> queue;
+  if (auto r = client.get_heavy()) queue = std::move(*r);
+  return [queue = std::move(queue)](Sidebar& s) mutable { s.heavy = std::move(queue); };
+}
+
+FeedApply fetch_updates(const api::ApiClient& client, const FeedScope&, const FeedContext&) {
+  std::optional<api::UpdateStatus> status;
+  if (auto r = client.get_updates()) status = std::move(*r);
+  return [status = std::move(status)](Sidebar& s) mutable {
+    // While the update card restarts the hub, its notice stays whatever the hub says meanwhile.
+    if (!s.update_restarting) s.update_status = std::move(status);
+  };
+}
+
+FeedApply fetch_vault(const api::ApiClient& client, const FeedScope& scope, const FeedContext&) {
+  std::optional<std::vector<api::VaultEntry>> tree;
+  if (scope.general_pairs) {
+    std::vector<api::VaultEntry> folders;
+    for (const auto& [id, name] : *scope.general_pairs) {
+      auto r = client.get_vault_tree(id);
+      if (!r) continue;
+      folders.emplace_back(api::VaultFolder{"@" + id, name, std::move(*r)});
+    }
+    tree = std::move(folders);
+  } else if (auto r = client.get_vault_tree(scope.workspace_id)) {
+    tree = std::move(*r);
+  }
+  return [tree = std::move(tree)](Sidebar& s) mutable {
+    if (tree) s.vault_tree = std::move(*tree);
+  };
+}
+
+FeedApply fetch_documents(const api::ApiClient& client, const FeedScope& scope, const FeedContext&) {
+  auto r = per_target<std::vector<api::DocumentEntry>>(scope, [&](const std::string& id) { return client.get_documents(id); });
+  std::optional<std::vector<WorkspaceDocuments>> lists;
+  if (r) {
+    lists.emplace();
+    for (auto& [id, docs] : *r) lists->push_back({id, std::move(docs)});
+  }
+  return [lists = std::move(lists)](Sidebar& s) mutable {
+    s.documents_loaded = true;
+    if (!lists) return;
+    // A rename or move in flight would be undone by an answer the hub built before it.
+    if (s.document_changes_pending > 0) return;
+    if (*lists == s.documents) return;
+    s.documents = std::move(*lists);
+  };
+}
+
+FeedApply fetch_dashboards(const api::ApiClient& client, const FeedScope& scope, const FeedContext& ctx) {
+  if (ctx.mode != api::AppMode::Studio) return [](Sidebar&) {};
+  std::optional<std::vector<api::Dashboard>> all;
+  auto r = per_target<std::vector<api::Dashboard>>(scope, [&](const std::string& id) { return client.get_dashboards(id); });
+  if (r) {
+    all.emplace();
+    for (auto& [id, list] : *r) all->insert(all->end(), list.begin(), list.end());
+  }
+  return [all = std::move(all), targets = scope.targets()](Sidebar& s) mutable {
+    if (!all) return;
+    std::vector<api::Dashboard> kept;
+    for (auto& d : *all) {
+      if (contains(targets, d.workspace_id)) kept.push_back(std::move(d));
+    }
+    s.studio.dashboards = std::move(kept);
+  };
+}
+
+FeedApply fetch_further(const api::ApiClient& client, const FeedScope& scope, const FeedContext&) {
+  std::vector<WorkspaceListing> listings;
+  std::vector<WorkspaceDocuments> docs;
+  for (const std::string& id : scope.other_workspace_ids) {
+    if (auto r = client.get_spaces(id)) listings.push_back({id, std::move(*r)});
+    if (auto r = client.get_documents(id)) docs.push_back({id, std::move(*r)});
+  }
+  return [listings = std::move(listings), docs = std::move(docs), targets = scope.targets()](Sidebar& s) mutable {
+    std::vector<std::string> keep = s.other_workspace_ids;
+    keep.insert(keep.end(), targets.begin(), targets.end());
+    // A workspace that did not answer keeps what it showed; one no longer asked about goes.
+    auto merge = [&](auto answered, auto& stored) {
+      for (auto& old : stored) {
+        bool fresh = std::any_of(answered.begin(), answered.end(), [&](const auto& a) { return a.workspace_id == old.workspace_id; });
+        if (!fresh && contains(keep, old.workspace_id)) answered.push_back(std::move(old));
+      }
+      stored = std::move(answered);
+    };
+    merge(std::move(listings), s.other_workspace_listings);
+    merge(std::move(docs), s.other_workspace_documents);
+  };
+}
+
+FeedApply fetch_issues(const api::ApiClient& client, const FeedScope& scope, const FeedContext& ctx) {
+  auto r = per_target<std::vector<api::IssueEntry>>(scope, [&](const std::string& id) { return client.get_issues(id); });
+  std::optional<std::vector<WorkspaceIssues>> groups;
+  if (r) {
+    groups.emplace();
+    for (auto& [id, list] : *r) groups->push_back({id, std::move(list)});
+  }
+  return [groups = std::move(groups), started = ctx.started](Sidebar& s) mutable {
+    if (!groups) return;
+    // An answer begun before the sidebar's own last issue change would undo that change.
+    if (!(started > s.issues_changed_at)) return;
+    if (s.issues && *s.issues == *groups) return;
+    s.issues = std::move(*groups);
+  };
+}
+
+FeedApply fetch_discovery(const api::ApiClient& client, const FeedScope& scope, const FeedContext&) {
+  std::optional<api::DiscoveryListing> listing;
+  if (scope.workspace_id && !scope.general_pairs) {
+    if (auto r = client.get_discovery(*scope.workspace_id, false)) listing = std::move(*r);
+  }
+  return [listing = std::move(listing)](Sidebar& s) mutable {
+    if (listing && s.discovery != listing) s.discovery = std::move(listing);
+  };
+}
+
+FeedApply fetch_shell_agents(const api::ApiClient& client, const FeedScope&, const FeedContext&) {
+  std::optional<std::vector<api::ShellAgent>> agents;
+  if (auto r = client.get_shell_agents()) agents = std::move(*r);
+  return [agents = std::move(agents)](Sidebar& s) mutable {
+    s.shell_agents_loaded = true;
+    if (agents) s.shell_agents = std::move(*agents);
+  };
+}
+
+FeedApply fetch_terminals(const api::ApiClient& client, const FeedScope&, const FeedContext&) {
+  std::optional<std::vector<api::FreeTerminal>> terminals;
+  if (auto r = client.get_terminals()) terminals = std::move(*r);
+  return [terminals = std::move(terminals)](Sidebar& s) mutable {
+    if (terminals) s.terminals = std::move(*terminals);
+  };
+}
+
+// Per General workspace, the answers that came, or the section's own error when none did.
+template <class T, class Call>
+api::Result<std::vector<T>> per_general_workspace(const NamePairs& pairs, Call call, const std::string& all_failed) {
+  std::vector<T> answers;
+  std::size_t failures = 0;
+  for (const auto& pair : pairs) {
+    auto r = call(pair.first);
+    if (r) {
+      answers.push_back(std::move(*r));
+    } else {
+      ++failures;
+    }
+  }
+  if (!pairs.empty() && failures == pairs.size()) return api::Failure(all_failed);
+  return answers;
+}
+
+// Pull requests and running share their store: a failure replaces only a state that never
+// loaded, so a hub that stops answering leaves the last list shown.
+template <class T>
+void store_section(Sidebar& s, FeedState<T>& state, api::Result<T>& answer) {
+  if (s.all_workspaces && s.workspaces.empty()) return;
+  if (answer) {
+    state.set_loaded(std::move(*answer));
+  } else if (!state.loaded()) {
+    state.set_failed(answer.error().message);
+  }
+}
+
+FeedApply fetch_pull_requests(const api::ApiClient& client, const FeedScope& scope, const FeedContext& ctx) {
+  api::Result<std::vector<api::PullRequestGroup>> answer = std::vector<api::PullRequestGroup>{};
+  if (scope.general_pairs) {
+    std::string failed = "Could not load " + std::string(pull_request_wording(ctx.mode).plural) + ".";
+    auto r = per_general_workspace<std::vector<api::PullRequestGroup>>(
+        *scope.general_pairs, [&](const std::string& id) { return client.get_pull_requests(id); }, failed);
+    if (r) {
+      std::vector<api::PullRequestGroup> joined;
+      for (auto& groups : *r) joined.insert(joined.end(), std::make_move_iterator(groups.begin()), std::make_move_iterator(groups.end()));
+      answer = std::move(joined);
+    } else {
+      answer = r.take_error();
+    }
+  } else {
+    answer = client.get_pull_requests(scope.workspace_id);
+  }
+  return [answer = std::move(answer)](Sidebar& s) mutable {
+    if (answer) pr_card::remember_all(*answer);
+    store_section(s, s.pull_requests, answer);
+  };
+}
+
+FeedApply fetch_pipeline(const api::ApiClient& client, const FeedScope& scope, const FeedContext&) {
+  auto r = per_target<api::PipelineView>(scope, [&](const std::string& id) { return client.get_pipeline(id); });
+  std::optional<std::vector<api::IntegrationBatch>> batches;
+  if (r) {
+    batches.emplace();
+    for (auto& [id, view] : *r) batches->insert(batches->end(), view.batches.begin(), view.batches.end());
+  }
+  return [batches = std::move(batches)](Sidebar& s) mutable {
+    if (batches) {
+      s.pipeline = std::move(*batches);
+    } else if (!s.pipeline) {
+      s.pipeline.emplace();
+    }
+  };
+}
+
+FeedApply fetch_running(const api::ApiClient& client, const FeedScope& scope, const FeedContext&) {
+  api::Result<api::RunningListing> answer = api::RunningListing{};
+  if (scope.general_pairs) {
+    auto r = per_general_workspace<api::RunningListing>(
+        *scope.general_pairs, [&](const std::string& id) { return client.get_running(id); }, "Could not load what is running.");
+    if (r) {
+      api::RunningListing merged;
+      for (auto& l : *r) {
+        merged.spaces.insert(merged.spaces.end(), std::make_move_iterator(l.spaces.begin()), std::make_move_iterator(l.spaces.end()));
+        if (!merged.process_error) merged.process_error = l.process_error;
+        if (!merged.container_error) merged.container_error = l.container_error;
+        if (!merged.build_error) merged.build_error = l.build_error;
+      }
+      answer = std::move(merged);
+    } else {
+      answer = r.take_error();
+    }
+  } else {
+    answer = client.get_running(scope.workspace_id);
+  }
+  return [answer = std::move(answer)](Sidebar& s) mutable { store_section(s, s.running, answer); };
+}
+
+}  // namespace
+
+const std::vector<FeedConfig>& feed_configs() {
+  static const std::vector<FeedConfig> feeds = {
+      {"preferences", {}, kFeedPeriod, fetch_preferences},
+      {"heavy", {ChangeTopic::Heavy}, kFeedPeriod, fetch_heavy},
+      {"updates", {}, kFeedPeriod, fetch_updates},
+      {"vault", {ChangeTopic::Vault}, kFeedPeriod, fetch_vault},
+      {"documents", {ChangeTopic::Documents}, kFeedPeriod, fetch_documents},
+      {"dashboards", {ChangeTopic::Dashboards}, kFeedPeriod, fetch_dashboards},
+      {"further workspaces",
+       {ChangeTopic::Spaces, ChangeTopic::Tabs, ChangeTopic::Conversations, ChangeTopic::ShellAgents, ChangeTopic::Documents},
+       kFeedPeriod,
+       fetch_further},
+      {"issues", {ChangeTopic::Issues}, kFeedPeriod, fetch_issues},
+      {"discovery", {ChangeTopic::Spaces}, kFeedPeriod, fetch_discovery},
+      {"shell agents", {ChangeTopic::ShellAgents}, kFeedPeriod, fetch_shell_agents},
+      {"terminals", {ChangeTopic::Terminals}, kFeedPeriod, fetch_terminals},
+      {"pull requests", {}, kFeedPeriod, fetch_pull_requests},
+      {"pipeline", {}, kFeedPeriod, fetch_pipeline},
+      {"running", {}, kRunningPeriod, fetch_running},
+  };
+  return feeds;
+}
+
+const FeedConfig& feed_config(std::string_view name) {
+  for (const auto& f : feed_configs()) {
+    if (f.name == name) return f;
+  }
+  throw std::out_of_range("no sidebar feed named " + std::string(name));
+}
+
+FeedScope store_feed_answer(Sidebar& sidebar, const FeedScope& fetched_for, const FeedApply& apply,
+                            gui::Context<Sidebar>& cx) {
+  FeedScope now = feed_scope(sidebar);
+  if (!now.same_as(fetched_for)) return now;
+  apply(sidebar);
+  refresh_agent_index(sidebar);
+  cx.notify();
+  return now;
+}
+
+gui::Task<void> run_feed(gui::WeakEntity<Sidebar> self, gui::AsyncApp cx, FeedConfig config) {
+  for (;;) {
+    auto start = self.update(cx, [](Sidebar& s, gui::Context<Sidebar>&) { return std::pair(s.client, feed_scope(s)); });
+    if (!start || !cx.app()) co_return;
+    FeedScope fetch_scope = start->second;
+    FeedContext context{cx.app()->now(), state::app_mode::current()};
+    // Taken as the request starts: a change the hub makes while it builds the answer may be
+    // missing from it, so it must still cause the next load.
+    const std::uint64_t baseline = changes::sum(config.topics);
+    auto job = cx.background_spawn([client = start->first, scope = fetch_scope, context, fetch = config.fetch] {
+      return fetch(client, scope, context);
+    });
+    FeedApply apply = co_await job;
+    auto stored = self.update(cx, [&](Sidebar& s, gui::Context<Sidebar>& c) { return store_feed_answer(s, fetch_scope, apply, c); });
+    apply = nullptr;
+    if (!stored || !cx.app()) co_return;
+    if (!stored->same_as(fetch_scope)) continue;
+    const gui::Instant stored_at = cx.app()->now();
+    for (;;) {
+      gui::App* app = cx.app();
+      if (!app) co_return;
+      const gui::Instant now = app->now();
+      const gui::Duration elapsed = now > stored_at ? now - stored_at : gui::Duration::zero();
+      if (elapsed >= config.period) break;
+      if (changes::sum(config.topics) != baseline) break;
+      co_await cx.timer(kFeedTick);
+      auto scope = self.update(cx, [](Sidebar& s, gui::Context<Sidebar>&) { return feed_scope(s); });
+      if (!scope) co_return;
+      if (!scope->same_as(fetch_scope)) break;
+    }
+  }
+}
+
+}  // namespace sidebar

@@ -1,0 +1,107 @@
+#include "views/sidebar/files.h"
+
+#include <algorithm>
+
+#include "json/json.h"
+#include "json/record.h"
+#include "remote/host.h"
+#include "state/shell_prefs.h"
+#include "state/state_files.h"
+
+namespace sidebar {
+
+namespace fs = std::filesystem;
+
+JSON_TYPE(SidebarPrefs) {
+  static const auto r = json::Record<SidebarPrefs>("SidebarPrefs").defaulted("hidden_tabs", &SidebarPrefs::hidden_tabs);
+  return r;
+}
+
+JSON_TYPE(ConversationPins) {
+  static const auto r = json::Record<ConversationPins>("ConversationPins").defaulted("hosts", &ConversationPins::hosts);
+  return r;
+}
+
+fs::path sidebar_json_path() { return state::pref_path("sidebar.json"); }
+fs::path pins_path() { return state::pref_path("pins.json"); }
+fs::path dashboard_pins_path() { return state::pref_path("dashboard-pins.json"); }
+
+fs::path damaged_copy_path(const fs::path& path) {
+  fs::path copy = path;
+  copy += ".unreadable";
+  return copy;
+}
+
+bool hideable_tab(std::string_view name) {
+  return name == "pulls" || name == "running" || name == "spaces" || name == "agents";
+}
+
+namespace {
+
+template <class T>
+Loaded<T> load_record(const fs::path& path) {
+  state::FileText file = state::read_file(path);
+  Loaded<T> out;
+  if (file.status != state::ReadStatus::Ok) return out;
+  auto read = json::from_text<T>(file.text);
+  if (read) {
+    out.record = std::move(*read);
+  } else {
+    out.damaged_text = std::move(file.text);
+  }
+  return out;
+}
+
+}  // namespace
+
+Loaded<SidebarPrefs> load_prefs(const fs::path& path) {
+  Loaded<SidebarPrefs> out = load_record<SidebarPrefs>(path);
+  auto& tabs = out.record.hidden_tabs;
+  std::erase_if(tabs, [](const std::string& t) { return !hideable_tab(t); });
+  // At least two of the four tabs stay visible, whatever the file says.
+  if (tabs.size() > kMaxHiddenTabs) tabs.resize(kMaxHiddenTabs);
+  return out;
+}
+
+Loaded<ConversationPins> load_pins(const fs::path& path) { return load_record<ConversationPins>(path); }
+
+bool toggle_hidden_tab(SidebarPrefs& prefs, std::string_view tab) {
+  if (!hideable_tab(tab)) return false;
+  auto& tabs = prefs.hidden_tabs;
+  if (std::find(tabs.begin(), tabs.end(), tab) != tabs.end()) {
+    std::erase(tabs, tab);
+    return true;
+  }
+  if (tabs.size() >= kMaxHiddenTabs) return false;
+  tabs.emplace_back(tab);
+  return true;
+}
+
+void toggle_pin(ConversationPins& pins, const std::string& host_key, const std::string& id) {
+  auto& ids = pins.hosts[host_key];
+  if (std::find(ids.begin(), ids.end(), id) != ids.end()) {
+    std::erase(ids, id);
+    if (ids.empty()) pins.hosts.erase(host_key);
+    return;
+  }
+  ids.push_back(id);
+}
+
+std::string pin_host_key(const corvex::remote::Host& host) {
+  if (!host.id.empty()) return host.id;
+  if (!host.urls.empty()) return host.urls.front();
+  return {};
+}
+
+std::string prefs_text(const SidebarPrefs& prefs) { return json::to_pretty(prefs); }
+std::string pins_text(const ConversationPins& pins) { return json::to_pretty(pins); }
+
+void FileWriter::write(std::uint64_t generation, const std::string& text) {
+  std::lock_guard lock(mutex_);
+  if (generation <= written_) return;
+  // A failed write keeps the old file; what the user changed stays in memory until restart.
+  (void)state::write_file_atomic(path_, text);
+  written_ = generation;
+}
+
+}  // namespace sidebar

@@ -1,0 +1,255 @@
+#include "views/sidebar/load.h"
+
+#include <algorithm>
+#include <set>
+
+#include "state/changes.h"
+#include "state/lookups.h"
+#include "views/sidebar/queries.h"
+
+namespace sidebar {
+
+namespace {
+
+std::optional<std::vector<std::string>> general_ids(const std::optional<NamePairs>& pairs) {
+  if (!pairs) return std::nullopt;
+  std::vector<std::string> ids;
+  ids.reserve(pairs->size());
+  for (const auto& p : *pairs) ids.push_back(p.first);
+  return ids;
+}
+
+void for_each_space_mut(std::vector<api::SpaceSummary>& spaces, const std::function<void(api::SpaceSummary&)>& f) {
+  for (auto& s : spaces) {
+    f(s);
+    for_each_space_mut(s.children, f);
+  }
+}
+
+void for_each_space_mut(api::SpaceListing& listing, const std::function<void(api::SpaceSummary&)>& f) {
+  for (auto& g : listing.groups) for_each_space_mut(g.spaces, f);
+  for_each_space_mut(listing.ungrouped, f);
+}
+
+}  // namespace
+
+ListLoadRequest list_load_start(const Sidebar& s, bool fetch_workspaces) {
+  return {s.client, s.workspace_id, s.all_workspaces, feed_scope(s).general_pairs, fetch_workspaces};
+}
+
+ListLoadAnswer list_load_fetch(const ListLoadRequest& req) {
+  ListLoadAnswer a;
+  a.requested_workspace = req.workspace_id;
+  a.requested_all = req.all_workspaces;
+  if (req.fetch_workspaces) {
+    if (auto r = req.client.get_workspaces()) a.workspaces = std::move(*r);
+  }
+  if (a.workspaces) {
+    const auto& list = *a.workspaces;
+    bool known = req.workspace_id && std::any_of(list.begin(), list.end(), [&](const auto& w) { return w.id == *req.workspace_id; });
+    if (known) {
+      a.workspace_id = req.workspace_id;
+    } else if (!list.empty()) {
+      a.workspace_id = list.front().id;
+    }
+  } else {
+    a.workspace_id = req.workspace_id;
+  }
+  if (a.workspace_id) a.listing = req.client.get_spaces(*a.workspace_id);
+  if (req.general_pairs) {
+    std::vector<std::string> ids;
+    if (a.workspaces) {
+      for (const auto& w : *a.workspaces) ids.push_back(w.id);
+    } else {
+      ids = *general_ids(req.general_pairs);
+    }
+    std::vector<WorkspaceListing> listings;
+    for (const auto& id : ids) {
+      if (auto r = req.client.get_spaces(id)) listings.push_back({id, std::move(*r)});
+    }
+    a.workspace_listings = std::move(listings);
+  }
+  a.conversations = req.client.get_json<std::vector<api::ConversationSummary>>("/api/conversations");
+  return a;
+}
+
+bool list_answer_current(const Sidebar& s, const ListLoadAnswer& a) {
+  // Only the user's switches change these while a request runs; the list load itself is the one
+  // writer of the workspace list, so the General view's ids cannot move under it.
+  return s.workspace_id == a.requested_workspace && s.all_workspaces == a.requested_all;
+}
+
+std::map<std::string, std::uint32_t> finished_unseen_by_space(const std::vector<api::ConversationSummary>& conversations) {
+  std::map<std::string, std::uint32_t> out;
+  for (const auto& c : conversations) {
+    bool waiting_ok = !c.waiting || c.waiting->kind == api::WaitingKind::Other;
+    bool all_done = !c.steps.empty() && std::all_of(c.steps.begin(), c.steps.end(), [](const auto& st) { return st.done; });
+    if (c.terminal_open && c.activity == api::AgentActivity::Idle && waiting_ok && all_done && !c.seen) ++out[c.space_id];
+  }
+  return out;
+}
+
+void correct_done_counts(api::SpaceListing& listing, const std::map<std::string, std::uint32_t>& finished) {
+  for_each_space_mut(listing, [&](api::SpaceSummary& s) {
+    auto it = finished.find(s.id);
+    std::uint32_t n = it == finished.end() ? 0 : it->second;
+    std::uint32_t pool = s.agents.idle + s.agents.done;
+    s.agents.done = std::min(n, pool);
+    s.agents.idle = pool - s.agents.done;
+  });
+}
+
+std::optional<std::vector<PictureRequest>> list_load_apply(Sidebar& s, ListLoadAnswer a, gui::Context<Sidebar>& cx) {
+  if (!list_answer_current(s, a)) return std::nullopt;
+  if (a.workspaces) s.workspaces = std::move(*a.workspaces);
+  if (a.workspace_id) s.workspace_id = std::move(a.workspace_id);
+  if (s.all_workspaces) {
+    if (a.workspace_listings) s.workspace_listings = std::move(*a.workspace_listings);
+  } else {
+    s.workspace_listings.clear();
+  }
+  bool listed = a.listing.ok();
+  if (listed) {
+    s.listing = std::move(*a.listing);
+    s.list_error.reset();
+  } else {
+    s.list_error = "Server unreachable (" + a.listing.error().message + ").";
+  }
+
+  if (!s.all_workspaces && listed) {
+    std::set<std::string> shown;
+    std::map<std::string, std::string> drafts;
+    for_each_space(s, [&](const api::SpaceSummary& space) {
+      shown.insert(space.id);
+      if (space.draft) drafts.emplace(space.id, space.path);
+    });
+    std::vector<std::string> closed;
+    for (const auto& [id, path] : s.draft_spaces) {
+      if (!shown.count(id)) closed.push_back(path);
+    }
+    std::sort(closed.begin(), closed.end());
+    for (auto& path : closed) cx.emit(SidebarEvent(DraftSpaceClosed{std::move(path)}));
+    std::erase_if(s.draft_space_ids, [&](const std::string& id) { return !shown.count(id); });
+    s.draft_spaces = std::move(drafts);
+  }
+
+  if (a.conversations) {
+    agent_status::set_rows(*a.conversations);
+    s.conversations = std::move(*a.conversations);
+  }
+  auto finished = finished_unseen_by_space(s.conversations);
+  if (s.listing) correct_done_counts(*s.listing, finished);
+  for (auto& w : s.workspace_listings) correct_done_counts(w.listing, finished);
+  refresh_agent_index(s);
+
+  if (s.pending_open) {
+    PendingOpen open = std::move(*s.pending_open);
+    s.pending_open.reset();
+    bool shown = false;
+    for_each_space(s, [&](const api::SpaceSummary& space) { shown = shown || space.id == open.space_id; });
+    if (shown) {
+      cx.emit(SidebarEvent(OpenSpace{open.space_id, open.tab_id, open.pane_id, std::nullopt}));
+    } else if (!s.listing) {
+      s.pending_open = std::move(open);  // nothing listed yet: try again with the next load
+    }
+  }
+  cx.notify();
+
+  std::vector<std::pair<std::string, entity_icon::SpaceIconEntry>> icons;
+  std::vector<PictureRequest> wanted;
+  for_each_space(s, [&](const api::SpaceSummary& space) {
+    icons.emplace_back(space.id, entity_icon::SpaceIconEntry{space.appearance, space.name, nullptr, 0});
+    if (auto ref = space_picture_ref(space)) {
+      auto held = s.pictures.find(ref->first);
+      if (held == s.pictures.end() || held->second.reference != ref->second) wanted.push_back(std::move(*ref));
+    }
+  });
+  entity_icon::cache_icons(std::move(icons));
+  return wanted;
+}
+
+gui::Task<void> load_lists(gui::WeakEntity<Sidebar> self, gui::AsyncApp cx, gui::Receiver<std::monostate> reload_rx) {
+  std::uint32_t cycle = 0;
+  for (;;) {
+    // Read before the request: a workspace change the hub makes while it answers may be missing
+    // from the answer, so it must still bring the next cycle at once.
+    const std::uint64_t baseline = changes::counter(changes::ChangeTopic::Workspaces);
+    auto request = self.update(cx, [&](Sidebar& s, gui::Context<Sidebar>&) {
+      return list_load_start(s, cycle % kWorkspaceListEvery == 0);
+    });
+    if (!request) co_return;
+    auto job = cx.background_spawn([req = std::move(*request)] { return list_load_fetch(req); });
+    ListLoadAnswer answer = co_await job;
+    auto pictures = self.update(cx, [&](Sidebar& s, gui::Context<Sidebar>& c) { return list_load_apply(s, std::move(answer), c); });
+    if (!pictures) co_return;
+    // The user switched while the request ran: its answer was dropped; load the new selection now.
+    if (!*pictures) continue;
+    std::vector<PictureRequest> wanted = std::move(**pictures);
+    for (std::size_t i = 0; i < wanted.size(); ++i) {
+      std::string space_id = wanted[i].first;
+      std::string reference = wanted[i].second;
+      auto client = self.update(cx, [](Sidebar& s, gui::Context<Sidebar>&) { return s.client; });
+      if (!client) co_return;
+      auto fetch = cx.background_spawn([client = std::move(*client), reference] {
+        auto r = client.get_image(reference);
+        return r ? std::optional<api::Image>(std::move(*r)) : std::nullopt;
+      });
+      std::optional<api::Image> image = co_await fetch;
+      bool alive = self.update(cx, [&](Sidebar& s, gui::Context<Sidebar>& c) {
+        s.pictures.insert_or_assign(space_id, Picture{reference, std::move(image)});
+        c.notify();
+      });
+      if (!alive) co_return;
+    }
+    ++cycle;
+    const gui::Instant waited_from = cx.app() ? cx.app()->now() : gui::Instant{};
+    for (;;) {
+      gui::App* app = cx.app();
+      if (!app) co_return;
+      if (app->now() - waited_from >= kListPeriod) break;
+      if (changes::counter(changes::ChangeTopic::Workspaces) != baseline) break;
+      auto woke = gui::race(reload_rx.recv(), cx.timer(std::chrono::milliseconds(250)));
+      auto outcome = co_await woke;
+      if (outcome.index() == 0) {
+        if (!std::get<0>(outcome)) co_return;  // every sender is gone with the sidebar
+        break;
+      }
+    }
+    while (reload_rx.try_recv()) {
+    }
+    // A write or a switch that changed the workspaces asks for the list again at once.
+    if (changes::counter(changes::ChangeTopic::Workspaces) != baseline) cycle = 0;
+  }
+}
+
+bool heavy_tick(Sidebar& s, gui::Context<Sidebar>& cx) {
+  bool commands = s.heavy && !s.heavy->commands.empty();
+  if (!commands || cx.app().reduced_motion()) return false;
+  ++s.heavy_spin;
+  cx.notify();
+  return true;
+}
+
+gui::Task<void> heavy_ticker(gui::WeakEntity<Sidebar> self, gui::AsyncApp cx) {
+  gui::Duration wait = kSpinSlow;
+  for (;;) {
+    co_await cx.timer(wait);
+    auto ticked = self.update(cx, [](Sidebar& s, gui::Context<Sidebar>& c) { return heavy_tick(s, c); });
+    if (!ticked) co_return;
+    wait = *ticked ? kSpinFast : kSpinSlow;
+  }
+}
+
+api::Result<std::string> make_space_request(const api::ApiClient& client, const std::string& path,
+                                            const std::optional<std::string>& workspace_id,
+                                            const std::optional<std::string>& group_id) {
+  auto created = client.post_spaces(path, workspace_id, false);
+  if (!created) return created.take_error();
+  if (group_id) {
+    auto grouped = client.post_space_group(created->id, api::SpaceGroupMove::into(*group_id));
+    if (!grouped) return grouped.take_error();
+  }
+  return created->id;
+}
+
+}  // namespace sidebar

@@ -1,0 +1,71 @@
+#pragma once
+// The sidebar's backbone: the list load (workspaces, the workspace shown, its spaces or every
+// workspace's in the General view, the conversations, then the spaces' pictures) and the heavy
+// spinner. The list load runs again after 60 s, at once on a reload message, and when the
+// workspaces topic moves; it asks for the workspace list on every fifth cycle and on the cycle
+// after a reload that came with a workspaces change.
+#include <chrono>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "gui/app.h"
+#include "gui/channel.h"
+#include "views/sidebar/state.h"
+
+namespace sidebar {
+
+inline constexpr gui::Duration kListPeriod = std::chrono::seconds(60);
+inline constexpr gui::Duration kSpinFast = std::chrono::milliseconds(83);
+inline constexpr gui::Duration kSpinSlow = std::chrono::seconds(1);
+inline constexpr std::uint32_t kWorkspaceListEvery = 5;
+
+// What one cycle asks, read from the sidebar at its start; the answer carries it back, so that an
+// answer for a selection the user has left is recognised.
+struct ListLoadRequest {
+  api::ApiClient client;
+  std::optional<std::string> workspace_id;
+  bool all_workspaces = false;
+  std::optional<NamePairs> general_pairs;
+  bool fetch_workspaces = false;
+};
+
+struct ListLoadAnswer {
+  std::optional<std::string> requested_workspace;  // the selection the request was made for
+  bool requested_all = false;
+  std::optional<std::vector<api::WorkspaceSummary>> workspaces;
+  std::optional<std::string> workspace_id;  // the workspace the listing is of
+  api::Result<api::SpaceListing> listing = api::Failure("No workspace.");
+  std::optional<std::vector<WorkspaceListing>> workspace_listings;
+  api::Result<std::vector<api::ConversationSummary>> conversations = std::vector<api::ConversationSummary>{};
+};
+
+// (space id, picture reference) of a picture the sidebar does not hold yet.
+using PictureRequest = std::pair<std::string, std::string>;
+
+ListLoadRequest list_load_start(const Sidebar& sidebar, bool fetch_workspaces);
+// On the background executor.
+ListLoadAnswer list_load_fetch(const ListLoadRequest& request);
+// Whether the answer is for the selection the sidebar shows now.
+bool list_answer_current(const Sidebar& sidebar, const ListLoadAnswer& answer);
+// Stores a current answer and returns the pictures to download; an answer for a selection the
+// user has left is dropped (none is returned: the caller loads again at once).
+std::optional<std::vector<PictureRequest>> list_load_apply(Sidebar& sidebar, ListLoadAnswer answer, gui::Context<Sidebar>& cx);
+
+// Done agents the hub still counts as idle: a finished, unseen conversation per space moves one
+// count from idle to done, never more than the space has.
+void correct_done_counts(api::SpaceListing& listing, const std::map<std::string, std::uint32_t>& finished_by_space);
+std::map<std::string, std::uint32_t> finished_unseen_by_space(const std::vector<api::ConversationSummary>& conversations);
+
+gui::Task<void> load_lists(gui::WeakEntity<Sidebar> self, gui::AsyncApp cx, gui::Receiver<std::monostate> reload_rx);
+gui::Task<void> heavy_ticker(gui::WeakEntity<Sidebar> self, gui::AsyncApp cx);
+// One step of the spinner: advances and redraws while heavy commands exist and motion is on.
+bool heavy_tick(Sidebar& sidebar, gui::Context<Sidebar>& cx);
+
+// Turns a folder into a space, then puts it into a group when one is given; the new space's id.
+api::Result<std::string> make_space_request(const api::ApiClient& client, const std::string& path,
+                                            const std::optional<std::string>& workspace_id,
+                                            const std::optional<std::string>& group_id);
+
+}  // namespace sidebar

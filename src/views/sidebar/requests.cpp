@@ -1,0 +1,199 @@
+#include "views/sidebar/requests.h"
+
+#include <memory>
+
+#include "gui/window.h"
+#include "kit/root.h"
+#include "state/changes.h"
+
+namespace sidebar {
+
+void spawn_hub_request(Sidebar& s, HubJob job, gui::Window& window, gui::Context<Sidebar>& cx) {
+  // A later host switch must not move a write the user already made to another hub.
+  auto work = std::make_shared<gui::Task<api::Result<void>>>(
+      cx.background_spawn([client = s.client, job = std::move(job)] { return job(client); }));
+  const gui::WindowId window_id = window.id();
+  cx.spawn([work, window_id](gui::WeakEntity<Sidebar> self, gui::AsyncApp acx) -> gui::Task<void> {
+      auto answer = std::move(*work);
+      api::Result<void> result = co_await answer;
+      gui::App* app = acx.app();
+      auto entity = self.upgrade();
+      if (!app || !entity) co_return;
+      app->update_window(window_id, [&](gui::Window& w, gui::App& a) {
+        entity->update(a, [&](Sidebar& me, gui::Context<Sidebar>& c) { finish_hub_request(me, result, w, c); });
+      });
+    }).detach();
+}
+
+void finish_hub_request(Sidebar& s, const api::Result<void>& result, gui::Window& window, gui::Context<Sidebar>& cx) {
+  if (!result) kit::push_notification(window, cx.app(), api::failure_text("Not saved", result.error()));
+  // A failed write reloads too, so that the sidebar shows what the hub really holds.
+  changes::bump(changes::ChangeTopic::Workspaces);
+  s.request_reload();
+  cx.emit(SidebarEvent(DataChanged{}));
+}
+
+void confirm_then_send(Sidebar& s, std::optional<Confirmation> question, HubJob job, gui::Window& w,
+                       gui::Context<Sidebar>& cx) {
+  if (!question) {
+    spawn_hub_request(s, std::move(job), w, cx);
+    return;
+  }
+  if (!s.hooks.confirm) return;
+  auto weak = cx.weak_entity();
+  s.hooks.confirm(std::move(*question),
+                  [weak, job = std::move(job)](gui::Window& window, gui::App& app) {
+                    weak.update(app, [&](Sidebar& me, gui::Context<Sidebar>& c) { spawn_hub_request(me, job, window, c); });
+                  },
+                  w, cx.app());
+}
+
+void update_from_task(const gui::WeakEntity<Sidebar>& sidebar,
+                      const std::function<void(Sidebar&, gui::Window&, gui::Context<Sidebar>&)>& f, gui::Window& w,
+                      gui::App& cx) {
+  kit::close_dialog(w, cx);
+  sidebar.update(cx, [&](Sidebar& s, gui::Context<Sidebar>& c) { f(s, w, c); });
+}
+
+namespace {
+
+bool busy(const std::optional<api::AgentActivity>& a) {
+  return a == api::AgentActivity::Working || a == api::AgentActivity::Blocked;
+}
+
+}  // namespace
+
+std::optional<Confirmation> close_tab_confirmation(const api::TabSummary& tab) {
+  bool any_busy = false;
+  bool any_blocked = false;
+  for (const auto& p : tab.panes) {
+    any_busy = any_busy || busy(p.activity);
+    any_blocked = any_blocked || p.activity == api::AgentActivity::Blocked;
+  }
+  if (!any_busy) return std::nullopt;
+  // The word comes from the panes: a tab whose only busy pane waits is not "working".
+  std::string word = any_blocked ? "blocked" : "working";
+  return Confirmation{"Close tab " + tab.label + "?",
+                      "An agent in it is " + word + ". Closing the tab stops its agents and archives their conversations.",
+                      "Close tab"};
+}
+
+std::optional<Confirmation> close_pane_confirmation(const api::PaneSummary& pane) {
+  if (!busy(pane.activity)) return std::nullopt;
+  std::string word = pane.activity == api::AgentActivity::Blocked ? "blocked" : "working";
+  return Confirmation{"Close pane " + pane.label + "?",
+                      "Its agent is " + word + ". Closing the pane stops the agent and archives the conversation.",
+                      "Close pane"};
+}
+
+std::optional<Confirmation> restart_confirmation(const api::ConversationSummary& c) {
+  if (c.activity == api::AgentActivity::Idle) return std::nullopt;
+  std::string state = c.activity == api::AgentActivity::Blocked ? "is waiting for you" : "is working";
+  return Confirmation{"Restart the agent?",
+                      "The agent " + state + ". Restarting stops what it is doing and drops any pending prompt.",
+                      "Restart"};
+}
+
+std::optional<Confirmation> close_terminal_confirmation(const api::FreeTerminal& t) {
+  if (!t.tool || t.tool->empty()) return std::nullopt;
+  return Confirmation{"Close terminal " + t.title + "?", *t.tool + " is running in it. Closing the terminal stops it.",
+                      "Close terminal"};
+}
+
+HubJob close_tab_job(std::string tab_id, std::string label, std::optional<gui::Sender<state::ClosedEntry>> closed) {
+  return [tab_id = std::move(tab_id), label = std::move(label), closed = std::move(closed)](const api::ApiClient& client)
+             -> api::Result<void> {
+    auto answer = client.delete_tab(tab_id);
+    if (!answer) return answer.take_error();
+    // Only an answer that names the closed tab's space can bring the tab back later.
+    const json::Value* handle = *answer && answer->value().is_object() ? answer->value().find("closed") : nullptr;
+    const json::Value* space = handle && handle->is_object() ? handle->find("spaceId") : nullptr;
+    if (space && space->is_string() && closed) (void)closed->send(state::closed::Tab{label, *handle});
+    return {};
+  };
+}
+
+HubJob close_terminal_job(std::string id, std::string label, std::string folder,
+                          std::optional<gui::Sender<state::ClosedEntry>> closed) {
+  return [id = std::move(id), label = std::move(label), folder = std::move(folder),
+          closed = std::move(closed)](const api::ApiClient& client) -> api::Result<void> {
+    auto r = client.delete_terminal(id);
+    if (r && closed) (void)closed->send(state::closed::Terminal{label, folder});
+    return r;
+  };
+}
+
+void close_tab(Sidebar& s, const api::TabSummary& tab, gui::Window& w, gui::Context<Sidebar>& cx) {
+  confirm_then_send(s, close_tab_confirmation(tab), close_tab_job(tab.id, tab.label, s.hooks.closed_entries), w, cx);
+}
+
+void close_pane(Sidebar& s, const std::string& tab_id, const api::PaneSummary& pane, gui::Window& w, gui::Context<Sidebar>& cx) {
+  confirm_then_send(s, close_pane_confirmation(pane),
+                    [tab_id, pane_id = pane.id](const api::ApiClient& c) -> api::Result<void> {
+                      auto r = c.delete_tab_pane(tab_id, pane_id);
+                      if (!r) return r.take_error();
+                      return {};
+                    },
+                    w, cx);
+}
+
+void pin_tab(Sidebar& s, const std::string& tab_id, gui::Window& w, gui::Context<Sidebar>& cx) {
+  spawn_hub_request(s,
+                    [tab_id](const api::ApiClient& c) -> api::Result<void> {
+                      auto r = c.post_tab_pin(tab_id);
+                      if (!r) return r.take_error();
+                      return {};
+                    },
+                    w, cx);
+}
+
+void discard_space_draft(Sidebar& s, const std::string& space_id, gui::Window& w, gui::Context<Sidebar>& cx) {
+  spawn_hub_request(s, [space_id](const api::ApiClient& c) { return c.delete_space_draft(space_id); }, w, cx);
+}
+
+void restart_agent(Sidebar& s, const api::ConversationSummary& conversation, gui::Window& w, gui::Context<Sidebar>& cx) {
+  confirm_then_send(s, restart_confirmation(conversation),
+                    [id = conversation.id](const api::ApiClient& c) { return c.post_conversation_restart(id); }, w, cx);
+}
+
+void delete_group(Sidebar& s, const std::string& group_id, const std::string& name, gui::Window& w, gui::Context<Sidebar>& cx) {
+  confirm_then_send(s, Confirmation{"Delete the group " + name + "?", "Its spaces stay, ungrouped.", "Delete group"},
+                    [group_id](const api::ApiClient& c) { return c.delete_group(group_id); }, w, cx);
+}
+
+void remove_space(Sidebar& s, const std::string& space_id, const std::string& name, gui::Window& w, gui::Context<Sidebar>& cx) {
+  confirm_then_send(s, Confirmation{"Remove " + name + " from the sidebar?", "Files on disk are not touched.", "Remove"},
+                    [space_id](const api::ApiClient& c) { return c.delete_space(space_id); }, w, cx);
+}
+
+void move_group_to_workspace(Sidebar& s, const std::string& group_id, const std::string& workspace_id, gui::Window& w,
+                             gui::Context<Sidebar>& cx) {
+  spawn_hub_request(s, [group_id, workspace_id](const api::ApiClient& c) { return c.patch_group_workspace(group_id, workspace_id); },
+                    w, cx);
+}
+
+void move_space_to_workspace(Sidebar& s, const std::string& space_id, const std::string& workspace_id, gui::Window& w,
+                             gui::Context<Sidebar>& cx) {
+  spawn_hub_request(s,
+                    [space_id, workspace_id](const api::ApiClient& c) {
+                      return c.post_space_group(space_id, api::SpaceGroupMove::to_workspace(workspace_id));
+                    },
+                    w, cx);
+}
+
+void remove_icon(Sidebar& s, IconOwner owner, const std::string& id, gui::Window& w, gui::Context<Sidebar>& cx) {
+  std::string kind = owner == IconOwner::Group ? "groups" : owner == IconOwner::Workspace ? "workspaces"
+                     : owner == IconOwner::Host ? "hosts" : "spaces";
+  spawn_hub_request(s, [kind, id](const api::ApiClient& c) { return c.delete_icon(kind, id); }, w, cx);
+}
+
+void archive_conversation(Sidebar& s, const std::string& conversation_id, gui::Window& w, gui::Context<Sidebar>& cx) {
+  spawn_hub_request(s, [conversation_id](const api::ApiClient& c) { return c.delete_conversation(conversation_id); }, w, cx);
+}
+
+void close_terminal(Sidebar& s, const api::FreeTerminal& terminal, gui::Window& w, gui::Context<Sidebar>& cx) {
+  confirm_then_send(s, close_terminal_confirmation(terminal),
+                    close_terminal_job(terminal.id, terminal.title, terminal.folder, s.hooks.closed_entries), w, cx);
+}
+
+}  // namespace sidebar

@@ -1,0 +1,262 @@
+#pragma once
+// The sidebar entity: everything the window's left column shows or remembers. Its list load and
+// fourteen feeds fill it from the hub in the background; it starts empty and never waits on the
+// hub while it is built.
+//
+//   auto sidebar = sidebar::Sidebar::make(cx, api::ApiClient(connection), workspace_id, pending_open);
+//   cx.subscribe<sidebar::SidebarEvent>(sidebar, ...);   // DataChanged, DraftSpaceClosed, OpenSpace
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "api/client.h"
+#include "api/records/conversation.h"
+#include "gui/app.h"
+#include "gui/channel.h"
+#include "state/app_tabs.h"
+#include "views/sidebar/files.h"
+
+namespace gui {
+class Window;
+}
+
+namespace sidebar {
+
+class Sidebar;
+struct DropZone;
+
+using NamePairs = std::vector<std::pair<std::string, std::string>>;
+
+// The workspace selection as the feeds see it. Two scopes are the same when their workspace ids,
+// their General-view ids (names are not compared) and their further ids match in order.
+struct FeedScope {
+  std::vector<std::string> other_workspace_ids;  // without the selected id; empty in the General view
+  std::optional<std::string> workspace_id;
+  std::optional<NamePairs> general_pairs;  // every workspace's (id, name) in the General view
+
+  // The workspaces a per-workspace fetch asks about: the General ids, else the selected one.
+  std::vector<std::string> targets() const;
+  bool same_as(const FeedScope& other) const;
+};
+
+// A feed value that the sidebar draws differently while it is still loading and after it failed.
+template <class T>
+class FeedState {
+ public:
+  bool loaded() const { return v_.index() == 2; }
+  bool failed() const { return v_.index() == 1; }
+  bool not_loaded() const { return v_.index() == 0; }
+  const T* value() const { return std::get_if<2>(&v_); }
+  const std::string* error() const { return std::get_if<1>(&v_); }
+  void set_loaded(T value) { v_.template emplace<2>(std::move(value)); }
+  void set_failed(std::string error) { v_.template emplace<1>(std::move(error)); }
+  void reset() { v_.template emplace<0>(); }
+  bool operator==(const FeedState&) const = default;
+
+ private:
+  std::variant<std::monostate, std::string, T> v_;
+};
+
+struct WorkspaceListing {
+  std::string workspace_id;
+  api::SpaceListing listing;
+  bool operator==(const WorkspaceListing&) const = default;
+};
+
+struct WorkspaceDocuments {
+  std::string workspace_id;
+  std::vector<api::DocumentEntry> documents;
+  bool operator==(const WorkspaceDocuments&) const = default;
+};
+
+struct WorkspaceIssues {
+  std::string workspace_id;
+  std::vector<api::IssueEntry> issues;
+  bool operator==(const WorkspaceIssues&) const = default;
+};
+
+// A space the app asked to open before a listing held it.
+struct PendingOpen {
+  std::string space_id;
+  std::optional<std::string> tab_id;
+  std::optional<std::string> pane_id;
+  bool operator==(const PendingOpen&) const = default;
+};
+
+// A question for the shared confirm dialog.
+struct Confirmation {
+  std::string title;
+  std::string message;
+  std::string confirm_label;
+  bool operator==(const Confirmation&) const = default;
+};
+
+// ---- events the application answers
+struct DataChanged {};  // a hub write ended, successful or not: hub data may have changed
+struct DraftSpaceClosed {
+  std::string path;  // the folder of a draft space that is no longer shown
+};
+struct OpenSpace {
+  std::string space_id;
+  std::optional<std::string> tab_id;
+  std::optional<std::string> pane_id;
+  std::optional<std::string> conversation_id;
+};
+using SidebarEvent = std::variant<DataChanged, DraftSpaceClosed, OpenSpace>;
+
+// The blocked agents of the workspace, by "conversation:{id}" or "pane:{id}".
+struct AgentIndex {
+  struct Entry {
+    std::string title;
+    std::string detail;
+    bool operator==(const Entry&) const = default;
+  };
+  bool initialised = false;
+  std::uint64_t count = 0;
+  std::unordered_map<std::string, Entry> entries;
+};
+
+struct StudioState {
+  std::optional<std::vector<api::Dashboard>> dashboards;
+  ConversationPins pins;            // pins.json: conversation ids
+  ConversationPins dashboard_pins;  // dashboard-pins.json: dashboard ids
+};
+
+// A space's picture as downloaded by the list load: none while it failed.
+struct Picture {
+  std::string reference;
+  std::optional<api::Image> image;
+};
+
+// What the application lends the sidebar: the shared confirm dialog and the closed-item store.
+struct SidebarHooks {
+  // Shows the question; `on_confirm` runs when the user confirms. Unset: nothing that needs a
+  // question is done.
+  std::function<void(Confirmation, std::function<void(gui::Window&, gui::App&)> on_confirm, gui::Window&, gui::App&)> confirm;
+  // Receives closed tabs and terminals (any thread); unset: they are not remembered.
+  std::optional<gui::Sender<state::ClosedEntry>> closed_entries;
+};
+
+// The three local files, each with its ordered writer.
+struct SidebarFiles {
+  std::shared_ptr<FileWriter> prefs = std::make_shared<FileWriter>(sidebar_json_path());
+  std::shared_ptr<FileWriter> pins = std::make_shared<FileWriter>(pins_path());
+  std::shared_ptr<FileWriter> dashboard_pins = std::make_shared<FileWriter>(dashboard_pins_path());
+};
+
+inline constexpr std::string_view kGeneralWorkspace = "general";
+
+class Sidebar {
+ public:
+  using Event = SidebarEvent;
+
+  // The state alone, without files or tasks (what `make` starts from).
+  Sidebar(api::ApiClient client, std::optional<std::string> workspace_id, std::optional<PendingOpen> pending_open);
+
+  // Builds the entity: reads the three files once, then starts the list load, the fourteen feeds
+  // and the heavy spinner. `workspace_id` "general" opens the General view (all workspaces).
+  static gui::Entity<Sidebar> make(gui::App& cx, api::ApiClient client, std::optional<std::string> workspace_id,
+                                   std::optional<PendingOpen> pending_open, SidebarHooks hooks = {},
+                                   SidebarFiles files = {});
+
+  // ---- identity and connection
+  api::ApiClient client;
+  std::optional<std::string> workspace_id;
+  bool all_workspaces = false;
+  std::optional<PendingOpen> pending_open;
+
+  // ---- list load
+  std::vector<api::WorkspaceSummary> workspaces;
+  std::optional<api::SpaceListing> listing;
+  std::vector<WorkspaceListing> workspace_listings;
+  std::vector<api::ConversationSummary> conversations;
+  std::optional<std::string> list_error;
+  std::map<std::string, std::string> draft_spaces;  // shown draft space id -> its folder
+  std::set<std::string> draft_space_ids;            // drafts the sidebar's own actions recorded
+  std::map<std::string, Picture> pictures;          // by space id
+
+  // ---- feeds
+  std::optional<std::string> preferences;  // the hub host's home folder
+  std::optional<api::HeavyQueue> heavy;
+  std::optional<api::UpdateStatus> update_status;
+  std::vector<api::VaultEntry> vault_tree;
+  std::vector<WorkspaceDocuments> documents;
+  std::vector<WorkspaceListing> other_workspace_listings;
+  std::vector<WorkspaceDocuments> other_workspace_documents;
+  std::optional<std::vector<WorkspaceIssues>> issues;
+  std::optional<api::DiscoveryListing> discovery;
+  std::vector<api::ShellAgent> shell_agents;
+  std::vector<api::FreeTerminal> terminals;
+  FeedState<std::vector<api::PullRequestGroup>> pull_requests;
+  std::optional<std::vector<api::IntegrationBatch>> pipeline;
+  FeedState<api::RunningListing> running;
+  bool documents_loaded = false;
+  bool shell_agents_loaded = false;
+
+  // ---- what steers the feeds
+  std::vector<std::string> other_workspace_ids;
+  std::uint64_t document_changes_pending = 0;
+  gui::Instant issues_changed_at{};  // the last issue change applied here; none yet at start
+  bool update_restarting = false;
+
+  // ---- local files
+  SidebarPrefs prefs;
+  StudioState studio;
+  SidebarFiles files;
+
+  // ---- view state kept here for the frame and the tree
+  std::vector<std::string> sections = {"spaces"};
+  std::set<std::string> folded;
+  std::set<std::string> open_folders;
+  std::uint8_t content_tab = 0;  // 0 spaces, 1 agents, 2 pulls, 3 running
+  bool run_by_kind = false;       // the running section groups by kind, else by space
+  bool run_show_corvex = false;   // the running section shows the program's own processes
+  bool agents_by_space = false;   // the agents section groups by space, else by state
+  bool pulls_by_space = false;    // the pull requests group by space, else by action
+  std::uint8_t heavy_spin = 0;
+  AgentIndex agent_index;
+  SidebarHooks hooks;
+  std::unordered_map<std::string, std::shared_ptr<const DropZone>> drop_zones;  // this frame's
+
+  // ---- tasks, alive as long as the entity
+  gui::Task<void> list_task;
+  std::vector<gui::Task<void>> tasks;
+  std::optional<gui::Sender<std::monostate>> reload_tx;
+
+  // ---- scope changes (they keep the entity and its tasks)
+  // Shows one workspace: its per-workspace data is dropped and every task fetches for it.
+  void switch_workspace(std::string id, gui::Context<Sidebar>& cx);
+  // The General view: every workspace's spaces.
+  void show_all_workspaces(gui::Context<Sidebar>& cx);
+  // The further workspaces whose spaces and documents are shown too (the current one is skipped).
+  void set_other_workspaces(std::vector<std::string> ids, gui::Context<Sidebar>& cx);
+  // Asks the list load to load again now (never waits).
+  void request_reload() const;
+
+  // ---- local files (written off the main thread)
+  // Hides or shows a sidebar tab; writes sidebar.json when it changed.
+  bool toggle_hidden_tab(std::string_view tab, gui::Context<Sidebar>& cx);
+  // Pins or unpins a conversation (or, with `dashboard`, a studio item) on the current host.
+  void toggle_pin(const std::string& id, bool dashboard, gui::Context<Sidebar>& cx);
+  // The pin list of the current host.
+  const std::vector<std::string>& pinned(bool dashboard) const;
+};
+
+// The feeds' scope snapshot of the sidebar now.
+FeedScope feed_scope(const Sidebar& sidebar);
+
+// Rebuilds the blocked-agent index from the stored conversations and shell agents.
+void refresh_agent_index(Sidebar& sidebar);
+
+// Writes text to one of the sidebar's files on the background executor, newest write last.
+void save_file(gui::App& cx, const std::shared_ptr<FileWriter>& writer, std::string text);
+
+}  // namespace sidebar
