@@ -2,6 +2,7 @@
 #include "views/app.h"
 
 #include <atomic>
+#include <unordered_map>
 
 #include "gui/window.h"
 #include "kit/root.h"
@@ -14,7 +15,19 @@ namespace {
 // Set by the first construction that honoured CX_ONBOARDING, so later windows do not show it.
 std::atomic<bool> g_forced_onboarding{false};
 std::atomic<bool> g_first_run_taken{false};
+
+// Each window's root view, for the parts of the window that are not its children.
+std::unordered_map<gui::WindowId, gui::WeakEntity<CorvexApp>>& roots() {
+  thread_local std::unordered_map<gui::WindowId, gui::WeakEntity<CorvexApp>> map;
+  return map;
+}
 }  // namespace
+
+std::optional<gui::Entity<CorvexApp>> root_view_of(gui::App&, gui::WindowId window) {
+  auto it = roots().find(window);
+  if (it == roots().end()) return std::nullopt;
+  return it->second.upgrade();
+}
 
 bool update_in_window(const gui::WeakEntity<CorvexApp>& root, gui::App& cx,
                       const std::function<void(CorvexApp&, gui::Window&, gui::Context<CorvexApp>&)>& f) {
@@ -114,6 +127,8 @@ CorvexApp::CorvexApp(RootInputs in, gui::Window& window, gui::Context<CorvexApp>
   focus_handle = cx.focus_handle();
   window.focus(focus_handle);
   started_at = in.started_at;
+  // 18. This window's entry in the registry of root views replaces the one it had.
+  roots()[window_id] = cx.weak_entity();
   // 17. The closed tabs, at most the newest 50.
   closed_tabs = session.closed_tabs;
   if (closed_tabs.size() > kMaxClosed)

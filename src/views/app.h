@@ -179,6 +179,9 @@ class CorvexApp {
 bool update_in_window(const gui::WeakEntity<CorvexApp>& root, gui::App& cx,
                       const std::function<void(CorvexApp&, gui::Window&, gui::Context<CorvexApp>&)>& f);
 
+// The root view of a window, while it lives.
+std::optional<gui::Entity<CorvexApp>> root_view_of(gui::App& cx, gui::WindowId window);
+
 // The window root builder: the host the hosts file selects, its session file, the shared layout
 // file and a new connection, around a new root view inside the kit's root.
 gui::AnyView build_root_view(const launch::LaunchOptions& options, gui::Window& window, gui::App& cx);
