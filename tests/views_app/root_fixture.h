@@ -16,6 +16,7 @@
 #include "json/json.h"
 #include "kit/root.h"
 #include "remote/connection.h"
+#include "state/changes.h"
 #include "views/app.h"
 
 class RootTest : public ::testing::Test {
