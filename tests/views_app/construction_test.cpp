@@ -80,3 +80,36 @@ TEST_F(RootTest, KeepsTheNewestFiftyClosedTabs) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RootTest, StartUpTimingReportsFramesUntilTheFirstData) {
+  testing::internal::CaptureStderr();
+  app::RootInputs in;
+  in.session_path = session_path();
+  in.layout_path = dir_ / "layout.json";
+  in.state_path = dir_ / "state.json";
+  in.started_at = t_.app().now();
+  gui::Entity<app::CorvexApp> root;
+  auto w = t_.open_window([&](gui::Window& win, gui::App& cx) {
+    root = app::CorvexApp::create(in, win, cx);
+    return gui::AnyView(root);
+  });
+  t_.advance_clock(std::chrono::milliseconds(42));
+  w.draw();
+  // The sidebar's first list arrives.
+  root.read(t_.app()).sidebar.update(t_.app(), [](app::SidebarPlaceholder& s, gui::Context<app::SidebarPlaceholder>& c) {
+    s.workspaces.push_back(api::WorkspaceSummary{});
+    c.notify();
+  });
+  w.draw();
+  w.window().refresh();
+  w.draw();
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("TIMING first_frame_ms="), std::string::npos) << err;
+  EXPECT_NE(err.find("TIMING data_frame_ms=42\n"), std::string::npos) << err;
+  EXPECT_EQ(err.find("TIMING", err.find("data_frame")), std::string::npos) << err;  // nothing after it
+  EXPECT_FALSE(root.read(t_.app()).started_at);
+}
+
+}  // namespace

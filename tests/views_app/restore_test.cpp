@@ -113,3 +113,16 @@ TEST_F(Restore, ASpacePageShowsHomeFirstThenTheSpace) {
 }
 
 }  // namespace
+
+namespace {
+
+// With all workspaces shown the key is "general": an item of any workspace is still there.
+TEST_F(Restore, AllWorkspacesCheckOnlyThatTheItemExists) {
+  open(R"({"workspace": "general", "pages": {"general": {"kind": "issue", "id": "i-1"}}, "folds": {}})");
+  sidebar_event(app::sidebar_event::WorkspaceChanged{"general"});
+  settle();
+  EXPECT_TRUE(requested("GET /api/issues/i-1"));
+  EXPECT_EQ(location(), PageLocation(Issue{"i-1"}));
+}
+
+}  // namespace
