@@ -142,6 +142,11 @@ CorvexApp::CorvexApp(RootInputs in, gui::Window& window, gui::Context<CorvexApp>
   (void)onboarding;  // the onboarding view comes with its own build
   // 19, 21, 26. The closed-entry task, the event stream and its tasks, the pairing links.
   start_tasks(cx);
+  // 23. The muted agents, which the sidebar's rows show.
+  sidebar.update(cx, [&](SidebarPlaceholder& s, gui::Context<SidebarPlaceholder>& c) {
+    s.muted_agents = session.muted_agents;
+    c.notify();
+  });
   // 28. The home page's requests.
   page_subscription = subscribe_page(home, cx);
   // The sidebar's first loads.

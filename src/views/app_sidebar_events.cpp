@@ -43,16 +43,26 @@ void CorvexApp::on_sidebar_event(const SidebarEvent& event, gui::Window& window,
       [&](const auto& e) {
         using E = std::decay_t<decltype(e)>;
         if constexpr (std::is_same_v<E, SwitchHost>) {
-          auto chosen = corvex::remote::registry::select_host(e.host);
-          if (!chosen) {
-            // The window would come back on the old host and look switched.
-            toast("Could not switch hosts: " + chosen.error().message, window, cx);
-            return;
-          }
-          gui::WindowId id = window_id;
-          cx.app().defer([id](gui::App& app) {
-            if (gui::Window* w = app.window(id)) rebuild_root(*w, app);
-          });
+          // The hosts file is written off the main thread; the window is rebuilt once it holds
+          // the choice, since the new root reads the selection back from it.
+          std::optional<std::string> host = e.host;
+          cx.spawn([host](gui::WeakEntity<CorvexApp> self, gui::AsyncApp cx) -> gui::Task<void> {
+              auto chosen_task = cx.background_spawn([host] { return corvex::remote::registry::select_host(host); });
+              corvex::Result<void> chosen = co_await chosen_task;
+              gui::App* app = cx.app();
+              if (!app) co_return;
+              update_in_window(self, *app, [&](CorvexApp& me, gui::Window& w, gui::Context<CorvexApp>& c) {
+                if (!chosen) {
+                  // The window would come back on the old host and look switched.
+                  me.toast("Could not switch hosts: " + chosen.error().message, w, c);
+                  return;
+                }
+                gui::WindowId id = me.window_id;
+                c.app().defer([id](gui::App& a) {
+                  if (gui::Window* win = a.window(id)) rebuild_root(*win, a);
+                });
+              });
+            }).detach();
         } else if constexpr (std::is_same_v<E, WorkspaceChanged>) {
           std::optional<state::Folds> folds;
           if (auto it = session.folds.find(e.key); it != session.folds.end()) folds = it->second;

@@ -95,6 +95,18 @@ TEST(InstanceTask, ShowPairAndQuit) {
   EXPECT_FALSE(tx.send(instance::Show{}));  // the task has ended with its receiver
 }
 
+TEST(StartCallback, ANotificationNobodyTakesOpensTheWindow) {
+  gui::TestApp t;
+  t.app().set_quit_when_last_window_closes(false);
+  auto [tx, rx] = gui::channel<instance::InstanceMessage>();
+  app_start::start(t.app(), app_start::StartArgs{{}, std::move(tx), std::move(rx), false});
+  ASSERT_EQ(t.app().windows().size(), 1u);
+  t.app().close_window(t.app().windows().front());
+  t.platform().simulate_notification_action("agent-a1", std::nullopt);
+  t.run_until_parked();
+  EXPECT_EQ(t.app().windows().size(), 1u);
+}
+
 TEST(DesktopQuery, OnlyAPlainFalseTurnsAnimationsOff) {
   EXPECT_TRUE(app_start::animations_off_answer("false\n"));
   EXPECT_TRUE(app_start::animations_off_answer("  false  "));

@@ -1,6 +1,7 @@
 // The hub event dispatch on the event-stream thread, and the root's tasks that apply it: bursts
 // coalesced, closed entries recorded, the stream's thread ending with the root.
 #include "root_fixture.h"
+#include "views/app_callbacks.h"
 #include "views/app_dispatch.h"
 
 namespace {
@@ -87,7 +88,7 @@ TEST_F(Tasks, ABurstOfHubEventsWakesTheSidebarOnce) {
   for (int i = 0; i < 10; ++i)
     control("POST", "/__fixture/events", R"({"data": {"type": "changed", "topic": "spaces"}})");
   // The stream thread queues them while the main thread is busy elsewhere.
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
   settle();
   EXPECT_EQ(sidebar().wakes, wakes + 1);
 }
@@ -123,6 +124,84 @@ TEST_F(Tasks, TheEventStreamEndsWithTheRoot) {
     if (!closed) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   EXPECT_TRUE(closed);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace state::page;
+
+class PageEvents : public RootTest {
+ protected:
+  void SetUp() override {
+    RootTest::SetUp();
+    open(R"({"workspace": "w-demo", "pages": {}, "folds": {}})");
+    for (int i = 0; i < 200; ++i) {
+      auto open_streams = connection_->request("GET", "/__fixture/events", std::nullopt, std::nullopt);
+      if (open_streams && open_streams->body.find("\"/api/events\":1") != std::string::npos) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  void push(const std::string& data) { control("POST", "/__fixture/events", R"({"data": )" + data + "}"); }
+  // The stream thread delivers on its own time.
+  void wait_until(const std::function<bool()>& done) {
+    for (int i = 0; i < 500 && !done(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      settle();
+    }
+  }
+};
+
+TEST_F(PageEvents, ACodebaseEventReloadsTheOverviewOfItsSpaceOnly) {
+  open_item(Overview{"s-api"});
+  settle();
+  push(R"({"type": "codebase", "spaceIds": ["s-web"]})");
+  push(R"({"type": "codebase", "spaceIds": ["s-web", "s-api"]})");
+  push(R"({"type": "codebase", "spaceIds": []})");
+  push(R"({"type": "codebase", "spaceIds": ["s-api"]})");
+  wait_until([&] { return page().codebase_reloads >= 2; });
+  EXPECT_EQ(page().codebase_reloads, 2u);
+}
+
+TEST_F(PageEvents, MessagesGoToTheCanvasOfThePageShown) {
+  open_item(List{state::SidebarSection::Agents});
+  settle();
+  push(R"({"type": "message", "from": "a-1", "to": "a-2"})");
+  wait_until([&] { return !page().messages.empty(); });
+  EXPECT_EQ(page().messages, (std::vector<std::pair<std::string, std::string>>{{"a-1", "a-2"}}));
+  // The workbench only while it shows its canvas.
+  sidebar_event(app::sidebar_event::OpenSpace{*sidebar().find_space("s-web"), std::nullopt, std::nullopt, std::nullopt, false});
+  std::uint32_t wakes = sidebar().wakes;
+  push(R"({"type": "message", "from": "a-1", "to": "a-2"})");
+  push(R"({"type": "git"})");  // comes after the message: once it is seen, so was the message
+  wait_until([&] { return sidebar().wakes > wakes; });
+  EXPECT_TRUE(page().messages.empty());
+  sidebar_event(app::sidebar_event::OpenSpace{*sidebar().find_space("s-web"), std::nullopt, std::nullopt, std::nullopt, true});
+  push(R"({"type": "message", "from": "a-3", "to": "a-1"})");
+  wait_until([&] { return !page().messages.empty(); });
+  EXPECT_EQ(page().messages, (std::vector<std::pair<std::string, std::string>>{{"a-3", "a-1"}}));
+
+}
+
+TEST_F(PageEvents, SidebarFlowsFinishInTheRoot) {
+  bool applied = false;
+  app::RevealCallback reveal{root_.downgrade(), [&](app::SidebarPlaceholder&) { applied = true; }, "s-api", "", "c-1"};
+  reveal(window_->window(), t_.app());
+  settle();
+  EXPECT_TRUE(applied);
+  EXPECT_EQ(location(), state::PageLocation(Space{"s-api"}));
+  EXPECT_EQ(page().requested_conversation, std::optional<std::string>("c-1"));
+
+  for (bool open : {false, true}) {
+    app::IssueOpenCallback issue{root_.downgrade(), [open](app::SidebarPlaceholder&) { return open; }, "i-2"};
+    issue(window_->window(), t_.app());
+    settle();
+    EXPECT_EQ(location() == state::PageLocation(Issue{"i-2"}), open);
+  }
+  // A root that is gone drops the call.
+  app::RevealCallback late{gui::WeakEntity<app::CorvexApp>(), {}, "s-web", "", ""};
+  late(window_->window(), t_.app());
 }
 
 }  // namespace

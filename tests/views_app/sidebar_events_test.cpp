@@ -1,5 +1,7 @@
 // The root's answers to the sidebar's events, and what it records after a page is shown.
+#include "main/launch.h"
 #include "remote/registry.h"
+#include "state/state_files.h"
 #include "root_fixture.h"
 
 namespace {
@@ -171,6 +173,23 @@ TEST_F(SidebarEvents, AHostSwitchRebuildsTheWindowUnlessTheChoiceCannotBeKept) {
   ASSERT_TRUE(rebuilt);
   EXPECT_NE(rebuilt->id(), root_.id());
   EXPECT_EQ(rebuilt->read(t_.app()).page.kind(), app::PageKind::Home);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RootTest, TheWindowRootOfTheLocalHostUsesTheAppsOwnFiles) {
+  setenv("CORVEX_URL", hub_->url().c_str(), 1);
+  corvex::remote::registry::init("corvex-views-app");
+  (void)corvex::remote::registry::select_host(std::nullopt);
+  auto w = t_.open_window([](gui::Window& win, gui::App& cx) { return app::build_root_view({}, win, cx); });
+  auto root = app::root_view_of(t_.app(), w.id());
+  ASSERT_TRUE(root);
+  const app::CorvexApp& me = root->read(t_.app());
+  EXPECT_EQ(me.session_path, state::state_path("corvex-views-app"));
+  EXPECT_EQ(me.layout_path, dir_ / "corvex" / "corvex-views-app.layout.json");
+  EXPECT_TRUE(kit::root_of(w.window()));
 }
 
 }  // namespace
