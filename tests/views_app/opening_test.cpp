@@ -126,3 +126,30 @@ TEST_F(Opening, ASpaceNeverListedEndsTheWaitAfterFortyLooks) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Opening, ASpaceOfAnotherWorkspaceOpensThereOnceTheSidebarListsIt) {
+  auto listing = connection_->request("GET", "/api/spaces?workspace=w-demo", std::nullopt, std::nullopt);
+  std::string body = listing->body;
+  for (std::size_t at = body.find("\"s-api\""); at != std::string::npos; at = body.find("\"s-api\"", at))
+    body.replace(at, 7, "\"s-far\"");
+  route(R"({"method": "GET", "path": "/api/spaces", "query": {"workspace": "w-b"}, "body": )" + body + "}");
+  route(locate_route("space", "s-far", "w-b", 0));
+  open_item(Space{"s-far"});
+  settle();
+  EXPECT_EQ(sidebar().workspace, std::optional<std::string>("w-b"));
+  EXPECT_EQ(location(), PageLocation(Space{"s-far"}));
+  EXPECT_EQ(root().session.workspace, std::optional<std::string>("w-b"));
+}
+
+TEST_F(Opening, TheSessionFileEndsWithTheNewestRecord) {
+  for (int i = 0; i < 30; ++i) {
+    sidebar().folds.collapsed = {"row-" + std::to_string(i)};
+    sidebar_event(app::sidebar_event::FoldsChanged{});
+  }
+  settle();
+  EXPECT_EQ(state::Session::load(session_path()).folds.at("w-demo").collapsed, std::vector<std::string>{"row-29"});
+}
+
+}  // namespace
