@@ -1,6 +1,8 @@
 // The page factory: a location becomes the page the main area shows, reusing the page shown where
 // it can take the location in place.
 #include "gui/window.h"
+#include "state/shell_prefs.h"
+#include "theme/setting.h"
 #include "views/app.h"
 
 namespace app {
@@ -89,18 +91,23 @@ void CorvexApp::open_page(const state::PageLocation& location, gui::Window& wind
             cx.notify();
             return;
           }
+          auto parts = app_settings_assembly(loc.section, theme::load(theme::file_path(state::app_id())),
+                                             state::agent_ask::load(state::agent_ask::file_path()));
           auto view = show_new(PageKind::AppSettings, loc, [](auto v) { return MainPage(main_page::AppSettings{v}); });
-          if (loc.section == state::AppSettingsSection::Providers)
-            view.update(cx, [](PlaceholderPage& p, gui::Context<PlaceholderPage>&) { ++p.providers_loads; });
+          view.update(cx, [&](PlaceholderPage& p, gui::Context<PlaceholderPage>&) {
+            if (parts.providers_load) ++p.providers_loads;
+            p.app_settings = std::move(parts);
+          });
         } else if constexpr (std::is_same_v<L, Document>) {
           show_new(PageKind::Editor, loc, [](auto v) { return MainPage(main_page::Editor{v}); });
-        } else if constexpr (std::is_same_v<L, Canvas>) {
-          // The agents listing with the board's canvas preset.
-          show_new(PageKind::Listing, List{state::SidebarSection::Agents},
-                   [](auto v) { return MainPage(main_page::Listing{v}); });
-          sync_page_from_sidebar(cx);
-        } else if constexpr (std::is_same_v<L, List> || std::is_same_v<L, Folder>) {
-          show_new(PageKind::Listing, loc, [](auto v) { return MainPage(main_page::Listing{v}); });
+        } else if constexpr (std::is_same_v<L, Canvas> || std::is_same_v<L, List> || std::is_same_v<L, Folder>) {
+          // One listing page for the three; the canvas is the agents listing with the board's preset.
+          ListingAssembly parts = *listing_assembly(loc, state::sections::load(state::sections::file_path()));
+          state::PageLocation shown = parts.folder ? state::PageLocation(Folder{*parts.folder}) : state::PageLocation(List{parts.section});
+          auto view = new_page(PageKind::Listing, shown, cx);
+          view.update(cx, [&](PlaceholderPage& p, gui::Context<PlaceholderPage>&) { p.listing = std::move(parts); });
+          gui::Subscription sub = subscribe_page(view, cx);
+          navigate_to(main_page::Listing{view}, std::move(sub), window, cx);
           sync_page_from_sidebar(cx);
         } else if constexpr (std::is_same_v<L, Issues>) {
           if (const auto* shown = page.as<main_page::Issues>()) {

@@ -1,6 +1,8 @@
 // The page factory and the page switch: every location's page, what it reports and saves, the
 // pages reused in place, the settings return page and the pending pull request request.
 #include "root_fixture.h"
+#include "theme/palette.h"
+#include "views/app_assembly.h"
 
 namespace {
 
@@ -136,6 +138,68 @@ TEST_F(Factory, TheSwitchEndsTheOldSubscriptionsAndADeferredPage) {
   open_page(Graph{});
   EXPECT_FALSE(root().extra_page_subscription);
   EXPECT_TRUE(root().page_subscription);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Assembly, ListingPagesByLocation) {
+  using S = state::SidebarSection;
+  state::SectionFlags sections;
+  sections.flags = {{"running", true}, {"done", false}};
+  struct Row {
+    PageLocation location;
+    S section;
+    std::optional<std::string> search;
+    std::optional<int> preset;
+    bool board, processes, connection;
+  };
+  for (const Row& r : {
+           Row{Canvas{}, S::Agents, "Search name, branch, space, action…", 2, true, false, true},
+           Row{List{S::Agents}, S::Agents, "Search name, branch, space, action…", std::nullopt, true, false, true},
+           Row{List{S::Pulls}, S::Pulls, "Search title, number, branch…", std::nullopt, false, false, false},
+           Row{List{S::Processes}, S::Processes, "Search name, command, port…", std::nullopt, false, true, true},
+           Row{List{S::Conversations}, S::Conversations, std::nullopt, std::nullopt, false, false, false},
+           Row{List{S::Documents}, S::Documents, std::nullopt, std::nullopt, false, false, false},
+       }) {
+    SCOPED_TRACE(std::string(app::location_kind_name(r.location)) + " " + app::location_detail(r.location));
+    auto parts = app::listing_assembly(r.location, sections);
+    ASSERT_TRUE(parts);
+    EXPECT_EQ(parts->section, r.section);
+    EXPECT_EQ(parts->search_placeholder, r.search);
+    EXPECT_EQ(parts->board_preset, r.preset);
+    EXPECT_EQ(parts->agents_board, r.board);
+    EXPECT_EQ(parts->processes, r.processes);
+    EXPECT_EQ(parts->connection, r.connection);
+    EXPECT_FALSE(parts->folder);
+    EXPECT_EQ(parts->collapsed, std::set<std::string>{"running"});
+  }
+  auto folder = app::listing_assembly(Folder{"d-guides"}, sections);
+  ASSERT_TRUE(folder);
+  EXPECT_EQ(folder->section, S::Documents);
+  EXPECT_EQ(folder->folder, std::optional<std::string>("d-guides"));
+  EXPECT_FALSE(folder->search_placeholder);
+  EXPECT_FALSE(folder->connection);
+  EXPECT_FALSE(app::listing_assembly(Home{}, sections));
+}
+
+TEST(Assembly, AppSettingsColoursFromTheThemeFile) {
+  theme::ThemeSetting setting;
+  setting.custom.base = theme::ThemeBase::Light;
+  setting.custom.colors = {{"accent", "#112233"}, {"panel", "no colour"}};
+  auto parts = app::app_settings_assembly(state::AppSettingsSection::Providers, setting, true);
+  EXPECT_EQ(parts.colours[theme::kAccent], theme::to_hsla(0x112233));
+  EXPECT_EQ(parts.colours[theme::kPanel], theme::to_hsla(theme::light_defaults()[theme::kPanel]));
+  EXPECT_EQ(parts.colours[theme::kApp], theme::to_hsla(0xefeff0));
+  EXPECT_EQ(parts.filter_placeholder, "Filter themes");
+  EXPECT_TRUE(parts.providers_load);
+  EXPECT_TRUE(parts.ask_agents);
+  // A grey has neither hue nor saturation.
+  gui::Hsla grey = theme::to_hsla(0x808080);
+  EXPECT_EQ(grey.h, 0.0f);
+  EXPECT_EQ(grey.s, 0.0f);
+  EXPECT_FALSE(app::app_settings_assembly(state::AppSettingsSection::General, {}, false).providers_load);
 }
 
 }  // namespace

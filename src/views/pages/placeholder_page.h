@@ -14,6 +14,7 @@
 #include "gui/app.h"
 #include "gui/element.h"
 #include "state/pages.h"
+#include "views/app_assembly.h"
 #include "views/app_events.h"
 
 namespace app {
@@ -55,6 +56,9 @@ class PlaceholderPage {
   // The studio conversation page's conversation: its space and its tab.
   std::optional<std::string> studio_space, studio_tab;
 
+  // What the factory assembled for the app settings page and the listing pages.
+  std::optional<AppSettingsAssembly> app_settings;
+  std::optional<ListingAssembly> listing;
   // The app settings page's providers loads; the pull request page's checks view.
   std::uint32_t providers_loads = 0;
   bool checks_open = false;
