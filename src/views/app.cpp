@@ -139,7 +139,7 @@ CorvexApp::CorvexApp(RootInputs in, gui::Window& window, gui::Context<CorvexApp>
   if (first_run) state::set_first_run(false);
   bool onboarding = first_run || (launch::env_text("CX_ONBOARDING") == std::optional<std::string>("1") &&
                                   !g_forced_onboarding.exchange(true));
-  (void)onboarding;  // the onboarding view comes with its own build
+  onboarding_wanted = onboarding;
   // 19, 21, 26. The closed-entry task, the event stream and its tasks, the pairing links.
   start_tasks(cx);
   // 23. The muted agents, which the sidebar's rows show.

@@ -107,6 +107,8 @@ class CorvexApp {
   bool sidebar_collapsed = false;
   bool context_open = false;
   gui::WindowId window_id = 0;
+  // Whether this window opens onboarding (its view comes with the onboarding's own build).
+  bool onboarding_wanted = false;
   // Tells the event-stream thread that this root view is gone.
   std::shared_ptr<std::atomic<bool>> stopped = std::make_shared<std::atomic<bool>>(false);
   // Toasts shown by this root view, newest last (the kit's list shows them).

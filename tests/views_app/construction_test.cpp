@@ -113,3 +113,26 @@ TEST_F(RootTest, StartUpTimingReportsFramesUntilTheFirstData) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RootTest, ForcedOnboardingOpensInTheFirstWindowOnly) {
+  setenv("CX_ONBOARDING", "1", 1);
+  std::vector<bool> wanted;
+  for (int i = 0; i < 2; ++i) {
+    app::RootInputs in;
+    in.session_path = session_path();
+    in.layout_path = dir_ / "layout.json";
+    in.state_path = dir_ / "state.json";
+    gui::Entity<app::CorvexApp> root;
+    t_.open_window([&](gui::Window& win, gui::App& cx) {
+      root = app::CorvexApp::create(in, win, cx);
+      return gui::AnyView(root);
+    });
+    wanted.push_back(root.read(t_.app()).onboarding_wanted);
+  }
+  unsetenv("CX_ONBOARDING");
+  EXPECT_EQ(wanted, (std::vector<bool>{true, false}));
+}
+
+}  // namespace
