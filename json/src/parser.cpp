@@ -384,23 +384,21 @@ bool Context::ignore_str() {
       ++p;
     }
     if (p == end) return error(kEofString);
-    char c = *p++;
-    if (c == '"') return true;
-    if (c == '\\') {
-      int e = next_char();
-      if (e < 0) return error(kEofString);
-      switch (e) {
-        case '"': case '\\': case '/': case 'b': case 'f': case 'n': case 'r': case 't': break;
-        case 'u': {
-          std::uint16_t n;
-          if (!decode_hex(n)) return false;
-          break;
-        }
-        default: return error(kInvalidEscape);
+    // A control character in a skipped string is reported where it stands, not after it, as the
+    // reader we follow does.
+    if (*p != '"' && *p != '\\') return error(kControlChar);
+    if (*p++ == '"') return true;
+    int e = next_char();
+    if (e < 0) return error(kEofString);
+    switch (e) {
+      case '"': case '\\': case '/': case 'b': case 'f': case 'n': case 'r': case 't': break;
+      case 'u': {
+        std::uint16_t n;
+        if (!decode_hex(n)) return false;
+        break;
       }
-      continue;
+      default: return error(kInvalidEscape);
     }
-    return error(kControlChar);
   }
 }
 

@@ -247,6 +247,10 @@ const std::vector<Case>& cases() {
        "invalid length 3, expected fewer elements in array"},
       {R"(["a",1])", (from_value<std::tuple<std::string, std::uint32_t, bool>>),
        "invalid length 2, expected a tuple of size 3"},
+      {R"({"a":1})", (from_text<std::pair<std::string, std::uint32_t>>),
+       "invalid type: map, expected a tuple of size 2 at line 1 column 0"},
+      {"7", (from_value<std::pair<std::string, std::uint32_t>>),
+       "invalid type: integer `7`, expected a tuple of size 2"},
       // The whole text.
       {"{} x", from_text<json::Value>, "trailing characters at line 1 column 4"},
       {"[1]\n\nx", from_text<json::Value>, "trailing characters at line 3 column 1"},
@@ -291,6 +295,9 @@ const std::vector<Case>& cases() {
       {R"("\q")", from_text<json::Value>, "invalid escape at line 1 column 3"},
       {"\"a\nb\"", from_text<json::Value>,
        "control character (\\u0000-\\u001F) found while parsing a string at line 2 column 0"},
+      // In a string that is skipped (an unknown key's value) the character's own column is given.
+      {"{\"x\":\"\x01\"}", from_text<Step>,
+       "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 6"},
       {"1e400", from_text<json::Value>, "number out of range at line 1 column 5"},
       {"1e-400", from_text<json::Value>, "ok"},
       {"01", from_text<json::Value>, "invalid number at line 1 column 2"},

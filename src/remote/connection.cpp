@@ -21,7 +21,8 @@ std::string join(const std::vector<std::string>& parts, std::string_view sep) {
   return out;
 }
 
-// A host that holds a key only accepts an address whose hub reports that same key.
+}  // namespace
+
 bool same_key(const std::optional<std::string>& stored, const std::optional<std::string>& reported) {
   if (!stored) return true;
   if (!reported) return false;
@@ -30,7 +31,6 @@ bool same_key(const std::optional<std::string>& stored, const std::optional<std:
   if (a && b) return *a == *b;
   return *stored == *reported;
 }
-}  // namespace
 
 std::shared_ptr<Connection> Connection::create(Host host, ConnectionOptions options) {
   return std::shared_ptr<Connection>(new Connection(std::move(host), std::move(options)));

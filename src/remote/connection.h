@@ -34,6 +34,10 @@ class SocketStream {
   virtual void close() = 0;
 };
 
+// A host that holds a key accepts only an address whose hub reports that same key: the server id
+// alone is no secret.
+bool same_key(const std::optional<std::string>& stored, const std::optional<std::string>& reported);
+
 struct DirectRoute {
   std::string base_url;  // a request's path is appended with nothing in between
 };

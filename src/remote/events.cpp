@@ -18,7 +18,7 @@ void run_event_stream(EventStreamInputs in) {
   for (;;) {
     sse::SseDecoder decoder;  // nothing carries over from the previous connection
     auto result = in.connection->stream(
-        "GET", "/api/events", std::nullopt, 45s, [&] { return in.stopped(); },
+        "GET", "/api/events", std::nullopt, in.idle, [&] { return in.stopped(); },
         [&](std::string_view piece) { sse::feed(decoder, piece, in.dispatch); });
     bool clean = is_finished(result);
     if (in.stopped()) return;

@@ -2,6 +2,7 @@
 // The "server-events" thread's body: keeps GET /api/events open for the life of the application,
 // feeding its bytes through the SSE decoder to the application's event dispatch.
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -16,6 +17,8 @@ struct EventStreamInputs {
   std::function<bool()> stopped;
   // The application's event dispatch; gets the data text of each event.
   std::function<void(const std::string& data)> dispatch;
+  // A stream silent this long is taken for dead and opened again (the hub sends keep-alives).
+  std::chrono::milliseconds idle = std::chrono::seconds(45);
 };
 
 namespace events {

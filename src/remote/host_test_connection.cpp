@@ -92,7 +92,8 @@ std::string address_kind(std::string_view url) {
     return path_failed(kind, url, start, url + " did not answer (" + info.error().message + ").",
                        "Check that the host is on, reachable on this network, and that corvex listens on that "
                        "address.");
-  if (host.id.empty() || info->id == host.id) return path_ok(kind, url, start);
+  if (host.id.empty() || (info->id == host.id && same_key(host.public_key, info->public_key)))
+    return path_ok(kind, url, start);
   return path_failed(kind, url, start, url + " is another corvex host, not the one this was paired with.",
                      "Pair this host again if it was reinstalled.");
 }

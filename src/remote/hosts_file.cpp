@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <mutex>
+#include <regex>
 #include <set>
 
 #include "json/json.h"
@@ -78,7 +79,49 @@ std::optional<std::set<std::string>> keys_of_damaged(const std::filesystem::path
   return keys;
 }
 
+// Drops every "token" member (and the token place of a host entry in array form) from a parsed
+// file; true when anything was dropped.
+bool drop_tokens(json::Value& v) {
+  bool dropped = false;
+  if (v.is_object()) {
+    dropped = v.erase("token");
+    for (auto& member : v.as_object()) dropped |= drop_tokens(member.value);
+  } else if (v.is_array()) {
+    for (auto& e : v.as_array()) dropped |= drop_tokens(e);
+  }
+  return dropped;
+}
+
+bool drop_array_form_tokens(json::Value& file) {
+  bool dropped = false;
+  for (const char* list : {"hosts", "hub"}) {
+    json::Value* entries = file.is_object() ? file.find(list) : nullptr;
+    if (!entries || !entries->is_array()) continue;
+    for (auto& entry : entries->as_array()) {
+      if (!entry.is_array() || entry.as_array().size() <= 3) continue;
+      json::Value& token = entry.as_array()[3];  // id, name, urls, token
+      if (token.is_string()) {
+        token = json::Value();
+        dropped = true;
+      }
+    }
+  }
+  return dropped;
+}
+
 }  // namespace
+
+// The text of a damaged hosts file as it is kept for mending by hand: unchanged, but without the
+// tokens an older file may still hold (they belong in the secret store, never in a loose copy).
+std::string damaged_copy_text(const std::string& text) {
+  if (auto value = json::parse(text)) {
+    bool dropped = drop_array_form_tokens(*value);
+    dropped |= drop_tokens(*value);
+    return dropped ? json::to_pretty(*value) : text;
+  }
+  static const std::regex token_value(R"re(("token"\s*:\s*)"(?:[^"\\]|\\.)*")re");
+  return std::regex_replace(text, token_value, "$1null");
+}
 
 HostFile HostFile::load(const std::filesystem::path& path) {
   std::lock_guard lock(hosts_file_lock());
@@ -104,7 +147,7 @@ Result<void> HostFile::save(const std::filesystem::path& path, const HostFile& f
   if (current.status == state::ReadStatus::Unreadable)
     return fail("could not read " + path.string() + ", so the host list there is not replaced");
   if (current.status == state::ReadStatus::Ok && !read_hosts_text(current.text)) {
-    auto kept = state::write_file_atomic(state::sibling(path, "damaged.json"), current.text,
+    auto kept = state::write_file_atomic(state::sibling(path, "damaged.json"), damaged_copy_text(current.text),
                                          state::FileMode::OwnerOnly);
     if (!kept) return kept;
   }

@@ -38,6 +38,8 @@ JSON_TYPE(HostFile);
 std::string hosts_file_text(const HostFile& file);
 // Reads a whole text by the file's rules, tokens left as the text gives them.
 Result<HostFile> read_hosts_text(std::string_view text);
+// A hosts file that does not read is kept beside the new one as this text: the same, less tokens.
+std::string damaged_copy_text(const std::string& text);
 // The app id whose tokens a hosts file holds: its name without "-hosts.json".
 std::string hosts_file_app_id(const std::filesystem::path& path);
 

@@ -217,6 +217,15 @@ TEST_F(BehaviourTest, DownloadsReplaceTheTargetOnlyWhenWhole) {
   EXPECT_FALSE(paired().download_attachment("/api/files/r", target.string()).ok());
   EXPECT_EQ(slurp(target), "part one, part two");
   EXPECT_FALSE(fs::exists(dir.path() / "sub" / ".report.pdf.part"));
+  // A connection that drops part way is a failure, never a shorter file.
+  for (const char* cut : {R"({"path":"/api/files/r","times":1,"stream":{"chunks":["half of it"],"cut":true}})",
+                          R"({"path":"/api/files/r","times":1,"text":"the whole report","cutAfter":4})"}) {
+    hub().add_route(cut);
+    auto c = paired().download_attachment("/api/files/r", target.string());
+    EXPECT_FALSE(c.ok()) << cut;
+    EXPECT_EQ(slurp(target), "part one, part two") << cut;
+    EXPECT_FALSE(fs::exists(dir.path() / "sub" / ".report.pdf.part")) << cut;
+  }
 }
 
 TEST_F(BehaviourTest, ClosingAPaneSucceedsWithOrWithoutTheTab) {

@@ -60,6 +60,8 @@ TEST_F(FrameTest, FailureTextChoosesTheHubsWordsOrDidNotAnswer) {
   const std::vector<Case> cases = {
       {ApiError::refused(422, "Name taken"), "Group name not saved: Name taken"},
       {ApiError::refused(503, "Name taken"), "Group name not saved: the server did not answer."},
+      {ApiError::refused(500, "Name taken"), "Group name not saved: the server did not answer."},
+      {ApiError::refused(499, "Name taken"), "Group name not saved: Name taken"},
       {ApiError::refused(404, ""), "Group name not saved: the server did not answer."},
       {ApiError::unauthorized(), std::string("Group name not saved: ") + kRevokedText},
       {Failure("POST /api/groups answered nothing"), "Group name not saved: the server did not answer."},

@@ -82,6 +82,15 @@ TEST(HostTest, AgainstTheFixtureHub) {
   EXPECT_EQ(other.paths[1].status, "not-set-up");
   EXPECT_FALSE(other.paths[1].target);
 
+  // The same server id with another key is another host too (the id is no secret).
+  Host rekeyed = paired;
+  rekeyed.relay_url.reset();
+  rekeyed.public_key = "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA=";
+  auto impostor = host_test::test_direct(rekeyed);
+  EXPECT_EQ(impostor.paths[0].status, "failed");
+  EXPECT_EQ(impostor.paths[0].failure->summary,
+            hub.url() + " is another corvex host, not the one this was paired with.");
+
   Host address_only;
   address_only.urls = {hub.url()};
   EXPECT_EQ(host_test::test_direct(address_only).paths[0].status, "ok");

@@ -1,4 +1,7 @@
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <csignal>
 
 #include <thread>
 
@@ -231,6 +234,29 @@ TEST_F(HostsFile, DamagedFileIsKeptAndItsTokensStay) {
   EXPECT_EQ(store_->items().at({"app", "a"}), "ta");
 }
 
+// The kept copy of a damaged file never holds a token: they belong in the secret store.
+TEST(HostsFileDamagedCopy, DropsTokensAndKeepsTheRest) {
+  struct Case {
+    const char* text;
+    const char* kept;
+  };
+  const Case cases[] = {
+      {R"({"hosts":[{"id":"a","name":"A"}]})", R"({"hosts":[{"id":"a","name":"A"}]})"},
+      {R"({"hosts":[{"id":"a","name":"A","token":"secret"}]})", "{\n  \"hosts\": [\n    {\n      \"id\": \"a\",\n      \"name\": \"A\"\n    }\n  ]\n}"},
+      {R"({"hosts":[["a","A",["http://a"],"secret"]]})",
+       "{\n  \"hosts\": [\n    [\n      \"a\",\n      \"A\",\n      [\n        \"http://a\"\n      ],\n      null\n    ]\n  ]\n}"},
+      {R"({"hub":[{"id":"h","token":"s2"}], "extra": 1})",
+       "{\n  \"hub\": [\n    {\n      \"id\": \"h\"\n    }\n  ],\n  \"extra\": 1\n}"},
+      // Not JSON at all: token texts are blanked where they can be found.
+      {R"({"hosts": [{"id":"a","token": "se\"cret"}, trunc)", R"({"hosts": [{"id":"a","token": null}, trunc)"},
+  };
+  for (const Case& c : cases) {
+    std::string kept = corvex::remote::damaged_copy_text(c.text);
+    EXPECT_EQ(kept, c.kept) << c.text;
+    EXPECT_EQ(kept.find("secret"), std::string::npos) << c.text;
+  }
+}
+
 // Something that cannot be read stands where the file should be: it is left alone.
 TEST_F(HostsFile, UnreadableFileIsNotReplaced) {
   std::filesystem::create_directories(hosts_path() / "inside");
@@ -246,6 +272,28 @@ TEST_F(HostsFile, WideTemporaryFileIsNarrowed) {
   ::chmod(path("app-hosts.json.tmp").c_str(), 0644);
   ASSERT_TRUE(HostFile::save(hosts_path(), HostFile{}));
   EXPECT_EQ(mode_of(hosts_path()), 0600u);
+}
+
+// The temporary file is narrowed before its first byte, not only by the time it is renamed: a
+// write stopped after one byte (a file-size limit) leaves it behind to be looked at.
+TEST_F(HostsFile, TemporaryFileIsOwnerOnlyFromItsFirstByte) {
+  write(path("app-hosts.json.tmp"), "stale");
+  ::chmod(path("app-hosts.json.tmp").c_str(), 0644);
+  HostFile f;
+  f.hosts.push_back(host("b", "http://b"));
+  struct rlimit old {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+  auto* previous = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit tiny = old;
+  tiny.rlim_cur = 1;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tiny), 0);
+  auto saved = HostFile::save(hosts_path(), f);
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, previous);
+  ASSERT_FALSE(saved);
+  EXPECT_EQ(read(path("app-hosts.json.tmp")), "{");
+  EXPECT_EQ(mode_of(path("app-hosts.json.tmp")), 0600u);
+  EXPECT_FALSE(std::filesystem::exists(hosts_path()));
 }
 
 TEST_F(HostsFile, KeyRule) {

@@ -1,6 +1,7 @@
 #include "remote/registry_hub.h"
 
 #include "../hub/launch.h"
+#include "api/client.h"
 #include "json/json.h"
 #include "remote/connection.h"
 #include "remote/http_client.h"
@@ -136,6 +137,36 @@ TEST_F(HubSync, HandsOverAndMerges) {
   }
   EXPECT_EQ(calls, (std::vector<std::string>{"GET /api/hosts", "POST /api/hosts", "PATCH /api/hosts/a",
                                              "PUT /api/hosts/a/icon", "GET /api/hosts", "GET /api/hosts/a/icon"}));
+}
+
+// Each kind of item names its own path word in every icon call.
+TEST_F(HubSync, IconChangesNameTheItemKindsPathWord) {
+  fixture_hub_launch::Hub hub({"--no-token"});
+  ASSERT_TRUE(hub.ok()) << hub.error();
+  Host h;
+  h.urls = {hub.url()};
+  ::api::ApiClient client(corvex::remote::Connection::create(h, {}));
+  namespace change = corvex::remote::icon_change;
+  using Kind = corvex::remote::IconItemKind;
+  const std::pair<Kind, const char*> kinds[] = {
+      {Kind::Group, "groups"}, {Kind::Space, "spaces"}, {Kind::Workspace, "workspaces"}, {Kind::Host, "hosts"}};
+  std::vector<std::string> expected;
+  for (const auto& [kind, word] : kinds) {
+    const std::string base = std::string("/api/") + word + "/i-1/icon";
+    (void)registry::apply_icon_change(client, kind, "i-1", change::Set{*json::parse(R"({"shape":{"type":"letter"}})")});
+    (void)registry::apply_icon_change(client, kind, "i-1", change::Upload{"\x89PNG\r\n\x1a\n"});
+    (void)registry::apply_icon_change(client, kind, "i-1", change::FromUrl{"http://x/i.png"});
+    (void)registry::apply_icon_change(client, kind, "i-1", change::Reset{});
+    expected.insert(expected.end(), {"PATCH " + base, "PUT " + base, "POST " + base + "/url", "DELETE " + base});
+  }
+  auto log = json::parse(control(hub.url(), "GET", "/__fixture/requests"));
+  ASSERT_TRUE(log);
+  std::vector<std::string> calls;
+  for (const auto& e : log->as_array()) {
+    const std::string path = e.find("path")->as_string();
+    if (path.find("/icon") != std::string::npos) calls.push_back(e.find("method")->as_string() + " " + path);
+  }
+  EXPECT_EQ(calls, expected);
 }
 
 // Forgetting a host that the hub lists also drops the paired entry it stood for, token included.

@@ -56,6 +56,7 @@ struct Response {
   int delay_ms = 0;
   bool drop = false;   // close the connection instead of answering
   bool empty = false;  // no body and no content type
+  std::optional<std::size_t> cut_after;  // direct answers: end the connection after this many body bytes
   static Response json(int status, const std::string& body);
 };
 

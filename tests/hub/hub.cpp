@@ -551,6 +551,7 @@ struct FixtureHub::Impl {
       if (status == 204) resp.empty = true;
     }
     if (s.contains("contentType") && s["contentType"].is_string()) resp.content_type = s["contentType"];
+    if (s.contains("cutAfter") && s["cutAfter"].is_number_unsigned()) resp.cut_after = s["cutAfter"].get<std::size_t>();
     if (s.contains("headers") && s["headers"].is_object()) {
       for (auto& [k, v] : s["headers"].items())
         if (v.is_string()) resp.headers.emplace_back(k, v.get<std::string>());
@@ -576,7 +577,8 @@ struct FixtureHub::Impl {
         }
         return;
       }
-      reply.end();
+      // "cut": the connection ends after the chunks without the closing empty chunk, as when it drops.
+      if (!st.value("cut", false)) reply.end();
       return;
     }
     reply.send(std::move(resp));
@@ -917,6 +919,13 @@ class DirectReply : public ReplyBase {
     for (auto& [k, v] : r.headers) head += k + ": " + v + "\r\n";
     head += "Content-Length: " + std::to_string(r.empty ? 0 : r.body.size()) + "\r\n";
     head += keep_alive_ ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
+    if (r.cut_after && *r.cut_after < r.body.size()) {
+      // The whole length is announced, then the connection ends part way through the body.
+      write(head + r.body.substr(0, *r.cut_after));
+      ::shutdown(fd_, SHUT_RDWR);
+      broken_ = true;
+      return;
+    }
     if (!r.empty) head += r.body;
     if (!write(head)) broken_ = true;
   }

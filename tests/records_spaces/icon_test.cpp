@@ -52,6 +52,7 @@ TEST(IconShape, FailuresOnBothRoads) {
       {R"(["glyph"])", "invalid length 0, expected struct variant IconShape::Glyph with 1 element"},
       {R"(["glyph", "a", "b"])", "invalid length 2, expected 1 element in sequence"},
       {R"(["letter", "x"])", "invalid length 1, expected 0 elements in sequence"},
+      {R"(["heart", "x"])", "invalid length 1, expected 0 elements in sequence"},
       {R"(["emoji", 5])", "invalid type: integer `5`, expected a string"},
       {R"(["image", "u"])", "ok"},
   });

@@ -350,6 +350,27 @@ TEST_F(HubTest, EventStreamBacksOffAndReconnects) {
   EXPECT_EQ(events, std::vector<std::string>{"hello"});
 }
 
+// Connected but silent past the idle limit: the stream is dead, and is opened again after a
+// failure's back-off (not the short pause of a clean end).
+TEST_F(HubTest, StalledEventStreamIsOpenedAgain) {
+  hub_->add_route(
+      R"({"method":"GET","path":"/api/events","times":1,"stream":{"chunks":["data: before\n\n"],"hold":true}})");
+  auto clock = std::make_shared<ManualClock>();
+  auto c = Connection::create(paired({hub_->url()}), options(nullptr, clock));
+  std::vector<std::string> events;
+  std::atomic<bool> stopped{false};
+  clock->on_sleep([&] { stopped = true; });
+  const auto start = std::chrono::steady_clock::now();
+  EventStreamInputs in{c, [&] { return stopped.load(); }, [&](const std::string& d) { events.push_back(d); }};
+  in.idle = 300ms;
+  events::run_event_stream(in);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 300ms);
+  auto sleeps = clock->sleeps();
+  ASSERT_EQ(sleeps.size(), 1u);
+  EXPECT_GE(sleeps[0], 500ms);
+  EXPECT_EQ(events, std::vector<std::string>{"before"});
+}
+
 TEST_F(HubTest, CurlStreamedExchange) {
   // The streamed exchange used for https routes, run here over plain http.
   hub_->add_route(R"({"method":"GET","path":"/api/dl","text":"","stream":{"chunks":["ab","cd"],"intervalMs":20}})");

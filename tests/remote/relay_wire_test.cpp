@@ -137,3 +137,70 @@ TEST(RelayWire, ReleasingTheLastHandleClosesTheSession) {
   for (int i = 0; i < 200 && !closed; ++i) std::this_thread::sleep_for(10ms);
   EXPECT_TRUE(closed);
 }
+
+// A host message the session cannot trust ends the session, even when it is sealed with the right
+// keys: the well-formed answer beside each shows that only the fault decides.
+TEST(RelayWire, AnUntrustworthyHostMessageEndsTheSession) {
+  // The answer to the client's first request: a frame of `total` plaintext bytes.
+  auto answer_frame = [](std::uint64_t id, std::size_t total) {
+    TunnelMessage res;
+    res.kind = TunnelMessage::Kind::Res;
+    res.id = id;
+    res.status = 200;
+    res.body = "";
+    const std::size_t empty = res.write_json()->size();
+    res.body = std::string(total - empty, 'A');  // base64 of zero bytes, padded out
+    res.body->resize(res.body->size() / 4 * 4);
+    std::string frame = *res.write_json();
+    frame.insert(frame.size() - 1, std::string(total - frame.size(), ' '));  // white space before '}'
+    const std::uint32_t n = static_cast<std::uint32_t>(frame.size() - 4);
+    frame[0] = char(n >> 24), frame[1] = char(n >> 16), frame[2] = char(n >> 8), frame[3] = char(n);
+    return frame;
+  };
+  struct Case {
+    const char* name;
+    std::function<std::string(corvex::test::Responder&, std::uint64_t)> message;
+    bool session_survives;
+  };
+  const Case cases[] = {
+      {"well-formed", [&](auto& r, auto id) { return r.seal_next(answer_frame(id, 1000)); }, true},
+      {"largest well-formed", [&](auto& r, auto id) { return r.seal_next(answer_frame(id, 65519)); }, true},
+      {"over 65,535 bytes though well sealed and framed",
+       [&](auto& r, auto id) { return r.seal_next(answer_frame(id, 65520)); }, false},
+      {"does not decrypt",
+       [&](auto& r, auto id) {
+         std::string m = r.seal_next(answer_frame(id, 1000));
+         m[10] ^= 1;
+         return m;
+       },
+       false},
+      {"decrypts but does not frame",
+       [&](auto& r, auto) { return r.seal_next(std::string("\0\0\0\5hello", 9)); }, false},
+  };
+  for (const Case& c : cases) {
+    FakeRelay relay([&](websocket::stream<tcp::socket>& ws, corvex::test::Responder& r) {
+      std::string request = read_binary(ws);
+      std::string plain, buffer;
+      if (request.empty() || !r.open_next(request, plain)) return;
+      auto messages = tunnel::decode_frames(buffer, plain);
+      if (!messages.ok() || messages->empty()) return;
+      std::string m = c.message(r, messages->front().id);
+      beast::error_code ec;
+      ws.binary(true);
+      ws.write(boost::asio::buffer(m), ec);
+      read_binary(ws);  // until the client goes
+    });
+    auto s = relay::connect(relay.url(), "h", relay.key(), 5s);
+    ASSERT_TRUE(s.ok()) << s.error().message;
+    auto a = relay::collect_response(*s, "GET", "/api/x", {}, std::nullopt, 5s);
+    if (c.session_survives) {
+      ASSERT_TRUE(a.ok()) << c.name << ": " << a.error().message;
+      EXPECT_EQ(a->status, 200) << c.name;
+      EXPECT_FALSE(s->is_closed()) << c.name;
+    } else {
+      ASSERT_FALSE(a.ok()) << c.name;
+      EXPECT_EQ(a.error().message, "the relay connection closed") << c.name;
+      EXPECT_TRUE(s->is_closed()) << c.name;
+    }
+  }
+}

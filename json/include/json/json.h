@@ -464,7 +464,7 @@ std::string tuple_expected(std::size_t n);  // "a tuple of size n"
 template <typename Tuple, std::size_t... I>
 bool read_tuple(Input& in, Tuple& out, std::index_sequence<I...>) {
   constexpr std::size_t n = sizeof...(I);
-  if (!in.begin_array("a tuple")) return false;
+  if (!in.begin_array(tuple_expected(n).c_str())) return false;
   bool ok = true;
   std::size_t at = 0;
   auto one = [&](auto& slot) {

@@ -366,7 +366,8 @@ class Union final : public Type<U> {
     arms_.push_back(make_arm<V>());
     return *this;
   }
-  // Every tag outside the table reads as a default-made V (its members are not read).
+  // Every tag outside the table reads as a default-made V: its members are not read, though in the
+  // array form the elements after the tag must still fit V (a zero-field V takes none).
   template <typename V>
   Union& other(const char* written) {
     variant<V>(written);
@@ -412,7 +413,7 @@ class Union final : public Type<U> {
     return Arm{
         [](Input& in, const Value& held, U& out, bool other) {
           auto& slot = as_variant(out).template emplace<V>();
-          if (other) return true;
+          if (other && !held.is_array()) return true;
           Input h(in.context(), Road::Held, &held);
           return Codec<V>::read(h, slot);
         },
