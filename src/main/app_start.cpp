@@ -142,6 +142,14 @@ void start(gui::App& app, StartArgs args) {
   launch::LaunchOptions options = args.options;
   app.on_action<corvex::ShowWindow>([options](const corvex::ShowWindow&, gui::App& cx) { show_or_open_window(cx, options); });
 
+  // A click on one of the program's notifications: the notifications service takes it, or the
+  // window comes to the front.
+  gui::NotificationHandlers notification_handlers;
+  notification_handlers.on_action = [application = &app, options](const std::string& id, std::optional<std::string> action) {
+    if (!startup::handle_notification_response(*application, id, action.value_or(""))) show_or_open_window(*application, options);
+  };
+  app.platform().set_notification_handlers(std::move(notification_handlers));
+
   if (args.primary) {
     if (auto handle = tray::start(args.sender)) {
       app.set_quit_when_last_window_closes(false);

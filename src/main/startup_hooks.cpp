@@ -12,6 +12,7 @@
 #include "state/shell_prefs.h"
 #include "theme/palette.h"
 #include "theme/setting.h"
+#include "views/app.h"
 
 namespace startup {
 
@@ -61,18 +62,8 @@ std::vector<std::pair<std::string, std::string>> icon_glyphs() {
   return out;
 }
 
-namespace {
-// Stands in for the workbench view until it exists: the window's surface in the theme's colour.
-struct EmptyRoot {
-  gui::AnyElement render(gui::Window&, gui::Context<EmptyRoot>&) {
-    return gui::div().key_context("CorvexWindow").size_full().bg(theme::palette().app);
-  }
-};
-}  // namespace
-
-gui::AnyView build_window_root(gui::Window&, gui::App& app, const launch::LaunchOptions&) {
-  auto content = app.new_entity<EmptyRoot>([](gui::Context<EmptyRoot>&) { return EmptyRoot{}; });
-  return gui::AnyView(kit::Root::make(app, gui::AnyView(content)));
+gui::AnyView build_window_root(gui::Window& window, gui::App& app, const launch::LaunchOptions& options) {
+  return app::build_root_view(options, window, app);
 }
 
 }  // namespace startup

@@ -37,6 +37,8 @@ class FirstWindow : public ::testing::Test {
     dir_ = pattern;
     setenv("XDG_STATE_HOME", dir_.c_str(), 1);
     setenv("CX_APP_ID", "corvex-first-window", 1);
+    setenv("CORVEX_URL", "http://127.0.0.1:9", 1);
+    startup::init_host_registry(state::app_id());
   }
   void TearDown() override {
     keymap::reset_for_tests();
@@ -99,8 +101,9 @@ TEST_F(FirstWindow, DrawsTheThemeColourAndRunsKeymapChords) {
                                           static_cast<std::size_t>(x)) * 4];
     return std::array<int, 3>{p[0], p[1], p[2]};
   };
-  const std::array<int, 3> expected = rgb_of(theme::palette().app);
-  ASSERT_NE(expected, rgb_of(theme::build_palette(theme::dark_defaults(), theme::PaletteKind::Dark, 0, std::nullopt).app));
+  // The root view's page and sidebar column lie on the panel surface.
+  const std::array<int, 3> expected = rgb_of(theme::palette().panel);
+  ASSERT_NE(expected, rgb_of(theme::build_palette(theme::dark_defaults(), theme::PaletteKind::Dark, 0, std::nullopt).panel));
   for (auto [x, y] : {std::pair{frame->size.width / 2, frame->size.height / 2}, std::pair{5, 5}}) {
     auto got = pixel(x, y);
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(got[i], expected[i], 1) << x << "," << y;

@@ -2,11 +2,38 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <filesystem>
+
 #include "gui/test_platform.h"
 #include "gui/window.h"
+#include "main/startup_hooks.h"
 #include "state/shell_prefs.h"
+#include "views/app.h"
 
 namespace {
+
+// Windows hold the root view, which reads the host registry and the state folder: both private.
+class StateFolder : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    char pattern[] = "/tmp/corvex-start-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    setenv("XDG_STATE_HOME", dir_.c_str(), 1);
+    setenv("CORVEX_URL", "http://127.0.0.1:9", 1);
+    startup::init_host_registry(state::app_id());
+  }
+  void TearDown() override {
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+
+ private:
+  std::filesystem::path dir_;
+};
+const auto* const kStateFolder = ::testing::AddGlobalTestEnvironment(new StateFolder);
 
 using gui::px;
 
@@ -52,7 +79,10 @@ TEST(InstanceTask, ShowPairAndQuit) {
   tx.send(instance::Pair{"corvex://pair?k=1"});
   t.run_until_parked();
   EXPECT_EQ(t.app().windows().size(), 1u);
-  EXPECT_EQ(pending_links::receiver().try_recv(), "corvex://pair?k=1");
+  // The window's root view takes the link for the add-host dialog.
+  auto root = app::root_view_of(t.app(), t.app().windows().front());
+  ASSERT_TRUE(root);
+  EXPECT_EQ(root->read(t.app()).sidebar.read(t.app()).pairing_links, std::vector<std::string>{"corvex://pair?k=1"});
 
   tx.send(instance::Show{});
   t.run_until_parked();
@@ -63,6 +93,18 @@ TEST(InstanceTask, ShowPairAndQuit) {
   t.run_until_parked();
   EXPECT_TRUE(t.platform().quit_requested);
   EXPECT_FALSE(tx.send(instance::Show{}));  // the task has ended with its receiver
+}
+
+TEST(StartCallback, ANotificationNobodyTakesOpensTheWindow) {
+  gui::TestApp t;
+  t.app().set_quit_when_last_window_closes(false);
+  auto [tx, rx] = gui::channel<instance::InstanceMessage>();
+  app_start::start(t.app(), app_start::StartArgs{{}, std::move(tx), std::move(rx), false});
+  ASSERT_EQ(t.app().windows().size(), 1u);
+  t.app().close_window(t.app().windows().front());
+  t.platform().simulate_notification_action("agent-a1", std::nullopt);
+  t.run_until_parked();
+  EXPECT_EQ(t.app().windows().size(), 1u);
 }
 
 TEST(DesktopQuery, OnlyAPlainFalseTurnsAnimationsOff) {

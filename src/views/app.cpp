@@ -1,0 +1,204 @@
+// The root view's construction.
+#include "views/app.h"
+
+#include <atomic>
+#include <unordered_map>
+
+#include "gui/window.h"
+#include "kit/root.h"
+#include "main/launch.h"
+#include "theme/palette.h"
+
+namespace app {
+
+namespace {
+// Set by the first construction that honoured CX_ONBOARDING, so later windows do not show it.
+std::atomic<bool> g_forced_onboarding{false};
+std::atomic<bool> g_first_run_taken{false};
+
+// Each window's root view, for the parts of the window that are not its children.
+std::unordered_map<gui::WindowId, gui::WeakEntity<CorvexApp>>& roots() {
+  thread_local std::unordered_map<gui::WindowId, gui::WeakEntity<CorvexApp>> map;
+  return map;
+}
+}  // namespace
+
+std::optional<gui::Entity<CorvexApp>> root_view_of(gui::App&, gui::WindowId window) {
+  auto it = roots().find(window);
+  if (it == roots().end()) return std::nullopt;
+  return it->second.upgrade();
+}
+
+bool update_in_window(const gui::WeakEntity<CorvexApp>& root, gui::App& cx,
+                      const std::function<void(CorvexApp&, gui::Window&, gui::Context<CorvexApp>&)>& f) {
+  bool ran = false;
+  root.update(cx, [&](CorvexApp& me, gui::Context<CorvexApp>& c) {
+    if (gui::Window* w = c.app().window(me.window_id)) {
+      f(me, *w, c);
+      ran = true;
+    }
+  });
+  return ran;
+}
+
+gui::Entity<CorvexApp> CorvexApp::create(RootInputs inputs, gui::Window& window, gui::App& cx) {
+  auto reservation = cx.reserve_entity<CorvexApp>();
+  auto root = cx.insert_entity(std::move(reservation), [&](gui::Context<CorvexApp>& c) {
+    return CorvexApp(std::move(inputs), window, c);
+  });
+  return root;
+}
+
+CorvexApp::~CorvexApp() {
+  if (stopped) stopped->store(true);
+}
+
+CorvexApp::CorvexApp(RootInputs in, gui::Window& window, gui::Context<CorvexApp>& cx)
+    : connection(in.connection), window_id(window.id()) {
+  // 1. The session, with its app tabs cleaned.
+  session_path = in.session_path;
+  session = state::Session::load(session_path);
+  session.app_tabs.normalize();
+  // 2. The layout.
+  layout_path = in.layout_path;
+  layout = state::ClientLayout::load(layout_path, in.state_path);
+  // 3. The zoom; the theme is rebuilt only when it changed.
+  std::uint32_t zoom = state::effective_zoom(layout.zoom_percent);
+  if (state::zoom::current() != zoom) {
+    state::zoom::set(zoom);
+    theme::set_zoom_percent(zoom);
+    theme::sync_kit(cx.app());
+  }
+  // 4. Which workspace, key, space and page.
+  const std::optional<std::string>& W = in.workspace;
+  const std::optional<std::string>& K = session.workspace;
+  bool all_workspaces = !W && K == "general";
+  std::optional<std::string> sidebar_workspace = W ? W : (K && *K != "general" ? K : std::nullopt);
+  std::optional<std::string> key = W ? W : K;
+  std::optional<SpaceSelection> selection;
+  std::optional<state::SavedPage> restore;
+  if (in.space) {
+    selection = SpaceSelection{*in.space, std::nullopt, std::nullopt};
+  } else if (key) {
+    if (auto it = session.pages.find(*key); it != session.pages.end()) {
+      if (const auto* space = std::get_if<state::saved::Space>(&it->second))
+        selection = SpaceSelection{space->space, space->tab, space->pane};
+      restore = it->second;
+    }
+  }
+  // 5. The sidebar.
+  sidebar = cx.new_entity<SidebarPlaceholder>([&](gui::Context<SidebarPlaceholder>&) {
+    return SidebarPlaceholder(connection, sidebar_workspace, all_workspaces, selection);
+  });
+  // 7. What the sidebar keeps from the saved state.
+  sidebar.update(cx, [&](SidebarPlaceholder& s, gui::Context<SidebarPlaceholder>& c) {
+    s.run_by_kind = layout.run_by_kind;
+    s.run_show_corvex = layout.run_show_corvex;
+    c.notify();
+  });
+  sidebar.update(cx, [&](SidebarPlaceholder& s, gui::Context<SidebarPlaceholder>& c) {
+    s.pulls_by_space = layout.pulls_by_space;
+    c.notify();
+  });
+  if (key) {
+    std::optional<state::Folds> folds;
+    if (auto it = session.folds.find(*key); it != session.folds.end()) folds = it->second;
+    sidebar.update(cx, [&](SidebarPlaceholder& s, gui::Context<SidebarPlaceholder>& c) { s.apply_folds(folds, c); });
+  }
+  // 8. The sidebar's events (inside the window) and its changes.
+  subscriptions.push_back(cx.subscribe(sidebar, [](CorvexApp& me, gui::Entity<SidebarPlaceholder>&, const SidebarEvent& e,
+                                                   gui::Context<CorvexApp>& c) {
+    if (gui::Window* w = c.app().window(me.window_id)) me.on_sidebar_event(e, *w, c);
+  }));
+  subscriptions.push_back(cx.observe(sidebar, [](CorvexApp& me, gui::Entity<SidebarPlaceholder>&, gui::Context<CorvexApp>& c) {
+    me.on_sidebar_change(c);
+  }));
+  // 9. Widths and panels.
+  sidebar_width = state::effective_width(layout.sidebar_width);
+  context_width = state::effective_width(layout.context_width);
+  sidebar_collapsed = layout.sidebar_collapsed;
+  context_open = layout.context_open;
+  // 13. The home page.
+  auto home = cx.new_entity<HomePageView>([&](gui::Context<HomePageView>& c) {
+    return HomePageView(PageKind::Home, state::page::Home{}, c.focus_handle());
+  });
+  page = main_page::Home{home};
+  // 14. The root's focus.
+  focus_handle = cx.focus_handle();
+  window.focus(focus_handle);
+  started_at = in.started_at;
+  // 18. This window's entry in the registry of root views replaces the one it had.
+  roots()[window_id] = cx.weak_entity();
+  // 17. The closed tabs, at most the newest 50.
+  closed_tabs = session.closed_tabs;
+  if (closed_tabs.size() > kMaxClosed)
+    closed_tabs.erase(closed_tabs.begin(), closed_tabs.end() - static_cast<std::ptrdiff_t>(kMaxClosed));
+  // 20. Onboarding: the first-run flag opens it in the first root; CX_ONBOARDING in the first root
+  // built in the process.
+  bool first_run = state::first_run() && !g_first_run_taken.exchange(true);
+  if (first_run) state::set_first_run(false);
+  bool onboarding = first_run || (launch::env_text("CX_ONBOARDING") == std::optional<std::string>("1") &&
+                                  !g_forced_onboarding.exchange(true));
+  onboarding_wanted = onboarding;
+  // 19, 21, 26. The closed-entry task, the event stream and its tasks, the pairing links.
+  start_tasks(cx);
+  // 23. The muted agents, which the sidebar's rows show.
+  sidebar.update(cx, [&](SidebarPlaceholder& s, gui::Context<SidebarPlaceholder>& c) {
+    s.muted_agents = session.muted_agents;
+    c.notify();
+  });
+  // 28. The home page's requests.
+  page_subscription = subscribe_page(home, cx);
+  // The sidebar's first loads.
+  sidebar.update(cx, [](SidebarPlaceholder& s, gui::Context<SidebarPlaceholder>& c) { s.start(c); });
+  // 29. The saved page; a Space page comes back through the sidebar's selection instead. The root
+  // is not an entity yet, so the page opens right after its insertion.
+  std::optional<state::PageLocation> location = restore ? restore->to_location() : std::nullopt;
+  if (location && !std::holds_alternative<state::page::Home>(*location)) {
+    cx.defer([location = *location](CorvexApp& me, gui::Context<CorvexApp>& c) {
+      if (gui::Window* w = c.app().window(me.window_id)) me.open_item(location, *w, c);
+    });
+  }
+}
+
+gui::Subscription CorvexApp::subscribe_page(const gui::Entity<PlaceholderPage>& view, gui::Context<CorvexApp>& cx) {
+  return cx.subscribe(view, [](CorvexApp& me, gui::Entity<PlaceholderPage>&, const PageRequest& request, gui::Context<CorvexApp>& c) {
+    if (gui::Window* w = c.app().window(me.window_id)) me.handle_page_request(request, *w, c);
+  });
+}
+
+void CorvexApp::toast(std::string text, gui::Window& window, gui::Context<CorvexApp>& cx) {
+  toasts.push_back(text);
+  kit::push_notification(window, cx.app(), gui::SharedString(std::move(text)));
+}
+
+void CorvexApp::write_session(gui::App& cx) {
+  if (!session_writer) {
+    session_writer = std::make_shared<SessionWriter>();
+    session_writer->path = session_path;
+  }
+  std::shared_ptr<SessionWriter> writer = session_writer;
+  {
+    std::lock_guard lock(writer->mutex);
+    writer->pending = session;
+    if (writer->running) return;
+    writer->running = true;
+  }
+  cx.background_spawn([writer] {
+    for (;;) {
+      std::optional<state::Session> next;
+      {
+        std::lock_guard lock(writer->mutex);
+        next = std::move(writer->pending);
+        writer->pending.reset();
+        if (!next) {
+          writer->running = false;
+          return;
+        }
+      }
+      next->write_json(writer->path);
+    }
+  }).detach();
+}
+
+}  // namespace app

@@ -1,0 +1,193 @@
+#pragma once
+// The root view of a window, `CorvexApp`: it owns the sidebar, the page of the main area and the
+// window's share of the session and layout files, opens pages from locations, keeps the history
+// and the session, carries out the hub actions that pages and the sidebar ask of it and ties the
+// window to the hub's event stream.
+//
+// One file per concern: app.cpp (construction), app_window_root.cpp, app_page_switch.cpp,
+// app_factory.cpp, app_opening.cpp, app_tasks.cpp, app_restore.cpp, app_sidebar_events.cpp,
+// app_reopen.cpp, app_render.cpp.
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <atomic>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "gui/app.h"
+#include "gui/element.h"
+#include "gui/focus.h"
+#include "state/app_tabs.h"
+#include "state/pages.h"
+#include "state/saved_page.h"
+#include "state/session.h"
+#include "state/shell_prefs.h"
+#include "state/tab_history.h"
+#include "views/app_events.h"
+#include "views/app_main_page.h"
+#include "views/app_sidebar_placeholder.h"
+
+namespace corvex::remote {
+class Connection;
+}
+namespace launch {
+struct LaunchOptions;
+}
+
+namespace app {
+
+// Writes snapshots of one session file in order on the background executor, skipping the ones
+// a newer snapshot replaced before its turn.
+struct SessionWriter {
+  std::mutex mutex;
+  std::optional<state::Session> pending;
+  bool running = false;
+  std::filesystem::path path;
+};
+
+// What the window root builder hands to a new root view.
+struct RootInputs {
+  std::shared_ptr<corvex::remote::Connection> connection;
+  std::optional<std::string> workspace;  // asked for at launch
+  std::optional<std::string> space;      // asked for at launch
+  std::filesystem::path session_path;
+  std::filesystem::path layout_path;
+  std::filesystem::path state_path;  // the app's state file, the layout's older source
+  std::optional<gui::Instant> started_at;
+};
+
+// The pull request page's checks request that the page factory hands on once.
+struct PendingPageRequest {
+  std::uint32_t request = 0;
+  std::string space;
+  std::uint32_t number = 0;
+};
+
+class CorvexApp {
+ public:
+  static constexpr std::size_t kMaxClosed = 50;
+  static constexpr std::chrono::milliseconds kLookInterval{150};
+  static constexpr int kRevealLooks = 40;
+  static constexpr int kStartLooks = 20;
+
+  // Reserves the entity, builds the state and inserts it: the window's root view.
+  static gui::Entity<CorvexApp> create(RootInputs inputs, gui::Window& window, gui::App& cx);
+  CorvexApp(RootInputs inputs, gui::Window& window, gui::Context<CorvexApp>& cx);
+
+  // ---- members, in their order of declaration
+  std::shared_ptr<corvex::remote::Connection> connection;
+  gui::Entity<SidebarPlaceholder> sidebar;
+  MainPage page;
+  gui::FocusHandle focus_handle;
+  std::vector<gui::Subscription> subscriptions;
+  std::optional<gui::Subscription> page_subscription;
+  std::optional<gui::Subscription> extra_page_subscription;
+  state::Session session;
+  std::filesystem::path session_path;
+  state::ClientLayout layout;
+  std::filesystem::path layout_path;
+  state::TabHistories histories;
+  std::optional<state::SavedPage> settings_return_page;
+  std::optional<state::SavedPage> deferred_page;
+  std::optional<PendingPageRequest> pending_page_request;
+  gui::Task<void> refresh_task;
+  gui::Task<void> pairing_links_task;
+  std::vector<state::ClosedEntry> closed_tabs;  // oldest first
+  gui::Task<void> closed_entries_task;
+  std::vector<std::uint8_t> closed_order;  // 0 an app tab, 1 a workbench tab or terminal
+  std::optional<state::RestoreGuard> restore_guard;
+  bool window_active = true;
+  std::optional<gui::Instant> started_at;
+  float sidebar_width = state::ClientLayout::kDefaultWidth;
+  float context_width = state::ClientLayout::kDefaultWidth;
+  bool sidebar_collapsed = false;
+  bool context_open = false;
+  gui::WindowId window_id = 0;
+  // Whether this window opens onboarding (its view comes with the onboarding's own build).
+  bool onboarding_wanted = false;
+  // Tells the event-stream thread that this root view is gone.
+  std::shared_ptr<std::atomic<bool>> stopped = std::make_shared<std::atomic<bool>>(false);
+  // Toasts shown by this root view, newest last (the kit's list shows them).
+  std::vector<std::string> toasts;
+  std::shared_ptr<struct SessionWriter> session_writer;
+
+  ~CorvexApp();
+  CorvexApp(CorvexApp&&) = default;
+  CorvexApp& operator=(CorvexApp&&) = default;
+
+  // ---- the page switch and the history (app_page_switch.cpp)
+  void navigate_to(MainPage next, std::optional<gui::Subscription> subscription, gui::Window& window,
+                   gui::Context<CorvexApp>& cx);
+  std::optional<state::SavedPage> current_saved_page(gui::App& cx) const;
+  void record_history(gui::Window& window, gui::Context<CorvexApp>& cx);
+  // "general" while the sidebar shows all workspaces, else its workspace; none without either.
+  std::optional<std::string> workspace_key(gui::App& cx) const;
+
+  // ---- the page factory (app_factory.cpp)
+  void open_page(const state::PageLocation& location, gui::Window& window, gui::Context<CorvexApp>& cx);
+  void handle_page_request(const PageRequest& request, gui::Window& window, gui::Context<CorvexApp>& cx);
+
+  // ---- locating and opening (app_opening.cpp)
+  void open_item(const state::PageLocation& location, gui::Window& window, gui::Context<CorvexApp>& cx);
+  void open_in_workspace(const std::string& workspace, const state::SavedPage& page, gui::Window& window,
+                         gui::Context<CorvexApp>& cx);
+  void reveal_location(const std::string& space, std::optional<std::string> tab, std::optional<std::string> pane,
+                       std::optional<std::string> conversation, gui::Window& window, gui::Context<CorvexApp>& cx);
+  void reveal_when_listed(const std::string& space, std::optional<std::string> tab, std::optional<std::string> pane,
+                          std::optional<std::string> conversation, gui::Window& window, gui::Context<CorvexApp>& cx);
+  // A Space page through the sidebar's open action; any other page through its location.
+  void open_page_target(const state::SavedPage& target, gui::Window& window, gui::Context<CorvexApp>& cx);
+
+  // ---- restoring a workspace's page (app_restore.cpp)
+  void restore_workspace_page(const std::string& key, gui::Window& window, gui::Context<CorvexApp>& cx);
+
+  // ---- sidebar events (app_sidebar_events.cpp)
+  void on_sidebar_event(const SidebarEvent& event, gui::Window& window, gui::Context<CorvexApp>& cx);
+  void on_sidebar_change(gui::Context<CorvexApp>& cx);
+  void on_reconnecting_event(gui::Context<CorvexApp>& cx);
+
+  // ---- reopening, resuming, creating and starting (app_reopen.cpp)
+  void reopen_closed(gui::Window& window, gui::Context<CorvexApp>& cx);
+  void resume_agent(const std::string& agent, gui::Window& window, gui::Context<CorvexApp>& cx);
+  void create_space_file(const std::string& space, std::optional<std::string> conversation, const std::string& path,
+                         gui::Window& window, gui::Context<CorvexApp>& cx);
+  void start_in_space(std::optional<std::string> space, gui::Window& window, gui::Context<CorvexApp>& cx);
+
+  // ---- tasks (app_tasks.cpp)
+  void take_closed_entry(state::ClosedEntry entry, gui::App& cx);
+  // Writes the session file on the background executor; the newest record always wins.
+  void write_session(gui::App& cx);
+
+  // A short window notification.
+  void toast(std::string text, gui::Window& window, gui::Context<CorvexApp>& cx);
+
+  gui::AnyElement render(gui::Window& window, gui::Context<CorvexApp>& cx);
+
+ private:
+  void show_workbench(const sidebar_event::OpenSpace& event, gui::Window& window, gui::Context<CorvexApp>& cx);
+  void sync_page_from_sidebar(gui::Context<CorvexApp>& cx);
+  void open_in_new_app_tab(const state::SavedPage& page, gui::Window& window, gui::Context<CorvexApp>& cx);
+  void start_tasks(gui::Context<CorvexApp>& cx);
+  void reopen_entry(state::ClosedEntry entry, gui::Window& window, gui::Context<CorvexApp>& cx);
+  gui::Subscription subscribe_page(const gui::Entity<PlaceholderPage>& view, gui::Context<CorvexApp>& cx);
+};
+
+// Runs `f(window, root, cx)` in an update of the root view inside its window; nothing when
+// either is gone.
+bool update_in_window(const gui::WeakEntity<CorvexApp>& root, gui::App& cx,
+                      const std::function<void(CorvexApp&, gui::Window&, gui::Context<CorvexApp>&)>& f);
+
+// The root view of a window, while it lives.
+std::optional<gui::Entity<CorvexApp>> root_view_of(gui::App& cx, gui::WindowId window);
+
+// The window root builder: the host the hosts file selects, its session file, the shared layout
+// file and a new connection, around a new root view inside the kit's root.
+gui::AnyView build_root_view(const launch::LaunchOptions& options, gui::Window& window, gui::App& cx);
+// Replaces the window's root with a new one for the host now selected.
+void rebuild_root(gui::Window& window, gui::App& cx);
+
+}  // namespace app

@@ -1,0 +1,94 @@
+#pragma once
+// The events the root view takes from the sidebar and from the pages, and the page check of a
+// restored page. Plain values; the views that emit them own the moments they are sent.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "api/records/space.h"
+#include "state/pages.h"
+#include "state/saved_page.h"
+
+namespace app {
+
+// What a page asks of the root view.
+namespace page_request {
+struct Open {
+  state::PageLocation location;
+};
+struct Reveal {
+  std::string space;
+  std::optional<std::string> tab, pane, conversation;
+};
+struct ResumeAgent {
+  std::string agent;
+};
+struct CreateFile {
+  std::string space;
+  std::optional<std::string> conversation;
+  std::string path;
+};
+struct ReopenClosed {};
+struct StartInSpace {
+  std::optional<std::string> space;
+};
+struct SaveSession {};
+}  // namespace page_request
+
+using PageRequest =
+    std::variant<page_request::Open, page_request::Reveal, page_request::ResumeAgent, page_request::CreateFile,
+                 page_request::ReopenClosed, page_request::StartInSpace, page_request::SaveSession>;
+
+// What the sidebar announces to the root view.
+namespace sidebar_event {
+struct WorkspaceChanged {
+  std::string key;  // the workspace id, or "general" for all workspaces
+};
+struct OpenSpace {
+  api::SpaceSummary space;
+  std::optional<std::string> tab, pane, conversation;
+  bool show_canvas = false;
+};
+struct Open {
+  state::PageLocation location;
+};
+struct TogglePalette {};
+struct WorkspacesChanged {};
+struct FoldsChanged {};
+struct SwitchHost {
+  std::optional<std::string> host;  // none for this computer
+};
+struct LeaveSettings {};
+struct DraftSpaceClosed {
+  std::string path;
+};
+struct OpenInNewTab {
+  state::PageLocation location;
+};
+struct OpenSpaceInNewTab {
+  std::string space;
+  std::optional<std::string> tab, pane;
+};
+}  // namespace sidebar_event
+
+using SidebarEvent =
+    std::variant<sidebar_event::WorkspaceChanged, sidebar_event::OpenSpace, sidebar_event::Open,
+                 sidebar_event::TogglePalette, sidebar_event::WorkspacesChanged, sidebar_event::FoldsChanged,
+                 sidebar_event::SwitchHost, sidebar_event::LeaveSettings, sidebar_event::DraftSpaceClosed,
+                 sidebar_event::OpenInNewTab, sidebar_event::OpenSpaceInNewTab>;
+
+// Whether a restored page's item still exists: 0 gone, 1 present, 2 could not tell.
+struct PageCheck {
+  std::uint8_t space = 2;
+  std::uint8_t item = 2;
+};
+
+// Home for a page whose item is known to be gone; the page itself otherwise.
+state::SavedPage keep_or_home(const state::SavedPage& page, PageCheck check);
+
+// The name a closed draft space's notice shows: the path's last component when it is a plain
+// name, else the whole path.
+std::string draft_space_name(const std::string& path);
+
+}  // namespace app

@@ -1,0 +1,216 @@
+// The page factory: a location becomes the page the main area shows, reusing the page shown where
+// it can take the location in place.
+#include "gui/window.h"
+#include "state/shell_prefs.h"
+#include "theme/setting.h"
+#include "views/app.h"
+
+namespace app {
+
+namespace {
+
+template <class P>
+bool shows(const MainPage& page) {
+  return page.as<P>() != nullptr;
+}
+
+gui::Entity<PlaceholderPage> new_page(PageKind kind, state::PageLocation location, gui::Context<CorvexApp>& cx) {
+  return cx.new_entity<PlaceholderPage>([&](gui::Context<PlaceholderPage>& c) {
+    return PlaceholderPage(kind, std::move(location), c.focus_handle());
+  });
+}
+
+}  // namespace
+
+void CorvexApp::sync_page_from_sidebar(gui::Context<CorvexApp>& cx) {
+  gui::Entity<PlaceholderPage> view = page.view().downcast<PlaceholderPage>().value();
+  view.update(cx, [](PlaceholderPage& p, gui::Context<PlaceholderPage>&) { ++p.sidebar_syncs; });
+}
+
+void CorvexApp::open_page(const state::PageLocation& location, gui::Window& window, gui::Context<CorvexApp>& cx) {
+  using namespace state::page;
+  // 1, 2: the current workspace, and the pending request that only a matching pull request uses.
+  std::optional<PendingPageRequest> pending = std::exchange(pending_page_request, std::nullopt);
+  // 3: where leaving the settings goes back to.
+  bool to_settings = std::holds_alternative<Settings>(location) || std::holds_alternative<AppSettings>(location);
+  if (to_settings) {
+    if (!shows<main_page::Settings>(page) && !shows<main_page::AppSettings>(page)) {
+      sidebar.update(cx, [](SidebarPlaceholder& s, gui::Context<SidebarPlaceholder>& c) {
+        ++s.settings_search_resets;
+        c.notify();
+      });
+      settings_return_page = current_saved_page(cx.app());
+    }
+  } else {
+    settings_return_page.reset();
+  }
+
+  // A new page of `kind` showing `shown`, subscribed, then shown.
+  auto show_new = [&](PageKind kind, state::PageLocation shown, auto wrap) {
+    auto view = new_page(kind, std::move(shown), cx);
+    gui::Subscription sub = subscribe_page(view, cx);
+    navigate_to(wrap(view), std::move(sub), window, cx);
+    return view;
+  };
+  auto set_active = [&](state::PageLocation shown) {
+    sidebar.update(cx, [&](SidebarPlaceholder& s, gui::Context<SidebarPlaceholder>& c) {
+      s.active_location = std::move(shown);
+      c.notify();
+    });
+  };
+
+  std::visit(
+      [&](const auto& loc) {
+        using L = std::decay_t<decltype(loc)>;
+        if constexpr (std::is_same_v<L, Home>) {
+          show_new(PageKind::Home, loc, [](auto v) { return MainPage(main_page::Home{v}); });
+        } else if constexpr (std::is_same_v<L, Graph>) {
+          show_new(PageKind::Graph, loc, [](auto v) { return MainPage(main_page::Graph{v}); });
+        } else if constexpr (std::is_same_v<L, Doc>) {
+          show_new(PageKind::Document, loc, [](auto v) { return MainPage(main_page::Document{v}); });
+        } else if constexpr (std::is_same_v<L, Space>) {
+          // No page here: the sidebar opens the space and the root shows its workbench.
+          std::optional<api::SpaceSummary> space = sidebar.read(cx).find_space(loc.space);
+          if (!space) return;
+          sidebar.update(cx, [&](SidebarPlaceholder& s, gui::Context<SidebarPlaceholder>& c) {
+            s.open_space(*space, std::nullopt, std::nullopt, std::nullopt, c);
+          });
+        } else if constexpr (std::is_same_v<L, Settings>) {
+          show_new(PageKind::Settings, loc, [](auto v) { return MainPage(main_page::Settings{v}); });
+          sync_page_from_sidebar(cx);
+        } else if constexpr (std::is_same_v<L, AppSettings>) {
+          if (const auto* shown = page.as<main_page::AppSettings>()) {
+            shown->view.update(cx, [&](PlaceholderPage& p, gui::Context<PlaceholderPage>& c) {
+              const auto* before = std::get_if<AppSettings>(&p.location);
+              bool was_providers = before && before->section == state::AppSettingsSection::Providers;
+              if (loc.section == state::AppSettingsSection::Providers && !was_providers) ++p.providers_loads;
+              p.location = loc;
+              c.notify();
+            });
+            set_active(loc);
+            cx.notify();
+            return;
+          }
+          auto parts = app_settings_assembly(loc.section, theme::load(theme::file_path(state::app_id())),
+                                             state::agent_ask::load(state::agent_ask::file_path()));
+          auto view = show_new(PageKind::AppSettings, loc, [](auto v) { return MainPage(main_page::AppSettings{v}); });
+          view.update(cx, [&](PlaceholderPage& p, gui::Context<PlaceholderPage>&) {
+            if (parts.providers_load) ++p.providers_loads;
+            p.app_settings = std::move(parts);
+          });
+        } else if constexpr (std::is_same_v<L, Document>) {
+          show_new(PageKind::Editor, loc, [](auto v) { return MainPage(main_page::Editor{v}); });
+        } else if constexpr (std::is_same_v<L, Canvas> || std::is_same_v<L, List> || std::is_same_v<L, Folder>) {
+          // One listing page for the three; the canvas is the agents listing with the board's preset.
+          ListingAssembly parts = *listing_assembly(loc, state::sections::load(state::sections::file_path()));
+          state::PageLocation shown = parts.folder ? state::PageLocation(Folder{*parts.folder}) : state::PageLocation(List{parts.section});
+          auto view = new_page(PageKind::Listing, shown, cx);
+          view.update(cx, [&](PlaceholderPage& p, gui::Context<PlaceholderPage>&) { p.listing = std::move(parts); });
+          gui::Subscription sub = subscribe_page(view, cx);
+          navigate_to(main_page::Listing{view}, std::move(sub), window, cx);
+          sync_page_from_sidebar(cx);
+        } else if constexpr (std::is_same_v<L, Issues>) {
+          if (const auto* shown = page.as<main_page::Issues>()) {
+            shown->view.update(cx, [&](PlaceholderPage& p, gui::Context<PlaceholderPage>& c) {
+              p.location = loc;
+              c.notify();
+            });
+            set_active(loc);
+            record_history(window, cx);
+            cx.notify();
+            return;
+          }
+          auto view = new_page(PageKind::Issues, loc, cx);
+          window.focus(view.read(cx).focus);
+          gui::Subscription sub = subscribe_page(view, cx);
+          navigate_to(main_page::Issues{view}, std::move(sub), window, cx);
+          sync_page_from_sidebar(cx);
+        } else if constexpr (std::is_same_v<L, Issue> || std::is_same_v<L, Dashboard>) {
+          constexpr bool issue = std::is_same_v<L, Issue>;
+          auto view = issue ? show_new(PageKind::Issue, loc, [](auto v) { return MainPage(main_page::Issue{v}); })
+                            : show_new(PageKind::Dashboard, loc, [](auto v) { return MainPage(main_page::Dashboard{v}); });
+          // Each change of the page records it (an issue) and syncs it with the sidebar.
+          extra_page_subscription = cx.observe(view, [](CorvexApp& me, gui::Entity<PlaceholderPage>&, gui::Context<CorvexApp>& c) {
+            gui::Window* w = c.app().window(me.window_id);
+            if (!w) return;
+            if (issue) me.record_history(*w, c);
+            me.sync_page_from_sidebar(c);
+          });
+          sync_page_from_sidebar(cx);
+        } else if constexpr (std::is_same_v<L, Pipeline>) {
+          show_new(PageKind::Pipeline, loc, [](auto v) { return MainPage(main_page::Pipeline{v}); });
+          sync_page_from_sidebar(cx);
+        } else if constexpr (std::is_same_v<L, PullRequest>) {
+          bool kept = pending && pending->space == loc.space && pending->number == loc.number;
+          auto view = new_page(PageKind::PullRequest, loc, cx);
+          view.update(cx, [&](PlaceholderPage& p, gui::Context<PlaceholderPage>&) {
+            window.focus(p.focus);
+            if (kept) p.checks_open = true;
+          });
+          gui::Subscription sub = subscribe_page(view, cx);
+          navigate_to(main_page::PullRequest{view}, std::move(sub), window, cx);
+          record_history(window, cx);
+        } else if constexpr (std::is_same_v<L, Overview>) {
+          show_new(PageKind::SpaceOverview, loc, [](auto v) { return MainPage(main_page::SpaceOverview{v}); });
+          sync_page_from_sidebar(cx);
+        } else if constexpr (std::is_same_v<L, FreeTerminal>) {
+          if (const auto* shown = page.as<main_page::FreeTerminal>()) {
+            shown->view.update(cx, [&](PlaceholderPage& p, gui::Context<PlaceholderPage>& c) {
+              if (p.location == state::PageLocation(loc)) return;
+              p.location = loc;
+              c.notify();
+            });
+            set_active(loc);
+            cx.notify();
+            return;
+          }
+          auto view = new_page(PageKind::FreeTerminal, loc, cx);
+          gui::Subscription sub = cx.subscribe<FreeTerminalEvent>(
+              view, [](CorvexApp& me, gui::Entity<PlaceholderPage>&, const FreeTerminalEvent& e, gui::Context<CorvexApp>& c) {
+                gui::Window* w = c.app().window(me.window_id);
+                if (w && !e.id) me.open_item(state::page::Home{}, *w, c);
+              });
+          navigate_to(main_page::FreeTerminal{view}, std::move(sub), window, cx);
+          sync_page_from_sidebar(cx);
+        } else if constexpr (std::is_same_v<L, Conversation>) {
+          // The studio conversation page: its conversation's space and tab come from the sidebar.
+          auto view = new_page(PageKind::StudioConversation, loc, cx);
+          if (!loc.id.empty()) {
+            for (const auto& c : sidebar.read(cx).conversations) {
+              if (c.id != loc.id) continue;
+              std::optional<std::string> tab = c.tab ? std::optional<std::string>(c.tab->id) : std::nullopt;
+              view.update(cx, [&](PlaceholderPage& p, gui::Context<PlaceholderPage>&) {
+                p.studio_space = c.space_id;
+                p.studio_tab = tab;
+              });
+              break;
+            }
+          }
+          gui::Subscription sub = subscribe_page(view, cx);
+          navigate_to(main_page::StudioConversation{view}, std::move(sub), window, cx);
+          record_history(window, cx);
+          sync_page_from_sidebar(cx);
+        }
+      },
+      location);
+}
+
+void CorvexApp::handle_page_request(const PageRequest& request, gui::Window& window, gui::Context<CorvexApp>& cx) {
+  std::visit(
+      [&](const auto& r) {
+        using R = std::decay_t<decltype(r)>;
+        if constexpr (std::is_same_v<R, page_request::Open>) open_item(r.location, window, cx);
+        else if constexpr (std::is_same_v<R, page_request::Reveal>)
+          reveal_location(r.space, r.tab, r.pane, r.conversation, window, cx);
+        else if constexpr (std::is_same_v<R, page_request::ResumeAgent>) resume_agent(r.agent, window, cx);
+        else if constexpr (std::is_same_v<R, page_request::CreateFile>)
+          create_space_file(r.space, r.conversation, r.path, window, cx);
+        else if constexpr (std::is_same_v<R, page_request::ReopenClosed>) {
+          if (!closed_order.empty() && closed_order.back() == 1) reopen_closed(window, cx);
+        } else if constexpr (std::is_same_v<R, page_request::StartInSpace>) start_in_space(r.space, window, cx);
+        else if constexpr (std::is_same_v<R, page_request::SaveSession>) write_session(cx.app());
+      },
+      request);
+}
+
+}  // namespace app

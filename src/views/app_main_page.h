@@ -1,0 +1,74 @@
+#pragma once
+// The page the main area shows: one variant per page view, holding that view's entity.
+#include <variant>
+
+#include "gui/app.h"
+#include "gui/element.h"
+#include "state/pages.h"
+#include "views/pages/placeholder_page.h"
+
+namespace app {
+
+// The view type of each page. A page that has no view of its own yet shows the placeholder.
+using HomePageView = PlaceholderPage;
+using GraphPageView = PlaceholderPage;
+using DocumentPageView = PlaceholderPage;
+using SettingsPageView = PlaceholderPage;
+using AppSettingsPageView = PlaceholderPage;
+using WorkbenchView = PlaceholderPage;
+using EditorPageView = PlaceholderPage;
+using SpaceOverviewPageView = PlaceholderPage;
+using ListingPageView = PlaceholderPage;
+using IssuesPageView = PlaceholderPage;
+using IssuePageView = PlaceholderPage;
+using PipelinePageView = PlaceholderPage;
+using PullRequestPageView = PlaceholderPage;
+using FreeTerminalPageView = PlaceholderPage;
+using StudioConversationPageView = PlaceholderPage;
+using DashboardPageView = PlaceholderPage;
+
+namespace main_page {
+#define CORVEX_MAIN_PAGE(Name, View) \
+  struct Name {                      \
+    gui::Entity<View> view;          \
+  };
+CORVEX_MAIN_PAGE(Home, HomePageView)
+CORVEX_MAIN_PAGE(Graph, GraphPageView)
+CORVEX_MAIN_PAGE(Document, DocumentPageView)
+CORVEX_MAIN_PAGE(Settings, SettingsPageView)
+CORVEX_MAIN_PAGE(AppSettings, AppSettingsPageView)
+CORVEX_MAIN_PAGE(Workbench, WorkbenchView)
+CORVEX_MAIN_PAGE(Editor, EditorPageView)
+CORVEX_MAIN_PAGE(SpaceOverview, SpaceOverviewPageView)
+CORVEX_MAIN_PAGE(Listing, ListingPageView)
+CORVEX_MAIN_PAGE(Issues, IssuesPageView)
+CORVEX_MAIN_PAGE(Issue, IssuePageView)
+CORVEX_MAIN_PAGE(Pipeline, PipelinePageView)
+CORVEX_MAIN_PAGE(PullRequest, PullRequestPageView)
+CORVEX_MAIN_PAGE(FreeTerminal, FreeTerminalPageView)
+CORVEX_MAIN_PAGE(StudioConversation, StudioConversationPageView)
+CORVEX_MAIN_PAGE(Dashboard, DashboardPageView)
+#undef CORVEX_MAIN_PAGE
+}  // namespace main_page
+
+using MainPageVariant =
+    std::variant<main_page::Home, main_page::Graph, main_page::Document, main_page::Settings, main_page::AppSettings,
+                 main_page::Workbench, main_page::Editor, main_page::SpaceOverview, main_page::Listing,
+                 main_page::Issues, main_page::Issue, main_page::Pipeline, main_page::PullRequest,
+                 main_page::FreeTerminal, main_page::StudioConversation, main_page::Dashboard>;
+
+struct MainPage : MainPageVariant {
+  using MainPageVariant::MainPageVariant;
+
+  PageKind kind() const { return static_cast<PageKind>(index()); }
+  template <class P>
+  const P* as() const {
+    return std::get_if<P>(this);
+  }
+  // The location the page reports as shown; reads the view without changing it.
+  state::PageLocation location(gui::App& cx) const;
+  gui::AnyView view() const;
+  gui::EntityId view_id() const { return view().id(); }
+};
+
+}  // namespace app

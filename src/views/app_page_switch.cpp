@@ -1,0 +1,86 @@
+// The main-area page switch, the saved form of the page shown, and the history and session
+// records made after a page is shown.
+#include <unordered_set>
+
+#include "gui/window.h"
+#include "views/app.h"
+
+namespace app {
+
+void CorvexApp::navigate_to(MainPage next, std::optional<gui::Subscription> subscription, gui::Window&,
+                            gui::Context<CorvexApp>& cx) {
+  // A page shown while a deferred page still waits wins over it.
+  deferred_page.reset();
+  restore_guard.reset();
+  state::PageLocation location = next.location(cx.app());
+  page = std::move(next);
+  page_subscription.reset();
+  page_subscription = std::move(subscription);
+  extra_page_subscription.reset();
+  sidebar.update(cx, [&](SidebarPlaceholder& s, gui::Context<SidebarPlaceholder>& c) {
+    s.active_location = location;
+    c.notify();
+  });
+  cx.notify();
+}
+
+std::optional<std::string> CorvexApp::workspace_key(gui::App& cx) const { return sidebar.read(cx).workspace_key(); }
+
+std::optional<state::SavedPage> CorvexApp::current_saved_page(gui::App& cx) const {
+  switch (page.kind()) {
+    case PageKind::Home: return state::SavedPage(state::saved::Home{});
+    case PageKind::Graph: return state::SavedPage(state::saved::Graph{});
+    case PageKind::Pipeline: return state::SavedPage(state::saved::Pipeline{});
+    case PageKind::FreeTerminal:
+    case PageKind::Dashboard: return std::nullopt;
+    case PageKind::Workbench: {
+      const PlaceholderPage& wb = page.as<main_page::Workbench>()->view.read(cx);
+      const auto* space = std::get_if<state::page::Space>(&wb.location);
+      if (!space) return std::nullopt;
+      state::saved::Space saved{space->space, wb.active_tab, std::nullopt};
+      // A pane is recorded only with its tab.
+      if (wb.active_tab) saved.pane = wb.focused_pane;
+      return state::SavedPage(std::move(saved));
+    }
+    case PageKind::StudioConversation: {
+      const PlaceholderPage& studio = page.as<main_page::StudioConversation>()->view.read(cx);
+      if (!studio.studio_space) return std::nullopt;
+      return state::SavedPage(state::saved::Space{*studio.studio_space, studio.studio_tab, std::nullopt});
+    }
+    default: return state::SavedPage::from_page(page.location(cx));
+  }
+}
+
+void CorvexApp::record_history(gui::Window&, gui::Context<CorvexApp>& cx) {
+  // Nothing is recorded while the sidebar still waits to open a space or a page is deferred.
+  if (sidebar.read(cx).pending_selection || deferred_page) return;
+  std::optional<std::string> key = workspace_key(cx.app());
+  if (!key) return;
+  std::optional<state::SavedPage> saved = current_saved_page(cx.app());
+  if (!saved) return;
+  const gui::Instant now = cx.app().now();
+  bool tab_changed = false;
+  // Intermediate pages of an app tab's restore are kept out of the tab and its history.
+  if (!state::restore_in_progress(restore_guard, *saved, now)) {
+    state::AppTabs& tabs = session.app_tabs;
+    for (state::AppTab& tab : tabs.tabs) {
+      if (tab.id != tabs.active) continue;
+      bool differs = tab.location.workspace != *key || !(tab.location.page == *saved);
+      // The sidebar names no page yet: a changed place clears the label, an unchanged one keeps it.
+      std::optional<std::string> label = differs ? std::optional<std::string>("") : std::nullopt;
+      if (differs || (label && tab.title != *label)) {
+        tab.location = state::AppTabPlace{*key, *saved};
+        if (label) tab.title = *label;
+        tab_changed = true;
+      }
+      break;
+    }
+    std::unordered_set<std::string> ids;
+    for (const auto& tab : tabs.tabs) ids.insert(tab.id);
+    state::prune_histories(histories, ids);
+    if (!tabs.active.empty()) histories[tabs.active].record(state::HistoryEntry{*key, *saved}, now);
+  }
+  if (session.record_page(*key, *saved) || tab_changed) write_session(cx.app());
+}
+
+}  // namespace app

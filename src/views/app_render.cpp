@@ -1,0 +1,49 @@
+// The root view's frame: the sidebar column and the main area, and the start-up timing report.
+#include <cstdio>
+
+#include "gui/window.h"
+#include "theme/palette.h"
+#include "views/app.h"
+
+namespace app {
+
+namespace {
+
+// "TIMING first_frame_ms=N" for frames before the sidebar's first data, then one
+// "TIMING data_frame_ms=N", which ends the reports.
+void report_frame(gui::Instant start, gui::WeakEntity<CorvexApp> root, bool data, gui::Window&, gui::App& cx) {
+  gui::Instant now = cx.now();
+  long long ms = now > start ? std::chrono::duration_cast<std::chrono::milliseconds>(now - start).count() : 0;
+  std::string line = std::string("TIMING ") + (data ? "data_frame" : "first_frame") + "_ms=" + std::to_string(ms) + "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  if (data) root.update(cx, [](CorvexApp& me, gui::Context<CorvexApp>&) { me.started_at.reset(); });
+}
+
+}  // namespace
+
+gui::AnyElement CorvexApp::render(gui::Window& window, gui::Context<CorvexApp>& cx) {
+  const auto& pal = theme::palette();
+  window_active = window.is_active();
+  if (started_at) {
+    bool data = sidebar.read(cx).has_data();
+    window.after_frame([start = *started_at, root = cx.weak_entity(), data](gui::Window& w, gui::App& app) {
+      report_frame(start, root, data, w, app);
+    });
+  }
+  const float zoom = static_cast<float>(state::zoom::current()) / 100.0f;
+  auto frame = gui::div().id("corvex-app").key_context("CorvexWindow").track_focus(focus_handle).size_full().flex().flex_row().bg(pal.app);
+  if (!sidebar_collapsed) {
+    frame.child(gui::div()
+                    .id("sidebar-column")
+                    .flex_none()
+                    .w(gui::px(sidebar_width * zoom))
+                    .h_full()
+                    .border_r(gui::px(1))
+                    .border_color(pal.panel_line)
+                    .child(gui::AnyView(sidebar)));
+  }
+  frame.child(gui::div().id("main-area").flex_1().min_w_0().h_full().child(page.view()));
+  return frame;
+}
+
+}  // namespace app

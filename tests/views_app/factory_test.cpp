@@ -1,0 +1,205 @@
+// The page factory and the page switch: every location's page, what it reports and saves, the
+// pages reused in place, the settings return page and the pending pull request request.
+#include "root_fixture.h"
+#include "theme/palette.h"
+#include "views/app_assembly.h"
+
+namespace {
+
+using namespace state::page;
+using state::PageLocation;
+using state::SavedPage;
+namespace saved = state::saved;
+
+class Factory : public RootTest {
+ protected:
+  void SetUp() override {
+    RootTest::SetUp();
+    open(R"({"workspace": "w-demo", "pages": {}, "folds": {}})");
+  }
+  void open_page(PageLocation location) {
+    with([&](app::CorvexApp& me, gui::Window& w, gui::Context<app::CorvexApp>& c) { me.open_page(location, w, c); });
+    settle();
+  }
+  gui::EntityId page_id() { return root().page.view_id(); }
+};
+
+TEST_F(Factory, EveryLocationBuildsItsPage) {
+  struct Row {
+    PageLocation location;
+    app::PageKind kind;
+    PageLocation shown;
+    std::optional<SavedPage> saved;
+  };
+  using K = app::PageKind;
+  const std::vector<Row> rows = {
+      {Home{}, K::Home, Home{}, saved::Home{}},
+      {Graph{}, K::Graph, Graph{}, saved::Graph{}},
+      {Doc{"notes/a.md"}, K::Document, Doc{"notes/a.md"}, saved::Doc{"notes/a.md"}},
+      {Space{"s-api"}, K::Workbench, Space{"s-api"}, saved::Space{"s-api", std::nullopt, std::nullopt}},
+      {Settings{"w-demo"}, K::Settings, Settings{"w-demo"}, saved::Settings{"w-demo"}},
+      {AppSettings{state::AppSettingsSection::Themes}, K::AppSettings, AppSettings{state::AppSettingsSection::Themes},
+       saved::AppSettings{"appearance/themes"}},
+      {Document{"d-setup"}, K::Editor, Document{"d-setup"}, saved::Document{"d-setup"}},
+      {Canvas{}, K::Listing, List{state::SidebarSection::Agents}, saved::List{"agents"}},
+      {List{state::SidebarSection::Pulls}, K::Listing, List{state::SidebarSection::Pulls}, saved::List{"pulls"}},
+      {Folder{"d-guides"}, K::Listing, Folder{"d-guides"}, saved::Folder{"d-guides"}},
+      {Issues{"backlog"}, K::Issues, Issues{"backlog"}, saved::Issues{"backlog"}},
+      {Issue{"i-3"}, K::Issue, Issue{"i-3"}, saved::Issue{"i-3"}},
+      {Pipeline{}, K::Pipeline, Pipeline{}, saved::Pipeline{}},
+      {PullRequest{"s-web", 42}, K::PullRequest, PullRequest{"s-web", 42}, saved::PullRequest{"s-web", 42}},
+      {Overview{"s-api"}, K::SpaceOverview, Overview{"s-api"}, saved::Overview{"s-api"}},
+      {FreeTerminal{"ft-1"}, K::FreeTerminal, FreeTerminal{"ft-1"}, std::nullopt},
+      {Conversation{""}, K::StudioConversation, Conversation{""}, std::nullopt},
+      {Dashboard{"db-1"}, K::Dashboard, Dashboard{"db-1"}, std::nullopt},
+  };
+  ASSERT_EQ(rows.size(), std::variant_size_v<PageLocation>);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(app::location_kind_name(row.location));
+    open_page(Home{});
+    open_page(row.location);
+    EXPECT_EQ(kind(), row.kind);
+    EXPECT_EQ(location(), row.shown);
+    EXPECT_EQ(sidebar().active_location, row.shown);
+    EXPECT_EQ(root().current_saved_page(t_.app()), row.saved);
+    EXPECT_TRUE(window_->bounds_of("page." + std::string(app::page_kind_name(row.kind))));
+  }
+}
+
+TEST_F(Factory, ASpaceTheSidebarDoesNotListOpensNothing) {
+  gui::EntityId before = page_id();
+  open_page(Space{"s-unknown"});
+  EXPECT_EQ(page_id(), before);
+  EXPECT_EQ(kind(), app::PageKind::Home);
+}
+
+TEST_F(Factory, AppSettingsAndIssuesSwitchInPlace) {
+  open_page(AppSettings{state::AppSettingsSection::General});
+  gui::EntityId settings = page_id();
+  open_page(AppSettings{state::AppSettingsSection::Providers});
+  open_page(AppSettings{state::AppSettingsSection::Providers});
+  EXPECT_EQ(page_id(), settings);
+  EXPECT_EQ(location(), PageLocation(AppSettings{state::AppSettingsSection::Providers}));
+  EXPECT_EQ(sidebar().active_location, PageLocation(AppSettings{state::AppSettingsSection::Providers}));
+  EXPECT_EQ(page().providers_loads, 1u);  // a second open of Providers starts no load
+
+  open_page(Issues{"active"});
+  gui::EntityId issues = page_id();
+  open_page(Issues{"all"});
+  EXPECT_EQ(page_id(), issues);
+  EXPECT_EQ(root().session.pages.at("w-demo"), SavedPage(saved::Issues{"all"}));
+}
+
+TEST_F(Factory, TheSettingsReturnPage) {
+  open_page(Issues{"active"});
+  open_page(Settings{"w-demo"});
+  EXPECT_EQ(root().settings_return_page, SavedPage(saved::Issues{"active"}));
+  EXPECT_EQ(sidebar().settings_search_resets, 1u);
+  open_page(AppSettings{state::AppSettingsSection::Hosts});
+  EXPECT_EQ(root().settings_return_page, SavedPage(saved::Issues{"active"}));
+  open_page(Home{});
+  EXPECT_FALSE(root().settings_return_page);
+  // A page without a saved form leaves nothing to return to.
+  open_page(Dashboard{"db-1"});
+  open_page(Settings{"w-demo"});
+  EXPECT_FALSE(root().settings_return_page);
+
+  // Leaving the settings goes back to the page before them, or home.
+  open_page(Issues{"backlog"});
+  open_page(Settings{"w-demo"});
+  sidebar_event(app::sidebar_event::LeaveSettings{});
+  settle();
+  EXPECT_EQ(location(), PageLocation(Issues{"backlog"}));
+}
+
+TEST_F(Factory, APendingChecksRequestIsUsedOnlyByItsPullRequest) {
+  struct Case {
+    PageLocation location;
+    bool checks;
+  };
+  for (const Case& c : {Case{PullRequest{"a", 7}, true}, Case{PullRequest{"a", 8}, false}, Case{Home{}, false}}) {
+    root().pending_page_request = app::PendingPageRequest{1, "a", 7};
+    open_page(c.location);
+    EXPECT_FALSE(root().pending_page_request);
+    if (kind() == app::PageKind::PullRequest) {
+      EXPECT_EQ(page().checks_open, c.checks);
+    }
+  }
+}
+
+TEST_F(Factory, TheSwitchEndsTheOldSubscriptionsAndADeferredPage) {
+  open_page(Issue{"i-1"});
+  EXPECT_TRUE(root().extra_page_subscription);
+  root().deferred_page = SavedPage(saved::Issue{"i-9"});
+  open_page(Issue{"i-2"});
+  EXPECT_TRUE(root().extra_page_subscription);
+  EXPECT_FALSE(root().deferred_page);
+  open_page(Issue{"i-2"});
+  open_page(Graph{});
+  EXPECT_FALSE(root().extra_page_subscription);
+  EXPECT_TRUE(root().page_subscription);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Assembly, ListingPagesByLocation) {
+  using S = state::SidebarSection;
+  state::SectionFlags sections;
+  sections.flags = {{"running", true}, {"done", false}};
+  struct Row {
+    PageLocation location;
+    S section;
+    std::optional<std::string> search;
+    std::optional<int> preset;
+    bool board, processes, connection;
+  };
+  for (const Row& r : {
+           Row{Canvas{}, S::Agents, "Search name, branch, space, action…", 2, true, false, true},
+           Row{List{S::Agents}, S::Agents, "Search name, branch, space, action…", std::nullopt, true, false, true},
+           Row{List{S::Pulls}, S::Pulls, "Search title, number, branch…", std::nullopt, false, false, false},
+           Row{List{S::Processes}, S::Processes, "Search name, command, port…", std::nullopt, false, true, true},
+           Row{List{S::Conversations}, S::Conversations, std::nullopt, std::nullopt, false, false, false},
+           Row{List{S::Documents}, S::Documents, std::nullopt, std::nullopt, false, false, false},
+       }) {
+    SCOPED_TRACE(std::string(app::location_kind_name(r.location)) + " " + app::location_detail(r.location));
+    auto parts = app::listing_assembly(r.location, sections);
+    ASSERT_TRUE(parts);
+    EXPECT_EQ(parts->section, r.section);
+    EXPECT_EQ(parts->search_placeholder, r.search);
+    EXPECT_EQ(parts->board_preset, r.preset);
+    EXPECT_EQ(parts->agents_board, r.board);
+    EXPECT_EQ(parts->processes, r.processes);
+    EXPECT_EQ(parts->connection, r.connection);
+    EXPECT_FALSE(parts->folder);
+    EXPECT_EQ(parts->collapsed, std::set<std::string>{"running"});
+  }
+  auto folder = app::listing_assembly(Folder{"d-guides"}, sections);
+  ASSERT_TRUE(folder);
+  EXPECT_EQ(folder->section, S::Documents);
+  EXPECT_EQ(folder->folder, std::optional<std::string>("d-guides"));
+  EXPECT_FALSE(folder->search_placeholder);
+  EXPECT_FALSE(folder->connection);
+  EXPECT_FALSE(app::listing_assembly(Home{}, sections));
+}
+
+TEST(Assembly, AppSettingsColoursFromTheThemeFile) {
+  theme::ThemeSetting setting;
+  setting.custom.base = theme::ThemeBase::Light;
+  setting.custom.colors = {{"accent", "#112233"}, {"panel", "no colour"}};
+  auto parts = app::app_settings_assembly(state::AppSettingsSection::Providers, setting, true);
+  EXPECT_EQ(parts.colours[theme::kAccent], theme::to_hsla(0x112233));
+  EXPECT_EQ(parts.colours[theme::kPanel], theme::to_hsla(theme::light_defaults()[theme::kPanel]));
+  EXPECT_EQ(parts.colours[theme::kApp], theme::to_hsla(0xefeff0));
+  EXPECT_EQ(parts.filter_placeholder, "Filter themes");
+  EXPECT_TRUE(parts.providers_load);
+  EXPECT_TRUE(parts.ask_agents);
+  // A grey has neither hue nor saturation.
+  gui::Hsla grey = theme::to_hsla(0x808080);
+  EXPECT_EQ(grey.h, 0.0f);
+  EXPECT_EQ(grey.s, 0.0f);
+  EXPECT_FALSE(app::app_settings_assembly(state::AppSettingsSection::General, {}, false).providers_load);
+}
+
+}  // namespace

@@ -1,0 +1,160 @@
+// Reopening closed tabs and terminals, resuming agents, creating files, starting agents: the hub
+// calls made, the toasts shown and what the window shows afterwards.
+#include "root_fixture.h"
+
+namespace {
+
+using namespace state::page;
+using state::PageLocation;
+
+class Reopen : public RootTest {
+ protected:
+  void SetUp() override {
+    RootTest::SetUp();
+    open(R"({"workspace": "w-demo", "pages": {}, "folds": {}})");
+    clear_log();
+  }
+  // A tab of `space` as the hub answers a reopen.
+  std::string tab_body(const std::string& space) {
+    auto answer = connection_->request("GET", "/api/spaces/" + space + "/tabs", std::nullopt, std::nullopt);
+    auto tabs = json::parse(answer->body);
+    return json::to_text(tabs->as_array().front());
+  }
+  void closed(std::vector<std::string> labels) {
+    for (const auto& label : labels)
+      root().closed_tabs.push_back(state::closed::Tab{label, *json::parse(R"({"tab": ")" + label + R"("})")});
+  }
+  void reopen() {
+    with([](app::CorvexApp& me, gui::Window& w, gui::Context<app::CorvexApp>& c) { me.reopen_closed(w, c); });
+    settle();
+  }
+  int reopen_calls() {
+    int n = 0;
+    for (const auto& r : requests()) n += r == "POST /api/tabs/reopen";
+    return n;
+  }
+};
+
+TEST_F(Reopen, NothingClosedMakesNoCall) {
+  reopen();
+  EXPECT_EQ(reopen_calls(), 0);
+}
+
+TEST_F(Reopen, GoneTabsAreSkippedUntilOneReopens) {
+  route(R"({"method": "POST", "path": "/api/tabs/reopen", "body": )" + tab_body("s-api") + "}");
+  route(R"({"method": "POST", "path": "/api/tabs/reopen", "status": 404, "body": {"error": "no such tab"}, "times": 2})");
+  closed({"first", "second", "third"});
+  reopen();
+  EXPECT_EQ(reopen_calls(), 3);
+  EXPECT_EQ(root().toasts, (std::vector<std::string>{"\u201cthird\u201d is gone; reopening the one before it",
+                                                     "\u201csecond\u201d is gone; reopening the one before it"}));
+  EXPECT_TRUE(root().closed_tabs.empty());
+  EXPECT_TRUE(state::Session::load(session_path()).closed_tabs.empty());
+  // The reopened tab's space is listed: the sidebar opens it at that tab.
+  EXPECT_EQ(location(), PageLocation(Space{"s-api"}));
+}
+
+TEST_F(Reopen, AFailureKeepsTheEntryReopenable) {
+  route(R"({"method": "POST", "path": "/api/tabs/reopen", "status": 500})");
+  closed({"older", "newest"});
+  reopen();
+  EXPECT_EQ(root().toasts, std::vector<std::string>{"Not reopened: the server did not answer."});
+  ASSERT_EQ(root().closed_tabs.size(), 2u);
+  EXPECT_EQ(std::get<state::closed::Tab>(root().closed_tabs.back()).label, "newest");
+  EXPECT_EQ(state::Session::load(session_path()).closed_tabs.size(), 2u);
+}
+
+TEST_F(Reopen, ATabOfTheWorkbenchShownBecomesItsActiveTab) {
+  open_item(Space{"s-api"});
+  settle();
+  gui::EntityId workbench = root().page.view_id();
+  std::string body = tab_body("s-api");
+  route(R"({"method": "POST", "path": "/api/tabs/reopen", "body": )" + body + "}");
+  closed({"tab"});
+  reopen();
+  EXPECT_EQ(root().page.view_id(), workbench);
+  ASSERT_EQ(page().reopened_tabs.size(), 1u);
+  EXPECT_EQ(page().active_tab, page().reopened_tabs.front().id);
+}
+
+TEST_F(Reopen, AClosedTerminalOpensAgainInItsFolder) {
+  root().closed_tabs.push_back(state::closed::Terminal{"shell", "/home/demo/web"});
+  route(R"({"method": "POST", "path": "/api/terminals", "body": {"id": "ft-9", "folder": "/home/demo/web", "tool": null, "title": "shell", "branch": null}})");
+  auto terminals = changes::counter(changes::ChangeTopic::Terminals);
+  reopen();
+  EXPECT_TRUE(requested("POST /api/terminals"));
+  EXPECT_EQ(changes::counter(changes::ChangeTopic::Terminals), terminals + 1);
+  EXPECT_TRUE(root().toasts.empty());
+}
+
+TEST_F(Reopen, ResumingAnAgent) {
+  route(R"({"method": "POST", "path": "/api/agents/a-1/resume", "status": 500})");
+  with([](app::CorvexApp& me, gui::Window& w, gui::Context<app::CorvexApp>& c) { me.resume_agent("a-1", w, c); });
+  settle();
+  EXPECT_EQ(root().toasts, std::vector<std::string>{"Could not resume this agent: the server did not answer."});
+
+  route(R"({"method": "POST", "path": "/api/agents/a-2/resume", "body": {"conversationId": "c-2", "tabId": "t-9", "spaceId": "s-web"}})");
+  with([](app::CorvexApp& me, gui::Window& w, gui::Context<app::CorvexApp>& c) { me.resume_agent("a-2", w, c); });
+  settle();
+  t_.advance_clock(app::CorvexApp::kLookInterval);
+  settle();
+  EXPECT_EQ(location(), PageLocation(Space{"s-web"}));
+  EXPECT_EQ(page().active_tab, std::optional<std::string>("t-9"));
+  EXPECT_EQ(page().requested_conversation, std::optional<std::string>("c-2"));
+}
+
+TEST_F(Reopen, CreatingAFileGoesThroughTheWorkbenchWhenOneIsShown) {
+  open_item(Space{"s-web"});
+  settle();
+  clear_log();
+  with([](app::CorvexApp& me, gui::Window& w, gui::Context<app::CorvexApp>& c) {
+    me.create_space_file("s-api", std::nullopt, "notes.md", w, c);
+  });
+  settle();
+  EXPECT_FALSE(requested("POST /api/spaces/s-api/files"));
+  ASSERT_EQ(page().created_files.size(), 1u);
+  EXPECT_EQ(page().created_files.front().first, "notes.md");
+}
+
+TEST_F(Reopen, CreatingAFileElsewhereRevealsItsTabOrShowsTheHubsError) {
+  route(R"({"method": "POST", "path": "/api/spaces/s-api/files", "body": )" + tab_body("s-api") + "}");
+  with([](app::CorvexApp& me, gui::Window& w, gui::Context<app::CorvexApp>& c) {
+    me.create_space_file("s-api", std::string("c-1"), "notes.md", w, c);
+  });
+  settle();
+  EXPECT_TRUE(requested("POST /api/spaces/s-api/files"));
+  EXPECT_EQ(location(), PageLocation(Space{"s-api"}));
+
+  open_item(Home{});
+  route(R"({"method": "POST", "path": "/api/spaces/s-web/files", "status": 409, "body": {"error": "notes.md exists"}})");
+  with([](app::CorvexApp& me, gui::Window& w, gui::Context<app::CorvexApp>& c) {
+    me.create_space_file("s-web", std::nullopt, "notes.md", w, c);
+  });
+  settle();
+  ASSERT_EQ(root().toasts.size(), 1u);
+  EXPECT_NE(root().toasts.front().find("notes.md exists"), std::string::npos) << root().toasts.front();
+}
+
+TEST_F(Reopen, StartingInASpaceWaitsForTheSidebarToListIt) {
+  with([](app::CorvexApp& me, gui::Window& w, gui::Context<app::CorvexApp>& c) {
+    me.start_in_space(std::string("s-api"), w, c);
+    me.start_in_space(std::string("s-later"), w, c);
+  });
+  EXPECT_EQ(sidebar().agent_starts, std::vector<std::optional<std::string>>{"s-api"});  // listed: no wait
+  for (int i = 0; i < 5; ++i) t_.advance_clock(app::CorvexApp::kLookInterval);
+  api::SpaceSummary later;
+  later.id = "s-later";
+  sidebar().listing->ungrouped.push_back(later);
+  t_.advance_clock(app::CorvexApp::kLookInterval);
+  EXPECT_EQ(sidebar().agent_starts, (std::vector<std::optional<std::string>>{"s-api", "s-later"}));
+
+  // A space never listed: after twenty looks the agent starts in the first space listed.
+  with([](app::CorvexApp& me, gui::Window& w, gui::Context<app::CorvexApp>& c) { me.start_in_space(std::string("s-never"), w, c); });
+  for (int i = 0; i < 18; ++i) t_.advance_clock(app::CorvexApp::kLookInterval);
+  EXPECT_EQ(sidebar().agent_starts.size(), 2u);
+  t_.advance_clock(app::CorvexApp::kLookInterval);
+  ASSERT_EQ(sidebar().agent_starts.size(), 3u);
+  EXPECT_NE(sidebar().agent_starts.back(), std::optional<std::string>("s-never"));
+}
+
+}  // namespace

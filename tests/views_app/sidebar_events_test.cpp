@@ -1,0 +1,195 @@
+// The root's answers to the sidebar's events, and what it records after a page is shown.
+#include "main/launch.h"
+#include "remote/registry.h"
+#include "state/state_files.h"
+#include "root_fixture.h"
+
+namespace {
+
+using namespace state::page;
+using state::PageLocation;
+using state::SavedPage;
+namespace saved = state::saved;
+namespace ev = app::sidebar_event;
+
+class SidebarEvents : public RootTest {
+ protected:
+  void SetUp() override {
+    RootTest::SetUp();
+    open(R"({"workspace": "w-demo", "pages": {}, "folds": {"w-demo": {"collapsed": ["g-product"], "open_folders": []}},
+             "app_tabs": {"tabs": [{"id": "a", "location": {"workspace": "w-demo", "page": {"kind": "home"}}, "title": "Home", "pinned": false}], "active": "a", "closed": []}})");
+  }
+  // Opens a page and records it, as the sidebar's opener does.
+  void open_page(PageLocation location) {
+    with([&](app::CorvexApp& me, gui::Window& w, gui::Context<app::CorvexApp>& c) {
+      me.open_page(location, w, c);
+      me.record_history(w, c);
+    });
+    settle();
+  }
+  api::SpaceSummary space(const std::string& id) { return *sidebar().find_space(id); }
+};
+
+TEST_F(SidebarEvents, AWorkspaceBringsBackItsFolds) {
+  EXPECT_EQ(sidebar().folds.collapsed, std::vector<std::string>{"g-product"});
+  sidebar_event(ev::WorkspaceChanged{"w-other"});
+  EXPECT_TRUE(sidebar().folds.collapsed.empty());
+  sidebar_event(ev::WorkspaceChanged{"w-demo"});
+  EXPECT_EQ(sidebar().folds.collapsed, std::vector<std::string>{"g-product"});
+}
+
+TEST_F(SidebarEvents, FoldsAreWrittenOnlyWhenTheyChanged) {
+  settle();
+  sidebar().folds.collapsed = {"g-product", "s-web"};
+  sidebar_event(ev::FoldsChanged{});
+  settle();
+  EXPECT_EQ(state::Session::load(session_path()).folds.at("w-demo").collapsed,
+            (std::vector<std::string>{"g-product", "s-web"}));
+  std::filesystem::remove(session_path());
+  sidebar_event(ev::FoldsChanged{});
+  settle();
+  EXPECT_FALSE(std::filesystem::exists(session_path()));
+}
+
+TEST_F(SidebarEvents, OpeningTheSpaceShownUpdatesItsWorkbench) {
+  sidebar_event(ev::OpenSpace{space("s-web"), std::nullopt, std::nullopt, std::nullopt, false});
+  gui::EntityId workbench = root().page.view_id();
+  sidebar_event(ev::OpenSpace{space("s-web"), std::string("t-web-2"), std::string("p-1"), std::string("c-1"), true});
+  EXPECT_EQ(root().page.view_id(), workbench);
+  EXPECT_EQ(page().active_tab, std::optional<std::string>("t-web-2"));
+  EXPECT_EQ(page().requested_conversation, std::optional<std::string>("c-1"));
+  EXPECT_TRUE(page().canvas_shown);
+  // A conversation alone keeps the tab.
+  sidebar_event(ev::OpenSpace{space("s-web"), std::nullopt, std::nullopt, std::string("c-2"), false});
+  EXPECT_EQ(page().active_tab, std::optional<std::string>("t-web-2"));
+
+  sidebar_event(ev::OpenSpace{space("s-api"), std::nullopt, std::nullopt, std::nullopt, false});
+  EXPECT_NE(root().page.view_id(), workbench);
+  EXPECT_EQ(location(), PageLocation(Space{"s-api"}));
+
+  std::uint32_t refreshes = page().refreshes;
+  sidebar_event(ev::WorkspacesChanged{});
+  EXPECT_EQ(page().refreshes, refreshes + 1);
+}
+
+TEST_F(SidebarEvents, TheWorkbenchRecordsItsTabAndPaneWhenItChanges) {
+  sidebar_event(ev::OpenSpace{space("s-web"), std::nullopt, std::nullopt, std::nullopt, false});
+  t_.advance_clock(std::chrono::seconds(1));
+  sidebar_event(ev::OpenSpace{space("s-web"), std::string("t-web-1"), std::string("p-1"), std::nullopt, false});
+  auto view = root().page.view().downcast<app::PlaceholderPage>().value();
+  view.update(t_.app(), [](app::PlaceholderPage&, gui::Context<app::PlaceholderPage>& c) { c.notify(); });
+  settle();
+  SavedPage expected = saved::Space{"s-web", "t-web-1", "p-1"};
+  EXPECT_EQ(root().session.pages.at("w-demo"), expected);
+  EXPECT_EQ(root().session.app_tabs.tabs.front().location.page, expected);
+  EXPECT_EQ(state::Session::load(session_path()).pages.at("w-demo"), expected);
+}
+
+TEST_F(SidebarEvents, HistoryAndAnAppTabsRestoreGuard) {
+  open_page(Issues{"active"});
+  EXPECT_EQ(root().histories.at("a").current()->entry.page, SavedPage(saved::Issues{"active"}));
+  // While an app tab's restore of another page is under way, pages go to the session only.
+  root().restore_guard = state::RestoreGuard{saved::Issue{"i-1"}, t_.app().now()};
+  t_.advance_clock(std::chrono::seconds(1));
+  open_page(Issues{"all"});
+  EXPECT_EQ(root().session.pages.at("w-demo"), SavedPage(saved::Issues{"all"}));
+  EXPECT_EQ(root().session.app_tabs.tabs.front().location.page, SavedPage(saved::Issues{"active"}));
+  EXPECT_EQ(root().histories.at("a").current()->entry.page, SavedPage(saved::Issues{"active"}));
+  // After three seconds the guard no longer holds.
+  t_.advance_clock(std::chrono::milliseconds(2100));
+  open_page(Issues{"review"});
+  EXPECT_FALSE(root().restore_guard);
+  EXPECT_EQ(root().session.app_tabs.tabs.front().location.page, SavedPage(saved::Issues{"review"}));
+  EXPECT_EQ(root().histories.at("a").back().back().page, SavedPage(saved::Issues{"active"}));
+}
+
+TEST_F(SidebarEvents, NothingIsRecordedWhileAPageIsDeferred) {
+  root().deferred_page = SavedPage(saved::Issue{"i-1"});
+  with([](app::CorvexApp& me, gui::Window& w, gui::Context<app::CorvexApp>& c) { me.record_history(w, c); });
+  EXPECT_EQ(root().session.pages.count("w-demo"), 0u);
+}
+
+TEST_F(SidebarEvents, ADraftSpaceClosedNotice) {
+  struct Case {
+    std::string path, name;
+  };
+  for (const Case& c : {Case{"/home/demo/drafts/idea", "idea"}, Case{"/home/demo/drafts/idea/", "idea"},
+                        Case{"/", "/"}, Case{"drafts/..", "drafts/.."}})
+    EXPECT_EQ(app::draft_space_name(c.path), c.name) << c.path;
+  sidebar_event(ev::DraftSpaceClosed{"/home/demo/drafts/idea"});
+  EXPECT_EQ(root().toasts, std::vector<std::string>{"Draft space closed (idea)"});
+}
+
+TEST_F(SidebarEvents, ASecondOpenGoesToANewAppTab) {
+  sidebar_event(ev::OpenInNewTab{Issue{"i-2"}});
+  settle();
+  ASSERT_EQ(root().session.app_tabs.tabs.size(), 2u);
+  EXPECT_EQ(root().session.app_tabs.active, root().session.app_tabs.tabs.back().id);
+  EXPECT_EQ(location(), PageLocation(Issue{"i-2"}));
+  // Pages without a saved form have no app tab.
+  sidebar_event(ev::OpenInNewTab{Dashboard{"db"}});
+  EXPECT_EQ(root().session.app_tabs.tabs.size(), 2u);
+}
+
+TEST_F(SidebarEvents, ThePullRequestGroupingIsKeptInTheLayoutFile) {
+  std::filesystem::remove(dir_ / "layout.json");
+  sidebar().pulls_by_space = true;
+  root().sidebar.update(t_.app(), [](app::SidebarPlaceholder&, gui::Context<app::SidebarPlaceholder>& c) { c.notify(); });
+  settle();
+  EXPECT_TRUE(state::ClientLayout::load(dir_ / "layout.json", dir_ / "state.json").pulls_by_space);
+  std::filesystem::remove(dir_ / "layout.json");
+  root().sidebar.update(t_.app(), [](app::SidebarPlaceholder&, gui::Context<app::SidebarPlaceholder>& c) { c.notify(); });
+  settle();
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "layout.json"));
+}
+
+TEST_F(SidebarEvents, AReconnectionMovesEveryTopicOnce) {
+  std::vector<std::uint64_t> before;
+  for (const auto& e : changes::topic_table()) before.push_back(changes::counter(e.topic));
+  std::uint32_t wakes = sidebar().wakes;
+  root_.update(t_.app(), [](app::CorvexApp& me, gui::Context<app::CorvexApp>& c) { me.on_reconnecting_event(c); });
+  for (std::size_t i = 0; i < before.size(); ++i)
+    EXPECT_EQ(changes::counter(changes::topic_table()[i].topic), before[i] + 1);
+  EXPECT_EQ(sidebar().wakes, wakes + 1);
+}
+
+TEST_F(SidebarEvents, AHostSwitchRebuildsTheWindowUnlessTheChoiceCannotBeKept) {
+  setenv("CORVEX_URL", hub_->url().c_str(), 1);
+  corvex::remote::registry::init("corvex-views-app");
+  const auto hosts = corvex::remote::registry::get().hosts_path();
+  auto tmp = hosts;
+  tmp += ".tmp";
+  std::filesystem::create_directories(tmp);  // the hosts file cannot be replaced
+  sidebar_event(ev::SwitchHost{std::string("elsewhere")});
+  settle();
+  ASSERT_EQ(root().toasts.size(), 1u);
+  EXPECT_EQ(root().toasts.front().rfind("Could not switch hosts: ", 0), 0u);
+  EXPECT_EQ(app::root_view_of(t_.app(), window_->id())->id(), root_.id());
+
+  std::filesystem::remove_all(tmp);
+  sidebar_event(ev::SwitchHost{std::nullopt});
+  settle();
+  auto rebuilt = app::root_view_of(t_.app(), window_->id());
+  ASSERT_TRUE(rebuilt);
+  EXPECT_NE(rebuilt->id(), root_.id());
+  EXPECT_EQ(rebuilt->read(t_.app()).page.kind(), app::PageKind::Home);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RootTest, TheWindowRootOfTheLocalHostUsesTheAppsOwnFiles) {
+  setenv("CORVEX_URL", hub_->url().c_str(), 1);
+  corvex::remote::registry::init("corvex-views-app");
+  (void)corvex::remote::registry::select_host(std::nullopt);
+  auto w = t_.open_window([](gui::Window& win, gui::App& cx) { return app::build_root_view({}, win, cx); });
+  auto root = app::root_view_of(t_.app(), w.id());
+  ASSERT_TRUE(root);
+  const app::CorvexApp& me = root->read(t_.app());
+  EXPECT_EQ(me.session_path, state::state_path("corvex-views-app"));
+  EXPECT_EQ(me.layout_path, dir_ / "corvex" / "corvex-views-app.layout.json");
+  EXPECT_TRUE(kit::root_of(w.window()));
+}
+
+}  // namespace
