@@ -622,6 +622,12 @@ void Window::push_anonymous_id() {
 }
 void Window::pop_element_id() { id_stack_.pop_back(); }
 
+Pixels Window::default_line_height() const {
+  static const TextStyle kBase;
+  Pixels size = kBase.font_size.resolve(rem_size_, rem_size_).value_or(rem_size_);
+  return kBase.line_height.resolve(size, rem_size_).value_or(size);
+}
+
 void Window::push_text_style(const TextStyleRefinement& r) {
   TextStyle t = text_styles_.back();
   r.apply_to(t);

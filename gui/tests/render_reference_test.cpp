@@ -21,7 +21,7 @@
 namespace gui {
 namespace {
 
-const std::filesystem::path kData = std::filesystem::path(__FILE__).parent_path() / "data";
+const std::filesystem::path kData = GUI_TEST_DATA;
 
 struct Probe {
   int x, y;

@@ -16,7 +16,7 @@ namespace {
 
 using gui::px;
 
-const std::filesystem::path kData = std::filesystem::path(__FILE__).parent_path() / "data";
+const std::filesystem::path kData = KIT_TEST_DATA;
 
 struct Gallery {
   gui::Entity<kit::TextEditor> input, area, code;
