@@ -594,7 +594,7 @@ gui::AnyElement TextEditor::render(gui::Window& w, gui::Context<TextEditor>& cx)
       .text_color(th.foreground)
       .cursor_text();
   if (!o.code && !o.frameless) {
-    d.rounded(th.radius).border_1().border_color(focused ? th.ring : th.input).bg(th.background);
+    d.rounded(th.radius).border_1().border_color(focused ? th.ring : th.control_border()).bg(th.background);
     d.px_(m.pad_x);
   }
   if (!o.multiline) {

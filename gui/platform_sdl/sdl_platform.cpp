@@ -437,7 +437,6 @@ class SdlPlatformImpl final : public SdlPlatform {
   }
 
   void set_asset_source(std::shared_ptr<const AssetSource> assets) override { assets_ = std::move(assets); }
-  void set_quit_on_last_window_closed(bool quit) override { quit_on_last_ = quit; }
   std::string video_driver() const override {
     const char* d = SDL_GetCurrentVideoDriver();
     return d ? d : "";
@@ -553,7 +552,6 @@ class SdlPlatformImpl final : public SdlPlatform {
   std::unordered_map<int, SDL_Cursor*> cursors_;
   SDL_SystemCursor current_cursor_ = SDL_SYSTEM_CURSOR_ARROW;
   bool quit_requested_ = false;
-  bool quit_on_last_ = false;
   std::unique_ptr<dbus::DesktopServices> services_;
 };
 
@@ -669,7 +667,6 @@ void SdlPlatformImpl::handle_window_event(SdlWindow* w, const SDL_WindowEvent& e
       adopt_gl_host(sw);
       SDL_DestroyWindow(sw);
       if (on_close) on_close();
-      if (windows_.empty() && quit_on_last_) quit_requested_ = true;
       break;
     }
     default:

@@ -53,12 +53,8 @@ class SdlPlatform : public Platform {
   static Result<std::unique_ptr<SdlPlatform>> create(SdlPlatformOptions options = {});
   ~SdlPlatform() override;
 
-  // Where SVG icons drawn by path come from (the program installs its asset source here too).
-  virtual void set_asset_source(std::shared_ptr<const AssetSource> assets) = 0;
+  // The fonts: register the program's own here (`add_fonts`) before the first window draws.
   virtual FreeTypeTextSystem& fonts() = 0;
-  // Quit the loop by itself when the last window closes; off by default: the framework decides
-  // (it quits, or keeps running after the last window closed).
-  virtual void set_quit_on_last_window_closed(bool quit) = 0;
   // The name of SDL's video driver in use.
   virtual std::string video_driver() const = 0;
 

@@ -288,9 +288,8 @@ TEST_F(SdlPlatformTest, FramesResizeCloseAndTheLoop) {
   window->set_min_size({px(100), px(50)});
   window->set_title("renamed");
 
-  // A close request the framework refuses keeps the window; an accepted one closes it, and with
-  // "keep running" the loop goes on.
-  platform->set_quit_on_last_window_closed(false);
+  // A close request the framework refuses keeps the window; an accepted one closes it, and the
+  // loop goes on (quitting after the last window is the app's choice).
   SDL_Event close{};
   close.type = SDL_WINDOWEVENT;
   close.window.event = SDL_WINDOWEVENT_CLOSE;
