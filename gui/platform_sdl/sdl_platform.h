@@ -2,6 +2,7 @@
 // The platform on SDL2: windows with an OpenGL ES 3 context (X11, Wayland, or SDL's offscreen
 // driver for headless runs), keyboard, mouse and input-method events, clipboard and primary
 // selection, cursors, file drops, URLs, and an event loop that sleeps until there is work.
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -36,6 +37,9 @@ struct SdlPlatformOptions {
   std::optional<std::string> app_id;
   // Appearance, path prompts, notifications, opening URLs and revealing paths.
   DesktopServicesFactory desktop_services = session_desktop_services();
+  // A small file where the desktop's appearance is remembered: the first frame is drawn in the
+  // appearance seen last, and switches if the desktop's answer differs.
+  std::optional<std::filesystem::path> appearance_memory;
 };
 
 // Options for a given video driver, without vsync (tests, benchmarks).
