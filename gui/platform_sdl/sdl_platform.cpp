@@ -171,7 +171,7 @@ class SdlWindow final : public PlatformWindow {
   PlatformWindowCallbacks cb_;
   PlatformInputHandler* input_handler_ = nullptr;
   bool wants_text_ = false;
-  void present_again();
+  bool present_again();
 
   bool frame_requested_ = true;
   bool exposed_ = false;  // the window system lost what was shown: show the last frame again
@@ -624,11 +624,9 @@ void SdlWindow::draw(const Scene& scene) {
   r->draw(scene, {dw, dh}, clear_, true, id_);
   SDL_GL_SwapWindow(window_);
   drew_ = true;
-  if (show_after_frame_) {
-    show();
-    // What was drawn while unmapped is not kept: show the frame again, now that it is mapped.
-    if (r->present(id_)) SDL_GL_SwapWindow(window_);
-  }
+  // What is drawn while unmapped is not kept: the window shows the frame again when it is
+  // exposed (mapped).
+  show();
   // The input method's candidate window follows the caret of the focused field.
   if (input_handler_) {
     if (auto sel = input_handler_->selected_text_range())
@@ -644,11 +642,13 @@ void SdlWindow::draw(const Scene& scene) {
   }
 }
 
-void SdlWindow::present_again() {
+bool SdlWindow::present_again() {
   GlRenderer* r = platform_.renderer();
-  if (!window_ || !r) return;
+  if (!window_ || !r) return false;
   platform_.make_current(*this);
-  if (r->present(id_)) SDL_GL_SwapWindow(window_);
+  if (!r->present(id_)) return false;
+  SDL_GL_SwapWindow(window_);
+  return true;
 }
 
 std::optional<RenderImage> SdlWindow::read_frame() {
@@ -667,6 +667,11 @@ void SdlPlatformImpl::handle_window_event(SdlWindow* w, const SDL_WindowEvent& e
       break;
     case SDL_WINDOWEVENT_EXPOSED:
     case SDL_WINDOWEVENT_SHOWN:
+      // Show the last frame at once (a new window maps with its first one); a frame of new
+      // content follows if the framework has one.
+      w->frame_requested_ = true;
+      if (!w->present_again()) w->exposed_ = true;
+      break;
     case SDL_WINDOWEVENT_RESTORED:
     case SDL_WINDOWEVENT_MAXIMIZED:
       w->frame_requested_ = true;

@@ -3,8 +3,8 @@
 
 For each program the script starts it on a fresh X display shared by all runs, and polls the
 display (about every 2 ms) for two moments: the window is mapped (a new viewable top-level
-window) and its first frame is drawn (some pixel of that window is no longer the black of the
-root). Runs are interleaved (program A, B, C, A, B, C, ...) so that a change of the machine's
+window) and its first frame is drawn (the window's pixels, sampled on a grid, are no longer the
+black of the root). Runs are interleaved (program A, B, C, A, B, C, ...) so that a change of the machine's
 load hits all of them alike; the medians are reported, with the ratios against the others.
 
     src/bench/first_frame.py [--runs 5] [--program build/src/corvex_desktop] [--only corvex]
@@ -95,19 +95,24 @@ class Display:
         return out
 
     def drawn(self, box):
-        """Whether any pixel of the screen inside `box` is not black."""
+        """Whether the screen inside `box` is no longer black, sampled on a 5 x 5 grid of small
+        strips (reading the whole window would make each poll take tens of milliseconds)."""
         x, y, w, h = box
-        x, y = max(x, 0), max(y, 0)
         if w <= 0 or h <= 0:
             return False
-        img = X.XGetImage(self.d, self.root, x, y, w, h, 0xFFFFFF, ZPIXMAP)
-        if not img:
-            return False
-        im = XImage.from_address(img)
-        data = ctypes.string_at(im.data, im.bytes_per_line * im.height)
-        libc.free(im.data)
-        X.XFree(img)
-        return bool(data.strip(b"\x00"))
+        for i in range(5):
+            for j in range(5):
+                px, py = max(x + w * (2 * i + 1) // 10, 0), max(y + h * (2 * j + 1) // 10, 0)
+                img = X.XGetImage(self.d, self.root, px, py, 8, 1, 0xFFFFFF, ZPIXMAP)
+                if not img:
+                    continue
+                im = XImage.from_address(img)
+                data = ctypes.string_at(im.data, im.bytes_per_line * im.height)
+                libc.free(im.data)
+                X.XFree(img)
+                if data.strip(b"\x00"):
+                    return True
+        return False
 
     def close(self):
         X.XCloseDisplay(self.d)
