@@ -158,9 +158,14 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--runs", type=int, default=5)
     ap.add_argument("--program", default=os.path.join(repo, "build", "src", "corvex_desktop"))
-    ap.add_argument("--display", default=":97")
+    ap.add_argument("--display", help="the X display to start Xvfb on (default: a free one)")
     ap.add_argument("--only", action="append", help="measure only these (corvex, xterm, alacritty)")
     args = ap.parse_args()
+    if not args.display:
+        free = [n for n in range(90, 200) if not os.path.exists(f"/tmp/.X11-unix/X{n}") and not os.path.exists(f"/tmp/.X{n}-lock")]
+        if not free:
+            sys.exit("no free X display between :90 and :199")
+        args.display = f":{free[0]}"
 
     xvfb = subprocess.Popen(["Xvfb", args.display, "-screen", "0", "1920x1080x24", "-br", "-nolisten", "tcp"],
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
