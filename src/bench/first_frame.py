@@ -7,7 +7,7 @@ window) and its first frame is drawn (the window's pixels, sampled on a grid, ar
 black of the root). Runs are interleaved (program A, B, C, A, B, C, ...) so that a change of the machine's
 load hits all of them alike; the medians are reported, with the ratios against the others.
 
-    src/bench/first_frame.py [--runs 5] [--program build/src/corvex_desktop] [--only corvex]
+    src/bench/first_frame.py [--runs 5] [--program build/src/corvex_desktop] [--baseline other/corvex_desktop]
 
 Needs Xvfb, and xterm and alacritty for the comparison (measuring tools, not dependencies of the
 program). Talks to the X server through libX11 with ctypes: no Python packages are needed.
@@ -159,7 +159,8 @@ def main():
     ap.add_argument("--runs", type=int, default=5)
     ap.add_argument("--program", default=os.path.join(repo, "build", "src", "corvex_desktop"))
     ap.add_argument("--display", help="the X display to start Xvfb on (default: a free one)")
-    ap.add_argument("--only", action="append", help="measure only these (corvex, xterm, alacritty)")
+    ap.add_argument("--baseline", help="another build of the program, measured beside it as 'baseline'")
+    ap.add_argument("--only", action="append", help="measure only these (corvex, baseline, xterm, alacritty)")
     args = ap.parse_args()
     if not args.display:
         free = [n for n in range(90, 200) if not os.path.exists(f"/tmp/.X11-unix/X{n}") and not os.path.exists(f"/tmp/.X{n}-lock")]
@@ -184,11 +185,10 @@ def main():
                "XDG_CONFIG_HOME": os.path.join(home, ".config"), "XDG_DATA_HOME": os.path.join(home, ".local/share"),
                "XDG_STATE_HOME": os.path.join(home, ".local/state"), "XDG_CACHE_HOME": os.path.join(home, ".cache"),
                "LANG": "C.UTF-8"}
-        programs = {
-            "corvex": [args.program],
-            "xterm": ["xterm"],
-            "alacritty": ["alacritty"],
-        }
+        programs = {"corvex": [args.program]}
+        if args.baseline:
+            programs["baseline"] = [args.baseline]
+        programs.update({"xterm": ["xterm"], "alacritty": ["alacritty"]})
         programs = {k: v for k, v in programs.items()
                     if (not args.only or k in args.only) and (os.path.exists(v[0]) or shutil.which(v[0]))}
         results = {k: [] for k in programs}
@@ -214,9 +214,9 @@ def main():
     for name, runs in results.items():
         frames[name] = med([d for _, d in runs])
         print(f"{name:<10} {med([m for m, _ in runs]):>10.0f} {frames[name]:>15.0f}")
-    if "corvex" in frames:
-        for other in (k for k in frames if k != "corvex"):
-            print(f"first frame corvex / {other}: {frames['corvex'] / frames[other]:.2f}")
+    for mine in (k for k in ("corvex", "baseline") if k in frames):
+        for other in (k for k in frames if k not in ("corvex", "baseline")):
+            print(f"first frame {mine} / {other}: {frames[mine] / frames[other]:.2f}")
 
 
 if __name__ == "__main__":
