@@ -194,12 +194,17 @@ class App {
   // Runs `f(Window&, App&)` on a window; false when it is gone.
   bool update_window(WindowId id, const std::function<void(Window&, App&)>& f);
   void close_window(WindowId id);
-  // Keep running after the last window closed (otherwise the app quits then).
+  // Whether the app quits when its last window closes (the default) or keeps running. The one
+  // switch for it: the platform's loop never quits by itself.
   void set_quit_when_last_window_closes(bool quit) { quit_on_last_window_ = quit; }
   void quit();
 
   // ---- application services
-  void set_asset_source(std::shared_ptr<AssetSource> assets) { assets_ = std::move(assets); }
+  // The program's assets, for the app and for the platform's renderer (icons drawn by path).
+  void set_asset_source(std::shared_ptr<AssetSource> assets) {
+    platform_->set_asset_source(assets);
+    assets_ = std::move(assets);
+  }
   // The program's assets; null until one is installed.
   const std::shared_ptr<AssetSource>& asset_source() const { return assets_; }
   // Runs when the desktop asks a running app to show itself again (a second launch).

@@ -50,6 +50,38 @@ Hsla Hsla::blend(Hsla over) const {
   return from_rgba({mix(o.r, b.r), mix(o.g, b.g), mix(o.b, b.b), a});
 }
 
+namespace {
+float luminance(Rgba c) {
+  auto lin = [](float v) { return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f); };
+  return 0.2126f * lin(c.r) + 0.7152f * lin(c.g) + 0.0722f * lin(c.b);
+}
+Rgba over(Rgba fg, Rgba bg) {
+  auto m = [&](float f, float b) { return f * fg.a + b * (1 - fg.a); };
+  return {m(fg.r, bg.r), m(fg.g, bg.g), m(fg.b, bg.b), 1};
+}
+float ratio_of(Rgba fg, Rgba bg) {
+  float a = luminance(over(fg, bg)) + 0.05f, b = luminance(bg) + 0.05f;
+  return a > b ? a / b : b / a;
+}
+}  // namespace
+
+float contrast_ratio(Hsla fg, Hsla bg) { return ratio_of(fg.to_rgba(), bg.alpha(1).to_rgba()); }
+
+Hsla with_min_contrast(Hsla fg, Hsla bg, float ratio) {
+  Rgba f = fg.to_rgba(), b = bg.alpha(1).to_rgba();
+  f = over(f, b);  // an opaque colour that looks the same on this background
+  if (ratio_of(f, b) >= ratio) return fg;
+  // Towards the end that can reach the ratio: black on light backgrounds, white on dark ones.
+  float end = luminance(b) > 0.18f ? 0.0f : 1.0f;
+  auto at = [&](float t) { return Rgba{f.r + (end - f.r) * t, f.g + (end - f.g) * t, f.b + (end - f.b) * t, 1}; };
+  float lo = 0, hi = 1;
+  for (int i = 0; i < 20; ++i) {
+    float mid = (lo + hi) / 2;
+    (ratio_of(at(mid), b) >= ratio ? hi : lo) = mid;
+  }
+  return Hsla::from_rgba(at(hi));
+}
+
 Hsla rgb(uint32_t hex) {
   return Hsla::from_rgba({((hex >> 16) & 0xff) / 255.0f, ((hex >> 8) & 0xff) / 255.0f,
                           (hex & 0xff) / 255.0f, 1});

@@ -28,6 +28,12 @@ struct Hsla {
 };
 
 constexpr Hsla hsla(float h, float s, float l, float a) { return {h, s, l, a}; }
+
+// The contrast of `fg` painted over an opaque `bg`, as the WCAG ratio (1 to 21).
+float contrast_ratio(Hsla fg, Hsla bg);
+// `fg`, moved towards black or white (whichever stands further from `bg`) just far enough that
+// it meets `ratio` against `bg`; `fg` itself when it already does.
+Hsla with_min_contrast(Hsla fg, Hsla bg, float ratio);
 // 0xRRGGBB, opaque.
 Hsla rgb(uint32_t hex);
 // 0xRRGGBBAA.

@@ -115,15 +115,22 @@ void AnyElement::layout_and_prepaint(Window& w, App& cx, Point<Pixels> origin, O
   prepaint_at(w, cx, origin);
 }
 
-Size<Pixels> AnyElement::layout_as_root(Window& w, App& cx, OptionalSize available) {
+Size<Pixels> AnyElement::layout_as_root(Window& w, App& cx, OptionalSize available, bool fill_width) {
   LayoutId id = request_layout(w, cx);
-  w.layout_engine().compute_layout(id, available);
-  return w.layout_engine().bounds(id).size;
+  root_id_ = id;
+  if (fill_width && available.width) {
+    Style column;
+    column.flex_direction = FlexDirection::Column;
+    column.width = *available.width;
+    root_id_ = w.layout_engine().request_layout(column, w.rem_size(), std::span<const LayoutId>(&id, 1));
+  }
+  w.layout_engine().compute_layout(root_id_, available);
+  return w.layout_engine().bounds(root_id_).size;
 }
 
 void AnyElement::prepaint_at(Window& w, App& cx, Point<Pixels> origin) {
   // Layout bounds of a detached root start at zero; place them at `origin`.
-  Point<Pixels> base = w.layout_engine().bounds(layout_id_).origin;
+  Point<Pixels> base = w.layout_engine().bounds(root_id_ ? root_id_ : layout_id_).origin;
   w.push_element_offset(origin - base - w.element_offset());
   prepaint(w, cx);
   w.pop_element_offset();
@@ -559,7 +566,7 @@ void Div::Impl::handle(const PlatformInput& in, DispatchPhase ph, Window& w, App
           if (ph != DispatchPhase::Bubble || !hovered) return;
           for (auto& f : scroll) f(e, w, cx);
           if (scrollable_x || scrollable_y) {
-            Point<Pixels> delta = e.delta.to_pixels(px(20));
+            Point<Pixels> delta = w.wheel_scroll_pixels(e.delta);
             Point<Pixels> offset = scroll_handle ? scroll_handle->offset() : w.element_state<DivState>(key).scroll;
             Point<Pixels> before = offset;
             // A wheel moves content: a positive delta (up) shows what is above.

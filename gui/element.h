@@ -131,7 +131,10 @@ class AnyElement {
   // `paint` follows once every tree is prepainted.
   void layout_and_prepaint(Window& w, App& cx, Point<Pixels> origin, OptionalSize available);
   // The same in two steps, for elements that place a child by its size (anchored, lists).
-  Size<Pixels> layout_as_root(Window& w, App& cx, OptionalSize available);
+  // `fill_width`: laid out as the one child of a column as wide as `available` (list rows):
+  // a row of automatic width stretches across it, margins and `align_self` apply, and the size
+  // returned is its margin box.
+  Size<Pixels> layout_as_root(Window& w, App& cx, OptionalSize available, bool fill_width = false);
   void prepaint_at(Window& w, App& cx, Point<Pixels> origin);
   LayoutId layout_id() const { return layout_id_; }
   Bounds<Pixels> bounds() const { return bounds_; }
@@ -140,6 +143,8 @@ class AnyElement {
  private:
   std::unique_ptr<Element> e_;
   LayoutId layout_id_ = 0;
+  // The node laid out as the root: the element's own, or the column that stretches it.
+  LayoutId root_id_ = 0;
   Bounds<Pixels> bounds_;
 };
 

@@ -78,6 +78,9 @@ struct MouseExitEvent {
 
 enum class TouchPhase : uint8_t { Started, Moved, Ended };
 // Either lines (a wheel's notches) or pixels (a touchpad).
+// Lines of text one notch of a mouse wheel scrolls, as desktop toolkits do.
+inline constexpr float kWheelScrollLines = 3;
+
 struct ScrollDelta {
   enum class Kind : uint8_t { Lines, Pixels };
   Kind kind = Kind::Lines;

@@ -20,14 +20,22 @@ UniformList uniform_list(SharedString id, std::size_t count, RenderRange render)
 LayoutId UniformList::request_layout(Window& w, App& cx) {
   // Rows share one height: measure the first row on its own.
   item_height_ = px(0);
-  if (count_ > 0) {
-    auto first = render_(0, 1, w, cx);
-    if (!first.empty()) item_height_ = first[0].layout_as_root(w, cx, OptionalSize{w.viewport_size().width, std::nullopt}).height;
-  }
-  handle_.s_->item_height = item_height_;
   Style s;
   s.overflow_y = Overflow::Scroll;
   s.refine(style_);
+  // Rows are laid out in prepaint, after the parents have popped their text styles: keep the
+  // style they would have inherited, this list's own included.
+  text_style_ = w.text_style();
+  s.text.apply_to(text_style_);
+  if (count_ > 0) {
+    auto first = render_(0, 1, w, cx);
+    if (!first.empty()) {
+      w.push_text_style(text_style_);
+      item_height_ = first[0].layout_as_root(w, cx, OptionalSize{w.viewport_size().width, std::nullopt}, true).height;
+      w.pop_text_style();
+    }
+  }
+  handle_.s_->item_height = item_height_;
   return w.layout_engine().request_layout(s, w.rem_size(), {});
 }
 
@@ -68,11 +76,13 @@ void UniformList::prepaint(Bounds<Pixels> bounds, Window& w, App& cx) {
   st.visible = {first, last};
   rows_ = render_(first, last, w, cx);
   w.push_content_mask(bounds);
+  w.push_text_style(text_style_);
   for (std::size_t i = 0; i < rows_.size(); ++i) {
     Point<Pixels> origin{bounds.origin.x, bounds.origin.y + item_height_ * static_cast<float>(first + i) - st.offset};
-    rows_[i].layout_as_root(w, cx, OptionalSize{bounds.size.width, item_height_});
+    rows_[i].layout_as_root(w, cx, OptionalSize{bounds.size.width, item_height_}, true);
     rows_[i].prepaint_at(w, cx, origin);
   }
+  w.pop_text_style();
   w.pop_content_mask();
 }
 
@@ -88,7 +98,7 @@ void UniformList::paint(Bounds<Pixels> bounds, Window& w, App& cx) {
     if (!e || ph != DispatchPhase::Bubble || !w.is_hitbox_hovered(hb)) return;
     Pixels before = state->offset;
     Pixels max_offset = max(px(0), state->item_height * static_cast<float>(count) - state->viewport);
-    state->offset = max(px(0), min(state->offset - e->delta.to_pixels(state->item_height).y, max_offset));
+    state->offset = max(px(0), min(state->offset - w.wheel_scroll_pixels(e->delta).y, max_offset));
     if (state->offset != before) {
       w.refresh();
       w.stop_propagation();
@@ -154,6 +164,8 @@ LayoutId List::request_layout(Window& w, App&) {
   Style s;
   s.overflow_y = Overflow::Scroll;
   s.refine(style_);
+  text_style_ = w.text_style();
+  s.text.apply_to(text_style_);
   return w.layout_engine().request_layout(s, w.rem_size(), {});
 }
 
@@ -171,9 +183,10 @@ void List::prepaint(Bounds<Pixels> bounds, Window& w, App& cx) {
     Pixels height;
   };
   std::deque<Laid> laid;
+  w.push_text_style(text_style_);
   auto lay = [&](std::size_t ix) {
     AnyElement row = st.render(ix, w, cx);
-    Pixels h = row.layout_as_root(w, cx, OptionalSize{bounds.size.width, std::nullopt}).height;
+    Pixels h = row.layout_as_root(w, cx, OptionalSize{bounds.size.width, std::nullopt}, true).height;
     st.heights[ix] = h;
     return Laid{ix, std::move(row), h};
   };
@@ -209,6 +222,7 @@ void List::prepaint(Bounds<Pixels> bounds, Window& w, App& cx) {
     top += l.height;
     rows_.push_back(std::move(l.row));
   }
+  w.pop_text_style();
   w.pop_content_mask();
 }
 
@@ -224,7 +238,7 @@ void List::paint(Bounds<Pixels> bounds, Window& w, App& cx) {
     ListState state(0, {});
     state.s_ = s;
     auto before = s->top;
-    state.scroll_by(-e->delta.to_pixels(px(20)).y);
+    state.scroll_by(-w.wheel_scroll_pixels(e->delta).y);
     if (!(s->top == before)) {
       w.refresh();
       w.stop_propagation();

@@ -56,8 +56,11 @@ class UniformList : public Element, public Styled<UniformList> {
   UniformListScrollHandle handle_;
   std::vector<AnyElement> rows_;
   Pixels item_height_;
+  TextStyle text_style_;  // the list's own, which its rows inherit
   uint32_t hitbox_ = 0;
 };
+// Rows inherit the list's text style and stretch across its width (a row with a width of its
+// own keeps it); one notch of the wheel moves `wheel_scroll_lines` lines of default text.
 UniformList uniform_list(SharedString id, std::size_t count, RenderRange render);
 
 // The state of a list of rows of varying height: the scroll position as a top row and an offset
@@ -108,8 +111,10 @@ class List : public Element, public Styled<List> {
   ListState state_;
   StyleRefinement style_;
   std::vector<AnyElement> rows_;
+  TextStyle text_style_;
   uint32_t hitbox_ = 0;
 };
+// Rows inherit the list's text style and stretch across its width, as in `uniform_list`.
 inline List list(ListState state) { return List(std::move(state)); }
 
 enum class Corner : uint8_t { TopLeft, TopRight, BottomLeft, BottomRight };

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "gui/color.h"
+#include "gui/assets.h"
 #include "gui/geometry.h"
 #include "gui/input.h"
 #include "gui/result.h"
@@ -230,6 +231,9 @@ class Platform {
 
   virtual Appearance appearance() const = 0;
   virtual double double_click_interval_ms() const { return 500; }
+  // Where the renderer finds the SVG icons drawn by path; `App::set_asset_source` passes the
+  // app's own here, so a program installs its assets once.
+  virtual void set_asset_source(std::shared_ptr<const AssetSource> assets) { (void)assets; }
 
   // Asks the user for paths; `done` runs once, later, on the main thread (no paths: cancelled).
   // A platform without choosers answers with an error.

@@ -622,6 +622,12 @@ void Window::push_anonymous_id() {
 }
 void Window::pop_element_id() { id_stack_.pop_back(); }
 
+Pixels Window::default_line_height() const {
+  static const TextStyle kBase;
+  Pixels size = kBase.font_size.resolve(rem_size_, rem_size_).value_or(rem_size_);
+  return kBase.line_height.resolve(size, rem_size_).value_or(size);
+}
+
 void Window::push_text_style(const TextStyleRefinement& r) {
   TextStyle t = text_styles_.back();
   r.apply_to(t);
@@ -781,6 +787,7 @@ std::optional<Bounds<Pixels>> Window::bounds_of(std::string_view element_id) con
 
 void Window::paint_quad(const Bounds<Pixels>& bounds, const Corners<Pixels>& radii, const Fill& fill,
                         const Edges<Pixels>& bw, Hsla border_color) {
+  if (masks_.back().bounds.empty()) return;  // clipped away whole
   Quad q;
   q.bounds = scale(bounds, scale_);
   q.content_mask = masks_.back();
@@ -804,6 +811,7 @@ void Window::paint_quad(const Bounds<Pixels>& bounds, const Corners<Pixels>& rad
 }
 
 void Window::paint_shadows(const Bounds<Pixels>& bounds, const Corners<Pixels>& radii, const std::vector<BoxShadow>& shadows) {
+  if (masks_.back().bounds.empty()) return;  // clipped away whole
   for (auto& s : shadows) {
     Bounds<Pixels> b{{bounds.origin.x + s.offset.x - s.spread_radius, bounds.origin.y + s.offset.y - s.spread_radius},
                      {bounds.size.width + s.spread_radius * 2, bounds.size.height + s.spread_radius * 2}};
@@ -820,6 +828,7 @@ void Window::paint_shadows(const Bounds<Pixels>& bounds, const Corners<Pixels>& 
 }
 
 void Window::paint_glyph(Point<Pixels> origin, FontId font, GlyphId glyph, Pixels font_size, Hsla color, bool emoji) {
+  if (masks_.back().bounds.empty()) return;  // clipped away whole
   float x = origin.x.value * scale_, y = origin.y.value * scale_;
   RenderGlyphParams p;
   p.font = font;
@@ -853,6 +862,7 @@ void Window::paint_glyph(Point<Pixels> origin, FontId font, GlyphId glyph, Pixel
 }
 
 void Window::paint_underline(Point<Pixels> origin, Pixels width, const UnderlineStyle& style, Hsla color) {
+  if (masks_.back().bounds.empty()) return;  // clipped away whole
   Underline u;
   u.bounds = scale(Bounds<Pixels>{origin, {width, style.thickness}}, scale_);
   u.content_mask = masks_.back();
@@ -863,6 +873,7 @@ void Window::paint_underline(Point<Pixels> origin, Pixels width, const Underline
 }
 
 void Window::paint_svg(const Bounds<Pixels>& bounds, SharedString path, Hsla color) {
+  if (masks_.back().bounds.empty()) return;  // clipped away whole
   MonochromeSprite s;
   s.bounds = scale(bounds, scale_);
   s.bounds.origin = {std::floor(s.bounds.origin.x), std::floor(s.bounds.origin.y)};
@@ -876,6 +887,7 @@ void Window::paint_svg(const Bounds<Pixels>& bounds, SharedString path, Hsla col
 
 void Window::paint_image(const Bounds<Pixels>& bounds, const Corners<Pixels>& radii, std::shared_ptr<const RenderImage> image,
                          bool grayscale) {
+  if (masks_.back().bounds.empty()) return;  // clipped away whole
   PolychromeSprite s;
   s.bounds = scale(bounds, scale_);
   s.content_mask = masks_.back();
@@ -894,6 +906,7 @@ void Window::paint_line(Point<Pixels> origin, const LineLayout& line, Hsla color
   // scrolled out of a clipped box) are skipped before any raster query. No glyph's ink reaches
   // two ems from its origin, so the margin keeps every glyph that could show.
   const DeviceBounds& mask = masks_.back().bounds;
+  if (mask.empty()) return;  // a box clipped away whole (a row scrolled out of its list)
   const float reach = 2 * line.font_size.value * scale_;
   const float by = baseline.y.value * scale_;
   if (by + reach <= mask.top() || by - reach >= mask.bottom()) return;
@@ -908,6 +921,7 @@ void Window::paint_line(Point<Pixels> origin, const LineLayout& line, Hsla color
 
 void Window::paint_path(std::vector<std::vector<Point<Pixels>>> contours, Hsla color, bool fill, Pixels stroke_width,
                         std::vector<Pixels> dashes) {
+  if (masks_.back().bounds.empty()) return;  // clipped away whole
   Path p;
   p.mode = fill ? Path::Mode::Fill : Path::Mode::Stroke;
   for (auto& c : contours) {

@@ -35,6 +35,13 @@ class Window {
   float scale_factor() const { return scale_; }
   Pixels rem_size() const { return rem_size_; }
   void set_rem_size(Pixels rem) { rem_size_ = rem; refresh(); }
+  // The line height of the default text style at this window's rem size.
+  Pixels default_line_height() const;
+  // What a wheel event moves content by: a notch (a line of the platform's delta) is
+  // `kWheelScrollLines` lines of default text; a pixel delta stands as it is.
+  Point<Pixels> wheel_scroll_pixels(const ScrollDelta& delta) const {
+    return delta.to_pixels(default_line_height() * kWheelScrollLines);
+  }
   bool is_active() const { return active_; }
   void activate();
   void set_title(std::string_view title);
@@ -136,6 +143,9 @@ class Window {
   }
   const TextStyle& text_style() const { return text_styles_.back(); }
   void push_text_style(const TextStyleRefinement& r);
+  // A whole style, as captured earlier in the frame (lists lay out their rows after their parent
+  // has popped its own).
+  void push_text_style(const TextStyle& t) { text_styles_.push_back(t); }
   void pop_text_style() { text_styles_.pop_back(); }
   Point<Pixels> element_offset() const { return offsets_.back(); }
   void push_element_offset(Point<Pixels> delta) { offsets_.push_back(offsets_.back() + delta); }

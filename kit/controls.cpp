@@ -84,7 +84,7 @@ gui::AnyElement Button::build(gui::App& cx) const {
   switch (variant_) {
     case ButtonVariant::Primary: bg = t.primary; fg = t.primary_foreground; hover = t.primary_hover_color(); break;
     case ButtonVariant::Danger: bg = t.danger; fg = t.danger_foreground; hover = t.danger_hover_color(); break;
-    case ButtonVariant::Outlined: border = t.border; break;
+    case ButtonVariant::Outlined: border = t.control_border(); break;
     case ButtonVariant::Default: bg = t.muted; border = t.border; break;
     case ButtonVariant::Ghost: break;
   }
@@ -113,7 +113,7 @@ gui::AnyElement switch_toggle(gui::App& cx, gui::SharedString id, bool on, Toggl
   auto knob = gui::div().size(px(16)).rounded(px(8)).bg(gui::white());
   auto d = gui::div();
   d.id(id).flex().flex_none().items_center().w(px(36)).h(px(20)).p(px(2)).rounded(px(10))
-      .bg(on ? t.primary : t.input).child(gui::div().flex_grow(on ? 1.0f : 0.0f)).child(std::move(knob));
+      .bg(on ? t.primary : t.control_border()).child(gui::div().flex_grow(on ? 1.0f : 0.0f)).child(std::move(knob));
   if (disabled) {
     d.opacity(0.5f);
   } else {
@@ -125,7 +125,7 @@ gui::AnyElement switch_toggle(gui::App& cx, gui::SharedString id, bool on, Toggl
 gui::AnyElement checkbox(gui::App& cx, gui::SharedString id, bool checked, gui::SharedString label, ToggleFn f, bool disabled) {
   const Theme& t = theme(cx);
   auto box = gui::div();
-  box.size(px(16)).flex_none().rounded(px(4)).border_1().border_color(checked ? t.primary : t.border)
+  box.size(px(16)).flex_none().rounded(px(4)).border_1().border_color(checked ? t.primary : t.control_border())
       .bg(checked ? t.primary : gui::transparent()).flex().items_center().justify_center();
   if (checked)
     box.child(gui::canvas({}, [c = t.primary_foreground](gui::Bounds<gui::Pixels> b, gui::Window& w, gui::App&) {

@@ -199,6 +199,13 @@ gui::AnyElement PopupMenu::render(gui::Window& w, gui::Context<PopupMenu>& cx) {
     });
   });
 
+  // Labels share one column: when any row has a check or an icon, every row keeps the room.
+  bool check_column = false, icon_column = false;
+  for (const MenuItem& item : items_) {
+    if (item.kind == MenuItem::Kind::Custom && item.render) continue;
+    check_column |= item.kind == MenuItem::Kind::Checkable;
+    icon_column |= item.icon && icon_path(cx.app(), *item.icon);
+  }
   for (std::size_t i = 0; i < items_.size(); ++i) {
     const MenuItem& item = items_[i];
     switch (item.kind) {
@@ -240,11 +247,18 @@ gui::AnyElement PopupMenu::render(gui::Window& w, gui::Context<PopupMenu>& cx) {
     if (custom) {
       row.child(item.render(sel, w, cx.app()));
     } else {
-      if (item.kind == MenuItem::Kind::Checkable)
-        row.child(gui::div().w(px(14)).flex_none().child(item.checked ? gui::AnyElement("\xE2\x9C\x93") : gui::AnyElement("")));
-      if (item.icon)
-        if (auto path = icon_path(cx.app(), *item.icon)) row.child(gui::svg(*path).size(px(16)).flex_none());
-      row.child(gui::div().flex_1().min_w_0().truncate().child(item.label));
+      if (check_column) {
+        auto slot = gui::div().size(px(14)).flex_none();
+        if (item.kind == MenuItem::Kind::Checkable && item.checked) slot.child(gui::svg("kit/icons/check.svg").size(px(14)));
+        row.child(std::move(slot));
+      }
+      if (icon_column) {
+        auto slot = gui::div().size(px(16)).flex_none();
+        if (item.icon)
+          if (auto path = icon_path(cx.app(), *item.icon)) slot.child(gui::svg(*path).size(px(16)));
+        row.child(std::move(slot));
+      }
+      row.child(gui::div().id(gui::SharedString("menu-item-" + item.id.str() + ".label")).flex_1().min_w_0().truncate().child(item.label));
       for (const auto& tag : item.tags)
         row.child(gui::div().flex_none().px_(px(6)).rounded(px(4)).bg(t.muted).text_size(px(11)).text_color(t.muted_foreground).child(tag));
       if (!item.secondary.empty()) row.child(gui::div().flex_none().text_size(px(12)).text_color(t.muted_foreground).child(item.secondary));
@@ -414,10 +428,10 @@ gui::AnyElement dropdown(gui::App& cx, gui::SharedString id, std::vector<Dropdow
   bool chosen = label != placeholder || (selected && !placeholder.empty() && label == placeholder);
   auto face = gui::div();
   face.flex().items_center().justify_between().gap(px(8)).w_full().h(px(32)).px_(px(10)).rounded(t.radius)
-      .border_1().border_color(t.input).bg(t.background).text_size(t.font_size).font_family(t.font_family)
+      .border_1().border_color(t.control_border()).bg(t.background).text_size(t.font_size).font_family(t.font_family)
       .text_color(chosen ? t.foreground : t.placeholder).cursor_pointer()
       .child(gui::div().flex_1().min_w_0().truncate().child(label))
-      .child(gui::div().flex_none().text_color(t.muted_foreground).child("\xE2\x96\xBE"));
+      .child(gui::svg("kit/icons/chevron-down.svg").size(px(16)).flex_none().text_color(t.muted_foreground));
   auto build = [options, selected, on_select](gui::Window&, gui::App&) {
     std::vector<MenuItem> items;
     for (const auto& o : options) {

@@ -594,7 +594,7 @@ gui::AnyElement TextEditor::render(gui::Window& w, gui::Context<TextEditor>& cx)
       .text_color(th.foreground)
       .cursor_text();
   if (!o.code && !o.frameless) {
-    d.rounded(th.radius).border_1().border_color(focused ? th.ring : th.input).bg(th.background);
+    d.rounded(th.radius).border_1().border_color(focused ? th.ring : th.control_border()).bg(th.background);
     d.px_(m.pad_x);
   }
   if (!o.multiline) {
@@ -640,10 +640,10 @@ gui::AnyElement TextEditor::render(gui::Window& w, gui::Context<TextEditor>& cx)
         me.publish_primary(app);
       });
     });
-    d.on_scroll_wheel([self](const gui::ScrollWheelEvent& e, gui::Window&, gui::App& app) {
+    d.on_scroll_wheel([self](const gui::ScrollWheelEvent& e, gui::Window& w, gui::App& app) {
       self.update(app, [&](TextEditor& me, gui::Context<TextEditor>& c) {
         Shared& sh = *me.shared_;
-        auto delta = e.delta.to_pixels(sh.line_height);
+        auto delta = w.wheel_scroll_pixels(e.delta);
         if (sh.options.multiline) sh.scroll_by(-delta.y);
         if (!sh.wrapping()) sh.scroll_x = gui::max(px(0), sh.scroll_x - (e.modifiers.shift ? delta.y : delta.x));
         c.notify();

@@ -10,7 +10,7 @@ Theme Theme::dark() {
   t.muted = gui::rgb(0x27272a);
   t.muted_foreground = gui::rgb(0xa1a1aa);
   t.border = gui::rgb(0x3f3f46);
-  t.input = gui::rgb(0x3f3f46);
+  t.input = gui::rgb(0x71717a);  // 3.7:1 on the background
   t.ring = gui::rgb(0x3b82f6);
   t.primary = gui::rgb(0x3b82f6);
   t.primary_foreground = gui::rgb(0xffffff);
@@ -37,7 +37,7 @@ Theme Theme::light() {
   t.muted = gui::rgb(0xf4f4f5);
   t.muted_foreground = gui::rgb(0x71717a);
   t.border = gui::rgb(0xe4e4e7);
-  t.input = gui::rgb(0xe4e4e7);
+  t.input = gui::rgb(0x8a8a93);  // 3.4:1 on the background
   t.ring = gui::rgb(0x2563eb);
   t.primary = gui::rgb(0x2563eb);
   t.primary_foreground = gui::rgb(0xffffff);

@@ -31,6 +31,9 @@ struct Theme {
   std::optional<gui::Hsla> popover_border, primary_hover, danger_hover;
 
   gui::Hsla overlay_border() const { return popover_border.value_or(border); }
+  // The outline of a control (a field, a checkbox, a switch off, an outlined button): `input`,
+  // made to stand at least 3:1 against the background, so that the control can be seen.
+  gui::Hsla control_border() const { return gui::with_min_contrast(input, background, 3.0f); }
   gui::Hsla primary_hover_color() const { return primary_hover.value_or(primary.opacity(0.85f)); }
   gui::Hsla danger_hover_color() const { return danger_hover.value_or(danger.opacity(0.85f)); }
 

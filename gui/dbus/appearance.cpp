@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <fstream>
 #include <sdbus-c++/sdbus-c++.h>
 #include <string>
 
@@ -16,8 +17,8 @@ constexpr const char* kPortalPath = "/org/freedesktop/portal/desktop";
 constexpr const char* kSettings = "org.freedesktop.portal.Settings";
 constexpr const char* kNamespace = "org.freedesktop.appearance";
 constexpr const char* kKey = "color-scheme";
-// Read at start-up, before the first window: a portal slower than this is not waited for.
-constexpr std::chrono::milliseconds kStartupReadTimeout{1000};
+// The fallback's two reads together: a desktop slower than this states no preference.
+constexpr std::chrono::milliseconds kSettingsReadTimeout{1000};
 
 std::string_view trim_quotes(std::string_view s) {
   while (!s.empty() && (std::isspace(static_cast<unsigned char>(s.front())) || s.front() == '\'')) s.remove_prefix(1);
@@ -58,8 +59,7 @@ std::optional<Appearance> desktop_setting_appearance() {
   if (const char* env = std::getenv("GTK_THEME"); env && *env) {
     if (auto a = appearance_from_desktop_settings("", env)) return a;
   }
-  // Asked at start-up on the main thread: both reads together get the start-up bound.
-  auto deadline = std::chrono::steady_clock::now() + kStartupReadTimeout;
+  auto deadline = std::chrono::steady_clock::now() + kSettingsReadTimeout;
   auto get = [deadline](const char* key) -> std::string {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return {};
@@ -72,30 +72,83 @@ std::optional<Appearance> desktop_setting_appearance() {
 }
 
 struct DesktopAppearance::State {
+  std::shared_ptr<Dispatcher> dispatcher;
   std::optional<Appearance> current;
+  bool answered = false;
   std::function<void(std::optional<Appearance>)> on_change;
+  std::optional<std::filesystem::path> memory;
+
+  // Main thread: an answer of the desktop.
+  void answer(std::optional<Appearance> next) {
+    bool first = !answered;
+    answered = true;
+    if (memory && (first || next != current)) {
+      std::string word = next == Appearance::Dark ? "dark" : next == Appearance::Light ? "light" : "";
+      dispatcher->dispatch_background([file = *memory, word] {
+        std::error_code ec;
+        std::filesystem::create_directories(file.parent_path(), ec);
+        std::filesystem::path tmp = file;
+        tmp += ".tmp";
+        {
+          std::ofstream out(tmp, std::ios::trunc);
+          out << word << "\n";
+          if (!out) return;
+        }
+        std::filesystem::rename(tmp, file, ec);
+      });
+    }
+    if (next == current) return;
+    current = next;
+    if (on_change) on_change(next);
+  }
 };
 
 struct DesktopAppearance::Link {
   std::shared_ptr<Bus> bus;
-  std::unique_ptr<sdbus::IProxy> proxy;
+  // Shared with the background read, which may outlive the appearance.
+  std::shared_ptr<sdbus::IProxy> proxy;
   Bus::Subscription changed;
 };
+
+namespace {
+
+// Posts an answer to the main thread, if the appearance is still there.
+void post_answer(const std::weak_ptr<DesktopAppearance::State>& weak, const std::weak_ptr<Dispatcher>& weak_dispatcher,
+                 std::optional<Appearance> next) {
+  auto d = weak_dispatcher.lock();
+  if (!d) return;
+  d->dispatch_on_main([weak, next] {
+    if (auto state = weak.lock()) state->answer(next);
+  });
+}
+
+// The desktop's own setting, read on a background thread.
+void ask_fallback(const std::weak_ptr<DesktopAppearance::State>& weak, const std::shared_ptr<Dispatcher>& dispatcher,
+                  AppearanceProbe fallback) {
+  if (!fallback) return;
+  std::weak_ptr<Dispatcher> weak_dispatcher = dispatcher;
+  dispatcher->dispatch_background([weak, weak_dispatcher, fallback = std::move(fallback)] {
+    post_answer(weak, weak_dispatcher, fallback());
+  });
+}
+
+}  // namespace
 
 std::unique_ptr<DesktopAppearance> DesktopAppearance::create(std::shared_ptr<Bus> bus,
                                                              std::shared_ptr<Dispatcher> dispatcher,
                                                              AppearanceProbe fallback) {
   std::unique_ptr<DesktopAppearance> me(new DesktopAppearance());
   me->state_ = std::make_shared<State>();
-  bool answered = false;
+  me->state_->dispatcher = dispatcher;
+  std::weak_ptr<State> weak = me->state_;
+  std::weak_ptr<Dispatcher> weak_dispatcher = dispatcher;
+  bool asked = false;
   if (bus) {
     auto link = std::make_unique<Link>();
     link->bus = bus;
     try {
       link->proxy = sdbus::createProxy(bus->connection(), kPortalService, kPortalPath);
       link->proxy->finishRegistration();
-      std::weak_ptr<State> weak = me->state_;
-      std::weak_ptr<Dispatcher> weak_dispatcher = dispatcher;
       auto sub = bus->subscribe(
           std::string("type='signal',sender='") + kPortalService + "',interface='" + kSettings +
               "',member='SettingChanged',arg0='" + kNamespace + "',arg1='" + kKey + "'",
@@ -104,31 +157,35 @@ std::unique_ptr<DesktopAppearance> DesktopAppearance::create(std::shared_ptr<Bus
             sdbus::Variant value;
             msg >> ns >> key >> value;
             if (ns != kNamespace || key != kKey) return;
-            auto d = weak_dispatcher.lock();
-            if (!d) return;
-            std::optional<Appearance> next = from_color_scheme(value);
-            d->dispatch_on_main([weak, next] {
-              auto state = weak.lock();
-              if (!state || state->current == next) return;
-              state->current = next;
-              if (state->on_change) state->on_change(next);
-            });
+            post_answer(weak, weak_dispatcher, from_color_scheme(value));
           });
       if (sub.ok()) link->changed = std::move(sub.value());
-      sdbus::Variant value;
-      link->proxy->callMethod("Read")
-          .onInterface(kSettings)
-          .withTimeout(kStartupReadTimeout)
-          .withArguments(std::string(kNamespace), std::string(kKey))
-          .storeResultsTo(value);
-      me->state_->current = from_color_scheme(value);
-      answered = true;
+      // Read on a background thread: the portal may be slow to start, and the first frame does
+      // not wait for it. No portal, or one without the appearance setting, leaves it to the
+      // desktop's own setting.
+      std::shared_ptr<sdbus::IProxy> proxy = link->proxy;
+      dispatcher->dispatch_background([proxy, bus, weak, weak_dispatcher, fallback] {
+        std::optional<Appearance> answer;
+        try {
+          sdbus::Variant value;
+          proxy->callMethod("Read")
+              .onInterface(kSettings)
+              .withTimeout(kCallTimeout)
+              .withArguments(std::string(kNamespace), std::string(kKey))
+              .storeResultsTo(value);
+          answer = from_color_scheme(value);
+        } catch (const sdbus::Error&) {
+          if (!fallback) return;
+          answer = fallback();
+        }
+        post_answer(weak, weak_dispatcher, answer);
+      });
+      asked = true;
     } catch (const sdbus::Error&) {
-      // No portal, or one without the appearance setting: the desktop's own setting decides.
     }
     me->link_ = std::move(link);
   }
-  if (!answered && fallback) me->state_->current = fallback();
+  if (!asked) ask_fallback(weak, dispatcher, std::move(fallback));
   return me;
 }
 
@@ -136,8 +193,21 @@ DesktopAppearance::~DesktopAppearance() = default;
 
 std::optional<Appearance> DesktopAppearance::current() const { return state_->current; }
 
+bool DesktopAppearance::answered() const { return state_->answered; }
+
 void DesktopAppearance::set_on_change(std::function<void(std::optional<Appearance>)> on_change) {
   state_->on_change = std::move(on_change);
+}
+
+void DesktopAppearance::remember_in(std::filesystem::path file) {
+  if (!state_->answered) {
+    std::ifstream in(file);
+    std::string word;
+    in >> word;
+    if (word == "dark") state_->current = Appearance::Dark;
+    else if (word == "light") state_->current = Appearance::Light;
+  }
+  state_->memory = std::move(file);
 }
 
 }  // namespace gui::dbus

@@ -15,8 +15,8 @@ namespace gui::dbus {
 
 class DesktopServices {
  public:
-  // Main thread, at start-up: connects to the session bus and reads the appearance (each call
-  // bounded by the call time-out).
+  // Main thread, at start-up: connects to the session bus and asks for the appearance, without
+  // waiting for the answer.
   static std::unique_ptr<DesktopServices> connect(std::shared_ptr<Dispatcher> dispatcher, std::string app_name);
   // The same on a given bus (may be null).
   DesktopServices(std::shared_ptr<Bus> bus, std::shared_ptr<Dispatcher> dispatcher, std::string app_name);
@@ -28,6 +28,8 @@ class DesktopServices {
   // Light when the desktop states no preference.
   Appearance appearance() const { return appearance_->current().value_or(Appearance::Light); }
   void set_on_appearance_change(std::function<void(Appearance)> f);
+  // Assume the appearance last seen (kept in `file`) until the desktop answers.
+  void remember_appearance_in(std::filesystem::path file) { appearance_->remember_in(std::move(file)); }
 
   void open_url(std::string_view url_or_path) { opener_.open(url_or_path); }
   void reveal_path(const std::filesystem::path& path) { opener_.reveal(path); }

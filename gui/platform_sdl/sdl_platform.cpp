@@ -56,6 +56,9 @@ constexpr auto kMinFrameInterval = std::chrono::microseconds(16667);
 
 class SdlPlatformImpl;
 
+// How long a new window waits for its first frame before it is shown undrawn.
+constexpr std::chrono::milliseconds kShowUndrawnAfter{1000};
+
 class SdlWindow final : public PlatformWindow {
  public:
   SdlWindow(SdlPlatformImpl& platform, SDL_Window* window) : platform_(platform), window_(window) {
@@ -168,11 +171,20 @@ class SdlWindow final : public PlatformWindow {
   PlatformWindowCallbacks cb_;
   PlatformInputHandler* input_handler_ = nullptr;
   bool wants_text_ = false;
-  void present_again();
+  bool present_again();
 
   bool frame_requested_ = true;
   bool exposed_ = false;  // the window system lost what was shown: show the last frame again
   bool drew_ = false;
+  // Created hidden: shown (and raised, when it takes the focus) once its first frame is drawn,
+  // so that it is never mapped black.
+  bool show_after_frame_ = false, raise_on_show_ = false;
+  void show() {
+    if (!show_after_frame_ || !window_) return;
+    show_after_frame_ = false;
+    SDL_ShowWindow(window_);
+    if (raise_on_show_) SDL_RaiseWindow(window_);
+  }
   Rgba clear_{0, 0, 0, 1};
   Clock::time_point last_frame_{};
   bool active_ = false;
@@ -207,6 +219,19 @@ class SdlPlatformImpl final : public SdlPlatform {
     SDL_Quit();
   }
 
+  // Without a session bus, SDL's D-Bus client would start one (`dbus-launch --autolaunch`) while
+  // the video driver starts, before the first window; a bus started that way also outlives the
+  // program. Name no bus instead: SDL and our own services then go without at once.
+  static void no_session_bus_autolaunch() {
+    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (address && *address) return;
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
+      std::error_code ec;
+      if (std::filesystem::exists(std::filesystem::path(runtime) / "bus", ec)) return;  // found without autolaunch
+    }
+    setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+  }
+
   Result<void> init() {
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
@@ -220,6 +245,7 @@ class SdlPlatformImpl final : public SdlPlatform {
       setenv("SDL_VIDEO_WAYLAND_WMCLASS", options_.app_id->c_str(), 1);
       SDL_SetHint(SDL_HINT_APP_NAME, options_.app_id->c_str());
     }
+    no_session_bus_autolaunch();
     if (SDL_Init(SDL_INIT_EVENTS) != 0) return fail(std::string("SDL could not start: ") + SDL_GetError());
     const char* driver = options_.video_driver ? options_.video_driver->c_str() : nullptr;
     // SDL 2 prefers X11 (XWayland on a Wayland desktop); go native on Wayland when its window
@@ -331,7 +357,7 @@ class SdlPlatformImpl final : public SdlPlatform {
       h = std::max(1, static_cast<int>(std::lround(options.bounds->size.height.value)));
     }
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    flags |= options.show ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
+    flags |= SDL_WINDOW_HIDDEN;
     SDL_Window* window = SDL_CreateWindow(options.title.c_str(), x, y, w, h, flags);
     if (!window) return fail(std::string("the window could not be created: ") + SDL_GetError());
     if (auto r = ensure_gl(window); !r) {
@@ -346,8 +372,16 @@ class SdlPlatformImpl final : public SdlPlatform {
     win->last_scale_ = win->scale_factor();
     win->active_ = (SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS) != 0;
     if (options.min_size) win->set_min_size(*options.min_size);
-    if (options.focus && options.show) SDL_RaiseWindow(window);
+    win->show_after_frame_ = options.show;
+    win->raise_on_show_ = options.focus && options.show;
     windows_.push_back(win.get());
+    if (options.show) {
+      // A window whose owner draws nothing yet still shows, a little later.
+      SdlWindow* raw = win.get();
+      dispatcher_->dispatch_after(kShowUndrawnAfter, [this, raw] {
+        if (std::find(windows_.begin(), windows_.end(), raw) != windows_.end()) raw->show();
+      });
+    }
     return std::unique_ptr<PlatformWindow>(std::move(win));
   }
 
@@ -427,6 +461,7 @@ class SdlPlatformImpl final : public SdlPlatform {
     if (!options_.desktop_services) return;
     services_ = options_.desktop_services(dispatcher_, options_.app_id.value_or("gui-application"));
     if (!services_) return;
+    if (options_.appearance_memory) services_->remember_appearance_in(*options_.appearance_memory);
     services_->set_on_appearance_change([this](Appearance a) {
       std::vector<SdlWindow*> ws = windows_;
       for (auto* w : ws) {
@@ -437,7 +472,6 @@ class SdlPlatformImpl final : public SdlPlatform {
   }
 
   void set_asset_source(std::shared_ptr<const AssetSource> assets) override { assets_ = std::move(assets); }
-  void set_quit_on_last_window_closed(bool quit) override { quit_on_last_ = quit; }
   std::string video_driver() const override {
     const char* d = SDL_GetCurrentVideoDriver();
     return d ? d : "";
@@ -553,7 +587,6 @@ class SdlPlatformImpl final : public SdlPlatform {
   std::unordered_map<int, SDL_Cursor*> cursors_;
   SDL_SystemCursor current_cursor_ = SDL_SYSTEM_CURSOR_ARROW;
   bool quit_requested_ = false;
-  bool quit_on_last_ = false;
   std::unique_ptr<dbus::DesktopServices> services_;
 };
 
@@ -591,6 +624,9 @@ void SdlWindow::draw(const Scene& scene) {
   r->draw(scene, {dw, dh}, clear_, true, id_);
   SDL_GL_SwapWindow(window_);
   drew_ = true;
+  // What is drawn while unmapped is not kept: the window shows the frame again when it is
+  // exposed (mapped).
+  show();
   // The input method's candidate window follows the caret of the focused field.
   if (input_handler_) {
     if (auto sel = input_handler_->selected_text_range())
@@ -606,11 +642,13 @@ void SdlWindow::draw(const Scene& scene) {
   }
 }
 
-void SdlWindow::present_again() {
+bool SdlWindow::present_again() {
   GlRenderer* r = platform_.renderer();
-  if (!window_ || !r) return;
+  if (!window_ || !r) return false;
   platform_.make_current(*this);
-  if (r->present(id_)) SDL_GL_SwapWindow(window_);
+  if (!r->present(id_)) return false;
+  SDL_GL_SwapWindow(window_);
+  return true;
 }
 
 std::optional<RenderImage> SdlWindow::read_frame() {
@@ -629,6 +667,11 @@ void SdlPlatformImpl::handle_window_event(SdlWindow* w, const SDL_WindowEvent& e
       break;
     case SDL_WINDOWEVENT_EXPOSED:
     case SDL_WINDOWEVENT_SHOWN:
+      // Show the last frame at once (a new window maps with its first one); a frame of new
+      // content follows if the framework has one.
+      w->frame_requested_ = true;
+      if (!w->present_again()) w->exposed_ = true;
+      break;
     case SDL_WINDOWEVENT_RESTORED:
     case SDL_WINDOWEVENT_MAXIMIZED:
       w->frame_requested_ = true;
@@ -669,7 +712,6 @@ void SdlPlatformImpl::handle_window_event(SdlWindow* w, const SDL_WindowEvent& e
       adopt_gl_host(sw);
       SDL_DestroyWindow(sw);
       if (on_close) on_close();
-      if (windows_.empty() && quit_on_last_) quit_requested_ = true;
       break;
     }
     default:

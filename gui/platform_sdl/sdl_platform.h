@@ -2,6 +2,7 @@
 // The platform on SDL2: windows with an OpenGL ES 3 context (X11, Wayland, or SDL's offscreen
 // driver for headless runs), keyboard, mouse and input-method events, clipboard and primary
 // selection, cursors, file drops, URLs, and an event loop that sleeps until there is work.
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -36,6 +37,9 @@ struct SdlPlatformOptions {
   std::optional<std::string> app_id;
   // Appearance, path prompts, notifications, opening URLs and revealing paths.
   DesktopServicesFactory desktop_services = session_desktop_services();
+  // A small file where the desktop's appearance is remembered: the first frame is drawn in the
+  // appearance seen last, and switches if the desktop's answer differs.
+  std::optional<std::filesystem::path> appearance_memory;
 };
 
 // Options for a given video driver, without vsync (tests, benchmarks).
@@ -53,12 +57,8 @@ class SdlPlatform : public Platform {
   static Result<std::unique_ptr<SdlPlatform>> create(SdlPlatformOptions options = {});
   ~SdlPlatform() override;
 
-  // Where SVG icons drawn by path come from (the program installs its asset source here too).
-  virtual void set_asset_source(std::shared_ptr<const AssetSource> assets) = 0;
+  // The fonts: register the program's own here (`add_fonts`) before the first window draws.
   virtual FreeTypeTextSystem& fonts() = 0;
-  // Quit the loop by itself when the last window closes; off by default: the framework decides
-  // (it quits, or keeps running after the last window closed).
-  virtual void set_quit_on_last_window_closed(bool quit) = 0;
   // The name of SDL's video driver in use.
   virtual std::string video_driver() const = 0;
 

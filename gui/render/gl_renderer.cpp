@@ -153,6 +153,8 @@ struct GlRenderer::Impl {
       if (p->program) glDeleteProgram(p->program);
       if (p->vao) glDeleteVertexArrays(1, &p->vao);
     }
+    if (present_program) glDeleteProgram(present_program);
+    if (present_vao) glDeleteVertexArrays(1, &present_vao);
     for (auto& [id, img] : images) glDeleteTextures(1, &img.texture);
     for (auto& [id, t] : targets) release(t);
     if (corner_vbo) glDeleteBuffers(1, &corner_vbo);
@@ -161,29 +163,42 @@ struct GlRenderer::Impl {
 
   static void release(Target& t) {
     if (t.fbo) glDeleteFramebuffers(1, &t.fbo);
-    if (t.color) glDeleteRenderbuffers(1, &t.color);
+    if (t.color) glDeleteTextures(1, &t.color);
     t = {};
   }
 
   Target& ensure_target(uint32_t id, Size<int> size) {
     Target& t = targets[id];
     if (t.fbo && t.size == size) return t;
+    // A texture of fixed size is made anew when the size changes.
+    if (t.color) glDeleteTextures(1, &t.color);
+    glGenTextures(1, &t.color);
     if (!t.fbo) glGenFramebuffers(1, &t.fbo);
-    if (!t.color) glGenRenderbuffers(1, &t.color);
-    glBindRenderbuffer(GL_RENDERBUFFER, t.color);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, size.width, size.height);
+    glBindTexture(GL_TEXTURE_2D, t.color);
+    glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, size.width, size.height);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, t.color);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.color, 0);
     t.size = size;
     return t;
   }
 
-  static void blit(const Target& t) {
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, t.fbo);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glBlitFramebuffer(0, 0, t.size.width, t.size.height, 0, 0, t.size.width, t.size.height, GL_COLOR_BUFFER_BIT,
-                      GL_NEAREST);
+  // The frame to the window: one triangle that copies the target texel for texel. A software
+  // rasteriser builds its blit for a copy between formats on first use, which takes longer than
+  // the rest of a window's first frame; this program is built with the others.
+  GLuint present_program = 0, present_vao = 0;
+  void blit(const Target& t) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, t.size.width, t.size.height);
+    glDisable(GL_BLEND);
+    glUseProgram(present_program);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, t.color);
+    glBindVertexArray(present_vao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindVertexArray(0);
+    glEnable(GL_BLEND);
   }
 };
 
@@ -216,6 +231,29 @@ Result<std::unique_ptr<GlRenderer>> GlRenderer::create(TextSystem& text_system) 
     auto p = make_program(s.name, s.vs, s.fs, s.vec4s, im.corner_vbo, im.instance_vbo);
     if (!p) return p.error();
     *s.out = *p;
+  }
+  {
+    std::string error;
+    GLuint v = compile(GL_VERTEX_SHADER, shaders::kPresentVs, &error);
+    if (!v) return fail("present vertex shader: " + error);
+    GLuint f = compile(GL_FRAGMENT_SHADER, shaders::kPresentFs, &error);
+    if (!f) {
+      glDeleteShader(v);
+      return fail("present fragment shader: " + error);
+    }
+    im.present_program = glCreateProgram();
+    glAttachShader(im.present_program, v);
+    glAttachShader(im.present_program, f);
+    glLinkProgram(im.present_program);
+    glDeleteShader(v);
+    glDeleteShader(f);
+    GLint ok = 0;
+    glGetProgramiv(im.present_program, GL_LINK_STATUS, &ok);
+    if (!ok) return fail("the present program does not link");
+    glUseProgram(im.present_program);
+    glUniform1i(glGetUniformLocation(im.present_program, "u_frame"), 0);
+    glUseProgram(0);
+    glGenVertexArrays(1, &im.present_vao);
   }
   if (GLenum err = glGetError(); err != GL_NO_ERROR) return fail("GL error " + std::to_string(err) + " while setting up");
   return r;
@@ -492,13 +530,13 @@ void GlRenderer::draw(const Scene& scene, Size<int> size, Rgba clear, bool to_wi
     }
   }
 
-  if (to_window) Impl::blit(target);
+  if (to_window) im.blit(target);
 }
 
 bool GlRenderer::present(uint32_t target) {
   auto it = impl_->targets.find(target);
   if (it == impl_->targets.end() || !it->second.fbo) return false;
-  Impl::blit(it->second);
+  impl_->blit(it->second);
   return true;
 }
 

@@ -280,4 +280,18 @@ void main() {
 }
 )";
 
+// The finished frame to the window, texel for texel.
+inline constexpr const char* kPresentVs = R"(#version 300 es
+void main() {
+  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+  gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+inline constexpr const char* kPresentFs = R"(#version 300 es
+precision highp float;
+uniform highp sampler2D u_frame;
+out vec4 frag;
+void main() { frag = texelFetch(u_frame, ivec2(gl_FragCoord.xy), 0); }
+)";
+
 }  // namespace gui::shaders

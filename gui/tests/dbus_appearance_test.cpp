@@ -1,5 +1,6 @@
 #include "gui/dbus/appearance.h"
 
+#include <atomic>
 #include <fstream>
 
 #include "dbus_fixture.h"
@@ -39,6 +40,9 @@ struct FakeSettings {
 
 class AppearanceTest : public BusTest {};
 
+// Waits on the main thread for the desktop's answer.
+bool answered(PumpDispatcher& d, DesktopAppearance& a) { return d.pump_until([&] { return a.answered(); }); }
+
 TEST_F(AppearanceTest, ReadsThePortalColourScheme) {
   struct Case {
     uint32_t scheme;
@@ -50,11 +54,12 @@ TEST_F(AppearanceTest, ReadsThePortalColourScheme) {
     FakeSettings portal;
     portal.scheme = c.scheme;
     portal.wrap = c.wrap;
-    int fallback_calls = 0;
+    std::atomic<int> fallback_calls = 0;
     auto a = DesktopAppearance::create(bus_, dispatcher_, [&]() -> std::optional<Appearance> {
       ++fallback_calls;
       return Appearance::Dark;
     });
+    ASSERT_TRUE(answered(*dispatcher_, *a));
     EXPECT_EQ(a->current(), c.want) << "scheme " << c.scheme << " wrapped " << c.wrap;
     EXPECT_EQ(fallback_calls, 0) << "a portal that answers decides";
   }
@@ -64,6 +69,7 @@ TEST_F(AppearanceTest, FollowsTheChangeSignalOnTheMainThread) {
   FakeSettings portal;
   portal.scheme = 2;
   auto a = DesktopAppearance::create(bus_, dispatcher_, nullptr);
+  ASSERT_TRUE(answered(*dispatcher_, *a));
   ASSERT_EQ(a->current(), Appearance::Light);
   std::vector<std::optional<Appearance>> seen;
   a->set_on_change([&](std::optional<Appearance> v) {
@@ -84,19 +90,47 @@ TEST_F(AppearanceTest, FollowsTheChangeSignalOnTheMainThread) {
 
 TEST_F(AppearanceTest, WithoutAPortalTheDesktopSettingDecides) {
   auto a = DesktopAppearance::create(bus_, dispatcher_, [] { return std::optional(Appearance::Dark); });
+  ASSERT_TRUE(answered(*dispatcher_, *a));
   EXPECT_EQ(a->current(), Appearance::Dark);
   auto none = DesktopAppearance::create(nullptr, dispatcher_, [] { return std::optional<Appearance>(); });
+  ASSERT_TRUE(answered(*dispatcher_, *none));
   EXPECT_EQ(none->current(), std::nullopt);
 }
 
-TEST_F(AppearanceTest, AStuckPortalDoesNotHoldUpStartUp) {
+TEST_F(AppearanceTest, NothingBlocksAndTheLastAppearanceSeenHoldsUntilTheAnswer) {
+  auto file = std::filesystem::temp_directory_path() / ("gui-appearance-" + std::to_string(getpid()));
+  std::ofstream(file) << "dark\n";
+  // A slow portal and a slow desktop setting: creating neither waits for them.
   FakeSettings portal;
-  portal.scheme = 1;
-  portal.delay = 2500ms;
+  portal.scheme = 2;
+  portal.delay = 400ms;
   auto start = std::chrono::steady_clock::now();
-  auto a = DesktopAppearance::create(bus_, dispatcher_, [] { return std::optional(Appearance::Light); });
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 2000ms) << "the start-up read has a time-out";
-  EXPECT_EQ(a->current(), Appearance::Light);
+  auto a = DesktopAppearance::create(bus_, dispatcher_, nullptr);
+  a->remember_in(file);
+  auto slow_fallback = DesktopAppearance::create(nullptr, dispatcher_, [] {
+    std::this_thread::sleep_for(400ms);
+    return std::optional(Appearance::Dark);
+  });
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 200ms);
+  EXPECT_EQ(a->current(), Appearance::Dark) << "the last appearance seen";
+  EXPECT_FALSE(a->answered());
+  std::vector<std::optional<Appearance>> seen;
+  a->set_on_change([&](std::optional<Appearance> v) { seen.push_back(v); });
+  ASSERT_TRUE(answered(*dispatcher_, *a));
+  EXPECT_EQ(seen, (std::vector<std::optional<Appearance>>{Appearance::Light})) << "the answer switches it";
+  ASSERT_TRUE(answered(*dispatcher_, *slow_fallback));
+  EXPECT_EQ(slow_fallback->current(), Appearance::Dark);
+  // The answer is what the next start assumes.
+  ASSERT_TRUE(dispatcher_->pump_until([&] {
+    std::ifstream in(file);
+    std::string word;
+    in >> word;
+    return word == "light";
+  }));
+  auto next = DesktopAppearance::create(nullptr, dispatcher_, nullptr);
+  next->remember_in(file);
+  EXPECT_EQ(next->current(), Appearance::Light);
+  std::filesystem::remove(file);
 }
 
 TEST(DesktopSettings, ColourSchemeThenThemeName) {

@@ -305,6 +305,125 @@ TEST(Elements, ListOfVaryingHeightsKeepsHeightsAcrossSplices) {
   EXPECT_FLOAT_EQ(state.scroll_top().offset_in_item.value, 50 - 10);
 }
 
+// Both virtual lists, built the same way: rows are "r<i>", 20 px high, with a label.
+using RowFn = std::function<gui::AnyElement(std::size_t)>;
+struct ListKind {
+  const char* name;
+  std::function<gui::AnyElement(RowFn)> make;  // a list 200 wide and 100 high
+};
+std::vector<ListKind> list_kinds() {
+  return {
+      {"uniform_list",
+       [](RowFn row) {
+         return gui::AnyElement(gui::uniform_list("rows", 50, [row](std::size_t from, std::size_t to, gui::Window&, gui::App&) {
+                                  std::vector<gui::AnyElement> v;
+                                  for (auto i = from; i < to; ++i) v.push_back(row(i));
+                                  return v;
+                                }).w(px(200)).h(px(100)));
+       }},
+      {"list",
+       [](RowFn row) {
+         auto state = std::make_shared<gui::ListState>(50, [row](std::size_t ix, gui::Window&, gui::App&) { return row(ix); });
+         return gui::AnyElement(gui::div().id("rows").w(px(200)).h(px(100)).child(gui::list(*state).size_full()));
+       }},
+  };
+}
+
+bool drew_text_in(const gui::Scene& scene, gui::Hsla color) {
+  for (const auto& g : scene.monochrome_sprites())
+    if (g.color == color.to_rgba()) return true;
+  return false;
+}
+
+TEST(Lists, RowsInheritTheTextStyleAroundThemAndFillTheWidth) {
+  const gui::Hsla red = gui::rgb(0xff0000), blue = gui::rgb(0x0000ff);
+  for (const auto& kind : list_kinds()) {
+    SCOPED_TRACE(kind.name);
+    auto row = [](std::size_t i) -> gui::AnyElement {
+      auto r = gui::div().id("r" + std::to_string(i)).h(px(20)).child("row " + std::to_string(i));
+      if (i == 1) r.w(px(50));  // a width of its own stands
+      if (i == 2) r.text_color(gui::rgb(0x0000ff));
+      return r;
+    };
+    // The list is laid out inside a parent that sets the text colour and size.
+    TreeFixture f([&](gui::Window&, auto&) {
+      return gui::AnyElement(gui::div().text_color(red).text_size(px(10)).child(kind.make(row)));
+    });
+    EXPECT_TRUE(drew_text_in(f.w->scene(), red));
+    EXPECT_TRUE(drew_text_in(f.w->scene(), blue));
+    EXPECT_FALSE(drew_text_in(f.w->scene(), gui::black()));
+    auto first = *f.w->bounds_of("r0");
+    EXPECT_FLOAT_EQ(first.size.width.value, 200);
+    EXPECT_FLOAT_EQ(first.size.height.value, 20);
+    EXPECT_FLOAT_EQ(f.w->bounds_of("r1")->size.width.value, 50);
+    EXPECT_FLOAT_EQ(f.w->bounds_of("r1")->origin.y.value, 20);
+  }
+}
+
+TEST(Lists, MarginsOfARowAreKeptWhileItStretches) {
+  for (const auto& kind : list_kinds()) {
+    SCOPED_TRACE(kind.name);
+    TreeFixture f([&](gui::Window&, auto&) {
+      return kind.make([](std::size_t i) { return gui::AnyElement(gui::div().id("r" + std::to_string(i)).h(px(20)).mx(px(4)).mb(px(2))); });
+    });
+    auto b = *f.w->bounds_of("r1");
+    EXPECT_FLOAT_EQ(b.origin.x.value, 4);
+    EXPECT_FLOAT_EQ(b.size.width.value, 192);
+    EXPECT_FLOAT_EQ(b.origin.y.value, 22);  // the margin box is the row's share
+  }
+}
+
+TEST(Scrolling, ANotchIsThreeLinesOfDefaultTextAndPixelsStandAsTheyAre) {
+  // 16 px rem: default text is 20.8 px high, so a notch is 62.4 px.
+  const float notch = 3 * 16 * 1.3f;
+  struct Case {
+    const char* name;
+    std::function<gui::AnyElement(std::function<float()>&)> make;  // sets how to read the offset
+  };
+  gui::ScrollHandle scroll;
+  gui::UniformListScrollHandle uniform;
+  gui::ListState list(100, [](std::size_t i, gui::Window&, gui::App&) { return gui::AnyElement(gui::div().id("r" + std::to_string(i)).h(px(20))); });
+  std::vector<Case> cases = {
+      {"scroll container",
+       [&](std::function<float()>& offset) {
+         offset = [&] { return scroll.offset().y.value; };
+         auto col = gui::div().id("area").flex_col().w(px(100)).h(px(100)).overflow_y_scroll().track_scroll(scroll);
+         for (int i = 0; i < 100; ++i) col.child(gui::div().h(px(20)).flex_none());
+         return gui::AnyElement(std::move(col));
+       }},
+      {"uniform_list",
+       [&](std::function<float()>& offset) {
+         offset = [&] { return uniform.offset().value; };
+         return gui::AnyElement(gui::uniform_list("area", 100, [](std::size_t from, std::size_t to, gui::Window&, gui::App&) {
+                                  std::vector<gui::AnyElement> v;
+                                  for (auto i = from; i < to; ++i) v.push_back(gui::div().h(px(20)));
+                                  return v;
+                                }).track_scroll(uniform).w(px(100)).h(px(100)));
+       }},
+      {"list",
+       [&](std::function<float()>& offset) {
+         offset = [&] {
+           auto top = list.scroll_top();
+           return 20 * float(top.item_ix) + top.offset_in_item.value;
+         };
+         return gui::AnyElement(gui::div().id("area").w(px(100)).h(px(100)).child(gui::list(list).size_full()));
+       }},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::function<float()> offset;
+    TreeFixture f([&](gui::Window&, auto&) { return c.make(offset); });
+    f.w->simulate_scroll("area", gui::ScrollDelta::of_lines(0, -1));
+    EXPECT_NEAR(offset(), notch, 0.01);
+    f.w->draw();
+    f.w->simulate_scroll("area", gui::ScrollDelta::of_pixels(px(0), px(-5)));
+    EXPECT_NEAR(offset(), notch + 5, 0.01);
+    f.w->draw();
+    f.w->simulate_scroll("area", gui::ScrollDelta::of_lines(0, 0.5f));  // half a notch back
+    EXPECT_NEAR(offset(), notch / 2 + 5, 0.01);
+  }
+}
+
 TEST(Elements, AnchoredStaysInsideTheWindow) {
   TreeFixture f([&](gui::Window&, auto&) {
     return gui::AnyElement(gui::div().size_full().child(

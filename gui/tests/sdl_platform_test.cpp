@@ -288,9 +288,8 @@ TEST_F(SdlPlatformTest, FramesResizeCloseAndTheLoop) {
   window->set_min_size({px(100), px(50)});
   window->set_title("renamed");
 
-  // A close request the framework refuses keeps the window; an accepted one closes it, and with
-  // "keep running" the loop goes on.
-  platform->set_quit_on_last_window_closed(false);
+  // A close request the framework refuses keeps the window; an accepted one closes it, and the
+  // loop goes on (quitting after the last window is the app's choice).
   SDL_Event close{};
   close.type = SDL_WINDOWEVENT;
   close.window.event = SDL_WINDOWEVENT_CLOSE;
@@ -404,6 +403,7 @@ TEST(SdlX11, RealKeyboardAndMouseInput) {
   auto& platform = *made.value();
   WindowOptions o;
   o.bounds = Bounds<Pixels>{{px(0), px(0)}, {px(300), px(200)}};
+  o.title = "x11-input";
   auto window = platform.open_window(o);
   ASSERT_TRUE(window) << window.error().message;
   std::vector<PlatformInput> inputs;
@@ -421,7 +421,16 @@ TEST(SdlX11, RealKeyboardAndMouseInput) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
   };
-  pump_until([&] { return (*window)->content_size().width > px(0); });  // let the window map
+  // Created hidden, the window maps with its first frame.
+  SDL_Window* sdl_window = nullptr;
+  for (Uint32 id = 1; id < 64 && !sdl_window; ++id)
+    if (SDL_Window* w = SDL_GetWindowFromID(id); w && std::string(SDL_GetWindowTitle(w)) == "x11-input") sdl_window = w;
+  ASSERT_NE(sdl_window, nullptr);
+  platform.run_until_idle();
+  EXPECT_TRUE(SDL_GetWindowFlags(sdl_window) & SDL_WINDOW_HIDDEN) << "not mapped before its first frame";
+  (*window)->draw(Scene{});
+  EXPECT_TRUE(SDL_GetWindowFlags(sdl_window) & SDL_WINDOW_SHOWN);
+  pump_until([&] { return (*window)->content_size().width > px(0); });
   // With no window manager the keyboard follows the pointer: put it over the window.
   xtest.click_at(40, 30);
   xtest.key(0x62);  // XK_b

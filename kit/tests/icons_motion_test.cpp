@@ -76,6 +76,41 @@ TEST(Icons, MenuRowsAndButtonsDrawNamedIcons) {
   EXPECT_EQ(drawn_svgs(w), (std::set<std::string>{"icons/open.svg", "kit/icons/close.svg", "kit/icons/check.svg"}));
 }
 
+TEST(Icons, MenuLabelsShareOneColumnAndChecksAndTheDropdownCaretAreIcons) {
+  gui::TestApp t;
+  kit::init(t.app(), nullptr, catalogue());
+  auto page = t.app().new_entity<Page>([&](auto&) {
+    return Page{[](gui::Window&, gui::App& cx) {
+      return gui::div()
+          .child(gui::div().w(px(200)).child(kit::dropdown(cx, "mode", {{"a", "Alpha"}}, gui::SharedString("a"), "Pick", {})))
+          .child(kit::context_menu(cx, "x", gui::div().size(px(10)), [](gui::Window&, gui::App&) { return std::vector<kit::MenuItem>{}; }));
+    }};
+  });
+  auto w = t.open_window([page](gui::Window&, gui::App&) { return gui::AnyView(page); });
+  w.draw();
+  EXPECT_TRUE(drawn_svgs(w).count("kit/icons/chevron-down.svg"));
+  auto label_x = [&](const char* id) { return w.bounds_of(std::string("menu-item-") + id + ".label")->origin.x.value; };
+  auto row_x = [&](const char* id) { return w.bounds_of(std::string("menu-item-") + id)->origin.x.value; };
+
+  kit::open_menu("context-menu-x",
+                 {kit::MenuItem::action("copy", "Copy", {}), kit::MenuItem::checkable("wrap", "Wrap", true, {}),
+                  kit::MenuItem::checkable("off", "Off", false, {}), kit::MenuItem::action("open", "Open", {}).with_icon("open")},
+                 {px(10), px(10)}, w.window(), t.app());
+  w.draw();
+  EXPECT_FLOAT_EQ(label_x("copy"), label_x("wrap"));
+  EXPECT_FLOAT_EQ(label_x("off"), label_x("wrap"));
+  EXPECT_FLOAT_EQ(label_x("open"), label_x("wrap"));
+  EXPECT_GT(label_x("copy") - row_x("copy"), 8 + 14 + 16);  // room for a check and an icon
+  EXPECT_TRUE(drawn_svgs(w).count("kit/icons/check.svg"));
+
+  // Without checks or icons the labels start at the row's padding.
+  kit::open_menu("context-menu-x", {kit::MenuItem::action("copy", "Copy", {}), kit::MenuItem::action("cut", "Cut", {})},
+                 {px(10), px(10)}, w.window(), t.app());
+  w.draw();
+  EXPECT_FLOAT_EQ(label_x("copy") - row_x("copy"), 8);
+  EXPECT_FLOAT_EQ(label_x("cut"), label_x("copy"));
+}
+
 struct MotionFixture {
   gui::TestApp t;
   std::optional<gui::TestWindow> w;

@@ -254,8 +254,11 @@ TEST(CodeEditor, ScrollsLargeTextAndFollowsTheCaret) {
   f.w->simulate_keystrokes("ctrl-home");
   f.w->draw();
   EXPECT_EQ(f.editor.read(f.t.app()).scroll_top_line(), 0u);
-  f.w->simulate_scroll(f.id(), gui::ScrollDelta::of_lines(0, -10));
-  EXPECT_EQ(f.editor.read(f.t.app()).scroll_top_line(), 10u);
+  // A notch is three lines of default text (20.8 px at a 16 px rem): 62.4 px of 20 px rows.
+  f.w->simulate_scroll(f.id(), gui::ScrollDelta::of_lines(0, -1));
+  EXPECT_EQ(f.editor.read(f.t.app()).scroll_top_line(), 3u);
+  f.w->simulate_scroll(f.id(), gui::ScrollDelta::of_lines(0, -3));
+  EXPECT_EQ(f.editor.read(f.t.app()).scroll_top_line(), 12u);
   f.w->simulate_keystrokes("ctrl-end");
   f.w->draw();
   EXPECT_GT(f.editor.read(f.t.app()).scroll_top_line(), 4900u);

@@ -133,7 +133,12 @@ void start(gui::App& app, StartArgs args) {
   register_fonts(app);
   startup::init_component_kit(app);
   startup::init_theme(app);
-  if (animations_disabled()) app.set_reduced_motion(true);
+  // The desktop's animation setting is a process to run: asked off the main thread, so that
+  // the first frame does not wait for it.
+  app.spawn([](gui::AsyncApp cx) -> gui::Task<void> {
+       bool off = co_await cx.background_spawn([] { return animations_disabled(); });
+       if (off) cx.update([](gui::App& a) { a.set_reduced_motion(true); });
+     }).detach();
   startup::install_key_bindings(app);
 
   app.actions().add<corvex::Quit>();

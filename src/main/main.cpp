@@ -14,6 +14,7 @@
 #include "main/single_instance.h"
 #include "main/startup_hooks.h"
 #include "state/shell_prefs.h"
+#include "state/state_files.h"
 
 int main(int argc, char** argv) {
   const auto start = std::chrono::steady_clock::now();
@@ -40,6 +41,7 @@ int main(int argc, char** argv) {
 
   gui::SdlPlatformOptions platform_options;
   platform_options.app_id = app_id;
+  platform_options.appearance_memory = state::sibling(state::state_path(app_id), "appearance");
   auto platform = gui::SdlPlatform::create(platform_options);
   if (!platform) {
     std::fprintf(stderr, "the window system starts: %s\n", platform.error().message.c_str());

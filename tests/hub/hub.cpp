@@ -301,7 +301,11 @@ struct FixtureHub::Impl {
   std::mutex threads_mutex;
   std::condition_variable threads_cv;
   int threads = 0;
-  int workers = 0;
+  int workers = 0;  // busy workers
+  // Work handed to idle workers.
+  std::condition_variable work_cv;
+  std::deque<std::function<void()>> work_queue;
+  std::size_t idle_workers = 0;
 
   struct Conn {
     int fd = -1;
@@ -380,15 +384,42 @@ struct FixtureHub::Impl {
     {
       std::lock_guard lock(threads_mutex);
       if (worker && workers >= opt.max_workers) return false;
-      ++threads;
       if (worker) ++workers;
+      // A worker that finished waits a while for the next request: starting a thread for each
+      // relayed request costs more than the request itself.
+      if (worker && idle_workers > work_queue.size()) {
+        work_queue.emplace_back(std::forward<F>(f));
+        work_cv.notify_one();
+        return true;
+      }
+      ++threads;
     }
-    std::thread([this, f = std::forward<F>(f), worker]() mutable {
-      f();
-      std::lock_guard lock(threads_mutex);
-      --threads;
-      if (worker) --workers;
-      threads_cv.notify_all();
+    if (!worker) {
+      std::thread([this, f = std::forward<F>(f)]() mutable {
+        f();
+        std::lock_guard lock(threads_mutex);
+        --threads;
+        threads_cv.notify_all();
+      }).detach();
+      return true;
+    }
+    std::thread([this, task = std::function<void()>(std::forward<F>(f))]() mutable {
+      for (;;) {
+        task();
+        std::unique_lock lock(threads_mutex);
+        --workers;
+        threads_cv.notify_all();
+        ++idle_workers;
+        bool more = work_cv.wait_for(lock, std::chrono::seconds(2), [&] { return !work_queue.empty() || stopping; });
+        --idle_workers;
+        if (!more || work_queue.empty()) {
+          --threads;
+          threads_cv.notify_all();
+          return;
+        }
+        task = std::move(work_queue.front());
+        work_queue.pop_front();
+      }
     }).detach();
     return true;
   }
@@ -1604,6 +1635,7 @@ void FixtureHub::stop() {
     for (auto& [id, c] : d.conns) ::shutdown(c.fd, SHUT_RDWR);
   }
   std::unique_lock lock(d.threads_mutex);
+  d.work_cv.notify_all();  // idle workers end
   d.threads_cv.wait_for(lock, std::chrono::seconds(5), [&] { return d.threads == 0; });
   lock.unlock();
   d.terminals->reset();
