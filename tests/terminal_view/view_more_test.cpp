@@ -34,9 +34,10 @@ TEST_F(TerminalViewTest, InputMethodComposesAtTheCursorAndCommitsAsInput) {
   EXPECT_FLOAT_EQ(box->origin.y.value, g.origin.y.value + cur.line * g.line_height);
   handler->replace_text_in_range(std::nullopt, "\xe6\x97\xa5\xe6\x9c\xac");
   EXPECT_FALSE(view().preedit);
+  handler = nullptr;  // each frame registers the handler afresh
   ASSERT_TRUE(wait_for(w, [&] { return inputs().size() == 1; }));
   EXPECT_EQ(inputs()[0], "\xe6\x97\xa5\xe6\x9c\xac");
-  handler->replace_text_in_range(std::nullopt, "");
+  w.window().input_handler()->replace_text_in_range(std::nullopt, "");
   settle(w, 30ms);
   EXPECT_EQ(inputs().size(), 1u) << "an empty commit sends nothing";
 
