@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <thread>
 
 #include "../remote/hub_process.h"
@@ -80,6 +82,13 @@ inline void hub_close(int code, const std::string& reason) {
 class TerminalViewTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The font size file goes to a folder of this run, fresh for each test.
+    static const std::string state = [] {
+      char dir[] = "/tmp/corvex-term-state-XXXXXX";
+      return std::string(::mkdtemp(dir));
+    }();
+    ::setenv("XDG_STATE_HOME", state.c_str(), 1);
+    std::filesystem::remove_all(state + "/corvex");
     ASSERT_TRUE(hub().started());
     hub().reset();
     api_ = std::make_unique<api::ApiClient>(client());

@@ -115,7 +115,7 @@ TEST_F(TerminalViewTest, PathsUnderTheFingerAreCheckedOnceAndOpened) {
   update([&](views::TerminalView& v, auto& cx) { v.update_hover(true, at, cx); });
   EXPECT_FALSE(view().hovered_path()) << "nothing lights up before the hub confirms";
   ASSERT_TRUE(wait_for(w, [&] { return view().hovered_path().has_value(); })) << "the resting pointer lights up";
-  EXPECT_EQ(view().hover_range(), (views::HoverRange{true, 2, 4, 4 + 16}));
+  EXPECT_EQ(view().hover_range(), (views::HoverRange{true, 2, 6, 6 + 16})) << "after the prompt and \"err \"";
   EXPECT_EQ(path_requests(), 1);
   json::Value log = hub().requests();
   for (const auto& e : log.as_array()) {
