@@ -1,6 +1,7 @@
 // The terminal view's element and grid drawing.
 #include <cmath>
 
+#include "api/switch_timing.h"
 #include "bench/terminal_bench.h"
 #include "gui/window.h"
 #include "kit/text_editor.h"
@@ -307,6 +308,8 @@ struct TerminalCanvas {
                     gui::WeakEntity<TerminalView> self) {
     auto& g = *v.geometry_;
     g.origin = bounds.origin;
+    if (api::timing::since_switch_ms())
+      api::timing::switch_line("paint " + std::to_string(count_visible_cells(*v.emulator_)) + " cells");
     if (focused) {
       auto h = std::make_shared<TerminalInputHandler>();
       h->view = self;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "api/switch_timing.h"
 #include "bench/terminal_bench.h"
 #include "json/json.h"
 #include "state/terminal_prefs.h"
@@ -46,15 +47,9 @@ term::Settings emulator_settings() {
   return s;
 }
 
-bool timing_on() {
-  const char* v = std::getenv("CX_TIMING");
-  return v && std::string_view(v) == "1";
-}
+bool timing_on() { return api::timing::since_switch_ms().has_value(); }
 
-void timing_line(const std::string& text) {
-  if (!timing_on()) return;
-  std::fprintf(stderr, "SWITCH %s\n", text.c_str());
-}
+void timing_line(const std::string& text) { api::timing::switch_line(text); }
 
 std::string size_text(const std::optional<terminal_attach::PtySize>& s) {
   if (!s) return "None";

@@ -115,3 +115,24 @@ TEST_F(TerminalViewTest, PoolKeepsWantedViewsAliveAndHidesTheOthers) {
   app_.run_until_parked();
   EXPECT_FALSE(weak[1].upgrade());
 }
+
+TEST_F(TerminalViewTest, PoolDropsAnEndedTerminalOnceItLeftTheScreen) {
+  views::TerminalPool pool;
+  auto api = *api_;
+  auto v = views::TerminalView::create(app_, [api](std::uint16_t c, std::uint16_t r) { return api.pane_shell_target("ended", c, r); });
+  auto weak = v.downgrade();
+  pool.add("shell:e", {views::PooledView::Terminal{v}});
+  pool.sync({"shell:e"}, app_);
+  v.update(app_, [](views::TerminalView& t, auto& cx) {
+    t.apply_output({corvex::api::shell_event::Closed{"the shell ended", true}}, cx);
+  });
+  v = {};
+  pool.sync({"shell:e"}, app_);
+  EXPECT_TRUE(pool.get("shell:e")) << "on screen it stays";
+  pool.sync({}, app_);
+  EXPECT_TRUE(pool.get("shell:e")) << "it was on screen in the step before";
+  pool.sync({"shell:e"}, app_);
+  app_.run_until_parked();
+  EXPECT_FALSE(pool.get("shell:e")) << "gone, even though wanted again";
+  EXPECT_FALSE(weak.upgrade());
+}
