@@ -1,0 +1,129 @@
+// vttest's screens through a pty into the core, driven by scripted keys and compared with
+// screens checked by eye (term/tests/vttest/*.txt). Skipped where vttest is not installed.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "term/terminal.h"
+#include "test_util.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Answers : term::Listener {
+  int fd = -1;
+  void pty_write(std::string_view s) override {
+    if (fd >= 0) (void)!::write(fd, s.data(), s.size());
+  }
+};
+
+class Vttest {
+ public:
+  Vttest() : listener_(std::make_shared<Answers>()), term_(80, 24, {}, listener_) {
+    winsize ws{};
+    ws.ws_col = 80;
+    ws.ws_row = 24;
+    pid_ = ::forkpty(&fd_, nullptr, nullptr, &ws);
+    if (pid_ == 0) {
+      ::setenv("TERM", "vt100", 1);
+      ::execlp("vttest", "vttest", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    listener_->fd = fd_;
+  }
+  ~Vttest() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    if (fd_ >= 0) ::close(fd_);
+  }
+  std::string screen() const { return term::testing::screen_text(term_); }
+  // Reads until `text` is on the screen and the program has been quiet for a moment.
+  bool wait_for(const std::string& text, std::chrono::milliseconds limit = 5000ms) {
+    auto until = std::chrono::steady_clock::now() + limit;
+    auto quiet_since = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() < until) {
+      pollfd p{fd_, POLLIN, 0};
+      if (::poll(&p, 1, 20) > 0) {
+        char buf[4096];
+        ssize_t n = ::read(fd_, buf, sizeof buf);
+        if (n <= 0) return false;
+        term_.feed(std::string_view(buf, static_cast<size_t>(n)));
+        quiet_since = std::chrono::steady_clock::now();
+      } else if (screen().find(text) != std::string::npos && std::chrono::steady_clock::now() - quiet_since > 100ms) {
+        return true;
+      }
+    }
+    return false;
+  }
+  void keys(std::string_view k) { (void)!::write(fd_, k.data(), k.size()); }
+  const term::Terminal& terminal() const { return term_; }
+
+ private:
+  std::shared_ptr<Answers> listener_;
+  term::Terminal term_;
+  int fd_ = -1;
+  pid_t pid_ = -1;
+};
+
+std::string expected(const std::string& name) {
+  std::ifstream in(std::string(TERM_TEST_DIR) + "/vttest/" + name + ".txt");
+  std::stringstream s;
+  s << in.rdbuf();
+  std::string text = s.str();
+  if (!text.empty() && text.back() == '\n') text.pop_back();
+  std::string joined;
+  for (char c : text) joined += c == '\n' ? '|' : c;
+  return joined;
+}
+
+// The screen as stored: one line per row, trailing spaces removed.
+std::string as_file(const std::string& screen) {
+  std::string out;
+  for (char c : screen) out += c == '|' ? '\n' : c;
+  return out + "\n";
+}
+
+bool have_vttest() { return std::system("command -v vttest >/dev/null 2>&1") == 0; }
+
+}  // namespace
+
+TEST(Vttest, CursorMovementScreens) {
+  if (!have_vttest()) GTEST_SKIP() << "vttest is not installed";
+  Vttest v;
+  ASSERT_TRUE(v.wait_for("Enter choice number")) << v.screen();
+  struct Step {
+    const char* keys;
+    const char* wait;
+    const char* name;  // null: a screen not compared (132 columns, which this core ignores as xterm does by default)
+  };
+  const Step steps[] = {
+      {"1\r", "Push <RETURN>", "cursor-1-frame"},
+      {"\r", "", nullptr},
+      {"\r", "", nullptr},
+      {"\r", "", nullptr},
+      {"\r", "four identical lines", "cursor-5-leading-zeros"},
+  };
+  for (const auto& s : steps) {
+    v.keys(s.keys);
+    ASSERT_TRUE(v.wait_for(s.wait)) << s.wait << "\n" << as_file(v.screen());
+    if (!s.name) continue;
+    if (std::getenv("VTTEST_RECORD")) {
+      std::ofstream(std::string(TERM_TEST_DIR) + "/vttest/" + s.name + ".txt") << as_file(v.screen());
+      continue;
+    }
+    EXPECT_EQ(v.screen(), expected(s.name)) << s.name << "\n" << as_file(v.screen());
+    EXPECT_EQ(v.terminal().check_consistency(), "") << s.name;
+  }
+}
