@@ -1,5 +1,6 @@
 // What the user does in a terminal and what the program receives.
 #include "harness.h"
+#include "theme/palette.h"
 
 using namespace term_test;
 
@@ -160,4 +161,37 @@ TEST_F(TerminalViewTest, ZoomStepsTheFontAndTheGrid) {
   settle(w, 30ms);
   EXPECT_EQ(view().font_points(), 11);
   EXPECT_EQ(view().cols(), cols);
+}
+
+TEST_F(TerminalViewTest, ProgramHyperlinksOpenTheirTarget) {
+  auto w = open();
+  ASSERT_TRUE(wait_for(w, [&] { return shows("$ "); }));
+  output("\x1b]8;id=x;https://example.org/target\x1b\\docs\x1b]8;;\x1b\\ plain\r\n");
+  ASSERT_TRUE(wait_for(w, [&] { return shows("docs plain"); }));
+  gui::Modifiers ctrl;
+  ctrl.control = true;
+  std::size_t row = 0;
+  while (row_text(row).find("docs") == std::string::npos) ++row;
+  auto at = cell_point(view(), 4, row);  // on "docs", after the prompt
+  w.simulate_mouse_down(at, gui::MouseButton::Left, 1, ctrl);
+  w.simulate_mouse_up(at, gui::MouseButton::Left, 1, ctrl);
+  settle(w, 20ms);
+  EXPECT_EQ(app_.platform().opened_urls, std::vector<std::string>{"https://example.org/target"});
+  EXPECT_EQ(view().hover_range(), (views::HoverRange{true, row, 2, 6})) << "the link's cells, not the plain text";
+}
+
+TEST_F(TerminalViewTest, ThemeSwitchReachesAProgramThatAskedForSchemeReports) {
+  auto w = open();
+  ASSERT_TRUE(wait_for(w, [&] { return shows("$ "); }));
+  output("\x1b[?2031h");
+  ASSERT_TRUE(wait_for(w, [&] { return inputs().size() == 1; }));
+  EXPECT_EQ(inputs()[0], "\x1b[?997;1n");
+  auto dark = theme::palette();
+  theme::set_palette(theme::build_palette(theme::light_defaults(), theme::PaletteKind::Light, 0, std::nullopt));
+  update([](views::TerminalView&, auto& cx) { cx.notify(); });
+  ASSERT_TRUE(wait_for(w, [&] { return inputs().size() == 2; }));
+  EXPECT_EQ(inputs()[1], "\x1b[?997;2n");
+  settle(w);
+  EXPECT_EQ(inputs().size(), 2u) << "sent once";
+  theme::set_palette(dark);
 }
