@@ -434,6 +434,7 @@ gui::AnyElement TerminalView::render(gui::Window& w, gui::Context<TerminalView>&
     root.on_mouse_up(b, on([](TerminalView& v, const gui::MouseUpEvent& e, gui::Window& w, gui::Context<TerminalView>& cx) { v.on_mouse_up(e, w, cx); }));
   }
   root.child(std::move(canvas));
+  if (image_preview_) root.child(image_card(cx));
   if (pending_paste_) root.child(paste_prompt(cx));
   return root;
 }

@@ -19,6 +19,7 @@
 #include "api/shell_socket.h"
 #include "gui/app.h"
 #include "gui/element.h"
+#include "gui/scene.h"
 #include "state/terminal_attach.h"
 #include "state/terminal_input.h"
 #include "term/terminal.h"
@@ -118,6 +119,16 @@ class TerminalView {
   const std::optional<api::TerminalPathHit>& hovered_path() const { return hovered_path_; }
   const HoverRange& hover_range() const { return *hover_; }
 
+  // The preview of an image path opened from the terminal.
+  struct ImagePreview {
+    std::string title, age, path;
+    std::optional<std::string> conversation_id;
+    bool openable = false;
+    std::shared_ptr<const gui::RenderImage> image;
+  };
+  const std::optional<ImagePreview>& image_preview() const { return image_preview_; }
+  void close_image_preview(gui::Context<TerminalView>& cx);
+
   // A paste that holds control characters waits for the user's answer.
   const std::optional<std::string>& pending_paste() const { return pending_paste_; }
   void answer_paste(bool send_raw, gui::Context<TerminalView>& cx);
@@ -162,6 +173,8 @@ class TerminalView {
   CellAt cell_at(gui::Point<gui::Pixels> p) const;
   void scroll_to(std::size_t offset, gui::Context<TerminalView>& cx);
   gui::AnyElement paste_prompt(gui::Context<TerminalView>& cx);
+  gui::AnyElement image_card(gui::Context<TerminalView>& cx);
+  void open_image(const api::TerminalPathHit& hit, gui::Context<TerminalView>& cx);
 
   // emulator and its events
   std::shared_ptr<term::Terminal> emulator_;
@@ -199,6 +212,8 @@ class TerminalView {
   std::optional<std::uint8_t> reported_button_;
   bool selecting_ = false;
   std::optional<std::string> pending_paste_;
+  std::optional<ImagePreview> image_preview_;
+  gui::Task<void> image_task_;
   // links
   std::optional<std::string> hovered_url_;
   std::optional<api::TerminalPathHit> hovered_path_;

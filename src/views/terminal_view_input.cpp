@@ -2,7 +2,10 @@
 // that run at each frame (focus claim, window activation, theme).
 #include <cmath>
 
+#include "gui/image/image_decoder.h"
 #include "gui/window.h"
+#include "state/image_format.h"
+#include "state/relative_time.h"
 #include "theme/palette.h"
 #include "views/terminal_rows.h"
 #include "views/terminal_view.h"
@@ -227,7 +230,7 @@ void TerminalView::end_selection(gui::App& app, gui::Context<TerminalView>& cx) 
 }
 
 void TerminalView::on_scroll(const gui::ScrollWheelEvent& e, gui::Window& w, gui::Context<TerminalView>& cx) {
-  if (fixed_font_px_ && e.modifiers.control) return;  // a canvas preview leaves ctrl-wheel to the canvas
+  if (size_on_focus && e.modifiers.control) return;  // a canvas preview leaves ctrl-wheel to the canvas
   w.stop_propagation();
   double raw = e.delta.kind == gui::ScrollDelta::Kind::Lines ? e.delta.lines.y * 3.0
                                                               : e.delta.pixels.y.value / std::max(line_height_, 1.f);
@@ -404,11 +407,12 @@ void TerminalView::apply_path_hits(std::vector<std::string> paths, api::Result<s
 bool TerminalView::activate_link(gui::Point<gui::Pixels> position, bool shift, gui::Window& w, gui::Context<TerminalView>& cx) {
   update_hover(true, position, cx);
   if (hovered_path_) {
-    if (path_context_ && hovered_path_->openable && path_context_->open_path) {
-      auto hit = *hovered_path_;
+    auto hit = *hovered_path_;
+    if (path_context_ && hit.is_image()) {
+      open_image(hit, cx);
+    } else if (path_context_ && hit.openable && path_context_->open_path) {
       auto open = path_context_->open_path;
-      // Images open beside like any file: the preview window is the creator's to show.
-      open(hit.path, hit.conversation_id, !hit.is_image() && shift && hit.editable, w, cx.app());
+      open(hit.path, hit.conversation_id, shift && hit.editable, w, cx.app());
     }
     return true;
   }
@@ -417,6 +421,100 @@ bool TerminalView::activate_link(gui::Point<gui::Pixels> position, bool shift, g
     return true;
   }
   return false;
+}
+
+// ---------------------------------------------------------------- image preview
+
+void TerminalView::open_image(const api::TerminalPathHit& hit, gui::Context<TerminalView>& cx) {
+  if (!path_context_ || !path_context_->api) return;
+  ImagePreview preview;
+  auto slash = hit.path.rfind('/');
+  preview.title = slash == std::string::npos ? hit.path : hit.path.substr(slash + 1);
+  auto now_ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  preview.age = relative_time::short_age(hit.mtime_ms_int(), now_ms);
+  preview.path = hit.path;
+  preview.conversation_id = hit.conversation_id;
+  preview.openable = hit.openable;
+  auto api = *path_context_->api;
+  auto pane = path_context_->pane_id;
+  auto path = hit.path;
+  image_task_ = cx.spawn([api, pane, path, preview](gui::WeakEntity<TerminalView> self, gui::AsyncApp acx) -> gui::Task<void> {
+    auto fetch = acx.background_spawn([api, pane, path]() -> std::shared_ptr<const gui::RenderImage> {
+      auto answer = api.get_pane_path_image(pane, path);
+      if (!answer) return nullptr;
+      std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(answer->bytes.data()), answer->bytes.size());
+      if (!ui::image_format(answer->content_type, bytes)) return nullptr;
+      auto image = gui::decode_image(bytes);
+      return image ? *image : nullptr;
+    });
+    auto image = co_await fetch;
+    if (!image) co_return;  // not fetched or not an image: no preview
+    self.update(acx, [&](TerminalView& v, gui::Context<TerminalView>& cx) {
+      v.image_preview_ = preview;
+      v.image_preview_->image = image;
+      cx.notify();
+    });
+  });
+}
+
+void TerminalView::close_image_preview(gui::Context<TerminalView>& cx) {
+  image_preview_.reset();
+  cx.notify();
+}
+
+gui::AnyElement TerminalView::image_card(gui::Context<TerminalView>& cx) {
+  const auto& pal = theme::palette();
+  const auto& p = *image_preview_;
+  auto self = cx.weak_entity();
+  float w = std::min(320.f, static_cast<float>(p.image->size.width));
+  float h = p.image->size.width > 0 ? w * static_cast<float>(p.image->size.height) / static_cast<float>(p.image->size.width) : w;
+  auto head = gui::div()
+                  .flex()
+                  .items_center()
+                  .gap(gui::px(8))
+                  .child(gui::div().flex_1().min_w_0().truncate().text_color(pal.fg).child(gui::SharedString(p.title)))
+                  .child(gui::div().flex_none().text_color(pal.fg_muted).child(gui::SharedString(p.age)));
+  if (p.openable) {
+    head.child(gui::div()
+                   .id("terminal-image-open")
+                   .flex_none()
+                   .px_(gui::px(6))
+                   .rounded(gui::px(4))
+                   .bg(pal.control)
+                   .cursor_pointer()
+                   .on_click(gui::listener(self, [](TerminalView& v, const gui::ClickEvent&, gui::Window& w, gui::Context<TerminalView>& cx) {
+                     if (!v.image_preview_ || !v.path_context_ || !v.path_context_->open_path) return;
+                     auto preview = *v.image_preview_;
+                     v.path_context_->open_path(preview.path, preview.conversation_id, false, w, cx.app());
+                   }))
+                   .child(gui::SharedString("Open beside")));
+  }
+  head.child(gui::div()
+                 .id("terminal-image-close")
+                 .flex_none()
+                 .px_(gui::px(4))
+                 .cursor_pointer()
+                 .on_click(gui::listener(self, [](TerminalView& v, const gui::ClickEvent&, gui::Window&, gui::Context<TerminalView>& cx) {
+                   v.close_image_preview(cx);
+                 }))
+                 .child(gui::SharedString("\xc3\x97")));
+  return gui::div()
+      .id("terminal-image-preview")
+      .absolute()
+      .top(gui::px(8))
+      .right(gui::px(8))
+      .flex()
+      .flex_col()
+      .gap(gui::px(6))
+      .p(gui::px(8))
+      .rounded(gui::px(6))
+      .bg(pal.menu)
+      .border_1()
+      .border_color(pal.menu_line)
+      .text_size(gui::px(12))
+      .occlude()
+      .child(std::move(head))
+      .child(gui::img(p.image).w(gui::px(w)).h(gui::px(h)));
 }
 
 // ---------------------------------------------------------------- paste prompt

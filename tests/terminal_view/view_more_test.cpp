@@ -138,3 +138,39 @@ TEST_F(TerminalViewTest, PathsUnderTheFingerAreCheckedOnceAndOpened) {
   update([&](views::TerminalView& v, auto& cx) { v.update_hover(false, at, cx); });
   EXPECT_FALSE(view().hover_range().present);
 }
+
+TEST_F(TerminalViewTest, ImagePathsOpenAPreview) {
+  hub().add_route(R"({"method":"POST","path":"/api/panes/{id}/paths","body":[
+      {"text":"./shot.png","path":"/w/out/shot.png","kind":"image","openable":true,"mtimeMs":0}]})");
+  hub().add_route(R"({"method":"GET","path":"/api/panes/{id}/path-image","contentType":"image/png",
+      "base64":"iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAYAAABytg0kAAAAEUlEQVR4nGP4z8DwH4QZYAwAR8oH+WdZbrcAAAAASUVORK5CYII="})");
+  auto w = open();
+  ASSERT_TRUE(wait_for(w, [&] { return shows("$ "); }));
+  std::vector<std::string> opened;
+  views::PathContext ctx;
+  ctx.pane_id = pane_;
+  ctx.api = *api_;
+  ctx.open_path = [&](const std::string& p, const std::optional<std::string>&, bool edit, gui::Window&, gui::App&) {
+    opened.push_back(p + (edit ? " edit" : ""));
+  };
+  update([&](views::TerminalView& v, auto&) { v.set_path_context(ctx); });
+  output("see ./shot.png\r\n");
+  ASSERT_TRUE(wait_for(w, [&] { return shows("shot.png"); }));
+  std::size_t row = 0;
+  while (row_text(row).find("shot.png") == std::string::npos) ++row;
+  auto at = cell_point(view(), 8, row);
+  update([&](views::TerminalView& v, auto& cx) { v.update_hover(true, at, cx); });
+  ASSERT_TRUE(wait_for(w, [&] { return view().hovered_path().has_value(); }));
+  gui::Modifiers ctrl;
+  ctrl.control = true;
+  w.simulate_mouse_down(at, gui::MouseButton::Left, 1, ctrl);
+  w.simulate_mouse_up(at, gui::MouseButton::Left, 1, ctrl);
+  ASSERT_TRUE(wait_for(w, [&] { return w.bounds_of("terminal-image-preview").has_value(); }));
+  EXPECT_EQ(view().image_preview()->title, "shot.png");
+  EXPECT_TRUE(opened.empty()) << "an image is previewed, not opened";
+  w.simulate_click("terminal-image-open");
+  EXPECT_EQ(opened, std::vector<std::string>{"/w/out/shot.png"});
+  w.simulate_click("terminal-image-close");
+  settle(w, 20ms);
+  EXPECT_FALSE(w.bounds_of("terminal-image-preview"));
+}
