@@ -78,6 +78,7 @@ void build_row(CachedRow& out, const term::Terminal& t, std::size_t vrow, const 
   std::vector<std::size_t> lens;
   out.backgrounds.clear();
   const bool hovered_row = in.hover && in.hover->present && in.hover->row == vrow;
+  gui::Rgba last_bg{};
   for (std::size_t col = 0; col < row.size(); ++col) {
     const term::Cell& cell = row[col];
     gui::Rgba fg = cell_color(cell.fg, pal, in.overrides), bg = cell_color(cell.bg, pal, in.overrides);
@@ -88,11 +89,13 @@ void build_row(CachedRow& out, const term::Terminal& t, std::size_t vrow, const 
       bg = pal[kSelBg];
     }
     if (!same(bg, pal[kBg])) {
-      gui::Hsla h = gui::Hsla::from_rgba(bg);
-      if (!out.backgrounds.empty() && out.backgrounds.back().end == col && out.backgrounds.back().color == h)
+      // Compared as RGBA; converted once per rectangle.
+      if (!out.backgrounds.empty() && out.backgrounds.back().end == col && same(last_bg, bg)) {
         ++out.backgrounds.back().end;
-      else
-        out.backgrounds.push_back({col, col + 1, h});
+      } else {
+        out.backgrounds.push_back({col, col + 1, gui::Hsla::from_rgba(bg)});
+        last_bg = bg;
+      }
     }
     std::size_t before = text.size();
     char32_t ch = (cell.flags & (term::kWideCharSpacer | term::kHidden)) || cell.ch == 0 ? U' ' : cell.ch;

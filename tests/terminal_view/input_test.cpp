@@ -83,6 +83,8 @@ TEST_F(TerminalViewTest, SelectionCopyAndMiddleClickPaste) {
   w.simulate_mouse_up(at, gui::MouseButton::Left, 2);
   settle(w, 20ms);
   EXPECT_EQ(app_.platform().primary, "world");
+  EXPECT_TRUE(w.scene().has_quad_with_background(gui::Hsla::from_rgba(theme::palette().terminal_selection_background)))
+      << "the selection is drawn";
   w.simulate_keystrokes("ctrl-shift-c");
   EXPECT_EQ(app_.platform().clipboard, "world");
   w.simulate_mouse_down(at, gui::MouseButton::Middle);
