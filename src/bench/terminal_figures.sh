@@ -9,8 +9,10 @@ cmd=${CX_BENCH_CMD:-seq 1 200000}
 dir=$(mktemp -d)
 trap 'kill "$hub" 2>/dev/null || true; kill "$xvfb" 2>/dev/null || true; rm -rf "$dir"' EXIT
 
-Xvfb :77 -screen 0 1920x1080x24 >/dev/null 2>&1 & xvfb=$!
-export DISPLAY=:77
+# A display of its own: Xvfb picks a free number and writes it to the file.
+Xvfb -displayfd 3 -screen 0 1920x1080x24 3>"$dir/display" >/dev/null 2>&1 & xvfb=$!
+while [ ! -s "$dir/display" ]; do sleep 0.05; done
+export DISPLAY=":$(cat "$dir/display")"
 
 start_hub() {
   rm -f "$dir/hub.json"
