@@ -645,6 +645,17 @@ struct TerminalImpl {
         cursor_style.blinking = on;
         if (listener) listener->cursor_blinking_change();
         return;
+      case 3: {
+        // DECCOLM: the width stays the pty's, but as in xterm the screen is cleared, the margins
+        // reset and the cursor homed, which programs that switch width count on.
+        Cell b = blank();
+        for (size_t y = 0; y < lines(); ++y) Grid::clear_row(grid->screen(y), b);
+        top = 0;
+        bottom = lines() - 1;
+        goto_xy(0, 0);
+        damage_all();
+        return;
+      }
       case 47: case 1047: case 1049:
         set_alt_screen(on, m);
         return;

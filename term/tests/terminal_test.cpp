@@ -68,6 +68,7 @@ const GridCase kGridCases[] = {
     {"selective erase keeps protected cells", "a\x1b[1\"qb\x1b[0\"qc\x1b[1;1H\x1b[?2K", 10, 1, " b", {0, 0}},
     {"plain erase clears protected cells too", "\x1b[1\"qab\x1b[2K", 10, 1, "", {0, 2}},
     {"double-width lines keep the row intact", "ab\x1b#6cd", 10, 1, "abcd", {0, 4}},
+    {"DECCOLM clears, resets the margins and homes", "ab\r\ncd\x1b[2;2r\x1b[?3hx\r\ny", 10, 3, "x|y|", {1, 1}},
 };
 
 class GridTable : public ::testing::TestWithParam<GridCase> {};

@@ -1,5 +1,6 @@
 // vttest's screens through a pty into the core, driven by scripted keys and compared with
-// screens checked by eye (term/tests/vttest/*.txt). Skipped where vttest is not installed.
+// screens checked by eye and against xterm's (term/tests/vttest/*.txt). Skipped where vttest is
+// not installed.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
@@ -111,7 +112,7 @@ TEST(Vttest, CursorMovementScreens) {
   const Step steps[] = {
       {"1\r", "Push <RETURN>", "cursor-1-frame"},
       {"\r", "", nullptr},
-      {"\r", "", nullptr},
+      {"\r", "Test of autowrap", "cursor-3-autowrap"},
       {"\r", "", nullptr},
       {"\r", "four identical lines", "cursor-5-leading-zeros"},
   };
