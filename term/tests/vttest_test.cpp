@@ -51,7 +51,8 @@ class Vttest {
   }
   std::string screen() const { return term::testing::screen_text(term_); }
   // Reads until `text` is on the screen and the program has been quiet for a moment.
-  bool wait_for(const std::string& text, std::chrono::milliseconds limit = 5000ms) {
+  bool wait_for(const std::string& text, std::chrono::milliseconds limit = 5000ms,
+                std::chrono::milliseconds quiet = 100ms) {
     auto until = std::chrono::steady_clock::now() + limit;
     auto quiet_since = std::chrono::steady_clock::now();
     while (std::chrono::steady_clock::now() < until) {
@@ -62,7 +63,7 @@ class Vttest {
         if (n <= 0) return false;
         term_.feed(std::string_view(buf, static_cast<size_t>(n)));
         quiet_since = std::chrono::steady_clock::now();
-      } else if (screen().find(text) != std::string::npos && std::chrono::steady_clock::now() - quiet_since > 100ms) {
+      } else if (screen().find(text) != std::string::npos && std::chrono::steady_clock::now() - quiet_since > quiet) {
         return true;
       }
     }
@@ -126,5 +127,34 @@ TEST(Vttest, CursorMovementScreens) {
     }
     EXPECT_EQ(v.screen(), expected(s.name)) << s.name << "\n" << as_file(v.screen());
     EXPECT_EQ(v.terminal().check_consistency(), "") << s.name;
+  }
+}
+
+// Menus whose screens were recorded in xterm (80 columns; the 132-column screens are not kept, as
+// this core keeps the pty's width). m2-6, m2-8, m2-10 and m2-11 were checked by eye instead: with
+// origin mode on, xterm's print of the screen starts at the scroll region. Each step is one key
+// sequence, then the screen once quiet.
+TEST(Vttest, MenuScreensMatchXterm) {
+  if (!have_vttest()) GTEST_SKIP() << "vttest is not installed";
+  struct Menu {
+    const char* name;
+    const char* first;
+    int steps;
+  };
+  for (const Menu& m : {Menu{"m8", "8\r", 8}, Menu{"m2", "2\r", 14}}) {
+    Vttest v;
+    ASSERT_TRUE(v.wait_for("Enter choice number")) << v.screen();
+    for (int i = 0; i < m.steps; ++i) {
+      v.keys(i == 0 ? m.first : "\r");
+      ASSERT_TRUE(v.wait_for("", 8000ms, 600ms)) << m.name << " " << i;
+      std::string name = std::string(m.name) + "-" + std::to_string(i);
+      if (const char* dir = std::getenv("VTTEST_RECORD_DIR")) {
+        std::ofstream(std::string(dir) + "/ours-" + name + ".txt") << as_file(v.screen());
+        continue;
+      }
+      std::ifstream present(std::string(TERM_TEST_DIR) + "/vttest/" + name + ".txt");
+      if (!present) continue;  // a 132-column screen
+      EXPECT_EQ(v.screen(), expected(name)) << name << "\n" << as_file(v.screen());
+    }
   }
 }
