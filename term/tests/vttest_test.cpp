@@ -21,6 +21,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
+std::string trim_row(std::string row);
+
 struct Answers : term::Listener {
   int fd = -1;
   void pty_write(std::string_view s) override {
@@ -49,7 +51,15 @@ class Vttest {
     }
     if (fd_ >= 0) ::close(fd_);
   }
-  std::string screen() const { return term::testing::screen_text(term_); }
+  // Rows joined by line feeds (a '|' is screen text here), trailing blanks removed.
+  std::string screen() const {
+    std::string s;
+    for (size_t y = 0; y < term_.screen_lines(); ++y) {
+      if (y) s += '\n';
+      s += trim_row(term::testing::line_text(term_, int(y)));
+    }
+    return s;
+  }
   // Reads until `text` is on the screen and the program has been quiet for a moment.
   bool wait_for(const std::string& text, std::chrono::milliseconds limit = 5000ms,
                 std::chrono::milliseconds quiet = 100ms) {
@@ -79,23 +89,23 @@ class Vttest {
   pid_t pid_ = -1;
 };
 
-std::string expected(const std::string& name) {
-  std::ifstream in(std::string(TERM_TEST_DIR) + "/vttest/" + name + ".txt");
-  std::stringstream s;
-  s << in.rdbuf();
-  std::string text = s.str();
-  if (!text.empty() && text.back() == '\n') text.pop_back();
-  std::string joined;
-  for (char c : text) joined += c == '\n' ? '|' : c;
-  return joined;
+// DEC graphics' blank is a no-break space here and a plain one in xterm's print: both count as a
+// space; spaces at the end of a row do not count.
+std::string trim_row(std::string row) {
+  for (size_t at; (at = row.find("\xc2\xa0")) != std::string::npos;) row.replace(at, 2, " ");
+  while (!row.empty() && row.back() == ' ') row.pop_back();
+  return row;
 }
 
-// The screen as stored: one line per row, trailing spaces removed.
-std::string as_file(const std::string& screen) {
-  std::string out;
-  for (char c : screen) out += c == '|' ? '\n' : c;
-  return out + "\n";
+std::string expected(const std::string& name) {
+  std::ifstream in(std::string(TERM_TEST_DIR) + "/vttest/" + name + ".txt");
+  std::string line, out;
+  for (bool first = true; std::getline(in, line); first = false) out += (first ? "" : "\n") + trim_row(line);
+  return out;
 }
+
+// The screen as stored: one line per row.
+std::string as_file(const std::string& screen) { return screen + "\n"; }
 
 bool have_vttest() { return std::system("command -v vttest >/dev/null 2>&1") == 0; }
 
@@ -141,11 +151,11 @@ TEST(Vttest, MenuScreensMatchXterm) {
     const char* first;
     int steps;
   };
-  for (const Menu& m : {Menu{"m8", "8\r", 8}, Menu{"m2", "2\r", 14}}) {
+  for (const Menu& m : {Menu{"m8", "8\r", 8}, Menu{"m2", "2\r", 14}, Menu{"m3", "3\r", 2}}) {
     Vttest v;
     ASSERT_TRUE(v.wait_for("Enter choice number")) << v.screen();
     for (int i = 0; i < m.steps; ++i) {
-      v.keys(i == 0 ? m.first : "\r");
+      v.keys(i == 0 ? m.first : std::string(m.name) == "m3" ? "8\r" : "\r");
       ASSERT_TRUE(v.wait_for("", 8000ms, 600ms)) << m.name << " " << i;
       std::string name = std::string(m.name) + "-" + std::to_string(i);
       if (const char* dir = std::getenv("VTTEST_RECORD_DIR")) {
