@@ -1,4 +1,5 @@
 #include "api/client.h"
+#include "api/switch_timing.h"
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
@@ -31,6 +32,21 @@ bool timing_on() {
 
 void mark_switch() {
   if (timing_on()) g_mark.store(Clock::now().time_since_epoch().count());
+}
+
+std::optional<double> since_switch_ms() {
+  if (!timing_on()) return std::nullopt;
+  Clock::rep mark = g_mark.load();
+  if (mark == 0) return std::nullopt;
+  auto age = std::max(Clock::duration::zero(), Clock::now().time_since_epoch() - Clock::duration(mark));
+  double since = std::chrono::duration<double, std::milli>(age).count();
+  if (since > 3000.0) return std::nullopt;
+  return since;
+}
+
+void switch_line(std::string_view text) {
+  if (auto since = since_switch_ms())
+    std::fprintf(stderr, "SWITCH %.1f %.*s\n", *since, static_cast<int>(text.size()), text.data());
 }
 
 void log_request(std::string_view path, std::chrono::nanoseconds took) {

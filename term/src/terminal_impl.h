@@ -53,7 +53,7 @@ struct Pen {
   bool has_extra() const { return underline_color.has_value() || hyperlink != nullptr; }
 };
 
-enum class Charset : uint8_t { Ascii, DecSpecial };
+enum class Charset : uint8_t { Ascii, DecSpecial, Uk };
 
 struct CursorState {
   size_t x = 0, y = 0;
@@ -62,6 +62,7 @@ struct CursorState {
   Charset charsets[4] = {Charset::Ascii, Charset::Ascii, Charset::Ascii, Charset::Ascii};
   uint8_t gl = 0;
   bool origin = false;
+  bool protect = false;  // DECSCA
 };
 
 struct Anchor {
@@ -201,6 +202,7 @@ struct TerminalImpl {
     c.fg = cur.pen.fg;
     c.bg = cur.pen.bg;
     c.flags = cur.pen.flags;
+    if (cur.protect) c.flags |= kProtected;
     return c;
   }
 
@@ -249,6 +251,7 @@ struct TerminalImpl {
 
   void print(char32_t c) {
     if (cur.charsets[cur.gl] == Charset::DecSpecial) c = dec_special(c);
+    else if (cur.charsets[cur.gl] == Charset::Uk && c == U'#') c = U'\u00a3';
     int width = char_width(c);
     if (width <= 0) {
       if (width == 0) attach_zerowidth(c);
@@ -262,11 +265,7 @@ struct TerminalImpl {
     if (width == 2 && cur.x + 1 >= w) {
       if (w < 2) return;  // cannot show a wide character at all
       if (!(mode & kLineWrap)) return;
-      Row& r = row();
-      break_wide(r, cur.x);
-      r.cells_[cur.x] = blank();
-      r.cells_[cur.x].flags = kLeadingWideSpacer;
-      damage_row(cur.y);
+      // The last column keeps its character, as xterm does; the wide one goes to the next row.
       wrap_line();
     }
     Row& r = row();
@@ -444,7 +443,28 @@ struct TerminalImpl {
     std::fill(r.cells_.begin() + long(from), r.cells_.begin() + long(to), b);
   }
 
+  // SL (left) and SR (right): every line of the scroll region moves n columns, blanks fill in.
+  void shift_columns(size_t n, bool left) {
+    n = std::min(n, cols());
+    Cell b = blank();
+    for (size_t y = top; y <= bottom && y < lines(); ++y) {
+      Row& r = grid->screen(y);
+      auto& c = r.cells_;
+      // A wide character cut by the edge of what moves is broken first.
+      if (n > 0 && n < c.size()) break_wide(r, left ? n : c.size() - n);
+      if (left) {
+        c.erase(c.begin(), c.begin() + long(n));
+        c.insert(c.end(), n, b);
+      } else {
+        c.insert(c.begin(), n, b);
+        c.resize(cols());
+      }
+    }
+    damage_all();
+  }
+
   void erase_chars(size_t n) {
+    cur.wrap_pending = false;
     Row& r = row();
     erase_cells(r, cur.x, std::min(cols(), cur.x + n));
     damage_row(cur.y);
@@ -465,7 +485,48 @@ struct TerminalImpl {
     damage_all();
   }
 
+  // Erases only cells that DECSCA left unprotected.
+  void erase_unprotected(Row& r, size_t from, size_t to) {
+    to = std::min(to, r.cells_.size());
+    Cell b = blank();
+    for (size_t x = from; x < to; ++x) {
+      if (r.cells_[x].flags & kProtected) continue;
+      break_wide(r, x);
+      r.cells_[x] = b;
+    }
+  }
+  void selective_erase_line(uint16_t how) {
+    cur.wrap_pending = false;
+    Row& r = row();
+    switch (how) {
+      case 0: erase_unprotected(r, cur.x, cols()); break;
+      case 1: erase_unprotected(r, 0, cur.x + 1); break;
+      case 2: erase_unprotected(r, 0, cols()); break;
+      default: return;
+    }
+    damage_row(cur.y);
+  }
+  void selective_erase_display(uint16_t how) {
+    cur.wrap_pending = false;
+    switch (how) {
+      case 0:
+        erase_unprotected(row(), cur.x, cols());
+        for (size_t y = cur.y + 1; y < lines(); ++y) erase_unprotected(grid->screen(y), 0, cols());
+        break;
+      case 1:
+        for (size_t y = 0; y < cur.y; ++y) erase_unprotected(grid->screen(y), 0, cols());
+        erase_unprotected(row(), 0, cur.x + 1);
+        break;
+      case 2:
+        for (size_t y = 0; y < lines(); ++y) erase_unprotected(grid->screen(y), 0, cols());
+        break;
+      default: return;
+    }
+    damage_all();
+  }
+
   void erase_line(uint16_t how) {
+    cur.wrap_pending = false;
     Row& r = row();
     switch (how) {
       case 0: erase_cells(r, cur.x, cols()); r.wrapped_ = false; break;
@@ -477,6 +538,7 @@ struct TerminalImpl {
   }
 
   void erase_display(uint16_t how) {
+    if (how <= 2) cur.wrap_pending = false;
     Cell b = blank();
     switch (how) {
       case 0:
@@ -507,7 +569,17 @@ struct TerminalImpl {
 
   void set_alt_screen(bool on, uint16_t which) {
     bool active = grid == &alt;
-    if (on == active) return;
+    if (on == active) {
+      // A second 1049 reset still restores the cursor; a second set starts a clean screen.
+      if (which == 1049 && !on) {
+        restore_cursor_from(saved_main);
+      } else if (which == 1049 && on) {
+        Cell b = blank();
+        for (size_t y = 0; y < lines(); ++y) Grid::clear_row(alt.screen(y), b);
+        damage_all();
+      }
+      return;
+    }
     if (on) {
       if (which == 1049) saved_main = cur;
       grid = &alt;
@@ -573,6 +645,17 @@ struct TerminalImpl {
         cursor_style.blinking = on;
         if (listener) listener->cursor_blinking_change();
         return;
+      case 3: {
+        // DECCOLM: the width stays the pty's, but as in xterm the screen is cleared, the margins
+        // reset and the cursor homed, which programs that switch width count on.
+        Cell b = blank();
+        for (size_t y = 0; y < lines(); ++y) Grid::clear_row(grid->screen(y), b);
+        top = 0;
+        bottom = lines() - 1;
+        goto_xy(0, 0);
+        damage_all();
+        return;
+      }
       case 47: case 1047: case 1049:
         set_alt_screen(on, m);
         return;
@@ -714,6 +797,7 @@ struct TerminalImpl {
   // ---- parser callbacks ----
 
   void execute(uint8_t b) {
+    last_char = 0;
     switch (b) {
       case 0x07: if (listener) listener->bell(); break;
       case 0x08:
@@ -755,7 +839,8 @@ struct TerminalImpl {
       if (i == '(' || i == ')' || i == '*' || i == '+') {
         size_t slot = size_t(i == '(' ? 0 : i == ')' ? 1 : i == '*' ? 2 : 3);
         if (f == '0') cur.charsets[slot] = Charset::DecSpecial;
-        else if (f == 'B' || f == 'A' || f == 'U') cur.charsets[slot] = Charset::Ascii;
+        else if (f == 'A') cur.charsets[slot] = Charset::Uk;
+        else if (f == 'B' || f == 'U') cur.charsets[slot] = Charset::Ascii;
         return;
       }
       if (i == '#' && f == '8') {  // DECALN: fill the screen with E
@@ -783,7 +868,8 @@ struct TerminalImpl {
   }
 
   void soft_reset() {
-    mode = (mode & kAltScreen) | kDefaultModes;
+    mode = (mode & (kAltScreen | kLineFeedNewLine)) | kDefaultModes;
+    cur.protect = false;
     cur.pen = Pen{};
     cur.origin = false;
     cur.gl = 0;
@@ -847,7 +933,11 @@ struct TerminalImpl {
       switch (f) {
         case '@': insert_chars(p.get(0, 1)); return;
         case 'A': move_up(p.get(0, 1)); return;
-        case 'B': case 'e': move_down(p.get(0, 1)); return;
+        case 'B': move_down(p.get(0, 1)); return;
+        case 'e':
+          cur.y = std::min(cur.y + p.get(0, 1), lines() - 1);
+          cur.wrap_pending = false;
+          return;
         case 'C': case 'a': move_forward(p.get(0, 1)); return;
         case 'D': move_backward(p.get(0, 1)); return;
         case 'E': move_down(p.get(0, 1)); cur.x = 0; return;
@@ -864,7 +954,10 @@ struct TerminalImpl {
         case 'M': delete_lines(p.get(0, 1)); return;
         case 'P': delete_chars(p.get(0, 1)); return;
         case 'S': scroll_up(std::min<size_t>(p.get(0, 1), lines())); return;
-        case 'T': scroll_down(std::min<size_t>(p.get(0, 1), lines())); return;
+        case 'T':
+          if (p.count > 0 && p.raw(0) == 0) return;  // an explicit 0 scrolls nothing
+          scroll_down(std::min<size_t>(p.get(0, 1), lines()));
+          return;
         case 'X': erase_chars(p.get(0, 1)); return;
         case 'Z': tab_backward(p.get(0, 1)); return;
         case 'b':
@@ -876,6 +969,7 @@ struct TerminalImpl {
               else print(c);
             }
           }
+          last_char = 0;  // a second REP repeats nothing
           return;
         case 'c':
           if (p.raw(0) == 0) write_back("\x1b[?62;22c");
@@ -922,10 +1016,18 @@ struct TerminalImpl {
           if (p.raw(0) == 6) cursor_report(true);
           return;
         case 'u': kitty(p, '?'); return;
-        case 'J': erase_display(p.raw(0)); return;
-        case 'K': erase_line(p.raw(0)); return;
+        case 'J': selective_erase_display(p.raw(0)); return;
+        case 'K': selective_erase_line(p.raw(0)); return;
         default: return;
       }
+    }
+    if (prefix == 0 && in.is(' ') && (f == '@' || f == 'A')) {
+      shift_columns(p.get(0, 1), f == '@');
+      return;
+    }
+    if (prefix == 0 && in.is('"') && f == 'q') {
+      cur.protect = p.raw(0) == 1;
+      return;
     }
     if ((prefix == '>' || prefix == '<' || prefix == '=') && in.none() && f == 'u') {
       kitty(p, prefix);

@@ -200,8 +200,9 @@ TEST(VTermCompareRandom, SameScreens) {
         case 23: bytes += "\x1b[" + num(cols + 2) + "G\x1b[" + num(rows + 2) + "d"; break;
         case 0: bytes += "\r\n"; break;
         case 1: bytes += "\x1b[" + num(rows + 2) + ";" + num(cols + 2) + "H"; break;
-        case 2: bytes += "\x1b[" + std::to_string(rng() % 3) + "K"; break;
-        case 3: bytes += "\x1b[" + std::to_string(rng() % 3) + "J"; break;
+        // Erasing ends a pending wrap in xterm (and here), not in libvterm: a move first settles it.
+        case 2: bytes += "\x1b[D\x1b[C\x1b[" + std::to_string(rng() % 3) + "K"; break;
+        case 3: bytes += "\x1b[D\x1b[C\x1b[" + std::to_string(rng() % 3) + "J"; break;
         // libvterm ignores inserting and deleting characters on rows outside a scroll region, and
         // keeps a pending wrap across them where xterm drops it: the moves in front settle that.
         case 4: bytes += region ? "\x1b[r" : "\x1b[D\x1b[C\x1b[" + num(4) + "@"; region = false; break;
@@ -219,7 +220,7 @@ TEST(VTermCompareRandom, SameScreens) {
           break;
         }
         case 11: bytes += "\x1b[" + num(3) + (rng() % 2 ? "S" : "T"); break;
-        case 12: bytes += "\x1b[" + num(4) + "X"; break;
+        case 12: bytes += "\x1b[D\x1b[C\x1b[" + num(4) + "X"; break;
         case 13: {  // libvterm lets cursor up and down leave a scroll region; xterm stops at its margins
           char f = "ABCD"[rng() % 4];
           if (region && (f == 'A' || f == 'B')) f = 'C';

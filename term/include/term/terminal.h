@@ -80,6 +80,7 @@ enum CellFlag : uint16_t {
   kWideChar = 1 << 12,          // first half of a two-column character
   kWideCharSpacer = 1 << 13,    // second half of a two-column character
   kLeadingWideSpacer = 1 << 14, // last column left empty because a wide character wrapped
+  kProtected = 1 << 15,         // DECSCA: kept by the selective erases (DECSED, DECSEL)
 };
 inline constexpr uint16_t kAnyUnderline =
     kUnderline | kDoubleUnderline | kUndercurl | kDottedUnderline | kDashedUnderline;

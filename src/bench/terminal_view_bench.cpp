@@ -1,0 +1,155 @@
+// Terminal views on a real window (SDL, FreeType, OpenGL), against a hub named by CORVEX_URL
+// (the fixture hub with --shell runs real shells behind its panes).
+//
+//   corvex_terminal_bench                the throughput bench: CX_BENCH=1 in one terminal
+//   corvex_terminal_bench panes 50       50 terminals printing at once: memory and frame CPU,
+//                                        then the same terminals idle
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "api/client.h"
+#include "assets/assets.h"
+#include "gui/platform_sdl/sdl_platform.h"
+#include "gui/window.h"
+#include "kit/kit.h"
+#include "main/startup_hooks.h"
+#include "remote/connection.h"
+#include "views/terminal_view.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+double rss_mb() {
+  std::ifstream statm("/proc/self/statm");
+  long pages = 0, resident = 0;
+  statm >> pages >> resident;
+  return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+double thread_cpu_ms() {
+  rusage u{};
+  getrusage(RUSAGE_THREAD, &u);
+  return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000.0 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000.0;
+}
+
+std::string stop_file() { return "/tmp/corvex-terminal-bench-stop-" + std::to_string(getpid()); }
+
+struct Grid {
+  std::vector<gui::Entity<views::TerminalView>> views;
+  gui::AnyElement render(gui::Window&, gui::Context<Grid>&) {
+    std::size_t cols = views.size() <= 1 ? 1 : 10;
+    auto root = gui::div().size_full().flex().flex_col();
+    for (std::size_t r = 0; r * cols < views.size(); ++r) {
+      auto row = gui::div().flex_1().flex().min_h(gui::px(0));
+      for (std::size_t c = 0; c < cols && r * cols + c < views.size(); ++c)
+        row.child(gui::div().flex_1().min_w_0().overflow_hidden().child(gui::AnyView(views[r * cols + c])));
+      root.child(std::move(row));
+    }
+    return root;
+  }
+};
+
+gui::Task<void> measure_panes(gui::AsyncApp cx, gui::WindowId window, gui::Entity<Grid> grid) {
+  co_await cx.timer(4s);  // shells start and fill their screens
+  auto frames = [&] {
+    std::uint64_t n = 0;
+    cx.update([&](gui::App& app) { app.update_window(window, [&](gui::Window& w, gui::App&) { n = w.frame_count(); }); });
+    return n;
+  };
+  std::uint64_t f0 = frames();
+  double c0 = thread_cpu_ms();
+  co_await cx.timer(5s);
+  std::uint64_t f1 = frames();
+  double c1 = thread_cpu_ms();
+  std::fprintf(stderr, "BENCH panes=%zu rss_mb=%.1f frames=%llu cpu_ms_per_frame=%.2f main_cpu_pct=%.1f\n",
+               grid.read(*cx.app()).views.size(), rss_mb(), static_cast<unsigned long long>(f1 - f0),
+               (c1 - c0) / static_cast<double>(f1 > f0 ? f1 - f0 : 1), (c1 - c0) / 50.0);
+  // Stop the output (the shells' loops end when the stop file appears), then measure idle panes.
+  { std::ofstream stop(stop_file()); }
+  co_await cx.timer(2s);
+  auto shaped = [&] {
+    std::vector<std::size_t> n;
+    for (auto& v : grid.read(*cx.app()).views) n.push_back(v.read(*cx.app()).rows_shaped());
+    return n;
+  };
+  auto s0 = shaped();
+  f0 = frames();
+  c0 = thread_cpu_ms();
+  co_await cx.timer(5s);
+  f1 = frames();
+  c1 = thread_cpu_ms();
+  auto s1 = shaped();
+  std::size_t changed = 0;
+  for (std::size_t i = 0; i < s0.size(); ++i) changed += s0[i] != s1[i];
+  std::fprintf(stderr, "BENCH idle frames=%llu panes_redrawn=%zu main_cpu_pct=%.2f rss_mb=%.1f\n",
+               static_cast<unsigned long long>(f1 - f0), changed, (c1 - c0) / 50.0, rss_mb());
+  std::fflush(stderr);
+  std::remove(stop_file().c_str());
+  std::_Exit(0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string mode = argc > 1 ? argv[1] : "throughput";
+  std::size_t panes = mode == "panes" ? (argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 50) : 1;
+  if (mode != "panes") setenv("CX_BENCH", "1", 1);
+  const char* url = std::getenv("CORVEX_URL");
+  if (!url) {
+    std::fprintf(stderr, "set CORVEX_URL to a hub that runs shells (corvex_fixture_hub --demo)\n");
+    return 2;
+  }
+  gui::SdlPlatformOptions options;
+  options.app_id = "corvex-terminal-bench";
+  options.desktop_services = gui::busless_desktop_services();
+  auto platform = gui::SdlPlatform::create(options);
+  if (!platform) {
+    std::fprintf(stderr, "the window system starts: %s\n", platform.error().message.c_str());
+    return 1;
+  }
+  auto assets = std::make_shared<assets::EmbeddedAssets>(std::make_shared<kit::KitAssets>(nullptr));
+  gui::SdlPlatform* sdl = platform.value().get();
+  sdl->set_asset_source(assets);
+  gui::App app(std::move(platform.value()));
+  app.set_asset_source(assets);
+  sdl->run([&] {
+    std::vector<std::shared_ptr<const std::vector<std::uint8_t>>> fonts;
+    for (auto font : assets::interface_fonts()) fonts.push_back(std::make_shared<const std::vector<std::uint8_t>>(font.begin(), font.end()));
+    (void)app.text_system().add_fonts(std::move(fonts));
+    startup::init_component_kit(app);
+    startup::init_theme(app);
+    corvex::remote::Host host;
+    host.id = "local";
+    host.name = "bench";
+    host.urls = {url};
+    if (const char* token = std::getenv("CORVEX_TOKEN")) host.token = token;
+    api::ApiClient api(corvex::remote::Connection::create(host));
+    auto grid = app.new_entity<Grid>([](gui::Context<Grid>&) { return Grid{}; });
+    for (std::size_t i = 0; i < panes; ++i) {
+      std::string pane = "bench-" + std::to_string(getpid()) + "-" + std::to_string(i);
+      auto view = views::TerminalView::create(app, [api, pane](std::uint16_t c, std::uint16_t r) { return api.pane_shell_target(pane, c, r); });
+      if (mode == "panes")
+        view.update(app, [](views::TerminalView& t, gui::Context<views::TerminalView>& cx) {
+          t.send_input("while [ ! -e " + stop_file() + " ]; do seq 1 30; sleep 0.05; done\r", cx);
+        });
+      grid.update(app, [&](Grid& g, gui::Context<Grid>&) { g.views.push_back(view); });
+    }
+    gui::WindowOptions w;
+    w.bounds = gui::Bounds<gui::Pixels>{{}, {gui::px(1440), gui::px(900)}};
+    auto id = app.open_window(w, [grid](gui::Window&, gui::App&) { return gui::AnyView(grid); });
+    if (!id) {
+      std::fprintf(stderr, "the window opens: %s\n", id.error().message.c_str());
+      std::_Exit(1);
+    }
+    if (mode == "panes") app.spawn([id = *id, grid](gui::AsyncApp cx) { return measure_panes(cx, id, grid); }).detach();
+  });
+  return 0;
+}

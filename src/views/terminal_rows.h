@@ -1,0 +1,75 @@
+#pragma once
+// The terminal grid's drawing: each viewport row's text shaped once on the cell grid with its
+// background rectangles, kept across frames and rebuilt only for rows the core reports changed
+// (or when what colours them changed: palette, selection, hover, font, scroll position).
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "gui/color.h"
+#include "gui/geometry.h"
+#include "gui/text/styled_line.h"
+#include "term/terminal.h"
+
+namespace theme {
+struct ThemePalette;
+}
+
+namespace views {
+
+struct GridGeometry {
+  gui::Point<gui::Pixels> origin;
+  float cell_width = 8, line_height = 18;
+};
+
+struct HoverRange {
+  bool present = false;
+  std::size_t row = 0, first = 0, end = 0;
+  bool operator==(const HoverRange&) const = default;
+};
+
+
+struct BackgroundRect {
+  std::size_t first = 0, end = 0;
+  gui::Hsla color;
+};
+
+struct CachedRow {
+  bool valid = false;
+  gui::StyledLine line;
+  std::vector<BackgroundRect> backgrounds;
+};
+
+// What decides every row's look beyond its cells.
+struct RowInputs {
+  float font_px = 0, cell_width = 0;
+  std::size_t columns = 0, lines = 0, display_offset = 0;
+  std::optional<term::SelectionRange> selection;
+  HoverRange* hover = nullptr;
+  std::array<gui::Rgba, 22> palette{};
+  std::array<std::optional<term::Rgb>, term::kColorCount> overrides{};
+  float zoom = 1;
+};
+
+struct RowCache {
+  std::vector<CachedRow> rows;
+  RowInputs last;
+  std::optional<HoverRange> last_hover;
+  bool all_invalid = true;
+  void invalidate() { all_invalid = true; }
+};
+
+// Palette block of the terminal: 16 ANSI, foreground, background, cursor, cursor accent,
+// selection background, selection foreground.
+std::array<gui::Rgba, 22> terminal_palette(const theme::ThemePalette& p);
+
+// A cell colour as RGBA, with the program's overrides.
+gui::Rgba cell_color(term::Color c, const std::array<gui::Rgba, 22>& pal,
+                     const std::array<std::optional<term::Rgb>, term::kColorCount>& overrides);
+gui::Rgba dim_color(gui::Rgba c, const std::array<gui::Rgba, 22>& pal);
+
+// Counts the visible cells that are neither NUL nor a space.
+std::size_t count_visible_cells(const term::Terminal& t);
+
+}  // namespace views

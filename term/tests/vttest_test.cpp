@@ -1,0 +1,170 @@
+// vttest's screens through a pty into the core, driven by scripted keys and compared with
+// screens checked by eye and against xterm's (term/tests/vttest/*.txt). Skipped where vttest is
+// not installed.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "term/terminal.h"
+#include "test_util.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string trim_row(std::string row);
+
+struct Answers : term::Listener {
+  int fd = -1;
+  void pty_write(std::string_view s) override {
+    if (fd >= 0) (void)!::write(fd, s.data(), s.size());
+  }
+};
+
+class Vttest {
+ public:
+  Vttest() : listener_(std::make_shared<Answers>()), term_(80, 24, {}, listener_) {
+    winsize ws{};
+    ws.ws_col = 80;
+    ws.ws_row = 24;
+    pid_ = ::forkpty(&fd_, nullptr, nullptr, &ws);
+    if (pid_ == 0) {
+      ::setenv("TERM", "vt100", 1);
+      ::execlp("vttest", "vttest", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    listener_->fd = fd_;
+  }
+  ~Vttest() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    if (fd_ >= 0) ::close(fd_);
+  }
+  // Rows joined by line feeds (a '|' is screen text here), trailing blanks removed.
+  std::string screen() const {
+    std::string s;
+    for (size_t y = 0; y < term_.screen_lines(); ++y) {
+      if (y) s += '\n';
+      s += trim_row(term::testing::line_text(term_, int(y)));
+    }
+    return s;
+  }
+  // Reads until `text` is on the screen and the program has been quiet for a moment.
+  bool wait_for(const std::string& text, std::chrono::milliseconds limit = 5000ms,
+                std::chrono::milliseconds quiet = 100ms) {
+    auto until = std::chrono::steady_clock::now() + limit;
+    auto quiet_since = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() < until) {
+      pollfd p{fd_, POLLIN, 0};
+      if (::poll(&p, 1, 20) > 0) {
+        char buf[4096];
+        ssize_t n = ::read(fd_, buf, sizeof buf);
+        if (n <= 0) return false;
+        term_.feed(std::string_view(buf, static_cast<size_t>(n)));
+        quiet_since = std::chrono::steady_clock::now();
+      } else if (screen().find(text) != std::string::npos && std::chrono::steady_clock::now() - quiet_since > quiet) {
+        return true;
+      }
+    }
+    return false;
+  }
+  void keys(std::string_view k) { (void)!::write(fd_, k.data(), k.size()); }
+  const term::Terminal& terminal() const { return term_; }
+
+ private:
+  std::shared_ptr<Answers> listener_;
+  term::Terminal term_;
+  int fd_ = -1;
+  pid_t pid_ = -1;
+};
+
+// DEC graphics' blank is a no-break space here and a plain one in xterm's print: both count as a
+// space; spaces at the end of a row do not count.
+std::string trim_row(std::string row) {
+  for (size_t at; (at = row.find("\xc2\xa0")) != std::string::npos;) row.replace(at, 2, " ");
+  while (!row.empty() && row.back() == ' ') row.pop_back();
+  return row;
+}
+
+std::string expected(const std::string& name) {
+  std::ifstream in(std::string(TERM_TEST_DIR) + "/vttest/" + name + ".txt");
+  std::string line, out;
+  for (bool first = true; std::getline(in, line); first = false) out += (first ? "" : "\n") + trim_row(line);
+  return out;
+}
+
+// The screen as stored: one line per row.
+std::string as_file(const std::string& screen) { return screen + "\n"; }
+
+bool have_vttest() { return std::system("command -v vttest >/dev/null 2>&1") == 0; }
+
+}  // namespace
+
+TEST(Vttest, CursorMovementScreens) {
+  if (!have_vttest()) GTEST_SKIP() << "vttest is not installed";
+  Vttest v;
+  ASSERT_TRUE(v.wait_for("Enter choice number")) << v.screen();
+  struct Step {
+    const char* keys;
+    const char* wait;
+    const char* name;  // null: a screen not compared (132 columns, which this core ignores as xterm does by default)
+  };
+  const Step steps[] = {
+      {"1\r", "Push <RETURN>", "cursor-1-frame"},
+      {"\r", "", nullptr},
+      {"\r", "Test of autowrap", "cursor-3-autowrap"},
+      {"\r", "", nullptr},
+      {"\r", "four identical lines", "cursor-5-leading-zeros"},
+  };
+  for (const auto& s : steps) {
+    v.keys(s.keys);
+    ASSERT_TRUE(v.wait_for(s.wait)) << s.wait << "\n" << as_file(v.screen());
+    if (!s.name) continue;
+    if (std::getenv("VTTEST_RECORD")) {
+      std::ofstream(std::string(TERM_TEST_DIR) + "/vttest/" + s.name + ".txt") << as_file(v.screen());
+      continue;
+    }
+    EXPECT_EQ(v.screen(), expected(s.name)) << s.name << "\n" << as_file(v.screen());
+    EXPECT_EQ(v.terminal().check_consistency(), "") << s.name;
+  }
+}
+
+// Menus whose screens were recorded in xterm (80 columns; the 132-column screens are not kept, as
+// this core keeps the pty's width). m2-6, m2-8, m2-10 and m2-11 were checked by eye instead: with
+// origin mode on, xterm's print of the screen starts at the scroll region. Each step is one key
+// sequence, then the screen once quiet.
+TEST(Vttest, MenuScreensMatchXterm) {
+  if (!have_vttest()) GTEST_SKIP() << "vttest is not installed";
+  struct Menu {
+    const char* name;
+    const char* first;
+    int steps;
+  };
+  for (const Menu& m : {Menu{"m8", "8\r", 8}, Menu{"m2", "2\r", 14}, Menu{"m3", "3\r", 2}}) {
+    Vttest v;
+    ASSERT_TRUE(v.wait_for("Enter choice number")) << v.screen();
+    for (int i = 0; i < m.steps; ++i) {
+      v.keys(i == 0 ? m.first : std::string(m.name) == "m3" ? "8\r" : "\r");
+      ASSERT_TRUE(v.wait_for("", 8000ms, 600ms)) << m.name << " " << i;
+      std::string name = std::string(m.name) + "-" + std::to_string(i);
+      if (const char* dir = std::getenv("VTTEST_RECORD_DIR")) {
+        std::ofstream(std::string(dir) + "/ours-" + name + ".txt") << as_file(v.screen());
+        continue;
+      }
+      std::ifstream present(std::string(TERM_TEST_DIR) + "/vttest/" + name + ".txt");
+      if (!present) continue;  // a 132-column screen
+      EXPECT_EQ(v.screen(), expected(name)) << name << "\n" << as_file(v.screen());
+    }
+  }
+}

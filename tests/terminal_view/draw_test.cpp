@@ -1,0 +1,78 @@
+// What the grid draws, and that it redraws only what changed.
+#include "harness.h"
+#include "theme/palette.h"
+#include "views/terminal_rows.h"
+
+using namespace term_test;
+
+TEST_F(TerminalViewTest, RedrawsOnlyChangedRowsAndNothingWhenIdle) {
+  auto w = open();
+  ASSERT_TRUE(wait_for(w, [&] { return shows("$ "); }));
+  settle(w);
+  auto shaped = view().rows_shaped();
+  auto frames = app_.platform().windows.back()->frames_drawn;
+  settle(w);
+  EXPECT_EQ(app_.platform().windows.back()->frames_drawn, frames) << "an idle terminal draws no frame";
+  EXPECT_EQ(view().rows_shaped(), shaped);
+  w.simulate_input("x");
+  ASSERT_TRUE(wait_for(w, [&] { return shows("$ x"); }));
+  EXPECT_LE(view().rows_shaped() - shaped, 2u) << "one typed key reshapes its row, not the screen";
+  EXPECT_GT(view().rows_shaped(), shaped);
+}
+
+TEST_F(TerminalViewTest, ASynchronizedUpdateThatNeverEndsIsShownAfterATimeOut) {
+  auto w = open();
+  ASSERT_TRUE(wait_for(w, [&] { return shows("$ "); }));
+  output("\x1b[?2026hframe");
+  settle(w);
+  EXPECT_FALSE(shows("frame"));
+  app_.advance_clock(std::chrono::milliseconds(150));
+  ASSERT_TRUE(wait_for(w, [&] { return shows("frame"); }));
+
+  // A stream that ends inside one shows what it held, then the end line.
+  output("\x1b[?2026hlast words");
+  settle(w);
+  hub_close(1000, "bye");
+  ASSERT_TRUE(wait_for(w, [&] { return shows("bye \xc2\xb7"); }));
+  EXPECT_TRUE(shows("last words"));
+}
+
+TEST_F(TerminalViewTest, DrawsCellBackgroundsSelectionAndTheCursor) {
+  auto w = open();
+  ASSERT_TRUE(wait_for(w, [&] { return shows("$ "); }));
+  output("\x1b[41mRED\x1b[0m");
+  ASSERT_TRUE(wait_for(w, [&] { return shows("RED"); }));
+  settle(w, 30ms);
+  const auto& pal = theme::palette();
+  const auto& scene = w.scene();
+  EXPECT_TRUE(scene.has_quad_with_background(gui::Hsla::from_rgba(pal.terminal_ansi[1])));
+  EXPECT_TRUE(scene.has_quad_with_background(gui::Hsla::from_rgba(pal.terminal_cursor))) << "focused block cursor";
+  w.window().blur();
+  settle(w, 30ms);
+  EXPECT_FALSE(w.scene().has_quad_with_background(gui::Hsla::from_rgba(pal.terminal_cursor)))
+      << "an unfocused view shows an outline cursor";
+}
+
+TEST(TerminalColors, CellColourTable) {
+  std::array<gui::Rgba, 22> pal{};
+  for (int i = 0; i < 22; ++i) pal[i] = {i / 100.f, 0, 0, 1};
+  std::array<std::optional<term::Rgb>, term::kColorCount> ov{};
+  auto rgb8 = [](gui::Rgba c) {
+    return std::array<int, 3>{int(std::lround(c.r * 255)), int(std::lround(c.g * 255)), int(std::lround(c.b * 255))};
+  };
+  EXPECT_EQ(rgb8(views::cell_color(term::Color::indexed(16), pal, ov)), (std::array<int, 3>{0, 0, 0}));
+  EXPECT_EQ(rgb8(views::cell_color(term::Color::indexed(21), pal, ov)), (std::array<int, 3>{0, 0, 255}));
+  EXPECT_EQ(rgb8(views::cell_color(term::Color::indexed(196), pal, ov)), (std::array<int, 3>{255, 0, 0}));
+  EXPECT_EQ(rgb8(views::cell_color(term::Color::indexed(231), pal, ov)), (std::array<int, 3>{255, 255, 255}));
+  EXPECT_EQ(rgb8(views::cell_color(term::Color::indexed(232), pal, ov)), (std::array<int, 3>{8, 8, 8}));
+  EXPECT_EQ(rgb8(views::cell_color(term::Color::indexed(255), pal, ov)), (std::array<int, 3>{238, 238, 238}));
+  EXPECT_EQ(views::cell_color(term::Color::named(term::kRed), pal, ov), pal[1]);
+  EXPECT_EQ(views::cell_color(term::Color::named(term::kForeground), pal, ov), pal[16]);
+  ov[1] = term::Rgb{1, 2, 3};
+  ov[200] = term::Rgb{4, 5, 6};
+  EXPECT_EQ(rgb8(views::cell_color(term::Color::named(term::kRed), pal, ov)), (std::array<int, 3>{1, 2, 3}));
+  EXPECT_EQ(rgb8(views::cell_color(term::Color::indexed(200), pal, ov)), (std::array<int, 3>{4, 5, 6}));
+  EXPECT_EQ(rgb8(views::cell_color(term::Color::rgb(9, 9, 9), pal, ov)), (std::array<int, 3>{9, 9, 9}));
+  auto dim = views::cell_color(term::Color::named(term::kDimRed), pal, ov);
+  EXPECT_FLOAT_EQ(dim.r, 0.66f * pal[1].r + 0.34f * pal[17].r);
+}

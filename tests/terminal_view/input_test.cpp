@@ -1,0 +1,199 @@
+// What the user does in a terminal and what the program receives.
+#include "harness.h"
+#include "theme/palette.h"
+
+using namespace term_test;
+
+namespace {
+gui::Point<gui::Pixels> cell_point(const views::TerminalView& v, std::size_t col, std::size_t row) {
+  const auto& g = v.geometry();
+  return {g.origin.x + gui::px((col + 0.25f) * g.cell_width), g.origin.y + gui::px((row + 0.5f) * g.line_height)};
+}
+}  // namespace
+
+TEST_F(TerminalViewTest, KeysGoToTheProgramAndShiftPageUpScrollsTheShell) {
+  auto w = open();
+  ASSERT_TRUE(wait_for(w, [&] { return shows("$ "); }));
+  w.simulate_keystrokes("ctrl-c up ctrl-shift-c");
+  ASSERT_TRUE(wait_for(w, [&] { return inputs().size() == 2; }));
+  EXPECT_EQ(inputs(), (std::vector<std::string>{"\x03", "\x1b[A"})) << "ctrl-shift-c copies and sends nothing";
+
+  std::string lines;
+  for (int i = 0; i < 40; ++i) lines += "line " + std::to_string(i) + "\r\n";
+  output(lines);
+  ASSERT_TRUE(wait_for(w, [&] { return view().emulator().history_size() > 0; }));
+  w.simulate_keystrokes("shift-pageup");
+  settle(w, 50ms);
+  EXPECT_EQ(view().emulator().display_offset(), view().emulator().screen_lines());
+  EXPECT_EQ(inputs().size(), 2u);
+  // Typing while scrolled back jumps to the bottom first.
+  w.simulate_input("x");
+  ASSERT_TRUE(wait_for(w, [&] { return inputs().size() == 3; }));
+  EXPECT_EQ(view().emulator().display_offset(), 0u);
+
+  // On the alternate screen the program gets shift-pageup.
+  output("\x1b[?1049h");
+  ASSERT_TRUE(wait_for(w, [&] { return view().emulator().has_mode(term::kAltScreen); }));
+  w.simulate_keystrokes("shift-pageup");
+  ASSERT_TRUE(wait_for(w, [&] { return inputs().size() == 4; }));
+  EXPECT_EQ(inputs().back(), "\x1b[5;2~");
+}
+
+TEST_F(TerminalViewTest, PastesAreBracketedAndControlCharactersWaitForConsent) {
+  auto w = open();
+  ASSERT_TRUE(wait_for(w, [&] { return shows("$ "); }));
+  app_.platform().clipboard = "a\nb";
+  w.simulate_keystrokes("ctrl-shift-v");
+  ASSERT_TRUE(wait_for(w, [&] { return inputs().size() == 1; }));
+  EXPECT_EQ(inputs()[0], "a\rb");
+
+  output("\x1b[?2004h");
+  ASSERT_TRUE(wait_for(w, [&] { return view().emulator().has_mode(term::kBracketedPaste); }));
+  app_.platform().clipboard = "rm -rf x\x1b[201~\x03";
+  w.simulate_keystrokes("ctrl-shift-v");
+  settle(w, 50ms);
+  EXPECT_EQ(inputs().size(), 1u) << "nothing goes out before the user answers";
+  ASSERT_TRUE(w.bounds_of("terminal-paste-prompt"));
+  w.simulate_click("terminal-paste-clean");
+  ASSERT_TRUE(wait_for(w, [&] { return inputs().size() == 2; }));
+  EXPECT_EQ(inputs()[1], "\x1b[200~rm -rf x[201~\x1b[201~");
+  settle(w, 20ms);
+  EXPECT_FALSE(w.bounds_of("terminal-paste-prompt"));
+
+  w.simulate_keystrokes("ctrl-shift-v");
+  settle(w, 20ms);
+  w.simulate_click("terminal-paste-raw");
+  ASSERT_TRUE(wait_for(w, [&] { return inputs().size() == 3; }));
+  EXPECT_EQ(inputs()[2], "\x1b[200~rm -rf x\x03\x1b[201~") << "the end marker is still taken out";
+
+  w.simulate_keystrokes("ctrl-shift-v");
+  settle(w, 20ms);
+  w.simulate_click("terminal-paste-cancel");
+  settle(w);
+  EXPECT_EQ(inputs().size(), 3u);
+}
+
+TEST_F(TerminalViewTest, SelectionCopyAndMiddleClickPaste) {
+  auto w = open();
+  ASSERT_TRUE(wait_for(w, [&] { return shows("$ "); }));
+  output("hello world\r\n");
+  ASSERT_TRUE(wait_for(w, [&] { return shows("hello world"); }));
+  auto at = cell_point(view(), 8, 2);  // in "world"
+  w.simulate_mouse_down(at, gui::MouseButton::Left, 2);
+  w.simulate_mouse_up(at, gui::MouseButton::Left, 2);
+  settle(w, 20ms);
+  EXPECT_EQ(app_.platform().primary, "world");
+  EXPECT_TRUE(w.scene().has_quad_with_background(gui::Hsla::from_rgba(theme::palette().terminal_selection_background)))
+      << "the selection is drawn";
+  w.simulate_keystrokes("ctrl-shift-c");
+  EXPECT_EQ(app_.platform().clipboard, "world");
+  w.simulate_mouse_down(at, gui::MouseButton::Middle);
+  w.simulate_mouse_up(at, gui::MouseButton::Middle);
+  ASSERT_TRUE(wait_for(w, [&] { return inputs().size() == 1; }));
+  EXPECT_EQ(inputs()[0], "world");
+}
+
+TEST_F(TerminalViewTest, MouseReportingAndTheWheel) {
+  auto w = open();
+  ASSERT_TRUE(wait_for(w, [&] { return shows("$ "); }));
+  output("\x1b[?1000h\x1b[?1006h");
+  ASSERT_TRUE(wait_for(w, [&] { return view().emulator().has_mode(term::kSgrMouse); }));
+  auto at = cell_point(view(), 3, 1);
+  w.simulate_mouse_down(at);
+  w.simulate_mouse_up(at);
+  ASSERT_TRUE(wait_for(w, [&] { return inputs().size() == 2; }));
+  EXPECT_EQ(inputs(), (std::vector<std::string>{"\x1b[<0;4;2M", "\x1b[<0;4;2m"}));
+  EXPECT_FALSE(view().emulator().has_selection()) << "a reported click does not select";
+  w.simulate_scroll("terminal", gui::ScrollDelta::of_lines(0, 5));  // 15 steps, at most 10 reports
+  ASSERT_TRUE(wait_for(w, [&] { return inputs().size() == 12; }));
+  for (std::size_t i = 2; i < 12; ++i) EXPECT_EQ(inputs()[i].substr(0, 6), "\x1b[<64;");
+
+  // Alternate screen with alternate scroll and no reporting: arrows.
+  output("\x1b[?1000l\x1b[?1049h");
+  ASSERT_TRUE(wait_for(w, [&] { return view().emulator().has_mode(term::kAltScreen); }));
+  w.simulate_scroll("terminal", gui::ScrollDelta::of_lines(0, -1));
+  ASSERT_TRUE(wait_for(w, [&] { return inputs().size() == 13; }));
+  EXPECT_EQ(inputs().back(), "\x1b[B\x1b[B\x1b[B");
+}
+
+TEST_F(TerminalViewTest, CtrlClickOpensAWebAddress) {
+  auto w = open();
+  ASSERT_TRUE(wait_for(w, [&] { return shows("$ "); }));
+  output("see https://example.org/a_(b)). ok\r\n");
+  ASSERT_TRUE(wait_for(w, [&] { return shows("example.org"); }));
+  gui::Modifiers ctrl;
+  ctrl.control = true;
+  auto at = cell_point(view(), 10, 1);
+  w.simulate_mouse_down(at, gui::MouseButton::Left, 1, ctrl);
+  w.simulate_mouse_up(at, gui::MouseButton::Left, 1, ctrl);
+  settle(w, 20ms);
+  EXPECT_EQ(app_.platform().opened_urls, std::vector<std::string>{"https://example.org/a_(b)"});
+  EXPECT_FALSE(view().emulator().has_selection());
+  EXPECT_EQ(view().hover_range(), (views::HoverRange{true, 1, 6, 6 + 25}));
+}
+
+TEST_F(TerminalViewTest, AnswersQueriesAndReportsTheColourScheme) {
+  auto w = open();
+  ASSERT_TRUE(wait_for(w, [&] { return shows("$ "); }));
+  output("\x1b[6n");
+  ASSERT_TRUE(wait_for(w, [&] { return inputs().size() == 1; }));
+  EXPECT_EQ(inputs()[0].substr(inputs()[0].size() - 3), ";3R") << "the cursor stands after the prompt";
+  // The mode sequence split across two messages still turns reporting on.
+  output("\x1b[?20");
+  settle(w, 30ms);
+  output("31h");
+  ASSERT_TRUE(wait_for(w, [&] { return inputs().size() == 2; }));
+  EXPECT_EQ(inputs()[1], "\x1b[?997;1n");
+  // Hidden views answer nothing.
+  update([](views::TerminalView& v, auto& cx) { v.set_visible(false, cx); });
+  output("\x1b[6n");
+  settle(w);
+  EXPECT_EQ(inputs().size(), 2u);
+}
+
+TEST_F(TerminalViewTest, ZoomStepsTheFontAndTheGrid) {
+  auto w = open();
+  ASSERT_TRUE(wait_for(w, [&] { return shows("$ "); }));
+  auto cols = view().cols();
+  w.dispatch_action(terminal::ZoomIn{});
+  settle(w, 30ms);
+  EXPECT_EQ(view().font_points(), 12);
+  EXPECT_LT(view().cols(), cols);
+  w.dispatch_action(terminal::ZoomReset{});
+  settle(w, 30ms);
+  EXPECT_EQ(view().font_points(), 11);
+  EXPECT_EQ(view().cols(), cols);
+}
+
+TEST_F(TerminalViewTest, ProgramHyperlinksOpenTheirTarget) {
+  auto w = open();
+  ASSERT_TRUE(wait_for(w, [&] { return shows("$ "); }));
+  output("\x1b]8;id=x;https://example.org/target\x1b\\docs\x1b]8;;\x1b\\ plain\r\n");
+  ASSERT_TRUE(wait_for(w, [&] { return shows("docs plain"); }));
+  gui::Modifiers ctrl;
+  ctrl.control = true;
+  std::size_t row = 0;
+  while (row_text(row).find("docs") == std::string::npos) ++row;
+  auto at = cell_point(view(), 4, row);  // on "docs", after the prompt
+  w.simulate_mouse_down(at, gui::MouseButton::Left, 1, ctrl);
+  w.simulate_mouse_up(at, gui::MouseButton::Left, 1, ctrl);
+  settle(w, 20ms);
+  EXPECT_EQ(app_.platform().opened_urls, std::vector<std::string>{"https://example.org/target"});
+  EXPECT_EQ(view().hover_range(), (views::HoverRange{true, row, 2, 6})) << "the link's cells, not the plain text";
+}
+
+TEST_F(TerminalViewTest, ThemeSwitchReachesAProgramThatAskedForSchemeReports) {
+  auto w = open();
+  ASSERT_TRUE(wait_for(w, [&] { return shows("$ "); }));
+  output("\x1b[?2031h");
+  ASSERT_TRUE(wait_for(w, [&] { return inputs().size() == 1; }));
+  EXPECT_EQ(inputs()[0], "\x1b[?997;1n");
+  auto dark = theme::palette();
+  theme::set_palette(theme::build_palette(theme::light_defaults(), theme::PaletteKind::Light, 0, std::nullopt));
+  update([](views::TerminalView&, auto& cx) { cx.notify(); });
+  ASSERT_TRUE(wait_for(w, [&] { return inputs().size() == 2; }));
+  EXPECT_EQ(inputs()[1], "\x1b[?997;2n");
+  settle(w);
+  EXPECT_EQ(inputs().size(), 2u) << "sent once";
+  theme::set_palette(dark);
+}

@@ -1,0 +1,107 @@
+// Connection, attach header and resume, queued input, the end of a stream, the pty size.
+#include "harness.h"
+
+using namespace term_test;
+
+TEST_F(TerminalViewTest, ConnectsAtItsGridSizeAndShowsTheStream) {
+  auto w = open();
+  ASSERT_TRUE(wait_for(w, [&] { return shows("fixture terminal panes/"); })) << screen();
+  auto opens = wire().opens;
+  ASSERT_EQ(opens.size(), 1u);
+  std::string expect = "/api/panes/" + pane_ + "/shell?cols=" + std::to_string(view().cols()) + "&rows=" + std::to_string(view().rows()) + "&resume=";
+  EXPECT_EQ(opens[0], expect);
+  // The hub's pty already has the grid's size: nothing is nudged.
+  app_.advance_clock(400ms);
+  settle(w);
+  EXPECT_TRUE(resizes().empty());
+}
+
+TEST_F(TerminalViewTest, ResumesAfterADropAndSendsWhatWasTypedMeanwhileOnce) {
+  auto w = open();
+  ASSERT_TRUE(wait_for(w, [&] { return shows("$ "); }));
+  w.simulate_input("ab");
+  ASSERT_TRUE(wait_for(w, [&] { return shows("$ ab"); }));
+  hub_close(1001, "going away");
+  ASSERT_TRUE(wait_for(w, [&] { return !view().connected(); }));
+  w.simulate_input("cd");
+  w.simulate_keystrokes("enter");
+  settle(w);
+  EXPECT_EQ(inputs(), (std::vector<std::string>{"ab"})) << "nothing is sent while the socket is down";
+  app_.advance_clock(250ms);  // the first reconnect waits 250 ms
+  ASSERT_TRUE(wait_for(w, [&] { return shows("you typed: abcd"); })) << screen();
+  auto opens = wire().opens;
+  ASSERT_EQ(opens.size(), 2u);
+  EXPECT_NE(opens[1].find("&resume=t"), std::string::npos) << opens[1];
+  EXPECT_EQ(inputs(), (std::vector<std::string>{"ab", "cd", "\r"}));
+  // The hub continued the stream: the old screen stays, once.
+  auto s = screen();
+  EXPECT_EQ(s.find("fixture terminal panes/"), s.rfind("fixture terminal panes/"));
+}
+
+TEST_F(TerminalViewTest, AFreshStreamAfterADropResetsTheScreen) {
+  auto w = open();
+  ASSERT_TRUE(wait_for(w, [&] { return shows("$ "); }));
+  output("old screen");
+  ASSERT_TRUE(wait_for(w, [&] { return shows("old screen"); }));
+  hub().reset();  // the sessions (and the request log) go: the next socket starts a new stream
+  ASSERT_TRUE(wait_for(w, [&] { return !view().connected(); }));
+  app_.advance_clock(250ms);
+  ASSERT_TRUE(wait_for(w, [&] { return wire().opens.size() == 1; }));
+  EXPECT_TRUE(wait_for(w, [&] { return !shows("old screen") && shows("fixture terminal"); })) << screen();
+}
+
+TEST_F(TerminalViewTest, AFinalCloseShowsTheReasonAndNeverReconnects) {
+  auto w = open();
+  ASSERT_TRUE(wait_for(w, [&] { return shows("$ "); }));
+  hub_close(1000, "the shell ended");
+  ASSERT_TRUE(wait_for(w, [&] { return shows("[the shell ended \xc2\xb7 reopen the tab to start again]"); })) << screen();
+  EXPECT_TRUE(view().ended());
+  app_.advance_clock(10s);
+  settle(w);
+  EXPECT_EQ(wire().opens.size(), 1u);
+}
+
+TEST(TerminalReconnect, BackOff) {
+  std::vector<long> got;
+  for (std::uint32_t a = 0; a < 8; ++a) got.push_back(views::reconnect_delay(a).count());
+  EXPECT_EQ(got, (std::vector<long>{250, 500, 1000, 2000, 4000, 5000, 5000, 5000}));
+}
+
+TEST_F(TerminalViewTest, ResizesAreDebouncedAndResyncNudgesTheProgram) {
+  auto w = open();
+  ASSERT_TRUE(wait_for(w, [&] { return shows("$ "); }));
+  app_.advance_clock(400ms);
+  settle(w);
+  for (int i = 1; i <= 5; ++i) {
+    app_.platform().windows.back()->resize({gui::px(400 + 30 * i), gui::px(150)});
+    w.draw();
+    app_.advance_clock(20ms);
+  }
+  settle(w);
+  EXPECT_TRUE(resizes().empty()) << "still within 120 ms of the last change";
+  app_.advance_clock(120ms);
+  ASSERT_TRUE(wait_for(w, [&] { return resizes().size() == 1; }));
+  EXPECT_EQ(resizes()[0], (std::pair<int, int>{view().cols(), view().rows()}));
+
+  update([](views::TerminalView& v, auto& cx) { v.force_resync(cx); });
+  ASSERT_TRUE(wait_for(w, [&] { return resizes().size() == 2; }));
+  EXPECT_EQ(resizes()[1], (std::pair<int, int>{view().cols(), view().rows() - 1}));
+  app_.advance_clock(60ms);
+  ASSERT_TRUE(wait_for(w, [&] { return resizes().size() == 3; }));
+  EXPECT_EQ(resizes()[2], (std::pair<int, int>{view().cols(), view().rows()}));
+}
+
+TEST_F(TerminalViewTest, HiddenViewsSendNoSizeUntilShownAgain) {
+  auto w = open();
+  ASSERT_TRUE(wait_for(w, [&] { return shows("$ "); }));
+  app_.advance_clock(400ms);
+  settle(w);
+  update([](views::TerminalView& v, auto& cx) { v.set_visible(false, cx); });
+  update([](views::TerminalView& v, auto& cx) { v.refresh_pty_size(cx); });
+  app_.advance_clock(200ms);
+  settle(w);
+  EXPECT_TRUE(resizes().empty());
+  update([](views::TerminalView& v, auto& cx) { v.set_visible(true, cx); });
+  app_.advance_clock(120ms);
+  ASSERT_TRUE(wait_for(w, [&] { return resizes().size() == 1; })) << "shown again, the size is sent even unchanged";
+}
