@@ -1,6 +1,7 @@
 #pragma once
 // What a terminal sends for keys, pastes and mouse events, and the links and paths found in its
 // text. Pure functions: the view gathers the inputs, including the modes the program switched on.
+#include "state/unicode_text.h"
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -64,6 +65,6 @@ std::optional<std::size_t> path_after_separator(std::u32string_view token, std::
 // The local path of a "file://" URI (empty host or "localhost"), percent-decoded.
 std::optional<std::string> file_url_path(std::string_view uri);
 
-std::string to_utf8(std::u32string_view s);
+using unicode_text::to_utf8;
 
 }  // namespace terminal_input
