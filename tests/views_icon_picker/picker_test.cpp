@@ -185,6 +185,34 @@ TEST(IconPicker, AnInvalidColourBlocksOnlyWhatItWouldTint) {
   EXPECT_THAT(f.calls()[0], HasSubstr(R"("color":null)"));
 }
 
+TEST(IconPicker, SwatchesAndTheFillRowTintWhatTakesAColourAndEnterSaves) {
+  Fixture f;
+  f.open(plain_subject(Kind::Space));
+  // On an automatic tintable icon a swatch picks the kind's shape and fills the field.
+  f.click("color-#22c55e");
+  EXPECT_EQ(f.me().choice, PickerChoice(choice::Custom{shape::Glyph{"box"}}));
+  EXPECT_EQ(f.me().color, "#22c55e");
+  EXPECT_EQ(f.me().color_input.read(f.t.app()).text(), "#22c55e");
+  f.click("icon-fill-background");
+  EXPECT_TRUE(f.me().fill_background);
+  f.click("color-default");
+  EXPECT_EQ(f.me().color, std::nullopt);
+  EXPECT_EQ(f.me().color_input.read(f.t.app()).text(), "");
+  // An emoji takes no colour: swatches do nothing.
+  f.click("icon-tab-1");
+  f.click("emoji-0");
+  f.click("color-#ef4444");
+  EXPECT_EQ(f.me().color, std::nullopt);
+  // Enter in the colour field saves, like Save.
+  f.click("icon-tab-0");
+  f.click("icon-glyph-star");
+  f.type_into(f.me().color_input, "#abc");
+  f.w->simulate_keystrokes("enter");
+  f.settle();
+  EXPECT_EQ(f.calls(), std::vector<std::string>{R"(set {"shape":{"type":"glyph","glyph":"star"},"color":"#aabbcc","fill":"background"})"});
+  EXPECT_FALSE(f.dialog_open());
+}
+
 TEST(IconPicker, ClearingTheColourSavesNull) {
   Fixture f;
   f.open(custom_subject(Kind::Space, api::IconGlyph{"code"}, "#ef4444"));

@@ -124,8 +124,10 @@ struct Fixture {
       return [this, s](const gui::ClickEvent&, gui::Window&, gui::App&) { log.push_back(s); };
     };
     std::vector<MenuEntry> v;
-    v.push_back(MenuEntry::item("Alpha").submenu({MenuEntry::item("One").click(note("one")),
-                                                  MenuEntry::item(gui::SharedString(std::string(80, 'x'))).click(note("long"))}));
+    auto alpha = MenuEntry::item("Alpha").submenu({MenuEntry::item("One").click(note("one")),
+                                                  MenuEntry::item(gui::SharedString(std::string(80, 'x'))).click(note("long"))});
+    alpha.key = "o w";
+    v.push_back(std::move(alpha));
     v.push_back(MenuEntry::item("Beta").submenu({MenuEntry::item("Three").click(note("three"))}));
     v.push_back(MenuEntry::item("Plain"));
     return v;
@@ -231,6 +233,19 @@ TEST(Submenu, AClickOpensWithFocusAndAChildItemClosesEverything) {
   f.w->draw();
   EXPECT_EQ(f.log, std::vector<std::string>{"one"});
   EXPECT_FALSE(kit::open_menu_of("context-menu-target", f.t.app()));
+}
+
+TEST(Submenu, ASubmenuChordOpensItWithFocus) {
+  Fixture f;
+  auto chord = menu::chord_action("o w");
+  ASSERT_TRUE(chord);
+  (**chord)(f.w->window(), f.t.app());
+  f.t.run_until_parked();
+  f.w->draw();
+  ASSERT_TRUE(f.shows("One"));
+  f.w->simulate_keystrokes("enter");
+  f.t.run_until_parked();
+  EXPECT_EQ(f.log, std::vector<std::string>{"one"});
 }
 
 }  // namespace
