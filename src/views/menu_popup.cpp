@@ -48,7 +48,7 @@ void count_closed(const std::shared_ptr<MenuWatch>& watch) {
 struct LastClick {
   gui::Instant at;
   gui::Point<gui::Pixels> position;
-  gui::App* app = nullptr;
+  gui::AsyncApp app;  // the clock it was read from; a record outliving its app answers nothing
 };
 std::optional<LastClick>& last_click() {
   thread_local std::optional<LastClick> record;
@@ -241,7 +241,7 @@ std::optional<std::shared_ptr<const Action>> chord_action(std::string_view key) 
 
 ClickFn activation_wrapper(ClickFn handler, gui::Point<gui::Pixels> position) {
   return [handler = std::move(handler), position](const gui::ClickEvent& e, gui::Window& w, gui::App& cx) {
-    last_click() = LastClick{cx.now(), position, &cx};
+    last_click() = LastClick{cx.now(), position, cx.to_async()};
     chord_registry().clear();
     if (handler) handler(e, w, cx);
     w.refresh();
@@ -250,8 +250,8 @@ ClickFn activation_wrapper(ClickFn handler, gui::Point<gui::Pixels> position) {
 
 bool is_repeat_click(gui::Point<gui::Pixels> position) {
   auto& rec = last_click();
-  if (!rec || !rec->app) return false;
-  auto elapsed = rec->app->now() - rec->at;
+  if (!rec || !rec->app.app()) return false;
+  auto elapsed = rec->app.app()->now() - rec->at;
   float slack = menu_draw::zoomed(24);
   bool recent = elapsed < 500ms;  // an instant in the future counts as recent
   bool near = std::abs((position.x - rec->position.x).value) < slack && std::abs((position.y - rec->position.y).value) < slack;
