@@ -1,0 +1,92 @@
+#include "views/ui/segmented.h"
+
+#include <cctype>
+#include <memory>
+
+#include "theme/palette.h"
+#include "views/menu_draw.h"
+
+namespace ui {
+
+using gui::px;
+using gui::rems;
+using menu_draw::zpx;
+
+std::string segment_slug(std::string_view label) {
+  std::string out;
+  out.reserve(label.size());
+  for (char c : label) out += c == ' ' ? '-' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+std::vector<gui::AnyElement> segment_items(std::string_view row_id, const std::vector<SegmentItem>& items,
+                                           std::size_t selected, bool fill, const SegmentSelect& on_select) {
+  const auto& p = theme::palette();
+  auto select = std::make_shared<const SegmentSelect>(on_select);
+  std::vector<gui::AnyElement> out;
+  out.reserve(items.size());
+  for (std::size_t n = 0; n < items.size(); ++n) {
+    const SegmentItem& item = items[n];
+    const bool is_selected = n == selected;
+    const bool more = is_selected && item.on_menu && item.show_more;
+    const std::string row(row_id);
+    const gui::Hsla text = is_selected ? p.fg : p.fg_subtle;
+
+    auto seg = gui::div();
+    seg.id(gui::SharedString(row + "-" + segment_slug(item.label.view())))
+        .group(gui::SharedString(row + "-segment-" + std::to_string(n)))
+        .flex().items_center().gap(rems(0.25f)).h(zpx(24)).pl(rems(0.5f))
+        .rounded(zpx(6)).cursor_pointer().font_weight(gui::FontWeight::Medium).text_color(text);
+    if (more) seg.pr(zpx(3));
+    else seg.pr(rems(0.5f));
+    if (fill) seg.flex_1().min_w_0().justify_center();
+    else seg.flex_none();
+    if (is_selected) {
+      seg.bg(p.control);
+    } else {
+      gui::Hsla hover = p.fg_muted;
+      seg.hover([hover](gui::StyleRefinement& s) { s.text_color(hover); });
+    }
+    if (item.icon)
+      seg.child(gui::svg(gui::SharedString("icons/" + *item.icon + ".svg")).size(zpx(12)).flex_none());
+    seg.child(item.label);
+    if (item.count)
+      seg.child(gui::div().ml(zpx(2)).text_color(p.fg_faint).child(gui::SharedString(std::to_string(*item.count))));
+    if (more) {
+      auto on_menu = item.on_menu;
+      std::string more_id = row + "-more-" + std::to_string(n);
+      gui::Hsla hover_bg = p.hover;
+      seg.child(gui::div()
+                    .id(gui::SharedString(more_id)).flex().flex_none().items_center().justify_center().size(zpx(18))
+                    .ml(zpx(2)).rounded(zpx(4)).hover([hover_bg](gui::StyleRefinement& s) { s.bg(hover_bg); })
+                    .child(menu_draw::icon("more", p.fg_subtle, zpx(12)))
+                    .on_mouse_down(gui::MouseButton::Left, [](const gui::MouseDownEvent&, gui::Window& w, gui::App&) {
+                      w.stop_propagation();
+                    })
+                    .on_click([on_menu, more_id](const gui::ClickEvent& e, gui::Window& w, gui::App& cx) {
+                      w.stop_propagation();
+                      auto b = w.bounds_of(more_id);
+                      on_menu(b ? b->bottom_left() : e.up.position, w, cx);
+                    }));
+    }
+    seg.on_click([select, n](const gui::ClickEvent&, gui::Window& w, gui::App& cx) {
+      if (*select) (*select)(n, w, cx);
+    });
+    out.push_back(std::move(seg));
+  }
+  return out;
+}
+
+gui::AnyElement segmented_control(std::string_view id, const std::vector<SegmentItem>& items, std::size_t selected,
+                                  bool full_width, SegmentSelect on_select) {
+  const auto& p = theme::palette();
+  auto row = gui::div();
+  row.id(gui::SharedString(std::string(id))).flex().items_center().p(zpx(1)).gap(zpx(2)).rounded(zpx(8)).border_1()
+      .border_color(p.line).bg(p.app).text_size(zpx(12));
+  if (full_width) row.w_full();
+  else row.flex_none();
+  row.children(segment_items(id, items, selected, full_width, on_select));
+  return row;
+}
+
+}  // namespace ui
