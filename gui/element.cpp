@@ -801,7 +801,7 @@ LayoutId Svg::request_layout(Window& w, App&) {
   color_ = style_.text.color.value_or(w.text_style().color);
   return w.layout_engine().request_layout(style_, w.rem_size(), {});
 }
-void Svg::paint(Bounds<Pixels> bounds, Window& w, App&) { w.paint_svg(bounds, path_, color_); }
+void Svg::paint(Bounds<Pixels> bounds, Window& w, App&) { w.paint_svg(bounds, path_, color_, turns_); }
 
 LayoutId Img::request_layout(Window& w, App&) {
   computed_ = Style{};
