@@ -805,7 +805,7 @@ void Svg::paint(Bounds<Pixels> bounds, Window& w, App&) { w.paint_svg(bounds, pa
 
 LayoutId Img::request_layout(Window& w, App&) {
   computed_ = Style{};
-  style_.refine(style_);
+  computed_.refine(style_);
   if (image_ && !computed_.aspect_ratio && image_->size.height > 0)
     computed_.aspect_ratio = static_cast<float>(image_->size.width) / static_cast<float>(image_->size.height);
   return w.layout_engine().request_layout(computed_, w.rem_size(), {});

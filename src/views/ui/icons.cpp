@@ -99,7 +99,7 @@ gui::Div pill() {
   return gui::div().absolute().top(zpx(4)).bottom(zpx(4)).w(zpx(2)).rounded(px(9999)).bg(pal().accent);
 }
 
-gui::AnyElement bounds_probe(BoundsCell cell) {
+gui::Canvas bounds_probe(BoundsCell cell) {
   return gui::probe([cell = std::move(cell)](gui::Bounds<gui::Pixels> b, gui::Window&, gui::App&) {
     if (cell) *cell = b;
   });

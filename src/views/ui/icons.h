@@ -31,7 +31,7 @@ gui::Div pill();
 
 // A shared cell that a probe fills with its element's bounds after each layout.
 using BoundsCell = std::shared_ptr<gui::Bounds<gui::Pixels>>;
-gui::AnyElement bounds_probe(BoundsCell cell);
+gui::Canvas bounds_probe(BoundsCell cell);
 
 }  // namespace ui
 

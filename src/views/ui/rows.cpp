@@ -39,7 +39,7 @@ gui::Div property_row(gui::SharedString id, BoundsCell cell) {
   return gui::div().id(std::move(id)).relative_().min_w_0().flex().flex_wrap().items_center().gap(rems(0.5f)).px_(rems(0.5f))
       .py(px(2 * z)).min_h(px(28 * z)).rounded(px(6 * z)).text_size(px(13 * z)).text_color(p.fg_muted).cursor_pointer()
       .hover([h = p.hover, fg = p.fg](gui::StyleRefinement& s) { s.bg(h).text_color(fg); })
-      .child(gui::div().absolute().top(px(0)).left(px(0)).size_full().child(bounds_probe(std::move(cell))));
+      .child(bounds_probe(std::move(cell)).absolute().top(px(0)).left(px(0)).size_full());
 }
 
 gui::Div caret_header(gui::SharedString id, gui::AnyElement leading, gui::AnyElement label, bool open) {
