@@ -97,7 +97,7 @@ void show_details(gui::Window& w, gui::App& cx, gui::SharedString title, std::ve
   auto shared_rows = std::make_shared<const std::vector<DetailRow>>(std::move(rows));
   kit::open_dialog(w, cx, o, [title = std::move(title), shared_rows, copy = std::move(copy_text)](gui::Window&, gui::App& cx) {
     const auto& p = ui::pal();
-    auto body = gui::div().flex().flex_col().text_size(ui::zpx(12)).gap(rems(0.5f));
+    auto body = gui::div().w_full().flex().flex_col().text_size(ui::zpx(12)).gap(rems(0.5f));
     for (const DetailRow& r : *shared_rows)
       body.child(gui::div().flex().flex_row().gap(rems(0.75f))
                      .child(gui::div().w(ui::zpx(88)).flex_none().text_color(p.fg_faint).child(r.label))
@@ -175,7 +175,9 @@ void submit_prompt(const gui::Entity<PromptState>& state, const PromptOptions& o
 }
 
 void open_prompt(PromptOptions options, gui::Window& w, gui::App& cx) {
-  auto input = kit::TextEditor::make(cx, kit::EditorOptions::input(options.placeholder));
+  auto input_options = kit::EditorOptions::input(options.placeholder);
+  input_options.height = ui::zpx(36);
+  auto input = kit::TextEditor::make(cx, input_options);
   input.update(cx, [&](kit::TextEditor& e, gui::Context<kit::TextEditor>& c) { e.set_text(options.value.view(), c); });
   auto state = cx.new_entity<PromptState>([&](gui::Context<PromptState>&) { return PromptState{std::nullopt, input, false, {}}; });
   auto opts = std::make_shared<const PromptOptions>(std::move(options));
@@ -206,9 +208,9 @@ void open_prompt(PromptOptions options, gui::Window& w, gui::App& cx) {
       }
     }
     const auto& p = ui::pal();
-    auto body = gui::div().flex().flex_col().gap(rems(0.75f));
+    auto body = gui::div().w_full().flex().flex_col().gap(rems(0.75f));
     if (opts->hint) body.child(gui::div().text_size(ui::zpx(12)).text_color(p.fg_subtle).child(*opts->hint));
-    body.child(gui::div().id("prompt-input").h(ui::zpx(36)).child(gui::AnyView(s.input)));
+    body.child(gui::div().id("prompt-input").w_full().flex().flex_col().child(gui::AnyView(s.input)));
     if (s.error) body.child(gui::div().id("prompt-error").text_size(ui::zpx(12)).text_color(p.danger).child(gui::SharedString(*s.error)));
     auto footer = gui::div().flex().flex_row().items_end().justify_end().gap(rems(0.5f));
     if (opts->clear_label)
