@@ -95,6 +95,8 @@ TEST(Chip, NeverGrowsPastItsParentAndCutsItsText) {
   EXPECT_LE(chip_b.size.width, px(120));
   EXPECT_EQ(chip_b.size.height, px(24));
   std::string shown = views_test::all_text(f.w->scene());
+  // The test text system draws a character by its first byte: "…" shows as 0xE2.
+  EXPECT_TRUE(shown.ends_with("\u00e2")) << shown;
   EXPECT_LT(shown.size(), std::string("aratherlongprovidernameforachip").size());
 }
 

@@ -55,7 +55,7 @@ gui::Div chip_of(gui::AnyElement leading, gui::SharedString text) {
   auto c = gui::div().flex().items_center().h(zpx(24)).max_w(gui::relative(1)).min_w_0().gap(zpx(6)).px_(rems(0.5f))
                .rounded(px(9999)).border_1().border_color(p.line).bg(p.panel).text_size(zpx(12)).text_color(p.fg_subtle);
   if (leading) c.child(gui::div().flex().flex_none().child(std::move(leading)));
-  c.child(gui::div().min_w_0().truncate().child(std::move(text)));
+  c.child(gui::div().min_w_0().truncate().flex_col().child(std::move(text)));
   return c;
 }
 

@@ -18,7 +18,7 @@ gui::AnyElement crumb(gui::App& cx, Crumb c, std::size_t n, std::size_t last, co
   else item.flex_none().flex_basis(gui::auto_length());
   if (n >= 1) item.child(icon("chevron", p.fg_faint, 14 * z));
   std::string id = "crumb-" + std::to_string(n) + "-" + std::string(c.label.view());
-  auto label = gui::div().id(gui::SharedString(id)).min_w_0().truncate().text_color(is_last ? p.fg : p.fg_subtle);
+  auto label = gui::div().id(gui::SharedString(id)).min_w_0().truncate().flex_col().text_color(is_last ? p.fg : p.fg_subtle);
   if (!is_last) label.hover([fg = p.fg](gui::StyleRefinement& s) { s.text_color(fg); });
   std::optional<state::SavedPage> target;
   page_link::ClickAction action;
@@ -75,6 +75,13 @@ gui::Div search_field(const gui::Entity<kit::TextEditor>& input) {
       .border_1().border_color(p.line).bg(p.app)
       .child(icon("search", p.fg_subtle, 14 * z))
       .child(gui::div().flex_1().min_w_0().text_size(px(13 * z)).child(gui::AnyView(input)));
+}
+
+gui::Entity<kit::TextEditor> search_input(gui::App& cx, gui::SharedString placeholder) {
+  auto o = kit::EditorOptions::input(std::move(placeholder));
+  o.frameless = true;
+  o.font_size = zpx(13);
+  return kit::TextEditor::make(cx, o);
 }
 
 }  // namespace ui

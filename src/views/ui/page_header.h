@@ -50,5 +50,7 @@ gui::Div divided_panel(std::vector<gui::AnyElement> rows);
 
 // A 28 px search box: the magnifier and the caller's single-line input.
 gui::Div search_field(const gui::Entity<kit::TextEditor>& input);
+// The input for a search field: frameless (the field draws the border), 13 px text.
+gui::Entity<kit::TextEditor> search_input(gui::App& cx, gui::SharedString placeholder);
 
 }  // namespace ui

@@ -30,7 +30,7 @@ gui::Div tree_row(gui::SharedString id, gui::AnyElement label, uint32_t depth, T
 }
 
 gui::Div truncated_label(gui::SharedString text) {
-  return gui::div().flex_1().min_w_0().truncate().child(std::move(text));
+  return gui::div().flex_1().min_w_0().truncate().flex_col().child(std::move(text));
 }
 
 gui::Div property_row(gui::SharedString id, BoundsCell cell) {
@@ -61,7 +61,7 @@ gui::Div chevron_button(gui::SharedString id, gui::AnyElement leading, gui::AnyE
                .px_(px(6 * z)).gap(px(6 * z)).font_weight(gui::FontWeight::Medium).text_color(p.fg).cursor_pointer()
                .hover([h = p.hover](gui::StyleRefinement& s) { s.bg(h); });
   if (leading) t.child(std::move(leading));
-  t.child(gui::div().flex_1().min_w_0().truncate().child(std::move(label)));
+  t.child(gui::div().flex_1().min_w_0().truncate().flex_col().child(std::move(label)));
   if (chevron) t.child(icon("chevron-down", p.fg_subtle, 12 * z));
   return t;
 }
