@@ -105,7 +105,7 @@ TEST(TabChip, DropMarks) {
   auto draw = [&](DropMark m) {
     return std::make_unique<Fixture>([&, m](gui::Window&, gui::App&) { return gui::AnyElement(gui::div().p(px(20)).child(tab_chip(tab(), m))); });
   };
-  const auto& p = pal();
+  const theme::ThemePalette p = pal();  // a copy: each window sets the palette anew
   auto bar_x = [&](Fixture& f) -> std::optional<float> {
     for (const auto& q : f.w->scene().quads())
       if (views_test::same_color(q.background.solid, p.accent) && q.bounds.size.width == 2) return q.bounds.origin.x;

@@ -22,7 +22,7 @@ TEST(CrumbTrail, ChevronsColoursAndIds) {
     for (auto& l : labels) trail.push_back(Crumb::plain(gui::SharedString(l)));
     return gui::AnyElement(gui::div().w(px(800)).child(page_header(cx, std::move(trail))));
   });
-  const auto& p = pal();
+  const theme::ThemePalette p = pal();  // a copy: each window sets the palette anew
   // Same labels, different ids through their positions.
   auto first = f.bounds("crumb-0-Docs"), last = f.bounds("crumb-2-Docs");
   EXPECT_TRUE(f.w->bounds_of("crumb-1-Plans"));

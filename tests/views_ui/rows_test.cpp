@@ -146,7 +146,7 @@ TEST(AgentMarker, DotsOverflowAndNothingForNoAgents) {
 }
 
 TEST(StatusDots, KindsAndColours) {
-  const auto& p = pal();
+  const theme::ThemePalette p = pal();  // a copy: each window sets the palette anew
   struct Case {
     StatusDotKind kind;
     const char* icon;
@@ -181,7 +181,7 @@ TEST(RoundIconButton, DisabledIsDimAndInert) {
 }
 
 TEST(PullRequestMarks, ChipTooltipNumberAndColours) {
-  const auto& p = pal();
+  const theme::ThemePalette p = pal();  // a copy: each window sets the palette anew
   EXPECT_EQ(pull_request_chip_tooltip("https://gitlab.com/a/b/-/merge_requests/3", "merged", false), "Merged merge request");
   EXPECT_EQ(pull_request_chip_tooltip("https://github.com/a/b/pull/3", "draft", false), "Draft pull request");
   EXPECT_EQ(pull_request_chip_tooltip("https://github.com/a/b/pull/3", "draft", true), "Draft update to review");

@@ -3,6 +3,7 @@
 #include "kit/controls.h"
 #include "kit/scrollbar.h"
 #include "views/ui/common.h"
+#include "views/ui/entity_icons.h"
 
 namespace ui {
 
@@ -19,6 +20,8 @@ gui::Div tree_row(gui::SharedString id, gui::AnyElement label, uint32_t depth, T
   if (auto* f = std::get_if<TreeFolder>(&leading)) {
     row.child(icon("folder", p.fg_faint, 14 * z));
     caret_el = caret(f->open);
+  } else if (auto* file = std::get_if<TreeFile>(&leading)) {
+    row.child(file_icon(file->name, 14 * z));
   } else {
     const auto& i = std::get<TreeIcon>(leading);
     row.child(icon(i.icon, i.color, 14 * z));

@@ -25,7 +25,10 @@ struct TreeIcon {
   gui::Hsla color;
   std::string_view icon;
 };
-using TreeLeading = std::variant<TreeFolder, TreeIcon>;
+struct TreeFile {
+  std::string name;  // picks the file-type icon; a file row has no caret
+};
+using TreeLeading = std::variant<TreeFolder, TreeIcon, TreeFile>;
 
 // A 28 px row indented by 12 + 12 × depth px: the leading icon, the label, then the caret.
 gui::Div tree_row(gui::SharedString id, gui::AnyElement label, uint32_t depth, TreeLeading leading);
