@@ -55,7 +55,7 @@ std::string fallback_state(const PullRequestEntry& e) { return e.draft ? "Draft"
 
 }  // namespace
 
-gui::AnyElement PullRequestCard::render(gui::Window&, gui::Context<PullRequestCard>& cx) {
+gui::AnyElement PullRequestCard::render(gui::Window&, gui::Context<PullRequestCard>&) {
   const auto& p = pal();
   float z = zoom();
   CardWording w = card_wording(entry.url, studio);
@@ -73,8 +73,6 @@ gui::AnyElement PullRequestCard::render(gui::Window&, gui::Context<PullRequestCa
                   .child(icon_box(model_color(m))).child(number_title_line(sign_number, m.title)));
   frame.child(fixed().text_color(p.fg_muted).child(gui::SharedString(std::string(m.state_word) + " \u00b7 " + m.meta)));
   if (m.checks_text) frame.child(fixed().text_color(p.fg_muted).child(gui::SharedString("Checks  " + *m.checks_text)));
-  gui::App& app = cx.app();
-  (void)app;
   for (std::size_t i = 0; i < m.failing.size() && i < 3; ++i) {
     const api::FailingCheck& check = m.failing[i];
     std::string id = "pr-card-check." + std::to_string(i);
