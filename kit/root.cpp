@@ -202,8 +202,12 @@ gui::AnyElement Root::render(gui::Window& w, gui::Context<Root>& cx) {
     d.child(std::move(overlay));
     if (top && !dg.focus.contains_focused(w) && !dg.focus.is_focused(w)) {
       gui::FocusHandle h = dg.focus;
-      w.on_next_frame([h](gui::Window& win, gui::App&) {
-        if (!h.contains_focused(win)) win.focus(h);
+      // Only while this dialog is still the top one: a dialog closed meanwhile has given the
+      // focus back already.
+      w.on_next_frame([h, self, id = dg.id](gui::Window& win, gui::App& app) {
+        bool still_top = false;
+        self.update(app, [&](Root& me, gui::Context<Root>&) { still_top = !me.dialogs_.empty() && me.dialogs_.back().id == id; });
+        if (still_top && !h.contains_focused(win)) win.focus(h);
       });
     }
   }

@@ -286,3 +286,32 @@ TEST(Prompt, AWindowClosedBeforeTheAnswerGetsNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Prompt, EscapeCancelsAndGivesTheFocusBack) {
+  std::optional<gui::Entity<kit::TextEditor>> field;
+  Fixture f([&](gui::Window&, gui::App& cx) {
+    if (!field) field = kit::TextEditor::make(cx, kit::EditorOptions::input("Page field"));
+    return gui::AnyElement(gui::div().w(px(200)).child(gui::AnyView(*field)));
+  });
+  f.window().focus(field->read(f.t.app()).focus_handle());
+  f.redraw();
+  ASSERT_TRUE(field->read(f.t.app()).focus_handle().is_focused(f.window()));
+  auto calls = std::make_shared<Calls>();
+  in_window(f, [&](gui::Window& w, gui::App& cx) {
+    dialogs::open_prompt(prompt(calls, [](const std::string&) { return api::Result<void>(); }), w, cx);
+  });
+  // The focus is in the dialog: typing goes to the prompt, not to the page.
+  f.w->simulate_input("abc");
+  f.redraw();
+  EXPECT_EQ(field->read(f.t.app()).text(), "");
+  f.w->simulate_keystrokes("escape");
+  f.redraw();
+  EXPECT_EQ(f.dialogs(), 0u);
+  EXPECT_EQ(calls->submits.load(), 0);
+  EXPECT_EQ(calls->done, 0);
+  EXPECT_TRUE(field->read(f.t.app()).focus_handle().is_focused(f.window()));
+}
+
+}  // namespace
