@@ -1,6 +1,7 @@
 // Rows, icons and status marks as drawn.
 #include "fixture.h"
 #include "views/ui/common.h"
+#include "views/ui/extras.h"
 #include "views/ui/forge.h"
 #include "views/ui/icons.h"
 #include "views/ui/rows.h"
@@ -212,6 +213,46 @@ TEST(PullRequestMarks, ChipTooltipNumberAndColours) {
   }
   EXPECT_EQ(bare, 1);
   EXPECT_EQ(badges, 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GlyphHolder, HoverFlagAndTheAgentTooltip) {
+  agent_status::AgentSummary s{"Claude Code", "Working: Editing main.rs", std::nullopt};
+  Fixture f([&](gui::Window&, gui::App&) {
+    return gui::AnyElement(gui::div().p(px(40)).child(
+        gui::div().id("row").w(px(300)).h(px(28)).flex().items_center().tooltip(sidebar_tooltip("Row tooltip"))
+            .child(entity_icon::glyph(tool_logo("codex", 14), "glyph.tab.t1", s))));
+  });
+  f.w->simulate_hover("glyph.tab.t1");
+  EXPECT_TRUE(glyph_hovered());
+  f.t.advance_clock(std::chrono::seconds(2));
+  f.redraw();
+  std::string shown = views_test::all_text(f.w->scene());
+  EXPECT_NE(shown.find("ClaudeCode"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("Rowtooltip"), std::string::npos) << shown;
+  // Pressing a button on the glyph clears the flag, so the row's tooltip works again.
+  f.w->simulate_mouse_down(f.w->center_of("glyph.tab.t1"));
+  EXPECT_FALSE(glyph_hovered());
+  f.w->simulate_mouse_up(f.w->center_of("glyph.tab.t1"));
+  f.w->simulate_mouse_move({px(600), px(600)});
+  EXPECT_FALSE(glyph_hovered());
+}
+
+TEST(ScrollColumn, ScrollsItsContentWithTheCallersHandle) {
+  gui::ScrollHandle handle;
+  Fixture f([&](gui::Window&, gui::App&) {
+    auto content = gui::div().flex().flex_col();
+    for (int i = 0; i < 50; ++i) content.child(gui::div().h(px(30)).flex_none().child("Setting"));
+    return gui::AnyElement(gui::div().w(px(300)).h(px(200)).flex().flex_col().child(scroll_column("settings-scroll", handle, std::move(content))));
+  });
+  EXPECT_EQ(f.bounds("settings-scroll").size.height, px(200));
+  f.w->simulate_scroll("settings-scroll", gui::ScrollDelta::of_pixels(px(0), px(-120)));
+  f.redraw();
+  EXPECT_FLOAT_EQ(handle.offset().y.value, 120);
+  EXPECT_FLOAT_EQ(handle.max_offset().height.value, 50 * 30 - 200);
 }
 
 }  // namespace

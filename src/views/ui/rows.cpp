@@ -82,7 +82,8 @@ gui::Div dropdown_menu_button(gui::SharedString id, gui::AnyElement leading, gui
 gui::Div scroll_column(gui::SharedString id, gui::ScrollHandle handle, gui::AnyElement content) {
   gui::SharedString bar(std::string(id.view()) + "-scrollbar");
   return gui::div().relative_().flex_1().min_h(px(0)).flex().flex_col()
-      .child(gui::div().id(std::move(id)).flex_1().min_h(px(0)).overflow_y_scroll().track_scroll(handle).child(std::move(content)))
+      .child(gui::div().id(std::move(id)).flex_1().min_h(px(0)).flex().flex_col().overflow_y_scroll().track_scroll(handle)
+                 .child(std::move(content)))
       .child(kit::vertical_scrollbar(std::move(bar), handle));
 }
 
