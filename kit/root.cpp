@@ -143,7 +143,7 @@ gui::AnyElement Root::render(gui::Window& w, gui::Context<Root>& cx) {
     DialogContent content = dg.build(w, cx.app());
     auto box = gui::div();
     box.id(gui::SharedString("dialog-" + std::to_string(dg.id))).key_context("Dialog").track_focus(dg.focus).occlude()
-        .relative_().flex().flex_col().w(dg.options.width).max_w(gui::relative(1.0f)).bg(t.popover).text_color(t.popover_foreground)
+        .relative_().flex().flex_col().w(content.width.value_or(dg.options.width)).max_w(gui::relative(1.0f)).bg(t.popover).text_color(t.popover_foreground)
         .border_1().border_color(t.overlay_border()).shadow({gui::BoxShadow{t.shadow, {px(0), px(8)}, px(32), px(0)}});
     if (dg.options.placement == DialogPlacement::Center) box.rounded(px(10)).max_h(gui::relative(0.9f));
     else if (dg.options.placement == DialogPlacement::SheetRight) box.h_full();

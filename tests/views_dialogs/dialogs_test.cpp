@@ -315,3 +315,18 @@ TEST(Prompt, EscapeCancelsAndGivesTheFocusBack) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Confirm, AnOpenDialogFollowsAZoomChange) {
+  Fixture f = page();
+  in_window(f, [](gui::Window& w, gui::App& cx) { dialogs::confirm(w, cx, "Close tab?", "It runs.", "Close", {}); });
+  EXPECT_EQ(top_dialog(f).size.width, px(520));
+  {
+    views_test::ZoomScope z(150);
+    f.redraw();
+    EXPECT_EQ(top_dialog(f).size.width, px(780));
+  }
+}
+
+}  // namespace

@@ -106,7 +106,9 @@ void show_archived_conversation(gui::Window& w, gui::App& cx, ArchivedConversati
     return kit::DialogContent{
         gui::div().text_size(px(13 * z)).font_weight(gui::FontWeight::Medium).text_color(p.fg).child(c->title),
         gui::div().w_full().flex().flex_col().gap(rems(1)).child(std::move(header)).child(std::move(scroller)),
-        std::move(footer)};
+        std::move(footer),
+        {},
+        ui::zpx(600)};
   });
 }
 

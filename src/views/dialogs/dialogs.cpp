@@ -64,7 +64,8 @@ void alert(gui::Window& w, gui::App& cx, gui::SharedString message) {
         gui::div().flex().flex_row().justify_end()
             .child(kit_button(cx, "alert-ok", "OK", kit::ButtonVariant::Primary,
                               [ok](const gui::ClickEvent&, gui::Window& w, gui::App& cx) { ok(w, cx); })),
-        {body.focus}};
+        {body.focus},
+        ui::zpx(440)};
   });
 }
 
@@ -86,7 +87,8 @@ void confirm(gui::Window& w, gui::App& cx, gui::SharedString title, gui::SharedS
                               [](const gui::ClickEvent&, gui::Window& w, gui::App& cx) { kit::close_dialog(w, cx); }))
             .child(kit_button(cx, "confirm-ok", label, kit::ButtonVariant::Danger,
                               [ok](const gui::ClickEvent&, gui::Window& w, gui::App& cx) { ok(w, cx); })),
-        {body.focus}};
+        {body.focus},
+        ui::zpx(520)};
   });
 }
 
@@ -108,7 +110,9 @@ void show_details(gui::Window& w, gui::App& cx, gui::SharedString title, std::ve
             .child(kit_button(cx, "details-copy", "Copy details", kit::ButtonVariant::Ghost,
                               [copy](const gui::ClickEvent&, gui::Window&, gui::App& cx) { cx.platform().write_to_clipboard(copy.view()); }))
             .child(kit_button(cx, "details-ok", "Close", kit::ButtonVariant::Primary,
-                              [](const gui::ClickEvent&, gui::Window& w, gui::App& cx) { kit::close_dialog(w, cx); }))};
+                              [](const gui::ClickEvent&, gui::Window& w, gui::App& cx) { kit::close_dialog(w, cx); })),
+        {},
+        ui::zpx(520)};
   });
 }
 
@@ -226,7 +230,7 @@ void open_prompt(PromptOptions options, gui::Window& w, gui::App& cx) {
                               submit_prompt(state, *opts, std::nullopt, w, cx);
                             },
                             s.busy));
-    return kit::DialogContent{title_text(opts->title), std::move(body), std::move(footer), {s.input.read(cx).focus_handle()}};
+    return kit::DialogContent{title_text(opts->title), std::move(body), std::move(footer), {s.input.read(cx).focus_handle()}, ui::zpx(520)};
   });
 }
 
