@@ -54,3 +54,34 @@ std::optional<std::string> parse(std::string_view text) {
 }
 
 }  // namespace due_date
+
+namespace start_completion {
+
+bool is_image_path(std::string_view path) {
+  std::string lower(path);
+  for (char& c : lower)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  for (std::string_view ext : {".png", ".jpg", ".jpeg", ".gif", ".webp"})
+    if (lower.ends_with(ext)) return true;
+  return false;
+}
+
+StartText compose(std::string_view text, const std::vector<std::string>& hub_paths) {
+  StartText out;
+  std::vector<std::string> files;
+  for (const auto& p : hub_paths) (is_image_path(p) ? out.images : files).push_back(p);
+  std::string trimmed(unicode_text::trim(text));
+  if (files.empty()) {
+    out.prompt = trimmed;
+    return out;
+  }
+  std::string list;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (i) list += '\n';
+    list += "- " + files[i];
+  }
+  out.prompt = trimmed.empty() ? "Look at the attached files:\n" + list : trimmed + "\n\nAttached files:\n" + list;
+  return out;
+}
+
+}  // namespace start_completion

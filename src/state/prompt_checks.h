@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace model_name {
 
@@ -18,3 +19,18 @@ namespace due_date {
 std::optional<std::string> parse(std::string_view text);
 
 }  // namespace due_date
+
+namespace start_completion {
+
+struct StartText {
+  std::string prompt;
+  std::vector<std::string> images;  // hub paths, in attachment order
+};
+
+// The prompt and image list of an agent start once the composer's attachments are uploaded:
+// images travel as images, other files are listed under the text ("Attached files:").
+StartText compose(std::string_view text, const std::vector<std::string>& hub_paths);
+// Whether a hub path names an image (".png", ".jpg", ".jpeg", ".gif", ".webp", any case).
+bool is_image_path(std::string_view path);
+
+}  // namespace start_completion

@@ -163,3 +163,22 @@ TEST_F(PromptTest, RenameTabOffersRestoreOnlyForItsOwnName) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(StartCompletion, PromptAndImages) {
+  using start_completion::compose;
+  auto a = compose("  Fix the build ", {"/att/build.log"});
+  EXPECT_EQ(a.prompt, "Fix the build\n\nAttached files:\n- /att/build.log");
+  EXPECT_TRUE(a.images.empty());
+  EXPECT_EQ(compose("  ", {"/att/spec.pdf"}).prompt, "Look at the attached files:\n- /att/spec.pdf");
+  auto shot = compose("", {"/att/SHOT.PNG"});
+  EXPECT_EQ(shot.prompt, "");
+  EXPECT_EQ(shot.images, std::vector<std::string>{"/att/SHOT.PNG"});
+  auto two = compose("Look", {"/a.jpeg", "/b.webp"});
+  EXPECT_EQ(two.prompt, "Look");
+  EXPECT_EQ(two.images, (std::vector<std::string>{"/a.jpeg", "/b.webp"}));
+  for (const char* not_image : {"/a.svg", "/a.bmp", "/a.png.txt"}) EXPECT_FALSE(start_completion::is_image_path(not_image)) << not_image;
+}
+
+}  // namespace
