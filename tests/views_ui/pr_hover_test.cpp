@@ -1,6 +1,7 @@
 // The pull request hover cards: cached and fallback content, check rows and their actions.
 #include "fixture.h"
 #include "views/ui/common.h"
+#include "views/ui/forge.h"
 #include "views/ui/pr_hover.h"
 #include "views/ui/tooltips.h"
 
@@ -146,6 +147,32 @@ TEST(Tooltips, HiddenWhileAMenuIsOpen) {
   f.redraw();
   EXPECT_EQ(views_test::all_text(f.w->scene()), "TitleTextDetail");
   set_menu_open_query(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PullRequestHover, RestingOnThePillOpensTheCardOnce) {
+  remember({summary("https://github.com/o/r/pull/42", 42, 0)});
+  auto seen = std::make_shared<Actions>();
+  Fixture f([](gui::Window&, gui::App& cx) {
+    return gui::AnyElement(gui::div().p(px(40)).child(pull_request_hover(
+        cx, "pr-pill-s1", ui::pull_request_icon(ui::pal().done).id("pill").child("42"),
+        {{"https://github.com/o/r/pull/42", "OPEN", 42, false}, {"https://github.com/o/r/pull/43", "OPEN", 43, false}}, "s1", false)));
+  });
+  f.t.app().on_action<corvex::OpenPullRequest>([seen](const corvex::OpenPullRequest& a, gui::App&) { seen->pulls.push_back(a); });
+  f.w->simulate_hover("pill");
+  f.t.advance_clock(std::chrono::milliseconds(600));
+  f.redraw();
+  ASSERT_TRUE(f.w->bounds_of("pr-cards")) << views_test::all_text(f.w->scene());
+  f.w->simulate_hover("pr-card-row.0");  // moving into the card keeps it open
+  f.t.advance_clock(std::chrono::milliseconds(300));
+  f.redraw();
+  ASSERT_TRUE(f.w->bounds_of("pr-card-row.0"));
+  f.w->simulate_click("pr-card-row.0");
+  ASSERT_EQ(seen->pulls.size(), 1u);
+  EXPECT_EQ(seen->pulls[0].number, 42u);
 }
 
 }  // namespace
