@@ -23,7 +23,7 @@ api::PullRequestSummary summary(std::string url, std::uint32_t number, std::size
     api::FailingCheck c;
     c.name = "test " + std::to_string(i);
     if (i == 0) c.url = "https://github.com/o/r/actions/runs/12/job/34";
-    if (i == 1) c.url = "https://ci.example.org/build/9";
+    if (i == 1) c.url = "file:///etc/passwd";
     p.failing_checks.push_back(c);
   }
   return p;
@@ -105,6 +105,10 @@ TEST(PullRequestCard, FailingChecksAndTheirActions) {
   f->w->simulate_click("pr-card-check.0.open");
   EXPECT_EQ(f->t.platform().opened_urls, std::vector<std::string>{"https://github.com/o/r/actions/runs/12/job/34"});
   EXPECT_EQ(seen->checks.size(), 2u);
+  // An address of another scheme from the hub is not handed to the desktop.
+  f->w->simulate_hover("pr-card-check.1");
+  f->w->simulate_click("pr-card-check.1.open");
+  EXPECT_EQ(f->t.platform().opened_urls.size(), 1u);
 }
 
 TEST(PullRequestsCard, RowsOpenTheirPullRequests) {

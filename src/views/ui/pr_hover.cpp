@@ -53,6 +53,19 @@ gui::Div icon_box(gui::Hsla color) {
 
 std::string fallback_state(const PullRequestEntry& e) { return e.draft ? "Draft" : e.state; }
 
+bool is_web_address(std::string_view url) {
+  auto starts = [&](std::string_view scheme) {
+    if (url.size() < scheme.size()) return false;
+    for (std::size_t i = 0; i < scheme.size(); ++i) {
+      char c = url[i];
+      if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+      if (c != scheme[i]) return false;
+    }
+    return true;
+  };
+  return starts("https://") || starts("http://");
+}
+
 }  // namespace
 
 gui::AnyElement PullRequestCard::render(gui::Window&, gui::Context<PullRequestCard>&) {
@@ -88,7 +101,9 @@ gui::AnyElement PullRequestCard::render(gui::Window&, gui::Context<PullRequestCa
                     .child(icon("open", p.fg_subtle, 12 * z))
                     .on_click([url](const gui::ClickEvent&, gui::Window& w, gui::App& cx) {
                       w.stop_propagation();
-                      cx.platform().open_url(url);
+                      // The address comes from the hub: only web pages go to the browser, never a
+                      // file or another scheme's handler.
+                      if (is_web_address(url)) cx.platform().open_url(url);
                     }));
     }
     corvex::OpenChecks action;
