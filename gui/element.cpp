@@ -808,11 +808,11 @@ LayoutId Svg::request_layout(Window& w, App&) {
   color_ = style_.text.color.value_or(w.text_style().color);
   return w.layout_engine().request_layout(style_, w.rem_size(), {});
 }
-void Svg::paint(Bounds<Pixels> bounds, Window& w, App&) { w.paint_svg(bounds, path_, color_); }
+void Svg::paint(Bounds<Pixels> bounds, Window& w, App&) { w.paint_svg(bounds, path_, color_, turns_); }
 
 LayoutId Img::request_layout(Window& w, App&) {
   computed_ = Style{};
-  style_.refine(style_);
+  computed_.refine(style_);
   if (image_ && !computed_.aspect_ratio && image_->size.height > 0)
     computed_.aspect_ratio = static_cast<float>(image_->size.width) / static_cast<float>(image_->size.height);
   return w.layout_engine().request_layout(computed_, w.rem_size(), {});

@@ -482,6 +482,8 @@ class Svg : public Element, public Styled<Svg, Style> {
  public:
   explicit Svg(SharedString path) : path_(std::move(path)) {}
   Style& style() { return style_; }
+  // Turns the drawing counter-clockwise by quarter turns (a fold caret pointing right).
+  Svg&& rotate_quarter_turns(int turns) { turns_ = static_cast<uint8_t>(((turns % 4) + 4) % 4); return std::move(*this); }
   LayoutId request_layout(Window& w, App& cx) override;
   void prepaint(Bounds<Pixels>, Window&, App&) override {}
   void paint(Bounds<Pixels> bounds, Window& w, App& cx) override;
@@ -490,6 +492,7 @@ class Svg : public Element, public Styled<Svg, Style> {
   SharedString path_;
   Style style_;
   Hsla color_;
+  uint8_t turns_ = 0;
 };
 inline Svg svg(SharedString path) { return Svg(std::move(path)); }
 

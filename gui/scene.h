@@ -87,6 +87,7 @@ struct Underline {
 struct SvgKey {
   SharedString path;
   Size<int> size;  // device pixels
+  uint8_t quarter_turns = 0;  // counter-clockwise turns of the drawing, 0..3
   bool operator==(const SvgKey&) const = default;
 };
 using MonochromeSource = std::variant<RenderGlyphParams, SvgKey>;

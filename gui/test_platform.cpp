@@ -34,8 +34,11 @@ void TestDispatcher::dispatch_background(Runnable r) {
     std::lock_guard lock(mutex_);
     ++background_running_;
   }
-  pool_.post([this, r = std::move(r)] {
+  pool_.post([this, r = std::move(r)]() mutable {
     r();
+    // Released before the work counts as done: what it holds (a task's hold on the dispatcher)
+    // must not outlive a test that stops waiting once the count is zero.
+    r = nullptr;
     {
       std::lock_guard lock(mutex_);
       --background_running_;

@@ -872,7 +872,7 @@ void Window::paint_underline(Point<Pixels> origin, Pixels width, const Underline
   scene_.insert(std::move(u));
 }
 
-void Window::paint_svg(const Bounds<Pixels>& bounds, SharedString path, Hsla color) {
+void Window::paint_svg(const Bounds<Pixels>& bounds, SharedString path, Hsla color, uint8_t quarter_turns) {
   if (masks_.back().bounds.empty()) return;  // clipped away whole
   MonochromeSprite s;
   s.bounds = scale(bounds, scale_);
@@ -880,7 +880,8 @@ void Window::paint_svg(const Bounds<Pixels>& bounds, SharedString path, Hsla col
   s.bounds.size = {std::round(s.bounds.size.width), std::round(s.bounds.size.height)};
   s.content_mask = masks_.back();
   s.color = color.to_rgba();
-  s.source = SvgKey{std::move(path), {static_cast<int>(s.bounds.size.width), static_cast<int>(s.bounds.size.height)}};
+  s.source = SvgKey{std::move(path), {static_cast<int>(s.bounds.size.width), static_cast<int>(s.bounds.size.height)},
+                    static_cast<uint8_t>(quarter_turns % 4)};
   s.opacity = opacities_.back();
   scene_.insert(std::move(s));
 }

@@ -194,7 +194,7 @@ class Window {
   void paint_shadows(const Bounds<Pixels>& bounds, const Corners<Pixels>& radii, const std::vector<BoxShadow>& shadows);
   void paint_glyph(Point<Pixels> origin, FontId font, GlyphId glyph, Pixels font_size, Hsla color, bool emoji);
   void paint_underline(Point<Pixels> origin, Pixels width, const UnderlineStyle& style, Hsla color);
-  void paint_svg(const Bounds<Pixels>& bounds, SharedString path, Hsla color);
+  void paint_svg(const Bounds<Pixels>& bounds, SharedString path, Hsla color, uint8_t quarter_turns = 0);
   void paint_image(const Bounds<Pixels>& bounds, const Corners<Pixels>& radii, std::shared_ptr<const RenderImage> image, bool grayscale);
   // Paints `line` with its baseline at `origin.y + ascent`.
   void paint_line(Point<Pixels> origin, const LineLayout& line, Hsla color, std::size_t from = 0,

@@ -143,7 +143,7 @@ gui::AnyElement Root::render(gui::Window& w, gui::Context<Root>& cx) {
     DialogContent content = dg.build(w, cx.app());
     auto box = gui::div();
     box.id(gui::SharedString("dialog-" + std::to_string(dg.id))).key_context("Dialog").track_focus(dg.focus).occlude()
-        .relative_().flex().flex_col().w(dg.options.width).max_w(gui::relative(1.0f)).bg(t.popover).text_color(t.popover_foreground)
+        .relative_().flex().flex_col().w(content.width.value_or(dg.options.width)).max_w(gui::relative(1.0f)).bg(t.popover).text_color(t.popover_foreground)
         .border_1().border_color(t.overlay_border()).shadow({gui::BoxShadow{t.shadow, {px(0), px(8)}, px(32), px(0)}});
     if (dg.options.placement == DialogPlacement::Center) box.rounded(px(10)).max_h(gui::relative(0.9f));
     else if (dg.options.placement == DialogPlacement::SheetRight) box.h_full();
@@ -202,8 +202,12 @@ gui::AnyElement Root::render(gui::Window& w, gui::Context<Root>& cx) {
     d.child(std::move(overlay));
     if (top && !dg.focus.contains_focused(w) && !dg.focus.is_focused(w)) {
       gui::FocusHandle h = dg.focus;
-      w.on_next_frame([h](gui::Window& win, gui::App&) {
-        if (!h.contains_focused(win)) win.focus(h);
+      // Only while this dialog is still the top one: a dialog closed meanwhile has given the
+      // focus back already.
+      w.on_next_frame([h, self, id = dg.id](gui::Window& win, gui::App& app) {
+        bool still_top = false;
+        self.update(app, [&](Root& me, gui::Context<Root>&) { still_top = !me.dialogs_.empty() && me.dialogs_.back().id == id; });
+        if (still_top && !h.contains_focused(win)) win.focus(h);
       });
     }
   }

@@ -31,6 +31,8 @@ struct DialogContent {
   gui::AnyElement footer;  // empty: no footer row
   // The fields Tab moves through, in order; focus never leaves the dialog.
   std::vector<gui::FocusHandle> focus_order = {};
+  // This frame's width, in place of the one the dialog was opened with (a zoom that changed).
+  std::optional<gui::Pixels> width = std::nullopt;
 };
 using DialogBuilder = std::function<DialogContent(gui::Window&, gui::App&)>;
 

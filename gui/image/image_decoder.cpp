@@ -126,6 +126,26 @@ Result<std::vector<uint8_t>> render_svg_coverage(std::span<const uint8_t> bytes,
   return out;
 }
 
+Result<std::vector<uint8_t>> render_svg_coverage(std::span<const uint8_t> bytes, Size<int> size, uint8_t quarter_turns) {
+  quarter_turns %= 4;
+  if (quarter_turns == 0) return render_svg_coverage(bytes, size);
+  // Draw at the turned size, then turn the mask a quarter at a time.
+  Size<int> src = quarter_turns % 2 ? Size<int>{size.height, size.width} : size;
+  auto cov = render_svg_coverage(bytes, src);
+  if (!cov) return cov.error();
+  std::vector<uint8_t> cur = std::move(cov.value());
+  int w = src.width, h = src.height;
+  for (uint8_t t = 0; t < quarter_turns; ++t) {
+    // Counter-clockwise: the source's top-right corner becomes the top-left one.
+    std::vector<uint8_t> next(cur.size());
+    for (int y = 0; y < w; ++y)
+      for (int x = 0; x < h; ++x) next[std::size_t(y) * std::size_t(h) + std::size_t(x)] = cur[std::size_t(x) * std::size_t(w) + std::size_t(w - 1 - y)];
+    cur = std::move(next);
+    std::swap(w, h);
+  }
+  return cur;
+}
+
 Result<std::shared_ptr<const RenderImage>> decode_image(std::span<const uint8_t> bytes) {
   if (bytes.empty()) return fail("empty image data");
   if (looks_like_svg(bytes)) {

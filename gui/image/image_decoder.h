@@ -26,6 +26,8 @@ Result<Size<float>> svg_size(std::span<const uint8_t> bytes);
 Result<std::shared_ptr<const RenderImage>> render_svg(std::span<const uint8_t> bytes, Size<int> size);
 // The alpha of an SVG rendered at `size`, one byte a pixel: a monochrome icon's coverage.
 Result<std::vector<uint8_t>> render_svg_coverage(std::span<const uint8_t> bytes, Size<int> size);
+// The same, with the drawing turned counter-clockwise by `quarter_turns` (the mask stays `size`).
+Result<std::vector<uint8_t>> render_svg_coverage(std::span<const uint8_t> bytes, Size<int> size, uint8_t quarter_turns);
 
 // Encodes RGBA8 as PNG (screenshots, reference images in tests).
 Result<std::vector<uint8_t>> encode_png(const RenderImage& image);

@@ -288,7 +288,7 @@ class SdlPlatformImpl final : public SdlPlatform {
       if (!assets_) return std::nullopt;
       auto bytes = assets_->load(key.path.view());
       if (!bytes || !*bytes) return std::nullopt;
-      auto cov = render_svg_coverage(**bytes, key.size);
+      auto cov = render_svg_coverage(**bytes, key.size, key.quarter_turns);
       if (!cov) return std::nullopt;
       return std::move(cov.value());
     });

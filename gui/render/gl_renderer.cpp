@@ -30,7 +30,7 @@ struct GlyphKeyHash {
 
 struct SvgKeyHash {
   size_t operator()(const SvgKey& k) const noexcept {
-    return std::hash<std::string_view>{}(k.path.view()) ^ (size_t(k.size.width) << 20) ^ (size_t(k.size.height) << 40);
+    return std::hash<std::string_view>{}(k.path.view()) ^ (size_t(k.size.width) << 20) ^ (size_t(k.size.height) << 40) ^ (size_t(k.quarter_turns) << 60);
   }
 };
 

@@ -1,0 +1,87 @@
+#include "views/ui/page_header.h"
+
+#include <atomic>
+
+#include "views/ui/common.h"
+#include "views/ui/icons.h"
+
+namespace ui {
+
+using gui::px;
+using gui::rems;
+
+gui::AnyElement crumb(gui::App& cx, Crumb c, std::size_t n, std::size_t last, const theme::ThemePalette& p) {
+  float z = zoom();
+  bool is_last = n == last;
+  auto item = gui::div().flex().flex_row().items_center().gap(px(6 * z));
+  if (is_last) item.min_w_0();
+  else item.flex_none().flex_basis(gui::auto_length());
+  if (n >= 1) item.child(icon("chevron", p.fg_faint, 14 * z));
+  std::string id = "crumb-" + std::to_string(n) + "-" + std::string(c.label.view());
+  auto label = gui::div().id(gui::SharedString(id)).min_w_0().truncate().flex_col().text_color(is_last ? p.fg : p.fg_subtle);
+  if (!is_last) label.hover([fg = p.fg](gui::StyleRefinement& s) { s.text_color(fg); });
+  std::optional<state::SavedPage> target;
+  page_link::ClickAction action;
+  if (c.link) {
+    target = std::move(c.link->target);
+    action = std::move(c.link->action);
+  }
+  if (action) label.cursor_pointer();
+  label.child(c.label);
+  item.child(page_link::host(cx, gui::SharedString(id), std::move(label), std::move(target), c.label, std::move(action)));
+  return item;
+}
+
+namespace frame {
+namespace {
+std::atomic<bool> g_toggle_shown{false};
+}
+bool context_toggle_shown() { return g_toggle_shown.load(std::memory_order_relaxed); }
+void set_context_toggle_shown(bool shown) { g_toggle_shown.store(shown, std::memory_order_relaxed); }
+}  // namespace frame
+
+gui::Div page_header(gui::App& cx, std::vector<Crumb> crumbs, gui::AnyElement after, gui::AnyElement actions) {
+  const auto& p = pal();
+  float z = zoom();
+  std::size_t last = crumbs.empty() ? 0 : crumbs.size() - 1;
+  auto trail = gui::div().flex().flex_row().min_w_0().items_center().gap(px(6 * z)).font_weight(gui::FontWeight::Medium);
+  for (std::size_t i = 0; i < crumbs.size(); ++i) trail.child(crumb(cx, std::move(crumbs[i]), i, last, p));
+  auto left = gui::div().flex().flex_row().min_w_0().items_center().gap(rems(0.75f)).child(std::move(trail));
+  if (after) left.child(gui::div().flex().flex_none().items_center().gap(rems(0.5f)).child(std::move(after)));
+  auto bar = gui::div().flex().flex_row().h(px(45 * z)).flex_none().items_center().justify_between().gap(rems(0.75f))
+                 .border_b(px(1)).border_color(p.panel_line).pl(px(48 * z)).pr(px((frame::context_toggle_shown() ? 44 : 8) * z))
+                 .child(std::move(left));
+  if (actions) bar.child(gui::div().flex().flex_none().items_center().gap(rems(0.25f)).child(std::move(actions)));
+  return bar;
+}
+
+gui::Div divided_panel(std::vector<gui::AnyElement> rows) {
+  const auto& p = pal();
+  float z = zoom();
+  auto panel = gui::div().flex().flex_col().p(rems(0.25f)).rounded(px(12 * z)).border_1().border_color(p.panel_line)
+                   .bg(with_alpha(p.control, 0.4f));
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (i > 0)
+      panel.child(gui::div().h(px(1 * z)).flex_none().my(px(2 * z)).mx(rems(0.75f)).bg(with_alpha(p.line, 0.6f)));
+    panel.child(std::move(rows[i]));
+  }
+  return panel;
+}
+
+gui::Div search_field(const gui::Entity<kit::TextEditor>& input) {
+  const auto& p = pal();
+  float z = zoom();
+  return gui::div().flex().flex_row().items_center().gap(rems(0.25f)).h(px(28 * z)).pl(px(8 * z)).pr(px(2 * z)).rounded(px(8 * z))
+      .border_1().border_color(p.line).bg(p.app)
+      .child(icon("search", p.fg_subtle, 14 * z))
+      .child(gui::div().flex_1().min_w_0().text_size(px(13 * z)).child(gui::AnyView(input)));
+}
+
+gui::Entity<kit::TextEditor> search_input(gui::App& cx, gui::SharedString placeholder) {
+  auto o = kit::EditorOptions::input(std::move(placeholder));
+  o.frameless = true;
+  o.font_size = zpx(13);
+  return kit::TextEditor::make(cx, o);
+}
+
+}  // namespace ui

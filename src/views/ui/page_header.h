@@ -1,0 +1,56 @@
+#pragma once
+// The frame of a page: the header bar with its crumb trail, the divided panel and the search field.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "gui/window.h"
+#include "kit/text_editor.h"
+#include "state/saved_page.h"
+#include "theme/palette.h"
+#include "views/ui/page_link.h"
+
+namespace ui {
+
+// One place of a trail. A crumb with a target is a page link; one with an action runs it on a click.
+struct Crumb {
+  struct Link {
+    std::optional<state::SavedPage> target;
+    page_link::ClickAction action;
+  };
+  gui::SharedString label;
+  std::optional<Link> link;
+
+  static Crumb plain(gui::SharedString label) { return {std::move(label), std::nullopt}; }
+  static Crumb to_page(gui::SharedString label, state::SavedPage page) {
+    return {std::move(label), Link{std::move(page), nullptr}};
+  }
+  static Crumb with_action(gui::SharedString label, std::function<void(gui::Window&, gui::App&)> f,
+                           std::optional<state::SavedPage> page = std::nullopt) {
+    return {std::move(label), Link{std::move(page), std::make_shared<const std::function<void(gui::Window&, gui::App&)>>(std::move(f))}};
+  }
+};
+
+// Crumb `n` of a trail whose last position is `last`: a chevron before every crumb but the first,
+// then the label "crumb-{n}-{label}"; only the last may shrink (and cut its label).
+gui::AnyElement crumb(gui::App& cx, Crumb crumb, std::size_t n, std::size_t last, const theme::ThemePalette& palette);
+
+// Whether the window frame draws its floating panel toggle over the page's top right corner.
+namespace frame {
+bool context_toggle_shown();
+void set_context_toggle_shown(bool shown);
+}  // namespace frame
+
+// The 45 px bar at the top of a page: the trail and `after` on the left, `actions` on the right.
+gui::Div page_header(gui::App& cx, std::vector<Crumb> crumbs, gui::AnyElement after = {}, gui::AnyElement actions = {});
+
+// A rounded, bordered column with thin dividers between its rows.
+gui::Div divided_panel(std::vector<gui::AnyElement> rows);
+
+// A 28 px search box: the magnifier and the caller's single-line input.
+gui::Div search_field(const gui::Entity<kit::TextEditor>& input);
+// The input for a search field: frameless (the field draws the border), 13 px text.
+gui::Entity<kit::TextEditor> search_input(gui::App& cx, gui::SharedString placeholder);
+
+}  // namespace ui

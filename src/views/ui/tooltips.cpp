@@ -1,0 +1,52 @@
+#include "views/ui/tooltips.h"
+
+#include "kit/controls.h"
+#include "views/ui/common.h"
+
+namespace ui {
+
+using gui::px;
+
+namespace {
+thread_local std::function<bool()> g_menu_open;
+}
+
+void set_menu_open_query(std::function<bool()> query) { g_menu_open = std::move(query); }
+bool menu_open() { return g_menu_open && g_menu_open(); }
+
+gui::AnyView hidden_tooltip(gui::App& cx) {
+  return gui::AnyView(cx.new_entity<HiddenTooltip>([](auto&) { return HiddenTooltip{}; }));
+}
+
+gui::Div tooltip_content(gui::SharedString text, gui::SharedString detail, std::optional<gui::SharedString> title) {
+  const auto& p = pal();
+  auto col = gui::div().flex().flex_col().max_w(zpx(320)).text_size(zpx(12)).line_height(zpx(18));
+  if (title) col.child(gui::div().font_weight(gui::FontWeight::Medium).text_color(p.fg).child(*title));
+  col.child(gui::div().text_color(p.fg).child(std::move(text)));
+  col.child(gui::div().text_color(p.fg_muted).child(std::move(detail)));
+  return col;
+}
+
+std::function<gui::AnyView(gui::Window&, gui::App&)> text_tooltip(gui::SharedString text, gui::SharedString detail,
+                                                                   std::optional<gui::SharedString> title) {
+  auto framed = kit::tooltip_with([text, detail, title](gui::Window&, gui::App&) {
+    return gui::AnyElement(tooltip_content(text, detail, title));
+  });
+  return [framed](gui::Window& w, gui::App& cx) {
+    if (menu_open()) return hidden_tooltip(cx);
+    return framed(w, cx);
+  };
+}
+
+std::vector<gui::BoxShadow> large_shadow() {
+  gui::Hsla shadow{0, 0, 0, 0.1f};
+  return {{shadow, {px(0), px(10)}, px(15), px(-3)}, {shadow, {px(0), px(4)}, px(6), px(-4)}};
+}
+
+gui::AnyElement TabGhost::render(gui::Window&, gui::Context<TabGhost>&) {
+  const auto& p = pal();
+  return gui::div().flex().flex_row().h(zpx(28)).px_(zpx(10)).items_center().rounded(zpx(6)).border_1().border_color(p.menu_line)
+      .bg(p.menu).shadow(large_shadow()).text_size(zpx(12)).font_weight(gui::FontWeight::Medium).text_color(p.fg).child(title);
+}
+
+}  // namespace ui

@@ -1,0 +1,62 @@
+// The markdown hooks and the releases action.
+#include <gtest/gtest.h>
+
+#include "gui/test_platform.h"
+#include "views/ui/markdown_hooks.h"
+
+namespace {
+
+using markdown::BlockInput;
+using markdown::code_block_hook;
+
+TEST(CodeBlockHook, KindsByInfoString) {
+  struct Case {
+    std::optional<std::string> info;
+    const char* kind;
+    std::optional<std::string> language;
+    std::optional<std::string> copy;
+  } cases[] = {
+      {"Mermaid ", "mermaid", std::nullopt, "```mermaid\ngraph\n```"},
+      {"MERMAID", "mermaid", std::nullopt, "```mermaid\ngraph\n```"},
+      {"mermaid-js", "code", "mermaid-js", "```mermaid-js\ngraph\n```"},
+      {"mermaidx", "code", "mermaidx", "```mermaidx\ngraph\n```"},
+      {"details", "details", std::nullopt, std::nullopt},
+      {"Details", "code", "Details", "```Details\ngraph\n```"},
+      {std::nullopt, "code", std::nullopt, "```\ngraph\n```"},
+      {"  ", "code", std::nullopt, "```\ngraph\n```"},
+  };
+  for (const Case& c : cases) {
+    auto b = code_block_hook(BlockInput{true, c.info, "graph"});
+    ASSERT_TRUE(b);
+    EXPECT_EQ(b->kind, c.kind) << c.info.value_or("(none)");
+    EXPECT_EQ(b->language, c.language);
+    EXPECT_EQ(b->copy, c.copy);
+    EXPECT_EQ(b->content, "graph");
+    EXPECT_EQ(bool(b->toggle), std::string(c.kind) == "details");
+  }
+  EXPECT_FALSE(code_block_hook(BlockInput{false, std::nullopt, "a paragraph"}));
+}
+
+TEST(LinkHook, InOrderAndWikiSpaces) {
+  auto [tx, rx] = gui::channel<std::string>();
+  auto hook = markdown::link_hook(tx);
+  hook("wiki:A%20B%20C.md");
+  hook("https://example.org/a%20b");
+  EXPECT_EQ(markdown::link_event_text(*rx.try_recv()), "wiki:A B C.md");
+  EXPECT_EQ(markdown::link_event_text(*rx.try_recv()), "https://example.org/a%20b");
+  EXPECT_EQ(markdown::link_event_text("wiki:"), "wiki:");
+  EXPECT_EQ(markdown::link_event_text("WIKI:A%20B"), "WIKI:A%20B");
+}
+
+TEST(OpenReleases, OpensTheDownloadPageOnce) {
+  gui::TestApp t;
+  releases::register_open_releases(t.app());
+  releases::set_site("http://insecure.example");
+  t.app().dispatch_action(corvex::OpenReleases{});
+  EXPECT_TRUE(t.platform().opened_urls.empty());
+  releases::set_site("https://site.example/");
+  t.app().dispatch_action(corvex::OpenReleases{});
+  EXPECT_EQ(t.platform().opened_urls, std::vector<std::string>{"https://site.example/download"});
+}
+
+}  // namespace
