@@ -21,17 +21,18 @@ gui::AnyElement icon(std::string_view name, gui::Hsla color, gui::Pixels size);
 #include <string>
 
 #include "api/records/icon.h"
+#include "views/ui/entity_icons.h"
 
 namespace menu_draw {
 
 // The kind of thing an entity icon stands for; it decides the default icon.
-enum class EntityKind : std::uint8_t { Folder = 0, Space = 1, Branch = 2, Workspace = 3, Host = 4, Brain = 5, Terminal = 6 };
+using EntityKind = entity_icon::EntityIconKind;
 
 // A colour text of six hexadecimal digits after any leading "#", white space trimmed.
 std::optional<gui::Hsla> parse_color(std::string_view text);
 
 // The icon of a workspace, group, space, branch or host from the hub's appearance (none: the
-// kind's default), `size` already zoomed.
+// kind's default), `size` already zoomed; the shared entity icon.
 gui::AnyElement entity_icon(const std::optional<api::IconAppearance>& appearance, std::string_view name,
                             const std::shared_ptr<const gui::RenderImage>& image, EntityKind kind, gui::Pixels size);
 
