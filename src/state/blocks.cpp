@@ -424,6 +424,18 @@ namespace {
 // A backslash before the first character of a paragraph line that the reader would otherwise take
 // as the start of another block, so that text typed on its own line stays text.
 void write_paragraph(std::string& out, std::string_view text) {
+  // Blank lines at the ends would be dropped on reading, and blank ones inside end the paragraph:
+  // write them as the reader will take them.
+  auto blank = [](std::string_view l) { return unicode_text::trim(l).empty(); };
+  auto all = split_lines(text);
+  std::size_t first = 0, last = all.size();
+  while (first < last && blank(all[first])) ++first;
+  while (last > first && blank(all[last - 1])) --last;
+  if (first == last) return;
+  std::size_t begin = static_cast<std::size_t>(all[first].data() - text.data());
+  std::size_t finish = static_cast<std::size_t>(all[last - 1].data() - text.data()) + all[last - 1].size();
+  if (finish < text.size() && text[finish] == '\r') ++finish;
+  text = text.substr(begin, finish - begin);
   auto lines = split_lines(text);
   auto raw = [&](std::size_t i) {
     // split_lines dropped a carriage return; keep the text exactly.
@@ -431,28 +443,32 @@ void write_paragraph(std::string& out, std::string_view text) {
     std::size_t end = text.find('\n', off);
     return text.substr(off, end == std::string_view::npos ? std::string_view::npos : end - off);
   };
+  bool spoil_separator = false;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (i > 0) out += '\n';
     std::string_view line = raw(i);
+    if (spoil_separator) {
+      // The line under a would-be table header: escaped so that it is neither separator nor header.
+      spoil_separator = false;
+      bool piped = split_row(line).has_value();
+      std::size_t first = line.size() - trim_start(line).size();
+      for (std::size_t k = 0; k < line.size(); ++k) {
+        if (line[k] == '\\' && k + 1 < line.size()) {
+          out += line[k];
+          out += line[++k];
+          continue;
+        }
+        if (piped ? line[k] == '|' : k == first) out += '\\';
+        out += line[k];
+      }
+      continue;
+    }
+    if (is_table_start(lines, i)) spoil_separator = true;
     std::string_view ts = trim_start(line);
     std::size_t lead = line.size() - ts.size();
     bool takes = false;
     std::size_t at = lead;  // where the backslash goes
     if (ts.empty()) {
-      takes = false;
-    } else if (is_table_start(lines, i)) {
-      // Escape every pipe so the line is no table row.
-      std::string escaped;
-      for (std::size_t k = 0; k < line.size(); ++k) {
-        if (line[k] == '\\' && k + 1 < line.size()) {
-          escaped += line[k];
-          escaped += line[++k];
-        } else {
-          if (line[k] == '|') escaped += '\\';
-          escaped += line[k];
-        }
-      }
-      out += escaped;
       continue;
     } else if (starts_with(ts, "```") || starts_with(line, ">") || parse_attachment(line) || (i == 0 && is_divider(line)) ||
                parse_heading(line)) {
@@ -475,9 +491,10 @@ void write_paragraph(std::string& out, std::string_view text) {
 }
 
 void write_heading_text(std::string& out, std::string_view text) {
-  // A trailing run of "#" that the reader would take as closing marks is escaped.
+  // Trailing spaces are dropped by the reader; a trailing run of "#" it would take as closing marks
+  // is escaped.
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
   std::size_t end = text.size();
-  while (end > 0 && text[end - 1] == ' ') --end;
   std::size_t k = end;
   while (k > 0 && text[k - 1] == '#') --k;
   if (k < end && (k == 0 || text[k - 1] == ' ')) {
@@ -500,15 +517,23 @@ std::size_t fence_length(std::string_view code) {
 std::string to_markdown(const std::vector<Block>& list) {
   std::string out;
   std::vector<std::uint32_t> counters;
+  const Block* prev_block = nullptr;
   for (std::size_t b = 0; b < list.size(); ++b) {
     const Block& block = list[b];
-    if (b > 0) {
-      const Block& prev = list[b - 1];
+    std::string paragraph;
+    if (block.kind.tag == Kind::Paragraph) {
+      // A paragraph with nothing to show is no block to the reader: leave it out, with its blank line.
+      write_paragraph(paragraph, block.text);
+      if (paragraph.empty()) continue;
+    }
+    if (prev_block) {
+      const Block& prev = *prev_block;
       bool tight = prev.kind.is_list() && block.kind.is_list() &&
                    (prev.indent > 0 || block.indent > 0 ||
                     (prev.kind.tag == Kind::Numbered) == (block.kind.tag == Kind::Numbered));
       out += tight ? "\n" : "\n\n";
     }
+    prev_block = &block;
     if (block.kind.tag != Kind::Numbered) {
       counters.clear();
     } else {
@@ -516,18 +541,25 @@ std::string to_markdown(const std::vector<Block>& list) {
       ++counters[block.indent];
     }
     std::string indent(static_cast<std::size_t>(block.indent) * 2, ' ');
+    // Headings and list items are one line in markdown: a line break in their text becomes a space.
+    std::string one_line;
+    if (block.kind.tag == Kind::Heading || block.kind.is_list()) {
+      one_line = block.text;
+      for (char& c : one_line)
+        if (c == '\n' || c == '\r') c = ' ';
+    }
     switch (block.kind.tag) {
-      case Kind::Paragraph: write_paragraph(out, block.text); break;
+      case Kind::Paragraph: out += paragraph; break;
       case Kind::Attachment:
       case Kind::Table: out += block.text; break;
       case Kind::Heading:
         out.append(block.kind.level, '#');
         out += ' ';
-        write_heading_text(out, block.text);
+        write_heading_text(out, one_line);
         break;
-      case Kind::Bullet: out += indent + "- " + block.text; break;
-      case Kind::Numbered: out += indent + std::to_string(counters[block.indent]) + ". " + block.text; break;
-      case Kind::Checklist: out += indent + (block.kind.checked ? "- [x] " : "- [ ] ") + block.text; break;
+      case Kind::Bullet: out += indent + "- " + one_line; break;
+      case Kind::Numbered: out += indent + std::to_string(counters[block.indent]) + ". " + one_line; break;
+      case Kind::Checklist: out += indent + (block.kind.checked ? "- [x] " : "- [ ] ") + one_line; break;
       case Kind::Quote: {
         std::size_t start = 0;
         while (true) {
@@ -548,7 +580,11 @@ std::string to_markdown(const std::vector<Block>& list) {
       }
       case Kind::Code: {
         std::string fence(fence_length(block.text), '`');
-        out += fence + block.kind.language + "\n" + block.text + "\n" + fence;
+        // A language that begins with a backtick would lengthen the fence: a space keeps them apart.
+        std::string_view space = block.kind.language.starts_with('`') ? " " : "";
+        out += fence;
+        out += space;
+        out += block.kind.language + "\n" + block.text + "\n" + fence;
         break;
       }
       case Kind::Divider: out += "---"; break;

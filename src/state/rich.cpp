@@ -176,6 +176,8 @@ bool is_bare_url(std::string_view t) {
   return last != '.' && last != ',' && last != ':' && last != ';';
 }
 
+bool is_blank(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
+
 bool is_wiki(const InlineMark& m) { return m.target.size() >= 5 && starts_with(m.target, "wiki:"); }
 
 class Writer {
@@ -226,7 +228,7 @@ class Writer {
   // character, and so does everything opened above it.
   void open(const InlineMark& m, std::size_t p) {
     bool wait = deferred_ > 0 || ((m.kind == MarkKind::Bold || m.kind == MarkKind::Italic || m.kind == MarkKind::Strike) &&
-                                  p < r_.text.size() && r_.text[p] == ' ');
+                                  p < r_.text.size() && is_blank(r_.text[p]));
     stack_.push_back(m);
     written_.push_back(!wait);
     if (m.kind == MarkKind::Link) link_text_start_ = p;
@@ -345,7 +347,7 @@ class Writer {
   void write_text(std::size_t p, std::size_t q, const std::vector<InlineMark>& active) {
     const std::string& t = r_.text;
     std::size_t spaces = p;
-    while (deferred_ > 0 && spaces < q && t[spaces] == ' ') ++spaces;
+    while (deferred_ > 0 && spaces < q && is_blank(t[spaces])) ++spaces;
     put(std::string_view(t).substr(p, spaces - p));
     p = spaces;
     if (p < q) flush_deferred();
@@ -417,17 +419,84 @@ class Writer {
   bool link_escape_ = false;  // writing the link's opener escaped a backslash before it
 };
 
+using Ranges = std::vector<std::pair<std::size_t, std::size_t>>;
+
+Ranges subtract(Ranges pieces, const Ranges& cut) {
+  for (auto [a, b] : cut) {
+    Ranges next;
+    for (auto [x, y] : pieces) {
+      if (b <= x || y <= a) {
+        next.emplace_back(x, y);
+        continue;
+      }
+      if (x < a) next.emplace_back(x, a);
+      if (b < y) next.emplace_back(b, y);
+    }
+    pieces = std::move(next);
+  }
+  return pieces;
+}
+
 }  // namespace
 
 std::string to_markdown(const RichText& rich) {
+  // A blank line ends a paragraph, so no mark spans one: the pieces on either side are written
+  // as the paragraphs they will be read as.
+  Ranges blank_lines;
+  for (std::size_t i = 0; i < rich.text.size(); ++i) {
+    if (rich.text[i] != '\n') continue;
+    std::size_t j = i + 1;
+    while (j < rich.text.size() && (rich.text[j] == ' ' || rich.text[j] == '\t' || rich.text[j] == '\r')) ++j;
+    if (j < rich.text.size() && rich.text[j] == '\n') blank_lines.emplace_back(i, j + 1);
+  }
+  std::vector<MarkSpan> spans;
+  for (const MarkSpan& s : rich.spans) {
+    if (blank_lines.empty()) {
+      spans.push_back(s);
+      continue;
+    }
+    for (auto [a, b] : subtract({{s.start, s.end}}, blank_lines))
+      if (a < b) spans.push_back(MarkSpan{s.mark, a, b});
+  }
+
+  // Emphasis that runs across a link's edge is closed and reopened there: cut it at those edges
+  // now, so that each piece gets the blank trimming below.
+  std::vector<std::size_t> link_edges;
+  for (const MarkSpan& s : spans)
+    if (s.mark.kind == MarkKind::Link) {
+      link_edges.push_back(s.start);
+      link_edges.push_back(s.end);
+    }
+  if (!link_edges.empty()) {
+    std::vector<MarkSpan> cut;
+    for (const MarkSpan& s : spans) {
+      bool emphasis = s.mark.kind == MarkKind::Bold || s.mark.kind == MarkKind::Italic || s.mark.kind == MarkKind::Strike;
+      if (!emphasis) {
+        cut.push_back(s);
+        continue;
+      }
+      std::vector<std::size_t> at{s.start, s.end};
+      for (std::size_t e : link_edges)
+        if (s.start < e && e < s.end) at.push_back(e);
+      std::sort(at.begin(), at.end());
+      at.erase(std::unique(at.begin(), at.end()), at.end());
+      for (std::size_t k = 0; k + 1 < at.size(); ++k) cut.push_back(MarkSpan{s.mark, at[k], at[k + 1]});
+    }
+    spans = std::move(cut);
+  }
+
   // Links cannot nest: where two overlap, the one that sorts first keeps the overlap.
   RichText r(rich.text);
-  std::vector<std::pair<std::size_t, std::size_t>> linked;
-  for (MarkSpan s : rich.spans) {
+  Ranges linked;
+  for (MarkSpan s : spans) {
     // Emphasis read back starts after its leading spaces; start it there now, so that writing what
     // was read gives the same text.
-    if (s.mark.kind == MarkKind::Bold || s.mark.kind == MarkKind::Italic || s.mark.kind == MarkKind::Strike)
-      while (s.start < s.end && rich.text[s.start] == ' ') ++s.start;
+    // A closer at the start of a line could read as a list marker: emphasis ends before blanks and
+    // line feeds, as it starts after them.
+    if (s.mark.kind == MarkKind::Bold || s.mark.kind == MarkKind::Italic || s.mark.kind == MarkKind::Strike) {
+      while (s.start < s.end && is_blank(rich.text[s.start])) ++s.start;
+      while (s.end > s.start && is_blank(rich.text[s.end - 1])) --s.end;
+    }
     if (s.mark.kind == MarkKind::Code) {
       // Code content cannot hold a backtick, nor inside a link a "]" that would end it: those
       // stand outside the code, escaped.
@@ -449,20 +518,7 @@ std::string to_markdown(const RichText& rich) {
       r.add_mark(s.start, s.end, s.mark);
       continue;
     }
-    std::vector<std::pair<std::size_t, std::size_t>> pieces{{s.start, s.end}};
-    for (auto [a, b] : linked) {
-      std::vector<std::pair<std::size_t, std::size_t>> next;
-      for (auto [x, y] : pieces) {
-        if (b <= x || y <= a) {
-          next.emplace_back(x, y);
-          continue;
-        }
-        if (x < a) next.emplace_back(x, a);
-        if (b < y) next.emplace_back(b, y);
-      }
-      pieces = std::move(next);
-    }
-    for (auto [x, y] : pieces) {
+    for (auto [x, y] : subtract({{s.start, s.end}}, linked)) {
       if (x >= y) continue;
       r.add_mark(x, y, s.mark);
       linked.emplace_back(x, y);
