@@ -437,16 +437,10 @@ void write_paragraph(std::string& out, std::string_view text) {
   if (finish < text.size() && text[finish] == '\r') ++finish;
   text = text.substr(begin, finish - begin);
   auto lines = split_lines(text);
-  auto raw = [&](std::size_t i) {
-    // split_lines dropped a carriage return; keep the text exactly.
-    std::size_t off = static_cast<std::size_t>(lines[i].data() - text.data());
-    std::size_t end = text.find('\n', off);
-    return text.substr(off, end == std::string_view::npos ? std::string_view::npos : end - off);
-  };
   bool spoil_separator = false;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (i > 0) out += '\n';
-    std::string_view line = raw(i);
+    std::string_view line = lines[i];  // a carriage return at a line's end is not read back either
     if (spoil_separator) {
       // The line under a would-be table header: escaped so that it is neither separator nor header.
       spoil_separator = false;
@@ -468,9 +462,12 @@ void write_paragraph(std::string& out, std::string_view text) {
     std::size_t lead = line.size() - ts.size();
     bool takes = false;
     std::size_t at = lead;  // where the backslash goes
+    bool first_line = i == 0 || blank(lines[i - 1]);
     if (ts.empty()) {
+      // One empty line for a run of blank ones: the reader makes the next line a new block.
+      if (i > 0 && blank(lines[i - 1])) out.pop_back();
       continue;
-    } else if (starts_with(ts, "```") || starts_with(line, ">") || parse_attachment(line) || (i == 0 && is_divider(line)) ||
+    } else if (starts_with(ts, "```") || starts_with(line, ">") || parse_attachment(line) || (first_line && is_divider(line)) ||
                parse_heading(line)) {
       takes = true;
     } else if (auto item = parse_list_item(line)) {
@@ -548,6 +545,22 @@ std::string to_markdown(const std::vector<Block>& list) {
       for (char& c : one_line)
         if (c == '\n' || c == '\r') c = ' ';
     }
+    // An empty bullet right below reads as a table separator ("-"): then this item's pipes would
+    // make it a table header.
+    if (block.kind.is_list() && b + 1 < list.size() && list[b + 1].kind.tag == Kind::Bullet &&
+        unicode_text::trim(list[b + 1].text).empty() && one_line.find('|') != std::string::npos) {
+      std::string escaped;
+      for (std::size_t k = 0; k < one_line.size(); ++k) {
+        if (one_line[k] == '\\' && k + 1 < one_line.size()) {
+          escaped += one_line[k];
+          escaped += one_line[++k];
+          continue;
+        }
+        if (one_line[k] == '|') escaped += '\\';
+        escaped += one_line[k];
+      }
+      one_line = std::move(escaped);
+    }
     switch (block.kind.tag) {
       case Kind::Paragraph: out += paragraph; break;
       case Kind::Attachment:
@@ -591,6 +604,23 @@ std::string to_markdown(const std::vector<Block>& list) {
     }
   }
   if (!out.empty()) out += '\n';
+  // Carriage returns at a line's end are not read back: write none there.
+  if (out.find('\r') != std::string::npos) {
+    std::string clean;
+    clean.reserve(out.size());
+    for (std::size_t i = 0; i < out.size(); ++i) {
+      if (out[i] == '\r') {
+        std::size_t j = i;
+        while (j < out.size() && out[j] == '\r') ++j;
+        if (j == out.size() || out[j] == '\n') {
+          i = j - 1;
+          continue;
+        }
+      }
+      clean += out[i];
+    }
+    out = std::move(clean);
+  }
   return out;
 }
 

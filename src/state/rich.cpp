@@ -176,16 +176,19 @@ bool is_bare_url(std::string_view t) {
   return last != '.' && last != ',' && last != ':' && last != ';';
 }
 
-bool is_blank(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
+bool is_blank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-bool is_wiki(const InlineMark& m) { return m.target.size() >= 5 && starts_with(m.target, "wiki:"); }
+// A wiki link is written "[[name|label]]" when its name reads back unchanged there; any other
+// name is written as an ordinary link to its "wiki:" target.
+bool is_wiki(const InlineMark& m) {
+  if (m.target.size() < 5 || !starts_with(m.target, "wiki:")) return false;
+  std::string_view name = std::string_view(m.target).substr(5);
+  return name.find_first_of("\\|[]#`\n\r") == std::string_view::npos && unicode_text::trim(name) == name;
+}
 
 class Writer {
  public:
-  explicit Writer(const RichText& r)
-      : r_(r), has_strike_(std::any_of(r.spans.begin(), r.spans.end(), [](const MarkSpan& s) {
-          return s.mark.kind == MarkKind::Strike;
-        })) {}
+  explicit Writer(const RichText& r) : r_(r) {}
 
   std::string run() {
     auto cuts = segment_bounds(r_);
@@ -256,7 +259,7 @@ class Writer {
     switch (m.kind) {
       case MarkKind::Bold: put("**"); break;
       case MarkKind::Italic: put("*"); break;
-      case MarkKind::Strike: put("~~"); break;
+      case MarkKind::Strike: put_strike(); break;
       case MarkKind::Code: put("`"); break;
       case MarkKind::Link:
         link_escape_ = pending_backslash_;
@@ -283,7 +286,7 @@ class Writer {
       switch (m.kind) {
         case MarkKind::Bold: put("**"); break;
         case MarkKind::Italic: put("*"); break;
-        case MarkKind::Strike: put("~~"); break;
+        case MarkKind::Strike: put_strike(); break;
         case MarkKind::Code: put("`"); break;
         case MarkKind::Link: close_link(m, p, next_active); break;
       }
@@ -322,8 +325,7 @@ class Writer {
       }
       std::string_view name = std::string_view(m.target).substr(5);
       std::string_view written = std::string_view(out_).substr(link_out_ + 2);
-      bool short_form = unicode_text::trim(label) == name && written == name &&
-                        name.find_first_of("|#") == std::string_view::npos;
+      bool short_form = unicode_text::trim(label) == name && written == name;
       if (!short_form) out_.insert(link_out_ + 2, std::string(name) + "|");
       if (bare_backslash) out_ += '\\';
       put("]]");
@@ -332,8 +334,9 @@ class Writer {
     }
     // An address stands bare only where reading it back gives the same link.
     std::string_view written = std::string_view(out_).substr(link_out_ + 1);
-    bool ends_here = p == r_.text.size() || ((r_.text[p] == ' ' || r_.text[p] == '\n' || r_.text[p] == '\t') &&
-                                             next_active.empty());
+    std::size_t at = p;
+    bool ends_here = p == r_.text.size() ||
+                     (unicode_text::is_white_space(unicode_text::next(r_.text, at)) && next_active.empty());
     if (label == m.target && written == m.target && stack_.empty() && ends_here && is_bare_url(m.target)) {
       out_.erase(link_out_, 1);
       if (link_escape_) out_.erase(link_out_ - 1, 1);
@@ -372,8 +375,14 @@ class Writer {
           break;
         }
         case '~':
-          // Only a tilde next to another, or in a text with strike-through markers, could be read as one.
-          if (has_strike_ || (k > 0 && t[k - 1] == '~') || (k + 1 < t.size() && t[k + 1] == '~')) put("\\");
+          // Only a tilde next to another, or next to a strike-through marker, could be read as one.
+          if ((!out_.empty() && out_.back() == '~') || (k + 1 < t.size() && t[k + 1] == '~')) {
+            put("\\");
+          } else {
+            put("~");
+            bare_tilde_ = out_.size() - 1;  // escaped later if a marker follows it
+            continue;
+          }
           break;
         case '\\':
           // Escaped only when what follows it in the output is punctuation; that is known later.
@@ -406,9 +415,14 @@ class Writer {
     out_ += s;
   }
 
+  void put_strike() {
+    if (!out_.empty() && bare_tilde_ == out_.size() - 1) out_.insert(out_.size() - 1, "\\");
+    put("~~");
+  }
+
   const RichText& r_;
-  bool has_strike_ = false;
-  bool pending_backslash_ = false;  // the output ends with a backslash of the text
+  bool pending_backslash_ = false;
+  std::size_t bare_tilde_ = std::string::npos;  // where an unescaped tilde of the text was written  // the output ends with a backslash of the text
   std::size_t last_backslash_ = std::string::npos;
   std::string out_;
   std::vector<InlineMark> stack_;
@@ -518,6 +532,8 @@ std::string to_markdown(const RichText& rich) {
       r.add_mark(s.start, s.end, s.mark);
       continue;
     }
+    // A target that no link syntax can hold is left out; the text stays.
+    if (!is_wiki(s.mark) && s.mark.target.find(')') != std::string::npos) continue;
     for (auto [x, y] : subtract({{s.start, s.end}}, linked)) {
       if (x >= y) continue;
       r.add_mark(x, y, s.mark);
