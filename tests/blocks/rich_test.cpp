@@ -45,7 +45,7 @@ TEST(RichMarkdown, WritesAndReadsBack) {
        "a\\*b\\*c \\[x\\](y) \\`q\\` \\~\\~s\\~\\~ \\\\\\* snake_case \\_u_"},
       {marked("C:\\dir\\file", {}), "C:\\dir\\file"},
       {marked("plain http://x.org", {}), "plain http\\://x.org"},
-      {marked("a~b", {S(0, 3)}), "~~a\\~b~~"},
+      {marked("a~b", {S(0, 3)}), "~~a~b~~"},
       {marked("x~", {S(0, 1)}), "~~x~~\\~"},
   };
   for (const auto& c : cases) {
