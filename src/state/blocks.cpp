@@ -49,6 +49,18 @@ std::string join_lines(const std::vector<std::string_view>& lines, std::size_t f
 
 }  // namespace
 
+namespace {
+
+// Unicode trimming with a quick path for the usual case of ASCII characters that are not white space at both ends.
+std::string_view trim(std::string_view s) {
+  if (s.empty()) return s;
+  auto plain = [](char c) { return static_cast<unsigned char>(c) < 0x80 && c != ' ' && (c < '\t' || c > '\r'); };
+  if (plain(s.front()) && plain(s.back())) return s;
+  return unicode_text::trim(s);
+}
+
+}  // namespace
+
 bool is_ascii_punctuation(char c) {
   return (c >= '!' && c <= '/') || (c >= ':' && c <= '@') || (c >= '[' && c <= '`') || (c >= '{' && c <= '~');
 }
@@ -108,7 +120,8 @@ std::optional<std::pair<std::uint8_t, std::string>> parse_heading(std::string_vi
 }
 
 bool is_divider(std::string_view line) {
-  std::string_view t = unicode_text::trim(line);
+  if (line.find_first_of("-*_") == std::string_view::npos) return false;
+  std::string_view t = trim(line);
   if (t.size() < 3) return false;
   char c = t[0];
   if (c != '-' && c != '*' && c != '_') return false;
@@ -139,7 +152,8 @@ std::optional<ListItem> parse_list_item(std::string_view line) {
 }
 
 std::optional<std::pair<std::string, std::string>> parse_attachment(std::string_view line) {
-  std::string_view t = unicode_text::trim(line);
+  if (line.find("![") == std::string_view::npos) return std::nullopt;
+  std::string_view t = trim(line);
   if (!starts_with(t, "![")) return std::nullopt;
   std::string alt;
   std::size_t i = 2;
@@ -177,7 +191,7 @@ bool starts_block(std::string_view line) {
 }
 
 std::optional<std::vector<std::string>> split_row(std::string_view line) {
-  std::string_view t = unicode_text::trim(line);
+  std::string_view t = trim(line);
   std::vector<std::string> cells;
   std::string cell;
   bool piped = false;
@@ -188,14 +202,14 @@ std::optional<std::vector<std::string>> split_row(std::string_view line) {
       cell += t[++i];
     } else if (c == '|') {
       piped = true;
-      cells.emplace_back(unicode_text::trim(cell));
+      cells.emplace_back(trim(cell));
       cell.clear();
     } else {
       cell += c;
     }
   }
   if (!piped) return std::nullopt;
-  cells.emplace_back(unicode_text::trim(cell));
+  cells.emplace_back(trim(cell));
   if (starts_with(t, "|")) cells.erase(cells.begin());
   if (ends_with(t, "|") && !ends_with(t, "\\|") && !cells.empty()) cells.pop_back();
   return cells;
@@ -215,7 +229,7 @@ std::optional<ColumnAlign> column_align(std::string_view cell) {
 
 std::optional<std::vector<ColumnAlign>> parse_separator(std::string_view line) {
   auto cells = split_row(line);
-  if (!cells) cells = std::vector<std::string>{std::string(unicode_text::trim(line))};
+  if (!cells) cells = std::vector<std::string>{std::string(trim(line))};
   if (cells->empty()) return std::nullopt;
   std::vector<ColumnAlign> aligns;
   for (const auto& c : *cells) {
@@ -228,6 +242,8 @@ std::optional<std::vector<ColumnAlign>> parse_separator(std::string_view line) {
 
 bool is_table_start(const std::vector<std::string_view>& lines, std::size_t index) {
   if (index + 1 >= lines.size()) return false;
+  if (lines[index].find('|') == std::string_view::npos) return false;  // no row without a pipe
+  if (lines[index + 1].find('-') == std::string_view::npos) return false;
   if (starts_with(lines[index], "    ") || starts_with(lines[index + 1], "    ")) return false;
   auto head = split_row(lines[index]);
   if (!head || head->empty()) return false;
@@ -237,7 +253,7 @@ bool is_table_start(const std::vector<std::string_view>& lines, std::size_t inde
 
 std::vector<std::string> table_row(std::string_view line) {
   if (auto cells = split_row(line)) return *cells;
-  return {std::string(unicode_text::trim(line))};
+  return {std::string(trim(line))};
 }
 
 std::optional<TableGrid> parse_table(std::string_view text) {
@@ -353,14 +369,14 @@ std::vector<Block> parse_markdown(std::string_view markdown) {
   for (std::size_t i = 0; i < lines.size(); ++i) {
     std::string_view line = lines[i];
     std::string_view ts = trim_start(line);
-    if (unicode_text::trim(line).empty()) {
+    if (trim(line).empty()) {
       cont = false;
       continue;
     }
     if (starts_with(ts, "```")) {
       // A fence closes only on a run at least as long as the one that opened it.
       std::size_t run = backtick_run(ts);
-      std::string language(unicode_text::trim(ts.substr(run)));
+      std::string language(trim(ts.substr(run)));
       std::size_t j = i + 1;
       while (j < lines.size() && backtick_run(trim_start(lines[j])) < run) ++j;
       out.push_back(Block{join_lines(lines, i + 1, j), BlockKind::code(std::move(language)), 0});
@@ -377,7 +393,7 @@ std::vector<Block> parse_markdown(std::string_view markdown) {
       continue;
     }
     if (auto att = parse_attachment(line)) {
-      out.push_back(Block{std::string(unicode_text::trim(line)), BlockKind::attachment(att->second), 0});
+      out.push_back(Block{std::string(trim(line)), BlockKind::attachment(att->second), 0});
       cont = false;
       continue;
     }
@@ -426,7 +442,7 @@ namespace {
 void write_paragraph(std::string& out, std::string_view text) {
   // Blank lines at the ends would be dropped on reading, and blank ones inside end the paragraph:
   // write them as the reader will take them.
-  auto blank = [](std::string_view l) { return unicode_text::trim(l).empty(); };
+  auto blank = [](std::string_view l) { return trim(l).empty(); };
   auto all = split_lines(text);
   std::size_t first = 0, last = all.size();
   while (first < last && blank(all[first])) ++first;
@@ -548,7 +564,7 @@ std::string to_markdown(const std::vector<Block>& list) {
     // An empty bullet right below reads as a table separator ("-"): then this item's pipes would
     // make it a table header.
     if (block.kind.is_list() && b + 1 < list.size() && list[b + 1].kind.tag == Kind::Bullet &&
-        unicode_text::trim(list[b + 1].text).empty() && one_line.find('|') != std::string::npos) {
+        trim(list[b + 1].text).empty() && one_line.find('|') != std::string::npos) {
       std::string escaped;
       for (std::size_t k = 0; k < one_line.size(); ++k) {
         if (one_line[k] == '\\' && k + 1 < one_line.size()) {
@@ -711,14 +727,12 @@ class Scanner {
 
   // The first occurrence of `needle` in [from, end) outside backslash escapes.
   std::size_t find_unescaped(std::string_view needle, std::size_t from, std::size_t end) const {
-    std::size_t raw = t_.find(needle, from);
-    if (raw == std::string_view::npos || raw + needle.size() > end) return std::string_view::npos;
-    for (std::size_t p = from; p + needle.size() <= end; ++p) {
-      if (t_[p] == '\\') {
-        ++p;
-        continue;
-      }
-      if (t_.compare(p, needle.size(), needle) == 0) return p;
+    for (std::size_t p = t_.find(needle, from); p != std::string_view::npos && p + needle.size() <= end;
+         p = t_.find(needle, p + 1)) {
+      // Escaped when an odd run of backslashes stands before it.
+      std::size_t run = 0;
+      while (p - run > from && t_[p - run - 1] == '\\') ++run;
+      if (run % 2 == 0) return p;
     }
     return std::string_view::npos;
   }
@@ -731,9 +745,9 @@ class Scanner {
     std::size_t pipe = find_unescaped("|", inner, close);
     std::string_view target = t_.substr(inner, (pipe == std::string_view::npos ? close : pipe) - inner);
     if (auto hash = target.find('#'); hash != std::string_view::npos) target = target.substr(0, hash);
-    target = unicode_text::trim(target);
+    target = trim(target);
     std::size_t ls = pipe == std::string_view::npos ? inner : pipe + 1;
-    std::string_view label = unicode_text::trim(t_.substr(ls, close - ls));
+    std::string_view label = trim(t_.substr(ls, close - ls));
     std::size_t label_start = label.empty() ? ls : static_cast<std::size_t>(label.data() - t_.data());
     std::size_t label_end = label_start + label.size();
     InlineStyle linked = style;

@@ -27,11 +27,27 @@ bool contains(const std::vector<InlineMark>& marks, const InlineMark& m) {
 
 // ---- Spans ----
 
+namespace {
+
+bool span_before(const MarkSpan& a, const MarkSpan& b) {
+  if (a.start != b.start) return a.start < b.start;
+  return a.mark < b.mark;
+}
+
+}  // namespace
+
+// Span lists are short and nearly sorted: a stable insertion sort, without allocating.
 void RichText::sort_spans() {
-  std::stable_sort(spans.begin(), spans.end(), [](const MarkSpan& a, const MarkSpan& b) {
-    if (a.start != b.start) return a.start < b.start;
-    return a.mark < b.mark;
-  });
+  for (std::size_t i = 1; i < spans.size(); ++i) {
+    if (!span_before(spans[i], spans[i - 1])) continue;
+    MarkSpan moving = std::move(spans[i]);
+    std::size_t j = i;
+    while (j > 0 && span_before(moving, spans[j - 1])) {
+      spans[j] = std::move(spans[j - 1]);
+      --j;
+    }
+    spans[j] = std::move(moving);
+  }
 }
 
 void RichText::add_mark(std::size_t start, std::size_t end, const InlineMark& mark) {
