@@ -72,6 +72,19 @@ std::vector<Block> Doc::snapshot() const {
 
 std::string Doc::markdown() const { return to_markdown(snapshot()); }
 
+std::string Doc::markdown_before(std::size_t row, std::size_t offset) const {
+  std::vector<Block> all = snapshot();
+  row = std::min(row, all.size());
+  all.resize(row);
+  if (row < rows_.size()) {
+    const Row& r = rows_[row];
+    rich::RichText left = r.content.split_at(std::min(offset, r.content.text.size())).first;
+    std::string text = r.kind.is_raw() ? left.text : rich::to_markdown(left);
+    if (!text.empty()) all.push_back(Block{std::move(text), r.kind, r.kind.is_list() ? r.indent : std::uint8_t{0}});
+  }
+  return to_markdown(all);
+}
+
 std::optional<std::size_t> Doc::index_of(RowKey key) const {
   for (std::size_t i = 0; i < rows_.size(); ++i)
     if (rows_[i].key == key) return i;

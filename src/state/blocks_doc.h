@@ -43,6 +43,9 @@ class Doc {
   void set_markdown(std::string_view markdown);
   std::string markdown() const;
   std::vector<Block> snapshot() const;
+  // The document up to a byte offset of one row, as markdown: what the writing assistant sends
+  // as context to continue from there.
+  std::string markdown_before(std::size_t row, std::size_t offset) const;
 
   const std::vector<Row>& rows() const { return rows_; }
   Row& row(std::size_t index) { return rows_[index]; }

@@ -220,3 +220,10 @@ TEST(BlockDoc, ReloadIsStable) {
     ASSERT_EQ(doc(once).markdown(), once) << "from: " << md;
   }
 }
+
+TEST(BlockDoc, ContextBeforeTheCaret) {
+  Doc d = doc("# Title\n\nFirst **bold** part and more\n\n- later");
+  EXPECT_EQ(d.markdown_before(1, 10), "# Title\n\nFirst **bold**\n");
+  EXPECT_EQ(d.markdown_before(0, 0), "");
+  EXPECT_EQ(d.markdown_before(2, 100), d.markdown());
+}
