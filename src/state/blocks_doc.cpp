@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "api/records/writing_stream.h"
 #include "state/unicode_text.h"
 
 namespace blocks {
@@ -267,6 +268,76 @@ bool Doc::leave_table(std::size_t index, std::string_view before) {
   for (std::size_t i = 0; i < parsed.size(); ++i)
     insert_row(index + i, make_row(parsed[i].kind, parsed[i].indent, content_of(parsed[i])));
   return true;
+}
+
+std::string_view replace_label(std::string_view selected_text) {
+  return api::writing_selection_counts(selected_text) ? "Replace selection" : "Replace block";
+}
+
+std::size_t Doc::insert_blocks_at(std::size_t index, const std::vector<Block>& list) {
+  for (std::size_t k = 0; k < list.size(); ++k)
+    insert_row(index + k, make_row(list[k].kind, list[k].indent, content_of(list[k])));
+  return list.empty() ? index : index + list.size() - 1;
+}
+
+std::optional<Caret> Doc::apply_answer(std::size_t anchor, std::pair<std::size_t, std::size_t> selection,
+                                       std::string_view answer, bool replace) {
+  std::string_view text = unicode_text::trim(answer);
+  if (text.empty() || anchor >= rows_.size()) return std::nullopt;
+  const Row& row = rows_[anchor];
+  std::size_t n = row.content.text.size();
+  auto focus_end = [this](std::size_t r) { return Caret{r, rows_[r].content.text.size()}; };
+  bool after = false;
+  std::size_t s = 0, e = 0;
+  if (n > 0) {
+    if (!replace) {
+      after = true;
+    } else {
+      auto [a, b] = selection;
+      std::string_view chosen =
+          a < b && b <= n ? std::string_view(row.content.text).substr(a, b - a) : std::string_view();
+      if (a < b && api::writing_selection_counts(chosen)) {
+        s = std::min(a, n);
+        e = std::min(b, n);
+      } else {
+        e = n;  // no selection that counts: the whole block, as the button says
+      }
+    }
+  } else {
+    after = !replace && row.kind.tag != Kind::Paragraph;
+  }
+  auto parsed = parse_markdown(text);
+  if (after) {
+    if (parsed.empty()) return std::nullopt;
+    return focus_end(insert_blocks_at(anchor + 1, parsed));
+  }
+  Row& r = rows_[anchor];
+  if (r.kind.tag == Kind::Code || r.kind.tag == Kind::Table || parsed.empty()) {
+    r.content.replace_range(s, e, text, {});
+    return focus_end(anchor);
+  }
+  if (parsed.size() == 1 && parsed[0].kind.tag == Kind::Paragraph && parsed[0].indent == 0) {
+    rich::RichText piece = rich::from_markdown(parsed[0].text);
+    rich::RichText out = r.content.split_at(s).first;
+    out.append(piece);
+    out.append(r.content.split_at(e).second);
+    r.content = std::move(out);
+    return focus_end(anchor);
+  }
+  auto [before, rest] = r.content.split_at(s);
+  rich::RichText tail = rest.split_at(e - s).second;
+  BlockKind kind = r.kind;
+  std::uint8_t indent = r.indent;
+  std::size_t at = anchor;
+  if (!unicode_text::trim(before.text).empty()) {
+    r.content = std::move(before);
+    at = anchor + 1;
+  } else {
+    remove_row(anchor);
+  }
+  std::size_t last = insert_blocks_at(at, parsed);
+  if (!unicode_text::trim(tail.text).empty()) insert_row(last + 1, make_row(std::move(kind), indent, std::move(tail)));
+  return focus_end(last);
 }
 
 std::size_t Doc::delete_text(std::size_t index, std::size_t start, std::size_t end, bool trim) {

@@ -37,6 +37,10 @@ rich::RichText content_of(const Block& block);
 // The list numbers a reader of the written markdown sees: the writer's rule, so screen and file agree.
 std::vector<std::uint32_t> list_numbers(const std::vector<Block>& blocks);
 
+// The Replace button's label; it names what Replace acts on, so a selection of white space only
+// counts as no selection for both.
+std::string_view replace_label(std::string_view selected_text);
+
 class Doc {
  public:
   // Loading replaces every row; an empty text gives one empty paragraph.
@@ -72,6 +76,13 @@ class Doc {
   // Leaving a table row whose text was `before` when it took focus: tidies the table's markdown,
   // or turns the row into the blocks its text now reads as. True when the rows changed.
   bool leave_table(std::size_t index, std::string_view before);
+  // Puts a finished writing-assistant answer into the document: after the anchor row (Insert) or
+  // over the selection, or the whole block without one (Replace). The caret ends in the last row
+  // written; none when nothing changed.
+  std::optional<Caret> apply_answer(std::size_t anchor, std::pair<std::size_t, std::size_t> selection,
+                                    std::string_view answer, bool replace);
+  // One row per block at index, index + 1, ...; the index of the last one.
+  std::size_t insert_blocks_at(std::size_t index, const std::vector<Block>& list);
   // Deletes [start, end) from a row, with the blank before it when the range reaches the end.
   std::size_t delete_text(std::size_t index, std::size_t start, std::size_t end, bool trim);
 

@@ -227,3 +227,38 @@ TEST(BlockDoc, ContextBeforeTheCaret) {
   EXPECT_EQ(d.markdown_before(0, 0), "");
   EXPECT_EQ(d.markdown_before(2, 100), d.markdown());
 }
+
+TEST(BlockDoc, WritingAnswers) {
+  using Sel = std::pair<std::size_t, std::size_t>;
+  // Insert goes after the row; an empty paragraph is replaced.
+  Doc d = doc("para");
+  EXPECT_EQ(d.apply_answer(0, {0, 0}, " - a\n- b ", false), (Caret{2, 1}));
+  EXPECT_EQ(d.markdown(), "para\n\n- a\n- b\n");
+  Doc empty = doc("");
+  empty.apply_answer(0, {0, 0}, "**new**", false);
+  EXPECT_EQ(empty.markdown(), "**new**\n");
+  EXPECT_FALSE(empty.apply_answer(0, {0, 0}, "  \n ", false));
+
+  // Replace: the selection, inline marks kept; or the whole block without a selection.
+  Doc sel = doc("one two three");
+  sel.apply_answer(0, Sel{4, 7}, "*2*", true);
+  EXPECT_EQ(sel.markdown(), "one *2* three\n");
+  Doc whole = doc("one two three");
+  whole.apply_answer(0, Sel{3, 3}, "all new", true);
+  EXPECT_EQ(whole.markdown(), "all new\n");
+
+  // A selection of only spaces is no selection: the label and the range agree on the whole block.
+  EXPECT_EQ(replace_label("   "), "Replace block");
+  EXPECT_EQ(replace_label(" two "), "Replace selection");
+  Doc spaces = doc("one  two");
+  spaces.apply_answer(0, Sel{3, 5}, "fresh", true);
+  EXPECT_EQ(spaces.markdown(), "fresh\n");
+
+  // Several blocks split the row around the range; code rows take the text as it is.
+  Doc split = doc("- before mid after");
+  EXPECT_EQ(split.apply_answer(0, Sel{7, 10}, "# H\n\nbody", true), (Caret{2, 4}));
+  EXPECT_EQ(split.markdown(), "- before \n\n# H\n\nbody\n\n-  after\n");
+  Doc code = doc("```\nx = 1\n```");
+  code.apply_answer(0, Sel{0, 5}, "**y** = 2", true);
+  EXPECT_EQ(code.rows()[0].content.text, "**y** = 2");
+}
