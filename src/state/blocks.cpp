@@ -453,10 +453,14 @@ void write_paragraph(std::string& out, std::string_view text) {
   if (finish < text.size() && text[finish] == '\r') ++finish;
   text = text.substr(begin, finish - begin);
   auto lines = split_lines(text);
+  for (auto& l : lines)
+    while (!l.empty() && l.back() == '\r') l.remove_suffix(1);
   bool spoil_separator = false;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (i > 0) out += '\n';
-    std::string_view line = lines[i];  // a carriage return at a line's end is not read back either
+    // Carriage returns at a line's end are not written (see to_markdown): judge the line without them.
+    std::string_view line = lines[i];
+    while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (spoil_separator) {
       // The line under a would-be table header: escaped so that it is neither separator nor header.
       spoil_separator = false;
@@ -539,14 +543,6 @@ std::string to_markdown(const std::vector<Block>& list) {
       write_paragraph(paragraph, block.text);
       if (paragraph.empty()) continue;
     }
-    if (prev_block) {
-      const Block& prev = *prev_block;
-      bool tight = prev.kind.is_list() && block.kind.is_list() &&
-                   (prev.indent > 0 || block.indent > 0 ||
-                    (prev.kind.tag == Kind::Numbered) == (block.kind.tag == Kind::Numbered));
-      out += tight ? "\n" : "\n\n";
-    }
-    prev_block = &block;
     if (block.kind.tag != Kind::Numbered) {
       counters.clear();
     } else {
@@ -561,22 +557,26 @@ std::string to_markdown(const std::vector<Block>& list) {
       for (char& c : one_line)
         if (c == '\n' || c == '\r') c = ' ';
     }
-    // An empty bullet right below reads as a table separator ("-"): then this item's pipes would
-    // make it a table header.
-    if (block.kind.is_list() && b + 1 < list.size() && list[b + 1].kind.tag == Kind::Bullet &&
-        trim(list[b + 1].text).empty() && one_line.find('|') != std::string::npos) {
-      std::string escaped;
-      for (std::size_t k = 0; k < one_line.size(); ++k) {
-        if (one_line[k] == '\\' && k + 1 < one_line.size()) {
-          escaped += one_line[k];
-          escaped += one_line[++k];
-          continue;
-        }
-        if (one_line[k] == '|') escaped += '\\';
-        escaped += one_line[k];
+    std::string item;
+    if (block.kind.tag == Kind::Bullet) item = indent + "- " + one_line;
+    if (block.kind.tag == Kind::Numbered) item = indent + std::to_string(counters[block.indent]) + ". " + one_line;
+    if (block.kind.tag == Kind::Checklist) item = indent + (block.kind.checked ? "- [x] " : "- [ ] ") + one_line;
+    if (prev_block) {
+      const Block& prev = *prev_block;
+      bool tight = prev.kind.is_list() && block.kind.is_list() &&
+                   (prev.indent > 0 || block.indent > 0 ||
+                    (prev.kind.tag == Kind::Numbered) == (block.kind.tag == Kind::Numbered));
+      // Two item lines that would read as a table header and its separator ("- |" over "- ")
+      // are kept apart by a blank line.
+      if (tight) {
+        std::size_t nl = out.rfind('\n');
+        std::string_view last = std::string_view(out).substr(nl == std::string::npos ? 0 : nl + 1);
+        std::vector<std::string_view> pair{last, item};
+        if (is_table_start(pair, 0)) tight = false;
       }
-      one_line = std::move(escaped);
+      out += tight ? "\n" : "\n\n";
     }
+    prev_block = &block;
     switch (block.kind.tag) {
       case Kind::Paragraph: out += paragraph; break;
       case Kind::Attachment:
@@ -586,9 +586,9 @@ std::string to_markdown(const std::vector<Block>& list) {
         out += ' ';
         write_heading_text(out, one_line);
         break;
-      case Kind::Bullet: out += indent + "- " + one_line; break;
-      case Kind::Numbered: out += indent + std::to_string(counters[block.indent]) + ". " + one_line; break;
-      case Kind::Checklist: out += indent + (block.kind.checked ? "- [x] " : "- [ ] ") + one_line; break;
+      case Kind::Bullet:
+      case Kind::Numbered:
+      case Kind::Checklist: out += item; break;
       case Kind::Quote: {
         std::size_t start = 0;
         while (true) {

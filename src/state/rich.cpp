@@ -473,11 +473,12 @@ std::string to_markdown(const RichText& rich) {
   // A blank line ends a paragraph, so no mark spans one: the pieces on either side are written
   // as the paragraphs they will be read as.
   Ranges blank_lines;
-  for (std::size_t i = 0; i < rich.text.size(); ++i) {
-    if (rich.text[i] != '\n') continue;
-    std::size_t j = i + 1;
-    while (j < rich.text.size() && (rich.text[j] == ' ' || rich.text[j] == '\t' || rich.text[j] == '\r')) ++j;
-    if (j < rich.text.size() && rich.text[j] == '\n') blank_lines.emplace_back(i, j + 1);
+  for (std::size_t i = rich.text.find('\n'); i != std::string::npos;) {
+    std::size_t j = rich.text.find('\n', i + 1);
+    if (j == std::string::npos) break;
+    // The reader takes a line of any white space as blank.
+    if (unicode_text::trim(std::string_view(rich.text).substr(i + 1, j - i - 1)).empty()) blank_lines.emplace_back(i, j + 1);
+    i = j;
   }
   std::vector<MarkSpan> spans;
   for (const MarkSpan& s : rich.spans) {
@@ -549,7 +550,7 @@ std::string to_markdown(const RichText& rich) {
       continue;
     }
     // A target that no link syntax can hold is left out; the text stays.
-    if (!is_wiki(s.mark) && s.mark.target.find(')') != std::string::npos) continue;
+    if (!is_wiki(s.mark) && s.mark.target.find_first_of(")\n\r") != std::string::npos) continue;
     for (auto [x, y] : subtract({{s.start, s.end}}, linked)) {
       if (x >= y) continue;
       r.add_mark(x, y, s.mark);
