@@ -365,6 +365,7 @@ std::vector<Block> parse_markdown(std::string_view markdown) {
   std::vector<Block> out;
   if (markdown.empty()) return out;
   auto lines = split_lines(markdown);
+  out.reserve(lines.size() / 2 + 1);
   bool cont = false;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     std::string_view line = lines[i];
@@ -875,6 +876,7 @@ class Scanner {
 
 std::vector<InlineToken> inline_tokens(std::string_view text) {
   std::vector<InlineToken> out;
+  out.reserve(8);
   Scanner(text, out).scan(0, text.size(), InlineStyle{}, true);
   return out;
 }
