@@ -597,6 +597,7 @@ std::string to_markdown(const std::vector<Block>& list) {
           std::string_view piece = std::string_view(block.text).substr(
               start, nl == std::string::npos ? std::string::npos : nl - start);
           if (start > 0) out += '\n';
+          while (!piece.empty() && piece.back() == '\r') piece.remove_suffix(1);  // not read back
           if (piece.empty()) {
             out += '>';
           } else {
