@@ -79,7 +79,10 @@ void CorvexApp::take_closed_entry(state::ClosedEntry entry, gui::App& cx) {
 void CorvexApp::start_tasks(gui::Context<CorvexApp>& cx) {
   // The closed entries of this window's own sidebar: a channel per root, so that an entry closed
   // on one host is never reopened on another window's host.
-  auto [closed_tx, closed_rx] = gui::channel<state::ClosedEntry>();
+  // Not a structured binding: clang cannot capture one in the lambda below.
+  auto closed_channel = gui::channel<state::ClosedEntry>();
+  auto closed_tx = std::move(closed_channel.first);
+  auto closed_rx = std::move(closed_channel.second);
   sidebar.update(cx, [&](SidebarPlaceholder& s, gui::Context<SidebarPlaceholder>&) { s.closed_entries.emplace(closed_tx); });
   closed_entries_task = cx.spawn([rx = std::move(closed_rx)](gui::WeakEntity<CorvexApp> self,
                                                              gui::AsyncApp cx) mutable -> gui::Task<void> {
