@@ -1,0 +1,103 @@
+#include "views/workbench/dialogs.h"
+
+#include "kit/controls.h"
+#include "kit/root.h"
+#include "kit/text_editor.h"
+#include "theme/palette.h"
+
+namespace views::workbench {
+
+namespace {
+
+struct Prompt {
+  PromptSpec spec;
+  gui::Entity<kit::TextEditor> field;
+  gui::WindowId window{};
+  std::optional<std::string> error;
+  bool busy = false;
+  gui::Subscription enter;
+  gui::Task<void> request;
+
+  void submit(gui::Context<Prompt>& cx) { submit_text(field.read(cx).text(), cx); }
+
+  void submit_text(const std::string text, gui::Context<Prompt>& cx) {
+    if (busy) return;
+    busy = true;
+    error.reset();
+    cx.notify();
+    auto job = spec.submit;
+    request = cx.spawn([job, text](gui::WeakEntity<Prompt> self, gui::AsyncApp app) -> gui::Task<void> {
+      auto result = co_await app.background_spawn([job, text] { return job(text); });
+      app.update([&](gui::App& a) {
+        self.update(a, [&](Prompt& me, gui::Context<Prompt>& c) {
+          me.busy = false;
+          c.notify();
+          if (result) {
+            if (me.spec.after_save) me.spec.after_save(a);
+            a.update_window(me.window, [](gui::Window& w, gui::App& a2) { kit::close_dialog(w, a2); });
+          } else {
+            me.error = api::failure_text(me.spec.failure_text, result.error());
+          }
+        });
+      });
+    });
+  }
+
+  gui::AnyElement render(gui::Window&, gui::Context<Prompt>& cx) {
+    const auto& pal = theme::palette();
+    auto col = gui::div().flex().flex_col().gap(gui::px(8)).text_size(gui::px(13));
+    if (!spec.description.empty()) col.child(gui::div().text_color(pal.fg_muted).child(spec.description));
+    col.child(gui::div().id(spec.id + "-input").child(gui::AnyView(field)));
+    if (error) col.child(gui::div().id(spec.id + "-error").text_color(pal.danger).child(*error));
+    auto self = cx.weak_entity();
+    auto buttons = gui::div().flex().justify_end().gap(gui::px(8));
+    buttons.child(kit::Button(spec.id + "-cancel", "Cancel")
+                      .on_click([](const gui::ClickEvent&, gui::Window& w, gui::App& a) { kit::close_dialog(w, a); })
+                      .build(cx));
+    if (!spec.secondary_label.empty())
+      buttons.child(kit::Button(spec.id + "-secondary", spec.secondary_label)
+                        .on_click([self](const gui::ClickEvent&, gui::Window&, gui::App& a) {
+                          self.update(a, [](Prompt& me, gui::Context<Prompt>& c) { me.submit_text("", c); });
+                        })
+                        .build(cx));
+    buttons.child(kit::Button(spec.id + "-confirm", spec.confirm_label)
+                      .variant(kit::ButtonVariant::Primary)
+                      .loading(busy)
+                      .on_click([self](const gui::ClickEvent&, gui::Window&, gui::App& a) {
+                        self.update(a, [](Prompt& me, gui::Context<Prompt>& c) { me.submit(c); });
+                      })
+                      .build(cx));
+    col.child(std::move(buttons));
+    return gui::AnyElement(std::move(col));
+  }
+};
+
+}  // namespace
+
+void open_prompt(gui::Window& w, gui::App& cx, PromptSpec spec) {
+  kit::EditorOptions o;
+  o.placeholder = spec.placeholder;
+  auto field = kit::TextEditor::make(cx, o);
+  const std::string initial = spec.initial;
+  field.update(cx, [&](kit::TextEditor& e, gui::Context<kit::TextEditor>& c) { e.set_text(initial, c); });
+  const std::string title = spec.title;
+  auto prompt = cx.new_entity<Prompt>([&](gui::Context<Prompt>& c) {
+    Prompt p{std::move(spec), field, w.id(), std::nullopt, false, {}, {}};
+    p.enter = c.subscribe(field, [](Prompt& me, const gui::Entity<kit::TextEditor>&, const kit::EditorEvent& e,
+                                    gui::Context<Prompt>& c2) {
+      if (e.kind == kit::EditorEvent::Kind::Enter) me.submit(c2);
+    });
+    return p;
+  });
+  auto focus = field.read(cx).focus_handle();
+  kit::open_dialog(w, cx, kit::DialogOptions{gui::px(400)}, [prompt, title, focus](gui::Window&, gui::App&) {
+    kit::DialogContent c;
+    c.title = gui::AnyElement(gui::div().child(title));
+    c.body = gui::AnyElement(gui::AnyView(prompt));
+    c.focus_order = {focus};
+    return c;
+  });
+  field.read(cx).focus(w);
+}
+
+}  // namespace views::workbench
