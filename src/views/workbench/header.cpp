@@ -165,6 +165,7 @@ gui::AnyElement pane_header(Workbench& me, const api::TabSummary& tab, const api
 
   auto row = gui::div()
                  .id("pane-header-" + pane.id)
+                 .w_full()
                  .flex()
                  .flex_none()
                  .items_center()
