@@ -27,19 +27,29 @@ struct Prompt {
     cx.notify();
     auto job = spec.submit;
     request = cx.spawn([job, text](gui::WeakEntity<Prompt> self, gui::AsyncApp app) -> gui::Task<void> {
-      auto result = co_await app.background_spawn([job, text] { return job(text); });
+      auto work = app.background_spawn([job, text] { return job(text); });
+      api::Result<void> result = co_await work;
+      std::optional<gui::WindowId> close;
+      std::function<void(gui::App&)> after;
       app.update([&](gui::App& a) {
         self.update(a, [&](Prompt& me, gui::Context<Prompt>& c) {
           me.busy = false;
           c.notify();
           if (result) {
-            if (me.spec.after_save) me.spec.after_save(a);
-            a.update_window(me.window, [](gui::Window& w, gui::App& a2) { kit::close_dialog(w, a2); });
+            close = me.window;
+            after = me.spec.after_save;
           } else {
             me.error = api::failure_text(me.spec.failure_text, result.error());
           }
         });
       });
+      // Outside the prompt's update: closing the dialog releases the prompt.
+      if (close) {
+        app.update([&](gui::App& a) {
+          if (after) after(a);
+          a.update_window(*close, [](gui::Window& w, gui::App& a2) { kit::close_dialog(w, a2); });
+        });
+      }
     });
   }
 
