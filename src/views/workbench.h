@@ -309,6 +309,18 @@ class Workbench {
   bool take_repeat_click(gui::Point<gui::Pixels> anchor, gui::App& cx);
   void open_linked_docs_menu(gui::Point<gui::Pixels> click, gui::Window& w, gui::Context<Workbench>& cx);
   const std::shared_ptr<gui::Bounds<gui::Pixels>>& linked_docs_bounds() const { return linked_docs_bounds_; }
+  // Pane id to the last laid-out bounds of its usage footer's account element.
+  const std::shared_ptr<std::map<std::string, gui::Bounds<gui::Pixels>>>& footer_element_bounds() const {
+    return footer_element_bounds_;
+  }
+  // The account element of a footer was clicked: the seat menu, fetched, unless a menu is open
+  // (then it only closes) or a switch is in flight.
+  void open_seat_menu(const std::string& conversation, const std::string& pane, gui::Window& w, gui::Context<Workbench>& cx);
+  void build_seat_menu(const std::string& conversation, gui::Point<gui::Pixels> at,
+                       api::Result<std::vector<api::SeatAccount>> seats, gui::Window& w, gui::Context<Workbench>& cx);
+  enum class SeatSwitch { AfterTurn, Now, Cancel };
+  void switch_account(const std::string& conversation, SeatSwitch what, const std::string& seat, const std::string& label,
+                      gui::Window& w, gui::Context<Workbench>& cx);
   // The menu reported its dismissal.
   void clear_popup_menu(gui::Context<Workbench>& cx);
 
@@ -412,6 +424,8 @@ class Workbench {
   std::optional<Dismissal> last_dismissal_;
   gui::Point<gui::Pixels> popup_anchor_{};
   std::shared_ptr<gui::Bounds<gui::Pixels>> linked_docs_bounds_ = std::make_shared<gui::Bounds<gui::Pixels>>();
+  std::shared_ptr<std::map<std::string, gui::Bounds<gui::Pixels>>> footer_element_bounds_ =
+      std::make_shared<std::map<std::string, gui::Bounds<gui::Pixels>>>();
   std::optional<std::string> hovered_pane_;
   std::optional<workbench_drops::TabDropHint> tab_drop_hint_;
   std::shared_ptr<std::vector<gui::Bounds<gui::Pixels>>> tab_chip_bounds_ =

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "views/workbench.h"
+#include "views/workbench/footer.h"
 #include "views/workbench/view.h"
 
 namespace views::workbench {
@@ -59,7 +60,7 @@ gui::AnyElement drop_highlight(DropSide side) {
       .rounded(zoomed(6))
       .border(px(1))
       .border_color(pal.accent)
-      .bg(pal.accent.opacity(pal.accent.a * 0.15f));
+      .bg(pal.accent.opacity(0.15f));
 }
 
 gui::AnyElement drop_zone(Workbench& me, const api::TabSummary& tab, const api::PaneSummary& pane,
@@ -198,12 +199,15 @@ gui::AnyElement pane_grid(Workbench& me, const api::TabSummary& tab, gui::Window
                       .bg(pal.panel)
                       .child(pane_controls(me, tab, pane, hovered, false, group, cx)));
 
+    auto footer = usage_footer(me, pane, me.grid_bounds().size.width.value * r.rect.w, cx);
     auto body = gui::div().id("pane-body-" + pane.id).flex().flex_grow(1).flex_shrink(1).flex_basis(px(0)).min_w(px(0)).min_h(px(0));
     if (!pane.file) {
-      body.pl(zoomed(8)).pr(zoomed(8)).pb(gui::rems(0.5f));
+      body.pl(zoomed(8)).pr(zoomed(8));
+      if (!footer) body.pb(gui::rems(0.5f));
       if (single) body.pt(gui::rems(0.5f));
     }
     frame.child(gui::AnyElement(std::move(body.child(pane_view(pane)))));
+    if (footer) frame.child(std::move(*footer));
     if (dragging) frame.child(drop_zone(me, tab, pane, cx));
     root.child(gui::AnyElement(std::move(frame)));
   }

@@ -1,0 +1,101 @@
+#include "state/agent_usage.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+
+namespace agent_usage {
+
+namespace {
+
+double clamped(double v) { return std::isnan(v) ? 0.0 : std::clamp(v, 0.0, 100.0); }
+
+std::size_t chars(const std::string& s) {
+  std::size_t n = 0;
+  for (unsigned char c : s) n += (c & 0xC0) != 0x80 ? 1 : 0;
+  return n;
+}
+
+Chip meter(ChipKind kind, double percent, const char* label) {
+  Chip c;
+  c.kind = kind;
+  c.meter = true;
+  c.percent = clamped(percent);
+  c.text = std::to_string(rounded_percent(percent)) + "%";
+  c.label = label;
+  return c;
+}
+
+}  // namespace
+
+long rounded_percent(double value) { return std::lround(clamped(value)); }
+
+std::optional<std::string> model_label(const api::AgentContext& c) {
+  if (!c.model) return std::nullopt;
+  if (c.model->name && !c.model->name->empty()) return *c.model->name;
+  if (c.model->id && !c.model->id->empty()) return *c.model->id;
+  return std::nullopt;
+}
+
+std::string cost_text(double cost) {
+  if (cost > 0 && cost < 0.01) return "<$0.01";
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "$%.2f", std::max(0.0, std::isnan(cost) ? 0.0 : cost));
+  return buf;
+}
+
+std::vector<Chip> compact_chips(const api::AgentContext& c) {
+  std::vector<Chip> out;
+  const auto model = model_label(c);
+  const bool effort = c.effort && !c.effort->empty();
+  if (model) out.push_back(Chip{ChipKind::Model, false, 0, effort ? *model + " (" + *c.effort + ")" : *model, std::nullopt});
+  if (c.context) {
+    if (auto p = c.context->shown_percent()) out.push_back(meter(ChipKind::Context, *p, "ctx"));
+  }
+  if (c.limits.five_hour) out.push_back(meter(ChipKind::FiveHour, c.limits.five_hour->used_percent, "5h"));
+  if (c.limits.weekly) out.push_back(meter(ChipKind::Weekly, c.limits.weekly->used_percent, "7d"));
+  if (effort && !model) out.push_back(Chip{ChipKind::Effort, false, 0, *c.effort, std::nullopt});
+  if (c.cost_usd) out.push_back(Chip{ChipKind::Cost, false, 0, cost_text(*c.cost_usd), std::nullopt});
+  if (!c.seat.empty()) {
+    const std::string account = c.account ? c.account->display_name(c.seat) : c.seat;
+    out.push_back(Chip{ChipKind::Account, false, 0, account, std::nullopt});
+  }
+  return out;
+}
+
+float estimated_width(const Chip& chip) {
+  std::size_t n = chars(chip.text);
+  if (chip.label) n += chars(*chip.label) + 1;
+  return (chip.meter ? 22.0f : 0.0f) + static_cast<float>(n) * 6.4f + 12.0f + (chip.kind == ChipKind::Account ? 68.0f : 0.0f);
+}
+
+std::vector<Chip> fit_chips(const std::vector<Chip>& chips, float width) {
+  if (width <= 0) return chips;
+  float budget = width - 27;
+  const ChipKind order[] = {ChipKind::Account, ChipKind::Context, ChipKind::FiveHour, ChipKind::Model,
+                            ChipKind::Weekly,  ChipKind::Cost,    ChipKind::Effort};
+  std::vector<bool> keep(chips.size(), false);
+  for (ChipKind kind : order) {
+    auto it = std::find_if(chips.begin(), chips.end(), [&](const Chip& c) { return c.kind == kind; });
+    if (it == chips.end()) continue;
+    const float w = estimated_width(*it);
+    if (kind != ChipKind::Account && w > budget) break;
+    budget -= w;
+    keep[static_cast<std::size_t>(it - chips.begin())] = true;
+  }
+  std::vector<Chip> out;
+  for (std::size_t i = 0; i < chips.size(); ++i)
+    if (keep[i]) out.push_back(chips[i]);
+  return out;
+}
+
+ContextButtons context_buttons(std::optional<double> context_percent, float width) {
+  if (!context_percent || *context_percent < 75) return {};
+  if (width <= 0) return {true, true, 0};
+  if (width < 320) return {};
+  if (width < 520) return {true, false, 64};
+  return {true, true, 172};
+}
+
+}  // namespace agent_usage

@@ -1,0 +1,46 @@
+#pragma once
+// The one-line usage summary of an agent pane: which chips it shows (model, context and limit
+// meters, effort, cost, account), which of them fit a width, and when the context buttons show.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "api/records/agent_context.h"
+
+namespace agent_usage {
+
+enum class ChipKind { Model, Context, FiveHour, Weekly, Effort, Cost, Account };
+
+struct Chip {
+  ChipKind kind = ChipKind::Model;
+  bool meter = false;
+  double percent = 0;  // 0..100, for meters
+  std::string text;
+  std::optional<std::string> label;  // "ctx", "5h", "7d"
+  bool operator==(const Chip&) const = default;
+};
+
+// Clamped to 0..100 (NaN is 0), then rounded half away from zero.
+long rounded_percent(double value);
+// The model's name, else its id; none when both are empty.
+std::optional<std::string> model_label(const api::AgentContext& c);
+// "<$0.01" under a cent, else "$" and two decimals (negative counts as 0).
+std::string cost_text(double cost);
+
+// One chip per kind at most, in kind order.
+std::vector<Chip> compact_chips(const api::AgentContext& c);
+// The chips that fit `width` (all of them when it is not known), in kind order. The account chip is
+// always kept; the first other chip that does not fit ends the fitting.
+std::vector<Chip> fit_chips(const std::vector<Chip>& chips, float width);
+float estimated_width(const Chip& chip);
+
+// The "Compact" / "New with summary" buttons of a context at 75 % or more.
+struct ContextButtons {
+  bool compact = false;
+  bool fresh = false;
+  float reserved = 0;
+  bool operator==(const ContextButtons&) const = default;
+};
+ContextButtons context_buttons(std::optional<double> context_percent, float width);
+
+}  // namespace agent_usage
