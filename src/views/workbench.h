@@ -243,6 +243,8 @@ class Workbench {
   // From the agent menu.
   void choose_agent_entry(const std::string& tool, gui::Window& w, gui::Context<Workbench>& cx);
   void dismiss_agent_menu(gui::Context<Workbench>& cx);
+  // Shows `agent_menu` in the popup slot, under the new-tab button.
+  void open_agent_menu(gui::Window& w, gui::Context<Workbench>& cx);
   // GET /api/seats; the answer, failure included, goes to `build` (the seat menu), which shows
   // its own notice. No reload is poked.
   using SeatMenuBuilder = std::function<void(Workbench&, api::Result<std::vector<api::SeatAccount>>, gui::Window&,

@@ -438,6 +438,7 @@ void Workbench::new_tab(NewTabKind kind, gui::Window& w, gui::Context<Workbench>
                AgentDecision d = choose_agent(choices, kind, ask);
                if (d.open_menu) {
                  me.agent_menu_ = AgentMenu{kind, std::move(choices)};
+                 me.open_agent_menu(win, c);
                } else {
                  me.create_tab(kind, d.seat, win, c);
                }

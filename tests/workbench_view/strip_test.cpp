@@ -193,3 +193,23 @@ TEST_F(ViewTest, TheNewMenuTogglesAndASecondClickNeverLeavesOneOpen) {
   });
   EXPECT_EQ(entries(), std::vector<std::string>{"Runbook"});
 }
+
+TEST_F(ViewTest, AskingForTheAgentOpensTheAgentMenuUnderThePlusButton) {
+  b.ask = true;
+  open_split();
+  b.act([](Workbench& me, gui::Window& w, gui::Context<Workbench>& cx) { me.new_tab(views::workbench::NewTabKind::Agent, w, cx); });
+  win().draw();
+  auto menu = kit::open_menu_of("workbench-popup", b.t.app());
+  ASSERT_TRUE(menu);
+  std::vector<std::string> labels;
+  const kit::MenuItem* codex = nullptr;
+  for (const auto& i : menu->read(b.t.app()).items()) {
+    labels.push_back(std::string(i.label.str()) + (i.secondary.str().empty() ? "" : " / " + std::string(i.secondary.str())));
+    if (i.label.str() == std::string_view("Codex")) codex = &i;
+  }
+  EXPECT_EQ(labels, (std::vector<std::string>{"Start an agent with", "Claude Code / Default", "Codex"}));
+  ASSERT_TRUE(codex);
+  hub().control("DELETE", "/__fixture/requests");
+  b.t.app().update([&](gui::App& cx) { codex->on_activate(win().window(), cx); });
+  EXPECT_EQ(sent(), std::vector<std::string>{"POST /api/spaces/s-web/tabs {\"kind\":\"agent\",\"agent\":{\"seat\":\"codex\"}}"});
+}

@@ -316,6 +316,7 @@ void Workbench::clear_popup_menu(gui::Context<Workbench>& cx) {
     last_dismissal_ = Dismissal{popup_anchor_, cx.app().now()};
     popup_menu_.reset();
   }
+  agent_menu_.reset();
   cx.notify();
 }
 
@@ -368,6 +369,28 @@ void Workbench::open_linked_docs_menu(gui::Point<gui::Pixels> click, gui::Window
                     }).with_icon("document"));
   }
   place_popup(kit::PopupMenu::make(cx.app(), std::move(items)), at, w, cx);
+}
+
+void Workbench::open_agent_menu(gui::Window& w, gui::Context<Workbench>& cx) {
+  if (!agent_menu_) return;
+  const NewTabKind kind = agent_menu_->kind;
+  auto self = cx.weak_entity();
+  std::vector<kit::MenuItem> items;
+  items.push_back(kit::MenuItem::heading("Start an agent with"));
+  for (const auto& choice : agent_menu_->choices) {
+    auto item = kit::MenuItem::action("agent-choice-" + choice.tool, choice.name, [self, kind, tool = choice.tool](gui::Window& win, gui::App& a) {
+      self.update(a, [&](Workbench& me, gui::Context<Workbench>& c) {
+        me.agent_menu_.reset();
+        me.create_tab(kind, tool, win, c);
+      });
+    });
+    if (choice.is_default) item = std::move(item).with_secondary("Default");
+    items.push_back(std::move(item));
+  }
+  const auto place = agent_menu_placement(*new_tab_button_bounds_, static_cast<float>(theme::zoom_percent()));
+  kit::MenuOptions o;
+  o.min_width = o.max_width = place.width;
+  place_popup(kit::PopupMenu::make(cx.app(), std::move(items), o), place.at, w, cx);
 }
 
 }  // namespace views::workbench
