@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "state/lookups.h"
+
 
 namespace agent_usage {
 
@@ -96,6 +98,32 @@ ContextButtons context_buttons(std::optional<double> context_percent, float widt
   if (width < 320) return {};
   if (width < 520) return {true, false, 64};
   return {true, true, 172};
+}
+
+LaunchRows launch_rows(const api::AgentContext& c) {
+  LaunchRows r;
+  // The record tells a launch without optimizations from one the hub does not report: both give
+  // no rows here.
+  if (c.optimizations) {
+    const auto& o = *c.optimizations;
+    r.optimizations.push_back({"Memory", o.memory ? "On" : "Off"});
+    r.optimizations.push_back({"RTK", o.rtk ? "On \u00b7 " + *o.rtk : "Off"});
+    r.optimizations.push_back({"Caveman", o.caveman == "caveman" ? "Caveman" : o.caveman == "ultracave" ? "Ultracave" : "Off"});
+    r.optimizations.push_back({"Prefer corvex", !o.corvex_first ? "\u2014" : *o.corvex_first ? "On" : "Off"});
+  }
+  if (c.tokens) {
+    r.tokens.push_back({"Input", format::compact_count(c.tokens->input)});
+    r.tokens.push_back({"Output", format::compact_count(c.tokens->output)});
+    r.tokens.push_back({"Cache read", format::compact_count(c.tokens->cache_read)});
+  }
+  const std::string account = c.account ? c.account->display_name(c.seat) : c.seat;
+  if (c.seat.find(':') != std::string::npos && account != c.seat) r.account.push_back({"Seat", c.seat});
+  if (c.account && c.account->email && !c.account->email->empty() && c.account->name && !c.account->name->empty())
+    r.account.push_back({"Name", *c.account->name});
+  if (c.account && c.account->organization && !c.account->organization->empty())
+    r.account.push_back({"Organization", *c.account->organization});
+  if (c.history_seat) r.account.push_back({"History on", *c.history_seat});
+  return r;
 }
 
 }  // namespace agent_usage

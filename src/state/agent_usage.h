@@ -43,4 +43,19 @@ struct ContextButtons {
 };
 ContextButtons context_buttons(std::optional<double> context_percent, float width);
 
+// The rows of the launch hint: how the agent was launched, its tokens so far and its account.
+struct LaunchRow {
+  std::string label;
+  std::string value;
+  bool operator==(const LaunchRow&) const = default;
+};
+struct LaunchRows {
+  std::vector<LaunchRow> optimizations;
+  std::vector<LaunchRow> tokens;
+  std::vector<LaunchRow> account;
+  bool empty() const { return optimizations.empty() && tokens.empty() && account.empty(); }
+  bool operator==(const LaunchRows&) const = default;
+};
+LaunchRows launch_rows(const api::AgentContext& c);
+
 }  // namespace agent_usage

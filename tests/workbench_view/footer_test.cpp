@@ -164,3 +164,15 @@ TEST_F(ViewTest, TheAccountElementOpensTheSeatMenuAndSwitchesAtOnceWhenIdle) {
   EXPECT_TRUE(b.asked.empty());
   EXPECT_EQ(sent(), std::vector<std::string>{"POST /api/conversations/c-login/seat {\"seat\":\"claude:home\",\"when\":\"now\"}"});
 }
+
+TEST(UsageChips, LaunchRows) {
+  using agent_usage::LaunchRow;
+  const auto r = agent_usage::launch_rows(context_of(
+      R"({"conversationId":"c","tool":"claude","seat":"claude:work","account":{"email":"dev@example.com","name":"Work","organization":""},
+          "historySeat":"","optimizations":{"memory":true,"rtk":"0.9","caveman":"ultracave"},"tokens":{"input":52000,"output":900,"cacheRead":0},"limits":{}})"));
+  EXPECT_EQ(r.optimizations, (std::vector<LaunchRow>{{"Memory", "On"}, {"RTK", "On \u00b7 0.9"}, {"Caveman", "Ultracave"}, {"Prefer corvex", "\u2014"}}));
+  EXPECT_EQ(r.account, (std::vector<LaunchRow>{{"Seat", "claude:work"}, {"Name", "Work"}, {"History on", ""}}));
+  EXPECT_EQ(r.tokens.size(), 3u);
+  // A seat without a colon never gets a "Seat" row.
+  EXPECT_TRUE(agent_usage::launch_rows(context_of(R"({"conversationId":"c","tool":"claude","seat":"work","limits":{}})")).empty());
+}

@@ -98,6 +98,46 @@ void placeholders(gui::Div& content, gui::Div& root, float width) {
   if (budget >= 70) root.child(gui::div().id("usage-placeholder-account").ml(gui::auto_length()).w(zoomed(56)).h(zoomed(16)).rounded(px(9999)).bg(pal.control));
 }
 
+// The hover card of the footer's info button.
+struct LaunchHint {
+  agent_usage::LaunchRows rows;
+  gui::AnyElement render(gui::Window&, gui::Context<LaunchHint>&) {
+    const auto& pal = theme::palette();
+    auto card = gui::div()
+                    .id("launch-hint")
+                    .flex()
+                    .flex_col()
+                    .w(zoomed(240))
+                    .gap(zoomed(8))
+                    .pt(zoomed(6))
+                    .pb(zoomed(6))
+                    .pl(gui::rems(0.5f))
+                    .pr(gui::rems(0.5f))
+                    .rounded(zoomed(8))
+                    .border(px(1))
+                    .border_color(pal.menu_line)
+                    .bg(pal.menu)
+                    .text_size(zoomed(12))
+                    .text_color(pal.fg);
+    auto section = [&](const char* title, const std::vector<agent_usage::LaunchRow>& rows) {
+      if (rows.empty()) return;
+      auto col = gui::div().flex().flex_col().gap(zoomed(4)).child(gui::div().text_size(zoomed(11)).text_color(pal.fg_faint).child(std::string(title)));
+      for (const auto& r : rows)
+        col.child(gui::div()
+                      .flex()
+                      .justify_between()
+                      .gap(zoomed(12))
+                      .child(gui::div().flex_none().text_color(pal.fg_muted).child(r.label))
+                      .child(gui::div().min_w(px(0)).overflow_hidden().whitespace_nowrap().child(r.value)));
+      card.child(std::move(col));
+    };
+    section("Launched with", rows.optimizations);
+    section("Tokens so far", rows.tokens);
+    section("Account", rows.account);
+    return gui::AnyElement(std::move(card));
+  }
+};
+
 const api::ConversationSummary* listed(const Workbench& me, const std::string& id) {
   for (const auto& c : me.conversations())
     if (c.id == id) return &c;
@@ -205,7 +245,21 @@ std::optional<gui::AnyElement> usage_footer(Workbench& me, const api::PaneSummar
         wb.open_seat_menu(conversation, pane_id, w, c2);
       }));
     }
-    root.child(gui::div().ml(gui::auto_length()).flex().flex_none().items_center().gap(zoomed(2)).child(std::move(seat)));
+    auto group = gui::div().ml(gui::auto_length()).flex().flex_none().items_center().gap(zoomed(2));
+    auto rows = agent_usage::launch_rows(c);
+    if (!rows.empty())
+      group.child(gui::div()
+                      .id("pane-footer-info-" + pane.id)
+                      .size(zoomed(20))
+                      .flex()
+                      .items_center()
+                      .justify_center()
+                      .rounded(zoomed(4))
+                      .tooltip([rows](gui::Window&, gui::App& a) {
+                        return gui::AnyView(a.new_entity<LaunchHint>([&](gui::Context<LaunchHint>&) { return LaunchHint{rows}; }));
+                      })
+                      .child(icon(cx.app(), "info", 12, pal.fg_faint)));
+    root.child(std::move(group.child(std::move(seat))));
   }
   return gui::AnyElement(std::move(root));
 }
