@@ -100,6 +100,45 @@ ContextButtons context_buttons(std::optional<double> context_percent, float widt
   return {true, true, 172};
 }
 
+UsageDetails detail_rows(const api::AgentContext& c, const std::function<std::optional<std::string>(double)>& resets) {
+  UsageDetails d;
+  if (c.context) {
+    const auto& u = *c.context;
+    auto tokens = [&]() -> std::optional<std::string> {
+      if (u.used_tokens && u.window_size) return format::compact_count(*u.used_tokens) + " / " + format::compact_count(*u.window_size) + " tokens";
+      if (u.used_tokens) return format::compact_count(*u.used_tokens) + " tokens";
+      return std::nullopt;
+    };
+    if (u.used_percent) {
+      d.rows.push_back({"Context", tokens(), std::isnan(*u.used_percent) ? 0.0 : *u.used_percent});
+    } else if (u.used_tokens && u.window_size && *u.window_size > 0) {
+      d.rows.push_back({"Context", tokens(), *u.used_tokens / *u.window_size * 100.0});
+    }
+  }
+  auto limit = [&](const char* label, const std::optional<api::LimitWindow>& w) {
+    if (!w) return;
+    std::optional<std::string> text;
+    if (w->resets_at && resets) text = resets(*w->resets_at);
+    d.rows.push_back({label, text, clamped(w->used_percent)});
+  };
+  limit("5-hour", c.limits.five_hour);
+  limit("Weekly", c.limits.weekly);
+  d.model = model_label(c);
+  if (c.effort && !c.effort->empty()) d.effort = c.effort;
+  if (c.cost_usd) d.cost = cost_text(*c.cost_usd);
+  if (!c.seat.empty()) d.seat = c.seat;
+  if (c.account) {
+    if (c.account->email) {
+      if (!c.account->email->empty()) d.account = c.account->email;
+    } else if (c.account->name && !c.account->name->empty()) {
+      d.account = c.account->name;
+    }
+  }
+  if (c.plan && !c.plan->empty()) d.plan = c.plan;
+  d.tool = c.tool;
+  return d;
+}
+
 LaunchRows launch_rows(const api::AgentContext& c) {
   LaunchRows r;
   // The record tells a launch without optimizations from one the hub does not report: both give

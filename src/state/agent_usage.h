@@ -1,6 +1,7 @@
 #pragma once
 // The one-line usage summary of an agent pane: which chips it shows (model, context and limit
 // meters, effort, cost, account), which of them fit a width, and when the context buttons show.
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,6 +43,29 @@ struct ContextButtons {
   bool operator==(const ContextButtons&) const = default;
 };
 ContextButtons context_buttons(std::optional<double> context_percent, float width);
+
+// What the context hint shows.
+struct DetailRow {
+  std::string label;  // "Context", "5-hour", "Weekly"
+  std::optional<std::string> text;
+  double percent = 0;
+  bool operator==(const DetailRow&) const = default;
+};
+struct UsageDetails {
+  std::vector<DetailRow> rows;
+  std::optional<std::string> model;
+  std::optional<std::string> effort;
+  std::optional<std::string> cost;
+  std::optional<std::string> seat;
+  std::optional<std::string> account;
+  std::optional<std::string> plan;
+  std::string tool;
+  bool operator==(const UsageDetails&) const = default;
+};
+// `resets` turns a window's reset time (seconds since the epoch) into its text; unset leaves the
+// limit rows without one.
+UsageDetails detail_rows(const api::AgentContext& c,
+                         const std::function<std::optional<std::string>(double resets_at)>& resets = {});
 
 // The rows of the launch hint: how the agent was launched, its tokens so far and its account.
 struct LaunchRow {

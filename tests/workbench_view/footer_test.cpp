@@ -1,5 +1,6 @@
 #include "kit/menu.h"
 #include "state/agent_usage.h"
+#include "state/lookups.h"
 #include "view.h"
 #include "views/workbench/footer.h"
 
@@ -175,4 +176,21 @@ TEST(UsageChips, LaunchRows) {
   EXPECT_EQ(r.tokens.size(), 3u);
   // A seat without a colon never gets a "Seat" row.
   EXPECT_TRUE(agent_usage::launch_rows(context_of(R"({"conversationId":"c","tool":"claude","seat":"work","limits":{}})")).empty());
+}
+
+TEST(UsageChips, DetailRowsOfTheContextHint) {
+  const auto d = agent_usage::detail_rows(context_of(
+      R"({"conversationId":"c","tool":"claude","seat":"claude:work","account":{"name":"Work"},"plan":"",
+          "context":{"usedTokens":50000,"windowSize":200000},"limits":{"fiveHour":{"usedPercent":130,"resetsAt":100}}})"),
+      [](double at) { return std::optional<std::string>("resets at " + std::to_string(static_cast<int>(at))); });
+  ASSERT_EQ(d.rows.size(), 2u);
+  EXPECT_EQ(d.rows[0].label, "Context");
+  EXPECT_DOUBLE_EQ(d.rows[0].percent, 25);
+  EXPECT_EQ(d.rows[0].text, format::compact_count(50000) + " / " + format::compact_count(200000) + " tokens");
+  EXPECT_EQ(d.rows[1], (agent_usage::DetailRow{"5-hour", std::string("resets at 100"), 100}));
+  EXPECT_EQ(d.account, "Work") << "no e-mail at all: the name";
+  EXPECT_FALSE(d.plan);
+  // An e-mail that is present but empty hides the account, the name notwithstanding.
+  EXPECT_FALSE(agent_usage::detail_rows(context_of(
+                   R"({"conversationId":"c","tool":"claude","seat":"s","account":{"email":"","name":"Work"},"limits":{}})")).account);
 }

@@ -138,6 +138,50 @@ struct LaunchHint {
   }
 };
 
+// The hover card of the footer's usage chips: the detailed figures.
+struct ContextHint {
+  agent_usage::UsageDetails details;
+  gui::AnyElement render(gui::Window&, gui::Context<ContextHint>&) {
+    const auto& pal = theme::palette();
+    auto card = gui::div()
+                    .id("context-hint")
+                    .flex()
+                    .flex_col()
+                    .w(zoomed(260))
+                    .gap(zoomed(6))
+                    .p(zoomed(8))
+                    .rounded(zoomed(8))
+                    .border(px(1))
+                    .border_color(pal.menu_line)
+                    .bg(pal.menu)
+                    .text_size(zoomed(12))
+                    .text_color(pal.fg);
+    if (details.model) {
+      std::string title = *details.model;
+      if (details.effort) title += " (" + *details.effort + ")";
+      card.child(gui::div().font_weight(gui::FontWeight::Semibold).child(std::move(title)));
+    }
+    for (const auto& r : details.rows) {
+      const float share = static_cast<float>(std::clamp(r.percent, 0.0, 100.0) / 100.0);
+      auto row = gui::div().flex().items_center().gap(zoomed(8));
+      row.child(gui::div().w(zoomed(56)).flex_none().text_color(pal.fg_muted).child(r.label));
+      row.child(gui::div().flex_grow(1).h(zoomed(4)).rounded(px(9999)).bg(pal.line).overflow_hidden().child(
+          gui::div().h_full().w(gui::relative(share)).rounded(px(9999)).bg(share >= 0.9f ? pal.danger : share >= 0.75f ? amber() : pal.fg_subtle)));
+      row.child(gui::div().flex_none().child(std::to_string(agent_usage::rounded_percent(r.percent)) + "%"));
+      card.child(std::move(row));
+      if (r.text) card.child(gui::div().text_size(zoomed(11)).text_color(pal.fg_faint).child(*r.text));
+    }
+    auto line = [&](const std::optional<std::string>& v) {
+      if (v) card.child(gui::div().text_size(zoomed(11)).text_color(pal.fg_muted).whitespace_nowrap().overflow_hidden().text_ellipsis().child(*v));
+    };
+    line(details.cost);
+    line(details.seat);
+    line(details.account);
+    line(details.plan);
+    return gui::AnyElement(std::move(card));
+  }
+};
+
 const api::ConversationSummary* listed(const Workbench& me, const std::string& id) {
   for (const auto& c : me.conversations())
     if (c.id == id) return &c;
@@ -188,6 +232,9 @@ std::optional<gui::AnyElement> usage_footer(Workbench& me, const api::PaneSummar
     if (chip.kind == ChipKind::Account) account = &chip;
     else content.child(chip_element(chip, pane.id));
   }
+  content.tooltip([details = agent_usage::detail_rows(c)](gui::Window&, gui::App& a) {
+    return gui::AnyView(a.new_entity<ContextHint>([&](gui::Context<ContextHint>&) { return ContextHint{details}; }));
+  });
   root.child(std::move(content));
 
   if (buttons.compact || buttons.fresh) {
