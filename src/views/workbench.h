@@ -297,6 +297,7 @@ class Workbench {
 
   // A draft with unsaved changes exists for one of the tab's panes.
   bool tab_has_unsaved(const api::TabSummary& tab) const;
+  void mark_seen(const api::TabSummary& tab, gui::Context<Workbench>& cx);
   gui::ScrollHandle& tab_scroll() { return tab_scroll_; }
 
   // ---- the popup slot: at most one workbench menu is open

@@ -86,6 +86,7 @@ TEST_F(ViewTest, APaneDraggedByItsHeaderLandsOnTheSideItIsDroppedOn) {
   win().simulate_drag_to(from, at(bounds("pane.p-web-tests"), 0.1f, 0.5f), /*release=*/false);
   win().draw();
   ASSERT_TRUE(win().window().has_active_drag());
+  EXPECT_FLOAT_EQ(bounds("tab-ghost").size.height.value, 28) << "the ghost shows the pane's label";
   EXPECT_TRUE(shown("pane-drop-p-web-review"));
   EXPECT_FALSE(shown("pane-drop-highlight"));
   // Into the left quarter of the other pane: the left half is highlighted.

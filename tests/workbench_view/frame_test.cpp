@@ -109,3 +109,20 @@ TEST_F(ViewTest, LinkedDocumentsAreCountedAndOpenFromTheirMenu) {
   ASSERT_TRUE(doc);
   EXPECT_EQ(doc->id, "d-2");
 }
+
+TEST_F(ViewTest, FinishedConversationsOnScreenAreMarkedSeenOnce) {
+  open_split();
+  auto done = conversation("c-checkout", api::AgentActivity::Idle);
+  done.steps = {api::ConversationStep{"read", true, false}, api::ConversationStep{"fix", true, false}};
+  auto unfinished = conversation("c-other", api::AgentActivity::Idle);
+  unfinished.steps = {api::ConversationStep{"read", false, true}};
+  b.act([&](Workbench& me, gui::Window&, gui::Context<Workbench>& cx) { me.apply_space_data(std::nullopt, {done, unfinished}, {}, {}, cx); });
+  win().window().refresh();
+  win().draw();
+  b.settle();
+  win().window().refresh();
+  win().draw();
+  b.settle();
+  const auto s = sent();
+  EXPECT_EQ(s, std::vector<std::string>{"POST /api/conversations/c-checkout/seen"});
+}

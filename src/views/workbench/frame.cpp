@@ -5,6 +5,7 @@
 #include "kit/controls.h"
 #include "views/workbench.h"
 #include "views/workbench/menus.h"
+#include "views/workbench/status.h"
 #include "views/workbench/view.h"
 #include "views/workbench_listeners.h"
 
@@ -261,6 +262,7 @@ gui::AnyElement Workbench::render(gui::Window& w, gui::Context<Workbench>& cx) {
   std::optional<api::TabSummary> tab;
   if (found) tab = *found;
   auto self = cx.weak_entity();
+  if (tab && !canvas_shown_ && w.is_active()) mark_seen(*tab, cx);
 
   auto root = gui::div().id("workbench").relative_().flex().flex_col().size_full().min_w(px(0)).min_h(px(0));
   auto resize = [self](bool vertical, bool grow) {
@@ -300,6 +302,25 @@ gui::AnyElement Workbench::render(gui::Window& w, gui::Context<Workbench>& cx) {
   }
   root.child(std::move(main));
   return gui::AnyElement(std::move(root));
+}
+
+// The finished conversations of the tab on screen count as seen: each is marked once for this copy
+// of its record, and the marks go to the hub one after the other.
+void Workbench::mark_seen(const api::TabSummary& tab, gui::Context<Workbench>& cx) {
+  std::vector<std::string> ids;
+  for (const auto& pane : tab.panes) {
+    if (!pane.conversation_id) continue;
+    for (auto& c : conversations_) {
+      if (c.id != *pane.conversation_id || !done_not_seen(c)) continue;
+      c.seen = true;
+      ids.push_back(c.id);
+    }
+  }
+  if (ids.empty()) return;
+  api::ApiClient client = api_;
+  cx.background_spawn([client, ids] {
+      for (const auto& id : ids) (void)client.post_conversation_seen(id);  // failures are dropped
+    }).detach();
 }
 
 // ---- the popup slot
