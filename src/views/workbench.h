@@ -298,6 +298,8 @@ class Workbench {
   // A draft with unsaved changes exists for one of the tab's panes.
   bool tab_has_unsaved(const api::TabSummary& tab) const;
   void mark_seen(const api::TabSummary& tab, gui::Context<Workbench>& cx);
+  // The page's own focus stop, which holds the keys while no pane view does; made at first render.
+  const std::optional<gui::FocusHandle>& focus_handle() const { return focus_; }
   gui::ScrollHandle& tab_scroll() { return tab_scroll_; }
 
   // ---- the popup slot: at most one workbench menu is open
@@ -414,6 +416,7 @@ class Workbench {
   std::optional<std::string> tab_drop_target_;
   bool strip_detach_hover_ = false;
   gui::ScrollHandle tab_scroll_;
+  std::optional<gui::FocusHandle> focus_;
   struct PopupSlot {
     gui::Entity<kit::PopupMenu> menu;
     gui::Subscription dismissed;

@@ -1,6 +1,7 @@
 #include "kit/menu.h"
 #include "view.h"
 #include "views/workbench/menus.h"
+#include "views/workbench_listeners.h"
 
 using namespace wbv_test;
 
@@ -172,4 +173,25 @@ TEST(RestartWarning, OnlyABusyAgentIsAskedAbout) {
   EXPECT_FALSE(restart_warning(api::AgentActivity::Idle));
   EXPECT_EQ(restart_warning(api::AgentActivity::Working)->message,
             "The agent is working. Restarting stops what it is doing and drops any pending prompt.");
+}
+
+TEST_F(ViewTest, TheMiddleButtonClosesAPaneOnRelease) {
+  open_split();
+  Bench::route("DELETE", "/api/tabs/t-web-3/panes/p-web-tests", "\"status\":204,\"empty\":true");
+  const auto header = at(bounds("pane-header-p-web-tests"), 0.5f, 0.5f);
+  win().simulate_mouse_down(header, gui::MouseButton::Middle);
+  EXPECT_TRUE(sent().empty()) << "the pane closes on release";
+  win().simulate_mouse_up(header, gui::MouseButton::Middle);
+  const auto s = sent();
+  ASSERT_EQ(s.size(), 1u);
+  EXPECT_EQ(s[0].rfind("DELETE /api/tabs/t-web-3/panes/p-web-tests", 0), 0u) << s[0];
+}
+
+TEST_F(ViewTest, TheResizeActionsMoveTheFocusedPanesDivider) {
+  open_split();
+  win().window().focus(*b.model().focus_handle());
+  win().dispatch_action(views::workbench::ResizePaneLeft{});
+  const auto r = sent();
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0].rfind("PATCH /api/tabs/t-web-3/layout", 0), 0u) << r[0];
 }

@@ -213,3 +213,18 @@ TEST_F(ViewTest, AskingForTheAgentOpensTheAgentMenuUnderThePlusButton) {
   b.t.app().update([&](gui::App& cx) { codex->on_activate(win().window(), cx); });
   EXPECT_EQ(sent(), std::vector<std::string>{"POST /api/spaces/s-web/tabs {\"kind\":\"agent\",\"agent\":{\"seat\":\"codex\"}}"});
 }
+
+TEST_F(ViewTest, ARightClickOnAChipOpensItsMenuWithShortLabels) {
+  open_split();
+  win().simulate_click("tab.t-web-1", gui::MouseButton::Right);
+  auto menu = kit::open_menu_of("tab-menu", b.t.app());
+  ASSERT_TRUE(menu);
+  std::vector<std::string> labels;
+  for (const auto& i : menu->read(b.t.app()).items()) labels.push_back(i.kind == kit::MenuItem::Kind::Separator ? "-" : std::string(i.label.str()));
+  EXPECT_EQ(labels, (std::vector<std::string>{"Split right", "Split down", "-", "Rename\u2026", "Copy ID", "-", "Close"}));
+  // A split from the menu of another tab targets that tab's first pane.
+  hub().control("DELETE", "/__fixture/requests");
+  b.t.app().update([&](gui::App& cx) { menu->read(cx).items()[0].on_activate(win().window(), cx); });
+  EXPECT_EQ(sent(), std::vector<std::string>{
+                        "POST /api/tabs/t-web-1/panes {\"kind\":\"shell\",\"paneId\":\"p-web-shell\",\"direction\":\"right\"}"});
+}

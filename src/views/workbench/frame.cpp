@@ -264,7 +264,8 @@ gui::AnyElement Workbench::render(gui::Window& w, gui::Context<Workbench>& cx) {
   auto self = cx.weak_entity();
   if (tab && !canvas_shown_ && w.is_active()) mark_seen(*tab, cx);
 
-  auto root = gui::div().id("workbench").relative_().flex().flex_col().size_full().min_w(px(0)).min_h(px(0));
+  if (!focus_) focus_ = cx.focus_handle();
+  auto root = gui::div().id("workbench").track_focus(*focus_).tab_stop(false).relative_().flex().flex_col().size_full().min_w(px(0)).min_h(px(0));
   auto resize = [self](bool vertical, bool grow) {
     return [self, vertical, grow](const auto&, gui::Window& win, gui::App& a) {
       self.update(a, [&](Workbench& wb, gui::Context<Workbench>& c) { wb.resize_focused_pane(vertical, grow, win, c); });
