@@ -1,6 +1,8 @@
 // A frame of the workbench page: 12 tabs in the strip, the active tab split into 8 panes.
 #include <benchmark/benchmark.h>
 
+#include <optional>
+
 #include "gui/test_platform.h"
 #include "kit/root.h"
 #include "remote/connection.h"
@@ -41,8 +43,15 @@ std::vector<api::TabSummary> tabs() {
   return out;
 }
 
-void BM_WorkbenchFrame(benchmark::State& state) {
+struct Page {
   gui::TestApp t;
+  std::optional<gui::Entity<Workbench>> wb;
+  std::optional<gui::Entity<kit::Root>> root;
+  std::optional<gui::TestWindow> w;
+};
+
+void open_page(Page& p) {
+  gui::TestApp& t = p.t;
   kit::init_dialogs(t.app());
   corvex::remote::Host host;
   host.id = "bench";
@@ -57,12 +66,19 @@ void BM_WorkbenchFrame(benchmark::State& state) {
     me.apply_listing(tabs(), cx);
     me.select_tab("t0", std::string("p0"), cx);
   });
-  auto root = kit::Root::make(t.app(), gui::AnyView(wb));
+  p.wb = wb;
+  p.root = kit::Root::make(t.app(), gui::AnyView(wb));
   gui::WindowOptions options;
   options.bounds = gui::Bounds<gui::Pixels>{{}, {px(1600), px(1000)}};
-  auto w = t.open_window([&](gui::Window&, gui::App&) { return gui::AnyView(root); }, options);
-  gui::Window& win = w.window();
-  win.draw();
+  auto root = *p.root;
+  p.w.emplace(t.open_window([root](gui::Window&, gui::App&) { return gui::AnyView(root); }, options));
+  p.w->window().draw();
+}
+
+void BM_WorkbenchFrame(benchmark::State& state) {
+  Page p;
+  open_page(p);
+  gui::Window& win = p.w->window();
   if (!win.bounds_of("pane.p7")) state.SkipWithError("the grid is not drawn");
   double build = 0, layout = 0, prepaint = 0, paint = 0;
   auto us = [](gui::Duration d) { return std::chrono::duration<double, std::micro>(d).count(); };
@@ -81,5 +97,28 @@ void BM_WorkbenchFrame(benchmark::State& state) {
   state.counters["layout_nodes"] = static_cast<double>(win.layout_engine().node_count());
 }
 BENCHMARK(BM_WorkbenchFrame)->Unit(benchmark::kMicrosecond);
+
+// One pointer move of a divider drag and the frame it causes.
+void BM_WorkbenchDividerDragFrame(benchmark::State& state) {
+  Page p;
+  open_page(p);
+  gui::Window& win = p.w->window();
+  auto d = win.bounds_of("divider.s0-8");
+  if (!d) {
+    state.SkipWithError("no divider");
+    return;
+  }
+  const gui::Point<gui::Pixels> from{d->origin.x + d->size.width / 2, d->origin.y + d->size.height / 2};
+  p.w->simulate_mouse_move(from);
+  p.w->simulate_mouse_down(from);
+  float x = from.x.value;
+  for (auto _ : state) {
+    x = x > 1000 ? 600 : x + 3;
+    p.w->simulate_mouse_move({px(x), from.y}, gui::MouseButton::Left);
+    win.draw();
+    benchmark::DoNotOptimize(win.scene().size());
+  }
+}
+BENCHMARK(BM_WorkbenchDividerDragFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -189,7 +189,7 @@ TEST_F(ViewTest, TheMiddleButtonClosesAPaneOnRelease) {
 
 TEST_F(ViewTest, TheResizeActionsMoveTheFocusedPanesDivider) {
   open_split();
-  win().window().focus(*b.model().focus_handle());
+  win().simulate_click("pane-view-p-web-tests");  // the page takes the keys
   win().dispatch_action(views::workbench::ResizePaneLeft{});
   const auto r = sent();
   ASSERT_EQ(r.size(), 1u);

@@ -9,7 +9,7 @@
 
 namespace views::workbench {
 
-struct PromptSpec {
+struct PromptOptions {
   std::string id;  // element prefix: "{id}-input", "{id}-confirm", "{id}-error"
   std::string title;
   std::string description;
@@ -26,6 +26,6 @@ struct PromptSpec {
 };
 
 // Stands in for the shared prompt dialog until it is swapped in.
-void open_prompt(gui::Window& w, gui::App& cx, PromptSpec spec);
+void open_prompt(gui::Window& w, gui::App& cx, PromptOptions prompt);
 
 }  // namespace views::workbench

@@ -184,8 +184,10 @@ gui::AnyElement pane_grid(Workbench& me, const api::TabSummary& tab, gui::Window
       wb.hover_pane(pane_id, in, c);
     }));
     frame.on_mouse_down(gui::MouseButton::Left, gui::listener(self, [tab_id, pane_id](Workbench& wb, const gui::MouseDownEvent&,
-                                                                                      gui::Window&, gui::Context<Workbench>& c) {
+                                                                                      gui::Window& w, gui::Context<Workbench>& c) {
       wb.press_pane(tab_id, pane_id, c);
+      // A pane view that took the focus keeps it; otherwise the page holds the keys.
+      if (wb.focus_handle() && !wb.focus_handle()->contains_focused(w)) w.focus(*wb.focus_handle());
     }));
 
     if (!single) frame.child(pane_header(me, tab, pane, hovered, cx));

@@ -123,9 +123,8 @@ std::vector<kit::MenuItem> split_menu_entries(const Workbench& me, const api::Ta
 gui::AnyElement pane_controls(Workbench& me, const api::TabSummary& tab, const api::PaneSummary& pane, bool hovered,
                               bool full, const std::string& group, gui::Context<Workbench>& cx) {
   (void)me;
+  (void)hovered;  // decides the buttons only beside an inbox badge, which panes do not show yet
   auto row = gui::div().id("pane-controls-" + pane.id).flex().flex_none().items_center().gap(zoomed(4));
-  // No inbox entries reach the grid yet: the buttons show through the pane's hover group.
-  (void)hovered;
   if (tab.preview && !full) return gui::AnyElement(std::move(row));
   auto self = cx.weak_entity();
   const std::string tab_id = tab.id, pane_id = pane.id;
@@ -243,21 +242,21 @@ gui::AnyElement pane_header(Workbench& me, const api::TabSummary& tab, const api
 }
 
 void rename_pane(const Workbench& me, const api::TabSummary& tab, const api::PaneSummary& pane, gui::Window& w, gui::App& cx) {
-  PromptSpec spec;
-  spec.id = "rename-pane";
-  spec.title = "Rename pane";
-  spec.description = "Leave it empty to show its number again.";
-  spec.placeholder = std::to_string(pane.number);
-  spec.initial = pane.name.value_or("");
-  spec.confirm_label = "Rename";
-  spec.failure_text = "Pane name not saved";
-  spec.submit = [client = me.api_client(), path = "/api/tabs/" + api::percent_encode(tab.id) + "/panes/" + api::percent_encode(pane.id)](
+  PromptOptions prompt;
+  prompt.id = "rename-pane";
+  prompt.title = "Rename pane";
+  prompt.description = "Leave it empty to show its number again.";
+  prompt.placeholder = std::to_string(pane.number);
+  prompt.initial = pane.name.value_or("");
+  prompt.confirm_label = "Rename";
+  prompt.failure_text = "Pane name not saved";
+  prompt.submit = [client = me.api_client(), path = "/api/tabs/" + api::percent_encode(tab.id) + "/panes/" + api::percent_encode(pane.id)](
                     const std::string& text) -> api::Result<void> {
     auto r = client.send_json("PATCH", path, json::Value::object({{"name", text}}));
     if (!r) return r.take_error();
     return {};
   };
-  open_prompt(w, cx, std::move(spec));
+  open_prompt(w, cx, std::move(prompt));
 }
 
 }  // namespace views::workbench

@@ -62,25 +62,25 @@ std::string rename_tab_description(const api::TabSummary& tab) {
 }
 
 void rename_tab(const Workbench& me, const api::TabSummary& tab, gui::Window& w, gui::Context<Workbench>& cx) {
-  PromptSpec spec;
-  spec.id = "rename-tab";
-  spec.title = "Rename tab";
-  spec.description = rename_tab_description(tab);
-  spec.placeholder = automatic_tab_name(tab).text;
-  spec.initial = tab.name.value_or("");
-  spec.confirm_label = "Rename";
-  spec.failure_text = "Tab name not saved";
-  spec.submit = [client = me.api_client(), path = "/api/tabs/" + api::percent_encode(tab.id)](const std::string& text) -> api::Result<void> {
+  PromptOptions prompt;
+  prompt.id = "rename-tab";
+  prompt.title = "Rename tab";
+  prompt.description = rename_tab_description(tab);
+  prompt.placeholder = automatic_tab_name(tab).text;
+  prompt.initial = tab.name.value_or("");
+  prompt.confirm_label = "Rename";
+  prompt.failure_text = "Tab name not saved";
+  prompt.submit = [client = me.api_client(), path = "/api/tabs/" + api::percent_encode(tab.id)](const std::string& text) -> api::Result<void> {
     auto r = client.send_json("PATCH", path, json::Value::object({{"name", text}}));
     if (!r) return r.take_error();
     return {};
   };
   // The new label shows once the tabs are read again.
-  spec.after_save = [weak = cx.weak_entity()](gui::App& a) {
+  prompt.after_save = [weak = cx.weak_entity()](gui::App& a) {
     weak.update(a, [](Workbench& wb, gui::Context<Workbench>&) { wb.wake_tabs(); });
   };
-  if (tab.name) spec.secondary_label = "Restore";
-  open_prompt(w, cx.app(), std::move(spec));
+  if (tab.name) prompt.secondary_label = "Restore";
+  open_prompt(w, cx.app(), std::move(prompt));
 }
 
 std::vector<kit::MenuItem> new_menu_entries(const Workbench& me, gui::WeakEntity<Workbench> self) {
