@@ -214,14 +214,14 @@ std::optional<gui::AnyElement> usage_footer(Workbench& me, const api::PaneSummar
 
   auto it = me.agent_contexts().find(conversation);
   if (it == me.agent_contexts().end()) {
-    if (pane.tool) content.child(icon(cx.app(), "agent", 12, pal.fg_subtle));
+    if (pane.tool) content.child(tool_logo(*pane.tool, 12, pal.fg_subtle));
     placeholders(content, root, width);
     root.child(std::move(content));
     return gui::AnyElement(std::move(root));
   }
   const api::AgentContext& c = it->second;
   const std::string tool = !c.tool.empty() ? c.tool : pane.tool.value_or("");
-  if (!tool.empty()) content.child(icon(cx.app(), "agent", 12, pal.fg_subtle));
+  if (!tool.empty()) content.child(tool_logo(tool, 12, pal.fg_subtle));
 
   const std::optional<double> percent = c.context ? c.context->shown_percent() : std::nullopt;
   const auto buttons = agent_usage::context_buttons(percent, width);
@@ -272,7 +272,7 @@ std::optional<gui::AnyElement> usage_footer(Workbench& me, const api::PaneSummar
                     .gap(zoomed(4))
                     .rounded(zoomed(6))
                     .text_color(pal.fg_subtle)
-                    .child(icon(cx.app(), "agent", 12, pal.fg_subtle))
+                    .child(tool_logo(logo_tool, 12, pal.fg_subtle))
                     .child(switching ? std::string("Restarting\u2026") : account->text);
     if (c.pending_seat)
       seat.child(gui::div().id("pane-footer-pending-" + pane.id).size(zoomed(6)).rounded(px(9999)).bg(amber()));

@@ -1,3 +1,4 @@
+#include "assets/assets.h"
 #include "kit/icons.h"
 #include "views/workbench/view.h"
 
@@ -30,6 +31,12 @@ gui::AnyElement icon(const gui::App& cx, const char* name, float size, gui::Hsla
   auto path = kit::icon_path(cx, gui::SharedString(std::string(name)));
   gui::SharedString p = path ? *path : gui::SharedString(std::string("icons/") + name + ".svg");
   return gui::svg(std::move(p)).size(zoomed(size)).flex_none().text_color(colour);
+}
+
+gui::AnyElement tool_logo(const std::string& tool, float size, gui::Hsla colour) {
+  const std::string logo = "logos/" + tool + ".svg";
+  gui::SharedString path(assets::find(logo) ? logo : std::string("icons/bot.svg"));
+  return gui::svg(std::move(path)).size(zoomed(size)).flex_none().text_color(colour);
 }
 
 }  // namespace views::workbench

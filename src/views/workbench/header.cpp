@@ -17,7 +17,7 @@ using gui::px;
 
 gui::AnyElement leading_icon(const Workbench& me, const api::PaneSummary& pane, gui::Hsla colour, gui::App& cx) {
   const std::string prefix = "pane-status-" + pane.id + "-";
-  if (!pane.activity) return icon(cx, pane.file ? "file" : "terminal", 12, colour);
+  if (!pane.activity) return icon(cx, pane.file ? "document" : "terminal", 12, colour);
   if (*pane.activity == api::AgentActivity::Idle && pane.waiting && pane.waiting->kind != api::WaitingKind::Other)
     return status_dot(prefix, pane.waiting->kind == api::WaitingKind::Queued ? StatusMark::Queued : StatusMark::Background, 8);
   const bool done = conversation_done_not_seen(me.conversations(), pane.conversation_id);
@@ -196,7 +196,7 @@ gui::AnyElement pane_header(Workbench& me, const api::TabSummary& tab, const api
   } else if (tab.naming == api::TabNaming::Both) {
     title.child(gui::div().id("pane-number-" + pane.id).flex_none().text_color(pal.fg_faint).child(std::to_string(pane.number)));
   }
-  if (pane.tool) title.child(icon(cx.app(), "agent", 12, text));
+  if (pane.tool) title.child(tool_logo(*pane.tool, 12, text));
   if (own)
     title.child(gui::div()
                     .id("pane-label-" + pane.id)

@@ -89,11 +89,11 @@ gui::AnyElement tab_element(Workbench& me, const api::TabSummary& tab, std::size
 
   // Kind icon and status badge.
   const gui::Hsla icon_colour = active ? pal.fg : pal.fg_subtle;
-  const char* kind = "terminal";
-  if (tab.panes.size() >= 2) kind = "split-right";
-  else if (tab.panes.size() == 1 && tab.panes[0].tool) kind = "agent";
-  else if (tab.panes.size() == 1 && tab.panes[0].file) kind = "file";
-  auto badged = gui::div().id("tab-icon-" + id).relative_().flex().flex_none().child(icon(cx.app(), kind, 14, icon_colour));
+  auto badged = gui::div().id("tab-icon-" + id).relative_().flex().flex_none();
+  if (tab.panes.size() >= 2) badged.child(icon(cx.app(), "split-right", 14, icon_colour));
+  else if (tab.panes.size() == 1 && tab.panes[0].tool) badged.child(tool_logo(*tab.panes[0].tool, 14, icon_colour));
+  else if (tab.panes.size() == 1 && tab.panes[0].file) badged.child(icon(cx.app(), "document", 14, icon_colour));
+  else badged.child(icon(cx.app(), "terminal", 14, icon_colour));
   if (auto mark = chip_status(me, tab)) {
     const gui::Hsla ring = active ? pal.control_active : pal.panel;
     badged.child(gui::div()

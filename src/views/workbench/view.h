@@ -39,6 +39,8 @@ gui::AnyView tab_ghost(gui::App& cx, gui::SharedString label);
 inline gui::Pixels zoomed(float v) { return gui::px(v * static_cast<float>(theme::zoom_percent()) / 100.0f); }
 // An icon by catalogue name (or asset path) at `size`, tinted.
 gui::AnyElement icon(const gui::App& cx, const char* name, float size, gui::Hsla colour);
+// The logo of an agent tool; a stand-in for the shared tool logo.
+gui::AnyElement tool_logo(const std::string& tool, float size, gui::Hsla colour);
 
 gui::AnyElement tab_bar(Workbench& me, gui::Window& w, gui::Context<Workbench>& cx);
 gui::AnyElement tab_element(Workbench& me, const api::TabSummary& tab, std::size_t index, gui::Window& w,
