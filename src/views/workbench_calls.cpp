@@ -365,7 +365,13 @@ void Workbench::restart_conversation(const std::string& conversation, gui::Windo
 }
 
 void Workbench::compact_conversation(const std::string& conversation, gui::Window& w, gui::Context<Workbench>& cx) {
-  Calls::run(*this, w, cx, [conversation](const api::ApiClient& c) { return unit(c.post_tab_input(conversation, "/compact", true)); },
+  // The input endpoint is keyed by tab: the command goes to the tab whose pane shows the agent.
+  std::optional<std::string> tab;
+  for (const auto& t : tabs_)
+    for (const auto& p : t.panes)
+      if (!tab && p.conversation_id == conversation) tab = t.id;
+  if (!tab) return;
+  Calls::run(*this, w, cx, [tab = *tab](const api::ApiClient& c) { return unit(c.post_tab_input(tab, "/compact", true)); },
              nothing_more);
 }
 

@@ -138,9 +138,7 @@ TEST_F(ViewTest, ANearlyFullContextOffersCompactWhileTheAgentIsIdle) {
   b.act([&](Workbench& me, gui::Window&, gui::Context<Workbench>& cx) { me.apply_space_data(std::nullopt, {c}, {}, {}, cx); });
   win().draw();
   win().simulate_click("context-compact-p-web-agent");
-  const auto s = sent();
-  ASSERT_EQ(s.size(), 1u);
-  EXPECT_EQ(s[0].rfind("POST /api/tabs/", 0), 0u) << s[0];
+  EXPECT_EQ(sent(), std::vector<std::string>{"POST /api/tabs/t-web-2/input {\"text\":\"/compact\",\"submit\":true}"});
 }
 
 TEST_F(ViewTest, TheAccountElementOpensTheSeatMenuAndSwitchesAtOnceWhenIdle) {
