@@ -458,10 +458,5 @@ std::optional<api::PaneLayout> Workbench::shown_layout() const {
   return t->layout;
 }
 
-gui::AnyElement Workbench::render(gui::Window&, gui::Context<Workbench>&) {
-  // The workbench view draws the body; the model alone shows an empty page.
-  if (listing_error_) return gui::div().id("workbench").size_full().child(*listing_error_);
-  return gui::div().id("workbench").size_full();
-}
 
 }  // namespace views::workbench

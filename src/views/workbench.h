@@ -28,7 +28,9 @@
 #include "gui/app.h"
 #include "gui/channel.h"
 #include "gui/window.h"
+#include "kit/menu.h"
 #include "state/pane_layout_tree.h"
+#include "state/workbench_drops.h"
 #include "views/workbench_texts.h"
 
 namespace views::workbench {
@@ -241,6 +243,8 @@ class Workbench {
   // From the agent menu.
   void choose_agent_entry(const std::string& tool, gui::Window& w, gui::Context<Workbench>& cx);
   void dismiss_agent_menu(gui::Context<Workbench>& cx);
+  // Shows `agent_menu` in the popup slot, under the new-tab button.
+  void open_agent_menu(gui::Window& w, gui::Context<Workbench>& cx);
   // GET /api/seats; the answer, failure included, goes to `build` (the seat menu), which shows
   // its own notice. No reload is poked.
   using SeatMenuBuilder = std::function<void(Workbench&, api::Result<std::vector<api::SeatAccount>>, gui::Window&,
@@ -286,6 +290,75 @@ class Workbench {
   void drop_pane_on_tab_bar(const std::string& dragged_tab, const std::string& dragged_pane, gui::Window& w,
                             gui::Context<Workbench>& cx);
 
+  // Asks `question` first when there is one; otherwise runs `go` once the current event is handled.
+  // Either way `go` runs in the same window, and not at all once the window or the workbench is gone.
+  void ask_then(gui::Window& w, gui::Context<Workbench>& cx, std::optional<Confirmation> question,
+                std::function<void(Workbench&, gui::Window&, gui::Context<Workbench>&)> go);
+
+  // A draft with unsaved changes exists for one of the tab's panes.
+  bool tab_has_unsaved(const api::TabSummary& tab) const;
+  void mark_seen(const api::TabSummary& tab, gui::Context<Workbench>& cx);
+  // The page's own focus stop, which holds the keys while no pane view does; made at first render.
+  const std::optional<gui::FocusHandle>& focus_handle() const { return focus_; }
+  gui::ScrollHandle& tab_scroll() { return tab_scroll_; }
+
+  // ---- the popup slot: at most one workbench menu is open
+  bool popup_open() const { return popup_menu_.has_value(); }
+  // The plus button of the tab bar: closes any open workbench menu, else opens the New menu.
+  void toggle_new_menu(gui::Window& w, gui::Context<Workbench>& cx);
+  // Replaces whatever the slot holds with `menu`, opened at `at`.
+  void place_popup(gui::Entity<kit::PopupMenu> menu, gui::Point<gui::Pixels> at, gui::Window& w, gui::Context<Workbench>& cx);
+  void close_popup(gui::Context<Workbench>& cx);
+  // A click whose anchor lies within 24 px of where the last popup was dismissed, less than 500 ms
+  // ago, is the click that dismissed it: it consumes the record and opens nothing.
+  bool take_repeat_click(gui::Point<gui::Pixels> anchor, gui::App& cx);
+  void open_linked_docs_menu(gui::Point<gui::Pixels> click, gui::Window& w, gui::Context<Workbench>& cx);
+  const std::shared_ptr<gui::Bounds<gui::Pixels>>& linked_docs_bounds() const { return linked_docs_bounds_; }
+  // Pane id to the last laid-out bounds of its usage footer's account element.
+  const std::shared_ptr<std::map<std::string, gui::Bounds<gui::Pixels>>>& footer_element_bounds() const {
+    return footer_element_bounds_;
+  }
+  // The account element of a footer was clicked: the seat menu, fetched, unless a menu is open
+  // (then it only closes) or a switch is in flight.
+  void open_seat_menu(const std::string& conversation, const std::string& pane, gui::Window& w, gui::Context<Workbench>& cx);
+  void build_seat_menu(const std::string& conversation, gui::Point<gui::Pixels> at,
+                       api::Result<std::vector<api::SeatAccount>> seats, gui::Window& w, gui::Context<Workbench>& cx);
+  enum class SeatSwitch { AfterTurn, Now, Cancel };
+  void switch_account(const std::string& conversation, SeatSwitch what, const std::string& seat, const std::string& label,
+                      gui::Window& w, gui::Context<Workbench>& cx);
+  // The menu reported its dismissal.
+  void clear_popup_menu(gui::Context<Workbench>& cx);
+
+  // ---- view state of the grid and the strip (drawing lives in views/workbench/)
+  const std::optional<std::string>& hovered_pane() const { return hovered_pane_; }
+  // The pointer entered or left a pane's frame; leaving a pane that is not the hovered one changes
+  // nothing, so the order of leave and enter between two panes does not matter.
+  void hover_pane(const std::string& pane, bool entered, gui::Context<Workbench>& cx);
+  const std::optional<workbench_drops::TabDropHint>& tab_drop_hint() const { return tab_drop_hint_; }
+  void set_tab_drop_hint(std::optional<workbench_drops::TabDropHint> hint) { tab_drop_hint_ = hint; }
+  // Bounds the strip records while it is laid out (window pixels): the chips in strip order, and
+  // the new-tab button (zero width until laid out).
+  const std::shared_ptr<std::vector<gui::Bounds<gui::Pixels>>>& tab_chip_bounds() const { return tab_chip_bounds_; }
+  const std::shared_ptr<gui::Bounds<gui::Pixels>>& new_tab_button_bounds() const { return new_tab_button_bounds_; }
+  // Drag-move bodies: the listening element's bounds and the pointer, in window pixels.
+  void pane_drag_over_zone(const std::string& zone_tab, const std::string& zone_pane, const std::string& dragged_tab,
+                           const std::string& dragged_pane, gui::Bounds<gui::Pixels> zone, gui::Point<gui::Pixels> at,
+                           gui::Context<Workbench>& cx);
+  void tab_drag_over_zone(const std::string& zone_tab, const std::string& zone_pane, const std::string& dragged_tab,
+                          gui::Bounds<gui::Pixels> zone, gui::Point<gui::Pixels> at, gui::Context<Workbench>& cx);
+  void pane_drag_over_chip(const std::string& chip_tab, const std::string& dragged_tab, gui::Bounds<gui::Pixels> chip,
+                           gui::Point<gui::Pixels> at, gui::Context<Workbench>& cx);
+  void tab_drag_over_bar(const std::string& dragged_tab, gui::Bounds<gui::Pixels> bar, gui::Point<gui::Pixels> at,
+                         gui::Context<Workbench>& cx);
+  void pane_drag_over_bar(const std::string& dragged_tab, gui::Bounds<gui::Pixels> bar, gui::Point<gui::Pixels> at,
+                          gui::Context<Workbench>& cx);
+  // A tab dropped on the strip: moved into the hinted gap, merged into the hinted tab, or, dropped
+  // back on its own chip, selected.
+  void drop_tab_on_bar(const std::string& dragged_tab, gui::Point<gui::Pixels> at, gui::Window& w,
+                       gui::Context<Workbench>& cx);
+  // With no drag in progress every drop target of the last drag is forgotten.
+  void forget_drag_targets();
+
   // The layout shown for the active tab: a dragged divider's ratio in place of the split's own.
   std::optional<api::PaneLayout> shown_layout() const;
 
@@ -307,8 +380,6 @@ class Workbench {
   void close_tab_now(const api::TabSummary& tab, gui::Window& w, gui::Context<Workbench>& cx);
   void send_tab_close(const api::TabSummary& tab, std::optional<std::string> was_active,
                       std::optional<std::string> was_focused, gui::Window& w, gui::Context<Workbench>& cx);
-  void ask_then(gui::Window& w, gui::Context<Workbench>& cx, std::optional<Confirmation> question,
-                std::function<void(Workbench&, gui::Window&, gui::Context<Workbench>&)> go);
   bool has_unsaved(const std::string& pane) const;
   void set_local_ratio(const std::string& tab, const std::string& split, float ratio);
   void send_ratio(const std::string& tab, const std::string& split, float ratio, float previous, gui::Window& w,
@@ -344,6 +415,28 @@ class Workbench {
   std::optional<PaneDropTarget> pane_drop_target_;
   std::optional<std::string> tab_drop_target_;
   bool strip_detach_hover_ = false;
+  gui::ScrollHandle tab_scroll_;
+  std::optional<gui::FocusHandle> focus_;
+  struct PopupSlot {
+    gui::Entity<kit::PopupMenu> menu;
+    gui::Subscription dismissed;
+  };
+  std::optional<PopupSlot> popup_menu_;
+  // Where and when the last popup menu was dismissed: a click that dismissed it must not reopen it.
+  struct Dismissal {
+    gui::Point<gui::Pixels> anchor;
+    gui::Instant at;
+  };
+  std::optional<Dismissal> last_dismissal_;
+  gui::Point<gui::Pixels> popup_anchor_{};
+  std::shared_ptr<gui::Bounds<gui::Pixels>> linked_docs_bounds_ = std::make_shared<gui::Bounds<gui::Pixels>>();
+  std::shared_ptr<std::map<std::string, gui::Bounds<gui::Pixels>>> footer_element_bounds_ =
+      std::make_shared<std::map<std::string, gui::Bounds<gui::Pixels>>>();
+  std::optional<std::string> hovered_pane_;
+  std::optional<workbench_drops::TabDropHint> tab_drop_hint_;
+  std::shared_ptr<std::vector<gui::Bounds<gui::Pixels>>> tab_chip_bounds_ =
+      std::make_shared<std::vector<gui::Bounds<gui::Pixels>>>();
+  std::shared_ptr<gui::Bounds<gui::Pixels>> new_tab_button_bounds_ = std::make_shared<gui::Bounds<gui::Pixels>>();
   bool details_open_ = true;
   float details_width_ = kDefaultDetailsWidth;
 };

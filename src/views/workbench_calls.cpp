@@ -365,7 +365,13 @@ void Workbench::restart_conversation(const std::string& conversation, gui::Windo
 }
 
 void Workbench::compact_conversation(const std::string& conversation, gui::Window& w, gui::Context<Workbench>& cx) {
-  Calls::run(*this, w, cx, [conversation](const api::ApiClient& c) { return unit(c.post_tab_input(conversation, "/compact", true)); },
+  // The input endpoint is keyed by tab: the command goes to the tab whose pane shows the agent.
+  std::optional<std::string> tab;
+  for (const auto& t : tabs_)
+    for (const auto& p : t.panes)
+      if (!tab && p.conversation_id == conversation) tab = t.id;
+  if (!tab) return;
+  Calls::run(*this, w, cx, [tab = *tab](const api::ApiClient& c) { return unit(c.post_tab_input(tab, "/compact", true)); },
              nothing_more);
 }
 
@@ -438,6 +444,7 @@ void Workbench::new_tab(NewTabKind kind, gui::Window& w, gui::Context<Workbench>
                AgentDecision d = choose_agent(choices, kind, ask);
                if (d.open_menu) {
                  me.agent_menu_ = AgentMenu{kind, std::move(choices)};
+                 me.open_agent_menu(win, c);
                } else {
                  me.create_tab(kind, d.seat, win, c);
                }

@@ -97,4 +97,12 @@ std::string continue_brief(const api::ConversationSummary& c) {
   return out;
 }
 
+std::optional<Confirmation> restart_warning(api::AgentActivity activity) {
+  if (activity == api::AgentActivity::Idle) return std::nullopt;
+  const char* state = activity == api::AgentActivity::Blocked ? "is waiting for you" : "is working";
+  return Confirmation{"Restart the agent?",
+                      std::string("The agent ") + state + ". Restarting stops what it is doing and drops any pending prompt.",
+                      "Restart"};
+}
+
 }  // namespace views::workbench

@@ -28,6 +28,10 @@ std::optional<Confirmation> close_pane_warning(const api::PaneSummary& pane);
 // When any pane is working or blocked; the word comes from the panes, "blocked" when one is.
 std::optional<Confirmation> close_tab_warning(const api::TabSummary& tab);
 
+// Before restarting an agent (or switching its conversation's mode): only while it is working or
+// blocked.
+std::optional<Confirmation> restart_warning(api::AgentActivity activity);
+
 struct AgentChoice {
   std::string tool;
   std::string name;

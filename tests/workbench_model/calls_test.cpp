@@ -275,7 +275,8 @@ TEST_F(WorkbenchTest, ConversationRequestsAndTheBriefOfANewAgent) {
   EXPECT_TRUE(b.notices().empty()) << testing::PrintToString(b.notices());
   // The two run at once: their order at the hub is not fixed.
   std::set<std::string> rest = {sent[2].path + " " + sent[2].body, sent[3].path + " " + sent[3].body};
-  EXPECT_EQ(rest, (std::set<std::string>{"/api/tabs/c-login/input {\"text\":\"/compact\",\"submit\":true}",
+  // Compacting types into the tab whose pane shows the conversation, not into a tab named by its id.
+  EXPECT_EQ(rest, (std::set<std::string>{"/api/tabs/t-web-2/input {\"text\":\"/compact\",\"submit\":true}",
                                          "/api/conversations/c-login/restart "}));
 }
 

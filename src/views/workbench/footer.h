@@ -1,0 +1,41 @@
+#pragma once
+// The usage footer of an agent pane and the seat menu of its account element.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "api/records/agent_options.h"
+#include "api/records/tab.h"
+#include "gui/window.h"
+#include "views/workbench_texts.h"
+
+namespace views::workbench {
+
+class Workbench;
+
+// None for a pane without a conversation. `width` is the pane's width in window pixels (0 or less:
+// not known yet).
+std::optional<gui::AnyElement> usage_footer(Workbench& me, const api::PaneSummary& pane, float width,
+                                            gui::Context<Workbench>& cx);
+
+struct SeatEntry {
+  std::string seat;
+  std::string label;
+  bool current = false;
+  bool switchable = false;
+  bool operator==(const SeatEntry&) const = default;
+};
+struct SeatGroup {
+  std::string tool;
+  std::vector<SeatEntry> entries;
+  bool operator==(const SeatGroup&) const = default;
+};
+// Grouped by tool in the order tools first appear, the agent's own tool first.
+std::vector<SeatGroup> seat_menu_groups(const std::vector<api::SeatAccount>& seats, const std::string& current_seat,
+                                        const std::string& tool);
+
+// Before moving a busy agent to another account; none while it is idle.
+std::optional<Confirmation> switch_after_turn_warning(api::AgentActivity activity, const std::string& account);
+std::optional<Confirmation> switch_now_warning(api::AgentActivity activity, const std::string& account);
+
+}  // namespace views::workbench

@@ -1,0 +1,418 @@
+// The workbench page: the header with the crumb trail, the tab bar, and the main area (the canvas,
+// the load error, the pane grid of the active tab or the empty state). The open menu floats above.
+#include <cmath>
+
+#include "kit/controls.h"
+#include "views/workbench.h"
+#include "views/workbench/menus.h"
+#include "views/workbench/status.h"
+#include "views/workbench/view.h"
+#include "views/workbench_listeners.h"
+
+namespace views::workbench {
+
+namespace {
+
+using gui::px;
+
+struct Crumb {
+  std::string label;
+  CanvasEvent target;
+};
+
+std::vector<Crumb> crumbs(const Workbench& me, const api::TabSummary* tab) {
+  std::vector<Crumb> out;
+  for (const auto& a : me.space_path()) out.push_back({a.name, canvas_event::OpenSpace{a.id}});
+  out.push_back({me.space().name, canvas_event::OpenCanvas{}});
+  if (tab && !me.canvas_shown()) {
+    out.push_back({tab->label, canvas_event::ShowTab{tab->id}});
+    if (me.focused_pane() && tab->panes.size() >= 2) {
+      for (const auto& p : tab->panes) {
+        if (p.id == *me.focused_pane()) out.push_back({p.label, canvas_event::ShowPane{tab->id, p.id}});
+      }
+    }
+  }
+  return out;
+}
+
+gui::AnyElement trail(const Workbench& me, const api::TabSummary* tab, gui::Context<Workbench>& cx) {
+  const auto& pal = theme::palette();
+  auto self = cx.weak_entity();
+  auto list = crumbs(me, tab);
+  const std::size_t last = list.size() - 1;
+  auto one = [&](std::size_t i) {
+    const bool end = i == last;
+    auto row = gui::div().flex().items_center().gap(zoomed(6));
+    if (i == 0 || end) row.flex_none().max_w(gui::relative(1));
+    else row.min_w(px(0)).overflow_hidden();
+    if (i > 0) row.child(icon(cx.app(), "chevron", 14, pal.fg_faint));
+    auto label = gui::div()
+                     .id("crumb-" + std::to_string(i))
+                     .cursor_pointer()
+                     .min_w(px(0))
+                     .overflow_hidden()
+                     .whitespace_nowrap()
+                     .text_ellipsis()
+                     .child(list[i].label);
+    if (end) label.text_color(pal.fg);
+    else label.text_color(pal.fg_muted).hover([c = pal.fg](gui::StyleRefinement& s) { s.text_color(c); });
+    label.on_click(gui::listener(self, [target = list[i].target](Workbench& wb, const gui::ClickEvent&, gui::Window&,
+                                                                 gui::Context<Workbench>& c) { wb.on_canvas_event(target, c); }));
+    return gui::AnyElement(std::move(row.child(std::move(label))));
+  };
+  auto out = gui::div().id("crumbs").flex().items_center().min_w(px(0)).font_weight(gui::FontWeight::Medium);
+  if (list.size() >= 2) {
+    auto inner = gui::div().flex().items_center().gap(zoomed(6)).min_w(px(0)).overflow_hidden();
+    for (std::size_t i = 0; i < last; ++i) inner.child(one(i));
+    out.gap(zoomed(6)).child(std::move(inner));
+  }
+  out.child(one(last));
+  return gui::AnyElement(std::move(out));
+}
+
+// The activity of a listed conversation, if it is listed.
+const api::ConversationSummary* listed(const Workbench& me, const std::string& id) {
+  for (const auto& c : me.conversations()) {
+    if (c.id == id) return &c;
+  }
+  return nullptr;
+}
+
+gui::AnyElement restart_button(const Workbench& me, const api::TabSummary* tab, gui::Context<Workbench>& cx) {
+  if (!tab || !me.focused_pane()) return gui::AnyElement(gui::div());
+  const api::PaneSummary* pane = nullptr;
+  for (const auto& p : tab->panes) {
+    if (p.id == *me.focused_pane()) pane = &p;
+  }
+  if (!pane) return gui::AnyElement(gui::div());
+  auto self = cx.weak_entity();
+  if (pane->conversation_id) {
+    const api::ConversationSummary* c = listed(me, *pane->conversation_id);
+    if (!c) return gui::AnyElement(gui::div());
+    const std::string id = c->id;
+    return kit::Button("restart-agent", "Restart")
+        .variant(kit::ButtonVariant::Outlined)
+        .size(kit::ButtonSize::Small)
+        .icon("restart")
+        .tooltip("Restart the agent on this same session, to load new MCP servers, settings or updates")
+        .on_click([self, id](const gui::ClickEvent&, gui::Window& w, gui::App& a) {
+          self.update(a, [&](Workbench& wb, gui::Context<Workbench>& c2) {
+            const api::ConversationSummary* now = listed(wb, id);
+            wb.ask_then(w, c2, restart_warning(now ? now->activity : api::AgentActivity::Idle),
+                        [id](Workbench& wb2, gui::Window& w2, gui::Context<Workbench>& c3) { wb2.restart_conversation(id, w2, c3); });
+          });
+        })
+        .build(cx.app());
+  }
+  for (const auto& agent : me.agents()) {
+    if (agent.pane_id != pane->id) continue;
+    const std::string tab_id = agent.tab_id, pane_id = agent.pane_id;
+    const api::AgentActivity activity = agent.activity;
+    return kit::Button("restart-agent", "Restart")
+        .variant(kit::ButtonVariant::Outlined)
+        .size(kit::ButtonSize::Small)
+        .icon("restart")
+        .tooltip("Restart the agent on this folder's last session, to load new MCP servers, settings or updates")
+        .on_click([self, tab_id, pane_id, activity](const gui::ClickEvent&, gui::Window& w, gui::App& a) {
+          self.update(a, [&](Workbench& wb, gui::Context<Workbench>& c2) {
+            wb.ask_then(w, c2, restart_warning(activity), [tab_id, pane_id](Workbench& wb2, gui::Window& w2, gui::Context<Workbench>& c3) {
+              wb2.restart_pane_agent(tab_id, pane_id, w2, c3);
+            });
+          });
+        })
+        .build(cx.app());
+  }
+  return gui::AnyElement(gui::div());
+}
+
+// The view switch between the tabs and the canvas. A local stand-in for the shared segmented
+// control: two segments "view-tabs" and "view-canvas".
+gui::AnyElement view_switch(const Workbench& me, gui::Context<Workbench>& cx) {
+  const auto& pal = theme::palette();
+  auto self = cx.weak_entity();
+  const std::size_t selected = me.canvas_shown() ? 1 : 0;
+  auto row = gui::div()
+                 .id("view")
+                 .flex()
+                 .flex_none()
+                 .items_center()
+                 .gap(zoomed(2))
+                 .rounded(zoomed(8))
+                 .border(px(1))
+                 .border_color(pal.line)
+                 .bg(pal.app)
+                 .p(zoomed(1))
+                 .text_size(zoomed(12));
+  const std::pair<const char*, const char*> items[] = {{"Tabs", "terminal"}, {"Canvas", "canvas"}};
+  for (std::size_t i = 0; i < 2; ++i) {
+    const bool on = i == selected;
+    std::string slug = items[i].first;
+    for (auto& ch : slug) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    auto seg = gui::div()
+                   .id("view-" + slug)
+                   .flex()
+                   .items_center()
+                   .gap(gui::rems(0.25f))
+                   .h(zoomed(24))
+                   .px_(gui::rems(0.5f))
+                   .rounded(zoomed(6))
+                   .cursor_pointer()
+                   .font_weight(gui::FontWeight::Medium)
+                   .child(icon(cx.app(), items[i].second, 12, on ? pal.fg : pal.fg_subtle))
+                   .child(items[i].first);
+    if (on) seg.bg(pal.control).text_color(pal.fg);
+    else seg.text_color(pal.fg_subtle).hover([c = pal.fg_muted](gui::StyleRefinement& s) { s.text_color(c); });
+    if (!on)
+      seg.on_click(gui::listener(self, [i](Workbench& wb, const gui::ClickEvent&, gui::Window&, gui::Context<Workbench>& c) {
+        wb.set_canvas(i == 1, c);
+      }));
+    row.child(std::move(seg));
+  }
+  return gui::AnyElement(std::move(row));
+}
+
+gui::AnyElement linked_docs(Workbench& me, gui::Context<Workbench>& cx) {
+  const auto& pal = theme::palette();
+  const std::size_t n = me.linked_documents().size();
+  if (n == 0) return gui::AnyElement(gui::div());
+  auto self = cx.weak_entity();
+  auto cell = me.linked_docs_bounds();
+  return gui::div()
+      .id("linked-docs")
+      .relative_()
+      .flex()
+      .flex_none()
+      .items_center()
+      .gap(zoomed(4))
+      .h(zoomed(22))
+      .px_(zoomed(8))
+      .rounded(zoomed(6))
+      .bg(pal.control)
+      .text_size(zoomed(12))
+      .text_color(pal.fg_muted)
+      .cursor_pointer()
+      .tooltip_text("Documents linked to this space")
+      .child(icon(cx.app(), "document", 12, pal.fg_muted))
+      .child(std::to_string(n) + " doc" + (n == 1 ? "" : "s"))
+      .on_click(gui::listener(self, [](Workbench& wb, const gui::ClickEvent& e, gui::Window& w, gui::Context<Workbench>& c) {
+        wb.open_linked_docs_menu(e.down.position, w, c);
+      }))
+      .child(gui::AnyElement(gui::probe([cell](gui::Bounds<gui::Pixels> b, gui::Window&, gui::App&) { *cell = b; }).absolute().inset(px(0))));
+}
+
+gui::AnyElement header(Workbench& me, const api::TabSummary* tab, gui::Context<Workbench>& cx) {
+  const auto& pal = theme::palette();
+  return gui::div()
+      .id("workbench-header")
+      .flex()
+      .flex_none()
+      .items_center()
+      .justify_between()
+      .gap(gui::rems(0.75f))
+      .h(zoomed(45))
+      .border_b(px(1))
+      .border_color(pal.line)
+      .pl(zoomed(48))
+      .pr(zoomed(8))
+      .text_size(zoomed(13))
+      .child(gui::div().flex().items_center().min_w(px(0)).gap(gui::rems(0.75f)).child(trail(me, tab, cx)).child(linked_docs(me, cx)))
+      .child(gui::div().flex().flex_none().items_center().gap(gui::rems(0.5f)).child(restart_button(me, tab, cx)).child(view_switch(me, cx)));
+}
+
+gui::AnyElement empty_state(const Workbench& me, gui::Context<Workbench>& cx) {
+  const auto& pal = theme::palette();
+  auto self = cx.weak_entity();
+  auto act = [self](NewTabKind kind) {
+    return [self, kind](const gui::ClickEvent&, gui::Window& w, gui::App& a) {
+      self.update(a, [&](Workbench& wb, gui::Context<Workbench>& c) { wb.new_tab(kind, w, c); });
+    };
+  };
+  return gui::div()
+      .id("workbench-empty")
+      .flex()
+      .flex_col()
+      .items_center()
+      .justify_center()
+      .gap(zoomed(8))
+      .flex_grow(1)
+      .flex_shrink(1)
+      .flex_basis(px(0))
+      .min_h(px(0))
+      .text_color(pal.fg_muted)
+      .child(icon(cx.app(), "space", 24, pal.fg_faint))
+      .child(gui::div().text_color(pal.fg).font_weight(gui::FontWeight::Medium).child("Nothing open in " + me.space().name))
+      .child(gui::div().text_size(zoomed(13)).child("A tab holds an agent, a terminal or a file; split it to keep several side by side."))
+      .child(gui::div()
+                 .flex()
+                 .gap(zoomed(8))
+                 .child(kit::Button("empty-agent", "New agent").variant(kit::ButtonVariant::Primary).icon("plus").on_click(act(NewTabKind::Agent)).build(cx.app()))
+                 .child(kit::Button("empty-terminal", "New terminal").variant(kit::ButtonVariant::Default).icon("terminal").on_click(act(NewTabKind::Shell)).build(cx.app())));
+}
+
+}  // namespace
+
+bool Workbench::tab_has_unsaved(const api::TabSummary& tab) const {
+  return std::any_of(tab.panes.begin(), tab.panes.end(), [&](const api::PaneSummary& p) { return has_unsaved(p.id); });
+}
+
+gui::AnyElement Workbench::render(gui::Window& w, gui::Context<Workbench>& cx) {
+  if (!w.has_active_drag()) forget_drag_targets();
+  const api::TabSummary* found = active();
+  // The grid works on a copy: a listener may replace the tab while the frame is built.
+  std::optional<api::TabSummary> tab;
+  if (found) tab = *found;
+  auto self = cx.weak_entity();
+  if (tab && !canvas_shown_ && w.is_active()) mark_seen(*tab, cx);
+
+  if (!focus_) focus_ = cx.focus_handle();
+  auto root = gui::div().id("workbench").track_focus(*focus_).tab_stop(false).relative_().flex().flex_col().size_full().min_w(px(0)).min_h(px(0));
+  auto resize = [self](bool vertical, bool grow) {
+    return [self, vertical, grow](const auto&, gui::Window& win, gui::App& a) {
+      self.update(a, [&](Workbench& wb, gui::Context<Workbench>& c) { wb.resize_focused_pane(vertical, grow, win, c); });
+    };
+  };
+  root.on_action<ResizePaneLeft>(resize(false, false));
+  root.on_action<ResizePaneRight>(resize(false, true));
+  root.on_action<ResizePaneUp>(resize(true, false));
+  root.on_action<ResizePaneDown>(resize(true, true));
+
+  root.child(header(*this, tab ? &*tab : nullptr, cx));
+  root.child(tab_bar(*this, w, cx));
+
+  auto main = gui::div().id("workbench-main").flex().flex_grow(1).flex_shrink(1).flex_basis(px(0)).min_w(px(0)).min_h(px(0));
+  const auto& pal = theme::palette();
+  if (canvas_shown_) {
+    main.child(gui::div().id("workbench-canvas").flex_grow(1).flex_shrink(1).flex_basis(px(0)));
+  } else if (listing_error_) {
+    main.child(gui::div()
+                   .id("workbench-error")
+                   .flex()
+                   .items_center()
+                   .justify_center()
+                   .flex_grow(1)
+                   .flex_shrink(1)
+                   .flex_basis(px(0))
+                   .text_color(pal.fg_muted)
+                   .child(*listing_error_));
+  } else if (tab) {
+    main.child(pane_grid(*this, *tab, w, cx));
+  } else if (listed_ && !pending_conversation_) {
+    main.child(empty_state(*this, cx));
+  } else {
+    main.child(gui::div().flex_grow(1).flex_shrink(1).flex_basis(px(0)));
+  }
+  root.child(std::move(main));
+  return gui::AnyElement(std::move(root));
+}
+
+// The finished conversations of the tab on screen count as seen: each is marked once for this copy
+// of its record, and the marks go to the hub one after the other.
+void Workbench::mark_seen(const api::TabSummary& tab, gui::Context<Workbench>& cx) {
+  std::vector<std::string> ids;
+  for (const auto& pane : tab.panes) {
+    if (!pane.conversation_id) continue;
+    for (auto& c : conversations_) {
+      if (c.id != *pane.conversation_id || !done_not_seen(c)) continue;
+      c.seen = true;
+      ids.push_back(c.id);
+    }
+  }
+  if (ids.empty()) return;
+  api::ApiClient client = api_;
+  cx.background_spawn([client, ids] {
+      for (const auto& id : ids) (void)client.post_conversation_seen(id);  // failures are dropped
+    }).detach();
+}
+
+// ---- the popup slot
+
+void Workbench::close_popup(gui::Context<Workbench>& cx) {
+  if (!popup_menu_) return;
+  kit::close_menu("workbench-popup", cx.app());
+  popup_menu_.reset();
+  cx.notify();
+}
+
+void Workbench::clear_popup_menu(gui::Context<Workbench>& cx) {
+  if (popup_menu_) {
+    last_dismissal_ = Dismissal{popup_anchor_, cx.app().now()};
+    popup_menu_.reset();
+  }
+  agent_menu_.reset();
+  cx.notify();
+}
+
+void Workbench::place_popup(gui::Entity<kit::PopupMenu> menu, gui::Point<gui::Pixels> at, gui::Window& w,
+                            gui::Context<Workbench>& cx) {
+  popup_menu_.reset();
+  PopupSlot slot{menu, cx.subscribe(menu, [](Workbench& me, const gui::Entity<kit::PopupMenu>&, const kit::MenuDismissed&,
+                                              gui::Context<Workbench>& c) { me.clear_popup_menu(c); })};
+  popup_menu_ = std::move(slot);
+  popup_anchor_ = at;
+  kit::open_menu("workbench-popup", menu, at, w, cx.app());
+  cx.notify();
+}
+
+bool Workbench::take_repeat_click(gui::Point<gui::Pixels> anchor, gui::App& cx) {
+  if (!last_dismissal_) return false;
+  const auto d = *last_dismissal_;
+  const bool near = std::fabs(d.anchor.x.value - anchor.x.value) < 24 && std::fabs(d.anchor.y.value - anchor.y.value) < 24;
+  const bool soon = cx.now() - d.at < std::chrono::milliseconds(500);
+  if (!near || !soon) return false;
+  last_dismissal_.reset();
+  return true;
+}
+
+void Workbench::toggle_new_menu(gui::Window& w, gui::Context<Workbench>& cx) {
+  if (popup_menu_) {
+    close_popup(cx);
+    return;
+  }
+  const auto b = *new_tab_button_bounds_;
+  const gui::Point<gui::Pixels> at{b.origin.x, b.origin.y + b.size.height + zoomed(4)};
+  if (take_repeat_click(at, cx.app())) {
+    cx.notify();
+    return;
+  }
+  kit::MenuOptions o;
+  o.min_width = px(0);
+  place_popup(kit::PopupMenu::make(cx.app(), new_menu_entries(*this, cx.weak_entity()), o), at, w, cx);
+}
+
+void Workbench::open_linked_docs_menu(gui::Point<gui::Pixels> click, gui::Window& w, gui::Context<Workbench>& cx) {
+  (void)click;
+  const gui::Point<gui::Pixels> at = linked_documents_anchor(*linked_docs_bounds_, static_cast<float>(theme::zoom_percent()));
+  if (take_repeat_click(at, cx.app())) return;
+  std::vector<kit::MenuItem> items;
+  auto self = cx.weak_entity();
+  for (const auto& [id, title] : linked_documents_) {
+    items.push_back(kit::MenuItem::action("linked-doc-" + id, title, [self, id = id](gui::Window&, gui::App& a) {
+                      self.update(a, [&](Workbench& wb, gui::Context<Workbench>& c) { wb.open_linked_document(id, c); });
+                    }).with_icon("document"));
+  }
+  place_popup(kit::PopupMenu::make(cx.app(), std::move(items)), at, w, cx);
+}
+
+void Workbench::open_agent_menu(gui::Window& w, gui::Context<Workbench>& cx) {
+  if (!agent_menu_) return;
+  const NewTabKind kind = agent_menu_->kind;
+  auto self = cx.weak_entity();
+  std::vector<kit::MenuItem> items;
+  items.push_back(kit::MenuItem::heading("Start an agent with"));
+  for (const auto& choice : agent_menu_->choices) {
+    auto item = kit::MenuItem::action("agent-choice-" + choice.tool, choice.name, [self, kind, tool = choice.tool](gui::Window& win, gui::App& a) {
+      self.update(a, [&](Workbench& me, gui::Context<Workbench>& c) {
+        me.agent_menu_.reset();
+        me.create_tab(kind, tool, win, c);
+      });
+    });
+    if (choice.is_default) item = std::move(item).with_secondary("Default");
+    items.push_back(std::move(item));
+  }
+  const auto place = agent_menu_placement(*new_tab_button_bounds_, static_cast<float>(theme::zoom_percent()));
+  kit::MenuOptions o;
+  o.min_width = o.max_width = place.width;
+  place_popup(kit::PopupMenu::make(cx.app(), std::move(items), o), place.at, w, cx);
+}
+
+}  // namespace views::workbench

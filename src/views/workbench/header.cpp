@@ -1,0 +1,262 @@
+// The header row of a pane (tabs of two or more panes), its right-hand controls, its context menu
+// and the rename-pane dialog.
+#include "json/json.h"
+#include "kit/menu.h"
+#include "state/workbench_titles.h"
+#include "views/workbench.h"
+#include "views/workbench/dialogs.h"
+#include "views/workbench/menus.h"
+#include "views/workbench/status.h"
+#include "views/workbench/view.h"
+
+namespace views::workbench {
+
+namespace {
+
+using gui::px;
+
+gui::AnyElement leading_icon(const Workbench& me, const api::PaneSummary& pane, gui::Hsla colour, gui::App& cx) {
+  const std::string prefix = "pane-status-" + pane.id + "-";
+  if (!pane.activity) return icon(cx, pane.file ? "document" : "terminal", 12, colour);
+  if (*pane.activity == api::AgentActivity::Idle && pane.waiting && pane.waiting->kind != api::WaitingKind::Other)
+    return status_dot(prefix, pane.waiting->kind == api::WaitingKind::Queued ? StatusMark::Queued : StatusMark::Background, 8);
+  const bool done = conversation_done_not_seen(me.conversations(), pane.conversation_id);
+  return status_dot(prefix, done ? StatusMark::Done : activity_mark(*pane.activity), 8);
+}
+
+gui::AnyElement control_button(const std::string& id, const char* icon_name, const char* tip,
+                               std::function<void(gui::Window&, gui::App&)> act, gui::App& cx) {
+  const auto& pal = theme::palette();
+  return gui::div()
+      .id(id)
+      .size(zoomed(20))
+      .flex()
+      .flex_none()
+      .items_center()
+      .justify_center()
+      .rounded(zoomed(4))
+      .cursor_pointer()
+      .hover([h = pal.hover](gui::StyleRefinement& s) { s.bg(h); })
+      .tooltip_text(std::string(tip))
+      .on_click([act](const gui::ClickEvent&, gui::Window& w, gui::App& a) {
+        w.stop_propagation();
+        act(w, a);
+      })
+      .child(icon(cx, icon_name, 12, pal.fg_faint));
+}
+
+// The activity of a listed conversation; idle when it is not listed.
+api::AgentActivity conversation_activity(const Workbench& me, const std::string& id) {
+  for (const auto& c : me.conversations()) {
+    if (c.id == id) return c.activity;
+  }
+  return api::AgentActivity::Idle;
+}
+
+}  // namespace
+
+std::vector<kit::MenuItem> split_menu_entries(const Workbench& me, const api::TabSummary& tab, const api::PaneSummary& pane,
+                                              gui::WeakEntity<Workbench> self) {
+  std::vector<kit::MenuItem> out;
+  auto with = [self](std::function<void(Workbench&, gui::Window&, gui::Context<Workbench>&)> f) {
+    return [self, f](gui::Window& w, gui::App& cx) { self.update(cx, [&](Workbench& me2, gui::Context<Workbench>& c) { f(me2, w, c); }); };
+  };
+  const std::string tab_id = tab.id, pane_id = pane.id;
+  if (!tab.preview) {
+    struct Row {
+      const char* label;
+      const char* icon;
+      api::SplitDirection direction;
+      NewTabKind kind;
+    };
+    const Row rows[] = {{"Split right", "split-right", api::SplitDirection::Right, NewTabKind::Shell},
+                        {"Split down", "split-down", api::SplitDirection::Down, NewTabKind::Shell},
+                        {"New agent on the right", "plus", api::SplitDirection::Right, NewTabKind::Agent},
+                        {"New chat on the right", "comment", api::SplitDirection::Right, NewTabKind::Chat}};
+    for (const Row& r : rows) {
+      if (r.kind == NewTabKind::Chat && !me.default_tool_offers_chat()) continue;
+      out.push_back(kit::MenuItem::action(std::string("split-menu-") + r.icon, std::string(r.label),
+                                          with([tab_id, pane_id, r](Workbench& wb, gui::Window& w, gui::Context<Workbench>& c) {
+                                            wb.split_pane(tab_id, pane_id, r.direction, r.kind, w, c);
+                                          }))
+                        .with_icon(std::string(r.icon)));
+    }
+    out.push_back(kit::MenuItem::separator());
+  }
+  if (pane.conversation_id) {
+    const bool to_chat = pane.mode != api::ConversationMode::Chat;
+    const std::string conversation = *pane.conversation_id;
+    out.push_back(kit::MenuItem::action("split-menu-mode", std::string(to_chat ? "Open as chat" : "Open as terminal"),
+                                        with([conversation, to_chat](Workbench& wb, gui::Window& w, gui::Context<Workbench>& c) {
+                                          wb.ask_then(w, c, restart_warning(conversation_activity(wb, conversation)),
+                                                      [conversation, to_chat](Workbench& wb2, gui::Window& w2, gui::Context<Workbench>& c2) {
+                                                        wb2.set_conversation_mode(conversation, to_chat, w2, c2);
+                                                      });
+                                        }))
+                      .with_icon(std::string(to_chat ? "comment" : "terminal")));
+  }
+  api::TabSummary tab_copy = tab;
+  api::PaneSummary pane_copy = pane;
+  out.push_back(kit::MenuItem::action("split-menu-rename", "Rename\u2026",
+                                      with([tab_copy, pane_copy](Workbench& wb, gui::Window& w, gui::Context<Workbench>& c) {
+                                        rename_pane(wb, tab_copy, pane_copy, w, c.app());
+                                      }))
+                    .with_icon("pencil"));
+  out.push_back(kit::MenuItem::action("split-menu-copy-id", "Copy ID",
+                                      [pane_id](gui::Window&, gui::App& cx) { cx.platform().write_to_clipboard(pane_id); })
+                    .with_icon("copy"));
+  if (!pane.conversation_id && !pane.file)
+    out.push_back(kit::MenuItem::action("split-menu-space", "Make this folder a space",
+                                        with([tab_id, pane_id](Workbench& wb, gui::Window& w, gui::Context<Workbench>& c) {
+                                          wb.pane_to_space(tab_id, pane_id, w, c);
+                                        }))
+                      .with_icon("space"));
+  out.push_back(kit::MenuItem::separator());
+  out.push_back(kit::MenuItem::action("split-menu-close", "Close pane",
+                                      with([tab_id, pane_id](Workbench& wb, gui::Window& w, gui::Context<Workbench>& c) {
+                                        wb.close_pane(tab_id, pane_id, w, c);
+                                      }))
+                    .with_icon("close"));
+  return out;
+}
+
+gui::AnyElement pane_controls(Workbench& me, const api::TabSummary& tab, const api::PaneSummary& pane, bool hovered,
+                              bool full, const std::string& group, gui::Context<Workbench>& cx) {
+  (void)me;
+  (void)hovered;  // decides the buttons only beside an inbox badge, which panes do not show yet
+  auto row = gui::div().id("pane-controls-" + pane.id).flex().flex_none().items_center().gap(zoomed(4));
+  if (tab.preview && !full) return gui::AnyElement(std::move(row));
+  auto self = cx.weak_entity();
+  const std::string tab_id = tab.id, pane_id = pane.id;
+  auto with = [self](std::function<void(Workbench&, gui::Window&, gui::Context<Workbench>&)> f) {
+    return [self, f](gui::Window& w, gui::App& a) { self.update(a, [&](Workbench& wb, gui::Context<Workbench>& c) { f(wb, w, c); }); };
+  };
+  auto buttons = gui::div().flex().items_center().gap(zoomed(4)).opacity(0).group_hover(group, [](gui::StyleRefinement& s) {
+    s.opacity(1);
+  });
+  if (!tab.preview) {
+    buttons.child(control_button("split-right-" + pane.id, "split-right", "Split right",
+                                 with([tab_id, pane_id](Workbench& wb, gui::Window& w, gui::Context<Workbench>& c) {
+                                   wb.split_pane(tab_id, pane_id, api::SplitDirection::Right, NewTabKind::Shell, w, c);
+                                 }),
+                                 cx.app()));
+    buttons.child(control_button("split-down-" + pane.id, "split-down", "Split down",
+                                 with([tab_id, pane_id](Workbench& wb, gui::Window& w, gui::Context<Workbench>& c) {
+                                   wb.split_pane(tab_id, pane_id, api::SplitDirection::Down, NewTabKind::Shell, w, c);
+                                 }),
+                                 cx.app()));
+  }
+  buttons.child(control_button("close-pane-" + pane.id, "close", "Close pane",
+                               with([tab_id, pane_id](Workbench& wb, gui::Window& w, gui::Context<Workbench>& c) {
+                                 wb.close_pane(tab_id, pane_id, w, c);
+                               }),
+                               cx.app()));
+  return gui::AnyElement(std::move(row.child(std::move(buttons))));
+}
+
+gui::AnyElement pane_header(Workbench& me, const api::TabSummary& tab, const api::PaneSummary& pane, bool hovered,
+                            gui::Context<Workbench>& cx) {
+  const auto& pal = theme::palette();
+  const bool focused = me.focused_pane() == pane.id;
+  const gui::Hsla text = focused ? pal.fg : pal.fg_faint;
+  const gui::Hsla title_colour = focused ? pal.fg : pal.fg_subtle;
+  auto self = cx.weak_entity();
+
+  auto row = gui::div()
+                 .id("pane-header-" + pane.id)
+                 .w_full()
+                 .flex()
+                 .flex_none()
+                 .items_center()
+                 .pl(zoomed(8))
+                 .pr(zoomed(8))
+                 .gap(zoomed(6))
+                 .h(zoomed(28))
+                 .text_size(zoomed(12))
+                 .text_color(text)
+                 .cursor(gui::CursorStyle::OpenHand);
+  row.child(leading_icon(me, pane, text, cx.app()));
+
+  const std::optional<std::string> own = tab_rows::pane_label(pane, tab.naming);
+  auto title = gui::div()
+                   .id("pane-title-" + pane.id)
+                   .flex()
+                   .min_w(px(0))
+                   .items_center()
+                   .h(zoomed(20))
+                   .pl(zoomed(4))
+                   .pr(zoomed(4))
+                   .gap(zoomed(6))
+                   .ml(zoomed(-4))
+                   .mr(zoomed(-4))
+                   .rounded(zoomed(4))
+                   .hover([h = pal.hover](gui::StyleRefinement& s) { s.bg(h); });
+  if (!own) {
+    title.child(gui::div().flex_none().font_weight(gui::FontWeight::Medium).text_color(title_colour).child(pane.label));
+  } else if (tab.naming == api::TabNaming::Both) {
+    title.child(gui::div().id("pane-number-" + pane.id).flex_none().text_color(pal.fg_faint).child(std::to_string(pane.number)));
+  }
+  if (pane.tool) title.child(tool_logo(*pane.tool, 12, text));
+  if (own)
+    title.child(gui::div()
+                    .id("pane-label-" + pane.id)
+                    .min_w(px(0))
+                    .overflow_hidden()
+                    .whitespace_nowrap()
+                    .text_ellipsis()
+                    .font_weight(gui::FontWeight::Medium)
+                    .text_color(title_colour)
+                    .child(*own));
+  if (pane.name && pane.title && tab.naming != api::TabNaming::Number)
+    title.child(gui::div()
+                    .id("pane-subtitle-" + pane.id)
+                    .min_w(px(0))
+                    .overflow_hidden()
+                    .whitespace_nowrap()
+                    .text_ellipsis()
+                    .text_color(pal.fg_faint)
+                    .child(*pane.title));
+  row.child(std::move(title));
+  if (focused) row.child(gui::div().id("pane-focus-" + pane.id).size(zoomed(4)).flex_none().rounded(px(9999)).bg(pal.accent));
+  row.child(gui::div().ml(gui::auto_length()).flex().flex_none().child(pane_controls(me, tab, pane, hovered, true, "pane-" + pane.id, cx)));
+
+  const api::TabSummary tab_copy = tab;
+  const api::PaneSummary pane_copy = pane;
+  row.on_click([self, tab_copy, pane_copy](const gui::ClickEvent& e, gui::Window& w, gui::App& a) {
+    if (e.keyboard || e.click_count() != 2) return;
+    self.update(a, [&](Workbench& wb, gui::Context<Workbench>& c) { rename_pane(wb, tab_copy, pane_copy, w, c.app()); });
+  });
+  const std::string tab_id = tab.id, pane_id = pane.id;
+  row.on_mouse_up(gui::MouseButton::Middle, gui::listener(self, [tab_id, pane_id](Workbench& wb, const gui::MouseUpEvent&, gui::Window& w,
+                                                                                  gui::Context<Workbench>& c) {
+    wb.close_pane(tab_id, pane_id, w, c);
+  }));
+  row.on_drag<PaneDrag>(PaneDrag{tab.id, pane.id, pane.label},
+                        [](const PaneDrag& d, gui::Point<gui::Pixels>, gui::Window&, gui::App& a) { return tab_ghost(a, d.label); });
+  return kit::context_menu(cx.app(), "pane-" + pane.id, gui::AnyElement(std::move(row)),
+                           [self, tab_copy, pane_copy](gui::Window&, gui::App& a) {
+                             std::vector<kit::MenuItem> items;
+                             if (auto e = self.upgrade()) items = split_menu_entries(e->read(a), tab_copy, pane_copy, self);
+                             return items;
+                           });
+}
+
+void rename_pane(const Workbench& me, const api::TabSummary& tab, const api::PaneSummary& pane, gui::Window& w, gui::App& cx) {
+  PromptOptions prompt;
+  prompt.id = "rename-pane";
+  prompt.title = "Rename pane";
+  prompt.description = "Leave it empty to show its number again.";
+  prompt.placeholder = std::to_string(pane.number);
+  prompt.initial = pane.name.value_or("");
+  prompt.confirm_label = "Rename";
+  prompt.failure_text = "Pane name not saved";
+  prompt.submit = [client = me.api_client(), path = "/api/tabs/" + api::percent_encode(tab.id) + "/panes/" + api::percent_encode(pane.id)](
+                    const std::string& text) -> api::Result<void> {
+    auto r = client.send_json("PATCH", path, json::Value::object({{"name", text}}));
+    if (!r) return r.take_error();
+    return {};
+  };
+  open_prompt(w, cx, std::move(prompt));
+}
+
+}  // namespace views::workbench

@@ -1,0 +1,100 @@
+#include "views/workbench/menus.h"
+
+#include "json/json.h"
+#include "state/unicode_text.h"
+#include "views/workbench.h"
+#include "views/workbench/dialogs.h"
+#include "views/workbench/view.h"
+
+namespace views::workbench {
+
+std::vector<kit::MenuItem> tab_context_menu(const api::TabSummary& tab, bool long_labels, TabMenuActions actions) {
+  auto label = [long_labels](const char* verb, const char* rest) {
+    return std::string(verb) + (long_labels ? " tab" : "") + rest;
+  };
+  std::vector<kit::MenuItem> out;
+  if (tab.preview) {
+    out.push_back(kit::MenuItem::action("tab-menu-keep", "Keep open", actions.keep).with_icon("check"));
+    out.push_back(kit::MenuItem::separator());
+  } else if (actions.split) {
+    auto split = actions.split;
+    out.push_back(kit::MenuItem::action("tab-menu-split-right", label("Split", " right"),
+                                        [split](gui::Window& w, gui::App& a) { split(api::SplitDirection::Right, w, a); })
+                      .with_icon("split-right"));
+    out.push_back(kit::MenuItem::action("tab-menu-split-down", label("Split", " down"),
+                                        [split](gui::Window& w, gui::App& a) { split(api::SplitDirection::Down, w, a); })
+                      .with_icon("split-down"));
+    out.push_back(kit::MenuItem::separator());
+  }
+  out.push_back(kit::MenuItem::action("tab-menu-rename", label("Rename", "\u2026"), actions.rename).with_icon("pencil"));
+  out.push_back(kit::MenuItem::action("tab-menu-copy-id", label("Copy", " ID"),
+                                      [id = tab.id](gui::Window&, gui::App& a) { a.platform().write_to_clipboard(id); })
+                    .with_icon("copy"));
+  out.push_back(kit::MenuItem::separator());
+  out.push_back(kit::MenuItem::action("tab-menu-close", label("Close", ""), actions.close).with_icon("close"));
+  return out;
+}
+
+AutoTabName automatic_tab_name(const api::TabSummary& tab) {
+  if (tab.naming != api::TabNaming::Number) {
+    for (const auto& p : tab.panes) {
+      if (!p.title) continue;
+      const std::string_view t = unicode_text::trim(*p.title);
+      if (!t.empty() && t != "New conversation") return {std::string(t), AutoNameSource::Agent};
+    }
+  }
+  if (!tab.panes.empty() && tab.panes.front().file) return {tab.panes.front().file->name, AutoNameSource::File};
+  return {std::to_string(tab.number), AutoNameSource::Number};
+}
+
+std::string rename_tab_description(const api::TabSummary& tab) {
+  const std::string lead = "Name this tab yourself. Leave it empty to use the automatic name again:";
+  const AutoTabName name = automatic_tab_name(tab);
+  switch (name.source) {
+    case AutoNameSource::Agent: return lead + " \u201c" + name.text + "\u201d, which follows its agent's title.";
+    case AutoNameSource::File: return lead + " \u201c" + name.text + "\u201d, the file it shows.";
+    case AutoNameSource::Number: break;
+  }
+  bool agent = false;
+  for (const auto& p : tab.panes) agent = agent || p.conversation_id.has_value();
+  const bool until = tab.naming != api::TabNaming::Number && agent;
+  return lead + " its number, " + name.text + (until ? ", until its agent has a title" : "") + ".";
+}
+
+void rename_tab(const Workbench& me, const api::TabSummary& tab, gui::Window& w, gui::Context<Workbench>& cx) {
+  PromptOptions prompt;
+  prompt.id = "rename-tab";
+  prompt.title = "Rename tab";
+  prompt.description = rename_tab_description(tab);
+  prompt.placeholder = automatic_tab_name(tab).text;
+  prompt.initial = tab.name.value_or("");
+  prompt.confirm_label = "Rename";
+  prompt.failure_text = "Tab name not saved";
+  prompt.submit = [client = me.api_client(), path = "/api/tabs/" + api::percent_encode(tab.id)](const std::string& text) -> api::Result<void> {
+    auto r = client.send_json("PATCH", path, json::Value::object({{"name", text}}));
+    if (!r) return r.take_error();
+    return {};
+  };
+  // The new label shows once the tabs are read again.
+  prompt.after_save = [weak = cx.weak_entity()](gui::App& a) {
+    weak.update(a, [](Workbench& wb, gui::Context<Workbench>&) { wb.wake_tabs(); });
+  };
+  if (tab.name) prompt.secondary_label = "Restore";
+  open_prompt(w, cx.app(), std::move(prompt));
+}
+
+std::vector<kit::MenuItem> new_menu_entries(const Workbench& me, gui::WeakEntity<Workbench> self) {
+  auto with = [self](NewTabKind kind) {
+    return [self, kind](gui::Window& w, gui::App& a) {
+      self.update(a, [&](Workbench& wb, gui::Context<Workbench>& c) { wb.new_tab(kind, w, c); });
+    };
+  };
+  std::vector<kit::MenuItem> out;
+  out.push_back(kit::MenuItem::action("new-menu-terminal", "New terminal", with(NewTabKind::Shell)).with_icon("terminal"));
+  out.push_back(kit::MenuItem::action("new-menu-agent", "New agent", with(NewTabKind::Agent)).with_icon("plus"));
+  if (me.any_chat_offered())
+    out.push_back(kit::MenuItem::action("new-menu-chat", "New chat", with(NewTabKind::Chat)).with_icon("comment"));
+  return out;
+}
+
+}  // namespace views::workbench

@@ -1,0 +1,41 @@
+#pragma once
+// The workbench's menus: a tab's context menu (also used by the sidebar and the canvas), a pane
+// header's split menu, the New menu of the tab bar, and the automatic name of a tab.
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "api/records/tab.h"
+#include "kit/menu.h"
+
+namespace views::workbench {
+
+class Workbench;
+
+using MenuAction = std::function<void(gui::Window&, gui::App&)>;
+struct TabMenuActions {
+  MenuAction keep;
+  MenuAction rename;
+  MenuAction close;
+  // Absent when there is no pane to split.
+  std::function<void(api::SplitDirection, gui::Window&, gui::App&)> split;
+};
+// `long_labels` names the tab in each entry ("Close tab"); the strip uses the short ones.
+std::vector<kit::MenuItem> tab_context_menu(const api::TabSummary& tab, bool long_labels, TabMenuActions actions);
+
+enum class AutoNameSource { Agent, File, Number };
+struct AutoTabName {
+  std::string text;
+  AutoNameSource source = AutoNameSource::Number;
+  bool operator==(const AutoTabName&) const = default;
+};
+AutoTabName automatic_tab_name(const api::TabSummary& tab);
+// The rename-tab dialog's description: what an empty name falls back to.
+std::string rename_tab_description(const api::TabSummary& tab);
+
+std::vector<kit::MenuItem> split_menu_entries(const Workbench& me, const api::TabSummary& tab, const api::PaneSummary& pane,
+                                              gui::WeakEntity<Workbench> self);
+std::vector<kit::MenuItem> new_menu_entries(const Workbench& me, gui::WeakEntity<Workbench> self);
+
+}  // namespace views::workbench

@@ -1,0 +1,65 @@
+#include "views/workbench/status.h"
+
+#include <algorithm>
+
+#include "theme/palette.h"
+#include "views/workbench/view.h"
+
+namespace views::workbench {
+
+bool done_not_seen(const api::ConversationSummary& c) {
+  if (c.activity != api::AgentActivity::Idle || c.seen || c.steps.empty()) return false;
+  if (c.waiting && c.waiting->kind != api::WaitingKind::Other) return false;
+  return std::all_of(c.steps.begin(), c.steps.end(), [](const api::ConversationStep& s) { return s.done; });
+}
+
+bool conversation_done_not_seen(const std::vector<api::ConversationSummary>& list, const std::optional<std::string>& id) {
+  if (!id) return false;
+  for (const auto& c : list) {
+    if (c.id == *id) return done_not_seen(c);
+  }
+  return false;
+}
+
+const char* status_name(StatusMark mark) {
+  switch (mark) {
+    case StatusMark::None: return "status-none";
+    case StatusMark::Idle: return "status-idle";
+    case StatusMark::Working: return "status-working";
+    case StatusMark::Blocked: return "status-blocked";
+    case StatusMark::Done: return "status-done";
+    case StatusMark::Queued: return "status-queued";
+    case StatusMark::Background: return "status-background";
+  }
+  return "status-none";
+}
+
+StatusMark activity_mark(api::AgentActivity a) {
+  switch (a) {
+    case api::AgentActivity::Idle: return StatusMark::Idle;
+    case api::AgentActivity::Working: return StatusMark::Working;
+    case api::AgentActivity::Blocked: return StatusMark::Blocked;
+  }
+  return StatusMark::Idle;
+}
+
+gui::AnyElement status_dot(const std::string& id_prefix, StatusMark mark, float size) {
+  const auto& pal = theme::palette();
+  gui::Hsla c = pal.fg_faint;
+  switch (mark) {
+    case StatusMark::Working: c = pal.in_progress; break;
+    case StatusMark::Blocked: c = pal.blocked; break;
+    case StatusMark::Done: c = pal.done; break;
+    case StatusMark::Queued: c = pal.queued; break;
+    case StatusMark::Background: c = pal.background; break;
+    default: break;
+  }
+  return gui::div()
+      .id(id_prefix + status_name(mark))
+      .size(zoomed(size))
+      .flex_none()
+      .rounded(gui::px(9999))
+      .bg(c);
+}
+
+}  // namespace views::workbench

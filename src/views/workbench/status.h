@@ -1,0 +1,22 @@
+#pragma once
+// The small status marks of tab chips and pane headers. Local stand-ins for the shared status dots.
+#include <string>
+#include <vector>
+
+#include "api/records/conversation.h"
+#include "api/records/tab.h"
+#include "gui/window.h"
+
+namespace views::workbench {
+
+// A conversation that finished and that the user has not looked at yet.
+bool done_not_seen(const api::ConversationSummary& c);
+bool conversation_done_not_seen(const std::vector<api::ConversationSummary>& list, const std::optional<std::string>& id);
+
+enum class StatusMark { None, Idle, Working, Blocked, Done, Queued, Background };
+const char* status_name(StatusMark mark);  // "status-working", ...
+StatusMark activity_mark(api::AgentActivity a);
+// A dot of `size` px with the element id "{id_prefix}{status name}".
+gui::AnyElement status_dot(const std::string& id_prefix, StatusMark mark, float size);
+
+}  // namespace views::workbench

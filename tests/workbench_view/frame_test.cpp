@@ -1,0 +1,128 @@
+#include "view.h"
+
+using namespace wbv_test;
+
+namespace {
+
+api::ConversationSummary conversation(const std::string& id, api::AgentActivity activity) {
+  api::ConversationSummary c;
+  c.id = id;
+  c.space_id = "s-web";
+  c.activity = activity;
+  return c;
+}
+
+}  // namespace
+
+TEST_F(ViewTest, TheCrumbTrailLeadsToTheSpaceTheTabAndThePane) {
+  b.open(Workbench::Options{Bench::client(), Bench::web(), {{"s-root", "company"}}, std::string("t-web-3"), std::string("p-web-tests")});
+  win().draw();
+  // company > web > Review checkout flow > tests
+  for (const char* id : {"crumb-0", "crumb-1", "crumb-2", "crumb-3"}) EXPECT_TRUE(shown(id)) << id;
+  EXPECT_FALSE(shown("crumb-4"));
+  win().simulate_click("crumb-0");
+  b.settle();
+  ASSERT_FALSE(b.events.empty());
+  auto* open = std::get_if<views::workbench::event::OpenSpace>(&b.events.back());
+  ASSERT_TRUE(open);
+  EXPECT_EQ(open->id, "s-root");
+
+  // The space crumb shows the canvas; the tab crumb is gone while it is shown.
+  win().simulate_click("crumb-1");
+  b.settle();
+  win().draw();
+  EXPECT_TRUE(b.model().canvas_shown());
+  EXPECT_FALSE(shown("crumb-2"));
+  EXPECT_TRUE(shown("workbench-canvas"));
+  // The view switch brings the tabs back; its segments are view-tabs and view-canvas.
+  win().simulate_click("view-canvas");  // already selected: nothing
+  b.settle();
+  EXPECT_TRUE(b.model().canvas_shown());
+  win().simulate_click("view-tabs");
+  b.settle();
+  win().draw();
+  EXPECT_FALSE(b.model().canvas_shown());
+  EXPECT_TRUE(shown("pane-grid"));
+
+  // A one-pane tab has no pane crumb.
+  b.act([](Workbench& me, gui::Window&, gui::Context<Workbench>& cx) { me.select_tab("t-web-1", std::nullopt, cx); });
+  win().draw();
+  EXPECT_TRUE(shown("crumb-2"));
+  EXPECT_FALSE(shown("crumb-3"));
+}
+
+TEST_F(ViewTest, AnEmptySpaceOffersANewAgentOrTerminal) {
+  Bench::route("GET", "/api/spaces/s-web/tabs", "\"body\":[]", 100);
+  b.open_web();
+  win().draw();
+  EXPECT_TRUE(shown("workbench-empty"));
+  EXPECT_TRUE(shown("open-tab"));
+  EXPECT_FALSE(shown("tabs")) << "no tabs: only the plus button";
+  hub().control("DELETE", "/__fixture/requests");
+  win().simulate_click("empty-terminal");
+  EXPECT_EQ(sent(), std::vector<std::string>{"POST /api/spaces/s-web/tabs {\"kind\":\"shell\"}"});
+}
+
+TEST_F(ViewTest, ALoadErrorTakesThePlaceOfTheGrid) {
+  Bench::route("GET", "/api/spaces/s-web/tabs", "\"status\":500,\"body\":{\"error\":\"database locked\"}", 100);
+  b.open_web("t-web-3");
+  win().draw();
+  EXPECT_TRUE(shown("workbench-error"));
+  EXPECT_FALSE(shown("pane-grid"));
+  EXPECT_TRUE(shown("tab-bar")) << "the rest of the frame still draws";
+}
+
+TEST_F(ViewTest, TheRestartButtonFollowsTheFocusedPanesAgentAndAsksWhileItIsBusy) {
+  open_split();
+  EXPECT_FALSE(shown("restart-agent")) << "a plain terminal pane";
+  b.act([](Workbench& me, gui::Window&, gui::Context<Workbench>& cx) {
+    me.apply_space_data(std::nullopt, {conversation("c-checkout", api::AgentActivity::Working)}, {}, {}, cx);
+    me.press_pane("t-web-3", "p-web-review", cx);
+  });
+  win().draw();
+  ASSERT_TRUE(shown("restart-agent"));
+  win().simulate_click("restart-agent");
+  b.settle();
+  ASSERT_EQ(b.asked.size(), 1u);
+  EXPECT_EQ(b.asked[0].message, "The agent is working. Restarting stops what it is doing and drops any pending prompt.");
+  EXPECT_TRUE(sent().empty());
+  b.confirm();
+  EXPECT_EQ(sent(), std::vector<std::string>{"POST /api/conversations/c-checkout/restart"});
+}
+
+TEST_F(ViewTest, LinkedDocumentsAreCountedAndOpenFromTheirMenu) {
+  open_split();
+  EXPECT_FALSE(shown("linked-docs"));
+  b.act([](Workbench& me, gui::Window&, gui::Context<Workbench>& cx) {
+    me.apply_space_data(std::nullopt, {}, {}, {{"d-1", "Runbook"}, {"d-2", "Release notes"}}, cx);
+  });
+  win().draw();
+  ASSERT_TRUE(shown("linked-docs"));
+  win().simulate_click("linked-docs");
+  win().draw();
+  auto menu = kit::open_menu_of("workbench-popup", b.t.app());
+  ASSERT_TRUE(menu);
+  EXPECT_EQ(menu->read(b.t.app()).items().size(), 2u);
+  b.t.app().update([&](gui::App& cx) { menu->read(cx).items()[1].on_activate(win().window(), cx); });
+  b.settle();
+  auto* doc = std::get_if<views::workbench::event::OpenDocument>(&b.events.back());
+  ASSERT_TRUE(doc);
+  EXPECT_EQ(doc->id, "d-2");
+}
+
+TEST_F(ViewTest, FinishedConversationsOnScreenAreMarkedSeenOnce) {
+  open_split();
+  auto done = conversation("c-checkout", api::AgentActivity::Idle);
+  done.steps = {api::ConversationStep{"read", true, false}, api::ConversationStep{"fix", true, false}};
+  auto unfinished = conversation("c-other", api::AgentActivity::Idle);
+  unfinished.steps = {api::ConversationStep{"read", false, true}};
+  b.act([&](Workbench& me, gui::Window&, gui::Context<Workbench>& cx) { me.apply_space_data(std::nullopt, {done, unfinished}, {}, {}, cx); });
+  win().window().refresh();
+  win().draw();
+  b.settle();
+  win().window().refresh();
+  win().draw();
+  b.settle();
+  const auto s = sent();
+  EXPECT_EQ(s, std::vector<std::string>{"POST /api/conversations/c-checkout/seen"});
+}

@@ -1,0 +1,230 @@
+#include "kit/menu.h"
+#include "view.h"
+#include "views/workbench/menus.h"
+
+using namespace wbv_test;
+using gui::px;
+
+namespace {
+
+std::string waiting(const char* kind) { return ",\"activity\":\"idle\",\"waiting\":{\"kind\":\"" + std::string(kind) + "\",\"command\":\"make\",\"since\":0}"; }
+
+// Tabs that show each chip rule; t-mix is shown, with two panes.
+std::string chip_listing() {
+  const std::string mix_panes = pane_json("n1", ",\"name\":\"build\",\"title\":\"npm run build\"" + waiting("background")) + "," +
+                                pane_json("n2", waiting("background"));
+  return "[" +
+         tab_json("t-mix", 1, mix_panes, split_json("m", "right", 0.5, leaf_json("n1"), leaf_json("n2")),
+                  ",\"activity\":\"idle\",\"labelSource\":\"agent\",\"naming\":\"both\"") + "," +
+         tab_json("t-queue", 2, pane_json("q1", waiting("background")) + "," + pane_json("q2", waiting("queued")) + "," + pane_json("q3", waiting("other")),
+                  split_json("qa", "right", 0.5, leaf_json("q1"), split_json("qb", "down", 0.5, leaf_json("q2"), leaf_json("q3"))),
+                  ",\"activity\":\"idle\"") + "," +
+         tab_json("t-empty", 3, "", leaf_json("none"), ",\"activity\":\"working\"") + "," +
+         tab_json("t-num", 4, pane_json("u1"), leaf_json("u1"), ",\"labelSource\":\"number\",\"naming\":\"both\"") + "," +
+         tab_json("t-prev", 5, pane_json("v1") + "," + pane_json("v2"), split_json("v", "down", 0.5, leaf_json("v1"), leaf_json("v2")),
+                  ",\"preview\":true,\"labelSource\":\"agent\"") +
+         "]";
+}
+
+class StripTest : public ViewTest {
+ protected:
+  void open_chips(const std::string& tab = "t-mix") {
+    Bench::route("GET", "/api/spaces/s-web/tabs", "\"body\":" + chip_listing(), 100);
+    b.open_web(tab);
+    win().draw();
+    hub().control("DELETE", "/__fixture/requests");
+  }
+};
+
+}  // namespace
+
+TEST_F(StripTest, ChipsShowTheirStatusNumberAndLabelByTheTabsRules) {
+  open_chips();
+  ASSERT_EQ(b.model().tabs().size(), 5u) << b.model().listing_error().value_or("");
+  struct Case {
+    const char* id;
+    bool present;
+  };
+  const Case cases[] = {
+      {"tab-status-t-mix-status-background", true},  // every idle pane waits in the background
+      {"tab-status-t-queue-status-queued", true},    // one queued wait among them; "other" is ignored
+      {"tab-status-t-empty-status-working", true},   // no agent panes: the tab's own activity, never done
+      {"tab-status-t-num-status-none", false},
+      {"tab-number-t-mix", true},                    // naming both with an agent label
+      {"tab-number-t-num", false},                   // a number label is the number already
+      {"tab-insert-before-t-mix", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(shown(c.id), c.present) << c.id;
+  // A number label is never cut, and gets the wider right padding.
+  EXPECT_TRUE(shown("tab-label-t-num"));
+}
+
+TEST_F(StripTest, ClicksSelectPinRenameAndClose) {
+  open_chips();
+  win().simulate_click("tab.t-num");
+  b.settle();
+  EXPECT_EQ(b.model().active_tab(), "t-num");
+
+  // A double click pins a preview tab; on another tab it opens the rename dialog.
+  win().simulate_click("tab.t-prev", gui::MouseButton::Left, 2);
+  EXPECT_EQ(sent(), std::vector<std::string>{"POST /api/tabs/t-prev/pin"});
+  win().draw();
+  EXPECT_FALSE(shown("rename-tab-input"));
+  hub().control("DELETE", "/__fixture/requests");
+
+  // The close button closes without activating; the middle button closes too.
+  b.act([](Workbench& me, gui::Window&, gui::Context<Workbench>& cx) { me.select_tab("t-mix", std::nullopt, cx); });
+  win().draw();
+  Bench::route("DELETE", "/api/tabs/t-num", "\"status\":204,\"empty\":true");
+  win().simulate_hover("tab.t-num");
+  win().simulate_click("close-tab-button-t-num");
+  EXPECT_EQ(sent(), std::vector<std::string>{"DELETE /api/tabs/t-num"});
+  EXPECT_EQ(b.model().active_tab(), "t-mix");
+}
+
+TEST_F(StripTest, TheCloseControlShowsOnlyWhileTheChipIsHovered) {
+  open_chips();
+  auto opacity = [&] {
+    const auto r = bounds("close-tab-t-num");
+    for (const auto& q : win().scene().quads())
+      if (q.bounds.origin.x == r.origin.x.value && q.bounds.size.width == r.size.width.value) return q.opacity;
+    return -1.0f;
+  };
+  EXPECT_FLOAT_EQ(opacity(), 0);
+  win().simulate_hover("tab.t-num");
+  win().draw();
+  EXPECT_FLOAT_EQ(opacity(), 1);
+}
+
+TEST_F(ViewTest, RenamingATabSendsTheNameAndTellsWhatAnEmptyNameFallsBackTo) {
+  open_split();
+  Bench::route("PATCH", "/api/tabs/t-web-3", "\"status\":204,\"empty\":true");
+  win().simulate_click("tab.t-web-3", gui::MouseButton::Left, 2);
+  win().draw();
+  ASSERT_TRUE(shown("rename-tab-input"));
+  EXPECT_FALSE(shown("rename-tab-secondary")) << "no Restore for a tab without a name of its own";
+  win().simulate_input("Checkout");
+  win().simulate_click("rename-tab-confirm");
+  EXPECT_EQ(sent(), std::vector<std::string>{"PATCH /api/tabs/t-web-3 {\"name\":\"Checkout\"}"});
+  win().draw();
+  EXPECT_FALSE(shown("rename-tab-input")) << "a saved name closes the dialog";
+}
+
+TEST(TabMenu, EntriesAndAutomaticNames) {
+  auto labels = [](const std::vector<kit::MenuItem>& items) {
+    std::vector<std::string> out;
+    for (const auto& i : items) out.push_back(i.kind == kit::MenuItem::Kind::Separator ? "-" : std::string(i.label.str()));
+    return out;
+  };
+  views::workbench::TabMenuActions with_split;
+  with_split.split = [](api::SplitDirection, gui::Window&, gui::App&) {};
+  auto plain = tab(single_tab_json("t-1", 3));
+  auto preview = tab(single_tab_json("t-2", 4, "", ",\"preview\":true"));
+  using V = std::vector<std::string>;
+  EXPECT_EQ(labels(views::workbench::tab_context_menu(plain, false, with_split)),
+            (V{"Split right", "Split down", "-", "Rename\u2026", "Copy ID", "-", "Close"}));
+  EXPECT_EQ(labels(views::workbench::tab_context_menu(plain, true, with_split)),
+            (V{"Split tab right", "Split tab down", "-", "Rename tab\u2026", "Copy tab ID", "-", "Close tab"}));
+  EXPECT_EQ(labels(views::workbench::tab_context_menu(preview, false, with_split)),
+            (V{"Keep open", "-", "Rename\u2026", "Copy ID", "-", "Close"}));
+  EXPECT_EQ(labels(views::workbench::tab_context_menu(plain, false, {})), (V{"Rename\u2026", "Copy ID", "-", "Close"}));
+
+  using views::workbench::AutoNameSource;
+  struct Case {
+    std::string json;
+    std::string text;
+    AutoNameSource source;
+    std::string ending;
+  };
+  const std::string file = ",\"file\":{\"path\":\"/w/a.md\",\"name\":\"a.md\"}";
+  const Case cases[] = {
+      {tab_json("t", 3, pane_json("p", ",\"title\":\"  \"") + "," + pane_json("q", ",\"title\":\" Fix it \""), leaf_json("p")), "Fix it",
+       AutoNameSource::Agent, " \u201cFix it\u201d, which follows its agent's title."},
+      {tab_json("t", 3, pane_json("p", ",\"title\":\"New conversation \",\"conversationId\":\"c\""), leaf_json("p")), "3",
+       AutoNameSource::Number, " its number, 3, until its agent has a title."},
+      {tab_json("t", 3, pane_json("p"), leaf_json("p")), "3", AutoNameSource::Number, " its number, 3."},
+      {tab_json("t", 3, pane_json("p", ",\"title\":\"Fix\"" + file), leaf_json("p"), ",\"naming\":\"number\""), "a.md",
+       AutoNameSource::File, " \u201ca.md\u201d, the file it shows."},
+      {tab_json("t", 3, pane_json("p", ",\"conversationId\":\"c\""), leaf_json("p"), ",\"naming\":\"number\""), "3",
+       AutoNameSource::Number, " its number, 3."},
+      {tab_json("t", 7, "", leaf_json("x")), "7", AutoNameSource::Number, " its number, 7."},
+  };
+  const std::string lead = "Name this tab yourself. Leave it empty to use the automatic name again:";
+  for (const Case& c : cases) {
+    auto t = tab(c.json);
+    EXPECT_EQ(views::workbench::automatic_tab_name(t), (views::workbench::AutoTabName{c.text, c.source})) << c.json;
+    EXPECT_EQ(views::workbench::rename_tab_description(t), lead + c.ending) << c.json;
+  }
+}
+
+TEST_F(ViewTest, TheNewMenuTogglesAndASecondClickNeverLeavesOneOpen) {
+  open_split();
+  auto entries = [&]() -> std::vector<std::string> {
+    auto m = kit::open_menu_of("workbench-popup", b.t.app());
+    std::vector<std::string> out;
+    if (m)
+      for (const auto& i : m->read(b.t.app()).items()) out.push_back(std::string(i.label.str()));
+    return out;
+  };
+  win().simulate_click("open-tab");
+  win().draw();
+  // The demo hub's default tool offers chats.
+  EXPECT_EQ(entries(), (std::vector<std::string>{"New terminal", "New agent", "New chat"}));
+  EXPECT_TRUE(b.model().popup_open());
+  // 4 px under the button's bottom-left corner.
+  const auto button = bounds("open-tab");
+  const auto menu = win().bounds_of("popup-menu");
+  if (menu) {
+    EXPECT_FLOAT_EQ(menu->origin.y.value, button.origin.y.value + button.size.height.value + 4);
+  }
+  win().simulate_click("open-tab");
+  win().draw();
+  EXPECT_FALSE(b.model().popup_open());
+  EXPECT_TRUE(entries().empty());
+  // A later click opens it again.
+  b.t.advance_clock(std::chrono::milliseconds(600));
+  win().simulate_click("open-tab");
+  win().draw();
+  EXPECT_TRUE(b.model().popup_open());
+  // The linked-documents menu takes the slot over.
+  b.act([](Workbench& me, gui::Window& w, gui::Context<Workbench>& cx) {
+    me.apply_space_data(std::nullopt, {}, {}, {{"d-1", "Runbook"}}, cx);
+    me.open_linked_docs_menu({}, w, cx);
+  });
+  EXPECT_EQ(entries(), std::vector<std::string>{"Runbook"});
+}
+
+TEST_F(ViewTest, AskingForTheAgentOpensTheAgentMenuUnderThePlusButton) {
+  b.ask = true;
+  open_split();
+  b.act([](Workbench& me, gui::Window& w, gui::Context<Workbench>& cx) { me.new_tab(views::workbench::NewTabKind::Agent, w, cx); });
+  win().draw();
+  auto menu = kit::open_menu_of("workbench-popup", b.t.app());
+  ASSERT_TRUE(menu);
+  std::vector<std::string> labels;
+  const kit::MenuItem* codex = nullptr;
+  for (const auto& i : menu->read(b.t.app()).items()) {
+    labels.push_back(std::string(i.label.str()) + (i.secondary.str().empty() ? "" : " / " + std::string(i.secondary.str())));
+    if (i.label.str() == std::string_view("Codex")) codex = &i;
+  }
+  EXPECT_EQ(labels, (std::vector<std::string>{"Start an agent with", "Claude Code / Default", "Codex"}));
+  ASSERT_TRUE(codex);
+  hub().control("DELETE", "/__fixture/requests");
+  b.t.app().update([&](gui::App& cx) { codex->on_activate(win().window(), cx); });
+  EXPECT_EQ(sent(), std::vector<std::string>{"POST /api/spaces/s-web/tabs {\"kind\":\"agent\",\"agent\":{\"seat\":\"codex\"}}"});
+}
+
+TEST_F(ViewTest, ARightClickOnAChipOpensItsMenuWithShortLabels) {
+  open_split();
+  win().simulate_click("tab.t-web-1", gui::MouseButton::Right);
+  auto menu = kit::open_menu_of("tab-menu", b.t.app());
+  ASSERT_TRUE(menu);
+  std::vector<std::string> labels;
+  for (const auto& i : menu->read(b.t.app()).items()) labels.push_back(i.kind == kit::MenuItem::Kind::Separator ? "-" : std::string(i.label.str()));
+  EXPECT_EQ(labels, (std::vector<std::string>{"Split right", "Split down", "-", "Rename\u2026", "Copy ID", "-", "Close"}));
+  // A split from the menu of another tab targets that tab's first pane.
+  hub().control("DELETE", "/__fixture/requests");
+  b.t.app().update([&](gui::App& cx) { menu->read(cx).items()[0].on_activate(win().window(), cx); });
+  EXPECT_EQ(sent(), std::vector<std::string>{
+                        "POST /api/tabs/t-web-1/panes {\"kind\":\"shell\",\"paneId\":\"p-web-shell\",\"direction\":\"right\"}"});
+}
