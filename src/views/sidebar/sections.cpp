@@ -105,7 +105,12 @@ struct Builder {
 
 std::vector<Row> space_list_rows(const Sidebar& sb) {
   std::vector<Row> out;
-  out.push_back(mk(K::NavRows));
+  // The navigation block is one row of the list: what changes its height is part of its model, so
+  // the list measures it again.
+  Row nav = mk(K::NavRows);
+  nav.depth = static_cast<unsigned>(sb.terminals.size());
+  nav.folded = sb.all_workspaces;
+  out.push_back(std::move(nav));
   const std::string* shown_space = nullptr;
   if (const auto* sp = std::get_if<state::page::Space>(&sb.open_target)) shown_space = &sp->space;
   Builder b{sb, out, shown_space};

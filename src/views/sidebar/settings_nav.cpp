@@ -195,7 +195,7 @@ gui::AnyElement render_settings_face(Sidebar& s, gui::Window& w, gui::Context<Si
   if (!s.settings_query.empty()) {
     auto hits = search_settings(nav, s.settings_query);
     if (hits.empty()) {
-      scroll.child(gui::div().text_size(zpx(13)).text_color(c.fg_faint)
+      scroll.child(gui::div().id("settings-no-match").text_size(zpx(13)).text_color(c.fg_faint)
                        .child(gui::SharedString("No setting matches \u201c" + s.settings_query + "\u201d.")));
     } else {
       scroll.child(render_settings_hits(s, hits, cx));
