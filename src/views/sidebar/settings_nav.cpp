@@ -62,10 +62,13 @@ std::vector<SettingsHit> search_settings(const SettingsNav& nav, std::string_vie
   return pages;
 }
 
-std::optional<SidebarTarget> section_of_key(std::string_view key, const std::optional<std::string>& scope) {
+std::optional<SidebarTarget> section_of_key(const SettingsPage& page, const std::optional<std::string>& scope) {
+  if (page.scoped) {
+    if (scope) return state::page::Settings{*scope};
+    return std::nullopt;
+  }
   for (auto s : kAppSections)
-    if (state::section_text(s) == key) return state::page::AppSettings{s};
-  if (scope) return state::page::Settings{*scope};
+    if (state::section_text(s) == page.id) return state::page::AppSettings{s};
   return std::nullopt;
 }
 
@@ -123,7 +126,7 @@ gui::AnyElement render_settings_groups(Sidebar& s, const SettingsNav& nav, gui::
     first = false;
     if (open) {
       for (const auto& page : pages) {
-        auto target = section_of_key(page.id, scope);
+        auto target = section_of_key(page, scope);
         if (!target) continue;
         auto row = row_container(gui::SharedString("settings-" + page.id));
         if (*target == s.open_target) select_row(row);

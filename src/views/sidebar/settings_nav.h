@@ -21,6 +21,7 @@ struct SettingsPage {
   std::string label;
   std::string icon;
   std::vector<SettingsEntry> entries;
+  bool scoped = false;  // a page of the workspace's (or open space's) settings
 };
 struct SettingsGroup {
   std::string id;
@@ -42,9 +43,10 @@ const SettingsNav& settings_navigation();
 // Pages first, then settings, each in navigation order; case-insensitive on labels.
 std::vector<SettingsHit> search_settings(const SettingsNav& nav, std::string_view query);
 
-// The page a navigation key opens: an app settings section by its saved text, else the settings
-// of the scope (the open space, else the workspace); none without a scope.
-std::optional<SidebarTarget> section_of_key(std::string_view key, const std::optional<std::string>& scope);
+// The page a navigation row opens: a scoped page opens the settings of the scope (the open space,
+// else the workspace; none without one), any other page the app settings section its key names
+// (none for a key that names no section).
+std::optional<SidebarTarget> section_of_key(const SettingsPage& page, const std::optional<std::string>& scope);
 std::optional<std::string> settings_scope(const Sidebar& sidebar);
 
 // A group's section key and whether it is open (absent keys are open).
