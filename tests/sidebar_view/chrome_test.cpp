@@ -91,6 +91,7 @@ TEST_F(Chrome, RowsScaleWithTheZoom) {
   auto at100 = window->bounds_of("home");
   ASSERT_TRUE(at100);
   EXPECT_EQ(at100->size.height, gui::px(28));
+  EXPECT_GT(at100->size.width, gui::px(250));  // rows of the list stretch across the column
   theme::set_zoom_percent(150);
   with_sidebar([](Sidebar&, gui::Context<Sidebar>&) {});
   draw();

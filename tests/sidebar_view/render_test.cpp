@@ -2,6 +2,7 @@
 // spaces section's placeholders and found repositories.
 #include <gtest/gtest.h>
 
+#include "json/value.h"
 #include "support.h"
 #include "views/sidebar/render_parts.h"
 
@@ -191,6 +192,44 @@ TEST_F(Render, ARootReadInPartGetsAWarningLine) {
   });
   EXPECT_EQ(labels(space_list_rows(read()), K::Warning),
             (std::vector<std::string>{"/src: the list may be incomplete.", "/gone: not found"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Render, DraggingAWorkspaceShowsWhereItLandsAndSendsItsNewPlace) {
+  start();
+  with_sidebar([](Sidebar& s, gui::Context<Sidebar>&) {
+    s.all_workspaces = true;
+    s.workspaces = {api::WorkspaceSummary{"w-demo", "Demo", 3, std::nullopt, std::nullopt},
+                    api::WorkspaceSummary{"w-two", "Two", 0, std::nullopt, std::nullopt},
+                    api::WorkspaceSummary{"w-three", "Three", 0, std::nullopt, std::nullopt}};
+    s.workspace_listings = {WorkspaceListing{"w-demo", *s.listing}, WorkspaceListing{"w-two", {}},
+                            WorkspaceListing{"w-three", {}}};
+  });
+  draw();
+  auto from = window->center_of("row-section.workspace.w-three");
+  auto target = *window->bounds_of("row-section.workspace.w-demo");
+  gui::Point<gui::Pixels> lower{target.origin.x + gui::px(40), target.origin.y + target.size.height - gui::px(4)};
+  window->simulate_drag_to(from, lower, false);
+  t.run_until_parked();
+  ASSERT_TRUE(read().drop_hover);
+  EXPECT_EQ(*read().drop_hover, std::pair(std::string("workspace:w-demo"), DropPosition::After));
+  // Over its own row nothing is marked.
+  window->simulate_mouse_move(from, gui::MouseButton::Left);
+  t.run_until_parked();
+  EXPECT_FALSE(read().drop_hover);
+  window->simulate_mouse_move(lower, gui::MouseButton::Left);
+  hub().control("DELETE", "/__fixture/requests");
+  window->simulate_mouse_up(lower);
+  t.run_until_parked();
+  EXPECT_FALSE(read().drop_hover);
+  bool sent = false;
+  json::Value log = hub().requests();
+  for (const auto& e : log.as_array())
+    if (e.find("method")->as_string() == "PATCH" && e.find("path")->as_string() == "/api/workspaces/w-three") sent = true;
+  EXPECT_TRUE(sent);
 }
 
 }  // namespace

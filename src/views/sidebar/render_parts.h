@@ -29,6 +29,7 @@ struct SpaceListRow {
   bool selected = false;
   bool faint = false;
   bool first = false;
+  std::optional<DropPosition> drop;  // where a drag over this row would land
   bool operator==(const SpaceListRow&) const = default;
 };
 

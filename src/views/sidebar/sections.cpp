@@ -1,6 +1,7 @@
 // The spaces tab: navigation rows, the "Spaces" section (one block per workspace in the General
 // view), the repositories found on disk and the tail. It is one virtual list, so a workspace of
 // thousands of tabs costs only the rows in view.
+#include "views/sidebar/drops.h"
 #include "views/sidebar/folds.h"
 #include "views/sidebar/open.h"
 #include "views/sidebar/render_parts.h"
@@ -168,6 +169,63 @@ std::vector<Row> space_list_rows(const Sidebar& sb) {
 
 namespace {
 
+// The drag preview of a row: its name on a chip.
+struct DragGhost {
+  std::string label;
+  gui::AnyElement render(gui::Window&, gui::Context<DragGhost>&) {
+    const auto& c = colors();
+    return gui::div().px_(rems(0.5f)).py(zpx(4)).rounded(zpx(6)).bg(c.menu).border_1().border_color(c.menu_line)
+        .text_color(c.fg).text_size(zpx(12)).child(gui::SharedString(label));
+  }
+};
+
+// The bar or tint that shows where a drop would land.
+void drop_marker(gui::Div& row, std::optional<DropPosition> at) {
+  if (!at) return;
+  const auto& c = colors();
+  if (*at == DropPosition::Into) {
+    row.bg(c.accent.opacity(0.15f)).text_color(c.fg);
+    return;
+  }
+  auto bar = gui::div();
+  bar.absolute().left(rems(0.25f)).right(rems(0.25f)).h(px(2)).rounded(px(9999)).bg(c.accent);
+  if (*at == DropPosition::Before) bar.top(px(-1));
+  else bar.bottom(px(-1));
+  row.child(std::move(bar));
+}
+
+// Tracks the pointer of a sidebar drag over a zone: the upper half is before, the lower after
+// (with `into`, the middle third is into).
+// A row never takes itself (`self`).
+void track_drop(gui::Div& row, gui::WeakEntity<Sidebar> weak, std::string key, bool into, std::string self = {}) {
+  row.on_drag_move<DragPayload>([weak, key, into, self](const gui::DragMoveEvent& e, gui::Window&, gui::App& app) {
+    weak.update(app, [&](Sidebar& me, gui::Context<Sidebar>& cx) {
+      std::optional<std::pair<std::string, DropPosition>> hover = me.drop_hover;
+      const auto& payload = e.drag<DragPayload>();
+      bool itself = !self.empty() && payload.id == self;
+      if (e.bounds.contains(e.position) && !itself && can_drop(me, key, payload)) {
+        float y = (e.position.y - e.bounds.origin.y).value / std::max(1.0f, e.bounds.size.height.value);
+        DropPosition at = y < 0.5f ? DropPosition::Before : DropPosition::After;
+        if (into) at = y < 1.0f / 3 ? DropPosition::Before : y > 2.0f / 3 ? DropPosition::After : DropPosition::Into;
+        hover = std::pair(key, at);
+      } else if (hover && hover->first == key) {
+        hover.reset();
+      }
+      if (hover != me.drop_hover) {
+        me.drop_hover = std::move(hover);
+        cx.notify();
+      }
+    });
+  });
+  row.on_drop<DragPayload>([weak, key](const DragPayload& p, gui::Window& w, gui::App& app) {
+    weak.update(app, [&](Sidebar& me, gui::Context<Sidebar>& cx) {
+      auto hover = std::exchange(me.drop_hover, std::nullopt);
+      if (hover && hover->first == key) dispatch_drop(me, key, p, hover->second, w, cx);
+      cx.notify();
+    });
+  });
+}
+
 gui::AnyElement caret(const gui::App& cx, bool folded) {
   return icon(cx, folded ? "chevron-right" : "chevron-down", 12, colors().fg_subtle);
 }
@@ -212,6 +270,13 @@ gui::AnyElement render_row(const Row& r, gui::WeakEntity<Sidebar> weak, gui::Win
           .justify_between().pr(rems(0.25f)).h(zpx(28)).rounded(zpx(8)).mt(r.first ? gui::Length(rems(0.25f)) : gui::Length(px(2)))
           .hover([bg = c.hover, fg = c.fg_muted](gui::StyleRefinement& s) { s.bg(bg).text_color(fg); })
           .child(std::move(header)).child(std::move(plus));
+      std::string zone = "workspace:" + r.id;
+      row.on_drag<DragPayload>(DragPayload{DragPayload::Kind::Workspace, r.id, r.label},
+                               [](const DragPayload& p, gui::Point<gui::Pixels>, gui::Window&, gui::App& app) {
+                                 return gui::AnyView(app.new_entity<DragGhost>([&](auto&) { return DragGhost{p.name}; }));
+                               });
+      track_drop(row, weak, zone, false, r.id);
+      drop_marker(row, r.drop);
       return row;
     }
     case K::GroupHeader: {
@@ -273,8 +338,15 @@ gui::AnyElement render_row(const Row& r, gui::WeakEntity<Sidebar> weak, gui::Win
           }));
       return row;
     }
-    case K::Tail:
-      return gui::div().id("spaces-tail").relative_().min_h(zpx(24)).flex_grow(1);
+    case K::Tail: {
+      auto tail = gui::div();
+      tail.id("spaces-tail").relative_().min_h(zpx(24)).flex_grow(1);
+      if (r.first) {  // the General view's tail takes workspaces dropped at the end
+        track_drop(tail, weak, "workspace-tail", true);
+        drop_marker(tail, r.drop);
+      }
+      return tail;
+    }
   }
   return gui::div();
 }
@@ -284,6 +356,18 @@ gui::AnyElement render_row(const Row& r, gui::WeakEntity<Sidebar> weak, gui::Win
 gui::AnyElement render_spaces_tab(Sidebar& sb, gui::Window&, gui::Context<Sidebar>& cx) {
   auto& cells = frame_cells(sb);
   std::vector<Row> rows = space_list_rows(sb);
+  for (auto& r : rows) {
+    std::string zone;
+    if (r.kind == K::WorkspaceHeader) {
+      zone = "workspace:" + r.id;
+      register_drop_zone(sb, zone, workspace_drop_zone(r.id));
+    } else if (r.kind == K::Tail && sb.all_workspaces && !sb.workspace_listings.empty()) {
+      zone = "workspace-tail";
+      r.first = true;
+      register_drop_zone(sb, zone, workspace_tail_drop_zone());
+    }
+    if (!zone.empty() && sb.drop_hover && sb.drop_hover->first == zone) r.drop = sb.drop_hover->second;
+  }
   // A changed row set is measured afresh; the scroll position stays on the same row index.
   if (rows != *cells.rows || cells.spaces_list.item_count() != rows.size()) {
     auto top = cells.spaces_list.scroll_top();
@@ -294,7 +378,8 @@ gui::AnyElement render_spaces_tab(Sidebar& sb, gui::Window&, gui::Context<Sideba
   auto weak = cx.weak_entity();
   cells.spaces_list.s_->render = [rows = cells.rows, weak](std::size_t ix, gui::Window& w, gui::App& app) -> gui::AnyElement {
     if (ix >= rows->size()) return gui::div();
-    return render_row((*rows)[ix], weak, w, app);
+    // A list item is as wide as the list; its row stretches across it.
+    return gui::div().w_full().flex().flex_col().child(render_row((*rows)[ix], weak, w, app));
   };
   return gui::div().id("sidebar-scroll").flex_grow(1).min_h(px(0)).flex().flex_col().mt(rems(0.25f)).pt(rems(0.5f))
       .pr(rems(0.5f)).pb(rems(0.75f)).child(gui::list(cells.spaces_list).flex_grow(1).min_h(px(0)));

@@ -145,6 +145,9 @@ using SidebarEvent = std::variant<DataChanged, DraftSpaceClosed, OpenSpace, Work
                                   OpenTargetAgain, OpenSpaceAgain, ToggleSearch, FoldsChanged, SwitchHost,
                                   LeaveSettings>;
 
+// Where a dragged row would land on the zone under the pointer.
+enum class DropPosition : std::uint8_t { Before = 0, After = 1, Into = 2 };
+
 // The last first open, for telling a second open of the same row.
 struct LastOpen {
   SidebarTarget target;
@@ -274,6 +277,7 @@ class Sidebar {
   std::optional<std::string> shown_tab_id;  // the tab the workbench shows
   // Per folded row key, the (space, tab) pairs shown while their space lay under it.
   std::map<std::string, std::vector<state::Pin>> tab_pins;
+  std::optional<std::pair<std::string, DropPosition>> drop_hover;  // zone key and position
   bool brain_open = false;
   bool show_hidden_discovered = false;
   bool workspace_menu_open = false;
