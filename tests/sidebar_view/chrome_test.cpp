@@ -102,3 +102,24 @@ TEST_F(Chrome, RowsScaleWithTheZoom) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(AgentsSummary, NamesEachStateThatHasAgents) {
+  EXPECT_EQ(agents_summary_text(1, 2, 0), "1 needs you · 2 working");
+  EXPECT_EQ(agents_summary_text(2, 0, 3), "2 need you · 3 idle");
+  EXPECT_EQ(agents_summary_text(0, 0, 0), "");
+}
+
+TEST(TerminalLabel, TheFolderNameWithItsTool) {
+  struct Case {
+    const char* folder;
+    std::optional<std::string> tool;
+    const char* label;
+  };
+  const Case cases[] = {{"/home/demo/web/", std::nullopt, "web"}, {"/home/demo/web", std::string("claude"), "web · claude"},
+                        {"/", std::nullopt, "/"}, {"scratch", std::nullopt, "scratch"}};
+  for (const Case& c : cases) EXPECT_EQ(terminal_label(api::FreeTerminal{"t", c.folder, c.tool, "", std::nullopt}), c.label);
+}
+
+}  // namespace

@@ -27,14 +27,37 @@ bool hidden(const Sidebar& s, std::string_view name) {
   return std::find(s.prefs.hidden_tabs.begin(), s.prefs.hidden_tabs.end(), name) != s.prefs.hidden_tabs.end();
 }
 
-std::uint64_t active_agents(const Sidebar& s) {
-  std::uint64_t n = 0;
-  for (const auto& c : s.conversations)
-    if (c.activity != api::AgentActivity::Idle) ++n;
-  for (const auto& a : s.shell_agents)
-    if (a.activity != api::AgentActivity::Idle) ++n;
+struct AgentCounts {
+  std::uint64_t blocked = 0, working = 0, idle = 0;
+};
+
+AgentCounts agent_counts(const Sidebar& s) {
+  AgentCounts n;
+  auto add = [&](api::AgentActivity a) {
+    if (a == api::AgentActivity::Blocked) ++n.blocked;
+    else if (a == api::AgentActivity::Working) ++n.working;
+    else ++n.idle;
+  };
+  for (const auto& c : s.conversations) add(c.activity);
+  for (const auto& a : s.shell_agents) add(a.activity);
   return n;
 }
+
+}  // namespace
+
+std::string agents_summary_text(std::uint64_t blocked, std::uint64_t working, std::uint64_t idle) {
+  std::string out;
+  auto part = [&](std::string text) {
+    if (!out.empty()) out += " · ";
+    out += text;
+  };
+  if (blocked) part(std::to_string(blocked) + (blocked == 1 ? " needs you" : " need you"));
+  if (working) part(std::to_string(working) + " working");
+  if (idle) part(std::to_string(idle) + " idle");
+  return out;
+}
+
+namespace {
 
 }  // namespace
 
@@ -143,9 +166,10 @@ gui::AnyElement render_content_tabs(Sidebar& s, gui::Window&, gui::Context<Sideb
         item = {"tab-Spaces", "Spaces", icon(cx, "space", 14, ic), 0, ic};
         break;
       case 1: {
-        std::uint64_t n = active_agents(s);
-        bool any = !s.conversations.empty() || !s.shell_agents.empty();
-        item = {"tab-Agents", any ? "Agents · " + std::to_string(n) + " active" : "Agents", icon(cx, "bot", 14, ic), n, ic};
+        AgentCounts n = agent_counts(s);
+        bool any = n.blocked + n.working + n.idle > 0;
+        std::string tip = any ? "Agents · " + agents_summary_text(n.blocked, n.working, n.idle) : "Agents";
+        item = {"tab-Agents", gui::SharedString(tip), icon(cx, "bot", 14, ic), n.blocked + n.working, ic};
         break;
       }
       case 2:

@@ -70,6 +70,8 @@ gui::AnyElement tab_page_row(const Sidebar& sidebar, state::SidebarSection kind,
                              std::string label, std::uint64_t count, gui::App& cx, gui::WeakEntity<Sidebar> weak);
 
 std::string terminal_label(const api::FreeTerminal& terminal);
+// "1 needs you · 2 working · 3 idle", each part only when its number is not 0.
+std::string agents_summary_text(std::uint64_t blocked, std::uint64_t working, std::uint64_t idle);
 
 // The rows of the spaces tab for the data shown now (the list draws only those in view).
 std::vector<SpaceListRow> space_list_rows(const Sidebar& sidebar);
