@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 #include "gui/window.h"
 #include "kit/icons.h"
@@ -12,6 +14,35 @@ namespace app {
 
 namespace {
 std::atomic<bool> g_context_toggle_shown{false};
+thread_local std::optional<std::chrono::steady_clock::time_point> t_frame_start;
+thread_local std::chrono::nanoseconds t_page_time{0};
+
+double ms(std::chrono::nanoseconds d) { return std::chrono::duration<double, std::milli>(d).count(); }
+}  // namespace
+
+bool frames_flag(const char* value) { return value && std::string_view(value) == "1"; }
+
+bool frames_enabled() {
+  static const bool enabled = frames_flag(std::getenv("CX_FRAMES"));
+  return enabled;
+}
+
+void add_page_time(std::chrono::nanoseconds spent) { t_page_time += spent; }
+
+// The frame timing probe: the root's last child, so its paint ends the frame's own work.
+gui::AnyElement frame_probe() {
+  return gui::canvas({}, [](gui::Bounds<gui::Pixels>, gui::Window&, gui::App&) {
+    auto start = std::exchange(t_frame_start, std::nullopt);
+    if (!start) return;
+    auto spent = std::chrono::steady_clock::now() - *start;
+    if (spent.count() < 0) spent = {};
+    std::fprintf(stderr, "FRAME %.2f page=%.2f\n", ms(spent), ms(t_page_time));
+  });
+}
+
+void start_frame() {
+  t_frame_start = std::chrono::steady_clock::now();
+  t_page_time = {};
 }
 
 gui::Div resize_handle(gui::SharedString id, bool on_right_edge) {
@@ -179,6 +210,7 @@ gui::AnyElement WindowFrame::render(gui::Window& w, gui::Context<WindowFrame>& c
   bool sidebar_shown = !sizes.sidebar_collapsed;
   bool context_shown = sizes.context_open && has_content && context.has_value();
 
+  if (app::frames_enabled()) app::start_frame();
   auto root = gui::div();
   root.id("window-frame").size_full().flex().flex_row().bg(c.app).text_size(px(13)).text_color(c.fg).font_family("Inter");
   root.on_drag_move<SidebarResize>([weak](const gui::DragMoveEvent& e, gui::Window&, gui::App& app) {
@@ -263,6 +295,7 @@ gui::AnyElement WindowFrame::render(gui::Window& w, gui::Context<WindowFrame>& c
     root.child(gui::div().id("context-column").relative_().h_full().w(px(sizes.context_width * z)).flex_none()
                    .child(*context).child(std::move(handle)));
   }
+  if (app::frames_enabled()) root.child(app::frame_probe());
   (void)w;
   return root;
 }

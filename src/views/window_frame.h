@@ -5,6 +5,7 @@
 //
 //   auto frame = window_frame::WindowFrame::make(cx, sidebar_view, layout, layout_path);
 //   frame.update(cx, [&](auto& f, auto& c) { f.main = gui::AnyView(page); f.context = ...; });
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -25,6 +26,13 @@ gui::Div resize_handle(gui::SharedString id, bool on_right_edge);
 // Whether the last window render drew the context toggle; page headers keep clear of it.
 bool context_toggle_shown();
 void set_context_toggle_shown(bool shown);
+// CX_FRAMES: "1" writes one "FRAME {ms} page={ms}" line per painted frame to standard error.
+bool frames_flag(const char* value);
+bool frames_enabled();  // read once per process
+// Time a page spent building its content this frame (main thread).
+void add_page_time(std::chrono::nanoseconds spent);
+void start_frame();
+gui::AnyElement frame_probe();
 }  // namespace app
 
 namespace window_frame {

@@ -173,3 +173,13 @@ TEST_F(Frame, TogglesHideAndShowTheColumns) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FrameTiming, OnlyTheValueOneSwitchesItOn) {
+  EXPECT_TRUE(app::frames_flag("1"));
+  for (const char* off : {"", "true", "01", "0"}) EXPECT_FALSE(app::frames_flag(off)) << off;
+  EXPECT_FALSE(app::frames_flag(nullptr));
+}
+
+}  // namespace
