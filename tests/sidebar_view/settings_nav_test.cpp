@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "json/json.h"
+#include "kit/text_editor.h"
 #include "support.h"
 #include "views/sidebar/settings_nav.h"
 
@@ -95,6 +96,31 @@ TEST_F(SettingsNavTest, SearchHitsNamePagesAndSettingsAndOpenThem) {
   click("settings-found-setting:invite");
   EXPECT_EQ(read().open_target, SidebarTarget(state::page::Settings{"w-demo"}));
   EXPECT_EQ(read().settings_row_highlight, "Invite a member");  // no target: the label
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SettingsNavTest, ArrowKeysChooseAResultAndEnterOpensIt) {
+  start();
+  open_settings();
+  draw();
+  read().settings_search->read(t.app()).focus(window->window());
+  draw();
+  window->simulate_input("e");
+  t.run_until_parked();
+  EXPECT_EQ(read().settings_query, "e");
+  auto hits = search_settings(settings_navigation(), "e");
+  ASSERT_GE(hits.size(), 3u);
+  window->simulate_keystrokes("down down up down");
+  t.run_until_parked();
+  EXPECT_EQ(read().settings_highlight, 2u);
+  window->simulate_keystrokes("enter");
+  t.run_until_parked();
+  auto want = settings_hit_target(hits[2], std::string("w-demo"), nullptr);
+  ASSERT_TRUE(want);
+  EXPECT_EQ(read().open_target, *want);
 }
 
 }  // namespace

@@ -191,6 +191,25 @@ gui::AnyElement render_settings_face(Sidebar& s, gui::Window& w, gui::Context<Si
       .child(gui::div().flex().items_center().gap(rems(0.5f)).px_(rems(0.5f)).rounded(zpx(6)).border_1().border_color(c.line)
                  .bg(c.control).h_full().child(icon(cx, "search", 14, c.fg_subtle))
                  .child(gui::div().flex_grow(1).min_w(px(0)).text_size(zpx(13)).child(gui::AnyView(*s.settings_search))));
+  // Up and down choose a search result, Enter opens it; the field keeps every other key.
+  search.capture_key_down([weak = s.self](const gui::KeyDownEvent& e, gui::Window& win, gui::App& app) {
+    const std::string& key = e.keystroke.key;
+    if (key != "up" && key != "down" && key != "enter") return;
+    bool used = false;
+    weak.update(app, [&](Sidebar& me, gui::Context<Sidebar>& c2) {
+      if (me.settings_query.empty()) return;
+      auto hits = search_settings(settings_navigation(), me.settings_query);
+      if (hits.empty()) return;
+      used = true;
+      if (key == "down") me.settings_highlight = std::min(me.settings_highlight + 1, hits.size() - 1);
+      else if (key == "up") me.settings_highlight = me.settings_highlight ? me.settings_highlight - 1 : 0;
+      else if (auto target = settings_hit_target(hits[std::min(me.settings_highlight, hits.size() - 1)], settings_scope(me),
+                                                 &me.settings_row_highlight))
+        open_target(me, *target, c2);
+      c2.notify();
+    });
+    if (used) win.stop_propagation();
+  });
   auto scroll = gui::div();
   scroll.id("settings-nav-scroll").flex_grow(1).min_h(px(0)).flex().flex_col().mt(rems(1)).pr(rems(0.5f)).pb(rems(0.75f))
       .pl(rems(0.75f)).overflow_y_scroll().track_scroll(frame_cells(s).settings_scroll);
