@@ -22,8 +22,6 @@ struct DragPayload {
   std::string name = {};  // a workspace's display name
 };
 
-enum class DropPosition : std::uint8_t { Before = 0, After = 1, Into = 2 };
-
 using DropHandler = std::function<void(Sidebar&, const DragPayload&, DropPosition, gui::Window&, gui::Context<Sidebar>&)>;
 
 struct DropZone {

@@ -87,6 +87,10 @@ gui::Entity<Sidebar> Sidebar::make(gui::App& app, api::ApiClient client, std::op
       }).detach();
     }
 
+    if (state::FileText sections = state::read_file(s.files.sections->path()); sections.status == state::ReadStatus::Ok) {
+      if (auto read = json::from_text<std::map<std::string, bool>>(sections.text)) s.section_state = std::move(*read);
+    }
+
     const auto& feeds = feed_configs();
     auto spawn_feed = [&](const FeedConfig& config) {
       s.tasks.push_back(cx.spawn([config](gui::WeakEntity<Sidebar> self, gui::AsyncApp acx) { return run_feed(self, acx, config); }));
@@ -127,6 +131,7 @@ void Sidebar::set_other_workspaces(std::vector<std::string> ids, gui::Context<Si
 }
 
 void Sidebar::switch_workspace(std::string id, gui::Context<Sidebar>& cx) {
+  if (all_workspaces || workspace_id != id) cx.emit(SidebarEvent(WorkspaceChanged{id}));
   pending_open.reset();
   all_workspaces = false;
   workspace_listings.clear();
@@ -143,6 +148,7 @@ void Sidebar::switch_workspace(std::string id, gui::Context<Sidebar>& cx) {
 }
 
 void Sidebar::show_all_workspaces(gui::Context<Sidebar>& cx) {
+  if (!all_workspaces) cx.emit(SidebarEvent(WorkspaceChanged{std::string(kGeneralWorkspace)}));
   all_workspaces = true;
   pending_open.reset();
   vault_tree.clear();

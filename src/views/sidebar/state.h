@@ -21,11 +21,18 @@
 #include "api/records/conversation.h"
 #include "gui/app.h"
 #include "gui/channel.h"
+#include "gui/element.h"
 #include "state/app_tabs.h"
+#include "state/pages.h"
+#include "state/session.h"
+#include "state/shell_prefs.h"
 #include "views/sidebar/files.h"
 
 namespace gui {
 class Window;
+}
+namespace kit {
+class TextEditor;
 }
 
 namespace sidebar {
@@ -110,7 +117,44 @@ struct OpenSpace {
   std::optional<std::string> pane_id;
   std::optional<std::string> conversation_id;
 };
-using SidebarEvent = std::variant<DataChanged, DraftSpaceClosed, OpenSpace>;
+// The page a sidebar row leads to; rows compare theirs with the selected one.
+using SidebarTarget = state::PageLocation;
+
+struct WorkspaceChanged {
+  std::string key;  // "general" for the General view, else the workspace id
+};
+struct OpenTarget {
+  SidebarTarget target;
+};
+// The same target opened again within 1.5 s: the application opens it in a new app tab.
+struct OpenTargetAgain {
+  SidebarTarget target;
+};
+struct OpenSpaceAgain {
+  std::string space_id;
+  std::optional<std::string> tab_id;
+  std::optional<std::string> pane_id;
+};
+struct ToggleSearch {};
+struct FoldsChanged {};  // folded rows, open folders or tab pins changed: remember them
+struct SwitchHost {
+  std::optional<std::string> host;  // none: this computer
+};
+struct LeaveSettings {};
+using SidebarEvent = std::variant<DataChanged, DraftSpaceClosed, OpenSpace, WorkspaceChanged, OpenTarget,
+                                  OpenTargetAgain, OpenSpaceAgain, ToggleSearch, FoldsChanged, SwitchHost,
+                                  LeaveSettings>;
+
+// Where a dragged row would land on the zone under the pointer.
+enum class DropPosition : std::uint8_t { Before = 0, After = 1, Into = 2 };
+
+// The last first open, for telling a second open of the same row.
+struct LastOpen {
+  SidebarTarget target;
+  std::optional<std::string> tab_id;
+  std::optional<std::string> pane_id;
+  gui::Instant at{};
+};
 
 // The blocked agents of the workspace, by "conversation:{id}" or "pane:{id}".
 struct AgentIndex {
@@ -150,6 +194,7 @@ struct SidebarFiles {
   std::shared_ptr<FileWriter> prefs = std::make_shared<FileWriter>(sidebar_json_path());
   std::shared_ptr<FileWriter> pins = std::make_shared<FileWriter>(pins_path());
   std::shared_ptr<FileWriter> dashboard_pins = std::make_shared<FileWriter>(dashboard_pins_path());
+  std::shared_ptr<FileWriter> sections = std::make_shared<FileWriter>(state::pref_path("sections.json"));
 };
 
 inline constexpr std::string_view kGeneralWorkspace = "general";
@@ -225,6 +270,28 @@ class Sidebar {
   AgentIndex agent_index;
   SidebarHooks hooks;
   std::unordered_map<std::string, std::shared_ptr<const DropZone>> drop_zones;  // this frame's
+
+  // ---- frame state (the render and the open operations)
+  SidebarTarget open_target = state::page::Home{};
+  std::optional<LastOpen> last_open;
+  std::optional<std::string> shown_tab_id;  // the tab the workbench shows
+  // Per folded row key, the (space, tab) pairs shown while their space lay under it.
+  std::map<std::string, std::vector<state::Pin>> tab_pins;
+  std::optional<std::pair<std::string, DropPosition>> drop_hover;  // zone key and position
+  bool brain_open = false;
+  bool show_hidden_discovered = false;
+  bool workspace_menu_open = false;
+  bool host_menu_open = false;
+  std::optional<gui::Entity<kit::TextEditor>> settings_search;
+  gui::Subscription settings_search_changes;
+  std::string settings_query;
+  std::size_t settings_highlight = 0;
+  std::optional<std::string> settings_row_highlight;  // the setting the settings page should show
+  std::map<std::string, bool> section_state;           // sections.json: section key -> open
+  std::shared_ptr<struct FrameCells> frame_cells;
+  gui::WeakEntity<Sidebar> self;  // set by the render, for row handlers built outside it  // scroll handles and painted bounds
+
+  gui::AnyElement render(gui::Window& window, gui::Context<Sidebar>& cx);
 
   // ---- tasks, alive as long as the entity
   gui::Task<void> list_task;

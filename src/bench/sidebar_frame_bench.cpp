@@ -1,0 +1,107 @@
+// One frame of the sidebar while it scrolls through a large workspace: 200 spaces in 20 groups,
+// 2,000 tabs, a dozen free terminals. Each iteration scrolls the spaces list by one row and draws
+// the whole window (build, layout, prepaint and paint of the sidebar). The frame must stay under
+// 4 ms of CPU; the worst frame is reported beside the mean.
+#include <benchmark/benchmark.h>
+#include <time.h>
+
+#include <algorithm>
+#include <string>
+
+#include "gui/test_platform.h"
+#include "kit/kit.h"
+#include "remote/connection.h"
+#include "views/sidebar/render_parts.h"
+#include "views/sidebar/state.h"
+
+namespace {
+
+double thread_cpu_us() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) * 1e6 + static_cast<double>(ts.tv_nsec) * 1e-3;
+}
+
+api::SpaceListing large_listing() {
+  api::SpaceListing l;
+  int n = 0;
+  for (int g = 0; g < 20; ++g) {
+    api::GroupListing group;
+    group.id = "g-" + std::to_string(g);
+    group.name = "Group " + std::to_string(g);
+    for (int s = 0; s < 10; ++s, ++n) {
+      api::SpaceSummary sp;
+      sp.id = "s-" + std::to_string(n);
+      sp.name = "service-" + std::to_string(n) + "-backend";
+      sp.path = "/home/demo/src/" + sp.name;
+      sp.git = api::GitInfo{};
+      sp.git->branch = "feature/branch-" + std::to_string(n);
+      for (int t = 0; t < 10; ++t) {
+        api::TabSummary tab;
+        tab.id = sp.id + "-t" + std::to_string(t);
+        tab.space_id = sp.id;
+        tab.label = "Agent working on task " + std::to_string(t);
+        sp.tabs.push_back(tab);
+      }
+      group.spaces.push_back(std::move(sp));
+    }
+    l.groups.push_back(std::move(group));
+  }
+  return l;
+}
+
+struct Column {
+  gui::AnyView sidebar;
+  gui::AnyElement render(gui::Window&, gui::Context<Column>&) {
+    return gui::div().w(gui::px(300)).h(gui::px(1000)).flex().flex_col().child(sidebar);
+  }
+};
+
+void BM_SidebarScrollFrame(benchmark::State& state) {
+  gui::TestApp t;
+  kit::init(t.app());
+  corvex::remote::Host host;
+  host.id = "bench";
+  host.name = "Bench";
+  host.urls = {"http://127.0.0.1:9"};
+  auto sb = t.app().new_entity<sidebar::Sidebar>([&](auto&) {
+    sidebar::Sidebar s(api::ApiClient(corvex::remote::Connection::create(host)), std::string("w-big"), std::nullopt);
+    s.workspaces = {api::WorkspaceSummary{"w-big", "Big workspace", 200, std::nullopt, std::nullopt}};
+    s.listing = large_listing();
+    for (int i = 0; i < 12; ++i)
+      s.terminals.push_back(api::FreeTerminal{"ft-" + std::to_string(i), "/home/demo/scratch-" + std::to_string(i), "claude",
+                                              "scratch", std::nullopt});
+    return s;
+  });
+  auto column = t.app().new_entity<Column>([&](auto&) { return Column{gui::AnyView(sb)}; });
+  gui::WindowOptions options;
+  options.bounds = gui::Bounds<gui::Pixels>{{}, {gui::px(1200), gui::px(1000)}};
+  auto w = t.open_window([&](gui::Window&, gui::App&) { return gui::AnyView(column); }, options);
+  gui::Window& win = w.window();
+  win.draw();
+
+  std::size_t rows = sb.read(t.app()).frame_cells->rows->size();
+  double worst = 0, total = 0;
+  std::size_t step = 0;
+  for (auto _ : state) {
+    double start = thread_cpu_us();
+    auto& list = sb.read(t.app()).frame_cells->spaces_list;
+    // Down one row per frame, back to the top at the end.
+    if (list.scroll_top().item_ix + 40 >= rows) list.scroll_to_item(0);
+    else list.scroll_by(gui::px(29));
+    sb.update(t.app(), [](sidebar::Sidebar&, gui::Context<sidebar::Sidebar>& cx) { cx.notify(); });
+    win.draw();
+    double spent = thread_cpu_us() - start;
+    worst = std::max(worst, spent);
+    total += spent;
+    ++step;
+    benchmark::DoNotOptimize(win.scene().size());
+  }
+  state.counters["rows"] = static_cast<double>(rows);
+  state.counters["cpu_us_mean"] = total / static_cast<double>(step);
+  state.counters["cpu_us_worst"] = worst;
+  state.counters["layout_nodes"] = static_cast<double>(win.layout_engine().node_count());
+}
+BENCHMARK(BM_SidebarScrollFrame)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,198 @@
+// The header row (host and workspace switchers, search and create buttons) and the strip of
+// content tabs.
+#include <algorithm>
+#include <array>
+
+#include "remote/connection.h"
+#include "remote/registry_hub.h"
+#include "views/sidebar/render_parts.h"
+
+namespace sidebar {
+
+using gui::px;
+using gui::rems;
+
+namespace {
+
+constexpr std::array<std::string_view, 4> kTabNames = {"spaces", "agents", "pulls", "running"};
+
+gui::Div round_button(gui::SharedString id) {
+  auto d = gui::div();
+  d.id(std::move(id)).relative_().flex_none().size(zpx(28)).flex().items_center().justify_center().rounded(px(9999))
+      .cursor_pointer().hover([bg = colors().hover](gui::StyleRefinement& s) { s.bg(bg); });
+  return d;
+}
+
+bool hidden(const Sidebar& s, std::string_view name) {
+  return std::find(s.prefs.hidden_tabs.begin(), s.prefs.hidden_tabs.end(), name) != s.prefs.hidden_tabs.end();
+}
+
+struct AgentCounts {
+  std::uint64_t blocked = 0, working = 0, idle = 0;
+};
+
+AgentCounts agent_counts(const Sidebar& s) {
+  AgentCounts n;
+  auto add = [&](api::AgentActivity a) {
+    if (a == api::AgentActivity::Blocked) ++n.blocked;
+    else if (a == api::AgentActivity::Working) ++n.working;
+    else ++n.idle;
+  };
+  for (const auto& c : s.conversations) add(c.activity);
+  for (const auto& a : s.shell_agents) add(a.activity);
+  return n;
+}
+
+}  // namespace
+
+std::string agents_summary_text(std::uint64_t blocked, std::uint64_t working, std::uint64_t idle) {
+  std::string out;
+  auto part = [&](std::string text) {
+    if (!out.empty()) out += " · ";
+    out += text;
+  };
+  if (blocked) part(std::to_string(blocked) + (blocked == 1 ? " needs you" : " need you"));
+  if (working) part(std::to_string(working) + " working");
+  if (idle) part(std::to_string(idle) + " idle");
+  return out;
+}
+
+namespace {
+
+}  // namespace
+
+gui::AnyElement render_header(Sidebar& s, gui::Window&, gui::Context<Sidebar>& cx) {
+  const auto& c = colors();
+  auto weak = cx.weak_entity();
+  auto& cells = frame_cells(s);
+
+  // Host switcher.
+  corvex::remote::Host host = s.client.connection() ? s.client.connection()->host() : corvex::remote::Host{};
+  std::string label = corvex::remote::host_profile::display_label(host);
+  if (host.id == "local") label += " (this computer)";
+  auto host_sw = round_button("host-switcher");
+  if (s.host_menu_open) host_sw.bg(c.control_active);
+  else host_sw.tooltip_text(gui::SharedString(label));
+  host_sw.child(icon(cx, "host", 14, c.fg_subtle))
+      .child(gui::probe([cell = s.frame_cells](gui::Bounds<gui::Pixels> b, gui::Window&, gui::App&) { cell->host_switcher = b; })
+                 .absolute().inset(px(0)))
+      .on_click(on_sidebar(weak, [](Sidebar& me, gui::Context<Sidebar>& c2) {
+        me.host_menu_open = !me.host_menu_open;
+        c2.notify();
+      }));
+
+  // Workspace switcher.
+  std::string ws_label = "corvex";
+  gui::AnyElement glyph = gui::div().size(zpx(16)).flex_none().rounded(zpx(4)).bg(c.control_active).flex().items_center()
+                              .justify_center().text_size(zpx(11)).child("C");
+  if (s.all_workspaces) {
+    ws_label = "General";
+    glyph = gui::div().size(zpx(16)).flex_none().rounded(zpx(4)).bg(c.control_active).flex().items_center()
+                .justify_center().child(icon(cx, "general", 12, c.fg));
+  } else if (s.workspace_id) {
+    for (const auto& w : s.workspaces)
+      if (w.id == *s.workspace_id) {
+        ws_label = w.name;
+        glyph = icon(cx, "workspace", 16, c.fg_subtle);
+      }
+  }
+  auto ws = gui::div();
+  ws.id("workspace-switcher").relative_().min_w(px(0)).flex().items_center().h(zpx(28)).rounded(zpx(10)).px_(zpx(4))
+      .gap(zpx(4)).font_weight(gui::FontWeight::Medium).text_color(c.fg).cursor_pointer()
+      .hover([bg = c.hover](gui::StyleRefinement& st) { st.bg(bg); });
+  if (s.workspace_menu_open) ws.bg(c.hover);
+  else ws.tooltip_text(gui::SharedString(ws_label));
+  ws.child(std::move(glyph))
+      .child(gui::div().flex_grow(1).min_w(px(0)).overflow_hidden().whitespace_nowrap().child(gui::SharedString(ws_label)))
+      .child(icon(cx, "chevron-down", 12, c.fg_subtle))
+      .child(gui::probe([cell = s.frame_cells](gui::Bounds<gui::Pixels> b, gui::Window&, gui::App&) { cell->workspace_switcher = b; })
+                 .absolute().inset(px(0)))
+      .on_click(on_sidebar(weak, [](Sidebar& me, gui::Context<Sidebar>& c2) {
+        me.workspace_menu_open = !me.workspace_menu_open;
+        c2.notify();
+      }));
+
+  auto search = round_button("search");
+  search.tooltip_text("Search (Ctrl+K)").child(icon(cx, "search", 14, c.fg_subtle))
+      .on_click(on_sidebar(weak, [](Sidebar&, gui::Context<Sidebar>& c2) { c2.emit(SidebarEvent(ToggleSearch{})); }));
+  auto create = round_button("create");
+  create.tooltip_text("Create").child(icon(cx, "plus", 14, c.fg_subtle))
+      .child(gui::probe([cell = s.frame_cells](gui::Bounds<gui::Pixels> b, gui::Window&, gui::App&) { cell->create = b; })
+                 .absolute().inset(px(0)));
+  (void)cells;
+
+  auto left = gui::div();
+  left.flex().min_w(px(0)).items_center().child(std::move(host_sw))
+      .child(gui::div().flex_none().ml(zpx(2)).mr(zpx(5)).text_color(c.fg_faint).child("/"))
+      .child(gui::div().flex().min_w(px(0)).child(std::move(ws)));
+  auto right = gui::div();
+  right.flex().flex_none().items_center().child(std::move(search)).child(std::move(create));
+  auto row = gui::div();
+  row.flex_none().flex().items_center().justify_between().gap(rems(0.25f)).h(zpx(32)).pl(zpx(13)).pr(rems(0.75f))
+      .child(std::move(left)).child(std::move(right));
+  return row;
+}
+
+gui::AnyElement render_content_tabs(Sidebar& s, gui::Window&, gui::Context<Sidebar>& cx) {
+  const auto& c = colors();
+  // A hidden current tab gives way to the first tab still shown.
+  if (s.content_tab >= kTabNames.size() || hidden(s, kTabNames[s.content_tab])) {
+    for (std::uint8_t i = 0; i < kTabNames.size(); ++i)
+      if (!hidden(s, kTabNames[i])) {
+        s.content_tab = i;
+        break;
+      }
+  }
+  std::vector<std::uint8_t> kinds;
+  for (std::uint8_t i = 0; i < kTabNames.size(); ++i)
+    if (!hidden(s, kTabNames[i])) kinds.push_back(i);
+
+  std::uint64_t pulls = 0;
+  if (const auto* groups = s.pull_requests.value())
+    for (const auto& g : *groups) pulls += g.pull_requests.size();
+  std::uint64_t running = 0;
+  if (const auto* r = s.running.value()) for (const auto& sp : r->spaces) running += sp.processes.size();
+
+  std::vector<SidebarTabItem> items;
+  std::size_t selected = 0;
+  for (std::size_t i = 0; i < kinds.size(); ++i) {
+    std::uint8_t k = kinds[i];
+    bool on = k == s.content_tab;
+    if (on) selected = i;
+    gui::Hsla ic = on ? c.fg : c.fg_subtle;
+    SidebarTabItem item;
+    switch (k) {
+      case 0:
+        item = {"tab-Spaces", "Spaces", icon(cx, "space", 14, ic), 0, ic};
+        break;
+      case 1: {
+        AgentCounts n = agent_counts(s);
+        bool any = n.blocked + n.working + n.idle > 0;
+        std::string tip = any ? "Agents · " + agents_summary_text(n.blocked, n.working, n.idle) : "Agents";
+        item = {"tab-Agents", gui::SharedString(tip), icon(cx, "bot", 14, ic), n.blocked + n.working, ic};
+        break;
+      }
+      case 2:
+        item = {"tab-Pull requests", "Pull requests", icon(cx, "pull-request", 14, ic), pulls, c.done};
+        break;
+      default:
+        item = {"tab-Run", gui::SharedString("Processes and containers · " + std::to_string(running) + " running"),
+                icon(cx, "container", 14, ic), running, c.done};
+        break;
+    }
+    items.push_back(std::move(item));
+  }
+  auto weak = cx.weak_entity();
+  TabClick click = [weak, kinds](std::size_t i, gui::Window&, gui::App& app) {
+    if (i >= kinds.size()) return;
+    weak.update(app, [&](Sidebar& me, gui::Context<Sidebar>& c2) {
+      me.content_tab = kinds[i];
+      c2.notify();
+    });
+  };
+  auto strip = tab_strip("sidebar-tabs", std::move(items), selected, std::move(click));
+  strip.mr(rems(0.75f));
+  return strip;
+}
+
+}  // namespace sidebar

@@ -1,0 +1,125 @@
+// The navigation rows at the top of the spaces tab, the free-terminal rows and the openers of the
+// listing pages.
+#include "views/sidebar/open.h"
+#include "views/sidebar/render_parts.h"
+
+namespace sidebar {
+
+using gui::px;
+using gui::rems;
+
+namespace {
+
+const std::vector<api::IssueEntry>* current_issues(const Sidebar& s) {
+  if (!s.issues) return nullptr;
+  std::string key = s.all_workspaces ? std::string(kGeneralWorkspace) : s.workspace_id.value_or("");
+  for (const auto& wi : *s.issues)
+    if (wi.workspace_id == key) return &wi.issues;
+  return nullptr;
+}
+
+gui::Div nav_row(gui::SharedString id, bool selected) {
+  auto row = row_container(std::move(id));
+  if (selected) select_row(row);
+  return row;
+}
+
+}  // namespace
+
+// The label of a free terminal: the last folder name of its path, with its tool.
+std::string terminal_label(const api::FreeTerminal& t) {
+  std::string_view folder = t.folder;
+  while (!folder.empty() && folder.back() == '/') folder.remove_suffix(1);
+  std::string_view name = "/";
+  if (!folder.empty()) {
+    auto slash = folder.rfind('/');
+    name = slash == std::string_view::npos ? folder : folder.substr(slash + 1);
+  }
+  std::string out(name);
+  if (t.tool) out.append(" · ").append(*t.tool);
+  return out;
+}
+
+gui::AnyElement render_nav_rows(const Sidebar& s, gui::App& cx, gui::WeakEntity<Sidebar> weak) {
+  const auto& c = colors();
+  bool studio = studio_mode();
+  auto col = gui::div();
+  col.flex().flex_col().gap(px(1));
+
+  auto home = nav_row("home", std::holds_alternative<state::page::Home>(s.open_target));
+  home.child(icon(cx, "home", 14, c.fg_subtle)).child(text_label("Home"))
+      .on_click(on_sidebar(weak, [](Sidebar& me, gui::Context<Sidebar>& c2) { open_target(me, state::page::Home{}, c2); }));
+  col.child(std::move(home));
+
+  bool on_issues = std::holds_alternative<state::page::Issues>(s.open_target) ||
+                   std::holds_alternative<state::page::Issue>(s.open_target);
+  auto issues = nav_row("issues", on_issues);
+  issues.child(icon(cx, "issues", 14, c.fg_subtle))
+      .child(gui::div().flex_grow(1).min_w(px(0)).overflow_hidden().child(studio ? "Requests" : "Issues"));
+  if (const auto* list = current_issues(s)) {
+    bool agent_marker = false;
+    std::uint64_t open = 0;
+    for (const auto& i : *list) {
+      bool closed = i.status == api::IssueStatus::Done || i.status == api::IssueStatus::Canceled;
+      if (!closed && i.created_by.rfind("agent:", 0) == 0 && !i.reviewed_at) agent_marker = true;
+      if (i.status == api::IssueStatus::Todo || i.status == api::IssueStatus::InProgress) ++open;
+    }
+    if (agent_marker) issues.child(gui::div().id("issues-agent-marker").size(zpx(6)).flex_none().rounded(px(9999)).bg(c.accent));
+    if (open) issues.child(gui::div().id("issues-count").text_size(zpx(12)).text_color(c.fg_subtle).child(gui::SharedString(std::to_string(open))));
+  }
+  issues.on_click(on_sidebar(weak, [](Sidebar& me, gui::Context<Sidebar>& c2) {
+    open_target(me, state::page::Issues{"active"}, c2);
+  }));
+  col.child(std::move(issues));
+
+  if (!s.all_workspaces) {
+    auto pipe = nav_row("pipeline", std::holds_alternative<state::page::Pipeline>(s.open_target));
+    pipe.child(icon(cx, "pipeline", 14, c.fg_subtle))
+        .child(gui::div().flex_grow(1).min_w(px(0)).overflow_hidden().whitespace_nowrap().child(studio ? "Progress" : "Shipping"))
+        .on_click(on_sidebar(weak, [](Sidebar& me, gui::Context<Sidebar>& c2) { open_target(me, state::page::Pipeline{}, c2); }));
+    col.child(std::move(pipe));
+  }
+
+  auto docs = nav_row("brain-view", false);
+  docs.child(icon(cx, "brain", 14, c.fg_subtle)).child(gui::div().flex_grow(1).child("Documents"))
+      .child(icon(cx, "chevron-right", 12, c.fg_subtle))
+      .on_click(on_sidebar(weak, [](Sidebar& me, gui::Context<Sidebar>& c2) {
+        me.brain_open = true;
+        c2.notify();
+      }));
+  col.child(std::move(docs));
+
+  std::vector<gui::AnyElement> terms;
+  render_terminal_rows(s, cx, weak, terms);
+  for (auto& t : terms) col.child(std::move(t));
+  return col;
+}
+
+void render_terminal_rows(const Sidebar& s, gui::App& cx, gui::WeakEntity<Sidebar> weak, std::vector<gui::AnyElement>& out) {
+  const auto& c = colors();
+  for (const auto& t : s.terminals) {
+    SidebarTarget target = state::page::FreeTerminal{t.id};
+    auto row = row_container(gui::SharedString("free-terminal-" + t.id));
+    if (s.open_target == target) select_row(row);
+    row.tooltip_text(gui::SharedString(t.folder)).child(icon(cx, "terminal", 14, c.fg_subtle))
+        .child(text_label(gui::SharedString(terminal_label(t))))
+        .on_click(on_sidebar(weak, [target](Sidebar& me, gui::Context<Sidebar>& c2) { open_target(me, target, c2); }));
+    out.push_back(std::move(row));
+  }
+}
+
+gui::AnyElement tab_page_row(const Sidebar& s, state::SidebarSection kind, std::string_view icon_name, std::string label,
+                             std::uint64_t count, gui::App& cx, gui::WeakEntity<Sidebar> weak) {
+  const auto& c = colors();
+  SidebarTarget target = state::page::List{kind};
+  auto row = row_container(gui::SharedString("tab-page-" + label));
+  if (s.open_target == target) select_row(row);
+  row.child(icon(cx, icon_name, 14, c.fg_subtle))
+      .child(gui::div().flex_grow(1).flex_shrink(1).flex_basis(px(0)).min_w(px(0)).overflow_hidden().whitespace_nowrap()
+                 .child(gui::SharedString(std::move(label))));
+  if (count) row.child(gui::div().text_size(zpx(12)).text_color(c.fg_subtle).child(gui::SharedString(std::to_string(count))));
+  row.on_click(on_sidebar(weak, [target](Sidebar& me, gui::Context<Sidebar>& c2) { open_target(me, target, c2); }));
+  return row;
+}
+
+}  // namespace sidebar

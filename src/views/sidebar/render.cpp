@@ -1,0 +1,75 @@
+// The sidebar's render: the settings face or the app face, rebuilt from the entity every frame.
+#include "state/shell_prefs.h"
+#include "views/sidebar/folds.h"
+#include "views/sidebar/render_parts.h"
+
+namespace sidebar {
+
+using gui::px;
+using gui::rems;
+
+FrameCells::FrameCells() : spaces_list(0, [](std::size_t, gui::Window&, gui::App&) { return gui::AnyElement(gui::div()); }) {}
+
+FrameCells& frame_cells(Sidebar& s) {
+  if (!s.frame_cells) s.frame_cells = std::make_shared<FrameCells>();
+  return *s.frame_cells;
+}
+
+bool studio_mode() { return state::app_mode::current() == api::AppMode::Studio; }
+
+namespace {
+
+bool is_settings(const SidebarTarget& t) {
+  return std::holds_alternative<state::page::Settings>(t) || std::holds_alternative<state::page::AppSettings>(t);
+}
+
+}  // namespace
+
+gui::AnyElement Sidebar::render(gui::Window& w, gui::Context<Sidebar>& cx) {
+  refresh_tab_pins(*this, cx);
+  drop_zones.clear();
+  if (is_settings(open_target)) return render_settings_face(*this, w, cx);
+
+  auto root = gui::div();
+  root.id("sidebar").relative_().size_full().flex_none().flex().flex_col().pt(rems(0.75f)).text_size(zpx(13));
+  // A released drag leaves no drop marker behind.
+  root.on_mouse_up(gui::MouseButton::Left, [weak = cx.weak_entity()](const gui::MouseUpEvent&, gui::Window&, gui::App& app) {
+    weak.update(app, [](Sidebar& me, gui::Context<Sidebar>& c2) {
+      if (!me.drop_hover) return;
+      me.drop_hover.reset();
+      c2.notify();
+    });
+  });
+  root.child(render_header(*this, w, cx));
+  if (auto notice = render_notice(*this, cx)) root.child(std::move(*notice));
+
+  auto content = gui::div();
+  content.flex_grow(1).flex_shrink(1).flex_basis(px(0)).min_h(px(0)).flex().flex_col().mt(rems(0.75f)).pl(rems(0.75f));
+  if (!studio_mode()) {
+    content.child(render_content_tabs(*this, w, cx));
+    if (content_tab == 0 && !brain_open) {
+      content.child(render_spaces_tab(*this, w, cx));
+    } else {
+      auto scroll = gui::div();
+      scroll.id("sidebar-scroll").flex_grow(1).min_h(px(0)).flex().flex_col().mt(rems(0.25f)).pt(rems(0.5f))
+          .pr(rems(0.5f)).pb(rems(0.75f)).overflow_y_scroll();
+      if (content_tab == 0) scroll.child(render_documents_view(*this, w, cx));
+      // The agents, pull-request and running sections belong to their own modules; until they
+      // draw here each tab opens its listing page.
+      else if (content_tab == 1) scroll.child(tab_page_row(*this, state::SidebarSection::Agents, "bot", "Agents", 0, cx, cx.weak_entity()));
+      else if (content_tab == 2) scroll.child(tab_page_row(*this, state::SidebarSection::Pulls, "pull-request", "Pull requests", 0, cx, cx.weak_entity()));
+      else scroll.child(tab_page_row(*this, state::SidebarSection::Processes, "container", "Processes", 0, cx, cx.weak_entity()));
+      content.child(std::move(scroll));
+    }
+  } else {
+    auto scroll = gui::div();
+    scroll.id("sidebar-scroll").flex_grow(1).min_h(px(0)).flex().flex_col().mt(rems(0.25f)).pt(rems(0.5f))
+        .pr(rems(0.5f)).pb(rems(0.75f)).overflow_y_scroll().track_scroll(sidebar::frame_cells(*this).studio_scroll);
+    content.child(std::move(scroll));
+  }
+  root.child(std::move(content));
+  root.child(render_footer(*this, w, cx));
+  return root;
+}
+
+}  // namespace sidebar

@@ -1,0 +1,79 @@
+#pragma once
+// The pieces of the sidebar's render, one file each: header and tabs, navigation rows, the spaces
+// sections, the Documents view, the notice and footer, the settings face.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gui/lists.h"
+#include "gui/window.h"
+#include "views/sidebar/blocks.h"
+#include "views/sidebar/state.h"
+
+namespace sidebar {
+
+// One row of the spaces tab's virtual list.
+struct SpaceListRow {
+  enum class Kind : std::uint8_t {
+    NavRows, SectionHeader, Note, Loading, WorkspaceHeader, GroupHeader, Space, Tab, Warning, Discovered,
+    DiscoveredToggle, Tail
+  };
+  Kind kind = Kind::Note;
+  std::string id;     // space, tab, group or workspace id; the repository path
+  std::string space;  // the tab's space
+  std::string label;
+  std::string detail;  // a branch, a tooltip
+  unsigned depth = 0;
+  float fraction = 0;  // loading rows
+  bool folded = false;
+  bool selected = false;
+  bool faint = false;
+  bool first = false;
+  std::optional<DropPosition> drop;  // where a drag over this row would land
+  bool operator==(const SpaceListRow&) const = default;
+};
+
+// What the sidebar keeps between frames for its own drawing.
+struct FrameCells {
+  FrameCells();
+  std::shared_ptr<std::vector<SpaceListRow>> rows = std::make_shared<std::vector<SpaceListRow>>();
+  gui::ListState spaces_list;
+  gui::ScrollHandle studio_scroll, settings_scroll;
+  gui::Bounds<gui::Pixels> host_switcher, workspace_switcher, create;
+};
+
+FrameCells& frame_cells(Sidebar& sidebar);
+
+// A click handler that runs `f` inside an update of the sidebar.
+template <class F>
+auto on_sidebar(gui::WeakEntity<Sidebar> weak, F f) {
+  return [weak, f](const gui::ClickEvent&, gui::Window&, gui::App& app) {
+    weak.update(app, [&](Sidebar& s, gui::Context<Sidebar>& cx) { f(s, cx); });
+  };
+}
+
+bool studio_mode();
+
+gui::AnyElement render_header(Sidebar& sidebar, gui::Window& w, gui::Context<Sidebar>& cx);
+gui::AnyElement render_content_tabs(Sidebar& sidebar, gui::Window& w, gui::Context<Sidebar>& cx);
+gui::AnyElement render_nav_rows(const Sidebar& sidebar, gui::App& cx, gui::WeakEntity<Sidebar> weak);
+// Appends one row per free terminal.
+void render_terminal_rows(const Sidebar& sidebar, gui::App& cx, gui::WeakEntity<Sidebar> weak,
+                          std::vector<gui::AnyElement>& out);
+gui::AnyElement render_spaces_tab(Sidebar& sidebar, gui::Window& w, gui::Context<Sidebar>& cx);
+gui::AnyElement render_documents_view(Sidebar& sidebar, gui::Window& w, gui::Context<Sidebar>& cx);
+std::optional<gui::AnyElement> render_notice(Sidebar& sidebar, gui::Context<Sidebar>& cx);
+gui::AnyElement render_footer(Sidebar& sidebar, gui::Window& w, gui::Context<Sidebar>& cx);
+gui::AnyElement render_settings_face(Sidebar& sidebar, gui::Window& w, gui::Context<Sidebar>& cx);
+// The opener row of a listing page at the top of a section ("tab-page-{label}").
+gui::AnyElement tab_page_row(const Sidebar& sidebar, state::SidebarSection kind, std::string_view icon_name,
+                             std::string label, std::uint64_t count, gui::App& cx, gui::WeakEntity<Sidebar> weak);
+
+std::string terminal_label(const api::FreeTerminal& terminal);
+// "1 needs you · 2 working · 3 idle", each part only when its number is not 0.
+std::string agents_summary_text(std::uint64_t blocked, std::uint64_t working, std::uint64_t idle);
+
+// The rows of the spaces tab for the data shown now (the list draws only those in view).
+std::vector<SpaceListRow> space_list_rows(const Sidebar& sidebar);
+
+}  // namespace sidebar

@@ -1,0 +1,388 @@
+// The spaces tab: navigation rows, the "Spaces" section (one block per workspace in the General
+// view), the repositories found on disk and the tail. It is one virtual list, so a workspace of
+// thousands of tabs costs only the rows in view.
+#include "views/sidebar/drops.h"
+#include "views/sidebar/folds.h"
+#include "views/sidebar/open.h"
+#include "views/sidebar/render_parts.h"
+
+namespace sidebar {
+
+using gui::px;
+using gui::rems;
+using Row = SpaceListRow;
+using K = SpaceListRow::Kind;
+
+namespace {
+
+Row mk(K kind, std::string id = {}, std::string space = {}, std::string label = {}, std::string detail = {},
+       unsigned depth = 0) {
+  Row r;
+  r.kind = kind;
+  r.id = std::move(id);
+  r.space = std::move(space);
+  r.label = std::move(label);
+  r.detail = std::move(detail);
+  r.depth = depth;
+  return r;
+}
+
+constexpr const char* kNoSpaces = "No spaces yet. A space is a folder where agents and terminals work.";
+
+bool has_tree(const api::SpaceListing& l) {
+  if (!l.groups.empty()) return true;
+  for (const auto& s : l.ungrouped)
+    if (s.kind != api::SpaceKind::Brain) return true;
+  return false;
+}
+
+struct Builder {
+  const Sidebar& sb;
+  std::vector<Row>& out;
+  const std::string* shown_space = nullptr;
+
+  void space(const api::SpaceSummary& s, unsigned depth) {
+    std::string key = "space." + s.id;
+    bool folded = sb.folded.count(key) > 0;
+    Row r = mk(K::Space, s.id, "", s.kind == api::SpaceKind::Brain ? "Documents" : s.name, s.git && s.git->branch ? *s.git->branch : "",
+          depth);
+    r.folded = folded;
+    r.selected = shown_space && *shown_space == s.id && !sb.shown_tab_id;
+    out.push_back(std::move(r));
+    if (folded) return;
+    for (const auto& t : s.tabs) {
+      Row tr = mk(K::Tab, t.id, s.id, t.name ? *t.name : t.label, "", depth + 1);
+      tr.selected = shown_space && *shown_space == s.id && sb.shown_tab_id == t.id;
+      out.push_back(std::move(tr));
+    }
+    for (const auto& c : s.children) space(c, depth + 1);
+  }
+
+  void listing(const api::SpaceListing& l, unsigned depth) {
+    for (const auto& g : l.groups) {
+      std::string key = "group." + g.id;
+      Row r = mk(K::GroupHeader, g.id, "", g.name, "", depth);
+      r.folded = sb.folded.count(key) > 0;
+      out.push_back(std::move(r));
+      if (out.back().folded) continue;
+      for (const auto& s : g.spaces) space(s, depth + 1);
+    }
+    for (const auto& s : l.ungrouped) space(s, depth);
+  }
+
+  // The repositories the hub found on disk; true when it gave rows.
+  bool discovered() {
+    if (!sb.discovery || sb.discovery->config.mode == api::DiscoveryMode::Curated) return false;
+    const auto& d = *sb.discovery;
+    bool all = d.config.mode == api::DiscoveryMode::All;
+    bool any = false;
+    for (const auto& root : d.roots) {
+      if (root.status == "ok" && !root.truncated) continue;
+      out.push_back(mk(K::Warning, "", "", root.detail ? *root.detail : root.path + ": the list may be incomplete."));
+      any = true;
+    }
+    std::size_t hidden = 0, shown = 0;
+    for (const auto& r : d.repositories) {
+      if (r.hidden) ++hidden;
+      if (r.hidden && !sb.show_hidden_discovered) continue;
+      if (r.space_id && !all) continue;
+      Row row = mk(K::Discovered, r.path, "", r.name, r.branch.value_or(""));
+      row.faint = r.hidden;
+      out.push_back(std::move(row));
+      ++shown;
+      if (all)
+        for (const auto& w : r.worktrees) out.push_back(mk(K::Discovered, w.path, "", w.branch.value_or(w.path), "", 1));
+    }
+    if (!shown) out.push_back(mk(K::Note, "", "", "No repository found under the folders yet."));
+    if (hidden) {
+      out.push_back(mk(K::DiscoveredToggle, "", "",
+                        sb.show_hidden_discovered ? "Hide the hidden" : "Show " + std::to_string(hidden) + " hidden"));
+    }
+    return any || shown || hidden;
+  }
+};
+
+}  // namespace
+
+std::vector<Row> space_list_rows(const Sidebar& sb) {
+  std::vector<Row> out;
+  // The navigation block is one row of the list: what changes its height is part of its model, so
+  // the list measures it again.
+  Row nav = mk(K::NavRows);
+  nav.depth = static_cast<unsigned>(sb.terminals.size());
+  nav.folded = sb.all_workspaces;
+  out.push_back(std::move(nav));
+  const std::string* shown_space = nullptr;
+  if (const auto* sp = std::get_if<state::page::Space>(&sb.open_target)) shown_space = &sp->space;
+  Builder b{sb, out, shown_space};
+  for (const auto& name : sb.sections) {
+    if (name == "brain" || name == "documents") continue;
+    Row header = mk(K::SectionHeader, "spaces", "", "Spaces");
+    header.folded = sb.folded.count("section.spaces") > 0;
+    out.push_back(std::move(header));
+    if (out.back().folded) continue;
+    if (!sb.all_workspaces) {
+      std::size_t mark = out.size();
+      bool found = b.discovered();
+      std::vector<Row> found_rows(out.begin() + static_cast<std::ptrdiff_t>(mark), out.end());
+      out.resize(mark);
+      if (!sb.listing) {
+        if (sb.list_error) out.push_back(mk(K::Note, "", "", "Server unreachable."));
+      } else if (has_tree(*sb.listing) && !(sb.discovery && sb.discovery->config.mode == api::DiscoveryMode::All)) {
+        b.listing(*sb.listing, 0);
+      } else if (!found) {
+        out.push_back(mk(K::Note, "", "", kNoSpaces));
+      }
+      out.insert(out.end(), found_rows.begin(), found_rows.end());
+    } else if (sb.workspace_listings.empty()) {
+      if (sb.list_error) {
+        out.push_back(mk(K::Note, "", "", "Server unreachable."));
+      } else {
+        const std::pair<unsigned, float> bars[] = {{0, 0.46f}, {1, 0.62f}, {1, 0.50f}, {1, 0.70f}};
+        for (auto [depth, frac] : bars) {
+          Row r = mk(K::Loading);
+          r.depth = depth;
+          r.fraction = frac;
+          out.push_back(r);
+        }
+      }
+    } else {
+      bool first = true;
+      for (const auto& wl : sb.workspace_listings) {
+        std::string name = wl.workspace_id;
+        for (const auto& w : sb.workspaces)
+          if (w.id == wl.workspace_id) name = w.name;
+        Row h = mk(K::WorkspaceHeader, wl.workspace_id, "", name);
+        h.folded = sb.folded.count("section.workspace." + wl.workspace_id) > 0;
+        h.first = first;
+        first = false;
+        out.push_back(std::move(h));
+        if (out.back().folded) continue;
+        if (has_tree(wl.listing)) b.listing(wl.listing, 1);
+        else out.push_back(mk(K::Note, "", "", kNoSpaces, "", 1));
+      }
+    }
+  }
+  out.push_back(mk(K::Tail));
+  return out;
+}
+
+namespace {
+
+// The drag preview of a row: its name on a chip.
+struct DragGhost {
+  std::string label;
+  gui::AnyElement render(gui::Window&, gui::Context<DragGhost>&) {
+    const auto& c = colors();
+    return gui::div().px_(rems(0.5f)).py(zpx(4)).rounded(zpx(6)).bg(c.menu).border_1().border_color(c.menu_line)
+        .text_color(c.fg).text_size(zpx(12)).child(gui::SharedString(label));
+  }
+};
+
+// The bar or tint that shows where a drop would land.
+void drop_marker(gui::Div& row, std::optional<DropPosition> at) {
+  if (!at) return;
+  const auto& c = colors();
+  if (*at == DropPosition::Into) {
+    row.bg(c.accent.opacity(0.15f)).text_color(c.fg);
+    return;
+  }
+  auto bar = gui::div();
+  bar.absolute().left(rems(0.25f)).right(rems(0.25f)).h(px(2)).rounded(px(9999)).bg(c.accent);
+  if (*at == DropPosition::Before) bar.top(px(-1));
+  else bar.bottom(px(-1));
+  row.child(std::move(bar));
+}
+
+// Tracks the pointer of a sidebar drag over a zone: the upper half is before, the lower after
+// (with `into`, the middle third is into).
+// A row never takes itself (`self`).
+void track_drop(gui::Div& row, gui::WeakEntity<Sidebar> weak, std::string key, bool into, std::string self = {}) {
+  row.on_drag_move<DragPayload>([weak, key, into, self](const gui::DragMoveEvent& e, gui::Window&, gui::App& app) {
+    weak.update(app, [&](Sidebar& me, gui::Context<Sidebar>& cx) {
+      std::optional<std::pair<std::string, DropPosition>> hover = me.drop_hover;
+      const auto& payload = e.drag<DragPayload>();
+      bool itself = !self.empty() && payload.id == self;
+      if (e.bounds.contains(e.position) && !itself && can_drop(me, key, payload)) {
+        float y = (e.position.y - e.bounds.origin.y).value / std::max(1.0f, e.bounds.size.height.value);
+        DropPosition at = y < 0.5f ? DropPosition::Before : DropPosition::After;
+        if (into) at = y < 1.0f / 3 ? DropPosition::Before : y > 2.0f / 3 ? DropPosition::After : DropPosition::Into;
+        hover = std::pair(key, at);
+      } else if (hover && hover->first == key) {
+        hover.reset();
+      }
+      if (hover != me.drop_hover) {
+        me.drop_hover = std::move(hover);
+        cx.notify();
+      }
+    });
+  });
+  row.on_drop<DragPayload>([weak, key](const DragPayload& p, gui::Window& w, gui::App& app) {
+    weak.update(app, [&](Sidebar& me, gui::Context<Sidebar>& cx) {
+      auto hover = std::exchange(me.drop_hover, std::nullopt);
+      if (hover && hover->first == key) dispatch_drop(me, key, p, hover->second, w, cx);
+      cx.notify();
+    });
+  });
+}
+
+gui::AnyElement caret(const gui::App& cx, bool folded) {
+  return icon(cx, folded ? "chevron-right" : "chevron-down", 12, colors().fg_subtle);
+}
+
+gui::AnyElement render_row(const Row& r, gui::WeakEntity<Sidebar> weak, gui::Window&, gui::App& cx) {
+  const auto& c = colors();
+  gui::Pixels indent = zpx(12.0f * static_cast<float>(r.depth));
+  switch (r.kind) {
+    case K::NavRows: {
+      auto strong = weak.upgrade();
+      if (!strong) return gui::div();
+      return render_nav_rows(strong->read(cx), cx, weak);
+    }
+    case K::SectionHeader: {
+      auto row = row_container("section.spaces");
+      row.mt(rems(0.75f)).child(text_label("Spaces")).child(gui::div().flex_grow(1)).child(caret(cx, r.folded))
+          .on_click(on_sidebar(weak, [](Sidebar& me, gui::Context<Sidebar>& c2) { fold_row(me, "section.spaces", c2); }));
+      return row;
+    }
+    case K::Note: {
+      auto note = empty_note(gui::SharedString(r.label));
+      note.pl(indent);
+      return note;
+    }
+    case K::Loading: return loading_row(r.depth, r.fraction);
+    case K::WorkspaceHeader: {
+      std::string key = "section.workspace." + r.id;
+      auto plus = gui::div();
+      plus.id(gui::SharedString("create-" + key)).relative_().size(zpx(24)).flex_none().flex().items_center().justify_center()
+          .rounded(px(9999)).cursor_pointer().opacity(0)
+          .group_hover(gui::SharedString("bar-" + key), [](gui::StyleRefinement& s) { s.opacity(1); })
+          .tooltip_text(gui::SharedString("Create in " + r.label)).child(icon(cx, "plus", 12, c.fg_subtle));
+      auto header = gui::div();
+      header.id(gui::SharedString(key)).flex_grow(1).flex_shrink(1).flex_basis(px(0)).min_w(px(0)).flex().items_center()
+          .gap(rems(0.5f)).px_(rems(0.5f)).h(zpx(28)).text_size(zpx(13)).font_weight(gui::FontWeight::Medium)
+          .text_color(c.fg_muted).cursor_pointer().hover([fg = c.fg](gui::StyleRefinement& s) { s.text_color(fg); })
+          .child(icon(cx, "workspace", 18, c.fg_subtle))
+          .child(text_label(gui::SharedString(r.label))).child(caret(cx, r.folded))
+          .on_click(on_sidebar(weak, [key](Sidebar& me, gui::Context<Sidebar>& c2) { fold_row(me, key, c2); }));
+      auto row = gui::div();
+      row.id(gui::SharedString("row-" + key)).group(gui::SharedString("bar-" + key)).relative_().flex().items_center()
+          .justify_between().pr(rems(0.25f)).h(zpx(28)).rounded(zpx(8)).mt(r.first ? gui::Length(rems(0.25f)) : gui::Length(px(2)))
+          .hover([bg = c.hover, fg = c.fg_muted](gui::StyleRefinement& s) { s.bg(bg).text_color(fg); })
+          .child(std::move(header)).child(std::move(plus));
+      std::string zone = "workspace:" + r.id;
+      row.on_drag<DragPayload>(DragPayload{DragPayload::Kind::Workspace, r.id, r.label},
+                               [](const DragPayload& p, gui::Point<gui::Pixels>, gui::Window&, gui::App& app) {
+                                 return gui::AnyView(app.new_entity<DragGhost>([&](auto&) { return DragGhost{p.name}; }));
+                               });
+      track_drop(row, weak, zone, false, r.id);
+      drop_marker(row, r.drop);
+      return row;
+    }
+    case K::GroupHeader: {
+      std::string key = "group." + r.id;
+      auto row = row_container(gui::SharedString(key));
+      row.pl(zpx(8) + indent).child(icon(cx, "folder", 14, c.fg_subtle)).child(text_label(gui::SharedString(r.label)))
+          .child(gui::div().flex_grow(1)).child(caret(cx, r.folded))
+          .on_click(on_sidebar(weak, [key](Sidebar& me, gui::Context<Sidebar>& c2) { fold_row(me, key, c2); }));
+      return row;
+    }
+    case K::Space: {
+      auto row = row_container(gui::SharedString("space." + r.id));
+      if (r.selected) select_row(row);
+      std::string key = "space." + r.id;
+      auto fold = gui::div();
+      fold.id(gui::SharedString("fold-" + key)).flex_none().child(caret(cx, r.folded))
+          .on_click([weak, key](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
+            weak.update(app, [&](Sidebar& me, gui::Context<Sidebar>& c2) { fold_row(me, key, c2); });
+            w.stop_propagation();
+          });
+      row.pl(zpx(8) + indent).child(icon(cx, "space", 14, c.fg_subtle)).child(text_label(gui::SharedString(r.label)))
+          .child(gui::div().flex_grow(1));
+      if (!r.detail.empty())
+        row.child(gui::div().max_w(zpx(96)).overflow_hidden().whitespace_nowrap().text_size(zpx(12)).text_color(c.fg_faint)
+                      .child(gui::SharedString(r.detail)));
+      row.child(std::move(fold)).on_click(on_sidebar(weak, [id = r.id](Sidebar& me, gui::Context<Sidebar>& c2) {
+        open_space(me, id, std::nullopt, std::nullopt, std::nullopt, c2);
+      }));
+      return row;
+    }
+    case K::Tab: {
+      auto row = row_container(gui::SharedString("tab." + r.id));
+      if (r.selected) select_row(row);
+      row.pl(zpx(8) + indent).child(icon(cx, "terminal", 14, c.fg_subtle)).child(text_label(gui::SharedString(r.label)))
+          .on_click(on_sidebar(weak, [id = r.id, space = r.space](Sidebar& me, gui::Context<Sidebar>& c2) {
+            open_space(me, space, id, std::nullopt, std::nullopt, c2);
+          }));
+      return row;
+    }
+    case K::Warning:
+      return gui::div().text_size(zpx(12)).text_color(c.fg_faint).px_(rems(0.5f)).child(gui::SharedString(r.label));
+    case K::Discovered: {
+      auto row = row_container(gui::SharedString("discovered." + r.id));
+      if (r.faint) row.text_color(c.fg_faint);
+      row.pl(zpx(8) + indent).child(icon(cx, "folder", 14, c.fg_subtle))
+          .child(text_label(gui::SharedString(r.label)).flex_grow(1));
+      if (!r.detail.empty())
+        row.child(gui::div().max_w(zpx(96)).overflow_hidden().whitespace_nowrap().text_size(zpx(12))
+                      .font_weight(gui::FontWeight::Normal).text_color(c.fg_faint).child(gui::SharedString(r.detail)));
+      return row;
+    }
+    case K::DiscoveredToggle: {
+      auto row = row_container("discovered-hidden-toggle");
+      row.h(zpx(24)).text_size(zpx(12)).font_weight(gui::FontWeight::Normal).text_color(c.fg_faint)
+          .child(gui::SharedString(r.label))
+          .on_click(on_sidebar(weak, [](Sidebar& me, gui::Context<Sidebar>& c2) {
+            me.show_hidden_discovered = !me.show_hidden_discovered;
+            c2.notify();
+          }));
+      return row;
+    }
+    case K::Tail: {
+      auto tail = gui::div();
+      tail.id("spaces-tail").relative_().min_h(zpx(24)).flex_grow(1);
+      if (r.first) {  // the General view's tail takes workspaces dropped at the end
+        track_drop(tail, weak, "workspace-tail", true);
+        drop_marker(tail, r.drop);
+      }
+      return tail;
+    }
+  }
+  return gui::div();
+}
+
+}  // namespace
+
+gui::AnyElement render_spaces_tab(Sidebar& sb, gui::Window&, gui::Context<Sidebar>& cx) {
+  auto& cells = frame_cells(sb);
+  std::vector<Row> rows = space_list_rows(sb);
+  for (auto& r : rows) {
+    std::string zone;
+    if (r.kind == K::WorkspaceHeader) {
+      zone = "workspace:" + r.id;
+      register_drop_zone(sb, zone, workspace_drop_zone(r.id));
+    } else if (r.kind == K::Tail && sb.all_workspaces && !sb.workspace_listings.empty()) {
+      zone = "workspace-tail";
+      r.first = true;
+      register_drop_zone(sb, zone, workspace_tail_drop_zone());
+    }
+    if (!zone.empty() && sb.drop_hover && sb.drop_hover->first == zone) r.drop = sb.drop_hover->second;
+  }
+  // A changed row set is measured afresh; the scroll position stays on the same row index.
+  if (rows != *cells.rows || cells.spaces_list.item_count() != rows.size()) {
+    auto top = cells.spaces_list.scroll_top();
+    cells.spaces_list.reset(rows.size());
+    if (top.item_ix < rows.size()) cells.spaces_list.scroll_to(top);
+    *cells.rows = std::move(rows);
+  }
+  auto weak = cx.weak_entity();
+  cells.spaces_list.s_->render = [rows = cells.rows, weak](std::size_t ix, gui::Window& w, gui::App& app) -> gui::AnyElement {
+    if (ix >= rows->size()) return gui::div();
+    // A list item is as wide as the list; its row stretches across it.
+    return gui::div().w_full().flex().flex_col().child(render_row((*rows)[ix], weak, w, app));
+  };
+  return gui::div().id("sidebar-scroll").flex_grow(1).min_h(px(0)).flex().flex_col().mt(rems(0.25f)).pt(rems(0.5f))
+      .pr(rems(0.5f)).pb(rems(0.75f)).child(gui::list(cells.spaces_list).flex_grow(1).min_h(px(0)));
+}
+
+}  // namespace sidebar
