@@ -4,6 +4,19 @@
 
 namespace tab_rows {
 
+std::string conversation_title(const api::ConversationSummary& c) {
+  std::string title = c.title;
+  if (c.tab) {
+    if (c.tab->label_source == api::LabelSource::Name) {
+      title = c.tab->label;
+    } else if (c.tab->label_source == api::LabelSource::Number) {
+      title = "Tab " + std::to_string(c.tab->number);
+      if (c.tab->pane != 0) title += " › " + std::to_string(c.tab->pane + 1);
+    }
+  }
+  return title.empty() ? "New conversation" : title;
+}
+
 using api::LabelSource;
 using api::TabNaming;
 

@@ -6,9 +6,14 @@
 #include <variant>
 #include <vector>
 
+#include "api/records/conversation.h"
 #include "api/records/tab.h"
 
 namespace tab_rows {
+
+// A conversation's title as lists show it: the tab's name, "Tab 3 › 2" for a numbered tab's
+// second pane, else the conversation's own title, else "New conversation".
+std::string conversation_title(const api::ConversationSummary& c);
 
 struct TabTitleParts {
   std::optional<std::string> number;

@@ -11,6 +11,7 @@
 #include <variant>
 #include <vector>
 
+#include "state/workbench_titles.h"
 #include "api/records/conversation.h"
 #include "api/records/issue.h"
 #include "api/records/space.h"
@@ -123,7 +124,7 @@ struct PaletteEntry {
 std::vector<PaletteEntry> build_entries(const PaletteData& data, bool new_tab, bool studio);
 
 // A conversation's title as the palette shows it ("Tab 3 › 2" for a numbered tab's second pane).
-std::string conversation_title(const api::ConversationSummary& c);
+using tab_rows::conversation_title;
 
 struct PaletteEvent {
   enum class Kind : std::uint8_t { Dismissed, Chosen };

@@ -80,19 +80,6 @@ std::optional<std::string> branch_of(const api::SpaceSummary& s) {
 
 }  // namespace
 
-std::string conversation_title(const api::ConversationSummary& c) {
-  std::string title = c.title;
-  if (c.tab) {
-    if (c.tab->label_source == api::LabelSource::Name) {
-      title = c.tab->label;
-    } else if (c.tab->label_source == api::LabelSource::Number) {
-      title = "Tab " + std::to_string(c.tab->number);
-      if (c.tab->pane != 0) title += " › " + std::to_string(c.tab->pane + 1);
-    }
-  }
-  if (title.empty()) title = "New conversation";
-  return title;
-}
 
 std::vector<PaletteEntry> build_entries(const PaletteData& d, bool new_tab, bool studio) {
   std::vector<PaletteEntry> out;

@@ -1,4 +1,5 @@
 #include "views/sidebar/search_entries.h"
+#include "state/workbench_titles.h"
 
 #include <mutex>
 
@@ -55,18 +56,6 @@ std::string command_icon(std::string_view icon) {
   return "document";
 }
 
-std::string conversation_title(const api::ConversationSummary& c) {
-  std::string title = c.title;
-  if (c.tab) {
-    if (c.tab->label_source == api::LabelSource::Name) {
-      title = c.tab->label;
-    } else if (c.tab->label_source == api::LabelSource::Number) {
-      title = "Tab " + std::to_string(c.tab->number);
-      if (c.tab->pane != 0) title += " › " + std::to_string(c.tab->pane + 1);
-    }
-  }
-  return title.empty() ? "New conversation" : title;
-}
 
 struct Memory {
   std::mutex mutex;
@@ -169,7 +158,7 @@ std::vector<PaletteEntry> build_search_entries(const SearchSnapshot& snap, bool 
     PaletteEntry e = entry(new_tab ? PaletteAction(action::OpenInNewTab{state::saved::Space{
                                  c.space_id, c.tab ? std::optional(c.tab->id) : std::nullopt, std::nullopt}})
                            : PaletteAction(action::OpenConversation{c}),
-                   "conversation:" + c.id, conversation_title(c));
+                   "conversation:" + c.id, tab_rows::conversation_title(c));
     e.subtitle = subtitle;
     e.trailing = subtitle.empty() ? age : subtitle + " · " + age;
     e.time_ms = c.last_activity_at;
