@@ -118,6 +118,13 @@ CorvexApp::CorvexApp(RootInputs in, gui::Window& window, gui::Context<CorvexApp>
   context_width = state::effective_width(layout.context_width);
   sidebar_collapsed = layout.sidebar_collapsed;
   context_open = layout.context_open;
+  // 12. The reconnecting banner, watching this root's connection for the root's whole life.
+  reconnecting = cx.new_entity<reconnecting::Reconnecting>(
+      [&](gui::Context<reconnecting::Reconnecting>& c) { return reconnecting::Reconnecting(connection, c); });
+  subscriptions.push_back(cx.subscribe(reconnecting, [](CorvexApp& me, gui::Entity<reconnecting::Reconnecting>&,
+                                                        const reconnecting::Reconnected&, gui::Context<CorvexApp>& c) {
+    me.on_reconnecting_event(c);
+  }));
   // 13. The home page.
   auto home = cx.new_entity<HomePageView>([&](gui::Context<HomePageView>& c) {
     return HomePageView(PageKind::Home, state::page::Home{}, c.focus_handle());

@@ -16,11 +16,13 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "gui/app.h"
 #include "gui/element.h"
 #include "gui/focus.h"
+#include "kit/menu.h"
 #include "state/app_tabs.h"
 #include "state/pages.h"
 #include "state/saved_page.h"
@@ -30,6 +32,8 @@
 #include "views/app_events.h"
 #include "views/app_main_page.h"
 #include "views/app_sidebar_placeholder.h"
+#include "views/app_tabs.h"
+#include "views/reconnecting_banner.h"
 
 namespace corvex::remote {
 class Connection;
@@ -114,6 +118,18 @@ class CorvexApp {
   // Toasts shown by this root view, newest last (the kit's list shows them).
   std::vector<std::string> toasts;
   std::shared_ptr<struct SessionWriter> session_writer;
+  // The banner over the bottom of the window while this root's host does not answer; built once.
+  gui::Entity<reconnecting::Reconnecting> reconnecting;
+  // ---- the app tab strip (app_tabs.cpp)
+  std::optional<std::size_t> held_tab_count;  // placeholders keep closed tabs' room while set
+  std::optional<std::size_t> tab_drop_index;
+  bool item_drag_active = false;
+  gui::ScrollHandle tab_bounds;
+  std::shared_ptr<std::optional<gui::Bounds<gui::Pixels>>> new_tab_bounds =
+      std::make_shared<std::optional<gui::Bounds<gui::Pixels>>>();
+  std::unordered_map<std::string, AppTabTitle> app_tab_titles;
+  std::optional<AppTabRename> renaming_app_tab;
+  bool new_tab_popup_open = false;
 
   ~CorvexApp();
   CorvexApp(CorvexApp&&) = default;
@@ -167,10 +183,30 @@ class CorvexApp {
 
   gui::AnyElement render(gui::Window& window, gui::Context<CorvexApp>& cx);
 
+  // ---- the app tab strip (app_tabs.cpp) and its menu and rename (app_tabs_menu.cpp)
+  std::optional<gui::AnyElement> render_app_tabs(gui::Window& window, gui::Context<CorvexApp>& cx);
+  gui::AnyElement render_app_tab(const state::AppTab& tab, std::uint8_t drop_side, bool show_workspace,
+                                 gui::Window& window, gui::Context<CorvexApp>& cx);
+  // The title and icon the strip shows for a tab, through the title cache.
+  AppTabTitle app_tab_title(const state::AppTab& tab, gui::App& cx);
+  void activate_app_tab(const std::string& id, gui::Window& window, gui::Context<CorvexApp>& cx);
+  void close_app_tab(const std::string& id, gui::Window& window, gui::Context<CorvexApp>& cx);
+  void close_app_tab_holding(const std::string& id, gui::Window& window, gui::Context<CorvexApp>& cx);
+  std::optional<std::size_t> app_tab_drop_index(const std::optional<std::string>& dragged, float x) const;
+  // Shows the page of the active app tab.
+  void show_active_app_tab(gui::Window& window, gui::Context<CorvexApp>& cx);
+  // Opens `page` as a new app tab at `index` (after the last tab when none) and shows it.
+  void open_in_new_app_tab(const state::SavedPage& page, std::optional<std::size_t> index, gui::Window& window,
+                           gui::Context<CorvexApp>& cx);
+  void end_tab_hold(gui::Context<CorvexApp>& cx);
+  void start_app_tab_rename(const std::string& id, gui::Window& window, gui::Context<CorvexApp>& cx);
+  void finish_app_tab_rename(const std::string& id, std::optional<std::string> text, gui::Window& window,
+                             gui::Context<CorvexApp>& cx);
+  std::vector<kit::MenuItem> app_tab_menu(const std::string& id, bool pinned, bool named, gui::App& cx);
+
  private:
   void show_workbench(const sidebar_event::OpenSpace& event, gui::Window& window, gui::Context<CorvexApp>& cx);
   void sync_page_from_sidebar(gui::Context<CorvexApp>& cx);
-  void open_in_new_app_tab(const state::SavedPage& page, gui::Window& window, gui::Context<CorvexApp>& cx);
   void start_tasks(gui::Context<CorvexApp>& cx);
   void reopen_entry(state::ClosedEntry entry, gui::Window& window, gui::Context<CorvexApp>& cx);
   gui::Subscription subscribe_page(const gui::Entity<PlaceholderPage>& view, gui::Context<CorvexApp>& cx);
