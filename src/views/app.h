@@ -183,6 +183,14 @@ class CorvexApp {
 
   gui::AnyElement render(gui::Window& window, gui::Context<CorvexApp>& cx);
 
+  // ---- actions (app_actions_root.cpp)
+  // Back to the page before the settings; false away from them.
+  bool leave_settings(gui::Window& window, gui::Context<CorvexApp>& cx);
+  void toggle_sidebar(gui::Context<CorvexApp>& cx);
+  // Runs a registry command the root view handles; false for the others.
+  bool run_command(const std::string& id, gui::Window& window, gui::Context<CorvexApp>& cx);
+  void bind_actions(gui::Div& frame, gui::Context<CorvexApp>& cx);
+
   // ---- the app tab strip (app_tabs.cpp) and its menu and rename (app_tabs_menu.cpp)
   std::optional<gui::AnyElement> render_app_tabs(gui::Window& window, gui::Context<CorvexApp>& cx);
   gui::AnyElement render_app_tab(const state::AppTab& tab, std::uint8_t drop_side, bool show_workspace,

@@ -43,6 +43,7 @@ gui::AnyElement CorvexApp::render(gui::Window& window, gui::Context<CorvexApp>& 
                     .border_color(pal.panel_line)
                     .child(gui::AnyView(sidebar)));
   }
+  bind_actions(frame, cx);
   // Any page-carrying drag shows the strip, even with one tab; a drag that ends anywhere hides it.
   auto mark = [weak = cx.weak_entity()](const gui::DragMoveEvent&, gui::Window&, gui::App& app) {
     weak.update(app, [](CorvexApp& me, gui::Context<CorvexApp>& c) {

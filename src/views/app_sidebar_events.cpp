@@ -89,9 +89,7 @@ void CorvexApp::on_sidebar_event(const SidebarEvent& event, gui::Window& window,
           if (const auto* wb = page.as<main_page::Workbench>())
             wb->view.update(cx, [](PlaceholderPage& p, gui::Context<PlaceholderPage>&) { ++p.refreshes; });
         } else if constexpr (std::is_same_v<E, LeaveSettings>) {
-          if (page.kind() != PageKind::Settings && page.kind() != PageKind::AppSettings) return;
-          state::SavedPage back = std::exchange(settings_return_page, std::nullopt).value_or(state::saved::Home{});
-          open_page_target(back, window, cx);
+          leave_settings(window, cx);
         } else if constexpr (std::is_same_v<E, DraftSpaceClosed>) {
           toast("Draft space closed (" + draft_space_name(e.path) + ")", window, cx);
         }
