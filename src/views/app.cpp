@@ -147,6 +147,11 @@ CorvexApp::CorvexApp(RootInputs in, gui::Window& window, gui::Context<CorvexApp>
   bool onboarding = first_run || (launch::env_text("CX_ONBOARDING") == std::optional<std::string>("1") &&
                                   !g_forced_onboarding.exchange(true));
   onboarding_wanted = onboarding;
+  if (onboarding) {
+    cx.defer([](CorvexApp& me, gui::Context<CorvexApp>& c) {
+      if (gui::Window* w = c.app().window(me.window_id)) launch_onboarding(me, *w, c);
+    });
+  }
   // 19, 21, 26. The closed-entry task, the event stream and its tasks, the pairing links.
   start_tasks(cx);
   // 23. The muted agents, which the sidebar's rows show.

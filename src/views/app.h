@@ -33,6 +33,7 @@
 #include "views/app_main_page.h"
 #include "views/app_sidebar_placeholder.h"
 #include "views/app_tabs.h"
+#include "views/onboarding_launcher.h"
 #include "views/reconnecting_banner.h"
 
 namespace corvex::remote {
@@ -113,6 +114,8 @@ class CorvexApp {
   gui::WindowId window_id = 0;
   // Whether this window opens onboarding (its view comes with the onboarding's own build).
   bool onboarding_wanted = false;
+  std::optional<gui::Entity<onboarding::Onboarding>> onboarding;
+  std::optional<gui::Subscription> onboarding_subscription;
   // Tells the event-stream thread that this root view is gone.
   std::shared_ptr<std::atomic<bool>> stopped = std::make_shared<std::atomic<bool>>(false);
   // Toasts shown by this root view, newest last (the kit's list shows them).
@@ -183,6 +186,9 @@ class CorvexApp {
 
   gui::AnyElement render(gui::Window& window, gui::Context<CorvexApp>& cx);
 
+  // The onboarding's events end it.
+  void on_onboarding_event(gui::Context<CorvexApp>& cx);
+
   // ---- actions (app_actions_root.cpp)
   // Back to the page before the settings; false away from them.
   bool leave_settings(gui::Window& window, gui::Context<CorvexApp>& cx);
@@ -219,6 +225,10 @@ class CorvexApp {
   void reopen_entry(state::ClosedEntry entry, gui::Window& window, gui::Context<CorvexApp>& cx);
   gui::Subscription subscribe_page(const gui::Entity<PlaceholderPage>& view, gui::Context<CorvexApp>& cx);
 };
+
+// Builds the onboarding view, starts its first loads and shows it in the root view's window,
+// replacing any onboarding shown before. The only place an onboarding view is made.
+void launch_onboarding(CorvexApp& root, gui::Window& window, gui::Context<CorvexApp>& cx);
 
 // Runs `f(window, root, cx)` in an update of the root view inside its window; nothing when
 // either is gone.

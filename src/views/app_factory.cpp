@@ -209,6 +209,7 @@ void CorvexApp::handle_page_request(const PageRequest& request, gui::Window& win
           if (!closed_order.empty() && closed_order.back() == 1) reopen_closed(window, cx);
         } else if constexpr (std::is_same_v<R, page_request::StartInSpace>) start_in_space(r.space, window, cx);
         else if constexpr (std::is_same_v<R, page_request::SaveSession>) write_session(cx.app());
+        else if constexpr (std::is_same_v<R, page_request::ShowOnboarding>) launch_onboarding(*this, window, cx);
       },
       request);
 }

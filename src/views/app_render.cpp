@@ -74,6 +74,7 @@ gui::AnyElement CorvexApp::render(gui::Window& window, gui::Context<CorvexApp>& 
   if (auto strip = render_app_tabs(window, cx)) main.child(std::move(*strip));
   main.child(gui::div().id("main-page").flex_1().min_h(gui::px(0)).child(page.view()));
   main.child(gui::AnyView(reconnecting));
+  if (onboarding) frame.child(gui::AnyView(*onboarding));
   frame.child(std::move(main));
   return frame;
 }

@@ -15,6 +15,7 @@
 #include "gui/window.h"
 #include "json/json.h"
 #include "kit/root.h"
+#include "kit/text_editor.h"
 #include "remote/connection.h"
 #include "state/changes.h"
 #include "views/app.h"
@@ -32,6 +33,7 @@ class RootTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(hub_->ok()) << hub_->error();
     setenv("XDG_STATE_HOME", dir_.path().c_str(), 1);
+    kit::init_text_input(t_.app());  // the onboarding's and the tab rename's fields
     connection_ = corvex::remote::Connection::create(corvex::remote::Host::local(hub_->url()));
     control("POST", "/__fixture/reset", "{}");
   }

@@ -21,10 +21,6 @@ std::string session_with_tabs(int n, int pins, const std::string& active = "t0",
 
 class StripTest : public RootTest {
  protected:
-  void SetUp() override {
-    RootTest::SetUp();
-    kit::init_text_input(t_.app());
-  }
   std::vector<std::string> ids() {
     std::vector<std::string> out;
     for (const auto& t : root().session.app_tabs.tabs) out.push_back(t.id);
