@@ -180,7 +180,9 @@ std::string workspace_name(const std::string& key, const SidebarPlaceholder& bar
 }
 
 gui::AnyElement icon_element(gui::App& cx, const std::string& icon, float size, gui::Hsla color) {
-  if (auto path = kit::icon_path(cx, gui::SharedString(icon)))
+  // A catalogue name is one of the program's embedded icons.
+  std::string asset = kit::is_icon_path(icon) ? icon : "icons/" + icon + ".svg";
+  if (auto path = kit::icon_path(cx, gui::SharedString(asset)))
     return gui::svg(*path).flex_none().size(gui::px(size)).text_color(color);
   return gui::div().flex_none().size(gui::px(size));
 }

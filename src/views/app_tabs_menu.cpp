@@ -91,7 +91,7 @@ std::vector<kit::MenuItem> CorvexApp::app_tab_menu(const std::string& id, bool p
                                               me.start_app_tab_rename(id, *w, dc);
                                           });
                                         }))
-                      .with_icon("pencil"));
+                      .with_icon("icons/pencil.svg"));
   if (named)
     items.push_back(kit::MenuItem::action("app-tab-reset-name", "Reset name",
                                           run([id](CorvexApp& me, gui::Window&, gui::Context<CorvexApp>& c) {

@@ -138,6 +138,10 @@ TEST_F(HostsPage, OneCardPerHostInListOrderWithTheRowsOfEachKind) {
   // The profile arrived: this computer is named by its hub.
   ASSERT_TRUE(corvex::remote::host_profile::current());
   EXPECT_EQ(corvex::remote::host_profile::display_label(host("local")), "Studio box");
+  // Its name field, made before the profile arrived, follows the label while untouched, so that
+  // leaving it renames nothing.
+  settle();
+  EXPECT_EQ(page().name_fields.at("local").field.read(t_.app()).text(), "Studio box");
   auto local = window_->bounds_of("host-card-local");
   auto lab = window_->bounds_of("host-card-h-lab");
   auto desk = window_->bounds_of("host-card-h-desk");

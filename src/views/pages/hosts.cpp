@@ -74,7 +74,7 @@ gui::AnyElement error_line(const std::string& text) {
 gui::AnyElement look_element(const reg::HostLook& look, float size, gui::App& cx) {
   const auto& pal = theme::palette();
   if (look.picture) return gui::img(look.picture).flex_none().size(gui::px(size)).rounded(gui::px(size / 4));
-  if (auto path = kit::icon_path(cx, gui::SharedString(std::string("monitor"))))
+  if (auto path = kit::icon_path(cx, gui::SharedString(std::string("icons/host.svg"))))
     return gui::svg(*path).flex_none().size(gui::px(size)).text_color(pal.fg_muted);
   return gui::div().flex_none().size(gui::px(size));
 }
@@ -142,7 +142,7 @@ std::string name_description(const Host& host, const std::string& own) {
 
 HostsSettings::HostsSettings(gui::Context<HostsSettings>& cx) { profile::refresh(cx.app()); }
 
-gui::AnyElement HostsSettings::render(gui::Window&, gui::Context<HostsSettings>& cx) {
+gui::AnyElement HostsSettings::render(gui::Window& window, gui::Context<HostsSettings>& cx) {
   const auto& pal = theme::palette();
   const float z = zoom();
   auto page = gui::div()
@@ -153,7 +153,21 @@ gui::AnyElement HostsSettings::render(gui::Window&, gui::Context<HostsSettings>&
                   .flex_col()
                   .gap(gui::rems(1.5f))
                   .p(gui::rems(1.5f));
-  for (const Host& host : reg::get().load_hosts()) page.child(host_card(host, cx));
+  for (const Host& host : reg::get().load_hosts()) {
+    // An untouched field follows the label (this computer's name arrives with its profile);
+    // otherwise leaving it would rename the host to the label it showed before.
+    if (auto it = name_fields.find(host.key()); it != name_fields.end()) {
+      std::string label = profile::display_label(host);
+      const kit::TextEditor& f = it->second.field.read(cx);
+      if (label != it->second.shown && f.text() == it->second.shown && !f.focus_handle().contains_focused(window)) {
+        it->second.shown = label;
+        cx.defer([field = it->second.field, label](HostsSettings&, gui::Context<HostsSettings>& c) {
+          field.update(c, [&](kit::TextEditor& e, gui::Context<kit::TextEditor>& ec) { e.set_text(label, ec); });
+        });
+      }
+    }
+    page.child(host_card(host, cx));
+  }
   auto weak = cx.weak_entity();
   auto add = button("add-host", "Add a host\u2026", true, [weak](gui::Window&, gui::App& app) {
     weak.update(app, [](HostsSettings&, gui::Context<HostsSettings>& c) { c.emit(AddHost{}); });
@@ -191,7 +205,7 @@ gui::AnyElement HostsSettings::host_card(const Host& host, gui::Context<HostsSet
       if (e.kind != kit::EditorEvent::Kind::Enter && e.kind != kit::EditorEvent::Kind::Blur) return;
       me.rename(key, host, f.read(c).text(), c);
     });
-    name_fields.emplace(key, NameField{field, std::move(sub)});
+    name_fields.emplace(key, NameField{field, std::move(sub), profile::display_label(host)});
   }
   reg::HostLook look = reg::host_icon(host);
 

@@ -60,6 +60,7 @@ class HostsSettings {
   struct NameField {
     gui::Entity<kit::TextEditor> field;
     gui::Subscription subscription;
+    std::string shown;  // the label last put in the field
   };
 
   explicit HostsSettings(gui::Context<HostsSettings>& cx);
