@@ -1,5 +1,4 @@
-// The root view's handlers of the corvex:: actions and of the registry commands that concern the
-// window's own frame (app tabs, panels, navigation).
+// The root view's handlers of the corvex:: actions and of the registry commands of its app tabs.
 #include "gui/window.h"
 #include "state/keymap.h"
 #include "state/workbench_app_tabs.h"
@@ -42,16 +41,9 @@ bool CorvexApp::run_command(const std::string& id, gui::Window& window, gui::Con
     open_in_new_app_tab(state::saved::Home{}, std::nullopt, window, cx);
   } else if (id == "tab.reopen-closed") {
     reopen_closed(window, cx);
-  } else if (id == "settings.open") {
-    open_item(state::page::AppSettings{}, window, cx);
-  } else if (id == "nav.home") {
-    open_item(state::page::Home{}, window, cx);
-  } else if (id == "nav.graph") {
-    open_item(state::page::Graph{}, window, cx);
-  } else if (id == "nav.issues") {
-    open_item(state::page::Issues{}, window, cx);
   } else {
-    // The others belong to views that take them themselves (palette, new items, terminals).
+    // The others go on to the command runner of the views that own them (palette, navigation,
+    // new items, terminals).
     return false;
   }
   return true;

@@ -272,6 +272,8 @@ TEST_F(HostsPage, ConnectionTestsDirectAndThroughTheHub) {
   window_->simulate_click("host-test-h-lab");
   for (int i = 0; i < 100 && std::holds_alternative<ts::Testing>(page().tests["h-lab"]); ++i) settle();
   EXPECT_TRUE(std::holds_alternative<ts::Failed>(page().tests["h-lab"]));
+  // The background job lets go of its answer's channel just after handing it over.
+  settle();
 }
 
 TEST(HostsPageTexts, PathLinesAndNameDescriptions) {
