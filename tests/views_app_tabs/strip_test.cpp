@@ -4,6 +4,7 @@
 #include "gui/window.h"
 #include "kit/text_editor.h"
 #include "views/app_tabs.h"
+#include "views/sidebar/drops.h"
 
 namespace {
 
@@ -284,6 +285,52 @@ TEST_F(StripTest, TheBannerIsBuiltOnceForTheRoot) {
   settle();
   EXPECT_EQ(root().reconnecting.id(), banner);
   EXPECT_TRUE(window_->bounds_of("reconnecting"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(StripTest, EveryPageCarryingDragOpensItsPageAtTheEnd) {
+  struct Case {
+    const char* name;
+    std::type_index type;
+    std::shared_ptr<void> value;
+    std::optional<state::SavedPage> page;  // none: the drag names no page and is refused
+  };
+  using K = sidebar::DragPayload::Kind;
+  std::vector<Case> cases{
+      {"sidebar space", typeid(sidebar::DragPayload), std::make_shared<sidebar::DragPayload>(sidebar::DragPayload{K::Space, "s-api"}),
+       state::SavedPage(state::saved::Space{"s-api", std::nullopt, std::nullopt})},
+      {"sidebar group", typeid(sidebar::DragPayload), std::make_shared<sidebar::DragPayload>(sidebar::DragPayload{K::Group, "g-1"}),
+       std::nullopt},
+      {"page link", typeid(app::PageLinkDrag),
+       std::make_shared<app::PageLinkDrag>(app::PageLinkDrag{state::page::Graph{}, "Graph"}), state::SavedPage(state::saved::Graph{})},
+      {"workbench tab", typeid(app::WorkbenchTabDrag),
+       std::make_shared<app::WorkbenchTabDrag>(app::WorkbenchTabDrag{"s-web", "t-web-2", "two"}),
+       state::SavedPage(state::saved::Space{"s-web", "t-web-2", std::nullopt})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    open(session_with_tabs(2, 0));
+    gui::Point<gui::Pixels> end = center("app-tab-new");
+    start_drag(c.type, c.value);
+    window_->simulate_mouse_move(end, gui::MouseButton::Left);
+    settle();
+    window_->simulate_mouse_up(end);
+    settle();
+    const auto& tabs = root().session.app_tabs.tabs;
+    if (!c.page) {
+      EXPECT_EQ(tabs.size(), 2u);
+    } else {
+      ASSERT_EQ(tabs.size(), 3u);
+      EXPECT_EQ(tabs[2].location.page, *c.page);
+      EXPECT_EQ(root().session.app_tabs.active, tabs[2].id);
+    }
+    EXPECT_FALSE(root().item_drag_active);
+    t_.app().close_window(window_->id());
+    window_.reset();
+  }
 }
 
 }  // namespace
