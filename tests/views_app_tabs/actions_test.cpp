@@ -1,6 +1,7 @@
 // The window's corvex:: actions and their start-up bindings, on the root view.
 #include "../views_app/root_fixture.h"
 #include "state/keymap.h"
+#include "kit/menu.h"
 #include "views/app_actions.h"
 
 namespace {
@@ -105,6 +106,34 @@ TEST(AppActions, RegisteredInOrderWithTheirTexts) {
   EXPECT_TRUE(t.app().actions().build("corvex::ToggleSidebar", "{\"any\": 1}"));
   EXPECT_FALSE(t.app().actions().documentation("corvex::Zoom"));
   EXPECT_TRUE(t.app().actions().documentation("corvex::LeaveSettings"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ActionsTest, EscapeInAMenuOrAFieldStaysThere) {
+  open(R"({"workspace": "w-demo", "pages": {}, "folds": {}, "app_tabs": {"tabs": [
+    {"id": "a", "location": {"workspace": "w-demo", "page": {"kind": "home"}}},
+    {"id": "b", "location": {"workspace": "w-demo", "page": {"kind": "graph"}}}], "active": "a"}})");
+  open_item(state::page::AppSettings{state::AppSettingsSection::Appearance});
+  settle();
+  window_->simulate_click("app-tab-b", gui::MouseButton::Right);
+  window_->draw();
+  ASSERT_TRUE(window_->bounds_of("menu-item-app-tab-pin"));
+  // The menu holds the focus: Escape is the menu's (the kit's own binding closes it).
+  window_->simulate_keystrokes("escape");
+  settle();
+  EXPECT_EQ(kind(), app::PageKind::AppSettings);
+  t_.app().defer([](gui::App& a) { kit::close_menu("context-menu-b", a); });
+  settle();
+  // In the tab's name field Escape ends the edit only.
+  with([](app::CorvexApp& me, gui::Window& w, gui::Context<app::CorvexApp>& c) { me.start_app_tab_rename("b", w, c); });
+  window_->draw();
+  window_->simulate_keystrokes("escape");
+  settle();
+  EXPECT_FALSE(root().renaming_app_tab);
+  EXPECT_EQ(kind(), app::PageKind::AppSettings);
 }
 
 }  // namespace
