@@ -9,6 +9,7 @@
 #include "state/icon_catalogue.h"
 #include "state/keymap.h"
 #include "state/palette_ranking.h"
+#include "views/app_actions.h"
 #include "state/shell_prefs.h"
 #include "theme/palette.h"
 #include "theme/setting.h"
@@ -51,7 +52,7 @@ void set_zoom(gui::App& app, std::uint32_t percent) {
   theme::sync_kit(app);
 }
 
-void install_key_bindings(gui::App& app) { keymap::install_bindings(app); }
+void install_key_bindings(gui::App& app) { views::install_bindings(app); }
 
 bool handle_notification_response(gui::App&, const std::string&, const std::string&) { return false; }
 

@@ -118,6 +118,13 @@ CorvexApp::CorvexApp(RootInputs in, gui::Window& window, gui::Context<CorvexApp>
   context_width = state::effective_width(layout.context_width);
   sidebar_collapsed = layout.sidebar_collapsed;
   context_open = layout.context_open;
+  // 12. The reconnecting banner, watching this root's connection for the root's whole life.
+  reconnecting = cx.new_entity<reconnecting::Reconnecting>(
+      [&](gui::Context<reconnecting::Reconnecting>& c) { return reconnecting::Reconnecting(connection, c); });
+  subscriptions.push_back(cx.subscribe(reconnecting, [](CorvexApp& me, gui::Entity<reconnecting::Reconnecting>&,
+                                                        const reconnecting::Reconnected&, gui::Context<CorvexApp>& c) {
+    me.on_reconnecting_event(c);
+  }));
   // 13. The home page.
   auto home = cx.new_entity<HomePageView>([&](gui::Context<HomePageView>& c) {
     return HomePageView(PageKind::Home, state::page::Home{}, c.focus_handle());
@@ -140,6 +147,11 @@ CorvexApp::CorvexApp(RootInputs in, gui::Window& window, gui::Context<CorvexApp>
   bool onboarding = first_run || (launch::env_text("CX_ONBOARDING") == std::optional<std::string>("1") &&
                                   !g_forced_onboarding.exchange(true));
   onboarding_wanted = onboarding;
+  if (onboarding) {
+    cx.defer([](CorvexApp& me, gui::Context<CorvexApp>& c) {
+      if (gui::Window* w = c.app().window(me.window_id)) launch_onboarding(me, *w, c);
+    });
+  }
   // 19, 21, 26. The closed-entry task, the event stream and its tasks, the pairing links.
   start_tasks(cx);
   // 23. The muted agents, which the sidebar's rows show.

@@ -16,11 +16,13 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "gui/app.h"
 #include "gui/element.h"
 #include "gui/focus.h"
+#include "kit/menu.h"
 #include "state/app_tabs.h"
 #include "state/pages.h"
 #include "state/saved_page.h"
@@ -30,6 +32,9 @@
 #include "views/app_events.h"
 #include "views/app_main_page.h"
 #include "views/app_sidebar_placeholder.h"
+#include "views/app_tabs.h"
+#include "views/onboarding_launcher.h"
+#include "views/reconnecting_banner.h"
 
 namespace corvex::remote {
 class Connection;
@@ -109,11 +114,25 @@ class CorvexApp {
   gui::WindowId window_id = 0;
   // Whether this window opens onboarding (its view comes with the onboarding's own build).
   bool onboarding_wanted = false;
+  std::optional<gui::Entity<onboarding::Onboarding>> onboarding;
+  std::optional<gui::Subscription> onboarding_subscription;
   // Tells the event-stream thread that this root view is gone.
   std::shared_ptr<std::atomic<bool>> stopped = std::make_shared<std::atomic<bool>>(false);
   // Toasts shown by this root view, newest last (the kit's list shows them).
   std::vector<std::string> toasts;
   std::shared_ptr<struct SessionWriter> session_writer;
+  // The banner over the bottom of the window while this root's host does not answer; built once.
+  gui::Entity<reconnecting::Reconnecting> reconnecting;
+  // ---- the app tab strip (app_tabs.cpp)
+  std::optional<std::size_t> held_tab_count;  // placeholders keep closed tabs' room while set
+  std::optional<std::size_t> tab_drop_index;
+  bool item_drag_active = false;
+  gui::ScrollHandle tab_bounds;
+  std::shared_ptr<std::optional<gui::Bounds<gui::Pixels>>> new_tab_bounds =
+      std::make_shared<std::optional<gui::Bounds<gui::Pixels>>>();
+  std::unordered_map<std::string, AppTabTitle> app_tab_titles;
+  std::optional<AppTabRename> renaming_app_tab;
+  bool new_tab_popup_open = false;
 
   ~CorvexApp();
   CorvexApp(CorvexApp&&) = default;
@@ -130,6 +149,10 @@ class CorvexApp {
   // ---- the page factory (app_factory.cpp)
   void open_page(const state::PageLocation& location, gui::Window& window, gui::Context<CorvexApp>& cx);
   void handle_page_request(const PageRequest& request, gui::Window& window, gui::Context<CorvexApp>& cx);
+  // The hosts section of the app settings page has its own view.
+  void attach_hosts_section(const gui::Entity<PlaceholderPage>& view, state::AppSettingsSection section,
+                            gui::Context<CorvexApp>& cx);
+  std::optional<gui::Subscription> hosts_section_subscription;
 
   // ---- locating and opening (app_opening.cpp)
   void open_item(const state::PageLocation& location, gui::Window& window, gui::Context<CorvexApp>& cx);
@@ -167,14 +190,49 @@ class CorvexApp {
 
   gui::AnyElement render(gui::Window& window, gui::Context<CorvexApp>& cx);
 
+  // The onboarding's events end it.
+  void on_onboarding_event(gui::Context<CorvexApp>& cx);
+
+  // ---- actions (app_actions_root.cpp)
+  // Back to the page before the settings; false away from them.
+  bool leave_settings(gui::Window& window, gui::Context<CorvexApp>& cx);
+  void toggle_sidebar(gui::Context<CorvexApp>& cx);
+  // Runs a registry command the root view handles; false for the others.
+  bool run_command(const std::string& id, gui::Window& window, gui::Context<CorvexApp>& cx);
+  void bind_actions(gui::Div& frame, gui::Context<CorvexApp>& cx);
+
+  // ---- the app tab strip (app_tabs.cpp) and its menu and rename (app_tabs_menu.cpp)
+  std::optional<gui::AnyElement> render_app_tabs(gui::Window& window, gui::Context<CorvexApp>& cx);
+  gui::AnyElement render_app_tab(const state::AppTab& tab, std::uint8_t drop_side, bool show_workspace,
+                                 gui::Window& window, gui::Context<CorvexApp>& cx);
+  // The title and icon the strip shows for a tab, through the title cache.
+  AppTabTitle app_tab_title(const state::AppTab& tab, gui::App& cx);
+  void activate_app_tab(const std::string& id, gui::Window& window, gui::Context<CorvexApp>& cx);
+  void close_app_tab(const std::string& id, gui::Window& window, gui::Context<CorvexApp>& cx);
+  void close_app_tab_holding(const std::string& id, gui::Window& window, gui::Context<CorvexApp>& cx);
+  std::optional<std::size_t> app_tab_drop_index(const std::optional<std::string>& dragged, float x) const;
+  // Shows the page of the active app tab.
+  void show_active_app_tab(gui::Window& window, gui::Context<CorvexApp>& cx);
+  // Opens `page` as a new app tab at `index` (after the last tab when none) and shows it.
+  void open_in_new_app_tab(const state::SavedPage& page, std::optional<std::size_t> index, gui::Window& window,
+                           gui::Context<CorvexApp>& cx);
+  void end_tab_hold(gui::Context<CorvexApp>& cx);
+  void start_app_tab_rename(const std::string& id, gui::Window& window, gui::Context<CorvexApp>& cx);
+  void finish_app_tab_rename(const std::string& id, std::optional<std::string> text, gui::Window& window,
+                             gui::Context<CorvexApp>& cx);
+  std::vector<kit::MenuItem> app_tab_menu(const std::string& id, bool pinned, bool named, gui::App& cx);
+
  private:
   void show_workbench(const sidebar_event::OpenSpace& event, gui::Window& window, gui::Context<CorvexApp>& cx);
   void sync_page_from_sidebar(gui::Context<CorvexApp>& cx);
-  void open_in_new_app_tab(const state::SavedPage& page, gui::Window& window, gui::Context<CorvexApp>& cx);
   void start_tasks(gui::Context<CorvexApp>& cx);
   void reopen_entry(state::ClosedEntry entry, gui::Window& window, gui::Context<CorvexApp>& cx);
   gui::Subscription subscribe_page(const gui::Entity<PlaceholderPage>& view, gui::Context<CorvexApp>& cx);
 };
+
+// Builds the onboarding view, starts its first loads and shows it in the root view's window,
+// replacing any onboarding shown before. The only place an onboarding view is made.
+void launch_onboarding(CorvexApp& root, gui::Window& window, gui::Context<CorvexApp>& cx);
 
 // Runs `f(window, root, cx)` in an update of the root view inside its window; nothing when
 // either is gone.

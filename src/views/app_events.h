@@ -34,11 +34,13 @@ struct StartInSpace {
   std::optional<std::string> space;
 };
 struct SaveSession {};
+struct ShowOnboarding {};
 }  // namespace page_request
 
 using PageRequest =
     std::variant<page_request::Open, page_request::Reveal, page_request::ResumeAgent, page_request::CreateFile,
-                 page_request::ReopenClosed, page_request::StartInSpace, page_request::SaveSession>;
+                 page_request::ReopenClosed, page_request::StartInSpace, page_request::SaveSession,
+                 page_request::ShowOnboarding>;
 
 // What the sidebar announces to the root view.
 namespace sidebar_event {

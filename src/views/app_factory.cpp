@@ -1,5 +1,6 @@
 // The page factory: a location becomes the page the main area shows, reusing the page shown where
 // it can take the location in place.
+#include "views/pages/hosts.h"
 #include "gui/window.h"
 #include "state/shell_prefs.h"
 #include "theme/setting.h"
@@ -87,6 +88,7 @@ void CorvexApp::open_page(const state::PageLocation& location, gui::Window& wind
               p.location = loc;
               c.notify();
             });
+            attach_hosts_section(shown->view, loc.section, cx);
             set_active(loc);
             cx.notify();
             return;
@@ -98,6 +100,7 @@ void CorvexApp::open_page(const state::PageLocation& location, gui::Window& wind
             if (parts.providers_load) ++p.providers_loads;
             p.app_settings = std::move(parts);
           });
+          attach_hosts_section(view, loc.section, cx);
         } else if constexpr (std::is_same_v<L, Document>) {
           show_new(PageKind::Editor, loc, [](auto v) { return MainPage(main_page::Editor{v}); });
         } else if constexpr (std::is_same_v<L, Canvas> || std::is_same_v<L, List> || std::is_same_v<L, Folder>) {
@@ -195,6 +198,35 @@ void CorvexApp::open_page(const state::PageLocation& location, gui::Window& wind
       location);
 }
 
+void CorvexApp::attach_hosts_section(const gui::Entity<PlaceholderPage>& view, state::AppSettingsSection section,
+                                     gui::Context<CorvexApp>& cx) {
+  bool hosts = section == state::AppSettingsSection::Hosts;
+  bool has = view.read(cx).section_view.has_value();
+  if (hosts == has) return;
+  if (!hosts) {
+    view.update(cx, [](PlaceholderPage& p, gui::Context<PlaceholderPage>& c) {
+      p.section_view.reset();
+      c.notify();
+    });
+    hosts_section_subscription.reset();
+    return;
+  }
+  using views::pages::hosts::HostsSettings;
+  auto section_view = cx.new_entity<HostsSettings>([](gui::Context<HostsSettings>& c) { return HostsSettings(c); });
+  // "Add a host…" opens the add-host dialog with no preset link.
+  hosts_section_subscription = cx.subscribe(section_view, [](CorvexApp& me, gui::Entity<HostsSettings>&,
+                                                             const views::pages::hosts::AddHost&, gui::Context<CorvexApp>& c) {
+    me.sidebar.update(c, [](SidebarPlaceholder& s, gui::Context<SidebarPlaceholder>& sc) {
+      s.pairing_links.push_back("");
+      sc.notify();
+    });
+  });
+  view.update(cx, [&](PlaceholderPage& p, gui::Context<PlaceholderPage>& c) {
+    p.section_view = gui::AnyView(section_view);
+    c.notify();
+  });
+}
+
 void CorvexApp::handle_page_request(const PageRequest& request, gui::Window& window, gui::Context<CorvexApp>& cx) {
   std::visit(
       [&](const auto& r) {
@@ -209,6 +241,7 @@ void CorvexApp::handle_page_request(const PageRequest& request, gui::Window& win
           if (!closed_order.empty() && closed_order.back() == 1) reopen_closed(window, cx);
         } else if constexpr (std::is_same_v<R, page_request::StartInSpace>) start_in_space(r.space, window, cx);
         else if constexpr (std::is_same_v<R, page_request::SaveSession>) write_session(cx.app());
+        else if constexpr (std::is_same_v<R, page_request::ShowOnboarding>) launch_onboarding(*this, window, cx);
       },
       request);
 }

@@ -4,6 +4,7 @@
 #include "gui/window.h"
 #include "theme/palette.h"
 #include "views/app.h"
+#include "views/sidebar/drops.h"
 
 namespace app {
 
@@ -42,7 +43,39 @@ gui::AnyElement CorvexApp::render(gui::Window& window, gui::Context<CorvexApp>& 
                     .border_color(pal.panel_line)
                     .child(gui::AnyView(sidebar)));
   }
-  frame.child(gui::div().id("main-area").flex_1().min_w_0().h_full().child(page.view()));
+  bind_actions(frame, cx);
+  // Any page-carrying drag shows the strip, even with one tab; a drag that ends anywhere hides it.
+  auto mark = [weak = cx.weak_entity()](const gui::DragMoveEvent&, gui::Window&, gui::App& app) {
+    weak.update(app, [](CorvexApp& me, gui::Context<CorvexApp>& c) {
+      if (me.item_drag_active) return;
+      me.item_drag_active = true;
+      c.notify();
+    });
+  };
+  frame.on_drag_move<sidebar::DragPayload>([mark](const gui::DragMoveEvent& e, gui::Window& w, gui::App& app) {
+    using K = sidebar::DragPayload::Kind;
+    auto kind = e.drag<sidebar::DragPayload>().kind;
+    if (kind == K::Space || kind == K::Document) mark(e, w, app);
+  });
+  frame.on_drag_move<PageLinkDrag>(mark);
+  frame.on_drag_move<WorkbenchTabDrag>(mark);
+  frame.on_drag_move<IssueDrag>(mark);
+  frame.capture_mouse_up(gui::MouseButton::Left, [weak = cx.weak_entity()](const gui::MouseUpEvent&, gui::Window&, gui::App& app) {
+    app.defer([weak](gui::App& a) {
+      weak.update(a, [](CorvexApp& me, gui::Context<CorvexApp>& c) {
+        if (!me.item_drag_active && !me.tab_drop_index) return;
+        me.item_drag_active = false;
+        me.tab_drop_index.reset();
+        c.notify();
+      });
+    });
+  });
+  auto main = gui::div().id("main-area").flex().flex_col().flex_1().min_w_0().h_full();
+  if (auto strip = render_app_tabs(window, cx)) main.child(std::move(*strip));
+  main.child(gui::div().id("main-page").flex_1().min_h(gui::px(0)).child(page.view()));
+  main.child(gui::AnyView(reconnecting));
+  if (onboarding) frame.child(gui::AnyView(*onboarding));
+  frame.child(std::move(main));
   return frame;
 }
 

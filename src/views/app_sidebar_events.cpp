@@ -80,18 +80,16 @@ void CorvexApp::on_sidebar_event(const SidebarEvent& event, gui::Window& window,
         } else if constexpr (std::is_same_v<E, Open>) {
           open_item(e.location, window, cx);
         } else if constexpr (std::is_same_v<E, OpenInNewTab>) {
-          if (auto saved = state::SavedPage::from_page(e.location)) open_in_new_app_tab(*saved, window, cx);
+          if (auto saved = state::SavedPage::from_page(e.location)) open_in_new_app_tab(*saved, std::nullopt, window, cx);
         } else if constexpr (std::is_same_v<E, OpenSpaceInNewTab>) {
-          open_in_new_app_tab(state::saved::Space{e.space, e.tab, e.pane}, window, cx);
+          open_in_new_app_tab(state::saved::Space{e.space, e.tab, e.pane}, std::nullopt, window, cx);
         } else if constexpr (std::is_same_v<E, TogglePalette>) {
           // The palette comes with its own view.
         } else if constexpr (std::is_same_v<E, WorkspacesChanged>) {
           if (const auto* wb = page.as<main_page::Workbench>())
             wb->view.update(cx, [](PlaceholderPage& p, gui::Context<PlaceholderPage>&) { ++p.refreshes; });
         } else if constexpr (std::is_same_v<E, LeaveSettings>) {
-          if (page.kind() != PageKind::Settings && page.kind() != PageKind::AppSettings) return;
-          state::SavedPage back = std::exchange(settings_return_page, std::nullopt).value_or(state::saved::Home{});
-          open_page_target(back, window, cx);
+          leave_settings(window, cx);
         } else if constexpr (std::is_same_v<E, DraftSpaceClosed>) {
           toast("Draft space closed (" + draft_space_name(e.path) + ")", window, cx);
         }
@@ -145,23 +143,6 @@ void CorvexApp::show_workbench(const sidebar_event::OpenSpace& e, gui::Window& w
   navigate_to(main_page::Workbench{view}, std::move(events), window, cx);
   extra_page_subscription = std::move(changes);
   sync_page_from_sidebar(cx);
-}
-
-void CorvexApp::open_in_new_app_tab(const state::SavedPage& target, gui::Window& window, gui::Context<CorvexApp>& cx) {
-  std::optional<std::string> key = workspace_key(cx.app());
-  std::string place = key.value_or("");
-  state::AppTabs& tabs = session.app_tabs;
-  if (auto shown = current_saved_page(cx.app())) {
-    for (auto& tab : tabs.tabs)
-      if (tab.id == tabs.active) tab.location = state::AppTabPlace{place, *shown};
-  }
-  state::AppTab tab;
-  tab.id = "tab-" + std::to_string(cx.app().now().time_since_epoch().count());
-  tab.location = state::AppTabPlace{place, target};
-  tabs.tabs.push_back(tab);
-  tabs.active = tab.id;
-  write_session(cx.app());
-  open_page_target(target, window, cx);
 }
 
 void CorvexApp::on_sidebar_change(gui::Context<CorvexApp>& cx) {

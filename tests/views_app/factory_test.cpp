@@ -97,6 +97,17 @@ TEST_F(Factory, TheSettingsReturnPage) {
   EXPECT_EQ(sidebar().settings_search_resets, 1u);
   open_page(AppSettings{state::AppSettingsSection::Hosts});
   EXPECT_EQ(root().settings_return_page, SavedPage(saved::Issues{"active"}));
+  // The hosts section is its own view, gone with another section.
+  window_->draw();
+  EXPECT_TRUE(window_->bounds_of("hosts-settings"));
+  EXPECT_TRUE(window_->bounds_of("host-card-local"));
+  window_->simulate_click("add-host");
+  settle();
+  EXPECT_EQ(sidebar().pairing_links, std::vector<std::string>{""});
+  open_page(AppSettings{state::AppSettingsSection::General});
+  window_->draw();
+  EXPECT_FALSE(window_->bounds_of("hosts-settings"));
+  open_page(AppSettings{state::AppSettingsSection::Hosts});
   open_page(Home{});
   EXPECT_FALSE(root().settings_return_page);
   // A page without a saved form leaves nothing to return to.

@@ -15,7 +15,9 @@
 #include "gui/window.h"
 #include "json/json.h"
 #include "kit/root.h"
+#include "kit/text_editor.h"
 #include "remote/connection.h"
+#include "remote/registry.h"
 #include "state/changes.h"
 #include "views/app.h"
 
@@ -32,6 +34,10 @@ class RootTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(hub_->ok()) << hub_->error();
     setenv("XDG_STATE_HOME", dir_.path().c_str(), 1);
+    kit::init_text_input(t_.app());  // the onboarding's and the tab rename's fields
+    // The hosts section reads the host list; this computer is the fixture hub.
+    setenv("CORVEX_URL", hub_->url().c_str(), 1);
+    corvex::remote::registry::init("corvex-views-app");
     connection_ = corvex::remote::Connection::create(corvex::remote::Host::local(hub_->url()));
     control("POST", "/__fixture/reset", "{}");
   }

@@ -72,7 +72,8 @@ gui::AnyElement PlaceholderPage::render(gui::Window&, gui::Context<PlaceholderPa
       .items_center()
       .justify_center()
       .bg(pal.panel)
-      .child(gui::div().id("page-title").text_size(gui::px(20)).text_color(pal.fg).child(title()));
+      .child(section_view ? gui::AnyElement(gui::div().size_full().child(*section_view))
+                          : gui::AnyElement(gui::div().id("page-title").text_size(gui::px(20)).text_color(pal.fg).child(title())));
 }
 
 }  // namespace app

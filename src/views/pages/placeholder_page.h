@@ -59,6 +59,8 @@ class PlaceholderPage {
   // What the factory assembled for the app settings page and the listing pages.
   std::optional<AppSettingsAssembly> app_settings;
   std::optional<ListingAssembly> listing;
+  // A section of the page that has its own view (the hosts section of the app settings).
+  std::optional<gui::AnyView> section_view;
   // The app settings page's providers loads; the pull request page's checks view.
   std::uint32_t providers_loads = 0;
   bool checks_open = false;

@@ -1,0 +1,84 @@
+#pragma once
+// The hosts section of the settings: one card per host this computer can reach, with its name,
+// its icon and, for other computers, the addresses tried, the relay and a connection test; and
+// the row that asks the application to add a host. The host list is read afresh at every render;
+// changes run on the background executor and show their failure under the host's name.
+#include <functional>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <variant>
+
+#include "api/records/host.h"
+#include "gui/app.h"
+#include "gui/element.h"
+#include "remote/host.h"
+#include "remote/host_icons.h"
+#include "result.h"
+
+namespace kit {
+class TextEditor;
+}
+
+namespace views::pages::hosts {
+
+// "Add a host…" was clicked.
+struct AddHost {};
+
+namespace test_state {
+struct Testing {};
+struct Done {
+  ::api::HostConnectionReport report;
+};
+struct Failed {
+  std::string text;
+};
+}  // namespace test_state
+using HostTest = std::variant<test_state::Testing, test_state::Done, test_state::Failed>;
+
+// The host's id on this computer's hub: this computer's server id once its profile is known, a
+// host's own id when the hub lends it its address; none otherwise.
+std::optional<std::string> hub_id(const corvex::remote::Host& host);
+bool kept_by_hub(const corvex::remote::Host& host);
+// "LAN 192.168.1.4:4780: 12 ms" and the like.
+std::string path_line(const ::api::HostPathReport& path);
+std::string name_description(const corvex::remote::Host& host, const std::string& own_name);
+
+// What the icon picker is asked for: the host's look, where its choice goes, and what follows.
+struct IconPickRequest {
+  std::string key;
+  std::string label;
+  std::function<corvex::Result<void>(const corvex::remote::IconChange&)> apply;  // blocking
+  std::function<void(gui::App&)> done;                                           // main thread
+};
+
+class HostsSettings {
+ public:
+  using Event = AddHost;
+  using Job = std::function<corvex::Result<void>()>;
+
+  struct NameField {
+    gui::Entity<kit::TextEditor> field;
+    gui::Subscription subscription;
+    std::string shown;  // the label last put in the field
+  };
+
+  explicit HostsSettings(gui::Context<HostsSettings>& cx);
+
+  std::unordered_map<std::string, NameField> name_fields;
+  std::unordered_map<std::string, std::string> errors;
+  std::unordered_map<std::string, HostTest> tests;
+  // The icon picker, where one is installed; "Change icon…" hands it the request.
+  std::function<void(IconPickRequest, gui::Window&, gui::App&)> open_icon_picker;
+
+  gui::AnyElement render(gui::Window& window, gui::Context<HostsSettings>& cx);
+  gui::AnyElement host_card(const corvex::remote::Host& host, gui::Context<HostsSettings>& cx);
+  void rename(const std::string& key, const corvex::remote::Host& host, const std::string& text,
+              gui::Context<HostsSettings>& cx);
+  void reset_icon(const corvex::remote::Host& host, gui::Context<HostsSettings>& cx);
+  void pick_icon(const corvex::remote::Host& host, gui::Window& window, gui::Context<HostsSettings>& cx);
+  void test_connection(const corvex::remote::Host& host, gui::Context<HostsSettings>& cx);
+  void run_host_change(const std::string& key, bool refresh, Job job, gui::Context<HostsSettings>& cx);
+};
+
+}  // namespace views::pages::hosts
