@@ -1,9 +1,12 @@
 #include "gui/platform_sdl/sdl_x11.h"
 
 #include <SDL2/SDL_syswm.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <dlfcn.h>
+
+#include "gui/platform_x11/selection.h"
 
 namespace gui::sdl {
 
@@ -31,6 +34,81 @@ bool set_x11_window_class(SDL_Window* window, const std::string& app_id) {
   xfree(hint);
   flush(info.info.x11.display);
   return true;
+}
+
+std::optional<std::string> x11_display_name(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return std::nullopt;
+  const char* name = DisplayString(info.info.x11.display);
+  if (!name) return std::nullopt;
+  return std::string(name);
+}
+
+unsigned long x11_window_of(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return 0;
+  return info.info.x11.window;
+}
+
+std::optional<XdndStep> xdnd_step(const SDL_SysWMmsg* msg) {
+  if (!msg || msg->subsystem != SDL_SYSWM_X11) return std::nullopt;
+  const XEvent& ev = msg->msg.x11.event;
+  if (ev.type != ClientMessage) return std::nullopt;
+  const XClientMessageEvent& cm = ev.xclient;
+  Display* d = cm.display;
+  // Atoms are interned once per display; the names are XDND's.
+  static Display* cached = nullptr;
+  static Atom enter, position, leave, drop, type_list;
+  if (cached != d) {
+    enter = XInternAtom(d, "XdndEnter", False);
+    position = XInternAtom(d, "XdndPosition", False);
+    leave = XInternAtom(d, "XdndLeave", False);
+    drop = XInternAtom(d, "XdndDrop", False);
+    type_list = XInternAtom(d, "XdndTypeList", False);
+    cached = d;
+  }
+  XdndStep step;
+  step.target = cm.window;
+  if (cm.message_type == enter) {
+    step.kind = XdndStep::Kind::Enter;
+    std::vector<Atom> atoms;
+    const Window source = static_cast<Window>(cm.data.l[0]);
+    // The source's own window: it may be gone already, and its answers are outside input.
+    x11::ErrorTrap trap(d);
+    if (cm.data.l[1] & 1) {  // more than three types: the list is a property of the source
+      Atom type;
+      int format;
+      unsigned long n = 0, after;
+      unsigned char* data = nullptr;
+      if (XGetWindowProperty(d, source, type_list, 0, 256, False, XA_ATOM, &type, &format, &n, &after, &data) == Success &&
+          data) {
+        if (format == 32)
+          for (unsigned long i = 0; i < n; ++i) atoms.push_back(reinterpret_cast<Atom*>(data)[i]);
+        XFree(data);
+      }
+    } else {
+      for (int i = 2; i < 5; ++i)
+        if (cm.data.l[i]) atoms.push_back(static_cast<Atom>(cm.data.l[i]));
+    }
+    for (Atom a : atoms)
+      if (char* name = XGetAtomName(d, a)) {
+        step.types.emplace_back(name);
+        XFree(name);
+      }
+  } else if (cm.message_type == position) {
+    step.kind = XdndStep::Kind::Position;
+    step.root_x = static_cast<int>((cm.data.l[2] >> 16) & 0xffff);
+    step.root_y = static_cast<int>(cm.data.l[2] & 0xffff);
+  } else if (cm.message_type == leave) {
+    step.kind = XdndStep::Kind::Leave;
+  } else if (cm.message_type == drop) {
+    step.kind = XdndStep::Kind::Drop;
+  } else {
+    return std::nullopt;
+  }
+  return step;
 }
 
 }  // namespace gui::sdl
