@@ -199,6 +199,7 @@ class SdlWindow final : public PlatformWindow {
   // drop events, or with a leave.
   bool xdnd_active_ = false;
   uint64_t xdnd_serial_ = 0;
+  double pinch_scale_ = 1;  // the scale of the last pinch step (XInput's is since the start)
   Size<Pixels> last_size_{};
   float last_scale_ = 1;
   std::string app_id_;
@@ -215,7 +216,14 @@ class SdlPlatformImpl final : public SdlPlatform {
     });
   }
 
+  static int watch_pinches(void* self, SDL_Event* e) {
+    if (e->type != SDL_SYSWMEVENT) return 0;
+    if (auto step = sdl::x11_pinch_step(e->syswm.msg)) static_cast<SdlPlatformImpl*>(self)->pinch_steps_.push_back(*step);
+    return 0;
+  }
+
   ~SdlPlatformImpl() override {
+    SDL_DelEventWatch(&SdlPlatformImpl::watch_pinches, this);
     // Their answers and signals would come back through the dispatcher to windows being torn down.
     services_.reset();
     if (gl_) {
@@ -280,8 +288,10 @@ class SdlPlatformImpl final : public SdlPlatform {
     SDL_StopTextInput();
     if (video_driver() == "x11") {
       x11::prepare_selection_reading();
-      // XDND's enter, position and leave messages, which SDL answers but does not report.
+      // XDND's enter, position and leave messages, which SDL answers but does not report, and
+      // XInput's pinches, whose data only an event watch sees.
       SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+      SDL_AddEventWatch(&SdlPlatformImpl::watch_pinches, this);
     }
     return {};
   }
@@ -378,6 +388,7 @@ class SdlPlatformImpl final : public SdlPlatform {
     }
     auto win = std::make_unique<SdlWindow>(*this, window);
     win->x11_window_ = sdl::x11_window_of(window);
+    if (win->x11_window_) sdl::select_x11_pinch(window);
     win->app_id_ = options.app_id;
     if (!options.app_id.empty()) sdl::set_x11_window_class(window, options.app_id);
     if (options.transparent) win->clear_ = {0, 0, 0, 0};
@@ -640,6 +651,7 @@ class SdlPlatformImpl final : public SdlPlatform {
   int current_cursor_ = SDL_SYSTEM_CURSOR_ARROW;
   bool quit_requested_ = false;
   std::unique_ptr<dbus::DesktopServices> services_;
+  std::deque<sdl::X11PinchStep> pinch_steps_;  // read by the event watch, not yet handled
 };
 
 Appearance SdlWindow::appearance() const { return platform_.appearance(); }
@@ -946,6 +958,25 @@ void SdlPlatformImpl::handle(const SDL_Event& e) {
       break;
     }
     case SDL_SYSWMEVENT: {
+      if (sdl::is_x11_pinch(e.syswm.msg)) {
+        // Its data was read by the event watch, in the same order.
+        if (pinch_steps_.empty()) break;
+        sdl::X11PinchStep p = pinch_steps_.front();
+        pinch_steps_.pop_front();
+        SdlWindow* w = nullptr;
+        for (auto* c : windows_)
+          if (c->x11_window_ && c->x11_window_ == p.window) w = c;
+        if (!w || !w->window_) break;
+        PinchEvent ev;
+        ev.position = {px(float(p.x)), px(float(p.y))};
+        ev.modifiers = w->modifiers_;
+        ev.phase = p.phase == 0 ? TouchPhase::Started : p.phase == 1 ? TouchPhase::Moved : TouchPhase::Ended;
+        if (p.phase == 0) w->pinch_scale_ = 1;
+        if (p.phase == 1) ev.delta = sdl::pinch_delta(p.scale, w->pinch_scale_);
+        w->mouse_ = ev.position;
+        w->input(ev);
+        break;
+      }
       auto step = sdl::xdnd_step(e.syswm.msg);
       if (!step) break;
       SdlWindow* w = nullptr;

@@ -4,6 +4,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XInput2.h>
 #include <dlfcn.h>
 
 #include "gui/platform_x11/selection.h"
@@ -43,6 +44,59 @@ std::optional<std::string> x11_display_name(SDL_Window* window) {
   const char* name = DisplayString(info.info.x11.display);
   if (!name) return std::nullopt;
   return std::string(name);
+}
+
+namespace {
+int g_xi_opcode = -1;  // XInput's major opcode once pinches are selected
+}
+
+bool select_x11_pinch(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+  Display* d = info.info.x11.display;
+  ::Window w = info.info.x11.window;
+  int opcode = 0, event = 0, error = 0;
+  if (!XQueryExtension(d, "XInputExtension", &opcode, &event, &error)) return false;
+  x11::ErrorTrap trap(d);  // an older server may refuse the version
+  int major = 2, minor = 4;
+  if (XIQueryVersion(d, &major, &minor) != Success || major < 2 || (major == 2 && minor < 4)) return false;
+  unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+  int n = 0;
+  if (XIEventMask* masks = XIGetSelectedEvents(d, w, &n)) {
+    for (int i = 0; i < n; ++i)
+      if (masks[i].deviceid == XIAllMasterDevices)
+        for (int b = 0; b < masks[i].mask_len && b < int(sizeof bits); ++b) bits[b] |= masks[i].mask[b];
+    XFree(masks);
+  }
+  XISetMask(bits, XI_GesturePinchBegin);
+  XISetMask(bits, XI_GesturePinchUpdate);
+  XISetMask(bits, XI_GesturePinchEnd);
+  XIEventMask mask{XIAllMasterDevices, int(sizeof bits), bits};
+  XISelectEvents(d, w, &mask, 1);
+  g_xi_opcode = opcode;
+  return true;
+}
+
+bool is_x11_pinch(const SDL_SysWMmsg* msg) {
+  if (!msg || msg->subsystem != SDL_SYSWM_X11 || g_xi_opcode < 0) return false;
+  const XGenericEventCookie& c = msg->msg.x11.event.xcookie;
+  return c.type == GenericEvent && c.extension == g_xi_opcode && c.evtype >= XI_GesturePinchBegin &&
+         c.evtype <= XI_GesturePinchEnd;
+}
+
+std::optional<X11PinchStep> x11_pinch_step(const SDL_SysWMmsg* msg) {
+  if (!is_x11_pinch(msg)) return std::nullopt;
+  const XGenericEventCookie& c = msg->msg.x11.event.xcookie;
+  if (!c.data) return std::nullopt;
+  const auto* e = static_cast<const XIGesturePinchEvent*>(c.data);
+  X11PinchStep step;
+  step.window = e->event;
+  step.x = e->event_x;
+  step.y = e->event_y;
+  step.scale = e->scale;
+  step.phase = c.evtype - XI_GesturePinchBegin;
+  return step;
 }
 
 unsigned long x11_window_of(SDL_Window* window) {

@@ -13,7 +13,9 @@
 #include "gui/platform_x11/selection.h"
 #include "gui/tests/sdl_xvfb.h"
 // Xlib last: its macros (None, Status) clash with common names.
+#include <SDL2/SDL_syswm.h>
 #include <X11/Xcursor/Xcursor.h>
+#include <X11/extensions/XInput2.h>
 
 #include "gui/tests/x11_selection_owner.h"
 
@@ -217,6 +219,45 @@ TEST_F(X11Test, DragsFromAnotherProgramArriveBeforeTheDrop) {
   EXPECT_EQ(dropped.position, (Point<Pixels>{px(120), px(80)}));
   EXPECT_EQ(count(FileDropEvent::Phase::Entered), 1) << "one enter: SDL's drop is not reported twice";
   XCloseDisplay(d);
+}
+
+TEST_F(X11Test, PinchesAreSelectedBesideWhatSdlSelected) {
+  auto made = SdlPlatform::create(sdl_driver_options("x11"));
+  if (!made) GTEST_SKIP() << made.error().message;
+  WindowOptions wo;
+  wo.title = "pinch";
+  auto window = (*made)->open_window(wo);
+  ASSERT_TRUE(window);
+  SDL_Window* sdl_window = nullptr;
+  for (Uint32 id = 1; id < 64 && !sdl_window; ++id)
+    if (SDL_Window* w = SDL_GetWindowFromID(id); w && std::string(SDL_GetWindowTitle(w)) == "pinch") sdl_window = w;
+  ASSERT_NE(sdl_window, nullptr);
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  ASSERT_TRUE(SDL_GetWindowWMInfo(sdl_window, &info));
+  int major = 2, minor = 4;
+  XIQueryVersion(info.info.x11.display, &major, &minor);
+  if (major * 100 + minor < 204) GTEST_SKIP() << "this X server has no XInput 2.4";
+  int n = 0;
+  XIEventMask* masks = XIGetSelectedEvents(info.info.x11.display, info.info.x11.window, &n);
+  bool pinch = false, touch = false;
+  for (int i = 0; i < n; ++i)
+    if (masks[i].deviceid == XIAllMasterDevices) {
+      pinch = XIMaskIsSet(masks[i].mask, XI_GesturePinchBegin) && XIMaskIsSet(masks[i].mask, XI_GesturePinchEnd);
+      touch = masks[i].mask_len * 8 > XI_TouchBegin && XIMaskIsSet(masks[i].mask, XI_TouchBegin);
+    }
+  if (masks) XFree(masks);
+  EXPECT_TRUE(pinch);
+  EXPECT_TRUE(touch) << "SDL's touch selection is kept";
+}
+
+TEST(X11Pinch, DeltasAreChangesSinceTheLastStep) {
+  // XInput gives the scale since the gesture began; views get the change since the last step,
+  // so that multiplying (1 + delta) step by step gives XInput's scale.
+  double last = 1;
+  const std::pair<double, float> steps[] = {{1.1, 0.1f}, {1.21, 0.1f}, {0.605, -0.5f}, {0, 0.0f}, {0.605, 0.0f}};
+  for (auto [scale, delta] : steps) EXPECT_NEAR(sdl::pinch_delta(scale, last), delta, 1e-5) << scale;
+  EXPECT_DOUBLE_EQ(last, 0.605) << "a scale of zero is ignored";
 }
 
 TEST(CursorTheme, HandsAndDragFormsFromTheThemeByTheirNames) {
