@@ -224,6 +224,7 @@ class SdlPlatformImpl final : public SdlPlatform {
 
   ~SdlPlatformImpl() override {
     SDL_DelEventWatch(&SdlPlatformImpl::watch_pinches, this);
+    for (auto& s : servers_) s.reset();
     // Their answers and signals would come back through the dispatcher to windows being torn down.
     services_.reset();
     if (gl_) {
@@ -453,7 +454,10 @@ class SdlPlatformImpl final : public SdlPlatform {
     return c;
   }
 
-  void write_to_clipboard(std::string_view text) override { SDL_SetClipboardText(std::string(text).c_str()); }
+  void write_to_clipboard(std::string_view text) override {
+    servers_[0].reset();  // gives the selection up before SDL takes it
+    SDL_SetClipboardText(std::string(text).c_str());
+  }
   std::optional<std::string> read_from_clipboard() override {
     if (!SDL_HasClipboardText()) return std::nullopt;
     char* t = SDL_GetClipboardText();
@@ -462,7 +466,10 @@ class SdlPlatformImpl final : public SdlPlatform {
     SDL_free(t);
     return out;
   }
-  void write_to_primary(std::string_view text) override { SDL_SetPrimarySelectionText(std::string(text).c_str()); }
+  void write_to_primary(std::string_view text) override {
+    servers_[1].reset();
+    SDL_SetPrimarySelectionText(std::string(text).c_str());
+  }
   std::optional<std::string> read_from_primary() override {
     if (!SDL_HasPrimarySelectionText()) return std::nullopt;
     char* t = SDL_GetPrimarySelectionText();
@@ -483,6 +490,19 @@ class SdlPlatformImpl final : public SdlPlatform {
       auto item = x11::read_selection(name, kind);
       dispatcher->dispatch_on_main([done = std::move(done), item = std::move(item)]() mutable { done(std::move(item)); });
     });
+  }
+
+  // Text alone goes through SDL; images and files on X11 through a selection server of our own.
+  void write_clipboard_item(ClipboardKind kind, ClipboardItem item) override {
+    const bool typed = item.image() || item.paths();
+    std::optional<std::string> display;
+    if (typed)
+      for (auto* w : windows_)
+        if (w->window_ && (display = sdl::x11_display_name(w->window_))) break;
+    if (!display) return Platform::write_clipboard_item(kind, std::move(item));
+    auto& server = servers_[kind == ClipboardKind::Primary ? 1 : 0];
+    server.reset();
+    server = x11::SelectionServer::start(*display, kind, std::move(item));
   }
 
   void open_url(std::string_view url) override {
@@ -652,6 +672,7 @@ class SdlPlatformImpl final : public SdlPlatform {
   bool quit_requested_ = false;
   std::unique_ptr<dbus::DesktopServices> services_;
   std::deque<sdl::X11PinchStep> pinch_steps_;  // read by the event watch, not yet handled
+  std::unique_ptr<x11::SelectionServer> servers_[2];  // what this program offers, by type (clipboard, primary)
 };
 
 Appearance SdlWindow::appearance() const { return platform_.appearance(); }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <vector>
 
@@ -70,7 +71,10 @@ class Reader {
     XConvertSelection(d_, selection, target, prop_, win_, CurrentTime);
     XFlush(d_);
     XEvent ev;
-    if (!wait_for([&](const XEvent& e) { return e.type == SelectionNotify && e.xselection.requestor == win_; }, ev))
+    // The target must match: a late answer to a request that timed out is not this one's.
+    if (!wait_for([&](const XEvent& e) {
+          return e.type == SelectionNotify && e.xselection.requestor == win_ && e.xselection.target == target;
+        }, ev))
       return std::nullopt;
     if (ev.xselection.property == None) return std::nullopt;
     auto first = take_property();
@@ -266,6 +270,159 @@ std::optional<ClipboardItem> read_selection(const std::string& display_name, Cli
   }
   if (item.empty()) return std::nullopt;
   return item;
+}
+
+namespace {
+
+struct Answer {
+  std::string type;
+  std::string data;
+};
+
+// Every target the item can be had as, in the order it offers them.
+std::vector<std::pair<std::string, Answer>> answers_of(const ClipboardItem& item) {
+  std::vector<std::pair<std::string, Answer>> out;
+  std::string text;
+  bool has_text = false;
+  if (const ClipboardPaths* p = item.paths()) {
+    out.push_back({std::string(clipboard_format::kUriList), {std::string(clipboard_format::kUriList), clipboard_format::format_uri_list(p->paths)}});
+    out.push_back({std::string(clipboard_format::kCopiedFiles),
+                   {std::string(clipboard_format::kCopiedFiles), clipboard_format::format_copied_files(*p)}});
+    for (const auto& path : p->paths) text += (text.empty() ? "" : "\n") + path.string();
+    has_text = !p->paths.empty();
+  }
+  if (const ClipboardImage* i = item.image(); i && !i->mime_type.empty())
+    out.push_back({i->mime_type, {i->mime_type, std::string(i->bytes.begin(), i->bytes.end())}});
+  if (const std::string* t = item.text()) {
+    text = *t;
+    has_text = true;
+  }
+  if (has_text) {
+    out.push_back({"UTF8_STRING", {"UTF8_STRING", text}});
+    out.push_back({"text/plain;charset=utf-8", {"text/plain;charset=utf-8", text}});
+    out.push_back({"TEXT", {"UTF8_STRING", text}});
+  }
+  return out;
+}
+
+constexpr std::size_t kIncrChunk = 64 * 1024;
+
+}  // namespace
+
+std::unique_ptr<SelectionServer> SelectionServer::start(const std::string& display_name, ClipboardKind kind,
+                                                        ClipboardItem item) {
+  prepare_selection_reading();
+  Display* d = XOpenDisplay(display_name.empty() ? nullptr : display_name.c_str());
+  if (!d) return nullptr;
+  {
+    std::lock_guard lock(g_guard_mutex);
+    g_reader_displays.push_back(d);  // requestors may go away mid-answer
+  }
+  Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+  Atom selection = kind == ClipboardKind::Primary ? XA_PRIMARY : XInternAtom(d, "CLIPBOARD", False);
+  XSetSelectionOwner(d, selection, w, CurrentTime);
+  XSync(d, False);
+  std::unique_ptr<SelectionServer> s(new SelectionServer());
+  s->item_ = std::move(item);
+  if (XGetSelectionOwner(d, selection) != w) {
+    XDestroyWindow(d, w);
+    {
+      std::lock_guard lock(g_guard_mutex);
+      g_reader_displays.erase(std::remove(g_reader_displays.begin(), g_reader_displays.end(), d), g_reader_displays.end());
+    }
+    XCloseDisplay(d);
+    return nullptr;
+  }
+  s->owns_ = true;
+  SelectionServer* raw = s.get();
+  s->thread_ = std::thread([raw, d, w, selection] { raw->run(d, w, selection); });
+  return s;
+}
+
+SelectionServer::~SelectionServer() {
+  stop_ = true;
+  if (thread_.joinable()) thread_.join();
+}
+
+void SelectionServer::run(void* display, unsigned long window, unsigned long selection) {
+  auto* d = static_cast<Display*>(display);
+  const Window w = window;
+  const Atom targets = XInternAtom(d, "TARGETS", False), incr = XInternAtom(d, "INCR", False);
+  std::vector<std::pair<Atom, Answer>> answers;
+  for (auto& [target, answer] : answers_of(item_)) answers.push_back({XInternAtom(d, target.c_str(), False), std::move(answer)});
+  struct Transfer {
+    Atom type;
+    const std::string* data;
+    std::size_t sent = 0;
+  };
+  std::map<std::pair<Window, Atom>, Transfer> transfers;
+  while (!stop_ && owns_) {
+    while (XPending(d)) {
+      XEvent ev;
+      XNextEvent(d, &ev);
+      if (ev.type == SelectionClear && ev.xselectionclear.window == w) {
+        owns_ = false;  // another program took it
+      } else if (ev.type == SelectionRequest) {
+        const XSelectionRequestEvent& rq = ev.xselectionrequest;
+        XSelectionEvent reply{};
+        reply.type = SelectionNotify;
+        reply.requestor = rq.requestor;
+        reply.selection = rq.selection;
+        reply.target = rq.target;
+        reply.time = rq.time;
+        // Obsolete clients name no property: the target stands for it.
+        reply.property = rq.property != None ? rq.property : rq.target;
+        const Answer* found = nullptr;
+        for (auto& [a, answer] : answers)
+          if (a == rq.target) found = &answer;
+        if (rq.target == targets) {
+          std::vector<Atom> list{targets};
+          for (auto& [a, answer] : answers) list.push_back(a);
+          XChangeProperty(d, rq.requestor, reply.property, XA_ATOM, 32, PropModeReplace,
+                          reinterpret_cast<unsigned char*>(list.data()), static_cast<int>(list.size()));
+        } else if (found) {
+          Atom type = XInternAtom(d, found->type.c_str(), False);
+          if (found->data.size() > kIncrChunk) {
+            XSelectInput(d, rq.requestor, PropertyChangeMask);
+            long size = static_cast<long>(found->data.size());
+            XChangeProperty(d, rq.requestor, reply.property, incr, 32, PropModeReplace,
+                            reinterpret_cast<unsigned char*>(&size), 1);
+            transfers[{rq.requestor, reply.property}] = Transfer{type, &found->data};
+          } else {
+            XChangeProperty(d, rq.requestor, reply.property, type, 8, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(found->data.data()),
+                            static_cast<int>(found->data.size()));
+          }
+        } else {
+          reply.property = None;
+        }
+        XSendEvent(d, rq.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&reply));
+        XFlush(d);
+      } else if (ev.type == PropertyNotify && ev.xproperty.state == PropertyDelete) {
+        auto it = transfers.find({ev.xproperty.window, ev.xproperty.atom});
+        if (it == transfers.end()) continue;
+        Transfer& t = it->second;
+        std::size_t n = std::min(kIncrChunk, t.data->size() - t.sent);
+        XChangeProperty(d, ev.xproperty.window, ev.xproperty.atom, t.type, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(t.data->data() + t.sent), static_cast<int>(n));
+        t.sent += n;
+        if (n == 0) transfers.erase(it);  // the empty chunk ends it
+        XFlush(d);
+      }
+    }
+    pollfd p{ConnectionNumber(d), POLLIN, 0};
+    poll(&p, 1, 50);
+  }
+  if (owns_ && XGetSelectionOwner(d, static_cast<Atom>(selection)) == w)
+    XSetSelectionOwner(d, static_cast<Atom>(selection), None, CurrentTime);
+  owns_ = false;
+  XDestroyWindow(d, w);
+  XSync(d, False);
+  {
+    std::lock_guard lock(g_guard_mutex);
+    g_reader_displays.erase(std::remove(g_reader_displays.begin(), g_reader_displays.end(), d), g_reader_displays.end());
+  }
+  XCloseDisplay(d);
 }
 
 }  // namespace gui::x11

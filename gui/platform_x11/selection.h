@@ -2,9 +2,12 @@
 // X11 selections by type (CLIPBOARD and PRIMARY), read on a connection of their own so that a
 // large (INCR) or slow transfer never holds up the window's event loop, and so that this program's
 // own selection (owned through SDL's connection) is served by the loop while it is read.
+#include <atomic>
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "gui/clipboard.h"
 
@@ -41,5 +44,24 @@ class ErrorTrap {
 
 std::optional<ClipboardItem> read_selection(const std::string& display_name, ClipboardKind kind,
                                             SelectionReadOptions options = {});
+
+// Offers an item to other programs: owns the selection on a connection and thread of its own
+// until another program (or SDL, for this program's text) takes it, or until it is destroyed.
+// Text goes as UTF8_STRING and text/plain, an image under its MIME type, files as text/uri-list,
+// the copied-files list and their paths as text; large answers in INCR chunks.
+class SelectionServer {
+ public:
+  // None when the display cannot be opened or the selection could not be taken.
+  static std::unique_ptr<SelectionServer> start(const std::string& display_name, ClipboardKind kind, ClipboardItem item);
+  ~SelectionServer();
+  bool owns() const { return owns_; }
+
+ private:
+  SelectionServer() = default;
+  void run(void* display, unsigned long window, unsigned long selection);
+  ClipboardItem item_;
+  std::thread thread_;
+  std::atomic<bool> stop_{false}, owns_{false};
+};
 
 }  // namespace gui::x11

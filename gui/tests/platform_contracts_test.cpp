@@ -2,7 +2,10 @@
 // clipboard contents, files dragged in from other programs, pinches and grab cursors.
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include "gui/clipboard.h"
+#include "gui/loop_dispatcher.h"
 #include "gui/test_platform.h"
 
 namespace gui {
@@ -201,6 +204,18 @@ TEST(Cursors, GrabCursorsFollowTheHoveredElement) {
   f.w->draw();
   EXPECT_EQ(f.t.platform().cursor, CursorStyle::ClosedHand);
   EXPECT_EQ(f.t.platform().cursor_history.back(), CursorStyle::ClosedHand);
+}
+
+// Background work that holds the last reference to the pool's owner (a dispatcher captured by a
+// task) destroys the pool on one of its own threads: that must not end the program.
+TEST(ThreadPool, MayBeDestroyedByItsOwnTask) {
+  auto* last = new std::shared_ptr<ThreadPool>(std::make_shared<ThreadPool>(2));
+  std::promise<void> done;
+  (*last)->post([last, &done] {
+    delete last;
+    done.set_value();
+  });
+  EXPECT_EQ(done.get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready);
 }
 
 }  // namespace

@@ -129,6 +129,38 @@ TEST_F(X11Test, PlatformReadsTypedContentsWhileItsLoopRuns) {
   EXPECT_EQ(*other->text(), "shot.png");
 }
 
+TEST_F(X11Test, ImagesAndFilesAreOfferedToOtherPrograms) {
+  auto made = SdlPlatform::create(sdl_driver_options("x11"));
+  if (!made) GTEST_SKIP() << made.error().message;
+  auto& platform = *made.value();
+  auto window = platform.open_window({});
+  ASSERT_TRUE(window);
+  const std::string image = png_like(200 * 1024);  // INCR
+  ClipboardItem item = ClipboardItem::of_paths({"/tmp/a b.png"}, true);
+  item.entries.emplace_back(ClipboardImage{"image/png", std::vector<uint8_t>(image.begin(), image.end())});
+  platform.write_clipboard_item(ClipboardKind::Clipboard, item);
+  // Another program reads it, on a connection of its own: the loop need not run.
+  auto got = x11::read_selection(xvfb.display(), ClipboardKind::Clipboard);
+  ASSERT_TRUE(got);
+  ASSERT_TRUE(got->paths());
+  EXPECT_EQ(*got->paths(), (ClipboardPaths{{"/tmp/a b.png"}, true}));
+  ASSERT_TRUE(got->image());
+  EXPECT_EQ(got->image()->bytes.size(), image.size());
+  EXPECT_TRUE(got->image()->bytes == std::vector<uint8_t>(image.begin(), image.end()));
+  EXPECT_EQ(*got->text(), "/tmp/a b.png") << "the paths as text for programs that take text";
+  EXPECT_EQ(platform.read_from_clipboard(), "/tmp/a b.png") << "SDL reads it from us too";
+  // Text written afterwards replaces it.
+  platform.write_to_clipboard("plain");
+  std::optional<std::optional<ClipboardItem>> answer;
+  platform.read_clipboard_item(ClipboardKind::Clipboard, [&](std::optional<ClipboardItem> i) { answer = std::move(i); });
+  for (int i = 0; i < 300 && !answer; ++i) {
+    platform.run_until_idle();
+    std::this_thread::sleep_for(10ms);
+  }
+  ASSERT_TRUE(answer && *answer);
+  EXPECT_EQ(**answer, ClipboardItem::of_text("plain"));
+}
+
 // Another program drags files into the window: enter (with the offered types), positions, then
 // a leave, or a drop whose paths SDL fetches from the source's XdndSelection.
 TEST_F(X11Test, DragsFromAnotherProgramArriveBeforeTheDrop) {
