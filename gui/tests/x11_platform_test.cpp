@@ -250,6 +250,21 @@ TEST_F(X11Test, DragsFromAnotherProgramArriveBeforeTheDrop) {
   EXPECT_EQ(dropped.paths, (std::vector<std::filesystem::path>{"/tmp/a b.png", "/tmp/c.txt"}));
   EXPECT_EQ(dropped.position, (Point<Pixels>{px(120), px(80)}));
   EXPECT_EQ(count(FileDropEvent::Phase::Entered), 1) << "one enter: SDL's drop is not reported twice";
+
+  // More than three types: the source lists them in a property of its window.
+  drops.clear();
+  std::vector<Atom> types;
+  for (const char* t : {"text/uri-list", "text/plain", "x-special/gnome-icon-list", "application/x-kde-cutselection"})
+    types.push_back(XInternAtom(d, t, False));
+  XChangeProperty(d, source.window(), XInternAtom(d, "XdndTypeList", False), XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(types.data()), static_cast<int>(types.size()));
+  XSync(d, False);
+  send("XdndEnter", (5L << 24) | 1, uri_list, text_plain, 0);
+  ASSERT_TRUE(pump_until([&] { return count(FileDropEvent::Phase::Entered) == 1; }));
+  EXPECT_EQ(drops[0].mime_types, (std::vector<std::string>{"text/uri-list", "text/plain", "x-special/gnome-icon-list",
+                                                         "application/x-kde-cutselection"}));
+  send("XdndLeave", 0, 0, 0, 0);
+  ASSERT_TRUE(pump_until([&] { return count(FileDropEvent::Phase::Exited) == 1; }));
   XCloseDisplay(d);
 }
 
