@@ -188,6 +188,7 @@ struct Div::Impl {
   std::vector<std::function<void(const ClickEvent&, Window&, App&)>> click;
   std::function<void(const bool&, Window&, App&)> hover;
   std::vector<std::function<void(const ScrollWheelEvent&, Window&, App&)>> scroll;
+  std::vector<std::function<void(const PinchEvent&, Window&, App&)>> pinch;
   std::optional<DragSource> drag;
   std::vector<TypedDragMove> drag_moves;
   std::vector<TypedDrop> drops;
@@ -253,6 +254,7 @@ Div&& Div::on_mouse_move(MouseMoveFn f) { ix().mouse_move_.push_back(std::move(f
 Div&& Div::on_click(std::function<void(const ClickEvent&, Window&, App&)> f) { ix().click_.push_back(std::move(f)); return std::move(*this); }
 Div&& Div::on_hover(std::function<void(const bool&, Window&, App&)> f) { ix().hover_listener_ = std::move(f); return std::move(*this); }
 Div&& Div::on_scroll_wheel(std::function<void(const ScrollWheelEvent&, Window&, App&)> f) { ix().scroll_.push_back(std::move(f)); return std::move(*this); }
+Div&& Div::on_pinch(std::function<void(const PinchEvent&, Window&, App&)> f) { ix().pinch_.push_back(std::move(f)); return std::move(*this); }
 Div&& Div::tooltip(std::function<AnyView(Window&, App&)> build) {
   ix().tooltip_ = [build = std::move(build)](Window& w, App& cx) { return AnyElement(build(w, cx)); };
   return std::move(*this);
@@ -320,7 +322,7 @@ void Div::prepaint(Bounds<Pixels> bounds, Window& w, App& cx) {
                      (I && (!I->mouse_down_.empty() || !I->mouse_up_.empty() || !I->mouse_down_out_.empty() ||
                             !I->mouse_up_out_.empty() || !I->modifiers_changed_.empty() ||
                             !I->mouse_move_.empty() || !I->click_.empty() || I->hover_listener_ || I->hover_ || I->active_ ||
-                            !I->scroll_.empty() || I->tooltip_ || I->drag_ || !I->drag_moves_.empty() || !I->drops_.empty() ||
+                            !I->scroll_.empty() || !I->pinch_.empty() || I->tooltip_ || I->drag_ || !I->drag_moves_.empty() || !I->drops_.empty() ||
                             !I->drag_over_.empty()));
   d_->has_hitbox_ = interactive;
   if (interactive) {
@@ -445,6 +447,7 @@ void Div::paint(Bounds<Pixels> bounds, Window& w, App& cx) {
       impl->click = std::move(I->click_);
       impl->hover = std::move(I->hover_listener_);
       impl->scroll = std::move(I->scroll_);
+      impl->pinch = std::move(I->pinch_);
       impl->drag = std::move(I->drag_);
       impl->drag_moves = std::move(I->drag_moves_);
       impl->drops = std::move(I->drops_);
@@ -583,6 +586,9 @@ void Div::Impl::handle(const PlatformInput& in, DispatchPhase ph, Window& w, App
               w.stop_propagation();
             }
           }
+        } else if constexpr (std::is_same_v<E, PinchEvent>) {
+          if (ph != DispatchPhase::Bubble || !hovered) return;
+          for (auto& f : pinch) f(e, w, cx);
         } else if constexpr (std::is_same_v<E, ModifiersChangedEvent>) {
           if (ph != DispatchPhase::Bubble) return;
           for (auto& f : modifiers_changed) f(e, w, cx);

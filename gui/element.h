@@ -194,8 +194,12 @@ struct ClickEvent {
 };
 
 // A drag in progress carries a typed value; external files arrive as ExternalPaths.
+// While files are dragged over the window from another program the paths may not be known yet
+// (X11 and Wayland hand them over at the drop): `paths` is then empty until the drop, and
+// `mime_types` says what the source offers.
 struct ExternalPaths {
   std::vector<std::filesystem::path> paths;
+  std::vector<std::string> mime_types = {};
 };
 
 // A drag of a typed value moved: every `on_drag_move<T>` listener hears it, wherever the pointer is.
@@ -298,6 +302,8 @@ class Div : public Element, public Styled<Div, Style> {
   Div&& on_click(std::function<void(const ClickEvent&, Window&, App&)> f);
   Div&& on_hover(std::function<void(const bool&, Window&, App&)> f);
   Div&& on_scroll_wheel(std::function<void(const ScrollWheelEvent&, Window&, App&)> f);
+  // A touchpad pinch over this element (bubbles like the wheel; `w.stop_propagation()` keeps it).
+  Div&& on_pinch(std::function<void(const PinchEvent&, Window&, App&)> f);
   Div&& tooltip(std::function<AnyView(Window&, App&)> build);
   Div&& tooltip_text(SharedString text);
 
@@ -382,6 +388,7 @@ class Div : public Element, public Styled<Div, Style> {
     std::vector<std::function<void(const ClickEvent&, Window&, App&)>> click_;
     std::function<void(const bool&, Window&, App&)> hover_listener_;
     std::vector<std::function<void(const ScrollWheelEvent&, Window&, App&)>> scroll_;
+    std::vector<std::function<void(const PinchEvent&, Window&, App&)>> pinch_;
     std::function<AnyElement(Window&, App&)> tooltip_;
     std::optional<DragSource> drag_;
     std::vector<TypedDragMove> drag_moves_;

@@ -92,6 +92,8 @@ struct ScrollDelta {
     return kind == Kind::Pixels ? pixels : Point<Pixels>{line_height * lines.x, line_height * lines.y};
   }
 };
+// `touch_phase`: a touchpad's scroll starts (fingers down), moves and ends (fingers lifted, so
+// kinetic scrolling may follow); a wheel's notches are all Moved.
 struct ScrollWheelEvent {
   Point<Pixels> position;
   ScrollDelta delta;
@@ -99,18 +101,32 @@ struct ScrollWheelEvent {
   TouchPhase touch_phase = TouchPhase::Moved;
 };
 
-// Files dragged in from outside the program.
+// Files dragged in from outside the program: Entered, Moved (any number), then Dropped or
+// Exited. Window systems that hand the data over only at the drop (X11's and Wayland's drags)
+// give the paths on Dropped alone; Entered and Moved then carry only the offered types.
 struct FileDropEvent {
   enum class Phase : uint8_t { Entered, Moved, Dropped, Exited };
   Phase phase = Phase::Entered;
   Point<Pixels> position;
-  std::vector<std::filesystem::path> paths;  // set on Entered and Dropped
+  std::vector<std::filesystem::path> paths;  // on Dropped; on Entered when known before the drop
+  std::vector<std::string> mime_types = {};  // what the source offers ("text/uri-list"), when known
+};
+
+// A touchpad pinch: `delta` is the change of scale since the last event of the gesture (0.1 is
+// ten per cent larger), `position` its centre (the pointer). Started, any number of Moved, Ended.
+struct PinchEvent {
+  Point<Pixels> position;
+  float delta = 0;
+  Modifiers modifiers;
+  TouchPhase phase = TouchPhase::Moved;
 };
 
 using PlatformInput = std::variant<KeyDownEvent, KeyUpEvent, ModifiersChangedEvent, MouseDownEvent,
                                    MouseUpEvent, MouseMoveEvent, MouseExitEvent, ScrollWheelEvent,
-                                   FileDropEvent>;
+                                   FileDropEvent, PinchEvent>;
 
+// ClosedHand and OpenHand are the theme's "grabbing" and "grab", DragCopy and DragLink its "copy"
+// and "alias"; each falls back to the nearest cursor the system has.
 enum class CursorStyle : uint8_t {
   Arrow, IBeam, PointingHand, ClosedHand, OpenHand, Crosshair, ResizeLeftRight, ResizeUpDown,
   ResizeColumn, ResizeRow, ResizeUpLeftDownRight, ResizeUpRightDownLeft, OperationNotAllowed,

@@ -7,15 +7,15 @@ namespace gui {
 ThreadPool::ThreadPool(unsigned threads) {
   if (threads == 0) threads = std::max(2u, std::thread::hardware_concurrency() - 1);
   for (unsigned i = 0; i < threads; ++i)
-    threads_.emplace_back([this] {
+    threads_.emplace_back([s = state_] {
       for (;;) {
         Runnable r;
         {
-          std::unique_lock lock(mutex_);
-          cv_.wait(lock, [&] { return stop_ || !queue_.empty(); });
-          if (queue_.empty()) return;
-          r = std::move(queue_.front());
-          queue_.pop_front();
+          std::unique_lock lock(s->mutex);
+          s->cv.wait(lock, [&] { return s->stop || !s->queue.empty(); });
+          if (s->queue.empty()) return;
+          r = std::move(s->queue.front());
+          s->queue.pop_front();
         }
         r();
       }
@@ -24,19 +24,22 @@ ThreadPool::ThreadPool(unsigned threads) {
 
 ThreadPool::~ThreadPool() {
   {
-    std::lock_guard lock(mutex_);
-    stop_ = true;
+    std::lock_guard lock(state_->mutex);
+    state_->stop = true;
   }
-  cv_.notify_all();
-  for (auto& t : threads_) t.join();
+  state_->cv.notify_all();
+  for (auto& t : threads_) {
+    if (t.get_id() == std::this_thread::get_id()) t.detach();  // destroyed by its own task
+    else t.join();
+  }
 }
 
 void ThreadPool::post(Runnable r) {
   {
-    std::lock_guard lock(mutex_);
-    queue_.push_back(std::move(r));
+    std::lock_guard lock(state_->mutex);
+    state_->queue.push_back(std::move(r));
   }
-  cv_.notify_one();
+  state_->cv.notify_one();
 }
 
 namespace {

@@ -23,10 +23,15 @@ class ThreadPool {
   std::size_t thread_count() const { return threads_.size(); }
 
  private:
-  std::mutex mutex_;
-  std::condition_variable cv_;
-  std::deque<Runnable> queue_;
-  bool stop_ = false;
+  // Shared with the threads: the pool may be destroyed by a task of its own (the task held the
+  // last reference to the pool's owner); that thread then outlives the pool.
+  struct State {
+    std::mutex mutex;
+    std::condition_variable cv;
+    std::deque<Runnable> queue;
+    bool stop = false;
+  };
+  std::shared_ptr<State> state_ = std::make_shared<State>();
   std::vector<std::thread> threads_;
 };
 

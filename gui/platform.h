@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "gui/clipboard.h"
 #include "gui/color.h"
 #include "gui/assets.h"
 #include "gui/geometry.h"
@@ -223,6 +224,24 @@ class Platform {
   virtual std::optional<std::string> read_from_clipboard() = 0;
   virtual void write_to_primary(std::string_view text) = 0;
   virtual std::optional<std::string> read_from_primary() = 0;
+
+  // The clipboard's or primary selection's contents by type: `done` runs once, later, on the main
+  // thread, with none when nothing is there or the owner did not answer in time. A large or slow
+  // transfer runs off the main thread. Platforms without typed contents answer with the text.
+  using ClipboardReadDone = std::function<void(std::optional<ClipboardItem>)>;
+  virtual void read_clipboard_item(ClipboardKind kind, ClipboardReadDone done) {
+    auto text = kind == ClipboardKind::Primary ? read_from_primary() : read_from_clipboard();
+    std::optional<ClipboardItem> item;
+    if (text) item = ClipboardItem::of_text(std::move(*text));
+    dispatcher()->dispatch_on_main([done = std::move(done), item = std::move(item)]() mutable { done(std::move(item)); });
+  }
+  // Offers `item` to other programs in every form its entries have (files also as a uri-list,
+  // a copied-files list and their paths as text). Platforms without typed contents offer the text.
+  virtual void write_clipboard_item(ClipboardKind kind, ClipboardItem item) {
+    std::string text = item.text() ? *item.text() : std::string();
+    if (kind == ClipboardKind::Primary) write_to_primary(text);
+    else write_to_clipboard(text);
+  }
 
   // Opens a web or mail address, a file:// URI of this machine or a local path with the user's
   // default application; other schemes are refused, since their handlers can run programs.

@@ -127,6 +127,37 @@ Result<std::unique_ptr<PlatformWindow>> TestPlatform::open_window(const WindowOp
   return std::unique_ptr<PlatformWindow>(std::move(w));
 }
 
+std::optional<std::string> TestPlatform::read_from_clipboard() {
+  if (clipboard_item) return clipboard_item->text() ? std::optional(*clipboard_item->text()) : std::nullopt;
+  return clipboard;
+}
+
+std::optional<std::string> TestPlatform::read_from_primary() {
+  if (primary_item) return primary_item->text() ? std::optional(*primary_item->text()) : std::nullopt;
+  return primary;
+}
+
+void TestPlatform::read_clipboard_item(ClipboardKind kind, ClipboardReadDone done) {
+  const bool is_primary = kind == ClipboardKind::Primary;
+  std::optional<ClipboardItem> item = is_primary ? primary_item : clipboard_item;
+  if (!item) {
+    if (auto text = is_primary ? primary : clipboard) item = ClipboardItem::of_text(*text);
+  }
+  dispatcher_->dispatch_on_main([done = std::move(done), item = std::move(item)]() mutable { done(std::move(item)); });
+}
+
+void TestPlatform::write_clipboard_item(ClipboardKind kind, ClipboardItem item) {
+  std::optional<std::string> text;
+  if (item.text()) text = *item.text();
+  if (kind == ClipboardKind::Primary) {
+    primary = text;
+    primary_item = std::move(item);
+  } else {
+    clipboard = text;
+    clipboard_item = std::move(item);
+  }
+}
+
 void TestPlatform::prompt_for_paths(PathPromptOptions options, PathPromptDone done) {
   path_prompts.push_back(std::move(options));
   waiting_prompts_.push_back(std::move(done));
@@ -292,11 +323,57 @@ void TestWindow::simulate_click(std::string_view element_id, MouseButton b, int 
 
 void TestWindow::simulate_hover(std::string_view element_id) { simulate_mouse_move(center_of(element_id)); }
 
-void TestWindow::simulate_scroll(std::string_view element_id, ScrollDelta delta) {
+void TestWindow::simulate_scroll(std::string_view element_id, ScrollDelta delta, TouchPhase phase) {
   Point<Pixels> at = center_of(element_id);
   simulate_mouse_move(at);
-  window().dispatch_input(ScrollWheelEvent{at, delta, {}, TouchPhase::Moved});
+  window().dispatch_input(ScrollWheelEvent{at, delta, {}, phase});
   app_.run_until_parked();
+}
+
+void TestWindow::simulate_pinch(std::string_view element_id, std::vector<float> deltas) {
+  Point<Pixels> at = center_of(element_id);
+  simulate_mouse_move(at);
+  window().dispatch_input(PinchEvent{at, 0, {}, TouchPhase::Started});
+  for (float d : deltas) window().dispatch_input(PinchEvent{at, d, {}, TouchPhase::Moved});
+  window().dispatch_input(PinchEvent{at, 0, {}, TouchPhase::Ended});
+  app_.run_until_parked();
+}
+
+void TestWindow::simulate_file_drag_enter(Point<Pixels> at, std::vector<std::string> mime_types,
+                                          std::vector<std::filesystem::path> paths) {
+  draw();
+  window().dispatch_input(FileDropEvent{FileDropEvent::Phase::Entered, at, std::move(paths), std::move(mime_types)});
+  app_.run_until_parked();
+}
+
+void TestWindow::simulate_file_drag_move(Point<Pixels> at) {
+  draw();
+  window().dispatch_input(FileDropEvent{FileDropEvent::Phase::Moved, at, {}, {}});
+  app_.run_until_parked();
+}
+
+void TestWindow::simulate_file_drag_leave() {
+  draw();
+  window().dispatch_input(FileDropEvent{FileDropEvent::Phase::Exited, {px(-1e6f), px(-1e6f)}, {}, {}});
+  app_.run_until_parked();
+}
+
+void TestWindow::simulate_file_drop(Point<Pixels> at, std::vector<std::filesystem::path> paths) {
+  draw();
+  window().dispatch_input(FileDropEvent{FileDropEvent::Phase::Dropped, at, std::move(paths), {}});
+  app_.run_until_parked();
+}
+
+void TestWindow::simulate_file_drop_on(std::string_view element_id, std::vector<std::filesystem::path> paths) {
+  Point<Pixels> to = center_of(element_id);
+  Point<Pixels> from{px(1), px(1)};
+  simulate_file_drag_enter(from);
+  constexpr int kSteps = 3;
+  for (int i = 1; i <= kSteps; ++i) {
+    float t = static_cast<float>(i) / kSteps;
+    simulate_file_drag_move({from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t});
+  }
+  simulate_file_drop(to, std::move(paths));
 }
 
 void TestWindow::simulate_drag_to(Point<Pixels> from, Point<Pixels> to, bool release) {

@@ -102,11 +102,26 @@ class TestPlatform : public Platform {
   void quit() override { quit_requested = true; }
   Result<std::unique_ptr<PlatformWindow>> open_window(const WindowOptions& options) override;
   std::optional<Bounds<Pixels>> primary_display_bounds() const override { return Bounds<Pixels>{{}, {px(1920), px(1080)}}; }
-  void set_cursor_style(CursorStyle s) override { cursor = s; }
-  void write_to_clipboard(std::string_view t) override { clipboard = std::string(t); }
-  std::optional<std::string> read_from_clipboard() override { return clipboard; }
-  void write_to_primary(std::string_view t) override { primary = std::string(t); }
-  std::optional<std::string> read_from_primary() override { return primary; }
+  void set_cursor_style(CursorStyle s) override {
+    if (cursor != s) cursor_history.push_back(s);
+    cursor = s;
+  }
+  // Text written or read here is `clipboard` / `primary`; typed contents are `clipboard_item` /
+  // `primary_item` (a test sets them to what another program copied). A text write drops the
+  // item; an item write sets the text to its text entry.
+  void write_to_clipboard(std::string_view t) override {
+    clipboard = std::string(t);
+    clipboard_item.reset();
+  }
+  std::optional<std::string> read_from_clipboard() override;
+  void write_to_primary(std::string_view t) override {
+    primary = std::string(t);
+    primary_item.reset();
+  }
+  std::optional<std::string> read_from_primary() override;
+  // Answered later on the main thread, as real clipboards do.
+  void read_clipboard_item(ClipboardKind kind, ClipboardReadDone done) override;
+  void write_clipboard_item(ClipboardKind kind, ClipboardItem item) override;
   void open_url(std::string_view url) override { opened_urls.emplace_back(url); }
   void reveal_path(const std::filesystem::path& p) override { revealed.push_back(p); }
   Appearance appearance() const override { return appearance_; }
@@ -130,6 +145,8 @@ class TestPlatform : public Platform {
   bool quit_requested = false;
   std::optional<CursorStyle> cursor;
   std::optional<std::string> clipboard, primary;
+  std::optional<ClipboardItem> clipboard_item, primary_item;
+  std::vector<CursorStyle> cursor_history;  // every change of the cursor, in order
   std::vector<std::string> opened_urls;
   std::vector<std::filesystem::path> revealed;
   std::vector<TestPlatformWindow*> windows;
@@ -171,7 +188,19 @@ class TestWindow {
   void simulate_click_at(Point<Pixels> at, MouseButton b = MouseButton::Left, int click_count = 1, Modifiers m = {});
   void simulate_click(std::string_view element_id, MouseButton b = MouseButton::Left, int click_count = 1, Modifiers m = {});
   void simulate_hover(std::string_view element_id);
-  void simulate_scroll(std::string_view element_id, ScrollDelta delta);
+  void simulate_scroll(std::string_view element_id, ScrollDelta delta, TouchPhase phase = TouchPhase::Moved);
+  // A touchpad pinch over an element: Started, one Moved for each delta, Ended.
+  void simulate_pinch(std::string_view element_id, std::vector<float> deltas);
+  // Files dragged in from another program. The drag enters with the offered types (the paths
+  // only where the window system gives them before the drop), moves, and is dropped with its
+  // paths or leaves.
+  void simulate_file_drag_enter(Point<Pixels> at, std::vector<std::string> mime_types = {"text/uri-list"},
+                                std::vector<std::filesystem::path> paths = {});
+  void simulate_file_drag_move(Point<Pixels> at);
+  void simulate_file_drag_leave();
+  void simulate_file_drop(Point<Pixels> at, std::vector<std::filesystem::path> paths);
+  // Enters at the window's corner, moves onto the element in a few steps, drops there.
+  void simulate_file_drop_on(std::string_view element_id, std::vector<std::filesystem::path> paths);
   // Presses on one element, drags to another in a few moves, releases there.
   void simulate_drag(std::string_view from_id, std::string_view to_id);
   void simulate_drag_to(Point<Pixels> from, Point<Pixels> to, bool release = true);

@@ -490,8 +490,14 @@ bool Window::dispatch_input(const PlatformInput& input) {
           dispatch_mouse(input);
         } else if constexpr (std::is_same_v<E, FileDropEvent>) {
           mouse_ = e.position;
-          if (e.phase == FileDropEvent::Phase::Entered) {
-            active_drag_ = ActiveDrag{typeid(ExternalPaths), std::make_shared<ExternalPaths>(ExternalPaths{e.paths}), {}, {}};
+          const bool external = active_drag_ && active_drag_->type == typeid(ExternalPaths);
+          if (e.phase == FileDropEvent::Phase::Entered || (e.phase == FileDropEvent::Phase::Dropped && !external)) {
+            active_drag_ = ActiveDrag{typeid(ExternalPaths), std::make_shared<ExternalPaths>(ExternalPaths{e.paths, e.mime_types}), {}, {}};
+          } else if (e.phase == FileDropEvent::Phase::Dropped && external) {
+            // Window systems hand the paths over only at the drop.
+            auto& value = *static_cast<ExternalPaths*>(active_drag_->value.get());
+            if (!e.paths.empty()) value.paths = e.paths;
+            if (!e.mime_types.empty()) value.mime_types = e.mime_types;
           }
           hit_test();
           if (e.phase == FileDropEvent::Phase::Dropped) {
@@ -512,7 +518,7 @@ bool Window::dispatch_input(const PlatformInput& input) {
             mouse_ = e.position, modifiers_ = e.modifiers;
           } else if constexpr (std::is_same_v<E, MouseMoveEvent>) {
             mouse_ = e.position, modifiers_ = e.modifiers;
-          } else if constexpr (std::is_same_v<E, ScrollWheelEvent>) {
+          } else if constexpr (std::is_same_v<E, ScrollWheelEvent> || std::is_same_v<E, PinchEvent>) {
             mouse_ = e.position, modifiers_ = e.modifiers;
           } else if constexpr (std::is_same_v<E, MouseExitEvent>) {
             mouse_ = {px(-1e6f), px(-1e6f)};

@@ -16,6 +16,8 @@
 #include "gui/loop_dispatcher.h"
 #include "gui/platform_sdl/sdl_events.h"
 #include "gui/platform_sdl/sdl_x11.h"
+#include "gui/platform_x11/cursor_theme.h"
+#include "gui/platform_x11/selection.h"
 #include "gui/render/gl_renderer.h"
 #include "gui/text/freetype_text_system.h"
 
@@ -192,6 +194,12 @@ class SdlWindow final : public PlatformWindow {
   Point<Pixels> mouse_{};
   std::optional<MouseButton> pressed_;
   std::vector<std::filesystem::path> drops_;
+  unsigned long x11_window_ = 0;
+  // A drag from another program is over the window (XDND seen beside SDL); it ends with SDL's
+  // drop events, or with a leave.
+  bool xdnd_active_ = false;
+  uint64_t xdnd_serial_ = 0;
+  double pinch_scale_ = 1;  // the scale of the last pinch step (XInput's is since the start)
   Size<Pixels> last_size_{};
   float last_scale_ = 1;
   std::string app_id_;
@@ -208,7 +216,15 @@ class SdlPlatformImpl final : public SdlPlatform {
     });
   }
 
+  static int watch_pinches(void* self, SDL_Event* e) {
+    if (e->type != SDL_SYSWMEVENT) return 0;
+    if (auto step = sdl::x11_pinch_step(e->syswm.msg)) static_cast<SdlPlatformImpl*>(self)->pinch_steps_.push_back(*step);
+    return 0;
+  }
+
   ~SdlPlatformImpl() override {
+    SDL_DelEventWatch(&SdlPlatformImpl::watch_pinches, this);
+    for (auto& s : servers_) s.reset();
     // Their answers and signals would come back through the dispatcher to windows being torn down.
     services_.reset();
     if (gl_) {
@@ -271,6 +287,13 @@ class SdlPlatformImpl final : public SdlPlatform {
     }
     SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
     SDL_StopTextInput();
+    if (video_driver() == "x11") {
+      x11::prepare_selection_reading();
+      // XDND's enter, position and leave messages, which SDL answers but does not report, and
+      // XInput's pinches, whose data only an event watch sees.
+      SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+      SDL_AddEventWatch(&SdlPlatformImpl::watch_pinches, this);
+    }
     return {};
   }
 
@@ -365,6 +388,8 @@ class SdlPlatformImpl final : public SdlPlatform {
       return r.error();
     }
     auto win = std::make_unique<SdlWindow>(*this, window);
+    win->x11_window_ = sdl::x11_window_of(window);
+    if (win->x11_window_) sdl::select_x11_pinch(window);
     win->app_id_ = options.app_id;
     if (!options.app_id.empty()) sdl::set_x11_window_class(window, options.app_id);
     if (options.transparent) win->clear_ = {0, 0, 0, 0};
@@ -397,15 +422,42 @@ class SdlPlatformImpl final : public SdlPlatform {
       return;
     }
     SDL_ShowCursor(SDL_ENABLE);
+    // The hands and drag forms come from the user's cursor theme; SDL has none of them.
+    if (!x11::theme_cursor_names(style).empty()) {
+      const int key = kThemeCursorKey + static_cast<int>(style);
+      if (key == current_cursor_) return;
+      auto [it, fresh] = cursors_.try_emplace(key, nullptr);
+      if (fresh) it->second = theme_cursor(style);
+      if (it->second) {
+        SDL_SetCursor(it->second);
+        current_cursor_ = key;
+        return;
+      }
+    }
     SDL_SystemCursor id = sdl::system_cursor(style);
-    if (id == current_cursor_) return;
+    if (static_cast<int>(id) == current_cursor_) return;
     auto& c = cursors_[id];
     if (!c) c = SDL_CreateSystemCursor(id);
     if (c) SDL_SetCursor(c);
-    current_cursor_ = id;
+    current_cursor_ = static_cast<int>(id);
   }
 
-  void write_to_clipboard(std::string_view text) override { SDL_SetClipboardText(std::string(text).c_str()); }
+  // Null when the theme has no such cursor (then the nearest system cursor stands in).
+  static SDL_Cursor* theme_cursor(CursorStyle style) {
+    auto image = x11::load_theme_cursor(style, x11::user_cursor_theme(), x11::user_cursor_size());
+    if (!image) return nullptr;
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(image->argb.data(), image->width, image->height, 32,
+                                                             image->width * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (!surface) return nullptr;
+    SDL_Cursor* c = SDL_CreateColorCursor(surface, image->xhot, image->yhot);
+    SDL_FreeSurface(surface);
+    return c;
+  }
+
+  void write_to_clipboard(std::string_view text) override {
+    servers_[0].reset();  // gives the selection up before SDL takes it
+    SDL_SetClipboardText(std::string(text).c_str());
+  }
   std::optional<std::string> read_from_clipboard() override {
     if (!SDL_HasClipboardText()) return std::nullopt;
     char* t = SDL_GetClipboardText();
@@ -414,7 +466,10 @@ class SdlPlatformImpl final : public SdlPlatform {
     SDL_free(t);
     return out;
   }
-  void write_to_primary(std::string_view text) override { SDL_SetPrimarySelectionText(std::string(text).c_str()); }
+  void write_to_primary(std::string_view text) override {
+    servers_[1].reset();
+    SDL_SetPrimarySelectionText(std::string(text).c_str());
+  }
   std::optional<std::string> read_from_primary() override {
     if (!SDL_HasPrimarySelectionText()) return std::nullopt;
     char* t = SDL_GetPrimarySelectionText();
@@ -422,6 +477,32 @@ class SdlPlatformImpl final : public SdlPlatform {
     if (t) out = std::string(t);
     SDL_free(t);
     return out;
+  }
+
+  // On X11 the contents are read by type on a background thread; elsewhere (for now) as text.
+  void read_clipboard_item(ClipboardKind kind, ClipboardReadDone done) override {
+    std::optional<std::string> display;
+    for (auto* w : windows_)
+      if (w->window_ && (display = sdl::x11_display_name(w->window_))) break;
+    if (!display) return Platform::read_clipboard_item(kind, std::move(done));
+    auto dispatcher = dispatcher_;
+    dispatcher_->dispatch_background([dispatcher, kind, name = std::move(*display), done = std::move(done)]() mutable {
+      auto item = x11::read_selection(name, kind);
+      dispatcher->dispatch_on_main([done = std::move(done), item = std::move(item)]() mutable { done(std::move(item)); });
+    });
+  }
+
+  // Text alone goes through SDL; images and files on X11 through a selection server of our own.
+  void write_clipboard_item(ClipboardKind kind, ClipboardItem item) override {
+    const bool typed = item.image() || item.paths();
+    std::optional<std::string> display;
+    if (typed)
+      for (auto* w : windows_)
+        if (w->window_ && (display = sdl::x11_display_name(w->window_))) break;
+    if (!display) return Platform::write_clipboard_item(kind, std::move(item));
+    auto& server = servers_[kind == ClipboardKind::Primary ? 1 : 0];
+    server.reset();
+    server = x11::SelectionServer::start(*display, kind, std::move(item));
   }
 
   void open_url(std::string_view url) override {
@@ -574,6 +655,7 @@ class SdlPlatformImpl final : public SdlPlatform {
   }
 
   void handle(const SDL_Event& e);
+  void handle_xdnd(SdlWindow* w, const sdl::XdndStep& step);
   void handle_window_event(SdlWindow* w, const SDL_WindowEvent& e);
 
   SdlPlatformOptions options_;
@@ -585,9 +667,12 @@ class SdlPlatformImpl final : public SdlPlatform {
   SdlWindow* input_window_ = nullptr;
   std::shared_ptr<const AssetSource> assets_;
   std::unordered_map<int, SDL_Cursor*> cursors_;
-  SDL_SystemCursor current_cursor_ = SDL_SYSTEM_CURSOR_ARROW;
+  static constexpr int kThemeCursorKey = 1000;  // keys of theme cursors in `cursors_`
+  int current_cursor_ = SDL_SYSTEM_CURSOR_ARROW;
   bool quit_requested_ = false;
   std::unique_ptr<dbus::DesktopServices> services_;
+  std::deque<sdl::X11PinchStep> pinch_steps_;  // read by the event watch, not yet handled
+  std::unique_ptr<x11::SelectionServer> servers_[2];  // what this program offers, by type (clipboard, primary)
 };
 
 Appearance SdlWindow::appearance() const { return platform_.appearance(); }
@@ -716,6 +801,44 @@ void SdlPlatformImpl::handle_window_event(SdlWindow* w, const SDL_WindowEvent& e
     }
     default:
       break;
+  }
+}
+
+void SdlPlatformImpl::handle_xdnd(SdlWindow* w, const sdl::XdndStep& step) {
+  using Kind = sdl::XdndStep::Kind;
+  switch (step.kind) {
+    case Kind::Enter:
+      if (w->xdnd_active_) w->input(FileDropEvent{FileDropEvent::Phase::Exited, w->mouse_, {}, {}});
+      w->xdnd_active_ = true;
+      ++w->xdnd_serial_;
+      w->drops_.clear();
+      w->input(FileDropEvent{FileDropEvent::Phase::Entered, w->mouse_, {}, step.types});
+      break;
+    case Kind::Position: {
+      if (!w->xdnd_active_) break;
+      int wx = 0, wy = 0;
+      SDL_GetWindowPosition(w->window_, &wx, &wy);
+      w->mouse_ = {px(float(step.root_x - wx)), px(float(step.root_y - wy))};
+      w->input(FileDropEvent{FileDropEvent::Phase::Moved, w->mouse_, {}, {}});
+      break;
+    }
+    case Kind::Leave:
+      if (!w->xdnd_active_) break;
+      w->xdnd_active_ = false;
+      w->input(FileDropEvent{FileDropEvent::Phase::Exited, w->mouse_, {}, {}});
+      break;
+    case Kind::Drop: {
+      // SDL fetches the data and reports it; when it took none of the offered types it reports
+      // nothing, and the drag ends here after a while.
+      uint64_t serial = w->xdnd_serial_;
+      dispatcher_->dispatch_after(std::chrono::seconds(3), [this, w, serial] {
+        if (std::find(windows_.begin(), windows_.end(), w) == windows_.end()) return;
+        if (!w->xdnd_active_ || w->xdnd_serial_ != serial) return;
+        w->xdnd_active_ = false;
+        w->input(FileDropEvent{FileDropEvent::Phase::Exited, w->mouse_, {}, {}});
+      });
+      break;
+    }
   }
 }
 
@@ -855,6 +978,35 @@ void SdlPlatformImpl::handle(const SDL_Event& e) {
       w->input(ev);
       break;
     }
+    case SDL_SYSWMEVENT: {
+      if (sdl::is_x11_pinch(e.syswm.msg)) {
+        // Its data was read by the event watch, in the same order.
+        if (pinch_steps_.empty()) break;
+        sdl::X11PinchStep p = pinch_steps_.front();
+        pinch_steps_.pop_front();
+        SdlWindow* w = nullptr;
+        for (auto* c : windows_)
+          if (c->x11_window_ && c->x11_window_ == p.window) w = c;
+        if (!w || !w->window_) break;
+        PinchEvent ev;
+        ev.position = {px(float(p.x)), px(float(p.y))};
+        ev.modifiers = w->modifiers_;
+        ev.phase = p.phase == 0 ? TouchPhase::Started : p.phase == 1 ? TouchPhase::Moved : TouchPhase::Ended;
+        if (p.phase == 0) w->pinch_scale_ = 1;
+        if (p.phase == 1) ev.delta = sdl::pinch_delta(p.scale, w->pinch_scale_);
+        w->mouse_ = ev.position;
+        w->input(ev);
+        break;
+      }
+      auto step = sdl::xdnd_step(e.syswm.msg);
+      if (!step) break;
+      SdlWindow* w = nullptr;
+      for (auto* c : windows_)
+        if (c->x11_window_ && c->x11_window_ == step->target) w = c;
+      if (!w || !w->window_) break;
+      handle_xdnd(w, *step);
+      break;
+    }
     case SDL_DROPBEGIN:
       if (auto* w = window_for(e.drop.windowID)) w->drops_.clear();
       break;
@@ -874,7 +1026,14 @@ void SdlPlatformImpl::handle(const SDL_Event& e) {
       break;
     case SDL_DROPCOMPLETE: {
       SdlWindow* w = window_for(e.drop.windowID);
-      if (w && !w->drops_.empty()) {
+      if (w && w->xdnd_active_) {
+        // The drag was followed from its enter: this is its end, with the paths SDL fetched.
+        w->xdnd_active_ = false;
+        auto paths = std::move(w->drops_);
+        w->drops_.clear();
+        if (paths.empty()) w->input(FileDropEvent{FileDropEvent::Phase::Exited, w->mouse_, {}, {}});
+        else w->input(FileDropEvent{FileDropEvent::Phase::Dropped, w->mouse_, std::move(paths), {}});
+      } else if (w && !w->drops_.empty()) {
         int x = 0, y = 0;
         SDL_GetMouseState(&x, &y);
         Point<Pixels> at{px(float(x)), px(float(y))};

@@ -2,12 +2,53 @@
 // X11 details SDL does not cover. Kept in their own file: Xlib's macros clash with common names.
 #include <SDL2/SDL.h>
 
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace gui::sdl {
 
 // Sets the window's class (WM_CLASS) to `app_id` when it is an X11 window; libX11 is reached
 // through the copy SDL loaded, so nothing more is linked. False when not on X11.
 bool set_x11_window_class(SDL_Window* window, const std::string& app_id);
+
+// The name of the X display SDL's window is on (":1"); none when not on X11.
+std::optional<std::string> x11_display_name(SDL_Window* window);
+
+// A step of a drag from another program (XDND), seen beside SDL, which answers the source and
+// fetches the data at the drop (its SDL_DROPFILE events then carry the paths).
+struct XdndStep {
+  enum class Kind { Enter, Position, Leave, Drop } kind = Kind::Enter;
+  unsigned long target = 0;     // the X window the step is for
+  int root_x = 0, root_y = 0;   // Position: the pointer on the screen
+  std::vector<std::string> types;  // Enter: the offered MIME types
+};
+// The XDND step a window-system event of SDL's (SDL_SYSWMEVENT) is, if any.
+std::optional<XdndStep> xdnd_step(const SDL_SysWMmsg* msg);
+// XInput 2.4 pinch gestures on the window, where the server has them (what SDL selected on it is
+// kept); false where it has not, and nothing changes then.
+bool select_x11_pinch(SDL_Window* window);
+// A pinch step of XInput 2.4, read from a window-system event while its data is there (in an
+// event watch: SDL frees it before the event is queued).
+struct X11PinchStep {
+  unsigned long window = 0;
+  double x = 0, y = 0;  // the centre, in the window
+  double scale = 1;     // since the gesture began
+  int phase = 0;        // 0 began, 1 update, 2 end
+};
+std::optional<X11PinchStep> x11_pinch_step(const SDL_SysWMmsg* msg);
+// Whether a queued window-system event was a pinch step (whose data is gone by then).
+bool is_x11_pinch(const SDL_SysWMmsg* msg);
+// The change of scale since the last step, from XInput's scale since the start (0.1: ten per cent
+// larger); `last` holds the scale of the step before.
+inline float pinch_delta(double scale, double& last) {
+  if (!(scale > 0) || !(last > 0)) return 0;
+  double d = scale / last - 1;
+  last = scale;
+  return static_cast<float>(d);
+}
+
+// The X window of an SDL window (0 when not on X11).
+unsigned long x11_window_of(SDL_Window* window);
 
 }  // namespace gui::sdl
