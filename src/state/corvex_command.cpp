@@ -345,10 +345,11 @@ std::optional<Invocation> find_invocation(std::string_view command) {
   if (!call) return std::nullopt;
 
   Invocation inv;
+  std::size_t heredocs_before = count_heredocs(t, *call + 1);
   for (std::size_t j = *call + 1; j < t.size() && !command_end(t[j]); ++j) {
     const std::string& w = t[j];
     if (w == "<<") {
-      inv.payload = heredoc(st, count_heredocs(t, j));
+      inv.payload = heredoc(st, heredocs_before++);
     } else if (w == "<<<") {
       inv.payload.reset();
       if (j + 1 < t.size() && !command_end(t[j + 1])) inv.payload = t[++j];

@@ -1,0 +1,294 @@
+// The chat view against the demo fixture hub: loading, live events, answers sent once, sends
+// that fail and are retried, and the stream's resume after a reconnect.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "../remote/hub_process.h"
+#include "gui/test_platform.h"
+#include "json/json.h"
+#include "kit/kit.h"
+#include "kit/root.h"
+#include "remote/connection.h"
+#include "views/chat_view.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using corvex::test::HubProcess;
+
+HubProcess& hub() {
+  static HubProcess* process = new HubProcess({"--data", "demo"});
+  return *process;
+}
+
+api::ApiClient client() {
+  corvex::remote::Host h;
+  h.id = hub().server_id();
+  h.name = "Studio";
+  h.urls = {hub().url()};
+  h.token = hub().token();
+  return api::ApiClient(corvex::remote::Connection::create(h));
+}
+
+std::string events_path(const std::string& conversation) { return "/api/conversations/" + conversation + "/chat/events"; }
+
+std::string message_json(const std::string& id, std::uint64_t seq, const std::string& role, const std::string& parts,
+                         bool done = true) {
+  return R"({"id":")" + id + R"(","conversationId":"c-live","seq":)" + std::to_string(seq) + R"(,"role":")" + role +
+         R"(","parts":[)" + parts + R"(],"createdAt":1764999460000,"turn":1,"done":)" + (done ? "true" : "false") + "}";
+}
+
+const std::string kPermission =
+    R"({"kind":"permission","id":"perm-1","tool":"Bash","summary":"npm install","status":"pending"})";
+
+class ChatViewTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(hub().started());
+    hub().reset();
+    chat::AnswerLedger::shared().clear();
+    kit::init(t.app());
+  }
+  void TearDown() override {
+    views.clear();
+    windows.clear();
+    t.run_until_parked();
+  }
+
+  gui::Entity<chat::ChatView> open(const std::string& conversation) {
+    auto view = chat::ChatView::make(t.app(), client(), conversation, std::string("coder"));
+    views.push_back(view);
+    auto root = kit::Root::make(t.app(), gui::AnyView(view));
+    windows.push_back(std::make_unique<gui::TestWindow>(
+        t.open_window([root](gui::Window&, gui::App&) { return gui::AnyView(root); })));
+    return view;
+  }
+  gui::TestWindow& window(std::size_t i = 0) { return *windows.at(i); }
+  const chat::ChatView& read(std::size_t i = 0) { return views.at(i).read(t.app()); }
+
+  // Runs the app until `done` holds (the stream delivers on its own thread).
+  bool settle(const std::function<bool()>& done) {
+    for (int i = 0; i < 400; ++i) {
+      t.run_until_parked();
+      if (done()) return true;
+      std::this_thread::sleep_for(10ms);
+    }
+    return false;
+  }
+  int open_streams(const std::string& path) {
+    auto v = json::parse(hub().control("GET", "/__fixture/events"));
+    if (!v) return 0;
+    const auto* open = v->find("open");
+    const auto* n = open ? open->find(path) : nullptr;
+    return n && n->get_u64() ? static_cast<int>(*n->get_u64()) : 0;
+  }
+  void push(const std::string& conversation, const std::string& data) {
+    hub().control("POST", "/__fixture/events",
+                  R"({"path":")" + events_path(conversation) + R"(","data":)" + data + "}");
+  }
+  // Requests of the log with this method and path; each with its body and query.
+  std::vector<json::Value> seen(const std::string& method, const std::string& path) {
+    std::vector<json::Value> out;
+    json::Value log = hub().requests();
+    if (!log.is_array()) return out;
+    for (const auto& e : log.as_array()) {
+      if (e.find("method")->as_string() == method && e.find("path")->as_string() == path) out.push_back(e);
+    }
+    return out;
+  }
+  bool drawn(const std::string& id, std::size_t w = 0) {
+    window(w).draw();
+    return window(w).bounds_of(id).has_value();
+  }
+
+  gui::TestApp t;
+  std::vector<gui::Entity<chat::ChatView>> views;
+  std::vector<std::unique_ptr<gui::TestWindow>> windows;
+};
+
+TEST_F(ChatViewTest, LoadsTheHistoryAndShowsItsMessages) {
+  open("c-checkout");
+  ASSERT_TRUE(settle([&] { return !read().loading; }));
+  EXPECT_FALSE(read().error);
+  EXPECT_EQ(read().order, (std::vector<std::string>{"m1", "m2"}));
+  EXPECT_TRUE(drawn("chat-message-m1"));
+  EXPECT_TRUE(drawn("chat-message-m2"));
+  EXPECT_FALSE(drawn("chat-loading"));
+  ASSERT_TRUE(read().history);
+  EXPECT_TRUE(read().history->messages.empty());
+  EXPECT_EQ(read().history->permission_mode, std::optional<std::string>("default"));
+}
+
+TEST_F(ChatViewTest, FailedHistoryShowsTheErrorAndLiveMessagesStillArrive) {
+  hub().add_route(R"({"path":"/api/conversations/c-live/chat","status":500,"body":{"error":"hub is down"}})");
+  open("c-live");
+  ASSERT_TRUE(settle([&] { return !read().loading && open_streams(events_path("c-live")) == 1; }));
+  ASSERT_TRUE(read().error);
+  EXPECT_TRUE(drawn("chat-error"));
+  push("c-live", R"({"type":"message","message":)" + message_json("m1", 1, "user", R"({"kind":"text","text":"hi"})") + "}");
+  ASSERT_TRUE(settle([&] { return read().messages.count("m1") == 1; }));
+  EXPECT_FALSE(read().error);  // a user message clears it
+  EXPECT_TRUE(drawn("chat-message-m1"));
+}
+
+TEST_F(ChatViewTest, LiveDeltasGrowTheMessageAndReconnectResumesBeforeIt) {
+  open("c-live");
+  ASSERT_TRUE(settle([&] { return !read().loading && open_streams(events_path("c-live")) == 1; }));
+  push("c-live", R"({"type":"message","message":)" + message_json("m1", 1, "user", R"({"kind":"text","text":"go"})") + "}");
+  push("c-live", R"({"type":"message","message":)" +
+                     message_json("m2", 7, "assistant", R"({"kind":"text","text":"Work"})", false) + "}");
+  push("c-live", R"({"type":"delta","messageId":"m2","part":0,"text":"ing"})");
+  push("c-live", R"({"type":"delta","messageId":"m2","part":1,"text":"next"})");
+  push("c-live", R"({"type":"delta","messageId":"m2","part":5,"text":"lost"})");
+  push("c-live", R"({"type":"delta","messageId":"nope","part":0,"text":"lost"})");
+  ASSERT_TRUE(settle([&] { return read().events_applied == 6; }));
+  const auto& parts = read().messages.at("m2").parts;
+  ASSERT_EQ(parts.size(), 2u);
+  EXPECT_EQ(std::get<api::ChatTextPart>(parts[0]).text, "Working");
+  EXPECT_EQ(std::get<api::ChatTextPart>(parts[1]).text, "next");
+  EXPECT_EQ(read().current_activity(), chat::ChatActivity::Streaming);
+
+  // The hub ends the stream: the view comes back after its back-off, from just before m2.
+  hub().control("POST", "/__fixture/events/close", R"({"path":")" + events_path("c-live") + R"("})");
+  ASSERT_TRUE(settle([&] {
+    t.advance_clock(2s);
+    return seen("GET", events_path("c-live")).size() == 2;
+  }));
+  auto second = seen("GET", events_path("c-live"))[1];
+  EXPECT_EQ(second.find("query")->find("after")->as_string(), "6");
+}
+
+TEST_F(ChatViewTest, PermissionAnswerIsSentOnceAcrossClicksAndWindows) {
+  open("c-live");
+  open("c-live");
+  ASSERT_TRUE(settle([&] { return open_streams(events_path("c-live")) == 2; }));
+  push("c-live", R"({"type":"message","message":)" + message_json("m1", 1, "assistant", kPermission, false) + "}");
+  ASSERT_TRUE(settle([&] { return read(0).messages.count("m1") && read(1).messages.count("m1"); }));
+  ASSERT_TRUE(drawn("chat-allow-perm-1", 0));
+  ASSERT_TRUE(drawn("chat-allow-perm-1", 1));
+  // The hub holds the answer a while, so the second click lands while it is in flight.
+  hub().add_route(R"({"method":"POST","path":"/api/conversations/c-live/chat/answers","delayMs":200,"body":{}})");
+  window(0).simulate_click("chat-allow-perm-1");
+  window(0).simulate_click("chat-allow-perm-1");
+  window(1).simulate_click("chat-deny-perm-1");
+  ASSERT_TRUE(settle([&] {
+    return chat::AnswerLedger::shared().state("c-live", "perm-1") == chat::AnswerLedger::State::Delivered;
+  }));
+  // Delivered: another click (before the hub's new status arrives) sends nothing either.
+  window(1).simulate_click("chat-allow-perm-1");
+  t.run_until_parked();
+  auto answers = seen("POST", "/api/conversations/c-live/chat/answers");
+  ASSERT_EQ(answers.size(), 1u);
+  auto body = json::parse(answers[0].find("body")->as_string());
+  EXPECT_EQ(body->find("requestId")->as_string(), "perm-1");
+  EXPECT_EQ(body->find("behavior")->as_string(), "allow");
+
+  // Once the hub marks it answered, the card shows the status and no buttons.
+  std::string done = R"({"kind":"permission","id":"perm-1","tool":"Bash","summary":"npm install","status":"allowed"})";
+  push("c-live", R"({"type":"message","message":)" + message_json("m1", 1, "assistant", done, false) + "}");
+  ASSERT_TRUE(settle([&] { return !drawn("chat-allow-perm-1", 0); }));
+}
+
+TEST_F(ChatViewTest, FailedAnswerSaysSoAndCanBeSentAgain) {
+  open("c-live");
+  ASSERT_TRUE(settle([&] { return open_streams(events_path("c-live")) == 1; }));
+  push("c-live", R"({"type":"message","message":)" + message_json("m1", 1, "assistant", kPermission, false) + "}");
+  ASSERT_TRUE(settle([&] { return drawn("chat-allow-perm-1"); }));
+  hub().add_route(
+      R"({"method":"POST","path":"/api/conversations/c-live/chat/answers","status":500,"body":{"error":"agent gone"},"times":1})");
+  window().simulate_click("chat-allow-perm-1");
+  ASSERT_TRUE(settle([&] { return drawn("chat-answer-error-perm-1"); }));
+  EXPECT_EQ(read().failures_shown.size(), 1u);
+  EXPECT_FALSE(chat::AnswerLedger::shared().state("c-live", "perm-1"));
+
+  window().simulate_click("chat-deny-perm-1");
+  ASSERT_TRUE(settle([&] { return seen("POST", "/api/conversations/c-live/chat/answers").size() == 2; }));
+  t.run_until_parked();
+  EXPECT_FALSE(drawn("chat-answer-error-perm-1"));
+  auto body = json::parse(seen("POST", "/api/conversations/c-live/chat/answers")[1].find("body")->as_string());
+  EXPECT_EQ(body->find("behavior")->as_string(), "deny");
+}
+
+TEST_F(ChatViewTest, QuestionAnswersCarryTheChosenOptionsOnce) {
+  open("c-live");
+  ASSERT_TRUE(settle([&] { return open_streams(events_path("c-live")) == 1; }));
+  std::string question =
+      R"({"kind":"question","id":"q-1","status":"pending","questions":[{"question":"Which database?","header":"DB",)"
+      R"("options":[{"label":"Postgres","description":""},{"label":"SQLite","description":""}]}]})";
+  push("c-live", R"({"type":"message","message":)" + message_json("m1", 1, "assistant", question, false) + "}");
+  ASSERT_TRUE(settle([&] { return drawn("chat-choice-q-1-0-1"); }));
+  window().simulate_click("chat-choice-q-1-0-0");
+  window().simulate_click("chat-choice-q-1-0-1");  // a single choice: the second replaces the first
+  window().simulate_click("chat-submit-q-1", gui::MouseButton::Left, 2);
+  window().simulate_click("chat-submit-q-1");
+  ASSERT_TRUE(settle([&] { return chat::AnswerLedger::shared().state("c-live", "q-1").has_value() &&
+                                  *chat::AnswerLedger::shared().state("c-live", "q-1") == chat::AnswerLedger::State::Delivered; }));
+  auto answers = seen("POST", "/api/conversations/c-live/chat/answers");
+  ASSERT_EQ(answers.size(), 1u);
+  auto body = json::parse(answers[0].find("body")->as_string());
+  EXPECT_EQ(body->find("requestId")->as_string(), "q-1");
+  EXPECT_EQ(body->find("answers")->find("Which database?")->as_string(), "SQLite");
+}
+
+TEST_F(ChatViewTest, FailedSendShowsRetryWhichSendsTheSameText) {
+  open("c-live");
+  ASSERT_TRUE(settle([&] { return !read().loading; }));
+  hub().add_route(
+      R"({"method":"POST","path":"/api/conversations/c-live/chat/messages","status":500,"body":{"error":"no agent"},"times":1})");
+  views[0].update(t.app(), [](chat::ChatView& v, gui::Context<chat::ChatView>& cx) { v.send("Fix the tests", {}, cx); });
+  EXPECT_TRUE(read().is_working());
+  ASSERT_TRUE(settle([&] { return read().turn.failure.has_value(); }));
+  EXPECT_FALSE(read().turn.awaiting_reply);
+  ASSERT_TRUE(drawn("chat-retry"));
+  window().simulate_click("chat-retry");
+  EXPECT_FALSE(read().turn.failure);
+  ASSERT_TRUE(settle([&] { return seen("POST", "/api/conversations/c-live/chat/messages").size() == 2; }));
+  t.run_until_parked();
+  EXPECT_FALSE(read().turn.failure);
+  auto body = json::parse(seen("POST", "/api/conversations/c-live/chat/messages")[1].find("body")->as_string());
+  EXPECT_EQ(body->find("text")->as_string(), "Fix the tests");
+}
+
+TEST_F(ChatViewTest, StoppingEndsTheWaitAtOnceAndALateFailureShowsNothing) {
+  open("c-live");
+  ASSERT_TRUE(settle([&] { return !read().loading; }));
+  hub().add_route(
+      R"({"method":"POST","path":"/api/conversations/c-live/chat/messages","status":500,"delayMs":150,"body":{"error":"x"}})");
+  views[0].update(t.app(), [](chat::ChatView& v, gui::Context<chat::ChatView>& cx) {
+    v.send("hello", {}, cx);
+    v.interrupt(cx);
+  });
+  EXPECT_FALSE(read().is_working());
+  ASSERT_TRUE(settle([&] { return seen("POST", "/api/conversations/c-live/chat/interrupt").size() == 1 &&
+                                  seen("POST", "/api/conversations/c-live/chat/messages").size() == 1; }));
+  t.run_until_parked();
+  EXPECT_FALSE(read().turn.failure);
+}
+
+TEST_F(ChatViewTest, ReleasingTheViewEndsTheStreamWithoutReconnecting) {
+  open("c-live");
+  ASSERT_TRUE(settle([&] { return open_streams(events_path("c-live")) == 1; }));
+  auto weak = views[0].downgrade();
+  auto closed = read().closed_flag();
+  for (auto& w : windows) t.app().close_window(w->id());
+  views.clear();
+  windows.clear();
+  t.app().update([](gui::App&) {});  // dropped entities go when an update ends
+  t.run_until_parked();
+  ASSERT_FALSE(weak.upgrade());
+  ASSERT_TRUE(closed->load());
+  // The hub notices a closed stream when it next writes to it.
+  ASSERT_TRUE(settle([&] {
+    hub().control("POST", "/__fixture/events", R"({"path":")" + events_path("c-live") + R"(","raw":": ping\n\n"})");
+    return open_streams(events_path("c-live")) == 0;
+  }));
+  t.advance_clock(60s);
+  t.run_until_parked();
+  EXPECT_EQ(seen("GET", events_path("c-live")).size(), 1u);
+}
+
+}  // namespace
