@@ -28,14 +28,7 @@ gui::Task<void> run_history(Self self, gui::AsyncApp cx, api::ApiClient api, std
     if (!answer) {
       v.error = answer.error().message;
     } else {
-      api::ChatHistory h = std::move(answer.value());
-      std::vector<api::ChatMessage> incoming = std::move(h.messages);
-      h.messages.clear();
-      for (const auto& m : incoming) v.messages.insert_or_assign(m.id, m);
-      v.history = std::move(h);
-      v.order.clear();
-      for (const auto& [mid, m] : v.messages) v.order.push_back(mid);
-      if (v.rows) v.rows->reset(v.order.size());
+      v.take_history(std::move(answer.value()));
     }
     c.notify();
   });
@@ -145,6 +138,16 @@ gui::Entity<ChatView> ChatView::make(gui::App& app, api::ApiClient api, std::str
     v.tasks_.push_back(cx.spawn([closed = v.closed_.flag()](Self s, gui::AsyncApp acx) { return run_live(s, acx, closed); }));
     return v;
   });
+}
+
+void ChatView::take_history(api::ChatHistory h) {
+  merge_messages(messages, std::move(h.messages));
+  h.messages.clear();
+  history = std::move(h);
+  order.clear();
+  order.reserve(messages.size());
+  for (const auto& [id, m] : messages) order.push_back(id);
+  if (rows) rows->reset(order.size());
 }
 
 void ChatView::report_failure(const std::string& text, gui::App& cx) {

@@ -86,6 +86,8 @@ class ChatView {
   // Failures of writes other than sending, in order, as they were shown.
   std::vector<std::string> failures_shown;
 
+  // Merges a history answer: its messages by id, the rest kept without them.
+  void take_history(api::ChatHistory h);
   void apply_live(const api::ChatLiveEvent& event);
   void rows_changed(const std::string& id, bool added);
   void report_failure(const std::string& text, gui::App& cx);
