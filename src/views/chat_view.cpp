@@ -1,5 +1,6 @@
 #include "views/chat_view.h"
 
+#include <cctype>
 #include <chrono>
 #include <limits>
 #include <thread>
@@ -127,6 +128,18 @@ gui::Entity<ChatView> ChatView::make(gui::App& app, api::ApiClient api, std::str
     ChatView v(std::move(api), std::move(conversation_id), std::move(tool));
     v.notify_ = std::move(notify);
     Self self = cx.weak_entity();
+    auto options = kit::EditorOptions::text_area(1, 10, "Message the agent");
+    options.newline_on_enter = false;  // Enter sends, Shift with Enter breaks the line
+    v.composer = kit::TextEditor::make(cx.app(), options);
+    v.composer_events_ = cx.app().subscribe_entity<kit::EditorEvent>(
+        v.composer->id(), [self](gui::App& app, const kit::EditorEvent& e) {
+          auto view = self.upgrade();
+          if (!view) return;
+          if (e.kind == kit::EditorEvent::Kind::Enter && !e.secondary)
+            view->update(app, [](ChatView& me, gui::Context<ChatView>& c) { me.submit(c); });
+          else if (e.kind == kit::EditorEvent::Kind::Change)
+            view->update(app, [](ChatView&, gui::Context<ChatView>& c) { c.notify(); });
+        });
     v.rows.emplace(0, [self](std::size_t ix, gui::Window&, gui::App& app) -> gui::AnyElement {
       auto e = self.upgrade();
       if (!e) return gui::div();
@@ -237,6 +250,28 @@ void ChatView::interrupt(gui::Context<ChatView>& cx) {
   }));
 }
 
+namespace {
+std::string trimmed(std::string_view s) {
+  std::size_t a = 0, b = s.size();
+  while (a < b && std::isspace(static_cast<unsigned char>(s[a]))) ++a;
+  while (b > a && std::isspace(static_cast<unsigned char>(s[b - 1]))) --b;
+  return std::string(s.substr(a, b - a));
+}
+}  // namespace
+
+bool ChatView::can_send(gui::App& cx) const {
+  return !attachments.empty() || (composer && !trimmed(composer->read(cx).text()).empty());
+}
+
+void ChatView::submit(gui::Context<ChatView>& cx) {
+  if (!composer) return;
+  std::string text = trimmed(composer->read(cx.app()).text());
+  if (text.empty() && attachments.empty()) return;
+  auto files = std::exchange(attachments, {});
+  composer->update(cx.app(), [](kit::TextEditor& e, gui::Context<kit::TextEditor>& c) { e.clear(c); });
+  send(std::move(text), std::move(files), cx);
+}
+
 void ChatView::dismiss_failure(gui::Context<ChatView>& cx) {
   turn.apply(TurnDismissFailure{});
   cx.notify();
@@ -326,9 +361,51 @@ gui::AnyElement message_row(ChatView& view, const gui::WeakEntity<ChatView>& sel
   return gui::AnyElement(std::move(row));
 }
 
+namespace {
+
+gui::AnyElement composer_row(ChatView& v, gui::Context<ChatView>& cx) {
+  Self self = cx.weak_entity();
+  auto on = [self](auto f) {
+    return [self, f](const gui::ClickEvent&, gui::Window&, gui::App& app) {
+      if (auto e = self.upgrade()) e->update(app, [&](ChatView& me, gui::Context<ChatView>& c) { f(me, c); });
+    };
+  };
+  auto row = gui::div().id("chat-composer").flex().flex_col().gap(gui::px(6)).p(gui::px(10)).border_t(gui::px(1))
+                 .border_color(kit::theme(cx.app()).border);
+  if (!v.attachments.empty()) {
+    auto chips = gui::div().flex().gap(gui::px(6));
+    for (std::size_t i = 0; i < v.attachments.size(); ++i)
+      chips = std::move(chips).child(gui::div().id("chat-attachment-" + std::to_string(i)).child(v.attachments[i].name));
+    row = std::move(row).child(std::move(chips));
+  }
+  row = std::move(row).child(gui::div().id("chat-input").child(gui::AnyView(*v.composer)));
+  auto buttons = gui::div().flex().justify_end().gap(gui::px(6));
+  if (v.is_working()) {
+    buttons = std::move(buttons).child(kit::Button("chat-stop", "Stop")
+                                           .on_click(on([](ChatView& me, gui::Context<ChatView>& c) { me.interrupt(c); }))
+                                           .build(cx.app()));
+  } else {
+    buttons = std::move(buttons).child(kit::Button("chat-send", "Send")
+                                           .variant(v.can_send(cx.app()) ? kit::ButtonVariant::Primary : kit::ButtonVariant::Ghost)
+                                           .on_click(on([](ChatView& me, gui::Context<ChatView>& c) { me.submit(c); }))
+                                           .build(cx.app()));
+  }
+  return gui::AnyElement(std::move(row).child(std::move(buttons)));
+}
+
+}  // namespace
+
 gui::AnyElement ChatView::render(gui::Window&, gui::Context<ChatView>& cx) {
   const auto& theme = kit::theme(cx.app());
-  auto frame = gui::div().id("chat-view").flex().flex_col().size_full().bg(theme.background).text_color(theme.foreground);
+  Self weak = cx.weak_entity();
+  auto frame = gui::div().id("chat-view").flex().flex_col().size_full().bg(theme.background).text_color(theme.foreground)
+                   .on_key_down([weak](const gui::KeyDownEvent& e, gui::Window&, gui::App& app) {
+                     if (e.keystroke.key != "escape") return;
+                     if (auto v = weak.upgrade())
+                       v->update(app, [](ChatView& me, gui::Context<ChatView>& c) {
+                         if (me.is_working()) me.interrupt(c);
+                       });
+                   });
   if (loading && messages.empty()) {
     return std::move(frame).child(gui::div().id("chat-loading").p(gui::px(16)).child("Loading…"));
   }
@@ -344,6 +421,7 @@ gui::AnyElement ChatView::render(gui::Window&, gui::Context<ChatView>& cx) {
               if (auto e = self.upgrade()) e->update(app, [](ChatView& v, gui::Context<ChatView>& c) { v.retry(c); });
             }).build(cx.app())));
   }
+  frame = std::move(frame).child(composer_row(*this, cx));
   return gui::AnyElement(std::move(frame));
 }
 

@@ -16,6 +16,7 @@
 #include "api/client.h"
 #include "gui/app.h"
 #include "gui/lists.h"
+#include "kit/text_editor.h"
 #include "state/chat_answers.h"
 #include "views/chat_model.h"
 
@@ -59,6 +60,9 @@ class ChatView {
   void set_permission_mode(std::optional<std::string> mode, gui::Context<ChatView>& cx);
   void interrupt(gui::Context<ChatView>& cx);
   void dismiss_failure(gui::Context<ChatView>& cx);
+  // The composer's submit: the trimmed text and the attachments go, the field is emptied.
+  void submit(gui::Context<ChatView>& cx);
+  bool can_send(gui::App& cx) const;
 
   ChatActivity current_activity() const { return activity(messages, turn); }
   bool is_working() const { return current_activity() != ChatActivity::Idle; }
@@ -79,6 +83,11 @@ class ChatView {
   // Events applied, for the frame counter of the benchmark and tests.
   std::uint64_t events_applied = 0;
 
+  // The composer's field. A seam: the kit's text area today, the rich text field once it lands;
+  // the view reads and clears its text and hears its Enter and changes, nothing else.
+  std::optional<gui::Entity<kit::TextEditor>> composer;
+  std::vector<ComposerAttachment> attachments;
+
   // The list rows: message ids in display order.
   std::vector<std::string> order;
   std::optional<gui::ListState> rows;
@@ -97,6 +106,7 @@ class ChatView {
  private:
 
   Notify notify_;
+  gui::Subscription composer_events_;
   ClosedFlag closed_;
   std::vector<gui::Task<void>> tasks_;
 };

@@ -292,3 +292,35 @@ TEST_F(ChatViewTest, ReleasingTheViewEndsTheStreamWithoutReconnecting) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ChatViewTest, ComposerSendsTheTrimmedTextOnEnterAndEscapeStops) {
+  open("c-live");
+  ASSERT_TRUE(settle([&] { return !read().loading; }));
+  ASSERT_TRUE(drawn("chat-send"));
+  window().simulate_click("chat-input");
+  window().simulate_keystrokes("enter");  // nothing to send
+  window().simulate_input("   ");
+  window().simulate_keystrokes("enter");
+  t.run_until_parked();
+  EXPECT_FALSE(read().turn.awaiting_reply);
+
+  window().simulate_input("  Fix the rounding  ");
+  window().simulate_keystrokes("shift-enter");
+  window().simulate_input("then run the tests");
+  window().simulate_keystrokes("enter");
+  EXPECT_TRUE(read().turn.awaiting_reply);
+  EXPECT_EQ(read().composer->read(t.app()).text(), "");
+  ASSERT_TRUE(drawn("chat-stop"));
+  EXPECT_FALSE(drawn("chat-send"));
+  ASSERT_TRUE(settle([&] { return seen("POST", "/api/conversations/c-live/chat/messages").size() == 1; }));
+  auto body = json::parse(seen("POST", "/api/conversations/c-live/chat/messages")[0].find("body")->as_string());
+  EXPECT_EQ(body->find("text")->as_string(), "Fix the rounding  \nthen run the tests");
+
+  window().simulate_keystrokes("escape");
+  EXPECT_FALSE(read().is_working());
+  ASSERT_TRUE(settle([&] { return seen("POST", "/api/conversations/c-live/chat/interrupt").size() == 1; }));
+}
+
+}  // namespace
