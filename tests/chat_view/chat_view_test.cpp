@@ -324,3 +324,21 @@ TEST_F(ChatViewTest, ComposerSendsTheTrimmedTextOnEnterAndEscapeStops) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ChatViewTest, DemoConversationWithToolCallsWaitsOnAPermissionAndAQuestion) {
+  open("c-rate");
+  ASSERT_TRUE(settle([&] { return !read().loading; }));
+  ASSERT_FALSE(read().error) << *read().error;
+  EXPECT_EQ(read().messages.size(), 46u);
+  EXPECT_TRUE(chat::pending_request(read().messages, "perm-docker"));
+  auto question = chat::pending_request(read().messages, "q-storage");
+  ASSERT_TRUE(question);
+  EXPECT_TRUE(question->question);
+  EXPECT_EQ(read().current_activity(), chat::ChatActivity::Streaming);
+  EXPECT_TRUE(drawn("chat-message-r0001"));  // the virtual list draws the top rows only
+  EXPECT_FALSE(drawn("chat-message-r0046"));
+}
+
+}  // namespace
