@@ -13,7 +13,9 @@
 #include "kit/kit.h"
 #include "kit/root.h"
 #include "remote/connection.h"
+#include "state/changes.h"
 #include "views/chat_view.h"
+#include "views/pages/studio_conversation.h"
 
 namespace {
 
@@ -339,6 +341,53 @@ TEST_F(ChatViewTest, DemoConversationWithToolCallsWaitsOnAPermissionAndAQuestion
   EXPECT_EQ(read().current_activity(), chat::ChatActivity::Streaming);
   EXPECT_TRUE(drawn("chat-message-r0001"));  // the virtual list draws the top rows only
   EXPECT_FALSE(drawn("chat-message-r0046"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ChatViewTest, StudioPageOpensATerminalConversationAsAChat) {
+  std::vector<std::string> forgotten;
+  views::StudioHooks hooks;
+  hooks.forget_view = [&](const std::string& key, gui::App&) { forgotten.push_back(key); };
+  auto page = views::StudioConversationPage::make(t.app(), client(), std::string("c-login"), hooks);
+  windows.push_back(std::make_unique<gui::TestWindow>(t.open_window([page](gui::Window&, gui::App&) { return gui::AnyView(page); })));
+  EXPECT_FALSE(drawn("studio-notice"));  // the summary has not come yet
+  api::ConversationSummary summary;
+  summary.id = "c-login";
+  summary.title = "Fix the login redirect";
+  summary.mode = api::ConversationMode::Terminal;
+  page.update(t.app(), [&](views::StudioConversationPage& p, auto& cx) { p.set_summary(summary, cx); });
+  ASSERT_TRUE(drawn("open-as-chat"));
+
+  hub().add_route(R"({"method":"POST","path":"/api/conversations/c-login/mode","status":409,"body":{"error":"agent busy"},"times":1})");
+  window().simulate_click("open-as-chat");
+  ASSERT_TRUE(settle([&] { return drawn("studio-error"); }));
+  EXPECT_TRUE(forgotten.empty());
+
+  hub().add_route(R"({"method":"POST","path":"/api/conversations/c-login/mode","status":204})");
+  auto before = changes::counter(changes::ChangeTopic::Conversations);
+  window().simulate_click("open-as-chat");
+  ASSERT_TRUE(settle([&] { return !forgotten.empty(); }));
+  EXPECT_EQ(forgotten, (std::vector<std::string>{"chat:c-login", "agent:c-login"}));
+  EXPECT_EQ(changes::counter(changes::ChangeTopic::Conversations), before + 1);
+  EXPECT_FALSE(drawn("studio-error"));
+  auto posts = seen("POST", "/api/conversations/c-login/mode");
+  ASSERT_EQ(posts.size(), 2u);
+  EXPECT_EQ(json::parse(posts[1].find("body")->as_string())->find("mode")->as_string(), "chat");
+
+  // Once the hub reports chat mode, the page shows the chat.
+  summary.mode = api::ConversationMode::Chat;
+  page.update(t.app(), [&](views::StudioConversationPage& p, auto& cx) { p.set_summary(summary, cx); });
+  EXPECT_TRUE(drawn("chat-view"));
+}
+
+TEST_F(ChatViewTest, StudioPageWithoutAConversationAsksToPickOne) {
+  auto page = views::StudioConversationPage::make(t.app(), client(), std::nullopt);
+  windows.push_back(std::make_unique<gui::TestWindow>(t.open_window([page](gui::Window&, gui::App&) { return gui::AnyView(page); })));
+  EXPECT_TRUE(drawn("studio-notice"));
+  EXPECT_FALSE(drawn("open-as-chat"));
 }
 
 }  // namespace
