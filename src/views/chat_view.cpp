@@ -1,6 +1,11 @@
 #include "views/chat_view.h"
 
 #include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <chrono>
 #include <limits>
 #include <thread>
@@ -120,7 +125,79 @@ std::string part_line(const api::ChatPart& part) {
   return {};
 }
 
+// Uploads are read whole, so a file above this is refused with a message instead.
+constexpr std::uintmax_t kMaxAttachment = 50ull << 20;
+
+struct Uploaded {
+  std::vector<ComposerAttachment> files;
+  std::optional<std::string> error;
+};
+
+Uploaded upload_all(const api::ApiClient& api, const std::vector<std::filesystem::path>& paths) {
+  Uploaded out;
+  for (const auto& path : paths) {
+    std::string name = path.filename().string();
+    if (name.empty()) name = "attachment";
+    std::error_code ec;
+    auto size = std::filesystem::file_size(path, ec);
+    if (!ec && size > kMaxAttachment) {
+      out.error = name + ": larger than 50 MiB";
+      return out;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in.is_open()) {
+      out.error = name + ": " + std::strerror(errno ? errno : ENOENT);
+      return out;
+    }
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+      out.error = name + ": " + std::strerror(errno ? errno : EIO);
+      return out;
+    }
+    auto stored = api.put_attachment(name, std::move(bytes));
+    if (!stored) {
+      out.error = stored.error().message;
+      return out;
+    }
+    out.files.push_back(ComposerAttachment{stored.value(), name});
+  }
+  return out;
+}
+
+gui::Task<void> run_attach(Self self, gui::AsyncApp cx, api::ApiClient api, std::vector<std::filesystem::path> paths) {
+  auto job = cx.background_spawn([api, paths] { return upload_all(api, paths); });
+  Uploaded done = co_await job;
+  self.update(cx, [&](ChatView& v, gui::Context<ChatView>& c) {
+    if (done.error) v.report_failure(*done.error, c.app());
+    else v.attachments.insert(v.attachments.end(), done.files.begin(), done.files.end());
+    c.notify();
+  });
+}
+
 }  // namespace
+
+void ChatView::attach(gui::Context<ChatView>& cx) {
+  Self self = cx.weak_entity();
+  auto api_copy = api;
+  cx.app().platform().prompt_for_paths(gui::PathPromptOptions::open_files("Attach"),
+                                       [self, api_copy, &app = cx.app()](gui::PathPromptResult r) {
+                                         if (!r || r.value().empty()) return;
+                                         auto paths = r.value();
+                                         auto view = self.upgrade();
+                                         if (!view) return;
+                                         view->update(app, [&](ChatView& v, gui::Context<ChatView>& c) {
+                                           v.tasks_.push_back(c.spawn([api_copy, paths](Self s, gui::AsyncApp acx) {
+                                             return run_attach(s, acx, api_copy, paths);
+                                           }));
+                                         });
+                                       });
+}
+
+void ChatView::remove_attachment(std::size_t index, gui::Context<ChatView>& cx) {
+  if (index >= attachments.size()) return;
+  attachments.erase(attachments.begin() + static_cast<std::ptrdiff_t>(index));
+  cx.notify();
+}
 
 gui::Entity<ChatView> ChatView::make(gui::App& app, api::ApiClient api, std::string conversation_id,
                                      std::optional<std::string> tool, Notify notify) {
@@ -375,11 +452,21 @@ gui::AnyElement composer_row(ChatView& v, gui::Context<ChatView>& cx) {
   if (!v.attachments.empty()) {
     auto chips = gui::div().flex().gap(gui::px(6));
     for (std::size_t i = 0; i < v.attachments.size(); ++i)
-      chips = std::move(chips).child(gui::div().id("chat-attachment-" + std::to_string(i)).child(v.attachments[i].name));
+      chips = std::move(chips).child(
+          gui::div().id("attachment-" + std::to_string(i)).flex().items_center().gap(gui::px(4))
+              .child(v.attachments[i].name)
+              .child(kit::Button("attachment-remove-" + std::to_string(i))
+                         .icon("close")
+                         .size(kit::ButtonSize::Small)
+                         .on_click(on([i](ChatView& me, gui::Context<ChatView>& c) { me.remove_attachment(i, c); }))
+                         .build(cx.app())));
     row = std::move(row).child(std::move(chips));
   }
   row = std::move(row).child(gui::div().id("chat-input").child(gui::AnyView(*v.composer)));
-  auto buttons = gui::div().flex().justify_end().gap(gui::px(6));
+  auto buttons = gui::div().flex().justify_end().gap(gui::px(6))
+                     .child(kit::Button("chat-attach").icon("paperclip").tooltip("Attach")
+                                .on_click(on([](ChatView& me, gui::Context<ChatView>& c) { me.attach(c); }))
+                                .build(cx.app()));
   if (v.is_working()) {
     buttons = std::move(buttons).child(kit::Button("chat-stop", "Stop")
                                            .on_click(on([](ChatView& me, gui::Context<ChatView>& c) { me.interrupt(c); }))

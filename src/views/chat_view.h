@@ -63,6 +63,10 @@ class ChatView {
   // The composer's submit: the trimmed text and the attachments go, the field is emptied.
   void submit(gui::Context<ChatView>& cx);
   bool can_send(gui::App& cx) const;
+  // Asks for files and uploads them, in order, stopping at the first failure (which is reported
+  // and attaches none of them); the uploaded ones join `attachments`.
+  void attach(gui::Context<ChatView>& cx);
+  void remove_attachment(std::size_t index, gui::Context<ChatView>& cx);
 
   ChatActivity current_activity() const { return activity(messages, turn); }
   bool is_working() const { return current_activity() != ChatActivity::Idle; }

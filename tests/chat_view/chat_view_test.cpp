@@ -5,6 +5,8 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "../remote/hub_process.h"
@@ -388,6 +390,47 @@ TEST_F(ChatViewTest, StudioPageWithoutAConversationAsksToPickOne) {
   windows.push_back(std::make_unique<gui::TestWindow>(t.open_window([page](gui::Window&, gui::App&) { return gui::AnyView(page); })));
   EXPECT_TRUE(drawn("studio-notice"));
   EXPECT_FALSE(drawn("open-as-chat"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ChatViewTest, AttachedFilesUploadAndGoWithTheNextMessage) {
+  auto dir = std::filesystem::temp_directory_path() / ("corvex-chat-attach-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "notes.txt") << "rounding notes";
+  std::ofstream(dir / "shot.png") << "png bytes";
+  hub().add_route(R"({"method":"PUT","path":"/api/attachments/{name}","body":{"path":"/uploads/{name}"}})");
+  open("c-live");
+  ASSERT_TRUE(settle([&] { return !read().loading; }));
+
+  window().simulate_click("chat-attach");
+  ASSERT_EQ(t.platform().path_prompts.size(), 1u);
+  EXPECT_TRUE(t.platform().path_prompts[0].multiple);
+  t.platform().answer_path_prompt(std::vector<std::filesystem::path>{dir / "notes.txt", dir / "shot.png"});
+  ASSERT_TRUE(settle([&] { return read().attachments.size() == 2; }));
+  EXPECT_TRUE(drawn("attachment-1"));
+  EXPECT_EQ(read().attachments[0].path, "/uploads/notes.txt");
+
+  // A file that cannot be read stops the upload, says so and attaches nothing of that batch.
+  window().simulate_click("chat-attach");
+  t.platform().answer_path_prompt(std::vector<std::filesystem::path>{dir / "notes.txt", dir / "missing.txt"});
+  ASSERT_TRUE(settle([&] { return read().failures_shown.size() == 1; }));
+  EXPECT_EQ(read().failures_shown[0].rfind("missing.txt: ", 0), 0u);
+  EXPECT_EQ(read().attachments.size(), 2u);
+
+  window().simulate_click("attachment-remove-0");
+  ASSERT_EQ(read().attachments.size(), 1u);
+  window().simulate_click("chat-send");  // attachments alone may be sent
+  ASSERT_TRUE(settle([&] { return seen("POST", "/api/conversations/c-live/chat/messages").size() == 1; }));
+  auto body = json::parse(seen("POST", "/api/conversations/c-live/chat/messages")[0].find("body")->as_string());
+  const auto& files = body->find("attachments")->as_array();
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(files[0].find("kind")->as_string(), "image");
+  EXPECT_EQ(files[0].find("name")->as_string(), "shot.png");
+  EXPECT_TRUE(read().attachments.empty());
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
