@@ -16,6 +16,7 @@
 #include "kit/root.h"
 #include "remote/connection.h"
 #include "state/changes.h"
+#include "views/chat_inbox_watch.h"
 #include "views/chat_view.h"
 #include "views/pages/studio_conversation.h"
 
@@ -431,6 +432,36 @@ TEST_F(ChatViewTest, AttachedFilesUploadAndGoWithTheNextMessage) {
   EXPECT_EQ(files[0].find("name")->as_string(), "shot.png");
   EXPECT_TRUE(read().attachments.empty());
   std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ChatViewTest, InboxWatcherLoadsTheQueueAndReloadsAfterAWrite) {
+  hub().add_route(R"({"path":"/api/inbox","body":[{"id":"e1","kind":"conversation","tabId":"t-web-1",)"
+                  R"("conversationId":"c-login","name":"Login fixer","draft":false,"delivery":"at-stop","tool":"coder",)"
+                  R"("messages":[{"id":"m1","text":"Please also check **logout**.","createdAt":1765000000000,)"
+                  R"("from":{"paneId":"t-web-1","name":"Reviewer"}}]}]})");
+  int redraws = 0;
+  auto sub = t.app().observe_global<inbox::InboxState>([&](gui::App&) { ++redraws; });
+  auto watcher = inbox::watch(t.app(), client());
+  ASSERT_TRUE(settle([&] { return inbox::state(t.app()).store.entries().size() == 1; }));
+  EXPECT_GE(redraws, 1);
+  const int after_load = redraws;
+  auto entry = inbox::state(t.app()).store.entry_for(std::string("c-login"), "");
+  ASSERT_TRUE(entry);
+  EXPECT_EQ(entry->messages[0].from.name, std::optional<std::string>("Reviewer"));
+  auto target = inbox::state(t.app()).store.tab_target("t-web-1");
+  ASSERT_TRUE(target);
+  EXPECT_EQ(target->tab.space_id, "s-web");
+
+  hub().add_route(R"({"method":"POST","path":"/api/inbox/e1/deliver","status":204})");
+  inbox::spawn_call(t.app(), inbox::DeliverNow{"e1"});
+  ASSERT_TRUE(settle([&] { return seen("GET", "/api/inbox").size() == 2; }));
+  EXPECT_EQ(seen("POST", "/api/inbox/e1/deliver").size(), 1u);
+  t.run_until_parked();
+  EXPECT_EQ(redraws, after_load);  // the same queue again: nothing to redraw
 }
 
 }  // namespace
