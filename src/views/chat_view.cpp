@@ -186,7 +186,7 @@ void ChatView::attach(gui::Context<ChatView>& cx) {
                                          auto view = self.upgrade();
                                          if (!view) return;
                                          view->update(app, [&](ChatView& v, gui::Context<ChatView>& c) {
-                                           v.tasks_.push_back(c.spawn([api_copy, paths](Self s, gui::AsyncApp acx) {
+                                           v.keep(c.spawn([api_copy, paths](Self s, gui::AsyncApp acx) {
                                              return run_attach(s, acx, api_copy, paths);
                                            }));
                                          });
@@ -222,12 +222,17 @@ gui::Entity<ChatView> ChatView::make(gui::App& app, api::ApiClient api, std::str
       if (!e) return gui::div();
       return message_row(const_cast<ChatView&>(e->read(app)), self, ix, app);
     });
-    v.tasks_.push_back(cx.spawn([api = v.api, id = v.conversation_id](Self s, gui::AsyncApp acx) {
+    v.keep(cx.spawn([api = v.api, id = v.conversation_id](Self s, gui::AsyncApp acx) {
       return run_history(s, acx, api, id);
     }));
-    v.tasks_.push_back(cx.spawn([closed = v.closed_.flag()](Self s, gui::AsyncApp acx) { return run_live(s, acx, closed); }));
+    v.keep(cx.spawn([closed = v.closed_.flag()](Self s, gui::AsyncApp acx) { return run_live(s, acx, closed); }));
     return v;
   });
+}
+
+void ChatView::keep(gui::Task<void> task) {
+  std::erase_if(tasks_, [](const gui::Task<void>& t) { return t.is_ready(); });
+  tasks_.push_back(std::move(task));
 }
 
 void ChatView::take_history(api::ChatHistory h) {
@@ -280,7 +285,7 @@ void ChatView::send(std::string text, std::vector<ComposerAttachment> attachment
   turn.apply(TurnSent{out.text, out.attachments, highest_seq(messages)});
   follow = true;
   cx.notify();
-  tasks_.push_back(cx.spawn([api = api, id = conversation_id, out](Self s, gui::AsyncApp acx) {
+  keep(cx.spawn([api = api, id = conversation_id, out](Self s, gui::AsyncApp acx) {
     return run_send(s, acx, api, id, out);
   }));
 }
@@ -297,7 +302,7 @@ void ChatView::answer(const std::string& request_id, bool allow, std::optional<j
   if (!AnswerLedger::shared().begin(conversation_id, request_id)) return;
   answer_failures.erase(request_id);
   cx.notify();
-  tasks_.push_back(cx.spawn([api = api, id = conversation_id, request_id, allow, answers](Self s, gui::AsyncApp acx) {
+  keep(cx.spawn([api = api, id = conversation_id, request_id, allow, answers](Self s, gui::AsyncApp acx) {
     return run_answer(s, acx, api, id, request_id, allow, answers);
   }));
 }
@@ -314,7 +319,7 @@ void ChatView::toggle_choice(const std::string& request_id, const std::string& q
 
 void ChatView::set_permission_mode(std::optional<std::string> mode, gui::Context<ChatView>& cx) {
   if (history) history->permission_mode = mode;
-  tasks_.push_back(cx.spawn([api = api, id = conversation_id, mode](Self s, gui::AsyncApp acx) {
+  keep(cx.spawn([api = api, id = conversation_id, mode](Self s, gui::AsyncApp acx) {
     return run_write(s, acx, [api, id, mode] { return error_text(api.patch_conversation_chat(id, mode)); });
   }));
 }
@@ -322,7 +327,7 @@ void ChatView::set_permission_mode(std::optional<std::string> mode, gui::Context
 void ChatView::interrupt(gui::Context<ChatView>& cx) {
   turn.apply(TurnStopped{});
   cx.notify();
-  tasks_.push_back(cx.spawn([api = api, id = conversation_id](Self s, gui::AsyncApp acx) {
+  keep(cx.spawn([api = api, id = conversation_id](Self s, gui::AsyncApp acx) {
     return run_write(s, acx, [api, id] { return error_text(api.post_conversation_chat_interrupt(id)); });
   }));
 }

@@ -109,6 +109,9 @@ class ChatView {
 
  private:
 
+  // Holds a task for the view's life, dropping the ones that finished.
+  void keep(gui::Task<void> task);
+
   Notify notify_;
   gui::Subscription composer_events_;
   ClosedFlag closed_;
