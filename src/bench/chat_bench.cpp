@@ -1,0 +1,133 @@
+// Main-thread cost of the chat view on the test platform: opening a conversation of 5,000
+// messages (merging the history answer and drawing the first screen, under 50 ms), one scroll
+// frame (under 4 ms) and one frame of live streaming at 200 events a second, about four deltas
+// a frame at 60 frames a second (under 8 ms). The hub is unreachable, so only this view's own
+// work is measured: decoding and hub traffic run off the main thread anyway.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "gui/test_platform.h"
+#include "kit/kit.h"
+#include "remote/connection.h"
+#include "views/chat_view.h"
+
+namespace {
+
+api::ApiClient nowhere() {
+  corvex::remote::Host h;
+  h.id = "bench";
+  h.name = "Bench";
+  h.urls = {"http://127.0.0.1:9"};
+  return api::ApiClient(corvex::remote::Connection::create(h));
+}
+
+api::ChatHistory history(std::size_t n) {
+  api::ChatHistory h;
+  for (std::size_t i = 0; i < n; ++i) {
+    api::ChatMessage m;
+    char id[16];
+    std::snprintf(id, sizeof id, "m%06zu", i);
+    m.id = id;
+    m.seq = i + 1;
+    m.role = i % 2 ? api::ChatRole::Assistant : api::ChatRole::User;
+    m.done = true;
+    m.parts.emplace_back(api::ChatTextPart{"Message " + std::to_string(i) + ": the totals are summed in cents now."});
+    if (i % 5 == 1) m.parts.emplace_back(api::ChatToolPart{"t" + std::to_string(i), "Bash", {}, "npm test", "done", {}});
+    h.messages.push_back(std::move(m));
+  }
+  return h;
+}
+
+struct Bench {
+  gui::TestApp t;
+  std::optional<gui::Entity<chat::ChatView>> view;
+  std::unique_ptr<gui::TestWindow> window;
+
+  Bench() {
+    kit::init(t.app());
+    view = chat::ChatView::make(t.app(), nowhere(), "c-bench", std::string("coder"));
+    auto v = *view;
+    window = std::make_unique<gui::TestWindow>(t.open_window([v](gui::Window&, gui::App&) { return gui::AnyView(v); }));
+    t.run_until_parked();
+  }
+  void open(api::ChatHistory h) {
+    view->update(t.app(), [&](chat::ChatView& v, gui::Context<chat::ChatView>& cx) {
+      v.loading = false;
+      v.take_history(std::move(h));
+      cx.notify();
+    });
+    window->draw();
+  }
+};
+
+void BM_Open5000(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto b = std::make_unique<Bench>();
+    auto h = history(5000);
+    state.ResumeTiming();
+    b->open(std::move(h));
+    state.PauseTiming();
+    b.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_Open5000)->Unit(benchmark::kMillisecond);
+
+void BM_ScrollFrame(benchmark::State& state) {
+  Bench b;
+  b.open(history(5000));
+  bool down = true;
+  int steps = 0;
+  for (auto _ : state) {
+    b.view->update(b.t.app(), [&](chat::ChatView& v, gui::Context<chat::ChatView>& cx) {
+      v.rows->scroll_by(gui::px(down ? 120.f : -120.f));
+      cx.notify();
+    });
+    b.window->draw();
+    if (++steps == 200) {
+      steps = 0;
+      down = !down;
+    }
+  }
+}
+BENCHMARK(BM_ScrollFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_LiveFrame(benchmark::State& state) {
+  Bench b;
+  b.open(history(5000));
+  api::ChatMessage streaming;
+  streaming.id = "m999999";
+  streaming.seq = 6000;
+  streaming.role = api::ChatRole::Assistant;
+  b.view->update(b.t.app(), [&](chat::ChatView& v, gui::Context<chat::ChatView>&) {
+    v.apply_live(api::ChatMessageEvent{streaming});
+    v.rows->scroll_to_item(v.order.size() - 1);
+  });
+  b.window->draw();
+  // A reply grows to about 4,400 characters over 100 frames, then the next one starts.
+  int frames = 0;
+  std::uint64_t next = 1'000'000;
+  for (auto _ : state) {
+    b.view->update(b.t.app(), [&](chat::ChatView& v, gui::Context<chat::ChatView>& cx) {
+      if (++frames == 100) {
+        frames = 0;
+        streaming.id = "m" + std::to_string(next++);
+        streaming.seq += 1;
+        v.apply_live(api::ChatMessageEvent{streaming});
+        v.rows->scroll_to_item(v.order.size() - 1);
+      }
+      for (int i = 0; i < 4; ++i) v.apply_live(api::ChatDeltaEvent{streaming.id, 0, "more words "});
+      cx.notify();
+    });
+    b.window->draw();
+  }
+}
+BENCHMARK(BM_LiveFrame)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

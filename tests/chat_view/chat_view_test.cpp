@@ -1,0 +1,467 @@
+// The chat view against the demo fixture hub: loading, live events, answers sent once, sends
+// that fail and are retried, and the stream's resume after a reconnect.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "../remote/hub_process.h"
+#include "gui/test_platform.h"
+#include "json/json.h"
+#include "kit/kit.h"
+#include "kit/root.h"
+#include "remote/connection.h"
+#include "state/changes.h"
+#include "views/chat_inbox_watch.h"
+#include "views/chat_view.h"
+#include "views/pages/studio_conversation.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using corvex::test::HubProcess;
+
+HubProcess& hub() {
+  static HubProcess* process = new HubProcess({"--data", "demo"});
+  return *process;
+}
+
+api::ApiClient client() {
+  corvex::remote::Host h;
+  h.id = hub().server_id();
+  h.name = "Studio";
+  h.urls = {hub().url()};
+  h.token = hub().token();
+  return api::ApiClient(corvex::remote::Connection::create(h));
+}
+
+std::string events_path(const std::string& conversation) { return "/api/conversations/" + conversation + "/chat/events"; }
+
+std::string message_json(const std::string& id, std::uint64_t seq, const std::string& role, const std::string& parts,
+                         bool done = true) {
+  return R"({"id":")" + id + R"(","conversationId":"c-live","seq":)" + std::to_string(seq) + R"(,"role":")" + role +
+         R"(","parts":[)" + parts + R"(],"createdAt":1764999460000,"turn":1,"done":)" + (done ? "true" : "false") + "}";
+}
+
+const std::string kPermission =
+    R"({"kind":"permission","id":"perm-1","tool":"Bash","summary":"npm install","status":"pending"})";
+
+class ChatViewTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(hub().started());
+    hub().reset();
+    chat::AnswerLedger::shared().clear();
+    kit::init(t.app());
+  }
+  void TearDown() override {
+    views.clear();
+    windows.clear();
+    t.run_until_parked();
+  }
+
+  gui::Entity<chat::ChatView> open(const std::string& conversation) {
+    auto view = chat::ChatView::make(t.app(), client(), conversation, std::string("coder"));
+    views.push_back(view);
+    auto root = kit::Root::make(t.app(), gui::AnyView(view));
+    windows.push_back(std::make_unique<gui::TestWindow>(
+        t.open_window([root](gui::Window&, gui::App&) { return gui::AnyView(root); })));
+    return view;
+  }
+  gui::TestWindow& window(std::size_t i = 0) { return *windows.at(i); }
+  const chat::ChatView& read(std::size_t i = 0) { return views.at(i).read(t.app()); }
+
+  // Runs the app until `done` holds (the stream delivers on its own thread).
+  bool settle(const std::function<bool()>& done) {
+    for (int i = 0; i < 400; ++i) {
+      t.run_until_parked();
+      if (done()) return true;
+      std::this_thread::sleep_for(10ms);
+    }
+    return false;
+  }
+  int open_streams(const std::string& path) {
+    auto v = json::parse(hub().control("GET", "/__fixture/events"));
+    if (!v) return 0;
+    const auto* open = v->find("open");
+    const auto* n = open ? open->find(path) : nullptr;
+    return n && n->get_u64() ? static_cast<int>(*n->get_u64()) : 0;
+  }
+  void push(const std::string& conversation, const std::string& data) {
+    hub().control("POST", "/__fixture/events",
+                  R"({"path":")" + events_path(conversation) + R"(","data":)" + data + "}");
+  }
+  // Requests of the log with this method and path; each with its body and query.
+  std::vector<json::Value> seen(const std::string& method, const std::string& path) {
+    std::vector<json::Value> out;
+    json::Value log = hub().requests();
+    if (!log.is_array()) return out;
+    for (const auto& e : log.as_array()) {
+      if (e.find("method")->as_string() == method && e.find("path")->as_string() == path) out.push_back(e);
+    }
+    return out;
+  }
+  bool drawn(const std::string& id, std::size_t w = 0) {
+    window(w).draw();
+    return window(w).bounds_of(id).has_value();
+  }
+
+  gui::TestApp t;
+  std::vector<gui::Entity<chat::ChatView>> views;
+  std::vector<std::unique_ptr<gui::TestWindow>> windows;
+};
+
+TEST_F(ChatViewTest, LoadsTheHistoryAndShowsItsMessages) {
+  open("c-checkout");
+  ASSERT_TRUE(settle([&] { return !read().loading; }));
+  EXPECT_FALSE(read().error);
+  EXPECT_EQ(read().order, (std::vector<std::string>{"m1", "m2"}));
+  EXPECT_TRUE(drawn("chat-message-m1"));
+  EXPECT_TRUE(drawn("chat-message-m2"));
+  EXPECT_FALSE(drawn("chat-loading"));
+  ASSERT_TRUE(read().history);
+  EXPECT_TRUE(read().history->messages.empty());
+  EXPECT_EQ(read().history->permission_mode, std::optional<std::string>("default"));
+}
+
+TEST_F(ChatViewTest, FailedHistoryShowsTheErrorAndLiveMessagesStillArrive) {
+  hub().add_route(R"({"path":"/api/conversations/c-live/chat","status":500,"body":{"error":"hub is down"}})");
+  open("c-live");
+  ASSERT_TRUE(settle([&] { return !read().loading && open_streams(events_path("c-live")) == 1; }));
+  ASSERT_TRUE(read().error);
+  EXPECT_TRUE(drawn("chat-error"));
+  push("c-live", R"({"type":"message","message":)" + message_json("m1", 1, "user", R"({"kind":"text","text":"hi"})") + "}");
+  ASSERT_TRUE(settle([&] { return read().messages.count("m1") == 1; }));
+  EXPECT_FALSE(read().error);  // a user message clears it
+  EXPECT_TRUE(drawn("chat-message-m1"));
+}
+
+TEST_F(ChatViewTest, LiveDeltasGrowTheMessageAndReconnectResumesBeforeIt) {
+  open("c-live");
+  ASSERT_TRUE(settle([&] { return !read().loading && open_streams(events_path("c-live")) == 1; }));
+  push("c-live", R"({"type":"message","message":)" + message_json("m1", 1, "user", R"({"kind":"text","text":"go"})") + "}");
+  push("c-live", R"({"type":"message","message":)" +
+                     message_json("m2", 7, "assistant", R"({"kind":"text","text":"Work"})", false) + "}");
+  push("c-live", R"({"type":"delta","messageId":"m2","part":0,"text":"ing"})");
+  push("c-live", R"({"type":"delta","messageId":"m2","part":1,"text":"next"})");
+  push("c-live", R"({"type":"delta","messageId":"m2","part":5,"text":"lost"})");
+  push("c-live", R"({"type":"delta","messageId":"nope","part":0,"text":"lost"})");
+  ASSERT_TRUE(settle([&] { return read().events_applied == 6; }));
+  const auto& parts = read().messages.at("m2").parts;
+  ASSERT_EQ(parts.size(), 2u);
+  EXPECT_EQ(std::get<api::ChatTextPart>(parts[0]).text, "Working");
+  EXPECT_EQ(std::get<api::ChatTextPart>(parts[1]).text, "next");
+  EXPECT_EQ(read().current_activity(), chat::ChatActivity::Streaming);
+
+  // The hub ends the stream: the view comes back after its back-off, from just before m2.
+  hub().control("POST", "/__fixture/events/close", R"({"path":")" + events_path("c-live") + R"("})");
+  ASSERT_TRUE(settle([&] {
+    t.advance_clock(2s);
+    return seen("GET", events_path("c-live")).size() == 2;
+  }));
+  auto second = seen("GET", events_path("c-live"))[1];
+  EXPECT_EQ(second.find("query")->find("after")->as_string(), "6");
+}
+
+TEST_F(ChatViewTest, PermissionAnswerIsSentOnceAcrossClicksAndWindows) {
+  open("c-live");
+  open("c-live");
+  ASSERT_TRUE(settle([&] { return open_streams(events_path("c-live")) == 2; }));
+  push("c-live", R"({"type":"message","message":)" + message_json("m1", 1, "assistant", kPermission, false) + "}");
+  ASSERT_TRUE(settle([&] { return read(0).messages.count("m1") && read(1).messages.count("m1"); }));
+  ASSERT_TRUE(drawn("chat-allow-perm-1", 0));
+  ASSERT_TRUE(drawn("chat-allow-perm-1", 1));
+  // The hub holds the answer a while, so the second click lands while it is in flight.
+  hub().add_route(R"({"method":"POST","path":"/api/conversations/c-live/chat/answers","delayMs":200,"body":{}})");
+  window(0).simulate_click("chat-allow-perm-1");
+  window(0).simulate_click("chat-allow-perm-1");
+  window(1).simulate_click("chat-deny-perm-1");
+  ASSERT_TRUE(settle([&] {
+    return chat::AnswerLedger::shared().state("c-live", "perm-1") == chat::AnswerLedger::State::Delivered;
+  }));
+  // Delivered: another click (before the hub's new status arrives) sends nothing either.
+  window(1).simulate_click("chat-allow-perm-1");
+  t.run_until_parked();
+  auto answers = seen("POST", "/api/conversations/c-live/chat/answers");
+  ASSERT_EQ(answers.size(), 1u);
+  auto body = json::parse(answers[0].find("body")->as_string());
+  EXPECT_EQ(body->find("requestId")->as_string(), "perm-1");
+  EXPECT_EQ(body->find("behavior")->as_string(), "allow");
+
+  // Once the hub marks it answered, the card shows the status and no buttons.
+  std::string done = R"({"kind":"permission","id":"perm-1","tool":"Bash","summary":"npm install","status":"allowed"})";
+  push("c-live", R"({"type":"message","message":)" + message_json("m1", 1, "assistant", done, false) + "}");
+  ASSERT_TRUE(settle([&] { return !drawn("chat-allow-perm-1", 0); }));
+}
+
+TEST_F(ChatViewTest, FailedAnswerSaysSoAndCanBeSentAgain) {
+  open("c-live");
+  ASSERT_TRUE(settle([&] { return open_streams(events_path("c-live")) == 1; }));
+  push("c-live", R"({"type":"message","message":)" + message_json("m1", 1, "assistant", kPermission, false) + "}");
+  ASSERT_TRUE(settle([&] { return drawn("chat-allow-perm-1"); }));
+  hub().add_route(
+      R"({"method":"POST","path":"/api/conversations/c-live/chat/answers","status":500,"body":{"error":"agent gone"},"times":1})");
+  window().simulate_click("chat-allow-perm-1");
+  ASSERT_TRUE(settle([&] { return drawn("chat-answer-error-perm-1"); }));
+  EXPECT_EQ(read().failures_shown.size(), 1u);
+  EXPECT_FALSE(chat::AnswerLedger::shared().state("c-live", "perm-1"));
+
+  window().simulate_click("chat-deny-perm-1");
+  ASSERT_TRUE(settle([&] { return seen("POST", "/api/conversations/c-live/chat/answers").size() == 2; }));
+  t.run_until_parked();
+  EXPECT_FALSE(drawn("chat-answer-error-perm-1"));
+  auto body = json::parse(seen("POST", "/api/conversations/c-live/chat/answers")[1].find("body")->as_string());
+  EXPECT_EQ(body->find("behavior")->as_string(), "deny");
+}
+
+TEST_F(ChatViewTest, QuestionAnswersCarryTheChosenOptionsOnce) {
+  open("c-live");
+  ASSERT_TRUE(settle([&] { return open_streams(events_path("c-live")) == 1; }));
+  std::string question =
+      R"({"kind":"question","id":"q-1","status":"pending","questions":[{"question":"Which database?","header":"DB",)"
+      R"("options":[{"label":"Postgres","description":""},{"label":"SQLite","description":""}]}]})";
+  push("c-live", R"({"type":"message","message":)" + message_json("m1", 1, "assistant", question, false) + "}");
+  ASSERT_TRUE(settle([&] { return drawn("chat-choice-q-1-0-1"); }));
+  window().simulate_click("chat-choice-q-1-0-0");
+  window().simulate_click("chat-choice-q-1-0-1");  // a single choice: the second replaces the first
+  window().simulate_click("chat-submit-q-1", gui::MouseButton::Left, 2);
+  window().simulate_click("chat-submit-q-1");
+  ASSERT_TRUE(settle([&] { return chat::AnswerLedger::shared().state("c-live", "q-1").has_value() &&
+                                  *chat::AnswerLedger::shared().state("c-live", "q-1") == chat::AnswerLedger::State::Delivered; }));
+  auto answers = seen("POST", "/api/conversations/c-live/chat/answers");
+  ASSERT_EQ(answers.size(), 1u);
+  auto body = json::parse(answers[0].find("body")->as_string());
+  EXPECT_EQ(body->find("requestId")->as_string(), "q-1");
+  EXPECT_EQ(body->find("answers")->find("Which database?")->as_string(), "SQLite");
+}
+
+TEST_F(ChatViewTest, FailedSendShowsRetryWhichSendsTheSameText) {
+  open("c-live");
+  ASSERT_TRUE(settle([&] { return !read().loading; }));
+  hub().add_route(
+      R"({"method":"POST","path":"/api/conversations/c-live/chat/messages","status":500,"body":{"error":"no agent"},"times":1})");
+  views[0].update(t.app(), [](chat::ChatView& v, gui::Context<chat::ChatView>& cx) { v.send("Fix the tests", {}, cx); });
+  EXPECT_TRUE(read().is_working());
+  ASSERT_TRUE(settle([&] { return read().turn.failure.has_value(); }));
+  EXPECT_FALSE(read().turn.awaiting_reply);
+  ASSERT_TRUE(drawn("chat-retry"));
+  window().simulate_click("chat-retry");
+  EXPECT_FALSE(read().turn.failure);
+  ASSERT_TRUE(settle([&] { return seen("POST", "/api/conversations/c-live/chat/messages").size() == 2; }));
+  t.run_until_parked();
+  EXPECT_FALSE(read().turn.failure);
+  auto body = json::parse(seen("POST", "/api/conversations/c-live/chat/messages")[1].find("body")->as_string());
+  EXPECT_EQ(body->find("text")->as_string(), "Fix the tests");
+}
+
+TEST_F(ChatViewTest, StoppingEndsTheWaitAtOnceAndALateFailureShowsNothing) {
+  open("c-live");
+  ASSERT_TRUE(settle([&] { return !read().loading; }));
+  hub().add_route(
+      R"({"method":"POST","path":"/api/conversations/c-live/chat/messages","status":500,"delayMs":150,"body":{"error":"x"}})");
+  views[0].update(t.app(), [](chat::ChatView& v, gui::Context<chat::ChatView>& cx) {
+    v.send("hello", {}, cx);
+    v.interrupt(cx);
+  });
+  EXPECT_FALSE(read().is_working());
+  ASSERT_TRUE(settle([&] { return seen("POST", "/api/conversations/c-live/chat/interrupt").size() == 1 &&
+                                  seen("POST", "/api/conversations/c-live/chat/messages").size() == 1; }));
+  t.run_until_parked();
+  EXPECT_FALSE(read().turn.failure);
+}
+
+TEST_F(ChatViewTest, ReleasingTheViewEndsTheStreamWithoutReconnecting) {
+  open("c-live");
+  ASSERT_TRUE(settle([&] { return open_streams(events_path("c-live")) == 1; }));
+  auto weak = views[0].downgrade();
+  auto closed = read().closed_flag();
+  for (auto& w : windows) t.app().close_window(w->id());
+  views.clear();
+  windows.clear();
+  t.app().update([](gui::App&) {});  // dropped entities go when an update ends
+  t.run_until_parked();
+  ASSERT_FALSE(weak.upgrade());
+  ASSERT_TRUE(closed->load());
+  // The hub notices a closed stream when it next writes to it.
+  ASSERT_TRUE(settle([&] {
+    hub().control("POST", "/__fixture/events", R"({"path":")" + events_path("c-live") + R"(","raw":": ping\n\n"})");
+    return open_streams(events_path("c-live")) == 0;
+  }));
+  t.advance_clock(60s);
+  t.run_until_parked();
+  EXPECT_EQ(seen("GET", events_path("c-live")).size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ChatViewTest, ComposerSendsTheTrimmedTextOnEnterAndEscapeStops) {
+  open("c-live");
+  ASSERT_TRUE(settle([&] { return !read().loading; }));
+  ASSERT_TRUE(drawn("chat-send"));
+  window().simulate_click("chat-input");
+  window().simulate_keystrokes("enter");  // nothing to send
+  window().simulate_input("   ");
+  window().simulate_keystrokes("enter");
+  t.run_until_parked();
+  EXPECT_FALSE(read().turn.awaiting_reply);
+
+  window().simulate_input("  Fix the rounding  ");
+  window().simulate_keystrokes("shift-enter");
+  window().simulate_input("then run the tests");
+  window().simulate_keystrokes("enter");
+  EXPECT_TRUE(read().turn.awaiting_reply);
+  EXPECT_EQ(read().composer->read(t.app()).text(), "");
+  ASSERT_TRUE(drawn("chat-stop"));
+  EXPECT_FALSE(drawn("chat-send"));
+  ASSERT_TRUE(settle([&] { return seen("POST", "/api/conversations/c-live/chat/messages").size() == 1; }));
+  auto body = json::parse(seen("POST", "/api/conversations/c-live/chat/messages")[0].find("body")->as_string());
+  EXPECT_EQ(body->find("text")->as_string(), "Fix the rounding  \nthen run the tests");
+
+  window().simulate_keystrokes("escape");
+  EXPECT_FALSE(read().is_working());
+  ASSERT_TRUE(settle([&] { return seen("POST", "/api/conversations/c-live/chat/interrupt").size() == 1; }));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ChatViewTest, DemoConversationWithToolCallsWaitsOnAPermissionAndAQuestion) {
+  open("c-rate");
+  ASSERT_TRUE(settle([&] { return !read().loading; }));
+  ASSERT_FALSE(read().error) << *read().error;
+  EXPECT_EQ(read().messages.size(), 46u);
+  EXPECT_TRUE(chat::pending_request(read().messages, "perm-docker"));
+  auto question = chat::pending_request(read().messages, "q-storage");
+  ASSERT_TRUE(question);
+  EXPECT_TRUE(question->question);
+  EXPECT_EQ(read().current_activity(), chat::ChatActivity::Streaming);
+  EXPECT_TRUE(drawn("chat-message-r0001"));  // the virtual list draws the top rows only
+  EXPECT_FALSE(drawn("chat-message-r0046"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ChatViewTest, StudioPageOpensATerminalConversationAsAChat) {
+  std::vector<std::string> forgotten;
+  views::StudioHooks hooks;
+  hooks.forget_view = [&](const std::string& key, gui::App&) { forgotten.push_back(key); };
+  auto page = views::StudioConversationPage::make(t.app(), client(), std::string("c-login"), hooks);
+  windows.push_back(std::make_unique<gui::TestWindow>(t.open_window([page](gui::Window&, gui::App&) { return gui::AnyView(page); })));
+  EXPECT_FALSE(drawn("studio-notice"));  // the summary has not come yet
+  api::ConversationSummary summary;
+  summary.id = "c-login";
+  summary.title = "Fix the login redirect";
+  summary.mode = api::ConversationMode::Terminal;
+  page.update(t.app(), [&](views::StudioConversationPage& p, auto& cx) { p.set_summary(summary, cx); });
+  ASSERT_TRUE(drawn("open-as-chat"));
+
+  hub().add_route(R"({"method":"POST","path":"/api/conversations/c-login/mode","status":409,"body":{"error":"agent busy"},"times":1})");
+  window().simulate_click("open-as-chat");
+  ASSERT_TRUE(settle([&] { return drawn("studio-error"); }));
+  EXPECT_TRUE(forgotten.empty());
+
+  hub().add_route(R"({"method":"POST","path":"/api/conversations/c-login/mode","status":204})");
+  auto before = changes::counter(changes::ChangeTopic::Conversations);
+  window().simulate_click("open-as-chat");
+  ASSERT_TRUE(settle([&] { return !forgotten.empty(); }));
+  EXPECT_EQ(forgotten, (std::vector<std::string>{"chat:c-login", "agent:c-login"}));
+  EXPECT_EQ(changes::counter(changes::ChangeTopic::Conversations), before + 1);
+  EXPECT_FALSE(drawn("studio-error"));
+  auto posts = seen("POST", "/api/conversations/c-login/mode");
+  ASSERT_EQ(posts.size(), 2u);
+  EXPECT_EQ(json::parse(posts[1].find("body")->as_string())->find("mode")->as_string(), "chat");
+
+  // Once the hub reports chat mode, the page shows the chat.
+  summary.mode = api::ConversationMode::Chat;
+  page.update(t.app(), [&](views::StudioConversationPage& p, auto& cx) { p.set_summary(summary, cx); });
+  EXPECT_TRUE(drawn("chat-view"));
+}
+
+TEST_F(ChatViewTest, StudioPageWithoutAConversationAsksToPickOne) {
+  auto page = views::StudioConversationPage::make(t.app(), client(), std::nullopt);
+  windows.push_back(std::make_unique<gui::TestWindow>(t.open_window([page](gui::Window&, gui::App&) { return gui::AnyView(page); })));
+  EXPECT_TRUE(drawn("studio-notice"));
+  EXPECT_FALSE(drawn("open-as-chat"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ChatViewTest, AttachedFilesUploadAndGoWithTheNextMessage) {
+  auto dir = std::filesystem::temp_directory_path() / ("corvex-chat-attach-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "notes.txt") << "rounding notes";
+  std::ofstream(dir / "shot.png") << "png bytes";
+  hub().add_route(R"({"method":"PUT","path":"/api/attachments/{name}","body":{"path":"/uploads/{name}"}})");
+  open("c-live");
+  ASSERT_TRUE(settle([&] { return !read().loading; }));
+
+  window().simulate_click("chat-attach");
+  ASSERT_EQ(t.platform().path_prompts.size(), 1u);
+  EXPECT_TRUE(t.platform().path_prompts[0].multiple);
+  t.platform().answer_path_prompt(std::vector<std::filesystem::path>{dir / "notes.txt", dir / "shot.png"});
+  ASSERT_TRUE(settle([&] { return read().attachments.size() == 2; }));
+  EXPECT_TRUE(drawn("attachment-1"));
+  EXPECT_EQ(read().attachments[0].path, "/uploads/notes.txt");
+
+  // A file that cannot be read stops the upload, says so and attaches nothing of that batch.
+  window().simulate_click("chat-attach");
+  t.platform().answer_path_prompt(std::vector<std::filesystem::path>{dir / "notes.txt", dir / "missing.txt"});
+  ASSERT_TRUE(settle([&] { return read().failures_shown.size() == 1; }));
+  EXPECT_EQ(read().failures_shown[0].rfind("missing.txt: ", 0), 0u);
+  EXPECT_EQ(read().attachments.size(), 2u);
+
+  window().simulate_click("attachment-remove-0");
+  ASSERT_EQ(read().attachments.size(), 1u);
+  window().simulate_click("chat-send");  // attachments alone may be sent
+  ASSERT_TRUE(settle([&] { return seen("POST", "/api/conversations/c-live/chat/messages").size() == 1; }));
+  auto body = json::parse(seen("POST", "/api/conversations/c-live/chat/messages")[0].find("body")->as_string());
+  const auto& files = body->find("attachments")->as_array();
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(files[0].find("kind")->as_string(), "image");
+  EXPECT_EQ(files[0].find("name")->as_string(), "shot.png");
+  EXPECT_TRUE(read().attachments.empty());
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ChatViewTest, InboxWatcherLoadsTheQueueAndReloadsAfterAWrite) {
+  hub().add_route(R"({"path":"/api/inbox","body":[{"id":"e1","kind":"conversation","tabId":"t-web-1",)"
+                  R"("conversationId":"c-login","name":"Login fixer","draft":false,"delivery":"at-stop","tool":"coder",)"
+                  R"("messages":[{"id":"m1","text":"Please also check **logout**.","createdAt":1765000000000,)"
+                  R"("from":{"paneId":"t-web-1","name":"Reviewer"}}]}]})");
+  int redraws = 0;
+  auto sub = t.app().observe_global<inbox::InboxState>([&](gui::App&) { ++redraws; });
+  auto watcher = inbox::watch(t.app(), client());
+  ASSERT_TRUE(settle([&] { return inbox::state(t.app()).store.entries().size() == 1; }));
+  EXPECT_GE(redraws, 1);
+  const int after_load = redraws;
+  auto entry = inbox::state(t.app()).store.entry_for(std::string("c-login"), "");
+  ASSERT_TRUE(entry);
+  EXPECT_EQ(entry->messages[0].from.name, std::optional<std::string>("Reviewer"));
+  auto target = inbox::state(t.app()).store.tab_target("t-web-1");
+  ASSERT_TRUE(target);
+  EXPECT_EQ(target->tab.space_id, "s-web");
+
+  hub().add_route(R"({"method":"POST","path":"/api/inbox/e1/deliver","status":204})");
+  inbox::spawn_call(t.app(), inbox::DeliverNow{"e1"});
+  ASSERT_TRUE(settle([&] { return seen("GET", "/api/inbox").size() == 2; }));
+  EXPECT_EQ(seen("POST", "/api/inbox/e1/deliver").size(), 1u);
+  t.run_until_parked();
+  EXPECT_EQ(redraws, after_load);  // the same queue again: nothing to redraw
+}
+
+}  // namespace
