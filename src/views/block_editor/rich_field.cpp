@@ -554,6 +554,14 @@ std::optional<std::pair<std::size_t, float>> RichField::line_offset(bool down) c
   return std::pair<std::size_t, float>{rich_text::clamp_offset(content_.text, o), pos->x.value};
 }
 
+std::optional<std::size_t> RichField::offset_at_row_x(bool last_row, float x) const {
+  if (!laid_->valid) return std::nullopt;
+  Pixels lh = laid_->line_height, height = px(0);
+  for (const auto& l : laid_->lines) height = gui::max(height, l.top + lh * float(l.rows()));
+  Pixels y = last_row ? height - lh * 0.5f : lh * 0.5f;
+  return rich_text::clamp_offset(content_.text, laid_->hit({px(x), y}, content_.text.size()));
+}
+
 float RichField::caret_x() const {
   if (!laid_->valid) return 0;
   auto pos = laid_->position(caret());

@@ -172,6 +172,9 @@ class RichField {
   std::pair<std::size_t, std::size_t> line_start_offset() const;
   // The offset one visual row below (down) or above the caret at its x, and that x; none at the edge.
   std::optional<std::pair<std::size_t, float>> line_offset(bool down) const;
+  // The offset at x (from the text's left edge) on the first or the last visual row; none
+  // before the first draw.
+  std::optional<std::size_t> offset_at_row_x(bool last_row, float x) const;
   // The caret's x from the text's left edge (0 without layout).
   float caret_x() const;
   std::optional<gui::Bounds<gui::Pixels>> bounds_of_offset(std::size_t offset) const;
