@@ -14,7 +14,7 @@ using views::BlockEditorEvent;
 struct Host {
   gui::AnyView child;
   gui::AnyElement render(gui::Window&, gui::Context<Host>&) {
-    return gui::div().size_full().flex_col().p(px(20)).child(gui::div().w(px(600)).flex_col().child(child));
+    return gui::div().size_full().flex_col().p(px(20)).child(gui::div().w(px(600)).h(px(700)).flex_col().child(child));
   }
 };
 

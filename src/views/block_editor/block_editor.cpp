@@ -63,6 +63,7 @@ std::optional<std::size_t> BlockEditor::focused_index() const {
 
 void BlockEditor::set_markdown(std::string_view markdown, Ctx& cx) {
   fields_.clear();
+  placeholder_row_.reset();
   focused_.reset();
   menu_.reset();
   fresh_table_.reset();
@@ -133,11 +134,18 @@ void BlockEditor::select_in(std::size_t index, std::size_t a, std::size_t b, Ctx
 }
 
 void BlockEditor::refresh_placeholders(Ctx& cx) {
+  // Only the lone paragraph shows it: one field changes hands, the others stay empty.
   bool lone = doc_.size() == 1 && doc_.rows()[0].kind.tag == Kind::Paragraph;
-  for (auto& [key, m] : fields_) {
-    std::string p = lone ? std::string(kPlaceholder) : std::string();
-    m.field.update(cx.app(), [&](RichField& f, gui::Context<RichField>& fc) { f.set_placeholder(p, fc); });
-  }
+  std::optional<blocks::RowKey> want;
+  if (lone) want = doc_.rows()[0].key;
+  if (want == placeholder_row_) return;
+  auto give = [&](blocks::RowKey key, std::string text) {
+    if (auto it = fields_.find(key); it != fields_.end())
+      it->second.field.update(cx.app(), [&](RichField& f, gui::Context<RichField>& fc) { f.set_placeholder(text, fc); });
+  };
+  if (placeholder_row_) give(*placeholder_row_, {});
+  if (want) give(*want, std::string(kPlaceholder));
+  placeholder_row_ = want;
 }
 
 void BlockEditor::changed(Ctx& cx) {

@@ -19,6 +19,7 @@
 #include "api/records/mentionable.h"
 #include "gui/app.h"
 #include "gui/element.h"
+#include "gui/lists.h"
 #include "state/blocks_doc.h"
 #include "state/blocks_slash.h"
 #include "views/block_editor/rich_field.h"
@@ -43,7 +44,6 @@ RichFieldStyle block_text_style(const blocks::BlockKind& kind);
 class BlockEditor {
  public:
   using Event = BlockEditorEvent;
-  struct Frame;
 
   static constexpr std::string_view kPlaceholder = "Write, type / for commands, # for a heading, - for a list\xE2\x80\xA6";
 
@@ -91,8 +91,9 @@ class BlockEditor {
   void refresh_placeholders(gui::Context<BlockEditor>& cx);
   std::optional<std::size_t> index_of_field(blocks::RowKey key) const { return doc_.index_of(key); }
 
-  gui::AnyElement render_block(std::size_t index, const std::vector<std::uint32_t>& numbers, gui::Window& w,
-                               gui::Context<BlockEditor>& cx);
+  // Rows are drawn as a virtual list: only those on screen are built, the tail is its last item.
+  gui::AnyElement render_item(std::size_t index, gui::App& app, const gui::WeakEntity<BlockEditor>& self) const;
+  gui::AnyElement render_block(std::size_t index, gui::App& app, const gui::WeakEntity<BlockEditor>& self) const;
   gui::AnyElement render_menu(gui::Window& w, gui::Context<BlockEditor>& cx);
 
   struct Mirror {
@@ -109,7 +110,9 @@ class BlockEditor {
   slash::Sources sources_;
   bool mentions_enabled_ = false;
   std::optional<gui::WindowId> window_;
-  std::shared_ptr<Frame> frame_;
+  std::optional<gui::ListState> list_;
+  std::vector<std::uint32_t> numbers_;
+  std::optional<blocks::RowKey> placeholder_row_;
   float tail_height_ = 480;
 };
 

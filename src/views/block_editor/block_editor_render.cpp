@@ -12,11 +12,6 @@ using blocks::Kind;
 using gui::px;
 using Ctx = gui::Context<BlockEditor>;
 
-// Where the frame was drawn last, for placing the menu popup relative to it.
-struct BlockEditor::Frame {
-  gui::Bounds<gui::Pixels> bounds;
-};
-
 namespace {
 
 float top_margin(const blocks::Row* above, const blocks::Row& row) {
@@ -76,8 +71,14 @@ auto on_editor(gui::WeakEntity<BlockEditor> self, F f) {
 
 }  // namespace
 
-gui::AnyElement BlockEditor::render_block(std::size_t index, const std::vector<std::uint32_t>& numbers, gui::Window&,
-                                          Ctx& cx) {
+gui::AnyElement BlockEditor::render_item(std::size_t index, gui::App& app, const gui::WeakEntity<BlockEditor>& self) const {
+  if (index < doc_.size()) return render_block(index, app, self);
+  return gui::div().id("block-editor-tail").h(px(tail_height_)).flex_none().cursor_text().w_full()
+      .on_click(on_editor(self, [](BlockEditor& me, Ctx& c) { me.click_tail(c); }));
+}
+
+gui::AnyElement BlockEditor::render_block(std::size_t index, gui::App&, const gui::WeakEntity<BlockEditor>& self) const {
+  const std::vector<std::uint32_t>& numbers = numbers_;
   const theme::ThemePalette& p = ui::pal();
   float z = ui::zoom();
   auto zp = [z](float v) { return px(v * z); };
@@ -88,7 +89,6 @@ gui::AnyElement BlockEditor::render_block(std::size_t index, const std::vector<s
   RichFieldStyle style = block_editor::block_text_style(row.kind);
   gui::Pixels margin = zp(top_margin(above, row));
   bool focused = focused_ == row.key;
-  auto self = cx.weak_entity();
 
   // The marker.
   std::optional<gui::Div> marker;
@@ -225,31 +225,36 @@ gui::AnyElement BlockEditor::render_menu(gui::Window& w, Ctx& cx) {
   x = std::clamp(x, zp(8), gui::max(zp(8), win.width - zp(300) - zp(8)));
   y = std::min(y, gui::max(zp(8), win.height - zp(360) - zp(8)));
   auto popup = gui::div();
-  popup.id("slash-menu").absolute().left(x - frame_->bounds.origin.x).top(y - frame_->bounds.origin.y).w(zp(300)).py(zp(6))
+  popup.id("slash-menu").w(zp(300)).py(zp(6))
       .rounded(zp(12)).border(px(1)).border_color(p.menu_line).bg(p.menu)
       .shadow({gui::BoxShadow{gui::Hsla{0, 0, 0, 0.1f}, {px(0), px(10)}, px(15), px(-3)},
                gui::BoxShadow{gui::Hsla{0, 0, 0, 0.1f}, {px(0), px(4)}, px(6), px(-4)}})
       .child(std::move(list));
-  return gui::deferred(gui::AnyElement(std::move(popup))).priority(1);
+  return gui::deferred(gui::anchored().position({x, y}).child(gui::AnyElement(std::move(popup)))).priority(1);
 }
 
 gui::AnyElement BlockEditor::render(gui::Window& w, Ctx& cx) {
   window_ = w.id();
-  if (!frame_) frame_ = std::make_shared<Frame>();
-  std::vector<blocks::Block> snapshot = doc_.snapshot();
-  std::vector<std::uint32_t> numbers = blocks::list_numbers(snapshot);
+  auto self = cx.weak_entity();
+  if (!list_)
+    list_.emplace(0, [self](std::size_t ix, gui::Window&, gui::App& app) -> gui::AnyElement {
+      auto e = self.upgrade();
+      if (!e) return gui::div();
+      return e->read(app).render_item(ix, app, self);
+    });
+  if (list_->item_count() != doc_.size() + 1) {
+    // Rows came or went: heights are measured again as rows are drawn; the scroll stays.
+    auto top = list_->scroll_top();
+    list_->reset(doc_.size() + 1);
+    top.item_ix = std::min(top.item_ix, doc_.size());
+    list_->scroll_to(top);
+  }
+  numbers_ = blocks::list_numbers(doc_.rows());
 
   auto col = gui::div();
-  col.id("block-editor").flex_col().relative_().w_full().pl(px(10 * ui::zoom()));
-  auto frame = frame_;
-  col.child(gui::canvas([frame](gui::Bounds<gui::Pixels> b, gui::Window&, gui::App&) { frame->bounds = b; },
-                        [](gui::Bounds<gui::Pixels>, gui::Window&, gui::App&) {})
-                .absolute().inset(px(0)));
-  for (std::size_t i = 0; i < doc_.size(); ++i) col.child(render_block(i, numbers, w, cx));
+  col.id("block-editor").flex_col().size_full().pl(px(10 * ui::zoom()));
+  col.child(gui::list(*list_).size_full());
   if (menu_) col.child(render_menu(w, cx));
-  auto self = cx.weak_entity();
-  col.child(gui::div().id("block-editor-tail").h(px(tail_height_)).flex_none().cursor_text().w_full()
-                .on_click(on_editor(self, [](BlockEditor& me, Ctx& c) { me.click_tail(c); })));
   return col;
 }
 
