@@ -2,6 +2,7 @@
 
 #include <unordered_set>
 
+#include "api/client.h"
 #include "state/slash_menu.h"
 #include "views/ui/common.h"
 
@@ -45,6 +46,28 @@ RichFieldStyle block_text_style(const blocks::BlockKind& kind) {
   return s;
 }
 }  // namespace block_editor
+
+std::shared_ptr<const MentionSource> block_editor::mention_source(std::shared_ptr<const api::ApiClient> client) {
+  return std::make_shared<const MentionSource>([client] { return client->get_mentionables(); });
+}
+
+void BlockEditor::refresh_mentionables(Ctx& cx) {
+  if (!mention_source_) return;
+  auto now = std::chrono::steady_clock::now();
+  if (mentions_fetched_at_ && now >= *mentions_fetched_at_ && now - *mentions_fetched_at_ < std::chrono::seconds(15)) return;
+  mentions_fetched_at_ = now;
+  // The call starts on the background executor now; the task only waits for its answer.
+  auto source = mention_source_;
+  auto fetch = std::make_shared<gui::Task<api::Result<std::vector<api::Mentionable>>>>(
+      cx.background_spawn([source] { return (*source)(); }));
+  cx.spawn([fetch](gui::WeakEntity<BlockEditor> self, gui::AsyncApp acx) -> gui::Task<void> {
+      auto pending = fetch;
+      auto answer = co_await *pending;
+      gui::App* app = acx.app();
+      if (!app || !answer.ok()) co_return;
+      self.update(*app, [&](BlockEditor& me, Ctx& c) { me.set_mentionables(std::move(answer.value()), c); });
+    }).detach();
+}
 
 gui::Entity<BlockEditor> BlockEditor::make(gui::App& cx) {
   return cx.new_entity<BlockEditor>([](Ctx&) { return BlockEditor(); });
@@ -390,7 +413,7 @@ void BlockEditor::on_changed(std::size_t index, Ctx& cx) {
     std::size_t caret = f.caret();
     auto q = slash_menu::find_query(text, caret, '/');
     bool mention = false;
-    if (!q && mentions_enabled_) {
+    if (!q && mention_source_) {
       q = slash_menu::find_query(text, caret, '@');
       mention = q.has_value();
     }
@@ -400,6 +423,7 @@ void BlockEditor::on_changed(std::size_t index, Ctx& cx) {
     } else if (menu_dismissed_ && menu_dismissed_->first == key && menu_dismissed_->second == q->position) {
       close_menu(cx);
     } else {
+      if (mention) refresh_mentionables(cx);
       if (menu_ && menu_->row == key && menu_->start == q->position) {
         if (menu_->query != q->query) menu_->selected = 0;
         menu_->query = q->query;

@@ -8,7 +8,9 @@
 //   sub = cx.subscribe(editor, [](Me& me, auto ed, const views::BlockEditorEvent& e, auto& cx) {...});
 //
 // The document logic is `blocks::Doc`; this view mirrors each of its rows into a `RichField`.
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include "api/records/mentionable.h"
+#include "api/failure.h"
 #include "gui/app.h"
 #include "gui/element.h"
 #include "gui/lists.h"
@@ -35,6 +38,24 @@ struct BlockEditorEvent {
   bool open = false;   // Attachment: play or open (true), download (false)
   bool operator==(const BlockEditorEvent&) const = default;
 };
+
+}  // namespace views
+
+namespace api {
+class ApiClient;
+}
+
+namespace views {
+// Where the mention menus' candidates come from; called off the main thread.
+using MentionSource = std::function<api::Result<std::vector<api::Mentionable>>()>;
+}  // namespace views
+
+namespace views::block_editor {
+// GET /api/mentionables through the host's client.
+std::shared_ptr<const MentionSource> mention_source(std::shared_ptr<const api::ApiClient> client);
+}  // namespace views::block_editor
+
+namespace views {
 
 namespace block_editor {
 // The field style of a row of that kind, at the current zoom.
@@ -63,8 +84,12 @@ class BlockEditor {
   void set_document_titles(std::vector<std::string> titles) { sources_.document_titles = std::move(titles); }
   void set_mentionables(std::vector<api::Mentionable> list, gui::Context<BlockEditor>& cx);
   void set_workspace_id(std::optional<std::string> id) { sources_.workspace_id = std::move(id); }
-  // Whether "@" opens the mention menu: the host gave the editor a source of mentionables.
-  void set_mentions_enabled(bool on) { mentions_enabled_ = on; }
+  // With a source of mentionables "@" opens the mention menu.
+  void set_mention_source(std::shared_ptr<const MentionSource> source) { mention_source_ = std::move(source); }
+  // Fetches the candidates in the background, at most once in 15 seconds; a failure keeps the
+  // list as it was.
+  void refresh_mentionables(gui::Context<BlockEditor>& cx);
+  const std::vector<api::Mentionable>& mentionables() const { return sources_.mentionables; }
 
   void focus_row(std::size_t index, gui::Context<BlockEditor>& cx);
   void toggle_checked(std::size_t index, gui::Context<BlockEditor>& cx);
@@ -108,7 +133,8 @@ class BlockEditor {
   std::optional<std::pair<blocks::RowKey, std::size_t>> menu_dismissed_;
   std::optional<std::pair<blocks::RowKey, std::string>> fresh_table_;
   slash::Sources sources_;
-  bool mentions_enabled_ = false;
+  std::shared_ptr<const MentionSource> mention_source_;
+  std::optional<std::chrono::steady_clock::time_point> mentions_fetched_at_;
   std::optional<gui::WindowId> window_;
   std::optional<gui::ListState> list_;
   std::vector<std::uint32_t> numbers_;
