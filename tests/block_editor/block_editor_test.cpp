@@ -254,4 +254,22 @@ TEST(BlockEditor, ClicksToggleChecksFocusTablesAndAddRows) {
   EXPECT_EQ(ed.e().row_count(), 3u);
 }
 
+TEST(BlockEditor, LeavingAnEditedTableTidiesItAndAnUntouchedOneStaysByteForByte) {
+  Editor ed("|a|b|\n|-|-|\n|1|2|\n");
+  std::string table = "table-" + std::to_string(ed.e().field(0).id());
+  ed.w->simulate_click(table);
+  ed.settle();
+  ed.keys("escape");
+  EXPECT_EQ(ed.text(0), "|a|b|\n|-|-|\n|1|2|");
+  EXPECT_FALSE(ed.focused());
+
+  ed.w->simulate_click(table);
+  ed.settle();
+  ed.keys("enter");
+  ed.type("|3|4|");
+  ed.keys("escape");
+  EXPECT_EQ(ed.text(0), "| a | b |\n| --- | --- |\n| 1 | 2 |\n| 3 | 4 |");
+  EXPECT_TRUE(ed.w->bounds_of(table));  // the rendered table again
+}
+
 }  // namespace

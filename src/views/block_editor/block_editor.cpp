@@ -141,7 +141,12 @@ void BlockEditor::pull(std::size_t index, gui::App& app) {
 void BlockEditor::place_caret(blocks::Caret caret, Ctx& cx) {
   if (caret.row >= doc_.size()) return;
   auto f = field(caret.row);
-  focused_ = doc_.rows()[caret.row].key;
+  const blocks::Row& row = doc_.rows()[caret.row];
+  focused_ = row.key;
+  // A table entered while its field kept the keyboard focus (after Escape) sends no focus
+  // event: its text is recorded here, so that leaving it tidies what was changed.
+  if (row.kind.tag == Kind::Table && !(fresh_table_ && fresh_table_->first == row.key))
+    fresh_table_ = std::pair{row.key, row.content.text};
   f.update(cx.app(), [&](RichField& rf, gui::Context<RichField>& fc) { rf.collapse_to(caret.offset, fc); });
   gui::FocusHandle handle = f.read(cx.app()).focus_handle();
   if (window_) cx.app().update_window(*window_, [&](gui::Window& w, gui::App&) { w.focus(handle); });
