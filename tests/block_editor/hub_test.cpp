@@ -2,9 +2,13 @@
 // in 15 seconds, and a failure keeps what was there.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "../remote/hub_process.h"
 #include "api/client.h"
 #include "gui/test_platform.h"
+#include "kit/text_editor.h"
 #include "remote/connection.h"
 #include "state/slash_menu.h"
 #include "views/block_editor/block_editor.h"
@@ -39,7 +43,8 @@ struct Fixture {
   gui::TestApp t;
   gui::Entity<BlockEditor> editor;
   std::optional<gui::TestWindow> w;
-  Fixture() : editor((views::RichField::register_keys(t.app()), BlockEditor::make(t.app()))) {
+  explicit Fixture(std::string markdown = "")
+      : editor((views::RichField::register_keys(t.app()), kit::init_text_input(t.app()), BlockEditor::make(t.app()))) {
     slash_menu::clear_recent();
     corvex::remote::Host h;
     h.id = hub().server_id();
@@ -51,8 +56,9 @@ struct Fixture {
     w.emplace(t.open_window([host](gui::Window&, gui::App&) { return gui::AnyView(host); }));
     editor.update(t.app(), [&](BlockEditor& e, auto& cx) {
       e.set_mention_source(views::block_editor::mention_source(client));
+      e.set_writing_service(views::block_editor::writing_service(client));
       e.set_workspace_id("w-demo");
-      e.set_markdown("", cx);
+      e.set_markdown(markdown, cx);
     });
     settle();
     editor.update(t.app(), [&](BlockEditor& e, auto& cx) { e.focus_row(0, cx); });
@@ -105,6 +111,68 @@ TEST(BlockEditorHub, AFailedFetchKeepsTheMenuLoading) {
   ASSERT_TRUE(f.e().menu());
   EXPECT_TRUE(f.w->bounds_of("slash-menu-list"));
   EXPECT_TRUE(f.e().menu_items().empty());
+}
+
+json::Value last_writing_request() {
+  json::Value log = hub().requests();
+  json::Value found;
+  for (const json::Value& e : log.as_array())
+    if (e.find("target")->as_string() == "/api/writing/generate") found = e;
+  return found;
+}
+
+TEST(BlockEditorHub, TheAssistantStreamsAnAnswerAndInsertsIt) {
+  ASSERT_TRUE(hub().started());
+  hub().reset();
+  Fixture f("Plan for the week.\n");
+  f.w->simulate_keystrokes("end ctrl-j");
+  f.settle();
+  ASSERT_TRUE(f.e().assistant_open());
+  EXPECT_TRUE(f.w->bounds_of("ai-panel"));
+  EXPECT_TRUE(f.w->bounds_of("ai-chip-continue"));
+  f.w->simulate_input("say when it ships");
+  f.w->simulate_keystrokes("enter");
+  f.settle();
+  // Streamed: the answer grows while the stream runs, then finishes.
+  for (int i = 0; i < 200 && !(f.e().writing_answer() && f.e().writing_answer()->phase() != api::WritingAnswer::Phase::Streaming); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    f.settle();
+  }
+  const api::WritingAnswer* a = f.e().writing_answer();
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a->phase(), api::WritingAnswer::Phase::Finished);
+  EXPECT_EQ(a->text(), "The release ships on **Friday**, after the last checks pass.");
+  EXPECT_TRUE(f.w->bounds_of("ai-answer"));
+  json::Value seen = last_writing_request();
+  ASSERT_TRUE(seen.is_object());
+  EXPECT_EQ(seen.find("method")->as_string(), "POST");
+  EXPECT_EQ(seen.find("body")->as_string(),
+            R"({"action":"draft","prompt":"say when it ships","selection":"","context":"Plan for the week.\n"})");
+
+  f.w->simulate_click("ai-insert");
+  f.settle();
+  EXPECT_FALSE(f.e().assistant_open());
+  EXPECT_EQ(f.e().markdown(), "Plan for the week.\n\nThe release ships on **Friday**, after the last checks pass.\n");
+}
+
+TEST(BlockEditorHub, EscapeStopsTheStreamAndAgainClosesThePanelKeepingTheText) {
+  ASSERT_TRUE(hub().started());
+  hub().reset();
+  hub().add_route(R"({"method":"POST","path":"/api/writing/generate","times":1,"contentType":"text/event-stream","stream":{"chunks":["data: {\"type\":\"text\",\"text\":\"part\"}\n\n"],"hold":true}})");
+  Fixture f("Keep me.\n");
+  f.w->simulate_keystrokes("ctrl-j");
+  f.settle();
+  f.w->simulate_keystrokes("enter");
+  f.settle();
+  ASSERT_TRUE(f.e().writing_answer());
+  f.w->simulate_keystrokes("escape");
+  f.settle();
+  EXPECT_TRUE(f.e().assistant_open());
+  EXPECT_FALSE(f.e().writing_answer());
+  f.w->simulate_keystrokes("escape");
+  f.settle();
+  EXPECT_FALSE(f.e().assistant_open());
+  EXPECT_EQ(f.e().markdown(), "Keep me.\n");
 }
 
 }  // namespace

@@ -85,6 +85,7 @@ std::optional<std::size_t> BlockEditor::focused_index() const {
 }
 
 void BlockEditor::set_markdown(std::string_view markdown, Ctx& cx) {
+  close_assistant(cx);
   fields_.clear();
   placeholder_row_.reset();
   focused_.reset();
@@ -220,6 +221,7 @@ std::vector<slash::MenuItem> BlockEditor::menu_items() const {
   if (!menu_) return {};
   slash::Sources s = sources_;
   s.recent = slash_menu::recent();
+  s.writing_service = writing_service_ != nullptr;
   return slash::menu_items(*menu_, s);
 }
 
@@ -248,6 +250,7 @@ void BlockEditor::choose_item(const slash::MenuItem& item, Ctx& cx) {
       it->second.field.update(cx.app(), [](RichField& f, gui::Context<RichField>&) { f.set_menu_open(true); });
   }
   if (out.changed) changed(cx);
+  if (out.open_assistant && out.caret) open_assistant(out.caret->row, cx);
   cx.notify();
 }
 
@@ -339,6 +342,7 @@ void BlockEditor::on_field_event(blocks::RowKey key, const RichFieldEvent& e, Ct
       return;
     }
     case K::Focused: {
+      close_assistant(cx);
       focused_ = key;
       const blocks::Row& row = doc_.rows()[index];
       if (row.kind.tag == Kind::Table && !(fresh_table_ && fresh_table_->first == key))
@@ -353,7 +357,7 @@ void BlockEditor::on_field_event(blocks::RowKey key, const RichFieldEvent& e, Ct
       cx.notify();
       return;
     case K::Submit: cx.emit(BlockEditorEvent{BlockEditorEvent::Kind::Submit}); return;
-    case K::WriteWithAi: return;  // offered only with a writing service
+    case K::WriteWithAi: return open_assistant(index, cx);
     case K::MenuKey: return menu_key(e.key, index, cx);
     case K::Changed: return on_changed(index, cx);
   }

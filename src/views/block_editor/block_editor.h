@@ -19,6 +19,8 @@
 #include <vector>
 
 #include "api/records/mentionable.h"
+#include "api/records/writing_stream.h"
+#include "kit/text_editor.h"
 #include "api/failure.h"
 #include "gui/app.h"
 #include "gui/element.h"
@@ -50,9 +52,20 @@ namespace views {
 using MentionSource = std::function<api::Result<std::vector<api::Mentionable>>()>;
 }  // namespace views
 
+namespace views {
+// The writing model as the editor reaches it: blocking, callable from any thread.
+struct WritingService {
+  std::function<api::Result<void>(const api::WritingRequest&, const std::function<bool()>& stop,
+                                  const std::function<void(api::WritingEvent)>& on_event)>
+      generate;
+};
+}  // namespace views
+
 namespace views::block_editor {
 // GET /api/mentionables through the host's client.
 std::shared_ptr<const MentionSource> mention_source(std::shared_ptr<const api::ApiClient> client);
+// POST /api/writing/generate through the host's client.
+std::shared_ptr<const WritingService> writing_service(std::shared_ptr<const api::ApiClient> client);
 }  // namespace views::block_editor
 
 namespace views {
@@ -91,6 +104,18 @@ class BlockEditor {
   void refresh_mentionables(gui::Context<BlockEditor>& cx);
   const std::vector<api::Mentionable>& mentionables() const { return sources_.mentionables; }
 
+  // The writing assistant: offered only with a service.
+  void set_writing_service(std::shared_ptr<const WritingService> service) { writing_service_ = std::move(service); }
+  void open_assistant(std::size_t index, gui::Context<BlockEditor>& cx);
+  void close_assistant(gui::Context<BlockEditor>& cx);
+  void discard_assistant(gui::Context<BlockEditor>& cx);
+  void start_writing(std::string prompt, std::string action, gui::Context<BlockEditor>& cx);
+  void cancel_writing(gui::Context<BlockEditor>& cx);
+  void retry_writing(gui::Context<BlockEditor>& cx);
+  void apply_writing(bool replace, gui::Context<BlockEditor>& cx);
+  bool assistant_open() const { return assistant_ != nullptr; }
+  const api::WritingAnswer* writing_answer() const;
+
   void focus_row(std::size_t index, gui::Context<BlockEditor>& cx);
   void toggle_checked(std::size_t index, gui::Context<BlockEditor>& cx);
   void click_tail(gui::Context<BlockEditor>& cx);
@@ -120,6 +145,10 @@ class BlockEditor {
   gui::AnyElement render_item(std::size_t index, gui::App& app, const gui::WeakEntity<BlockEditor>& self) const;
   gui::AnyElement render_block(std::size_t index, gui::App& app, const gui::WeakEntity<BlockEditor>& self) const;
   gui::AnyElement render_menu(gui::Window& w, gui::Context<BlockEditor>& cx);
+  gui::AnyElement render_assistant(gui::Window& w, gui::Context<BlockEditor>& cx);
+  void on_writing_message(std::uint64_t generation, std::optional<api::WritingEvent> event,
+                          std::optional<corvex::Result<void>> end, gui::Context<BlockEditor>& cx);
+  struct Assistant;
 
   struct Mirror {
     gui::Entity<RichField> field;
@@ -139,6 +168,9 @@ class BlockEditor {
   std::optional<gui::ListState> list_;
   std::vector<std::uint32_t> numbers_;
   std::optional<blocks::RowKey> placeholder_row_;
+  std::shared_ptr<const WritingService> writing_service_;
+  std::shared_ptr<Assistant> assistant_;
+  std::uint64_t writing_number_ = 0;
   float tail_height_ = 480;
 };
 

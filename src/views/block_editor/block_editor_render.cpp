@@ -255,6 +255,7 @@ gui::AnyElement BlockEditor::render(gui::Window& w, Ctx& cx) {
   col.id("block-editor").flex_col().size_full().pl(px(10 * ui::zoom()));
   col.child(gui::list(*list_).size_full());
   if (menu_) col.child(render_menu(w, cx));
+  if (assistant_) col.child(render_assistant(w, cx));
   return col;
 }
 
