@@ -254,6 +254,25 @@ TEST(BlockEditor, ClicksToggleChecksFocusTablesAndAddRows) {
   EXPECT_EQ(ed.e().row_count(), 3u);
 }
 
+TEST(BlockEditor, MovingTheCaretOffScreenScrollsItsRowInAndKeepsTyping) {
+  std::string doc;
+  for (int i = 0; i < 120; ++i) doc += "row " + std::to_string(i) + "\n\n";
+  Editor ed(doc);
+  ed.focus(0);
+  for (int i = 0; i < 60; ++i) ed.keys("down");
+  EXPECT_EQ(ed.focused(), 60u);
+  EXPECT_TRUE(ed.field_focused(60));
+  auto row = ed.w->bounds_of(ed.block_id(60));
+  ASSERT_TRUE(row);
+  EXPECT_LE(row->bottom(), px(20 + 700));
+  ed.type("!");
+  EXPECT_EQ(ed.text(60), "row 6!0");  // the same x as the caret in the first row
+  ed.update([](BlockEditor& b, auto& cx) { b.focus_row(3, cx); });
+  row = ed.w->bounds_of(ed.block_id(3));
+  ASSERT_TRUE(row);
+  EXPECT_GE(row->origin.y, px(20));
+}
+
 TEST(BlockEditor, LeavingAnEditedTableTidiesItAndAnUntouchedOneStaysByteForByte) {
   Editor ed("|a|b|\n|-|-|\n|1|2|\n");
   std::string table = "table-" + std::to_string(ed.e().field(0).id());

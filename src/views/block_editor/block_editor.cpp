@@ -149,8 +149,22 @@ void BlockEditor::place_caret(blocks::Caret caret, Ctx& cx) {
   if (row.kind.tag == Kind::Table && !(fresh_table_ && fresh_table_->first == row.key))
     fresh_table_ = std::pair{row.key, row.content.text};
   f.update(cx.app(), [&](RichField& rf, gui::Context<RichField>& fc) { rf.collapse_to(caret.offset, fc); });
+  reveal_row(caret.row);
   gui::FocusHandle handle = f.read(cx.app()).focus_handle();
   if (window_) cx.app().update_window(*window_, [&](gui::Window& w, gui::App&) { w.focus(handle); });
+}
+
+void BlockEditor::reveal_row(std::size_t index) {
+  // Only drawn rows have elements that take the keyboard: a caret moved to a row off screen
+  // scrolls that row into view.
+  if (!list_ || !view_ || view_->size.height <= gui::px(0)) return;
+  for (const auto& [ix, bounds] : list_->drawn_items()) {
+    if (ix != index) continue;
+    if (bounds.origin.y < view_->origin.y) list_->scroll_to_item(index);
+    else if (bounds.bottom() > view_->bottom()) list_->scroll_by(bounds.bottom() - view_->bottom());
+    return;
+  }
+  list_->scroll_to_item(index);
 }
 
 void BlockEditor::select_in(std::size_t index, std::size_t a, std::size_t b, Ctx& cx) {

@@ -136,6 +136,7 @@ class BlockEditor {
   void sync_fields(gui::Context<BlockEditor>& cx);
   void pull(std::size_t index, gui::App& app);
   void place_caret(blocks::Caret caret, gui::Context<BlockEditor>& cx);
+  void reveal_row(std::size_t index);
   void select_in(std::size_t index, std::size_t a, std::size_t b, gui::Context<BlockEditor>& cx);
   void changed(gui::Context<BlockEditor>& cx);
   void refresh_placeholders(gui::Context<BlockEditor>& cx);
@@ -167,6 +168,8 @@ class BlockEditor {
   std::optional<gui::WindowId> window_;
   std::optional<gui::ListState> list_;
   std::vector<std::uint32_t> numbers_;
+  // Where the list was drawn last, in window pixels.
+  std::shared_ptr<gui::Bounds<gui::Pixels>> view_ = std::make_shared<gui::Bounds<gui::Pixels>>();
   std::optional<blocks::RowKey> placeholder_row_;
   std::shared_ptr<const WritingService> writing_service_;
   std::shared_ptr<Assistant> assistant_;

@@ -253,7 +253,12 @@ gui::AnyElement BlockEditor::render(gui::Window& w, Ctx& cx) {
 
   auto col = gui::div();
   col.id("block-editor").flex_col().size_full().pl(px(10 * ui::zoom()));
-  col.child(gui::list(*list_).size_full());
+  auto view = view_;
+  col.child(gui::div().relative_().size_full()
+                .child(gui::canvas([view](gui::Bounds<gui::Pixels> b, gui::Window&, gui::App&) { *view = b; },
+                                   [](gui::Bounds<gui::Pixels>, gui::Window&, gui::App&) {})
+                           .absolute().inset(px(0)))
+                .child(gui::list(*list_).size_full()));
   if (menu_) col.child(render_menu(w, cx));
   if (assistant_) col.child(render_assistant(w, cx));
   return col;
