@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "../remote/hub_process.h"
+#include "../support/scene_text.h"
 #include "api/client.h"
 #include "gui/test_platform.h"
 #include "kit/text_editor.h"
@@ -153,6 +154,28 @@ TEST(BlockEditorHub, TheAssistantStreamsAnAnswerAndInsertsIt) {
   f.settle();
   EXPECT_FALSE(f.e().assistant_open());
   EXPECT_EQ(f.e().markdown(), "Plan for the week.\n\nThe release ships on **Friday**, after the last checks pass.\n");
+}
+
+TEST(BlockEditorHub, ASelectionOfSpacesIsNoSelectionForTheLabelAndTheRange) {
+  ASSERT_TRUE(hub().started());
+  hub().reset();
+  Fixture f("a   b\n");
+  auto field = f.e().field(0);
+  field.update(f.t.app(), [&](views::RichField& r, auto& cx) { r.select_range(1, 4, f.w->window(), cx); });
+  f.settle();
+  f.w->simulate_keystrokes("ctrl-j");
+  f.settle();
+  EXPECT_TRUE(f.w->bounds_of("ai-chip-continue"));  // the selection actions need a real selection
+  f.w->simulate_keystrokes("enter");
+  for (int i = 0; i < 200 && !(f.e().writing_answer() && f.e().writing_answer()->phase() != api::WritingAnswer::Phase::Streaming); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    f.settle();
+  }
+  ASSERT_TRUE(f.e().writing_answer());
+  EXPECT_EQ(scene_text(*f.w, "ai-replace"), "Replaceblock");
+  f.w->simulate_click("ai-replace");
+  f.settle();
+  EXPECT_EQ(f.e().markdown(), "The release ships on **Friday**, after the last checks pass.\n");
 }
 
 TEST(BlockEditorHub, EscapeStopsTheStreamAndAgainClosesThePanelKeepingTheText) {
