@@ -130,23 +130,30 @@ void BlockEditor::start_writing(std::string prompt, std::string action, Ctx& cx)
   a.generation = ++writing_number_;
   a.answer.emplace(a.generation, false);
   a.last_request = std::pair{prompt, action};
-  std::size_t caret = fields_.at(a.anchor).field.read(cx.app()).caret();
   pull(*index, cx.app());
-  api::WritingRequest request = api::writing_request(action, prompt, a.selected_text, doc_.markdown_before(*index, caret));
+  // "continue" goes on from where the selection started; every other action sees it all.
+  std::string context = action == "continue" ? doc_.markdown_before(*index, a.selection.first) : doc_.markdown();
+  api::WritingRequest request = api::writing_request(action, prompt, a.selected_text, std::move(context));
 
   auto [tx, rx] = gui::channel<WritingMessage>();
   auto service = writing_service_;
   auto cancel = a.cancel;
   std::uint64_t generation = a.generation;
-  std::thread([tx = std::move(tx), service, cancel, generation, request]() mutable {
-    pthread_setname_np(pthread_self(), "writing");
-    auto result = service->generate(request, [cancel] { return cancel->load(); }, [&](api::WritingEvent e) {
-      tx.send(WritingMessage{generation, std::move(e), std::nullopt});
-    });
-    corvex::Result<void> end;
-    if (!result.ok()) end = corvex::Error(result.error().message);
-    tx.send(WritingMessage{generation, std::nullopt, std::move(end)});
-  }).detach();
+  try {
+    std::thread([tx = std::move(tx), service, cancel, generation, request]() mutable {
+      pthread_setname_np(pthread_self(), "writing");
+      auto result = service->generate(request, [cancel] { return cancel->load(); }, [&](api::WritingEvent e) {
+        tx.send(WritingMessage{generation, std::move(e), std::nullopt});
+      });
+      corvex::Result<void> end;
+      if (!result.ok()) end = corvex::Error(result.error().message);
+      tx.send(WritingMessage{generation, std::nullopt, std::move(end)});
+    }).detach();
+  } catch (const std::system_error& e) {
+    a.answer->end(generation, corvex::Error(e.what()));
+    cx.notify();
+    return;
+  }
 
   auto receiver = std::make_shared<gui::Receiver<WritingMessage>>(std::move(rx));
   cx.spawn([receiver](gui::WeakEntity<BlockEditor> self, gui::AsyncApp acx) -> gui::Task<void> {
