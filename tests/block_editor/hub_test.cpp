@@ -131,6 +131,8 @@ TEST(BlockEditorHub, TheAssistantStreamsAnAnswerAndInsertsIt) {
   ASSERT_TRUE(f.e().assistant_open());
   EXPECT_TRUE(f.w->bounds_of("ai-panel"));
   EXPECT_TRUE(f.w->bounds_of("ai-chip-continue"));
+  EXPECT_EQ(scene_text(*f.w, "ai-badge").rfind("Cloud", 0), 0u);
+  EXPECT_NE(scene_text(*f.w, "ai-badge").find("claude-sonnet"), std::string::npos);
   f.w->simulate_input("say when it ships");
   f.w->simulate_keystrokes("enter");
   f.settle();
@@ -176,6 +178,24 @@ TEST(BlockEditorHub, ASelectionOfSpacesIsNoSelectionForTheLabelAndTheRange) {
   f.w->simulate_click("ai-replace");
   f.settle();
   EXPECT_EQ(f.e().markdown(), "The release ships on **Friday**, after the last checks pass.\n");
+}
+
+TEST(BlockEditorHub, AnUnreachableAssistantSaysSoAndStillSends) {
+  ASSERT_TRUE(hub().started());
+  hub().reset();
+  hub().add_route(R"({"method":"GET","path":"/api/writing","status":403,"body":{"error":"Writing is off for this workspace"}})");
+  Fixture f("x\n");
+  f.w->simulate_keystrokes("ctrl-j");
+  f.settle();
+  EXPECT_FALSE(f.w->bounds_of("ai-badge"));
+  EXPECT_FALSE(f.w->bounds_of("ai-chip-continue"));
+  EXPECT_NE(scene_text(*f.w, "ai-panel").find("Couldnotreachthewritingassistant:Writingisoffforthisworkspace"), std::string::npos);
+  f.w->simulate_keystrokes("enter");
+  for (int i = 0; i < 200 && !(f.e().writing_answer() && f.e().writing_answer()->phase() != api::WritingAnswer::Phase::Streaming); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    f.settle();
+  }
+  EXPECT_TRUE(last_writing_request().is_object());
 }
 
 TEST(BlockEditorHub, EscapeStopsTheStreamAndAgainClosesThePanelKeepingTheText) {

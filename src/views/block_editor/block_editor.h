@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "api/records/mentionable.h"
+#include "api/records/writing_status.h"
 #include "api/records/writing_stream.h"
 #include "kit/text_editor.h"
 #include "api/failure.h"
@@ -55,6 +56,7 @@ using MentionSource = std::function<api::Result<std::vector<api::Mentionable>>()
 namespace views {
 // The writing model as the editor reaches it: blocking, callable from any thread.
 struct WritingService {
+  std::function<api::Result<api::WritingStatus>()> status;
   std::function<api::Result<void>(const api::WritingRequest&, const std::function<bool()>& stop,
                                   const std::function<void(api::WritingEvent)>& on_event)>
       generate;
@@ -109,6 +111,8 @@ class BlockEditor {
   void open_assistant(std::size_t index, gui::Context<BlockEditor>& cx);
   void close_assistant(gui::Context<BlockEditor>& cx);
   void discard_assistant(gui::Context<BlockEditor>& cx);
+  void fetch_writing_status(gui::Context<BlockEditor>& cx);
+  void open_writing_settings(gui::Context<BlockEditor>& cx);
   void start_writing(std::string prompt, std::string action, gui::Context<BlockEditor>& cx);
   void cancel_writing(gui::Context<BlockEditor>& cx);
   void retry_writing(gui::Context<BlockEditor>& cx);

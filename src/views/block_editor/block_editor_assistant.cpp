@@ -26,6 +26,9 @@ struct BlockEditor::Assistant {
   std::uint64_t generation = 0;
   std::optional<api::WritingAnswer> answer;
   std::optional<std::pair<std::string, std::string>> last_request;
+  // The hub's writing settings: none while loading, then the record or why it could not be had.
+  std::optional<api::WritingStatus> status;
+  std::optional<std::string> unreachable;
 };
 
 namespace {
@@ -47,6 +50,7 @@ std::string trimmed(std::string_view s) {
 
 std::shared_ptr<const WritingService> block_editor::writing_service(std::shared_ptr<const api::ApiClient> client) {
   auto s = std::make_shared<WritingService>();
+  s->status = [client] { return client->get_writing(); };
   s->generate = [client](const api::WritingRequest& r, const std::function<bool()>& stop,
                          const std::function<void(api::WritingEvent)>& on_event) {
     return client->post_writing_generate(r, stop, on_event);
@@ -85,7 +89,36 @@ void BlockEditor::open_assistant(std::size_t index, Ctx& cx) {
   gui::FocusHandle handle = a->prompt.read(cx.app()).focus_handle();
   assistant_ = a;
   if (window_) cx.app().update_window(*window_, [&](gui::Window& w, gui::App&) { w.focus(handle); });
+  fetch_writing_status(cx);
   cx.notify();
+}
+
+void BlockEditor::fetch_writing_status(Ctx& cx) {
+  if (!writing_service_ || !writing_service_->status) return;
+  auto service = writing_service_;
+  auto fetch = std::make_shared<gui::Task<api::Result<api::WritingStatus>>>(
+      cx.background_spawn([service] { return service->status(); }));
+  cx.spawn([fetch](gui::WeakEntity<BlockEditor> self, gui::AsyncApp acx) -> gui::Task<void> {
+      auto pending = fetch;
+      auto answer = co_await *pending;
+      gui::App* app = acx.app();
+      if (!app) co_return;
+      self.update(*app, [&](BlockEditor& me, Ctx& c) {
+        if (!me.assistant_) return;
+        if (answer.ok()) {
+          me.assistant_->status = std::move(answer.value());
+          me.assistant_->unreachable.reset();
+        } else {
+          me.assistant_->unreachable = answer.error().message;
+        }
+        c.notify();
+      });
+    }).detach();
+}
+
+void BlockEditor::open_writing_settings(Ctx& cx) {
+  close_assistant(cx);
+  cx.emit(BlockEditorEvent{BlockEditorEvent::Kind::OpenWritingSettings});
 }
 
 void BlockEditor::close_assistant(Ctx& cx) {
@@ -128,7 +161,8 @@ void BlockEditor::start_writing(std::string prompt, std::string action, Ctx& cx)
   a.cancel->store(true);
   a.cancel = std::make_shared<std::atomic<bool>>(false);
   a.generation = ++writing_number_;
-  a.answer.emplace(a.generation, false);
+  bool local_guess = a.status && a.status->settings.provider == api::WritingProvider::Ollama;
+  a.answer.emplace(a.generation, local_guess);
   a.last_request = std::pair{prompt, action};
   pull(*index, cx.app());
   // "continue" goes on from where the selection started; every other action sees it all.
@@ -176,7 +210,10 @@ void BlockEditor::on_writing_message(std::uint64_t generation, std::optional<api
                                      std::optional<corvex::Result<void>> end, Ctx& cx) {
   if (!assistant_ || !assistant_->answer || assistant_->generation != generation) return;
   if (event) assistant_->answer->apply(generation, *event);
-  if (end) assistant_->answer->end(generation, *end);
+  if (end) {
+    assistant_->answer->end(generation, *end);
+    fetch_writing_status(cx);
+  }
   cx.notify();
 }
 
@@ -232,9 +269,28 @@ gui::AnyElement BlockEditor::render_assistant(gui::Window& w, Ctx& cx) {
             me.discard_assistant(c);
         });
       });
-  panel.child(gui::div().flex_row().items_center().gap(gui::rems(0.5f)).px_(gui::rems(0.25f))
-                  .child(gui::div().text_color(p.accent).child("\xE2\x9C\xA6"))
-                  .child(gui::div().flex_grow().flex_shrink().min_w(px(0)).child(gui::AnyView(a.prompt))));
+  auto header = gui::div();
+  header.flex_row().items_center().gap(gui::rems(0.5f)).px_(gui::rems(0.25f))
+      .child(gui::div().text_color(p.accent).child("\xE2\x9C\xA6"))
+      .child(gui::div().flex_grow().flex_shrink().min_w(px(0)).child(gui::AnyView(a.prompt)));
+  if (a.status && !a.unreachable) {
+    std::string label = a.status->model_in_use();
+    bool local = a.status->settings.provider == api::WritingProvider::Ollama;
+    if (a.answer && a.answer->phase() != api::WritingAnswer::Phase::Failed && !a.answer->model().empty()) {
+      label = a.answer->model();
+      local = a.answer->local();
+    }
+    gui::Hsla c = local ? p.done : p.warning;
+    header.child(gui::div().id("ai-badge").flex_row().items_center().gap(gui::rems(0.25f)).flex_none().max_w(zp(200))
+                     .rounded(zp(6)).py(zp(2)).px_(zp(6)).bg(ui::with_alpha(c, 0.15f)).text_size(zp(11))
+                     .font_weight(gui::FontWeight::Medium).text_color(c)
+                     .child(gui::div().w(zp(6)).h(zp(6)).rounded(zp(3)).bg(c).flex_none())
+                     .child(gui::div().truncate().child(std::string(local ? "Local" : "Cloud") + " \xC2\xB7 " + label)));
+  }
+  panel.child(std::move(header));
+  if (a.unreachable)
+    panel.child(gui::div().px_(gui::rems(0.25f)).text_size(zp(12)).text_color(p.danger)
+                    .child("Could not reach the writing assistant: " + *a.unreachable));
 
   auto answer_box = [&](const std::string& text) {
     return gui::div().id("ai-answer").max_h(zp(288)).overflow_y_scroll().py(gui::rems(0.5f)).px_(gui::rems(0.75f)).rounded(zp(8))
@@ -248,7 +304,14 @@ gui::AnyElement BlockEditor::render_assistant(gui::Window& w, Ctx& cx) {
         .text_size(zp(12)).text_color(p.fg_faint)
         .child(gui::div().flex_shrink().min_w(px(0)).truncate().child(label)).child(std::move(row));
   };
-  if (!a.answer) {
+  if (!a.answer && a.unreachable) {
+    // Nothing to offer but the prompt: Enter still sends.
+  } else if (!a.answer && a.status && a.status->blocked) {
+    panel.child(gui::div().flex_row().flex_wrap().gap(gui::rems(0.25f)).px_(gui::rems(0.25f)).text_size(zp(12))
+                    .text_color(p.fg_subtle).child(*a.status->blocked)
+                    .child(gui::div().id("ai-open-settings").text_color(p.accent).cursor_pointer().child("Open settings")
+                               .on_click(on([](BlockEditor& me, Ctx& c) { me.open_writing_settings(c); }))));
+  } else if (!a.answer) {
     auto chips = gui::div().flex_row().flex_wrap().gap(gui::rems(0.25f));
     for (const api::WritingAction& act : api::writing_actions(a.selected_text)) {
       std::string key(act.word);
