@@ -40,7 +40,9 @@ rich::RichText content_of(const Block& block) {
   return rich::from_markdown(block.text);
 }
 
-std::vector<std::uint32_t> list_numbers(const std::vector<Block>& list) {
+namespace {
+template <class T>
+std::vector<std::uint32_t> numbers_of(const std::vector<T>& list) {
   std::vector<std::uint32_t> out(list.size(), 0);
   std::vector<std::uint32_t> counters;
   for (std::size_t i = 0; i < list.size(); ++i) {
@@ -53,6 +55,10 @@ std::vector<std::uint32_t> list_numbers(const std::vector<Block>& list) {
   }
   return out;
 }
+}  // namespace
+
+std::vector<std::uint32_t> list_numbers(const std::vector<Block>& list) { return numbers_of(list); }
+std::vector<std::uint32_t> list_numbers(const std::vector<Row>& rows) { return numbers_of(rows); }
 
 void Doc::set_markdown(std::string_view markdown) {
   rows_.clear();

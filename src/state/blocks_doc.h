@@ -36,6 +36,8 @@ struct Caret {
 rich::RichText content_of(const Block& block);
 // The list numbers a reader of the written markdown sees: the writer's rule, so screen and file agree.
 std::vector<std::uint32_t> list_numbers(const std::vector<Block>& blocks);
+struct Row;
+std::vector<std::uint32_t> list_numbers(const std::vector<Row>& rows);
 
 // The Replace button's label; it names what Replace acts on, so a selection of white space only
 // counts as no selection for both.

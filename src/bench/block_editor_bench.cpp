@@ -1,0 +1,56 @@
+// One keystroke in the block editor with 5,000 blocks, the frame drawn after it.
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "gui/test_platform.h"
+#include "views/block_editor/block_editor.h"
+
+namespace {
+
+struct Host {
+  gui::AnyView child;
+  gui::AnyElement render(gui::Window&, gui::Context<Host>&) {
+    return gui::div().w(gui::px(800)).h(gui::px(900)).flex_col().child(child);
+  }
+};
+
+std::string five_thousand_blocks() {
+  static const char* const kinds[] = {"## Heading {n}\n\n", "Some **bold** text with *emphasis* and `code` {n}.\n\n",
+                                      "- item {n}\n", "- [ ] task {n}\n\n", "> quoted {n}\n\n"};
+  std::string out;
+  for (int n = 0; n < 1000; ++n)
+    for (const char* k : kinds) {
+      std::string piece = k;
+      piece.replace(piece.find("{n}"), 3, std::to_string(n));
+      out += piece;
+    }
+  return out;
+}
+
+void BM_KeystrokeIn5000Blocks(benchmark::State& state) {
+  gui::TestApp t;
+  views::RichField::register_keys(t.app());
+  auto editor = views::BlockEditor::make(t.app());
+  std::string doc = five_thousand_blocks();
+  editor.update(t.app(), [&](views::BlockEditor& e, auto& cx) { e.set_markdown(doc, cx); });
+  auto host = t.app().new_entity<Host>([&](auto&) { return Host{gui::AnyView(editor)}; });
+  auto w = t.open_window([host](gui::Window&, gui::App&) { return gui::AnyView(host); });
+  w.draw();
+  editor.update(t.app(), [&](views::BlockEditor& e, auto& cx) { e.focus_row(1, cx); });
+  t.run_until_parked();
+  w.draw();
+  const std::size_t rows = editor.read(t.app()).row_count();
+  std::size_t k = 0;
+  for (auto _ : state) {
+    if (k++ % 2 == 0) w.simulate_input("x");
+    else w.simulate_keystrokes("backspace");
+    t.run_until_parked();
+    w.draw();
+  }
+  state.counters["blocks"] = static_cast<double>(rows);
+}
+BENCHMARK(BM_KeystrokeIn5000Blocks)->Unit(benchmark::kMillisecond);
+
+}  // namespace

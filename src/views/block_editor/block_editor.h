@@ -1,0 +1,184 @@
+#pragma once
+// The block editor: a column of blocks, each edited in its own rich text field, with list
+// markers, check boxes, quotes, code boxes, tables, attachments and dividers, and the slash and
+// mention menus at the caret. It takes markdown in and gives markdown out:
+//
+//   auto editor = views::BlockEditor::make(cx);
+//   editor.update(cx, [&](auto& e, auto& ecx) { e.set_markdown(text, ecx); });
+//   sub = cx.subscribe(editor, [](Me& me, auto ed, const views::BlockEditorEvent& e, auto& cx) {...});
+//
+// The document logic is `blocks::Doc`; this view mirrors each of its rows into a `RichField`.
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "api/records/mentionable.h"
+#include "api/records/writing_status.h"
+#include "api/records/writing_stream.h"
+#include "kit/text_editor.h"
+#include "api/failure.h"
+#include "gui/app.h"
+#include "gui/element.h"
+#include "gui/lists.h"
+#include "state/blocks_doc.h"
+#include "state/blocks_slash.h"
+#include "views/block_editor/rich_field.h"
+
+namespace views {
+
+struct BlockEditorEvent {
+  enum class Kind : std::uint8_t { Changed, OpenLink, Submit, Attachment, OpenWritingSettings };
+  BlockEditorEvent() = default;
+  explicit BlockEditorEvent(Kind k) : kind(k) {}
+  Kind kind = Kind::Changed;
+  std::string target;  // OpenLink: the link; Attachment: the attachment id
+  bool open = false;   // Attachment: play or open (true), download (false)
+  bool operator==(const BlockEditorEvent&) const = default;
+};
+
+}  // namespace views
+
+namespace api {
+class ApiClient;
+}
+
+namespace views {
+// Where the mention menus' candidates come from; called off the main thread.
+using MentionSource = std::function<api::Result<std::vector<api::Mentionable>>()>;
+}  // namespace views
+
+namespace views {
+// The writing model as the editor reaches it: blocking, callable from any thread.
+struct WritingService {
+  std::function<api::Result<api::WritingStatus>()> status;
+  std::function<api::Result<void>(const api::WritingRequest&, const std::function<bool()>& stop,
+                                  const std::function<void(api::WritingEvent)>& on_event)>
+      generate;
+};
+}  // namespace views
+
+namespace views::block_editor {
+// GET /api/mentionables through the host's client.
+std::shared_ptr<const MentionSource> mention_source(std::shared_ptr<const api::ApiClient> client);
+// POST /api/writing/generate through the host's client.
+std::shared_ptr<const WritingService> writing_service(std::shared_ptr<const api::ApiClient> client);
+}  // namespace views::block_editor
+
+namespace views {
+
+namespace block_editor {
+// The field style of a row of that kind, at the current zoom.
+RichFieldStyle block_text_style(const blocks::BlockKind& kind);
+}  // namespace block_editor
+
+class BlockEditor {
+ public:
+  using Event = BlockEditorEvent;
+
+  static constexpr std::string_view kPlaceholder = "Write, type / for commands, # for a heading, - for a list\xE2\x80\xA6";
+
+  static gui::Entity<BlockEditor> make(gui::App& cx);
+  BlockEditor();
+
+  // Loading starts a new document and emits no Changed.
+  void set_markdown(std::string_view markdown, gui::Context<BlockEditor>& cx);
+  std::string markdown() const { return doc_.markdown(); }
+  const blocks::Doc& doc() const { return doc_; }
+  std::size_t row_count() const { return doc_.size(); }
+  gui::Entity<RichField> field(std::size_t index) const;
+  std::optional<std::size_t> focused_index() const;
+  const std::optional<slash::Menu>& menu() const { return menu_; }
+  std::vector<slash::MenuItem> menu_items() const;
+
+  void set_document_titles(std::vector<std::string> titles) { sources_.document_titles = std::move(titles); }
+  void set_mentionables(std::vector<api::Mentionable> list, gui::Context<BlockEditor>& cx);
+  void set_workspace_id(std::optional<std::string> id) { sources_.workspace_id = std::move(id); }
+  // With a source of mentionables "@" opens the mention menu.
+  void set_mention_source(std::shared_ptr<const MentionSource> source) { mention_source_ = std::move(source); }
+  // Fetches the candidates in the background, at most once in 15 seconds; a failure keeps the
+  // list as it was.
+  void refresh_mentionables(gui::Context<BlockEditor>& cx);
+  const std::vector<api::Mentionable>& mentionables() const { return sources_.mentionables; }
+
+  // The writing assistant: offered only with a service.
+  void set_writing_service(std::shared_ptr<const WritingService> service) { writing_service_ = std::move(service); }
+  void open_assistant(std::size_t index, gui::Context<BlockEditor>& cx);
+  void close_assistant(gui::Context<BlockEditor>& cx);
+  void discard_assistant(gui::Context<BlockEditor>& cx);
+  void fetch_writing_status(gui::Context<BlockEditor>& cx);
+  void open_writing_settings(gui::Context<BlockEditor>& cx);
+  void start_writing(std::string prompt, std::string action, gui::Context<BlockEditor>& cx);
+  void cancel_writing(gui::Context<BlockEditor>& cx);
+  void retry_writing(gui::Context<BlockEditor>& cx);
+  void apply_writing(bool replace, gui::Context<BlockEditor>& cx);
+  bool assistant_open() const { return assistant_ != nullptr; }
+  const api::WritingAnswer* writing_answer() const;
+
+  void focus_row(std::size_t index, gui::Context<BlockEditor>& cx);
+  void toggle_checked(std::size_t index, gui::Context<BlockEditor>& cx);
+  void click_tail(gui::Context<BlockEditor>& cx);
+  void choose_item(const slash::MenuItem& item, gui::Context<BlockEditor>& cx);
+  void close_menu(gui::Context<BlockEditor>& cx);
+
+  gui::AnyElement render(gui::Window& w, gui::Context<BlockEditor>& cx);
+
+ private:
+  void on_field_event(blocks::RowKey key, const RichFieldEvent& e, gui::Context<BlockEditor>& cx);
+  void on_changed(std::size_t index, gui::Context<BlockEditor>& cx);
+  void menu_key(MenuKey key, std::size_t index, gui::Context<BlockEditor>& cx);
+  void move_vertically(std::size_t index, bool down, float x, gui::Context<BlockEditor>& cx);
+  void leave_table(std::size_t index, gui::Context<BlockEditor>& cx);
+  void split(std::size_t index, std::size_t offset, gui::Context<BlockEditor>& cx);
+  // Brings the fields in line with the document's rows: new rows get fields, gone rows lose
+  // theirs, changed texts and kinds reach their fields.
+  void sync_fields(gui::Context<BlockEditor>& cx);
+  void pull(std::size_t index, gui::App& app);
+  void place_caret(blocks::Caret caret, gui::Context<BlockEditor>& cx);
+  void reveal_row(std::size_t index);
+  void select_in(std::size_t index, std::size_t a, std::size_t b, gui::Context<BlockEditor>& cx);
+  void changed(gui::Context<BlockEditor>& cx);
+  void refresh_placeholders(gui::Context<BlockEditor>& cx);
+  std::optional<std::size_t> index_of_field(blocks::RowKey key) const { return doc_.index_of(key); }
+
+  // Rows are drawn as a virtual list: only those on screen are built, the tail is its last item.
+  gui::AnyElement render_item(std::size_t index, gui::App& app, const gui::WeakEntity<BlockEditor>& self) const;
+  gui::AnyElement render_block(std::size_t index, gui::App& app, const gui::WeakEntity<BlockEditor>& self) const;
+  gui::AnyElement render_menu(gui::Window& w, gui::Context<BlockEditor>& cx);
+  gui::AnyElement render_assistant(gui::Window& w, gui::Context<BlockEditor>& cx);
+  void on_writing_message(std::uint64_t generation, std::optional<api::WritingEvent> event,
+                          std::optional<corvex::Result<void>> end, gui::Context<BlockEditor>& cx);
+  struct Assistant;
+
+  struct Mirror {
+    gui::Entity<RichField> field;
+    gui::Subscription sub;
+    blocks::BlockKind kind;
+  };
+  blocks::Doc doc_;
+  std::unordered_map<blocks::RowKey, Mirror> fields_;
+  std::optional<blocks::RowKey> focused_;
+  std::optional<slash::Menu> menu_;
+  std::optional<std::pair<blocks::RowKey, std::size_t>> menu_dismissed_;
+  std::optional<std::pair<blocks::RowKey, std::string>> fresh_table_;
+  slash::Sources sources_;
+  std::shared_ptr<const MentionSource> mention_source_;
+  std::optional<std::chrono::steady_clock::time_point> mentions_fetched_at_;
+  std::optional<gui::WindowId> window_;
+  std::optional<gui::ListState> list_;
+  std::vector<std::uint32_t> numbers_;
+  // Where the list was drawn last, in window pixels.
+  std::shared_ptr<gui::Bounds<gui::Pixels>> view_ = std::make_shared<gui::Bounds<gui::Pixels>>();
+  std::optional<blocks::RowKey> placeholder_row_;
+  std::shared_ptr<const WritingService> writing_service_;
+  std::shared_ptr<Assistant> assistant_;
+  std::uint64_t writing_number_ = 0;
+  float tail_height_ = 480;
+};
+
+}  // namespace views

@@ -1,0 +1,267 @@
+// Drawing the block editor: one element per row framed by its kind, the menu at the caret and
+// the clickable tail under the last row.
+#include <algorithm>
+
+#include "state/blocks.h"
+#include "views/block_editor/block_editor.h"
+#include "views/ui/common.h"
+
+namespace views {
+
+using blocks::Kind;
+using gui::px;
+using Ctx = gui::Context<BlockEditor>;
+
+namespace {
+
+float top_margin(const blocks::Row* above, const blocks::Row& row) {
+  if (!above) return 0;
+  if (row.kind.is_list() && above->kind.is_list()) return 2;
+  if (row.kind.tag == Kind::Heading) {
+    if (row.kind.level <= 2) return 24;
+    if (row.kind.level <= 4) return 20;
+    return 16;
+  }
+  return 8;
+}
+
+std::string glyph_of(const slash::MenuItem& item) {
+  switch (item.tag) {
+    case slash::MenuItem::Tag::Command: return item.command.glyph;
+    case slash::MenuItem::Tag::Language: return "</>";
+    case slash::MenuItem::Tag::Diagram: return "\xE2\x97\x87";
+    case slash::MenuItem::Tag::DocumentTitle: return "\xE2\x96\xA4";
+    case slash::MenuItem::Tag::Mention: return item.mention.is_issue() ? "\xE2\x97\x8E" : "\xE2\x96\xA4";
+  }
+  return {};
+}
+
+std::string description_of(const slash::MenuItem& item) {
+  if (item.tag == slash::MenuItem::Tag::Command) return item.command.description;
+  if (item.tag != slash::MenuItem::Tag::Mention) return {};
+  std::string out;
+  if (item.mention.path) out = *item.mention.path;
+  if (!item.mention.workspace_name.empty()) out += (out.empty() ? "" : " \xC2\xB7 ") + item.mention.workspace_name;
+  return out;
+}
+
+std::string hint_of(const slash::MenuItem& item) {
+  if (item.tag == slash::MenuItem::Tag::Command) return item.command.shortcut;
+  if (item.tag == slash::MenuItem::Tag::Language) return item.language.id;
+  return {};
+}
+
+std::string_view heading_of(slash::Mode m) {
+  switch (m) {
+    case slash::Mode::CodeLanguage: return "Code block language";
+    case slash::Mode::Diagram: return "Diagram";
+    case slash::Mode::WikiLink: return "Link to a document";
+    case slash::Mode::MentionIssue: return "Mention an issue";
+    case slash::Mode::MentionDocument: return "Mention a document";
+    default: return {};
+  }
+}
+
+template <class F>
+auto on_editor(gui::WeakEntity<BlockEditor> self, F f) {
+  return [self, f](const gui::ClickEvent&, gui::Window&, gui::App& app) {
+    self.update(app, [&](BlockEditor& me, Ctx& cx) { f(me, cx); });
+  };
+}
+
+}  // namespace
+
+gui::AnyElement BlockEditor::render_item(std::size_t index, gui::App& app, const gui::WeakEntity<BlockEditor>& self) const {
+  if (index < doc_.size()) return render_block(index, app, self);
+  return gui::div().id("block-editor-tail").h(px(tail_height_)).flex_none().cursor_text().w_full()
+      .on_click(on_editor(self, [](BlockEditor& me, Ctx& c) { me.click_tail(c); }));
+}
+
+gui::AnyElement BlockEditor::render_block(std::size_t index, gui::App&, const gui::WeakEntity<BlockEditor>& self) const {
+  const std::vector<std::uint32_t>& numbers = numbers_;
+  const theme::ThemePalette& p = ui::pal();
+  float z = ui::zoom();
+  auto zp = [z](float v) { return px(v * z); };
+  const blocks::Row& row = doc_.rows()[index];
+  const blocks::Row* above = index > 0 ? &doc_.rows()[index - 1] : nullptr;
+  const Mirror& m = fields_.at(row.key);
+  std::string key = std::to_string(m.field.id());
+  RichFieldStyle style = block_editor::block_text_style(row.kind);
+  gui::Pixels margin = zp(top_margin(above, row));
+  bool focused = focused_ == row.key;
+
+  // The marker.
+  std::optional<gui::Div> marker;
+  if (row.kind.tag == Kind::Bullet) {
+    marker = gui::div().w(zp(18)).flex_none().text_color(p.fg_subtle).child(row.indent % 2 == 0 ? "\xE2\x80\xA2" : "\xE2\x97\xA6");
+  } else if (row.kind.tag == Kind::Numbered) {
+    std::uint32_t n = index < numbers.size() ? numbers[index] : 1;
+    marker = gui::div().min_w(zp(18)).pr(gui::rems(0.25f)).flex_none().text_color(p.fg_subtle).child(std::to_string(n) + ".");
+  } else if (row.kind.tag == Kind::Checklist) {
+    bool checked = row.kind.checked;
+    auto box = gui::div();
+    box.id(gui::SharedString("task-" + std::to_string(index)))
+        .w(zp(16)).h(zp(16)).rounded(zp(4)).border(px(1)).flex().items_center().justify_center().flex_none()
+        .mr(gui::rems(0.5f)).mt((px(style.line_height) - zp(16)) / 2).cursor_pointer()
+        .border_color(checked ? p.accent : p.fg_faint)
+        .on_mouse_down(gui::MouseButton::Left, [](const gui::MouseDownEvent&, gui::Window& w, gui::App&) { w.stop_propagation(); })
+        .on_click(on_editor(self, [index](BlockEditor& me, Ctx& c) { me.toggle_checked(index, c); }));
+    if (checked) box.bg(p.accent).text_color(p.on_accent).text_size(zp(11)).child("\xE2\x9C\x93");
+    marker = std::move(box);
+  }
+
+  if (row.kind.tag == Kind::Divider) {
+    return gui::div()
+        .id(gui::SharedString("block-" + key)).mt(margin).py(gui::rems(0.5f)).w_full()
+        .child(gui::div().w_full().h(px(1)).bg(p.panel_line))
+        ;
+  }
+
+  if (row.kind.tag == Kind::Table && !focused) {
+    if (auto grid = blocks::parse_table(row.content.text)) {
+      blocks::RowKey rk = row.key;
+      auto table = gui::div();
+      table.id(gui::SharedString("table-" + key)).w_full().flex_col().cursor_text().text_size(zp(13))
+          .rounded(zp(6)).border(px(1)).border_color(p.line)
+          .on_click(on_editor(self, [rk](BlockEditor& me, Ctx& c) {
+            if (me.focused_ == rk) return;
+            if (auto i = me.doc_.index_of(rk)) me.focus_row(*i, c);
+          }));
+      auto line = [&](const std::vector<std::string>& cells, bool header) {
+        auto r = gui::div().flex_row().w_full();
+        if (header) r.bg(p.panel).font_weight(gui::FontWeight::Semibold);
+        for (std::size_t c = 0; c < grid->aligns.size(); ++c)
+          r.child(gui::div().flex_1().min_w(px(0)).px_(zp(10)).py(zp(4)).text_color(p.fg).truncate()
+                      .child(c < cells.size() ? cells[c] : std::string()));
+        return r;
+      };
+      table.child(line(grid->header, true));
+      for (const auto& body : grid->rows) table.child(line(body, false));
+      return gui::div().id(gui::SharedString("block-" + key)).mt(margin).flex_col().gap(gui::rems(0.5f)).child(std::move(table));
+    }
+  }
+
+  if (row.kind.tag == Kind::Attachment && !focused) {
+    auto parsed = blocks::parse_attachment(row.content.text);
+    std::string name = parsed && !parsed->first.empty() ? parsed->first : std::string("Attachment");
+    auto card = gui::div();
+    card.id(gui::SharedString("attachment-" + std::to_string(index))).w_full().rounded(zp(8)).border(px(1)).border_color(p.line)
+        .bg(p.panel).py(zp(10)).px_(gui::rems(0.75f)).cursor_text()
+        .on_click(on_editor(self, [index](BlockEditor& me, Ctx& c) { me.focus_row(index, c); }))
+        .child(gui::div().flex_row().items_center().gap(gui::rems(0.5f)).text_size(zp(12)).text_color(p.fg_faint)
+                   .child(name + "\xE2\x80\xA6"));
+    return gui::div().id(gui::SharedString("block-" + key)).mt(margin).child(std::move(card));
+  }
+
+  auto d = gui::div();
+  d.id(gui::SharedString("block-" + key)).text_size(px(style.font_size)).line_height(px(style.line_height)).mt(margin)
+      .flex_row().items_start().w_full().pl(zp(22) * float(row.indent));
+  if (row.kind.tag == Kind::Quote) d.border_l(px(2)).border_color(p.line).pl(zp(12) + zp(22) * float(row.indent));
+  if (row.kind.tag == Kind::Code || row.kind.tag == Kind::Table) d.rounded(zp(6)).bg(p.control).py(zp(12)).px_(zp(16));
+  if (marker) d.child(std::move(*marker));
+  d.child(gui::div().flex_grow().flex_shrink().flex_basis(px(0)).min_w(px(0)).child(gui::AnyView(m.field)));
+  return d;
+}
+
+gui::AnyElement BlockEditor::render_menu(gui::Window& w, Ctx& cx) {
+  if (!menu_) return gui::div();
+  auto it = fields_.find(menu_->row);
+  if (it == fields_.end()) return gui::div();
+  const RichField& f = it->second.field.read(cx.app());
+  if (!f.focus_handle().is_focused(w)) return gui::div();
+  auto caret = f.bounds_of_offset(f.caret());
+  if (!caret) return gui::div();
+  const theme::ThemePalette& p = ui::pal();
+  float z = ui::zoom();
+  auto zp = [z](float v) { return px(v * z); };
+
+  auto items = menu_items();
+  std::size_t hi = items.empty() ? 0 : std::min(menu_->selected, items.size() - 1);
+  auto list = gui::div();
+  list.id("slash-menu-list").flex_col().overflow_y_scroll().max_h(zp(340));
+  if (auto h = heading_of(menu_->mode); !h.empty())
+    list.child(gui::div().text_size(zp(12)).text_color(p.fg_faint).pt(gui::rems(0.25f)).pr(zp(14)).pb(zp(6)).pl(zp(14))
+                   .child(std::string(h) + " \xC2\xB7 \xE2\x8C\xAB back"));
+  if (items.empty()) {
+    std::string text = "No matching command";
+    if (menu_->mode == slash::Mode::WikiLink) text = "No document with that title";
+    bool mention = menu_->mode == slash::Mode::Mention || menu_->mode == slash::Mode::MentionIssue ||
+                   menu_->mode == slash::Mode::MentionDocument;
+    if (mention) text = sources_.mentionables.empty() ? "Loading\xE2\x80\xA6" : "No issue or document matches";
+    list.child(gui::div().py(gui::rems(0.5f)).px_(zp(14)).text_color(p.fg_faint).child(text));
+  }
+  auto self = cx.weak_entity();
+  std::string previous_group;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const slash::MenuItem& item = items[i];
+    std::string group = item.tag == slash::MenuItem::Tag::Command ? item.command.group : std::string();
+    if (!group.empty() && menu_->query.empty() && (i == 0 || group != previous_group))
+      list.child(gui::div().text_size(zp(12)).text_color(p.fg_faint).pt(zp(i == 0 ? 4 : 10)).pr(zp(14))
+                     .pb(gui::rems(0.25f)).pl(zp(14)).child(group));
+    previous_group = group;
+    bool lit = i == hi;
+    auto text_col = gui::div().flex_grow().flex_shrink().flex_basis(px(0)).min_w(px(0)).flex_col()
+                        .child(gui::div().text_size(zp(13)).line_height(zp(18)).truncate().child(item.label()));
+    if (auto desc = description_of(item); !desc.empty())
+      text_col.child(gui::div().text_size(zp(12)).line_height(zp(16)).text_color(p.fg_faint).truncate().child(desc));
+    auto r = gui::div();
+    r.id(gui::SharedString("slash-row-" + std::to_string(i))).flex_row().items_center().gap(zp(10)).py(zp(4)).px_(zp(8))
+        .mx(zp(6)).min_h(zp(34)).rounded(zp(8)).cursor_pointer().text_color(lit ? p.fg : p.fg_muted)
+        .on_mouse_down(gui::MouseButton::Left, [](const gui::MouseDownEvent&, gui::Window& win, gui::App&) { win.stop_propagation(); })
+        .on_click(on_editor(self, [item](BlockEditor& me, Ctx& c) { me.choose_item(item, c); }))
+        .child(gui::div().w(zp(24)).h(zp(24)).flex_none().flex().items_center().justify_center().rounded(zp(6))
+                   .border(px(1)).border_color(p.line).bg(p.panel).text_size(zp(11)).text_color(p.fg_subtle)
+                   .child(glyph_of(item)))
+        .child(std::move(text_col));
+    if (lit) r.bg(p.hover);
+    if (auto hint = hint_of(item); !hint.empty())
+      r.child(gui::div().flex_none().font_family("monospace").text_size(zp(11)).text_color(p.fg_faint).child(hint));
+    list.child(std::move(r));
+  }
+
+  // At the caret, one line below it, inside the window with a margin of 8.
+  gui::Size<gui::Pixels> win = w.viewport_size();
+  gui::Pixels x = caret->origin.x, y = caret->origin.y + caret->size.height + zp(4);
+  x = std::clamp(x, zp(8), gui::max(zp(8), win.width - zp(300) - zp(8)));
+  y = std::min(y, gui::max(zp(8), win.height - zp(360) - zp(8)));
+  auto popup = gui::div();
+  popup.id("slash-menu").w(zp(300)).py(zp(6))
+      .rounded(zp(12)).border(px(1)).border_color(p.menu_line).bg(p.menu)
+      .shadow({gui::BoxShadow{gui::Hsla{0, 0, 0, 0.1f}, {px(0), px(10)}, px(15), px(-3)},
+               gui::BoxShadow{gui::Hsla{0, 0, 0, 0.1f}, {px(0), px(4)}, px(6), px(-4)}})
+      .child(std::move(list));
+  return gui::deferred(gui::anchored().position({x, y}).child(gui::AnyElement(std::move(popup)))).priority(1);
+}
+
+gui::AnyElement BlockEditor::render(gui::Window& w, Ctx& cx) {
+  window_ = w.id();
+  auto self = cx.weak_entity();
+  if (!list_)
+    list_.emplace(0, [self](std::size_t ix, gui::Window&, gui::App& app) -> gui::AnyElement {
+      auto e = self.upgrade();
+      if (!e) return gui::div();
+      return e->read(app).render_item(ix, app, self);
+    });
+  if (list_->item_count() != doc_.size() + 1) {
+    // Rows came or went: heights are measured again as rows are drawn; the scroll stays.
+    auto top = list_->scroll_top();
+    list_->reset(doc_.size() + 1);
+    top.item_ix = std::min(top.item_ix, doc_.size());
+    list_->scroll_to(top);
+  }
+  numbers_ = blocks::list_numbers(doc_.rows());
+
+  auto col = gui::div();
+  col.id("block-editor").flex_col().size_full().pl(px(10 * ui::zoom()));
+  auto view = view_;
+  col.child(gui::div().relative_().size_full()
+                .child(gui::canvas([view](gui::Bounds<gui::Pixels> b, gui::Window&, gui::App&) { *view = b; },
+                                   [](gui::Bounds<gui::Pixels>, gui::Window&, gui::App&) {})
+                           .absolute().inset(px(0)))
+                .child(gui::list(*list_).size_full()));
+  if (menu_) col.child(render_menu(w, cx));
+  if (assistant_) col.child(render_assistant(w, cx));
+  return col;
+}
+
+}  // namespace views
