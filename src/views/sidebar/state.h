@@ -22,6 +22,7 @@
 #include "gui/app.h"
 #include "gui/channel.h"
 #include "state/app_tabs.h"
+#include "state/session.h"
 #include "views/sidebar/files.h"
 
 namespace gui {
@@ -110,7 +111,29 @@ struct OpenSpace {
   std::optional<std::string> pane_id;
   std::optional<std::string> conversation_id;
 };
-using SidebarEvent = std::variant<DataChanged, DraftSpaceClosed, OpenSpace>;
+struct FoldsChanged {};  // the fold state changed: the application saves it in the session
+using SidebarEvent = std::variant<DataChanged, DraftSpaceClosed, OpenSpace, FoldsChanged>;
+
+// A tab that stays visible beneath a folded row.
+using TabPin = state::Pin;
+
+// What a sidebar drag carries.
+struct DragPayload {
+  enum class Kind { Space, Tab, Group, Section, Workspace, Document, Other };
+  Kind kind = Kind::Other;
+  std::string id;    // the dragged item's id (a section's key, a document's path)
+  std::string name = {};  // a workspace's display name
+  bool operator==(const DragPayload&) const = default;
+};
+
+enum class DropPosition : std::uint8_t { Before = 0, After = 1, Into = 2 };
+
+// The drop key of the row under the pointer and where a drop there would land.
+struct DropTarget {
+  std::string key;
+  DropPosition position = DropPosition::Into;
+  bool operator==(const DropTarget&) const = default;
+};
 
 // The blocked agents of the workspace, by "conversation:{id}" or "pane:{id}".
 struct AgentIndex {
@@ -216,6 +239,11 @@ class Sidebar {
   std::vector<std::string> sections = {"spaces"};
   std::set<std::string> folded;
   std::set<std::string> open_folders;
+  std::map<std::string, std::vector<TabPin>> tab_pins;  // by folded key
+  std::optional<std::string> selected_space_id;
+  std::optional<std::string> selected_tab_id;
+  std::optional<DragPayload> drag;         // the payload of the drag in progress
+  std::optional<DropTarget> drop_target;
   std::uint8_t content_tab = 0;  // 0 spaces, 1 agents, 2 pulls, 3 running
   bool run_by_kind = false;       // the running section groups by kind, else by space
   bool run_show_corvex = false;   // the running section shows the program's own processes
