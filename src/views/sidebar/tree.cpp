@@ -6,6 +6,7 @@
 #include "views/sidebar/drops.h"
 #include "views/sidebar/queries.h"
 #include "views/sidebar/tree_drag.h"
+#include "views/sidebar/tree_parts.h"
 #include "views/sidebar/tree_folds.h"
 #include "views/ui/common.h"
 #include "views/ui/entity_icons.h"
@@ -18,9 +19,9 @@ using gui::px;
 using gui::rems;
 using ui::zpx;
 
-namespace {
-
 bool in_tree(const api::SpaceSummary& s) { return s.kind != api::SpaceKind::Brain; }
+
+namespace {
 
 void add_counts(AgentTotals& t, const api::SpaceSummary& s) {
   t.working += s.agents.working;
@@ -48,20 +49,14 @@ api::AgentCounts hidden_agent_totals(const std::vector<const api::SpaceSummary*>
           less(all.done, shown.done)};
 }
 
-namespace {
-
-gui::AnyElement group_block(Sidebar& s, const api::GroupListing& g, const std::vector<std::string>& top_level,
-                            gui::Window& window, gui::Context<Sidebar>& cx) {
+// The header of a group. In the flat list the header also stands for its block, whose drop
+// target it takes for groups.
+gui::Div group_header_element(Sidebar& s, const api::GroupListing& g, const std::vector<const api::SpaceSummary*>& spaces,
+                              const std::vector<SpaceRowModel>& kept, const std::vector<std::string>& top_level, bool flat,
+                              gui::Context<Sidebar>& cx) {
   const auto& p = ui::pal();
   std::string key = group_key(g.id);
   bool folded = is_folded(s, key);
-  std::vector<const api::SpaceSummary*> spaces;
-  for (const auto& sp : g.spaces) {
-    if (in_tree(sp)) spaces.push_back(&sp);
-  }
-  std::vector<SpaceRowModel> kept;
-  if (folded) kept = folded_rows(spaces, s, key);
-
   std::string header_key = "group-header:" + g.id;
   auto header = gui::div().id("group." + g.id).relative_().flex().flex_none().items_center().gap(rems(0.5f)).h(zpx(28))
                     .rounded(zpx(6)).px_(rems(0.5f)).text_size(zpx(13)).font_weight(gui::FontWeight::Medium)
@@ -79,8 +74,29 @@ gui::AnyElement group_block(Sidebar& s, const api::GroupListing& g, const std::v
                                                         gui::Context<Sidebar>& c) { fold_row(me, key, c); }));
   if (auto bar = drop_bar(s, header_key)) header.child(std::move(*bar));
   register_drop_zone(s, header_key, group_header_drop_zone(g.id, top_level));
-  auto header_el = drop_target(make_draggable(std::move(header), {DragPayload::Kind::Group, g.id, g.name}, cx), header_key,
-                               group_header_rule(), cx);
+  auto dragged = make_draggable(std::move(header), {DragPayload::Kind::Group, g.id, g.name}, cx);
+  if (!flat) return drop_target(std::move(dragged), header_key, group_header_rule(), cx);
+  std::string block_key = "group-block:" + g.id;
+  if (auto bar = drop_bar(s, block_key)) dragged.child(std::move(*bar));
+  register_drop_zone(s, block_key, group_block_drop_zone(top_level, g.id));
+  return drop_target(drop_target(std::move(dragged), header_key, group_header_rule(), cx), block_key, group_block_rule(g.id), cx);
+}
+
+namespace {
+
+gui::AnyElement group_block(Sidebar& s, const api::GroupListing& g, const std::vector<std::string>& top_level,
+                            gui::Window& window, gui::Context<Sidebar>& cx) {
+  const auto& p = ui::pal();
+  std::string key = group_key(g.id);
+  bool folded = is_folded(s, key);
+  std::vector<const api::SpaceSummary*> spaces;
+  for (const auto& sp : g.spaces) {
+    if (in_tree(sp)) spaces.push_back(&sp);
+  }
+  std::vector<SpaceRowModel> kept;
+  if (folded) kept = folded_rows(spaces, s, key);
+
+  auto header_el = group_header_element(s, g, spaces, kept, top_level, false, cx);
 
   std::string block_key = "group-block:" + g.id;
   auto block = gui::div().id(block_key).relative_().flex().flex_col().gap(px(1)).child(std::move(header_el));
@@ -106,6 +122,8 @@ gui::AnyElement group_block(Sidebar& s, const api::GroupListing& g, const std::v
   return gui::AnyElement(drop_target(std::move(block), block_key, group_block_rule(g.id), cx));
 }
 
+}  // namespace
+
 gui::AnyElement ungroup_zone(Sidebar& s, gui::Context<Sidebar>& cx) {
   const auto& p = ui::pal();
   bool target = is_drop_into(s, "ungroup");
@@ -128,7 +146,15 @@ bool grouped_space(const api::SpaceListing& listing, std::string_view id) {
   return false;
 }
 
-}  // namespace
+std::vector<std::string> tree_items(const api::SpaceListing& listing) {
+  if (!listing.order.empty()) return listing.order;
+  std::vector<std::string> items;
+  for (const auto& g : listing.groups) items.push_back(g.id);
+  for (const auto& sp : listing.ungrouped) {
+    if (in_tree(sp)) items.push_back(sp.id);
+  }
+  return items;
+}
 
 std::vector<SpaceRowModel> folded_rows(const std::vector<const api::SpaceSummary*>& spaces, const Sidebar& s,
                                        const std::string& key) {
@@ -154,15 +180,7 @@ std::vector<SpaceRowModel> folded_rows(const std::vector<const api::SpaceSummary
 
 std::vector<gui::AnyElement> render_tree(Sidebar& s, const api::SpaceListing& listing, gui::Window& window,
                                          gui::Context<Sidebar>& cx) {
-  std::vector<std::string> items;
-  if (!listing.order.empty()) {
-    items = listing.order;
-  } else {
-    for (const auto& g : listing.groups) items.push_back(g.id);
-    for (const auto& sp : listing.ungrouped) {
-      if (in_tree(sp)) items.push_back(sp.id);
-    }
-  }
+  std::vector<std::string> items = tree_items(listing);
   std::unordered_map<std::string, gui::AnyElement> filed;
   filed.reserve(listing.groups.size() + listing.ungrouped.size());
   for (const auto& g : listing.groups) filed.insert_or_assign(g.id, group_block(s, g, items, window, cx));

@@ -3,6 +3,7 @@
 #include "views/sidebar/drops.h"
 #include "views/sidebar/tree.h"
 #include "views/sidebar/tree_drag.h"
+#include "views/sidebar/tree_parts.h"
 #include "views/sidebar/tree_folds.h"
 #include "views/sidebar/tree_row.h"
 #include "views/ui/common.h"
@@ -64,8 +65,8 @@ gui::AnyElement render_children_column(std::vector<gui::AnyElement> children) {
   return gui::AnyElement(std::move(column));
 }
 
-gui::AnyElement render_space_row(Sidebar& s, const api::SpaceSummary& space, std::uint32_t depth, const SpaceListContext& list,
-                                 const SpaceRowModel* folded_view, gui::Window& window, gui::Context<Sidebar>& cx) {
+gui::Div space_row_element(Sidebar& s, const api::SpaceSummary& space, bool top_level, const SpaceListContext& list,
+                           gui::Context<Sidebar>& cx) {
   const auto& p = ui::pal();
   const std::string& id = space.id;
   std::string key = space_key(id);
@@ -93,8 +94,6 @@ gui::AnyElement render_space_row(Sidebar& s, const api::SpaceSummary& space, std
   }));
 
   // Drag and drop: a top-level row among the listing's items, a child among its siblings.
-  // Rows kept under a folded group stand for top-level spaces too.
-  bool top_level = depth == 0 || folded_view;
   std::string drop_key = (top_level ? "space:" : "worktree:") + id;
   if (is_drop_into(s, drop_key)) drop_into_style(row);
   if (auto bar = drop_bar(s, drop_key)) row.child(std::move(*bar));
@@ -106,8 +105,16 @@ gui::AnyElement render_space_row(Sidebar& s, const api::SpaceSummary& space, std
     register_drop_zone(s, drop_key, worktree_drop_zone(list.ids, id));
     rule = space_rule(id, list.ids, false);
   }
-  auto row_el = drop_target(make_draggable(std::move(row), {Kind::Space, id, space.name}, cx), drop_key, std::move(rule), cx);
+  return drop_target(make_draggable(std::move(row), {Kind::Space, id, space.name}, cx), drop_key, std::move(rule), cx);
+}
 
+gui::AnyElement render_space_row(Sidebar& s, const api::SpaceSummary& space, std::uint32_t depth, const SpaceListContext& list,
+                                 const SpaceRowModel* folded_view, gui::Window& window, gui::Context<Sidebar>& cx) {
+  const std::string& id = space.id;
+  std::string key = space_key(id);
+  bool folded = is_folded(s, key);
+  // Rows kept under a folded group stand for top-level spaces too.
+  auto row_el = space_row_element(s, space, depth == 0 || folded_view, list, cx);
   // What hangs beneath: all tabs and child spaces while open; under a fold only what the folded
   // view keeps.
   std::vector<gui::AnyElement> children;

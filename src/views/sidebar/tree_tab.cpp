@@ -4,6 +4,7 @@
 #include "views/sidebar/drops.h"
 #include "views/sidebar/tree.h"
 #include "views/sidebar/tree_drag.h"
+#include "views/sidebar/tree_parts.h"
 #include "views/sidebar/tree_folds.h"
 #include "views/ui/common.h"
 #include "views/ui/icons.h"
@@ -53,7 +54,9 @@ gui::AnyElement title_block(const std::string& key, const tab_rows::TabTitlePart
   return gui::AnyElement(std::move(block));
 }
 
-gui::AnyElement pane_row(const api::TabSummary& tab, const api::PaneSummary& pane, const std::string& space_id,
+}  // namespace
+
+gui::AnyElement pane_row_element(const api::TabSummary& tab, const api::PaneSummary& pane, const std::string& space_id,
                          gui::Context<Sidebar>& cx) {
   const auto& p = ui::pal();
   tab_rows::PaneTitleParts parts = tab_rows::pane_number_and_label(pane, tab.naming);
@@ -75,10 +78,13 @@ gui::AnyElement pane_row(const api::TabSummary& tab, const api::PaneSummary& pan
   return gui::AnyElement(std::move(row));
 }
 
-}  // namespace
+bool tab_row_open(const Sidebar& s, const api::TabSummary& tab) {
+  bool current = s.selected_tab_id && *s.selected_tab_id == tab.id;
+  return tab.panes.size() >= 2 && (current || s.open_folders.count("tab." + tab.id) > 0);
+}
 
-gui::AnyElement render_tab_row(Sidebar& s, const api::SpaceSummary& space, const api::TabSummary& tab,
-                               const std::vector<std::string>& sibling_ids, gui::Context<Sidebar>& cx) {
+gui::Div tab_row_element(Sidebar& s, const api::SpaceSummary& space, const api::TabSummary& tab,
+                         const std::vector<std::string>& sibling_ids, gui::Context<Sidebar>& cx) {
   const auto& p = ui::pal();
   const std::string& id = tab.id;
   std::string key = "tab." + id;
@@ -131,10 +137,15 @@ gui::AnyElement render_tab_row(Sidebar& s, const api::SpaceSummary& space, const
     if (std::find(sibling_ids.begin(), sibling_ids.end(), d.id) == sibling_ids.end()) return std::nullopt;
     return upper ? DropPosition::Before : DropPosition::After;
   };
-  auto row_el = drop_target(make_draggable(std::move(row), {Kind::Tab, id, tab.label}, cx), drop_key, std::move(rule), cx);
-  if (!open) return gui::AnyElement(std::move(row_el));
+  return drop_target(make_draggable(std::move(row), {Kind::Tab, id, tab.label}, cx), drop_key, std::move(rule), cx);
+}
+
+gui::AnyElement render_tab_row(Sidebar& s, const api::SpaceSummary& space, const api::TabSummary& tab,
+                               const std::vector<std::string>& sibling_ids, gui::Context<Sidebar>& cx) {
+  auto row_el = tab_row_element(s, space, tab, sibling_ids, cx);
+  if (!tab_row_open(s, tab)) return gui::AnyElement(std::move(row_el));
   std::vector<gui::AnyElement> panes;
-  for (const auto& pane : tab.panes) panes.push_back(pane_row(tab, pane, space.id, cx));
+  for (const auto& pane : tab.panes) panes.push_back(pane_row_element(tab, pane, space.id, cx));
   return gui::AnyElement(gui::div().flex().flex_col().gap(px(1)).child(std::move(row_el)).child(render_children_column(std::move(panes))));
 }
 
