@@ -175,6 +175,21 @@ struct SidebarFiles {
   std::shared_ptr<FileWriter> dashboard_pins = std::make_shared<FileWriter>(dashboard_pins_path());
 };
 
+// Which row's agent card is due: a show delay, a hide delay and a warm window after a close.
+struct HoverTracking {
+  enum class Phase : std::uint8_t { Idle, Pending, Showing, Leaving };
+  Phase phase = Phase::Idle;
+  std::string key;                        // the row of every phase but Idle
+  std::optional<gui::Instant> last_close;  // when a card last closed
+  gui::Task<void> timer;                   // replacing it cancels the one before
+};
+
+// The agent card beside a hovered row.
+struct AgentCardState {
+  std::optional<std::string> shown_key;
+  float scroll_offset = 0;
+};
+
 inline constexpr std::string_view kGeneralWorkspace = "general";
 
 class Sidebar {
@@ -244,6 +259,8 @@ class Sidebar {
   std::optional<std::string> selected_tab_id;
   std::optional<DragPayload> drag;         // the payload of the drag in progress
   std::optional<DropTarget> drop_target;
+  HoverTracking hover;
+  AgentCardState agent_card;
   std::uint8_t content_tab = 0;  // 0 spaces, 1 agents, 2 pulls, 3 running
   bool run_by_kind = false;       // the running section groups by kind, else by space
   bool run_show_corvex = false;   // the running section shows the program's own processes

@@ -6,6 +6,7 @@
 #include "views/sidebar/tree_drag.h"
 #include "views/sidebar/tree_parts.h"
 #include "views/sidebar/tree_folds.h"
+#include "views/sidebar/tree_hover.h"
 #include "views/ui/common.h"
 #include "views/ui/icons.h"
 #include "views/ui/status.h"
@@ -131,6 +132,10 @@ gui::Div tab_row_element(Sidebar& s, const api::SpaceSummary& space, const api::
 
   std::string drop_key = "tab:" + id;
   if (auto bar = drop_bar(s, drop_key)) row.child(std::move(*bar));
+  // A row that stands for one agent gets its card after the pointer rests on it.
+  if (!split && !tab.panes.empty() && (tab.panes.front().conversation_id || tab.panes.front().tool)) {
+    track_hover(row, key, cx);
+  }
   register_drop_zone(s, drop_key, tab_drop_zone(sibling_ids, id, space.id));
   DropRule rule = [id, sibling_ids](const DragPayload& d, bool upper) -> std::optional<DropPosition> {
     if (d.kind != Kind::Tab || d.id == id) return std::nullopt;
