@@ -6,6 +6,7 @@
 #include "views/sidebar/tree_drag.h"
 #include "views/sidebar/tree_parts.h"
 #include "views/sidebar/tree_folds.h"
+#include "views/sidebar/tree_agent_card.h"
 #include "views/sidebar/tree_hover.h"
 #include "views/ui/common.h"
 #include "views/ui/icons.h"
@@ -133,7 +134,13 @@ gui::Div tab_row_element(Sidebar& s, const api::SpaceSummary& space, const api::
   std::string drop_key = "tab:" + id;
   if (auto bar = drop_bar(s, drop_key)) row.child(std::move(*bar));
   // A row that stands for one agent gets its card after the pointer rests on it.
-  if (!split && !tab.panes.empty() && (tab.panes.front().conversation_id || tab.panes.front().tool)) {
+  const api::PaneSummary* only = !split && !tab.panes.empty() ? &tab.panes.front() : nullptr;
+  const api::ConversationSummary* conversation =
+      only && only->conversation_id ? find_conversation(s, *only->conversation_id) : nullptr;
+  if (conversation) {
+    std::optional<std::string> branch = space.git ? space.git->branch : std::nullopt;
+    render_agent_card(s, row, *conversation, file_label(space.path, branch, s.preferences), key, cx);
+  } else if (only && (only->conversation_id || only->tool)) {
     track_hover(row, key, cx);
   }
   register_drop_zone(s, drop_key, tab_drop_zone(sibling_ids, id, space.id));
