@@ -105,7 +105,9 @@ gui::AnyElement guides(const TreeLine& line) {
   return gui::AnyElement(std::move(layer));
 }
 
-gui::AnyElement line_element(Sidebar& s, const TreeLine& line, const std::vector<std::string>& items, gui::Context<Sidebar>& cx) {
+}  // namespace
+
+gui::AnyElement render_tree_line(Sidebar& s, const TreeLine& line, const std::vector<std::string>& items, gui::Context<Sidebar>& cx) {
   const auto& p = ui::pal();
   gui::AnyElement row;
   switch (line.kind) {
@@ -139,8 +141,6 @@ gui::AnyElement line_element(Sidebar& s, const TreeLine& line, const std::vector
   holder.child(std::move(row));
   return gui::AnyElement(std::move(holder));
 }
-
-}  // namespace
 
 std::vector<TreeLine> tree_lines(const Sidebar& s, const api::SpaceListing& listing) {
   std::vector<TreeLine> out;
@@ -178,7 +178,7 @@ gui::UniformList render_tree_list(Sidebar& s, const api::SpaceListing& listing, 
                              rows.reserve(to - from);
                              self.update(app, [&](Sidebar& me, gui::Context<Sidebar>& c) {
                                for (std::size_t i = from; i < to && i < lines->size(); ++i) {
-                                 rows.push_back(line_element(me, (*lines)[i], *items, c));
+                                 rows.push_back(render_tree_line(me, (*lines)[i], *items, c));
                                }
                              });
                              return rows;

@@ -32,6 +32,11 @@ struct TreeLine {
 // The rows of the listing in display order, as the nested tree shows them.
 std::vector<TreeLine> tree_lines(const Sidebar& sidebar, const api::SpaceListing& listing);
 
+// One line as a 29 px row, for a frame that builds its own flat list of rows: `items` are the
+// listing's top-level ids (the order a dropped group or space is placed in).
+gui::AnyElement render_tree_line(Sidebar& sidebar, const TreeLine& line, const std::vector<std::string>& items,
+                                 gui::Context<Sidebar>& cx);
+
 // The virtual list of the tree (rows of 29 px: 28 px and the 1 px gap); the ungroup zone comes
 // after it while a grouped space is dragged (`render_tree_tail`).
 gui::UniformList render_tree_list(Sidebar& sidebar, const api::SpaceListing& listing, gui::UniformListScrollHandle scroll,
