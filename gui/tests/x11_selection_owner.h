@@ -10,6 +10,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -65,14 +66,23 @@ class SelectionOwner {
 
   void run(const std::string& name) {
     Display* d = XOpenDisplay(name.c_str());
+    for (int tries = 0; !d && tries < 20; ++tries) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+      d = XOpenDisplay(name.c_str());
+    }
     if (!d) return ready(-1);
     Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
     window_ = w;
     Atom selection = XInternAtom(d, options_.selection.c_str(), False);
     Atom targets = XInternAtom(d, "TARGETS", False);
     Atom incr = XInternAtom(d, "INCR", False);
-    XSetSelectionOwner(d, selection, w, CurrentTime);
-    XSync(d, False);
+    // Under load the previous owner's window may still be going away: try a few times.
+    for (int tries = 0; tries < 20; ++tries) {
+      XSetSelectionOwner(d, selection, w, CurrentTime);
+      XSync(d, False);
+      if (XGetSelectionOwner(d, selection) == w) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
     if (XGetSelectionOwner(d, selection) != w) {
       XCloseDisplay(d);
       return ready(-1);

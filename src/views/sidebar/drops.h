@@ -14,14 +14,6 @@
 
 namespace sidebar {
 
-// What a sidebar drag carries.
-struct DragPayload {
-  enum class Kind { Space, Tab, Group, Section, Workspace, Document, Other };
-  Kind kind = Kind::Other;
-  std::string id;    // the dragged item's id (a section's key, a document's path)
-  std::string name = {};  // a workspace's display name
-};
-
 using DropHandler = std::function<void(Sidebar&, const DragPayload&, DropPosition, gui::Window&, gui::Context<Sidebar>&)>;
 
 struct DropZone {

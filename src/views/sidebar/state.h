@@ -156,6 +156,25 @@ struct LastOpen {
   gui::Instant at{};
 };
 
+// A tab that stays visible beneath a folded row.
+using TabPin = state::Pin;
+
+// What a sidebar drag carries.
+struct DragPayload {
+  enum class Kind { Space, Tab, Group, Section, Workspace, Document, Other };
+  Kind kind = Kind::Other;
+  std::string id;    // the dragged item's id (a section's key, a document's path)
+  std::string name = {};  // a workspace's display name
+  bool operator==(const DragPayload&) const = default;
+};
+
+// The drop key of the row under the pointer and where a drop there would land.
+struct DropTarget {
+  std::string key;
+  DropPosition position = DropPosition::Into;
+  bool operator==(const DropTarget&) const = default;
+};
+
 // The blocked agents of the workspace, by "conversation:{id}" or "pane:{id}".
 struct AgentIndex {
   struct Entry {
@@ -195,6 +214,21 @@ struct SidebarFiles {
   std::shared_ptr<FileWriter> pins = std::make_shared<FileWriter>(pins_path());
   std::shared_ptr<FileWriter> dashboard_pins = std::make_shared<FileWriter>(dashboard_pins_path());
   std::shared_ptr<FileWriter> sections = std::make_shared<FileWriter>(state::pref_path("sections.json"));
+};
+
+// Which row's agent card is due: a show delay, a hide delay and a warm window after a close.
+struct HoverTracking {
+  enum class Phase : std::uint8_t { Idle, Pending, Showing, Leaving };
+  Phase phase = Phase::Idle;
+  std::string key;                        // the row of every phase but Idle
+  std::optional<gui::Instant> last_close;  // when a card last closed
+  gui::Task<void> timer;                   // replacing it cancels the one before
+};
+
+// The agent card beside a hovered row.
+struct AgentCardState {
+  std::optional<std::string> shown_key;
+  float scroll_offset = 0;
 };
 
 inline constexpr std::string_view kGeneralWorkspace = "general";
@@ -261,6 +295,12 @@ class Sidebar {
   std::vector<std::string> sections = {"spaces"};
   std::set<std::string> folded;
   std::set<std::string> open_folders;
+  std::optional<std::string> selected_space_id;
+  std::optional<std::string> selected_tab_id;
+  std::optional<DragPayload> drag;         // the payload of the drag in progress
+  std::optional<DropTarget> drop_target;
+  HoverTracking hover;
+  AgentCardState agent_card;
   std::uint8_t content_tab = 0;  // 0 spaces, 1 agents, 2 pulls, 3 running
   bool run_by_kind = false;       // the running section groups by kind, else by space
   bool run_show_corvex = false;   // the running section shows the program's own processes

@@ -1,0 +1,218 @@
+#include "views/sidebar/tree.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "views/sidebar/drops.h"
+#include "views/sidebar/queries.h"
+#include "views/sidebar/tree_drag.h"
+#include "views/sidebar/tree_parts.h"
+#include "views/sidebar/tree_folds.h"
+#include "views/ui/common.h"
+#include "views/ui/entity_icons.h"
+#include "views/ui/icons.h"
+#include "views/ui/status.h"
+
+namespace sidebar {
+
+using gui::px;
+using gui::rems;
+using ui::zpx;
+
+bool in_tree(const api::SpaceSummary& s) { return s.kind != api::SpaceKind::Brain; }
+
+namespace {
+
+void add_counts(AgentTotals& t, const api::SpaceSummary& s) {
+  t.working += s.agents.working;
+  t.idle += s.agents.idle;
+  t.blocked += s.agents.blocked;
+  t.done += s.agents.done;
+  for (const auto& c : s.children) add_counts(t, c);
+}
+
+std::uint32_t less(std::uint32_t a, std::uint32_t b) { return a > b ? a - b : 0; }
+
+}  // namespace
+
+api::AgentCounts hidden_agent_totals(const std::vector<const api::SpaceSummary*>& spaces, const std::vector<SpaceRowModel>& kept) {
+  AgentTotals all;
+  for (const auto* s : spaces) add_counts(all, *s);
+  AgentTotals shown;
+  for (const auto& row : kept) {
+    SpaceRow r;
+    r.space = *row.space;
+    for (const auto* t : row.tabs) r.live_tabs.push_back(*t);
+    shown = space_activity_totals(r, nullptr, shown);
+  }
+  return {less(all.working, shown.working), less(all.idle, shown.idle), less(all.blocked, shown.blocked),
+          less(all.done, shown.done)};
+}
+
+// The header of a group. In the flat list the header also stands for its block, whose drop
+// target it takes for groups.
+gui::Div group_header_element(Sidebar& s, const api::GroupListing& g, const std::vector<const api::SpaceSummary*>& spaces,
+                              const std::vector<SpaceRowModel>& kept, const std::vector<std::string>& top_level, bool flat,
+                              gui::Context<Sidebar>& cx) {
+  const auto& p = ui::pal();
+  std::string key = group_key(g.id);
+  bool folded = is_folded(s, key);
+  std::string header_key = "group-header:" + g.id;
+  auto header = gui::div().id("group." + g.id).relative_().flex().flex_none().items_center().gap(rems(0.5f)).h(zpx(28))
+                    .rounded(zpx(6)).px_(rems(0.5f)).text_size(zpx(13)).font_weight(gui::FontWeight::Medium)
+                    .text_color(p.fg_subtle).cursor_pointer()
+                    .hover([h = p.hover, fg = p.fg_muted](gui::StyleRefinement& st) { st.bg(h).text_color(fg); });
+  if (is_drop_into(s, header_key)) drop_into_style(header);
+  header.child(entity_icon::icon_element(group_icon(s, g.id, g.name), 14 * ui::zoom()));
+  header.child(gui::div().id("group." + g.id + ".name").min_w_0().truncate().child(g.name));
+  header.child(ui::caret(!folded));
+  if (folded) {
+    header.child(gui::div().flex_grow().flex_shrink());
+    if (auto marker = ui::agent_marker(hidden_agent_totals(spaces, kept))) header.child(std::move(*marker));
+  }
+  header.on_click(gui::listener(cx.weak_entity(), [key](Sidebar& me, const gui::ClickEvent&, gui::Window&,
+                                                        gui::Context<Sidebar>& c) { fold_row(me, key, c); }));
+  if (auto bar = drop_bar(s, header_key)) header.child(std::move(*bar));
+  register_drop_zone(s, header_key, group_header_drop_zone(g.id, top_level));
+  auto dragged = make_draggable(std::move(header), {DragPayload::Kind::Group, g.id, g.name}, cx);
+  if (!flat) return drop_target(std::move(dragged), header_key, group_header_rule(), cx);
+  std::string block_key = "group-block:" + g.id;
+  if (auto bar = drop_bar(s, block_key)) dragged.child(std::move(*bar));
+  register_drop_zone(s, block_key, group_block_drop_zone(top_level, g.id));
+  return drop_target(drop_target(std::move(dragged), header_key, group_header_rule(), cx), block_key, group_block_rule(g.id), cx);
+}
+
+namespace {
+
+gui::AnyElement group_block(Sidebar& s, const api::GroupListing& g, const std::vector<std::string>& top_level,
+                            gui::Window& window, gui::Context<Sidebar>& cx) {
+  const auto& p = ui::pal();
+  std::string key = group_key(g.id);
+  bool folded = is_folded(s, key);
+  std::vector<const api::SpaceSummary*> spaces;
+  for (const auto& sp : g.spaces) {
+    if (in_tree(sp)) spaces.push_back(&sp);
+  }
+  std::vector<SpaceRowModel> kept;
+  if (folded) kept = folded_rows(spaces, s, key);
+
+  auto header_el = group_header_element(s, g, spaces, kept, top_level, false, cx);
+
+  std::string block_key = "group-block:" + g.id;
+  auto block = gui::div().id(block_key).relative_().flex().flex_col().gap(px(1)).child(std::move(header_el));
+  SpaceListContext list{{}, g.id, g.name};
+  for (const auto* sp : spaces) list.ids.push_back(sp->id);
+  if (!folded) {
+    if (spaces.empty()) {
+      std::vector<gui::AnyElement> one;
+      one.push_back(gui::AnyElement(gui::div().id("group." + g.id + ".empty").text_size(zpx(12)).text_color(p.fg_faint)
+                                        .py(rems(0.25f)).px_(rems(0.5f)).child("Drag spaces here.")));
+      block.child(render_children_column(std::move(one)));
+    } else {
+      std::vector<gui::AnyElement> rows;
+      rows.reserve(spaces.size());
+      for (const auto* sp : spaces) rows.push_back(render_space_row(s, *sp, 0, list, nullptr, window, cx));
+      block.child(render_children_column(std::move(rows)));
+    }
+  } else if (!kept.empty()) {
+    block.child(render_children_column(render_space_rows(s, kept, list, window, cx)));
+  }
+  if (auto bar = drop_bar(s, block_key)) block.child(std::move(*bar));
+  register_drop_zone(s, block_key, group_block_drop_zone(top_level, g.id));
+  return gui::AnyElement(drop_target(std::move(block), block_key, group_block_rule(g.id), cx));
+}
+
+}  // namespace
+
+gui::AnyElement ungroup_zone(Sidebar& s, gui::Context<Sidebar>& cx) {
+  const auto& p = ui::pal();
+  bool target = is_drop_into(s, "ungroup");
+  // The framework draws solid borders only; the zone's dashed border is drawn solid.
+  auto zone = gui::div().id("ungroup-zone").relative_().mt(rems(0.25f)).h(zpx(36)).flex().items_center().justify_center()
+                  .border_1().rounded(zpx(6)).text_size(zpx(12)).font_weight(gui::FontWeight::Medium)
+                  .border_color(target ? p.accent : p.line).text_color(target ? p.fg : p.fg_faint)
+                  .child("Drop here to take it out of its group");
+  if (target) zone.bg(p.accent.opacity(0.15f));
+  register_drop_zone(s, "ungroup", ungroup_drop_zone());
+  return gui::AnyElement(drop_target(std::move(zone), "ungroup", ungroup_rule(), cx));
+}
+
+bool grouped_space(const api::SpaceListing& listing, std::string_view id) {
+  for (const auto& g : listing.groups) {
+    for (const auto& sp : g.spaces) {
+      if (sp.id == id) return true;
+    }
+  }
+  return false;
+}
+
+std::vector<std::string> tree_items(const api::SpaceListing& listing) {
+  if (!listing.order.empty()) return listing.order;
+  std::vector<std::string> items;
+  for (const auto& g : listing.groups) items.push_back(g.id);
+  for (const auto& sp : listing.ungrouped) {
+    if (in_tree(sp)) items.push_back(sp.id);
+  }
+  return items;
+}
+
+std::vector<SpaceRowModel> folded_rows(const std::vector<const api::SpaceSummary*>& spaces, const Sidebar& s,
+                                       const std::string& key) {
+  std::vector<SpaceRowModel> out;
+  auto pins = s.tab_pins.find(key);
+  for (const auto* sp : spaces) {
+    SpaceRowModel row{sp, {}};
+    bool keep = s.selected_space_id && *s.selected_space_id == sp->id;
+    for (const auto& tab : sp->tabs) {
+      bool selected = s.selected_tab_id && *s.selected_tab_id == tab.id;
+      bool pinned = pins != s.tab_pins.end() &&
+                    std::any_of(pins->second.begin(), pins->second.end(),
+                                [&](const TabPin& p) { return p.space_id == sp->id && p.tab_id == tab.id; });
+      if (selected || pinned) {
+        row.tabs.push_back(&tab);
+        keep = true;
+      }
+    }
+    if (keep) out.push_back(std::move(row));
+  }
+  return out;
+}
+
+std::vector<gui::AnyElement> render_tree(Sidebar& s, const api::SpaceListing& listing, gui::Window& window,
+                                         gui::Context<Sidebar>& cx) {
+  std::vector<std::string> items = tree_items(listing);
+  std::unordered_map<std::string, gui::AnyElement> filed;
+  filed.reserve(listing.groups.size() + listing.ungrouped.size());
+  for (const auto& g : listing.groups) filed.insert_or_assign(g.id, group_block(s, g, items, window, cx));
+  SpaceListContext top{items, std::nullopt, std::nullopt};
+  for (const auto& sp : listing.ungrouped) {
+    if (in_tree(sp)) filed.insert_or_assign(sp.id, render_space_row(s, sp, 0, top, nullptr, window, cx));
+  }
+  std::vector<gui::AnyElement> out;
+  out.reserve(items.size() + 1);
+  for (const auto& id : items) {
+    auto it = filed.find(id);
+    if (it == filed.end() || !it->second) continue;
+    out.push_back(std::move(it->second));
+  }
+  if (s.drag && s.drag->kind == DragPayload::Kind::Space && grouped_space(listing, s.drag->id)) {
+    out.push_back(ungroup_zone(s, cx));
+  }
+  return out;
+}
+
+std::vector<gui::AnyElement> render_folded_section_rows(Sidebar& s, const api::SpaceListing& listing, const std::string& key,
+                                                        gui::Window& window, gui::Context<Sidebar>& cx) {
+  std::vector<const api::SpaceSummary*> spaces;
+  for (const auto& g : listing.groups) {
+    for (const auto& sp : g.spaces) {
+      if (in_tree(sp)) spaces.push_back(&sp);
+    }
+  }
+  for (const auto& sp : listing.ungrouped) {
+    if (in_tree(sp)) spaces.push_back(&sp);
+  }
+  return render_space_rows(s, folded_rows(spaces, s, key), SpaceListContext{}, window, cx);
+}
+
+}  // namespace sidebar

@@ -1,0 +1,195 @@
+#include "views/sidebar/tree_list.h"
+
+#include <unordered_map>
+#include <unordered_set>
+
+#include "views/sidebar/tree_folds.h"
+#include "views/sidebar/tree_parts.h"
+#include "views/ui/common.h"
+
+namespace sidebar {
+
+using gui::px;
+using gui::rems;
+using ui::zpx;
+
+namespace {
+
+struct Walk {
+  const Sidebar& s;
+  std::vector<TreeLine>& out;
+
+  static std::uint32_t bit(std::uint32_t level) { return level < 32 ? 1u << level : 0; }
+
+  // The bits the children of a line see: its own level runs on when it is not the last.
+  static std::uint32_t inherited(const TreeLine& line) {
+    if (line.depth == 0) return line.continues;
+    return line.continues | (line.last ? 0 : bit(line.depth - 1));
+  }
+
+  void tab(const api::SpaceSummary& space, const api::TabSummary& t, std::uint32_t depth, std::uint32_t continues, bool last,
+           const std::shared_ptr<const std::vector<std::string>>& ids) {
+    TreeLine line{TreeLine::Kind::Tab, depth, continues, last, false, nullptr, &space, &t, nullptr, nullptr, ids};
+    out.push_back(line);
+    if (!tab_row_open(s, t)) return;
+    std::uint32_t c = inherited(line);
+    for (std::size_t i = 0; i < t.panes.size(); ++i) {
+      out.push_back({TreeLine::Kind::Pane, depth + 1, c, i + 1 == t.panes.size(), false, nullptr, &space, &t, &t.panes[i], nullptr, nullptr});
+    }
+  }
+
+  void space(const api::SpaceSummary& sp, std::uint32_t depth, std::uint32_t continues, bool last, bool top_level,
+             const std::shared_ptr<const SpaceListContext>& list, const SpaceRowModel* folded_view) {
+    TreeLine line{TreeLine::Kind::Space, depth, continues, last, top_level, nullptr, &sp, nullptr, nullptr, list, nullptr};
+    out.push_back(line);
+    std::uint32_t c = inherited(line);
+    auto ids = std::make_shared<std::vector<std::string>>();
+    ids->reserve(sp.tabs.size());
+    for (const auto& t : sp.tabs) ids->push_back(t.id);
+    bool folded = is_folded(s, space_key(sp.id));
+    if (!folded && !folded_view) {
+      std::size_t n = sp.tabs.size() + sp.children.size(), i = 0;
+      for (const auto& t : sp.tabs) tab(sp, t, depth + 1, c, ++i == n, ids);
+      auto siblings = std::make_shared<SpaceListContext>();
+      for (const auto& ch : sp.children) siblings->ids.push_back(ch.id);
+      for (const auto& ch : sp.children) space(ch, depth + 1, c, ++i == n, false, siblings, nullptr);
+      return;
+    }
+    std::vector<SpaceRowModel> own;
+    if (!folded_view) {
+      own = folded_rows({&sp}, s, space_key(sp.id));
+      if (own.empty()) return;
+      folded_view = &own.front();
+    }
+    for (std::size_t i = 0; i < folded_view->tabs.size(); ++i) {
+      tab(sp, *folded_view->tabs[i], depth + 1, c, i + 1 == folded_view->tabs.size(), ids);
+    }
+  }
+
+  void group(const api::GroupListing& g) {
+    std::string key = group_key(g.id);
+    bool folded = is_folded(s, key);
+    out.push_back({TreeLine::Kind::GroupHeader, 0, 0, false, false, &g, nullptr, nullptr, nullptr, nullptr, nullptr});
+    std::vector<const api::SpaceSummary*> spaces;
+    for (const auto& sp : g.spaces) {
+      if (in_tree(sp)) spaces.push_back(&sp);
+    }
+    auto list = std::make_shared<SpaceListContext>();
+    list->group_id = g.id;
+    list->group_name = g.name;
+    for (const auto* sp : spaces) list->ids.push_back(sp->id);
+    if (!folded) {
+      if (spaces.empty()) {
+        out.push_back({TreeLine::Kind::GroupEmpty, 1, 0, true, false, &g, nullptr, nullptr, nullptr, nullptr, nullptr});
+      }
+      for (std::size_t i = 0; i < spaces.size(); ++i) space(*spaces[i], 1, 0, i + 1 == spaces.size(), true, list, nullptr);
+      return;
+    }
+    auto kept = folded_rows(spaces, s, key);
+    for (std::size_t i = 0; i < kept.size(); ++i) space(*kept[i].space, 1, 0, i + 1 == kept.size(), true, list, &kept[i]);
+  }
+};
+
+gui::AnyElement guides(const TreeLine& line) {
+  const auto& p = ui::pal();
+  auto layer = gui::div().absolute().top(px(0)).bottom(px(0)).left(px(0)).w(zpx(27.0f * float(line.depth)));
+  for (std::uint32_t i = 0; i + 1 < line.depth; ++i) {
+    if (line.continues & Walk::bit(i)) {
+      layer.child(gui::div().absolute().left(zpx(27.0f * float(i) + 15)).top(px(0)).bottom(px(0)).w(zpx(1)).bg(p.tree_guide));
+    }
+  }
+  float x = 27.0f * float(line.depth - 1) + 15;
+  if (!line.last) layer.child(gui::div().absolute().left(zpx(x)).top(px(0)).bottom(px(0)).w(zpx(1)).bg(p.tree_guide));
+  layer.child(gui::div().absolute().left(zpx(x)).top(px(0)).w(zpx(10)).h(zpx(14.5f)).border_l(zpx(1)).border_b(zpx(1))
+                  .border_color(p.tree_guide).rounded_bl(zpx(6)));
+  return gui::AnyElement(std::move(layer));
+}
+
+}  // namespace
+
+gui::AnyElement render_tree_line(Sidebar& s, const TreeLine& line, const std::vector<std::string>& items, gui::Context<Sidebar>& cx) {
+  const auto& p = ui::pal();
+  gui::AnyElement row;
+  switch (line.kind) {
+    case TreeLine::Kind::GroupHeader: {
+      std::string key = group_key(line.group->id);
+      std::vector<const api::SpaceSummary*> spaces;
+      for (const auto& sp : line.group->spaces) {
+        if (in_tree(sp)) spaces.push_back(&sp);
+      }
+      std::vector<SpaceRowModel> kept;
+      if (is_folded(s, key)) kept = folded_rows(spaces, s, key);
+      row = gui::AnyElement(group_header_element(s, *line.group, spaces, kept, items, true, cx));
+      break;
+    }
+    case TreeLine::Kind::GroupEmpty:
+      row = gui::AnyElement(gui::div().id("group." + line.group->id + ".empty").h(zpx(28)).flex().items_center()
+                                .text_size(zpx(12)).text_color(p.fg_faint).px_(rems(0.5f)).child("Drag spaces here."));
+      break;
+    case TreeLine::Kind::Space:
+      row = gui::AnyElement(space_row_element(s, *line.space, line.top_level, *line.list, cx));
+      break;
+    case TreeLine::Kind::Tab:
+      row = gui::AnyElement(tab_row_element(s, *line.space, *line.tab, *line.tab_ids, cx));
+      break;
+    case TreeLine::Kind::Pane:
+      row = pane_row_element(*line.tab, *line.pane, line.space->id, cx);
+      break;
+  }
+  auto holder = gui::div().relative_().flex().flex_col().h(zpx(29)).pb(px(1)).pl(zpx(27.0f * float(line.depth)));
+  if (line.depth > 0) holder.child(guides(line));
+  holder.child(std::move(row));
+  return gui::AnyElement(std::move(holder));
+}
+
+std::vector<TreeLine> tree_lines(const Sidebar& s, const api::SpaceListing& listing) {
+  std::vector<TreeLine> out;
+  Walk walk{s, out};
+  std::unordered_map<std::string_view, const api::GroupListing*> groups;
+  std::unordered_map<std::string_view, const api::SpaceSummary*> spaces;
+  for (const auto& g : listing.groups) groups.emplace(g.id, &g);
+  for (const auto& sp : listing.ungrouped) {
+    if (in_tree(sp)) spaces.emplace(sp.id, &sp);
+  }
+  std::vector<std::string> items = tree_items(listing);
+  auto top = std::make_shared<SpaceListContext>();
+  top->ids = items;
+  std::unordered_set<std::string_view> done;
+  for (const auto& id : items) {
+    if (!done.insert(id).second) continue;
+    if (auto g = groups.find(id); g != groups.end()) {
+      walk.group(*g->second);
+    } else if (auto sp = spaces.find(id); sp != spaces.end()) {
+      walk.space(*sp->second, 0, 0, false, true, top, nullptr);
+    }
+  }
+  return out;
+}
+
+gui::UniformList render_tree_list(Sidebar& s, const api::SpaceListing& listing, gui::UniformListScrollHandle scroll,
+                                  gui::Window&, gui::Context<Sidebar>& cx) {
+  auto lines = std::make_shared<std::vector<TreeLine>>(tree_lines(s, listing));
+  auto items = std::make_shared<std::vector<std::string>>(tree_items(listing));
+  auto self = cx.weak_entity();
+  std::size_t count = lines->size();
+  return gui::uniform_list("workspace-tree", count,
+                           [self, lines, items](std::size_t from, std::size_t to, gui::Window&, gui::App& app) {
+                             std::vector<gui::AnyElement> rows;
+                             rows.reserve(to - from);
+                             self.update(app, [&](Sidebar& me, gui::Context<Sidebar>& c) {
+                               for (std::size_t i = from; i < to && i < lines->size(); ++i) {
+                                 rows.push_back(render_tree_line(me, (*lines)[i], *items, c));
+                               }
+                             });
+                             return rows;
+                           })
+      .track_scroll(scroll);
+}
+
+std::vector<gui::AnyElement> render_tree_tail(Sidebar& s, const api::SpaceListing& listing, gui::Context<Sidebar>& cx) {
+  std::vector<gui::AnyElement> out;
+  if (s.drag && s.drag->kind == DragPayload::Kind::Space && grouped_space(listing, s.drag->id)) out.push_back(ungroup_zone(s, cx));
+  return out;
+}
+
+}  // namespace sidebar

@@ -1,0 +1,46 @@
+#pragma once
+// The workspace tree as one flat, virtual list: only the rows in view are built, so a tree of
+// hundreds of spaces and thousands of tabs costs what a screenful costs. Same rows, folds, keys
+// and drop targets as the nested tree; the guides are drawn per row.
+//
+//   section.child(sidebar::render_tree_list(s, *s.listing, scroll, window, cx).h_full());
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "gui/lists.h"
+#include "views/sidebar/tree.h"
+
+namespace sidebar {
+
+// One row of the flat tree.
+struct TreeLine {
+  enum class Kind : std::uint8_t { GroupHeader, GroupEmpty, Space, Tab, Pane };
+  Kind kind = Kind::Space;
+  std::uint32_t depth = 0;       // guide levels to the left of the row
+  std::uint32_t continues = 0;   // bit i: the vertical guide of level i runs on past this row
+  bool last = false;             // the row is the last child of its parent (its elbow ends the line)
+  bool top_level = false;        // a space row among the listing's items (or kept under a folded group)
+  const api::GroupListing* group = nullptr;
+  const api::SpaceSummary* space = nullptr;
+  const api::TabSummary* tab = nullptr;
+  const api::PaneSummary* pane = nullptr;
+  std::shared_ptr<const SpaceListContext> list;        // the list a space row belongs to
+  std::shared_ptr<const std::vector<std::string>> tab_ids;  // the tabs beside a tab row
+};
+
+// The rows of the listing in display order, as the nested tree shows them.
+std::vector<TreeLine> tree_lines(const Sidebar& sidebar, const api::SpaceListing& listing);
+
+// One line as a 29 px row, for a frame that builds its own flat list of rows: `items` are the
+// listing's top-level ids (the order a dropped group or space is placed in).
+gui::AnyElement render_tree_line(Sidebar& sidebar, const TreeLine& line, const std::vector<std::string>& items,
+                                 gui::Context<Sidebar>& cx);
+
+// The virtual list of the tree (rows of 29 px: 28 px and the 1 px gap); the ungroup zone comes
+// after it while a grouped space is dragged (`render_tree_tail`).
+gui::UniformList render_tree_list(Sidebar& sidebar, const api::SpaceListing& listing, gui::UniformListScrollHandle scroll,
+                                  gui::Window& window, gui::Context<Sidebar>& cx);
+std::vector<gui::AnyElement> render_tree_tail(Sidebar& sidebar, const api::SpaceListing& listing, gui::Context<Sidebar>& cx);
+
+}  // namespace sidebar

@@ -1,0 +1,26 @@
+#pragma once
+// The single rows the tree is made of, without what hangs beneath them: shared by the nested tree
+// (tree.h) and the flat virtual list (tree_list.h).
+#include <string>
+#include <vector>
+
+#include "views/sidebar/tree.h"
+
+namespace sidebar {
+
+gui::Div group_header_element(Sidebar& sidebar, const api::GroupListing& group,
+                              const std::vector<const api::SpaceSummary*>& spaces, const std::vector<SpaceRowModel>& kept,
+                              const std::vector<std::string>& top_level, bool flat, gui::Context<Sidebar>& cx);
+gui::Div space_row_element(Sidebar& sidebar, const api::SpaceSummary& space, bool top_level, const SpaceListContext& list,
+                           gui::Context<Sidebar>& cx);
+gui::Div tab_row_element(Sidebar& sidebar, const api::SpaceSummary& space, const api::TabSummary& tab,
+                         const std::vector<std::string>& sibling_ids, gui::Context<Sidebar>& cx);
+gui::AnyElement pane_row_element(const api::TabSummary& tab, const api::PaneSummary& pane, const std::string& space_id,
+                                 gui::Context<Sidebar>& cx);
+bool tab_row_open(const Sidebar& sidebar, const api::TabSummary& tab);
+gui::AnyElement ungroup_zone(Sidebar& sidebar, gui::Context<Sidebar>& cx);
+bool grouped_space(const api::SpaceListing& listing, std::string_view id);
+bool in_tree(const api::SpaceSummary& space);
+std::vector<std::string> tree_items(const api::SpaceListing& listing);
+
+}  // namespace sidebar

@@ -1,0 +1,43 @@
+#pragma once
+// The generic tree row (pull requests, processes, agents draw through it) and the caret button of
+// foldable rows. Pure render helpers: they keep nothing between frames.
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "gui/window.h"
+#include "views/sidebar/state.h"
+
+namespace sidebar {
+
+struct TreeRowAction {
+  std::string label;
+  std::string icon;
+  std::function<void(gui::Window&, gui::App&)> handler;
+  bool flag = false;
+};
+
+struct TreeRowItem {
+  std::vector<gui::AnyElement> trailing;
+  std::vector<TreeRowAction> actions;  // shown while the row is hovered
+  std::optional<std::string> subtitle;
+  std::optional<std::string> tooltip;
+  gui::SharedString key;  // element id; "tree-row.{key}" is the hover group
+  gui::SharedString title;
+  gui::AnyElement leading;
+  gui::AnyElement fold_control;  // as a rule `fold_button`
+  bool selected = false;
+  bool dimmed = false;
+  std::function<void(const gui::ClickEvent&, gui::Window&, gui::App&)> on_click;
+};
+
+// The right padding a hovered row keeps free for its buttons: room for at most four.
+float tree_row_action_width(std::size_t actions);
+
+gui::AnyElement render_tree_row(TreeRowItem item);
+
+// The 20 px caret button "caret.{key}": toggles the fold of `key` without clicking the row.
+gui::AnyElement fold_button(const std::string& key, bool open, gui::Context<Sidebar>& cx);
+
+}  // namespace sidebar

@@ -1,0 +1,154 @@
+#include <algorithm>
+
+#include "views/sidebar/drops.h"
+#include "views/sidebar/tree.h"
+#include "views/sidebar/tree_drag.h"
+#include "views/sidebar/tree_parts.h"
+#include "views/sidebar/tree_folds.h"
+#include "views/sidebar/tree_row.h"
+#include "views/ui/common.h"
+#include "views/ui/entity_icons.h"
+#include "views/ui/status.h"
+
+namespace sidebar {
+
+using gui::px;
+using gui::rems;
+using ui::zpx;
+using Kind = DragPayload::Kind;
+
+namespace {
+
+entity_icon::EntityIcon space_icon(const api::SpaceSummary& space) {
+  entity_icon::EntityIcon icon;
+  if (space.appearance) icon.appearance = *space.appearance;
+  icon.name = space.name;
+  switch (space.kind) {
+    case api::SpaceKind::Brain: icon.kind = entity_icon::EntityIconKind::Brain; break;
+    case api::SpaceKind::Worktree: icon.kind = entity_icon::EntityIconKind::Branch; break;
+    default: icon.kind = entity_icon::EntityIconKind::Space; break;
+  }
+  if (space.draft) icon.kind = entity_icon::EntityIconKind::Terminal;
+  return icon;
+}
+
+// Top-level rows take spaces before or after them, and groups too when the row is not in a group
+// (a group never lands inside another); a child space moves only among its siblings.
+DropRule space_rule(std::string own_id, std::optional<std::vector<std::string>> siblings, bool grouped) {
+  return [own_id = std::move(own_id), siblings = std::move(siblings), grouped](const DragPayload& p,
+                                                                                bool upper) -> std::optional<DropPosition> {
+    if (p.id == own_id) return std::nullopt;
+    if (siblings) {
+      if (p.kind != Kind::Space || std::find(siblings->begin(), siblings->end(), p.id) == siblings->end()) return std::nullopt;
+    } else if (p.kind != Kind::Space && (p.kind != Kind::Group || grouped)) {
+      return std::nullopt;
+    }
+    return upper ? DropPosition::Before : DropPosition::After;
+  };
+}
+
+}  // namespace
+
+gui::AnyElement tree_guide(gui::AnyElement child, bool last) {
+  const auto& p = ui::pal();
+  auto guide = gui::div().relative_().flex().flex_col();
+  if (!last) guide.child(gui::div().absolute().left(zpx(-12)).top(px(0)).bottom(zpx(-1)).w(zpx(1)).bg(p.tree_guide));
+  guide.child(gui::div().absolute().left(zpx(-12)).top(px(0)).w(zpx(10)).h(zpx(14.5f)).border_l(zpx(1)).border_b(zpx(1))
+                  .border_color(p.tree_guide).rounded_bl(zpx(6)));
+  guide.child(std::move(child));
+  return gui::AnyElement(std::move(guide));
+}
+
+gui::AnyElement render_children_column(std::vector<gui::AnyElement> children) {
+  auto column = gui::div().flex().flex_col().ml(zpx(15)).pl(zpx(12)).gap(px(1));
+  for (std::size_t i = 0; i < children.size(); ++i) column.child(tree_guide(std::move(children[i]), i + 1 == children.size()));
+  return gui::AnyElement(std::move(column));
+}
+
+gui::Div space_row_element(Sidebar& s, const api::SpaceSummary& space, bool top_level, const SpaceListContext& list,
+                           gui::Context<Sidebar>& cx) {
+  const auto& p = ui::pal();
+  const std::string& id = space.id;
+  std::string key = space_key(id);
+  bool folded = is_folded(s, key);
+  bool selected = s.selected_space_id && *s.selected_space_id == id;
+  bool has_children = !space.tabs.empty() || !space.children.empty();
+
+  std::string group = "space-row-" + id;
+  auto row = gui::div().id("row." + id).group(group).relative_().flex().flex_none().items_center().gap(rems(0.5f)).h(zpx(28))
+                 .rounded(zpx(6)).px_(rems(0.5f)).text_size(zpx(13)).font_weight(gui::FontWeight::Medium)
+                 .text_color(selected ? p.fg : p.fg_subtle).cursor_pointer()
+                 .hover([h = p.hover, fg = p.fg_muted](gui::StyleRefinement& st) { st.bg(h).text_color(fg); });
+  row.child(entity_icon::icon_element(space_icon(space), 14 * ui::zoom()));
+  row.child(gui::div().id("row." + id + ".name").min_w_0().truncate().child(space.name));
+  if (has_children) row.child(fold_button(key, !folded, cx));
+  if (folded || !has_children) {
+    row.child(gui::div().flex_grow().flex_shrink());
+    if (auto marker = ui::agent_marker(space.agents)) row.child(std::move(*marker));
+  }
+  row.on_click(gui::listener(cx.weak_entity(), [id](Sidebar& me, const gui::ClickEvent&, gui::Window&, gui::Context<Sidebar>& c) {
+    me.selected_space_id = id;
+    me.selected_tab_id.reset();
+    c.emit(SidebarEvent(OpenSpace{id, std::nullopt, std::nullopt, std::nullopt}));
+    c.notify();
+  }));
+
+  // Drag and drop: a top-level row among the listing's items, a child among its siblings.
+  std::string drop_key = (top_level ? "space:" : "worktree:") + id;
+  if (is_drop_into(s, drop_key)) drop_into_style(row);
+  if (auto bar = drop_bar(s, drop_key)) row.child(std::move(*bar));
+  DropRule rule;
+  if (top_level) {
+    register_drop_zone(s, drop_key, space_drop_zone(list.ids, id, list.group_id));
+    rule = space_rule(id, std::nullopt, list.group_id.has_value());
+  } else {
+    register_drop_zone(s, drop_key, worktree_drop_zone(list.ids, id));
+    rule = space_rule(id, list.ids, false);
+  }
+  return drop_target(make_draggable(std::move(row), {Kind::Space, id, space.name}, cx), drop_key, std::move(rule), cx);
+}
+
+gui::AnyElement render_space_row(Sidebar& s, const api::SpaceSummary& space, std::uint32_t depth, const SpaceListContext& list,
+                                 const SpaceRowModel* folded_view, gui::Window& window, gui::Context<Sidebar>& cx) {
+  const std::string& id = space.id;
+  std::string key = space_key(id);
+  bool folded = is_folded(s, key);
+  // Rows kept under a folded group stand for top-level spaces too.
+  auto row_el = space_row_element(s, space, depth == 0 || folded_view, list, cx);
+  // What hangs beneath: all tabs and child spaces while open; under a fold only what the folded
+  // view keeps.
+  std::vector<gui::AnyElement> children;
+  std::vector<std::string> tab_ids;
+  tab_ids.reserve(space.tabs.size());
+  for (const auto& t : space.tabs) tab_ids.push_back(t.id);
+  if (!folded && !folded_view) {
+    for (const auto& t : space.tabs) children.push_back(render_tab_row(s, space, t, tab_ids, cx));
+    SpaceListContext siblings;
+    for (const auto& c : space.children) siblings.ids.push_back(c.id);
+    for (const auto& c : space.children) children.push_back(render_space_row(s, c, depth + 1, siblings, nullptr, window, cx));
+  } else {
+    const SpaceRowModel* view = folded_view;
+    std::vector<SpaceRowModel> own;
+    if (!view) {
+      std::vector<const api::SpaceSummary*> just{&space};
+      own = folded_rows(just, s, key);
+      if (!own.empty()) view = &own.front();
+    }
+    if (view) {
+      for (const auto* t : view->tabs) children.push_back(render_tab_row(s, space, *t, tab_ids, cx));
+    }
+  }
+  if (children.empty()) return gui::AnyElement(std::move(row_el));
+  return gui::AnyElement(gui::div().id("space." + id).flex().flex_col().gap(px(1)).child(std::move(row_el))
+                             .child(render_children_column(std::move(children))));
+}
+
+std::vector<gui::AnyElement> render_space_rows(Sidebar& s, const std::vector<SpaceRowModel>& rows, const SpaceListContext& list,
+                                               gui::Window& window, gui::Context<Sidebar>& cx) {
+  std::vector<gui::AnyElement> out;
+  out.reserve(rows.size());
+  for (const auto& r : rows) out.push_back(render_space_row(s, *r.space, 1, list, &r, window, cx));
+  return out;
+}
+
+}  // namespace sidebar

@@ -1,0 +1,114 @@
+// Conversation rows: titles, the status badge, the step progress, and the click that opens the
+// conversation's space.
+#include <gtest/gtest.h>
+
+#include "tree_support.h"
+#include "kit/root.h"
+#include "views/sidebar/tree_conversation.h"
+
+using namespace sidebar;
+using namespace tree_test;
+
+namespace {
+
+api::ConversationSummary conversation(std::string id, std::string space_id) {
+  api::ConversationSummary c;
+  c.id = std::move(id);
+  c.space_id = std::move(space_id);
+  c.title = "Fix the login redirect";
+  return c;
+}
+
+TEST(ConversationTitle, TabLabelNumberOrTitle) {
+  auto c = conversation("c1", "s-web");
+  EXPECT_EQ(conversation_title(c), "Fix the login redirect");
+  c.tab = api::ConversationTab{"t1", 2, "review", api::LabelSource::Name, 0};
+  EXPECT_EQ(conversation_title(c), "review");
+  c.tab->label_source = api::LabelSource::Number;
+  EXPECT_EQ(conversation_title(c), "Tab 2");
+  c.tab->pane = 1;
+  EXPECT_EQ(conversation_title(c), "Tab 2 › 2");
+  c.tab->label_source = api::LabelSource::Agent;
+  EXPECT_EQ(conversation_title(c), "Fix the login redirect");
+}
+
+TEST(ConversationBadgeKind, WaitingThenDoneThenActivity) {
+  using B = ConversationBadge;
+  auto c = conversation("c1", "s");
+  api::AgentWaiting queued;
+  queued.kind = api::WaitingKind::Queued;
+  api::AgentWaiting other;
+  other.kind = api::WaitingKind::Other;
+  struct Case {
+    api::AgentActivity activity;
+    std::optional<api::AgentWaiting> waiting;
+    std::vector<api::ConversationStep> steps;
+    bool seen;
+    B want;
+  };
+  const std::vector<api::ConversationStep> all_done = {{"a", true, false}, {"b", true, false}};
+  const std::vector<api::ConversationStep> half = {{"a", true, false}, {"b", false, true}};
+  const Case cases[] = {
+      {api::AgentActivity::Idle, queued, all_done, false, B::Queued},
+      {api::AgentActivity::Working, queued, {}, false, B::Working},  // a working agent waits for nothing
+      {api::AgentActivity::Idle, other, all_done, false, B::Done},
+      {api::AgentActivity::Idle, std::nullopt, all_done, true, B::Idle},  // seen: no longer announced as done
+      {api::AgentActivity::Idle, std::nullopt, half, false, B::Idle},
+      {api::AgentActivity::Idle, std::nullopt, {}, false, B::Idle},
+      {api::AgentActivity::Blocked, std::nullopt, all_done, false, B::Blocked},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    c.activity = cases[i].activity;
+    c.waiting = cases[i].waiting;
+    c.steps = cases[i].steps;
+    c.seen = cases[i].seen;
+    EXPECT_EQ(conversation_badge_kind(c), cases[i].want) << i;
+  }
+}
+
+struct ConversationHost {
+  gui::Entity<Sidebar> sidebar;
+  std::vector<api::ConversationSummary> rows;
+  gui::AnyElement render(gui::Window&, gui::Context<ConversationHost>& cx) {
+    std::optional<gui::AnyElement> out;
+    sidebar.update(cx.app(), [&](Sidebar& s, gui::Context<Sidebar>& c) {
+      auto column = gui::div().w(gui::px(280)).flex().flex_col();
+      column.child(render_conversation_item(s, rows[0], std::nullopt, c));
+      column.child(render_conversation_item(s, rows[1], std::string("Studio"), c));
+      out = gui::AnyElement(std::move(column));
+    });
+    return std::move(*out);
+  }
+};
+
+class ConversationRows : public TreeTest {};
+
+TEST_F(ConversationRows, ShowProgressOrTrailingTextAndOpenTheirSpace) {
+  start();
+  auto a = conversation("c1", "s-web");
+  a.steps = {{"a", true, false}, {"b", false, true}, {"c", false, false}};
+  auto b = conversation("c2", "s-gone");  // its space is not shown
+  b.steps = a.steps;
+  auto sb = *sidebar;
+  auto h = t.app().new_entity<ConversationHost>([&](auto&) { return ConversationHost{sb, {a, b}}; });
+  root = kit::Root::make(t.app(), gui::AnyView(h));
+  auto r = *root;
+  window.emplace(t.open_window([r](gui::Window&, gui::App&) { return gui::AnyView(r); }));
+  EXPECT_EQ(text("conversation.c1.progress"), "1/3");
+  EXPECT_EQ(text("conversation.c2.trailing"), "Studio");
+  EXPECT_FALSE(shown("conversation.c2.progress"));  // the trailing text takes its place
+  EXPECT_TRUE(shown("glyph.conversation.c1"));
+  events.clear();
+  window->simulate_click("conversation.c2");
+  t.run_until_parked();
+  EXPECT_TRUE(events.empty());
+  window->simulate_click("conversation.c1");
+  t.run_until_parked();
+  ASSERT_FALSE(events.empty());
+  auto* open = std::get_if<OpenSpace>(&events.back());
+  ASSERT_NE(open, nullptr);
+  EXPECT_EQ(open->space_id, "s-web");
+  EXPECT_EQ(open->conversation_id, std::optional<std::string>("c1"));
+}
+
+}  // namespace

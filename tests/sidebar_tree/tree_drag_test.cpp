@@ -1,0 +1,163 @@
+// Dragging tree rows: the indicator each target shows, the kinds each takes, and the hub call of
+// each drop.
+#include <gtest/gtest.h>
+
+#include "tree_support.h"
+
+using namespace sidebar;
+using namespace tree_test;
+
+namespace {
+
+class TreeDrag : public TreeTest {
+ protected:
+  void SetUp() override {
+    TreeTest::SetUp();
+    route(R"({"method": "PATCH", "path": "/api/tabs/{id}/position", "body": []})");
+    route(R"({"method": "*", "path": "/api/{a}/{b}", "status": 204})");
+    route(R"({"method": "*", "path": "/api/{a}/{b}/{c}", "status": 204})");
+    show();
+    // g1 (a, b), the ungrouped space d, then g2 (c).
+    listing.groups = {group("g1", "One", {space("a", "alpha", {tab("t1", "a", 1, "one"), tab("t2", "a", 2, "two")}),
+                                          space("b", "beta")}),
+                      group("g2", "Two", {space("c", "gamma")})};
+    listing.ungrouped = {space("d", "delta")};
+    listing.order = {"g1", "d", "g2"};
+    use_listing(listing);
+    clear_log();
+  }
+  // Drags and drops, then the writes the hub saw.
+  std::string drop(std::string_view from, std::string_view to, float fraction) {
+    use_listing(listing);  // a reload after an earlier drop brings the demo listing back
+    clear_log();
+    drag(from, to, fraction);
+    t.run_until_parked();
+    return writes();
+  }
+  api::SpaceListing listing;
+};
+
+TEST_F(TreeDrag, SpaceOverAGroupHeaderShowsALineAboveOrHighlightsIt) {
+  drag("row.d", "group.g2", 0.25f, /*release=*/false);
+  EXPECT_TRUE(shown("group-header:g2.drop-above"));
+  EXPECT_EQ(read().drop_target, (DropTarget{"group-header:g2", DropPosition::Before}));
+  EXPECT_TRUE(shown("drag-ghost"));
+  window->simulate_mouse_move(window->center_of("group.g2") + gui::Point<gui::Pixels>{gui::px(0), gui::px(8)},
+                              gui::MouseButton::Left);
+  t.run_until_parked();
+  EXPECT_EQ(read().drop_target, (DropTarget{"group-header:g2", DropPosition::Into}));
+  EXPECT_FALSE(shown("group-header:g2.drop-above"));
+}
+
+TEST_F(TreeDrag, EachDropSendsItsMove) {
+  struct Case {
+    const char* name;
+    const char* from;
+    const char* to;
+    float fraction;
+    std::string sent;
+  };
+  const Case cases[] = {
+      {"space into a group", "row.d", "group.g2", 0.75f, R"(POST /api/spaces/d/group {"groupId":"g2"};)"},
+      {"space before a group", "row.d", "group.g2", 0.25f, R"(POST /api/spaces/d/group {"groupId":null,"index":1};)"},
+      {"space before the first item", "row.d", "group.g1", 0.25f, R"(POST /api/spaces/d/group {"groupId":null,"index":0};)"},
+      {"group above another", "group.g2", "group-block:g1", 0.1f, R"(PATCH /api/groups/g2 {"index":0};)"},
+      {"group below the last", "group.g1", "group-block:g2", 0.9f, R"(PATCH /api/groups/g1 {"index":2};)"},
+      {"tab after its sibling", "tab.t1", "tab.t2", 0.75f, R"(PATCH /api/tabs/t1/position {"index":1};)"},
+      // The header takes no group; the block around it does.
+      {"group onto a header", "group.g1", "group.g2", 0.75f, R"(PATCH /api/groups/g1 {"index":1};)"},
+      {"group onto a grouped space", "group.g1", "row.c", 0.9f, R"(PATCH /api/groups/g1 {"index":2};)"},
+      {"space onto a group block's body", "row.d", "row.c", 0.5f, ""},  // a space row takes it instead
+      {"group onto its own block", "group.g1", "group-block:g1", 0.9f, ""},
+      {"tab onto a space", "tab.t1", "row.d", 0.5f, ""},
+  };
+  for (const Case& c : cases) {
+    std::string sent = drop(c.from, c.to, c.fraction);
+    if (std::string(c.name) == "space onto a group block's body") {
+      EXPECT_NE(sent.find("POST /api/spaces/d/group"), std::string::npos) << c.name;
+      continue;
+    }
+    EXPECT_EQ(sent, c.sent) << c.name;
+    EXPECT_FALSE(read().drag) << c.name;
+    EXPECT_FALSE(read().drop_target) << c.name;
+  }
+}
+
+TEST_F(TreeDrag, UngroupZoneShowsOnlyWhileAGroupedSpaceIsDragged) {
+  drag("row.d", "group.g2", 0.25f, false);
+  EXPECT_FALSE(shown("ungroup-zone"));
+  window->simulate_mouse_up(window->center_of("group.g2"));
+  t.run_until_parked();
+  use_listing(listing);
+  drag("group.g1", "group-block:g2", 0.9f, false);
+  EXPECT_FALSE(shown("ungroup-zone"));
+  window->simulate_mouse_up(window->center_of("group-block:g2"));
+  t.run_until_parked();
+  use_listing(listing);
+
+  drag("row.b", "row.d", 0.5f, false);
+  ASSERT_TRUE(shown("ungroup-zone"));
+  window->simulate_mouse_move(window->center_of("ungroup-zone"), gui::MouseButton::Left);
+  t.run_until_parked();
+  EXPECT_EQ(read().drop_target, (DropTarget{"ungroup", DropPosition::Into}));
+  clear_log();
+  window->simulate_mouse_up(window->center_of("ungroup-zone"));
+  t.run_until_parked();
+  EXPECT_EQ(writes(), R"(POST /api/spaces/b/group {"groupId":null};)");
+  EXPECT_FALSE(shown("ungroup-zone"));
+}
+
+TEST_F(TreeDrag, FailedMoveSaysNotSavedAndReloads) {
+  route(R"({"method": "POST", "path": "/api/spaces/d/group", "status": 500, "body": {"error": "locked"}})");
+  std::string sent = drop("row.d", "group.g2", 0.75f);
+  EXPECT_NE(sent.find("POST /api/spaces/d/group"), std::string::npos);
+  auto n = notices();
+  ASSERT_FALSE(n.empty());
+  EXPECT_EQ(n.back().rfind("Not saved", 0), 0u) << n.back();
+  // The reload shows what the hub holds: the demo listing.
+  EXPECT_TRUE(shown("row.s-web"));
+}
+
+TEST_F(TreeDrag, AcrossWorkspacesASpaceMovesWorkspaceAndAWorktreeStays) {
+  // Set again before each case: the reload after a move brings the hub's listings back.
+  auto general = [&] {
+   with_sidebar([&](Sidebar& s, gui::Window&, gui::Context<Sidebar>& cx) {
+    s.all_workspaces = true;
+    api::SpaceListing other;
+    other.groups = {group("g9", "Nine", {space("x", "xray")})};
+    auto parent = space("p", "parent");
+    parent.children = {space("w", "worktree", {}, api::SpaceKind::Worktree)};
+    other.ungrouped = {parent};
+    s.workspace_listings = {{"w-demo", listing}, {"w-other", other}};
+    cx.notify();
+   });
+  };
+  struct Case {
+    DragPayload item;
+    std::string key;
+    std::string sent;
+  };
+  const Case cases[] = {
+      {{DragPayload::Kind::Space, "d"}, "group-header:g9", R"(POST /api/spaces/d/group {"workspaceId":"w-other"};)"},
+      {{DragPayload::Kind::Group, "g1"}, "space:x", R"(PATCH /api/groups/g1 {"workspaceId":"w-other"};)"},
+      {{DragPayload::Kind::Space, "w"}, "group-header:g1", ""},  // a worktree stays with its parent
+  };
+  for (const Case& c : cases) {
+    general();
+    clear_log();
+    bool applied = false;
+    with_sidebar([&](Sidebar& s, gui::Window& w, gui::Context<Sidebar>& cx) {
+      applied = move_between_workspaces(s, c.item, {c.key, DropPosition::Into}, w, cx);
+    });
+    t.run_until_parked();
+    EXPECT_TRUE(applied) << c.key;
+    EXPECT_EQ(writes(), c.sent) << c.key;
+  }
+  // Within one workspace the normal drop handles it.
+  general();
+  with_sidebar([&](Sidebar& s, gui::Window& w, gui::Context<Sidebar>& cx) {
+    EXPECT_FALSE(move_between_workspaces(s, {DragPayload::Kind::Space, "d"}, {"group-header:g2", DropPosition::Into}, w, cx));
+  });
+}
+
+}  // namespace

@@ -1,0 +1,178 @@
+// The tree as the user meets it: which items show in which order, group folds and what a folded
+// group keeps, carets, tab and pane rows.
+#include <gtest/gtest.h>
+
+#include "tree_support.h"
+#include "views/sidebar/tree_folds.h"
+
+using namespace sidebar;
+using namespace tree_test;
+
+namespace {
+
+class Tree : public TreeTest {};
+
+TEST_F(Tree, DemoListingShowsGroupsAndSpacesButNoBrainSpace) {
+  show();
+  EXPECT_TRUE(shown("group-block:g-product"));
+  EXPECT_EQ(text("group.g-product"), no_spaces("Product"));
+  EXPECT_EQ(text("row.s-web.name"), "web");
+  EXPECT_TRUE(shown("row.s-api"));
+  EXPECT_TRUE(shown("row.s-web-fix"));  // a child space under its parent
+  EXPECT_FALSE(shown("row.s-notes"));   // brain spaces live elsewhere
+  EXPECT_EQ(text("tab.t-web-2.label"), no_spaces("Fix the login redirect"));
+  // The header sits above its spaces, and the children are indented.
+  EXPECT_LT(window->bounds_of("group.g-product")->origin.y, window->bounds_of("row.s-web")->origin.y);
+  EXPECT_GT(window->bounds_of("tab.t-web-1")->origin.x, window->bounds_of("row.s-web")->origin.x);
+}
+
+TEST_F(Tree, ItemsFollowTheListingOrderOrGroupsThenSpaces) {
+  show();
+  api::SpaceListing l;
+  l.groups = {group("g1", "One", {space("a", "alpha")})};
+  l.ungrouped = {space("s1", "first"), space("s2", "second"), space("b", "brainy", {}, api::SpaceKind::Brain)};
+  l.order = {"s2", "g1", "gone", "s1"};
+  use_listing(l);
+  auto y = [&](const char* id) { return window->bounds_of(id)->origin.y.value; };
+  EXPECT_LT(y("row.s2"), y("group-block:g1"));
+  EXPECT_LT(y("group-block:g1"), y("row.s1"));
+  l.order.clear();
+  use_listing(l);
+  EXPECT_LT(y("group-block:g1"), y("row.s1"));
+  EXPECT_LT(y("row.s1"), y("row.s2"));
+  EXPECT_FALSE(shown("row.b"));
+  l.order = {"s1"};  // an item the order leaves out is not shown
+  use_listing(l);
+  EXPECT_FALSE(shown("group-block:g1"));
+  EXPECT_TRUE(shown("row.s1"));
+}
+
+TEST_F(Tree, AGroupOfOnlyBrainSpacesInvitesDrags) {
+  show();
+  api::SpaceListing l;
+  l.groups = {group("g1", "One", {space("b", "brainy", {}, api::SpaceKind::Brain)})};
+  use_listing(l);
+  EXPECT_EQ(text("group.g1.empty"), no_spaces("Drag spaces here."));
+}
+
+TEST_F(Tree, FoldedGroupKeepsOnlyTheSelectedTabsSpace) {
+  show();
+  window->simulate_click("group.g-product");
+  t.run_until_parked();
+  EXPECT_TRUE(read().folded.count("group.g-product"));
+  EXPECT_TRUE(shown("group.g-product"));
+  EXPECT_FALSE(shown("row.s-web"));
+  EXPECT_FALSE(shown("row.s-api"));
+
+  with_sidebar([](Sidebar& s, gui::Window&, gui::Context<Sidebar>& cx) {
+    s.selected_space_id = "s-web";
+    s.selected_tab_id = "t-web-2";
+    cx.notify();
+  });
+  EXPECT_TRUE(shown("row.s-web"));
+  EXPECT_TRUE(shown("tab.t-web-2"));
+  EXPECT_FALSE(shown("tab.t-web-1"));
+  EXPECT_FALSE(shown("row.s-api"));
+
+  window->simulate_click("group.g-product");  // open again: everything is back
+  t.run_until_parked();
+  EXPECT_TRUE(shown("row.s-api"));
+  EXPECT_TRUE(shown("tab.t-web-1"));
+}
+
+TEST(HiddenTotals, CountOnlyWhatTheFoldHides) {
+  auto a = space("a", "alpha", {tab("ta", "a", 1, "work")});
+  a.tabs[0].panes[0].activity = api::AgentActivity::Working;
+  a.tabs[0].panes[0].tool = "agent";
+  a.agents = {1, 0, 0, 0};
+  auto b = space("b", "beta");
+  b.agents = {0, 0, 2, 0};
+  auto child = space("c", "child");
+  child.agents = {0, 1, 0, 3};
+  b.children = {child};
+  std::vector<const api::SpaceSummary*> spaces = {&a, &b};
+  // Nothing kept: every agent of the group, children included.
+  EXPECT_EQ(hidden_agent_totals(spaces, {}), (api::AgentCounts{1, 1, 2, 3}));
+  // The kept row of `a` shows its working agent.
+  std::vector<SpaceRowModel> kept = {{&a, {&a.tabs[0]}}};
+  EXPECT_EQ(hidden_agent_totals(spaces, kept), (api::AgentCounts{0, 1, 2, 3}));
+  // Counts never go below zero.
+  auto lone = space("d", "lone", {tab("td", "d", 1, "x")});
+  lone.tabs[0].panes[0].activity = api::AgentActivity::Blocked;
+  std::vector<const api::SpaceSummary*> just = {&lone};
+  std::vector<SpaceRowModel> kept_lone = {{&lone, {&lone.tabs[0]}}};
+  EXPECT_EQ(hidden_agent_totals(just, kept_lone), (api::AgentCounts{0, 0, 0, 0}));
+}
+
+TEST_F(Tree, CaretFoldsTheSpaceWithoutOpeningIt) {
+  show();
+  events.clear();
+  window->simulate_click("caret.space.s-web");
+  t.run_until_parked();
+  EXPECT_TRUE(read().folded.count("space.s-web"));
+  EXPECT_FALSE(shown("tab.t-web-1"));
+  EXPECT_FALSE(shown("row.s-web-fix"));
+  bool opened = false, folds = false;
+  for (const auto& e : events) {
+    opened |= std::holds_alternative<OpenSpace>(e);
+    folds |= std::holds_alternative<FoldsChanged>(e);
+  }
+  EXPECT_FALSE(opened);
+  EXPECT_TRUE(folds);
+  // The row itself opens the space.
+  window->simulate_click("row.s-web.name");
+  t.run_until_parked();
+  ASSERT_FALSE(events.empty());
+  auto* open = std::get_if<OpenSpace>(&events.back());
+  ASSERT_NE(open, nullptr);
+  EXPECT_EQ(open->space_id, "s-web");
+  EXPECT_FALSE(open->tab_id);
+}
+
+TEST_F(Tree, SplitTabOpensItsPaneRowsByCaretOrWhileCurrent) {
+  show();
+  // t-web-3 has two panes: closed by default.
+  EXPECT_TRUE(shown("caret.tab.t-web-3"));
+  EXPECT_FALSE(shown("pane.p-web-review-a") || shown("pane.p-web-review-b"));
+  std::size_t panes = read().listing->groups[0].spaces[0].tabs[2].panes.size();
+  ASSERT_EQ(panes, 2u);
+  std::string first = read().listing->groups[0].spaces[0].tabs[2].panes[0].id;
+  EXPECT_FALSE(shown("pane." + first));
+  window->simulate_click("caret.tab.t-web-3");
+  t.run_until_parked();
+  EXPECT_TRUE(read().open_folders.count("tab.t-web-3"));
+  EXPECT_TRUE(shown("pane." + first));
+  window->simulate_click("caret.tab.t-web-3");
+  t.run_until_parked();
+  EXPECT_FALSE(shown("pane." + first));
+  // A current split tab shows its panes and no caret.
+  window->simulate_click("tab.t-web-3");
+  t.run_until_parked();
+  EXPECT_TRUE(shown("pane." + first));
+  EXPECT_FALSE(shown("caret.tab.t-web-3"));
+  auto* open = std::get_if<OpenSpace>(&events.back());
+  ASSERT_NE(open, nullptr);
+  EXPECT_EQ(open->tab_id, std::optional<std::string>("t-web-3"));
+  window->simulate_click("pane." + first);
+  t.run_until_parked();
+  open = std::get_if<OpenSpace>(&events.back());
+  ASSERT_NE(open, nullptr);
+  EXPECT_EQ(open->pane_id, std::optional<std::string>(first));
+}
+
+TEST_F(Tree, GuidesJoinEachChildAndStopAtTheLast) {
+  show();
+  api::SpaceListing l;
+  l.ungrouped = {space("a", "alpha", {tab("t1", "a", 1, "one"), tab("t2", "a", 2, "two"), tab("t3", "a", 3, "three")})};
+  use_listing(l);
+  // Each tab row sits in a guide 12 px inside the column; the rows keep the row height.
+  auto r1 = window->bounds_of("tab.t1");
+  auto r3 = window->bounds_of("tab.t3");
+  auto row = window->bounds_of("row.a");
+  ASSERT_TRUE(r1 && r3 && row);
+  EXPECT_FLOAT_EQ(r1->origin.x.value - row->origin.x.value, 27);  // 15 px margin + 12 px padding
+  EXPECT_FLOAT_EQ(r1->size.height.value, 28);
+  EXPECT_FLOAT_EQ(r3->origin.y.value - r1->origin.y.value, 2 * 29);
+}
+
+}  // namespace
