@@ -1,0 +1,278 @@
+// The markdown renderer as a user meets it: blocks drawn, details opened and closed, links opened
+// through the platform's opener, code coloured and diagrams drawn by the fixture hub.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "../remote/hub_process.h"
+#include "api/client.h"
+#include "gui/app.h"
+#include "gui/test_platform.h"
+#include "gui/window.h"
+#include "remote/connection.h"
+#include "state/forge_markdown.h"
+#include "views/markdown.h"
+#include "views/markdown_doc.h"
+#include "views/markdown_fetch.h"
+
+namespace {
+
+corvex::test::HubProcess& hub() {
+  static auto* h = new corvex::test::HubProcess({"--data", "demo"});
+  return *h;
+}
+
+std::shared_ptr<const api::ApiClient> hub_client() {
+  corvex::remote::Host h;
+  h.id = hub().server_id();
+  h.name = "Studio";
+  h.urls = {hub().url()};
+  h.token = hub().token();
+  return std::make_shared<const api::ApiClient>(corvex::remote::Connection::create(h));
+}
+
+int requests_to(const std::string& method, const std::string& path) {
+  json::Value log = hub().requests();
+  int n = 0;
+  if (!log.is_array()) return 0;
+  for (const json::Value& e : log.as_array()) {
+    const json::Value* m = e.find("method");
+    const json::Value* t = e.find("target");
+    if (m && t && m->as_string() == method && t->as_string().rfind(path, 0) == 0) ++n;
+  }
+  return n;
+}
+
+struct MarkdownView {
+  explicit MarkdownView(std::string t, bool r = true, bool l = false) : text(std::move(t)), raw(r), list(l) {}
+  std::string text;
+  bool raw = true;
+  bool list = false;
+  forge_text::LinkHandler on_link;
+  gui::AnyElement render(gui::Window& w, gui::Context<MarkdownView>& cx) {
+    auto body = list ? forge_text::render_markdown_list(w, cx.app(), "md", text, raw, on_link)
+                     : forge_text::render_markdown(w, cx.app(), "md", text, raw, on_link);
+    return gui::div().size_full().child(std::move(body));
+  }
+};
+
+struct Rendered {
+  gui::TestApp app;
+  gui::Entity<MarkdownView> view;
+  std::optional<gui::TestWindow> window;
+  explicit Rendered(MarkdownView v) {
+    view = app.app().new_entity<MarkdownView>([&](auto&) { return v; });
+    auto e = view;
+    window.emplace(app.open_window([e](gui::Window&, gui::App&) { return gui::AnyView(e); }));
+    window->draw();
+  }
+  bool has(const std::string& id) { return window->bounds_of(id).has_value(); }
+};
+
+bool painted_colour(gui::TestWindow& w, float r, float g, float b) {
+  for (const auto& s : w.scene().monochrome_sprites())
+    if (std::abs(s.color.r - r) < 0.01f && std::abs(s.color.g - g) < 0.01f && std::abs(s.color.b - b) < 0.01f) return true;
+  return false;
+}
+
+class MarkdownRender : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    forge_text::clear_fetch_cache();
+    forge_text::set_diagram_client(nullptr);
+  }
+};
+
+TEST_F(MarkdownRender, ParsesTheBlocksOfAMixedDocument) {
+  auto doc = markdown_doc::parse(
+      "# Title\n\nSome *it* and **bold** with [a link](https://x.test).\n\n- one\n- two\n  1. deep\n\n"
+      "> quoted\n\n| a | b |\n|---|---|\n| 1 | 2 |\n\n---\n\n```rust\nfn main() {}\n```\n- [x] done\n");
+  using markdown_doc::BlockKind;
+  std::vector<BlockKind> kinds;
+  for (const auto& b : doc->blocks) kinds.push_back(b.kind);
+  EXPECT_EQ(kinds, (std::vector<BlockKind>{BlockKind::Heading, BlockKind::Paragraph, BlockKind::Paragraph,
+                                           BlockKind::Paragraph, BlockKind::Paragraph, BlockKind::Paragraph,
+                                           BlockKind::TableRow, BlockKind::TableRow, BlockKind::Rule, BlockKind::Code,
+                                           BlockKind::Paragraph}));
+  const auto& para = doc->blocks[1].content;
+  EXPECT_EQ(para.text, "Some it and bold with a link.");
+  ASSERT_EQ(para.links, std::vector<std::string>{"https://x.test"});
+  EXPECT_EQ(doc->blocks[2].marker, "\xE2\x80\xA2");
+  EXPECT_EQ(doc->blocks[4].marker, "1.");
+  EXPECT_EQ(doc->blocks[4].indent, 2u);
+  EXPECT_EQ(doc->blocks[5].quote, 1u);
+  EXPECT_TRUE(doc->blocks[6].header);
+  EXPECT_EQ(doc->blocks[7].cells.size(), 2u);
+  EXPECT_EQ(doc->blocks[9].info, "rust");
+  EXPECT_EQ(doc->blocks[9].code, "fn main() {}");
+  EXPECT_EQ(doc->blocks[10].marker, "\xE2\x98\x91");
+}
+
+TEST_F(MarkdownRender, DetailsOpenAndCloseEverywhere) {
+  std::string block = "Summary **bold**\nHidden body";
+  std::string text = "```details\n" + block + "\n```\n\n```details\n" + block + "\n```\n";
+  Rendered r{MarkdownView(text)};
+  std::string key = std::to_string(forge_text::details_key(block));
+  ASSERT_TRUE(r.has("forge-details-toggle-" + key));
+  EXPECT_FALSE(r.has("forge-details-" + key));
+  r.window->simulate_click("forge-details-toggle-" + key);
+  r.window->draw();
+  EXPECT_TRUE(r.has("forge-details-" + key));
+  EXPECT_TRUE(r.has("forge-details-open-" + key));
+  r.window->simulate_click("forge-details-toggle-" + key);
+  r.window->draw();
+  EXPECT_FALSE(r.has("forge-details-" + key));
+  EXPECT_TRUE(r.has("forge-details-closed-" + key));
+
+  // No body: opening turns the chevron and shows no section.
+  std::string bare = "Only a summary";
+  Rendered s(MarkdownView("```details\n" + bare + "\n```\n"));
+  std::string k2 = std::to_string(forge_text::details_key(bare));
+  s.window->simulate_click("forge-details-toggle-" + k2);
+  s.window->draw();
+  EXPECT_TRUE(s.has("forge-details-open-" + k2));
+  EXPECT_FALSE(s.has("forge-details-" + k2));
+  forge_text::toggle_details(forge_text::details_key(bare));
+}
+
+TEST_F(MarkdownRender, DetailsSummaryIsPlainText) {
+  struct {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"**Bold**  [link](https://x.test/a)", "Bold link"},
+      {"see ([docs](https://x.test))", "see (docs)"},
+      {"snake_case and _wrapped_", "snake_case and wrapped"},
+      {"\\*star", "*star"},
+      {"**", ""},
+      {"![img](http://x) cut (http never", "img cut"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(forge_text::plain_summary(c.in), c.out) << c.in;
+}
+
+TEST_F(MarkdownRender, LinksOpenOnlyWebAndMailWithoutAHandler) {
+  Rendered web(MarkdownView("[docs](https://example.test/docs)"));
+  web.window->simulate_click("md-b0");
+  EXPECT_EQ(web.app.platform().opened_urls, std::vector<std::string>{"https://example.test/docs"});
+
+  Rendered local(MarkdownView("[x](file:///etc/passwd)"));
+  local.window->simulate_click("md-b0");
+  EXPECT_TRUE(local.app.platform().opened_urls.empty());
+
+  std::vector<std::string> seen;
+  MarkdownView with_handler("[note](wiki:Plan)");
+  with_handler.on_link = [&seen](const std::string& t, gui::Window&, gui::App&) { seen.push_back(t); };
+  Rendered handled(std::move(with_handler));
+  handled.window->simulate_click("md-b0");
+  EXPECT_EQ(seen, std::vector<std::string>{"wiki:Plan"});
+  EXPECT_TRUE(handled.app.platform().opened_urls.empty());
+}
+
+TEST_F(MarkdownRender, ForgeTextIsConvertedOnceAndUnsafeLinksDropped) {
+  std::string body = "<details><summary>More</summary>\n\n<a href=\"javascript:alert(1)\">evil</a>\n\n</details>\n";
+  std::size_t before = forge_text::conversion_cache_size();
+  auto first = forge_text::markdown_for(body, false);
+  auto second = forge_text::markdown_for(body, false);
+  EXPECT_EQ(first.get(), second.get());
+  EXPECT_EQ(forge_text::conversion_cache_size(), before + 1);
+  EXPECT_EQ(*first, "```details\nMore\nevil\n```");
+  auto raw = forge_text::markdown_for("<b>x</b>", true);
+  EXPECT_EQ(*raw, "<b>x</b>");
+  EXPECT_EQ(forge_text::conversion_cache_size(), before + 1);
+}
+
+TEST_F(MarkdownRender, PreviewAddsFrontMatterTableAndAssetAddresses) {
+  std::string file = "---\ntitle: A\ntags: x\n---\n![pic](img/a.png) ![web](https://x.test/p.png)\n";
+  EXPECT_EQ(*forge_text::preview_markdown(file, "p7", 5, true),
+            "| title | tags |\n| --- | --- |\n| A | x |\n\n"
+            "![pic](corvex-asset:p7/5/img/a.png) ![web](https://x.test/p.png)");
+  EXPECT_EQ(*forge_text::preview_markdown("---\n# c\n---\nbody", "p7", 5, true), "body");
+  EXPECT_EQ(*forge_text::preview_markdown("", "p7", 5, true), "");
+}
+
+TEST_F(MarkdownRender, CodeIsColouredByTheHubOncePerText) {
+  ASSERT_TRUE(hub().started());
+  hub().reset();
+  hub().add_route(R"({"method":"POST","path":"/api/highlight","body":{"foreground":"#aaaaaa",
+      "lines":[[{"text":"let","color":"#ff0000"},{"text":" x","color":"#aaaaaa"}]]}})");
+  forge_text::set_diagram_client(hub_client());
+  std::string code = "let x";
+  Rendered r(MarkdownView("```rust\n" + code + "\n```\n\ntext\n\n```rust\n" + code + "\n```\n"));
+  std::string id = "forge-code-" + std::to_string(forge_text::text_hash({code, "snippet.rust"}));
+  EXPECT_TRUE(r.has(id));
+  EXPECT_FALSE(painted_colour(*r.window, 1, 0, 0));
+  r.app.run_until_parked();
+  r.window->draw();
+  EXPECT_EQ(requests_to("POST", "/api/highlight"), 1);
+  EXPECT_TRUE(painted_colour(*r.window, 1, 0, 0));
+}
+
+TEST_F(MarkdownRender, PlainCodeIsNeverSent) {
+  ASSERT_TRUE(hub().started());
+  hub().reset();
+  forge_text::set_diagram_client(hub_client());
+  std::string big(8193, 'x');
+  std::string exact(8192, 'y');
+  Rendered r(MarkdownView("```\nno language\n```\n\n```text\nplain\n```\n\n```go\n" + big + "\n```\n\n```go\n" + exact + "\n```\n"));
+  r.app.run_until_parked();
+  EXPECT_EQ(requests_to("POST", "/api/highlight"), 1);
+}
+
+TEST_F(MarkdownRender, FailedFetchesRetryAfterFifteenSeconds) {
+  ASSERT_TRUE(hub().started());
+  hub().reset();
+  hub().add_route(R"({"method":"POST","path":"/api/diagrams/svg","status":500,"body":{"error":"renderer down"}})");
+  forge_text::set_diagram_client(hub_client());
+  std::string source = "graph TD; A-->B";
+  Rendered r(MarkdownView("```mermaid\n" + source + "\n```\n"));
+  EXPECT_TRUE(r.has("forge-mermaid-pending"));
+  r.app.run_until_parked();
+  r.window->draw();
+  std::string failed = "forge-mermaid-failed-" + std::to_string(forge_text::text_hash({source}));
+  EXPECT_TRUE(r.has(failed));
+  EXPECT_EQ(requests_to("POST", "/api/diagrams/svg"), 1);
+  r.app.advance_clock(std::chrono::seconds(10));
+  r.view.update(r.app.app(), [](MarkdownView&, gui::Context<MarkdownView>& cx) { cx.notify(); });
+  r.window->draw();
+  r.app.run_until_parked();
+  EXPECT_EQ(requests_to("POST", "/api/diagrams/svg"), 1);
+  r.app.advance_clock(std::chrono::seconds(5));
+  r.view.update(r.app.app(), [](MarkdownView&, gui::Context<MarkdownView>& cx) { cx.notify(); });
+  r.window->draw();
+  r.app.run_until_parked();
+  EXPECT_EQ(requests_to("POST", "/api/diagrams/svg"), 2);
+}
+
+TEST_F(MarkdownRender, DiagramWithoutAServerShowsItsSource) {
+  std::string source = "graph TD; A-->B";
+  Rendered r(MarkdownView("```mermaid\n" + source + "\n```\n"));
+  std::string h = std::to_string(forge_text::text_hash({source}));
+  EXPECT_TRUE(r.has("forge-mermaid-failed-" + h));
+  EXPECT_TRUE(r.has("forge-mermaid-source-" + h));
+}
+
+TEST_F(MarkdownRender, DiagramIsScaledToTheColumn) {
+  ASSERT_TRUE(hub().started());
+  hub().reset();
+  hub().add_route(R"({"method":"POST","path":"/api/diagrams/svg","body":{"svg":"<svg/>","width":1360,"height":400}})");
+  forge_text::set_diagram_client(hub_client());
+  std::string source = "graph LR; X-->Y";
+  Rendered r(MarkdownView("```mermaid\n" + source + "\n```\n"));
+  r.app.run_until_parked();
+  r.window->draw();
+  auto b = r.window->bounds_of("forge-mermaid-" + std::to_string(forge_text::text_hash({source})));
+  ASSERT_TRUE(b);
+  EXPECT_FLOAT_EQ(b->size.width.value, 680);
+  EXPECT_FLOAT_EQ(b->size.height.value, 200);
+}
+
+TEST_F(MarkdownRender, LongDocumentsBuildOnlyTheRowsInView) {
+  std::string text;
+  for (int i = 0; i < 5000; ++i) text += "Paragraph number " + std::to_string(i) + "\n\n";
+  Rendered r(MarkdownView(text, true, true));
+  EXPECT_TRUE(r.has("md-r0"));
+  EXPECT_FALSE(r.has("md-r4999"));
+}
+
+}  // namespace
