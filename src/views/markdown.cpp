@@ -95,8 +95,9 @@ OpenDetails& open_details() {
   return *d;
 }
 
-std::shared_ptr<const markdown_doc::Document> document_for(const std::string& markdown) {
-  std::uint64_t key = text_hash({"doc", markdown});
+std::shared_ptr<const markdown_doc::Document> document_for(const std::string& markdown,
+                                                           std::optional<std::uint64_t> hash = std::nullopt) {
+  std::uint64_t key = hash ? *hash : text_hash({markdown});
   if (auto d = parsed().get(key)) return *d;
   auto doc = markdown_doc::parse(markdown);
   parsed().put(key, doc);
@@ -500,7 +501,7 @@ gui::AnyElement render_markdown_list(gui::Window& window, gui::App& cx, std::str
   e.rc->id = id;
   e.rc->on_link = on_link ? std::make_shared<LinkHandler>(std::move(on_link)) : nullptr;
   if (!e.state || e.hash != hash) {
-    e.doc = document_for(*md);
+    e.doc = document_for(*md, hash);
     e.hash = hash;
     std::weak_ptr<const markdown_doc::Document> weak_doc = e.doc;
     auto doc = e.doc;

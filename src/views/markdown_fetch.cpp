@@ -1,7 +1,9 @@
 #include "views/markdown_fetch.h"
 
+#include <cstring>
 #include <map>
 #include <mutex>
+#include <vector>
 
 #include "api/client.h"
 #include "gui/app.h"
@@ -41,6 +43,7 @@ FetchCache& cache() {
 struct ClientSlot {
   std::mutex mutex;
   std::shared_ptr<const api::ApiClient> client;
+  std::vector<std::shared_ptr<const api::ApiClient>> retired;
 };
 
 ClientSlot& slot() {
@@ -65,7 +68,18 @@ std::uint64_t text_hash(std::initializer_list<std::string_view> texts) {
     }
   };
   for (std::string_view t : texts) {
-    for (char c : t) push(static_cast<unsigned char>(c));
+    std::size_t i = 0;
+    while (i < t.size()) {
+      if (filled == 0 && t.size() - i >= 8) {
+        std::uint64_t m;
+        std::memcpy(&m, t.data() + i, 8);  // little-endian words, as the hash reads its bytes
+        s.compress(m);
+        total += 8;
+        i += 8;
+      } else {
+        push(static_cast<unsigned char>(t[i++]));
+      }
+    }
     push(0xFF);
   }
   word |= (total & 0xFF) << 56;
@@ -130,6 +144,11 @@ void fetch_in_background(std::string key, std::function<corvex::Result<FetchedBl
 void set_diagram_client(std::shared_ptr<const api::ApiClient> client) {
   ClientSlot& s = slot();
   std::lock_guard lock(s.mutex);
+  if (s.client && client && s.client->connection() == client->connection()) return;
+  // A fetch on the pool may hold the last reference to the client it started with; a connection
+  // released there would stop its own threads from one of them. Replaced clients are kept for
+  // the run instead (one per host switch).
+  if (s.client) s.retired.push_back(std::move(s.client));
   s.client = std::move(client);
 }
 
