@@ -201,3 +201,41 @@ TEST_F(EditorPageTest, FolderPathStopsOnCycles) {
 }
 
 }  // namespace
+
+namespace {
+
+struct DetailsHost {
+  gui::Entity<EditorPage> page;
+  gui::Entity<DocumentDetailsView> view;
+};
+
+TEST_F(EditorPageTest, DetailsShowOutlineLinksAndBacklinks) {
+  hub().add_route(R"({"path":"/api/documents/d-arch/backlinks","body":{"documents":[{"id":"d-setup","workspaceId":"w-demo",
+      "parentId":null,"kind":"document","title":"Setup","links":[],"position":1,"createdAt":1,"updatedAt":1}],
+      "issues":[{"id":"i1","identifier":"WEB-1","workspaceId":"w-demo","number":1,"title":"Broken","status":"todo",
+      "priority":"high","labelIds":[],"parentId":null,"links":[],"position":1,"dueDate":null,"estimate":null,
+      "createdBy":"owner","reviewedAt":null,"createdAt":1,"updatedAt":1,"completedAt":null,"archivedAt":null}]}})");
+  Page p("d-arch");
+  auto weak = p.page.downgrade();
+  auto view = p.app.app().new_entity<DocumentDetailsView>([&](auto&) { return DocumentDetailsView(weak); });
+  auto details = p.app.open_window([view](gui::Window&, gui::App&) { return gui::AnyView(view); });
+  p.settle();
+  details.draw();
+  EXPECT_TRUE(details.bounds_of("details-folder"));
+  EXPECT_TRUE(details.bounds_of("details-heading-0"));
+  EXPECT_FALSE(details.bounds_of("details-heading-1"));
+  EXPECT_TRUE(details.bounds_of("details-back-0"));
+  EXPECT_TRUE(details.bounds_of("details-issue-0"));
+  details.simulate_click("details-back-0");
+  EXPECT_EQ(p.opened, std::vector<state::PageLocation>{state::page::Document{"d-setup"}});
+  // The demo document links a group the (empty) scope does not know: its chip can still go.
+  ASSERT_TRUE(details.bounds_of("details-unlink-0"));
+  details.simulate_click("details-unlink-0");
+  p.settle();
+  auto patches = requests("PATCH", "/api/documents/d-arch");
+  ASSERT_EQ(patches.size(), 1u);
+  EXPECT_NE(patches[0].body.find("\"links\":[]"), std::string::npos);
+  EXPECT_EQ(patches[0].body.find("\"content\""), std::string::npos);
+}
+
+}  // namespace

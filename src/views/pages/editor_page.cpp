@@ -177,6 +177,7 @@ void EditorPage::apply_load(api::Result<api::DocumentDetail> r, std::optional<do
     dirty_ = true;
     schedule_save(cx);
   }
+  refresh_backlinks(cx);
   // Attachments of the document, listed afresh with every applied load.
   auto client = client_;
   std::string id = id_;

@@ -41,6 +41,18 @@ namespace documents {
 std::vector<api::DocumentEntry> folder_path(const std::vector<api::DocumentEntry>& documents, std::string_view id);
 }
 
+// The details column of the active editor page, placed by the application in its context panel:
+// it draws from the page and keeps it alive no longer than the page is open.
+class EditorPage;
+class DocumentDetailsView {
+ public:
+  explicit DocumentDetailsView(gui::WeakEntity<EditorPage> page) : page_(std::move(page)) {}
+  gui::AnyElement render(gui::Window& window, gui::Context<DocumentDetailsView>& cx);
+
+ private:
+  gui::WeakEntity<EditorPage> page_;
+};
+
 class EditorPage {
  public:
   using Event = app::PageRequest;
@@ -63,6 +75,15 @@ class EditorPage {
   void set_scope(WorkspaceDocuments scope, gui::Context<EditorPage>& cx);
   void attach_file(gui::Context<EditorPage>& cx);
   void open_attachment(const std::string& attachment_id, bool open, gui::Context<EditorPage>& cx);
+
+  void toggle_link(const api::DocumentLink& link, gui::Context<EditorPage>& cx);
+  void save_links(std::vector<api::DocumentLink> links, gui::Context<EditorPage>& cx);
+  void refresh_backlinks(gui::Context<EditorPage>& cx);
+  void move_to_folder(std::optional<std::string> parent, gui::Context<EditorPage>& cx);
+  // The details column beside the page (none until a document is loaded).
+  std::optional<gui::AnyElement> render_details(gui::Window& window, gui::Context<EditorPage>& cx);
+  const std::optional<api::DocumentBacklinks>& backlinks() const { return backlinks_; }
+  const WorkspaceDocuments& scope() const { return scope_; }
 
   // The body seam.
   std::string body_text(const gui::App& cx) const;
@@ -88,6 +109,7 @@ class EditorPage {
   std::vector<gui::Subscription> subscriptions_;
   std::optional<api::DocumentDetail> document_;
   std::vector<api::DocumentAttachment> attachments_;
+  std::optional<api::DocumentBacklinks> backlinks_;
   std::optional<std::pair<std::string, bool>> attachment_status_;
   SaveState save_state_;
   gui::FocusHandle focus_;
