@@ -276,3 +276,32 @@ TEST_F(MarkdownRender, LongDocumentsBuildOnlyTheRowsInView) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MarkdownRender, HostileDocumentsRenderAndScroll) {
+  std::string deep_quotes(5000, '>');
+  deep_quotes += " deep\n\n";
+  std::string deep_list;
+  for (int i = 0; i < 300; ++i) deep_list += std::string(static_cast<std::size_t>(i) * 2, ' ') + "- item\n";
+  std::string wide = "|";
+  for (int i = 0; i < 3000; ++i) wide += " c |";
+  wide += "\n|";
+  for (int i = 0; i < 3000; ++i) wide += "---|";
+  wide += "\n";
+  for (int r = 0; r < 300; ++r) {
+    wide += "|";
+    for (int i = 0; i < 3000; ++i) wide += " v |";
+    wide += "\n";
+  }
+  std::string broken = "<table><tr><td><details><summary>x<div><b><i>";
+  for (int i = 0; i < 3000; ++i) broken += "<details><summary>s</summary><table><tr><td>";
+  for (const std::string* text : {&deep_quotes, &deep_list, &wide, &broken}) {
+    Rendered r(MarkdownView(*text, false, true));
+    EXPECT_TRUE(r.has("md")) << text->substr(0, 30);
+    r.window->simulate_scroll("md", gui::ScrollDelta::of_lines(0, -30));
+    r.window->draw();
+  }
+}
+
+}  // namespace
