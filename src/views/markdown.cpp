@@ -10,6 +10,7 @@
 
 #include "api/client.h"
 #include "gui/app.h"
+#include "gui/image/image_decoder.h"
 #include "gui/lists.h"
 #include "gui/window.h"
 #include "json/json.h"
@@ -315,7 +316,7 @@ gui::AnyElement mermaid_block(gui::Window& w, gui::App& cx, const std::string& s
   std::string palette_text = json::to_text(palette);
   std::string key = "mermaid:" + std::to_string(text_hash({source, palette_text}));
   std::optional<std::string> failure;
-  std::shared_ptr<const api::RenderedDiagram> diagram;
+  std::shared_ptr<const DrawnDiagram> drawn;
   if (!client) {
     failure = "No server to draw the diagram.";
   } else {
@@ -324,12 +325,22 @@ gui::AnyElement mermaid_block(gui::Window& w, gui::App& cx, const std::string& s
       fetch_in_background(key, [client, source, palette]() -> corvex::Result<FetchedBlock> {
           auto r = client->post_diagrams_svg(source, palette);
           if (!r.ok()) return corvex::Error(r.error().message);
-          return FetchedBlock(std::make_shared<const api::RenderedDiagram>(std::move(r.value())));
+          auto drawn = std::make_shared<DrawnDiagram>();
+          drawn->diagram = std::move(r.value());
+          float scale = std::min(1.0f, 680.0f / std::max(drawn->diagram.width, 1.0f)) * zoomed(1.0f);
+          int w = static_cast<int>(std::lround(drawn->diagram.width * scale));
+          int h = static_cast<int>(std::lround(drawn->diagram.height * scale));
+          if (w > 0 && h > 0 && w <= 8192 && h <= 8192) {
+            const auto* bytes = reinterpret_cast<const std::uint8_t*>(drawn->diagram.svg.data());
+            auto image = gui::render_svg(std::span<const std::uint8_t>(bytes, drawn->diagram.svg.size()), {w, h});
+            if (image.ok()) drawn->image = image.value();
+          }
+          return FetchedBlock(std::shared_ptr<const DrawnDiagram>(std::move(drawn)));
         }, w, cx);
     } else if (c.state && c.state->kind == FetchState::Kind::Failed) {
       failure = c.state->message;
     } else if (c.state && c.state->kind == FetchState::Kind::Ready) {
-      if (auto* p = std::get_if<std::shared_ptr<const api::RenderedDiagram>>(&c.state->block)) diagram = *p;
+      if (auto* p = std::get_if<std::shared_ptr<const DrawnDiagram>>(&c.state->block)) drawn = *p;
     }
   }
   auto frame = gui::div().w_full().my(gui::rems(0.25f)).flex().flex_row().justify_center().p(gui::rems(0.75f))
@@ -343,14 +354,16 @@ gui::AnyElement mermaid_block(gui::Window& w, gui::App& cx, const std::string& s
                    .child(render_markdown(w, cx, "forge-mermaid-source-" + std::to_string(h),
                                           "```text\n" + source + "\n```", true)));
   }
-  if (!diagram) {
+  if (!drawn) {
     return std::move(frame).child(gui::div().id("forge-mermaid-pending").w_full().h(zpx(160)).rounded(zpx(6)).bg(pal.control));
   }
-  float scale = std::min(1.0f, 680.0f / std::max(diagram->width, 1.0f));
-  // The SVG is the hub's picture of the diagram; its box is drawn at the scaled size.
+  const api::RenderedDiagram& diagram = drawn->diagram;
+  float scale = std::min(1.0f, 680.0f / std::max(diagram.width, 1.0f));
+  auto box = gui::div().id("forge-mermaid-" + std::to_string(text_hash({source})))
+                 .w(zpx(diagram.width * scale)).h(zpx(diagram.height * scale));
+  if (drawn->image) box = std::move(box).child(gui::img(drawn->image).size_full());
   return std::move(frame)
-      .child(gui::div().id("forge-mermaid-" + std::to_string(text_hash({source})))
-                 .w(zpx(diagram->width * scale)).h(zpx(diagram->height * scale)).bg(pal.panel));
+      .child(std::move(box));
 }
 
 gui::AnyElement details_block(gui::Window& w, gui::App& cx, const std::string& text) {

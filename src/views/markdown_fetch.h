@@ -19,6 +19,7 @@
 namespace gui {
 class App;
 class Window;
+struct RenderImage;
 }  // namespace gui
 namespace api {
 class ApiClient;
@@ -29,7 +30,14 @@ namespace forge_text {
 // SipHash-1-3 with a zero key over each text's bytes followed by one 0xFF byte.
 std::uint64_t text_hash(std::initializer_list<std::string_view> texts);
 
-using FetchedBlock = std::variant<std::shared_ptr<const api::HighlightedCode>, std::shared_ptr<const api::RenderedDiagram>>;
+// A diagram as the hub drew it, with its picture rendered off the main thread at the size it is
+// shown (none when the SVG could not be rendered: the box is drawn empty).
+struct DrawnDiagram {
+  api::RenderedDiagram diagram;
+  std::shared_ptr<const gui::RenderImage> image;
+};
+
+using FetchedBlock = std::variant<std::shared_ptr<const api::HighlightedCode>, std::shared_ptr<const DrawnDiagram>>;
 
 struct FetchState {
   enum class Kind { Pending, Ready, Failed };

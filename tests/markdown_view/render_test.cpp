@@ -255,7 +255,7 @@ TEST_F(MarkdownRender, DiagramWithoutAServerShowsItsSource) {
 TEST_F(MarkdownRender, DiagramIsScaledToTheColumn) {
   ASSERT_TRUE(hub().started());
   hub().reset();
-  hub().add_route(R"({"method":"POST","path":"/api/diagrams/svg","body":{"svg":"<svg/>","width":1360,"height":400}})");
+  hub().add_route(R"({"method":"POST","path":"/api/diagrams/svg","body":{"svg":"<svg xmlns='http://www.w3.org/2000/svg' width='1360' height='400'><rect width='1360' height='400' fill='#336699'/></svg>","width":1360,"height":400}})");
   forge_text::set_diagram_client(hub_client());
   std::string source = "graph LR; X-->Y";
   Rendered r(MarkdownView("```mermaid\n" + source + "\n```\n"));
@@ -265,6 +265,7 @@ TEST_F(MarkdownRender, DiagramIsScaledToTheColumn) {
   ASSERT_TRUE(b);
   EXPECT_FLOAT_EQ(b->size.width.value, 680);
   EXPECT_FLOAT_EQ(b->size.height.value, 200);
+  EXPECT_FALSE(r.window->scene().polychrome_sprites().empty());  // the hub's picture is drawn
 }
 
 TEST_F(MarkdownRender, LongDocumentsBuildOnlyTheRowsInView) {
