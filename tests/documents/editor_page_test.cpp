@@ -239,3 +239,38 @@ TEST_F(EditorPageTest, DetailsShowOutlineLinksAndBacklinks) {
 }
 
 }  // namespace
+
+#include "kit/menu.h"
+
+namespace {
+
+TEST_F(EditorPageTest, LinkChipsOpenRemoveAndTheLinkMenu) {
+  WorkspaceDocuments scope;
+  scope.groups = {{"g-product", "Product"}};
+  scope.spaces = {{"s-web", "Web"}};
+  hub().add_route(R"({"method":"PATCH","path":"/api/documents/d-arch","body":{"id":"d-arch","workspaceId":"w-demo",
+      "parentId":null,"kind":"document","title":"Architecture","links":[],"position":2,"createdAt":1,"updatedAt":2,
+      "content":"x"}})");
+  Page p("d-arch", scope);
+  ASSERT_TRUE(p.window->bounds_of("link-0"));
+  EXPECT_FALSE(p.window->bounds_of("link-1"));
+  p.window->simulate_click("link-open-0");  // a group link opens nothing
+  EXPECT_TRUE(p.opened.empty());
+  p.window->simulate_click("link-add");
+  EXPECT_TRUE(kit::open_menu_of("editor-link-menu", p.app.app()).has_value());
+  p.page.update(p.app.app(), [](EditorPage& me, gui::Context<EditorPage>& cx) {
+    me.toggle_link(api::DocumentLink{api::DocumentLinkKind::Space, "s-web"}, cx);
+  });
+  p.settle();
+  ASSERT_TRUE(p.window->bounds_of("link-1"));
+  p.window->simulate_click("link-open-1");
+  EXPECT_EQ(p.opened, std::vector<state::PageLocation>{state::page::Space{"s-web"}});
+  p.window->simulate_click("link-remove-1");
+  p.settle();
+  auto patches = requests("PATCH", "/api/documents/d-arch");
+  ASSERT_EQ(patches.size(), 2u);
+  EXPECT_NE(patches[0].body.find("s-web"), std::string::npos);
+  EXPECT_EQ(patches[1].body.find("s-web"), std::string::npos);
+}
+
+}  // namespace

@@ -5,6 +5,7 @@
 #include "api/client.h"
 #include "gui/window.h"
 #include "kit/controls.h"
+#include "kit/menu.h"
 #include "state/attachment_files.h"
 #include "state/unicode_text.h"
 #include "theme/palette.h"
@@ -250,6 +251,33 @@ void EditorPage::send_save(gui::Context<EditorPage>& cx) {
     }).detach();
 }
 
+void EditorPage::open_link_menu(gui::Window& window, gui::Context<EditorPage>& cx) {
+  std::vector<kit::MenuItem> items;
+  auto weak = cx.weak_entity();
+  auto linked = [&](api::DocumentLinkKind kind, const std::string& id) {
+    if (!document_) return false;
+    for (const auto& l : document_->entry.links)
+      if (l.kind == kind && l.id == id) return true;
+    return false;
+  };
+  auto add = [&](api::DocumentLinkKind kind, const std::string& id, const std::string& name) {
+    api::DocumentLink link{kind, id};
+    items.push_back(kit::MenuItem::checkable("link-item-" + id, name, linked(kind, id),
+                                             [weak, link](gui::Window&, gui::App& app) {
+                                               weak.update(app, [&link](EditorPage& me, gui::Context<EditorPage>& c) {
+                                                 me.toggle_link(link, c);
+                                               });
+                                             }));
+  };
+  for (const auto& [id, name] : scope_.groups) add(api::DocumentLinkKind::Group, id, name);
+  if (!scope_.groups.empty() && !scope_.spaces.empty()) items.push_back(kit::MenuItem::separator());
+  for (const auto& [id, name] : scope_.spaces) add(api::DocumentLinkKind::Space, id, name);
+  if (items.empty()) items.push_back(kit::MenuItem::text("No groups or spaces in this workspace yet"));
+  const gui::Bounds<gui::Pixels>& b = *link_button_bounds_;
+  gui::Point<gui::Pixels> at{b.origin.x, b.origin.y + b.size.height + gui::px(4)};
+  kit::open_menu("editor-link-menu", std::move(items), at, window, cx.app());
+}
+
 void EditorPage::follow_link(const std::string& url, gui::Context<EditorPage>& cx) {
   auto open = [&](state::PageLocation loc) { cx.emit(app::PageRequest(app::page_request::Open{std::move(loc)})); };
   if (url.rfind("doc:", 0) == 0 && url.size() > 4) return open(state::page::Document{url.substr(4)});
@@ -416,8 +444,46 @@ gui::AnyElement EditorPage::render(gui::Window& window, gui::Context<EditorPage>
                             .build(cx.app()));
       break;
     case LoadState::Loaded: {
-      auto toolbar = gui::div().flex().flex_row().items_center().gap(gui::px(6)).pl(gui::px(10)).text_size(gui::px(12))
-                         .text_color(pal.fg_faint)
+      auto toolbar = gui::div().flex().flex_row().flex_wrap().items_center().gap(gui::px(6)).pl(gui::px(10))
+                         .text_size(gui::px(12)).text_color(pal.fg_faint);
+      for (std::size_t i = 0; i < document_->entry.links.size(); ++i) {
+        const api::DocumentLink l = document_->entry.links[i];
+        bool space = l.kind == api::DocumentLinkKind::Space;
+        std::optional<std::string> name;
+        for (const auto& [gid, gname] : space ? scope_.spaces : scope_.groups)
+          if (gid == l.id) name = gname;
+        std::string n = std::to_string(i);
+        toolbar = std::move(toolbar).child(
+            gui::div().id("link-" + n).flex().flex_row().items_center().gap(gui::px(6)).h(gui::px(24)).pl(gui::rems(0.5f))
+                .pr(gui::rems(0.25f)).rounded(gui::px(9999)).border_1().border_color(pal.line)
+                .text_color(name ? pal.fg_subtle : pal.fg_faint)
+                .child(gui::div().id("link-open-" + n).cursor_pointer()
+                           .on_click([weak, l](const gui::ClickEvent&, gui::Window&, gui::App& app) {
+                             if (l.kind != api::DocumentLinkKind::Space) return;
+                             weak.update(app, [&l](EditorPage&, gui::Context<EditorPage>& c) {
+                               c.emit(app::PageRequest(app::page_request::Open{state::page::Space{l.id}}));
+                             });
+                           })
+                           .child(name ? *name : std::string("Missing ") + (space ? "space" : "group")))
+                .child(gui::div().id("link-remove-" + n).flex().items_center().justify_center().w(gui::px(16))
+                           .h(gui::px(16)).rounded(gui::px(9999)).cursor_pointer().tooltip_text("Unlink")
+                           .on_click([weak, l](const gui::ClickEvent&, gui::Window&, gui::App& app) {
+                             weak.update(app, [&l](EditorPage& me, gui::Context<EditorPage>& c) { me.toggle_link(l, c); });
+                           })
+                           .child("\xC3\x97")));
+      }
+      auto bounds = link_button_bounds_;
+      toolbar = std::move(toolbar)
+                         .child(gui::div().id("link-add").flex().items_center().gap(gui::rems(0.25f)).h(gui::px(24))
+                                    .px_(gui::rems(0.5f)).rounded(gui::px(9999)).cursor_pointer()
+                                    .hover([h = pal.hover](gui::StyleRefinement& s) { s.bg(h); })
+                                    .tooltip_text("Link a group or space")
+                                    .on_click([weak](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
+                                      weak.update(app, [&w](EditorPage& me, gui::Context<EditorPage>& c) { me.open_link_menu(w, c); });
+                                    })
+                                    .child(gui::probe([bounds](gui::Bounds<gui::Pixels> b, gui::Window&, gui::App&) { *bounds = b; })
+                                               .absolute().size_full())
+                                    .child("+ Link"))
                          .child(gui::div().id("attach-file").flex().items_center().h(gui::px(24)).px_(gui::rems(0.5f))
                                     .rounded(gui::px(9999)).cursor_pointer()
                                     .hover([h = pal.hover](gui::StyleRefinement& s) { s.bg(h); })

@@ -77,6 +77,8 @@ class EditorPage {
   void open_attachment(const std::string& attachment_id, bool open, gui::Context<EditorPage>& cx);
 
   void toggle_link(const api::DocumentLink& link, gui::Context<EditorPage>& cx);
+  // The "Link" button's menu: every group and space of the workspace, the linked ones checked.
+  void open_link_menu(gui::Window& window, gui::Context<EditorPage>& cx);
   void save_links(std::vector<api::DocumentLink> links, gui::Context<EditorPage>& cx);
   void refresh_backlinks(gui::Context<EditorPage>& cx);
   void move_to_folder(std::optional<std::string> parent, gui::Context<EditorPage>& cx);
@@ -110,6 +112,7 @@ class EditorPage {
   std::optional<api::DocumentDetail> document_;
   std::vector<api::DocumentAttachment> attachments_;
   std::optional<api::DocumentBacklinks> backlinks_;
+  std::shared_ptr<gui::Bounds<gui::Pixels>> link_button_bounds_ = std::make_shared<gui::Bounds<gui::Pixels>>();
   std::optional<std::pair<std::string, bool>> attachment_status_;
   SaveState save_state_;
   gui::FocusHandle focus_;
