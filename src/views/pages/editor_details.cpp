@@ -3,12 +3,19 @@
 #include <chrono>
 
 #include "gui/window.h"
+#include "kit/root.h"
 #include "state/document_outline.h"
 #include "state/relative_time.h"
 #include "theme/palette.h"
 #include "views/pages/editor_page.h"
 
 namespace {
+
+// Failures of the user's own changes show in the window's notification list.
+void notice(gui::App& app, const std::string& text) {
+  if (auto w = app.active_window())
+    app.update_window(*w, [&text](gui::Window& win, gui::App& a) { kit::push_notification(win, a, text); });
+}
 
 std::int64_t now_ms() {
   auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
@@ -171,7 +178,10 @@ void EditorPage::save_links(std::vector<api::DocumentLink> links, gui::Context<E
       auto work = acx.background_spawn([client, id, links] { return client->patch_document(id, std::nullopt, std::nullopt, links); });
       auto r = co_await work;
       self.update(acx, [&r](EditorPage& me, gui::Context<EditorPage>& c) {
-        if (!r.ok()) me.load(false, c);  // the hub's links come back
+        if (!r.ok()) {
+          notice(c.app(), r.error().message);
+          me.load(false, c);  // the hub's links come back
+        }
         c.notify();
       });
     }).detach();
@@ -187,6 +197,8 @@ void EditorPage::move_to_folder(std::optional<std::string> parent, gui::Context<
         if (r.ok()) {
           for (auto& d : me.scope_.documents)
             if (d.id == id) d.parent_id = parent;
+        } else {
+          notice(c.app(), r.error().message);
         }
         c.notify();
       });
