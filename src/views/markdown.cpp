@@ -454,7 +454,10 @@ auto styled_root(gui::Div d) {
   return std::move(d).text_size(zpx(15)).line_height(zpx(28)).text_color(pal.fg_muted);
 }
 
+constexpr std::size_t kListEntries = 32;
+
 struct ListEntry {
+  std::uint64_t drawn = 0;
   std::uint64_t hash = 0;
   std::shared_ptr<const markdown_doc::Document> doc;
   std::shared_ptr<RenderCx> rc;
@@ -509,7 +512,15 @@ gui::AnyElement render_markdown_list(gui::Window& window, gui::App& cx, std::str
   static auto* entries = new std::map<std::string, ListEntry>();
   auto md = markdown_for(text, raw);
   std::uint64_t hash = text_hash({*md});
+  if (entries->size() >= kListEntries && !entries->count(id)) {
+    // Views long closed keep no document alive: the least recently drawn list goes.
+    auto oldest = std::min_element(entries->begin(), entries->end(),
+                                   [](const auto& a, const auto& b) { return a.second.drawn < b.second.drawn; });
+    entries->erase(oldest);
+  }
+  static std::uint64_t frame_counter = 0;
   ListEntry& e = (*entries)[id];
+  e.drawn = ++frame_counter;
   if (!e.rc) e.rc = std::make_shared<RenderCx>();
   e.rc->id = id;
   e.rc->on_link = on_link ? std::make_shared<LinkHandler>(std::move(on_link)) : nullptr;
