@@ -10,7 +10,10 @@
 
 #include "api/client.h"
 #include "gui/app.h"
+#include "gui/image/image_cache.h"
 #include "gui/image/image_decoder.h"
+#include "remote/http_client.h"
+#include "state/image_format.h"
 #include "gui/lists.h"
 #include "gui/window.h"
 #include "json/json.h"
@@ -120,6 +123,70 @@ void follow(const RenderCx& rc, const std::string& target, gui::Window& w, gui::
   } else if (is_web_or_mail(target)) {
     cx.platform().open_url(target);
   }
+}
+
+
+constexpr std::size_t kMaxWebImageBytes = 15u << 20;
+
+gui::ImageCache& image_cache() {
+  static auto* c = new gui::ImageCache(128u << 20);
+  return *c;
+}
+
+corvex::Result<FetchedBlock> picture_of(std::string bytes, const std::string& what, const std::string& key) {
+  auto data = std::make_shared<std::vector<std::uint8_t>>(bytes.begin(), bytes.end());
+  if (!ui::sniff_image_format(*data)) return corvex::Error("not an image: " + what);
+  // Decoded here, off the main thread; the render finds it in the image cache.
+  std::shared_ptr<const std::vector<std::uint8_t>> shared = data;
+  (void)image_cache().get(key, [shared]() -> std::optional<gui::Bytes> { return gui::Bytes(shared); });
+  auto img = std::make_shared<FetchedImage>();
+  img->bytes = std::move(data);
+  return FetchedBlock(std::shared_ptr<const FetchedImage>(std::move(img)));
+}
+
+gui::AnyElement image_element(gui::Window& w, gui::App& cx, const std::string& url, std::size_t ix, const std::string& id) {
+  const theme::ThemePalette& pal = theme::palette();
+  std::string eid = id + "-img" + std::to_string(ix);
+  auto failed = [&](const std::string& text) {
+    return gui::AnyElement(gui::div().id(eid + "-failed").text_size(zpx(12)).text_color(pal.fg_subtle).child(text));
+  };
+  ImageAddress a = classify_image(url);
+  if (a.kind == ImageAddress::Kind::Unsupported) return failed("unsupported image: " + url);
+  auto client = diagram_client();
+  if (a.kind == ImageAddress::Kind::Asset && !client) return gui::AnyElement(gui::div().id(eid + "-pending"));
+  std::string key = "img:" + url;
+  Consulted c = consult(key, cx.now());
+  if (c.start) {
+    fetch_in_background(key, [client, a, url, key]() -> corvex::Result<FetchedBlock> {
+        if (a.kind == ImageAddress::Kind::Asset) {
+          auto r = client->get_pane_file_asset(a.pane, a.path);
+          if (!r.ok()) return corvex::Error(r.error().message);
+          return picture_of(std::move(r->bytes), a.path, key);
+        }
+        corvex::remote::HttpAgent agent(std::chrono::seconds(10), std::chrono::seconds(20));
+        corvex::remote::HttpRequest req;
+        req.method = "GET";
+        req.url = url;
+        req.headers = {{"user-agent", "corvex-desktop"}};
+        auto r = agent.send(req);
+        if (!r.ok()) return corvex::Error(r.error().message);
+        if (r->status < 200 || r->status >= 300) return corvex::Error(url + ": status " + std::to_string(r->status));
+        if (r->body.size() > kMaxWebImageBytes) r->body.resize(kMaxWebImageBytes);
+        return picture_of(std::move(r->body), url, key);
+      }, w, cx);
+    return gui::AnyElement(gui::div().id(eid + "-pending"));
+  }
+  if (!c.state || c.state->kind == FetchState::Kind::Pending) return gui::AnyElement(gui::div().id(eid + "-pending"));
+  if (c.state->kind == FetchState::Kind::Failed) return failed(c.state->message);
+  auto* p = std::get_if<std::shared_ptr<const FetchedImage>>(&c.state->block);
+  if (!p || !*p) return gui::AnyElement(gui::div().id(eid + "-pending"));
+  auto bytes = (*p)->bytes;
+  gui::ImageResult decoded = image_cache().get(key, [bytes]() -> std::optional<gui::Bytes> { return gui::Bytes(bytes); });
+  if (!decoded.ok()) return failed(decoded.error().message);
+  const auto& img = decoded.value();
+  float width = static_cast<float>(img->size.width), height = static_cast<float>(img->size.height);
+  float scale = width > 720.0f ? 720.0f / width : 1.0f;
+  return gui::AnyElement(gui::div().id(eid).w(zpx(width * scale)).h(zpx(height * scale)).max_w(gui::relative(1)).child(gui::img(img).size_full()));
 }
 
 gui::AnyElement inline_text(const RenderCx& rc, const markdown_doc::Inline& in, const std::string& id) {
@@ -421,7 +488,14 @@ gui::AnyElement block_element(gui::Window& w, gui::App& cx, const RenderCx& rc, 
                   .font_weight(gui::FontWeight::Semibold).text_color(pal.fg).child(inline_text(rc, b.content, id));
       break;
     case BlockKind::Paragraph:
-      inner = inline_text(rc, b.content, id);
+      if (b.content.images.empty()) {
+        inner = inline_text(rc, b.content, id);
+      } else {
+        auto col = gui::div().flex().flex_col().gap(gui::rems(0.5f)).child(inline_text(rc, b.content, id));
+        for (std::size_t i = 0; i < b.content.images.size(); ++i)
+          col = std::move(col).child(image_element(w, cx, b.content.images[i], i, id));
+        inner = gui::AnyElement(std::move(col));
+      }
       break;
     case BlockKind::Rule:
       inner = gui::div().w_full().h(gui::px(1)).my(zpx(8)).bg(pal.line);

@@ -254,7 +254,11 @@ int enter_span(MD_SPANTYPE type, void* detail, void* user) {
       }
       break;
     }
-    case MD_SPAN_IMG: f |= kImage; break;
+    case MD_SPAN_IMG: {
+      f |= kImage;
+      if (Inline* in = b.target()) in->images.push_back(attr_text(static_cast<MD_SPAN_IMG_DETAIL*>(detail)->src));
+      break;
+    }
     default: break;
   }
   b.flags.push_back(f);

@@ -23,6 +23,7 @@ struct Inline {
   std::string text;
   std::vector<Span> spans;
   std::vector<std::string> links;
+  std::vector<std::string> images;  // addresses of the images in the text, in order
   bool operator==(const Inline&) const = default;
 };
 

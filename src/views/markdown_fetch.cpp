@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "api/client.h"
+#include "state/unicode_text.h"
+#include <cctype>
+#include <string>
 #include "gui/app.h"
 #include "gui/window.h"
 
@@ -156,6 +159,55 @@ std::shared_ptr<const api::ApiClient> diagram_client() {
   ClientSlot& s = slot();
   std::lock_guard lock(s.mutex);
   return s.client;
+}
+
+}  // namespace forge_text
+
+namespace forge_text {
+
+ImageAddress classify_image(std::string_view url) {
+  ImageAddress a;
+  if (url.rfind("https://", 0) == 0 || url.rfind("http://", 0) == 0) {
+    a.kind = ImageAddress::Kind::Web;
+    return a;
+  }
+  if (url.rfind("corvex-asset:", 0) != 0) return a;
+  std::string_view rest = url.substr(13);
+  std::size_t s1 = rest.find('/');
+  if (s1 == std::string_view::npos) return a;
+  std::size_t s2 = rest.find('/', s1 + 1);
+  if (s2 == std::string_view::npos) return a;
+  std::string_view enc = rest.substr(s2 + 1);
+  std::string bytes;
+  for (std::size_t i = 0; i < enc.size(); ++i) {
+    auto hex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
+    if (enc[i] == '%' && i + 2 < enc.size() && hex(enc[i + 1]) && hex(enc[i + 2])) {
+      bytes += static_cast<char>(std::stoi(std::string(enc.substr(i + 1, 2)), nullptr, 16));
+      i += 2;
+    } else {
+      bytes += enc[i];
+    }
+  }
+  std::string path;
+  for (std::size_t i = 0; i < bytes.size();) {
+    std::size_t at = i;
+    char32_t c = unicode_text::next(bytes, i);
+    if (c == 0xFFFD && !(bytes.compare(at, 3, "\xEF\xBF\xBD") == 0)) unicode_text::append(path, c);
+    else path.append(bytes, at, i - at);
+  }
+  // Only paths below the pane's folder: an address in a body cannot climb out of it.
+  if (path.empty() || path.front() == '/' || path.front() == '\\') return a;
+  std::size_t s = 0;
+  while (true) {
+    std::size_t e = path.find_first_of("/\\", s);
+    if (path.substr(s, e == std::string::npos ? std::string::npos : e - s) == "..") return a;
+    if (e == std::string::npos) break;
+    s = e + 1;
+  }
+  a.kind = ImageAddress::Kind::Asset;
+  a.pane = std::string(rest.substr(0, s1));
+  a.path = std::move(path);
+  return a;
 }
 
 }  // namespace forge_text

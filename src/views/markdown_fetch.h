@@ -37,7 +37,13 @@ struct DrawnDiagram {
   std::shared_ptr<const gui::RenderImage> image;
 };
 
-using FetchedBlock = std::variant<std::shared_ptr<const api::HighlightedCode>, std::shared_ptr<const DrawnDiagram>>;
+// A fetched picture: its encoded bytes, decoded through the image cache (with its byte budget).
+struct FetchedImage {
+  std::shared_ptr<const std::vector<std::uint8_t>> bytes;
+};
+
+using FetchedBlock = std::variant<std::shared_ptr<const api::HighlightedCode>, std::shared_ptr<const DrawnDiagram>,
+                                  std::shared_ptr<const FetchedImage>>;
 
 struct FetchState {
   enum class Kind { Pending, Ready, Failed };
@@ -70,5 +76,17 @@ void fetch_in_background(std::string key, std::function<corvex::Result<FetchedBl
 // the hub sets it.
 void set_diagram_client(std::shared_ptr<const api::ApiClient> client);
 std::shared_ptr<const api::ApiClient> diagram_client();
+
+}  // namespace forge_text
+
+namespace forge_text {
+
+// What an image address of rendered markdown names: a file beside a pane (the preview's
+// "corvex-asset:{pane}/{stamp}/{path}") or a web address; anything else is unsupported.
+struct ImageAddress {
+  enum class Kind { Asset, Web, Unsupported } kind = Kind::Unsupported;
+  std::string pane, path;  // Asset: the pane and the decoded relative path
+};
+ImageAddress classify_image(std::string_view url);
 
 }  // namespace forge_text

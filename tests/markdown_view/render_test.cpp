@@ -306,3 +306,58 @@ TEST_F(MarkdownRender, HostileDocumentsRenderAndScroll) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MarkdownRender, ImageAddresses) {
+  using K = forge_text::ImageAddress::Kind;
+  struct {
+    const char* url;
+    K kind;
+    const char* path;
+  } cases[] = {
+      {"corvex-asset:", K::Unsupported, ""},
+      {"corvex-asset:p7", K::Unsupported, ""},
+      {"corvex-asset:p7/5", K::Unsupported, ""},
+      {"corvex-asset:p7/5/my%20file.png", K::Asset, "my file.png"},
+      {"corvex-asset:p7/5/50%", K::Asset, "50%"},
+      {"corvex-asset:p7/5/%zz.png", K::Asset, "%zz.png"},
+      {"corvex-asset:p7/5/%c3%a9.png", K::Asset, "\xC3\xA9.png"},
+      {"corvex-asset:p7/5/%2e%2e%2fsecret", K::Unsupported, ""},
+      {"corvex-asset:p7/5/a/../../x", K::Unsupported, ""},
+      {"corvex-asset:p7/5/%2fetc%2fpasswd", K::Unsupported, ""},
+      {"https://x.test/a.png", K::Web, ""},
+      {"img/a.png", K::Unsupported, ""},
+      {"data:image/png;base64,xx", K::Unsupported, ""},
+      {"ftp://x.test/a.png", K::Unsupported, ""},
+  };
+  for (const auto& c : cases) {
+    auto a = forge_text::classify_image(c.url);
+    EXPECT_EQ(a.kind, c.kind) << c.url;
+    if (c.kind == K::Asset) {
+      EXPECT_EQ(a.path, c.path) << c.url;
+      EXPECT_EQ(a.pane, "p7");
+    }
+  }
+}
+
+TEST_F(MarkdownRender, PaneImagesAreFetchedOnceAndDrawn) {
+  ASSERT_TRUE(hub().started());
+  hub().reset();
+  // A 1x1 PNG.
+  hub().add_route(R"({"path":"/api/panes/p7/file/asset","base64":"iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==","contentType":"image/png"})");
+  hub().add_route(R"({"path":"/api/panes/p8/file/asset","text":"plain words"})");
+  forge_text::set_diagram_client(hub_client());
+  Rendered r(MarkdownView("![a](corvex-asset:p7/1/img/a.png) ![a](corvex-asset:p7/1/img/a.png)\n\n![b](corvex-asset:p8/1/notes.txt)\n\n![c](img/rel.png)\n"));
+  EXPECT_TRUE(r.has("md-b0-img0-pending"));
+  EXPECT_TRUE(r.has("md-b2-img0-failed"));  // unsupported at once, nothing asked
+  r.app.run_until_parked();
+  r.window->draw();
+  EXPECT_TRUE(r.has("md-b0-img0"));
+  EXPECT_TRUE(r.has("md-b0-img1"));
+  EXPECT_TRUE(r.has("md-b1-img0-failed"));  // not an image
+  EXPECT_EQ(requests_to("GET", "/api/panes/p7/file/asset"), 1);
+  EXPECT_FALSE(r.window->scene().polychrome_sprites().empty());
+}
+
+}  // namespace
