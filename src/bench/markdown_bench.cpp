@@ -1,6 +1,7 @@
 // A 1 MB markdown document (headings, paragraphs with marks and links, lists, tables, code)
-// in the renderer's virtual list on the test platform: the CPU of the first frame (parse, layout
-// and paint of the first screen) and of one frame scrolled by a wheel notch. Figures are the main
+// in the renderer's virtual list on the test platform: the main thread's CPU for the first frame
+// (the first screen from a parsed prefix, layout and paint; the whole text parses on the pool)
+// and for one frame scrolled by a wheel notch through the whole document. Figures are the main
 // thread's own CPU time (manual time): the first screen must stay under 30 ms, a scrolled frame
 // under 4 ms. The forge conversion of the same text is measured too (once per text per run).
 #include <benchmark/benchmark.h>
@@ -13,6 +14,7 @@
 #include "gui/window.h"
 #include "state/forge_markdown.h"
 #include "views/markdown.h"
+#include "views/markdown_doc.h"
 
 namespace {
 
@@ -65,6 +67,8 @@ void BM_ScrollFrame(benchmark::State& state) {
   auto view = app.app().new_entity<Doc>([&](auto&) { return Doc{text}; });
   auto window = app.open_window([view](gui::Window&, gui::App&) { return gui::AnyView(view); });
   window.draw();
+  app.run_until_parked();  // the whole text parsed in the background
+  window.draw();
   for (auto _ : state) {
     double start = thread_cpu_seconds();
     window.simulate_scroll("bench-doc", gui::ScrollDelta::of_lines(0, -3));
@@ -73,6 +77,12 @@ void BM_ScrollFrame(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ScrollFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
+
+void BM_Parse(benchmark::State& state) {
+  std::string text = one_megabyte(3);
+  for (auto _ : state) benchmark::DoNotOptimize(markdown_doc::parse(text));
+}
+BENCHMARK(BM_Parse)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_ForgeConversion(benchmark::State& state) {
   std::string text = one_megabyte(7);

@@ -531,6 +531,7 @@ auto styled_root(gui::Div d) {
 constexpr std::size_t kListEntries = 32;
 
 struct ListEntry {
+  bool partial = false;
   std::uint64_t drawn = 0;
   std::uint64_t hash = 0;
   std::shared_ptr<const markdown_doc::Document> doc;
@@ -580,9 +581,44 @@ gui::AnyElement render_markdown(gui::Window& window, gui::App& cx, std::string i
   return gui::AnyElement(std::move(col));
 }
 
+namespace {
+
+// Texts longer than this show their first screen from a prefix while the whole text is parsed on
+// the background executor; the rows of the prefix keep their heights when the rest arrives.
+constexpr std::size_t kProgressiveBytes = 256u << 10;
+constexpr std::size_t kPrefixBytes = 48u << 10;
+
+// Where a prefix may end: the first blank line after `at_least` bytes outside a fenced block.
+std::size_t prefix_cut(std::string_view md, std::size_t at_least) {
+  char fence = 0;
+  std::size_t start = 0;
+  while (start < md.size()) {
+    std::size_t nl = md.find('\n', start);
+    if (nl == std::string_view::npos) break;
+    std::string_view line = md.substr(start, nl - start);
+    std::size_t lead = line.find_first_not_of(' ');
+    std::string_view rest = lead == std::string_view::npos ? std::string_view() : line.substr(lead);
+    for (char f : {'`', '~'}) {
+      if (rest.size() >= 3 && rest[0] == f && rest[1] == f && rest[2] == f) {
+        if (fence == 0) fence = f;
+        else if (fence == f) fence = 0;
+      }
+    }
+    if (fence == 0 && start >= at_least && line.find_first_not_of(" \t\r") == std::string_view::npos) return nl + 1;
+    start = nl + 1;
+  }
+  return md.size();
+}
+
+std::set<std::uint64_t>& parsing() {
+  static auto* s = new std::set<std::uint64_t>();
+  return *s;
+}
+
+}  // namespace
+
 gui::AnyElement render_markdown_list(gui::Window& window, gui::App& cx, std::string id, std::string_view text,
                                      bool raw, LinkHandler on_link) {
-  (void)window;
   static auto* entries = new std::map<std::string, ListEntry>();
   auto md = markdown_for(text, raw);
   std::uint64_t hash = text_hash({*md});
@@ -598,26 +634,52 @@ gui::AnyElement render_markdown_list(gui::Window& window, gui::App& cx, std::str
   if (!e.rc) e.rc = std::make_shared<RenderCx>();
   e.rc->id = id;
   e.rc->on_link = on_link ? std::make_shared<LinkHandler>(std::move(on_link)) : nullptr;
-  if (!e.state || e.hash != hash) {
-    e.doc = document_for(*md, hash);
+  bool stale = !e.state || e.hash != hash;
+  bool completes = !stale && e.partial && parsed().get(hash).has_value();
+  if (stale || completes) {
+    std::size_t old_count = e.doc ? e.doc->blocks.size() : 0;
+    bool was_partial = e.partial && !stale;
+    std::shared_ptr<const markdown_doc::Document> doc;
+    if (auto full = parsed().get(hash)) {
+      doc = *full;
+      e.partial = false;
+    } else if (md->size() > kProgressiveBytes) {
+      doc = markdown_doc::parse(std::string_view(*md).substr(0, prefix_cut(*md, kPrefixBytes)));
+      e.partial = true;
+      if (parsing().insert(hash).second) {
+        gui::WindowId wid = window.id();
+        cx.spawn([md, hash, wid](gui::AsyncApp acx) -> gui::Task<void> {
+            auto work = acx.background_spawn([md] { return markdown_doc::parse(*md); });
+            auto full = co_await work;
+            parsed().put(hash, full);
+            parsing().erase(hash);
+            acx.update([wid](gui::App& app) { app.update_window(wid, [](gui::Window& w, gui::App&) { w.refresh(); }); });
+          }).detach();
+      }
+    } else {
+      doc = document_for(*md, hash);
+      e.partial = false;
+    }
+    e.doc = doc;
     e.hash = hash;
-    std::weak_ptr<const markdown_doc::Document> weak_doc = e.doc;
-    auto doc = e.doc;
     auto rc = e.rc;
     auto render = [doc, rc](std::size_t ix, gui::Window& w, gui::App& app) -> gui::AnyElement {
       if (ix >= doc->blocks.size()) return gui::div();
       return block_element(w, app, *rc, doc->blocks[ix], ix);
     };
-    if (e.state) {
-      // The same view with a new text: keep the scroll position and the heights of the rows
-      // before the first change (an edit or a reload changes a few rows, rarely all).
-      e.state->reset(doc->blocks.size());
+    if (!e.state) {
+      e.state.emplace(doc->blocks.size(), render, gui::px(400));
+    } else if (was_partial) {
+      // The rest of the text arrived: the prefix's rows keep their heights and the scroll
+      // position, except its last row, which the whole text may continue.
+      std::size_t keep = old_count > 0 ? old_count - 1 : 0;
+      e.state->splice(keep, old_count, doc->blocks.size() - std::min(keep, doc->blocks.size()));
       e.state->s_->render = render;
     } else {
-      e.state.emplace(doc->blocks.size(), render, gui::px(400));
+      e.state->reset(doc->blocks.size());
+      e.state->s_->render = render;
     }
   }
-  (void)cx;
   return styled_root(gui::div().id(id).size_full().flex().flex_col())
       .child(gui::list(*e.state).flex_1().w_full());
 }

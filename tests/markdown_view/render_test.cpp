@@ -361,3 +361,24 @@ TEST_F(MarkdownRender, PaneImagesAreFetchedOnceAndDrawn) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MarkdownRender, LongTextsShowTheirFirstScreenBeforeTheWholeIsParsed) {
+  std::string text;
+  for (int i = 0; i < 20000; ++i) text += "Paragraph " + std::to_string(i) + " with some words in it.\n\n";
+  Rendered r(MarkdownView(text, true, true));
+  EXPECT_TRUE(r.has("md-r0"));
+  r.window->simulate_scroll("md", gui::ScrollDelta::of_lines(0, -9));
+  r.window->draw();
+  auto before = r.window->bounds_of("md-r3");
+  r.app.run_until_parked();
+  r.window->draw();
+  // The whole text is there now, and the view did not jump.
+  EXPECT_EQ(r.window->bounds_of("md-r3"), before);
+  r.window->simulate_scroll("md", gui::ScrollDelta::of_pixels(gui::px(0), gui::px(-2000000)));
+  r.window->draw();
+  EXPECT_TRUE(r.has("md-r19999"));
+}
+
+}  // namespace
