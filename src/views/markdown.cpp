@@ -552,6 +552,34 @@ std::shared_ptr<const std::string> markdown_for(std::string_view text, bool raw)
 
 std::size_t conversion_cache_size() { return conversions().size(); }
 
+namespace {
+
+// Forge texts longer than this are converted on the background executor; until then the text
+// shows as plain markdown, so a huge body never stalls a frame.
+constexpr std::size_t kBackgroundConversionBytes = 64u << 10;
+
+std::shared_ptr<const std::string> markdown_to_draw(std::string_view text, bool raw, gui::Window& window, gui::App& cx) {
+  if (raw || text.size() <= kBackgroundConversionBytes) return markdown_for(text, raw);
+  std::uint64_t key = text_hash({text});
+  if (auto hit = conversions().get(key)) return *hit;
+  static auto* converting = new std::set<std::uint64_t>();
+  auto source = std::make_shared<const std::string>(text);
+  if (converting->insert(key).second) {
+    gui::WindowId wid = window.id();
+    cx.spawn([source, key, wid](gui::AsyncApp acx) -> gui::Task<void> {
+        auto work = acx.background_spawn([source] { return forge_markdown::normalize(*source); });
+        std::string converted = co_await work;
+        conversions().put(key, std::make_shared<const std::string>(std::move(converted)));
+        converting->erase(key);
+        acx.update([wid](gui::App& app) { app.update_window(wid, [](gui::Window& w, gui::App&) { w.refresh(); }); });
+      }).detach();
+  }
+  return source;
+}
+
+}  // namespace
+
+
 std::shared_ptr<const std::string> preview_markdown(std::string_view text, const std::string& pane, std::uint64_t stamp,
                                                     bool dark) {
   std::string stamp_text = std::to_string(stamp);
@@ -573,7 +601,7 @@ std::shared_ptr<const std::string> preview_markdown(std::string_view text, const
 
 gui::AnyElement render_markdown(gui::Window& window, gui::App& cx, std::string id, std::string_view text, bool raw,
                                 LinkHandler on_link) {
-  auto md = markdown_for(text, raw);
+  auto md = markdown_to_draw(text, raw, window, cx);
   auto doc = document_for(*md);
   RenderCx rc{id, on_link ? std::make_shared<LinkHandler>(std::move(on_link)) : nullptr};
   auto col = styled_root(gui::div().id(id).flex().flex_col().w_full());
@@ -620,7 +648,7 @@ std::set<std::uint64_t>& parsing() {
 gui::AnyElement render_markdown_list(gui::Window& window, gui::App& cx, std::string id, std::string_view text,
                                      bool raw, LinkHandler on_link) {
   static auto* entries = new std::map<std::string, ListEntry>();
-  auto md = markdown_for(text, raw);
+  auto md = markdown_to_draw(text, raw, window, cx);
   std::uint64_t hash = text_hash({*md});
   if (entries->size() >= kListEntries && !entries->count(id)) {
     // Views long closed keep no document alive: the least recently drawn list goes.

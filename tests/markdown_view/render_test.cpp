@@ -382,3 +382,19 @@ TEST_F(MarkdownRender, LongTextsShowTheirFirstScreenBeforeTheWholeIsParsed) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MarkdownRender, HugeForgeTextsAreConvertedInTheBackground) {
+  std::string body;
+  while (body.size() < (80u << 10)) body += "<p>filler words for a long body</p>\n\n";
+  body += "<details><summary>Late</summary>\n\nhidden\n\n</details>\n";
+  Rendered r(MarkdownView(body, false, true));
+  std::size_t before = forge_text::conversion_cache_size();
+  r.app.run_until_parked();
+  r.window->draw();
+  EXPECT_EQ(forge_text::conversion_cache_size(), before + 1);
+  EXPECT_EQ(*forge_text::markdown_for(body, false), forge_markdown::normalize(body));
+}
+
+}  // namespace
