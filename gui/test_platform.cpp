@@ -34,8 +34,11 @@ void TestDispatcher::dispatch_background(Runnable r) {
     std::lock_guard lock(mutex_);
     ++background_running_;
   }
-  pool_.post([this, r = std::move(r)] {
+  pool_.post([this, r = std::move(r)]() mutable {
     r();
+    // What the work holds goes before the app may count it parked: the last reference to the
+    // dispatcher must never be dropped on one of its own threads.
+    r = nullptr;
     {
       std::lock_guard lock(mutex_);
       --background_running_;

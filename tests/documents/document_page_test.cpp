@@ -69,6 +69,8 @@ struct Page {
     window->draw();
   }
   bool has(const std::string& id) { return window->bounds_of(id).has_value(); }
+  // Background work finishes before the app goes.
+  ~Page() { app.run_until_parked(); }
 };
 
 class DocumentPageTest : public ::testing::Test {

@@ -74,6 +74,8 @@ struct Page {
     window->simulate_click("editor-body");
     window->simulate_input(text);
   }
+  // Background work finishes before the app goes.
+  ~Page() { app.run_until_parked(); }
   void wait_save() {
     app.advance_clock(450ms);
     settle();

@@ -68,6 +68,8 @@ struct Rendered {
     window->draw();
   }
   bool has(const std::string& id) { return window->bounds_of(id).has_value(); }
+  // Background work finishes before the app goes.
+  ~Rendered() { app.run_until_parked(); }
 };
 
 bool painted_colour(gui::TestWindow& w, float r, float g, float b) {
@@ -301,6 +303,9 @@ TEST_F(MarkdownRender, HostileDocumentsRenderAndScroll) {
     Rendered r(MarkdownView(*text, false, true));
     EXPECT_TRUE(r.has("md")) << text->substr(0, 30);
     r.window->simulate_scroll("md", gui::ScrollDelta::of_lines(0, -30));
+    r.window->draw();
+    // The conversion of a huge body runs on the pool; the app waits for it before it goes.
+    r.app.run_until_parked();
     r.window->draw();
   }
 }
