@@ -1,0 +1,171 @@
+// The vault's document page against the fixture hub's demo vault: folders, notes, breadcrumbs,
+// links between notes, failed refreshes and files without a preview.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "../remote/hub_process.h"
+#include "api/client.h"
+#include "gui/app.h"
+#include "gui/test_platform.h"
+#include "gui/window.h"
+#include "remote/connection.h"
+#include "state/changes.h"
+#include "views/pages/document_page.h"
+
+namespace {
+
+corvex::test::HubProcess& hub() {
+  static auto* h = new corvex::test::HubProcess({"--data", "demo"});
+  return *h;
+}
+
+std::shared_ptr<const api::ApiClient> client(const std::string& host_id = "") {
+  corvex::remote::Host h;
+  h.id = host_id.empty() ? hub().server_id() : host_id;
+  h.name = "Studio";
+  h.urls = {hub().url()};
+  h.token = hub().token();
+  return std::make_shared<const api::ApiClient>(corvex::remote::Connection::create(h));
+}
+
+std::vector<std::string> targets(const std::string& prefix) {
+  std::vector<std::string> out;
+  json::Value log = hub().requests();
+  if (!log.is_array()) return out;
+  for (const json::Value& e : log.as_array()) {
+    std::string t = e.find("target")->as_string();
+    if (t.rfind(prefix, 0) == 0) out.push_back(t);
+  }
+  return out;
+}
+
+std::vector<api::VaultEntry> demo_tree() {
+  auto r = client()->get_vault_tree(std::nullopt);
+  return r.ok() ? r.value() : std::vector<api::VaultEntry>{};
+}
+
+struct Page {
+  gui::TestApp app;
+  gui::Entity<DocumentPage> page;
+  std::optional<gui::TestWindow> window;
+  std::vector<std::string> opened;  // paths of the Doc pages asked for
+  gui::Subscription sub;
+
+  Page(std::string path, std::vector<api::VaultEntry> tree, std::shared_ptr<const api::ApiClient> c = client(),
+       std::map<std::string, std::string> names = {}) {
+    page = DocumentPage::make(app.app(), c, std::nullopt, std::move(path), std::move(tree), std::move(names));
+    sub = app.app().subscribe_entity<app::PageRequest>(page.id(), [this](gui::App&, const app::PageRequest& r) {
+      if (auto* o = std::get_if<app::page_request::Open>(&r))
+        if (auto* d = std::get_if<state::page::Doc>(&o->location)) opened.push_back(d->path);
+    });
+    auto e = page;
+    window.emplace(app.open_window([e](gui::Window&, gui::App&) { return gui::AnyView(e); }));
+    settle();
+  }
+  void settle() {
+    app.run_until_parked();
+    window->draw();
+  }
+  bool has(const std::string& id) { return window->bounds_of(id).has_value(); }
+  // Background work finishes before the app goes.
+  ~Page() { app.run_until_parked(); }
+};
+
+class DocumentPageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(hub().started());
+    hub().reset();
+  }
+};
+
+TEST_F(DocumentPageTest, RootListsTheVaultAndRowsOpenTheirPaths) {
+  Page p("", demo_tree());
+  EXPECT_TRUE(p.has("crumb-root"));
+  EXPECT_TRUE(p.has("crumb-0"));
+  EXPECT_TRUE(p.has("listing-meetings"));
+  EXPECT_TRUE(p.has("listing-ideas.md"));
+  p.window->simulate_click("listing-meetings");
+  EXPECT_EQ(p.opened, std::vector<std::string>{"meetings"});
+  EXPECT_TRUE(targets("/api/vault/document").empty());  // folders are not fetched
+
+  Page empty("", {});
+  EXPECT_TRUE(empty.has("folder-empty"));
+}
+
+TEST_F(DocumentPageTest, NoteRendersAndItsWikiLinkOpensTheNote) {
+  Page p("meetings/2026-12-15.md", demo_tree());
+  EXPECT_EQ(targets("/api/vault/document"), std::vector<std::string>{"/api/vault/document?path=meetings%2F2026-12-15.md"});
+  EXPECT_TRUE(p.has("note-meetings/2026-12-15.md-r0"));
+  auto link = p.window->bounds_of("note-meetings/2026-12-15.md-b1");
+  ASSERT_TRUE(link);
+  p.window->simulate_click_at(link->origin + gui::Point<gui::Pixels>{gui::px(4), gui::px(4)});
+  p.settle();
+  EXPECT_EQ(p.opened, std::vector<std::string>{"ideas.md"});
+}
+
+TEST_F(DocumentPageTest, LinksResolveOrLeaveOnlyForWebAndMail) {
+  Page p("meetings/2026-12-15.md", demo_tree());
+  p.page.update(p.app.app(), [](DocumentPage& me, gui::Context<DocumentPage>& cx) {
+    me.follow_link("../ideas.md", cx);
+    me.follow_link("#section", cx);
+    me.follow_link("wiki:Nowhere", cx);
+    me.follow_link("https://example.test/x", cx);
+    me.follow_link("file:///etc/passwd", cx);
+    me.follow_link("vscode://open", cx);
+  });
+  EXPECT_EQ(p.opened, std::vector<std::string>{"ideas.md"});
+  EXPECT_EQ(p.app.platform().opened_urls, std::vector<std::string>{"https://example.test/x"});
+}
+
+TEST_F(DocumentPageTest, WorkspacePrefixNamesTheCrumbAndTheRequest) {
+  hub().add_route(R"({"path":"/api/vault/document","status":404,"body":{"error":"not found"}})");
+  Page p("@alpha/notes/a.md", {}, client(), {{"alpha", "Alpha"}});
+  EXPECT_EQ(targets("/api/vault/document"),
+            std::vector<std::string>{"/api/vault/document?path=notes%2Fa.md&workspace=alpha"});
+  EXPECT_TRUE(p.has("crumb-2"));
+  EXPECT_TRUE(p.has("document-missing"));
+  EXPECT_EQ(p.page.read(p.app.app()).workspace(), std::optional<std::string>("alpha"));
+}
+
+TEST_F(DocumentPageTest, AFailedRefreshKeepsTheNote) {
+  Page p("ideas.md", demo_tree());
+  ASSERT_TRUE(std::holds_alternative<document_page::Text>(p.page.read(p.app.app()).content()));
+  hub().add_route(R"({"path":"/api/vault/document","status":500,"body":{"error":"boom"}})");
+  changes::bump(changes::ChangeTopic::Vault);
+  p.app.advance_clock(std::chrono::milliseconds(300));
+  p.settle();
+  EXPECT_EQ(targets("/api/vault/document").size(), 2u);
+  EXPECT_TRUE(std::holds_alternative<document_page::Text>(p.page.read(p.app.app()).content()));
+  EXPECT_FALSE(p.has("document-failed"));
+
+  Page first("ideas.md", demo_tree());
+  EXPECT_TRUE(first.has("document-failed"));
+}
+
+TEST_F(DocumentPageTest, FilesWithoutPreviewOfferADownloadOnlyForThisComputer) {
+  setenv("CX_WEB_URL", "http://web.test:1", 1);
+  Page local("docs/report final.pdf", {}, client("local"));
+  EXPECT_TRUE(local.has("no-preview"));
+  local.window->simulate_click("download");
+  EXPECT_EQ(local.app.platform().opened_urls,
+            std::vector<std::string>{"http://web.test:1/api/vault/raw?path=docs%2Freport%20final.pdf"});
+  Page remote("report.pdf", {}, client());
+  EXPECT_TRUE(remote.has("no-preview"));
+  EXPECT_FALSE(remote.has("download"));
+  unsetenv("CX_WEB_URL");
+  EXPECT_TRUE(targets("/api/vault/").empty());
+}
+
+TEST_F(DocumentPageTest, Extensions) {
+  using document_page::ExtensionList;
+  EXPECT_TRUE(document_page::has_extension("A.MD", ExtensionList::Text));
+  EXPECT_TRUE(document_page::has_extension("c.yml", ExtensionList::Text));
+  EXPECT_FALSE(document_page::has_extension("c.yml", ExtensionList::Image));
+  EXPECT_TRUE(document_page::has_extension("p.JPEG", ExtensionList::Image));
+  EXPECT_FALSE(document_page::has_extension("notes.markdown", ExtensionList::Text));
+}
+
+}  // namespace
