@@ -1,0 +1,267 @@
+#include "views/sidebar/menus.h"
+
+#include <algorithm>
+#include <compare>
+
+#include "state/changes.h"
+#include "views/dialogs/dialogs.h"
+#include "views/dialogs/requests.h"
+#include "views/sidebar/open.h"
+
+namespace sidebar {
+
+namespace {
+
+constexpr std::string_view kOpenInNewTab = "Open in new tab";
+
+using SidebarAction = std::function<void(Sidebar&, gui::Window&, gui::Context<Sidebar>&)>;
+
+// An item whose action runs inside the sidebar's update; nothing once the sidebar is gone.
+menu::MenuEntry item(std::string label, std::optional<std::string_view> icon, const gui::WeakEntity<Sidebar>& sidebar,
+                     SidebarAction action) {
+  menu::MenuEntry e = menu::MenuEntry::item(gui::SharedString(std::move(label)))
+                          .click([sidebar, action = std::move(action)](const gui::ClickEvent&, gui::Window& w, gui::App& cx) {
+                            sidebar.update(cx, [&](Sidebar& s, gui::Context<Sidebar>& c) { action(s, w, c); });
+                          });
+  if (icon) e.icon = menu::icon::Named{*icon};
+  return e;
+}
+
+menu::MenuEntry destructive(menu::MenuEntry e) {
+  e.danger = true;
+  return e;
+}
+
+void copy_text(gui::App& cx, const std::string& text) { cx.platform().write_to_clipboard(text); }
+
+// The workspace whose listing holds the group or space, else the shown one.
+std::optional<std::string> holding_workspace(const Sidebar& s, const std::string& group_id, const std::string& space_id) {
+  if (s.all_workspaces) {
+    for (const WorkspaceListing& wl : s.workspace_listings) {
+      for (const api::GroupListing& g : wl.listing.groups) {
+        if (!group_id.empty() && g.id == group_id) return wl.workspace_id;
+        for (const api::SpaceSummary& sp : g.spaces)
+          if (!space_id.empty() && sp.id == space_id) return wl.workspace_id;
+      }
+      for (const api::SpaceSummary& sp : wl.listing.ungrouped)
+        if (!space_id.empty() && sp.id == space_id) return wl.workspace_id;
+    }
+  }
+  return s.workspace_id;
+}
+
+// One entry per other workspace; none when there is no other.
+std::optional<menu::MenuEntry> move_to_workspace(const Sidebar& s, const std::optional<std::string>& current,
+                                                 const gui::WeakEntity<Sidebar>& sidebar,
+                                                 std::function<void(Sidebar&, const std::string&, gui::Window&, gui::Context<Sidebar>&)> move) {
+  Entries choices;
+  for (const api::WorkspaceSummary& ws : s.workspaces) {
+    if (current && ws.id == *current) continue;
+    menu::MenuEntry e = item(ws.name, std::nullopt, sidebar,
+                             [move, id = ws.id](Sidebar& sb, gui::Window& w, gui::Context<Sidebar>& c) { move(sb, id, w, c); });
+    e.icon = menu::icon::Entity{ws.appearance.value_or(api::IconAppearance{}), ws.name};
+    choices.push_back(std::move(e));
+  }
+  if (choices.empty()) return std::nullopt;
+  menu::MenuEntry e = menu::MenuEntry::item("Move to workspace").submenu(std::move(choices));
+  e.icon = menu::icon::Named{"move"};
+  return e;
+}
+
+bool group_has_custom_icon(const Sidebar& s, const std::string& group_id) {
+  auto custom = [&](const api::SpaceListing& l) {
+    for (const api::GroupListing& g : l.groups)
+      if (g.id == group_id) return g.appearance && g.appearance->custom;
+    return false;
+  };
+  if (s.listing && custom(*s.listing)) return true;
+  return std::any_of(s.workspace_listings.begin(), s.workspace_listings.end(),
+                     [&](const WorkspaceListing& wl) { return custom(wl.listing); });
+}
+
+}  // namespace
+
+void append_items(Entries& list, const Entries& entries) {
+  for (const menu::MenuEntry& e : entries) {
+    if (!e.separator && std::string_view(e.label) == kOpenInNewTab) continue;
+    list.push_back(e);
+  }
+}
+
+Entries open_in_new_tab_menu(const OpenRequest& request, const gui::WeakEntity<Sidebar>& sidebar, const Entries& entries) {
+  Entries list;
+  list.reserve(entries.size() + 2);
+  list.push_back(item(std::string(kOpenInNewTab), "open", sidebar, [request](Sidebar&, gui::Window&, gui::Context<Sidebar>& c) {
+    if (const auto* target = std::get_if<SidebarTarget>(&request)) {
+      c.emit(SidebarEvent{OpenTargetAgain{*target}});
+    } else if (const auto* space = std::get_if<SpaceRequest>(&request); space && space->id) {
+      c.emit(SidebarEvent{OpenSpaceAgain{*space->id, std::nullopt, std::nullopt}});
+    }
+  }));
+  list.push_back(menu::MenuEntry::sep());
+  append_items(list, entries);
+  return menu::extend_items(list);
+}
+
+Entries icon_menu_entries(IconOwner owner, const std::string& id, bool custom, const gui::WeakEntity<Sidebar>& sidebar) {
+  Entries out;
+  if (custom)
+    out.push_back(item("Reset icon", "archive", sidebar,
+                       [owner, id](Sidebar& s, gui::Window& w, gui::Context<Sidebar>& c) { remove_icon(s, owner, id, w, c); }));
+  return out;
+}
+
+Entries group_menu_entries(const Sidebar& s, const std::string& group_id, const std::string& group_name,
+                           const gui::WeakEntity<Sidebar>& sidebar) {
+  Entries out;
+  if (auto mv = move_to_workspace(s, holding_workspace(s, group_id, {}), sidebar,
+                                  [group_id](Sidebar& sb, const std::string& ws, gui::Window& w, gui::Context<Sidebar>& c) {
+                                    move_group_to_workspace(sb, group_id, ws, w, c);
+                                  }))
+    out.push_back(std::move(*mv));
+  out.push_back(menu::MenuEntry::sep());
+  for (menu::MenuEntry& e : icon_menu_entries(IconOwner::Group, group_id, group_has_custom_icon(s, group_id), sidebar))
+    out.push_back(std::move(e));
+  out.push_back(menu::MenuEntry::sep());
+  out.push_back(destructive(item("Delete group", "trash", sidebar,
+                                 [group_id, group_name](Sidebar& sb, gui::Window& w, gui::Context<Sidebar>& c) {
+                                   delete_group(sb, group_id, group_name, w, c);
+                                 })));
+  return out;
+}
+
+Entries space_menu_entries(const Sidebar& s, const api::SpaceSummary& space, bool movable,
+                           const std::optional<std::string>& /*group_id*/, const gui::WeakEntity<Sidebar>& sidebar) {
+  Entries out;
+  const bool brain = space.kind == api::SpaceKind::Brain;
+  const std::string id = space.id;
+  if (space.draft) {
+    if (space.draft->existing_space_id) {
+      out.push_back(item("Open existing space", "space", sidebar, [id](Sidebar& sb, gui::Window& w, gui::Context<Sidebar>& c) {
+        spawn_hub_request(sb, [id](const api::ApiClient& cl) -> api::Result<void> {
+          auto r = cl.post_space_draft_adopt(id);
+          if (!r) return r.take_error();
+          return {};
+        }, w, c);
+      }));
+    } else {
+      out.push_back(item("Keep this folder", "space", sidebar, [id](Sidebar& sb, gui::Window& w, gui::Context<Sidebar>& c) {
+        spawn_hub_request(sb, [id](const api::ApiClient& cl) -> api::Result<void> {
+          auto r = cl.post_space_keep(id);
+          if (!r) return r.take_error();
+          return {};
+        }, w, c);
+      }));
+    }
+    out.push_back(destructive(item("Discard draft", "close", sidebar, [id](Sidebar& sb, gui::Window& w, gui::Context<Sidebar>& c) {
+      discard_space_draft(sb, id, w, c);
+    })));
+    out.push_back(menu::MenuEntry::sep());
+  }
+  out.push_back(menu::MenuEntry::sep());
+  if (movable) {
+    if (auto mv = move_to_workspace(s, holding_workspace(s, {}, id), sidebar,
+                                    [id](Sidebar& sb, const std::string& ws, gui::Window& w, gui::Context<Sidebar>& c) {
+                                      move_space_to_workspace(sb, id, ws, w, c);
+                                    }))
+      out.push_back(std::move(*mv));
+  }
+  if (!brain && !space.draft)
+    for (menu::MenuEntry& e : icon_menu_entries(IconOwner::Space, id, space.custom_icon, sidebar)) out.push_back(std::move(e));
+  out.push_back(item("Copy path", "copy", sidebar,
+                     [path = space.path](Sidebar&, gui::Window&, gui::Context<Sidebar>& c) { copy_text(c.app(), path); }));
+  if (!brain) {
+    out.push_back(menu::MenuEntry::sep());
+    out.push_back(destructive(item("Remove from sidebar", "archive", sidebar,
+                                   [id, name = space.name](Sidebar& sb, gui::Window& w, gui::Context<Sidebar>& c) {
+                                     remove_space(sb, id, name, w, c);
+                                   })));
+  }
+  return out;
+}
+
+Entries agent_menu_entries(const Sidebar& s, const api::ConversationSummary& conversation,
+                           const gui::WeakEntity<Sidebar>& sidebar) {
+  const std::vector<std::string>& pins = s.pinned(false);
+  const bool pinned = std::find(pins.begin(), pins.end(), conversation.id) != pins.end();
+  const std::string id = conversation.id;
+  Entries out;
+  out.push_back(item("Open", "open", sidebar, [id, space = conversation.space_id](Sidebar& sb, gui::Window&, gui::Context<Sidebar>& c) {
+    open_space(sb, space, std::nullopt, std::nullopt, id, c);
+  }));
+  out.push_back(item(pinned ? "Unpin" : "Pin", std::nullopt, sidebar,
+                     [id](Sidebar& sb, gui::Window&, gui::Context<Sidebar>& c) { sb.toggle_pin(id, false, c); }));
+  out.push_back(menu::MenuEntry::sep());
+  out.push_back(destructive(item("Archive", "archive", sidebar,
+                                 [id](Sidebar& sb, gui::Window& w, gui::Context<Sidebar>& c) { archive_conversation(sb, id, w, c); })));
+  return out;
+}
+
+Entries dashboard_menu_entries(const Sidebar& s, const api::Dashboard& dashboard, const gui::WeakEntity<Sidebar>& sidebar) {
+  const std::vector<std::string>& pins = s.pinned(true);
+  const bool pinned = std::find(pins.begin(), pins.end(), dashboard.id) != pins.end();
+  const std::string id = dashboard.id;
+  const std::string title = dashboard.title;
+  Entries out;
+  out.push_back(item("Open", "open", sidebar, [id](Sidebar& sb, gui::Window&, gui::Context<Sidebar>& c) {
+    open_target(sb, state::page::Dashboard{id}, c);
+  }));
+  out.push_back(item(pinned ? "Unpin" : "Pin", std::nullopt, sidebar,
+                     [id](Sidebar& sb, gui::Window&, gui::Context<Sidebar>& c) { sb.toggle_pin(id, true, c); }));
+  out.push_back(item("Rename", "pencil", sidebar, [id, title](Sidebar& sb, gui::Window& w, gui::Context<Sidebar>& c) {
+    auto client = std::make_shared<const api::ApiClient>(sb.client);
+    dialogs::open_prompt(dialogs::rename_dashboard_prompt(client, id, title, [] { changes::bump(changes::ChangeTopic::Dashboards); },
+                                                          [](gui::Window&, gui::App&) {}),
+                         w, c.app());
+  }));
+  out.push_back(menu::MenuEntry::sep());
+  out.push_back(destructive(item("Delete", "trash", sidebar, [id, title](Sidebar& sb, gui::Window& w, gui::Context<Sidebar>& c) {
+    confirm_then_send(sb,
+                      Confirmation{"Delete “" + title + "”?", "The saved page goes with it. The conversation it came from stays.",
+                                   "Delete"},
+                      [id](const api::ApiClient& cl) {
+                        auto r = cl.delete_dashboard(id);
+                        changes::bump(changes::ChangeTopic::Dashboards);
+                        return r;
+                      },
+                      w, c);
+  })));
+  return out;
+}
+
+std::string one_line_excerpt(std::string_view text) {
+  std::string joined;
+  std::size_t i = 0;
+  auto space = [](char ch) { return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r' || ch == '\f' || ch == '\v'; };
+  while (i < text.size()) {
+    while (i < text.size() && space(text[i])) ++i;
+    std::size_t start = i;
+    while (i < text.size() && !space(text[i])) ++i;
+    if (i > start) {
+      if (!joined.empty()) joined += ' ';
+      joined.append(text.substr(start, i - start));
+    }
+  }
+  // Count Unicode scalar values: every byte that does not continue a sequence starts one.
+  std::size_t chars = 0;
+  std::size_t cut = joined.size();
+  for (std::size_t b = 0; b < joined.size(); ++b) {
+    if ((static_cast<unsigned char>(joined[b]) & 0xC0) == 0x80) continue;
+    if (chars == 79) cut = b;
+    ++chars;
+  }
+  if (chars <= 80) return joined;
+  return joined.substr(0, cut) + "…";
+}
+
+std::vector<const api::InboxMessage*> held_messages_by_time(const std::vector<api::InboxMessage>& messages) {
+  std::vector<const api::InboxMessage*> out;
+  out.reserve(messages.size());
+  for (const api::InboxMessage& m : messages) out.push_back(&m);
+  std::stable_sort(out.begin(), out.end(), [](const api::InboxMessage* a, const api::InboxMessage* b) {
+    return std::strong_order(a->created_at, b->created_at) < 0;
+  });
+  return out;
+}
+
+}  // namespace sidebar

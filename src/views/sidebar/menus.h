@@ -1,0 +1,61 @@
+#pragma once
+// The entry lists of the sidebar's row menus. Each builder is a plain function of the row's
+// records, the sidebar as it is now and a weak handle on it: it draws nothing and changes nothing.
+// Every action owns copies of what it needs and does nothing once the sidebar is gone.
+//
+//   kit::context_menu(row, menu::factory([=](gui::Window&, gui::App& cx) {
+//     return sidebar::open_in_new_tab_menu(request, weak, sidebar::group_menu_entries(s, id, name, weak));
+//   }));
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "api/records/dashboard.h"
+#include "api/records/discovery.h"
+#include "api/records/inbox.h"
+#include "api/records/terminal.h"
+#include "views/menu.h"
+#include "views/sidebar/requests.h"
+#include "views/sidebar/state.h"
+
+namespace sidebar {
+
+using Entries = std::vector<menu::MenuEntry>;
+
+// What a row hands over to open its item in a new app tab: a page, or a space.
+struct SpaceRequest {
+  std::string name;
+  std::optional<std::string> id;
+  std::optional<std::string> path;
+  bool operator==(const SpaceRequest&) const = default;
+};
+using OpenRequest = std::variant<SidebarTarget, SpaceRequest>;
+
+// "Open in new tab", a separator, then the row's own entries (an own entry labelled exactly
+// "Open in new tab" is dropped), without stray separators.
+Entries open_in_new_tab_menu(const OpenRequest& request, const gui::WeakEntity<Sidebar>& sidebar, const Entries& entries);
+// Appends `entries` to `list`, dropping items labelled exactly "Open in new tab".
+void append_items(Entries& list, const Entries& entries);
+
+// Group header: move to another workspace, icon reset, delete.
+Entries group_menu_entries(const Sidebar& s, const std::string& group_id, const std::string& group_name,
+                           const gui::WeakEntity<Sidebar>& sidebar);
+// Space row. `movable`: drawn at the top level, so it may move to another workspace.
+Entries space_menu_entries(const Sidebar& s, const api::SpaceSummary& space, bool movable,
+                           const std::optional<std::string>& group_id, const gui::WeakEntity<Sidebar>& sidebar);
+// "Reset icon" when the owner has a custom icon.
+Entries icon_menu_entries(IconOwner owner, const std::string& id, bool custom, const gui::WeakEntity<Sidebar>& sidebar);
+
+Entries agent_menu_entries(const Sidebar& s, const api::ConversationSummary& conversation,
+                           const gui::WeakEntity<Sidebar>& sidebar);
+// Studio dashboard row: open, pin, rename, delete.
+Entries dashboard_menu_entries(const Sidebar& s, const api::Dashboard& dashboard, const gui::WeakEntity<Sidebar>& sidebar);
+
+// ---- held prompts
+// Whitespace runs become single spaces; more than 80 characters end in "…" after 79.
+std::string one_line_excerpt(std::string_view text);
+// Oldest first; equal times keep their order.
+std::vector<const api::InboxMessage*> held_messages_by_time(const std::vector<api::InboxMessage>& messages);
+
+}  // namespace sidebar
