@@ -4,6 +4,7 @@
 
 #include "../sidebar_state/support.h"
 #include "views/sidebar/menus.h"
+#include "views/sidebar/queries.h"
 
 using namespace sidebar;
 using namespace sidebar_test;
@@ -240,6 +241,76 @@ TEST_F(Menus, ActionsDoNothingOnceTheSidebarIsGone) {
   choose(menu, "Delete group");
   EXPECT_TRUE(questions.empty());
   EXPECT_EQ(count("DELETE", "/api/groups/g-product"), 0u);
+}
+
+TEST_F(Menus, RepositoryMenuHidesOrShowsAgainAndSaysWhyItFailed) {
+  start();
+  api::DiscoveredRepository repo;
+  repo.name = "tools";
+  repo.path = "/home/me/tools";
+  auto menu_of = [&](bool hidden) {
+    repo.hidden = hidden;
+    return build([&](const Sidebar&, const auto& w) { return repository_menu_entries(repo, w); });
+  };
+  EXPECT_EQ(shown(menu_of(false)), (std::vector<std::string>{"Open", "Hide", "-", "Copy path"}));
+  EXPECT_EQ(shown(menu_of(true)), (std::vector<std::string>{"Open", "Show again", "-", "Copy path"}));
+
+  route(R"({"method": "POST", "path": "/api/discovery/hide", "times": 2, "status": 200, "body": {"roots": ["/home/me"], "depth": 2, "mode": "curated", "hidden": []}})");
+  route(R"({"method": "GET", "path": "/api/discovery", "status": 200, "body": {"repositories": []}})");
+  for (bool hidden : {false, true}) {
+    SCOPED_TRACE(hidden);
+    clear_log();
+    choose(menu_of(hidden), hidden ? "Show again" : "Hide");
+    auto sent = seen("POST", "/api/discovery/hide");
+    ASSERT_EQ(sent.size(), 1u);
+    json::Value body = json::parse(sent[0].body).value();
+    ASSERT_TRUE(body.find("hidden"));
+    EXPECT_EQ(*body.find("hidden"), json::Value(!hidden));
+    ASSERT_TRUE(sent[0].query.find("workspace"));
+    EXPECT_EQ(sent[0].query.find("workspace")->as_string(), "w-demo");
+    EXPECT_TRUE(notices().empty());
+  }
+
+  route(R"({"method": "POST", "path": "/api/discovery/open", "times": 1, "status": 500, "body": {"error": "x"}})");
+  clear_log();
+  choose(menu_of(false), "Open");
+  auto sent = seen("POST", "/api/discovery/open");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_NE(sent[0].body.find("/home/me/tools"), std::string::npos);
+  EXPECT_EQ(notices(), (std::vector<std::string>{"Could not open the repository: the server did not answer."}));
+  EXPECT_EQ(count("GET", "/api/discovery"), 0u);  // nothing to refresh after a refusal
+}
+
+TEST_F(Menus, BranchRowsNeverLeadWithOpenInNewTab) {
+  start();
+  EXPECT_EQ(shown(build([](const Sidebar&, const auto& w) { return branch_menu_entries("/home/me/web-fix", w); })),
+            (std::vector<std::string>{"Open", "Copy path"}));
+}
+
+TEST_F(Menus, FreeTerminalOffersItsSpaceByFolder) {
+  start();
+  std::string shown_folder;
+  for_each_space(read(), [&](const api::SpaceSummary& sp) {
+    if (shown_folder.empty() && !sp.path.empty()) shown_folder = sp.path;
+  });
+  ASSERT_FALSE(shown_folder.empty());
+  api::FreeTerminal term;
+  term.id = "t-1";
+  term.title = "zsh";
+  auto menu_in = [&](std::string folder) {
+    term.folder = std::move(folder);
+    return build([&](const Sidebar& s, const auto& w) { return terminal_menu_entries(s, term, w); });
+  };
+  EXPECT_EQ(shown(menu_in(shown_folder)), (std::vector<std::string>{"Open in space", "!Close terminal"}));
+  EXPECT_EQ(shown(menu_in("/tmp/elsewhere")), (std::vector<std::string>{"Make this folder a space", "!Close terminal"}));
+
+  route(R"({"method": "POST", "path": "/api/terminals/{id}/space", "times": 1, "status": 400, "body": {"error": "Not a folder"}})");
+  clear_log();
+  choose(menu_in("/tmp/elsewhere"), "Make this folder a space");
+  auto sent = seen("POST", "/api/terminals/t-1/space");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(json::parse(sent[0].body).value(), json::parse(R"({"workspaceId": "w-demo"})").value());
+  EXPECT_EQ(notices(), (std::vector<std::string>{"Not made a space: Not a folder"}));
 }
 
 TEST(HeldPrompts, ExcerptIsOneLineOfAtMostEightyCharacters) {

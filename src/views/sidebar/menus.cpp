@@ -6,7 +6,10 @@
 #include "state/changes.h"
 #include "views/dialogs/dialogs.h"
 #include "views/dialogs/requests.h"
+#include "state/paths.h"
+#include "views/sidebar/actions.h"
 #include "views/sidebar/open.h"
+#include "views/sidebar/queries.h"
 
 namespace sidebar {
 
@@ -32,7 +35,6 @@ menu::MenuEntry destructive(menu::MenuEntry e) {
   return e;
 }
 
-void copy_text(gui::App& cx, const std::string& text) { cx.platform().write_to_clipboard(text); }
 
 // The workspace whose listing holds the group or space, else the shown one.
 std::optional<std::string> holding_workspace(const Sidebar& s, const std::string& group_id, const std::string& space_id) {
@@ -225,6 +227,41 @@ Entries dashboard_menu_entries(const Sidebar& s, const api::Dashboard& dashboard
                         return r;
                       },
                       w, c);
+  })));
+  return out;
+}
+
+Entries repository_menu_entries(const api::DiscoveredRepository& repository, const gui::WeakEntity<Sidebar>& sidebar) {
+  const std::string path = repository.path;
+  const bool hidden = repository.hidden;
+  Entries out;
+  out.push_back(item("Open", "folder", sidebar,
+                     [path](Sidebar& s, gui::Window& w, gui::Context<Sidebar>& c) { open_repository(s, path, w, c); }));
+  out.push_back(item(hidden ? "Show again" : "Hide", "archive", sidebar, [path, hidden](Sidebar& s, gui::Window& w, gui::Context<Sidebar>& c) {
+    toggle_repository_hidden(s, path, hidden, w, c);
+  }));
+  out.push_back(menu::MenuEntry::sep());
+  out.push_back(item("Copy path", "copy", sidebar, [path](Sidebar&, gui::Window&, gui::Context<Sidebar>& c) { copy_text(c.app(), path); }));
+  return out;
+}
+
+Entries branch_menu_entries(const std::string& path, const gui::WeakEntity<Sidebar>& sidebar) {
+  Entries out;
+  out.push_back(item("Open", "folder", sidebar,
+                     [path](Sidebar& s, gui::Window& w, gui::Context<Sidebar>& c) { open_repository(s, path, w, c); }));
+  out.push_back(item("Copy path", "copy", sidebar, [path](Sidebar&, gui::Window&, gui::Context<Sidebar>& c) { copy_text(c.app(), path); }));
+  return out;
+}
+
+Entries terminal_menu_entries(const Sidebar& s, const api::FreeTerminal& terminal, const gui::WeakEntity<Sidebar>& sidebar) {
+  std::vector<std::string> folders;
+  for_each_space(s, [&](const api::SpaceSummary& sp) { folders.push_back(sp.path); });
+  const bool known = paths::contains_folder(folders, terminal.folder);
+  Entries out;
+  out.push_back(item(known ? "Open in space" : "Make this folder a space", "space", sidebar,
+                     [id = terminal.id](Sidebar& sb, gui::Window& w, gui::Context<Sidebar>& c) { make_terminal_space(sb, id, w, c); }));
+  out.push_back(destructive(item("Close terminal", "close", sidebar, [terminal](Sidebar& sb, gui::Window& w, gui::Context<Sidebar>& c) {
+    close_terminal(sb, terminal, w, c);
   })));
   return out;
 }

@@ -52,6 +52,14 @@ Entries agent_menu_entries(const Sidebar& s, const api::ConversationSummary& con
 // Studio dashboard row: open, pin, rename, delete.
 Entries dashboard_menu_entries(const Sidebar& s, const api::Dashboard& dashboard, const gui::WeakEntity<Sidebar>& sidebar);
 
+// Discovered repository: open as a space, hide or show again, copy its path.
+Entries repository_menu_entries(const api::DiscoveredRepository& repository, const gui::WeakEntity<Sidebar>& sidebar);
+// A git branch row found in a folder: open it as a space, copy its path.
+Entries branch_menu_entries(const std::string& path, const gui::WeakEntity<Sidebar>& sidebar);
+// Free terminal: "Open in space" when a shown space has its folder, else "Make this folder a
+// space" (the same action), and "Close terminal".
+Entries terminal_menu_entries(const Sidebar& s, const api::FreeTerminal& terminal, const gui::WeakEntity<Sidebar>& sidebar);
+
 // ---- held prompts
 // Whitespace runs become single spaces; more than 80 characters end in "…" after 79.
 std::string one_line_excerpt(std::string_view text);
