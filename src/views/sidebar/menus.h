@@ -60,6 +60,19 @@ Entries branch_menu_entries(const std::string& path, const gui::WeakEntity<Sideb
 // space" (the same action), and "Close terminal".
 Entries terminal_menu_entries(const Sidebar& s, const api::FreeTerminal& terminal, const gui::WeakEntity<Sidebar>& sidebar);
 
+// ---- button menus
+// Shows `entries` as the sidebar's one button menu at `at` (window pixels), replacing any other.
+// A request right after a menu choice near the same point is the click that chose it: swallowed.
+void show_menu_at(Sidebar& s, const Entries& entries, gui::Window& w, gui::Context<Sidebar>& cx, gui::Point<gui::Pixels> at);
+// The open button menu is gone: forget it and draw both switchers closed.
+void dismiss_open_menu(Sidebar& s, gui::Context<Sidebar>& cx);
+// The workspace switcher's click: opens its menu below it, or closes it when it is open.
+void open_workspace_menu(Sidebar& s, gui::Window& w, gui::Context<Sidebar>& cx);
+// "Settings" of the shown workspace and "Switch workspace" with General and every workspace.
+Entries workspace_menu_entries(const Sidebar& s, const gui::WeakEntity<Sidebar>& sidebar);
+// One entry per workspace: its name, its space count, checked for the shown one.
+Entries workspace_switch_entries(const Sidebar& s, const gui::WeakEntity<Sidebar>& sidebar);
+
 // ---- held prompts
 // Whitespace runs become single spaces; more than 80 characters end in "…" after 79.
 std::string one_line_excerpt(std::string_view text);
