@@ -2,6 +2,8 @@
 // choosing one sends to the hub, asks first or reports when it fails.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "../sidebar_state/support.h"
 #include "views/sidebar/menus.h"
 #include "views/sidebar/queries.h"
@@ -311,6 +313,41 @@ TEST_F(Menus, FreeTerminalOffersItsSpaceByFolder) {
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(json::parse(sent[0].body).value(), json::parse(R"({"workspaceId": "w-demo"})").value());
   EXPECT_EQ(notices(), (std::vector<std::string>{"Not made a space: Not a folder"}));
+}
+
+TEST_F(Menus, HeldPromptsMenuNamesTheWaitAndSendsDeliverOrDiscard) {
+  start();
+  api::InboxEntry entry;
+  entry.id = "in-1";
+  api::InboxMessage m;
+  m.text = "run   the\nlinter";
+  m.created_at = 5;
+  m.from.name = "reviewer";
+  entry.messages = {m};
+  struct Case {
+    bool draft;
+    std::size_t messages;
+    std::vector<std::string> entries;
+  };
+  const Case cases[] = {
+      {false, 1, {"Delivered when the agent can take it", "run the linter", "-", "Deliver now", "!Discard"}},
+      {true, 2, {"Held: the prompt has your draft", "run the linter", "run the linter", "-", "Deliver now (types into your draft)", "!Discard all"}},
+  };
+  for (const Case& c : cases) {
+    entry.draft = c.draft;
+    entry.messages.assign(c.messages, m);
+    EXPECT_EQ(shown(held_prompts_menu(entry, client())), c.entries);
+  }
+  auto wait_for = [&](const char* method, const char* path) {
+    for (int i = 0; i < 200 && count(method, path) == 0; ++i) std::this_thread::sleep_for(10ms);
+    return count(method, path);
+  };
+  clear_log();
+  choose(held_prompts_menu(entry, client()), "Discard all");
+  EXPECT_EQ(wait_for("DELETE", "/api/inbox/in-1"), 1u);
+  choose(held_prompts_menu(entry, client()), "Deliver now (types into your draft)");
+  EXPECT_EQ(wait_for("POST", "/api/inbox/in-1/deliver"), 1u);
+  EXPECT_TRUE(notices().empty());  // failures or not, the indicator's own reload tells
 }
 
 TEST(HeldPrompts, ExcerptIsOneLineOfAtMostEightyCharacters) {

@@ -1,12 +1,16 @@
 #include "views/sidebar/menus.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <compare>
+#include <thread>
 
 #include "state/changes.h"
 #include "views/dialogs/dialogs.h"
 #include "views/dialogs/requests.h"
 #include "state/paths.h"
+#include "state/relative_time.h"
 #include "views/sidebar/actions.h"
 #include "views/sidebar/open.h"
 #include "views/sidebar/queries.h"
@@ -298,6 +302,42 @@ std::vector<const api::InboxMessage*> held_messages_by_time(const std::vector<ap
   std::stable_sort(out.begin(), out.end(), [](const api::InboxMessage* a, const api::InboxMessage* b) {
     return std::strong_order(a->created_at, b->created_at) < 0;
   });
+  return out;
+}
+
+Entries held_prompts_menu(const api::InboxEntry& entry, const api::ApiClient& client) {
+  Entries out;
+  menu::MenuEntry heading =
+      menu::MenuEntry::item(gui::SharedString(std::string_view(entry.draft ? "Held: the prompt has your draft" : "Delivered when the agent can take it")));
+  heading.header = true;
+  out.push_back(std::move(heading));
+
+  const auto now = std::chrono::system_clock::now().time_since_epoch();
+  const std::int64_t now_ms = std::max<std::int64_t>(0, std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+  for (const api::InboxMessage* m : held_messages_by_time(entry.messages)) {
+    menu::MenuEntry e = menu::MenuEntry::item(gui::SharedString(one_line_excerpt(m->text)));
+    const std::string sender = m->from.name && !m->from.name->empty() ? *m->from.name : "an agent";
+    e.detail = gui::SharedString("from " + sender);
+    const std::int64_t then = std::isnan(m->created_at) ? 0 : static_cast<std::int64_t>(m->created_at);
+    e.suffix = gui::SharedString(relative_time::short_age(then, now_ms));
+    out.push_back(std::move(e));
+  }
+  out.push_back(menu::MenuEntry::sep());
+
+  // Off the main thread and off the executor: the badge's own reload shows the outcome.
+  auto detached = [client, id = entry.id](bool deliver) {
+    return [client, id, deliver](const gui::ClickEvent&, gui::Window&, gui::App&) {
+      std::thread([client, id, deliver] {
+        if (deliver) (void)client.post_inbox_deliver(id);
+        else (void)client.delete_inbox(id, std::nullopt);
+        changes::bump(changes::ChangeTopic::Inbox);
+      }).detach();
+    };
+  };
+  out.push_back(menu::MenuEntry::item(gui::SharedString(std::string_view(entry.draft ? "Deliver now (types into your draft)" : "Deliver now"))).click(detached(true)));
+  menu::MenuEntry discard = menu::MenuEntry::item(gui::SharedString(std::string_view(entry.messages.size() == 1 ? "Discard" : "Discard all"))).click(detached(false));
+  discard.danger = true;
+  out.push_back(std::move(discard));
   return out;
 }
 

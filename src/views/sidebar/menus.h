@@ -76,6 +76,10 @@ Entries workspace_switch_entries(const Sidebar& s, const gui::WeakEntity<Sidebar
 // ---- held prompts
 // Whitespace runs become single spaces; more than 80 characters end in "…" after 79.
 std::string one_line_excerpt(std::string_view text);
+// The menu of a conversation's inbox indicator: why the prompts wait, each held message (oldest
+// first), "Deliver now" and "Discard" (or "Discard all"). Deliver and discard go on a thread of
+// their own with `client`; their errors are dropped and the inbox reloads afterwards.
+Entries held_prompts_menu(const api::InboxEntry& entry, const api::ApiClient& client);
 // Oldest first; equal times keep their order.
 std::vector<const api::InboxMessage*> held_messages_by_time(const std::vector<api::InboxMessage>& messages);
 
