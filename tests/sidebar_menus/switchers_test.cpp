@@ -106,4 +106,35 @@ TEST_F(Switchers, OneButtonMenuOpensAndClosesWithTheSwitcher) {
   EXPECT_FALSE(read().open_menu);
 }
 
+TEST_F(Switchers, TabStripKeepsAtLeastTwoTabsShown) {
+  start();
+  Entries menu = tabs_menu_entries(read(), sidebar->downgrade());
+  auto state_of = [&](std::size_t i) {
+    menu::RowState st = (*menu[i].state)(t.app());
+    return std::string(st.checked ? "on" : "off") + (st.disabled ? " fixed" : "");
+  };
+  ASSERT_EQ(menu.size(), 5u);
+  EXPECT_TRUE(menu[0].header);
+  EXPECT_EQ(std::string_view(menu[0].label), "Tabs");
+  EXPECT_EQ(std::string_view(menu[4].label), "Processes and containers");
+  auto choose = [&](std::size_t i) {
+    t.app().update_window(window->id(), [&](gui::Window& w, gui::App& a) { (*menu[i].on_click)(gui::ClickEvent{}, w, a); });
+    t.run_until_parked();
+  };
+  choose(2);  // agents
+  choose(3);  // pulls
+  EXPECT_EQ(read().prefs.hidden_tabs, (std::vector<std::string>{"agents", "pulls"}));
+  EXPECT_EQ(state_of(1), "on fixed");
+  EXPECT_EQ(state_of(2), "off");
+  EXPECT_EQ(state_of(4), "on fixed");
+  choose(1);  // a third tab cannot go
+  EXPECT_EQ(read().prefs.hidden_tabs, (std::vector<std::string>{"agents", "pulls"}));
+  choose(2);  // agents back
+  EXPECT_EQ(read().prefs.hidden_tabs, (std::vector<std::string>{"pulls"}));
+  EXPECT_EQ(state_of(1), "on");
+
+  sidebar.reset();
+  EXPECT_EQ(state_of(1), "on");  // the sidebar gone: drawn checked and enabled
+}
+
 }  // namespace

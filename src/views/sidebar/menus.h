@@ -73,6 +73,9 @@ Entries workspace_menu_entries(const Sidebar& s, const gui::WeakEntity<Sidebar>&
 // One entry per workspace: its name, its space count, checked for the shown one.
 Entries workspace_switch_entries(const Sidebar& s, const gui::WeakEntity<Sidebar>& sidebar);
 
+// The tab strip's menu: a "Tabs" heading and a check entry per hideable tab; at least two stay shown.
+Entries tabs_menu_entries(const Sidebar& s, const gui::WeakEntity<Sidebar>& sidebar);
+
 // ---- held prompts
 // Whitespace runs become single spaces; more than 80 characters end in "…" after 79.
 std::string one_line_excerpt(std::string_view text);

@@ -1,6 +1,9 @@
+#include <algorithm>
+#include <span>
 #include <string>
 
 #include "kit/menu.h"
+#include "state/forge_wording.h"
 #include "views/menu_draw.h"
 #include "views/sidebar/menus.h"
 #include "views/sidebar/open.h"
@@ -88,6 +91,37 @@ Entries workspace_menu_entries(const Sidebar& s, const gui::WeakEntity<Sidebar>&
   sw.shortcut = gui::SharedString("O then W");
   sw.key = "o w";
   out.push_back(std::move(sw));
+  return out;
+}
+
+Entries tabs_menu_entries(const Sidebar& s, const gui::WeakEntity<Sidebar>& sidebar) {
+  std::span<const api::PullRequestGroup> groups;
+  if (const auto* v = s.pull_requests.value()) groups = *v;
+  const std::string pulls(review_wording::for_forges(groups, false).title_plural);
+  struct Tab {
+    std::string label;
+    std::string_view icon, key;
+  };
+  const Tab tabs[] = {{"Spaces", "space", "spaces"}, {"Agents", "bot", "agents"}, {pulls, "pull-request", "pulls"},
+                      {"Processes and containers", "container", "running"}};
+  Entries out;
+  menu::MenuEntry heading = menu::MenuEntry::item("Tabs");
+  heading.header = true;
+  out.push_back(std::move(heading));
+  for (const Tab& t : tabs) {
+    const std::string key(t.key);
+    menu::MenuEntry e = entry(t.label, t.icon, sidebar, [key](Sidebar& me, gui::Context<Sidebar>& c) { me.toggle_hidden_tab(key, c); })
+                            .with_state([sidebar, key](gui::App& cx) {
+                              menu::RowState st{true, false};
+                              auto strong = sidebar.upgrade();
+                              if (!strong) return st;
+                              const auto& hidden = strong->read(cx).prefs.hidden_tabs;
+                              st.checked = std::find(hidden.begin(), hidden.end(), key) == hidden.end();
+                              st.disabled = st.checked && 4 - hidden.size() < 3;
+                              return st;
+                            });
+    out.push_back(std::move(e));
+  }
   return out;
 }
 
