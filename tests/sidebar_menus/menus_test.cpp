@@ -76,8 +76,9 @@ TEST_F(Menus, SpaceMenuEntriesFollowTheRowState) {
   };
   const Case cases[] = {
       {"folder", space(api::SpaceKind::Folder), true, {"Move to workspace", "Copy path", "-", "!Remove from sidebar"}},
-      {"folder with custom icon", space(api::SpaceKind::Folder, true, false, true), true,
-       {"Move to workspace", "Reset icon", "Copy path", "-", "!Remove from sidebar"}},
+      {"git folder with custom icon", space(api::SpaceKind::Folder, true, false, true), true,
+       {"Refresh pull requests", "-", "Move to workspace", "Reset icon", "Copy path", "-", "!Remove from sidebar"}},
+      {"git brain", space(api::SpaceKind::Brain, true), false, {"Copy path"}},
       {"nested folder", space(api::SpaceKind::Folder), false, {"Copy path", "-", "!Remove from sidebar"}},
       {"brain", space(api::SpaceKind::Brain, false, false, true), true, {"Move to workspace", "Copy path"}},
       {"new draft", space(api::SpaceKind::Folder, false, true, true), true,
@@ -174,6 +175,14 @@ TEST_F(Menus, FailedRequestSaysWhyAndLeavesTheRow) {
   EXPECT_EQ(count("POST", "/api/spaces/s-x/keep"), 1u);
   EXPECT_EQ(notices(), (std::vector<std::string>{"Not saved: Folder is gone"}));
   EXPECT_EQ(read().listing, before);
+}
+
+TEST_F(Menus, RefreshAsksTheHubForTheSpacesReviews) {
+  start();
+  clear_log();
+  choose(build([](const Sidebar& s, const auto& w) { return space_menu_entries(s, space(api::SpaceKind::Folder, true), false, std::nullopt, w); }),
+         "Refresh pull requests");
+  EXPECT_EQ(count("POST", "/api/spaces/s-x/pull-requests/refresh"), 1u);
 }
 
 TEST_F(Menus, CopyPathPutsThePathOnTheClipboard) {

@@ -4,11 +4,13 @@
 #include <chrono>
 #include <cmath>
 #include <compare>
+#include <span>
 #include <thread>
 
 #include "state/changes.h"
 #include "views/dialogs/dialogs.h"
 #include "views/dialogs/requests.h"
+#include "state/forge_wording.h"
 #include "state/paths.h"
 #include "state/relative_time.h"
 #include "views/sidebar/actions.h"
@@ -163,6 +165,19 @@ Entries space_menu_entries(const Sidebar& s, const api::SpaceSummary& space, boo
       discard_space_draft(sb, id, w, c);
     })));
     out.push_back(menu::MenuEntry::sep());
+  }
+  out.push_back(menu::MenuEntry::sep());
+  if (!brain && space.git) {
+    std::span<const api::PullRequestGroup> groups;
+    if (const auto* v = s.pull_requests.value()) groups = *v;
+    const std::string noun(review_wording::for_forges(groups, false).noun_plural);
+    out.push_back(item("Refresh " + noun, "pull-request", sidebar, [id](Sidebar& sb, gui::Window& w, gui::Context<Sidebar>& c) {
+      spawn_hub_request(sb, [id](const api::ApiClient& cl) -> api::Result<void> {
+        auto r = cl.post_space_pull_requests_refresh(id);
+        if (!r) return r.take_error();
+        return {};
+      }, w, c);
+    }));
   }
   out.push_back(menu::MenuEntry::sep());
   if (movable) {
