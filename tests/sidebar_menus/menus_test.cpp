@@ -185,6 +185,35 @@ TEST_F(Menus, RefreshAsksTheHubForTheSpacesReviews) {
   EXPECT_EQ(count("POST", "/api/spaces/s-x/pull-requests/refresh"), 1u);
 }
 
+TEST_F(Menus, TabAndPaneRowsCloseWhatTheyNameAskingWhileAnAgentWorks) {
+  start();
+  api::TabSummary tab;
+  tab.id = "t-9";
+  tab.panes.resize(2);
+  tab.panes[0].id = "p-1";
+  tab.panes[0].label = "Claude";
+  tab.panes[0].activity = api::AgentActivity::Working;
+  tab.panes[1].id = "p-2";
+  auto menu_of = [&](const api::TabSummary& tb, std::size_t pane) {
+    return build([&](const Sidebar&, const auto& w) { return close_pane_entry(tb, tb.panes[pane], tab_menu_entries(tb, w), w); });
+  };
+  EXPECT_EQ(shown(menu_of(tab, 1)), (std::vector<std::string>{"Open", "Copy ID", "!Close tab", "!Close pane"}));
+  api::TabSummary single = tab;
+  single.panes.resize(1);
+  EXPECT_EQ(shown(menu_of(single, 0)), (std::vector<std::string>{"Open", "Copy ID", "!Close tab"}));
+
+  choose(menu_of(tab, 0), "Copy ID");
+  EXPECT_EQ(t.platform().clipboard, std::optional<std::string>("t-9"));
+
+  clear_log();
+  choose(menu_of(tab, 1), "Close pane");  // an idle pane goes at once
+  EXPECT_TRUE(questions.empty());
+  EXPECT_EQ(count("DELETE", "/api/tabs/t-9/panes/p-2"), 1u);
+  choose(menu_of(tab, 0), "Close tab");  // a working agent: asked first
+  EXPECT_EQ(questions.size(), 1u);
+  EXPECT_EQ(count("DELETE", "/api/tabs/t-9"), 0u);
+}
+
 TEST_F(Menus, CopyPathPutsThePathOnTheClipboard) {
   start();
   choose(build([](const Sidebar& s, const auto& w) { return space_menu_entries(s, space(api::SpaceKind::Brain), false, std::nullopt, w); }),

@@ -250,6 +250,25 @@ Entries dashboard_menu_entries(const Sidebar& s, const api::Dashboard& dashboard
   return out;
 }
 
+Entries tab_menu_entries(const api::TabSummary& tab, const gui::WeakEntity<Sidebar>& sidebar) {
+  Entries out;
+  out.push_back(item("Open", "open", sidebar,
+                     [tab](Sidebar& sb, gui::Window&, gui::Context<Sidebar>& c) { open_space_by_id(sb, tab, nullptr, c); }));
+  out.push_back(item("Copy ID", "copy", sidebar, [id = tab.id](Sidebar&, gui::Window&, gui::Context<Sidebar>& c) { copy_text(c.app(), id); }));
+  out.push_back(destructive(item("Close tab", "close", sidebar,
+                                 [tab](Sidebar& sb, gui::Window& w, gui::Context<Sidebar>& c) { close_tab(sb, tab, w, c); })));
+  return out;
+}
+
+Entries close_pane_entry(const api::TabSummary& tab, const api::PaneSummary& pane, Entries entries,
+                         const gui::WeakEntity<Sidebar>& sidebar) {
+  if (tab.panes.size() <= 1) return entries;
+  entries.push_back(destructive(item("Close pane", "close", sidebar, [tab_id = tab.id, pane](Sidebar& sb, gui::Window& w, gui::Context<Sidebar>& c) {
+    close_pane(sb, tab_id, pane, w, c);
+  })));
+  return entries;
+}
+
 Entries repository_menu_entries(const api::DiscoveredRepository& repository, const gui::WeakEntity<Sidebar>& sidebar) {
   const std::string path = repository.path;
   const bool hidden = repository.hidden;

@@ -60,6 +60,12 @@ Entries branch_menu_entries(const std::string& path, const gui::WeakEntity<Sideb
 // space" (the same action), and "Close terminal".
 Entries terminal_menu_entries(const Sidebar& s, const api::FreeTerminal& terminal, const gui::WeakEntity<Sidebar>& sidebar);
 
+// Tab and pane rows: "Open", "Copy ID", "Close tab" (asking first while an agent is busy).
+Entries tab_menu_entries(const api::TabSummary& tab, const gui::WeakEntity<Sidebar>& sidebar);
+// Appends "Close pane" for `pane` when the tab holds more than one pane.
+Entries close_pane_entry(const api::TabSummary& tab, const api::PaneSummary& pane, Entries entries,
+                         const gui::WeakEntity<Sidebar>& sidebar);
+
 // ---- button menus
 // Shows `entries` as the sidebar's one button menu at `at` (window pixels), replacing any other.
 // A request right after a menu choice near the same point is the click that chose it: swallowed.
