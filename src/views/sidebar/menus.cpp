@@ -7,6 +7,7 @@
 #include <span>
 #include <thread>
 
+#include "kit/menu.h"
 #include "state/changes.h"
 #include "views/dialogs/dialogs.h"
 #include "views/dialogs/requests.h"
@@ -109,6 +110,16 @@ Entries open_in_new_tab_menu(const OpenRequest& request, const gui::WeakEntity<S
   list.push_back(menu::MenuEntry::sep());
   append_items(list, entries);
   return menu::extend_items(list);
+}
+
+gui::AnyElement context_menu_host(gui::App& cx, const std::string& id, gui::AnyElement row, const gui::WeakEntity<Sidebar>& sidebar,
+                                  RowEntries entries, std::optional<OpenRequest> request) {
+  return kit::context_menu(cx, gui::SharedString(id), std::move(row),
+                           menu::factory([sidebar, entries = std::move(entries), request](gui::Window&, gui::App& app) {
+                             Entries own;
+                             if (auto strong = sidebar.upgrade()) own = entries(strong->read(app), sidebar);
+                             return request ? open_in_new_tab_menu(*request, sidebar, own) : own;
+                           }));
 }
 
 Entries icon_menu_entries(IconOwner owner, const std::string& id, bool custom, const gui::WeakEntity<Sidebar>& sidebar) {

@@ -35,6 +35,13 @@ using OpenRequest = std::variant<SidebarTarget, SpaceRequest>;
 // "Open in new tab", a separator, then the row's own entries (an own entry labelled exactly
 // "Open in new tab" is dropped), without stray separators.
 Entries open_in_new_tab_menu(const OpenRequest& request, const gui::WeakEntity<Sidebar>& sidebar, const Entries& entries);
+// Builds a row's own entries from the sidebar as it is when the menu opens.
+using RowEntries = std::function<Entries(const Sidebar&, const gui::WeakEntity<Sidebar>&)>;
+// Wraps the row element `id` as "context-menu-{id}": a right press builds its entries (with the
+// "Open in new tab" head when `request` is given) and opens them at the pointer. When the sidebar
+// is gone the menu is empty, or the head alone.
+gui::AnyElement context_menu_host(gui::App& cx, const std::string& id, gui::AnyElement row, const gui::WeakEntity<Sidebar>& sidebar,
+                                  RowEntries entries, std::optional<OpenRequest> request = std::nullopt);
 // Appends `entries` to `list`, dropping items labelled exactly "Open in new tab".
 void append_items(Entries& list, const Entries& entries);
 
