@@ -5,6 +5,7 @@
 
 #include "remote/connection.h"
 #include "remote/registry_hub.h"
+#include "views/sidebar/menus.h"
 #include "views/sidebar/render_parts.h"
 
 namespace sidebar {
@@ -107,10 +108,9 @@ gui::AnyElement render_header(Sidebar& s, gui::Window&, gui::Context<Sidebar>& c
       .child(icon(cx, "chevron-down", 12, c.fg_subtle))
       .child(gui::probe([cell = s.frame_cells](gui::Bounds<gui::Pixels> b, gui::Window&, gui::App&) { cell->workspace_switcher = b; })
                  .absolute().inset(px(0)))
-      .on_click(on_sidebar(weak, [](Sidebar& me, gui::Context<Sidebar>& c2) {
-        me.workspace_menu_open = !me.workspace_menu_open;
-        c2.notify();
-      }));
+      .on_click([weak](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
+        weak.update(app, [&](Sidebar& me, gui::Context<Sidebar>& c2) { open_workspace_menu(me, w, c2); });
+      });
 
   auto search = round_button("search");
   search.tooltip_text("Search (Ctrl+K)").child(icon(cx, "search", 14, c.fg_subtle))

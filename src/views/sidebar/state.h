@@ -33,6 +33,7 @@ class Window;
 }
 namespace kit {
 class TextEditor;
+class PopupMenu;
 }
 
 namespace sidebar {
@@ -322,6 +323,9 @@ class Sidebar {
   bool show_hidden_discovered = false;
   bool workspace_menu_open = false;
   bool host_menu_open = false;
+  // The one button menu open now (switchers, create buttons) and its dismissal watch.
+  std::optional<gui::Entity<kit::PopupMenu>> open_menu;
+  gui::Subscription open_menu_dismissed;
   std::optional<gui::Entity<kit::TextEditor>> settings_search;
   gui::Subscription settings_search_changes;
   std::string settings_query;

@@ -1,0 +1,102 @@
+#pragma once
+// The entry lists of the sidebar's row menus. Each builder is a plain function of the row's
+// records, the sidebar as it is now and a weak handle on it: it draws nothing and changes nothing.
+// Every action owns copies of what it needs and does nothing once the sidebar is gone.
+//
+//   kit::context_menu(row, menu::factory([=](gui::Window&, gui::App& cx) {
+//     return sidebar::open_in_new_tab_menu(request, weak, sidebar::group_menu_entries(s, id, name, weak));
+//   }));
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "api/records/dashboard.h"
+#include "api/records/discovery.h"
+#include "api/records/inbox.h"
+#include "api/records/terminal.h"
+#include "views/menu.h"
+#include "views/sidebar/requests.h"
+#include "views/sidebar/state.h"
+
+namespace sidebar {
+
+using Entries = std::vector<menu::MenuEntry>;
+
+// What a row hands over to open its item in a new app tab: a page, or a space.
+struct SpaceRequest {
+  std::string name;
+  std::optional<std::string> id;
+  std::optional<std::string> path;
+  bool operator==(const SpaceRequest&) const = default;
+};
+using OpenRequest = std::variant<SidebarTarget, SpaceRequest>;
+
+// "Open in new tab", a separator, then the row's own entries (an own entry labelled exactly
+// "Open in new tab" is dropped), without stray separators.
+Entries open_in_new_tab_menu(const OpenRequest& request, const gui::WeakEntity<Sidebar>& sidebar, const Entries& entries);
+// Builds a row's own entries from the sidebar as it is when the menu opens.
+using RowEntries = std::function<Entries(const Sidebar&, const gui::WeakEntity<Sidebar>&)>;
+// Wraps the row element `id` as "context-menu-{id}": a right press builds its entries (with the
+// "Open in new tab" head when `request` is given) and opens them at the pointer. When the sidebar
+// is gone the menu is empty, or the head alone.
+gui::AnyElement context_menu_host(gui::App& cx, const std::string& id, gui::AnyElement row, const gui::WeakEntity<Sidebar>& sidebar,
+                                  RowEntries entries, std::optional<OpenRequest> request = std::nullopt);
+// Appends `entries` to `list`, dropping items labelled exactly "Open in new tab".
+void append_items(Entries& list, const Entries& entries);
+
+// Group header: move to another workspace, icon reset, delete.
+Entries group_menu_entries(const Sidebar& s, const std::string& group_id, const std::string& group_name,
+                           const gui::WeakEntity<Sidebar>& sidebar);
+// Space row. `movable`: drawn at the top level, so it may move to another workspace.
+Entries space_menu_entries(const Sidebar& s, const api::SpaceSummary& space, bool movable,
+                           const std::optional<std::string>& group_id, const gui::WeakEntity<Sidebar>& sidebar);
+// "Reset icon" when the owner has a custom icon.
+Entries icon_menu_entries(IconOwner owner, const std::string& id, bool custom, const gui::WeakEntity<Sidebar>& sidebar);
+
+Entries agent_menu_entries(const Sidebar& s, const api::ConversationSummary& conversation,
+                           const gui::WeakEntity<Sidebar>& sidebar);
+// Studio dashboard row: open, pin, rename, delete.
+Entries dashboard_menu_entries(const Sidebar& s, const api::Dashboard& dashboard, const gui::WeakEntity<Sidebar>& sidebar);
+
+// Discovered repository: open as a space, hide or show again, copy its path.
+Entries repository_menu_entries(const api::DiscoveredRepository& repository, const gui::WeakEntity<Sidebar>& sidebar);
+// A git branch row found in a folder: open it as a space, copy its path.
+Entries branch_menu_entries(const std::string& path, const gui::WeakEntity<Sidebar>& sidebar);
+// Free terminal: "Open in space" when a shown space has its folder, else "Make this folder a
+// space" (the same action), and "Close terminal".
+Entries terminal_menu_entries(const Sidebar& s, const api::FreeTerminal& terminal, const gui::WeakEntity<Sidebar>& sidebar);
+
+// Tab and pane rows: "Open", "Copy ID", "Close tab" (asking first while an agent is busy).
+Entries tab_menu_entries(const api::TabSummary& tab, const gui::WeakEntity<Sidebar>& sidebar);
+// Appends "Close pane" for `pane` when the tab holds more than one pane.
+Entries close_pane_entry(const api::TabSummary& tab, const api::PaneSummary& pane, Entries entries,
+                         const gui::WeakEntity<Sidebar>& sidebar);
+
+// ---- button menus
+// Shows `entries` as the sidebar's one button menu at `at` (window pixels), replacing any other.
+// A request right after a menu choice near the same point is the click that chose it: swallowed.
+void show_menu_at(Sidebar& s, const Entries& entries, gui::Window& w, gui::Context<Sidebar>& cx, gui::Point<gui::Pixels> at);
+// The open button menu is gone: forget it and draw both switchers closed.
+void dismiss_open_menu(Sidebar& s, gui::Context<Sidebar>& cx);
+// The workspace switcher's click: opens its menu below it, or closes it when it is open.
+void open_workspace_menu(Sidebar& s, gui::Window& w, gui::Context<Sidebar>& cx);
+// "Settings" of the shown workspace and "Switch workspace" with General and every workspace.
+Entries workspace_menu_entries(const Sidebar& s, const gui::WeakEntity<Sidebar>& sidebar);
+// One entry per workspace: its name, its space count, checked for the shown one.
+Entries workspace_switch_entries(const Sidebar& s, const gui::WeakEntity<Sidebar>& sidebar);
+
+// The tab strip's menu: a "Tabs" heading and a check entry per hideable tab; at least two stay shown.
+Entries tabs_menu_entries(const Sidebar& s, const gui::WeakEntity<Sidebar>& sidebar);
+
+// ---- held prompts
+// Whitespace runs become single spaces; more than 80 characters end in "…" after 79.
+std::string one_line_excerpt(std::string_view text);
+// The menu of a conversation's inbox indicator: why the prompts wait, each held message (oldest
+// first), "Deliver now" and "Discard" (or "Discard all"). Deliver and discard go on a thread of
+// their own with `client`; their errors are dropped and the inbox reloads afterwards.
+Entries held_prompts_menu(const api::InboxEntry& entry, const api::ApiClient& client);
+// Oldest first; equal times keep their order.
+std::vector<const api::InboxMessage*> held_messages_by_time(const std::vector<api::InboxMessage>& messages);
+
+}  // namespace sidebar

@@ -1,0 +1,73 @@
+// A row wrapped in its context-menu host, right-clicked in a window: the menu shows the row's
+// entries built at that moment, with the head when the row can open in a new tab.
+#include <gtest/gtest.h>
+
+#include "../sidebar_state/support.h"
+#include "views/sidebar/menus.h"
+
+using namespace sidebar;
+using namespace sidebar_test;
+
+namespace {
+
+struct Rows {
+  gui::WeakEntity<Sidebar> sidebar;
+  gui::AnyElement render(gui::Window&, gui::Context<Rows>& cx) {
+    auto row = [&](const char* id) {
+      auto d = gui::div();
+      d.id(gui::SharedString(std::string_view(id))).w(gui::px(200)).h(gui::px(24));
+      return gui::AnyElement(std::move(d));
+    };
+    auto group = context_menu_host(cx.app(), "group-header:g-product", row("group-header:g-product"), sidebar,
+                                   [](const Sidebar& s, const gui::WeakEntity<Sidebar>& w) { return group_menu_entries(s, "g-product", "Product", w); });
+    auto page = context_menu_host(cx.app(), "page-row", row("page-row"), sidebar, [](const Sidebar&, const gui::WeakEntity<Sidebar>&) { return Entries{}; },
+                                  OpenRequest{SidebarTarget{state::page::Dashboard{"d-1"}}});
+    auto col = gui::div();
+    col.flex().flex_col().size_full().child(std::move(group)).child(std::move(page));
+    return col;
+  }
+};
+
+class Hosts : public SidebarTest {
+ protected:
+  void open_rows() {
+    auto rows = t.app().new_entity<Rows>([&](auto&) { return Rows{sidebar->downgrade()}; });
+    auto r = kit::Root::make(t.app(), gui::AnyView(rows));
+    rows_window.emplace(t.open_window([r](gui::Window&, gui::App&) { return gui::AnyView(r); }));
+    t.run_until_parked();
+  }
+  std::optional<gui::TestWindow> rows_window;
+};
+
+TEST_F(Hosts, RightPressOpensTheRowsOwnMenuLeftPressNever) {
+  start();
+  open_rows();
+  rows_window->simulate_click("context-menu-group-header:g-product");
+  t.run_until_parked();
+  EXPECT_FALSE(rows_window->bounds_of("menu-row-Delete group"));
+  rows_window->simulate_click("context-menu-group-header:g-product", gui::MouseButton::Right);
+  t.run_until_parked();
+  EXPECT_TRUE(rows_window->bounds_of("menu-row-Delete group"));
+  EXPECT_FALSE(rows_window->bounds_of("menu-row-Open in new tab"));
+
+  clear_log();
+  rows_window->simulate_click("menu-row-Delete group");
+  t.run_until_parked();
+  ASSERT_EQ(questions.size(), 1u);
+  EXPECT_EQ(questions[0].confirm_label, "Delete group");
+}
+
+TEST_F(Hosts, RowThatOpensInANewTabLeadsWithTheHeadAlone) {
+  start();
+  open_rows();
+  rows_window->simulate_click("context-menu-page-row", gui::MouseButton::Right);
+  t.run_until_parked();
+  EXPECT_TRUE(rows_window->bounds_of("menu-row-Open in new tab"));
+  events.clear();
+  rows_window->simulate_click("menu-row-Open in new tab");
+  t.run_until_parked();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_TRUE(std::holds_alternative<OpenTargetAgain>(events[0]));
+}
+
+}  // namespace
