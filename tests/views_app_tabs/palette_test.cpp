@@ -53,7 +53,9 @@ TEST_F(PaletteRoot, TheChordOpensItAndAChoiceOpensItsPage) {
 }
 
 TEST_F(PaletteRoot, EscapeAndTheChordAgainCloseItAndLeaveThePage) {
-  open(session_with_page(R"({"kind": "issue", "id": "i-1"})"));
+  // On a settings page Escape closes the palette only, not the settings too.
+  open(session_with_page(R"({"kind": "appsettings", "section": "appearance"})"));
+  ASSERT_EQ(kind(), app::PageKind::AppSettings);
   auto before = location();
   press_chord();
   window_->simulate_keystrokes("escape");
