@@ -42,6 +42,10 @@ class Connection;
 namespace launch {
 struct LaunchOptions;
 }
+namespace palette {
+class Palette;
+struct PaletteEvent;
+}  // namespace palette
 
 namespace app {
 
@@ -133,6 +137,9 @@ class CorvexApp {
   std::unordered_map<std::string, AppTabTitle> app_tab_titles;
   std::optional<AppTabRename> renaming_app_tab;
   bool new_tab_popup_open = false;
+  // ---- the command palette over the window (app_palette.cpp)
+  std::optional<gui::Entity<palette::Palette>> palette;
+  std::optional<gui::Subscription> palette_subscription;
 
   ~CorvexApp();
   CorvexApp(CorvexApp&&) = default;
@@ -200,6 +207,14 @@ class CorvexApp {
   // Runs a registry command the root view handles; false for the others.
   bool run_command(const std::string& id, gui::Window& window, gui::Context<CorvexApp>& cx);
   void bind_actions(gui::Div& frame, gui::Context<CorvexApp>& cx);
+
+  // ---- the command palette (app_palette.cpp)
+  // Opens the palette over a snapshot of what the sidebar has loaded, or closes the one shown.
+  void toggle_palette(bool new_tab, gui::Window& window, gui::Context<CorvexApp>& cx);
+  void close_palette(gui::Window& window, gui::Context<CorvexApp>& cx);
+  void on_palette_event(const palette::PaletteEvent& event, gui::Window& window, gui::Context<CorvexApp>& cx);
+  // Carries out a registry command through its palette target; false for an id without one.
+  bool run_palette_command(const std::string& id, gui::Window& window, gui::Context<CorvexApp>& cx);
 
   // ---- the app tab strip (app_tabs.cpp) and its menu and rename (app_tabs_menu.cpp)
   std::optional<gui::AnyElement> render_app_tabs(gui::Window& window, gui::Context<CorvexApp>& cx);

@@ -41,6 +41,7 @@ bool CorvexApp::run_command(const std::string& id, gui::Window& window, gui::Con
     open_in_new_app_tab(state::saved::Home{}, std::nullopt, window, cx);
   } else if (id == "tab.reopen-closed") {
     reopen_closed(window, cx);
+  } else if (run_palette_command(id, window, cx)) {
   } else {
     // The others go on to the command runner of the views that own them (palette, navigation,
     // new items, terminals).

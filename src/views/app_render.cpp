@@ -4,6 +4,7 @@
 #include "gui/window.h"
 #include "theme/palette.h"
 #include "views/app.h"
+#include "views/palette.h"
 #include "views/sidebar/drops.h"
 
 namespace app {
@@ -76,6 +77,7 @@ gui::AnyElement CorvexApp::render(gui::Window& window, gui::Context<CorvexApp>& 
   main.child(gui::AnyView(reconnecting));
   if (onboarding) frame.child(gui::AnyView(*onboarding));
   frame.child(std::move(main));
+  if (palette) frame.child(gui::AnyView(*palette));
   return frame;
 }
 

@@ -84,7 +84,7 @@ void CorvexApp::on_sidebar_event(const SidebarEvent& event, gui::Window& window,
         } else if constexpr (std::is_same_v<E, OpenSpaceInNewTab>) {
           open_in_new_app_tab(state::saved::Space{e.space, e.tab, e.pane}, std::nullopt, window, cx);
         } else if constexpr (std::is_same_v<E, TogglePalette>) {
-          // The palette comes with its own view.
+          toggle_palette(false, window, cx);
         } else if constexpr (std::is_same_v<E, WorkspacesChanged>) {
           if (const auto* wb = page.as<main_page::Workbench>())
             wb->view.update(cx, [](PlaceholderPage& p, gui::Context<PlaceholderPage>&) { ++p.refreshes; });

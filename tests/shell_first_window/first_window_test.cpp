@@ -63,7 +63,7 @@ TEST_F(FirstWindow, DrawsTheThemeColourAndRunsKeymapChords) {
   // The user moved one command to another chord.
   {
     std::ofstream keys(state::sibling(state::state_path(app_id), "keys.json"));
-    keys << keymap::key_file_text({{"settings.open", {"ctrl+alt+y"}}});
+    keys << keymap::key_file_text({{"document.new", {"ctrl+alt+y"}}});
   }
 
   startup::load_keymap(app_id);
@@ -110,11 +110,12 @@ TEST_F(FirstWindow, DrawsTheThemeColourAndRunsKeymapChords) {
   }
 
   // A registry chord and an overridden one reach the command action; the old chord is gone.
-  for (const char* stroke : {"ctrl-k", "ctrl-alt-y", "g", "s"}) {
+  // (Commands the root view carries out itself, such as the palette's, stop there.)
+  for (const char* stroke : {"ctrl-0", "ctrl-alt-d", "ctrl-alt-y"}) {
     driver::apply_step(*window, driver::step::Keystroke{stroke});
     sdl->run_until_idle();
   }
-  EXPECT_EQ(ran, (std::vector<std::string>{"app.palette", "settings.open"}));
+  EXPECT_EQ(ran, (std::vector<std::string>{"view.zoom-reset", "document.new"}));
 
   app.quit();
   app.shutdown();
