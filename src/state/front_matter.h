@@ -12,8 +12,9 @@
 
 namespace markdown_frontmatter {
 
-struct FrontValue;
-using FrontEntries = std::vector<std::pair<std::string, FrontValue>>;
+struct FrontEntry;
+// Not a vector of std::pair: a pair of a still incomplete FrontValue is refused by clang.
+using FrontEntries = std::vector<FrontEntry>;
 
 struct FrontValue {
   enum class Kind { Text, List, Map };
@@ -22,8 +23,23 @@ struct FrontValue {
   std::vector<FrontValue> items;  // List
   FrontEntries entries;           // Map
 
-  static FrontValue make_text(std::string t) { FrontValue v; v.text = std::move(t); return v; }
+  static FrontValue make_text(std::string t);
 };
+
+// A key and its value, named like a pair's members.
+struct FrontEntry {
+  std::string first;
+  FrontValue second;
+
+  FrontEntry() = default;
+  FrontEntry(std::string key, FrontValue value) : first(std::move(key)), second(std::move(value)) {}
+};
+
+inline FrontValue FrontValue::make_text(std::string t) {
+  FrontValue v;
+  v.text = std::move(t);
+  return v;
+}
 
 struct Split {
   FrontEntries entries;

@@ -48,7 +48,10 @@ gui::Task<void> run_live(Self self, gui::AsyncApp cx, std::shared_ptr<std::atomi
       return std::tuple(v.api, v.conversation_id, live_cursor(v.messages));
     });
     if (!start) co_return;
-    auto [api, id, after] = std::move(*start);
+    // Plain variables, not a structured binding: clang cannot capture one in the lambda below.
+    auto api = std::move(std::get<0>(*start));
+    auto id = std::move(std::get<1>(*start));
+    auto after = std::move(std::get<2>(*start));
     auto [tx, rx] = gui::channel<StreamItem>();
     // The stream blocks while it lasts, so it gets a thread of its own rather than a pool slot;
     // the closed flag ends it at its next check.

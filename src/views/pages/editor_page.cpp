@@ -137,7 +137,9 @@ void EditorPage::load(bool focus_after, gui::Context<EditorPage>& cx) {
       auto work = acx.background_spawn([client, id]() {
         return std::make_pair(client->get_document(id), document_drafts::load(id));
       });
-      auto [r, draft] = co_await work;
+      auto loaded = co_await work;  // not a structured binding: clang cannot capture one
+      auto& r = loaded.first;
+      auto& draft = loaded.second;
       self.update(acx, [&r, &draft, focus_after](EditorPage& me, gui::Context<EditorPage>& c) {
         me.apply_load(std::move(r), std::move(draft), focus_after, c);
       });
