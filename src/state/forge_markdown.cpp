@@ -598,7 +598,10 @@ void append_output(const MD_CHAR* text, MD_SIZE size, void* user) {
   static_cast<std::string*>(user)->append(text, size);
 }
 
-std::string render_html(std::string_view text) {
+std::string render_html(std::string_view raw) {
+  // md4c reads past its buffer on some text with NUL bytes or broken UTF-8 (found by fuzzing).
+  const std::string safe = unicode_text::well_formed(raw);
+  std::string_view text = safe;
   std::string html;
   unsigned flags = MD_DIALECT_GITHUB;
   if (md_html(text.data(), static_cast<MD_SIZE>(text.size()), append_output, &html, flags, 0) != 0) {

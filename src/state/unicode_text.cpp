@@ -130,4 +130,14 @@ std::size_t char_count(std::string_view s) {
   return n;
 }
 
+std::string well_formed(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size();) {
+    char32_t c = next(s, i);
+    append(out, c == 0 ? U'\uFFFD' : c);
+  }
+  return out;
+}
+
 }  // namespace unicode_text

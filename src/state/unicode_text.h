@@ -12,6 +12,8 @@ char32_t next(std::string_view s, std::size_t& i);
 void append(std::string& out, char32_t c);
 std::u32string to_u32(std::string_view s);
 std::string to_utf8(std::u32string_view s);
+// The text with every invalid byte and every NUL replaced by U+FFFD.
+std::string well_formed(std::string_view s);
 
 // The Unicode White_Space property.
 bool is_white_space(char32_t c);

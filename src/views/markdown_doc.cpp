@@ -297,7 +297,9 @@ std::shared_ptr<const Document> parse(std::string_view markdown) {
   parser.enter_span = enter_span;
   parser.leave_span = leave_span;
   parser.text = text;
-  md_parse(markdown.data(), static_cast<MD_SIZE>(markdown.size()), &parser, &b);
+  // md4c reads past its buffer on some text with NUL bytes or broken UTF-8 (found by fuzzing).
+  const std::string safe = unicode_text::well_formed(markdown);
+  md_parse(safe.data(), static_cast<MD_SIZE>(safe.size()), &parser, &b);
   b.close_open();
   if (b.code) b.doc.blocks.push_back(std::move(*b.code));
   return std::make_shared<const Document>(std::move(b.doc));
