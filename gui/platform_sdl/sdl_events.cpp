@@ -1,5 +1,7 @@
 #include "gui/platform_sdl/sdl_events.h"
 
+#include "gui/clipboard.h"
+
 #include <cstdio>
 
 namespace gui::sdl {
@@ -136,19 +138,6 @@ SDL_SystemCursor system_cursor(CursorStyle style) {
   }
 }
 
-std::string file_url(const std::string& path) {
-  std::string out = "file://";
-  for (unsigned char c : path) {
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' || c == '-' ||
-        c == '_' || c == '.' || c == '~') {
-      out.push_back(static_cast<char>(c));
-    } else {
-      char buf[4];
-      std::snprintf(buf, sizeof buf, "%%%02X", c);
-      out += buf;
-    }
-  }
-  return out;
-}
+std::string file_url(const std::string& path) { return clipboard_format::file_uri(path); }
 
 }  // namespace gui::sdl

@@ -381,13 +381,22 @@ void RichField::toggle_mark(const rich::InlineMark& mark, gui::Context<RichField
   changed(cx);
 }
 
+namespace {
+// Takes the newest snapshot of `from`, keeping the present one on `to`.
+template <class Stack, class Content, class Selection>
+bool step(Stack& from, Stack& to, Content& content, Selection& selection) {
+  if (from.empty()) return false;
+  auto s = std::move(from.back());
+  from.pop_back();
+  to.push_back({content, selection});
+  content = std::move(s.content);
+  selection = s.selection;
+  return true;
+}
+}  // namespace
+
 void RichField::undo(gui::Context<RichField>& cx) {
-  if (undo_.empty()) return;
-  FieldSnapshot s = std::move(undo_.back());
-  undo_.pop_back();
-  redo_.push_back({content_, selection_});
-  content_ = std::move(s.content);
-  selection_ = s.selection;
+  if (!step(undo_, redo_, content_, selection_)) return;
   reversed_ = false;
   composition_.reset();
   typing_run_ = false;
@@ -395,12 +404,7 @@ void RichField::undo(gui::Context<RichField>& cx) {
 }
 
 void RichField::redo(gui::Context<RichField>& cx) {
-  if (redo_.empty()) return;
-  FieldSnapshot s = std::move(redo_.back());
-  redo_.pop_back();
-  undo_.push_back({content_, selection_});
-  content_ = std::move(s.content);
-  selection_ = s.selection;
+  if (!step(redo_, undo_, content_, selection_)) return;
   reversed_ = false;
   composition_.reset();
   typing_run_ = false;
