@@ -163,16 +163,9 @@ gui::AnyElement image_element(gui::Window& w, gui::App& cx, const std::string& u
           if (!r.ok()) return corvex::Error(r.error().message);
           return picture_of(std::move(r->bytes), a.path, key);
         }
-        corvex::remote::HttpAgent agent(std::chrono::seconds(10), std::chrono::seconds(20));
-        corvex::remote::HttpRequest req;
-        req.method = "GET";
-        req.url = url;
-        req.headers = {{"user-agent", "corvex-desktop"}};
-        auto r = agent.send(req);
+        auto r = fetch_web_image(url, kMaxWebImageBytes);
         if (!r.ok()) return corvex::Error(r.error().message);
-        if (r->status < 200 || r->status >= 300) return corvex::Error(url + ": status " + std::to_string(r->status));
-        if (r->body.size() > kMaxWebImageBytes) r->body.resize(kMaxWebImageBytes);
-        return picture_of(std::move(r->body), url, key);
+        return picture_of(std::move(r.value()), url, key);
       }, w, cx);
     return gui::AnyElement(gui::div().id(eid + "-pending"));
   }

@@ -11,6 +11,7 @@
 #include <string>
 #include "gui/app.h"
 #include "gui/window.h"
+#include "remote/http_client.h"
 
 namespace forge_text {
 namespace {
@@ -208,6 +209,36 @@ ImageAddress classify_image(std::string_view url) {
   a.pane = std::string(rest.substr(0, s1));
   a.path = std::move(path);
   return a;
+}
+
+}  // namespace forge_text
+
+namespace forge_text {
+
+corvex::Result<std::string> fetch_web_image(const std::string& url, std::size_t limit, std::chrono::milliseconds overall) {
+  corvex::remote::HttpRequest req;
+  req.method = "GET";
+  req.url = url;
+  req.headers = {{"user-agent", "corvex-desktop"}};
+  std::string body;
+  std::uint16_t status = 0;
+  bool late = false;
+  auto deadline = std::chrono::steady_clock::now() + overall;
+  corvex::remote::HttpStreamCallbacks cb;
+  cb.on_head = [&status](std::uint16_t s, const std::string&) { status = s; };
+  // Reading ends at the limit, at the deadline, or at once on an error status: a huge or endless
+  // answer costs no more than the limit.
+  cb.stop = [&] {
+    if (status < 200 || status >= 300 || body.size() >= limit) return true;
+    if (std::chrono::steady_clock::now() > deadline) return late = true;
+    return false;
+  };
+  cb.sink = [&body, limit](std::string_view piece) { body.append(piece.substr(0, limit - body.size())); };
+  auto r = corvex::remote::http_stream_exchange(req, std::chrono::seconds(10), overall, std::move(cb));
+  if (!r.ok()) return corvex::Error(r.error().message);
+  if (*r < 200 || *r >= 300) return corvex::Error(url + ": status " + std::to_string(*r));
+  if (late) return corvex::Error(url + ": timed out");
+  return body;
 }
 
 }  // namespace forge_text

@@ -89,4 +89,9 @@ struct ImageAddress {
 };
 ImageAddress classify_image(std::string_view url);
 
+// A web image's bytes: GET with the program's user agent, at most `limit` bytes of body (the
+// transfer stops there) and `overall` for the whole exchange. A status other than 2xx fails.
+corvex::Result<std::string> fetch_web_image(const std::string& url, std::size_t limit,
+                                            std::chrono::milliseconds overall = std::chrono::seconds(20));
+
 }  // namespace forge_text

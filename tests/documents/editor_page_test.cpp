@@ -2,8 +2,10 @@
 // one save in flight, a failed save kept on disk and saved again after a restart, links.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "../remote/hub_process.h"
 #include "api/client.h"
@@ -11,8 +13,11 @@
 #include "gui/test_platform.h"
 #include "gui/window.h"
 #include "kit/kit.h"
+#include "kit/root.h"
 #include "remote/connection.h"
 #include "state/document_drafts.h"
+#include "views/block_editor/rich_field.h"
+#include "views/menu.h"
 #include "views/pages/editor_page.h"
 
 namespace {
@@ -53,14 +58,18 @@ struct Page {
   gui::Entity<EditorPage> page;
   std::optional<gui::TestWindow> window;
   std::vector<state::PageLocation> opened;
-  gui::Subscription sub;
+  std::vector<api::DocumentEntry> saved;
+  gui::Subscription sub, saved_sub;
 
   explicit Page(std::string id, WorkspaceDocuments scope = {}) {
     kit::init(app.app(), nullptr);
+    views::RichField::register_keys(app.app());
     page = EditorPage::make(app.app(), client(), std::move(id), std::move(scope));
     sub = app.app().subscribe_entity<app::PageRequest>(page.id(), [this](gui::App&, const app::PageRequest& r) {
       if (auto* o = std::get_if<app::page_request::Open>(&r)) opened.push_back(o->location);
     });
+    saved_sub = app.app().subscribe_entity<DocumentSavedEvent>(
+        page.id(), [this](gui::App&, const DocumentSavedEvent& e) { saved.push_back(e.entry); });
     auto e = page;
     window.emplace(app.open_window([e](gui::Window&, gui::App&) { return gui::AnyView(e); }));
     settle();
@@ -70,9 +79,25 @@ struct Page {
     window->draw();
   }
   const EditorPage& me() { return page.read(app.app()); }
-  void type_body(const std::string& text) {
-    window->simulate_click("editor-body");
+  gui::Entity<views::BlockEditor> editor() { return me().block_editor(); }
+  void type_body(const std::string& text, std::size_t row = 0) {
+    editor().update(app.app(), [row](views::BlockEditor& e, gui::Context<views::BlockEditor>& cx) { e.focus_row(row, cx); });
+    settle();
     window->simulate_input(text);
+    settle();
+  }
+  void set_title(const std::string& text) {
+    me().title_input().update(app.app(), [&](kit::TextEditor& t, gui::Context<kit::TextEditor>& cx) { t.set_text(text, cx); });
+  }
+  // Closes the window and lets the page go, as closing its tab does.
+  void close() {
+    app.app().close_window(window->id());
+    window.reset();
+    sub = {};
+    saved_sub = {};
+    page = {};
+    app.app().update([](gui::App&) {});  // the effect cycle releases dropped entities
+    app.run_until_parked();
   }
   // Background work finishes before the app goes.
   ~Page() { app.run_until_parked(); }
@@ -273,6 +298,194 @@ TEST_F(EditorPageTest, LinkChipsOpenRemoveAndTheLinkMenu) {
   ASSERT_EQ(patches.size(), 2u);
   EXPECT_NE(patches[0].body.find("s-web"), std::string::npos);
   EXPECT_EQ(patches[1].body.find("s-web"), std::string::npos);
+  EXPECT_EQ(p.saved.size(), 2u);  // each taken link change is announced
+}
+
+}  // namespace
+
+namespace {
+
+const char* kSavedArch = R"({"method":"PATCH","path":"/api/documents/d-arch","body":{"id":"d-arch","workspaceId":"w-demo",
+    "parentId":null,"kind":"document","title":"Architecture","links":[],"position":2,"createdAt":1,"updatedAt":2,
+    "content":"x"}})";
+
+// The closing save runs on a thread of its own that nothing waits for: the hub is asked.
+std::vector<Req> wait_for_requests(const std::string& method, const std::string& prefix, std::size_t n) {
+  for (int i = 0; i < 400; ++i) {
+    auto r = requests(method, prefix);
+    if (r.size() >= n) return r;
+    std::this_thread::sleep_for(25ms);
+  }
+  return requests(method, prefix);
+}
+
+TEST_F(EditorPageTest, ClosingRightAfterTypingSendsOnlyWhatChanged) {
+  hub().add_route(kSavedArch);
+  Page p("d-arch");
+  p.set_title("Architecture notes");
+  p.settle();
+  EXPECT_TRUE(requests("PATCH", "/api/documents/d-arch").empty());  // the timer has not fired
+  auto weak = p.page.downgrade();
+  p.close();
+  ASSERT_FALSE(weak.upgrade());
+  auto patches = wait_for_requests("PATCH", "/api/documents/d-arch", 1);
+  ASSERT_EQ(patches.size(), 1u);
+  EXPECT_NE(patches[0].body.find("\"title\":\"Architecture notes\""), std::string::npos);
+  EXPECT_EQ(patches[0].body.find("\"content\""), std::string::npos);
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(requests("PATCH", "/api/documents/d-arch").size(), 1u);
+
+  // Nothing changed: closing sends nothing.
+  hub().reset();
+  Page q("d-arch");
+  q.close();
+  std::this_thread::sleep_for(200ms);
+  EXPECT_TRUE(requests("PATCH", "/api/documents/d-arch").empty());
+}
+
+TEST_F(EditorPageTest, OneSaveInFlightTheNextWaitsForItsAnswer) {
+  hub().add_route(kSavedArch);
+  hub().add_route(R"({"method":"PATCH","path":"/api/documents/d-arch","delayMs":1500,"times":1,"body":{"id":"d-arch",
+      "workspaceId":"w-demo","parentId":null,"kind":"document","title":"Architecture","links":[],"position":2,
+      "createdAt":1,"updatedAt":2,"content":"x"}})");
+  Page p("d-arch");
+  p.type_body("Z");
+  // While the first save waits for the hub, the title changes and its timer fires.
+  std::atomic<bool> ran{false};
+  std::atomic<std::size_t> seen_in_flight{99};
+  std::thread helper([&] {
+    std::this_thread::sleep_for(300ms);
+    p.app.dispatcher().dispatch_on_main([&] {
+      p.set_title("Renamed");
+      p.page.update(p.app.app(), [](EditorPage& me, gui::Context<EditorPage>& cx) { me.save_now(cx); });
+      ran = true;
+    });
+    while (!ran) std::this_thread::sleep_for(5ms);
+    std::this_thread::sleep_for(300ms);
+    seen_in_flight = requests("PATCH", "/api/documents/d-arch").size();
+  });
+  p.app.advance_clock(450ms);
+  helper.join();
+  p.settle();
+  p.app.advance_clock(450ms);
+  p.settle();
+  EXPECT_TRUE(ran);
+  EXPECT_EQ(seen_in_flight, 1u);  // the second save waited
+  auto patches = requests("PATCH", "/api/documents/d-arch");
+  ASSERT_EQ(patches.size(), 2u);
+  EXPECT_NE(patches[0].body.find('Z'), std::string::npos);
+  EXPECT_EQ(patches[0].body.find("Renamed"), std::string::npos);
+  EXPECT_NE(patches[1].body.find("\"title\":\"Renamed\""), std::string::npos);
+  EXPECT_EQ(patches[1].body.find("\"content\""), std::string::npos);  // the body went with the first
+  EXPECT_EQ(p.me().save_state().kind, EditorPage::SaveState::Kind::Saved);
+  EXPECT_EQ(p.saved.size(), 2u);
+}
+
+TEST_F(EditorPageTest, TypingBackToTheLoadedTextSendsNothing) {
+  Page p("d-arch");
+  p.type_body("Z");
+  p.window->simulate_keystrokes("backspace");
+  p.wait_save();
+  EXPECT_TRUE(requests("PATCH", "/api/documents/d-arch").empty());
+  EXPECT_EQ(p.me().save_state().kind, EditorPage::SaveState::Kind::Saved);
+}
+
+TEST_F(EditorPageTest, EscapeLeavesTheBlockUnlessAMenuIsOpen) {
+  Page p("d-arch");
+  p.type_body(" /", 1);
+  ASSERT_TRUE(p.editor().read(p.app.app()).menu());
+  p.window->simulate_keystrokes("escape");  // the slash menu closes; the block keeps the caret
+  p.settle();
+  EXPECT_FALSE(p.editor().read(p.app.app()).menu());
+  EXPECT_TRUE(p.editor().read(p.app.app()).focused_index());
+  p.window->simulate_keystrokes("escape");
+  p.settle();
+  EXPECT_FALSE(p.editor().read(p.app.app()).focused_index());
+  std::string after_escape = p.editor().read(p.app.app()).markdown();
+  p.window->simulate_input("q");  // the page holds the focus now: typing edits nothing
+  p.settle();
+  EXPECT_EQ(p.editor().read(p.app.app()).markdown(), after_escape);
+  EXPECT_EQ(after_escape.find('q'), std::string::npos);
+}
+
+TEST_F(EditorPageTest, BodyLinksAndWritingSettingsReachThePage) {
+  Page p("d-arch");
+  auto emit = [&](views::BlockEditorEvent e) {
+    p.editor().update(p.app.app(), [&e](views::BlockEditor&, gui::Context<views::BlockEditor>& cx) { cx.emit(e); });
+  };
+  views::BlockEditorEvent link{views::BlockEditorEvent::Kind::OpenLink};
+  link.target = "doc:d-setup";
+  emit(link);
+  emit(views::BlockEditorEvent{views::BlockEditorEvent::Kind::OpenWritingSettings});
+  EXPECT_EQ(p.opened, (std::vector<state::PageLocation>{state::page::Document{"d-setup"},
+                                                         state::page::AppSettings{state::AppSettingsSection::Writing}}));
+}
+
+TEST_F(EditorPageTest, FolderMenuMovesTheDocumentAndIgnoresARepeatClick) {
+  WorkspaceDocuments scope;
+  api::DocumentEntry guides, plans, arch;
+  guides.id = "f-guides";
+  guides.kind = api::DocumentKind::Folder;
+  guides.title = "Guides";
+  plans.id = "f-plans";
+  plans.kind = api::DocumentKind::Folder;
+  plans.title = "Plans";
+  plans.parent_id = "f-guides";
+  arch.id = "d-arch";
+  arch.title = "Architecture";
+  scope.documents = {guides, plans, arch};
+  hub().add_route(R"({"method":"POST","path":"/api/documents/d-arch/move","body":{}})");
+  Page p("d-arch", scope);
+  auto weak = p.page.downgrade();
+  auto view = p.app.app().new_entity<DocumentDetailsView>([&](auto&) { return DocumentDetailsView(weak); });
+  auto root = kit::Root::make(p.app.app(), gui::AnyView(view));
+  auto details = p.app.open_window([root](gui::Window&, gui::App&) { return gui::AnyView(root); });
+  p.settle();
+  details.draw();
+  details.simulate_click("details-folder");
+  p.settle();
+  details.draw();
+  ASSERT_TRUE(kit::open_menu_of("editor-link-menu", p.app.app()).has_value());
+  EXPECT_TRUE(details.bounds_of("menu-row-Top level"));
+  ASSERT_TRUE(details.bounds_of("menu-row-Guides / Plans"));
+  details.simulate_click("menu-row-Guides / Plans");
+  p.settle();
+  details.draw();
+  auto moves = requests("POST", "/api/documents/d-arch/move");
+  ASSERT_EQ(moves.size(), 1u);
+  EXPECT_NE(moves[0].body.find("\"parentId\":\"f-plans\""), std::string::npos);
+  ASSERT_EQ(p.saved.size(), 1u);
+  EXPECT_EQ(p.saved[0].parent_id, std::optional<std::string>("f-plans"));
+  EXPECT_EQ(p.me().scope().documents[2].parent_id, std::optional<std::string>("f-plans"));
+
+  // A click that chose a menu item right where the menu would open again does not reopen it.
+  auto b = *details.bounds_of("details-folder");
+  gui::Point<gui::Pixels> anchor{b.origin.x, b.origin.y + b.size.height + gui::px(4)};
+  menu::activation_wrapper({}, anchor)(gui::ClickEvent{}, details.window(), p.app.app());
+  p.page.update(p.app.app(), [&](EditorPage& me, gui::Context<EditorPage>& cx) { me.open_folder_menu(details.window(), cx); });
+  EXPECT_FALSE(p.me().menu_open());
+  p.app.advance_clock(600ms);
+  p.page.update(p.app.app(), [&](EditorPage& me, gui::Context<EditorPage>& cx) { me.open_folder_menu(details.window(), cx); });
+  EXPECT_TRUE(p.me().menu_open());
+}
+
+TEST_F(EditorPageTest, OutlineRowsJumpToTheirHeading) {
+  hub().add_route(R"({"path":"/api/documents/d-long","body":{"id":"d-long","workspaceId":"w-demo","parentId":null,
+      "kind":"document","title":"Long","links":[],"position":1,"createdAt":1,"updatedAt":1,
+      "content":"# One\n\ntext\n\n```\n# not a heading\n```\n\n## Two\n\nmore\n"}})");
+  Page p("d-long");
+  auto weak = p.page.downgrade();
+  auto view = p.app.app().new_entity<DocumentDetailsView>([&](auto&) { return DocumentDetailsView(weak); });
+  auto details = p.app.open_window([view](gui::Window&, gui::App&) { return gui::AnyView(view); });
+  p.settle();
+  details.draw();
+  ASSERT_TRUE(details.bounds_of("details-heading-1"));
+  EXPECT_FALSE(details.bounds_of("details-heading-2"));
+  details.simulate_click("details-heading-1");
+  p.settle();
+  auto focused = p.editor().read(p.app.app()).focused_index();
+  ASSERT_TRUE(focused);
+  EXPECT_EQ(p.editor().read(p.app.app()).doc().rows()[*focused].content.text, "Two");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "state/document_outline.h"
 #include "state/relative_time.h"
 #include "theme/palette.h"
+#include "views/ui/icons.h"
 #include "views/pages/editor_page.h"
 
 namespace {
@@ -58,7 +59,7 @@ gui::AnyElement DocumentDetailsView::render(gui::Window& window, gui::Context<Do
   return gui::AnyElement(std::move(box));
 }
 
-std::optional<gui::AnyElement> EditorPage::render_details(gui::Window&, gui::Context<EditorPage>& cx) {
+std::optional<gui::AnyElement> EditorPage::render_details(gui::Window& window, gui::Context<EditorPage>& cx) {
   if (load_state_ != LoadState::Loaded || !document_) return std::nullopt;
   const theme::ThemePalette& pal = theme::palette();
   api::DocumentEntry entry = document_->entry;
@@ -77,8 +78,18 @@ std::optional<gui::AnyElement> EditorPage::render_details(gui::Window&, gui::Con
 
   std::string folder;
   for (const auto& f : documents::folder_path(scope_.documents, id_)) folder += (folder.empty() ? "" : " / ") + f.title;
+  auto folder_bounds = folder_button_bounds_;
+  auto folder_row =
+      gui::div().id("details-folder").relative_().flex().flex_row().items_center().gap(gui::px(6)).cursor_pointer()
+          .on_click([weak](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
+            weak.update(app, [&w](EditorPage& me, gui::Context<EditorPage>& c) { me.open_folder_menu(w, c); });
+          })
+          .child(gui::probe([folder_bounds](gui::Bounds<gui::Pixels> b, gui::Window&, gui::App&) { *folder_bounds = b; })
+                     .absolute().size_full())
+          .child(ui::icon("folder", pal.fg_subtle, 14.0f))
+          .child(gui::div().min_w_0().truncate().child(folder.empty() ? "Top level" : folder));
   auto col = gui::div().id("document-details").flex().flex_col().gap(gui::px(2)).p(gui::rems(0.75f))
-                 .child(property("Folder", gui::div().id("details-folder").child(folder.empty() ? "Top level" : folder)));
+                 .child(property("Folder", std::move(folder_row)));
 
   auto linked = gui::div().flex().flex_row().flex_wrap().gap(gui::px(6));
   for (std::size_t i = 0; i < document_->entry.links.size(); ++i) {
@@ -98,6 +109,19 @@ std::optional<gui::AnyElement> EditorPage::render_details(gui::Window&, gui::Con
                                      .child("\xC3\x97"));
     linked = std::move(linked).child(std::move(chip));
   }
+  auto add_bounds = details_link_button_bounds_;
+  linked = std::move(linked).child(
+      gui::div().id("details-link-add").relative_().flex().items_center().px_(gui::px(6)).h(gui::px(22))
+          .rounded(gui::px(9999)).text_color(pal.fg_faint).cursor_pointer()
+          .hover([h = pal.hover](gui::StyleRefinement& st) { st.bg(h); })
+          .on_click([weak](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
+            weak.update(app, [&w](EditorPage& me, gui::Context<EditorPage>& c) {
+              me.open_link_menu_below(*me.details_link_button_bounds_, w, c);
+            });
+          })
+          .child(gui::probe([add_bounds](gui::Bounds<gui::Pixels> b, gui::Window&, gui::App&) { *add_bounds = b; })
+                     .absolute().size_full())
+          .child("Add link"));
   std::size_t words = markdown::word_count(content);
   std::int64_t now = now_ms();
   col = std::move(col)
@@ -114,7 +138,10 @@ std::optional<gui::AnyElement> EditorPage::render_details(gui::Window&, gui::Con
   for (const auto& h : heads) smallest = std::min(smallest, h.level);
   for (std::size_t i = 0; i < heads.size(); ++i) {
     float indent = static_cast<float>(heads[i].level - smallest) * 12.0f + 8.0f;
-    col = std::move(col).child(row("details-heading-" + std::to_string(i), heads[i].title).pl(gui::px(indent)));
+    col = std::move(col).child(row("details-heading-" + std::to_string(i), heads[i].title).pl(gui::px(indent))
+                                   .on_click([weak, i](const gui::ClickEvent&, gui::Window&, gui::App& app) {
+                                     weak.update(app, [i](EditorPage& me, gui::Context<EditorPage>& c) { me.scroll_to_heading(i, c); });
+                                   }));
   }
 
   auto links = document_outline::outgoing_links(content, scope_.documents);
@@ -142,6 +169,7 @@ std::optional<gui::AnyElement> EditorPage::render_details(gui::Window&, gui::Con
       col = std::move(col).child(row("details-issue-" + std::to_string(i), issues[i].identifier + "  " + issues[i].title)
                                      .on_click(open(state::page::Issue{issues[i].id})));
   }
+  if (auto layer = menu_layer(window)) col = std::move(col).child(std::move(*layer));
   return gui::AnyElement(std::move(col));
 }
 
@@ -181,6 +209,8 @@ void EditorPage::save_links(std::vector<api::DocumentLink> links, gui::Context<E
         if (!r.ok()) {
           notice(c.app(), r.error().message);
           me.load(false, c);  // the hub's links come back
+        } else {
+          me.announce_saved(r.value().entry, c);
         }
         c.notify();
       });
@@ -196,7 +226,11 @@ void EditorPage::move_to_folder(std::optional<std::string> parent, gui::Context<
       self.update(acx, [&r, &parent, &id](EditorPage& me, gui::Context<EditorPage>& c) {
         if (r.ok()) {
           for (auto& d : me.scope_.documents)
-            if (d.id == id) d.parent_id = parent;
+            if (d.id == id) {
+              d.parent_id = parent;
+              me.announce_saved(d, c);
+              break;
+            }
         } else {
           notice(c.app(), r.error().message);
         }

@@ -9,6 +9,7 @@
 #include "state/attachment_files.h"
 #include "state/unicode_text.h"
 #include "theme/palette.h"
+#include "views/menu.h"
 
 namespace documents {
 
@@ -56,6 +57,18 @@ SavePlan plan(const std::pair<std::string, std::string>& now, const std::string&
   return p;
 }
 
+std::optional<std::string> workspace_of(const WorkspaceDocuments& scope) {
+  if (scope.documents.empty()) return std::nullopt;
+  return scope.documents.front().workspace_id;
+}
+
+std::vector<std::string> document_titles(const WorkspaceDocuments& scope) {
+  std::vector<std::string> out;
+  for (const auto& d : scope.documents)
+    if (d.kind == api::DocumentKind::Document && !d.title.empty()) out.push_back(d.title);
+  return out;
+}
+
 }  // namespace
 
 gui::Entity<EditorPage> EditorPage::make(gui::App& cx, std::shared_ptr<const api::ApiClient> client, std::string id,
@@ -73,12 +86,24 @@ gui::Entity<EditorPage> EditorPage::make(gui::App& cx, std::shared_ptr<const api
     title_opts.font_weight = gui::FontWeight::Semibold;
     title_opts.height = gui::px(40);
     p.title_ = kit::TextEditor::make(ecx.app(), title_opts);
-    auto body_opts = kit::EditorOptions::text_area(12, 0, "Write something…");
-    body_opts.frameless = true;
-    p.body_ = kit::TextEditor::make(ecx.app(), body_opts);
+    p.editor_ = views::BlockEditor::make(ecx.app());
+    p.editor_.update(ecx.app(), [&p](views::BlockEditor& ed, gui::Context<views::BlockEditor>&) {
+      ed.set_mention_source(views::block_editor::mention_source(p.client_));
+      ed.set_writing_service(views::block_editor::writing_service(p.client_));
+      ed.set_workspace_id(workspace_of(p.scope_));
+      ed.set_document_titles(document_titles(p.scope_));
+    });
     p.subscriptions_.push_back(ecx.subscribe(p.title_, [](EditorPage& me, const gui::Entity<kit::TextEditor>& title,
                                                            const kit::EditorEvent& e, gui::Context<EditorPage>& cx) {
       if (me.applying_) return;
+      if (e.kind == kit::EditorEvent::Kind::Enter) {
+        // Enter in the title goes on writing in the body.
+        me.editor_.update(cx.app(), [](views::BlockEditor& ed, gui::Context<views::BlockEditor>& ecx) {
+          if (ed.row_count() > 0) ed.focus_row(0, ecx);
+          else ed.click_tail(ecx);
+        });
+        return;
+      }
       if (e.kind == kit::EditorEvent::Kind::Change) {
         std::string t = title.read(cx.app()).text();
         std::string clean = strip_line_breaks(t);
@@ -90,11 +115,9 @@ gui::Entity<EditorPage> EditorPage::make(gui::App& cx, std::shared_ptr<const api
         me.schedule_save(cx);
       }
     }));
-    p.subscriptions_.push_back(ecx.subscribe(p.body_, [](EditorPage& me, const gui::Entity<kit::TextEditor>&,
-                                                          const kit::EditorEvent& e, gui::Context<EditorPage>& cx) {
-      if (me.applying_ || e.kind != kit::EditorEvent::Kind::Change) return;
-      me.dirty_ = true;
-      me.schedule_save(cx);
+    p.subscriptions_.push_back(ecx.subscribe(p.editor_, [](EditorPage& me, const gui::Entity<views::BlockEditor>&,
+                                                            const views::BlockEditorEvent& e, gui::Context<EditorPage>& cx) {
+      me.on_editor_event(e, cx);
     }));
     // The closing save: on its own thread, with copies; what the hub does not take stays on disk.
     p.subscriptions_.push_back(ecx.on_release([](EditorPage& me, gui::App& app) {
@@ -120,14 +143,39 @@ gui::Entity<EditorPage> EditorPage::make(gui::App& cx, std::shared_ptr<const api
   return page;
 }
 
-std::string EditorPage::body_text(const gui::App& cx) const { return body_.read(cx).text(); }
+std::string EditorPage::body_text(const gui::App& cx) const { return editor_.read(cx).markdown(); }
 
 void EditorPage::set_body_text(const std::string& text, gui::Context<EditorPage>& cx) {
-  body_.update(cx.app(), [&](kit::TextEditor& ed, gui::Context<kit::TextEditor>& ecx) { ed.set_text(text, ecx); });
+  editor_.update(cx.app(), [&](views::BlockEditor& ed, gui::Context<views::BlockEditor>& ecx) { ed.set_markdown(text, ecx); });
+}
+
+void EditorPage::on_editor_event(const views::BlockEditorEvent& e, gui::Context<EditorPage>& cx) {
+  using K = views::BlockEditorEvent::Kind;
+  switch (e.kind) {
+    case K::Changed:
+      if (applying_) return;
+      dirty_ = true;
+      schedule_save(cx);
+      return;
+    case K::OpenLink: return follow_link(e.target, cx);
+    case K::Attachment: return open_attachment(e.target, e.open, cx);
+    case K::OpenWritingSettings:
+      cx.emit(app::PageRequest(app::page_request::Open{state::page::AppSettings{state::AppSettingsSection::Writing}}));
+      return;
+    case K::Submit: return;
+  }
+}
+
+void EditorPage::announce_saved(const api::DocumentEntry& entry, gui::Context<EditorPage>& cx) {
+  cx.emit(DocumentSavedEvent{entry});
 }
 
 std::pair<std::string, std::string> EditorPage::current_fields(const gui::App& cx) const {
-  return {title_.read(cx).text(), dirty_ ? body_text(cx) : saved_content_};
+  if (!dirty_) return {title_.read(cx).text(), saved_content_};
+  // The editor writes its own normal form: a body edited back to what was loaded is the saved text.
+  std::string body = body_text(cx);
+  if (body == loaded_normal_) body = saved_content_;
+  return {title_.read(cx).text(), std::move(body)};
 }
 
 void EditorPage::load(bool focus_after, gui::Context<EditorPage>& cx) {
@@ -169,6 +217,7 @@ void EditorPage::apply_load(api::Result<api::DocumentDetail> r, std::optional<do
   dirty_ = false;
   saved_title_ = title;
   saved_content_ = content;
+  loaded_normal_ = body_text(cx.app());
   document_ = std::move(d);
   load_state_ = LoadState::Loaded;
   // Text that a failed save left on disk comes back, and is saved again.
@@ -181,17 +230,7 @@ void EditorPage::apply_load(api::Result<api::DocumentDetail> r, std::optional<do
     schedule_save(cx);
   }
   refresh_backlinks(cx);
-  // Attachments of the document, listed afresh with every applied load.
-  auto client = client_;
-  std::string id = id_;
-  cx.spawn([client, id](gui::WeakEntity<EditorPage> self, gui::AsyncApp acx) -> gui::Task<void> {
-      auto work = acx.background_spawn([client, id] { return client->get_document_attachments(id); });
-      auto list = co_await work;
-      self.update(acx, [&list](EditorPage& me, gui::Context<EditorPage>& c) {
-        me.attachments_ = list.ok() ? list.value() : std::vector<api::DocumentAttachment>{};
-        c.notify();
-      });
-    }).detach();
+  load_attachments(cx);
   if (focus_after && cx.app().active_window()) {
     gui::FocusHandle target = title.empty() ? title_.read(cx.app()).focus_handle() : focus_;
     cx.app().update_window(*cx.app().active_window(), [target](gui::Window& w, gui::App&) { w.focus(target); });
@@ -199,17 +238,30 @@ void EditorPage::apply_load(api::Result<api::DocumentDetail> r, std::optional<do
   cx.notify();
 }
 
+void EditorPage::load_attachments(gui::Context<EditorPage>& cx) {
+  auto client = client_;
+  std::string id = id_;
+  cx.spawn([client, id](gui::WeakEntity<EditorPage> self, gui::AsyncApp acx) -> gui::Task<void> {
+      auto work = acx.background_spawn([client, id] { return client->get_document_attachments(id); });
+      auto list = co_await work;
+      self.update(acx, [&list](EditorPage& me, gui::Context<EditorPage>& c) {
+        me.attachments_ = list.ok() ? list.value() : std::vector<api::DocumentAttachment>{};  // a failure lists none
+        c.notify();
+      });
+    }).detach();
+}
+
 void EditorPage::schedule_save(gui::Context<EditorPage>& cx) {
   if (!document_) return;
   save_state_ = {SaveState::Kind::Saving, {}};
   pending_save_ = cx.spawn([](gui::WeakEntity<EditorPage> self, gui::AsyncApp acx) -> gui::Task<void> {
     co_await acx.timer(kSaveDelay);
-    self.update(acx, [](EditorPage& me, gui::Context<EditorPage>& c) { me.send_save(c); });
+    self.update(acx, [](EditorPage& me, gui::Context<EditorPage>& c) { me.save_now(c); });
   });
   cx.notify();
 }
 
-void EditorPage::send_save(gui::Context<EditorPage>& cx) {
+void EditorPage::save_now(gui::Context<EditorPage>& cx) {
   if (save_in_flight_) {
     // One save at a time: an older body must never reach the hub after a newer one.
     save_again_ = true;
@@ -239,45 +291,148 @@ void EditorPage::send_save(gui::Context<EditorPage>& cx) {
           me.save_state_ = {SaveState::Kind::Failed, r.error().message};
         } else {
           me.saved_title_ = now.first;
+          if (me.saved_content_ != now.second) me.loaded_normal_ = now.second;
           me.saved_content_ = now.second;
           me.document_ = r.value();
+          me.announce_saved(me.document_->entry, c);
           auto cur = me.current_fields(c.app());
           if (cur.first == me.saved_title_ && cur.second == me.saved_content_) me.save_state_ = {SaveState::Kind::Saved, {}};
         }
         if (me.save_again_) {
           me.save_again_ = false;
-          if (me.save_state_.kind != SaveState::Kind::Failed) me.send_save(c);
+          if (me.save_state_.kind != SaveState::Kind::Failed) me.save_now(c);
         }
         c.notify();
       });
     }).detach();
 }
 
+void EditorPage::show_menu(gui::Entity<kit::PopupMenu> popup, gui::Point<gui::Pixels> at, gui::Window& window,
+                           gui::Context<EditorPage>& cx) {
+  link_menu_dismissed_ = cx.subscribe(popup, [](EditorPage& me, const gui::Entity<kit::PopupMenu>&, const kit::MenuDismissed&,
+                                                gui::Context<EditorPage>& c) {
+    me.link_menu_.reset();
+    me.link_menu_dismissed_ = {};
+    c.notify();
+  });
+  link_menu_ = popup;
+  link_menu_at_ = at;
+  link_menu_window_ = window.id();
+  kit::open_menu("editor-link-menu", popup, at, window, cx.app());
+  cx.notify();
+}
+
+std::optional<gui::AnyElement> EditorPage::menu_layer(gui::Window& window) const {
+  if (!link_menu_ || link_menu_window_ != window.id()) return std::nullopt;
+  return gui::AnyElement(gui::deferred(gui::anchored().position(link_menu_at_).snap_to_window().child(
+                                           gui::AnyElement(gui::AnyView(*link_menu_))))
+                             .priority(10));
+}
+
 void EditorPage::open_link_menu(gui::Window& window, gui::Context<EditorPage>& cx) {
-  std::vector<kit::MenuItem> items;
-  auto weak = cx.weak_entity();
-  auto linked = [&](api::DocumentLinkKind kind, const std::string& id) {
-    if (!document_) return false;
-    for (const auto& l : document_->entry.links)
-      if (l.kind == kind && l.id == id) return true;
-    return false;
-  };
-  auto add = [&](api::DocumentLinkKind kind, const std::string& id, const std::string& name) {
-    api::DocumentLink link{kind, id};
-    items.push_back(kit::MenuItem::checkable("link-item-" + id, name, linked(kind, id),
-                                             [weak, link](gui::Window&, gui::App& app) {
-                                               weak.update(app, [&link](EditorPage& me, gui::Context<EditorPage>& c) {
-                                                 me.toggle_link(link, c);
-                                               });
-                                             }));
-  };
-  for (const auto& [id, name] : scope_.groups) add(api::DocumentLinkKind::Group, id, name);
-  if (!scope_.groups.empty() && !scope_.spaces.empty()) items.push_back(kit::MenuItem::separator());
-  for (const auto& [id, name] : scope_.spaces) add(api::DocumentLinkKind::Space, id, name);
-  if (items.empty()) items.push_back(kit::MenuItem::text("No groups or spaces in this workspace yet"));
-  const gui::Bounds<gui::Pixels>& b = *link_button_bounds_;
+  open_link_menu_below(*link_button_bounds_, window, cx);
+}
+
+void EditorPage::open_link_menu_below(const gui::Bounds<gui::Pixels>& b, gui::Window& window, gui::Context<EditorPage>& cx) {
   gui::Point<gui::Pixels> at{b.origin.x, b.origin.y + b.size.height + gui::px(4)};
-  kit::open_menu("editor-link-menu", std::move(items), at, window, cx.app());
+  // The click that chose an item of the menu lands on the button again: it must not reopen it.
+  if (menu::is_repeat_click(at)) return;
+  std::vector<menu::MenuEntry> entries;
+  auto weak = cx.weak_entity();
+  auto add = [&](api::DocumentLinkKind kind, const std::string& id, const std::string& name, std::string_view icon) {
+    api::DocumentLink link{kind, id};
+    menu::MenuEntry e = menu::MenuEntry::item(gui::SharedString(name))
+                            .with_state([weak, link](gui::App& app) {
+                              menu::RowState st;
+                              if (auto page = weak.upgrade(); page && page->read(app).document_) {
+                                const auto& links = page->read(app).document_->entry.links;
+                                st.checked = std::find(links.begin(), links.end(), link) != links.end();
+                              }
+                              return st;
+                            })
+                            .click([weak, link](const gui::ClickEvent&, gui::Window&, gui::App& app) {
+                              weak.update(app, [&link](EditorPage& me, gui::Context<EditorPage>& c) { me.toggle_link(link, c); });
+                            });
+    e.icon = menu::icon::Named{icon};
+    entries.push_back(std::move(e));
+  };
+  for (const auto& [id, name] : scope_.groups) add(api::DocumentLinkKind::Group, id, name, "folder");
+  if (!scope_.groups.empty() && !scope_.spaces.empty()) entries.push_back(menu::MenuEntry::sep());
+  for (const auto& [id, name] : scope_.spaces) add(api::DocumentLinkKind::Space, id, name, "branch");
+  if (entries.empty()) {
+    menu::MenuEntry none = menu::MenuEntry::item("No groups or spaces in this workspace yet");
+    none.disabled = true;
+    entries.push_back(std::move(none));
+  }
+  show_menu(menu::popup_menu(entries, window, cx.app()), at, window, cx);
+}
+
+void EditorPage::open_folder_menu(gui::Window& window, gui::Context<EditorPage>& cx) {
+  const gui::Bounds<gui::Pixels>& b = *folder_button_bounds_;
+  gui::Point<gui::Pixels> at{b.origin.x, b.origin.y + b.size.height + gui::px(4)};
+  if (menu::is_repeat_click(at)) return;
+  std::optional<std::string> current;
+  for (const auto& d : scope_.documents)
+    if (d.id == id_) {
+      current = d.parent_id;
+      break;
+    }
+  auto weak = cx.weak_entity();
+  auto item = [&](std::string label, std::optional<std::string> target, std::string_view icon) {
+    menu::MenuEntry e = menu::MenuEntry::item(gui::SharedString(std::move(label)))
+                            .click([weak, target](const gui::ClickEvent&, gui::Window&, gui::App& app) {
+                              weak.update(app, [&target](EditorPage& me, gui::Context<EditorPage>& c) { me.move_to_folder(target, c); });
+                            });
+    e.icon = menu::icon::Named{icon};
+    e.checked = target == current;
+    return e;
+  };
+  std::vector<menu::MenuEntry> entries;
+  entries.push_back(item("Top level", std::nullopt, "document"));
+  entries.push_back(menu::MenuEntry::sep());
+  for (const auto& d : scope_.documents) {
+    if (d.kind != api::DocumentKind::Folder) continue;
+    std::string label;
+    for (const auto& f : documents::folder_path(scope_.documents, d.id)) label += f.title + " / ";
+    entries.push_back(item(label + d.title, d.id, "folder"));
+  }
+  show_menu(menu::popup_menu(entries, window, cx.app()), at, window, cx);
+}
+
+void EditorPage::scroll_to_heading(std::size_t n, gui::Context<EditorPage>& cx) {
+  // The body scrolls inside the block editor's own list: the heading's row is brought into view
+  // there, with the caret at its end.
+  editor_.update(cx.app(), [n](views::BlockEditor& ed, gui::Context<views::BlockEditor>& ecx) {
+    std::size_t seen = 0;
+    const auto& rows = ed.doc().rows();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      if (rows[i].kind.tag != blocks::Kind::Heading) continue;
+      if (seen++ == n) return ed.focus_row(i, ecx);
+    }
+  });
+}
+
+void EditorPage::insert_attachment(const api::DocumentAttachment& a, gui::Context<EditorPage>& cx) {
+  if (a.embed.empty()) return;
+  // A new attachment goes at the end of the body as its own block, and is saved like an edit.
+  std::string md = current_fields(cx.app()).second;
+  while (!md.empty() && md.back() == '\n') md.pop_back();
+  md = md.empty() ? a.embed : md + "\n\n" + a.embed;
+  applying_ = true;
+  set_body_text(md, cx);
+  applying_ = false;
+  dirty_ = true;
+  schedule_save(cx);
+}
+
+void EditorPage::on_escape(gui::Window& window, gui::Context<EditorPage>& cx) {
+  if (link_menu_) return;
+  const views::BlockEditor& ed = editor_.read(cx.app());
+  if (!ed.focused_index() || ed.menu() || ed.assistant_open()) return;
+  // Leaving the block: its field gives up the focus to the page, which ends its editing.
+  window.focus(focus_);
+  window.stop_propagation();
+  cx.notify();
 }
 
 void EditorPage::follow_link(const std::string& url, gui::Context<EditorPage>& cx) {
@@ -306,10 +461,17 @@ void EditorPage::set_scope(WorkspaceDocuments scope, gui::Context<EditorPage>& c
   }
   if (scope != scope_) {
     scope_ = std::move(scope);
+    editor_.update(cx.app(), [this](views::BlockEditor& ed, gui::Context<views::BlockEditor>&) {
+      ed.set_workspace_id(workspace_of(scope_));
+      ed.set_document_titles(document_titles(scope_));
+    });
+    refresh_backlinks(cx);
     cx.notify();
   }
   auto now = current_fields(cx.app());
-  if (newer && save_state_.kind == SaveState::Kind::Saved && now.first == saved_title_ && now.second == saved_content_) {
+  const views::BlockEditor& ed = editor_.read(cx.app());
+  bool idle = !ed.focused_index() && !ed.menu() && !ed.assistant_open();
+  if (newer && idle && save_state_.kind == SaveState::Kind::Saved && now.first == saved_title_ && now.second == saved_content_) {
     reload_requested_ = true;
     cx.notify();
   }
@@ -340,6 +502,7 @@ void EditorPage::attach_file(gui::Context<EditorPage>& cx) {
           } else {
             me.attachment_status_.reset();
             me.attachments_.push_back(up.value());
+            me.insert_attachment(up.value(), c);
           }
           c.notify();
         });
@@ -391,7 +554,6 @@ void EditorPage::open_attachment(const std::string& attachment_id, bool open, gu
 }
 
 gui::AnyElement EditorPage::render(gui::Window& window, gui::Context<EditorPage>& cx) {
-  (void)window;
   const theme::ThemePalette& pal = theme::palette();
   if (reload_requested_) {
     reload_requested_ = false;
@@ -499,16 +661,24 @@ gui::AnyElement EditorPage::render(gui::Window& window, gui::Context<EditorPage>
                                                .text_color(attachment_status_->second ? pal.danger : pal.fg_faint)
                                                .child(attachment_status_->first));
       }
-      body = gui::div().id("document-scroll").flex_1().min_h(gui::px(0)).overflow_y_scroll().child(
-          gui::div().flex().flex_col().w_full().max_w(gui::px(760)).mx_auto().pt(gui::rems(2)).pl(gui::rems(2))
-              .pr(gui::rems(2)).gap(gui::rems(0.75f))
+      // The block editor scrolls its own rows (a virtual list), so the column gives it the height
+      // left under the title and the toolbar.
+      body = gui::div().id("document-scroll").flex_1().min_h(gui::px(0)).flex().flex_col().child(
+          gui::div().flex().flex_col().flex_1().min_h(gui::px(0)).w_full().max_w(gui::px(760)).mx_auto().pt(gui::rems(2))
+              .pl(gui::rems(2)).pr(gui::rems(2)).gap(gui::rems(0.75f))
               .child(gui::div().id("editor-title").child(gui::AnyView(title_)))
               .child(std::move(toolbar))
               .child(gui::div().w_full().h(gui::px(1)).bg(pal.panel_line))
-              .child(gui::div().id("editor-body").child(gui::AnyView(body_))));
+              .child(gui::div().id("editor-body").flex_1().min_h(gui::px(0)).child(gui::AnyView(editor_))));
       break;
     }
   }
-  return gui::div().id("editor-page").size_full().flex().flex_col().track_focus(focus_).bg(pal.app)
+  auto page = gui::div().id("editor-page").size_full().flex().flex_col().track_focus(focus_).bg(pal.app)
+      .capture_key_down([weak](const gui::KeyDownEvent& e, gui::Window& w, gui::App& app) {
+        if (e.keystroke.key != "escape" || e.keystroke.modifiers.any()) return;
+        weak.update(app, [&w](EditorPage& me, gui::Context<EditorPage>& c) { me.on_escape(w, c); });
+      })
       .child(std::move(crumbs)).child(std::move(body));
+  if (auto layer = menu_layer(window)) page = std::move(page).child(std::move(*layer));
+  return page;
 }

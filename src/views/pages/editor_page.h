@@ -6,8 +6,8 @@
 // (document_drafts) and offered again by the next load, so a failed save and a restart lose
 // nothing.
 //
-// The body is edited in a kit text area until the block editor takes its place: `body_text`,
-// `set_body_text` and the `body_` member are the whole seam.
+// The body is a block editor: markdown in, markdown out. The page hands it the hub's mentionables,
+// the writing assistant, the workspace's document titles, and answers its links and attachments.
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,9 +19,11 @@
 #include "api/records/document.h"
 #include "gui/app.h"
 #include "gui/element.h"
+#include "kit/menu.h"
 #include "kit/text_editor.h"
 #include "state/document_drafts.h"
 #include "views/app_events.h"
+#include "views/block_editor/block_editor.h"
 
 namespace api {
 class ApiClient;
@@ -53,6 +55,12 @@ class DocumentDetailsView {
   gui::WeakEntity<EditorPage> page_;
 };
 
+// Sent after the hub took a change of the document (title, content, links, folder), with the
+// document's entry as the hub now has it.
+struct DocumentSavedEvent {
+  api::DocumentEntry entry;
+};
+
 class EditorPage {
  public:
   using Event = app::PageRequest;
@@ -71,6 +79,8 @@ class EditorPage {
   void load(bool focus_after, gui::Context<EditorPage>& cx);
   std::pair<std::string, std::string> current_fields(const gui::App& cx) const;
   void schedule_save(gui::Context<EditorPage>& cx);
+  // What the save timer runs: sends what changed, or waits for the save in flight to answer.
+  void save_now(gui::Context<EditorPage>& cx);
   void follow_link(const std::string& url, gui::Context<EditorPage>& cx);
   void set_scope(WorkspaceDocuments scope, gui::Context<EditorPage>& cx);
   void attach_file(gui::Context<EditorPage>& cx);
@@ -82,14 +92,20 @@ class EditorPage {
   void save_links(std::vector<api::DocumentLink> links, gui::Context<EditorPage>& cx);
   void refresh_backlinks(gui::Context<EditorPage>& cx);
   void move_to_folder(std::optional<std::string> parent, gui::Context<EditorPage>& cx);
+  // The details column's folder row: "Top level" and every folder of the workspace.
+  void open_folder_menu(gui::Window& window, gui::Context<EditorPage>& cx);
+  // Brings the n-th heading of the outline into view, with the caret at its end.
+  void scroll_to_heading(std::size_t n, gui::Context<EditorPage>& cx);
+  bool menu_open() const { return link_menu_.has_value(); }
   // The details column beside the page (none until a document is loaded).
   std::optional<gui::AnyElement> render_details(gui::Window& window, gui::Context<EditorPage>& cx);
   const std::optional<api::DocumentBacklinks>& backlinks() const { return backlinks_; }
   const WorkspaceDocuments& scope() const { return scope_; }
 
-  // The body seam.
+  // The body as markdown, and loading it (a load is no edit).
   std::string body_text(const gui::App& cx) const;
   void set_body_text(const std::string& text, gui::Context<EditorPage>& cx);
+  gui::Entity<views::BlockEditor> block_editor() const { return editor_; }
 
   LoadState load_state() const { return load_state_; }
   const SaveState& save_state() const { return save_state_; }
@@ -97,22 +113,37 @@ class EditorPage {
   const std::vector<api::DocumentAttachment>& attachments() const { return attachments_; }
   const std::optional<std::pair<std::string, bool>>& attachment_status() const { return attachment_status_; }
   gui::Entity<kit::TextEditor> title_input() const { return title_; }
-  gui::Entity<kit::TextEditor> body_input() const { return body_; }
 
  private:
   void apply_load(api::Result<api::DocumentDetail> r, std::optional<document_drafts::Draft> draft, bool focus_after,
                   gui::Context<EditorPage>& cx);
-  void send_save(gui::Context<EditorPage>& cx);
-  void on_edit(gui::Context<EditorPage>& cx);
+  void on_editor_event(const views::BlockEditorEvent& e, gui::Context<EditorPage>& cx);
+  void on_escape(gui::Window& window, gui::Context<EditorPage>& cx);
+  void load_attachments(gui::Context<EditorPage>& cx);
+  void insert_attachment(const api::DocumentAttachment& a, gui::Context<EditorPage>& cx);
+  void announce_saved(const api::DocumentEntry& entry, gui::Context<EditorPage>& cx);
+  void open_link_menu_below(const gui::Bounds<gui::Pixels>& anchor, gui::Window& window, gui::Context<EditorPage>& cx);
+  // The open menu, drawn above everything at its anchor, in the window it opened in.
+  std::optional<gui::AnyElement> menu_layer(gui::Window& window) const;
+  void show_menu(gui::Entity<kit::PopupMenu> menu, gui::Point<gui::Pixels> at, gui::Window& window,
+                 gui::Context<EditorPage>& cx);
 
   std::string id_;
   std::string saved_title_, saved_content_;
+  std::string loaded_normal_;  // the editor's markdown of `saved_content_`
   WorkspaceDocuments scope_;
   std::vector<gui::Subscription> subscriptions_;
   std::optional<api::DocumentDetail> document_;
   std::vector<api::DocumentAttachment> attachments_;
   std::optional<api::DocumentBacklinks> backlinks_;
   std::shared_ptr<gui::Bounds<gui::Pixels>> link_button_bounds_ = std::make_shared<gui::Bounds<gui::Pixels>>();
+  std::shared_ptr<gui::Bounds<gui::Pixels>> folder_button_bounds_ = std::make_shared<gui::Bounds<gui::Pixels>>();
+  std::shared_ptr<gui::Bounds<gui::Pixels>> details_link_button_bounds_ = std::make_shared<gui::Bounds<gui::Pixels>>();
+  // The open link or folder menu; one at a time.
+  std::optional<gui::Entity<kit::PopupMenu>> link_menu_;
+  gui::Point<gui::Pixels> link_menu_at_;
+  std::optional<gui::WindowId> link_menu_window_;  // the page or the details column
+  gui::Subscription link_menu_dismissed_;
   std::optional<std::pair<std::string, bool>> attachment_status_;
   SaveState save_state_;
   gui::FocusHandle focus_;
@@ -121,7 +152,7 @@ class EditorPage {
   bool save_again_ = false;
   std::shared_ptr<const api::ApiClient> client_;
   gui::Entity<kit::TextEditor> title_;
-  gui::Entity<kit::TextEditor> body_;
+  gui::Entity<views::BlockEditor> editor_;
   bool dirty_ = false;
   bool reload_requested_ = false;
   bool applying_ = false;  // editors filled by a load: their change events are not edits
