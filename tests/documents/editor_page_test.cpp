@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -390,8 +392,12 @@ TEST_F(EditorPageTest, TypingBackToTheLoadedTextSendsNothing) {
   EXPECT_EQ(p.me().save_state().kind, EditorPage::SaveState::Kind::Saved);
 }
 
-TEST_F(EditorPageTest, EscapeLeavesTheBlockUnlessAMenuIsOpen) {
+TEST_F(EditorPageTest, EnterInTheTitleGoesToTheBodyEscapeLeavesIt) {
   Page p("d-arch");
+  p.window->simulate_click("editor-title");
+  p.window->simulate_keystrokes("enter");
+  p.settle();
+  EXPECT_EQ(p.editor().read(p.app.app()).focused_index(), std::optional<std::size_t>(0));
   p.type_body(" /", 1);
   ASSERT_TRUE(p.editor().read(p.app.app()).menu());
   p.window->simulate_keystrokes("escape");  // the slash menu closes; the block keeps the caret
@@ -486,6 +492,48 @@ TEST_F(EditorPageTest, OutlineRowsJumpToTheirHeading) {
   auto focused = p.editor().read(p.app.app()).focused_index();
   ASSERT_TRUE(focused);
   EXPECT_EQ(p.editor().read(p.app.app()).doc().rows()[*focused].content.text, "Two");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EditorPageTest, AttachingPutsTheFileInTheBodyAndItsBlockDownloadsIt) {
+  std::string dl = dir_ + "/downloads";
+  setenv("XDG_DOWNLOAD_DIR", dl.c_str(), 1);
+  std::string file = dir_ + "/notes.txt";
+  std::ofstream(file) << "abc";
+  hub().add_route(kSavedArch);
+  hub().add_route(R"J({"method":"POST","path":"/api/documents/d-arch/attachments","body":{"id":"a1","documentId":"d-arch",
+      "name":"notes.txt","size":3,"mime":"text/plain","kind":"file","url":"/api/attachments/a1",
+      "embed":"![notes.txt](attachment:a1)"}})J");
+  hub().add_route(R"({"path":"/api/attachments/a1","text":"abc"})");
+  Page p("d-arch");
+  p.window->simulate_click("attach-file");
+  ASSERT_TRUE(p.app.platform().answer_path_prompt(std::vector<std::filesystem::path>{file}));
+  p.settle();
+  p.settle();
+  ASSERT_EQ(p.me().attachments().size(), 1u);
+  EXPECT_FALSE(p.me().attachment_status());
+  EXPECT_NE(p.me().body_text(p.app.app()).find("![notes.txt](attachment:a1)"), std::string::npos);
+  p.wait_save();
+  auto patches = requests("PATCH", "/api/documents/d-arch");
+  ASSERT_EQ(patches.size(), 1u);
+  EXPECT_NE(patches[0].body.find("attachment:a1"), std::string::npos);
+
+  // The block's download: into the download folder, then shown in the file manager.
+  views::BlockEditorEvent e{views::BlockEditorEvent::Kind::Attachment};
+  e.target = "a1";
+  p.editor().update(p.app.app(), [&e](views::BlockEditor&, gui::Context<views::BlockEditor>& cx) { cx.emit(e); });
+  p.settle();
+  p.settle();
+  EXPECT_FALSE(p.me().attachment_status());
+  ASSERT_EQ(p.app.platform().revealed.size(), 1u);
+  EXPECT_EQ(p.app.platform().revealed[0], std::filesystem::path(dl) / "notes.txt");
+  std::ifstream in(std::filesystem::path(dl) / "notes.txt");
+  std::string got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(got, "abc");
+  unsetenv("XDG_DOWNLOAD_DIR");
 }
 
 }  // namespace
