@@ -261,6 +261,8 @@ TEST_F(EditorPageTest, DetailsShowOutlineLinksAndBacklinks) {
   ASSERT_TRUE(details.bounds_of("details-unlink-0"));
   details.simulate_click("details-unlink-0");
   p.settle();
+  details.simulate_click("details-link-add");  // the page's link menu, under this button
+  EXPECT_TRUE(p.me().menu_open());
   auto patches = requests("PATCH", "/api/documents/d-arch");
   ASSERT_EQ(patches.size(), 1u);
   EXPECT_NE(patches[0].body.find("\"links\":[]"), std::string::npos);

@@ -10,6 +10,7 @@
 #include "state/unicode_text.h"
 #include "theme/palette.h"
 #include "views/menu.h"
+#include "views/ui/icons.h"
 
 namespace documents {
 
@@ -621,6 +622,7 @@ gui::AnyElement EditorPage::render(gui::Window& window, gui::Context<EditorPage>
             gui::div().id("link-" + n).flex().flex_row().items_center().gap(gui::px(6)).h(gui::px(24)).pl(gui::rems(0.5f))
                 .pr(gui::rems(0.25f)).rounded(gui::px(9999)).border_1().border_color(pal.line)
                 .text_color(name ? pal.fg_subtle : pal.fg_faint)
+                .child(ui::icon(space ? "branch" : "folder", pal.fg_subtle, 12.0f))
                 .child(gui::div().id("link-open-" + n).cursor_pointer()
                            .on_click([weak, l](const gui::ClickEvent&, gui::Window&, gui::App& app) {
                              if (l.kind != api::DocumentLinkKind::Space) return;
@@ -634,7 +636,7 @@ gui::AnyElement EditorPage::render(gui::Window& window, gui::Context<EditorPage>
                            .on_click([weak, l](const gui::ClickEvent&, gui::Window&, gui::App& app) {
                              weak.update(app, [&l](EditorPage& me, gui::Context<EditorPage>& c) { me.toggle_link(l, c); });
                            })
-                           .child("\xC3\x97")));
+                           .child(ui::icon("close", pal.fg_faint, 10.0f))));
       }
       auto bounds = link_button_bounds_;
       toolbar = std::move(toolbar)
@@ -647,14 +649,16 @@ gui::AnyElement EditorPage::render(gui::Window& window, gui::Context<EditorPage>
                                     })
                                     .child(gui::probe([bounds](gui::Bounds<gui::Pixels> b, gui::Window&, gui::App&) { *bounds = b; })
                                                .absolute().size_full())
-                                    .child("+ Link"))
-                         .child(gui::div().id("attach-file").flex().items_center().h(gui::px(24)).px_(gui::rems(0.5f))
+                                    .child(ui::icon("plus", pal.fg_faint, 12.0f))
+                                    .child("Link"))
+                         .child(gui::div().id("attach-file").flex().items_center().gap(gui::rems(0.25f)).h(gui::px(24)).px_(gui::rems(0.5f))
                                     .rounded(gui::px(9999)).cursor_pointer()
                                     .hover([h = pal.hover](gui::StyleRefinement& s) { s.bg(h); })
                                     .tooltip_text("Attach a file (a recording, an image\xE2\x80\xA6)")
                                     .on_click([weak](const gui::ClickEvent&, gui::Window&, gui::App& app) {
                                       weak.update(app, [](EditorPage& me, gui::Context<EditorPage>& c) { me.attach_file(c); });
                                     })
+                                    .child(ui::icon("paperclip", pal.fg_faint, 12.0f))
                                     .child("Attach"));
       if (attachment_status_) {
         toolbar = std::move(toolbar).child(gui::div().id("attachment-status")
