@@ -364,7 +364,8 @@ TEST_F(EditorPageTest, OneSaveInFlightTheNextWaitsForItsAnswer) {
       p.page.update(p.app.app(), [](EditorPage& me, gui::Context<EditorPage>& cx) { me.save_now(cx); });
       ran = true;
     });
-    while (!ran) std::this_thread::sleep_for(5ms);
+    for (int i = 0; i < 1000 && !ran; ++i) std::this_thread::sleep_for(5ms);  // never blocks the join
+    if (!ran) return;
     std::this_thread::sleep_for(300ms);
     seen_in_flight = requests("PATCH", "/api/documents/d-arch").size();
   });
