@@ -12,7 +12,6 @@
 #include "gui/app.h"
 #include "gui/image/image_cache.h"
 #include "gui/image/image_decoder.h"
-#include "remote/http_client.h"
 #include "state/image_format.h"
 #include "gui/lists.h"
 #include "gui/window.h"
