@@ -155,4 +155,16 @@ void run_command(const AppCommand& cmd, CommandHost& host) {
       cmd);
 }
 
+IdOutcome run_command_id(std::string_view id, bool known, bool search_open, bool onboarding_shown, CommandHost& host) {
+  switch (route_command_id(id, known, search_open, onboarding_shown, host.mode())) {
+    case IdRoute::TogglePalette: return IdOutcome::TogglePalette;
+    case IdRoute::Ignored: return IdOutcome::Ignored;
+    case IdRoute::Run: break;
+  }
+  auto command = from_registry_id(id);
+  if (!command) return IdOutcome::Other;
+  run_command(*command, host);
+  return IdOutcome::Ran;
+}
+
 }  // namespace app_commands

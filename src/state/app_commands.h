@@ -134,4 +134,9 @@ class CommandHost {
 
 void run_command(const AppCommand& command, CommandHost& host);
 
+// A command id from the sidebar, a menu or a chord, carried out as far as the commands here go:
+// Ran for an application command, Other for a registry command another runner owns.
+enum class IdOutcome : std::uint8_t { TogglePalette, Ignored, Ran, Other };
+IdOutcome run_command_id(std::string_view id, bool known, bool search_open, bool onboarding_shown, CommandHost& host);
+
 }  // namespace app_commands

@@ -90,6 +90,13 @@ TEST(AppCommands, RegistryIdsAndTheGate) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(route_command_id(c.id, c.known, c.search, c.onboarding, c.mode), c.want) << c.id;
+
+  FakeHost host;
+  EXPECT_EQ(run_command_id("nav.home", true, false, false, host), IdOutcome::Ran);
+  EXPECT_EQ(run_command_id("nav.home", true, true, false, host), IdOutcome::Ignored);
+  EXPECT_EQ(run_command_id("terminal.split-right", true, false, false, host), IdOutcome::Other);
+  EXPECT_EQ(run_command_id("app.palette", true, false, true, host), IdOutcome::TogglePalette);
+  EXPECT_EQ(host.opened.size(), 1u);
 }
 
 TEST(AppCommands, Zoom) {

@@ -179,6 +179,12 @@ TEST(NotificationDiff, AgentsNeedingYouAndFinishing) {
   waiting.waiting = true;
   d = s.step({seen, waiting, agent("c", Blocked)});
   EXPECT_TRUE(d.items.empty());
+
+  // An agent that finished and then vanished unseen takes its notification with it.
+  Series gone;
+  gone.step({agent("x", Working)});
+  EXPECT_EQ(gone.step({agent("x", Idle)}).items.size(), 1u);
+  EXPECT_EQ(gone.step({}).withdraw, std::vector<std::string>{"corvex:finished:x"});
 }
 
 TEST(NotificationDiff, PullRequestsAndBatches) {

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "gui/test_platform.h"
+#include "remote/connection.h"
 #include "views/notices_notifications.h"
+#include "views/sidebar/state.h"
 #include "views/sidebar_reactions.h"
 
 namespace {
@@ -168,4 +170,35 @@ TEST_F(Reactions, QuietHoursHoldDesktopNotificationsBack) {
   data.pulls->push_back(ready_pull("https://github.com/o/r/pull/4", 4));
   change(r);
   EXPECT_EQ(t.platform().shown_notifications.size(), 1u);
+}
+
+TEST_F(Reactions, ReadsTheSidebar) {
+  corvex::remote::Host host;
+  host.id = "nowhere";
+  host.urls = {"http://127.0.0.1:9"};
+  sidebar::Sidebar bar(api::ApiClient(corvex::remote::Connection::create(host)), std::string("w1"), std::nullopt);
+  bar.conversations = {conversation("c1", AgentActivity::Working)};
+  bar.shown_tab_id = "t1";
+  views::ReactionData d = views::reaction_data(bar);
+  EXPECT_EQ(d.scope, "w1");
+  EXPECT_FALSE(d.pulls);  // the feeds have not answered: nothing is announced yet
+  EXPECT_FALSE(d.pipeline);
+  EXPECT_EQ(d.shown_tab, std::optional<std::string>("t1"));
+
+  bar.pull_requests.set_failed("offline");
+  bar.pipeline = std::vector<api::IntegrationBatch>{};
+  bar.other_workspace_ids = {"w3"};
+  d = views::reaction_data(bar);
+  EXPECT_TRUE(d.pulls_failed);
+  EXPECT_EQ(d.scope, "w1|w3");  // further workspaces widen the scope
+  bar.all_workspaces = true;
+  bar.other_workspace_ids.clear();
+  EXPECT_EQ(views::reaction_data(bar).scope, "general");
+
+  // The whole road from the sidebar: a failed pull-request feed still lets agents through.
+  auto r = make();
+  r.on_sidebar_changed(bar, inputs, t.app());
+  bar.conversations[0].activity = AgentActivity::Blocked;
+  r.on_sidebar_changed(bar, inputs, t.app());
+  EXPECT_EQ(shown_ids(), std::vector<std::string>{"corvex:needsYou:c1"});
 }
