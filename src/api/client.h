@@ -341,6 +341,8 @@ class ApiClient {
   Result<StartedIssue> post_issue_start(const std::string& id, const std::string& space, const std::string& branch,
                                         const std::optional<json::Value>& agent) const;
   Result<void> post_issue_review(const std::string& id) const;
+  // POST /api/issues: a new issue; the answer is the issue as the hub made it.
+  Result<IssueEntry> post_issues(const NewIssue& issue) const;
   Result<void> post_issue_comments(const std::string& id, const std::string& content) const;
   Result<std::vector<IssueSearchHit>> get_issues_search(const std::string& workspace, const std::string& query) const;
   Result<std::vector<IssueLabel>> get_issue_labels(const std::string& workspace) const;
