@@ -23,6 +23,11 @@ using path::text_or_null;
 Result<std::vector<IssueEntry>> ApiClient::get_issues(const std::string& workspace) const {
   return get_json<std::vector<IssueEntry>>("/api/issues?workspace=" + enc(workspace));
 }
+Result<IssueEntry> ApiClient::post_issues(const NewIssue& issue) const {
+  Result<json::Value> body = detail::read_value(issue.to_json());
+  if (!body) return body.take_error();
+  return send_json_for<IssueEntry>("POST", "/api/issues", *body);
+}
 Result<IssueDetail> ApiClient::get_issue(const std::string& id) const {
   return get_json<IssueDetail>("/api/issues/" + enc(id));
 }
