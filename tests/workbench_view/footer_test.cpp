@@ -148,7 +148,7 @@ TEST_F(ViewTest, TheAccountElementOpensTheSeatMenuAndSwitchesAtOnceWhenIdle) {
   win().simulate_click("pane-footer-seat-p-web-agent");
   b.settle();
   win().draw();
-  EXPECT_EQ(menu_labels(b.t.app()), (std::vector<std::string>{"claude", "dev@example.com", "claude:home", "-", "codex", "Personal"}));
+  EXPECT_EQ(menu_labels(b.t.app()), (std::vector<std::string>{"Claude Code", "dev@example.com", "claude:home", "-", "Codex", "Personal"}));
   // A second click closes it and fetches nothing.
   hub().control("DELETE", "/__fixture/requests");
   win().simulate_click("pane-footer-seat-p-web-agent");

@@ -34,6 +34,9 @@ struct SeatGroup {
 std::vector<SeatGroup> seat_menu_groups(const std::vector<api::SeatAccount>& seats, const std::string& current_seat,
                                         const std::string& tool);
 
+// A seat group's heading: the tool's name in the agent catalogue, the id for a tool it lacks.
+std::string tool_display_name(const std::string& tool);
+
 // Before moving a busy agent to another account; none while it is idle.
 std::optional<Confirmation> switch_after_turn_warning(api::AgentActivity activity, const std::string& account);
 std::optional<Confirmation> switch_now_warning(api::AgentActivity activity, const std::string& account);
