@@ -192,3 +192,15 @@ TEST(UsageChips, DetailRowsOfTheContextHint) {
   EXPECT_FALSE(agent_usage::detail_rows(context_of(
                    R"({"conversationId":"c","tool":"claude","seat":"s","account":{"email":"","name":"Work"},"limits":{}})")).account);
 }
+
+TEST(UsageChips, TheContextCardTellsWhenEachLimitResets) {
+  const auto c = context_of(
+      R"({"conversationId":"c","tool":"claude","seat":"claude:work","context":{"usedPercent":30},
+          "limits":{"fiveHour":{"usedPercent":40,"resetsAt":20000},"weekly":{"usedPercent":5}}})");
+  const double now = 20000 - 3 * 3600 - 125;  // three hours, two minutes and a few seconds before
+  const auto d = views::workbench::context_details(c, now);
+  ASSERT_EQ(d.rows.size(), 3u);
+  EXPECT_EQ(d.rows[1].text, std::string("resets in 3h 2m"));
+  EXPECT_FALSE(d.rows[2].text) << "the weekly window has no reset time";
+  EXPECT_EQ(views::workbench::context_details(c, 30000).rows[1].text, std::string("resets now"));
+}

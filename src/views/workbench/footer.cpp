@@ -188,6 +188,10 @@ struct ContextHint {
 
 }  // namespace
 
+agent_usage::UsageDetails context_details(const api::AgentContext& c, double now_s) {
+  return agent_usage::detail_rows(c, [now_s](double at) -> std::optional<std::string> { return inbox::resets_in(at, now_s); });
+}
+
 std::string tool_display_name(const std::string& tool) {
   if (tool.empty()) return tool;
   return agent_tool::lookup(tool).name;
@@ -246,8 +250,7 @@ std::optional<gui::AnyElement> usage_footer(Workbench& me, const api::PaneSummar
     else content.child(chip_element(chip, pane.id));
   }
   const double now = static_cast<double>(agent_status::wall_clock_ms()) / 1000.0;
-  auto resets = [now](double at) -> std::optional<std::string> { return inbox::resets_in(at, now); };
-  content.tooltip([details = agent_usage::detail_rows(c, resets)](gui::Window&, gui::App& a) {
+  content.tooltip([details = context_details(c, now)](gui::Window&, gui::App& a) {
     return gui::AnyView(a.new_entity<ContextHint>([&](gui::Context<ContextHint>&) { return ContextHint{details}; }));
   });
   root.child(std::move(content));
