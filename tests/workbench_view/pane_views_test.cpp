@@ -166,4 +166,13 @@ TEST_F(ViewTest, AWaitingBadgeCountsTheHeldPromptsAndOpensTheirMenu) {
 
   set_inbox({});
   EXPECT_FALSE(shown("inbox-badge-p-web-tests"));
+
+  // A one-pane tab shows its badge in the corner, hovered or not.
+  entry.id = "p-web-shell";
+  entry.pane_id = "p-web-shell";
+  b.act([](Workbench& me, gui::Window&, gui::Context<Workbench>& c) { me.select_tab("t-web-1", std::nullopt, c); });
+  win().simulate_mouse_move({gui::px(5), gui::px(5)});
+  set_inbox({entry});
+  EXPECT_TRUE(shown("inbox-badge-p-web-shell"));
+  EXPECT_FALSE(shown("close-pane-p-web-shell"));
 }

@@ -3,12 +3,18 @@
 #include "views/workbench/badge.h"
 
 #include "theme/palette.h"
+#include "views/chat_inbox_watch.h"
 #include "views/sidebar/menus.h"
 #include "views/ui/icons.h"
 #include "views/workbench.h"
 #include "views/workbench/view.h"
 
 namespace views::workbench {
+
+std::optional<api::InboxEntry> pane_inbox_entry(const api::PaneSummary& pane, gui::App& cx) {
+  if (!cx.has_global<inbox::InboxState>()) return std::nullopt;
+  return cx.global<inbox::InboxState>().store.entry_for(pane.conversation_id, pane.id);
+}
 
 std::string waiting_tooltip(std::size_t count) {
   return std::to_string(count) + " " + (count == 1 ? "message" : "messages") + " waiting";

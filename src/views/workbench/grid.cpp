@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "views/workbench.h"
+#include "views/workbench/badge.h"
 #include "views/workbench/footer.h"
 #include "views/workbench/pane_views.h"
 #include "views/workbench/view.h"
@@ -165,7 +166,7 @@ gui::AnyElement pane_grid(Workbench& me, const api::TabSummary& tab, gui::Window
     }));
 
     if (!single) frame.child(pane_header(me, tab, pane, hovered, cx));
-    else if (hovered)
+    else if (hovered || has_inbox_entry(pane, cx.app()))
       frame.child(gui::div()
                       .id("pane-corner-" + pane.id)
                       .absolute()

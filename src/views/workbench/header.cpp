@@ -3,7 +3,6 @@
 #include "json/json.h"
 #include "kit/menu.h"
 #include "state/workbench_titles.h"
-#include "views/chat_inbox_watch.h"
 #include "views/workbench.h"
 #include "views/workbench/badge.h"
 #include "views/workbench/dialogs.h"
@@ -129,9 +128,7 @@ gui::AnyElement pane_controls(Workbench& me, const api::TabSummary& tab, const a
   if (tab.preview && !full) return gui::AnyElement(std::move(row));
   auto self = cx.weak_entity();
   // Beside a waiting badge the buttons show only while the pane is hovered.
-  std::optional<api::InboxEntry> entry;
-  if (cx.app().has_global<inbox::InboxState>())
-    entry = cx.app().global<inbox::InboxState>().store.entry_for(pane.conversation_id, pane.id);
+  const std::optional<api::InboxEntry> entry = pane_inbox_entry(pane, cx.app());
   if (entry) {
     row.child(waiting_badge(*entry, pane.id, self));
     if (!hovered) return gui::AnyElement(std::move(row));
