@@ -5,11 +5,14 @@
 // each listing replaces whole. Drawing lives in the workbench view; this is its model.
 //
 //   views::workbench::Workbench::Options o{client, space, ancestors, tab, pane, conversation};
-//   o.services.pool = terminal_pool;    // the shared live pane views (may be null)
+//   o.services.pool = terminal_pool;    // the application's std::shared_ptr<views::TerminalPool>
+//                                       // (panes show their live terminals and chats from it)
+//   o.services.context_panel = {...};   // the context panel the details panel shows
 //   o.services.drafts = {...};          // the unsaved-file store
 //   o.services.confirm = ...;           // the window's confirm dialog
 //   auto wb = views::workbench::Workbench::make(cx, std::move(o));
 //   subscriptions.push_back(cx.subscribe<views::workbench::WorkbenchEvent>(wb, on_workbench_event));
+//   wb.update(cx, [&](auto& me, auto& c) { me.set_details(layout_open, clamped_width, c); });
 #include <chrono>
 #include <functional>
 #include <map>

@@ -84,6 +84,11 @@ TEST_F(PaneViewsTest, PanesShowTheirTerminalOrChatAndTheFocusedOneTakesTheKeys) 
   b.t.run_until_parked();
   EXPECT_EQ(terminal("shell:p-web-tests")->id(), id);
   EXPECT_FALSE(terminal("shell:p-web-tests")->read(b.t.app()).focus_handle().is_focused(win().window()));
+
+  // A click into the terminal gives it the keys back; the page does not take them.
+  win().simulate_click("pane-view-p-web-tests");
+  win().draw();
+  EXPECT_TRUE(terminal("shell:p-web-tests")->read(b.t.app()).focus_handle().is_focused(win().window()));
 }
 
 TEST_F(PaneViewsTest, OneConversationInTwoTabsSharesItsTerminalWhichFollowsThePaneThatDrawsIt) {
