@@ -132,6 +132,8 @@ void BM_WorkbenchFrameLiveTerminals(benchmark::State& state) {
   if (p.pool->size() != 8) state.SkipWithError("the panes have no terminals");
   const bool output = state.range(0) != 0;
   int n = 0;
+  double build = 0, layout = 0, prepaint = 0, paint = 0;
+  auto us = [](gui::Duration d) { return std::chrono::duration<double, std::micro>(d).count(); };
   for (auto _ : state) {
     if (output) {
       for (int i = 0; i < 8; i += 2) {
@@ -147,7 +149,14 @@ void BM_WorkbenchFrameLiveTerminals(benchmark::State& state) {
     }
     win.draw();
     benchmark::DoNotOptimize(win.scene().size());
+    auto& ft = win.last_frame_timings();
+    build += us(ft.build), layout += us(ft.layout), prepaint += us(ft.prepaint), paint += us(ft.paint);
   }
+  const double iterations = static_cast<double>(state.iterations());
+  state.counters["build_us"] = build / iterations;
+  state.counters["layout_us"] = layout / iterations;
+  state.counters["prepaint_us"] = prepaint / iterations;
+  state.counters["paint_us"] = paint / iterations;
   p.wb.reset();
   p.root.reset();
   p.pool.reset();
