@@ -1,12 +1,14 @@
 // A frame of the workbench page: 12 tabs in the strip, the active tab split into 8 panes.
 #include <benchmark/benchmark.h>
 
+#include <map>
 #include <optional>
 
 #include "gui/test_platform.h"
 #include "kit/root.h"
 #include "remote/connection.h"
 #include "remote/host.h"
+#include "views/terminal_pool.h"
 #include "views/workbench.h"
 
 namespace {
@@ -45,6 +47,7 @@ std::vector<api::TabSummary> tabs() {
 
 struct Page {
   gui::TestApp t;
+  std::shared_ptr<views::TerminalPool> pool;  // set before `open_page`: panes show live terminals
   std::optional<gui::Entity<Workbench>> wb;
   std::optional<gui::Entity<kit::Root>> root;
   std::optional<gui::TestWindow> w;
@@ -60,7 +63,9 @@ void open_page(Page& p) {
   space.id = "s";
   space.name = "web";
   space.path = "/home/dev/web";
-  auto wb = Workbench::make(t.app(), Workbench::Options{api::ApiClient(corvex::remote::Connection::create(host)), space, {}, "t0", "p0"});
+  Workbench::Options o{api::ApiClient(corvex::remote::Connection::create(host)), space, {}, "t0", "p0"};
+  if (p.pool) o.services.pool = p.pool;
+  auto wb = Workbench::make(t.app(), std::move(o));
   t.run_until_parked();
   wb.update(t.app(), [](Workbench& me, gui::Context<Workbench>& cx) {
     me.apply_listing(tabs(), cx);
@@ -97,6 +102,66 @@ void BM_WorkbenchFrame(benchmark::State& state) {
   state.counters["layout_nodes"] = static_cast<double>(win.layout_engine().node_count());
 }
 BENCHMARK(BM_WorkbenchFrame)->Unit(benchmark::kMicrosecond);
+
+// The same frame with a live terminal in every pane, each a screen full of a build's output; then
+// the frame after four of them printed a line each, as agents at work do.
+void fill_terminals(Page& p, int lines) {
+  for (int i = 0; i < 8; ++i) {
+    const std::string key = i % 2 ? "agent:c" + std::to_string(i) : "shell:p" + std::to_string(i);
+    const views::PooledView* v = p.pool->get(key);
+    if (!v || !v->terminal()) continue;
+    v->terminal()->update(p.t.app(), [&](views::TerminalView& t, gui::Context<views::TerminalView>& cx) {
+      std::string out;
+      for (int l = 0; l < lines; ++l)
+        out += "\x1b[32m\xe2\x9c\x93\x1b[0m src/checkout/cart_" + std::to_string(l) + ".test.ts (" + std::to_string(l * 7 % 97) +
+               " ms) \x1b[2mpassed\x1b[0m\r\n";
+      t.feed(out);
+      cx.notify();
+    });
+  }
+}
+
+void BM_WorkbenchFrameLiveTerminals(benchmark::State& state) {
+  Page p;
+  p.pool = std::make_shared<views::TerminalPool>();
+  open_page(p);
+  gui::Window& win = p.w->window();
+  win.draw();  // the terminals take their sizes
+  fill_terminals(p, 60);
+  win.draw();
+  if (p.pool->size() != 8) state.SkipWithError("the panes have no terminals");
+  const bool output = state.range(0) != 0;
+  int n = 0;
+  double build = 0, layout = 0, prepaint = 0, paint = 0;
+  auto us = [](gui::Duration d) { return std::chrono::duration<double, std::micro>(d).count(); };
+  for (auto _ : state) {
+    if (output) {
+      for (int i = 0; i < 8; i += 2) {
+        const views::PooledView* v = p.pool->get("shell:p" + std::to_string(i));
+        if (!v || !v->terminal()) continue;
+        v->terminal()->update(p.t.app(), [&](views::TerminalView& t, gui::Context<views::TerminalView>& cx) {
+          t.feed("PASS tests/unit/" + std::to_string(++n) + ".test.ts\r\n");
+          cx.notify();
+        });
+      }
+    } else {
+      win.refresh();
+    }
+    win.draw();
+    benchmark::DoNotOptimize(win.scene().size());
+    auto& ft = win.last_frame_timings();
+    build += us(ft.build), layout += us(ft.layout), prepaint += us(ft.prepaint), paint += us(ft.paint);
+  }
+  const double iterations = static_cast<double>(state.iterations());
+  state.counters["build_us"] = build / iterations;
+  state.counters["layout_us"] = layout / iterations;
+  state.counters["prepaint_us"] = prepaint / iterations;
+  state.counters["paint_us"] = paint / iterations;
+  p.wb.reset();
+  p.root.reset();
+  p.pool.reset();
+}
+BENCHMARK(BM_WorkbenchFrameLiveTerminals)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // One pointer move of a divider drag and the frame it causes.
 void BM_WorkbenchDividerDragFrame(benchmark::State& state) {

@@ -81,6 +81,8 @@ class TerminalView {
   void force_resync(gui::Context<TerminalView>& cx);
   void set_fixed_font(float scale, gui::Context<TerminalView>& cx);
   void set_path_context(PathContext context);
+  // The pane the view is bound to by its path context; null before the first.
+  const std::string* path_context_pane() const { return path_context_ ? &path_context_->pane_id : nullptr; }
   bool ended() const { return ended_; }
   bool connected() const { return bool(input_); }
   bool visible() const { return visible_; }

@@ -1,5 +1,7 @@
 #include "views/workbench.h"
 
+#include "views/chat_inbox_watch.h"
+
 #include <algorithm>
 #include <set>
 
@@ -113,6 +115,8 @@ gui::Entity<Workbench> Workbench::make(gui::App& app, Options options) {
     auto [tabs_tx, tabs_rx] = gui::channel<std::monostate>();
     auto [context_tx, context_rx] = gui::channel<std::monostate>();
     Workbench w(std::move(options), std::move(tabs_tx), std::move(context_tx));
+    w.services_.pool.attach(app);
+    w.inbox_watch_ = cx.observe_global<inbox::InboxState>([](Workbench&, gui::Context<Workbench>& c) { c.notify(); });
 
     // Initial acceptance: tabs the space came with are shown at once, unless a conversation to
     // bring into view is in none of them yet.
@@ -444,6 +448,18 @@ void Workbench::drop_details_width(gui::Context<Workbench>& cx) {
 void Workbench::reset_details_width(gui::Context<Workbench>& cx) {
   details_width_ = kDefaultDetailsWidth;
   cx.emit(WorkbenchEvent{event::DetailsWidth{false, kDefaultDetailsWidth}});
+  cx.notify();
+}
+
+void Workbench::toggle_details(gui::Context<Workbench>& cx) {
+  details_open_ = !details_open_;
+  cx.emit(WorkbenchEvent{event::DetailsOpen{details_open_}});
+  cx.notify();
+}
+
+void Workbench::set_details(bool open, float width, gui::Context<Workbench>& cx) {
+  details_open_ = open;
+  details_width_ = width;
   cx.notify();
 }
 

@@ -5,17 +5,21 @@
 // each listing replaces whole. Drawing lives in the workbench view; this is its model.
 //
 //   views::workbench::Workbench::Options o{client, space, ancestors, tab, pane, conversation};
-//   o.services.pool = terminal_pool;    // the shared live pane views (may be null)
+//   o.services.pool = terminal_pool;    // the application's std::shared_ptr<views::TerminalPool>
+//                                       // (panes show their live terminals and chats from it)
+//   o.services.context_panel = {...};   // the context panel the details panel shows
 //   o.services.drafts = {...};          // the unsaved-file store
 //   o.services.confirm = ...;           // the window's confirm dialog
 //   auto wb = views::workbench::Workbench::make(cx, std::move(o));
 //   subscriptions.push_back(cx.subscribe<views::workbench::WorkbenchEvent>(wb, on_workbench_event));
+//   wb.update(cx, [&](auto& me, auto& c) { me.set_details(layout_open, clamped_width, c); });
 #include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -32,6 +36,13 @@
 #include "state/pane_layout_tree.h"
 #include "state/workbench_drops.h"
 #include "views/workbench_texts.h"
+
+namespace views {
+class TerminalPool;
+}
+namespace chat {
+class ChatView;
+}
 
 namespace views::workbench {
 
@@ -88,8 +99,40 @@ struct ShowPane { std::string tab; std::string pane; };
 using CanvasEvent =
     std::variant<canvas_event::OpenSpace, canvas_event::OpenCanvas, canvas_event::ShowTab, canvas_event::ShowPane>;
 
+// The pool as the workbench holds it: the application's `views::TerminalPool` (the grid creates
+// and shows its views there) or, in tests, any `PaneViews`.
+class PoolHandle {
+ public:
+  PoolHandle() = default;
+  PoolHandle(std::nullptr_t) {}
+  PoolHandle(std::shared_ptr<views::TerminalPool> pool);
+  template <class T>
+    requires(!std::is_same_v<T, views::TerminalPool> && std::is_base_of_v<PaneViews, T>)
+  PoolHandle(std::shared_ptr<T> views) : views_(std::move(views)) {}
+
+  explicit operator bool() const { return bool(views_); }
+  PaneViews* operator->() const { return views_.get(); }
+  // The live pool; none for a stand-in.
+  const std::shared_ptr<views::TerminalPool>& live() const { return live_; }
+  // The live pool's terminals repaint and reconnect through the application.
+  void attach(gui::App& app);
+
+ private:
+  std::shared_ptr<PaneViews> views_;
+  std::shared_ptr<views::TerminalPool> live_;
+};
+
+// The context panel beside the panes, which the application owns; unset: the workbench has none.
+struct ContextPanelHooks {
+  // The panel has a target and an agent for it.
+  std::function<bool(gui::App&)> shows_agent;
+  // The panel's view, drawn in the details panel.
+  std::function<gui::AnyElement(gui::Window&, gui::App&)> element;
+  explicit operator bool() const { return bool(element); }
+};
+
 struct Services {
-  std::shared_ptr<PaneViews> pool;
+  PoolHandle pool;
   Drafts drafts;
   CanvasHooks canvas;
   // Opens the confirm dialog; `go` runs once when the user confirms. Unset: nothing is asked and
@@ -97,6 +140,7 @@ struct Services {
   std::function<void(gui::Window&, gui::App&, Confirmation, std::function<void()> go)> confirm;
   // The agent-ask preference; unset reads the preference file.
   std::function<bool()> agent_ask;
+  ContextPanelHooks context_panel;
 };
 
 struct SpaceCrumb {
@@ -178,6 +222,7 @@ class Workbench {
   bool default_tool_offers_chat() const { return default_tool_offers_chat_; }
   bool any_chat_offered() const { return any_chat_offered_; }
   bool canvas_shown() const { return canvas_shown_; }
+  const PoolHandle& pool() const { return services_.pool; }
   bool details_open() const { return details_open_; }
   float details_width() const { return details_width_; }
   const std::optional<DividerDrag>& divider_drag() const { return divider_drag_; }
@@ -268,6 +313,11 @@ class Workbench {
   void drag_details_width(float right_edge, float pointer_x, float zoom_percent, gui::Context<Workbench>& cx);
   void drop_details_width(gui::Context<Workbench>& cx);
   void reset_details_width(gui::Context<Workbench>& cx);
+  // The details toggle: flips `details_open` and reports it.
+  void toggle_details(gui::Context<Workbench>& cx);
+  // The application hands over its layout's details settings (width already clamped).
+  void set_details(bool open, float width, gui::Context<Workbench>& cx);
+  const ContextPanelHooks& context_panel() const { return services_.context_panel; }
   void open_linked_document(const std::string& id, gui::Context<Workbench>& cx);
 
   // ---- listener bodies of the grid, the drop zones and the tab bar
@@ -310,7 +360,8 @@ class Workbench {
   void place_popup(gui::Entity<kit::PopupMenu> menu, gui::Point<gui::Pixels> at, gui::Window& w, gui::Context<Workbench>& cx);
   void close_popup(gui::Context<Workbench>& cx);
   // A click whose anchor lies within 24 px of where the last popup was dismissed, less than 500 ms
-  // ago, is the click that dismissed it: it consumes the record and opens nothing.
+  // ago, is the click that dismissed it: it consumes the record and opens nothing. So is the click
+  // of a menu entry chosen there (the shared menus' mark).
   bool take_repeat_click(gui::Point<gui::Pixels> anchor, gui::App& cx);
   void open_linked_docs_menu(gui::Point<gui::Pixels> click, gui::Window& w, gui::Context<Workbench>& cx);
   const std::shared_ptr<gui::Bounds<gui::Pixels>>& linked_docs_bounds() const { return linked_docs_bounds_; }
@@ -422,6 +473,7 @@ class Workbench {
     gui::Subscription dismissed;
   };
   std::optional<PopupSlot> popup_menu_;
+  gui::Subscription inbox_watch_;  // a pane's waiting badge follows the inbox
   // Where and when the last popup menu was dismissed: a click that dismissed it must not reopen it.
   struct Dismissal {
     gui::Point<gui::Pixels> anchor;

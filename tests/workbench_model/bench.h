@@ -50,6 +50,10 @@ inline std::ostream& operator<<(std::ostream& o, const Seen& s) {
 struct Bench {
   gui::TestApp t;
   std::shared_ptr<FakePool> pool = std::make_shared<FakePool>();
+  // Set before `open`: the workbench gets the application's pool and shows live views.
+  std::shared_ptr<views::TerminalPool> live_pool;
+  // Set before `open`: the application's context panel.
+  views::workbench::ContextPanelHooks context_panel;
   std::map<std::string, bool> drafts;  // pane id -> marked as changed
   std::vector<std::string> marked;
   std::vector<views::workbench::Confirmation> asked;
@@ -81,7 +85,8 @@ struct Bench {
 
   // Opens the workbench and lets its first loads finish.
   void open(Workbench::Options o, bool wait = true) {
-    o.services.pool = pool;
+    if (live_pool) o.services.pool = live_pool;
+    else o.services.pool = pool;
     o.services.drafts.has_unsaved = [this](const std::string& p) { return drafts.count(p) && drafts[p]; };
     o.services.drafts.discard = [this](const std::string& p) { drafts.erase(p); };
     o.services.drafts.mark = [this](const std::string& p) { marked.push_back(p); };
@@ -90,6 +95,7 @@ struct Bench {
       confirm = std::move(go);
     };
     o.services.agent_ask = [this] { return ask; };
+    o.services.context_panel = context_panel;
     o.services.canvas.remember = [this](const std::string& id, bool open) {
       canvas_log.push_back(std::string(open ? "remember open " : "remember closed ") + id);
     };

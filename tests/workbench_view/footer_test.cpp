@@ -148,7 +148,7 @@ TEST_F(ViewTest, TheAccountElementOpensTheSeatMenuAndSwitchesAtOnceWhenIdle) {
   win().simulate_click("pane-footer-seat-p-web-agent");
   b.settle();
   win().draw();
-  EXPECT_EQ(menu_labels(b.t.app()), (std::vector<std::string>{"claude", "dev@example.com", "claude:home", "-", "codex", "Personal"}));
+  EXPECT_EQ(menu_labels(b.t.app()), (std::vector<std::string>{"Claude Code", "dev@example.com", "claude:home", "-", "Codex", "Personal"}));
   // A second click closes it and fetches nothing.
   hub().control("DELETE", "/__fixture/requests");
   win().simulate_click("pane-footer-seat-p-web-agent");
@@ -191,4 +191,16 @@ TEST(UsageChips, DetailRowsOfTheContextHint) {
   // An e-mail that is present but empty hides the account, the name notwithstanding.
   EXPECT_FALSE(agent_usage::detail_rows(context_of(
                    R"({"conversationId":"c","tool":"claude","seat":"s","account":{"email":"","name":"Work"},"limits":{}})")).account);
+}
+
+TEST(UsageChips, TheContextCardTellsWhenEachLimitResets) {
+  const auto c = context_of(
+      R"({"conversationId":"c","tool":"claude","seat":"claude:work","context":{"usedPercent":30},
+          "limits":{"fiveHour":{"usedPercent":40,"resetsAt":20000},"weekly":{"usedPercent":5}}})");
+  const double now = 20000 - 3 * 3600 - 125;  // three hours, two minutes and a few seconds before
+  const auto d = views::workbench::context_details(c, now);
+  ASSERT_EQ(d.rows.size(), 3u);
+  EXPECT_EQ(d.rows[1].text, std::string("resets in 3h 2m"));
+  EXPECT_FALSE(d.rows[2].text) << "the weekly window has no reset time";
+  EXPECT_EQ(views::workbench::context_details(c, 30000).rows[1].text, std::string("resets now"));
 }

@@ -87,16 +87,16 @@ TEST_F(ViewTest, DoubleClickingAHeaderRenamesThePaneAndAFailureKeepsTheDialog) {
   const auto header = bounds("pane-header-p-web-tests");
   win().simulate_click_at(at(header, 0.5f, 0.5f));
   win().draw();
-  EXPECT_FALSE(shown("rename-pane-input")) << "a single click does not rename";
+  EXPECT_FALSE(shown("prompt-input")) << "a single click does not rename";
   win().simulate_click_at(at(header, 0.5f, 0.5f), gui::MouseButton::Left, 2);
   win().draw();
-  ASSERT_TRUE(shown("rename-pane-input"));
+  ASSERT_TRUE(shown("prompt-input"));
   win().simulate_input("unit");
-  win().simulate_click("rename-pane-confirm");
+  win().simulate_click("prompt-submit");
   EXPECT_EQ(sent(), std::vector<std::string>{"PATCH /api/tabs/t-web-3/panes/p-web-tests {\"name\":\"unit\"}"});
   win().draw();
-  EXPECT_TRUE(shown("rename-pane-input"));
-  EXPECT_TRUE(shown("rename-pane-error"));
+  EXPECT_TRUE(shown("prompt-input"));
+  EXPECT_TRUE(shown("prompt-error"));
 }
 
 TEST_F(ViewTest, TheSplitMenuOffersWhatThePaneCanDo) {

@@ -69,7 +69,7 @@ TEST_F(StripTest, ClicksSelectPinRenameAndClose) {
   win().simulate_click("tab.t-prev", gui::MouseButton::Left, 2);
   EXPECT_EQ(sent(), std::vector<std::string>{"POST /api/tabs/t-prev/pin"});
   win().draw();
-  EXPECT_FALSE(shown("rename-tab-input"));
+  EXPECT_FALSE(shown("prompt-input"));
   hub().control("DELETE", "/__fixture/requests");
 
   // The close button closes without activating; the middle button closes too.
@@ -101,13 +101,13 @@ TEST_F(ViewTest, RenamingATabSendsTheNameAndTellsWhatAnEmptyNameFallsBackTo) {
   Bench::route("PATCH", "/api/tabs/t-web-3", "\"status\":204,\"empty\":true");
   win().simulate_click("tab.t-web-3", gui::MouseButton::Left, 2);
   win().draw();
-  ASSERT_TRUE(shown("rename-tab-input"));
-  EXPECT_FALSE(shown("rename-tab-secondary")) << "no Restore for a tab without a name of its own";
+  ASSERT_TRUE(shown("prompt-input"));
+  EXPECT_FALSE(shown("prompt-clear")) << "no Restore for a tab without a name of its own";
   win().simulate_input("Checkout");
-  win().simulate_click("rename-tab-confirm");
+  win().simulate_click("prompt-submit");
   EXPECT_EQ(sent(), std::vector<std::string>{"PATCH /api/tabs/t-web-3 {\"name\":\"Checkout\"}"});
   win().draw();
-  EXPECT_FALSE(shown("rename-tab-input")) << "a saved name closes the dialog";
+  EXPECT_FALSE(shown("prompt-input")) << "a saved name closes the dialog";
 }
 
 TEST(TabMenu, EntriesAndAutomaticNames) {

@@ -1,31 +1,16 @@
 #pragma once
-// The workbench's one-line prompt (rename a pane or a tab): a title, a description, a field and a
-// confirm button. The request runs in the background; a failure keeps the dialog open with its text.
+// The workbench's renames on the shared prompt dialog: the request runs in the background and a
+// failure keeps the dialog open with the text, the failure words first.
 #include <functional>
+#include <optional>
 #include <string>
 
-#include "api/failure.h"
-#include "gui/window.h"
+#include "api/client.h"
+#include "views/dialogs/dialogs.h"
 
 namespace views::workbench {
 
-struct PromptOptions {
-  std::string id;  // element prefix: "{id}-input", "{id}-confirm", "{id}-error"
-  std::string title;
-  std::string description;
-  std::string placeholder;
-  std::string initial;
-  std::string confirm_label;
-  std::string failure_text;
-  // Runs on the background executor with the entered text.
-  std::function<api::Result<void>(const std::string&)> submit;
-  // A second button that submits an empty text; none when empty.
-  std::string secondary_label;
-  // Runs on the main thread after a successful submit.
-  std::function<void(gui::App&)> after_save;
-};
-
-// Stands in for the shared prompt dialog until it is swapped in.
-void open_prompt(gui::Window& w, gui::App& cx, PromptOptions prompt);
+// PATCH `path` with {"name": text}; a failure reads "{failure words}: {reason}".
+dialogs::Submit rename_submit(api::ApiClient client, std::string path, std::string failure_words);
 
 }  // namespace views::workbench

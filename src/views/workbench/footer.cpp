@@ -3,7 +3,10 @@
 #include <algorithm>
 
 #include "kit/root.h"
+#include "state/agent_status.h"
 #include "state/agent_usage.h"
+#include "views/chat_inbox.h"
+#include "views/ui/tooltips.h"
 #include "views/workbench.h"
 #include "views/workbench/view.h"
 
@@ -102,6 +105,7 @@ void placeholders(gui::Div& content, gui::Div& root, float width) {
 struct LaunchHint {
   agent_usage::LaunchRows rows;
   gui::AnyElement render(gui::Window&, gui::Context<LaunchHint>&) {
+    if (ui::menu_open()) return gui::AnyElement(gui::div());
     const auto& pal = theme::palette();
     auto card = gui::div()
                     .id("launch-hint")
@@ -182,6 +186,19 @@ struct ContextHint {
   }
 };
 
+}  // namespace
+
+agent_usage::UsageDetails context_details(const api::AgentContext& c, double now_s) {
+  return agent_usage::detail_rows(c, [now_s](double at) -> std::optional<std::string> { return inbox::resets_in(at, now_s); });
+}
+
+std::string tool_display_name(const std::string& tool) {
+  if (tool.empty()) return tool;
+  return agent_tool::lookup(tool).name;
+}
+
+namespace {
+
 const api::ConversationSummary* listed(const Workbench& me, const std::string& id) {
   for (const auto& c : me.conversations())
     if (c.id == id) return &c;
@@ -214,14 +231,14 @@ std::optional<gui::AnyElement> usage_footer(Workbench& me, const api::PaneSummar
 
   auto it = me.agent_contexts().find(conversation);
   if (it == me.agent_contexts().end()) {
-    if (pane.tool) content.child(tool_logo(*pane.tool, 12, pal.fg_subtle));
+    if (pane.tool) content.child(tool_logo(*pane.tool, 12));
     placeholders(content, root, width);
     root.child(std::move(content));
     return gui::AnyElement(std::move(root));
   }
   const api::AgentContext& c = it->second;
   const std::string tool = !c.tool.empty() ? c.tool : pane.tool.value_or("");
-  if (!tool.empty()) content.child(tool_logo(tool, 12, pal.fg_subtle));
+  if (!tool.empty()) content.child(tool_logo(tool, 12));
 
   const std::optional<double> percent = c.context ? c.context->shown_percent() : std::nullopt;
   const auto buttons = agent_usage::context_buttons(percent, width);
@@ -232,7 +249,8 @@ std::optional<gui::AnyElement> usage_footer(Workbench& me, const api::PaneSummar
     if (chip.kind == ChipKind::Account) account = &chip;
     else content.child(chip_element(chip, pane.id));
   }
-  content.tooltip([details = agent_usage::detail_rows(c)](gui::Window&, gui::App& a) {
+  const double now = static_cast<double>(agent_status::wall_clock_ms()) / 1000.0;
+  content.tooltip([details = context_details(c, now)](gui::Window&, gui::App& a) {
     return gui::AnyView(a.new_entity<ContextHint>([&](gui::Context<ContextHint>&) { return ContextHint{details}; }));
   });
   root.child(std::move(content));
@@ -272,7 +290,7 @@ std::optional<gui::AnyElement> usage_footer(Workbench& me, const api::PaneSummar
                     .gap(zoomed(4))
                     .rounded(zoomed(6))
                     .text_color(pal.fg_subtle)
-                    .child(tool_logo(logo_tool, 12, pal.fg_subtle))
+                    .child(tool_logo(logo_tool, 12))
                     .child(switching ? std::string("Restarting\u2026") : account->text);
     if (c.pending_seat)
       seat.child(gui::div().id("pane-footer-pending-" + pane.id).size(zoomed(6)).rounded(px(9999)).bg(amber()));
@@ -408,8 +426,7 @@ void Workbench::build_seat_menu(const std::string& conversation, gui::Point<gui:
   }
   for (std::size_t g = 0; g < groups.size(); ++g) {
     if (g > 0) items.push_back(kit::MenuItem::separator());
-    // The tool id stands in for its display name until the tool catalogue is shared.
-    items.push_back(kit::MenuItem::heading(groups[g].tool));
+    items.push_back(kit::MenuItem::heading(tool_display_name(groups[g].tool)));
     for (const auto& e : groups[g].entries) {
       std::function<void(gui::Window&, gui::App&)> f = [](gui::Window&, gui::App&) {};
       if (e.switchable) f = act(SeatSwitch::AfterTurn, e.seat, e.label);

@@ -7,6 +7,7 @@
 #include "api/records/agent_options.h"
 #include "api/records/tab.h"
 #include "gui/window.h"
+#include "state/agent_usage.h"
 #include "views/workbench_texts.h"
 
 namespace views::workbench {
@@ -33,6 +34,12 @@ struct SeatGroup {
 // Grouped by tool in the order tools first appear, the agent's own tool first.
 std::vector<SeatGroup> seat_menu_groups(const std::vector<api::SeatAccount>& seats, const std::string& current_seat,
                                         const std::string& tool);
+
+// The figures of the context card, each limit's reset told from `now_s` (seconds since the epoch).
+agent_usage::UsageDetails context_details(const api::AgentContext& c, double now_s);
+
+// A seat group's heading: the tool's name in the agent catalogue, the id for a tool it lacks.
+std::string tool_display_name(const std::string& tool);
 
 // Before moving a busy agent to another account; none while it is idle.
 std::optional<Confirmation> switch_after_turn_warning(api::AgentActivity activity, const std::string& account);

@@ -3,8 +3,16 @@
 #include <cmath>
 
 #include "kit/controls.h"
+#include "views/menu.h"
+#include "views/ui/buttons.h"
+#include "views/ui/icons.h"
+#include "views/ui/placeholders.h"
+#include "views/ui/segmented.h"
 #include "views/workbench.h"
+#include "views/terminal_pool.h"
+#include "views/workbench/details.h"
 #include "views/workbench/menus.h"
+#include "views/workbench/pane_views.h"
 #include "views/workbench/status.h"
 #include "views/workbench/view.h"
 #include "views/workbench_listeners.h"
@@ -90,85 +98,47 @@ gui::AnyElement restart_button(const Workbench& me, const api::TabSummary* tab, 
     const api::ConversationSummary* c = listed(me, *pane->conversation_id);
     if (!c) return gui::AnyElement(gui::div());
     const std::string id = c->id;
-    return kit::Button("restart-agent", "Restart")
-        .variant(kit::ButtonVariant::Outlined)
-        .size(kit::ButtonSize::Small)
-        .icon("restart")
-        .tooltip("Restart the agent on this same session, to load new MCP servers, settings or updates")
+    return ui::button("restart-agent", "restart", "Restart", ui::ButtonStyle::Outlined)
+        .tooltip_text("Restart the agent on this same session, to load new MCP servers, settings or updates")
         .on_click([self, id](const gui::ClickEvent&, gui::Window& w, gui::App& a) {
           self.update(a, [&](Workbench& wb, gui::Context<Workbench>& c2) {
             const api::ConversationSummary* now = listed(wb, id);
             wb.ask_then(w, c2, restart_warning(now ? now->activity : api::AgentActivity::Idle),
                         [id](Workbench& wb2, gui::Window& w2, gui::Context<Workbench>& c3) { wb2.restart_conversation(id, w2, c3); });
           });
-        })
-        .build(cx.app());
+        });
   }
   for (const auto& agent : me.agents()) {
     if (agent.pane_id != pane->id) continue;
     const std::string tab_id = agent.tab_id, pane_id = agent.pane_id;
     const api::AgentActivity activity = agent.activity;
-    return kit::Button("restart-agent", "Restart")
-        .variant(kit::ButtonVariant::Outlined)
-        .size(kit::ButtonSize::Small)
-        .icon("restart")
-        .tooltip("Restart the agent on this folder's last session, to load new MCP servers, settings or updates")
+    return ui::button("restart-agent", "restart", "Restart", ui::ButtonStyle::Outlined)
+        .tooltip_text("Restart the agent on this folder's last session, to load new MCP servers, settings or updates")
         .on_click([self, tab_id, pane_id, activity](const gui::ClickEvent&, gui::Window& w, gui::App& a) {
           self.update(a, [&](Workbench& wb, gui::Context<Workbench>& c2) {
             wb.ask_then(w, c2, restart_warning(activity), [tab_id, pane_id](Workbench& wb2, gui::Window& w2, gui::Context<Workbench>& c3) {
               wb2.restart_pane_agent(tab_id, pane_id, w2, c3);
             });
           });
-        })
-        .build(cx.app());
+        });
   }
   return gui::AnyElement(gui::div());
 }
 
-// The view switch between the tabs and the canvas. A local stand-in for the shared segmented
-// control: two segments "view-tabs" and "view-canvas".
+// The view switch between the tabs ("view-tabs") and the canvas ("view-canvas").
 gui::AnyElement view_switch(const Workbench& me, gui::Context<Workbench>& cx) {
-  const auto& pal = theme::palette();
+  std::vector<ui::SegmentItem> items(2);
+  items[0].label = "Tabs";
+  items[0].value = "tabs";
+  items[0].icon = "terminal";
+  items[1].label = "Canvas";
+  items[1].value = "canvas";
+  items[1].icon = "canvas";
   auto self = cx.weak_entity();
-  const std::size_t selected = me.canvas_shown() ? 1 : 0;
-  auto row = gui::div()
-                 .id("view")
-                 .flex()
-                 .flex_none()
-                 .items_center()
-                 .gap(zoomed(2))
-                 .rounded(zoomed(8))
-                 .border(px(1))
-                 .border_color(pal.line)
-                 .bg(pal.app)
-                 .p(zoomed(1))
-                 .text_size(zoomed(12));
-  const std::pair<const char*, const char*> items[] = {{"Tabs", "terminal"}, {"Canvas", "canvas"}};
-  for (std::size_t i = 0; i < 2; ++i) {
-    const bool on = i == selected;
-    std::string slug = items[i].first;
-    for (auto& ch : slug) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    auto seg = gui::div()
-                   .id("view-" + slug)
-                   .flex()
-                   .items_center()
-                   .gap(gui::rems(0.25f))
-                   .h(zoomed(24))
-                   .px_(gui::rems(0.5f))
-                   .rounded(zoomed(6))
-                   .cursor_pointer()
-                   .font_weight(gui::FontWeight::Medium)
-                   .child(icon(cx.app(), items[i].second, 12, on ? pal.fg : pal.fg_subtle))
-                   .child(items[i].first);
-    if (on) seg.bg(pal.control).text_color(pal.fg);
-    else seg.text_color(pal.fg_subtle).hover([c = pal.fg_muted](gui::StyleRefinement& s) { s.text_color(c); });
-    if (!on)
-      seg.on_click(gui::listener(self, [i](Workbench& wb, const gui::ClickEvent&, gui::Window&, gui::Context<Workbench>& c) {
-        wb.set_canvas(i == 1, c);
-      }));
-    row.child(std::move(seg));
-  }
-  return gui::AnyElement(std::move(row));
+  return ui::segmented_control("view", items, me.canvas_shown() ? 1 : 0, false,
+                               [self](std::size_t i, gui::Window&, gui::App& a) {
+                                 self.update(a, [&](Workbench& wb, gui::Context<Workbench>& c) { wb.set_canvas(i == 1, c); });
+                               });
 }
 
 gui::AnyElement linked_docs(Workbench& me, gui::Context<Workbench>& cx) {
@@ -176,28 +146,18 @@ gui::AnyElement linked_docs(Workbench& me, gui::Context<Workbench>& cx) {
   const std::size_t n = me.linked_documents().size();
   if (n == 0) return gui::AnyElement(gui::div());
   auto self = cx.weak_entity();
-  auto cell = me.linked_docs_bounds();
   return gui::div()
       .id("linked-docs")
       .relative_()
       .flex()
       .flex_none()
-      .items_center()
-      .gap(zoomed(4))
-      .h(zoomed(22))
-      .px_(zoomed(8))
-      .rounded(zoomed(6))
-      .bg(pal.control)
-      .text_size(zoomed(12))
-      .text_color(pal.fg_muted)
       .cursor_pointer()
       .tooltip_text("Documents linked to this space")
-      .child(icon(cx.app(), "document", 12, pal.fg_muted))
-      .child(std::to_string(n) + " doc" + (n == 1 ? "" : "s"))
+      .child(ui::chip(icon(cx.app(), "document", 12, pal.fg_muted), std::to_string(n) + " doc" + (n == 1 ? "" : "s")))
       .on_click(gui::listener(self, [](Workbench& wb, const gui::ClickEvent& e, gui::Window& w, gui::Context<Workbench>& c) {
         wb.open_linked_docs_menu(e.down.position, w, c);
       }))
-      .child(gui::AnyElement(gui::probe([cell](gui::Bounds<gui::Pixels> b, gui::Window&, gui::App&) { *cell = b; }).absolute().inset(px(0))));
+      .child(gui::AnyElement(ui::bounds_probe(me.linked_docs_bounds()).absolute().inset(px(0))));
 }
 
 gui::AnyElement header(Workbench& me, const api::TabSummary* tab, gui::Context<Workbench>& cx) {
@@ -220,33 +180,25 @@ gui::AnyElement header(Workbench& me, const api::TabSummary* tab, gui::Context<W
 }
 
 gui::AnyElement empty_state(const Workbench& me, gui::Context<Workbench>& cx) {
-  const auto& pal = theme::palette();
   auto self = cx.weak_entity();
   auto act = [self](NewTabKind kind) {
     return [self, kind](const gui::ClickEvent&, gui::Window& w, gui::App& a) {
       self.update(a, [&](Workbench& wb, gui::Context<Workbench>& c) { wb.new_tab(kind, w, c); });
     };
   };
+  std::vector<gui::AnyElement> actions;
+  actions.push_back(gui::AnyElement(ui::button("empty-agent", "plus", "New agent", ui::ButtonStyle::Accent).on_click(act(NewTabKind::Agent))));
+  actions.push_back(
+      gui::AnyElement(ui::button("empty-terminal", "terminal", "New terminal", ui::ButtonStyle::Filled).on_click(act(NewTabKind::Shell))));
+  const std::string_view lines[] = {"A tab holds an agent, a terminal or a file; split it to keep several side by side."};
   return gui::div()
       .id("workbench-empty")
       .flex()
-      .flex_col()
-      .items_center()
-      .justify_center()
-      .gap(zoomed(8))
       .flex_grow(1)
       .flex_shrink(1)
       .flex_basis(px(0))
       .min_h(px(0))
-      .text_color(pal.fg_muted)
-      .child(icon(cx.app(), "space", 24, pal.fg_faint))
-      .child(gui::div().text_color(pal.fg).font_weight(gui::FontWeight::Medium).child("Nothing open in " + me.space().name))
-      .child(gui::div().text_size(zoomed(13)).child("A tab holds an agent, a terminal or a file; split it to keep several side by side."))
-      .child(gui::div()
-                 .flex()
-                 .gap(zoomed(8))
-                 .child(kit::Button("empty-agent", "New agent").variant(kit::ButtonVariant::Primary).icon("plus").on_click(act(NewTabKind::Agent)).build(cx.app()))
-                 .child(kit::Button("empty-terminal", "New terminal").variant(kit::ButtonVariant::Default).icon("terminal").on_click(act(NewTabKind::Shell)).build(cx.app())));
+      .child(ui::empty_state_with_actions("space", "Nothing open in " + me.space().name, lines, std::move(actions)).size_full());
 }
 
 }  // namespace
@@ -262,6 +214,7 @@ gui::AnyElement Workbench::render(gui::Window& w, gui::Context<Workbench>& cx) {
   std::optional<api::TabSummary> tab;
   if (found) tab = *found;
   auto self = cx.weak_entity();
+  if (const auto& pool = services_.pool.live()) pool->sync(wanted_view_keys(*this, tab ? &*tab : nullptr), cx.app());
   if (tab && !canvas_shown_ && w.is_active()) mark_seen(*tab, cx);
 
   if (!focus_) focus_ = cx.focus_handle();
@@ -275,6 +228,7 @@ gui::AnyElement Workbench::render(gui::Window& w, gui::Context<Workbench>& cx) {
   root.on_action<ResizePaneRight>(resize(false, true));
   root.on_action<ResizePaneUp>(resize(true, false));
   root.on_action<ResizePaneDown>(resize(true, true));
+  listen_for_details_drag(root, cx);
 
   root.child(header(*this, tab ? &*tab : nullptr, cx));
   root.child(tab_bar(*this, w, cx));
@@ -301,7 +255,15 @@ gui::AnyElement Workbench::render(gui::Window& w, gui::Context<Workbench>& cx) {
   } else {
     main.child(gui::div().flex_grow(1).flex_shrink(1).flex_basis(px(0)));
   }
-  root.child(std::move(main));
+  auto row = gui::div().id("workbench-row").flex().flex_grow(1).flex_shrink(1).flex_basis(px(0)).min_w(px(0)).min_h(px(0));
+  row.child(std::move(main));
+  if (auto details = details_panel(*this, tab.has_value(), w, cx)) row.child(std::move(*details));
+  root.child(std::move(row));
+  // The open workbench menu, over everything, where it was opened.
+  if (popup_menu_)
+    root.child(gui::AnyElement(
+        gui::deferred(gui::anchored().position(popup_anchor_).snap_to_window().child(gui::AnyElement(gui::AnyView(popup_menu_->menu))))
+            .priority(10)));
   return gui::AnyElement(std::move(root));
 }
 
@@ -354,6 +316,8 @@ void Workbench::place_popup(gui::Entity<kit::PopupMenu> menu, gui::Point<gui::Pi
 }
 
 bool Workbench::take_repeat_click(gui::Point<gui::Pixels> anchor, gui::App& cx) {
+  // The click that chose an entry of any menu there, or the one that dismissed a workbench menu.
+  if (menu::is_repeat_click(anchor)) return true;
   if (!last_dismissal_) return false;
   const auto d = *last_dismissal_;
   const bool near = std::fabs(d.anchor.x.value - anchor.x.value) < 24 && std::fabs(d.anchor.y.value - anchor.y.value) < 24;

@@ -1,5 +1,4 @@
-#include "assets/assets.h"
-#include "kit/icons.h"
+#include "views/ui/icons.h"
 #include "views/workbench/view.h"
 
 namespace views::workbench {
@@ -27,16 +26,10 @@ gui::AnyView tab_ghost(gui::App& cx, gui::SharedString label) {
   return gui::AnyView(cx.new_entity<TabGhost>([&](gui::Context<TabGhost>&) { return TabGhost{std::move(label)}; }));
 }
 
-gui::AnyElement icon(const gui::App& cx, const char* name, float size, gui::Hsla colour) {
-  auto path = kit::icon_path(cx, gui::SharedString(std::string(name)));
-  gui::SharedString p = path ? *path : gui::SharedString(std::string("icons/") + name + ".svg");
-  return gui::svg(std::move(p)).size(zoomed(size)).flex_none().text_color(colour);
+gui::AnyElement icon(const gui::App&, const char* name, float size, gui::Hsla colour) {
+  return ui::icon(name, colour, zoomed(size).value);
 }
 
-gui::AnyElement tool_logo(const std::string& tool, float size, gui::Hsla colour) {
-  const std::string logo = "logos/" + tool + ".svg";
-  gui::SharedString path(assets::find(logo) ? logo : std::string("icons/bot.svg"));
-  return gui::svg(std::move(path)).size(zoomed(size)).flex_none().text_color(colour);
-}
+gui::AnyElement tool_logo(const std::string& tool, float size) { return ui::tool_logo(tool, zoomed(size).value); }
 
 }  // namespace views::workbench

@@ -3,7 +3,9 @@
 #include <cmath>
 
 #include "views/workbench.h"
+#include "views/workbench/badge.h"
 #include "views/workbench/footer.h"
+#include "views/workbench/pane_views.h"
 #include "views/workbench/view.h"
 
 namespace views::workbench {
@@ -12,33 +14,6 @@ namespace {
 
 using gui::px;
 using gui::relative;
-
-const char* kind_word(const api::PaneSummary& pane) {
-  if (pane.file) return "File";
-  if (pane.mode == api::ConversationMode::Chat) return "Chat";
-  if (pane.conversation_id || pane.tool) return "Agent";
-  return "Terminal";
-}
-
-// Until the terminal, chat and file views are hosted here a pane shows its kind and title.
-gui::AnyElement pane_view(const api::PaneSummary& pane) {
-  const auto& pal = theme::palette();
-  std::string title = pane.file ? pane.file->name : pane.title.value_or(pane.label);
-  return gui::div()
-      .id("pane-view-" + pane.id)
-      .size_full()
-      .min_w(px(0))
-      .min_h(px(0))
-      .flex()
-      .flex_col()
-      .items_center()
-      .justify_center()
-      .gap(zoomed(4))
-      .text_size(zoomed(12))
-      .text_color(pal.fg_subtle)
-      .child(gui::div().text_color(pal.fg_faint).child(kind_word(pane)))
-      .child(gui::div().max_w(relative(1)).overflow_hidden().whitespace_nowrap().text_ellipsis().child(std::move(title)));
-}
 
 gui::AnyElement drop_highlight(DropSide side) {
   const auto& pal = theme::palette();
@@ -191,7 +166,7 @@ gui::AnyElement pane_grid(Workbench& me, const api::TabSummary& tab, gui::Window
     }));
 
     if (!single) frame.child(pane_header(me, tab, pane, hovered, cx));
-    else if (hovered)
+    else if (hovered || has_inbox_entry(pane, cx.app()))
       frame.child(gui::div()
                       .id("pane-corner-" + pane.id)
                       .absolute()
@@ -208,7 +183,7 @@ gui::AnyElement pane_grid(Workbench& me, const api::TabSummary& tab, gui::Window
       if (!footer) body.pb(gui::rems(0.5f));
       if (single) body.pt(gui::rems(0.5f));
     }
-    frame.child(gui::AnyElement(std::move(body.child(pane_view(pane)))));
+    frame.child(gui::AnyElement(std::move(body.child(pane_view(me, tab, pane, w, cx)))));
     if (footer) frame.child(std::move(*footer));
     if (dragging) frame.child(drop_zone(me, tab, pane, cx));
     root.child(gui::AnyElement(std::move(frame)));

@@ -4,6 +4,7 @@
 #include "kit/menu.h"
 #include "state/workbench_titles.h"
 #include "views/workbench.h"
+#include "views/workbench/badge.h"
 #include "views/workbench/dialogs.h"
 #include "views/workbench/menus.h"
 #include "views/workbench/status.h"
@@ -123,17 +124,21 @@ std::vector<kit::MenuItem> split_menu_entries(const Workbench& me, const api::Ta
 gui::AnyElement pane_controls(Workbench& me, const api::TabSummary& tab, const api::PaneSummary& pane, bool hovered,
                               bool full, const std::string& group, gui::Context<Workbench>& cx) {
   (void)me;
-  (void)hovered;  // decides the buttons only beside an inbox badge, which panes do not show yet
   auto row = gui::div().id("pane-controls-" + pane.id).flex().flex_none().items_center().gap(zoomed(4));
   if (tab.preview && !full) return gui::AnyElement(std::move(row));
   auto self = cx.weak_entity();
+  // Beside a waiting badge the buttons show only while the pane is hovered.
+  const std::optional<api::InboxEntry> entry = pane_inbox_entry(pane, cx.app());
+  if (entry) {
+    row.child(waiting_badge(*entry, pane.id, self));
+    if (!hovered) return gui::AnyElement(std::move(row));
+  }
   const std::string tab_id = tab.id, pane_id = pane.id;
   auto with = [self](std::function<void(Workbench&, gui::Window&, gui::Context<Workbench>&)> f) {
     return [self, f](gui::Window& w, gui::App& a) { self.update(a, [&](Workbench& wb, gui::Context<Workbench>& c) { f(wb, w, c); }); };
   };
-  auto buttons = gui::div().flex().items_center().gap(zoomed(4)).opacity(0).group_hover(group, [](gui::StyleRefinement& s) {
-    s.opacity(1);
-  });
+  auto buttons = gui::div().flex().items_center().gap(zoomed(4));
+  if (!entry) buttons.opacity(0).group_hover(group, [](gui::StyleRefinement& s) { s.opacity(1); });
   if (!tab.preview) {
     buttons.child(control_button("split-right-" + pane.id, "split-right", "Split right",
                                  with([tab_id, pane_id](Workbench& wb, gui::Window& w, gui::Context<Workbench>& c) {
@@ -196,7 +201,7 @@ gui::AnyElement pane_header(Workbench& me, const api::TabSummary& tab, const api
   } else if (tab.naming == api::TabNaming::Both) {
     title.child(gui::div().id("pane-number-" + pane.id).flex_none().text_color(pal.fg_faint).child(std::to_string(pane.number)));
   }
-  if (pane.tool) title.child(tool_logo(*pane.tool, 12, text));
+  if (pane.tool) title.child(tool_logo(*pane.tool, 12));
   if (own)
     title.child(gui::div()
                     .id("pane-label-" + pane.id)
@@ -242,21 +247,13 @@ gui::AnyElement pane_header(Workbench& me, const api::TabSummary& tab, const api
 }
 
 void rename_pane(const Workbench& me, const api::TabSummary& tab, const api::PaneSummary& pane, gui::Window& w, gui::App& cx) {
-  PromptOptions prompt;
-  prompt.id = "rename-pane";
-  prompt.title = "Rename pane";
-  prompt.description = "Leave it empty to show its number again.";
-  prompt.placeholder = std::to_string(pane.number);
-  prompt.initial = pane.name.value_or("");
-  prompt.confirm_label = "Rename";
-  prompt.failure_text = "Pane name not saved";
-  prompt.submit = [client = me.api_client(), path = "/api/tabs/" + api::percent_encode(tab.id) + "/panes/" + api::percent_encode(pane.id)](
-                    const std::string& text) -> api::Result<void> {
-    auto r = client.send_json("PATCH", path, json::Value::object({{"name", text}}));
-    if (!r) return r.take_error();
-    return {};
-  };
-  open_prompt(w, cx, std::move(prompt));
+  const std::string path = "/api/tabs/" + api::percent_encode(tab.id) + "/panes/" + api::percent_encode(pane.id);
+  auto prompt = dialogs::PromptOptions::make("Rename pane", rename_submit(me.api_client(), path, "Pane name not saved"))
+                    .with_placeholder(gui::SharedString(std::to_string(pane.number)))
+                    .with_value(gui::SharedString(pane.name.value_or("")))
+                    .with_confirm_label("Rename")
+                    .with_hint("Leave it empty to show its number again.");
+  dialogs::open_prompt(std::move(prompt), w, cx);
 }
 
 }  // namespace views::workbench

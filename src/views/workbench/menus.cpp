@@ -62,25 +62,18 @@ std::string rename_tab_description(const api::TabSummary& tab) {
 }
 
 void rename_tab(const Workbench& me, const api::TabSummary& tab, gui::Window& w, gui::Context<Workbench>& cx) {
-  PromptOptions prompt;
-  prompt.id = "rename-tab";
-  prompt.title = "Rename tab";
-  prompt.description = rename_tab_description(tab);
-  prompt.placeholder = automatic_tab_name(tab).text;
-  prompt.initial = tab.name.value_or("");
-  prompt.confirm_label = "Rename";
-  prompt.failure_text = "Tab name not saved";
-  prompt.submit = [client = me.api_client(), path = "/api/tabs/" + api::percent_encode(tab.id)](const std::string& text) -> api::Result<void> {
-    auto r = client.send_json("PATCH", path, json::Value::object({{"name", text}}));
-    if (!r) return r.take_error();
-    return {};
-  };
-  // The new label shows once the tabs are read again.
-  prompt.after_save = [weak = cx.weak_entity()](gui::App& a) {
-    weak.update(a, [](Workbench& wb, gui::Context<Workbench>&) { wb.wake_tabs(); });
-  };
-  if (tab.name) prompt.secondary_label = "Restore";
-  open_prompt(w, cx.app(), std::move(prompt));
+  auto prompt = dialogs::PromptOptions::make("Rename tab", rename_submit(me.api_client(), "/api/tabs/" + api::percent_encode(tab.id),
+                                                                          "Tab name not saved"))
+                    .with_placeholder(gui::SharedString(automatic_tab_name(tab).text))
+                    .with_value(gui::SharedString(tab.name.value_or("")))
+                    .with_confirm_label("Rename")
+                    .with_hint(gui::SharedString(rename_tab_description(tab)))
+                    // The new label shows once the tabs are read again.
+                    .with_done([weak = cx.weak_entity()](gui::Window&, gui::App& a) {
+                      weak.update(a, [](Workbench& wb, gui::Context<Workbench>&) { wb.wake_tabs(); });
+                    });
+  if (tab.name) prompt.clear_label = gui::SharedString("Restore");
+  dialogs::open_prompt(std::move(prompt), w, cx.app());
 }
 
 std::vector<kit::MenuItem> new_menu_entries(const Workbench& me, gui::WeakEntity<Workbench> self) {

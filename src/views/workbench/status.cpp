@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "theme/palette.h"
+#include "views/ui/status.h"
 #include "views/workbench/view.h"
 
 namespace views::workbench {
@@ -44,22 +45,23 @@ StatusMark activity_mark(api::AgentActivity a) {
 }
 
 gui::AnyElement status_dot(const std::string& id_prefix, StatusMark mark, float size) {
-  const auto& pal = theme::palette();
-  gui::Hsla c = pal.fg_faint;
+  ui::StatusDotKind kind = ui::StatusDotKind::Idle;
   switch (mark) {
-    case StatusMark::Working: c = pal.in_progress; break;
-    case StatusMark::Blocked: c = pal.blocked; break;
-    case StatusMark::Done: c = pal.done; break;
-    case StatusMark::Queued: c = pal.queued; break;
-    case StatusMark::Background: c = pal.background; break;
-    default: break;
+    case StatusMark::Working: kind = ui::StatusDotKind::Working; break;
+    case StatusMark::Blocked: kind = ui::StatusDotKind::Blocked; break;
+    case StatusMark::Done: kind = ui::StatusDotKind::Done; break;
+    case StatusMark::Queued: kind = ui::StatusDotKind::Queued; break;
+    case StatusMark::Background: kind = ui::StatusDotKind::Background; break;
+    case StatusMark::None:
+    case StatusMark::Idle: break;
   }
   return gui::div()
       .id(id_prefix + status_name(mark))
-      .size(zoomed(size))
+      .flex()
       .flex_none()
-      .rounded(gui::px(9999))
-      .bg(c);
+      .items_center()
+      .justify_center()
+      .child(ui::status_dot_for(kind, zoomed(size).value));
 }
 
 }  // namespace views::workbench

@@ -1,5 +1,5 @@
 #pragma once
-// The small status marks of tab chips and pane headers. Local stand-ins for the shared status dots.
+// The status marks of tab chips and pane headers: the shared status dots under element ids.
 #include <string>
 #include <vector>
 

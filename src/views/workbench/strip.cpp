@@ -3,6 +3,7 @@
 #include "views/workbench.h"
 #include "views/workbench/menus.h"
 #include "views/workbench/status.h"
+#include "views/workbench/details.h"
 #include "views/workbench/view.h"
 
 namespace views::workbench {
@@ -91,7 +92,7 @@ gui::AnyElement tab_element(Workbench& me, const api::TabSummary& tab, std::size
   const gui::Hsla icon_colour = active ? pal.fg : pal.fg_subtle;
   auto badged = gui::div().id("tab-icon-" + id).relative_().flex().flex_none();
   if (tab.panes.size() >= 2) badged.child(icon(cx.app(), "split-right", 14, icon_colour));
-  else if (tab.panes.size() == 1 && tab.panes[0].tool) badged.child(tool_logo(*tab.panes[0].tool, 14, icon_colour));
+  else if (tab.panes.size() == 1 && tab.panes[0].tool) badged.child(tool_logo(*tab.panes[0].tool, 14));
   else if (tab.panes.size() == 1 && tab.panes[0].file) badged.child(icon(cx.app(), "document", 14, icon_colour));
   else badged.child(icon(cx.app(), "terminal", 14, icon_colour));
   if (auto mark = chip_status(me, tab)) {
@@ -280,6 +281,7 @@ gui::AnyElement tab_bar(Workbench& me, gui::Window& w, gui::Context<Workbench>& 
     wb.toggle_new_menu(w, c);
   }));
   bar.child(std::move(open_tab));
+  if (auto toggle = details_toggle(me, cx)) bar.child(std::move(*toggle));
   return gui::AnyElement(std::move(bar));
 }
 

@@ -37,10 +37,9 @@ gui::AnyView tab_ghost(gui::App& cx, gui::SharedString label);
 
 // A size at 100 % zoom, scaled by the interface zoom.
 inline gui::Pixels zoomed(float v) { return gui::px(v * static_cast<float>(theme::zoom_percent()) / 100.0f); }
-// An icon by catalogue name (or asset path) at `size`, tinted.
+// The shared icon and tool logo at a size given at 100 % zoom.
 gui::AnyElement icon(const gui::App& cx, const char* name, float size, gui::Hsla colour);
-// The logo of an agent tool; a stand-in for the shared tool logo.
-gui::AnyElement tool_logo(const std::string& tool, float size, gui::Hsla colour);
+gui::AnyElement tool_logo(const std::string& tool, float size);
 
 gui::AnyElement tab_bar(Workbench& me, gui::Window& w, gui::Context<Workbench>& cx);
 gui::AnyElement tab_element(Workbench& me, const api::TabSummary& tab, std::size_t index, gui::Window& w,

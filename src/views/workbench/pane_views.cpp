@@ -1,0 +1,173 @@
+// The live view of each pane: terminals and chats from the shared pool, created on first need and
+// found again by key, so a pane that moves to another tab or page keeps its stream and history.
+#include "views/workbench/pane_views.h"
+
+#include "kit/root.h"
+#include "theme/palette.h"
+#include "views/chat_view.h"
+#include "views/terminal_pool.h"
+#include "views/workbench.h"
+#include "views/workbench/view.h"
+
+namespace views::workbench {
+
+namespace {
+
+using gui::px;
+
+// The application's pool behind the workbench's narrow view of it.
+struct LivePool final : PaneViews {
+  std::shared_ptr<views::TerminalPool> pool;
+  gui::App* app = nullptr;
+
+  const gui::Entity<TerminalView>* terminal(const std::string& key) const {
+    const PooledView* v = pool->get(key);
+    return v ? v->terminal() : nullptr;
+  }
+  bool has_terminal(const std::string& key) const override { return terminal(key) != nullptr; }
+  // A dropped terminal already reconnects on its own, with back-off; a second attempt from here
+  // would open a second socket beside the scheduled one.
+  void recheck_connection(const std::string&) override {}
+  void repaint(const std::string& key) override {
+    const auto* t = terminal(key);
+    if (!t || !app) return;
+    t->update(*app, [](TerminalView& v, gui::Context<TerminalView>& c) { v.force_resync(c); });
+  }
+  void remove(const std::string& key) override { pool->remove(key); }
+};
+
+const char* kind_word(const api::PaneSummary& pane) {
+  if (pane.file) return "File";
+  if (pane.mode == api::ConversationMode::Chat) return "Chat";
+  if (pane.conversation_id || pane.tool) return "Agent";
+  return "Terminal";
+}
+
+// A pane without a live view (a file, or a workbench without the application's pool) shows its
+// kind and title.
+gui::AnyElement placeholder(const api::PaneSummary& pane) {
+  const auto& pal = theme::palette();
+  std::string title = pane.file ? pane.file->name : pane.title.value_or(pane.label);
+  return gui::div()
+      .id("pane-view-" + pane.id)
+      .size_full()
+      .min_w(px(0))
+      .min_h(px(0))
+      .flex()
+      .flex_col()
+      .items_center()
+      .justify_center()
+      .gap(zoomed(4))
+      .text_size(zoomed(12))
+      .text_color(pal.fg_subtle)
+      .child(gui::div().text_color(pal.fg_faint).child(kind_word(pane)))
+      .child(gui::div().max_w(gui::relative(1)).overflow_hidden().whitespace_nowrap().text_ellipsis().child(std::move(title)));
+}
+
+gui::AnyElement hosted(const std::string& pane_id, gui::AnyView view) {
+  return gui::div().id("pane-view-" + pane_id).size_full().min_w(px(0)).min_h(px(0)).flex().child(gui::AnyElement(view));
+}
+
+// The focus handle of a pooled view: the terminal's own, a chat's composer.
+std::optional<gui::FocusHandle> focus_of(const PooledView& entry, gui::App& app) {
+  if (const auto* t = entry.terminal()) return t->read(app).focus_handle();
+  // The workbench is the only one that puts chats into the pool, and only chat views.
+  const auto& chat = std::get<PooledView::Chat>(entry.v).view;
+  if (auto view = chat.downcast<chat::ChatView>()) {
+    const auto& composer = view->read(app).composer;
+    if (composer) return composer->read(app).focus_handle();
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+PoolHandle::PoolHandle(std::shared_ptr<views::TerminalPool> pool) : live_(std::move(pool)) {
+  if (!live_) return;
+  auto views = std::make_shared<LivePool>();
+  views->pool = live_;
+  views_ = std::move(views);
+}
+
+void PoolHandle::attach(gui::App& app) {
+  if (auto* live = dynamic_cast<LivePool*>(views_.get())) live->app = &app;
+}
+
+gui::AnyElement pane_view(Workbench& me, const api::TabSummary& tab, const api::PaneSummary& pane, gui::Window& w,
+                          gui::Context<Workbench>& cx) {
+  (void)tab;
+  const auto& pool = me.pool().live();
+  if (pane.file || !pool) return placeholder(pane);
+  gui::App& app = cx.app();
+  const std::string key = view_key(pane);
+  const bool chat = key.rfind("chat:", 0) == 0;
+
+  // A key found with the other kind of view counts as missing; the new view replaces it.
+  const PooledView* entry = pool->get(key);
+  if (entry && (entry->terminal() != nullptr) == chat) entry = nullptr;
+  if (!entry) {
+    const api::ApiClient& api = me.api_client();
+    if (chat) {
+      const gui::WindowId window = w.id();
+      auto notify = [window](const std::string& text, gui::App& a) {
+        a.update_window(window, [&](gui::Window& win, gui::App& a2) { kit::push_notification(win, a2, text); });
+      };
+      auto view = chat::ChatView::make(app, api, *pane.conversation_id, pane.tool, std::move(notify));
+      pool->add(key, PooledView{PooledView::Chat{gui::AnyView(view)}});
+    } else {
+      TerminalView::TargetFactory target;
+      if (pane.conversation_id)
+        target = [api, id = *pane.conversation_id](std::uint16_t cols, std::uint16_t rows) {
+          return api.conversation_terminal_target(id, cols, rows);
+        };
+      else
+        target = [api, id = pane.id](std::uint16_t cols, std::uint16_t rows) { return api.pane_shell_target(id, cols, rows); };
+      auto view = TerminalView::create(app, std::move(target));
+      pool->add(key, PooledView{PooledView::Terminal{view}});
+    }
+    entry = pool->get(key);
+  }
+
+  gui::AnyView view;
+  if (const auto* t = entry->terminal()) {
+    const TerminalView& term = t->read(app);
+    if (!term.path_context_pane() || *term.path_context_pane() != pane.id) {
+      PathContext context;
+      context.pane_id = pane.id;
+      context.api = me.api_client();
+      context.open_path = [self = cx.weak_entity(), anchor = pane.id](const std::string& path,
+                                                                     const std::optional<std::string>& conversation,
+                                                                     bool edit, gui::Window& win, gui::App& a) {
+        self.update(a, [&](Workbench& wb, gui::Context<Workbench>& c) {
+          wb.open_file_beside(anchor, path, conversation, edit, win, c);
+        });
+      };
+      t->update(app, [&](TerminalView& v, gui::Context<TerminalView>&) { v.set_path_context(std::move(context)); });
+    }
+    view = gui::AnyView(*t);
+  } else {
+    view = std::get<PooledView::Chat>(entry->v).view;
+  }
+
+  if (me.focused_pane() == pane.id && me.focus_pending()) {
+    me.clear_focus_pending();
+    if (auto handle = focus_of(*entry, app)) {
+      const gui::WindowId window = w.id();
+      app.defer([window, handle = *handle](gui::App& a) {
+        a.update_window(window, [&](gui::Window& win, gui::App&) { win.focus(handle); });
+      });
+    }
+  }
+  return hosted(pane.id, std::move(view));
+}
+
+std::vector<std::string> wanted_view_keys(const Workbench& me, const api::TabSummary* tab) {
+  std::vector<std::string> keys;
+  if (!tab || me.canvas_shown()) return keys;
+  for (const auto& p : tab->panes) {
+    if (!p.file) keys.push_back(view_key(p));
+  }
+  return keys;
+}
+
+}  // namespace views::workbench
