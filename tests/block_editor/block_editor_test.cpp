@@ -243,7 +243,15 @@ TEST(BlockEditor, ClicksToggleChecksFocusTablesAndAddRows) {
   ed.w->simulate_click(table);
   ed.settle();
   EXPECT_EQ(ed.focused(), 1u);
-  EXPECT_FALSE(ed.w->bounds_of(table));
+  EXPECT_TRUE(ed.field_focused(1));
+  // In focus the source is edited above the rendered table; a click on the table changes nothing.
+  auto box = ed.w->bounds_of(ed.block_id(1));
+  auto shown = ed.w->bounds_of(table);
+  ASSERT_TRUE(box && shown);
+  EXPECT_GT(shown->origin.y, box->origin.y + px(24));
+  ed.w->simulate_click(table);
+  ed.settle();
+  EXPECT_EQ(ed.focused(), 1u);
   // The tail adds an empty paragraph after a table, and no second one.
   ed.w->simulate_click("block-editor-tail");
   ed.settle();

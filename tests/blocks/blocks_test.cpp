@@ -95,6 +95,7 @@ TEST(BlocksWrite, TextThatLooksLikeMarkupSurvivesReload) {
       {para("line\n2. not a list\n> not a quote\n# not a heading\n- not a bullet")},
       {para("---")},
       {para("a|b\n-|-")},
+      {para("|*\n- |")},
       {{"```\nnested fence\n````", BlockKind::code("md"), 0}},
   };
   for (const auto& doc : docs) {
