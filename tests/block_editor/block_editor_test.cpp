@@ -299,4 +299,72 @@ TEST(BlockEditor, LeavingAnEditedTableTidiesItAndAnUntouchedOneStaysByteForByte)
   EXPECT_TRUE(ed.w->bounds_of(table));  // the rendered table again
 }
 
+TEST(BlockEditor, LinksClickedInDrawnMarkdownComeOutAsOpenLink) {
+  Editor ed("text\n");
+  ed.e().send_link("wiki:Meeting%20notes");
+  ed.e().send_link("https://x.org/a%20b");
+  ed.settle();
+  std::vector<std::string> opened;
+  for (const auto& e : ed.events)
+    if (e.kind == BlockEditorEvent::Kind::OpenLink) opened.push_back(e.target);
+  EXPECT_EQ(opened, (std::vector<std::string>{"wiki:Meeting notes", "https://x.org/a%20b"}));
+}
+
+TEST(BlockEditor, HeadingBoundsFollowTheLastPaint) {
+  Editor ed("# One\n\ntext\n\n## Two\n");
+  auto first = ed.e().heading_bounds(0);
+  auto second = ed.e().heading_bounds(1);
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(*first, *ed.w->bounds_of(ed.block_id(0)));
+  EXPECT_EQ(*second, *ed.w->bounds_of(ed.block_id(2)));
+  EXPECT_FALSE(ed.e().heading_bounds(2));
+}
+
+TEST(BlockEditor, WhatHostPagesAsk) {
+  // Enter in the title goes on in the first row.
+  Editor ed("first\n\nsecond\n");
+  ed.update([](BlockEditor& b, auto& cx) { b.focus_first_row(cx); });
+  EXPECT_TRUE(ed.field_focused(0));
+  EXPECT_EQ(ed.caret(0), 0u);
+
+  // Escape on the page: not while a menu is open, then it leaves the row.
+  ed.type("/");
+  ASSERT_TRUE(ed.e().menu());
+  bool left = true;
+  ed.update([&](BlockEditor& b, auto& cx) { left = b.leave_for_page(cx); });
+  EXPECT_FALSE(left);
+  ed.keys("escape");
+  ed.update([&](BlockEditor& b, auto& cx) { left = b.leave_for_page(cx); });
+  EXPECT_TRUE(left);
+  EXPECT_FALSE(ed.focused());
+  ed.update([&](BlockEditor& b, auto& cx) { left = b.leave_for_page(cx); });
+  EXPECT_FALSE(left);
+
+  // A comment that was not sent comes back only into an empty editor.
+  Editor comment("");
+  bool back = false;
+  comment.update([&](BlockEditor& b, auto& cx) { back = b.restore_unsent("Looks **good**\n", cx); });
+  EXPECT_TRUE(back);
+  EXPECT_EQ(comment.md(), "Looks **good**\n");
+  comment.update([&](BlockEditor& b, auto& cx) { back = b.restore_unsent("older\n", cx); });
+  EXPECT_FALSE(back);
+  EXPECT_EQ(comment.md(), "Looks **good**\n");
+
+  std::vector<api::IssueComment> list(3);
+  list[0].id = "c-1", list[0].content = "sent";
+  list[1].id = "pending-1", list[1].content = "sent";
+  list[2].id = "pending-2", list[2].content = "other";
+  views::block_editor::drop_pending_comments(list, "sent");
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0].id, "c-1");
+  EXPECT_EQ(list[1].id, "pending-2");
+
+  std::vector<api::DocumentEntry> docs(3);
+  docs[0].title = "Plan", docs[0].workspace_id = "w1";
+  docs[1].title = "Folder", docs[1].workspace_id = "w1", docs[1].kind = api::DocumentKind::Folder;
+  docs[2].title = "Elsewhere", docs[2].workspace_id = "w2";
+  EXPECT_EQ(views::block_editor::document_titles(docs, "w1"), (std::vector<std::string>{"Plan"}));
+  EXPECT_TRUE(views::block_editor::document_titles(docs, std::nullopt).empty());
+}
+
 }  // namespace
