@@ -482,13 +482,14 @@ std::string to_markdown(const RichText& rich) {
   // Where emphasis meets links, what is written can read back with emphasis on fewer blanks (a
   // link's edge blanks are written outside it, emphasis is dropped from blanks between links), so
   // the next save would move markers. Writing what the reader makes of it settles that, usually in
-  // one step; only texts with both kinds of mark pay for the check.
-  bool links = false, emphasis = false;
-  for (const MarkSpan& s : rich.spans) {
-    links = links || s.mark.kind == MarkKind::Link;
-    emphasis = emphasis || is_emphasis(s.mark.kind);
+  // one step; only texts where emphasis meets or covers a link pay for the check.
+  bool meet = false;
+  for (const MarkSpan& l : rich.spans) {
+    if (l.mark.kind != MarkKind::Link) continue;
+    for (const MarkSpan& e : rich.spans)
+      if (is_emphasis(e.mark.kind) && e.start <= l.end && l.start <= e.end) meet = true;
   }
-  if (!links || !emphasis) return out;
+  if (!meet) return out;
   for (int round = 0; round < 4; ++round) {
     std::string again = write_once(from_markdown(out));
     if (again == out) break;
