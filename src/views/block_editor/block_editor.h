@@ -8,6 +8,18 @@
 //   sub = cx.subscribe(editor, [](Me& me, auto ed, const views::BlockEditorEvent& e, auto& cx) {...});
 //
 // The document logic is `blocks::Doc`; this view mirrors each of its rows into a `RichField`.
+//
+// What a host page gives it (each optional; without one the feature stays off):
+//   set_mention_source    "@" and the mention commands (block_editor::mention_source(client))
+//   set_diagram_service   mermaid rows drawn as diagrams (block_editor::diagram_service(client))
+//   set_image_loader      image attachments shown (block_editor::image_loader(client)), with
+//   set_attachments       the document's attachment list once loaded (cards say "…" before)
+//   set_writing_service   the writing assistant (block_editor::writing_service(client))
+//   set_document_titles, set_workspace_id   wiki links and mention order
+// and what it answers: Changed (save the markdown()), OpenLink, Submit, Attachment (play/open or
+// download the id), OpenWritingSettings. Saving, loading and conflicts are the host's; so are the
+// title field (Enter: focus_first_row), the page's Escape (leave_for_page) and an unsent comment
+// (restore_unsent, block_editor::drop_pending_comments).
 #include <chrono>
 #include <cstdint>
 #include <functional>
