@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "../support/scene_text.h"
 #include "gui/test_platform.h"
 #include "state/slash_menu.h"
 #include "views/block_editor/block_editor.h"
@@ -300,14 +301,22 @@ TEST(BlockEditor, LeavingAnEditedTableTidiesItAndAnUntouchedOneStaysByteForByte)
 }
 
 TEST(BlockEditor, LinksClickedInDrawnMarkdownComeOutAsOpenLink) {
-  Editor ed("text\n");
+  Editor ed("text\n\n| doc | who |\n| --- | --- |\n| [[Meeting notes|the notes]] | Ada |\n");
+  // The wiki link keeps its cell: the row has two cells, and the link is the first one's text.
+  std::string cell = "doc-table-" + std::to_string(ed.e().field(1).id()) + "-b1-c0";
+  auto bounds = ed.w->bounds_of(cell);
+  ASSERT_TRUE(bounds);
+  EXPECT_EQ(scene_text(*ed.w, cell), "thenotes");
+  EXPECT_EQ(scene_text(*ed.w, "table-" + std::to_string(ed.e().field(1).id())), "docwho\nthenotesAda");
+  ed.w->simulate_click_at({bounds->origin.x + px(4), bounds->origin.y + bounds->size.height / 2});
+  ed.settle();
   ed.e().send_link("wiki:Meeting%20notes");
   ed.e().send_link("https://x.org/a%20b");
   ed.settle();
   std::vector<std::string> opened;
   for (const auto& e : ed.events)
     if (e.kind == BlockEditorEvent::Kind::OpenLink) opened.push_back(e.target);
-  EXPECT_EQ(opened, (std::vector<std::string>{"wiki:Meeting notes", "https://x.org/a%20b"}));
+  EXPECT_EQ(opened, (std::vector<std::string>{"wiki:Meeting notes", "wiki:Meeting notes", "https://x.org/a%20b"}));
 }
 
 TEST(BlockEditor, HeadingBoundsFollowTheLastPaint) {
