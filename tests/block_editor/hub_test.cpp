@@ -347,6 +347,12 @@ TEST(BlockEditorHub, AttachmentCardsAndALoadedImage) {
   f.settle();
   EXPECT_EQ(f.events.back().target, "a-standup");
   EXPECT_TRUE(f.events.back().open);
+  // A click on the card itself edits its markdown line.
+  f.w->simulate_click("attachment-2");
+  f.settle();
+  EXPECT_EQ(f.e().focused_index(), 2u);
+  EXPECT_FALSE(f.w->bounds_of("attachment-2"));
+  EXPECT_EQ(scene_text(*f.w, "block-" + f.key(2)), "![Plan](attachment:a-plan)");
 }
 
 TEST(BlockEditorHub, AnImageThatIsNoPictureKeepsItsCard) {
