@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <set>
 #include <thread>
 
 #include "../remote/hub_process.h"
@@ -366,6 +367,29 @@ TEST(BlockEditorHub, AnImageThatIsNoPictureKeepsItsCard) {
   EXPECT_EQ(scene_text(*f.w, "attachment-0"), "release-chart.png");
   f.settle();
   EXPECT_EQ(requests_to("GET", "/api/documents/d-blocks/attachments/a-chart"), 1);
+}
+
+TEST(BlockEditorHub, TheDemoDocumentShowsEveryKindOfBlock) {
+  ASSERT_TRUE(hub().started());
+  hub().reset();
+  Fixture f;
+  auto doc = f.client->get_document("d-blocks");
+  ASSERT_TRUE(doc.ok());
+  f.editor.update(f.t.app(), [&](BlockEditor& e, auto& cx) { e.set_markdown(doc.value().content, cx); });
+  f.load_attachments("d-blocks");
+  std::set<blocks::Kind> kinds;
+  bool mermaid = false;
+  for (const auto& row : f.e().doc().rows()) {
+    kinds.insert(row.kind.tag);
+    mermaid = mermaid || block_editor::is_mermaid(row.kind);
+  }
+  EXPECT_EQ(kinds.size(), 10u);
+  EXPECT_TRUE(mermaid);
+  EXPECT_EQ(f.e().images().at("a-chart").kind, views::ImageState::Kind::Ready);
+  // Saved again, it reads back the same.
+  blocks::Doc again;
+  again.set_markdown(f.e().markdown());
+  EXPECT_EQ(again.markdown(), f.e().markdown());
 }
 
 }  // namespace
