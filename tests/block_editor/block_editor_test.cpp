@@ -2,6 +2,7 @@
 
 #include "../support/scene_text.h"
 #include "gui/test_platform.h"
+#include "state/shell_prefs.h"
 #include "state/slash_menu.h"
 #include "views/block_editor/block_editor.h"
 
@@ -374,6 +375,27 @@ TEST(BlockEditor, WhatHostPagesAsk) {
   docs[2].title = "Elsewhere", docs[2].workspace_id = "w2";
   EXPECT_EQ(views::block_editor::document_titles(docs, "w1"), (std::vector<std::string>{"Plan"}));
   EXPECT_TRUE(views::block_editor::document_titles(docs, std::nullopt).empty());
+}
+
+TEST(BlockEditor, ZoomScalesPixelSizes) {
+  // Check boxes are 16 px at 100 %; spacing and line heights follow the zoom too.
+  struct Restore {
+    ~Restore() { state::zoom::set(100); }
+  } restore;
+  for (std::uint32_t zoom : {100u, 150u}) {
+    state::zoom::set(zoom);
+    Editor ed("- [ ] task\n\n# Title\n");
+    float z = float(zoom) / 100.0f;
+    auto box = ed.w->bounds_of("task-0");
+    ASSERT_TRUE(box) << zoom;
+    EXPECT_FLOAT_EQ(box->size.width.value, 16 * z) << zoom;
+    // A level-one heading has 24 px above it and a 38 px line.
+    auto task = ed.w->bounds_of(ed.block_id(0));
+    auto heading = ed.w->bounds_of(ed.block_id(1));
+    ASSERT_TRUE(task && heading);
+    EXPECT_FLOAT_EQ((heading->origin.y - task->bottom()).value, 24 * z) << zoom;
+    EXPECT_FLOAT_EQ(heading->size.height.value, 38 * z) << zoom;
+  }
 }
 
 }  // namespace
