@@ -34,7 +34,19 @@ void BM_KeystrokeIn5000Blocks(benchmark::State& state) {
   views::RichField::register_keys(t.app());
   auto editor = views::BlockEditor::make(t.app());
   std::string doc = five_thousand_blocks();
-  editor.update(t.app(), [&](views::BlockEditor& e, auto& cx) { e.set_markdown(doc, cx); });
+  // With the services a host page gives: the frame then brings its diagram and image caches in
+  // line with every row, every draw.
+  bool hosted = state.range(0) != 0;
+  editor.update(t.app(), [&](views::BlockEditor& e, auto& cx) {
+    if (hosted) {
+      e.set_diagram_service(std::make_shared<const views::DiagramService>(
+          [](const std::string&) -> api::Result<api::RenderedDiagram> { return corvex::Error("offline"); }));
+      e.set_image_loader(std::make_shared<const views::ImageLoader>(
+          [](const std::string&) -> api::Result<std::string> { return corvex::Error("offline"); }));
+      e.set_attachments({}, cx);
+    }
+    e.set_markdown(doc, cx);
+  });
   auto host = t.app().new_entity<Host>([&](auto&) { return Host{gui::AnyView(editor)}; });
   auto w = t.open_window([host](gui::Window&, gui::App&) { return gui::AnyView(host); });
   w.draw();
@@ -51,6 +63,6 @@ void BM_KeystrokeIn5000Blocks(benchmark::State& state) {
   }
   state.counters["blocks"] = static_cast<double>(rows);
 }
-BENCHMARK(BM_KeystrokeIn5000Blocks)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KeystrokeIn5000Blocks)->Arg(0)->Arg(1)->ArgName("hosted")->Unit(benchmark::kMillisecond);
 
 }  // namespace

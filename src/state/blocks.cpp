@@ -361,9 +361,19 @@ std::optional<std::pair<std::size_t, std::size_t>> adjacent_cell(std::string_vie
 
 // ---- Reading ----
 
+std::optional<std::string> repaired_text(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && static_cast<unsigned char>(text[i]) - 1u < 0x7Fu) ++i;
+  if (i == text.size()) return std::nullopt;
+  std::string fixed = unicode_text::well_formed(text);
+  if (fixed == text) return std::nullopt;
+  return fixed;
+}
+
 std::vector<Block> parse_markdown(std::string_view markdown) {
   std::vector<Block> out;
   if (markdown.empty()) return out;
+  if (auto fixed = repaired_text(markdown)) return parse_markdown(*fixed);
   auto lines = split_lines(markdown);
   out.reserve(lines.size() / 2 + 1);
   bool cont = false;
@@ -462,6 +472,9 @@ void write_paragraph(std::string& out, std::string_view text) {
     // Carriage returns at a line's end are not written (see to_markdown): judge the line without them.
     std::string_view line = lines[i];
     while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    // A separator that is also a list item ("- |") gets the list item's escape below, which spoils
+    // it as a separator too; escaping only its pipes would leave a list item.
+    if (spoil_separator && parse_list_item(line)) spoil_separator = false;
     if (spoil_separator) {
       // The line under a would-be table header: escaped so that it is neither separator nor header.
       spoil_separator = false;

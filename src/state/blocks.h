@@ -94,6 +94,10 @@ struct ListItem {
   bool operator==(const ListItem&) const = default;
 };
 
+// The text with every broken UTF-8 byte and every NUL replaced by U+FFFD; none when it has neither.
+// Both readers below take text through it, so a row never holds a byte that no field can show.
+std::optional<std::string> repaired_text(std::string_view text);
+
 std::vector<Block> parse_markdown(std::string_view markdown);
 std::string to_markdown(const std::vector<Block>& blocks);
 

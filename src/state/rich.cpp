@@ -469,7 +469,38 @@ Ranges subtract(Ranges pieces, const Ranges& cut) {
 
 }  // namespace
 
+namespace {
+
+std::string write_once(const RichText& rich);
+
+bool is_emphasis(MarkKind k) { return k == MarkKind::Bold || k == MarkKind::Italic || k == MarkKind::Strike; }
+
+}  // namespace
+
 std::string to_markdown(const RichText& rich) {
+  std::string out = write_once(rich);
+  // Where emphasis meets links, what is written can read back with emphasis on fewer blanks (a
+  // link's edge blanks are written outside it, emphasis is dropped from blanks between links), so
+  // the next save would move markers. Writing what the reader makes of it settles that, usually in
+  // one step; only texts where emphasis meets or covers a link pay for the check.
+  bool meet = false;
+  for (const MarkSpan& l : rich.spans) {
+    if (l.mark.kind != MarkKind::Link) continue;
+    for (const MarkSpan& e : rich.spans)
+      if (is_emphasis(e.mark.kind) && e.start <= l.end && l.start <= e.end) meet = true;
+  }
+  if (!meet) return out;
+  for (int round = 0; round < 4; ++round) {
+    std::string again = write_once(from_markdown(out));
+    if (again == out) break;
+    out = std::move(again);
+  }
+  return out;
+}
+
+namespace {
+
+std::string write_once(const RichText& rich) {
   // A blank line ends a paragraph, so no mark spans one: the pieces on either side are written
   // as the paragraphs they will be read as.
   Ranges blank_lines;
@@ -560,9 +591,12 @@ std::string to_markdown(const RichText& rich) {
   return Writer(r).run();
 }
 
+}  // namespace
+
 // ---- Reading ----
 
 RichText from_markdown(std::string_view markdown) {
+  if (auto fixed = blocks::repaired_text(markdown)) return from_markdown(*fixed);
   RichText out;
   for (const blocks::InlineToken& tok : blocks::inline_tokens(markdown)) {
     if (tok.syntax) continue;

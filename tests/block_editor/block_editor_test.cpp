@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "../support/scene_text.h"
 #include "gui/test_platform.h"
+#include "state/shell_prefs.h"
 #include "state/slash_menu.h"
 #include "views/block_editor/block_editor.h"
 
@@ -243,7 +245,15 @@ TEST(BlockEditor, ClicksToggleChecksFocusTablesAndAddRows) {
   ed.w->simulate_click(table);
   ed.settle();
   EXPECT_EQ(ed.focused(), 1u);
-  EXPECT_FALSE(ed.w->bounds_of(table));
+  EXPECT_TRUE(ed.field_focused(1));
+  // In focus the source is edited above the rendered table; a click on the table changes nothing.
+  auto box = ed.w->bounds_of(ed.block_id(1));
+  auto shown = ed.w->bounds_of(table);
+  ASSERT_TRUE(box && shown);
+  EXPECT_GT(shown->origin.y, box->origin.y + px(24));
+  ed.w->simulate_click(table);
+  ed.settle();
+  EXPECT_EQ(ed.focused(), 1u);
   // The tail adds an empty paragraph after a table, and no second one.
   ed.w->simulate_click("block-editor-tail");
   ed.settle();
@@ -289,6 +299,103 @@ TEST(BlockEditor, LeavingAnEditedTableTidiesItAndAnUntouchedOneStaysByteForByte)
   ed.keys("escape");
   EXPECT_EQ(ed.text(0), "| a | b |\n| --- | --- |\n| 1 | 2 |\n| 3 | 4 |");
   EXPECT_TRUE(ed.w->bounds_of(table));  // the rendered table again
+}
+
+TEST(BlockEditor, LinksClickedInDrawnMarkdownComeOutAsOpenLink) {
+  Editor ed("text\n\n| doc | who |\n| --- | --- |\n| [[Meeting notes|the notes]] | Ada |\n");
+  // The wiki link keeps its cell: the row has two cells, and the link is the first one's text.
+  std::string cell = "doc-table-" + std::to_string(ed.e().field(1).id()) + "-b1-c0";
+  auto bounds = ed.w->bounds_of(cell);
+  ASSERT_TRUE(bounds);
+  EXPECT_EQ(scene_text(*ed.w, cell), "thenotes");
+  EXPECT_EQ(scene_text(*ed.w, "table-" + std::to_string(ed.e().field(1).id())), "docwho\nthenotesAda");
+  ed.w->simulate_click_at({bounds->origin.x + px(4), bounds->origin.y + bounds->size.height / 2});
+  ed.settle();
+  ed.e().send_link("wiki:Meeting%20notes");
+  ed.e().send_link("https://x.org/a%20b");
+  ed.settle();
+  std::vector<std::string> opened;
+  for (const auto& e : ed.events)
+    if (e.kind == BlockEditorEvent::Kind::OpenLink) opened.push_back(e.target);
+  EXPECT_EQ(opened, (std::vector<std::string>{"wiki:Meeting notes", "wiki:Meeting notes", "https://x.org/a%20b"}));
+}
+
+TEST(BlockEditor, HeadingBoundsFollowTheLastPaint) {
+  Editor ed("# One\n\ntext\n\n## Two\n");
+  auto first = ed.e().heading_bounds(0);
+  auto second = ed.e().heading_bounds(1);
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(*first, *ed.w->bounds_of(ed.block_id(0)));
+  EXPECT_EQ(*second, *ed.w->bounds_of(ed.block_id(2)));
+  EXPECT_FALSE(ed.e().heading_bounds(2));
+}
+
+TEST(BlockEditor, WhatHostPagesAsk) {
+  // Enter in the title goes on in the first row.
+  Editor ed("first\n\nsecond\n");
+  ed.update([](BlockEditor& b, auto& cx) { b.focus_first_row(cx); });
+  EXPECT_TRUE(ed.field_focused(0));
+  EXPECT_EQ(ed.caret(0), 0u);
+
+  // Escape on the page: not while a menu is open, then it leaves the row.
+  ed.type("/");
+  ASSERT_TRUE(ed.e().menu());
+  bool left = true;
+  ed.update([&](BlockEditor& b, auto& cx) { left = b.leave_for_page(cx); });
+  EXPECT_FALSE(left);
+  ed.keys("escape");
+  ed.update([&](BlockEditor& b, auto& cx) { left = b.leave_for_page(cx); });
+  EXPECT_TRUE(left);
+  EXPECT_FALSE(ed.focused());
+  ed.update([&](BlockEditor& b, auto& cx) { left = b.leave_for_page(cx); });
+  EXPECT_FALSE(left);
+
+  // A comment that was not sent comes back only into an empty editor.
+  Editor comment("");
+  bool back = false;
+  comment.update([&](BlockEditor& b, auto& cx) { back = b.restore_unsent("Looks **good**\n", cx); });
+  EXPECT_TRUE(back);
+  EXPECT_EQ(comment.md(), "Looks **good**\n");
+  comment.update([&](BlockEditor& b, auto& cx) { back = b.restore_unsent("older\n", cx); });
+  EXPECT_FALSE(back);
+  EXPECT_EQ(comment.md(), "Looks **good**\n");
+
+  std::vector<api::IssueComment> list(3);
+  list[0].id = "c-1", list[0].content = "sent";
+  list[1].id = "pending-1", list[1].content = "sent";
+  list[2].id = "pending-2", list[2].content = "other";
+  views::block_editor::drop_pending_comments(list, "sent");
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0].id, "c-1");
+  EXPECT_EQ(list[1].id, "pending-2");
+
+  std::vector<api::DocumentEntry> docs(3);
+  docs[0].title = "Plan", docs[0].workspace_id = "w1";
+  docs[1].title = "Folder", docs[1].workspace_id = "w1", docs[1].kind = api::DocumentKind::Folder;
+  docs[2].title = "Elsewhere", docs[2].workspace_id = "w2";
+  EXPECT_EQ(views::block_editor::document_titles(docs, "w1"), (std::vector<std::string>{"Plan"}));
+  EXPECT_TRUE(views::block_editor::document_titles(docs, std::nullopt).empty());
+}
+
+TEST(BlockEditor, ZoomScalesPixelSizes) {
+  // Check boxes are 16 px at 100 %; spacing and line heights follow the zoom too.
+  struct Restore {
+    ~Restore() { state::zoom::set(100); }
+  } restore;
+  for (std::uint32_t zoom : {100u, 150u}) {
+    state::zoom::set(zoom);
+    Editor ed("- [ ] task\n\n# Title\n");
+    float z = float(zoom) / 100.0f;
+    auto box = ed.w->bounds_of("task-0");
+    ASSERT_TRUE(box) << zoom;
+    EXPECT_FLOAT_EQ(box->size.width.value, 16 * z) << zoom;
+    // A level-one heading has 24 px above it and a 38 px line.
+    auto task = ed.w->bounds_of(ed.block_id(0));
+    auto heading = ed.w->bounds_of(ed.block_id(1));
+    ASSERT_TRUE(task && heading);
+    EXPECT_FLOAT_EQ((heading->origin.y - task->bottom()).value, 24 * z) << zoom;
+    EXPECT_FLOAT_EQ(heading->size.height.value, 38 * z) << zoom;
+  }
 }
 
 }  // namespace

@@ -221,6 +221,49 @@ TEST(BlockDoc, ReloadIsStable) {
   }
 }
 
+TEST(BlockDoc, SecondSaveKeepsMarksWhereTheyAre) {
+  // Emphasis mixed with wiki links across a line break or a blank: the first save used to leave
+  // emphasis on blanks between links that the next save dropped, so every save moved markers.
+  const char* inputs[] = {
+      "***b[[||\n_b**]]",
+      "***a[[b _a**]]",
+      "***a*[[*a*\tb]]**",
+      "~~]*a*[[*a* b~~]]",
+      "___c_[[*a* *]]__",
+  };
+  for (const char* md : inputs) {
+    std::string once = doc(md).markdown();
+    EXPECT_EQ(doc(once).markdown(), once) << "from: " << md;
+    EXPECT_EQ(doc(once).rows()[0].content.text, doc(md).rows()[0].content.text) << "from: " << md;
+  }
+  EXPECT_EQ(doc("***a[[b _a**]]").markdown(), "***a[[b _a**|b]]*** [[b _a**|**a**]]\n");
+}
+
+TEST(BlockDoc, BrokenBytesBecomeReplacementCharacters) {
+  // Text from a file or the hub may hold NUL or bytes that are not UTF-8: each becomes U+FFFD on
+  // load and every valid character stays.
+  const std::string rep = "\xEF\xBF\xBD";
+  struct Case {
+    std::string md;
+    std::string text;
+  };
+  const Case cases[] = {
+      {std::string("a\0b", 3), "a" + rep + "b"},
+      {"caf\xC3\xA9 \xFF\xFE", "caf\xC3\xA9 " + rep + rep},
+      {"x\xE2\x82", "x" + rep + rep},  // one for each broken byte
+      {"**b\xC3**", "b" + rep},
+  };
+  for (const Case& c : cases) {
+    Doc d = doc(c.md);
+    ASSERT_EQ(d.size(), 1u);
+    EXPECT_EQ(d.rows()[0].content.text, c.text);
+    EXPECT_EQ(doc(d.markdown()).markdown(), d.markdown());
+  }
+  Doc code = doc(std::string("```\n\xC0\0\n```", 10));
+  EXPECT_EQ(code.rows()[0].content.text, rep + rep);
+  EXPECT_EQ(rich::from_markdown("\xF0\x9F").text, rep + rep);
+}
+
 TEST(BlockDoc, ContextBeforeTheCaret) {
   Doc d = doc("# Title\n\nFirst **bold** part and more\n\n- later");
   EXPECT_EQ(d.markdown_before(1, 10), "# Title\n\nFirst **bold**\n");

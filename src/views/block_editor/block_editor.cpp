@@ -70,10 +70,17 @@ void BlockEditor::refresh_mentionables(Ctx& cx) {
 }
 
 gui::Entity<BlockEditor> BlockEditor::make(gui::App& cx) {
-  return cx.new_entity<BlockEditor>([](Ctx&) { return BlockEditor(); });
+  auto editor = cx.new_entity<BlockEditor>([](Ctx&) { return BlockEditor(); });
+  editor.update(cx, [](BlockEditor& me, Ctx& c) { me.start_link_task(c); });
+  return editor;
 }
 
-BlockEditor::BlockEditor() : tail_height_(480 * ui::zoom()) {}
+BlockEditor::BlockEditor() : BlockEditor(gui::channel<std::string>()) {}
+
+BlockEditor::BlockEditor(std::pair<gui::Sender<std::string>, gui::Receiver<std::string>> links)
+    : tail_height_(480 * ui::zoom()),
+      markdown_context_(std::move(links.first)),
+      link_rx_(std::make_shared<gui::Receiver<std::string>>(std::move(links.second))) {}
 
 gui::Entity<RichField> BlockEditor::field(std::size_t index) const {
   return fields_.at(doc_.rows().at(index).key).field;

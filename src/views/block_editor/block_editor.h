@@ -8,6 +8,18 @@
 //   sub = cx.subscribe(editor, [](Me& me, auto ed, const views::BlockEditorEvent& e, auto& cx) {...});
 //
 // The document logic is `blocks::Doc`; this view mirrors each of its rows into a `RichField`.
+//
+// What a host page gives it (each optional; without one the feature stays off):
+//   set_mention_source    "@" and the mention commands (block_editor::mention_source(client))
+//   set_diagram_service   mermaid rows drawn as diagrams (block_editor::diagram_service(client))
+//   set_image_loader      image attachments shown (block_editor::image_loader(client)), with
+//   set_attachments       the document's attachment list once loaded (cards say "…" before)
+//   set_writing_service   the writing assistant (block_editor::writing_service(client))
+//   set_document_titles, set_workspace_id   wiki links and mention order
+// and what it answers: Changed (save the markdown()), OpenLink, Submit, Attachment (play/open or
+// download the id), OpenWritingSettings. Saving, loading and conflicts are the host's; so are the
+// title field (Enter: focus_first_row), the page's Escape (leave_for_page) and an unsent comment
+// (restore_unsent, block_editor::drop_pending_comments).
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -18,16 +30,22 @@
 #include <unordered_map>
 #include <vector>
 
+#include "api/records/attachment.h"
+#include "api/records/diagram.h"
+#include "api/records/document.h"
+#include "api/records/issue_comment.h"
 #include "api/records/mentionable.h"
 #include "api/records/writing_status.h"
 #include "api/records/writing_stream.h"
 #include "kit/text_editor.h"
 #include "api/failure.h"
 #include "gui/app.h"
+#include "gui/channel.h"
 #include "gui/element.h"
 #include "gui/lists.h"
 #include "state/blocks_doc.h"
 #include "state/blocks_slash.h"
+#include "views/block_editor/diagram_frame.h"
 #include "views/block_editor/rich_field.h"
 
 namespace views {
@@ -51,6 +69,33 @@ class ApiClient;
 namespace views {
 // Where the mention menus' candidates come from; called off the main thread.
 using MentionSource = std::function<api::Result<std::vector<api::Mentionable>>()>;
+// Draws a mermaid source through the hub; called off the main thread.
+using DiagramService = std::function<api::Result<api::RenderedDiagram>(const std::string& source)>;
+// The bytes at an attachment's address; called off the main thread.
+using ImageLoader = std::function<api::Result<std::string>(const std::string& address)>;
+
+// What the editor knows of one mermaid source.
+struct DiagramState {
+  enum class Kind : std::uint8_t { Pending, Ready, Failed };
+  Kind kind = Kind::Pending;
+  std::shared_ptr<const std::string> svg;  // Ready
+  float width = 0, height = 0;             // Ready
+  std::string message;                     // Failed: the hub's text, may be empty
+};
+
+// What the editor knows of one attached image.
+struct ImageState {
+  enum class Kind : std::uint8_t { Loading, Ready, Failed };
+  Kind kind = Kind::Loading;
+  std::optional<gui::Entity<DiagramFrame>> frame;  // Ready
+  std::string dimensions;                          // Ready: "640×480"
+};
+
+// An image the editor should fetch: copied from its attachment record.
+struct ImageRequest {
+  std::string id, url, name;
+  bool operator==(const ImageRequest&) const = default;
+};
 }  // namespace views
 
 namespace views {
@@ -68,6 +113,16 @@ namespace views::block_editor {
 std::shared_ptr<const MentionSource> mention_source(std::shared_ptr<const api::ApiClient> client);
 // POST /api/writing/generate through the host's client.
 std::shared_ptr<const WritingService> writing_service(std::shared_ptr<const api::ApiClient> client);
+// POST /api/diagrams/svg with the theme's diagram palette.
+std::shared_ptr<const DiagramService> diagram_service(std::shared_ptr<const api::ApiClient> client);
+// A streamed GET of the address on the client's connection.
+std::shared_ptr<const ImageLoader> image_loader(std::shared_ptr<const api::ApiClient> client);
+
+// The titles offered for wiki links: documents (not folders) of the workspace; none without one.
+std::vector<std::string> document_titles(const std::vector<api::DocumentEntry>& entries,
+                                         const std::optional<std::string>& workspace_id);
+// After a comment failed to send: the placeholders ("pending-…") that show the sent text go.
+void drop_pending_comments(std::vector<api::IssueComment>& comments, std::string_view sent);
 }  // namespace views::block_editor
 
 namespace views {
@@ -75,6 +130,9 @@ namespace views {
 namespace block_editor {
 // The field style of a row of that kind, at the current zoom.
 RichFieldStyle block_text_style(const blocks::BlockKind& kind);
+// An invisible element over its parent that records the parent's bounds at every layout.
+gui::AnyElement row_bounds_probe(blocks::RowKey key,
+                                 std::shared_ptr<std::unordered_map<blocks::RowKey, gui::Bounds<gui::Pixels>>> map);
 }  // namespace block_editor
 
 class BlockEditor {
@@ -85,6 +143,7 @@ class BlockEditor {
 
   static gui::Entity<BlockEditor> make(gui::App& cx);
   BlockEditor();
+  explicit BlockEditor(std::pair<gui::Sender<std::string>, gui::Receiver<std::string>> links);
 
   // Loading starts a new document and emits no Changed.
   void set_markdown(std::string_view markdown, gui::Context<BlockEditor>& cx);
@@ -105,6 +164,30 @@ class BlockEditor {
   // list as it was.
   void refresh_mentionables(gui::Context<BlockEditor>& cx);
   const std::vector<api::Mentionable>& mentionables() const { return sources_.mentionables; }
+
+  // Mermaid rows are drawn as diagrams only with a service.
+  void set_diagram_service(std::shared_ptr<const DiagramService> service) { diagram_service_ = std::move(service); }
+  // Image attachments are fetched and shown only with a loader and the attachment list.
+  void set_image_loader(std::shared_ptr<const ImageLoader> loader) { image_loader_ = std::move(loader); }
+  void set_attachments(const std::vector<api::DocumentAttachment>& list, gui::Context<BlockEditor>& cx);
+  const std::unordered_map<std::string, DiagramState>& diagrams() const { return diagrams_; }
+  const std::unordered_map<std::string, ImageState>& images() const { return images_; }
+  std::vector<ImageRequest> image_requests() const;
+  // The frame showing a mermaid row's diagram, once one was ready for it.
+  std::optional<gui::Entity<DiagramFrame>> diagram_frame(std::size_t index) const;
+  // Where the n-th heading row was laid out at the last paint (window pixels).
+  std::optional<gui::Bounds<gui::Pixels>> heading_bounds(std::size_t n) const;
+
+  // Host pages: Enter in the title field goes on in the first row.
+  void focus_first_row(gui::Context<BlockEditor>& cx);
+  // Host pages: Escape on the page leaves the focused row when no menu or assistant is open (they
+  // take Escape themselves). True when the page should take the keyboard focus back.
+  bool leave_for_page(gui::Context<BlockEditor>& cx);
+  // Host pages: a comment that was not sent comes back into an editor that holds nothing new.
+  // True when it was put back.
+  bool restore_unsent(std::string_view sent, gui::Context<BlockEditor>& cx);
+  // Link targets clicked in markdown drawn inside the editor; each comes out as OpenLink.
+  void send_link(std::string target) const { markdown_context_.send(std::move(target)); }
 
   // The writing assistant: offered only with a service.
   void set_writing_service(std::shared_ptr<const WritingService> service) { writing_service_ = std::move(service); }
@@ -147,8 +230,16 @@ class BlockEditor {
   std::optional<std::size_t> index_of_field(blocks::RowKey key) const { return doc_.index_of(key); }
 
   // Rows are drawn as a virtual list: only those on screen are built, the tail is its last item.
-  gui::AnyElement render_item(std::size_t index, gui::App& app, const gui::WeakEntity<BlockEditor>& self) const;
-  gui::AnyElement render_block(std::size_t index, gui::App& app, const gui::WeakEntity<BlockEditor>& self) const;
+  gui::AnyElement render_item(std::size_t index, gui::Window& w, gui::App& app, const gui::WeakEntity<BlockEditor>& self) const;
+  gui::AnyElement render_block(std::size_t index, gui::Window& w, gui::App& app, const gui::WeakEntity<BlockEditor>& self) const;
+  gui::AnyElement render_diagram_row(std::size_t index, gui::App& app, const gui::WeakEntity<BlockEditor>& self) const;
+  gui::AnyElement render_attachment(std::size_t index, const gui::WeakEntity<BlockEditor>& self) const;
+  // Brings the diagram and image caches in line with the rows, starting the fetches they lack.
+  void sync_caches(gui::Context<BlockEditor>& cx);
+  void draw_diagram(std::string source, gui::Context<BlockEditor>& cx);
+  void load_image(ImageRequest request, gui::Context<BlockEditor>& cx);
+  void start_link_task(gui::Context<BlockEditor>& cx);
+  const DiagramState* diagram_for(blocks::RowKey key, const std::string& source) const;
   gui::AnyElement render_menu(gui::Window& w, gui::Context<BlockEditor>& cx);
   gui::AnyElement render_assistant(gui::Window& w, gui::Context<BlockEditor>& cx);
   void on_writing_message(std::uint64_t generation, std::optional<api::WritingEvent> event,
@@ -179,6 +270,22 @@ class BlockEditor {
   std::shared_ptr<Assistant> assistant_;
   std::uint64_t writing_number_ = 0;
   float tail_height_ = 480;
+
+  std::shared_ptr<const DiagramService> diagram_service_;
+  std::shared_ptr<const ImageLoader> image_loader_;
+  std::optional<std::unordered_map<std::string, api::DocumentAttachment>> attachments_;
+  std::unordered_map<std::string, DiagramState> diagrams_;  // by source text
+  std::unordered_map<blocks::RowKey, DiagramState> shown_diagrams_;
+  struct FrameEntry {
+    gui::Entity<DiagramFrame> frame;
+    gui::Subscription sub;
+  };
+  std::unordered_map<blocks::RowKey, FrameEntry> diagram_frames_;
+  std::unordered_map<std::string, ImageState> images_;  // by attachment id
+  using BoundsMap = std::unordered_map<blocks::RowKey, gui::Bounds<gui::Pixels>>;
+  std::shared_ptr<BoundsMap> row_bounds_ = std::make_shared<BoundsMap>();
+  gui::Sender<std::string> markdown_context_;
+  std::shared_ptr<gui::Receiver<std::string>> link_rx_;  // until the link task takes it
 };
 
 }  // namespace views

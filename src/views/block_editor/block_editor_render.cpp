@@ -2,9 +2,15 @@
 // the clickable tail under the last row.
 #include <algorithm>
 
+#include "kit/controls.h"
 #include "state/blocks.h"
+#include "state/blocks_image.h"
+#include "state/unicode_text.h"
 #include "views/block_editor/block_editor.h"
+#include "views/markdown.h"
 #include "views/ui/common.h"
+#include "views/ui/icons.h"
+#include "views/ui/placeholders.h"
 
 namespace views {
 
@@ -71,13 +77,132 @@ auto on_editor(gui::WeakEntity<BlockEditor> self, F f) {
 
 }  // namespace
 
-gui::AnyElement BlockEditor::render_item(std::size_t index, gui::App& app, const gui::WeakEntity<BlockEditor>& self) const {
-  if (index < doc_.size()) return render_block(index, app, self);
+gui::AnyElement BlockEditor::render_item(std::size_t index, gui::Window& w, gui::App& app,
+                                         const gui::WeakEntity<BlockEditor>& self) const {
+  if (index < doc_.size()) return render_block(index, w, app, self);
   return gui::div().id("block-editor-tail").h(px(tail_height_)).flex_none().cursor_text().w_full()
       .on_click(on_editor(self, [](BlockEditor& me, Ctx& c) { me.click_tail(c); }));
 }
 
-gui::AnyElement BlockEditor::render_block(std::size_t index, gui::App&, const gui::WeakEntity<BlockEditor>& self) const {
+gui::AnyElement block_editor::row_bounds_probe(blocks::RowKey key,
+                                               std::shared_ptr<std::unordered_map<blocks::RowKey, gui::Bounds<gui::Pixels>>> map) {
+  return gui::canvas([key, map](gui::Bounds<gui::Pixels> b, gui::Window&, gui::App&) { (*map)[key] = b; },
+                     [](gui::Bounds<gui::Pixels>, gui::Window&, gui::App&) {})
+      .absolute().top(px(0)).left(px(0)).size_full();
+}
+
+gui::AnyElement BlockEditor::render_attachment(std::size_t index, const gui::WeakEntity<BlockEditor>& self) const {
+  const theme::ThemePalette& p = ui::pal();
+  float z = ui::zoom();
+  auto zp = [z](float v) { return px(v * z); };
+  const blocks::Row& row = doc_.rows()[index];
+  std::string idx = std::to_string(index);
+  const api::DocumentAttachment* found = nullptr;
+  if (attachments_)
+    if (auto it = attachments_->find(row.kind.id); it != attachments_->end()) found = &it->second;
+
+  if (found) {
+    if (auto im = images_.find(row.kind.id); im != images_.end() && im->second.kind == ImageState::Kind::Ready && im->second.frame) {
+      return gui::div().flex_col().gap(zp(4)).w_full()
+          .child(gui::AnyView(*im->second.frame))
+          .child(gui::div().text_size(zp(12)).text_color(p.fg_faint).truncate()
+                     .child(found->name + " \xC2\xB7 " + ::block_editor::size_label(found->size) + " \xC2\xB7 " + im->second.dimensions));
+    }
+  }
+
+  auto card = gui::div();
+  card.id(gui::SharedString("attachment-" + idx)).w_full().rounded(zp(8)).border(px(1)).border_color(p.line)
+      .bg(p.panel).py(zp(10)).px_(gui::rems(0.75f)).cursor_text()
+      .on_click(on_editor(self, [index](BlockEditor& me, Ctx& c) { me.focus_row(index, c); }));
+  if (!found) {
+    auto parsed = blocks::parse_attachment(row.content.text);
+    std::string name = parsed && !parsed->first.empty() ? parsed->first : std::string("Attachment");
+    std::string text = attachments_ ? name + " \xC2\xB7 not found in this document" : name + "\xE2\x80\xA6";
+    card.child(gui::div().flex_row().items_center().gap(gui::rems(0.5f)).text_size(zp(12)).text_color(p.fg_faint)
+                   .child(ui::icon("document", p.fg_faint, 14 * z))
+                   .child(std::move(text)));
+    return card;
+  }
+
+  bool media = found->kind == "audio" || found->kind == "video";
+  std::string id = found->id;
+  auto button = [&](std::string_view word, bool primary, const char* tip) {
+    bool open = word != "download";
+    auto b = gui::div();
+    b.id(gui::SharedString("attachment-" + std::string(word) + "-" + idx)).w(zp(28)).h(zp(28)).flex_none().flex()
+        .items_center().justify_center().rounded(px(9999)).cursor_pointer()
+        .tooltip(kit::tooltip(gui::SharedString(std::string(tip))))
+        .on_mouse_down(gui::MouseButton::Left, [](const gui::MouseDownEvent&, gui::Window& w, gui::App&) { w.stop_propagation(); })
+        .on_click([self, id, open](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
+          w.stop_propagation();
+          self.update(app, [&](BlockEditor&, Ctx& c) {
+            BlockEditorEvent e{BlockEditorEvent::Kind::Attachment};
+            e.target = id;
+            e.open = open;
+            c.emit(std::move(e));
+          });
+        })
+        .child(ui::icon(word, primary ? p.fg : p.fg_subtle, 14 * z));
+    if (primary) b.bg(p.control).hover([c = p.control_active](gui::StyleRefinement& s) { s.bg(c); });
+    else b.hover([c = p.hover](gui::StyleRefinement& s) { s.bg(c); });
+    return b;
+  };
+  auto line = gui::div().flex_row().items_center().gap(gui::rems(0.5f));
+  if (media) line.child(button("play", true, "Play in the system's player"));
+  else line.child(ui::icon("document", p.fg_subtle, 14 * z));
+  line.child(gui::div().flex_grow().flex_shrink().min_w(px(0)).text_size(zp(13)).text_color(p.fg).truncate().child(found->name));
+  if (!media) line.child(button("open", true, "Open"));
+  line.child(button("download", false, "Download"));
+  auto column = gui::div().flex_col().gap(zp(6)).child(std::move(line));
+  if (media)
+    column.child(gui::div().text_size(zp(12)).text_color(p.fg_faint)
+                     .child(found->name + " \xC2\xB7 " + ::block_editor::size_label(found->size)));
+  card.child(std::move(column));
+  return card;
+}
+
+gui::AnyElement BlockEditor::render_diagram_row(std::size_t index, gui::App&, const gui::WeakEntity<BlockEditor>& self) const {
+  const theme::ThemePalette& p = ui::pal();
+  float z = ui::zoom();
+  auto zp = [z](float v) { return px(v * z); };
+  const blocks::Row& row = doc_.rows()[index];
+  const blocks::Row* above = index > 0 ? &doc_.rows()[index - 1] : nullptr;
+  const Mirror& m = fields_.at(row.key);
+  std::string key = std::to_string(m.field.id());
+  bool focused = focused_ == row.key;
+  const std::string& source = row.content.text;
+  auto state = diagrams_.find(source);
+  bool failed = state != diagrams_.end() && state->second.kind == DiagramState::Kind::Failed;
+
+  auto wrapper = gui::div();
+  wrapper.id(gui::SharedString("block-" + key)).mt(zp(top_margin(above, row))).pl(zp(22) * float(row.indent))
+      .flex_col().gap(gui::rems(0.5f)).w_full();
+  if (focused || failed) {
+    RichFieldStyle style = block_editor::block_text_style(row.kind);
+    wrapper.child(gui::div().rounded(zp(6)).bg(p.control).py(gui::rems(0.5f)).px_(gui::rems(0.75f))
+                      .text_size(px(style.font_size)).line_height(px(style.line_height))
+                      .child(gui::AnyView(m.field)));
+  }
+  auto box = gui::div();
+  box.id(gui::SharedString("diagram-" + key)).w_full().flex_row().justify_center().rounded(zp(6)).border(px(1))
+      .border_color(p.line).p(gui::rems(0.75f));
+  auto frame = diagram_frames_.find(row.key);
+  if (failed && !state->second.message.empty()) {
+    box.child(gui::div().w_full().font_family("monospace").text_size(zp(12)).text_color(p.danger).child(state->second.message));
+  } else if (diagram_for(row.key, source) && frame != diagram_frames_.end()) {
+    box.child(gui::AnyView(frame->second.frame));
+  } else if (!unicode_text::trim(source).empty()) {
+    box.child(ui::placeholder_block(480 * z, 160 * z));
+  } else {
+    box.child(gui::div().text_size(zp(12)).text_color(p.fg_faint).child("Empty diagram: type Mermaid here."));
+  }
+  if (!focused) box.cursor_text().on_click(on_editor(self, [index](BlockEditor& me, Ctx& c) { me.focus_row(index, c); }));
+  wrapper.child(std::move(box));
+  return wrapper;
+}
+
+gui::AnyElement BlockEditor::render_block(std::size_t index, gui::Window& w, gui::App& app,
+                                          const gui::WeakEntity<BlockEditor>& self) const {
   const std::vector<std::uint32_t>& numbers = numbers_;
   const theme::ThemePalette& p = ui::pal();
   float z = ui::zoom();
@@ -106,7 +231,7 @@ gui::AnyElement BlockEditor::render_block(std::size_t index, gui::App&, const gu
         .border_color(checked ? p.accent : p.fg_faint)
         .on_mouse_down(gui::MouseButton::Left, [](const gui::MouseDownEvent&, gui::Window& w, gui::App&) { w.stop_propagation(); })
         .on_click(on_editor(self, [index](BlockEditor& me, Ctx& c) { me.toggle_checked(index, c); }));
-    if (checked) box.bg(p.accent).text_color(p.on_accent).text_size(zp(11)).child("\xE2\x9C\x93");
+    if (checked) box.bg(p.accent).child(ui::icon("check", p.on_accent, 12 * z));
     marker = std::move(box);
   }
 
@@ -117,41 +242,30 @@ gui::AnyElement BlockEditor::render_block(std::size_t index, gui::App&, const gu
         ;
   }
 
-  if (row.kind.tag == Kind::Table && !focused) {
-    if (auto grid = blocks::parse_table(row.content.text)) {
-      blocks::RowKey rk = row.key;
-      auto table = gui::div();
-      table.id(gui::SharedString("table-" + key)).w_full().flex_col().cursor_text().text_size(zp(13))
-          .rounded(zp(6)).border(px(1)).border_color(p.line)
-          .on_click(on_editor(self, [rk](BlockEditor& me, Ctx& c) {
-            if (me.focused_ == rk) return;
-            if (auto i = me.doc_.index_of(rk)) me.focus_row(*i, c);
-          }));
-      auto line = [&](const std::vector<std::string>& cells, bool header) {
-        auto r = gui::div().flex_row().w_full();
-        if (header) r.bg(p.panel).font_weight(gui::FontWeight::Semibold);
-        for (std::size_t c = 0; c < grid->aligns.size(); ++c)
-          r.child(gui::div().flex_1().min_w(px(0)).px_(zp(10)).py(zp(4)).text_color(p.fg).truncate()
-                      .child(c < cells.size() ? cells[c] : std::string()));
-        return r;
-      };
-      table.child(line(grid->header, true));
-      for (const auto& body : grid->rows) table.child(line(body, false));
-      return gui::div().id(gui::SharedString("block-" + key)).mt(margin).flex_col().gap(gui::rems(0.5f)).child(std::move(table));
-    }
+  if (row.kind.tag == Kind::Table && blocks::parse_table(row.content.text)) {
+    blocks::RowKey rk = row.key;
+    auto wrapper = gui::div();
+    wrapper.id(gui::SharedString("block-" + key)).mt(margin).flex_col().gap(gui::rems(0.5f)).w_full();
+    if (focused)
+      wrapper.child(gui::div().rounded(zp(6)).bg(p.control).py(zp(12)).px_(zp(16)).text_size(px(style.font_size))
+                        .line_height(px(style.line_height)).child(gui::AnyView(m.field)));
+    auto sender = markdown_context_;
+    auto table = gui::div();
+    table.id(gui::SharedString("table-" + key)).w_full().cursor_text()
+        .on_click(on_editor(self, [rk](BlockEditor& me, Ctx& c) {
+          if (me.focused_ == rk) return;
+          if (auto i = me.doc_.index_of(rk)) me.focus_row(*i, c);
+        }))
+        .child(forge_text::render_markdown(w, app, "doc-table-" + key, blocks::table_preview_text(row.content.text), true,
+                                           [sender](const std::string& target, gui::Window&, gui::App&) { sender.send(target); }));
+    wrapper.child(std::move(table));
+    return wrapper;
   }
 
-  if (row.kind.tag == Kind::Attachment && !focused) {
-    auto parsed = blocks::parse_attachment(row.content.text);
-    std::string name = parsed && !parsed->first.empty() ? parsed->first : std::string("Attachment");
-    auto card = gui::div();
-    card.id(gui::SharedString("attachment-" + std::to_string(index))).w_full().rounded(zp(8)).border(px(1)).border_color(p.line)
-        .bg(p.panel).py(zp(10)).px_(gui::rems(0.75f)).cursor_text()
-        .on_click(on_editor(self, [index](BlockEditor& me, Ctx& c) { me.focus_row(index, c); }))
-        .child(gui::div().flex_row().items_center().gap(gui::rems(0.5f)).text_size(zp(12)).text_color(p.fg_faint)
-                   .child(name + "\xE2\x80\xA6"));
-    return gui::div().id(gui::SharedString("block-" + key)).mt(margin).child(std::move(card));
-  }
+  if (row.kind.tag == Kind::Attachment && !focused)
+    return gui::div().id(gui::SharedString("block-" + key)).mt(margin).w_full().child(render_attachment(index, self));
+
+  if (diagram_service_ && ::block_editor::is_mermaid(row.kind)) return render_diagram_row(index, app, self);
 
   auto d = gui::div();
   d.id(gui::SharedString("block-" + key)).text_size(px(style.font_size)).line_height(px(style.line_height)).mt(margin)
@@ -160,6 +274,7 @@ gui::AnyElement BlockEditor::render_block(std::size_t index, gui::App&, const gu
   if (row.kind.tag == Kind::Code || row.kind.tag == Kind::Table) d.rounded(zp(6)).bg(p.control).py(zp(12)).px_(zp(16));
   if (marker) d.child(std::move(*marker));
   d.child(gui::div().flex_grow().flex_shrink().flex_basis(px(0)).min_w(px(0)).child(gui::AnyView(m.field)));
+  if (row.kind.tag == Kind::Heading) d.relative_().child(block_editor::row_bounds_probe(row.key, row_bounds_));
   return d;
 }
 
@@ -237,10 +352,10 @@ gui::AnyElement BlockEditor::render(gui::Window& w, Ctx& cx) {
   window_ = w.id();
   auto self = cx.weak_entity();
   if (!list_)
-    list_.emplace(0, [self](std::size_t ix, gui::Window&, gui::App& app) -> gui::AnyElement {
+    list_.emplace(0, [self](std::size_t ix, gui::Window& w, gui::App& app) -> gui::AnyElement {
       auto e = self.upgrade();
       if (!e) return gui::div();
-      return e->read(app).render_item(ix, app, self);
+      return e->read(app).render_item(ix, w, app, self);
     });
   if (list_->item_count() != doc_.size() + 1) {
     // Rows came or went: heights are measured again as rows are drawn; the scroll stays.
@@ -250,6 +365,7 @@ gui::AnyElement BlockEditor::render(gui::Window& w, Ctx& cx) {
     list_->scroll_to(top);
   }
   numbers_ = blocks::list_numbers(doc_.rows());
+  sync_caches(cx);
 
   auto col = gui::div();
   col.id("block-editor").flex_col().size_full().pl(px(10 * ui::zoom()));
