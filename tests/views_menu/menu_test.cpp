@@ -5,6 +5,7 @@
 
 #include "../support/scene_text.h"
 #include "kit/kit.h"
+#include "state/shell_prefs.h"
 #include "theme/palette.h"
 #include "views/menu.h"
 
