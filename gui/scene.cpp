@@ -97,6 +97,17 @@ void Scene::insert(MonochromeSprite s) {
   s.order = next_order(s.bounds, s.content_mask, PrimitiveKind::MonochromeSprite);
   monochrome_.push_back(std::move(s));
 }
+void Scene::insert_run(std::vector<MonochromeSprite>& run) {
+  if (run.empty()) return;
+  DeviceBounds joint = run.front().bounds;
+  for (const MonochromeSprite& s : run) joint = joint.union_with(s.bounds);
+  uint32_t order = next_order(joint, run.front().content_mask, PrimitiveKind::MonochromeSprite);
+  for (MonochromeSprite& s : run) {
+    s.order = order;
+    monochrome_.push_back(std::move(s));
+  }
+  run.clear();
+}
 void Scene::insert(PolychromeSprite s) {
   s.order = next_order(s.bounds, s.content_mask, PrimitiveKind::PolychromeSprite);
   polychrome_.push_back(std::move(s));

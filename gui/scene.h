@@ -160,6 +160,9 @@ class Scene {
   void insert(Underline u);
   void insert(MonochromeSprite s);
   void insert(PolychromeSprite s);
+  // Sprites of one painter's layer that do not overlap each other (the glyphs of a line), sharing
+  // one content mask: ordered once, by their joint bounds, instead of one grid lookup each.
+  void insert_run(std::vector<MonochromeSprite>& run);
 
   // Sorts every kind by order. Called once when painting ends, before `batches()`.
   void finish();

@@ -833,10 +833,10 @@ void Window::paint_shadows(const Bounds<Pixels>& bounds, const Corners<Pixels>& 
   }
 }
 
-void Window::paint_glyph(Point<Pixels> origin, FontId font, GlyphId glyph, Pixels font_size, Hsla color, bool emoji) {
-  if (masks_.back().bounds.empty()) return;  // clipped away whole
+// Where a glyph's bitmap lands; false when it has no ink or the content mask hides it.
+bool Window::place_glyph(Point<Pixels> origin, FontId font, GlyphId glyph, Pixels font_size, bool emoji,
+                         RenderGlyphParams& p, DeviceBounds& b) {
   float x = origin.x.value * scale_, y = origin.y.value * scale_;
-  RenderGlyphParams p;
   p.font = font;
   p.glyph = glyph;
   p.font_size = font_size.value;
@@ -846,9 +846,16 @@ void Window::paint_glyph(Point<Pixels> origin, FontId font, GlyphId glyph, Pixel
   p.subpixel_x = static_cast<uint8_t>(std::min<int>(kSubpixelVariantsX - 1, static_cast<int>((x - fx) * kSubpixelVariantsX)));
   p.subpixel_y = 0;
   Bounds<int> rb = app_.text_system().glyph_raster_bounds(p);
-  if (rb.size.width <= 0 || rb.size.height <= 0) return;
-  DeviceBounds b{{fx + rb.origin.x, fy + rb.origin.y}, {static_cast<float>(rb.size.width), static_cast<float>(rb.size.height)}};
-  if (!b.intersects(masks_.back().bounds)) return;
+  if (rb.size.width <= 0 || rb.size.height <= 0) return false;
+  b = DeviceBounds{{fx + rb.origin.x, fy + rb.origin.y}, {static_cast<float>(rb.size.width), static_cast<float>(rb.size.height)}};
+  return b.intersects(masks_.back().bounds);
+}
+
+void Window::paint_glyph(Point<Pixels> origin, FontId font, GlyphId glyph, Pixels font_size, Hsla color, bool emoji) {
+  if (masks_.back().bounds.empty()) return;  // clipped away whole
+  RenderGlyphParams p;
+  DeviceBounds b;
+  if (!place_glyph(origin, font, glyph, font_size, emoji, p, b)) return;
   if (emoji) {
     PolychromeSprite s;
     s.bounds = b;
@@ -917,13 +924,29 @@ void Window::paint_line(Point<Pixels> origin, const LineLayout& line, Hsla color
   const float reach = 2 * line.font_size.value * scale_;
   const float by = baseline.y.value * scale_;
   if (by + reach <= mask.top() || by - reach >= mask.bottom()) return;
+  // The line's glyphs share a colour, a mask and, not overlapping one another, a layer: the scene
+  // orders them as one run (emoji, drawn from colour bitmaps, go one by one).
+  const Rgba rgba = color.to_rgba();
   for (auto& run : line.runs)
     for (auto& g : run.glyphs) {
       if (g.index < from || g.index >= to) continue;
       float gx = (baseline.x + g.position.x).value * scale_;
       if (gx - reach >= mask.right() || gx + reach <= mask.left()) continue;
-      paint_glyph(baseline + g.position, run.font, g.id, line.font_size, color, g.is_emoji);
+      if (g.is_emoji) {
+        paint_glyph(baseline + g.position, run.font, g.id, line.font_size, color, true);
+        continue;
+      }
+      RenderGlyphParams p;
+      DeviceBounds b;
+      if (!place_glyph(baseline + g.position, run.font, g.id, line.font_size, false, p, b)) continue;
+      MonochromeSprite& s = glyph_run_.emplace_back();
+      s.bounds = b;
+      s.content_mask = masks_.back();
+      s.color = rgba;
+      s.source = p;
+      s.opacity = opacities_.back();
     }
+  scene_.insert_run(glyph_run_);
 }
 
 void Window::paint_path(std::vector<std::vector<Point<Pixels>>> contours, Hsla color, bool fill, Pixels stroke_width,

@@ -275,8 +275,12 @@ class Window {
   std::optional<MouseButton> pressed_button_;
   std::optional<ActiveDrag> active_drag_;
 
+  bool place_glyph(Point<Pixels> origin, FontId font, GlyphId glyph, Pixels font_size, bool emoji,
+                   RenderGlyphParams& params, DeviceBounds& bounds);
+
   // The frame.
   Scene scene_;
+  std::vector<MonochromeSprite> glyph_run_;  // one line's glyphs on their way to the scene
   LayoutEngine layout_;
   FrameArena arena_;
   std::unordered_set<EntityId> dependencies_;

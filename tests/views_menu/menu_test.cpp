@@ -5,6 +5,7 @@
 
 #include "../support/scene_text.h"
 #include "kit/kit.h"
+#include "state/shell_prefs.h"
 #include "theme/palette.h"
 #include "views/menu.h"
 
@@ -262,6 +263,7 @@ TEST(MenuActivation, AClickNearTheChosenEntryWithinHalfASecondIsARepeat) {
     gui::Duration after;
     gui::Point<gui::Pixels> click;
     bool repeat;
+    std::uint32_t zoom = 100;
   };
   std::vector<Case> cases = {
       {100ms, {px(110), px(90)}, true},
@@ -269,17 +271,21 @@ TEST(MenuActivation, AClickNearTheChosenEntryWithinHalfASecondIsARepeat) {
       {500ms, {px(100), px(100)}, false},
       {100ms, {px(124), px(100)}, false},
       {100ms, {px(100), px(76)}, false},
+      {100ms, {px(135), px(135)}, true, 150},  // the limit grows with the zoom
+      {100ms, {px(136), px(100)}, false, 150},
   };
   for (const auto& c : cases) {
+    state::zoom::set(c.zoom);
     activate(at);
     t.advance_clock(c.after);
-    EXPECT_EQ(menu::is_repeat_click(c.click), c.repeat);
+    EXPECT_EQ(menu::is_repeat_click(c.click), c.repeat) << c.click.x.value << "," << c.click.y.value;
     // A repeat is answered once; anything else keeps the record.
     if (c.repeat) {
       EXPECT_FALSE(menu::is_repeat_click(at));
     }
     t.advance_clock(1s);
   }
+  state::zoom::set(100);
 }
 
 // ---- context-menu hosts

@@ -1,4 +1,4 @@
-// The menu click guard, avatars, the more button and issue state icons.
+// Avatars, the more button and issue state icons.
 #include "fixture.h"
 #include "views/ui/common.h"
 #include "views/ui/extras.h"
@@ -9,33 +9,6 @@ using gui::px;
 using namespace std::chrono_literals;
 using views_test::Fixture;
 using namespace ui;
-
-TEST(RepeatClick, TimeAndDistanceLimits) {
-  auto t0 = std::chrono::steady_clock::time_point(std::chrono::seconds(100));
-  gui::Point<gui::Pixels> opened{px(100), px(100)};
-  struct Case {
-    std::uint32_t zoom;
-    std::chrono::milliseconds after;
-    float dx, dy;
-    bool swallowed;
-  } cases[] = {
-      {100, 499ms, 23, 0, true}, {100, 500ms, 0, 0, false}, {100, 10ms, 24, 0, false}, {100, 10ms, 0, 24, false},
-      {150, 10ms, 35, 35, true}, {150, 10ms, 36, 0, false}, {100, -5ms, 0, 0, true},  // a clock behind the record
-  };
-  for (const Case& c : cases) {
-    views_test::ZoomScope z(c.zoom);
-    record_menu_activation(opened, t0);
-    EXPECT_EQ(is_repeat_click({px(100 + c.dx), px(100 + c.dy)}, t0 + c.after), c.swallowed) << c.after.count() << " " << c.dx;
-    // A swallowed click clears the record: the next one is handled.
-    if (c.swallowed) {
-      EXPECT_FALSE(is_repeat_click(opened, t0 + c.after));
-    }
-  }
-  // The record keeps the opening point, not where the entry was clicked.
-  record_menu_activation(opened, t0);
-  EXPECT_FALSE(is_repeat_click({px(100), px(160)}, t0 + 50ms));
-  EXPECT_TRUE(is_repeat_click(opened, t0 + 60ms));
-}
 
 TEST(Avatar, Letter) {
   EXPECT_EQ(avatar_letter("app/renovate"), "R");

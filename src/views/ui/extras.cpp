@@ -27,28 +27,6 @@ gui::Div more_button(gui::SharedString id, bool active, BoundsCell anchor) {
   return b;
 }
 
-namespace {
-struct Activation {
-  std::chrono::steady_clock::time_point at;
-  gui::Point<gui::Pixels> point;
-};
-thread_local std::optional<Activation> g_activation;
-}  // namespace
-
-void record_menu_activation(gui::Point<gui::Pixels> opened_at, std::chrono::steady_clock::time_point at) {
-  g_activation = Activation{at, opened_at};
-}
-
-bool is_repeat_click(gui::Point<gui::Pixels> at, std::chrono::steady_clock::time_point now) {
-  if (!g_activation) return false;
-  bool soon = now < g_activation->at || now - g_activation->at < std::chrono::milliseconds(500);
-  float limit = 24 * zoom();
-  bool near = std::abs((at.x - g_activation->point.x).value) < limit && std::abs((at.y - g_activation->point.y).value) < limit;
-  if (!soon || !near) return false;
-  g_activation.reset();
-  return true;
-}
-
 gui::Entity<kit::TextEditor> new_input(gui::SharedString placeholder, gui::App& cx) {
   auto o = kit::EditorOptions::text_area(1, 12, std::move(placeholder));
   o.newline_on_enter = false;  // Enter submits; shift-Enter breaks the line

@@ -1,8 +1,7 @@
 #pragma once
-// Small shared builders and helpers: the "more" button, the guard against a click that lands
-// right after a menu closed, the growing text input, the embedded-view block, issue state icons,
-// person avatars, the selected-row background and the row tooltip that gives way to menus.
-#include <chrono>
+// Small shared builders and helpers: the "more" button, the growing text input, the embedded-view
+// block, issue state icons, person avatars, the selected-row background and the row tooltip that
+// gives way to menus. (The guard against a click right after a menu closed is menu::is_repeat_click.)
 #include <optional>
 #include <string_view>
 
@@ -15,12 +14,6 @@ namespace ui {
 
 // A 24 px round button with the "more" icon; its probe writes the button's bounds to `anchor`.
 gui::Div more_button(gui::SharedString id, bool active, BoundsCell anchor);
-
-// The menu code records where a menu that a view opened at a point was, when it closes.
-void record_menu_activation(gui::Point<gui::Pixels> opened_at, std::chrono::steady_clock::time_point at);
-// True (once) for a click within 500 ms of that and less than 24 px (× zoom) from that point on
-// both axes: the click that closed the menu must not act on the row beneath it as well.
-bool is_repeat_click(gui::Point<gui::Pixels> at, std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now());
 
 // A text input that grows from 1 to 12 rows.
 gui::Entity<kit::TextEditor> new_input(gui::SharedString placeholder, gui::App& cx);
