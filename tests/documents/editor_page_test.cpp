@@ -519,6 +519,11 @@ TEST_F(EditorPageTest, AttachingPutsTheFileInTheBodyAndItsBlockDownloadsIt) {
   ASSERT_EQ(p.me().attachments().size(), 1u);
   EXPECT_FALSE(p.me().attachment_status());
   EXPECT_NE(p.me().body_text(p.app.app()).find("![notes.txt](attachment:a1)"), std::string::npos);
+  // The editor knows the page's attachment list: the block is the file's card with its buttons.
+  p.settle();
+  bool card = false;
+  for (int row = 0; row < 64 && !card; ++row) card = p.window->bounds_of("attachment-download-" + std::to_string(row)).has_value();
+  EXPECT_TRUE(card);
   p.wait_save();
   auto patches = requests("PATCH", "/api/documents/d-arch");
   ASSERT_EQ(patches.size(), 1u);

@@ -91,6 +91,8 @@ gui::Entity<EditorPage> EditorPage::make(gui::App& cx, std::shared_ptr<const api
     p.editor_.update(ecx.app(), [&p](views::BlockEditor& ed, gui::Context<views::BlockEditor>&) {
       ed.set_mention_source(views::block_editor::mention_source(p.client_));
       ed.set_writing_service(views::block_editor::writing_service(p.client_));
+      ed.set_diagram_service(views::block_editor::diagram_service(p.client_));
+      ed.set_image_loader(views::block_editor::image_loader(p.client_));
       ed.set_workspace_id(workspace_of(p.scope_));
       ed.set_document_titles(document_titles(p.scope_));
     });
@@ -247,9 +249,14 @@ void EditorPage::load_attachments(gui::Context<EditorPage>& cx) {
       auto list = co_await work;
       self.update(acx, [&list](EditorPage& me, gui::Context<EditorPage>& c) {
         me.attachments_ = list.ok() ? list.value() : std::vector<api::DocumentAttachment>{};  // a failure lists none
+        me.hand_attachments_to_editor(c);
         c.notify();
       });
     }).detach();
+}
+
+void EditorPage::hand_attachments_to_editor(gui::Context<EditorPage>& cx) {
+  editor_.update(cx.app(), [this](views::BlockEditor& ed, gui::Context<views::BlockEditor>& ecx) { ed.set_attachments(attachments_, ecx); });
 }
 
 void EditorPage::schedule_save(gui::Context<EditorPage>& cx) {
@@ -503,6 +510,7 @@ void EditorPage::attach_file(gui::Context<EditorPage>& cx) {
           } else {
             me.attachment_status_.reset();
             me.attachments_.push_back(up.value());
+            me.hand_attachments_to_editor(c);
             me.insert_attachment(up.value(), c);
           }
           c.notify();

@@ -119,6 +119,8 @@ class EditorPage {
                   gui::Context<EditorPage>& cx);
   void on_editor_event(const views::BlockEditorEvent& e, gui::Context<EditorPage>& cx);
   void on_escape(gui::Window& window, gui::Context<EditorPage>& cx);
+  // The editor's attachment cards read the list the page loaded.
+  void hand_attachments_to_editor(gui::Context<EditorPage>& cx);
   void load_attachments(gui::Context<EditorPage>& cx);
   void insert_attachment(const api::DocumentAttachment& a, gui::Context<EditorPage>& cx);
   void announce_saved(const api::DocumentEntry& entry, gui::Context<EditorPage>& cx);
