@@ -82,6 +82,9 @@ class PopupMenu {
   void activate(std::size_t ix, gui::Window& w, gui::Context<PopupMenu>& cx);
   void dismiss(bool activated, gui::Context<PopupMenu>& cx);
   bool submenu_open() const { return submenu_.has_value(); }
+  // Widths for the menu's next draws (a caller that needs a fixed width sets both).
+  void set_options(MenuOptions options) { options_ = options; }
+  const MenuOptions& options() const { return options_; }
 
   gui::AnyElement render(gui::Window& w, gui::Context<PopupMenu>& cx);
 

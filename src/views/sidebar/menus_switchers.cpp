@@ -5,6 +5,7 @@
 #include "kit/menu.h"
 #include "state/forge_wording.h"
 #include "views/menu_draw.h"
+#include "views/sidebar/dialog_prompts.h"
 #include "views/sidebar/menus.h"
 #include "views/sidebar/open.h"
 #include "views/sidebar/render_parts.h"
@@ -31,9 +32,12 @@ gui::Point<gui::Pixels> below(const gui::Bounds<gui::Pixels>& b) {
 
 }  // namespace
 
-void show_menu_at(Sidebar& s, const Entries& entries, gui::Window& w, gui::Context<Sidebar>& cx, gui::Point<gui::Pixels> at) {
+void show_menu_at(Sidebar& s, const Entries& entries, gui::Window& w, gui::Context<Sidebar>& cx, gui::Point<gui::Pixels> at,
+                  std::optional<gui::Pixels> width) {
   if (menu::is_repeat_click(at)) return;
   auto popup = menu::popup_menu(entries, w, cx.app());
+  if (width)
+    popup.update(cx.app(), [&](kit::PopupMenu& m, gui::Context<kit::PopupMenu>&) { m.set_options(kit::MenuOptions{*width, *width}); });
   s.open_menu_dismissed = cx.subscribe(popup, [](Sidebar& me, const gui::Entity<kit::PopupMenu>&, const kit::MenuDismissed&,
                                                  gui::Context<Sidebar>& c) { dismiss_open_menu(me, c); });
   s.open_menu = popup;
@@ -87,6 +91,12 @@ Entries workspace_menu_entries(const Sidebar& s, const gui::WeakEntity<Sidebar>&
     none.disabled = true;
     sub.push_back(std::move(none));
   }
+  sub.push_back(menu::MenuEntry::sep());
+  sub.push_back(menu::MenuEntry::item("Create workspace…")
+                    .with_icon(menu::icon::Named{"plus"})
+                    .click([sidebar](const gui::ClickEvent&, gui::Window& w, gui::App& cx) {
+                      sidebar.update(cx, [&](Sidebar& me, gui::Context<Sidebar>& c) { create_workspace_dialog(me, w, c); });
+                    }));
   menu::MenuEntry sw = menu::MenuEntry::item("Switch workspace").submenu(std::move(sub));
   sw.shortcut = gui::SharedString("O then W");
   sw.key = "o w";
@@ -132,8 +142,16 @@ void open_workspace_menu(Sidebar& s, gui::Window& w, gui::Context<Sidebar>& cx) 
     dismiss_open_menu(s, cx);
     return;
   }
-  show_menu_at(s, workspace_menu_entries(s, cx.weak_entity()), w, cx, at);
+  show_menu_at(s, workspace_menu_entries(s, cx.weak_entity()), w, cx, at, menu_draw::zpx(230));
   s.workspace_menu_open = true;
+}
+
+}  // namespace sidebar
+
+namespace sidebar {
+
+void show_wide_menu_at(Sidebar& s, const Entries& entries, gui::Window& w, gui::Context<Sidebar>& cx, gui::Point<gui::Pixels> at) {
+  show_menu_at(s, entries, w, cx, at, menu_draw::zpx(300));
 }
 
 }  // namespace sidebar
