@@ -4,6 +4,7 @@
 
 #include "../sidebar_state/support.h"
 #include "../support/scene_text.h"
+#include "remote/connection.h"
 #include "views/sidebar/menu_create.h"
 #include "views/sidebar/menus.h"
 
@@ -197,6 +198,85 @@ TEST_F(Dialogs, CreateWorkspaceShowsTheNewWorkspaceAndAnEmptyAnswerStaysOpen) {
   EXPECT_EQ(dialogs(), 0u);
   EXPECT_EQ(read().workspace_id, std::optional<std::string>("w-clients"));
   EXPECT_TRUE(std::any_of(events.begin(), events.end(), [](const SidebarEvent& e) { return std::holds_alternative<WorkspaceChanged>(e); }));
+}
+
+}  // namespace
+
+namespace {
+
+class LocalHub : public Dialogs {
+ protected:
+  // The same fixture hub, known as this computer's own.
+  void start_local() {
+    corvex::remote::Host h = host();
+    h.id = "local";
+    hooks_sidebar(api::ApiClient(corvex::remote::Connection::create(h)));
+  }
+  void hooks_sidebar(api::ApiClient c) {
+    sidebar::SidebarHooks hooks;
+    hooks.confirm = [this](sidebar::Confirmation q, std::function<void(gui::Window&, gui::App&)> yes, gui::Window&, gui::App&) {
+      questions.push_back(std::move(q));
+      confirm = std::move(yes);
+    };
+    sidebar = sidebar::Sidebar::make(t.app(), std::move(c), std::string("w-demo"), std::nullopt, std::move(hooks));
+    subscriptions.push_back(t.app().subscribe_entity<sidebar::SidebarEvent>(
+        sidebar->id(), [this](gui::App&, const sidebar::SidebarEvent& e) { events.push_back(e); }));
+    t.run_until_parked();
+  }
+  void new_space() {
+    with_sidebar([](Sidebar& s, gui::Window& w, gui::Context<Sidebar>& c) { new_space_dialog(s, std::nullopt, std::nullopt, w, c); });
+  }
+};
+
+TEST_F(LocalHub, ChosenFolderBecomesASpaceThenItsIconIsAsked) {
+  start_local();
+  new_space();
+  ASSERT_EQ(t.platform().path_prompts.size(), 1u);
+  EXPECT_EQ(t.platform().path_prompts[0].prompt, "New space");
+  clear_log();
+  ASSERT_TRUE(t.platform().answer_path_prompt(std::vector<std::filesystem::path>{}));  // cancelled
+  t.run_until_parked();
+  EXPECT_EQ(count("POST", "/api/spaces"), 0u);
+  EXPECT_TRUE(notices().empty());
+
+  route(R"({"method": "POST", "path": "/api/spaces", "times": 1, "status": 200, "body": {"id": "s-proj"}})");
+  new_space();
+  ASSERT_TRUE(t.platform().answer_path_prompt(std::vector<std::filesystem::path>{"/home/me/proj"}));
+  t.run_until_parked();
+  EXPECT_EQ(body_of("POST", "/api/spaces"), json::parse(R"({"path": "/home/me/proj", "workspaceId": "w-demo", "create": false})").value());
+  EXPECT_EQ(dialogs(), 1u);  // the icon picker of the new space
+  window->draw();
+  EXPECT_NE(scene_text(*window).find("proj"), std::string::npos);
+
+  route(R"({"method": "POST", "path": "/api/spaces", "times": 1, "status": 400, "body": {"error": "Not a folder"}})");
+  t.app().update_window(window->id(), [&](gui::Window& w, gui::App& a) { kit::close_dialog(w, a); });
+  new_space();
+  ASSERT_TRUE(t.platform().answer_path_prompt(std::vector<std::filesystem::path>{"/tmp/x"}));
+  t.run_until_parked();
+  EXPECT_EQ(notices().back(), "Not a folder");  // in the hub's own words
+  EXPECT_EQ(dialogs(), 0u);
+}
+
+TEST_F(Dialogs, AddHostReadsThePastedTextBeforeItSwitches) {
+  start();
+  t.app().update_window(window->id(), [&](gui::Window& w, gui::App& a) {
+    sidebar->update(a, [&](Sidebar& s, gui::Context<Sidebar>& c) { add_host_dialog(s, std::nullopt, w, c); });
+  });
+  events.clear();
+  answer("hello there");
+  t.run_until_parked();
+  EXPECT_EQ(dialogs(), 1u);  // stays open with the reader's words
+  window->draw();
+  EXPECT_FALSE(scene_text(*window, "prompt-error").empty());
+  EXPECT_TRUE(events.empty());
+
+  const std::string link = hub().text("pairingLink");
+  answer(link);
+  t.run_until_parked();
+  EXPECT_EQ(dialogs(), 0u);
+  ASSERT_FALSE(events.empty());
+  ASSERT_TRUE(std::holds_alternative<SwitchHost>(events[0]));
+  EXPECT_EQ(std::get<SwitchHost>(events[0]).host, std::optional<std::string>(link));
 }
 
 }  // namespace

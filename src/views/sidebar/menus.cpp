@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "kit/menu.h"
+#include "views/menu_draw.h"
 #include "state/changes.h"
 #include "views/dialogs/dialogs.h"
 #include "views/dialogs/requests.h"
@@ -141,6 +142,13 @@ gui::AnyElement context_menu_host(gui::App& cx, const std::string& id, gui::AnyE
                              if (auto strong = sidebar.upgrade()) own = entries(strong->read(app), sidebar);
                              return request ? open_in_new_tab_menu(*request, sidebar, own) : own;
                            }));
+}
+
+gui::AnyElement with_row_menu(gui::App& cx, const std::string& id, gui::AnyElement row, const gui::WeakEntity<Sidebar>& sidebar,
+                              std::optional<OpenRequest> request) {
+  if (!request) return row;
+  return context_menu_host(cx, id, std::move(row), sidebar, [](const Sidebar&, const gui::WeakEntity<Sidebar>&) { return Entries{}; },
+                           std::move(request));
 }
 
 Entries icon_menu_entries(const IconTarget& target, bool custom, const gui::WeakEntity<Sidebar>& sidebar) {
@@ -423,6 +431,13 @@ Entries held_prompts_menu(const api::InboxEntry& entry, const api::ApiClient& cl
   discard.danger = true;
   out.push_back(std::move(discard));
   return out;
+}
+
+void open_held_prompts(Sidebar& s, const api::InboxEntry& entry, const gui::Bounds<gui::Pixels>& indicator, gui::Window& w,
+                       gui::Context<Sidebar>& cx) {
+  const gui::Point<gui::Pixels> at{gui::px(indicator.origin.x.value - menu_draw::zoomed(12)),
+                                   gui::px(indicator.origin.y.value + menu_draw::zoomed(12))};
+  show_menu_at(s, held_prompts_menu(entry, s.client), w, cx, at);
 }
 
 }  // namespace sidebar

@@ -19,6 +19,7 @@
 #include "api/records/terminal.h"
 #include "remote/host.h"
 #include "state/forge_wording.h"
+#include "gui/action.h"
 #include "views/menu.h"
 #include "views/sidebar/dialog_prompts.h"
 #include "views/sidebar/requests.h"
@@ -47,6 +48,10 @@ using RowEntries = std::function<Entries(const Sidebar&, const gui::WeakEntity<S
 // is gone the menu is empty, or the head alone.
 gui::AnyElement context_menu_host(gui::App& cx, const std::string& id, gui::AnyElement row, const gui::WeakEntity<Sidebar>& sidebar,
                                   RowEntries entries, std::optional<OpenRequest> request = std::nullopt);
+// A row that can only be opened: with an open request, a host whose menu is "Open in new tab"
+// alone; without one, the row as it is, with no menu of its own.
+gui::AnyElement with_row_menu(gui::App& cx, const std::string& id, gui::AnyElement row, const gui::WeakEntity<Sidebar>& sidebar,
+                              std::optional<OpenRequest> request);
 // Appends `entries` to `list`, dropping items labelled exactly "Open in new tab".
 void append_items(Entries& list, const Entries& entries);
 
@@ -123,6 +128,8 @@ void show_menu_at(Sidebar& s, const Entries& entries, gui::Window& w, gui::Conte
                   std::optional<gui::Pixels> width = std::nullopt);
 // The same, 300 px wide (zoomed).
 void show_wide_menu_at(Sidebar& s, const Entries& entries, gui::Window& w, gui::Context<Sidebar>& cx, gui::Point<gui::Pixels> at);
+// The sidebar's open button menu where it was opened; the sidebar's render draws it.
+gui::AnyElement button_menu_layer(gui::App& cx);
 // The open button menu is gone: forget it and draw both switchers closed.
 void dismiss_open_menu(Sidebar& s, gui::Context<Sidebar>& cx);
 // The workspace switcher's click: opens its menu below it, or closes it when it is open.
@@ -143,6 +150,13 @@ std::string current_host_key(const Sidebar& s);
 void confirm_remove_host(Sidebar& s, const std::string& key, const std::string& label, bool via, gui::Window& w,
                          gui::Context<Sidebar>& cx);
 
+// The chords "g s" and "o w" that choose the open menu's entry registered under them (the
+// workspace menu's "Settings" and "Switch workspace"); bound while a popup menu has the focus.
+GUI_ACTION(sidebar, SettingsChord);
+GUI_ACTION(sidebar, SwitchWorkspaceChord);
+// Registers both actions, binds them in the "PopupMenu" context and runs them in the active window.
+void register_menu_chords(gui::App& cx);
+
 // The tab strip's menu: a "Tabs" heading and a check entry per hideable tab; at least two stay shown.
 Entries tabs_menu_entries(const Sidebar& s, const gui::WeakEntity<Sidebar>& sidebar);
 
@@ -153,6 +167,10 @@ std::string one_line_excerpt(std::string_view text);
 // first), "Deliver now" and "Discard" (or "Discard all"). Deliver and discard go on a thread of
 // their own with `client`; their errors are dropped and the inbox reloads afterwards.
 Entries held_prompts_menu(const api::InboxEntry& entry, const api::ApiClient& client);
+// The inbox indicator's click: the menu above as the sidebar's open menu, 12 px (zoomed) left of
+// and below the indicator's top-left corner.
+void open_held_prompts(Sidebar& s, const api::InboxEntry& entry, const gui::Bounds<gui::Pixels>& indicator, gui::Window& w,
+                       gui::Context<Sidebar>& cx);
 // Oldest first; equal times keep their order.
 std::vector<const api::InboxMessage*> held_messages_by_time(const std::vector<api::InboxMessage>& messages);
 

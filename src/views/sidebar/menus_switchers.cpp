@@ -45,6 +45,8 @@ void show_menu_at(Sidebar& s, const Entries& entries, gui::Window& w, gui::Conte
   cx.notify();
 }
 
+gui::AnyElement button_menu_layer(gui::App& cx) { return kit::open_menu_layer(cx, gui::SharedString(std::string(kButtonMenuId))); }
+
 void dismiss_open_menu(Sidebar& s, gui::Context<Sidebar>& cx) {
   s.open_menu.reset();
   s.open_menu_dismissed = {};
@@ -149,6 +151,30 @@ void open_workspace_menu(Sidebar& s, gui::Window& w, gui::Context<Sidebar>& cx) 
 }  // namespace sidebar
 
 namespace sidebar {
+
+namespace {
+
+void run_chord(std::string_view key, gui::App& cx) {
+  auto action = menu::chord_action(key);
+  const std::optional<gui::WindowId> window = cx.active_window();
+  if (!action || !window) return;
+  std::shared_ptr<const menu::Action> run = *action;
+  cx.update_window(*window, [&](gui::Window& w, gui::App& a) { (*run)(w, a); });
+}
+
+}  // namespace
+
+void register_menu_chords(gui::App& cx) {
+  cx.actions().add<SettingsChord>();
+  cx.actions().add<SwitchWorkspaceChord>();
+  std::vector<gui::KeyBinding> bindings;
+  if (auto kb = gui::KeyBinding::create("g s", std::make_unique<SettingsChord>(), "PopupMenu")) bindings.push_back(std::move(kb.value()));
+  if (auto kb = gui::KeyBinding::create("o w", std::make_unique<SwitchWorkspaceChord>(), "PopupMenu"))
+    bindings.push_back(std::move(kb.value()));
+  cx.bind_keys(std::move(bindings));
+  cx.on_action<SettingsChord>([](const SettingsChord&, gui::App& a) { run_chord("g s", a); });
+  cx.on_action<SwitchWorkspaceChord>([](const SwitchWorkspaceChord&, gui::App& a) { run_chord("o w", a); });
+}
 
 void show_wide_menu_at(Sidebar& s, const Entries& entries, gui::Window& w, gui::Context<Sidebar>& cx, gui::Point<gui::Pixels> at) {
   show_menu_at(s, entries, w, cx, at, menu_draw::zpx(300));
