@@ -281,3 +281,82 @@ TEST_F(Create, DocumentMenuOffersWhatTheRowCanDo) {
 }
 
 }  // namespace
+
+namespace {
+
+class StartAgent : public Create {
+ protected:
+  // The new tab's answer, its first pane holding `conversation`.
+  void new_tab_answers(const char* conversation) {
+    route(std::string(R"({"method": "POST", "path": "/api/spaces/{id}/tabs", "times": 1, "status": 200, "body": {"id": "t-a", "spaceId": "s-web",
+      "number": 2, "name": null, "label": "2", "labelSource": "number", "naming": "agent", "panes": [{"id": "p-a", "number": 1, "name": null,
+      "label": "1", "conversationId": )") + conversation + R"(, "mode": null, "activity": null, "tool": null, "title": null, "file": null,
+      "waiting": null}], "layout": {"kind": "pane", "paneId": "p-a"}, "activity": null, "parentTabId": null, "preview": false, "createdBy": null}})");
+  }
+  void start(AgentInput input, std::optional<json::Value> options) {
+    clear_log();
+    const api::SpaceSummary web = *find("s-web");
+    with_sidebar([&](Sidebar& s, gui::Window& w, gui::Context<Sidebar>& c) { start_agent(s, web, input, true, options, w, c); });
+    t.run_until_parked();
+  }
+  std::vector<std::string> typed() {
+    std::vector<std::string> out;
+    for (const Seen& s : seen("POST", "/api/tabs/t-a/input")) {
+      const json::Value b = json::parse(s.body).value();
+      out.push_back(b.find("text")->as_string() + (b.find("submit")->as_bool() ? " ⏎" : ""));
+    }
+    return out;
+  }
+};
+
+TEST_F(StartAgent, FirstPromptGoesToTheChatOrIsTypedIntoTheTerminal) {
+  SidebarTest::start();
+  route(R"({"method": "POST", "path": "/api/tabs/{id}/input", "status": 204})");
+  route(R"({"method": "POST", "path": "/api/conversations/{id}/chat/messages", "status": 204})");
+  const json::Value chat = json::Value::object({{"mode", "chat"}, {"model", "fast"}});
+  new_tab_answers(R"("c-a")");
+  start(AgentInput{"  fix the tests  ", {"/tmp/a.png", "/tmp/b.png", "notes.txt"}}, chat);
+  auto sent = seen("POST", "/api/conversations/c-a/chat/messages");
+  ASSERT_EQ(sent.size(), 1u);
+  const json::Value body = json::parse(sent[0].body).value();
+  EXPECT_EQ(body.find("text")->as_string(), "fix the tests");
+  EXPECT_EQ(body.find("attachments")->as_array().size(), 3u);
+  EXPECT_TRUE(typed().empty());
+  ASSERT_TRUE(last_event<OpenSpace>());
+  EXPECT_EQ(last_event<OpenSpace>()->conversation_id, std::optional<std::string>("c-a"));
+
+  // Chat asked for, but the tab has no conversation: typed instead; one image and no text.
+  new_tab_answers("null");
+  start(AgentInput{"", {"/tmp/a.png"}}, chat);
+  EXPECT_EQ(typed(), (std::vector<std::string>{"/tmp/a.png", "Look at the attached image. ⏎"}));
+
+  // Other modes are terminal delivery.
+  new_tab_answers(R"("c-b")");
+  start(AgentInput{"go", {}}, json::Value::object({{"mode", "terminal"}}));
+  EXPECT_EQ(typed(), (std::vector<std::string>{"go ⏎"}));
+  EXPECT_EQ(count("POST", "/api/conversations/c-b/chat/messages"), 0u);
+  EXPECT_TRUE(notices().empty());
+}
+
+TEST_F(StartAgent, WithoutASpaceTheBrainTakesItAndWithoutABrainNothingGoes) {
+  SidebarTest::start();
+  new_tab_answers(R"("c-a")");
+  clear_log();
+  with_sidebar([](Sidebar& s, gui::Window& w, gui::Context<Sidebar>& c) { studio_submit(s, 1, "hello", w, c); });
+  t.run_until_parked();
+  ASSERT_EQ(count("POST", "/api/spaces/s-notes/tabs"), 1u);
+  EXPECT_EQ(json::parse(seen("POST", "/api/spaces/s-notes/tabs")[0].body).value(),
+            json::parse(R"({"kind": "agent", "agent": {"mode": "chat"}})").value());
+
+  with_sidebar([](Sidebar& s, gui::Window&, gui::Context<Sidebar>&) { s.listing->ungrouped.clear(); });
+  clear_log();
+  choose(general_create_entries(weak()), "New conversation");
+  json::Value log = hub().requests();
+  std::size_t tabs = 0;
+  for (const json::Value& e : log.as_array())
+    if (e.find("method")->as_string() == "POST" && e.find("path")->as_string().find("/tabs") != std::string::npos) ++tabs;
+  EXPECT_EQ(tabs, 0u);
+  EXPECT_TRUE(notices().empty());
+}
+
+}  // namespace

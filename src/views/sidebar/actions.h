@@ -2,6 +2,7 @@
 // Sidebar actions whose answer the sidebar applies itself: each runs one blocking hub job on the
 // background executor and, back in the sidebar's update in the action's window, either applies
 // the answer or shows the failure worded with the action's own words.
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -61,6 +62,10 @@ void start_agent(Sidebar& s, std::optional<api::SpaceSummary> space, std::option
                  std::optional<json::Value> options, gui::Window& w, gui::Context<Sidebar>& cx);
 // The text sent for an input: the trimmed prompt, or with only images the sentence about them.
 std::string agent_prompt_text(const AgentInput& input);
+
+// The studio composer's submit: 0 starts an agent with the input, 1 the same in chat mode, 2 loads
+// the workspace's dashboards again.
+void studio_submit(Sidebar& s, std::uint8_t mode, std::string input, gui::Window& w, gui::Context<Sidebar>& cx);
 
 // Opens the shown space of the conversation, focused on it; nothing when no shown space has it.
 void open_conversation(Sidebar& s, const api::ConversationSummary& conversation, gui::Context<Sidebar>& cx);

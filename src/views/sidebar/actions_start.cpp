@@ -194,6 +194,18 @@ void start_agent(Sidebar& s, std::optional<api::SpaceSummary> space, std::option
       w, cx);
 }
 
+void studio_submit(Sidebar& s, std::uint8_t mode, std::string input, gui::Window& w, gui::Context<Sidebar>& cx) {
+  if (mode == 2) {
+    s.studio.dashboards.reset();
+    changes::bump(ChangeTopic::Dashboards);
+    cx.notify();
+    return;
+  }
+  std::optional<json::Value> options;
+  if (mode == 1) options = json::Value::object({{"mode", "chat"}});
+  start_agent(s, std::nullopt, AgentInput{std::move(input), {}}, true, std::move(options), w, cx);
+}
+
 void open_conversation(Sidebar& s, const api::ConversationSummary& conversation, gui::Context<Sidebar>& cx) {
   if (!find_space(s, conversation.space_id)) return;
   open_space(s, conversation.space_id, std::nullopt, std::nullopt, conversation.id, cx);
