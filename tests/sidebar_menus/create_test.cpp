@@ -6,6 +6,7 @@
 #include "../support/scene_text.h"
 #include "remote/host.h"
 #include "kit/menu.h"
+#include "state/changes.h"
 #include "state/shell_prefs.h"
 #include "views/sidebar/actions.h"
 #include "views/sidebar/menu_create.h"
@@ -357,6 +358,48 @@ TEST_F(StartAgent, WithoutASpaceTheBrainTakesItAndWithoutABrainNothingGoes) {
     if (e.find("method")->as_string() == "POST" && e.find("path")->as_string().find("/tabs") != std::string::npos) ++tabs;
   EXPECT_EQ(tabs, 0u);
   EXPECT_TRUE(notices().empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Create, ClosingATerminalAsksOnlyWhileAToolRunsAndNamesItsFolder) {
+  start();
+  api::FreeTerminal term;
+  term.id = "ft-1";
+  term.title = "zsh";
+  struct Case {
+    const char* folder;
+    std::optional<std::string> tool;
+    std::optional<std::string> title;  // none: no question
+  };
+  const Case cases[] = {
+      {"/home/me/web/", "claude", "Close terminal web · claude?"},
+      {"/home/me/web", "claude", "Close terminal web · claude?"},
+      {"/", "vim", "Close terminal / · vim?"},
+      {"/home/me/web", std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder);
+    term.folder = c.folder;
+    term.tool = c.tool;
+    questions.clear();
+    confirm = nullptr;
+    clear_log();
+    const std::uint64_t before = changes::counter(changes::ChangeTopic::Terminals);
+    choose(terminal_menu_entries(read(), term, weak()), "Close terminal");
+    if (c.title) {
+      ASSERT_EQ(questions.size(), 1u);
+      EXPECT_EQ(questions[0].title, *c.title);
+      EXPECT_EQ(questions[0].message, *c.tool + " is running in it. Closing the terminal stops it.");
+      EXPECT_EQ(count("DELETE", "/api/terminals/ft-1"), 0u);
+      t.app().update_window(window->id(), [&](gui::Window& w, gui::App& a) { confirm(w, a); });
+      t.run_until_parked();
+    }
+    EXPECT_EQ(count("DELETE", "/api/terminals/ft-1"), 1u);
+    EXPECT_GT(changes::counter(changes::ChangeTopic::Terminals), before);  // the terminal list reloads
+  }
 }
 
 }  // namespace

@@ -63,6 +63,13 @@ void start_agent(Sidebar& s, std::optional<api::SpaceSummary> space, std::option
 // The text sent for an input: the trimmed prompt, or with only images the sentence about them.
 std::string agent_prompt_text(const AgentInput& input);
 
+// A free terminal's name in questions: its folder's last part ("/" for the root), with " · {tool}"
+// while a tool runs in it.
+std::string free_terminal_label(const api::FreeTerminal& terminal);
+// Closes the free terminal, asking first while a tool runs in it; the terminal list reloads as the
+// request goes, whatever its answer.
+void close_free_terminal(Sidebar& s, const api::FreeTerminal& terminal, gui::Window& w, gui::Context<Sidebar>& cx);
+
 // The studio composer's submit: 0 starts an agent with the input, 1 the same in chat mode, 2 loads
 // the workspace's dashboards again.
 void studio_submit(Sidebar& s, std::uint8_t mode, std::string input, gui::Window& w, gui::Context<Sidebar>& cx);

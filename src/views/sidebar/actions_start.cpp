@@ -11,6 +11,7 @@
 #include "views/sidebar/actions.h"
 #include "views/sidebar/open.h"
 #include "views/sidebar/queries.h"
+#include "views/sidebar/requests.h"
 
 namespace sidebar {
 
@@ -192,6 +193,28 @@ void start_agent(Sidebar& s, std::optional<api::SpaceSummary> space, std::option
         open_space(me, space_id, tab.id, std::nullopt, conversation, c);
       },
       w, cx);
+}
+
+std::string free_terminal_label(const api::FreeTerminal& t) {
+  std::string folder = t.folder;
+  while (!folder.empty() && folder.back() == '/') folder.pop_back();
+  std::string name = folder.empty() ? std::string("/") : folder.substr(folder.rfind('/') == std::string::npos ? 0 : folder.rfind('/') + 1);
+  if (t.tool && !t.tool->empty()) name += " · " + *t.tool;
+  return name;
+}
+
+void close_free_terminal(Sidebar& s, const api::FreeTerminal& t, gui::Window& w, gui::Context<Sidebar>& cx) {
+  std::optional<Confirmation> question;
+  if (t.tool && !t.tool->empty())
+    question = Confirmation{"Close terminal " + free_terminal_label(t) + "?", *t.tool + " is running in it. Closing the terminal stops it.",
+                            "Close terminal"};
+  HubJob close = close_terminal_job(t.id, t.title, t.folder, s.hooks.closed_entries);
+  confirm_then_send(s, std::move(question),
+                    [close](const api::ApiClient& c) {
+                      changes::bump(ChangeTopic::Terminals);
+                      return close(c);
+                    },
+                    w, cx);
 }
 
 void studio_submit(Sidebar& s, std::uint8_t mode, std::string input, gui::Window& w, gui::Context<Sidebar>& cx) {
