@@ -188,10 +188,32 @@ TEST_F(Menus, FailedRequestSaysWhyAndLeavesTheRow) {
 
 TEST_F(Menus, RefreshAsksTheHubForTheSpacesReviews) {
   start();
+  route(R"({"method": "POST", "path": "/api/spaces/{id}/pull-requests/refresh", "times": 1, "status": 200, "body": {"error": null, "refreshedAt": 1}})");
   clear_log();
   choose(build([](const Sidebar& s, const auto& w) { return space_menu_entries(s, space(api::SpaceKind::Folder, true), false, std::nullopt, w); }),
          "Refresh pull requests");
   EXPECT_EQ(count("POST", "/api/spaces/s-x/pull-requests/refresh"), 1u);
+  EXPECT_EQ(count("GET", "/api/pull-requests"), 1u);  // the section reloads
+  EXPECT_TRUE(notices().empty());
+
+  struct Case {
+    const char* route;
+    const char* notice;
+  };
+  const Case cases[] = {
+      {R"({"method": "POST", "path": "/api/spaces/{id}/pull-requests/refresh", "times": 1, "status": 502, "body": {"error": "x"}})",
+       "Could not refresh x: the server did not answer."},
+      {R"({"method": "POST", "path": "/api/spaces/{id}/pull-requests/refresh", "times": 1, "status": 200, "body": {"error": "token expired", "refreshedAt": null}})",
+       "Could not refresh x: token expired"},
+  };
+  for (const Case& c : cases) {
+    route(c.route);
+    clear_log();
+    choose(build([](const Sidebar& s, const auto& w) { return space_menu_entries(s, space(api::SpaceKind::Folder, true), false, std::nullopt, w); }),
+           "Refresh pull requests");
+    EXPECT_EQ(notices().back(), c.notice);
+    EXPECT_EQ(count("GET", "/api/pull-requests"), 1u);  // after a failure too
+  }
 }
 
 TEST_F(Menus, RefreshNamesTheSpacesOwnForge) {

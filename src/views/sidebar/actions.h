@@ -63,6 +63,11 @@ void start_agent(Sidebar& s, std::optional<api::SpaceSummary> space, std::option
 // The text sent for an input: the trimmed prompt, or with only images the sentence about them.
 std::string agent_prompt_text(const AgentInput& input);
 
+// Asks the hub to refresh the space's pull requests, then reloads the pull-request section; a
+// failure, or a refresh the forge refused, is "Could not refresh {space}: …".
+void refresh_space_pull_requests(Sidebar& s, const std::string& space_id, const std::string& space_name, gui::Window& w,
+                                 gui::Context<Sidebar>& cx);
+
 // A free terminal's name in questions: its folder's last part ("/" for the root), with " · {tool}"
 // while a tool runs in it.
 std::string free_terminal_label(const api::FreeTerminal& terminal);

@@ -10,6 +10,8 @@
 #include "state/changes.h"
 #include "views/sidebar/actions.h"
 #include "views/sidebar/open.h"
+#include "state/shell_prefs.h"
+#include "views/sidebar/feeds.h"
 #include "views/sidebar/queries.h"
 #include "views/sidebar/requests.h"
 
@@ -191,6 +193,42 @@ void start_agent(Sidebar& s, std::optional<api::SpaceSummary> space, std::option
         if (!open) return;
         std::optional<std::string> conversation = tab.panes.empty() ? std::nullopt : tab.panes.front().conversation_id;
         open_space(me, space_id, tab.id, std::nullopt, conversation, c);
+      },
+      w, cx);
+}
+
+namespace {
+
+struct SpaceRefresh {
+  std::optional<api::Failure> failure;
+  std::optional<std::string> refused;  // the forge's own words
+  FeedApply reload;
+};
+
+}  // namespace
+
+void refresh_space_pull_requests(Sidebar& s, const std::string& space_id, const std::string& space_name, gui::Window& w,
+                                 gui::Context<Sidebar>& cx) {
+  const FeedScope scope = feed_scope(s);
+  const FeedContext context{cx.app().now(), state::app_mode::current()};
+  spawn_plain<SpaceRefresh>(
+      s,
+      [space_id, scope, context](const api::ApiClient& c) -> api::Result<SpaceRefresh> {
+        SpaceRefresh out;
+        auto r = c.post_space_pull_requests_refresh(space_id);
+        if (!r) out.failure = r.error();
+        else if (r->error) out.refused = *r->error;
+        // The section reloads after either outcome, without its refreshing look.
+        out.reload = feed_config("pull requests").fetch(c, scope, context);
+        return out;
+      },
+      [space_name, scope](SpaceRefresh done, Sidebar& me, gui::Window& win, gui::Context<Sidebar>& c) {
+        if (done.failure) kit::push_notification(win, c.app(), api::failure_text("Could not refresh " + space_name, *done.failure));
+        else if (done.refused) kit::push_notification(win, c.app(), gui::SharedString("Could not refresh " + space_name + ": " + *done.refused));
+        if (done.reload) store_feed_answer(me, scope, done.reload, c);
+        changes::bump(ChangeTopic::Workspaces);
+        me.request_reload();
+        c.notify();
       },
       w, cx);
 }

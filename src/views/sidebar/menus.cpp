@@ -218,12 +218,8 @@ Entries space_menu_entries(const Sidebar& s, const api::SpaceSummary& space, boo
       out.push_back(item("Rename branch…", "pencil", sidebar,
                          [space](Sidebar& sb, gui::Window& w, gui::Context<Sidebar>& c) { rename_branch_dialog(sb, space, w, c); }));
     const std::string noun(space_review_wording(s, id).noun_plural);
-    out.push_back(item("Refresh " + noun, "pull-request", sidebar, [id](Sidebar& sb, gui::Window& w, gui::Context<Sidebar>& c) {
-      spawn_hub_request(sb, [id](const api::ApiClient& cl) -> api::Result<void> {
-        auto r = cl.post_space_pull_requests_refresh(id);
-        if (!r) return r.take_error();
-        return {};
-      }, w, c);
+    out.push_back(item("Refresh " + noun, "pull-request", sidebar, [id, name = space.name](Sidebar& sb, gui::Window& w, gui::Context<Sidebar>& c) {
+      refresh_space_pull_requests(sb, id, name, w, c);
     }));
   }
   out.push_back(menu::MenuEntry::sep());
