@@ -177,6 +177,18 @@ TEST_F(Dialogs, NewGroupAndNewSpaceInAGroup) {
   EXPECT_EQ(dialogs(), 1u);  // the space stays made; the group's refusal is shown in the dialog
 }
 
+TEST_F(Dialogs, ChangeIconOpensThePickerForTheItem) {
+  start();
+  choose(group_menu(), "Change icon…");
+  EXPECT_EQ(dialogs(), 1u);
+  t.app().update_window(window->id(), [&](gui::Window& w, gui::App& a) { kit::close_dialog(w, a); });
+  window->draw();
+  EXPECT_EQ(dialogs(), 0u);
+  clear_log();
+  t.run_until_parked();
+  EXPECT_EQ(count("PATCH", "/api/groups/g-product/icon"), 0u);  // closing it changes nothing
+}
+
 TEST_F(Dialogs, CreateWorkspaceShowsTheNewWorkspaceAndAnEmptyAnswerStaysOpen) {
   start();
   route(R"({"method": "POST", "path": "/api/workspaces", "times": 1, "status": 200, "empty": true})");
