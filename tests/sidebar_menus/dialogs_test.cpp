@@ -5,6 +5,8 @@
 #include "../sidebar_state/support.h"
 #include "../support/scene_text.h"
 #include "remote/connection.h"
+#include "remote/registry.h"
+#include "remote/secret_store.h"
 #include "views/sidebar/menu_create.h"
 #include "views/sidebar/menus.h"
 
@@ -269,7 +271,11 @@ TEST_F(LocalHub, ChosenFolderBecomesASpaceThenItsIconIsAsked) {
   EXPECT_EQ(dialogs(), 0u);
 }
 
-TEST_F(Dialogs, AddHostReadsThePastedTextBeforeItSwitches) {
+TEST_F(Dialogs, AddHostPairsBeforeItSwitches) {
+  setenv("CORVEX_URL", "http://127.0.0.1:9", 1);  // no hub of this computer's own to pair through
+  corvex::remote::registry::init("corvex-sidebar-menus");
+  auto secrets = std::make_shared<corvex::remote::MemorySecretStore>();  // tokens stay in the test
+  corvex::remote::set_secret_store(secrets);
   start();
   t.app().update_window(window->id(), [&](gui::Window& w, gui::App& a) {
     sidebar->update(a, [&](Sidebar& s, gui::Context<Sidebar>& c) { add_host_dialog(s, std::nullopt, w, c); });
@@ -282,13 +288,15 @@ TEST_F(Dialogs, AddHostReadsThePastedTextBeforeItSwitches) {
   EXPECT_FALSE(scene_text(*window, "prompt-error").empty());
   EXPECT_TRUE(events.empty());
 
-  const std::string link = hub().text("pairingLink");
-  answer(link);
+  answer(hub().text("pairingLink"));
   t.run_until_parked();
-  EXPECT_EQ(dialogs(), 0u);
+  window->draw();
+  EXPECT_EQ(dialogs(), 0u) << scene_text(*window, "prompt-error");
+  EXPECT_GE(count("POST", "/api/pair"), 1u);
   ASSERT_FALSE(events.empty());
   ASSERT_TRUE(std::holds_alternative<SwitchHost>(events[0]));
-  EXPECT_EQ(std::get<SwitchHost>(events[0]).host, std::optional<std::string>(link));
+  EXPECT_EQ(std::get<SwitchHost>(events[0]).host, std::optional<std::string>(hub().server_id()));  // the new host's key
+  corvex::remote::set_secret_store(nullptr);
 }
 
 }  // namespace

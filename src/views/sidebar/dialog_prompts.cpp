@@ -7,7 +7,7 @@
 #include "gui/window.h"
 #include "kit/root.h"
 #include "remote/connection.h"
-#include "remote/pair_link.h"
+#include "remote/pair.h"
 #include "state/changes.h"
 #include "views/icon_picker.h"
 #include "views/sidebar/actions.h"
@@ -274,13 +274,13 @@ void change_icon_dialog(Sidebar& s, IconTarget target, gui::Window& w, gui::Cont
 }
 
 void add_host_dialog(Sidebar& /*s*/, std::optional<std::string> link, gui::Window& w, gui::Context<Sidebar>& cx) {
-  auto cell = std::make_shared<ResultCell>();
+  auto paired = std::make_shared<corvex::remote::registry::PairedSlot>();
   gui::WeakEntity<Sidebar> weak = cx.weak_entity();
   show_dialog(dialogs::PromptOptions::make("Add host",
-                                           [cell](std::string text) -> api::Result<void> {
-                                             auto read = corvex::remote::pair::parse_pairing_text(text);
-                                             if (!read) return api::Failure(read.error().message);
-                                             cell->put(std::string(corvex::remote::pair::trim_unicode(text)));
+                                           [paired](std::string text) -> api::Result<void> {
+                                             // Pairs off the main thread; a refusal keeps the dialog open with its words.
+                                             if (auto r = corvex::remote::registry::pair_in_background(text, *paired); !r)
+                                               return api::Failure(r.error().message);
                                              return {};
                                            })
                   .with_hint("Paste the corvex:// link from the other computer (corvex pair), or one of its URLs followed by "
@@ -288,10 +288,14 @@ void add_host_dialog(Sidebar& /*s*/, std::optional<std::string> link, gui::Windo
                   .with_placeholder("corvex://pair?…  or  http://192.168.1.20:4780 ABCDE-FGHJK")
                   .with_value(gui::SharedString(link.value_or("")))
                   .with_confirm_label("Pair")
-                  .with_done([cell, weak](gui::Window&, gui::App& app) {
-                    std::optional<std::string> text = cell->take();
-                    if (!text) return;
-                    weak.update(app, [&](Sidebar&, gui::Context<Sidebar>& c) { c.emit(SidebarEvent(SwitchHost{*text})); });
+                  .with_done([paired, weak](gui::Window&, gui::App& app) {
+                    std::optional<std::string> key;
+                    {
+                      std::lock_guard<std::mutex> g(paired->mutex);
+                      key = std::exchange(paired->key, std::nullopt);
+                    }
+                    if (!key) return;
+                    weak.update(app, [&](Sidebar&, gui::Context<Sidebar>& c) { c.emit(SidebarEvent(SwitchHost{*key})); });
                   }),
               w, cx);
 }

@@ -46,8 +46,9 @@ struct IconTarget {
 };
 void change_icon_dialog(Sidebar& s, IconTarget target, gui::Window& w, gui::Context<Sidebar>& cx);
 
-// "Add host": a pairing link, or a host address followed by its code; the sidebar then asks the
-// application to pair with it and show it.
+// "Add host": a pairing link, or a host address followed by its code. The host is paired off the
+// main thread (the dialog stays open with the reason when it cannot be); then the sidebar asks
+// the application to show it.
 void add_host_dialog(Sidebar& s, std::optional<std::string> link, gui::Window& w, gui::Context<Sidebar>& cx);
 
 // Gives every group and space with `id`, in every listing the sidebar holds, the trimmed name;
