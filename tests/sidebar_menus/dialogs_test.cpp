@@ -6,6 +6,7 @@
 #include "../support/scene_text.h"
 #include "remote/connection.h"
 #include "remote/registry.h"
+#include "remote/hosts_file.h"
 #include "remote/secret_store.h"
 #include "views/sidebar/menu_create.h"
 #include "views/sidebar/menus.h"
@@ -271,7 +272,7 @@ TEST_F(LocalHub, ChosenFolderBecomesASpaceThenItsIconIsAsked) {
   EXPECT_EQ(dialogs(), 0u);
 }
 
-TEST_F(Dialogs, AddHostPairsBeforeItSwitches) {
+TEST_F(Dialogs, AddHostPairsBeforeItSwitchesAndRemoveHostForgetsIt) {
   setenv("CORVEX_URL", "http://127.0.0.1:9", 1);  // no hub of this computer's own to pair through
   corvex::remote::registry::init("corvex-sidebar-menus");
   auto secrets = std::make_shared<corvex::remote::MemorySecretStore>();  // tokens stay in the test
@@ -296,6 +297,33 @@ TEST_F(Dialogs, AddHostPairsBeforeItSwitches) {
   ASSERT_FALSE(events.empty());
   ASSERT_TRUE(std::holds_alternative<SwitchHost>(events[0]));
   EXPECT_EQ(std::get<SwitchHost>(events[0]).host, std::optional<std::string>(hub().server_id()));  // the new host's key
+
+  // Removing it: a hosts file that cannot be written says so; then the shown host goes and the
+  // sidebar asks for this computer.
+  auto remove = [&] {
+    questions.clear();
+    with_sidebar([](Sidebar& s, gui::Window& w, gui::Context<Sidebar>& c) {
+      confirm_remove_host(s, current_host_key(s), "Fixture hub", false, w, c);
+    });
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0].title, "Remove Fixture hub?");
+    events.clear();
+    t.app().update_window(window->id(), [&](gui::Window& w, gui::App& a) { confirm(w, a); });
+    t.run_until_parked();
+  };
+  auto blocked = corvex::remote::registry::get().hosts_path();
+  blocked += ".tmp";
+  std::filesystem::create_directories(blocked);
+  remove();
+  ASSERT_FALSE(notices().empty());
+  EXPECT_EQ(notices().back().rfind("Could not remove the host: ", 0), 0u) << notices().back();
+  EXPECT_TRUE(events.empty());
+  std::filesystem::remove_all(blocked);
+  remove();
+  ASSERT_EQ(events.size(), 1u);
+  ASSERT_TRUE(std::holds_alternative<SwitchHost>(events[0]));
+  EXPECT_EQ(std::get<SwitchHost>(events[0]).host, std::nullopt);
+  EXPECT_EQ(corvex::remote::HostFile::load(corvex::remote::registry::get().hosts_path()).hosts.size(), 0u);
   corvex::remote::set_secret_store(nullptr);
 }
 
