@@ -10,6 +10,7 @@
 #include "state/shell_prefs.h"
 #include "views/sidebar/actions.h"
 #include "views/sidebar/menu_create.h"
+#include "views/sidebar/menu_rows.h"
 #include "views/sidebar/menus.h"
 
 using namespace sidebar;
@@ -400,6 +401,40 @@ TEST_F(Create, ClosingATerminalAsksOnlyWhileAToolRunsAndNamesItsFolder) {
     EXPECT_EQ(count("DELETE", "/api/terminals/ft-1"), 1u);
     EXPECT_GT(changes::counter(changes::ChangeTopic::Terminals), before);  // the terminal list reloads
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Create, TabRowsGetTheConversationMenuOnlyForAListedConversation) {
+  start();
+  api::TabSummary tab;
+  tab.id = "t-9";
+  tab.label = "agent";
+  tab.panes.resize(2);
+  tab.panes[0].id = "p-1";
+  tab.panes[0].conversation_id = "c-listed";
+  tab.panes[1].id = "p-2";
+  tab.panes[1].conversation_id = "c-unknown";
+  with_sidebar([](Sidebar& s, gui::Window&, gui::Context<Sidebar>&) {
+    api::ConversationSummary c;
+    c.id = "c-listed";
+    c.space_id = "s-web";
+    s.conversations.push_back(c);
+  });
+  EXPECT_EQ(shown(tab_row_entries(read(), tab, nullptr, {}, weak())).front(), "Open");
+  EXPECT_EQ(shown(tab_row_entries(read(), tab, nullptr, {}, weak())).back(), "!Archive");  // its first pane's conversation
+  EXPECT_EQ(shown(tab_row_entries(read(), tab, &tab.panes[1], {}, weak())),
+            (std::vector<std::string>{"Open", "Copy ID", "!Close tab", "!Close pane"}));
+  EXPECT_EQ(shown(tab_row_entries(read(), tab, &tab.panes[0], {}, weak())).back(), "!Close pane");
+
+  // A space row that stands for an open tab: the tab section titled with the space's name.
+  const api::SpaceSummary web = *find("s-web");
+  const auto section = shown(space_row_entries(read(), web, true, "g-product", OpenTab{tab, tab.panes[0]}, weak()));
+  EXPECT_EQ(section.front(), "#agent");
+  EXPECT_NE(std::find(section.begin(), section.end(), "#web"), section.end());
+  EXPECT_EQ(shown(space_row_entries(read(), web, true, "g-product", std::nullopt, weak())).front(), "New conversation");
 }
 
 }  // namespace
