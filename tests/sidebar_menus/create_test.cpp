@@ -438,3 +438,31 @@ TEST_F(Create, TabRowsGetTheConversationMenuOnlyForAListedConversation) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Create, SplitFromTheTabSectionOpensTheNewPane) {
+  start();
+  route(R"({"method": "POST", "path": "/api/tabs/{id}/panes", "times": 1, "status": 200, "body": {"id": "t-web-1", "spaceId": "s-web",
+    "number": 1, "name": null, "label": "shell", "labelSource": "number", "naming": "agent", "panes": [
+      {"id": "p-web-shell", "number": 1, "name": null, "label": "shell", "conversationId": null, "mode": null, "activity": null, "tool": null,
+       "title": "zsh", "file": null, "waiting": null},
+      {"id": "p-new", "number": 2, "name": null, "label": "2", "conversationId": null, "mode": null, "activity": null, "tool": null,
+       "title": null, "file": null, "waiting": null}],
+    "layout": {"kind": "pane", "paneId": "p-web-shell"}, "activity": null, "parentTabId": null, "preview": false, "createdBy": null}})");
+  const api::TabSummary tab = find("s-web")->tabs.at(0);
+  ASSERT_EQ(tab.id, "t-web-1");
+  const Entries menu = tab_section_entries(tab, tab.panes.at(0), "web", {}, weak());
+  clear_log();
+  events.clear();
+  choose(menu, "Split tab down");
+  auto sent = seen("POST", "/api/tabs/t-web-1/panes");
+  ASSERT_EQ(sent.size(), 1u);
+  const json::Value body = json::parse(sent[0].body).value();
+  EXPECT_EQ(body.find("paneId")->as_string(), "p-web-shell");
+  ASSERT_TRUE(last_event<OpenSpace>());
+  EXPECT_EQ(last_event<OpenSpace>()->pane_id, std::optional<std::string>("p-new"));
+  EXPECT_TRUE(notices().empty());
+}
+
+}  // namespace

@@ -68,6 +68,10 @@ std::string agent_prompt_text(const AgentInput& input);
 void refresh_space_pull_requests(Sidebar& s, const std::string& space_id, const std::string& space_name, gui::Window& w,
                                  gui::Context<Sidebar>& cx);
 
+// Splits the pane; once the hub answers with the tab, its space opens on the new pane (on the tab
+// alone when the answer shows no new pane). A failure is the hub's own words.
+void split_pane(Sidebar& s, const api::TabSummary& tab, const std::string& pane_id, bool down, gui::Window& w, gui::Context<Sidebar>& cx);
+
 // A free terminal's name in questions: its folder's last part ("/" for the root), with " · {tool}"
 // while a tool runs in it.
 std::string free_terminal_label(const api::FreeTerminal& terminal);

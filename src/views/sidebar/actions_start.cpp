@@ -233,6 +233,24 @@ void refresh_space_pull_requests(Sidebar& s, const std::string& space_id, const 
       w, cx);
 }
 
+void split_pane(Sidebar& s, const api::TabSummary& tab, const std::string& pane_id, bool down, gui::Window& w, gui::Context<Sidebar>& cx) {
+  std::vector<std::string> before;
+  for (const api::PaneSummary& p : tab.panes) before.push_back(p.id);
+  spawn_plain<api::TabSummary>(
+      s, [tab_id = tab.id, pane_id, down](const api::ApiClient& c) { return c.post_tab_panes(tab_id, pane_id, down, api::NewTabKind::Shell); },
+      [before](api::TabSummary answer, Sidebar& me, gui::Window&, gui::Context<Sidebar>& c) {
+        std::optional<api::PaneSummary> fresh;
+        for (const api::PaneSummary& p : answer.panes)
+          if (std::find(before.begin(), before.end(), p.id) == before.end()) {
+            fresh = p;
+            break;
+          }
+        refresh_after_change(me, c);
+        open_space_by_id(me, answer, fresh ? &*fresh : nullptr, c);
+      },
+      w, cx);
+}
+
 std::string free_terminal_label(const api::FreeTerminal& t) {
   std::string folder = t.folder;
   while (!folder.empty() && folder.back() == '/') folder.pop_back();

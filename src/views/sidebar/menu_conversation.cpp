@@ -104,15 +104,8 @@ Entries tab_section_entries(const api::TabSummary& tab, const api::PaneSummary& 
   hooks.close = [sidebar, tab](gui::Window& w, gui::App& cx) {
     sidebar.update(cx, [&](Sidebar& s, gui::Context<Sidebar>& c) { close_tab(s, tab, w, c); });
   };
-  hooks.split = [sidebar, tab_id = tab.id, pane_id = pane.id](api::SplitDirection dir, gui::Window& w, gui::App& cx) {
-    const bool down = dir == api::SplitDirection::Down;
-    sidebar.update(cx, [&](Sidebar& s, gui::Context<Sidebar>& c) {
-      spawn_hub_request(s, [tab_id, pane_id, down](const api::ApiClient& cl) -> api::Result<void> {
-        auto r = cl.post_tab_panes(tab_id, pane_id, down, api::NewTabKind::Shell);
-        if (!r) return r.take_error();
-        return {};
-      }, w, c);
-    });
+  hooks.split = [sidebar, tab, pane_id = pane.id](api::SplitDirection dir, gui::Window& w, gui::App& cx) {
+    sidebar.update(cx, [&](Sidebar& s, gui::Context<Sidebar>& c) { split_pane(s, tab, pane_id, dir == api::SplitDirection::Down, w, c); });
   };
   return join_tab_section(tab, from_kit_items(views::workbench::tab_context_menu(tab, true, std::move(hooks))), std::move(title),
                           std::move(entries));
