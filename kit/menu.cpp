@@ -360,6 +360,8 @@ std::optional<gui::Entity<PopupMenu>> open_menu_of(const gui::SharedString& id, 
   return it->second->menu;
 }
 
+gui::AnyElement open_menu_layer(gui::App& cx, const gui::SharedString& id) { return with_open_menu(cx, id, gui::div()); }
+
 gui::AnyElement context_menu(gui::App& cx, gui::SharedString id, gui::AnyElement child, MenuFactory make) {
   gui::SharedString eid(std::string("context-menu-") + id.str());
   auto d = gui::div();

@@ -82,6 +82,9 @@ class PopupMenu {
   void activate(std::size_t ix, gui::Window& w, gui::Context<PopupMenu>& cx);
   void dismiss(bool activated, gui::Context<PopupMenu>& cx);
   bool submenu_open() const { return submenu_.has_value(); }
+  // Widths for the menu's next draws (a caller that needs a fixed width sets both).
+  void set_options(MenuOptions options) { options_ = options; }
+  const MenuOptions& options() const { return options_; }
 
   gui::AnyElement render(gui::Window& w, gui::Context<PopupMenu>& cx);
 
@@ -117,6 +120,9 @@ void close_menu(const gui::SharedString& id, gui::App& cx);
 // Builds the menu a context menu or dropdown opens, when the caller makes the menu itself.
 using MenuFactory = std::function<gui::Entity<PopupMenu>(gui::Window&, gui::App&)>;
 std::optional<gui::Entity<PopupMenu>> open_menu_of(const gui::SharedString& id, gui::App& cx);
+// The menu opened under `id` at its position, for an owner that draws it itself; an empty element
+// while none is open.
+gui::AnyElement open_menu_layer(gui::App& cx, const gui::SharedString& id);
 
 // Wraps `child` as element "context-menu-{id}": a right click runs `build` and opens its items
 // at the pointer (no items: no menu, and the click goes on to an enclosing context menu).

@@ -430,6 +430,14 @@ class ApiClient {
   Result<void> delete_runners_host(const std::string& host) const;
   Result<void> put_runners_manager(bool manager) const;
 
+  // --- names of groups, spaces and branches, and new workspaces (the sidebar's prompts) ---
+  Result<void> patch_group_name(const std::string& id, const std::string& name) const;
+  Result<void> patch_space_name(const std::string& id, const std::string& name) const;
+  Result<void> patch_space_branch(const std::string& id, const std::string& name) const;
+  Result<Created> post_workspaces(const std::string& name) const;
+  // A free terminal where the hub chooses the folder (no body).
+  Result<FreeTerminal> post_terminals_default() const;
+
  private:
   Result<void> write(const std::string& method, const std::string& path, const std::optional<json::Value>& body) const;
   Result<HubAnswer> fetch(const std::string& method, const std::string& path) const;

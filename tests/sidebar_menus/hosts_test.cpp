@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "../sidebar_state/support.h"
+#include "views/sidebar/menu_create.h"
 #include "views/sidebar/menus.h"
 
 using namespace sidebar;
@@ -22,8 +23,9 @@ struct Rows {
                                    [](const Sidebar& s, const gui::WeakEntity<Sidebar>& w) { return group_menu_entries(s, "g-product", "Product", w); });
     auto page = context_menu_host(cx.app(), "page-row", row("page-row"), sidebar, [](const Sidebar&, const gui::WeakEntity<Sidebar>&) { return Entries{}; },
                                   OpenRequest{SidebarTarget{state::page::Dashboard{"d-1"}}});
+    auto plain = with_row_menu(cx.app(), "plain-row", row("plain-row"), sidebar, std::nullopt);
     auto col = gui::div();
-    col.flex().flex_col().size_full().child(std::move(group)).child(std::move(page));
+    col.flex().flex_col().size_full().child(std::move(group)).child(std::move(page)).child(std::move(plain));
     return col;
   }
 };
@@ -60,6 +62,8 @@ TEST_F(Hosts, RightPressOpensTheRowsOwnMenuLeftPressNever) {
 TEST_F(Hosts, RowThatOpensInANewTabLeadsWithTheHeadAlone) {
   start();
   open_rows();
+  EXPECT_TRUE(rows_window->bounds_of("plain-row"));
+  EXPECT_FALSE(rows_window->bounds_of("context-menu-plain-row"));  // nothing to offer: no menu of its own
   rows_window->simulate_click("context-menu-page-row", gui::MouseButton::Right);
   t.run_until_parked();
   EXPECT_TRUE(rows_window->bounds_of("menu-row-Open in new tab"));
@@ -71,3 +75,67 @@ TEST_F(Hosts, RowThatOpensInANewTabLeadsWithTheHeadAlone) {
 }
 
 }  // namespace
+
+namespace {
+
+class ButtonMenus : public SidebarTest {
+ protected:
+  // A window that draws the sidebar itself.
+  void open_sidebar_window() {
+    auto r = kit::Root::make(t.app(), gui::AnyView(*sidebar));
+    sidebar_window.emplace(t.open_window([r](gui::Window&, gui::App&) { return gui::AnyView(r); }));
+    t.run_until_parked();
+  }
+  void in_sidebar_window(const std::function<void(Sidebar&, gui::Window&, gui::Context<Sidebar>&)>& f) {
+    t.app().update_window(sidebar_window->id(), [&](gui::Window& w, gui::App& a) {
+      sidebar->update(a, [&](Sidebar& s, gui::Context<Sidebar>& c) { f(s, w, c); });
+    });
+    t.run_until_parked();
+    sidebar_window->draw();
+  }
+  std::optional<gui::TestWindow> sidebar_window;
+};
+
+TEST_F(ButtonMenus, TheSidebarDrawsItsButtonMenuWhereItOpened) {
+  start();
+  open_sidebar_window();
+  const gui::Bounds<gui::Pixels> button{{gui::px(40), gui::px(100)}, {gui::px(24), gui::px(24)}};
+  in_sidebar_window([&](Sidebar& s, gui::Window& w, gui::Context<Sidebar>& c) { open_section_create_menu(s, "spaces", button, w, c); });
+  auto row = sidebar_window->bounds_of("menu-row-New space");
+  ASSERT_TRUE(row);
+  EXPECT_GE(row->origin.y.value, 128.f);  // 4 px below the button
+  EXPECT_LT(row->origin.y.value, 128.f + 40.f);
+  EXPECT_GE(row->origin.x.value, 40.f);
+
+  // The inbox indicator's menu opens 12 px left of and below its corner, in place of the other.
+  api::InboxEntry entry;
+  entry.id = "in-1";
+  entry.messages.resize(1);
+  entry.messages[0].text = "check the logs";
+  const gui::Bounds<gui::Pixels> indicator{{gui::px(200), gui::px(300)}, {gui::px(16), gui::px(16)}};
+  in_sidebar_window([&](Sidebar& s, gui::Window& w, gui::Context<Sidebar>& c) { open_held_prompts(s, entry, indicator, w, c); });
+  EXPECT_FALSE(sidebar_window->bounds_of("menu-row-New space"));
+  auto deliver = sidebar_window->bounds_of("menu-row-Deliver now");
+  ASSERT_TRUE(deliver);
+  const float inset = row->origin.x.value - 40.f;  // the menu's own padding
+  EXPECT_NEAR(deliver->origin.x.value, 188.f + inset, 0.5f);
+  EXPECT_GE(deliver->origin.y.value, 312.f);
+}
+
+TEST_F(ButtonMenus, SettingsChordChoosesTheOpenMenusEntry) {
+  start();
+  register_menu_chords(t.app());
+  open_sidebar_window();
+  events.clear();
+  sidebar_window->simulate_keystrokes("g s");  // no menu: nothing
+  EXPECT_TRUE(events.empty());
+  in_sidebar_window([](Sidebar& s, gui::Window& w, gui::Context<Sidebar>& c) { open_workspace_menu(s, w, c); });
+  ASSERT_TRUE(sidebar_window->bounds_of("menu-row-Settings"));
+  sidebar_window->simulate_keystrokes("g s");
+  ASSERT_FALSE(events.empty());
+  ASSERT_TRUE(std::holds_alternative<OpenTarget>(events.back()));
+  EXPECT_EQ(std::get<OpenTarget>(events.back()).target, SidebarTarget{state::page::Settings{"w-demo"}});
+}
+
+}  // namespace
+

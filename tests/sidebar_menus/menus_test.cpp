@@ -75,15 +75,23 @@ TEST_F(Menus, SpaceMenuEntriesFollowTheRowState) {
     std::vector<std::string> entries;
   };
   const Case cases[] = {
-      {"folder", space(api::SpaceKind::Folder), true, {"Move to workspace", "Copy path", "-", "!Remove from sidebar"}},
+      {"folder", space(api::SpaceKind::Folder), true,
+       {"New conversation", "New terminal", "-", "Move to group…", "Move to workspace", "Rename…", "Change icon…", "Copy path", "-",
+        "!Remove from sidebar"}},
       {"git folder with custom icon", space(api::SpaceKind::Folder, true, false, true), true,
-       {"Refresh pull requests", "-", "Move to workspace", "Reset icon", "Copy path", "-", "!Remove from sidebar"}},
-      {"git brain", space(api::SpaceKind::Brain, true), false, {"Copy path"}},
-      {"nested folder", space(api::SpaceKind::Folder), false, {"Copy path", "-", "!Remove from sidebar"}},
-      {"brain", space(api::SpaceKind::Brain, false, false, true), true, {"Move to workspace", "Copy path"}},
+       {"New conversation", "New terminal", "Refresh pull requests", "-", "Move to group…", "Move to workspace", "Rename…", "Change icon…",
+        "Reset icon", "Copy path", "-", "!Remove from sidebar"}},
+      {"git brain", space(api::SpaceKind::Brain, true), false, {"New conversation", "New terminal", "-", "Copy path"}},
+      {"nested folder", space(api::SpaceKind::Folder), false,
+       {"New conversation", "New terminal", "-", "Rename…", "Change icon…", "Copy path", "-", "!Remove from sidebar"}},
+      {"brain", space(api::SpaceKind::Brain, false, false, true), true,
+       {"New conversation", "New terminal", "-", "Move to group…", "Move to workspace", "Copy path"}},
       {"new draft", space(api::SpaceKind::Folder, false, true, true), true,
-       {"Keep this folder", "!Discard draft", "-", "Move to workspace", "Copy path", "-", "!Remove from sidebar"}},
-      {"draft of a known folder", adopt, false, {"Open existing space", "!Discard draft", "-", "Copy path", "-", "!Remove from sidebar"}},
+       {"Keep this folder", "!Discard draft", "-", "New conversation", "New terminal", "-", "Move to group…", "Move to workspace", "Rename…",
+        "Copy path", "-", "!Remove from sidebar"}},
+      {"draft of a known folder", adopt, false,
+       {"Open existing space", "!Discard draft", "-", "New conversation", "New terminal", "-", "Rename…", "Copy path", "-",
+        "!Remove from sidebar"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -95,11 +103,12 @@ TEST_F(Menus, SpaceMenuEntriesFollowTheRowState) {
 TEST_F(Menus, MoveToWorkspaceNeedsAnotherWorkspace) {
   start();
   Entries alone = build([](const Sidebar& s, const auto& w) { return group_menu_entries(s, "g-product", "Product", w); });
-  EXPECT_EQ(shown(alone), (std::vector<std::string>{"!Delete group"}));
+  EXPECT_EQ(shown(alone), (std::vector<std::string>{"New space in this group…", "-", "Rename…", "Change icon…", "-", "!Delete group"}));
   add_workspace();
   Entries group = build([](const Sidebar& s, const auto& w) { return group_menu_entries(s, "g-product", "Product", w); });
-  EXPECT_EQ(shown(group), (std::vector<std::string>{"Move to workspace", "-", "!Delete group"}));
-  EXPECT_EQ(shown(group[0].children), (std::vector<std::string>{"Other work"}));  // the holding workspace is left out
+  EXPECT_EQ(shown(group), (std::vector<std::string>{"New space in this group…", "Move to workspace", "-", "Rename…", "Change icon…", "-",
+                                                    "!Delete group"}));
+  EXPECT_EQ(shown(group[1].children), (std::vector<std::string>{"Other work"}));  // the holding workspace is left out
 
   clear_log();
   choose(group, "Move to workspace/Other work");
@@ -116,13 +125,13 @@ TEST_F(Menus, MoveToWorkspaceNeedsAnotherWorkspace) {
 
 TEST_F(Menus, ResetIconOnlyForACustomIconAndSendsTheOwnersPath) {
   start();
-  EXPECT_EQ(shown(build([](const Sidebar& s, const auto& w) { return group_menu_entries(s, "g-product", "Product", w); })),
-            (std::vector<std::string>{"!Delete group"}));
+  EXPECT_EQ(shown(build([](const Sidebar& s, const auto& w) { return group_menu_entries(s, "g-product", "Product", w); }))[4], "-");
   with_sidebar([](Sidebar& s, gui::Window&, gui::Context<Sidebar>&) {
     s.listing->groups[0].appearance->custom = api::IconCustom{};
   });
   Entries group = build([](const Sidebar& s, const auto& w) { return group_menu_entries(s, "g-product", "Product", w); });
-  ASSERT_EQ(shown(group), (std::vector<std::string>{"Reset icon", "-", "!Delete group"}));
+  ASSERT_EQ(shown(group), (std::vector<std::string>{"New space in this group…", "-", "Rename…", "Change icon…", "Reset icon", "-",
+                                                    "!Delete group"}));
   clear_log();
   choose(group, "Reset icon");
   EXPECT_EQ(count("DELETE", "/api/groups/g-product/icon"), 1u);
@@ -173,16 +182,71 @@ TEST_F(Menus, FailedRequestSaysWhyAndLeavesTheRow) {
   choose(build([](const Sidebar& s, const auto& w) { return space_menu_entries(s, space(api::SpaceKind::Folder, false, true), false, std::nullopt, w); }),
          "Keep this folder");
   EXPECT_EQ(count("POST", "/api/spaces/s-x/keep"), 1u);
-  EXPECT_EQ(notices(), (std::vector<std::string>{"Not saved: Folder is gone"}));
+  EXPECT_EQ(notices(), (std::vector<std::string>{"Not kept: Folder is gone"}));
   EXPECT_EQ(read().listing, before);
 }
 
 TEST_F(Menus, RefreshAsksTheHubForTheSpacesReviews) {
   start();
+  route(R"({"method": "POST", "path": "/api/spaces/{id}/pull-requests/refresh", "times": 1, "status": 200, "body": {"error": null, "refreshedAt": 1}})");
   clear_log();
   choose(build([](const Sidebar& s, const auto& w) { return space_menu_entries(s, space(api::SpaceKind::Folder, true), false, std::nullopt, w); }),
          "Refresh pull requests");
   EXPECT_EQ(count("POST", "/api/spaces/s-x/pull-requests/refresh"), 1u);
+  EXPECT_EQ(count("GET", "/api/pull-requests"), 1u);  // the section reloads
+  EXPECT_TRUE(notices().empty());
+
+  struct Case {
+    const char* route;
+    const char* notice;
+  };
+  const Case cases[] = {
+      {R"({"method": "POST", "path": "/api/spaces/{id}/pull-requests/refresh", "times": 1, "status": 502, "body": {"error": "x"}})",
+       "Could not refresh x: the server did not answer."},
+      {R"({"method": "POST", "path": "/api/spaces/{id}/pull-requests/refresh", "times": 1, "status": 200, "body": {"error": "token expired", "refreshedAt": null}})",
+       "Could not refresh x: token expired"},
+  };
+  for (const Case& c : cases) {
+    route(c.route);
+    clear_log();
+    choose(build([](const Sidebar& s, const auto& w) { return space_menu_entries(s, space(api::SpaceKind::Folder, true), false, std::nullopt, w); }),
+           "Refresh pull requests");
+    EXPECT_EQ(notices().back(), c.notice);
+    EXPECT_EQ(count("GET", "/api/pull-requests"), 1u);  // after a failure too
+  }
+}
+
+TEST_F(Menus, RefreshNamesTheSpacesOwnForge) {
+  start();
+  with_sidebar([](Sidebar& s, gui::Window&, gui::Context<Sidebar>&) {
+    api::PullRequestGroup lab;
+    lab.space_id = "s-x";
+    lab.forge = api::Forge::GitLab;
+    api::PullRequestGroup hub;
+    hub.space_id = "s-other";
+    s.pull_requests.set_loaded({lab, hub});
+  });
+  auto refresh_label = [&](const std::string& id) {
+    api::SpaceSummary sp = space(api::SpaceKind::Folder, true);
+    sp.id = id;
+    for (const std::string& l : shown(build([&](const Sidebar& s, const auto& w) { return space_menu_entries(s, sp, false, std::nullopt, w); })))
+      if (l.rfind("Refresh ", 0) == 0) return l;
+    return std::string();
+  };
+  EXPECT_EQ(refresh_label("s-x"), "Refresh merge requests");
+  EXPECT_EQ(refresh_label("s-other"), "Refresh pull requests");
+  EXPECT_EQ(refresh_label("s-unknown"), "Refresh " + std::string(review_wording::kMixed.noun_plural));  // both forges in the feed
+}
+
+TEST_F(Menus, OpenExistingSpaceThatFailsKeepsTheDraftSettled) {
+  start();
+  route(R"({"method": "POST", "path": "/api/spaces/{id}/draft/adopt", "times": 1, "status": 404, "body": {"error": "No such draft"}})");
+  api::SpaceSummary draft = space(api::SpaceKind::Folder, false, true);
+  draft.draft->existing_space_id = "s-web";
+  choose(build([&](const Sidebar& s, const auto& w) { return space_menu_entries(s, draft, false, std::nullopt, w); }), "Open existing space");
+  EXPECT_EQ(count("POST", "/api/spaces/s-x/draft/adopt"), 1u);
+  EXPECT_EQ(notices(), (std::vector<std::string>{"Not opened: No such draft"}));
+  EXPECT_EQ(read().draft_space_ids.count("s-x"), 1u);  // settled before the request, and it stays so
 }
 
 TEST_F(Menus, TabAndPaneRowsCloseWhatTheyNameAskingWhileAnAgentWorks) {

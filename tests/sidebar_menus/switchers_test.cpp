@@ -4,6 +4,7 @@
 
 #include "../sidebar_state/support.h"
 #include "kit/menu.h"
+#include "views/menu_draw.h"
 #include "views/sidebar/menus.h"
 
 using namespace sidebar;
@@ -45,15 +46,16 @@ class Switchers : public SidebarTest {
 TEST_F(Switchers, WorkspaceMenuFollowsTheSelection) {
   start();
   EXPECT_EQ(labels(entries()), (std::vector<std::string>{"Settings [g s]", "-", "Switch workspace [o w]"}));
-  EXPECT_EQ(labels(sub()), (std::vector<std::string>{"General", "-", "*Demo workspace (4)"}));
+  EXPECT_EQ(labels(sub()), (std::vector<std::string>{"General", "-", "*Demo workspace (4)", "-", "Create workspace…"}));
 
   with_sidebar([](Sidebar& s, gui::Window&, gui::Context<Sidebar>& c) { s.show_all_workspaces(c); });
   t.run_until_parked();
   EXPECT_EQ(labels(entries()), (std::vector<std::string>{"Switch workspace [o w]"}));  // General has no settings
-  EXPECT_EQ(labels(sub()), (std::vector<std::string>{"*General", "-", "Demo workspace (4)"}));
+  EXPECT_EQ(labels(sub()), (std::vector<std::string>{"*General", "-", "Demo workspace (4)", "-", "Create workspace…"}));
 
   with_sidebar([](Sidebar& s, gui::Window&, gui::Context<Sidebar>&) { s.workspaces.clear(); });
-  EXPECT_EQ(labels(sub()), (std::vector<std::string>{"*General", "-", "Server unreachable (start it, then wait)"}));
+  EXPECT_EQ(labels(sub()),
+            (std::vector<std::string>{"*General", "-", "Server unreachable (start it, then wait)", "-", "Create workspace…"}));
 }
 
 TEST_F(Switchers, ChoosingSettingsOrAWorkspaceSwitches) {
@@ -73,8 +75,8 @@ TEST_F(Switchers, ChoosingSettingsOrAWorkspaceSwitches) {
 
   events.clear();
   Entries choices = sub();
-  ASSERT_EQ(labels(choices).back(), "Other work (0)");
-  run(choices.back());
+  ASSERT_EQ(labels(choices)[choices.size() - 3], "Other work (0)");  // before "Create workspace…"
+  run(choices[choices.size() - 3]);
   ASSERT_FALSE(events.empty());
   ASSERT_TRUE(std::holds_alternative<WorkspaceChanged>(events[0]));
   EXPECT_EQ(std::get<WorkspaceChanged>(events[0]).key, "w-other");
@@ -87,6 +89,8 @@ TEST_F(Switchers, OneButtonMenuOpensAndClosesWithTheSwitcher) {
   EXPECT_TRUE(read().workspace_menu_open);
   ASSERT_TRUE(open_menu());
   EXPECT_EQ(open_menu()->read(t.app()).items().size(), 3u);  // "Settings", a separator, "Switch workspace"
+  EXPECT_EQ(open_menu()->read(t.app()).options().min_width, menu_draw::zpx(230));  // a fixed width
+  EXPECT_EQ(open_menu()->read(t.app()).options().max_width, menu_draw::zpx(230));
 
   click_switcher();  // a click on the open switcher closes its menu
   EXPECT_FALSE(read().workspace_menu_open);

@@ -14,12 +14,6 @@ namespace {
 
 using changes::ChangeTopic;
 
-void listing_changed(Sidebar& s, gui::Context<Sidebar>& cx) {
-  changes::bump(ChangeTopic::Workspaces);
-  s.request_reload();
-  cx.emit(SidebarEvent(DataChanged{}));
-}
-
 // Writes to the discovery list, then reads it again bypassing the hub's cache.
 ApplyJob discovery_job(std::string workspace, std::function<api::Result<void>(const api::ApiClient&, const std::string&)> write) {
   return [workspace = std::move(workspace), write = std::move(write)](const api::ApiClient& c) -> api::Result<ApplyStep> {
@@ -28,13 +22,19 @@ ApplyJob discovery_job(std::string workspace, std::function<api::Result<void>(co
     if (auto l = c.get_discovery(workspace, true)) fresh = std::move(*l);
     return ApplyStep([fresh = std::move(fresh)](Sidebar& s, gui::Window&, gui::Context<Sidebar>& cx) {
       if (fresh) s.discovery = *fresh;
-      listing_changed(s, cx);
+      refresh_after_change(s, cx);
       cx.notify();
     });
   };
 }
 
 }  // namespace
+
+void refresh_after_change(Sidebar& s, gui::Context<Sidebar>& cx) {
+  changes::bump(ChangeTopic::Workspaces);
+  s.request_reload();
+  cx.emit(SidebarEvent(DataChanged{}));
+}
 
 void spawn_apply_request(Sidebar& s, ApplyJob job, std::string failure_words, gui::Window& window, gui::Context<Sidebar>& cx) {
   auto work = std::make_shared<gui::Task<api::Result<ApplyStep>>>(
@@ -68,7 +68,7 @@ void make_terminal_space(Sidebar& s, const std::string& terminal_id, gui::Window
         if (!made) return made.take_error();
         return ApplyStep([made = std::move(*made)](Sidebar& me, gui::Window&, gui::Context<Sidebar>& c) {
           changes::bump(ChangeTopic::Terminals);
-          listing_changed(me, c);
+          refresh_after_change(me, c);
           open_space(me, made.space_id, made.tab.id, std::nullopt, std::nullopt, c);
         });
       },

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "kit/menu.h"
+#include "views/menu_draw.h"
 #include "state/changes.h"
 #include "views/dialogs/dialogs.h"
 #include "views/dialogs/requests.h"
@@ -15,6 +16,9 @@
 #include "state/paths.h"
 #include "state/relative_time.h"
 #include "views/sidebar/actions.h"
+#include "views/sidebar/dialog_prompts.h"
+#include "views/sidebar/menu_create.h"
+#include "state/shell_prefs.h"
 #include "views/sidebar/open.h"
 #include "views/sidebar/queries.h"
 
@@ -77,18 +81,36 @@ std::optional<menu::MenuEntry> move_to_workspace(const Sidebar& s, const std::op
   return e;
 }
 
-bool group_has_custom_icon(const Sidebar& s, const std::string& group_id) {
-  auto custom = [&](const api::SpaceListing& l) {
+std::optional<api::IconAppearance> group_appearance(const Sidebar& s, const std::string& group_id) {
+  auto in = [&](const api::SpaceListing& l) -> const api::GroupListing* {
     for (const api::GroupListing& g : l.groups)
-      if (g.id == group_id) return g.appearance && g.appearance->custom;
-    return false;
+      if (g.id == group_id) return &g;
+    return nullptr;
   };
-  if (s.listing && custom(*s.listing)) return true;
-  return std::any_of(s.workspace_listings.begin(), s.workspace_listings.end(),
-                     [&](const WorkspaceListing& wl) { return custom(wl.listing); });
+  const api::GroupListing* found = s.listing ? in(*s.listing) : nullptr;
+  for (const WorkspaceListing& wl : s.workspace_listings)
+    if (!found) found = in(wl.listing);
+  return found ? found->appearance : std::nullopt;
 }
 
+std::optional<std::string> find_group_name(const Sidebar& s, const std::string& group_id) {
+  for (const api::SpaceListing* l : shown_listings(s))
+    for (const api::GroupListing& g : l->groups)
+      if (g.id == group_id) return g.name;
+  return std::nullopt;
+}
+
+
 }  // namespace
+
+review_wording::ReviewWording space_review_wording(const Sidebar& s, const std::string& space_id) {
+  const bool studio = state::app_mode::current() == api::AppMode::Studio;
+  std::span<const api::PullRequestGroup> groups;
+  if (const auto* v = s.pull_requests.value()) groups = *v;
+  for (const api::PullRequestGroup& g : groups)
+    if (g.space_id == space_id) return review_wording::for_forges(std::span<const api::PullRequestGroup>(&g, 1), studio);
+  return review_wording::for_forges(groups, studio);
+}
 
 void append_items(Entries& list, const Entries& entries) {
   for (const menu::MenuEntry& e : entries) {
@@ -122,24 +144,47 @@ gui::AnyElement context_menu_host(gui::App& cx, const std::string& id, gui::AnyE
                            }));
 }
 
-Entries icon_menu_entries(IconOwner owner, const std::string& id, bool custom, const gui::WeakEntity<Sidebar>& sidebar) {
+gui::AnyElement with_row_menu(gui::App& cx, const std::string& id, gui::AnyElement row, const gui::WeakEntity<Sidebar>& sidebar,
+                              std::optional<OpenRequest> request) {
+  if (!request) return row;
+  return context_menu_host(cx, id, std::move(row), sidebar, [](const Sidebar&, const gui::WeakEntity<Sidebar>&) { return Entries{}; },
+                           std::move(request));
+}
+
+Entries icon_menu_entries(const IconTarget& target, bool custom, const gui::WeakEntity<Sidebar>& sidebar) {
+  using Kind = entity_icon::EntityIconKind;
+  const IconOwner owner = target.kind == Kind::Folder      ? IconOwner::Group
+                          : target.kind == Kind::Workspace ? IconOwner::Workspace
+                          : target.kind == Kind::Host      ? IconOwner::Host
+                                                           : IconOwner::Space;
   Entries out;
+  out.push_back(item("Change icon…", "image-plus", sidebar,
+                     [target](Sidebar& s, gui::Window& w, gui::Context<Sidebar>& c) { change_icon_dialog(s, target, w, c); }));
   if (custom)
-    out.push_back(item("Reset icon", "archive", sidebar,
-                       [owner, id](Sidebar& s, gui::Window& w, gui::Context<Sidebar>& c) { remove_icon(s, owner, id, w, c); }));
+    out.push_back(item("Reset icon", "archive", sidebar, [owner, id = target.id](Sidebar& s, gui::Window& w, gui::Context<Sidebar>& c) {
+      remove_icon(s, owner, id, w, c);
+    }));
   return out;
 }
 
 Entries group_menu_entries(const Sidebar& s, const std::string& group_id, const std::string& group_name,
                            const gui::WeakEntity<Sidebar>& sidebar) {
   Entries out;
+  out.push_back(item("New space in this group…", "space", sidebar, [group_id, group_name](Sidebar& sb, gui::Window& w, gui::Context<Sidebar>& c) {
+    new_space_dialog(sb, GroupChoice{group_id, group_name}, std::nullopt, w, c);
+  }));
   if (auto mv = move_to_workspace(s, holding_workspace(s, group_id, {}), sidebar,
                                   [group_id](Sidebar& sb, const std::string& ws, gui::Window& w, gui::Context<Sidebar>& c) {
                                     move_group_to_workspace(sb, group_id, ws, w, c);
                                   }))
     out.push_back(std::move(*mv));
   out.push_back(menu::MenuEntry::sep());
-  for (menu::MenuEntry& e : icon_menu_entries(IconOwner::Group, group_id, group_has_custom_icon(s, group_id), sidebar))
+  out.push_back(item("Rename…", "pencil", sidebar, [group_id, group_name](Sidebar& sb, gui::Window& w, gui::Context<Sidebar>& c) {
+    rename_group_dialog(sb, group_id, group_name, w, c);
+  }));
+  const std::optional<api::IconAppearance> appearance = group_appearance(s, group_id);
+  for (menu::MenuEntry& e : icon_menu_entries(IconTarget{entity_icon::EntityIconKind::Folder, group_id, group_name, appearance},
+                                              appearance && appearance->custom, sidebar))
     out.push_back(std::move(e));
   out.push_back(menu::MenuEntry::sep());
   out.push_back(destructive(item("Delete group", "trash", sidebar,
@@ -150,56 +195,55 @@ Entries group_menu_entries(const Sidebar& s, const std::string& group_id, const 
 }
 
 Entries space_menu_entries(const Sidebar& s, const api::SpaceSummary& space, bool movable,
-                           const std::optional<std::string>& /*group_id*/, const gui::WeakEntity<Sidebar>& sidebar) {
+                           const std::optional<std::string>& group_id, const gui::WeakEntity<Sidebar>& sidebar) {
   Entries out;
   const bool brain = space.kind == api::SpaceKind::Brain;
   const std::string id = space.id;
   if (space.draft) {
     if (space.draft->existing_space_id) {
-      out.push_back(item("Open existing space", "space", sidebar, [id](Sidebar& sb, gui::Window& w, gui::Context<Sidebar>& c) {
-        spawn_hub_request(sb, [id](const api::ApiClient& cl) -> api::Result<void> {
-          auto r = cl.post_space_draft_adopt(id);
-          if (!r) return r.take_error();
-          return {};
-        }, w, c);
-      }));
+      out.push_back(item("Open existing space", "space", sidebar,
+                         [id](Sidebar& sb, gui::Window& w, gui::Context<Sidebar>& c) { adopt_draft(sb, id, w, c); }));
     } else {
-      out.push_back(item("Keep this folder", "space", sidebar, [id](Sidebar& sb, gui::Window& w, gui::Context<Sidebar>& c) {
-        spawn_hub_request(sb, [id](const api::ApiClient& cl) -> api::Result<void> {
-          auto r = cl.post_space_keep(id);
-          if (!r) return r.take_error();
-          return {};
-        }, w, c);
-      }));
+      out.push_back(item("Keep this folder", "space", sidebar,
+                         [id](Sidebar& sb, gui::Window& w, gui::Context<Sidebar>& c) { keep_draft(sb, id, w, c); }));
     }
     out.push_back(destructive(item("Discard draft", "close", sidebar, [id](Sidebar& sb, gui::Window& w, gui::Context<Sidebar>& c) {
       discard_space_draft(sb, id, w, c);
     })));
     out.push_back(menu::MenuEntry::sep());
   }
-  out.push_back(menu::MenuEntry::sep());
+  for (menu::MenuEntry& e : space_create_entries(space, sidebar)) out.push_back(std::move(e));
   if (!brain && space.git) {
-    std::span<const api::PullRequestGroup> groups;
-    if (const auto* v = s.pull_requests.value()) groups = *v;
-    const std::string noun(review_wording::for_forges(groups, false).noun_plural);
-    out.push_back(item("Refresh " + noun, "pull-request", sidebar, [id](Sidebar& sb, gui::Window& w, gui::Context<Sidebar>& c) {
-      spawn_hub_request(sb, [id](const api::ApiClient& cl) -> api::Result<void> {
-        auto r = cl.post_space_pull_requests_refresh(id);
-        if (!r) return r.take_error();
-        return {};
-      }, w, c);
+    if (space.git->branch)
+      out.push_back(item("Rename branch…", "pencil", sidebar,
+                         [space](Sidebar& sb, gui::Window& w, gui::Context<Sidebar>& c) { rename_branch_dialog(sb, space, w, c); }));
+    const std::string noun(space_review_wording(s, id).noun_plural);
+    out.push_back(item("Refresh " + noun, "pull-request", sidebar, [id, name = space.name](Sidebar& sb, gui::Window& w, gui::Context<Sidebar>& c) {
+      refresh_space_pull_requests(sb, id, name, w, c);
     }));
   }
   out.push_back(menu::MenuEntry::sep());
   if (movable) {
+    // The field starts with the group's name: confirming it unchanged keeps the space where it is.
+    std::optional<std::string> group_name;
+    if (group_id) group_name = find_group_name(s, *group_id);
+    out.push_back(item("Move to group…", "move", sidebar, [space, group_name](Sidebar& sb, gui::Window& w, gui::Context<Sidebar>& c) {
+      move_to_group_dialog(sb, space, group_name, w, c);
+    }));
     if (auto mv = move_to_workspace(s, holding_workspace(s, {}, id), sidebar,
                                     [id](Sidebar& sb, const std::string& ws, gui::Window& w, gui::Context<Sidebar>& c) {
                                       move_space_to_workspace(sb, id, ws, w, c);
                                     }))
       out.push_back(std::move(*mv));
   }
-  if (!brain && !space.draft)
-    for (menu::MenuEntry& e : icon_menu_entries(IconOwner::Space, id, space.custom_icon, sidebar)) out.push_back(std::move(e));
+  if (!brain)
+    out.push_back(item("Rename…", "pencil", sidebar,
+                       [space](Sidebar& sb, gui::Window& w, gui::Context<Sidebar>& c) { rename_space_dialog(sb, space, w, c); }));
+  if (!brain && !space.draft) {
+    const auto kind = space.kind == api::SpaceKind::Worktree ? entity_icon::EntityIconKind::Branch : entity_icon::EntityIconKind::Space;
+    for (menu::MenuEntry& e : icon_menu_entries(IconTarget{kind, id, space.name, space.appearance}, space.custom_icon, sidebar))
+      out.push_back(std::move(e));
+  }
   out.push_back(item("Copy path", "copy", sidebar,
                      [path = space.path](Sidebar&, gui::Window&, gui::Context<Sidebar>& c) { copy_text(c.app(), path); }));
   if (!brain) {
@@ -218,9 +262,8 @@ Entries agent_menu_entries(const Sidebar& s, const api::ConversationSummary& con
   const bool pinned = std::find(pins.begin(), pins.end(), conversation.id) != pins.end();
   const std::string id = conversation.id;
   Entries out;
-  out.push_back(item("Open", "open", sidebar, [id, space = conversation.space_id](Sidebar& sb, gui::Window&, gui::Context<Sidebar>& c) {
-    open_space(sb, space, std::nullopt, std::nullopt, id, c);
-  }));
+  out.push_back(item("Open", "open", sidebar,
+                     [conversation](Sidebar& sb, gui::Window&, gui::Context<Sidebar>& c) { open_conversation(sb, conversation, c); }));
   out.push_back(item(pinned ? "Unpin" : "Pin", std::nullopt, sidebar,
                      [id](Sidebar& sb, gui::Window&, gui::Context<Sidebar>& c) { sb.toggle_pin(id, false, c); }));
   out.push_back(menu::MenuEntry::sep());
@@ -310,7 +353,7 @@ Entries terminal_menu_entries(const Sidebar& s, const api::FreeTerminal& termina
   out.push_back(item(known ? "Open in space" : "Make this folder a space", "space", sidebar,
                      [id = terminal.id](Sidebar& sb, gui::Window& w, gui::Context<Sidebar>& c) { make_terminal_space(sb, id, w, c); }));
   out.push_back(destructive(item("Close terminal", "close", sidebar, [terminal](Sidebar& sb, gui::Window& w, gui::Context<Sidebar>& c) {
-    close_terminal(sb, terminal, w, c);
+    close_free_terminal(sb, terminal, w, c);
   })));
   return out;
 }
@@ -384,6 +427,13 @@ Entries held_prompts_menu(const api::InboxEntry& entry, const api::ApiClient& cl
   discard.danger = true;
   out.push_back(std::move(discard));
   return out;
+}
+
+void open_held_prompts(Sidebar& s, const api::InboxEntry& entry, const gui::Bounds<gui::Pixels>& indicator, gui::Window& w,
+                       gui::Context<Sidebar>& cx) {
+  const gui::Point<gui::Pixels> at{gui::px(indicator.origin.x.value - menu_draw::zoomed(12)),
+                                   gui::px(indicator.origin.y.value + menu_draw::zoomed(12))};
+  show_menu_at(s, held_prompts_menu(entry, s.client), w, cx, at);
 }
 
 }  // namespace sidebar

@@ -5,6 +5,7 @@
 #include "kit/menu.h"
 #include "state/forge_wording.h"
 #include "views/menu_draw.h"
+#include "views/sidebar/dialog_prompts.h"
 #include "views/sidebar/menus.h"
 #include "views/sidebar/open.h"
 #include "views/sidebar/render_parts.h"
@@ -31,15 +32,20 @@ gui::Point<gui::Pixels> below(const gui::Bounds<gui::Pixels>& b) {
 
 }  // namespace
 
-void show_menu_at(Sidebar& s, const Entries& entries, gui::Window& w, gui::Context<Sidebar>& cx, gui::Point<gui::Pixels> at) {
+void show_menu_at(Sidebar& s, const Entries& entries, gui::Window& w, gui::Context<Sidebar>& cx, gui::Point<gui::Pixels> at,
+                  std::optional<gui::Pixels> width) {
   if (menu::is_repeat_click(at)) return;
   auto popup = menu::popup_menu(entries, w, cx.app());
+  if (width)
+    popup.update(cx.app(), [&](kit::PopupMenu& m, gui::Context<kit::PopupMenu>&) { m.set_options(kit::MenuOptions{*width, *width}); });
   s.open_menu_dismissed = cx.subscribe(popup, [](Sidebar& me, const gui::Entity<kit::PopupMenu>&, const kit::MenuDismissed&,
                                                  gui::Context<Sidebar>& c) { dismiss_open_menu(me, c); });
   s.open_menu = popup;
   kit::open_menu(gui::SharedString(std::string(kButtonMenuId)), popup, at, w, cx.app());
   cx.notify();
 }
+
+gui::AnyElement button_menu_layer(gui::App& cx) { return kit::open_menu_layer(cx, gui::SharedString(std::string(kButtonMenuId))); }
 
 void dismiss_open_menu(Sidebar& s, gui::Context<Sidebar>& cx) {
   s.open_menu.reset();
@@ -87,6 +93,12 @@ Entries workspace_menu_entries(const Sidebar& s, const gui::WeakEntity<Sidebar>&
     none.disabled = true;
     sub.push_back(std::move(none));
   }
+  sub.push_back(menu::MenuEntry::sep());
+  sub.push_back(menu::MenuEntry::item("Create workspace…")
+                    .with_icon(menu::icon::Named{"plus"})
+                    .click([sidebar](const gui::ClickEvent&, gui::Window& w, gui::App& cx) {
+                      sidebar.update(cx, [&](Sidebar& me, gui::Context<Sidebar>& c) { create_workspace_dialog(me, w, c); });
+                    }));
   menu::MenuEntry sw = menu::MenuEntry::item("Switch workspace").submenu(std::move(sub));
   sw.shortcut = gui::SharedString("O then W");
   sw.key = "o w";
@@ -132,8 +144,40 @@ void open_workspace_menu(Sidebar& s, gui::Window& w, gui::Context<Sidebar>& cx) 
     dismiss_open_menu(s, cx);
     return;
   }
-  show_menu_at(s, workspace_menu_entries(s, cx.weak_entity()), w, cx, at);
+  show_menu_at(s, workspace_menu_entries(s, cx.weak_entity()), w, cx, at, menu_draw::zpx(230));
   s.workspace_menu_open = true;
+}
+
+}  // namespace sidebar
+
+namespace sidebar {
+
+namespace {
+
+void run_chord(std::string_view key, gui::App& cx) {
+  auto action = menu::chord_action(key);
+  const std::optional<gui::WindowId> window = cx.active_window();
+  if (!action || !window) return;
+  std::shared_ptr<const menu::Action> run = *action;
+  cx.update_window(*window, [&](gui::Window& w, gui::App& a) { (*run)(w, a); });
+}
+
+}  // namespace
+
+void register_menu_chords(gui::App& cx) {
+  cx.actions().add<SettingsChord>();
+  cx.actions().add<SwitchWorkspaceChord>();
+  std::vector<gui::KeyBinding> bindings;
+  if (auto kb = gui::KeyBinding::create("g s", std::make_unique<SettingsChord>(), "PopupMenu")) bindings.push_back(std::move(kb.value()));
+  if (auto kb = gui::KeyBinding::create("o w", std::make_unique<SwitchWorkspaceChord>(), "PopupMenu"))
+    bindings.push_back(std::move(kb.value()));
+  cx.bind_keys(std::move(bindings));
+  cx.on_action<SettingsChord>([](const SettingsChord&, gui::App& a) { run_chord("g s", a); });
+  cx.on_action<SwitchWorkspaceChord>([](const SwitchWorkspaceChord&, gui::App& a) { run_chord("o w", a); });
+}
+
+void show_wide_menu_at(Sidebar& s, const Entries& entries, gui::Window& w, gui::Context<Sidebar>& cx, gui::Point<gui::Pixels> at) {
+  show_menu_at(s, entries, w, cx, at, menu_draw::zpx(300));
 }
 
 }  // namespace sidebar

@@ -1,6 +1,7 @@
 // The sidebar's render: the settings face or the app face, rebuilt from the entity every frame.
 #include "state/shell_prefs.h"
 #include "views/sidebar/folds.h"
+#include "views/sidebar/menus.h"
 #include "views/sidebar/render_parts.h"
 
 namespace sidebar {
@@ -69,6 +70,7 @@ gui::AnyElement Sidebar::render(gui::Window& w, gui::Context<Sidebar>& cx) {
   }
   root.child(std::move(content));
   root.child(render_footer(*this, w, cx));
+  root.child(button_menu_layer(cx.app()));
   return root;
 }
 

@@ -1,0 +1,202 @@
+// The menu of a documents-tree row: a folder makes documents and folders in it; a document opens
+// and links to its workspace's groups and spaces; both rename and delete.
+#include <memory>
+
+#include "gui/window.h"
+#include "kit/root.h"
+#include "state/changes.h"
+#include "views/dialogs/dialogs.h"
+#include "views/sidebar/actions.h"
+#include "views/sidebar/menu_create.h"
+#include "views/sidebar/open.h"
+#include "views/sidebar/requests.h"
+
+namespace sidebar {
+
+namespace {
+
+using Action = std::function<void(Sidebar&, gui::Window&, gui::Context<Sidebar>&)>;
+
+menu::MenuEntry doc_item(std::string label, std::string_view icon, const gui::WeakEntity<Sidebar>& sidebar, Action action) {
+  return menu::MenuEntry::item(gui::SharedString(std::move(label)))
+      .with_icon(menu::icon::Named{icon})
+      .click([sidebar, action = std::move(action)](const gui::ClickEvent&, gui::Window& w, gui::App& cx) {
+        sidebar.update(cx, [&](Sidebar& s, gui::Context<Sidebar>& c) { action(s, w, c); });
+      });
+}
+
+std::vector<api::DocumentEntry>* documents_of(Sidebar& s, const std::string& workspace) {
+  for (WorkspaceDocuments& wd : s.documents)
+    if (wd.workspace_id == workspace) return &wd.documents;
+  for (WorkspaceDocuments& wd : s.other_workspace_documents)
+    if (wd.workspace_id == workspace) return &wd.documents;
+  return nullptr;
+}
+
+const api::SpaceListing* listing_of(const Sidebar& s, const std::string& workspace) {
+  if (!s.all_workspaces && s.workspace_id == workspace && s.listing) return &*s.listing;
+  for (const WorkspaceListing& wl : s.workspace_listings)
+    if (wl.workspace_id == workspace) return &wl.listing;
+  for (const WorkspaceListing& wl : s.other_workspace_listings)
+    if (wl.workspace_id == workspace) return &wl.listing;
+  return nullptr;
+}
+
+// Writes to the hub, then reads the workspace's documents again; a failure is worded so.
+void document_change(Sidebar& s, std::string workspace, std::function<api::Result<void>(const api::ApiClient&)> write, gui::Window& w,
+                     gui::Context<Sidebar>& cx) {
+  spawn_apply_request(
+      s,
+      [workspace, write = std::move(write)](const api::ApiClient& c) -> api::Result<ApplyStep> {
+        if (auto r = write(c); !r) return r.take_error();
+        std::optional<std::vector<api::DocumentEntry>> fresh;
+        if (auto l = c.get_documents(workspace)) fresh = std::move(*l);
+        return ApplyStep([workspace, fresh = std::move(fresh)](Sidebar& me, gui::Window&, gui::Context<Sidebar>& c2) {
+          if (fresh)
+            if (auto* docs = documents_of(me, workspace)) *docs = *fresh;
+          changes::bump(changes::ChangeTopic::Documents);
+          c2.notify();
+        });
+      },
+      "Document change not saved", w, cx);
+}
+
+std::vector<std::string> with_descendants(const std::vector<api::DocumentEntry>& docs, const std::string& id) {
+  std::vector<std::string> out{id};
+  for (std::size_t i = 0; i < out.size(); ++i)
+    for (const api::DocumentEntry& d : docs)
+      if (d.parent_id && *d.parent_id == out[i]) out.push_back(d.id);
+  return out;
+}
+
+void rename_document_dialog(Sidebar& s, const api::DocumentEntry& entry, gui::Window& w, gui::Context<Sidebar>& cx) {
+  auto client = std::make_shared<const api::ApiClient>(s.client);
+  gui::WeakEntity<Sidebar> weak = cx.weak_entity();
+  const bool folder = entry.kind == api::DocumentKind::Folder;
+  dialogs::open_prompt(dialogs::PromptOptions::make(gui::SharedString(std::string_view(folder ? "Rename folder" : "Rename document")),
+                                                    [client, id = entry.id](std::string text) -> api::Result<void> {
+                                                      auto r = client->patch_document(id, text, std::nullopt, std::nullopt);
+                                                      if (!r) return r.take_error();
+                                                      return {};
+                                                    })
+                           .with_value(gui::SharedString(entry.title))
+                           .with_confirm_label("Rename")
+                           .with_done([weak, ws = entry.workspace_id](gui::Window& win, gui::App& app) {
+                             weak.update(app, [&](Sidebar& me, gui::Context<Sidebar>& c) {
+                               document_change(me, ws, [](const api::ApiClient&) { return api::Result<void>(); }, win, c);
+                             });
+                           }),
+                       w, cx.app());
+}
+
+void delete_document(Sidebar& s, const api::DocumentEntry& entry, gui::Window& w, gui::Context<Sidebar>& cx) {
+  const std::vector<api::DocumentEntry>* docs = documents_of(s, entry.workspace_id);
+  const std::vector<std::string> going = docs ? with_descendants(*docs, entry.id) : std::vector<std::string>{entry.id};
+  std::string message;
+  if (entry.kind == api::DocumentKind::Folder) {
+    const std::size_t inside = going.size() - 1;
+    message = inside == 0 ? "The folder is empty." : inside == 1 ? "The 1 item inside goes with it." : "The " + std::to_string(inside) + " items inside go with it.";
+  } else {
+    message = "The document goes for everyone who uses this hub.";
+  }
+  if (!s.hooks.confirm) return;
+  gui::WeakEntity<Sidebar> weak = cx.weak_entity();
+  s.hooks.confirm(Confirmation{"Delete “" + entry.title + "”?", message, "Delete"},
+                  [weak, going, id = entry.id, ws = entry.workspace_id](gui::Window& win, gui::App& app) {
+                    weak.update(app, [&](Sidebar& me, gui::Context<Sidebar>& c) {
+                      // The page of a document that goes gives way first.
+                      if (const auto* open = std::get_if<state::page::Document>(&me.open_target))
+                        if (std::find(going.begin(), going.end(), open->id) != going.end()) open_target(me, state::page::Home{}, c);
+                      document_change(me, ws, [id](const api::ApiClient& cl) { return cl.delete_document(id); }, win, c);
+                    });
+                  },
+                  w, cx.app());
+}
+
+void toggle_link(Sidebar& s, const api::DocumentEntry& entry, api::DocumentLinkKind kind, const std::string& target, gui::Window& w,
+                 gui::Context<Sidebar>& cx) {
+  std::vector<api::DocumentLink> links = entry.links;
+  if (auto* docs = documents_of(s, entry.workspace_id))
+    for (const api::DocumentEntry& d : *docs)
+      if (d.id == entry.id) links = d.links;
+  auto it = std::find_if(links.begin(), links.end(), [&](const api::DocumentLink& l) { return l.kind == kind && l.id == target; });
+  if (it != links.end()) links.erase(it);
+  else links.push_back(api::DocumentLink{kind, target});
+  if (auto* docs = documents_of(s, entry.workspace_id))
+    for (api::DocumentEntry& d : *docs)
+      if (d.id == entry.id) d.links = links;
+  cx.notify();
+  document_change(
+      s, entry.workspace_id,
+      [id = entry.id, links](const api::ApiClient& c) -> api::Result<void> {
+        auto r = c.patch_document(id, std::nullopt, std::nullopt, links);
+        if (!r) return r.take_error();
+        return {};
+      },
+      w, cx);
+}
+
+}  // namespace
+
+NamePairs group_link_targets(const Sidebar& s, const std::string& workspace) {
+  NamePairs out;
+  if (const api::SpaceListing* l = listing_of(s, workspace))
+    for (const api::GroupListing& g : l->groups) out.emplace_back(g.id, g.name);
+  return out;
+}
+
+NamePairs space_link_targets(const Sidebar& s, const std::string& workspace) {
+  NamePairs out;
+  if (const api::SpaceListing* l = listing_of(s, workspace)) {
+    for (const api::GroupListing& g : l->groups)
+      for (const api::SpaceSummary& sp : g.spaces) out.emplace_back(sp.id, sp.name);
+    for (const api::SpaceSummary& sp : l->ungrouped) out.emplace_back(sp.id, sp.name);
+  }
+  return out;
+}
+
+menu::MenuEntry choice_menu_item(const api::DocumentEntry& entry, const gui::WeakEntity<Sidebar>& sidebar, api::DocumentLinkKind kind,
+                                 const std::string& target_id, const std::string& target_name, std::string_view icon) {
+  menu::MenuEntry e = doc_item(target_name, icon, sidebar, [entry, kind, target_id](Sidebar& s, gui::Window& w, gui::Context<Sidebar>& c) {
+    toggle_link(s, entry, kind, target_id, w, c);
+  });
+  e.checked = std::any_of(entry.links.begin(), entry.links.end(),
+                          [&](const api::DocumentLink& l) { return l.kind == kind && l.id == target_id; });
+  return e;
+}
+
+Entries document_menu_entries(const Sidebar& s, const api::DocumentEntry& entry, const gui::WeakEntity<Sidebar>& sidebar) {
+  Entries out;
+  if (entry.kind == api::DocumentKind::Folder) {
+    out.push_back(doc_item("New document", "document", sidebar,
+                           [id = entry.id](Sidebar& sb, gui::Window& w, gui::Context<Sidebar>& c) { create_document(sb, id, w, c); }));
+    out.push_back(doc_item("New folder", "folder", sidebar,
+                           [id = entry.id](Sidebar& sb, gui::Window& w, gui::Context<Sidebar>& c) { new_folder_dialog(sb, id, w, c); }));
+  } else {
+    out.push_back(doc_item("Open", "open", sidebar, [id = entry.id](Sidebar& sb, gui::Window&, gui::Context<Sidebar>& c) {
+      open_target(sb, state::page::Document{id}, c);
+    }));
+    Entries choices;
+    const NamePairs groups = group_link_targets(s, entry.workspace_id);
+    const NamePairs spaces = space_link_targets(s, entry.workspace_id);
+    for (const auto& [id, name] : groups) choices.push_back(choice_menu_item(entry, sidebar, api::DocumentLinkKind::Group, id, name, "folder"));
+    if (!groups.empty() && !spaces.empty()) choices.push_back(menu::MenuEntry::sep());
+    for (const auto& [id, name] : spaces) choices.push_back(choice_menu_item(entry, sidebar, api::DocumentLinkKind::Space, id, name, "branch"));
+    if (choices.empty()) {
+      menu::MenuEntry none = menu::MenuEntry::item("No groups or spaces yet");
+      none.disabled = true;
+      choices.push_back(std::move(none));
+    }
+    out.push_back(menu::MenuEntry::item("Link to").with_icon(menu::icon::Named{"pull-request"}).submenu(std::move(choices)));
+  }
+  out.push_back(menu::MenuEntry::sep());
+  out.push_back(doc_item("Rename…", "pencil", sidebar,
+                         [entry](Sidebar& sb, gui::Window& w, gui::Context<Sidebar>& c) { rename_document_dialog(sb, entry, w, c); }));
+  menu::MenuEntry del =
+      doc_item("Delete…", "trash", sidebar, [entry](Sidebar& sb, gui::Window& w, gui::Context<Sidebar>& c) { delete_document(sb, entry, w, c); });
+  del.danger = true;
+  out.push_back(std::move(del));
+  return out;
+}
+
+}  // namespace sidebar
