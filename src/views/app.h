@@ -31,7 +31,8 @@
 #include "state/tab_history.h"
 #include "views/app_events.h"
 #include "views/app_main_page.h"
-#include "views/app_sidebar_placeholder.h"
+#include "views/sidebar/state.h"
+#include "views/window_frame.h"
 #include "views/app_tabs.h"
 #include "views/onboarding_launcher.h"
 #include "views/reconnecting_banner.h"
@@ -48,6 +49,11 @@ struct PaletteEvent;
 }  // namespace palette
 
 namespace app {
+
+using SidebarEvent = sidebar::SidebarEvent;
+
+// The sidebar's workspace key: "general" in the General view, else its workspace; none without either.
+std::optional<std::string> sidebar_workspace_key(const sidebar::Sidebar& bar);
 
 // Writes snapshots of one session file in order on the background executor, skipping the ones
 // a newer snapshot replaced before its turn.
@@ -89,7 +95,10 @@ class CorvexApp {
 
   // ---- members, in their order of declaration
   std::shared_ptr<corvex::remote::Connection> connection;
-  gui::Entity<SidebarPlaceholder> sidebar;
+  gui::Entity<sidebar::Sidebar> sidebar;
+  // The window's frame around the sidebar column, the app tab strip and the page; it keeps the
+  // column widths and writes the layout file.
+  gui::Entity<window_frame::WindowFrame> frame;
   MainPage page;
   gui::FocusHandle focus_handle;
   std::vector<gui::Subscription> subscriptions;
@@ -111,10 +120,12 @@ class CorvexApp {
   std::optional<state::RestoreGuard> restore_guard;
   bool window_active = true;
   std::optional<gui::Instant> started_at;
-  float sidebar_width = state::ClientLayout::kDefaultWidth;
-  float context_width = state::ClientLayout::kDefaultWidth;
-  bool sidebar_collapsed = false;
-  bool context_open = false;
+  // Links waiting for the add-host dialog (from the command line, a second start or "Add a host…").
+  std::vector<std::string> pairing_links;
+  // The sidebar's workspace key at its last change, to tell the first one it settled on.
+  std::optional<std::string> settled_key;
+  // How often this root asked the sidebar to load its lists again.
+  std::uint32_t sidebar_reloads = 0;
   gui::WindowId window_id = 0;
   // Whether this window opens onboarding (its view comes with the onboarding's own build).
   bool onboarding_wanted = false;
@@ -179,6 +190,14 @@ class CorvexApp {
   void on_sidebar_event(const SidebarEvent& event, gui::Window& window, gui::Context<CorvexApp>& cx);
   void on_sidebar_change(gui::Context<CorvexApp>& cx);
   void on_reconnecting_event(gui::Context<CorvexApp>& cx);
+  // Opens the space through the sidebar (its row shows selected), or asks the sidebar to open it
+  // once its listing holds it.
+  void open_space_in_sidebar(const std::string& space, std::optional<std::string> tab, std::optional<std::string> pane,
+                             std::optional<std::string> conversation, gui::Context<CorvexApp>& cx);
+  // Asks the sidebar's list load to run again now.
+  void reload_sidebar(gui::Context<CorvexApp>& cx);
+  // Changes the layout record the frame keeps and writes it when `change` says it changed.
+  void update_layout(const std::function<bool(state::ClientLayout&)>& change, gui::Context<CorvexApp>& cx);
 
   // ---- reopening, resuming, creating and starting (app_reopen.cpp)
   void reopen_closed(gui::Window& window, gui::Context<CorvexApp>& cx);
@@ -228,17 +247,25 @@ class CorvexApp {
   std::optional<std::size_t> app_tab_drop_index(const std::optional<std::string>& dragged, float x) const;
   // Shows the page of the active app tab.
   void show_active_app_tab(gui::Window& window, gui::Context<CorvexApp>& cx);
-  // Opens `page` as a new app tab at `index` (after the last tab when none) and shows it.
+  // Opens `page` as a new app tab at `index` (after the last tab when none) and shows it; a
+  // background tab (`activate` false) goes after the last background tab, else after the active
+  // one, and shows nothing. At most 50 tabs; without a workspace key nothing happens.
   void open_in_new_app_tab(const state::SavedPage& page, std::optional<std::size_t> index, gui::Window& window,
-                           gui::Context<CorvexApp>& cx);
+                           gui::Context<CorvexApp>& cx, bool activate = true);
+  std::optional<std::string> background_anchor;  // the tab last opened in the background
   void end_tab_hold(gui::Context<CorvexApp>& cx);
   void start_app_tab_rename(const std::string& id, gui::Window& window, gui::Context<CorvexApp>& cx);
   void finish_app_tab_rename(const std::string& id, std::optional<std::string> text, gui::Window& window,
                              gui::Context<CorvexApp>& cx);
   std::vector<kit::MenuItem> app_tab_menu(const std::string& id, bool pinned, bool named, gui::App& cx);
 
+  // Shows the space's workbench, reusing the one shown for that space.
+  void open_workbench(const std::string& space, std::optional<std::string> tab, std::optional<std::string> pane,
+                      std::optional<std::string> conversation, bool canvas, gui::Window& window, gui::Context<CorvexApp>& cx);
+  // A hub write of the sidebar ended: the workbench reloads its tabs.
+  void on_data_changed(gui::Context<CorvexApp>& cx);
  private:
-  void show_workbench(const sidebar_event::OpenSpace& event, gui::Window& window, gui::Context<CorvexApp>& cx);
+  void show_workbench(const sidebar::OpenSpace& event, gui::Window& window, gui::Context<CorvexApp>& cx);
   void sync_page_from_sidebar(gui::Context<CorvexApp>& cx);
   void start_tasks(gui::Context<CorvexApp>& cx);
   void reopen_entry(state::ClosedEntry entry, gui::Window& window, gui::Context<CorvexApp>& cx);

@@ -42,44 +42,6 @@ using PageRequest =
                  page_request::ReopenClosed, page_request::StartInSpace, page_request::SaveSession,
                  page_request::ShowOnboarding>;
 
-// What the sidebar announces to the root view.
-namespace sidebar_event {
-struct WorkspaceChanged {
-  std::string key;  // the workspace id, or "general" for all workspaces
-};
-struct OpenSpace {
-  api::SpaceSummary space;
-  std::optional<std::string> tab, pane, conversation;
-  bool show_canvas = false;
-};
-struct Open {
-  state::PageLocation location;
-};
-struct TogglePalette {};
-struct WorkspacesChanged {};
-struct FoldsChanged {};
-struct SwitchHost {
-  std::optional<std::string> host;  // none for this computer
-};
-struct LeaveSettings {};
-struct DraftSpaceClosed {
-  std::string path;
-};
-struct OpenInNewTab {
-  state::PageLocation location;
-};
-struct OpenSpaceInNewTab {
-  std::string space;
-  std::optional<std::string> tab, pane;
-};
-}  // namespace sidebar_event
-
-using SidebarEvent =
-    std::variant<sidebar_event::WorkspaceChanged, sidebar_event::OpenSpace, sidebar_event::Open,
-                 sidebar_event::TogglePalette, sidebar_event::WorkspacesChanged, sidebar_event::FoldsChanged,
-                 sidebar_event::SwitchHost, sidebar_event::LeaveSettings, sidebar_event::DraftSpaceClosed,
-                 sidebar_event::OpenInNewTab, sidebar_event::OpenSpaceInNewTab>;
-
 // Whether a restored page's item still exists: 0 gone, 1 present, 2 could not tell.
 struct PageCheck {
   std::uint8_t space = 2;

@@ -5,6 +5,8 @@
 #include "state/shell_prefs.h"
 #include "theme/setting.h"
 #include "views/app.h"
+#include "kit/text_editor.h"
+#include "views/sidebar/queries.h"
 
 namespace app {
 
@@ -36,8 +38,13 @@ void CorvexApp::open_page(const state::PageLocation& location, gui::Window& wind
   bool to_settings = std::holds_alternative<Settings>(location) || std::holds_alternative<AppSettings>(location);
   if (to_settings) {
     if (!shows<main_page::Settings>(page) && !shows<main_page::AppSettings>(page)) {
-      sidebar.update(cx, [](SidebarPlaceholder& s, gui::Context<SidebarPlaceholder>& c) {
-        ++s.settings_search_resets;
+      // The settings search starts empty each time the settings are entered.
+      sidebar.update(cx, [](sidebar::Sidebar& s, gui::Context<sidebar::Sidebar>& c) {
+        s.settings_query.clear();
+        s.settings_highlight = 0;
+        s.settings_row_highlight.reset();
+        if (s.settings_search)
+          s.settings_search->update(c, [](kit::TextEditor& e, gui::Context<kit::TextEditor>& ec) { e.set_text("", ec); });
         c.notify();
       });
       settings_return_page = current_saved_page(cx.app());
@@ -54,8 +61,8 @@ void CorvexApp::open_page(const state::PageLocation& location, gui::Window& wind
     return view;
   };
   auto set_active = [&](state::PageLocation shown) {
-    sidebar.update(cx, [&](SidebarPlaceholder& s, gui::Context<SidebarPlaceholder>& c) {
-      s.active_location = std::move(shown);
+    sidebar.update(cx, [&](sidebar::Sidebar& s, gui::Context<sidebar::Sidebar>& c) {
+      s.open_target = std::move(shown);
       c.notify();
     });
   };
@@ -71,11 +78,8 @@ void CorvexApp::open_page(const state::PageLocation& location, gui::Window& wind
           show_new(PageKind::Document, loc, [](auto v) { return MainPage(main_page::Document{v}); });
         } else if constexpr (std::is_same_v<L, Space>) {
           // No page here: the sidebar opens the space and the root shows its workbench.
-          std::optional<api::SpaceSummary> space = sidebar.read(cx).find_space(loc.space);
-          if (!space) return;
-          sidebar.update(cx, [&](SidebarPlaceholder& s, gui::Context<SidebarPlaceholder>& c) {
-            s.open_space(*space, std::nullopt, std::nullopt, std::nullopt, c);
-          });
+          if (!sidebar::find_space(sidebar.read(cx), loc.space)) return;
+          open_space_in_sidebar(loc.space, std::nullopt, std::nullopt, std::nullopt, cx);
         } else if constexpr (std::is_same_v<L, Settings>) {
           show_new(PageKind::Settings, loc, [](auto v) { return MainPage(main_page::Settings{v}); });
           sync_page_from_sidebar(cx);
@@ -216,10 +220,8 @@ void CorvexApp::attach_hosts_section(const gui::Entity<PlaceholderPage>& view, s
   // "Add a host…" opens the add-host dialog with no preset link.
   hosts_section_subscription = cx.subscribe(section_view, [](CorvexApp& me, gui::Entity<HostsSettings>&,
                                                              const views::pages::hosts::AddHost&, gui::Context<CorvexApp>& c) {
-    me.sidebar.update(c, [](SidebarPlaceholder& s, gui::Context<SidebarPlaceholder>& sc) {
-      s.pairing_links.push_back("");
-      sc.notify();
-    });
+    me.pairing_links.push_back("");
+    c.notify();
   });
   view.update(cx, [&](PlaceholderPage& p, gui::Context<PlaceholderPage>& c) {
     p.section_view = gui::AnyView(section_view);

@@ -7,24 +7,35 @@
 
 namespace app {
 
+namespace {
+std::optional<std::string> shown_tab_of(const MainPage& page, gui::App& cx) {
+  const auto* wb = page.as<main_page::Workbench>();
+  if (!wb) return std::nullopt;
+  return wb->view.read(cx).active_tab;
+}
+}  // namespace
+
 void CorvexApp::navigate_to(MainPage next, std::optional<gui::Subscription> subscription, gui::Window&,
                             gui::Context<CorvexApp>& cx) {
   // A page shown while a deferred page still waits wins over it.
   deferred_page.reset();
   restore_guard.reset();
   state::PageLocation location = next.location(cx.app());
+  std::optional<std::string> shown_tab = shown_tab_of(next, cx.app());
   page = std::move(next);
   page_subscription.reset();
   page_subscription = std::move(subscription);
   extra_page_subscription.reset();
-  sidebar.update(cx, [&](SidebarPlaceholder& s, gui::Context<SidebarPlaceholder>& c) {
-    s.active_location = location;
+  sidebar.update(cx, [&](sidebar::Sidebar& s, gui::Context<sidebar::Sidebar>& c) {
+    s.open_target = location;
+    // The tab the workbench shows, which the tree pins under a folded row.
+    s.shown_tab_id = shown_tab;
     c.notify();
   });
   cx.notify();
 }
 
-std::optional<std::string> CorvexApp::workspace_key(gui::App& cx) const { return sidebar.read(cx).workspace_key(); }
+std::optional<std::string> CorvexApp::workspace_key(gui::App& cx) const { return sidebar_workspace_key(sidebar.read(cx)); }
 
 std::optional<state::SavedPage> CorvexApp::current_saved_page(gui::App& cx) const {
   switch (page.kind()) {
@@ -53,7 +64,7 @@ std::optional<state::SavedPage> CorvexApp::current_saved_page(gui::App& cx) cons
 
 void CorvexApp::record_history(gui::Window&, gui::Context<CorvexApp>& cx) {
   // Nothing is recorded while the sidebar still waits to open a space or a page is deferred.
-  if (sidebar.read(cx).pending_selection || deferred_page) return;
+  if (sidebar.read(cx).pending_open || deferred_page) return;
   std::optional<std::string> key = workspace_key(cx.app());
   if (!key) return;
   std::optional<state::SavedPage> saved = current_saved_page(cx.app());

@@ -83,7 +83,7 @@ void CorvexApp::start_tasks(gui::Context<CorvexApp>& cx) {
   auto closed_channel = gui::channel<state::ClosedEntry>();
   auto closed_tx = std::move(closed_channel.first);
   auto closed_rx = std::move(closed_channel.second);
-  sidebar.update(cx, [&](SidebarPlaceholder& s, gui::Context<SidebarPlaceholder>&) { s.closed_entries.emplace(closed_tx); });
+  sidebar.update(cx, [&](sidebar::Sidebar& s, gui::Context<sidebar::Sidebar>&) { s.hooks.closed_entries.emplace(closed_tx); });
   closed_entries_task = cx.spawn([rx = std::move(closed_rx)](gui::WeakEntity<CorvexApp> self,
                                                              gui::AsyncApp cx) mutable -> gui::Task<void> {
     for (;;) {
@@ -155,7 +155,9 @@ void CorvexApp::start_tasks(gui::Context<CorvexApp>& cx) {
         gui::App* app = cx.app();
         if (!app) co_return;
         bool alive = self.update(*app, [](CorvexApp& me, gui::Context<CorvexApp>& c) {
-          me.sidebar.update(c, [](SidebarPlaceholder& s, gui::Context<SidebarPlaceholder>&) { ++s.pull_refreshes; });
+          // The sidebar's pull-request feed polls on its own; the event also wakes the list load.
+          (void)me;
+          (void)c;
         });
         if (!alive) co_return;
       }
@@ -169,7 +171,7 @@ void CorvexApp::start_tasks(gui::Context<CorvexApp>& cx) {
       gui::App* app = cx.app();
       if (!app) co_return;
       bool alive = self.update(*app, [](CorvexApp& me, gui::Context<CorvexApp>& c) {
-        me.sidebar.update(c, [](SidebarPlaceholder& s, gui::Context<SidebarPlaceholder>& sc) { s.wake(sc); });
+        me.reload_sidebar(c);
       });
       if (!alive) co_return;
     }
@@ -182,10 +184,8 @@ void CorvexApp::start_tasks(gui::Context<CorvexApp>& cx) {
       gui::App* app = cx.app();
       if (!link || !app) co_return;
       bool alive = self.update(*app, [&](CorvexApp& me, gui::Context<CorvexApp>& c) {
-        me.sidebar.update(c, [&](SidebarPlaceholder& s, gui::Context<SidebarPlaceholder>& sc) {
-          s.pairing_links.push_back(*link);
-          sc.notify();
-        });
+        me.pairing_links.push_back(*link);
+        c.notify();
       });
       if (!alive) co_return;
     }

@@ -60,7 +60,7 @@ TEST_F(Factory, EveryLocationBuildsItsPage) {
     open_page(row.location);
     EXPECT_EQ(kind(), row.kind);
     EXPECT_EQ(location(), row.shown);
-    EXPECT_EQ(sidebar().active_location, row.shown);
+    EXPECT_EQ(sidebar().open_target, row.shown);
     EXPECT_EQ(root().current_saved_page(t_.app()), row.saved);
     EXPECT_TRUE(window_->bounds_of("page." + std::string(app::page_kind_name(row.kind))));
   }
@@ -80,7 +80,7 @@ TEST_F(Factory, AppSettingsAndIssuesSwitchInPlace) {
   open_page(AppSettings{state::AppSettingsSection::Providers});
   EXPECT_EQ(page_id(), settings);
   EXPECT_EQ(location(), PageLocation(AppSettings{state::AppSettingsSection::Providers}));
-  EXPECT_EQ(sidebar().active_location, PageLocation(AppSettings{state::AppSettingsSection::Providers}));
+  EXPECT_EQ(sidebar().open_target, PageLocation(AppSettings{state::AppSettingsSection::Providers}));
   EXPECT_EQ(page().providers_loads, 1u);  // a second open of Providers starts no load
 
   open_page(Issues{"active"});
@@ -92,9 +92,11 @@ TEST_F(Factory, AppSettingsAndIssuesSwitchInPlace) {
 
 TEST_F(Factory, TheSettingsReturnPage) {
   open_page(Issues{"active"});
+  sidebar().settings_query = "zoom";
   open_page(Settings{"w-demo"});
   EXPECT_EQ(root().settings_return_page, SavedPage(saved::Issues{"active"}));
-  EXPECT_EQ(sidebar().settings_search_resets, 1u);
+  EXPECT_EQ(sidebar().settings_query, "");  // the settings search starts empty
+  sidebar().settings_query = "zoom";
   open_page(AppSettings{state::AppSettingsSection::Hosts});
   EXPECT_EQ(root().settings_return_page, SavedPage(saved::Issues{"active"}));
   // The hosts section is its own view, gone with another section.
@@ -103,7 +105,7 @@ TEST_F(Factory, TheSettingsReturnPage) {
   EXPECT_TRUE(window_->bounds_of("host-card-local"));
   window_->simulate_click("add-host");
   settle();
-  EXPECT_EQ(sidebar().pairing_links, std::vector<std::string>{""});
+  EXPECT_EQ(root().pairing_links, std::vector<std::string>{""});
   open_page(AppSettings{state::AppSettingsSection::General});
   window_->draw();
   EXPECT_FALSE(window_->bounds_of("hosts-settings"));
@@ -118,7 +120,7 @@ TEST_F(Factory, TheSettingsReturnPage) {
   // Leaving the settings goes back to the page before them, or home.
   open_page(Issues{"backlog"});
   open_page(Settings{"w-demo"});
-  sidebar_event(app::sidebar_event::LeaveSettings{});
+  sidebar_event(sidebar::LeaveSettings{});
   settle();
   EXPECT_EQ(location(), PageLocation(Issues{"backlog"}));
 }

@@ -136,25 +136,38 @@ TEST_F(Reopen, CreatingAFileElsewhereRevealsItsTabOrShowsTheHubsError) {
 }
 
 TEST_F(Reopen, StartingInASpaceWaitsForTheSidebarToListIt) {
+  // The agent tabs the hub was asked for, by space.
+  auto starts = [&] {
+    std::vector<std::string> out;
+    for (const std::string& r : requests())
+      if (r.rfind("POST /api/spaces/", 0) == 0 && r.size() > 5 && r.compare(r.size() - 5, 5, "/tabs") == 0)
+        out.push_back(r.substr(17, r.size() - 22));
+    return out;
+  };
+  clear_log();
   with([](app::CorvexApp& me, gui::Window& w, gui::Context<app::CorvexApp>& c) {
     me.start_in_space(std::string("s-api"), w, c);
     me.start_in_space(std::string("s-later"), w, c);
   });
-  EXPECT_EQ(sidebar().agent_starts, std::vector<std::optional<std::string>>{"s-api"});  // listed: no wait
+  settle();
+  EXPECT_EQ(starts(), std::vector<std::string>{"s-api"});  // listed: no wait
   for (int i = 0; i < 5; ++i) t_.advance_clock(app::CorvexApp::kLookInterval);
   api::SpaceSummary later;
   later.id = "s-later";
   sidebar().listing->ungrouped.push_back(later);
   t_.advance_clock(app::CorvexApp::kLookInterval);
-  EXPECT_EQ(sidebar().agent_starts, (std::vector<std::optional<std::string>>{"s-api", "s-later"}));
+  settle();
+  EXPECT_EQ(starts(), (std::vector<std::string>{"s-api", "s-later"}));
 
   // A space never listed: after twenty looks the agent starts in the first space listed.
   with([](app::CorvexApp& me, gui::Window& w, gui::Context<app::CorvexApp>& c) { me.start_in_space(std::string("s-never"), w, c); });
   for (int i = 0; i < 18; ++i) t_.advance_clock(app::CorvexApp::kLookInterval);
-  EXPECT_EQ(sidebar().agent_starts.size(), 2u);
+  settle();
+  EXPECT_EQ(starts().size(), 2u);
   t_.advance_clock(app::CorvexApp::kLookInterval);
-  ASSERT_EQ(sidebar().agent_starts.size(), 3u);
-  EXPECT_NE(sidebar().agent_starts.back(), std::optional<std::string>("s-never"));
+  settle();
+  ASSERT_EQ(starts().size(), 3u);
+  EXPECT_NE(starts().back(), "s-never");
 }
 
 }  // namespace

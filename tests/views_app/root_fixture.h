@@ -20,6 +20,7 @@
 #include "remote/registry.h"
 #include "state/changes.h"
 #include "views/app.h"
+#include "views/sidebar/queries.h"
 
 class RootTest : public ::testing::Test {
  protected:
@@ -76,8 +77,12 @@ class RootTest : public ::testing::Test {
   }
 
   app::CorvexApp& root() { return const_cast<app::CorvexApp&>(root_.read(t_.app())); }
-  app::SidebarPlaceholder& sidebar() {
-    return const_cast<app::SidebarPlaceholder&>(root().sidebar.read(t_.app()));
+  sidebar::Sidebar& sidebar() { return const_cast<sidebar::Sidebar&>(root().sidebar.read(t_.app())); }
+  std::optional<api::SpaceSummary> find_space(const std::string& id) { return sidebar::find_space(sidebar(), id); }
+  // Lets the root see a change made to the sidebar by hand.
+  void notify_sidebar() {
+    root().sidebar.update(t_.app(), [](sidebar::Sidebar&, gui::Context<sidebar::Sidebar>& c) { c.notify(); });
+    settle();
   }
   const app::PlaceholderPage& page() {
     return root().page.view().downcast<app::PlaceholderPage>()->read(t_.app());

@@ -258,7 +258,7 @@ TEST_F(StripTest, TitlesComeFromTheSidebarAndAreCachedPerPage) {
     {"id": "c", "location": {"workspace": "w-demo", "page": {"kind": "home"}}, "title": ""}], "active": "a"}})";
   open(session);
   auto tab = [&](std::size_t i) { return root().session.app_tabs.tabs[i]; };
-  std::string web = sidebar().find_space("s-web")->name;
+  std::string web = find_space("s-web")->name;
   EXPECT_EQ(root().app_tab_title(tab(0), t_.app()).title, web + " \u00b7 Overview");
   EXPECT_EQ(root().app_tab_title(tab(1), t_.app()).title, "Stored");
   EXPECT_EQ(root().app_tab_title(tab(2), t_.app()).title, "Home");
