@@ -14,6 +14,8 @@
 #include "theme/palette.h"
 #include "theme/setting.h"
 #include "views/app.h"
+#include "views/block_editor/rich_field.h"
+#include "views/terminal_view.h"
 
 namespace startup {
 
@@ -52,9 +54,12 @@ void set_zoom(gui::App& app, std::uint32_t percent) {
   theme::sync_kit(app);
 }
 
-void install_key_bindings(gui::App& app) { views::install_bindings(app); }
-
-bool handle_notification_response(gui::App&, const std::string&, const std::string&) { return false; }
+void install_key_bindings(gui::App& app) {
+  views::install_bindings(app);
+  // The keys of the views that hold the focus themselves: the rich text field and the terminal.
+  views::RichField::register_keys(app);
+  views::TerminalView::register_keys(app);
+}
 
 std::vector<std::pair<std::string, std::string>> icon_glyphs() {
   std::vector<std::pair<std::string, std::string>> out;

@@ -32,6 +32,7 @@
 #include "views/app_events.h"
 #include "views/app_main_page.h"
 #include "views/sidebar/state.h"
+#include "views/workbench.h"
 #include "views/window_frame.h"
 #include "views/app_tabs.h"
 #include "views/onboarding_launcher.h"
@@ -43,6 +44,10 @@ class Connection;
 namespace launch {
 struct LaunchOptions;
 }
+namespace views {
+struct FreeTerminalEvent;
+class TerminalPool;
+}  // namespace views
 namespace palette {
 class Palette;
 struct PaletteEvent;
@@ -51,6 +56,9 @@ struct PaletteEvent;
 namespace app {
 
 using SidebarEvent = sidebar::SidebarEvent;
+
+// The process's one pool of live terminal and chat views.
+std::shared_ptr<views::TerminalPool> terminal_pool();
 
 // The sidebar's workspace key: "general" in the General view, else its workspace; none without either.
 std::optional<std::string> sidebar_workspace_key(const sidebar::Sidebar& bar);
@@ -114,6 +122,7 @@ class CorvexApp {
   std::optional<PendingPageRequest> pending_page_request;
   gui::Task<void> refresh_task;
   gui::Task<void> pairing_links_task;
+  gui::Task<void> inbox_task;  // the inbox watcher of this root's host
   std::vector<state::ClosedEntry> closed_tabs;  // oldest first
   gui::Task<void> closed_entries_task;
   std::vector<std::uint8_t> closed_order;  // 0 an app tab, 1 a workbench tab or terminal
@@ -264,9 +273,24 @@ class CorvexApp {
                       std::optional<std::string> conversation, bool canvas, gui::Window& window, gui::Context<CorvexApp>& cx);
   // A hub write of the sidebar ended: the workbench reloads its tabs.
   void on_data_changed(gui::Context<CorvexApp>& cx);
+  void on_workbench_event(const views::workbench::WorkbenchEvent& event, gui::Window& window, gui::Context<CorvexApp>& cx);
+  // The pages with views of their own (app_pages.cpp).
+  void show_free_terminal(const std::string& id, gui::Window& window, gui::Context<CorvexApp>& cx);
+  void on_free_terminal_event(const views::FreeTerminalEvent& event, gui::Window& window, gui::Context<CorvexApp>& cx);
+  void show_document_file(const std::string& path, gui::Window& window, gui::Context<CorvexApp>& cx);
+  void show_editor(const std::string& id, gui::Window& window, gui::Context<CorvexApp>& cx);
+  void show_studio_conversation(const std::string& id, gui::Window& window, gui::Context<CorvexApp>& cx);
+  // Lets the current page take up the sidebar's data.
+  void sync_page_from_sidebar(gui::Context<CorvexApp>& cx);
+  // The page requests of a page view, answered in this root's window.
+  template <class V>
+  gui::Subscription subscribe_requests(const gui::Entity<V>& view, gui::Context<CorvexApp>& cx) {
+    return cx.subscribe(view, [](CorvexApp& me, gui::Entity<V>&, const PageRequest& request, gui::Context<CorvexApp>& c) {
+      if (gui::Window* w = c.app().window(me.window_id)) me.handle_page_request(request, *w, c);
+    });
+  }
  private:
   void show_workbench(const sidebar::OpenSpace& event, gui::Window& window, gui::Context<CorvexApp>& cx);
-  void sync_page_from_sidebar(gui::Context<CorvexApp>& cx);
   void start_tasks(gui::Context<CorvexApp>& cx);
   void reopen_entry(state::ClosedEntry entry, gui::Window& window, gui::Context<CorvexApp>& cx);
   gui::Subscription subscribe_page(const gui::Entity<PlaceholderPage>& view, gui::Context<CorvexApp>& cx);

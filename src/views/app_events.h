@@ -35,12 +35,16 @@ struct StartInSpace {
 };
 struct SaveSession {};
 struct ShowOnboarding {};
+// A document was saved: its title and place may have changed in the lists that show it.
+struct DocumentSaved {
+  std::string id;
+};
 }  // namespace page_request
 
 using PageRequest =
     std::variant<page_request::Open, page_request::Reveal, page_request::ResumeAgent, page_request::CreateFile,
                  page_request::ReopenClosed, page_request::StartInSpace, page_request::SaveSession,
-                 page_request::ShowOnboarding>;
+                 page_request::ShowOnboarding, page_request::DocumentSaved>;
 
 // Whether a restored page's item still exists: 0 gone, 1 present, 2 could not tell.
 struct PageCheck {

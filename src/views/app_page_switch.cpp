@@ -4,6 +4,7 @@
 
 #include "gui/window.h"
 #include "views/app.h"
+#include "views/workbench.h"
 
 namespace app {
 
@@ -11,7 +12,7 @@ namespace {
 std::optional<std::string> shown_tab_of(const MainPage& page, gui::App& cx) {
   const auto* wb = page.as<main_page::Workbench>();
   if (!wb) return std::nullopt;
-  return wb->view.read(cx).active_tab;
+  return wb->view.read(cx).active_tab();
 }
 }  // namespace
 
@@ -45,18 +46,21 @@ std::optional<state::SavedPage> CorvexApp::current_saved_page(gui::App& cx) cons
     case PageKind::FreeTerminal:
     case PageKind::Dashboard: return std::nullopt;
     case PageKind::Workbench: {
-      const PlaceholderPage& wb = page.as<main_page::Workbench>()->view.read(cx);
-      const auto* space = std::get_if<state::page::Space>(&wb.location);
-      if (!space) return std::nullopt;
-      state::saved::Space saved{space->space, wb.active_tab, std::nullopt};
+      const views::workbench::Workbench& wb = page.as<main_page::Workbench>()->view.read(cx);
+      state::saved::Space saved{wb.space().id, wb.active_tab(), std::nullopt};
       // A pane is recorded only with its tab.
-      if (wb.active_tab) saved.pane = wb.focused_pane;
+      if (wb.active_tab()) saved.pane = wb.focused_pane();
       return state::SavedPage(std::move(saved));
     }
     case PageKind::StudioConversation: {
-      const PlaceholderPage& studio = page.as<main_page::StudioConversation>()->view.read(cx);
-      if (!studio.studio_space) return std::nullopt;
-      return state::SavedPage(state::saved::Space{*studio.studio_space, studio.studio_tab, std::nullopt});
+      // The conversation's space and tab, as the sidebar lists the conversation.
+      const auto* studio = std::get_if<state::page::Conversation>(&*page.as<main_page::StudioConversation>()->shown);
+      if (!studio || studio->id.empty()) return std::nullopt;
+      for (const auto& c : sidebar.read(cx).conversations)
+        if (c.id == studio->id)
+          return state::SavedPage(state::saved::Space{c.space_id, c.tab ? std::optional<std::string>(c.tab->id) : std::nullopt,
+                                                      std::nullopt});
+      return std::nullopt;
     }
     default: return state::SavedPage::from_page(page.location(cx));
   }

@@ -63,7 +63,9 @@ gui::AnyElement CorvexApp::render(gui::Window& window, gui::Context<CorvexApp>& 
   });
   // The page with the banner under it, in the frame's card; the strip above the card.
   auto main = gui::div().id("main-area").flex().flex_col().size_full().min_w_0();
-  main.child(gui::div().id("main-page").flex_1().min_h(gui::px(0)).child(page.view()));
+  // Each page sits in a box named after its kind ("page.Workbench").
+  main.child(gui::div().id("main-page").flex_1().min_h(gui::px(0)).child(
+      gui::div().id("page." + std::string(page_kind_name(page.kind()))).size_full().child(page.view())));
   main.child(gui::AnyView(reconnecting));
   std::optional<gui::AnyElement> strip = render_app_tabs(window, cx);
   gui::AnyElement framed = this->frame.update(cx, [&](window_frame::WindowFrame& f, gui::Context<window_frame::WindowFrame>& c) {

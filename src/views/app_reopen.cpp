@@ -88,12 +88,9 @@ void CorvexApp::reopen_entry(state::ClosedEntry entry, gui::Window&, gui::Contex
         changes::bump(changes::ChangeTopic::Workspaces);
         wake_sidebar(me, c);
         const api::TabSummary& tab = *done.tab;
-        if (const auto* wb = me.page.as<main_page::Workbench>();
-            wb && wb->view.read(c).location == state::PageLocation(state::page::Space{tab.space_id})) {
-          wb->view.update(c, [&](PlaceholderPage& p, gui::Context<PlaceholderPage>& pc) {
-            p.reopened_tabs.push_back(tab);
-            p.active_tab = tab.id;
-            pc.notify();
+        if (const auto* wb = me.page.as<main_page::Workbench>(); wb && wb->view.read(c).space().id == tab.space_id) {
+          wb->view.update(c, [&](views::workbench::Workbench& p, gui::Context<views::workbench::Workbench>& pc) {
+            p.show_tab(tab, pc);
           });
           return;
         }
@@ -123,10 +120,12 @@ void CorvexApp::resume_agent(const std::string& agent, gui::Window&, gui::Contex
 }
 
 void CorvexApp::create_space_file(const std::string& space, std::optional<std::string> conversation,
-                                  const std::string& path, gui::Window&, gui::Context<CorvexApp>& cx) {
+                                  const std::string& path, gui::Window& window, gui::Context<CorvexApp>& cx) {
   if (const auto* wb = page.as<main_page::Workbench>()) {
     // The workbench creates it in the space it shows and shows the answer itself.
-    wb->view.update(cx, [&](PlaceholderPage& p, gui::Context<PlaceholderPage>&) { p.created_files.emplace_back(path, conversation); });
+    wb->view.update(cx, [&](views::workbench::Workbench& p, gui::Context<views::workbench::Workbench>& pc) {
+      p.open_conversation_file(path, conversation, window, pc);
+    });
     return;
   }
   api::ApiClient client(connection);

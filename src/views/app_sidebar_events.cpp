@@ -149,47 +149,12 @@ void CorvexApp::show_workbench(const sidebar::OpenSpace& e, gui::Window& window,
   sync_page_from_sidebar(cx);
 }
 
-void CorvexApp::open_workbench(const std::string& space, std::optional<std::string> tab, std::optional<std::string> pane,
-                               std::optional<std::string> conversation, bool canvas, gui::Window& window,
-                               gui::Context<CorvexApp>& cx) {
-  const auto* shown = page.as<main_page::Workbench>();
-  bool same = shown && shown->view.read(cx).location == state::PageLocation(state::page::Space{space});
-  if (same) {
-    shown->view.update(cx, [&](PlaceholderPage& p, gui::Context<PlaceholderPage>& c) {
-      p.select_target(tab, pane, conversation);
-      p.canvas_shown = canvas;
-      c.notify();
-    });
-    return;
-  }
-  auto view = cx.new_entity<WorkbenchView>([&](gui::Context<WorkbenchView>& c) {
-    WorkbenchView wb(PageKind::Workbench, state::page::Space{space}, c.focus_handle());
-    wb.select_target(tab, pane, conversation);
-    return wb;
-  });
-  gui::Subscription events = subscribe_page(view, cx);
-  gui::Subscription changes = cx.observe(view, [](CorvexApp& me, gui::Entity<WorkbenchView>&, gui::Context<CorvexApp>& c) {
-    if (gui::Window* w = c.app().window(me.window_id)) me.record_history(*w, c);
-  });
-  view.update(cx, [&](WorkbenchView& wb, gui::Context<WorkbenchView>& c) {
-    wb.details_width = state::effective_width(layout.details_width);
-    wb.details_open = layout.details_open.value_or(false);
-    wb.canvas_shown = canvas;
-    c.notify();
-  });
-  navigate_to(main_page::Workbench{view}, std::move(events), window, cx);
-  extra_page_subscription = std::move(changes);
-}
-
-void CorvexApp::on_data_changed(gui::Context<CorvexApp>& cx) {
-  if (const auto* wb = page.as<main_page::Workbench>())
-    wb->view.update(cx, [](PlaceholderPage& p, gui::Context<PlaceholderPage>&) { ++p.refreshes; });
-}
-
 void CorvexApp::on_sidebar_change(gui::Context<CorvexApp>& cx) {
   const sidebar::Sidebar& bar = sidebar.read(cx);
   // The sidebar settles on its first workspace itself when none was asked for; its folds come
   // back then (there is no saved page without a workspace).
+  // The page takes up the sidebar's new data.
+  if (!page.placeholder() && !page.as<main_page::Document>()) sync_page_from_sidebar(cx);
   std::optional<std::string> key = sidebar_workspace_key(bar);
   bool first_key = key && !settled_key;
   settled_key = key;

@@ -63,10 +63,10 @@ TEST_F(RootTest, ALaunchSpaceIsSelectedAndNoPageIsRestored) {
 }
 
 TEST_F(RootTest, ASavedSpacePageComesBackThroughTheSidebarWithItsTabAndPane) {
-  open(session_with_page(R"({"kind": "space", "space": "s-web", "tab": "t-web-2", "pane": "p-2"})"));
+  open(session_with_page(R"({"kind": "space", "space": "s-web", "tab": "t-web-2", "pane": "p-web-agent"})"));
   ASSERT_EQ(kind(), app::PageKind::Workbench);
   EXPECT_EQ(root().current_saved_page(t_.app()),
-            state::SavedPage(state::saved::Space{"s-web", "t-web-2", "p-2"}));
+            state::SavedPage(state::saved::Space{"s-web", "t-web-2", "p-web-agent"}));
 }
 
 TEST_F(RootTest, KeepsTheNewestFiftyClosedTabs) {

@@ -12,7 +12,8 @@ struct Channels {
   std::pair<gui::Sender<app::MessageEvent>, gui::Receiver<app::MessageEvent>> messages = gui::channel<app::MessageEvent>();
   std::pair<gui::Sender<std::vector<std::string>>, gui::Receiver<std::vector<std::string>>> codebase =
       gui::channel<std::vector<std::string>>();
-  app::EventSenders senders() { return {refresh.first, pulls.first, messages.first, codebase.first}; }
+  std::pair<gui::Sender<app::Signal>, gui::Receiver<app::Signal>> terminals = gui::channel<app::Signal>();
+  app::EventSenders senders() { return {refresh.first, pulls.first, messages.first, codebase.first, terminals.first}; }
 
   template <class T>
   static int count(gui::Receiver<T>& rx) {
@@ -25,7 +26,7 @@ struct Channels {
 TEST(Dispatch, EachEventReachesItsChannels) {
   struct Case {
     std::string event;
-    int refresh, pulls, messages, codebase;
+    int refresh, pulls, messages, codebase, terminals = 0;
   };
   for (const Case& c : {
            Case{R"({"type":"pull-requests"})", 1, 1, 0, 0},
@@ -34,6 +35,7 @@ TEST(Dispatch, EachEventReachesItsChannels) {
            Case{R"({"type":"changed","topic":"tabs"})", 1, 0, 0, 0},
            Case{R"({"type":"changed","topic":"shell-agents"})", 1, 0, 0, 0},
            Case{R"({"type":"changed","topic":"issues"})", 0, 0, 0, 0},
+           Case{R"({"type":"changed","topic":"terminals"})", 0, 0, 0, 0, 1},
            Case{R"({"type":"message","from":"a","to":"b"})", 0, 0, 1, 0},
            Case{R"({"type":"codebase","spaceIds":["a"]})", 0, 0, 0, 1},
            Case{"not json", 0, 0, 0, 0},
@@ -45,6 +47,7 @@ TEST(Dispatch, EachEventReachesItsChannels) {
     EXPECT_EQ(Channels::count(ch.pulls.second), c.pulls);
     EXPECT_EQ(Channels::count(ch.messages.second), c.messages);
     EXPECT_EQ(Channels::count(ch.codebase.second), c.codebase);
+    EXPECT_EQ(Channels::count(ch.terminals.second), c.terminals);
   }
 }
 
@@ -170,20 +173,13 @@ TEST_F(PageEvents, MessagesGoToTheCanvasOfThePageShown) {
   push(R"({"type": "message", "from": "a-1", "to": "a-2"})");
   wait_until([&] { return !page().messages.empty(); });
   EXPECT_EQ(page().messages, (std::vector<std::pair<std::string, std::string>>{{"a-1", "a-2"}}));
-  // The workbench only while it shows its canvas.
+  // Pages without an agents canvas drop them.
   sidebar_event(sidebar::OpenSpace{"s-web", std::nullopt, std::nullopt, std::nullopt});
   std::uint32_t wakes = root().sidebar_reloads;
   push(R"({"type": "message", "from": "a-1", "to": "a-2"})");
   push(R"({"type": "git"})");  // comes after the message: once it is seen, so was the message
   wait_until([&] { return root().sidebar_reloads > wakes; });
-  EXPECT_TRUE(page().messages.empty());
-  with([](app::CorvexApp& me, gui::Window& w, gui::Context<app::CorvexApp>& c) {
-    me.open_workbench("s-web", std::nullopt, std::nullopt, std::nullopt, true, w, c);
-  });
-  push(R"({"type": "message", "from": "a-3", "to": "a-1"})");
-  wait_until([&] { return !page().messages.empty(); });
-  EXPECT_EQ(page().messages, (std::vector<std::pair<std::string, std::string>>{{"a-3", "a-1"}}));
-
+  EXPECT_EQ(kind(), app::PageKind::Workbench);
 }
 
 TEST_F(PageEvents, SidebarFlowsFinishInTheRoot) {
@@ -193,7 +189,7 @@ TEST_F(PageEvents, SidebarFlowsFinishInTheRoot) {
   settle();
   EXPECT_TRUE(applied);
   EXPECT_EQ(location(), state::PageLocation(Space{"s-api"}));
-  EXPECT_EQ(page().requested_conversation, std::optional<std::string>("c-1"));
+  EXPECT_EQ(workbench().space().id, "s-api");
 
   for (bool open : {false, true}) {
     app::IssueOpenCallback issue{root_.downgrade(), [open](sidebar::Sidebar&) { return open; }, "i-2"};

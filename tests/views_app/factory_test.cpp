@@ -36,7 +36,8 @@ TEST_F(Factory, EveryLocationBuildsItsPage) {
       {Home{}, K::Home, Home{}, saved::Home{}},
       {Graph{}, K::Graph, Graph{}, saved::Graph{}},
       {Doc{"notes/a.md"}, K::Document, Doc{"notes/a.md"}, saved::Doc{"notes/a.md"}},
-      {Space{"s-api"}, K::Workbench, Space{"s-api"}, saved::Space{"s-api", std::nullopt, std::nullopt}},
+      // The workbench settles on the space's first tab and its pane.
+      {Space{"s-api"}, K::Workbench, Space{"s-api"}, saved::Space{"s-api", "t-api-1", "p-api-shell"}},
       {Settings{"w-demo"}, K::Settings, Settings{"w-demo"}, saved::Settings{"w-demo"}},
       {AppSettings{state::AppSettingsSection::Themes}, K::AppSettings, AppSettings{state::AppSettingsSection::Themes},
        saved::AppSettings{"appearance/themes"}},
@@ -49,7 +50,7 @@ TEST_F(Factory, EveryLocationBuildsItsPage) {
       {Pipeline{}, K::Pipeline, Pipeline{}, saved::Pipeline{}},
       {PullRequest{"s-web", 42}, K::PullRequest, PullRequest{"s-web", 42}, saved::PullRequest{"s-web", 42}},
       {Overview{"s-api"}, K::SpaceOverview, Overview{"s-api"}, saved::Overview{"s-api"}},
-      {FreeTerminal{"ft-1"}, K::FreeTerminal, FreeTerminal{"ft-1"}, std::nullopt},
+      {FreeTerminal{"ft-scratch"}, K::FreeTerminal, FreeTerminal{"ft-scratch"}, std::nullopt},
       {Conversation{""}, K::StudioConversation, Conversation{""}, std::nullopt},
       {Dashboard{"db-1"}, K::Dashboard, Dashboard{"db-1"}, std::nullopt},
   };

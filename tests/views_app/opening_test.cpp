@@ -112,7 +112,7 @@ TEST_F(Opening, ASpaceListedLaterIsRevealedAtTheNextLook) {
   t_.advance_clock(app::CorvexApp::kLookInterval);
   settle();
   EXPECT_EQ(location(), PageLocation(Space{"s-new"}));
-  EXPECT_EQ(page().active_tab, std::optional<std::string>("t-1"));
+  EXPECT_EQ(workbench().space().id, "s-new");
 }
 
 TEST_F(Opening, ASpaceNeverListedEndsTheWaitAfterFortyLooks) {

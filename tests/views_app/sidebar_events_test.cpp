@@ -52,32 +52,32 @@ TEST_F(SidebarEvents, FoldsAreWrittenOnlyWhenTheyChanged) {
 
 TEST_F(SidebarEvents, OpeningTheSpaceShownUpdatesItsWorkbench) {
   sidebar_event(ev::OpenSpace{"s-web", std::nullopt, std::nullopt, std::nullopt});
-  gui::EntityId workbench = root().page.view_id();
-  sidebar_event(ev::OpenSpace{"s-web", std::string("t-web-2"), std::string("p-1"), std::string("c-1")});
-  EXPECT_EQ(root().page.view_id(), workbench);
-  EXPECT_EQ(page().active_tab, std::optional<std::string>("t-web-2"));
-  EXPECT_EQ(page().requested_conversation, std::optional<std::string>("c-1"));
-  // A conversation alone keeps the tab.
-  sidebar_event(ev::OpenSpace{"s-web", std::nullopt, std::nullopt, std::string("c-2")});
-  EXPECT_EQ(page().active_tab, std::optional<std::string>("t-web-2"));
+  settle();
+  gui::EntityId workbench_id = root().page.view_id();
+  sidebar_event(ev::OpenSpace{"s-web", std::string("t-web-2"), std::nullopt, std::nullopt});
+  settle();
+  EXPECT_EQ(root().page.view_id(), workbench_id);
+  EXPECT_EQ(workbench().active_tab(), std::optional<std::string>("t-web-2"));
+  EXPECT_EQ(sidebar().shown_tab_id, std::optional<std::string>("t-web-2"));
 
   sidebar_event(ev::OpenSpace{"s-api", std::nullopt, std::nullopt, std::nullopt});
-  EXPECT_NE(root().page.view_id(), workbench);
+  settle();
+  EXPECT_NE(root().page.view_id(), workbench_id);
   EXPECT_EQ(location(), PageLocation(Space{"s-api"}));
 
-  std::uint32_t refreshes = page().refreshes;
+  // A hub write of the sidebar: the workbench lists its tabs again.
+  clear_log();
   sidebar_event(ev::DataChanged{});
-  EXPECT_EQ(page().refreshes, refreshes + 1);
+  settle();
+  EXPECT_TRUE(requested("GET /api/spaces/s-api/tabs"));
 }
 
 TEST_F(SidebarEvents, TheWorkbenchRecordsItsTabAndPaneWhenItChanges) {
   sidebar_event(ev::OpenSpace{"s-web", std::nullopt, std::nullopt, std::nullopt});
   t_.advance_clock(std::chrono::seconds(1));
-  sidebar_event(ev::OpenSpace{"s-web", std::string("t-web-1"), std::string("p-1"), std::nullopt});
-  auto view = root().page.view().downcast<app::PlaceholderPage>().value();
-  view.update(t_.app(), [](app::PlaceholderPage&, gui::Context<app::PlaceholderPage>& c) { c.notify(); });
+  sidebar_event(ev::OpenSpace{"s-web", std::string("t-web-1"), std::string("p-web-shell"), std::nullopt});
   settle();
-  SavedPage expected = saved::Space{"s-web", "t-web-1", "p-1"};
+  SavedPage expected = saved::Space{"s-web", "t-web-1", "p-web-shell"};
   EXPECT_EQ(root().session.pages.at("w-demo"), expected);
   EXPECT_EQ(root().session.app_tabs.tabs.front().location.page, expected);
   EXPECT_EQ(state::Session::load(session_path()).pages.at("w-demo"), expected);

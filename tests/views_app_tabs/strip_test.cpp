@@ -324,7 +324,17 @@ TEST_F(StripTest, EveryPageCarryingDragOpensItsPageAtTheEnd) {
       EXPECT_EQ(tabs.size(), 2u);
     } else {
       ASSERT_EQ(tabs.size(), 3u);
-      EXPECT_EQ(tabs[2].location.page, *c.page);
+      const auto* space = std::get_if<state::saved::Space>(&*c.page);
+      const auto* opened = std::get_if<state::saved::Space>(&tabs[2].location.page);
+      if (space && opened) {
+        // The workbench shown then records the tab and pane it settled on.
+        EXPECT_EQ(opened->space, space->space);
+        if (space->tab) {
+          EXPECT_EQ(opened->tab, space->tab);
+        }
+      } else {
+        EXPECT_EQ(tabs[2].location.page, *c.page);
+      }
       EXPECT_EQ(root().session.app_tabs.active, tabs[2].id);
     }
     EXPECT_FALSE(root().item_drag_active);
