@@ -4,6 +4,8 @@
 
 #include "gui/app.h"
 #include "gui/window.h"
+#include "assets/assets.h"
+#include "kit/icons.h"
 #include "kit/kit.h"
 #include "remote/registry.h"
 #include "state/icon_catalogue.h"
@@ -31,6 +33,13 @@ void init_component_kit(gui::App& app) {
   std::shared_ptr<gui::AssetSource> program = app.asset_source();
   kit::init(app, program);
   if (program) app.set_asset_source(std::move(program));
+  // Icons named by the catalogue: the program's interface icons, then the icon glyphs.
+  kit::set_icon_resolver(app, [](std::string_view name) -> std::optional<std::string> {
+    std::string interface_icon = "icons/" + std::string(name) + ".svg";
+    if (assets::find(interface_icon)) return interface_icon;
+    if (assets::glyph(name)) return "glyphs/" + std::string(name) + ".svg";
+    return std::nullopt;
+  });
 }
 
 namespace {
