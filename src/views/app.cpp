@@ -8,7 +8,9 @@
 #include "kit/root.h"
 #include "main/launch.h"
 #include "theme/palette.h"
+#include "state/canvas_spaces.h"
 #include "views/dialogs/dialogs.h"
+#include "views/notices_notifications.h"
 #include "views/sidebar/folds.h"
 
 namespace app {
@@ -136,6 +138,14 @@ CorvexApp::CorvexApp(RootInputs in, gui::Window& window, gui::Context<CorvexApp>
   }));
   subscriptions.push_back(cx.observe(frame, [](CorvexApp&, gui::Entity<window_frame::WindowFrame>&, gui::Context<CorvexApp>& c) {
     c.notify();
+  }));
+  // The spaces that open as their canvas.
+  canvas_path = canvas_spaces::file_path();
+  *canvas_space_ids = canvas_spaces::load(canvas_path);
+  // The notifications' shared state: this root's host answers them; its changes are followed.
+  if (connection) notifications::Notifications::global(cx.app()).set_handle(api::ApiClient(connection), session.muted_agents);
+  subscriptions.push_back(cx.app().observe_global<notifications::Notifications>([weak = cx.weak_entity()](gui::App& app) {
+    update_in_window(weak, app, [](CorvexApp& me, gui::Window& w, gui::Context<CorvexApp>& c) { me.follow_notifications(w, c); });
   }));
   // 12. The reconnecting banner, watching this root's connection for the root's whole life.
   reconnecting = cx.new_entity<reconnecting::Reconnecting>(

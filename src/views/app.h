@@ -15,6 +15,7 @@
 #include <atomic>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -133,6 +134,9 @@ class CorvexApp {
   std::vector<std::string> pairing_links;
   // The sidebar's workspace key at its last change, to tell the first one it settled on.
   std::optional<std::string> settled_key;
+  // The spaces that open as their agent canvas (canvas.json), shared with the workbench's switch.
+  std::shared_ptr<std::set<std::string>> canvas_space_ids = std::make_shared<std::set<std::string>>();
+  std::filesystem::path canvas_path;
   // How often this root asked the sidebar to load its lists again.
   std::uint32_t sidebar_reloads = 0;
   gui::WindowId window_id = 0;
@@ -280,6 +284,8 @@ class CorvexApp {
   void show_document_file(const std::string& path, gui::Window& window, gui::Context<CorvexApp>& cx);
   void show_editor(const std::string& id, gui::Window& window, gui::Context<CorvexApp>& cx);
   void show_studio_conversation(const std::string& id, gui::Window& window, gui::Context<CorvexApp>& cx);
+  // Follows the notifications' shared state: muted agents, and the agent a notification opens.
+  void follow_notifications(gui::Window& window, gui::Context<CorvexApp>& cx);
   // Lets the current page take up the sidebar's data.
   void sync_page_from_sidebar(gui::Context<CorvexApp>& cx);
   // The page requests of a page view, answered in this root's window.

@@ -73,8 +73,12 @@ void CorvexApp::bind_actions(gui::Div& frame, gui::Context<CorvexApp>& cx) {
     c.notify();
   });
   on(corvex::CloseTab{}, [](CorvexApp& me, gui::Window& w, gui::Context<CorvexApp>& c) {
-    if (me.session.app_tabs.tabs.size() > 1) me.close_app_tab(me.session.app_tabs.active, w, c);
-    // With one app tab the workbench closes its own tab; its view takes that over.
+    if (me.session.app_tabs.tabs.size() > 1) return me.close_app_tab(me.session.app_tabs.active, w, c);
+    // With one app tab the workbench closes its own active tab (asking first when it is busy).
+    if (const auto* wb = me.page.as<main_page::Workbench>())
+      wb->view.update(c, [&](views::workbench::Workbench& p, gui::Context<views::workbench::Workbench>& pc) {
+        p.close_active_tab(w, pc);
+      });
   });
   on(corvex::NewIssue{}, [](CorvexApp& me, gui::Window& w, gui::Context<CorvexApp>& c) { me.run_command("issue.new", w, c); });
   // Escape goes on to its other meanings away from the settings pages.

@@ -5,6 +5,7 @@
 
 #include "gui/window.h"
 #include "kit/root.h"
+#include "state/canvas_spaces.h"
 #include "state/changes.h"
 #include "state/shell_prefs.h"
 #include "views/app.h"
@@ -111,8 +112,10 @@ void CorvexApp::open_workbench(const std::string& space, std::optional<std::stri
   using views::workbench::Workbench;
   if (const auto* shown = page.as<main_page::Workbench>(); shown && shown->view.read(cx).space().id == space) {
     shown->view.update(cx, [&](Workbench& wb, gui::Context<Workbench>& c) {
-      wb.set_selection(tab, pane, conversation, c);
+      // Focusing a tab or conversation shows the pane grid, as a tab chosen on the canvas does.
       if (canvas) wb.set_canvas(true, c);
+      else if (tab || conversation) wb.set_canvas(false, c);
+      wb.set_selection(tab, pane, conversation, c);
       c.notify();
     });
     return;
@@ -131,6 +134,12 @@ void CorvexApp::open_workbench(const std::string& space, std::optional<std::stri
                      gui::SharedString(question.confirm_label), [go](gui::Window&, gui::App&) { go(); });
   };
   options.services.agent_ask = [] { return state::agent_ask::load(state::agent_ask::file_path()); };
+  // The canvas switch is remembered for the space; the file is written off the main thread.
+  options.services.canvas.remember = [cache = canvas_space_ids, path = canvas_path, app = &cx.app()](const std::string& id, bool open) {
+    if (open) cache->insert(id);
+    else cache->erase(id);
+    app->background_spawn([path, id, open] { (void)canvas_spaces::set_space_open(path, id, open); }).detach();
+  };
   auto view = Workbench::make(cx.app(), std::move(options));
   gui::Subscription events = cx.subscribe(view, [](CorvexApp& me, gui::Entity<Workbench>&,
                                                    const views::workbench::WorkbenchEvent& e, gui::Context<CorvexApp>& c) {

@@ -8,6 +8,7 @@
 #include "remote/registry.h"
 #include "state/changes.h"
 #include "views/app.h"
+#include "views/notices_notifications.h"
 #include "views/sidebar/folds.h"
 #include "views/sidebar/queries.h"
 
@@ -145,7 +146,15 @@ void CorvexApp::show_workbench(const sidebar::OpenSpace& e, gui::Window& window,
   }
   switch_start("open space=" + e.space_id + " tab=" + optional_text(e.tab_id) +
                " conversation=" + optional_text(e.conversation_id));
-  open_workbench(e.space_id, e.tab_id, e.pane_id, e.conversation_id, false, window, cx);
+  // A space the user keeps as its canvas opens so, unless its own workbench is shown and a tab
+  // or conversation is asked for.
+  bool canvas = false;
+  if (canvas_space_ids->count(e.space_id)) {
+    const auto* shown = page.as<main_page::Workbench>();
+    bool same = shown && shown->view.read(cx).space().id == e.space_id;
+    canvas = !same || (!e.tab_id && !e.conversation_id);
+  }
+  open_workbench(e.space_id, e.tab_id, e.pane_id, e.conversation_id, canvas, window, cx);
   sync_page_from_sidebar(cx);
 }
 
@@ -174,6 +183,19 @@ void CorvexApp::on_sidebar_change(gui::Context<CorvexApp>& cx) {
     if (folds) sidebar.update(cx, [&](sidebar::Sidebar& s, gui::Context<sidebar::Sidebar>& c) { sidebar::restore_folds(s, folds, c); });
   }
   if (session.app_tabs.tabs.size() >= 2) cx.notify();
+}
+
+void CorvexApp::follow_notifications(gui::Window& window, gui::Context<CorvexApp>& cx) {
+  notifications::Notifications& shared = notifications::Notifications::global(cx.app());
+  if (shared.muted != session.muted_agents) {
+    session.muted_agents = shared.muted;
+    write_session(cx.app());
+    record_history(window, cx);
+  }
+  if (std::optional<std::string> agent = shared.take_pending_target()) {
+    for (const auto& c : sidebar.read(cx).conversations)
+      if (c.id == *agent) return reveal_location(c.space_id, std::nullopt, std::nullopt, c.id, window, cx);
+  }
 }
 
 void CorvexApp::on_reconnecting_event(gui::Context<CorvexApp>& cx) {
