@@ -88,3 +88,15 @@ TEST_F(Pages, ASavedDocumentMovesTheDocumentsTopic) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RootTest, ARestoredSessionOpensItsRealPage) {
+  open(session_with_page(R"({"kind": "document", "id": "d-setup"})"));
+  EXPECT_EQ(kind(), app::PageKind::Editor);
+  EXPECT_EQ(location(), state::PageLocation(state::page::Document{"d-setup"}));
+  EXPECT_TRUE(requested("GET /api/locate/document/d-setup"));
+  EXPECT_TRUE(requested("GET /api/documents/d-setup"));
+}
+
+}  // namespace
