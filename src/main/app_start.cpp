@@ -15,6 +15,7 @@
 #include "main/startup_hooks.h"
 #include "state/shell_prefs.h"
 #include "state/unicode_text.h"
+#include "views/notices_notifications.h"
 
 extern char** environ;
 
@@ -149,11 +150,7 @@ void start(gui::App& app, StartArgs args) {
 
   // A click on one of the program's notifications: the notifications service takes it, or the
   // window comes to the front.
-  gui::NotificationHandlers notification_handlers;
-  notification_handlers.on_action = [application = &app, options](const std::string& id, std::optional<std::string> action) {
-    if (!startup::handle_notification_response(*application, id, action.value_or(""))) show_or_open_window(*application, options);
-  };
-  app.platform().set_notification_handlers(std::move(notification_handlers));
+  notifications::install_handlers(app, [options](gui::App& cx) { show_or_open_window(cx, options); });
 
   if (args.primary) {
     if (auto handle = tray::start(args.sender)) {

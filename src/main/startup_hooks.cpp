@@ -4,6 +4,8 @@
 
 #include "gui/app.h"
 #include "gui/window.h"
+#include "assets/assets.h"
+#include "kit/icons.h"
 #include "kit/kit.h"
 #include "remote/registry.h"
 #include "state/icon_catalogue.h"
@@ -14,6 +16,8 @@
 #include "theme/palette.h"
 #include "theme/setting.h"
 #include "views/app.h"
+#include "views/block_editor/rich_field.h"
+#include "views/terminal_view.h"
 
 namespace startup {
 
@@ -29,6 +33,13 @@ void init_component_kit(gui::App& app) {
   std::shared_ptr<gui::AssetSource> program = app.asset_source();
   kit::init(app, program);
   if (program) app.set_asset_source(std::move(program));
+  // Icons named by the catalogue: the program's interface icons, then the icon glyphs.
+  kit::set_icon_resolver(app, [](std::string_view name) -> std::optional<std::string> {
+    std::string interface_icon = "icons/" + std::string(name) + ".svg";
+    if (assets::find(interface_icon)) return interface_icon;
+    if (assets::glyph(name)) return "glyphs/" + std::string(name) + ".svg";
+    return std::nullopt;
+  });
 }
 
 namespace {
@@ -52,9 +63,12 @@ void set_zoom(gui::App& app, std::uint32_t percent) {
   theme::sync_kit(app);
 }
 
-void install_key_bindings(gui::App& app) { views::install_bindings(app); }
-
-bool handle_notification_response(gui::App&, const std::string&, const std::string&) { return false; }
+void install_key_bindings(gui::App& app) {
+  views::install_bindings(app);
+  // The keys of the views that hold the focus themselves: the rich text field and the terminal.
+  views::RichField::register_keys(app);
+  views::TerminalView::register_keys(app);
+}
 
 std::vector<std::pair<std::string, std::string>> icon_glyphs() {
   std::vector<std::pair<std::string, std::string>> out;

@@ -31,8 +31,6 @@ void init_theme(gui::App& app);
 void set_zoom(gui::App& app, std::uint32_t percent);
 // The application's key bindings.
 void install_key_bindings(gui::App& app);
-// A response to one of the program's desktop notifications; false when nobody took it.
-bool handle_notification_response(gui::App& app, const std::string& key, const std::string& action);
 // The icon glyph catalogue: each glyph's name and its inner SVG markup.
 std::vector<std::pair<std::string, std::string>> icon_glyphs();
 

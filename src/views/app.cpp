@@ -8,6 +8,10 @@
 #include "kit/root.h"
 #include "main/launch.h"
 #include "theme/palette.h"
+#include "state/canvas_spaces.h"
+#include "views/dialogs/dialogs.h"
+#include "views/notices_notifications.h"
+#include "views/sidebar/folds.h"
 
 namespace app {
 
@@ -22,6 +26,11 @@ std::unordered_map<gui::WindowId, gui::WeakEntity<CorvexApp>>& roots() {
   return map;
 }
 }  // namespace
+
+std::optional<std::string> sidebar_workspace_key(const sidebar::Sidebar& bar) {
+  if (bar.all_workspaces) return std::string(sidebar::kGeneralWorkspace);
+  return bar.workspace_id;
+}
 
 std::optional<gui::Entity<CorvexApp>> root_view_of(gui::App&, gui::WindowId window) {
   auto it = roots().find(window);
@@ -75,49 +84,69 @@ CorvexApp::CorvexApp(RootInputs in, gui::Window& window, gui::Context<CorvexApp>
   bool all_workspaces = !W && K == "general";
   std::optional<std::string> sidebar_workspace = W ? W : (K && *K != "general" ? K : std::nullopt);
   std::optional<std::string> key = W ? W : K;
-  std::optional<SpaceSelection> selection;
+  std::optional<sidebar::PendingOpen> selection;
   std::optional<state::SavedPage> restore;
   if (in.space) {
-    selection = SpaceSelection{*in.space, std::nullopt, std::nullopt};
+    selection = sidebar::PendingOpen{*in.space, std::nullopt, std::nullopt};
   } else if (key) {
     if (auto it = session.pages.find(*key); it != session.pages.end()) {
       if (const auto* space = std::get_if<state::saved::Space>(&it->second))
-        selection = SpaceSelection{space->space, space->tab, space->pane};
+        selection = sidebar::PendingOpen{space->space, space->tab, space->pane};
       restore = it->second;
     }
   }
-  // 5. The sidebar.
-  sidebar = cx.new_entity<SidebarPlaceholder>([&](gui::Context<SidebarPlaceholder>&) {
-    return SidebarPlaceholder(connection, sidebar_workspace, all_workspaces, selection);
-  });
+  // 5. The sidebar, with the shared confirm dialog; the closed-entry channel comes with the tasks.
+  sidebar::SidebarHooks hooks;
+  hooks.confirm = [](sidebar::Confirmation question, std::function<void(gui::Window&, gui::App&)> on_confirm,
+                     gui::Window& w, gui::App& app) {
+    dialogs::confirm(w, app, gui::SharedString(question.title), gui::SharedString(question.message),
+                     gui::SharedString(question.confirm_label), std::move(on_confirm));
+  };
+  std::optional<std::string> sidebar_scope = all_workspaces ? std::optional<std::string>(std::string(sidebar::kGeneralWorkspace))
+                                                            : sidebar_workspace;
+  if (connection) {
+    sidebar = sidebar::Sidebar::make(cx.app(), api::ApiClient(connection), sidebar_scope, selection, std::move(hooks));
+  } else {
+    // Without a hub there is nothing to load: the sidebar's state alone, without its tasks.
+    sidebar = cx.new_entity<sidebar::Sidebar>([&](gui::Context<sidebar::Sidebar>&) {
+      sidebar::Sidebar s(api::ApiClient(connection), sidebar_scope, selection);
+      s.hooks = std::move(hooks);
+      return s;
+    });
+  }
+  // 6. The frame around it, on the layout just read.
+  frame = window_frame::WindowFrame::make(cx.app(), gui::AnyView(sidebar), layout, layout_path);
   // 7. What the sidebar keeps from the saved state.
-  sidebar.update(cx, [&](SidebarPlaceholder& s, gui::Context<SidebarPlaceholder>& c) {
+  sidebar.update(cx, [&](sidebar::Sidebar& s, gui::Context<sidebar::Sidebar>& c) {
     s.run_by_kind = layout.run_by_kind;
     s.run_show_corvex = layout.run_show_corvex;
-    c.notify();
-  });
-  sidebar.update(cx, [&](SidebarPlaceholder& s, gui::Context<SidebarPlaceholder>& c) {
     s.pulls_by_space = layout.pulls_by_space;
     c.notify();
   });
   if (key) {
     std::optional<state::Folds> folds;
     if (auto it = session.folds.find(*key); it != session.folds.end()) folds = it->second;
-    sidebar.update(cx, [&](SidebarPlaceholder& s, gui::Context<SidebarPlaceholder>& c) { s.apply_folds(folds, c); });
+    sidebar.update(cx, [&](sidebar::Sidebar& s, gui::Context<sidebar::Sidebar>& c) { sidebar::restore_folds(s, folds, c); });
   }
-  // 8. The sidebar's events (inside the window) and its changes.
-  subscriptions.push_back(cx.subscribe(sidebar, [](CorvexApp& me, gui::Entity<SidebarPlaceholder>&, const SidebarEvent& e,
+  // 8. The sidebar's events (inside the window) and its changes; the frame's changes redraw the root.
+  subscriptions.push_back(cx.subscribe(sidebar, [](CorvexApp& me, gui::Entity<sidebar::Sidebar>&, const SidebarEvent& e,
                                                    gui::Context<CorvexApp>& c) {
     if (gui::Window* w = c.app().window(me.window_id)) me.on_sidebar_event(e, *w, c);
   }));
-  subscriptions.push_back(cx.observe(sidebar, [](CorvexApp& me, gui::Entity<SidebarPlaceholder>&, gui::Context<CorvexApp>& c) {
+  subscriptions.push_back(cx.observe(sidebar, [](CorvexApp& me, gui::Entity<sidebar::Sidebar>&, gui::Context<CorvexApp>& c) {
     me.on_sidebar_change(c);
   }));
-  // 9. Widths and panels.
-  sidebar_width = state::effective_width(layout.sidebar_width);
-  context_width = state::effective_width(layout.context_width);
-  sidebar_collapsed = layout.sidebar_collapsed;
-  context_open = layout.context_open;
+  subscriptions.push_back(cx.observe(frame, [](CorvexApp&, gui::Entity<window_frame::WindowFrame>&, gui::Context<CorvexApp>& c) {
+    c.notify();
+  }));
+  // The spaces that open as their canvas.
+  canvas_path = canvas_spaces::file_path();
+  *canvas_space_ids = canvas_spaces::load(canvas_path);
+  // The notifications' shared state: this root's host answers them; its changes are followed.
+  if (connection) notifications::Notifications::global(cx.app()).set_handle(api::ApiClient(connection), session.muted_agents);
+  subscriptions.push_back(cx.app().observe_global<notifications::Notifications>([weak = cx.weak_entity()](gui::App& app) {
+    update_in_window(weak, app, [](CorvexApp& me, gui::Window& w, gui::Context<CorvexApp>& c) { me.follow_notifications(w, c); });
+  }));
   // 12. The reconnecting banner, watching this root's connection for the root's whole life.
   reconnecting = cx.new_entity<reconnecting::Reconnecting>(
       [&](gui::Context<reconnecting::Reconnecting>& c) { return reconnecting::Reconnecting(connection, c); });
@@ -154,15 +183,8 @@ CorvexApp::CorvexApp(RootInputs in, gui::Window& window, gui::Context<CorvexApp>
   }
   // 19, 21, 26. The closed-entry task, the event stream and its tasks, the pairing links.
   start_tasks(cx);
-  // 23. The muted agents, which the sidebar's rows show.
-  sidebar.update(cx, [&](SidebarPlaceholder& s, gui::Context<SidebarPlaceholder>& c) {
-    s.muted_agents = session.muted_agents;
-    c.notify();
-  });
   // 28. The home page's requests.
   page_subscription = subscribe_page(home, cx);
-  // The sidebar's first loads.
-  sidebar.update(cx, [](SidebarPlaceholder& s, gui::Context<SidebarPlaceholder>& c) { s.start(c); });
   // 29. The saved page; a Space page comes back through the sidebar's selection instead. The root
   // is not an entity yet, so the page opens right after its insertion.
   std::optional<state::PageLocation> location = restore ? restore->to_location() : std::nullopt;

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -31,7 +32,9 @@
 #include "state/tab_history.h"
 #include "views/app_events.h"
 #include "views/app_main_page.h"
-#include "views/app_sidebar_placeholder.h"
+#include "views/sidebar/state.h"
+#include "views/workbench.h"
+#include "views/window_frame.h"
 #include "views/app_tabs.h"
 #include "views/onboarding_launcher.h"
 #include "views/reconnecting_banner.h"
@@ -42,12 +45,24 @@ class Connection;
 namespace launch {
 struct LaunchOptions;
 }
+namespace views {
+struct FreeTerminalEvent;
+class TerminalPool;
+}  // namespace views
 namespace palette {
 class Palette;
 struct PaletteEvent;
 }  // namespace palette
 
 namespace app {
+
+using SidebarEvent = sidebar::SidebarEvent;
+
+// The process's one pool of live terminal and chat views.
+std::shared_ptr<views::TerminalPool> terminal_pool();
+
+// The sidebar's workspace key: "general" in the General view, else its workspace; none without either.
+std::optional<std::string> sidebar_workspace_key(const sidebar::Sidebar& bar);
 
 // Writes snapshots of one session file in order on the background executor, skipping the ones
 // a newer snapshot replaced before its turn.
@@ -89,7 +104,10 @@ class CorvexApp {
 
   // ---- members, in their order of declaration
   std::shared_ptr<corvex::remote::Connection> connection;
-  gui::Entity<SidebarPlaceholder> sidebar;
+  gui::Entity<sidebar::Sidebar> sidebar;
+  // The window's frame around the sidebar column, the app tab strip and the page; it keeps the
+  // column widths and writes the layout file.
+  gui::Entity<window_frame::WindowFrame> frame;
   MainPage page;
   gui::FocusHandle focus_handle;
   std::vector<gui::Subscription> subscriptions;
@@ -105,16 +123,22 @@ class CorvexApp {
   std::optional<PendingPageRequest> pending_page_request;
   gui::Task<void> refresh_task;
   gui::Task<void> pairing_links_task;
+  gui::Task<void> inbox_task;  // the inbox watcher of this root's host
   std::vector<state::ClosedEntry> closed_tabs;  // oldest first
   gui::Task<void> closed_entries_task;
   std::vector<std::uint8_t> closed_order;  // 0 an app tab, 1 a workbench tab or terminal
   std::optional<state::RestoreGuard> restore_guard;
   bool window_active = true;
   std::optional<gui::Instant> started_at;
-  float sidebar_width = state::ClientLayout::kDefaultWidth;
-  float context_width = state::ClientLayout::kDefaultWidth;
-  bool sidebar_collapsed = false;
-  bool context_open = false;
+  // Links waiting for the add-host dialog (from the command line, a second start or "Add a host…").
+  std::vector<std::string> pairing_links;
+  // The sidebar's workspace key at its last change, to tell the first one it settled on.
+  std::optional<std::string> settled_key;
+  // The spaces that open as their agent canvas (canvas.json), shared with the workbench's switch.
+  std::shared_ptr<std::set<std::string>> canvas_space_ids = std::make_shared<std::set<std::string>>();
+  std::filesystem::path canvas_path;
+  // How often this root asked the sidebar to load its lists again.
+  std::uint32_t sidebar_reloads = 0;
   gui::WindowId window_id = 0;
   // Whether this window opens onboarding (its view comes with the onboarding's own build).
   bool onboarding_wanted = false;
@@ -179,6 +203,14 @@ class CorvexApp {
   void on_sidebar_event(const SidebarEvent& event, gui::Window& window, gui::Context<CorvexApp>& cx);
   void on_sidebar_change(gui::Context<CorvexApp>& cx);
   void on_reconnecting_event(gui::Context<CorvexApp>& cx);
+  // Opens the space through the sidebar (its row shows selected), or asks the sidebar to open it
+  // once its listing holds it.
+  void open_space_in_sidebar(const std::string& space, std::optional<std::string> tab, std::optional<std::string> pane,
+                             std::optional<std::string> conversation, gui::Context<CorvexApp>& cx);
+  // Asks the sidebar's list load to run again now.
+  void reload_sidebar(gui::Context<CorvexApp>& cx);
+  // Changes the layout record the frame keeps and writes it when `change` says it changed.
+  void update_layout(const std::function<bool(state::ClientLayout&)>& change, gui::Context<CorvexApp>& cx);
 
   // ---- reopening, resuming, creating and starting (app_reopen.cpp)
   void reopen_closed(gui::Window& window, gui::Context<CorvexApp>& cx);
@@ -228,18 +260,43 @@ class CorvexApp {
   std::optional<std::size_t> app_tab_drop_index(const std::optional<std::string>& dragged, float x) const;
   // Shows the page of the active app tab.
   void show_active_app_tab(gui::Window& window, gui::Context<CorvexApp>& cx);
-  // Opens `page` as a new app tab at `index` (after the last tab when none) and shows it.
+  // Opens `page` as a new app tab at `index` (after the last tab when none) and shows it; a
+  // background tab (`activate` false) goes after the last background tab, else after the active
+  // one, and shows nothing. At most 50 tabs; without a workspace key nothing happens.
   void open_in_new_app_tab(const state::SavedPage& page, std::optional<std::size_t> index, gui::Window& window,
-                           gui::Context<CorvexApp>& cx);
+                           gui::Context<CorvexApp>& cx, bool activate = true);
+  std::optional<std::string> background_anchor;  // the tab last opened in the background
   void end_tab_hold(gui::Context<CorvexApp>& cx);
   void start_app_tab_rename(const std::string& id, gui::Window& window, gui::Context<CorvexApp>& cx);
   void finish_app_tab_rename(const std::string& id, std::optional<std::string> text, gui::Window& window,
                              gui::Context<CorvexApp>& cx);
   std::vector<kit::MenuItem> app_tab_menu(const std::string& id, bool pinned, bool named, gui::App& cx);
 
- private:
-  void show_workbench(const sidebar_event::OpenSpace& event, gui::Window& window, gui::Context<CorvexApp>& cx);
+  // Shows the space's workbench, reusing the one shown for that space.
+  void open_workbench(const std::string& space, std::optional<std::string> tab, std::optional<std::string> pane,
+                      std::optional<std::string> conversation, bool canvas, gui::Window& window, gui::Context<CorvexApp>& cx);
+  // A hub write of the sidebar ended: the workbench reloads its tabs.
+  void on_data_changed(gui::Context<CorvexApp>& cx);
+  void on_workbench_event(const views::workbench::WorkbenchEvent& event, gui::Window& window, gui::Context<CorvexApp>& cx);
+  // The pages with views of their own (app_pages.cpp).
+  void show_free_terminal(const std::string& id, gui::Window& window, gui::Context<CorvexApp>& cx);
+  void on_free_terminal_event(const views::FreeTerminalEvent& event, gui::Window& window, gui::Context<CorvexApp>& cx);
+  void show_document_file(const std::string& path, gui::Window& window, gui::Context<CorvexApp>& cx);
+  void show_editor(const std::string& id, gui::Window& window, gui::Context<CorvexApp>& cx);
+  void show_studio_conversation(const std::string& id, gui::Window& window, gui::Context<CorvexApp>& cx);
+  // Follows the notifications' shared state: muted agents, and the agent a notification opens.
+  void follow_notifications(gui::Window& window, gui::Context<CorvexApp>& cx);
+  // Lets the current page take up the sidebar's data.
   void sync_page_from_sidebar(gui::Context<CorvexApp>& cx);
+  // The page requests of a page view, answered in this root's window.
+  template <class V>
+  gui::Subscription subscribe_requests(const gui::Entity<V>& view, gui::Context<CorvexApp>& cx) {
+    return cx.subscribe(view, [](CorvexApp& me, gui::Entity<V>&, const PageRequest& request, gui::Context<CorvexApp>& c) {
+      if (gui::Window* w = c.app().window(me.window_id)) me.handle_page_request(request, *w, c);
+    });
+  }
+ private:
+  void show_workbench(const sidebar::OpenSpace& event, gui::Window& window, gui::Context<CorvexApp>& cx);
   void start_tasks(gui::Context<CorvexApp>& cx);
   void reopen_entry(state::ClosedEntry entry, gui::Window& window, gui::Context<CorvexApp>& cx);
   gui::Subscription subscribe_page(const gui::Entity<PlaceholderPage>& view, gui::Context<CorvexApp>& cx);

@@ -15,16 +15,7 @@ bool CorvexApp::leave_settings(gui::Window& window, gui::Context<CorvexApp>& cx)
 }
 
 void CorvexApp::toggle_sidebar(gui::Context<CorvexApp>& cx) {
-  sidebar_collapsed = !sidebar_collapsed;
-  std::optional<float> width = sidebar_width == state::ClientLayout::kDefaultWidth ? std::nullopt : std::optional<float>(sidebar_width);
-  bool changed = layout.sidebar_width != width || layout.sidebar_collapsed != sidebar_collapsed;
-  layout.sidebar_width = width;
-  layout.sidebar_collapsed = sidebar_collapsed;
-  if (changed) {
-    state::ClientLayout copy = layout;
-    std::filesystem::path path = layout_path;
-    cx.background_spawn([copy, path] { copy.write_json(path); }).detach();
-  }
+  frame.update(cx, [](window_frame::WindowFrame& f, gui::Context<window_frame::WindowFrame>& c) { f.toggle_sidebar(c); });
   cx.notify();
 }
 
@@ -76,12 +67,18 @@ void CorvexApp::bind_actions(gui::Div& frame, gui::Context<CorvexApp>& cx) {
   on(corvex::OpenAppSettings{}, app_settings);
   on(corvex::ToggleSidebar{}, [](CorvexApp& me, gui::Window&, gui::Context<CorvexApp>& c) { me.toggle_sidebar(c); });
   on(corvex::ToggleContextPanel{}, [](CorvexApp& me, gui::Window&, gui::Context<CorvexApp>& c) {
-    me.context_open = !me.context_open;
+    me.frame.update(c, [](window_frame::WindowFrame& f, gui::Context<window_frame::WindowFrame>& fc) {
+      f.set_context_open(!f.sizes.context_open, fc);
+    });
     c.notify();
   });
   on(corvex::CloseTab{}, [](CorvexApp& me, gui::Window& w, gui::Context<CorvexApp>& c) {
-    if (me.session.app_tabs.tabs.size() > 1) me.close_app_tab(me.session.app_tabs.active, w, c);
-    // With one app tab the workbench closes its own tab; its view takes that over.
+    if (me.session.app_tabs.tabs.size() > 1) return me.close_app_tab(me.session.app_tabs.active, w, c);
+    // With one app tab the workbench closes its own active tab (asking first when it is busy).
+    if (const auto* wb = me.page.as<main_page::Workbench>())
+      wb->view.update(c, [&](views::workbench::Workbench& p, gui::Context<views::workbench::Workbench>& pc) {
+        p.close_active_tab(w, pc);
+      });
   });
   on(corvex::NewIssue{}, [](CorvexApp& me, gui::Window& w, gui::Context<CorvexApp>& c) { me.run_command("issue.new", w, c); });
   // Escape goes on to its other meanings away from the settings pages.

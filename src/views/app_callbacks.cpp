@@ -7,7 +7,7 @@ namespace app {
 
 void RevealCallback::operator()(gui::Window& window, gui::App& cx) const {
   root.update(cx, [&](CorvexApp& me, gui::Context<CorvexApp>& c) {
-    me.sidebar.update(c, [&](SidebarPlaceholder& s, gui::Context<SidebarPlaceholder>& sc) {
+    me.sidebar.update(c, [&](sidebar::Sidebar& s, gui::Context<sidebar::Sidebar>& sc) {
       if (record) record(s);
       sc.notify();
     });
@@ -19,7 +19,7 @@ void RevealCallback::operator()(gui::Window& window, gui::App& cx) const {
 void IssueOpenCallback::operator()(gui::Window& window, gui::App& cx) const {
   root.update(cx, [&](CorvexApp& me, gui::Context<CorvexApp>& c) {
     bool open = false;
-    me.sidebar.update(c, [&](SidebarPlaceholder& s, gui::Context<SidebarPlaceholder>& sc) {
+    me.sidebar.update(c, [&](sidebar::Sidebar& s, gui::Context<sidebar::Sidebar>& sc) {
       open = record && record(s);
       sc.notify();
     });

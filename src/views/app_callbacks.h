@@ -10,12 +10,16 @@
 namespace app {
 
 class CorvexApp;
-class SidebarPlaceholder;
+}  // namespace app
+namespace sidebar {
+class Sidebar;
+}
+namespace app {
 
 // Hands the sidebar its record back, then reveals the space at the tab and conversation.
 struct RevealCallback {
   gui::WeakEntity<CorvexApp> root;
-  std::function<void(SidebarPlaceholder&)> record;
+  std::function<void(sidebar::Sidebar&)> record;
   std::string space, tab, conversation;
   void operator()(gui::Window& window, gui::App& cx) const;
 };
@@ -23,7 +27,7 @@ struct RevealCallback {
 // Hands the sidebar its record back; opens the issue when the sidebar says so.
 struct IssueOpenCallback {
   gui::WeakEntity<CorvexApp> root;
-  std::function<bool(SidebarPlaceholder&)> record;  // true: open the issue
+  std::function<bool(sidebar::Sidebar&)> record;  // true: open the issue
   std::string issue;
   void operator()(gui::Window& window, gui::App& cx) const;
 };

@@ -26,6 +26,7 @@ struct EventSenders {
   gui::Sender<Signal> pull_requests;
   gui::Sender<MessageEvent> messages;
   gui::Sender<std::vector<std::string>> codebase;  // space ids
+  gui::Sender<Signal> terminals;                    // the free terminals changed
 };
 
 void dispatch_event(const std::string& data, const EventSenders& senders);

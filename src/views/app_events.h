@@ -35,50 +35,16 @@ struct StartInSpace {
 };
 struct SaveSession {};
 struct ShowOnboarding {};
+// A document was saved: its title and place may have changed in the lists that show it.
+struct DocumentSaved {
+  std::string id;
+};
 }  // namespace page_request
 
 using PageRequest =
     std::variant<page_request::Open, page_request::Reveal, page_request::ResumeAgent, page_request::CreateFile,
                  page_request::ReopenClosed, page_request::StartInSpace, page_request::SaveSession,
-                 page_request::ShowOnboarding>;
-
-// What the sidebar announces to the root view.
-namespace sidebar_event {
-struct WorkspaceChanged {
-  std::string key;  // the workspace id, or "general" for all workspaces
-};
-struct OpenSpace {
-  api::SpaceSummary space;
-  std::optional<std::string> tab, pane, conversation;
-  bool show_canvas = false;
-};
-struct Open {
-  state::PageLocation location;
-};
-struct TogglePalette {};
-struct WorkspacesChanged {};
-struct FoldsChanged {};
-struct SwitchHost {
-  std::optional<std::string> host;  // none for this computer
-};
-struct LeaveSettings {};
-struct DraftSpaceClosed {
-  std::string path;
-};
-struct OpenInNewTab {
-  state::PageLocation location;
-};
-struct OpenSpaceInNewTab {
-  std::string space;
-  std::optional<std::string> tab, pane;
-};
-}  // namespace sidebar_event
-
-using SidebarEvent =
-    std::variant<sidebar_event::WorkspaceChanged, sidebar_event::OpenSpace, sidebar_event::Open,
-                 sidebar_event::TogglePalette, sidebar_event::WorkspacesChanged, sidebar_event::FoldsChanged,
-                 sidebar_event::SwitchHost, sidebar_event::LeaveSettings, sidebar_event::DraftSpaceClosed,
-                 sidebar_event::OpenInNewTab, sidebar_event::OpenSpaceInNewTab>;
+                 page_request::ShowOnboarding, page_request::DocumentSaved>;
 
 // Whether a restored page's item still exists: 0 gone, 1 present, 2 could not tell.
 struct PageCheck {

@@ -5,6 +5,10 @@
 #include "state/shell_prefs.h"
 #include "theme/setting.h"
 #include "views/app.h"
+#include "views/icon_picker.h"
+#include "state/changes.h"
+#include "kit/text_editor.h"
+#include "views/sidebar/queries.h"
 
 namespace app {
 
@@ -23,11 +27,6 @@ gui::Entity<PlaceholderPage> new_page(PageKind kind, state::PageLocation locatio
 
 }  // namespace
 
-void CorvexApp::sync_page_from_sidebar(gui::Context<CorvexApp>& cx) {
-  gui::Entity<PlaceholderPage> view = page.view().downcast<PlaceholderPage>().value();
-  view.update(cx, [](PlaceholderPage& p, gui::Context<PlaceholderPage>&) { ++p.sidebar_syncs; });
-}
-
 void CorvexApp::open_page(const state::PageLocation& location, gui::Window& window, gui::Context<CorvexApp>& cx) {
   using namespace state::page;
   // 1, 2: the current workspace, and the pending request that only a matching pull request uses.
@@ -36,8 +35,13 @@ void CorvexApp::open_page(const state::PageLocation& location, gui::Window& wind
   bool to_settings = std::holds_alternative<Settings>(location) || std::holds_alternative<AppSettings>(location);
   if (to_settings) {
     if (!shows<main_page::Settings>(page) && !shows<main_page::AppSettings>(page)) {
-      sidebar.update(cx, [](SidebarPlaceholder& s, gui::Context<SidebarPlaceholder>& c) {
-        ++s.settings_search_resets;
+      // The settings search starts empty each time the settings are entered.
+      sidebar.update(cx, [](sidebar::Sidebar& s, gui::Context<sidebar::Sidebar>& c) {
+        s.settings_query.clear();
+        s.settings_highlight = 0;
+        s.settings_row_highlight.reset();
+        if (s.settings_search)
+          s.settings_search->update(c, [](kit::TextEditor& e, gui::Context<kit::TextEditor>& ec) { e.set_text("", ec); });
         c.notify();
       });
       settings_return_page = current_saved_page(cx.app());
@@ -54,8 +58,8 @@ void CorvexApp::open_page(const state::PageLocation& location, gui::Window& wind
     return view;
   };
   auto set_active = [&](state::PageLocation shown) {
-    sidebar.update(cx, [&](SidebarPlaceholder& s, gui::Context<SidebarPlaceholder>& c) {
-      s.active_location = std::move(shown);
+    sidebar.update(cx, [&](sidebar::Sidebar& s, gui::Context<sidebar::Sidebar>& c) {
+      s.open_target = std::move(shown);
       c.notify();
     });
   };
@@ -68,14 +72,11 @@ void CorvexApp::open_page(const state::PageLocation& location, gui::Window& wind
         } else if constexpr (std::is_same_v<L, Graph>) {
           show_new(PageKind::Graph, loc, [](auto v) { return MainPage(main_page::Graph{v}); });
         } else if constexpr (std::is_same_v<L, Doc>) {
-          show_new(PageKind::Document, loc, [](auto v) { return MainPage(main_page::Document{v}); });
+          show_document_file(loc.path, window, cx);
         } else if constexpr (std::is_same_v<L, Space>) {
           // No page here: the sidebar opens the space and the root shows its workbench.
-          std::optional<api::SpaceSummary> space = sidebar.read(cx).find_space(loc.space);
-          if (!space) return;
-          sidebar.update(cx, [&](SidebarPlaceholder& s, gui::Context<SidebarPlaceholder>& c) {
-            s.open_space(*space, std::nullopt, std::nullopt, std::nullopt, c);
-          });
+          if (!sidebar::find_space(sidebar.read(cx), loc.space)) return;
+          open_space_in_sidebar(loc.space, std::nullopt, std::nullopt, std::nullopt, cx);
         } else if constexpr (std::is_same_v<L, Settings>) {
           show_new(PageKind::Settings, loc, [](auto v) { return MainPage(main_page::Settings{v}); });
           sync_page_from_sidebar(cx);
@@ -102,7 +103,7 @@ void CorvexApp::open_page(const state::PageLocation& location, gui::Window& wind
           });
           attach_hosts_section(view, loc.section, cx);
         } else if constexpr (std::is_same_v<L, Document>) {
-          show_new(PageKind::Editor, loc, [](auto v) { return MainPage(main_page::Editor{v}); });
+          show_editor(loc.id, window, cx);
         } else if constexpr (std::is_same_v<L, Canvas> || std::is_same_v<L, List> || std::is_same_v<L, Folder>) {
           // One listing page for the three; the canvas is the agents listing with the board's preset.
           ListingAssembly parts = *listing_assembly(loc, state::sections::load(state::sections::file_path()));
@@ -157,41 +158,9 @@ void CorvexApp::open_page(const state::PageLocation& location, gui::Window& wind
           show_new(PageKind::SpaceOverview, loc, [](auto v) { return MainPage(main_page::SpaceOverview{v}); });
           sync_page_from_sidebar(cx);
         } else if constexpr (std::is_same_v<L, FreeTerminal>) {
-          if (const auto* shown = page.as<main_page::FreeTerminal>()) {
-            shown->view.update(cx, [&](PlaceholderPage& p, gui::Context<PlaceholderPage>& c) {
-              if (p.location == state::PageLocation(loc)) return;
-              p.location = loc;
-              c.notify();
-            });
-            set_active(loc);
-            cx.notify();
-            return;
-          }
-          auto view = new_page(PageKind::FreeTerminal, loc, cx);
-          gui::Subscription sub = cx.subscribe<FreeTerminalEvent>(
-              view, [](CorvexApp& me, gui::Entity<PlaceholderPage>&, const FreeTerminalEvent& e, gui::Context<CorvexApp>& c) {
-                gui::Window* w = c.app().window(me.window_id);
-                if (w && !e.id) me.open_item(state::page::Home{}, *w, c);
-              });
-          navigate_to(main_page::FreeTerminal{view}, std::move(sub), window, cx);
-          sync_page_from_sidebar(cx);
+          show_free_terminal(loc.id, window, cx);
         } else if constexpr (std::is_same_v<L, Conversation>) {
-          // The studio conversation page: its conversation's space and tab come from the sidebar.
-          auto view = new_page(PageKind::StudioConversation, loc, cx);
-          if (!loc.id.empty()) {
-            for (const auto& c : sidebar.read(cx).conversations) {
-              if (c.id != loc.id) continue;
-              std::optional<std::string> tab = c.tab ? std::optional<std::string>(c.tab->id) : std::nullopt;
-              view.update(cx, [&](PlaceholderPage& p, gui::Context<PlaceholderPage>&) {
-                p.studio_space = c.space_id;
-                p.studio_tab = tab;
-              });
-              break;
-            }
-          }
-          gui::Subscription sub = subscribe_page(view, cx);
-          navigate_to(main_page::StudioConversation{view}, std::move(sub), window, cx);
-          record_history(window, cx);
+          show_studio_conversation(loc.id, window, cx);
           sync_page_from_sidebar(cx);
         }
       },
@@ -216,10 +185,24 @@ void CorvexApp::attach_hosts_section(const gui::Entity<PlaceholderPage>& view, s
   // "Add a host…" opens the add-host dialog with no preset link.
   hosts_section_subscription = cx.subscribe(section_view, [](CorvexApp& me, gui::Entity<HostsSettings>&,
                                                              const views::pages::hosts::AddHost&, gui::Context<CorvexApp>& c) {
-    me.sidebar.update(c, [](SidebarPlaceholder& s, gui::Context<SidebarPlaceholder>& sc) {
-      s.pairing_links.push_back("");
-      sc.notify();
-    });
+    me.pairing_links.push_back("");
+    c.notify();
+  });
+  // "Change icon…" opens the icon picker on the host; the hosts page stores the choice.
+  section_view.update(cx, [](HostsSettings& h, gui::Context<HostsSettings>&) {
+    h.open_icon_picker = [](views::pages::hosts::IconPickRequest request, gui::Window& w, gui::App& app) {
+      icon_picker::Subject subject;
+      subject.name = request.label;
+      subject.kind = icon_picker::Kind::Host;
+      auto apply = request.apply;
+      auto done = request.done;
+      icon_picker::inputs(
+          std::move(subject), [apply](const icon_picker::IconChange& change) { return apply(change); },
+          [done](gui::Window&, gui::App& a) {
+            if (done) done(a);
+          },
+          w, app);
+    };
   });
   view.update(cx, [&](PlaceholderPage& p, gui::Context<PlaceholderPage>& c) {
     p.section_view = gui::AnyView(section_view);
@@ -242,6 +225,10 @@ void CorvexApp::handle_page_request(const PageRequest& request, gui::Window& win
         } else if constexpr (std::is_same_v<R, page_request::StartInSpace>) start_in_space(r.space, window, cx);
         else if constexpr (std::is_same_v<R, page_request::SaveSession>) write_session(cx.app());
         else if constexpr (std::is_same_v<R, page_request::ShowOnboarding>) launch_onboarding(*this, window, cx);
+        else if constexpr (std::is_same_v<R, page_request::DocumentSaved>) {
+          // The sidebar's documents feed waits on this topic.
+          changes::bump(changes::ChangeTopic::Documents);
+        }
       },
       request);
 }

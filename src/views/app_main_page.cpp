@@ -1,5 +1,11 @@
 #include "views/app_main_page.h"
 
+#include "views/pages/document_page.h"
+#include "views/pages/editor_page.h"
+#include "views/pages/studio_conversation.h"
+#include "views/pages/terminal_page.h"
+#include "views/workbench.h"
+
 namespace app {
 
 state::PageLocation MainPage::location(gui::App& cx) const {
@@ -9,7 +15,22 @@ state::PageLocation MainPage::location(gui::App& cx) const {
         if constexpr (std::is_same_v<P, main_page::Home>) return state::page::Home{};
         else if constexpr (std::is_same_v<P, main_page::Graph>) return state::page::Graph{};
         else if constexpr (std::is_same_v<P, main_page::Pipeline>) return state::page::Pipeline{};
-        else return p.view.read(cx).location;
+        else if constexpr (std::is_same_v<decltype(p.view), gui::Entity<PlaceholderPage>>) return p.view.read(cx).location;
+        else return p.shown.value_or(state::page::Home{});
+      },
+      static_cast<const MainPageVariant&>(*this));
+}
+
+bool MainPage::placeholder() const {
+  return std::visit([](const auto& p) { return std::is_same_v<decltype(p.view), gui::Entity<PlaceholderPage>>; },
+                    static_cast<const MainPageVariant&>(*this));
+}
+
+std::optional<gui::Entity<PlaceholderPage>> MainPage::placeholder_view() const {
+  return std::visit(
+      [](const auto& p) -> std::optional<gui::Entity<PlaceholderPage>> {
+        if constexpr (std::is_same_v<decltype(p.view), gui::Entity<PlaceholderPage>>) return p.view;
+        else return std::nullopt;
       },
       static_cast<const MainPageVariant&>(*this));
 }

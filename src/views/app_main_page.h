@@ -1,5 +1,6 @@
 #pragma once
 // The page the main area shows: one variant per page view, holding that view's entity.
+#include <optional>
 #include <variant>
 
 #include "gui/app.h"
@@ -7,30 +8,42 @@
 #include "state/pages.h"
 #include "views/pages/placeholder_page.h"
 
+class DocumentPage;
+class EditorPage;
+namespace views {
+class FreeTerminalPage;
+class StudioConversationPage;
+namespace workbench {
+class Workbench;
+}
+}  // namespace views
+
 namespace app {
 
 // The view type of each page. A page that has no view of its own yet shows the placeholder.
+// The pages with views of their own keep the location they show beside the view.
 using HomePageView = PlaceholderPage;
 using GraphPageView = PlaceholderPage;
-using DocumentPageView = PlaceholderPage;
+using DocumentPageView = ::DocumentPage;
 using SettingsPageView = PlaceholderPage;
 using AppSettingsPageView = PlaceholderPage;
-using WorkbenchView = PlaceholderPage;
-using EditorPageView = PlaceholderPage;
+using WorkbenchView = views::workbench::Workbench;
+using EditorPageView = ::EditorPage;
 using SpaceOverviewPageView = PlaceholderPage;
 using ListingPageView = PlaceholderPage;
 using IssuesPageView = PlaceholderPage;
 using IssuePageView = PlaceholderPage;
 using PipelinePageView = PlaceholderPage;
 using PullRequestPageView = PlaceholderPage;
-using FreeTerminalPageView = PlaceholderPage;
-using StudioConversationPageView = PlaceholderPage;
+using FreeTerminalPageView = views::FreeTerminalPage;
+using StudioConversationPageView = views::StudioConversationPage;
 using DashboardPageView = PlaceholderPage;
 
 namespace main_page {
-#define CORVEX_MAIN_PAGE(Name, View) \
-  struct Name {                      \
-    gui::Entity<View> view;          \
+#define CORVEX_MAIN_PAGE(Name, View)                          \
+  struct Name {                                               \
+    gui::Entity<View> view;                                   \
+    std::optional<state::PageLocation> shown = std::nullopt;  \
   };
 CORVEX_MAIN_PAGE(Home, HomePageView)
 CORVEX_MAIN_PAGE(Graph, GraphPageView)
@@ -69,6 +82,10 @@ struct MainPage : MainPageVariant {
   state::PageLocation location(gui::App& cx) const;
   gui::AnyView view() const;
   gui::EntityId view_id() const { return view().id(); }
+  // Whether the page is still the stand-in that shows the location's kind.
+  bool placeholder() const;
+  // The stand-in's view; none for a page with a view of its own.
+  std::optional<gui::Entity<PlaceholderPage>> placeholder_view() const;
 };
 
 }  // namespace app

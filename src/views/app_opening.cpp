@@ -4,6 +4,7 @@
 #include "gui/window.h"
 #include "state/changes.h"
 #include "views/app.h"
+#include "views/sidebar/queries.h"
 
 namespace app {
 
@@ -31,20 +32,18 @@ std::optional<std::string> located_workspace(const api::Result<std::optional<api
   return answer.value()->workspace_id;
 }
 
-void wake_sidebar(CorvexApp& me, gui::Context<CorvexApp>& cx) {
-  me.sidebar.update(cx, [](SidebarPlaceholder& s, gui::Context<SidebarPlaceholder>& c) { s.wake(c); });
-}
+void wake_sidebar(CorvexApp& me, gui::Context<CorvexApp>& cx) { me.reload_sidebar(cx); }
 
 }  // namespace
 
 void CorvexApp::open_item(const state::PageLocation& location, gui::Window& window, gui::Context<CorvexApp>& cx) {
-  const SidebarPlaceholder& bar = sidebar.read(cx);
+  const sidebar::Sidebar& bar = sidebar.read(cx);
   if (bar.all_workspaces) return open_page(location, window, cx);
   std::optional<LocateQuery> query = locate_query(location);
   if (!query) return open_page(location, window, cx);
-  if (query->kind == "space" && bar.find_space(query->id)) return open_page(location, window, cx);
+  if (query->kind == "space" && sidebar::find_space(bar, query->id)) return open_page(location, window, cx);
 
-  std::optional<std::string> remembered = bar.workspace;
+  std::optional<std::string> remembered = bar.workspace_id;
   std::optional<state::SavedPage> saved = state::SavedPage::from_page(location);
   deferred_page = saved;
   api::ApiClient client(connection);
@@ -70,21 +69,21 @@ void CorvexApp::open_in_workspace(const std::string& workspace, const state::Sav
   deferred_page = target;
   session.record_page(workspace, target);
   write_session(cx.app());
-  sidebar.update(cx, [&](SidebarPlaceholder& s, gui::Context<SidebarPlaceholder>& c) { s.select_workspace(workspace, c); });
+  sidebar.update(cx, [&](sidebar::Sidebar& s, gui::Context<sidebar::Sidebar>& c) {
+    bool shown = !s.all_workspaces && s.workspace_id == workspace;
+    s.switch_workspace(workspace, c);
+    // Shown already: no workspace change follows to open the page.
+    if (shown) c.emit(SidebarEvent(sidebar::WorkspaceChanged{workspace}));
+  });
 }
 
 void CorvexApp::reveal_location(const std::string& space, std::optional<std::string> tab,
                                 std::optional<std::string> pane, std::optional<std::string> conversation,
                                 gui::Window&, gui::Context<CorvexApp>& cx) {
-  const SidebarPlaceholder& bar = sidebar.read(cx);
-  if (auto listed = bar.find_space(space)) {
-    sidebar.update(cx, [&](SidebarPlaceholder& s, gui::Context<SidebarPlaceholder>& c) {
-      s.open_space(*listed, tab, pane, conversation, c);
-    });
-    return;
-  }
+  const sidebar::Sidebar& bar = sidebar.read(cx);
+  if (sidebar::find_space(bar, space)) return open_space_in_sidebar(space, tab, pane, conversation, cx);
   bool all = bar.all_workspaces;
-  std::optional<std::string> remembered = bar.workspace;
+  std::optional<std::string> remembered = bar.workspace_id;
   api::ApiClient client(connection);
   cx.spawn([client, space, tab, pane, conversation, all, remembered](gui::WeakEntity<CorvexApp> self,
                                                                       gui::AsyncApp cx) -> gui::Task<void> {
@@ -119,11 +118,9 @@ void CorvexApp::reveal_when_listed(const std::string& space, std::optional<std::
              changes::bump(changes::ChangeTopic::Workspaces);
              wake_sidebar(me, c);
            }
-           if (auto listed = me.sidebar.read(c).find_space(space)) {
+           if (sidebar::find_space(me.sidebar.read(c), space)) {
              found = true;
-             me.sidebar.update(c, [&](SidebarPlaceholder& s, gui::Context<SidebarPlaceholder>& sc) {
-               s.open_space(*listed, tab, pane, conversation, sc);
-             });
+             me.open_space_in_sidebar(space, tab, pane, conversation, c);
            }
          });
          if (found || gone) co_return;
@@ -133,10 +130,7 @@ void CorvexApp::reveal_when_listed(const std::string& space, std::optional<std::
 
 void CorvexApp::open_page_target(const state::SavedPage& target, gui::Window& window, gui::Context<CorvexApp>& cx) {
   if (const auto* space = std::get_if<state::saved::Space>(&target)) {
-    sidebar.update(cx, [&](SidebarPlaceholder& s, gui::Context<SidebarPlaceholder>& c) {
-      if (auto listed = s.find_space(space->space)) s.open_space(*listed, space->tab, space->pane, std::nullopt, c);
-      else s.pending_selection = SpaceSelection{space->space, space->tab, space->pane};
-    });
+    open_space_in_sidebar(space->space, space->tab, space->pane, std::nullopt, cx);
     return;
   }
   open_item(target.to_location().value_or(state::page::Home{}), window, cx);

@@ -4,8 +4,17 @@
 
 #include "gui/window.h"
 #include "views/app.h"
+#include "views/workbench.h"
 
 namespace app {
+
+namespace {
+std::optional<std::string> shown_tab_of(const MainPage& page, gui::App& cx) {
+  const auto* wb = page.as<main_page::Workbench>();
+  if (!wb) return std::nullopt;
+  return wb->view.read(cx).active_tab();
+}
+}  // namespace
 
 void CorvexApp::navigate_to(MainPage next, std::optional<gui::Subscription> subscription, gui::Window&,
                             gui::Context<CorvexApp>& cx) {
@@ -13,18 +22,21 @@ void CorvexApp::navigate_to(MainPage next, std::optional<gui::Subscription> subs
   deferred_page.reset();
   restore_guard.reset();
   state::PageLocation location = next.location(cx.app());
+  std::optional<std::string> shown_tab = shown_tab_of(next, cx.app());
   page = std::move(next);
   page_subscription.reset();
   page_subscription = std::move(subscription);
   extra_page_subscription.reset();
-  sidebar.update(cx, [&](SidebarPlaceholder& s, gui::Context<SidebarPlaceholder>& c) {
-    s.active_location = location;
+  sidebar.update(cx, [&](sidebar::Sidebar& s, gui::Context<sidebar::Sidebar>& c) {
+    s.open_target = location;
+    // The tab the workbench shows, which the tree pins under a folded row.
+    s.shown_tab_id = shown_tab;
     c.notify();
   });
   cx.notify();
 }
 
-std::optional<std::string> CorvexApp::workspace_key(gui::App& cx) const { return sidebar.read(cx).workspace_key(); }
+std::optional<std::string> CorvexApp::workspace_key(gui::App& cx) const { return sidebar_workspace_key(sidebar.read(cx)); }
 
 std::optional<state::SavedPage> CorvexApp::current_saved_page(gui::App& cx) const {
   switch (page.kind()) {
@@ -34,18 +46,21 @@ std::optional<state::SavedPage> CorvexApp::current_saved_page(gui::App& cx) cons
     case PageKind::FreeTerminal:
     case PageKind::Dashboard: return std::nullopt;
     case PageKind::Workbench: {
-      const PlaceholderPage& wb = page.as<main_page::Workbench>()->view.read(cx);
-      const auto* space = std::get_if<state::page::Space>(&wb.location);
-      if (!space) return std::nullopt;
-      state::saved::Space saved{space->space, wb.active_tab, std::nullopt};
+      const views::workbench::Workbench& wb = page.as<main_page::Workbench>()->view.read(cx);
+      state::saved::Space saved{wb.space().id, wb.active_tab(), std::nullopt};
       // A pane is recorded only with its tab.
-      if (wb.active_tab) saved.pane = wb.focused_pane;
+      if (wb.active_tab()) saved.pane = wb.focused_pane();
       return state::SavedPage(std::move(saved));
     }
     case PageKind::StudioConversation: {
-      const PlaceholderPage& studio = page.as<main_page::StudioConversation>()->view.read(cx);
-      if (!studio.studio_space) return std::nullopt;
-      return state::SavedPage(state::saved::Space{*studio.studio_space, studio.studio_tab, std::nullopt});
+      // The conversation's space and tab, as the sidebar lists the conversation.
+      const auto* studio = std::get_if<state::page::Conversation>(&*page.as<main_page::StudioConversation>()->shown);
+      if (!studio || studio->id.empty()) return std::nullopt;
+      for (const auto& c : sidebar.read(cx).conversations)
+        if (c.id == studio->id)
+          return state::SavedPage(state::saved::Space{c.space_id, c.tab ? std::optional<std::string>(c.tab->id) : std::nullopt,
+                                                      std::nullopt});
+      return std::nullopt;
     }
     default: return state::SavedPage::from_page(page.location(cx));
   }
@@ -53,7 +68,7 @@ std::optional<state::SavedPage> CorvexApp::current_saved_page(gui::App& cx) cons
 
 void CorvexApp::record_history(gui::Window&, gui::Context<CorvexApp>& cx) {
   // Nothing is recorded while the sidebar still waits to open a space or a page is deferred.
-  if (sidebar.read(cx).pending_selection || deferred_page) return;
+  if (sidebar.read(cx).pending_open || deferred_page) return;
   std::optional<std::string> key = workspace_key(cx.app());
   if (!key) return;
   std::optional<state::SavedPage> saved = current_saved_page(cx.app());

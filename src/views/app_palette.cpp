@@ -5,20 +5,26 @@
 
 #include "gui/window.h"
 #include "views/app.h"
+#include "views/sidebar/queries.h"
 #include "views/palette.h"
 
 namespace app {
 
 namespace {
 
-palette::PaletteData palette_data(const SidebarPlaceholder& bar) {
+palette::PaletteData palette_data(const sidebar::Sidebar& bar) {
   palette::PaletteData data;
-  bar.for_each_space([&](const api::SpaceSummary& space) {
+  sidebar::for_each_space(bar, [&](const api::SpaceSummary& space) {
     data.workspace_spaces.insert(space.id);
     data.spaces.push_back(space);
-    return false;
   });
   data.conversations = bar.conversations;
+  // The documents and issues of the workspaces shown, as the sidebar has them.
+  for (const auto& shown : bar.documents)
+    for (const api::DocumentEntry& d : shown.documents)
+      if (d.kind == api::DocumentKind::Document) data.documents.push_back(palette::DocumentItem{d.id, d.title, d.title, d.updated_at});
+  if (bar.issues)
+    for (const auto& shown : *bar.issues) data.issues.insert(data.issues.end(), shown.issues.begin(), shown.issues.end());
   data.now = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
                  .count();
   return data;
@@ -68,7 +74,7 @@ void CorvexApp::on_palette_event(const palette::PaletteEvent& event, gui::Window
         } else if constexpr (std::is_same_v<T, OpenIssue>) {
           open_item(state::page::Issue{t.id}, window, cx);
         } else if constexpr (std::is_same_v<T, Settings>) {
-          if (auto ws = sidebar.read(cx).workspace)
+          if (auto ws = sidebar.read(cx).workspace_id)
             open_item(state::page::Settings{*ws}, window, cx);
           else
             open_item(state::page::AppSettings{state::AppSettingsSection::General}, window, cx);

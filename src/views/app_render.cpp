@@ -27,23 +27,13 @@ gui::AnyElement CorvexApp::render(gui::Window& window, gui::Context<CorvexApp>& 
   const auto& pal = theme::palette();
   window_active = window.is_active();
   if (started_at) {
-    bool data = sidebar.read(cx).has_data();
+    const sidebar::Sidebar& bar = sidebar.read(cx);
+    bool data = !bar.workspaces.empty() || bar.listing.has_value();
     window.after_frame([start = *started_at, root = cx.weak_entity(), data](gui::Window& w, gui::App& app) {
       report_frame(start, root, data, w, app);
     });
   }
-  const float zoom = static_cast<float>(state::zoom::current()) / 100.0f;
-  auto frame = gui::div().id("corvex-app").key_context("CorvexWindow").track_focus(focus_handle).size_full().flex().flex_row().bg(pal.app);
-  if (!sidebar_collapsed) {
-    frame.child(gui::div()
-                    .id("sidebar-column")
-                    .flex_none()
-                    .w(gui::px(sidebar_width * zoom))
-                    .h_full()
-                    .border_r(gui::px(1))
-                    .border_color(pal.panel_line)
-                    .child(gui::AnyView(sidebar)));
-  }
+  auto frame = gui::div().id("corvex-app").key_context("CorvexWindow").track_focus(focus_handle).size_full().relative_().bg(pal.app);
   bind_actions(frame, cx);
   // Any page-carrying drag shows the strip, even with one tab; a drag that ends anywhere hides it.
   auto mark = [weak = cx.weak_entity()](const gui::DragMoveEvent&, gui::Window&, gui::App& app) {
@@ -71,12 +61,18 @@ gui::AnyElement CorvexApp::render(gui::Window& window, gui::Context<CorvexApp>& 
       });
     });
   });
-  auto main = gui::div().id("main-area").flex().flex_col().flex_1().min_w_0().h_full();
-  if (auto strip = render_app_tabs(window, cx)) main.child(std::move(*strip));
-  main.child(gui::div().id("main-page").flex_1().min_h(gui::px(0)).child(page.view()));
+  // The page with the banner under it, in the frame's card; the strip above the card.
+  auto main = gui::div().id("main-area").flex().flex_col().size_full().min_w_0();
+  // Each page sits in a box named after its kind ("page.Workbench").
+  main.child(gui::div().id("main-page").flex_1().min_h(gui::px(0)).child(
+      gui::div().id("page." + std::string(page_kind_name(page.kind()))).size_full().child(page.view())));
   main.child(gui::AnyView(reconnecting));
+  std::optional<gui::AnyElement> strip = render_app_tabs(window, cx);
+  gui::AnyElement framed = this->frame.update(cx, [&](window_frame::WindowFrame& f, gui::Context<window_frame::WindowFrame>& c) {
+    return f.compose(gui::AnyElement(std::move(main)), std::move(strip), window, c);
+  });
+  frame.child(std::move(framed));
   if (onboarding) frame.child(gui::AnyView(*onboarding));
-  frame.child(std::move(main));
   if (palette) frame.child(gui::AnyView(*palette));
   return frame;
 }

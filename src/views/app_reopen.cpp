@@ -4,6 +4,7 @@
 #include "gui/window.h"
 #include "state/changes.h"
 #include "views/app.h"
+#include "views/sidebar/queries.h"
 
 namespace app {
 
@@ -13,8 +14,15 @@ const std::string& label_of(const state::ClosedEntry& entry) {
   return std::visit([](const auto& e) -> const std::string& { return e.label; }, entry);
 }
 
-void wake_sidebar(CorvexApp& me, gui::Context<CorvexApp>& cx) {
-  me.sidebar.update(cx, [](SidebarPlaceholder& s, gui::Context<SidebarPlaceholder>& c) { s.wake(c); });
+void wake_sidebar(CorvexApp& me, gui::Context<CorvexApp>& cx) { me.reload_sidebar(cx); }
+
+// The space an agent starts in when none is named: the first shown.
+std::optional<std::string> first_space(const sidebar::Sidebar& bar) {
+  std::optional<std::string> first;
+  sidebar::for_each_space(bar, [&](const api::SpaceSummary& s) {
+    if (!first) first = s.id;
+  });
+  return first;
 }
 
 // What a reopen brought back: a tab, a terminal, or the failure.
@@ -80,19 +88,14 @@ void CorvexApp::reopen_entry(state::ClosedEntry entry, gui::Window&, gui::Contex
         changes::bump(changes::ChangeTopic::Workspaces);
         wake_sidebar(me, c);
         const api::TabSummary& tab = *done.tab;
-        if (const auto* wb = me.page.as<main_page::Workbench>();
-            wb && wb->view.read(c).location == state::PageLocation(state::page::Space{tab.space_id})) {
-          wb->view.update(c, [&](PlaceholderPage& p, gui::Context<PlaceholderPage>& pc) {
-            p.reopened_tabs.push_back(tab);
-            p.active_tab = tab.id;
-            pc.notify();
+        if (const auto* wb = me.page.as<main_page::Workbench>(); wb && wb->view.read(c).space().id == tab.space_id) {
+          wb->view.update(c, [&](views::workbench::Workbench& p, gui::Context<views::workbench::Workbench>& pc) {
+            p.show_tab(tab, pc);
           });
           return;
         }
-        if (auto listed = me.sidebar.read(c).find_space(tab.space_id)) {
-          me.sidebar.update(c, [&](SidebarPlaceholder& s, gui::Context<SidebarPlaceholder>& sc) {
-            s.open_space(*listed, tab.id, std::nullopt, std::nullopt, sc);
-          });
+        if (sidebar::find_space(me.sidebar.read(c), tab.space_id)) {
+          me.open_space_in_sidebar(tab.space_id, tab.id, std::nullopt, std::nullopt, c);
           return;
         }
         me.open_item(state::page::Space{tab.space_id}, w, c);
@@ -117,10 +120,12 @@ void CorvexApp::resume_agent(const std::string& agent, gui::Window&, gui::Contex
 }
 
 void CorvexApp::create_space_file(const std::string& space, std::optional<std::string> conversation,
-                                  const std::string& path, gui::Window&, gui::Context<CorvexApp>& cx) {
+                                  const std::string& path, gui::Window& window, gui::Context<CorvexApp>& cx) {
   if (const auto* wb = page.as<main_page::Workbench>()) {
     // The workbench creates it in the space it shows and shows the answer itself.
-    wb->view.update(cx, [&](PlaceholderPage& p, gui::Context<PlaceholderPage>&) { p.created_files.emplace_back(path, conversation); });
+    wb->view.update(cx, [&](views::workbench::Workbench& p, gui::Context<views::workbench::Workbench>& pc) {
+      p.open_conversation_file(path, conversation, window, pc);
+    });
     return;
   }
   api::ApiClient client(connection);
@@ -138,13 +143,25 @@ void CorvexApp::create_space_file(const std::string& space, std::optional<std::s
 }
 
 void CorvexApp::start_in_space(std::optional<std::string> space, gui::Window&, gui::Context<CorvexApp>& cx) {
+  // A new agent tab in the space (the first shown when none is listed); it shows once the sidebar
+  // lists it.
   auto start = [](CorvexApp& me, std::optional<api::SpaceSummary> listed, gui::Context<CorvexApp>& c) {
-    me.sidebar.update(c, [&](SidebarPlaceholder& s, gui::Context<SidebarPlaceholder>& sc) {
-      s.start_agent_in(std::move(listed), sc);
-    });
+    std::optional<std::string> id = listed ? std::optional<std::string>(listed->id) : first_space(me.sidebar.read(c));
+    if (!id || !me.connection) return;
+    api::ApiClient client(me.connection);
+    c.spawn([client, id = *id](gui::WeakEntity<CorvexApp> self, gui::AsyncApp cx) -> gui::Task<void> {
+        auto made_task = cx.background_spawn([client, id] { return client.post_space_tab(id, api::NewTabKind::Agent); });
+        auto made = co_await made_task;
+        gui::App* app = cx.app();
+        if (!app) co_return;
+        update_in_window(self, *app, [&](CorvexApp& me2, gui::Window& w, gui::Context<CorvexApp>& c2) {
+          if (!made) return me2.toast(api::failure_text("Could not start an agent", made.error()), w, c2);
+          me2.reveal_when_listed(made->space_id, made->id, std::nullopt, std::nullopt, w, c2);
+        });
+      }).detach();
   };
   if (!space) return start(*this, std::nullopt, cx);
-  if (auto listed = sidebar.read(cx).find_space(*space)) return start(*this, listed, cx);
+  if (auto listed = sidebar::find_space(sidebar.read(cx), *space)) return start(*this, listed, cx);
   cx.spawn([id = *space, start](gui::WeakEntity<CorvexApp> self, gui::AsyncApp cx) -> gui::Task<void> {
       // The first look was made at once; the space may be listed after a reload.
       for (int look = 1; look < kStartLooks; ++look) {
@@ -153,7 +170,7 @@ void CorvexApp::start_in_space(std::optional<std::string> space, gui::Window&, g
         if (!app) co_return;
         bool done = true;
         self.update(*app, [&](CorvexApp& me, gui::Context<CorvexApp>& c) {
-          auto listed = me.sidebar.read(c).find_space(id);
+          auto listed = sidebar::find_space(me.sidebar.read(c), id);
           if (listed) start(me, listed, c);
           else done = look + 1 >= kStartLooks;
           if (!listed && done) start(me, std::nullopt, c);

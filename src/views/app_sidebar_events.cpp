@@ -8,6 +8,9 @@
 #include "remote/registry.h"
 #include "state/changes.h"
 #include "views/app.h"
+#include "views/notices_notifications.h"
+#include "views/sidebar/folds.h"
+#include "views/sidebar/queries.h"
 
 namespace app {
 
@@ -38,11 +41,10 @@ std::string draft_space_name(const std::string& path) {
 }
 
 void CorvexApp::on_sidebar_event(const SidebarEvent& event, gui::Window& window, gui::Context<CorvexApp>& cx) {
-  using namespace sidebar_event;
   std::visit(
       [&](const auto& e) {
         using E = std::decay_t<decltype(e)>;
-        if constexpr (std::is_same_v<E, SwitchHost>) {
+        if constexpr (std::is_same_v<E, sidebar::SwitchHost>) {
           // The hosts file is written off the main thread; the window is rebuilt once it holds
           // the choice, since the new root reads the selection back from it.
           std::optional<std::string> host = e.host;
@@ -63,46 +65,78 @@ void CorvexApp::on_sidebar_event(const SidebarEvent& event, gui::Window& window,
                 });
               });
             }).detach();
-        } else if constexpr (std::is_same_v<E, WorkspaceChanged>) {
+        } else if constexpr (std::is_same_v<E, sidebar::WorkspaceChanged>) {
           std::optional<state::Folds> folds;
           if (auto it = session.folds.find(e.key); it != session.folds.end()) folds = it->second;
-          sidebar.update(cx, [&](SidebarPlaceholder& s, gui::Context<SidebarPlaceholder>& c) { s.apply_folds(folds, c); });
+          sidebar.update(cx, [&](sidebar::Sidebar& s, gui::Context<sidebar::Sidebar>& c) { sidebar::restore_folds(s, folds, c); });
           restore_workspace_page(e.key, window, cx);
-        } else if constexpr (std::is_same_v<E, FoldsChanged>) {
+        } else if constexpr (std::is_same_v<E, sidebar::FoldsChanged>) {
           std::optional<std::string> key = workspace_key(cx.app());
           if (!key) return;
-          state::Folds current = sidebar.read(cx).current_folds();
+          state::Folds current = sidebar::fold_snapshot(sidebar.read(cx));
           if (auto it = session.folds.find(*key); it != session.folds.end() && it->second == current) return;
           session.folds[*key] = std::move(current);
           write_session(cx.app());
-        } else if constexpr (std::is_same_v<E, OpenSpace>) {
+        } else if constexpr (std::is_same_v<E, sidebar::OpenSpace>) {
           show_workbench(e, window, cx);
-        } else if constexpr (std::is_same_v<E, Open>) {
-          open_item(e.location, window, cx);
-        } else if constexpr (std::is_same_v<E, OpenInNewTab>) {
-          if (auto saved = state::SavedPage::from_page(e.location)) open_in_new_app_tab(*saved, std::nullopt, window, cx);
-        } else if constexpr (std::is_same_v<E, OpenSpaceInNewTab>) {
-          open_in_new_app_tab(state::saved::Space{e.space, e.tab, e.pane}, std::nullopt, window, cx);
-        } else if constexpr (std::is_same_v<E, TogglePalette>) {
+          record_history(window, cx);
+        } else if constexpr (std::is_same_v<E, sidebar::OpenTarget>) {
+          state::PageLocation target = e.target;
+          open_item(target, window, cx);
+          // The page the row opened goes to the app tab, the history and the session.
+          record_history(window, cx);
+        } else if constexpr (std::is_same_v<E, sidebar::OpenTargetAgain>) {
+          if (auto saved = state::SavedPage::from_page(e.target)) open_in_new_app_tab(*saved, std::nullopt, window, cx, false);
+        } else if constexpr (std::is_same_v<E, sidebar::OpenSpaceAgain>) {
+          open_in_new_app_tab(state::saved::Space{e.space_id, e.tab_id, e.pane_id}, std::nullopt, window, cx, false);
+        } else if constexpr (std::is_same_v<E, sidebar::ToggleSearch>) {
           toggle_palette(false, window, cx);
-        } else if constexpr (std::is_same_v<E, WorkspacesChanged>) {
-          if (const auto* wb = page.as<main_page::Workbench>())
-            wb->view.update(cx, [](PlaceholderPage& p, gui::Context<PlaceholderPage>&) { ++p.refreshes; });
-        } else if constexpr (std::is_same_v<E, LeaveSettings>) {
+        } else if constexpr (std::is_same_v<E, sidebar::DataChanged>) {
+          on_data_changed(cx);
+        } else if constexpr (std::is_same_v<E, sidebar::LeaveSettings>) {
           leave_settings(window, cx);
-        } else if constexpr (std::is_same_v<E, DraftSpaceClosed>) {
+        } else if constexpr (std::is_same_v<E, sidebar::DraftSpaceClosed>) {
           toast("Draft space closed (" + draft_space_name(e.path) + ")", window, cx);
         }
       },
       event);
 }
 
-void CorvexApp::show_workbench(const sidebar_event::OpenSpace& e, gui::Window& window, gui::Context<CorvexApp>& cx) {
+void CorvexApp::open_space_in_sidebar(const std::string& space, std::optional<std::string> tab,
+                                      std::optional<std::string> pane, std::optional<std::string> conversation,
+                                      gui::Context<CorvexApp>& cx) {
+  // The application's own opens are first opens: they never count towards a row's second open.
+  sidebar.update(cx, [&](sidebar::Sidebar& s, gui::Context<sidebar::Sidebar>& c) {
+    if (!sidebar::find_space(s, space)) {
+      s.pending_open = sidebar::PendingOpen{space, std::move(tab), std::move(pane)};
+      return;
+    }
+    s.open_target = state::page::Space{space};
+    c.emit(SidebarEvent(sidebar::OpenSpace{space, std::move(tab), std::move(pane), std::move(conversation)}));
+    c.notify();
+  });
+}
+
+void CorvexApp::reload_sidebar(gui::Context<CorvexApp>& cx) {
+  ++sidebar_reloads;
+  sidebar.read(cx).request_reload();
+}
+
+void CorvexApp::update_layout(const std::function<bool(state::ClientLayout&)>& change, gui::Context<CorvexApp>& cx) {
+  if (!change(layout)) return;
+  frame.update(cx, [&](window_frame::WindowFrame& f, gui::Context<window_frame::WindowFrame>& c) {
+    // The frame's record holds the widths it changed since; only the root's own keys are copied.
+    change(f.layout);
+    f.writer.write(c.app(), f.layout);
+  });
+}
+
+void CorvexApp::show_workbench(const sidebar::OpenSpace& e, gui::Window& window, gui::Context<CorvexApp>& cx) {
   if (state::app_mode::current() == api::AppMode::Studio) {
-    std::optional<std::string> conversation = e.conversation;
-    if (!conversation && e.tab) {
+    std::optional<std::string> conversation = e.conversation_id;
+    if (!conversation && e.tab_id) {
       for (const auto& c : sidebar.read(cx).conversations)
-        if (c.tab && c.tab->id == *e.tab) {
+        if (c.tab && c.tab->id == *e.tab_id) {
           conversation = c.id;
           break;
         }
@@ -110,53 +144,63 @@ void CorvexApp::show_workbench(const sidebar_event::OpenSpace& e, gui::Window& w
     open_page(state::page::Conversation{conversation.value_or("")}, window, cx);
     return;
   }
-  switch_start("open space=" + e.space.name + " tab=" + optional_text(e.tab) +
-               " conversation=" + optional_text(e.conversation));
-  const auto* shown = page.as<main_page::Workbench>();
-  bool same = shown && shown->view.read(cx).location == state::PageLocation(state::page::Space{e.space.id});
-  // The canvas preferences come with the canvas; until then no space lists its canvas as shown.
-  bool canvas = e.show_canvas;
-  if (same) {
-    shown->view.update(cx, [&](PlaceholderPage& p, gui::Context<PlaceholderPage>& c) {
-      p.select_target(e.tab, e.pane, e.conversation);
-      p.canvas_shown = canvas;
-      c.notify();
-    });
-    sync_page_from_sidebar(cx);
-    return;
+  switch_start("open space=" + e.space_id + " tab=" + optional_text(e.tab_id) +
+               " conversation=" + optional_text(e.conversation_id));
+  // A space the user keeps as its canvas opens so, unless its own workbench is shown and a tab
+  // or conversation is asked for.
+  bool canvas = false;
+  if (canvas_space_ids->count(e.space_id)) {
+    const auto* shown = page.as<main_page::Workbench>();
+    bool same = shown && shown->view.read(cx).space().id == e.space_id;
+    canvas = !same || (!e.tab_id && !e.conversation_id);
   }
-  auto view = cx.new_entity<WorkbenchView>([&](gui::Context<WorkbenchView>& c) {
-    WorkbenchView wb(PageKind::Workbench, state::page::Space{e.space.id}, c.focus_handle());
-    wb.select_target(e.tab, e.pane, e.conversation);
-    return wb;
-  });
-  gui::Subscription events = subscribe_page(view, cx);
-  gui::Subscription changes = cx.observe(view, [](CorvexApp& me, gui::Entity<WorkbenchView>&, gui::Context<CorvexApp>& c) {
-    if (gui::Window* w = c.app().window(me.window_id)) me.record_history(*w, c);
-  });
-  view.update(cx, [&](WorkbenchView& wb, gui::Context<WorkbenchView>& c) {
-    wb.details_width = state::effective_width(layout.details_width);
-    wb.details_open = layout.details_open.value_or(false);
-    wb.canvas_shown = canvas;
-    c.notify();
-  });
-  navigate_to(main_page::Workbench{view}, std::move(events), window, cx);
-  extra_page_subscription = std::move(changes);
+  open_workbench(e.space_id, e.tab_id, e.pane_id, e.conversation_id, canvas, window, cx);
   sync_page_from_sidebar(cx);
 }
 
 void CorvexApp::on_sidebar_change(gui::Context<CorvexApp>& cx) {
-  bool pulls_by_space = sidebar.read(cx).pulls_by_space;
-  if (pulls_by_space == layout.pulls_by_space) return;
-  layout.pulls_by_space = pulls_by_space;
-  state::ClientLayout copy = layout;
-  std::filesystem::path path = layout_path;
-  cx.background_spawn([copy, path] { copy.write_json(path); }).detach();
+  const sidebar::Sidebar& bar = sidebar.read(cx);
+  // The sidebar settles on its first workspace itself when none was asked for; its folds come
+  // back then (there is no saved page without a workspace).
+  // The page takes up the sidebar's new data.
+  if (!page.placeholder() && !page.as<main_page::Document>()) sync_page_from_sidebar(cx);
+  std::optional<std::string> key = sidebar_workspace_key(bar);
+  bool first_key = key && !settled_key;
+  settled_key = key;
+  bool pulls_by_space = bar.pulls_by_space, run_by_kind = bar.run_by_kind, run_show_corvex = bar.run_show_corvex;
+  update_layout(
+      [&](state::ClientLayout& l) {
+        bool changed = l.pulls_by_space != pulls_by_space || l.run_by_kind != run_by_kind || l.run_show_corvex != run_show_corvex;
+        l.pulls_by_space = pulls_by_space;
+        l.run_by_kind = run_by_kind;
+        l.run_show_corvex = run_show_corvex;
+        return changed;
+      },
+      cx);
+  if (first_key && !session.workspace) {
+    std::optional<state::Folds> folds;
+    if (auto it = session.folds.find(*key); it != session.folds.end()) folds = it->second;
+    if (folds) sidebar.update(cx, [&](sidebar::Sidebar& s, gui::Context<sidebar::Sidebar>& c) { sidebar::restore_folds(s, folds, c); });
+  }
+  if (session.app_tabs.tabs.size() >= 2) cx.notify();
+}
+
+void CorvexApp::follow_notifications(gui::Window& window, gui::Context<CorvexApp>& cx) {
+  notifications::Notifications& shared = notifications::Notifications::global(cx.app());
+  if (shared.muted != session.muted_agents) {
+    session.muted_agents = shared.muted;
+    write_session(cx.app());
+    record_history(window, cx);
+  }
+  if (std::optional<std::string> agent = shared.take_pending_target()) {
+    for (const auto& c : sidebar.read(cx).conversations)
+      if (c.id == *agent) return reveal_location(c.space_id, std::nullopt, std::nullopt, c.id, window, cx);
+  }
 }
 
 void CorvexApp::on_reconnecting_event(gui::Context<CorvexApp>& cx) {
   changes::bump_all();
-  sidebar.update(cx, [](SidebarPlaceholder& s, gui::Context<SidebarPlaceholder>& c) { s.wake(c); });
+  reload_sidebar(cx);
 }
 
 }  // namespace app

@@ -3,6 +3,7 @@
 #include "views/app_tabs.h"
 
 #include <algorithm>
+#include <atomic>
 #include <unordered_set>
 
 #include "gui/window.h"
@@ -12,6 +13,7 @@
 #include "state/workbench_app_tabs.h"
 #include "theme/palette.h"
 #include "views/app.h"
+#include "views/sidebar/queries.h"
 #include "views/sidebar/drops.h"
 
 namespace app_tabs {
@@ -131,11 +133,11 @@ struct PageDescription {
   bool blocked = false;
 };
 
-PageDescription describe(const state::SavedPage& page, const SidebarPlaceholder& bar) {
+PageDescription describe(const state::SavedPage& page, const sidebar::Sidebar& bar) {
   PageDescription d;
   d.icon = app_tabs::page_icon(page);
   if (const auto* space = std::get_if<state::saved::Space>(&page)) {
-    auto found = bar.find_space(space->space);
+    auto found = sidebar::find_space(bar, space->space);
     if (!found) return d;
     d.space_name = found->name;
     if (found->icon && !found->icon->empty()) d.icon = *found->icon;
@@ -164,7 +166,7 @@ PageDescription describe(const state::SavedPage& page, const SidebarPlaceholder&
     return d;
   }
   if (const auto* overview = std::get_if<state::saved::Overview>(&page)) {
-    if (auto found = bar.find_space(overview->space)) {
+    if (auto found = sidebar::find_space(bar, overview->space)) {
       d.space_name = found->name;
       d.title = found->name + " \u00b7 Overview";
     }
@@ -172,7 +174,7 @@ PageDescription describe(const state::SavedPage& page, const SidebarPlaceholder&
   return d;
 }
 
-std::string workspace_name(const std::string& key, const SidebarPlaceholder& bar) {
+std::string workspace_name(const std::string& key, const sidebar::Sidebar& bar) {
   if (key == "general") return "General";
   for (const auto& w : bar.workspaces)
     if (w.id == key) return w.name;
@@ -190,7 +192,7 @@ gui::AnyElement icon_element(gui::App& cx, const std::string& icon, float size, 
 }  // namespace
 
 AppTabTitle CorvexApp::app_tab_title(const state::AppTab& tab, gui::App& cx) {
-  const SidebarPlaceholder& bar = sidebar.read(cx);
+  const sidebar::Sidebar& bar = sidebar.read(cx);
   PageDescription d = describe(tab.location.page, bar);
   AppTabTitle out{"", d.icon, tab.location.page};
   std::optional<std::string> own = d.title;
@@ -298,8 +300,8 @@ std::optional<gui::AnyElement> CorvexApp::render_app_tabs(gui::Window& window, g
                  .flex_none()
                  .h(gui::px(45 * z))
                  .mt(gui::rems(0.5f))
-                 .ml(sidebar_collapsed ? gui::rems(0.5f) : gui::rems(0))
-                 .mr(context_open ? gui::rems(0) : gui::rems(0.5f))
+                 .ml(frame.read(cx).sizes.sidebar_collapsed ? gui::rems(0.5f) : gui::rems(0))
+                 .mr(frame.read(cx).sizes.context_open ? gui::rems(0) : gui::rems(0.5f))
                  .pt(gui::rems(0.25f))
                  .gap(gui::rems(0.25f))
                  .child(std::move(list))
@@ -408,7 +410,7 @@ gui::AnyElement CorvexApp::render_app_tab(const state::AppTab& tab, std::uint8_t
                                           gui::Window&, gui::Context<CorvexApp>& cx) {
   const auto& pal = theme::palette();
   const float z = zoom_factor();
-  const SidebarPlaceholder& bar = sidebar.read(cx);
+  const sidebar::Sidebar& bar = sidebar.read(cx);
   bool active = tab.id == session.app_tabs.active;
   bool editing = renaming_app_tab && renaming_app_tab->id == tab.id;
   AppTabTitle title = app_tab_title(tab, cx.app());
@@ -633,24 +635,61 @@ std::optional<std::size_t> CorvexApp::app_tab_drop_index(const std::optional<std
   return r.index;
 }
 
+static std::string new_app_tab_id() {
+  // Wall-clock milliseconds, a hyphen and a process-wide counter.
+  static std::atomic<std::uint64_t> counter{0};
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  return std::to_string(ms) + "-" + std::to_string(counter.fetch_add(1));
+}
+
 void CorvexApp::open_in_new_app_tab(const state::SavedPage& target, std::optional<std::size_t> index, gui::Window& window,
-                                    gui::Context<CorvexApp>& cx) {
+                                    gui::Context<CorvexApp>& cx, bool activate) {
   std::optional<std::string> key = workspace_key(cx.app());
-  std::string place = key.value_or("");
+  if (!key) return;  // no place to remember it under
   state::AppTabs& tabs = session.app_tabs;
-  if (auto shown = current_saved_page(cx.app())) {
-    for (auto& tab : tabs.tabs)
-      if (tab.id == tabs.active) tab.location = state::AppTabPlace{place, *shown};
+  auto active = std::find_if(tabs.tabs.begin(), tabs.tabs.end(), [&](const state::AppTab& t) { return t.id == tabs.active; });
+  if (active == tabs.tabs.end()) {
+    // The page being left stays in a tab of its own.
+    if (auto shown = current_saved_page(cx.app())) {
+      state::AppTab first;
+      first.id = new_app_tab_id();
+      first.location = state::AppTabPlace{*key, *shown};
+      first.title = app_tab_title(first, cx.app()).title;
+      tabs.tabs = {first};
+      tabs.active = first.id;
+    }
+  } else if (auto shown = current_saved_page(cx.app())) {
+    active->location = state::AppTabPlace{*key, *shown};
+  }
+  if (tabs.tabs.size() >= state::AppTabs::kMaxTabs) {
+    write_session(cx.app());
+    cx.notify();
+    return;
   }
   state::AppTab tab;
-  tab.id = "tab-" + std::to_string(cx.app().now().time_since_epoch().count()) + "-" + std::to_string(tabs.tabs.size());
-  tab.location = state::AppTabPlace{place, target};
+  tab.id = new_app_tab_id();
+  tab.location = state::AppTabPlace{*key, target};
   std::size_t pins = pinned_count(tabs);
-  std::size_t at = std::clamp(index.value_or(tabs.tabs.size()), pins, tabs.tabs.size());
+  std::size_t at = tabs.tabs.size();
+  if (index) {
+    at = *index;
+  } else if (!activate) {
+    // Background tabs line up after the last one opened so, else after the active tab.
+    std::optional<std::size_t> after = background_anchor ? index_of(tabs, *background_anchor) : std::nullopt;
+    if (!after) after = index_of(tabs, tabs.active);
+    if (after) at = *after + 1;
+  }
+  at = std::clamp(at, pins, tabs.tabs.size());
+  tab.title = app_tab_title(tab, cx.app()).title;
   tabs.tabs.insert(tabs.tabs.begin() + static_cast<std::ptrdiff_t>(at), tab);
-  tabs.active = tab.id;
   write_session(cx.app());
-  open_page_target(target, window, cx);
+  if (activate) {
+    background_anchor.reset();
+    tabs.active = tab.id;
+    open_page_target(target, window, cx);
+  } else if (!tabs.active.empty()) {
+    background_anchor = tab.id;
+  }
   cx.notify();
 }
 

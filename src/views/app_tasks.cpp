@@ -8,6 +8,7 @@
 #include "state/changes.h"
 #include "views/app.h"
 #include "views/app_dispatch.h"
+#include "views/pages/terminal_page.h"
 
 namespace app {
 
@@ -57,6 +58,7 @@ void dispatch_event(const std::string& data, const EventSenders& senders) {
     if (*topic == ChangeTopic::Workspaces || *topic == ChangeTopic::Spaces || *topic == ChangeTopic::Tabs ||
         *topic == ChangeTopic::Conversations || *topic == ChangeTopic::ShellAgents)
       senders.refresh.send(Signal{});
+    if (*topic == ChangeTopic::Terminals) senders.terminals.send(Signal{});
   }
   if (type == "codebase") {
     std::vector<std::string> ids;
@@ -83,7 +85,7 @@ void CorvexApp::start_tasks(gui::Context<CorvexApp>& cx) {
   auto closed_channel = gui::channel<state::ClosedEntry>();
   auto closed_tx = std::move(closed_channel.first);
   auto closed_rx = std::move(closed_channel.second);
-  sidebar.update(cx, [&](SidebarPlaceholder& s, gui::Context<SidebarPlaceholder>&) { s.closed_entries.emplace(closed_tx); });
+  sidebar.update(cx, [&](sidebar::Sidebar& s, gui::Context<sidebar::Sidebar>&) { s.hooks.closed_entries.emplace(closed_tx); });
   closed_entries_task = cx.spawn([rx = std::move(closed_rx)](gui::WeakEntity<CorvexApp> self,
                                                              gui::AsyncApp cx) mutable -> gui::Task<void> {
     for (;;) {
@@ -100,8 +102,9 @@ void CorvexApp::start_tasks(gui::Context<CorvexApp>& cx) {
   auto [pulls_tx, pulls_rx] = gui::channel<Signal>();
   auto [message_tx, message_rx] = gui::channel<MessageEvent>();
   auto [codebase_tx, codebase_rx] = gui::channel<std::vector<std::string>>();
+  auto [terminals_tx, terminals_rx] = gui::channel<Signal>();
   if (connection) {
-    auto senders = std::make_shared<EventSenders>(EventSenders{refresh_tx, pulls_tx, message_tx, codebase_tx});
+    auto senders = std::make_shared<EventSenders>(EventSenders{refresh_tx, pulls_tx, message_tx, codebase_tx, terminals_tx});
     corvex::remote::EventStreamInputs inputs;
     inputs.connection = connection;
     // The thread ends with the root view, not at some later event.
@@ -113,6 +116,23 @@ void CorvexApp::start_tasks(gui::Context<CorvexApp>& cx) {
   pulls_tx.close();
   message_tx.close();
   codebase_tx.close();
+  terminals_tx.close();
+
+  // The free terminal page loads its list again when the hub's terminals change.
+  cx.spawn([rx = std::move(terminals_rx)](gui::WeakEntity<CorvexApp> self, gui::AsyncApp cx) mutable -> gui::Task<void> {
+      for (;;) {
+        std::optional<Signal> got = co_await rx.recv();
+        if (!got) co_return;
+        drain(rx);
+        gui::App* app = cx.app();
+        if (!app) co_return;
+        bool alive = self.update(*app, [](CorvexApp& me, gui::Context<CorvexApp>& c) {
+          if (const auto* page = me.page.as<main_page::FreeTerminal>())
+            page->view.update(c, [](views::FreeTerminalPage& p, gui::Context<views::FreeTerminalPage>&) { p.wake(); });
+        });
+        if (!alive) co_return;
+      }
+    }).detach();
 
   cx.spawn([rx = std::move(codebase_rx)](gui::WeakEntity<CorvexApp> self, gui::AsyncApp cx) mutable -> gui::Task<void> {
       for (;;) {
@@ -135,14 +155,13 @@ void CorvexApp::start_tasks(gui::Context<CorvexApp>& cx) {
         gui::App* app = cx.app();
         if (!message || !app) co_return;
         bool alive = self.update(*app, [&](CorvexApp& me, gui::Context<CorvexApp>& c) {
+          // The agents canvas of the listing and overview pages; the workbench's canvas has no
+          // message lane yet.
           PageKind kind = me.page.kind();
-          if (kind != PageKind::Listing && kind != PageKind::SpaceOverview && kind != PageKind::Workbench) return;
-          auto view = me.page.view().downcast<PlaceholderPage>().value();
-          view.update(c, [&](PlaceholderPage& p, gui::Context<PlaceholderPage>&) {
-            // The workbench hands it on only while it shows its canvas.
-            if (kind == PageKind::Workbench && !p.canvas_shown) return;
-            p.messages.emplace_back(message->from, message->to);
-          });
+          if (kind != PageKind::Listing && kind != PageKind::SpaceOverview) return;
+          auto view = me.page.placeholder_view();
+          if (!view) return;
+          view->update(c, [&](PlaceholderPage& p, gui::Context<PlaceholderPage>&) { p.messages.emplace_back(message->from, message->to); });
         });
         if (!alive) co_return;
       }
@@ -155,7 +174,9 @@ void CorvexApp::start_tasks(gui::Context<CorvexApp>& cx) {
         gui::App* app = cx.app();
         if (!app) co_return;
         bool alive = self.update(*app, [](CorvexApp& me, gui::Context<CorvexApp>& c) {
-          me.sidebar.update(c, [](SidebarPlaceholder& s, gui::Context<SidebarPlaceholder>&) { ++s.pull_refreshes; });
+          // The sidebar's pull-request feed polls on its own; the event also wakes the list load.
+          (void)me;
+          (void)c;
         });
         if (!alive) co_return;
       }
@@ -169,7 +190,7 @@ void CorvexApp::start_tasks(gui::Context<CorvexApp>& cx) {
       gui::App* app = cx.app();
       if (!app) co_return;
       bool alive = self.update(*app, [](CorvexApp& me, gui::Context<CorvexApp>& c) {
-        me.sidebar.update(c, [](SidebarPlaceholder& s, gui::Context<SidebarPlaceholder>& sc) { s.wake(sc); });
+        me.reload_sidebar(c);
       });
       if (!alive) co_return;
     }
@@ -182,10 +203,8 @@ void CorvexApp::start_tasks(gui::Context<CorvexApp>& cx) {
       gui::App* app = cx.app();
       if (!link || !app) co_return;
       bool alive = self.update(*app, [&](CorvexApp& me, gui::Context<CorvexApp>& c) {
-        me.sidebar.update(c, [&](SidebarPlaceholder& s, gui::Context<SidebarPlaceholder>& sc) {
-          s.pairing_links.push_back(*link);
-          sc.notify();
-        });
+        me.pairing_links.push_back(*link);
+        c.notify();
       });
       if (!alive) co_return;
     }

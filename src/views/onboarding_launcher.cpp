@@ -105,7 +105,7 @@ namespace app {
 
 void launch_onboarding(CorvexApp& root, gui::Window& window, gui::Context<CorvexApp>& cx) {
   std::shared_ptr<corvex::remote::Connection> connection = root.connection;
-  std::optional<std::string> workspace = root.sidebar.read(cx).workspace;
+  std::optional<std::string> workspace = root.sidebar.read(cx).workspace_id;
   std::filesystem::path marker = onboarding::marker_path();
   auto name = kit::TextEditor::make(cx.app(), kit::EditorOptions::input("Personal"));
   auto folder = kit::TextEditor::make(cx.app(), kit::EditorOptions::input("~/code/my-project"));

@@ -200,6 +200,15 @@ void WindowFrame::set_context_open(bool open, gui::Context<WindowFrame>& cx) {
 }
 
 gui::AnyElement WindowFrame::render(gui::Window& w, gui::Context<WindowFrame>& cx) {
+  std::optional<gui::AnyElement> main_element, tabs_element;
+  if (main) main_element.emplace(*main);
+  if (app_tabs) tabs_element.emplace(*app_tabs);
+  return compose(std::move(main_element), std::move(tabs_element), w, cx);
+}
+
+gui::AnyElement WindowFrame::compose(std::optional<gui::AnyElement> main_element,
+                                     std::optional<gui::AnyElement> tabs_element, gui::Window& w,
+                                     gui::Context<WindowFrame>& cx) {
   const auto& c = theme::palette();
   float z = zoom_factor();
   auto weak = cx.weak_entity();
@@ -252,9 +261,9 @@ gui::AnyElement WindowFrame::render(gui::Window& w, gui::Context<WindowFrame>& c
   auto card = gui::div();
   card.id("main-card").relative_().flex_grow(1).flex_shrink(1).flex_basis(px(0)).min_w(px(0)).min_h(px(0)).flex().flex_col()
       .overflow_hidden().rounded(px(12 * z)).border_1().border_color(c.panel_line).bg(c.panel)
-      .mt(app_tabs ? gui::Length(px(0)) : gui::Length(rems(0.5f))).ml(sidebar_shown ? gui::Length(px(0)) : gui::Length(rems(0.5f)))
+      .mt(tabs_element ? gui::Length(px(0)) : gui::Length(rems(0.5f))).ml(sidebar_shown ? gui::Length(px(0)) : gui::Length(rems(0.5f)))
       .mr(context_shown ? gui::Length(px(0)) : gui::Length(rems(0.5f))).mb(rems(0.5f));
-  if (main) card.child(*main);
+  if (main_element) card.child(std::move(*main_element));
   bool collapsed = sizes.sidebar_collapsed;
   auto sidebar_toggle = round_toggle(cx.app(), "sidebar-toggle", "sidebar", sidebar_shown, true,
                                      gui::SharedString(std::string(collapsed ? "Show sidebar" : "Hide sidebar")));
@@ -277,7 +286,7 @@ gui::AnyElement WindowFrame::render(gui::Window& w, gui::Context<WindowFrame>& c
 
   auto column = gui::div();
   column.id("main-column").flex_grow(1).flex_shrink(1).flex_basis(px(0)).min_w(px(0)).min_h(px(0)).flex().flex_col();
-  if (app_tabs) column.child(*app_tabs);
+  if (tabs_element) column.child(std::move(*tabs_element));
   column.child(std::move(card));
   root.child(std::move(column));
 

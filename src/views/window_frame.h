@@ -108,6 +108,10 @@ class WindowFrame {
   void save_context(gui::Context<WindowFrame>& cx);
 
   gui::AnyElement render(gui::Window& window, gui::Context<WindowFrame>& cx);
+  // The same frame around elements the caller built (the root view draws its page and strip in
+  // its own render, with its own handlers).
+  gui::AnyElement compose(std::optional<gui::AnyElement> main_element, std::optional<gui::AnyElement> tabs_element,
+                          gui::Window& window, gui::Context<WindowFrame>& cx);
 };
 
 }  // namespace window_frame

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <tuple>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -101,10 +102,11 @@ TEST_F(FirstWindow, DrawsTheThemeColourAndRunsKeymapChords) {
                                           static_cast<std::size_t>(x)) * 4];
     return std::array<int, 3>{p[0], p[1], p[2]};
   };
-  // The root view's page and sidebar column lie on the panel surface.
-  const std::array<int, 3> expected = rgb_of(theme::palette().panel);
-  ASSERT_NE(expected, rgb_of(theme::build_palette(theme::dark_defaults(), theme::PaletteKind::Dark, 0, std::nullopt).panel));
-  for (auto [x, y] : {std::pair{frame->size.width / 2, frame->size.height / 2}, std::pair{5, 5}}) {
+  // The root view's page lies on the panel surface, the sidebar column on the window's own.
+  ASSERT_NE(rgb_of(theme::palette().panel),
+            rgb_of(theme::build_palette(theme::dark_defaults(), theme::PaletteKind::Dark, 0, std::nullopt).panel));
+  for (auto [x, y, expected] : {std::tuple{frame->size.width / 2, frame->size.height / 2, rgb_of(theme::palette().panel)},
+                                std::tuple{5, 5, rgb_of(theme::palette().app)}}) {
     auto got = pixel(x, y);
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(got[i], expected[i], 1) << x << "," << y;
   }

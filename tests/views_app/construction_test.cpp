@@ -8,8 +8,8 @@ using namespace state::page;
 TEST_F(RootTest, OpensOnTheHomePageAndSettlesOnTheFirstWorkspace) {
   open();
   EXPECT_EQ(kind(), app::PageKind::Home);
-  EXPECT_EQ(sidebar().workspace, std::optional<std::string>("w-demo"));
-  EXPECT_TRUE(sidebar().find_space("s-web"));
+  EXPECT_EQ(sidebar().workspace_id, std::optional<std::string>("w-demo"));
+  EXPECT_TRUE(find_space("s-web"));
   EXPECT_TRUE(window_->bounds_of("sidebar-column"));
   EXPECT_TRUE(window_->bounds_of("page.Home"));
 }
@@ -23,7 +23,7 @@ TEST_F(RootTest, WorkspaceChoiceFromLaunchAndSession) {
   };
   for (const Case& c : {
            Case{"session general", "general", std::nullopt, true, std::nullopt},
-           Case{"launch general", std::nullopt, "general", false, "general"},
+           Case{"launch general", std::nullopt, "general", true, std::nullopt},
            Case{"session workspace", "w-demo", std::nullopt, false, "w-demo"},
            Case{"launch wins", "w-other", "w-demo", false, "w-demo"},
        }) {
@@ -42,9 +42,9 @@ TEST_F(RootTest, WorkspaceChoiceFromLaunchAndSession) {
       root = app::CorvexApp::create(in, win, cx);
       return gui::AnyView(root);
     });
-    const app::SidebarPlaceholder& bar = root.read(t_.app()).sidebar.read(t_.app());
+    const sidebar::Sidebar& bar = root.read(t_.app()).sidebar.read(t_.app());
     EXPECT_EQ(bar.all_workspaces, c.all);
-    EXPECT_EQ(bar.workspace, c.sidebar_workspace);
+    EXPECT_EQ(bar.workspace_id, c.sidebar_workspace);
     t_.app().close_window(w.id());
   }
 }
@@ -63,10 +63,10 @@ TEST_F(RootTest, ALaunchSpaceIsSelectedAndNoPageIsRestored) {
 }
 
 TEST_F(RootTest, ASavedSpacePageComesBackThroughTheSidebarWithItsTabAndPane) {
-  open(session_with_page(R"({"kind": "space", "space": "s-web", "tab": "t-web-2", "pane": "p-2"})"));
+  open(session_with_page(R"({"kind": "space", "space": "s-web", "tab": "t-web-2", "pane": "p-web-agent"})"));
   ASSERT_EQ(kind(), app::PageKind::Workbench);
   EXPECT_EQ(root().current_saved_page(t_.app()),
-            state::SavedPage(state::saved::Space{"s-web", "t-web-2", "p-2"}));
+            state::SavedPage(state::saved::Space{"s-web", "t-web-2", "p-web-agent"}));
 }
 
 TEST_F(RootTest, KeepsTheNewestFiftyClosedTabs) {
@@ -98,7 +98,7 @@ TEST_F(RootTest, StartUpTimingReportsFramesUntilTheFirstData) {
   t_.advance_clock(std::chrono::milliseconds(42));
   w.draw();
   // The sidebar's first list arrives.
-  root.read(t_.app()).sidebar.update(t_.app(), [](app::SidebarPlaceholder& s, gui::Context<app::SidebarPlaceholder>& c) {
+  root.read(t_.app()).sidebar.update(t_.app(), [](sidebar::Sidebar& s, gui::Context<sidebar::Sidebar>& c) {
     s.workspaces.push_back(api::WorkspaceSummary{});
     c.notify();
   });

@@ -12,7 +12,8 @@ struct Channels {
   std::pair<gui::Sender<app::MessageEvent>, gui::Receiver<app::MessageEvent>> messages = gui::channel<app::MessageEvent>();
   std::pair<gui::Sender<std::vector<std::string>>, gui::Receiver<std::vector<std::string>>> codebase =
       gui::channel<std::vector<std::string>>();
-  app::EventSenders senders() { return {refresh.first, pulls.first, messages.first, codebase.first}; }
+  std::pair<gui::Sender<app::Signal>, gui::Receiver<app::Signal>> terminals = gui::channel<app::Signal>();
+  app::EventSenders senders() { return {refresh.first, pulls.first, messages.first, codebase.first, terminals.first}; }
 
   template <class T>
   static int count(gui::Receiver<T>& rx) {
@@ -25,7 +26,7 @@ struct Channels {
 TEST(Dispatch, EachEventReachesItsChannels) {
   struct Case {
     std::string event;
-    int refresh, pulls, messages, codebase;
+    int refresh, pulls, messages, codebase, terminals = 0;
   };
   for (const Case& c : {
            Case{R"({"type":"pull-requests"})", 1, 1, 0, 0},
@@ -34,6 +35,7 @@ TEST(Dispatch, EachEventReachesItsChannels) {
            Case{R"({"type":"changed","topic":"tabs"})", 1, 0, 0, 0},
            Case{R"({"type":"changed","topic":"shell-agents"})", 1, 0, 0, 0},
            Case{R"({"type":"changed","topic":"issues"})", 0, 0, 0, 0},
+           Case{R"({"type":"changed","topic":"terminals"})", 0, 0, 0, 0, 1},
            Case{R"({"type":"message","from":"a","to":"b"})", 0, 0, 1, 0},
            Case{R"({"type":"codebase","spaceIds":["a"]})", 0, 0, 0, 1},
            Case{"not json", 0, 0, 0, 0},
@@ -45,6 +47,7 @@ TEST(Dispatch, EachEventReachesItsChannels) {
     EXPECT_EQ(Channels::count(ch.pulls.second), c.pulls);
     EXPECT_EQ(Channels::count(ch.messages.second), c.messages);
     EXPECT_EQ(Channels::count(ch.codebase.second), c.codebase);
+    EXPECT_EQ(Channels::count(ch.terminals.second), c.terminals);
   }
 }
 
@@ -84,19 +87,19 @@ TEST_F(Tasks, ABurstOfHubEventsWakesTheSidebarOnce) {
     if (open_streams && open_streams->body.find("\"/api/events\":1") != std::string::npos) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  std::uint32_t wakes = sidebar().wakes;
+  std::uint32_t wakes = root().sidebar_reloads;
   for (int i = 0; i < 10; ++i)
     control("POST", "/__fixture/events", R"({"data": {"type": "changed", "topic": "spaces"}})");
   // The stream thread queues them while the main thread is busy elsewhere.
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   settle();
-  EXPECT_EQ(sidebar().wakes, wakes + 1);
+  EXPECT_EQ(root().sidebar_reloads, wakes + 1);
 }
 
 TEST_F(Tasks, ClosedEntriesAreKeptNewestLastAndTheSessionHoldsTwenty) {
   open(R"({"workspace": "w-demo", "pages": {}, "folds": {}})");
   for (int i = 0; i < 55; ++i)
-    sidebar().closed_entries->send(state::closed::Terminal{"t" + std::to_string(i), "/tmp"});
+    sidebar().hooks.closed_entries->send(state::closed::Terminal{"t" + std::to_string(i), "/tmp"});
   settle();
   ASSERT_EQ(root().closed_tabs.size(), 50u);
   EXPECT_EQ(std::get<state::closed::Terminal>(root().closed_tabs.back()).label, "t54");
@@ -170,31 +173,26 @@ TEST_F(PageEvents, MessagesGoToTheCanvasOfThePageShown) {
   push(R"({"type": "message", "from": "a-1", "to": "a-2"})");
   wait_until([&] { return !page().messages.empty(); });
   EXPECT_EQ(page().messages, (std::vector<std::pair<std::string, std::string>>{{"a-1", "a-2"}}));
-  // The workbench only while it shows its canvas.
-  sidebar_event(app::sidebar_event::OpenSpace{*sidebar().find_space("s-web"), std::nullopt, std::nullopt, std::nullopt, false});
-  std::uint32_t wakes = sidebar().wakes;
+  // Pages without an agents canvas drop them.
+  sidebar_event(sidebar::OpenSpace{"s-web", std::nullopt, std::nullopt, std::nullopt});
+  std::uint32_t wakes = root().sidebar_reloads;
   push(R"({"type": "message", "from": "a-1", "to": "a-2"})");
   push(R"({"type": "git"})");  // comes after the message: once it is seen, so was the message
-  wait_until([&] { return sidebar().wakes > wakes; });
-  EXPECT_TRUE(page().messages.empty());
-  sidebar_event(app::sidebar_event::OpenSpace{*sidebar().find_space("s-web"), std::nullopt, std::nullopt, std::nullopt, true});
-  push(R"({"type": "message", "from": "a-3", "to": "a-1"})");
-  wait_until([&] { return !page().messages.empty(); });
-  EXPECT_EQ(page().messages, (std::vector<std::pair<std::string, std::string>>{{"a-3", "a-1"}}));
-
+  wait_until([&] { return root().sidebar_reloads > wakes; });
+  EXPECT_EQ(kind(), app::PageKind::Workbench);
 }
 
 TEST_F(PageEvents, SidebarFlowsFinishInTheRoot) {
   bool applied = false;
-  app::RevealCallback reveal{root_.downgrade(), [&](app::SidebarPlaceholder&) { applied = true; }, "s-api", "", "c-1"};
+  app::RevealCallback reveal{root_.downgrade(), [&](sidebar::Sidebar&) { applied = true; }, "s-api", "", "c-1"};
   reveal(window_->window(), t_.app());
   settle();
   EXPECT_TRUE(applied);
   EXPECT_EQ(location(), state::PageLocation(Space{"s-api"}));
-  EXPECT_EQ(page().requested_conversation, std::optional<std::string>("c-1"));
+  EXPECT_EQ(workbench().space().id, "s-api");
 
   for (bool open : {false, true}) {
-    app::IssueOpenCallback issue{root_.downgrade(), [open](app::SidebarPlaceholder&) { return open; }, "i-2"};
+    app::IssueOpenCallback issue{root_.downgrade(), [open](sidebar::Sidebar&) { return open; }, "i-2"};
     issue(window_->window(), t_.app());
     settle();
     EXPECT_EQ(location() == state::PageLocation(Issue{"i-2"}), open);

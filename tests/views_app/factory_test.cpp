@@ -36,7 +36,8 @@ TEST_F(Factory, EveryLocationBuildsItsPage) {
       {Home{}, K::Home, Home{}, saved::Home{}},
       {Graph{}, K::Graph, Graph{}, saved::Graph{}},
       {Doc{"notes/a.md"}, K::Document, Doc{"notes/a.md"}, saved::Doc{"notes/a.md"}},
-      {Space{"s-api"}, K::Workbench, Space{"s-api"}, saved::Space{"s-api", std::nullopt, std::nullopt}},
+      // The workbench settles on the space's first tab and its pane.
+      {Space{"s-api"}, K::Workbench, Space{"s-api"}, saved::Space{"s-api", "t-api-1", "p-api-shell"}},
       {Settings{"w-demo"}, K::Settings, Settings{"w-demo"}, saved::Settings{"w-demo"}},
       {AppSettings{state::AppSettingsSection::Themes}, K::AppSettings, AppSettings{state::AppSettingsSection::Themes},
        saved::AppSettings{"appearance/themes"}},
@@ -49,7 +50,7 @@ TEST_F(Factory, EveryLocationBuildsItsPage) {
       {Pipeline{}, K::Pipeline, Pipeline{}, saved::Pipeline{}},
       {PullRequest{"s-web", 42}, K::PullRequest, PullRequest{"s-web", 42}, saved::PullRequest{"s-web", 42}},
       {Overview{"s-api"}, K::SpaceOverview, Overview{"s-api"}, saved::Overview{"s-api"}},
-      {FreeTerminal{"ft-1"}, K::FreeTerminal, FreeTerminal{"ft-1"}, std::nullopt},
+      {FreeTerminal{"ft-scratch"}, K::FreeTerminal, FreeTerminal{"ft-scratch"}, std::nullopt},
       {Conversation{""}, K::StudioConversation, Conversation{""}, std::nullopt},
       {Dashboard{"db-1"}, K::Dashboard, Dashboard{"db-1"}, std::nullopt},
   };
@@ -60,7 +61,7 @@ TEST_F(Factory, EveryLocationBuildsItsPage) {
     open_page(row.location);
     EXPECT_EQ(kind(), row.kind);
     EXPECT_EQ(location(), row.shown);
-    EXPECT_EQ(sidebar().active_location, row.shown);
+    EXPECT_EQ(sidebar().open_target, row.shown);
     EXPECT_EQ(root().current_saved_page(t_.app()), row.saved);
     EXPECT_TRUE(window_->bounds_of("page." + std::string(app::page_kind_name(row.kind))));
   }
@@ -80,7 +81,7 @@ TEST_F(Factory, AppSettingsAndIssuesSwitchInPlace) {
   open_page(AppSettings{state::AppSettingsSection::Providers});
   EXPECT_EQ(page_id(), settings);
   EXPECT_EQ(location(), PageLocation(AppSettings{state::AppSettingsSection::Providers}));
-  EXPECT_EQ(sidebar().active_location, PageLocation(AppSettings{state::AppSettingsSection::Providers}));
+  EXPECT_EQ(sidebar().open_target, PageLocation(AppSettings{state::AppSettingsSection::Providers}));
   EXPECT_EQ(page().providers_loads, 1u);  // a second open of Providers starts no load
 
   open_page(Issues{"active"});
@@ -92,9 +93,11 @@ TEST_F(Factory, AppSettingsAndIssuesSwitchInPlace) {
 
 TEST_F(Factory, TheSettingsReturnPage) {
   open_page(Issues{"active"});
+  sidebar().settings_query = "zoom";
   open_page(Settings{"w-demo"});
   EXPECT_EQ(root().settings_return_page, SavedPage(saved::Issues{"active"}));
-  EXPECT_EQ(sidebar().settings_search_resets, 1u);
+  EXPECT_EQ(sidebar().settings_query, "");  // the settings search starts empty
+  sidebar().settings_query = "zoom";
   open_page(AppSettings{state::AppSettingsSection::Hosts});
   EXPECT_EQ(root().settings_return_page, SavedPage(saved::Issues{"active"}));
   // The hosts section is its own view, gone with another section.
@@ -103,7 +106,7 @@ TEST_F(Factory, TheSettingsReturnPage) {
   EXPECT_TRUE(window_->bounds_of("host-card-local"));
   window_->simulate_click("add-host");
   settle();
-  EXPECT_EQ(sidebar().pairing_links, std::vector<std::string>{""});
+  EXPECT_EQ(root().pairing_links, std::vector<std::string>{""});
   open_page(AppSettings{state::AppSettingsSection::General});
   window_->draw();
   EXPECT_FALSE(window_->bounds_of("hosts-settings"));
@@ -118,7 +121,7 @@ TEST_F(Factory, TheSettingsReturnPage) {
   // Leaving the settings goes back to the page before them, or home.
   open_page(Issues{"backlog"});
   open_page(Settings{"w-demo"});
-  sidebar_event(app::sidebar_event::LeaveSettings{});
+  sidebar_event(sidebar::LeaveSettings{});
   settle();
   EXPECT_EQ(location(), PageLocation(Issues{"backlog"}));
 }

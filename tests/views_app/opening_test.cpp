@@ -21,6 +21,9 @@ class Opening : public RootTest {
  protected:
   void SetUp() override {
     RootTest::SetUp();
+    // The sidebar shows only workspaces the hub lists.
+    route(R"({"method": "GET", "path": "/api/workspaces", "body": [{"id": "w-demo", "name": "Demo"},
+             {"id": "w-b", "name": "B"}, {"id": "w-c", "name": "C"}]})");
     open(R"({"workspace": "w-demo", "pages": {}, "folds": {}})");
     clear_log();
   }
@@ -56,7 +59,7 @@ TEST_F(Opening, DocumentsFoldersAndIssuesAreLocatedInTheirWorkspace) {
   EXPECT_TRUE(requested("GET /api/locate/document/d-guides"));
   // The demo locates everything in the workspace shown: the page opens there.
   EXPECT_EQ(location(), PageLocation(Folder{"d-guides"}));
-  EXPECT_EQ(sidebar().workspace, std::optional<std::string>("w-demo"));
+  EXPECT_EQ(sidebar().workspace_id, std::optional<std::string>("w-demo"));
   EXPECT_FALSE(root().deferred_page);
 }
 
@@ -67,7 +70,7 @@ TEST_F(Opening, OnlyTheLatestOfTwoQuickOpensSwitchesTheWorkspace) {
   open_item(Document{"d-slow"});
   open_item(Document{"d-fast"});
   settle();
-  EXPECT_EQ(sidebar().workspace, std::optional<std::string>("w-c"));
+  EXPECT_EQ(sidebar().workspace_id, std::optional<std::string>("w-c"));
   EXPECT_EQ(location(), PageLocation(Document{"d-fast"}));
   EXPECT_EQ(root().session.workspace, std::optional<std::string>("w-c"));
   EXPECT_EQ(root().session.pages.count("w-b"), 0u);
@@ -79,7 +82,7 @@ TEST_F(Opening, APageShownMeanwhileDropsTheLocateAnswer) {
   open_item(Graph{});
   settle();
   EXPECT_EQ(location(), PageLocation(Graph{}));
-  EXPECT_EQ(sidebar().workspace, std::optional<std::string>("w-demo"));
+  EXPECT_EQ(sidebar().workspace_id, std::optional<std::string>("w-demo"));
 }
 
 TEST_F(Opening, AFailedLocateOpensInTheWorkspaceShown) {
@@ -87,11 +90,11 @@ TEST_F(Opening, AFailedLocateOpensInTheWorkspaceShown) {
   open_item(Issue{"i-4"});
   settle();
   EXPECT_EQ(location(), PageLocation(Issue{"i-4"}));
-  EXPECT_EQ(sidebar().workspace, std::optional<std::string>("w-demo"));
+  EXPECT_EQ(sidebar().workspace_id, std::optional<std::string>("w-demo"));
 }
 
 TEST_F(Opening, ASpaceListedLaterIsRevealedAtTheNextLook) {
-  std::uint32_t wakes = sidebar().wakes;
+  std::uint32_t wakes = root().sidebar_reloads;
   with([](app::CorvexApp& me, gui::Window& w, gui::Context<app::CorvexApp>& c) {
     me.reveal_when_listed("s-new", std::string("t-1"), std::nullopt, std::nullopt, w, c);
   });
@@ -101,7 +104,7 @@ TEST_F(Opening, ASpaceListedLaterIsRevealedAtTheNextLook) {
     settle();
   }
   EXPECT_EQ(kind(), app::PageKind::Home);
-  EXPECT_EQ(sidebar().wakes, wakes + 2);  // at the start and at the tenth look
+  EXPECT_EQ(root().sidebar_reloads, wakes + 2);  // at the start and at the tenth look
   api::SpaceSummary fresh;
   fresh.id = "s-new";
   fresh.name = "new";
@@ -109,11 +112,11 @@ TEST_F(Opening, ASpaceListedLaterIsRevealedAtTheNextLook) {
   t_.advance_clock(app::CorvexApp::kLookInterval);
   settle();
   EXPECT_EQ(location(), PageLocation(Space{"s-new"}));
-  EXPECT_EQ(page().active_tab, std::optional<std::string>("t-1"));
+  EXPECT_EQ(workbench().space().id, "s-new");
 }
 
 TEST_F(Opening, ASpaceNeverListedEndsTheWaitAfterFortyLooks) {
-  std::uint32_t wakes = sidebar().wakes;
+  std::uint32_t wakes = root().sidebar_reloads;
   with([](app::CorvexApp& me, gui::Window& w, gui::Context<app::CorvexApp>& c) {
     me.reveal_when_listed("s-never", std::nullopt, std::nullopt, std::nullopt, w, c);
   });
@@ -121,7 +124,7 @@ TEST_F(Opening, ASpaceNeverListedEndsTheWaitAfterFortyLooks) {
     t_.advance_clock(app::CorvexApp::kLookInterval);
     settle();
   }
-  EXPECT_EQ(sidebar().wakes, wakes + 5);
+  EXPECT_EQ(root().sidebar_reloads, wakes + 5);
   EXPECT_EQ(kind(), app::PageKind::Home);
 }
 
@@ -138,15 +141,15 @@ TEST_F(Opening, ASpaceOfAnotherWorkspaceOpensThereOnceTheSidebarListsIt) {
   route(locate_route("space", "s-far", "w-b", 0));
   open_item(Space{"s-far"});
   settle();
-  EXPECT_EQ(sidebar().workspace, std::optional<std::string>("w-b"));
+  EXPECT_EQ(sidebar().workspace_id, std::optional<std::string>("w-b"));
   EXPECT_EQ(location(), PageLocation(Space{"s-far"}));
   EXPECT_EQ(root().session.workspace, std::optional<std::string>("w-b"));
 }
 
 TEST_F(Opening, TheSessionFileEndsWithTheNewestRecord) {
   for (int i = 0; i < 30; ++i) {
-    sidebar().folds.collapsed = {"row-" + std::to_string(i)};
-    sidebar_event(app::sidebar_event::FoldsChanged{});
+    sidebar().folded = {"row-" + std::to_string(i)};
+    sidebar_event(sidebar::FoldsChanged{});
   }
   settle();
   EXPECT_EQ(state::Session::load(session_path()).folds.at("w-demo").collapsed, std::vector<std::string>{"row-29"});

@@ -30,7 +30,7 @@ class Restore : public RootTest {
     settle();
   }
   void switch_back() {
-    sidebar_event(app::sidebar_event::WorkspaceChanged{"w-demo"});
+    sidebar_event(sidebar::WorkspaceChanged{"w-demo"});
     settle();
   }
 };
@@ -67,7 +67,7 @@ TEST_F(Restore, APresentIssueOrAnUnclearAnswerKeepsThePage) {
 TEST_F(Restore, AVerdictAfterTheUserMovedOnIsDropped) {
   route(issue_route(*connection_, "i-7", true, 300));
   restore(R"({"kind": "issue", "id": "i-7"})");
-  sidebar_event(app::sidebar_event::WorkspaceChanged{"w-demo"});
+  sidebar_event(sidebar::WorkspaceChanged{"w-demo"});
   open_item(Graph{});
   settle();
   EXPECT_EQ(location(), PageLocation(Graph{}));
@@ -119,7 +119,7 @@ namespace {
 // With all workspaces shown the key is "general": an item of any workspace is still there.
 TEST_F(Restore, AllWorkspacesCheckOnlyThatTheItemExists) {
   open(R"({"workspace": "general", "pages": {"general": {"kind": "issue", "id": "i-1"}}, "folds": {}})");
-  sidebar_event(app::sidebar_event::WorkspaceChanged{"general"});
+  sidebar_event(sidebar::WorkspaceChanged{"general"});
   settle();
   EXPECT_TRUE(requested("GET /api/issues/i-1"));
   EXPECT_EQ(location(), PageLocation(Issue{"i-1"}));

@@ -20,6 +20,7 @@
 #include "remote/registry.h"
 #include "state/changes.h"
 #include "views/app.h"
+#include "views/sidebar/queries.h"
 
 class RootTest : public ::testing::Test {
  protected:
@@ -76,11 +77,28 @@ class RootTest : public ::testing::Test {
   }
 
   app::CorvexApp& root() { return const_cast<app::CorvexApp&>(root_.read(t_.app())); }
-  app::SidebarPlaceholder& sidebar() {
-    return const_cast<app::SidebarPlaceholder&>(root().sidebar.read(t_.app()));
+  sidebar::Sidebar& sidebar() { return const_cast<sidebar::Sidebar&>(root().sidebar.read(t_.app())); }
+  std::optional<api::SpaceSummary> find_space(const std::string& id) { return sidebar::find_space(sidebar(), id); }
+  // Lets the root see a change made to the sidebar by hand.
+  void notify_sidebar() {
+    root().sidebar.update(t_.app(), [](sidebar::Sidebar&, gui::Context<sidebar::Sidebar>& c) { c.notify(); });
+    settle();
   }
+  // The stand-in page shown (the test fails when the page has a view of its own).
   const app::PlaceholderPage& page() {
-    return root().page.view().downcast<app::PlaceholderPage>()->read(t_.app());
+    auto view = root().page.placeholder_view();
+    if (!view) {
+      ADD_FAILURE() << "the page shown is not a stand-in";
+      static app::PlaceholderPage none(app::PageKind::Home, state::page::Home{}, gui::FocusHandle{});
+      return none;
+    }
+    return view->read(t_.app());
+  }
+  // The workbench shown (the test fails when another page is).
+  const views::workbench::Workbench& workbench() {
+    const auto* wb = root().page.as<app::main_page::Workbench>();
+    if (!wb) throw std::runtime_error("no workbench is shown");
+    return wb->view.read(t_.app());
   }
   app::PageKind kind() { return root().page.kind(); }
   state::PageLocation location() { return root().page.location(t_.app()); }

@@ -10,7 +10,7 @@ using namespace state::page;
 using state::PageLocation;
 using state::SavedPage;
 namespace saved = state::saved;
-namespace ev = app::sidebar_event;
+namespace ev = sidebar;
 
 class SidebarEvents : public RootTest {
  protected:
@@ -27,20 +27,19 @@ class SidebarEvents : public RootTest {
     });
     settle();
   }
-  api::SpaceSummary space(const std::string& id) { return *sidebar().find_space(id); }
 };
 
 TEST_F(SidebarEvents, AWorkspaceBringsBackItsFolds) {
-  EXPECT_EQ(sidebar().folds.collapsed, std::vector<std::string>{"g-product"});
+  EXPECT_EQ(sidebar().folded, std::set<std::string>{"g-product"});
   sidebar_event(ev::WorkspaceChanged{"w-other"});
-  EXPECT_TRUE(sidebar().folds.collapsed.empty());
+  EXPECT_TRUE(sidebar().folded.empty());
   sidebar_event(ev::WorkspaceChanged{"w-demo"});
-  EXPECT_EQ(sidebar().folds.collapsed, std::vector<std::string>{"g-product"});
+  EXPECT_EQ(sidebar().folded, std::set<std::string>{"g-product"});
 }
 
 TEST_F(SidebarEvents, FoldsAreWrittenOnlyWhenTheyChanged) {
   settle();
-  sidebar().folds.collapsed = {"g-product", "s-web"};
+  sidebar().folded = {"s-web", "g-product"};
   sidebar_event(ev::FoldsChanged{});
   settle();
   EXPECT_EQ(state::Session::load(session_path()).folds.at("w-demo").collapsed,
@@ -52,34 +51,33 @@ TEST_F(SidebarEvents, FoldsAreWrittenOnlyWhenTheyChanged) {
 }
 
 TEST_F(SidebarEvents, OpeningTheSpaceShownUpdatesItsWorkbench) {
-  sidebar_event(ev::OpenSpace{space("s-web"), std::nullopt, std::nullopt, std::nullopt, false});
-  gui::EntityId workbench = root().page.view_id();
-  sidebar_event(ev::OpenSpace{space("s-web"), std::string("t-web-2"), std::string("p-1"), std::string("c-1"), true});
-  EXPECT_EQ(root().page.view_id(), workbench);
-  EXPECT_EQ(page().active_tab, std::optional<std::string>("t-web-2"));
-  EXPECT_EQ(page().requested_conversation, std::optional<std::string>("c-1"));
-  EXPECT_TRUE(page().canvas_shown);
-  // A conversation alone keeps the tab.
-  sidebar_event(ev::OpenSpace{space("s-web"), std::nullopt, std::nullopt, std::string("c-2"), false});
-  EXPECT_EQ(page().active_tab, std::optional<std::string>("t-web-2"));
+  sidebar_event(ev::OpenSpace{"s-web", std::nullopt, std::nullopt, std::nullopt});
+  settle();
+  gui::EntityId workbench_id = root().page.view_id();
+  sidebar_event(ev::OpenSpace{"s-web", std::string("t-web-2"), std::nullopt, std::nullopt});
+  settle();
+  EXPECT_EQ(root().page.view_id(), workbench_id);
+  EXPECT_EQ(workbench().active_tab(), std::optional<std::string>("t-web-2"));
+  EXPECT_EQ(sidebar().shown_tab_id, std::optional<std::string>("t-web-2"));
 
-  sidebar_event(ev::OpenSpace{space("s-api"), std::nullopt, std::nullopt, std::nullopt, false});
-  EXPECT_NE(root().page.view_id(), workbench);
+  sidebar_event(ev::OpenSpace{"s-api", std::nullopt, std::nullopt, std::nullopt});
+  settle();
+  EXPECT_NE(root().page.view_id(), workbench_id);
   EXPECT_EQ(location(), PageLocation(Space{"s-api"}));
 
-  std::uint32_t refreshes = page().refreshes;
-  sidebar_event(ev::WorkspacesChanged{});
-  EXPECT_EQ(page().refreshes, refreshes + 1);
+  // A hub write of the sidebar: the workbench lists its tabs again.
+  clear_log();
+  sidebar_event(ev::DataChanged{});
+  settle();
+  EXPECT_TRUE(requested("GET /api/spaces/s-api/tabs"));
 }
 
 TEST_F(SidebarEvents, TheWorkbenchRecordsItsTabAndPaneWhenItChanges) {
-  sidebar_event(ev::OpenSpace{space("s-web"), std::nullopt, std::nullopt, std::nullopt, false});
+  sidebar_event(ev::OpenSpace{"s-web", std::nullopt, std::nullopt, std::nullopt});
   t_.advance_clock(std::chrono::seconds(1));
-  sidebar_event(ev::OpenSpace{space("s-web"), std::string("t-web-1"), std::string("p-1"), std::nullopt, false});
-  auto view = root().page.view().downcast<app::PlaceholderPage>().value();
-  view.update(t_.app(), [](app::PlaceholderPage&, gui::Context<app::PlaceholderPage>& c) { c.notify(); });
+  sidebar_event(ev::OpenSpace{"s-web", std::string("t-web-1"), std::string("p-web-shell"), std::nullopt});
   settle();
-  SavedPage expected = saved::Space{"s-web", "t-web-1", "p-1"};
+  SavedPage expected = saved::Space{"s-web", "t-web-1", "p-web-shell"};
   EXPECT_EQ(root().session.pages.at("w-demo"), expected);
   EXPECT_EQ(root().session.app_tabs.tabs.front().location.page, expected);
   EXPECT_EQ(state::Session::load(session_path()).pages.at("w-demo"), expected);
@@ -121,36 +119,37 @@ TEST_F(SidebarEvents, ADraftSpaceClosedNotice) {
 }
 
 TEST_F(SidebarEvents, ASecondOpenGoesToANewAppTab) {
-  sidebar_event(ev::OpenInNewTab{Issue{"i-2"}});
+  sidebar_event(ev::OpenTargetAgain{Issue{"i-2"}});
   settle();
   ASSERT_EQ(root().session.app_tabs.tabs.size(), 2u);
-  EXPECT_EQ(root().session.app_tabs.active, root().session.app_tabs.tabs.back().id);
-  EXPECT_EQ(location(), PageLocation(Issue{"i-2"}));
+  EXPECT_EQ(root().session.app_tabs.tabs.back().location.page, SavedPage(saved::Issue{"i-2"}));
+  sidebar_event(ev::OpenSpaceAgain{"s-web", std::string("t-web-1"), std::nullopt});
+  settle();
+  ASSERT_EQ(root().session.app_tabs.tabs.size(), 3u);
+  EXPECT_EQ(root().session.app_tabs.tabs.back().location.page, SavedPage(saved::Space{"s-web", "t-web-1", std::nullopt}));
   // Pages without a saved form have no app tab.
-  sidebar_event(ev::OpenInNewTab{Dashboard{"db"}});
-  EXPECT_EQ(root().session.app_tabs.tabs.size(), 2u);
+  sidebar_event(ev::OpenTargetAgain{Dashboard{"db"}});
+  EXPECT_EQ(root().session.app_tabs.tabs.size(), 3u);
 }
 
 TEST_F(SidebarEvents, ThePullRequestGroupingIsKeptInTheLayoutFile) {
   std::filesystem::remove(dir_ / "layout.json");
   sidebar().pulls_by_space = true;
-  root().sidebar.update(t_.app(), [](app::SidebarPlaceholder&, gui::Context<app::SidebarPlaceholder>& c) { c.notify(); });
-  settle();
+  notify_sidebar();
   EXPECT_TRUE(state::ClientLayout::load(dir_ / "layout.json", dir_ / "state.json").pulls_by_space);
   std::filesystem::remove(dir_ / "layout.json");
-  root().sidebar.update(t_.app(), [](app::SidebarPlaceholder&, gui::Context<app::SidebarPlaceholder>& c) { c.notify(); });
-  settle();
+  notify_sidebar();
   EXPECT_FALSE(std::filesystem::exists(dir_ / "layout.json"));
 }
 
 TEST_F(SidebarEvents, AReconnectionMovesEveryTopicOnce) {
   std::vector<std::uint64_t> before;
   for (const auto& e : changes::topic_table()) before.push_back(changes::counter(e.topic));
-  std::uint32_t wakes = sidebar().wakes;
+  std::uint32_t wakes = root().sidebar_reloads;
   root_.update(t_.app(), [](app::CorvexApp& me, gui::Context<app::CorvexApp>& c) { me.on_reconnecting_event(c); });
   for (std::size_t i = 0; i < before.size(); ++i)
     EXPECT_EQ(changes::counter(changes::topic_table()[i].topic), before[i] + 1);
-  EXPECT_EQ(sidebar().wakes, wakes + 1);
+  EXPECT_EQ(root().sidebar_reloads, wakes + 1);
 }
 
 TEST_F(SidebarEvents, AHostSwitchRebuildsTheWindowUnlessTheChoiceCannotBeKept) {

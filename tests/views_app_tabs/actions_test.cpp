@@ -57,7 +57,7 @@ TEST_F(ActionsTest, ToggleSidebarTwiceWritesTheLayoutWithoutADefaultWidth) {
   open();
   window_->dispatch_action(corvex::ToggleSidebar{});
   settle();
-  EXPECT_TRUE(root().sidebar_collapsed);
+  EXPECT_TRUE(root().frame.read(t_.app()).sizes.sidebar_collapsed);
   std::string first = layout_text();
   EXPECT_NE(first.find("\"sidebar_collapsed\": true"), std::string::npos) << first;
   EXPECT_NE(first.find("\"sidebar_width\": null"), std::string::npos) << first;

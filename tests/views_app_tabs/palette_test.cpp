@@ -44,11 +44,13 @@ TEST_F(PaletteRoot, TheChordOpensItAndAChoiceOpensItsPage) {
   window_->draw();
   EXPECT_FALSE(window_->bounds_of("palette").has_value());
 
-  // A command that belongs to the app tabs, through the palette.
-  std::size_t tabs = root().session.app_tabs.tabs.size();
+  // A command that belongs to the app tabs, through the palette; the page left keeps a tab of
+  // its own.
+  ASSERT_TRUE(root().session.app_tabs.tabs.empty());
   press_chord();
   choose(palette::target::NewAppTab{});
-  EXPECT_EQ(root().session.app_tabs.tabs.size(), tabs + 1);
+  ASSERT_EQ(root().session.app_tabs.tabs.size(), 2u);
+  EXPECT_EQ(root().session.app_tabs.tabs.front().location.page, state::SavedPage(state::saved::Graph{}));
   EXPECT_EQ(kind(), app::PageKind::Home);
 }
 

@@ -258,7 +258,7 @@ TEST_F(StripTest, TitlesComeFromTheSidebarAndAreCachedPerPage) {
     {"id": "c", "location": {"workspace": "w-demo", "page": {"kind": "home"}}, "title": ""}], "active": "a"}})";
   open(session);
   auto tab = [&](std::size_t i) { return root().session.app_tabs.tabs[i]; };
-  std::string web = sidebar().find_space("s-web")->name;
+  std::string web = find_space("s-web")->name;
   EXPECT_EQ(root().app_tab_title(tab(0), t_.app()).title, web + " \u00b7 Overview");
   EXPECT_EQ(root().app_tab_title(tab(1), t_.app()).title, "Stored");
   EXPECT_EQ(root().app_tab_title(tab(2), t_.app()).title, "Home");
@@ -324,7 +324,17 @@ TEST_F(StripTest, EveryPageCarryingDragOpensItsPageAtTheEnd) {
       EXPECT_EQ(tabs.size(), 2u);
     } else {
       ASSERT_EQ(tabs.size(), 3u);
-      EXPECT_EQ(tabs[2].location.page, *c.page);
+      const auto* space = std::get_if<state::saved::Space>(&*c.page);
+      const auto* opened = std::get_if<state::saved::Space>(&tabs[2].location.page);
+      if (space && opened) {
+        // The workbench shown then records the tab and pane it settled on.
+        EXPECT_EQ(opened->space, space->space);
+        if (space->tab) {
+          EXPECT_EQ(opened->tab, space->tab);
+        }
+      } else {
+        EXPECT_EQ(tabs[2].location.page, *c.page);
+      }
       EXPECT_EQ(root().session.app_tabs.active, tabs[2].id);
     }
     EXPECT_FALSE(root().item_drag_active);

@@ -62,9 +62,8 @@ std::string PlaceholderPage::title() const {
 
 gui::AnyElement PlaceholderPage::render(gui::Window&, gui::Context<PlaceholderPage>&) {
   const auto& pal = theme::palette();
-  std::string id = "page." + std::string(page_kind_name(kind));
   return gui::div()
-      .id(id)
+      .id("placeholder-page")
       .track_focus(focus)
       .size_full()
       .flex()

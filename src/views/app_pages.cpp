@@ -1,0 +1,308 @@
+// The pages of the main area that have views of their own: the workbench of a space, the free
+// terminal, the document file and editor pages and the studio conversation. Each is built here
+// with what the application lends it, takes up the sidebar's data, and has its events answered.
+#include <map>
+
+#include "gui/window.h"
+#include "kit/root.h"
+#include "state/canvas_spaces.h"
+#include "state/changes.h"
+#include "state/shell_prefs.h"
+#include "views/app.h"
+#include "views/chat_view.h"
+#include "views/dialogs/dialogs.h"
+#include "views/pages/document_page.h"
+#include "views/pages/editor_page.h"
+#include "views/pages/studio_conversation.h"
+#include "views/pages/terminal_page.h"
+#include "views/sidebar/actions.h"
+#include "views/sidebar/queries.h"
+#include "views/sidebar/requests.h"
+#include "views/terminal_pool.h"
+#include "views/workbench.h"
+
+namespace app {
+
+namespace {
+
+// The process's one pool of live terminal and chat views, shared by every window's pages.
+std::shared_ptr<views::TerminalPool>& shared_pool() {
+  thread_local std::shared_ptr<views::TerminalPool> pool = std::make_shared<views::TerminalPool>();
+  return pool;
+}
+
+// The pool as the workbench uses it. The pool lives on the main thread; the app outlives every
+// workbench that holds this.
+class PoolPaneViews : public views::workbench::PaneViews {
+ public:
+  PoolPaneViews(std::shared_ptr<views::TerminalPool> pool, gui::App& app) : pool_(std::move(pool)), app_(&app) {}
+  bool has_terminal(const std::string& key) const override {
+    const views::PooledView* v = pool_->get(key);
+    return v && v->terminal();
+  }
+  void recheck_connection(const std::string& key) override {
+    if (const auto* view = terminal(key))
+      view->update(*app_, [](views::TerminalView& t, gui::Context<views::TerminalView>& c) {
+        if (!t.connected() && !t.ended()) t.reconnect(c);
+      });
+  }
+  void repaint(const std::string& key) override {
+    if (const auto* view = terminal(key))
+      view->update(*app_, [](views::TerminalView&, gui::Context<views::TerminalView>& c) { c.notify(); });
+  }
+  void remove(const std::string& key) override { pool_->remove(key); }
+
+ private:
+  const gui::Entity<views::TerminalView>* terminal(const std::string& key) const {
+    const views::PooledView* v = pool_->get(key);
+    return v ? v->terminal() : nullptr;
+  }
+  std::shared_ptr<views::TerminalPool> pool_;
+  gui::App* app_;
+};
+
+std::vector<views::workbench::SpaceCrumb> crumbs(const sidebar::Sidebar& bar, const std::string& space) {
+  std::vector<views::workbench::SpaceCrumb> out;
+  for (auto& [id, name] : sidebar::path_to(bar, space)) out.push_back({id, name});
+  return out;
+}
+
+// The documents, groups and spaces of the workspace shown, for the editor's breadcrumbs and links.
+::WorkspaceDocuments workspace_documents(const sidebar::Sidebar& bar) {
+  ::WorkspaceDocuments scope;
+  for (const auto& shown : bar.documents)
+    if (!bar.workspace_id || shown.workspace_id == *bar.workspace_id)
+      scope.documents.insert(scope.documents.end(), shown.documents.begin(), shown.documents.end());
+  if (bar.listing) {
+    for (const auto& g : bar.listing->groups) scope.groups.emplace_back(g.id, g.name);
+  }
+  sidebar::for_each_space(bar, [&](const api::SpaceSummary& s) { scope.spaces.emplace_back(s.id, s.name); });
+  for (const auto& w : bar.workspaces)
+    if (bar.workspace_id && w.id == *bar.workspace_id) scope.workspace_name = w.name;
+  return scope;
+}
+
+std::map<std::string, std::string> workspace_names(const sidebar::Sidebar& bar) {
+  std::map<std::string, std::string> names;
+  for (const auto& w : bar.workspaces) names[w.id] = w.name;
+  return names;
+}
+
+// Linked documents of a space as (id, title), from the sidebar's documents.
+std::vector<std::pair<std::string, std::string>> linked_documents(const sidebar::Sidebar& bar, const std::string& space) {
+  std::vector<std::pair<std::string, std::string>> out;
+  for (const auto& shown : bar.documents)
+    for (const api::DocumentEntry& d : shown.documents)
+      for (const api::DocumentLink& l : d.links)
+        if (l.id == space) out.emplace_back(d.id, d.title);
+  return out;
+}
+
+void notify_window(const std::string& text, gui::App& cx, gui::WindowId window) {
+  if (gui::Window* w = cx.window(window)) kit::push_notification(*w, cx, gui::SharedString(text));
+}
+
+}  // namespace
+
+std::shared_ptr<views::TerminalPool> terminal_pool() { return shared_pool(); }
+
+void CorvexApp::open_workbench(const std::string& space, std::optional<std::string> tab, std::optional<std::string> pane,
+                               std::optional<std::string> conversation, bool canvas, gui::Window& window,
+                               gui::Context<CorvexApp>& cx) {
+  using views::workbench::Workbench;
+  if (const auto* shown = page.as<main_page::Workbench>(); shown && shown->view.read(cx).space().id == space) {
+    shown->view.update(cx, [&](Workbench& wb, gui::Context<Workbench>& c) {
+      // Focusing a tab or conversation shows the pane grid, as a tab chosen on the canvas does.
+      if (canvas) wb.set_canvas(true, c);
+      else if (tab || conversation) wb.set_canvas(false, c);
+      wb.set_selection(tab, pane, conversation, c);
+      c.notify();
+    });
+    return;
+  }
+  const sidebar::Sidebar& bar = sidebar.read(cx);
+  std::optional<api::SpaceSummary> summary = sidebar::find_space(bar, space);
+  if (!summary) {
+    summary.emplace();
+    summary->id = space;
+  }
+  Workbench::Options options{api::ApiClient(connection), *summary, crumbs(bar, space), tab, pane, conversation};
+  options.services.pool = std::make_shared<PoolPaneViews>(shared_pool(), cx.app());
+  options.services.confirm = [](gui::Window& w, gui::App& app, views::workbench::Confirmation question,
+                                std::function<void()> go) {
+    dialogs::confirm(w, app, gui::SharedString(question.title), gui::SharedString(question.message),
+                     gui::SharedString(question.confirm_label), [go](gui::Window&, gui::App&) { go(); });
+  };
+  options.services.agent_ask = [] { return state::agent_ask::load(state::agent_ask::file_path()); };
+  // The canvas switch is remembered for the space; the file is written off the main thread.
+  options.services.canvas.remember = [cache = canvas_space_ids, path = canvas_path, app = &cx.app()](const std::string& id, bool open) {
+    if (open) cache->insert(id);
+    else cache->erase(id);
+    app->background_spawn([path, id, open] { (void)canvas_spaces::set_space_open(path, id, open); }).detach();
+  };
+  auto view = Workbench::make(cx.app(), std::move(options));
+  gui::Subscription events = cx.subscribe(view, [](CorvexApp& me, gui::Entity<Workbench>&,
+                                                   const views::workbench::WorkbenchEvent& e, gui::Context<CorvexApp>& c) {
+    if (gui::Window* w = c.app().window(me.window_id)) me.on_workbench_event(e, *w, c);
+  });
+  gui::Subscription changes = cx.observe(view, [](CorvexApp& me, gui::Entity<Workbench>&, gui::Context<CorvexApp>& c) {
+    if (gui::Window* w = c.app().window(me.window_id)) me.record_history(*w, c);
+    // The tree pins the tab the workbench shows.
+    if (const auto* wb = me.page.as<main_page::Workbench>()) {
+      std::optional<std::string> tab = wb->view.read(c).active_tab();
+      if (me.sidebar.read(c).shown_tab_id != tab)
+        me.sidebar.update(c, [&](sidebar::Sidebar& s, gui::Context<sidebar::Sidebar>& sc) {
+          s.shown_tab_id = tab;
+          sc.notify();
+        });
+    }
+  });
+  if (canvas) view.update(cx, [](Workbench& wb, gui::Context<Workbench>& c) { wb.set_canvas(true, c); });
+  navigate_to(main_page::Workbench{view, state::PageLocation(state::page::Space{space})}, std::move(events), window, cx);
+  extra_page_subscription = std::move(changes);
+}
+
+void CorvexApp::on_workbench_event(const views::workbench::WorkbenchEvent& event, gui::Window& window,
+                                   gui::Context<CorvexApp>& cx) {
+  namespace ev = views::workbench::event;
+  std::visit(
+      [&](const auto& e) {
+        using E = std::decay_t<decltype(e)>;
+        if constexpr (std::is_same_v<E, ev::Changed>) {
+          changes::bump(changes::ChangeTopic::Workspaces);
+          reload_sidebar(cx);
+        } else if constexpr (std::is_same_v<E, ev::OpenDocument>) {
+          open_item(state::page::Document{e.id}, window, cx);
+        } else if constexpr (std::is_same_v<E, ev::OpenSpace>) {
+          open_item(state::page::Space{e.id}, window, cx);
+        } else if constexpr (std::is_same_v<E, ev::DetailsOpen>) {
+          bool open = e.open;
+          update_layout([open](state::ClientLayout& l) { return std::exchange(l.details_open, open) != open; }, cx);
+        } else if constexpr (std::is_same_v<E, ev::DetailsWidth>) {
+          std::optional<float> width = e.custom ? std::optional<float>(e.width) : std::nullopt;
+          update_layout([width](state::ClientLayout& l) { return std::exchange(l.details_width, width) != width; }, cx);
+        }
+      },
+      event);
+}
+
+void CorvexApp::on_data_changed(gui::Context<CorvexApp>& cx) {
+  if (const auto* wb = page.as<main_page::Workbench>())
+    wb->view.update(cx, [](views::workbench::Workbench& w, gui::Context<views::workbench::Workbench>&) { w.wake_tabs(); });
+}
+
+void CorvexApp::show_free_terminal(const std::string& id, gui::Window& window, gui::Context<CorvexApp>& cx) {
+  using views::FreeTerminalPage;
+  state::PageLocation shown = state::page::FreeTerminal{id};
+  if (auto* current = std::get_if<main_page::FreeTerminal>(&page)) {
+    current->view.update(cx, [&](FreeTerminalPage& p, gui::Context<FreeTerminalPage>& c) { p.show(id, c); });
+    current->shown = shown;
+    sidebar.update(cx, [&](sidebar::Sidebar& s, gui::Context<sidebar::Sidebar>& c) {
+      s.open_target = shown;
+      c.notify();
+    });
+    cx.notify();
+    return;
+  }
+  auto view = FreeTerminalPage::create(cx.app(), api::ApiClient(connection), id);
+  gui::Subscription sub = cx.subscribe(view, [](CorvexApp& me, gui::Entity<FreeTerminalPage>&, const views::FreeTerminalEvent& e,
+                                                gui::Context<CorvexApp>& c) {
+    if (gui::Window* w = c.app().window(me.window_id)) me.on_free_terminal_event(e, *w, c);
+  });
+  navigate_to(main_page::FreeTerminal{view, shown}, std::move(sub), window, cx);
+  sync_page_from_sidebar(cx);
+}
+
+void CorvexApp::on_free_terminal_event(const views::FreeTerminalEvent& event, gui::Window& window,
+                                       gui::Context<CorvexApp>& cx) {
+  using E = views::FreeTerminalEvent;
+  if (const auto* showing = std::get_if<E::Showing>(&event.v)) {
+    if (!showing->id) return open_item(state::page::Home{}, window, cx);
+    state::PageLocation shown = state::page::FreeTerminal{*showing->id};
+    if (auto* current = std::get_if<main_page::FreeTerminal>(&page)) current->shown = shown;
+    sidebar.update(cx, [&](sidebar::Sidebar& s, gui::Context<sidebar::Sidebar>& c) {
+      s.open_target = shown;
+      c.notify();
+    });
+  } else if (const auto* make = std::get_if<E::MakeSpace>(&event.v)) {
+    sidebar.update(cx, [&](sidebar::Sidebar& s, gui::Context<sidebar::Sidebar>& c) { sidebar::make_terminal_space(s, make->id, window, c); });
+  } else if (const auto* close = std::get_if<E::Close>(&event.v)) {
+    sidebar.update(cx, [&](sidebar::Sidebar& s, gui::Context<sidebar::Sidebar>& c) { sidebar::close_terminal(s, close->terminal, window, c); });
+  }
+}
+
+void CorvexApp::show_document_file(const std::string& path, gui::Window& window, gui::Context<CorvexApp>& cx) {
+  const sidebar::Sidebar& bar = sidebar.read(cx);
+  auto view = ::DocumentPage::make(cx.app(), std::make_shared<const api::ApiClient>(connection), bar.workspace_id,
+                                        path, bar.vault_tree, workspace_names(bar));
+  navigate_to(main_page::Document{view, state::PageLocation(state::page::Doc{path})}, subscribe_requests(view, cx), window, cx);
+}
+
+void CorvexApp::show_editor(const std::string& id, gui::Window& window, gui::Context<CorvexApp>& cx) {
+  auto view = ::EditorPage::make(cx.app(), std::make_shared<const api::ApiClient>(connection), id,
+                                      workspace_documents(sidebar.read(cx)));
+  navigate_to(main_page::Editor{view, state::PageLocation(state::page::Document{id})}, subscribe_requests(view, cx), window, cx);
+}
+
+void CorvexApp::show_studio_conversation(const std::string& id, gui::Window& window, gui::Context<CorvexApp>& cx) {
+  using views::StudioConversationPage;
+  std::optional<std::string> conversation = id.empty() ? std::nullopt : std::optional<std::string>(id);
+  views::StudioHooks hooks;
+  gui::WindowId window_of = window_id;
+  api::ApiClient client(connection);
+  // The chat of a conversation is one view for the whole program, kept in the pool.
+  hooks.chat_view = [client, window_of](const std::string& conversation_id, gui::App& app) -> std::optional<gui::AnyView> {
+    std::string key = "chat:" + conversation_id;
+    if (const views::PooledView* held = shared_pool()->get(key))
+      if (const auto* chat = std::get_if<views::PooledView::Chat>(&held->v)) return chat->view;
+    auto chat = chat::ChatView::make(app, client, conversation_id, std::nullopt,
+                                     [window_of](const std::string& text, gui::App& a) { notify_window(text, a, window_of); });
+    shared_pool()->add(key, views::PooledView{views::PooledView::Chat{gui::AnyView(chat)}});
+    return gui::AnyView(chat);
+  };
+  hooks.forget_view = [](const std::string& key, gui::App&) { shared_pool()->remove(key); };
+  auto view = StudioConversationPage::make(cx.app(), client, conversation, std::move(hooks));
+  if (conversation)
+    for (const auto& c : sidebar.read(cx).conversations)
+      if (c.id == *conversation) {
+        api::ConversationSummary summary = c;
+        view.update(cx, [&](StudioConversationPage& p, gui::Context<StudioConversationPage>& pc) { p.set_summary(summary, pc); });
+        break;
+      }
+  navigate_to(main_page::StudioConversation{view, state::PageLocation(state::page::Conversation{id})}, std::nullopt, window, cx);
+  record_history(window, cx);
+}
+
+void CorvexApp::sync_page_from_sidebar(gui::Context<CorvexApp>& cx) {
+  const sidebar::Sidebar& bar = sidebar.read(cx);
+  if (auto placeholder = page.placeholder_view()) {
+    placeholder->update(cx, [](PlaceholderPage& p, gui::Context<PlaceholderPage>&) { ++p.sidebar_syncs; });
+  } else if (const auto* wb = page.as<main_page::Workbench>()) {
+    using views::workbench::Workbench;
+    std::string space = wb->view.read(cx).space().id;
+    std::optional<api::SpaceSummary> summary = sidebar::find_space(bar, space);
+    std::vector<api::ConversationSummary> conversations;
+    for (const auto& c : bar.conversations)
+      if (c.space_id == space) conversations.push_back(c);
+    std::vector<api::ShellAgent> agents = bar.shell_agents;
+    auto linked = linked_documents(bar, space);
+    wb->view.update(cx, [&](Workbench& w, gui::Context<Workbench>& c) {
+      w.apply_space_data(std::move(summary), conversations, agents, std::move(linked), c);
+    });
+  } else if (const auto* editor = page.as<main_page::Editor>()) {
+    auto scope = workspace_documents(bar);
+    if (!(editor->view.read(cx).scope() == scope))
+      editor->view.update(cx, [&](::EditorPage& p, gui::Context<::EditorPage>& c) { p.set_scope(std::move(scope), c); });
+  } else if (const auto* doc = page.as<main_page::Document>()) {
+    auto tree = bar.vault_tree;
+    doc->view.update(cx, [&](::DocumentPage& p, gui::Context<::DocumentPage>& c) { p.set_tree(std::move(tree), c); });
+  } else if (const auto* terminal = page.as<main_page::FreeTerminal>()) {
+    std::vector<std::string> folders;
+    sidebar::for_each_space(bar, [&](const api::SpaceSummary& s) { folders.push_back(s.path); });
+    terminal->view.update(cx, [&](views::FreeTerminalPage& p, gui::Context<views::FreeTerminalPage>& c) {
+      p.set_space_folders(std::move(folders), c);
+    });
+  }
+}
+
+}  // namespace app
