@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "kit/text_editor.h"
 #include "state/chat_answers.h"
 #include "views/chat_model.h"
+#include "views/chat_rows.h"
 
 namespace chat {
 
@@ -35,6 +37,13 @@ class ClosedFlag {
 
  private:
   std::shared_ptr<std::atomic<bool>> flag_;
+};
+
+// One row of the message list: a message's segment.
+struct RowRef {
+  std::string message;
+  std::size_t segment = 0;
+  bool operator==(const RowRef&) const = default;
 };
 
 class ChatView {
@@ -79,7 +88,14 @@ class ChatView {
   std::optional<api::ChatHistory> history;  // without its messages
   std::optional<std::string> error;
   bool loading = true;
+  // Keeps the list at its newest row; `recheck_follow` asks the next render to follow again when
+  // the list is at the bottom.
   bool follow = true;
+  bool recheck_follow = false;
+  // The studio shows no cost or token lines.
+  bool studio = false;
+  // Open fold blocks (thinking and tool calls) by part key "{message}:{index}".
+  std::set<std::string> expanded;
   // Answers that failed, by request id, until the next attempt.
   std::map<std::string, std::string> answer_failures;
   // Chosen options per question request.
@@ -92,8 +108,10 @@ class ChatView {
   std::optional<gui::Entity<kit::TextEditor>> composer;
   std::vector<ComposerAttachment> attachments;
 
-  // The list rows: message ids in display order.
+  // Message ids in display order, the rows of the list (sorted like them) and each message's rows.
   std::vector<std::string> order;
+  std::vector<RowRef> row_refs;
+  std::map<std::string, std::vector<Segment>> segments;
   std::optional<gui::ListState> rows;
 
   // Failures of writes other than sending, in order, as they were shown.
@@ -102,7 +120,9 @@ class ChatView {
   // Merges a history answer: its messages by id, the rest kept without them.
   void take_history(api::ChatHistory h);
   void apply_live(const api::ChatLiveEvent& event);
-  void rows_changed(const std::string& id, bool added);
+  // The message's rows after it changed; `grew` when only its text grew at the end.
+  void rows_changed(const std::string& id, bool added, bool grew);
+  void toggle_fold(const std::string& key, gui::Context<ChatView>& cx);
   void report_failure(const std::string& text, gui::App& cx);
   // Set once the view is released.
   std::shared_ptr<std::atomic<bool>> closed_flag() const { return closed_.flag(); }
@@ -113,12 +133,22 @@ class ChatView {
   void keep(gui::Task<void> task);
 
   Notify notify_;
+  // What the list showed in the last laid-out frame.
+  struct ListWatch {
+    bool at_bottom = true;
+    bool hardly = true;  // the content overflows the list by 24 px at most
+    std::uint64_t frames = 0;
+    std::optional<gui::ListState::ScrollTop> top;  // where the list stood after it was laid out
+  };
+  std::shared_ptr<ListWatch> list_watch_ = std::make_shared<ListWatch>();
+  std::optional<std::uint64_t> recheck_since_;
   gui::Subscription composer_events_;
   ClosedFlag closed_;
   std::vector<gui::Task<void>> tasks_;
 };
 
 // One row of the list, for tests and the benchmark that build rows without a window frame.
-gui::AnyElement message_row(ChatView& view, const gui::WeakEntity<ChatView>& self, std::size_t ix, gui::App& cx);
+gui::AnyElement message_row(ChatView& view, const gui::WeakEntity<ChatView>& self, std::size_t ix, gui::Window& w,
+                            gui::App& cx);
 
 }  // namespace chat

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "../remote/hub_process.h"
+#include "../support/scene_text.h"
 #include "gui/test_platform.h"
 #include "json/json.h"
 #include "kit/kit.h"
@@ -173,18 +174,18 @@ TEST_F(ChatViewTest, PermissionAnswerIsSentOnceAcrossClicksAndWindows) {
   ASSERT_TRUE(settle([&] { return open_streams(events_path("c-live")) == 2; }));
   push("c-live", R"({"type":"message","message":)" + message_json("m1", 1, "assistant", kPermission, false) + "}");
   ASSERT_TRUE(settle([&] { return read(0).messages.count("m1") && read(1).messages.count("m1"); }));
-  ASSERT_TRUE(drawn("chat-allow-perm-1", 0));
-  ASSERT_TRUE(drawn("chat-allow-perm-1", 1));
+  ASSERT_TRUE(drawn("allow-perm-1", 0));
+  ASSERT_TRUE(drawn("allow-perm-1", 1));
   // The hub holds the answer a while, so the second click lands while it is in flight.
   hub().add_route(R"({"method":"POST","path":"/api/conversations/c-live/chat/answers","delayMs":200,"body":{}})");
-  window(0).simulate_click("chat-allow-perm-1");
-  window(0).simulate_click("chat-allow-perm-1");
-  window(1).simulate_click("chat-deny-perm-1");
+  window(0).simulate_click("allow-perm-1");
+  window(0).simulate_click("allow-perm-1");
+  window(1).simulate_click("deny-perm-1");
   ASSERT_TRUE(settle([&] {
     return chat::AnswerLedger::shared().state("c-live", "perm-1") == chat::AnswerLedger::State::Delivered;
   }));
   // Delivered: another click (before the hub's new status arrives) sends nothing either.
-  window(1).simulate_click("chat-allow-perm-1");
+  window(1).simulate_click("allow-perm-1");
   t.run_until_parked();
   auto answers = seen("POST", "/api/conversations/c-live/chat/answers");
   ASSERT_EQ(answers.size(), 1u);
@@ -195,22 +196,22 @@ TEST_F(ChatViewTest, PermissionAnswerIsSentOnceAcrossClicksAndWindows) {
   // Once the hub marks it answered, the card shows the status and no buttons.
   std::string done = R"({"kind":"permission","id":"perm-1","tool":"Bash","summary":"npm install","status":"allowed"})";
   push("c-live", R"({"type":"message","message":)" + message_json("m1", 1, "assistant", done, false) + "}");
-  ASSERT_TRUE(settle([&] { return !drawn("chat-allow-perm-1", 0); }));
+  ASSERT_TRUE(settle([&] { return !drawn("allow-perm-1", 0); }));
 }
 
 TEST_F(ChatViewTest, FailedAnswerSaysSoAndCanBeSentAgain) {
   open("c-live");
   ASSERT_TRUE(settle([&] { return open_streams(events_path("c-live")) == 1; }));
   push("c-live", R"({"type":"message","message":)" + message_json("m1", 1, "assistant", kPermission, false) + "}");
-  ASSERT_TRUE(settle([&] { return drawn("chat-allow-perm-1"); }));
+  ASSERT_TRUE(settle([&] { return drawn("allow-perm-1"); }));
   hub().add_route(
       R"({"method":"POST","path":"/api/conversations/c-live/chat/answers","status":500,"body":{"error":"agent gone"},"times":1})");
-  window().simulate_click("chat-allow-perm-1");
+  window().simulate_click("allow-perm-1");
   ASSERT_TRUE(settle([&] { return drawn("chat-answer-error-perm-1"); }));
   EXPECT_EQ(read().failures_shown.size(), 1u);
   EXPECT_FALSE(chat::AnswerLedger::shared().state("c-live", "perm-1"));
 
-  window().simulate_click("chat-deny-perm-1");
+  window().simulate_click("deny-perm-1");
   ASSERT_TRUE(settle([&] { return seen("POST", "/api/conversations/c-live/chat/answers").size() == 2; }));
   t.run_until_parked();
   EXPECT_FALSE(drawn("chat-answer-error-perm-1"));
@@ -225,11 +226,11 @@ TEST_F(ChatViewTest, QuestionAnswersCarryTheChosenOptionsOnce) {
       R"({"kind":"question","id":"q-1","status":"pending","questions":[{"question":"Which database?","header":"DB",)"
       R"("options":[{"label":"Postgres","description":""},{"label":"SQLite","description":""}]}]})";
   push("c-live", R"({"type":"message","message":)" + message_json("m1", 1, "assistant", question, false) + "}");
-  ASSERT_TRUE(settle([&] { return drawn("chat-choice-q-1-0-1"); }));
-  window().simulate_click("chat-choice-q-1-0-0");
-  window().simulate_click("chat-choice-q-1-0-1");  // a single choice: the second replaces the first
-  window().simulate_click("chat-submit-q-1", gui::MouseButton::Left, 2);
-  window().simulate_click("chat-submit-q-1");
+  ASSERT_TRUE(settle([&] { return drawn("option-q-1-Which database?-SQLite"); }));
+  window().simulate_click("option-q-1-Which database?-Postgres");
+  window().simulate_click("option-q-1-Which database?-SQLite");  // a single choice: the second replaces the first
+  window().simulate_click("answer-q-1", gui::MouseButton::Left, 2);
+  window().simulate_click("answer-q-1");
   ASSERT_TRUE(settle([&] { return chat::AnswerLedger::shared().state("c-live", "q-1").has_value() &&
                                   *chat::AnswerLedger::shared().state("c-live", "q-1") == chat::AnswerLedger::State::Delivered; }));
   auto answers = seen("POST", "/api/conversations/c-live/chat/answers");
@@ -342,8 +343,9 @@ TEST_F(ChatViewTest, DemoConversationWithToolCallsWaitsOnAPermissionAndAQuestion
   ASSERT_TRUE(question);
   EXPECT_TRUE(question->question);
   EXPECT_EQ(read().current_activity(), chat::ChatActivity::Streaming);
-  EXPECT_TRUE(drawn("chat-message-r0001"));  // the virtual list draws the top rows only
-  EXPECT_FALSE(drawn("chat-message-r0046"));
+  // A fresh view follows the newest message; the virtual list draws the rows in view only.
+  EXPECT_TRUE(drawn("chat-message-r0046"));
+  EXPECT_FALSE(drawn("chat-message-r0001"));
 }
 
 }  // namespace
@@ -462,6 +464,98 @@ TEST_F(ChatViewTest, InboxWatcherLoadsTheQueueAndReloadsAfterAWrite) {
   EXPECT_EQ(seen("POST", "/api/inbox/e1/deliver").size(), 1u);
   t.run_until_parked();
   EXPECT_EQ(redraws, after_load);  // the same queue again: nothing to redraw
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ChatViewTest, ScrollingUpStopsFollowingAndLatestBringsItBack) {
+  open("c-rate");
+  ASSERT_TRUE(settle([&] { return !read().loading; }));
+  ASSERT_TRUE(drawn("chat-message-r0046"));
+  EXPECT_FALSE(drawn("chat-latest"));
+  window().simulate_scroll("chat-list", gui::ScrollDelta::of_lines(0, 40));
+  t.run_until_parked();
+  window().draw();
+  EXPECT_FALSE(read().follow);
+  ASSERT_TRUE(drawn("chat-latest"));
+  EXPECT_FALSE(drawn("chat-message-r0046"));
+  // New text streams in: the list stays where the user is.
+  push("c-rate", R"({"type":"delta","messageId":"r0046","part":0,"text":" more"})");
+  ASSERT_TRUE(settle([&] { return read().events_applied > 0; }));
+  EXPECT_FALSE(drawn("chat-message-r0046"));
+  window().simulate_click("chat-latest");
+  window().draw();
+  EXPECT_TRUE(drawn("chat-message-r0046"));
+  EXPECT_FALSE(drawn("chat-latest"));
+  // Scrolling back down to the bottom follows again.
+  window().simulate_scroll("chat-list", gui::ScrollDelta::of_lines(0, 5));
+  window().simulate_scroll("chat-list", gui::ScrollDelta::of_lines(0, -50));
+  window().draw();
+  window().draw();
+  EXPECT_TRUE(read().follow);
+}
+
+TEST_F(ChatViewTest, ToolCallsAndThinkingAreFoldedUntilOpened) {
+  open("c-rate");
+  ASSERT_TRUE(settle([&] { return !read().loading; }));
+  views[0].update(t.app(), [](chat::ChatView& v, gui::Context<chat::ChatView>& c) {
+    v.rows->scroll_to_item(0);
+    v.follow = false;
+    c.notify();
+  });
+  ASSERT_TRUE(drawn("fold-r0002:1"));
+  EXPECT_NE(scene_text(window(), "fold-r0002:1").find("failed"), std::string::npos);
+  EXPECT_EQ(scene_text(window(), "chat-message-r0002").find("failing"), std::string::npos);
+  window().simulate_click("fold-r0002:1");
+  window().draw();
+  EXPECT_TRUE(read().expanded.count("r0002:1"));
+  std::string shown = scene_text(window(), "chat-message-r0002");
+  EXPECT_NE(shown.find("\"file_path\""), std::string::npos) << shown;  // no command: the input as JSON
+  EXPECT_NE(shown.find("failing"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("Step1"), std::string::npos) << "the thinking block stays folded";
+  window().simulate_click("fold-r0002:1");
+  window().draw();
+  EXPECT_EQ(scene_text(window(), "chat-message-r0002").find("failing"), std::string::npos);
+}
+
+TEST_F(ChatViewTest, PermissionModeMenuPatchesTheChosenMode) {
+  open("c-rate");
+  ASSERT_TRUE(settle([&] { return !read().loading; }));
+  ASSERT_TRUE(drawn("chat-mode"));
+  EXPECT_EQ(scene_text(window(), "chat-mode-label"), "Askfirst");
+  window().simulate_click("chat-mode");
+  window().draw();
+  ASSERT_TRUE(drawn("menu-row-Accept edits"));
+  window().simulate_click("menu-row-Accept edits");
+  window().draw();
+  EXPECT_EQ(scene_text(window(), "chat-mode-label"), "Acceptedits");
+  ASSERT_TRUE(settle([&] { return seen("PATCH", "/api/conversations/c-rate/chat").size() == 1; }));
+  auto body = json::parse(seen("PATCH", "/api/conversations/c-rate/chat")[0].find("body")->as_string());
+  EXPECT_EQ(body->find("permissionMode")->as_string(), "accept-edits");
+}
+
+TEST_F(ChatViewTest, LongRepliesGrowByPiecesThatKeepTheirRows) {
+  open("c-live");
+  ASSERT_TRUE(settle([&] { return open_streams(events_path("c-live")) == 1; }));
+  std::string para(1500, 'a');
+  std::string text = para + "\n\n" + para + "\n\n" + para + "\n\n";
+  push("c-live", R"({"type":"message","message":)" +
+                     message_json("m1", 1, "assistant", R"({"kind":"text","text":")" + [&] {
+                       std::string esc;
+                       for (char c : text) esc += c == '\n' ? std::string("\\n") : std::string(1, c);
+                       return esc;
+                     }() + R"("})", false) + "}");
+  ASSERT_TRUE(settle([&] { return read().row_refs.size() == 2; }));
+  auto before = read().segments.at("m1");
+  push("c-live", R"({"type":"delta","messageId":"m1","part":0,"text":"tail"})");
+  ASSERT_TRUE(settle([&] { return read().events_applied >= 2; }));
+  auto after = read().segments.at("m1");
+  ASSERT_EQ(after.size(), before.size());
+  EXPECT_EQ(after[0], before[0]);
+  EXPECT_EQ(after.back().end, text.size() + 4);
+  EXPECT_TRUE(drawn("chat-message-m1-1"));
 }
 
 }  // namespace
