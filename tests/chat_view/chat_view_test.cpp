@@ -17,6 +17,7 @@
 #include "kit/root.h"
 #include "remote/connection.h"
 #include "state/changes.h"
+#include "views/chat_inbox_dialog.h"
 #include "views/chat_inbox_watch.h"
 #include "views/chat_view.h"
 #include "views/pages/studio_conversation.h"
@@ -464,6 +465,48 @@ TEST_F(ChatViewTest, InboxWatcherLoadsTheQueueAndReloadsAfterAWrite) {
   EXPECT_EQ(seen("POST", "/api/inbox/e1/deliver").size(), 1u);
   t.run_until_parked();
   EXPECT_EQ(redraws, after_load);  // the same queue again: nothing to redraw
+}
+
+TEST_F(ChatViewTest, InboxMessageDialogNamesBothSidesAndActsOnTheQueue) {
+  hub().add_route(R"({"path":"/api/inbox","body":[{"id":"e1","kind":"conversation","tabId":"t-web-1",)"
+                  R"("conversationId":"c-login","name":"Login fixer","draft":true,"delivery":"needs-you","tool":"coder",)"
+                  R"("messages":[{"id":"m1","text":"First","createdAt":1765000000000,"from":{"name":"Lead"}},)"
+                  R"({"id":"m2","text":"Please also check **logout**.","createdAt":1765000001000,)"
+                  R"("from":{"paneId":"t-web-1","name":"Reviewer"}}]}]})");
+  std::vector<inbox::InboxGoTo> revealed;
+  inbox::install_reveal([&](const inbox::InboxGoTo& to, gui::Window&, gui::App&) { revealed.push_back(to); });
+  auto watcher = inbox::watch(t.app(), client());
+  ASSERT_TRUE(settle([&] { return inbox::state(t.app()).store.entries().size() == 1; }));
+  const auto& store = inbox::state(t.app()).store;
+  // Only the first present id is looked up; without a tab the given name or "an agent" stands.
+  EXPECT_EQ(inbox::participant_name(store, {std::string(""), std::string("nowhere"), std::string("t-web-1")}, std::nullopt,
+                                    std::string("coder")),
+            (inbox::InboxParticipant{"an agent", std::nullopt, false, std::string("coder")}));
+  EXPECT_FALSE(inbox::participant_target(store, {std::nullopt, std::string("nowhere")}));
+
+  open("c-live");
+  auto show = [&](std::size_t ix) {
+    auto e = *store.entry_by_id("e1");
+    t.app().update_window(window().id(), [&](gui::Window& w, gui::App& a) { inbox::open_message(w, a, e, e.messages[ix]); });
+    window().draw();
+  };
+  show(1);
+  EXPECT_EQ(no_spaces(scene_text(window(), "waiting-time")).rfind("2of2inthequeue", 0), 0u) << scene_text(window(), "waiting-time");
+  EXPECT_EQ(no_spaces(scene_text(window(), "waiting-reason")), no_spaces("Needs you: no account has room"));
+  EXPECT_NE(scene_text(window(), "waiting-message-m2").find("logout"), std::string::npos);
+  window().simulate_click("waiting-agent-sender");
+  window().draw();
+  ASSERT_EQ(revealed.size(), 1u);
+  EXPECT_EQ(revealed[0].space_id, "s-web");
+  EXPECT_EQ(revealed[0].tab_id, "t-web-1");
+  EXPECT_FALSE(drawn("waiting-close"));
+
+  show(0);
+  window().simulate_click("waiting-discard");
+  ASSERT_TRUE(settle([&] { return seen("DELETE", "/api/inbox/e1/messages/m1").size() == 1; }));
+  EXPECT_FALSE(drawn("waiting-discard"));
+  ASSERT_TRUE(settle([&] { return seen("GET", "/api/inbox").size() == 2; }));  // the write wakes the watcher
+  inbox::install_reveal({});
 }
 
 }  // namespace
