@@ -15,6 +15,7 @@
 #include "kit/menu.h"
 #include "state/last_action.h"
 #include "views/chat_rows.h"
+#include "views/dialogs/dialogs.h"
 #include "views/markdown.h"
 #include "views/menu.h"
 #include "views/ui/common.h"
@@ -227,9 +228,92 @@ gui::Entity<ChatView> ChatView::make(gui::App& app, api::ApiClient api, std::str
     v.keep(cx.spawn([api = v.api, id = v.conversation_id](Self s, gui::AsyncApp acx) {
       return run_history(s, acx, api, id);
     }));
+    v.load_context(cx);
     v.keep(cx.spawn([closed = v.closed_.flag()](Self s, gui::AsyncApp acx) { return run_live(s, acx, closed); }));
     return v;
   });
+}
+
+namespace {
+
+struct AgentInfo {
+  std::optional<api::AgentContext> context;
+  std::optional<api::AgentOptionsCatalog> options;
+};
+
+gui::Task<void> run_context(Self self, gui::AsyncApp cx, api::ApiClient api, std::string id) {
+  auto job = cx.background_spawn([api, id] {
+    AgentInfo info;
+    if (auto c = api.get_conversation_context(id); c && c.value()) info.context = *c.value();
+    if (auto o = api.get_agent_options()) info.options = std::move(o.value());
+    return info;
+  });
+  AgentInfo info = co_await job;
+  self.update(cx, [&](ChatView& v, gui::Context<ChatView>& c) {
+    if (info.context) v.context = std::move(info.context);
+    if (info.options) v.options = std::move(info.options);
+    c.notify();
+  });
+}
+
+gui::Task<void> run_apply(Self self, gui::AsyncApp cx, api::ApiClient api, std::string id, AgentPick pick) {
+  auto job = cx.background_spawn(
+      [api, id, pick] { return api.post_conversation_chat_agent(id, pick.seat ? *pick.seat : pick.tool, pick.model, pick.effort); });
+  auto done = co_await job;
+  self.update(cx, [&](ChatView& v, gui::Context<ChatView>& c) {
+    v.switching = false;
+    if (!done) {
+      v.report_failure(done.error().message, c.app());
+    } else {
+      v.chosen_tool = pick.tool;
+      v.load_context(c);
+      v.reload_history(c);
+    }
+    c.notify();
+  });
+}
+
+}  // namespace
+
+void ChatView::load_context(gui::Context<ChatView>& cx) {
+  keep(cx.spawn([api = api, id = conversation_id](Self s, gui::AsyncApp acx) { return run_context(s, acx, api, id); }));
+}
+
+void ChatView::reload_history(gui::Context<ChatView>& cx) {
+  keep(cx.spawn([api = api, id = conversation_id](Self s, gui::AsyncApp acx) { return run_history(s, acx, api, id); }));
+}
+
+void ChatView::apply_pick(const AgentPick& pick, gui::Window& w, gui::Context<ChatView>& cx) {
+  if (!context || !options) return;
+  AgentPick current = current_pick(*context);
+  PickOutcome outcome = pick_outcome(current, pick, fresh());
+  if (outcome == PickOutcome::Same) return;
+  if (outcome == PickOutcome::ApplyNow) {
+    switching = true;
+    cx.notify();
+    keep(cx.spawn([api = api, id = conversation_id, pick](Self s, gui::AsyncApp acx) { return run_apply(s, acx, api, id, pick); }));
+    return;
+  }
+  PickQuestion q = pick_question(current, pick, *options, outcome);
+  Self self = cx.weak_entity();
+  dialogs::confirm(w, cx.app(), gui::SharedString(q.title), gui::SharedString(q.message), gui::SharedString(q.confirm),
+                   [self, pick, outcome](gui::Window& win, gui::App& app) {
+                     auto view = self.upgrade();
+                     if (!view) return;
+                     if (outcome == PickOutcome::NewChat) {
+                       auto open = view->read(app).open_beside_;
+                       if (open) open(launch_body(pick), win, app);
+                       return;
+                     }
+                     view->update(app, [&](ChatView& v, gui::Context<ChatView>& c) {
+                       v.keep(c.spawn([api = v.api, id = v.conversation_id, pick](Self s, gui::AsyncApp acx) {
+                         return run_write(s, acx, [api, id, pick] {
+                           return error_text(api.post_conversation_seat_switch(id, pick.seat ? *pick.seat : pick.tool, pick.model,
+                                                                               pick.effort));
+                         });
+                       }));
+                     });
+                   });
 }
 
 void ChatView::keep(gui::Task<void> task) {

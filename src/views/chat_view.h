@@ -20,6 +20,7 @@
 #include "kit/text_editor.h"
 #include "state/chat_answers.h"
 #include "views/chat_model.h"
+#include "views/chat_pick.h"
 #include "views/chat_rows.h"
 
 namespace chat {
@@ -68,6 +69,16 @@ class ChatView {
                      gui::Context<ChatView>& cx);
   void set_permission_mode(std::optional<std::string> mode, gui::Context<ChatView>& cx);
   void interrupt(gui::Context<ChatView>& cx);
+  // The composer's pick of another tool, seat, model or effort: applied at once in a chat that has
+  // not started, else confirmed first.
+  void apply_pick(const AgentPick& pick, gui::Window& w, gui::Context<ChatView>& cx);
+  bool fresh() const { return !loading && messages.empty() && !turn.awaiting_reply; }
+  // Loads the agent's context and the hub's agent catalogue (at start and after a switch).
+  void load_context(gui::Context<ChatView>& cx);
+  void reload_history(gui::Context<ChatView>& cx);
+  // Opens a new chat beside this one with the launch body (the workbench's business).
+  using OpenBeside = std::function<void(json::Value launch, gui::Window&, gui::App&)>;
+  void set_open_beside(OpenBeside f) { open_beside_ = std::move(f); }
   void dismiss_failure(gui::Context<ChatView>& cx);
   // The composer's submit: the trimmed text and the attachments go, the field is emptied.
   void submit(gui::Context<ChatView>& cx);
@@ -87,6 +98,10 @@ class ChatView {
   Messages messages;
   std::optional<api::ChatHistory> history;  // without its messages
   std::optional<std::string> error;
+  std::optional<api::AgentContext> context;
+  std::optional<api::AgentOptionsCatalog> options;
+  bool switching = false;
+  std::optional<std::string> chosen_tool;
   bool loading = true;
   // Keeps the list at its newest row; `recheck_follow` asks the next render to follow again when
   // the list is at the bottom.
@@ -133,6 +148,7 @@ class ChatView {
   void keep(gui::Task<void> task);
 
   Notify notify_;
+  OpenBeside open_beside_;
   // What the list showed in the last laid-out frame.
   struct ListWatch {
     bool at_bottom = true;

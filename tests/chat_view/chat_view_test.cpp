@@ -602,3 +602,59 @@ TEST_F(ChatViewTest, LongRepliesGrowByPiecesThatKeepTheirRows) {
 }
 
 }  // namespace
+
+namespace {
+
+chat::AgentPick pick_of(std::string tool, std::optional<std::string> seat = {}, std::optional<std::string> model = {},
+                        std::optional<std::string> effort = {}) {
+  chat::AgentPick p;
+  p.tool = std::move(tool);
+  p.seat = std::move(seat);
+  p.model = std::move(model);
+  p.effort = std::move(effort);
+  return p;
+}
+
+TEST_F(ChatViewTest, PickingAnotherAgentAppliesAtOnceInAFreshChatAndAsksOnceItHasMessages) {
+  hub().add_route(R"({"path":"/api/conversations/c-live/chat","body":{"messages":[],"seq":0,"pending":[],"running":false,"modes":[]}})");
+  hub().add_route(R"({"path":"/api/conversations/c-live/context","body":{"conversationId":"c-live","tool":"claude","seat":"claude:work","limits":{}}})");
+  hub().add_route(R"({"method":"POST","path":"/api/conversations/c-live/chat/agent","body":{}})");
+  auto fresh = open("c-live");
+  ASSERT_TRUE(settle([&] { return !read().loading && read().context && read().options; }));
+  t.app().update_window(window().id(), [&](gui::Window& w, gui::App& a) {
+    fresh.update(a, [&](chat::ChatView& v, gui::Context<chat::ChatView>& c) { v.apply_pick(pick_of("codex"), w, c); });
+  });
+  ASSERT_TRUE(settle([&] { return seen("POST", "/api/conversations/c-live/chat/agent").size() == 1 && !read().switching; }));
+  auto body = json::parse(seen("POST", "/api/conversations/c-live/chat/agent")[0].find("body")->as_string());
+  EXPECT_EQ(body->find("seat")->as_string(), "codex");
+  EXPECT_EQ(read().chosen_tool, std::optional<std::string>("codex"));
+
+  // c-checkout has messages: another tool asks first and opens a new chat beside it.
+  auto busy = open("c-checkout");
+  std::vector<std::string> launched;
+  busy.update(t.app(), [&](chat::ChatView& v, gui::Context<chat::ChatView>&) {
+    v.set_open_beside([&](json::Value launch, gui::Window&, gui::App&) { launched.push_back(json::to_text(launch)); });
+  });
+  ASSERT_TRUE(settle([&] { return !read(1).loading && read(1).context && read(1).options; }));
+  t.app().update_window(window(1).id(), [&](gui::Window& w, gui::App& a) {
+    busy.update(a, [&](chat::ChatView& v, gui::Context<chat::ChatView>& c) { v.apply_pick(pick_of("codex"), w, c); });
+  });
+  ASSERT_TRUE(drawn("confirm-ok", 1));
+  EXPECT_NE(no_spaces(scene_text(window(1))).find("NewchatonCodex?"), std::string::npos);
+  window(1).simulate_click("confirm-ok");
+  ASSERT_TRUE(settle([&] { return launched.size() == 1; }));
+  EXPECT_EQ(launched[0], R"({"seat":"codex","mode":"chat"})");
+  EXPECT_EQ(seen("POST", "/api/conversations/c-checkout/chat/agent").size(), 0u);
+
+  // Another effort restarts the agent on the same session.
+  t.app().update_window(window(1).id(), [&](gui::Window& w, gui::App& a) {
+    busy.update(a, [&](chat::ChatView& v, gui::Context<chat::ChatView>& c) {
+      v.apply_pick(pick_of("claude", "claude:work", "sonnet", "low"), w, c);
+    });
+  });
+  ASSERT_TRUE(drawn("confirm-ok", 1));
+  window(1).simulate_click("confirm-ok");
+  ASSERT_TRUE(settle([&] { return seen("POST", "/api/conversations/c-checkout/seat").size() == 1; }));
+}
+
+}  // namespace
