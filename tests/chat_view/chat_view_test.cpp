@@ -658,3 +658,47 @@ TEST_F(ChatViewTest, PickingAnotherAgentAppliesAtOnceInAFreshChatAndAsksOnceItHa
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ChatViewTest, StudioPageSavesItsFirstPageAsADashboardOnceAndAsksBeforeRestartingABusyAgent) {
+  hub().add_route(R"({"path":"/api/conversations/c-checkout/pages","body":[{"path":"out/report.html","name":"Report",)"
+                  R"("lastAt":1765000000000,"mtimeMs":1765000000000}]})");
+  hub().add_route(R"({"method":"POST","path":"/api/dashboards","delayMs":100,"body":{"id":"d-9","workspaceId":"w1",)"
+                  R"("title":"Report","conversationId":"c-checkout","sourcePath":"out/report.html","createdAt":1,"updatedAt":1}})");
+  std::vector<std::string> opened;
+  views::StudioHooks hooks;
+  hooks.open_dashboard = [&](const std::string& id, gui::Window&, gui::App&) { opened.push_back(id); };
+  auto page = views::StudioConversationPage::make(t.app(), client(), std::string("c-checkout"), hooks);
+  auto root = kit::Root::make(t.app(), gui::AnyView(page));
+  windows.push_back(std::make_unique<gui::TestWindow>(t.open_window([root](gui::Window&, gui::App&) { return gui::AnyView(root); })));
+  api::ConversationSummary summary;
+  summary.id = "c-checkout";
+  summary.mode = api::ConversationMode::Chat;
+  page.update(t.app(), [&](views::StudioConversationPage& p, auto& cx) { p.set_summary(summary, cx); });
+  ASSERT_TRUE(settle([&] { return drawn("studio-page-save"); }));
+  EXPECT_TRUE(drawn("studio-page-open"));
+  window().simulate_click("studio-page-save");
+  window().simulate_click("studio-page-save");  // saving: the second click does nothing
+  ASSERT_TRUE(settle([&] { return drawn("studio-page-dashboard"); }));
+  EXPECT_EQ(seen("POST", "/api/dashboards").size(), 1u);
+  window().simulate_click("studio-page-dashboard");
+  EXPECT_EQ(opened, (std::vector<std::string>{"d-9"}));
+  // The hub's list does not hold the new dashboard yet: it stays until it does.
+  page.update(t.app(), [&](views::StudioConversationPage& p, auto& cx) { p.set_dashboards({}, cx); });
+  EXPECT_TRUE(drawn("studio-page-dashboard"));
+
+  summary.mode = api::ConversationMode::Terminal;
+  summary.activity = api::AgentActivity::Working;
+  page.update(t.app(), [&](views::StudioConversationPage& p, auto& cx) { p.set_summary(summary, cx); });
+  ASSERT_TRUE(drawn("open-as-chat"));
+  window().simulate_click("open-as-chat");
+  ASSERT_TRUE(drawn("confirm-ok"));
+  EXPECT_NE(no_spaces(scene_text(window())).find("Theagentisworking."), std::string::npos);
+  EXPECT_TRUE(seen("POST", "/api/conversations/c-checkout/mode").empty());
+  hub().add_route(R"({"method":"POST","path":"/api/conversations/c-checkout/mode","status":204})");
+  window().simulate_click("confirm-ok");
+  ASSERT_TRUE(settle([&] { return seen("POST", "/api/conversations/c-checkout/mode").size() == 1; }));
+}
+
+}  // namespace
