@@ -301,8 +301,7 @@ void ChatView::apply_pick(const AgentPick& pick, gui::Window& w, gui::Context<Ch
                      auto view = self.upgrade();
                      if (!view) return;
                      if (outcome == PickOutcome::NewChat) {
-                       auto open = view->read(app).open_beside_;
-                       if (open) open(launch_body(pick), win, app);
+                       view->read(app).open_chat_beside(launch_body(pick), win, app);
                        return;
                      }
                      view->update(app, [&](ChatView& v, gui::Context<ChatView>& c) {
@@ -791,6 +790,116 @@ gui::AnyElement mode_button(ChatView& v, gui::Context<ChatView>& cx) {
   return kit::dropdown_menu(cx.app(), "chat-mode", std::move(trigger), menu::factory(build));
 }
 
+// The agent row over the composer: the model picker and the agent picker, whose menus pick
+// another model, effort, tool or account for this chat.
+std::string agent_picker_label(const AgentPick& choice, const api::AgentOptionsCatalog& options) {
+  for (const auto& p : options.providers)
+    if (p.tool == choice.tool) return p.name;
+  return choice.tool;
+}
+
+gui::AnyElement agent_row(ChatView& v, gui::Context<ChatView>& cx) {
+  const auto& p = ui::pal();
+  const api::AgentOptionsCatalog& options = *v.options;
+  AgentPick choice = current_pick(*v.context);
+  if (v.chosen_tool) choice.tool = *v.chosen_tool;
+  const api::AgentProviderOption* provider = nullptr;
+  for (const auto& pr : options.providers)
+    if (pr.tool == choice.tool) provider = &pr;
+  // A change waits for the next message anyway, so only a switch under way holds the pickers.
+  bool disabled = v.switching;
+  Self self = cx.weak_entity();
+  auto pick_entry = [self](std::string label, AgentPick pick, bool checked) {
+    auto e = menu::MenuEntry::item(gui::SharedString(std::move(label))).click([self, pick](const gui::ClickEvent&, gui::Window& w, gui::App& a) {
+      if (auto view = self.upgrade())
+        view->update(a, [&](ChatView& me, gui::Context<ChatView>& c) { me.apply_pick(pick, w, c); });
+    });
+    e.checked = checked;
+    return e;
+  };
+  auto group = gui::div().flex().items_center().gap(gui::rems(0.25f)).min_w(gui::px(0));
+  auto picker = [&](gui::SharedString id, bool boxed) {
+    auto b = gui::div().id(std::move(id)).relative_().h(ui::zpx(26)).px_(gui::rems(0.5f)).min_w(gui::px(0)).flex().items_center()
+                 .gap(gui::rems(0.25f)).rounded(ui::zpx(6)).text_size(ui::zpx(12));
+    if (boxed) b.border_1().border_color(p.line).bg(p.control).text_color(p.fg_muted);
+    else b.text_color(p.fg_subtle);
+    if (disabled) b.opacity(0.5f);
+    else b.cursor_pointer().hover([c = p.hover](gui::StyleRefinement& st) { st.bg(c); });
+    return b;
+  };
+  std::string model_mode = provider && provider->model_input ? *provider->model_input
+                                                              : (provider && !provider->models.empty() ? "list" : "none");
+  if (provider && !(model_mode == "none" && provider->efforts.empty())) {
+    auto trigger = picker("chat-model-picker", false)
+                       .child(gui::div().max_w(ui::zpx(180)).truncate().child(model_label(provider, choice.model, choice.effort)))
+                       .child(ui::icon("chevron-down", p.fg_faint, 12 * ui::zoom()));
+    if (disabled) {
+      group.child(std::move(trigger));
+    } else {
+      auto build = [choice, pick_entry, prov = *provider, model_mode](gui::Window&, gui::App&) {
+        std::vector<menu::MenuEntry> entries;
+        if (model_mode == "list") {
+          AgentPick none = choice;
+          none.model.reset();
+          entries.push_back(pick_entry("Default model", none, !choice.model));
+          for (const auto& m : prov.models) {
+            AgentPick next = choice;
+            next.model = m.id;
+            entries.push_back(pick_entry(m.label, next, choice.model == m.id));
+          }
+        }
+        if (!prov.efforts.empty()) {
+          if (!entries.empty()) entries.push_back(menu::MenuEntry::sep());
+          for (const auto& e : prov.efforts) {
+            AgentPick next = choice;
+            next.effort = e;
+            entries.push_back(pick_entry(effort_label(e), next, choice.effort == e));
+          }
+        }
+        return entries;
+      };
+      group.child(kit::dropdown_menu(cx.app(), "chat-model-picker", std::move(trigger), menu::factory(build)));
+    }
+  }
+  auto agent = picker("chat-agent-picker", true)
+                   .child(ui::tool_logo(choice.tool, 12 * ui::zoom()))
+                   .child(gui::div().max_w(ui::zpx(200)).truncate().child(agent_picker_label(choice, options)))
+                   .child(ui::icon("chevron-down", p.fg_faint, 12 * ui::zoom()));
+  if (disabled) {
+    group.child(std::move(agent));
+  } else {
+    auto build = [choice, pick_entry, options](gui::Window&, gui::App&) {
+      std::vector<menu::MenuEntry> entries;
+      for (const auto& prov : options.providers) {
+        if (!prov.available) continue;
+        std::vector<const api::SeatAccount*> seats;
+        for (const auto& s : options.seats)
+          if (s.tool == prov.tool) seats.push_back(&s);
+        AgentPick tool_pick;
+        tool_pick.tool = prov.tool;
+        if (seats.empty()) {
+          entries.push_back(pick_entry(prov.name, tool_pick, choice.tool == prov.tool));
+          continue;
+        }
+        for (const auto* s : seats) {
+          AgentPick seat_pick = tool_pick;
+          seat_pick.seat = s->seat;
+          if (prov.tool == choice.tool) {
+            seat_pick.model = choice.model;
+            seat_pick.effort = choice.effort;
+          }
+          std::string who = s->email ? *s->email : s->name ? *s->name : s->seat;
+          entries.push_back(pick_entry(prov.name + " · " + who, seat_pick, choice.tool == prov.tool && choice.seat == s->seat));
+        }
+      }
+      return entries;
+    };
+    group.child(kit::dropdown_menu(cx.app(), "chat-agent-picker", std::move(agent), menu::factory(build)));
+  }
+  return gui::AnyElement(gui::div().id("chat-agent-row").flex().items_center().justify_end().gap(gui::rems(0.5f)).pt(ui::zpx(6))
+                             .px_(ui::zpx(6)).child(std::move(group)));
+}
+
 gui::AnyElement composer_row(ChatView& v, gui::Context<ChatView>& cx) {
   Self self = cx.weak_entity();
   const auto& p = ui::pal();
@@ -831,7 +940,9 @@ gui::AnyElement composer_row(ChatView& v, gui::Context<ChatView>& cx) {
     bar.child(std::move(send));
   }
   box.child(std::move(bar));
-  return gui::AnyElement(gui::div().w_full().max_w(ui::zpx(768)).mx_auto().flex_none().pb(gui::rems(0.5f)).child(std::move(box)));
+  auto outer = gui::div().w_full().max_w(ui::zpx(768)).mx_auto().flex_none().pb(gui::rems(0.5f)).flex().flex_col();
+  if (v.context && v.options && !v.studio) outer.child(agent_row(v, cx));
+  return gui::AnyElement(std::move(outer).child(std::move(box)));
 }
 
 // Whether the list's last row ends within `slack` px of the list's bottom (nothing drawn counts).

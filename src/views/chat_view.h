@@ -79,6 +79,9 @@ class ChatView {
   // Opens a new chat beside this one with the launch body (the workbench's business).
   using OpenBeside = std::function<void(json::Value launch, gui::Window&, gui::App&)>;
   void set_open_beside(OpenBeside f) { open_beside_ = std::move(f); }
+  void open_chat_beside(json::Value launch, gui::Window& w, gui::App& cx) const {
+    if (open_beside_) open_beside_(std::move(launch), w, cx);
+  }
   void dismiss_failure(gui::Context<ChatView>& cx);
   // The composer's submit: the trimmed text and the attachments go, the field is emptied.
   void submit(gui::Context<ChatView>& cx);

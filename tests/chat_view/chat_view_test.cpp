@@ -702,3 +702,29 @@ TEST_F(ChatViewTest, StudioPageSavesItsFirstPageAsADashboardOnceAndAsksBeforeRes
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ChatViewTest, AgentRowPickersOpenTheirMenusAndAskBeforeChangingABusyChat) {
+  open("c-checkout");
+  ASSERT_TRUE(settle([&] { return !read().loading && read().context && read().options; }));
+  ASSERT_TRUE(drawn("chat-agent-picker"));
+  EXPECT_EQ(no_spaces(scene_text(window(), "chat-agent-picker")), "ClaudeCode");
+  EXPECT_EQ(no_spaces(scene_text(window(), "chat-model-picker")), "Default");
+  window().simulate_click("chat-model-picker");
+  window().draw();
+  ASSERT_TRUE(drawn("menu-row-Low"));
+  window().simulate_click("menu-row-Low");
+  ASSERT_TRUE(drawn("confirm-ok"));
+  EXPECT_NE(no_spaces(scene_text(window())).find(no_spaces("Restart on Default model \u00b7 Low?")), std::string::npos);
+  window().simulate_click("confirm-cancel");
+  window().draw();
+  window().simulate_click("chat-agent-picker");
+  window().draw();
+  ASSERT_TRUE(drawn("menu-row-Codex \u00b7 Personal"));
+  window().simulate_click("menu-row-Codex \u00b7 Personal");
+  ASSERT_TRUE(drawn("confirm-ok"));
+  EXPECT_NE(no_spaces(scene_text(window())).find("NewchatonCodex?"), std::string::npos);
+}
+
+}  // namespace
