@@ -51,14 +51,31 @@ gui::AnyElement chip(const std::string& key, const InboxParticipant& who, std::o
   return gui::AnyElement(std::move(c));
 }
 
+}  // namespace
+
 gui::AnyElement count_badge(std::size_t n) {
   const auto& pal = ui::pal();
-  return gui::AnyElement(gui::div().id("waiting-position").min_w(ui::zpx(16)).h(ui::zpx(16)).px_(ui::zpx(4)).rounded(ui::zpx(8))
+  return gui::AnyElement(gui::div().min_w(ui::zpx(16)).h(ui::zpx(16)).px_(ui::zpx(4)).rounded(ui::zpx(8))
                              .bg(ui::with_alpha(pal.accent, 0.15f)).text_color(pal.accent).text_size(ui::zpx(10)).flex()
                              .items_center().justify_center().child(std::to_string(n)));
 }
 
-}  // namespace
+std::optional<gui::AnyElement> waiting_badge(gui::App& cx, const std::optional<std::string>& conversation_id,
+                                             const std::string& pane_id, const std::string& key) {
+  auto entry = state(cx).store.entry_for(conversation_id, pane_id);
+  if (!entry || entry->messages.empty()) return std::nullopt;
+  std::size_t n = entry->messages.size();
+  std::string tip = std::to_string(n) + (n == 1 ? " message waiting" : " messages waiting");
+  auto badge = gui::div().id("inbox-badge-" + key).flex_none().cursor_pointer().tooltip_text(tip).child(count_badge(n));
+  badge.on_click([e = *entry](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
+    const api::InboxMessage* oldest = &e.messages.front();
+    for (const auto& m : e.messages)
+      if (m.created_at < oldest->created_at) oldest = &m;
+    w.stop_propagation();
+    open_message(w, app, e, *oldest);
+  });
+  return gui::AnyElement(std::move(badge));
+}
 
 InboxParticipant participant_name(const InboxStore& store, const std::vector<std::optional<std::string>>& candidates,
                                   const std::optional<std::string>& name, const std::optional<std::string>& tool) {
@@ -123,7 +140,7 @@ void open_message(gui::Window& w, gui::App& cx, const api::InboxEntry& entry, co
                    .child(chip("recipient", recipient, participant_target(store, {e.pane_id, e.conversation_id, e.tab_id}))));
     auto time = gui::div().id("waiting-time").flex().items_center().gap(ui::zpx(6));
     if (position) {
-      time.child(count_badge(*place)).child(*position).child("\u00b7").child(ui::icon("clock", pal.fg_faint, 12 * ui::zoom())).child(age);
+      time.child(gui::div().id("waiting-position").child(count_badge(*place))).child(*position).child("\u00b7").child(ui::icon("clock", pal.fg_faint, 12 * ui::zoom())).child(age);
     } else {
       time.child(ui::icon("clock", pal.fg_faint, 12 * ui::zoom())).child(age + " \u00b7 " + clock_time(m.created_at));
     }
