@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <chrono>
+#include <cmath>
 #include <limits>
 #include <thread>
 #include <utility>
@@ -1052,11 +1053,23 @@ gui::AnyElement ChatView::render(gui::Window& w, gui::Context<ChatView>& cx) {
                  .child(gui::probe(std::move(watch)).absolute().top(gui::px(0)).left(gui::px(0)).size_full()));
   auto tail = gui::div().w_full().max_w(ui::zpx(768)).mx_auto().flex().flex_col().gap(ui::zpx(8)).flex_none();
   if (act == ChatActivity::Waiting) {
-    auto dots = gui::div().id("chat-working").h(ui::zpx(24)).flex().items_center().gap(gui::rems(0.5f)).text_size(ui::zpx(13))
-                    .text_color(p.fg_faint);
-    for (int i = 0; i < 3; ++i) dots.child(gui::div().w(ui::zpx(4)).h(ui::zpx(4)).rounded(gui::px(9999)).bg(p.fg_faint));
-    dots.child("Thinking\u2026");
-    tail.child(std::move(dots));
+    // Three dots that brighten one after the other over 1.4 s; still while animations are off.
+    auto dots_at = [c = p.fg_faint](float t) {
+      auto row = gui::div().flex().items_center().gap(ui::zpx(3));
+      for (int i = 0; i < 3; ++i) {
+        float phase = t - static_cast<float>(i) * 0.2f;
+        phase -= std::floor(phase);
+        float o = 0.3f + 0.7f * std::max(0.0f, 1.0f - std::fabs(phase - 0.25f) * 4.0f);
+        row.child(gui::div().w(ui::zpx(4)).h(ui::zpx(4)).rounded(gui::px(9999)).bg(c).opacity(o));
+      }
+      return gui::AnyElement(std::move(row));
+    };
+    auto working = gui::div().id("chat-thinking").h(ui::zpx(24)).flex().items_center().gap(gui::rems(0.5f)).text_size(ui::zpx(13))
+                       .text_color(p.fg_faint);
+    if (animate) working.child(gui::with_animation("chat-working", gui::Animation(std::chrono::milliseconds(1400)).repeating(), dots_at));
+    else working.child(dots_at(0.25f));
+    working.child("Thinking\u2026");
+    tail.child(std::move(working));
   }
   if (turn.failure) {
     bool repeated = false;

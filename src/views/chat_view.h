@@ -112,6 +112,8 @@ class ChatView {
   bool recheck_follow = false;
   // The studio shows no cost or token lines.
   bool studio = false;
+  // The desktop's animations are on (the working dots move).
+  bool animate = true;
   // Open fold blocks (thinking and tool calls) by part key "{message}:{index}".
   std::set<std::string> expanded;
   // Answers that failed, by request id, until the next attempt.

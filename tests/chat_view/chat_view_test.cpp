@@ -321,12 +321,14 @@ TEST_F(ChatViewTest, ComposerSendsTheTrimmedTextOnEnterAndEscapeStops) {
   EXPECT_EQ(read().composer->read(t.app()).text(), "");
   ASSERT_TRUE(drawn("chat-stop"));
   EXPECT_FALSE(drawn("chat-send"));
+  EXPECT_TRUE(drawn("chat-thinking"));  // waiting for the reply's first part
   ASSERT_TRUE(settle([&] { return seen("POST", "/api/conversations/c-live/chat/messages").size() == 1; }));
   auto body = json::parse(seen("POST", "/api/conversations/c-live/chat/messages")[0].find("body")->as_string());
   EXPECT_EQ(body->find("text")->as_string(), "Fix the rounding  \nthen run the tests");
 
   window().simulate_keystrokes("escape");
   EXPECT_FALSE(read().is_working());
+  EXPECT_FALSE(drawn("chat-thinking"));
   ASSERT_TRUE(settle([&] { return seen("POST", "/api/conversations/c-live/chat/interrupt").size() == 1; }));
 }
 
