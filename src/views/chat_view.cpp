@@ -336,6 +336,18 @@ void ChatView::take_history(api::ChatHistory h) {
     segments.emplace(id, std::move(segs));
   }
   if (rows) rows->reset(row_refs.size());
+  list_watch_->top.reset();  // the view moved the list, not the user
+}
+
+void ChatView::list_spliced(std::size_t from, std::size_t to, std::size_t count) {
+  if (!rows) return;
+  rows->splice(from, to, count);
+  // What the list's splice does to its top, done to the recorded one too, so that only the user's
+  // own scrolling tells the two apart.
+  auto& t = list_watch_->top;
+  if (!t) return;
+  if (t->item_ix >= to) t->item_ix = t->item_ix - (to - from) + count;
+  else if (t->item_ix >= from) *t = {from, gui::px(0)};
 }
 
 void ChatView::report_failure(const std::string& text, gui::App& cx) {
@@ -380,7 +392,7 @@ void ChatView::rows_changed(const std::string& id, bool added, bool grew) {
   std::vector<RowRef> fresh;
   for (std::size_t i = keep; i < now.size(); ++i) fresh.push_back(RowRef{id, i});
   row_refs.insert(row_refs.begin() + static_cast<std::ptrdiff_t>(first + keep), fresh.begin(), fresh.end());
-  if (rows) rows->splice(first + keep, first + old_count, now.size() - keep);
+  list_spliced(first + keep, first + old_count, now.size() - keep);
   old = std::move(now);
 }
 
@@ -1120,7 +1132,7 @@ void ChatView::toggle_fold(const std::string& key, gui::Context<ChatView>& cx) {
   // The fold's row changes height: measure it again.
   for (std::size_t i = 0; i < row_refs.size(); ++i) {
     const auto colon = key.rfind(':');
-    if (colon != std::string::npos && row_refs[i].message == key.substr(0, colon)) rows->splice(i, i + 1, 1);
+    if (colon != std::string::npos && row_refs[i].message == key.substr(0, colon)) list_spliced(i, i + 1, 1);
   }
   cx.notify();
 }

@@ -143,6 +143,8 @@ class ChatView {
   // The message's rows after it changed; `grew` when only its text grew at the end.
   void rows_changed(const std::string& id, bool added, bool grew);
   void toggle_fold(const std::string& key, gui::Context<ChatView>& cx);
+  // Replaces rows [from, to) with `count` rows of unknown height.
+  void list_spliced(std::size_t from, std::size_t to, std::size_t count);
   void report_failure(const std::string& text, gui::App& cx);
   // Set once the view is released.
   std::shared_ptr<std::atomic<bool>> closed_flag() const { return closed_.flag(); }

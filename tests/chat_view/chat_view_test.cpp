@@ -747,3 +747,31 @@ TEST_F(ChatViewTest, AgentRowPickersOpenTheirMenusAndAskBeforeChangingABusyChat)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ChatViewTest, FollowingHoldsWhileATallReplyGrowsAndAReloadDoesNotStopIt) {
+  open("c-live");
+  ASSERT_TRUE(settle([&] { return open_streams(events_path("c-live")) == 1; }));
+  std::string lines;
+  for (int i = 0; i < 120; ++i) lines += "line " + std::to_string(i) + "\\n\\n";  // paragraphs: a tall row
+  push("c-live", R"({"type":"message","message":)" +
+                     message_json("m1", 1, "assistant", R"({"kind":"text","text":")" + lines + R"("})", false) + "}");
+  ASSERT_TRUE(settle([&] { return read().events_applied == 1; }));
+  window().draw();
+  for (int i = 0; i < 5; ++i) {
+    push("c-live", R"({"type":"delta","messageId":"m1","part":0,"text":"more\n"})");
+    ASSERT_TRUE(settle([&] { return read().events_applied == static_cast<std::uint64_t>(2 + i); }));
+    window().draw();
+    window().draw();
+  }
+  EXPECT_TRUE(read().follow);
+  EXPECT_FALSE(drawn("chat-latest"));
+  views[0].update(t.app(), [](chat::ChatView& v, gui::Context<chat::ChatView>& c) { v.reload_history(c); });
+  ASSERT_TRUE(settle([&] { return seen("GET", "/api/conversations/c-live/chat").size() >= 2; }));
+  window().draw();
+  window().draw();
+  EXPECT_TRUE(read().follow);
+}
+
+}  // namespace
