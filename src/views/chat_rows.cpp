@@ -25,7 +25,9 @@ std::vector<std::size_t> text_cuts(std::string_view text) {
       }
     }
     bool blank = line.find_first_not_of(" \t\r") == std::string_view::npos;
-    if (fence == 0 && blank && nl + 1 - last_cut >= kPieceBytes && nl + 1 < text.size()) {
+    // An indented line after the blank one continues a list item or a code block: no cut there.
+    bool next_starts_block = nl + 1 < text.size() && text[nl + 1] != ' ' && text[nl + 1] != '\t';
+    if (fence == 0 && blank && nl + 1 - last_cut >= kPieceBytes && next_starts_block) {
       cuts.push_back(nl + 1);
       last_cut = nl + 1;
     }

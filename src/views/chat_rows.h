@@ -24,8 +24,8 @@ struct Segment {
 
 // Pieces start only after this many bytes since the last cut.
 inline constexpr std::size_t kPieceBytes = 2048;
-// Where a text is cut: the end of each blank line outside fenced blocks, once at least
-// `kPieceBytes` followed the cut before. A cut depends only on the text before it, so a text that
+// Where a text is cut: the end of each blank line outside fenced blocks that an unindented line
+// follows, once at least `kPieceBytes` followed the cut before. A cut depends only on the text before it, so a text that
 // grows keeps its earlier cuts.
 std::vector<std::size_t> text_cuts(std::string_view text);
 

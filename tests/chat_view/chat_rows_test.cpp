@@ -14,6 +14,11 @@ TEST(ChatRows, CutsLongTextsAtBlankLinesOutsideFencesAndKeepsEarlierCuts) {
   ASSERT_EQ(cuts.size(), 2u);
   EXPECT_EQ(text.substr(cuts[0] - 2, 2), "\n\n");
   EXPECT_EQ(text.substr(cuts[1] - 5, 5), "```\n\n");  // not inside the fence
+  // A list item's indented continuation stays with its item.
+  std::string list = "- " + std::string(2500, 'y') + "\n\n  continued\n\nnext para";
+  auto list_cuts = chat::text_cuts(list);
+  ASSERT_EQ(list_cuts.size(), 1u);
+  EXPECT_EQ(list.substr(list_cuts[0]), "next para");
   // Every prefix cuts where the whole does, up to its own end.
   for (std::size_t n = 0; n <= text.size(); n += 97) {
     auto part = chat::text_cuts(std::string_view(text).substr(0, n));
