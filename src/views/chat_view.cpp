@@ -276,6 +276,10 @@ gui::Task<void> run_apply(Self self, gui::AsyncApp cx, api::ApiClient api, std::
 
 }  // namespace
 
+void ChatView::open_chat_beside(json::Value launch, gui::Context<ChatView>& cx) {
+  cx.emit(ChatViewEvent(NewChatBeside{conversation_id, std::move(launch)}));
+}
+
 void ChatView::load_context(gui::Context<ChatView>& cx) {
   keep(cx.spawn([api = api, id = conversation_id](Self s, gui::AsyncApp acx) { return run_context(s, acx, api, id); }));
 }
@@ -298,11 +302,11 @@ void ChatView::apply_pick(const AgentPick& pick, gui::Window& w, gui::Context<Ch
   PickQuestion q = pick_question(current, pick, *options, outcome);
   Self self = cx.weak_entity();
   dialogs::confirm(w, cx.app(), gui::SharedString(q.title), gui::SharedString(q.message), gui::SharedString(q.confirm),
-                   [self, pick, outcome](gui::Window& win, gui::App& app) {
+                   [self, pick, outcome](gui::Window&, gui::App& app) {
                      auto view = self.upgrade();
                      if (!view) return;
                      if (outcome == PickOutcome::NewChat) {
-                       view->read(app).open_chat_beside(launch_body(pick), win, app);
+                       view->update(app, [&](ChatView& v, gui::Context<ChatView>& c) { v.open_chat_beside(launch_body(pick), c); });
                        return;
                      }
                      view->update(app, [&](ChatView& v, gui::Context<ChatView>& c) {

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <variant>
 #include <set>
 #include <string>
 #include <vector>
@@ -40,6 +41,13 @@ class ClosedFlag {
   std::shared_ptr<std::atomic<bool>> flag_;
 };
 
+// A new chat on another agent, beside the one that emitted it.
+struct NewChatBeside {
+  std::string conversation_id;
+  json::Value launch;  // "seat", "model", "effort", "mode"
+};
+using ChatViewEvent = std::variant<NewChatBeside>;
+
 // One row of the message list: a message's segment.
 struct RowRef {
   std::string message;
@@ -49,6 +57,7 @@ struct RowRef {
 
 class ChatView {
  public:
+  using Event = ChatViewEvent;
   // Failed writes other than sending go to `notify` (the window's notification list when hosted).
   using Notify = std::function<void(const std::string&, gui::App&)>;
   static gui::Entity<ChatView> make(gui::App& app, api::ApiClient api, std::string conversation_id,
@@ -76,12 +85,9 @@ class ChatView {
   // Loads the agent's context and the hub's agent catalogue (at start and after a switch).
   void load_context(gui::Context<ChatView>& cx);
   void reload_history(gui::Context<ChatView>& cx);
-  // Opens a new chat beside this one with the launch body (the workbench's business).
-  using OpenBeside = std::function<void(json::Value launch, gui::Window&, gui::App&)>;
-  void set_open_beside(OpenBeside f) { open_beside_ = std::move(f); }
-  void open_chat_beside(json::Value launch, gui::Window& w, gui::App& cx) const {
-    if (open_beside_) open_beside_(std::move(launch), w, cx);
-  }
+  // Asks whoever shows this chat (the workbench) to open a new chat beside it with the launch body:
+  // emits `NewChatBeside`; this chat stays as it is.
+  void open_chat_beside(json::Value launch, gui::Context<ChatView>& cx);
   void dismiss_failure(gui::Context<ChatView>& cx);
   // The composer's submit: the trimmed text and the attachments go, the field is emptied.
   void submit(gui::Context<ChatView>& cx);
@@ -155,7 +161,6 @@ class ChatView {
   void keep(gui::Task<void> task);
 
   Notify notify_;
-  OpenBeside open_beside_;
   // What the list showed in the last laid-out frame.
   struct ListWatch {
     bool at_bottom = true;

@@ -651,8 +651,9 @@ TEST_F(ChatViewTest, PickingAnotherAgentAppliesAtOnceInAFreshChatAndAsksOnceItHa
   // c-checkout has messages: another tool asks first and opens a new chat beside it.
   auto busy = open("c-checkout");
   std::vector<std::string> launched;
-  busy.update(t.app(), [&](chat::ChatView& v, gui::Context<chat::ChatView>&) {
-    v.set_open_beside([&](json::Value launch, gui::Window&, gui::App&) { launched.push_back(json::to_text(launch)); });
+  auto beside = t.app().subscribe_entity<chat::ChatViewEvent>(busy.id(), [&](gui::App&, const chat::ChatViewEvent& e) {
+    const auto& b = std::get<chat::NewChatBeside>(e);
+    launched.push_back(b.conversation_id + " " + json::to_text(b.launch));
   });
   ASSERT_TRUE(settle([&] { return !read(1).loading && read(1).context && read(1).options; }));
   t.app().update_window(window(1).id(), [&](gui::Window& w, gui::App& a) {
@@ -662,7 +663,7 @@ TEST_F(ChatViewTest, PickingAnotherAgentAppliesAtOnceInAFreshChatAndAsksOnceItHa
   EXPECT_NE(no_spaces(scene_text(window(1))).find("NewchatonCodex?"), std::string::npos);
   window(1).simulate_click("confirm-ok");
   ASSERT_TRUE(settle([&] { return launched.size() == 1; }));
-  EXPECT_EQ(launched[0], R"({"seat":"codex","mode":"chat"})");
+  EXPECT_EQ(launched[0], R"(c-checkout {"seat":"codex","mode":"chat"})");
   EXPECT_EQ(seen("POST", "/api/conversations/c-checkout/chat/agent").size(), 0u);
 
   // Another effort restarts the agent on the same session.
