@@ -294,7 +294,10 @@ gui::AnyElement NoticeCard::render(gui::Window& w, gui::Context<NoticeCard>& cx)
       shrinking.child(gui::div().flex_none().child("\u203a"));
     }
     shrinking.child(gui::div().id("space-notice-" + key).flex().items_center().gap(ui::zpx(6)).overflow_hidden()
-                        .child(ui::icon(location->root->kind == api::SpaceKind::Brain ? "brain" : "space", pal.fg_subtle, 14 * z))
+                        .child(ui::icon(location->root->kind == api::SpaceKind::Brain      ? "brain"
+                                        : location->root->kind == api::SpaceKind::Worktree ? "branch"
+                                                                                            : "space",
+                                        pal.fg_subtle, 14 * z))
                         .child(gui::div().truncate().text_color(pal.fg_subtle).child(space_label)));
     place.child(std::move(shrinking));
     if (location->branch) {

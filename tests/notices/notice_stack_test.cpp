@@ -287,3 +287,35 @@ TEST_F(NoticeStackTest, ClickOpensTheAgentButADragDoesNot) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(NoticeStackTest, DeckPeeksFourteenPixelsAndFansOutWhilePointedAt) {
+  sync({}, {{"c-b", 1, false}, {"c-c", 1, false}});
+  wait(500ms);
+  auto stack = window->bounds_of("notice-stack");
+  auto front = window->bounds_of("notice-slot-c-b");
+  auto back = window->bounds_of("notice-slot-c-c");
+  ASSERT_TRUE(stack && front && back);
+  auto bottom = [](const gui::Bounds<gui::Pixels>& b) { return b.origin.y.value + b.size.height.value; };
+  auto right = [](const gui::Bounds<gui::Pixels>& b) { return b.origin.x.value + b.size.width.value; };
+  EXPECT_FLOAT_EQ(right(*stack), 1280 - 16);
+  EXPECT_FLOAT_EQ(bottom(*stack), 800 - 16);
+  EXPECT_FLOAT_EQ(front->size.width.value, 360);
+  EXPECT_NEAR(bottom(*front), bottom(*stack), 0.5);
+  EXPECT_NEAR(back->size.width.value, 342, 0.5);  // 5 % smaller
+  // The card behind has the front card's height, scaled about its middle, 14 px above it.
+  float h = front->size.height.value;
+  EXPECT_NEAR(back->size.height.value, h * 0.95f, 0.5);
+  EXPECT_NEAR(back->origin.y.value, front->origin.y.value - 14 + 0.05f * h / 2, 0.5);
+
+  window->simulate_hover("notice-stack");
+  wait(500ms);
+  front = window->bounds_of("notice-slot-c-b");
+  back = window->bounds_of("notice-slot-c-c");
+  ASSERT_TRUE(front && back);
+  EXPECT_FLOAT_EQ(back->size.width.value, 360);
+  EXPECT_NEAR(bottom(*back), front->origin.y.value - 14, 0.5);  // a column with 14 px between
+}
+
+}  // namespace
