@@ -19,6 +19,7 @@
 #include "views/dialogs/dialogs.h"
 #include "views/markdown.h"
 #include "views/menu.h"
+#include "views/ui/buttons.h"
 #include "views/ui/common.h"
 #include "views/ui/icons.h"
 #include "kit/theme.h"
@@ -490,22 +491,11 @@ std::function<void(const gui::ClickEvent&, gui::Window&, gui::App&)> on_view(con
   };
 }
 
-// A pill: primary (accent) or secondary (control); no handler while `enabled` is false.
+// The shared pill in its accent or filled look; half transparent while not `enabled` (the caller
+// then attaches no handler).
 gui::Div pill_button(gui::SharedString id, gui::SharedString label, bool primary, bool enabled) {
-  const auto& p = ui::pal();
-  auto b = gui::div().id(std::move(id)).flex().items_center().h(ui::zpx(28)).px_(ui::zpx(10)).rounded(gui::px(9999))
-               .text_size(ui::zpx(12)).font_weight(gui::FontWeight::Medium).flex_none();
-  if (primary) {
-    b.bg(p.accent).text_color(p.on_accent).hover([c = p.accent_bright](gui::StyleRefinement& s) { s.bg(c); });
-  } else {
-    b.bg(p.control).text_color(p.fg_subtle).hover([bg = p.control_active, fg = p.fg](gui::StyleRefinement& s) {
-      s.bg(bg);
-      s.text_color(fg);
-    });
-  }
-  if (enabled) b.cursor_pointer();
-  else b.opacity(0.5f);
-  b.child(std::move(label));
+  auto b = ui::button(std::move(id), std::nullopt, std::move(label), primary ? ui::ButtonStyle::Accent : ui::ButtonStyle::Filled);
+  if (!enabled) b.opacity(0.5f).cursor_default();
   return b;
 }
 
