@@ -319,3 +319,24 @@ TEST_F(NoticeStackTest, DeckPeeksFourteenPixelsAndFansOutWhilePointedAt) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(NoticeStackTest, AChatThatAsksAQuestionShowsItAndOpensOnAClick) {
+  hub().add_route(R"({"path":"/api/conversations/c-chat/chat","body":{"messages":[{"id":"m1","conversationId":"c-chat",)"
+                  R"("seq":1,"role":"assistant","done":false,"createdAt":1,"turn":1,"parts":[{"kind":"question","id":"q-1",)"
+                  R"("status":"pending","questions":[{"question":"Which base?","header":"","options":[],"multiSelect":false}]}]}]}})");
+  sync({}, {{"c-chat", 1, true}});
+  ASSERT_TRUE(settle_until([&] { return stack->read(t.app()).slots[0].card->read(t.app()).pending.has_value(); }));
+  EXPECT_EQ(text_in("notice-body"), "Whichbase?");
+  window->simulate_hover("notice-card");
+  settle();
+  EXPECT_TRUE(window->bounds_of("notice-what").has_value());
+  EXPECT_FALSE(window->bounds_of("notice-allow").has_value());
+  EXPECT_FALSE(window->bounds_of("notice-reply").has_value());
+  window->simulate_click("notice-what");
+  settle();
+  EXPECT_EQ(opened, (std::vector<std::string>{"c-chat"}));
+}
+
+}  // namespace
