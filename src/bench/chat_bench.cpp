@@ -41,6 +41,9 @@ api::ChatHistory history(std::size_t n) {
   return h;
 }
 
+// A delta of a streamed reply: words, and a paragraph break every twentieth one.
+std::string delta(int i) { return i % 20 == 19 ? "the totals add up.\n\n" : "more words "; }
+
 struct Bench {
   gui::TestApp t;
   std::optional<gui::Entity<chat::ChatView>> view;
@@ -105,7 +108,7 @@ void BM_LiveFrame(benchmark::State& state) {
   streaming.role = api::ChatRole::Assistant;
   b.view->update(b.t.app(), [&](chat::ChatView& v, gui::Context<chat::ChatView>&) {
     v.apply_live(api::ChatMessageEvent{streaming});
-    v.rows->scroll_to_item(v.order.size() - 1);
+    v.rows->scroll_to_item(v.row_refs.size() - 1);
   });
   b.window->draw();
   // A reply grows to about 4,400 characters over 100 frames, then the next one starts.
@@ -118,15 +121,44 @@ void BM_LiveFrame(benchmark::State& state) {
         streaming.id = "m" + std::to_string(next++);
         streaming.seq += 1;
         v.apply_live(api::ChatMessageEvent{streaming});
-        v.rows->scroll_to_item(v.order.size() - 1);
+        v.rows->scroll_to_item(v.row_refs.size() - 1);
       }
-      for (int i = 0; i < 4; ++i) v.apply_live(api::ChatDeltaEvent{streaming.id, 0, "more words "});
+      for (int i = 0; i < 4; ++i) v.apply_live(api::ChatDeltaEvent{streaming.id, 0, delta(frames * 4 + i)});
       cx.notify();
     });
     b.window->draw();
   }
 }
 BENCHMARK(BM_LiveFrame)->Unit(benchmark::kMicrosecond);
+
+// The same stream into one reply that has already grown to 57,000 characters: only its newest
+// piece is laid out again, so the frame costs what a short reply costs.
+void BM_LiveLongMessage(benchmark::State& state) {
+  Bench b;
+  b.open(history(5000));
+  api::ChatMessage streaming;
+  streaming.id = "m999999";
+  streaming.seq = 6000;
+  streaming.role = api::ChatRole::Assistant;
+  std::string text;
+  for (int i = 0; text.size() < 57'000; ++i) text += delta(i);
+  streaming.parts.emplace_back(api::ChatTextPart{text});
+  b.view->update(b.t.app(), [&](chat::ChatView& v, gui::Context<chat::ChatView>&) {
+    v.apply_live(api::ChatMessageEvent{streaming});
+  });
+  b.window->draw();
+  int n = 0;
+  for (auto _ : state) {
+    b.view->update(b.t.app(), [&](chat::ChatView& v, gui::Context<chat::ChatView>& cx) {
+      for (int i = 0; i < 4; ++i) v.apply_live(api::ChatDeltaEvent{streaming.id, 0, delta(n++)});
+      cx.notify();
+    });
+    b.window->draw();
+  }
+  state.counters["chars"] = static_cast<double>(
+      std::get<api::ChatTextPart>(b.view->read(b.t.app()).messages.at("m999999").parts[0]).text.size());
+}
+BENCHMARK(BM_LiveLongMessage)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -10,6 +10,8 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <variant>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,8 @@
 #include "kit/text_editor.h"
 #include "state/chat_answers.h"
 #include "views/chat_model.h"
+#include "views/chat_pick.h"
+#include "views/chat_rows.h"
 
 namespace chat {
 
@@ -37,8 +41,23 @@ class ClosedFlag {
   std::shared_ptr<std::atomic<bool>> flag_;
 };
 
+// A new chat on another agent, beside the one that emitted it.
+struct NewChatBeside {
+  std::string conversation_id;
+  json::Value launch;  // "seat", "model", "effort", "mode"
+};
+using ChatViewEvent = std::variant<NewChatBeside>;
+
+// One row of the message list: a message's segment.
+struct RowRef {
+  std::string message;
+  std::size_t segment = 0;
+  bool operator==(const RowRef&) const = default;
+};
+
 class ChatView {
  public:
+  using Event = ChatViewEvent;
   // Failed writes other than sending go to `notify` (the window's notification list when hosted).
   using Notify = std::function<void(const std::string&, gui::App&)>;
   static gui::Entity<ChatView> make(gui::App& app, api::ApiClient api, std::string conversation_id,
@@ -59,6 +78,16 @@ class ChatView {
                      gui::Context<ChatView>& cx);
   void set_permission_mode(std::optional<std::string> mode, gui::Context<ChatView>& cx);
   void interrupt(gui::Context<ChatView>& cx);
+  // The composer's pick of another tool, seat, model or effort: applied at once in a chat that has
+  // not started, else confirmed first.
+  void apply_pick(const AgentPick& pick, gui::Window& w, gui::Context<ChatView>& cx);
+  bool fresh() const { return !loading && messages.empty() && !turn.awaiting_reply; }
+  // Loads the agent's context and the hub's agent catalogue (at start and after a switch).
+  void load_context(gui::Context<ChatView>& cx);
+  void reload_history(gui::Context<ChatView>& cx);
+  // Asks whoever shows this chat (the workbench) to open a new chat beside it with the launch body:
+  // emits `NewChatBeside`; this chat stays as it is.
+  void open_chat_beside(json::Value launch, gui::Context<ChatView>& cx);
   void dismiss_failure(gui::Context<ChatView>& cx);
   // The composer's submit: the trimmed text and the attachments go, the field is emptied.
   void submit(gui::Context<ChatView>& cx);
@@ -78,8 +107,21 @@ class ChatView {
   Messages messages;
   std::optional<api::ChatHistory> history;  // without its messages
   std::optional<std::string> error;
+  std::optional<api::AgentContext> context;
+  std::optional<api::AgentOptionsCatalog> options;
+  bool switching = false;
+  std::optional<std::string> chosen_tool;
   bool loading = true;
+  // Keeps the list at its newest row; `recheck_follow` asks the next render to follow again when
+  // the list is at the bottom.
   bool follow = true;
+  bool recheck_follow = false;
+  // The studio shows no cost or token lines.
+  bool studio = false;
+  // The desktop's animations are on (the working dots move).
+  bool animate = true;
+  // Open fold blocks (thinking and tool calls) by part key "{message}:{index}".
+  std::set<std::string> expanded;
   // Answers that failed, by request id, until the next attempt.
   std::map<std::string, std::string> answer_failures;
   // Chosen options per question request.
@@ -92,8 +134,10 @@ class ChatView {
   std::optional<gui::Entity<kit::TextEditor>> composer;
   std::vector<ComposerAttachment> attachments;
 
-  // The list rows: message ids in display order.
+  // Message ids in display order, the rows of the list (sorted like them) and each message's rows.
   std::vector<std::string> order;
+  std::vector<RowRef> row_refs;
+  std::map<std::string, std::vector<Segment>> segments;
   std::optional<gui::ListState> rows;
 
   // Failures of writes other than sending, in order, as they were shown.
@@ -102,7 +146,11 @@ class ChatView {
   // Merges a history answer: its messages by id, the rest kept without them.
   void take_history(api::ChatHistory h);
   void apply_live(const api::ChatLiveEvent& event);
-  void rows_changed(const std::string& id, bool added);
+  // The message's rows after it changed; `grew` when only its text grew at the end.
+  void rows_changed(const std::string& id, bool added, bool grew);
+  void toggle_fold(const std::string& key, gui::Context<ChatView>& cx);
+  // Replaces rows [from, to) with `count` rows of unknown height.
+  void list_spliced(std::size_t from, std::size_t to, std::size_t count);
   void report_failure(const std::string& text, gui::App& cx);
   // Set once the view is released.
   std::shared_ptr<std::atomic<bool>> closed_flag() const { return closed_.flag(); }
@@ -113,12 +161,22 @@ class ChatView {
   void keep(gui::Task<void> task);
 
   Notify notify_;
+  // What the list showed in the last laid-out frame.
+  struct ListWatch {
+    bool at_bottom = true;
+    bool hardly = true;  // the content overflows the list by 24 px at most
+    std::uint64_t frames = 0;
+    std::optional<gui::ListState::ScrollTop> top;  // where the list stood after it was laid out
+  };
+  std::shared_ptr<ListWatch> list_watch_ = std::make_shared<ListWatch>();
+  std::optional<std::uint64_t> recheck_since_;
   gui::Subscription composer_events_;
   ClosedFlag closed_;
   std::vector<gui::Task<void>> tasks_;
 };
 
 // One row of the list, for tests and the benchmark that build rows without a window frame.
-gui::AnyElement message_row(ChatView& view, const gui::WeakEntity<ChatView>& self, std::size_t ix, gui::App& cx);
+gui::AnyElement message_row(ChatView& view, const gui::WeakEntity<ChatView>& self, std::size_t ix, gui::Window& w,
+                            gui::App& cx);
 
 }  // namespace chat
