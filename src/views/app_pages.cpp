@@ -31,36 +31,6 @@ std::shared_ptr<views::TerminalPool>& shared_pool() {
   return pool;
 }
 
-// The pool as the workbench uses it. The pool lives on the main thread; the app outlives every
-// workbench that holds this.
-class PoolPaneViews : public views::workbench::PaneViews {
- public:
-  PoolPaneViews(std::shared_ptr<views::TerminalPool> pool, gui::App& app) : pool_(std::move(pool)), app_(&app) {}
-  bool has_terminal(const std::string& key) const override {
-    const views::PooledView* v = pool_->get(key);
-    return v && v->terminal();
-  }
-  void recheck_connection(const std::string& key) override {
-    if (const auto* view = terminal(key))
-      view->update(*app_, [](views::TerminalView& t, gui::Context<views::TerminalView>& c) {
-        if (!t.connected() && !t.ended()) t.reconnect(c);
-      });
-  }
-  void repaint(const std::string& key) override {
-    if (const auto* view = terminal(key))
-      view->update(*app_, [](views::TerminalView&, gui::Context<views::TerminalView>& c) { c.notify(); });
-  }
-  void remove(const std::string& key) override { pool_->remove(key); }
-
- private:
-  const gui::Entity<views::TerminalView>* terminal(const std::string& key) const {
-    const views::PooledView* v = pool_->get(key);
-    return v ? v->terminal() : nullptr;
-  }
-  std::shared_ptr<views::TerminalPool> pool_;
-  gui::App* app_;
-};
-
 std::vector<views::workbench::SpaceCrumb> crumbs(const sidebar::Sidebar& bar, const std::string& space) {
   std::vector<views::workbench::SpaceCrumb> out;
   for (auto& [id, name] : sidebar::path_to(bar, space)) out.push_back({id, name});
@@ -127,7 +97,7 @@ void CorvexApp::open_workbench(const std::string& space, std::optional<std::stri
     summary->id = space;
   }
   Workbench::Options options{api::ApiClient(connection), *summary, crumbs(bar, space), tab, pane, conversation};
-  options.services.pool = std::make_shared<PoolPaneViews>(shared_pool(), cx.app());
+  options.services.pool = shared_pool();  // the panes draw the pool's live terminals and chats
   options.services.confirm = [](gui::Window& w, gui::App& app, views::workbench::Confirmation question,
                                 std::function<void()> go) {
     dialogs::confirm(w, app, gui::SharedString(question.title), gui::SharedString(question.message),
