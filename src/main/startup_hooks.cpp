@@ -17,6 +17,7 @@
 #include "theme/setting.h"
 #include "views/app.h"
 #include "views/block_editor/rich_field.h"
+#include "views/sidebar/menus.h"
 #include "views/terminal_view.h"
 
 namespace startup {
@@ -68,6 +69,8 @@ void install_key_bindings(gui::App& app) {
   // The keys of the views that hold the focus themselves: the rich text field and the terminal.
   views::RichField::register_keys(app);
   views::TerminalView::register_keys(app);
+  // The sidebar menus' chords ("g s", "o w") while one of them is open.
+  sidebar::register_menu_chords(app);
 }
 
 std::vector<std::pair<std::string, std::string>> icon_glyphs() {

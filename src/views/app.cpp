@@ -154,6 +154,8 @@ CorvexApp::CorvexApp(RootInputs in, gui::Window& window, gui::Context<CorvexApp>
                                                         const reconnecting::Reconnected&, gui::Context<CorvexApp>& c) {
     me.on_reconnecting_event(c);
   }));
+  // The notice cards over the page, fed from the sidebar's data.
+  build_notice_stack(cx);
   // 13. The home page.
   auto home = cx.new_entity<HomePageView>([&](gui::Context<HomePageView>& c) {
     return HomePageView(PageKind::Home, state::page::Home{}, c.focus_handle());

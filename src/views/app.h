@@ -38,6 +38,8 @@
 #include "views/app_tabs.h"
 #include "views/onboarding_launcher.h"
 #include "views/reconnecting_banner.h"
+#include "views/notices_stack.h"
+#include "views/sidebar_reactions.h"
 
 namespace corvex::remote {
 class Connection;
@@ -132,6 +134,8 @@ class CorvexApp {
   std::optional<gui::Instant> started_at;
   // Links waiting for the add-host dialog (from the command line, a second start or "Add a host…").
   std::vector<std::string> pairing_links;
+  // Opens the sidebar's add-host dialog for the oldest waiting link (an empty one: no preset).
+  void show_pairing_links(gui::Context<CorvexApp>& cx);
   // The sidebar's workspace key at its last change, to tell the first one it settled on.
   std::optional<std::string> settled_key;
   // The spaces that open as their agent canvas (canvas.json), shared with the workbench's switch.
@@ -161,6 +165,15 @@ class CorvexApp {
   std::unordered_map<std::string, AppTabTitle> app_tab_titles;
   std::optional<AppTabRename> renaming_app_tab;
   bool new_tab_popup_open = false;
+  // ---- what the sidebar's data raises (app_attention.cpp): sound cues, desktop notifications and
+  // the notice cards over the page
+  views::SidebarReactions reactions;
+  std::optional<gui::Entity<notices::NoticeStack>> notice_stack;
+  std::vector<attention::NoticeEntry> shown_notices;  // the cards last handed to the stack
+  void react_to_sidebar(gui::Context<CorvexApp>& cx);
+  void build_notice_stack(gui::Context<CorvexApp>& cx);
+  // A card's click: the agent's conversation or its terminal's tab.
+  void open_agent(const std::string& key, gui::Window& window, gui::Context<CorvexApp>& cx);
   // ---- the command palette over the window (app_palette.cpp)
   std::optional<gui::Entity<palette::Palette>> palette;
   std::optional<gui::Subscription> palette_subscription;

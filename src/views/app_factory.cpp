@@ -186,7 +186,7 @@ void CorvexApp::attach_hosts_section(const gui::Entity<PlaceholderPage>& view, s
   hosts_section_subscription = cx.subscribe(section_view, [](CorvexApp& me, gui::Entity<HostsSettings>&,
                                                              const views::pages::hosts::AddHost&, gui::Context<CorvexApp>& c) {
     me.pairing_links.push_back("");
-    c.notify();
+    me.show_pairing_links(c);
   });
   // "Change icon…" opens the icon picker on the host; the hosts page stores the choice.
   section_view.update(cx, [](HostsSettings& h, gui::Context<HostsSettings>&) {

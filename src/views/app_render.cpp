@@ -72,6 +72,7 @@ gui::AnyElement CorvexApp::render(gui::Window& window, gui::Context<CorvexApp>& 
     return f.compose(gui::AnyElement(std::move(main)), std::move(strip), window, c);
   });
   frame.child(std::move(framed));
+  if (notice_stack) frame.child(gui::AnyView(*notice_stack));
   if (onboarding) frame.child(gui::AnyView(*onboarding));
   if (palette) frame.child(gui::AnyView(*palette));
   return frame;

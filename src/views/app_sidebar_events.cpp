@@ -182,6 +182,7 @@ void CorvexApp::on_sidebar_change(gui::Context<CorvexApp>& cx) {
     if (auto it = session.folds.find(*key); it != session.folds.end()) folds = it->second;
     if (folds) sidebar.update(cx, [&](sidebar::Sidebar& s, gui::Context<sidebar::Sidebar>& c) { sidebar::restore_folds(s, folds, c); });
   }
+  react_to_sidebar(cx);
   if (session.app_tabs.tabs.size() >= 2) cx.notify();
 }
 

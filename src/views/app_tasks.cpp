@@ -7,6 +7,7 @@
 #include "remote/events.h"
 #include "state/changes.h"
 #include "views/app.h"
+#include "views/sidebar/dialog_prompts.h"
 #include "views/app_dispatch.h"
 #include "views/pages/terminal_page.h"
 
@@ -204,11 +205,22 @@ void CorvexApp::start_tasks(gui::Context<CorvexApp>& cx) {
       if (!link || !app) co_return;
       bool alive = self.update(*app, [&](CorvexApp& me, gui::Context<CorvexApp>& c) {
         me.pairing_links.push_back(*link);
-        c.notify();
+        me.show_pairing_links(c);
       });
       if (!alive) co_return;
     }
   });
+}
+
+void CorvexApp::show_pairing_links(gui::Context<CorvexApp>& cx) {
+  gui::Window* window = cx.app().window(window_id);
+  if (!window || pairing_links.empty()) return;
+  std::string link = pairing_links.front();
+  pairing_links.erase(pairing_links.begin());
+  std::optional<std::string> preset;
+  if (!link.empty()) preset = link;
+  sidebar.update(cx, [&](sidebar::Sidebar& s, gui::Context<sidebar::Sidebar>& c) { sidebar::add_host_dialog(s, preset, *window, c); });
+  cx.notify();
 }
 
 }  // namespace app

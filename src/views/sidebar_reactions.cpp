@@ -120,4 +120,8 @@ void SidebarReactions::update_notices(const std::vector<attention::Notice>& fres
   if (sinks_.notices) sinks_.notices(notices_);
 }
 
+void SidebarReactions::forget_notice(const std::string& agent, std::uint64_t generation) {
+  std::erase_if(notices_, [&](const attention::NoticeEntry& e) { return e.agent == agent && e.generation == generation; });
+}
+
 }  // namespace views

@@ -73,6 +73,8 @@ class SidebarReactions {
   void update_notifications(const ReactionData& data, const ReactionInputs& inputs, gui::App& cx);
 
   const std::vector<attention::NoticeEntry>& notices() const { return notices_; }
+  // The card of that agent and generation left the screen (dismissed or expired).
+  void forget_notice(const std::string& agent, std::uint64_t generation);
   const std::optional<attention::NotificationState>& notification_state() const { return state_; }
 
  private:

@@ -82,7 +82,7 @@ TEST(InstanceTask, ShowPairAndQuit) {
   // The window's root view takes the link for the add-host dialog.
   auto root = app::root_view_of(t.app(), t.app().windows().front());
   ASSERT_TRUE(root);
-  EXPECT_EQ(root->read(t.app()).pairing_links, std::vector<std::string>{"corvex://pair?k=1"});
+  EXPECT_TRUE(root->read(t.app()).pairing_links.empty());  // taken by the add-host dialog
 
   tx.send(instance::Show{});
   t.run_until_parked();

@@ -106,7 +106,12 @@ TEST_F(Factory, TheSettingsReturnPage) {
   EXPECT_TRUE(window_->bounds_of("host-card-local"));
   window_->simulate_click("add-host");
   settle();
-  EXPECT_EQ(root().pairing_links, std::vector<std::string>{""});
+  // "Add a host…" opens the add-host dialog, with no link in it.
+  window_->draw();
+  EXPECT_TRUE(root().pairing_links.empty());
+  EXPECT_TRUE(window_->bounds_of("prompt-input"));
+  window_->simulate_keystrokes("escape");
+  settle();
   open_page(AppSettings{state::AppSettingsSection::General});
   window_->draw();
   EXPECT_FALSE(window_->bounds_of("hosts-settings"));
