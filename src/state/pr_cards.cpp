@@ -108,4 +108,15 @@ std::optional<api::PullRequestSummary> cached(std::string_view url) {
   return it->second;
 }
 
+std::vector<CardRow> card_rows(std::vector<CardRef> refs, std::int64_t now_ms) {
+  std::vector<CardRow> rows;
+  rows.reserve(refs.size());
+  for (CardRef& ref : refs) {
+    std::optional<CardModel> model;
+    if (auto entry = cached(ref.url)) model = build_model(*entry, now_ms);
+    rows.push_back({std::move(ref), std::move(model)});
+  }
+  return rows;
+}
+
 }  // namespace pr_card

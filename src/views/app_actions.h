@@ -5,6 +5,7 @@
 
 #include "gui/action.h"
 #include "main/quit_action.h"
+#include "views/ui/pr_actions.h"
 
 namespace gui {
 class App;
@@ -24,8 +25,6 @@ GUI_ACTION(corvex, NewTerminal);
 GUI_ACTION(corvex, CloseTab);
 GUI_ACTION(corvex, ToggleSidebar);
 GUI_ACTION(corvex, ToggleContextPanel);
-GUI_ACTION(corvex, OpenChecks);
-GUI_ACTION(corvex, OpenPullRequest);
 GUI_ACTION(corvex, NewIssue);
 GUI_ACTION(corvex, OpenAppSettings);
 }  // namespace corvex

@@ -157,6 +157,28 @@ TEST_F(HostsPage, OneCardPerHostInListOrderWithTheRowsOfEachKind) {
   EXPECT_TRUE(window_->bounds_of("add-host"));
 }
 
+// Each card draws its host's look as the sidebar does: the hub's appearance when it gives one, the
+// host icon otherwise.
+TEST_F(HostsPage, CardsDrawTheHostsLookFromTheHub) {
+  control("POST", "/__fixture/routes", R"({"method": "GET", "path": "/api/hosts", "body": [
+    {"id": "fixture-hub", "name": "Studio box", "local": true, "defaultName": "fixture", "urls": []},
+    {"id": "h-lab", "name": "Lab", "local": false, "defaultName": "Lab", "urls": ["http://10.0.0.9:4780"],
+     "appearance": {"custom": null, "source": "detected", "draw": {"type": "letter"}, "color": "#3b82f6"}}]})");
+  open();
+  auto host_icons_in = [&](const char* id) {
+    auto card = window_->bounds_of(id);
+    EXPECT_TRUE(card) << id;
+    int n = 0;
+    for (const auto& sprite : window_->scene().monochrome_sprites())
+      if (auto* k = std::get_if<gui::SvgKey>(&sprite.source); k && k->path.view() == "icons/host.svg" && card &&
+                                                                card->contains({gui::px(sprite.bounds.origin.x), gui::px(sprite.bounds.origin.y)}))
+        ++n;
+    return n;
+  };
+  EXPECT_EQ(host_icons_in("host-card-h-lab"), 0);  // its letter tile instead, in the header and the icon row
+  EXPECT_EQ(host_icons_in("host-card-h-desk"), 2);
+}
+
 TEST_F(HostsPage, AddHostOnlyAsksTheApplication) {
   open();
   int asked = 0;

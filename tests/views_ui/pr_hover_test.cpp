@@ -4,6 +4,7 @@
 #include "views/ui/forge.h"
 #include "views/ui/pr_hover.h"
 #include "views/ui/tooltips.h"
+#include "views/app_actions.h"
 
 namespace {
 
@@ -177,6 +178,25 @@ TEST(PullRequestHover, RestingOnThePillOpensTheCardOnce) {
   f.w->simulate_click("pr-card-row.0");
   ASSERT_EQ(seen->pulls.size(), 1u);
   EXPECT_EQ(seen->pulls[0].number, 42u);
+}
+
+// The window's registry and the cards speak one action type, with its data.
+TEST(PullRequestActions, TheRegisteredActionsCarryTheirData) {
+  gui::TestApp t;
+  views::register_actions(t.app());
+  for (std::string_view name : {corvex::OpenPullRequest::kName, corvex::OpenChecks::kName}) {
+    auto built = t.app().actions().build(name);
+    ASSERT_TRUE(built) << name;
+    EXPECT_EQ((*built)->type(), name == corvex::OpenChecks::kName ? std::type_index(typeid(corvex::OpenChecks))
+                                                                   : std::type_index(typeid(corvex::OpenPullRequest)));
+  }
+  corvex::OpenChecks open;
+  open.run = checks::CheckRunRef{12, 34};
+  open.space = "s1";
+  open.number = 42;
+  auto copy = open.clone();
+  EXPECT_TRUE(copy->equals(open));
+  EXPECT_EQ(static_cast<const corvex::OpenChecks&>(*copy).space, "s1");
 }
 
 }  // namespace

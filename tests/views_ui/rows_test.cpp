@@ -256,3 +256,44 @@ TEST(ScrollColumn, ScrollsItsContentWithTheCallersHandle) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(StatefulText, TheCellHoldsTheLaidOutTextForHitTests) {
+  // 5 px per character: "alpha beta " fits 60 px, "gamma" wraps onto the second line.
+  struct Case {
+    bool centred;
+    float second_line_x;  // where "gamma" starts inside the box
+  } cases[] = {{false, 0}, {true, 17.5f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.centred);
+    gui::SharedTextLayout cell, other;
+    Fixture f([&](gui::Window&, gui::App&) {
+      auto text = stateful_text("alpha beta gamma");
+      cell = text.layout_cell();
+      other = stateful_text("x").layout_cell();
+      auto box = gui::div().id("box").w(px(60)).text_size(px(10)).line_height(px(14)).child(std::move(text));
+      if (c.centred) box.text_center();
+      return gui::AnyElement(std::move(box));
+    });
+    ASSERT_TRUE(cell);
+    EXPECT_NE(cell, other);  // every call makes its own cell
+    EXPECT_FALSE(other->laid_out());
+    ASSERT_TRUE(cell->laid_out());
+    auto box = f.bounds("box");
+    EXPECT_EQ(cell->bounds, box);
+    EXPECT_EQ(cell->line_count(), 2u);
+    // The "m" of "gamma": third character of the second line.
+    gui::Point<gui::Pixels> on_m{box.left() + px(c.second_line_x + 12), box.top() + px(20)};
+    EXPECT_EQ(cell->index_at(on_m), 13u);
+    auto at = cell->position_of(13);
+    ASSERT_TRUE(at);
+    EXPECT_FLOAT_EQ(at->x.value, box.left().value + c.second_line_x + 10);
+    EXPECT_FLOAT_EQ(at->y.value, box.top().value + 14);
+    // Past the end of a line and below the text there is no character.
+    EXPECT_FALSE(cell->index_at({box.left() + px(c.second_line_x + 27), box.top() + px(20)}));
+    EXPECT_FALSE(cell->index_at({box.left() + px(2), box.top() + px(40)}));
+  }
+}
+
+}  // namespace

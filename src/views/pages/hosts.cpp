@@ -3,7 +3,6 @@
 #include "api/client.h"
 #include "gui/window.h"
 #include "kit/controls.h"
-#include "kit/icons.h"
 #include "kit/text_editor.h"
 #include "remote/connection.h"
 #include "remote/registry.h"
@@ -13,6 +12,9 @@
 #include "state/unicode_text.h"
 #include "theme/palette.h"
 #include "views/host_profile.h"
+#include "views/ui/buttons.h"
+#include "views/ui/common.h"
+#include "views/ui/entity_icons.h"
 
 namespace views::pages::hosts {
 
@@ -44,9 +46,9 @@ gui::AnyElement setting_row(const std::string& title, const std::string& descrip
                  .flex_row()
                  .items_center()
                  .justify_between()
-                 .gap(gui::rems(1))
-                 .py(gui::px(12 * z))
-                 .px_(gui::px(16 * z))
+                 .gap(gui::px(16 * z))
+                 .py(gui::px(16 * z))
+                 .min_h(gui::px(66 * z))
                  .child(gui::div()
                             .flex()
                             .flex_col()
@@ -56,13 +58,13 @@ gui::AnyElement setting_row(const std::string& title, const std::string& descrip
                             .child(gui::div().text_size(gui::px(13 * z)).text_color(pal.fg).child(title))
                             .child(gui::div().text_size(gui::px(12 * z)).text_color(pal.fg_muted).child(description)))
                  .child(gui::div().flex_none().child(std::move(control)));
-  if (!last) row.border_b(gui::px(1)).border_color(pal.line);
+  if (!last) row.border_b(gui::px(1)).border_color(ui::with_alpha(pal.line, 0.6f));
   return row;
 }
 
 gui::Div settings_card() {
   const auto& pal = theme::palette();
-  return gui::div().flex().flex_col().border_1().border_color(pal.line).rounded(gui::px(8 * zoom())).bg(pal.panel);
+  return gui::div().flex().flex_col().border_1().border_color(pal.panel_line).rounded(gui::px(12 * zoom())).bg(pal.control).px_(gui::rems(1));
 }
 
 gui::AnyElement error_line(const std::string& text) {
@@ -71,34 +73,17 @@ gui::AnyElement error_line(const std::string& text) {
   return gui::div().max_w(gui::px(240 * z)).text_size(gui::px(11 * z)).line_height(gui::px(15 * z)).text_color(pal.danger).child(text);
 }
 
-gui::AnyElement look_element(const reg::HostLook& look, float size, gui::App& cx) {
-  const auto& pal = theme::palette();
-  if (look.picture) return gui::img(look.picture).flex_none().size(gui::px(size)).rounded(gui::px(size / 4));
-  if (auto path = kit::icon_path(cx, gui::SharedString(std::string("icons/host.svg"))))
-    return gui::svg(*path).flex_none().size(gui::px(size)).text_color(pal.fg_muted);
-  return gui::div().flex_none().size(gui::px(size));
+gui::AnyElement look_element(const reg::HostLook& look, float size) {
+  return entity_icon::icon_element(
+      entity_icon::EntityIcon{look.appearance.value_or(::api::IconAppearance{}), look.label, look.picture, entity_icon::EntityIconKind::Host},
+      size);
 }
 
 gui::AnyElement button(const std::string& id, const std::string& label, bool enabled,
                        std::function<void(gui::Window&, gui::App&)> click) {
-  const auto& pal = theme::palette();
-  const float z = zoom();
-  auto b = gui::div()
-               .id(gui::SharedString(id))
-               .flex_none()
-               .px_(gui::px(10 * z))
-               .py(gui::px(4 * z))
-               .rounded(gui::px(6 * z))
-               .border_1()
-               .border_color(pal.line)
-               .bg(pal.control)
-               .text_size(gui::px(12 * z))
-               .text_color(enabled ? pal.fg : pal.fg_faint)
-               .child(label);
-  if (enabled) {
-    b.hover([h = pal.hover](gui::StyleRefinement& s) { s.bg(h); });
-    b.on_click([click = std::move(click)](const gui::ClickEvent&, gui::Window& w, gui::App& app) { click(w, app); });
-  }
+  auto b = ui::rect_button(gui::SharedString(id), std::nullopt, label, ui::ButtonStyle::Outlined);
+  if (!enabled) return b.text_color(theme::palette().fg_faint).cursor_default().hover([](gui::StyleRefinement&) {});
+  b.on_click([click = std::move(click)](const gui::ClickEvent&, gui::Window& w, gui::App& app) { click(w, app); });
   return b;
 }
 
@@ -210,7 +195,7 @@ gui::AnyElement HostsSettings::host_card(const Host& host, gui::Context<HostsSet
   reg::HostLook look = reg::host_icon(host);
 
   auto header = gui::div().flex().flex_row().items_center().gap(gui::px(8 * z));
-  header.child(look_element(look, 16 * z, cx.app()));
+  header.child(look_element(look, 16 * z));
   header.child(gui::div().text_size(gui::px(13 * z)).text_color(pal.fg).child(look.label));
   if (local)
     header.child(gui::div()
@@ -234,7 +219,7 @@ gui::AnyElement HostsSettings::host_card(const Host& host, gui::Context<HostsSet
   card.child(setting_row("Name", name_description(host, own_name(host)), std::move(name_control), false));
   // Icon.
   auto icon_control = gui::div().flex().flex_row().items_center().gap(gui::px(8 * z));
-  icon_control.child(look_element(look, 20 * z, cx.app()));
+  icon_control.child(look_element(look, 20 * z));
   icon_control.child(button("host-" + key + "-pick", "Change icon\u2026", true, [weak, host](gui::Window& w, gui::App& app) {
     auto me = weak.upgrade();
     if (!me) return;

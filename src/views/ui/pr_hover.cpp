@@ -171,13 +171,7 @@ std::optional<pr_card::CardModel> model_for(const std::string& url, int64_t now_
 }  // namespace
 
 std::vector<PullRequestsCard::Row> pull_requests_card_rows(std::vector<PullRequestEntry> entries, int64_t now_ms) {
-  std::vector<PullRequestsCard::Row> rows;
-  rows.reserve(entries.size());
-  for (auto& e : entries) {
-    auto m = model_for(e.url, now_ms);
-    rows.push_back({std::move(e), std::move(m)});
-  }
-  return rows;
+  return pr_card::card_rows(std::move(entries), now_ms);
 }
 
 gui::AnyView pull_request_card_tooltip(gui::App& cx, PullRequestEntry entry, std::string space, bool studio, int64_t now_ms) {

@@ -10,35 +10,11 @@
 #include "gui/window.h"
 #include "state/forge_wording.h"
 #include "state/pr_cards.h"
-
-namespace corvex {
-
-// Opens the page of a pull request.
-struct OpenPullRequest : gui::ActionOf<OpenPullRequest> {
-  static constexpr std::string_view kName = "corvex::OpenPullRequest";
-  std::string space;
-  uint32_t number = 0;
-  bool operator==(const OpenPullRequest&) const = default;
-};
-// Opens a pull request's page on its checks, at a run and job when given.
-struct OpenChecks : gui::ActionOf<OpenChecks> {
-  static constexpr std::string_view kName = "corvex::OpenChecks";
-  std::optional<checks::CheckRunRef> run;
-  std::string space;
-  uint32_t number = 0;
-  bool operator==(const OpenChecks&) const = default;
-};
-
-}  // namespace corvex
+#include "views/ui/pr_actions.h"
 
 namespace ui {
 
-struct PullRequestEntry {
-  std::string url;
-  std::string state;  // as the pill knows it: "OPEN", "MERGED", "CLOSED"
-  uint32_t number = 0;
-  bool draft = false;
-};
+using PullRequestEntry = pr_card::CardRef;
 
 // The noun and sign of one pull request: GitLab's or GitHub's, the studio noun in studio mode.
 struct CardWording {
@@ -56,10 +32,7 @@ struct PullRequestCard {
 };
 
 struct PullRequestsCard {
-  struct Row {
-    PullRequestEntry entry;
-    std::optional<pr_card::CardModel> model;
-  };
+  using Row = pr_card::CardRow;
   std::vector<Row> rows;
   std::string space;
   bool studio = false;

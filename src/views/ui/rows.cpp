@@ -36,6 +36,12 @@ gui::Div truncated_label(gui::SharedString text) {
   return gui::div().flex_1().min_w_0().truncate().flex_col().child(std::move(text));
 }
 
+gui::StatefulText stateful_text(std::string text) { return stateful_text(std::move(text), {}); }
+
+gui::StatefulText stateful_text(std::string text, std::vector<gui::TextRun> runs) {
+  return gui::StatefulText(gui::SharedString(std::move(text)), std::move(runs), std::make_shared<gui::TextLayoutCell>());
+}
+
 gui::Div property_row(gui::SharedString id, BoundsCell cell) {
   const auto& p = pal();
   float z = zoom();

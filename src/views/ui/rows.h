@@ -10,6 +10,7 @@
 #include <variant>
 #include <vector>
 
+#include "gui/text_layout_cell.h"
 #include "gui/window.h"
 #include "state/agent_status.h"
 #include "views/ui/icons.h"
@@ -34,6 +35,11 @@ using TreeLeading = std::variant<TreeFolder, TreeIcon, TreeFile>;
 gui::Div tree_row(gui::SharedString id, gui::AnyElement label, uint32_t depth, TreeLeading leading);
 // A label that takes the remaining width and cuts its text with "…".
 gui::Div truncated_label(gui::SharedString text);
+// Styled text with a fresh layout cell of its own (`layout_cell()`), which holds the laid-out text
+// after each frame so that the caller can map points to bytes; with runs, each byte range keeps
+// its own colour and weight.
+gui::StatefulText stateful_text(std::string text);
+gui::StatefulText stateful_text(std::string text, std::vector<gui::TextRun> runs);
 // A clickable row of a properties list that writes its own bounds into `cell` after each layout.
 gui::Div property_row(gui::SharedString id, BoundsCell cell);
 // A 24 px collapsible section header; the caret turns when closed.
