@@ -65,8 +65,8 @@ TEST_F(Tree, FoldedGroupKeepsOnlyTheSelectedTabsSpace) {
   EXPECT_FALSE(shown("row.s-api"));
 
   with_sidebar([](Sidebar& s, gui::Window&, gui::Context<Sidebar>& cx) {
-    s.selected_space_id = "s-web";
-    s.selected_tab_id = "t-web-2";
+    s.open_target = state::page::Space{"s-web"};
+    s.shown_tab_id = "t-web-2";
     cx.notify();
   });
   EXPECT_TRUE(shown("row.s-web"));

@@ -31,6 +31,15 @@ bool FeedScope::same_as(const FeedScope& o) const {
                     [](const auto& a, const auto& b) { return a.first == b.first; });
 }
 
+const std::string* selected_space_id(const Sidebar& s) {
+  const auto* page = std::get_if<state::page::Space>(&s.open_target);
+  return page ? &page->space : nullptr;
+}
+
+const std::string* selected_tab_id(const Sidebar& s) {
+  return selected_space_id(s) && s.shown_tab_id ? &*s.shown_tab_id : nullptr;
+}
+
 FeedScope feed_scope(const Sidebar& s) {
   FeedScope scope;
   scope.workspace_id = s.workspace_id;

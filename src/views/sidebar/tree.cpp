@@ -162,9 +162,11 @@ std::vector<SpaceRowModel> folded_rows(const std::vector<const api::SpaceSummary
   auto pins = s.tab_pins.find(key);
   for (const auto* sp : spaces) {
     SpaceRowModel row{sp, {}};
-    bool keep = s.selected_space_id && *s.selected_space_id == sp->id;
+    const std::string* selected_space = selected_space_id(s);
+    const std::string* selected_tab = selected_tab_id(s);
+    bool keep = selected_space && *selected_space == sp->id;
     for (const auto& tab : sp->tabs) {
-      bool selected = s.selected_tab_id && *s.selected_tab_id == tab.id;
+      bool selected = selected_tab && *selected_tab == tab.id;
       bool pinned = pins != s.tab_pins.end() &&
                     std::any_of(pins->second.begin(), pins->second.end(),
                                 [&](const TabPin& p) { return p.space_id == sp->id && p.tab_id == tab.id; });

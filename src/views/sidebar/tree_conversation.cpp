@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "views/sidebar/open.h"
 #include "views/sidebar/queries.h"
 #include "views/sidebar/tree_agent_card.h"
 #include "views/ui/common.h"
@@ -59,7 +60,9 @@ gui::AnyElement render_conversation_row(Sidebar& s, const api::ConversationSumma
   const auto& p = ui::pal();
   float z = ui::zoom();
   std::size_t done = static_cast<std::size_t>(std::count_if(c.steps.begin(), c.steps.end(), [](const auto& st) { return st.done; }));
-  bool selected = s.selected_space_id == c.space_id && c.tab && s.selected_tab_id == c.tab->id;
+  const std::string* selected_space = selected_space_id(s);
+  const std::string* selected_tab = selected_tab_id(s);
+  bool selected = selected_space && *selected_space == c.space_id && c.tab && selected_tab && *selected_tab == c.tab->id;
   std::string group = "conversation-row." + c.id;
   auto row = gui::div().id("conversation." + c.id).group(group).relative_().flex().flex_none().items_center().gap(zpx(8))
                  .h(zpx(28)).px_(zpx(8)).rounded(zpx(6)).font_weight(gui::FontWeight::Medium).text_size(zpx(13))
@@ -79,13 +82,12 @@ gui::AnyElement render_conversation_row(Sidebar& s, const api::ConversationSumma
     row.child(gui::div().id("conversation." + c.id + ".progress").flex_none().text_size(zpx(12)).text_color(p.fg_faint)
                   .child(std::to_string(done) + "/" + std::to_string(c.steps.size())));
   }
-  row.on_click(gui::listener(cx.weak_entity(), [space_id = c.space_id, id = c.id](Sidebar& me, const gui::ClickEvent&,
-                                                                                  gui::Window&, gui::Context<Sidebar>& x) {
+  std::optional<std::string> tab_id = c.tab ? std::optional(c.tab->id) : std::nullopt;
+  row.on_click(gui::listener(cx.weak_entity(), [space_id = c.space_id, id = c.id, tab_id](Sidebar& me, const gui::ClickEvent&,
+                                                                                          gui::Window&, gui::Context<Sidebar>& x) {
     // Only a space the sidebar shows is opened.
     if (!find_space(me, space_id)) return;
-    me.selected_space_id = space_id;
-    x.emit(SidebarEvent(OpenSpace{space_id, std::nullopt, std::nullopt, id}));
-    x.notify();
+    open_space(me, space_id, tab_id, std::nullopt, id, x);
   }));
   render_agent_card(s, row, c, std::nullopt, "conversation." + c.id, cx);
   return gui::AnyElement(std::move(row));

@@ -166,6 +166,35 @@ std::vector<TreeLine> tree_lines(const Sidebar& s, const api::SpaceListing& list
   return out;
 }
 
+std::vector<TreeLine> folded_section_lines(const Sidebar& s, const api::SpaceListing& listing, const std::string& key) {
+  std::vector<const api::SpaceSummary*> spaces;
+  for (const auto& g : listing.groups) {
+    for (const auto& sp : g.spaces) {
+      if (in_tree(sp)) spaces.push_back(&sp);
+    }
+  }
+  for (const auto& sp : listing.ungrouped) {
+    if (in_tree(sp)) spaces.push_back(&sp);
+  }
+  std::vector<TreeLine> out;
+  Walk walk{s, out};
+  auto none = std::make_shared<SpaceListContext>();
+  auto kept = folded_rows(spaces, s, key);
+  for (const auto& row : kept) walk.space(*row.space, 0, 0, false, true, none, &row);
+  return out;
+}
+
+std::string tree_line_key(const TreeLine& line) {
+  switch (line.kind) {
+    case TreeLine::Kind::GroupHeader: return group_key(line.group->id);
+    case TreeLine::Kind::GroupEmpty: return group_key(line.group->id) + ".empty";
+    case TreeLine::Kind::Space: return space_key(line.space->id);
+    case TreeLine::Kind::Tab: return tab_key(line.tab->id);
+    case TreeLine::Kind::Pane: return "pane." + line.pane->id;
+  }
+  return {};
+}
+
 gui::UniformList render_tree_list(Sidebar& s, const api::SpaceListing& listing, gui::UniformListScrollHandle scroll,
                                   gui::Window&, gui::Context<Sidebar>& cx) {
   auto lines = std::make_shared<std::vector<TreeLine>>(tree_lines(s, listing));

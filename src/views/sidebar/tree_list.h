@@ -31,6 +31,11 @@ struct TreeLine {
 
 // The rows of the listing in display order, as the nested tree shows them.
 std::vector<TreeLine> tree_lines(const Sidebar& sidebar, const api::SpaceListing& listing);
+// The rows kept under a folded section (`key` "section.spaces" or "section.workspace.{id}"): the
+// spaces of all groups, then the ungrouped ones, that hold the selection or tabs pinned under it.
+std::vector<TreeLine> folded_section_lines(const Sidebar& sidebar, const api::SpaceListing& listing, const std::string& key);
+// The row key of a line ("group.{id}", "group.{id}.empty", "space.{id}", "tab.{id}", "pane.{id}").
+std::string tree_line_key(const TreeLine& line);
 
 // One line as a 29 px row, for a frame that builds its own flat list of rows: `items` are the
 // listing's top-level ids (the order a dropped group or space is placed in).

@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "views/sidebar/drops.h"
+#include "views/sidebar/open.h"
 #include "views/sidebar/tree.h"
 #include "views/sidebar/tree_drag.h"
 #include "views/sidebar/tree_parts.h"
@@ -71,7 +72,8 @@ gui::Div space_row_element(Sidebar& s, const api::SpaceSummary& space, bool top_
   const std::string& id = space.id;
   std::string key = space_key(id);
   bool folded = is_folded(s, key);
-  bool selected = s.selected_space_id && *s.selected_space_id == id;
+  const std::string* selected_space = selected_space_id(s);
+  bool selected = selected_space && *selected_space == id && !selected_tab_id(s);
   bool has_children = !space.tabs.empty() || !space.children.empty();
 
   std::string group = "space-row-" + id;
@@ -87,10 +89,7 @@ gui::Div space_row_element(Sidebar& s, const api::SpaceSummary& space, bool top_
     if (auto marker = ui::agent_marker(space.agents)) row.child(std::move(*marker));
   }
   row.on_click(gui::listener(cx.weak_entity(), [id](Sidebar& me, const gui::ClickEvent&, gui::Window&, gui::Context<Sidebar>& c) {
-    me.selected_space_id = id;
-    me.selected_tab_id.reset();
-    c.emit(SidebarEvent(OpenSpace{id, std::nullopt, std::nullopt, std::nullopt}));
-    c.notify();
+    open_space(me, id, std::nullopt, std::nullopt, std::nullopt, c);
   }));
 
   // Drag and drop: a top-level row among the listing's items, a child among its siblings.

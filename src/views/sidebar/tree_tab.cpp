@@ -2,6 +2,7 @@
 
 #include "state/workbench_titles.h"
 #include "views/sidebar/drops.h"
+#include "views/sidebar/open.h"
 #include "views/sidebar/tree.h"
 #include "views/sidebar/tree_drag.h"
 #include "views/sidebar/tree_parts.h"
@@ -72,16 +73,14 @@ gui::AnyElement pane_row_element(const api::TabSummary& tab, const api::PaneSumm
   row.on_click(gui::listener(cx.weak_entity(), [space_id, tab = tab.id, pane = pane.id](Sidebar& me, const gui::ClickEvent&,
                                                                                        gui::Window& w, gui::Context<Sidebar>& c) {
     w.stop_propagation();
-    me.selected_space_id = space_id;
-    me.selected_tab_id = tab;
-    c.emit(SidebarEvent(OpenSpace{space_id, tab, pane, std::nullopt}));
-    c.notify();
+    open_space(me, space_id, tab, pane, std::nullopt, c);
   }));
   return gui::AnyElement(std::move(row));
 }
 
 bool tab_row_open(const Sidebar& s, const api::TabSummary& tab) {
-  bool current = s.selected_tab_id && *s.selected_tab_id == tab.id;
+  const std::string* selected = selected_tab_id(s);
+  bool current = selected && *selected == tab.id;
   return tab.panes.size() >= 2 && (current || s.open_folders.count("tab." + tab.id) > 0);
 }
 
@@ -90,7 +89,8 @@ gui::Div tab_row_element(Sidebar& s, const api::SpaceSummary& space, const api::
   const auto& p = ui::pal();
   const std::string& id = tab.id;
   std::string key = "tab." + id;
-  bool current = s.selected_tab_id && *s.selected_tab_id == id;
+  const std::string* selected = selected_tab_id(s);
+  bool current = selected && *selected == id;
   bool split = tab.panes.size() >= 2;
   bool open = split && (current || s.open_folders.count(key) > 0);
   tab_rows::TabTitleParts parts = tab_rows::tab_number_and_label(tab);
@@ -125,10 +125,7 @@ gui::Div tab_row_element(Sidebar& s, const api::SpaceSummary& space, const api::
   row.tooltip_text(tab.label);
   row.on_click(gui::listener(cx.weak_entity(), [space_id = space.id, id](Sidebar& me, const gui::ClickEvent&, gui::Window&,
                                                                          gui::Context<Sidebar>& c) {
-    me.selected_space_id = space_id;
-    me.selected_tab_id = id;
-    c.emit(SidebarEvent(OpenSpace{space_id, id, std::nullopt, std::nullopt}));
-    c.notify();
+    open_space(me, space_id, id, std::nullopt, std::nullopt, c);
   }));
 
   std::string drop_key = "tab:" + id;

@@ -1,0 +1,71 @@
+// The spaces section draws the workspace tree in its one virtual list: the tree's rows, its
+// selection (the page shown), its folds and its drops.
+#include <gtest/gtest.h>
+
+#include "support.h"
+#include "views/sidebar/render_parts.h"
+
+using namespace sidebar;
+using namespace sidebar_view_test;
+using namespace std::chrono_literals;
+
+namespace {
+
+using TreeFrame = SidebarViewTest;
+
+std::string writes() {
+  std::string out;
+  json::Value log = hub().requests();
+  for (const auto& e : log.as_array()) {
+    const std::string& method = e.find("method")->as_string();
+    if (method == "GET") continue;
+    const json::Value* body = e.find("body");
+    out += method + " " + e.find("path")->as_string() + " " + (body && body->is_string() ? body->as_string() : "") + ";";
+  }
+  return out;
+}
+
+TEST_F(TreeFrame, TheSectionShowsTheTreeAndItsSelectionIsThePageShown) {
+  start();
+  for (const char* id : {"group.g-product", "row.s-web", "tab.t-web-1", "row.s-web-fix", "row.s-api"}) {
+    EXPECT_TRUE(shown(id)) << id;
+  }
+  EXPECT_FALSE(shown("row.s-notes"));  // the documents space is not part of the tree
+
+  click("tab.t-web-2");
+  EXPECT_EQ(read().open_target, SidebarTarget(state::page::Space{"s-web"}));
+  EXPECT_EQ(read().shown_tab_id, std::optional<std::string>("t-web-2"));
+  // Folded, the group keeps the space of the tab shown, with that tab only.
+  click("group.g-product");
+  EXPECT_TRUE(shown("row.s-web"));
+  EXPECT_TRUE(shown("tab.t-web-2"));
+  EXPECT_FALSE(shown("tab.t-web-1"));
+  EXPECT_FALSE(shown("row.s-api"));
+  // So does the folded section.
+  click("group.g-product");
+  click("section.spaces");
+  EXPECT_TRUE(shown("tab.t-web-2"));
+  EXPECT_FALSE(shown("group.g-product"));
+  EXPECT_FALSE(shown("row.s-api"));
+}
+
+TEST_F(TreeFrame, DraggingAGroupedSpaceOffersTheUngroupZoneAndDropsGoToTheHub) {
+  start();
+  draw();
+  auto from = window->center_of("row.s-api");
+  auto header = *window->bounds_of("group.g-product");
+  gui::Point<gui::Pixels> upper{header.origin.x + gui::px(40), header.origin.y + header.size.height * 0.25f};
+  window->simulate_drag_to(from, upper, false);
+  t.run_until_parked();
+  EXPECT_TRUE(shown("ungroup-zone"));
+  EXPECT_EQ(read().drop_target, (DropTarget{"group-header:g-product", DropPosition::Before}));
+  hub().control("DELETE", "/__fixture/requests");
+  window->simulate_mouse_up(upper);
+  t.run_until_parked();
+  EXPECT_EQ(writes(), R"(POST /api/spaces/s-api/group {"groupId":null,"index":0};)");
+  EXPECT_FALSE(read().drop_target);
+  EXPECT_FALSE(read().drag);
+  EXPECT_FALSE(shown("ungroup-zone"));
+}
+
+}  // namespace
