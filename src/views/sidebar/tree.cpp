@@ -5,6 +5,7 @@
 
 #include "views/sidebar/drops.h"
 #include "views/sidebar/queries.h"
+#include "views/sidebar/tree_agent_card.h"
 #include "views/sidebar/tree_drag.h"
 #include "views/sidebar/tree_parts.h"
 #include "views/sidebar/tree_folds.h"
@@ -156,26 +157,87 @@ std::vector<std::string> tree_items(const api::SpaceListing& listing) {
   return items;
 }
 
+const std::vector<TabPin>& tab_pins_of(const Sidebar& s, const std::string& key) {
+  static const std::vector<TabPin> none;
+  auto it = s.tab_pins.find(key);
+  return it == s.tab_pins.end() ? none : it->second;
+}
+
+namespace {
+
+bool pinned(const std::vector<TabPin>& pins, const api::TabSummary& tab) {
+  return std::any_of(pins.begin(), pins.end(), [&](const TabPin& p) { return p.space_id == tab.space_id && p.tab_id == tab.id; });
+}
+
+// An idle agent counts as done while its steps are all done and nobody has looked at it yet.
+bool idle_counts_as_done(const Sidebar& s, const api::PaneSummary& pane) {
+  if (!pane.conversation_id) return false;
+  const api::ConversationSummary* c = find_conversation(s, *pane.conversation_id);
+  if (!c || c->activity != api::AgentActivity::Idle || c->seen || c->steps.empty()) return false;
+  if (c->waiting && c->waiting->kind != api::WaitingKind::Other) return false;
+  return std::all_of(c->steps.begin(), c->steps.end(), [](const auto& st) { return st.done; });
+}
+
+void add_visible(const Sidebar& s, const SpaceRowModel& view, api::AgentCounts& out) {
+  for (const auto* tab : view.tabs) {
+    for (const auto& pane : tab->panes) {
+      if (!pane.activity) continue;
+      switch (*pane.activity) {
+        case api::AgentActivity::Working: ++out.working; break;
+        case api::AgentActivity::Blocked: ++out.blocked; break;
+        case api::AgentActivity::Idle: ++(idle_counts_as_done(s, pane) ? out.done : out.idle); break;
+      }
+    }
+  }
+  for (const auto& child : view.children) add_visible(s, child, out);
+}
+
+void add_all(const api::SpaceSummary& sp, api::AgentCounts& out) {
+  out.working += sp.agents.working;
+  out.idle += sp.agents.idle;
+  out.blocked += sp.agents.blocked;
+  out.done += sp.agents.done;
+  for (const auto& c : sp.children) add_all(c, out);
+}
+
+}  // namespace
+
+bool holds_selection_or_pin(const api::SpaceSummary& sp, const Sidebar& s, const std::vector<TabPin>& pins) {
+  if (const std::string* selected = selected_space_id(s); selected && *selected == sp.id) return true;
+  if (sp.tabs.empty() || pins.empty()) return false;
+  return std::any_of(sp.tabs.begin(), sp.tabs.end(), [&](const api::TabSummary& t) { return pinned(pins, t); });
+}
+
+SpaceRowModel folded_view(const api::SpaceSummary& sp, const Sidebar& s, const std::vector<TabPin>& pins) {
+  SpaceRowModel view{&sp, {}, {}};
+  const std::string* selected_space = selected_space_id(s);
+  const std::string* selected_tab = selected_tab_id(s);
+  for (const auto& tab : sp.tabs) {
+    bool selected = selected_space && selected_tab && *selected_space == tab.space_id && *selected_tab == tab.id;
+    if (selected || pinned(pins, tab)) view.tabs.push_back(&tab);
+  }
+  for (const auto& child : sp.children) {
+    SpaceRowModel kept = folded_view(child, s, pins);
+    if (holds_selection_or_pin(child, s, pins) || !kept.children.empty()) view.children.push_back(std::move(kept));
+  }
+  return view;
+}
+
+api::AgentCounts hidden_agent_counts(const Sidebar& s, const SpaceRowModel& view) {
+  api::AgentCounts all, shown;
+  add_all(*view.space, all);
+  add_visible(s, view, shown);
+  return {less(all.working, shown.working), less(all.idle, shown.idle), less(all.blocked, shown.blocked),
+          less(all.done, shown.done)};
+}
+
 std::vector<SpaceRowModel> folded_rows(const std::vector<const api::SpaceSummary*>& spaces, const Sidebar& s,
                                        const std::string& key) {
   std::vector<SpaceRowModel> out;
-  auto pins = s.tab_pins.find(key);
+  const std::vector<TabPin>& pins = tab_pins_of(s, key);
   for (const auto* sp : spaces) {
-    SpaceRowModel row{sp, {}};
-    const std::string* selected_space = selected_space_id(s);
-    const std::string* selected_tab = selected_tab_id(s);
-    bool keep = selected_space && *selected_space == sp->id;
-    for (const auto& tab : sp->tabs) {
-      bool selected = selected_tab && *selected_tab == tab.id;
-      bool pinned = pins != s.tab_pins.end() &&
-                    std::any_of(pins->second.begin(), pins->second.end(),
-                                [&](const TabPin& p) { return p.space_id == sp->id && p.tab_id == tab.id; });
-      if (selected || pinned) {
-        row.tabs.push_back(&tab);
-        keep = true;
-      }
-    }
-    if (keep) out.push_back(std::move(row));
+    SpaceRowModel view = folded_view(*sp, s, pins);
+    if (holds_selection_or_pin(*sp, s, pins) || !view.tabs.empty() || !view.children.empty()) out.push_back(std::move(view));
   }
   return out;
 }

@@ -29,47 +29,48 @@ struct Walk {
 
   void tab(const api::SpaceSummary& space, const api::TabSummary& t, std::uint32_t depth, std::uint32_t continues, bool last,
            const std::shared_ptr<const std::vector<std::string>>& ids) {
-    TreeLine line{TreeLine::Kind::Tab, depth, continues, last, false, nullptr, &space, &t, nullptr, nullptr, ids};
+    TreeLine line{TreeLine::Kind::Tab, depth, continues, last, false, nullptr, &space, &t, nullptr, nullptr, ids, std::nullopt};
     out.push_back(line);
     if (!tab_row_open(s, t)) return;
     std::uint32_t c = inherited(line);
     for (std::size_t i = 0; i < t.panes.size(); ++i) {
-      out.push_back({TreeLine::Kind::Pane, depth + 1, c, i + 1 == t.panes.size(), false, nullptr, &space, &t, &t.panes[i], nullptr, nullptr});
+      out.push_back({TreeLine::Kind::Pane, depth + 1, c, i + 1 == t.panes.size(), false, nullptr, &space, &t, &t.panes[i], nullptr, nullptr, std::nullopt});
     }
   }
 
   void space(const api::SpaceSummary& sp, std::uint32_t depth, std::uint32_t continues, bool last, bool top_level,
-             const std::shared_ptr<const SpaceListContext>& list, const SpaceRowModel* folded_view) {
-    TreeLine line{TreeLine::Kind::Space, depth, continues, last, top_level, nullptr, &sp, nullptr, nullptr, list, nullptr};
+             const std::shared_ptr<const SpaceListContext>& list, const SpaceRowModel* view) {
+    TreeLine line{TreeLine::Kind::Space, depth, continues, last, top_level, nullptr, &sp, nullptr, nullptr, list, nullptr, std::nullopt};
+    // A folded row computes its own view; a row under a folded one is handed its view.
+    SpaceRowModel own;
+    std::string key = space_key(sp.id);
+    if (!view && is_folded(s, key)) {
+      own = folded_view(sp, s, tab_pins_of(s, key));
+      view = &own;
+    }
+    if (view) line.hidden = hidden_agent_counts(s, *view);
     out.push_back(line);
     std::uint32_t c = inherited(line);
     auto ids = std::make_shared<std::vector<std::string>>();
     ids->reserve(sp.tabs.size());
     for (const auto& t : sp.tabs) ids->push_back(t.id);
-    bool folded = is_folded(s, space_key(sp.id));
-    if (!folded && !folded_view) {
+    auto siblings = std::make_shared<SpaceListContext>();
+    for (const auto& ch : sp.children) siblings->ids.push_back(ch.id);
+    if (!view) {
       std::size_t n = sp.tabs.size() + sp.children.size(), i = 0;
       for (const auto& t : sp.tabs) tab(sp, t, depth + 1, c, ++i == n, ids);
-      auto siblings = std::make_shared<SpaceListContext>();
-      for (const auto& ch : sp.children) siblings->ids.push_back(ch.id);
       for (const auto& ch : sp.children) space(ch, depth + 1, c, ++i == n, false, siblings, nullptr);
       return;
     }
-    std::vector<SpaceRowModel> own;
-    if (!folded_view) {
-      own = folded_rows({&sp}, s, space_key(sp.id));
-      if (own.empty()) return;
-      folded_view = &own.front();
-    }
-    for (std::size_t i = 0; i < folded_view->tabs.size(); ++i) {
-      tab(sp, *folded_view->tabs[i], depth + 1, c, i + 1 == folded_view->tabs.size(), ids);
-    }
+    std::size_t n = view->tabs.size() + view->children.size(), i = 0;
+    for (const auto* t : view->tabs) tab(sp, *t, depth + 1, c, ++i == n, ids);
+    for (const auto& ch : view->children) space(*ch.space, depth + 1, c, ++i == n, false, siblings, &ch);
   }
 
   void group(const api::GroupListing& g) {
     std::string key = group_key(g.id);
     bool folded = is_folded(s, key);
-    out.push_back({TreeLine::Kind::GroupHeader, 0, 0, false, false, &g, nullptr, nullptr, nullptr, nullptr, nullptr});
+    out.push_back({TreeLine::Kind::GroupHeader, 0, 0, false, false, &g, nullptr, nullptr, nullptr, nullptr, nullptr, std::nullopt});
     std::vector<const api::SpaceSummary*> spaces;
     for (const auto& sp : g.spaces) {
       if (in_tree(sp)) spaces.push_back(&sp);
@@ -80,7 +81,7 @@ struct Walk {
     for (const auto* sp : spaces) list->ids.push_back(sp->id);
     if (!folded) {
       if (spaces.empty()) {
-        out.push_back({TreeLine::Kind::GroupEmpty, 1, 0, true, false, &g, nullptr, nullptr, nullptr, nullptr, nullptr});
+        out.push_back({TreeLine::Kind::GroupEmpty, 1, 0, true, false, &g, nullptr, nullptr, nullptr, nullptr, nullptr, std::nullopt});
       }
       for (std::size_t i = 0; i < spaces.size(); ++i) space(*spaces[i], 1, 0, i + 1 == spaces.size(), true, list, nullptr);
       return;
@@ -127,7 +128,7 @@ gui::AnyElement render_tree_line(Sidebar& s, const TreeLine& line, const std::ve
                                 .text_size(zpx(12)).text_color(p.fg_faint).px_(rems(0.5f)).child("Drag spaces here."));
       break;
     case TreeLine::Kind::Space:
-      row = gui::AnyElement(space_row_element(s, *line.space, line.top_level, *line.list, cx));
+      row = gui::AnyElement(space_row_element(s, *line.space, line.top_level, *line.list, line.hidden, cx));
       break;
     case TreeLine::Kind::Tab:
       row = gui::AnyElement(tab_row_element(s, *line.space, *line.tab, *line.tab_ids, cx));

@@ -6,6 +6,7 @@
 //   section.child(sidebar::render_tree_list(s, *s.listing, scroll, window, cx).h_full());
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "gui/lists.h"
@@ -27,6 +28,7 @@ struct TreeLine {
   const api::PaneSummary* pane = nullptr;
   std::shared_ptr<const SpaceListContext> list;        // the list a space row belongs to
   std::shared_ptr<const std::vector<std::string>> tab_ids;  // the tabs beside a tab row
+  std::optional<api::AgentCounts> hidden;  // a space row with a folded view: the agents it hides
 };
 
 // The rows of the listing in display order, as the nested tree shows them.

@@ -11,8 +11,11 @@ namespace sidebar {
 gui::Div group_header_element(Sidebar& sidebar, const api::GroupListing& group,
                               const std::vector<const api::SpaceSummary*>& spaces, const std::vector<SpaceRowModel>& kept,
                               const std::vector<std::string>& top_level, bool flat, gui::Context<Sidebar>& cx);
+// `hidden`: the agents a folded view hides, for the row's marker (none: the row is open).
 gui::Div space_row_element(Sidebar& sidebar, const api::SpaceSummary& space, bool top_level, const SpaceListContext& list,
-                           gui::Context<Sidebar>& cx);
+                           const std::optional<api::AgentCounts>& hidden, gui::Context<Sidebar>& cx);
+// The tabs pinned under a folded key.
+const std::vector<TabPin>& tab_pins_of(const Sidebar& sidebar, const std::string& key);
 gui::Div tab_row_element(Sidebar& sidebar, const api::SpaceSummary& space, const api::TabSummary& tab,
                          const std::vector<std::string>& sibling_ids, gui::Context<Sidebar>& cx);
 gui::AnyElement pane_row_element(const api::TabSummary& tab, const api::PaneSummary& pane, const std::string& space_id,

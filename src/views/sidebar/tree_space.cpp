@@ -67,7 +67,7 @@ gui::AnyElement render_children_column(std::vector<gui::AnyElement> children) {
 }
 
 gui::Div space_row_element(Sidebar& s, const api::SpaceSummary& space, bool top_level, const SpaceListContext& list,
-                           gui::Context<Sidebar>& cx) {
+                           const std::optional<api::AgentCounts>& hidden, gui::Context<Sidebar>& cx) {
   const auto& p = ui::pal();
   const std::string& id = space.id;
   std::string key = space_key(id);
@@ -84,9 +84,9 @@ gui::Div space_row_element(Sidebar& s, const api::SpaceSummary& space, bool top_
   row.child(entity_icon::icon_element(space_icon(space), 14 * ui::zoom()));
   row.child(gui::div().id("row." + id + ".name").min_w_0().truncate().child(space.name));
   if (has_children) row.child(fold_button(key, !folded, cx));
-  if (folded || !has_children) {
+  if (hidden || !has_children) {
     row.child(gui::div().flex_grow().flex_shrink());
-    if (auto marker = ui::agent_marker(space.agents)) row.child(std::move(*marker));
+    if (auto marker = ui::agent_marker(hidden ? *hidden : space.agents)) row.child(std::move(*marker));
   }
   row.on_click(gui::listener(cx.weak_entity(), [id](Sidebar& me, const gui::ClickEvent&, gui::Window&, gui::Context<Sidebar>& c) {
     open_space(me, id, std::nullopt, std::nullopt, std::nullopt, c);
@@ -108,34 +108,32 @@ gui::Div space_row_element(Sidebar& s, const api::SpaceSummary& space, bool top_
 }
 
 gui::AnyElement render_space_row(Sidebar& s, const api::SpaceSummary& space, std::uint32_t depth, const SpaceListContext& list,
-                                 const SpaceRowModel* folded_view, gui::Window& window, gui::Context<Sidebar>& cx) {
+                                 const SpaceRowModel* folded_view_in, gui::Window& window, gui::Context<Sidebar>& cx) {
   const std::string& id = space.id;
   std::string key = space_key(id);
-  bool folded = is_folded(s, key);
+  // A folded row computes its own view; a row under a folded one is handed its view.
+  const SpaceRowModel* view = folded_view_in;
+  SpaceRowModel own;
+  if (!view && is_folded(s, key)) {
+    own = folded_view(space, s, tab_pins_of(s, key));
+    view = &own;
+  }
+  std::optional<api::AgentCounts> hidden;
+  if (view) hidden = hidden_agent_counts(s, *view);
   // Rows kept under a folded group stand for top-level spaces too.
-  auto row_el = space_row_element(s, space, depth == 0 || folded_view, list, cx);
-  // What hangs beneath: all tabs and child spaces while open; under a fold only what the folded
-  // view keeps.
+  auto row_el = space_row_element(s, space, depth == 0 || folded_view_in, list, hidden, cx);
   std::vector<gui::AnyElement> children;
   std::vector<std::string> tab_ids;
   tab_ids.reserve(space.tabs.size());
   for (const auto& t : space.tabs) tab_ids.push_back(t.id);
-  if (!folded && !folded_view) {
+  SpaceListContext siblings;
+  for (const auto& c : space.children) siblings.ids.push_back(c.id);
+  if (!view) {
     for (const auto& t : space.tabs) children.push_back(render_tab_row(s, space, t, tab_ids, cx));
-    SpaceListContext siblings;
-    for (const auto& c : space.children) siblings.ids.push_back(c.id);
     for (const auto& c : space.children) children.push_back(render_space_row(s, c, depth + 1, siblings, nullptr, window, cx));
   } else {
-    const SpaceRowModel* view = folded_view;
-    std::vector<SpaceRowModel> own;
-    if (!view) {
-      std::vector<const api::SpaceSummary*> just{&space};
-      own = folded_rows(just, s, key);
-      if (!own.empty()) view = &own.front();
-    }
-    if (view) {
-      for (const auto* t : view->tabs) children.push_back(render_tab_row(s, space, *t, tab_ids, cx));
-    }
+    for (const auto* t : view->tabs) children.push_back(render_tab_row(s, space, *t, tab_ids, cx));
+    for (const auto& c : view->children) children.push_back(render_space_row(s, *c.space, depth + 1, siblings, &c, window, cx));
   }
   if (children.empty()) return gui::AnyElement(std::move(row_el));
   return gui::AnyElement(gui::div().id("space." + id).flex().flex_col().gap(px(1)).child(std::move(row_el))
