@@ -69,3 +69,49 @@ TEST_F(TreeFrame, DraggingAGroupedSpaceOffersTheUngroupZoneAndDropsGoToTheHub) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TreeFrame, RowsOpenTheirMenusAndANewTabWithTheOtherButtons) {
+  start();
+  struct Case {
+    const char* menu;
+    const char* entry;
+    bool new_tab;
+  };
+  const Case cases[] = {
+      {"context-menu-row.s-web", "menu-row-Copy path", true},
+      {"context-menu-tab.t-web-2", "menu-row-Close tab", true},
+      {"context-menu-group.g-product", "menu-row-Delete group", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.menu);
+    draw();
+    window->simulate_click(c.menu, gui::MouseButton::Right);
+    t.run_until_parked();
+    draw();
+    EXPECT_TRUE(window->bounds_of(c.entry));
+    EXPECT_EQ(window->bounds_of("menu-row-Open in new tab").has_value(), c.new_tab);
+    window->simulate_keystrokes("escape");
+    t.run_until_parked();
+  }
+  events.clear();
+  draw();
+  window->simulate_click("context-menu-row.s-web", gui::MouseButton::Right);
+  t.run_until_parked();
+  click("menu-row-Open in new tab");
+  ASSERT_EQ(events_of<OpenSpaceAgain>().size(), 1u);
+  EXPECT_EQ(events_of<OpenSpaceAgain>()[0].space_id, "s-web");
+
+  // A middle press on a tab row opens that tab in a new app tab; the row is not selected.
+  events.clear();
+  draw();
+  window->simulate_mouse_down(window->center_of("tab.t-web-2"), gui::MouseButton::Middle);
+  window->simulate_mouse_up(window->center_of("tab.t-web-2"), gui::MouseButton::Middle);
+  t.run_until_parked();
+  ASSERT_EQ(events_of<OpenSpaceAgain>().size(), 1u);
+  EXPECT_EQ(events_of<OpenSpaceAgain>()[0].tab_id, std::optional<std::string>("t-web-2"));
+  EXPECT_TRUE(events_of<OpenSpace>().empty());
+}
+
+}  // namespace

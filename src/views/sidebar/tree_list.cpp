@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "views/sidebar/tree_folds.h"
+#include "views/sidebar/tree_menus.h"
 #include "views/sidebar/tree_parts.h"
 #include "views/ui/common.h"
 
@@ -111,6 +112,7 @@ gui::AnyElement guides(const TreeLine& line) {
 gui::AnyElement render_tree_line(Sidebar& s, const TreeLine& line, const std::vector<std::string>& items, gui::Context<Sidebar>& cx) {
   const auto& p = ui::pal();
   gui::AnyElement row;
+  // Menus are built when they open, from copies of the records the row was drawn with.
   switch (line.kind) {
     case TreeLine::Kind::GroupHeader: {
       std::string key = group_key(line.group->id);
@@ -120,22 +122,50 @@ gui::AnyElement render_tree_line(Sidebar& s, const TreeLine& line, const std::ve
       }
       std::vector<SpaceRowModel> kept;
       if (is_folded(s, key)) kept = folded_rows(spaces, s, key);
-      row = gui::AnyElement(group_header_element(s, *line.group, spaces, kept, items, true, cx));
+      auto header = group_header_element(s, *line.group, spaces, kept, items, true, cx);
+      row = with_row_menu(std::move(header), "group." + line.group->id, {},
+                          [id = line.group->id, name = line.group->name](const Sidebar& sb, const gui::WeakEntity<Sidebar>& weak) {
+                            return group_menu_entries(sb, id, name, weak);
+                          },
+                          cx);
       break;
     }
     case TreeLine::Kind::GroupEmpty:
       row = gui::AnyElement(gui::div().id("group." + line.group->id + ".empty").h(zpx(28)).flex().items_center()
                                 .text_size(zpx(12)).text_color(p.fg_faint).px_(rems(0.5f)).child("Drag spaces here."));
       break;
-    case TreeLine::Kind::Space:
-      row = gui::AnyElement(space_row_element(s, *line.space, line.top_level, *line.list, line.hidden, cx));
+    case TreeLine::Kind::Space: {
+      auto el = space_row_element(s, *line.space, line.top_level, *line.list, line.hidden, cx);
+      auto space = std::make_shared<const api::SpaceSummary>(*line.space);
+      row = with_row_menu(std::move(el), "row." + space->id, SpacePlace{space->id, std::nullopt, std::nullopt, space->name},
+                          [space, movable = line.top_level, group = line.list->group_id](const Sidebar& sb,
+                                                                                          const gui::WeakEntity<Sidebar>& weak) {
+                            return space_menu_entries(sb, *space, movable, group, weak);
+                          },
+                          cx);
       break;
-    case TreeLine::Kind::Tab:
-      row = gui::AnyElement(tab_row_element(s, *line.space, *line.tab, *line.tab_ids, cx));
+    }
+    case TreeLine::Kind::Tab: {
+      auto el = tab_row_element(s, *line.space, *line.tab, *line.tab_ids, cx);
+      auto tab = std::make_shared<const api::TabSummary>(*line.tab);
+      row = with_row_menu(std::move(el), "tab." + tab->id, SpacePlace{line.space->id, tab->id, std::nullopt, line.space->name},
+                          [tab](const Sidebar&, const gui::WeakEntity<Sidebar>& weak) { return tab_menu_entries(*tab, weak); }, cx);
       break;
-    case TreeLine::Kind::Pane:
-      row = pane_row_element(*line.tab, *line.pane, line.space->id, cx);
+    }
+    case TreeLine::Kind::Pane: {
+      auto el = pane_row_element(*line.tab, *line.pane, line.space->id, cx);
+      auto tab = std::make_shared<const api::TabSummary>(*line.tab);
+      std::string pane_id = line.pane->id;
+      row = with_row_menu(std::move(el), "pane." + pane_id, SpacePlace{line.space->id, tab->id, pane_id, line.space->name},
+                          [tab, pane_id](const Sidebar&, const gui::WeakEntity<Sidebar>& weak) {
+                            for (const auto& pane : tab->panes) {
+                              if (pane.id == pane_id) return close_pane_entry(*tab, pane, tab_menu_entries(*tab, weak), weak);
+                            }
+                            return tab_menu_entries(*tab, weak);
+                          },
+                          cx);
       break;
+    }
   }
   auto holder = gui::div().relative_().flex().flex_col().h(zpx(29)).pb(px(1)).pl(zpx(27.0f * float(line.depth)));
   if (line.depth > 0) holder.child(guides(line));

@@ -18,7 +18,7 @@ gui::Div space_row_element(Sidebar& sidebar, const api::SpaceSummary& space, boo
 const std::vector<TabPin>& tab_pins_of(const Sidebar& sidebar, const std::string& key);
 gui::Div tab_row_element(Sidebar& sidebar, const api::SpaceSummary& space, const api::TabSummary& tab,
                          const std::vector<std::string>& sibling_ids, gui::Context<Sidebar>& cx);
-gui::AnyElement pane_row_element(const api::TabSummary& tab, const api::PaneSummary& pane, const std::string& space_id,
+gui::Div pane_row_element(const api::TabSummary& tab, const api::PaneSummary& pane, const std::string& space_id,
                                  gui::Context<Sidebar>& cx);
 bool tab_row_open(const Sidebar& sidebar, const api::TabSummary& tab);
 gui::AnyElement ungroup_zone(Sidebar& sidebar, gui::Context<Sidebar>& cx);

@@ -59,7 +59,7 @@ gui::AnyElement title_block(const std::string& key, const tab_rows::TabTitlePart
 
 }  // namespace
 
-gui::AnyElement pane_row_element(const api::TabSummary& tab, const api::PaneSummary& pane, const std::string& space_id,
+gui::Div pane_row_element(const api::TabSummary& tab, const api::PaneSummary& pane, const std::string& space_id,
                          gui::Context<Sidebar>& cx) {
   const auto& p = ui::pal();
   tab_rows::PaneTitleParts parts = tab_rows::pane_number_and_label(pane, tab.naming);
@@ -75,7 +75,7 @@ gui::AnyElement pane_row_element(const api::TabSummary& tab, const api::PaneSumm
     w.stop_propagation();
     open_space(me, space_id, tab, pane, std::nullopt, c);
   }));
-  return gui::AnyElement(std::move(row));
+  return row;
 }
 
 bool tab_row_open(const Sidebar& s, const api::TabSummary& tab) {
@@ -154,7 +154,7 @@ gui::AnyElement render_tab_row(Sidebar& s, const api::SpaceSummary& space, const
   auto row_el = tab_row_element(s, space, tab, sibling_ids, cx);
   if (!tab_row_open(s, tab)) return gui::AnyElement(std::move(row_el));
   std::vector<gui::AnyElement> panes;
-  for (const auto& pane : tab.panes) panes.push_back(pane_row_element(tab, pane, space.id, cx));
+  for (const auto& pane : tab.panes) panes.push_back(gui::AnyElement(pane_row_element(tab, pane, space.id, cx)));
   return gui::AnyElement(gui::div().flex().flex_col().gap(px(1)).child(std::move(row_el)).child(render_children_column(std::move(panes))));
 }
 
