@@ -46,6 +46,7 @@ void open_space(Sidebar& s, const std::string& space_id, std::optional<std::stri
   }
   s.open_target = std::move(target);
   s.shown_tab_id = tab;
+  s.shown_pane_id = pane;
   cx.emit(SidebarEvent(OpenSpace{space_id, std::move(tab), std::move(pane), std::move(conversation)}));
   cx.notify();
 }

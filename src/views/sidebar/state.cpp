@@ -9,6 +9,7 @@
 #include "views/sidebar/feeds.h"
 #include "views/sidebar/load.h"
 #include "views/sidebar/queries.h"
+#include "views/sidebar/tree_scope.h"
 
 namespace sidebar {
 
@@ -140,6 +141,7 @@ void Sidebar::set_other_workspaces(std::vector<std::string> ids, gui::Context<Si
 }
 
 void Sidebar::switch_workspace(std::string id, gui::Context<Sidebar>& cx) {
+  remember_scope(*this);
   if (all_workspaces || workspace_id != id) cx.emit(SidebarEvent(WorkspaceChanged{id}));
   pending_open.reset();
   all_workspaces = false;
@@ -157,6 +159,7 @@ void Sidebar::switch_workspace(std::string id, gui::Context<Sidebar>& cx) {
 }
 
 void Sidebar::show_all_workspaces(gui::Context<Sidebar>& cx) {
+  remember_scope(*this);
   if (!all_workspaces) cx.emit(SidebarEvent(WorkspaceChanged{std::string(kGeneralWorkspace)}));
   all_workspaces = true;
   pending_open.reset();

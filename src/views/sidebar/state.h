@@ -316,6 +316,9 @@ class Sidebar {
   SidebarTarget open_target = state::page::Home{};
   std::optional<LastOpen> last_open;
   std::optional<std::string> shown_tab_id;  // the tab the workbench shows
+  std::optional<std::string> shown_pane_id;  // and its pane
+  // The listings of the scopes shown before, in the order first stored (one per workspace).
+  std::vector<WorkspaceListing> remembered_listings;
   // Per folded row key, the (space, tab) pairs shown while their space lay under it.
   std::map<std::string, std::vector<state::Pin>> tab_pins;
   bool brain_open = false;
