@@ -4,6 +4,7 @@
 
 #include "support.h"
 #include "views/sidebar/render_parts.h"
+#include "views/ui/page_link.h"
 
 using namespace sidebar;
 using namespace sidebar_view_test;
@@ -112,6 +113,41 @@ TEST_F(TreeFrame, RowsOpenTheirMenusAndANewTabWithTheOtherButtons) {
   ASSERT_EQ(events_of<OpenSpaceAgain>().size(), 1u);
   EXPECT_EQ(events_of<OpenSpaceAgain>()[0].tab_id, std::optional<std::string>("t-web-2"));
   EXPECT_TRUE(events_of<OpenSpace>().empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TreeFrame, APaneRowDragsAsThePageOfItsSpaceAtThatPane) {
+  start();
+  // t-web-3 is split; opened, its pane rows show.
+  click("caret.tab.t-web-3");
+  draw();
+  const auto& tab = read().listing->groups[0].spaces[0].tabs[2];
+  ASSERT_GE(tab.panes.size(), 2u);
+  std::string pane_row = "pane." + tab.panes[1].id;
+  ASSERT_TRUE(shown(pane_row));
+  auto from = window->center_of(pane_row);
+  window->simulate_drag_to(from, from + gui::Point<gui::Pixels>{gui::px(30), gui::px(40)}, false);
+  t.run_until_parked();
+  auto& w = window->window();
+  ASSERT_TRUE(w.has_active_drag());
+  ASSERT_EQ(*w.active_drag_type(), std::type_index(typeid(page_link::PageDrag)));
+  const auto& drag = *static_cast<const page_link::PageDrag*>(w.active_drag_value()->get());
+  EXPECT_EQ(drag.page, state::SavedPage(state::saved::Space{"s-web", "t-web-3", tab.panes[1].id}));
+  window->simulate_mouse_up(from);
+  t.run_until_parked();
+
+  // A tab row is moved by the tree's own drag.
+  draw();
+  auto tab_row = window->center_of("tab.t-web-1");
+  window->simulate_drag_to(tab_row, tab_row + gui::Point<gui::Pixels>{gui::px(30), gui::px(40)}, false);
+  t.run_until_parked();
+  ASSERT_TRUE(w.has_active_drag());
+  EXPECT_EQ(*w.active_drag_type(), std::type_index(typeid(DragPayload)));
+  window->simulate_mouse_up(tab_row);
+  t.run_until_parked();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "views/sidebar/open.h"
 #include "views/sidebar/queries.h"
+#include "views/sidebar/tree_menus.h"
 #include "views/sidebar/tree_agent_card.h"
 #include "views/ui/common.h"
 #include "views/ui/icons.h"
@@ -89,6 +90,7 @@ gui::AnyElement render_conversation_row(Sidebar& s, const api::ConversationSumma
     if (!find_space(me, space_id)) return;
     open_space(me, space_id, tab_id, std::nullopt, id, x);
   }));
+  row = attach_page_drag(false, std::move(row), SpacePlace{c.space_id, tab_id, std::nullopt, c.space_id});
   render_agent_card(s, row, c, std::nullopt, "conversation." + c.id, cx);
   return gui::AnyElement(std::move(row));
 }

@@ -1,5 +1,7 @@
 #include "views/sidebar/tree_menus.h"
 
+#include "views/ui/page_link.h"
+
 namespace sidebar {
 
 std::optional<SidebarEvent> new_tab_event(const RowTarget& target) {
@@ -8,6 +10,26 @@ std::optional<SidebarEvent> new_tab_event(const RowTarget& target) {
     return SidebarEvent(OpenSpaceAgain{place->space_id, place->tab_id, place->pane_id});
   }
   return std::nullopt;
+}
+
+std::optional<state::SavedPage> page_of(const RowTarget& target) {
+  if (const auto* page = std::get_if<SidebarTarget>(&target)) return state::SavedPage::from_page(*page);
+  if (const auto* place = std::get_if<SpacePlace>(&target)) {
+    return state::SavedPage(state::saved::Space{place->space_id, place->tab_id, place->pane_id});
+  }
+  return std::nullopt;
+}
+
+gui::Div attach_page_drag(bool tree_drag, gui::Div row, const RowTarget& target) {
+  if (tree_drag) return row;
+  auto page = page_of(target);
+  if (!page) return row;
+  row.on_drag<page_link::PageDrag>(page_link::PageDrag{std::move(*page), std::nullopt},
+                                   [](const page_link::PageDrag& d, gui::Point<gui::Pixels>, gui::Window&, gui::App& app) {
+                                     return gui::AnyView(app.new_entity<page_link::PageGhost>(
+                                         [&](auto&) { return page_link::PageGhost::from_drag(d); }));
+                                   });
+  return row;
 }
 
 gui::Div add_middle_click(gui::Div row, const RowTarget& target, gui::Context<Sidebar>& cx) {

@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "gui/window.h"
+#include "state/saved_page.h"
 #include "views/sidebar/menus.h"
 #include "views/sidebar/state.h"
 
@@ -29,6 +30,13 @@ std::optional<SidebarEvent> new_tab_event(const RowTarget& target);
 // With a target, a middle press on the row emits its new-tab event (nothing once the sidebar is
 // gone).
 gui::Div add_middle_click(gui::Div row, const RowTarget& target, gui::Context<Sidebar>& cx);
+
+// The page a row target stands for: a page as saved, a place as the space page at that tab and
+// pane; none for an empty target or a page that is never saved.
+std::optional<state::SavedPage> page_of(const RowTarget& target);
+// Unless the row is already dragged by the tree itself (`tree_drag`), makes it a drag source of
+// its page, with the page's title following the pointer.
+gui::Div attach_page_drag(bool tree_drag, gui::Div row, const RowTarget& target);
 
 // Wraps the row `id` as "context-menu-{id}" with the row's own entries, headed by "Open in new
 // tab" when the target is not empty (which also gets the middle press).
