@@ -9,6 +9,7 @@
 #include "views/sidebar/tree_folds.h"
 #include "views/sidebar/tree_agent_card.h"
 #include "views/sidebar/tree_hover.h"
+#include "views/sidebar/tree_preview.h"
 #include "views/ui/common.h"
 #include "views/ui/icons.h"
 #include "views/ui/status.h"
@@ -122,7 +123,15 @@ gui::Div tab_row_element(Sidebar& s, const api::SpaceSummary& space, const api::
                   }))
                   .child(ui::caret(open)));
   }
-  row.tooltip_text(tab.label);
+  if (split) {
+    // The selected pane is marked only while the tab is current.
+    auto preview = tab_layout_preview(s, tab, current ? s.shown_pane_id : std::nullopt);
+    row.tooltip([preview = std::move(preview)](gui::Window&, gui::App& app) {
+      return gui::AnyView(app.new_entity<LayoutPreviewView>([&](auto&) { return LayoutPreviewView{preview}; }));
+    });
+  } else {
+    row.tooltip_text(tab.label);
+  }
   row.on_click(gui::listener(cx.weak_entity(), [space_id = space.id, id](Sidebar& me, const gui::ClickEvent&, gui::Window&,
                                                                          gui::Context<Sidebar>& c) {
     open_space(me, space_id, id, std::nullopt, std::nullopt, c);
