@@ -79,6 +79,11 @@ gui::AnyElement render_settings_face(Sidebar& sidebar, gui::Window& w, gui::Cont
 gui::AnyElement tab_page_row(const Sidebar& sidebar, state::SidebarSection kind, std::string_view icon_name,
                              std::string label, std::uint64_t count, gui::App& cx, gui::WeakEntity<Sidebar> weak);
 
+// The sound preferences the footer's mute button shows, read from their file once per process.
+bool sounds_muted(gui::App& cx);
+// Sets `muted` and writes the sound preferences on the background executor.
+void set_sounds_muted(gui::App& cx, bool muted);
+
 std::string terminal_label(const api::FreeTerminal& terminal);
 // "1 needs you · 2 working · 3 idle", each part only when its number is not 0.
 std::string agents_summary_text(std::uint64_t blocked, std::uint64_t working, std::uint64_t idle);

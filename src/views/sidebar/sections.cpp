@@ -8,6 +8,8 @@
 #include "views/sidebar/tree_drag.h"
 #include "views/sidebar/tree_folds.h"
 #include "views/sidebar/tree_parts.h"
+#include "views/ui/common.h"
+#include "views/ui/icons.h"
 
 namespace sidebar {
 
@@ -213,9 +215,7 @@ void track_drop(gui::Div& row, gui::WeakEntity<Sidebar> weak, std::string key, b
   });
 }
 
-gui::AnyElement caret(const gui::App& cx, bool folded) {
-  return icon(cx, folded ? "chevron-right" : "chevron-down", 12, colors().fg_subtle);
-}
+gui::AnyElement caret(bool folded) { return ui::caret(!folded); }
 
 gui::AnyElement render_row(const Row& r, const TreeRows& tree, gui::WeakEntity<Sidebar> weak, gui::Window&, gui::App& cx) {
   const auto& c = colors();
@@ -228,7 +228,7 @@ gui::AnyElement render_row(const Row& r, const TreeRows& tree, gui::WeakEntity<S
     }
     case K::SectionHeader: {
       auto row = row_container("section.spaces");
-      row.mt(rems(0.75f)).child(text_label("Spaces")).child(gui::div().flex_grow(1)).child(caret(cx, r.folded))
+      row.mt(rems(0.75f)).child(text_label("Spaces")).child(gui::div().flex_grow(1)).child(caret(r.folded))
           .on_click(on_sidebar(weak, [](Sidebar& me, gui::Context<Sidebar>& c2) { fold_row(me, "section.spaces", c2); }));
       return row;
     }
@@ -244,13 +244,13 @@ gui::AnyElement render_row(const Row& r, const TreeRows& tree, gui::WeakEntity<S
       plus.id(gui::SharedString("create-" + key)).relative_().size(zpx(24)).flex_none().flex().items_center().justify_center()
           .rounded(px(9999)).cursor_pointer().opacity(0)
           .group_hover(gui::SharedString("bar-" + key), [](gui::StyleRefinement& s) { s.opacity(1); })
-          .tooltip_text(gui::SharedString("Create in " + r.label)).child(icon(cx, "plus", 12, c.fg_subtle));
+          .tooltip_text(gui::SharedString("Create in " + r.label)).child(ui::icon("plus", c.fg_subtle, 12 * ui::zoom()));
       auto header = gui::div();
       header.id(gui::SharedString(key)).flex_grow(1).flex_shrink(1).flex_basis(px(0)).min_w(px(0)).flex().items_center()
           .gap(rems(0.5f)).px_(rems(0.5f)).h(zpx(28)).text_size(zpx(13)).font_weight(gui::FontWeight::Medium)
           .text_color(c.fg_muted).cursor_pointer().hover([fg = c.fg](gui::StyleRefinement& s) { s.text_color(fg); })
-          .child(icon(cx, "workspace", 18, c.fg_subtle))
-          .child(text_label(gui::SharedString(r.label))).child(caret(cx, r.folded))
+          .child(ui::icon("workspace", c.fg_subtle, 18 * ui::zoom()))
+          .child(text_label(gui::SharedString(r.label))).child(caret(r.folded))
           .on_click(on_sidebar(weak, [key](Sidebar& me, gui::Context<Sidebar>& c2) { fold_row(me, key, c2); }));
       auto row = gui::div();
       row.id(gui::SharedString("row-" + key)).group(gui::SharedString("bar-" + key)).relative_().flex().items_center()
@@ -287,7 +287,7 @@ gui::AnyElement render_row(const Row& r, const TreeRows& tree, gui::WeakEntity<S
     case K::Discovered: {
       auto row = row_container(gui::SharedString("discovered." + r.id));
       if (r.faint) row.text_color(c.fg_faint);
-      row.pl(zpx(8) + indent).child(icon(cx, "folder", 14, c.fg_subtle))
+      row.pl(zpx(8) + indent).child(ui::icon("folder", c.fg_subtle, 14 * ui::zoom()))
           .child(text_label(gui::SharedString(r.label)).flex_grow(1));
       if (!r.detail.empty())
         row.child(gui::div().max_w(zpx(96)).overflow_hidden().whitespace_nowrap().text_size(zpx(12))
