@@ -141,6 +141,26 @@ TEST_F(Nav, TheDocumentsViewReplacesTheNavigationUntilItsBackRow) {
   EXPECT_FALSE(read().brain_open);
 }
 
+TEST_F(Nav, TheDocumentsViewListsTheAgentsOfTheDocumentsSpace) {
+  start();
+  with_sidebar([](Sidebar& s, gui::Context<Sidebar>&) {
+    api::ConversationSummary c;
+    c.id = "c-notes";
+    c.space_id = "s-notes";
+    c.title = "Sort the notes";
+    api::ConversationSummary elsewhere = c;
+    elsewhere.id = "c-web";
+    elsewhere.space_id = "s-web";
+    s.conversations = {c, elsewhere};
+  });
+  click("brain-view");
+  EXPECT_TRUE(shown("conversation.c-notes"));
+  EXPECT_FALSE(shown("conversation.c-web"));
+  click("conversation.c-notes");
+  ASSERT_EQ(events_of<OpenSpace>().size(), 1u);
+  EXPECT_EQ(events_of<OpenSpace>()[0].conversation_id, std::optional<std::string>("c-notes"));
+}
+
 TEST_F(Nav, RowsDeepInALongListOpenAtAnyScrollOffset) {
   start();
   with_sidebar([](Sidebar& s, gui::Context<Sidebar>&) {

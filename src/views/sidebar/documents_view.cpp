@@ -1,6 +1,9 @@
 // The Documents view: replaces the spaces tab's content while it is open.
 #include "views/sidebar/open.h"
 #include "views/sidebar/render_parts.h"
+#include "views/sidebar/tree_brain.h"
+#include "views/sidebar/tree_conversation.h"
+#include "views/sidebar/tree_row.h"
 #include "views/ui/common.h"
 #include "views/ui/icons.h"
 
@@ -36,8 +39,24 @@ gui::AnyElement render_documents_view(Sidebar& s, gui::Window&, gui::Context<Sid
       .on_click(on_sidebar(weak, [](Sidebar& me, gui::Context<Sidebar>& c2) { open_target(me, state::page::Graph{}, c2); }));
   col.child(gui::div().flex().flex_col().gap(px(1)).child(std::move(back)).child(std::move(graph)));
 
-  // The brain's conversations and document tree are drawn by the documents section's module;
-  // until it lands here the section lists the documents of the workspace.
+  // The brain's agents: conversations with their workspace (in the General view) as trailing
+  // text, and agents found in plain terminals.
+  auto talks = gui::div();
+  talks.id("brain-conversations").flex().flex_col().gap(px(1)).mt(rems(0.75f))
+      .child(gui::div().px_(rems(0.5f)).text_size(zpx(12)).text_color(c.fg_faint).child("Conversations"));
+  BrainAgents agents = brain_agents(s);
+  for (const auto& e : agents.entries) {
+    if (const auto* conv = std::get_if<api::ConversationSummary>(&e.item)) {
+      talks.child(render_conversation_item(s, *conv, e.label, cx));
+    } else {
+      talks.child(render_shell_agent_row(s, std::get<api::ShellAgent>(e.item), e.label, cx));
+    }
+  }
+  if (agents.entries.empty()) talks.child(empty_note("No conversations yet."));
+  col.child(std::move(talks));
+
+  // The document tree is drawn by the documents section's module; until it lands here the
+  // section lists the documents of the workspace.
   auto docs = gui::div();
   docs.flex().flex_col().gap(px(1)).mt(rems(0.75f))
       .child(gui::div().px_(rems(0.5f)).text_size(zpx(12)).text_color(c.fg_faint).child("Documents"));
