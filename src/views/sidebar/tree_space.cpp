@@ -6,9 +6,12 @@
 #include "views/sidebar/tree_drag.h"
 #include "views/sidebar/tree_parts.h"
 #include "views/sidebar/tree_folds.h"
+#include "views/sidebar/tree_menus.h"
+#include "views/sidebar/tree_pulls.h"
 #include "views/sidebar/tree_row.h"
 #include "views/ui/common.h"
 #include "views/ui/entity_icons.h"
+#include "views/ui/icons.h"
 #include "views/ui/status.h"
 
 namespace sidebar {
@@ -73,7 +76,7 @@ gui::Div space_row_element(Sidebar& s, const api::SpaceSummary& space, bool top_
   std::string key = space_key(id);
   bool folded = is_folded(s, key);
   const std::string* selected_space = selected_space_id(s);
-  bool selected = selected_space && *selected_space == id && !selected_tab_id(s);
+  bool selected = selected_space && *selected_space == id;  // whatever tab is shown
   bool has_children = !space.tabs.empty() || !space.children.empty();
 
   std::string group = "space-row-" + id;
@@ -83,10 +86,33 @@ gui::Div space_row_element(Sidebar& s, const api::SpaceSummary& space, bool top_
                  .hover([h = p.hover, fg = p.fg_muted](gui::StyleRefinement& st) { st.bg(h).text_color(fg); });
   row.child(entity_icon::icon_element(space_icon(space), 14 * ui::zoom()));
   row.child(gui::div().id("row." + id + ".name").min_w_0().truncate().child(space.name));
+  if (space.git && space.git->branch) {
+    row.child(gui::div().id("row." + id + ".branch").min_w_0().flex_shrink().truncate().text_size(zpx(12))
+                  .font_weight(gui::FontWeight::Normal).text_color(p.fg_faint).child(*space.git->branch));
+  }
   if (has_children) row.child(fold_button(key, !folded, cx));
+  row.child(gui::div().flex_grow().flex_shrink().flex_basis(px(0)));
+  if (space.git && space.git->pull_request) {
+    if (auto chip = pull_request_chip_row(id, {*space.git->pull_request}, cx)) row.child(std::move(*chip));
+  }
   if (hidden || !has_children) {
-    row.child(gui::div().flex_grow().flex_shrink());
     if (auto marker = ui::agent_marker(hidden ? *hidden : space.agents)) row.child(std::move(*marker));
+  }
+  if (space.kind == api::SpaceKind::Folder) {
+    // Shown on hover: the page of every agent in the space and its worktrees.
+    SidebarTarget overview = state::page::Overview{id};
+    auto button = gui::div().id("space-overview." + id).absolute().right(zpx(28)).size(zpx(20)).flex().items_center()
+                      .justify_center().rounded(zpx(4)).bg(p.hover).opacity(0).cursor_pointer()
+                      .group_hover(group, [](gui::StyleRefinement& st) { st.opacity(1); })
+                      .hover([h = p.control_active](gui::StyleRefinement& st) { st.bg(h); })
+                      .tooltip_text("All agents in this space and its worktrees")
+                      .child(ui::icon("canvas", p.fg_subtle, 12 * ui::zoom()))
+                      .on_click(gui::listener(cx.weak_entity(), [overview](Sidebar& me, const gui::ClickEvent&, gui::Window& w,
+                                                                           gui::Context<Sidebar>& c) {
+                        w.stop_propagation();
+                        open_target(me, overview, c);
+                      }));
+    row.child(add_middle_click(std::move(button), overview, cx));
   }
   row.on_click(gui::listener(cx.weak_entity(), [id](Sidebar& me, const gui::ClickEvent&, gui::Window&, gui::Context<Sidebar>& c) {
     open_space(me, id, std::nullopt, std::nullopt, std::nullopt, c);

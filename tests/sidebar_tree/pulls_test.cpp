@@ -1,0 +1,54 @@
+// The pull-request chip of a space row and the row's overview button.
+#include <gtest/gtest.h>
+
+#include "tree_support.h"
+#include "views/sidebar/tree_pulls.h"
+
+using namespace sidebar;
+using namespace tree_test;
+
+namespace {
+
+api::PullRequestBadge badge(std::uint32_t number, std::string state, bool draft = false) {
+  return api::PullRequestBadge{number, "https://github.com/o/r/pull/" + std::to_string(number), std::move(state), draft};
+}
+
+TEST(RankedPullRequests, DropEarlierDuplicatesAndPutOpenOnesFirst) {
+  auto merged = badge(1, "MERGED");
+  auto closed = badge(2, "CLOSED");
+  auto open = badge(3, "OPEN");
+  auto again = badge(1, "OPEN");  // the same url again: it replaces the merged one, in its own place
+  std::vector<std::uint32_t> order;
+  for (const auto& b : ranked_pull_requests({merged, closed, open, again})) order.push_back(b.number);
+  EXPECT_EQ(order, (std::vector<std::uint32_t>{3, 1, 2}));
+  EXPECT_EQ(pull_request_rank(merged), 3u);
+  EXPECT_EQ(pull_request_rank(closed), 4u);
+  EXPECT_EQ(pull_request_rank(badge(4, "OPEN", true)), 1u);  // not in the card cache
+}
+
+class SpaceRow : public TreeTest {};
+
+TEST_F(SpaceRow, ItsChipOpensThePullRequestAndItsOverviewButtonTheOverview) {
+  show();
+  api::SpaceListing l;
+  auto a = space("a", "alpha");
+  a.git = api::GitInfo{std::string("feature"), "alpha", true, false, badge(7, "OPEN")};
+  l.ungrouped = {a};
+  use_listing(l);
+  EXPECT_EQ(text("row.a.branch"), "feature");
+  std::string chip = "prs-a-https://github.com/o/r/pull/7";
+  ASSERT_TRUE(shown(chip));
+  events.clear();
+  window->simulate_click(chip);
+  t.run_until_parked();
+  EXPECT_EQ(read().open_target, SidebarTarget(state::page::PullRequest{"a", 7}));
+  for (const auto& e : events) EXPECT_FALSE(std::holds_alternative<OpenSpace>(e));  // the row is not opened
+
+  window->simulate_hover("row.a");
+  window->draw();
+  window->simulate_click("space-overview.a");
+  t.run_until_parked();
+  EXPECT_EQ(read().open_target, SidebarTarget(state::page::Overview{"a"}));
+}
+
+}  // namespace
