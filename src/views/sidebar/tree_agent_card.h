@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "api/records/conversation.h"
 #include "gui/window.h"
@@ -16,6 +18,23 @@ namespace sidebar {
 std::string cut_middle(std::string_view text, std::size_t n);
 // "{label} · {path}" in display form, cut to fit a card's width; the path alone without a label.
 std::string file_label(std::string_view path, const std::optional<std::string>& label, const std::optional<std::string>& home);
+
+// One line of the card's timeline: a step not done yet (the current one marked while the agent
+// works), or the group of the done steps.
+struct TimelineEntry {
+  enum class Kind : std::uint8_t { Step, DoneGroup };
+  Kind kind = Kind::Step;
+  std::size_t step = 0;  // a step entry's index in the conversation's steps
+  bool current = false;
+  std::vector<std::size_t> done_steps;
+};
+// The steps not done in order, then one group of the done ones when there are any.
+std::vector<TimelineEntry> timeline_entries(const api::ConversationSummary& conversation);
+// The entry "{prefix}.step.{i}" or "{prefix}.done".
+gui::AnyElement render_timeline_entry(const api::ConversationSummary& conversation, const std::string& prefix,
+                                      const TimelineEntry& entry);
+// The line across the card and the muted one-line label that close it.
+std::pair<gui::AnyElement, gui::AnyElement> separator_and_label(const std::string& text);
 
 // Adds the hover listeners of row `key` and, while its card is due, the card of `conversation`.
 void render_agent_card(Sidebar& sidebar, gui::Div& row, const api::ConversationSummary& conversation,
