@@ -14,6 +14,8 @@ gui::Div group_header_element(Sidebar& sidebar, const api::GroupListing& group,
 // `hidden`: the agents a folded view hides, for the row's marker (none: the row is open).
 gui::Div space_row_element(Sidebar& sidebar, const api::SpaceSummary& space, bool top_level, const SpaceListContext& list,
                            const std::optional<api::AgentCounts>& hidden, gui::Context<Sidebar>& cx);
+// The "Keep" or "Open existing" button of a draft space's row.
+gui::Div draft_offer(const api::SpaceSummary& space, gui::Context<Sidebar>& cx);
 // The tabs pinned under a folded key.
 const std::vector<TabPin>& tab_pins_of(const Sidebar& sidebar, const std::string& key);
 gui::Div tab_row_element(Sidebar& sidebar, const api::SpaceSummary& space, const api::TabSummary& tab,

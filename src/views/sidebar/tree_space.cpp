@@ -95,6 +95,7 @@ gui::Div space_row_element(Sidebar& s, const api::SpaceSummary& space, bool top_
   if (space.git && space.git->pull_request) {
     if (auto chip = pull_request_chip_row(id, {*space.git->pull_request}, cx)) row.child(std::move(*chip));
   }
+  if (space.draft) row.child(draft_offer(space, cx));
   if (hidden || !has_children) {
     if (auto marker = ui::agent_marker(hidden ? *hidden : space.agents)) row.child(std::move(*marker));
   }
