@@ -16,6 +16,9 @@ gui::Div space_row_element(Sidebar& sidebar, const api::SpaceSummary& space, boo
                            const std::optional<api::AgentCounts>& hidden, gui::Context<Sidebar>& cx);
 // The "Keep" or "Open existing" button of a draft space's row.
 gui::Div draft_offer(const api::SpaceSummary& space, gui::Context<Sidebar>& cx);
+// The tooltip of a single-pane tab row: the file it shows, the command an agent runs in a
+// terminal, else the tab's label (the space's folder for a tab named by its number).
+std::string single_tab_tooltip(const api::TabSummary& tab, const std::string& space_path);
 // The tabs pinned under a folded key.
 const std::vector<TabPin>& tab_pins_of(const Sidebar& sidebar, const std::string& key);
 gui::Div tab_row_element(Sidebar& sidebar, const api::SpaceSummary& space, const api::TabSummary& tab,

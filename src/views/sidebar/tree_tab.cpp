@@ -60,6 +60,17 @@ gui::AnyElement title_block(const std::string& key, const tab_rows::TabTitlePart
 
 }  // namespace
 
+// What resting on a single-pane tab row tells: the file it shows, the command an agent runs in a
+// terminal, else the tab's label (the space's folder for a tab named by its number).
+std::string single_tab_tooltip(const api::TabSummary& tab, const std::string& space_path) {
+  if (tab.panes.empty()) return tab.label;
+  const api::PaneSummary& pane = tab.panes.front();
+  if (pane.file) return pane.file->name;
+  if (pane.conversation_id) return tab.label;
+  if (pane.tool) return (pane.title ? *pane.title : *pane.tool) + " \u00b7 started in terminal " + tab.label;
+  return tab.label_source == api::LabelSource::Number ? space_path : tab.label;
+}
+
 gui::Div pane_row_element(const api::TabSummary& tab, const api::PaneSummary& pane, const std::string& space_id,
                          gui::Context<Sidebar>& cx) {
   const auto& p = ui::pal();
@@ -130,8 +141,9 @@ gui::Div tab_row_element(Sidebar& s, const api::SpaceSummary& space, const api::
       return gui::AnyView(app.new_entity<LayoutPreviewView>([&](auto&) { return LayoutPreviewView{preview}; }));
     });
   } else {
-    row.tooltip_text(tab.label);
+    row.tooltip_text(gui::SharedString(single_tab_tooltip(tab, space.path)));
   }
+  if (tab.preview) row.italic();
   row.on_click(gui::listener(cx.weak_entity(), [space_id = space.id, id](Sidebar& me, const gui::ClickEvent&, gui::Window&,
                                                                          gui::Context<Sidebar>& c) {
     open_space(me, space_id, id, std::nullopt, std::nullopt, c);
