@@ -32,6 +32,8 @@ TEST_F(TreeFrame, TheSectionShowsTheTreeAndItsSelectionIsThePageShown) {
     EXPECT_TRUE(shown(id)) << id;
   }
   EXPECT_FALSE(shown("row.s-notes"));  // the documents space is not part of the tree
+  // Rows span the column, menus and all.
+  EXPECT_GT(window->bounds_of("row.s-web")->size.width.value, 200);
 
   click("tab.t-web-2");
   EXPECT_EQ(read().open_target, SidebarTarget(state::page::Space{"s-web"}));
@@ -148,6 +150,28 @@ TEST_F(TreeFrame, APaneRowDragsAsThePageOfItsSpaceAtThatPane) {
   EXPECT_EQ(*w.active_drag_type(), std::type_index(typeid(DragPayload)));
   window->simulate_mouse_up(tab_row);
   t.run_until_parked();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TreeFrame, ACheckoutWithWorktreesCarriesItsTabsOnItsBranchRow) {
+  start();
+  ASSERT_TRUE(shown("branch-row-s-web"));
+  EXPECT_EQ(read().listing->groups[0].spaces[0].git->branch, std::optional<std::string>("main"));
+  auto y = [&](const char* id) { return window->bounds_of(id)->origin.y.value; };
+  EXPECT_LT(y("branch-row-s-web"), y("tab.t-web-1"));
+  EXPECT_LT(y("tab.t-web-1"), y("row.s-web-fix"));
+  // The branch row folds its tabs, but keeps the one shown; the worktree stays.
+  click("tab.t-web-2");
+  click("branch-row-s-web");
+  EXPECT_TRUE(read().folded.count("branch.s-web"));
+  EXPECT_FALSE(shown("tab.t-web-1"));
+  EXPECT_TRUE(shown("tab.t-web-2"));
+  EXPECT_TRUE(shown("row.s-web-fix"));
+  click("branch-row-s-web");
+  EXPECT_TRUE(shown("tab.t-web-1"));
 }
 
 }  // namespace

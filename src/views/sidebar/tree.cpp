@@ -178,8 +178,23 @@ bool idle_counts_as_done(const Sidebar& s, const api::PaneSummary& pane) {
   return std::all_of(c->steps.begin(), c->steps.end(), [](const auto& st) { return st.done; });
 }
 
+void add_pane_counts(const Sidebar& s, const std::vector<const api::TabSummary*>& tabs, api::AgentCounts& out);
+
 void add_visible(const Sidebar& s, const SpaceRowModel& view, api::AgentCounts& out) {
-  for (const auto* tab : view.tabs) {
+  if (view.branch && single_agent_tab(*view.space)) {
+    // The branch row shows the space's one agent, so the space's own counts are in view.
+    out.working += view.space->agents.working;
+    out.idle += view.space->agents.idle;
+    out.blocked += view.space->agents.blocked;
+    out.done += view.space->agents.done;
+  } else {
+    add_pane_counts(s, view.tabs, out);
+  }
+  for (const auto& child : view.children) add_visible(s, child, out);
+}
+
+void add_pane_counts(const Sidebar& s, const std::vector<const api::TabSummary*>& tabs, api::AgentCounts& out) {
+  for (const auto* tab : tabs) {
     for (const auto& pane : tab->panes) {
       if (!pane.activity) continue;
       switch (*pane.activity) {
@@ -189,7 +204,6 @@ void add_visible(const Sidebar& s, const SpaceRowModel& view, api::AgentCounts& 
       }
     }
   }
-  for (const auto& child : view.children) add_visible(s, child, out);
 }
 
 void add_all(const api::SpaceSummary& sp, api::AgentCounts& out) {
@@ -202,6 +216,16 @@ void add_all(const api::SpaceSummary& sp, api::AgentCounts& out) {
 
 }  // namespace
 
+bool branch_row_present(const api::SpaceSummary& sp) {
+  return sp.kind != api::SpaceKind::Worktree && sp.git && sp.git->branch && !sp.children.empty();
+}
+
+const api::TabSummary* single_agent_tab(const api::SpaceSummary& sp) {
+  if (sp.tabs.size() != 1 || sp.tabs[0].panes.size() != 1) return nullptr;
+  const auto& pane = sp.tabs[0].panes[0];
+  return pane.conversation_id || pane.tool ? &sp.tabs[0] : nullptr;
+}
+
 bool holds_selection_or_pin(const api::SpaceSummary& sp, const Sidebar& s, const std::vector<TabPin>& pins) {
   if (const std::string* selected = selected_space_id(s); selected && *selected == sp.id) return true;
   if (sp.tabs.empty() || pins.empty()) return false;
@@ -209,18 +233,32 @@ bool holds_selection_or_pin(const api::SpaceSummary& sp, const Sidebar& s, const
 }
 
 SpaceRowModel folded_view(const api::SpaceSummary& sp, const Sidebar& s, const std::vector<TabPin>& pins) {
-  SpaceRowModel view{&sp, {}, {}};
+  SpaceRowModel view{&sp, {}, {}, false};
   const std::string* selected_space = selected_space_id(s);
   const std::string* selected_tab = selected_tab_id(s);
-  for (const auto& tab : sp.tabs) {
-    bool selected = selected_space && selected_tab && *selected_space == tab.space_id && *selected_tab == tab.id;
-    if (selected || pinned(pins, tab)) view.tabs.push_back(&tab);
+  bool branch = branch_row_present(sp);
+  // A branch row with a single agent shows that agent itself.
+  if (!(branch && single_agent_tab(sp))) {
+    for (const auto& tab : sp.tabs) {
+      bool selected = selected_space && selected_tab && *selected_space == tab.space_id && *selected_tab == tab.id;
+      if (selected || pinned(pins, tab)) view.tabs.push_back(&tab);
+    }
   }
+  view.branch = branch && holds_selection_or_pin(sp, s, pins);
   for (const auto& child : sp.children) {
     SpaceRowModel kept = folded_view(child, s, pins);
     if (holds_selection_or_pin(child, s, pins) || !kept.children.empty()) view.children.push_back(std::move(kept));
   }
   return view;
+}
+
+api::AgentCounts branch_hidden_counts(const Sidebar& s, const api::SpaceSummary& space,
+                                      const std::vector<const api::TabSummary*>& tabs) {
+  api::AgentCounts shown;
+  add_pane_counts(s, tabs, shown);
+  const api::AgentCounts& all = space.agents;
+  return {less(all.working, shown.working), less(all.idle, shown.idle), less(all.blocked, shown.blocked),
+          less(all.done, shown.done)};
 }
 
 api::AgentCounts hidden_agent_counts(const Sidebar& s, const SpaceRowModel& view) {

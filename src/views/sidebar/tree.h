@@ -26,13 +26,23 @@ struct SpaceRowModel {
   const api::SpaceSummary* space = nullptr;
   std::vector<const api::TabSummary*> tabs;
   std::vector<SpaceRowModel> children;
+  bool branch = false;  // the space's branch row shows
 };
+
+// A repository checkout with worktrees: its branch row stands for the checkout and carries its
+// tabs. Not for a worktree, nor without a branch or children.
+bool branch_row_present(const api::SpaceSummary& space);
+// The space's only tab when that tab has one pane running an agent (or a tool).
+const api::TabSummary* single_agent_tab(const api::SpaceSummary& space);
 
 // The selected space is this one, or one of its tabs is pinned.
 bool holds_selection_or_pin(const api::SpaceSummary& space, const Sidebar& sidebar, const std::vector<TabPin>& pins);
 // What a folded space keeps visible: the selected tab and the pinned ones, and the child spaces
 // that hold one (or lead to one).
 SpaceRowModel folded_view(const api::SpaceSummary& space, const Sidebar& sidebar, const std::vector<TabPin>& pins);
+// The agents of the space that a branch row showing `tabs` leaves hidden.
+api::AgentCounts branch_hidden_counts(const Sidebar& sidebar, const api::SpaceSummary& space,
+                                      const std::vector<const api::TabSummary*>& tabs);
 // The agents of the space and its descendants that the folded view does not show.
 api::AgentCounts hidden_agent_counts(const Sidebar& sidebar, const SpaceRowModel& view);
 

@@ -57,15 +57,52 @@ struct Walk {
     for (const auto& t : sp.tabs) ids->push_back(t.id);
     auto siblings = std::make_shared<SpaceListContext>();
     for (const auto& ch : sp.children) siblings->ids.push_back(ch.id);
+    bool branch_row = branch_row_present(sp);
     if (!view) {
-      std::size_t n = sp.tabs.size() + sp.children.size(), i = 0;
-      for (const auto& t : sp.tabs) tab(sp, t, depth + 1, c, ++i == n, ids);
+      if (branch_row) {
+        branch(sp, depth + 1, c, sp.children.empty(), top_level, list, ids, nullptr);
+      } else {
+        std::size_t n = sp.tabs.size() + sp.children.size(), i = 0;
+        for (const auto& t : sp.tabs) tab(sp, t, depth + 1, c, ++i == n, ids);
+      }
+      std::size_t n = sp.children.size(), i = 0;
       for (const auto& ch : sp.children) space(ch, depth + 1, c, ++i == n, false, siblings, nullptr);
       return;
     }
-    std::size_t n = view->tabs.size() + view->children.size(), i = 0;
-    for (const auto* t : view->tabs) tab(sp, *t, depth + 1, c, ++i == n, ids);
+    bool show_branch = branch_row && view->branch;
+    std::size_t n = (branch_row ? (show_branch ? 1 : 0) : view->tabs.size()) + view->children.size(), i = 0;
+    if (branch_row) {
+      if (show_branch) branch(sp, depth + 1, c, ++i == n, top_level, list, ids, &view->tabs);
+    } else {
+      for (const auto* t : view->tabs) tab(sp, *t, depth + 1, c, ++i == n, ids);
+    }
     for (const auto& ch : view->children) space(*ch.space, depth + 1, c, ++i == n, false, siblings, &ch);
+  }
+
+  // The branch row of a repository checkout, then the tabs it carries: all of them while open,
+  // else those kept in view (`filter`, handed down by a fold above, or the branch's own pins).
+  void branch(const api::SpaceSummary& sp, std::uint32_t depth, std::uint32_t continues, bool last, bool top_level,
+              const std::shared_ptr<const SpaceListContext>& list, const std::shared_ptr<const std::vector<std::string>>& ids,
+              const std::vector<const api::TabSummary*>* filter) {
+    TreeLine line{TreeLine::Kind::Branch, depth, continues, last, top_level, nullptr, &sp, nullptr, nullptr, list, nullptr, std::nullopt};
+    bool multi = !sp.tabs.empty() && !single_agent_tab(sp);
+    std::string key = branch_key(sp.id);
+    bool folded = is_folded(s, key);
+    std::vector<const api::TabSummary*> shown;
+    bool has_list = false;
+    if (multi && filter) {
+      shown = *filter;
+      has_list = true;
+    } else if (multi && folded) {
+      shown = folded_view(sp, s, tab_pins_of(s, key)).tabs;
+      has_list = true;
+    } else if (multi) {
+      for (const auto& t : sp.tabs) shown.push_back(&t);
+    }
+    if (has_list) line.hidden = branch_hidden_counts(s, sp, shown);
+    out.push_back(line);
+    std::uint32_t c = inherited(line);
+    for (std::size_t i = 0; i < shown.size(); ++i) tab(sp, *shown[i], depth + 1, c, i + 1 == shown.size(), ids);
   }
 
   void group(const api::GroupListing& g) {
@@ -145,6 +182,9 @@ gui::AnyElement render_tree_line(Sidebar& s, const TreeLine& line, const std::ve
                           cx);
       break;
     }
+    case TreeLine::Kind::Branch:
+      row = branch_row_element(s, *line.space, line.top_level, *line.list, line.hidden, cx);
+      break;
     case TreeLine::Kind::Tab: {
       auto el = tab_row_element(s, *line.space, *line.tab, *line.tab_ids, cx);
       auto tab = std::make_shared<const api::TabSummary>(*line.tab);
@@ -222,6 +262,7 @@ std::string tree_line_key(const TreeLine& line) {
     case TreeLine::Kind::GroupHeader: return group_key(line.group->id);
     case TreeLine::Kind::GroupEmpty: return group_key(line.group->id) + ".empty";
     case TreeLine::Kind::Space: return space_key(line.space->id);
+    case TreeLine::Kind::Branch: return branch_key(line.space->id);
     case TreeLine::Kind::Tab: return tab_key(line.tab->id);
     case TreeLine::Kind::Pane: return "pane." + line.pane->id;
   }

@@ -16,7 +16,7 @@ namespace sidebar {
 
 // One row of the flat tree.
 struct TreeLine {
-  enum class Kind : std::uint8_t { GroupHeader, GroupEmpty, Space, Tab, Pane };
+  enum class Kind : std::uint8_t { GroupHeader, GroupEmpty, Space, Branch, Tab, Pane };
   Kind kind = Kind::Space;
   std::uint32_t depth = 0;       // guide levels to the left of the row
   std::uint32_t continues = 0;   // bit i: the vertical guide of level i runs on past this row

@@ -47,6 +47,8 @@ gui::AnyElement with_row_menu(gui::Div row, const std::string& id, const RowTarg
   std::optional<OpenRequest> request;
   if (const auto* page = std::get_if<SidebarTarget>(&target)) request = OpenRequest(*page);
   else if (const auto* place = std::get_if<SpacePlace>(&target)) request = OpenRequest(SpaceRequest{place->name, place->space_id, std::nullopt});
+  // The menu's wrapper does not stretch what it holds: the row spans it.
+  row.w_full();
   row = add_middle_click(std::move(row), target, cx);
   return context_menu_host(cx.app(), id, gui::AnyElement(std::move(row)), cx.weak_entity(), std::move(entries), std::move(request));
 }

@@ -14,6 +14,17 @@ gui::Div group_header_element(Sidebar& sidebar, const api::GroupListing& group,
 // `hidden`: the agents a folded view hides, for the row's marker (none: the row is open).
 gui::Div space_row_element(Sidebar& sidebar, const api::SpaceSummary& space, bool top_level, const SpaceListContext& list,
                            const std::optional<api::AgentCounts>& hidden, gui::Context<Sidebar>& cx);
+// The branch row of a repository checkout with worktrees (`hidden`: the agents of the tabs it
+// keeps out of view while folded). Wrapped with its menu.
+gui::AnyElement branch_row_element(Sidebar& sidebar, const api::SpaceSummary& space, bool top_level,
+                                   const SpaceListContext& list, const std::optional<api::AgentCounts>& hidden,
+                                   gui::Context<Sidebar>& cx);
+// "{done}/{total}" of the steps of the pane's conversation; none without a listed conversation
+// or without steps.
+std::optional<gui::AnyElement> step_progress(const Sidebar& sidebar, const api::PaneSummary& pane);
+// The title of a row that stands for one agent: the tab's number (when it has one), its label and
+// a faint suffix of at most half the row.
+std::vector<gui::AnyElement> single_tab_title(const api::TabSummary& tab, const std::string& suffix);
 // The "Keep" or "Open existing" button of a draft space's row.
 gui::Div draft_offer(const api::SpaceSummary& space, gui::Context<Sidebar>& cx);
 // The tooltip of a single-pane tab row: the file it shows, the command an agent runs in a

@@ -76,7 +76,9 @@ gui::Div space_row_element(Sidebar& s, const api::SpaceSummary& space, bool top_
   std::string key = space_key(id);
   bool folded = is_folded(s, key);
   const std::string* selected_space = selected_space_id(s);
-  bool selected = selected_space && *selected_space == id;  // whatever tab is shown
+  bool branch_row = branch_row_present(space);
+  // Whatever tab is shown; a branch row beneath carries the selection instead.
+  bool selected = selected_space && *selected_space == id && !branch_row;
   bool has_children = !space.tabs.empty() || !space.children.empty();
 
   std::string group = "space-row-" + id;
@@ -86,13 +88,13 @@ gui::Div space_row_element(Sidebar& s, const api::SpaceSummary& space, bool top_
                  .hover([h = p.hover, fg = p.fg_muted](gui::StyleRefinement& st) { st.bg(h).text_color(fg); });
   row.child(entity_icon::icon_element(space_icon(space), 14 * ui::zoom()));
   row.child(gui::div().id("row." + id + ".name").min_w_0().truncate().child(space.name));
-  if (space.git && space.git->branch) {
+  if (space.git && space.git->branch && !branch_row) {
     row.child(gui::div().id("row." + id + ".branch").min_w_0().flex_shrink().truncate().text_size(zpx(12))
                   .font_weight(gui::FontWeight::Normal).text_color(p.fg_faint).child(*space.git->branch));
   }
   if (has_children) row.child(fold_button(key, !folded, cx));
   row.child(gui::div().flex_grow().flex_shrink().flex_basis(px(0)));
-  if (space.git && space.git->pull_request) {
+  if (space.git && space.git->pull_request && !branch_row) {
     if (auto chip = pull_request_chip_row(id, {*space.git->pull_request}, cx)) row.child(std::move(*chip));
   }
   if (space.draft) row.child(draft_offer(space, cx));
