@@ -52,3 +52,44 @@ TEST_F(SpaceRow, ItsChipOpensThePullRequestAndItsOverviewButtonTheOverview) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SpaceRow, AWorktreeWithOneAgentShowsTheAgentInItsOwnRow) {
+  show();
+  auto agent = space("w", "wt", {tab("tw", "w", 1, "Fix the redirect")}, api::SpaceKind::Worktree);
+  agent.tabs[0].panes[0].conversation_id = "c1";
+  agent.tabs[0].panes[0].tool = "claude";
+  agent.git = api::GitInfo{std::string("fix/login"), "web", false, true, std::nullopt};
+  auto shell = space("v", "shell", {tab("tv", "v", 1, "zsh")}, api::SpaceKind::Worktree);  // no agent: not flattened
+  auto parent = space("a", "alpha");
+  parent.children = {agent, shell};
+  api::SpaceListing l;
+  l.ungrouped = {parent};
+  with_sidebar([](Sidebar& s, gui::Window&, gui::Context<Sidebar>&) {
+    api::ConversationSummary c;
+    c.id = "c1";
+    c.space_id = "w";
+    c.steps = {{"a", true, false}, {"b", true, false}, {"c", true, false}, {"d", false, true}, {"e", false, false}};
+    s.conversations = {c};
+  });
+  use_listing(l);
+  EXPECT_NE(text("row.w").find(no_spaces("Fix the redirect")), std::string::npos);
+  EXPECT_NE(text("row.w").find("fix/login"), std::string::npos);
+  EXPECT_EQ(text("progress.tw-p1"), "3/5");
+  EXPECT_FALSE(shown("tab.tw"));
+  EXPECT_FALSE(shown("caret.space.w"));
+  EXPECT_TRUE(shown("tab.tv"));
+  EXPECT_TRUE(shown("caret.space.v"));
+  events.clear();
+  window->simulate_click("row.w");
+  t.run_until_parked();
+  ASSERT_FALSE(events.empty());
+  auto* open = std::get_if<OpenSpace>(&events.back());
+  ASSERT_NE(open, nullptr);
+  EXPECT_EQ(open->space_id, "w");
+  EXPECT_EQ(open->tab_id, std::optional<std::string>("tw"));
+  EXPECT_EQ(open->conversation_id, std::optional<std::string>("c1"));
+}
+
+}  // namespace

@@ -181,7 +181,7 @@ bool idle_counts_as_done(const Sidebar& s, const api::PaneSummary& pane) {
 void add_pane_counts(const Sidebar& s, const std::vector<const api::TabSummary*>& tabs, api::AgentCounts& out);
 
 void add_visible(const Sidebar& s, const SpaceRowModel& view, api::AgentCounts& out) {
-  if (view.branch && single_agent_tab(*view.space)) {
+  if ((view.branch && single_agent_tab(*view.space)) || flattened_tab(*view.space)) {
     // The branch row shows the space's one agent, so the space's own counts are in view.
     out.working += view.space->agents.working;
     out.idle += view.space->agents.idle;
@@ -226,6 +226,10 @@ const api::TabSummary* single_agent_tab(const api::SpaceSummary& sp) {
   return pane.conversation_id || pane.tool ? &sp.tabs[0] : nullptr;
 }
 
+bool expandable(const api::SpaceSummary& sp) {
+  return branch_row_present(sp) || (!sp.tabs.empty() && !flattened_tab(sp)) || !sp.children.empty();
+}
+
 bool holds_selection_or_pin(const api::SpaceSummary& sp, const Sidebar& s, const std::vector<TabPin>& pins) {
   if (const std::string* selected = selected_space_id(s); selected && *selected == sp.id) return true;
   if (sp.tabs.empty() || pins.empty()) return false;
@@ -237,8 +241,8 @@ SpaceRowModel folded_view(const api::SpaceSummary& sp, const Sidebar& s, const s
   const std::string* selected_space = selected_space_id(s);
   const std::string* selected_tab = selected_tab_id(s);
   bool branch = branch_row_present(sp);
-  // A branch row with a single agent shows that agent itself.
-  if (!(branch && single_agent_tab(sp))) {
+  // A branch row or a flattened row with a single agent shows that agent itself.
+  if (!(branch && single_agent_tab(sp)) && !flattened_tab(sp)) {
     for (const auto& tab : sp.tabs) {
       bool selected = selected_space && selected_tab && *selected_space == tab.space_id && *selected_tab == tab.id;
       if (selected || pinned(pins, tab)) view.tabs.push_back(&tab);

@@ -34,6 +34,11 @@ struct SpaceRowModel {
 bool branch_row_present(const api::SpaceSummary& space);
 // The space's only tab when that tab has one pane running an agent (or a tool).
 const api::TabSummary* single_agent_tab(const api::SpaceSummary& space);
+// A row that hangs something beneath it, and so folds: a branch row, tabs (unless flattened) or
+// child spaces.
+bool expandable(const api::SpaceSummary& space);
+// A worktree without children whose single agent its own row shows: that tab (it gets no tab row).
+const api::TabSummary* flattened_tab(const api::SpaceSummary& space);
 
 // The selected space is this one, or one of its tabs is pinned.
 bool holds_selection_or_pin(const api::SpaceSummary& space, const Sidebar& sidebar, const std::vector<TabPin>& pins);

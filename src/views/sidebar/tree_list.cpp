@@ -45,7 +45,7 @@ struct Walk {
     // A folded row computes its own view; a row under a folded one is handed its view.
     SpaceRowModel own;
     std::string key = space_key(sp.id);
-    if (!view && is_folded(s, key)) {
+    if (!view && is_folded(s, key) && expandable(sp)) {
       own = folded_view(sp, s, tab_pins_of(s, key));
       view = &own;
     }
@@ -61,7 +61,7 @@ struct Walk {
     if (!view) {
       if (branch_row) {
         branch(sp, depth + 1, c, sp.children.empty(), top_level, list, ids, nullptr);
-      } else {
+      } else if (!flattened_tab(sp)) {
         std::size_t n = sp.tabs.size() + sp.children.size(), i = 0;
         for (const auto& t : sp.tabs) tab(sp, t, depth + 1, c, ++i == n, ids);
       }

@@ -8,6 +8,8 @@
 #include "views/sidebar/tree_folds.h"
 #include "views/sidebar/tree_menus.h"
 #include "views/sidebar/tree_pulls.h"
+#include "views/sidebar/tree_agent_card.h"
+#include "views/sidebar/tree_conversation.h"
 #include "views/sidebar/tree_row.h"
 #include "views/ui/common.h"
 #include "views/ui/entity_icons.h"
@@ -51,7 +53,22 @@ DropRule space_rule(std::string own_id, std::optional<std::vector<std::string>> 
   };
 }
 
+// The agent's tool (or terminal) glyph with its state, for a flattened row.
+gui::AnyElement flat_pane_glyph(const api::PaneSummary& pane, const std::string& group) {
+  const auto& p = ui::pal();
+  float z = ui::zoom();
+  gui::AnyElement main = pane.tool ? ui::tool_logo(*pane.tool, 14 * z) : gui::AnyElement(ui::icon("sparkle", p.fg_subtle, 14 * z));
+  if (!pane.activity) return main;
+  std::uint8_t code = *pane.activity == api::AgentActivity::Idle ? 0 : *pane.activity == api::AgentActivity::Working ? 1 : 2;
+  return ui::badged_icon(std::move(main), ui::status_dot(code, 9 * z), p.app, ui::BadgeHover{group, p.hover});
+}
+
 }  // namespace
+
+const api::TabSummary* flattened_tab(const api::SpaceSummary& space) {
+  if (space.kind != api::SpaceKind::Worktree || !space.children.empty()) return nullptr;
+  return single_agent_tab(space);
+}
 
 gui::AnyElement tree_guide(gui::AnyElement child, bool last) {
   const auto& p = ui::pal();
@@ -79,23 +96,42 @@ gui::Div space_row_element(Sidebar& s, const api::SpaceSummary& space, bool top_
   bool branch_row = branch_row_present(space);
   // Whatever tab is shown; a branch row beneath carries the selection instead.
   bool selected = selected_space && *selected_space == id && !branch_row;
-  bool has_children = !space.tabs.empty() || !space.children.empty();
+  // A worktree whose one tab runs one agent shows that agent in its own row.
+  const api::TabSummary* flat = flattened_tab(space);
+  bool has_children = (!space.tabs.empty() && !flat) || !space.children.empty();
 
   std::string group = "space-row-" + id;
   auto row = gui::div().id("row." + id).group(group).relative_().flex().flex_none().items_center().gap(rems(0.5f)).h(zpx(28))
                  .rounded(zpx(6)).px_(rems(0.5f)).text_size(zpx(13)).font_weight(gui::FontWeight::Medium)
                  .text_color(selected ? p.fg : p.fg_subtle).cursor_pointer()
                  .hover([h = p.hover, fg = p.fg_muted](gui::StyleRefinement& st) { st.bg(h).text_color(fg); });
-  row.child(entity_icon::icon_element(space_icon(space), 14 * ui::zoom()));
-  row.child(gui::div().id("row." + id + ".name").min_w_0().truncate().child(space.name));
-  if (space.git && space.git->branch && !branch_row) {
+  const api::PaneSummary* flat_pane = flat ? &flat->panes.front() : nullptr;
+  if (flat) {
+    row.child(flat_pane_glyph(*flat_pane, group));
+    std::string suffix = space.git && space.git->branch ? *space.git->branch : space.name;
+    for (auto& part : single_tab_title(*flat, suffix)) row.child(std::move(part));
+  } else {
+    row.child(entity_icon::icon_element(space_icon(space), 14 * ui::zoom()));
+    row.child(gui::div().id("row." + id + ".name").min_w_0().truncate().child(space.name));
+  }
+  if (space.git && space.git->branch && !branch_row && !flat) {
     row.child(gui::div().id("row." + id + ".branch").min_w_0().flex_shrink().truncate().text_size(zpx(12))
                   .font_weight(gui::FontWeight::Normal).text_color(p.fg_faint).child(*space.git->branch));
   }
   if (has_children) row.child(fold_button(key, !folded, cx));
   row.child(gui::div().flex_grow().flex_shrink().flex_basis(px(0)));
-  if (space.git && space.git->pull_request && !branch_row) {
-    if (auto chip = pull_request_chip_row(id, {*space.git->pull_request}, cx)) row.child(std::move(*chip));
+  if (flat_pane) {
+    if (auto progress = step_progress(s, *flat_pane)) row.child(std::move(*progress));
+  }
+  if (!branch_row) {
+    std::vector<api::PullRequestBadge> badges;
+    if (space.git && space.git->pull_request) badges.push_back(*space.git->pull_request);
+    if (flat_pane && flat_pane->conversation_id) {
+      if (const auto* c = find_conversation(s, *flat_pane->conversation_id)) {
+        for (auto& b : conversation_pull_requests(s, *c)) badges.push_back(std::move(b));
+      }
+    }
+    if (auto chip = pull_request_chip_row(id, badges, cx)) row.child(std::move(*chip));
   }
   if (space.draft) row.child(draft_offer(space, cx));
   if (hidden || !has_children) {
@@ -117,8 +153,11 @@ gui::Div space_row_element(Sidebar& s, const api::SpaceSummary& space, bool top_
                       }));
     row.child(add_middle_click(std::move(button), overview, cx));
   }
-  row.on_click(gui::listener(cx.weak_entity(), [id](Sidebar& me, const gui::ClickEvent&, gui::Window&, gui::Context<Sidebar>& c) {
-    open_space(me, id, std::nullopt, std::nullopt, std::nullopt, c);
+  std::optional<std::string> flat_tab = flat ? std::optional(flat->id) : std::nullopt;
+  std::optional<std::string> flat_conversation = flat_pane ? flat_pane->conversation_id : std::nullopt;
+  row.on_click(gui::listener(cx.weak_entity(), [id, flat_tab, flat_conversation](Sidebar& me, const gui::ClickEvent&, gui::Window&,
+                                                                                 gui::Context<Sidebar>& c) {
+    open_space(me, id, flat_tab, std::nullopt, flat_conversation, c);
   }));
 
   // Drag and drop: a top-level row among the listing's items, a child among its siblings.
@@ -143,7 +182,7 @@ gui::AnyElement render_space_row(Sidebar& s, const api::SpaceSummary& space, std
   // A folded row computes its own view; a row under a folded one is handed its view.
   const SpaceRowModel* view = folded_view_in;
   SpaceRowModel own;
-  if (!view && is_folded(s, key)) {
+  if (!view && is_folded(s, key) && expandable(space)) {
     own = folded_view(space, s, tab_pins_of(s, key));
     view = &own;
   }
@@ -158,7 +197,9 @@ gui::AnyElement render_space_row(Sidebar& s, const api::SpaceSummary& space, std
   SpaceListContext siblings;
   for (const auto& c : space.children) siblings.ids.push_back(c.id);
   if (!view) {
-    for (const auto& t : space.tabs) children.push_back(render_tab_row(s, space, t, tab_ids, cx));
+    if (!flattened_tab(space)) {
+      for (const auto& t : space.tabs) children.push_back(render_tab_row(s, space, t, tab_ids, cx));
+    }
     for (const auto& c : space.children) children.push_back(render_space_row(s, c, depth + 1, siblings, nullptr, window, cx));
   } else {
     for (const auto* t : view->tabs) children.push_back(render_tab_row(s, space, *t, tab_ids, cx));
