@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "tree_support.h"
+#include "views/sidebar/tree_agent_card.h"
 #include "views/sidebar/tree_pulls.h"
 
 using namespace sidebar;
@@ -81,6 +82,11 @@ TEST_F(SpaceRow, AWorktreeWithOneAgentShowsTheAgentInItsOwnRow) {
   EXPECT_FALSE(shown("caret.space.w"));
   EXPECT_TRUE(shown("tab.tv"));
   EXPECT_TRUE(shown("caret.space.v"));
+  // Resting on it shows the agent's card.
+  window->simulate_hover("row.w");
+  t.advance_clock(std::chrono::milliseconds(600));
+  t.run_until_parked();
+  EXPECT_TRUE(shown("agent-card.row.w"));
   events.clear();
   window->simulate_click("row.w");
   t.run_until_parked();
@@ -90,6 +96,22 @@ TEST_F(SpaceRow, AWorktreeWithOneAgentShowsTheAgentInItsOwnRow) {
   EXPECT_EQ(open->space_id, "w");
   EXPECT_EQ(open->tab_id, std::optional<std::string>("tw"));
   EXPECT_EQ(open->conversation_id, std::optional<std::string>("c1"));
+}
+
+TEST_F(SpaceRow, RowsWithoutAListedAgentGetATooltip) {
+  show();
+  auto t1 = tab("t", "s", 1, "zsh");
+  t1.panes[0].tool = "codex";
+  auto& pane = t1.panes[0];
+  auto hover = [&](const api::TabSummary* tab, const api::PaneSummary* p, std::optional<std::string> label) {
+    RowHover h = row_hover(read(), tab, p, label, "/home/demo/src/web");
+    return std::holds_alternative<std::string>(h) ? std::get<std::string>(h) : std::string("card");
+  };
+  EXPECT_EQ(hover(nullptr, nullptr, std::nullopt), "/home/demo/src/web");
+  EXPECT_EQ(hover(nullptr, nullptr, std::string("main")), "main \u00b7 /home/demo/src/web");
+  EXPECT_EQ(hover(&t1, &pane, std::string("main")), "codex \u00b7 started in terminal zsh\nmain \u00b7 ~/src/web");
+  pane.conversation_id = "not-listed";
+  EXPECT_EQ(hover(&t1, &pane, std::string("main")), "main \u00b7 /home/demo/src/web");
 }
 
 }  // namespace

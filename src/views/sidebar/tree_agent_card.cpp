@@ -102,6 +102,28 @@ std::pair<gui::AnyElement, gui::AnyElement> separator_and_label(const std::strin
           gui::AnyElement(gui::div().flex_none().max_w(zpx(360)).text_color(p.fg_muted).truncate().child(text))};
 }
 
+RowHover row_hover(const Sidebar& s, const api::TabSummary* tab, const api::PaneSummary* pane,
+                   const std::optional<std::string>& label, const std::string& path) {
+  std::string plain = label ? *label + " \u00b7 " + path : path;
+  if (!tab || !pane) return plain;
+  std::optional<std::string> file = file_label(path, label, s.preferences);
+  if (pane->conversation_id) {
+    if (const auto* c = find_conversation(s, *pane->conversation_id)) return RowHoverCard{*c, file};
+    return plain;
+  }
+  std::string target = pane->file ? pane->file->name
+                                  : (pane->title ? *pane->title : pane->tool.value_or("")) + " \u00b7 started in terminal " + tab->label;
+  return file ? target + "\n" + *file : target;
+}
+
+void apply_row_hover(Sidebar& s, gui::Div& row, const RowHover& hover, const std::string& key, gui::Context<Sidebar>& cx) {
+  if (const auto* card = std::get_if<RowHoverCard>(&hover)) {
+    render_agent_card(s, row, card->conversation, card->file, key, cx);
+    return;
+  }
+  row.tooltip_text(gui::SharedString(std::get<std::string>(hover)));
+}
+
 const api::ConversationSummary* find_conversation(const Sidebar& s, std::string_view id) {
   auto it = std::find_if(s.conversations.begin(), s.conversations.end(), [&](const auto& c) { return c.id == id; });
   return it == s.conversations.end() ? nullptr : &*it;

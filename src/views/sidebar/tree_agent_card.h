@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "api/records/conversation.h"
@@ -35,6 +36,18 @@ gui::AnyElement render_timeline_entry(const api::ConversationSummary& conversati
                                       const TimelineEntry& entry);
 // The line across the card and the muted one-line label that close it.
 std::pair<gui::AnyElement, gui::AnyElement> separator_and_label(const std::string& text);
+
+// What resting on a space or branch row shows: the agent's card when the row stands for a listed
+// conversation, else a tooltip ("{label} · {path}", or the pane's text over the file label).
+struct RowHoverCard {
+  api::ConversationSummary conversation;
+  std::optional<std::string> file;
+};
+using RowHover = std::variant<RowHoverCard, std::string>;
+RowHover row_hover(const Sidebar& sidebar, const api::TabSummary* tab, const api::PaneSummary* pane,
+                   const std::optional<std::string>& label, const std::string& path);
+// Gives the row its hover: the card under `key`, or the tooltip.
+void apply_row_hover(Sidebar& sidebar, gui::Div& row, const RowHover& hover, const std::string& key, gui::Context<Sidebar>& cx);
 
 // Adds the hover listeners of row `key` and, while its card is due, the card of `conversation`.
 void render_agent_card(Sidebar& sidebar, gui::Div& row, const api::ConversationSummary& conversation,

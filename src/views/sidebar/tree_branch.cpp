@@ -89,9 +89,7 @@ gui::AnyElement branch_row_element(Sidebar& s, const api::SpaceSummary& space, b
   if (auto chip = pull_request_chip_row(id, badges, cx)) row.child(std::move(*chip));
 
   // Resting on the row: the agent's card when it stands for one, else the checkout's folder.
-  const api::ConversationSummary* conversation = pane && pane->conversation_id ? find_conversation(s, *pane->conversation_id) : nullptr;
-  if (conversation) render_agent_card(s, row, *conversation, file_label(space.path, branch, s.preferences), key, cx);
-  else row.tooltip_text(gui::SharedString(space.path));
+  apply_row_hover(s, row, row_hover(s, single, pane, branch, space.path), key, cx);
 
   std::optional<std::string> tab_id = single ? std::optional(single->id) : std::nullopt;
   std::optional<std::string> conversation_id = pane ? pane->conversation_id : std::nullopt;

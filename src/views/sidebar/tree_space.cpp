@@ -153,6 +153,9 @@ gui::Div space_row_element(Sidebar& s, const api::SpaceSummary& space, bool top_
                       }));
     row.child(add_middle_click(std::move(button), overview, cx));
   }
+  std::optional<std::string> branch_text;
+  if (space.git && space.git->branch && !branch_row) branch_text = *space.git->branch;
+  apply_row_hover(s, row, row_hover(s, flat, flat_pane, branch_text, space.path), "row." + id, cx);
   std::optional<std::string> flat_tab = flat ? std::optional(flat->id) : std::nullopt;
   std::optional<std::string> flat_conversation = flat_pane ? flat_pane->conversation_id : std::nullopt;
   row.on_click(gui::listener(cx.weak_entity(), [id, flat_tab, flat_conversation](Sidebar& me, const gui::ClickEvent&, gui::Window&,
