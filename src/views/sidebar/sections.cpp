@@ -52,6 +52,9 @@ struct Builder {
     auto listing_ix = static_cast<std::uint32_t>(t.listings.size());
     t.listings.push_back(&l);
     t.items.push_back(tree_items(l));
+    out.reserve(out.size() + lines.size() + 2);
+    t.lines.reserve(t.lines.size() + lines.size());
+    t.listing_of_line.reserve(t.listing_of_line.size() + lines.size());
     for (auto& line : lines) {
       Row r = mk(K::Tree, tree_line_key(line), "", "", line.depth);
       r.line = static_cast<std::uint32_t>(t.lines.size());

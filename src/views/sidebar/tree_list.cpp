@@ -55,8 +55,14 @@ struct Walk {
     auto ids = std::make_shared<std::vector<std::string>>();
     ids->reserve(sp.tabs.size());
     for (const auto& t : sp.tabs) ids->push_back(t.id);
-    auto siblings = std::make_shared<SpaceListContext>();
-    for (const auto& ch : sp.children) siblings->ids.push_back(ch.id);
+    // Most spaces have no children: they share one empty context.
+    static const auto kNoSiblings = std::make_shared<const SpaceListContext>();
+    std::shared_ptr<const SpaceListContext> siblings = kNoSiblings;
+    if (!sp.children.empty()) {
+      auto own = std::make_shared<SpaceListContext>();
+      for (const auto& ch : sp.children) own->ids.push_back(ch.id);
+      siblings = std::move(own);
+    }
     bool branch_row = branch_row_present(sp);
     if (!view) {
       if (branch_row) {
@@ -217,6 +223,13 @@ gui::AnyElement render_tree_line(Sidebar& s, const TreeLine& line, const std::ve
 
 std::vector<TreeLine> tree_lines(const Sidebar& s, const api::SpaceListing& listing) {
   std::vector<TreeLine> out;
+  // Room for every group, space and tab: one allocation for the whole walk.
+  std::size_t guess = listing.groups.size() + listing.ungrouped.size();
+  for (const auto& g : listing.groups) {
+    for (const auto& sp : g.spaces) guess += 2 + sp.tabs.size() + sp.children.size();
+  }
+  for (const auto& sp : listing.ungrouped) guess += 1 + sp.tabs.size();
+  out.reserve(guess);
   Walk walk{s, out};
   std::unordered_map<std::string_view, const api::GroupListing*> groups;
   std::unordered_map<std::string_view, const api::SpaceSummary*> spaces;
