@@ -1,5 +1,6 @@
 // One frame of the sidebar while it scrolls through a large workspace: 200 spaces in 20 groups,
-// 2,000 tabs, a dozen free terminals. Each iteration scrolls the spaces list by one row and draws
+// 2,000 tabs (500 of them running an agent, one of which changes state each frame), a dozen free
+// terminals. Each iteration scrolls the spaces list by one row and draws
 // the whole window (build, layout, prepaint and paint of the sidebar). The frame must stay under
 // 4 ms of CPU; the worst frame is reported beside the mean.
 #include <benchmark/benchmark.h>
@@ -41,6 +42,17 @@ api::SpaceListing large_listing() {
         tab.id = sp.id + "-t" + std::to_string(t);
         tab.space_id = sp.id;
         tab.label = "Agent working on task " + std::to_string(t);
+        api::PaneSummary pane;
+        pane.id = tab.id + "-p";
+        pane.number = 1;
+        pane.label = tab.label;
+        // Every fourth tab runs an agent: 500 in all.
+        if (t % 4 == 0) {
+          pane.tool = "claude";
+          pane.activity = api::AgentActivity::Working;
+          sp.agents.working += 1;
+        }
+        tab.panes.push_back(pane);
         sp.tabs.push_back(tab);
       }
       group.spaces.push_back(std::move(sp));
@@ -89,7 +101,13 @@ void BM_SidebarScrollFrame(benchmark::State& state) {
     // Down one row per frame, back to the top at the end.
     if (list.scroll_top().item_ix + 40 >= rows) list.scroll_to_item(0);
     else list.scroll_by(gui::px(29));
-    sb.update(t.app(), [](sidebar::Sidebar&, gui::Context<sidebar::Sidebar>& cx) { cx.notify(); });
+    // A live update per frame: one agent changes its state.
+    sb.update(t.app(), [step](sidebar::Sidebar& s, gui::Context<sidebar::Sidebar>& cx) {
+      auto& group = s.listing->groups[step % 20];
+      auto& pane = group.spaces[(step / 20) % 10].tabs[0].panes[0];
+      pane.activity = pane.activity == api::AgentActivity::Working ? api::AgentActivity::Blocked : api::AgentActivity::Working;
+      cx.notify();
+    });
     win.draw();
     double spent = thread_cpu_us() - start;
     worst = std::max(worst, spent);

@@ -85,8 +85,8 @@ void BM_SidebarTreeFrame(benchmark::State& state) {
   auto sb = t.app().new_entity<sidebar::Sidebar>([&](auto&) {
     sidebar::Sidebar s(api::ApiClient(corvex::remote::Connection::create(host)), std::string("w-demo"), std::nullopt);
     s.listing = large_listing();
-    s.selected_space_id = "g3-s4";
-    s.selected_tab_id = "g3-s4-t2";
+    s.open_target = state::page::Space{"g3-s4"};
+    s.shown_tab_id = "g3-s4-t2";
     return s;
   });
   auto view = t.app().new_entity<TreeView>([&](auto&) { return TreeView{sb, {}}; });

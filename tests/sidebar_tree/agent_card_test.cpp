@@ -33,6 +33,25 @@ TEST(FileLabel, CutsTheLabelAndThePathToFit) {
   EXPECT_EQ(cut_middle("ééééééé", 4), "éé…é");  // characters, not bytes
 }
 
+TEST(Timeline, StepsLeftThenTheDoneGroupWithTheCurrentStepOnlyWhileWorking) {
+  api::ConversationSummary c;
+  c.steps = {{"A", true, false}, {"B", false, true}, {"C", false, false}};
+  auto describe = [&] {
+    std::string out;
+    for (const auto& e : timeline_entries(c)) {
+      if (e.kind == TimelineEntry::Kind::Step) out += c.steps[e.step].text + (e.current ? "*" : "") + " ";
+      else out += std::to_string(e.done_steps.size()) + " done";
+    }
+    return out;
+  };
+  c.activity = api::AgentActivity::Working;
+  EXPECT_EQ(describe(), "B* C 1 done");
+  c.activity = api::AgentActivity::Idle;
+  EXPECT_EQ(describe(), "B C 1 done");
+  for (auto& st : c.steps) st.done = true;
+  EXPECT_EQ(describe(), "3 done");
+}
+
 class AgentCard : public TreeTest {};
 
 TEST_F(AgentCard, RestingOnAnAgentRowShowsItsCardWithWhatIsLeftToDo) {
@@ -54,12 +73,15 @@ TEST_F(AgentCard, RestingOnAnAgentRowShowsItsCardWithWhatIsLeftToDo) {
   t.advance_clock(500ms);
   t.run_until_parked();
   ASSERT_TRUE(shown("agent-card.tab.t1"));
-  // (the row's own name lies under the card's edge, so only the title's text is asked for)
-  EXPECT_NE(text("agent-card.tab.t1.title").find(no_spaces("Fix the login redirect")), std::string::npos);
+  // (the row's own name and branch lie under the card's edge and mix into its text, so only the
+  // ends of the title are asked for)
+  std::string title = text("agent-card.tab.t1.title");
+  EXPECT_NE(title.find("Fix"), std::string::npos) << title;
+  EXPECT_NE(title.find("redirect"), std::string::npos) << title;
   EXPECT_TRUE(shown("agent-card.tab.t1.step.1"));
   EXPECT_TRUE(shown("agent-card.tab.t1.step.2"));
   EXPECT_FALSE(shown("agent-card.tab.t1.step.0"));  // done steps are counted, not listed
-  EXPECT_EQ(text("agent-card.tab.t1.done"), no_spaces("1 step done"));
+  EXPECT_EQ(text("agent-card.tab.t1.done"), no_spaces("1 done"));
   EXPECT_EQ(text("agent-card.tab.t1.file"), no_spaces("fix/login · ~/alpha"));  // the hub's home is /home/demo
   // A record change shows at the next frame.
   with_sidebar([&](Sidebar& s, gui::Window&, gui::Context<Sidebar>& cx) {
@@ -67,7 +89,7 @@ TEST_F(AgentCard, RestingOnAnAgentRowShowsItsCardWithWhatIsLeftToDo) {
     cx.notify();
   });
   EXPECT_FALSE(shown("agent-card.tab.t1.step.1"));
-  EXPECT_EQ(text("agent-card.tab.t1.done"), no_spaces("2 steps done"));
+  EXPECT_EQ(text("agent-card.tab.t1.done"), no_spaces("2 done"));
   // A press on the row closes it at once.
   window->simulate_mouse_down(window->center_of("tab.t1"));
   t.run_until_parked();

@@ -112,3 +112,60 @@ TEST_F(ConversationRows, ShowProgressOrTrailingTextAndOpenTheirSpace) {
 }
 
 }  // namespace
+
+namespace {
+
+// Draws context meters of a few fills.
+struct MeterHost {
+  std::vector<double> fills;
+  gui::AnyElement render(gui::Window&, gui::Context<MeterHost>&) {
+    auto column = gui::div().w(gui::px(280)).flex().flex_col();
+    for (std::size_t i = 0; i < fills.size(); ++i) {
+      column.child(gui::div().id("meter." + std::to_string(i)).child(conversation_badge(fills[i])));
+    }
+    return column;
+  }
+};
+
+TEST_F(ConversationRows, TheContextMeterNamesTheFillFromThreeQuarters) {
+  start();
+  const std::vector<std::pair<double, std::string>> cases = {
+      {74.6, ""}, {75, "75%"}, {89.5, "90%"}, {90, "90%"}, {130, "100%"}, {-5, ""}};
+  std::vector<double> fills;
+  for (const auto& c : cases) fills.push_back(c.first);
+  auto h = t.app().new_entity<MeterHost>([&](auto&) { return MeterHost{fills}; });
+  root = kit::Root::make(t.app(), gui::AnyView(h));
+  auto r = *root;
+  window.emplace(t.open_window([r](gui::Window&, gui::App&) { return gui::AnyView(r); }));
+  window->draw();
+  for (std::size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(text("meter." + std::to_string(i)), cases[i].second) << cases[i].first;
+}
+
+TEST_F(ConversationRows, AConversationInATabOpensInANewTabAndCarriesItsPullRequests) {
+  start();
+  auto a = conversation("c1", "s-web");
+  a.tab = api::ConversationTab{"t-web-2", 2, "", api::LabelSource::Agent, 0};
+  a.pull_requests = {api::OpenedPullRequest{"https://github.com/o/r/pull/5", 5}};
+  auto b = conversation("c2", "s-web");  // no tab: its menu has no new-tab head
+  auto sb = *sidebar;
+  auto h = t.app().new_entity<ConversationHost>([&](auto&) { return ConversationHost{sb, {a, b}}; });
+  root = kit::Root::make(t.app(), gui::AnyView(h));
+  auto r = *root;
+  window.emplace(t.open_window([r](gui::Window&, gui::App&) { return gui::AnyView(r); }));
+  window->draw();
+  EXPECT_TRUE(shown("prs-s-web-https://github.com/o/r/pull/5"));
+  events.clear();
+  window->simulate_mouse_down(window->center_of("conversation.c1"), gui::MouseButton::Middle);
+  window->simulate_mouse_up(window->center_of("conversation.c1"), gui::MouseButton::Middle);
+  t.run_until_parked();
+  ASSERT_EQ(events.size(), 1u);
+  auto* again = std::get_if<OpenSpaceAgain>(&events[0]);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->tab_id, std::optional<std::string>("t-web-2"));
+  window->simulate_click("context-menu-conversation.c2", gui::MouseButton::Right);
+  t.run_until_parked();
+  window->draw();
+  EXPECT_FALSE(window->bounds_of("menu-row-Open in new tab"));
+}
+
+}  // namespace

@@ -55,10 +55,13 @@ TEST_F(TreeList, ShowsTheDemoTreeWithItsFolds) {
   EXPECT_TRUE(shown("row.s-web-fix"));
   EXPECT_FALSE(shown("row.s-notes"));
   EXPECT_EQ(text("tab.t-web-2.label"), no_spaces("Fix the login redirect"));
-  // Rows are indented by guide level: a space under its group, a tab under its space.
+  // Rows are indented by guide level: a space under its group, the checkout's branch row under
+  // its space (web has a worktree), its tabs under the branch row.
   float group_x = window->bounds_of("group.g-product")->origin.x.value;
   EXPECT_FLOAT_EQ(window->bounds_of("row.s-web")->origin.x.value - group_x, 27);
-  EXPECT_FLOAT_EQ(window->bounds_of("tab.t-web-1")->origin.x.value - group_x, 54);
+  EXPECT_FLOAT_EQ(window->bounds_of("branch-row-s-web")->origin.x.value - group_x, 54);
+  EXPECT_FLOAT_EQ(window->bounds_of("tab.t-web-1")->origin.x.value - group_x, 81);
+  EXPECT_FLOAT_EQ(window->bounds_of("row.s-web-fix")->origin.x.value - group_x, 54);
   window->simulate_click("group.g-product");
   t.run_until_parked();
   EXPECT_FALSE(shown("row.s-web"));

@@ -65,8 +65,8 @@ TEST_F(Tree, FoldedGroupKeepsOnlyTheSelectedTabsSpace) {
   EXPECT_FALSE(shown("row.s-api"));
 
   with_sidebar([](Sidebar& s, gui::Window&, gui::Context<Sidebar>& cx) {
-    s.selected_space_id = "s-web";
-    s.selected_tab_id = "t-web-2";
+    s.open_target = state::page::Space{"s-web"};
+    s.shown_tab_id = "t-web-2";
     cx.notify();
   });
   EXPECT_TRUE(shown("row.s-web"));
@@ -94,13 +94,13 @@ TEST(HiddenTotals, CountOnlyWhatTheFoldHides) {
   // Nothing kept: every agent of the group, children included.
   EXPECT_EQ(hidden_agent_totals(spaces, {}), (api::AgentCounts{1, 1, 2, 3}));
   // The kept row of `a` shows its working agent.
-  std::vector<SpaceRowModel> kept = {{&a, {&a.tabs[0]}}};
+  std::vector<SpaceRowModel> kept = {{&a, {&a.tabs[0]}, {}, false}};
   EXPECT_EQ(hidden_agent_totals(spaces, kept), (api::AgentCounts{0, 1, 2, 3}));
   // Counts never go below zero.
   auto lone = space("d", "lone", {tab("td", "d", 1, "x")});
   lone.tabs[0].panes[0].activity = api::AgentActivity::Blocked;
   std::vector<const api::SpaceSummary*> just = {&lone};
-  std::vector<SpaceRowModel> kept_lone = {{&lone, {&lone.tabs[0]}}};
+  std::vector<SpaceRowModel> kept_lone = {{&lone, {&lone.tabs[0]}, {}, false}};
   EXPECT_EQ(hidden_agent_totals(just, kept_lone), (api::AgentCounts{0, 0, 0, 0}));
 }
 

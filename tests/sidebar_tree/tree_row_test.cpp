@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "tree_support.h"
+#include "views/sidebar/tree_parts.h"
 #include "views/sidebar/tree_row.h"
 
 using namespace sidebar;
@@ -80,6 +81,27 @@ TEST_F(TreeRow, CaretTogglesTheFoldAndNotTheRow) {
   window->simulate_click("pr.7.title");
   t.run_until_parked();
   EXPECT_EQ(log, (std::vector<std::string>{"row"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SingleTabTooltip, FileThenTerminalAgentThenLabel) {
+  using namespace sidebar;
+  auto t = tree_test::tab("t", "s", 3, "build", 1);
+  t.label_source = api::LabelSource::Agent;
+  EXPECT_EQ(single_tab_tooltip(t, "/src/app"), "build");
+  t.label_source = api::LabelSource::Number;
+  EXPECT_EQ(single_tab_tooltip(t, "/src/app"), "/src/app");
+  t.panes[0].tool = "claude";
+  EXPECT_EQ(single_tab_tooltip(t, "/src/app"), "claude \u00b7 started in terminal build");
+  t.panes[0].title = "Refactor";
+  EXPECT_EQ(single_tab_tooltip(t, "/src/app"), "Refactor \u00b7 started in terminal build");
+  t.panes[0].conversation_id = "c1";
+  EXPECT_EQ(single_tab_tooltip(t, "/src/app"), "build");
+  t.panes[0].file = api::PaneFileRef{"/src/app/main.cpp", "main.cpp"};
+  EXPECT_EQ(single_tab_tooltip(t, "/src/app"), "main.cpp");
 }
 
 }  // namespace

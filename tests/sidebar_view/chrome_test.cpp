@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "remote/connection.h"
+#include "state/sounds.h"
 #include "support.h"
 #include "theme/palette.h"
 #include "views/sidebar/render_parts.h"
@@ -120,6 +121,22 @@ TEST(TerminalLabel, TheFolderNameWithItsTool) {
   const Case cases[] = {{"/home/demo/web/", std::nullopt, "web"}, {"/home/demo/web", std::string("claude"), "web · claude"},
                         {"/", std::nullopt, "/"}, {"scratch", std::nullopt, "scratch"}};
   for (const Case& c : cases) EXPECT_EQ(terminal_label(api::FreeTerminal{"t", c.folder, c.tool, "", std::nullopt}), c.label);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Chrome, TheMuteButtonFlipsWhatItShowsAndKeepsIt) {
+  start();
+  bool before = sounds_muted(t.app());
+  click("mute-sounds");
+  t.run_until_parked();
+  EXPECT_EQ(sounds_muted(t.app()), !before);
+  EXPECT_EQ(sounds::load(sounds::file_path()).muted, !before);
+  click("mute-sounds");
+  t.run_until_parked();
+  EXPECT_EQ(sounds::load(sounds::file_path()).muted, before);
 }
 
 }  // namespace

@@ -85,13 +85,13 @@ TEST_F(Folds, TheShownTabIsPinnedUnderItsFoldedGroupUntilItCloses) {
 
 TEST_F(Folds, FoldingTheSpacesSectionHidesItsRows) {
   start();
-  EXPECT_TRUE(shown("space.s-web"));
+  EXPECT_TRUE(shown("row.s-web"));
   click("section.spaces");
-  EXPECT_FALSE(shown("space.s-web"));
+  EXPECT_FALSE(shown("row.s-web"));
   EXPECT_TRUE(shown("spaces-tail"));
   EXPECT_EQ(fold_snapshot(read()).collapsed, std::vector<std::string>{"section.spaces"});
   click("section.spaces");
-  EXPECT_TRUE(shown("space.s-web"));
+  EXPECT_TRUE(shown("row.s-web"));
 }
 
 }  // namespace

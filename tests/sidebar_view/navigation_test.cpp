@@ -50,7 +50,7 @@ TEST_F(Nav, EachRowOpensItsTarget) {
   // Space and tab rows open the space, the tab row on its tab.
   events.clear();
   t.advance_clock(2s);
-  click("space.s-web");
+  click("row.s-web");
   click("tab.t-api-2");
   auto spaces = events_of<OpenSpace>();
   ASSERT_EQ(spaces.size(), 2u);
@@ -74,7 +74,7 @@ TEST_F(Nav, TheSameRowAgainWithinOneAndAHalfSecondsIsASecondOpen) {
       {"same row 1.4 s later", "pipeline", 1400ms, "pipeline", true},
       {"same row 1.5 s later", "pipeline", 1500ms, "pipeline", false},
       {"another row at once", "pipeline", 100ms, "home", false},
-      {"same space row", "space.s-web", 300ms, "space.s-web", true},
+      {"same space row", "row.s-web", 300ms, "row.s-web", true},
       {"another tab of the space", "tab.t-web-1", 300ms, "tab.t-web-2", false},
   };
   for (const Case& c : cases) {
@@ -141,6 +141,26 @@ TEST_F(Nav, TheDocumentsViewReplacesTheNavigationUntilItsBackRow) {
   EXPECT_FALSE(read().brain_open);
 }
 
+TEST_F(Nav, TheDocumentsViewListsTheAgentsOfTheDocumentsSpace) {
+  start();
+  with_sidebar([](Sidebar& s, gui::Context<Sidebar>&) {
+    api::ConversationSummary c;
+    c.id = "c-notes";
+    c.space_id = "s-notes";
+    c.title = "Sort the notes";
+    api::ConversationSummary elsewhere = c;
+    elsewhere.id = "c-web";
+    elsewhere.space_id = "s-web";
+    s.conversations = {c, elsewhere};
+  });
+  click("brain-view");
+  EXPECT_TRUE(shown("conversation.c-notes"));
+  EXPECT_FALSE(shown("conversation.c-web"));
+  click("conversation.c-notes");
+  ASSERT_EQ(events_of<OpenSpace>().size(), 1u);
+  EXPECT_EQ(events_of<OpenSpace>()[0].conversation_id, std::optional<std::string>("c-notes"));
+}
+
 TEST_F(Nav, RowsDeepInALongListOpenAtAnyScrollOffset) {
   start();
   with_sidebar([](Sidebar& s, gui::Context<Sidebar>&) {
@@ -161,22 +181,23 @@ TEST_F(Nav, RowsDeepInALongListOpenAtAnyScrollOffset) {
     s.listing = big;
   });
   draw();
-  EXPECT_FALSE(shown("space.s-150"));  // not built while out of view
+  EXPECT_FALSE(shown("row.s-150"));  // not built while out of view
   const auto& rows = *read().frame_cells->rows;
   std::size_t ix = 0;
-  while (ix < rows.size() && !(rows[ix].kind == SpaceListRow::Kind::Space && rows[ix].id == "s-150")) ++ix;
+  while (ix < rows.size() && !(rows[ix].kind == SpaceListRow::Kind::Tree && rows[ix].id == "space.s-150")) ++ix;
   ASSERT_LT(ix, rows.size());
   read().frame_cells->spaces_list.scroll_to_item(ix);
   with_sidebar([](Sidebar&, gui::Context<Sidebar>&) {});
-  EXPECT_TRUE(shown("space.s-150"));
-  EXPECT_FALSE(shown("space.s-0"));
+  EXPECT_TRUE(shown("row.s-150"));
+  EXPECT_FALSE(shown("row.s-0"));
   window->simulate_hover("tab.s-150-t3");
   click("tab.s-150-t3");
   ASSERT_EQ(events_of<OpenSpace>().size(), 1u);
   EXPECT_EQ(events_of<OpenSpace>()[0].tab_id, "s-150-t3");
-  click("fold-space.s-150");  // the caret folds the row without opening it
+  click("caret.space.s-150");  // the caret folds the row without opening it
   EXPECT_TRUE(read().folded.count("space.s-150"));
-  EXPECT_FALSE(shown("tab.s-150-t3"));
+  EXPECT_FALSE(shown("tab.s-150-t4"));
+  EXPECT_TRUE(shown("tab.s-150-t3"));  // the tab shown stays under its folded space
   EXPECT_EQ(events_of<OpenSpace>().size(), 1u);
 }
 

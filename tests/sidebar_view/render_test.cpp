@@ -122,7 +122,7 @@ TEST_F(Render, TheGeneralViewLeavesOutThePipelineAndShowsPlaceholdersUntilListed
             std::vector<std::string>{"No spaces yet. A space is a folder where agents and terminals work."});
   click("section.workspace.w-demo");
   EXPECT_TRUE(read().folded.count("section.workspace.w-demo"));
-  EXPECT_FALSE(shown("space.s-web"));
+  EXPECT_FALSE(shown("row.s-web"));
 }
 
 TEST_F(Render, FoundRepositoriesFollowTheDiscoveryMode) {
@@ -169,7 +169,7 @@ TEST_F(Render, FoundRepositoriesFollowTheDiscoveryMode) {
     auto rows = space_list_rows(read());
     EXPECT_EQ(labels(rows, K::Discovered), c.found);
     EXPECT_EQ(labels(rows, K::Note), c.notes);
-    EXPECT_EQ(labels(rows, K::GroupHeader).empty(), !c.tree);
+    EXPECT_EQ(labels(rows, K::Tree).empty(), !c.tree);
   }
   // The toggle shows the hidden ones, faint.
   EXPECT_EQ(labels(space_list_rows(read()), K::DiscoveredToggle), std::vector<std::string>{"Show 2 hidden"});
@@ -214,17 +214,17 @@ TEST_F(Render, DraggingAWorkspaceShowsWhereItLandsAndSendsItsNewPlace) {
   gui::Point<gui::Pixels> lower{target.origin.x + gui::px(40), target.origin.y + target.size.height - gui::px(4)};
   window->simulate_drag_to(from, lower, false);
   t.run_until_parked();
-  ASSERT_TRUE(read().drop_hover);
-  EXPECT_EQ(*read().drop_hover, std::pair(std::string("workspace:w-demo"), DropPosition::After));
+  ASSERT_TRUE(read().drop_target);
+  EXPECT_EQ(*read().drop_target, (DropTarget{"workspace:w-demo", DropPosition::After}));
   // Over its own row nothing is marked.
   window->simulate_mouse_move(from, gui::MouseButton::Left);
   t.run_until_parked();
-  EXPECT_FALSE(read().drop_hover);
+  EXPECT_FALSE(read().drop_target);
   window->simulate_mouse_move(lower, gui::MouseButton::Left);
   hub().control("DELETE", "/__fixture/requests");
   window->simulate_mouse_up(lower);
   t.run_until_parked();
-  EXPECT_FALSE(read().drop_hover);
+  EXPECT_FALSE(read().drop_target);
   bool sent = false;
   json::Value log = hub().requests();
   for (const auto& e : log.as_array())

@@ -5,7 +5,7 @@
 
 #include "gui/app.h"
 #include "gui/window.h"
-#include "kit/icons.h"
+#include "views/ui/placeholders.h"
 
 namespace sidebar {
 
@@ -15,13 +15,6 @@ using gui::rems;
 gui::Pixels zpx(float px100) { return px(px100 * static_cast<float>(theme::zoom_percent()) / 100.0f); }
 
 const theme::ThemePalette& colors() { return theme::palette(); }
-
-gui::AnyElement icon(const gui::App& cx, std::string_view name, float size, gui::Hsla color) {
-  if (auto path = kit::icon_path(cx, gui::SharedString(std::string(name)))) {
-    return gui::svg(*path).size(zpx(size)).flex_none().text_color(color);
-  }
-  return gui::div().size(zpx(size)).flex_none();
-}
 
 gui::Div row_container(gui::SharedString id) {
   const auto& c = colors();
@@ -88,12 +81,10 @@ gui::Div tab_strip(gui::SharedString id, std::vector<SidebarTabItem> items, std:
 }
 
 gui::Div loading_row(unsigned depth, float fraction) {
-  const auto& c = colors();
   auto d = gui::div();
   d.flex().flex_row().items_center().gap(rems(0.5f)).py(zpx(5)).pr(rems(0.5f)).pl(zpx(8.0f + 12.0f * static_cast<float>(depth)))
-      .child(gui::div().size(zpx(16)).flex_none().rounded(zpx(4)).bg(c.control))
-      .child(gui::div().flex_grow(1).min_w(px(0)).child(
-          gui::div().w(gui::relative(fraction)).h(zpx(13)).rounded(zpx(4)).bg(c.control)));
+      .child(ui::skeleton_block(zpx(16), 16).flex_none())
+      .child(gui::div().flex_grow(1).min_w(px(0)).child(ui::skeleton_block(gui::relative(fraction), 13)));
   return d;
 }
 

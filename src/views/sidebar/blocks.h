@@ -21,9 +21,6 @@ namespace sidebar {
 gui::Pixels zpx(float px100);
 const theme::ThemePalette& colors();
 
-// An icon of the catalogue; an empty box of the same size when the name is unknown.
-gui::AnyElement icon(const gui::App& cx, std::string_view name, float size, gui::Hsla color);
-
 // The base of every clickable row: 28 px, rounded, medium text in fg-subtle, hover look.
 gui::Div row_container(gui::SharedString id);
 // Marks a row as the selected one.

@@ -1,6 +1,11 @@
 // The Documents view: replaces the spaces tab's content while it is open.
 #include "views/sidebar/open.h"
 #include "views/sidebar/render_parts.h"
+#include "views/sidebar/tree_brain.h"
+#include "views/sidebar/tree_conversation.h"
+#include "views/sidebar/tree_row.h"
+#include "views/ui/common.h"
+#include "views/ui/icons.h"
 
 namespace sidebar {
 
@@ -17,10 +22,10 @@ gui::AnyElement render_documents_view(Sidebar& s, gui::Window&, gui::Context<Sid
   create.id("brain-create").relative_().size(zpx(24)).flex_none().flex().items_center().justify_center().rounded(px(9999))
       .opacity(0).group_hover("brain-back", [](gui::StyleRefinement& st) { st.opacity(1); })
       .hover([bg = c.hover](gui::StyleRefinement& st) { st.bg(bg); }).tooltip_text("Create in Documents")
-      .child(icon(cx, "plus", 12, c.fg_subtle))
+      .child(ui::icon("plus", c.fg_subtle, 12 * ui::zoom()))
       .on_click([](const gui::ClickEvent&, gui::Window& w, gui::App&) { w.stop_propagation(); });
   auto back = row_container("brain-back");
-  back.group("brain-back").pr(rems(0.25f)).child(icon(cx, "chevron-left", 14, c.fg_subtle))
+  back.group("brain-back").pr(rems(0.25f)).child(ui::icon("chevron-left", c.fg_subtle, 14 * ui::zoom()))
       .child(gui::div().flex_grow(1).flex_shrink(1).flex_basis(px(0)).min_w(px(0)).overflow_hidden().whitespace_nowrap()
                  .text_ellipsis().text_color(c.fg).child("Documents"))
       .child(std::move(create))
@@ -30,12 +35,28 @@ gui::AnyElement render_documents_view(Sidebar& s, gui::Window&, gui::Context<Sid
       }));
   auto graph = row_container("graph");
   if (std::holds_alternative<state::page::Graph>(s.open_target)) select_row(graph);
-  graph.child(icon(cx, "graph", 14, c.fg_subtle)).child(text_label("Graph"))
+  graph.child(ui::icon("graph", c.fg_subtle, 14 * ui::zoom())).child(text_label("Graph"))
       .on_click(on_sidebar(weak, [](Sidebar& me, gui::Context<Sidebar>& c2) { open_target(me, state::page::Graph{}, c2); }));
   col.child(gui::div().flex().flex_col().gap(px(1)).child(std::move(back)).child(std::move(graph)));
 
-  // The brain's conversations and document tree are drawn by the documents section's module;
-  // until it lands here the section lists the documents of the workspace.
+  // The brain's agents: conversations with their workspace (in the General view) as trailing
+  // text, and agents found in plain terminals.
+  auto talks = gui::div();
+  talks.id("brain-conversations").flex().flex_col().gap(px(1)).mt(rems(0.75f))
+      .child(gui::div().px_(rems(0.5f)).text_size(zpx(12)).text_color(c.fg_faint).child("Conversations"));
+  BrainAgents agents = brain_agents(s);
+  for (const auto& e : agents.entries) {
+    if (const auto* conv = std::get_if<api::ConversationSummary>(&e.item)) {
+      talks.child(render_conversation_item(s, *conv, e.label, cx));
+    } else {
+      talks.child(render_shell_agent_row(s, std::get<api::ShellAgent>(e.item), e.label, cx));
+    }
+  }
+  if (agents.entries.empty()) talks.child(empty_note("No conversations yet."));
+  col.child(std::move(talks));
+
+  // The document tree is drawn by the documents section's module; until it lands here the
+  // section lists the documents of the workspace.
   auto docs = gui::div();
   docs.flex().flex_col().gap(px(1)).mt(rems(0.75f))
       .child(gui::div().px_(rems(0.5f)).text_size(zpx(12)).text_color(c.fg_faint).child("Documents"));
@@ -45,7 +66,7 @@ gui::AnyElement render_documents_view(Sidebar& s, gui::Window&, gui::Context<Sid
       SidebarTarget target = state::page::Document{d.id};
       auto row = row_container(gui::SharedString("document-" + d.id));
       if (s.open_target == target) select_row(row);
-      row.child(icon(cx, "document", 14, c.fg_subtle)).child(text_label(gui::SharedString(d.title)))
+      row.child(ui::icon("document", c.fg_subtle, 14 * ui::zoom())).child(text_label(gui::SharedString(d.title)))
           .on_click(on_sidebar(weak, [target](Sidebar& me, gui::Context<Sidebar>& c2) { open_target(me, target, c2); }));
       docs.child(std::move(row));
       any = true;

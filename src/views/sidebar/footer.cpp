@@ -1,7 +1,10 @@
 // The notice line under the header and the footer row.
 #include "remote/connection.h"
+#include "state/sounds.h"
 #include "views/sidebar/open.h"
 #include "views/sidebar/render_parts.h"
+#include "views/ui/common.h"
+#include "views/ui/icons.h"
 
 namespace sidebar {
 
@@ -21,7 +24,30 @@ gui::Div footer_button(gui::SharedString id) {
   return d;
 }
 
+// The process's copy of the sound preferences and the writer that keeps their file.
+struct SoundStore {
+  sounds::SoundPrefs prefs;
+  std::shared_ptr<FileWriter> writer;
+};
+
+SoundStore& sound_store(gui::App& cx) {
+  if (!cx.has_global<SoundStore>()) {
+    auto path = sounds::file_path();
+    cx.set_global(SoundStore{sounds::load(path), std::make_shared<FileWriter>(path)});
+  }
+  return cx.global_mut<SoundStore>();
+}
+
 }  // namespace
+
+bool sounds_muted(gui::App& cx) { return sound_store(cx).prefs.muted; }
+
+void set_sounds_muted(gui::App& cx, bool muted) {
+  SoundStore& store = sound_store(cx);
+  if (store.prefs.muted == muted) return;
+  store.prefs.muted = muted;
+  save_file(cx, store.writer, sounds::to_text(store.prefs));
+}
 
 std::optional<gui::AnyElement> render_notice(Sidebar& s, gui::Context<Sidebar>&) {
   const auto& conn = s.client.connection();
@@ -49,11 +75,22 @@ gui::AnyElement render_footer(Sidebar& s, gui::Window&, gui::Context<Sidebar>& c
   row.flex_none().flex().flex_row().items_center().gap(rems(0.5f)).px_(rems(0.75f)).pt(rems(0.25f)).pb(zpx(10));
 
   auto settings = footer_button("app-settings");
-  settings.tooltip_text("Settings").child(icon(cx, "settings", 14, c.fg_subtle))
+  settings.tooltip_text("Settings").child(ui::icon("settings", c.fg_subtle, 14 * ui::zoom()))
       .on_click(on_sidebar(weak, [](Sidebar& me, gui::Context<Sidebar>& c2) {
         open_target(me, state::page::AppSettings{state::AppSettingsSection::General}, c2);
       }));
   row.child(std::move(settings));
+
+  // The click flips what this frame shows.
+  bool muted = sounds_muted(cx.app());
+  auto mute = footer_button("mute-sounds");
+  mute.tooltip_text(gui::SharedString(std::string(muted ? "Unmute sounds" : "Mute sounds")))
+      .child(ui::icon(muted ? "volume-off" : "volume", c.fg_subtle, 14 * ui::zoom()))
+      .on_click(on_sidebar(weak, [muted](Sidebar&, gui::Context<Sidebar>& c2) {
+        set_sounds_muted(c2.app(), !muted);
+        c2.notify();
+      }));
+  row.child(std::move(mute));
 
   if (!studio_mode() && s.heavy && !s.heavy->commands.empty()) {
     std::size_t running = 0, waiting = 0;
@@ -67,7 +104,7 @@ gui::AnyElement render_footer(Sidebar& s, gui::Window&, gui::Context<Sidebar>& c
       heavy.child(gui::div().id("heavy-waiting").text_size(zpx(11)).font_weight(gui::FontWeight::Medium).text_color(c.fg_subtle)
                       .child(gui::SharedString(std::to_string(waiting))));
     heavy.child(gui::div().relative_().size(zpx(28)).flex().items_center().justify_center().rounded(px(9999)).border_1()
-                    .border_color(c.line).child(icon(cx, "build", 14, c.fg_subtle)));
+                    .border_color(c.line).child(ui::icon("build", c.fg_subtle, 14 * ui::zoom())));
     row.child(std::move(heavy));
   }
   return row;

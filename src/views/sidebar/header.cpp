@@ -7,6 +7,9 @@
 #include "remote/registry_hub.h"
 #include "views/sidebar/menus.h"
 #include "views/sidebar/render_parts.h"
+#include "views/ui/common.h"
+#include "views/ui/entity_icons.h"
+#include "views/ui/icons.h"
 
 namespace sidebar {
 
@@ -74,7 +77,11 @@ gui::AnyElement render_header(Sidebar& s, gui::Window&, gui::Context<Sidebar>& c
   auto host_sw = round_button("host-switcher");
   if (s.host_menu_open) host_sw.bg(c.control_active);
   else host_sw.tooltip_text(gui::SharedString(label));
-  host_sw.child(icon(cx, "host", 14, c.fg_subtle))
+  entity_icon::EntityIcon host_icon;
+  if (host.appearance) host_icon.appearance = *host.appearance;
+  host_icon.name = label;
+  host_icon.kind = entity_icon::EntityIconKind::Host;
+  host_sw.child(entity_icon::icon_element(host_icon, 14 * ui::zoom()))
       .child(gui::probe([cell = s.frame_cells](gui::Bounds<gui::Pixels> b, gui::Window&, gui::App&) { cell->host_switcher = b; })
                  .absolute().inset(px(0)))
       .on_click(on_sidebar(weak, [](Sidebar& me, gui::Context<Sidebar>& c2) {
@@ -84,17 +91,20 @@ gui::AnyElement render_header(Sidebar& s, gui::Window&, gui::Context<Sidebar>& c
 
   // Workspace switcher.
   std::string ws_label = "corvex";
-  gui::AnyElement glyph = gui::div().size(zpx(16)).flex_none().rounded(zpx(4)).bg(c.control_active).flex().items_center()
-                              .justify_center().text_size(zpx(11)).child("C");
+  gui::AnyElement glyph = entity_icon::avatar(ws_label, nullptr, 16 * ui::zoom(), 11 * ui::zoom());
   if (s.all_workspaces) {
     ws_label = "General";
     glyph = gui::div().size(zpx(16)).flex_none().rounded(zpx(4)).bg(c.control_active).flex().items_center()
-                .justify_center().child(icon(cx, "general", 12, c.fg));
+                .justify_center().child(ui::icon("general", c.fg, 12 * ui::zoom()));
   } else if (s.workspace_id) {
     for (const auto& w : s.workspaces)
       if (w.id == *s.workspace_id) {
         ws_label = w.name;
-        glyph = icon(cx, "workspace", 16, c.fg_subtle);
+        entity_icon::EntityIcon description;
+        if (w.appearance) description.appearance = *w.appearance;
+        description.name = w.name;
+        description.kind = entity_icon::EntityIconKind::Workspace;
+        glyph = entity_icon::icon_element(description, 16 * ui::zoom());
       }
   }
   auto ws = gui::div();
@@ -105,7 +115,7 @@ gui::AnyElement render_header(Sidebar& s, gui::Window&, gui::Context<Sidebar>& c
   else ws.tooltip_text(gui::SharedString(ws_label));
   ws.child(std::move(glyph))
       .child(gui::div().flex_grow(1).min_w(px(0)).overflow_hidden().whitespace_nowrap().child(gui::SharedString(ws_label)))
-      .child(icon(cx, "chevron-down", 12, c.fg_subtle))
+      .child(ui::icon("chevron-down", c.fg_subtle, 12 * ui::zoom()))
       .child(gui::probe([cell = s.frame_cells](gui::Bounds<gui::Pixels> b, gui::Window&, gui::App&) { cell->workspace_switcher = b; })
                  .absolute().inset(px(0)))
       .on_click([weak](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
@@ -113,10 +123,10 @@ gui::AnyElement render_header(Sidebar& s, gui::Window&, gui::Context<Sidebar>& c
       });
 
   auto search = round_button("search");
-  search.tooltip_text("Search (Ctrl+K)").child(icon(cx, "search", 14, c.fg_subtle))
+  search.tooltip_text("Search (Ctrl+K)").child(ui::icon("search", c.fg_subtle, 14 * ui::zoom()))
       .on_click(on_sidebar(weak, [](Sidebar&, gui::Context<Sidebar>& c2) { c2.emit(SidebarEvent(ToggleSearch{})); }));
   auto create = round_button("create");
-  create.tooltip_text("Create").child(icon(cx, "plus", 14, c.fg_subtle))
+  create.tooltip_text("Create").child(ui::icon("plus", c.fg_subtle, 14 * ui::zoom()))
       .child(gui::probe([cell = s.frame_cells](gui::Bounds<gui::Pixels> b, gui::Window&, gui::App&) { cell->create = b; })
                  .absolute().inset(px(0)));
   (void)cells;
@@ -163,21 +173,21 @@ gui::AnyElement render_content_tabs(Sidebar& s, gui::Window&, gui::Context<Sideb
     SidebarTabItem item;
     switch (k) {
       case 0:
-        item = {"tab-Spaces", "Spaces", icon(cx, "space", 14, ic), 0, ic};
+        item = {"tab-Spaces", "Spaces", ui::icon("space", ic, 14 * ui::zoom()), 0, ic};
         break;
       case 1: {
         AgentCounts n = agent_counts(s);
         bool any = n.blocked + n.working + n.idle > 0;
         std::string tip = any ? "Agents · " + agents_summary_text(n.blocked, n.working, n.idle) : "Agents";
-        item = {"tab-Agents", gui::SharedString(tip), icon(cx, "bot", 14, ic), n.blocked + n.working, ic};
+        item = {"tab-Agents", gui::SharedString(tip), ui::icon("bot", ic, 14 * ui::zoom()), n.blocked + n.working, ic};
         break;
       }
       case 2:
-        item = {"tab-Pull requests", "Pull requests", icon(cx, "pull-request", 14, ic), pulls, c.done};
+        item = {"tab-Pull requests", "Pull requests", ui::icon("pull-request", ic, 14 * ui::zoom()), pulls, c.done};
         break;
       default:
         item = {"tab-Run", gui::SharedString("Processes and containers · " + std::to_string(running) + " running"),
-                icon(cx, "container", 14, ic), running, c.done};
+                ui::icon("container", ic, 14 * ui::zoom()), running, c.done};
         break;
     }
     items.push_back(std::move(item));

@@ -2,6 +2,8 @@
 // listing pages.
 #include "views/sidebar/open.h"
 #include "views/sidebar/render_parts.h"
+#include "views/ui/common.h"
+#include "views/ui/icons.h"
 
 namespace sidebar {
 
@@ -47,14 +49,14 @@ gui::AnyElement render_nav_rows(const Sidebar& s, gui::App& cx, gui::WeakEntity<
   col.flex().flex_col().gap(px(1));
 
   auto home = nav_row("home", std::holds_alternative<state::page::Home>(s.open_target));
-  home.child(icon(cx, "home", 14, c.fg_subtle)).child(text_label("Home"))
+  home.child(ui::icon("home", c.fg_subtle, 14 * ui::zoom())).child(text_label("Home"))
       .on_click(on_sidebar(weak, [](Sidebar& me, gui::Context<Sidebar>& c2) { open_target(me, state::page::Home{}, c2); }));
   col.child(std::move(home));
 
   bool on_issues = std::holds_alternative<state::page::Issues>(s.open_target) ||
                    std::holds_alternative<state::page::Issue>(s.open_target);
   auto issues = nav_row("issues", on_issues);
-  issues.child(icon(cx, "issues", 14, c.fg_subtle))
+  issues.child(ui::icon("issues", c.fg_subtle, 14 * ui::zoom()))
       .child(gui::div().flex_grow(1).min_w(px(0)).overflow_hidden().child(studio ? "Requests" : "Issues"));
   if (const auto* list = current_issues(s)) {
     bool agent_marker = false;
@@ -74,15 +76,15 @@ gui::AnyElement render_nav_rows(const Sidebar& s, gui::App& cx, gui::WeakEntity<
 
   if (!s.all_workspaces) {
     auto pipe = nav_row("pipeline", std::holds_alternative<state::page::Pipeline>(s.open_target));
-    pipe.child(icon(cx, "pipeline", 14, c.fg_subtle))
+    pipe.child(ui::icon("pipeline", c.fg_subtle, 14 * ui::zoom()))
         .child(gui::div().flex_grow(1).min_w(px(0)).overflow_hidden().whitespace_nowrap().child(studio ? "Progress" : "Shipping"))
         .on_click(on_sidebar(weak, [](Sidebar& me, gui::Context<Sidebar>& c2) { open_target(me, state::page::Pipeline{}, c2); }));
     col.child(std::move(pipe));
   }
 
   auto docs = nav_row("brain-view", false);
-  docs.child(icon(cx, "brain", 14, c.fg_subtle)).child(gui::div().flex_grow(1).child("Documents"))
-      .child(icon(cx, "chevron-right", 12, c.fg_subtle))
+  docs.child(ui::icon("brain", c.fg_subtle, 14 * ui::zoom())).child(gui::div().flex_grow(1).child("Documents"))
+      .child(ui::icon("chevron-right", c.fg_subtle, 12 * ui::zoom()))
       .on_click(on_sidebar(weak, [](Sidebar& me, gui::Context<Sidebar>& c2) {
         me.brain_open = true;
         c2.notify();
@@ -95,13 +97,13 @@ gui::AnyElement render_nav_rows(const Sidebar& s, gui::App& cx, gui::WeakEntity<
   return col;
 }
 
-void render_terminal_rows(const Sidebar& s, gui::App& cx, gui::WeakEntity<Sidebar> weak, std::vector<gui::AnyElement>& out) {
+void render_terminal_rows(const Sidebar& s, gui::App& /*cx*/, gui::WeakEntity<Sidebar> weak, std::vector<gui::AnyElement>& out) {
   const auto& c = colors();
   for (const auto& t : s.terminals) {
     SidebarTarget target = state::page::FreeTerminal{t.id};
     auto row = row_container(gui::SharedString("free-terminal-" + t.id));
     if (s.open_target == target) select_row(row);
-    row.tooltip_text(gui::SharedString(t.folder)).child(icon(cx, "terminal", 14, c.fg_subtle))
+    row.tooltip_text(gui::SharedString(t.folder)).child(ui::icon("terminal", c.fg_subtle, 14 * ui::zoom()))
         .child(text_label(gui::SharedString(terminal_label(t))))
         .on_click(on_sidebar(weak, [target](Sidebar& me, gui::Context<Sidebar>& c2) { open_target(me, target, c2); }));
     out.push_back(std::move(row));
@@ -109,12 +111,12 @@ void render_terminal_rows(const Sidebar& s, gui::App& cx, gui::WeakEntity<Sideba
 }
 
 gui::AnyElement tab_page_row(const Sidebar& s, state::SidebarSection kind, std::string_view icon_name, std::string label,
-                             std::uint64_t count, gui::App& cx, gui::WeakEntity<Sidebar> weak) {
+                             std::uint64_t count, gui::App& /*cx*/, gui::WeakEntity<Sidebar> weak) {
   const auto& c = colors();
   SidebarTarget target = state::page::List{kind};
   auto row = row_container(gui::SharedString("tab-page-" + label));
   if (s.open_target == target) select_row(row);
-  row.child(icon(cx, icon_name, 14, c.fg_subtle))
+  row.child(ui::icon(icon_name, c.fg_subtle, 14 * ui::zoom()))
       .child(gui::div().flex_grow(1).flex_shrink(1).flex_basis(px(0)).min_w(px(0)).overflow_hidden().whitespace_nowrap()
                  .child(gui::SharedString(std::move(label))));
   if (count) row.child(gui::div().text_size(zpx(12)).text_color(c.fg_subtle).child(gui::SharedString(std::to_string(count))));

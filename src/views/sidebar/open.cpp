@@ -45,6 +45,8 @@ void open_space(Sidebar& s, const std::string& space_id, std::optional<std::stri
     s.last_open = LastOpen{target, tab, pane, now};
   }
   s.open_target = std::move(target);
+  s.shown_tab_id = tab;
+  s.shown_pane_id = pane;
   cx.emit(SidebarEvent(OpenSpace{space_id, std::move(tab), std::move(pane), std::move(conversation)}));
   cx.notify();
 }

@@ -3,6 +3,7 @@
 #include "views/sidebar/folds.h"
 #include "views/sidebar/menus.h"
 #include "views/sidebar/render_parts.h"
+#include "views/sidebar/tree_drag.h"
 
 namespace sidebar {
 
@@ -35,11 +36,7 @@ gui::AnyElement Sidebar::render(gui::Window& w, gui::Context<Sidebar>& cx) {
   root.id("sidebar").relative_().size_full().flex_none().flex().flex_col().pt(rems(0.75f)).text_size(zpx(13));
   // A released drag leaves no drop marker behind.
   root.on_mouse_up(gui::MouseButton::Left, [weak = cx.weak_entity()](const gui::MouseUpEvent&, gui::Window&, gui::App& app) {
-    weak.update(app, [](Sidebar& me, gui::Context<Sidebar>& c2) {
-      if (!me.drop_hover) return;
-      me.drop_hover.reset();
-      c2.notify();
-    });
+    weak.update(app, [](Sidebar& me, gui::Context<Sidebar>& c2) { end_drag(me, c2); });
   });
   root.child(render_header(*this, w, cx));
   if (auto notice = render_notice(*this, cx)) root.child(std::move(*notice));

@@ -9,18 +9,19 @@
 #include "gui/window.h"
 #include "views/sidebar/blocks.h"
 #include "views/sidebar/state.h"
+#include "views/sidebar/tree_list.h"
 
 namespace sidebar {
 
 // One row of the spaces tab's virtual list.
 struct SpaceListRow {
   enum class Kind : std::uint8_t {
-    NavRows, SectionHeader, Note, Loading, WorkspaceHeader, GroupHeader, Space, Tab, Warning, Discovered,
+    NavRows, SectionHeader, Note, Loading, WorkspaceHeader, Tree, UngroupZone, Warning, Discovered,
     DiscoveredToggle, Tail
   };
   Kind kind = Kind::Note;
-  std::string id;     // space, tab, group or workspace id; the repository path
-  std::string space;  // the tab's space
+  std::string id;     // a workspace id, a tree line's row key, the repository path
+  std::uint32_t line = 0;  // a tree line (in `TreeRows::lines`) or the listing of an ungroup zone
   std::string label;
   std::string detail;  // a branch, a tooltip
   unsigned depth = 0;
@@ -33,10 +34,19 @@ struct SpaceListRow {
   bool operator==(const SpaceListRow&) const = default;
 };
 
+// The tree lines the spaces list shows this frame, with the listings they come from.
+struct TreeRows {
+  std::vector<TreeLine> lines;
+  std::vector<std::uint32_t> listing_of_line;
+  std::vector<const api::SpaceListing*> listings;
+  std::vector<std::vector<std::string>> items;  // per listing: its top-level ids in display order
+};
+
 // What the sidebar keeps between frames for its own drawing.
 struct FrameCells {
   FrameCells();
   std::shared_ptr<std::vector<SpaceListRow>> rows = std::make_shared<std::vector<SpaceListRow>>();
+  std::shared_ptr<TreeRows> tree = std::make_shared<TreeRows>();
   gui::ListState spaces_list;
   gui::ScrollHandle studio_scroll, settings_scroll;
   gui::Bounds<gui::Pixels> host_switcher, workspace_switcher, create;
@@ -69,11 +79,17 @@ gui::AnyElement render_settings_face(Sidebar& sidebar, gui::Window& w, gui::Cont
 gui::AnyElement tab_page_row(const Sidebar& sidebar, state::SidebarSection kind, std::string_view icon_name,
                              std::string label, std::uint64_t count, gui::App& cx, gui::WeakEntity<Sidebar> weak);
 
+// The sound preferences the footer's mute button shows, read from their file once per process.
+bool sounds_muted(gui::App& cx);
+// Sets `muted` and writes the sound preferences on the background executor.
+void set_sounds_muted(gui::App& cx, bool muted);
+
 std::string terminal_label(const api::FreeTerminal& terminal);
 // "1 needs you · 2 working · 3 idle", each part only when its number is not 0.
 std::string agents_summary_text(std::uint64_t blocked, std::uint64_t working, std::uint64_t idle);
 
-// The rows of the spaces tab for the data shown now (the list draws only those in view).
-std::vector<SpaceListRow> space_list_rows(const Sidebar& sidebar);
+// The rows of the spaces tab for the data shown now (the list draws only those in view); the
+// workspace tree's lines go to `tree` when given.
+std::vector<SpaceListRow> space_list_rows(const Sidebar& sidebar, TreeRows* tree = nullptr);
 
 }  // namespace sidebar

@@ -5,6 +5,11 @@
 #include "views/sidebar/folds.h"
 #include "views/sidebar/open.h"
 #include "views/sidebar/render_parts.h"
+#include "views/sidebar/tree_drag.h"
+#include "views/sidebar/tree_folds.h"
+#include "views/sidebar/tree_parts.h"
+#include "views/ui/common.h"
+#include "views/ui/icons.h"
 
 namespace sidebar {
 
@@ -15,12 +20,11 @@ using K = SpaceListRow::Kind;
 
 namespace {
 
-Row mk(K kind, std::string id = {}, std::string space = {}, std::string label = {}, std::string detail = {},
+Row mk(K kind, std::string id = {}, std::string label = {}, std::string detail = {},
        unsigned depth = 0) {
   Row r;
   r.kind = kind;
   r.id = std::move(id);
-  r.space = std::move(space);
   r.label = std::move(label);
   r.detail = std::move(detail);
   r.depth = depth;
@@ -39,36 +43,34 @@ bool has_tree(const api::SpaceListing& l) {
 struct Builder {
   const Sidebar& sb;
   std::vector<Row>& out;
-  const std::string* shown_space = nullptr;
+  TreeRows* tree;
+  TreeRows scratch = {};
 
-  void space(const api::SpaceSummary& s, unsigned depth) {
-    std::string key = "space." + s.id;
-    bool folded = sb.folded.count(key) > 0;
-    Row r = mk(K::Space, s.id, "", s.kind == api::SpaceKind::Brain ? "Documents" : s.name, s.git && s.git->branch ? *s.git->branch : "",
-          depth);
-    r.folded = folded;
-    r.selected = shown_space && *shown_space == s.id && !sb.shown_tab_id;
-    out.push_back(std::move(r));
-    if (folded) return;
-    for (const auto& t : s.tabs) {
-      Row tr = mk(K::Tab, t.id, s.id, t.name ? *t.name : t.label, "", depth + 1);
-      tr.selected = shown_space && *shown_space == s.id && sb.shown_tab_id == t.id;
-      out.push_back(std::move(tr));
-    }
-    for (const auto& c : s.children) space(c, depth + 1);
-  }
-
-  void listing(const api::SpaceListing& l, unsigned depth) {
-    for (const auto& g : l.groups) {
-      std::string key = "group." + g.id;
-      Row r = mk(K::GroupHeader, g.id, "", g.name, "", depth);
-      r.folded = sb.folded.count(key) > 0;
+  // The tree's lines as rows, then the ungroup zone while a grouped space is dragged.
+  void add_lines(const api::SpaceListing& l, std::vector<TreeLine> lines) {
+    TreeRows& t = tree ? *tree : scratch;
+    auto listing_ix = static_cast<std::uint32_t>(t.listings.size());
+    t.listings.push_back(&l);
+    t.items.push_back(tree_items(l));
+    out.reserve(out.size() + lines.size() + 2);
+    t.lines.reserve(t.lines.size() + lines.size());
+    t.listing_of_line.reserve(t.listing_of_line.size() + lines.size());
+    for (auto& line : lines) {
+      Row r = mk(K::Tree, tree_line_key(line), "", "", line.depth);
+      r.line = static_cast<std::uint32_t>(t.lines.size());
       out.push_back(std::move(r));
-      if (out.back().folded) continue;
-      for (const auto& s : g.spaces) space(s, depth + 1);
+      t.lines.push_back(std::move(line));
+      t.listing_of_line.push_back(listing_ix);
     }
-    for (const auto& s : l.ungrouped) space(s, depth);
+    if (sb.drag && sb.drag->kind == DragPayload::Kind::Space && grouped_space(l, sb.drag->id)) {
+      Row zone = mk(K::UngroupZone, "ungroup");
+      zone.line = listing_ix;
+      out.push_back(std::move(zone));
+    }
   }
+
+  void listing(const api::SpaceListing& l) { add_lines(l, tree_lines(sb, l)); }
+  void folded(const api::SpaceListing& l, const std::string& key) { add_lines(l, folded_section_lines(sb, l, key)); }
 
   // The repositories the hub found on disk; true when it gave rows.
   bool discovered() {
@@ -78,7 +80,7 @@ struct Builder {
     bool any = false;
     for (const auto& root : d.roots) {
       if (root.status == "ok" && !root.truncated) continue;
-      out.push_back(mk(K::Warning, "", "", root.detail ? *root.detail : root.path + ": the list may be incomplete."));
+      out.push_back(mk(K::Warning, "", root.detail ? *root.detail : root.path + ": the list may be incomplete."));
       any = true;
     }
     std::size_t hidden = 0, shown = 0;
@@ -86,16 +88,16 @@ struct Builder {
       if (r.hidden) ++hidden;
       if (r.hidden && !sb.show_hidden_discovered) continue;
       if (r.space_id && !all) continue;
-      Row row = mk(K::Discovered, r.path, "", r.name, r.branch.value_or(""));
+      Row row = mk(K::Discovered, r.path, r.name, r.branch.value_or(""));
       row.faint = r.hidden;
       out.push_back(std::move(row));
       ++shown;
       if (all)
-        for (const auto& w : r.worktrees) out.push_back(mk(K::Discovered, w.path, "", w.branch.value_or(w.path), "", 1));
+        for (const auto& w : r.worktrees) out.push_back(mk(K::Discovered, w.path, w.branch.value_or(w.path), "", 1));
     }
-    if (!shown) out.push_back(mk(K::Note, "", "", "No repository found under the folders yet."));
+    if (!shown) out.push_back(mk(K::Note, "", "No repository found under the folders yet."));
     if (hidden) {
-      out.push_back(mk(K::DiscoveredToggle, "", "",
+      out.push_back(mk(K::DiscoveredToggle, "",
                         sb.show_hidden_discovered ? "Hide the hidden" : "Show " + std::to_string(hidden) + " hidden"));
     }
     return any || shown || hidden;
@@ -104,7 +106,7 @@ struct Builder {
 
 }  // namespace
 
-std::vector<Row> space_list_rows(const Sidebar& sb) {
+std::vector<Row> space_list_rows(const Sidebar& sb, TreeRows* tree) {
   std::vector<Row> out;
   // The navigation block is one row of the list: what changes its height is part of its model, so
   // the list measures it again.
@@ -112,31 +114,33 @@ std::vector<Row> space_list_rows(const Sidebar& sb) {
   nav.depth = static_cast<unsigned>(sb.terminals.size());
   nav.folded = sb.all_workspaces;
   out.push_back(std::move(nav));
-  const std::string* shown_space = nullptr;
-  if (const auto* sp = std::get_if<state::page::Space>(&sb.open_target)) shown_space = &sp->space;
-  Builder b{sb, out, shown_space};
+  Builder b{sb, out, tree};
   for (const auto& name : sb.sections) {
     if (name == "brain" || name == "documents") continue;
-    Row header = mk(K::SectionHeader, "spaces", "", "Spaces");
+    Row header = mk(K::SectionHeader, "spaces", "Spaces");
     header.folded = sb.folded.count("section.spaces") > 0;
     out.push_back(std::move(header));
-    if (out.back().folded) continue;
+    if (out.back().folded) {
+      // A folded section keeps the selected space and the pinned tabs in view.
+      if (!sb.all_workspaces && sb.listing) b.folded(*sb.listing, std::string(kSpacesSectionKey));
+      continue;
+    }
     if (!sb.all_workspaces) {
       std::size_t mark = out.size();
       bool found = b.discovered();
       std::vector<Row> found_rows(out.begin() + static_cast<std::ptrdiff_t>(mark), out.end());
       out.resize(mark);
       if (!sb.listing) {
-        if (sb.list_error) out.push_back(mk(K::Note, "", "", "Server unreachable."));
+        if (sb.list_error) out.push_back(mk(K::Note, "", "Server unreachable."));
       } else if (has_tree(*sb.listing) && !(sb.discovery && sb.discovery->config.mode == api::DiscoveryMode::All)) {
-        b.listing(*sb.listing, 0);
+        b.listing(*sb.listing);
       } else if (!found) {
-        out.push_back(mk(K::Note, "", "", kNoSpaces));
+        out.push_back(mk(K::Note, "", kNoSpaces));
       }
       out.insert(out.end(), found_rows.begin(), found_rows.end());
     } else if (sb.workspace_listings.empty()) {
       if (sb.list_error) {
-        out.push_back(mk(K::Note, "", "", "Server unreachable."));
+        out.push_back(mk(K::Note, "", "Server unreachable."));
       } else {
         const std::pair<unsigned, float> bars[] = {{0, 0.46f}, {1, 0.62f}, {1, 0.50f}, {1, 0.70f}};
         for (auto [depth, frac] : bars) {
@@ -152,14 +156,17 @@ std::vector<Row> space_list_rows(const Sidebar& sb) {
         std::string name = wl.workspace_id;
         for (const auto& w : sb.workspaces)
           if (w.id == wl.workspace_id) name = w.name;
-        Row h = mk(K::WorkspaceHeader, wl.workspace_id, "", name);
+        Row h = mk(K::WorkspaceHeader, wl.workspace_id, name);
         h.folded = sb.folded.count("section.workspace." + wl.workspace_id) > 0;
         h.first = first;
         first = false;
         out.push_back(std::move(h));
-        if (out.back().folded) continue;
-        if (has_tree(wl.listing)) b.listing(wl.listing, 1);
-        else out.push_back(mk(K::Note, "", "", kNoSpaces, "", 1));
+        if (out.back().folded) {
+          b.folded(wl.listing, workspace_section_key(wl.workspace_id));
+          continue;
+        }
+        if (has_tree(wl.listing)) b.listing(wl.listing);
+        else out.push_back(mk(K::Note, "", kNoSpaces, "", 1));
       }
     }
   }
@@ -168,16 +175,6 @@ std::vector<Row> space_list_rows(const Sidebar& sb) {
 }
 
 namespace {
-
-// The drag preview of a row: its name on a chip.
-struct DragGhost {
-  std::string label;
-  gui::AnyElement render(gui::Window&, gui::Context<DragGhost>&) {
-    const auto& c = colors();
-    return gui::div().px_(rems(0.5f)).py(zpx(4)).rounded(zpx(6)).bg(c.menu).border_1().border_color(c.menu_line)
-        .text_color(c.fg).text_size(zpx(12)).child(gui::SharedString(label));
-  }
-};
 
 // The bar or tint that shows where a drop would land.
 void drop_marker(gui::Div& row, std::optional<DropPosition> at) {
@@ -197,40 +194,33 @@ void drop_marker(gui::Div& row, std::optional<DropPosition> at) {
 // Tracks the pointer of a sidebar drag over a zone: the upper half is before, the lower after
 // (with `into`, the middle third is into).
 // A row never takes itself (`self`).
+// The drop itself goes through the list's drop area (`tree_drop_area`), like the tree's.
 void track_drop(gui::Div& row, gui::WeakEntity<Sidebar> weak, std::string key, bool into, std::string self = {}) {
   row.on_drag_move<DragPayload>([weak, key, into, self](const gui::DragMoveEvent& e, gui::Window&, gui::App& app) {
     weak.update(app, [&](Sidebar& me, gui::Context<Sidebar>& cx) {
-      std::optional<std::pair<std::string, DropPosition>> hover = me.drop_hover;
+      std::optional<DropTarget> hover = me.drop_target;
       const auto& payload = e.drag<DragPayload>();
       bool itself = !self.empty() && payload.id == self;
       if (e.bounds.contains(e.position) && !itself && can_drop(me, key, payload)) {
         float y = (e.position.y - e.bounds.origin.y).value / std::max(1.0f, e.bounds.size.height.value);
         DropPosition at = y < 0.5f ? DropPosition::Before : DropPosition::After;
         if (into) at = y < 1.0f / 3 ? DropPosition::Before : y > 2.0f / 3 ? DropPosition::After : DropPosition::Into;
-        hover = std::pair(key, at);
-      } else if (hover && hover->first == key) {
+        hover = DropTarget{key, at};
+      } else if (hover && hover->key == key) {
         hover.reset();
       }
-      if (hover != me.drop_hover) {
-        me.drop_hover = std::move(hover);
+      if (!me.drag) me.drag = payload;
+      if (hover != me.drop_target) {
+        me.drop_target = std::move(hover);
         cx.notify();
       }
     });
   });
-  row.on_drop<DragPayload>([weak, key](const DragPayload& p, gui::Window& w, gui::App& app) {
-    weak.update(app, [&](Sidebar& me, gui::Context<Sidebar>& cx) {
-      auto hover = std::exchange(me.drop_hover, std::nullopt);
-      if (hover && hover->first == key) dispatch_drop(me, key, p, hover->second, w, cx);
-      cx.notify();
-    });
-  });
 }
 
-gui::AnyElement caret(const gui::App& cx, bool folded) {
-  return icon(cx, folded ? "chevron-right" : "chevron-down", 12, colors().fg_subtle);
-}
+gui::AnyElement caret(bool folded) { return ui::caret(!folded); }
 
-gui::AnyElement render_row(const Row& r, gui::WeakEntity<Sidebar> weak, gui::Window&, gui::App& cx) {
+gui::AnyElement render_row(const Row& r, const TreeRows& tree, gui::WeakEntity<Sidebar> weak, gui::Window&, gui::App& cx) {
   const auto& c = colors();
   gui::Pixels indent = zpx(12.0f * static_cast<float>(r.depth));
   switch (r.kind) {
@@ -241,7 +231,7 @@ gui::AnyElement render_row(const Row& r, gui::WeakEntity<Sidebar> weak, gui::Win
     }
     case K::SectionHeader: {
       auto row = row_container("section.spaces");
-      row.mt(rems(0.75f)).child(text_label("Spaces")).child(gui::div().flex_grow(1)).child(caret(cx, r.folded))
+      row.mt(rems(0.75f)).child(text_label("Spaces")).child(gui::div().flex_grow(1)).child(caret(r.folded))
           .on_click(on_sidebar(weak, [](Sidebar& me, gui::Context<Sidebar>& c2) { fold_row(me, "section.spaces", c2); }));
       return row;
     }
@@ -257,13 +247,13 @@ gui::AnyElement render_row(const Row& r, gui::WeakEntity<Sidebar> weak, gui::Win
       plus.id(gui::SharedString("create-" + key)).relative_().size(zpx(24)).flex_none().flex().items_center().justify_center()
           .rounded(px(9999)).cursor_pointer().opacity(0)
           .group_hover(gui::SharedString("bar-" + key), [](gui::StyleRefinement& s) { s.opacity(1); })
-          .tooltip_text(gui::SharedString("Create in " + r.label)).child(icon(cx, "plus", 12, c.fg_subtle));
+          .tooltip_text(gui::SharedString("Create in " + r.label)).child(ui::icon("plus", c.fg_subtle, 12 * ui::zoom()));
       auto header = gui::div();
       header.id(gui::SharedString(key)).flex_grow(1).flex_shrink(1).flex_basis(px(0)).min_w(px(0)).flex().items_center()
           .gap(rems(0.5f)).px_(rems(0.5f)).h(zpx(28)).text_size(zpx(13)).font_weight(gui::FontWeight::Medium)
           .text_color(c.fg_muted).cursor_pointer().hover([fg = c.fg](gui::StyleRefinement& s) { s.text_color(fg); })
-          .child(icon(cx, "workspace", 18, c.fg_subtle))
-          .child(text_label(gui::SharedString(r.label))).child(caret(cx, r.folded))
+          .child(ui::icon("workspace", c.fg_subtle, 18 * ui::zoom()))
+          .child(text_label(gui::SharedString(r.label))).child(caret(r.folded))
           .on_click(on_sidebar(weak, [key](Sidebar& me, gui::Context<Sidebar>& c2) { fold_row(me, key, c2); }));
       auto row = gui::div();
       row.id(gui::SharedString("row-" + key)).group(gui::SharedString("bar-" + key)).relative_().flex().items_center()
@@ -273,55 +263,34 @@ gui::AnyElement render_row(const Row& r, gui::WeakEntity<Sidebar> weak, gui::Win
       std::string zone = "workspace:" + r.id;
       row.on_drag<DragPayload>(DragPayload{DragPayload::Kind::Workspace, r.id, r.label},
                                [](const DragPayload& p, gui::Point<gui::Pixels>, gui::Window&, gui::App& app) {
-                                 return gui::AnyView(app.new_entity<DragGhost>([&](auto&) { return DragGhost{p.name}; }));
+                                 return gui::AnyView(app.new_entity<DragGhost>([&](auto&) { return DragGhost{gui::SharedString(p.name)}; }));
                                });
       track_drop(row, weak, zone, false, r.id);
       drop_marker(row, r.drop);
       return row;
     }
-    case K::GroupHeader: {
-      std::string key = "group." + r.id;
-      auto row = row_container(gui::SharedString(key));
-      row.pl(zpx(8) + indent).child(icon(cx, "folder", 14, c.fg_subtle)).child(text_label(gui::SharedString(r.label)))
-          .child(gui::div().flex_grow(1)).child(caret(cx, r.folded))
-          .on_click(on_sidebar(weak, [key](Sidebar& me, gui::Context<Sidebar>& c2) { fold_row(me, key, c2); }));
-      return row;
+    case K::Tree: {
+      if (r.line >= tree.lines.size()) return gui::div();
+      gui::AnyElement out;
+      weak.update(cx, [&](Sidebar& me, gui::Context<Sidebar>& c2) {
+        out = render_tree_line(me, tree.lines[r.line], tree.items[tree.listing_of_line[r.line]], c2);
+      });
+      return out ? std::move(out) : gui::AnyElement(gui::div());
     }
-    case K::Space: {
-      auto row = row_container(gui::SharedString("space." + r.id));
-      if (r.selected) select_row(row);
-      std::string key = "space." + r.id;
-      auto fold = gui::div();
-      fold.id(gui::SharedString("fold-" + key)).flex_none().child(caret(cx, r.folded))
-          .on_click([weak, key](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
-            weak.update(app, [&](Sidebar& me, gui::Context<Sidebar>& c2) { fold_row(me, key, c2); });
-            w.stop_propagation();
-          });
-      row.pl(zpx(8) + indent).child(icon(cx, "space", 14, c.fg_subtle)).child(text_label(gui::SharedString(r.label)))
-          .child(gui::div().flex_grow(1));
-      if (!r.detail.empty())
-        row.child(gui::div().max_w(zpx(96)).overflow_hidden().whitespace_nowrap().text_size(zpx(12)).text_color(c.fg_faint)
-                      .child(gui::SharedString(r.detail)));
-      row.child(std::move(fold)).on_click(on_sidebar(weak, [id = r.id](Sidebar& me, gui::Context<Sidebar>& c2) {
-        open_space(me, id, std::nullopt, std::nullopt, std::nullopt, c2);
-      }));
-      return row;
-    }
-    case K::Tab: {
-      auto row = row_container(gui::SharedString("tab." + r.id));
-      if (r.selected) select_row(row);
-      row.pl(zpx(8) + indent).child(icon(cx, "terminal", 14, c.fg_subtle)).child(text_label(gui::SharedString(r.label)))
-          .on_click(on_sidebar(weak, [id = r.id, space = r.space](Sidebar& me, gui::Context<Sidebar>& c2) {
-            open_space(me, space, id, std::nullopt, std::nullopt, c2);
-          }));
-      return row;
+    case K::UngroupZone: {
+      if (r.line >= tree.listings.size()) return gui::div();
+      std::vector<gui::AnyElement> tail;
+      weak.update(cx, [&](Sidebar& me, gui::Context<Sidebar>& c2) { tail = render_tree_tail(me, *tree.listings[r.line], c2); });
+      auto holder = gui::div().flex().flex_col();
+      for (auto& e : tail) holder.child(std::move(e));
+      return holder;
     }
     case K::Warning:
       return gui::div().text_size(zpx(12)).text_color(c.fg_faint).px_(rems(0.5f)).child(gui::SharedString(r.label));
     case K::Discovered: {
       auto row = row_container(gui::SharedString("discovered." + r.id));
       if (r.faint) row.text_color(c.fg_faint);
-      row.pl(zpx(8) + indent).child(icon(cx, "folder", 14, c.fg_subtle))
+      row.pl(zpx(8) + indent).child(ui::icon("folder", c.fg_subtle, 14 * ui::zoom()))
           .child(text_label(gui::SharedString(r.label)).flex_grow(1));
       if (!r.detail.empty())
         row.child(gui::div().max_w(zpx(96)).overflow_hidden().whitespace_nowrap().text_size(zpx(12))
@@ -355,7 +324,8 @@ gui::AnyElement render_row(const Row& r, gui::WeakEntity<Sidebar> weak, gui::Win
 
 gui::AnyElement render_spaces_tab(Sidebar& sb, gui::Window&, gui::Context<Sidebar>& cx) {
   auto& cells = frame_cells(sb);
-  std::vector<Row> rows = space_list_rows(sb);
+  TreeRows tree;
+  std::vector<Row> rows = space_list_rows(sb, &tree);
   for (auto& r : rows) {
     std::string zone;
     if (r.kind == K::WorkspaceHeader) {
@@ -366,23 +336,28 @@ gui::AnyElement render_spaces_tab(Sidebar& sb, gui::Window&, gui::Context<Sideba
       r.first = true;
       register_drop_zone(sb, zone, workspace_tail_drop_zone());
     }
-    if (!zone.empty() && sb.drop_hover && sb.drop_hover->first == zone) r.drop = sb.drop_hover->second;
+    if (!zone.empty() && sb.drop_target && sb.drop_target->key == zone) r.drop = sb.drop_target->position;
   }
-  // A changed row set is measured afresh; the scroll position stays on the same row index.
+  // A changed row set is measured afresh; the scroll position stays on the same row index. The
+  // tree lines point into this frame's listings, so they are replaced every frame.
   if (rows != *cells.rows || cells.spaces_list.item_count() != rows.size()) {
     auto top = cells.spaces_list.scroll_top();
     cells.spaces_list.reset(rows.size());
     if (top.item_ix < rows.size()) cells.spaces_list.scroll_to(top);
     *cells.rows = std::move(rows);
   }
+  *cells.tree = std::move(tree);
   auto weak = cx.weak_entity();
-  cells.spaces_list.s_->render = [rows = cells.rows, weak](std::size_t ix, gui::Window& w, gui::App& app) -> gui::AnyElement {
+  cells.spaces_list.s_->render = [rows = cells.rows, tree = cells.tree, weak](std::size_t ix, gui::Window& w,
+                                                                              gui::App& app) -> gui::AnyElement {
     if (ix >= rows->size()) return gui::div();
     // A list item is as wide as the list; its row stretches across it.
-    return gui::div().w_full().flex().flex_col().child(render_row((*rows)[ix], weak, w, app));
+    return gui::div().w_full().flex().flex_col().child(render_row((*rows)[ix], *tree, weak, w, app));
   };
-  return gui::div().id("sidebar-scroll").flex_grow(1).min_h(px(0)).flex().flex_col().mt(rems(0.25f)).pt(rems(0.5f))
-      .pr(rems(0.5f)).pb(rems(0.75f)).child(gui::list(cells.spaces_list).flex_grow(1).min_h(px(0)));
+  auto area = gui::div();
+  area.id("sidebar-scroll").flex_grow(1).min_h(px(0)).flex().flex_col().mt(rems(0.25f)).pt(rems(0.5f)).pr(rems(0.5f))
+      .pb(rems(0.75f)).child(gui::list(cells.spaces_list).flex_grow(1).min_h(px(0)));
+  return tree_drop_area(std::move(area), cx);
 }
 
 }  // namespace sidebar

@@ -9,6 +9,8 @@
 #include "views/sidebar/open.h"
 #include "views/sidebar/queries.h"
 #include "views/sidebar/render_parts.h"
+#include "views/ui/common.h"
+#include "views/ui/icons.h"
 
 namespace sidebar {
 
@@ -102,7 +104,7 @@ std::optional<SidebarTarget> settings_hit_target(const SettingsHit& hit, const s
   return target;
 }
 
-gui::AnyElement render_settings_groups(Sidebar& s, const SettingsNav& nav, gui::App& cx) {
+gui::AnyElement render_settings_groups(Sidebar& s, const SettingsNav& nav, gui::App& /*cx*/) {
   const auto& c = colors();
   auto ws = workspace_name(s);
   auto scope = settings_scope(s);
@@ -117,8 +119,8 @@ gui::AnyElement render_settings_groups(Sidebar& s, const SettingsNav& nav, gui::
     auto header = gui::div();
     header.id(gui::SharedString("settings-group-" + group.id)).h(zpx(28)).flex().flex_row().items_center().pr(rems(0.25f))
         .min_w(px(0)).cursor_pointer().text_color(c.fg_muted).font_weight(gui::FontWeight::Medium).gap(rems(0.5f)).px_(rems(0.5f));
-    if (group.id == "workspace") header.child(icon(cx, "workspace", 14, c.fg_subtle));
-    header.child(text_label(gui::SharedString(title))).child(icon(cx, open ? "chevron-down" : "chevron-right", 12, c.fg_subtle))
+    if (group.id == "workspace") header.child(ui::icon("workspace", c.fg_subtle, 14 * ui::zoom()));
+    header.child(text_label(gui::SharedString(title))).child(ui::icon(open ? "chevron-down" : "chevron-right", c.fg_subtle, 12 * ui::zoom()))
         .on_click(on_sidebar(s.self, [key](Sidebar& me, gui::Context<Sidebar>& c2) { toggle_section(me, key, c2); }));
     auto g = gui::div();
     g.flex().flex_col().gap(px(1)).child(std::move(header));
@@ -130,7 +132,7 @@ gui::AnyElement render_settings_groups(Sidebar& s, const SettingsNav& nav, gui::
         if (!target) continue;
         auto row = row_container(gui::SharedString("settings-" + page.id));
         if (*target == s.open_target) select_row(row);
-        row.child(icon(cx, page.icon, 14, c.fg_subtle)).child(text_label(gui::SharedString(page.label)))
+        row.child(ui::icon(page.icon, c.fg_subtle, 14 * ui::zoom())).child(text_label(gui::SharedString(page.label)))
             .on_click(on_sidebar(s.self, [t = *target](Sidebar& me, gui::Context<Sidebar>& c2) { open_target(me, t, c2); }));
         g.child(std::move(row));
       }
@@ -140,7 +142,7 @@ gui::AnyElement render_settings_groups(Sidebar& s, const SettingsNav& nav, gui::
   return col;
 }
 
-gui::AnyElement render_settings_hits(Sidebar& s, const std::vector<SettingsHit>& hits, gui::App& cx) {
+gui::AnyElement render_settings_hits(Sidebar& s, const std::vector<SettingsHit>& hits, gui::App& /*cx*/) {
   const auto& c = colors();
   auto ws = workspace_name(s);
   auto col = gui::div();
@@ -153,7 +155,7 @@ gui::AnyElement render_settings_hits(Sidebar& s, const std::vector<SettingsHit>&
     auto row = row_container(gui::SharedString("settings-found-" + key));
     row.min_h(zpx(28)).h(gui::Length()).py(rems(0.25f));
     if (i == s.settings_highlight) row.bg(c.hover).text_color(c.fg_muted);
-    row.child(icon(cx, h.page->icon, 14, c.fg_subtle))
+    row.child(ui::icon(h.page->icon, c.fg_subtle, 14 * ui::zoom()))
         .child(gui::div().flex().flex_col().min_w(px(0))
                    .child(text_label(gui::SharedString(h.entry ? h.entry->label : h.page->label)))
                    .child(gui::div().text_size(zpx(11)).line_height(zpx(14)).text_color(c.fg_faint).whitespace_nowrap()
@@ -183,13 +185,13 @@ gui::AnyElement render_settings_face(Sidebar& s, gui::Window& w, gui::Context<Si
   }
   auto back = gui::div();
   back.id("settings-back").flex().flex_row().items_center().gap(rems(0.5f)).py(rems(0.25f)).px_(rems(0.5f)).text_color(c.fg)
-      .cursor_pointer().font_weight(gui::FontWeight::Medium).child(icon(cx, "chevron-left", 14, c.fg))
+      .cursor_pointer().font_weight(gui::FontWeight::Medium).child(ui::icon("chevron-left", c.fg, 14 * ui::zoom()))
       .child(text_label("Back to app"))
       .on_click(on_sidebar(s.self, [](Sidebar&, gui::Context<Sidebar>& c2) { c2.emit(SidebarEvent(LeaveSettings{})); }));
   auto search = gui::div();
   search.id("settings-search").h(zpx(32)).flex_none().mt(rems(0.75f)).px_(rems(0.75f))
       .child(gui::div().flex().items_center().gap(rems(0.5f)).px_(rems(0.5f)).rounded(zpx(6)).border_1().border_color(c.line)
-                 .bg(c.control).h_full().child(icon(cx, "search", 14, c.fg_subtle))
+                 .bg(c.control).h_full().child(ui::icon("search", c.fg_subtle, 14 * ui::zoom()))
                  .child(gui::div().flex_grow(1).min_w(px(0)).text_size(zpx(13)).child(gui::AnyView(*s.settings_search))));
   // Up and down choose a search result, Enter opens it; the field keeps every other key.
   search.capture_key_down([weak = s.self](const gui::KeyDownEvent& e, gui::Window& win, gui::App& app) {

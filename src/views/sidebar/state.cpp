@@ -9,6 +9,7 @@
 #include "views/sidebar/feeds.h"
 #include "views/sidebar/load.h"
 #include "views/sidebar/queries.h"
+#include "views/sidebar/tree_scope.h"
 
 namespace sidebar {
 
@@ -29,6 +30,15 @@ bool FeedScope::same_as(const FeedScope& o) const {
   if (!general_pairs) return true;
   return std::equal(general_pairs->begin(), general_pairs->end(), o.general_pairs->begin(), o.general_pairs->end(),
                     [](const auto& a, const auto& b) { return a.first == b.first; });
+}
+
+const std::string* selected_space_id(const Sidebar& s) {
+  const auto* page = std::get_if<state::page::Space>(&s.open_target);
+  return page ? &page->space : nullptr;
+}
+
+const std::string* selected_tab_id(const Sidebar& s) {
+  return selected_space_id(s) && s.shown_tab_id ? &*s.shown_tab_id : nullptr;
 }
 
 FeedScope feed_scope(const Sidebar& s) {
@@ -131,6 +141,7 @@ void Sidebar::set_other_workspaces(std::vector<std::string> ids, gui::Context<Si
 }
 
 void Sidebar::switch_workspace(std::string id, gui::Context<Sidebar>& cx) {
+  remember_scope(*this);
   if (all_workspaces || workspace_id != id) cx.emit(SidebarEvent(WorkspaceChanged{id}));
   pending_open.reset();
   all_workspaces = false;
@@ -148,6 +159,7 @@ void Sidebar::switch_workspace(std::string id, gui::Context<Sidebar>& cx) {
 }
 
 void Sidebar::show_all_workspaces(gui::Context<Sidebar>& cx) {
+  remember_scope(*this);
   if (!all_workspaces) cx.emit(SidebarEvent(WorkspaceChanged{std::string(kGeneralWorkspace)}));
   all_workspaces = true;
   pending_open.reset();

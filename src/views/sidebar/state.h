@@ -296,9 +296,9 @@ class Sidebar {
   std::vector<std::string> sections = {"spaces"};
   std::set<std::string> folded;
   std::set<std::string> open_folders;
-  std::optional<std::string> selected_space_id;
-  std::optional<std::string> selected_tab_id;
   std::optional<DragPayload> drag;         // the payload of the drag in progress
+  // The drop key of the row under the pointer and where a drop would land; rows draw their
+  // marker from it and the drop goes to the handler registered under its key.
   std::optional<DropTarget> drop_target;
   HoverTracking hover;
   AgentCardState agent_card;
@@ -316,9 +316,11 @@ class Sidebar {
   SidebarTarget open_target = state::page::Home{};
   std::optional<LastOpen> last_open;
   std::optional<std::string> shown_tab_id;  // the tab the workbench shows
+  std::optional<std::string> shown_pane_id;  // and its pane
+  // The listings of the scopes shown before, in the order first stored (one per workspace).
+  std::vector<WorkspaceListing> remembered_listings;
   // Per folded row key, the (space, tab) pairs shown while their space lay under it.
   std::map<std::string, std::vector<state::Pin>> tab_pins;
-  std::optional<std::pair<std::string, DropPosition>> drop_hover;  // zone key and position
   bool brain_open = false;
   bool show_hidden_discovered = false;
   bool workspace_menu_open = false;
@@ -360,6 +362,11 @@ class Sidebar {
   // The pin list of the current host.
   const std::vector<std::string>& pinned(bool dashboard) const;
 };
+
+// The tree's selection is the page shown: the space of a space page and the tab the workbench
+// shows in it. None while another page is shown.
+const std::string* selected_space_id(const Sidebar& sidebar);
+const std::string* selected_tab_id(const Sidebar& sidebar);
 
 // The feeds' scope snapshot of the sidebar now.
 FeedScope feed_scope(const Sidebar& sidebar);

@@ -5,6 +5,7 @@
 
 #include "views/sidebar/drops.h"
 #include "views/sidebar/queries.h"
+#include "views/sidebar/tree_agent_card.h"
 #include "views/sidebar/tree_drag.h"
 #include "views/sidebar/tree_parts.h"
 #include "views/sidebar/tree_folds.h"
@@ -156,24 +157,129 @@ std::vector<std::string> tree_items(const api::SpaceListing& listing) {
   return items;
 }
 
+const std::vector<TabPin>& tab_pins_of(const Sidebar& s, const std::string& key) {
+  static const std::vector<TabPin> none;
+  auto it = s.tab_pins.find(key);
+  return it == s.tab_pins.end() ? none : it->second;
+}
+
+namespace {
+
+bool pinned(const std::vector<TabPin>& pins, const api::TabSummary& tab) {
+  return std::any_of(pins.begin(), pins.end(), [&](const TabPin& p) { return p.space_id == tab.space_id && p.tab_id == tab.id; });
+}
+
+// An idle agent counts as done while its steps are all done and nobody has looked at it yet.
+bool idle_counts_as_done(const Sidebar& s, const api::PaneSummary& pane) {
+  if (!pane.conversation_id) return false;
+  const api::ConversationSummary* c = find_conversation(s, *pane.conversation_id);
+  if (!c || c->activity != api::AgentActivity::Idle || c->seen || c->steps.empty()) return false;
+  if (c->waiting && c->waiting->kind != api::WaitingKind::Other) return false;
+  return std::all_of(c->steps.begin(), c->steps.end(), [](const auto& st) { return st.done; });
+}
+
+void add_pane_counts(const Sidebar& s, const std::vector<const api::TabSummary*>& tabs, api::AgentCounts& out);
+
+void add_visible(const Sidebar& s, const SpaceRowModel& view, api::AgentCounts& out) {
+  if ((view.branch && single_agent_tab(*view.space)) || flattened_tab(*view.space)) {
+    // The branch row shows the space's one agent, so the space's own counts are in view.
+    out.working += view.space->agents.working;
+    out.idle += view.space->agents.idle;
+    out.blocked += view.space->agents.blocked;
+    out.done += view.space->agents.done;
+  } else {
+    add_pane_counts(s, view.tabs, out);
+  }
+  for (const auto& child : view.children) add_visible(s, child, out);
+}
+
+void add_pane_counts(const Sidebar& s, const std::vector<const api::TabSummary*>& tabs, api::AgentCounts& out) {
+  for (const auto* tab : tabs) {
+    for (const auto& pane : tab->panes) {
+      if (!pane.activity) continue;
+      switch (*pane.activity) {
+        case api::AgentActivity::Working: ++out.working; break;
+        case api::AgentActivity::Blocked: ++out.blocked; break;
+        case api::AgentActivity::Idle: ++(idle_counts_as_done(s, pane) ? out.done : out.idle); break;
+      }
+    }
+  }
+}
+
+void add_all(const api::SpaceSummary& sp, api::AgentCounts& out) {
+  out.working += sp.agents.working;
+  out.idle += sp.agents.idle;
+  out.blocked += sp.agents.blocked;
+  out.done += sp.agents.done;
+  for (const auto& c : sp.children) add_all(c, out);
+}
+
+}  // namespace
+
+bool branch_row_present(const api::SpaceSummary& sp) {
+  return sp.kind != api::SpaceKind::Worktree && sp.git && sp.git->branch && !sp.children.empty();
+}
+
+const api::TabSummary* single_agent_tab(const api::SpaceSummary& sp) {
+  if (sp.tabs.size() != 1 || sp.tabs[0].panes.size() != 1) return nullptr;
+  const auto& pane = sp.tabs[0].panes[0];
+  return pane.conversation_id || pane.tool ? &sp.tabs[0] : nullptr;
+}
+
+bool expandable(const api::SpaceSummary& sp) {
+  return branch_row_present(sp) || (!sp.tabs.empty() && !flattened_tab(sp)) || !sp.children.empty();
+}
+
+bool holds_selection_or_pin(const api::SpaceSummary& sp, const Sidebar& s, const std::vector<TabPin>& pins) {
+  if (const std::string* selected = selected_space_id(s); selected && *selected == sp.id) return true;
+  if (sp.tabs.empty() || pins.empty()) return false;
+  return std::any_of(sp.tabs.begin(), sp.tabs.end(), [&](const api::TabSummary& t) { return pinned(pins, t); });
+}
+
+SpaceRowModel folded_view(const api::SpaceSummary& sp, const Sidebar& s, const std::vector<TabPin>& pins) {
+  SpaceRowModel view{&sp, {}, {}, false};
+  const std::string* selected_space = selected_space_id(s);
+  const std::string* selected_tab = selected_tab_id(s);
+  bool branch = branch_row_present(sp);
+  // A branch row or a flattened row with a single agent shows that agent itself.
+  if (!(branch && single_agent_tab(sp)) && !flattened_tab(sp)) {
+    for (const auto& tab : sp.tabs) {
+      bool selected = selected_space && selected_tab && *selected_space == tab.space_id && *selected_tab == tab.id;
+      if (selected || pinned(pins, tab)) view.tabs.push_back(&tab);
+    }
+  }
+  view.branch = branch && holds_selection_or_pin(sp, s, pins);
+  for (const auto& child : sp.children) {
+    SpaceRowModel kept = folded_view(child, s, pins);
+    if (holds_selection_or_pin(child, s, pins) || !kept.children.empty()) view.children.push_back(std::move(kept));
+  }
+  return view;
+}
+
+api::AgentCounts branch_hidden_counts(const Sidebar& s, const api::SpaceSummary& space,
+                                      const std::vector<const api::TabSummary*>& tabs) {
+  api::AgentCounts shown;
+  add_pane_counts(s, tabs, shown);
+  const api::AgentCounts& all = space.agents;
+  return {less(all.working, shown.working), less(all.idle, shown.idle), less(all.blocked, shown.blocked),
+          less(all.done, shown.done)};
+}
+
+api::AgentCounts hidden_agent_counts(const Sidebar& s, const SpaceRowModel& view) {
+  api::AgentCounts all, shown;
+  add_all(*view.space, all);
+  add_visible(s, view, shown);
+  return {less(all.working, shown.working), less(all.idle, shown.idle), less(all.blocked, shown.blocked),
+          less(all.done, shown.done)};
+}
+
 std::vector<SpaceRowModel> folded_rows(const std::vector<const api::SpaceSummary*>& spaces, const Sidebar& s,
                                        const std::string& key) {
   std::vector<SpaceRowModel> out;
-  auto pins = s.tab_pins.find(key);
+  const std::vector<TabPin>& pins = tab_pins_of(s, key);
   for (const auto* sp : spaces) {
-    SpaceRowModel row{sp, {}};
-    bool keep = s.selected_space_id && *s.selected_space_id == sp->id;
-    for (const auto& tab : sp->tabs) {
-      bool selected = s.selected_tab_id && *s.selected_tab_id == tab.id;
-      bool pinned = pins != s.tab_pins.end() &&
-                    std::any_of(pins->second.begin(), pins->second.end(),
-                                [&](const TabPin& p) { return p.space_id == sp->id && p.tab_id == tab.id; });
-      if (selected || pinned) {
-        row.tabs.push_back(&tab);
-        keep = true;
-      }
-    }
-    if (keep) out.push_back(std::move(row));
+    SpaceRowModel view = folded_view(*sp, s, pins);
+    if (holds_selection_or_pin(*sp, s, pins) || !view.tabs.empty() || !view.children.empty()) out.push_back(std::move(view));
   }
   return out;
 }

@@ -20,11 +20,36 @@ struct SpaceListContext {
   std::optional<std::string> group_name;
 };
 
-// A space shown under a folded row, with the tabs that stay visible beneath it.
+// A space shown under a folded row, with what stays visible beneath it: the tabs revealed and
+// the child spaces on the way to a revealed tab.
 struct SpaceRowModel {
   const api::SpaceSummary* space = nullptr;
   std::vector<const api::TabSummary*> tabs;
+  std::vector<SpaceRowModel> children;
+  bool branch = false;  // the space's branch row shows
 };
+
+// A repository checkout with worktrees: its branch row stands for the checkout and carries its
+// tabs. Not for a worktree, nor without a branch or children.
+bool branch_row_present(const api::SpaceSummary& space);
+// The space's only tab when that tab has one pane running an agent (or a tool).
+const api::TabSummary* single_agent_tab(const api::SpaceSummary& space);
+// A row that hangs something beneath it, and so folds: a branch row, tabs (unless flattened) or
+// child spaces.
+bool expandable(const api::SpaceSummary& space);
+// A worktree without children whose single agent its own row shows: that tab (it gets no tab row).
+const api::TabSummary* flattened_tab(const api::SpaceSummary& space);
+
+// The selected space is this one, or one of its tabs is pinned.
+bool holds_selection_or_pin(const api::SpaceSummary& space, const Sidebar& sidebar, const std::vector<TabPin>& pins);
+// What a folded space keeps visible: the selected tab and the pinned ones, and the child spaces
+// that hold one (or lead to one).
+SpaceRowModel folded_view(const api::SpaceSummary& space, const Sidebar& sidebar, const std::vector<TabPin>& pins);
+// The agents of the space that a branch row showing `tabs` leaves hidden.
+api::AgentCounts branch_hidden_counts(const Sidebar& sidebar, const api::SpaceSummary& space,
+                                      const std::vector<const api::TabSummary*>& tabs);
+// The agents of the space and its descendants that the folded view does not show.
+api::AgentCounts hidden_agent_counts(const Sidebar& sidebar, const SpaceRowModel& view);
 
 // The tree's top-level elements in display order, then the ungroup zone while a grouped space is
 // dragged. Registers the drop handlers of every row it draws.
@@ -36,7 +61,7 @@ std::vector<gui::AnyElement> render_folded_section_rows(Sidebar& sidebar, const 
                                                         gui::Context<Sidebar>& cx);
 
 // The spaces that stay visible under the folded key: the selected one, one holding the selected
-// tab, or one with tabs pinned under the key (those tabs only).
+// tab or tabs pinned under the key, or one whose folded view reveals something.
 std::vector<SpaceRowModel> folded_rows(const std::vector<const api::SpaceSummary*>& spaces, const Sidebar& sidebar,
                                        const std::string& key);
 

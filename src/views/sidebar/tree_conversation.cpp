@@ -1,8 +1,13 @@
 #include "views/sidebar/tree_conversation.h"
 
 #include <algorithm>
+#include <cmath>
+#include <memory>
 
+#include "views/sidebar/open.h"
 #include "views/sidebar/queries.h"
+#include "views/sidebar/tree_menus.h"
+#include "views/sidebar/tree_pulls.h"
 #include "views/sidebar/tree_agent_card.h"
 #include "views/ui/common.h"
 #include "views/ui/icons.h"
@@ -54,12 +59,52 @@ gui::AnyElement badge(ConversationBadge kind, float size) {
 
 }  // namespace
 
+// A fixed colour of the palette: a context filling up.
+constexpr gui::Hsla kContextAmber{47.5f / 360.0f, 1.0f, 0.4706f, 1.0f};  // #f0bf00
+
+gui::AnyElement conversation_badge(double context_percent) {
+  const auto& p = ui::pal();
+  double pct = std::isnan(context_percent) ? 0.0 : std::clamp(context_percent, 0.0, 100.0);
+  gui::Hsla colour = pct >= 90 ? p.danger : pct >= 75 ? kContextAmber : p.fg_subtle;
+  auto group = gui::div().id("context-meter").flex().flex_none().items_center().gap(zpx(4)).text_size(zpx(12));
+  if (pct >= 75) group.child(gui::div().text_color(colour).child(std::to_string(static_cast<long>(std::nearbyint(pct))) + "%"));
+  group.child(gui::div().w(zpx(14)).h(zpx(3)).rounded(zpx(9999)).bg(p.line).overflow_hidden().child(
+      gui::div().h_full().w(zpx(14.0f * static_cast<float>(pct / 100.0))).rounded(zpx(9999)).bg(colour)));
+  return gui::AnyElement(std::move(group));
+}
+
+std::vector<api::PullRequestBadge> conversation_pull_requests(const Sidebar& s, const api::ConversationSummary& c) {
+  std::vector<api::PullRequestBadge> out;
+  for (const auto& ref : c.pull_requests) {
+    api::PullRequestBadge b{ref.number, ref.url, "OPEN", false};
+    if (const auto* groups = s.pull_requests.value()) {
+      for (const auto& g : *groups) {
+        for (const auto& pr : g.pull_requests) {
+          if (pr.url != ref.url) continue;
+          if (pr.status == api::PullRequestStatus::Merged) b.state = "MERGED";
+          else if (pr.status == api::PullRequestStatus::Closed) b.state = "CLOSED";
+          b.is_draft = pr.status == api::PullRequestStatus::Draft;
+        }
+      }
+    }
+    out.push_back(std::move(b));
+  }
+  return out;
+}
+
 gui::AnyElement render_conversation_row(Sidebar& s, const api::ConversationSummary& c, gui::AnyElement label,
                                         const std::optional<std::string>& trailing, gui::Context<Sidebar>& cx) {
+  return gui::AnyElement(conversation_row_element(s, c, std::move(label), trailing, cx));
+}
+
+gui::Div conversation_row_element(Sidebar& s, const api::ConversationSummary& c, gui::AnyElement label,
+                                  const std::optional<std::string>& trailing, gui::Context<Sidebar>& cx) {
   const auto& p = ui::pal();
   float z = ui::zoom();
   std::size_t done = static_cast<std::size_t>(std::count_if(c.steps.begin(), c.steps.end(), [](const auto& st) { return st.done; }));
-  bool selected = s.selected_space_id == c.space_id && c.tab && s.selected_tab_id == c.tab->id;
+  const std::string* selected_space = selected_space_id(s);
+  const std::string* selected_tab = selected_tab_id(s);
+  bool selected = selected_space && *selected_space == c.space_id && c.tab && selected_tab && *selected_tab == c.tab->id;
   std::string group = "conversation-row." + c.id;
   auto row = gui::div().id("conversation." + c.id).group(group).relative_().flex().flex_none().items_center().gap(zpx(8))
                  .h(zpx(28)).px_(zpx(8)).rounded(zpx(6)).font_weight(gui::FontWeight::Medium).text_size(zpx(13))
@@ -69,9 +114,10 @@ gui::AnyElement render_conversation_row(Sidebar& s, const api::ConversationSumma
   std::optional<ui::BadgeHover> ring;
   if (!selected) ring = ui::BadgeHover{group, p.hover};
   row.child(gui::div().id("glyph.conversation." + c.id).flex_none().child(
-      ui::badged_icon(ui::icon("sparkle", p.fg_subtle, 14 * z), badge(conversation_badge_kind(c), 9 * z),
+      ui::badged_icon(ui::tool_logo(c.seat.substr(0, c.seat.find(':')), 14 * z), badge(conversation_badge_kind(c), 9 * z),
                       selected ? p.hover : p.app, ring)));
   row.child(std::move(label));
+  if (c.context_percent) row.child(conversation_badge(*c.context_percent));
   if (trailing) {
     row.child(gui::div().id("conversation." + c.id + ".trailing").flex_none().max_w(gui::relative(0.45f)).text_size(zpx(12))
                   .text_color(p.fg_faint).truncate().child(*trailing));
@@ -79,22 +125,34 @@ gui::AnyElement render_conversation_row(Sidebar& s, const api::ConversationSumma
     row.child(gui::div().id("conversation." + c.id + ".progress").flex_none().text_size(zpx(12)).text_color(p.fg_faint)
                   .child(std::to_string(done) + "/" + std::to_string(c.steps.size())));
   }
-  row.on_click(gui::listener(cx.weak_entity(), [space_id = c.space_id, id = c.id](Sidebar& me, const gui::ClickEvent&,
-                                                                                  gui::Window&, gui::Context<Sidebar>& x) {
+  std::optional<std::string> tab_id = c.tab ? std::optional(c.tab->id) : std::nullopt;
+  row.on_click(gui::listener(cx.weak_entity(), [space_id = c.space_id, id = c.id, tab_id](Sidebar& me, const gui::ClickEvent&,
+                                                                                          gui::Window&, gui::Context<Sidebar>& x) {
     // Only a space the sidebar shows is opened.
     if (!find_space(me, space_id)) return;
-    me.selected_space_id = space_id;
-    x.emit(SidebarEvent(OpenSpace{space_id, std::nullopt, std::nullopt, id}));
-    x.notify();
+    open_space(me, space_id, tab_id, std::nullopt, id, x);
   }));
+  if (auto chip = pull_request_chip_row(c.space_id, conversation_pull_requests(s, c), cx)) row.child(std::move(*chip));
   render_agent_card(s, row, c, std::nullopt, "conversation." + c.id, cx);
-  return gui::AnyElement(std::move(row));
+  return row;
 }
 
 gui::AnyElement render_conversation_item(Sidebar& s, const api::ConversationSummary& c, const std::optional<std::string>& trailing,
                                          gui::Context<Sidebar>& cx) {
   auto label = gui::div().id("conversation." + c.id + ".title").flex_1().min_w_0().truncate().child(conversation_title(c));
-  return render_conversation_row(s, c, gui::AnyElement(std::move(label)), trailing, cx);
+  auto row = conversation_row_element(s, c, gui::AnyElement(std::move(label)), trailing, cx);
+  // A conversation in a tab stands for that tab: it drags as its page and opens in a new tab.
+  RowTarget target;
+  if (c.tab && !c.archived) {
+    std::string name = c.space_id;
+    if (auto sp = find_space(s, c.space_id)) name = sp->name;
+    target = SpacePlace{c.space_id, c.tab->id, std::nullopt, name};
+    row = attach_page_drag(false, std::move(row), target);
+  }
+  auto copy = std::make_shared<const api::ConversationSummary>(c);
+  return with_row_menu(std::move(row), "conversation." + c.id, target,
+                       [copy](const Sidebar& sb, const gui::WeakEntity<Sidebar>& weak) { return agent_menu_entries(sb, *copy, weak); },
+                       cx);
 }
 
 }  // namespace sidebar

@@ -3,6 +3,7 @@
 // progress or a trailing text; resting on it shows the agent card.
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "api/records/conversation.h"
 #include "gui/window.h"
@@ -22,7 +23,16 @@ ConversationBadge conversation_badge_kind(const api::ConversationSummary& conver
 gui::AnyElement render_conversation_row(Sidebar& sidebar, const api::ConversationSummary& conversation,
                                         gui::AnyElement label, const std::optional<std::string>& trailing,
                                         gui::Context<Sidebar>& cx);
-// The same with the conversation's title as its label.
+// The row itself, for callers that wrap it further (drags, menus).
+gui::Div conversation_row_element(Sidebar& sidebar, const api::ConversationSummary& conversation, gui::AnyElement label,
+                                  const std::optional<std::string>& trailing, gui::Context<Sidebar>& cx);
+// The context-usage meter: a 14 px bar filled to the percent, with the number from 75 % on
+// (amber, red from 90 %).
+gui::AnyElement conversation_badge(double context_percent);
+// The conversation's pull requests with the state the pull-request feed knows ("OPEN" otherwise).
+std::vector<api::PullRequestBadge> conversation_pull_requests(const Sidebar& sidebar, const api::ConversationSummary& conversation);
+// The same with the conversation's title as its label, with the conversation's menu: headed by
+// "Open in new tab" (and a middle press) while it runs in a tab.
 gui::AnyElement render_conversation_item(Sidebar& sidebar, const api::ConversationSummary& conversation,
                                          const std::optional<std::string>& trailing, gui::Context<Sidebar>& cx);
 

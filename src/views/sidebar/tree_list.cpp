@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "views/sidebar/tree_folds.h"
+#include "views/sidebar/tree_menus.h"
 #include "views/sidebar/tree_parts.h"
 #include "views/ui/common.h"
 
@@ -29,47 +30,91 @@ struct Walk {
 
   void tab(const api::SpaceSummary& space, const api::TabSummary& t, std::uint32_t depth, std::uint32_t continues, bool last,
            const std::shared_ptr<const std::vector<std::string>>& ids) {
-    TreeLine line{TreeLine::Kind::Tab, depth, continues, last, false, nullptr, &space, &t, nullptr, nullptr, ids};
+    TreeLine line{TreeLine::Kind::Tab, depth, continues, last, false, nullptr, &space, &t, nullptr, nullptr, ids, std::nullopt};
     out.push_back(line);
     if (!tab_row_open(s, t)) return;
     std::uint32_t c = inherited(line);
     for (std::size_t i = 0; i < t.panes.size(); ++i) {
-      out.push_back({TreeLine::Kind::Pane, depth + 1, c, i + 1 == t.panes.size(), false, nullptr, &space, &t, &t.panes[i], nullptr, nullptr});
+      out.push_back({TreeLine::Kind::Pane, depth + 1, c, i + 1 == t.panes.size(), false, nullptr, &space, &t, &t.panes[i], nullptr, nullptr, std::nullopt});
     }
   }
 
   void space(const api::SpaceSummary& sp, std::uint32_t depth, std::uint32_t continues, bool last, bool top_level,
-             const std::shared_ptr<const SpaceListContext>& list, const SpaceRowModel* folded_view) {
-    TreeLine line{TreeLine::Kind::Space, depth, continues, last, top_level, nullptr, &sp, nullptr, nullptr, list, nullptr};
+             const std::shared_ptr<const SpaceListContext>& list, const SpaceRowModel* view) {
+    TreeLine line{TreeLine::Kind::Space, depth, continues, last, top_level, nullptr, &sp, nullptr, nullptr, list, nullptr, std::nullopt};
+    // A folded row computes its own view; a row under a folded one is handed its view.
+    SpaceRowModel own;
+    std::string key = space_key(sp.id);
+    if (!view && is_folded(s, key) && expandable(sp)) {
+      own = folded_view(sp, s, tab_pins_of(s, key));
+      view = &own;
+    }
+    if (view) line.hidden = hidden_agent_counts(s, *view);
     out.push_back(line);
     std::uint32_t c = inherited(line);
     auto ids = std::make_shared<std::vector<std::string>>();
     ids->reserve(sp.tabs.size());
     for (const auto& t : sp.tabs) ids->push_back(t.id);
-    bool folded = is_folded(s, space_key(sp.id));
-    if (!folded && !folded_view) {
-      std::size_t n = sp.tabs.size() + sp.children.size(), i = 0;
-      for (const auto& t : sp.tabs) tab(sp, t, depth + 1, c, ++i == n, ids);
-      auto siblings = std::make_shared<SpaceListContext>();
-      for (const auto& ch : sp.children) siblings->ids.push_back(ch.id);
+    // Most spaces have no children: they share one empty context.
+    static const auto kNoSiblings = std::make_shared<const SpaceListContext>();
+    std::shared_ptr<const SpaceListContext> siblings = kNoSiblings;
+    if (!sp.children.empty()) {
+      auto own = std::make_shared<SpaceListContext>();
+      for (const auto& ch : sp.children) own->ids.push_back(ch.id);
+      siblings = std::move(own);
+    }
+    bool branch_row = branch_row_present(sp);
+    if (!view) {
+      if (branch_row) {
+        branch(sp, depth + 1, c, sp.children.empty(), top_level, list, ids, nullptr);
+      } else if (!flattened_tab(sp)) {
+        std::size_t n = sp.tabs.size() + sp.children.size(), i = 0;
+        for (const auto& t : sp.tabs) tab(sp, t, depth + 1, c, ++i == n, ids);
+      }
+      std::size_t n = sp.children.size(), i = 0;
       for (const auto& ch : sp.children) space(ch, depth + 1, c, ++i == n, false, siblings, nullptr);
       return;
     }
-    std::vector<SpaceRowModel> own;
-    if (!folded_view) {
-      own = folded_rows({&sp}, s, space_key(sp.id));
-      if (own.empty()) return;
-      folded_view = &own.front();
+    bool show_branch = branch_row && view->branch;
+    std::size_t n = (branch_row ? (show_branch ? 1 : 0) : view->tabs.size()) + view->children.size(), i = 0;
+    if (branch_row) {
+      if (show_branch) branch(sp, depth + 1, c, ++i == n, top_level, list, ids, &view->tabs);
+    } else {
+      for (const auto* t : view->tabs) tab(sp, *t, depth + 1, c, ++i == n, ids);
     }
-    for (std::size_t i = 0; i < folded_view->tabs.size(); ++i) {
-      tab(sp, *folded_view->tabs[i], depth + 1, c, i + 1 == folded_view->tabs.size(), ids);
+    for (const auto& ch : view->children) space(*ch.space, depth + 1, c, ++i == n, false, siblings, &ch);
+  }
+
+  // The branch row of a repository checkout, then the tabs it carries: all of them while open,
+  // else those kept in view (`filter`, handed down by a fold above, or the branch's own pins).
+  void branch(const api::SpaceSummary& sp, std::uint32_t depth, std::uint32_t continues, bool last, bool top_level,
+              const std::shared_ptr<const SpaceListContext>& list, const std::shared_ptr<const std::vector<std::string>>& ids,
+              const std::vector<const api::TabSummary*>* filter) {
+    TreeLine line{TreeLine::Kind::Branch, depth, continues, last, top_level, nullptr, &sp, nullptr, nullptr, list, nullptr, std::nullopt};
+    bool multi = !sp.tabs.empty() && !single_agent_tab(sp);
+    std::string key = branch_key(sp.id);
+    bool folded = is_folded(s, key);
+    std::vector<const api::TabSummary*> shown;
+    bool has_list = false;
+    if (multi && filter) {
+      shown = *filter;
+      has_list = true;
+    } else if (multi && folded) {
+      shown = folded_view(sp, s, tab_pins_of(s, key)).tabs;
+      has_list = true;
+    } else if (multi) {
+      for (const auto& t : sp.tabs) shown.push_back(&t);
     }
+    if (has_list) line.hidden = branch_hidden_counts(s, sp, shown);
+    out.push_back(line);
+    std::uint32_t c = inherited(line);
+    for (std::size_t i = 0; i < shown.size(); ++i) tab(sp, *shown[i], depth + 1, c, i + 1 == shown.size(), ids);
   }
 
   void group(const api::GroupListing& g) {
     std::string key = group_key(g.id);
     bool folded = is_folded(s, key);
-    out.push_back({TreeLine::Kind::GroupHeader, 0, 0, false, false, &g, nullptr, nullptr, nullptr, nullptr, nullptr});
+    out.push_back({TreeLine::Kind::GroupHeader, 0, 0, false, false, &g, nullptr, nullptr, nullptr, nullptr, nullptr, std::nullopt});
     std::vector<const api::SpaceSummary*> spaces;
     for (const auto& sp : g.spaces) {
       if (in_tree(sp)) spaces.push_back(&sp);
@@ -80,7 +125,7 @@ struct Walk {
     for (const auto* sp : spaces) list->ids.push_back(sp->id);
     if (!folded) {
       if (spaces.empty()) {
-        out.push_back({TreeLine::Kind::GroupEmpty, 1, 0, true, false, &g, nullptr, nullptr, nullptr, nullptr, nullptr});
+        out.push_back({TreeLine::Kind::GroupEmpty, 1, 0, true, false, &g, nullptr, nullptr, nullptr, nullptr, nullptr, std::nullopt});
       }
       for (std::size_t i = 0; i < spaces.size(); ++i) space(*spaces[i], 1, 0, i + 1 == spaces.size(), true, list, nullptr);
       return;
@@ -110,6 +155,7 @@ gui::AnyElement guides(const TreeLine& line) {
 gui::AnyElement render_tree_line(Sidebar& s, const TreeLine& line, const std::vector<std::string>& items, gui::Context<Sidebar>& cx) {
   const auto& p = ui::pal();
   gui::AnyElement row;
+  // Menus are built when they open, from copies of the records the row was drawn with.
   switch (line.kind) {
     case TreeLine::Kind::GroupHeader: {
       std::string key = group_key(line.group->id);
@@ -119,22 +165,55 @@ gui::AnyElement render_tree_line(Sidebar& s, const TreeLine& line, const std::ve
       }
       std::vector<SpaceRowModel> kept;
       if (is_folded(s, key)) kept = folded_rows(spaces, s, key);
-      row = gui::AnyElement(group_header_element(s, *line.group, spaces, kept, items, true, cx));
+      auto header = group_header_element(s, *line.group, spaces, kept, items, true, cx);
+      row = with_row_menu(std::move(header), "group." + line.group->id, {},
+                          [id = line.group->id, name = line.group->name](const Sidebar& sb, const gui::WeakEntity<Sidebar>& weak) {
+                            return group_menu_entries(sb, id, name, weak);
+                          },
+                          cx);
       break;
     }
     case TreeLine::Kind::GroupEmpty:
       row = gui::AnyElement(gui::div().id("group." + line.group->id + ".empty").h(zpx(28)).flex().items_center()
                                 .text_size(zpx(12)).text_color(p.fg_faint).px_(rems(0.5f)).child("Drag spaces here."));
       break;
-    case TreeLine::Kind::Space:
-      row = gui::AnyElement(space_row_element(s, *line.space, line.top_level, *line.list, cx));
+    case TreeLine::Kind::Space: {
+      auto el = space_row_element(s, *line.space, line.top_level, *line.list, line.hidden, cx);
+      auto space = std::make_shared<const api::SpaceSummary>(*line.space);
+      row = with_row_menu(std::move(el), "row." + space->id, SpacePlace{space->id, std::nullopt, std::nullopt, space->name},
+                          [space, movable = line.top_level, group = line.list->group_id](const Sidebar& sb,
+                                                                                          const gui::WeakEntity<Sidebar>& weak) {
+                            return space_menu_entries(sb, *space, movable, group, weak);
+                          },
+                          cx);
       break;
-    case TreeLine::Kind::Tab:
-      row = gui::AnyElement(tab_row_element(s, *line.space, *line.tab, *line.tab_ids, cx));
+    }
+    case TreeLine::Kind::Branch:
+      row = branch_row_element(s, *line.space, line.top_level, *line.list, line.hidden, cx);
       break;
-    case TreeLine::Kind::Pane:
-      row = pane_row_element(*line.tab, *line.pane, line.space->id, cx);
+    case TreeLine::Kind::Tab: {
+      auto el = tab_row_element(s, *line.space, *line.tab, *line.tab_ids, cx);
+      auto tab = std::make_shared<const api::TabSummary>(*line.tab);
+      row = with_row_menu(std::move(el), "tab." + tab->id, SpacePlace{line.space->id, tab->id, std::nullopt, line.space->name},
+                          [tab](const Sidebar&, const gui::WeakEntity<Sidebar>& weak) { return tab_menu_entries(*tab, weak); }, cx);
       break;
+    }
+    case TreeLine::Kind::Pane: {
+      auto tab = std::make_shared<const api::TabSummary>(*line.tab);
+      std::string pane_id = line.pane->id;
+      SpacePlace place{line.space->id, tab->id, pane_id, line.space->name};
+      // A pane row is no tree drag source: it drags as the page of its space at that pane.
+      auto el = attach_page_drag(false, pane_row_element(*line.tab, *line.pane, line.space->id, cx), place);
+      row = with_row_menu(std::move(el), "pane." + pane_id, place,
+                          [tab, pane_id](const Sidebar&, const gui::WeakEntity<Sidebar>& weak) {
+                            for (const auto& pane : tab->panes) {
+                              if (pane.id == pane_id) return close_pane_entry(*tab, pane, tab_menu_entries(*tab, weak), weak);
+                            }
+                            return tab_menu_entries(*tab, weak);
+                          },
+                          cx);
+      break;
+    }
   }
   auto holder = gui::div().relative_().flex().flex_col().h(zpx(29)).pb(px(1)).pl(zpx(27.0f * float(line.depth)));
   if (line.depth > 0) holder.child(guides(line));
@@ -144,6 +223,13 @@ gui::AnyElement render_tree_line(Sidebar& s, const TreeLine& line, const std::ve
 
 std::vector<TreeLine> tree_lines(const Sidebar& s, const api::SpaceListing& listing) {
   std::vector<TreeLine> out;
+  // Room for every group, space and tab: one allocation for the whole walk.
+  std::size_t guess = listing.groups.size() + listing.ungrouped.size();
+  for (const auto& g : listing.groups) {
+    for (const auto& sp : g.spaces) guess += 2 + sp.tabs.size() + sp.children.size();
+  }
+  for (const auto& sp : listing.ungrouped) guess += 1 + sp.tabs.size();
+  out.reserve(guess);
   Walk walk{s, out};
   std::unordered_map<std::string_view, const api::GroupListing*> groups;
   std::unordered_map<std::string_view, const api::SpaceSummary*> spaces;
@@ -164,6 +250,36 @@ std::vector<TreeLine> tree_lines(const Sidebar& s, const api::SpaceListing& list
     }
   }
   return out;
+}
+
+std::vector<TreeLine> folded_section_lines(const Sidebar& s, const api::SpaceListing& listing, const std::string& key) {
+  std::vector<const api::SpaceSummary*> spaces;
+  for (const auto& g : listing.groups) {
+    for (const auto& sp : g.spaces) {
+      if (in_tree(sp)) spaces.push_back(&sp);
+    }
+  }
+  for (const auto& sp : listing.ungrouped) {
+    if (in_tree(sp)) spaces.push_back(&sp);
+  }
+  std::vector<TreeLine> out;
+  Walk walk{s, out};
+  auto none = std::make_shared<SpaceListContext>();
+  auto kept = folded_rows(spaces, s, key);
+  for (const auto& row : kept) walk.space(*row.space, 0, 0, false, true, none, &row);
+  return out;
+}
+
+std::string tree_line_key(const TreeLine& line) {
+  switch (line.kind) {
+    case TreeLine::Kind::GroupHeader: return group_key(line.group->id);
+    case TreeLine::Kind::GroupEmpty: return group_key(line.group->id) + ".empty";
+    case TreeLine::Kind::Space: return space_key(line.space->id);
+    case TreeLine::Kind::Branch: return branch_key(line.space->id);
+    case TreeLine::Kind::Tab: return tab_key(line.tab->id);
+    case TreeLine::Kind::Pane: return "pane." + line.pane->id;
+  }
+  return {};
 }
 
 gui::UniformList render_tree_list(Sidebar& s, const api::SpaceListing& listing, gui::UniformListScrollHandle scroll,

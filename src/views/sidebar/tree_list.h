@@ -6,6 +6,7 @@
 //   section.child(sidebar::render_tree_list(s, *s.listing, scroll, window, cx).h_full());
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "gui/lists.h"
@@ -15,7 +16,7 @@ namespace sidebar {
 
 // One row of the flat tree.
 struct TreeLine {
-  enum class Kind : std::uint8_t { GroupHeader, GroupEmpty, Space, Tab, Pane };
+  enum class Kind : std::uint8_t { GroupHeader, GroupEmpty, Space, Branch, Tab, Pane };
   Kind kind = Kind::Space;
   std::uint32_t depth = 0;       // guide levels to the left of the row
   std::uint32_t continues = 0;   // bit i: the vertical guide of level i runs on past this row
@@ -27,10 +28,16 @@ struct TreeLine {
   const api::PaneSummary* pane = nullptr;
   std::shared_ptr<const SpaceListContext> list;        // the list a space row belongs to
   std::shared_ptr<const std::vector<std::string>> tab_ids;  // the tabs beside a tab row
+  std::optional<api::AgentCounts> hidden;  // a space row with a folded view: the agents it hides
 };
 
 // The rows of the listing in display order, as the nested tree shows them.
 std::vector<TreeLine> tree_lines(const Sidebar& sidebar, const api::SpaceListing& listing);
+// The rows kept under a folded section (`key` "section.spaces" or "section.workspace.{id}"): the
+// spaces of all groups, then the ungrouped ones, that hold the selection or tabs pinned under it.
+std::vector<TreeLine> folded_section_lines(const Sidebar& sidebar, const api::SpaceListing& listing, const std::string& key);
+// The row key of a line ("group.{id}", "group.{id}.empty", "space.{id}", "tab.{id}", "pane.{id}").
+std::string tree_line_key(const TreeLine& line);
 
 // One line as a 29 px row, for a frame that builds its own flat list of rows: `items` are the
 // listing's top-level ids (the order a dropped group or space is placed in).

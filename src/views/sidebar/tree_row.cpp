@@ -18,7 +18,17 @@ float tree_row_action_width(std::size_t n) {
   return (k - 1) * 4 + (k * 20 + 4) + 4;
 }
 
-gui::AnyElement render_tree_row(TreeRowItem item) {
+gui::AnyElement render_tree_row(TreeRowItem item) { return gui::AnyElement(tree_row_element(std::move(item))); }
+
+TreeRowItem tree_row_item(std::string key, gui::AnyElement leading, std::string title) {
+  TreeRowItem item;
+  item.key = gui::SharedString(std::move(key));
+  item.leading = std::move(leading);
+  item.title = gui::SharedString(std::move(title));
+  return item;
+}
+
+gui::Div tree_row_element(TreeRowItem item) {
   const auto& p = ui::pal();
   std::string key(item.key.view());
   std::string group = "tree-row." + key;
@@ -69,7 +79,7 @@ gui::AnyElement render_tree_row(TreeRowItem item) {
   }
   if (item.tooltip) row.tooltip_text(*item.tooltip);
   if (item.on_click) row.on_click(std::move(item.on_click));
-  return gui::AnyElement(std::move(row));
+  return row;
 }
 
 gui::AnyElement fold_button(const std::string& key, bool open, gui::Context<Sidebar>& cx) {

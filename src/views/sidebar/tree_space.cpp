@@ -1,13 +1,19 @@
 #include <algorithm>
 
 #include "views/sidebar/drops.h"
+#include "views/sidebar/open.h"
 #include "views/sidebar/tree.h"
 #include "views/sidebar/tree_drag.h"
 #include "views/sidebar/tree_parts.h"
 #include "views/sidebar/tree_folds.h"
+#include "views/sidebar/tree_menus.h"
+#include "views/sidebar/tree_pulls.h"
+#include "views/sidebar/tree_agent_card.h"
+#include "views/sidebar/tree_conversation.h"
 #include "views/sidebar/tree_row.h"
 #include "views/ui/common.h"
 #include "views/ui/entity_icons.h"
+#include "views/ui/icons.h"
 #include "views/ui/status.h"
 
 namespace sidebar {
@@ -47,7 +53,22 @@ DropRule space_rule(std::string own_id, std::optional<std::vector<std::string>> 
   };
 }
 
+// The agent's tool (or terminal) glyph with its state, for a flattened row.
+gui::AnyElement flat_pane_glyph(const api::PaneSummary& pane, const std::string& group) {
+  const auto& p = ui::pal();
+  float z = ui::zoom();
+  gui::AnyElement main = pane.tool ? ui::tool_logo(*pane.tool, 14 * z) : gui::AnyElement(ui::icon("sparkle", p.fg_subtle, 14 * z));
+  if (!pane.activity) return main;
+  std::uint8_t code = *pane.activity == api::AgentActivity::Idle ? 0 : *pane.activity == api::AgentActivity::Working ? 1 : 2;
+  return ui::badged_icon(std::move(main), ui::status_dot(code, 9 * z), p.app, ui::BadgeHover{group, p.hover});
+}
+
 }  // namespace
+
+const api::TabSummary* flattened_tab(const api::SpaceSummary& space) {
+  if (space.kind != api::SpaceKind::Worktree || !space.children.empty()) return nullptr;
+  return single_agent_tab(space);
+}
 
 gui::AnyElement tree_guide(gui::AnyElement child, bool last) {
   const auto& p = ui::pal();
@@ -66,31 +87,80 @@ gui::AnyElement render_children_column(std::vector<gui::AnyElement> children) {
 }
 
 gui::Div space_row_element(Sidebar& s, const api::SpaceSummary& space, bool top_level, const SpaceListContext& list,
-                           gui::Context<Sidebar>& cx) {
+                           const std::optional<api::AgentCounts>& hidden, gui::Context<Sidebar>& cx) {
   const auto& p = ui::pal();
   const std::string& id = space.id;
   std::string key = space_key(id);
   bool folded = is_folded(s, key);
-  bool selected = s.selected_space_id && *s.selected_space_id == id;
-  bool has_children = !space.tabs.empty() || !space.children.empty();
+  const std::string* selected_space = selected_space_id(s);
+  bool branch_row = branch_row_present(space);
+  // Whatever tab is shown; a branch row beneath carries the selection instead.
+  bool selected = selected_space && *selected_space == id && !branch_row;
+  // A worktree whose one tab runs one agent shows that agent in its own row.
+  const api::TabSummary* flat = flattened_tab(space);
+  bool has_children = (!space.tabs.empty() && !flat) || !space.children.empty();
 
   std::string group = "space-row-" + id;
   auto row = gui::div().id("row." + id).group(group).relative_().flex().flex_none().items_center().gap(rems(0.5f)).h(zpx(28))
                  .rounded(zpx(6)).px_(rems(0.5f)).text_size(zpx(13)).font_weight(gui::FontWeight::Medium)
                  .text_color(selected ? p.fg : p.fg_subtle).cursor_pointer()
                  .hover([h = p.hover, fg = p.fg_muted](gui::StyleRefinement& st) { st.bg(h).text_color(fg); });
-  row.child(entity_icon::icon_element(space_icon(space), 14 * ui::zoom()));
-  row.child(gui::div().id("row." + id + ".name").min_w_0().truncate().child(space.name));
-  if (has_children) row.child(fold_button(key, !folded, cx));
-  if (folded || !has_children) {
-    row.child(gui::div().flex_grow().flex_shrink());
-    if (auto marker = ui::agent_marker(space.agents)) row.child(std::move(*marker));
+  const api::PaneSummary* flat_pane = flat ? &flat->panes.front() : nullptr;
+  if (flat) {
+    row.child(flat_pane_glyph(*flat_pane, group));
+    std::string suffix = space.git && space.git->branch ? *space.git->branch : space.name;
+    for (auto& part : single_tab_title(*flat, suffix)) row.child(std::move(part));
+  } else {
+    row.child(entity_icon::icon_element(space_icon(space), 14 * ui::zoom()));
+    row.child(gui::div().id("row." + id + ".name").min_w_0().truncate().child(space.name));
   }
-  row.on_click(gui::listener(cx.weak_entity(), [id](Sidebar& me, const gui::ClickEvent&, gui::Window&, gui::Context<Sidebar>& c) {
-    me.selected_space_id = id;
-    me.selected_tab_id.reset();
-    c.emit(SidebarEvent(OpenSpace{id, std::nullopt, std::nullopt, std::nullopt}));
-    c.notify();
+  if (space.git && space.git->branch && !branch_row && !flat) {
+    row.child(gui::div().id("row." + id + ".branch").min_w_0().flex_shrink().truncate().text_size(zpx(12))
+                  .font_weight(gui::FontWeight::Normal).text_color(p.fg_faint).child(*space.git->branch));
+  }
+  if (has_children) row.child(fold_button(key, !folded, cx));
+  row.child(gui::div().flex_grow().flex_shrink().flex_basis(px(0)));
+  if (flat_pane) {
+    if (auto progress = step_progress(s, *flat_pane)) row.child(std::move(*progress));
+  }
+  if (!branch_row) {
+    std::vector<api::PullRequestBadge> badges;
+    if (space.git && space.git->pull_request) badges.push_back(*space.git->pull_request);
+    if (flat_pane && flat_pane->conversation_id) {
+      if (const auto* c = find_conversation(s, *flat_pane->conversation_id)) {
+        for (auto& b : conversation_pull_requests(s, *c)) badges.push_back(std::move(b));
+      }
+    }
+    if (auto chip = pull_request_chip_row(id, badges, cx)) row.child(std::move(*chip));
+  }
+  if (space.draft) row.child(draft_offer(space, cx));
+  if (hidden || !has_children) {
+    if (auto marker = ui::agent_marker(hidden ? *hidden : space.agents)) row.child(std::move(*marker));
+  }
+  if (space.kind == api::SpaceKind::Folder) {
+    // Shown on hover: the page of every agent in the space and its worktrees.
+    SidebarTarget overview = state::page::Overview{id};
+    auto button = gui::div().id("space-overview." + id).absolute().right(zpx(28)).size(zpx(20)).flex().items_center()
+                      .justify_center().rounded(zpx(4)).bg(p.hover).opacity(0).cursor_pointer()
+                      .group_hover(group, [](gui::StyleRefinement& st) { st.opacity(1); })
+                      .hover([h = p.control_active](gui::StyleRefinement& st) { st.bg(h); })
+                      .tooltip_text("All agents in this space and its worktrees")
+                      .child(ui::icon("canvas", p.fg_subtle, 12 * ui::zoom()))
+                      .on_click(gui::listener(cx.weak_entity(), [overview](Sidebar& me, const gui::ClickEvent&, gui::Window& w,
+                                                                           gui::Context<Sidebar>& c) {
+                        w.stop_propagation();
+                        open_target(me, overview, c);
+                      }));
+    row.child(add_middle_click(std::move(button), overview, cx));
+  }
+  std::optional<std::string> branch_text;
+  if (space.git && space.git->branch && !branch_row) branch_text = *space.git->branch;
+  apply_row_hover(s, row, row_hover(s, flat, flat_pane, branch_text, space.path), "row." + id, cx);
+  std::optional<std::string> flat_tab = flat ? std::optional(flat->id) : std::nullopt;
+  std::optional<std::string> flat_conversation = flat_pane ? flat_pane->conversation_id : std::nullopt;
+  row.on_click(gui::listener(cx.weak_entity(), [id, flat_tab, flat_conversation](Sidebar& me, const gui::ClickEvent&, gui::Window&,
+                                                                                 gui::Context<Sidebar>& c) {
+    open_space(me, id, flat_tab, std::nullopt, flat_conversation, c);
   }));
 
   // Drag and drop: a top-level row among the listing's items, a child among its siblings.
@@ -109,34 +179,34 @@ gui::Div space_row_element(Sidebar& s, const api::SpaceSummary& space, bool top_
 }
 
 gui::AnyElement render_space_row(Sidebar& s, const api::SpaceSummary& space, std::uint32_t depth, const SpaceListContext& list,
-                                 const SpaceRowModel* folded_view, gui::Window& window, gui::Context<Sidebar>& cx) {
+                                 const SpaceRowModel* folded_view_in, gui::Window& window, gui::Context<Sidebar>& cx) {
   const std::string& id = space.id;
   std::string key = space_key(id);
-  bool folded = is_folded(s, key);
+  // A folded row computes its own view; a row under a folded one is handed its view.
+  const SpaceRowModel* view = folded_view_in;
+  SpaceRowModel own;
+  if (!view && is_folded(s, key) && expandable(space)) {
+    own = folded_view(space, s, tab_pins_of(s, key));
+    view = &own;
+  }
+  std::optional<api::AgentCounts> hidden;
+  if (view) hidden = hidden_agent_counts(s, *view);
   // Rows kept under a folded group stand for top-level spaces too.
-  auto row_el = space_row_element(s, space, depth == 0 || folded_view, list, cx);
-  // What hangs beneath: all tabs and child spaces while open; under a fold only what the folded
-  // view keeps.
+  auto row_el = space_row_element(s, space, depth == 0 || folded_view_in, list, hidden, cx);
   std::vector<gui::AnyElement> children;
   std::vector<std::string> tab_ids;
   tab_ids.reserve(space.tabs.size());
   for (const auto& t : space.tabs) tab_ids.push_back(t.id);
-  if (!folded && !folded_view) {
-    for (const auto& t : space.tabs) children.push_back(render_tab_row(s, space, t, tab_ids, cx));
-    SpaceListContext siblings;
-    for (const auto& c : space.children) siblings.ids.push_back(c.id);
+  SpaceListContext siblings;
+  for (const auto& c : space.children) siblings.ids.push_back(c.id);
+  if (!view) {
+    if (!flattened_tab(space)) {
+      for (const auto& t : space.tabs) children.push_back(render_tab_row(s, space, t, tab_ids, cx));
+    }
     for (const auto& c : space.children) children.push_back(render_space_row(s, c, depth + 1, siblings, nullptr, window, cx));
   } else {
-    const SpaceRowModel* view = folded_view;
-    std::vector<SpaceRowModel> own;
-    if (!view) {
-      std::vector<const api::SpaceSummary*> just{&space};
-      own = folded_rows(just, s, key);
-      if (!own.empty()) view = &own.front();
-    }
-    if (view) {
-      for (const auto* t : view->tabs) children.push_back(render_tab_row(s, space, *t, tab_ids, cx));
-    }
+    for (const auto* t : view->tabs) children.push_back(render_tab_row(s, space, *t, tab_ids, cx));
+    for (const auto& c : view->children) children.push_back(render_space_row(s, *c.space, depth + 1, siblings, &c, window, cx));
   }
   if (children.empty()) return gui::AnyElement(std::move(row_el));
   return gui::AnyElement(gui::div().id("space." + id).flex().flex_col().gap(px(1)).child(std::move(row_el))

@@ -2,12 +2,14 @@
 
 #include "state/workbench_titles.h"
 #include "views/sidebar/drops.h"
+#include "views/sidebar/open.h"
 #include "views/sidebar/tree.h"
 #include "views/sidebar/tree_drag.h"
 #include "views/sidebar/tree_parts.h"
 #include "views/sidebar/tree_folds.h"
 #include "views/sidebar/tree_agent_card.h"
 #include "views/sidebar/tree_hover.h"
+#include "views/sidebar/tree_preview.h"
 #include "views/ui/common.h"
 #include "views/ui/icons.h"
 #include "views/ui/status.h"
@@ -58,7 +60,18 @@ gui::AnyElement title_block(const std::string& key, const tab_rows::TabTitlePart
 
 }  // namespace
 
-gui::AnyElement pane_row_element(const api::TabSummary& tab, const api::PaneSummary& pane, const std::string& space_id,
+// What resting on a single-pane tab row tells: the file it shows, the command an agent runs in a
+// terminal, else the tab's label (the space's folder for a tab named by its number).
+std::string single_tab_tooltip(const api::TabSummary& tab, const std::string& space_path) {
+  if (tab.panes.empty()) return tab.label;
+  const api::PaneSummary& pane = tab.panes.front();
+  if (pane.file) return pane.file->name;
+  if (pane.conversation_id) return tab.label;
+  if (pane.tool) return (pane.title ? *pane.title : *pane.tool) + " \u00b7 started in terminal " + tab.label;
+  return tab.label_source == api::LabelSource::Number ? space_path : tab.label;
+}
+
+gui::Div pane_row_element(const api::TabSummary& tab, const api::PaneSummary& pane, const std::string& space_id,
                          gui::Context<Sidebar>& cx) {
   const auto& p = ui::pal();
   tab_rows::PaneTitleParts parts = tab_rows::pane_number_and_label(pane, tab.naming);
@@ -72,16 +85,14 @@ gui::AnyElement pane_row_element(const api::TabSummary& tab, const api::PaneSumm
   row.on_click(gui::listener(cx.weak_entity(), [space_id, tab = tab.id, pane = pane.id](Sidebar& me, const gui::ClickEvent&,
                                                                                        gui::Window& w, gui::Context<Sidebar>& c) {
     w.stop_propagation();
-    me.selected_space_id = space_id;
-    me.selected_tab_id = tab;
-    c.emit(SidebarEvent(OpenSpace{space_id, tab, pane, std::nullopt}));
-    c.notify();
+    open_space(me, space_id, tab, pane, std::nullopt, c);
   }));
-  return gui::AnyElement(std::move(row));
+  return row;
 }
 
 bool tab_row_open(const Sidebar& s, const api::TabSummary& tab) {
-  bool current = s.selected_tab_id && *s.selected_tab_id == tab.id;
+  const std::string* selected = selected_tab_id(s);
+  bool current = selected && *selected == tab.id;
   return tab.panes.size() >= 2 && (current || s.open_folders.count("tab." + tab.id) > 0);
 }
 
@@ -90,7 +101,8 @@ gui::Div tab_row_element(Sidebar& s, const api::SpaceSummary& space, const api::
   const auto& p = ui::pal();
   const std::string& id = tab.id;
   std::string key = "tab." + id;
-  bool current = s.selected_tab_id && *s.selected_tab_id == id;
+  const std::string* selected = selected_tab_id(s);
+  bool current = selected && *selected == id;
   bool split = tab.panes.size() >= 2;
   bool open = split && (current || s.open_folders.count(key) > 0);
   tab_rows::TabTitleParts parts = tab_rows::tab_number_and_label(tab);
@@ -122,13 +134,19 @@ gui::Div tab_row_element(Sidebar& s, const api::SpaceSummary& space, const api::
                   }))
                   .child(ui::caret(open)));
   }
-  row.tooltip_text(tab.label);
+  if (split) {
+    // The selected pane is marked only while the tab is current.
+    auto preview = tab_layout_preview(s, tab, current ? s.shown_pane_id : std::nullopt);
+    row.tooltip([preview = std::move(preview)](gui::Window&, gui::App& app) {
+      return gui::AnyView(app.new_entity<LayoutPreviewView>([&](auto&) { return LayoutPreviewView{preview}; }));
+    });
+  } else {
+    row.tooltip_text(gui::SharedString(single_tab_tooltip(tab, space.path)));
+  }
+  if (tab.preview) row.italic();
   row.on_click(gui::listener(cx.weak_entity(), [space_id = space.id, id](Sidebar& me, const gui::ClickEvent&, gui::Window&,
                                                                          gui::Context<Sidebar>& c) {
-    me.selected_space_id = space_id;
-    me.selected_tab_id = id;
-    c.emit(SidebarEvent(OpenSpace{space_id, id, std::nullopt, std::nullopt}));
-    c.notify();
+    open_space(me, space_id, id, std::nullopt, std::nullopt, c);
   }));
 
   std::string drop_key = "tab:" + id;
@@ -157,7 +175,7 @@ gui::AnyElement render_tab_row(Sidebar& s, const api::SpaceSummary& space, const
   auto row_el = tab_row_element(s, space, tab, sibling_ids, cx);
   if (!tab_row_open(s, tab)) return gui::AnyElement(std::move(row_el));
   std::vector<gui::AnyElement> panes;
-  for (const auto& pane : tab.panes) panes.push_back(pane_row_element(tab, pane, space.id, cx));
+  for (const auto& pane : tab.panes) panes.push_back(gui::AnyElement(pane_row_element(tab, pane, space.id, cx)));
   return gui::AnyElement(gui::div().flex().flex_col().gap(px(1)).child(std::move(row_el)).child(render_children_column(std::move(panes))));
 }
 

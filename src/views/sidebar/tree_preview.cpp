@@ -1,0 +1,79 @@
+#include "views/sidebar/tree_preview.h"
+
+#include "state/workbench_titles.h"
+#include "views/sidebar/tree_agent_card.h"
+#include "views/ui/common.h"
+#include "views/ui/icons.h"
+
+namespace sidebar {
+
+using gui::px;
+using gui::rems;
+using ui::zpx;
+
+std::vector<PreviewPlace> layout_preview_cells(const api::PaneLayout& layout, const std::vector<api::PaneSummary>& panes,
+                                               const std::optional<std::string>& selected_pane) {
+  std::vector<PreviewPlace> out;
+  layout.place(api::LayoutRect{0, 0, 1, 1}, [&](const std::string& pane_id, api::LayoutRect rect) {
+    for (const auto& pane : panes) {
+      if (pane.id != pane_id) continue;
+      out.push_back({rect, &pane, selected_pane && *selected_pane == pane.id,
+                     pane.activity && *pane.activity == api::AgentActivity::Blocked});
+      return;
+    }
+  });
+  return out;
+}
+
+PreviewCell layout_preview_cell(const Sidebar& s, const api::TabSummary& tab, const PreviewPlace& place) {
+  const api::PaneSummary& pane = *place.pane;
+  PreviewCell cell;
+  cell.label = tab_rows::pane_number_and_label(pane, tab.naming).primary;
+  if (pane.file) cell.file_name = pane.file->name;
+  if (pane.tool) {
+    cell.tool = pane.tool;
+  } else if (pane.conversation_id) {
+    if (const auto* c = find_conversation(s, *pane.conversation_id)) cell.tool = c->seat.substr(0, c->seat.find(':'));
+  }
+  cell.rect = place.rect;
+  cell.selected = place.selected;
+  cell.blocked = place.blocked;
+  return cell;
+}
+
+LayoutPreview tab_layout_preview(const Sidebar& s, const api::TabSummary& tab, const std::optional<std::string>& selected_pane) {
+  LayoutPreview out{tab.label, {}};
+  for (const auto& place : layout_preview_cells(tab.layout, tab.panes, selected_pane)) {
+    out.cells.push_back(layout_preview_cell(s, tab, place));
+  }
+  return out;
+}
+
+gui::AnyElement LayoutPreviewView::render(gui::Window&, gui::Context<LayoutPreviewView>&) {
+  const auto& p = ui::pal();
+  float z = ui::zoom();
+  const float width = 200, height = 120;
+  auto frame = gui::div().id("layout-preview.frame").relative_().w(zpx(width)).h(zpx(height)).rounded(zpx(4))
+                   .bg(p.app).overflow_hidden();
+  for (std::size_t i = 0; i < preview.cells.size(); ++i) {
+    const PreviewCell& c = preview.cells[i];
+    auto cell = gui::div().id("layout-preview.cell." + std::to_string(i)).absolute()
+                    .left(zpx(c.rect.x * width + 1)).top(zpx(c.rect.y * height + 1))
+                    .w(zpx(std::max(0.0f, c.rect.w * width - 2))).h(zpx(std::max(0.0f, c.rect.h * height - 2)))
+                    .rounded(zpx(3)).border_1().border_color(c.selected ? p.accent : p.line).bg(p.panel)
+                    .flex().flex_col().gap(px(2)).p(zpx(4)).overflow_hidden().text_size(zpx(11)).text_color(p.fg_muted);
+    auto head = gui::div().flex().items_center().gap(zpx(4)).min_w_0();
+    if (c.tool) head.child(ui::tool_logo(*c.tool, 10 * z));
+    head.child(gui::div().min_w_0().truncate().child(c.label));
+    cell.child(std::move(head));
+    if (c.file_name) cell.child(gui::div().min_w_0().truncate().text_color(p.fg_faint).child(*c.file_name));
+    if (c.blocked) cell.bg(p.status_waiting_glyph.opacity(0.15f));
+    frame.child(std::move(cell));
+  }
+  return gui::div().id("layout-preview").flex().flex_col().gap(zpx(6)).p(zpx(8)).rounded(zpx(8)).border_1()
+      .border_color(p.menu_line).bg(p.menu).text_size(zpx(12)).text_color(p.fg)
+      .child(gui::div().id("layout-preview.label").max_w(zpx(width)).truncate().child(preview.label))
+      .child(std::move(frame));
+}
+
+}  // namespace sidebar

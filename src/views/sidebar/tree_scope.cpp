@@ -1,0 +1,112 @@
+#include "views/sidebar/tree_scope.h"
+
+#include "remote/connection.h"
+#include "views/sidebar/queries.h"
+
+namespace sidebar {
+
+void remember_scope(Sidebar& s) {
+  auto keep = [&](const std::string& id, const api::SpaceListing& listing) {
+    for (auto& r : s.remembered_listings) {
+      if (r.workspace_id == id) {
+        r.listing = listing;
+        return;
+      }
+    }
+    s.remembered_listings.push_back(WorkspaceListing{id, listing});
+  };
+  if (s.all_workspaces) {
+    for (const auto& wl : s.workspace_listings) keep(wl.workspace_id, wl.listing);
+  } else if (s.workspace_id && s.listing) {
+    keep(*s.workspace_id, *s.listing);
+  }
+}
+
+void set_active_tab(Sidebar& s, std::optional<std::string> tab_id, std::optional<std::string> pane_id, gui::Context<Sidebar>& cx) {
+  if (s.shown_tab_id == tab_id && s.shown_pane_id == pane_id) return;
+  s.shown_tab_id = std::move(tab_id);
+  s.shown_pane_id = std::move(pane_id);
+  cx.notify();
+}
+
+namespace {
+
+std::string_view trim(std::string_view t) {
+  auto ws = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
+  while (!t.empty() && ws(t.front())) t.remove_prefix(1);
+  while (!t.empty() && ws(t.back())) t.remove_suffix(1);
+  return t;
+}
+
+void rename_space(api::SpaceSummary& sp, std::string_view id, const std::string& name) {
+  if (sp.id == id) sp.name = name;
+  for (auto& c : sp.children) rename_space(c, id, name);
+}
+
+void rename_in(api::SpaceListing& l, std::string_view id, const std::string& name) {
+  for (auto& g : l.groups) {
+    if (g.id == id) g.name = name;
+    for (auto& sp : g.spaces) rename_space(sp, id, name);
+  }
+  for (auto& sp : l.ungrouped) rename_space(sp, id, name);
+}
+
+}  // namespace
+
+void rename_locally(Sidebar& s, std::string_view id, std::string_view name, gui::Context<Sidebar>& cx) {
+  std::string trimmed(trim(name));
+  if (trimmed.empty()) return;
+  if (s.listing) rename_in(*s.listing, id, trimmed);
+  for (auto& wl : s.workspace_listings) rename_in(wl.listing, id, trimmed);
+  cx.notify();
+}
+
+void refresh_space_pull_requests(Sidebar& s, const std::string& space_id, gui::Context<Sidebar>& cx) {
+  cx.background_spawn([client = s.client, space_id] { (void)client.post_space_pull_requests_refresh(space_id); }).detach();
+}
+
+std::string resume_command(const api::ConversationSummary& c, bool launches_directly) {
+  if (launches_directly) return c.seat.substr(0, c.seat.find(':')) + " --resume " + c.agent_session_id;
+  return "seats run " + c.seat + " --resume " + c.agent_session_id;
+}
+
+void copy_resume_command(Sidebar& s, const api::ConversationSummary& conversation, gui::Window& window,
+                         gui::Context<Sidebar>& cx) {
+  auto work = std::make_shared<gui::Task<bool>>(cx.background_spawn([client = s.client] {
+    auto prefs = client.get_preferences();
+    return prefs && prefs->launches_directly();
+  }));
+  const gui::WindowId window_id = window.id();
+  cx.spawn([work, window_id, conversation](gui::WeakEntity<Sidebar>, gui::AsyncApp acx) -> gui::Task<void> {
+      auto answer = std::move(*work);
+      bool direct = co_await answer;
+      gui::App* app = acx.app();
+      if (!app) co_return;
+      std::string text = resume_command(conversation, direct);
+      app->update_window(window_id, [&](gui::Window&, gui::App& a) { copy_text(a, text); });
+    }).detach();
+}
+
+std::string host_label(std::string_view address) {
+  if (auto scheme = address.find("://"); scheme != std::string_view::npos) address.remove_prefix(scheme + 3);
+  address = address.substr(0, address.find('/'));
+  std::string out;
+  if (!address.empty() && address.front() == '[') {
+    auto close = address.find(']');
+    out = "[" + std::string(address.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1)) + "]";
+  } else {
+    out = std::string(address.substr(0, address.find(':')));
+  }
+  if (out.empty() || out == "127.0.0.1") return "localhost";
+  return out;
+}
+
+std::string connection_text(const Sidebar& s) {
+  auto connection = s.client.connection();
+  if (!connection) return host_label("");
+  corvex::remote::Host host = connection->host();
+  if (host.last_url) return host_label(*host.last_url);
+  return host_label(host.urls.empty() ? std::string() : host.urls.front());
+}
+
+}  // namespace sidebar

@@ -1,0 +1,44 @@
+#pragma once
+// Small operations other parts of the window call on the sidebar: what the workbench shows, a
+// new name before the listing reloads, the pull-request refresh of a space, the command that
+// resumes an agent, and the short label of the hub's address.
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "api/records/conversation.h"
+#include "gui/window.h"
+#include "views/sidebar/state.h"
+
+namespace sidebar {
+
+// Keeps what the scope shows now (its listings) for later: an entry of the same workspace is
+// replaced in place, others are appended.
+void remember_scope(Sidebar& sidebar);
+
+// The workbench's active tab and pane; redraws only when either changed.
+void set_active_tab(Sidebar& sidebar, std::optional<std::string> tab_id, std::optional<std::string> pane_id,
+                    gui::Context<Sidebar>& cx);
+
+// Shows a space's or group's new name at once, in every listing shown (the hub's name comes with
+// the next load). A name of white space alone changes nothing.
+void rename_locally(Sidebar& sidebar, std::string_view id, std::string_view name, gui::Context<Sidebar>& cx);
+
+// Asks the hub to look for the space's pull requests again (in the background).
+void refresh_space_pull_requests(Sidebar& sidebar, const std::string& space_id, gui::Context<Sidebar>& cx);
+
+// The command that resumes the conversation's agent: the tool alone when the hub launches agents
+// directly, else through "seats run".
+std::string resume_command(const api::ConversationSummary& conversation, bool launches_directly);
+// Asks the hub how it launches agents, then copies the resume command (a failed question gives
+// the "seats run" form). Nothing is copied once the window is gone.
+void copy_resume_command(Sidebar& sidebar, const api::ConversationSummary& conversation, gui::Window& window,
+                         gui::Context<Sidebar>& cx);
+
+// The host part of a hub address: no scheme, path or port; IPv6 keeps its brackets; empty and
+// 127.0.0.1 read "localhost".
+std::string host_label(std::string_view address);
+// That label for the sidebar's hub connection (its last used address, else the first one).
+std::string connection_text(const Sidebar& sidebar);
+
+}  // namespace sidebar

@@ -1,0 +1,77 @@
+// The picture of a split tab: one cell per pane of its layout, where the workbench places it.
+#include <gtest/gtest.h>
+
+#include "tree_support.h"
+#include "views/sidebar/tree_preview.h"
+
+using namespace sidebar;
+using namespace tree_test;
+
+namespace {
+
+class Preview : public TreeTest {};
+
+// "right" at 0.5, the right half "down" at 0.25: a | (b over c).
+api::TabSummary split_tab() {
+  auto t = tab("t", "a", 1, "split", 3);
+  t.layout = api::PaneLayout::split(
+      "s1", api::SplitDirection::Right, 0.5f, api::PaneLayout::pane(t.panes[0].id),
+      api::PaneLayout::split("s2", api::SplitDirection::Down, 0.25f, api::PaneLayout::pane(t.panes[1].id),
+                             api::PaneLayout::pane(t.panes[2].id)));
+  return t;
+}
+
+TEST(PreviewCells, FollowTheLayoutAndSkipLeavesWithoutAPane) {
+  auto t = split_tab();
+  t.panes[2].activity = api::AgentActivity::Blocked;
+  auto places = layout_preview_cells(t.layout, t.panes, t.panes[1].id);
+  ASSERT_EQ(places.size(), 3u);
+  EXPECT_EQ(places[0].rect, (api::LayoutRect{0, 0, 0.5f, 1}));
+  EXPECT_EQ(places[1].rect, (api::LayoutRect{0.5f, 0, 0.5f, 0.25f}));
+  EXPECT_EQ(places[2].rect, (api::LayoutRect{0.5f, 0.25f, 0.5f, 0.75f}));
+  EXPECT_TRUE(places[1].selected);
+  EXPECT_FALSE(places[0].selected);
+  EXPECT_TRUE(places[2].blocked);
+  // The middle pane gone from the tab: its leaf gives no cell, the others keep their places.
+  t.panes.erase(t.panes.begin() + 1);
+  places = layout_preview_cells(t.layout, t.panes, std::nullopt);
+  ASSERT_EQ(places.size(), 2u);
+  EXPECT_EQ(places[1].rect, (api::LayoutRect{0.5f, 0.25f, 0.5f, 0.75f}));
+  EXPECT_FALSE(places[0].selected || places[1].selected);
+}
+
+TEST_F(Preview, ACellTakesItsToolFromThePaneOrItsConversation) {
+  show();
+  auto t = split_tab();
+  t.panes[0].tool = "codex";
+  t.panes[1].conversation_id = "c1";
+  t.panes[0].file = api::PaneFileRef{"/src/main.cpp", "main.cpp"};
+  with_sidebar([](Sidebar& s, gui::Window&, gui::Context<Sidebar>&) {
+    api::ConversationSummary c;
+    c.id = "c1";
+    c.seat = "claude:work";
+    s.conversations = {c};
+  });
+  LayoutPreview p = tab_layout_preview(read(), t, std::nullopt);
+  EXPECT_EQ(p.label, "split");
+  ASSERT_EQ(p.cells.size(), 3u);
+  EXPECT_EQ(p.cells[0].tool, std::optional<std::string>("codex"));
+  EXPECT_EQ(p.cells[0].file_name, std::optional<std::string>("main.cpp"));
+  EXPECT_EQ(p.cells[1].tool, std::optional<std::string>("claude"));
+  EXPECT_EQ(p.cells[2].tool, std::nullopt);
+}
+
+TEST_F(Preview, HoveringASplitTabRowShowsItsPanes) {
+  show();
+  api::SpaceListing l;
+  l.ungrouped = {space("a", "alpha", {split_tab()})};
+  use_listing(l);
+  window->simulate_hover("tab.t");
+  t.advance_clock(std::chrono::seconds(2));
+  t.run_until_parked();
+  window->draw();
+  EXPECT_TRUE(window->bounds_of("layout-preview"));
+  EXPECT_TRUE(window->bounds_of("layout-preview.cell.2"));
+}
+
+}  // namespace
