@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tree_support.h"
+#include "views/sidebar/actions.h"
 #include "views/sidebar/tree_scope.h"
 
 using namespace sidebar;
@@ -22,16 +23,6 @@ TEST(HostLabel, KeepsTheHostAlone) {
       {"box.lan:7000", "box.lan"},
   };
   for (auto [address, label] : cases) EXPECT_EQ(host_label(address), label) << address;
-}
-
-TEST(ResumeCommand, DirectTakesTheToolSeatsTakeTheWholeSeat) {
-  api::ConversationSummary c;
-  c.seat = "claude:work";
-  c.agent_session_id = "abc";
-  EXPECT_EQ(resume_command(c, true), "claude --resume abc");
-  EXPECT_EQ(resume_command(c, false), "seats run claude:work --resume abc");
-  c.seat = "codex";
-  EXPECT_EQ(resume_command(c, true), "codex --resume abc");
 }
 
 TEST_F(Scope, TheResumeCommandAsksHowTheHubLaunchesAgents) {

@@ -65,28 +65,6 @@ void refresh_space_pull_requests(Sidebar& s, const std::string& space_id, gui::C
   cx.background_spawn([client = s.client, space_id] { (void)client.post_space_pull_requests_refresh(space_id); }).detach();
 }
 
-std::string resume_command(const api::ConversationSummary& c, bool launches_directly) {
-  if (launches_directly) return c.seat.substr(0, c.seat.find(':')) + " --resume " + c.agent_session_id;
-  return "seats run " + c.seat + " --resume " + c.agent_session_id;
-}
-
-void copy_resume_command(Sidebar& s, const api::ConversationSummary& conversation, gui::Window& window,
-                         gui::Context<Sidebar>& cx) {
-  auto work = std::make_shared<gui::Task<bool>>(cx.background_spawn([client = s.client] {
-    auto prefs = client.get_preferences();
-    return prefs && prefs->launches_directly();
-  }));
-  const gui::WindowId window_id = window.id();
-  cx.spawn([work, window_id, conversation](gui::WeakEntity<Sidebar>, gui::AsyncApp acx) -> gui::Task<void> {
-      auto answer = std::move(*work);
-      bool direct = co_await answer;
-      gui::App* app = acx.app();
-      if (!app) co_return;
-      std::string text = resume_command(conversation, direct);
-      app->update_window(window_id, [&](gui::Window&, gui::App& a) { copy_text(a, text); });
-    }).detach();
-}
-
 std::string host_label(std::string_view address) {
   if (auto scheme = address.find("://"); scheme != std::string_view::npos) address.remove_prefix(scheme + 3);
   address = address.substr(0, address.find('/'));

@@ -27,13 +27,7 @@ void rename_locally(Sidebar& sidebar, std::string_view id, std::string_view name
 // Asks the hub to look for the space's pull requests again (in the background).
 void refresh_space_pull_requests(Sidebar& sidebar, const std::string& space_id, gui::Context<Sidebar>& cx);
 
-// The command that resumes the conversation's agent: the tool alone when the hub launches agents
-// directly, else through "seats run".
-std::string resume_command(const api::ConversationSummary& conversation, bool launches_directly);
-// Asks the hub how it launches agents, then copies the resume command (a failed question gives
-// the "seats run" form). Nothing is copied once the window is gone.
-void copy_resume_command(Sidebar& sidebar, const api::ConversationSummary& conversation, gui::Window& window,
-                         gui::Context<Sidebar>& cx);
+// Copying a conversation's resume command is `copy_resume_command` in views/sidebar/actions.h.
 
 // The host part of a hub address: no scheme, path or port; IPv6 keeps its brackets; empty and
 // 127.0.0.1 read "localhost".
