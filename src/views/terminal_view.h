@@ -138,6 +138,7 @@ class TerminalView {
   // ---- drawing (the grid canvas)
   const GridGeometry& geometry() const { return *geometry_; }
   std::size_t rows_shaped() const { return rows_shaped_; }  // rows shaped afresh, over the view's life
+  std::size_t rows_reused() const;  // rows taken from another row with the same cells, over the view's life
   std::uint16_t cols() const { return grid_cols_; }
   std::uint16_t rows() const { return grid_rows_; }
 
