@@ -349,6 +349,15 @@ struct TerminalCanvas {
       mc = {font_px, zoom, bounds.size, fresh.cell_width, fresh.line_height, fresh.cols, fresh.rows};
     }
     Metrics m{mc.cell_width, mc.line_height, mc.cols, mc.rows};
+    if (v.column_override_) {
+      // 132 columns in a narrower pane: cells and font shrink until the whole width shows.
+      m.cols = *v.column_override_;
+      const float fit = bounds.size.width.value / static_cast<float>(m.cols);
+      if (std::isfinite(fit) && fit > 0 && fit < m.cell_width) {
+        font_px *= fit / m.cell_width;
+        m.cell_width = fit;
+      }
+    }
     if (m.cols != v.grid_cols_ || m.rows != v.grid_rows_ || m.line_height != v.line_height_) {
       w.after_frame([self, m](gui::Window&, gui::App& app) {
         self.update(app, [&](TerminalView& v, gui::Context<TerminalView>& cx) {
