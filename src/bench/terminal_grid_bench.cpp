@@ -93,6 +93,13 @@ void BM_TerminalGridFrame(benchmark::State& state) {
     paint += us(w.last_frame_timings().paint);
   }
   const double iterations = static_cast<double>(state.iterations());
+  double shaped = 0, reused = 0;
+  for (auto& v : win.views()) {
+    shaped += static_cast<double>(v.read(win.t.app()).rows_shaped());
+    reused += static_cast<double>(v.read(win.t.app()).rows_reused());
+  }
+  state.counters["rows_shaped_per_frame"] = shaped / iterations;
+  state.counters["rows_reused_per_frame"] = reused / iterations;
   state.counters["prepaint_us"] = prepaint / iterations;
   state.counters["paint_us"] = paint / iterations;
   state.counters["cols"] = win.views().front().read(win.t.app()).cols();

@@ -1,5 +1,6 @@
 // The terminal view's element and grid drawing.
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <unordered_map>
 
@@ -77,37 +78,38 @@ constexpr std::size_t kSegmentGap = 3;
 // The cells as a row cache key: the extras' slot depends on the row's history, not its look.
 std::uint64_t row_key(const term::Row& row, std::vector<term::Cell>* cells, std::u32string* marks) {
   std::uint64_t h = 1469598103934665603ull;
-  auto mix = [&h](std::uint64_t v) { h = (h ^ v) * 1099511628211ull; };
   if (cells) cells->assign(row.cells().begin(), row.cells().end());
   if (marks) marks->clear();
+  const term::Cell* data = row.cells().data();
   for (std::size_t col = 0; col < row.size(); ++col) {
-    const term::Cell& c = row[col];
-    std::uint32_t fg, bg;
-    std::memcpy(&fg, &c.fg, sizeof fg);
-    std::memcpy(&bg, &c.bg, sizeof bg);
-    mix((std::uint64_t(c.ch) << 32) | c.flags);
-    mix((std::uint64_t(fg) << 32) | bg);
-    if (c.extra) {
-      auto zw = row.zerowidth(col);
-      mix(col);
-      for (char32_t z : zw) mix(z);
-      if (marks) {
-        marks->push_back(static_cast<char32_t>(col));
-        marks->append(zw);
-        marks->push_back(0);
-      }
+    const term::Cell& c = data[col];
+    std::uint64_t w[2];
+    std::memcpy(w, &c, sizeof w);
+    h = (h ^ w[0]) * 1099511628211ull;
+    h = (h ^ (w[1] & 0x0000ffffffffffffull)) * 1099511628211ull;  // all but the extras' slot
+    if (!c.extra) continue;
+    auto zw = row.zerowidth(col);
+    for (char32_t z : zw) h = (h ^ z) * 1099511628211ull;
+    if (marks) {
+      marks->push_back(static_cast<char32_t>(col));
+      marks->append(zw);
+      marks->push_back(0);
     }
     if (cells) (*cells)[col].extra = 0;
   }
   return h;
 }
+static_assert(sizeof(term::Cell) == 16 && offsetof(term::Cell, extra) == 14, "row_key reads a cell as two words");
 
 bool same_cells(const CachedRow& cached, const term::Row& row, std::uint64_t key) {
   if (!cached.valid || !cached.plain || cached.key != key || cached.cells.size() != row.size()) return false;
+  bool extras = false;
   for (std::size_t col = 0; col < row.size(); ++col) {
     const term::Cell &a = cached.cells[col], &b = row[col];
     if (a.ch != b.ch || a.fg != b.fg || a.bg != b.bg || a.flags != b.flags) return false;
+    extras |= b.extra != 0;
   }
+  if (!extras) return cached.marks.empty();
   std::u32string marks;
   row_key(row, nullptr, &marks);
   return marks == cached.marks;
@@ -432,9 +434,21 @@ struct TerminalCanvas {
           }
       }
     }
-    std::vector<std::pair<std::size_t, CachedRow>> moved;
+    // A source that is itself rebuilt and serves one row moves there; others are copied.
+    std::vector<std::uint32_t> uses(in.lines, 0);
+    std::size_t count = 0;
     for (std::size_t r = 0; r < in.lines; ++r)
-      if (source[r] != kNone && source[r] != r) moved.emplace_back(r, cache.rows[source[r]]);
+      if (source[r] != kNone && source[r] != r) ++uses[source[r]], ++count;
+    std::vector<std::pair<std::size_t, CachedRow>> moved;
+    moved.reserve(count);
+    for (std::size_t r = 0; r < in.lines; ++r) {
+      const std::size_t from = source[r];
+      if (from == kNone || from == r) continue;
+      if (dirty[from] && source[from] != from && uses[from] == 1)
+        moved.emplace_back(r, std::move(cache.rows[from]));
+      else
+        moved.emplace_back(r, cache.rows[from]);
+    }
     for (auto& [r, row] : moved) cache.rows[r] = std::move(row);
     cache.rows_reused += moved.size();
     for (std::size_t r = 0; r < in.lines; ++r) {

@@ -112,9 +112,17 @@ TEST_F(TerminalViewTest, OutputThatScrollsShapesOnlyItsNewLineAndDrawsEveryGlyph
   EXPECT_LE(view().rows_shaped() - shaped, 2u) << "the rows that moved up are not shaped again";
   EXPECT_GT(view().rows_reused(), 0u);
 
-  auto drawn = drawn_rows(w, view());
-  for (std::size_t r = 0; r < lines; ++r) {
-    std::string want = row_text(r);
-    EXPECT_EQ(drawn[r], want.substr(0, drawn[r].size())) << "row " << r;
-  }
+  auto check_drawn = [&](const char* when) {
+    auto drawn = drawn_rows(w, view());
+    for (std::size_t r = 0; r < lines; ++r) EXPECT_EQ(drawn[r], row_text(r).substr(0, drawn[r].size())) << when << ", row " << r;
+  };
+  check_drawn("after output");
+
+  // Scrolling back moves the rows down: only those coming into view are shaped.
+  const auto before = view().rows_shaped();
+  w.simulate_scroll("terminal", gui::ScrollDelta::of_lines(0, 1));
+  ASSERT_TRUE(wait_for(w, [&] { return view().emulator().display_offset() > 0; }));
+  settle(w, 30ms);
+  EXPECT_LE(view().rows_shaped() - before, view().emulator().display_offset());
+  check_drawn("scrolled back");
 }
