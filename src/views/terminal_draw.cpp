@@ -1,5 +1,8 @@
 // The terminal view's element and grid drawing.
 #include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <unordered_map>
 
 #include "api/switch_timing.h"
 #include "bench/terminal_bench.h"
@@ -68,20 +71,111 @@ bool in_selection(const std::optional<term::SelectionRange>& sel, int line, std:
   return sel && sel->contains({line, col});
 }
 
+// Blank cells between two stretches of ink of one style, up to this many, are drawn as spaces in
+// one segment; a longer gap starts a new segment (a space glyph costs about what a segment does).
+constexpr std::size_t kSegmentGap = 3;
+
+// The cells as a row cache key: the extras' slot depends on the row's history, not its look.
+std::uint64_t row_key(const term::Row& row, std::vector<term::Cell>* cells, std::u32string* marks) {
+  std::uint64_t h = 1469598103934665603ull;
+  if (cells) cells->assign(row.cells().begin(), row.cells().end());
+  if (marks) marks->clear();
+  const term::Cell* data = row.cells().data();
+  for (std::size_t col = 0; col < row.size(); ++col) {
+    const term::Cell& c = data[col];
+    std::uint64_t w[2];
+    std::memcpy(w, &c, sizeof w);
+    h = (h ^ w[0]) * 1099511628211ull;
+    h = (h ^ (w[1] & 0x0000ffffffffffffull)) * 1099511628211ull;  // all but the extras' slot
+    if (!c.extra) continue;
+    auto zw = row.zerowidth(col);
+    for (char32_t z : zw) h = (h ^ z) * 1099511628211ull;
+    if (marks) {
+      marks->push_back(static_cast<char32_t>(col));
+      marks->append(zw);
+      marks->push_back(0);
+    }
+    if (cells) (*cells)[col].extra = 0;
+  }
+  return h;
+}
+static_assert(sizeof(term::Cell) == 16 && offsetof(term::Cell, extra) == 14, "row_key reads a cell as two words");
+
+bool same_cells(const CachedRow& cached, const term::Row& row, std::uint64_t key) {
+  if (!cached.valid || !cached.plain || cached.key != key || cached.cells.size() != row.size()) return false;
+  bool extras = false;
+  for (std::size_t col = 0; col < row.size(); ++col) {
+    const term::Cell &a = cached.cells[col], &b = row[col];
+    if (a.ch != b.ch || a.fg != b.fg || a.bg != b.bg || a.flags != b.flags) return false;
+    extras |= b.extra != 0;
+  }
+  if (!extras) return cached.marks.empty();
+  std::u32string marks;
+  row_key(row, nullptr, &marks);
+  return marks == cached.marks;
+}
+
+// Rows touched by the selection or a hovered link are coloured by more than their cells.
+bool plain_row(std::size_t vrow, const RowInputs& in) {
+  if (in.hover && in.hover->present && in.hover->row == vrow) return false;
+  if (!in.selection) return true;
+  long line = static_cast<long>(vrow) - static_cast<long>(in.display_offset);
+  return line < in.selection->start.line || line > in.selection->end.line;
+}
+
 void build_row(CachedRow& out, const term::Terminal& t, std::size_t vrow, const RowInputs& in, gui::TextSystem& ts) {
   const auto& pal = in.palette;
   const term::Row& row = t.viewport_row(vrow);
   int grid_line = static_cast<int>(vrow) - static_cast<int>(in.display_offset);
+  out.backgrounds.clear();
+  out.segments.clear();
+  out.plain = plain_row(vrow, in);
+  out.key = row_key(row, &out.cells, &out.marks);
+  const bool hovered_row = in.hover && in.hover->present && in.hover->row == vrow;
+
+  // The segment being gathered.
   std::string text;
-  text.reserve(row.size());
   std::vector<RunStyle> styles;
   std::vector<std::size_t> lens;
-  out.backgrounds.clear();
-  const bool hovered_row = in.hover && in.hover->present && in.hover->row == vrow;
-  gui::Rgba last_bg{};
+  std::size_t first = 0, blanks = 0;
+  bool open = false;
+  auto add = [&](const RunStyle& s, std::size_t len) {
+    if (!styles.empty() && styles.back().same_style(s)) {
+      lens.back() += len;
+    } else {
+      styles.push_back(s);
+      lens.push_back(len);
+    }
+  };
+  auto flush = [&] {
+    if (!open) return;
+    std::vector<gui::StyledRun> runs;
+    runs.reserve(styles.size());
+    for (std::size_t i = 0; i < styles.size(); ++i) runs.push_back(make_run(styles[i], lens[i], in.zoom));
+    out.segments.push_back({first, gui::StyledLine::shape(ts, gui::SharedString(std::move(text)), gui::px(in.font_px),
+                                                          std::move(runs), gui::px(in.cell_width))});
+    text.clear();
+    styles.clear();
+    lens.clear();
+    open = false;
+  };
+
+  // Neighbouring cells mostly share colours: each is converted once per change.
+  struct Memo {
+    std::optional<term::Color> color;
+    gui::Rgba rgba;
+  } fg_memo, bg_memo;
+  auto colour = [&](term::Color c, Memo& m) {
+    if (!m.color || !(*m.color == c)) {
+      m.color = c;
+      m.rgba = cell_color(c, pal, in.overrides);
+    }
+    return m.rgba;
+  };
+  gui::Rgba last_rect_bg{};
   for (std::size_t col = 0; col < row.size(); ++col) {
     const term::Cell& cell = row[col];
-    gui::Rgba fg = cell_color(cell.fg, pal, in.overrides), bg = cell_color(cell.bg, pal, in.overrides);
+    gui::Rgba fg = colour(cell.fg, fg_memo), bg = colour(cell.bg, bg_memo);
     if (cell.flags & term::kInverse) std::swap(fg, bg);
     if (cell.flags & term::kDim) fg = dim_color(fg, pal);
     if (in_selection(in.selection, grid_line, col)) {
@@ -90,18 +184,13 @@ void build_row(CachedRow& out, const term::Terminal& t, std::size_t vrow, const 
     }
     if (!same(bg, pal[kBg])) {
       // Compared as RGBA; converted once per rectangle.
-      if (!out.backgrounds.empty() && out.backgrounds.back().end == col && same(last_bg, bg)) {
+      if (!out.backgrounds.empty() && out.backgrounds.back().end == col && same(last_rect_bg, bg)) {
         ++out.backgrounds.back().end;
       } else {
         out.backgrounds.push_back({col, col + 1, gui::Hsla::from_rgba(bg)});
-        last_bg = bg;
+        last_rect_bg = bg;
       }
     }
-    std::size_t before = text.size();
-    char32_t ch = (cell.flags & (term::kWideCharSpacer | term::kHidden)) || cell.ch == 0 ? U' ' : cell.ch;
-    term::append_utf8(text, ch);
-    if (cell.extra)
-      for (char32_t z : row.zerowidth(col)) term::append_utf8(text, z);
     RunStyle s;
     s.color = fg;
     s.bold = cell.flags & term::kBold;
@@ -110,20 +199,32 @@ void build_row(CachedRow& out, const term::Terminal& t, std::size_t vrow, const 
     s.underline = (cell.flags & term::kAnyUnderline) ||
                   (hovered_row && col >= in.hover->first && col < in.hover->end);
     s.curly = cell.flags & term::kUndercurl;
-    std::size_t len = text.size() - before;
-    if (!styles.empty() && styles.back().same_style(s)) {
-      lens.back() += len;
-    } else {
-      styles.push_back(s);
-      lens.push_back(len);
+    const bool blank = (cell.flags & (term::kWideCharSpacer | term::kHidden)) || cell.ch == 0 || cell.ch == U' ';
+    if (blank && !cell.extra && !s.underline && !s.strike) {
+      if (open) ++blanks;
+      continue;
     }
+    // A change of style starts a segment too: the window paints a line's glyphs once per style run,
+    // each time walking all of them, so one style per segment keeps that walk to the segment.
+    if (open && (blanks > kSegmentGap || !styles.back().same_style(s))) flush();
+    if (!open) {
+      open = true;
+      first = col;
+    } else if (blanks) {
+      // The gap's spaces take the run before them, less its lines, so they split no run.
+      RunStyle gap = styles.back();
+      gap.underline = gap.curly = gap.strike = false;
+      add(gap, blanks);
+      text.append(blanks, ' ');
+    }
+    blanks = 0;
+    std::size_t before = text.size();
+    term::append_utf8(text, blank ? U' ' : cell.ch);
+    if (cell.extra)
+      for (char32_t z : row.zerowidth(col)) term::append_utf8(text, z);
+    add(s, text.size() - before);
   }
-  std::vector<gui::StyledRun> runs;
-  runs.reserve(styles.size());
-  for (std::size_t i = 0; i < styles.size(); ++i) runs.push_back(make_run(styles[i], lens[i], in.zoom));
-  if (runs.empty()) runs.push_back(make_run({pal[kFg]}, 0, in.zoom));
-  out.line = gui::StyledLine::shape(ts, gui::SharedString(std::move(text)), gui::px(in.font_px), std::move(runs),
-                                    gui::px(in.cell_width));
+  flush();
   out.valid = true;
 }
 
@@ -240,7 +341,25 @@ struct TerminalCanvas {
                        gui::WeakEntity<TerminalView> self) {
     auto t0 = bench::Clock::now();
     float font_px = v.font_px();
-    auto m = measure(app.text_system(), font_px, bounds.size);
+    RowCache& cache = *v.rows_;
+    // The grid's measure changes only with the font, the zoom and the bounds.
+    auto& mc = cache.measured;
+    float zoom = static_cast<float>(theme::zoom_percent()) / 100.f;
+    if (mc.font_px != font_px || mc.zoom != zoom || mc.bounds.width != bounds.size.width ||
+        mc.bounds.height != bounds.size.height) {
+      auto fresh = measure(app.text_system(), font_px, bounds.size);
+      mc = {font_px, zoom, bounds.size, fresh.cell_width, fresh.line_height, fresh.cols, fresh.rows};
+    }
+    Metrics m{mc.cell_width, mc.line_height, mc.cols, mc.rows};
+    if (v.column_override_) {
+      // 132 columns in a narrower pane: cells and font shrink until the whole width shows.
+      m.cols = *v.column_override_;
+      const float fit = bounds.size.width.value / static_cast<float>(m.cols);
+      if (std::isfinite(fit) && fit > 0 && fit < m.cell_width) {
+        font_px *= fit / m.cell_width;
+        m.cell_width = fit;
+      }
+    }
     if (m.cols != v.grid_cols_ || m.rows != v.grid_rows_ || m.line_height != v.line_height_) {
       w.after_frame([self, m](gui::Window&, gui::App& app) {
         self.update(app, [&](TerminalView& v, gui::Context<TerminalView>& cx) {
@@ -250,7 +369,6 @@ struct TerminalCanvas {
       });
     }
     const term::Terminal& t = *v.emulator_;
-    RowCache& cache = *v.rows_;
     RowInputs in;
     in.font_px = font_px;
     in.cell_width = m.cell_width;
@@ -261,24 +379,29 @@ struct TerminalCanvas {
     in.hover = v.hover_.get();
     in.palette = terminal_palette(theme::palette());
     in.overrides = t.colors();
-    in.zoom = static_cast<float>(theme::zoom_percent()) / 100.f;
+    in.zoom = zoom;
 
     auto damage = v.emulator_->take_damage();
     const auto& last = cache.last;
-    bool all = cache.all_invalid || damage.full || cache.rows.size() != in.lines || last.font_px != in.font_px ||
-               last.cell_width != in.cell_width || last.columns != in.columns ||
-               last.display_offset != in.display_offset || last.palette != in.palette ||
-               last.overrides != in.overrides || last.zoom != in.zoom;
-    if (all) {
+    // Whether rows built last frame still look as they did: then a row that only moved (output
+    // scrolled the screen, the user scrolled the viewport) is taken from where it was.
+    const bool same_look = !cache.all_invalid && cache.rows.size() == in.lines && last.font_px == in.font_px &&
+                           last.cell_width == in.cell_width && last.columns == in.columns &&
+                           last.palette == in.palette && last.overrides == in.overrides && last.zoom == in.zoom;
+    std::vector<char> dirty(in.lines, 0);
+    if (!same_look) {
       cache.rows.assign(in.lines, CachedRow{});
+      dirty.assign(in.lines, 1);
+    } else if (damage.full || last.display_offset != in.display_offset) {
+      dirty.assign(in.lines, 1);
     } else {
       for (std::size_t r : damage.rows)
-        if (r < cache.rows.size()) cache.rows[r].valid = false;
+        if (r < dirty.size()) dirty[r] = 1;
       // A selection recolours the rows it covers, before and after.
       auto rows_of = [&](const std::optional<term::SelectionRange>& s) {
         if (!s) return;
         long a = s->start.line + static_cast<long>(in.display_offset), b = s->end.line + static_cast<long>(in.display_offset);
-        for (long r = std::max(0L, a); r <= b && r < static_cast<long>(cache.rows.size()); ++r) cache.rows[r].valid = false;
+        for (long r = std::max(0L, a); r <= b && r < static_cast<long>(dirty.size()); ++r) dirty[r] = 1;
       };
       if (last.selection.has_value() != in.selection.has_value() ||
           (in.selection && (last.selection->start != in.selection->start || last.selection->end != in.selection->end ||
@@ -288,11 +411,48 @@ struct TerminalCanvas {
       }
       if (cache.last_hover != *v.hover_) {
         for (const auto& h : {cache.last_hover.value_or(HoverRange{}), *v.hover_})
-          if (h.present && h.row < cache.rows.size()) cache.rows[h.row].valid = false;
+          if (h.present && h.row < dirty.size()) dirty[h.row] = 1;
       }
     }
-    for (std::size_t r = 0; r < cache.rows.size(); ++r) {
-      if (cache.rows[r].valid) continue;
+    // Rows to rebuild look for last frame's row with the same cells first (found before any is
+    // replaced, then copied).
+    constexpr std::size_t kNone = SIZE_MAX;
+    std::vector<std::size_t> source(in.lines, kNone);
+    if (same_look) {
+      std::unordered_multimap<std::uint64_t, std::size_t> by_key;
+      for (std::size_t r = 0; r < in.lines; ++r) {
+        if (!dirty[r] || !plain_row(r, in)) continue;
+        if (by_key.empty())
+          for (std::size_t i = 0; i < cache.rows.size(); ++i)
+            if (cache.rows[i].valid && cache.rows[i].plain) by_key.emplace(cache.rows[i].key, i);
+        const term::Row& row = t.viewport_row(r);
+        const std::uint64_t key = row_key(row, nullptr, nullptr);
+        for (auto [it, end] = by_key.equal_range(key); it != end; ++it)
+          if (same_cells(cache.rows[it->second], row, key)) {
+            source[r] = it->second;
+            break;
+          }
+      }
+    }
+    // A source that is itself rebuilt and serves one row moves there; others are copied.
+    std::vector<std::uint32_t> uses(in.lines, 0);
+    std::size_t count = 0;
+    for (std::size_t r = 0; r < in.lines; ++r)
+      if (source[r] != kNone && source[r] != r) ++uses[source[r]], ++count;
+    std::vector<std::pair<std::size_t, CachedRow>> moved;
+    moved.reserve(count);
+    for (std::size_t r = 0; r < in.lines; ++r) {
+      const std::size_t from = source[r];
+      if (from == kNone || from == r) continue;
+      if (dirty[from] && source[from] != from && uses[from] == 1)
+        moved.emplace_back(r, std::move(cache.rows[from]));
+      else
+        moved.emplace_back(r, cache.rows[from]);
+    }
+    for (auto& [r, row] : moved) cache.rows[r] = std::move(row);
+    cache.rows_reused += moved.size();
+    for (std::size_t r = 0; r < in.lines; ++r) {
+      if (!dirty[r] || source[r] != kNone) continue;
       build_row(cache.rows[r], t, r, in, app.text_system());
       ++v.rows_shaped_;
     }
@@ -355,7 +515,8 @@ struct TerminalCanvas {
       }
     }
     for (std::size_t r = 0; r < cache.rows.size(); ++r)
-      cache.rows[r].line.paint(w, {bounds.origin.x, bounds.origin.y + lh * static_cast<float>(r)}, lh);
+      for (const auto& seg : cache.rows[r].segments)
+        seg.line.paint(w, {bounds.origin.x + cw * static_cast<float>(seg.first), bounds.origin.y + lh * static_cast<float>(r)}, lh);
 
     if (cursor_cell && focused && shape == term::CursorShape::Block) {
       const term::Cell& cell = t.viewport_row(cursor_cell->first)[cursor_cell->second];
@@ -390,6 +551,8 @@ struct TerminalCanvas {
     }
   }
 };
+
+std::size_t TerminalView::rows_reused() const { return rows_->rows_reused; }
 
 gui::AnyElement TerminalView::render(gui::Window& w, gui::Context<TerminalView>& cx) {
   frame_reactions(w, cx);

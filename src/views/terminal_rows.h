@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "gui/color.h"
@@ -35,10 +36,24 @@ struct BackgroundRect {
   gui::Hsla color;
 };
 
+// A stretch of a row with ink, shaped on its own from column `first`: blank stretches between
+// them cost no glyph lookups when painted.
+struct RowSegment {
+  std::size_t first = 0;
+  gui::StyledLine line;
+};
+
 struct CachedRow {
   bool valid = false;
-  gui::StyledLine line;
+  // Built without selection or hover colouring: another row with the same cells may reuse it.
+  bool plain = false;
+  std::vector<RowSegment> segments;
   std::vector<BackgroundRect> backgrounds;
+  // What the row was built from (cells with their extras' slot cleared, zero-width marks by column),
+  // so that a row that only moved (output scrolled it, the viewport scrolled) is not shaped again.
+  std::uint64_t key = 0;
+  std::vector<term::Cell> cells;
+  std::u32string marks;
 };
 
 // What decides every row's look beyond its cells.
@@ -54,6 +69,15 @@ struct RowInputs {
 
 struct RowCache {
   std::vector<CachedRow> rows;
+  // The last measured cell grid, for the same font size, zoom and bounds.
+  struct Measured {
+    float font_px = -1, zoom = 0;
+    gui::Size<gui::Pixels> bounds;
+    float cell_width = 0, line_height = 0;
+    std::uint16_t cols = 0, rows = 0;
+  };
+  Measured measured;
+  std::size_t rows_reused = 0;  // rows taken from another row of the same cells, over the view's life
   RowInputs last;
   std::optional<HoverRange> last_hover;
   bool all_invalid = true;

@@ -20,8 +20,6 @@ namespace se = corvex::api::shell_event;
 
 namespace {
 
-// Queued user input is kept up to this size while no socket is open; beyond it the oldest goes.
-constexpr std::size_t kMaxQueuedInput = 1 << 20;
 // A synchronized update that is not ended within this time is applied anyway.
 constexpr auto kSyncTimeout = 150ms;
 
@@ -32,6 +30,7 @@ class Listener : public term::Listener {
   void color_request(std::size_t index, std::function<std::string(term::Rgb)> formatter) override {
     q_->push_back({EmulatorEvent::ColorRequest{index, std::move(formatter)}});
   }
+  void columns_change(std::size_t columns) override { q_->push_back({EmulatorEvent::ColumnsChange{columns}}); }
 
  private:
   EventQueue q_;
@@ -108,6 +107,7 @@ TerminalView& TerminalView::operator=(TerminalView&&) noexcept = default;
 void TerminalView::new_emulator(std::size_t cols, std::size_t rows) {
   emulator_ = std::make_shared<term::Terminal>(cols, rows, emulator_settings(), std::make_shared<Listener>(events_));
   rows_ = std::make_shared<RowCache>();
+  column_override_.reset();
 }
 
 float TerminalView::font_px() const {
@@ -249,6 +249,10 @@ void TerminalView::apply_output(std::vector<corvex::api::ShellEvent> batch, gui:
     }
   }
   if (fed) sync_pty_size(cx);
+  if (columns_changed_) {
+    columns_changed_ = false;
+    if (size_synced_) schedule_resize(cx);
+  }
   watch_sync(cx);
   cx.notify();
 }
@@ -297,6 +301,16 @@ void TerminalView::feed(std::string_view bytes) {
 
   auto events = std::move(*events_);
   events_->clear();
+  // A switch to 132 columns holds the grid at that width; back to 80 returns it to the pane's own
+  // width (the one the user gave the pane). The emulator already has the new width; the pty
+  // follows once the output is applied.
+  for (const auto& e : events)
+    if (const auto* c = std::get_if<EmulatorEvent::ColumnsChange>(&e.v)) {
+      column_override_ = c->columns == 132 ? std::optional<std::uint16_t>(132) : std::nullopt;
+      grid_cols_ = static_cast<std::uint16_t>(emulator_->columns());
+      rows_->invalidate();
+      columns_changed_ = true;
+    }
   if (answer_gate()) {
     for (auto& e : events) {
       if (auto* w = std::get_if<EmulatorEvent::PtyWrite>(&e.v)) {

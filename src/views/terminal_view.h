@@ -46,7 +46,11 @@ struct EmulatorEvent {
     std::size_t index;
     std::function<std::string(term::Rgb)> formatter;
   };
-  std::variant<PtyWrite, ColorRequest> v;
+  // DECCOLM switched the width (132 or 80 columns).
+  struct ColumnsChange {
+    std::size_t columns;
+  };
+  std::variant<PtyWrite, ColorRequest, ColumnsChange> v;
 };
 using EventQueue = std::shared_ptr<std::deque<EmulatorEvent>>;
 
@@ -138,7 +142,11 @@ class TerminalView {
   // ---- drawing (the grid canvas)
   const GridGeometry& geometry() const { return *geometry_; }
   std::size_t rows_shaped() const { return rows_shaped_; }  // rows shaped afresh, over the view's life
+  std::size_t rows_reused() const;  // rows taken from another row with the same cells, over the view's life
   std::uint16_t cols() const { return grid_cols_; }
+  // Set while the program holds the terminal at 132 columns: the grid keeps that width whatever the
+  // pane's, drawn narrower to fit, and the pty is told it.
+  std::optional<std::uint16_t> column_override() const { return column_override_; }
   std::uint16_t rows() const { return grid_rows_; }
 
   // Input handlers (wired by the element).
@@ -192,6 +200,8 @@ class TerminalView {
   bool connected_once_ = false, expect_header_ = false, attached_before_ = false, ended_ = false;
   bool size_synced_ = false, visible_ = true, focus_claimed_ = false;
   std::uint16_t grid_cols_ = 0, grid_rows_ = 0;
+  std::optional<std::uint16_t> column_override_;
+  bool columns_changed_ = false;
   // what the user typed while no socket was open, sent once the next connection delivers output
   std::vector<std::string> queued_input_;
   std::size_t queued_bytes_ = 0;

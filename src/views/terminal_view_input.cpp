@@ -22,7 +22,8 @@ constexpr auto kPathFresh = 10s;
 // ---------------------------------------------------------------- sending
 
 void TerminalView::send_input(std::string bytes, gui::Context<TerminalView>& cx) {
-  if (emulator_->scroll_to_bottom()) rows_->invalidate();
+  // The core reports the whole viewport changed; the grid takes the rows that only moved.
+  emulator_->scroll_to_bottom();
   if (input_ && !expect_header_) {
     input_.send(input_message(bytes));
   } else {
@@ -89,7 +90,7 @@ void TerminalView::claim_focus(gui::Window&) {
 }
 
 void TerminalView::scroll_to(std::size_t offset, gui::Context<TerminalView>& cx) {
-  if (emulator_->set_display_offset(offset)) rows_->invalidate();
+  emulator_->set_display_offset(offset);
   cx.notify();
 }
 

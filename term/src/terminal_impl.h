@@ -616,10 +616,12 @@ struct TerminalImpl {
   std::optional<uint32_t> private_mode_flag(uint16_t m) {
     switch (m) {
       case 1: return kAppCursor;
+      case 3: return kColumns132;
       case 5: return kReverseVideo;
       case 6: return kOrigin;
       case 7: return kLineWrap;
       case 25: return kShowCursor;
+      case 40: return kColumnSwitch;
       case 1000: return kMouseReportClick;
       case 1002: return kMouseDrag;
       case 1003: return kMouseMotion;
@@ -646,8 +648,16 @@ struct TerminalImpl {
         if (listener) listener->cursor_blinking_change();
         return;
       case 3: {
-        // DECCOLM: the width stays the pty's, but as in xterm the screen is cleared, the margins
-        // reset and the cursor homed, which programs that switch width count on.
+        // DECCOLM: where the program allowed it (mode 40) the terminal becomes 132 or 80 columns
+        // wide and the listener has the pty follow; otherwise the width stays the pty's. Either
+        // way, as in xterm, the screen is cleared, the margins reset and the cursor homed, which
+        // programs that switch width count on.
+        if (mode & kColumnSwitch) {
+          if (on) mode |= kColumns132; else mode &= ~uint32_t(kColumns132);
+          const size_t want = on ? 132 : 80;
+          resize(want, lines());
+          if (listener) listener->columns_change(want);
+        }
         Cell b = blank();
         for (size_t y = 0; y < lines(); ++y) Grid::clear_row(grid->screen(y), b);
         top = 0;

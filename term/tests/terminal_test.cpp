@@ -495,5 +495,35 @@ TEST(Terminal, ArbitraryBytesKeepTheGridConsistent) {
   }
 }
 
+// DECCOLM changes the width only while mode 40 allows it, and tells the listener so the pty can
+// follow; DECRQM reports the state.
+TEST(Terminal, ColumnModeSwitchesTheWidthWhereAllowed) {
+  auto blank_screen = [](const Terminal& t) {
+    return screen_text(t).find_first_not_of(" |") == std::string::npos;
+  };
+  auto rec = std::make_shared<Recorder>();
+  Terminal t(100, 5, {}, rec);
+  t.feed("abc\x1b[?3h");
+  EXPECT_EQ(t.columns(), 100u) << "without mode 40 the width stays";
+  EXPECT_TRUE(blank_screen(t));
+  EXPECT_TRUE(rec->column_changes.empty());
+
+  t.feed("\x1b[2;4r\x1b[?40h\x1b[?3h\x1b[?3$p");
+  EXPECT_EQ(t.columns(), 132u);
+  EXPECT_EQ(t.screen_lines(), 5u);
+  EXPECT_EQ(rec->written, "\x1b[?3;1$y");
+  t.feed(std::string(131, '.') + "xy");
+  EXPECT_EQ(line_text(t, 0), std::string(131, '.') + "x") << "the line is 132 columns long";
+  EXPECT_EQ(line_text(t, 1).substr(0, 1), "y");
+  EXPECT_EQ(t.check_consistency(), "");
+
+  t.feed("\x1b[?3l");
+  EXPECT_EQ(t.columns(), 80u);
+  EXPECT_TRUE(blank_screen(t));
+  EXPECT_EQ(t.cursor().line, 0);
+  EXPECT_EQ(t.cursor().column, 0u);
+  EXPECT_EQ(rec->column_changes, (std::vector<size_t>{132, 80}));
+}
+
 }  // namespace
 }  // namespace term

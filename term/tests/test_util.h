@@ -42,6 +42,7 @@ struct Recorder : Listener {
   std::vector<size_t> color_queries;
   std::vector<std::function<std::string(Rgb)>> color_formatters;
   std::vector<std::function<std::string(std::string_view)>> clipboard_formatters;
+  std::vector<size_t> column_changes;
 
   void pty_write(std::string_view s) override { written += s; }
   void set_title(std::string_view s) override { titles.emplace_back(s); }
@@ -54,6 +55,7 @@ struct Recorder : Listener {
     color_queries.push_back(index);
     color_formatters.push_back(std::move(f));
   }
+  void columns_change(size_t columns) override { column_changes.push_back(columns); }
 };
 
 }  // namespace term::testing

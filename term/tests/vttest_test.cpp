@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,6 +28,13 @@ struct Answers : term::Listener {
   int fd = -1;
   void pty_write(std::string_view s) override {
     if (fd >= 0) (void)!::write(fd, s.data(), s.size());
+  }
+  // The pty follows a switch between 80 and 132 columns, as the terminal view has the hub's do.
+  void columns_change(size_t columns) override {
+    winsize ws{};
+    if (fd < 0 || ::ioctl(fd, TIOCGWINSZ, &ws) != 0) return;
+    ws.ws_col = static_cast<unsigned short>(columns);
+    (void)::ioctl(fd, TIOCSWINSZ, &ws);
   }
 };
 
@@ -118,13 +126,14 @@ TEST(Vttest, CursorMovementScreens) {
   struct Step {
     const char* keys;
     const char* wait;
-    const char* name;  // null: a screen not compared (132 columns, which this core ignores as xterm does by default)
+    const char* name;
   };
+  // The 132-column screens: vttest allows the switch (mode 40), the pty follows the terminal.
   const Step steps[] = {
       {"1\r", "Push <RETURN>", "cursor-1-frame"},
-      {"\r", "", nullptr},
+      {"\r", "Push <RETURN>", "cursor-2-frame-132"},
       {"\r", "Test of autowrap", "cursor-3-autowrap"},
-      {"\r", "", nullptr},
+      {"\r", "Test of autowrap", "cursor-4-autowrap-132"},
       {"\r", "four identical lines", "cursor-5-leading-zeros"},
   };
   for (const auto& s : steps) {
@@ -140,10 +149,10 @@ TEST(Vttest, CursorMovementScreens) {
   }
 }
 
-// Menus whose screens were recorded in xterm (80 columns; the 132-column screens are not kept, as
-// this core keeps the pty's width). m2-6, m2-8, m2-10 and m2-11 were checked by eye instead: with
-// origin mode on, xterm's print of the screen starts at the scroll region. Each step is one key
-// sequence, then the screen once quiet.
+// Menus whose 80-column screens were recorded in xterm. m2-6, m2-8, m2-10 and m2-11 were checked by
+// eye instead (with origin mode on, xterm's print of the screen starts at the scroll region), and
+// so were the 132-column screens m2-2, m2-4 and m8-7. Each step is one key sequence, then the
+// screen once quiet.
 TEST(Vttest, MenuScreensMatchXterm) {
   if (!have_vttest()) GTEST_SKIP() << "vttest is not installed";
   struct Menu {
@@ -163,7 +172,7 @@ TEST(Vttest, MenuScreensMatchXterm) {
         continue;
       }
       std::ifstream present(std::string(TERM_TEST_DIR) + "/vttest/" + name + ".txt");
-      if (!present) continue;  // a 132-column screen
+      if (!present) continue;  // a screen not kept
       EXPECT_EQ(v.screen(), expected(name)) << name << "\n" << as_file(v.screen());
     }
   }

@@ -76,3 +76,53 @@ TEST(TerminalColors, CellColourTable) {
   auto dim = views::cell_color(term::Color::named(term::kDimRed), pal, ov);
   EXPECT_FLOAT_EQ(dim.r, 0.66f * pal[1].r + 0.34f * pal[17].r);
 }
+
+// The screen as the glyphs in the scene show it: each glyph's character at the cell its box starts in.
+std::vector<std::string> drawn_rows(gui::TestWindow& w, const views::TerminalView& v) {
+  const auto& g = v.geometry();
+  std::vector<std::string> rows(v.emulator().screen_lines(), std::string(v.emulator().columns(), ' '));
+  const float scale = w.window().scale_factor();
+  for (const auto& s : w.scene().monochrome_sprites()) {
+    const auto* glyph = std::get_if<gui::RenderGlyphParams>(&s.source);
+    if (!glyph || glyph->glyph > 0x7f) continue;
+    const float x = s.bounds.origin.x / scale - g.origin.x.value;
+    const float y = (s.bounds.origin.y + s.bounds.size.height / 2) / scale - g.origin.y.value;
+    const long col = std::lround(x / g.cell_width), row = static_cast<long>(std::floor(y / g.line_height));
+    if (row < 0 || row >= static_cast<long>(rows.size()) || col < 0 || col >= static_cast<long>(rows[row].size())) continue;
+    rows[row][col] = static_cast<char>(glyph->glyph);
+  }
+  return rows;
+}
+
+TEST_F(TerminalViewTest, OutputThatScrollsShapesOnlyItsNewLineAndDrawsEveryGlyphInItsCell) {
+  auto w = open();
+  ASSERT_TRUE(wait_for(w, [&] { return shows("$ "); }));
+  const std::size_t lines = view().emulator().screen_lines();
+  std::string out;
+  // Words far apart (separate stretches of ink), runs of colour and a gap of three blanks.
+  for (std::size_t i = 0; i <= lines; ++i)
+    out += "\r\nrow" + std::to_string(i) + "               \x1b[31mfar\x1b[0m   x" + std::to_string(i % 3);
+  output(out);
+  ASSERT_TRUE(wait_for(w, [&] { return shows("row" + std::to_string(lines) + " "); }));
+  settle(w, 30ms);
+  const auto shaped = view().rows_shaped();
+  output("\r\nnext  one");
+  ASSERT_TRUE(wait_for(w, [&] { return shows("next  one"); }));
+  settle(w, 30ms);
+  EXPECT_LE(view().rows_shaped() - shaped, 2u) << "the rows that moved up are not shaped again";
+  EXPECT_GT(view().rows_reused(), 0u);
+
+  auto check_drawn = [&](const char* when) {
+    auto drawn = drawn_rows(w, view());
+    for (std::size_t r = 0; r < lines; ++r) EXPECT_EQ(drawn[r], row_text(r).substr(0, drawn[r].size())) << when << ", row " << r;
+  };
+  check_drawn("after output");
+
+  // Scrolling back moves the rows down: only those coming into view are shaped.
+  const auto before = view().rows_shaped();
+  w.simulate_scroll("terminal", gui::ScrollDelta::of_lines(0, 1));
+  ASSERT_TRUE(wait_for(w, [&] { return view().emulator().display_offset() > 0; }));
+  settle(w, 30ms);
+  EXPECT_LE(view().rows_shaped() - before, view().emulator().display_offset());
+  check_drawn("scrolled back");
+}

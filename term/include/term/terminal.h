@@ -155,6 +155,8 @@ enum Mode : uint32_t {
   kLineFeedNewLine = 1 << 15,
   kSyncUpdate = 1 << 16,  // 2026
   kReverseVideo = 1 << 17,
+  kColumnSwitch = 1 << 18,  // 40: DECCOLM may change the width
+  kColumns132 = 1 << 19,    // 3 (DECCOLM), while switching is allowed
 };
 inline constexpr uint32_t kMouseMode = kMouseReportClick | kMouseDrag | kMouseMotion;
 
@@ -194,6 +196,9 @@ class Listener {
   // A colour query for palette slot `index` (0..268); the formatter turns the colour into the answer.
   virtual void color_request(size_t /*index*/, std::function<std::string(Rgb)> /*formatter*/) {}
   virtual void cursor_blinking_change() {}
+  // DECCOLM switched the terminal to `columns` (132 or 80; only while mode 40 allows it). The
+  // terminal already has the new width; the pty should be told it.
+  virtual void columns_change(size_t /*columns*/) {}
 };
 
 struct Point {
