@@ -207,6 +207,7 @@ struct Div::Impl {
 
 Div::Div() : d_(FrameBox<Data>::make()) {}
 Div::~Div() = default;
+void Div::renew() { d_ = FrameBox<Data>::make(); }
 Div::Div(Div&&) noexcept = default;
 Div& Div::operator=(Div&&) noexcept = default;
 

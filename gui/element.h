@@ -421,9 +421,11 @@ class Div : public Element, public Styled<Div, Style> {
   FrameBox<Data> d_;
   // A moved-from div starts afresh when used again.
   Data& d() {
-    if (!d_) d_ = FrameBox<Data>::make();
+    if (!d_) [[unlikely]] renew();
     return *d_;
   }
+  // Out of line, so that `d()` (behind every builder call) inlines to a test.
+  [[gnu::noinline]] void renew();
   Interactivity& ix() {
     Data& x = d();
     if (!x.ix_) x.ix_ = FrameBox<Interactivity>::make();

@@ -927,6 +927,7 @@ void Window::paint_line(Point<Pixels> origin, const LineLayout& line, Hsla color
   // The line's glyphs share a colour, a mask and, not overlapping one another, a layer: the scene
   // orders them as one run (emoji, drawn from colour bitmaps, go one by one).
   const Rgba rgba = color.to_rgba();
+  const std::size_t first = scene_.begin_run();
   for (auto& run : line.runs)
     for (auto& g : run.glyphs) {
       if (g.index < from || g.index >= to) continue;
@@ -939,14 +940,14 @@ void Window::paint_line(Point<Pixels> origin, const LineLayout& line, Hsla color
       RenderGlyphParams p;
       DeviceBounds b;
       if (!place_glyph(baseline + g.position, run.font, g.id, line.font_size, false, p, b)) continue;
-      MonochromeSprite& s = glyph_run_.emplace_back();
+      MonochromeSprite& s = scene_.run_sprite();
       s.bounds = b;
       s.content_mask = masks_.back();
       s.color = rgba;
       s.source = p;
       s.opacity = opacities_.back();
     }
-  scene_.insert_run(glyph_run_);
+  scene_.end_run(first);
 }
 
 void Window::paint_path(std::vector<std::vector<Point<Pixels>>> contours, Hsla color, bool fill, Pixels stroke_width,
