@@ -19,8 +19,7 @@ FrameArena::~FrameArena() {
   for (auto& c : chunks_) ::operator delete(c.data);
 }
 
-void* FrameArena::allocate(std::size_t size) {
-  size = (size + kHeader - 1) / kHeader * kHeader;
+void* FrameArena::allocate_slow(std::size_t size) {
   while (current_ < chunks_.size() && chunks_[current_].used + size > chunks_[current_].size) ++current_;
   if (current_ == chunks_.size()) {
     std::size_t n = std::max(kChunk, size);
