@@ -421,15 +421,19 @@ void Div::paint(Bounds<Pixels> bounds, Window& w, App& cx) {
   w.push_opacity(d_->style_.opacity);
   Pixels rem = w.rem_size();
   auto r = [&](const Length& l) { return l.resolve(bounds.size.width, rem).value_or(px(0)); };
-  if (d_->style_.visible) {
+  const bool has_bg = d_->style_.visible && d_->style_.background &&
+                      (d_->style_.background->gradient || !d_->style_.background->color.is_transparent());
+  const bool may_border = d_->style_.visible && d_->style_.border_color && !d_->style_.border_color->is_transparent();
+  // Most divs paint nothing of their own: their radii and borders are not resolved.
+  if (has_bg || may_border || (d_->style_.visible && !d_->style_.box_shadow.empty())) {
     Pixels maxr = min(bounds.size.width, bounds.size.height) / 2;
     Corners<Pixels> radii{min(r(d_->style_.radius_top_left), maxr), min(r(d_->style_.radius_top_right), maxr),
                           min(r(d_->style_.radius_bottom_right), maxr), min(r(d_->style_.radius_bottom_left), maxr)};
     if (!d_->style_.box_shadow.empty()) w.paint_shadows(bounds, radii, d_->style_.box_shadow);
-    Edges<Pixels> bw{r(d_->style_.border_top), r(d_->style_.border_right), r(d_->style_.border_bottom), r(d_->style_.border_left)};
-    bool has_border = d_->style_.border_color && !d_->style_.border_color->is_transparent() &&
-                      (bw.top > px(0) || bw.right > px(0) || bw.bottom > px(0) || bw.left > px(0));
-    bool has_bg = d_->style_.background && (d_->style_.background->gradient || !d_->style_.background->color.is_transparent());
+    Edges<Pixels> bw;
+    if (may_border)
+      bw = {r(d_->style_.border_top), r(d_->style_.border_right), r(d_->style_.border_bottom), r(d_->style_.border_left)};
+    bool has_border = may_border && (bw.top > px(0) || bw.right > px(0) || bw.bottom > px(0) || bw.left > px(0));
     if (has_bg || has_border)
       w.paint_quad(bounds, radii, has_bg ? *d_->style_.background : Fill(transparent()), has_border ? bw : Edges<Pixels>{},
                    d_->style_.border_color.value_or(transparent()));
