@@ -717,13 +717,15 @@ void TextElement::paint_range(Window& w, Point<Pixels> origin, Pixels start_x, s
   auto segment = [&](std::size_t a, std::size_t b, const TextRun* r) {
     if (a >= b) return;
     Hsla color = r && r->color ? *r->color : sh.style.color;
-    Pixels x0 = line.x_for_index(a) - start_x, x1 = line.x_for_index(b) - start_x;
+    Pixels x0 = line.x_for_index(a) - start_x;
     Point<Pixels> o{origin.x + x0, origin.y};
+    auto underline = r && r->underline ? r->underline : sh.style.underline;
+    auto strike = r && r->strikethrough ? r->strikethrough : sh.style.strikethrough;
+    // The segment's end is a walk over the line's glyphs: only found when something needs it.
+    Pixels x1 = (r && r->background) || underline || strike ? line.x_for_index(b) - start_x : x0;
     if (r && r->background)
       w.paint_quad({o, {x1 - x0, sh.line_height}}, {}, Fill(*r->background), {}, transparent());
     w.paint_line(o, line, color, a, b);
-    auto underline = r && r->underline ? r->underline : sh.style.underline;
-    auto strike = r && r->strikethrough ? r->strikethrough : sh.style.strikethrough;
     if (underline) w.paint_underline({o.x, o.y + line.ascent + sh.font_size * 0.1f}, x1 - x0, *underline, color);
     if (strike) w.paint_underline({o.x, o.y + line.ascent - sh.font_size * 0.3f}, x1 - x0, *strike, color);
   };
