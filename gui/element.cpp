@@ -19,8 +19,7 @@ FrameArena::~FrameArena() {
   for (auto& c : chunks_) ::operator delete(c.data);
 }
 
-void* FrameArena::allocate(std::size_t size) {
-  size = (size + kHeader - 1) / kHeader * kHeader;
+void* FrameArena::allocate_slow(std::size_t size) {
   while (current_ < chunks_.size() && chunks_[current_].used + size > chunks_[current_].size) ++current_;
   if (current_ == chunks_.size()) {
     std::size_t n = std::max(kChunk, size);
@@ -207,6 +206,7 @@ struct Div::Impl {
 
 Div::Div() : d_(FrameBox<Data>::make()) {}
 Div::~Div() = default;
+void Div::renew() { d_ = FrameBox<Data>::make(); }
 Div::Div(Div&&) noexcept = default;
 Div& Div::operator=(Div&&) noexcept = default;
 
@@ -421,15 +421,19 @@ void Div::paint(Bounds<Pixels> bounds, Window& w, App& cx) {
   w.push_opacity(d_->style_.opacity);
   Pixels rem = w.rem_size();
   auto r = [&](const Length& l) { return l.resolve(bounds.size.width, rem).value_or(px(0)); };
-  if (d_->style_.visible) {
+  const bool has_bg = d_->style_.visible && d_->style_.background &&
+                      (d_->style_.background->gradient || !d_->style_.background->color.is_transparent());
+  const bool may_border = d_->style_.visible && d_->style_.border_color && !d_->style_.border_color->is_transparent();
+  // Most divs paint nothing of their own: their radii and borders are not resolved.
+  if (has_bg || may_border || (d_->style_.visible && !d_->style_.box_shadow.empty())) {
     Pixels maxr = min(bounds.size.width, bounds.size.height) / 2;
     Corners<Pixels> radii{min(r(d_->style_.radius_top_left), maxr), min(r(d_->style_.radius_top_right), maxr),
                           min(r(d_->style_.radius_bottom_right), maxr), min(r(d_->style_.radius_bottom_left), maxr)};
     if (!d_->style_.box_shadow.empty()) w.paint_shadows(bounds, radii, d_->style_.box_shadow);
-    Edges<Pixels> bw{r(d_->style_.border_top), r(d_->style_.border_right), r(d_->style_.border_bottom), r(d_->style_.border_left)};
-    bool has_border = d_->style_.border_color && !d_->style_.border_color->is_transparent() &&
-                      (bw.top > px(0) || bw.right > px(0) || bw.bottom > px(0) || bw.left > px(0));
-    bool has_bg = d_->style_.background && (d_->style_.background->gradient || !d_->style_.background->color.is_transparent());
+    Edges<Pixels> bw;
+    if (may_border)
+      bw = {r(d_->style_.border_top), r(d_->style_.border_right), r(d_->style_.border_bottom), r(d_->style_.border_left)};
+    bool has_border = may_border && (bw.top > px(0) || bw.right > px(0) || bw.bottom > px(0) || bw.left > px(0));
     if (has_bg || has_border)
       w.paint_quad(bounds, radii, has_bg ? *d_->style_.background : Fill(transparent()), has_border ? bw : Edges<Pixels>{},
                    d_->style_.border_color.value_or(transparent()));
@@ -713,13 +717,15 @@ void TextElement::paint_range(Window& w, Point<Pixels> origin, Pixels start_x, s
   auto segment = [&](std::size_t a, std::size_t b, const TextRun* r) {
     if (a >= b) return;
     Hsla color = r && r->color ? *r->color : sh.style.color;
-    Pixels x0 = line.x_for_index(a) - start_x, x1 = line.x_for_index(b) - start_x;
+    Pixels x0 = line.x_for_index(a) - start_x;
     Point<Pixels> o{origin.x + x0, origin.y};
+    auto underline = r && r->underline ? r->underline : sh.style.underline;
+    auto strike = r && r->strikethrough ? r->strikethrough : sh.style.strikethrough;
+    // The segment's end is a walk over the line's glyphs: only found when something needs it.
+    Pixels x1 = (r && r->background) || underline || strike ? line.x_for_index(b) - start_x : x0;
     if (r && r->background)
       w.paint_quad({o, {x1 - x0, sh.line_height}}, {}, Fill(*r->background), {}, transparent());
     w.paint_line(o, line, color, a, b);
-    auto underline = r && r->underline ? r->underline : sh.style.underline;
-    auto strike = r && r->strikethrough ? r->strikethrough : sh.style.strikethrough;
     if (underline) w.paint_underline({o.x, o.y + line.ascent + sh.font_size * 0.1f}, x1 - x0, *underline, color);
     if (strike) w.paint_underline({o.x, o.y + line.ascent - sh.font_size * 0.3f}, x1 - x0, *strike, color);
   };

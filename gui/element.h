@@ -28,7 +28,19 @@ class FrameArena : public std::pmr::memory_resource {
   FrameArena(const FrameArena&) = delete;
   FrameArena& operator=(const FrameArena&) = delete;
   ~FrameArena();
-  void* allocate(std::size_t size);
+  void* allocate(std::size_t size) {
+    // Inline: every element, div box and child list of a frame comes through here.
+    size = (size + kAlign - 1) / kAlign * kAlign;
+    if (current_ < chunks_.size()) {
+      Chunk& c = chunks_[current_];
+      if (c.used + size <= c.size) {
+        void* p = c.data + c.used;
+        c.used += size;
+        return p;
+      }
+    }
+    return allocate_slow(size);
+  }
   // Everything allocated is gone: only call once no element of the frame is alive.
   void reset();
   std::size_t used() const;
@@ -48,6 +60,8 @@ class FrameArena : public std::pmr::memory_resource {
     char* data;
     std::size_t size, used;
   };
+  static constexpr std::size_t kAlign = alignof(std::max_align_t);
+  void* allocate_slow(std::size_t size);
   void* do_allocate(std::size_t bytes, std::size_t alignment) override;
   void do_deallocate(void*, std::size_t, std::size_t) override {}
   bool do_is_equal(const std::pmr::memory_resource& o) const noexcept override { return this == &o; }
@@ -421,9 +435,11 @@ class Div : public Element, public Styled<Div, Style> {
   FrameBox<Data> d_;
   // A moved-from div starts afresh when used again.
   Data& d() {
-    if (!d_) d_ = FrameBox<Data>::make();
+    if (!d_) [[unlikely]] renew();
     return *d_;
   }
+  // Out of line, so that `d()` (behind every builder call) inlines to a test.
+  [[gnu::noinline]] void renew();
   Interactivity& ix() {
     Data& x = d();
     if (!x.ix_) x.ix_ = FrameBox<Interactivity>::make();

@@ -97,16 +97,12 @@ void Scene::insert(MonochromeSprite s) {
   s.order = next_order(s.bounds, s.content_mask, PrimitiveKind::MonochromeSprite);
   monochrome_.push_back(std::move(s));
 }
-void Scene::insert_run(std::vector<MonochromeSprite>& run) {
-  if (run.empty()) return;
-  DeviceBounds joint = run.front().bounds;
-  for (const MonochromeSprite& s : run) joint = joint.union_with(s.bounds);
-  uint32_t order = next_order(joint, run.front().content_mask, PrimitiveKind::MonochromeSprite);
-  for (MonochromeSprite& s : run) {
-    s.order = order;
-    monochrome_.push_back(std::move(s));
-  }
-  run.clear();
+void Scene::end_run(std::size_t begin) {
+  if (begin >= monochrome_.size()) return;
+  DeviceBounds joint = monochrome_[begin].bounds;
+  for (std::size_t i = begin + 1; i < monochrome_.size(); ++i) joint = joint.union_with(monochrome_[i].bounds);
+  uint32_t order = next_order(joint, monochrome_[begin].content_mask, PrimitiveKind::MonochromeSprite);
+  for (std::size_t i = begin; i < monochrome_.size(); ++i) monochrome_[i].order = order;
 }
 void Scene::insert(PolychromeSprite s) {
   s.order = next_order(s.bounds, s.content_mask, PrimitiveKind::PolychromeSprite);

@@ -161,8 +161,11 @@ class Scene {
   void insert(MonochromeSprite s);
   void insert(PolychromeSprite s);
   // Sprites of one painter's layer that do not overlap each other (the glyphs of a line), sharing
-  // one content mask: ordered once, by their joint bounds, instead of one grid lookup each.
-  void insert_run(std::vector<MonochromeSprite>& run);
+  // one content mask: written in place between `begin_run` and `end_run`, and ordered once, by
+  // their joint bounds, instead of one grid lookup each.
+  std::size_t begin_run() const { return monochrome_.size(); }
+  MonochromeSprite& run_sprite() { return monochrome_.emplace_back(); }
+  void end_run(std::size_t begin);
 
   // Sorts every kind by order. Called once when painting ends, before `batches()`.
   void finish();

@@ -1,6 +1,7 @@
 #include "gui/test_text_system.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace gui {
 
@@ -70,8 +71,11 @@ std::size_t FixedAdvanceTextSystem::KeyHash::operator()(const Key& k) const noex
 
 std::size_t FixedAdvanceTextSystem::hash_key(const Key& k) {
   std::size_t h = std::hash<std::string_view>()(k.text.view());
-  h ^= std::hash<float>()(k.size) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
-  h ^= std::hash<float>()(k.advance) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+  // The floats by their bits (std::hash<float> runs the byte hash over four bytes); both zeros
+  // compare equal, so they hash alike.
+  auto bits = [](float f) { return f == 0 ? std::size_t(0) : static_cast<std::size_t>(std::bit_cast<uint32_t>(f)); };
+  h ^= bits(k.size) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+  h ^= bits(k.advance) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
   for (uint32_t i = 0; i < k.run_count && i < k.runs.size(); ++i)
     h ^= (k.runs[i].first * 31 + k.runs[i].second) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
   return h;

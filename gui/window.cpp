@@ -833,22 +833,31 @@ void Window::paint_shadows(const Bounds<Pixels>& bounds, const Corners<Pixels>& 
   }
 }
 
-// Where a glyph's bitmap lands; false when it has no ink or the content mask hides it.
-bool Window::place_glyph(Point<Pixels> origin, FontId font, GlyphId glyph, Pixels font_size, bool emoji,
-                         RenderGlyphParams& p, DeviceBounds& b) {
-  float x = origin.x.value * scale_, y = origin.y.value * scale_;
-  p.font = font;
+namespace {
+// Where a glyph's bitmap lands; false when it has no ink or the content mask hides it. `p` comes
+// with its font, size and scale set; the glyph and its subpixel phase are filled in here.
+[[gnu::always_inline]] inline bool place_glyph_in(TextSystem& ts, float scale, const DeviceBounds& mask,
+                                                  Point<Pixels> origin, GlyphId glyph, RenderGlyphParams& p,
+                                                  DeviceBounds& b) {
+  float x = origin.x.value * scale, y = origin.y.value * scale;
   p.glyph = glyph;
-  p.font_size = font_size.value;
-  p.scale_factor = scale_;
-  p.is_emoji = emoji;
   float fx = std::floor(x), fy = std::floor(y);
   p.subpixel_x = static_cast<uint8_t>(std::min<int>(kSubpixelVariantsX - 1, static_cast<int>((x - fx) * kSubpixelVariantsX)));
   p.subpixel_y = 0;
-  Bounds<int> rb = app_.text_system().glyph_raster_bounds(p);
+  Bounds<int> rb = ts.glyph_raster_bounds(p);
   if (rb.size.width <= 0 || rb.size.height <= 0) return false;
   b = DeviceBounds{{fx + rb.origin.x, fy + rb.origin.y}, {static_cast<float>(rb.size.width), static_cast<float>(rb.size.height)}};
-  return b.intersects(masks_.back().bounds);
+  return b.intersects(mask);
+}
+}  // namespace
+
+bool Window::place_glyph(Point<Pixels> origin, FontId font, GlyphId glyph, Pixels font_size, bool emoji,
+                         RenderGlyphParams& p, DeviceBounds& b) {
+  p.font = font;
+  p.font_size = font_size.value;
+  p.scale_factor = scale_;
+  p.is_emoji = emoji;
+  return place_glyph_in(app_.text_system(), scale_, masks_.back().bounds, origin, glyph, p, b);
 }
 
 void Window::paint_glyph(Point<Pixels> origin, FontId font, GlyphId glyph, Pixels font_size, Hsla color, bool emoji) {
@@ -919,34 +928,45 @@ void Window::paint_line(Point<Pixels> origin, const LineLayout& line, Hsla color
   // Glyphs whose ink cannot reach the content mask (the cut-off part of a truncated line, lines
   // scrolled out of a clipped box) are skipped before any raster query. No glyph's ink reaches
   // two ems from its origin, so the margin keeps every glyph that could show.
-  const DeviceBounds& mask = masks_.back().bounds;
+  // Copies: what every glyph of the line shares stays in registers, not reloaded after each store.
+  const ContentMask content_mask = masks_.back();
+  const DeviceBounds mask = content_mask.bounds;
+  const float sc = scale_;
   if (mask.empty()) return;  // a box clipped away whole (a row scrolled out of its list)
-  const float reach = 2 * line.font_size.value * scale_;
-  const float by = baseline.y.value * scale_;
+  const float reach = 2 * line.font_size.value * sc;
+  const float by = baseline.y.value * sc;
   if (by + reach <= mask.top() || by - reach >= mask.bottom()) return;
   // The line's glyphs share a colour, a mask and, not overlapping one another, a layer: the scene
   // orders them as one run (emoji, drawn from colour bitmaps, go one by one).
   const Rgba rgba = color.to_rgba();
-  for (auto& run : line.runs)
+  const std::size_t first = scene_.begin_run();
+  const float opacity = opacities_.back();
+  TextSystem& ts = app_.text_system();
+  RenderGlyphParams p;
+  p.font_size = line.font_size.value;
+  p.scale_factor = sc;
+  p.is_emoji = false;
+  for (auto& run : line.runs) {
+    p.font = run.font;
     for (auto& g : run.glyphs) {
       if (g.index < from || g.index >= to) continue;
-      float gx = (baseline.x + g.position.x).value * scale_;
+      float gx = (baseline.x + g.position.x).value * sc;
       if (gx - reach >= mask.right() || gx + reach <= mask.left()) continue;
       if (g.is_emoji) {
         paint_glyph(baseline + g.position, run.font, g.id, line.font_size, color, true);
         continue;
       }
-      RenderGlyphParams p;
       DeviceBounds b;
-      if (!place_glyph(baseline + g.position, run.font, g.id, line.font_size, false, p, b)) continue;
-      MonochromeSprite& s = glyph_run_.emplace_back();
+      if (!place_glyph_in(ts, sc, mask, baseline + g.position, g.id, p, b)) continue;
+      MonochromeSprite& s = scene_.run_sprite();
       s.bounds = b;
-      s.content_mask = masks_.back();
+      s.content_mask = content_mask;
       s.color = rgba;
       s.source = p;
-      s.opacity = opacities_.back();
+      s.opacity = opacity;
     }
-  scene_.insert_run(glyph_run_);
+  }
+  scene_.end_run(first);
 }
 
 void Window::paint_path(std::vector<std::vector<Point<Pixels>>> contours, Hsla color, bool fill, Pixels stroke_width,

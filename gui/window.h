@@ -280,7 +280,6 @@ class Window {
 
   // The frame.
   Scene scene_;
-  std::vector<MonochromeSprite> glyph_run_;  // one line's glyphs on their way to the scene
   LayoutEngine layout_;
   FrameArena arena_;
   std::unordered_set<EntityId> dependencies_;
