@@ -89,7 +89,9 @@ void CorvexApp::on_palette_event(const palette::PaletteEvent& event, gui::Window
         } else if constexpr (std::is_same_v<T, PreviousAppTab>) {
           run_command("app-tab.previous", window, cx);
         } else if constexpr (std::is_same_v<T, NewAppTab>) {
-          run_command("app-tab.new", window, cx);
+          // Chosen in the search itself: the new tab opens on Home (the command's own chord opens
+          // the new-tab search instead).
+          open_in_new_app_tab(state::saved::Home{}, std::nullopt, window, cx);
         } else if constexpr (std::is_same_v<T, palette::target::OpenInNewTab>) {
           open_in_new_app_tab(t.page, std::nullopt, window, cx);
         } else if constexpr (std::is_same_v<T, NewSpace>) {
