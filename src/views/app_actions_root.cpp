@@ -4,6 +4,7 @@
 #include "state/workbench_app_tabs.h"
 #include "views/app.h"
 #include "views/app_actions.h"
+#include "views/app_commands_host.h"
 
 namespace app {
 
@@ -20,6 +21,14 @@ void CorvexApp::toggle_sidebar(gui::Context<CorvexApp>& cx) {
 }
 
 bool CorvexApp::run_command(const std::string& id, gui::Window& window, gui::Context<CorvexApp>& cx) {
+  switch (run_app_command_id(*this, id, window, cx)) {
+    case app_commands::IdOutcome::TogglePalette:
+    case app_commands::IdOutcome::Ran:
+    case app_commands::IdOutcome::Ignored:  // refused while an overlay is up, or in studio mode
+      return true;
+    case app_commands::IdOutcome::Other:
+      break;
+  }
   state::AppTabs& tabs = session.app_tabs;
   if (id == "app-tab.next" || id == "app-tab.previous") {
     if (state::app_tabs::cycle(tabs, id == "app-tab.next" ? 1 : -1)) {
@@ -81,6 +90,16 @@ void CorvexApp::bind_actions(gui::Div& frame, gui::Context<CorvexApp>& cx) {
       });
   });
   on(corvex::NewIssue{}, [](CorvexApp& me, gui::Window& w, gui::Context<CorvexApp>& c) { me.run_command("issue.new", w, c); });
+  // The pointer's back and forward buttons step the active app tab's history.
+  for (auto button : {gui::MouseButton::Back, gui::MouseButton::Forward}) {
+    auto direction = button == gui::MouseButton::Back ? state::HistoryDirection::Back : state::HistoryDirection::Forward;
+    frame.on_mouse_down(button, [weak, direction](const gui::MouseDownEvent&, gui::Window& w, gui::App& app) {
+      update_in_window(weak, app, [&](CorvexApp& me, gui::Window& win, gui::Context<CorvexApp>& c) {
+        navigate_history(me, direction, win, c);
+      });
+      w.stop_propagation();
+    });
+  }
   // Escape goes on to its other meanings away from the settings pages.
   frame.on_action<corvex::LeaveSettings>([weak](const corvex::LeaveSettings&, gui::Window&, gui::App& app) {
     bool taken = false;

@@ -89,12 +89,25 @@ void CorvexApp::on_palette_event(const palette::PaletteEvent& event, gui::Window
         } else if constexpr (std::is_same_v<T, PreviousAppTab>) {
           run_command("app-tab.previous", window, cx);
         } else if constexpr (std::is_same_v<T, NewAppTab>) {
-          run_command("app-tab.new", window, cx);
+          // Chosen in the search itself: the new tab opens on Home (the command's own chord opens
+          // the new-tab search instead).
+          open_in_new_app_tab(state::saved::Home{}, std::nullopt, window, cx);
         } else if constexpr (std::is_same_v<T, palette::target::OpenInNewTab>) {
           open_in_new_app_tab(t.page, std::nullopt, window, cx);
-        } else {
-          // New spaces, groups, documents, issues and terminals, and the zoom, belong to the
-          // sidebar's and the workbench's flows.
+        } else if constexpr (std::is_same_v<T, NewSpace>) {
+          run_command("space.new", window, cx);
+        } else if constexpr (std::is_same_v<T, NewSpaceFromFolder>) {
+          run_command("space.from-folder", window, cx);
+        } else if constexpr (std::is_same_v<T, NewTerminal>) {
+          run_command("terminal.new", window, cx);
+        } else if constexpr (std::is_same_v<T, NewGroup>) {
+          run_command("group.new", window, cx);
+        } else if constexpr (std::is_same_v<T, NewDocument>) {
+          run_command("document.new", window, cx);
+        } else if constexpr (std::is_same_v<T, NewIssue>) {
+          run_command("issue.new", window, cx);
+        } else if constexpr (std::is_same_v<T, palette::target::Zoom>) {
+          run_command(t.direction == 0 ? "view.zoom-in" : t.direction == 1 ? "view.zoom-out" : "view.zoom-reset", window, cx);
         }
       },
       *event.target);

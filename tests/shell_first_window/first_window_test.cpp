@@ -64,7 +64,7 @@ TEST_F(FirstWindow, DrawsTheThemeColourAndRunsKeymapChords) {
   // The user moved one command to another chord.
   {
     std::ofstream keys(state::sibling(state::state_path(app_id), "keys.json"));
-    keys << keymap::key_file_text({{"document.new", {"ctrl+alt+y"}}});
+    keys << keymap::key_file_text({{"view.zoom-in", {"ctrl+alt+y"}}});
   }
 
   startup::load_keymap(app_id);
@@ -111,13 +111,14 @@ TEST_F(FirstWindow, DrawsTheThemeColourAndRunsKeymapChords) {
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(got[i], expected[i], 1) << x << "," << y;
   }
 
-  // A registry chord and an overridden one reach the command action; the old chord is gone.
-  // (Commands the root view carries out itself, such as the palette's, stop there.)
-  for (const char* stroke : {"ctrl-0", "ctrl-alt-d", "ctrl-alt-y"}) {
+  // A registry chord and an overridden one reach the root view's commands; the old chord is gone.
+  // The root carries the zoom commands out itself, so the zoom tells what ran.
+  for (auto [stroke, zoom] : {std::pair{"ctrl-alt-y", 110u}, std::pair{"ctrl-=", 110u}, std::pair{"ctrl-0", 100u}}) {
     driver::apply_step(*window, driver::step::Keystroke{stroke});
     sdl->run_until_idle();
+    EXPECT_EQ(state::zoom::current(), zoom) << stroke;
   }
-  EXPECT_EQ(ran, (std::vector<std::string>{"view.zoom-reset", "document.new"}));
+  EXPECT_TRUE(ran.empty());
 
   app.quit();
   app.shutdown();
