@@ -52,6 +52,8 @@ TEST_F(Buttons, EachPlusOpensItsOwnListFourPixelsBelowItself) {
       {"create", {"New conversation", "New terminal", "New document", "New folder", "New space", "Choose folder…", "New group…"}, {}},
       {"create-in-spaces", {"New terminal", "New space", "Choose folder…", "New group…"}, {"New conversation", "New document"}},
       {"create-in-space.s-web", {"New conversation", "New terminal"}, {"New space", "New document"}},
+      {"create-in-branch.s-web", {"New conversation", "New terminal"}, {"New space"}},
+      {"create-in-tab.t-web-2", {"New conversation", "New terminal"}, {"New space"}},  // a tab running a command-line agent
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.button);
@@ -69,8 +71,11 @@ TEST_F(Buttons, EachPlusOpensItsOwnListFourPixelsBelowItself) {
   }
   // The clicks stayed on the buttons: the section is still open and no space was opened.
   EXPECT_EQ(read().folded.count("section.spaces"), 0u);
+  EXPECT_EQ(read().folded.count("branch.s-web"), 0u);
   EXPECT_TRUE(events_of<OpenSpace>().empty());
   EXPECT_TRUE(shown("row.s-web"));
+  // A plain shell tab carries no "+" of its own.
+  EXPECT_FALSE(shown("create-in-tab.t-web-1"));
 }
 
 TEST_F(Buttons, ARowsPlusStartsATerminalInItsSpaceAndANewMenuReplacesTheOpenOne) {
