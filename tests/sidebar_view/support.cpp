@@ -5,6 +5,7 @@
 
 #include "kit/kit.h"
 #include "remote/connection.h"
+#include "remote/registry.h"
 
 namespace sidebar_view_test {
 
@@ -17,7 +18,11 @@ corvex::test::HubProcess& hub() {
     fs::create_directories(d);
     ::setenv("XDG_STATE_HOME", d.c_str(), 1);
     ::unsetenv("CX_APP_ID");
-    return new corvex::test::HubProcess({"--data", "demo"});
+    auto* started = new corvex::test::HubProcess({"--data", "demo"});
+    // The host switcher lists the registry's hosts; this computer's hub is the fixture.
+    ::setenv("CORVEX_URL", started->url().c_str(), 1);
+    corvex::remote::registry::init("corvex-sidebar-view");
+    return started;
   }();
   return *process;
 }

@@ -86,6 +86,7 @@ TEST_F(TreeFrame, RowsOpenTheirMenusAndANewTabWithTheOtherButtons) {
       {"context-menu-row.s-web", "menu-row-Copy path", true},
       {"context-menu-tab.t-web-2", "menu-row-Close tab", true},
       {"context-menu-group.g-product", "menu-row-Delete group", false},
+      {"context-menu-branch-row-s-web", "menu-row-Copy path", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.menu);

@@ -1,4 +1,6 @@
 // The Documents view: replaces the spaces tab's content while it is open.
+#include "views/sidebar/create_buttons.h"
+#include "views/sidebar/menu_create.h"
 #include "views/sidebar/open.h"
 #include "views/sidebar/render_parts.h"
 #include "views/sidebar/tree_brain.h"
@@ -22,8 +24,12 @@ gui::AnyElement render_documents_view(Sidebar& s, gui::Window&, gui::Context<Sid
   create.id("brain-create").relative_().size(zpx(24)).flex_none().flex().items_center().justify_center().rounded(px(9999))
       .opacity(0).group_hover("brain-back", [](gui::StyleRefinement& st) { st.opacity(1); })
       .hover([bg = c.hover](gui::StyleRefinement& st) { st.bg(bg); }).tooltip_text("Create in Documents")
-      .child(ui::icon("plus", c.fg_subtle, 12 * ui::zoom()))
-      .on_click([](const gui::ClickEvent&, gui::Window& w, gui::App&) { w.stop_propagation(); });
+      .child(ui::icon("plus", c.fg_subtle, 12 * ui::zoom()));
+  create = wire_create_button(std::move(create), weak,
+                              [](Sidebar& me, const gui::Bounds<gui::Pixels>& b, gui::Window& w, gui::Context<Sidebar>& c2) {
+                                open_documents_create_menu(me, b, w, c2);
+                              },
+                              true);
   auto back = row_container("brain-back");
   back.group("brain-back").pr(rems(0.25f)).child(ui::icon("chevron-left", c.fg_subtle, 14 * ui::zoom()))
       .child(gui::div().flex_grow(1).flex_shrink(1).flex_basis(px(0)).min_w(px(0)).overflow_hidden().whitespace_nowrap()
@@ -37,7 +43,9 @@ gui::AnyElement render_documents_view(Sidebar& s, gui::Window&, gui::Context<Sid
   if (std::holds_alternative<state::page::Graph>(s.open_target)) select_row(graph);
   graph.child(ui::icon("graph", c.fg_subtle, 14 * ui::zoom())).child(text_label("Graph"))
       .on_click(on_sidebar(weak, [](Sidebar& me, gui::Context<Sidebar>& c2) { open_target(me, state::page::Graph{}, c2); }));
-  col.child(gui::div().flex().flex_col().gap(px(1)).child(std::move(back)).child(std::move(graph)));
+  back.w_full();
+  auto back_host = context_menu_host(cx.app(), "brain-back", gui::AnyElement(std::move(back)), weak, documents_context_menu());
+  col.child(gui::div().flex().flex_col().gap(px(1)).child(std::move(back_host)).child(std::move(graph)));
 
   // The brain's agents: conversations with their workspace (in the General view) as trailing
   // text, and agents found in plain terminals.

@@ -2,9 +2,11 @@
 // content tabs.
 #include <algorithm>
 #include <array>
+#include <utility>
 
 #include "remote/connection.h"
 #include "remote/registry_hub.h"
+#include "views/sidebar/menu_create.h"
 #include "views/sidebar/menus.h"
 #include "views/sidebar/render_parts.h"
 #include "views/ui/common.h"
@@ -84,10 +86,15 @@ gui::AnyElement render_header(Sidebar& s, gui::Window&, gui::Context<Sidebar>& c
   host_sw.child(entity_icon::icon_element(host_icon, 14 * ui::zoom()))
       .child(gui::probe([cell = s.frame_cells](gui::Bounds<gui::Pixels> b, gui::Window&, gui::App&) { cell->host_switcher = b; })
                  .absolute().inset(px(0)))
-      .on_click(on_sidebar(weak, [](Sidebar& me, gui::Context<Sidebar>& c2) {
-        me.host_menu_open = !me.host_menu_open;
-        c2.notify();
-      }));
+      .capture_mouse_down(gui::MouseButton::Left, [weak](const gui::MouseDownEvent&, gui::Window&, gui::App& app) {
+        weak.update(app, [](Sidebar& me, gui::Context<Sidebar>&) { frame_cells(me).host_pressed_open = me.host_menu_open; });
+      })
+      .on_click([weak](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
+        weak.update(app, [&](Sidebar& me, gui::Context<Sidebar>& c2) {
+          if (std::exchange(frame_cells(me).host_pressed_open, false) && !me.host_menu_open) return;
+          open_host_menu(me, w, c2);
+        });
+      });
 
   // Workspace switcher.
   std::string ws_label = "corvex";
@@ -118,17 +125,28 @@ gui::AnyElement render_header(Sidebar& s, gui::Window&, gui::Context<Sidebar>& c
       .child(ui::icon("chevron-down", c.fg_subtle, 12 * ui::zoom()))
       .child(gui::probe([cell = s.frame_cells](gui::Bounds<gui::Pixels> b, gui::Window&, gui::App&) { cell->workspace_switcher = b; })
                  .absolute().inset(px(0)))
+      .capture_mouse_down(gui::MouseButton::Left, [weak](const gui::MouseDownEvent&, gui::Window&, gui::App& app) {
+        weak.update(app, [](Sidebar& me, gui::Context<Sidebar>&) { frame_cells(me).workspace_pressed_open = me.workspace_menu_open; });
+      })
       .on_click([weak](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
-        weak.update(app, [&](Sidebar& me, gui::Context<Sidebar>& c2) { open_workspace_menu(me, w, c2); });
+        weak.update(app, [&](Sidebar& me, gui::Context<Sidebar>& c2) {
+          if (std::exchange(frame_cells(me).workspace_pressed_open, false) && !me.workspace_menu_open) return;
+          open_workspace_menu(me, w, c2);
+        });
       });
 
   auto search = round_button("search");
   search.tooltip_text("Search (Ctrl+K)").child(ui::icon("search", c.fg_subtle, 14 * ui::zoom()))
       .on_click(on_sidebar(weak, [](Sidebar&, gui::Context<Sidebar>& c2) { c2.emit(SidebarEvent(ToggleSearch{})); }));
   auto create = round_button("create");
-  create.tooltip_text("Create").child(ui::icon("plus", c.fg_subtle, 14 * ui::zoom()))
+  // No tooltip over an open button menu.
+  if (!s.open_menu) create.tooltip_text("Create");
+  create.child(ui::icon("plus", c.fg_subtle, 14 * ui::zoom()))
       .child(gui::probe([cell = s.frame_cells](gui::Bounds<gui::Pixels> b, gui::Window&, gui::App&) { cell->create = b; })
-                 .absolute().inset(px(0)));
+                 .absolute().inset(px(0)))
+      .on_click([weak](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
+        weak.update(app, [&](Sidebar& me, gui::Context<Sidebar>& c2) { open_header_create_menu(me, w, c2); });
+      });
   (void)cells;
 
   auto left = gui::div();

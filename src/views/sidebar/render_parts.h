@@ -50,6 +50,9 @@ struct FrameCells {
   gui::ListState spaces_list;
   gui::ScrollHandle studio_scroll, settings_scroll;
   gui::Bounds<gui::Pixels> host_switcher, workspace_switcher, create;
+  // Whether a switcher's menu was open when the press on the switcher began: that press already
+  // closed it, so its click must not open it again.
+  bool host_pressed_open = false, workspace_pressed_open = false;
 };
 
 FrameCells& frame_cells(Sidebar& sidebar);

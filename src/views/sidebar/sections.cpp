@@ -1,7 +1,9 @@
 // The spaces tab: navigation rows, the "Spaces" section (one block per workspace in the General
 // view), the repositories found on disk and the tail. It is one virtual list, so a workspace of
 // thousands of tabs costs only the rows in view.
+#include "views/sidebar/create_buttons.h"
 #include "views/sidebar/drops.h"
+#include "views/sidebar/menu_create.h"
 #include "views/sidebar/folds.h"
 #include "views/sidebar/open.h"
 #include "views/sidebar/render_parts.h"
@@ -230,10 +232,17 @@ gui::AnyElement render_row(const Row& r, const TreeRows& tree, gui::WeakEntity<S
       return render_nav_rows(strong->read(cx), cx, weak);
     }
     case K::SectionHeader: {
+      auto plus = wire_create_button(header_create_button("create-in-spaces", "section-row-spaces", "Spaces"), weak,
+                                     [](Sidebar& me, const gui::Bounds<gui::Pixels>& b, gui::Window& w, gui::Context<Sidebar>& c2) {
+                                       open_section_create_menu(me, "spaces", b, w, c2);
+                                     },
+                                     true);
       auto row = row_container("section.spaces");
-      row.mt(rems(0.75f)).child(text_label("Spaces")).child(gui::div().flex_grow(1)).child(caret(r.folded))
+      row.group("section-row-spaces").mt(rems(0.75f)).pr(rems(0.25f)).child(text_label("Spaces")).child(gui::div().flex_grow(1))
+          .child(caret(r.folded)).child(std::move(plus))
           .on_click(on_sidebar(weak, [](Sidebar& me, gui::Context<Sidebar>& c2) { fold_row(me, "section.spaces", c2); }));
-      return row;
+      row.w_full();
+      return context_menu_host(cx, "section.spaces", gui::AnyElement(std::move(row)), weak, section_context_menu("spaces"));
     }
     case K::Note: {
       auto note = empty_note(gui::SharedString(r.label));
@@ -243,11 +252,10 @@ gui::AnyElement render_row(const Row& r, const TreeRows& tree, gui::WeakEntity<S
     case K::Loading: return loading_row(r.depth, r.fraction);
     case K::WorkspaceHeader: {
       std::string key = "section.workspace." + r.id;
-      auto plus = gui::div();
-      plus.id(gui::SharedString("create-" + key)).relative_().size(zpx(24)).flex_none().flex().items_center().justify_center()
-          .rounded(px(9999)).cursor_pointer().opacity(0)
-          .group_hover(gui::SharedString("bar-" + key), [](gui::StyleRefinement& s) { s.opacity(1); })
-          .tooltip_text(gui::SharedString("Create in " + r.label)).child(ui::icon("plus", c.fg_subtle, 12 * ui::zoom()));
+      auto plus = wire_create_button(header_create_button("create-" + key, "bar-" + key, r.label), weak,
+                                     [id = r.id](Sidebar& me, const gui::Bounds<gui::Pixels>& b, gui::Window& w,
+                                                 gui::Context<Sidebar>& c2) { open_workspace_create_menu(me, id, b, w, c2); },
+                                     false);
       auto header = gui::div();
       header.id(gui::SharedString(key)).flex_grow(1).flex_shrink(1).flex_basis(px(0)).min_w(px(0)).flex().items_center()
           .gap(rems(0.5f)).px_(rems(0.5f)).h(zpx(28)).text_size(zpx(13)).font_weight(gui::FontWeight::Medium)
@@ -267,7 +275,8 @@ gui::AnyElement render_row(const Row& r, const TreeRows& tree, gui::WeakEntity<S
                                });
       track_drop(row, weak, zone, false, r.id);
       drop_marker(row, r.drop);
-      return row;
+      row.w_full();
+      return context_menu_host(cx, "row-" + key, gui::AnyElement(std::move(row)), weak, workspace_context_menu(r.id));
     }
     case K::Tree: {
       if (r.line >= tree.lines.size()) return gui::div();

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "state/workbench_titles.h"
+#include "views/sidebar/create_buttons.h"
 #include "views/sidebar/menus.h"
 #include "views/sidebar/open.h"
 #include "views/sidebar/tree.h"
@@ -87,6 +88,8 @@ gui::AnyElement branch_row_element(Sidebar& s, const api::SpaceSummary& space, b
   std::vector<api::PullRequestBadge> badges;
   if (space.git && space.git->pull_request) badges.push_back(*space.git->pull_request);
   if (auto chip = pull_request_chip_row(id, badges, cx)) row.child(std::move(*chip));
+
+  row = add_create_button(std::move(row), row_id, "create-in-branch." + id, space, branch, cx, 28);
 
   // Resting on the row: the agent's card when it stands for one, else the checkout's folder.
   apply_row_hover(s, row, row_hover(s, single, pane, branch, space.path), key, cx);

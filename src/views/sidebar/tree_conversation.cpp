@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 
+#include "views/sidebar/create_buttons.h"
 #include "views/sidebar/open.h"
 #include "views/sidebar/queries.h"
 #include "views/sidebar/tree_menus.h"
@@ -148,6 +149,10 @@ gui::AnyElement render_conversation_item(Sidebar& s, const api::ConversationSumm
     if (auto sp = find_space(s, c.space_id)) name = sp->name;
     target = SpacePlace{c.space_id, c.tab->id, std::nullopt, name};
     row = attach_page_drag(false, std::move(row), target);
+  }
+  // A conversation of a shown space offers that space's create menu.
+  if (auto space = find_space(s, c.space_id)) {
+    row = add_create_button(std::move(row), "conversation-row." + c.id, "create-in-conversation." + c.id, *space, space->name, cx, 28);
   }
   auto copy = std::make_shared<const api::ConversationSummary>(c);
   return with_row_menu(std::move(row), "conversation." + c.id, target,

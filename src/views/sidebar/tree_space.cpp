@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "views/sidebar/create_buttons.h"
 #include "views/sidebar/drops.h"
 #include "views/sidebar/open.h"
 #include "views/sidebar/tree.h"
@@ -152,6 +153,13 @@ gui::Div space_row_element(Sidebar& s, const api::SpaceSummary& space, bool top_
                         open_target(me, overview, c);
                       }));
     row.child(add_middle_click(std::move(button), overview, cx));
+  }
+  {
+    // Room for the button only where the row's right end holds something it would cover.
+    bool busy_end = flat || (hidden && hidden->working + hidden->idle + hidden->blocked + hidden->done > 0) ||
+                    (!branch_row && space.git && space.git->pull_request);
+    float padding = !busy_end ? 0.0f : space.kind == api::SpaceKind::Folder ? 52.0f : 28.0f;
+    row = add_create_button(std::move(row), group, "create-in-space." + id, space, space.name, cx, padding);
   }
   std::optional<std::string> branch_text;
   if (space.git && space.git->branch && !branch_row) branch_text = *space.git->branch;

@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "state/workbench_titles.h"
+#include "views/sidebar/create_buttons.h"
 #include "views/sidebar/drops.h"
 #include "views/sidebar/open.h"
 #include "views/sidebar/tree.h"
@@ -161,6 +162,8 @@ gui::Div tab_row_element(Sidebar& s, const api::SpaceSummary& space, const api::
   } else if (only && (only->conversation_id || only->tool)) {
     track_hover(row, key, cx);
   }
+  // A tab running a command-line agent stands for its space's work: it carries the space's "+".
+  if (only && only->tool) row = add_create_button(std::move(row), "tab-row-" + id, "create-in-tab." + id, space, space.name, cx, 28);
   register_drop_zone(s, drop_key, tab_drop_zone(sibling_ids, id, space.id));
   DropRule rule = [id, sibling_ids](const DragPayload& d, bool upper) -> std::optional<DropPosition> {
     if (d.kind != Kind::Tab || d.id == id) return std::nullopt;
