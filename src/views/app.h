@@ -60,8 +60,8 @@ namespace app {
 
 using SidebarEvent = sidebar::SidebarEvent;
 
-// The process's one pool of live terminal and chat views.
-std::shared_ptr<views::TerminalPool> terminal_pool();
+// The application's one pool of live terminal and chat views.
+std::shared_ptr<views::TerminalPool> terminal_pool(gui::App& app);
 
 // The sidebar's workspace key: "general" in the General view, else its workspace; none without either.
 std::optional<std::string> sidebar_workspace_key(const sidebar::Sidebar& bar);

@@ -25,10 +25,14 @@ namespace app {
 
 namespace {
 
-// The process's one pool of live terminal and chat views, shared by every window's pages.
-std::shared_ptr<views::TerminalPool>& shared_pool() {
-  thread_local std::shared_ptr<views::TerminalPool> pool = std::make_shared<views::TerminalPool>();
-  return pool;
+// The application's one pool of live terminal and chat views, shared by every window's pages. It
+// belongs to the application (not the thread), so an application's views never outlive it there.
+struct SharedPool {
+  std::shared_ptr<views::TerminalPool> pool = std::make_shared<views::TerminalPool>();
+};
+std::shared_ptr<views::TerminalPool> shared_pool(gui::App& app) {
+  if (!app.has_global<SharedPool>()) app.set_global(SharedPool{});
+  return app.global<SharedPool>().pool;
 }
 
 std::vector<views::workbench::SpaceCrumb> crumbs(const sidebar::Sidebar& bar, const std::string& space) {
@@ -74,7 +78,7 @@ void notify_window(const std::string& text, gui::App& cx, gui::WindowId window) 
 
 }  // namespace
 
-std::shared_ptr<views::TerminalPool> terminal_pool() { return shared_pool(); }
+std::shared_ptr<views::TerminalPool> terminal_pool(gui::App& app) { return shared_pool(app); }
 
 void CorvexApp::open_workbench(const std::string& space, std::optional<std::string> tab, std::optional<std::string> pane,
                                std::optional<std::string> conversation, bool canvas, gui::Window& window,
@@ -97,7 +101,7 @@ void CorvexApp::open_workbench(const std::string& space, std::optional<std::stri
     summary->id = space;
   }
   Workbench::Options options{api::ApiClient(connection), *summary, crumbs(bar, space), tab, pane, conversation};
-  options.services.pool = shared_pool();  // the panes draw the pool's live terminals and chats
+  options.services.pool = shared_pool(cx.app());  // the panes draw the pool's live terminals and chats
   options.services.confirm = [](gui::Window& w, gui::App& app, views::workbench::Confirmation question,
                                 std::function<void()> go) {
     dialogs::confirm(w, app, gui::SharedString(question.title), gui::SharedString(question.message),
@@ -223,14 +227,14 @@ void CorvexApp::show_studio_conversation(const std::string& id, gui::Window& win
   // The chat of a conversation is one view for the whole program, kept in the pool.
   hooks.chat_view = [client, window_of](const std::string& conversation_id, gui::App& app) -> std::optional<gui::AnyView> {
     std::string key = "chat:" + conversation_id;
-    if (const views::PooledView* held = shared_pool()->get(key))
+    if (const views::PooledView* held = shared_pool(app)->get(key))
       if (const auto* chat = std::get_if<views::PooledView::Chat>(&held->v)) return chat->view;
     auto chat = chat::ChatView::make(app, client, conversation_id, std::nullopt,
                                      [window_of](const std::string& text, gui::App& a) { notify_window(text, a, window_of); });
-    shared_pool()->add(key, views::PooledView{views::PooledView::Chat{gui::AnyView(chat)}});
+    shared_pool(app)->add(key, views::PooledView{views::PooledView::Chat{gui::AnyView(chat)}});
     return gui::AnyView(chat);
   };
-  hooks.forget_view = [](const std::string& key, gui::App&) { shared_pool()->remove(key); };
+  hooks.forget_view = [](const std::string& key, gui::App& app) { shared_pool(app)->remove(key); };
   auto view = StudioConversationPage::make(cx.app(), client, conversation, std::move(hooks));
   if (conversation)
     for (const auto& c : sidebar.read(cx).conversations)
