@@ -75,6 +75,11 @@ JSON_TYPE(Pipeline) {
   static const auto r = json::Record<Pipeline>::variant("SavedPage::Pipeline");
   return r;
 }
+JSON_TYPE(FreeTerminal) {
+  static const auto r =
+      json::Record<FreeTerminal>::variant("SavedPage::FreeTerminal").required("id", &FreeTerminal::id);
+  return r;
+}
 
 }  // namespace saved
 
@@ -94,7 +99,8 @@ JSON_TYPE(SavedPage) {
                             .variant<saved::Issue>("issue")
                             .variant<saved::PullRequest>("pullrequest")
                             .variant<saved::Overview>("overview")
-                            .variant<saved::Pipeline>("pipeline");
+                            .variant<saved::Pipeline>("pipeline")
+                            .variant<saved::FreeTerminal>("terminal");
   return u;
 }
 
@@ -131,7 +137,7 @@ std::optional<SavedPage> SavedPage::from_page(const PageLocation& location) {
             return saved::PullRequest{p.space, p.number};
           },
           [](const page::Overview& p) -> std::optional<SavedPage> { return saved::Overview{p.space}; },
-          [](const page::FreeTerminal&) -> std::optional<SavedPage> { return std::nullopt; },
+          [](const page::FreeTerminal& p) -> std::optional<SavedPage> { return saved::FreeTerminal{p.id}; },
           [](const page::Conversation&) -> std::optional<SavedPage> { return std::nullopt; },
           [](const page::Dashboard&) -> std::optional<SavedPage> { return std::nullopt; },
       },
@@ -164,6 +170,7 @@ std::optional<PageLocation> SavedPage::to_location() const {
           },
           [](const saved::Overview& p) -> std::optional<PageLocation> { return page::Overview{p.space}; },
           [](const saved::Pipeline&) -> std::optional<PageLocation> { return page::Pipeline{}; },
+          [](const saved::FreeTerminal& p) -> std::optional<PageLocation> { return page::FreeTerminal{p.id}; },
       },
       static_cast<const SavedPageVariant&>(*this));
 }

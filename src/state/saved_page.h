@@ -71,6 +71,10 @@ struct Overview {
 struct Pipeline {
   bool operator==(const Pipeline&) const = default;
 };
+struct FreeTerminal {
+  std::string id;
+  bool operator==(const FreeTerminal&) const = default;
+};
 
 JSON_TYPE(Home);
 JSON_TYPE(Graph);
@@ -87,20 +91,22 @@ JSON_TYPE(Issue);
 JSON_TYPE(PullRequest);
 JSON_TYPE(Overview);
 JSON_TYPE(Pipeline);
+JSON_TYPE(FreeTerminal);
 }  // namespace saved
 
 using SavedPageVariant =
     std::variant<saved::Home, saved::Graph, saved::Doc, saved::Document, saved::Space,
                  saved::Canvas, saved::List, saved::Folder, saved::Settings, saved::AppSettings,
-                 saved::Issues, saved::Issue, saved::PullRequest, saved::Overview, saved::Pipeline>;
+                 saved::Issues, saved::Issue, saved::PullRequest, saved::Overview, saved::Pipeline,
+                 saved::FreeTerminal>;
 
 // A JSON object tagged by "kind" ("home", "graph", "doc", "document", "space", "canvas", "list",
-// "folder", "settings", "appsettings", "issues", "issue", "pullrequest", "overview", "pipeline").
+// "folder", "settings", "appsettings", "issues", "issue", "pullrequest", "overview", "pipeline", "terminal").
 struct SavedPage : SavedPageVariant {
   using SavedPageVariant::SavedPageVariant;
   SavedPage() : SavedPageVariant(saved::Home{}) {}
 
-  // None for the pages that are never saved (free terminals, conversations, dashboards).
+  // None for the pages that are never saved (conversations, dashboards).
   static std::optional<SavedPage> from_page(const PageLocation& location);
   // None for a space page (reopened through the sidebar's selection) and an unknown listing kind.
   std::optional<PageLocation> to_location() const;

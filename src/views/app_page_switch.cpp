@@ -43,7 +43,6 @@ std::optional<state::SavedPage> CorvexApp::current_saved_page(gui::App& cx) cons
     case PageKind::Home: return state::SavedPage(state::saved::Home{});
     case PageKind::Graph: return state::SavedPage(state::saved::Graph{});
     case PageKind::Pipeline: return state::SavedPage(state::saved::Pipeline{});
-    case PageKind::FreeTerminal:
     case PageKind::Dashboard: return std::nullopt;
     case PageKind::Workbench: {
       const views::workbench::Workbench& wb = page.as<main_page::Workbench>()->view.read(cx);

@@ -56,6 +56,7 @@ std::string page_icon(const state::SavedPage& page) {
         else if constexpr (std::is_same_v<P, Settings> || std::is_same_v<P, AppSettings>) return "settings";
         else if constexpr (std::is_same_v<P, Issues> || std::is_same_v<P, Issue>) return "issues";
         else if constexpr (std::is_same_v<P, PullRequest>) return "pull-request";
+        else if constexpr (std::is_same_v<P, FreeTerminal>) return "terminal";
         else return "pipeline";
       },
       static_cast<const state::SavedPageVariant&>(page));
@@ -86,6 +87,7 @@ std::string page_link_title(const state::SavedPage& page) {
         else if constexpr (std::is_same_v<P, Issues>) return "Issues";
         else if constexpr (std::is_same_v<P, Issue>) return "Issue";
         else if constexpr (std::is_same_v<P, PullRequest>) return "#" + std::to_string(p.number);
+        else if constexpr (std::is_same_v<P, FreeTerminal>) return "Terminal";
         else return "Pipeline";
       },
       static_cast<const state::SavedPageVariant&>(page));

@@ -29,6 +29,13 @@ TEST(SavedPageJson, SpaceWritesTabAsNullAndLeavesOutAbsentPane) {
   EXPECT_EQ(json::to_text(*with_pane), R"({"kind":"space","space":"s1","tab":null,"pane":"p1"})");
 }
 
+TEST(SavedPageJson, AFreeTerminalIsTaggedTerminal) {
+  EXPECT_EQ(read(R"({"kind": "terminal", "id": "ft-scratch"})"), SavedPage(saved::FreeTerminal{"ft-scratch"}));
+  EXPECT_EQ(json::to_text(SavedPage(saved::FreeTerminal{"ft-scratch"})), R"({"kind":"terminal","id":"ft-scratch"})");
+  EXPECT_FALSE(read(R"({"kind": "terminal"})"));
+  EXPECT_FALSE(read(R"({"kind": "freeterminal", "id": "ft-scratch"})"));
+}
+
 TEST(SavedPageJson, KindMayStandAnywhereAndExtraMembersAreIgnored) {
   EXPECT_EQ(read(R"({"space": "s1", "kind": "overview"})"), SavedPage(saved::Overview{"s1"}));
   EXPECT_EQ(read(R"({"kind": "home", "x": 1})"), SavedPage(saved::Home{}));
@@ -61,7 +68,7 @@ TEST(SavedPageJson, EveryVariantRoundTrips) {
       saved::Space{"s1", "t1", "p1"}, saved::Space{"s1", "t1", std::nullopt}, saved::Canvas{},
       saved::List{"agents"}, saved::Folder{"f1"}, saved::Settings{"w1"}, saved::AppSettings{"appearance/themes"},
       saved::Issues{"active"}, saved::Issue{"i1"}, saved::PullRequest{"s1", 42}, saved::Overview{"s1"},
-      saved::Pipeline{},
+      saved::Pipeline{}, saved::FreeTerminal{"ft-scratch"},
   };
   for (const auto& page : pages) {
     std::string text = json::to_pretty(page);
@@ -75,7 +82,7 @@ TEST(SavedPageLocations, FromPageThenToLocationGivesTheSameLocation) {
       page::Home{}, page::Graph{}, page::Doc{"a.md"}, page::Settings{"w"},
       page::AppSettings{state::AppSettingsSection::Themes}, page::Document{"d"}, page::Canvas{},
       page::List{state::SidebarSection::Processes}, page::Folder{"f"}, page::Issues{"v"}, page::Issue{"i"},
-      page::Pipeline{}, page::PullRequest{"s", 9}, page::Overview{"s"},
+      page::Pipeline{}, page::PullRequest{"s", 9}, page::Overview{"s"}, page::FreeTerminal{"ft-scratch"},
   };
   for (const auto& location : same) {
     auto saved = SavedPage::from_page(location);
@@ -84,7 +91,7 @@ TEST(SavedPageLocations, FromPageThenToLocationGivesTheSameLocation) {
   }
   EXPECT_EQ(SavedPage::from_page(page::Space{"s1"}), SavedPage(saved::Space{"s1", std::nullopt, std::nullopt}));
   EXPECT_EQ(SavedPage(saved::Space{"s1", "t", std::nullopt}).to_location(), std::nullopt);
-  for (const PageLocation& unsaved : {PageLocation(page::FreeTerminal{"t"}), PageLocation(page::Conversation{""}),
+  for (const PageLocation& unsaved : {PageLocation(page::Conversation{""}),
                                       PageLocation(page::Dashboard{"d"})})
     EXPECT_EQ(SavedPage::from_page(unsaved), std::nullopt);
 }

@@ -50,7 +50,7 @@ TEST_F(Factory, EveryLocationBuildsItsPage) {
       {Pipeline{}, K::Pipeline, Pipeline{}, saved::Pipeline{}},
       {PullRequest{"s-web", 42}, K::PullRequest, PullRequest{"s-web", 42}, saved::PullRequest{"s-web", 42}},
       {Overview{"s-api"}, K::SpaceOverview, Overview{"s-api"}, saved::Overview{"s-api"}},
-      {FreeTerminal{"ft-scratch"}, K::FreeTerminal, FreeTerminal{"ft-scratch"}, std::nullopt},
+      {FreeTerminal{"ft-scratch"}, K::FreeTerminal, FreeTerminal{"ft-scratch"}, saved::FreeTerminal{"ft-scratch"}},
       {Conversation{""}, K::StudioConversation, Conversation{""}, std::nullopt},
       {Dashboard{"db-1"}, K::Dashboard, Dashboard{"db-1"}, std::nullopt},
   };

@@ -2,6 +2,8 @@
 // found again by key, so a pane that moves to another tab or page keeps its stream and history.
 #include "views/workbench/pane_views.h"
 
+#include <map>
+
 #include "kit/root.h"
 #include "theme/palette.h"
 #include "views/chat_view.h"
@@ -33,7 +35,33 @@ struct LivePool final : PaneViews {
     if (!t || !app) return;
     t->update(*app, [](TerminalView& v, gui::Context<TerminalView>& c) { v.force_resync(c); });
   }
-  void remove(const std::string& key) override { pool->remove(key); }
+  void remove(const std::string& key) override {
+    chat_answers.erase(key);
+    pool->remove(key);
+  }
+
+  // The workbench drawing a chat answers its "new chat beside": one subscription per chat key,
+  // made again when another workbench or a new view of the key takes over.
+  struct ChatAnswer {
+    gui::EntityId workbench = 0;
+    gui::EntityId view = 0;
+    gui::Subscription subscription;
+  };
+  std::map<std::string, ChatAnswer> chat_answers;
+
+  void answer_chat(const std::string& key, const gui::Entity<chat::ChatView>& view, gui::Window& w,
+                   gui::Context<Workbench>& cx) {
+    ChatAnswer& slot = chat_answers[key];
+    if (slot.workbench == cx.entity_id() && slot.view == view.id()) return;
+    slot.workbench = cx.entity_id();
+    slot.view = view.id();
+    const gui::WindowId window = w.id();
+    slot.subscription = cx.subscribe(view, [window](Workbench& me, gui::Entity<chat::ChatView>&, const chat::ChatViewEvent& e,
+                                                    gui::Context<Workbench>& c) {
+      const auto& beside = std::get<chat::NewChatBeside>(e);
+      if (gui::Window* win = c.app().window(window)) me.add_agent_beside_conversation(beside.conversation_id, beside.launch, *win, c);
+    });
+  }
 };
 
 const char* kind_word(const api::PaneSummary& pane) {
@@ -147,6 +175,8 @@ gui::AnyElement pane_view(Workbench& me, const api::TabSummary& tab, const api::
     view = gui::AnyView(*t);
   } else {
     view = std::get<PooledView::Chat>(entry->v).view;
+    if (auto* live = dynamic_cast<LivePool*>(me.pool().operator->()))
+      if (auto chat_view = view.downcast<chat::ChatView>()) live->answer_chat(key, *chat_view, w, cx);
   }
 
   if (me.focused_pane() == pane.id && me.focus_pending()) {
