@@ -16,7 +16,29 @@ namespace views {
 
 namespace {
 
-const gui::SharedString kFontFamily("JetBrainsMono Nerd Font");
+// The terminal's font, then installed monospace ones: a fallback to a proportional face would
+// space every cell by that face's widest letter.
+constexpr std::string_view kFontFamilies[] = {"JetBrainsMono Nerd Font", "JetBrains Mono", "DejaVu Sans Mono", "monospace"};
+// The family the rows are shaped in, chosen by the last measure on this thread.
+thread_local gui::SharedString t_family(kFontFamilies[0]);
+
+gui::SharedString monospace_family(gui::TextSystem& ts) {
+  thread_local gui::TextSystem* checked = nullptr;
+  thread_local gui::SharedString chosen(kFontFamilies[0]);
+  if (checked == &ts) return chosen;
+  checked = &ts;
+  chosen = gui::SharedString(kFontFamilies[0]);
+  for (std::string_view family : kFontFamilies) {
+    gui::FontRun run{1, ts.resolve_font(gui::Font{gui::SharedString(family), gui::FontWeight::Normal, gui::FontStyle::Normal})};
+    auto i = ts.shape_line("i", gui::px(16), std::span(&run, 1));
+    auto m = ts.shape_line("m", gui::px(16), std::span(&run, 1));
+    if (i && m && m->width.value > 0 && std::abs(i->width.value - m->width.value) < 0.01f) {
+      chosen = gui::SharedString(family);
+      break;
+    }
+  }
+  return chosen;
+}
 enum PalIndex { kFg = 16, kBg, kCursor, kCursorAccent, kSelBg, kSelFg };
 
 bool same(gui::Rgba a, gui::Rgba b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; }
@@ -30,7 +52,8 @@ struct Metrics {
 
 Metrics measure(gui::TextSystem& ts, float font_px, gui::Size<gui::Pixels> bounds) {
   float zoom = static_cast<float>(theme::zoom_percent()) / 100.f;
-  gui::FontId font = ts.resolve_font(gui::Font{kFontFamily, gui::FontWeight::Normal, gui::FontStyle::Normal});
+  t_family = monospace_family(ts);
+  gui::FontId font = ts.resolve_font(gui::Font{t_family, gui::FontWeight::Normal, gui::FontStyle::Normal});
   gui::FontRun run{1, font};
   auto m = ts.shape_line("m", gui::px(font_px), std::span(&run, 1));
   float cw = m && m->width.value > 0 ? m->width.value : 8 * zoom;
@@ -59,7 +82,7 @@ struct RunStyle {
 gui::StyledRun make_run(const RunStyle& s, std::size_t len, float zoom) {
   gui::StyledRun r;
   r.len = len;
-  r.font = gui::Font{kFontFamily, s.bold ? gui::FontWeight::Bold : gui::FontWeight::Normal,
+  r.font = gui::Font{t_family, s.bold ? gui::FontWeight::Bold : gui::FontWeight::Normal,
             s.italic ? gui::FontStyle::Italic : gui::FontStyle::Normal};
   r.color = gui::Hsla::from_rgba(s.color);
   if (s.underline) r.underline = gui::UnderlineStyle{gui::px(zoom), std::nullopt, s.curly};

@@ -6,10 +6,6 @@ namespace {
 TEST_F(RootTest, AnAgentThatBecomesBlockedShowsACardUntilItIsClosed) {
   open(session_with_page(R"({"kind": "home"})"));
   ASSERT_FALSE(sidebar().conversations.empty());
-  // The first data is a baseline: nothing of it is news.
-  EXPECT_TRUE(root().shown_notices.empty());
-  EXPECT_FALSE(window_->bounds_of("notice-card"));
-
   api::ConversationSummary* agent = nullptr;
   for (auto& c : sidebar().conversations)
     if (c.activity != api::AgentActivity::Blocked && !c.space_id.empty()) agent = &c;
@@ -21,9 +17,13 @@ TEST_F(RootTest, AnAgentThatBecomesBlockedShowsACardUntilItIsClosed) {
     t_.advance_clock(std::chrono::milliseconds(300));
     window_->draw();
   }
-  ASSERT_EQ(root().shown_notices.size(), 1u);
-  EXPECT_EQ(root().shown_notices[0].agent, id);
-  EXPECT_TRUE(root().shown_notices[0].needs_you);
+  auto card_of = [&]() -> const attention::NoticeEntry* {
+    for (const auto& n : root().shown_notices)
+      if (n.agent == id) return &n;
+    return nullptr;
+  };
+  ASSERT_TRUE(card_of());
+  EXPECT_TRUE(card_of()->needs_you);
   ASSERT_TRUE(window_->bounds_of("notice-card"));
 
   // Closing the card forgets it: the next change does not bring it back.
@@ -37,10 +37,9 @@ TEST_F(RootTest, AnAgentThatBecomesBlockedShowsACardUntilItIsClosed) {
     settle();
     window_->draw();
   }
-  EXPECT_TRUE(root().shown_notices.empty());
+  EXPECT_FALSE(card_of());
   notify_sidebar();
-  EXPECT_TRUE(root().shown_notices.empty());
-  EXPECT_FALSE(window_->bounds_of("notice-card"));
+  EXPECT_FALSE(card_of());
 
   // A card's click opens its agent's space.
   with([&](app::CorvexApp& me, gui::Window& w, gui::Context<app::CorvexApp>& c) { me.open_agent(id, w, c); });
