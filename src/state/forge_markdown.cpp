@@ -50,17 +50,8 @@ std::string join(const std::vector<std::string>& parts, std::string_view sep) {
   return r;
 }
 
-std::string replace_all(std::string s, std::string_view from, std::string_view to) {
-  std::size_t pos = 0;
-  while ((pos = s.find(from, pos)) != std::string::npos) {
-    s.replace(pos, from.size(), to);
-    pos += to.size();
-  }
-  return s;
-}
-
 std::string encode_url(std::string_view url) {
-  return replace_all(replace_all(std::string(url), " ", "%20"), ")", "%29");
+  return unicode_text::replace_all(unicode_text::replace_all(std::string(url), " ", "%20"), ")", "%29");
 }
 
 // Lines cut at "\n", one "\r" before it dropped; a final line feed starts no further line.

@@ -29,20 +29,11 @@ void skip_blank(const Lines& lines, std::size_t& pos) {
   while (pos < lines.size() && !lines[pos].text) ++pos;
 }
 
-std::string replace_all(std::string s, std::string_view from, std::string_view to) {
-  std::size_t pos = 0;
-  while ((pos = s.find(from, pos)) != std::string::npos) {
-    s.replace(pos, from.size(), to);
-    pos += to.size();
-  }
-  return s;
-}
-
 std::string unquote(std::string_view t) {
   if (t.size() >= 2 && t.front() == '"' && t.back() == '"')
-    return replace_all(std::string(t.substr(1, t.size() - 2)), "\\\"", "\"");
+    return unicode_text::replace_all(std::string(t.substr(1, t.size() - 2)), "\\\"", "\"");
   if (t.size() >= 2 && t.front() == '\'' && t.back() == '\'')
-    return replace_all(std::string(t.substr(1, t.size() - 2)), "''", "'");
+    return unicode_text::replace_all(std::string(t.substr(1, t.size() - 2)), "''", "'");
   return std::string(t);
 }
 
@@ -303,7 +294,7 @@ std::vector<std::pair<std::string, std::string>> flatten(const FrontEntries& ent
 std::string table(const FrontEntries& entries) {
   auto pairs = flatten(entries);
   if (pairs.empty()) return {};
-  auto cell = [](std::string s) { return replace_all(replace_all(std::move(s), "|", "\\|"), "\n", "<br>"); };
+  auto cell = [](std::string s) { return unicode_text::replace_all(unicode_text::replace_all(std::move(s), "|", "\\|"), "\n", "<br>"); };
   std::string keys, seps, values;
   for (std::size_t i = 0; i < pairs.size(); ++i) {
     if (i) {

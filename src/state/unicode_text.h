@@ -14,6 +14,8 @@ std::u32string to_u32(std::string_view s);
 std::string to_utf8(std::u32string_view s);
 // The text with every invalid byte and every NUL replaced by U+FFFD.
 std::string well_formed(std::string_view s);
+// `s` with every occurrence of `from` (not empty) replaced by `to`, left to right.
+std::string replace_all(std::string s, std::string_view from, std::string_view to);
 
 // The Unicode White_Space property.
 bool is_white_space(char32_t c);

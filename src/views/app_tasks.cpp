@@ -33,6 +33,19 @@ void drain(gui::Receiver<Signal>& rx) {
   }
 }
 
+// Runs `react` in the root once per burst of signals; ends with the channel or the root.
+gui::Task<void> follow_signals(gui::Receiver<Signal> rx, gui::WeakEntity<CorvexApp> self, gui::AsyncApp cx,
+                               void (*react)(CorvexApp&, gui::Context<CorvexApp>&)) {
+  for (;;) {
+    std::optional<Signal> got = co_await rx.recv();
+    if (!got) co_return;
+    drain(rx);
+    gui::App* app = cx.app();
+    if (!app) co_return;
+    if (!self.update(*app, [react](CorvexApp& me, gui::Context<CorvexApp>& c) { react(me, c); })) co_return;
+  }
+}
+
 }  // namespace
 
 std::optional<MessageEvent> read_message_event(const std::string& data) {
@@ -120,19 +133,11 @@ void CorvexApp::start_tasks(gui::Context<CorvexApp>& cx) {
   terminals_tx.close();
 
   // The free terminal page loads its list again when the hub's terminals change.
-  cx.spawn([rx = std::move(terminals_rx)](gui::WeakEntity<CorvexApp> self, gui::AsyncApp cx) mutable -> gui::Task<void> {
-      for (;;) {
-        std::optional<Signal> got = co_await rx.recv();
-        if (!got) co_return;
-        drain(rx);
-        gui::App* app = cx.app();
-        if (!app) co_return;
-        bool alive = self.update(*app, [](CorvexApp& me, gui::Context<CorvexApp>& c) {
-          if (const auto* page = me.page.as<main_page::FreeTerminal>())
-            page->view.update(c, [](views::FreeTerminalPage& p, gui::Context<views::FreeTerminalPage>&) { p.wake(); });
-        });
-        if (!alive) co_return;
-      }
+  cx.spawn([rx = std::move(terminals_rx)](gui::WeakEntity<CorvexApp> self, gui::AsyncApp cx) mutable {
+      return follow_signals(std::move(rx), std::move(self), std::move(cx), [](CorvexApp& me, gui::Context<CorvexApp>& c) {
+        if (const auto* page = me.page.as<main_page::FreeTerminal>())
+          page->view.update(c, [](views::FreeTerminalPage& p, gui::Context<views::FreeTerminalPage>&) { p.wake(); });
+      });
     }).detach();
 
   cx.spawn([rx = std::move(codebase_rx)](gui::WeakEntity<CorvexApp> self, gui::AsyncApp cx) mutable -> gui::Task<void> {
@@ -167,34 +172,13 @@ void CorvexApp::start_tasks(gui::Context<CorvexApp>& cx) {
         if (!alive) co_return;
       }
     }).detach();
-  cx.spawn([rx = std::move(pulls_rx)](gui::WeakEntity<CorvexApp> self, gui::AsyncApp cx) mutable -> gui::Task<void> {
-      for (;;) {
-        std::optional<Signal> got = co_await rx.recv();
-        if (!got) co_return;
-        drain(rx);
-        gui::App* app = cx.app();
-        if (!app) co_return;
-        bool alive = self.update(*app, [](CorvexApp& me, gui::Context<CorvexApp>& c) {
-          // The sidebar's pull-request feed polls on its own; the event also wakes the list load.
-          (void)me;
-          (void)c;
-        });
-        if (!alive) co_return;
-      }
+  // The sidebar's pull-request feed polls on its own; its signals are only drained.
+  cx.spawn([rx = std::move(pulls_rx)](gui::WeakEntity<CorvexApp> self, gui::AsyncApp cx) mutable {
+      return follow_signals(std::move(rx), std::move(self), std::move(cx), [](CorvexApp&, gui::Context<CorvexApp>&) {});
     }).detach();
-  refresh_task = cx.spawn([rx = std::move(refresh_rx)](gui::WeakEntity<CorvexApp> self,
-                                                       gui::AsyncApp cx) mutable -> gui::Task<void> {
-    for (;;) {
-      std::optional<Signal> got = co_await rx.recv();
-      if (!got) co_return;
-      drain(rx);
-      gui::App* app = cx.app();
-      if (!app) co_return;
-      bool alive = self.update(*app, [](CorvexApp& me, gui::Context<CorvexApp>& c) {
-        me.reload_sidebar(c);
-      });
-      if (!alive) co_return;
-    }
+  refresh_task = cx.spawn([rx = std::move(refresh_rx)](gui::WeakEntity<CorvexApp> self, gui::AsyncApp cx) mutable {
+    return follow_signals(std::move(rx), std::move(self), std::move(cx),
+                          [](CorvexApp& me, gui::Context<CorvexApp>& c) { me.reload_sidebar(c); });
   });
 
   // Pairing links from the command line and from a second start open the add-host dialog.
