@@ -653,7 +653,9 @@ LayoutId TextElement::request_layout(Window& w, App& cx) {
     Pixels width = sh->line->width;
     std::size_t lines = 1;
     std::optional<Pixels> wrap_at = known.width ? known.width : avail.width;
-    if (sh->style.white_space == WhiteSpace::Normal && wrap_at && width > *wrap_at) {
+    // Flex arithmetic can hand a text back its own width less a rounding error; that must not wrap
+    // (prepaint, which draws the lines, allows the same slack).
+    if (sh->style.white_space == WhiteSpace::Normal && wrap_at && width > *wrap_at + px(0.01f)) {
       sh->wraps = tsp->wrap_line(*sh->line, *wrap_at);
       if (sh->style.line_clamp && static_cast<int>(sh->wraps.size()) >= *sh->style.line_clamp)
         sh->wraps.resize(static_cast<std::size_t>(std::max(0, *sh->style.line_clamp - 1)));

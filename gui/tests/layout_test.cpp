@@ -123,6 +123,16 @@ TEST(Flexbox, TextIsMeasuredWrappedAndTruncated) {
   EXPECT_BOUNDS(l, "icon", 50, 80, 10, 16);
 }
 
+// Flex arithmetic gives a text its own width back less a rounding error; measured as wrapped, the
+// text's box would be a line taller than the one line prepaint draws, and centring would lift it.
+TEST(Flexbox, TextGivenItsWidthLessARoundingErrorStaysOneLine) {
+  Layout l([] {
+    return box("root").flex().items_center().h(px(24)).w(px(65.999f)).text_size(px(12)).line_height(px(16))
+        .child(box("label").child("hello there"));
+  });
+  EXPECT_BOUNDS(l, "label", 0, 4, 65.999f, 16);
+}
+
 TEST(Flexbox, ReversedDirectionsAndNone) {
   Layout l([] {
     return box("root").flex().flex_row_reverse().w(px(100)).h(px(10))

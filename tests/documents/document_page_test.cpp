@@ -6,6 +6,7 @@
 #include <string>
 
 #include "../remote/hub_process.h"
+#include "../support/scene_text.h"
 #include "api/client.h"
 #include "gui/app.h"
 #include "gui/test_platform.h"
@@ -104,6 +105,20 @@ TEST_F(DocumentPageTest, NoteRendersAndItsWikiLinkOpensTheNote) {
   p.window->simulate_click_at(link->origin + gui::Point<gui::Pixels>{gui::px(4), gui::px(4)});
   p.settle();
   EXPECT_EQ(p.opened, std::vector<std::string>{"ideas.md"});
+}
+
+// The markdown parser reads a front-matter block as a rule and a setext heading; the page shows it
+// as a table of its keys and values above the body instead.
+TEST_F(DocumentPageTest, FrontMatterShowsAsATableAboveTheBody) {
+  EXPECT_EQ(document_page::document_markdown("---\ntitle: Plan\ntags: [a, b]\n---\n# Plan\nSee [[ideas]].\n"),
+            "| title | tags |\n| --- | --- |\n| Plan | a, b |\n\n# Plan\nSee [ideas](wiki:ideas).\n");
+  EXPECT_EQ(document_page::document_markdown("No front matter, [[ideas]]."), "No front matter, [ideas](wiki:ideas).");
+  EXPECT_EQ(document_page::document_markdown("---\n---\nbody"), "body");
+
+  Page p("ideas.md", demo_tree());
+  std::string shown = p.window ? scene_text(*p.window) : "";
+  EXPECT_NE(shown.find("Releaseplan"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("title:"), std::string::npos) << shown;
 }
 
 TEST_F(DocumentPageTest, LinksResolveOrLeaveOnlyForWebAndMail) {

@@ -7,6 +7,7 @@
 #include "gui/window.h"
 #include "remote/connection.h"
 #include "state/changes.h"
+#include "state/front_matter.h"
 #include "state/unicode_text.h"
 #include "state/vault_links.h"
 #include "theme/palette.h"
@@ -39,6 +40,14 @@ std::string download_address(std::string_view rest, const std::optional<std::str
 }  // namespace document_page
 
 using namespace document_page;
+
+std::string document_page::document_markdown(std::string_view content) {
+  auto split = markdown_frontmatter::split(content);
+  if (!split) return vault::wiki_links_to_markdown(content);
+  std::string body = vault::wiki_links_to_markdown(split->body);
+  std::string table = markdown_frontmatter::table(split->entries);
+  return table.empty() ? body : table + "\n\n" + body;
+}
 
 namespace {
 
@@ -98,7 +107,7 @@ void DocumentPage::start(gui::Context<DocumentPage>& cx, std::string rest) {
         auto r = client->get_vault_document(workspace, rest);
         if (!r.ok()) return Failed{r.error().message};
         if (!r.value()) return Missing{};
-        return Text{*r.value()};
+        return Text{*r.value(), document_page::document_markdown(r.value()->content)};
       });
       DocumentContent result = co_await fetch;
       if (!self.update(acx, [&result](DocumentPage& me, gui::Context<DocumentPage>& c) {
@@ -223,7 +232,7 @@ gui::AnyElement DocumentPage::render(gui::Window& window, gui::Context<DocumentP
         };
         column = std::move(column).flex_1().min_h(gui::px(0)).pb(gui::px(0)).child(
             forge_text::render_markdown_list(window, cx.app(), "note-" + path_,
-                                             vault::wiki_links_to_markdown(t->document.content), true, on_link));
+                                             t->markdown, true, on_link));
       } else {
         column = std::move(column).child(gui::div().id("document-text").font_family("JetBrainsMono Nerd Font")
                                              .text_size(gui::px(12)).line_height(gui::px(20)).text_color(pal.fg_muted)

@@ -29,6 +29,9 @@ struct Loading {};
 struct Missing {};
 struct Text {
   api::VaultDocument document;
+  // What the page renders: a leading front-matter block as a table (the parser would read it as a
+  // rule and a heading), wiki links as markdown links. Made off the main thread with the fetch.
+  std::string markdown;
 };
 struct Image {
   std::shared_ptr<const gui::RenderImage> image;
@@ -43,6 +46,8 @@ enum class ExtensionList { Text, Image };
 bool has_extension(std::string_view path, ExtensionList list);
 // The address of the file's bytes through the hub's web front for files without a preview.
 std::string download_address(std::string_view rest, const std::optional<std::string>& workspace);
+// The markdown a note renders as: its front matter as a table above the body, wiki links as links.
+std::string document_markdown(std::string_view content);
 
 }  // namespace document_page
 
