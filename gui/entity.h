@@ -8,6 +8,7 @@
 // `Entity<T>` is strong (reference counted); `WeakEntity<T>` is weak. When the last strong handle
 // goes the entity is released at the end of the current effect cycle: release observers run, then
 // the value is destroyed (and the subscriptions it holds with it). Handles are main-thread only.
+#include <utility>
 #include <cstdint>
 #include <functional>
 #include <memory>
