@@ -78,7 +78,8 @@ class WaylandClient {
   }
 
   bool selection_set() const { return selection_set_; }
-  bool drag_started() const { return drag_started_; }
+  // The drag was asked for, and the compositor runs it (it is over this client's own surface).
+  bool drag_started() const { return drag_started_ && drag_over_; }
   bool drop_performed() const { return drop_performed_; }
   // Reads `type` from the selection the compositor offers this client (once it has the keyboard);
   // none when it offers no such type or nothing arrives in 3 s.
@@ -255,7 +256,9 @@ class WaylandClient {
     of(d)->offers_.push_back(o);
     wl_data_offer_add_listener(o, &kOffer, d);
   }
-  static void d_enter(void*, wl_data_device*, uint32_t, wl_surface*, wl_fixed_t, wl_fixed_t, wl_data_offer*) {}
+  static void d_enter(void* d, wl_data_device*, uint32_t, wl_surface*, wl_fixed_t, wl_fixed_t, wl_data_offer*) {
+    of(d)->drag_over_ = true;
+  }
   static void d_leave(void*, wl_data_device*) {}
   static void d_motion(void*, wl_data_device*, uint32_t, wl_fixed_t, wl_fixed_t) {}
   static void d_drop(void*, wl_data_device*) {}
@@ -311,7 +314,7 @@ class WaylandClient {
   std::map<wl_data_offer*, std::vector<std::string>> offer_types_;  // under mutex_
   int width_ = 0, height_ = 0;
   bool mapped_ = false;
-  std::atomic<bool> stop_{false}, selection_set_{false}, drag_started_{false}, drop_performed_{false};
+  std::atomic<bool> stop_{false}, selection_set_{false}, drag_started_{false}, drag_over_{false}, drop_performed_{false};
   mutable std::mutex mutex_;
   std::vector<std::string> served_;
   std::thread thread_;
