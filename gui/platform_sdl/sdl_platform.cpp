@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <deque>
+#include <future>
 #include <unordered_map>
 #include <utility>
 #include <variant>
@@ -469,7 +470,7 @@ class SdlPlatformImpl final : public SdlPlatform {
     SDL_SetClipboardText(std::string(text).c_str());
   }
   std::optional<std::string> read_from_clipboard() override {
-    if (!SDL_HasClipboardText()) return std::nullopt;
+    if (!SDL_HasClipboardText()) return wayland_text(ClipboardKind::Clipboard);
     char* t = SDL_GetClipboardText();
     std::optional<std::string> out;
     if (t) out = std::string(t);
@@ -482,12 +483,28 @@ class SdlPlatformImpl final : public SdlPlatform {
     SDL_SetPrimarySelectionText(std::string(text).c_str());
   }
   std::optional<std::string> read_from_primary() override {
-    if (!SDL_HasPrimarySelectionText()) return std::nullopt;
+    if (!SDL_HasPrimarySelectionText()) return wayland_text(ClipboardKind::Primary);
     char* t = SDL_GetPrimarySelectionText();
     std::optional<std::string> out;
     if (t) out = std::string(t);
     SDL_free(t);
     return out;
+  }
+
+  // A compositor may give the selection to our data device alone (the newest of this client), and
+  // then SDL has none: the text is read through ours, waited for as SDL waits for its own.
+  std::optional<std::string> wayland_text(ClipboardKind kind) {
+    if (!wl_seat_) return std::nullopt;
+    auto answer = std::make_shared<std::promise<std::optional<ClipboardItem>>>();
+    auto got = answer->get_future();
+    wayland::ReadOptions o;
+    o.text_only = true;
+    o.timeout = std::chrono::milliseconds(1000);
+    wl_seat_->read(kind, [answer](std::optional<ClipboardItem> item) { answer->set_value(std::move(item)); }, o);
+    if (got.wait_for(std::chrono::milliseconds(1500)) != std::future_status::ready) return std::nullopt;
+    auto item = got.get();
+    if (!item || !item->text()) return std::nullopt;
+    return *item->text();
   }
 
   // On X11 and Wayland the contents are read by type on a background thread; elsewhere as text.

@@ -628,8 +628,13 @@ void Seat::read(ClipboardKind kind, std::function<void(std::optional<ClipboardIt
       receive = [o](const char* type, int fd) { wl_data_offer_receive(o, type, fd); };
     }
     std::vector<std::pair<std::string, int>> pipes;
+    auto types = types_to_read(offered);
+    if (options.text_only)
+      types.erase(std::remove_if(types.begin(), types.end(),
+                                 [](const std::string& t) { return std::find(std::begin(kTextTypes), std::end(kTextTypes), t) == std::end(kTextTypes); }),
+                  types.end());
     if (receive)
-      for (auto& type : types_to_read(offered)) {
+      for (auto& type : types) {
         Pipe pipe;
         if (!pipe.open()) break;
         receive(type.c_str(), pipe.write);

@@ -48,6 +48,8 @@ struct ReadOptions {
   std::chrono::milliseconds timeout{2000};
   // Larger contents are dropped rather than held in memory.
   std::size_t max_bytes = std::size_t(256) << 20;
+  // Only the text (a caller that waits for it).
+  bool text_only = false;
 };
 
 class Seat {

@@ -367,6 +367,12 @@ TEST(WaylandSeat, PinchesAndSelectionsWhereTheCompositorHasThem) {
     EXPECT_EQ(item->entries, (std::vector<ClipboardEntry>{ClipboardPaths{{"/tmp/a b.png"}, false},
                                                           ClipboardImage{"image/jpeg", {'j', 'p', 'e', 'g'}},
                                                           std::string("/tmp/a b.png")}));
+    // A caller that waits (the platform's plain-text read) asks for the text alone.
+    std::promise<std::optional<ClipboardItem>> text;
+    wayland::ReadOptions text_only;
+    text_only.text_only = true;
+    seat->read(ClipboardKind::Clipboard, [&](std::optional<ClipboardItem> i) { text.set_value(std::move(i)); }, text_only);
+    EXPECT_EQ(text.get_future().get(), ClipboardItem::of_text("/tmp/a b.png"));
 
     // And offered as the primary selection.
     ASSERT_TRUE(seat->offer(ClipboardKind::Primary, ClipboardItem::of_image({"image/png", {1, 2, 3}})));
