@@ -725,9 +725,13 @@ class SdlPlatformImpl final : public SdlPlatform {
   std::deque<sdl::X11PinchStep> pinch_steps_;  // read by the event watch, not yet handled
   std::unique_ptr<x11::SelectionServer> servers_[2];  // what this program offers, by type (clipboard, primary)
   // On Wayland: our data device, primary selection and pinches (made with the first window, once
-  // SDL's display is known). With it, drags are ours alone: SDL's drop events are ignored.
+  // SDL's display is known).
   std::unique_ptr<wayland::Seat> wl_seat_;
   bool wl_seat_tried_ = false;
+  // A drag reached our data device: from then on SDL's drop events are ignored. A compositor that
+  // gives drags to one data device of a client gives them to the newest (ours) or the oldest
+  // (SDL's, whose drops then still arrive), others to both.
+  bool wl_drags_ours_ = false;
   SdlWindow* wl_drag_window_ = nullptr;  // the window a drag from another program is over
 };
 
@@ -922,6 +926,7 @@ void SdlPlatformImpl::handle_wayland_drag(const wayland::DragStep& step) {
   };
   switch (step.kind) {
     case Kind::Enter:
+      wl_drags_ours_ = true;
       end();
       if (!over) break;
       wl_drag_window_ = over;
@@ -1129,7 +1134,8 @@ void SdlPlatformImpl::handle(const SDL_Event& e) {
     case SDL_DROPFILE:
     case SDL_DROPTEXT:
     case SDL_DROPCOMPLETE:
-      if (wl_seat_) {  // not seen where the compositor gives our data device the drag; never twice
+      // Where the compositor gives drags to our data device, they are ours alone: never twice.
+      if (wl_drags_ours_) {
         if (e.type != SDL_DROPBEGIN && e.type != SDL_DROPCOMPLETE && e.drop.file) SDL_free(e.drop.file);
         break;
       }
