@@ -312,11 +312,12 @@ struct Seat::State {
     if (offer) types = s->offers[offer];
     s->drag_has_files = contains(types, clipboard_format::kUriList);
     if (offer) {
-      // Files are taken by copy; the source says whether it moves them.
+      // Files are taken by copy only: what is dropped gets their paths, and a move would have the
+      // source delete files nobody moved.
       wl_data_offer_accept(offer, serial, s->drag_has_files ? clipboard_format::kUriList.data() : nullptr);
       if (wl_proxy_get_version(reinterpret_cast<wl_proxy*>(offer)) >= WL_DATA_OFFER_SET_ACTIONS_SINCE_VERSION) {
-        uint32_t actions = s->drag_has_files ? WL_DATA_DEVICE_MANAGER_DND_ACTION_COPY | WL_DATA_DEVICE_MANAGER_DND_ACTION_MOVE : 0;
-        wl_data_offer_set_actions(offer, actions, s->drag_has_files ? WL_DATA_DEVICE_MANAGER_DND_ACTION_COPY : 0);
+        const uint32_t copy = s->drag_has_files ? WL_DATA_DEVICE_MANAGER_DND_ACTION_COPY : 0;
+        wl_data_offer_set_actions(offer, copy, copy);
       }
     }
     s->emit_drag({DragStep::Kind::Enter, surface, s->drag_x, s->drag_y, std::move(types), {}});

@@ -30,7 +30,7 @@ class WaylandClient {
   };
   struct Options {
     std::vector<Offer> selection;  // set with the first keyboard focus
-    std::vector<Offer> drag;       // dragged from the first press in the corner
+    std::vector<Offer> drag;       // dragged from each press in the corner
     int corner = 100;              // the square that takes input
     bool maximized = false;
   };
@@ -78,8 +78,10 @@ class WaylandClient {
   }
 
   bool selection_set() const { return selection_set_; }
-  // The drag was asked for, and the compositor runs it (it is over this client's own surface).
-  bool drag_started() const { return drag_started_ && drag_over_; }
+  // The last drag was asked for, and the compositor runs it (it is over this client's own surface).
+  bool drag_started() const { return drag_over_; }
+  // What the next drags offer (wl_data_device_manager's actions; copy unless set).
+  void set_drag_actions(uint32_t actions) { drag_actions_ = actions; }
   bool drop_performed() const { return drop_performed_; }
   // Reads `type` from the selection the compositor offers this client (once it has the keyboard);
   // none when it offers no such type or nothing arrives in 3 s.
@@ -218,11 +220,11 @@ class WaylandClient {
   static void p_motion(void*, wl_pointer*, uint32_t, wl_fixed_t, wl_fixed_t) {}
   static void p_button(void* d, wl_pointer*, uint32_t serial, uint32_t, uint32_t, uint32_t state) {
     WaylandClient* c = of(d);
-    if (state != WL_POINTER_BUTTON_STATE_PRESSED || c->options_.drag.empty() || c->drag_started_) return;
+    if (state != WL_POINTER_BUTTON_STATE_PRESSED || c->options_.drag.empty()) return;
     wl_data_source* s = c->make_source(c->options_.drag);
-    wl_data_source_set_actions(s, WL_DATA_DEVICE_MANAGER_DND_ACTION_COPY);
+    wl_data_source_set_actions(s, c->drag_actions_);
+    c->drag_over_ = false;
     wl_data_device_start_drag(c->device_, s, c->surface_, nullptr, serial);
-    c->drag_started_ = true;
   }
   static void p_axis(void*, wl_pointer*, uint32_t, uint32_t, wl_fixed_t) {}
   static void p_frame(void*, wl_pointer*) {}
@@ -314,7 +316,8 @@ class WaylandClient {
   std::map<wl_data_offer*, std::vector<std::string>> offer_types_;  // under mutex_
   int width_ = 0, height_ = 0;
   bool mapped_ = false;
-  std::atomic<bool> stop_{false}, selection_set_{false}, drag_started_{false}, drag_over_{false}, drop_performed_{false};
+  std::atomic<bool> stop_{false}, selection_set_{false}, drag_over_{false}, drop_performed_{false};
+  std::atomic<uint32_t> drag_actions_{WL_DATA_DEVICE_MANAGER_DND_ACTION_COPY};
   mutable std::mutex mutex_;
   std::vector<std::string> served_;
   std::thread thread_;

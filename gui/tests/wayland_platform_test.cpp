@@ -263,6 +263,18 @@ TEST_F(WestonDesktopTest, AnotherClientsDragAndSelection) {
   EXPECT_EQ(count(FileDropEvent::Phase::Exited), 1) << "the drop ends the drag; no leave after it";
   EXPECT_TRUE(other.drop_performed());
 
+  // A source that would move the files: taken by copy only, so there is no drop (and no source
+  // deletes files it thinks were moved).
+  other.set_drag_actions(WL_DATA_DEVICE_MANAGER_DND_ACTION_MOVE);
+  glide(350, 250, 40, 40);
+  xtest.press(true);
+  ASSERT_TRUE(pump_until([&] { return other.drag_started(); }));
+  glide(40, 40, 200, 150);
+  ASSERT_TRUE(pump_until([&] { return count(FileDropEvent::Phase::Entered) == 3 && drops.back().phase == FileDropEvent::Phase::Moved; }));
+  xtest.press(false);
+  ASSERT_TRUE(pump_until([&] { return count(FileDropEvent::Phase::Exited) == 2; }));
+  EXPECT_EQ(count(FileDropEvent::Phase::Dropped), 1);
+
   // A click on the window gives it the keyboard, and with it the other client's selection. Weston
   // serves only the newest offer of a source, which is the one it gave SDL's data device (the
   // older one): here the platform falls back to SDL's text. Other compositors serve every offer,
