@@ -8,14 +8,18 @@
 #include <cmath>
 #include <cstdlib>
 #include <deque>
+#include <future>
 #include <unordered_map>
+#include <utility>
 #include <variant>
 
 #include "gui/dbus/desktop_services.h"
 #include "gui/image/image_decoder.h"
 #include "gui/loop_dispatcher.h"
 #include "gui/platform_sdl/sdl_events.h"
+#include "gui/platform_sdl/sdl_wayland.h"
 #include "gui/platform_sdl/sdl_x11.h"
+#include "gui/platform_wayland/seat.h"
 #include "gui/platform_x11/cursor_theme.h"
 #include "gui/platform_x11/selection.h"
 #include "gui/render/gl_renderer.h"
@@ -195,6 +199,7 @@ class SdlWindow final : public PlatformWindow {
   std::optional<MouseButton> pressed_;
   std::vector<std::filesystem::path> drops_;
   unsigned long x11_window_ = 0;
+  void* wl_surface_ = nullptr;  // on Wayland
   // A drag from another program is over the window (XDND seen beside SDL); it ends with SDL's
   // drop events, or with a leave.
   bool xdnd_active_ = false;
@@ -224,6 +229,7 @@ class SdlPlatformImpl final : public SdlPlatform {
 
   ~SdlPlatformImpl() override {
     SDL_DelEventWatch(&SdlPlatformImpl::watch_pinches, this);
+    wl_seat_.reset();  // before SDL closes the display it lives on
     for (auto& s : servers_) s.reset();
     // Their answers and signals would come back through the dispatcher to windows being torn down.
     services_.reset();
@@ -389,6 +395,10 @@ class SdlPlatformImpl final : public SdlPlatform {
     }
     auto win = std::make_unique<SdlWindow>(*this, window);
     win->x11_window_ = sdl::x11_window_of(window);
+    if (auto wl = sdl::wayland_window_of(window); wl.display) {
+      win->wl_surface_ = wl.surface;
+      if (!wl_seat_tried_) start_wayland_seat(wl.display);
+    }
     if (win->x11_window_) sdl::select_x11_pinch(window);
     win->app_id_ = options.app_id;
     if (!options.app_id.empty()) sdl::set_x11_window_class(window, options.app_id);
@@ -456,10 +466,11 @@ class SdlPlatformImpl final : public SdlPlatform {
 
   void write_to_clipboard(std::string_view text) override {
     servers_[0].reset();  // gives the selection up before SDL takes it
+    if (wl_seat_) wl_seat_->withdraw(ClipboardKind::Clipboard);
     SDL_SetClipboardText(std::string(text).c_str());
   }
   std::optional<std::string> read_from_clipboard() override {
-    if (!SDL_HasClipboardText()) return std::nullopt;
+    if (!SDL_HasClipboardText()) return wayland_text(ClipboardKind::Clipboard);
     char* t = SDL_GetClipboardText();
     std::optional<std::string> out;
     if (t) out = std::string(t);
@@ -468,10 +479,11 @@ class SdlPlatformImpl final : public SdlPlatform {
   }
   void write_to_primary(std::string_view text) override {
     servers_[1].reset();
+    if (wl_seat_) wl_seat_->withdraw(ClipboardKind::Primary);
     SDL_SetPrimarySelectionText(std::string(text).c_str());
   }
   std::optional<std::string> read_from_primary() override {
-    if (!SDL_HasPrimarySelectionText()) return std::nullopt;
+    if (!SDL_HasPrimarySelectionText()) return wayland_text(ClipboardKind::Primary);
     char* t = SDL_GetPrimarySelectionText();
     std::optional<std::string> out;
     if (t) out = std::string(t);
@@ -479,8 +491,35 @@ class SdlPlatformImpl final : public SdlPlatform {
     return out;
   }
 
-  // On X11 the contents are read by type on a background thread; elsewhere (for now) as text.
+  // A compositor may give the selection to our data device alone (the newest of this client), and
+  // then SDL has none: the text is read through ours, waited for as SDL waits for its own.
+  std::optional<std::string> wayland_text(ClipboardKind kind) {
+    if (!wl_seat_) return std::nullopt;
+    auto answer = std::make_shared<std::promise<std::optional<ClipboardItem>>>();
+    auto got = answer->get_future();
+    wayland::ReadOptions o;
+    o.text_only = true;
+    o.timeout = std::chrono::milliseconds(1000);
+    wl_seat_->read(kind, [answer](std::optional<ClipboardItem> item) { answer->set_value(std::move(item)); }, o);
+    if (got.wait_for(std::chrono::milliseconds(1500)) != std::future_status::ready) return std::nullopt;
+    auto item = got.get();
+    if (!item || !item->text()) return std::nullopt;
+    return *item->text();
+  }
+
+  // On X11 and Wayland the contents are read by type on a background thread; elsewhere as text.
   void read_clipboard_item(ClipboardKind kind, ClipboardReadDone done) override {
+    if (wl_seat_) {
+      auto dispatcher = dispatcher_;
+      wl_seat_->read(kind, [this, dispatcher, kind, done = std::move(done)](std::optional<ClipboardItem> item) mutable {
+        dispatcher->dispatch_on_main([this, kind, done = std::move(done), item = std::move(item)]() mutable {
+          // Nothing offered to us (no keyboard focus): SDL may still have its own text.
+          if (item) done(std::move(item));
+          else Platform::read_clipboard_item(kind, std::move(done));
+        });
+      });
+      return;
+    }
     std::optional<std::string> display;
     for (auto* w : windows_)
       if (w->window_ && (display = sdl::x11_display_name(w->window_))) break;
@@ -492,9 +531,11 @@ class SdlPlatformImpl final : public SdlPlatform {
     });
   }
 
-  // Text alone goes through SDL; images and files on X11 through a selection server of our own.
+  // Text alone goes through SDL; images and files through a selection server (X11) or data source
+  // (Wayland) of our own.
   void write_clipboard_item(ClipboardKind kind, ClipboardItem item) override {
     const bool typed = item.image() || item.paths();
+    if (typed && wl_seat_ && wl_seat_->offer(kind, item)) return;
     std::optional<std::string> display;
     if (typed)
       for (auto* w : windows_)
@@ -573,6 +614,7 @@ class SdlPlatformImpl final : public SdlPlatform {
     if (renderer_ && std::find(windows_.begin(), windows_.end(), w) != windows_.end()) renderer_->drop_target(w->id_);
     windows_.erase(std::remove(windows_.begin(), windows_.end(), w), windows_.end());
     if (input_window_ == w) input_window_ = nullptr;
+    if (wl_drag_window_ == w) wl_drag_window_ = nullptr;
   }
   SdlWindow* input_window() const { return input_window_; }
   // SDL's text input is one switch for the whole application; events name their window. It is on
@@ -656,7 +698,16 @@ class SdlPlatformImpl final : public SdlPlatform {
 
   void handle(const SDL_Event& e);
   void handle_xdnd(SdlWindow* w, const sdl::XdndStep& step);
+  void start_wayland_seat(wl_display* display);
+  void handle_wayland_drag(const wayland::DragStep& step);
+  void handle_wayland_pinch(const wayland::PinchStep& step);
+  SdlWindow* window_of_surface(void* surface) {
+    for (auto* w : windows_)
+      if (surface && w->window_ && w->wl_surface_ == surface) return w;
+    return nullptr;
+  }
   void handle_window_event(SdlWindow* w, const SDL_WindowEvent& e);
+  void handle_sdl_drop(const SDL_Event& e);
 
   SdlPlatformOptions options_;
   std::shared_ptr<LoopDispatcher> dispatcher_;
@@ -673,6 +724,15 @@ class SdlPlatformImpl final : public SdlPlatform {
   std::unique_ptr<dbus::DesktopServices> services_;
   std::deque<sdl::X11PinchStep> pinch_steps_;  // read by the event watch, not yet handled
   std::unique_ptr<x11::SelectionServer> servers_[2];  // what this program offers, by type (clipboard, primary)
+  // On Wayland: our data device, primary selection and pinches (made with the first window, once
+  // SDL's display is known).
+  std::unique_ptr<wayland::Seat> wl_seat_;
+  bool wl_seat_tried_ = false;
+  // A drag reached our data device: from then on SDL's drop events are ignored. A compositor that
+  // gives drags to one data device of a client gives them to the newest (ours) or the oldest
+  // (SDL's, whose drops then still arrive), others to both.
+  bool wl_drags_ours_ = false;
+  SdlWindow* wl_drag_window_ = nullptr;  // the window a drag from another program is over
 };
 
 Appearance SdlWindow::appearance() const { return platform_.appearance(); }
@@ -842,6 +902,69 @@ void SdlPlatformImpl::handle_xdnd(SdlWindow* w, const sdl::XdndStep& step) {
   }
 }
 
+void SdlPlatformImpl::start_wayland_seat(wl_display* display) {
+  wl_seat_tried_ = true;
+  // Steps arrive on the seat's threads and are handled on the loop, in order.
+  auto dispatcher = dispatcher_;
+  wayland::SeatCallbacks cb;
+  cb.on_drag = [this, dispatcher](wayland::DragStep step) {
+    dispatcher->dispatch_on_main([this, step = std::move(step)] { handle_wayland_drag(step); });
+  };
+  cb.on_pinch = [this, dispatcher](wayland::PinchStep step) {
+    dispatcher->dispatch_on_main([this, step] { handle_wayland_pinch(step); });
+  };
+  wl_seat_ = wayland::Seat::start(display, std::move(cb));
+}
+
+void SdlPlatformImpl::handle_wayland_drag(const wayland::DragStep& step) {
+  using Kind = wayland::DragStep::Kind;
+  const Point<Pixels> at{px(float(step.x)), px(float(step.y))};
+  SdlWindow* over = window_of_surface(step.surface);
+  // Over a surface that is not a window's own (its decorations): the drag has left the window.
+  auto end = [&] {
+    if (SdlWindow* w = std::exchange(wl_drag_window_, nullptr)) w->input(FileDropEvent{FileDropEvent::Phase::Exited, w->mouse_, {}, {}});
+  };
+  switch (step.kind) {
+    case Kind::Enter:
+      wl_drags_ours_ = true;
+      end();
+      if (!over) break;
+      wl_drag_window_ = over;
+      over->mouse_ = at;
+      over->input(FileDropEvent{FileDropEvent::Phase::Entered, at, {}, step.types});
+      break;
+    case Kind::Motion:
+      if (!wl_drag_window_) break;
+      wl_drag_window_->mouse_ = at;
+      wl_drag_window_->input(FileDropEvent{FileDropEvent::Phase::Moved, at, {}, {}});
+      break;
+    case Kind::Leave:
+      end();
+      break;
+    case Kind::Drop: {
+      SdlWindow* w = std::exchange(wl_drag_window_, nullptr);
+      if (!w) break;
+      if (step.paths.empty()) w->input(FileDropEvent{FileDropEvent::Phase::Exited, at, {}, {}});
+      else w->input(FileDropEvent{FileDropEvent::Phase::Dropped, at, step.paths, {}});
+      break;
+    }
+  }
+}
+
+void SdlPlatformImpl::handle_wayland_pinch(const wayland::PinchStep& step) {
+  SdlWindow* w = window_of_surface(step.surface);
+  if (!w) return;
+  using Phase = wayland::PinchStep::Phase;
+  PinchEvent ev;
+  ev.position = {px(float(step.x)), px(float(step.y))};
+  ev.modifiers = w->modifiers_;
+  ev.phase = step.phase == Phase::Begin ? TouchPhase::Started : step.phase == Phase::Update ? TouchPhase::Moved : TouchPhase::Ended;
+  if (step.phase == Phase::Begin) w->pinch_scale_ = 1;
+  if (step.phase == Phase::Update) ev.delta = sdl::pinch_delta(step.scale, w->pinch_scale_);
+  w->mouse_ = ev.position;
+  w->input(ev);
+}
+
 void SdlPlatformImpl::handle(const SDL_Event& e) {
   if (e.type == g_wake_event) return;  // the loop runs the dispatcher next time round
   if (e.type == g_synth_event) {
@@ -1007,6 +1130,24 @@ void SdlPlatformImpl::handle(const SDL_Event& e) {
       handle_xdnd(w, *step);
       break;
     }
+    case SDL_DROPBEGIN:
+    case SDL_DROPFILE:
+    case SDL_DROPTEXT:
+    case SDL_DROPCOMPLETE:
+      // Where the compositor gives drags to our data device, they are ours alone: never twice.
+      if (wl_drags_ours_) {
+        if (e.type != SDL_DROPBEGIN && e.type != SDL_DROPCOMPLETE && e.drop.file) SDL_free(e.drop.file);
+        break;
+      }
+      handle_sdl_drop(e);
+      break;
+    default:
+      break;
+  }
+}
+
+void SdlPlatformImpl::handle_sdl_drop(const SDL_Event& e) {
+  switch (e.type) {
     case SDL_DROPBEGIN:
       if (auto* w = window_for(e.drop.windowID)) w->drops_.clear();
       break;

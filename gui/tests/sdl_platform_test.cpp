@@ -11,6 +11,7 @@
 #include "gui/platform_sdl/sdl_events.h"
 #include "gui/platform_sdl/sdl_platform.h"
 #include "gui/tests/sdl_xvfb.h"
+#include "gui/tests/xtest.h"
 
 namespace gui {
 namespace {
@@ -345,52 +346,7 @@ TEST(SdlEvents, KeyNamesModifiersAndButtons) {
 namespace gui {
 namespace {
 
-struct XTest {
-  void* x11 = nullptr;
-  void* xtst = nullptr;
-  void* display = nullptr;
-  void* (*open_display)(const char*) = nullptr;
-  int (*close_display)(void*) = nullptr;
-  unsigned char (*keysym_to_keycode)(void*, unsigned long) = nullptr;
-  int (*flush)(void*) = nullptr;
-  int (*fake_key)(void*, unsigned, int, unsigned long) = nullptr;
-  int (*fake_button)(void*, unsigned, int, unsigned long) = nullptr;
-  int (*fake_motion)(void*, int, int, int, unsigned long) = nullptr;
-
-  bool open(const std::string& name) {
-    x11 = dlopen("libX11.so.6", RTLD_LAZY | RTLD_LOCAL);
-    xtst = dlopen("libXtst.so.6", RTLD_LAZY | RTLD_LOCAL);
-    if (!x11 || !xtst) return false;
-    open_display = reinterpret_cast<decltype(open_display)>(dlsym(x11, "XOpenDisplay"));
-    close_display = reinterpret_cast<decltype(close_display)>(dlsym(x11, "XCloseDisplay"));
-    keysym_to_keycode = reinterpret_cast<decltype(keysym_to_keycode)>(dlsym(x11, "XKeysymToKeycode"));
-    flush = reinterpret_cast<decltype(flush)>(dlsym(x11, "XFlush"));
-    fake_key = reinterpret_cast<decltype(fake_key)>(dlsym(xtst, "XTestFakeKeyEvent"));
-    fake_button = reinterpret_cast<decltype(fake_button)>(dlsym(xtst, "XTestFakeButtonEvent"));
-    fake_motion = reinterpret_cast<decltype(fake_motion)>(dlsym(xtst, "XTestFakeMotionEvent"));
-    if (!open_display || !close_display || !keysym_to_keycode || !flush || !fake_key || !fake_button || !fake_motion)
-      return false;
-    display = open_display(name.c_str());
-    return display != nullptr;
-  }
-  void key(unsigned long keysym) {
-    unsigned code = keysym_to_keycode(display, keysym);
-    fake_key(display, code, 1, 0);
-    fake_key(display, code, 0, 0);
-    flush(display);
-  }
-  void click_at(int x, int y) {
-    fake_motion(display, 0, x, y, 0);
-    fake_button(display, 1, 1, 0);
-    fake_button(display, 1, 0, 0);
-    flush(display);
-  }
-  ~XTest() {
-    if (display) close_display(display);
-    if (xtst) dlclose(xtst);
-    if (x11) dlclose(x11);
-  }
-};
+using test::XTest;
 
 TEST(SdlX11, RealKeyboardAndMouseInput) {
   test::Xvfb xvfb;

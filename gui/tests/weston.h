@@ -16,8 +16,10 @@ namespace gui::test {
 
 class Weston {
  public:
-  // Starts weston on X display `x_display`; false when it is not installed or did not come up.
-  bool start(const std::string& x_display) {
+  // Starts weston on X display `x_display` with `shell` (kiosk: every toplevel fullscreen, only
+  // the active one shown; desktop: windows side by side, a panel at the top); false when it is not
+  // installed or did not come up.
+  bool start(const std::string& x_display, const std::string& shell = "kiosk-shell.so") {
     char dir[] = "/tmp/weston-test-XXXXXX";
     if (!mkdtemp(dir)) return false;
     runtime_dir_ = dir;
@@ -30,8 +32,9 @@ class Weston {
       std::string log = runtime_dir_ + "/weston.log";
       std::string socket = "--socket=" + socket_;
       std::string log_arg = "--log=" + log;
+      std::string shell_arg = "--shell=" + shell;
       execlp("weston", "weston", "--backend=x11-backend.so", socket.c_str(), "--idle-time=0", "--width=800",
-             "--height=600", "--shell=kiosk-shell.so", log_arg.c_str(), nullptr);
+             "--height=600", shell_arg.c_str(), log_arg.c_str(), nullptr);
       _exit(127);
     }
     if (pid_ < 0) return false;
