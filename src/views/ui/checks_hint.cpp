@@ -33,7 +33,7 @@ gui::Div hint_row(const api::PullRequestCheck& check, const theme::ThemePalette&
       .gap(zpx(6))
       .min_w_0()
       .child(ui::icon(state_icon(check.state), state_color(check.state, p), zpx(12).value))
-      .child(gui::div().min_w_0().truncate().text_color(p.fg).child(std::move(label)))
+      .child(gui::div().min_w_0().truncate().flex_col().text_color(p.fg).child(std::move(label)))
       .child(gui::div().flex_none().text_color(p.fg_faint).child(gui::SharedString(std::string(state_word(check.state)))));
 }
 
