@@ -97,11 +97,11 @@ gui::AnyElement render_row(const MenuEntry& entry, bool highlighted) {
     }
   }
   if (!has_detail) {
-    row.child(gui::div().flex_1().min_w_0().truncate().child(entry.label));
+    row.child(gui::div().flex_1().min_w_0().truncate().flex_col().child(entry.label));
   } else {
     row.child(gui::div().flex().flex_col().flex_1().min_w_0().overflow_hidden()
-                  .child(gui::div().line_height(zpx(18)).truncate().child(entry.label))
-                  .child(gui::div().text_size(zpx(12)).line_height(zpx(16)).text_color(p.fg_faint).truncate()
+                  .child(gui::div().line_height(zpx(18)).truncate().flex_col().child(entry.label))
+                  .child(gui::div().text_size(zpx(12)).line_height(zpx(16)).text_color(p.fg_faint).truncate().flex_col()
                              .child(*entry.detail)));
   }
   if (entry.suffix)

@@ -222,15 +222,15 @@ gui::AnyElement Palette::render_row(std::size_t n, gui::Context<Palette>& cx) {
       break;
     }
   }
-  row.child(gui::div().flex_1().min_w_0().truncate().child(gui::SharedString(e.item.title)));
+  row.child(gui::div().flex_1().min_w_0().truncate().flex_col().child(gui::SharedString(e.item.title)));
   if (e.item.bucket == 3)
     row.child(gui::div().flex_none().px_(rems(0.25f)).rounded(zpx(4)).border_1().border_color(p.menu_line)
                   .text_size(zpx(12)).text_color(p.fg_faint).child("Stopped"));
   if (e.last_action)
-    row.child(gui::div().flex_none().max_w(gui::relative(0.3f)).truncate().text_size(zpx(12)).text_color(p.fg_subtle)
+    row.child(gui::div().flex_none().max_w(gui::relative(0.3f)).truncate().flex_col().text_size(zpx(12)).text_color(p.fg_subtle)
                   .child(gui::SharedString(*e.last_action)));
   if (e.hint)
-    row.child(gui::div().flex_none().max_w(gui::relative(0.5f)).truncate().text_size(zpx(12)).text_color(p.fg_faint)
+    row.child(gui::div().flex_none().max_w(gui::relative(0.5f)).truncate().flex_col().text_size(zpx(12)).text_color(p.fg_faint)
                   .child(gui::SharedString(*e.hint)));
 
   // A row and the header above it form one child of the results, so that the cursor's row index

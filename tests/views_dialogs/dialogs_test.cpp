@@ -206,6 +206,29 @@ TEST(Prompt, SubmittingWhileBusyIsIgnored) {
   EXPECT_EQ(calls->done, 1);
 }
 
+TEST(Prompt, CancelledWhileTheHubAnswersLeavesTheDialogBelowOpen) {
+  Fixture f = page();
+  auto calls = std::make_shared<Calls>();
+  std::atomic<bool> release{false};
+  in_window(f, [&](gui::Window& w, gui::App& cx) {
+    dialogs::alert(w, cx, "Below");
+    dialogs::open_prompt(prompt(calls, [&](const std::string&) -> api::Result<void> {
+                           while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                           return {};
+                         }).with_value("a"),
+                         w, cx);
+  });
+  press(f, "enter");
+  press(f, "escape");  // cancelled while the hub still works on it
+  EXPECT_EQ(f.dialogs(), 1u);
+  release = true;
+  f.redraw();
+  EXPECT_EQ(calls->submits.load(), 1);
+  EXPECT_EQ(f.dialogs(), 1u);  // the alert the prompt was opened over
+  EXPECT_TRUE(f.w->bounds_of("alert-ok"));
+  EXPECT_EQ(calls->done, 1);  // the change was made: the caller still learns of it
+}
+
 TEST(Prompt, ClearSubmitsTheEmptyTextAndCancelRunsNothing) {
   Fixture f = page();
   auto calls = std::make_shared<Calls>();

@@ -77,6 +77,42 @@ TEST(MenuEntries, SeparatorsNeverLeadTrailOrDouble) {
   for (const auto& c : cases) EXPECT_EQ(labels(menu::extend_items(c.in)), c.out);
 }
 
+// Glyphs of "…" inside an element (the test text system draws a character by its first byte).
+int ellipses_in(gui::TestWindow& w, std::string_view id) {
+  auto area = w.bounds_of(id);
+  if (!area) return -1;
+  const float scale = w.window().scale_factor();
+  int n = 0;
+  for (const auto& s : w.scene().monochrome_sprites()) {
+    const auto* g = std::get_if<gui::RenderGlyphParams>(&s.source);
+    gui::Point<gui::Pixels> c{gui::px((s.bounds.origin.x + s.bounds.size.width / 2) / scale),
+                              gui::px((s.bounds.origin.y + s.bounds.size.height / 2) / scale)};
+    if (g && g->glyph == 0xE2 && area->contains(c)) ++n;
+  }
+  return n;
+}
+
+TEST(MenuRows, CutLabelsAndDetailsEndInAnEllipsis) {
+  Fixture f([] {
+    std::vector<MenuEntry> v;
+    auto plain = item("A label far too long for the row it sits in");
+    plain.max_width = 150;
+    plain.shortcut = gui::SharedString("G then S");
+    v.push_back(std::move(plain));
+    auto detailed = item("Another label far too long for its row");
+    detailed.detail = gui::SharedString("and a detail line that is also far too long");
+    detailed.max_width = 150;
+    v.push_back(std::move(detailed));
+    v.push_back(item("Short"));
+    return v;
+  });
+  f.open();
+  EXPECT_EQ(ellipses_in(*f.w, "menu-row-A label far too long for the row it sits in"), 1);
+  EXPECT_THAT(scene_text(*f.w, "menu-row-A label far too long for the row it sits in"), HasSubstr("GthenS"));  // the chord stays
+  EXPECT_EQ(ellipses_in(*f.w, "menu-row-Another label far too long for its row"), 2);
+  EXPECT_EQ(ellipses_in(*f.w, "menu-row-Short"), 0);
+}
+
 TEST(MenuRows, RowsShowDetailSuffixShortcutMarksAndLiveState) {
   bool checked = false;
   Fixture f([&] {

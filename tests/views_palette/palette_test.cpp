@@ -163,6 +163,26 @@ TEST(Palette, OpensOnTheBrowseListWithSectionsChordsAndItsTexts) {
   EXPECT_EQ(panel.origin.y, gui::px(800 * 0.14f));
 }
 
+TEST(Palette, ALongTitleIsCutWithAnEllipsisBeforeItsHint) {
+  Fixture f;
+  auto data = sample_data();
+  data.conversations = {conversation("c1", "s1", std::string(40, 'w') + " " + std::string(60, 'x'), api::AgentActivity::Working, kNow - 60'000)};
+  f.open(std::move(data));
+  auto area = f.w->bounds_of("command-0");
+  ASSERT_TRUE(area);
+  // The test text system draws "…" by its first byte.
+  const float scale = f.w->window().scale_factor();
+  int ellipses = 0;
+  for (const auto& s : f.w->scene().monochrome_sprites()) {
+    const auto* g = std::get_if<gui::RenderGlyphParams>(&s.source);
+    gui::Point<gui::Pixels> c{gui::px((s.bounds.origin.x + s.bounds.size.width / 2) / scale),
+                              gui::px((s.bounds.origin.y + s.bounds.size.height / 2) / scale)};
+    if (g && g->glyph == 0xE2 && area->contains(c)) ++ellipses;
+  }
+  EXPECT_EQ(ellipses, 1);
+  EXPECT_THAT(f.text("command-0"), HasSubstr("corvex"));  // the hint keeps its place at the row's end
+}
+
 TEST(Palette, KeysMoveTheCursorWrappingChooseAndDismissWhileTextGoesToTheInput) {
   Fixture f;
   f.open();

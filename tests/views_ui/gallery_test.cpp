@@ -13,6 +13,7 @@
 #include "kit/kit.h"
 #include "theme/palette.h"
 #include "views/ui/buttons.h"
+#include "views/ui/checks_hint.h"
 #include "views/ui/common.h"
 #include "views/ui/forge.h"
 #include "views/ui/icons.h"
@@ -85,6 +86,18 @@ struct Gallery {
                     .child(tree_row("g-check", truncated_label("build (passed)"), 1, TreeIcon{2, p.done, "check-passed"}))
                     .child(dropdown_trigger("g-drop", icon("user", p.fg_subtle, 14), gui::SharedString("A workspace with a long name")))
                     .child(property_row("g-prop", std::make_shared<gui::Bounds<gui::Pixels>>()).child("Status").child("In progress"));
+    std::vector<api::PullRequestCheck> checks;
+    for (auto [name, state] : {std::pair<const char*, api::CheckRunState>{"build", api::CheckRunState::Passed},
+                               {"lint", api::CheckRunState::Failed},
+                               {"e2e", api::CheckRunState::Running},
+                               {"deploy preview", api::CheckRunState::Queued}}) {
+      api::PullRequestCheck c;
+      c.name = name;
+      c.state = state;
+      checks.push_back(std::move(c));
+    }
+    checks[1].description = "CI";
+    rows.child(gui::div().pt(px(8)).child(pull_checks::ChecksHint::make(app, std::move(checks))));
     auto loading = gui::div().w(px(260)).flex().flex_col().gap(px(6))
                        .child(placeholder_line(gui::relative(0.6f), 13, p.control))
                        .child(placeholder_line(gui::relative(0.35f), 12, p.control))

@@ -1,5 +1,6 @@
 // The pull request hover cards: cached and fallback content, check rows and their actions.
 #include "fixture.h"
+#include "views/menu.h"
 #include "views/ui/common.h"
 #include "views/ui/forge.h"
 #include "views/ui/pr_hover.h"
@@ -152,6 +153,23 @@ TEST(Tooltips, HiddenWhileAMenuIsOpen) {
   f.redraw();
   EXPECT_EQ(views_test::all_text(f.w->scene()), "TitleTextDetail");
   set_menu_open_query(nullptr);
+}
+
+TEST(Tooltips, ARealPopupMenuHidesThemUntilDismissed) {
+  Fixture f([](gui::Window&, gui::App&) {
+    return gui::AnyElement(gui::div().p(px(40)).child(gui::div().id("tipped").size(px(40)).tooltip(text_tooltip("Text", "Detail"))));
+  });
+  auto m = menu::popup_menu({menu::MenuEntry::item("A")}, f.window(), f.t.app());
+  f.w->simulate_hover("tipped");
+  f.t.advance_clock(std::chrono::seconds(2));
+  f.redraw();
+  EXPECT_EQ(views_test::all_text(f.w->scene()), "");
+  m.update(f.t.app(), [](kit::PopupMenu& pm, gui::Context<kit::PopupMenu>& c) { pm.dismiss(false, c); });
+  f.w->simulate_mouse_move({px(300), px(300)});
+  f.w->simulate_hover("tipped");
+  f.t.advance_clock(std::chrono::seconds(2));
+  f.redraw();
+  EXPECT_EQ(views_test::all_text(f.w->scene()), "TextDetail");
 }
 
 }  // namespace

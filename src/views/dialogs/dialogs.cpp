@@ -160,7 +160,12 @@ void submit_prompt(const gui::Entity<PromptState>& state, const PromptOptions& o
       api::Result<void> r = co_await work;
       acx.update([&](gui::App& cx) {
         if (r.ok()) {
-          bool alive = cx.update_window(window, [&](gui::Window& w, gui::App& cx) { kit::close_dialog(w, cx); });
+          // Cancelled while the hub answered: the prompt is gone, and the dialog now on top is
+          // someone else's.
+          const bool shown = !keep.read(cx).shown.expired();
+          bool alive = cx.update_window(window, [&](gui::Window& w, gui::App& cx) {
+            if (shown) kit::close_dialog(w, cx);
+          });
           if (alive) run_done(cx);
           return;
         }
@@ -183,7 +188,7 @@ void open_prompt(PromptOptions options, gui::Window& w, gui::App& cx) {
   input_options.height = ui::zpx(36);
   auto input = kit::TextEditor::make(cx, input_options);
   input.update(cx, [&](kit::TextEditor& e, gui::Context<kit::TextEditor>& c) { e.set_text(options.value.view(), c); });
-  auto state = cx.new_entity<PromptState>([&](gui::Context<PromptState>&) { return PromptState{std::nullopt, input, false, {}}; });
+  auto state = cx.new_entity<PromptState>([&](gui::Context<PromptState>&) { return PromptState{std::nullopt, input, false, {}, {}}; });
   auto opts = std::make_shared<const PromptOptions>(std::move(options));
   gui::WindowId window = w.id();
   gui::WeakEntity<PromptState> weak = state.downgrade();
@@ -195,6 +200,8 @@ void open_prompt(PromptOptions options, gui::Window& w, gui::App& cx) {
   });
   state.update(cx, [&](PromptState& s, gui::Context<PromptState>&) { s.enter = std::move(sub); });
   auto focused = std::make_shared<bool>(false);
+  std::shared_ptr<const void> shown = focused;
+  state.update(cx, [&](PromptState& s, gui::Context<PromptState>&) { s.shown = shown; });
   kit::DialogOptions o;
   o.width = ui::zpx(520);
   o.close_button = false;

@@ -74,6 +74,7 @@ struct PromptState {
   gui::Entity<kit::TextEditor> input;
   bool busy = false;
   gui::Subscription enter;  // Enter in the input submits
+  std::weak_ptr<const void> shown;  // expires when the kit drops the dialog (Cancel, Escape)
 };
 
 void open_prompt(PromptOptions options, gui::Window& w, gui::App& cx);

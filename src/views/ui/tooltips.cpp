@@ -1,6 +1,7 @@
 #include "views/ui/tooltips.h"
 
 #include "kit/controls.h"
+#include "views/menu.h"
 #include "views/ui/common.h"
 
 namespace ui {
@@ -12,7 +13,8 @@ thread_local std::function<bool()> g_menu_open;
 }
 
 void set_menu_open_query(std::function<bool()> query) { g_menu_open = std::move(query); }
-bool menu_open() { return g_menu_open && g_menu_open(); }
+// Without an installed query the menu module's own count decides.
+bool menu_open() { return g_menu_open ? g_menu_open() : menu::open_menu_count() > 0; }
 
 gui::AnyView hidden_tooltip(gui::App& cx) {
   return gui::AnyView(cx.new_entity<HiddenTooltip>([](auto&) { return HiddenTooltip{}; }));

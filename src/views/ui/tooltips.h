@@ -7,7 +7,8 @@
 
 namespace ui {
 
-// Whether a popup menu is open (the menu module installs its count); no tooltip shows meanwhile.
+// Whether a popup menu is open (`menu::open_menu_count`, unless a test installs its own query);
+// no tooltip shows meanwhile.
 void set_menu_open_query(std::function<bool()> query);
 bool menu_open();
 
