@@ -69,6 +69,7 @@ void CorvexApp::open_page(const state::PageLocation& location, gui::Window& wind
         using L = std::decay_t<decltype(loc)>;
         if constexpr (std::is_same_v<L, Home>) {
           show_new(PageKind::Home, loc, [](auto v) { return MainPage(main_page::Home{v}); });
+          sync_page_from_sidebar(cx);
         } else if constexpr (std::is_same_v<L, Graph>) {
           show_new(PageKind::Graph, loc, [](auto v) { return MainPage(main_page::Graph{v}); });
         } else if constexpr (std::is_same_v<L, Doc>) {
