@@ -171,7 +171,8 @@ TEST_F(HostsPage, CardsDrawTheHostsLookFromTheHub) {
     int n = 0;
     for (const auto& sprite : window_->scene().monochrome_sprites())
       if (auto* k = std::get_if<gui::SvgKey>(&sprite.source); k && k->path.view() == "icons/host.svg" && card &&
-                                                                card->contains({gui::px(sprite.bounds.origin.x), gui::px(sprite.bounds.origin.y)}))
+                                                                card->contains({gui::px(sprite.bounds.origin.x + sprite.bounds.size.width / 2),
+                                                                               gui::px(sprite.bounds.origin.y + sprite.bounds.size.height / 2)}))
         ++n;
     return n;
   };
