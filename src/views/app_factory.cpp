@@ -1,6 +1,7 @@
 // The page factory: a location becomes the page the main area shows, reusing the page shown where
 // it can take the location in place.
 #include "views/pages/hosts.h"
+#include "views/pages/settings_rows.h"
 #include "gui/window.h"
 #include "state/shell_prefs.h"
 #include "theme/setting.h"
@@ -46,6 +47,13 @@ void CorvexApp::open_page(const state::PageLocation& location, gui::Window& wind
       });
       settings_return_page = current_saved_page(cx.app());
     }
+    // A setting picked in the sidebar's search is revealed on its page; a whole page ends any
+    // reveal still running.
+    std::optional<std::string> reveal;
+    sidebar.update(cx, [&](sidebar::Sidebar& s, gui::Context<sidebar::Sidebar>&) {
+      reveal = std::exchange(s.settings_row_highlight, std::nullopt);
+    });
+    settings::highlight_row(std::move(reveal), cx.app().now());
   } else {
     settings_return_page.reset();
   }

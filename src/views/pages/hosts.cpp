@@ -95,8 +95,10 @@ std::string name_description(const Host& host, const std::string& own) {
 HostsSettings::HostsSettings(gui::Context<HostsSettings>& cx) { profile::refresh(cx.app()); }
 
 gui::AnyElement HostsSettings::render(gui::Window& window, gui::Context<HostsSettings>& cx) {
+  settings::current_highlight(scroll, window, cx.app());
   auto page = gui::div()
                   .id("hosts-settings")
+                  .track_scroll(scroll)
                   .size_full()
                   .overflow_y_scroll()
                   .flex()
