@@ -129,7 +129,7 @@ gui::AnyElement HostsSettings::render(gui::Window& window, gui::Context<HostsSet
                                  "Pair this computer with another one running corvex, with a pairing link or its address and "
                                  "code. Remove one from the host menu",
                                  std::move(add), true));
-  page.child(gui::div().id("hosts-add-section").child(
+  page.child(gui::div().id("hosts-add-section").flex().flex_col().child(
       settings::section("Add a host", "Every host you add shows in the host switcher, with its own workspaces and agents",
                         std::move(add_rows))));
   return page;
