@@ -35,6 +35,13 @@ void CorvexApp::open_page(const state::PageLocation& location, gui::Window& wind
   // 3: where leaving the settings goes back to.
   bool to_settings = std::holds_alternative<Settings>(location) || std::holds_alternative<AppSettings>(location);
   if (to_settings) {
+    // A setting picked in the sidebar's search is revealed on its page; a whole page ends any
+    // reveal still running.
+    std::optional<std::string> reveal;
+    sidebar.update(cx, [&](sidebar::Sidebar& s, gui::Context<sidebar::Sidebar>&) {
+      reveal = std::exchange(s.settings_row_highlight, std::nullopt);
+    });
+    settings::highlight_row(std::move(reveal), cx.app().now());
     if (!shows<main_page::Settings>(page) && !shows<main_page::AppSettings>(page)) {
       // The settings search starts empty each time the settings are entered.
       sidebar.update(cx, [](sidebar::Sidebar& s, gui::Context<sidebar::Sidebar>& c) {
@@ -47,13 +54,6 @@ void CorvexApp::open_page(const state::PageLocation& location, gui::Window& wind
       });
       settings_return_page = current_saved_page(cx.app());
     }
-    // A setting picked in the sidebar's search is revealed on its page; a whole page ends any
-    // reveal still running.
-    std::optional<std::string> reveal;
-    sidebar.update(cx, [&](sidebar::Sidebar& s, gui::Context<sidebar::Sidebar>&) {
-      reveal = std::exchange(s.settings_row_highlight, std::nullopt);
-    });
-    settings::highlight_row(std::move(reveal), cx.app().now());
   } else {
     settings_return_page.reset();
   }

@@ -1,6 +1,7 @@
 // What the root copies out of the sidebar for the page it shows: the tables themselves on a
 // sidebar state built by hand, and what each stand-in page receives over the demo hub.
 #include "root_fixture.h"
+#include "views/pages/settings_rows.h"
 #include "views/sidebar/app_tables.h"
 
 namespace {
@@ -123,6 +124,22 @@ TEST_F(PageTablesOnTheRoot, EachPageTakesItsTablesFromTheSidebar) {
   ASSERT_EQ(kind(), app::PageKind::Issues);
   ASSERT_TRUE(page().tables.workspace_entries.count("w-demo"));
   EXPECT_EQ(page().tables.workspace_entries.at("w-demo").name, "Demo workspace");
+}
+
+}  // namespace
+
+namespace {
+
+// The setting picked in the sidebar's settings search is the one its page reveals; opening a
+// whole settings page ends the reveal.
+TEST_F(PageTablesOnTheRoot, ASettingPickedInTheSearchIsRevealedOnItsPage) {
+  open();
+  sidebar().settings_row_highlight = "Relay";
+  open_item(AppSettings{state::AppSettingsSection::Hosts});
+  EXPECT_FALSE(sidebar().settings_row_highlight);
+  EXPECT_TRUE(settings::row_highlight("Relay", true, t_.app().now()));
+  open_item(AppSettings{state::AppSettingsSection::General});
+  EXPECT_FALSE(settings::row_highlight("Relay", true, t_.app().now()));
 }
 
 }  // namespace
