@@ -223,8 +223,11 @@ void CorvexApp::handle_page_request(const PageRequest& request, gui::Window& win
   std::visit(
       [&](const auto& r) {
         using R = std::decay_t<decltype(r)>;
-        if constexpr (std::is_same_v<R, page_request::Open>) open_item(r.location, window, cx);
-        else if constexpr (std::is_same_v<R, page_request::Reveal>)
+        if constexpr (std::is_same_v<R, page_request::Open>) {
+          open_item(r.location, window, cx);
+          // A page a link opened goes to the app tab and its history like one opened from the sidebar.
+          record_history(window, cx);
+        } else if constexpr (std::is_same_v<R, page_request::Reveal>)
           reveal_location(r.space, r.tab, r.pane, r.conversation, window, cx);
         else if constexpr (std::is_same_v<R, page_request::ResumeAgent>) resume_agent(r.agent, window, cx);
         else if constexpr (std::is_same_v<R, page_request::CreateFile>)

@@ -88,4 +88,21 @@ TEST_F(TabHistory, BackAndForwardStayWithinTheTabAcrossSwitches) {
   EXPECT_EQ(state::Session::load(session_path()).app_tabs.tabs.size(), 2u);
 }
 
+TEST_F(TabHistory, APageALinkOpensIsRememberedToo) {
+  open();
+  t_.advance_clock(std::chrono::seconds(4));
+  go("nav.graph");
+  auto shown = root().page.placeholder_view();
+  ASSERT_TRUE(shown);
+  shown->update(t_.app(), [](app::PlaceholderPage&, gui::Context<app::PlaceholderPage>& c) {
+    c.emit(app::PageRequest(app::page_request::Open{Pipeline{}}));
+  });
+  settle();
+  ASSERT_EQ(location(), PageLocation(Pipeline{}));
+  EXPECT_EQ(tab(root().session.app_tabs.active)->location.page, state::SavedPage(state::saved::Pipeline{}));
+  t_.advance_clock(std::chrono::seconds(1));
+  step(state::HistoryDirection::Back);
+  EXPECT_EQ(location(), PageLocation(Graph{}));
+}
+
 }  // namespace
