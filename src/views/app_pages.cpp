@@ -73,16 +73,6 @@ std::vector<std::pair<std::string, std::string>> linked_documents(const sidebar:
   return out;
 }
 
-// The top-level spaces the sidebar shows, in its order.
-std::vector<api::SpaceSummary> shown_top_spaces(const sidebar::Sidebar& bar) {
-  std::vector<api::SpaceSummary> out;
-  for (const api::SpaceListing* listing : sidebar::shown_listings(bar)) {
-    for (const auto& g : listing->groups) out.insert(out.end(), g.spaces.begin(), g.spaces.end());
-    out.insert(out.end(), listing->ungrouped.begin(), listing->ungrouped.end());
-  }
-  return out;
-}
-
 // The tables a stand-in page of `kind` takes from the sidebar; the other kinds take none.
 PageTables page_tables(PageKind kind, const state::PageLocation& location, const sidebar::Sidebar& bar) {
   namespace tables = sidebar::app_tables;
@@ -101,16 +91,19 @@ PageTables page_tables(PageKind kind, const state::PageLocation& location, const
       break;
     }
     case PageKind::Home: {
-      std::vector<api::SpaceSummary> spaces = shown_top_spaces(bar);
-      tables::append_space_outlines(bar, spaces, out.outline);
+      // The top-level spaces in the sidebar's order; their children ride in the outlines.
+      for (const api::SpaceListing* listing : sidebar::shown_listings(bar)) {
+        for (const auto& g : listing->groups) tables::append_space_outlines(bar, g.spaces, out.outline);
+        tables::append_space_outlines(bar, listing->ungrouped, out.outline);
+      }
       attention::insert_conversation_pull_requests(bar.conversations, bar.pull_requests.value(),
                                                    out.conversation_pull_requests);
       break;
     }
     case PageKind::Listing: {
-      std::vector<api::SpaceSummary> spaces;
-      sidebar::for_each_space(bar, [&](const api::SpaceSummary& s) { spaces.push_back(s); });
-      tables::insert_row_handles(bar, spaces, out.row_handles);
+      sidebar::for_each_space(bar, [&](const api::SpaceSummary& s) {
+        tables::insert_row_handles(bar, std::span<const api::SpaceSummary>(&s, 1), out.row_handles);
+      });
       break;
     }
     case PageKind::Issues: {
