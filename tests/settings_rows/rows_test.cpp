@@ -132,6 +132,32 @@ TEST(OptionGroup, ChipsReportTheirValueAndWhetherTheyWereCurrent) {
   EXPECT_TRUE(views_test::has_fill_in(f.w->scene(), empty, p.panel));
 }
 
+TEST(ScrollToRow, CentresTheRowWithinTheScrollRange) {
+  auto at = [](float top, float height) { return gui::Bounds<gui::Pixels>{{px(0), px(top)}, {px(100), px(height)}}; };
+  const struct {
+    const char* name;
+    gui::Bounds<gui::Pixels> row;
+    float offset_before, offset_after;
+  } cases[] = {
+      // Viewport 100..500 (400 high), content scrolls by up to 1000.
+      {"far below", at(900, 40), 0, -(900 - 100) + (400 - 40) / 2.0f},
+      {"already scrolled", at(300, 40), -500, -500 + 180 - 200},
+      {"near the top: clamped to 0", at(120, 40), 0, 0},
+      {"past the end: clamped", at(2000, 40), 0, -1000},
+      {"never laid out", at(900, 0), -20, -20},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    gui::ScrollHandle h;
+    h.s_->bounds = gui::Bounds<gui::Pixels>{{px(0), px(100)}, {px(300), px(400)}};
+    h.s_->max_offset = gui::Size<gui::Pixels>{px(0), px(1000)};
+    h.set_offset({px(7), px(c.offset_before)});
+    settings::scroll_to_row(h, c.row);
+    EXPECT_FLOAT_EQ(h.offset().y.value, c.offset_after);
+    EXPECT_FLOAT_EQ(h.offset().x.value, 7);
+  }
+}
+
 class Reveal : public ::testing::Test {
  protected:
   void TearDown() override { settings::highlight_row(std::nullopt, t0_); }
