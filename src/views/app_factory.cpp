@@ -182,6 +182,8 @@ void CorvexApp::attach_hosts_section(const gui::Entity<PlaceholderPage>& view, s
   bool has = view.read(cx).section_view.has_value();
   if (hosts == has) return;
   if (!hosts) {
+    // A name field of the section leaving would keep a focus that nothing draws.
+    if (gui::Window* w = cx.app().window(window_id); w && page_focus.contains_focused(*w)) w->focus(focus_handle);
     view.update(cx, [](PlaceholderPage& p, gui::Context<PlaceholderPage>& c) {
       p.section_view.reset();
       c.notify();

@@ -54,6 +54,21 @@ TEST_F(Keys, RegistryChordsStillRunOnTheAppSettingsPages) {
   }
 }
 
+TEST_F(Keys, ChordsStillRunAfterTheHostsSectionWithAFocusedFieldIsLeft) {
+  open(kTwoTabs);
+  open_item(AppSettings{state::AppSettingsSection::Hosts});
+  settle();
+  window_->draw();
+  auto field = window_->bounds_of("host-local-name");
+  ASSERT_TRUE(field);
+  window_->simulate_click_at({field->origin.x + gui::px(20), field->origin.y + gui::px(10)});
+  settle();
+  open_item(AppSettings{state::AppSettingsSection::General});
+  settle();
+  press("ctrl-tab");
+  EXPECT_EQ(root().session.app_tabs.active, "b");
+}
+
 TEST_F(Keys, NewTerminalOpensAShellTabInTheWorkbenchOnly) {
   auto binding = gui::KeyBinding::create("ctrl-alt-t", std::make_unique<corvex::NewTerminal>(), "");
   ASSERT_TRUE(binding);
