@@ -163,6 +163,7 @@ CorvexApp::CorvexApp(RootInputs in, gui::Window& window, gui::Context<CorvexApp>
   page = main_page::Home{home};
   // 14. The root's focus.
   focus_handle = cx.focus_handle();
+  page_focus = cx.focus_handle();
   window.focus(focus_handle);
   started_at = in.started_at;
   // 18. This window's entry in the registry of root views replaces the one it had.

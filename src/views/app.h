@@ -112,6 +112,8 @@ class CorvexApp {
   gui::Entity<window_frame::WindowFrame> frame;
   MainPage page;
   gui::FocusHandle focus_handle;
+  // The box around the page shown: a focus inside it goes back to the root with the page.
+  gui::FocusHandle page_focus;
   std::vector<gui::Subscription> subscriptions;
   std::optional<gui::Subscription> page_subscription;
   std::optional<gui::Subscription> extra_page_subscription;
@@ -267,6 +269,8 @@ class CorvexApp {
                                  gui::Window& window, gui::Context<CorvexApp>& cx);
   // The title and icon the strip shows for a tab, through the title cache.
   AppTabTitle app_tab_title(const state::AppTab& tab, gui::App& cx);
+  // The title the sidebar's data gives a page (a space's tab, an overview); none for the others.
+  std::optional<std::string> page_tab_title(const state::SavedPage& page, gui::App& cx) const;
   void activate_app_tab(const std::string& id, gui::Window& window, gui::Context<CorvexApp>& cx);
   void close_app_tab(const std::string& id, gui::Window& window, gui::Context<CorvexApp>& cx);
   void close_app_tab_holding(const std::string& id, gui::Window& window, gui::Context<CorvexApp>& cx);

@@ -89,6 +89,13 @@ void CorvexApp::bind_actions(gui::Div& frame, gui::Context<CorvexApp>& cx) {
         p.close_active_tab(w, pc);
       });
   });
+  // A new terminal tab in the workbench shown; nothing on the other pages.
+  on(corvex::NewTerminal{}, [](CorvexApp& me, gui::Window& w, gui::Context<CorvexApp>& c) {
+    if (const auto* wb = me.page.as<main_page::Workbench>())
+      wb->view.update(c, [&](views::workbench::Workbench& p, gui::Context<views::workbench::Workbench>& pc) {
+        p.new_tab(views::workbench::NewTabKind::Shell, w, pc);
+      });
+  });
   on(corvex::NewIssue{}, [](CorvexApp& me, gui::Window& w, gui::Context<CorvexApp>& c) { me.run_command("issue.new", w, c); });
   // The pointer's back and forward buttons step the active app tab's history.
   for (auto button : {gui::MouseButton::Back, gui::MouseButton::Forward}) {

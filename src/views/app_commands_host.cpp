@@ -187,7 +187,12 @@ void navigate_history(CorvexApp& me, state::HistoryDirection direction, gui::Win
   auto move = state::app_tabs::navigate_history(me.histories, me.session.app_tabs.active, direction,
                                                 me.workspace_key(cx.app()), me.session, cx.app().now());
   if (!move) return;
-  if (!move->switch_workspace) return me.open_page_target(move->entry.page, window, cx);
+  if (!move->switch_workspace) {
+    me.open_page_target(move->entry.page, window, cx);
+    // The page reached is the tab's place again (a space's workbench records itself once shown).
+    me.record_history(window, cx);
+    return;
+  }
   // The entry's page is that workspace's saved page now; the switch shows it.
   me.write_session(cx.app());
   std::string key = move->entry.workspace;

@@ -1,6 +1,7 @@
 // The page factory: a location becomes the page the main area shows, reusing the page shown where
 // it can take the location in place.
 #include "views/pages/hosts.h"
+#include "views/pages/settings_rows.h"
 #include "gui/window.h"
 #include "state/shell_prefs.h"
 #include "theme/setting.h"
@@ -34,6 +35,13 @@ void CorvexApp::open_page(const state::PageLocation& location, gui::Window& wind
   // 3: where leaving the settings goes back to.
   bool to_settings = std::holds_alternative<Settings>(location) || std::holds_alternative<AppSettings>(location);
   if (to_settings) {
+    // A setting picked in the sidebar's search is revealed on its page; a whole page ends any
+    // reveal still running.
+    std::optional<std::string> reveal;
+    sidebar.update(cx, [&](sidebar::Sidebar& s, gui::Context<sidebar::Sidebar>&) {
+      reveal = std::exchange(s.settings_row_highlight, std::nullopt);
+    });
+    settings::highlight_row(std::move(reveal), cx.app().now());
     if (!shows<main_page::Settings>(page) && !shows<main_page::AppSettings>(page)) {
       // The settings search starts empty each time the settings are entered.
       sidebar.update(cx, [](sidebar::Sidebar& s, gui::Context<sidebar::Sidebar>& c) {
@@ -69,6 +77,7 @@ void CorvexApp::open_page(const state::PageLocation& location, gui::Window& wind
         using L = std::decay_t<decltype(loc)>;
         if constexpr (std::is_same_v<L, Home>) {
           show_new(PageKind::Home, loc, [](auto v) { return MainPage(main_page::Home{v}); });
+          sync_page_from_sidebar(cx);
         } else if constexpr (std::is_same_v<L, Graph>) {
           show_new(PageKind::Graph, loc, [](auto v) { return MainPage(main_page::Graph{v}); });
         } else if constexpr (std::is_same_v<L, Doc>) {
@@ -173,6 +182,8 @@ void CorvexApp::attach_hosts_section(const gui::Entity<PlaceholderPage>& view, s
   bool has = view.read(cx).section_view.has_value();
   if (hosts == has) return;
   if (!hosts) {
+    // A name field of the section leaving would keep a focus that nothing draws.
+    if (gui::Window* w = cx.app().window(window_id); w && page_focus.contains_focused(*w)) w->focus(focus_handle);
     view.update(cx, [](PlaceholderPage& p, gui::Context<PlaceholderPage>& c) {
       p.section_view.reset();
       c.notify();
@@ -214,8 +225,11 @@ void CorvexApp::handle_page_request(const PageRequest& request, gui::Window& win
   std::visit(
       [&](const auto& r) {
         using R = std::decay_t<decltype(r)>;
-        if constexpr (std::is_same_v<R, page_request::Open>) open_item(r.location, window, cx);
-        else if constexpr (std::is_same_v<R, page_request::Reveal>)
+        if constexpr (std::is_same_v<R, page_request::Open>) {
+          open_item(r.location, window, cx);
+          // A page a link opened goes to the app tab and its history like one opened from the sidebar.
+          record_history(window, cx);
+        } else if constexpr (std::is_same_v<R, page_request::Reveal>)
           reveal_location(r.space, r.tab, r.pane, r.conversation, window, cx);
         else if constexpr (std::is_same_v<R, page_request::ResumeAgent>) resume_agent(r.agent, window, cx);
         else if constexpr (std::is_same_v<R, page_request::CreateFile>)

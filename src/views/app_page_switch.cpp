@@ -1,8 +1,11 @@
 // The main-area page switch, the saved form of the page shown, and the history and session
 // records made after a page is shown.
+#include <algorithm>
+#include <chrono>
 #include <unordered_set>
 
 #include "gui/window.h"
+#include "state/app_tab_places.h"
 #include "views/app.h"
 #include "views/workbench.h"
 
@@ -16,8 +19,12 @@ std::optional<std::string> shown_tab_of(const MainPage& page, gui::App& cx) {
 }
 }  // namespace
 
-void CorvexApp::navigate_to(MainPage next, std::optional<gui::Subscription> subscription, gui::Window&,
+void CorvexApp::navigate_to(MainPage next, std::optional<gui::Subscription> subscription, gui::Window& window,
                             gui::Context<CorvexApp>& cx) {
+  // A focus inside the page leaving would point at nothing drawn, and keys and commands would
+  // miss the root's handlers; it comes back to the root. A new page focused before it is shown
+  // is not in the last frame, so it keeps its focus.
+  if (page_focus.contains_focused(window)) window.focus(focus_handle);
   // A page shown while a deferred page still waits wins over it.
   deferred_page.reset();
   restore_guard.reset();
@@ -77,18 +84,17 @@ void CorvexApp::record_history(gui::Window&, gui::Context<CorvexApp>& cx) {
   // Intermediate pages of an app tab's restore are kept out of the tab and its history.
   if (!state::restore_in_progress(restore_guard, *saved, now)) {
     state::AppTabs& tabs = session.app_tabs;
-    for (state::AppTab& tab : tabs.tabs) {
-      if (tab.id != tabs.active) continue;
-      bool differs = tab.location.workspace != *key || !(tab.location.page == *saved);
-      // The sidebar names no page yet: a changed place clears the label, an unchanged one keeps it.
-      std::optional<std::string> label = differs ? std::optional<std::string>("") : std::nullopt;
-      if (differs || (label && tab.title != *label)) {
-        tab.location = state::AppTabPlace{*key, *saved};
-        if (label) tab.title = *label;
-        tab_changed = true;
-      }
-      break;
-    }
+    auto active = std::find_if(tabs.tabs.begin(), tabs.tabs.end(), [&](const state::AppTab& t) { return t.id == tabs.active; });
+    bool differs = active == tabs.tabs.end() || active->location.workspace != *key || !(active->location.page == *saved);
+    // Without a title from the sidebar a changed place clears the old one and an unchanged
+    // place keeps it. With no tab active the page becomes the one tab, so its history exists
+    // before a second tab does.
+    std::optional<std::string> label = page_tab_title(*saved, cx.app());
+    if (!label) label = differs ? std::string() : active->title;
+    std::int64_t wall_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                               std::chrono::system_clock::now().time_since_epoch())
+                               .count();
+    tab_changed = state::app_tabs::set_active_place(tabs, state::AppTabPlace{*key, *saved}, *label, wall_ms).has_value();
     std::unordered_set<std::string> ids;
     for (const auto& tab : tabs.tabs) ids.insert(tab.id);
     state::prune_histories(histories, ids);

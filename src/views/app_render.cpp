@@ -64,7 +64,7 @@ gui::AnyElement CorvexApp::render(gui::Window& window, gui::Context<CorvexApp>& 
   // The page with the banner under it, in the frame's card; the strip above the card.
   auto main = gui::div().id("main-area").flex().flex_col().size_full().min_w_0();
   // Each page sits in a box named after its kind ("page.Workbench").
-  main.child(gui::div().id("main-page").flex_1().min_h(gui::px(0)).child(
+  main.child(gui::div().id("main-page").track_focus(page_focus).tab_stop(false).flex_1().min_h(gui::px(0)).child(
       gui::div().id("page." + std::string(page_kind_name(page.kind()))).size_full().child(page.view())));
   main.child(gui::AnyView(reconnecting));
   std::optional<gui::AnyElement> strip = render_app_tabs(window, cx);

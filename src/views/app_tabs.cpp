@@ -10,6 +10,7 @@
 #include "kit/icons.h"
 #include "kit/menu.h"
 #include "kit/text_editor.h"
+#include "state/app_tab_places.h"
 #include "state/workbench_app_tabs.h"
 #include "theme/palette.h"
 #include "views/app.h"
@@ -192,6 +193,10 @@ gui::AnyElement icon_element(gui::App& cx, const std::string& icon, float size, 
 }
 
 }  // namespace
+
+std::optional<std::string> CorvexApp::page_tab_title(const state::SavedPage& page, gui::App& cx) const {
+  return describe(page, sidebar.read(cx)).title;
+}
 
 AppTabTitle CorvexApp::app_tab_title(const state::AppTab& tab, gui::App& cx) {
   const sidebar::Sidebar& bar = sidebar.read(cx);
@@ -580,6 +585,8 @@ void CorvexApp::show_active_app_tab(gui::Window& window, gui::Context<CorvexApp>
     return;
   }
   open_page_target(place.page, window, cx);
+  // The tab's page starts (or goes on with) its history; one shown later records itself.
+  record_history(window, cx);
 }
 
 void CorvexApp::close_app_tab(const std::string& id, gui::Window& window, gui::Context<CorvexApp>& cx) {
@@ -638,10 +645,9 @@ std::optional<std::size_t> CorvexApp::app_tab_drop_index(const std::optional<std
 }
 
 static std::string new_app_tab_id() {
-  // Wall-clock milliseconds, a hyphen and a process-wide counter.
-  static std::atomic<std::uint64_t> counter{0};
+  // One counter for every maker of tab ids: two ids of one millisecond never meet.
   auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-  return std::to_string(ms) + "-" + std::to_string(counter.fetch_add(1));
+  return state::app_tabs::fresh_id(ms);
 }
 
 void CorvexApp::open_in_new_app_tab(const state::SavedPage& target, std::optional<std::size_t> index, gui::Window& window,

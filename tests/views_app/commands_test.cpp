@@ -30,11 +30,6 @@ class Commands : public RootTest {
     window_->dispatch_action(corvex::RunCommand(id));
     settle();
   }
-  // The same through the root's runner, for pages that keep the focus outside the window's frame.
-  void run_direct(const std::string& id) {
-    with([&](app::CorvexApp& me, gui::Window& w, gui::Context<app::CorvexApp>& c) { EXPECT_TRUE(me.run_command(id, w, c)) << id; });
-    settle();
-  }
   std::size_t dialogs() {
     auto kit_root = kit::root_of(window_->window());
     return kit_root ? kit_root->read(t_.app()).dialog_count() : 0;
@@ -52,7 +47,8 @@ TEST_F(Commands, PageCommandsOpenTheirPages) {
       {"nav.home", Home{}},
   };
   for (const auto& [id, where] : cases) {
-    run_direct(id);
+    // Through the window, as a chord sends it, also after a page that held the focus.
+    run(id);
     EXPECT_EQ(location(), where) << id;
   }
 }

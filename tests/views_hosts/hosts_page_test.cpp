@@ -21,6 +21,8 @@
 #include "remote/secret_store.h"
 #include "views/host_profile.h"
 #include "views/pages/hosts.h"
+#include "views/pages/settings_rows.h"
+#include "theme/palette.h"
 
 namespace {
 
@@ -171,12 +173,36 @@ TEST_F(HostsPage, CardsDrawTheHostsLookFromTheHub) {
     int n = 0;
     for (const auto& sprite : window_->scene().monochrome_sprites())
       if (auto* k = std::get_if<gui::SvgKey>(&sprite.source); k && k->path.view() == "icons/host.svg" && card &&
-                                                                card->contains({gui::px(sprite.bounds.origin.x), gui::px(sprite.bounds.origin.y)}))
+                                                                card->contains({gui::px(sprite.bounds.origin.x + sprite.bounds.size.width / 2),
+                                                                               gui::px(sprite.bounds.origin.y + sprite.bounds.size.height / 2)}))
         ++n;
     return n;
   };
   EXPECT_EQ(host_icons_in("host-card-h-lab"), 0);  // its letter tile instead, in the header and the icon row
   EXPECT_EQ(host_icons_in("host-card-h-desk"), 2);
+}
+
+// A setting picked in the settings search: every row of that title is tinted for a moment.
+TEST_F(HostsPage, ASettingRevealedBySearchIsTintedThenPlain) {
+  open();
+  auto tinted = [&] {
+    window_->window().refresh();
+    window_->draw();
+    gui::Hsla tint = theme::palette().accent;
+    tint.a *= settings::kHighlightStrength;
+    gui::Rgba want = tint.to_rgba();
+    int n = 0;
+    for (const auto& q : window_->scene().quads())
+      if (!q.background.is_transparent() && std::abs(q.background.solid.a - want.a) < 0.005f &&
+          std::abs(q.background.solid.r - want.r) < 0.01f)
+        ++n;
+    return n;
+  };
+  settings::highlight_row(std::string("Relay"), t_.app().now());
+  EXPECT_EQ(tinted(), 2);  // the two other computers' cards
+  t_.advance_clock(std::chrono::milliseconds(2400));
+  EXPECT_EQ(tinted(), 0);
+  settings::highlight_row(std::nullopt, t_.app().now());
 }
 
 TEST_F(HostsPage, AddHostOnlyAsksTheApplication) {

@@ -12,6 +12,7 @@
 #include "state/unicode_text.h"
 #include "theme/palette.h"
 #include "views/host_profile.h"
+#include "views/pages/settings_rows.h"
 #include "views/ui/buttons.h"
 #include "views/ui/common.h"
 #include "views/ui/entity_icons.h"
@@ -36,42 +37,8 @@ std::string own_name(const Host& host) {
 
 std::string trim_space(const std::string& text) { return std::string(unicode_text::trim(text)); }
 
-// A settings row: title and description on the left, the control on the right, a divider under
-// every row but the last.
-gui::AnyElement setting_row(const std::string& title, const std::string& description, gui::AnyElement control, bool last) {
-  const auto& pal = theme::palette();
-  const float z = zoom();
-  auto row = gui::div()
-                 .flex()
-                 .flex_row()
-                 .items_center()
-                 .justify_between()
-                 .gap(gui::px(16 * z))
-                 .py(gui::px(16 * z))
-                 .min_h(gui::px(66 * z))
-                 .child(gui::div()
-                            .flex()
-                            .flex_col()
-                            .flex_1()
-                            .min_w_0()
-                            .gap(gui::px(2 * z))
-                            .child(gui::div().text_size(gui::px(13 * z)).text_color(pal.fg).child(title))
-                            .child(gui::div().text_size(gui::px(12 * z)).text_color(pal.fg_muted).child(description)))
-                 .child(gui::div().flex_none().child(std::move(control)));
-  if (!last) row.border_b(gui::px(1)).border_color(ui::with_alpha(pal.line, 0.6f));
-  return row;
-}
-
-gui::Div settings_card() {
-  const auto& pal = theme::palette();
-  return gui::div().flex().flex_col().border_1().border_color(pal.panel_line).rounded(gui::px(12 * zoom())).bg(pal.control).px_(gui::rems(1));
-}
-
-gui::AnyElement error_line(const std::string& text) {
-  const auto& pal = theme::palette();
-  const float z = zoom();
-  return gui::div().max_w(gui::px(240 * z)).text_size(gui::px(11 * z)).line_height(gui::px(15 * z)).text_color(pal.danger).child(text);
-}
+using settings::error_line;
+using settings::setting_row;
 
 gui::AnyElement look_element(const reg::HostLook& look, float size) {
   return entity_icon::icon_element(
@@ -128,10 +95,10 @@ std::string name_description(const Host& host, const std::string& own) {
 HostsSettings::HostsSettings(gui::Context<HostsSettings>& cx) { profile::refresh(cx.app()); }
 
 gui::AnyElement HostsSettings::render(gui::Window& window, gui::Context<HostsSettings>& cx) {
-  const auto& pal = theme::palette();
-  const float z = zoom();
+  settings::current_highlight(scroll, window, cx.app());
   auto page = gui::div()
                   .id("hosts-settings")
+                  .track_scroll(scroll)
                   .size_full()
                   .overflow_y_scroll()
                   .flex()
@@ -157,22 +124,14 @@ gui::AnyElement HostsSettings::render(gui::Window& window, gui::Context<HostsSet
   auto add = button("add-host", "Add a host\u2026", true, [weak](gui::Window&, gui::App& app) {
     weak.update(app, [](HostsSettings&, gui::Context<HostsSettings>& c) { c.emit(AddHost{}); });
   });
-  auto card = settings_card();
-  card.child(setting_row("Add a host",
-                         "Pair this computer with another one running corvex, with a pairing link or its address and "
-                         "code. Remove one from the host menu",
-                         std::move(add), true));
-  page.child(gui::div()
-                 .id("hosts-add-section")
-                 .flex()
-                 .flex_col()
-                 .gap(gui::px(8 * z))
-                 .child(gui::div().text_size(gui::px(14 * z)).text_color(pal.fg).child("Add a host"))
-                 .child(gui::div()
-                            .text_size(gui::px(12 * z))
-                            .text_color(pal.fg_muted)
-                            .child("Every host you add shows in the host switcher, with its own workspaces and agents"))
-                 .child(std::move(card)));
+  std::vector<gui::AnyElement> add_rows;
+  add_rows.push_back(setting_row("Add a host",
+                                 "Pair this computer with another one running corvex, with a pairing link or its address and "
+                                 "code. Remove one from the host menu",
+                                 std::move(add), true));
+  page.child(gui::div().id("hosts-add-section").flex().flex_col().child(
+      settings::section("Add a host", "Every host you add shows in the host switcher, with its own workspaces and agents",
+                        std::move(add_rows))));
   return page;
 }
 
@@ -208,7 +167,7 @@ gui::AnyElement HostsSettings::host_card(const Host& host, gui::Context<HostsSet
                      .px_(gui::rems(0.5f))
                      .child("This computer"));
 
-  auto card = settings_card();
+  std::vector<gui::AnyElement> rows;
   // Name.
   auto name_control = gui::div().flex().flex_col().gap(gui::px(4 * z)).w(gui::px(240 * z));
   name_control.child(gui::div()
@@ -216,7 +175,7 @@ gui::AnyElement HostsSettings::host_card(const Host& host, gui::Context<HostsSet
                          .w(gui::px(240 * z))
                          .child(gui::AnyView(name_fields.at(key).field)));
   if (auto it = errors.find(key); it != errors.end()) name_control.child(error_line(it->second));
-  card.child(setting_row("Name", name_description(host, own_name(host)), std::move(name_control), false));
+  rows.push_back(setting_row("Name", name_description(host, own_name(host)), std::move(name_control), false));
   // Icon.
   auto icon_control = gui::div().flex().flex_row().items_center().gap(gui::px(8 * z));
   icon_control.child(look_element(look, 20 * z));
@@ -229,14 +188,14 @@ gui::AnyElement HostsSettings::host_card(const Host& host, gui::Context<HostsSet
     icon_control.child(button("host-" + key + "-reset", "Reset", true, [weak, host](gui::Window&, gui::App& app) {
       weak.update(app, [&](HostsSettings& s, gui::Context<HostsSettings>& c) { s.reset_icon(host, c); });
     }));
-  card.child(setting_row("Icon", "A glyph or its initial on a colour, or an image; the monitor otherwise",
+  rows.push_back(setting_row("Icon", "A glyph or its initial on a colour, or an image; the monitor otherwise",
                          std::move(icon_control), local));
   if (!local) {
     auto addresses = gui::div().id(gui::SharedString("host-" + key + "-addresses")).flex().flex_col().items_end();
     for (const std::string& url : host.candidate_urls())
       addresses.child(gui::div().text_size(gui::px(12 * z)).text_color(pal.fg_muted).child(url));
-    card.child(setting_row("Addresses", "Tried in this order; the last one that answered first", std::move(addresses), false));
-    card.child(setting_row("Relay", "Reached through it when no address answers",
+    rows.push_back(setting_row("Addresses", "Tried in this order; the last one that answered first", std::move(addresses), false));
+    rows.push_back(setting_row("Relay", "Reached through it when no address answers",
                            gui::div()
                                .id(gui::SharedString("host-" + key + "-relay"))
                                .text_size(gui::px(12 * z))
@@ -271,7 +230,7 @@ gui::AnyElement HostsSettings::host_card(const Host& host, gui::Context<HostsSet
           connection.child(line(n++, done->report.warning->summary + " " + done->report.warning->action, pal.fg_subtle));
       }
     }
-    card.child(setting_row("Connection", "Tries each way of reaching this host now: LAN, Tailscale and the relay",
+    rows.push_back(setting_row("Connection", "Tries each way of reaching this host now: LAN, Tailscale and the relay",
                            std::move(connection), true));
   }
   return gui::div()
@@ -280,7 +239,7 @@ gui::AnyElement HostsSettings::host_card(const Host& host, gui::Context<HostsSet
       .flex_col()
       .gap(gui::px(8 * z))
       .child(std::move(header))
-      .child(std::move(card));
+      .child(settings::card(std::move(rows)));
 }
 
 void HostsSettings::rename(const std::string& key, const Host& host, const std::string& text, gui::Context<HostsSettings>& cx) {

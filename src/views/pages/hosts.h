@@ -70,6 +70,8 @@ class HostsSettings {
   std::unordered_map<std::string, HostTest> tests;
   // The icon picker, where one is installed; "Change icon…" hands it the request.
   std::function<void(IconPickRequest, gui::Window&, gui::App&)> open_icon_picker;
+  // The page's scroll column (a setting revealed by the settings search scrolls into view).
+  gui::ScrollHandle scroll;
 
   gui::AnyElement render(gui::Window& window, gui::Context<HostsSettings>& cx);
   gui::AnyElement host_card(const corvex::remote::Host& host, gui::Context<HostsSettings>& cx);

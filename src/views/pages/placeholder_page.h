@@ -7,15 +7,18 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "api/records/tab.h"
+#include "state/attention_tables.h"
 #include "gui/app.h"
 #include "gui/element.h"
 #include "state/pages.h"
 #include "views/app_assembly.h"
 #include "views/app_events.h"
+#include "views/sidebar/app_tables.h"
 
 namespace app {
 
@@ -30,6 +33,21 @@ std::string_view page_kind_name(PageKind kind);
 // to the sidebar.
 struct FreeTerminalEvent {
   std::optional<std::string> id;
+};
+
+// What the page shown took from the sidebar at its last sync, by its kind: the settings page its
+// workspace rows, the overview its space's row picture, the home page the outline of the shown
+// spaces and each conversation's pull requests, the listing pages the spaces' row pictures, the
+// issues page its workspaces' entries and the pipeline page the conversations' titles.
+struct PageTables {
+  std::vector<sidebar::WorkspaceRow> workspace_rows;
+  bool workspaces_loaded = false;
+  sidebar::RowHandle workspace_row;  // the row picture of the settings page's workspace
+  std::unordered_map<std::string, sidebar::WorkspaceEntry> workspace_entries;
+  std::vector<sidebar::SpaceOutline> outline;
+  std::unordered_map<std::string, sidebar::RowHandle> row_handles;
+  std::unordered_map<std::string, attention::ConversationTitle> conversation_titles;
+  std::unordered_map<std::string, std::vector<attention::MatchedPullRequest>> conversation_pull_requests;
 };
 
 class PlaceholderPage {
@@ -67,6 +85,7 @@ class PlaceholderPage {
   // Syncs with the sidebar, and reloads of the space overview's codebase graph.
   std::uint32_t sidebar_syncs = 0;
   std::uint32_t codebase_reloads = 0;
+  PageTables tables;
 
   // The workbench's target: a tab replaces the requested tab and pane; the conversation always.
   void select_target(std::optional<std::string> tab, std::optional<std::string> pane,

@@ -1,0 +1,89 @@
+#include "views/sidebar/app_tables.h"
+
+#include "views/sidebar/tree_folds.h"
+
+namespace sidebar {
+
+namespace {
+
+RowHandle share(const api::Image* image) { return image ? std::make_shared<const api::Image>(*image) : nullptr; }
+
+}  // namespace
+
+RowHandle row_handle(const Sidebar& sidebar, std::string_view space_id) { return share(row_image(sidebar, space_id)); }
+
+RowHandle workspace_row_state(const Sidebar& sidebar, std::string_view workspace_id) {
+  return share(workspace_image(sidebar, workspace_id));
+}
+
+WorkspaceEntry workspace_entry(const Sidebar& sidebar, std::string_view workspace_id) {
+  WorkspaceEntry e;
+  for (const api::WorkspaceSummary& w : sidebar.workspaces) {
+    if (w.id != workspace_id) continue;
+    e.id = w.id;
+    e.name = w.name;
+    e.icon = w.icon;
+    e.appearance = w.appearance;
+    e.known = true;
+    break;
+  }
+  e.row = workspace_row_state(sidebar, workspace_id);
+  return e;
+}
+
+void find_entry(const Sidebar& sidebar, const api::SpaceSummary& space, std::vector<OutlineEntry>& out, unsigned depth) {
+  OutlineEntry e;
+  e.id = space.id;
+  e.label = space.kind == api::SpaceKind::Brain ? "Documents" : space.name;
+  e.kind = space.kind;
+  e.depth = depth;
+  if (space.kind != api::SpaceKind::Worktree && space.git && !space.git->repo_name.empty()) e.repository = space.git->repo_name;
+  // The space's own picture only: a child without one draws its own default, not its parent's.
+  if (auto it = sidebar.pictures.find(space.id); it != sidebar.pictures.end() && it->second.image)
+    e.row = std::make_shared<const api::Image>(*it->second.image);
+  out.push_back(std::move(e));
+  for (const api::SpaceSummary& child : space.children) find_entry(sidebar, child, out, depth + 1);
+}
+
+namespace app_tables {
+
+void insert_workspace_entries(const Sidebar& sidebar, std::span<const std::string> ids,
+                              std::unordered_map<std::string, WorkspaceEntry>& out) {
+  out.reserve(out.size() + ids.size());
+  for (const std::string& id : ids) out.insert_or_assign(id, workspace_entry(sidebar, id));
+}
+
+void append_space_outlines(const Sidebar& sidebar, std::span<const api::SpaceSummary> spaces,
+                           std::vector<SpaceOutline>& out) {
+  out.reserve(out.size() + spaces.size());
+  for (const api::SpaceSummary& space : spaces) {
+    SpaceOutline outline{space.id, space.name, {}};
+    find_entry(sidebar, space, outline.entries);
+    out.push_back(std::move(outline));
+  }
+}
+
+void append_workspace_rows(const Sidebar& sidebar, std::vector<WorkspaceRow>& out) {
+  out.reserve(out.size() + sidebar.workspaces.size());
+  for (const api::WorkspaceSummary& w : sidebar.workspaces)
+    out.push_back(WorkspaceRow{w.id, w.name, workspace_row_state(sidebar, w.id)});
+}
+
+void insert_row_handle(const Sidebar& sidebar, const std::optional<api::SpaceSummary>& space,
+                       std::unordered_map<std::string, RowHandle>& out) {
+  if (!space) return;
+  if (RowHandle row = row_handle(sidebar, space->id)) out.insert_or_assign(space->id, std::move(row));
+}
+
+void insert_row_handles(const Sidebar& sidebar, std::span<const api::SpaceSummary> spaces,
+                        std::unordered_map<std::string, RowHandle>& out) {
+  out.reserve(out.size() + spaces.size());
+  for (const api::SpaceSummary& space : spaces) {
+    if (!space.icon) continue;
+    if (RowHandle row = row_handle(sidebar, space.id)) out.insert_or_assign(space.id, std::move(row));
+  }
+}
+
+}  // namespace app_tables
+
+}  // namespace sidebar

@@ -1,0 +1,108 @@
+// Each page shown becomes the active app tab's place and enters that tab's history: back and
+// forward stay within the tab across switches, and a window without tabs gets its first one.
+#include "../views_app/root_fixture.h"
+#include "state/app_commands.h"
+#include "views/app_commands_host.h"
+
+namespace {
+
+using namespace state::page;
+using state::PageLocation;
+
+class TabHistory : public RootTest {
+ protected:
+  void go(const std::string& id) {
+    with([&](app::CorvexApp& me, gui::Window& w, gui::Context<app::CorvexApp>& c) { me.run_command(id, w, c); });
+    settle();
+    // Pages kept for less than half a second are passed through, not remembered.
+    t_.advance_clock(std::chrono::seconds(1));
+  }
+  void step(state::HistoryDirection direction) {
+    with([&](app::CorvexApp& me, gui::Window& w, gui::Context<app::CorvexApp>& c) { app::navigate_history(me, direction, w, c); });
+    settle();
+    t_.advance_clock(std::chrono::seconds(2));
+  }
+  const state::AppTab* tab(const std::string& id) {
+    for (const auto& t : root().session.app_tabs.tabs)
+      if (t.id == id) return &t;
+    return nullptr;
+  }
+};
+
+TEST_F(TabHistory, AWindowWithoutTabsRemembersItsPagesInItsFirstTab) {
+  open();
+  // Past the start-up restore, whose intermediate pages are not remembered.
+  t_.advance_clock(std::chrono::seconds(4));
+  ASSERT_TRUE(root().session.app_tabs.tabs.empty());
+  go("nav.graph");
+  ASSERT_EQ(root().session.app_tabs.tabs.size(), 1u);
+  const std::string first = root().session.app_tabs.active;
+  go("nav.issues");
+  ASSERT_EQ(root().session.app_tabs.active, first);
+  EXPECT_EQ(tab(first)->location.page, state::SavedPage(state::saved::Issues{"active"}));
+  step(state::HistoryDirection::Back);
+  EXPECT_EQ(location(), PageLocation(Graph{}));
+  EXPECT_EQ(tab(first)->location.page, state::SavedPage(state::saved::Graph{}));
+  step(state::HistoryDirection::Back);  // nothing before the first page
+  EXPECT_EQ(location(), PageLocation(Graph{}));
+  step(state::HistoryDirection::Forward);
+  EXPECT_EQ(location(), PageLocation(Issues{"active"}));
+  // A second tab next to the first keeps both ids apart, though made in one millisecond.
+  with([](app::CorvexApp& me, gui::Window& w, gui::Context<app::CorvexApp>& c) {
+    me.open_in_new_app_tab(state::saved::Pipeline{}, std::nullopt, w, c);
+  });
+  settle();
+  ASSERT_EQ(root().session.app_tabs.tabs.size(), 2u);
+  EXPECT_NE(root().session.app_tabs.tabs[0].id, root().session.app_tabs.tabs[1].id);
+}
+
+TEST_F(TabHistory, BackAndForwardStayWithinTheTabAcrossSwitches) {
+  open(R"({"workspace": "w-demo", "pages": {}, "folds": {}, "app_tabs": {"tabs": [
+    {"id": "a", "location": {"workspace": "w-demo", "page": {"kind": "home"}}},
+    {"id": "b", "location": {"workspace": "w-demo", "page": {"kind": "graph"}}}], "active": "a"}})");
+  t_.advance_clock(std::chrono::seconds(4));
+  go("nav.issues");
+  go("nav.graph");
+  EXPECT_EQ(tab("a")->location.page, state::SavedPage(state::saved::Graph{}));
+
+  go("app-tab.next");
+  ASSERT_EQ(root().session.app_tabs.active, "b");
+  EXPECT_EQ(location(), PageLocation(Graph{}));
+  go("nav.home");
+  EXPECT_EQ(tab("b")->location.page, state::SavedPage(state::saved::Home{}));
+  // Tab a's place is the page it was left on.
+  EXPECT_EQ(tab("a")->location.page, state::SavedPage(state::saved::Graph{}));
+
+  go("app-tab.previous");
+  ASSERT_EQ(root().session.app_tabs.active, "a");
+  EXPECT_EQ(location(), PageLocation(Graph{}));
+  step(state::HistoryDirection::Back);
+  EXPECT_EQ(location(), PageLocation(Issues{"active"}));
+  EXPECT_EQ(tab("a")->location.page, state::SavedPage(state::saved::Issues{"active"}));
+  // Tab b's history went nowhere into tab a's.
+  go("app-tab.next");
+  step(state::HistoryDirection::Back);
+  EXPECT_EQ(location(), PageLocation(Graph{}));
+  EXPECT_EQ(root().session.app_tabs.active, "b");
+  // The session file holds the places.
+  EXPECT_EQ(state::Session::load(session_path()).app_tabs.tabs.size(), 2u);
+}
+
+TEST_F(TabHistory, APageALinkOpensIsRememberedToo) {
+  open();
+  t_.advance_clock(std::chrono::seconds(4));
+  go("nav.graph");
+  auto shown = root().page.placeholder_view();
+  ASSERT_TRUE(shown);
+  shown->update(t_.app(), [](app::PlaceholderPage&, gui::Context<app::PlaceholderPage>& c) {
+    c.emit(app::PageRequest(app::page_request::Open{Pipeline{}}));
+  });
+  settle();
+  ASSERT_EQ(location(), PageLocation(Pipeline{}));
+  EXPECT_EQ(tab(root().session.app_tabs.active)->location.page, state::SavedPage(state::saved::Pipeline{}));
+  t_.advance_clock(std::chrono::seconds(1));
+  step(state::HistoryDirection::Back);
+  EXPECT_EQ(location(), PageLocation(Graph{}));
+}
+
+}  // namespace
