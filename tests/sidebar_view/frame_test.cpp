@@ -6,6 +6,7 @@
 
 #include "gui/test_platform.h"
 #include "kit/kit.h"
+#include "views/ui/page_header.h"
 #include "views/window_frame.h"
 
 using namespace window_frame;
@@ -140,6 +141,12 @@ TEST_F(Frame, TogglesHideAndShowTheColumns) {
   auto card = window->bounds_of("main-card");
   ASSERT_TRUE(card);
   EXPECT_EQ(card->origin.x, px(264));  // no left margin beside the sidebar
+  // Page headers keep their ends free of the toggles: 48 px on the left, and the right end while
+  // the context toggle is drawn (the shared header reads the same flag as the frame's own).
+  auto toggle = window->bounds_of("sidebar-toggle");
+  ASSERT_TRUE(toggle);
+  EXPECT_LE((toggle->origin.x + toggle->size.width - card->origin.x).value, 48.0f);
+  EXPECT_TRUE(ui::frame::context_toggle_shown());
   window->simulate_click("sidebar-toggle");
   t.run_until_parked();
   window->draw();
@@ -158,6 +165,7 @@ TEST_F(Frame, TogglesHideAndShowTheColumns) {
   EXPECT_EQ(told, std::vector<bool>{false});
   EXPECT_FALSE(on_disk()->context_open);
   EXPECT_FALSE(app::context_toggle_shown());  // closed and no page asks for it
+  EXPECT_FALSE(ui::frame::context_toggle_shown());
 
   // With the panel empty the toggle is inert.
   frame->update(t.app(), [&](WindowFrame& f, gui::Context<WindowFrame>& cx) {

@@ -121,7 +121,8 @@ gui::AnyElement render_header(Sidebar& s, gui::Window&, gui::Context<Sidebar>& c
   if (s.workspace_menu_open) ws.bg(c.hover);
   else ws.tooltip_text(gui::SharedString(ws_label));
   ws.child(std::move(glyph))
-      .child(gui::div().flex_grow(1).min_w(px(0)).overflow_hidden().whitespace_nowrap().child(gui::SharedString(ws_label)))
+      .child(gui::div().flex_grow(1).min_w(px(0)).overflow_hidden().whitespace_nowrap().text_ellipsis()
+                 .child(gui::SharedString(ws_label)))
       .child(ui::icon("chevron-down", c.fg_subtle, 12 * ui::zoom()))
       .child(gui::probe([cell = s.frame_cells](gui::Bounds<gui::Pixels> b, gui::Window&, gui::App&) { cell->workspace_switcher = b; })
                  .absolute().inset(px(0)))
@@ -156,7 +157,9 @@ gui::AnyElement render_header(Sidebar& s, gui::Window&, gui::Context<Sidebar>& c
   auto right = gui::div();
   right.flex().flex_none().items_center().child(std::move(search)).child(std::move(create));
   auto row = gui::div();
-  row.flex_none().flex().items_center().justify_between().gap(rems(0.25f)).h(zpx(32)).pl(zpx(13)).pr(rems(0.75f))
+  // The workspace's name takes what the buttons leave: the right end lines up with the list's
+  // (0.5 rem) and the groups touch, so a name of a usual length fits the default width.
+  row.flex_none().flex().items_center().justify_between().h(zpx(32)).pl(zpx(13)).pr(rems(0.5f))
       .child(std::move(left)).child(std::move(right));
   return row;
 }
