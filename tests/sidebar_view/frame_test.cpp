@@ -124,6 +124,16 @@ TEST_F(Frame, DraggingTheSidebarHandleResizesAndSavesOnDrop) {
   EXPECT_TRUE(on_disk()->sidebar_collapsed);
 }
 
+TEST_F(Frame, EscapeEndsAHandleDragAndItsDropWritesNothing) {
+  drag("sidebar-resize", 420, false);
+  EXPECT_EQ(sizes().sidebar_width, 420);
+  ASSERT_TRUE(window->window().has_active_drag());
+  window->simulate_keystrokes("escape");
+  EXPECT_FALSE(window->window().has_active_drag());
+  window->simulate_mouse_up({px(420), px(300)});
+  EXPECT_FALSE(on_disk());  // no drop came, so nothing was saved
+}
+
 TEST_F(Frame, DoubleClickingAHandleRestoresTheDefaultWidth) {
   window->simulate_click("context-resize");
   t.run_until_parked();
