@@ -244,3 +244,21 @@ TEST_F(SectionFrame, AFoundRepositoryRowOpensItAsASpaceAndHasItsMenu) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SectionFrame, TheDocumentsViewsSectionsFoldByTheirTitles) {
+  start();
+  with_sidebar([](Sidebar& s, gui::Context<Sidebar>&) { s.brain_open = true; });
+  ASSERT_TRUE(shown("section-row-conversations"));
+  ASSERT_TRUE(shown("document-d-setup"));
+  click("section-header-documents");
+  EXPECT_TRUE(read().folded.count("section.documents"));
+  EXPECT_FALSE(shown("document-d-setup"));
+  EXPECT_TRUE(shown("section-row-documents"));  // the header stays
+  EXPECT_TRUE(shown("section-row-conversations"));
+  click("section-header-documents");
+  EXPECT_TRUE(shown("document-d-setup"));
+}
+
+}  // namespace
