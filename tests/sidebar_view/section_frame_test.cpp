@@ -262,3 +262,23 @@ TEST_F(SectionFrame, TheDocumentsViewsSectionsFoldByTheirTitles) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SectionFrame, AHeadersPlusExplainsItselfExceptWhileAMenuIsOpen) {
+  start();
+  draw();
+  window->simulate_hover("create-in-spaces");
+  t.advance_clock(1s);
+  draw();
+  EXPECT_TRUE(window->bounds_of("tooltip"));
+  click("create-in-spaces");
+  ASSERT_TRUE(read().open_menu);
+  window->simulate_mouse_move({px(900), px(800)});
+  window->simulate_hover("create-in-spaces");
+  t.advance_clock(1s);
+  draw();
+  EXPECT_FALSE(window->bounds_of("tooltip"));
+}
+
+}  // namespace

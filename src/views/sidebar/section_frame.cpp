@@ -77,7 +77,7 @@ gui::AnyElement render_section_header(Sidebar& s, const std::string& key, const 
       .child(ui::caret(!folded))
       .on_click(on_sidebar(weak, [fold = section_fold_key(key)](Sidebar& me, gui::Context<Sidebar>& c2) { fold_row(me, fold, c2); }));
 
-  auto plus = wire_create_button(header_create_button("create-in-" + key, row_id, title), weak,
+  auto plus = wire_create_button(header_create_button("create-in-" + key, row_id, title, !s.open_menu), weak,
                                  [key](Sidebar& me, const gui::Bounds<gui::Pixels>& b, gui::Window& w, gui::Context<Sidebar>& c2) {
                                    open_section_create_menu(me, key, b, w, c2);
                                  },
@@ -139,7 +139,7 @@ gui::AnyElement render_workspace_header(Sidebar& s, const std::string& workspace
       .child(ui::caret(!folded))
       .on_click(on_sidebar(weak, [fold_key](Sidebar& me, gui::Context<Sidebar>& c2) { fold_row(me, fold_key, c2); }));
 
-  auto plus = wire_create_button(header_create_button("create-" + fold_key, "row-" + fold_key, name), weak,
+  auto plus = wire_create_button(header_create_button("create-" + fold_key, "row-" + fold_key, name, !s.open_menu), weak,
                                  [workspace_id](Sidebar& me, const gui::Bounds<gui::Pixels>& b, gui::Window& w,
                                                 gui::Context<Sidebar>& c2) { open_workspace_create_menu(me, workspace_id, b, w, c2); },
                                  true);
