@@ -486,6 +486,14 @@ void Div::Impl::handle(const PlatformInput& in, DispatchPhase ph, Window& w, App
       [&](const auto& e) {
         using E = std::decay_t<decltype(e)>;
         if constexpr (std::is_same_v<E, MouseDownEvent>) {
+          // A press elsewhere ends this element's press: a release whose bubbling a child
+          // stopped (a button inside a row) must not leave a press from which a later drag starts.
+          if (ph == DispatchPhase::Capture && !hovered && e.button == MouseButton::Left &&
+              (!click.empty() || drag || has_active_style)) {
+            auto& st = w.element_state<DivState>(key);
+            st.pending_down.reset();
+            st.pressed = false;
+          }
           if (hovered)
             for (auto& [b, p, f] : mouse_down)
               if (b == e.button && p == ph) f(e, w, cx);

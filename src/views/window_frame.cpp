@@ -9,6 +9,7 @@
 #include "gui/window.h"
 #include "kit/icons.h"
 #include "theme/palette.h"
+#include "views/ui/page_header.h"
 
 namespace app {
 
@@ -216,6 +217,7 @@ gui::AnyElement WindowFrame::compose(std::optional<gui::AnyElement> main_element
   bool has_content = context_has_content && (page_wants_context || sizes.context_open) && context_has_content(cx.app());
   bool toggle_shown = has_content && (page_wants_context || sizes.context_open);
   app::set_context_toggle_shown(toggle_shown);
+  ui::frame::set_context_toggle_shown(toggle_shown);  // the shared page header reads this one
   bool sidebar_shown = !sizes.sidebar_collapsed;
   bool context_shown = sizes.context_open && has_content && context.has_value();
 

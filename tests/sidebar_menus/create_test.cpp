@@ -282,6 +282,26 @@ TEST_F(Create, DocumentMenuOffersWhatTheRowCanDo) {
   EXPECT_NE(questions[0].message.find("inside"), std::string::npos);
 }
 
+TEST_F(Create, ALinkTheHubRefusesGoesBackToTheHubsList) {
+  start();
+  const api::DocumentEntry* doc = nullptr;
+  for (const api::DocumentEntry& d : read().documents[0].documents)
+    if (d.id == "d-setup") doc = &d;
+  ASSERT_TRUE(doc);
+  const api::DocumentEntry setup = *doc;
+  route(R"({"method": "PATCH", "path": "/api/documents/{id}", "times": 1, "status": 500, "body": {"error": "disk full"}})");
+  clear_log();
+  choose(document_menu_entries(read(), setup, weak())[1].children, "web");
+  EXPECT_EQ(seen("PATCH", "/api/documents/d-setup").size(), 1u);
+  EXPECT_EQ(count("GET", "/api/documents"), 1u);  // read again although the write failed
+  ASSERT_EQ(notices().size(), 1u);
+  EXPECT_EQ(notices().front().rfind("Document change not saved", 0), 0u) << notices().front();
+  for (const api::DocumentEntry& d : read().documents[0].documents)
+    if (d.id == "d-setup") {
+      EXPECT_EQ(d.links, setup.links);  // the link is shown as the hub has it
+    }
+}
+
 }  // namespace
 
 namespace {

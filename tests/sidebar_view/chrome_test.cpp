@@ -59,6 +59,11 @@ TEST_F(Chrome, TheNoticeLineSpeaksOfARemoteHostOnly) {
     with_sidebar([&](Sidebar& s, gui::Context<Sidebar>& cx) { notice = render_notice(s, cx).has_value(); });
     EXPECT_EQ(notice, c.revoked || (!c.listing && c.error));
   }
+  // The revoked notice opens the pairing dialog.
+  ASSERT_EQ(root->read(t.app()).dialog_count(), 0u);
+  click("host-revoked");
+  EXPECT_EQ(root->read(t.app()).dialog_count(), 1u);
+  EXPECT_TRUE(shown("prompt-submit"));
   conn->set_revoked(false);
 }
 

@@ -178,7 +178,7 @@ TEST_F(Buttons, HeadersOpenTheirRightClickMenus) {
     bool documents;
   };
   const Case cases[] = {
-      {"context-menu-section.spaces", "menu-row-New group…", false, false},
+      {"context-menu-section-row-spaces", "menu-row-New group…", false, false},
       {"context-menu-row-section.workspace.w-demo", "menu-row-Change icon…", true, false},
       {"context-menu-brain-back", "menu-row-New folder", false, true},
   };

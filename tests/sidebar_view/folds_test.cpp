@@ -86,11 +86,11 @@ TEST_F(Folds, TheShownTabIsPinnedUnderItsFoldedGroupUntilItCloses) {
 TEST_F(Folds, FoldingTheSpacesSectionHidesItsRows) {
   start();
   EXPECT_TRUE(shown("row.s-web"));
-  click("section.spaces");
+  click("section-header-spaces");
   EXPECT_FALSE(shown("row.s-web"));
   EXPECT_TRUE(shown("spaces-tail"));
   EXPECT_EQ(fold_snapshot(read()).collapsed, std::vector<std::string>{"section.spaces"});
-  click("section.spaces");
+  click("section-header-spaces");
   EXPECT_TRUE(shown("row.s-web"));
 }
 

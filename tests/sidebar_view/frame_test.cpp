@@ -6,6 +6,7 @@
 
 #include "gui/test_platform.h"
 #include "kit/kit.h"
+#include "views/ui/page_header.h"
 #include "views/window_frame.h"
 
 using namespace window_frame;
@@ -123,6 +124,16 @@ TEST_F(Frame, DraggingTheSidebarHandleResizesAndSavesOnDrop) {
   EXPECT_TRUE(on_disk()->sidebar_collapsed);
 }
 
+TEST_F(Frame, EscapeEndsAHandleDragAndItsDropWritesNothing) {
+  drag("sidebar-resize", 420, false);
+  EXPECT_EQ(sizes().sidebar_width, 420);
+  ASSERT_TRUE(window->window().has_active_drag());
+  window->simulate_keystrokes("escape");
+  EXPECT_FALSE(window->window().has_active_drag());
+  window->simulate_mouse_up({px(420), px(300)});
+  EXPECT_FALSE(on_disk());  // no drop came, so nothing was saved
+}
+
 TEST_F(Frame, DoubleClickingAHandleRestoresTheDefaultWidth) {
   window->simulate_click("context-resize");
   t.run_until_parked();
@@ -140,6 +151,12 @@ TEST_F(Frame, TogglesHideAndShowTheColumns) {
   auto card = window->bounds_of("main-card");
   ASSERT_TRUE(card);
   EXPECT_EQ(card->origin.x, px(264));  // no left margin beside the sidebar
+  // Page headers keep their ends free of the toggles: 48 px on the left, and the right end while
+  // the context toggle is drawn (the shared header reads the same flag as the frame's own).
+  auto toggle = window->bounds_of("sidebar-toggle");
+  ASSERT_TRUE(toggle);
+  EXPECT_LE((toggle->origin.x + toggle->size.width - card->origin.x).value, 48.0f);
+  EXPECT_TRUE(ui::frame::context_toggle_shown());
   window->simulate_click("sidebar-toggle");
   t.run_until_parked();
   window->draw();
@@ -158,6 +175,7 @@ TEST_F(Frame, TogglesHideAndShowTheColumns) {
   EXPECT_EQ(told, std::vector<bool>{false});
   EXPECT_FALSE(on_disk()->context_open);
   EXPECT_FALSE(app::context_toggle_shown());  // closed and no page asks for it
+  EXPECT_FALSE(ui::frame::context_toggle_shown());
 
   // With the panel empty the toggle is inert.
   frame->update(t.app(), [&](WindowFrame& f, gui::Context<WindowFrame>& cx) {

@@ -123,4 +123,31 @@ TEST_F(SettingsNavTest, ArrowKeysChooseAResultAndEnterOpensIt) {
   EXPECT_EQ(read().open_target, *want);
 }
 
+TEST_F(SettingsNavTest, ArrowsGoRoundAndEscapeEmptiesTheFieldThenLeaves) {
+  start();
+  open_settings();
+  draw();
+  read().settings_search->read(t.app()).focus(window->window());
+  draw();
+  window->simulate_input("e");
+  t.run_until_parked();
+  const std::size_t n = search_settings(settings_navigation(), "e").size();
+  ASSERT_GE(n, 2u);
+  window->simulate_keystrokes("up");  // from the first to the last
+  t.run_until_parked();
+  EXPECT_EQ(read().settings_highlight, n - 1);
+  window->simulate_keystrokes("down");  // and on from the last to the first
+  t.run_until_parked();
+  EXPECT_EQ(read().settings_highlight, 0u);
+  events.clear();
+  window->simulate_keystrokes("escape");
+  t.run_until_parked();
+  EXPECT_EQ(read().settings_query, "");
+  EXPECT_EQ(read().settings_search->read(t.app()).text(), "");
+  EXPECT_TRUE(events_of<LeaveSettings>().empty());
+  window->simulate_keystrokes("escape");
+  t.run_until_parked();
+  EXPECT_EQ(events_of<LeaveSettings>().size(), 1u);
+}
+
 }  // namespace

@@ -46,7 +46,7 @@ TEST_F(TreeFrame, TheSectionShowsTheTreeAndItsSelectionIsThePageShown) {
   EXPECT_FALSE(shown("row.s-api"));
   // So does the folded section.
   click("group.g-product");
-  click("section.spaces");
+  click("section-header-spaces");
   EXPECT_TRUE(shown("tab.t-web-2"));
   EXPECT_FALSE(shown("group.g-product"));
   EXPECT_FALSE(shown("row.s-api"));

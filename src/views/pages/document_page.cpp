@@ -152,7 +152,7 @@ gui::AnyElement DocumentPage::render(gui::Window& window, gui::Context<DocumentP
   auto weak = cx.weak_entity();
   // Breadcrumbs: the vault root, then one per piece of the path.
   auto crumbs = gui::div().id("document-crumbs").flex().flex_row().items_center().gap(gui::px(6)).h(gui::px(40))
-                    .px_(gui::rems(1)).border_b(gui::px(1)).border_color(pal.panel_line).text_size(gui::px(13))
+                    .pl(gui::px(48)).pr(gui::rems(1)).border_b(gui::px(1)).border_color(pal.panel_line).text_size(gui::px(13))
                     .text_color(pal.fg_subtle);
   auto crumb = [&](std::string id, std::string label, std::string target) {
     return gui::div().id(std::move(id)).cursor_pointer().hover([c = pal.fg](gui::StyleRefinement& s) { s.text_color(c); })

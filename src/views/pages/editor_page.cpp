@@ -570,7 +570,7 @@ gui::AnyElement EditorPage::render(gui::Window& window, gui::Context<EditorPage>
   }
   auto weak = cx.weak_entity();
   auto crumbs = gui::div().id("editor-crumbs").flex().flex_row().items_center().gap(gui::px(6)).h(gui::px(40))
-                    .px_(gui::rems(1)).border_b(gui::px(1)).border_color(pal.panel_line).text_size(gui::px(13))
+                    .pl(gui::px(48)).pr(gui::rems(1)).border_b(gui::px(1)).border_color(pal.panel_line).text_size(gui::px(13))
                     .text_color(pal.fg_subtle);
   int n = 0;
   auto crumb = [&](std::string label, state::PageLocation target) {

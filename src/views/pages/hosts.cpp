@@ -104,7 +104,8 @@ gui::AnyElement HostsSettings::render(gui::Window& window, gui::Context<HostsSet
                   .flex()
                   .flex_col()
                   .gap(gui::rems(1.5f))
-                  .p(gui::rems(1.5f));
+                  .p(gui::rems(1.5f))
+                  .pt(gui::px(48 * z));  // below the window's sidebar toggle
   for (const Host& host : reg::get().load_hosts()) {
     // An untouched field follows the label (this computer's name arrives with its profile);
     // otherwise leaving it would rename the host to the label it showed before.

@@ -165,7 +165,7 @@ const api::Dashboard* StudioConversationPage::first_page_dashboard() const {
 gui::AnyElement StudioConversationPage::render(gui::Window&, gui::Context<StudioConversationPage>& cx) {
   const auto& theme = kit::theme(cx.app());
   auto page = gui::div().id("studio-conversation").flex().flex_col().size_full().bg(theme.background).text_color(theme.foreground);
-  page = std::move(page).child(gui::div().id("studio-title").flex().items_center().h(gui::px(40)).px_(gui::px(16))
+  page = std::move(page).child(gui::div().id("studio-title").flex().items_center().h(gui::px(40)).pl(gui::px(48)).pr(gui::px(16))
                                    .child(summary ? summary->title : std::string("Conversation")));
   if (!summary && (!conversation_id || summary_seen)) {
     return gui::AnyElement(std::move(page).child(notice(cx.app(), "Pick a conversation", "Choose one on the left, or start a new one.", {})));

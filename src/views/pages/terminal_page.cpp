@@ -103,7 +103,8 @@ gui::AnyElement FreeTerminalPage::render(gui::Window& w, gui::Context<FreeTermin
                     .flex_none()
                     .items_center()
                     .gap(gui::rems(0.5f))
-                    .px_(gui::px(12 * zoom))
+                    .pl(gui::px(48 * zoom))  // the window's sidebar toggle sits over the left end
+                    .pr(gui::px(12 * zoom))
                     .h(gui::px(40 * zoom))
                     .border_b(gui::px(1))
                     .border_color(pal.line)

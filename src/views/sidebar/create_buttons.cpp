@@ -22,14 +22,14 @@ gui::Div wire_create_button(gui::Div button, const gui::WeakEntity<Sidebar>& sid
   return button;
 }
 
-gui::Div header_create_button(std::string id, std::string_view hover_group, const std::string& name) {
+gui::Div header_create_button(std::string id, std::string_view hover_group, const std::string& name, bool tooltip) {
   const auto& c = colors();
   auto plus = gui::div();
   plus.id(gui::SharedString(std::move(id))).relative_().size(zpx(24)).flex_none().flex().items_center().justify_center()
       .rounded(px(9999)).cursor_pointer().opacity(0)
       .group_hover(gui::SharedString(std::string(hover_group)), [](gui::StyleRefinement& s) { s.opacity(1); })
-      .hover([bg = c.hover](gui::StyleRefinement& s) { s.bg(bg); })
-      .tooltip_text(gui::SharedString("Create in " + name)).child(ui::icon("plus", c.fg_subtle, 12 * ui::zoom()));
+      .hover([bg = c.hover](gui::StyleRefinement& s) { s.bg(bg); }).child(ui::icon("plus", c.fg_subtle, 12 * ui::zoom()));
+  if (tooltip) plus.tooltip_text(gui::SharedString("Create in " + name));
   return plus;
 }
 

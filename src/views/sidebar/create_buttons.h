@@ -18,7 +18,8 @@ using CreateOpener = std::function<void(Sidebar&, const gui::Bounds<gui::Pixels>
 gui::Div wire_create_button(gui::Div button, const gui::WeakEntity<Sidebar>& sidebar, CreateOpener open, bool stop);
 
 // A section's or workspace header's round 24 px "+", shown while the header's hover group is hovered.
-gui::Div header_create_button(std::string id, std::string_view hover_group, const std::string& name);
+// Without `tooltip` (while a menu of the sidebar is open) it shows no "Create in {name}".
+gui::Div header_create_button(std::string id, std::string_view hover_group, const std::string& name, bool tooltip = true);
 
 // A tree row's 20 px "+" at its right end, shown while the row (hover group `group`) is hovered; the
 // row takes `padding` px more on the right meanwhile so that nothing runs under the button. A click

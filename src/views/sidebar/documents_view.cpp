@@ -3,6 +3,7 @@
 #include "views/sidebar/menu_create.h"
 #include "views/sidebar/open.h"
 #include "views/sidebar/render_parts.h"
+#include "views/sidebar/section_frame.h"
 #include "views/sidebar/tree_brain.h"
 #include "views/sidebar/tree_conversation.h"
 #include "views/sidebar/tree_row.h"
@@ -14,7 +15,7 @@ namespace sidebar {
 using gui::px;
 using gui::rems;
 
-gui::AnyElement render_documents_view(Sidebar& s, gui::Window&, gui::Context<Sidebar>& cx) {
+gui::AnyElement render_documents_view(Sidebar& s, gui::Window& w, gui::Context<Sidebar>& cx) {
   const auto& c = colors();
   auto weak = cx.weak_entity();
   auto col = gui::div();
@@ -49,25 +50,21 @@ gui::AnyElement render_documents_view(Sidebar& s, gui::Window&, gui::Context<Sid
 
   // The brain's agents: conversations with their workspace (in the General view) as trailing
   // text, and agents found in plain terminals.
-  auto talks = gui::div();
-  talks.id("brain-conversations").flex().flex_col().gap(px(1)).mt(rems(0.75f))
-      .child(gui::div().px_(rems(0.5f)).text_size(zpx(12)).text_color(c.fg_faint).child("Conversations"));
+  std::vector<gui::AnyElement> talks;
   BrainAgents agents = brain_agents(s);
   for (const auto& e : agents.entries) {
     if (const auto* conv = std::get_if<api::ConversationSummary>(&e.item)) {
-      talks.child(render_conversation_item(s, *conv, e.label, cx));
+      talks.push_back(render_conversation_item(s, *conv, e.label, cx));
     } else {
-      talks.child(render_shell_agent_row(s, std::get<api::ShellAgent>(e.item), e.label, cx));
+      talks.push_back(render_shell_agent_row(s, std::get<api::ShellAgent>(e.item), e.label, cx));
     }
   }
-  if (agents.entries.empty()) talks.child(empty_note("No conversations yet."));
-  col.child(std::move(talks));
+  if (agents.entries.empty()) talks.push_back(empty_note("No conversations yet."));
+  col.child(gui::div().id("brain-conversations").flex().flex_col().child(render_section(s, "conversations", "Conversations", std::move(talks), {}, w, cx)));
 
   // The document tree is drawn by the documents section's module; until it lands here the
   // section lists the documents of the workspace.
-  auto docs = gui::div();
-  docs.flex().flex_col().gap(px(1)).mt(rems(0.75f))
-      .child(gui::div().px_(rems(0.5f)).text_size(zpx(12)).text_color(c.fg_faint).child("Documents"));
+  std::vector<gui::AnyElement> docs;
   bool any = false;
   for (const auto& wd : s.documents)
     for (const auto& d : wd.documents) {
@@ -76,11 +73,11 @@ gui::AnyElement render_documents_view(Sidebar& s, gui::Window&, gui::Context<Sid
       if (s.open_target == target) select_row(row);
       row.child(ui::icon("document", c.fg_subtle, 14 * ui::zoom())).child(text_label(gui::SharedString(d.title)))
           .on_click(on_sidebar(weak, [target](Sidebar& me, gui::Context<Sidebar>& c2) { open_target(me, target, c2); }));
-      docs.child(std::move(row));
+      docs.push_back(std::move(row));
       any = true;
     }
-  if (!any) docs.child(empty_note("No documents yet."));
-  col.child(std::move(docs));
+  if (!any) docs.push_back(empty_note("No documents yet."));
+  col.child(render_section(s, "documents", "Documents", std::move(docs), {}, w, cx));
   return col;
 }
 

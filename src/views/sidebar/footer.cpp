@@ -2,6 +2,7 @@
 #include "remote/connection.h"
 #include "state/sounds.h"
 #include "views/sidebar/open.h"
+#include "views/sidebar/dialog_prompts.h"
 #include "views/sidebar/render_parts.h"
 #include "views/ui/common.h"
 #include "views/ui/icons.h"
@@ -49,7 +50,7 @@ void set_sounds_muted(gui::App& cx, bool muted) {
   save_file(cx, store.writer, sounds::to_text(store.prefs));
 }
 
-std::optional<gui::AnyElement> render_notice(Sidebar& s, gui::Context<Sidebar>&) {
+std::optional<gui::AnyElement> render_notice(Sidebar& s, gui::Context<Sidebar>& cx) {
   const auto& conn = s.client.connection();
   if (!conn || conn->is_local()) return std::nullopt;
   const auto& c = colors();
@@ -58,7 +59,10 @@ std::optional<gui::AnyElement> render_notice(Sidebar& s, gui::Context<Sidebar>&)
   if (conn->revoked()) {
     // Pairing again happens in the "Add host" dialog, which the sidebar's actions open.
     box.id("host-revoked").cursor_pointer().bg(c.control).text_color(kRevoked)
-        .hover([bg = c.hover](gui::StyleRefinement& st) { st.bg(bg); }).child("This device was revoked: pair again");
+        .hover([bg = c.hover](gui::StyleRefinement& st) { st.bg(bg); }).child("This device was revoked: pair again")
+        .on_click([weak = cx.weak_entity()](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
+          weak.update(app, [&](Sidebar& me, gui::Context<Sidebar>& c2) { add_host_dialog(me, std::nullopt, w, c2); });
+        });
     return gui::AnyElement(std::move(box));
   }
   if (!s.listing && s.list_error) {

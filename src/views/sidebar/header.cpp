@@ -116,12 +116,12 @@ gui::AnyElement render_header(Sidebar& s, gui::Window&, gui::Context<Sidebar>& c
   }
   auto ws = gui::div();
   ws.id("workspace-switcher").relative_().min_w(px(0)).flex().items_center().h(zpx(28)).rounded(zpx(10)).px_(zpx(4))
-      .gap(zpx(4)).font_weight(gui::FontWeight::Medium).text_color(c.fg).cursor_pointer()
+      .gap(zpx(2)).font_weight(gui::FontWeight::Medium).text_color(c.fg).cursor_pointer()
       .hover([bg = c.hover](gui::StyleRefinement& st) { st.bg(bg); });
   if (s.workspace_menu_open) ws.bg(c.hover);
   else ws.tooltip_text(gui::SharedString(ws_label));
   ws.child(std::move(glyph))
-      .child(gui::div().flex_grow(1).min_w(px(0)).overflow_hidden().whitespace_nowrap().child(gui::SharedString(ws_label)))
+      .child(gui::div().flex_grow(1).min_w(px(0)).truncate().child(gui::SharedString(ws_label)))
       .child(ui::icon("chevron-down", c.fg_subtle, 12 * ui::zoom()))
       .child(gui::probe([cell = s.frame_cells](gui::Bounds<gui::Pixels> b, gui::Window&, gui::App&) { cell->workspace_switcher = b; })
                  .absolute().inset(px(0)))
@@ -151,12 +151,15 @@ gui::AnyElement render_header(Sidebar& s, gui::Window&, gui::Context<Sidebar>& c
 
   auto left = gui::div();
   left.flex().min_w(px(0)).items_center().child(std::move(host_sw))
-      .child(gui::div().flex_none().ml(zpx(2)).mr(zpx(5)).text_color(c.fg_faint).child("/"))
+      .child(gui::div().flex_none().ml(zpx(2)).mr(zpx(3)).text_color(c.fg_faint).child("/"))
       .child(gui::div().flex().min_w(px(0)).child(std::move(ws)));
   auto right = gui::div();
   right.flex().flex_none().items_center().child(std::move(search)).child(std::move(create));
   auto row = gui::div();
-  row.flex_none().flex().items_center().justify_between().gap(rems(0.25f)).h(zpx(32)).pl(zpx(13)).pr(rems(0.75f))
+  // The workspace's name takes what the buttons leave: the right end lines up with the list's
+  // (0.5 rem), the groups touch and the switcher's parts sit close, so a name of a usual length
+  // ("Demo workspace") fits the default width; a longer one ends in "…".
+  row.flex_none().flex().items_center().justify_between().h(zpx(32)).pl(zpx(13)).pr(rems(0.5f))
       .child(std::move(left)).child(std::move(right));
   return row;
 }

@@ -1,5 +1,7 @@
 #include "views/sidebar/load.h"
 
+#include "views/sidebar/state_helpers.h"
+
 #include <algorithm>
 #include <set>
 
@@ -123,13 +125,11 @@ std::optional<std::vector<PictureRequest>> list_load_apply(Sidebar& s, ListLoadA
       shown.insert(space.id);
       if (space.draft) drafts.emplace(space.id, space.path);
     });
-    std::vector<std::string> closed;
-    for (const auto& [id, path] : s.draft_spaces) {
-      if (!shown.count(id)) closed.push_back(path);
-    }
-    std::sort(closed.begin(), closed.end());
-    for (auto& path : closed) cx.emit(SidebarEvent(DraftSpaceClosed{std::move(path)}));
-    std::erase_if(s.draft_space_ids, [&](const std::string& id) { return !shown.count(id); });
+    // A draft the user kept or opened as its existing space, or one without a folder, closes
+    // without a notice.
+    for (auto& path : closed_draft_paths(s.draft_spaces, shown, s.draft_space_ids))
+      cx.emit(SidebarEvent(DraftSpaceClosed{std::move(path)}));
+    retain_present(s.draft_space_ids, shown);
     s.draft_spaces = std::move(drafts);
   }
 

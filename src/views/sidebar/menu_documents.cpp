@@ -42,19 +42,24 @@ const api::SpaceListing* listing_of(const Sidebar& s, const std::string& workspa
   return nullptr;
 }
 
-// Writes to the hub, then reads the workspace's documents again; a failure is worded so.
+// Writes to the hub, then reads the workspace's documents again whatever the write's outcome, so
+// that a change the hub refused (a link already shown) gives way to the hub's list; a failure is
+// worded so. A reload that fails leaves the list as it is.
 void document_change(Sidebar& s, std::string workspace, std::function<api::Result<void>(const api::ApiClient&)> write, gui::Window& w,
                      gui::Context<Sidebar>& cx) {
   spawn_apply_request(
       s,
       [workspace, write = std::move(write)](const api::ApiClient& c) -> api::Result<ApplyStep> {
-        if (auto r = write(c); !r) return r.take_error();
+        std::optional<api::Failure> failed;
+        if (auto r = write(c); !r) failed = r.take_error();
         std::optional<std::vector<api::DocumentEntry>> fresh;
         if (auto l = c.get_documents(workspace)) fresh = std::move(*l);
-        return ApplyStep([workspace, fresh = std::move(fresh)](Sidebar& me, gui::Window&, gui::Context<Sidebar>& c2) {
+        return ApplyStep([workspace, failed = std::move(failed), fresh = std::move(fresh)](Sidebar& me, gui::Window& win,
+                                                                                           gui::Context<Sidebar>& c2) {
+          if (failed) kit::push_notification(win, c2.app(), api::failure_text("Document change not saved", *failed));
           if (fresh)
             if (auto* docs = documents_of(me, workspace)) *docs = *fresh;
-          changes::bump(changes::ChangeTopic::Documents);
+          if (!failed) changes::bump(changes::ChangeTopic::Documents);
           c2.notify();
         });
       },

@@ -1,5 +1,6 @@
 #include "views/sidebar/open.h"
 
+#include "views/sidebar/gestures.h"
 #include "views/sidebar/queries.h"
 
 namespace sidebar {
@@ -23,7 +24,7 @@ bool is_second_open(Sidebar& s, const SidebarTarget& target, const std::optional
 
 void open_target(Sidebar& s, SidebarTarget target, gui::Context<Sidebar>& cx) {
   gui::Instant now = cx.app().now();
-  if (is_second_open(s, target, std::nullopt, std::nullopt, now)) {
+  if (take_new_tab_mark(s, now) || is_second_open(s, target, std::nullopt, std::nullopt, now)) {
     cx.emit(SidebarEvent(OpenTargetAgain{std::move(target)}));
     return;
   }
@@ -37,6 +38,10 @@ void open_space(Sidebar& s, const std::string& space_id, std::optional<std::stri
                 std::optional<std::string> conversation, gui::Context<Sidebar>& cx) {
   SidebarTarget target = state::page::Space{space_id};
   gui::Instant now = cx.app().now();
+  if (take_new_tab_mark(s, now)) {
+    cx.emit(SidebarEvent(OpenSpaceAgain{space_id, std::move(tab), std::move(pane)}));
+    return;
+  }
   if (!conversation) {
     if (is_second_open(s, target, tab, pane, now)) {
       cx.emit(SidebarEvent(OpenSpaceAgain{space_id, std::move(tab), std::move(pane)}));

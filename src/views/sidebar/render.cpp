@@ -1,6 +1,7 @@
 // The sidebar's render: the settings face or the app face, rebuilt from the entity every frame.
 #include "state/shell_prefs.h"
 #include "views/sidebar/folds.h"
+#include "views/sidebar/gestures.h"
 #include "views/sidebar/menus.h"
 #include "views/sidebar/render_parts.h"
 #include "views/sidebar/tree_drag.h"
@@ -38,6 +39,7 @@ gui::AnyElement Sidebar::render(gui::Window& w, gui::Context<Sidebar>& cx) {
   root.on_mouse_up(gui::MouseButton::Left, [weak = cx.weak_entity()](const gui::MouseUpEvent&, gui::Window&, gui::App& app) {
     weak.update(app, [](Sidebar& me, gui::Context<Sidebar>& c2) { end_drag(me, c2); });
   });
+  root = with_root_gestures(std::move(root), cx);
   root.child(render_header(*this, w, cx));
   if (auto notice = render_notice(*this, cx)) root.child(std::move(*notice));
 

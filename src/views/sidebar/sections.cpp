@@ -1,12 +1,15 @@
 // The spaces tab: navigation rows, the "Spaces" section (one block per workspace in the General
 // view), the repositories found on disk and the tail. It is one virtual list, so a workspace of
 // thousands of tabs costs only the rows in view.
+#include "views/sidebar/actions.h"
 #include "views/sidebar/create_buttons.h"
 #include "views/sidebar/drops.h"
 #include "views/sidebar/menu_create.h"
 #include "views/sidebar/folds.h"
+#include "views/sidebar/menus.h"
 #include "views/sidebar/open.h"
 #include "views/sidebar/render_parts.h"
+#include "views/sidebar/section_frame.h"
 #include "views/sidebar/tree_drag.h"
 #include "views/sidebar/tree_folds.h"
 #include "views/sidebar/tree_parts.h"
@@ -178,51 +181,15 @@ std::vector<Row> space_list_rows(const Sidebar& sb, TreeRows* tree) {
 
 namespace {
 
-// The bar or tint that shows where a drop would land.
-void drop_marker(gui::Div& row, std::optional<DropPosition> at) {
-  if (!at) return;
-  const auto& c = colors();
-  if (*at == DropPosition::Into) {
-    row.bg(c.accent.opacity(0.15f)).text_color(c.fg);
-    return;
-  }
-  auto bar = gui::div();
-  bar.absolute().left(rems(0.25f)).right(rems(0.25f)).h(px(2)).rounded(px(9999)).bg(c.accent);
-  if (*at == DropPosition::Before) bar.top(px(-1));
-  else bar.bottom(px(-1));
-  row.child(std::move(bar));
+// The end of the General view's list: a workspace dropped there goes last.
+DropRule workspace_tail_rule() {
+  return [](const DragPayload& p, bool) -> std::optional<DropPosition> {
+    if (p.kind != DragPayload::Kind::Workspace) return std::nullopt;
+    return DropPosition::Before;
+  };
 }
 
-// Tracks the pointer of a sidebar drag over a zone: the upper half is before, the lower after
-// (with `into`, the middle third is into).
-// A row never takes itself (`self`).
-// The drop itself goes through the list's drop area (`tree_drop_area`), like the tree's.
-void track_drop(gui::Div& row, gui::WeakEntity<Sidebar> weak, std::string key, bool into, std::string self = {}) {
-  row.on_drag_move<DragPayload>([weak, key, into, self](const gui::DragMoveEvent& e, gui::Window&, gui::App& app) {
-    weak.update(app, [&](Sidebar& me, gui::Context<Sidebar>& cx) {
-      std::optional<DropTarget> hover = me.drop_target;
-      const auto& payload = e.drag<DragPayload>();
-      bool itself = !self.empty() && payload.id == self;
-      if (e.bounds.contains(e.position) && !itself && can_drop(me, key, payload)) {
-        float y = (e.position.y - e.bounds.origin.y).value / std::max(1.0f, e.bounds.size.height.value);
-        DropPosition at = y < 0.5f ? DropPosition::Before : DropPosition::After;
-        if (into) at = y < 1.0f / 3 ? DropPosition::Before : y > 2.0f / 3 ? DropPosition::After : DropPosition::Into;
-        hover = DropTarget{key, at};
-      } else if (hover && hover->key == key) {
-        hover.reset();
-      }
-      if (!me.drag) me.drag = payload;
-      if (hover != me.drop_target) {
-        me.drop_target = std::move(hover);
-        cx.notify();
-      }
-    });
-  });
-}
-
-gui::AnyElement caret(bool folded) { return ui::caret(!folded); }
-
-gui::AnyElement render_row(const Row& r, const TreeRows& tree, gui::WeakEntity<Sidebar> weak, gui::Window&, gui::App& cx) {
+gui::AnyElement render_row(const Row& r, const TreeRows& tree, gui::WeakEntity<Sidebar> weak, gui::Window& w, gui::App& cx) {
   const auto& c = colors();
   gui::Pixels indent = zpx(12.0f * static_cast<float>(r.depth));
   switch (r.kind) {
@@ -232,17 +199,9 @@ gui::AnyElement render_row(const Row& r, const TreeRows& tree, gui::WeakEntity<S
       return render_nav_rows(strong->read(cx), cx, weak);
     }
     case K::SectionHeader: {
-      auto plus = wire_create_button(header_create_button("create-in-spaces", "section-row-spaces", "Spaces"), weak,
-                                     [](Sidebar& me, const gui::Bounds<gui::Pixels>& b, gui::Window& w, gui::Context<Sidebar>& c2) {
-                                       open_section_create_menu(me, "spaces", b, w, c2);
-                                     },
-                                     true);
-      auto row = row_container("section.spaces");
-      row.group("section-row-spaces").mt(rems(0.75f)).pr(rems(0.25f)).child(text_label("Spaces")).child(gui::div().flex_grow(1))
-          .child(caret(r.folded)).child(std::move(plus))
-          .on_click(on_sidebar(weak, [](Sidebar& me, gui::Context<Sidebar>& c2) { fold_row(me, "section.spaces", c2); }));
-      row.w_full();
-      return context_menu_host(cx, "section.spaces", gui::AnyElement(std::move(row)), weak, section_context_menu("spaces"));
+      gui::AnyElement out;
+      weak.update(cx, [&](Sidebar& me, gui::Context<Sidebar>& c2) { out = render_section_header(me, r.id, r.label, w, c2); });
+      return out ? std::move(out) : gui::AnyElement(gui::div());
     }
     case K::Note: {
       auto note = empty_note(gui::SharedString(r.label));
@@ -251,32 +210,11 @@ gui::AnyElement render_row(const Row& r, const TreeRows& tree, gui::WeakEntity<S
     }
     case K::Loading: return loading_row(r.depth, r.fraction);
     case K::WorkspaceHeader: {
-      std::string key = "section.workspace." + r.id;
-      auto plus = wire_create_button(header_create_button("create-" + key, "bar-" + key, r.label), weak,
-                                     [id = r.id](Sidebar& me, const gui::Bounds<gui::Pixels>& b, gui::Window& w,
-                                                 gui::Context<Sidebar>& c2) { open_workspace_create_menu(me, id, b, w, c2); },
-                                     false);
-      auto header = gui::div();
-      header.id(gui::SharedString(key)).flex_grow(1).flex_shrink(1).flex_basis(px(0)).min_w(px(0)).flex().items_center()
-          .gap(rems(0.5f)).px_(rems(0.5f)).h(zpx(28)).text_size(zpx(13)).font_weight(gui::FontWeight::Medium)
-          .text_color(c.fg_muted).cursor_pointer().hover([fg = c.fg](gui::StyleRefinement& s) { s.text_color(fg); })
-          .child(ui::icon("workspace", c.fg_subtle, 18 * ui::zoom()))
-          .child(text_label(gui::SharedString(r.label))).child(caret(r.folded))
-          .on_click(on_sidebar(weak, [key](Sidebar& me, gui::Context<Sidebar>& c2) { fold_row(me, key, c2); }));
-      auto row = gui::div();
-      row.id(gui::SharedString("row-" + key)).group(gui::SharedString("bar-" + key)).relative_().flex().items_center()
-          .justify_between().pr(rems(0.25f)).h(zpx(28)).rounded(zpx(8)).mt(r.first ? gui::Length(rems(0.25f)) : gui::Length(px(2)))
-          .hover([bg = c.hover, fg = c.fg_muted](gui::StyleRefinement& s) { s.bg(bg).text_color(fg); })
-          .child(std::move(header)).child(std::move(plus));
-      std::string zone = "workspace:" + r.id;
-      row.on_drag<DragPayload>(DragPayload{DragPayload::Kind::Workspace, r.id, r.label},
-                               [](const DragPayload& p, gui::Point<gui::Pixels>, gui::Window&, gui::App& app) {
-                                 return gui::AnyView(app.new_entity<DragGhost>([&](auto&) { return DragGhost{gui::SharedString(p.name)}; }));
-                               });
-      track_drop(row, weak, zone, false, r.id);
-      drop_marker(row, r.drop);
-      row.w_full();
-      return context_menu_host(cx, "row-" + key, gui::AnyElement(std::move(row)), weak, workspace_context_menu(r.id));
+      gui::AnyElement out;
+      weak.update(cx, [&](Sidebar& me, gui::Context<Sidebar>& c2) {
+        out = render_workspace_header(me, r.id, workspace_section_key(r.id), r.first, w, c2);
+      });
+      return out ? std::move(out) : gui::AnyElement(gui::div());
     }
     case K::Tree: {
       if (r.line >= tree.lines.size()) return gui::div();
@@ -304,7 +242,17 @@ gui::AnyElement render_row(const Row& r, const TreeRows& tree, gui::WeakEntity<S
       if (!r.detail.empty())
         row.child(gui::div().max_w(zpx(96)).overflow_hidden().whitespace_nowrap().text_size(zpx(12))
                       .font_weight(gui::FontWeight::Normal).text_color(c.fg_faint).child(gui::SharedString(r.detail)));
-      return row;
+      row.on_click([weak, path = r.id](const gui::ClickEvent&, gui::Window& win, gui::App& app) {
+        weak.update(app, [&](Sidebar& me, gui::Context<Sidebar>& c2) { open_repository(me, path, win, c2); });
+      });
+      row.w_full();
+      return context_menu_host(cx, "discovered." + r.id, gui::AnyElement(std::move(row)), weak,
+                               [path = r.id](const Sidebar& me, const gui::WeakEntity<Sidebar>& sidebar) {
+                                 if (me.discovery)
+                                   for (const auto& repo : me.discovery->repositories)
+                                     if (repo.path == path) return repository_menu_entries(repo, sidebar);
+                                 return Entries{};
+                               });
     }
     case K::DiscoveredToggle: {
       auto row = row_container("discovered-hidden-toggle");
@@ -319,11 +267,15 @@ gui::AnyElement render_row(const Row& r, const TreeRows& tree, gui::WeakEntity<S
     case K::Tail: {
       auto tail = gui::div();
       tail.id("spaces-tail").relative_().min_h(zpx(24)).flex_grow(1);
-      if (r.first) {  // the General view's tail takes workspaces dropped at the end
-        track_drop(tail, weak, "workspace-tail", true);
-        drop_marker(tail, r.drop);
-      }
-      return tail;
+      if (!r.first) return tail;
+      // The General view's tail takes workspaces dropped at the end.
+      gui::AnyElement out;
+      weak.update(cx, [&](Sidebar& me, gui::Context<Sidebar>& c2) {
+        auto zone = drop_target(std::move(tail), "workspace-tail", workspace_tail_rule(), c2);
+        if (auto bar = drop_bar(me, "workspace-tail")) zone.child(std::move(*bar));
+        out = std::move(zone);
+      });
+      return out ? std::move(out) : gui::AnyElement(gui::div());
     }
   }
   return gui::div();
@@ -337,10 +289,7 @@ gui::AnyElement render_spaces_tab(Sidebar& sb, gui::Window&, gui::Context<Sideba
   std::vector<Row> rows = space_list_rows(sb, &tree);
   for (auto& r : rows) {
     std::string zone;
-    if (r.kind == K::WorkspaceHeader) {
-      zone = "workspace:" + r.id;
-      register_drop_zone(sb, zone, workspace_drop_zone(r.id));
-    } else if (r.kind == K::Tail && sb.all_workspaces && !sb.workspace_listings.empty()) {
+    if (r.kind == K::Tail && sb.all_workspaces && !sb.workspace_listings.empty()) {
       zone = "workspace-tail";
       r.first = true;
       register_drop_zone(sb, zone, workspace_tail_drop_zone());

@@ -193,21 +193,42 @@ gui::AnyElement render_settings_face(Sidebar& s, gui::Window& w, gui::Context<Si
       .child(gui::div().flex().items_center().gap(rems(0.5f)).px_(rems(0.5f)).rounded(zpx(6)).border_1().border_color(c.line)
                  .bg(c.control).h_full().child(ui::icon("search", c.fg_subtle, 14 * ui::zoom()))
                  .child(gui::div().flex_grow(1).min_w(px(0)).text_size(zpx(13)).child(gui::AnyView(*s.settings_search))));
-  // Up and down choose a search result, Enter opens it; the field keeps every other key.
+  // Up and down choose a search result (going round at either end), Enter opens it, Escape
+  // empties the field and, once it is empty, leaves the settings; the field keeps every other key.
   search.capture_key_down([weak = s.self](const gui::KeyDownEvent& e, gui::Window& win, gui::App& app) {
     const std::string& key = e.keystroke.key;
-    if (key != "up" && key != "down" && key != "enter") return;
+    if (key != "up" && key != "down" && key != "enter" && key != "escape") return;
     bool used = false;
     weak.update(app, [&](Sidebar& me, gui::Context<Sidebar>& c2) {
+      if (key == "escape") {
+        used = true;
+        if (me.settings_query.empty()) {
+          c2.emit(SidebarEvent(LeaveSettings{}));
+          return;
+        }
+        me.settings_query.clear();
+        me.settings_highlight = 0;
+        if (me.settings_search) me.settings_search->update(c2, [](kit::TextEditor& f, gui::Context<kit::TextEditor>& fc) { f.clear(fc); });
+        c2.notify();
+        return;
+      }
       if (me.settings_query.empty()) return;
       auto hits = search_settings(settings_navigation(), me.settings_query);
       if (hits.empty()) return;
+      std::size_t n = hits.size();
+      if (key == "down") {
+        me.settings_highlight = (me.settings_highlight + 1) % n;
+      } else if (key == "up") {
+        me.settings_highlight = (me.settings_highlight % n + n - 1) % n;
+      } else if (me.settings_highlight < n) {
+        if (auto target = settings_hit_target(hits[me.settings_highlight], settings_scope(me), &me.settings_row_highlight))
+          open_target(me, *target, c2);
+        else
+          return;
+      } else {
+        return;  // a choice from a longer list opens nothing; the next arrow brings it back
+      }
       used = true;
-      if (key == "down") me.settings_highlight = std::min(me.settings_highlight + 1, hits.size() - 1);
-      else if (key == "up") me.settings_highlight = me.settings_highlight ? me.settings_highlight - 1 : 0;
-      else if (auto target = settings_hit_target(hits[std::min(me.settings_highlight, hits.size() - 1)], settings_scope(me),
-                                                 &me.settings_row_highlight))
-        open_target(me, *target, c2);
       c2.notify();
     });
     if (used) win.stop_propagation();

@@ -297,6 +297,9 @@ class Sidebar {
   std::set<std::string> folded;
   std::set<std::string> open_folders;
   std::optional<DragPayload> drag;         // the payload of the drag in progress
+  // Set when a left button is released over the sidebar with Ctrl held: the open that click
+  // leads to goes to a new app tab (see gestures.h).
+  std::optional<gui::Instant> new_tab_mark;
   // The drop key of the row under the pointer and where a drop would land; rows draw their
   // marker from it and the drop goes to the handler registered under its key.
   std::optional<DropTarget> drop_target;

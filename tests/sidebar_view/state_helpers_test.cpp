@@ -1,0 +1,64 @@
+// The list load's small steps: which closed drafts earn a notice, what the settled set and the
+// picture cache forget, and the space subtree test.
+#include <gtest/gtest.h>
+
+#include "views/sidebar/state_helpers.h"
+
+using namespace sidebar;
+
+namespace {
+
+api::SpaceSummary space(std::string id, std::string path = {}, bool draft = false, std::vector<api::SpaceSummary> children = {}) {
+  api::SpaceSummary s;
+  s.id = std::move(id);
+  s.path = std::move(path);
+  if (draft) s.draft = api::DraftInfo{};
+  s.children = std::move(children);
+  return s;
+}
+
+TEST(DraftTracking, OnlyUnsettledDraftsWithAFolderCloseWithANotice) {
+  struct Case {
+    const char* name;
+    std::map<std::string, std::string> before;
+    std::set<std::string> present, settled;
+    std::vector<std::string> closed;
+  };
+  const Case cases[] = {
+      {"a draft gone from the listing", {{"d1", "/home/u/proj"}}, {}, {}, {"/home/u/proj"}},
+      {"still shown (kept, same id)", {{"d1", "/home/u/proj"}}, {"d1"}, {}, {}},
+      {"settled by the user", {{"d1", "/home/u/proj"}}, {}, {"d1"}, {}},
+      {"no folder", {{"d1", ""}}, {}, {}, {}},
+      {"two, by their full paths", {{"a", "/b/x"}, {"b", "/a/y"}}, {}, {}, {"/a/y", "/b/x"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(closed_draft_paths(c.before, c.present, c.settled), c.closed);
+  }
+}
+
+TEST(DraftTracking, PathsAreTakenFromDraftsOnlyAndTheLaterOfOneIdWins) {
+  std::map<std::string, std::string> paths;
+  draft_paths_by_id({space("d1", "/one", true), space("s1", "/plain"), space("d1", "/again", true), space("d2", "", true)}, paths);
+  EXPECT_EQ(paths, (std::map<std::string, std::string>{{"d1", "/again"}, {"d2", ""}}));
+}
+
+TEST(DraftTracking, SettledIdsAndCachedPicturesNoLongerShownAreForgotten) {
+  std::set<std::string> settled = {"a", "b"};
+  retain_present(settled, {"b", "c"});
+  EXPECT_EQ(settled, std::set<std::string>{"b"});
+  retain_present(settled, {});
+  EXPECT_TRUE(settled.empty());
+  std::map<std::string, int> cache = {{"group:g1", 1}, {"s1", 2}, {"s2", 3}};
+  retain_present_keys(cache, {"s1", "group:g1"});
+  EXPECT_EQ(cache, (std::map<std::string, int>{{"group:g1", 1}, {"s1", 2}}));
+}
+
+TEST(SpaceSubtree, FindsTheIdAtAnyDepth) {
+  auto root = space("p", "", false, {space("c1"), space("c2", "", false, {space("g1")})});
+  EXPECT_TRUE(space_subtree_has(root, "p"));
+  EXPECT_TRUE(space_subtree_has(root, "g1"));
+  EXPECT_FALSE(space_subtree_has(root, "nope"));
+}
+
+}  // namespace
