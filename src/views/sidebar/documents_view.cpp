@@ -1,10 +1,12 @@
 // The Documents view: replaces the spaces tab's content while it is open.
 #include "views/sidebar/create_buttons.h"
+#include "views/sidebar/doc_rows.h"
 #include "views/sidebar/menu_create.h"
 #include "views/sidebar/open.h"
 #include "views/sidebar/render_parts.h"
 #include "views/sidebar/tree_brain.h"
 #include "views/sidebar/tree_conversation.h"
+#include "views/sidebar/tree_drag.h"
 #include "views/sidebar/tree_row.h"
 #include "views/ui/common.h"
 #include "views/ui/icons.h"
@@ -14,7 +16,7 @@ namespace sidebar {
 using gui::px;
 using gui::rems;
 
-gui::AnyElement render_documents_view(Sidebar& s, gui::Window&, gui::Context<Sidebar>& cx) {
+gui::AnyElement render_documents_view(Sidebar& s, gui::Window& w, gui::Context<Sidebar>& cx) {
   const auto& c = colors();
   auto weak = cx.weak_entity();
   auto col = gui::div();
@@ -63,23 +65,14 @@ gui::AnyElement render_documents_view(Sidebar& s, gui::Window&, gui::Context<Sid
   if (agents.entries.empty()) talks.child(empty_note("No conversations yet."));
   col.child(std::move(talks));
 
-  // The document tree is drawn by the documents section's module; until it lands here the
-  // section lists the documents of the workspace.
   auto docs = gui::div();
-  docs.flex().flex_col().gap(px(1)).mt(rems(0.75f))
+  docs.id("brain-documents").flex().flex_col().gap(px(1)).mt(rems(0.75f))
       .child(gui::div().px_(rems(0.5f)).text_size(zpx(12)).text_color(c.fg_faint).child("Documents"));
-  bool any = false;
-  for (const auto& wd : s.documents)
-    for (const auto& d : wd.documents) {
-      SidebarTarget target = state::page::Document{d.id};
-      auto row = row_container(gui::SharedString("document-" + d.id));
-      if (s.open_target == target) select_row(row);
-      row.child(ui::icon("document", c.fg_subtle, 14 * ui::zoom())).child(text_label(gui::SharedString(d.title)))
-          .on_click(on_sidebar(weak, [target](Sidebar& me, gui::Context<Sidebar>& c2) { open_target(me, target, c2); }));
-      docs.child(std::move(row));
-      any = true;
-    }
-  if (!any) docs.child(empty_note("No documents yet."));
+  std::vector<gui::AnyElement> rows = render_document_tree(s, w, cx);
+  if (rows.empty()) docs.child(empty_note("No documents yet."));
+  for (auto& r : rows) docs.child(std::move(r));
+  // Rows dropped on each other: the drop goes to the zone of the row under the pointer.
+  docs = tree_drop_area(std::move(docs), cx);
   col.child(std::move(docs));
   return col;
 }

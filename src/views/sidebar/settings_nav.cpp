@@ -189,9 +189,10 @@ gui::AnyElement render_settings_face(Sidebar& s, gui::Window& w, gui::Context<Si
       .child(text_label("Back to app"))
       .on_click(on_sidebar(s.self, [](Sidebar&, gui::Context<Sidebar>& c2) { c2.emit(SidebarEvent(LeaveSettings{})); }));
   auto search = gui::div();
-  search.id("settings-search").h(zpx(32)).flex_none().mt(rems(0.75f)).px_(rems(0.75f))
-      .child(gui::div().flex().items_center().gap(rems(0.5f)).px_(rems(0.5f)).rounded(zpx(6)).border_1().border_color(c.line)
-                 .bg(c.control).h_full().child(ui::icon("search", c.fg_subtle, 14 * ui::zoom()))
+  // The box spans the row: a flex row whose box takes the whole width between the paddings.
+  search.id("settings-search").h(zpx(32)).flex_none().flex().flex_row().mt(rems(0.75f)).px_(rems(0.75f))
+      .child(gui::div().id("settings-search-box").flex().flex_grow(1).min_w(px(0)).items_center().gap(rems(0.5f)).px_(rems(0.5f))
+                 .rounded(zpx(6)).border_1().border_color(c.line).bg(c.control).h_full().child(ui::icon("search", c.fg_subtle, 14 * ui::zoom()))
                  .child(gui::div().flex_grow(1).min_w(px(0)).text_size(zpx(13)).child(gui::AnyView(*s.settings_search))));
   // Up and down choose a search result, Enter opens it; the field keeps every other key.
   search.capture_key_down([weak = s.self](const gui::KeyDownEvent& e, gui::Window& win, gui::App& app) {
