@@ -250,7 +250,7 @@ void render_agent_card(Sidebar& s, gui::Div& row, const api::ConversationSummary
                   .font_weight(gui::FontWeight::Normal).text_color(p.fg);
   std::uint8_t activity = c.activity == api::AgentActivity::Idle ? 0 : c.activity == api::AgentActivity::Working ? 1 : 2;
   card.child(gui::div().flex().items_center().gap(zpx(8)).font_weight(gui::FontWeight::Medium)
-                 .child(ui::badged_icon(ui::icon("sparkle", p.fg_subtle, 14 * z), ui::status_dot(activity, 9 * z), p.menu))
+                 .child(ui::badged_icon(ui::tool_logo(c.seat.substr(0, c.seat.find(':')), 14 * z), ui::status_dot(activity, 9 * z), p.menu))
                  .child(gui::div().id("agent-card." + key + ".title").min_w_0().truncate().child(c.title)));
   card.child(gui::div().id("agent-card." + key + ".state").text_color(p.fg_muted).child(summary.status));
 
