@@ -224,7 +224,23 @@ TEST_F(ConversationRows, WaitingMessagesShowAPillThatOpensTheirMenu) {
   window->draw();
   EXPECT_TRUE(events.empty());  // the row did not open
   EXPECT_TRUE(window->bounds_of("menu-row-Deliver now"));
-  inbox::state(t.app()).store.store({}, {});
+  window->simulate_keystrokes("escape");
+  t.run_until_parked();
+
+  // The sidebar follows the program's inbox: once the messages are delivered the pill goes.
+  auto h = t.app().new_entity<NarrowHost>([&](auto&) { return NarrowHost{sb, c, 280}; });
+  subscriptions.push_back(t.app().observe_entity(sb.id(), [h](gui::App& a) {
+    h.update(a, [](NarrowHost&, gui::Context<NarrowHost>& x) { x.notify(); });
+  }));
+  root = kit::Root::make(t.app(), gui::AnyView(h));
+  auto r = *root;
+  window.emplace(t.open_window([r](gui::Window&, gui::App&) { return gui::AnyView(r); }));
+  window->draw();
+  ASSERT_TRUE(window->bounds_of("inbox-indicator-row-c1"));
+  t.app().update_global<inbox::InboxState>([](inbox::InboxState& st, gui::App&) { st.store.store({}, {}); });
+  t.run_until_parked();
+  window->draw();
+  EXPECT_FALSE(window->bounds_of("inbox-indicator-row-c1"));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "views/sidebar/open.h"
 #include "views/sidebar/tree.h"
 #include "views/sidebar/tree_drag.h"
+#include "views/sidebar/tree_folds.h"
 #include "views/sidebar/tree_menus.h"
 #include "views/ui/common.h"
 #include "views/ui/icons.h"
@@ -123,10 +124,10 @@ gui::AnyElement render_document_row(Sidebar& s, const api::DocumentEntry& doc, b
   if (folder) row.child(ui::caret(open));
   row.child(gui::div().flex_grow(1).flex_shrink(1).flex_basis(px(0)));
   if (const std::size_t n = doc.links.size(); n > 0) {
-    const char* s_ = n == 1 ? "" : "s";
+    const char* plural = n == 1 ? "" : "s";
     row.child(gui::div().id(gui::SharedString("doc-" + doc.id + ".links")).flex().flex_none().items_center().gap(zpx(2))
                   .text_size(zpx(12)).text_color(c.fg_faint)
-                  .tooltip_text(gui::SharedString("Linked to " + std::to_string(n) + " group" + s_ + "/space" + s_))
+                  .tooltip_text(gui::SharedString("Linked to " + std::to_string(n) + " group" + plural + "/space" + plural))
                   .child(ui::icon("branch", c.fg_faint, 11 * ui::zoom())).child(std::to_string(n)));
   }
   row.on_click(gui::listener(weak, [id = doc.id, folder](Sidebar& me, const gui::ClickEvent&, gui::Window&, gui::Context<Sidebar>& c2) {
@@ -134,9 +135,7 @@ gui::AnyElement render_document_row(Sidebar& s, const api::DocumentEntry& doc, b
       open_target(me, state::page::Document{id}, c2);
       return;
     }
-    if (!me.open_folders.erase(id)) me.open_folders.insert(id);
-    c2.emit(SidebarEvent(FoldsChanged{}));
-    c2.notify();
+    toggle_open_folder(me, id, c2);  // the application stores the fold state
   }));
 
   // Dragging onto other rows; the drop goes through the tree's drop area to the zone of `key`.

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "views/chat_inbox_watch.h"
 #include "views/ui/common.h"
 #include "views/ui/icons.h"
 
@@ -36,6 +37,10 @@ gui::AnyElement inbox_pill(const api::InboxEntry& entry, const std::string& row_
     if (open_menu) open_menu(at, w, cx);
   });
   return gui::AnyElement(std::move(pill));
+}
+
+gui::Subscription watch_inbox(gui::Context<Sidebar>& cx) {
+  return cx.observe_global<inbox::InboxState>([](Sidebar&, gui::Context<Sidebar>& c) { c.notify(); });
 }
 
 gui::AnyElement record_row_bounds(const std::string& conversation_id,

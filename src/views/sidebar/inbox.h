@@ -24,6 +24,9 @@ std::string inbox_pill_tooltip(std::size_t messages);
 // row not laid out yet counts as wide.
 bool inbox_pill_wide(const Sidebar& sidebar, const std::string& conversation_id, bool trailing_part);
 
+// Redraws the sidebar whenever the program's inbox changes; keep it as long as the sidebar.
+gui::Subscription watch_inbox(gui::Context<Sidebar>& cx);
+
 // Covers the row and stores its bounds under the conversation id at every layout.
 gui::AnyElement record_row_bounds(const std::string& conversation_id,
                                   std::shared_ptr<std::unordered_map<std::string, gui::Bounds<gui::Pixels>>> map);

@@ -314,6 +314,7 @@ class Sidebar {
   // Conversation id -> the bounds its row had at the last layout (the inbox pill's width rule).
   std::shared_ptr<std::unordered_map<std::string, gui::Bounds<gui::Pixels>>> row_bounds =
       std::make_shared<std::unordered_map<std::string, gui::Bounds<gui::Pixels>>>();
+  gui::Subscription inbox_watch;  // redraws when the inbox (pills, agent cards) changes
   std::uint8_t content_tab = 0;  // 0 spaces, 1 agents, 2 pulls, 3 running
   bool run_by_kind = false;       // the running section groups by kind, else by space
   bool run_show_corvex = false;   // the running section shows the program's own processes
