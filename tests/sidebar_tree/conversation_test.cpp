@@ -4,6 +4,9 @@
 
 #include "tree_support.h"
 #include "kit/root.h"
+#include "views/chat_inbox_watch.h"
+#include "views/sidebar/inbox.h"
+#include "views/sidebar/menus.h"
 #include "views/sidebar/tree_conversation.h"
 
 using namespace sidebar;
@@ -166,6 +169,78 @@ TEST_F(ConversationRows, AConversationInATabOpensInANewTabAndCarriesItsPullReque
   t.run_until_parked();
   window->draw();
   EXPECT_FALSE(window->bounds_of("menu-row-Open in new tab"));
+}
+
+}  // namespace
+
+namespace {
+
+// One conversation row in a column of the given width.
+struct NarrowHost {
+  gui::Entity<Sidebar> sidebar;
+  api::ConversationSummary row;
+  float width;
+  gui::AnyElement render(gui::Window&, gui::Context<NarrowHost>& cx) {
+    std::optional<gui::AnyElement> out;
+    sidebar.update(cx.app(), [&](Sidebar& s, gui::Context<Sidebar>& c) {
+      out = gui::AnyElement(gui::div().w(gui::px(width)).flex().flex_col().child(render_conversation_item(s, row, std::nullopt, c))
+                                .child(button_menu_layer(c.app())));
+    });
+    return std::move(*out);
+  }
+};
+
+TEST_F(ConversationRows, WaitingMessagesShowAPillThatOpensTheirMenu) {
+  EXPECT_EQ(inbox_pill_tooltip(1), "1 message waiting");
+  EXPECT_EQ(inbox_pill_tooltip(3), "3 messages waiting");
+  start();
+  api::InboxEntry entry;
+  entry.id = "e1";
+  entry.conversation_id = "c1";
+  entry.delivery = "at-stop";
+  for (const char* id : {"m1", "m2"}) {
+    api::InboxMessage m;
+    m.id = id;
+    m.text = "Rebase onto main first";
+    entry.messages.push_back(m);
+  }
+  inbox::state(t.app()).store.store({entry}, {});
+  auto c = conversation("c1", "s-web");
+  c.steps = {{"a", false, true}};
+  auto sb = *sidebar;
+  for (float width : {280.0f, 150.0f}) {
+    SCOPED_TRACE(width);
+    auto h = t.app().new_entity<NarrowHost>([&](auto&) { return NarrowHost{sb, c, width}; });
+    root = kit::Root::make(t.app(), gui::AnyView(h));
+    auto r = *root;
+    window.emplace(t.open_window([r](gui::Window&, gui::App&) { return gui::AnyView(r); }));
+    window->draw();
+    window->draw();  // the row knows its width from the layout before
+    EXPECT_EQ(text("inbox-indicator-row-c1"), width > 200 ? "2" : "");
+  }
+  events.clear();
+  window->simulate_click("inbox-indicator-row-c1");
+  t.run_until_parked();
+  window->draw();
+  EXPECT_TRUE(events.empty());  // the row did not open
+  EXPECT_TRUE(window->bounds_of("menu-row-Deliver now"));
+  window->simulate_keystrokes("escape");
+  t.run_until_parked();
+
+  // The sidebar follows the program's inbox: once the messages are delivered the pill goes.
+  auto h = t.app().new_entity<NarrowHost>([&](auto&) { return NarrowHost{sb, c, 280}; });
+  subscriptions.push_back(t.app().observe_entity(sb.id(), [h](gui::App& a) {
+    h.update(a, [](NarrowHost&, gui::Context<NarrowHost>& x) { x.notify(); });
+  }));
+  root = kit::Root::make(t.app(), gui::AnyView(h));
+  auto r = *root;
+  window.emplace(t.open_window([r](gui::Window&, gui::App&) { return gui::AnyView(r); }));
+  window->draw();
+  ASSERT_TRUE(window->bounds_of("inbox-indicator-row-c1"));
+  t.app().update_global<inbox::InboxState>([](inbox::InboxState& st, gui::App&) { st.store.store({}, {}); });
+  t.run_until_parked();
+  window->draw();
+  EXPECT_FALSE(window->bounds_of("inbox-indicator-row-c1"));
 }
 
 }  // namespace

@@ -119,13 +119,23 @@ TEST_F(Tree, CaretFoldsTheSpaceWithoutOpeningIt) {
   }
   EXPECT_FALSE(opened);
   EXPECT_TRUE(folds);
-  // The row itself opens the space.
+  // A click on the row folds it too; only a row with nothing beneath opens its space.
+  events.clear();
   window->simulate_click("row.s-web.name");
+  t.run_until_parked();
+  EXPECT_FALSE(read().folded.count("space.s-web"));
+  EXPECT_TRUE(shown("tab.t-web-1"));
+  for (const auto& e : events) EXPECT_FALSE(std::holds_alternative<OpenSpace>(e));
+  api::SpaceListing l;
+  l.ungrouped = {space("e", "empty")};
+  use_listing(l);
+  EXPECT_FALSE(shown("caret.space.e"));
+  window->simulate_click("row.e.name");
   t.run_until_parked();
   ASSERT_FALSE(events.empty());
   auto* open = std::get_if<OpenSpace>(&events.back());
   ASSERT_NE(open, nullptr);
-  EXPECT_EQ(open->space_id, "s-web");
+  EXPECT_EQ(open->space_id, "e");
   EXPECT_FALSE(open->tab_id);
 }
 

@@ -47,15 +47,15 @@ TEST_F(Nav, EachRowOpensItsTarget) {
     }
   }
 
-  // Space and tab rows open the space, the tab row on its tab.
+  // Tab rows open their space on that tab (a space row with tabs folds instead).
   events.clear();
   t.advance_clock(2s);
-  click("row.s-web");
+  click("tab.t-web-1");
   click("tab.t-api-2");
   auto spaces = events_of<OpenSpace>();
   ASSERT_EQ(spaces.size(), 2u);
   EXPECT_EQ(spaces[0].space_id, "s-web");
-  EXPECT_EQ(spaces[0].tab_id, std::nullopt);
+  EXPECT_EQ(spaces[0].tab_id, "t-web-1");
   EXPECT_EQ(spaces[1].space_id, "s-api");
   EXPECT_EQ(spaces[1].tab_id, "t-api-2");
   EXPECT_EQ(read().open_target, SidebarTarget(state::page::Space{"s-api"}));
@@ -74,7 +74,7 @@ TEST_F(Nav, TheSameRowAgainWithinOneAndAHalfSecondsIsASecondOpen) {
       {"same row 1.4 s later", "pipeline", 1400ms, "pipeline", true},
       {"same row 1.5 s later", "pipeline", 1500ms, "pipeline", false},
       {"another row at once", "pipeline", 100ms, "home", false},
-      {"same space row", "row.s-web", 300ms, "row.s-web", true},
+      {"same tab row", "tab.t-web-1", 300ms, "tab.t-web-1", true},
       {"another tab of the space", "tab.t-web-1", 300ms, "tab.t-web-2", false},
   };
   for (const Case& c : cases) {

@@ -251,14 +251,14 @@ TEST_F(SectionFrame, TheDocumentsViewsSectionsFoldByTheirTitles) {
   start();
   with_sidebar([](Sidebar& s, gui::Context<Sidebar>&) { s.brain_open = true; });
   ASSERT_TRUE(shown("section-row-conversations"));
-  ASSERT_TRUE(shown("document-d-setup"));
+  ASSERT_TRUE(shown("doc-d-arch"));
   click("section-header-documents");
   EXPECT_TRUE(read().folded.count("section.documents"));
-  EXPECT_FALSE(shown("document-d-setup"));
+  EXPECT_FALSE(shown("doc-d-arch"));
   EXPECT_TRUE(shown("section-row-documents"));  // the header stays
   EXPECT_TRUE(shown("section-row-conversations"));
   click("section-header-documents");
-  EXPECT_TRUE(shown("document-d-setup"));
+  EXPECT_TRUE(shown("doc-d-arch"));
 }
 
 }  // namespace

@@ -151,3 +151,23 @@ TEST_F(SettingsNavTest, ArrowsGoRoundAndEscapeEmptiesTheFieldThenLeaves) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SettingsNavTest, TheSearchBoxSpansTheColumnBetweenItsPaddings) {
+  start();
+  open_settings();
+  draw();
+  auto row = window->bounds_of("settings-search");
+  auto box = window->bounds_of("settings-search-box");
+  auto field = window->bounds_of("settings-search-field");
+  ASSERT_TRUE(row && box && field);
+  // Only the row's 0.75 rem paddings lie beside it.
+  const float left = box->origin.x.value - row->origin.x.value;
+  EXPECT_GT(left, 8);
+  EXPECT_LT(left, 16);
+  EXPECT_FLOAT_EQ(box->size.width.value, row->size.width.value - 2 * left);
+  EXPECT_GT(field->size.width.value, box->size.width.value - 60);           // the field takes what the icon leaves
+}
+
+}  // namespace

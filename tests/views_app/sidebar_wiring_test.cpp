@@ -51,9 +51,10 @@ TEST_F(SidebarWiring, ARowClickedOpensItsPageInTheActiveAppTab) {
   EXPECT_EQ(tabs().tabs.front().location.page, SavedPage(saved::Issues{"active"}));
   EXPECT_EQ(state::Session::load(session_path()).pages.at("w-demo"), SavedPage(saved::Issues{"active"}));
 
-  // A space row: the workbench of that space, its tab list asked of the hub.
+  // A tab row (a space row with tabs folds): the workbench of that space, its tab list asked of
+  // the hub.
   clear_log();
-  click(space_row("s-web"));
+  click("tab.t-web-1");
   EXPECT_EQ(location(), PageLocation(Space{"s-web"}));
   EXPECT_EQ(tabs().tabs.front().location.page.index(), SavedPage(saved::Space{}).index());
 }

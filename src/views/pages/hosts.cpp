@@ -96,6 +96,7 @@ HostsSettings::HostsSettings(gui::Context<HostsSettings>& cx) { profile::refresh
 
 gui::AnyElement HostsSettings::render(gui::Window& window, gui::Context<HostsSettings>& cx) {
   settings::current_highlight(scroll, window, cx.app());
+  const float z = zoom();
   auto page = gui::div()
                   .id("hosts-settings")
                   .track_scroll(scroll)

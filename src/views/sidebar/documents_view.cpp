@@ -1,11 +1,13 @@
 // The Documents view: replaces the spaces tab's content while it is open.
 #include "views/sidebar/create_buttons.h"
+#include "views/sidebar/doc_rows.h"
 #include "views/sidebar/menu_create.h"
 #include "views/sidebar/open.h"
 #include "views/sidebar/render_parts.h"
 #include "views/sidebar/section_frame.h"
 #include "views/sidebar/tree_brain.h"
 #include "views/sidebar/tree_conversation.h"
+#include "views/sidebar/tree_drag.h"
 #include "views/sidebar/tree_row.h"
 #include "views/ui/common.h"
 #include "views/ui/icons.h"
@@ -62,22 +64,12 @@ gui::AnyElement render_documents_view(Sidebar& s, gui::Window& w, gui::Context<S
   if (agents.entries.empty()) talks.push_back(empty_note("No conversations yet."));
   col.child(gui::div().id("brain-conversations").flex().flex_col().child(render_section(s, "conversations", "Conversations", std::move(talks), {}, w, cx)));
 
-  // The document tree is drawn by the documents section's module; until it lands here the
-  // section lists the documents of the workspace.
-  std::vector<gui::AnyElement> docs;
-  bool any = false;
-  for (const auto& wd : s.documents)
-    for (const auto& d : wd.documents) {
-      SidebarTarget target = state::page::Document{d.id};
-      auto row = row_container(gui::SharedString("document-" + d.id));
-      if (s.open_target == target) select_row(row);
-      row.child(ui::icon("document", c.fg_subtle, 14 * ui::zoom())).child(text_label(gui::SharedString(d.title)))
-          .on_click(on_sidebar(weak, [target](Sidebar& me, gui::Context<Sidebar>& c2) { open_target(me, target, c2); }));
-      docs.push_back(std::move(row));
-      any = true;
-    }
-  if (!any) docs.push_back(empty_note("No documents yet."));
-  col.child(render_section(s, "documents", "Documents", std::move(docs), {}, w, cx));
+  std::vector<gui::AnyElement> docs = render_document_tree(s, w, cx);
+  if (docs.empty()) docs.push_back(empty_note("No documents yet."));
+  // Rows dropped on each other: the drop goes to the zone of the row under the pointer.
+  col.child(tree_drop_area(gui::div().id("brain-documents").flex().flex_col().child(
+                               render_section(s, "documents", "Documents", std::move(docs), {}, w, cx)),
+                           cx));
   return col;
 }
 

@@ -173,7 +173,10 @@ gui::AnyElement render_settings_face(Sidebar& s, gui::Window& w, gui::Context<Si
   const auto& c = colors();
   s.self = cx.weak_entity();
   if (!s.settings_search) {
-    auto field = kit::TextEditor::make(cx.app(), kit::EditorOptions::input("Search settings"));
+    // The box around it is the field's frame.
+    auto options = kit::EditorOptions::input("Search settings");
+    options.frameless = true;
+    auto field = kit::TextEditor::make(cx.app(), options);
     s.settings_search_changes = cx.subscribe<kit::EditorEvent>(field, [](Sidebar& me, const gui::Entity<kit::TextEditor>& f,
                                                                           const kit::EditorEvent& e, gui::Context<Sidebar>& c2) {
       if (e.kind != kit::EditorEvent::Kind::Change) return;
@@ -189,10 +192,12 @@ gui::AnyElement render_settings_face(Sidebar& s, gui::Window& w, gui::Context<Si
       .child(text_label("Back to app"))
       .on_click(on_sidebar(s.self, [](Sidebar&, gui::Context<Sidebar>& c2) { c2.emit(SidebarEvent(LeaveSettings{})); }));
   auto search = gui::div();
-  search.id("settings-search").h(zpx(32)).flex_none().mt(rems(0.75f)).px_(rems(0.75f))
-      .child(gui::div().flex().items_center().gap(rems(0.5f)).px_(rems(0.5f)).rounded(zpx(6)).border_1().border_color(c.line)
-                 .bg(c.control).h_full().child(ui::icon("search", c.fg_subtle, 14 * ui::zoom()))
-                 .child(gui::div().flex_grow(1).min_w(px(0)).text_size(zpx(13)).child(gui::AnyView(*s.settings_search))));
+  // The box spans the row: a flex row whose box takes the whole width between the paddings.
+  search.id("settings-search").h(zpx(32)).flex_none().flex().flex_row().mt(rems(0.75f)).px_(rems(0.75f))
+      .child(gui::div().id("settings-search-box").flex().flex_grow(1).min_w(px(0)).items_center().gap(rems(0.5f)).px_(rems(0.5f))
+                 .rounded(zpx(6)).border_1().border_color(c.line).bg(c.control).h_full().child(ui::icon("search", c.fg_subtle, 14 * ui::zoom()))
+                 .child(gui::div().id("settings-search-field").flex_grow(1).min_w(px(0)).flex().flex_col().justify_center()
+                            .text_size(zpx(13)).child(gui::AnyView(*s.settings_search))));
   // Up and down choose a search result (going round at either end), Enter opens it, Escape
   // empties the field and, once it is empty, leaves the settings; the field keeps every other key.
   search.capture_key_down([weak = s.self](const gui::KeyDownEvent& e, gui::Window& win, gui::App& app) {

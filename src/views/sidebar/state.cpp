@@ -7,6 +7,7 @@
 #include "state/changes.h"
 #include "state/state_files.h"
 #include "views/sidebar/feeds.h"
+#include "views/sidebar/inbox.h"
 #include "views/sidebar/load.h"
 #include "views/sidebar/queries.h"
 #include "views/sidebar/tree_scope.h"
@@ -101,6 +102,7 @@ gui::Entity<Sidebar> Sidebar::make(gui::App& app, api::ApiClient client, std::op
       if (auto read = json::from_text<std::map<std::string, bool>>(sections.text)) s.section_state = std::move(*read);
     }
 
+    s.inbox_watch = watch_inbox(cx);
     const auto& feeds = feed_configs();
     auto spawn_feed = [&](const FeedConfig& config) {
       s.tasks.push_back(cx.spawn([config](gui::WeakEntity<Sidebar> self, gui::AsyncApp acx) { return run_feed(self, acx, config); }));

@@ -230,6 +230,14 @@ struct HoverTracking {
 struct AgentCardState {
   std::optional<std::string> shown_key;
   float scroll_offset = 0;
+  // Written after layout by the card's probes, read by the next render and the wheel: the
+  // timeline's content and viewport heights and the window's height (window pixels).
+  struct Metrics {
+    float content_height = 0;
+    float viewport_height = 0;
+    float window_height = 0;
+  };
+  std::shared_ptr<Metrics> metrics = std::make_shared<Metrics>();
 };
 
 inline constexpr std::string_view kGeneralWorkspace = "general";
@@ -305,6 +313,11 @@ class Sidebar {
   std::optional<DropTarget> drop_target;
   HoverTracking hover;
   AgentCardState agent_card;
+  std::optional<std::string> hovered_pull_request;  // the url of the pull-request row under the pointer
+  // Conversation id -> the bounds its row had at the last layout (the inbox pill's width rule).
+  std::shared_ptr<std::unordered_map<std::string, gui::Bounds<gui::Pixels>>> row_bounds =
+      std::make_shared<std::unordered_map<std::string, gui::Bounds<gui::Pixels>>>();
+  gui::Subscription inbox_watch;  // redraws when the inbox (pills, agent cards) changes
   std::uint8_t content_tab = 0;  // 0 spaces, 1 agents, 2 pulls, 3 running
   bool run_by_kind = false;       // the running section groups by kind, else by space
   bool run_show_corvex = false;   // the running section shows the program's own processes

@@ -4,7 +4,10 @@
 #include <cmath>
 #include <memory>
 
+#include "views/chat_inbox_watch.h"
 #include "views/sidebar/create_buttons.h"
+#include "views/sidebar/inbox.h"
+#include "views/sidebar/menus.h"
 #include "views/sidebar/open.h"
 #include "views/sidebar/queries.h"
 #include "views/sidebar/tree_menus.h"
@@ -112,12 +115,22 @@ gui::Div conversation_row_element(Sidebar& s, const api::ConversationSummary& c,
                  .text_color(p.fg_subtle).cursor_pointer()
                  .hover([h = p.hover, fg = p.fg_muted](gui::StyleRefinement& st) { st.bg(h).text_color(fg); });
   if (selected) row.bg(p.hover).text_color(p.fg);
+  row.child(record_row_bounds(c.id, s.row_bounds));
   std::optional<ui::BadgeHover> ring;
   if (!selected) ring = ui::BadgeHover{group, p.hover};
   row.child(gui::div().id("glyph.conversation." + c.id).flex_none().child(
       ui::badged_icon(ui::tool_logo(c.seat.substr(0, c.seat.find(':')), 14 * z), badge(conversation_badge_kind(c), 9 * z),
                       selected ? p.hover : p.app, ring)));
   row.child(std::move(label));
+  if (auto entry = inbox::state(cx.app()).store.entry_for(c.id, "")) {
+    bool wide = inbox_pill_wide(s, c.id, trailing.has_value() || !c.steps.empty());
+    row.child(inbox_pill(*entry, "row-" + c.id, wide,
+                         [weak = cx.weak_entity(), entry = *entry](gui::Point<gui::Pixels> at, gui::Window& w, gui::App& app) {
+                           weak.update(app, [&](Sidebar& me, gui::Context<Sidebar>& c2) {
+                             show_wide_menu_at(me, held_prompts_menu(entry, me.client), w, c2, at);
+                           });
+                         }));
+  }
   if (c.context_percent) row.child(conversation_badge(*c.context_percent));
   if (trailing) {
     row.child(gui::div().id("conversation." + c.id + ".trailing").flex_none().max_w(gui::relative(0.45f)).text_size(zpx(12))

@@ -2,6 +2,7 @@
 
 #include "views/sidebar/create_buttons.h"
 #include "views/sidebar/drops.h"
+#include "views/sidebar/folds.h"
 #include "views/sidebar/open.h"
 #include "views/sidebar/tree.h"
 #include "views/sidebar/tree_drag.h"
@@ -166,9 +167,12 @@ gui::Div space_row_element(Sidebar& s, const api::SpaceSummary& space, bool top_
   apply_row_hover(s, row, row_hover(s, flat, flat_pane, branch_text, space.path), "row." + id, cx);
   std::optional<std::string> flat_tab = flat ? std::optional(flat->id) : std::nullopt;
   std::optional<std::string> flat_conversation = flat_pane ? flat_pane->conversation_id : std::nullopt;
-  row.on_click(gui::listener(cx.weak_entity(), [id, flat_tab, flat_conversation](Sidebar& me, const gui::ClickEvent&, gui::Window&,
-                                                                                 gui::Context<Sidebar>& c) {
-    open_space(me, id, flat_tab, std::nullopt, flat_conversation, c);
+  // A row with something beneath folds; the space page opens from its tab rows and the overview
+  // button, and a row with nothing beneath opens it. Ctrl+click always opens (in a new tab).
+  row.on_click(gui::listener(cx.weak_entity(), [id, key, has_children, flat_tab, flat_conversation](
+                                                   Sidebar& me, const gui::ClickEvent& e, gui::Window&, gui::Context<Sidebar>& c) {
+    if (has_children && !e.up.modifiers.control) fold_row(me, key, c);
+    else open_space(me, id, flat_tab, std::nullopt, flat_conversation, c);
   }));
 
   // Drag and drop: a top-level row among the listing's items, a child among its siblings.

@@ -1,0 +1,209 @@
+#include "views/sidebar/doc_rows.h"
+
+#include <memory>
+
+#include "kit/root.h"
+#include "state/changes.h"
+#include "state/document_tree.h"
+#include "views/sidebar/blocks.h"
+#include "views/sidebar/menus.h"
+#include "views/sidebar/open.h"
+#include "views/sidebar/tree.h"
+#include "views/sidebar/tree_drag.h"
+#include "views/sidebar/tree_folds.h"
+#include "views/sidebar/tree_menus.h"
+#include "views/ui/common.h"
+#include "views/ui/icons.h"
+
+namespace sidebar {
+
+using gui::px;
+using gui::rems;
+
+namespace {
+
+std::string drop_key(std::string_view id) { return "doc:" + std::string(id); }
+
+WorkspaceDocuments* list_holding(Sidebar& s, std::string_view id) {
+  for (auto* lists : {&s.documents, &s.other_workspace_documents})
+    for (WorkspaceDocuments& wd : *lists)
+      for (const api::DocumentEntry& d : wd.documents)
+        if (d.id == id) return &wd;
+  return nullptr;
+}
+
+WorkspaceDocuments* list_of_workspace(Sidebar& s, std::string_view workspace) {
+  for (auto* lists : {&s.documents, &s.other_workspace_documents})
+    for (WorkspaceDocuments& wd : *lists)
+      if (wd.workspace_id == workspace) return &wd;
+  return nullptr;
+}
+
+::documents::Drop to_drop(DropPosition p) {
+  switch (p) {
+    case DropPosition::Before: return ::documents::Drop::Before;
+    case DropPosition::After: return ::documents::Drop::After;
+    case DropPosition::Into: return ::documents::Drop::Into;
+  }
+  return ::documents::Drop::Into;
+}
+
+// Sends the move, then reads the workspace's documents again whatever the hub said, so that its
+// order replaces the local one. The feed's answers wait while a change is out.
+void send_move(Sidebar& s, std::string workspace, std::string id, ::documents::Placement place, gui::Window& window,
+               gui::Context<Sidebar>& cx) {
+  ++s.document_changes_pending;
+  struct Answer {
+    api::Result<void> move;
+    std::optional<std::vector<api::DocumentEntry>> fresh;
+  };
+  auto job = [client = s.client, workspace, id = std::move(id), place = std::move(place)]() {
+    Answer a{client.post_document_move(id, place.parent, place.before), std::nullopt};
+    if (auto l = client.get_documents(workspace)) a.fresh = std::move(*l);
+    return a;
+  };
+  auto work = std::make_shared<gui::Task<Answer>>(cx.background_spawn(std::move(job)));
+  const gui::WindowId window_id = window.id();
+  cx.spawn([work, window_id, workspace](gui::WeakEntity<Sidebar> self, gui::AsyncApp acx) -> gui::Task<void> {
+      auto answer_task = std::move(*work);
+      Answer answer = co_await answer_task;
+      gui::App* app = acx.app();
+      auto entity = self.upgrade();
+      if (!app || !entity) co_return;
+      app->update_window(window_id, [&](gui::Window& w, gui::App& a) {
+        entity->update(a, [&](Sidebar& me, gui::Context<Sidebar>& c) {
+          if (me.document_changes_pending > 0) --me.document_changes_pending;
+          if (!answer.move) kit::push_notification(w, c.app(), api::failure_text("Document change not saved", answer.move.error()));
+          if (answer.fresh)
+            if (WorkspaceDocuments* wd = list_of_workspace(me, workspace)) wd->documents = std::move(*answer.fresh);
+          changes::bump(changes::ChangeTopic::Documents);
+          c.notify();
+        });
+      });
+    }).detach();
+}
+
+// The position a drag over the row would take: a folder takes its middle third as into.
+std::optional<DropPosition> position_over(const gui::DragMoveEvent& e, bool folder) {
+  if (!e.bounds.contains(e.position)) return std::nullopt;
+  float y = (e.position.y - e.bounds.origin.y).value / std::max(1.0f, e.bounds.size.height.value);
+  if (!folder) return y < 0.5f ? DropPosition::Before : DropPosition::After;
+  return y < 1.0f / 3 ? DropPosition::Before : y > 2.0f / 3 ? DropPosition::After : DropPosition::Into;
+}
+
+void add_tree(Sidebar& s, const std::vector<api::DocumentEntry>& list, const std::optional<std::string>& parent,
+              std::vector<gui::AnyElement>& out, gui::Window& w, gui::Context<Sidebar>& cx) {
+  // Every entry has one parent, so a walk down from the top level never meets a parent loop.
+  for (const api::DocumentEntry* d : ::documents::children_of(list, parent)) {
+    bool folder = d->kind == api::DocumentKind::Folder;
+    bool open = folder && s.open_folders.count(d->id) > 0;
+    auto row = render_document_row(s, *d, open, w, cx);
+    std::vector<gui::AnyElement> kids;
+    if (open) add_tree(s, list, d->id, kids, w, cx);
+    if (kids.empty()) {
+      out.push_back(std::move(row));
+      continue;
+    }
+    out.push_back(gui::AnyElement(gui::div().flex().flex_col().gap(zpx(1)).child(std::move(row))
+                                      .child(render_children_column(std::move(kids)))));
+  }
+}
+
+}  // namespace
+
+gui::AnyElement render_document_row(Sidebar& s, const api::DocumentEntry& doc, bool open, gui::Window&, gui::Context<Sidebar>& cx) {
+  const auto& c = colors();
+  const bool folder = doc.kind == api::DocumentKind::Folder;
+  const std::string title = doc.title.empty() ? "Untitled" : doc.title;
+  const std::string key = drop_key(doc.id);
+  auto weak = cx.weak_entity();
+
+  auto row = row_container(gui::SharedString("doc-" + doc.id));
+  if (const auto* sel = std::get_if<state::page::Document>(&s.open_target); sel && sel->id == doc.id) select_row(row);
+  row.child(ui::icon(folder ? "folder" : "document", c.fg_subtle, 14 * ui::zoom())).child(text_label(gui::SharedString(title)));
+  if (folder) row.child(ui::caret(open));
+  row.child(gui::div().flex_grow(1).flex_shrink(1).flex_basis(px(0)));
+  if (const std::size_t n = doc.links.size(); n > 0) {
+    const char* plural = n == 1 ? "" : "s";
+    row.child(gui::div().id(gui::SharedString("doc-" + doc.id + ".links")).flex().flex_none().items_center().gap(zpx(2))
+                  .text_size(zpx(12)).text_color(c.fg_faint)
+                  .tooltip_text(gui::SharedString("Linked to " + std::to_string(n) + " group" + plural + "/space" + plural))
+                  .child(ui::icon("branch", c.fg_faint, 11 * ui::zoom())).child(std::to_string(n)));
+  }
+  row.on_click(gui::listener(weak, [id = doc.id, folder](Sidebar& me, const gui::ClickEvent&, gui::Window&, gui::Context<Sidebar>& c2) {
+    if (!folder) {
+      open_target(me, state::page::Document{id}, c2);
+      return;
+    }
+    toggle_open_folder(me, id, c2);  // the application stores the fold state
+  }));
+
+  // Dragging onto other rows; the drop goes through the tree's drop area to the zone of `key`.
+  register_drop_zone(s, key, documents::document_drop_zone(doc.id));
+  if (is_drop_into(s, key)) drop_into_style(row);
+  if (auto bar = drop_bar(s, key)) row.child(std::move(*bar));
+  row.on_drag_move<DragPayload>([weak, key, folder](const gui::DragMoveEvent& e, gui::Window&, gui::App& app) {
+    const auto& item = e.drag<DragPayload>();
+    std::optional<DropPosition> at = position_over(e, folder);
+    weak.update(app, [&](Sidebar& me, gui::Context<Sidebar>& c2) {
+      DropRule rule = [&](const DragPayload& p, bool) -> std::optional<DropPosition> {
+        return can_drop(me, key, p) ? at : std::nullopt;
+      };
+      bool changed = track_drop_target(me, key, rule, item, at.has_value(), false);
+      if (!me.drag) {
+        me.drag = item;
+        changed = true;
+      }
+      if (changed) c2.notify();
+    });
+  });
+  row = make_draggable(std::move(row), DragPayload{DragPayload::Kind::Document, doc.id, title}, cx);
+
+  // A document stands for its page (middle press and "Open in new tab"); a folder has its own
+  // entries only. The menu is built from the copy taken now.
+  RowTarget target;
+  if (!folder) target = SidebarTarget(state::page::Document{doc.id});
+  return with_row_menu(std::move(row), "doc-" + doc.id, target,
+                       [doc](const Sidebar& me, const gui::WeakEntity<Sidebar>& h) { return document_menu_entries(me, doc, h); }, cx);
+}
+
+std::vector<gui::AnyElement> render_document_tree(Sidebar& s, gui::Window& w, gui::Context<Sidebar>& cx) {
+  std::vector<gui::AnyElement> out;
+  for (std::size_t i = 0; i < s.documents.size(); ++i) {
+    // A copy: a row's render may not change the list, but the walk must not depend on it.
+    const std::vector<api::DocumentEntry> list = s.documents[i].documents;
+    add_tree(s, list, std::nullopt, out, w, cx);
+  }
+  return out;
+}
+
+namespace documents {
+
+DropZone document_drop_zone(std::string row_id) {
+  DropZone z;
+  z.accepts = [row_id](const DragPayload& p) { return p.kind == DragPayload::Kind::Document && p.id != row_id; };
+  z.drop = [row_id](Sidebar& s, const DragPayload& p, DropPosition at, gui::Window& w, gui::Context<Sidebar>& cx) {
+    apply_tree_change(s, p.id, row_id, at, w, cx);
+  };
+  return z;
+}
+
+void apply_tree_change(Sidebar& s, const std::string& dragged, const std::optional<std::string>& target, DropPosition position,
+                       gui::Window& w, gui::Context<Sidebar>& cx) {
+  WorkspaceDocuments* wd = list_holding(s, dragged);
+  if (!wd) return;
+  std::optional<::documents::Placement> place = ::documents::Placement{};
+  if (target) {
+    if (list_holding(s, *target) != wd) return;
+    place = ::documents::drop_place(wd->documents, dragged, *target, to_drop(position));
+    if (!place) return;
+  }
+  if (place->parent) s.open_folders.insert(*place->parent);
+  ::documents::move_entry(wd->documents, dragged, place->parent, place->before);
+  send_move(s, wd->workspace_id, dragged, *place, w, cx);
+  cx.notify();
+}
+
+}  // namespace documents
+
+}  // namespace sidebar

@@ -1,0 +1,41 @@
+#pragma once
+// The documents tree of the Documents view: one row per folder or document, folders that open and
+// close, rows dragged onto each other (before, after or into a folder), and the row menus.
+//
+//   for (auto& row : sidebar::render_document_tree(s, window, cx)) section.child(std::move(row));
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "api/records/document.h"
+#include "gui/window.h"
+#include "views/sidebar/drops.h"
+#include "views/sidebar/state.h"
+
+namespace sidebar {
+
+// "doc-{id}": icon, title ("Untitled" when empty), a caret for a folder, the number of links. A
+// click opens the document or opens and closes the folder; the row is dragged and dropped on under
+// the key "doc:{id}".
+gui::AnyElement render_document_row(Sidebar& sidebar, const api::DocumentEntry& document, bool open, gui::Window& window,
+                                    gui::Context<Sidebar>& cx);
+
+// The rows of every documents list the sidebar holds, open folders with their children beneath;
+// empty when there is no document.
+std::vector<gui::AnyElement> render_document_tree(Sidebar& sidebar, gui::Window& window, gui::Context<Sidebar>& cx);
+
+namespace documents {
+
+// The drop zone of a document row: takes documents other than itself.
+DropZone document_drop_zone(std::string row_id);
+
+// Moves `dragged` before, after or into `target` (none: to the end of the top level) in its
+// workspace's list at once, opens the folder it lands in, and sends the move; the workspace's
+// list is then read again, after a failure too ("Document change not saved: …"). A target in
+// another workspace, or a drop the tree refuses, does nothing.
+void apply_tree_change(Sidebar& sidebar, const std::string& dragged, const std::optional<std::string>& target, DropPosition position,
+                       gui::Window& window, gui::Context<Sidebar>& cx);
+
+}  // namespace documents
+
+}  // namespace sidebar
