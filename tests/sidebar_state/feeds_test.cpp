@@ -38,7 +38,7 @@ TEST_F(Feeds, EveryFeedStoresWhatTheHubHolds) {
   ASSERT_TRUE(s.heavy);
   EXPECT_EQ(s.heavy->commands.size(), 2u);
   ASSERT_TRUE(s.update_status);
-  EXPECT_EQ(s.update_status->current, "0.1.5");
+  EXPECT_EQ(s.update_status->current, "0.1.5-beta");
   EXPECT_EQ(s.vault_tree.size(), 2u);
   ASSERT_EQ(s.documents.size(), 1u);
   EXPECT_EQ(s.documents[0].workspace_id, "w-demo");

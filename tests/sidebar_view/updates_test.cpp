@@ -203,3 +203,22 @@ TEST_F(UpdateCardTest, WaitingCommandIsCopiedAndDownloadOnlyOpensTheReleasePage)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(UpdateCardTest, TheFooterShowsTheCardAndItsClickActs) {
+  hub().add_route(R"({"method":"POST","path":"/api/server/restart","status":500,"body":{"error":"busy"}})");
+  start();
+  EXPECT_TRUE(shown("update-notice"));  // the demo hub offers a release to download
+  with_sidebar([](sidebar::Sidebar& s, gui::Context<sidebar::Sidebar>&) {
+    s.update_status = api::UpdateStatus::from_json(R"({"enabled":true,"restartRequired":true,"installed":"0.2.0"})").value();
+  });
+  ASSERT_TRUE(shown("update-notice"));
+  click("update-notice");
+  EXPECT_EQ(requests_to("POST", "/api/server/restart"), 1);
+  auto shown_toasts = toasts();
+  ASSERT_FALSE(shown_toasts.empty());
+  EXPECT_NE(shown_toasts.back().find("busy"), std::string::npos);
+}
+
+}  // namespace

@@ -4,8 +4,10 @@
 #include "views/sidebar/open.h"
 #include "views/sidebar/dialog_prompts.h"
 #include "views/sidebar/render_parts.h"
+#include "views/sidebar/updates.h"
 #include "views/ui/common.h"
 #include "views/ui/icons.h"
+#include "views/ui/rows.h"
 
 namespace sidebar {
 
@@ -95,6 +97,19 @@ gui::AnyElement render_footer(Sidebar& s, gui::Window&, gui::Context<Sidebar>& c
         c2.notify();
       }));
   row.child(std::move(mute));
+
+  if (auto notice = updates::notice_for(s)) {
+    std::string title = s.update_restarting ? std::string("Restarting\xE2\x80\xA6") : updates::banner_title(*notice);
+    auto card = gui::div();
+    card.id("update-notice").min_w(px(0)).flex().px_(rems(0.5f)).py(zpx(4)).rounded(zpx(6)).text_size(zpx(12))
+        .text_color(c.accent).cursor_pointer().hover([bg = c.hover](gui::StyleRefinement& st) { st.bg(bg); })
+        .tooltip_text(gui::SharedString(updates::banner_detail(*notice)))
+        .child(ui::truncated_label(gui::SharedString(std::move(title))))
+        .on_click([weak, n = *notice](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
+          weak.update(app, [&](Sidebar& me, gui::Context<Sidebar>& c2) { updates::on_update_clicked(n, me, w, c2); });
+        });
+    row.child(std::move(card));
+  }
 
   if (!studio_mode() && s.heavy && !s.heavy->commands.empty()) {
     std::size_t running = 0, waiting = 0;
