@@ -15,6 +15,7 @@
 #include "kit/controls.h"
 #include "kit/menu.h"
 #include "state/last_action.h"
+#include "views/chat_last_action.h"
 #include "views/chat_rows.h"
 #include "views/dialogs/dialogs.h"
 #include "views/markdown.h"
@@ -499,25 +500,7 @@ gui::Div pill_button(gui::SharedString id, gui::SharedString label, bool primary
   return b;
 }
 
-gui::Hsla category_color(last_action::ToolCategory c) {
-  const auto& p = ui::pal();
-  switch (c) {
-    case last_action::ToolCategory::Shell: return p.orange;
-    case last_action::ToolCategory::Edit: return p.accent;
-    case last_action::ToolCategory::Read: return p.chart_blue;
-    case last_action::ToolCategory::Search: return p.chart_purple;
-    case last_action::ToolCategory::Web: return p.chart_teal;
-    case last_action::ToolCategory::Agent: return p.chart_pink;
-    case last_action::ToolCategory::Other: break;
-  }
-  return p.fg_muted;
-}
-
-gui::AnyElement tool_badge(std::string_view tool) {
-  return gui::AnyElement(gui::div().flex_none().text_size(ui::zpx(12)).font_weight(gui::FontWeight::Medium)
-                             .text_color(category_color(last_action::tool_category(tool)))
-                             .child(std::string(last_action::tool_display_name(tool))));
-}
+using last_action::tool_badge;
 
 gui::AnyElement code_block(std::string text) {
   const auto& p = ui::pal();
