@@ -309,14 +309,16 @@ gui::AnyElement NoticeCard::render(gui::Window& w, gui::Context<NoticeCard>& cx)
                    .text_color(pal.fg_faint).child(std::move(place)));
   }
 
+  // The one-line texts clip their overflow, so in a column they would give up their height
+  // first: they keep it.
   if (cmd) {
-    root.child(gui::div().id("notice-command").mt(gui::rems(0.5f)).font_family("JetBrainsMono Nerd Font")
+    root.child(gui::div().id("notice-command").flex_none().mt(gui::rems(0.5f)).font_family("JetBrainsMono Nerd Font")
                    .text_size(ui::zpx(12)).line_height(ui::zpx(20)).text_color(pal.fg_muted).min_w(gui::px(0)).truncate()
                    .tooltip_text(cmd->full).child(cmd->line));
   }
 
   auto body_el = [&](bool full) {
-    auto b = gui::div().id("notice-body").text_size(ui::zpx(12)).line_height(ui::zpx(20)).text_color(pal.fg_subtle).overflow_hidden();
+    auto b = gui::div().id("notice-body").flex_none().text_size(ui::zpx(12)).line_height(ui::zpx(20)).text_color(pal.fg_subtle).overflow_hidden();
     if (full) b.max_h(ui::zpx(120));
     else b.truncate();
     b.child(*body);
@@ -332,7 +334,7 @@ gui::AnyElement NoticeCard::render(gui::Window& w, gui::Context<NoticeCard>& cx)
     actions.child(gui::div().id("notice-reason").text_size(ui::zpx(12)).line_height(ui::zpx(20)).text_color(pal.fg_subtle)
                       .child(*permission->reason));
   if (body)
-    actions.child(gui::div().id("notice-what").max_h(ui::zpx(160)).overflow_y_scroll().child(body_el(true)));
+    actions.child(gui::div().id("notice-what").flex_none().max_h(ui::zpx(160)).overflow_y_scroll().child(body_el(true)));
   auto stop_press = [](const gui::MouseDownEvent&, gui::Window& win, gui::App&) { win.stop_propagation(); };
   if (asks_permission) {
     auto row = gui::div().flex().items_center().gap(ui::zpx(6));

@@ -438,3 +438,22 @@ TEST_F(NoticeStackTest, OnlyTheCardUnderThePointerLightsUp) {
 }
 
 }  // namespace
+
+namespace {
+
+// Engaging the card adds its controls: the one-line texts above them keep their height.
+TEST_F(NoticeStackTest, AnEngagedCardKeepsItsCommandAndQuestion) {
+  hub().add_route(R"({"path":"/api/conversations/c-chat/chat","body":{"messages":[{"id":"m1","conversationId":"c-chat",)"
+                  R"("seq":1,"role":"assistant","done":false,"createdAt":1,"turn":1,"parts":[{"kind":"permission","id":"perm-2",)"
+                  R"("tool":"Bash","summary":"rm -rf dist","status":"pending","input":{"command":"rm -rf dist && npm run build"},)"
+                  R"("reason":"Deletes the old bundles"}]}]}})");
+  sync({}, {{"c-chat", 4, true}});
+  ASSERT_TRUE(settle_until([&] { return stack->read(t.app()).slots[0].card->read(t.app()).pending.has_value(); }));
+  window->simulate_hover("notice-card");
+  settle();
+  ASSERT_TRUE(window->bounds_of("notice-allow").has_value());
+  EXPECT_EQ(text_in("notice-command"), no_spaces("rm -rf dist && npm run build"));
+  EXPECT_EQ(text_in("notice-reason"), no_spaces("Deletes the old bundles"));
+}
+
+}  // namespace
