@@ -102,10 +102,10 @@ struct Composed {
 
 Composed compose(const std::vector<NotificationItem>& items, const Preferences& prefs, const ComposeContext& context);
 
-// One notice card the root keeps, newest first.
+// One notice card the root keeps, newest first, and hands the notice stack as it is.
 struct NoticeEntry {
-  std::string agent;
-  std::uint64_t generation = 0;
+  std::string agent;             // a conversation's id or a shell agent's pane id
+  std::uint64_t generation = 0;  // the update that raised it; handed back when the card leaves
   bool needs_you = false;
   bool operator==(const NoticeEntry&) const = default;
 };

@@ -42,12 +42,14 @@ void CorvexApp::react_to_sidebar(gui::Context<CorvexApp>& cx) {
   auto holds = [](const std::vector<attention::NoticeEntry>& list, const attention::NoticeEntry& e) {
     return std::find(list.begin(), list.end(), e) != list.end();
   };
+  // A key raised again is pushed anew (its countdown restarts), not dismissed first.
   std::vector<std::string> removed;
   for (const auto& e : shown_notices)
-    if (!holds(next, e)) removed.push_back(e.agent);
-  std::vector<notices::NoticeEntry> added;
+    if (std::none_of(next.begin(), next.end(), [&](const attention::NoticeEntry& n) { return n.agent == e.agent; }))
+      removed.push_back(e.agent);
+  std::vector<attention::NoticeEntry> added;
   for (const auto& e : next)
-    if (!holds(shown_notices, e)) added.push_back(notices::NoticeEntry{e.agent, e.generation, e.needs_you});
+    if (!holds(shown_notices, e)) added.push_back(e);
   shown_notices = next;
   notice_stack->update(cx.app(), [&](notices::NoticeStack& s, gui::Context<notices::NoticeStack>& c) { s.sync(removed, added, c); });
 }

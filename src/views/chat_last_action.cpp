@@ -1,9 +1,31 @@
 #include "views/chat_last_action.h"
 
 #include "state/last_action_colors.h"
+#include "theme/tool_colors.h"
 #include "views/ui/common.h"
 
 namespace last_action {
+
+gui::Hsla tool_color(ToolCategory category) { return theme::tool_colors(ui::pal())[static_cast<std::size_t>(category)]; }
+
+gui::AnyElement tool_badge(std::string_view tool) {
+  gui::Hsla color = tool_color(tool_category(tool));
+  return gui::AnyElement(gui::div()
+                             .flex()
+                             .items_center()
+                             .flex_none()
+                             .h(ui::zpx(16))
+                             .max_w(ui::zpx(128))
+                             .px_(gui::rems(0.25f))
+                             .rounded(ui::zpx(4))
+                             .bg(ui::with_alpha(color, 0.14f))
+                             .font_family("Inter")
+                             .text_size(ui::zpx(10.5f))
+                             .line_height(ui::zpx(16))
+                             .font_weight(gui::FontWeight::Medium)
+                             .text_color(color)
+                             .child(gui::div().min_w(gui::px(0)).truncate().child(std::string(tool_display_name(tool)))));
+}
 
 gui::AnyElement brand_label(std::string text, float size) {
   const auto& p = ui::pal();

@@ -11,6 +11,11 @@
 
 namespace last_action {
 
+// A tool's tag: its display name on a tint of its category's colour, 16 px high, at most 128 px wide.
+gui::AnyElement tool_badge(std::string_view tool);
+// The palette's colour of a tool category's tags.
+gui::Hsla tool_color(ToolCategory category);
+
 // The product's mark (`size` square) followed by `text` in the accent colour.
 gui::AnyElement brand_label(std::string text, float size);
 // Starts the one hub request for the text in the palette's scheme; redraws every window after.

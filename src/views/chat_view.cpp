@@ -1,20 +1,25 @@
 #include "views/chat_view.h"
 
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <mutex>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "kit/controls.h"
 #include "kit/menu.h"
 #include "state/last_action.h"
+#include "views/chat_last_action.h"
 #include "views/chat_rows.h"
 #include "views/dialogs/dialogs.h"
 #include "views/markdown.h"
@@ -50,6 +55,58 @@ gui::Task<void> run_history(Self self, gui::AsyncApp cx, api::ApiClient api, std
   });
 }
 
+// The threads of the live streams. A stream ends within its poll interval once its view is
+// closed; the threads still running when the program ends are told to stop and joined here, so
+// none of them is still inside the connection while the program's statics are destroyed.
+class StreamThreads {
+ public:
+  static StreamThreads& shared() {
+    static StreamThreads threads;
+    return threads;
+  }
+  void start(std::shared_ptr<std::atomic<bool>> closed, std::function<void()> body) {
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    std::thread thread([body = std::move(body), done]() mutable {
+      body();
+      body = nullptr;  // what the stream held goes before the thread counts as done
+      done->store(true);
+    });
+    std::vector<std::thread> finished;
+    {
+      std::lock_guard lock(mutex_);
+      for (auto it = entries_.begin(); it != entries_.end();) {
+        if (it->done->load()) {
+          finished.push_back(std::move(it->thread));
+          it = entries_.erase(it);
+        } else {
+          ++it;
+        }
+      }
+      entries_.push_back(Entry{std::move(closed), std::move(done), std::move(thread)});
+    }
+    for (auto& t : finished) t.join();
+  }
+  ~StreamThreads() {
+    std::vector<Entry> all;
+    {
+      std::lock_guard lock(mutex_);
+      all.swap(entries_);
+    }
+    for (auto& e : all) e.closed->store(true);
+    for (auto& e : all)
+      if (e.thread.joinable()) e.thread.join();
+  }
+
+ private:
+  struct Entry {
+    std::shared_ptr<std::atomic<bool>> closed;
+    std::shared_ptr<std::atomic<bool>> done;
+    std::thread thread;
+  };
+  std::mutex mutex_;
+  std::vector<Entry> entries_;
+};
+
 // Follows the live stream from the cursor, reconnecting with a growing back-off until released.
 gui::Task<void> run_live(Self self, gui::AsyncApp cx, std::shared_ptr<std::atomic<bool>> closed) {
   std::uint32_t attempt = 0;
@@ -65,12 +122,12 @@ gui::Task<void> run_live(Self self, gui::AsyncApp cx, std::shared_ptr<std::atomi
     auto [tx, rx] = gui::channel<StreamItem>();
     // The stream blocks while it lasts, so it gets a thread of its own rather than a pool slot;
     // the closed flag ends it at its next check.
-    std::thread([api, id, after, closed, tx = std::move(tx)] {
+    StreamThreads::shared().start(closed, [api, id, after, closed, tx = std::move(tx)] {
       (void)api.get_conversation_chat_events(
           id, after, [closed] { return closed->load(); },
           [&](api::ChatLiveEvent e) { tx.send(StreamItem{std::move(e)}); });
       tx.send(StreamItem{});
-    }).detach();
+    });
     while (true) {
       auto next = rx.recv();
       std::optional<StreamItem> item = co_await next;
@@ -499,25 +556,7 @@ gui::Div pill_button(gui::SharedString id, gui::SharedString label, bool primary
   return b;
 }
 
-gui::Hsla category_color(last_action::ToolCategory c) {
-  const auto& p = ui::pal();
-  switch (c) {
-    case last_action::ToolCategory::Shell: return p.orange;
-    case last_action::ToolCategory::Edit: return p.accent;
-    case last_action::ToolCategory::Read: return p.chart_blue;
-    case last_action::ToolCategory::Search: return p.chart_purple;
-    case last_action::ToolCategory::Web: return p.chart_teal;
-    case last_action::ToolCategory::Agent: return p.chart_pink;
-    case last_action::ToolCategory::Other: break;
-  }
-  return p.fg_muted;
-}
-
-gui::AnyElement tool_badge(std::string_view tool) {
-  return gui::AnyElement(gui::div().flex_none().text_size(ui::zpx(12)).font_weight(gui::FontWeight::Medium)
-                             .text_color(category_color(last_action::tool_category(tool)))
-                             .child(std::string(last_action::tool_display_name(tool))));
-}
+using last_action::tool_badge;
 
 gui::AnyElement code_block(std::string text) {
   const auto& p = ui::pal();

@@ -11,6 +11,7 @@
 #include "views/ui/buttons.h"
 #include "views/ui/common.h"
 #include "views/ui/icons.h"
+#include "views/ui/location_chips.h"
 #include "views/ui/status.h"
 
 namespace notices {
@@ -78,7 +79,7 @@ std::optional<std::string> error_of(const R& r) {
 gui::Entity<NoticeCard> NoticeCard::make(gui::App& app, const NoticeEntry& entry, gui::Entity<sidebar::Sidebar> sidebar,
                                          api::ApiClient client, gui::WeakEntity<NoticeStack> stack, OpenAgent open) {
   return app.new_entity<NoticeCard>([&](gui::Context<NoticeCard>& cx) {
-    NoticeCard card(entry.key, entry.needs_you, sidebar, std::move(client));
+    NoticeCard card(entry.agent, entry.needs_you, sidebar, std::move(client));
     card.stack = std::move(stack);
     card.open_ = std::move(open);
     Self self = cx.weak_entity();
@@ -239,7 +240,10 @@ gui::AnyElement NoticeCard::render(gui::Window& w, gui::Context<NoticeCard>& cx)
   auto cmd = command_text(asks_permission, command, agent.conversation ? agent.conversation->last_action : std::nullopt,
                           agent.conversation ? agent.conversation->last_command : std::nullopt);
 
-  auto root = gui::div().id("notice-card").group("notice-card").flex().flex_col().p(ui::zpx(12)).min_w(gui::px(0)).cursor_pointer();
+  // A group per card: the window knows one element per group name, and every card of the stack
+  // would light up with whichever card registered last.
+  const std::string group = "notice-card-" + key;
+  auto root = gui::div().id("notice-card").group(group).flex().flex_col().p(ui::zpx(12)).min_w(gui::px(0)).cursor_pointer();
   root.on_hover(gui::listener(self, [](NoticeCard& me, const bool& in, gui::Window&, gui::Context<NoticeCard>& c) {
     me.hovered = in;
     c.notify();
@@ -269,7 +273,7 @@ gui::AnyElement NoticeCard::render(gui::Window& w, gui::Context<NoticeCard>& cx)
   auto dot = ui::done_status_dot(needs_you ? 2 : 0, !needs_you, 9 * z);
   auto header = gui::div().flex().items_center().gap(gui::rems(0.5f)).min_w(gui::px(0)).text_size(ui::zpx(13))
                     .font_weight(gui::FontWeight::Medium).text_color(pal.fg)
-                    .group_hover("notice-card", [c = pal.accent](gui::StyleRefinement& s) { s.text_color(c); });
+                    .group_hover(group, [c = pal.accent](gui::StyleRefinement& s) { s.text_color(c); });
   header.child(ui::badged_icon(ui::tool_logo(tool, 14 * z), std::move(dot), pal.menu));
   header.child(gui::div().id("notice-label").flex_none().text_color(needs_you ? pal.warning : pal.fg_muted)
                    .child(needs_you ? "Needs you" : "Finished"));
@@ -287,35 +291,34 @@ gui::AnyElement NoticeCard::render(gui::Window& w, gui::Context<NoticeCard>& cx)
   if (location) {
     auto place = gui::div().id("notice-" + key + "-place").flex().items_center().gap(gui::rems(0.25f)).min_w(gui::px(0))
                      .overflow_hidden().tooltip_text(location->label);
-    std::string space_label = location->root->kind == api::SpaceKind::Brain ? std::string("Documents") : location->root->name;
+    std::optional<ui::Place> where = ui::Place{location->root, location->space, location->branch};
+    const float text = 12 * z;
     auto shrinking = gui::div().flex().items_center().gap(gui::rems(0.25f)).min_w(gui::px(0));
     if (location->show_workspace) {
-      shrinking.child(gui::div().truncate().child(location->workspace_name));
+      shrinking.child(ui::workspace_chip(sidebar::workspace_entry(sb, location->workspace_id), text));
       shrinking.child(gui::div().flex_none().child("\u203a"));
     }
-    shrinking.child(gui::div().id("space-notice-" + key).flex().items_center().gap(ui::zpx(6)).overflow_hidden()
-                        .child(ui::icon(location->root->kind == api::SpaceKind::Brain      ? "brain"
-                                        : location->root->kind == api::SpaceKind::Worktree ? "branch"
-                                                                                            : "space",
-                                        pal.fg_subtle, 14 * z))
-                        .child(gui::div().truncate().text_color(pal.fg_subtle).child(space_label)));
+    shrinking.child(ui::place_chip("notice-" + key, where, sidebar::row_handle(sb, location->root->id), text, false));
     place.child(std::move(shrinking));
     if (location->branch) {
       place.child(gui::div().flex_none().child("\u203a"));
-      place.child(gui::div().id("branch-notice-" + key).flex_none().max_w(ui::zpx(140)).truncate().child(*location->branch));
+      place.child(gui::div().flex_none().max_w(ui::zpx(140)).overflow_hidden()
+                      .child(listing::branch_chip("notice-" + key, where, text, false)));
     }
     root.child(gui::div().mt(ui::zpx(2)).flex().items_center().gap(gui::rems(0.25f)).text_size(ui::zpx(12))
                    .text_color(pal.fg_faint).child(std::move(place)));
   }
 
+  // The one-line texts clip their overflow, so in a column they would give up their height
+  // first: they keep it.
   if (cmd) {
-    root.child(gui::div().id("notice-command").mt(gui::rems(0.5f)).font_family("JetBrainsMono Nerd Font")
+    root.child(gui::div().id("notice-command").flex_none().mt(gui::rems(0.5f)).font_family("JetBrainsMono Nerd Font")
                    .text_size(ui::zpx(12)).line_height(ui::zpx(20)).text_color(pal.fg_muted).min_w(gui::px(0)).truncate()
                    .tooltip_text(cmd->full).child(cmd->line));
   }
 
   auto body_el = [&](bool full) {
-    auto b = gui::div().id("notice-body").text_size(ui::zpx(12)).line_height(ui::zpx(20)).text_color(pal.fg_subtle).overflow_hidden();
+    auto b = gui::div().id("notice-body").flex_none().text_size(ui::zpx(12)).line_height(ui::zpx(20)).text_color(pal.fg_subtle).overflow_hidden();
     if (full) b.max_h(ui::zpx(120));
     else b.truncate();
     b.child(*body);
@@ -331,7 +334,7 @@ gui::AnyElement NoticeCard::render(gui::Window& w, gui::Context<NoticeCard>& cx)
     actions.child(gui::div().id("notice-reason").text_size(ui::zpx(12)).line_height(ui::zpx(20)).text_color(pal.fg_subtle)
                       .child(*permission->reason));
   if (body)
-    actions.child(gui::div().id("notice-what").max_h(ui::zpx(160)).overflow_y_scroll().child(body_el(true)));
+    actions.child(gui::div().id("notice-what").flex_none().max_h(ui::zpx(160)).overflow_y_scroll().child(body_el(true)));
   auto stop_press = [](const gui::MouseDownEvent&, gui::Window& win, gui::App&) { win.stop_propagation(); };
   if (asks_permission) {
     auto row = gui::div().flex().items_center().gap(ui::zpx(6));

@@ -18,11 +18,16 @@
 namespace sidebar {
 class Sidebar;
 }
+namespace attention {
+struct NoticeEntry;
+}
 
 namespace notices {
 
 class NoticeStack;
-struct NoticeEntry;
+// A notice the root hands the stack: the agent's key (conversation id or pane id), the root's
+// generation as its stamp, and whether the agent needs the user.
+using NoticeEntry = attention::NoticeEntry;
 
 // Opens the conversation or tab a notice is about (the application root's business).
 using OpenAgent = std::function<void(const std::string& key, gui::App&)>;

@@ -71,17 +71,17 @@ void NoticeStack::push(const NoticeEntry& entry, gui::Context<NoticeStack>& cx) 
   });
   if (entry.needs_you) {
     const auto& convs = sidebar.read(cx.app()).conversations;
-    auto conv = std::find_if(convs.begin(), convs.end(), [&](const auto& c) { return c.id == entry.key; });
+    auto conv = std::find_if(convs.begin(), convs.end(), [&](const auto& c) { return c.id == entry.agent; });
     if (conv != convs.end() && conv->mode == api::ConversationMode::Chat) {
       card.update(cx.app(), [&](NoticeCard& c, gui::Context<NoticeCard>& ccx) {
-        c.load_ = ccx.spawn([client = client, key = entry.key](gui::WeakEntity<NoticeCard> s, gui::AsyncApp acx) {
+        c.load_ = ccx.spawn([client = client, key = entry.agent](gui::WeakEntity<NoticeCard> s, gui::AsyncApp acx) {
           return load_pending(s, acx, client, key);
         });
       });
     }
   }
   gui::Instant now = cx.app().now();
-  auto old = std::find_if(slots.begin(), slots.end(), [&](const NoticeSlot& s) { return s.key == entry.key; });
+  auto old = std::find_if(slots.begin(), slots.end(), [&](const NoticeSlot& s) { return s.key == entry.agent; });
   if (old != slots.end()) {
     slot.y = old->y;
     slot.scale = old->scale;
@@ -99,8 +99,8 @@ void NoticeStack::push(const NoticeEntry& entry, gui::Context<NoticeStack>& cx) 
     slot.y = slot.height = slot.opacity = slot.drag_x = slot.drag_y = Tween::at(0, now);
     slot.scale = slot.content_opacity = Tween::at(1, now);
   }
-  slot.key = entry.key;
-  slot.stamp = entry.stamp;
+  slot.key = entry.agent;
+  slot.stamp = entry.generation;
   slot.needs_you = entry.needs_you;
   slot.card = std::move(card);
   slots.insert(slots.begin(), std::move(slot));

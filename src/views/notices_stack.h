@@ -18,6 +18,7 @@
 
 #include "api/client.h"
 #include "gui/app.h"
+#include "state/attention.h"
 #include "views/notices_card.h"
 #include "views/notices_texts.h"
 
@@ -26,13 +27,6 @@ class Sidebar;
 }
 
 namespace notices {
-
-struct NoticeEntry {
-  std::string key;          // a conversation's id or a shell agent's pane id
-  std::uint64_t stamp = 0;  // the root's generation number, handed back when the notice leaves
-  bool needs_you = false;
-  bool operator==(const NoticeEntry&) const = default;
-};
 
 struct NoticeHooks {
   // The notice with this key and stamp started leaving (called after the stack's update).

@@ -534,7 +534,8 @@ namespace {
 
 TEST_F(ChatViewTest, ScrollingUpStopsFollowingAndLatestBringsItBack) {
   open("c-rate");
-  ASSERT_TRUE(settle([&] { return !read().loading; }));
+  // The hub keeps no event sent before the stream is open: wait for it.
+  ASSERT_TRUE(settle([&] { return !read().loading && open_streams(events_path("c-rate")) == 1; }));
   ASSERT_TRUE(drawn("chat-message-r0046"));
   EXPECT_FALSE(drawn("chat-latest"));
   window().simulate_scroll("chat-list", gui::ScrollDelta::of_lines(0, 40));

@@ -15,6 +15,7 @@
 #include "remote/connection.h"
 #include "views/notices_stack.h"
 #include "views/sidebar/state.h"
+#include "views/ui/common.h"
 
 namespace {
 
@@ -337,6 +338,122 @@ TEST_F(NoticeStackTest, AChatThatAsksAQuestionShowsItAndOpensOnAClick) {
   window->simulate_click("notice-what");
   settle();
   EXPECT_EQ(opened, (std::vector<std::string>{"c-chat"}));
+}
+
+}  // namespace
+
+namespace {
+
+api::SpaceSummary listed_space(std::string id, std::string name, api::SpaceKind kind, std::optional<std::string> branch = {}) {
+  api::SpaceSummary s;
+  s.id = std::move(id);
+  s.name = std::move(name);
+  s.kind = kind;
+  s.path = "/work/" + s.id;
+  if (branch) {
+    s.git.emplace();
+    s.git->branch = std::move(branch);
+  }
+  return s;
+}
+
+TEST_F(NoticeStackTest, LocationLineChipsNameWorkspaceSpaceAndBranch) {
+  api::SpaceListing listing;
+  auto repo = listed_space("s-repo", "shop", api::SpaceKind::Folder, "main");
+  repo.children.push_back(listed_space("s-wt", "fix", api::SpaceKind::Worktree, "fix-totals"));
+  listing.ungrouped.push_back(std::move(repo));
+  listing.ungrouped.push_back(listed_space("s-brain", "Notes", api::SpaceKind::Brain));
+  sidebar->update(t.app(), [&](sidebar::Sidebar& s, gui::Context<sidebar::Sidebar>&) {
+    api::WorkspaceSummary w;
+    w.id = "w1";
+    w.name = "Acme";
+    s.workspaces = {w};
+    s.workspace_listings = {{"w1", listing}};
+    s.all_workspaces = true;
+    s.conversations[0].space_id = "s-wt";
+    s.conversations[3].space_id = "s-brain";
+  });
+  sync({}, {{"c-chat", 1, false}, {"c-b", 1, false}});
+  window->simulate_hover("notice-stack");
+  wait(500ms);
+
+  // Every workspace shown: the workspace's chip first; a worktree is named by its repository.
+  auto has = [](const std::string& text, const std::string& part) { return text.find(no_spaces(part)) != std::string::npos; };
+  EXPECT_TRUE(has(text_in("workspace-w1"), "Acme"));
+  EXPECT_EQ(text_in("space-notice-c-chat"), "shop");
+  EXPECT_EQ(text_in("branch-notice-c-chat"), "fix-totals");
+  EXPECT_TRUE(has(text_in("notice-c-chat-place"), "Acme \u203a shop \u203a fix-totals"));
+  EXPECT_EQ(text_in("space-notice-c-b"), "Documents");
+  EXPECT_FALSE(window->bounds_of("branch-notice-c-b").has_value());
+  auto branch = window->bounds_of("branch-notice-c-chat");
+  ASSERT_TRUE(branch);
+  EXPECT_LE(branch->size.width.value, 140);
+
+  // The current workspace is not named; a space no workspace holds has no location line.
+  sidebar->update(t.app(), [&](sidebar::Sidebar& s, gui::Context<sidebar::Sidebar>& cx) {
+    s.all_workspaces = false;
+    s.listing = listing;
+    s.workspace_listings.clear();
+    s.conversations[3].space_id = "s-gone";
+    cx.notify();
+  });
+  settle();
+  EXPECT_FALSE(window->bounds_of("workspace-w1").has_value());
+  EXPECT_EQ(text_in("notice-c-chat-place"), no_spaces("shop \u203a fix-totals"));
+  EXPECT_FALSE(window->bounds_of("notice-c-b-place").has_value());
+}
+
+}  // namespace
+
+namespace {
+
+// How many glyphs inside the element are painted in the colour.
+int glyphs_in_color(gui::TestWindow& w, const std::string& id, gui::Rgba color) {
+  w.draw();
+  auto area = w.bounds_of(id);
+  if (!area) return -1;
+  float scale = w.window().scale_factor();
+  int n = 0;
+  for (const auto& s : w.scene().monochrome_sprites()) {
+    if (!std::get_if<gui::RenderGlyphParams>(&s.source)) continue;
+    gui::Point<gui::Pixels> mid{gui::px((s.bounds.origin.x + s.bounds.size.width / 2) / scale),
+                                gui::px((s.bounds.origin.y + s.bounds.size.height / 2) / scale)};
+    if (!area->contains(mid)) continue;
+    if (std::abs(s.color.r - color.r) < 0.01f && std::abs(s.color.g - color.g) < 0.01f && std::abs(s.color.b - color.b) < 0.01f) ++n;
+  }
+  return n;
+}
+
+TEST_F(NoticeStackTest, OnlyTheCardUnderThePointerLightsUp) {
+  sync({}, {{"c-b", 1, false}, {"c-c", 1, false}});
+  window->simulate_hover("notice-stack");
+  wait(500ms);
+  auto front = window->bounds_of("notice-slot-c-b");
+  ASSERT_TRUE(front);
+  window->simulate_mouse_move({front->origin.x + gui::px(40), front->origin.y + gui::px(20)});
+  settle();
+  const gui::Rgba accent = ui::pal().accent.to_rgba();
+  EXPECT_GT(glyphs_in_color(*window, "notice-slot-c-b", accent), 0);
+  EXPECT_EQ(glyphs_in_color(*window, "notice-slot-c-c", accent), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Engaging the card adds its controls: the one-line texts above them keep their height.
+TEST_F(NoticeStackTest, AnEngagedCardKeepsItsCommandAndQuestion) {
+  hub().add_route(R"({"path":"/api/conversations/c-chat/chat","body":{"messages":[{"id":"m1","conversationId":"c-chat",)"
+                  R"("seq":1,"role":"assistant","done":false,"createdAt":1,"turn":1,"parts":[{"kind":"permission","id":"perm-2",)"
+                  R"("tool":"Bash","summary":"rm -rf dist","status":"pending","input":{"command":"rm -rf dist && npm run build"},)"
+                  R"("reason":"Deletes the old bundles"}]}]}})");
+  sync({}, {{"c-chat", 4, true}});
+  ASSERT_TRUE(settle_until([&] { return stack->read(t.app()).slots[0].card->read(t.app()).pending.has_value(); }));
+  window->simulate_hover("notice-card");
+  settle();
+  ASSERT_TRUE(window->bounds_of("notice-allow").has_value());
+  EXPECT_EQ(text_in("notice-command"), no_spaces("rm -rf dist && npm run build"));
+  EXPECT_EQ(text_in("notice-reason"), no_spaces("Deletes the old bundles"));
 }
 
 }  // namespace

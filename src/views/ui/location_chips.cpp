@@ -1,0 +1,137 @@
+#include "views/ui/location_chips.h"
+
+#include <span>
+#include <unordered_map>
+
+#include "gui/image/image_decoder.h"
+#include "state/lookups.h"
+#include "views/sidebar/state.h"
+#include "views/ui/common.h"
+#include "views/ui/entity_icons.h"
+#include "views/ui/icons.h"
+
+namespace sidebar {
+
+WorkspaceEntry workspace_entry(const Sidebar& s, std::string_view workspace_id) {
+  WorkspaceEntry e;
+  for (const auto& w : s.workspaces) {
+    if (w.id != workspace_id) continue;
+    e.id = w.id;
+    e.name = w.name;
+    e.appearance = w.appearance;
+    e.picture = row_handle(s, "workspace:" + w.id);
+    break;
+  }
+  return e;
+}
+
+const Picture* row_handle(const Sidebar& s, std::string_view space_id) {
+  auto it = s.pictures.find(std::string(space_id));
+  return it != s.pictures.end() && it->second.image ? &it->second : nullptr;
+}
+
+}  // namespace sidebar
+
+namespace ui {
+namespace {
+
+using gui::px;
+
+// A downloaded picture decoded once per reference; none when it does not decode.
+std::shared_ptr<const gui::RenderImage> picture_image(const sidebar::Picture* picture) {
+  if (!picture || !picture->image) return nullptr;
+  thread_local std::unordered_map<std::string, std::shared_ptr<const gui::RenderImage>> decoded;
+  const std::string& bytes = picture->image->bytes;
+  std::string key = picture->reference + '\n' + std::to_string(bytes.size());
+  if (auto it = decoded.find(key); it != decoded.end()) return it->second;
+  auto span = std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+  auto image = gui::decode_image(span);
+  std::shared_ptr<const gui::RenderImage> out = image ? *image : nullptr;
+  decoded.emplace(std::move(key), out);
+  return out;
+}
+
+entity_icon::EntityIconKind icon_kind(api::SpaceKind kind) {
+  switch (kind) {
+    case api::SpaceKind::Brain: return entity_icon::EntityIconKind::Brain;
+    case api::SpaceKind::Worktree: return entity_icon::EntityIconKind::Branch;
+    default: return entity_icon::EntityIconKind::Space;
+  }
+}
+
+gui::AnyElement place_icon(const api::SpaceSummary& root, const sidebar::Picture* picture, float size) {
+  const auto& p = pal();
+  if (root.kind == api::SpaceKind::Brain) return gui::AnyElement(icon("brain", p.fg_subtle, size));
+  if (auto cached = entity_icon::cached_icon(root.id); cached && cached->appearance) {
+    entity_icon::EntityIcon e;
+    e.appearance = *cached->appearance;
+    e.name = root.name;
+    e.kind = icon_kind(root.kind);
+    e.image = picture_image(picture);
+    return entity_icon::icon_element(e, size);
+  }
+  if (root.kind == api::SpaceKind::Worktree) return gui::AnyElement(icon("branch", p.fg_subtle, size));
+  auto image = picture_image(picture);
+  if (!image) return gui::AnyElement(icon("space", p.fg_subtle, size));
+  return gui::AnyElement(gui::img(std::move(image)).size(px(size)).flex_none().rounded(zpx(3)));
+}
+
+}  // namespace
+
+gui::AnyElement workspace_chip(const sidebar::WorkspaceEntry& w, float text_size) {
+  if (w.empty()) return gui::AnyElement(gui::div());
+  entity_icon::EntityIcon e;
+  if (w.appearance) e.appearance = *w.appearance;
+  e.name = w.name;
+  e.kind = entity_icon::EntityIconKind::Workspace;
+  e.image = picture_image(w.picture);
+  return gui::AnyElement(gui::div()
+                             .id(gui::SharedString("workspace-" + w.id))
+                             .flex()
+                             .items_center()
+                             .gap(zpx(4))
+                             .min_w(px(0))
+                             .child(entity_icon::icon_element(e, 14 * zoom()))
+                             .child(gui::div().min_w(px(0)).truncate().text_size(px(text_size)).child(w.name)));
+}
+
+gui::AnyElement place_chip(std::string_view id_base, const std::optional<Place>& place, const sidebar::Picture* picture,
+                           float text_size, bool with_tooltip) {
+  const auto& p = pal();
+  const float icon_size = 14 * zoom();
+  auto chip = gui::div().id(gui::SharedString("space-" + std::string(id_base))).flex().items_center().gap(zpx(6)).overflow_hidden();
+  if (!place || !place->root) {
+    return gui::AnyElement(chip.child(icon("space", p.fg_faint, icon_size))
+                               .child(gui::div().truncate().text_size(px(text_size)).text_color(p.fg_faint).child("Removed space")));
+  }
+  const api::SpaceSummary& root = *place->root;
+  std::string label = root.kind == api::SpaceKind::Brain ? std::string("Documents") : root.name;
+  if (with_tooltip && !label.empty()) {
+    const api::SpaceSummary& space = place->space ? *place->space : root;
+    chip.tooltip_text(gui::SharedString(label + "\n" + space.path));
+  }
+  chip.child(place_icon(root, picture, icon_size));
+  chip.child(gui::div().min_w(px(0)).truncate().text_size(px(text_size)).text_color(p.fg_subtle).child(std::move(label)));
+  return gui::AnyElement(std::move(chip));
+}
+
+}  // namespace ui
+
+namespace listing {
+
+gui::AnyElement branch_chip(std::string_view id_base, const std::optional<ui::Place>& place, float text_size,
+                            bool with_tooltip) {
+  if (!place || !place->root || !place->branch) return gui::AnyElement(gui::div());
+  const auto& p = ui::pal();
+  auto chip = gui::div().id(gui::SharedString("branch-" + std::string(id_base))).flex().items_center().gap(ui::zpx(4))
+                  .min_w(gui::px(0)).overflow_hidden();
+  if (with_tooltip) {
+    const api::SpaceSummary& space = place->space ? *place->space : *place->root;
+    chip.tooltip_text(gui::SharedString(*place->branch + "\n" + space.path));
+  }
+  chip.child(ui::icon("branch", p.fg_faint, 12 * ui::zoom()));
+  chip.child(gui::div().min_w(gui::px(0)).truncate().text_size(gui::px(text_size)).child(*place->branch));
+  return gui::AnyElement(std::move(chip));
+}
+
+}  // namespace listing

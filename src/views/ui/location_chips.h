@@ -1,0 +1,70 @@
+#pragma once
+// The chips that say where an agent runs: its workspace, its space and its branch. The notice
+// card's location line puts them side by side; the sidebar lends the icons and pictures.
+//
+//   auto ws = sidebar::workspace_entry(sidebar, "w-demo");
+//   line.child(ui::workspace_chip(ws, 12 * ui::zoom()));
+//   line.child(ui::place_chip("notice-c1", place, sidebar::row_handle(sidebar, root_id), 12 * ui::zoom(), false));
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "api/records/icon.h"
+#include "api/records/space.h"
+#include "gui/window.h"
+
+namespace api {
+struct Image;
+}
+
+namespace sidebar {
+
+class Sidebar;
+struct Picture;
+
+// A workspace as the sidebar knows it: its name, its icon and its downloaded picture.
+struct WorkspaceEntry {
+  std::string id;
+  std::string name;
+  std::optional<api::IconAppearance> appearance;
+  const Picture* picture = nullptr;
+  bool empty() const { return id.empty(); }
+};
+// The workspace with that id among the sidebar's workspaces; an empty entry when it is not one.
+WorkspaceEntry workspace_entry(const Sidebar& sidebar, std::string_view workspace_id);
+// The picture the sidebar downloaded for the space, or none (none yet, or it failed).
+const Picture* row_handle(const Sidebar& sidebar, std::string_view space_id);
+
+}  // namespace sidebar
+
+namespace ui {
+
+// Where an agent runs: the top space of its tree (itself unless it is a worktree), the space
+// itself and the branch checked out there.
+struct Place {
+  const api::SpaceSummary* root = nullptr;
+  const api::SpaceSummary* space = nullptr;
+  std::optional<std::string> branch;
+};
+
+// The workspace's icon (its picture or letter tile when it has no icon of its own) and its name.
+// An empty entry draws nothing.
+gui::AnyElement workspace_chip(const sidebar::WorkspaceEntry& workspace, float text_size);
+
+// The space part of a location: id "space-{id_base}", a 14 px icon and "Documents" for the
+// documents space, else the root space's name. No place (the space is gone) shows "Removed space"
+// in `fg_faint`. With `with_tooltip` the chip's tooltip names the space and its folder.
+gui::AnyElement place_chip(std::string_view id_base, const std::optional<Place>& place, const sidebar::Picture* picture,
+                           float text_size, bool with_tooltip);
+
+}  // namespace ui
+
+namespace listing {
+
+// The branch of a place: id "branch-{id_base}", the "branch" icon and the branch name, cut with an
+// ellipsis; nothing without a root space or a branch. With `with_tooltip` the tooltip holds the
+// branch and the space's folder.
+gui::AnyElement branch_chip(std::string_view id_base, const std::optional<ui::Place>& place, float text_size,
+                            bool with_tooltip);
+
+}  // namespace listing
