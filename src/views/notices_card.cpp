@@ -7,7 +7,9 @@
 #include "state/agent_status.h"
 #include "state/workbench_titles.h"
 #include "views/notices_stack.h"
+#include "views/sidebar/app_tables.h"
 #include "views/sidebar/state.h"
+#include "views/sidebar/tree_folds.h"
 #include "views/ui/buttons.h"
 #include "views/ui/common.h"
 #include "views/ui/icons.h"
@@ -298,7 +300,7 @@ gui::AnyElement NoticeCard::render(gui::Window& w, gui::Context<NoticeCard>& cx)
       shrinking.child(ui::workspace_chip(sidebar::workspace_entry(sb, location->workspace_id), text));
       shrinking.child(gui::div().flex_none().child("\u203a"));
     }
-    shrinking.child(ui::place_chip("notice-" + key, where, sidebar::row_handle(sb, location->root->id), text, false));
+    shrinking.child(ui::place_chip("notice-" + key, where, sidebar::row_image(sb, location->root->id), text, false));
     place.child(std::move(shrinking));
     if (location->branch) {
       place.child(gui::div().flex_none().child("\u203a"));

@@ -5,44 +5,23 @@
 
 #include "gui/image/image_decoder.h"
 #include "state/lookups.h"
+#include "views/sidebar/app_tables.h"
 #include "views/sidebar/state.h"
 #include "views/ui/common.h"
 #include "views/ui/entity_icons.h"
 #include "views/ui/icons.h"
-
-namespace sidebar {
-
-WorkspaceEntry workspace_entry(const Sidebar& s, std::string_view workspace_id) {
-  WorkspaceEntry e;
-  for (const auto& w : s.workspaces) {
-    if (w.id != workspace_id) continue;
-    e.id = w.id;
-    e.name = w.name;
-    e.appearance = w.appearance;
-    e.picture = row_handle(s, "workspace:" + w.id);
-    break;
-  }
-  return e;
-}
-
-const Picture* row_handle(const Sidebar& s, std::string_view space_id) {
-  auto it = s.pictures.find(std::string(space_id));
-  return it != s.pictures.end() && it->second.image ? &it->second : nullptr;
-}
-
-}  // namespace sidebar
 
 namespace ui {
 namespace {
 
 using gui::px;
 
-// A downloaded picture decoded once per reference; none when it does not decode.
-std::shared_ptr<const gui::RenderImage> picture_image(const sidebar::Picture* picture) {
-  if (!picture || !picture->image) return nullptr;
-  thread_local std::unordered_map<std::string, std::shared_ptr<const gui::RenderImage>> decoded;
-  const std::string& bytes = picture->image->bytes;
-  std::string key = picture->reference + '\n' + std::to_string(bytes.size());
+// A downloaded picture decoded once per content; none when it does not decode.
+std::shared_ptr<const gui::RenderImage> picture_image(const api::Image* picture) {
+  if (!picture) return nullptr;
+  thread_local std::unordered_map<std::size_t, std::shared_ptr<const gui::RenderImage>> decoded;
+  const std::string& bytes = picture->bytes;
+  std::size_t key = std::hash<std::string>{}(bytes);
   if (auto it = decoded.find(key); it != decoded.end()) return it->second;
   auto span = std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
   auto image = gui::decode_image(span);
@@ -59,7 +38,7 @@ entity_icon::EntityIconKind icon_kind(api::SpaceKind kind) {
   }
 }
 
-gui::AnyElement place_icon(const api::SpaceSummary& root, const sidebar::Picture* picture, float size) {
+gui::AnyElement place_icon(const api::SpaceSummary& root, const api::Image* picture, float size) {
   const auto& p = pal();
   if (root.kind == api::SpaceKind::Brain) return gui::AnyElement(icon("brain", p.fg_subtle, size));
   if (auto cached = entity_icon::cached_icon(root.id); cached && cached->appearance) {
@@ -79,12 +58,12 @@ gui::AnyElement place_icon(const api::SpaceSummary& root, const sidebar::Picture
 }  // namespace
 
 gui::AnyElement workspace_chip(const sidebar::WorkspaceEntry& w, float text_size) {
-  if (w.empty()) return gui::AnyElement(gui::div());
+  if (!w.known) return gui::AnyElement(gui::div());
   entity_icon::EntityIcon e;
   if (w.appearance) e.appearance = *w.appearance;
   e.name = w.name;
   e.kind = entity_icon::EntityIconKind::Workspace;
-  e.image = picture_image(w.picture);
+  e.image = picture_image(w.row.get());
   return gui::AnyElement(gui::div()
                              .id(gui::SharedString("workspace-" + w.id))
                              .flex()
@@ -95,7 +74,7 @@ gui::AnyElement workspace_chip(const sidebar::WorkspaceEntry& w, float text_size
                              .child(gui::div().min_w(px(0)).truncate().text_size(px(text_size)).child(w.name)));
 }
 
-gui::AnyElement place_chip(std::string_view id_base, const std::optional<Place>& place, const sidebar::Picture* picture,
+gui::AnyElement place_chip(std::string_view id_base, const std::optional<Place>& place, const api::Image* picture,
                            float text_size, bool with_tooltip) {
   const auto& p = pal();
   const float icon_size = 14 * zoom();

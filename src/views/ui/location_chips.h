@@ -4,7 +4,7 @@
 //
 //   auto ws = sidebar::workspace_entry(sidebar, "w-demo");
 //   line.child(ui::workspace_chip(ws, 12 * ui::zoom()));
-//   line.child(ui::place_chip("notice-c1", place, sidebar::row_handle(sidebar, root_id), 12 * ui::zoom(), false));
+//   line.child(ui::place_chip("notice-c1", place, sidebar::row_image(sidebar, root_id), 12 * ui::zoom(), false));
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,24 +18,8 @@ struct Image;
 }
 
 namespace sidebar {
-
-class Sidebar;
-struct Picture;
-
-// A workspace as the sidebar knows it: its name, its icon and its downloaded picture.
-struct WorkspaceEntry {
-  std::string id;
-  std::string name;
-  std::optional<api::IconAppearance> appearance;
-  const Picture* picture = nullptr;
-  bool empty() const { return id.empty(); }
-};
-// The workspace with that id among the sidebar's workspaces; an empty entry when it is not one.
-WorkspaceEntry workspace_entry(const Sidebar& sidebar, std::string_view workspace_id);
-// The picture the sidebar downloaded for the space, or none (none yet, or it failed).
-const Picture* row_handle(const Sidebar& sidebar, std::string_view space_id);
-
-}  // namespace sidebar
+struct WorkspaceEntry;
+}
 
 namespace ui {
 
@@ -54,7 +38,7 @@ gui::AnyElement workspace_chip(const sidebar::WorkspaceEntry& workspace, float t
 // The space part of a location: id "space-{id_base}", a 14 px icon and "Documents" for the
 // documents space, else the root space's name. No place (the space is gone) shows "Removed space"
 // in `fg_faint`. With `with_tooltip` the chip's tooltip names the space and its folder.
-gui::AnyElement place_chip(std::string_view id_base, const std::optional<Place>& place, const sidebar::Picture* picture,
+gui::AnyElement place_chip(std::string_view id_base, const std::optional<Place>& place, const api::Image* picture,
                            float text_size, bool with_tooltip);
 
 }  // namespace ui
