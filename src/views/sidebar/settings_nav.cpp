@@ -6,6 +6,7 @@
 
 #include "json/json.h"
 #include "kit/text_editor.h"
+#include "state/settings_nav.h"
 #include "views/sidebar/open.h"
 #include "views/sidebar/queries.h"
 #include "views/sidebar/render_parts.h"
@@ -19,8 +20,26 @@ using gui::rems;
 
 namespace {
 
+// The desktop's share of the compiled-in contract.
+SettingsNav from_contract() {
+  namespace contract = settings_nav;
+  const contract::Nav& n = contract::nav();
+  SettingsNav out;
+  for (const auto& [group, pages] : contract::pages_by_group(n, contract::kDesktop)) {
+    std::vector<SettingsPage> list;
+    for (const contract::Page* p : pages) {
+      SettingsPage page{p->id, p->label, p->icon, {}, p->scope == contract::Scope::Workspace};
+      for (const contract::Entry* e : contract::entries_of(n, p->id, contract::kDesktop))
+        page.entries.push_back(SettingsEntry{e->id, e->label, e->target});
+      list.push_back(std::move(page));
+    }
+    out.groups.emplace_back(SettingsGroup{group->id, group->label}, std::move(list));
+  }
+  return out;
+}
+
 SettingsNav& nav_store() {
-  static SettingsNav nav;
+  static SettingsNav nav = from_contract();
   return nav;
 }
 

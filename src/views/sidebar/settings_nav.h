@@ -36,7 +36,7 @@ struct SettingsHit {
   const SettingsEntry* entry = nullptr;  // none: a hit on the page itself
 };
 
-// The navigation the settings pages install; empty until they do.
+// The navigation: the settings pages' compiled-in contract unless one was set (tests set their own).
 void set_settings_navigation(SettingsNav nav);
 const SettingsNav& settings_navigation();
 
