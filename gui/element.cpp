@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "gui/lists.h"
 #include "gui/window.h"
 
 namespace gui {
@@ -411,7 +412,10 @@ void Div::prepaint(Bounds<Pixels> bounds, Window& w, App& cx) {
   if (dispatch) w.pop_dispatch_node();
 
   if (I && I->tooltip_ && w.is_key_hovered(d_->key_) && w.element_state<DivState>(d_->key_).tooltip_visible) {
-    w.defer_draw(I->tooltip_(w, cx), w.mouse_position() + Point<Pixels>{px(0), px(20)}, 1000);
+    // Below the pointer, clear of its arrow; above it where the window ends.
+    Point<Pixels> m = w.mouse_position();
+    Bounds<Pixels> pointer{{m.x, m.y - px(4)}, {px(0), px(24)}};
+    w.defer_draw(AnyElement(anchored().around(pointer).child(I->tooltip_(w, cx))), {}, 1000);
   }
   (void)scroll;
 }
