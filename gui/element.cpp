@@ -1,5 +1,6 @@
 #include "gui/element.h"
 
+#include <bit>
 #include <cmath>
 
 #include "gui/lists.h"
@@ -648,6 +649,16 @@ LayoutId TextElement::request_layout(Window& w, App& cx) {
     sh->line = ts.shape_line(text_, sh->font_size, fonts);
   }
   TextSystem* tsp = &ts;
+  // What the measurement reads: the shaped line (its width and fonts, and its text where it may
+  // wrap), the line height, wrapping and clamping.
+  using layout_detail::mix;
+  auto fbits = [](Pixels p) { return static_cast<uint64_t>(std::bit_cast<uint32_t>(p.value)); };
+  const bool wraps = sh->style.white_space == WhiteSpace::Normal;
+  uint64_t key = mix(reinterpret_cast<uintptr_t>(tsp), fbits(sh->line->width) | fbits(sh->line_height) << 32);
+  key = mix(key, static_cast<uint64_t>(wraps) | static_cast<uint64_t>(sh->style.line_clamp.value_or(-1)) << 8 |
+                     static_cast<uint64_t>(sh->line->runs.size()) << 40);
+  for (const ShapedRun& r : sh->line->runs) key = mix(key, r.font.value | static_cast<uint64_t>(r.glyphs.size()) << 32);
+  if (wraps) key = mix(key, mix(std::hash<std::string_view>()(sh->line->text.view()), fbits(sh->line->font_size)));
   // The element (and its shaped text) lives until the frame ends, after layout: a raw pointer keeps
   // the closure small enough for std::function to hold without allocating.
   Shaped* shp = sh.get();
@@ -673,7 +684,7 @@ LayoutId TextElement::request_layout(Window& w, App& cx) {
       sh->wraps.clear();
     }
     return Size<Pixels>{known.width ? *known.width : width, sh->line_height * static_cast<float>(lines)};
-  });
+  }, key ? key : 1);
 }
 
 namespace {
