@@ -12,9 +12,12 @@ namespace gui {
 
 
 namespace {
-Length rem_to_px(Length l, Pixels rem) {
-  if (l.kind == Length::Kind::Rems) return Length(rem * l.value);
-  return l;
+inline Length rem_to_px(const Length& l, Pixels rem) {
+  if (l.kind == Length::Kind::Rems) [[unlikely]] return Length(rem * l.value);
+  // One eight-byte copy: a member-wise one writes the named padding apart.
+  Length out;
+  std::memcpy(static_cast<void*>(&out), &l, sizeof out);
+  return out;
 }
 using layout_detail::OptPx;
 using layout_detail::OptSize;
