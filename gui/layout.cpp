@@ -165,7 +165,14 @@ bool LayoutEngine::same_style_as_before(LayoutId id) const {
 
 void LayoutEngine::mark_same(LayoutId id) {
   memo_[id].same = true;
-  caches_[id] = prev_caches_[id];
+  // Only the entries in use: most nodes were never measured, and text leaves are measured
+  // directly, without a cache.
+  if (nodes_[id].bare) return;
+  const NodeCache& before = prev_caches_[id];
+  NodeCache& c = caches_[id];
+  c.len = before.len;
+  c.next = before.next;
+  for (int i = 0; i < before.len; ++i) c.entries[i] = before.entries[i];
 }
 
 LayoutId LayoutEngine::push_node(const Style& s, Pixels rem) {
