@@ -104,10 +104,6 @@ class SmallVec {
 };
 // Equal to the bit: a layout of one is the layout of the other.
 GUI_LAYOUT_INLINE bool same(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
-GUI_LAYOUT_INLINE bool same(const Length& a, const Length& b) { return a.kind == b.kind && same(a.value, b.value); }
-GUI_LAYOUT_INLINE bool same(const Edges<Length>& a, const Edges<Length>& b) {
-  return same(a.top, b.top) && same(a.right, b.right) && same(a.bottom, b.bottom) && same(a.left, b.left);
-}
 inline bool is_row(FlexDirection d) { return d == FlexDirection::Row || d == FlexDirection::RowReverse; }
 inline bool is_reverse(FlexDirection d) { return d == FlexDirection::RowReverse || d == FlexDirection::ColumnReverse; }
 GUI_LAYOUT_INLINE OptPx sub(OptPx a, Pixels b) {
