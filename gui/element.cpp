@@ -1,7 +1,9 @@
 #include "gui/element.h"
 
+#include <bit>
 #include <cmath>
 
+#include "gui/lists.h"
 #include "gui/window.h"
 
 namespace gui {
@@ -411,7 +413,10 @@ void Div::prepaint(Bounds<Pixels> bounds, Window& w, App& cx) {
   if (dispatch) w.pop_dispatch_node();
 
   if (I && I->tooltip_ && w.is_key_hovered(d_->key_) && w.element_state<DivState>(d_->key_).tooltip_visible) {
-    w.defer_draw(I->tooltip_(w, cx), w.mouse_position() + Point<Pixels>{px(0), px(20)}, 1000);
+    // Below the pointer, clear of its arrow; above it where the window ends.
+    Point<Pixels> m = w.mouse_position();
+    Bounds<Pixels> pointer{{m.x, m.y - px(4)}, {px(0), px(24)}};
+    w.defer_draw(AnyElement(anchored().around(pointer).child(I->tooltip_(w, cx))), {}, 1000);
   }
   (void)scroll;
 }
@@ -652,6 +657,16 @@ LayoutId TextElement::request_layout(Window& w, App& cx) {
     sh->line = ts.shape_line(text_, sh->font_size, fonts);
   }
   TextSystem* tsp = &ts;
+  // What the measurement reads: the shaped line (its width and fonts, and its text where it may
+  // wrap), the line height, wrapping and clamping.
+  using layout_detail::mix;
+  auto fbits = [](Pixels p) { return static_cast<uint64_t>(std::bit_cast<uint32_t>(p.value)); };
+  const bool wraps = sh->style.white_space == WhiteSpace::Normal;
+  uint64_t key = mix(reinterpret_cast<uintptr_t>(tsp), fbits(sh->line->width) | fbits(sh->line_height) << 32);
+  key = mix(key, static_cast<uint64_t>(wraps) | static_cast<uint64_t>(sh->style.line_clamp.value_or(-1)) << 8 |
+                     static_cast<uint64_t>(sh->line->runs.size()) << 40);
+  for (const ShapedRun& r : sh->line->runs) key = mix(key, r.font.value | static_cast<uint64_t>(r.glyphs.size()) << 32);
+  if (wraps) key = mix(key, mix(std::hash<std::string_view>()(sh->line->text.view()), fbits(sh->line->font_size)));
   // The element (and its shaped text) lives until the frame ends, after layout: a raw pointer keeps
   // the closure small enough for std::function to hold without allocating.
   Shaped* shp = sh.get();
@@ -679,7 +694,7 @@ LayoutId TextElement::request_layout(Window& w, App& cx) {
       sh->wraps.clear();
     }
     return Size<Pixels>{known.width ? *known.width : width, sh->line_height * static_cast<float>(lines)};
-  });
+  }, key ? key : 1);
 }
 
 namespace {

@@ -1,6 +1,9 @@
 #include "gui/layout.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <cstring>
 #include <cmath>
 #include <new>
 #include <type_traits>
@@ -9,9 +12,12 @@ namespace gui {
 
 
 namespace {
-Length rem_to_px(Length l, Pixels rem) {
-  if (l.kind == Length::Kind::Rems) return Length(rem * l.value);
-  return l;
+inline Length rem_to_px(const Length& l, Pixels rem) {
+  if (l.kind == Length::Kind::Rems) [[unlikely]] return Length(rem * l.value);
+  // One eight-byte copy: a member-wise one writes the named padding apart.
+  Length out;
+  std::memcpy(static_cast<void*>(&out), &l, sizeof out);
+  return out;
 }
 using layout_detail::OptPx;
 using layout_detail::OptSize;
@@ -96,6 +102,8 @@ class SmallVec {
   std::size_t size_ = 0, cap_ = N;
   std::optional<Scratch<T>> heap_;
 };
+// Equal to the bit: a layout of one is the layout of the other.
+GUI_LAYOUT_INLINE bool same(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
 inline bool is_row(FlexDirection d) { return d == FlexDirection::Row || d == FlexDirection::RowReverse; }
 inline bool is_reverse(FlexDirection d) { return d == FlexDirection::RowReverse || d == FlexDirection::ColumnReverse; }
 GUI_LAYOUT_INLINE OptPx sub(OptPx a, Pixels b) {
@@ -113,12 +121,54 @@ struct LayoutEngine::Resolved {
 };
 
 void LayoutEngine::clear() {
+  // This frame's results become the ones the next frame compares against.
+  prev_nodes_.swap(nodes_);
+  prev_boxes_.swap(boxes_);
+  prev_children_.swap(children_);
+  prev_memo_.swap(memo_);
+  prev_out_.swap(out_);
+  prev_caches_.swap(caches_);
   nodes_.clear();
   boxes_.clear();
   out_.clear();
   caches_.clear();
   children_.clear();
   measures_.clear();
+  memo_.clear();
+  reused_ = 0;
+}
+
+bool LayoutEngine::same_style_as_before(LayoutId id) const {
+  // Everything laying out reads of a node; what is derived from these follows. Lengths hold no
+  // undefined bytes: equal bytes are equal lengths, and equal lengths lay out the same.
+  static_assert(offsetof(Node, margin) == offsetof(Node, width) + 7 * sizeof(Length) && sizeof(Edges<Length>) == 4 * sizeof(Length));
+  static_assert(offsetof(NodeBox, padding) == offsetof(NodeBox, inset) + sizeof(Edges<Length>) &&
+                offsetof(NodeBox, border) == offsetof(NodeBox, padding) + sizeof(Edges<Length>) &&
+                offsetof(NodeBox, row_gap) == offsetof(NodeBox, border) + sizeof(Edges<Length>) &&
+                offsetof(NodeBox, column_gap) == offsetof(NodeBox, row_gap) + sizeof(Length));
+  if (id >= prev_nodes_.size()) return false;
+  const Node &a = nodes_[id], &b = prev_nodes_[id];
+  const NodeBox &x = boxes_[id], &y = prev_boxes_[id];
+  return a.display == b.display && a.position == b.position && a.overflow_x == b.overflow_x &&
+         a.overflow_y == b.overflow_y && a.direction == b.direction && a.wrap == b.wrap &&
+         a.align_items == b.align_items && a.align_self == b.align_self && a.align_content == b.align_content &&
+         a.justify == b.justify && same(a.grow, b.grow) && same(a.shrink, b.shrink) &&
+         a.aspect_ratio.has_value() == b.aspect_ratio.has_value() &&
+         (!a.aspect_ratio || same(*a.aspect_ratio, *b.aspect_ratio)) && (a.measure >= 0) == (b.measure >= 0) &&
+         std::memcmp(&a.width, &b.width, 11 * sizeof(Length)) == 0 &&
+         std::memcmp(&x.inset, &y.inset, 14 * sizeof(Length)) == 0;
+}
+
+void LayoutEngine::mark_same(LayoutId id) {
+  memo_[id].same = true;
+  // Only the entries in use: most nodes were never measured, and text leaves are measured
+  // directly, without a cache.
+  if (nodes_[id].bare) return;
+  const NodeCache& before = prev_caches_[id];
+  NodeCache& c = caches_[id];
+  c.len = before.len;
+  c.next = before.next;
+  for (int i = 0; i < before.len; ++i) c.entries[i] = before.entries[i];
 }
 
 LayoutId LayoutEngine::push_node(const Style& s, Pixels rem) {
@@ -160,6 +210,7 @@ LayoutId LayoutEngine::push_node(const Style& s, Pixels rem) {
   n.no_inset = b.inset.top.is_auto() && b.inset.right.is_auto() && b.inset.bottom.is_auto() && b.inset.left.is_auto();
   out_.emplace_back();
   caches_.emplace_back();
+  memo_.emplace_back();
   return static_cast<LayoutId>(nodes_.size() - 1);
 }
 
@@ -168,10 +219,18 @@ LayoutId LayoutEngine::request_layout(const Style& style, Pixels rem, std::span<
   nodes_[id].first_child = static_cast<uint32_t>(children_.size());
   nodes_[id].child_count = static_cast<uint32_t>(children.size());
   children_.insert(children_.end(), children.begin(), children.end());
+  // The same subtree: the same node over the same, unchanged children.
+  if (same_style_as_before(id) && prev_nodes_[id].child_count == children.size()) {
+    const LayoutId* before = prev_children_.data() + prev_nodes_[id].first_child;
+    bool unchanged = true;
+    for (std::size_t i = 0; i < children.size() && unchanged; ++i)
+      unchanged = children[i] == before[i] && memo_[children[i]].same;
+    if (unchanged) mark_same(id);
+  }
   return id;
 }
 
-LayoutId LayoutEngine::request_measured_layout(const Style& style, Pixels rem, MeasureFn measure) {
+LayoutId LayoutEngine::request_measured_layout(const Style& style, Pixels rem, MeasureFn measure, uint64_t content_key) {
   LayoutId id = push_node(style, rem);
   {
     // A leaf with no box of its own (text) is measured directly, without the box arithmetic.
@@ -185,23 +244,36 @@ LayoutId LayoutEngine::request_measured_layout(const Style& style, Pixels rem, M
   }
   nodes_[id].measure = static_cast<int32_t>(measures_.size());
   measures_.push_back(std::move(measure));
+  memo_[id].key = content_key;
+  if (content_key && prev_memo_.size() > id && prev_memo_[id].key == content_key && !prev_memo_[id].leaf &&
+      same_style_as_before(id))
+    mark_same(id);
   return id;
 }
 
-LayoutId LayoutEngine::request_measured_leaf(MeasureFn measure) {
+LayoutId LayoutEngine::request_measured_leaf(MeasureFn measure, uint64_t content_key) {
   // The node a default style gives, built once.
-  static const auto kLeaf = [] {
+  struct Leaf {
+    Node node;
+    NodeBox box;
+  };
+  static const Leaf kLeaf = [] {
     LayoutEngine e;
     e.request_measured_layout(Style{}, px(16), nullptr);
-    return std::pair{e.nodes_[0], e.boxes_[0]};
+    return Leaf{e.nodes_[0], e.boxes_[0]};
   }();
   auto id = static_cast<LayoutId>(nodes_.size());
-  nodes_.push_back(kLeaf.first);
-  boxes_.push_back(kLeaf.second);
+  nodes_.push_back(kLeaf.node);
+  boxes_.push_back(kLeaf.box);
   out_.emplace_back();
   caches_.emplace_back();
+  memo_.emplace_back();
   nodes_[id].measure = static_cast<int32_t>(measures_.size());
   measures_.push_back(std::move(measure));
+  memo_[id].key = content_key;
+  memo_[id].leaf = true;
+  // Leaves share one style: the same content is the same leaf.
+  if (content_key && prev_memo_.size() > id && prev_memo_[id].key == content_key && prev_memo_[id].leaf) mark_same(id);
   return id;
 }
 
@@ -211,6 +283,25 @@ void LayoutEngine::compute_layout(LayoutId root, OptionalSize available) {
   OptSize avail{available.width, available.height};
   Size<Pixels> size = compute(root, {}, avail, avail, true);
   out_[root].rel = out_[root].abs = {{}, size};
+}
+
+Size<Pixels> LayoutEngine::reuse_layout(LayoutId id) {
+  // Its parent has set this node's window position and sets its own box after the call.
+  out_[id].content = prev_out_[id].content;
+  memo_[id].layout = prev_memo_[id].layout;
+  const Node& n = nodes_[id];
+  for (uint32_t i = 0; i < n.child_count; ++i) restore(children_[n.first_child + i], out_[id].abs.origin);
+  ++reused_;
+  return prev_out_[id].rel.size;
+}
+
+void LayoutEngine::restore(LayoutId id, Point<Pixels> origin) {
+  NodeOut& o = out_[id];
+  o = prev_out_[id];
+  o.abs = {origin + o.rel.origin, o.rel.size};
+  memo_[id].layout = prev_memo_[id].layout;
+  const Node& n = nodes_[id];
+  for (uint32_t i = 0; i < n.child_count; ++i) restore(children_[n.first_child + i], o.abs.origin);
 }
 
 void LayoutEngine::finish(LayoutId id, Point<Pixels> origin) {
@@ -236,9 +327,18 @@ Size<Pixels> LayoutEngine::compute(LayoutId id, OptSize known, OptSize parent, O
     for (int i = 0; i < nc.len; ++i) {
       auto& c = nc.entries[i];
       if (c.kw == key(known.width) + ck && c.kh == key(known.height) && c.aw == key(available.width) &&
-          c.ah == key(available.height))
+          c.ah == key(available.height) && c.pw == key(parent.width) && c.ph == key(parent.height))
         return c.size;
     }
+  } else {
+    // Laid out with the inputs of last frame, the same subtree gets last frame's result.
+    NodeMemo& m = memo_[id];
+    const LayoutKey k{known.width.v, known.height.v, parent.width.v, parent.height.v, available.width.v, available.height.v, true};
+    if (m.same) {
+      const NodeMemo& pm = prev_memo_[id];
+      if (pm.layout.set && std::memcmp(&pm.layout, &k, offsetof(LayoutKey, set)) == 0) return reuse_layout(id);
+    }
+    m.layout = k;
   }
   Resolved r;
   const NodeBox& box = boxes_[id];
@@ -290,7 +390,8 @@ Size<Pixels> LayoutEngine::compute(LayoutId id, OptSize known, OptSize parent, O
 
   if (!layout) {
     NodeCache& m = caches_[id];
-    m.entries[m.next] = {key(known.width) + ck, key(known.height), key(available.width), key(available.height), out};
+    m.entries[m.next] = {key(known.width) + ck, key(known.height), key(parent.width), key(parent.height),
+                         key(available.width), key(available.height), out};
     m.next = static_cast<uint8_t>((m.next + 1) % m.entries.size());
     m.len = static_cast<uint8_t>(std::min<std::size_t>(m.len + 1, m.entries.size()));
   }

@@ -1,7 +1,14 @@
 #pragma once
 // Our flexbox engine, after the CSS Flexible Box Layout rules. Nodes are requested bottom-up
-// while elements are built, laid out once from the root, then read back by id. Everything lives
-// for one frame; measurements are cached within the frame.
+// while elements are built, laid out once from the root, then read back by id. Nodes live for
+// one frame; measurements are cached within the frame.
+//
+// Across frames: a node whose style, measured content (a leaf's key) and children's ids equal
+// those of the node at its id last frame, with all its children unchanged in the same way, is
+// the same subtree. It keeps last frame's measurements, and when it is laid out with the same
+// inputs its subtree's result is copied instead of computed. Layout is a pure function of those,
+// so the result is the one computing would give; a leaf measured without a key (0) is never the
+// same, nor are its ancestors.
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -40,16 +47,22 @@ struct OptPx {
   std::optional<Pixels> get() const { return v == v ? std::optional<Pixels>(Pixels(v)) : std::nullopt; }
 };
 using OptSize = Size<OptPx>;
+// Folds a word into a hash (a multiply-fold, as fast hashes do): for measured leaves' keys.
+inline uint64_t mix(uint64_t h, uint64_t v) {
+  __uint128_t m = static_cast<__uint128_t>(h ^ v) * 0x9E3779B97F4A7C15ull;
+  return static_cast<uint64_t>(m) ^ static_cast<uint64_t>(m >> 64);
+}
 }  // namespace layout_detail
 
 class LayoutEngine {
  public:
   void clear();
   LayoutId request_layout(const Style& style, Pixels rem, std::span<const LayoutId> children);
-  LayoutId request_measured_layout(const Style& style, Pixels rem, MeasureFn measure);
+  // `content_key`: a hash of everything `measure` depends on, or 0 when that is not known.
+  LayoutId request_measured_layout(const Style& style, Pixels rem, MeasureFn measure, uint64_t content_key = 0);
   // A measured leaf in the default style (text): the same as request_measured_layout(Style{}, ...)
   // without resolving a style.
-  LayoutId request_measured_leaf(MeasureFn measure);
+  LayoutId request_measured_leaf(MeasureFn measure, uint64_t content_key = 0);
 
   void compute_layout(LayoutId root, OptionalSize available);
 
@@ -58,12 +71,26 @@ class LayoutEngine {
   // The size the children occupy, padding included (what a scroll container can scroll).
   Size<Pixels> content_size(LayoutId id) const { return out_[id].content; }
   std::size_t node_count() const { return nodes_.size(); }
+  // Subtrees of this frame laid out by copying last frame's result (for tests and benchmarks).
+  std::size_t reused_layouts() const { return reused_; }
 
  private:
   struct Resolved;
   struct CacheEntry {
-    float kw, kh, aw, ah;
+    float kw, kh, pw, ph, aw, ah;
     Size<Pixels> size;
+  };
+  // The inputs of a node's layout pass.
+  struct LayoutKey {
+    float kw, kh, pw, ph, aw, ah;
+    bool set = false;
+  };
+  struct NodeMemo {
+    NodeMemo() {}
+    uint64_t key = 0;     // a measured leaf's content key
+    bool leaf = false;    // a measured leaf in the default style
+    bool same = false;    // the same subtree as at this id last frame
+    LayoutKey layout;
   };
   // The constructors are empty on purpose: a node is filled in place right after it is made,
   // and zeroing it first (as value-initialising would) is a measurable part of building a tree.
@@ -111,12 +138,18 @@ class LayoutEngine {
   };
 
   LayoutId push_node(const Style& style, Pixels rem);
+  // Whether a new node's own style and box are those of the node at its id last frame.
+  bool same_style_as_before(LayoutId id) const;
+  // Marks a new node as the same subtree as last frame's, which keeps its measurements.
+  void mark_same(LayoutId id);
   using OptSize = layout_detail::OptSize;
   Size<Pixels> compute(LayoutId id, OptSize known, OptSize parent, OptSize available, bool layout,
                        bool content_only = false);
   Size<Pixels> compute_flex(LayoutId id, const Resolved& r, OptSize known, OptSize available, bool layout);
   void layout_absolute(LayoutId parent, LayoutId child, Size<Pixels> parent_size, const Resolved& pr);
   void finish(LayoutId id, Point<Pixels> origin);
+  Size<Pixels> reuse_layout(LayoutId id);
+  void restore(LayoutId id, Point<Pixels> origin);
 
   std::vector<Node> nodes_;
   std::vector<NodeBox> boxes_;
@@ -124,6 +157,15 @@ class LayoutEngine {
   std::vector<NodeCache> caches_;
   std::vector<LayoutId> children_;
   std::vector<MeasureFn> measures_;
+  std::vector<NodeMemo> memo_;
+  // Last frame's.
+  std::vector<Node> prev_nodes_;
+  std::vector<NodeBox> prev_boxes_;
+  std::vector<LayoutId> prev_children_;
+  std::vector<NodeMemo> prev_memo_;
+  std::vector<NodeOut> prev_out_;
+  std::vector<NodeCache> prev_caches_;
+  std::size_t reused_ = 0;
 };
 
 }  // namespace gui

@@ -259,6 +259,18 @@ void Anchored::prepaint(Bounds<Pixels> bounds, Window& w, App& cx) {
   Size<Pixels> vp = w.viewport_size();
   AnyElement child = std::move(child_);
   Size<Pixels> size = child.layout_as_root(w, cx, OptionalSize{vp.width, vp.height});
+  if (around_) {
+    const Bounds<Pixels>& b = *around_;
+    Point<Pixels> origin{b.left(), b.bottom() + gap_};
+    if (snap_) {
+      if (origin.y + size.height > vp.height && b.top() - gap_ - size.height >= px(0)) origin.y = b.top() - gap_ - size.height;
+      if (origin.x + size.width > vp.width && b.right() - size.width >= px(0)) origin.x = b.right() - size.width;
+    }
+    origin.x = max(px(0), min(origin.x, vp.width - size.width));
+    origin.y = max(px(0), min(origin.y, vp.height - size.height));
+    w.defer_draw(std::move(child), origin, 0);
+    return;
+  }
   Point<Pixels> at = position_.value_or(bounds.origin);
   Point<Pixels> origin = at;
   bool right = anchor_ == Corner::TopRight || anchor_ == Corner::BottomRight;

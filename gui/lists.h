@@ -128,12 +128,19 @@ class Anchored : public Element {
   Anchored&& child(AnyElement e) { child_ = std::move(e); return std::move(*this); }
   // Flips to the other side instead of sliding when it does not fit.
   Anchored&& snap_to_window(bool snap = true) { snap_ = snap; return std::move(*this); }
+  // Places the child `gap` below `b` (window coordinates), left-aligned with it; where that does
+  // not fit, above `b`, and right-aligned with it, before sliding inside the window. A popup of
+  // a trigger (a hover card, a tooltip at the pointer) so never covers what opened it when it
+  // can go to its other side. Replaces `position` and `anchor`.
+  Anchored&& around(Bounds<Pixels> b, Pixels gap = px(0)) { around_ = b; gap_ = gap; return std::move(*this); }
   LayoutId request_layout(Window& w, App& cx) override;
   void prepaint(Bounds<Pixels> bounds, Window& w, App& cx) override;
   void paint(Bounds<Pixels>, Window&, App&) override {}
 
  private:
   std::optional<Point<Pixels>> position_;
+  std::optional<Bounds<Pixels>> around_;
+  Pixels gap_;
   Corner anchor_ = Corner::TopLeft;
   AnyElement child_;
   bool snap_ = true;

@@ -15,6 +15,8 @@ namespace gui {
 struct Length {
   enum class Kind : uint8_t { Auto, Px, Rems, Relative };
   Kind kind = Kind::Auto;
+  // Named and zeroed, so that equal lengths are equal bytes (layout compares nodes with memcmp).
+  uint8_t padding_[3] = {};
   float value = 0;
   constexpr Length() = default;
   constexpr Length(Pixels p) : kind(Kind::Px), value(p.value) {}

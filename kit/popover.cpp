@@ -20,7 +20,9 @@ struct TriggerState {
   bool open = false;
   PopoverContent content;
   PopoverTriggerOptions options;
-  gui::Point<gui::Pixels> at;
+  // What it opens beside: the trigger's bounds, or the pointer when the trigger was not laid out.
+  gui::Bounds<gui::Pixels> around;
+  gui::Pixels gap;
   gui::WindowId window{};
   std::optional<gui::FocusHandle> focus;
   std::optional<gui::FocusId> restore;
@@ -100,7 +102,8 @@ void open_popover(gui::SharedString id, PopoverContent content, gui::Window& w, 
                   bool take_focus) {
   auto st = state(cx, id.str());
   auto b = w.bounds_of(id.view());
-  st->at = b ? b->bottom_left() + gui::Point<gui::Pixels>{px(0), options.gap} : w.mouse_position();
+  st->around = b ? *b : gui::Bounds<gui::Pixels>{w.mouse_position(), {}};
+  st->gap = options.gap;
   st->content = std::move(content);
   st->options = options;
   st->window = w.id();
@@ -182,7 +185,7 @@ gui::AnyElement popover_trigger(gui::App& cx, gui::SharedString id, gui::AnyElem
     });
   if (auto st = find(cx, key); st && st->open && st->content) {
     if (gui::Window* w = cx.window(st->window))
-      d.child(gui::deferred(gui::anchored().position(st->at).snap_to_window().child(card(cx, key, *st, *w))).priority(8));
+      d.child(gui::deferred(gui::anchored().around(st->around, st->gap).child(card(cx, key, *st, *w))).priority(8));
   }
   return d;
 }

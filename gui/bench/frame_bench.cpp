@@ -9,6 +9,7 @@ using gui::px;
 struct Workbench {
   std::vector<gui::SharedString> rows;
   std::vector<std::string> tabs;
+  int edits = 0;  // one line of the first pane shows the count of edits
   gui::AnyElement render(gui::Window&, gui::Context<Workbench>&) {
     auto sidebar = gui::div().id("sidebar").flex().flex_col().w(px(264)).h_full().overflow_y_scroll().bg(gui::rgb(0x1b1b1b));
     for (std::size_t i = 0; i < rows.size(); ++i)
@@ -28,12 +29,16 @@ struct Workbench {
                       .child(gui::div().absolute().top(px(0)).bottom(px(0)).right(px(4)).opacity(0)
                                  .group_hover(gui::SharedString("tab-" + t), [](gui::StyleRefinement& s) { s.opacity(1); })
                                  .child(gui::div().size(px(16)).rounded(px(4)).child(gui::svg("icons/close.svg").size(px(12))))));
-    auto pane = [](int p) {
+    auto pane = [this](int p) {
       auto body = gui::div().flex().flex_col().flex_1().overflow_hidden().p(px(4));
-      for (int line = 0; line < 75; ++line)
+      for (int line = 0; line < 75; ++line) {
+        gui::AnyElement text = edits && p == 0 && line == edits % 75
+                                   ? gui::AnyElement(gui::SharedString("edited " + std::to_string(edits) + " times"))
+                                   : gui::AnyElement("the quick brown fox jumps over the lazy dog");
         body.child(gui::div().flex().flex_none().h(px(16)).gap(px(4))
                        .child(gui::div().w(px(30)).text_color(gui::rgb(0x777777)).child(gui::SharedString(std::to_string(line))))
-                       .child(gui::div().flex_1().truncate().child("the quick brown fox jumps over the lazy dog")));
+                       .child(gui::div().flex_1().truncate().child(std::move(text))));
+      }
       return gui::div().id(gui::SharedString("pane-" + std::to_string(p))).flex().flex_col().flex_1().border(px(1)).border_color(gui::rgb(0x333333))
           .child(gui::div().flex().items_center().h(px(28)).px_(px(8)).gap(px(6)).bg(gui::rgb(0x202020))
                      .child(gui::svg("icons/bot.svg").size(px(14)))
@@ -50,7 +55,9 @@ struct Workbench {
   }
 };
 
-void BM_FullWindowFrame(benchmark::State& state) {
+// `edit`: each frame changes the text of one line, as a terminal or a log does; otherwise the
+// frame redraws an unchanged window (a hover, a blink elsewhere).
+void full_window_frame(benchmark::State& state, bool edit) {
   gui::TestApp t;
   auto view = t.app().new_entity<Workbench>([](auto&) {
     Workbench w;
@@ -65,6 +72,7 @@ void BM_FullWindowFrame(benchmark::State& state) {
   double build = 0, layout = 0, prepaint = 0, paint = 0;
   auto us = [](gui::Duration d) { return std::chrono::duration<double, std::micro>(d).count(); };
   for (auto _ : state) {
+    if (edit) view.update(t.app(), [](Workbench& w, auto&) { ++w.edits; });
     win.refresh();
     win.draw();
     benchmark::DoNotOptimize(win.scene().size());
@@ -79,7 +87,11 @@ void BM_FullWindowFrame(benchmark::State& state) {
   state.counters["layout_nodes"] = static_cast<double>(win.layout_engine().node_count());
   state.counters["batches"] = static_cast<double>(win.scene().batches().size());
   state.counters["primitives"] = static_cast<double>(win.scene().size());
+  state.counters["reused_layouts"] = static_cast<double>(win.layout_engine().reused_layouts());
 }
+void BM_FullWindowFrame(benchmark::State& state) { full_window_frame(state, false); }
+void BM_FullWindowFrameEditedLine(benchmark::State& state) { full_window_frame(state, true); }
 BENCHMARK(BM_FullWindowFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FullWindowFrameEditedLine)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

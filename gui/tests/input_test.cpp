@@ -434,6 +434,56 @@ TEST(Elements, AnchoredStaysInsideTheWindow) {
   EXPECT_FLOAT_EQ(b.top().value, 10);
 }
 
+TEST(Elements, TooltipsOpenBelowThePointerAndStayInsideTheWindow) {
+  TreeFixture f([&](gui::Window&, auto&) {
+    return gui::AnyElement(gui::div().id("area").size_full().tooltip_text("A tooltip of some length"));
+  });
+  struct Case {
+    float x, y;
+    const char* where;
+  };
+  // A window of 1280 x 800.
+  for (const Case& c : {Case{100, 100, "middle"}, Case{100, 795, "bottom"}, Case{1275, 100, "right"}, Case{1275, 795, "corner"}}) {
+    SCOPED_TRACE(c.where);
+    f.w->simulate_mouse_move({px(c.x), px(c.y)});
+    f.t.advance_clock(600ms);
+    f.w->window().refresh();  // shown, it is placed at the pointer of each frame
+    f.w->draw();
+    auto b = f.w->bounds_of("tooltip");
+    ASSERT_TRUE(b);
+    EXPECT_GE(b->left().value, 0);
+    EXPECT_LE(b->right().value, 1280);
+    EXPECT_GE(b->top().value, 0);
+    EXPECT_LE(b->bottom().value, 800);
+    if (c.y < 400) EXPECT_FLOAT_EQ(b->top().value, c.y + 20) << "below the pointer's arrow";
+    else EXPECT_FLOAT_EQ(b->bottom().value, c.y - 4) << "above the pointer, not over it";
+    if (c.x < 640) EXPECT_FLOAT_EQ(b->left().value, c.x);
+    else EXPECT_FLOAT_EQ(b->right().value, c.x);
+  }
+}
+
+TEST(Elements, AnchoredAroundABoxGoesToItsOtherSideWhereTheWindowEnds) {
+  gui::Bounds<gui::Pixels> trigger;
+  TreeFixture f([&](gui::Window&, auto&) {
+    return gui::AnyElement(gui::div().size_full().child(
+        gui::anchored().around(trigger, px(4)).child(gui::div().id("card").w(px(200)).h(px(100)))));
+  });
+  auto card = [&](gui::Bounds<gui::Pixels> t) {
+    trigger = t;
+    f.w->window().refresh();
+    f.w->draw();
+    return *f.w->bounds_of("card");
+  };
+  auto b = card({{px(50), px(50)}, {px(60), px(20)}});
+  EXPECT_FLOAT_EQ(b.top().value, 74);
+  EXPECT_FLOAT_EQ(b.left().value, 50);
+  b = card({{px(1200), px(760)}, {px(60), px(20)}});  // the window's bottom right
+  EXPECT_FLOAT_EQ(b.bottom().value, 756) << "above the trigger, clear of it";
+  EXPECT_FLOAT_EQ(b.right().value, 1260) << "right-aligned with it";
+  b = card({{px(10), px(40)}, {px(60), px(720)}});  // fits on neither side: slid inside
+  EXPECT_FLOAT_EQ(b.bottom().value, 800);
+}
+
 TEST(Elements, AnimationProgressFollowsTheClock) {
   std::vector<float> seen;
   TreeFixture f([&](gui::Window&, auto&) {

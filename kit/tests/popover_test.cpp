@@ -115,4 +115,21 @@ TEST(HoverCard, OpensAfterTheDelayAndStaysWhileThePointerIsInTheCard) {
   EXPECT_FALSE(f.shown("popover-pr"));
 }
 
+TEST(HoverCard, NearTheWindowsBottomOpensAboveItsTrigger) {
+  // The page: 20 px padding, then a spacer that pushes the pill to the window's bottom edge.
+  Fixture f([](gui::Window&, gui::App& cx) {
+    return gui::div().flex_col().flex_1()
+        .child(gui::div().flex_1())
+        .child(kit::hover_card(cx, "pr", gui::div().id("pill").w(px(60)).h(px(20)), body_text(), milliseconds(100)));
+  });
+  f.w->simulate_hover("pill");
+  f.t.advance_clock(milliseconds(150));
+  ASSERT_TRUE(f.shown("popover-pr"));
+  auto pill = *f.w->bounds_of("pill");
+  auto card = *f.w->bounds_of("popover-pr");
+  EXPECT_LE(card.bottom().value, pill.top().value) << "above the pill, not over it";
+  EXPECT_LE(card.bottom().value, 800);
+  EXPECT_GE(card.top().value, 0);
+}
+
 }  // namespace
