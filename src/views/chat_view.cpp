@@ -86,7 +86,8 @@ class StreamThreads {
     }
     for (auto& t : finished) t.join();
   }
-  ~StreamThreads() {
+  // Tells every stream to stop and waits for it.
+  void stop_all() {
     std::vector<Entry> all;
     {
       std::lock_guard lock(mutex_);
@@ -96,6 +97,13 @@ class StreamThreads {
     for (auto& e : all)
       if (e.thread.joinable()) e.thread.join();
   }
+  std::size_t running() {
+    std::lock_guard lock(mutex_);
+    std::size_t n = 0;
+    for (const auto& e : entries_) n += e.done->load() ? 0 : 1;
+    return n;
+  }
+  ~StreamThreads() { stop_all(); }
 
  private:
   struct Entry {
@@ -105,6 +113,15 @@ class StreamThreads {
   };
   std::mutex mutex_;
   std::vector<Entry> entries_;
+};
+
+// Joins the streams when the app shuts down. The process-wide joiner alone runs too late: by then
+// the reader's own statics (the JSON record tables a stream thread is parsing with) may be gone.
+struct StreamShutdown {
+  struct Join {
+    ~Join() { StreamThreads::shared().stop_all(); }
+  };
+  std::shared_ptr<Join> join = std::make_shared<Join>();  // the app's copy is the last one
 };
 
 // Follows the live stream from the cursor, reconnecting with a growing back-off until released.
@@ -122,6 +139,7 @@ gui::Task<void> run_live(Self self, gui::AsyncApp cx, std::shared_ptr<std::atomi
     auto [tx, rx] = gui::channel<StreamItem>();
     // The stream blocks while it lasts, so it gets a thread of its own rather than a pool slot;
     // the closed flag ends it at its next check.
+    if (gui::App* app = cx.app(); app && !app->has_global<StreamShutdown>()) app->set_global(StreamShutdown{});
     StreamThreads::shared().start(closed, [api, id, after, closed, tx = std::move(tx)] {
       (void)api.get_conversation_chat_events(
           id, after, [closed] { return closed->load(); },
@@ -237,6 +255,8 @@ gui::Task<void> run_attach(Self self, gui::AsyncApp cx, api::ApiClient api, std:
 }
 
 }  // namespace
+
+std::size_t live_streams_running() { return StreamThreads::shared().running(); }
 
 void ChatView::attach(gui::Context<ChatView>& cx) {
   Self self = cx.weak_entity();

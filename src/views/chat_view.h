@@ -55,6 +55,9 @@ struct RowRef {
   bool operator==(const RowRef&) const = default;
 };
 
+// How many live-stream threads are still running (the app's shutdown stops and joins them).
+std::size_t live_streams_running();
+
 class ChatView {
  public:
   using Event = ChatViewEvent;

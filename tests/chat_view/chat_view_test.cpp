@@ -777,3 +777,31 @@ TEST_F(ChatViewTest, FollowingHoldsWhileATallReplyGrowsAndAReloadDoesNotStopIt) 
 }
 
 }  // namespace
+
+namespace {
+
+// A stream thread still parsing when the program ends would use the reader's tables while exit
+// destroys them: the app's shutdown stops and joins the streams first.
+TEST_F(ChatViewTest, TheAppsShutdownJoinsTheLiveStreams) {
+  std::optional<gui::TestApp> other;
+  other.emplace();
+  kit::init(other->app());
+  {
+    auto view = chat::ChatView::make(other->app(), client(), "c-live", std::string("coder"));
+    auto root = kit::Root::make(other->app(), gui::AnyView(view));
+    auto w = other->open_window([root](gui::Window&, gui::App&) { return gui::AnyView(root); });
+    bool open = false;
+    for (int i = 0; i < 400 && !open; ++i) {
+      other->run_until_parked();
+      w.draw();
+      open = open_streams(events_path("c-live")) >= 1;
+      if (!open) std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_TRUE(open);
+    EXPECT_GE(chat::live_streams_running(), 1u);
+  }
+  other.reset();  // the view is still open in the app when it shuts down
+  EXPECT_EQ(chat::live_streams_running(), 0u);
+}
+
+}  // namespace
