@@ -326,9 +326,13 @@ TEST(WaylandSeat, PinchesAndSelectionsWhereTheCompositorHasThem) {
     ASSERT_TRUE(seat);
     EXPECT_TRUE(seat->has_pinch());
     EXPECT_TRUE(seat->has_primary_selection());
+    // `done` runs until it first holds and not once more: a step that acts (a pinch sent) acts once.
     auto wait = [&](auto done) {
-      for (int i = 0; i < 300 && !done(); ++i) std::this_thread::sleep_for(10ms);
-      return done();
+      for (int i = 0; i < 300; ++i) {
+        if (done()) return true;
+        std::this_thread::sleep_for(10ms);
+      }
+      return false;
     };
 
     // Once the compositor has our pointer and its pinch gesture.
