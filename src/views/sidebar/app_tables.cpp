@@ -4,16 +4,10 @@
 
 namespace sidebar {
 
-namespace {
-
-RowHandle share(const api::Image* image) { return image ? std::make_shared<const api::Image>(*image) : nullptr; }
-
-}  // namespace
-
-RowHandle row_handle(const Sidebar& sidebar, std::string_view space_id) { return share(row_image(sidebar, space_id)); }
+RowHandle row_handle(const Sidebar& sidebar, std::string_view space_id) { return row_picture(sidebar, space_id); }
 
 RowHandle workspace_row_state(const Sidebar& sidebar, std::string_view workspace_id) {
-  return share(workspace_image(sidebar, workspace_id));
+  return row_picture(sidebar, "workspace:" + std::string(workspace_id));
 }
 
 WorkspaceEntry workspace_entry(const Sidebar& sidebar, std::string_view workspace_id) {
@@ -40,7 +34,7 @@ void find_entry(const Sidebar& sidebar, const api::SpaceSummary& space, std::vec
   if (space.kind != api::SpaceKind::Worktree && space.git && !space.git->repo_name.empty()) e.repository = space.git->repo_name;
   // The space's own picture only: a child without one draws its own default, not its parent's.
   if (auto it = sidebar.pictures.find(space.id); it != sidebar.pictures.end() && it->second.image)
-    e.row = std::make_shared<const api::Image>(*it->second.image);
+    e.row = it->second.image;
   out.push_back(std::move(e));
   for (const api::SpaceSummary& child : space.children) find_entry(sidebar, child, out, depth + 1);
 }

@@ -194,10 +194,16 @@ struct StudioState {
   ConversationPins dashboard_pins;  // dashboard-pins.json: dashboard ids
 };
 
-// A space's picture as downloaded by the list load: none while it failed.
+// A space's picture as downloaded by the list load: none while it failed. Shared, so the pages
+// and cards that show it hold it without copying the bytes.
 struct Picture {
   std::string reference;
-  std::optional<api::Image> image;
+  std::shared_ptr<const api::Image> image;
+
+  Picture() = default;
+  Picture(std::string ref, std::optional<api::Image> downloaded)
+      : reference(std::move(ref)),
+        image(downloaded ? std::make_shared<const api::Image>(std::move(*downloaded)) : nullptr) {}
 };
 
 // What the application lends the sidebar: the shared confirm dialog and the closed-item store.

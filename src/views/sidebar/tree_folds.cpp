@@ -29,18 +29,21 @@ void toggle_open_folder(Sidebar& s, const std::string& key, gui::Context<Sidebar
 
 bool is_folded(const Sidebar& s, std::string_view key) { return s.folded.find(std::string(key)) != s.folded.end(); }
 
-const api::Image* row_image(const Sidebar& s, std::string_view key) {
-  auto own = [&](std::string_view id) -> const api::Image* {
+const std::shared_ptr<const api::Image>& row_picture(const Sidebar& s, std::string_view key) {
+  static const std::shared_ptr<const api::Image> none;
+  auto own = [&](std::string_view id) -> const std::shared_ptr<const api::Image>* {
     auto it = s.pictures.find(std::string(id));
-    return it != s.pictures.end() && it->second.image ? &*it->second.image : nullptr;
+    return it != s.pictures.end() && it->second.image ? &it->second.image : nullptr;
   };
-  if (auto* image = own(key)) return image;
+  if (auto* image = own(key)) return *image;
   NamePairs path = path_to(s, key);
   for (auto it = path.rbegin(); it != path.rend(); ++it) {
-    if (auto* image = own(it->first)) return image;
+    if (auto* image = own(it->first)) return *image;
   }
-  return nullptr;
+  return none;
 }
+
+const api::Image* row_image(const Sidebar& s, std::string_view key) { return row_picture(s, key).get(); }
 
 const api::Image* workspace_image(const Sidebar& s, std::string_view workspace_id) {
   return row_image(s, prefixed("workspace:", workspace_id));

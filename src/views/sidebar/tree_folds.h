@@ -4,6 +4,7 @@
 //
 //   sidebar::fold_row(s, "space." + id, cx);          // every caret and header toggles through this
 //   session.folds[key] = sidebar::fold_snapshot(s);   // on FoldsChanged
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,6 +35,8 @@ bool is_folded(const Sidebar& sidebar, std::string_view key);
 
 // Row images: the one kept under `key`, else that of the nearest enclosing space that has one.
 const api::Image* row_image(const Sidebar& sidebar, std::string_view key);
+// The same picture, shared with the sidebar (none when no row on the way has one).
+const std::shared_ptr<const api::Image>& row_picture(const Sidebar& sidebar, std::string_view key);
 const api::Image* workspace_image(const Sidebar& sidebar, std::string_view workspace_id);
 
 // The icon of a group as the listings the sidebar shows describe it.

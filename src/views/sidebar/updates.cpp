@@ -2,10 +2,8 @@
 
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -15,7 +13,7 @@
 #include "gui/window.h"
 #include "kit/root.h"
 #include "remote/connection.h"
-#include "state/changes.h"
+#include "views/sidebar/actions.h"
 #include "views/sidebar/state.h"
 
 extern char** environ;
@@ -39,9 +37,9 @@ void in_sidebar(gui::AsyncApp& acx, const gui::WeakEntity<Sidebar>& self, gui::W
   });
 }
 
+// The workspaces topic moves and the feeds load again, as after any change the sidebar made.
 void finish(Sidebar& s, gui::Context<Sidebar>& cx) {
-  changes::bump(changes::ChangeTopic::Workspaces);
-  s.request_reload();
+  refresh_after_change(s, cx);
   cx.notify();
 }
 
