@@ -36,7 +36,7 @@ TEST_F(Feeds, EveryFeedStoresWhatTheHubHolds) {
   const Sidebar& s = read();
   EXPECT_EQ(s.preferences, "/home/demo");
   ASSERT_TRUE(s.heavy);
-  EXPECT_EQ(s.heavy->commands.size(), 2u);
+  EXPECT_EQ(s.heavy->commands.size(), 4u);  // tests/hub/data/api/sidebar/running.json
   ASSERT_TRUE(s.update_status);
   EXPECT_EQ(s.update_status->current, "0.1.5-beta");
   EXPECT_EQ(s.vault_tree.size(), 2u);
@@ -57,7 +57,7 @@ TEST_F(Feeds, EveryFeedStoresWhatTheHubHolds) {
   ASSERT_TRUE(s.pipeline);
   EXPECT_EQ(s.pipeline->at(0).id, "b-web-12");
   ASSERT_TRUE(s.running.loaded());
-  EXPECT_EQ(s.running.value()->spaces.size(), 2u);
+  EXPECT_EQ(s.running.value()->spaces.size(), 3u);
   EXPECT_TRUE(s.agent_index.initialised);
 
   // One request each, with the workspace where the endpoint takes one; discovery never fresh.

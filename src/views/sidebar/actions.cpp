@@ -6,6 +6,7 @@
 #include "gui/window.h"
 #include "kit/root.h"
 #include "state/changes.h"
+#include "views/sidebar/discovered.h"
 #include "views/sidebar/open.h"
 
 namespace sidebar {
@@ -13,20 +14,6 @@ namespace sidebar {
 namespace {
 
 using changes::ChangeTopic;
-
-// Writes to the discovery list, then reads it again bypassing the hub's cache.
-ApplyJob discovery_job(std::string workspace, std::function<api::Result<void>(const api::ApiClient&, const std::string&)> write) {
-  return [workspace = std::move(workspace), write = std::move(write)](const api::ApiClient& c) -> api::Result<ApplyStep> {
-    if (auto r = write(c, workspace); !r) return r.take_error();
-    std::optional<api::DiscoveryListing> fresh;
-    if (auto l = c.get_discovery(workspace, true)) fresh = std::move(*l);
-    return ApplyStep([fresh = std::move(fresh)](Sidebar& s, gui::Window&, gui::Context<Sidebar>& cx) {
-      if (fresh) s.discovery = *fresh;
-      refresh_after_change(s, cx);
-      cx.notify();
-    });
-  };
-}
 
 }  // namespace
 
@@ -75,28 +62,13 @@ void make_terminal_space(Sidebar& s, const std::string& terminal_id, gui::Window
       "Not made a space", w, cx);
 }
 
+// The discovered repositories' own module does both.
 void open_repository(Sidebar& s, const std::string& path, gui::Window& w, gui::Context<Sidebar>& cx) {
-  if (!s.workspace_id) return;
-  spawn_apply_request(s,
-                      discovery_job(*s.workspace_id,
-                                    [path](const api::ApiClient& c, const std::string& ws) -> api::Result<void> {
-                                      auto r = c.post_discovery_open(ws, path);
-                                      if (!r) return r.take_error();
-                                      return {};
-                                    }),
-                      "Could not open the repository", w, cx);
+  discovered::open_repository(s, path, w, cx);
 }
 
 void toggle_repository_hidden(Sidebar& s, const std::string& path, bool hidden, gui::Window& w, gui::Context<Sidebar>& cx) {
-  if (!s.workspace_id) return;
-  spawn_apply_request(s,
-                      discovery_job(*s.workspace_id,
-                                    [path, hidden](const api::ApiClient& c, const std::string& ws) -> api::Result<void> {
-                                      auto r = c.post_discovery_hide(ws, path, !hidden);
-                                      if (!r) return r.take_error();
-                                      return {};
-                                    }),
-                      "Could not hide the repository", w, cx);
+  discovered::hide_repository(s, path, !hidden, w, cx);
 }
 
 }  // namespace sidebar

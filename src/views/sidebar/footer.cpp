@@ -1,6 +1,10 @@
 // The notice line under the header and the footer row.
 #include "remote/connection.h"
+#include "state/agent_status.h"
+#include "state/heavy_queue.h"
 #include "state/sounds.h"
+#include "views/dialogs/heavy_queue_dialog.h"
+#include "views/sidebar/heavy_queue.h"
 #include "views/sidebar/open.h"
 #include "views/sidebar/dialog_prompts.h"
 #include "views/sidebar/render_parts.h"
@@ -111,20 +115,23 @@ gui::AnyElement render_footer(Sidebar& s, gui::Window&, gui::Context<Sidebar>& c
     row.child(std::move(card));
   }
 
-  if (!studio_mode() && s.heavy && !s.heavy->commands.empty()) {
-    std::size_t running = 0, waiting = 0;
-    for (const auto& cmd : s.heavy->commands) (cmd.state == "running" ? running : waiting)++;
-    std::string tip = running ? std::to_string(running) + " running" : "Nothing running yet";
-    tip += waiting ? "\n" + std::to_string(waiting) + " waiting" : "\nNothing waiting";
-    auto heavy = gui::div();
-    heavy.id("heavy-queue").ml(gui::Length()).flex_none().flex().flex_row().items_center().gap(zpx(6)).cursor_pointer()
-        .tooltip_text(gui::SharedString(tip));
-    if (waiting)
-      heavy.child(gui::div().id("heavy-waiting").text_size(zpx(11)).font_weight(gui::FontWeight::Medium).text_color(c.fg_subtle)
-                      .child(gui::SharedString(std::to_string(waiting))));
-    heavy.child(gui::div().relative_().size(zpx(28)).flex().items_center().justify_center().rounded(px(9999)).border_1()
-                    .border_color(c.line).child(ui::icon("build", c.fg_subtle, 14 * ui::zoom())));
-    row.child(std::move(heavy));
+  if (!studio_mode()) {
+    if (auto split = heavy_queue::sorted_entries(s.heavy)) {
+      std::string tip;
+      for (const auto& line : heavy::tooltip_lines(*split, s, agent_status::wall_clock_ms())) tip += (tip.empty() ? "" : "\n") + line;
+      auto heavy = gui::div();
+      heavy.id("heavy-queue").ml(gui::Length()).flex_none().flex().flex_row().items_center().gap(zpx(6)).cursor_pointer()
+          .tooltip_text(gui::SharedString(tip))
+          .on_click([weak](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
+            weak.update(app, [&](Sidebar& me, gui::Context<Sidebar>& c2) { heavy::open_queue_dialog(me, w, c2); });
+          });
+      if (!split->waiting.empty())
+        heavy.child(gui::div().id("heavy-waiting").text_size(zpx(11)).font_weight(gui::FontWeight::Medium).text_color(c.fg_subtle)
+                        .child(gui::SharedString(std::to_string(split->waiting.size()))));
+      heavy.child(gui::div().relative_().size(zpx(28)).flex().items_center().justify_center().rounded(px(9999)).border_1()
+                      .border_color(c.line).child(ui::icon("build", c.fg_subtle, 14 * ui::zoom())));
+      row.child(std::move(heavy));
+    }
   }
   return row;
 }

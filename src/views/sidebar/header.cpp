@@ -9,6 +9,7 @@
 #include "views/sidebar/menu_create.h"
 #include "views/sidebar/menus.h"
 #include "views/sidebar/render_parts.h"
+#include "views/sidebar/running.h"
 #include "views/ui/common.h"
 #include "views/ui/entity_icons.h"
 #include "views/ui/icons.h"
@@ -181,8 +182,7 @@ gui::AnyElement render_content_tabs(Sidebar& s, gui::Window&, gui::Context<Sideb
   std::uint64_t pulls = 0;
   if (const auto* groups = s.pull_requests.value())
     for (const auto& g : *groups) pulls += g.pull_requests.size();
-  std::uint64_t running = 0;
-  if (const auto* r = s.running.value()) for (const auto& sp : r->spaces) running += sp.processes.size();
+  const std::uint64_t running = sidebar::running::active_count(s);
 
   std::vector<SidebarTabItem> items;
   std::size_t selected = 0;

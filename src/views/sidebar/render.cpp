@@ -4,6 +4,7 @@
 #include "views/sidebar/gestures.h"
 #include "views/sidebar/menus.h"
 #include "views/sidebar/render_parts.h"
+#include "views/sidebar/running.h"
 #include "views/sidebar/tree_drag.h"
 
 namespace sidebar {
@@ -58,7 +59,7 @@ gui::AnyElement Sidebar::render(gui::Window& w, gui::Context<Sidebar>& cx) {
       // draw here each tab opens its listing page.
       else if (content_tab == 1) scroll.child(tab_page_row(*this, state::SidebarSection::Agents, "bot", "Agents", 0, cx, cx.weak_entity()));
       else if (content_tab == 2) scroll.child(tab_page_row(*this, state::SidebarSection::Pulls, "pull-request", "Pull requests", 0, cx, cx.weak_entity()));
-      else scroll.child(tab_page_row(*this, state::SidebarSection::Processes, "container", "Processes", 0, cx, cx.weak_entity()));
+      else scroll.child(running::render_section(*this, w, cx));
       content.child(std::move(scroll));
     }
   } else {
