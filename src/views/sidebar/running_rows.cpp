@@ -178,7 +178,7 @@ TreeRowAction open_agent_action(std::string space_id, std::string agent, const g
 
 gui::AnyElement with_menu(TreeRowItem item, RowEntries entries, const gui::WeakEntity<Sidebar>& weak, gui::App& cx) {
   std::string id(item.key.view());
-  return context_menu_host(cx, id, render_tree_row(std::move(item)), weak, std::move(entries));
+  return context_menu_host(cx, id, gui::AnyElement(tree_row_element(std::move(item)).w_full()), weak, std::move(entries));
 }
 
 gui::AnyElement worker_row(const api::RunningWorker& w, unsigned depth, float width, const gui::WeakEntity<Sidebar>& weak, gui::App& cx) {
@@ -190,7 +190,7 @@ gui::AnyElement worker_row(const api::RunningWorker& w, unsigned depth, float wi
   item.tooltip = tip;
   if (metrics && metrics_fit(width, depth)) item.trailing.push_back(faint_label(*metrics));
   item.actions.push_back(copy_action("Copy command", w.command));
-  auto row = gui::div().flex().flex_col().pl(ui::zpx(12.0f * static_cast<float>(depth > 0 ? depth - 1 : 0))).child(render_tree_row(std::move(item)));
+  auto row = gui::div().flex().flex_col().pl(ui::zpx(12.0f * static_cast<float>(depth))).child(gui::AnyElement(tree_row_element(std::move(item)).w_full()));
   std::string id = "run-w-" + std::to_string(w.pid);
   return context_menu_host(cx, id, gui::AnyElement(std::move(row)), weak,
                            [command = w.command, pid = w.pid](const Sidebar&, const gui::WeakEntity<Sidebar>& sb) {
@@ -200,7 +200,7 @@ gui::AnyElement worker_row(const api::RunningWorker& w, unsigned depth, float wi
 }
 
 gui::AnyElement indented(gui::AnyElement row, unsigned depth) {
-  return gui::AnyElement(gui::div().flex().flex_col().pl(ui::zpx(12.0f * static_cast<float>(depth > 0 ? depth - 1 : 0))).child(std::move(row)));
+  return gui::AnyElement(gui::div().flex().flex_col().pl(ui::zpx(12.0f * static_cast<float>(depth))).child(std::move(row)));
 }
 
 }  // namespace

@@ -122,7 +122,7 @@ struct Frame {
           break;
       }
       const std::size_t active = run_tree::count_active(listing, entries, run_tree::leaf_ids(node.children));
-      out.push_back(header(fold, fold, icon, title, active, 12, depth - 1));
+      out.push_back(header(fold, fold, icon, title, active, 12, depth));
       if (!is_folded(s, fold)) nodes(node.children, depth + 1, out);
     }
   }
