@@ -85,8 +85,13 @@ TEST_F(HeavyDialog, OpensFromTheFooterAndFoldsOutARow) {
             std::string::npos);
   EXPECT_NE(all.find(no_spaces("Running2 of 2 slots")), std::string::npos);
   EXPECT_NE(all.find(no_spaces("Waiting2")), std::string::npos);
-  EXPECT_TRUE(shown("heavy-open-h-web-build"));
   EXPECT_FALSE(shown("heavy-open-h-docs-lint"));  // started by hand
+  events.clear();
+  click("heavy-open-h-web-build");
+  bool opened = false;
+  for (const auto& e : events)
+    if (const auto* o = std::get_if<sidebar::OpenSpace>(&e)) opened = o->space_id == "s-web" && o->conversation_id == "c-checkout";
+  EXPECT_TRUE(opened);
 
   EXPECT_FALSE(shown("heavy-details-h-api-test"));
   click("heavy-toggle-h-api-test");
