@@ -13,6 +13,7 @@
 #include "views/sidebar/section_frame.h"
 #include "views/sidebar/tree_folds.h"
 #include "views/ui/common.h"
+#include "views/ui/entity_icons.h"
 #include "views/ui/icons.h"
 #include "views/ui/segmented.h"
 
@@ -34,6 +35,15 @@ ui::BoundsCell width_cell(const Sidebar& s, gui::App& cx) {
   auto& cell = cx.global_mut<ListWidths>().cells[&s];
   if (!cell) cell = std::make_shared<gui::Bounds<gui::Pixels>>();
   return cell;
+}
+
+// The space's own icon, as the workspace tree draws it.
+entity_icon::EntityIcon space_icon(const api::SpaceSummary& space) {
+  entity_icon::EntityIcon icon;
+  if (space.appearance) icon.appearance = *space.appearance;
+  icon.name = space.name;
+  icon.kind = space.kind == api::SpaceKind::Worktree ? entity_icon::EntityIconKind::Branch : entity_icon::EntityIconKind::Space;
+  return icon;
 }
 
 std::string space_pair_label(const api::SpaceSummary& space) {
@@ -69,6 +79,10 @@ struct Frame {
   // A foldable header: caret, icon, title and the count of what is active beneath it.
   gui::AnyElement header(const std::string& id, const std::string& fold, std::string_view icon, const std::string& title,
                          std::size_t active, float count_size, unsigned depth) const {
+    return header_with(id, fold, gui::AnyElement(ui::icon(icon, ui::pal().fg_subtle, 14 * ui::zoom())), title, active, count_size, depth);
+  }
+  gui::AnyElement header_with(const std::string& id, const std::string& fold, gui::AnyElement icon, const std::string& title,
+                         std::size_t active, float count_size, unsigned depth) const {
     const auto& p = ui::pal();
     const bool folded = is_folded(s, fold);
     auto row = gui::div();
@@ -76,7 +90,7 @@ struct Frame {
         .px_(rems(0.5f)).ml(ui::zpx(12.0f * static_cast<float>(depth))).text_size(ui::zpx(13))
         .font_weight(gui::FontWeight::Medium).text_color(p.fg_muted).cursor_pointer()
         .hover([h = p.hover](gui::StyleRefinement& st) { st.bg(h); })
-        .child(ui::icon(icon, p.fg_subtle, 14 * ui::zoom()))
+        .child(std::move(icon))
         .child(gui::div().flex_grow(1).min_w(px(0)).truncate().child(gui::SharedString(title)))
         .child(count_label(active, count_size))
         .child(ui::caret(!folded))
@@ -132,7 +146,8 @@ struct Frame {
       const auto& top = covered.spaces[position];
       const std::string fold = "run.space." + top.id;
       const std::size_t active = run_tree::count_active(listing, entries, run_tree::leaf_ids(tree));
-      out.push_back(header("run-space-" + top.id, fold, "space", top.name, active, 11, 0));
+      out.push_back(header_with("run-space-" + top.id, fold, entity_icon::icon_element(space_icon(top), 14 * ui::zoom()), top.name,
+                           active, 11, 0));
       if (!is_folded(s, fold)) nodes(tree, 1, out);
     }
   }
