@@ -153,3 +153,28 @@ TEST_F(HeavyDialog, RemovingAWaitingCommandTakesOnlyThatOne) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(HeavyDialog, ItsOnceASecondRedrawEndsWithTheDialog) {
+  start();
+  click("heavy-queue");
+  ASSERT_EQ(dialogs(), 1u);
+  auto& timers = t.dispatcher();
+  auto settle = [&] {
+    for (int i = 0; i < 2; ++i) {
+      t.advance_clock(std::chrono::seconds(1));
+      t.run_until_parked();
+    }
+  };
+  settle();
+  const std::size_t open = timers.pending_timers();  // the sidebar's own, and the dialog's next second
+  settle();
+  EXPECT_EQ(timers.pending_timers(), open);
+  click("dialog-close");
+  ASSERT_EQ(dialogs(), 0u);
+  settle();
+  EXPECT_EQ(timers.pending_timers(), open - 1);
+}
+
+}  // namespace
