@@ -31,6 +31,7 @@ struct Options {
   int max_workers = 128;                  // relayed requests handled at once
   int idle_ms = 30000;                    // an idle keep-alive connection is closed after this
   int keepalive_ms = 15000;               // comment lines on open event streams
+  std::int64_t time_shift_ms = 0;         // added to the data's times ("…At" keys): the demo's "now"
 };
 
 struct Request {

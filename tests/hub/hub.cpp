@@ -1600,6 +1600,8 @@ bool FixtureHub::start(std::string* error) {
   };
   if (!d.opt.data_dir.empty()) {
     if (auto err = load_route_dir(d.opt.data_dir, d.data_routes)) return fail(*err);
+    if (d.opt.time_shift_ms)
+      for (auto& r : d.data_routes) shift_times(r.spec, d.opt.time_shift_ms);
   }
   d.reset();
   beast::error_code ec;

@@ -18,6 +18,16 @@
 
 namespace {
 
+// The demo data was written as of this moment; served as of now, its ages read as written
+// ("2 minutes ago", "running for 5m") instead of growing older every day.
+constexpr std::int64_t kDemoWrittenAtMs = 1'766'120'040'000;
+
+std::int64_t demo_time_shift_ms() {
+  auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::system_clock::now().time_since_epoch()).count();
+  return now - kDemoWrittenAtMs;
+}
+
 const char* kUsage =
     "usage: corvex_fixture_hub [options]\n"
     "  --port N             port on 127.0.0.1 (default 0: a free one)\n"
@@ -85,6 +95,7 @@ int main(int argc, char** argv) {
       opt.token.clear();
       opt.shell = true;
       max_seconds = 0;
+      opt.time_shift_ms = demo_time_shift_ms();
     } else if (a == "--token") {
       opt.token = value("--token");
     } else if (a == "--no-token") {

@@ -230,6 +230,24 @@ const RouteSpec* best_route(const std::vector<RouteSpec>& routes, const std::str
   return best;
 }
 
+void shift_times(json& value, std::int64_t ms) {
+  constexpr std::int64_t kSecondsFrom = 1'500'000'000, kSecondsTo = 2'500'000'000;
+  auto ends_in_at = [](const std::string& key) { return key.size() > 2 && key.ends_with("At"); };
+  if (value.is_array()) {
+    for (auto& v : value) shift_times(v, ms);
+  } else if (value.is_object()) {
+    for (auto& [k, v] : value.items()) {
+      if (ends_in_at(k) && v.is_number_integer()) {
+        auto t = v.get<std::int64_t>();
+        if (t >= kSecondsFrom * 1000 && t < kSecondsTo * 1000) v = t + ms;
+        else if (t >= kSecondsFrom && t < kSecondsTo) v = t + ms / 1000;
+      } else {
+        shift_times(v, ms);
+      }
+    }
+  }
+}
+
 std::string substitute_text(std::string text, const Params& params) {
   if (text.find('{') == std::string::npos) return text;
   for (auto& [k, v] : params) {

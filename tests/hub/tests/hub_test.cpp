@@ -9,6 +9,7 @@
 #include "fixture_hub.h"
 #include "launch.h"
 #include "noise.h"
+#include "routes.h"
 #include "terminal.h"
 
 namespace {
@@ -683,3 +684,21 @@ TEST(HubLibrary, RunsInProcessWithCodeRoutes) {
 }
 
 }  // namespace
+
+// The demo serves its times moved to the present: milliseconds and seconds under "…At" keys move,
+// at any depth; other numbers (sizes, counts, ids) and strings stay as written.
+TEST(HubDemoTimes, ShiftTimesMovesOnlyTimesUnderAtKeys) {
+  auto value = nlohmann::json::parse(R"({
+    "createdAt": 1766120000000, "items": [{"startedAt": 1766100000000, "pid": 1766100000000}],
+    "limits": {"weekly": {"resetsAt": 1766534400}}, "memoryBytes": 1766534400,
+    "note": "createdAt 1766120000000", "updatedAt": null, "seenAt": 42})");
+  fixture_hub::shift_times(value, 86'400'000);
+  EXPECT_EQ(value["createdAt"], 1766206400000);
+  EXPECT_EQ(value["items"][0]["startedAt"], 1766186400000);
+  EXPECT_EQ(value["items"][0]["pid"], 1766100000000);
+  EXPECT_EQ(value["limits"]["weekly"]["resetsAt"], 1766620800);
+  EXPECT_EQ(value["memoryBytes"], 1766534400);
+  EXPECT_EQ(value["note"], "createdAt 1766120000000");
+  EXPECT_TRUE(value["updatedAt"].is_null());
+  EXPECT_EQ(value["seenAt"], 42);
+}
