@@ -152,7 +152,7 @@ gui::AnyElement ImportsPanel::render(gui::Window&, gui::Context<ImportsPanel>& c
     std::vector<gui::AnyElement> rows;
     for (int i = 0; i < 2; ++i) {
       const std::string id = "imports-skeleton-" + std::to_string(i);
-      rows.push_back(gui::div().id(id).child(settings::loading_row(id, 16 * ui::zoom(), 16 * ui::zoom(), i == 1)));
+      rows.push_back(gui::div().id(id).flex().flex_col().child(settings::loading_row(id, 16 * ui::zoom(), 16 * ui::zoom(), i == 1)));
     }
     body.child(settings::card(std::move(rows)));
   } else if (const auto* failed = std::get_if<load_state::Failed>(&s.load)) {
@@ -185,19 +185,19 @@ gui::AnyElement ImportsPanel::render(gui::Window&, gui::Context<ImportsPanel>& c
       const ImportRow& r = s.rows[i];
       any_tabs = any_tabs || r.project.tabs != 0;
       gui::AnyElement end = r.imported() ? badge("Imported", pal.done) : r.failed() ? badge("Failed", pal.warning) : check_box(r.chosen);
-      rows.push_back(clickable(gui::div().id("import-" + std::to_string(i)).cursor_pointer().child(
+      rows.push_back(clickable(gui::div().id("import-" + std::to_string(i)).flex().flex_col().cursor_pointer().child(
                                    settings::setting_row(r.project.name, row_status_line(r), std::move(end), i + 1 == s.rows.size())),
                                self, [i](ImportsPanel& p, gui::Context<ImportsPanel>& c) { p.toggle_row(i, c); }));
     }
     body.child(settings::card(std::move(rows)));
     if (any_tabs) {
       std::vector<gui::AnyElement> options;
-      options.push_back(clickable(gui::div().id("import-sessions").cursor_pointer().child(settings::setting_row(
+      options.push_back(clickable(gui::div().id("import-sessions").flex().flex_col().cursor_pointer().child(settings::setting_row(
                                       "Open their sessions", "The tabs and split panes herdr had open in each project",
                                       check_box(s.open_sessions), false)),
                                   self, [](ImportsPanel& p, gui::Context<ImportsPanel>& c) { p.toggle_open_sessions(c); }));
       auto resume = gui::div();
-      resume.id("import-resume");
+      resume.id("import-resume").flex().flex_col();
       if (s.open_sessions) resume.cursor_pointer();
       else resume.opacity(0.5f);
       resume.child(settings::setting_row("Resume their agents",

@@ -65,10 +65,11 @@ gui::AnyElement line_text(const highlight::HighlightedText& line) {
 
 gui::AnyElement gutter(std::size_t index, const LineParams& p) {
   return gui::div()
+      .flex()
       .flex_none()
+      .justify_end()
       .w(gui::px(p.gutter))
       .pr(zpx(16))
-      .text_right()
       .text_color(theme::palette().fg_faint)
       .child(std::to_string(index + 1));
 }
@@ -79,7 +80,7 @@ gui::AnyElement preview_row(const highlight::HighlightedText& line, std::size_t 
   auto row = gui::div();
   row.flex().flex_none().items_center().h(gui::px(p.line_height)).whitespace_nowrap();
   if (p.numbers) row.child(gutter(index, p));
-  row.child(gui::div().flex_none().text_color(code_view::hsla_of(p.foreground)).child(line_text(line)));
+  row.child(gui::div().flex_none().pl(zpx(p.numbers ? 0 : 12)).text_color(code_view::hsla_of(p.foreground)).child(line_text(line)));
   return row;
 }
 

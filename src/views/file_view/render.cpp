@@ -21,7 +21,28 @@ using ui::zpx;
 
 namespace {
 
-constexpr char kCodeFont[] = "JetBrainsMono Nerd Font";
+// The code font, else the first installed monospace face: a proportional fallback would break
+// the columns of code.
+constexpr std::string_view kCodeFonts[] = {"JetBrainsMono Nerd Font", "JetBrains Mono", "DejaVu Sans Mono", "monospace"};
+
+gui::SharedString code_font(gui::App& cx) {
+  thread_local gui::TextSystem* checked = nullptr;
+  thread_local gui::SharedString chosen(kCodeFonts[0]);
+  gui::TextSystem& ts = cx.text_system();
+  if (checked == &ts) return chosen;
+  checked = &ts;
+  for (std::string_view family : kCodeFonts) {
+    gui::FontRun run{1, ts.resolve_font(gui::Font{gui::SharedString(family), gui::FontWeight::Normal, gui::FontStyle::Normal})};
+    auto i = ts.shape_line("i", gui::px(16), std::span(&run, 1));
+    auto m = ts.shape_line("m", gui::px(16), std::span(&run, 1));
+    if (i && m && m->width.value > 0 && std::abs(i->width.value - m->width.value) < 0.01f) {
+      chosen = gui::SharedString(family);
+      return chosen;
+    }
+  }
+  chosen = gui::SharedString(kCodeFonts[0]);
+  return chosen;
+}
 
 gui::Div small_button(gui::SharedString id, std::optional<std::string_view> icon, gui::SharedString label) {
   auto b = ui::button(std::move(id), icon, std::move(label), ui::ButtonStyle::Filled);
@@ -50,7 +71,7 @@ LineParams params_for(const ShownFile& shown, const code_view::CodeViewPrefs& pr
 
 }  // namespace
 
-gui::AnyElement FileView::lines_element(const ShownFile& shown, const code_view::CodeViewPrefs& prefs, gui::Context<FileView>&) {
+gui::AnyElement FileView::lines_element(const ShownFile& shown, const code_view::CodeViewPrefs& prefs, gui::Context<FileView>& cx) {
   const auto& pal = theme::palette();
   const auto m = code_view::metrics(prefs.font_step);
   const float z = ui::zoom();
@@ -70,7 +91,7 @@ gui::AnyElement FileView::lines_element(const ShownFile& shown, const code_view:
   auto lines = shown.lines;
   if (!lines) lines = std::make_shared<const PreparedLines>();
   auto box = gui::div();
-  box.flex().flex_col().flex_1().min_h(gui::px(0)).min_w(gui::px(0)).font_family(kCodeFont).text_size(gui::px(m.font_size * z))
+  box.flex().flex_col().flex_1().min_h(gui::px(0)).min_w(gui::px(0)).font_family(code_font(cx.app())).text_size(gui::px(m.font_size * z))
       .line_height(gui::px(p.line_height));
   if (!prefs.wrap) {
     // The list is as wide as its longest line, so long lines scroll sideways with the whole list.
@@ -193,7 +214,7 @@ gui::AnyElement FileView::body(gui::Window& w, gui::Context<FileView>& cx) {
                        .flex_1()
                        .min_h(gui::px(0))
                        .min_w(gui::px(0))
-                       .font_family(kCodeFont)
+                       .font_family(code_font(cx.app()))
                        .child(gui::AnyView(draft->editor)));
     }
     return column;
