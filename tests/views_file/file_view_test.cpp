@@ -175,9 +175,12 @@ TEST_F(FileViewTest, AFileChangedOnDiskFollowsOrShowsTheBanner) {
       "name":"ledger.ts","kind":"code","size":5,"mtimeMs":1765900090000,"lines":[[{"text":"fresh","color":"#ffffff"}]],
       "foreground":"#ffffff","highlighted":true}})";
   route(newer);
-  route(R"({"method":"GET","path":"/api/panes/p-api-code/file/source","body":{"path":"/x","editable":true,"text":"fresh",
-      "mtimeMs":1765900090000,"size":5,"eol":"lf"}})");
   act([](auto& v, auto& c) { v.request_highlight(c); });
+  for (int i = 0; i < 3; ++i) {
+    w->window().refresh();
+    settle();
+  }
+  // The demo's source still reports the older time: the editor follows once, not on every frame.
   EXPECT_EQ(count("GET", kSource), 2u) << "without unsaved changes the editor follows the disk";
   EXPECT_FALSE(shown("file-conflict"));
 
@@ -244,6 +247,32 @@ TEST_F(FileViewTest, TheViewMenuFollowsThePreferencesAndTheHost) {
   click("file-view-options");
   click("menu-row-Larger text");
   EXPECT_EQ(code_view::prefs(t.app()).font_step, 1);
+}
+
+}  // namespace
+}  // namespace fv_test
+
+namespace fv_test {
+namespace {
+
+TEST_F(FileViewTest, ATransientViewAsksToBeKeptOpenByTheButtonOrTheFirstEdit) {
+  open();
+  EXPECT_FALSE(shown("file-keep-open"));
+  act([](auto& v, auto& c) { v.set_transient(true, c); });
+  click("file-keep-open");
+  EXPECT_EQ(keep_open, 1);
+  click("file-edit");
+  auto draft = file_drafts::get(t.app(), "p-api-code", "/home/demo/src/api/src/ledger.ts");
+  ASSERT_TRUE(draft);
+  for (const char* typed : {"a", "b"}) {
+    t.app().update([&](gui::App& cx) {
+      draft->editor.update(cx, [&](kit::TextEditor& e, gui::Context<kit::TextEditor>& c) {
+        e.edit(c, [&](kit::EditState& s) { s.insert(typed); });
+      });
+    });
+    settle();
+  }
+  EXPECT_EQ(keep_open, 2) << "only the first change asks";
 }
 
 }  // namespace
