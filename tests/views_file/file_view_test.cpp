@@ -277,3 +277,20 @@ TEST_F(FileViewTest, ATransientViewAsksToBeKeptOpenByTheButtonOrTheFirstEdit) {
 
 }  // namespace
 }  // namespace fv_test
+
+namespace fv_test {
+namespace {
+
+TEST_F(FileViewTest, TheLinesScrollAndAnUnchangedPreviewKeepsThePlace) {
+  open();
+  ASSERT_TRUE(has(text("file-lines"), "1//Theledger"));
+  w->simulate_scroll("file-lines", gui::ScrollDelta::of_lines(0, -4));
+  settle();
+  const std::string scrolled = text("file-lines");
+  EXPECT_FALSE(has(scrolled, "1//Theledger")) << scrolled.substr(0, 60);
+  act([](auto& v, auto& c) { v.request_highlight(c); });
+  EXPECT_EQ(text("file-lines"), scrolled) << "the same answer again keeps the scroll position";
+}
+
+}  // namespace
+}  // namespace fv_test
