@@ -1,5 +1,6 @@
 // The page factory: a location becomes the page the main area shows, reusing the page shown where
 // it can take the location in place.
+#include "views/imports_panel.h"
 #include "views/pages/hosts.h"
 #include "views/pages/settings_rows.h"
 #include "gui/window.h"
@@ -180,6 +181,26 @@ void CorvexApp::attach_hosts_section(const gui::Entity<PlaceholderPage>& view, s
                                      gui::Context<CorvexApp>& cx) {
   bool hosts = section == state::AppSettingsSection::Hosts;
   bool has = view.read(cx).section_view.has_value();
+  // The import section holds the imports panel, made (and loaded) when the section is chosen.
+  const bool has_import = has && imports::ImportsPanel::is_panel(view.read(cx).section_view->id());
+  if (section == state::AppSettingsSection::Import) {
+    if (has_import) return;
+    auto panel = imports::ImportsPanel::make(cx.app(), api::ApiClient(connection), std::nullopt, true);
+    panel.update(cx.app(), [](imports::ImportsPanel& p, gui::Context<imports::ImportsPanel>& c) { p.refresh_status(c); });
+    view.update(cx, [&](PlaceholderPage& p, gui::Context<PlaceholderPage>& c) {
+      p.section_view = gui::AnyView(panel);
+      c.notify();
+    });
+    hosts_section_subscription.reset();
+    return;
+  }
+  if (has_import) {
+    view.update(cx, [](PlaceholderPage& p, gui::Context<PlaceholderPage>& c) {
+      p.section_view.reset();
+      c.notify();
+    });
+    has = false;
+  }
   if (hosts == has) return;
   if (!hosts) {
     // A name field of the section leaving would keep a focus that nothing draws.

@@ -46,6 +46,9 @@ class ChatView;
 
 namespace views::workbench {
 
+struct FileViewSlots;
+std::shared_ptr<FileViewSlots> make_file_view_slots();
+
 // What the workbench tells the application.
 namespace event {
 struct Changed {};                  // a hub write of tabs or panes answered, either way
@@ -414,6 +417,8 @@ class Workbench {
   std::optional<api::PaneLayout> shown_layout() const;
 
   gui::AnyElement render(gui::Window& w, gui::Context<Workbench>& cx);
+  // The file views of its panes, made as they are first drawn (views/workbench/pane_views.cpp).
+  const std::shared_ptr<FileViewSlots>& file_views() const { return file_views_; }
 
   // The two loops' steps: the client, one listing of GET /api/spaces/{id}/tabs, the
   // conversations whose context to fetch, and their answers.
@@ -491,6 +496,7 @@ class Workbench {
   std::shared_ptr<gui::Bounds<gui::Pixels>> new_tab_button_bounds_ = std::make_shared<gui::Bounds<gui::Pixels>>();
   bool details_open_ = true;
   float details_width_ = kDefaultDetailsWidth;
+  std::shared_ptr<FileViewSlots> file_views_ = make_file_view_slots();
 };
 
 // None when no pane of the workbench's tabs has the focus.

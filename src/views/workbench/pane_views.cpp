@@ -3,8 +3,11 @@
 #include "views/workbench/pane_views.h"
 
 #include <map>
+#include <set>
 
 #include "kit/root.h"
+#include "state/file_view_model.h"
+#include "state/workbench_keys.h"
 #include "theme/palette.h"
 #include "views/chat_view.h"
 #include "views/terminal_pool.h"
@@ -108,7 +111,50 @@ std::optional<gui::FocusHandle> focus_of(const PooledView& entry, gui::App& app)
   return std::nullopt;
 }
 
+// The pane's file view, made on first need; the writer and the keep-open state follow the
+// workbench on every draw.
+gui::AnyElement file_pane_view(Workbench& me, const api::TabSummary& tab, const api::PaneSummary& pane, gui::Window& w,
+                               gui::Context<Workbench>& cx) {
+  gui::App& app = cx.app();
+  FileViewSlots& slots = *me.file_views();
+  const bool dark = theme::palette().is_dark;
+  const std::string key = pane.id + ":" + pane.file->path + ":" + (dark ? "dark" : "light");
+  auto it = slots.views.find(key);
+  if (it == slots.views.end()) {
+    file_view::FileView::Options o{me.api_client(), pane.id, *pane.file, dark, std::nullopt};
+    if (!me.space().path.empty()) o.space_root = me.space().path;
+    auto view = file_view::FileView::make(app, std::move(o));
+    FileViewSlots::Slot slot{view, {}};
+    const gui::WindowId window = w.id();
+    slot.keep_open = cx.subscribe(view, [window, tab_id = tab.id](Workbench& wb, gui::Entity<file_view::FileView>&,
+                                                                  const file_view::KeepOpen&, gui::Context<Workbench>& c) {
+      const api::TabSummary* t = wb.find_tab(tab_id);
+      if (!t || !t->preview) return;
+      if (gui::Window* win = c.app().window(window)) wb.pin_tab(tab_id, *win, c);
+    });
+    it = slots.views.emplace(key, std::move(slot)).first;
+  }
+  auto view = it->second.view;
+  std::string signature = file_view::agent_signature(me.active(), me.conversations());
+  if (signature != slots.signature) {
+    slots.signature = std::move(signature);
+    for (auto& [k, s] : slots.views) {
+      (void)k;
+      s.view.update(app, [](file_view::FileView& v, gui::Context<file_view::FileView>& c) { v.request_highlight(c); });
+    }
+  }
+  auto writer = file_view::writer_for(pane.file->path, me.conversations());
+  const bool transient = tab.preview;
+  view.update(app, [&](file_view::FileView& v, gui::Context<file_view::FileView>& c) {
+    v.set_writer(writer, c);
+    v.set_transient(transient, c);
+  });
+  return hosted(pane.id, gui::AnyView(view));
+}
+
 }  // namespace
+
+std::shared_ptr<FileViewSlots> make_file_view_slots() { return std::make_shared<FileViewSlots>(); }
 
 PoolHandle::PoolHandle(std::shared_ptr<views::TerminalPool> pool) : live_(std::move(pool)) {
   if (!live_) return;
@@ -123,9 +169,9 @@ void PoolHandle::attach(gui::App& app) {
 
 gui::AnyElement pane_view(Workbench& me, const api::TabSummary& tab, const api::PaneSummary& pane, gui::Window& w,
                           gui::Context<Workbench>& cx) {
-  (void)tab;
+  if (pane.file) return file_pane_view(me, tab, pane, w, cx);
   const auto& pool = me.pool().live();
-  if (pane.file || !pool) return placeholder(pane);
+  if (!pool) return placeholder(pane);
   gui::App& app = cx.app();
   const std::string key = view_key(pane);
   const bool chat = key.rfind("chat:", 0) == 0;
@@ -192,6 +238,13 @@ gui::AnyElement pane_view(Workbench& me, const api::TabSummary& tab, const api::
 }
 
 std::vector<std::string> wanted_view_keys(const Workbench& me, const api::TabSummary* tab) {
+  if (const auto& slots = me.file_views()) {
+    const bool dark = theme::palette().is_dark;
+    std::set<std::string> held;
+    for (const auto& t : me.tabs())
+      for (auto& k : workbench_keys::file_view_keys(&t, dark)) held.insert(std::move(k));
+    std::erase_if(slots->views, [&](const auto& entry) { return held.count(entry.first) == 0; });
+  }
   std::vector<std::string> keys;
   if (!tab || me.canvas_shown()) return keys;
   for (const auto& p : tab->panes) {
