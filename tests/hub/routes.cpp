@@ -232,7 +232,7 @@ const RouteSpec* best_route(const std::vector<RouteSpec>& routes, const std::str
 
 void shift_times(json& value, std::int64_t ms) {
   constexpr std::int64_t kSecondsFrom = 1'500'000'000, kSecondsTo = 2'500'000'000;
-  auto ends_in_at = [](const std::string& key) { return key.size() > 2 && key.ends_with("At"); };
+  auto ends_in_at = [](const std::string& key) { return key == "at" || (key.size() > 2 && key.ends_with("At")); };
   if (value.is_array()) {
     for (auto& v : value) shift_times(v, ms);
   } else if (value.is_object()) {

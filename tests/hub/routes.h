@@ -56,7 +56,7 @@ std::optional<std::string> load_route_dir(const std::string& dir, std::vector<Ro
 const RouteSpec* best_route(const std::vector<RouteSpec>& routes, const std::string& method,
                             const std::string& path, const Params& query, Params& params);
 
-// Moves every time in `value` by `ms`: a whole number under a key ending in "At", read as
+// Moves every time in `value` by `ms`: a whole number under "at" or a key ending in "At", read as
 // milliseconds since 1970 (or seconds, when it has the size of seconds of this era).
 void shift_times(nlohmann::json& value, std::int64_t ms);
 

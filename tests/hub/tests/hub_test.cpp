@@ -691,7 +691,7 @@ TEST(HubDemoTimes, ShiftTimesMovesOnlyTimesUnderAtKeys) {
   auto value = nlohmann::json::parse(R"({
     "createdAt": 1766120000000, "items": [{"startedAt": 1766100000000, "pid": 1766100000000}],
     "limits": {"weekly": {"resetsAt": 1766534400}}, "memoryBytes": 1766534400,
-    "note": "createdAt 1766120000000", "updatedAt": null, "seenAt": 42})");
+    "note": "createdAt 1766120000000", "updatedAt": null, "seenAt": 42, "last": {"at": 1765800000000}})");
   fixture_hub::shift_times(value, 86'400'000);
   EXPECT_EQ(value["createdAt"], 1766206400000);
   EXPECT_EQ(value["items"][0]["startedAt"], 1766186400000);
@@ -701,4 +701,5 @@ TEST(HubDemoTimes, ShiftTimesMovesOnlyTimesUnderAtKeys) {
   EXPECT_EQ(value["note"], "createdAt 1766120000000");
   EXPECT_TRUE(value["updatedAt"].is_null());
   EXPECT_EQ(value["seenAt"], 42);
+  EXPECT_EQ(value["last"]["at"], 1765886400000);
 }
