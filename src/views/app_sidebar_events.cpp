@@ -164,6 +164,12 @@ void CorvexApp::on_sidebar_change(gui::Context<CorvexApp>& cx) {
   // back then (there is no saved page without a workspace).
   // The page takes up the sidebar's new data.
   if (!page.placeholder() && !page.as<main_page::Document>()) sync_page_from_sidebar(cx);
+  // A space being restored that the loaded listing lacks never opens: the restore is over.
+  if (restore_guard && !bar.pending_open)
+    if (const auto* space = std::get_if<state::saved::Space>(&restore_guard->page); space && !sidebar::find_space(bar, space->space))
+      restore_guard.reset();
+  // The page shown goes to the active app tab, its history and the session (its title may be new).
+  if (gui::Window* w = cx.app().window(window_id)) record_history(*w, cx);
   std::optional<std::string> key = sidebar_workspace_key(bar);
   bool first_key = key && !settled_key;
   settled_key = key;

@@ -31,20 +31,24 @@ class TabHistory : public RootTest {
 
 TEST_F(TabHistory, AWindowWithoutTabsRemembersItsPagesInItsFirstTab) {
   open();
-  // Past the start-up restore, whose intermediate pages are not remembered.
-  t_.advance_clock(std::chrono::seconds(4));
-  ASSERT_TRUE(root().session.app_tabs.tabs.empty());
-  go("nav.graph");
+  // The home page shown at the start, once the sidebar has its workspace, is the first tab's page.
   ASSERT_EQ(root().session.app_tabs.tabs.size(), 1u);
   const std::string first = root().session.app_tabs.active;
+  EXPECT_EQ(tab(first)->location.page, state::SavedPage(state::saved::Home{}));
+  t_.advance_clock(std::chrono::seconds(1));
+  go("nav.graph");
   go("nav.issues");
+  ASSERT_EQ(root().session.app_tabs.tabs.size(), 1u);
   ASSERT_EQ(root().session.app_tabs.active, first);
   EXPECT_EQ(tab(first)->location.page, state::SavedPage(state::saved::Issues{"active"}));
   step(state::HistoryDirection::Back);
   EXPECT_EQ(location(), PageLocation(Graph{}));
   EXPECT_EQ(tab(first)->location.page, state::SavedPage(state::saved::Graph{}));
+  step(state::HistoryDirection::Back);
+  EXPECT_EQ(location(), PageLocation(Home{}));
   step(state::HistoryDirection::Back);  // nothing before the first page
-  EXPECT_EQ(location(), PageLocation(Graph{}));
+  EXPECT_EQ(location(), PageLocation(Home{}));
+  step(state::HistoryDirection::Forward);
   step(state::HistoryDirection::Forward);
   EXPECT_EQ(location(), PageLocation(Issues{"active"}));
   // A second tab next to the first keeps both ids apart, though made in one millisecond.
