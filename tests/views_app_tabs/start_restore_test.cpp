@@ -94,3 +94,28 @@ TEST_F(StartRestore, ASidebarChangeGivesTheTabItsNewTitle) {
 }
 
 }  // namespace
+
+namespace {
+
+// The change that moves the sidebar to another workspace comes before that workspace's page is
+// back: the page still shown is the old workspace's and is not recorded under the new key.
+TEST_F(StartRestore, AWorkspaceSwitchBringsBackThatWorkspacesPage) {
+  open(R"({"workspace": "w-demo", "pages": {"w-demo": {"kind": "graph"}, "general": {"kind": "pipeline"}}, "folds": {}})");
+  ASSERT_EQ(location(), PageLocation(Graph{}));
+  auto switch_to = [&](std::optional<std::string> workspace) {
+    root().sidebar.update(t_.app(), [&](sidebar::Sidebar& s, gui::Context<sidebar::Sidebar>& c) {
+      c.notify();  // a change of the same turn, ahead of the switch
+      if (workspace) s.switch_workspace(*workspace, c);
+      else s.show_all_workspaces(c);
+    });
+    settle();
+  };
+  switch_to(std::nullopt);
+  EXPECT_EQ(location(), PageLocation(Pipeline{}));
+  EXPECT_EQ(root().session.pages.at("w-demo"), state::SavedPage(state::saved::Graph{}));
+  switch_to("w-demo");
+  EXPECT_EQ(location(), PageLocation(Graph{}));
+  EXPECT_EQ(root().session.pages.at("general"), state::SavedPage(state::saved::Pipeline{}));
+}
+
+}  // namespace
