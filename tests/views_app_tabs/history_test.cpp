@@ -92,6 +92,24 @@ TEST_F(TabHistory, BackAndForwardStayWithinTheTabAcrossSwitches) {
   EXPECT_EQ(state::Session::load(session_path()).app_tabs.tabs.size(), 2u);
 }
 
+TEST_F(TabHistory, ATabOfAnotherWorkspaceKeySwitchesTheSidebarThere) {
+  open(R"({"workspace": "w-demo", "pages": {}, "folds": {}, "app_tabs": {"tabs": [
+    {"id": "a", "location": {"workspace": "w-demo", "page": {"kind": "graph"}}},
+    {"id": "b", "location": {"workspace": "general", "page": {"kind": "pipeline"}}}], "active": "a"}})");
+  ASSERT_EQ(location(), PageLocation(Graph{}));
+  go("app-tab.next");
+  EXPECT_TRUE(sidebar().all_workspaces);
+  EXPECT_EQ(location(), PageLocation(Pipeline{}));
+  EXPECT_EQ(root().session.workspace, std::optional<std::string>("general"));
+  EXPECT_EQ(tab("b")->location, (state::AppTabPlace{"general", state::saved::Pipeline{}}));
+  go("app-tab.previous");
+  EXPECT_FALSE(sidebar().all_workspaces);
+  EXPECT_EQ(sidebar().workspace_id, std::optional<std::string>("w-demo"));
+  EXPECT_EQ(location(), PageLocation(Graph{}));
+  EXPECT_EQ(tab("a")->location, (state::AppTabPlace{"w-demo", state::saved::Graph{}}));
+  EXPECT_EQ(tab("b")->location, (state::AppTabPlace{"general", state::saved::Pipeline{}}));
+}
+
 TEST_F(TabHistory, APageALinkOpensIsRememberedToo) {
   open();
   t_.advance_clock(std::chrono::seconds(4));
