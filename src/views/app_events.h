@@ -69,6 +69,8 @@ struct StartAgent {
   api::IssueEntry issue;
   std::optional<std::string> preferred;
 };
+// The new-folder prompt of the sidebar's documents, at their top; nothing without a workspace.
+struct NewDocumentFolder {};
 // A conversation's place in its space, when the sidebar lists it.
 struct OpenConversation {
   std::string conversation;
@@ -81,7 +83,7 @@ using PageRequest =
                  page_request::ShowOnboarding, page_request::DocumentSaved, page_request::RefreshSidebar,
                  page_request::SwitchWorkspace, page_request::AddHost, page_request::CreateIssue,
                  page_request::IssueChanged, page_request::IssueViewChanged, page_request::StartAgent,
-                 page_request::OpenConversation>;
+                 page_request::OpenConversation, page_request::NewDocumentFolder>;
 
 // Whether a restored page's item still exists: 0 gone, 1 present, 2 could not tell.
 struct PageCheck {

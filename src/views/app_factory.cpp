@@ -11,6 +11,7 @@
 #include "views/icon_picker.h"
 #include "state/changes.h"
 #include "kit/text_editor.h"
+#include "views/sidebar/menu_create.h"
 #include "views/sidebar/queries.h"
 
 namespace app {
@@ -266,6 +267,9 @@ void CorvexApp::handle_page_request(const PageRequest& request, gui::Window& win
           write_session(cx.app());
         } else if constexpr (std::is_same_v<R, page_request::StartAgent>) {
           open_issue_start_dialog(*this, r.issue, r.preferred, window, cx);
+        } else if constexpr (std::is_same_v<R, page_request::NewDocumentFolder>) {
+          if (!sidebar.read(cx).workspace_id) return;
+          sidebar.update(cx, [&](sidebar::Sidebar& s, gui::Context<sidebar::Sidebar>& c) { sidebar::new_folder_dialog(s, std::nullopt, window, c); });
         } else if constexpr (std::is_same_v<R, page_request::OpenConversation>) {
           for (const auto& c : sidebar.read(cx).conversations)
             if (c.id == r.conversation) return reveal_location(c.space_id, std::nullopt, std::nullopt, c.id, window, cx);

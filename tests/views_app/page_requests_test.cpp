@@ -139,6 +139,17 @@ TEST_F(PageRequests, TheDialogsAPageAsksFor) {
   window_->draw();
   EXPECT_TRUE(window_->bounds_of("prompt-input"));
   EXPECT_TRUE(root().pairing_links.empty());
+  with([](app::CorvexApp&, gui::Window& w, gui::Context<app::CorvexApp>& c) { kit::close_dialog(w, c.app()); });
+  settle();
+
+  // A new folder of the documents, named in the sidebar's prompt; none without a workspace.
+  send(app::page_request::NewDocumentFolder{});
+  EXPECT_EQ(dialogs(), 1u);
+  with([](app::CorvexApp&, gui::Window& w, gui::Context<app::CorvexApp>& c) { kit::close_dialog(w, c.app()); });
+  settle();
+  sidebar().workspace_id.reset();
+  send(app::page_request::NewDocumentFolder{});
+  EXPECT_EQ(dialogs(), 0u);
 }
 
 }  // namespace
