@@ -13,11 +13,11 @@ using state::PageLocation;
 class PageRequests : public RootTest {
  protected:
   // The page shown sends `request`, as its links and buttons do.
-  void send(app::PageRequest request) {
+  void send(app::PageRequest request, bool then_settle = true) {
     auto shown = root().page.placeholder_view();
     ASSERT_TRUE(shown);
     shown->update(t_.app(), [&](app::PlaceholderPage&, gui::Context<app::PlaceholderPage>& c) { c.emit(request); });
-    settle();
+    if (then_settle) settle();
   }
   std::size_t dialogs() {
     auto kit_root = kit::root_of(window_->window());
@@ -88,11 +88,13 @@ TEST_F(PageRequests, ConversationsIssuesAndIssueViews) {
   ASSERT_TRUE(sidebar().issues);
   api::IssueEntry changed = demo_issue("i-1");
   changed.title = "Renamed on the issue page";
-  send(app::page_request::IssueChanged{changed});
+  // Read before the feeds' next answers, which bring the hub's own copy.
+  send(app::page_request::IssueChanged{changed}, false);
   bool listed = false;
   for (const auto& group : *sidebar().issues)
     for (const auto& issue : group.issues) listed = listed || (issue.id == "i-1" && issue.title == changed.title);
   EXPECT_TRUE(listed);
+  settle();
 
   // Issue views are written when they changed, and only then.
   state::IssueViewsState views;
