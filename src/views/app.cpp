@@ -27,6 +27,14 @@ std::unordered_map<gui::WindowId, gui::WeakEntity<CorvexApp>>& roots() {
 }
 }  // namespace
 
+std::optional<state::SavedPage> start_page(const state::Session& session, const std::string& key) {
+  const state::AppTabs& tabs = session.app_tabs;
+  for (const auto& tab : tabs.tabs)
+    if (tab.id == tabs.active && tab.location.workspace == key) return tab.location.page;
+  if (auto it = session.pages.find(key); it != session.pages.end()) return it->second;
+  return std::nullopt;
+}
+
 std::optional<std::string> sidebar_workspace_key(const sidebar::Sidebar& bar) {
   if (bar.all_workspaces) return std::string(sidebar::kGeneralWorkspace);
   return bar.workspace_id;
@@ -89,11 +97,10 @@ CorvexApp::CorvexApp(RootInputs in, gui::Window& window, gui::Context<CorvexApp>
   if (in.space) {
     selection = sidebar::PendingOpen{*in.space, std::nullopt, std::nullopt};
   } else if (key) {
-    if (auto it = session.pages.find(*key); it != session.pages.end()) {
-      if (const auto* space = std::get_if<state::saved::Space>(&it->second))
+    restore = start_page(session, *key);
+    if (restore)
+      if (const auto* space = std::get_if<state::saved::Space>(&*restore))
         selection = sidebar::PendingOpen{space->space, space->tab, space->pane};
-      restore = it->second;
-    }
   }
   // 5. The sidebar, with the shared confirm dialog; the closed-entry channel comes with the tasks.
   sidebar::SidebarHooks hooks;
@@ -189,8 +196,12 @@ CorvexApp::CorvexApp(RootInputs in, gui::Window& window, gui::Context<CorvexApp>
   // 28. The home page's requests.
   page_subscription = subscribe_page(home, cx);
   // 29. The saved page; a Space page comes back through the sidebar's selection instead. The root
-  // is not an entity yet, so the page opens right after its insertion.
+  // is not an entity yet, so the page opens right after its insertion. Until it is shown the home
+  // page is only passed through: the guard keeps it out of the active app tab and its history.
   std::optional<state::PageLocation> location = restore ? restore->to_location() : std::nullopt;
+  bool space_page = restore && std::holds_alternative<state::saved::Space>(*restore);
+  if (space_page || (location && !std::holds_alternative<state::page::Home>(*location)))
+    restore_guard = state::RestoreGuard{*restore, cx.app().now()};
   if (location && !std::holds_alternative<state::page::Home>(*location)) {
     cx.defer([location = *location](CorvexApp& me, gui::Context<CorvexApp>& c) {
       if (gui::Window* w = c.app().window(me.window_id)) me.open_item(location, *w, c);

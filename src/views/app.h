@@ -63,6 +63,10 @@ using SidebarEvent = sidebar::SidebarEvent;
 // The application's one pool of live terminal and chat views.
 std::shared_ptr<views::TerminalPool> terminal_pool(gui::App& app);
 
+// The page a window starting on `key` shows again: the active app tab's when that tab is on `key`,
+// else the page the session keeps for `key`.
+std::optional<state::SavedPage> start_page(const state::Session& session, const std::string& key);
+
 // The sidebar's workspace key: "general" in the General view, else its workspace; none without either.
 std::optional<std::string> sidebar_workspace_key(const sidebar::Sidebar& bar);
 

@@ -6,9 +6,11 @@
 #include <string>
 #include <variant>
 
+#include "api/records/issue.h"
 #include "api/records/space.h"
 #include "state/pages.h"
 #include "state/saved_page.h"
+#include "state/shell_prefs.h"
 
 namespace app {
 
@@ -39,12 +41,49 @@ struct ShowOnboarding {};
 struct DocumentSaved {
   std::string id;
 };
+// The sidebar loads its lists again now (a page changed what they hold).
+struct RefreshSidebar {};
+// Another workspace, on its home page.
+struct SwitchWorkspace {
+  std::string workspace;
+};
+// The add-host dialog, without a link.
+struct AddHost {};
+// The new-issue dialog: in `workspace` (none: the sidebar's), under `parent`, starting in `status`.
+struct CreateIssue {
+  std::optional<std::string> workspace;
+  std::optional<std::string> parent;
+  std::optional<api::IssueStatus> status;
+};
+// An issue the page changed on the hub; the sidebar's lists take it up.
+struct IssueChanged {
+  api::IssueEntry issue;
+};
+// The issue views a page keeps under a workspace key, for the session file.
+struct IssueViewChanged {
+  std::string key;
+  state::IssueViewsState views;
+};
+// The start-agent dialog for an issue; `preferred` goes on to the start unchanged.
+struct StartAgent {
+  api::IssueEntry issue;
+  std::optional<std::string> preferred;
+};
+// The new-folder prompt of the sidebar's documents, at their top; nothing without a workspace.
+struct NewDocumentFolder {};
+// A conversation's place in its space, when the sidebar lists it.
+struct OpenConversation {
+  std::string conversation;
+};
 }  // namespace page_request
 
 using PageRequest =
     std::variant<page_request::Open, page_request::Reveal, page_request::ResumeAgent, page_request::CreateFile,
                  page_request::ReopenClosed, page_request::StartInSpace, page_request::SaveSession,
-                 page_request::ShowOnboarding, page_request::DocumentSaved>;
+                 page_request::ShowOnboarding, page_request::DocumentSaved, page_request::RefreshSidebar,
+                 page_request::SwitchWorkspace, page_request::AddHost, page_request::CreateIssue,
+                 page_request::IssueChanged, page_request::IssueViewChanged, page_request::StartAgent,
+                 page_request::OpenConversation, page_request::NewDocumentFolder>;
 
 // Whether a restored page's item still exists: 0 gone, 1 present, 2 could not tell.
 struct PageCheck {

@@ -7,9 +7,12 @@
 #include "state/shell_prefs.h"
 #include "theme/setting.h"
 #include "views/app.h"
+#include "views/app_commands_host.h"
+#include "views/dialogs/issue_dialogs.h"
 #include "views/icon_picker.h"
 #include "state/changes.h"
 #include "kit/text_editor.h"
+#include "views/sidebar/menu_create.h"
 #include "views/sidebar/queries.h"
 
 namespace app {
@@ -263,6 +266,34 @@ void CorvexApp::handle_page_request(const PageRequest& request, gui::Window& win
         else if constexpr (std::is_same_v<R, page_request::DocumentSaved>) {
           // The sidebar's documents feed waits on this topic.
           changes::bump(changes::ChangeTopic::Documents);
+        } else if constexpr (std::is_same_v<R, page_request::RefreshSidebar>) {
+          changes::bump(changes::ChangeTopic::Workspaces);
+          reload_sidebar(cx);
+        } else if constexpr (std::is_same_v<R, page_request::SwitchWorkspace>) {
+          // The workspace's home page: kept as its page, so the switch's restore shows it too.
+          if (session.record_page(r.workspace, state::saved::Home{})) write_session(cx.app());
+          sidebar.update(cx, [&](sidebar::Sidebar& s, gui::Context<sidebar::Sidebar>& c) { s.switch_workspace(r.workspace, c); });
+          open_item(state::page::Home{}, window, cx);
+        } else if constexpr (std::is_same_v<R, page_request::AddHost>) {
+          pairing_links.push_back("");
+          show_pairing_links(cx);
+        } else if constexpr (std::is_same_v<R, page_request::CreateIssue>) {
+          std::uint8_t preset = r.status ? static_cast<std::uint8_t>(*r.status) : issues::kNoPreset;
+          open_new_issue_dialog(*this, r.workspace, preset, r.parent, window, cx);
+        } else if constexpr (std::is_same_v<R, page_request::IssueChanged>) {
+          sidebar.update(cx, [&](sidebar::Sidebar& s, gui::Context<sidebar::Sidebar>& c) { sidebar::apply_issue_change(s, r.issue, c); });
+        } else if constexpr (std::is_same_v<R, page_request::IssueViewChanged>) {
+          if (auto it = session.issue_views.find(r.key); it != session.issue_views.end() && it->second == r.views) return;
+          session.issue_views[r.key] = r.views;
+          write_session(cx.app());
+        } else if constexpr (std::is_same_v<R, page_request::StartAgent>) {
+          open_issue_start_dialog(*this, r.issue, r.preferred, window, cx);
+        } else if constexpr (std::is_same_v<R, page_request::NewDocumentFolder>) {
+          if (!sidebar.read(cx).workspace_id) return;
+          sidebar.update(cx, [&](sidebar::Sidebar& s, gui::Context<sidebar::Sidebar>& c) { sidebar::new_folder_dialog(s, std::nullopt, window, c); });
+        } else if constexpr (std::is_same_v<R, page_request::OpenConversation>) {
+          for (const auto& c : sidebar.read(cx).conversations)
+            if (c.id == r.conversation) return reveal_location(c.space_id, std::nullopt, std::nullopt, c.id, window, cx);
         }
       },
       request);

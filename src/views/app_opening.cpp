@@ -70,8 +70,10 @@ void CorvexApp::open_in_workspace(const std::string& workspace, const state::Sav
   session.record_page(workspace, target);
   write_session(cx.app());
   sidebar.update(cx, [&](sidebar::Sidebar& s, gui::Context<sidebar::Sidebar>& c) {
-    bool shown = !s.all_workspaces && s.workspace_id == workspace;
-    s.switch_workspace(workspace, c);
+    bool general = workspace == sidebar::kGeneralWorkspace;
+    bool shown = general ? s.all_workspaces : !s.all_workspaces && s.workspace_id == workspace;
+    if (general) s.show_all_workspaces(c);
+    else s.switch_workspace(workspace, c);
     // Shown already: no workspace change follows to open the page.
     if (shown) c.emit(SidebarEvent(sidebar::WorkspaceChanged{workspace}));
   });

@@ -164,9 +164,19 @@ void CorvexApp::on_sidebar_change(gui::Context<CorvexApp>& cx) {
   // back then (there is no saved page without a workspace).
   // The page takes up the sidebar's new data.
   if (!page.placeholder() && !page.as<main_page::Document>()) sync_page_from_sidebar(cx);
+  // A space being restored that the loaded listing lacks never opens: the restore is over.
+  if (restore_guard && !bar.pending_open)
+    if (const auto* space = std::get_if<state::saved::Space>(&restore_guard->page); space && !sidebar::find_space(bar, space->space))
+      restore_guard.reset();
   std::optional<std::string> key = sidebar_workspace_key(bar);
   bool first_key = key && !settled_key;
+  bool key_moved = settled_key && key != settled_key;
   settled_key = key;
+  // The page shown goes to the active app tab, its history and the session (its title may be
+  // new). Not at the change that moved the workspace key from another one: the page still shown
+  // is the last workspace's until the new one's comes back, and it would take that one's place.
+  if (!key_moved)
+    if (gui::Window* w = cx.app().window(window_id)) record_history(*w, cx);
   bool pulls_by_space = bar.pulls_by_space, run_by_kind = bar.run_by_kind, run_show_corvex = bar.run_show_corvex;
   update_layout(
       [&](state::ClientLayout& l) {

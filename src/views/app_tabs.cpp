@@ -579,8 +579,11 @@ void CorvexApp::show_active_app_tab(gui::Window& window, gui::Context<CorvexApp>
   auto at = index_of(tabs, tabs.active);
   if (!at) return;
   state::AppTabPlace place = tabs.tabs[*at].location;
+  // Pages shown on the way to the tab's own are kept out of its place and history.
+  restore_guard = state::RestoreGuard{place.page, cx.app().now()};
   std::optional<std::string> key = workspace_key(cx.app());
-  if (!place.workspace.empty() && place.workspace != "general" && key && *key != place.workspace) {
+  // A tab of another workspace key (all workspaces for "general") switches the sidebar there first.
+  if (!place.workspace.empty() && key != place.workspace) {
     open_in_workspace(place.workspace, place.page, window, cx);
     return;
   }

@@ -3,6 +3,7 @@
 #include "api/client.h"
 #include "gui/window.h"
 #include "kit/text_editor.h"
+#include "state/changes.h"
 #include "state/shell_prefs.h"
 #include "state/state_files.h"
 #include "theme/palette.h"
@@ -143,6 +144,9 @@ void launch_onboarding(CorvexApp& root, gui::Window& window, gui::Context<Corvex
 void CorvexApp::on_onboarding_event(gui::Context<CorvexApp>& cx) {
   onboarding.reset();
   onboarding_subscription.reset();
+  // The sidebar loads again what onboarding created, also when it was closed half-way.
+  changes::bump(changes::ChangeTopic::Workspaces);
+  reload_sidebar(cx);
   if (gui::Window* w = cx.app().window(window_id)) w->focus(focus_handle);
   cx.notify();
 }

@@ -46,6 +46,8 @@ TEST_F(RootTest, WorkspaceChoiceFromLaunchAndSession) {
     EXPECT_EQ(bar.all_workspaces, c.all);
     EXPECT_EQ(bar.workspace_id, c.sidebar_workspace);
     t_.app().close_window(w.id());
+    // The root wrote the page it showed; that write lands before the next case's file.
+    settle();
   }
 }
 

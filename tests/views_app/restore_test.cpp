@@ -104,6 +104,8 @@ TEST_F(Restore, ASpacePageShowsHomeFirstThenTheSpace) {
   restore(R"({"kind": "space", "space": "s-api", "tab": null})");
   open_item(Graph{});
   settle();
+  // Coming back to the workspace from another one, whose page was the space.
+  root().session.pages["w-demo"] = state::saved::Space{"s-api", std::nullopt, std::nullopt};
   std::vector<app::PageKind> seen;
   auto watch = t_.app().observe_entity(root_.id(), [&](gui::App&) { seen.push_back(kind()); });
   switch_back();

@@ -102,6 +102,8 @@ TEST_F(SidebarEvents, HistoryAndAnAppTabsRestoreGuard) {
 }
 
 TEST_F(SidebarEvents, NothingIsRecordedWhileAPageIsDeferred) {
+  // The sidebar's changes at the start recorded the home page already.
+  root().session.pages.clear();
   root().deferred_page = SavedPage(saved::Issue{"i-1"});
   with([](app::CorvexApp& me, gui::Window& w, gui::Context<app::CorvexApp>& c) { me.record_history(w, c); });
   EXPECT_EQ(root().session.pages.count("w-demo"), 0u);

@@ -31,20 +31,24 @@ class TabHistory : public RootTest {
 
 TEST_F(TabHistory, AWindowWithoutTabsRemembersItsPagesInItsFirstTab) {
   open();
-  // Past the start-up restore, whose intermediate pages are not remembered.
-  t_.advance_clock(std::chrono::seconds(4));
-  ASSERT_TRUE(root().session.app_tabs.tabs.empty());
-  go("nav.graph");
+  // The home page shown at the start, once the sidebar has its workspace, is the first tab's page.
   ASSERT_EQ(root().session.app_tabs.tabs.size(), 1u);
   const std::string first = root().session.app_tabs.active;
+  EXPECT_EQ(tab(first)->location.page, state::SavedPage(state::saved::Home{}));
+  t_.advance_clock(std::chrono::seconds(1));
+  go("nav.graph");
   go("nav.issues");
+  ASSERT_EQ(root().session.app_tabs.tabs.size(), 1u);
   ASSERT_EQ(root().session.app_tabs.active, first);
   EXPECT_EQ(tab(first)->location.page, state::SavedPage(state::saved::Issues{"active"}));
   step(state::HistoryDirection::Back);
   EXPECT_EQ(location(), PageLocation(Graph{}));
   EXPECT_EQ(tab(first)->location.page, state::SavedPage(state::saved::Graph{}));
+  step(state::HistoryDirection::Back);
+  EXPECT_EQ(location(), PageLocation(Home{}));
   step(state::HistoryDirection::Back);  // nothing before the first page
-  EXPECT_EQ(location(), PageLocation(Graph{}));
+  EXPECT_EQ(location(), PageLocation(Home{}));
+  step(state::HistoryDirection::Forward);
   step(state::HistoryDirection::Forward);
   EXPECT_EQ(location(), PageLocation(Issues{"active"}));
   // A second tab next to the first keeps both ids apart, though made in one millisecond.
@@ -86,6 +90,24 @@ TEST_F(TabHistory, BackAndForwardStayWithinTheTabAcrossSwitches) {
   EXPECT_EQ(root().session.app_tabs.active, "b");
   // The session file holds the places.
   EXPECT_EQ(state::Session::load(session_path()).app_tabs.tabs.size(), 2u);
+}
+
+TEST_F(TabHistory, ATabOfAnotherWorkspaceKeySwitchesTheSidebarThere) {
+  open(R"({"workspace": "w-demo", "pages": {}, "folds": {}, "app_tabs": {"tabs": [
+    {"id": "a", "location": {"workspace": "w-demo", "page": {"kind": "graph"}}},
+    {"id": "b", "location": {"workspace": "general", "page": {"kind": "pipeline"}}}], "active": "a"}})");
+  ASSERT_EQ(location(), PageLocation(Graph{}));
+  go("app-tab.next");
+  EXPECT_TRUE(sidebar().all_workspaces);
+  EXPECT_EQ(location(), PageLocation(Pipeline{}));
+  EXPECT_EQ(root().session.workspace, std::optional<std::string>("general"));
+  EXPECT_EQ(tab("b")->location, (state::AppTabPlace{"general", state::saved::Pipeline{}}));
+  go("app-tab.previous");
+  EXPECT_FALSE(sidebar().all_workspaces);
+  EXPECT_EQ(sidebar().workspace_id, std::optional<std::string>("w-demo"));
+  EXPECT_EQ(location(), PageLocation(Graph{}));
+  EXPECT_EQ(tab("a")->location, (state::AppTabPlace{"w-demo", state::saved::Graph{}}));
+  EXPECT_EQ(tab("b")->location, (state::AppTabPlace{"general", state::saved::Pipeline{}}));
 }
 
 TEST_F(TabHistory, APageALinkOpensIsRememberedToo) {

@@ -29,12 +29,16 @@ TEST_F(OnboardingTest, LaunchHandsOverTheWindowsStateAndStartsTheFirstLoads) {
     EXPECT_TRUE(requested(r)) << r;
   window_->draw();
   EXPECT_TRUE(window_->bounds_of("onboarding"));
-  // Its events end it, and the page of the main area never changed.
+  // Its events end it, and the page of the main area never changed; the sidebar loads again what
+  // it may have created and the root has the focus back.
+  std::uint32_t reloads = root().sidebar_reloads;
   window_->simulate_click("onboarding-close");
   settle();
   EXPECT_FALSE(root().onboarding);
   EXPECT_FALSE(root().onboarding_subscription);
   EXPECT_EQ(kind(), app::PageKind::Home);
+  EXPECT_EQ(root().sidebar_reloads, reloads + 1);
+  EXPECT_TRUE(root().focus_handle.is_focused(window_->window()));
 }
 
 TEST_F(OnboardingTest, ASecondLaunchReplacesTheFirst) {

@@ -44,9 +44,9 @@ TEST_F(PaletteRoot, TheChordOpensItAndAChoiceOpensItsPage) {
   window_->draw();
   EXPECT_FALSE(window_->bounds_of("palette").has_value());
 
-  // A command that belongs to the app tabs, through the palette; the page left keeps a tab of
-  // its own.
-  ASSERT_TRUE(root().session.app_tabs.tabs.empty());
+  // A command that belongs to the app tabs, through the palette; the page left keeps its tab, the
+  // window's first, which its pages went into.
+  ASSERT_EQ(root().session.app_tabs.tabs.size(), 1u);
   press_chord();
   choose(palette::target::NewAppTab{});
   ASSERT_EQ(root().session.app_tabs.tabs.size(), 2u);
