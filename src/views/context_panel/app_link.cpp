@@ -145,4 +145,14 @@ views::workbench::ContextPanelHooks workbench_hooks(const std::shared_ptr<AppPan
   return hooks;
 }
 
+std::optional<gui::Entity<ContextPanel>> page_panel(const std::shared_ptr<AppPanels>& panels) {
+  if (!panels) return std::nullopt;
+  return panels->page;
+}
+
+std::optional<gui::Entity<ContextPanel>> details_panel(const std::shared_ptr<AppPanels>& panels) {
+  if (!panels) return std::nullopt;
+  return panels->details;
+}
+
 }  // namespace context_panel
