@@ -7,6 +7,7 @@
 #include "state/written_files.h"
 #include "views/context_panel/panel.h"
 #include "views/context_panel/sections.h"
+#include "views/dialogs/dialogs.h"
 #include "views/ui/buttons.h"
 #include "views/ui/common.h"
 #include "views/ui/forge.h"
@@ -125,14 +126,25 @@ std::vector<gui::AnyElement> ContextPanel::render_details(gui::Window&, gui::Con
 
   // Last action.
   if (pc.last_action && !pc.last_action->empty()) {
-    auto block = gui::div().id("last-action").flex().flex_col().gap(ui::zpx(8))
-                     .child(gui::div().h(ui::zpx(24)).flex().items_center().justify_between().text_size(ui::zpx(12))
-                                .font_weight(gui::FontWeight::Medium).text_color(p.fg_subtle).child("Last action"));
-    auto body = gui::div().flex().flex_col().gap(ui::zpx(10)).child(gui::div().text_color(p.fg_muted).child(gui::SharedString(*pc.last_action)));
-    if (pc.last_command && !pc.last_command->empty())
-      body.child(gui::div().px_(ui::zpx(10)).py(ui::zpx(6)).rounded(ui::zpx(6)).bg(p.control).font_family(kit::theme(cx.app()).mono_font_family)
-                     .text_color(p.fg_muted).child(gui::SharedString(*pc.last_command)));
-    out.emplace_back(block.child(std::move(body)));
+    auto head = gui::div().h(ui::zpx(24)).flex().flex_row().items_center().justify_between().text_size(ui::zpx(12))
+                    .child(gui::div().font_weight(gui::FontWeight::Medium).text_color(p.fg_subtle).child("Last action"));
+    auto body = gui::div().flex().flex_col().gap(ui::zpx(10));
+    if (auto card = command_card(cx)) {
+      std::string action = *pc.last_action, command = pc.last_command.value_or("");
+      head.child(gui::div().id("last-action-show-command").cursor_pointer().text_color(p.fg_faint).child("Show command")
+                     .on_click([action, command](const gui::ClickEvent&, gui::Window& w, gui::App& a) {
+                       std::vector<dialogs::DetailRow> rows = {{"Action", gui::SharedString(action)}};
+                       if (!command.empty()) rows.push_back({"Command", gui::SharedString(command)});
+                       dialogs::show_details(w, a, "Last action", std::move(rows), gui::SharedString(command.empty() ? action : command));
+                     }));
+      body.child(std::move(*card));
+    } else {
+      body.child(gui::div().text_color(p.fg_muted).child(gui::SharedString(*pc.last_action)));
+      if (pc.last_command && !pc.last_command->empty())
+        body.child(gui::div().px_(ui::zpx(10)).py(ui::zpx(6)).rounded(ui::zpx(6)).bg(p.control).font_family(kit::theme(cx.app()).mono_font_family)
+                       .text_color(p.fg_muted).child(gui::SharedString(*pc.last_command)));
+    }
+    out.emplace_back(gui::div().id("last-action").flex().flex_col().gap(ui::zpx(8)).child(std::move(head)).child(std::move(body)));
   }
 
   // Steps.

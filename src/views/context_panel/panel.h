@@ -128,6 +128,17 @@ class ContextPanel {
   std::map<std::string, std::set<std::string>> open_folders;
   std::set<std::string> written_folded;
   gui::FocusHandle focus_handle;
+  // Names of the last command's target tab and issue: absent while asked, then the answer.
+  struct TabLookup {
+    bool pending = true;
+    std::optional<api::TabTarget> target;  // none once answered: the lookup failed
+  };
+  struct IssueLookup {
+    bool pending = true;
+    std::string title;  // empty once answered: unknown
+  };
+  std::map<std::string, TabLookup> tab_lookups;
+  std::map<std::string, IssueLookup> issue_lookups;
 
   // ---- loads' application (main thread)
   void apply_library(std::string conversation, library::LibraryScope scope, api::Result<api::LibraryView> view,
@@ -146,6 +157,10 @@ class ContextPanel {
   void load_item_image(const std::string& key, const std::string& conversation, const std::string& item_key, gui::Context<ContextPanel>& cx);
 
   std::vector<gui::AnyElement> render_details(gui::Window& w, gui::Context<ContextPanel>& cx);
+  // Asks the hub once for the names the last command's card shows.
+  void look_up_names(gui::Context<ContextPanel>& cx);
+  // The card of a product command in the last action; none for any other action.
+  std::optional<gui::AnyElement> command_card(gui::Context<ContextPanel>& cx);
   gui::AnyElement render_library(gui::Window& w, gui::Context<ContextPanel>& cx);
   gui::AnyElement render_codebase(gui::Window& w, gui::Context<ContextPanel>& cx);
   gui::AnyElement written_files_list(const std::string& prefix, const std::vector<std::string>& paths,
