@@ -32,9 +32,13 @@ TEST(ContextCodebase, TreeFoldersAndFileClicks) {
   EXPECT_EQ(single.path, "/home/demo/src/api/src/index.ts");
   EXPECT_FALSE(single.keep);
   EXPECT_TRUE(std::get<pe::OpenFile>(p.events[1]).keep);
-  // Redraws within 10 seconds ask nothing more.
+  // Redraws within 10 seconds ask nothing more; the first draw after them asks again.
+  p.f->t.advance_clock(std::chrono::seconds(5));
   p.settle();
   EXPECT_EQ(p.requests("/api/spaces/s-api/codebase/files").size(), 1u);
+  p.f->t.advance_clock(std::chrono::seconds(5));
+  ASSERT_TRUE(p.settle([&] { return p.requests("/api/spaces/s-api/codebase/files").size() == 2; }));
+  EXPECT_TRUE(p.shows("codebase-src/index.ts"));  // the open folder stays open
 }
 
 TEST(ContextCodebase, FilterShowsTheMatchesAndEnterOpensTheFirstFile) {

@@ -53,6 +53,17 @@ TEST(ContextLibrary, LoadsTheAgentsLibraryAndReloadsForAnotherScope) {
   EXPECT_EQ(p.events.size(), 1u);
 }
 
+TEST(ContextLibrary, TheSavedScope) {
+  using library::LibraryScope;
+  EXPECT_EQ(context_panel::saved_scope(std::string("space"), false), LibraryScope::Space);
+  EXPECT_EQ(context_panel::saved_scope(std::string("galaxy"), true), LibraryScope::Workspace);
+  EXPECT_EQ(context_panel::saved_scope(std::nullopt, false), LibraryScope::Agent);
+  PanelFixture p({.scope = LibraryScope::Space});
+  p.focus(rate_pane());
+  ASSERT_TRUE(p.settle([&] { return loaded(p); }));
+  EXPECT_FALSE(p.requests("/api/conversations/c-rate/library?scope=space").empty());
+}
+
 TEST(ContextLibrary, NoLoadsWithoutAnAgentOrInDetailsMode) {
   PanelFixture details({.details_mode = true});
   details.focus(rate_pane());
