@@ -122,12 +122,14 @@ bool codebase_offered(const PaneContext& pane) { return !pane.space_is_draft && 
 
 // ---- file trees
 
+struct FileTree::Node {
+  std::map<std::string, Node> folders;
+  std::vector<std::pair<std::string, std::size_t>> files;  // name, index; sorted once built
+};
+
 namespace {
 
-struct Node {
-  std::map<std::string, Node> folders;
-  std::vector<std::pair<std::string, std::size_t>> files;  // name, index
-};
+using Node = FileTree::Node;
 
 void walk(const Node& node, const std::string& prefix, std::uint32_t depth, const std::function<bool(const std::string&)>& open,
           std::vector<TreeRow>& out) {
@@ -137,12 +139,15 @@ void walk(const Node& node, const std::string& prefix, std::uint32_t depth, cons
     out.push_back(TreeRow{path, name, depth, true, is_open, 0});
     if (is_open) walk(child, path, depth + 1, open, out);
   }
-  auto files = node.files;
-  std::stable_sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  for (const auto& [name, index] : files) out.push_back(TreeRow{prefix.empty() ? name : prefix + "/" + name, name, depth, false, false, index});
+  for (const auto& [name, index] : node.files) out.push_back(TreeRow{prefix.empty() ? name : prefix + "/" + name, name, depth, false, false, index});
 }
 
-std::vector<TreeRow> rows_of(const std::vector<std::string>& paths, const std::function<bool(const std::string&)>& open) {
+void sort_files(Node& n) {
+  std::stable_sort(n.files.begin(), n.files.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (auto& [name, child] : n.folders) sort_files(child);
+}
+
+Node build(const std::vector<std::string>& paths) {
   Node root;
   for (std::size_t i = 0; i < paths.size(); ++i) {
     Node* n = &root;
@@ -154,12 +159,32 @@ std::vector<TreeRow> rows_of(const std::vector<std::string>& paths, const std::f
     }
     if (!rest.empty()) n->files.emplace_back(std::string(rest), i);
   }
+  sort_files(root);
+  return root;
+}
+
+std::vector<TreeRow> rows_of(const std::vector<std::string>& paths, const std::function<bool(const std::string&)>& open) {
+  Node root = build(paths);
   std::vector<TreeRow> out;
   walk(root, "", 0, open, out);
   return out;
 }
 
 }  // namespace
+
+FileTree::FileTree() : root_(std::make_unique<Node>()) {}
+FileTree::FileTree(const std::vector<std::string>& paths) : root_(std::make_unique<Node>()) {
+  *root_ = build(paths);
+}
+FileTree::~FileTree() = default;
+FileTree::FileTree(FileTree&&) noexcept = default;
+FileTree& FileTree::operator=(FileTree&&) noexcept = default;
+
+std::vector<TreeRow> FileTree::rows(const std::set<std::string>& open) const {
+  std::vector<TreeRow> out;
+  walk(*root_, "", 0, [&](const std::string& p) { return open.contains(p); }, out);
+  return out;
+}
 
 std::vector<TreeRow> tree_rows_with_open(const std::vector<std::string>& paths, const std::set<std::string>& open) {
   return rows_of(paths, [&](const std::string& p) { return open.contains(p); });

@@ -4,6 +4,7 @@
 // choice of the primary pull request. No drawing here.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -91,6 +92,23 @@ struct TreeRow {
 };
 
 // Folders first, then files, each by name (byte order); children of folders not open are left out.
+// A folder tree built once from a list of paths; its visible rows are walked on every draw.
+class FileTree {
+ public:
+  FileTree();
+  explicit FileTree(const std::vector<std::string>& paths);
+  ~FileTree();
+  FileTree(FileTree&&) noexcept;
+  FileTree& operator=(FileTree&&) noexcept;
+  // Folders first, then files, each by name; only the children of open folders.
+  std::vector<TreeRow> rows(const std::set<std::string>& open) const;
+
+  struct Node;
+
+ private:
+  std::unique_ptr<Node> root_;
+};
+
 std::vector<TreeRow> tree_rows_with_open(const std::vector<std::string>& paths, const std::set<std::string>& open);
 std::vector<TreeRow> tree_rows_with_folded(const std::vector<std::string>& paths, const std::set<std::string>& folded);
 // Every folder path that holds one of the paths.

@@ -143,6 +143,7 @@ TEST(FileTree, FoldersFirstAndClosedFoldersHideTheirChildren) {
   EXPECT_EQ(rows[2].index, 3u);
   EXPECT_EQ(rows[1].path, "src/lib");
   EXPECT_EQ(tree_rows_with_folded(paths, {}).size(), 6u);
+  EXPECT_EQ(FileTree(paths).rows({"src"}), rows);  // the tree built once walks the same rows
   EXPECT_EQ(folders_of({"a/b/c.ts"}), (std::set<std::string>{"a", "a/b"}));
 }
 

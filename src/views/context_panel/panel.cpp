@@ -270,12 +270,15 @@ std::optional<std::pair<std::string, std::vector<TreeRow>>> ContextPanel::codeba
   while (!trimmed.empty() && (trimmed.front() == ' ' || trimmed.front() == '\t')) trimmed.remove_prefix(1);
   while (!trimmed.empty() && (trimmed.back() == ' ' || trimmed.back() == '\t')) trimmed.remove_suffix(1);
   if (!trimmed.empty()) {
-    if (!codebase->filter_cache || codebase->filter_cache->first != codebase_filter)
-      codebase->filter_cache = std::make_pair(codebase_filter, best_file_matches(files, codebase_filter, 200));
-    const auto& matches = codebase->filter_cache->second;
-    return std::make_pair(codebase->listing.folder, tree_rows_with_open(matches, folders_of(matches)));
+    if (!codebase->filter_cache || codebase->filter_cache->filter != codebase_filter) {
+      auto matches = best_file_matches(files, codebase_filter, 200);
+      FileTree tree(matches);
+      codebase->filter_cache = CodebaseState::Filtered{codebase_filter, std::move(matches), std::move(tree)};
+    }
+    const auto& cache = *codebase->filter_cache;
+    return std::make_pair(codebase->listing.folder, cache.tree.rows(folders_of(cache.matches)));
   }
-  return std::make_pair(codebase->listing.folder, tree_rows_with_open(files, open_set));
+  return std::make_pair(codebase->listing.folder, codebase->tree.rows(open_set));
 }
 
 void ContextPanel::open_first_file(gui::Context<ContextPanel>& cx) {
@@ -291,21 +294,30 @@ void ContextPanel::open_first_file(gui::Context<ContextPanel>& cx) {
 
 void ContextPanel::start_codebase_load(const std::string& space, gui::Context<ContextPanel>& cx) {
   codebase->loading = true;
-  auto request = cx.background_spawn([api = api, space] { return api.get_space_codebase_files(space); });
+  // The tree of a long listing is built off the main thread too.
+  auto request = cx.background_spawn([api = api, space] {
+    auto listing = api.get_space_codebase_files(space);
+    FileTree tree = listing ? FileTree(listing.value().files) : FileTree();
+    return std::make_pair(std::move(listing), std::move(tree));
+  });
   auto job = std::make_shared<decltype(request)>(std::move(request));
   cx.spawn([job, space](Self self, gui::AsyncApp acx) -> gui::Task<void> {
        auto pending = job;
        auto answer = co_await std::move(*pending);
-       self.update(acx, [&](ContextPanel& p, gui::Context<ContextPanel>& c) { p.apply_codebase(space, std::move(answer), c); });
+       self.update(acx, [&](ContextPanel& p, gui::Context<ContextPanel>& c) {
+         p.apply_codebase(space, std::move(answer.first), std::move(answer.second), c);
+       });
      }).detach();
 }
 
-void ContextPanel::apply_codebase(const std::string& space, api::Result<api::CodebaseListing> listing, gui::Context<ContextPanel>& cx) {
+void ContextPanel::apply_codebase(const std::string& space, api::Result<api::CodebaseListing> listing, FileTree tree,
+                                  gui::Context<ContextPanel>& cx) {
   if (!codebase || codebase->space_id != space) return;
   codebase->loading = false;
   codebase->loaded_at = cx.app().now();
   if (listing) {
     codebase->listing = std::move(listing.value());
+    codebase->tree = std::move(tree);
     codebase->listing_state = Load::Loaded;
     codebase->filter_cache.reset();
   } else if (codebase->listing_state == Load::Loading) {

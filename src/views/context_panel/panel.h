@@ -53,7 +53,13 @@ struct CodebaseState {
   std::string space_id;
   Load listing_state = Load::Loading;
   api::CodebaseListing listing;
-  std::optional<std::pair<std::string, std::vector<std::string>>> filter_cache;  // filter text, matches
+  FileTree tree;  // of the listing's files, built when it arrives
+  struct Filtered {
+    std::string filter;
+    std::vector<std::string> matches;
+    FileTree tree;
+  };
+  std::optional<Filtered> filter_cache;
   std::optional<gui::Instant> loaded_at;
   bool loading = false;
 };
@@ -143,7 +149,8 @@ class ContextPanel {
   // ---- loads' application (main thread)
   void apply_library(std::string conversation, library::LibraryScope scope, api::Result<api::LibraryView> view,
                      std::optional<api::Result<std::vector<api::ConversationSummary>>> list, gui::Context<ContextPanel>& cx);
-  void apply_codebase(const std::string& space, api::Result<api::CodebaseListing> listing, gui::Context<ContextPanel>& cx);
+  // `tree`: the folder tree of the listing's files.
+  void apply_codebase(const std::string& space, api::Result<api::CodebaseListing> listing, FileTree tree, gui::Context<ContextPanel>& cx);
 
  private:
   gui::Sender<std::monostate> refresh_;
