@@ -1,6 +1,7 @@
 // The Library tab against the demo hub: its loads, scopes, groups, rows, search and images.
 #include "panel_fixture.h"
 #include "state/changes.h"
+#include "state/details_prefs.h"
 #include "views/library/item_row.h"
 #include "views/library/search.h"
 #include "views/ui/common.h"
@@ -151,6 +152,25 @@ TEST(ContextLibrary, RowClicksOpenTheirTargets) {
   EXPECT_EQ(std::get<pe::OpenPullRequest>(p.events[1]).number, 42u);
   EXPECT_EQ(std::get<pe::OpenSpace>(p.events[2]).id, "s-api");
   ASSERT_EQ(p.f->t.platform().opened_urls.size(), 1u);  // the link has no target: the browser
+  // The forge button opens the request's page and does not also pick its row.
+  p.f->w->simulate_hover("library-item-pull-request-pr-42");
+  p.f->redraw();
+  p.f->w->simulate_click("library-item-pull-request-pr-42-forge");
+  EXPECT_EQ(p.events.size(), 3u);
+  ASSERT_EQ(p.f->t.platform().opened_urls.size(), 2u);
+  EXPECT_EQ(p.f->t.platform().opened_urls[1], "https://github.com/demo/api/pull/42");
+}
+
+TEST(ContextLibrary, AFoldedGroupStaysFoldedInDetailsJson) {
+  PanelFixture p;
+  p.focus(rate_pane());
+  ASSERT_TRUE(p.settle([&] { return loaded(p); }));
+  EXPECT_TRUE(p.shows("library-images"));
+  p.f->w->simulate_click("library-group-image");
+  p.f->redraw();
+  EXPECT_FALSE(p.shows("library-images"));
+  EXPECT_TRUE(p.shows("library-group-image"));  // the header stays
+  EXPECT_EQ(details_prefs::load(details_prefs::path()).library_closed, std::vector<std::string>{"image"});
 }
 
 TEST(ContextLibrary, TheLinkOfAnItemOpensOnlyForWebAddresses) {
