@@ -9,6 +9,7 @@
 #include "main/launch.h"
 #include "theme/palette.h"
 #include "state/canvas_spaces.h"
+#include "views/context_panel/app_link.h"
 #include "views/dialogs/dialogs.h"
 #include "views/notices_notifications.h"
 #include "views/sidebar/folds.h"
@@ -123,6 +124,7 @@ CorvexApp::CorvexApp(RootInputs in, gui::Window& window, gui::Context<CorvexApp>
   }
   // 6. The frame around it, on the layout just read.
   frame = window_frame::WindowFrame::make(cx.app(), gui::AnyView(sidebar), layout, layout_path);
+  context_panels = context_panel::install(*this, cx);
   // 7. What the sidebar keeps from the saved state.
   sidebar.update(cx, [&](sidebar::Sidebar& s, gui::Context<sidebar::Sidebar>& c) {
     s.run_by_kind = layout.run_by_kind;

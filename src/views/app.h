@@ -51,6 +51,9 @@ namespace views {
 struct FreeTerminalEvent;
 class TerminalPool;
 }  // namespace views
+namespace context_panel {
+struct AppPanels;
+}  // namespace context_panel
 namespace palette {
 class Palette;
 struct PaletteEvent;
@@ -114,6 +117,7 @@ class CorvexApp {
   // The window's frame around the sidebar column, the app tab strip and the page; it keeps the
   // column widths and writes the layout file.
   gui::Entity<window_frame::WindowFrame> frame;
+  std::shared_ptr<context_panel::AppPanels> context_panels;  // the page and details panels; none without a hub
   MainPage page;
   gui::FocusHandle focus_handle;
   // The box around the page shown: a focus inside it goes back to the root with the page.

@@ -7,6 +7,7 @@
 #include "gui/window.h"
 #include "state/app_tab_places.h"
 #include "views/app.h"
+#include "views/context_panel/app_link.h"
 #include "views/workbench.h"
 
 namespace app {
@@ -40,6 +41,7 @@ void CorvexApp::navigate_to(MainPage next, std::optional<gui::Subscription> subs
     s.shown_tab_id = shown_tab;
     c.notify();
   });
+  context_panel::sync(*this, cx);
   cx.notify();
 }
 

@@ -10,6 +10,7 @@
 #include "state/shell_prefs.h"
 #include "views/app.h"
 #include "views/chat_view.h"
+#include "views/context_panel/app_link.h"
 #include "views/dialogs/dialogs.h"
 #include "views/pages/document_page.h"
 #include "views/pages/editor_page.h"
@@ -164,6 +165,7 @@ void CorvexApp::open_workbench(const std::string& space, std::optional<std::stri
     else cache->erase(id);
     app->background_spawn([path, id, open] { (void)canvas_spaces::set_space_open(path, id, open); }).detach();
   };
+  options.services.context_panel = context_panel::workbench_hooks(context_panels);
   auto view = Workbench::make(cx.app(), std::move(options));
   gui::Subscription events = cx.subscribe(view, [](CorvexApp& me, gui::Entity<Workbench>&,
                                                    const views::workbench::WorkbenchEvent& e, gui::Context<CorvexApp>& c) {
@@ -171,6 +173,7 @@ void CorvexApp::open_workbench(const std::string& space, std::optional<std::stri
   });
   gui::Subscription changes = cx.observe(view, [](CorvexApp& me, gui::Entity<Workbench>&, gui::Context<CorvexApp>& c) {
     if (gui::Window* w = c.app().window(me.window_id)) me.record_history(*w, c);
+    context_panel::sync(me, c);
     // The tree pins the tab the workbench shows.
     if (const auto* wb = me.page.as<main_page::Workbench>()) {
       std::optional<std::string> tab = wb->view.read(c).active_tab();

@@ -7,6 +7,7 @@
 #include "state/document_outline.h"
 #include "state/relative_time.h"
 #include "theme/palette.h"
+#include "views/context_panel/place_rows.h"
 #include "views/ui/icons.h"
 #include "views/pages/editor_page.h"
 
@@ -91,27 +92,21 @@ std::optional<gui::AnyElement> EditorPage::render_details(gui::Window& window, g
   auto col = gui::div().id("document-details").flex().flex_col().gap(gui::px(2)).p(gui::rems(0.75f))
                  .child(property("Folder", std::move(folder_row)));
 
-  auto linked = gui::div().flex().flex_row().flex_wrap().gap(gui::px(6));
-  for (std::size_t i = 0; i < document_->entry.links.size(); ++i) {
-    const api::DocumentLink& l = document_->entry.links[i];
-    bool space = l.kind == api::DocumentLinkKind::Space;
-    const auto& pool = space ? scope_.spaces : scope_.groups;
-    std::string name = std::string("Missing ") + (space ? "space" : "group");
-    for (const auto& [gid, gname] : pool)
-      if (gid == l.id) name = gname;
-    auto chip = gui::div().id("details-link-" + std::to_string(i)).flex().flex_row().items_center().gap(gui::px(4))
-                    .px_(gui::px(6)).h(gui::px(22)).rounded(gui::px(9999)).border_1().border_color(pal.line).child(name);
-    if (space) chip = std::move(chip).cursor_pointer().on_click(open(state::page::Space{l.id}));
-    chip = std::move(chip).child(gui::div().id("details-unlink-" + std::to_string(i)).cursor_pointer().text_color(pal.fg_faint)
-                                     .on_click([weak, l](const gui::ClickEvent&, gui::Window&, gui::App& app) {
-                                       weak.update(app, [&l](EditorPage& me, gui::Context<EditorPage>& c) { me.toggle_link(l, c); });
-                                     })
-                                     .child("\xC3\x97"));
-    linked = std::move(linked).child(std::move(chip));
-  }
+  auto linked = gui::div().flex().flex_col().w_full().gap(gui::px(2));
+  editor_details::PlaceActions places;
+  places.open_space = [weak](const std::string& id, gui::Window&, gui::App& app) {
+    weak.update(app, [&id](EditorPage&, gui::Context<EditorPage>& c) {
+      c.emit(app::PageRequest(app::page_request::Open{state::PageLocation(state::page::Space{id})}));
+    });
+  };
+  places.unlink = [weak](const api::DocumentLink& l, gui::Window&, gui::App& app) {
+    weak.update(app, [&l](EditorPage& me, gui::Context<EditorPage>& c) { me.toggle_link(l, c); });
+  };
+  for (auto& row : editor_details::place_rows(document_->entry.links, 0, scope_.spaces, scope_.groups, places))
+    linked = std::move(linked).child(std::move(row));
   auto add_bounds = details_link_button_bounds_;
   linked = std::move(linked).child(
-      gui::div().id("details-link-add").relative_().flex().items_center().px_(gui::px(6)).h(gui::px(22))
+      gui::div().id("details-link-add").relative_().self_start().flex().items_center().px_(gui::px(6)).h(gui::px(22))
           .rounded(gui::px(9999)).text_color(pal.fg_faint).cursor_pointer()
           .hover([h = pal.hover](gui::StyleRefinement& st) { st.bg(h); })
           .on_click([weak](const gui::ClickEvent&, gui::Window& w, gui::App& app) {

@@ -1,6 +1,7 @@
 #include "views/sidebar/tree_preview.h"
 
 #include "state/workbench_titles.h"
+#include "views/context_panel/pane_cell.h"
 #include "views/sidebar/tree_agent_card.h"
 #include "views/ui/common.h"
 #include "views/ui/icons.h"
@@ -51,23 +52,13 @@ LayoutPreview tab_layout_preview(const Sidebar& s, const api::TabSummary& tab, c
 
 gui::AnyElement LayoutPreviewView::render(gui::Window&, gui::Context<LayoutPreviewView>&) {
   const auto& p = ui::pal();
-  float z = ui::zoom();
   const float width = 200, height = 120;
   auto frame = gui::div().id("layout-preview.frame").relative_().w(zpx(width)).h(zpx(height)).rounded(zpx(4))
                    .bg(p.app).overflow_hidden();
   for (std::size_t i = 0; i < preview.cells.size(); ++i) {
     const PreviewCell& c = preview.cells[i];
-    auto cell = gui::div().id("layout-preview.cell." + std::to_string(i)).absolute()
-                    .left(zpx(c.rect.x * width + 1)).top(zpx(c.rect.y * height + 1))
-                    .w(zpx(std::max(0.0f, c.rect.w * width - 2))).h(zpx(std::max(0.0f, c.rect.h * height - 2)))
-                    .rounded(zpx(3)).border_1().border_color(c.selected ? p.accent : p.line).bg(p.panel)
-                    .flex().flex_col().gap(px(2)).p(zpx(4)).overflow_hidden().text_size(zpx(11)).text_color(p.fg_muted);
-    auto head = gui::div().flex().items_center().gap(zpx(4)).min_w_0();
-    if (c.tool) head.child(ui::tool_logo(*c.tool, 10 * z));
-    head.child(gui::div().min_w_0().truncate().child(c.label));
-    cell.child(std::move(head));
-    if (c.file_name) cell.child(gui::div().min_w_0().truncate().text_color(p.fg_faint).child(*c.file_name));
-    if (c.blocked) cell.bg(p.status_waiting_glyph.opacity(0.15f));
+    PanePreview pane{c.label, c.file_name, c.tool, c.rect.x, c.rect.y, c.rect.w, c.rect.h, c.selected, c.blocked, std::nullopt};
+    auto cell = layout_preview_cell(p, pane).id("layout-preview.cell." + std::to_string(i));
     frame.child(std::move(cell));
   }
   return gui::div().id("layout-preview").flex().flex_col().gap(zpx(6)).p(zpx(8)).rounded(zpx(8)).border_1()

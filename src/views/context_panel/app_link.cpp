@@ -1,0 +1,158 @@
+#include "views/context_panel/app_link.h"
+
+#include "views/app.h"
+#include "views/pages/editor_page.h"
+#include "views/context_panel/panel.h"
+#include "views/window_frame.h"
+#include "views/workbench.h"
+
+namespace context_panel {
+
+struct AppPanels {
+  gui::Entity<PrefsStore> prefs;
+  gui::Entity<ContextPanel> page;
+  gui::Entity<ContextPanel> details;
+  gui::Subscription page_events;
+  gui::Subscription details_events;
+  // The editor page's details view, made once per editor page.
+  gui::EntityId editor = 0;
+  std::optional<gui::Entity<DocumentDetailsView>> editor_details;
+};
+
+namespace {
+
+using views::workbench::Workbench;
+namespace pa = views::workbench::panel_action;
+
+std::optional<PaneContext> workbench_context(const Workbench& wb) {
+  std::vector<Crumb> path;
+  for (const auto& c : wb.space_path()) path.push_back(Crumb{c.id, c.name});
+  const std::optional<std::string> remembered;
+  return focused_pane_context({&wb.active_tab(), &wb.focused_pane(), &remembered, &wb.tabs(), &wb.conversations(), &wb.space(), &path});
+}
+
+void handle(app::CorvexApp& me, const Event& event, gui::Context<app::CorvexApp>& cx) {
+  gui::Window* w = cx.app().window(me.window_id);
+  if (!w) return;
+  const auto* wb = me.page.as<app::main_page::Workbench>();
+  std::optional<std::string> shown_space;
+  if (wb) shown_space = wb->view.read(cx).space().id;
+  views::workbench::PanelAction action = me.frame.update(cx, [&](window_frame::WindowFrame& f, gui::Context<window_frame::WindowFrame>&) {
+    return views::workbench::route_context_panel_event(event, shown_space, f.layout);
+  });
+  std::visit(
+      [&](const auto& a) {
+        using A = std::decay_t<decltype(a)>;
+        if constexpr (std::is_same_v<A, pa::OpenFile>) {
+          wb->view.update(cx, [&](Workbench& b, gui::Context<Workbench>& c) { b.open_file(a.path, a.keep, *w, c); });
+        } else if constexpr (std::is_same_v<A, pa::OpenConversationFile>) {
+          wb->view.update(cx, [&](Workbench& b, gui::Context<Workbench>& c) { b.open_conversation_file(a.path, a.conversation, *w, c); });
+        } else if constexpr (std::is_same_v<A, pa::OpenFileBeside>) {
+          wb->view.update(cx, [&](Workbench& b, gui::Context<Workbench>& c) { b.open_file_beside(std::nullopt, a.path, a.conversation, false, *w, c); });
+        } else if constexpr (std::is_same_v<A, pa::CreateSpaceFile>) {
+          // Another space's file opens in that space, in the tab the hub makes for it.
+          auto request = cx.background_spawn([api = api::ApiClient(me.connection), a] { return api.post_space_files(a.space, a.path, a.conversation); });
+          auto job = std::make_shared<decltype(request)>(std::move(request));
+          cx.spawn([job, space = a.space](gui::WeakEntity<app::CorvexApp> self, gui::AsyncApp acx) -> gui::Task<void> {
+               auto pending = job;
+               auto tab = co_await std::move(*pending);
+               if (!tab) co_return;
+               self.update(acx, [&](app::CorvexApp& root, gui::Context<app::CorvexApp>& c) {
+                 if (gui::Window* win = c.app().window(root.window_id))
+                   root.open_workbench(space, tab.value().id, std::nullopt, std::nullopt, false, *win, c);
+               });
+             }).detach();
+        } else if constexpr (std::is_same_v<A, pa::OpenItem>) {
+          me.open_page_target(a.page, *w, cx);
+        } else {
+          me.frame.update(cx, [](window_frame::WindowFrame& f, gui::Context<window_frame::WindowFrame>& c) { f.save_context(c); });
+        }
+      },
+      action);
+}
+
+}  // namespace
+
+std::shared_ptr<AppPanels> install(app::CorvexApp& me, gui::Context<app::CorvexApp>& cx) {
+  if (!me.connection) return nullptr;
+  const state::ClientLayout& layout = me.frame.read(cx).layout;
+  const bool open = me.frame.read(cx).sizes.context_open;
+  auto prefs = PrefsStore::make(cx.app());
+  auto page = ContextPanel::make(cx.app(), {api::ApiClient(me.connection), prefs, false, layout.agent_panel_tab == std::optional<std::string>("codebase"),
+                                                saved_scope(layout.library_scope, layout.library_workspace), open});
+  auto details = ContextPanel::make(cx.app(), {api::ApiClient(me.connection), prefs, true, false, library::LibraryScope::Agent, true});
+  auto panels = std::make_shared<AppPanels>();
+  panels->prefs = prefs;
+  panels->page = page;
+  panels->details = details;
+  auto on_event = [](app::CorvexApp& root, gui::Entity<ContextPanel>&, const Event& e, gui::Context<app::CorvexApp>& c) { handle(root, e, c); };
+  panels->page_events = cx.subscribe(panels->page, on_event);
+  panels->details_events = cx.subscribe(panels->details, on_event);
+  me.frame.update(cx, [&](window_frame::WindowFrame& f, gui::Context<window_frame::WindowFrame>&) {
+    f.context = gui::AnyView(page);
+    f.context_has_content = [page](gui::App& a) {
+      const ContextPanel& p = page.read(a);
+      return p.page_details.has_value() || p.shown_tab().has_value();
+    };
+    auto previous = std::move(f.on_context_open);
+    f.on_context_open = [page, previous](bool now_open, gui::App& a) {
+      if (previous) previous(now_open, a);
+      page.update(a, [now_open](ContextPanel& p, gui::Context<ContextPanel>& c) { p.set_open(now_open, c); });
+    };
+  });
+  return panels;
+}
+
+void sync(app::CorvexApp& me, gui::Context<app::CorvexApp>& cx) {
+  const auto& panels = me.context_panels;
+  if (!panels) return;
+  std::optional<PaneContext> context;
+  const auto* wb = me.page.as<app::main_page::Workbench>();
+  if (wb) context = workbench_context(wb->view.read(cx));
+  panels->details.update(cx, [&](ContextPanel& p, gui::Context<ContextPanel>& c) { p.set_focus(context, c); });
+  panels->page.update(cx, [&](ContextPanel& p, gui::Context<ContextPanel>& c) { p.set_focus(std::move(context), c); });
+  // The editor page shows its document's details; the issue page has no properties view yet.
+  std::optional<gui::AnyView> details;
+  if (const auto* editor = me.page.as<app::main_page::Editor>()) {
+    if (panels->editor != editor->view.id() || !panels->editor_details) {
+      panels->editor = editor->view.id();
+      auto weak = editor->view.downgrade();
+      panels->editor_details = cx.app().new_entity<DocumentDetailsView>([weak](gui::Context<DocumentDetailsView>&) { return DocumentDetailsView(weak); });
+    }
+    details = gui::AnyView(*panels->editor_details);
+  } else {
+    panels->editor = 0;
+    panels->editor_details.reset();
+  }
+  const bool wants = wb != nullptr || details.has_value();
+  panels->page.update(cx, [&](ContextPanel& p, gui::Context<ContextPanel>& c) { p.set_details(std::move(details), c); });
+  if (me.frame.read(cx).page_wants_context != wants)
+    me.frame.update(cx, [wants](window_frame::WindowFrame& f, gui::Context<window_frame::WindowFrame>& c) {
+      f.page_wants_context = wants;
+      c.notify();
+    });
+}
+
+views::workbench::ContextPanelHooks workbench_hooks(const std::shared_ptr<AppPanels>& panels) {
+  views::workbench::ContextPanelHooks hooks;
+  if (!panels) return hooks;
+  auto details = panels->details;
+  hooks.shows_agent = [details](gui::App& a) {
+    const ContextPanel& p = details.read(a);
+    return p.pane && p.pane->conversation_id;
+  };
+  hooks.element = [details](gui::Window&, gui::App&) { return gui::AnyElement(gui::AnyView(details)); };
+  return hooks;
+}
+
+std::optional<gui::Entity<ContextPanel>> page_panel(const std::shared_ptr<AppPanels>& panels) {
+  if (!panels) return std::nullopt;
+  return panels->page;
+}
+
+std::optional<gui::Entity<ContextPanel>> details_panel(const std::shared_ptr<AppPanels>& panels) {
+  if (!panels) return std::nullopt;
+  return panels->details;
+}
+
+}  // namespace context_panel

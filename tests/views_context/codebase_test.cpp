@@ -1,0 +1,103 @@
+// The Codebase tab: the listing's tree, folder clicks, the filter and its Enter, failures.
+#include "panel_fixture.h"
+
+namespace {
+
+using ctx_test::PanelFixture;
+namespace pe = views::workbench::panel_event;
+
+context_panel::PaneContext shell() {
+  auto p = ctx_test::rate_pane();
+  p.conversation_id.reset();
+  return p;
+}
+
+TEST(ContextCodebase, TreeFoldersAndFileClicks) {
+  PanelFixture p;
+  p.focus(shell());
+  ASSERT_TRUE(p.settle([&] { return p.shows("codebase-src"); }));
+  EXPECT_TRUE(p.shows("codebase-README.md"));
+  EXPECT_FALSE(p.shows("codebase-src/index.ts"));  // folders start closed
+  p.f->w->simulate_click("codebase-src");
+  p.f->redraw();
+  EXPECT_TRUE(p.shows("codebase-src/index.ts"));
+  p.f->w->simulate_click("codebase-src", gui::MouseButton::Left, 2);  // the double click's second press changes nothing
+  p.f->redraw();
+  EXPECT_TRUE(p.shows("codebase-src/index.ts"));
+  EXPECT_EQ(p.f->bounds("codebase-src/middleware").origin.x - p.f->bounds("codebase-src").origin.x, gui::px(0));
+  p.f->w->simulate_click("codebase-src/index.ts");
+  p.f->w->simulate_click("codebase-src/index.ts", gui::MouseButton::Left, 2);
+  ASSERT_EQ(p.events.size(), 2u);
+  auto single = std::get<pe::OpenFile>(p.events[0]);
+  EXPECT_EQ(single.path, "/home/demo/src/api/src/index.ts");
+  EXPECT_FALSE(single.keep);
+  EXPECT_TRUE(std::get<pe::OpenFile>(p.events[1]).keep);
+  // Redraws within 10 seconds ask nothing more; the first draw after them asks again.
+  p.f->t.advance_clock(std::chrono::seconds(5));
+  p.settle();
+  EXPECT_EQ(p.requests("/api/spaces/s-api/codebase/files").size(), 1u);
+  p.f->t.advance_clock(std::chrono::seconds(5));
+  ASSERT_TRUE(p.settle([&] { return p.requests("/api/spaces/s-api/codebase/files").size() == 2; }));
+  EXPECT_TRUE(p.shows("codebase-src/index.ts"));  // the open folder stays open
+}
+
+TEST(ContextCodebase, FilterShowsTheMatchesAndEnterOpensTheFirstFile) {
+  PanelFixture p;
+  p.focus(shell());
+  ASSERT_TRUE(p.settle([&] { return p.shows("codebase-src"); }));
+  p.update([](auto& me, auto&) { me.codebase_filter = "   "; });
+  EXPECT_FALSE(p.shows("codebase-message"));  // blanks are no filter
+  p.update([](auto& me, auto&) { me.codebase_filter = "rate"; });
+  EXPECT_TRUE(p.shows("codebase-src/middleware/rate_limit.ts"));
+  EXPECT_TRUE(p.shows("codebase-test/rate_limit.test.ts"));
+  EXPECT_FALSE(p.shows("codebase-README.md"));
+  p.f->w->simulate_click("codebase-src");  // folder clicks do nothing while filtering
+  p.f->redraw();
+  EXPECT_TRUE(p.shows("codebase-src/middleware/rate_limit.ts"));
+  p.update([](auto& me, auto& c) { me.open_first_file(c); });
+  ASSERT_EQ(p.events.size(), 1u);
+  EXPECT_EQ(std::get<pe::OpenFile>(p.events[0]).path, "/home/demo/src/api/src/middleware/rate_limit.ts");
+  p.update([](auto& me, auto&) { me.codebase_filter = "zzzz"; });
+  EXPECT_EQ(p.text_of("codebase-message"), "Nofilematches.");
+}
+
+TEST(ContextCodebase, AFailedListingSaysSo) {
+  PanelFixture p;
+  ctx_test::hub().add_route(R"({"method":"GET","path":"/api/spaces/{id}/codebase/files","status":500,"body":{"error":"no"}})");
+  p.focus(shell());
+  ASSERT_TRUE(p.settle([&] { return p.shows("codebase-message"); }));
+  EXPECT_EQ(p.text_of("codebase-message"), "Couldnotlistthefilesofthisspace.");
+}
+
+TEST(ContextTabs, AltDigitsPickOfferedTabsOnly) {
+  PanelFixture p;
+  auto pane = ctx_test::rate_pane();
+  p.focus(pane);
+  auto press = [&](const char* keys) {
+    auto k = gui::Keystroke::parse(keys);
+    bool used = false;
+    p.update([&](auto& me, auto& c) { used = me.on_key_down(gui::KeyDownEvent{*k, false}, c); });
+    return used;
+  };
+  EXPECT_TRUE(press("alt-2"));
+  EXPECT_EQ(p.me().selected_tab, context_panel::PanelTab::Codebase);
+  EXPECT_TRUE(press("alt-2"));  // already there: stopped, nothing emitted
+  EXPECT_FALSE(press("alt-3"));
+  EXPECT_FALSE(press("ctrl-alt-1"));
+  EXPECT_FALSE(press("alt-0"));
+  ASSERT_EQ(p.events.size(), 1u);
+  EXPECT_TRUE(std::get<pe::TabChanged>(p.events[0]).codebase);
+  p.f->w->simulate_click("panel-tab-library");
+  EXPECT_EQ(p.me().selected_tab, context_panel::PanelTab::Library);
+  EXPECT_EQ(p.events.size(), 2u);
+  // A pane that offers only Codebase shows it, and the choice of Library is kept.
+  auto s = pane;
+  s.conversation_id.reset();
+  p.focus(s);
+  EXPECT_EQ(p.me().shown_tab(), context_panel::PanelTab::Codebase);
+  EXPECT_EQ(p.me().selected_tab, context_panel::PanelTab::Library);
+  p.focus(std::nullopt);
+  EXPECT_NE(p.text().find("Openaspacetoseethecontextofthefocusedpane."), std::string::npos);
+}
+
+}  // namespace
