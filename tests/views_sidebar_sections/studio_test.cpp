@@ -161,3 +161,33 @@ TEST_F(StudioSidebar, AFailedAgentCheckIsRetriedByTheButton) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(StudioSidebar, ARefusedDashboardDeleteSaysWhyAndTheRowStays) {
+  hub().add_route(R"({"method": "DELETE", "path": "/api/dashboards/db-velocity", "status": 409, "body": {"error": "It is being refreshed"}})");
+  start();
+  std::optional<sidebar::Confirmation> asked;
+  with_sidebar([&](sidebar::Sidebar& s, gui::Context<sidebar::Sidebar>&) {
+    s.hooks.confirm = [&](sidebar::Confirmation q, std::function<void(gui::Window&, gui::App&)> yes, gui::Window& w, gui::App& a) {
+      asked = q;
+      yes(w, a);
+    };
+  });
+  api::Dashboard d;
+  d.id = "db-velocity";
+  d.title = "Sales";
+  t.app().update_window(window->id(), [&](gui::Window& w, gui::App& a) {
+    sidebar->update(a, [&](sidebar::Sidebar& s, gui::Context<sidebar::Sidebar>& c) { confirm_delete_dashboard(s, d, w, c); });
+  });
+  t.run_until_parked();
+  ASSERT_TRUE(asked);
+  EXPECT_EQ(asked->title, "Delete \u201cSales\u201d?");
+  EXPECT_EQ(seen("DELETE", "/api/dashboards/db-velocity"), 1u);
+  std::vector<std::string> notes;
+  for (const auto& n : root->read(t.app()).notifications()) notes.emplace_back(n.str());
+  EXPECT_EQ(notes, (std::vector<std::string>{"Could not delete the dashboard: It is being refreshed"}));
+  EXPECT_TRUE(shown("studio-dashboard.db-velocity"));
+}
+
+}  // namespace

@@ -2,7 +2,9 @@
 
 #include <memory>
 
+#include "api/failure.h"
 #include "json/json.h"
+#include "kit/root.h"
 #include "kit/text_editor.h"
 #include "state/pull_tree.h"
 #include "views/sidebar/actions.h"
@@ -312,6 +314,37 @@ gui::AnyElement render_section(Sidebar& s, gui::Window& w, gui::Context<Sidebar>
   if (lists.pinned.empty() && lists.days.empty() && boards.dashboards.empty())
     col.child(empty_note(gui::SharedString(std::string(q.empty() ? "No conversations yet." : "No conversation matches."))).id("studio-note"));
   return col;
+}
+
+void confirm_delete_dashboard(Sidebar& s, const api::Dashboard& d, gui::Window& w, gui::Context<Sidebar>& cx) {
+  if (!s.hooks.confirm) return;
+  s.hooks.confirm(Confirmation{"Delete \u201c" + d.title + "\u201d?", "The saved page goes with it. The conversation it came from stays.",
+                               "Delete"},
+                  [weak = cx.weak_entity(), id = d.id](gui::Window& window, gui::App& app) {
+                    weak.update(app, [&](Sidebar& me, gui::Context<Sidebar>& c) {
+                      delete_dashboard(me, "Could not delete the dashboard", id, window, c);
+                    });
+                  },
+                  w, cx.app());
+}
+
+void delete_dashboard(Sidebar& s, std::string failure, std::string id, gui::Window& w, gui::Context<Sidebar>& cx) {
+  auto work = std::make_shared<gui::Task<api::Result<void>>>(
+      cx.background_spawn([client = s.client, id = std::move(id)] { return client.delete_dashboard(id); }));
+  const gui::WindowId window_id = w.id();
+  cx.spawn([work, window_id, failure = std::move(failure)](gui::WeakEntity<Sidebar> self, gui::AsyncApp acx) -> gui::Task<void> {
+      auto answer = std::move(*work);
+      api::Result<void> result = co_await answer;
+      gui::App* app = acx.app();
+      auto entity = self.upgrade();
+      if (!app || !entity) co_return;
+      app->update_window(window_id, [&](gui::Window& window, gui::App& a) {
+        entity->update(a, [&](Sidebar&, gui::Context<Sidebar>& c) {
+          if (!result) kit::push_notification(window, a, api::failure_text(failure, result.error()));
+          c.notify();
+        });
+      });
+    }).detach();
 }
 
 }  // namespace sidebar::studio

@@ -32,4 +32,10 @@ std::string query(const Sidebar& sidebar, gui::App& cx);
 
 gui::AnyElement render_section(Sidebar& sidebar, gui::Window& window, gui::Context<Sidebar>& cx);
 
+// Asks "Delete “{title}”?" through the application's confirm dialog, then deletes the dashboard.
+void confirm_delete_dashboard(Sidebar& sidebar, const api::Dashboard& dashboard, gui::Window& window, gui::Context<Sidebar>& cx);
+// Sends the delete; a failure becomes the notice "{failure}: …" in the window. Nothing changes
+// locally: the row goes when the dashboards feed reloads.
+void delete_dashboard(Sidebar& sidebar, std::string failure, std::string id, gui::Window& window, gui::Context<Sidebar>& cx);
+
 }  // namespace sidebar::studio
