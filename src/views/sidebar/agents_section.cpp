@@ -100,11 +100,6 @@ void space_branches(const api::SpaceSummary& space, std::vector<std::pair<std::s
   for (const auto& child : space.children) space_branches(child, out);
 }
 
-void tabs_of(const api::SpaceSummary& space, std::unordered_map<std::string, const api::TabSummary*>& out) {
-  for (const auto& t : space.tabs) out[t.id] = &t;
-  for (const auto& child : space.children) tabs_of(child, out);
-}
-
 }  // namespace
 
 std::uint8_t state_bucket(api::AgentActivity a) {
