@@ -97,15 +97,19 @@ std::vector<ActionGroup> action_groups(Lists lists, std::int64_t now_ms) {
 std::vector<std::vector<PullNode>> group_by_name(const std::vector<PullEntry>& sorted, Lists lists, std::size_t first,
                                                  std::size_t last) {
   std::vector<std::vector<PullNode>> out;
-  for (std::size_t g = first; g < last && g < lists.size(); ++g) {
-    std::vector<PullEntry> mine;
-    for (const PullEntry& e : sorted)
-      if (e.group == g) mine.push_back(e);
-    std::unordered_map<std::string, std::size_t> counts;
-    for (const PullEntry& e : mine) ++counts[at(lists, e.group, e.index).branch];
-    std::unordered_map<std::string, std::size_t> node_of;  // branch name -> its node
+  last = std::min(last, lists.size());
+  if (first >= last) return out;
+  // One pass splits the sorted entries by group, keeping their order.
+  std::vector<std::vector<const PullEntry*>> per_group(last - first);
+  for (const PullEntry& e : sorted)
+    if (e.group >= first && e.group < last) per_group[e.group - first].push_back(&e);
+  for (const auto& mine : per_group) {
+    std::unordered_map<std::string_view, std::size_t> counts;
+    for (const PullEntry* e : mine) ++counts[at(lists, e->group, e->index).branch];
+    std::unordered_map<std::string_view, std::size_t> node_of;  // branch name -> its node
     std::vector<PullNode> nodes;
-    for (const PullEntry& e : mine) {
+    for (const PullEntry* ep : mine) {
+      const PullEntry& e = *ep;
       const std::string& name = at(lists, e.group, e.index).branch;
       PullRow row{std::nullopt, e.group, e.index, e.bucket};
       if (name.empty()) {
