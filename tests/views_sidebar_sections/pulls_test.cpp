@@ -193,6 +193,18 @@ TEST(PullsTooltip, RefreshTime) {
   EXPECT_EQ(sidebar::pulls::refresh_tooltip(&groups, "pull requests", 1'000'000), "Refresh pull requests");
 }
 
+TEST(PullDetails, OnlyWebAddressesOpenInTheBrowser) {
+  struct Case {
+    std::optional<std::string> url;
+    bool opens;
+  };
+  for (const Case& c : std::vector<Case>{{"https://github.com/o/web/actions/runs/5", true}, {"http://ci.local/run/1", true},
+                                         {"file:///etc/passwd", false}, {"javascript:alert(1)", false}, {std::nullopt, false}}) {
+    api::FailingCheck check{"unit", c.url};
+    EXPECT_EQ(sidebar::pulls::check_browser_url(check).has_value(), c.opens) << c.url.value_or("none");
+  }
+}
+
 TEST(PullDetails, OrderOfChecksReviewsAgentsAndIssues) {
   api::PullRequestSummary pr;
   pr.url = "https://github.com/o/web/pull/9";

@@ -224,6 +224,11 @@ std::vector<PullDetail> detail_items(const api::PullRequestSummary& pr, const Sp
   return out;
 }
 
+std::optional<std::string> check_browser_url(const api::FailingCheck& check) {
+  if (!check.url || !web_address(*check.url)) return std::nullopt;
+  return check.url;
+}
+
 gui::AnyElement detail_row(Sidebar&, const api::PullRequestSummary& pr, const std::string& space_id, std::size_t n,
                            const PullDetail& item, gui::Context<Sidebar>& cx) {
   const auto& p = ui::pal();
@@ -242,11 +247,11 @@ gui::AnyElement detail_row(Sidebar&, const api::PullRequestSummary& pr, const st
     action.space = space_id;
     action.number = pr.number;
     row.on_click = [action](const gui::ClickEvent&, gui::Window& w, gui::App&) { w.dispatch_action(action); };
-    std::optional<std::string> url = fc.url;
+    std::optional<std::string> url = check_browser_url(fc);
     return with_row_menu(tree_row_element(std::move(row)), key, RowTarget(page),
                          [url](const Sidebar&, const gui::WeakEntity<Sidebar>&) {
                            Entries out;
-                           if (url && web_address(*url)) {
+                           if (url) {
                              out.push_back(menu::MenuEntry::item(gui::SharedString("Open in browser"))
                                                .with_icon(menu::icon::Named{"open"})
                                                .click([u = *url](const gui::ClickEvent&, gui::Window&, gui::App& app) {

@@ -59,6 +59,9 @@ PullDetailContext detail_context(const Sidebar& sidebar);
 // the issues linked to it, in that order.
 std::vector<PullDetail> detail_items(const api::PullRequestSummary& pr, const SpaceIdSet& space_ids,
                                      const PullDetailContext& context);
+// The address a failing check's "Open in browser" opens: only a web page (http or https), never a
+// file or another scheme's handler, since the address comes from the hub.
+std::optional<std::string> check_browser_url(const api::FailingCheck& check);
 // The row "pr-detail.{url}.{n}" of one item.
 gui::AnyElement detail_row(Sidebar& sidebar, const api::PullRequestSummary& pr, const std::string& space_id, std::size_t n,
                            const PullDetail& item, gui::Context<Sidebar>& cx);
