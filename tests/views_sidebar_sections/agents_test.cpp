@@ -162,3 +162,51 @@ TEST_F(AgentsSection, NoAgentsShowsTheNote) {
 }
 
 }  // namespace
+
+namespace {
+
+api::ConversationSummary agent(std::string id, std::string title, api::AgentActivity activity, std::string tab) {
+  api::ConversationSummary c;
+  c.id = std::move(id);
+  c.title = std::move(title);
+  c.space_id = "s-web";
+  c.activity = activity;
+  c.terminal_open = true;
+  c.tab = api::ConversationTab{};
+  c.tab->id = std::move(tab);
+  c.tab->label_source = api::LabelSource::Agent;
+  return c;
+}
+
+TEST_F(AgentsSection, CreatedAgentsNestOrNameTheirCreator) {
+  start();
+  open_tab();
+  // "Boss" (needs you) created "Helper" (needs you, tab 2) and "Runner" (working, tab 3).
+  with_sidebar([](sidebar::Sidebar& s, gui::Context<sidebar::Sidebar>&) {
+    s.shell_agents.clear();
+    s.conversations = {agent("c-boss", "Boss", api::AgentActivity::Blocked, "t-web-1"),
+                       agent("c-helper", "Helper", api::AgentActivity::Blocked, "t-web-2"),
+                       agent("c-runner", "Runner", api::AgentActivity::Working, "t-web-3")};
+    for (auto& g : s.listing->groups)
+      for (auto& sp : g.spaces)
+        for (auto& t : sp.tabs)
+          if (t.id == "t-web-2" || t.id == "t-web-3") t.created_by = api::Creator{std::string("c-boss"), {}, {}, {}};
+  });
+  draw();
+  // The same state nests under the creator; another state names it.
+  EXPECT_EQ(scene_text(*window, "agents.state.Needs you"), "Needsyou2");
+  const auto boss = window->bounds_of("conversation.c-boss");
+  const auto helper = window->bounds_of("conversation.c-helper");
+  ASSERT_TRUE(boss && helper);
+  EXPECT_GT(helper->origin.x.value, boss->origin.x.value);  // indented below it
+  EXPECT_NE(scene_text(*window, "conversation.c-runner").find("Bossweb"), std::string::npos);
+
+  // By space, both nest under their creator whatever their state, and no row names a creator.
+  click("agents-sort-by-space");
+  const auto runner = window->bounds_of("conversation.c-runner");
+  ASSERT_TRUE(runner);
+  EXPECT_GT(runner->origin.x.value, window->bounds_of("conversation.c-boss")->origin.x.value);
+  EXPECT_EQ(scene_text(*window, "conversation.c-runner").find("Bossweb"), std::string::npos);
+}
+
+}  // namespace
