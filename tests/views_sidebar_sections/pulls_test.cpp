@@ -83,6 +83,7 @@ TEST_F(PullsSection, BucketsOpenOrClosedAtFirstAndThePageRowCountsWhatNeedsYou) 
   EXPECT_TRUE(shown("pulls-group.pulls.action.review"));
   EXPECT_TRUE(shown("pr-row.https://github.com/o/web/pull/1"));
   EXPECT_NE(text("tab-page-Pull requests").find("2"), std::string::npos);  // review + ready, not waiting
+  EXPECT_EQ(text("tab-Pull requests"), "2");                                // the tab strip counts the same
   // Others and merged start folded; opening one stores "open:" and its key, folding again drops it.
   const std::string merged = "pulls-group.open:pulls.action.merged";
   ASSERT_TRUE(shown(merged));
