@@ -33,6 +33,12 @@ using pull_tree::ActionBucket;
 
 namespace {
 
+// The shown space's name, for the "Open in new tab" request of a row in it.
+std::string space_name(const Sidebar& s, const std::string& id) {
+  auto space = find_space(s, id);
+  return space ? space->name : id;
+}
+
 bool studio() { return state::app_mode::current() == api::AppMode::Studio; }
 
 // Only web pages go to the browser: the address comes from the hub.
@@ -229,7 +235,7 @@ std::optional<std::string> check_browser_url(const api::FailingCheck& check) {
   return check.url;
 }
 
-gui::AnyElement detail_row(Sidebar&, const api::PullRequestSummary& pr, const std::string& space_id, std::size_t n,
+gui::AnyElement detail_row(Sidebar& s, const api::PullRequestSummary& pr, const std::string& space_id, std::size_t n,
                            const PullDetail& item, gui::Context<Sidebar>& cx) {
   const auto& p = ui::pal();
   const float z = ui::zoom();
@@ -284,7 +290,7 @@ gui::AnyElement detail_row(Sidebar&, const api::PullRequestSummary& pr, const st
       weak.update(app, [&](Sidebar& me, gui::Context<Sidebar>& cc) { open_agent_space(me, space, id, cc); });
     };
     RowTarget target;
-    if (c.tab && !c.archived) target = SpacePlace{c.space_id, c.tab->id, std::nullopt, ""};
+    if (c.tab && !c.archived) target = SpacePlace{c.space_id, c.tab->id, std::nullopt, space_name(s, c.space_id)};
     return with_row_menu(tree_row_element(std::move(row)), key, target, RowEntries{}, cx);
   }
   const api::IssueEntry& issue = *std::get<const api::IssueEntry*>(item);

@@ -32,6 +32,12 @@ namespace page = state::page;
 
 namespace {
 
+// The shown space's name, for the "Open in new tab" request of a row in it.
+std::string space_name(const Sidebar& s, const std::string& id) {
+  auto space = find_space(s, id);
+  return space ? space->name : id;
+}
+
 struct Entry {
   std::string_view key, icon, label;
 };
@@ -95,7 +101,7 @@ gui::AnyElement conversation_row(Sidebar& s, const api::ConversationSummary& c, 
     open_agent_space(me, space, cid, c2);
   }));
   RowTarget target;
-  if (c.tab && !c.archived) target = SpacePlace{c.space_id, c.tab->id, std::nullopt, ""};
+  if (c.tab && !c.archived) target = SpacePlace{c.space_id, c.tab->id, std::nullopt, space_name(s, c.space_id)};
   return with_row_menu(std::move(row), id, target,
                        [c](const Sidebar& me, const gui::WeakEntity<Sidebar>& h) { return agent_menu_entries(me, c, h); }, cx);
 }
@@ -221,7 +227,7 @@ gui::AnyElement render_section(Sidebar& s, gui::Window& w, gui::Context<Sidebar>
     RowTarget target;
     if (e.key == "conversations") {
       if (recent) {
-        if (recent->tab && !recent->archived) target = SpacePlace{recent->space_id, recent->tab->id, std::nullopt, ""};
+        if (recent->tab && !recent->archived) target = SpacePlace{recent->space_id, recent->tab->id, std::nullopt, space_name(s, recent->space_id)};
         row.on_click(on_sidebar(weak, [space = recent->space_id, cid = recent->id](Sidebar& me, gui::Context<Sidebar>& c2) {
           open_agent_space(me, space, cid, c2);
         }));
