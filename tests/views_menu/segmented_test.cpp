@@ -71,6 +71,10 @@ TEST(SegmentedControl, FullWidthSharesTheRowAndTheMoreButtonOpensTheMenuWithoutS
   f.w->simulate_click("fill-done");
   f.w->draw();
   EXPECT_FALSE(f.w->bounds_of("fill-more-0"));
+  // Its menu still opens on a right press, without selecting it.
+  f.w->simulate_click("fill-active", gui::MouseButton::Right);
+  EXPECT_EQ(menus.size(), 2u);
+  EXPECT_EQ(f.me().selected, 1u);
 }
 
 }  // namespace

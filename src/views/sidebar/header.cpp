@@ -8,6 +8,7 @@
 #include "remote/registry_hub.h"
 #include "views/sidebar/menu_create.h"
 #include "views/sidebar/menus.h"
+#include "views/sidebar/pulls_section.h"
 #include "views/sidebar/render_parts.h"
 #include "views/sidebar/running.h"
 #include "views/ui/common.h"
@@ -179,9 +180,9 @@ gui::AnyElement render_content_tabs(Sidebar& s, gui::Window&, gui::Context<Sideb
   for (std::uint8_t i = 0; i < kTabNames.size(); ++i)
     if (!hidden(s, kTabNames[i])) kinds.push_back(i);
 
+  // What needs the user: the review, attention and ready buckets.
   std::uint64_t pulls = 0;
-  if (const auto* groups = s.pull_requests.value())
-    for (const auto& g : *groups) pulls += g.pull_requests.size();
+  if (auto summary = pulls::workspace_summary(s)) pulls = (*summary)[0] + (*summary)[1] + (*summary)[2];
   const std::uint64_t running = sidebar::running::active_count(s);
 
   std::vector<SidebarTabItem> items;

@@ -1,4 +1,5 @@
 #include "views/sidebar/menus.h"
+#include "views/sidebar/studio.h"
 
 #include <algorithm>
 #include <chrono>
@@ -290,16 +291,8 @@ Entries dashboard_menu_entries(const Sidebar& s, const api::Dashboard& dashboard
                          w, c.app());
   }));
   out.push_back(menu::MenuEntry::sep());
-  out.push_back(destructive(item("Delete", "trash", sidebar, [id, title](Sidebar& sb, gui::Window& w, gui::Context<Sidebar>& c) {
-    confirm_then_send(sb,
-                      Confirmation{"Delete “" + title + "”?", "The saved page goes with it. The conversation it came from stays.",
-                                   "Delete"},
-                      [id](const api::ApiClient& cl) {
-                        auto r = cl.delete_dashboard(id);
-                        changes::bump(changes::ChangeTopic::Dashboards);
-                        return r;
-                      },
-                      w, c);
+  out.push_back(destructive(item("Delete", "trash", sidebar, [dashboard](Sidebar& sb, gui::Window& w, gui::Context<Sidebar>& c) {
+    studio::confirm_delete_dashboard(sb, dashboard, w, c);
   })));
   return out;
 }

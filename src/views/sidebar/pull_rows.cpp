@@ -227,9 +227,11 @@ Entries pull_request_menu_entries(const api::PullRequestSummary& pr, const std::
   return out;
 }
 
-gui::AnyElement render_pull_request_rows(Sidebar& s, const api::PullRequestSummary& pr, std::optional<std::string> subtitle,
-                                         const PullRequestSpace& space, const std::vector<PullRequestChild>& children,
-                                         gui::Window&, gui::Context<Sidebar>& cx) {
+namespace {
+
+gui::AnyElement pull_row_impl(Sidebar& s, const api::PullRequestSummary& pr, std::optional<std::string> subtitle,
+                              const PullRequestSpace& space, const api::ConversationSummary* linked, bool has_children,
+                              const std::function<std::vector<gui::AnyElement>()>& child_rows, gui::Context<Sidebar>& cx) {
   const auto& p = ui::pal();
   const float z = ui::zoom();
   auto weak = cx.weak_entity();
@@ -238,7 +240,6 @@ gui::AnyElement render_pull_request_rows(Sidebar& s, const api::PullRequestSumma
   const bool opened = s.folded.count(stored) > 0;
   const bool selected = pull_request_row_selected(s, pr, space.id);
   const bool hovered = s.hovered_pull_request == pr.url;
-  const api::ConversationSummary* linked = linked_conversation(pr, children);
 
   gui::AnyElement leading = gui::AnyElement(ui::icon("pull-request", status_color(pr.status), 14 * z));
   if (auto ring = pull_request_checks_ring(9 * z, pr)) {
@@ -248,7 +249,7 @@ gui::AnyElement render_pull_request_rows(Sidebar& s, const api::PullRequestSumma
   }
 
   TreeRowItem item = tree_row_item(key, std::move(leading), pull_request_title(pr));
-  if (!children.empty() && (opened || hovered)) item.fold_control = fold_button(stored, opened, cx);
+  if (has_children && (opened || hovered)) item.fold_control = fold_button(stored, opened, cx);
   if (!hovered) {
     if (auto count = pull_request_check_count(pr)) item.trailing.push_back(std::move(*count));
     if (auto review = pull_request_review_icon(pr)) item.trailing.push_back(std::move(*review));
@@ -289,14 +290,51 @@ gui::AnyElement render_pull_request_rows(Sidebar& s, const api::PullRequestSumma
                                   return pull_request_menu_entries(pr, linked_copy, h);
                                 },
                                 cx);
-  if (!opened || children.empty()) return menu_row;
+  if (!opened || !has_children) return menu_row;
+  return gui::AnyElement(
+      gui::div().flex().flex_col().gap(px(z)).child(std::move(menu_row)).child(render_children_column(child_rows())));
+}
 
-  std::vector<gui::AnyElement> rows;
-  for (const auto& child : children) {
-    if (const auto* conv = std::get_if<api::ConversationSummary>(&child)) rows.push_back(render_conversation_item(s, *conv, std::nullopt, cx));
-    else rows.push_back(render_shell_agent_row(s, std::get<api::ShellAgent>(child), std::nullopt, cx));
+}  // namespace
+
+gui::AnyElement render_pull_request_rows(Sidebar& s, const api::PullRequestSummary& pr, std::optional<std::string> subtitle,
+                                         const PullRequestSpace& space, const std::vector<PullRequestChild>& children,
+                                         gui::Window&, gui::Context<Sidebar>& cx) {
+  return pull_row_impl(s, pr, std::move(subtitle), space, linked_conversation(pr, children), !children.empty(),
+                       [&]() {
+                         std::vector<gui::AnyElement> rows;
+                         for (const auto& child : children) {
+                           if (const auto* conv = std::get_if<api::ConversationSummary>(&child))
+                             rows.push_back(render_conversation_item(s, *conv, std::nullopt, cx));
+                           else
+                             rows.push_back(render_shell_agent_row(s, std::get<api::ShellAgent>(child), std::nullopt, cx));
+                         }
+                         return rows;
+                       },
+                       cx);
+}
+
+gui::AnyElement render_pull_request_rows(Sidebar& s, const api::PullRequestSummary& pr, std::optional<std::string> branch_label,
+                                         const PullRequestSpace& space, const std::vector<pulls::PullDetail>& details,
+                                         gui::Window&, gui::Context<Sidebar>& cx) {
+  const api::ConversationSummary* linked = nullptr;
+  for (const auto& d : details) {
+    const auto* const* conv = std::get_if<const api::ConversationSummary*>(&d);
+    if (!conv) continue;
+    if (pr.conversation_id && (*conv)->id == *pr.conversation_id) {
+      linked = *conv;
+      break;
+    }
+    if (!linked) linked = *conv;
   }
-  return gui::AnyElement(gui::div().flex().flex_col().gap(px(z)).child(std::move(menu_row)).child(render_children_column(std::move(rows))));
+  return pull_row_impl(s, pr, std::move(branch_label), space, linked, !details.empty(),
+                       [&]() {
+                         std::vector<gui::AnyElement> rows;
+                         for (std::size_t n = 0; n < details.size(); ++n)
+                           rows.push_back(pulls::detail_row(s, pr, space.id, n, details[n], cx));
+                         return rows;
+                       },
+                       cx);
 }
 
 }  // namespace sidebar

@@ -12,6 +12,7 @@
 #include "gui/window.h"
 #include "state/forge_wording.h"
 #include "views/sidebar/menus.h"
+#include "views/sidebar/pulls_section.h"
 #include "views/sidebar/state.h"
 
 namespace sidebar {
@@ -68,6 +69,12 @@ Entries pull_request_menu_entries(const api::PullRequestSummary& pr, const std::
 // while it is opened.
 gui::AnyElement render_pull_request_rows(Sidebar& sidebar, const api::PullRequestSummary& pr, std::optional<std::string> subtitle,
                                          const PullRequestSpace& space, const std::vector<PullRequestChild>& children,
+                                         gui::Window& window, gui::Context<Sidebar>& cx);
+// The same row as the pull-request section draws it: `branch_label` as its subtitle, and the
+// detail rows beneath while it is opened (its linked conversation is the agent it names, else the
+// first agent among the details).
+gui::AnyElement render_pull_request_rows(Sidebar& sidebar, const api::PullRequestSummary& pr, std::optional<std::string> branch_label,
+                                         const PullRequestSpace& space, const std::vector<pulls::PullDetail>& details,
                                          gui::Window& window, gui::Context<Sidebar>& cx);
 
 }  // namespace sidebar

@@ -2,9 +2,12 @@
 #include "state/shell_prefs.h"
 #include "views/sidebar/folds.h"
 #include "views/sidebar/gestures.h"
+#include "views/sidebar/agents_section.h"
 #include "views/sidebar/menus.h"
+#include "views/sidebar/pulls_section.h"
 #include "views/sidebar/render_parts.h"
 #include "views/sidebar/running.h"
+#include "views/sidebar/studio.h"
 #include "views/sidebar/tree_drag.h"
 
 namespace sidebar {
@@ -55,10 +58,8 @@ gui::AnyElement Sidebar::render(gui::Window& w, gui::Context<Sidebar>& cx) {
       scroll.id("sidebar-scroll").flex_grow(1).min_h(px(0)).flex().flex_col().mt(rems(0.25f)).pt(rems(0.5f))
           .pr(rems(0.5f)).pb(rems(0.75f)).overflow_y_scroll();
       if (content_tab == 0) scroll.child(render_documents_view(*this, w, cx));
-      // The agents, pull-request and running sections belong to their own modules; until they
-      // draw here each tab opens its listing page.
-      else if (content_tab == 1) scroll.child(tab_page_row(*this, state::SidebarSection::Agents, "bot", "Agents", 0, cx, cx.weak_entity()));
-      else if (content_tab == 2) scroll.child(tab_page_row(*this, state::SidebarSection::Pulls, "pull-request", "Pull requests", 0, cx, cx.weak_entity()));
+      else if (content_tab == 1) scroll.child(agents::render_section(*this, w, cx));
+      else if (content_tab == 2) scroll.child(pulls::render_section(*this, w, cx));
       else scroll.child(running::render_section(*this, w, cx));
       content.child(std::move(scroll));
     }
@@ -66,6 +67,7 @@ gui::AnyElement Sidebar::render(gui::Window& w, gui::Context<Sidebar>& cx) {
     auto scroll = gui::div();
     scroll.id("sidebar-scroll").flex_grow(1).min_h(px(0)).flex().flex_col().mt(rems(0.25f)).pt(rems(0.5f))
         .pr(rems(0.5f)).pb(rems(0.75f)).overflow_y_scroll().track_scroll(sidebar::frame_cells(*this).studio_scroll);
+    scroll.child(studio::render_section(*this, w, cx));
     content.child(std::move(scroll));
   }
   root.child(std::move(content));

@@ -192,6 +192,12 @@ struct StudioState {
   std::optional<std::vector<api::Dashboard>> dashboards;
   ConversationPins pins;            // pins.json: conversation ids
   ConversationPins dashboard_pins;  // dashboard-pins.json: dashboard ids
+  // Whether the hub's default agent offers chat: 2 not known yet, 1 yes, 0 no.
+  std::uint8_t chat_agent = 2;
+  bool agent_check_started = false;
+  bool search_open = false;
+  std::optional<gui::Entity<kit::TextEditor>> search;
+  gui::Subscription search_changes;
 };
 
 // A space's picture as downloaded by the list load: none while it failed. Shared, so the pages
@@ -329,6 +335,10 @@ class Sidebar {
   bool run_show_corvex = false;   // the running section shows the program's own processes
   bool agents_by_space = false;   // the agents section groups by space, else by state
   bool pulls_by_space = false;    // the pull requests group by space, else by action
+  bool pulls_refreshing = false;  // an explicit pull-request refresh is under way
+  std::optional<std::string> pulls_refresh_error;  // why the last explicit refresh failed
+  // The agents section's order of the last render, as (agent id, state bucket) pairs.
+  std::vector<std::pair<std::string, std::uint8_t>> agents_order;
   std::uint8_t heavy_spin = 0;
   AgentIndex agent_index;
   SidebarHooks hooks;

@@ -72,6 +72,13 @@ std::vector<gui::AnyElement> segment_items(std::string_view row_id, const std::v
     seg.on_click([select, n](const gui::ClickEvent&, gui::Window& w, gui::App& cx) {
       if (*select) (*select)(n, w, cx);
     });
+    // A segment with a menu opens it on a right press, selected or not, "more" button or not.
+    if (item.on_menu) {
+      seg.on_mouse_down(gui::MouseButton::Right, [on_menu = item.on_menu](const gui::MouseDownEvent& e, gui::Window& w, gui::App& cx) {
+        w.stop_propagation();
+        on_menu(e.position, w, cx);
+      });
+    }
     out.push_back(std::move(seg));
   }
   return out;
