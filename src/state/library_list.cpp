@@ -6,11 +6,6 @@
 
 namespace library {
 
-const char* scope_label(LibraryScope scope) {
-  static const char* const kLabels[] = {"This agent", "This worktree", "This space", "This workspace"};
-  return kLabels[static_cast<std::size_t>(scope) & 3];
-}
-
 std::vector<LibraryGroup> group_by_kind(const std::vector<std::pair<std::string, std::string>>& kinds,
                                         const std::vector<api::LibraryItem>& items, api::AppMode mode) {
   std::vector<LibraryGroup> groups;

@@ -11,12 +11,9 @@
 
 #include "api/enums.h"
 #include "api/records/library.h"
+#include "state/library.h"  // the scopes and their labels
 
 namespace library {
-
-enum class LibraryScope : std::uint8_t { Agent = 0, Worktree = 1, Space = 2, Workspace = 3 };
-// "This agent", "This worktree", "This space", "This workspace".
-const char* scope_label(LibraryScope scope);
 
 struct LibraryGroup {
   std::string title;

@@ -6,11 +6,13 @@
 #include <string>
 #include <variant>
 
+#include "api/records/document.h"
 #include "api/records/issue.h"
 #include "api/records/space.h"
 #include "state/pages.h"
 #include "state/saved_page.h"
 #include "state/shell_prefs.h"
+#include "views/sidebar/running_target.h"
 
 namespace app {
 
@@ -75,6 +77,16 @@ struct NewDocumentFolder {};
 struct OpenConversation {
   std::string conversation;
 };
+// A document record another view changed on the hub, for the sidebar's document lists.
+struct DocumentChanged {
+  api::DocumentEntry entry;
+};
+// The sidebar reads its pull requests again now.
+struct RefreshPullRequests {};
+// A running item to stop, asked first where its kind asks.
+struct StopRunning {
+  sidebar::running::StopTarget item;
+};
 }  // namespace page_request
 
 using PageRequest =
@@ -83,7 +95,8 @@ using PageRequest =
                  page_request::ShowOnboarding, page_request::DocumentSaved, page_request::RefreshSidebar,
                  page_request::SwitchWorkspace, page_request::AddHost, page_request::CreateIssue,
                  page_request::IssueChanged, page_request::IssueViewChanged, page_request::StartAgent,
-                 page_request::OpenConversation, page_request::NewDocumentFolder>;
+                 page_request::OpenConversation, page_request::NewDocumentFolder, page_request::DocumentChanged,
+                 page_request::RefreshPullRequests, page_request::StopRunning>;
 
 // Whether a restored page's item still exists: 0 gone, 1 present, 2 could not tell.
 struct PageCheck {

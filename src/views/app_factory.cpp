@@ -12,7 +12,10 @@
 #include "views/icon_picker.h"
 #include "state/changes.h"
 #include "kit/text_editor.h"
+#include "views/sidebar/doc_rows.h"
 #include "views/sidebar/menu_create.h"
+#include "views/sidebar/pulls_section.h"
+#include "views/sidebar/running.h"
 #include "views/sidebar/queries.h"
 
 namespace app {
@@ -294,6 +297,14 @@ void CorvexApp::handle_page_request(const PageRequest& request, gui::Window& win
         } else if constexpr (std::is_same_v<R, page_request::OpenConversation>) {
           for (const auto& c : sidebar.read(cx).conversations)
             if (c.id == r.conversation) return reveal_location(c.space_id, std::nullopt, std::nullopt, c.id, window, cx);
+        } else if constexpr (std::is_same_v<R, page_request::DocumentChanged>) {
+          sidebar.update(cx, [&](sidebar::Sidebar& s, gui::Context<sidebar::Sidebar>& c) { sidebar::documents::replace_entry(s, r.entry, c); });
+        } else if constexpr (std::is_same_v<R, page_request::RefreshPullRequests>) {
+          sidebar.update(cx, [](sidebar::Sidebar& s, gui::Context<sidebar::Sidebar>& c) { sidebar::pulls::refresh_all(s, true, c); });
+        } else if constexpr (std::is_same_v<R, page_request::StopRunning>) {
+          sidebar.update(cx, [&](sidebar::Sidebar& s, gui::Context<sidebar::Sidebar>& c) {
+            sidebar::running::confirm_and_stop(s, r.item, window, c);
+          });
         }
       },
       request);

@@ -60,7 +60,7 @@ TEST(LibraryAgents, LabelsIdsAndOwners) {
   toggle_key(closed, "link");
   toggle_key(closed, "link");
   EXPECT_EQ(closed, (std::set<std::string>{"commit"}));
-  EXPECT_STREQ(scope_label(LibraryScope::Worktree), "This worktree");
+  EXPECT_EQ(scope_label(LibraryScope::Worktree), "This worktree");
 }
 
 }  // namespace

@@ -159,4 +159,62 @@ TEST_F(PageRequests, TheDialogsAPageAsksFor) {
   EXPECT_EQ(dialogs(), 0u);
 }
 
+// What a page changed reaches the sidebar's lists: a document record in place of its old one,
+// the pull requests read again, a running item stopped (asked first where its kind asks).
+TEST_F(PageRequests, TheSidebarsListsFollowWhatAPageChanged) {
+  open();
+  auto document = [&](const std::string& id) -> const api::DocumentEntry* {
+    for (const auto& wd : sidebar().documents)
+      for (const auto& d : wd.documents)
+        if (d.id == id) return &d;
+    return nullptr;
+  };
+  for (int i = 0; i < 100 && !document("d-setup"); ++i) {
+    settle();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(document("d-setup"));
+  api::DocumentEntry changed = *document("d-setup");
+  changed.title = "Setting up the web app, again";
+  send(app::page_request::DocumentChanged{changed});
+  EXPECT_EQ(document("d-setup")->title, "Setting up the web app, again");
+  // Another workspace's record, or one the list does not hold, changes nothing.
+  api::DocumentEntry elsewhere = changed;
+  elsewhere.workspace_id = "w-other";
+  elsewhere.title = "Elsewhere";
+  send(app::page_request::DocumentChanged{elsewhere});
+  api::DocumentEntry unknown = changed;
+  unknown.id = "d-unknown";
+  send(app::page_request::DocumentChanged{unknown});
+  EXPECT_EQ(document("d-setup")->title, "Setting up the web app, again");
+  EXPECT_FALSE(document("d-unknown"));
+
+  auto sent = [&](const std::string& start) {
+    for (const auto& r : requests())
+      if (r.starts_with(start)) return true;
+    return false;
+  };
+  clear_log();
+  send(app::page_request::RefreshPullRequests{});
+  for (int i = 0; i < 100 && !sent("POST /api/pull-requests/refresh"); ++i) {
+    settle();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(sent("POST /api/pull-requests/refresh"));
+
+  // A container's start asks nothing; a process's stop asks first.
+  send(app::page_request::StopRunning{sidebar::running::ContainerAction{"3f9a2c1d", "db", "start"}});
+  for (int i = 0; i < 100 && !requested("POST /api/running/containers/3f9a2c1d/start"); ++i) {
+    settle();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(requested("POST /api/running/containers/3f9a2c1d/start"));
+  EXPECT_EQ(dialogs(), 0u);
+  send(app::page_request::StopRunning{sidebar::running::ProcessStop{"vite --port 5173", 4242}});
+  EXPECT_EQ(dialogs(), 1u);
+  EXPECT_FALSE(requested("POST /api/running/processes/4242/stop"));
+  with([](app::CorvexApp&, gui::Window& w, gui::Context<app::CorvexApp>& c) { kit::close_dialog(w, c.app()); });
+  settle();
+}
+
 }  // namespace

@@ -204,6 +204,20 @@ void apply_tree_change(Sidebar& s, const std::string& dragged, const std::option
   cx.notify();
 }
 
+void replace_entry(Sidebar& s, const api::DocumentEntry& entry, gui::Context<Sidebar>& cx) {
+  for (auto* lists : {&s.documents, &s.other_workspace_documents})
+    for (auto& wd : *lists) {
+      if (wd.workspace_id != entry.workspace_id) continue;
+      for (auto& d : wd.documents)
+        if (d.id == entry.id) {
+          d = entry;
+          cx.notify();
+          return;
+        }
+      return;
+    }
+}
+
 }  // namespace documents
 
 }  // namespace sidebar

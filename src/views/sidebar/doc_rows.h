@@ -36,6 +36,10 @@ DropZone document_drop_zone(std::string row_id);
 void apply_tree_change(Sidebar& sidebar, const std::string& dragged, const std::optional<std::string>& target, DropPosition position,
                        gui::Window& window, gui::Context<Sidebar>& cx);
 
+// Puts `entry` in place of the document of its id in its workspace's list and redraws; nothing
+// when the sidebar holds no such list or document.
+void replace_entry(Sidebar& sidebar, const api::DocumentEntry& entry, gui::Context<Sidebar>& cx);
+
 }  // namespace documents
 
 }  // namespace sidebar

@@ -14,30 +14,10 @@
 #include "api/records/running.h"
 #include "state/running_tree.h"
 #include "views/menu.h"
+#include "views/sidebar/running_target.h"
 #include "views/sidebar/state.h"
 
 namespace sidebar::running {
-
-// ---- stops
-struct ProcessStop {
-  std::string label;
-  std::uint32_t pid = 0;
-  bool operator==(const ProcessStop&) const = default;
-};
-struct BuildStop {
-  std::string label;
-  std::uint32_t pid = 0;
-  std::uint32_t processes = 0;
-  bool queued = false;
-  bool operator==(const BuildStop&) const = default;
-};
-struct ContainerAction {
-  std::string id;
-  std::string name;
-  std::string action;  // "stop", "start" or "restart"
-  bool operator==(const ContainerAction&) const = default;
-};
-using StopTarget = std::variant<ProcessStop, BuildStop, ContainerAction>;
 
 // The question a stop asks first; none for a container's start or restart.
 std::optional<Confirmation> stop_confirmation(const StopTarget& target);
