@@ -7,6 +7,8 @@ bool shows_done(const CanvasCard& card) {
          *card.steps_done >= card.steps_total && !card.seen;
 }
 
+bool CanvasCard::operator==(const CanvasCard&) const = default;
+
 std::string_view file_name(const CanvasCard& card) { return card.detail ? std::string_view(*card.detail) : card.title; }
 
 }  // namespace canvas
