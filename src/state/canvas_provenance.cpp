@@ -61,6 +61,66 @@ bool same_creator(const std::optional<api::Creator>& a, const std::optional<api:
   return a->pane_id == b->pane_id;
 }
 
+std::vector<std::pair<bool, const CanvasCard*>> creator_links(const std::vector<const CanvasCard*>& cards,
+                                                              const std::vector<const CanvasCard*>& candidates) {
+  std::vector<std::pair<bool, const CanvasCard*>> out;
+  out.reserve(cards.size());
+  for (const CanvasCard* c : cards) {
+    const CanvasCard* found = nullptr;
+    if (c->created_by)
+      for (const CanvasCard* k : candidates)
+        if (k->kind != CardKind::Space && designates(*c->created_by, *k)) {
+          found = k;
+          break;
+        }
+    if (found && (found == c || found->key == c->key)) found = nullptr;
+    out.emplace_back(found != nullptr, found);
+  }
+  return out;
+}
+
+std::vector<std::optional<std::string>> creator_keys(const std::vector<const CanvasCard*>& cards,
+                                                     const std::vector<const CanvasCard*>& candidates) {
+  std::vector<std::optional<std::string>> out;
+  for (const auto& [found, card] : creator_links(cards, candidates)) out.push_back(found ? std::optional(card->key) : std::nullopt);
+  return out;
+}
+
+std::vector<std::pair<bool, std::size_t>> chain_depths(const std::vector<std::optional<std::size_t>>& links, std::size_t from,
+                                                       std::size_t to) {
+  std::vector<std::pair<bool, std::size_t>> out;
+  for (std::size_t i = from; i < to && i < links.size(); ++i) {
+    std::vector<bool> seen(links.size(), false);
+    seen[i] = true;
+    std::size_t depth = 0, at = i;
+    bool rooted = false;
+    while (true) {
+      if (!links[at] || *links[at] >= links.size()) {
+        rooted = true;
+        break;
+      }
+      at = *links[at];
+      if (seen[at]) break;
+      seen[at] = true;
+      ++depth;
+    }
+    out.emplace_back(rooted, depth);
+  }
+  return out;
+}
+
+std::vector<float> segment_distances(const canvas::Polyline& path, Pt point, std::optional<float> extra) {
+  std::vector<float> out;
+  for (std::size_t i = 1; i < path.size(); ++i) {
+    const Pt a = path[i - 1], b = path[i];
+    const float dx = b.x - a.x, dy = b.y - a.y, len = dx * dx + dy * dy;
+    const float t = len == 0 ? 0 : std::clamp(((point.x - a.x) * dx + (point.y - a.y) * dy) / len, 0.f, 1.f);
+    out.push_back(std::hypot(point.x - (a.x + t * dx), point.y - (a.y + t * dy)));
+  }
+  if (extra) out.push_back(*extra);
+  return out;
+}
+
 const PlacedCard* creator_of(const api::Creator& ref, const std::vector<PlacedCard>& cards) {
   for (const PlacedCard& p : cards)
     if (p.card->kind != CardKind::Space && designates(ref, *p.card)) return &p;
@@ -103,24 +163,13 @@ std::pair<std::vector<CanvasCard>, std::map<std::string, std::string>> creator_f
     for (std::size_t j = 0; j < n; ++j)
       if (const Candidate* c = lookup(items[j].created_by, cands); c && c->top != j) creator[j] = Link{c->card->key, c->top};
   }
+  std::vector<std::optional<std::size_t>> up(n);
+  for (std::size_t j = 0; j < n; ++j)
+    if (creator[j]) up[j] = creator[j]->top;
+  const auto depths = chain_depths(up, 0, n);
   std::vector<std::pair<std::size_t, std::size_t>> moving;  // (index, steps)
-  for (std::size_t j = 0; j < n; ++j) {
-    std::vector<bool> seen(n, false);
-    seen[j] = true;
-    std::size_t steps = 0, a = j;
-    bool rooted = false;
-    while (true) {
-      if (!creator[a]) {
-        rooted = true;
-        break;
-      }
-      a = creator[a]->top;
-      if (seen[a]) break;
-      seen[a] = true;
-      ++steps;
-    }
-    if (rooted && steps > 0) moving.push_back({j, steps});
-  }
+  for (std::size_t j = 0; j < n; ++j)
+    if (depths[j].first && depths[j].second > 0) moving.push_back({j, depths[j].second});
   std::stable_sort(moving.begin(), moving.end(), [](const auto& x, const auto& y) { return x.second > y.second; });
   std::vector<std::optional<CanvasCard>> slots(n);
   for (std::size_t i = 0; i < n; ++i) slots[i] = std::move(items[i]);

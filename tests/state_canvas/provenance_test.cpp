@@ -105,3 +105,36 @@ TEST(CanvasProvenance, LinksBetweenIslandsAndNotWithinOne) {
   for (const auto& s : bottom[0].path) lowest = std::max(lowest, std::max(s.p1.y, s.p2.y));
   EXPECT_EQ(lowest, 232 + 28);
 }
+
+TEST(CanvasProvenance, CreatorKeysChainsAndSegments) {
+  CanvasCard spc = space("s");
+  spc.conversation_id = "cx";  // a space card is never a creator, whatever it holds
+  CanvasCard with = agent("a", "cx");
+  CanvasCard twin = agent("t", "cx");
+  CanvasCard bare = agent("b", std::nullopt);
+  CanvasCard conv_pane = agent("c", "cc");
+  conv_pane.pane_id = "pb";
+  CanvasCard by_missing = space("m", {}, api::Creator{"gone", std::nullopt, std::string("pb"), std::nullopt});
+  CanvasCard by_shell = space("n", {}, by_pane("pb"));
+  CanvasCard from_conv = space("o", {}, by_conv("cx"));
+  CanvasCard self = agent("self", "cs", by_conv("cs"));
+  const std::vector<const CanvasCard*> cands{&spc, &with, &twin, &conv_pane, &bare, &self};
+  auto keys = creator_keys({&by_missing, &by_shell, &from_conv, &self}, cands);
+  EXPECT_EQ(keys[0], std::nullopt);  // a named conversation that no card shows: no fall-back to the pane
+  EXPECT_EQ(keys[1], "tab:b");       // the pane's card without a conversation
+  EXPECT_EQ(keys[2], "tab:a");       // the first of two with that conversation
+  EXPECT_EQ(keys[3], std::nullopt);  // its own creator
+  EXPECT_FALSE(creator_links({&self}, cands)[0].first);
+
+  using L = std::vector<std::optional<std::size_t>>;
+  using D = std::vector<std::pair<bool, std::size_t>>;
+  EXPECT_EQ(chain_depths(L{std::nullopt, 0, 1}, 0, 3), (D{{true, 0}, {true, 1}, {true, 2}}));
+  EXPECT_EQ(chain_depths(L{1, 0}, 0, 2), (D{{false, 1}, {false, 1}}));
+
+  auto d = segment_distances({{0, 0}, {0, 0}, {10, 0}}, {3, 4}, 2.f);
+  ASSERT_EQ(d.size(), 3u);
+  EXPECT_FLOAT_EQ(d[0], 5);  // a zero-length segment measures to its start
+  EXPECT_FLOAT_EQ(d[1], 4);
+  EXPECT_FLOAT_EQ(d[2], 2);
+  EXPECT_TRUE(segment_distances({{1, 1}}, {0, 0}, std::nullopt).empty());
+}

@@ -172,6 +172,14 @@ TEST(CanvasCardMenu, EntriesByCard) {
   EXPECT_EQ(menu_of("canvas-card-tab:c"), (std::vector<std::string>{"Open tab", "---", "Archive"}));
 }
 
+TEST(CanvasCard, PrunePreviews) {
+  std::map<std::string, int> previews{{"canvas:agent:a", 1}, {"canvas:agent:b", 2}, {"canvas:shell:c", 3}};
+  canvas::prune_previews(previews, std::set<std::string>{"canvas:agent:a", "canvas:shell:c"});
+  EXPECT_EQ(previews, (std::map<std::string, int>{{"canvas:agent:a", 1}, {"canvas:shell:c", 3}}));
+  canvas::prune_previews(previews, std::set<std::string>{});
+  EXPECT_TRUE(previews.empty());
+}
+
 TEST(CanvasPaint, DotsAndFlights) {
   EXPECT_FLOAT_EQ(canvas::first_dot(0), -10);
   EXPECT_FLOAT_EQ(canvas::first_dot(25), -5);

@@ -289,10 +289,7 @@ struct CanvasRender {
         if (auto target = preview_target(*pc.card, me.conversations_)) visible_previews.insert(target->key());
       cards.push_back(render_card(me, pc, label, w, cx));
     }
-    for (auto it = me.previews_.begin(); it != me.previews_.end();) {
-      if (visible_previews.contains(it->first)) ++it;
-      else it = me.previews_.erase(it);
-    }
+    prune_previews(me.previews_, visible_previews);
 
     // Flights.
     const gui::Instant now = cx.app().now();

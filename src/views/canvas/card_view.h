@@ -35,6 +35,15 @@ float preview_font_px(float zoom);
 
 std::vector<gui::BoxShadow> small_shadow();
 
+// Drops every preview whose key was not drawn in this pass (all of them when none was).
+template <class Map, class Keys>
+void prune_previews(Map& previews, const Keys& drawn) {
+  for (auto it = previews.begin(); it != previews.end();) {
+    if (drawn.contains(it->first)) ++it;
+    else it = previews.erase(it);
+  }
+}
+
 gui::AnyElement render_card(AgentCanvas& canvas, const PlacedCard& card, const std::optional<std::string>& space_label, gui::Window& w,
                             gui::Context<AgentCanvas>& cx);
 
