@@ -6,7 +6,10 @@
 
 namespace agent_tree {
 
-bool AgentTreeNode::operator==(const AgentTreeNode&) const = default;
+// Written out: clang 14 cannot default the comparison of a type that holds a list of itself.
+bool AgentTreeNode::operator==(const AgentTreeNode& o) const {
+  return kind == o.kind && index == o.index && label == o.label && space_id == o.space_id && children == o.children;
+}
 
 namespace {
 std::vector<AgentTreeNode> nest(const std::vector<agent_order::AgentOrderRow>& rows, std::size_t& at, std::size_t level) {
