@@ -275,3 +275,56 @@ TEST(CanvasView, CollapsingKeepsTheCardStillOnScreen) {
   EXPECT_NEAR(after.origin.y.value, before.origin.y.value, 0.01);
   EXPECT_EQ(canvas_prefs::load(b.prefs()).collapsed.at("space.s-web"), (std::vector<std::string>{"tab:g"}));
 }
+
+TEST(CanvasView, RevealOpensFoldedAncestorsAndCentresTheCard) {
+  Bench b;
+  CanvasCard group = agent("g", CardState::Idle);
+  group.pane_id.reset();
+  CanvasCard pane = agent("p", CardState::Blocked);
+  pane.kind = CardKind::Pane;
+  pane.key = "pane:p";
+  group.children = {pane};
+  b.show({space({group})});
+  b.w->simulate_click("canvas-fold-tab:g");
+  b.redraw();
+  ASSERT_FALSE(b.shown("canvas-card-pane:p"));
+  b.act([](AgentCanvas& c, gui::Window&, gui::Context<AgentCanvas>& cx) {
+    c.reveal("pane:p", cx);
+    return 0;
+  });
+  EXPECT_EQ(b.state().selected, "pane:p");
+  const auto card = b.bounds("canvas-card-pane:p");
+  const auto& vp = b.state().viewport();
+  EXPECT_NEAR(card.origin.x.value + card.size.width.value / 2, vp.origin.x.value + vp.size.width.value / 2, 0.5);
+  EXPECT_NEAR(card.origin.y.value + card.size.height.value / 2, vp.origin.y.value + vp.size.height.value / 2, 0.5);
+  EXPECT_FALSE(canvas_prefs::load(b.prefs()).collapsed.contains("space.s-web"));
+}
+
+TEST(CanvasView, FreePlacesAreKeptForEachMode) {
+  Bench b;
+  b.show({space({agent("a", CardState::Idle), agent("b", CardState::Idle)})});
+  const auto simple_place = b.bounds("canvas-card-tab:a");
+  b.act([](AgentCanvas& c, gui::Window&, gui::Context<AgentCanvas>& cx) {
+    c.set_expert(true, cx);
+    c.set_tool(true, cx);
+    c.set_view({100, 200}, 0.25f);
+    cx.notify();
+    return 0;
+  });
+  const auto before = b.bounds("canvas-card-tab:a");
+  const gui::Point<gui::Pixels> at{before.origin.x + gui::px(10), before.origin.y + gui::px(4)};
+  b.w->simulate_mouse_down(at);
+  b.w->simulate_mouse_move({at.x + gui::px(50), at.y}, gui::MouseButton::Left);
+  b.w->simulate_mouse_up({at.x + gui::px(50), at.y});
+  b.redraw();
+  const auto stored = canvas_prefs::load(b.prefs()).positions.at("space.s-web");
+  EXPECT_TRUE(stored.contains("expert"));
+  EXPECT_FALSE(stored.contains("simple"));
+  // Back in simple mode (still the free layout) nothing was moved by the expert placement.
+  b.act([](AgentCanvas& c, gui::Window&, gui::Context<AgentCanvas>& cx) {
+    c.set_expert(false, cx);
+    return 0;
+  });
+  EXPECT_EQ(b.state().layout(), canvas::CanvasLayoutKind::Free);
+  EXPECT_NEAR(b.bounds("canvas-card-tab:a").origin.x.value, simple_place.origin.x.value, 0.5);
+}
