@@ -1,48 +1,18 @@
 #include "state/canvas_spaces.h"
 
-#include <fstream>
-#include <sstream>
-
-#include "json/json.h"
-#include "state/shell_prefs.h"
-#include "state/state_files.h"
+#include "state/canvas_prefs.h"
 
 namespace canvas_spaces {
 
-namespace {
-std::optional<json::Value> read(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::stringstream text;
-  text << in.rdbuf();
-  auto value = json::parse(text.str());
-  if (!value || !value->is_object()) return std::nullopt;
-  return std::move(*value);
-}
-}  // namespace
+std::filesystem::path file_path() { return canvas_prefs::path(); }
 
-std::filesystem::path file_path() { return state::pref_path("canvas.json"); }
-
-std::set<std::string> load(const std::filesystem::path& path) {
-  std::set<std::string> out;
-  auto value = read(path);
-  if (!value) return out;
-  if (const json::Value* list = value->find("canvas_spaces"); list && list->is_array())
-    for (const json::Value& id : list->as_array())
-      if (id.is_string()) out.insert(id.as_string());
-  return out;
-}
+std::set<std::string> load(const std::filesystem::path& path) { return canvas_prefs::load(path).canvas_spaces; }
 
 bool set_space_open(const std::filesystem::path& path, const std::string& space, bool open) {
-  std::optional<json::Value> value = read(path);
-  std::set<std::string> spaces = load(path);
-  bool changed = open ? spaces.insert(space).second : spaces.erase(space) > 0;
-  if (!changed) return true;
-  json::Value object = value ? std::move(*value) : json::Value::object();
-  json::Value list = json::Value::array();
-  for (const std::string& id : spaces) list.push(json::Value(id));
-  object.set("canvas_spaces", std::move(list));
-  return state::write_file_atomic(path, json::to_pretty(object)).ok();
+  // Through the canvas settings' own read-modify-write, so that a layout saved at the same time
+  // is not lost.
+  canvas_prefs::set_canvas_space(path, space, open);
+  return true;
 }
 
 }  // namespace canvas_spaces

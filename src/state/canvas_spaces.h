@@ -1,7 +1,7 @@
 #pragma once
 // The spaces shown as their agent canvas, kept under "canvas_spaces" in canvas.json of the state
 // folder. The root asks it whether a space opens as its canvas; the workbench's canvas switch
-// records the choice. Other keys of the file belong to the canvas and are kept as they are.
+// records the choice. The file is the canvas settings' (`canvas_prefs`).
 #include <filesystem>
 #include <set>
 #include <string>
@@ -12,7 +12,7 @@ std::filesystem::path file_path();
 // The listed space ids; none for a missing or unreadable file.
 std::set<std::string> load(const std::filesystem::path& path);
 // Adds or removes the space and writes the file when the set changed (blocking: run it off the
-// main thread). False when the file could not be written.
+// main thread). A write that fails leaves the file as it was.
 bool set_space_open(const std::filesystem::path& path, const std::string& space, bool open);
 
 }  // namespace canvas_spaces

@@ -9,6 +9,7 @@
 #include "state/changes.h"
 #include "state/shell_prefs.h"
 #include "views/app.h"
+#include "views/canvas/workbench_canvas.h"
 #include "views/chat_view.h"
 #include "views/context_panel/app_link.h"
 #include "views/dialogs/dialogs.h"
@@ -166,7 +167,9 @@ void CorvexApp::open_workbench(const std::string& space, std::optional<std::stri
     app->background_spawn([path, id, open] { (void)canvas_spaces::set_space_open(path, id, open); }).detach();
   };
   options.services.context_panel = context_panel::workbench_hooks(context_panels);
+  auto canvas_view = canvas::WorkbenchCanvas::install(options.services.canvas, options.api, *summary, cx.app());
   auto view = Workbench::make(cx.app(), std::move(options));
+  canvas_view->attach(view);
   gui::Subscription events = cx.subscribe(view, [](CorvexApp& me, gui::Entity<Workbench>&,
                                                    const views::workbench::WorkbenchEvent& e, gui::Context<CorvexApp>& c) {
     if (gui::Window* w = c.app().window(me.window_id)) me.on_workbench_event(e, *w, c);

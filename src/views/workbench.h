@@ -91,6 +91,8 @@ struct CanvasHooks {
   std::function<void(const std::vector<api::TabSummary>&, const std::vector<api::ConversationSummary>&,
                      const std::vector<api::ShellAgent>&)>
       sync;
+  // The canvas's view, drawn in place of the pane grid; none before it was made.
+  std::function<std::optional<gui::AnyElement>(gui::Window&, gui::App&)> element;
 };
 
 namespace canvas_event {

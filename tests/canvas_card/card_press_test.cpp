@@ -137,7 +137,9 @@ TEST(CardPress, SelectsTheCardAndFocusesTheCanvas) {
 TEST(CardPress, ResizeGripRecordsTheResizeOnly) {
   Scene s;
   auto at = s.f->w->center_of("canvas-resize-tab:t1");
-  s.press("canvas-resize-tab:t1");
+  // Held: the release ends the resize (the canvas's pointer handling).
+  s.f->w->simulate_mouse_down(at);
+  s.f->redraw();
   const auto& r = s.state().resizing;
   ASSERT_TRUE(r);
   EXPECT_EQ(r->key, "tab:t1");

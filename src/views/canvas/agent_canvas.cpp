@@ -1,7 +1,9 @@
 #include "views/canvas/agent_canvas.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <functional>
 
 #include "gui/lists.h"
 #include "views/menu.h"
@@ -9,21 +11,468 @@
 
 namespace canvas {
 
+namespace {
+
+constexpr float kTopBar = 44;
+
+void for_each(std::vector<CanvasCard>& cards, const std::function<void(CanvasCard&)>& f) {
+  for (CanvasCard& c : cards) {
+    f(c);
+    for_each(c.children, f);
+  }
+}
+
+// The cards that contain `key`, outermost first; empty when the key is a top card or unknown.
+bool ancestors_of(const std::vector<CanvasCard>& cards, std::string_view key, std::vector<std::string>& path) {
+  for (const CanvasCard& c : cards) {
+    if (c.key == key) return true;
+    path.push_back(c.key);
+    if (ancestors_of(c.children, key, path)) return true;
+    path.pop_back();
+  }
+  return false;
+}
+
+const PlacedCard* placed(const CanvasLayout& l, std::string_view key) {
+  for (const PlacedCard& p : l.cards)
+    if (p.card->key == key) return &p;
+  return nullptr;
+}
+
+}  // namespace
+
 AgentCanvas::AgentCanvas(gui::Context<AgentCanvas>&) {}
 
-void AgentCanvas::press_card(std::string_view key, const gui::MouseDownEvent&, float, float, gui::Window& w,
+AgentCanvas::AgentCanvas(gui::Context<AgentCanvas>&, Options options)
+    : api_(std::move(options.api)), key_(std::move(options.key)), title_(std::move(options.title)), prefs_path_(std::move(options.prefs_path)) {
+  load_scope();
+}
+
+gui::Entity<AgentCanvas> AgentCanvas::make(gui::App& app, Options options) {
+  return app.new_entity<AgentCanvas>([&](gui::Context<AgentCanvas>& cx) { return AgentCanvas(cx, std::move(options)); });
+}
+
+void AgentCanvas::load_scope() {
+  if (prefs_path_.empty()) return;
+  const canvas_prefs::CanvasPrefs prefs = canvas_prefs::load(prefs_path_);
+  expert_ = prefs.expert;
+  scope_ = canvas_prefs::scope(prefs, key_);
+  replaced();
+}
+
+void AgentCanvas::retarget(std::string key, std::string title, gui::Context<AgentCanvas>& cx) {
+  if (key == key_ && title == title_) return;
+  key_ = std::move(key);
+  title_ = std::move(title);
+  load_scope();
+  fitted_ = false;
+  loaded_ = false;
+  selected.reset();
+  dragging_.reset();
+  resizing.reset();
+  cx.notify();
+}
+
+// ---- data
+
+void AgentCanvas::set_items(std::vector<CanvasCard> items, std::vector<api::ConversationSummary> conversations,
+                            std::vector<api::ShellAgent> agents, gui::Context<AgentCanvas>& cx) {
+  items = canvas_provenance::order_by_creator(std::move(items));
+  const bool changed = !loaded_ || items != items_ || conversations.size() != conversations_.size() ||
+                       agents.size() != shell_agents_.size();
+  loaded_ = true;
+  items_ = std::move(items);
+  replaced();  // the placement points into the items
+  conversations_ = std::move(conversations);
+  shell_agents_ = std::move(agents);
+  if (!changed) return;
+  if (!fitted_) fit_to_window(cx);
+  cx.notify();
+}
+
+void AgentCanvas::sync_tabs(const CanvasSource& source, std::vector<api::TabSummary> tabs,
+                            std::vector<api::ConversationSummary> conversations, std::vector<api::ShellAgent> agents,
+                            gui::Context<AgentCanvas>& cx) {
+  std::vector<CanvasCard> items;
+  items.push_back(sync_with_tabs(source, tabs, conversations));
+  tabs_ = std::move(tabs);
+  set_items(std::move(items), std::move(conversations), std::move(agents), cx);
+}
+
+// ---- layout
+
+const AgentCanvas::Placement& AgentCanvas::placement() const {
+  const float aspect = target_aspect(viewport_->size.width.value, viewport_->size.height.value);
+  if (placement_ && placement_->generation == generation_ && placement_->aspect == aspect) return *placement_;
+  Placement p;
+  p.generation = generation_;
+  p.aspect = aspect;
+  LayoutInput in{&items_, expert_, &scope_.collapsed, &scope_.sizes, aspect};
+  switch (scope_.layout) {
+    case CanvasLayoutKind::Columns: p.layout = columns_layout(in); break;
+    case CanvasLayoutKind::Tree: {
+      auto [roots, creators] = canvas_provenance::creator_forest(items_);
+      auto forest = std::make_shared<const std::vector<CanvasCard>>(std::move(roots));
+      LayoutInput tin = in;
+      tin.top = forest.get();
+      p.layout = tree_layout(tin, creators);
+      p.layout.owned = forest;
+      break;
+    }
+    case CanvasLayoutKind::Grid:
+    case CanvasLayoutKind::Free: p.layout = grid_layout(in); break;
+  }
+  const std::vector<CanvasCard>& forest = p.layout.owned ? *p.layout.owned : items_;
+  p.parents = parent_keys(forest);
+  p.present = present_keys(forest);
+  placement_ = std::move(p);
+  return *placement_;
+}
+
+const CanvasLayout& AgentCanvas::place_cards() const { return placement().layout; }
+
+ComputedLayout AgentCanvas::compute_layout() const {
+  ComputedLayout out;
+  const Placement& placed_cards = placement();
+  const CanvasLayout& raw = placed_cards.layout;
+  const ParentMap& parents = placed_cards.parents;
+  PositionMap overrides;
+  if (scope_.layout == CanvasLayoutKind::Free)
+    if (auto it = scope_.positions.find(mode_name()); it != scope_.positions.end()) overrides = it->second;
+  if (dragging_ && dragging_->moved) {
+    if (scope_.layout != CanvasLayoutKind::Free) {
+      overrides.clear();
+      for (const PlacedCard& p : raw.cards) overrides[p.card->key] = {p.x, p.y};
+    }
+    overrides = drag_positions(&overrides, dragging_->key, placed_cards.present, parents, dragging_->start, dragging_->offset);
+  }
+  if (scope_.layout == CanvasLayoutKind::Grid || scope_.layout == CanvasLayoutKind::Free)
+    for (const RowBand& band : raw.bands)
+      for (const std::string& k : band.keys) out.islands.push_back({k});
+  out.scene = scene(raw, parents, overrides);
+  return out;
+}
+
+void AgentCanvas::fit_to_window(gui::Context<AgentCanvas>& cx) {
+  const float W = viewport_->size.width.value, H = viewport_->size.height.value;
+  const ComputedLayout computed = compute_layout();
+  float x0 = computed.scene.origin.x, y0 = computed.scene.origin.y;
+  float cw = computed.scene.size.x, ch = computed.scene.size.y;
+  if (W <= 0 || cw <= 0) return;
+  if ((scope_.layout == CanvasLayoutKind::Grid || scope_.layout == CanvasLayoutKind::Free) &&
+      !canvas_provenance::links(items_, computed.scene.cards, computed.islands).empty()) {
+    x0 -= 12;
+    cw += 12;
+    ch += 36;
+  }
+  const float h = std::max(H - kTopBar, 0.f);
+  float z = 1;
+  if (!expert_) {
+    const float a = (W - 96) / std::max(cw, 1.f), b = (h - 96) / std::max(ch, 1.f);
+    z = std::isnan(a) ? b : std::isnan(b) ? a : std::min(a, b);
+    z = std::clamp(z, 0.1f, 1.f);
+  }
+  const float fx = W - cw * z, fy = h - ch * z;
+  pan_ = {(fx >= 96 ? fx / 2 : 48) - x0 * z, (fy >= 96 ? fy / 2 + kTopBar : 92) - y0 * z};
+  zoom_ = z;
+  fitted_ = true;
+  cx.notify();
+}
+
+void AgentCanvas::reset_layout(gui::Context<AgentCanvas>& cx) {
+  scope_.positions.erase(mode_name());
+  scope_.layout = CanvasLayoutKind::Grid;
+  replaced();
+  save_prefs(cx);
+  fit_to_window(cx);
+}
+
+void AgentCanvas::toggle_collapsed(const std::string& key, gui::Context<AgentCanvas>& cx) {
+  std::optional<Pt> before;
+  {
+    const ComputedLayout l = compute_layout();
+    if (const PlacedCard* p = placed(l.scene, key)) before = Pt{p->x, p->y};
+  }
+  if (!scope_.collapsed.erase(key)) scope_.collapsed.insert(key);
+  replaced();
+  save_prefs(cx);
+  if (before) {
+    const ComputedLayout l = compute_layout();
+    if (const PlacedCard* p = placed(l.scene, key)) {
+      pan_.x -= zoom_ * (p->x - before->x);
+      pan_.y -= zoom_ * (p->y - before->y);
+    }
+  }
+  cx.notify();
+}
+
+void AgentCanvas::set_layout(CanvasLayoutKind layout, gui::Context<AgentCanvas>& cx) {
+  if (scope_.layout == layout) return;
+  scope_.layout = layout;
+  replaced();
+  save_prefs(cx);
+  fit_to_window(cx);
+}
+
+void AgentCanvas::set_expert(bool expert, gui::Context<AgentCanvas>& cx) {
+  if (expert_ == expert) return;
+  expert_ = expert;
+  replaced();
+  save_prefs(cx);
+  fit_to_window(cx);
+}
+
+void AgentCanvas::set_tool(bool select, gui::Context<AgentCanvas>& cx) {
+  if (select_tool_ == select) return;
+  select_tool_ = select;
+  cx.notify();
+}
+
+void AgentCanvas::save_prefs(gui::Context<AgentCanvas>& cx) {
+  if (prefs_path_.empty()) return;
+  // Read-modify-write off the main thread: only this canvas's entries and the expert flag change.
+  auto task = cx.app().background_spawn([path = prefs_path_, key = key_, scope = scope_, expert = expert_] {
+    canvas_prefs::update(path, [&](canvas_prefs::CanvasPrefs& p) { canvas_prefs::set_scope(p, key, scope, expert); });
+  });
+  task.detach();
+}
+
+// ---- cards
+
+void AgentCanvas::press_card(std::string_view key, const gui::MouseDownEvent& event, float card_x, float card_y, gui::Window& w,
                              gui::Context<AgentCanvas>& cx) {
   if (focus_ && !focus_->is_focused(w)) focus_->focus(w);
-  // Panning with the space bar held and moving the card belong to the canvas's pointer handling.
-  selected = std::string(key);
+  if (space_held_) {
+    panning_ = true;
+    pan_pointer_ = event.position;
+    pan_start_ = pan_;
+  } else if (select_tool_ && (scope_.layout == CanvasLayoutKind::Grid || scope_.layout == CanvasLayoutKind::Free)) {
+    dragging_ = CardDrag{std::string(key), {card_x, card_y}, event.position, {}, false};
+  }
+  if (selected != key) selected = std::string(key);
+  mark_seen(key, cx);
+  cx.notify();
+}
+
+void AgentCanvas::drop_card(gui::Context<AgentCanvas>& cx) {
+  if (!dragging_) return;
+  const CardDrag drag = std::move(*dragging_);
+  dragging_.reset();
+  if (!drag.moved) return;
+  const Placement& placed_cards = placement();
+  const CanvasLayout& raw = placed_cards.layout;
+  PositionMap base;
+  if (scope_.layout == CanvasLayoutKind::Free) {
+    if (auto it = scope_.positions.find(mode_name()); it != scope_.positions.end()) base = it->second;
+  } else {
+    for (const PlacedCard& p : raw.cards) base[p.card->key] = {p.x, p.y};
+  }
+  scope_.positions[mode_name()] = drag_positions(&base, drag.key, placed_cards.present, placed_cards.parents, drag.start, drag.offset);
+  scope_.layout = CanvasLayoutKind::Free;
+  replaced();
+  save_prefs(cx);
+  cx.notify();
+}
+
+void AgentCanvas::open_card(const CanvasCard& card, gui::Context<AgentCanvas>& cx) {
+  event::Open open{card.space_id, std::nullopt, std::nullopt, std::nullopt};
+  if (card.kind != CardKind::Space) {
+    open.tab = card.tab_id;
+    open.pane = card.pane_id;
+    open.conversation = card.conversation_id;
+  }
+  cx.emit(CanvasEvent{std::move(open)});
+}
+
+void AgentCanvas::mark_seen(std::string_view key, gui::Context<AgentCanvas>& cx) {
+  const CanvasCard* card = find_card(items_, key);
+  if (!card || !card->conversation_id || card->state != CardState::Idle || card->waiting || !card->steps_done ||
+      *card->steps_done < card->steps_total || card->seen)
+    return;
+  const std::string id = *card->conversation_id;
+  for_each(items_, [&](CanvasCard& c) {
+    if (c.conversation_id == id) c.seen = true;
+  });
+  for (auto& c : conversations_)
+    if (c.id == id) c.seen = true;
+  if (api_) {
+    auto task = cx.app().background_spawn([client = *api_, id] { (void)client.post_conversation_seen(id); });
+    task.detach();
+  }
   cx.notify();
 }
 
 void AgentCanvas::reveal(std::string_view key, gui::Context<AgentCanvas>& cx) {
-  // Scrolling the card into view belongs to the canvas's layout.
+  std::vector<std::string> path;
+  if (ancestors_of(items_, key, path)) {
+    bool expanded = false;
+    for (const std::string& k : path) expanded |= scope_.collapsed.erase(k) > 0;
+    if (expanded) {
+      replaced();
+      save_prefs(cx);
+    }
+  }
+  const ComputedLayout l = compute_layout();
+  if (const PlacedCard* p = placed(l.scene, key)) {
+    pan_.x = 0.5f * viewport_->size.width.value - zoom_ * (p->x + 0.5f * p->w);
+    pan_.y = 0.5f * viewport_->size.height.value - zoom_ * (p->y + 0.5f * p->h);
+  }
   selected = std::string(key);
+  mark_seen(key, cx);
   cx.notify();
 }
+
+void AgentCanvas::add_flight(std::string_view from, std::string_view to, gui::Context<AgentCanvas>& cx) {
+  const ComputedLayout l = compute_layout();
+  const PlacedCard* a = placed(l.scene, from);
+  const PlacedCard* b = placed(l.scene, to);
+  if (!a || !b) return;
+  const Pt pa{a->x + a->w / 2, a->y + a->h}, pb{b->x + b->w / 2, b->y + b->h};
+  const float d = 0.12f * std::fabs(pb.x - pa.x) + 48;
+  flights_.push_back({pa, {pa.x, pa.y + d}, {pb.x, pb.y + d}, pb, cx.app().now()});
+  cx.notify();
+}
+
+// ---- pointer, wheel and keys
+
+void AgentCanvas::on_key_down(const gui::KeyDownEvent& e, gui::Window& w, gui::Context<AgentCanvas>& cx) {
+  const gui::Modifiers& m = e.keystroke.modifiers;
+  if (m.control || m.alt || m.platform) return;
+  const std::string& key = e.keystroke.key;
+  if (key == "space") {
+    if (space_held_) return;
+    space_held_ = true;
+    cx.notify();
+    w.stop_propagation();
+  } else if (key == "v" || key == "h") {
+    set_tool(key == "v", cx);
+    w.stop_propagation();
+  }
+}
+
+void AgentCanvas::on_key_up(const gui::KeyUpEvent& e, gui::Window&, gui::Context<AgentCanvas>& cx) {
+  if (e.keystroke.key == "space" && space_held_) {
+    space_held_ = false;
+    cx.notify();
+  }
+}
+
+void AgentCanvas::on_left_mouse_down(const gui::MouseDownEvent& e, gui::Window& w, gui::Context<AgentCanvas>& cx) {
+  if (focus_ && w.is_active() && !focus_->is_focused(w)) focus_->focus(w);
+  bool changed = false;
+  if (!select_tool_ || space_held_) {
+    panning_ = true;
+    pan_pointer_ = e.position;
+    pan_start_ = pan_;
+    changed = true;
+  }
+  if (selected) {
+    selected.reset();
+    changed = true;
+  }
+  if (changed) cx.notify();
+}
+
+void AgentCanvas::on_middle_mouse_down(const gui::MouseDownEvent& e, gui::Window& w, gui::Context<AgentCanvas>& cx) {
+  if (focus_ && !focus_->is_focused(w)) focus_->focus(w);
+  panning_ = true;
+  pan_pointer_ = e.position;
+  pan_start_ = pan_;
+  cx.notify();
+}
+
+void AgentCanvas::on_mouse_move(const gui::MouseMoveEvent& e, gui::Window&, gui::Context<AgentCanvas>& cx) {
+  const bool left = e.pressed_button == gui::MouseButton::Left;
+  const bool middle = e.pressed_button == gui::MouseButton::Middle;
+  if (resizing) {
+    if (!left) {
+      resizing.reset();
+      save_prefs(cx);
+      return;
+    }
+    const float tx = (e.position.x.value - resizing->pointer.x.value) / zoom_;
+    const float ty = (e.position.y.value - resizing->pointer.y.value) / zoom_;
+    const std::pair<float, float> size{std::round(std::max(resizing->width + tx, 380.f)), std::round(std::max(resizing->height + ty, 220.f))};
+    const std::vector<std::string> keys = e.modifiers.alt ? std::vector<std::string>{resizing->key} : sibling_keys(items_, resizing->key);
+    for (const std::string& k : keys) scope_.sizes[k] = size;
+    replaced();
+    cx.notify();
+    return;
+  }
+  if (dragging_) {
+    if (!left) {
+      drop_card(cx);
+      return;
+    }
+    const float dx = e.position.x.value - dragging_->pointer.x.value, dy = e.position.y.value - dragging_->pointer.y.value;
+    if (!dragging_->moved && std::hypot(dx, dy) < 3) return;
+    dragging_->moved = true;
+    dragging_->offset = {dx / zoom_, dy / zoom_};
+    cx.notify();
+    return;
+  }
+  if (panning_) {
+    if (!left && !middle) {
+      panning_ = false;
+      return;
+    }
+    pan_ = {pan_start_.x + (e.position.x.value - pan_pointer_.x.value), pan_start_.y + (e.position.y.value - pan_pointer_.y.value)};
+    cx.notify();
+    return;
+  }
+  const Pt p{(e.position.x.value - viewport_->origin.x.value - pan_.x) / zoom_, (e.position.y.value - viewport_->origin.y.value - pan_.y) / zoom_};
+  std::optional<std::string> nearest;
+  float best = 6;
+  for (const auto& link : links_) {
+    const float d = canvas_provenance::distance_to_link(link.path, p);
+    if (d <= best && (!nearest || d < best)) {
+      best = d;
+      nearest = link.id;
+    }
+  }
+  if (nearest != hovered_link_) {
+    hovered_link_ = nearest;
+    cx.notify();
+  }
+}
+
+void AgentCanvas::on_mouse_up(gui::MouseButton button, gui::Context<AgentCanvas>& cx) {
+  if (button == gui::MouseButton::Middle) {
+    panning_ = false;
+    return;
+  }
+  if (button != gui::MouseButton::Left) return;
+  panning_ = false;
+  if (resizing) {
+    resizing.reset();
+    save_prefs(cx);
+  }
+  drop_card(cx);
+}
+
+void AgentCanvas::on_scroll_wheel(const gui::ScrollWheelEvent& e, gui::Window&, gui::Context<AgentCanvas>& cx) {
+  const bool lines = e.delta.kind == gui::ScrollDelta::Kind::Lines;
+  if (!e.modifiers.control && !e.modifiers.platform) {
+    pan_.x += lines ? e.delta.lines.x * 50 : e.delta.pixels.x.value;
+    pan_.y += lines ? e.delta.lines.y * 50 : e.delta.pixels.y.value;
+  } else {
+    const float dy = lines ? e.delta.lines.y : e.delta.pixels.y.value;
+    const float factor = std::exp2(dy * (lines ? 0.2f : 0.002f));
+    const float next = std::min(std::max(zoom_ * factor, 0.1f), 3.f);
+    const float qx = e.position.x.value - viewport_->origin.x.value, qy = e.position.y.value - viewport_->origin.y.value;
+    pan_ = {qx - (next / zoom_) * (qx - pan_.x), qy - (next / zoom_) * (qy - pan_.y)};
+    zoom_ = next;
+  }
+  cx.notify();
+}
+
+void AgentCanvas::on_hover_change(bool hovered, gui::Context<AgentCanvas>& cx) {
+  if (hovered || !hovered_link_) return;
+  hovered_link_.reset();
+  cx.notify();
+}
+
+// ---- the popup menu slot
 
 void AgentCanvas::place_menu(gui::Entity<kit::PopupMenu> menu, gui::Point<gui::Pixels> at, gui::Window& w,
                              gui::Context<AgentCanvas>& cx) {
@@ -54,16 +503,6 @@ bool AgentCanvas::take_repeat_click(gui::Point<gui::Pixels> at, gui::App& cx) {
   if (!near || !soon) return false;
   last_dismissal_.reset();
   return true;
-}
-
-gui::AnyElement AgentCanvas::render(gui::Window&, gui::Context<AgentCanvas>& cx) {
-  if (!focus_) focus_ = cx.app().focus_handle();
-  auto root = gui::div().id("agent-canvas").key_context("AgentCanvas").track_focus(*focus_).relative_().size_full();
-  if (menu_)
-    root.child(gui::AnyElement(
-        gui::deferred(gui::anchored().position(menu_at_).snap_to_window().child(gui::AnyElement(gui::AnyView(menu_->menu))))
-            .priority(10)));
-  return gui::AnyElement(std::move(root));
 }
 
 }  // namespace canvas

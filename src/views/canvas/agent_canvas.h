@@ -1,15 +1,34 @@
 #pragma once
-// The agent canvas entity: the state its cards' press handlers and the needs-you menu write (the
-// selected card, a card resize in progress, the canvas's open popup menu) and the render that
-// draws that menu where it was opened.
+// The agent canvas: a surface that pans and zooms, on which a space's tabs and panes are drawn as
+// cards, placed by one of four layouts, with lines from each creating agent to what it created.
+// The workbench hands it its tabs; the card menus act on the hub and report back with events.
+#include <chrono>
+#include <filesystem>
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <variant>
+#include <vector>
 
+#include "api/client.h"
+#include "api/records/conversation.h"
+#include "api/records/heavy.h"
+#include "api/records/tab.h"
 #include "gui/app.h"
 #include "gui/element.h"
 #include "gui/window.h"
 #include "kit/menu.h"
+#include "state/canvas_card.h"
+#include "state/canvas_layout.h"
+#include "state/canvas_model.h"
+#include "state/canvas_prefs.h"
+#include "state/canvas_provenance.h"
+
+namespace views {
+class TerminalView;
+}
 
 namespace canvas {
 
@@ -20,25 +39,147 @@ struct CardResize {
   float width = 0, height = 0;      // canvas units
 };
 
+// A card drag in progress.
+struct CardDrag {
+  std::string key;
+  Pt start;                         // the card's position when the drag began, canvas units
+  gui::Point<gui::Pixels> pointer;  // window coordinates
+  Pt offset;                        // canvas units
+  bool moved = false;
+};
+
+// A short-lived arc from one card to another.
+struct Flight {
+  Pt from, c1, c2, to;
+  gui::Instant start;
+};
+
+namespace event {
+struct Changed {};
+struct Open {
+  std::string space;
+  std::optional<std::string> tab, pane, conversation;
+  bool operator==(const Open&) const = default;
+};
+}  // namespace event
+using CanvasEvent = std::variant<event::Changed, event::Open>;
+
+// The placement that a render draws and a fit measures.
+struct ComputedLayout {
+  CanvasLayout scene;
+  std::vector<std::vector<std::string>> islands;  // top keys of each island (grid and free)
+};
+
 class AgentCanvas {
  public:
+  using Event = CanvasEvent;
+
+  struct Options {
+    std::optional<api::ApiClient> api;
+    std::string key;  // "space.{id}": names its entries in canvas.json
+    std::string title;
+    std::filesystem::path prefs_path = canvas_prefs::path();
+  };
+
   explicit AgentCanvas(gui::Context<AgentCanvas>& cx);
+  AgentCanvas(gui::Context<AgentCanvas>& cx, Options options);
+  static gui::Entity<AgentCanvas> make(gui::App& app, Options options);
 
   // Key of the selected card.
   std::optional<std::string> selected;
   // Set by a card's resize grip; the pointer handling of the canvas reads and clears it.
   std::optional<CardResize> resizing;
 
-  // A left press on a card: focuses the canvas, selects the card and redraws.
+  // ---- data
+  // The canvas's items, conversations and shell agents; a change redraws (and fits the first time).
+  void set_items(std::vector<CanvasCard> items, std::vector<api::ConversationSummary> conversations,
+                 std::vector<api::ShellAgent> agents, gui::Context<AgentCanvas>& cx);
+  // The workbench's tabs: the space card built from them, and the tabs the card menus act on.
+  void sync_tabs(const CanvasSource& source, std::vector<api::TabSummary> tabs, std::vector<api::ConversationSummary> conversations,
+                 std::vector<api::ShellAgent> agents, gui::Context<AgentCanvas>& cx);
+  // A new space: the canvas's settings are read again and its first layout fits.
+  void retarget(std::string key, std::string title, gui::Context<AgentCanvas>& cx);
+  const std::vector<CanvasCard>& items() const { return items_; }
+  const std::vector<api::ConversationSummary>& conversations() const { return conversations_; }
+  const std::vector<api::ShellAgent>& shell_agents() const { return shell_agents_; }
+  const std::vector<api::TabSummary>& tabs() const { return tabs_; }
+  const std::string& key() const { return key_; }
+  std::size_t preview_count() const { return previews_.size(); }
+
+  // ---- view state
+  Pt pan() const { return pan_; }
+  float zoom() const { return zoom_; }
+  void set_view(Pt pan, float zoom) { pan_ = pan, zoom_ = zoom; }
+  bool expert() const { return expert_; }
+  bool select_tool() const { return select_tool_; }
+  bool space_held() const { return space_held_; }
+  bool fitted() const { return fitted_; }
+  CanvasLayoutKind layout() const { return scope_.layout; }
+  const canvas_prefs::ScopePrefs& scope() const { return scope_; }
+  const std::set<std::string>& highlighted() const { return highlighted_; }
+  const std::optional<std::string>& hovered_link() const { return hovered_link_; }
+  const std::optional<CardDrag>& dragging() const { return dragging_; }
+  bool panning() const { return panning_; }
+  const std::vector<Flight>& flights() const { return flights_; }
+  // The viewport's bounds in window coordinates, written during layout.
+  const gui::Bounds<gui::Pixels>& viewport() const { return *viewport_; }
+
+  // ---- layout and settings
+  // The layout's placement before free positions and drags; kept until the items, the settings
+  // or the viewport's aspect change.
+  const CanvasLayout& place_cards() const;
+  ComputedLayout compute_layout() const;
+  void fit_to_window(gui::Context<AgentCanvas>& cx);
+  void reset_layout(gui::Context<AgentCanvas>& cx);
+  void toggle_collapsed(const std::string& key, gui::Context<AgentCanvas>& cx);
+  void set_layout(CanvasLayoutKind layout, gui::Context<AgentCanvas>& cx);
+  void set_expert(bool expert, gui::Context<AgentCanvas>& cx);
+  void set_tool(bool select, gui::Context<AgentCanvas>& cx);
+  // Writes the canvas's entries (and the expert flag) into canvas.json, off the main thread.
+  void save_prefs(gui::Context<AgentCanvas>& cx);
+
+  // ---- cards
+  // A left press on a card: focuses the canvas, pans with space held, starts a drag with the
+  // Select tool in the grid and free layouts, selects the card and marks it seen.
   void press_card(std::string_view key, const gui::MouseDownEvent& event, float card_x, float card_y, gui::Window& w,
                   gui::Context<AgentCanvas>& cx);
-  // Brings the card forward as the selected one (a needs-you menu entry).
+  void drop_card(gui::Context<AgentCanvas>& cx);
+  void open_card(const CanvasCard& card, gui::Context<AgentCanvas>& cx);
+  void mark_seen(std::string_view key, gui::Context<AgentCanvas>& cx);
+  // Brings the card into view, centred, and selects it (a needs-you menu entry).
   void reveal(std::string_view key, gui::Context<AgentCanvas>& cx);
+  void add_flight(std::string_view from, std::string_view to, gui::Context<AgentCanvas>& cx);
+  void open_card_menu(const CanvasCard& card, gui::Point<gui::Pixels> at, gui::Window& w, gui::Context<AgentCanvas>& cx);
+
+  // ---- hub actions (each reports a failure as a notice and then emits Changed)
+  void restart_conversation(std::string id, gui::Window& w, gui::Context<AgentCanvas>& cx);
+  void restart_pane_agent(std::string tab, std::string pane, gui::Window& w, gui::Context<AgentCanvas>& cx);
+  void close_tab(const api::TabSummary& tab, gui::Window& w, gui::Context<AgentCanvas>& cx);
+  void close_tab_confirmed(std::string tab, std::string label, gui::Window& w, gui::Context<AgentCanvas>& cx);
+  void pin_tab(std::string tab, gui::Window& w, gui::Context<AgentCanvas>& cx);
+  void archive_conversation(std::string id, gui::Window& w, gui::Context<AgentCanvas>& cx);
+  void split_pane(const api::TabSummary& tab, const api::PaneSummary& pane, bool down, gui::Window& w,
+                  gui::Context<AgentCanvas>& cx);
+  void rename_tab(const api::TabSummary& tab, gui::Window& w, gui::Context<AgentCanvas>& cx);
+
+  // ---- pointer, wheel and keys of the root element
+  void on_key_down(const gui::KeyDownEvent& e, gui::Window& w, gui::Context<AgentCanvas>& cx);
+  void on_key_up(const gui::KeyUpEvent& e, gui::Window& w, gui::Context<AgentCanvas>& cx);
+  void on_left_mouse_down(const gui::MouseDownEvent& e, gui::Window& w, gui::Context<AgentCanvas>& cx);
+  void on_middle_mouse_down(const gui::MouseDownEvent& e, gui::Window& w, gui::Context<AgentCanvas>& cx);
+  void on_mouse_move(const gui::MouseMoveEvent& e, gui::Window& w, gui::Context<AgentCanvas>& cx);
+  void on_mouse_up(gui::MouseButton button, gui::Context<AgentCanvas>& cx);
+  void on_scroll_wheel(const gui::ScrollWheelEvent& e, gui::Window& w, gui::Context<AgentCanvas>& cx);
+  void on_hover_change(bool hovered, gui::Context<AgentCanvas>& cx);
 
   // Shows `menu` at `at` in place of the canvas's open menu, which is dropped.
   void place_menu(gui::Entity<kit::PopupMenu> menu, gui::Point<gui::Pixels> at, gui::Window& w,
                   gui::Context<AgentCanvas>& cx);
   bool menu_open() const { return menu_.has_value(); }
+  std::optional<gui::Entity<kit::PopupMenu>> open_menu() const {
+    if (!menu_) return std::nullopt;
+    return menu_->menu;
+  }
   // A click at `at` right after a menu was chosen from or dismissed there: true once.
   bool take_repeat_click(gui::Point<gui::Pixels> at, gui::App& cx);
 
@@ -47,7 +188,64 @@ class AgentCanvas {
   gui::AnyElement render(gui::Window& w, gui::Context<AgentCanvas>& cx);
 
  private:
+  friend struct CanvasRender;
+  friend struct CardRender;
   void clear_menu(gui::Context<AgentCanvas>& cx);
+  void load_scope();
+  const char* mode_name() const { return expert_ ? "expert" : "simple"; }
+  // The hub call of an action on the background executor; its outcome comes back on the main
+  // thread as a notice on failure, then Changed.
+  template <class Call>
+  void run_action(Call call, gui::Window& w, gui::Context<AgentCanvas>& cx);
+
+  // What `place_cards` placed, and the card tree's parent map, for one generation of the inputs.
+  struct Placement {
+    std::uint64_t generation = 0;
+    float aspect = 0;
+    CanvasLayout layout;
+    ParentMap parents;
+    std::set<std::string> present;
+  };
+  mutable std::optional<Placement> placement_;
+  std::uint64_t generation_ = 0;
+  // The items or the settings that place them changed.
+  void replaced() { ++generation_; }
+  const Placement& placement() const;
+
+  std::optional<api::ApiClient> api_;
+  std::string key_;
+  std::string title_;
+  std::filesystem::path prefs_path_;
+
+  std::vector<CanvasCard> items_;
+  std::vector<api::ConversationSummary> conversations_;
+  std::vector<api::ShellAgent> shell_agents_;
+  std::vector<api::TabSummary> tabs_;
+  std::vector<canvas_provenance::ProvenanceLink> links_;
+  // Live terminal previews of expert mode by preview key, and the font scale each was given.
+  struct Preview {
+    gui::Entity<views::TerminalView> view;
+    float font_px = 0;
+  };
+  std::map<std::string, Preview> previews_;
+  std::vector<Flight> flights_;
+  std::optional<CardDrag> dragging_;
+  std::optional<std::string> hovered_link_;
+  std::set<std::string> highlighted_;
+  std::map<std::string, std::string> lit_members_;
+
+  canvas_prefs::ScopePrefs scope_;
+  bool expert_ = false;
+  bool loaded_ = false;
+  bool fitted_ = false;
+  bool select_tool_ = false;
+  bool space_held_ = false;
+  bool panning_ = false;
+  gui::Point<gui::Pixels> pan_pointer_{};
+  Pt pan_start_{};
+  Pt pan_{};
+  float zoom_ = 1;
+  std::shared_ptr<gui::Bounds<gui::Pixels>> viewport_ = std::make_shared<gui::Bounds<gui::Pixels>>();
 
   std::optional<gui::FocusHandle> focus_;  // made at the first render
   struct MenuSlot {

@@ -236,7 +236,10 @@ gui::AnyElement Workbench::render(gui::Window& w, gui::Context<Workbench>& cx) {
   auto main = gui::div().id("workbench-main").flex().flex_grow(1).flex_shrink(1).flex_basis(px(0)).min_w(px(0)).min_h(px(0));
   const auto& pal = theme::palette();
   if (canvas_shown_) {
-    main.child(gui::div().id("workbench-canvas").flex_grow(1).flex_shrink(1).flex_basis(px(0)));
+    auto canvas = gui::div().id("workbench-canvas").flex_grow(1).flex_shrink(1).flex_basis(px(0)).min_w(px(0)).min_h(px(0));
+    if (services_.canvas.element)
+      if (auto view = services_.canvas.element(w, cx.app())) canvas.child(std::move(*view));
+    main.child(std::move(canvas));
   } else if (listing_error_) {
     main.child(gui::div()
                    .id("workbench-error")

@@ -1,0 +1,220 @@
+// Frames of the agent canvas with 200 cards: a whole frame fitted to the window, a pan step, a
+// zoom step of the wheel and a card drag step, each with the frame it causes.
+#include <benchmark/benchmark.h>
+
+#include <optional>
+
+#include "assets/assets.h"
+#include "gui/test_platform.h"
+#include "kit/kit.h"
+#include "kit/root.h"
+#include "theme/palette.h"
+#include "views/canvas/agent_canvas.h"
+
+namespace {
+
+using canvas::AgentCanvas;
+using canvas::CanvasCard;
+using gui::px;
+
+// Ten spaces of twenty agents; every fifth tab a group of two panes.
+std::vector<CanvasCard> items() {
+  std::vector<CanvasCard> out;
+  const canvas::CardState states[] = {canvas::CardState::Working, canvas::CardState::Idle, canvas::CardState::Blocked,
+                                      canvas::CardState::Terminal};
+  for (int s = 0; s < 10; ++s) {
+    CanvasCard space;
+    space.key = "space:s" + std::to_string(s);
+    space.title = "service-" + std::to_string(s);
+    space.space_id = "s" + std::to_string(s);
+    space.branch = "feature/checkout-" + std::to_string(s);
+    space.detail = "20 agents · 20 tabs";
+    for (int t = 0; t < 20; ++t) {
+      CanvasCard tab;
+      const std::string id = std::to_string(s) + "-" + std::to_string(t);
+      tab.key = "tab:t" + id;
+      tab.kind = canvas::CardKind::Tab;
+      tab.title = "Refactor the cart totals and their tests " + id;
+      tab.caption = "Tab " + std::to_string(t + 1) + " · claude:opus";
+      tab.detail = "Ran the unit tests: 214 passed, 2 failed in cart_totals.test.ts";
+      tab.tool = "claude";
+      tab.state = states[t % 4];
+      tab.space_id = space.space_id;
+      tab.tab_id = "t" + id;
+      tab.pane_id = "p" + id;
+      tab.conversation_id = "c" + id;
+      tab.steps_done = static_cast<std::uint32_t>(t % 5);
+      tab.steps_total = 5;
+      tab.last_activity = 1'700'000'000'000;
+      space.children.push_back(std::move(tab));
+    }
+    out.push_back(std::move(space));
+  }
+  return out;
+}
+
+struct Page {
+  gui::TestApp t;
+  std::filesystem::path prefs = std::filesystem::temp_directory_path() / "corvex_canvas_bench.canvas.json";
+  std::optional<gui::Entity<AgentCanvas>> canvas;
+  std::optional<gui::Entity<kit::Root>> root;
+  std::optional<gui::TestWindow> w;
+
+  Page() {
+    std::filesystem::remove(prefs);
+    kit::init(t.app(), std::make_shared<assets::EmbeddedAssets>());
+    theme::set_palette(theme::build_palette(theme::dark_defaults(), theme::PaletteKind::Dark, 0, std::nullopt));
+    theme::sync_kit(t.app());
+    AgentCanvas::Options o;
+    o.key = "all";
+    o.title = "Running agents";
+    o.prefs_path = prefs;
+    canvas = AgentCanvas::make(t.app(), std::move(o));
+    root = kit::Root::make(t.app(), gui::AnyView(*canvas));
+    gui::WindowOptions options;
+    options.bounds = gui::Bounds<gui::Pixels>{{}, {px(1600), px(1000)}};
+    auto r = *root;
+    w.emplace(t.open_window([r](gui::Window&, gui::App&) { return gui::AnyView(r); }, options));
+    w->draw();
+    canvas->update(t.app(), [](AgentCanvas& c, gui::Context<AgentCanvas>& cx) { c.set_items(items(), {}, {}, cx); });
+    t.run_until_parked();
+    w->window().refresh();
+    w->draw();
+  }
+  ~Page() {
+    t.run_until_parked();
+    std::filesystem::remove(prefs);
+  }
+  // Zoom 1 centred on the first space: the frame of someone working among the cards.
+  void close_up() {
+    canvas->update(t.app(), [](AgentCanvas& c, gui::Context<AgentCanvas>& cx) {
+      c.set_view({40, 60}, 1);
+      cx.notify();
+    });
+    w->draw();
+  }
+};
+
+struct Timings {
+  double build = 0, layout = 0, prepaint = 0, paint = 0;
+  void add(gui::Window& w) {
+    auto& ft = w.last_frame_timings();
+    auto us = [](gui::Duration d) { return std::chrono::duration<double, std::micro>(d).count(); };
+    build += us(ft.build), layout += us(ft.layout), prepaint += us(ft.prepaint), paint += us(ft.paint);
+  }
+};
+
+void report(benchmark::State& state, const Timings& t) {
+  const double n = static_cast<double>(state.iterations());
+  state.counters["build_us"] = t.build / n;
+  state.counters["layout_us"] = t.layout / n;
+  state.counters["prepaint_us"] = t.prepaint / n;
+  state.counters["paint_us"] = t.paint / n;
+}
+
+void report(benchmark::State& state, double build, double layout, double prepaint, double paint) {
+  const double n = static_cast<double>(state.iterations());
+  state.counters["build_us"] = build / n;
+  state.counters["layout_us"] = layout / n;
+  state.counters["prepaint_us"] = prepaint / n;
+  state.counters["paint_us"] = paint / n;
+}
+
+auto us(gui::Duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
+
+// A whole frame; Arg 1: fitted (every card in view), Arg 0: zoomed in (a few dozen in view).
+void BM_CanvasFrame(benchmark::State& state) {
+  Page p;
+  if (state.range(0) == 0) p.close_up();
+  gui::Window& win = p.w->window();
+  if (!win.bounds_of("canvas-card-tab:t0-0")) state.SkipWithError("the cards are not drawn");
+  double build = 0, layout = 0, prepaint = 0, paint = 0;
+  for (auto _ : state) {
+    win.refresh();
+    win.draw();
+    benchmark::DoNotOptimize(win.scene().size());
+    auto& ft = win.last_frame_timings();
+    build += us(ft.build), layout += us(ft.layout), prepaint += us(ft.prepaint), paint += us(ft.paint);
+  }
+  report(state, build, layout, prepaint, paint);
+  state.counters["cards_in_view"] = 0;
+  for (int s = 0; s < 10; ++s)
+    for (int t = 0; t < 20; ++t)
+      if (win.bounds_of("canvas-card-tab:t" + std::to_string(s) + "-" + std::to_string(t))) state.counters["cards_in_view"] += 1;
+}
+BENCHMARK(BM_CanvasFrame)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+
+// One pointer move of a pan with the Grab tool, and its frame.
+void BM_CanvasPanFrame(benchmark::State& state) {
+  Page p;
+  if (state.range(0) == 0) p.close_up();
+  // The margin left of the fitted content is empty canvas.
+  const gui::Point<gui::Pixels> from{px(20), px(120)};
+  p.w->simulate_mouse_move(from);
+  p.w->simulate_mouse_down(from);
+  float x = from.x.value;
+  Timings t;
+  for (auto _ : state) {
+    x = x > 400 ? 20 : x + 3;
+    p.w->simulate_mouse_move({px(x), from.y}, gui::MouseButton::Left);
+    p.w->draw();
+    benchmark::DoNotOptimize(p.w->scene().size());
+    t.add(p.w->window());
+  }
+  report(state, t);
+  if (!p.canvas->read(p.t.app()).panning()) state.SkipWithError("no pan");
+  p.w->simulate_mouse_up({px(x), from.y});
+}
+BENCHMARK(BM_CanvasPanFrame)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+
+// One notch of the control-wheel zoom and its frame.
+void BM_CanvasZoomFrame(benchmark::State& state) {
+  Page p;
+  int step = 0;
+  Timings t;
+  for (auto _ : state) {
+    const float dy = (step++ / 8) % 2 ? -1.f : 1.f;
+    p.canvas->update(p.t.app(), [&](AgentCanvas& c, gui::Context<AgentCanvas>& cx) {
+      gui::ScrollWheelEvent e;
+      e.position = {px(800), px(500)};
+      e.delta = gui::ScrollDelta::of_lines(0, dy);
+      e.modifiers.control = true;
+      c.on_scroll_wheel(e, p.w->window(), cx);
+    });
+    p.w->draw();
+    benchmark::DoNotOptimize(p.w->scene().size());
+    t.add(p.w->window());
+  }
+  report(state, t);
+}
+BENCHMARK(BM_CanvasZoomFrame)->Unit(benchmark::kMicrosecond);
+
+// One pointer move of a card drag with the Select tool, and its frame.
+void BM_CanvasDragFrame(benchmark::State& state) {
+  Page p;
+  p.close_up();
+  p.canvas->update(p.t.app(), [](AgentCanvas& c, gui::Context<AgentCanvas>& cx) { c.set_tool(true, cx); });
+  p.w->draw();
+  auto card = p.w->bounds_of("canvas-card-tab:t0-1");
+  if (!card) {
+    state.SkipWithError("no card");
+    return;
+  }
+  const gui::Point<gui::Pixels> from{card->origin.x + px(20), card->origin.y + px(10)};
+  p.w->simulate_mouse_move(from);
+  p.w->simulate_mouse_down(from);
+  float x = from.x.value;
+  Timings t;
+  for (auto _ : state) {
+    x = x > from.x.value + 400 ? from.x.value + 10 : x + 3;
+    p.w->simulate_mouse_move({px(x), from.y + px(5)}, gui::MouseButton::Left);
+    p.w->draw();
+    benchmark::DoNotOptimize(p.w->scene().size());
+    t.add(p.w->window());
+  }
+  report(state, t);
+  if (!p.canvas->read(p.t.app()).dragging()) state.SkipWithError("no drag");
+}
+BENCHMARK(BM_CanvasDragFrame)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,47 @@
+#pragma once
+// One stable order of agents for the sidebar's agents section, the listing page and the board:
+// agents grouped by state bucket, each under the agent that created it, and agents already shown
+// keeping their places from one refresh to the next.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace agent_order {
+
+enum class AgentBucket : std::uint8_t { NeedsYou = 0, Working = 1, Idle = 2, Inactive = 3 };
+
+struct AgentOrderItem {
+  std::string id;  // conversation id, or the pane id of a shell agent
+  std::optional<std::string> creator;
+  std::int64_t time = 0;  // lastActivityAt in ms; 0 for shell agents
+  AgentBucket bucket = AgentBucket::Idle;
+};
+
+// The rows a view showed last time: (id, bucket) in row order.
+using AgentOrderMemory = std::vector<std::pair<std::string, AgentBucket>>;
+
+struct AgentOrderRow {
+  std::optional<std::size_t> creator_elsewhere;  // depth 0 only: a creator listed in another bucket
+  std::size_t index = 0;                         // position in the item list
+  std::size_t depth = 0;
+  AgentBucket bucket = AgentBucket::Idle;
+  bool operator==(const AgentOrderRow&) const = default;
+};
+
+// The position of item i's creator: none without one, for itself or for one not listed.
+std::optional<std::size_t> creator_index(const std::vector<AgentOrderItem>& items, std::size_t i);
+// Per item, its creator's position when that sits in another bucket and nesting across buckets is off.
+std::vector<std::optional<std::size_t>> creator_refs(const std::vector<AgentOrderItem>& items, bool nest_across_buckets);
+
+std::vector<AgentOrderRow> order(const std::vector<AgentOrderItem>& items, const AgentOrderMemory& memory,
+                                 bool nest_across_buckets);
+// Re-sorts siblings by bucket, then by `compare` over item positions (< 0, 0, > 0), keeping every
+// agent above the agents it created.
+std::vector<AgentOrderRow> nest_by_depth(const std::vector<AgentOrderRow>& rows,
+                                         const std::function<int(std::size_t, std::size_t)>& compare);
+AgentOrderMemory remembered_order(const std::vector<AgentOrderRow>& rows, const std::vector<AgentOrderItem>& items);
+
+}  // namespace agent_order

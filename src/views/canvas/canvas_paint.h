@@ -1,0 +1,36 @@
+#pragma once
+// The canvas's link layer: one paint element beneath the cards that draws the dot backdrop, the
+// unlit and lit connector lines, dashed, and the flights between cards.
+#include <memory>
+#include <vector>
+
+#include "gui/element.h"
+#include "state/canvas_layout.h"
+
+namespace canvas {
+
+class AgentCanvas;
+
+struct FlightFrame {
+  Pt p0, p1, p2, p3;
+  float progress = 0;  // 0 … 1
+};
+
+struct LinkLayer {
+  Pt pan;
+  float zoom = 1;
+  std::vector<Path> unlit, lit;
+  std::vector<FlightFrame> flights;
+};
+
+// The grid of dots 20 px apart that follows the pan: the offsets of the first column or row.
+float first_dot(float pan);
+// A point snapped to device pixels for a line `width` wide at `scale`.
+float snap(float c, float scale, float width);
+// The visible stretch of a flight: nine points in canvas units; empty when nothing shows.
+std::vector<Pt> flight_points(const FlightFrame& f);
+
+// Writes the laid-out bounds into `viewport`; when they change, fits the canvas once it has data.
+gui::AnyElement link_layer(LinkLayer layer, std::shared_ptr<gui::Bounds<gui::Pixels>> viewport, gui::WeakEntity<AgentCanvas> canvas);
+
+}  // namespace canvas

@@ -1,0 +1,397 @@
+// The canvas's render: the link layer (dots, lines, flights), the cards in view, the top bar with
+// its counts and controls, the floating tool groups and the open popup menu.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+#include "gui/lists.h"
+#include "theme/palette.h"
+#include "views/canvas/agent_canvas.h"
+#include "views/canvas/canvas_paint.h"
+#include "views/canvas/card_handlers.h"
+#include "views/canvas/card_view.h"
+#include "views/ui/common.h"
+#include "views/ui/icons.h"
+#include "views/ui/placeholders.h"
+#include "views/ui/tooltips.h"
+
+namespace canvas {
+
+using gui::px;
+using gui::rems;
+
+namespace {
+
+constexpr auto kFlightLife = std::chrono::milliseconds(1400);
+
+struct LayoutChoice {
+  CanvasLayoutKind kind;
+  const char* label;
+  const char* name;
+  const char* description;
+};
+constexpr LayoutChoice kLayouts[] = {
+    {CanvasLayoutKind::Grid, "Grid", "grid", "Islands in rows that fit the screen"},
+    {CanvasLayoutKind::Tree, "Tree", "tree", "An org chart: creators above what they created"},
+    {CanvasLayoutKind::Columns, "Columns", "columns", "Cards by state: needs you, working, idle"},
+    {CanvasLayoutKind::Free, "Free", "free", "Cards where you put them"},
+};
+
+// The agents that the status row counts: below the top level, pane cards in place of a tab card
+// that holds them, terminals and files left out.
+void count_agents(const std::vector<CanvasCard>& cards, std::vector<const CanvasCard*>& out) {
+  for (const CanvasCard& c : cards) {
+    const bool group = c.kind == CardKind::Tab &&
+                       std::any_of(c.children.begin(), c.children.end(), [](const CanvasCard& k) { return k.kind == CardKind::Pane; });
+    if (!group && c.state != CardState::Terminal && c.state != CardState::File) out.push_back(&c);
+    count_agents(c.children, out);
+  }
+}
+
+gui::Div choice(std::string id, const std::string& label, bool chosen) {
+  const auto& p = ui::pal();
+  auto d = gui::div()
+               .id(gui::SharedString(std::move(id)))
+               .h(px(24))
+               .px_(rems(0.5f))
+               .flex()
+               .items_center()
+               .rounded(px(6))
+               .cursor_pointer()
+               .font_weight(gui::FontWeight::Medium)
+               .child(label);
+  if (chosen) d.bg(p.control_active).text_color(p.fg).shadow(small_shadow());
+  else d.text_color(p.fg_subtle).hover([c = p.fg_muted](gui::StyleRefinement& s) { s.text_color(c); });
+  return d;
+}
+
+gui::Div group_box() {
+  return gui::div().flex().items_center().gap(px(2)).p(px(2)).rounded(px(8)).bg(ui::pal().control);
+}
+
+gui::Div floating_group() {
+  const auto& p = ui::pal();
+  return gui::div()
+      .absolute()
+      .bottom(px(8))
+      .flex()
+      .items_center()
+      .rounded(px(8))
+      .border_1()
+      .border_color(p.panel_line)
+      .bg(p.control)
+      .p(px(2))
+      .shadow(small_shadow());
+}
+
+gui::Div square_button(std::string id, std::string_view icon, gui::Hsla color) {
+  return gui::div()
+      .id(gui::SharedString(std::move(id)))
+      .size(px(28))
+      .flex()
+      .items_center()
+      .justify_center()
+      .rounded(px(6))
+      .child(gui::AnyElement(ui::icon(icon, color, 14)));
+}
+
+}  // namespace
+
+std::vector<gui::BoxShadow> small_shadow() {
+  const gui::Hsla c = gui::black().alpha(0.1f);
+  return {{c, {px(0), px(1)}, px(3), px(0)}, {c, {px(0), px(1)}, px(2), px(-1)}};
+}
+
+struct CanvasRender {
+  AgentCanvas& me;
+  gui::Window& w;
+  gui::Context<AgentCanvas>& cx;
+
+  using Self = gui::WeakEntity<AgentCanvas>;
+
+  template <class F>
+  static std::function<void(const gui::ClickEvent&, gui::Window&, gui::App&)> on_click(Self self, F f) {
+    return [self, f](const gui::ClickEvent&, gui::Window& win, gui::App& a) {
+      self.update(a, [&](AgentCanvas& c, gui::Context<AgentCanvas>& cc) { f(c, win, cc); });
+    };
+  }
+  static std::function<void(const gui::MouseDownEvent&, gui::Window&, gui::App&)> stop_press() {
+    return [](const gui::MouseDownEvent&, gui::Window& win, gui::App&) { win.stop_propagation(); };
+  }
+
+  gui::AnyElement top_bar(const std::vector<const CanvasCard*>& agents) {
+    const auto& p = ui::pal();
+    auto self = cx.weak_entity();
+    std::size_t working = 0;
+    std::vector<NeedsYouItem> waiting;
+    for (const CanvasCard* c : agents) {
+      if (c->state == CardState::Working) ++working;
+      if (c->state == CardState::Blocked) waiting.push_back({c->title, c->key});
+    }
+    auto status = gui::div().flex().flex_none().items_center().gap(rems(0.75f)).text_size(px(12)).text_color(p.fg_subtle);
+    status.child(gui::div().id("canvas-count").child(std::to_string(agents.size()) + (agents.size() == 1 ? " agent" : " agents")));
+    if (working) status.child(gui::div().id("canvas-working").text_color(p.fg).child(std::to_string(working) + " working"));
+    if (!waiting.empty()) {
+      ui::BoundsCell chip = std::make_shared<gui::Bounds<gui::Pixels>>();
+      const std::size_t n = waiting.size();
+      status.child(gui::div()
+                       .id("canvas-needs-you")
+                       .relative_()
+                       .h(px(24))
+                       .flex()
+                       .items_center()
+                       .gap(rems(0.25f))
+                       .px_(rems(0.5f))
+                       .py(px(2))
+                       .rounded(px(6))
+                       .cursor_pointer()
+                       .font_weight(gui::FontWeight::Medium)
+                       .bg(p.blocked.opacity(0.15f))
+                       .text_color(p.blocked)
+                       .child(std::to_string(n) + " needs you")
+                       .child(gui::AnyElement(ui::icon("caret", p.fg_faint, 10 * ui::zoom())))
+                       .child(gui::AnyElement(ui::bounds_probe(chip).absolute().inset(px(0))))
+                       .on_click(open_needs_you_menu(std::move(waiting), self, chip)));
+    }
+    auto left = gui::div().flex().items_center().gap(rems(0.75f)).min_w(px(0)).flex_shrink(1);
+    left.child(gui::div().id("canvas-title").min_w(px(0)).flex_shrink(1).truncate().font_weight(gui::FontWeight::Medium).text_color(p.fg).child(me.title_));
+    left.child(std::move(status));
+
+    auto layouts = group_box();
+    layouts.id("canvas-layouts");
+    for (const LayoutChoice& l : kLayouts) {
+      const CanvasLayoutKind kind = l.kind;
+      layouts.child(choice(std::string("canvas-layout-") + l.name, l.label, me.scope_.layout == kind)
+                        .tooltip(ui::text_tooltip(gui::SharedString(std::string(l.description)), gui::SharedString()))
+                        .on_click(on_click(self, [kind](AgentCanvas& c, gui::Window&, gui::Context<AgentCanvas>& cc) { c.set_layout(kind, cc); })));
+    }
+    auto modes = group_box();
+    modes.id("canvas-modes");
+    for (bool expert : {false, true})
+      modes.child(choice(expert ? "canvas-expert" : "canvas-simple", expert ? "Expert" : "Simple", me.expert_ == expert)
+                      .on_click(on_click(self, [expert](AgentCanvas& c, gui::Window&, gui::Context<AgentCanvas>& cc) { c.set_expert(expert, cc); })));
+    auto right = gui::div()
+                     .flex()
+                     .flex_none()
+                     .items_center()
+                     .gap(rems(0.75f))
+                     .text_size(px(12))
+                     .text_color(p.fg_subtle)
+                     .on_mouse_down(gui::MouseButton::Left, stop_press())
+                     .child(std::move(layouts))
+                     .child(std::move(modes));
+    return gui::AnyElement(gui::div()
+                               .id("canvas-top-bar")
+                               .absolute()
+                               .top(px(0))
+                               .left(px(0))
+                               .right(px(0))
+                               .h(px(44))
+                               .px_(px(8))
+                               .flex()
+                               .items_center()
+                               .justify_between()
+                               .gap(rems(0.75f))
+                               .on_mouse_down(gui::MouseButton::Left, stop_press())
+                               .child(std::move(left))
+                               .child(std::move(right)));
+  }
+
+  gui::AnyElement tools() {
+    const auto& p = ui::pal();
+    auto self = cx.weak_entity();
+    auto group = floating_group();
+    group.left(px(8)).gap(px(2)).id("canvas-tools").on_mouse_down(gui::MouseButton::Left, stop_press());
+    struct Tool {
+      bool select;
+      const char* id;
+      const char* icon;
+      const char* tip;
+    };
+    for (const Tool& t : {Tool{false, "canvas-grab", "hand", "Grab (H)"}, Tool{true, "canvas-select", "cursor", "Select (V)"}}) {
+      const bool active = me.select_tool_ == t.select;
+      auto b = square_button(t.id, t.icon, active ? p.fg : p.fg_subtle).cursor_pointer().tooltip(ui::text_tooltip(gui::SharedString(std::string(t.tip)), gui::SharedString()));
+      if (active) b.bg(p.control_active).shadow(small_shadow());
+      const bool select = t.select;
+      b.on_click(on_click(self, [select](AgentCanvas& c, gui::Window&, gui::Context<AgentCanvas>& cc) { c.set_tool(select, cc); }));
+      group.child(std::move(b));
+    }
+    return gui::AnyElement(std::move(group));
+  }
+
+  gui::AnyElement view_tools() {
+    const auto& p = ui::pal();
+    auto self = cx.weak_entity();
+    auto group = floating_group();
+    group.right(px(8)).gap(rems(0.25f)).id("canvas-view-tools").on_mouse_down(gui::MouseButton::Left, stop_press());
+    auto button = [&](const char* id, const char* icon, const char* label, bool enabled, auto action) {
+      auto b = square_button(id, icon, p.fg_subtle).tooltip(ui::text_tooltip(gui::SharedString(std::string(label)), gui::SharedString()));
+      if (enabled) {
+        b.cursor_pointer().hover([c = p.hover](gui::StyleRefinement& s) { s.bg(c); });
+        b.on_click(on_click(self, action));
+      } else {
+        b.opacity(0.4f);
+      }
+      group.child(std::move(b));
+    };
+    button("canvas-reset", "restart", "Reset layout", me.scope_.layout == CanvasLayoutKind::Free,
+           [](AgentCanvas& c, gui::Window&, gui::Context<AgentCanvas>& cc) { c.reset_layout(cc); });
+    button("canvas-fit", "fit", "Fit to window", true, [](AgentCanvas& c, gui::Window&, gui::Context<AgentCanvas>& cc) { c.fit_to_window(cc); });
+    return gui::AnyElement(std::move(group));
+  }
+
+  gui::AnyElement render() {
+    const auto& p = ui::pal();
+    if (!me.focus_) me.focus_ = cx.focus_handle();
+    auto self = cx.weak_entity();
+    const ComputedLayout computed = me.compute_layout();
+    const CanvasLayout& scene = computed.scene;
+
+    // Links: the tree's creator links, none in columns, provenance links in the grid and free layouts.
+    me.links_.clear();
+    if (me.scope_.layout == CanvasLayoutKind::Tree) {
+      for (const CreatorLink& l : scene.links) me.links_.push_back({l.id, l.from, l.to, l.keys, l.path});
+    } else if (me.scope_.layout != CanvasLayoutKind::Columns) {
+      me.links_ = canvas_provenance::links(me.items_, scene.cards, computed.islands);
+    }
+    me.highlighted_.clear();
+    me.lit_members_.clear();
+    const canvas_provenance::ProvenanceLink* hovered = nullptr;
+    if (me.hovered_link_) {
+      for (const auto& l : me.links_)
+        if (l.id == *me.hovered_link_) hovered = &l;
+      if (hovered) {
+        me.highlighted_ = canvas_provenance::lit_keys(*hovered);
+        me.lit_members_ = canvas_provenance::member_targets(*hovered);
+      } else {
+        me.hovered_link_.reset();
+      }
+    }
+
+    // Cards in view.
+    const gui::Bounds<gui::Pixels> view = *me.viewport_;
+    const float vw = view.size.width.value, vh = view.size.height.value;
+    std::map<std::string, std::string> titles;
+    const bool label_columns = me.scope_.layout == CanvasLayoutKind::Columns && me.items_.size() >= 2;
+    if (label_columns)
+      for (const CanvasCard& t : me.items_) titles[t.space_id] = t.title;
+    std::set<std::string> visible_previews;
+    std::vector<gui::AnyElement> cards;
+    for (const PlacedCard& pc : scene.cards) {
+      const float sx = me.pan_.x + me.zoom_ * pc.x, sy = me.pan_.y + me.zoom_ * pc.y;
+      const float sw = me.zoom_ * pc.w, sh = me.zoom_ * pc.h;
+      // Before the first layout the viewport is unknown: every card is built.
+      if (vw > 0 && !(sx < vw && sy < vh && sx + sw > 0 && sy + sh > 0)) continue;
+      std::optional<std::string> label;
+      if (label_columns)
+        if (auto it = titles.find(pc.card->space_id); it != titles.end()) label = it->second;
+      if (me.expert_)
+        if (auto target = preview_target(*pc.card, me.conversations_)) visible_previews.insert(target->key());
+      cards.push_back(render_card(me, pc, label, w, cx));
+    }
+    prune_previews(me.previews_, visible_previews);
+
+    // Flights.
+    const gui::Instant now = cx.app().now();
+    std::erase_if(me.flights_, [&](const Flight& f) { return now - f.start >= kFlightLife; });
+    std::vector<FlightFrame> flights;
+    for (const Flight& f : me.flights_) {
+      const float age = std::chrono::duration<float, std::milli>(now - f.start).count();
+      flights.push_back({f.from, f.c1, f.c2, f.to, std::min(age / 1400.f, 1.f)});
+    }
+    if (!flights.empty()) w.request_animation_frame();
+
+    // Lit and unlit lines.
+    LinkLayer layer;
+    layer.pan = me.pan_;
+    layer.zoom = me.zoom_;
+    layer.flights = std::move(flights);
+    for (std::size_t i = 0; i < scene.paths.size() && i < scene.edges.size(); ++i) {
+      auto m = me.lit_members_.find(scene.edges[i].from);
+      const bool lit = m != me.lit_members_.end() && m->second == scene.edges[i].to;
+      (lit ? layer.lit : layer.unlit).push_back(scene.paths[i]);
+    }
+    for (const auto& l : me.links_) (hovered && &l == hovered ? layer.lit : layer.unlit).push_back(l.path);
+
+    auto root = gui::div()
+                    .id(gui::SharedString("agent-canvas-" + me.key_))
+                    .key_context("AgentCanvas")
+                    .track_focus(*me.focus_)
+                    .relative_()
+                    .size_full()
+                    .min_w(px(0))
+                    .min_h(px(0))
+                    .overflow_hidden()
+                    .bg(p.panel);
+    const bool grabbing = me.panning_ || (me.dragging_ && me.dragging_->moved);
+    root.cursor(grabbing ? gui::CursorStyle::ClosedHand
+                         : (!me.select_tool_ || me.space_held_) ? gui::CursorStyle::OpenHand : gui::CursorStyle::Arrow);
+    root.on_key_down(gui::listener(self, [](AgentCanvas& c, const gui::KeyDownEvent& e, gui::Window& win, gui::Context<AgentCanvas>& cc) {
+      c.on_key_down(e, win, cc);
+    }));
+    root.on_key_up(gui::listener(self, [](AgentCanvas& c, const gui::KeyUpEvent& e, gui::Window& win, gui::Context<AgentCanvas>& cc) {
+      c.on_key_up(e, win, cc);
+    }));
+    root.on_mouse_down(gui::MouseButton::Left,
+                       gui::listener(self, [](AgentCanvas& c, const gui::MouseDownEvent& e, gui::Window& win, gui::Context<AgentCanvas>& cc) {
+                         c.on_left_mouse_down(e, win, cc);
+                       }));
+    root.on_mouse_down(gui::MouseButton::Middle,
+                       gui::listener(self, [](AgentCanvas& c, const gui::MouseDownEvent& e, gui::Window& win, gui::Context<AgentCanvas>& cc) {
+                         c.on_middle_mouse_down(e, win, cc);
+                       }));
+    root.on_mouse_move(gui::listener(self, [](AgentCanvas& c, const gui::MouseMoveEvent& e, gui::Window& win, gui::Context<AgentCanvas>& cc) {
+      c.on_mouse_move(e, win, cc);
+    }));
+    for (gui::MouseButton b : {gui::MouseButton::Left, gui::MouseButton::Middle}) {
+      auto up = [self, b](const gui::MouseUpEvent&, gui::Window&, gui::App& a) {
+        self.update(a, [&](AgentCanvas& c, gui::Context<AgentCanvas>& cc) { c.on_mouse_up(b, cc); });
+      };
+      root.on_mouse_up(b, up);
+      root.on_mouse_up_out(b, up);
+    }
+    root.on_scroll_wheel(gui::listener(self, [](AgentCanvas& c, const gui::ScrollWheelEvent& e, gui::Window& win, gui::Context<AgentCanvas>& cc) {
+      c.on_scroll_wheel(e, win, cc);
+    }));
+    root.on_hover([self](const bool& hovered, gui::Window&, gui::App& a) {
+      self.update(a, [&](AgentCanvas& c, gui::Context<AgentCanvas>& cc) { c.on_hover_change(hovered, cc); });
+    });
+
+    root.child(link_layer(std::move(layer), me.viewport_, self));
+    for (auto& c : cards) root.child(std::move(c));
+    for (const ColumnHeader& h : scene.headers)
+      root.child(gui::div()
+                     .id(gui::SharedString("canvas-column-" + h.key))
+                     .absolute()
+                     .left(px(h.x * me.zoom_ + me.pan_.x))
+                     .top(px(h.y * me.zoom_ + me.pan_.y))
+                     .w(px(h.width * me.zoom_))
+                     .h(px(28 * me.zoom_))
+                     .flex()
+                     .items_center()
+                     .gap(px(6))
+                     .overflow_hidden()
+                     .text_size(px(std::min(48 * me.zoom_, 13.f)))
+                     .font_weight(gui::FontWeight::Medium)
+                     .text_color(p.fg_muted)
+                     .child(h.label)
+                     .child(gui::div().text_color(p.fg_faint).child(std::to_string(h.count))));
+    std::vector<const CanvasCard*> agents;
+    for (const CanvasCard& t : me.items_) count_agents(t.children, agents);
+    root.child(top_bar(agents));
+    if (me.loaded_ && me.items_.empty())
+      root.child(gui::div().id("canvas-empty").absolute().inset(px(0)).child(
+          ui::empty_state("canvas", "No agents running", {"Agents working in these spaces show here as cards, with what each is doing."}).size_full()));
+    root.child(tools());
+    root.child(view_tools());
+    if (me.menu_)
+      root.child(gui::AnyElement(gui::deferred(gui::anchored().position(me.menu_at_).snap_to_window().child(
+                                                   gui::AnyElement(gui::AnyView(me.menu_->menu))))
+                                     .priority(10)));
+    return gui::AnyElement(std::move(root));
+  }
+};
+
+gui::AnyElement AgentCanvas::render(gui::Window& w, gui::Context<AgentCanvas>& cx) { return CanvasRender{*this, w, cx}.render(); }
+
+}  // namespace canvas
