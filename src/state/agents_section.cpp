@@ -1,4 +1,5 @@
 #include "state/agents_section.h"
+#include "state/agent_order.h"
 
 #include <algorithm>
 #include <functional>
@@ -23,85 +24,40 @@ std::optional<std::string> creator_of(const std::string& agent_id, const std::op
   return candidate;
 }
 
+namespace {
+
+std::vector<agent_order::AgentOrderItem> order_items(const std::vector<OrderItem>& items) {
+  std::vector<agent_order::AgentOrderItem> out;
+  out.reserve(items.size());
+  for (const auto& i : items) out.push_back({i.id, i.creator, i.key, static_cast<agent_order::AgentBucket>(i.bucket)});
+  return out;
+}
+
+std::vector<agent_order::AgentOrderRow> order_rows(const std::vector<Placement>& rows) {
+  std::vector<agent_order::AgentOrderRow> out;
+  out.reserve(rows.size());
+  for (const auto& r : rows) out.push_back({r.creator_elsewhere, r.item, r.depth, static_cast<agent_order::AgentBucket>(r.bucket)});
+  return out;
+}
+
+}  // namespace
+
+// The order is the one the canvas, the listing and the board use; the section keeps its own
+// plain buckets and memory.
 std::vector<Placement> order(const std::vector<OrderItem>& items, const Memory& memory, bool across) {
-  const std::size_t n = items.size();
-  std::unordered_map<std::string, std::size_t> by_id;
-  for (std::size_t i = 0; i < n; ++i) by_id[items[i].id] = i;
-  // The creator's position when it is listed and not the item itself.
-  auto creator = [&](std::size_t i) -> std::optional<std::size_t> {
-    const auto& c = items[i].creator;
-    if (!c || *c == items[i].id) return std::nullopt;
-    auto it = by_id.find(*c);
-    if (it == by_id.end()) return std::nullopt;
-    return it->second;
-  };
-  auto link = [&](std::size_t i) -> std::optional<std::size_t> {
-    auto p = creator(i);
-    if (!p || (!across && items[*p].bucket != items[i].bucket)) return std::nullopt;
-    return p;
-  };
-
-  std::vector<std::vector<std::size_t>> children(n);
-  std::vector<std::size_t> top;
-  std::vector<std::optional<std::size_t>> elsewhere(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    auto p = creator(i);
-    if (p && !across && items[*p].bucket != items[i].bucket) elsewhere[i] = p;
-    auto parent = link(i);
-    if (!parent) {
-      top.push_back(i);
-      continue;
-    }
-    // A creator chain that comes back to i is a cycle: i stays at the top level.
-    std::set<std::size_t> seen{i};
-    bool cycle = false;
-    for (auto cur = parent; cur;) {
-      if (*cur == i) {
-        cycle = true;
-        break;
-      }
-      if (!seen.insert(*cur).second) break;
-      cur = link(*cur);
-    }
-    if (cycle) top.push_back(i);
-    else children[*parent].push_back(i);
-  }
-
-  std::unordered_map<std::string, std::pair<std::size_t, std::uint8_t>> remembered;
-  for (std::size_t k = 0; k < memory.size(); ++k) remembered[memory[k].first] = {k, memory[k].second};
-
+  agent_order::AgentOrderMemory remembered;
+  remembered.reserve(memory.size());
+  for (const auto& [id, bucket] : memory) remembered.emplace_back(id, static_cast<agent_order::AgentBucket>(bucket));
   std::vector<Placement> out;
-  out.reserve(n);
-  std::function<void(const std::vector<std::size_t>&, unsigned)> emit = [&](const std::vector<std::size_t>& siblings, unsigned d) {
-    for (std::uint8_t b = 0; b < 4; ++b) {
-      std::vector<std::size_t> known, fresh;
-      for (std::size_t i : siblings) {
-        if (items[i].bucket != b) continue;
-        auto it = remembered.find(items[i].id);
-        (it != remembered.end() && it->second.second == b ? known : fresh).push_back(i);
-      }
-      std::stable_sort(known.begin(), known.end(),
-                       [&](std::size_t x, std::size_t y) { return remembered[items[x].id].first < remembered[items[y].id].first; });
-      std::stable_sort(fresh.begin(), fresh.end(), [&](std::size_t x, std::size_t y) {
-        return b == 0 ? items[x].key < items[y].key : items[x].key > items[y].key;
-      });
-      std::vector<std::size_t> seq = b == 0 ? known : fresh;
-      const auto& rest = b == 0 ? fresh : known;
-      seq.insert(seq.end(), rest.begin(), rest.end());
-      for (std::size_t i : seq) {
-        out.push_back({d == 0 ? elsewhere[i] : std::nullopt, i, d, items[i].bucket});
-        emit(children[i], d + 1);
-      }
-    }
-  };
-  emit(top, 0);
+  for (const auto& r : agent_order::order(order_items(items), remembered, across))
+    out.push_back({r.creator_elsewhere, r.index, static_cast<unsigned>(r.depth), static_cast<std::uint8_t>(r.bucket)});
   return out;
 }
 
 Memory remembered_order(const std::vector<Placement>& rows, const std::vector<OrderItem>& items) {
   Memory out;
-  out.reserve(rows.size());
-  for (const auto& r : rows) out.emplace_back(items[r.item].id, r.bucket);
+  for (const auto& [id, bucket] : agent_order::remembered_order(order_rows(rows), order_items(items)))
+    out.emplace_back(id, static_cast<std::uint8_t>(bucket));
   return out;
 }
 

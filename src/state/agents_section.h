@@ -1,7 +1,8 @@
 #pragma once
 // The plain logic of the sidebar's agents section: who created whom, one stable order of the
 // listed agents by state bucket (agents already shown keep their places between renders, created
-// agents nest under their creators), and the per-space trees of the "By space" grouping.
+// agents nest under their creators; the order is agent_order's), and the per-space trees of the
+// "By space" grouping.
 //
 //   auto rows = agents_section::order(items, memory, /*across*/ by_space);
 //   memory = agents_section::remembered_order(rows, items);

@@ -169,10 +169,12 @@ TEST_F(PageRequests, TheSidebarsListsFollowWhatAPageChanged) {
         if (d.id == id) return &d;
     return nullptr;
   };
-  for (int i = 0; i < 100 && !document("d-setup"); ++i) {
-    settle();
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  // The workspace's documents as the sidebar read them (the list loads with the Documents view).
+  api::DocumentEntry setup;
+  setup.id = "d-setup";
+  setup.workspace_id = "w-demo";
+  setup.title = "Setting up the web app";
+  sidebar().documents = {sidebar::WorkspaceDocuments{"w-demo", {setup}}};
   ASSERT_TRUE(document("d-setup"));
   api::DocumentEntry changed = *document("d-setup");
   changed.title = "Setting up the web app, again";
