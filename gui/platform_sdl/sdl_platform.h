@@ -61,6 +61,10 @@ class SdlPlatform : public Platform {
   virtual FreeTypeTextSystem& fonts() = 0;
   // The name of SDL's video driver in use.
   virtual std::string video_driver() const = 0;
+  // Whether frames are drawn with GL yet. On X11 a window's first frames are drawn on the CPU
+  // (unless CX_CPU_FIRST_FRAME is "0") while the GL driver loads on a thread; GL takes over once
+  // it is up, on the same windows.
+  virtual bool draws_with_gl() const = 0;
 
   // Synthesised input for `window`: queued behind the input already waiting and handled exactly
   // like it, a key down included (when the framework does not handle it, its `key_char` becomes

@@ -166,3 +166,86 @@ std::optional<XdndStep> xdnd_step(const SDL_SysWMmsg* msg) {
 }
 
 }  // namespace gui::sdl
+
+namespace gui::sdl {
+
+namespace {
+bool x11_info(SDL_Window* window, Display*& d, ::Window& w) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+  d = info.info.x11.display;
+  w = info.info.x11.window;
+  return d && w;
+}
+}  // namespace
+
+std::optional<X11Visual> x11_window_visual(SDL_Window* window) {
+  Display* d = nullptr;
+  ::Window w = 0;
+  if (!x11_info(window, d, w)) return std::nullopt;
+  XWindowAttributes a;
+  if (!XGetWindowAttributes(d, w, &a) || !a.visual) return std::nullopt;
+  X11Visual v;
+  v.id = XVisualIDFromVisual(a.visual);
+  v.depth = a.depth;
+  v.xrgb32 = (a.depth == 24 || a.depth == 32) && a.visual->red_mask == 0xFF0000 && a.visual->green_mask == 0xFF00 &&
+             a.visual->blue_mask == 0xFF;
+  if (v.xrgb32) {
+    // The server must keep such pixels in 32-bit units.
+    int n = 0;
+    XPixmapFormatValues* formats = XListPixmapFormats(d, &n);
+    bool found = false;
+    for (int i = 0; i < n; ++i)
+      if (formats[i].depth == a.depth && formats[i].bits_per_pixel == 32) found = true;
+    if (formats) XFree(formats);
+    v.xrgb32 = found;
+  }
+  return v;
+}
+
+bool x11_set_background(SDL_Window* window, const uint32_t* pixels, int width, int height, unsigned long& pixmap,
+                        int& pixmap_width, int& pixmap_height) {
+  Display* d = nullptr;
+  ::Window w = 0;
+  if (!x11_info(window, d, w) || width <= 0 || height <= 0) return false;
+  XWindowAttributes a;
+  if (!XGetWindowAttributes(d, w, &a)) return false;
+  if (pixmap && (pixmap_width != width || pixmap_height != height)) {
+    XFreePixmap(d, pixmap);
+    pixmap = 0;
+  }
+  if (!pixmap) {
+    pixmap = XCreatePixmap(d, w, unsigned(width), unsigned(height), unsigned(a.depth));
+    pixmap_width = width;
+    pixmap_height = height;
+  }
+  XImage* image = XCreateImage(d, a.visual, unsigned(a.depth), ZPixmap, 0,
+                               reinterpret_cast<char*>(const_cast<uint32_t*>(pixels)), unsigned(width),
+                               unsigned(height), 32, width * 4);
+  if (!image) return false;
+  // The words are in this machine's order; Xlib swaps them for a server of the other.
+  image->byte_order = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? LSBFirst : MSBFirst;
+  GC gc = XCreateGC(d, pixmap, 0, nullptr);
+  XPutImage(d, pixmap, gc, image, 0, 0, 0, 0, unsigned(width), unsigned(height));
+  XFreeGC(d, gc);
+  image->data = nullptr;  // the caller's
+  XDestroyImage(image);
+  XSetWindowBackgroundPixmap(d, w, pixmap);
+  XClearWindow(d, w);
+  XFlush(d);
+  return true;
+}
+
+void x11_clear_background(SDL_Window* window, unsigned long& pixmap) {
+  Display* d = nullptr;
+  ::Window w = 0;
+  if (x11_info(window, d, w)) {
+    XSetWindowBackgroundPixmap(d, w, None);
+    if (pixmap) XFreePixmap(d, pixmap);
+    XFlush(d);
+  }
+  pixmap = 0;
+}
+
+}  // namespace gui::sdl

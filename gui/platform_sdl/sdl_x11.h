@@ -52,3 +52,23 @@ inline float pinch_delta(double scale, double& last) {
 unsigned long x11_window_of(SDL_Window* window);
 
 }  // namespace gui::sdl
+
+namespace gui::sdl {
+
+// The X visual of an SDL window, and whether its pixels are 32-bit words 0x??RRGGBB in the
+// machine's byte order (what the CPU-drawn frame holds); none when not on X11.
+struct X11Visual {
+  unsigned long id = 0;
+  int depth = 0;
+  bool xrgb32 = false;
+};
+std::optional<X11Visual> x11_window_visual(SDL_Window* window);
+// Makes `pixels` (width × height words 0xAARRGGBB) the window's background, which the X server
+// paints wherever the window shows (on mapping and exposure) without the program; `pixmap`
+// holds the picture, made (or made anew for another size) here.
+bool x11_set_background(SDL_Window* window, const uint32_t* pixels, int width, int height, unsigned long& pixmap,
+                        int& pixmap_width, int& pixmap_height);
+// The window has no background again (what is drawn stays until drawn over); frees `pixmap`.
+void x11_clear_background(SDL_Window* window, unsigned long& pixmap);
+
+}  // namespace gui::sdl

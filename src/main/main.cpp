@@ -6,6 +6,7 @@
 
 #include "assets/assets.h"
 #include "gui/platform_sdl/sdl_platform.h"
+#include "gui/platform_sdl/startup_trace.h"
 #include "kit/kit.h"
 #include "main/app_start.h"
 #include "main/instance.h"
@@ -16,7 +17,11 @@
 #include "state/shell_prefs.h"
 #include "state/state_files.h"
 
+// The first code of the program's own to run: every library's initialisers ran before it.
+__attribute__((constructor(101))) static void mark_loaded() { gui::startup_trace::mark("loaded"); }
+
 int main(int argc, char** argv) {
+  gui::startup_trace::mark("main");
   const auto start = std::chrono::steady_clock::now();
   logging::init();
   launch::LaunchOptions options = launch::read_launch_options(start);
@@ -39,6 +44,7 @@ int main(int argc, char** argv) {
   }
   if (deep_link) (void)pending_links::sender().send(*deep_link);
 
+  gui::startup_trace::mark("settings-read");
   gui::SdlPlatformOptions platform_options;
   platform_options.app_id = app_id;
   platform_options.appearance_memory = state::sibling(state::state_path(app_id), "appearance");
