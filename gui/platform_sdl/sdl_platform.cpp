@@ -191,8 +191,7 @@ class SdlWindow final : public PlatformWindow {
   // On X11 until GL is up: the last frame drawn on the CPU, shown as the window's background.
   void* egl_surface_ = nullptr;
   bool egl_interval_set_ = false;
-  std::vector<uint32_t> cpu_pixels_;
-  Size<int> cpu_size_{};
+  std::unique_ptr<sdl::X11Pixels> cpu_pixels_;
   unsigned long background_ = 0;
   int background_w_ = 0, background_h_ = 0;
   bool draw_on_cpu(const Scene& scene);
@@ -926,16 +925,20 @@ void SdlWindow::set_input_handler(PlatformInputHandler* handler) {
 bool SdlWindow::draw_on_cpu(const Scene& scene) {
   int dw = 0, dh = 0;
   SDL_GL_GetDrawableSize(window_, &dw, &dh);
-  platform_.software().draw(scene, {dw, dh}, clear_, cpu_pixels_);
+  if (dw <= 0 || dh <= 0) return false;
+  if (!cpu_pixels_ || cpu_pixels_->width() != dw || cpu_pixels_->height() != dh) {
+    // A picture in the old memory goes first (it may be that memory).
+    if (background_) sdl::x11_clear_background(window_, background_);
+    cpu_pixels_ = std::make_unique<sdl::X11Pixels>(window_, dw, dh);
+  }
+  platform_.software().draw(scene, {dw, dh}, clear_, cpu_pixels_->data());
   if (!drawn_once_) startup_trace::mark("cpu-rendered");
-  cpu_size_ = {dw, dh};
-  return sdl::x11_set_background(window_, cpu_pixels_.data(), dw, dh, background_, background_w_, background_h_);
+  return cpu_pixels_->show_as_background(background_, background_w_, background_h_);
 }
 
 void SdlWindow::drop_cpu_frame_of(SDL_Window* window) {
   if (background_) sdl::x11_clear_background(window, background_);
-  cpu_pixels_ = {};
-  cpu_size_ = {};
+  cpu_pixels_.reset();
 }
 
 void SdlWindow::draw(const Scene& scene) {
@@ -962,7 +965,7 @@ void SdlWindow::draw(const Scene& scene) {
   if (first) startup_trace::mark("gl-drawn");
   platform_.swap(*this);
   // GL's frame is on the window: the CPU's picture behind it goes.
-  if (background_ || !cpu_pixels_.empty()) drop_cpu_frame_of(window_);
+  if (background_ || cpu_pixels_) drop_cpu_frame_of(window_);
   drew_ = true;
   drawn_once_ = true;
   // What is drawn while unmapped is not kept: the window shows the frame again when it is
@@ -998,7 +1001,11 @@ bool SdlWindow::present_again() {
 
 std::optional<RenderImage> SdlWindow::read_frame() {
   if (!window_) return std::nullopt;
-  if (!cpu_pixels_.empty()) return SoftwareRenderer::to_image(cpu_pixels_, cpu_size_);
+  if (cpu_pixels_) {
+    const Size<int> size{cpu_pixels_->width(), cpu_pixels_->height()};
+    const uint32_t* p = cpu_pixels_->data();
+    return SoftwareRenderer::to_image(std::vector<uint32_t>(p, p + size_t(size.width) * size_t(size.height)), size);
+  }
   GlRenderer* r = platform_.renderer();
   if (!r || (platform_.egl_mode() && !egl_surface_)) return std::nullopt;
   platform_.make_current(*this);

@@ -71,4 +71,30 @@ bool x11_set_background(SDL_Window* window, const uint32_t* pixels, int width, i
 // The window has no background again (what is drawn stays until drawn over); frees `pixmap`.
 void x11_clear_background(SDL_Window* window, unsigned long& pixmap);
 
+// Pixels for a window's CPU frame (width × height words 0xAARRGGBB), in memory shared with the X
+// server where it is local (MIT-SHM), so that showing them is a copy inside the server; in the
+// process's own memory otherwise. Their contents start undefined.
+class X11Pixels {
+ public:
+  X11Pixels(SDL_Window* window, int width, int height);
+  ~X11Pixels();
+  X11Pixels(const X11Pixels&) = delete;
+  X11Pixels& operator=(const X11Pixels&) = delete;
+  uint32_t* data() const { return data_; }
+  int width() const { return width_; }
+  int height() const { return height_; }
+  bool shared() const { return shm_id_ >= 0; }
+  // Makes them the window's background, as x11_set_background does.
+  bool show_as_background(unsigned long& pixmap, int& pixmap_width, int& pixmap_height);
+
+ private:
+  SDL_Window* window_;
+  int width_, height_;
+  uint32_t* data_ = nullptr;
+  int shm_id_ = -1;
+  void* shm_info_ = nullptr;  // XShmSegmentInfo, attached on the server
+  bool no_shared_pixmap_ = false;  // the server refused a pixmap in it: the pixels are copied
+  std::vector<uint32_t> own_;
+};
+
 }  // namespace gui::sdl

@@ -56,23 +56,16 @@ inline uint32_t to_u8(float v) {
 inline uint32_t pack(Color4 c) { return (to_u8(c.a) << 24) | (to_u8(c.r) << 16) | (to_u8(c.g) << 8) | to_u8(c.b); }
 
 // dst = src + dst × (1 − src alpha), on premultiplied 8-bit channels (the GL blend of the renderer).
+// The product is rounded down, so that a channel never passes 255 (a premultiplied channel is at
+// most its alpha): the four add without carries.
 inline uint32_t over(uint32_t src, uint32_t dst) {
-  const uint32_t sa = src >> 24;
-  if (sa == 255) return src;
-  if (src == 0) return dst;
-  const uint32_t k = 255 - sa;
-  uint32_t rb = (dst & 0x00FF00FFu) * k + 0x00800080u;
-  rb = ((rb + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
-  uint32_t ag = ((dst >> 8) & 0x00FF00FFu) * k + 0x00800080u;
-  ag = (ag + ((ag >> 8) & 0x00FF00FFu)) & 0xFF00FF00u;
-  const uint32_t d = rb | ag;
-  // Channel sums stay within 255 for premultiplied colours; saturate against rounding.
-  uint32_t out = 0;
-  for (int s = 0; s < 32; s += 8) {
-    uint32_t v = ((src >> s) & 0xFF) + ((d >> s) & 0xFF);
-    out |= (v > 255 ? 255 : v) << s;
-  }
-  return out;
+  const uint32_t k = 255 - (src >> 24);
+  // x / 255 rounded down is (x + 1 + x / 256) / 256 for every product of two bytes.
+  uint32_t rb = (dst & 0x00FF00FFu) * k;
+  rb = ((rb + 0x00010001u + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+  uint32_t ag = ((dst >> 8) & 0x00FF00FFu) * k;
+  ag = (ag + 0x00010001u + ((ag >> 8) & 0x00FF00FFu)) & 0xFF00FF00u;
+  return src + (rb | ag);
 }
 
 float rounded_sdf(float px, float py, float cx, float cy, float hx, float hy, const Corners<float>& radii) {
@@ -413,13 +406,18 @@ SoftwareRenderer::SoftwareRenderer(TextSystem& text_system) : text_system_(text_
 SoftwareRenderer::~SoftwareRenderer() = default;
 
 void SoftwareRenderer::draw(const Scene& scene, Size<int> size, Rgba clear, std::vector<uint32_t>& pixels) {
-  Impl& im = *impl_;
   if (size.width <= 0 || size.height <= 0) {
     pixels.clear();
     return;
   }
-  pixels.assign(size_t(size.width) * size_t(size.height), pack(premul(clear)));
-  im.px = pixels.data();
+  pixels.resize(size_t(size.width) * size_t(size.height));
+  draw(scene, size, clear, pixels.data());
+}
+
+void SoftwareRenderer::draw(const Scene& scene, Size<int> size, Rgba clear, uint32_t* pixels) {
+  Impl& im = *impl_;
+  if (size.width <= 0 || size.height <= 0) return;
+  im.px = pixels;
   im.width = size.width;
   im.height = size.height;
 
@@ -475,10 +473,29 @@ void SoftwareRenderer::draw(const Scene& scene, Size<int> size, Rgba clear, std:
   std::vector<Tile> image_tiles;  // images of this frame, premultiplied
   std::vector<std::pair<std::size_t, std::size_t>> image_steps;  // step index, image tile index
   const auto batches = scene.batches();
+  // A plain opaque quad over the whole frame at the bottom (a window's background) is the clear.
+  const Quad* backdrop = nullptr;
+  if (!batches.empty() && batches.front().kind == PrimitiveKind::Quad && !batches.front().quads.empty()) {
+    const Quad& q = batches.front().quads.front();
+    const DeviceBounds& m = q.content_mask.bounds;
+    const Corners<float>& r = q.corner_radii;
+    const Edges<float>& b = q.border_widths;
+    const float w = float(size.width), h = float(size.height);
+    if (q.background.kind == Background::Kind::Solid && q.background.solid.a >= 1 && q.opacity >= 1 &&
+        r.top_left <= 0 && r.top_right <= 0 && r.bottom_right <= 0 && r.bottom_left <= 0 && b.top <= 0 &&
+        b.right <= 0 && b.bottom <= 0 && b.left <= 0 && q.bounds.left() <= 0 && q.bounds.top() <= 0 &&
+        q.bounds.right() >= w && q.bounds.bottom() >= h && m.left() <= 0 && m.top() <= 0 && m.right() >= w &&
+        m.bottom() >= h) {
+      backdrop = &q;
+      clear = q.background.solid;
+    }
+  }
+  const uint32_t clear_word = pack(premul(clear));
   for (const PrimitiveBatch& batch : batches) {
     switch (batch.kind) {
       case PrimitiveKind::Quad:
-        for (const Quad& q : batch.quads) steps.push_back({batch.kind, &q});
+        for (const Quad& q : batch.quads)
+          if (&q != backdrop) steps.push_back({batch.kind, &q});
         break;
       case PrimitiveKind::Shadow:
         for (const Shadow& s : batch.shadows) steps.push_back({batch.kind, &s});
@@ -530,7 +547,9 @@ void SoftwareRenderer::draw(const Scene& scene, Size<int> size, Rgba clear, std:
   }
   for (auto [step, tile] : image_steps) steps[step].tile = &image_tiles[tile];
 
-  auto draw_rows = [&im, &steps, &path_masks](int y_begin, int y_end) {
+  auto draw_rows = [&im, &steps, &path_masks, clear_word](int y_begin, int y_end) {
+    // Each band clears its own rows: fresh memory is paged in by the threads that draw on it.
+    std::fill(im.row(y_begin), im.row(y_begin) + size_t(y_end - y_begin) * size_t(im.width), clear_word);
     for (const Step& s : steps) {
       switch (s.kind) {
         case PrimitiveKind::Quad:
@@ -560,7 +579,7 @@ void SoftwareRenderer::draw(const Scene& scene, Size<int> size, Rgba clear, std:
   };
   // Bands of rows on a few threads: a window's worth of pixels is a few milliseconds each.
   const unsigned hw = std::max(1u, std::thread::hardware_concurrency());
-  const int bands = int(std::min<unsigned>(hw, size_t(size.width) * size_t(size.height) >= 200000 ? 4u : 1u));
+  const int bands = int(std::min<unsigned>(hw, size_t(size.width) * size_t(size.height) >= 200000 ? 8u : 1u));
   if (bands <= 1) {
     draw_rows(0, size.height);
   } else {

@@ -25,6 +25,8 @@ class SoftwareRenderer {
   // Draws `scene` (device pixels) into `pixels`, `size` device pixels, rows top to bottom, each
   // pixel 0xAARRGGBB premultiplied, after clearing it to `clear`.
   void draw(const Scene& scene, Size<int> size, Rgba clear, std::vector<uint32_t>& pixels);
+  // The same into `size.width × size.height` words at `pixels`, whatever they held before.
+  void draw(const Scene& scene, Size<int> size, Rgba clear, uint32_t* pixels);
 
   // `pixels` of `size` as straight-alpha RGBA8, rows top to bottom (what GlRenderer::read_frame gives).
   static RenderImage to_image(const std::vector<uint32_t>& pixels, Size<int> size);
