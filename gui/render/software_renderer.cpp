@@ -469,33 +469,11 @@ void SoftwareRenderer::draw(const Scene& scene, Size<int> size, Rgba clear, uint
     std::size_t path_mask = 0;
   };
   std::vector<Step> steps;
-  std::vector<PathMask> path_masks;
-  std::vector<Tile> image_tiles;  // images of this frame, premultiplied
-  std::vector<std::pair<std::size_t, std::size_t>> image_steps;  // step index, image tile index
   const auto batches = scene.batches();
-  // A plain opaque quad over the whole frame at the bottom (a window's background) is the clear.
-  const Quad* backdrop = nullptr;
-  if (!batches.empty() && batches.front().kind == PrimitiveKind::Quad && !batches.front().quads.empty()) {
-    const Quad& q = batches.front().quads.front();
-    const DeviceBounds& m = q.content_mask.bounds;
-    const Corners<float>& r = q.corner_radii;
-    const Edges<float>& b = q.border_widths;
-    const float w = float(size.width), h = float(size.height);
-    if (q.background.kind == Background::Kind::Solid && q.background.solid.a >= 1 && q.opacity >= 1 &&
-        r.top_left <= 0 && r.top_right <= 0 && r.bottom_right <= 0 && r.bottom_left <= 0 && b.top <= 0 &&
-        b.right <= 0 && b.bottom <= 0 && b.left <= 0 && q.bounds.left() <= 0 && q.bounds.top() <= 0 &&
-        q.bounds.right() >= w && q.bounds.bottom() >= h && m.left() <= 0 && m.top() <= 0 && m.right() >= w &&
-        m.bottom() >= h) {
-      backdrop = &q;
-      clear = q.background.solid;
-    }
-  }
-  const uint32_t clear_word = pack(premul(clear));
   for (const PrimitiveBatch& batch : batches) {
     switch (batch.kind) {
       case PrimitiveKind::Quad:
-        for (const Quad& q : batch.quads)
-          if (&q != backdrop) steps.push_back({batch.kind, &q});
+        for (const Quad& q : batch.quads) steps.push_back({batch.kind, &q});
         break;
       case PrimitiveKind::Shadow:
         for (const Shadow& s : batch.shadows) steps.push_back({batch.kind, &s});
@@ -504,48 +482,95 @@ void SoftwareRenderer::draw(const Scene& scene, Size<int> size, Rgba clear, uint
         for (const Underline& u : batch.underlines) steps.push_back({batch.kind, &u});
         break;
       case PrimitiveKind::MonochromeSprite:
-        for (const MonochromeSprite& s : batch.monochrome_sprites) {
-          const Tile* t = std::holds_alternative<RenderGlyphParams>(s.source)
-                              ? glyph_tile(std::get<RenderGlyphParams>(s.source))
-                              : svg_tile(std::get<SvgKey>(s.source));
-          if (t && !t->rgba) steps.push_back({batch.kind, &s, t});
-        }
+        for (const MonochromeSprite& s : batch.monochrome_sprites) steps.push_back({batch.kind, &s});
         break;
       case PrimitiveKind::PolychromeSprite:
-        for (const PolychromeSprite& s : batch.polychrome_sprites) {
-          if (const auto* g = std::get_if<RenderGlyphParams>(&s.source)) {
-            const Tile* t = glyph_tile(*g);
-            if (t && t->rgba) steps.push_back({batch.kind, &s, t});
-            continue;
-          }
-          const auto& image = std::get<std::shared_ptr<const RenderImage>>(s.source);
-          if (!image || image->size.width <= 0 || image->size.height <= 0 ||
-              image->rgba.size() < size_t(image->size.width) * size_t(image->size.height) * 4)
-            continue;
-          Tile t;
-          t.width = image->size.width;
-          t.height = image->size.height;
-          t.rgba = true;
-          t.clamp = true;
-          t.bytes = image->rgba;
-          for (size_t i = 0; i + 3 < t.bytes.size(); i += 4) {
-            const unsigned a = t.bytes[i + 3];
-            for (int c = 0; c < 3; ++c) t.bytes[i + size_t(c)] = uint8_t((t.bytes[i + size_t(c)] * a + 127) / 255);
-          }
-          image_steps.emplace_back(steps.size(), image_tiles.size());
-          image_tiles.push_back(std::move(t));
-          steps.push_back({batch.kind, &s});
-        }
+        for (const PolychromeSprite& s : batch.polychrome_sprites) steps.push_back({batch.kind, &s});
         break;
       case PrimitiveKind::Path:
-        for (const Path& p : batch.paths) {
-          path_masks.push_back(rasterize_path(p, p.content_mask.bounds));
-          steps.push_back({batch.kind, &p, nullptr, path_masks.size() - 1});
-        }
+        for (const Path& p : batch.paths) steps.push_back({batch.kind, &p});
         break;
     }
   }
-  for (auto [step, tile] : image_steps) steps[step].tile = &image_tiles[tile];
+
+  // A plain opaque quad over the whole frame (a window's background, or a full-window view over
+  // another) hides everything before it: it becomes the clear, and drawing starts after it.
+  std::size_t first = 0;
+  const float fw = float(size.width), fh = float(size.height);
+  for (std::size_t i = steps.size(); i-- > 0;) {
+    if (steps[i].kind != PrimitiveKind::Quad) continue;
+    const Quad& q = *static_cast<const Quad*>(steps[i].primitive);
+    const DeviceBounds& m = q.content_mask.bounds;
+    const Corners<float>& r = q.corner_radii;
+    const Edges<float>& b = q.border_widths;
+    if (q.background.kind == Background::Kind::Solid && q.background.solid.a >= 1 && q.opacity >= 1 &&
+        r.top_left <= 0 && r.top_right <= 0 && r.bottom_right <= 0 && r.bottom_left <= 0 && b.top <= 0 &&
+        b.right <= 0 && b.bottom <= 0 && b.left <= 0 && q.bounds.left() <= 0 && q.bounds.top() <= 0 &&
+        q.bounds.right() >= fw && q.bounds.bottom() >= fh && m.left() <= 0 && m.top() <= 0 && m.right() >= fw &&
+        m.bottom() >= fh) {
+      clear = q.background.solid;
+      first = i + 1;
+      break;
+    }
+  }
+  steps.erase(steps.begin(), steps.begin() + std::ptrdiff_t(first));
+
+  // Bitmaps of what is drawn: glyphs, icons, images (premultiplied) and path masks.
+  std::vector<PathMask> path_masks;
+  std::vector<Tile> image_tiles;
+  std::vector<std::pair<std::size_t, std::size_t>> image_steps;  // step index, image tile index
+  std::vector<Step> drawn;
+  drawn.reserve(steps.size());
+  for (Step st : steps) {
+    switch (st.kind) {
+      case PrimitiveKind::MonochromeSprite: {
+        const auto& s = *static_cast<const MonochromeSprite*>(st.primitive);
+        const Tile* t = std::holds_alternative<RenderGlyphParams>(s.source) ? glyph_tile(std::get<RenderGlyphParams>(s.source))
+                                                                           : svg_tile(std::get<SvgKey>(s.source));
+        if (!t || t->rgba) continue;
+        st.tile = t;
+        break;
+      }
+      case PrimitiveKind::PolychromeSprite: {
+        const auto& s = *static_cast<const PolychromeSprite*>(st.primitive);
+        if (const auto* g = std::get_if<RenderGlyphParams>(&s.source)) {
+          const Tile* t = glyph_tile(*g);
+          if (!t || !t->rgba) continue;
+          st.tile = t;
+          break;
+        }
+        const auto& image = std::get<std::shared_ptr<const RenderImage>>(s.source);
+        if (!image || image->size.width <= 0 || image->size.height <= 0 ||
+            image->rgba.size() < size_t(image->size.width) * size_t(image->size.height) * 4)
+          continue;
+        Tile t;
+        t.width = image->size.width;
+        t.height = image->size.height;
+        t.rgba = true;
+        t.clamp = true;
+        t.bytes = image->rgba;
+        for (size_t i = 0; i + 3 < t.bytes.size(); i += 4) {
+          const unsigned a = t.bytes[i + 3];
+          for (int c = 0; c < 3; ++c) t.bytes[i + size_t(c)] = uint8_t((t.bytes[i + size_t(c)] * a + 127) / 255);
+        }
+        image_steps.emplace_back(drawn.size(), image_tiles.size());
+        image_tiles.push_back(std::move(t));
+        break;
+      }
+      case PrimitiveKind::Path: {
+        const auto& p = *static_cast<const Path*>(st.primitive);
+        path_masks.push_back(rasterize_path(p, p.content_mask.bounds));
+        st.path_mask = path_masks.size() - 1;
+        break;
+      }
+      default:
+        break;
+    }
+    drawn.push_back(st);
+  }
+  for (auto [step, tile] : image_steps) drawn[step].tile = &image_tiles[tile];
+  steps = std::move(drawn);
+  const uint32_t clear_word = pack(premul(clear));
 
   auto draw_rows = [&im, &steps, &path_masks, clear_word](int y_begin, int y_end) {
     // Each band clears its own rows: fresh memory is paged in by the threads that draw on it.

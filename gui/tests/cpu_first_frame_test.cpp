@@ -180,6 +180,42 @@ TEST(SoftwareRenderer, WindowSizedFramesMatchGlAcrossItsBands) {
   EXPECT_LT(d.share_off, 0.002);
 }
 
+TEST(SoftwareRenderer, AFullWindowOpaqueQuadHidesWhatCameBefore) {
+  FreeTypeTextSystem ts;
+  SoftwareRenderer renderer(ts);
+  auto quad = [](DeviceBounds b, Rgba c, float radius = 0) {
+    Quad q;
+    q.bounds = b;
+    q.content_mask = {{{0, 0}, {40, 30}}};
+    q.background = Background::color(c);
+    q.corner_radii = Corners<float>::all(radius);
+    return q;
+  };
+  const Rgba red{1, 0, 0, 1}, blue{0, 0, 1, 1}, green{0, 1, 0, 1};
+  struct Case {
+    const char* what;
+    Quad cover;
+    uint32_t at_corner, at_far_corner;  // the pixels at 0,0 and 39,29 afterwards
+  } cases[] = {
+      {"opaque and square: the cover", quad({{0, 0}, {40, 30}}, blue), 0xFF0000FFu, 0xFF0000FFu},
+      {"rounded: the red shows in its corners", quad({{0, 0}, {40, 30}}, blue, 10), 0xFFFF0000u, 0xFFFF0000u},
+      {"half transparent: blended over the red", quad({{0, 0}, {40, 30}}, {0, 0, 1, 0.5f}), 0xFF7F0080u, 0xFF7F0080u},
+      {"short of the right edge: not a cover", quad({{0, 0}, {39, 30}}, blue), 0xFF0000FFu, 0xFFFF0000u},
+  };
+  for (const Case& c : cases) {
+    Scene scene;
+    scene.insert(quad({{0, 0}, {40, 30}}, red));
+    scene.insert(c.cover);
+    scene.insert(quad({{10, 10}, {5, 5}}, green));
+    scene.finish();
+    std::vector<uint32_t> px;
+    renderer.draw(scene, {40, 30}, {0, 0, 0, 1}, px);
+    EXPECT_EQ(px[0], c.at_corner) << c.what;
+    EXPECT_EQ(px[12 * 40 + 12], 0xFF00FF00u) << c.what << ": what comes after shows";
+    EXPECT_EQ(px[29 * 40 + 39], c.at_far_corner) << c.what;
+  }
+}
+
 // Reads one pixel of the screen (what is shown, whoever drew it).
 struct Screen {
   Display* d = nullptr;
