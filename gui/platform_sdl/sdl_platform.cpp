@@ -954,6 +954,7 @@ void SdlWindow::draw(const Scene& scene) {
     drawn_once_ = true;
     show();
     if (first) startup_trace::mark("shown");
+    // Only now: loading the driver beside the first frame delays it (the loader's lock, the CPU).
     platform_.start_gl_loading(window_);
     return;
   }
