@@ -277,6 +277,18 @@ class SdlPlatformImpl final : public SdlPlatform {
     setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
   }
 
+  // Points libX11 at the compose cache folder (for the input method SDL opens while its video
+  // starts); false when there is none.
+  bool point_compose_cache() {
+    std::error_code ec;
+    std::filesystem::create_directories(*options_.compose_cache, ec);
+    std::filesystem::permissions(*options_.compose_cache, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::replace, ec);
+    if (ec) return false;
+    setenv("XCOMPOSECACHE", options_.compose_cache->c_str(), 1);
+    return true;
+  }
+
   Result<void> init() {
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
@@ -303,8 +315,16 @@ class SdlPlatformImpl final : public SdlPlatform {
         dlclose(lib);
       }
     }
-    if (native_wayland && SDL_VideoInit("wayland") == 0) return finish_init();
-    if (SDL_VideoInit(driver) != 0) return fail(std::string("no video driver: ") + SDL_GetError());
+    // A folder the user chose is theirs; ours is set only while the video starts.
+    const bool cache_compose = options_.compose_cache && !std::getenv("XCOMPOSECACHE");
+    auto video_init = [&](const char* name) {
+      const bool pointed = cache_compose && point_compose_cache();
+      const int r = SDL_VideoInit(name);
+      if (pointed) unsetenv("XCOMPOSECACHE");
+      return r;
+    };
+    if (native_wayland && video_init("wayland") == 0) return finish_init();
+    if (video_init(driver) != 0) return fail(std::string("no video driver: ") + SDL_GetError());
     return finish_init();
   }
 

@@ -40,6 +40,10 @@ struct SdlPlatformOptions {
   // A small file where the desktop's appearance is remembered: the first frame is drawn in the
   // appearance seen last, and switches if the desktop's answer differs.
   std::optional<std::filesystem::path> appearance_memory;
+  // X11: a folder where libX11 keeps the compose table it parses when SDL opens the input method,
+  // so that later starts map it instead (about 20 ms of the start). Made owner-only, as libX11
+  // requires; it writes nothing there when run as root. Children do not inherit the setting.
+  std::optional<std::filesystem::path> compose_cache;
 };
 
 // Options for a given video driver, without vsync (tests, benchmarks).

@@ -3,6 +3,8 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -286,6 +288,26 @@ TEST(X11FirstFrame, ShownFromTheCpuUntilGlDrawsOnTheSameWindow) {
   EXPECT_TRUE(near(screen.pixel(350, 400), second)) << std::hex << screen.pixel(350, 400);
   window->reset();
   platform->reset();
+  unsetenv("DISPLAY");
+}
+
+TEST(X11Start, TheComposeCacheFolderIsOwnerOnlyAndNotPassedOn) {
+  test::Xvfb xvfb;
+  if (!xvfb.start()) GTEST_SKIP() << "Xvfb could not start here";
+  setenv("DISPLAY", xvfb.display().c_str(), 1);
+  unsetenv("XCOMPOSECACHE");
+  const auto folder = std::filesystem::temp_directory_path() / ("compose-test-" + std::to_string(getpid())) / "compose";
+  std::filesystem::remove_all(folder.parent_path());
+  auto options = sdl_driver_options("x11");
+  options.compose_cache = folder;
+  auto platform = SdlPlatform::create(options);
+  if (!platform) GTEST_SKIP() << "no X11 video: " << platform.error().message;
+  // libX11 takes no folder that others may write to.
+  EXPECT_EQ(std::filesystem::status(folder).permissions() & std::filesystem::perms::all, std::filesystem::perms::owner_all);
+  // Terminals and tools the program starts do not inherit it.
+  EXPECT_EQ(std::getenv("XCOMPOSECACHE"), nullptr);
+  platform->reset();
+  std::filesystem::remove_all(folder.parent_path());
   unsetenv("DISPLAY");
 }
 
