@@ -12,7 +12,8 @@ load hits all of them alike; the medians are reported, with the ratios against t
 
 With --gl-first the same program is measured a second time as 'gl-first', with
 CX_CPU_FIRST_FRAME=0 (on X11 its first frame then waits for the GL driver, as it did before the
-CPU-drawn first frame). With --phases the program runs with CX_STARTUP_TRACE=1 and the medians of its start-up marks
+CPU-drawn first frame). With --user NAME every program runs as that user (through setpriv), in a home of its own: libX11
+caches the compose table it parses at start-up only for users other than root. With --phases the program runs with CX_STARTUP_TRACE=1 and the medians of its start-up marks
 (each the time since the start, on the same clock) are printed too.
 
 Needs Xvfb, and xterm and alacritty for the comparison (measuring tools, not dependencies of the
@@ -190,6 +191,7 @@ def main():
     ap.add_argument("--only", action="append", help="measure only these (corvex, baseline, xterm, alacritty)")
     ap.add_argument("--phases", action="store_true", help="trace the program's start-up marks too")
     ap.add_argument("--gl-first", action="store_true", help="measure the program with its GL first frame too")
+    ap.add_argument("--user", help="run every program as this user (needs root)")
     args = ap.parse_args()
     if not args.display:
         free = [n for n in range(90, 200) if not os.path.exists(f"/tmp/.X11-unix/X{n}") and not os.path.exists(f"/tmp/.X{n}-lock")]
@@ -200,6 +202,12 @@ def main():
     xvfb = subprocess.Popen(["Xvfb", args.display, "-screen", "0", "1920x1080x24", "-br", "-nolisten", "tcp"],
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     home = tempfile.mkdtemp(prefix="first-frame-")
+    as_user = []
+    if args.user:
+        import pwd
+        entry = pwd.getpwnam(args.user)
+        os.chown(home, entry.pw_uid, entry.pw_gid)
+        as_user = ["setpriv", f"--reuid={entry.pw_uid}", f"--regid={entry.pw_gid}", "--clear-groups"]
     try:
         display = None
         for _ in range(200):
@@ -221,7 +229,7 @@ def main():
             programs["gl-first"] = [args.program]
         extra = {"gl-first": {"CX_CPU_FIRST_FRAME": "0"}}
         programs.update({"xterm": ["xterm"], "alacritty": ["alacritty"]})
-        programs = {k: v for k, v in programs.items()
+        programs = {k: as_user + v for k, v in programs.items()
                     if (not args.only or k in args.only) and (os.path.exists(v[0]) or shutil.which(v[0]))}
         results = {k: [] for k in programs}
         mine = ("corvex", "baseline", "gl-first")
@@ -245,7 +253,8 @@ def main():
         values = [v for v in values if v is not None]
         return statistics.median(values) * 1000 if values else float("nan")
 
-    print(f"load average {os.getloadavg()[0]:.2f}, {args.runs} interleaved runs, medians")
+    who = f", as {args.user}" if args.user else ""
+    print(f"load average {os.getloadavg()[0]:.2f}, {args.runs} interleaved runs, medians{who}")
     print(f"{'program':<10} {'mapped ms':>10} {'first frame ms':>15}")
     frames = {}
     for name, runs in results.items():
