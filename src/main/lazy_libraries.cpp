@@ -1,15 +1,13 @@
-// libcurl, libsndfile and ALSA, loaded the first time they are called instead of when the program
+// libcurl and libsndfile, loaded the first time they are called instead of when the program
 // starts: with the libraries they bring (TLS, Kerberos, LDAP, SSH and the audio codecs) they are a
 // fifth of the libraries the loader would map and link before the first frame, and neither the
-// hub's HTTP nor the alert sounds are needed by then. Each function here has the library's own
+// hub's HTTP nor the alert sounds are needed by then. (ALSA stays: SDL links it.) Each function here has the library's own
 // name and signature and calls the library's function, found once.
 #define CURL_DISABLE_TYPECHECK
-#include <alsa/asoundlib.h>
 #include <curl/curl.h>
 #include <dlfcn.h>
 #include <sndfile.h>
 
-#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -28,10 +26,6 @@ void* curl_library() {
 }
 void* sndfile_library() {
   static void* lib = open_library("libsndfile.so.1");
-  return lib;
-}
-void* alsa_library() {
-  static void* lib = open_library("libasound.so.2");
   return lib;
 }
 
@@ -118,37 +112,6 @@ sf_count_t sf_readf_float(SNDFILE* file, float* out, sf_count_t frames) {
 int sf_close(SNDFILE* file) {
   static auto f = find<int (*)(SNDFILE*)>(sndfile_library(), "sf_close");
   return f ? f(file) : 0;
-}
-
-int snd_pcm_open(snd_pcm_t** pcm, const char* name, snd_pcm_stream_t stream, int mode) {
-  static auto f = find<int (*)(snd_pcm_t**, const char*, snd_pcm_stream_t, int)>(alsa_library(), "snd_pcm_open");
-  return f ? f(pcm, name, stream, mode) : -ENOENT;
-}
-int snd_pcm_set_params(snd_pcm_t* pcm, snd_pcm_format_t format, snd_pcm_access_t access, unsigned int channels,
-                       unsigned int rate, int resample, unsigned int latency) {
-  static auto f = find<int (*)(snd_pcm_t*, snd_pcm_format_t, snd_pcm_access_t, unsigned, unsigned, int, unsigned)>(
-      alsa_library(), "snd_pcm_set_params");
-  return f ? f(pcm, format, access, channels, rate, resample, latency) : -ENOENT;
-}
-snd_pcm_sframes_t snd_pcm_writei(snd_pcm_t* pcm, const void* buffer, snd_pcm_uframes_t size) {
-  static auto f = find<snd_pcm_sframes_t (*)(snd_pcm_t*, const void*, snd_pcm_uframes_t)>(alsa_library(), "snd_pcm_writei");
-  return f ? f(pcm, buffer, size) : -ENOENT;
-}
-int snd_pcm_recover(snd_pcm_t* pcm, int err, int silent) {
-  static auto f = find<int (*)(snd_pcm_t*, int, int)>(alsa_library(), "snd_pcm_recover");
-  return f ? f(pcm, err, silent) : err;
-}
-int snd_pcm_drain(snd_pcm_t* pcm) {
-  static auto f = find<int (*)(snd_pcm_t*)>(alsa_library(), "snd_pcm_drain");
-  return f ? f(pcm) : 0;
-}
-int snd_pcm_close(snd_pcm_t* pcm) {
-  static auto f = find<int (*)(snd_pcm_t*)>(alsa_library(), "snd_pcm_close");
-  return f ? f(pcm) : 0;
-}
-const char* snd_strerror(int err) {
-  static auto f = find<const char* (*)(int)>(alsa_library(), "snd_strerror");
-  return f ? f(err) : "the ALSA library could not be loaded";
 }
 
 }  // extern "C"
