@@ -1,12 +1,11 @@
-// libcurl and libsndfile, loaded the first time they are called instead of when the program
-// starts: with the libraries they bring (TLS, Kerberos, LDAP, SSH and the audio codecs) they are a
-// fifth of the libraries the loader would map and link before the first frame, and neither the
-// hub's HTTP nor the alert sounds are needed by then. (ALSA stays: SDL links it.) Each function here has the library's own
-// name and signature and calls the library's function, found once.
+// libcurl, loaded the first time it is called instead of when the program starts: with the
+// libraries it brings (TLS, Kerberos, LDAP, SSH, IDN) it is a fifth of the libraries the loader
+// would map and link before the first frame, and the hub's HTTP is not needed by then. (The sound
+// libraries stay: SDL links ALSA and PulseAudio, which links libsndfile.) Each function here has
+// libcurl's own name and signature and calls libcurl's function, found once.
 #define CURL_DISABLE_TYPECHECK
 #include <curl/curl.h>
 #include <dlfcn.h>
-#include <sndfile.h>
 
 #include <cstdarg>
 #include <cstdio>
@@ -24,20 +23,12 @@ void* curl_library() {
   static void* lib = open_library("libcurl.so.4");
   return lib;
 }
-void* sndfile_library() {
-  static void* lib = open_library("libsndfile.so.1");
-  return lib;
-}
-
-template <typename F>
-F find(void* lib, const char* name) {
-  return lib ? reinterpret_cast<F>(dlsym(lib, name)) : nullptr;
-}
 
 // The HTTP client cannot work without libcurl: as when it was missing at start-up, the program ends.
 template <typename F>
 F curl_function(const char* name) {
-  F f = find<F>(curl_library(), name);
+  void* lib = curl_library();
+  F f = lib ? reinterpret_cast<F>(dlsym(lib, name)) : nullptr;
   if (!f) {
     std::fprintf(stderr, "libcurl has no %s\n", name);
     std::abort();
@@ -98,20 +89,6 @@ struct curl_slist* curl_slist_append(struct curl_slist* list, const char* text) 
 void curl_slist_free_all(struct curl_slist* list) {
   static auto f = curl_function<void (*)(struct curl_slist*)>("curl_slist_free_all");
   f(list);
-}
-
-// Without the sound libraries the alert sounds are skipped, as without an audio device.
-SNDFILE* sf_open_virtual(SF_VIRTUAL_IO* io, int mode, SF_INFO* info, void* user) {
-  static auto f = find<SNDFILE* (*)(SF_VIRTUAL_IO*, int, SF_INFO*, void*)>(sndfile_library(), "sf_open_virtual");
-  return f ? f(io, mode, info, user) : nullptr;
-}
-sf_count_t sf_readf_float(SNDFILE* file, float* out, sf_count_t frames) {
-  static auto f = find<sf_count_t (*)(SNDFILE*, float*, sf_count_t)>(sndfile_library(), "sf_readf_float");
-  return f ? f(file, out, frames) : 0;
-}
-int sf_close(SNDFILE* file) {
-  static auto f = find<int (*)(SNDFILE*)>(sndfile_library(), "sf_close");
-  return f ? f(file) : 0;
 }
 
 }  // extern "C"
