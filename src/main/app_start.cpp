@@ -12,6 +12,7 @@
 #include "driver/driver.h"
 #include "gui/platform_sdl/startup_trace.h"
 #include "gui/window.h"
+#include "main/lazy_libraries.h"
 #include "main/quit_action.h"
 #include "main/startup_hooks.h"
 #include "state/shell_prefs.h"
@@ -171,6 +172,9 @@ void start(gui::App& app, StartArgs args) {
   gui::startup_trace::mark("open-window");
   gui::WindowId first = open_window(app, args.options);
   gui::startup_trace::mark("root-built");
+  app.update_window(first, [](gui::Window& w, gui::App&) {
+    w.after_frame([](gui::Window&, gui::App&) { lazy_libraries::release(); });
+  });
 
   if (auto script = launch::env_text("CX_DRIVER")) driver::start(app, *script, first);
 }

@@ -7,20 +7,48 @@
 #include <curl/curl.h>
 #include <dlfcn.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
+
+#include "main/lazy_libraries.h"
 
 namespace {
 
+std::mutex g_gate_mutex;
+std::condition_variable g_gate;
+bool g_held = false;
+
+void wait_for_gate() {
+  std::unique_lock lock(g_gate_mutex);
+  g_gate.wait_for(lock, std::chrono::seconds(2), [] { return !g_held; });
+}
+
 void* open_library(const char* name) {
+  wait_for_gate();
   void* lib = dlopen(name, RTLD_NOW | RTLD_LOCAL);
   if (!lib) std::fprintf(stderr, "%s could not be loaded: %s\n", name, dlerror());
   return lib;
 }
 
+// curl_global_init is asked for when the HTTP client is made, while the first view is built:
+// it runs, with the flags asked for, when the library is loaded for the first transfer (on the
+// thread that makes it, off the main thread).
+std::atomic<long> g_global_flags{-1};
+
 void* curl_library() {
-  static void* lib = open_library("libcurl.so.4");
+  static void* lib = [] {
+    void* l = open_library("libcurl.so.4");
+    const long flags = g_global_flags.load();
+    if (l && flags >= 0)
+      if (auto init = reinterpret_cast<CURLcode (*)(long)>(dlsym(l, "curl_global_init")))
+        if (CURLcode code = init(flags); code != CURLE_OK) std::fprintf(stderr, "libcurl does not start (%d)\n", int(code));
+    return l;
+  }();
   return lib;
 }
 
@@ -38,11 +66,28 @@ F curl_function(const char* name) {
 
 }  // namespace
 
+namespace lazy_libraries {
+
+void hold() {
+  std::lock_guard lock(g_gate_mutex);
+  g_held = true;
+}
+
+void release() {
+  {
+    std::lock_guard lock(g_gate_mutex);
+    g_held = false;
+  }
+  g_gate.notify_all();
+}
+
+}  // namespace lazy_libraries
+
 extern "C" {
 
 CURLcode curl_global_init(long flags) {
-  static auto f = curl_function<CURLcode (*)(long)>("curl_global_init");
-  return f(flags);
+  g_global_flags.store(flags);
+  return CURLE_OK;
 }
 CURL* curl_easy_init(void) {
   static auto f = curl_function<CURL* (*)()>("curl_easy_init");

@@ -14,6 +14,7 @@
 #include "main/app_start.h"
 #include "main/instance.h"
 #include "main/launch.h"
+#include "main/lazy_libraries.h"
 #include "main/log.h"
 #include "main/single_instance.h"
 #include "main/startup_hooks.h"
@@ -36,6 +37,8 @@ __attribute__((constructor(101))) static void mark_loaded() { gui::startup_trace
 
 int main(int argc, char** argv) {
   gui::startup_trace::mark("main");
+  // Libraries loaded on first use wait for the first frame (app_start releases them).
+  lazy_libraries::hold();
   const auto start = std::chrono::steady_clock::now();
   logging::init();
   launch::LaunchOptions options = launch::read_launch_options(start);
