@@ -93,6 +93,12 @@ CURL* curl_easy_init(void) {
   static auto f = curl_function<CURL* (*)()>("curl_easy_init");
   return f();
 }
+// The last named parameter is an enum, as libcurl declares it (and reads its own arguments so):
+// clang warns that va_start after a promoted type is undefined, which it is not for an int enum.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wvarargs"
+#endif
 // The option's one argument is a long, a pointer, a curl_off_t or a function pointer: each is one
 // machine word, passed on as it came.
 CURLcode curl_easy_setopt(CURL* handle, CURLoption option, ...) {
@@ -111,6 +117,9 @@ CURLcode curl_easy_getinfo(CURL* handle, CURLINFO info, ...) {
   va_end(args);
   return f(handle, info, out);
 }
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
 CURLcode curl_easy_perform(CURL* handle) {
   static auto f = curl_function<CURLcode (*)(CURL*)>("curl_easy_perform");
   return f(handle);
