@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <deque>
 #include <future>
+#include <mutex>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <variant>
@@ -16,13 +18,16 @@
 #include "gui/dbus/desktop_services.h"
 #include "gui/image/image_decoder.h"
 #include "gui/loop_dispatcher.h"
+#include "gui/platform_sdl/egl_x11.h"
 #include "gui/platform_sdl/sdl_events.h"
 #include "gui/platform_sdl/sdl_wayland.h"
 #include "gui/platform_sdl/sdl_x11.h"
+#include "gui/platform_sdl/startup_trace.h"
 #include "gui/platform_wayland/seat.h"
 #include "gui/platform_x11/cursor_theme.h"
 #include "gui/platform_x11/selection.h"
 #include "gui/render/gl_renderer.h"
+#include "gui/render/software_renderer.h"
 #include "gui/text/freetype_text_system.h"
 
 namespace gui {
@@ -182,6 +187,15 @@ class SdlWindow final : public PlatformWindow {
   bool frame_requested_ = true;
   bool exposed_ = false;  // the window system lost what was shown: show the last frame again
   bool drew_ = false;
+  bool drawn_once_ = false;
+  // On X11 until GL is up: the last frame drawn on the CPU, shown as the window's background.
+  void* egl_surface_ = nullptr;
+  bool egl_interval_set_ = false;
+  std::unique_ptr<sdl::X11Pixels> cpu_pixels_;
+  unsigned long background_ = 0;
+  int background_w_ = 0, background_h_ = 0;
+  bool draw_on_cpu(const Scene& scene);
+  void drop_cpu_frame_of(SDL_Window* window);
   // Created hidden: shown (and raised, when it takes the focus) once its first frame is drawn,
   // so that it is never mapped black.
   bool show_after_frame_ = false, raise_on_show_ = false;
@@ -233,11 +247,20 @@ class SdlPlatformImpl final : public SdlPlatform {
     for (auto& s : servers_) s.reset();
     // Their answers and signals would come back through the dispatcher to windows being torn down.
     services_.reset();
+    alive_.reset();
+    if (gl_thread_.joinable()) gl_thread_.join();
     if (gl_) {
       renderer_.reset();
       SDL_GL_DeleteContext(gl_);
     }
+    if (egl_) {
+      egl_->make_current(nullptr);
+      renderer_.reset();
+      egl_.reset();
+    }
     for (auto& [k, c] : cursors_) SDL_FreeCursor(c);
+    // The video subsystem was started with SDL_VideoInit, outside SDL's counts: ended the same way.
+    SDL_VideoQuit();
     SDL_Quit();
   }
 
@@ -252,6 +275,18 @@ class SdlPlatformImpl final : public SdlPlatform {
       if (std::filesystem::exists(std::filesystem::path(runtime) / "bus", ec)) return;  // found without autolaunch
     }
     setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+  }
+
+  // Points libX11 at the compose cache folder (for the input method SDL opens while its video
+  // starts); false when there is none.
+  bool point_compose_cache() {
+    std::error_code ec;
+    std::filesystem::create_directories(*options_.compose_cache, ec);
+    std::filesystem::permissions(*options_.compose_cache, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::replace, ec);
+    if (ec) return false;
+    setenv("XCOMPOSECACHE", options_.compose_cache->c_str(), 1);
+    return true;
   }
 
   Result<void> init() {
@@ -269,6 +304,7 @@ class SdlPlatformImpl final : public SdlPlatform {
     }
     no_session_bus_autolaunch();
     if (SDL_Init(SDL_INIT_EVENTS) != 0) return fail(std::string("SDL could not start: ") + SDL_GetError());
+    startup_trace::mark("sdl-events");
     const char* driver = options_.video_driver ? options_.video_driver->c_str() : nullptr;
     // SDL 2 prefers X11 (XWayland on a Wayland desktop); go native on Wayland when its window
     // decorations can be drawn (libdecor), unless the user chose a driver.
@@ -279,12 +315,21 @@ class SdlPlatformImpl final : public SdlPlatform {
         dlclose(lib);
       }
     }
-    if (native_wayland && SDL_VideoInit("wayland") == 0) return finish_init();
-    if (SDL_VideoInit(driver) != 0) return fail(std::string("no video driver: ") + SDL_GetError());
+    // A folder the user chose is theirs; ours is set only while the video starts.
+    const bool cache_compose = options_.compose_cache && !std::getenv("XCOMPOSECACHE");
+    auto video_init = [&](const char* name) {
+      const bool pointed = cache_compose && point_compose_cache();
+      const int r = SDL_VideoInit(name);
+      if (pointed) unsetenv("XCOMPOSECACHE");
+      return r;
+    };
+    if (native_wayland && video_init("wayland") == 0) return finish_init();
+    if (video_init(driver) != 0) return fail(std::string("no video driver: ") + SDL_GetError());
     return finish_init();
   }
 
   Result<void> finish_init() {
+    startup_trace::mark("sdl-video");
     if (!g_wake_event) {
       Uint32 base = SDL_RegisterEvents(2);
       if (base == static_cast<Uint32>(-1)) return fail("SDL has no room for user events");
@@ -310,18 +355,99 @@ class SdlPlatformImpl final : public SdlPlatform {
     if (!gl_) return fail(std::string("no OpenGL ES 3 context: ") + SDL_GetError());
     SDL_GL_MakeCurrent(window, gl_);
     SDL_GL_SetSwapInterval(options_.vsync ? 1 : 0);
+    startup_trace::mark("gl-context");
     auto r = GlRenderer::create(text_);
+    startup_trace::mark("gl-programs");
     if (!r) return r.error();
     renderer_ = std::move(r.value());
-    renderer_->set_svg_rasterizer([this](const SvgKey& key) -> std::optional<std::vector<uint8_t>> {
+    renderer_->set_svg_rasterizer(svg_rasterizer());
+    return {};
+  }
+
+  SvgRasterizer svg_rasterizer() {
+    return [this](const SvgKey& key) -> std::optional<std::vector<uint8_t>> {
       if (!assets_) return std::nullopt;
       auto bytes = assets_->load(key.path.view());
       if (!bytes || !*bytes) return std::nullopt;
       auto cov = render_svg_coverage(**bytes, key.size, key.quarter_turns);
       if (!cov) return std::nullopt;
       return std::move(cov.value());
+    };
+  }
+
+  // ---- X11: the first frames on the CPU, GL through EGL once loaded ----
+  // SDL's GL would load libEGL or libGL and the driver (with LLVM, for llvmpipe) before it made
+  // the first window: a large part of the time to the first frame. On X11 windows are made
+  // without it; until GL is up a frame is drawn on the CPU and becomes the window's background,
+  // which the X server paints, and a thread loads the driver, makes the context and compiles the
+  // programs meanwhile. Frames after that are GL's, on the same windows.
+  bool egl_mode() const { return gl_mode_ == GlMode::EglX11; }
+  bool gl_ready() const { return egl_ != nullptr && renderer_ != nullptr; }
+  SoftwareRenderer& software() {
+    if (!software_) {
+      software_ = std::make_unique<SoftwareRenderer>(text_);
+      software_->set_svg_rasterizer(svg_rasterizer());
+    }
+    return *software_;
+  }
+  void* create_surface(SdlWindow& w) {
+    if (!egl_ || !w.x11_window_) return nullptr;
+    return egl_->create_surface(w.x11_window_);
+  }
+  void destroy_surface(void* surface) {
+    if (egl_ && surface) egl_->destroy_surface(surface);
+  }
+
+  void start_gl_loading(SDL_Window* window) {
+    if (gl_loading_ || gl_ready() || gl_failed_) return;
+    auto display = sdl::x11_display_name(window);
+    auto visual = sdl::x11_window_visual(window);
+    if (!display || !visual) {
+      gl_failed_ = true;
+      return;
+    }
+    gl_loading_ = true;
+    // What the thread made, for the main thread to take; `alive` tells it the platform is still there.
+    struct Made {
+      std::unique_ptr<sdl::EglX11> egl;
+      std::unique_ptr<GlRenderer> renderer;
+      std::string error;
+    };
+    auto made = std::make_shared<Made>();
+    std::weak_ptr<bool> alive = alive_;
+    gl_thread_ = std::thread([this, made, alive, dispatcher = dispatcher_, name = *display, id = visual->id] {
+      auto egl = sdl::EglX11::create(name, id);
+      if (!egl) {
+        made->error = egl.error().message;
+      } else {
+        made->egl = std::move(egl.value());
+        auto r = GlRenderer::create(text_);
+        if (r) made->renderer = std::move(r.value());
+        else made->error = r.error().message;
+        made->egl->release_current();
+      }
+      startup_trace::mark("gl-loaded");
+      dispatcher->dispatch_on_main([this, made, alive] {
+        if (alive.expired()) return;
+        take_gl(std::move(made->egl), std::move(made->renderer), made->error);
+      });
     });
-    return {};
+  }
+
+  void take_gl(std::unique_ptr<sdl::EglX11> egl, std::unique_ptr<GlRenderer> renderer, const std::string& error) {
+    if (gl_thread_.joinable()) gl_thread_.join();
+    gl_loading_ = false;
+    if (!egl || !renderer) {
+      gl_failed_ = true;
+      std::fprintf(stderr, "OpenGL ES through EGL is not available (%s): frames are drawn on the CPU\n", error.c_str());
+      return;
+    }
+    egl_ = std::move(egl);
+    egl_->make_current(nullptr);
+    renderer_ = std::move(renderer);
+    renderer_->set_svg_rasterizer(svg_rasterizer());
+    // Each window's next frame is GL's; until then the server keeps painting the CPU frame.
+    for (auto* w : windows_) w->frame_requested_ = true;
   }
 
   // Platform
@@ -385,14 +511,32 @@ class SdlPlatformImpl final : public SdlPlatform {
       w = std::max(1, static_cast<int>(std::lround(options.bounds->size.width.value)));
       h = std::max(1, static_cast<int>(std::lround(options.bounds->size.height.value)));
     }
-    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    flags |= SDL_WINDOW_HIDDEN;
+    if (gl_mode_ == GlMode::Undecided) {
+      const char* cpu = std::getenv("CX_CPU_FIRST_FRAME");
+      const bool wanted = !(cpu && std::string_view(cpu) == "0");
+      gl_mode_ = wanted && video_driver() == "x11" && !options.transparent ? GlMode::EglX11 : GlMode::Sdl;
+    }
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
+    if (!egl_mode()) flags |= SDL_WINDOW_OPENGL;
+    startup_trace::mark("window-create");
     SDL_Window* window = SDL_CreateWindow(options.title.c_str(), x, y, w, h, flags);
     if (!window) return fail(std::string("the window could not be created: ") + SDL_GetError());
-    if (auto r = ensure_gl(window); !r) {
-      SDL_DestroyWindow(window);
-      return r.error();
+    startup_trace::mark("window-created");
+    if (egl_mode() && !gl_ready() && !gl_loading_) {
+      // Pixels the CPU frame cannot be put in (an unusual visual): SDL's GL from the start.
+      auto visual = sdl::x11_window_visual(window);
+      if (!visual || !visual->xrgb32) {
+        SDL_DestroyWindow(window);
+        gl_mode_ = GlMode::Sdl;
+        window = SDL_CreateWindow(options.title.c_str(), x, y, w, h, flags | SDL_WINDOW_OPENGL);
+        if (!window) return fail(std::string("the window could not be created: ") + SDL_GetError());
+      }
     }
+    if (!egl_mode())
+      if (auto r = ensure_gl(window); !r) {
+        SDL_DestroyWindow(window);
+        return r.error();
+      }
     auto win = std::make_unique<SdlWindow>(*this, window);
     win->x11_window_ = sdl::x11_window_of(window);
     if (auto wl = sdl::wayland_window_of(window); wl.display) {
@@ -594,6 +738,7 @@ class SdlPlatformImpl final : public SdlPlatform {
   }
 
   void set_asset_source(std::shared_ptr<const AssetSource> assets) override { assets_ = std::move(assets); }
+  bool draws_with_gl() const override { return egl_mode() ? gl_ready() : renderer_ != nullptr; }
   std::string video_driver() const override {
     const char* d = SDL_GetCurrentVideoDriver();
     return d ? d : "";
@@ -608,7 +753,25 @@ class SdlPlatformImpl final : public SdlPlatform {
   void simulate_commit(PlatformWindow& window, std::string text) override { push_synth(window, Commit{std::move(text)}); }
 
   // Used by windows.
-  void make_current(SdlWindow& w) { SDL_GL_MakeCurrent(w.window_, gl_); }
+  void make_current(SdlWindow& w) {
+    if (egl_mode()) {
+      if (!egl_) return;
+      egl_->make_current(w.egl_surface_);
+      if (w.egl_surface_ && !w.egl_interval_set_) {
+        egl_->set_swap_interval(options_.vsync ? 1 : 0);
+        w.egl_interval_set_ = true;
+      }
+      return;
+    }
+    SDL_GL_MakeCurrent(w.window_, gl_);
+  }
+  void swap(SdlWindow& w) {
+    if (egl_mode()) {
+      if (egl_) egl_->swap(w.egl_surface_);
+      return;
+    }
+    SDL_GL_SwapWindow(w.window_);
+  }
   GlRenderer* renderer() { return renderer_.get(); }
   void window_gone(SdlWindow* w) {
     if (renderer_ && std::find(windows_.begin(), windows_.end(), w) != windows_.end()) renderer_->drop_target(w->id_);
@@ -642,6 +805,16 @@ class SdlPlatformImpl final : public SdlPlatform {
   }
   // The shared context outlives the window it was made with: it moves to another window.
   void adopt_gl_host(SDL_Window* closing) {
+    if (egl_mode()) {
+      if (!egl_) return;
+      for (auto* w : windows_)
+        if (w->window_ && w->window_ != closing && w->egl_surface_) {
+          egl_->make_current(w->egl_surface_);
+          return;
+        }
+      egl_->make_current(nullptr);
+      return;
+    }
     for (auto* w : windows_)
       if (w->window_ && w->window_ != closing) {
         SDL_GL_MakeCurrent(w->window_, gl_);
@@ -714,6 +887,13 @@ class SdlPlatformImpl final : public SdlPlatform {
   FreeTypeTextSystem text_;
   SDL_GLContext gl_ = nullptr;
   std::unique_ptr<GlRenderer> renderer_;
+  enum class GlMode { Undecided, Sdl, EglX11 };
+  GlMode gl_mode_ = GlMode::Undecided;
+  std::unique_ptr<sdl::EglX11> egl_;
+  std::unique_ptr<SoftwareRenderer> software_;
+  std::thread gl_thread_;
+  bool gl_loading_ = false, gl_failed_ = false;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   std::vector<SdlWindow*> windows_;
   SdlWindow* input_window_ = nullptr;
   std::shared_ptr<const AssetSource> assets_;
@@ -749,6 +929,8 @@ SdlWindow::~SdlWindow() {
     SDL_Window* w = window_;
     window_ = nullptr;
     platform_.adopt_gl_host(w);
+    platform_.destroy_surface(std::exchange(egl_surface_, nullptr));
+    drop_cpu_frame_of(w);
     SDL_DestroyWindow(w);
   } else {
     platform_.window_gone(this);
@@ -760,18 +942,57 @@ void SdlWindow::set_input_handler(PlatformInputHandler* handler) {
   platform_.text_input_for(this, handler != nullptr);
 }
 
+bool SdlWindow::draw_on_cpu(const Scene& scene) {
+  int dw = 0, dh = 0;
+  SDL_GL_GetDrawableSize(window_, &dw, &dh);
+  if (dw <= 0 || dh <= 0) return false;
+  if (!cpu_pixels_ || cpu_pixels_->width() != dw || cpu_pixels_->height() != dh) {
+    // A picture in the old memory goes first (it may be that memory).
+    if (background_) sdl::x11_clear_background(window_, background_);
+    cpu_pixels_ = std::make_unique<sdl::X11Pixels>(window_, dw, dh);
+  }
+  platform_.software().draw(scene, {dw, dh}, clear_, cpu_pixels_->data());
+  if (!drawn_once_) startup_trace::mark("cpu-rendered");
+  return cpu_pixels_->show_as_background(background_, background_w_, background_h_);
+}
+
+void SdlWindow::drop_cpu_frame_of(SDL_Window* window) {
+  if (background_) sdl::x11_clear_background(window, background_);
+  cpu_pixels_.reset();
+}
+
 void SdlWindow::draw(const Scene& scene) {
+  if (!window_) return;
+  const bool first = !drawn_once_;
+  if (first) startup_trace::mark("scene-built");
+  if (platform_.egl_mode() && !egl_surface_ && platform_.gl_ready()) egl_surface_ = platform_.create_surface(*this);
   GlRenderer* r = platform_.renderer();
-  if (!window_ || !r) return;
+  if (platform_.egl_mode() && (!r || !egl_surface_)) {
+    if (!draw_on_cpu(scene)) return;
+    if (first) startup_trace::mark("cpu-drawn");
+    drew_ = true;
+    drawn_once_ = true;
+    show();
+    if (first) startup_trace::mark("shown");
+    // Only now: loading the driver beside the first frame delays it (the loader's lock, the CPU).
+    platform_.start_gl_loading(window_);
+    return;
+  }
+  if (!r) return;
   platform_.make_current(*this);
   int dw = 0, dh = 0;
   SDL_GL_GetDrawableSize(window_, &dw, &dh);
   r->draw(scene, {dw, dh}, clear_, true, id_);
-  SDL_GL_SwapWindow(window_);
+  if (first) startup_trace::mark("gl-drawn");
+  platform_.swap(*this);
+  // GL's frame is on the window: the CPU's picture behind it goes.
+  if (background_ || cpu_pixels_) drop_cpu_frame_of(window_);
   drew_ = true;
+  drawn_once_ = true;
   // What is drawn while unmapped is not kept: the window shows the frame again when it is
   // exposed (mapped).
   show();
+  if (first) startup_trace::mark("shown");
   // The input method's candidate window follows the caret of the focused field.
   if (input_handler_) {
     if (auto sel = input_handler_->selected_text_range())
@@ -788,17 +1009,26 @@ void SdlWindow::draw(const Scene& scene) {
 }
 
 bool SdlWindow::present_again() {
+  // The X server paints the CPU frame itself.
+  if (background_) return true;
   GlRenderer* r = platform_.renderer();
   if (!window_ || !r) return false;
+  if (platform_.egl_mode() && !egl_surface_) return false;
   platform_.make_current(*this);
   if (!r->present(id_)) return false;
-  SDL_GL_SwapWindow(window_);
+  platform_.swap(*this);
   return true;
 }
 
 std::optional<RenderImage> SdlWindow::read_frame() {
+  if (!window_) return std::nullopt;
+  if (cpu_pixels_) {
+    const Size<int> size{cpu_pixels_->width(), cpu_pixels_->height()};
+    const uint32_t* p = cpu_pixels_->data();
+    return SoftwareRenderer::to_image(std::vector<uint32_t>(p, p + size_t(size.width) * size_t(size.height)), size);
+  }
   GlRenderer* r = platform_.renderer();
-  if (!window_ || !r) return std::nullopt;
+  if (!r || (platform_.egl_mode() && !egl_surface_)) return std::nullopt;
   platform_.make_current(*this);
   return r->read_frame(id_);
 }
@@ -855,6 +1085,8 @@ void SdlPlatformImpl::handle_window_event(SdlWindow* w, const SDL_WindowEvent& e
       text_input_for(w, false);
       window_gone(w);
       adopt_gl_host(sw);
+      destroy_surface(std::exchange(w->egl_surface_, nullptr));
+      w->drop_cpu_frame_of(sw);
       SDL_DestroyWindow(sw);
       if (on_close) on_close();
       break;
@@ -1193,6 +1425,7 @@ Result<std::unique_ptr<SdlPlatform>> SdlPlatform::create(SdlPlatformOptions opti
   auto p = std::make_unique<SdlPlatformImpl>(std::move(options));
   if (auto r = p->init(); !r) return r.error();
   p->connect_services();
+  startup_trace::mark("services");
   return std::unique_ptr<SdlPlatform>(std::move(p));
 }
 

@@ -40,6 +40,10 @@ struct SdlPlatformOptions {
   // A small file where the desktop's appearance is remembered: the first frame is drawn in the
   // appearance seen last, and switches if the desktop's answer differs.
   std::optional<std::filesystem::path> appearance_memory;
+  // X11: a folder where libX11 keeps the compose table it parses when SDL opens the input method,
+  // so that later starts map it instead (about 20 ms of the start). Made owner-only, as libX11
+  // requires; it writes nothing there when run as root. Children do not inherit the setting.
+  std::optional<std::filesystem::path> compose_cache;
 };
 
 // Options for a given video driver, without vsync (tests, benchmarks).
@@ -61,6 +65,10 @@ class SdlPlatform : public Platform {
   virtual FreeTypeTextSystem& fonts() = 0;
   // The name of SDL's video driver in use.
   virtual std::string video_driver() const = 0;
+  // Whether frames are drawn with GL yet. On X11 a window's first frames are drawn on the CPU
+  // (unless CX_CPU_FIRST_FRAME is "0") while the GL driver loads on a thread; GL takes over once
+  // it is up, on the same windows.
+  virtual bool draws_with_gl() const = 0;
 
   // Synthesised input for `window`: queued behind the input already waiting and handled exactly
   // like it, a key down included (when the framework does not handle it, its `key_char` becomes

@@ -6,6 +6,9 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XInput2.h>
 #include <dlfcn.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <X11/extensions/XShm.h>
 
 #include "gui/platform_x11/selection.h"
 
@@ -163,6 +166,261 @@ std::optional<XdndStep> xdnd_step(const SDL_SysWMmsg* msg) {
     return std::nullopt;
   }
   return step;
+}
+
+}  // namespace gui::sdl
+
+namespace gui::sdl {
+
+namespace {
+bool x11_info(SDL_Window* window, Display*& d, ::Window& w) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+  d = info.info.x11.display;
+  w = info.info.x11.window;
+  return d && w;
+}
+}  // namespace
+
+std::optional<X11Visual> x11_window_visual(SDL_Window* window) {
+  Display* d = nullptr;
+  ::Window w = 0;
+  if (!x11_info(window, d, w)) return std::nullopt;
+  XWindowAttributes a;
+  if (!XGetWindowAttributes(d, w, &a) || !a.visual) return std::nullopt;
+  X11Visual v;
+  v.id = XVisualIDFromVisual(a.visual);
+  v.depth = a.depth;
+  v.xrgb32 = (a.depth == 24 || a.depth == 32) && a.visual->red_mask == 0xFF0000 && a.visual->green_mask == 0xFF00 &&
+             a.visual->blue_mask == 0xFF;
+  if (v.xrgb32) {
+    // The server must keep such pixels in 32-bit units.
+    int n = 0;
+    XPixmapFormatValues* formats = XListPixmapFormats(d, &n);
+    bool found = false;
+    for (int i = 0; i < n; ++i)
+      if (formats[i].depth == a.depth && formats[i].bits_per_pixel == 32) found = true;
+    if (formats) XFree(formats);
+    v.xrgb32 = found;
+  }
+  return v;
+}
+
+namespace {
+// MIT-SHM from libXext, which SDL's X11 driver has loaded (nothing more is linked).
+struct Shm {
+  Bool (*query)(Display*) = nullptr;
+  Bool (*attach)(Display*, XShmSegmentInfo*) = nullptr;
+  Bool (*detach)(Display*, XShmSegmentInfo*) = nullptr;
+  Bool (*put)(Display*, Drawable, GC, XImage*, int, int, int, int, unsigned, unsigned, Bool) = nullptr;
+  Bool (*version)(Display*, int*, int*, Bool*) = nullptr;
+  int (*pixmap_format)(Display*) = nullptr;
+  Pixmap (*create_pixmap)(Display*, Drawable, char*, XShmSegmentInfo*, unsigned, unsigned, unsigned) = nullptr;
+  static const Shm* get() {
+    static const Shm shm = [] {
+      Shm s;
+      void* lib = dlopen("libXext.so.6", RTLD_LAZY | RTLD_NOLOAD);
+      if (!lib) return s;
+      s.query = reinterpret_cast<decltype(s.query)>(dlsym(lib, "XShmQueryExtension"));
+      s.attach = reinterpret_cast<decltype(s.attach)>(dlsym(lib, "XShmAttach"));
+      s.detach = reinterpret_cast<decltype(s.detach)>(dlsym(lib, "XShmDetach"));
+      s.put = reinterpret_cast<decltype(s.put)>(dlsym(lib, "XShmPutImage"));
+      s.version = reinterpret_cast<decltype(s.version)>(dlsym(lib, "XShmQueryVersion"));
+      s.pixmap_format = reinterpret_cast<decltype(s.pixmap_format)>(dlsym(lib, "XShmPixmapFormat"));
+      s.create_pixmap = reinterpret_cast<decltype(s.create_pixmap)>(dlsym(lib, "XShmCreatePixmap"));
+      if (!s.query || !s.attach || !s.detach || !s.put) s = {};
+      return s;
+    }();
+    return shm.query ? &shm : nullptr;
+  }
+};
+
+bool g_shm_failed = false;
+int note_shm_error(Display*, XErrorEvent*) {
+  g_shm_failed = true;
+  return 0;
+}
+
+bool local_display(Display* d) {
+  const char* name = DisplayString(d);
+  return name && (name[0] == ':' || std::string_view(name).starts_with("unix:"));
+}
+}  // namespace
+
+bool x11_set_background(SDL_Window* window, const uint32_t* pixels, int width, int height, unsigned long& pixmap,
+                        int& pixmap_width, int& pixmap_height, void* shm_info);
+
+X11Pixels::X11Pixels(SDL_Window* window, int width, int height) : window_(window), width_(width), height_(height) {
+  const size_t bytes = size_t(width) * size_t(height) * 4;
+  Display* d = nullptr;
+  ::Window w = 0;
+  const Shm* shm = Shm::get();
+  if (bytes && shm && x11_info(window, d, w) && local_display(d) && shm->query(d)) {
+    shm_id_ = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+    void* at = shm_id_ >= 0 ? shmat(shm_id_, nullptr, 0) : reinterpret_cast<void*>(-1);
+    if (at != reinterpret_cast<void*>(-1)) {
+      auto* info = new XShmSegmentInfo{};
+      info->shmid = shm_id_;
+      info->shmaddr = static_cast<char*>(at);
+      info->readOnly = False;  // a pixmap in it may be drawn on by the server
+      // A server that cannot attach (another machine's, despite the name) says so with an error.
+      XSync(d, False);
+      g_shm_failed = false;
+      auto previous = XSetErrorHandler(note_shm_error);
+      const bool attached = shm->attach(d, info);
+      XSync(d, False);
+      XSetErrorHandler(previous);
+      // Gone once both sides let go.
+      shmctl(shm_id_, IPC_RMID, nullptr);
+      if (attached && !g_shm_failed) {
+        shm_info_ = info;
+        data_ = reinterpret_cast<uint32_t*>(at);
+        return;
+      }
+      shmdt(at);
+      delete info;
+    } else if (shm_id_ >= 0) {
+      shmctl(shm_id_, IPC_RMID, nullptr);
+    }
+    shm_id_ = -1;
+  }
+  own_.resize(bytes / 4);
+  data_ = own_.data();
+}
+
+X11Pixels::~X11Pixels() {
+  if (!shm_info_) return;
+  auto* info = static_cast<XShmSegmentInfo*>(shm_info_);
+  Display* d = nullptr;
+  ::Window w = 0;
+  if (x11_info(window_, d, w)) {
+    Shm::get()->detach(d, info);
+    XSync(d, False);
+  }
+  shmdt(info->shmaddr);
+  delete info;
+}
+
+bool X11Pixels::show_as_background(unsigned long& pixmap, int& pixmap_width, int& pixmap_height) {
+  // Where the server can keep a pixmap in the shared memory itself, the picture is there as it is
+  // drawn: nothing is copied (a copy of a window's worth costs the server milliseconds).
+  Display* d = nullptr;
+  ::Window w = 0;
+  const Shm* shm = Shm::get();
+  if (shm_info_ && shm && shm->version && shm->pixmap_format && shm->create_pixmap && x11_info(window_, d, w)) {
+    int major = 0, minor = 0;
+    Bool pixmaps = False;
+    XWindowAttributes a;
+    if (shm->version(d, &major, &minor, &pixmaps) && pixmaps && shm->pixmap_format(d) == ZPixmap &&
+        XGetWindowAttributes(d, w, &a)) {
+      if (pixmap && (pixmap_width != width_ || pixmap_height != height_)) {
+        XFreePixmap(d, pixmap);
+        pixmap = 0;
+      }
+      if (!pixmap && !no_shared_pixmap_) {
+        auto* info = static_cast<XShmSegmentInfo*>(shm_info_);
+        XSync(d, False);
+        g_shm_failed = false;
+        auto previous = XSetErrorHandler(note_shm_error);
+        pixmap = shm->create_pixmap(d, w, info->shmaddr, info, unsigned(width_), unsigned(height_), unsigned(a.depth));
+        XSync(d, False);
+        XSetErrorHandler(previous);
+        if (g_shm_failed) {
+          pixmap = 0;
+          no_shared_pixmap_ = true;
+        }
+        pixmap_width = width_;
+        pixmap_height = height_;
+      }
+      if (pixmap) {
+        XSetWindowBackgroundPixmap(d, w, pixmap);
+        XClearWindow(d, w);
+        XSync(d, False);
+        return true;
+      }
+    }
+  }
+  return x11_set_background(window_, shm_info_ ? nullptr : data_, width_, height_, pixmap, pixmap_width, pixmap_height,
+                            shm_info_);
+}
+
+bool x11_set_background(SDL_Window* window, const uint32_t* pixels, int width, int height, unsigned long& pixmap,
+                        int& pixmap_width, int& pixmap_height) {
+  return x11_set_background(window, pixels, width, height, pixmap, pixmap_width, pixmap_height, nullptr);
+}
+
+bool x11_set_background(SDL_Window* window, const uint32_t* pixels, int width, int height, unsigned long& pixmap,
+                        int& pixmap_width, int& pixmap_height, void* shm_info) {
+  Display* d = nullptr;
+  ::Window w = 0;
+  if (!x11_info(window, d, w) || width <= 0 || height <= 0) return false;
+  XWindowAttributes a;
+  if (!XGetWindowAttributes(d, w, &a)) return false;
+  if (pixmap && (pixmap_width != width || pixmap_height != height)) {
+    XFreePixmap(d, pixmap);
+    pixmap = 0;
+  }
+  if (!pixmap) {
+    pixmap = XCreatePixmap(d, w, unsigned(width), unsigned(height), unsigned(a.depth));
+    pixmap_width = width;
+    pixmap_height = height;
+  }
+  GC gc = XCreateGC(d, pixmap, 0, nullptr);
+  if (auto* info = static_cast<XShmSegmentInfo*>(shm_info)) {
+    XImage image{};
+    image.width = width;
+    image.height = height;
+    image.format = ZPixmap;
+    image.data = info->shmaddr;
+    image.byte_order = ImageByteOrder(d);
+    image.bitmap_unit = 32;
+    image.bitmap_bit_order = BitmapBitOrder(d);
+    image.bitmap_pad = 32;
+    image.depth = a.depth;
+    image.bytes_per_line = width * 4;
+    image.bits_per_pixel = 32;
+    image.red_mask = a.visual->red_mask;
+    image.green_mask = a.visual->green_mask;
+    image.blue_mask = a.visual->blue_mask;
+    image.obdata = reinterpret_cast<char*>(info);
+    XInitImage(&image);
+    Shm::get()->put(d, pixmap, gc, &image, 0, 0, 0, 0, unsigned(width), unsigned(height), False);
+    XFreeGC(d, gc);
+    XSetWindowBackgroundPixmap(d, w, pixmap);
+    XClearWindow(d, w);
+    // The server has read the memory before it is drawn into again.
+    XSync(d, False);
+    return true;
+  }
+  XImage* image = XCreateImage(d, a.visual, unsigned(a.depth), ZPixmap, 0,
+                               reinterpret_cast<char*>(const_cast<uint32_t*>(pixels)), unsigned(width),
+                               unsigned(height), 32, width * 4);
+  if (!image) {
+    XFreeGC(d, gc);
+    return false;
+  }
+  // The words are in this machine's order; Xlib swaps them for a server of the other.
+  image->byte_order = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? LSBFirst : MSBFirst;
+  XPutImage(d, pixmap, gc, image, 0, 0, 0, 0, unsigned(width), unsigned(height));
+  XFreeGC(d, gc);
+  image->data = nullptr;  // the caller's
+  XDestroyImage(image);
+  XSetWindowBackgroundPixmap(d, w, pixmap);
+  XClearWindow(d, w);
+  XFlush(d);
+  return true;
+}
+
+void x11_clear_background(SDL_Window* window, unsigned long& pixmap) {
+  Display* d = nullptr;
+  ::Window w = 0;
+  if (x11_info(window, d, w)) {
+    XSetWindowBackgroundPixmap(d, w, None);
+    if (pixmap) XFreePixmap(d, pixmap);
+    XFlush(d);
+  }
+  pixmap = 0;
 }
 
 }  // namespace gui::sdl

@@ -52,3 +52,49 @@ inline float pinch_delta(double scale, double& last) {
 unsigned long x11_window_of(SDL_Window* window);
 
 }  // namespace gui::sdl
+
+namespace gui::sdl {
+
+// The X visual of an SDL window, and whether its pixels are 32-bit words 0x??RRGGBB in the
+// machine's byte order (what the CPU-drawn frame holds); none when not on X11.
+struct X11Visual {
+  unsigned long id = 0;
+  int depth = 0;
+  bool xrgb32 = false;
+};
+std::optional<X11Visual> x11_window_visual(SDL_Window* window);
+// Makes `pixels` (width × height words 0xAARRGGBB) the window's background, which the X server
+// paints wherever the window shows (on mapping and exposure) without the program; `pixmap`
+// holds the picture, made (or made anew for another size) here.
+bool x11_set_background(SDL_Window* window, const uint32_t* pixels, int width, int height, unsigned long& pixmap,
+                        int& pixmap_width, int& pixmap_height);
+// The window has no background again (what is drawn stays until drawn over); frees `pixmap`.
+void x11_clear_background(SDL_Window* window, unsigned long& pixmap);
+
+// Pixels for a window's CPU frame (width × height words 0xAARRGGBB), in memory shared with the X
+// server where it is local (MIT-SHM), so that showing them is a copy inside the server; in the
+// process's own memory otherwise. Their contents start undefined.
+class X11Pixels {
+ public:
+  X11Pixels(SDL_Window* window, int width, int height);
+  ~X11Pixels();
+  X11Pixels(const X11Pixels&) = delete;
+  X11Pixels& operator=(const X11Pixels&) = delete;
+  uint32_t* data() const { return data_; }
+  int width() const { return width_; }
+  int height() const { return height_; }
+  bool shared() const { return shm_id_ >= 0; }
+  // Makes them the window's background, as x11_set_background does.
+  bool show_as_background(unsigned long& pixmap, int& pixmap_width, int& pixmap_height);
+
+ private:
+  SDL_Window* window_;
+  int width_, height_;
+  uint32_t* data_ = nullptr;
+  int shm_id_ = -1;
+  void* shm_info_ = nullptr;  // XShmSegmentInfo, attached on the server
+  bool no_shared_pixmap_ = false;  // the server refused a pixmap in it: the pixels are copied
+  std::vector<uint32_t> own_;
+};
+
+}  // namespace gui::sdl

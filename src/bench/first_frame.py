@@ -8,6 +8,13 @@ black of the root). Runs are interleaved (program A, B, C, A, B, C, ...) so that
 load hits all of them alike; the medians are reported, with the ratios against the others.
 
     src/bench/first_frame.py [--runs 5] [--program build/src/corvex_desktop] [--baseline other/corvex_desktop]
+                             [--phases]
+
+With --gl-first the same program is measured a second time as 'gl-first', with
+CX_CPU_FIRST_FRAME=0 (on X11 its first frame then waits for the GL driver, as it did before the
+CPU-drawn first frame). With --user NAME every program runs as that user (through setpriv), in a home of its own: libX11
+caches the compose table it parses at start-up only for users other than root. With --phases the program runs with CX_STARTUP_TRACE=1 and the medians of its start-up marks
+(each the time since the start, on the same clock) are printed too.
 
 Needs Xvfb, and xterm and alacritty for the comparison (measuring tools, not dependencies of the
 program). Talks to the X server through libX11 with ctypes: no Python packages are needed.
@@ -118,11 +125,29 @@ class Display:
         X.XCloseDisplay(self.d)
 
 
-def measure(display, argv, env, timeout=20.0):
-    """Seconds from the start to the window's mapping and to its first drawn frame."""
+def read_marks(path, t0):
+    """The start-up marks the program wrote ("startup <name> <monotonic ns>"), in seconds since t0."""
+    marks = {}
+    with open(path, errors="replace") as f:
+        for line in f:
+            parts = line.split()
+            if len(parts) == 3 and parts[0] == "startup" and parts[2].isdigit():
+                marks.setdefault(parts[1], int(parts[2]) / 1e9 - t0)
+    return marks
+
+
+def measure(display, argv, env, timeout=20.0, marks=None, extra_env=None):
+    """Seconds from the start to the window's mapping and to its first drawn frame. With a dict
+    as `marks`, the program's start-up marks are traced and stored in it."""
     before = set(display.viewable_windows())
+    err = subprocess.DEVNULL
+    if extra_env:
+        env = dict(env, **extra_env)
+    if marks is not None:
+        env = dict(env, CX_STARTUP_TRACE="1")
+        err = tempfile.NamedTemporaryFile(prefix="first-frame-marks-", mode="w+b")
     t0 = time.monotonic()
-    proc = subprocess.Popen(argv, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    proc = subprocess.Popen(argv, env=env, stdout=subprocess.DEVNULL, stderr=err)
     mapped = drawn = None
     box = None
     try:
@@ -145,6 +170,9 @@ def measure(display, argv, env, timeout=20.0):
         except subprocess.TimeoutExpired:
             proc.kill()
             proc.wait()
+    if marks is not None:
+        marks.update(read_marks(err.name, t0))
+        err.close()
     # The screen is black again before the next run.
     end = time.monotonic() + 5
     while display.viewable_windows().keys() - before and time.monotonic() < end:
@@ -161,6 +189,9 @@ def main():
     ap.add_argument("--display", help="the X display to start Xvfb on (default: a free one)")
     ap.add_argument("--baseline", help="another build of the program, measured beside it as 'baseline'")
     ap.add_argument("--only", action="append", help="measure only these (corvex, baseline, xterm, alacritty)")
+    ap.add_argument("--phases", action="store_true", help="trace the program's start-up marks too")
+    ap.add_argument("--gl-first", action="store_true", help="measure the program with its GL first frame too")
+    ap.add_argument("--user", help="run every program as this user (needs root)")
     args = ap.parse_args()
     if not args.display:
         free = [n for n in range(90, 200) if not os.path.exists(f"/tmp/.X11-unix/X{n}") and not os.path.exists(f"/tmp/.X{n}-lock")]
@@ -171,6 +202,12 @@ def main():
     xvfb = subprocess.Popen(["Xvfb", args.display, "-screen", "0", "1920x1080x24", "-br", "-nolisten", "tcp"],
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     home = tempfile.mkdtemp(prefix="first-frame-")
+    as_user = []
+    if args.user:
+        import pwd
+        entry = pwd.getpwnam(args.user)
+        os.chown(home, entry.pw_uid, entry.pw_gid)
+        as_user = ["setpriv", f"--reuid={entry.pw_uid}", f"--regid={entry.pw_gid}", "--clear-groups"]
     try:
         display = None
         for _ in range(200):
@@ -188,16 +225,24 @@ def main():
         programs = {"corvex": [args.program]}
         if args.baseline:
             programs["baseline"] = [args.baseline]
+        if args.gl_first:
+            programs["gl-first"] = [args.program]
+        extra = {"gl-first": {"CX_CPU_FIRST_FRAME": "0"}}
         programs.update({"xterm": ["xterm"], "alacritty": ["alacritty"]})
-        programs = {k: v for k, v in programs.items()
+        programs = {k: as_user + v for k, v in programs.items()
                     if (not args.only or k in args.only) and (os.path.exists(v[0]) or shutil.which(v[0]))}
         results = {k: [] for k in programs}
+        mine = ("corvex", "baseline", "gl-first")
+        traced = {k: [] for k in programs if k in mine} if args.phases else {}
         # One unmeasured run each: the first start pays for cold caches.
-        for argv in programs.values():
-            measure(display, argv, env)
+        for name, argv in programs.items():
+            measure(display, argv, env, extra_env=extra.get(name))
         for _ in range(args.runs):
             for name, argv in programs.items():
-                results[name].append(measure(display, argv, env))
+                marks = {} if name in traced else None
+                results[name].append(measure(display, argv, env, marks=marks, extra_env=extra.get(name)))
+                if marks is not None:
+                    traced[name].append(marks)
         display.close()
     finally:
         xvfb.terminate()
@@ -208,15 +253,26 @@ def main():
         values = [v for v in values if v is not None]
         return statistics.median(values) * 1000 if values else float("nan")
 
-    print(f"load average {os.getloadavg()[0]:.2f}, {args.runs} interleaved runs, medians")
+    who = f", as {args.user}" if args.user else ""
+    print(f"load average {os.getloadavg()[0]:.2f}, {args.runs} interleaved runs, medians{who}")
     print(f"{'program':<10} {'mapped ms':>10} {'first frame ms':>15}")
     frames = {}
     for name, runs in results.items():
         frames[name] = med([d for _, d in runs])
         print(f"{name:<10} {med([m for m, _ in runs]):>10.0f} {frames[name]:>15.0f}")
-    for mine in (k for k in ("corvex", "baseline") if k in frames):
-        for other in (k for k in frames if k not in ("corvex", "baseline")):
+    for mine in (k for k in ("corvex", "baseline", "gl-first") if k in frames):
+        for other in (k for k in frames if k not in ("corvex", "baseline", "gl-first")):
             print(f"first frame {mine} / {other}: {frames[mine] / frames[other]:.2f}")
+    for name, runs in traced.items():
+        names = []
+        for marks in runs:
+            for n in sorted(marks, key=marks.get):
+                if n not in names:
+                    names.append(n)
+        print(f"{name} start-up marks, ms since the start (median, min-max):")
+        for n in sorted(names, key=lambda n: med([r.get(n) for r in runs])):
+            values = [r[n] * 1000 for r in runs if n in r]
+            print(f"  {n:<16} {med([r.get(n) for r in runs]):7.1f}   {min(values):6.1f}-{max(values):.1f}")
 
 
 if __name__ == "__main__":

@@ -10,7 +10,9 @@
 
 #include "assets/assets.h"
 #include "driver/driver.h"
+#include "gui/platform_sdl/startup_trace.h"
 #include "gui/window.h"
+#include "main/lazy_libraries.h"
 #include "main/quit_action.h"
 #include "main/startup_hooks.h"
 #include "state/shell_prefs.h"
@@ -131,9 +133,12 @@ gui::Task<void> instance_task(gui::AsyncApp cx, instance::InstanceReceiver recei
 }
 
 void start(gui::App& app, StartArgs args) {
+  gui::startup_trace::mark("start");
   register_fonts(app);
+  gui::startup_trace::mark("fonts");
   startup::init_component_kit(app);
   startup::init_theme(app);
+  gui::startup_trace::mark("theme");
   // The desktop's animation setting is a process to run: asked off the main thread, so that
   // the first frame does not wait for it.
   app.spawn([](gui::AsyncApp cx) -> gui::Task<void> {
@@ -164,7 +169,12 @@ void start(gui::App& app, StartArgs args) {
   { instance::InstanceReceiver dropped = std::move(args.receiver); }
   args.sender.close();
 
+  gui::startup_trace::mark("open-window");
   gui::WindowId first = open_window(app, args.options);
+  gui::startup_trace::mark("root-built");
+  app.update_window(first, [](gui::Window& w, gui::App&) {
+    w.after_frame([](gui::Window&, gui::App&) { lazy_libraries::release(); });
+  });
 
   if (auto script = launch::env_text("CX_DRIVER")) driver::start(app, *script, first);
 }

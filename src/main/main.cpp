@@ -1,22 +1,44 @@
 // The program's entry: reads the environment and the command line, prepares the process-wide
 // state, keeps to one primary instance per app id, and runs the application.
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
 #include <cstdio>
 #include <span>
 
 #include "assets/assets.h"
 #include "gui/platform_sdl/sdl_platform.h"
+#include "gui/platform_sdl/startup_trace.h"
 #include "kit/kit.h"
 #include "main/app_start.h"
 #include "main/instance.h"
 #include "main/launch.h"
+#include "main/lazy_libraries.h"
 #include "main/log.h"
 #include "main/single_instance.h"
 #include "main/startup_hooks.h"
 #include "state/shell_prefs.h"
 #include "state/state_files.h"
 
+namespace {
+// `$XDG_CACHE_HOME/corvex/compose` (or under `~/.cache`): where libX11 keeps its parsed compose table.
+std::optional<std::filesystem::path> compose_cache_folder() {
+  if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && xdg[0] == '/')
+    return std::filesystem::path(xdg) / "corvex" / "compose";
+  if (const char* home = std::getenv("HOME"); home && home[0] == '/')
+    return std::filesystem::path(home) / ".cache" / "corvex" / "compose";
+  return std::nullopt;
+}
+}  // namespace
+
+// The first code of the program's own to run: every library's initialisers ran before it.
+__attribute__((constructor(101))) static void mark_loaded() { gui::startup_trace::mark("loaded"); }
+
 int main(int argc, char** argv) {
+  gui::startup_trace::mark("main");
+  // Libraries loaded on first use wait for the first frame (app_start releases them).
+  lazy_libraries::hold();
   const auto start = std::chrono::steady_clock::now();
   logging::init();
   launch::LaunchOptions options = launch::read_launch_options(start);
@@ -39,9 +61,11 @@ int main(int argc, char** argv) {
   }
   if (deep_link) (void)pending_links::sender().send(*deep_link);
 
+  gui::startup_trace::mark("settings-read");
   gui::SdlPlatformOptions platform_options;
   platform_options.app_id = app_id;
   platform_options.appearance_memory = state::sibling(state::state_path(app_id), "appearance");
+  platform_options.compose_cache = compose_cache_folder();
   auto platform = gui::SdlPlatform::create(platform_options);
   if (!platform) {
     std::fprintf(stderr, "the window system starts: %s\n", platform.error().message.c_str());
