@@ -802,6 +802,13 @@ void TextElement::paint(Bounds<Pixels> bounds, Window& w, App& cx) {
   auto& sh = *shaped_;
   const LineLayout& line = *sh.line;
   Pixels pad = (sh.line_height - (line.ascent + line.descent)) / 2;
+  // A plain line whose baseline lies two ems or more outside the content mask is one that
+  // `paint_line` drops whole (rows scrolled out of a clipped box): it is not walked at all. The
+  // test is paint_line's own, on the same numbers.
+  const bool plain = runs_.empty() && !sh.style.underline && !sh.style.strikethrough;
+  const DeviceBounds mask = w.content_mask().bounds;
+  const float scale = w.scale_factor();
+  const float reach = 2 * line.font_size.value * scale;
   std::size_t start = 0;
   Pixels start_x;
   for (std::size_t i = 0; i <= sh.wraps.size(); ++i) {
@@ -813,7 +820,16 @@ void TextElement::paint(Bounds<Pixels> bounds, Window& w, App& cx) {
     if (sh.style.align == TextAlign::Right) origin.x += bounds.size.width - seg_width;
     bool last = i == sh.wraps.size();
     bool clamped_cut = last && sh.style.line_clamp && end < line.text.size();
-    if (sh.style.ellipsis && (seg_width > bounds.size.width + px(0.5f) || clamped_cut)) {
+    const bool ellipsis = sh.style.ellipsis && (seg_width > bounds.size.width + px(0.5f) || clamped_cut);
+    if (plain && !ellipsis) {
+      const float by = (origin.y + line.ascent).value * scale;
+      if (mask.empty() || by + reach <= mask.top() || by - reach >= mask.bottom()) {
+        start = end;
+        start_x = end_x;
+        continue;
+      }
+    }
+    if (ellipsis) {
       // Keep the glyphs that end before the room left for the ellipsis.
       FontRun run{3, sh.font};
       auto ell = cx.text_system().shape_line(SharedString("\xE2\x80\xA6"), sh.font_size, std::span<const FontRun>(&run, 1));
