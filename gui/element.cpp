@@ -178,21 +178,25 @@ void set_refinement(FrameBox<StyleRefinement>& slot, const std::function<void(St
 }
 }  // namespace
 
-// The listeners of one painted div, moved out of the element (which dies with the frame).
+// The listeners of one painted div, moved out of the element (which dies with the frame) into
+// the window's listener state (which lives as long as the frame's listeners).
 struct Div::Impl {
-  std::vector<std::tuple<MouseButton, DispatchPhase, MouseDownFn>> mouse_down;
-  std::vector<std::tuple<MouseButton, DispatchPhase, MouseUpFn>> mouse_up;
-  std::vector<MouseDownFn> mouse_down_out;
-  std::vector<std::pair<MouseButton, MouseUpFn>> mouse_up_out;
-  std::vector<std::function<void(const ModifiersChangedEvent&, Window&, App&)>> modifiers_changed;
-  std::vector<MouseMoveFn> mouse_move;
-  std::vector<std::function<void(const ClickEvent&, Window&, App&)>> click;
+  explicit Impl(std::pmr::memory_resource* r)
+      : mouse_down(r), mouse_up(r), mouse_down_out(r), mouse_up_out(r), modifiers_changed(r), mouse_move(r),
+        click(r), scroll(r), pinch(r), drag_moves(r), drops(r) {}
+  FrameVec<std::tuple<MouseButton, DispatchPhase, MouseDownFn>> mouse_down;
+  FrameVec<std::tuple<MouseButton, DispatchPhase, MouseUpFn>> mouse_up;
+  FrameVec<MouseDownFn> mouse_down_out;
+  FrameVec<std::pair<MouseButton, MouseUpFn>> mouse_up_out;
+  FrameVec<std::function<void(const ModifiersChangedEvent&, Window&, App&)>> modifiers_changed;
+  FrameVec<MouseMoveFn> mouse_move;
+  FrameVec<std::function<void(const ClickEvent&, Window&, App&)>> click;
   std::function<void(const bool&, Window&, App&)> hover;
-  std::vector<std::function<void(const ScrollWheelEvent&, Window&, App&)>> scroll;
-  std::vector<std::function<void(const PinchEvent&, Window&, App&)>> pinch;
+  FrameVec<std::function<void(const ScrollWheelEvent&, Window&, App&)>> scroll;
+  FrameVec<std::function<void(const PinchEvent&, Window&, App&)>> pinch;
   std::optional<DragSource> drag;
-  std::vector<TypedDragMove> drag_moves;
-  std::vector<TypedDrop> drops;
+  FrameVec<TypedDragMove> drag_moves;
+  FrameVec<TypedDrop> drops;
   std::function<bool(std::type_index, const void*, Window&, App&)> can_drop;
   std::function<AnyElement(Window&, App&)> tooltip;
   bool has_active_style = false;
@@ -354,7 +358,7 @@ void Div::prepaint(Bounds<Pixels> bounds, Window& w, App& cx) {
     }
     if (I && !I->click_.empty() && d_->focus_handle_) {
       // Enter or Space on the focused element is a click.
-      auto clicks = I->click_;
+      std::vector<std::function<void(const ClickEvent&, Window&, App&)>> clicks(I->click_.begin(), I->click_.end());
       FocusId fid = d_->focus_handle_->id();
       node.key_down.emplace_back(DispatchPhase::Bubble, [clicks, fid](const KeyDownEvent& e, Window& w, App& cx) {
         if (w.focused() != fid || e.keystroke.modifiers.any()) return;
@@ -445,21 +449,28 @@ void Div::paint(Bounds<Pixels> bounds, Window& w, App& cx) {
   }
   if (d_->has_hitbox_) {
     if (d_->style_.cursor) w.set_cursor_style(*d_->style_.cursor, d_->hitbox_);
-    auto impl = std::make_shared<Impl>();
+    Impl* impl = w.make_listener_state<Impl>(w.listener_resource());
     if (Interactivity* I = d_->ix_.get()) {
-      impl->mouse_down = std::move(I->mouse_down_);
-      impl->mouse_up = std::move(I->mouse_up_);
-      impl->mouse_down_out = std::move(I->mouse_down_out_);
-      impl->mouse_up_out = std::move(I->mouse_up_out_);
-      impl->modifiers_changed = std::move(I->modifiers_changed_);
-      impl->mouse_move = std::move(I->mouse_move_);
-      impl->click = std::move(I->click_);
+      // Element by element: the lists move from the frame arena to the listener state's memory.
+      auto take = [](auto& to, auto& from) {
+        if (from.empty()) return;
+        to.reserve(from.size());
+        for (auto& x : from) to.push_back(std::move(x));
+        from.clear();
+      };
+      take(impl->mouse_down, I->mouse_down_);
+      take(impl->mouse_up, I->mouse_up_);
+      take(impl->mouse_down_out, I->mouse_down_out_);
+      take(impl->mouse_up_out, I->mouse_up_out_);
+      take(impl->modifiers_changed, I->modifiers_changed_);
+      take(impl->mouse_move, I->mouse_move_);
+      take(impl->click, I->click_);
       impl->hover = std::move(I->hover_listener_);
-      impl->scroll = std::move(I->scroll_);
-      impl->pinch = std::move(I->pinch_);
+      take(impl->scroll, I->scroll_);
+      take(impl->pinch, I->pinch_);
       impl->drag = std::move(I->drag_);
-      impl->drag_moves = std::move(I->drag_moves_);
-      impl->drops = std::move(I->drops_);
+      take(impl->drag_moves, I->drag_moves_);
+      take(impl->drops, I->drops_);
       impl->can_drop = std::move(I->can_drop_);
       impl->tooltip = I->tooltip_;
       impl->has_active_style = bool(I->active_);
@@ -470,6 +481,7 @@ void Div::paint(Bounds<Pixels> bounds, Window& w, App& cx) {
     impl->hitbox = d_->hitbox_;
     impl->key = d_->key_;
     impl->bounds = bounds;
+    // A pointer to state the listener set owns: the closure fits in the function, unallocated.
     w.on_mouse_event([impl](const PlatformInput& in, DispatchPhase ph, Window& w, App& cx) { impl->handle(in, ph, w, cx); });
   }
   bool clip = d_->style_.overflow_x != Overflow::Visible || d_->style_.overflow_y != Overflow::Visible;
@@ -616,23 +628,41 @@ void Div::Impl::handle(const PlatformInput& in, DispatchPhase ph, Window& w, App
 
 // ---- text
 
+// What laying out and painting read of the inherited text style: the family only picks the font,
+// so it is not copied (a family from settings is a shared string, and copying one is two atomic
+// operations for every text of every frame).
+struct TextPaintStyle {
+  Hsla color;
+  std::optional<UnderlineStyle> underline, strikethrough;
+  WhiteSpace white_space;
+  bool ellipsis;
+  std::optional<int> line_clamp;
+  TextAlign align;
+};
+
 struct TextElement::Shaped {
-  TextStyle style;
+  TextPaintStyle style;
   FontId font;
   Pixels font_size, line_height;
   std::shared_ptr<const LineLayout> line;
   std::vector<WrapBoundary> wraps;
 };
 
+TextElement::TextElement(SharedString text) : text_(std::move(text)) {}
+TextElement::TextElement(SharedString text, std::vector<TextRun> runs) : text_(std::move(text)), runs_(std::move(runs)) {}
+TextElement::TextElement(TextElement&&) noexcept = default;
+TextElement& TextElement::operator=(TextElement&&) noexcept = default;
+TextElement::~TextElement() = default;
+
 LayoutId TextElement::request_layout(Window& w, App& cx) {
-  auto sh = std::allocate_shared<Shaped>(std::pmr::polymorphic_allocator<Shaped>(FrameArena::resource()));
-  sh->style = w.text_style();
+  auto sh = FrameBox<Shaped>::make();
+  const TextStyle& st = w.text_style();
+  sh->style = {st.color, st.underline, st.strikethrough, st.white_space, st.ellipsis, st.line_clamp, st.align};
   Pixels rem = w.rem_size();
-  sh->font_size = sh->style.font_size.resolve(rem, rem).value_or(rem);
-  sh->line_height = sh->style.line_height.kind == Length::Kind::Relative ? sh->font_size * sh->style.line_height.value
-                                                                         : sh->style.line_height.resolve(std::nullopt, rem).value_or(sh->font_size);
+  sh->font_size = st.font_size.resolve(rem, rem).value_or(rem);
+  sh->line_height = st.line_height.kind == Length::Kind::Relative ? sh->font_size * st.line_height.value
+                                                                  : st.line_height.resolve(std::nullopt, rem).value_or(sh->font_size);
   TextSystem& ts = cx.text_system();
-  const TextStyle& st = sh->style;
   sh->font = ts.resolve_font(Font{st.font_family, st.font_weight, st.font_style});
   if (runs_.empty()) {
     FontRun run{text_.size(), sh->font};
@@ -772,6 +802,13 @@ void TextElement::paint(Bounds<Pixels> bounds, Window& w, App& cx) {
   auto& sh = *shaped_;
   const LineLayout& line = *sh.line;
   Pixels pad = (sh.line_height - (line.ascent + line.descent)) / 2;
+  // A plain line whose baseline lies two ems or more outside the content mask is one that
+  // `paint_line` drops whole (rows scrolled out of a clipped box): it is not walked at all. The
+  // test is paint_line's own, on the same numbers.
+  const bool plain = runs_.empty() && !sh.style.underline && !sh.style.strikethrough;
+  const DeviceBounds mask = w.content_mask().bounds;
+  const float scale = w.scale_factor();
+  const float reach = 2 * line.font_size.value * scale;
   std::size_t start = 0;
   Pixels start_x;
   for (std::size_t i = 0; i <= sh.wraps.size(); ++i) {
@@ -783,7 +820,16 @@ void TextElement::paint(Bounds<Pixels> bounds, Window& w, App& cx) {
     if (sh.style.align == TextAlign::Right) origin.x += bounds.size.width - seg_width;
     bool last = i == sh.wraps.size();
     bool clamped_cut = last && sh.style.line_clamp && end < line.text.size();
-    if (sh.style.ellipsis && (seg_width > bounds.size.width + px(0.5f) || clamped_cut)) {
+    const bool ellipsis = sh.style.ellipsis && (seg_width > bounds.size.width + px(0.5f) || clamped_cut);
+    if (plain && !ellipsis) {
+      const float by = (origin.y + line.ascent).value * scale;
+      if (mask.empty() || by + reach <= mask.top() || by - reach >= mask.bottom()) {
+        start = end;
+        start_x = end_x;
+        continue;
+      }
+    }
+    if (ellipsis) {
       // Keep the glyphs that end before the room left for the ellipsis.
       FontRun run{3, sh.font};
       auto ell = cx.text_system().shape_line(SharedString("\xE2\x80\xA6"), sh.font_size, std::span<const FontRun>(&run, 1));

@@ -73,12 +73,11 @@ class FrameArena : public std::pmr::memory_resource {
 // what an element holds that is too big to move around with it.
 template <class T>
 class FrameBox {
-  static_assert(alignof(T) <= alignof(std::max_align_t));
-
  public:
   FrameBox() = default;
   template <class... A>
   static FrameBox make(A&&... a) {
+    static_assert(alignof(T) <= alignof(std::max_align_t));
     FrameBox b;
     if (FrameArena* arena = FrameArena::current()) {
       b.p_ = ::new (arena->allocate(sizeof(T))) T(std::forward<A>(a)...);
@@ -133,7 +132,16 @@ class AnyElement {
   template <class E, class = std::enable_if_t<std::is_base_of_v<Element, std::decay_t<E>>>>
   AnyElement(E&& e) : e_(std::make_unique<std::decay_t<E>>(std::forward<E>(e))) {}
   AnyElement(SharedString text);
-  AnyElement(const char* text) : AnyElement(SharedString(std::string(text))) {}
+  // A string literal is referenced, not copied (it outlives every frame); a char array that may
+  // change is copied, and so is the text a `const char*` points at.
+  template <std::size_t N>
+  AnyElement(const char (&literal)[N]) : AnyElement(SharedString(literal)) {}
+  template <std::size_t N>
+  AnyElement(char (&text)[N]) : AnyElement(SharedString(std::string(text))) {}
+  template <class P, std::enable_if_t<std::is_pointer_v<std::decay_t<P>> && !std::is_array_v<std::remove_reference_t<P>> &&
+                                          std::is_convertible_v<P, const char*>,
+                                      int> = 0>
+  AnyElement(P&& text) : AnyElement(SharedString(std::string(static_cast<const char*>(text)))) {}
   AnyElement(std::string text) : AnyElement(SharedString(std::move(text))) {}
   AnyElement(const AnyView& view);
 
@@ -183,7 +191,7 @@ class AnyView {
   AnyElement (*render_)(const std::shared_ptr<detail::EntityRef>&, Window&, App&) = nullptr;
 };
 
-// A listener bound to a view: `cx.listener([](T& me, const ClickEvent& e, Window& w, Context<T>& cx) {...})`.
+// A listener bound to a view: `gui::listener(cx.weak_entity(), [](T& me, const ClickEvent& e, Window& w, Context<T>& cx) {...})`.
 template <class T, class F>
 struct EntityListener {
   WeakEntity<T> self;
@@ -388,25 +396,29 @@ class Div : public Element, public Styled<Div, Style> {
   // Listeners and state styles, made on first use: most divs have none.
   // The empty constructors keep value-initialisation from zeroing the whole object before
   // every member initialises itself.
+  // The lists of state styles and mouse listeners live in the frame arena with the div (the
+  // listeners are moved to the window's listener state when painted).
+  template <class T>
+  using FrameVec = std::pmr::vector<T>;
   struct Interactivity {
     Interactivity() {}
     FrameBox<StyleRefinement> hover_, active_, focus_style_;
-    std::vector<std::pair<SharedString, StyleRefinement>> group_hover_;
-    std::vector<std::pair<std::type_index, StyleRefinement>> drag_over_;
-    std::vector<std::tuple<MouseButton, DispatchPhase, MouseDownFn>> mouse_down_;
-    std::vector<std::tuple<MouseButton, DispatchPhase, MouseUpFn>> mouse_up_;
-    std::vector<MouseDownFn> mouse_down_out_;
-    std::vector<std::pair<MouseButton, MouseUpFn>> mouse_up_out_;
-    std::vector<std::function<void(const ModifiersChangedEvent&, Window&, App&)>> modifiers_changed_;
-    std::vector<MouseMoveFn> mouse_move_;
-    std::vector<std::function<void(const ClickEvent&, Window&, App&)>> click_;
+    FrameVec<std::pair<SharedString, StyleRefinement>> group_hover_{FrameArena::resource()};
+    FrameVec<std::pair<std::type_index, StyleRefinement>> drag_over_{FrameArena::resource()};
+    FrameVec<std::tuple<MouseButton, DispatchPhase, MouseDownFn>> mouse_down_{FrameArena::resource()};
+    FrameVec<std::tuple<MouseButton, DispatchPhase, MouseUpFn>> mouse_up_{FrameArena::resource()};
+    FrameVec<MouseDownFn> mouse_down_out_{FrameArena::resource()};
+    FrameVec<std::pair<MouseButton, MouseUpFn>> mouse_up_out_{FrameArena::resource()};
+    FrameVec<std::function<void(const ModifiersChangedEvent&, Window&, App&)>> modifiers_changed_{FrameArena::resource()};
+    FrameVec<MouseMoveFn> mouse_move_{FrameArena::resource()};
+    FrameVec<std::function<void(const ClickEvent&, Window&, App&)>> click_{FrameArena::resource()};
     std::function<void(const bool&, Window&, App&)> hover_listener_;
-    std::vector<std::function<void(const ScrollWheelEvent&, Window&, App&)>> scroll_;
-    std::vector<std::function<void(const PinchEvent&, Window&, App&)>> pinch_;
+    FrameVec<std::function<void(const ScrollWheelEvent&, Window&, App&)>> scroll_{FrameArena::resource()};
+    FrameVec<std::function<void(const PinchEvent&, Window&, App&)>> pinch_{FrameArena::resource()};
     std::function<AnyElement(Window&, App&)> tooltip_;
     std::optional<DragSource> drag_;
-    std::vector<TypedDragMove> drag_moves_;
-    std::vector<TypedDrop> drops_;
+    FrameVec<TypedDragMove> drag_moves_{FrameArena::resource()};
+    FrameVec<TypedDrop> drops_{FrameArena::resource()};
     std::function<bool(std::type_index, const void*, Window&, App&)> can_drop_;
     std::vector<TypedAction> actions_;
     std::vector<std::pair<DispatchPhase, std::function<void(const KeyDownEvent&, Window&, App&)>>> key_down_;
@@ -465,8 +477,11 @@ struct TextRun {
 // Text in the inherited text style; with runs, styled text; with click ranges, interactive text.
 class TextElement : public Element {
  public:
-  explicit TextElement(SharedString text) : text_(std::move(text)) {}
-  TextElement(SharedString text, std::vector<TextRun> runs) : text_(std::move(text)), runs_(std::move(runs)) {}
+  explicit TextElement(SharedString text);
+  TextElement(SharedString text, std::vector<TextRun> runs);
+  TextElement(TextElement&&) noexcept;
+  TextElement& operator=(TextElement&&) noexcept;
+  ~TextElement() override;
 
   // Clicks on the byte ranges call `f(index of the range)`. Needs an element id (for `bounds_of`
   // and the press state).
@@ -490,7 +505,7 @@ class TextElement : public Element {
   std::optional<SharedString> id_;
   std::vector<std::pair<std::size_t, std::size_t>> click_ranges_;
   std::function<void(std::size_t, Window&, App&)> on_click_;
-  std::shared_ptr<Shaped> shaped_;
+  FrameBox<Shaped> shaped_;  // from the frame arena while a frame is built
   uint32_t hitbox_ = 0;
 };
 inline TextElement styled_text(SharedString text, std::vector<TextRun> runs) {

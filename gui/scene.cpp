@@ -97,12 +97,12 @@ void Scene::insert(MonochromeSprite s) {
   s.order = next_order(s.bounds, s.content_mask, PrimitiveKind::MonochromeSprite);
   monochrome_.push_back(std::move(s));
 }
-void Scene::end_run(std::size_t begin) {
-  if (begin >= monochrome_.size()) return;
-  DeviceBounds joint = monochrome_[begin].bounds;
-  for (std::size_t i = begin + 1; i < monochrome_.size(); ++i) joint = joint.union_with(monochrome_[i].bounds);
+void Scene::end_run(std::size_t begin, const DeviceBounds& joint) {
+  const std::size_t end = monochrome_.size();
+  if (begin >= end) return;
   uint32_t order = next_order(joint, monochrome_[begin].content_mask, PrimitiveKind::MonochromeSprite);
-  for (std::size_t i = begin; i < monochrome_.size(); ++i) monochrome_[i].order = order;
+  MonochromeSprite* s = monochrome_.data();
+  for (std::size_t i = begin; i < end; ++i) s[i].order = order;
 }
 void Scene::insert(PolychromeSprite s) {
   s.order = next_order(s.bounds, s.content_mask, PrimitiveKind::PolychromeSprite);

@@ -161,11 +161,13 @@ class Scene {
   void insert(MonochromeSprite s);
   void insert(PolychromeSprite s);
   // Sprites of one painter's layer that do not overlap each other (the glyphs of a line), sharing
-  // one content mask: written in place between `begin_run` and `end_run`, and ordered once, by
+  // one content mask: pushed between `begin_run` and `end_run`, and ordered once, by
   // their joint bounds, instead of one grid lookup each.
+  // `joint` is the union of the run's bounds (from the first sprite on, as `union_with` makes it),
+  // kept by the writer as it goes.
   std::size_t begin_run() const { return monochrome_.size(); }
-  MonochromeSprite& run_sprite() { return monochrome_.emplace_back(); }
-  void end_run(std::size_t begin);
+  void push_run_sprite(MonochromeSprite&& s) { monochrome_.push_back(std::move(s)); }
+  void end_run(std::size_t begin, const DeviceBounds& joint);
 
   // Sorts every kind by order. Called once when painting ends, before `batches()`.
   void finish();

@@ -577,7 +577,9 @@ bool Window::is_group_hovered(const SharedString& group) const {
 void Window::register_group(const SharedString& group, uint64_t key) { groups_[group] = key; }
 
 void Window::dispatch_mouse(const PlatformInput& input) {
-  auto listeners = mouse_listeners_;  // a listener may redraw the window
+  // Held while it runs: a listener may redraw the window, which makes the next frame's set.
+  std::shared_ptr<MouseListeners> held = mouse_listeners_;
+  const std::vector<MouseListener>& listeners = held->fns;
   propagate_event_ = true;
   app_.update([&](App& cx) {
     for (auto& l : listeners) {
@@ -635,9 +637,9 @@ Pixels Window::default_line_height() const {
 }
 
 void Window::push_text_style(const TextStyleRefinement& r) {
-  TextStyle t = text_styles_.back();
-  r.apply_to(t);
-  text_styles_.push_back(std::move(t));
+  // Refined where it is kept (a push of an element of the vector itself is safe).
+  text_styles_.push_back(text_styles_.back());
+  r.apply_to(text_styles_.back());
 }
 
 void Window::push_content_mask(Bounds<Pixels> bounds) {
@@ -690,7 +692,8 @@ void Window::draw() {
   prev_groups_ = std::move(groups_);
   groups_.clear();
   element_bounds_.clear();
-  mouse_listeners_.clear();
+  if (mouse_listeners_.use_count() == 1) mouse_listeners_->clear();
+  else mouse_listeners_ = std::make_shared<MouseListeners>();  // a dispatch still runs the last frame's
   dispatch_nodes_.clear();
   dispatch_stack_.clear();
   focus_nodes_.clear();
@@ -834,14 +837,21 @@ void Window::paint_shadows(const Bounds<Pixels>& bounds, const Corners<Pixels>& 
 }
 
 namespace {
-// Where a glyph's bitmap lands; false when it has no ink or the content mask hides it. `p` comes
-// with its font, size and scale set; the glyph and its subpixel phase are filled in here.
-[[gnu::always_inline]] inline bool place_glyph_in(TextSystem& ts, float scale, const DeviceBounds& mask,
-                                                  Point<Pixels> origin, GlyphId glyph, RenderGlyphParams& p,
-                                                  DeviceBounds& b) {
-  float x = origin.x.value * scale, y = origin.y.value * scale;
+// std::floor, for coordinates in a window: without SSE4.1 the library's is a long sequence, and
+// glyphs need two each. The same value for every float (below 2^23 a truncation corrects it;
+// from there on floats are whole); the sign of a zero may differ, which no sum it enters shows.
+[[gnu::always_inline]] inline float floor_coord(float v) {
+  if (!(std::fabs(v) < 8388608.0f)) [[unlikely]] return std::floor(v);
+  float t = static_cast<float>(static_cast<int32_t>(v));
+  return t > v ? t - 1.0f : t;
+}
+// Where a glyph's bitmap lands; false when it has no ink or the content mask hides it. `x` is the
+// glyph's origin in device pixels and `fy` the floor of its y there. `p` comes with its font, size
+// and scale set; the glyph and its subpixel phase are filled in here.
+[[gnu::always_inline]] inline bool place_glyph_in(TextSystem& ts, const DeviceBounds& mask, float x, float fy,
+                                                  GlyphId glyph, RenderGlyphParams& p, DeviceBounds& b) {
   p.glyph = glyph;
-  float fx = std::floor(x), fy = std::floor(y);
+  float fx = floor_coord(x);
   p.subpixel_x = static_cast<uint8_t>(std::min<int>(kSubpixelVariantsX - 1, static_cast<int>((x - fx) * kSubpixelVariantsX)));
   p.subpixel_y = 0;
   Bounds<int> rb = ts.glyph_raster_bounds(p);
@@ -857,7 +867,8 @@ bool Window::place_glyph(Point<Pixels> origin, FontId font, GlyphId glyph, Pixel
   p.font_size = font_size.value;
   p.scale_factor = scale_;
   p.is_emoji = emoji;
-  return place_glyph_in(app_.text_system(), scale_, masks_.back().bounds, origin, glyph, p, b);
+  return place_glyph_in(app_.text_system(), masks_.back().bounds, origin.x.value * scale_,
+                        floor_coord(origin.y.value * scale_), glyph, p, b);
 }
 
 void Window::paint_glyph(Point<Pixels> origin, FontId font, GlyphId glyph, Pixels font_size, Hsla color, bool emoji) {
@@ -946,6 +957,10 @@ void Window::paint_line(Point<Pixels> origin, const LineLayout& line, Hsla color
   p.font_size = line.font_size.value;
   p.scale_factor = sc;
   p.is_emoji = false;
+  // Glyphs on the baseline (nearly all) share the floor of their device y.
+  const float fy_baseline = floor_coord(by);
+  DeviceBounds joint;
+  bool any = false;
   for (auto& run : line.runs) {
     p.font = run.font;
     for (auto& g : run.glyphs) {
@@ -956,17 +971,16 @@ void Window::paint_line(Point<Pixels> origin, const LineLayout& line, Hsla color
         paint_glyph(baseline + g.position, run.font, g.id, line.font_size, color, true);
         continue;
       }
+      const float fy = g.position.y.value == 0 ? fy_baseline : floor_coord((baseline.y + g.position.y).value * sc);
       DeviceBounds b;
-      if (!place_glyph_in(ts, sc, mask, baseline + g.position, g.id, p, b)) continue;
-      MonochromeSprite& s = scene_.run_sprite();
-      s.bounds = b;
-      s.content_mask = content_mask;
-      s.color = rgba;
-      s.source = p;
-      s.opacity = opacity;
+      if (!place_glyph_in(ts, mask, gx, fy, g.id, p, b)) continue;
+      joint = any ? joint.union_with(b) : b;
+      any = true;
+      // Written whole: a sprite made empty first is zeroed and then written again.
+      scene_.push_run_sprite(MonochromeSprite{0, b, content_mask, rgba, MonochromeSource(p), opacity});
     }
   }
-  scene_.end_run(first);
+  scene_.end_run(first, joint);
 }
 
 void Window::paint_path(std::vector<std::vector<Point<Pixels>>> contours, Hsla color, bool fill, Pixels stroke_width,

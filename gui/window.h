@@ -7,6 +7,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -166,7 +167,18 @@ class Window {
   void record_bounds(const SharedString& id, Bounds<Pixels> bounds) { element_bounds_.emplace_back(id, bounds); }
 
   using MouseListener = std::function<void(const PlatformInput&, DispatchPhase, Window&, App&)>;
-  void on_mouse_event(MouseListener f) { mouse_listeners_.push_back(std::move(f)); }
+  void on_mouse_event(MouseListener f) { mouse_listeners_->fns.push_back(std::move(f)); }
+  // An object that lives exactly as long as this frame's mouse listeners (what a listener
+  // points at instead of owning it). Its memory is reused from frame to frame.
+  template <class T, class... A>
+  T* make_listener_state(A&&... a) {
+    MouseListeners& l = *mouse_listeners_;
+    T* p = ::new (l.arena.allocate(sizeof(T))) T(std::forward<A>(a)...);
+    if constexpr (!std::is_trivially_destructible_v<T>) l.destroy.push_back({p, [](void* q) { static_cast<T*>(q)->~T(); }});
+    return p;
+  }
+  // The memory `make_listener_state` objects may use for their own containers.
+  std::pmr::memory_resource* listener_resource() { return &mouse_listeners_->arena; }
   void set_cursor_style(CursorStyle style, HitboxId hitbox);
 
   // Dispatch tree: pushed while prepainting.
@@ -299,7 +311,24 @@ class Window {
   std::unordered_set<uint64_t> hovered_keys_;
   std::unordered_map<SharedString, uint64_t> groups_, prev_groups_;
   std::vector<std::pair<SharedString, Bounds<Pixels>>> element_bounds_;
-  std::vector<MouseListener> mouse_listeners_;
+  // One frame's mouse listeners and the state they point at. A dispatch holds the set it runs,
+  // so a listener that redraws the window leaves it intact; an unshared set is reused in place.
+  struct MouseListeners {
+    MouseListeners() = default;
+    MouseListeners(const MouseListeners&) = delete;
+    MouseListeners& operator=(const MouseListeners&) = delete;
+    ~MouseListeners() { clear(); }
+    void clear() {
+      fns.clear();
+      for (auto it = destroy.rbegin(); it != destroy.rend(); ++it) it->second(it->first);
+      destroy.clear();
+      arena.reset();
+    }
+    std::vector<MouseListener> fns;
+    FrameArena arena;
+    std::vector<std::pair<void*, void (*)(void*)>> destroy;
+  };
+  std::shared_ptr<MouseListeners> mouse_listeners_ = std::make_shared<MouseListeners>();
   std::vector<DispatchNode> dispatch_nodes_;
   std::vector<int> dispatch_stack_;
   std::unordered_map<FocusId, int> focus_nodes_;
