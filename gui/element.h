@@ -176,17 +176,28 @@ class AnyView {
   AnyView() = default;
   template <class T>
   AnyView(const Entity<T>& e)
-      : id_(e.id()), ref_(e.ref()), render_([](const std::shared_ptr<detail::EntityRef>& ref, Window& w, App& cx) {
+      : id_(e.id()), type_(type_tag<T>()), ref_(e.ref()), render_([](const std::shared_ptr<detail::EntityRef>& ref, Window& w, App& cx) {
           return Entity<T>(ref).update(cx, [&](T& me, Context<T>& c) -> AnyElement { return me.render(w, c); });
         }) {}
   EntityId id() const { return id_; }
   explicit operator bool() const { return id_ != 0; }
   AnyElement render(Window& w, App& cx) const { return render_(ref_, w, cx); }
+  // The entity, when the view is one of `T`; none for a view of another type or none at all.
   template <class T>
-  std::optional<Entity<T>> downcast() const { return Entity<T>(ref_); }
+  std::optional<Entity<T>> downcast() const {
+    if (!ref_ || type_ != type_tag<T>()) return std::nullopt;
+    return Entity<T>(ref_);
+  }
 
  private:
+  // One address per view type, the same in every translation unit.
+  template <class T>
+  static const void* type_tag() {
+    static const char tag = 0;
+    return &tag;
+  }
   EntityId id_ = 0;
+  const void* type_ = nullptr;
   std::shared_ptr<detail::EntityRef> ref_;
   AnyElement (*render_)(const std::shared_ptr<detail::EntityRef>&, Window&, App&) = nullptr;
 };

@@ -77,6 +77,29 @@ TEST(Entities, ReleasedWhenTheLastHandleGoes) {
   EXPECT_FALSE(weak.update(app, [](Counter&, auto&) { ADD_FAILURE() << "entity released"; }));
 }
 
+struct ShownA {
+  int n = 1;
+  gui::AnyElement render(gui::Window&, gui::Context<ShownA>&) { return gui::AnyElement(gui::div()); }
+};
+struct ShownB {
+  std::string s = "b";
+  gui::AnyElement render(gui::Window&, gui::Context<ShownB>&) { return gui::AnyElement(gui::div()); }
+};
+
+// A view hands back its entity only as its own type: a view of another type, or none, gives
+// nothing (a wrong entity there would be read as the other type's memory).
+TEST(Entities, AViewDowncastsOnlyToItsOwnType) {
+  gui::TestApp t;
+  auto a = t.app().new_entity<ShownA>([](auto&) { return ShownA{}; });
+  gui::AnyView view(a);
+  auto back = view.downcast<ShownA>();
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->id(), a.id());
+  EXPECT_EQ(back->read(t.app()).n, 1);
+  EXPECT_FALSE(view.downcast<ShownB>());
+  EXPECT_FALSE(gui::AnyView().downcast<ShownA>());
+}
+
 TEST(Globals, ObserversRunOnChange) {
   gui::TestApp t;
   gui::App& app = t.app();

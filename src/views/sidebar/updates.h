@@ -12,7 +12,7 @@ class Window;
 }  // namespace gui
 
 namespace sidebar {
-struct Sidebar;
+class Sidebar;
 }
 
 namespace sidebar::updates {

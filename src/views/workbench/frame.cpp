@@ -6,6 +6,7 @@
 #include "views/menu.h"
 #include "views/ui/buttons.h"
 #include "views/ui/icons.h"
+#include "views/ui/page_header.h"
 #include "views/ui/placeholders.h"
 #include "views/ui/segmented.h"
 #include "views/workbench.h"
@@ -173,7 +174,8 @@ gui::AnyElement header(Workbench& me, const api::TabSummary* tab, gui::Context<W
       .border_b(px(1))
       .border_color(pal.line)
       .pl(zoomed(48))
-      .pr(zoomed(8))
+      // Clear of the frame's context toggle, which sits over the header's right end.
+      .pr(zoomed(ui::frame::context_toggle_shown() ? 44 : 8))
       .text_size(zoomed(13))
       .child(gui::div().flex().items_center().min_w(px(0)).gap(gui::rems(0.75f)).child(trail(me, tab, cx)).child(linked_docs(me, cx)))
       .child(gui::div().flex().flex_none().items_center().gap(gui::rems(0.5f)).child(restart_button(me, tab, cx)).child(view_switch(me, cx)));
