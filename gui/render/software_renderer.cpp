@@ -6,30 +6,15 @@
 #include <thread>
 #include <unordered_map>
 
+#include "gui/render/cache_keys.h"
 #include "gui/render/path_raster.h"
 
 namespace gui {
 
 namespace {
 
-struct GlyphKeyHash {
-  size_t operator()(const RenderGlyphParams& p) const noexcept {
-    uint32_t a, b;
-    std::memcpy(&a, &p.font_size, 4);
-    std::memcpy(&b, &p.scale_factor, 4);
-    size_t h = (size_t(p.font.value) << 32) ^ p.glyph;
-    h ^= size_t(a) * 0x9e3779b97f4a7c15ULL;
-    h ^= (size_t(b) << 11) ^ (size_t(p.subpixel_x) << 56) ^ (size_t(p.subpixel_y) << 60) ^ (size_t(p.is_emoji) << 62);
-    return h;
-  }
-};
-
-struct SvgKeyHash {
-  size_t operator()(const SvgKey& k) const noexcept {
-    return std::hash<std::string_view>{}(k.path.view()) ^ (size_t(k.size.width) << 20) ^
-           (size_t(k.size.height) << 40) ^ (size_t(k.quarter_turns) << 60);
-  }
-};
+using render_keys::GlyphKeyHash;
+using render_keys::SvgKeyHash;
 
 // A bitmap a sprite samples: coverage (one byte) or premultiplied RGBA (four).
 struct Tile {
