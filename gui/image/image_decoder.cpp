@@ -41,7 +41,7 @@ Result<void> load_svg(std::span<const uint8_t> bytes, Rsvg& out) {
   GError* error = nullptr;
   GInputStream* stream = g_memory_input_stream_new_from_data(bytes.data(), static_cast<gssize>(bytes.size()), nullptr);
   out.handle = rsvg_handle_new_from_stream_sync(stream, nullptr, RSVG_HANDLE_FLAGS_NONE, nullptr, &error);
-  g_object_unref(stream);
+  if (stream) g_object_unref(stream);
   if (!out.handle) {
     std::string msg = error ? error->message : "unknown error";
     if (error) g_error_free(error);

@@ -3,9 +3,13 @@
 // would map and link before the first frame, and the hub's HTTP is not needed by then. (The sound
 // libraries stay: SDL links ALSA and PulseAudio, which links libsndfile.) Each function here has
 // libcurl's own name and signature and calls libcurl's function, found once.
+//
+// libsecret too, with GIO and the libraries GIO brings: host tokens are read when the host list is
+// loaded, off the first frame. Without it a token cannot be read or kept, and each call says so.
 #define CURL_DISABLE_TYPECHECK
 #include <curl/curl.h>
 #include <dlfcn.h>
+#include <libsecret/secret.h>
 
 #include <atomic>
 #include <chrono>
@@ -14,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <string>
 
 #include "main/lazy_libraries.h"
 
@@ -62,6 +67,39 @@ F curl_function(const char* name) {
     std::abort();
   }
   return f;
+}
+
+// libsecret is called on whichever thread reads the host list: no waiting for the first frame.
+struct Secret {
+  void* lib = nullptr;
+  std::string error;
+};
+
+const Secret& secret_library() {
+  static const Secret secret = [] {
+    Secret s;
+    s.lib = dlopen("libsecret-1.so.0", RTLD_NOW | RTLD_LOCAL);
+    if (!s.lib) {
+      const char* why = dlerror();
+      s.error = std::string("libsecret-1.so.0 could not be loaded: ") + (why ? why : "unknown error");
+      std::fprintf(stderr, "%s\n", s.error.c_str());
+    }
+    return s;
+  }();
+  return secret;
+}
+
+// The function, or null when the library or it is missing; `missing` then says why, as libsecret would.
+template <typename F>
+F secret_function(const char* name) {
+  const Secret& secret = secret_library();
+  return secret.lib ? reinterpret_cast<F>(dlsym(secret.lib, name)) : nullptr;
+}
+
+void missing(const char* name, GError** error) {
+  const Secret& secret = secret_library();
+  const std::string why = secret.lib ? std::string("libsecret has no ") + name : secret.error;
+  g_set_error(error, g_quark_from_static_string("corvex-secret-library"), 1, "%s", why.c_str());
 }
 
 }  // namespace
@@ -143,6 +181,44 @@ struct curl_slist* curl_slist_append(struct curl_slist* list, const char* text) 
 void curl_slist_free_all(struct curl_slist* list) {
   static auto f = curl_function<void (*)(struct curl_slist*)>("curl_slist_free_all");
   f(list);
+}
+
+gchar* secret_password_lookupv_sync(const SecretSchema* schema, GHashTable* attributes, GCancellable* cancellable,
+                                    GError** error) {
+  using F = gchar* (*)(const SecretSchema*, GHashTable*, GCancellable*, GError**);
+  static const auto f = secret_function<F>("secret_password_lookupv_sync");
+  if (!f) return missing("secret_password_lookupv_sync", error), nullptr;
+  return f(schema, attributes, cancellable, error);
+}
+gboolean secret_password_storev_sync(const SecretSchema* schema, GHashTable* attributes, const gchar* collection,
+                                     const gchar* label, const gchar* password, GCancellable* cancellable, GError** error) {
+  using F = gboolean (*)(const SecretSchema*, GHashTable*, const gchar*, const gchar*, const gchar*, GCancellable*, GError**);
+  static const auto f = secret_function<F>("secret_password_storev_sync");
+  if (!f) return missing("secret_password_storev_sync", error), FALSE;
+  return f(schema, attributes, collection, label, password, cancellable, error);
+}
+GList* secret_password_searchv_sync(const SecretSchema* schema, GHashTable* attributes, SecretSearchFlags flags,
+                                    GCancellable* cancellable, GError** error) {
+  using F = GList* (*)(const SecretSchema*, GHashTable*, SecretSearchFlags, GCancellable*, GError**);
+  static const auto f = secret_function<F>("secret_password_searchv_sync");
+  if (!f) return missing("secret_password_searchv_sync", error), nullptr;
+  return f(schema, attributes, flags, cancellable, error);
+}
+gboolean secret_password_clearv_sync(const SecretSchema* schema, GHashTable* attributes, GCancellable* cancellable,
+                                     GError** error) {
+  using F = gboolean (*)(const SecretSchema*, GHashTable*, GCancellable*, GError**);
+  static const auto f = secret_function<F>("secret_password_clearv_sync");
+  if (!f) return missing("secret_password_clearv_sync", error), FALSE;
+  return f(schema, attributes, cancellable, error);
+}
+// Only what the calls above returned reaches these two: libsecret is loaded by then.
+void secret_password_free(gchar* password) {
+  static const auto f = secret_function<void (*)(gchar*)>("secret_password_free");
+  if (f) f(password);
+}
+GHashTable* secret_retrievable_get_attributes(SecretRetrievable* self) {
+  static const auto f = secret_function<GHashTable* (*)(SecretRetrievable*)>("secret_retrievable_get_attributes");
+  return f ? f(self) : nullptr;
 }
 
 }  // extern "C"

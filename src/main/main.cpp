@@ -8,6 +8,7 @@
 #include <span>
 
 #include "assets/assets.h"
+#include "gui/image/lazy_image_libraries.h"
 #include "gui/platform_sdl/sdl_platform.h"
 #include "gui/platform_sdl/startup_trace.h"
 #include "kit/kit.h"
@@ -73,6 +74,9 @@ int main(int argc, char** argv) {
   }
   // The kit's own icons answer the paths the program does not know.
   auto asset_source = std::make_shared<assets::EmbeddedAssets>(std::make_shared<kit::KitAssets>(nullptr));
+  // The first frame's icons are drawn with librsvg: it loads while the first window and view are
+  // made (not sooner: SDL's own start loads libraries too, and the loader does one load at a time).
+  gui::preload_svg_library();
   gui::SdlPlatform* sdl = platform.value().get();
   sdl->set_asset_source(asset_source);
   gui::App app(std::move(platform.value()));

@@ -20,6 +20,19 @@ const SecretSchema* token_schema() {
   return &schema;
 }
 
+// The attributes of a token: its app and, when given, its host (libsecret is loaded on first use
+// and called with attribute tables, not variable arguments).
+struct Attributes {
+  GHashTable* table = g_hash_table_new(g_str_hash, g_str_equal);
+  Attributes(const std::string& app_id, const std::string* host) {
+    g_hash_table_insert(table, const_cast<char*>("app"), const_cast<char*>(app_id.c_str()));
+    if (host) g_hash_table_insert(table, const_cast<char*>("host"), const_cast<char*>(host->c_str()));
+  }
+  ~Attributes() { g_hash_table_unref(table); }
+  Attributes(const Attributes&) = delete;
+  Attributes& operator=(const Attributes&) = delete;
+};
+
 Error take_error(GError* error, const char* what) {
   std::string text = std::string("the secret store could not ") + what;
   if (error) {
@@ -34,8 +47,8 @@ class SecretServiceStore : public SecretStore {
  public:
   Result<std::optional<std::string>> lookup(const std::string& app_id, const std::string& key) override {
     GError* error = nullptr;
-    gchar* secret = secret_password_lookup_sync(token_schema(), nullptr, &error, "app", app_id.c_str(), "host",
-                                                key.c_str(), nullptr);
+    Attributes attributes(app_id, &key);
+    gchar* secret = secret_password_lookupv_sync(token_schema(), attributes.table, nullptr, &error);
     if (error) return take_error(error, "read a host token");
     if (!secret) return std::optional<std::string>();
     std::string out(secret);
@@ -46,20 +59,21 @@ class SecretServiceStore : public SecretStore {
   Result<void> store(const std::string& app_id, const std::string& key, const std::string& token) override {
     GError* error = nullptr;
     std::string label = "corvex host token (" + key + ")";
-    gboolean ok = secret_password_store_sync(token_schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), token.c_str(),
-                                             nullptr, &error, "app", app_id.c_str(), "host", key.c_str(), nullptr);
+    Attributes attributes(app_id, &key);
+    gboolean ok = secret_password_storev_sync(token_schema(), attributes.table, SECRET_COLLECTION_DEFAULT, label.c_str(),
+                                              token.c_str(), nullptr, &error);
     if (!ok || error) return take_error(error, "keep a host token");
     return {};
   }
 
   Result<std::vector<std::string>> keys(const std::string& app_id) override {
     GError* error = nullptr;
-    GList* items = secret_password_search_sync(token_schema(), SECRET_SEARCH_ALL, nullptr, &error, "app",
-                                               app_id.c_str(), nullptr);
+    Attributes attributes(app_id, nullptr);
+    GList* items = secret_password_searchv_sync(token_schema(), attributes.table, SECRET_SEARCH_ALL, nullptr, &error);
     if (error) return take_error(error, "list the host tokens");
     std::vector<std::string> out;
     for (GList* it = items; it; it = it->next) {
-      GHashTable* attrs = secret_retrievable_get_attributes(SECRET_RETRIEVABLE(it->data));
+      GHashTable* attrs = secret_retrievable_get_attributes(static_cast<SecretRetrievable*>(it->data));
       if (!attrs) continue;
       if (auto* host = static_cast<const char*>(g_hash_table_lookup(attrs, "host"))) out.emplace_back(host);
       g_hash_table_unref(attrs);
@@ -70,7 +84,8 @@ class SecretServiceStore : public SecretStore {
 
   Result<void> remove(const std::string& app_id, const std::string& key) override {
     GError* error = nullptr;
-    secret_password_clear_sync(token_schema(), nullptr, &error, "app", app_id.c_str(), "host", key.c_str(), nullptr);
+    Attributes attributes(app_id, &key);
+    secret_password_clearv_sync(token_schema(), attributes.table, nullptr, &error);
     if (error) return take_error(error, "remove a host token");
     return {};
   }

@@ -1,0 +1,69 @@
+// The libraries the program loads before its window is shown: those that the first frame does not
+// need are loaded on first use, so a link line that names them again shows up here.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <set>
+#include <sstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path program_path() {
+  fs::path self = fs::read_symlink("/proc/self/exe");
+  return self.parent_path().parent_path() / "src" / "corvex_desktop";
+}
+
+// Runs the program until its first frame is shown, with the loader reporting each library it
+// maps; returns the sonames, and the start-up marks seen, from its standard error.
+struct Startup {
+  std::set<std::string> libraries;
+  std::set<std::string> marks;
+};
+
+Startup run_to_first_frame(const fs::path& dir) {
+  std::ostringstream cmd;
+  cmd << "env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen XDG_RUNTIME_DIR=" << dir / "runtime"
+      << " XDG_STATE_HOME=" << dir / "state" << " XDG_CONFIG_HOME=" << dir / "config" << " HOME=" << dir
+      << " DBUS_SESSION_BUS_ADDRESS=unix:path=" << dir / "no-bus"
+      << " CX_STARTUP_TRACE=1 CX_STARTUP_EXIT=shown LD_DEBUG=files " << program_path() << " 2>&1 >/dev/null";
+  Startup run;
+  FILE* out = popen(cmd.str().c_str(), "r");
+  if (!out) return run;
+  std::array<char, 4096> line{};
+  while (fgets(line.data(), int(line.size()), out)) {
+    std::string text(line.data());
+    if (auto at = text.find("file="); at != std::string::npos && text.find("[0];") != std::string::npos) {
+      std::string name = text.substr(at + 5);
+      run.libraries.insert(name.substr(0, name.find_first_of(" \t[")));
+    }
+    if (text.rfind("startup ", 0) == 0) run.marks.insert(text.substr(8, text.find(' ', 8) - 8));
+  }
+  pclose(out);
+  return run;
+}
+
+TEST(FirstFrameLibraries, WhatTheFirstFrameDoesNotNeedIsNotLoadedBeforeIt) {
+  if (!fs::exists(program_path())) GTEST_SKIP() << "no program at " << program_path();
+  const fs::path dir = fs::temp_directory_path() / ("corvex-first-frame-libraries-" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir / "runtime");
+  fs::permissions(dir / "runtime", fs::perms::owner_all);
+  fs::create_directories(dir / "state");
+
+  const Startup run = run_to_first_frame(dir);
+  fs::remove_all(dir);
+  ASSERT_TRUE(run.marks.count("shown")) << "the program did not show its first frame";
+  // The loader's report is there: the libraries every frame needs are in it.
+  ASSERT_TRUE(run.libraries.count("libSDL2-2.0.so.0"));
+  ASSERT_TRUE(run.libraries.count("libfreetype.so.6"));
+  for (const char* lazy : {"libcurl.so.4", "libsecret-1.so.0", "libSDL2_image-2.0.so.0", "libtiff.so.6", "libwebp.so.7"})
+    EXPECT_FALSE(run.libraries.count(lazy)) << lazy << " is loaded before the first frame";
+}
+
+}  // namespace
