@@ -9,7 +9,7 @@
 #include <unordered_map>
 
 #include "gui/render/atlas.h"
-#include "gui/render/cache_keys.h"
+#include "gui/render/render_common.h"
 #include "gui/render/path_raster.h"
 #include "gui/render/shaders.h"
 
@@ -17,8 +17,8 @@ namespace gui {
 
 namespace {
 
-using render_keys::GlyphKeyHash;
-using render_keys::SvgKeyHash;
+using render_common::GlyphKeyHash;
+using render_common::SvgKeyHash;
 
 GLuint compile(GLenum type, const std::string& src, std::string* error) {
   GLuint s = glCreateShader(type);
@@ -261,14 +261,7 @@ void GlRenderer::draw(const Scene& scene, Size<int> size, Rgba clear, bool to_wi
   const Quad* backdrop = nullptr;
   if (!batches.empty() && batches.front().kind == PrimitiveKind::Quad && !batches.front().quads.empty()) {
     const Quad& q = batches.front().quads.front();
-    const DeviceBounds& m = q.content_mask.bounds;
-    const Corners<float>& r = q.corner_radii;
-    const Edges<float>& b = q.border_widths;
-    if (q.background.kind == Background::Kind::Solid && q.background.solid.a >= 1 && q.opacity >= 1 &&
-        r.top_left <= 0 && r.top_right <= 0 && r.bottom_right <= 0 && r.bottom_left <= 0 && b.top <= 0 &&
-        b.right <= 0 && b.bottom <= 0 && b.left <= 0 && q.bounds.left() <= 0 && q.bounds.top() <= 0 &&
-        q.bounds.right() >= float(size.width) && q.bounds.bottom() >= float(size.height) && m.left() <= 0 &&
-        m.top() <= 0 && m.right() >= float(size.width) && m.bottom() >= float(size.height)) {
+    if (render_common::covers_frame(q, float(size.width), float(size.height))) {
       backdrop = &q;
       clear = q.background.solid;
     }

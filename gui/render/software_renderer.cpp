@@ -6,15 +6,15 @@
 #include <thread>
 #include <unordered_map>
 
-#include "gui/render/cache_keys.h"
+#include "gui/render/render_common.h"
 #include "gui/render/path_raster.h"
 
 namespace gui {
 
 namespace {
 
-using render_keys::GlyphKeyHash;
-using render_keys::SvgKeyHash;
+using render_common::GlyphKeyHash;
+using render_common::SvgKeyHash;
 
 // A bitmap a sprite samples: coverage (one byte) or premultiplied RGBA (four).
 struct Tile {
@@ -485,14 +485,7 @@ void SoftwareRenderer::draw(const Scene& scene, Size<int> size, Rgba clear, uint
   for (std::size_t i = steps.size(); i-- > 0;) {
     if (steps[i].kind != PrimitiveKind::Quad) continue;
     const Quad& q = *static_cast<const Quad*>(steps[i].primitive);
-    const DeviceBounds& m = q.content_mask.bounds;
-    const Corners<float>& r = q.corner_radii;
-    const Edges<float>& b = q.border_widths;
-    if (q.background.kind == Background::Kind::Solid && q.background.solid.a >= 1 && q.opacity >= 1 &&
-        r.top_left <= 0 && r.top_right <= 0 && r.bottom_right <= 0 && r.bottom_left <= 0 && b.top <= 0 &&
-        b.right <= 0 && b.bottom <= 0 && b.left <= 0 && q.bounds.left() <= 0 && q.bounds.top() <= 0 &&
-        q.bounds.right() >= fw && q.bounds.bottom() >= fh && m.left() <= 0 && m.top() <= 0 && m.right() >= fw &&
-        m.bottom() >= fh) {
+    if (render_common::covers_frame(q, fw, fh)) {
       clear = q.background.solid;
       first = i + 1;
       break;

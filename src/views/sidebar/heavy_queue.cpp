@@ -2,6 +2,8 @@
 // tooltip's lines, and its stop.
 #include "views/sidebar/heavy_queue.h"
 
+#include "views/sidebar/actions.h"
+
 #include <ctime>
 #include <memory>
 
@@ -105,28 +107,15 @@ void confirm_remove(Sidebar&, const api::HeavyCommand& command, gui::Window& w, 
 }
 
 void stop_command(Sidebar& s, const std::string& id, bool waiting, gui::Window& window, gui::Context<Sidebar>& cx) {
-  auto work = std::make_shared<gui::Task<api::Result<void>>>(
-      cx.background_spawn([client = s.client, id] { return client.post_heavy_stop(id); }));
-  const gui::WindowId window_id = window.id();
-  cx.spawn([work, window_id, id, waiting](gui::WeakEntity<Sidebar> self, gui::AsyncApp acx) -> gui::Task<void> {
-      auto answer = std::move(*work);
-      api::Result<void> result = co_await answer;
-      gui::App* app = acx.app();
-      auto entity = self.upgrade();
-      if (!app || !entity) co_return;
-      app->update_window(window_id, [&](gui::Window& w, gui::App& a) {
-        entity->update(a, [&](Sidebar& me, gui::Context<Sidebar>& c) {
-          if (!result) {
-            const char* words = waiting ? "Could not take it out of the queue" : "Could not stop the command";
-            kit::push_notification(w, c.app(), gui::SharedString(api::failure_text(words, result.error())));
-            return;
-          }
-          // By id: commands that share a pid (a launcher, or 0 while waiting) stay.
-          if (me.heavy) std::erase_if(me.heavy->commands, [&](const api::HeavyCommand& cmd) { return cmd.id == id; });
-          c.notify();
-        });
-      });
-    }).detach();
+  ApplyJob job = [id](const api::ApiClient& client) -> api::Result<ApplyStep> {
+    if (auto sent = client.post_heavy_stop(id); !sent) return sent.take_error();
+    return ApplyStep([id](Sidebar& me, gui::Window&, gui::Context<Sidebar>& c) {
+      // By id: commands that share a pid (a launcher, or 0 while waiting) stay.
+      if (me.heavy) std::erase_if(me.heavy->commands, [&](const api::HeavyCommand& cmd) { return cmd.id == id; });
+      c.notify();
+    });
+  };
+  spawn_apply_request(s, std::move(job), waiting ? "Could not take it out of the queue" : "Could not stop the command", window, cx);
 }
 
 gui::AnyElement list_label(std::string label, std::string count) {
