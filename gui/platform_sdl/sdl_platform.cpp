@@ -16,6 +16,7 @@
 #include <variant>
 
 #include "gui/dbus/desktop_services.h"
+#include "gui/image/icon_coverage_cache.h"
 #include "gui/image/image_decoder.h"
 #include "gui/loop_dispatcher.h"
 #include "gui/platform_sdl/egl_x11.h"
@@ -228,6 +229,7 @@ class SdlWindow final : public PlatformWindow {
 class SdlPlatformImpl final : public SdlPlatform {
  public:
   explicit SdlPlatformImpl(SdlPlatformOptions options) : options_(std::move(options)) {
+    if (options_.icon_cache) icon_cache_ = std::make_shared<IconCoverageCache>(*options_.icon_cache);
     dispatcher_ = std::make_shared<LoopDispatcher>([] {
       SDL_Event e{};
       e.type = g_wake_event;
@@ -249,6 +251,9 @@ class SdlPlatformImpl final : public SdlPlatform {
     services_.reset();
     alive_.reset();
     if (gl_thread_.joinable()) gl_thread_.join();
+    // Icons first drawn after the first frame are kept too.
+    if (icon_writer_.joinable()) icon_writer_.join();
+    if (icon_cache_ && icon_cache_->dirty()) (void)IconCoverageCache::write(icon_cache_->file(), icon_cache_->snapshot());
     if (gl_) {
       renderer_.reset();
       SDL_GL_DeleteContext(gl_);
@@ -369,10 +374,22 @@ class SdlPlatformImpl final : public SdlPlatform {
       if (!assets_) return std::nullopt;
       auto bytes = assets_->load(key.path.view());
       if (!bytes || !*bytes) return std::nullopt;
+      const std::uint64_t hash = icon_cache_ ? IconCoverageCache::content_hash(**bytes) : 0;
+      if (icon_cache_)
+        if (auto hit = icon_cache_->find(key.path.view(), key.size, key.quarter_turns, hash)) return hit;
       auto cov = render_svg_coverage(**bytes, key.size, key.quarter_turns);
       if (!cov) return std::nullopt;
+      if (icon_cache_) icon_cache_->insert(key.path.view(), key.size, key.quarter_turns, hash, cov.value());
       return std::move(cov.value());
     };
+  }
+
+  // After the first frame: the icons it rendered go to the cache file, off the main thread.
+  void first_frame_shown() {
+    if (!icon_cache_ || !icon_cache_->dirty() || icon_writer_.joinable()) return;
+    icon_writer_ = std::thread([file = icon_cache_->file(), bytes = icon_cache_->snapshot()] {
+      (void)IconCoverageCache::write(file, bytes);
+    });
   }
 
   // ---- X11: the first frames on the CPU, GL through EGL once loaded ----
@@ -892,6 +909,8 @@ class SdlPlatformImpl final : public SdlPlatform {
   std::unique_ptr<sdl::EglX11> egl_;
   std::unique_ptr<SoftwareRenderer> software_;
   std::thread gl_thread_;
+  std::shared_ptr<IconCoverageCache> icon_cache_;
+  std::thread icon_writer_;
   bool gl_loading_ = false, gl_failed_ = false;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   std::vector<SdlWindow*> windows_;
@@ -973,7 +992,10 @@ void SdlWindow::draw(const Scene& scene) {
     drew_ = true;
     drawn_once_ = true;
     show();
-    if (first) startup_trace::mark("shown");
+    if (first) {
+      startup_trace::mark("shown");
+      platform_.first_frame_shown();
+    }
     // Only now: loading the driver beside the first frame delays it (the loader's lock, the CPU).
     platform_.start_gl_loading(window_);
     return;
@@ -992,7 +1014,10 @@ void SdlWindow::draw(const Scene& scene) {
   // What is drawn while unmapped is not kept: the window shows the frame again when it is
   // exposed (mapped).
   show();
-  if (first) startup_trace::mark("shown");
+  if (first) {
+    startup_trace::mark("shown");
+    platform_.first_frame_shown();
+  }
   // The input method's candidate window follows the caret of the focused field.
   if (input_handler_) {
     if (auto sel = input_handler_->selected_text_range())

@@ -44,6 +44,9 @@ struct SdlPlatformOptions {
   // so that later starts map it instead (about 20 ms of the start). Made owner-only, as libX11
   // requires; it writes nothing there when run as root. Children do not inherit the setting.
   std::optional<std::filesystem::path> compose_cache;
+  // A file where the coverage of the icons drawn is kept between runs, so that the first frames
+  // draw their icons without loading the SVG library; written after the first frame and at exit.
+  std::optional<std::filesystem::path> icon_cache;
 };
 
 // Options for a given video driver, without vsync (tests, benchmarks).

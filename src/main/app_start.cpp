@@ -10,6 +10,7 @@
 
 #include "assets/assets.h"
 #include "driver/driver.h"
+#include "gui/image/lazy_image_libraries.h"
 #include "gui/platform_sdl/startup_trace.h"
 #include "gui/window.h"
 #include "main/lazy_libraries.h"
@@ -173,7 +174,11 @@ void start(gui::App& app, StartArgs args) {
   gui::WindowId first = open_window(app, args.options);
   gui::startup_trace::mark("root-built");
   app.update_window(first, [](gui::Window& w, gui::App&) {
-    w.after_frame([](gui::Window&, gui::App&) { lazy_libraries::release(); });
+    w.after_frame([](gui::Window&, gui::App&) {
+      lazy_libraries::release();
+      // Icons drawn later (menus, other pages) need librsvg: it loads now, off the main thread.
+      gui::preload_svg_library();
+    });
   });
 
   if (auto script = launch::env_text("CX_DRIVER")) driver::start(app, *script, first);

@@ -23,13 +23,18 @@
 #include "state/state_files.h"
 
 namespace {
-// `$XDG_CACHE_HOME/corvex/compose` (or under `~/.cache`): where libX11 keeps its parsed compose table.
-std::optional<std::filesystem::path> compose_cache_folder() {
-  if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && xdg[0] == '/')
-    return std::filesystem::path(xdg) / "corvex" / "compose";
+// `$XDG_CACHE_HOME/corvex` (or `~/.cache/corvex`): libX11's parsed compose table ("compose") and
+// the icons drawn ("icons").
+std::optional<std::filesystem::path> cache_folder() {
+  if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && xdg[0] == '/') return std::filesystem::path(xdg) / "corvex";
   if (const char* home = std::getenv("HOME"); home && home[0] == '/')
-    return std::filesystem::path(home) / ".cache" / "corvex" / "compose";
+    return std::filesystem::path(home) / ".cache" / "corvex";
   return std::nullopt;
+}
+
+bool has_content(const std::optional<std::filesystem::path>& file) {
+  std::error_code ec;
+  return file && std::filesystem::file_size(*file, ec) > 8 && !ec;
 }
 }  // namespace
 
@@ -66,7 +71,11 @@ int main(int argc, char** argv) {
   gui::SdlPlatformOptions platform_options;
   platform_options.app_id = app_id;
   platform_options.appearance_memory = state::sibling(state::state_path(app_id), "appearance");
-  platform_options.compose_cache = compose_cache_folder();
+  const auto cache = cache_folder();
+  if (cache) {
+    platform_options.compose_cache = *cache / "compose";
+    platform_options.icon_cache = *cache / "icons";
+  }
   auto platform = gui::SdlPlatform::create(platform_options);
   if (!platform) {
     std::fprintf(stderr, "the window system starts: %s\n", platform.error().message.c_str());
@@ -74,9 +83,10 @@ int main(int argc, char** argv) {
   }
   // The kit's own icons answer the paths the program does not know.
   auto asset_source = std::make_shared<assets::EmbeddedAssets>(std::make_shared<kit::KitAssets>(nullptr));
-  // The first frame's icons are drawn with librsvg: it loads while the first window and view are
-  // made (not sooner: SDL's own start loads libraries too, and the loader does one load at a time).
-  gui::preload_svg_library();
+  // The first frame's icons come from the icon cache; without one they are drawn with librsvg,
+  // which then loads while the first window and view are made (not sooner: SDL's own start loads
+  // libraries too, and the loader does one load at a time). Otherwise it loads after the first frame.
+  if (!has_content(platform_options.icon_cache)) gui::preload_svg_library();
   gui::SdlPlatform* sdl = platform.value().get();
   sdl->set_asset_source(asset_source);
   gui::App app(std::move(platform.value()));

@@ -1,6 +1,8 @@
 // The libraries the program loads before its window is shown: those that the first frame does not
 // need are loaded on first use, so a link line that names them again shows up here.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
@@ -26,12 +28,18 @@ struct Startup {
   std::set<std::string> marks;
 };
 
+std::string environment(const fs::path& dir) {
+  std::ostringstream env;
+  env << "env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_CACHE_HOME SDL_VIDEODRIVER=offscreen XDG_RUNTIME_DIR="
+      << dir / "runtime" << " XDG_STATE_HOME=" << dir / "state" << " XDG_CONFIG_HOME=" << dir / "config"
+      << " HOME=" << dir << " DBUS_SESSION_BUS_ADDRESS=unix:path=" << dir / "no-bus";
+  return env.str();
+}
+
 Startup run_to_first_frame(const fs::path& dir) {
   std::ostringstream cmd;
-  cmd << "env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen XDG_RUNTIME_DIR=" << dir / "runtime"
-      << " XDG_STATE_HOME=" << dir / "state" << " XDG_CONFIG_HOME=" << dir / "config" << " HOME=" << dir
-      << " DBUS_SESSION_BUS_ADDRESS=unix:path=" << dir / "no-bus"
-      << " CX_STARTUP_TRACE=1 CX_STARTUP_EXIT=shown LD_DEBUG=files " << program_path() << " 2>&1 >/dev/null";
+  cmd << environment(dir) << " CX_STARTUP_TRACE=1 CX_STARTUP_EXIT=shown LD_DEBUG=files " << program_path()
+      << " 2>&1 >/dev/null";
   Startup run;
   FILE* out = popen(cmd.str().c_str(), "r");
   if (!out) return run;
@@ -48,14 +56,18 @@ Startup run_to_first_frame(const fs::path& dir) {
   return run;
 }
 
-TEST(FirstFrameLibraries, WhatTheFirstFrameDoesNotNeedIsNotLoadedBeforeIt) {
-  if (!fs::exists(program_path())) GTEST_SKIP() << "no program at " << program_path();
-  const fs::path dir = fs::temp_directory_path() / ("corvex-first-frame-libraries-" + std::to_string(getpid()));
+fs::path fresh_home(const char* name) {
+  const fs::path dir = fs::temp_directory_path() / (std::string(name) + "-" + std::to_string(getpid()));
   fs::remove_all(dir);
   fs::create_directories(dir / "runtime");
   fs::permissions(dir / "runtime", fs::perms::owner_all);
   fs::create_directories(dir / "state");
+  return dir;
+}
 
+TEST(FirstFrameLibraries, WhatTheFirstFrameDoesNotNeedIsNotLoadedBeforeIt) {
+  if (!fs::exists(program_path())) GTEST_SKIP() << "no program at " << program_path();
+  const fs::path dir = fresh_home("corvex-first-frame-libraries");
   const Startup run = run_to_first_frame(dir);
   fs::remove_all(dir);
   ASSERT_TRUE(run.marks.count("shown")) << "the program did not show its first frame";
@@ -64,6 +76,35 @@ TEST(FirstFrameLibraries, WhatTheFirstFrameDoesNotNeedIsNotLoadedBeforeIt) {
   ASSERT_TRUE(run.libraries.count("libfreetype.so.6"));
   for (const char* lazy : {"libcurl.so.4", "libsecret-1.so.0", "libSDL2_image-2.0.so.0", "libtiff.so.6", "libwebp.so.7"})
     EXPECT_FALSE(run.libraries.count(lazy)) << lazy << " is loaded before the first frame";
+}
+
+// A first start keeps the icons it drew; the next start draws its first frame from them, without
+// the SVG library and the libraries it brings.
+TEST(FirstFrameLibraries, TheNextStartDrawsItsIconsFromTheCache) {
+  if (!fs::exists(program_path())) GTEST_SKIP() << "no program at " << program_path();
+  const fs::path dir = fresh_home("corvex-first-frame-icons");
+  const fs::path icons = dir / ".cache" / "corvex" / "icons";
+
+  const pid_t first = fork();
+  ASSERT_GE(first, 0);
+  if (first == 0) {
+    const std::string cmd = "exec " + environment(dir) + " " + program_path().string() + " >/dev/null 2>&1";
+    execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // The cache is written after the first frame; give a loaded machine time.
+  for (int i = 0; i < 600 && !fs::exists(icons); ++i) usleep(50'000);
+  kill(first, SIGTERM);
+  int status = 0;
+  waitpid(first, &status, 0);
+  ASSERT_TRUE(fs::exists(icons)) << "the first start kept no icons";
+  EXPECT_EQ(fs::status(icons).permissions() & (fs::perms::group_all | fs::perms::others_all), fs::perms::none);
+
+  const Startup run = run_to_first_frame(dir);
+  fs::remove_all(dir);
+  ASSERT_TRUE(run.marks.count("shown")) << "the program did not show its first frame";
+  ASSERT_TRUE(run.libraries.count("libSDL2-2.0.so.0"));
+  EXPECT_FALSE(run.libraries.count("librsvg-2.so.2")) << "the first frame still waited for the SVG library";
 }
 
 }  // namespace
