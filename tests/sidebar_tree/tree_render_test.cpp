@@ -186,3 +186,42 @@ TEST_F(Tree, GuidesJoinEachChildAndStopAtTheLast) {
 }
 
 }  // namespace
+
+namespace {
+
+// The asset paths of the icons drawn inside `row`.
+std::vector<std::string> icons_in(const gui::Scene& scene, const gui::Bounds<gui::Pixels>& row) {
+  std::vector<std::string> out;
+  for (const auto& s : scene.monochrome_sprites())
+    if (const auto* k = std::get_if<gui::SvgKey>(&s.source))
+      if (s.bounds.origin.x >= row.origin.x.value && s.bounds.origin.x < row.origin.x.value + row.size.width.value &&
+          s.bounds.origin.y >= row.origin.y.value && s.bounds.origin.y < row.origin.y.value + row.size.height.value)
+        out.emplace_back(k->path.view());
+  return out;
+}
+
+TEST_F(Tree, APaneRowShowsItsFileItsTerminalOrItsAgent) {
+  show();
+  auto file_tab = tab("t-file", "s1", 1, "main.rs");
+  file_tab.panes[0].file = api::PaneFileRef{"src/main.rs", "main.rs"};
+  auto shell_tab = tab("t-shell", "s1", 2, "zsh");
+  auto agent_tab = tab("t-agent", "s1", 3, "agent");
+  agent_tab.panes[0].tool = "claude";
+  agent_tab.panes[0].activity = api::AgentActivity::Working;
+  api::SpaceListing l;
+  l.ungrouped = {space("s1", "one", {file_tab, shell_tab, agent_tab})};
+  use_listing(l);
+  auto has = [](const std::vector<std::string>& v, std::string_view path) {
+    return std::find(v.begin(), v.end(), path) != v.end();
+  };
+  const auto file_icons = icons_in(window->scene(), *window->bounds_of("tab.t-file"));
+  EXPECT_TRUE(has(file_icons, "icons/file-types/rust.svg"));
+  EXPECT_FALSE(has(file_icons, "icons/terminal.svg"));
+  EXPECT_TRUE(has(icons_in(window->scene(), *window->bounds_of("tab.t-shell")), "icons/terminal.svg"));
+  // An agent's row holds its glyph, with the tooltip of its status.
+  EXPECT_TRUE(shown("glyph.pane.t-agent-p1"));
+  EXPECT_FALSE(shown("glyph.pane.t-shell-p1"));
+  EXPECT_FALSE(has(icons_in(window->scene(), *window->bounds_of("tab.t-agent")), "icons/terminal.svg"));
+}
+
+}  // namespace

@@ -203,7 +203,7 @@ gui::AnyElement render_tree_line(Sidebar& s, const TreeLine& line, const std::ve
       std::string pane_id = line.pane->id;
       SpacePlace place{line.space->id, tab->id, pane_id, line.space->name};
       // A pane row is no tree drag source: it drags as the page of its space at that pane.
-      auto el = attach_page_drag(false, pane_row_element(*line.tab, *line.pane, line.space->id, cx), place);
+      auto el = attach_page_drag(false, pane_row_element(s, *line.tab, *line.pane, line.space->id, cx), place);
       row = with_row_menu(std::move(el), "pane." + pane_id, place,
                           [tab, pane_id](const Sidebar&, const gui::WeakEntity<Sidebar>& weak) {
                             for (const auto& pane : tab->panes) {

@@ -1,6 +1,7 @@
 #pragma once
 // The single rows the tree is made of, without what hangs beneath them: shared by the nested tree
 // (tree.h) and the flat virtual list (tree_list.h).
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,8 +35,13 @@ std::string single_tab_tooltip(const api::TabSummary& tab, const std::string& sp
 const std::vector<TabPin>& tab_pins_of(const Sidebar& sidebar, const std::string& key);
 gui::Div tab_row_element(Sidebar& sidebar, const api::SpaceSummary& space, const api::TabSummary& tab,
                          const std::vector<std::string>& sibling_ids, gui::Context<Sidebar>& cx);
-gui::Div pane_row_element(const api::TabSummary& tab, const api::PaneSummary& pane, const std::string& space_id,
-                                 gui::Context<Sidebar>& cx);
+gui::Div pane_row_element(const Sidebar& sidebar, const api::TabSummary& tab, const api::PaneSummary& pane,
+                          const std::string& space_id, gui::Context<Sidebar>& cx);
+// A pane's glyph: a listed conversation's tool logo with its state; the icon of the file a plain
+// pane shows, else the terminal; an agent tool's logo, with its activity when it has one. The
+// badge ring is `ring`, turning `hover` while `hover_group` is hovered.
+gui::AnyElement render_pane_glyph(const Sidebar& sidebar, const api::PaneSummary& pane, gui::Hsla ring,
+                                  const std::optional<std::string>& hover_group);
 bool tab_row_open(const Sidebar& sidebar, const api::TabSummary& tab);
 gui::AnyElement ungroup_zone(Sidebar& sidebar, gui::Context<Sidebar>& cx);
 bool grouped_space(const api::SpaceListing& listing, std::string_view id);

@@ -55,16 +55,6 @@ DropRule space_rule(std::string own_id, std::optional<std::vector<std::string>> 
   };
 }
 
-// The agent's tool (or terminal) glyph with its state, for a flattened row.
-gui::AnyElement flat_pane_glyph(const api::PaneSummary& pane, const std::string& group) {
-  const auto& p = ui::pal();
-  float z = ui::zoom();
-  gui::AnyElement main = pane.tool ? ui::tool_logo(*pane.tool, 14 * z) : gui::AnyElement(ui::icon("sparkle", p.fg_subtle, 14 * z));
-  if (!pane.activity) return main;
-  std::uint8_t code = *pane.activity == api::AgentActivity::Idle ? 0 : *pane.activity == api::AgentActivity::Working ? 1 : 2;
-  return ui::badged_icon(std::move(main), ui::status_dot(code, 9 * z), p.app, ui::BadgeHover{group, p.hover});
-}
-
 }  // namespace
 
 const api::TabSummary* flattened_tab(const api::SpaceSummary& space) {
@@ -109,7 +99,7 @@ gui::Div space_row_element(Sidebar& s, const api::SpaceSummary& space, bool top_
                  .hover([h = p.hover, fg = p.fg_muted](gui::StyleRefinement& st) { st.bg(h).text_color(fg); });
   const api::PaneSummary* flat_pane = flat ? &flat->panes.front() : nullptr;
   if (flat) {
-    row.child(flat_pane_glyph(*flat_pane, group));
+    row.child(render_pane_glyph(s, *flat_pane, p.app, group));
     std::string suffix = space.git && space.git->branch ? *space.git->branch : space.name;
     for (auto& part : single_tab_title(*flat, suffix)) row.child(std::move(part));
   } else {

@@ -72,15 +72,15 @@ std::string single_tab_tooltip(const api::TabSummary& tab, const std::string& sp
   return tab.label_source == api::LabelSource::Number ? space_path : tab.label;
 }
 
-gui::Div pane_row_element(const api::TabSummary& tab, const api::PaneSummary& pane, const std::string& space_id,
-                         gui::Context<Sidebar>& cx) {
+gui::Div pane_row_element(const Sidebar& s, const api::TabSummary& tab, const api::PaneSummary& pane,
+                          const std::string& space_id, gui::Context<Sidebar>& cx) {
   const auto& p = ui::pal();
   tab_rows::PaneTitleParts parts = tab_rows::pane_number_and_label(pane, tab.naming);
   std::string key = "pane." + pane.id;
-  auto row = gui::div().id(key).flex().flex_none().items_center().gap(rems(0.5f)).h(zpx(28)).rounded(zpx(6)).px_(rems(0.5f))
-                 .text_size(zpx(13)).text_color(p.fg_subtle).cursor_pointer()
+  auto row = gui::div().id(key).group("pane-row-" + pane.id).flex().flex_none().items_center().gap(rems(0.5f)).h(zpx(28))
+                 .rounded(zpx(6)).px_(rems(0.5f)).text_size(zpx(13)).text_color(p.fg_subtle).cursor_pointer()
                  .hover([h = p.hover, fg = p.fg_muted](gui::StyleRefinement& st) { st.bg(h).text_color(fg); });
-  row.child(glyph(pane.conversation_id || pane.tool ? "sparkle" : "terminal", pane.activity, p.fg_subtle, false));
+  row.child(render_pane_glyph(s, pane, p.app, "pane-row-" + pane.id));
   if (parts.number) row.child(gui::div().id(key + ".number").flex_none().text_color(p.fg_faint).child(*parts.number));
   row.child(gui::div().id(key + ".label").min_w_0().truncate().child(parts.primary));
   row.on_click(gui::listener(cx.weak_entity(), [space_id, tab = tab.id, pane = pane.id](Sidebar& me, const gui::ClickEvent&,
@@ -117,9 +117,9 @@ gui::Div tab_row_element(Sidebar& s, const api::SpaceSummary& space, const api::
   if (split) {
     row.child(glyph("split-right", urgent_state(tab), icon_colour, current));
   } else {
-    const api::PaneSummary* pane = tab.panes.empty() ? nullptr : &tab.panes.front();
-    bool agent = pane && (pane->conversation_id || pane->tool);
-    row.child(glyph(agent ? "sparkle" : "terminal", pane ? pane->activity : std::nullopt, icon_colour, current));
+    if (tab.panes.empty()) row.child(ui::icon("terminal", p.fg_subtle, 14 * ui::zoom()));
+    else row.child(render_pane_glyph(s, tab.panes.front(), current ? p.hover : p.app,
+                                     current ? std::nullopt : std::optional<std::string>("tab-row-" + id)));
   }
   row.child(title_block(key, parts));
   if (split && !current) {
@@ -178,7 +178,7 @@ gui::AnyElement render_tab_row(Sidebar& s, const api::SpaceSummary& space, const
   auto row_el = tab_row_element(s, space, tab, sibling_ids, cx);
   if (!tab_row_open(s, tab)) return gui::AnyElement(std::move(row_el));
   std::vector<gui::AnyElement> panes;
-  for (const auto& pane : tab.panes) panes.push_back(gui::AnyElement(pane_row_element(tab, pane, space.id, cx)));
+  for (const auto& pane : tab.panes) panes.push_back(gui::AnyElement(pane_row_element(s, tab, pane, space.id, cx)));
   return gui::AnyElement(gui::div().flex().flex_col().gap(px(1)).child(std::move(row_el)).child(render_children_column(std::move(panes))));
 }
 
