@@ -1,7 +1,12 @@
+#include <cmath>
+
+#include "../support/scene_text.h"
 #include "kit/menu.h"
 #include "state/agent_usage.h"
 #include "state/lookups.h"
 #include "view.h"
+#include "theme/palette.h"
+#include "views/workbench/context_hint.h"
 #include "views/workbench/footer.h"
 
 using namespace wbv_test;
@@ -204,3 +209,51 @@ TEST(UsageChips, TheContextCardTellsWhenEachLimitResets) {
   EXPECT_FALSE(d.rows[2].text) << "the weekly window has no reset time";
   EXPECT_EQ(views::workbench::context_details(c, 30000).rows[1].text, std::string("resets now"));
 }
+
+namespace {
+
+struct UsageRows {
+  std::vector<context_hint::UsageEntry> entries;
+  gui::AnyElement render(gui::Window&, gui::Context<UsageRows>&) {
+    auto col = gui::div().w(gui::px(200)).flex().flex_col();
+    for (const auto& e : entries) col.child(context_hint::usage_row(e, theme::palette(), theme::palette().fg_subtle));
+    return gui::AnyElement(std::move(col));
+  }
+};
+
+TEST(UsageRow, ThePercentWarnsAsItRisesAndTheFillFollowsIt) {
+  struct Case {
+    double percent;
+    const char* shown;
+    gui::Hsla colour;
+    float fill;  // of the bar's width
+  };
+  const auto& pal = theme::palette();
+  const Case cases[] = {
+      {74.9, "75%", pal.fg, 0.749f},           {75, "75%", pal.in_progress, 0.75f},
+      {89.5, "90%", pal.in_progress, 0.895f},  {90, "90%", pal.danger, 0.9f},
+      {130, "100%", pal.danger, 1.0f},         {-5, "0%", pal.fg, 0.0f},
+      {std::nan(""), "0%", pal.fg, 0.0f},
+  };
+  gui::TestApp t;
+  std::vector<context_hint::UsageEntry> entries;
+  for (std::size_t i = 0; i < std::size(cases); ++i) entries.push_back({"m" + std::to_string(i), cases[i].percent, std::nullopt});
+  entries.push_back({"cap", 40, std::string("resets in 3h")});
+  auto host = t.app().new_entity<UsageRows>([&](auto&) { return UsageRows{entries}; });
+  auto w = t.open_window([host](gui::Window&, gui::App&) { return gui::AnyView(host); });
+  w.draw();
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    const std::string id = "usage-row.m" + std::to_string(i);
+    EXPECT_EQ(scene_text(w, id + ".percent"), c.shown) << c.percent;
+    EXPECT_EQ(context_hint::warning_color(c.percent, pal, pal.fg), c.colour) << c.percent;
+    const auto bar = w.bounds_of(id + ".bar"), fill = w.bounds_of(id + ".fill");
+    ASSERT_TRUE(bar && fill) << c.percent;
+    // A share above 100 is cut by the bar.
+    EXPECT_NEAR(std::min(fill->size.width.value, bar->size.width.value), c.fill * bar->size.width.value, 0.5f) << c.percent;
+  }
+  EXPECT_EQ(scene_text(w, "usage-row.cap"), no_spaces("cap40%resets in 3h"));
+  EXPECT_EQ(scene_text(w, "usage-row.m0"), "m075%");
+}
+
+}  // namespace

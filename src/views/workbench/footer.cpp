@@ -8,6 +8,7 @@
 #include "views/chat_inbox.h"
 #include "views/ui/tooltips.h"
 #include "views/workbench.h"
+#include "views/workbench/context_hint.h"
 #include "views/workbench/view.h"
 
 namespace views::workbench {
@@ -165,16 +166,8 @@ struct ContextHint {
       if (details.effort) title += " (" + *details.effort + ")";
       card.child(gui::div().font_weight(gui::FontWeight::Semibold).child(std::move(title)));
     }
-    for (const auto& r : details.rows) {
-      const float share = static_cast<float>(std::clamp(r.percent, 0.0, 100.0) / 100.0);
-      auto row = gui::div().flex().items_center().gap(zoomed(8));
-      row.child(gui::div().w(zoomed(56)).flex_none().text_color(pal.fg_muted).child(r.label));
-      row.child(gui::div().flex_grow(1).h(zoomed(4)).rounded(px(9999)).bg(pal.line).overflow_hidden().child(
-          gui::div().h_full().w(gui::relative(share)).rounded(px(9999)).bg(share >= 0.9f ? pal.danger : share >= 0.75f ? amber() : pal.fg_subtle)));
-      row.child(gui::div().flex_none().child(std::to_string(agent_usage::rounded_percent(r.percent)) + "%"));
-      card.child(std::move(row));
-      if (r.text) card.child(gui::div().text_size(zoomed(11)).text_color(pal.fg_faint).child(*r.text));
-    }
+    for (const auto& r : details.rows)
+      card.child(context_hint::usage_row({r.label, r.percent, r.text}, pal, pal.fg_subtle));
     auto line = [&](const std::optional<std::string>& v) {
       if (v) card.child(gui::div().text_size(zoomed(11)).text_color(pal.fg_muted).whitespace_nowrap().overflow_hidden().text_ellipsis().child(*v));
     };
