@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #include "state/unicode_text.h"
@@ -829,10 +830,28 @@ std::string tag_filter(std::string_view html) {
   return out;
 }
 
+namespace {
+
+// The parser's defaults, written out without its own default-options object: that is data the
+// program would otherwise take from libgumbo at start.
+GumboOptions gumbo_options() {
+  GumboOptions o{};
+  o.allocator = [](void*, std::size_t size) { return std::malloc(size); };
+  o.deallocator = [](void*, void* ptr) { std::free(ptr); };
+  o.userdata = nullptr;
+  o.tab_stop = 8;
+  o.stop_on_first_error = false;
+  o.max_errors = 0;
+  o.fragment_context = GUMBO_TAG_LAST;
+  o.fragment_namespace = GUMBO_NAMESPACE_HTML;
+  return o;
+}
+
+}  // namespace
+
 std::string to_markdown(std::string_view text, const Options& options) {
   std::string html = limit_nesting(render_html(text));
-  GumboOptions gopts = kGumboDefaultOptions;
-  gopts.max_errors = 0;
+  GumboOptions gopts = gumbo_options();
   GumboOutput* output = gumbo_parse_with_options(&gopts, html.data(), html.size());
   Context cx;
   cx.base = options.base;
