@@ -4,6 +4,7 @@
 
 #include "fixture.h"
 #include "state/pr_page.h"
+#include "views/file_view/code_view.h"
 
 namespace pr_test {
 namespace {
@@ -111,6 +112,17 @@ TEST_F(PageTest, KeysWalkFilesAndThreadsInTheTreesOrder) {
   ASSERT_EQ(requests("PUT").size(), 1u);
   EXPECT_NE(requests("PUT")[0].body.find("src/auth/redirect.ts"), std::string::npos);
 
+  // With a filter that lists nothing, v changes no mark the reader cannot see.
+  act([](auto& p, auto& c) {
+    for (const auto& f : std::vector<api::PullRequestFileEntry>(*p.loaded_files()))
+      p.mark_viewed_locally(pull_request::FileListKey{p.view.value.head_sha, std::nullopt}, f.path, true);
+    p.selected_file.reset();
+    p.set_filter(pull_request::FileFilter::Unviewed, c);
+  });
+  EXPECT_TRUE(has_text("pr-file-tree", "No files match."));
+  keys("v");
+  EXPECT_EQ(requests("PUT").size(), 1u);
+
   // Escape leaves the checks for the tab before them.
   act([](auto& p, auto& c) { p.toggle_checks(c); });
   EXPECT_EQ(page().tab, Tab::Checks);
@@ -216,6 +228,56 @@ TEST_F(PageTest, EachPictureIsFetchedOnce) {
   t.advance_clock(60s);
   settle();
   EXPECT_EQ(fetches->load(), 2) << "a picture that failed is not fetched again";
+}
+
+TEST_F(PageTest, TheViewOptionsFoldFilesAndFollowTheWhitespaceOption) {
+  open();
+  click("pr-view-options");
+  ASSERT_TRUE(page().view_options_menu);
+  ASSERT_TRUE(shown("menu-row-Collapse all files"));
+  click("menu-row-Collapse all files");
+  EXPECT_FALSE(page().view_options_menu) << "the menu closes";
+  for (const auto& f : *page().loaded_files()) EXPECT_TRUE(page().is_file_collapsed(f)) << f.path;
+  EXPECT_FALSE(shown("pr-thread-t1"));
+  click("pr-header-src/auth/login.ts");
+  EXPECT_FALSE(page().is_file_collapsed(page().loaded_files()->at(0))) << "one header opens its file alone";
+  EXPECT_TRUE(page().is_file_collapsed(page().loaded_files()->at(1)));
+
+  // Hiding whitespace changes prepares the loaded diffs again, without asking the hub.
+  const auto asked = diff_paths().size();
+  code_view::change(t.app(), [](code_view::CodeViewPrefs& p) { p.hide_whitespace_changes = true; });
+  settle();
+  EXPECT_EQ(page().diff_prepares, page().diffs.size());
+  EXPECT_EQ(diff_paths().size(), asked);
+}
+
+TEST_F(PageTest, TheHeaderOfTheFileAtTheTopStaysPinned) {
+  open();
+  EXPECT_FALSE(shown("pr-sticky-docs/auth.md")) << "at a file's first row its own header shows";
+  w->simulate_scroll("pr-diff", gui::ScrollDelta::of_pixels(gui::px(0), gui::px(-300)));
+  settle();
+  const auto top = page().diff_list.scroll_top().item_ix;
+  std::string path;
+  for (std::size_t i = 0; i < page().sections.size(); ++i)
+    if (page().section_starts[i] <= top) path = page().sections[i].path;
+  EXPECT_TRUE(shown("pr-sticky-" + path)) << path;
+  EXPECT_EQ(page().selected_file, path) << "the tree follows the file being read";
+}
+
+TEST(Pictures, OnlyAWebAddressWithAnImageOfTheForgesTypesGivesAPicture) {
+  ASSERT_TRUE(hub().started());
+  hub().reset();
+  const std::string png = "iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAYAAABytg0kAAAAEUlEQVR4nGP4z8DwH4QZYAwAR8oH+WdZbrcAAAAASUVORK5CYII=";
+  hub().add_route(R"({"path":"/avatars/ok.png","base64":")" + png + R"(","contentType":"image/png; q=1"})");
+  hub().add_route(R"({"path":"/avatars/logo.svg","text":"<svg/>","contentType":"image/svg+xml"})");
+  hub().add_route(R"({"path":"/avatars/gone.png","status":404,"base64":")" + png + R"(","contentType":"image/png"})");
+  hub().add_route(R"({"path":"/avatars/huge.png","text":")" + std::string(1'048'577, 'x') + R"(","contentType":"image/png"})");
+  auto picture = pull_request::download_picture(hub().url() + "/avatars/ok.png");
+  ASSERT_TRUE(picture);
+  EXPECT_EQ(picture->size.width, 2);
+  for (const char* bad : {"/avatars/logo.svg", "/avatars/gone.png", "/avatars/huge.png"})
+    EXPECT_FALSE(pull_request::download_picture(hub().url() + bad)) << bad;
+  EXPECT_FALSE(pull_request::download_picture("file:///etc/hostname"));
 }
 
 }  // namespace

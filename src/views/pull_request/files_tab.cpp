@@ -310,7 +310,7 @@ gui::AnyElement render_diff_row(const DiffListHolder& holder, std::size_t ix, gu
   auto thread_row = [&](std::uint32_t slot, bool outdated) -> gui::AnyElement {
     if (f >= data.threads_by_file.size() || slot >= data.threads_by_file[f].size()) return gui::div();
     const api::PullRequestThread& t = data.threads[data.threads_by_file[f][slot]];
-    auto wrap = gui::div().w_full().px_(gui::rems(1)).py(ui::zpx(6)).font_family(parts::sans());
+    auto wrap = gui::div().w_full().flex().flex_col().px_(gui::rems(1)).py(ui::zpx(6)).font_family(parts::sans());
     if (outdated) {
       std::optional<std::uint32_t> first;
       for (std::uint32_t s = 0; s < data.threads_by_file[f].size(); ++s)

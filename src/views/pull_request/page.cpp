@@ -35,6 +35,8 @@ gui::Task<void> refresh_loop(Self self, gui::AsyncApp cx) {
 
 Picture download_picture(const std::string& url) {
   using namespace std::chrono_literals;
+  // Only web addresses: a picture address comes from the hub and must not reach local files.
+  if (url.rfind("https://", 0) != 0 && url.rfind("http://", 0) != 0) return nullptr;
   static corvex::remote::HttpAgent agent(10s, 10s);
   corvex::remote::HttpRequest req{"GET", url, {}, std::nullopt, 10'000ms};
   auto answer = agent.send(req);

@@ -177,6 +177,7 @@ gui::AnyElement thread_card(gui::Window& window, gui::App& cx, const Pictures& p
   const Colors c = colors();
   auto card = gui::div()
                   .id("pr-thread-" + thread.id)
+                  .w_full()
                   .flex()
                   .flex_col()
                   .font_family(sans())

@@ -2,6 +2,7 @@
 // indicator, and the Conversation and Commits tabs with their loading placeholders.
 #include <algorithm>
 
+#include "kit/menu.h"
 #include "state/forge_wording.h"
 #include "state/pull_tree.h"
 #include "state/relative_time.h"
@@ -656,6 +657,7 @@ gui::AnyElement PullRequestPage::render(gui::Window& window, Ctx& cx) {
       break;
   }
   root.child(std::move(body));
+  root.child(kit::open_menu_layer(cx.app(), gui::SharedString("pr-view-options-menu")));
   return root;
 }
 
