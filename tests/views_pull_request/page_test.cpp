@@ -264,6 +264,26 @@ TEST_F(PageTest, TheHeaderOfTheFileAtTheTopStaysPinned) {
   EXPECT_EQ(page().selected_file, path) << "the tree follows the file being read";
 }
 
+TEST_F(PageTest, LinesScrollSidewaysTogetherWithinTheirRange) {
+  open();
+  w->simulate_scroll("pr-diff", gui::ScrollDelta::of_pixels(gui::px(-50), gui::px(0)));
+  settle();
+  EXPECT_FLOAT_EQ(*page().diff_scroll_x, 50.f);
+  w->simulate_scroll("pr-diff", gui::ScrollDelta::of_pixels(gui::px(-5000), gui::px(0)));
+  settle();
+  const float most = *page().diff_scroll_x;
+  EXPECT_GT(most, 50.f);
+  EXPECT_LT(most, 5000.f) << "never past the longest line";
+  w->simulate_scroll("pr-diff", gui::ScrollDelta::of_pixels(gui::px(9000), gui::px(0)));
+  settle();
+  EXPECT_EQ(*page().diff_scroll_x, 0.f);
+  code_view::change(t.app(), [](code_view::CodeViewPrefs& p) { p.wrap = true; });
+  settle();
+  w->simulate_scroll("pr-diff", gui::ScrollDelta::of_pixels(gui::px(-50), gui::px(0)));
+  settle();
+  EXPECT_EQ(*page().diff_scroll_x, 0.f) << "wrapped lines do not scroll sideways";
+}
+
 TEST(Pictures, OnlyAWebAddressWithAnImageOfTheForgesTypesGivesAPicture) {
   ASSERT_TRUE(hub().started());
   hub().reset();

@@ -199,7 +199,6 @@ gui::AnyElement file_header(const DiffListData& data, std::size_t f, const gui::
   const Colors c = colors();
   const api::PullRequestFileEntry& file = data.files[f];
   const bool collapsed = data.collapsed[f];
-  auto caret = gui::div().flex_none().child(ui::icon("caret", c.muted, ui::zoom() * 10));
   auto path = gui::div()
                   .min_w_0()
                   .truncate()
@@ -232,7 +231,6 @@ gui::AnyElement file_header(const DiffListData& data, std::size_t f, const gui::
                                .gap(gui::rems(0.25f))
                                .child(gui::div().text_color(c.addition).child("+" + std::to_string(file.additions)))
                                .child(gui::div().text_color(c.deletion).child("\u2212" + std::to_string(file.deletions))));
-  (void)caret;
   if (f < data.threads_by_file.size() && !data.threads_by_file[f].empty())
     header.child(gui::div()
                      .flex_none()
