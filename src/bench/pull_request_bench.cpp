@@ -150,3 +150,20 @@ void BM_PullRequestSectionRows(benchmark::State& state) {
 BENCHMARK(BM_PullRequestSectionRows)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+namespace {
+
+// The tree order of 2,000 changed files in nested folders: what every render of the Files tab and
+// every j, k, n or p computes.
+void BM_PullRequestTreeOrder(benchmark::State& state) {
+  std::vector<api::PullRequestFileEntry> files;
+  for (std::size_t i = 0; i < 2000; ++i) {
+    api::PullRequestFileEntry f;
+    f.path = "src/Module_" + std::to_string(i % 40) + "/part_" + std::to_string(i % 7) + "/File_" + std::to_string(i) + ".ts";
+    files.push_back(std::move(f));
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(visible_files(files, ListRule{}).size());
+}
+BENCHMARK(BM_PullRequestTreeOrder)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -65,11 +65,23 @@ std::vector<FileTreeNode> build_nodes(const RawFolder& raw, const std::string& p
     node.index = index;
     files.push_back(std::move(node));
   }
-  auto by_name = [](const FileTreeNode& a, const FileTreeNode& b) { return name_less(a.name, b.name); };
-  std::stable_sort(folders.begin(), folders.end(), by_name);
-  std::stable_sort(files.begin(), files.end(), by_name);
-  for (auto& f : files) folders.push_back(std::move(f));
-  return folders;
+  // Each name is lower-cased once, not once per comparison.
+  auto sorted = [](std::vector<FileTreeNode>& nodes) {
+    std::vector<std::pair<std::string, std::size_t>> keys;
+    keys.reserve(nodes.size());
+    for (std::size_t i = 0; i < nodes.size(); ++i) keys.emplace_back(unicode_text::to_lower(nodes[i].name), i);
+    std::stable_sort(keys.begin(), keys.end(), [&](const auto& a, const auto& b) {
+      if (a.first != b.first) return a.first < b.first;
+      return nodes[a.second].name < nodes[b.second].name;
+    });
+    std::vector<FileTreeNode> out;
+    out.reserve(nodes.size());
+    for (const auto& k : keys) out.push_back(std::move(nodes[k.second]));
+    return out;
+  };
+  std::vector<FileTreeNode> out = sorted(folders);
+  for (auto& f : sorted(files)) out.push_back(std::move(f));
+  return out;
 }
 
 void walk_rows(const std::vector<FileTreeNode>& nodes, std::uint32_t depth, const std::set<std::string>& collapsed,
