@@ -48,6 +48,7 @@ class PageTest : public ::testing::Test {
   std::vector<app::PageRequest> requests_out;
   std::shared_ptr<std::atomic<int>> fetches = std::make_shared<std::atomic<int>>(0);
   std::filesystem::path state_dir;
+  bool studio = false;
 
   void SetUp() override {
     ASSERT_TRUE(hub().started());
@@ -78,6 +79,7 @@ class PageTest : public ::testing::Test {
 
   void open(std::string space = "s-web", std::uint32_t number = 42) {
     pull_request::PageHooks hooks;
+    hooks.studio = studio;
     hooks.fetch_picture = [n = fetches](const std::string&) -> pull_request::Picture {
       ++*n;
       return nullptr;

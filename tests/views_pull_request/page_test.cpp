@@ -204,6 +204,22 @@ TEST_F(PageTest, TheConversationShowsTheTimelineAndThreadsOffTheDiff) {
   EXPECT_EQ(std::get<app::page_request::Open>(requests_out[1]).location, state::PageLocation(state::page::Space{"s-web-fix"}));
 }
 
+TEST_F(PageTest, AGitLabRequestIsWordedAsAMergeRequest) {
+  std::string gitlab = demo_view_with_head("9f3c2a1b7d4e5f60718293a4b5c6d7e8f9012345");
+  gitlab.replace(gitlab.find("\"github\""), 8, "\"gitlab\"");
+  route(std::string(R"({"method":"GET","path":"/api/spaces/s-web/pull-requests/42","body":)") + gitlab + "}");
+  open();
+  EXPECT_TRUE(shown("crumb-1-Merge requests"));
+  EXPECT_TRUE(has_text("pr-title", "!42"));
+  EXPECT_TRUE(has_text("pr-open-forge", "Open on GitLab"));
+  view.reset();
+  settle();
+  studio = true;
+  open();
+  EXPECT_TRUE(shown("crumb-1-Updates to review"));
+  EXPECT_TRUE(has_text("pr-title", "!42")) << "the prefix still follows the forge";
+}
+
 TEST_F(PageTest, AFailedFirstLoadShowsItsTextUntilARefreshSucceeds) {
   route(R"({"method":"GET","path":"/api/spaces/s-web/pull-requests/42","status":500,"body":{"error":"no such request"}})");
   open();
