@@ -3,6 +3,7 @@
 #include "gui/app.h"
 #include "gui/keymap.h"
 #include "state/keymap.h"
+#include "views/pull_request/page.h"
 #include "views/workbench_listeners.h"
 
 namespace views {
@@ -58,6 +59,7 @@ void install_bindings(gui::App& app) {
   if (auto b = gui::KeyBinding::create("escape", std::make_unique<corvex::LeaveSettings>(), kLeaveSettingsContext))
     escape.push_back(std::move(*b));
   app.bind_keys(std::move(escape));
+  pull_request::bind_keys(app);
   keymap::install_bindings(app);
 }
 

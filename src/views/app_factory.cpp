@@ -17,6 +17,8 @@
 #include "views/sidebar/pulls_section.h"
 #include "views/sidebar/running.h"
 #include "views/sidebar/queries.h"
+#include "views/sidebar/render_parts.h"
+#include "views/pull_request/page.h"
 
 namespace app {
 
@@ -26,6 +28,9 @@ template <class P>
 bool shows(const MainPage& page) {
   return page.as<P>() != nullptr;
 }
+
+// The checks pane of a pull request page's Checks tab; none until the pane has a view of its own.
+std::optional<gui::AnyView> pull_request_checks_view(const std::string&, std::uint32_t, gui::App&) { return std::nullopt; }
 
 gui::Entity<PlaceholderPage> new_page(PageKind kind, state::PageLocation location, gui::Context<CorvexApp>& cx) {
   return cx.new_entity<PlaceholderPage>([&](gui::Context<PlaceholderPage>& c) {
@@ -162,13 +167,17 @@ void CorvexApp::open_page(const state::PageLocation& location, gui::Window& wind
           sync_page_from_sidebar(cx);
         } else if constexpr (std::is_same_v<L, PullRequest>) {
           bool kept = pending && pending->space == loc.space && pending->number == loc.number;
-          auto view = new_page(PageKind::PullRequest, loc, cx);
-          view.update(cx, [&](PlaceholderPage& p, gui::Context<PlaceholderPage>&) {
-            window.focus(p.focus);
-            if (kept) p.checks_open = true;
+          pull_request::PageHooks hooks;
+          hooks.studio = sidebar::studio_mode();
+          // The checks pane's view goes here once it exists; until then the tab shows its placeholder.
+          hooks.checks_view = pull_request_checks_view;
+          auto view = pull_request::PullRequestPage::make(cx.app(), std::make_shared<const api::ApiClient>(connection), loc.space,
+                                                          loc.number, std::move(hooks));
+          view.update(cx, [&](pull_request::PullRequestPage& p, gui::Context<pull_request::PullRequestPage>& c) {
+            window.focus(p.focus_handle);
+            if (kept) p.toggle_checks(c);
           });
-          gui::Subscription sub = subscribe_page(view, cx);
-          navigate_to(main_page::PullRequest{view}, std::move(sub), window, cx);
+          navigate_to(main_page::PullRequest{view, state::PageLocation(loc)}, subscribe_requests(view, cx), window, cx);
           record_history(window, cx);
         } else if constexpr (std::is_same_v<L, Overview>) {
           show_new(PageKind::SpaceOverview, loc, [](auto v) { return MainPage(main_page::SpaceOverview{v}); });

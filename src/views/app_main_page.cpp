@@ -4,6 +4,7 @@
 #include "views/pages/editor_page.h"
 #include "views/pages/studio_conversation.h"
 #include "views/pages/terminal_page.h"
+#include "views/pull_request/page.h"
 #include "views/workbench.h"
 
 namespace app {

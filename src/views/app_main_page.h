@@ -10,6 +10,9 @@
 
 class DocumentPage;
 class EditorPage;
+namespace pull_request {
+class PullRequestPage;
+}
 namespace views {
 class FreeTerminalPage;
 class StudioConversationPage;
@@ -34,7 +37,7 @@ using ListingPageView = PlaceholderPage;
 using IssuesPageView = PlaceholderPage;
 using IssuePageView = PlaceholderPage;
 using PipelinePageView = PlaceholderPage;
-using PullRequestPageView = PlaceholderPage;
+using PullRequestPageView = ::pull_request::PullRequestPage;
 using FreeTerminalPageView = views::FreeTerminalPage;
 using StudioConversationPageView = views::StudioConversationPage;
 using DashboardPageView = PlaceholderPage;

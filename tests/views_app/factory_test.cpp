@@ -1,6 +1,7 @@
 // The page factory and the page switch: every location's page, what it reports and saves, the
 // pages reused in place, the settings return page and the pending pull request request.
 #include "root_fixture.h"
+#include "views/pull_request/page.h"
 #include "theme/palette.h"
 #include "views/app_assembly.h"
 
@@ -140,8 +141,8 @@ TEST_F(Factory, APendingChecksRequestIsUsedOnlyByItsPullRequest) {
     root().pending_page_request = app::PendingPageRequest{1, "a", 7};
     open_page(c.location);
     EXPECT_FALSE(root().pending_page_request);
-    if (kind() == app::PageKind::PullRequest) {
-      EXPECT_EQ(page().checks_open, c.checks);
+    if (const auto* pr = root().page.as<app::main_page::PullRequest>()) {
+      EXPECT_EQ(pr->view.read(t_.app()).tab == pull_request::Tab::Checks, c.checks);
     }
   }
 }

@@ -1,0 +1,819 @@
+// The Files tab: the changed-file tree beside one virtual list of every listed file's diff, with a
+// pinned header, diffs asked for near the viewport, and the reader's place kept while rows change.
+#include <algorithm>
+#include <cmath>
+
+#include "kit/menu.h"
+#include "kit/scrollbar.h"
+#include "views/file_view/code_view.h"
+#include "views/menu.h"
+#include "views/pull_request/page.h"
+#include "views/pull_request/parts.h"
+#include "views/ui/extras.h"
+#include "views/ui/icons.h"
+#include "views/ui/placeholders.h"
+#include "views/ui/rows.h"
+#include "views/ui/segmented.h"
+
+namespace pull_request {
+
+namespace {
+
+using Ctx = gui::Context<PullRequestPage>;
+using parts::Colors;
+using parts::colors;
+
+// ---- controls above the diff ----
+
+gui::AnyElement layout_control(PullRequestPage& page, Ctx& cx) {
+  std::vector<ui::SegmentItem> items(2);
+  items[0].label = "Split";
+  items[1].label = "Unified";
+  auto weak = cx.weak_entity();
+  return ui::segmented_control("pr-layout", items, page.layout == DiffLayout::Unified ? 1 : 0, false,
+                               [weak](std::size_t i, gui::Window&, gui::App& app) {
+                                 weak.update(app, [i](PullRequestPage& p, Ctx& c) {
+                                   p.set_layout(i == 1 ? DiffLayout::Unified : DiffLayout::Split, c);
+                                 });
+                               });
+}
+
+gui::AnyElement view_options_button(PullRequestPage& page, Ctx& cx) {
+  auto button = ui::more_button("pr-view-options", page.view_options_menu.has_value(), page.view_options_bounds);
+  button.on_click(gui::listener(cx.weak_entity(), [](PullRequestPage& p, const gui::ClickEvent&, gui::Window& w, Ctx& c) {
+    p.toggle_view_options(w, c);
+  }));
+  return button;
+}
+
+gui::AnyElement filter_bar(PullRequestPage& page, Ctx& cx) {
+  const Colors c = colors();
+  auto row = gui::div().flex().items_center().gap(gui::rems(0.25f)).text_size(ui::zpx(12));
+  for (FileFilter f : {FileFilter::All, FileFilter::Unviewed, FileFilter::Commented}) {
+    const bool on = page.file_filter == f;
+    auto chip = gui::div()
+                    .id("pr-filter-" + std::string(filter_label(f)))
+                    .h(ui::zpx(24))
+                    .flex()
+                    .items_center()
+                    .px_(gui::rems(0.5f))
+                    .rounded(gui::px(9999))
+                    .cursor_pointer()
+                    .font_weight(gui::FontWeight::Medium)
+                    .child(std::string(filter_label(f)));
+    if (on) chip.bg(c.strong_fill).text_color(c.text);
+    else chip.text_color(c.body).hover([t = c.text](gui::StyleRefinement& s) { s.text.color = t; });
+    chip.on_click(gui::listener(cx.weak_entity(), [f](PullRequestPage& p, const gui::ClickEvent&, gui::Window&, Ctx& ctx) {
+      p.set_filter(f, ctx);
+    }));
+    row.child(std::move(chip));
+  }
+  return row;
+}
+
+gui::AnyElement tree_skeleton_row(std::size_t i) {
+  static constexpr std::uint32_t kDepths[8] = {0, 1, 1, 2, 2, 1, 2, 0};
+  const Colors c = colors();
+  const float d = static_cast<float>(kDepths[i % 8]);
+  const float w = 64.f + 104.f * static_cast<float>(seed_value(i)) / 96.f;
+  return gui::div()
+      .h(ui::zpx(28))
+      .flex()
+      .items_center()
+      .gap(ui::zpx(6))
+      .pl(ui::zpx(12 + 12 * d))
+      .pr(gui::rems(0.75f))
+      .child(ui::placeholder_block(ui::zoom() * 14, ui::zoom() * 14))
+      .child(gui::div().flex_1().min_w_0().child(ui::placeholder_line(ui::zoom() * 13, ui::zoom() * w, c.subtle_fill)));
+}
+
+gui::AnyElement skeleton_gutter(bool blank, std::uint64_t seed) {
+  auto cell = gui::div().flex_none().w(ui::zpx(30.6f)).h_full().flex().items_center().justify_end().pr(gui::rems(0.5f));
+  if (!blank) cell.child(ui::placeholder_block(ui::zoom() * (8.f + static_cast<float>(seed_value(seed)) * 8.f / 96.f), ui::zoom() * 8));
+  return cell;
+}
+
+gui::AnyElement skeleton_text(bool blank, std::uint64_t seed) {
+  auto cell = gui::div().flex_1().min_w_0().h_full().flex().items_center().pl(ui::zpx(12));
+  if (!blank) cell.child(ui::skeleton_block(gui::relative(static_cast<float>(seed_value(seed)) * 0.54f / 96.f + 0.18f), 8));
+  return cell;
+}
+
+gui::AnyElement skeleton_row(std::uint32_t seed, bool unified, float row_height) {
+  const Colors c = colors();
+  const bool blank = seed % 7 == 4;
+  auto row = gui::div().h(gui::px(row_height)).flex();
+  if (unified) {
+    row.child(skeleton_gutter(blank, seed)).child(skeleton_gutter(blank, seed + 1)).child(skeleton_text(blank, seed));
+    return row;
+  }
+  auto half = [&](std::uint64_t s) {
+    return gui::div().flex_1().min_w_0().h_full().flex().child(skeleton_gutter(blank, s)).child(skeleton_text(blank, s));
+  };
+  row.child(half(seed)).child(gui::div().flex_none().w(gui::px(1)).h_full().bg(c.line)).child(half(seed + 3));
+  return row;
+}
+
+// ---- rows ----
+
+gui::Hsla tint(api::DiffLineKind kind, float factor) {
+  const Colors c = colors();
+  if (kind == api::DiffLineKind::Addition) return ui::with_alpha(c.addition, factor);
+  if (kind == api::DiffLineKind::Deletion) return ui::with_alpha(c.deletion, factor);
+  return gui::Hsla{0, 0, 0, 0};
+}
+
+gui::AnyElement line_number_cell(std::optional<std::uint32_t> number, std::uint32_t digits, api::DiffLineKind kind, bool wrap,
+                                 float char_width) {
+  auto cell = gui::div()
+                  .flex_none()
+                  .w(gui::px(ui::zoom() * (char_width * static_cast<float>(std::max<std::uint32_t>(digits, 2)) + 16.f)))
+                  .flex()
+                  .justify_end()
+                  .pr(gui::rems(0.5f))
+                  .text_color(colors().muted);
+  if (!wrap) cell.h_full().items_center();
+  else cell.items_start();
+  if (kind != api::DiffLineKind::Context) cell.bg(tint(kind, 0.16f));
+  if (number) cell.child(std::to_string(*number));
+  return cell;
+}
+
+gui::AnyElement change_bar(api::DiffLineKind kind) {
+  auto bar = gui::div().flex_none().w(ui::zpx(2)).self_stretch();
+  const Colors c = colors();
+  if (kind == api::DiffLineKind::Addition) bar.bg(c.addition);
+  if (kind == api::DiffLineKind::Deletion) bar.bg(c.deletion);
+  return bar;
+}
+
+gui::AnyElement line_text_cell(const PreparedLine& line, std::uint32_t foreground, bool wrap, float scroll_x) {
+  auto text = gui::styled_text(gui::SharedString(line.text), code_view::text_runs(line.runs, line.text.size()));
+  auto content = gui::div().flex().text_color(code_view::hsla_of(foreground)).child(std::move(text));
+  if (line.no_newline) content.child(gui::div().pl(ui::zpx(6)).text_color(colors().muted).child("\u23CE\u0338 no newline"));
+  if (wrap) return gui::div().flex_1().min_w_0().pr(gui::rems(0.5f)).pl(ui::zpx(10)).child(std::move(content.flex_wrap()));
+  return gui::div()
+      .flex_1()
+      .min_w_0()
+      .h_full()
+      .relative_()
+      .overflow_hidden()
+      .child(content.absolute()
+                 .top(gui::px(0))
+                 .left(ui::zpx(10 - scroll_x))
+                 .h_full()
+                 .items_center()
+                 .whitespace_nowrap());
+}
+
+gui::Div row_box(bool wrap, float row_height) {
+  auto row = gui::div().w_full().flex();
+  if (wrap) row.min_h(gui::px(row_height));
+  else row.h(gui::px(row_height));
+  return row;
+}
+
+gui::AnyElement split_half(bool old_side, std::optional<std::uint32_t> ix, const PreparedDiff& d, const DiffListData& data,
+                           float scroll_x) {
+  auto half = gui::div().flex_1().min_w_0().flex();
+  if (!data.wrap) half.h_full();
+  if (!ix || *ix >= d.lines.size()) return half.bg(ui::with_alpha(colors().hover, 0.5f));
+  const PreparedLine& l = d.lines[*ix];
+  if (l.kind != api::DiffLineKind::Context) half.bg(tint(l.kind, 0.1f));
+  half.child(line_number_cell(old_side ? l.old_line : l.new_line, d.digits, l.kind, data.wrap, data.char_width))
+      .child(change_bar(l.kind))
+      .child(line_text_cell(l, d.foreground, data.wrap, scroll_x));
+  return half;
+}
+
+std::string status_path(const api::PullRequestFileEntry& f) {
+  return f.old_path ? *f.old_path + " \u2192 " + f.path : f.path;
+}
+
+}  // namespace
+
+// The header of a file's section, in the list ("pr-header") and pinned above it ("pr-sticky").
+gui::AnyElement file_header(const DiffListData& data, std::size_t f, const gui::WeakEntity<PullRequestPage>& page,
+                            std::string_view prefix) {
+  if (f >= data.files.size()) return gui::div();
+  const Colors c = colors();
+  const api::PullRequestFileEntry& file = data.files[f];
+  const bool collapsed = data.collapsed[f];
+  auto path = gui::div()
+                  .min_w_0()
+                  .truncate()
+                  .font_family(parts::mono())
+                  .text_color(file.viewed ? c.body : c.text)
+                  .child(status_path(file));
+  if (file.status == api::FileChangeStatus::Deleted) path.line_through();
+  auto header = gui::div()
+                    .id(std::string(prefix) + "-" + file.path)
+                    .w_full()
+                    .flex_none()
+                    .h(ui::zpx(41))
+                    .flex()
+                    .items_center()
+                    .gap(gui::rems(0.5f))
+                    .px_(ui::zpx(8))
+                    .bg(c.panel)
+                    .border_b(gui::px(1))
+                    .border_color(c.line)
+                    .font_family(parts::sans())
+                    .text_size(ui::zpx(12))
+                    .cursor_pointer()
+                    .hover([h = c.hover](gui::StyleRefinement& s) { s.background = h; })
+                    .child(collapsed ? ui::caret(false) : ui::caret(true))
+                    .child(parts::status_letter(file.status))
+                    .child(std::move(path))
+                    .child(gui::div()
+                               .flex_none()
+                               .flex()
+                               .gap(gui::rems(0.25f))
+                               .child(gui::div().text_color(c.addition).child("+" + std::to_string(file.additions)))
+                               .child(gui::div().text_color(c.deletion).child("\u2212" + std::to_string(file.deletions))));
+  if (f < data.threads_by_file.size() && !data.threads_by_file[f].empty())
+    header.child(gui::div()
+                     .flex_none()
+                     .flex()
+                     .items_center()
+                     .gap(ui::zpx(2))
+                     .text_size(ui::zpx(11))
+                     .text_color(c.muted)
+                     .child(ui::icon("comment", c.muted, ui::zoom() * 12))
+                     .child(std::to_string(data.threads_by_file[f].size())));
+  if (collapsed && !file.binary && changed_lines(file) > kLargeDiff)
+    header.child(gui::div().flex_none().text_color(c.notice).child("Large diff \u2014 click to load"));
+  if (collapsed && file.binary) header.child(gui::div().flex_none().text_color(c.muted).child("Binary"));
+  header.child(gui::div().flex_1());
+  if (!data.commit_selected) {
+    auto pill = gui::div()
+                    .id(std::string(prefix) + "-viewed-" + file.path)
+                    .h(ui::zpx(24))
+                    .flex_none()
+                    .flex()
+                    .items_center()
+                    .px_(ui::zpx(10))
+                    .gap(ui::zpx(6))
+                    .rounded(gui::px(9999))
+                    .font_weight(gui::FontWeight::Medium)
+                    .bg(file.viewed ? c.strong_fill : c.subtle_fill)
+                    .text_color(file.viewed ? c.text : c.body)
+                    .hover([bg = c.strong_fill, t = c.text](gui::StyleRefinement& s) {
+                      s.background = bg;
+                      s.text.color = t;
+                    })
+                    .child(ui::icon("check", file.viewed ? c.addition : c.muted, ui::zoom() * 12))
+                    .child("Viewed");
+    pill.on_click([page, path = file.path, viewed = file.viewed](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
+      w.stop_propagation();
+      page.update(app, [&](PullRequestPage& p, Ctx& c) { p.set_viewed(path, !viewed, c); });
+    });
+    header.child(std::move(pill));
+  }
+  header.on_click([page, path = file.path](const gui::ClickEvent&, gui::Window&, gui::App& app) {
+    page.update(app, [&](PullRequestPage& p, Ctx& c) { p.toggle_file_collapsed(path, c); });
+  });
+  return header;
+}
+
+gui::AnyElement render_diff_row(const DiffListHolder& holder, std::size_t ix, gui::Window& window, gui::App& cx) {
+  if (!holder.data || !holder.data->rows || ix >= holder.data->rows->size()) return gui::div();
+  const DiffListData& data = *holder.data;
+  const DiffRow& row = (*data.rows)[ix];
+  const Colors c = colors();
+  const float scroll_x = data.wrap ? 0.f : *data.scroll_x;
+  auto box = gui::div().w_full().font_family(parts::mono()).text_size(gui::px(ui::zoom() * data.font_size))
+                 .line_height(gui::px(ui::zoom() * data.row_height));
+  box.on_scroll_wheel([weak = holder.page, cell = data.scroll_x, wrap = data.wrap, max = data.max_scroll_x,
+                       line = data.row_height](const gui::ScrollWheelEvent& e, gui::Window& w, gui::App& app) {
+    const float zoom = ui::zoom();
+    auto d = e.delta.to_pixels(gui::px(line * zoom));
+    float dx = d.x.value;
+    if (dx == 0 && e.modifiers.shift && !wrap) dx = d.y.value;
+    if (dx == 0 || wrap) {
+      // The reader scrolls the list: a file chosen a moment ago no longer holds the highlight.
+      if (d.y.value != 0) weak.update(app, [](PullRequestPage& p, Ctx& ctx) {
+        p.jump_target.reset();
+        ctx.notify();
+      });
+      return;
+    }
+    float next = scrolled_x(*cell, dx, zoom, max);
+    w.stop_propagation();
+    if (next == *cell) return;
+    *cell = next;
+    weak.update(app, [](PullRequestPage&, Ctx& ctx) { ctx.notify(); });
+  });
+  const std::size_t f = row.file;
+  auto thread_row = [&](std::uint32_t slot, bool outdated) -> gui::AnyElement {
+    if (f >= data.threads_by_file.size() || slot >= data.threads_by_file[f].size()) return gui::div();
+    const api::PullRequestThread& t = data.threads[data.threads_by_file[f][slot]];
+    auto wrap = gui::div().w_full().flex().flex_col().px_(gui::rems(1)).py(ui::zpx(6)).font_family(parts::sans());
+    if (outdated) {
+      std::optional<std::uint32_t> first;
+      for (std::uint32_t s = 0; s < data.threads_by_file[f].size(); ++s)
+        if (!data.threads[data.threads_by_file[f][s]].placed) {
+          first = s;
+          break;
+        }
+      if (first == slot) wrap.pt(gui::rems(0.75f)).child(parts::outdated_caption());
+    }
+    if (!holder.page.upgrade()) return wrap;
+    wrap.child(parts::thread_card(window, cx, data.pictures, t, data.current_thread == t.id, outdated));
+    return wrap;
+  };
+  switch (row.kind) {
+    case RowKind::FileHeader: return box.child(file_header(data, f, holder.page, "pr-header"));
+    case RowKind::Skeleton: return box.child(skeleton_row(row.a, data.unified, ui::zoom() * data.row_height));
+    case RowKind::Message:
+      return box.child(gui::div()
+                           .w_full()
+                           .p(gui::rems(1))
+                           .font_family(parts::sans())
+                           .text_size(ui::zpx(12))
+                           .text_color(c.body)
+                           .child(f < data.messages.size() ? data.messages[f] : std::string()));
+    case RowKind::Separator: return box.child(gui::div().w_full().h(gui::px(1)).bg(c.line));
+    case RowKind::OutdatedThread: return box.child(thread_row(row.a, true));
+    case RowKind::Thread: return box.child(thread_row(row.a, false));
+    default: break;
+  }
+  const PreparedDiff* d = f < data.diffs_by_file.size() ? data.diffs_by_file[f].get() : nullptr;
+  if (!d) return box.child(gui::div().h(gui::px(ui::zoom() * data.row_height)));
+  const float row_h = ui::zoom() * data.row_height;
+  switch (row.kind) {
+    case RowKind::HunkHeader: {
+      auto h = gui::div()
+                   .w_full()
+                   .h(ui::zpx(28))
+                   .flex()
+                   .items_center()
+                   .px_(gui::rems(0.75f))
+                   .bg(c.subtle_fill)
+                   .border_b(gui::px(1))
+                   .border_color(c.line)
+                   .text_color(c.muted)
+                   .overflow_hidden()
+                   .whitespace_nowrap()
+                   .child(row.a < d->hunk_labels.size() ? d->hunk_labels[row.a] : std::string());
+      if (ix > 0 && (*data.rows)[ix - 1].kind != RowKind::FileHeader) h.border_t(gui::px(1));
+      return box.child(std::move(h));
+    }
+    case RowKind::Line: {
+      if (row.a >= d->lines.size()) return box;
+      const PreparedLine& l = d->lines[row.a];
+      auto r = row_box(data.wrap, row_h);
+      if (l.kind != api::DiffLineKind::Context) r.bg(tint(l.kind, 0.1f));
+      r.child(line_number_cell(l.old_line, d->digits, l.kind, data.wrap, data.char_width))
+          .child(line_number_cell(l.new_line, d->digits, l.kind, data.wrap, data.char_width))
+          .child(change_bar(l.kind))
+          .child(line_text_cell(l, d->foreground, data.wrap, scroll_x));
+      return box.child(std::move(r));
+    }
+    case RowKind::Split: {
+      auto r = row_box(data.wrap, row_h);
+      auto line = gui::div().flex_none().w(gui::px(1)).bg(c.line);
+      if (!data.wrap) line.h_full();
+      r.child(split_half(true, row.left, *d, data, scroll_x)).child(std::move(line)).child(split_half(false, row.right, *d, data, scroll_x));
+      return box.child(std::move(r));
+    }
+    default: return box;
+  }
+}
+
+void PullRequestPage::toggle_view_options(gui::Window& w, Ctx& cx) {
+  if (view_options_menu) {
+    auto menu = *view_options_menu;
+    view_options_menu.reset();
+    view_options_dismissed = {};
+    menu.update(cx.app(), [&](kit::PopupMenu& m, gui::Context<kit::PopupMenu>& mc) { m.dismiss(false, mc); });
+    cx.notify();
+    return;
+  }
+  const auto& b = *view_options_bounds;
+  const gui::Point<gui::Pixels> anchor{b.origin.x + b.size.width, b.origin.y + b.size.height + ui::zpx(4)};
+  if (menu::is_repeat_click(anchor)) return;
+  gui::App& app = cx.app();
+  std::vector<menu::MenuEntry> entries;
+  entries.push_back(code_view::toggle_item("Wrap lines", code_view::toggles::wrap, code_view::toggles::set_wrap, false, app));
+  entries.push_back(code_view::toggle_item("Show whitespace changes", code_view::toggles::show_whitespace_changes,
+                                           code_view::toggles::set_show_whitespace_changes, false, app));
+  entries.push_back(menu::MenuEntry::sep());
+  auto weak = cx.weak_entity();
+  entries.push_back(menu::MenuEntry::item("Collapse all files").click([weak](const gui::ClickEvent&, gui::Window&, gui::App& a) {
+    weak.update(a, [](PullRequestPage& p, Ctx& c) { p.set_all_collapsed(true, c); });
+  }));
+  entries.push_back(menu::MenuEntry::item("Expand all files").click([weak](const gui::ClickEvent&, gui::Window&, gui::App& a) {
+    weak.update(a, [](PullRequestPage& p, Ctx& c) { p.set_all_collapsed(false, c); });
+  }));
+  entries.push_back(code_view::toggle_item("Hide viewed files", code_view::toggles::hide_viewed, code_view::toggles::set_hide_viewed,
+                                           selected_commit.has_value(), app));
+  entries.push_back(menu::MenuEntry::sep());
+  for (auto& e : code_view::options_menu(app)) entries.push_back(std::move(e));
+  auto popup = menu::popup_menu(entries, w, app);
+  const gui::Pixels width = ui::zpx(240);
+  popup.update(app, [&](kit::PopupMenu& m, gui::Context<kit::PopupMenu>&) { m.set_options({width, width}); });
+  kit::open_menu("pr-view-options-menu", popup, {anchor.x - width, anchor.y}, w, app);
+  view_options_menu = popup;
+  view_options_dismissed = cx.subscribe(popup, [](PullRequestPage& me, gui::Entity<kit::PopupMenu>&, const kit::MenuDismissed&, Ctx& c) {
+    me.view_options_menu.reset();
+    c.notify();
+  });
+  cx.notify();
+}
+
+gui::AnyElement PullRequestPage::files_skeleton(Ctx& cx) {
+  const Colors c = colors();
+  auto head = gui::div().flex_none().h(ui::zpx(40)).flex().items_center().px_(gui::rems(0.75f)).border_b(gui::px(1)).border_color(c.line);
+  if (selected_commit) head.child(ui::placeholder_line(ui::zoom() * 12, ui::zoom() * 132, c.subtle_fill));
+  else head.child(filter_bar(*this, cx));
+  auto rows = gui::div().flex_1().min_h(gui::px(0)).overflow_hidden().py(ui::zpx(6)).flex().flex_col();
+  for (std::size_t i = 0; i < 24; ++i) rows.child(tree_skeleton_row(i));
+  auto left = gui::div()
+                  .flex_none()
+                  .w(ui::zpx(264))
+                  .flex()
+                  .flex_col()
+                  .border_r(gui::px(1))
+                  .border_color(c.line)
+                  .child(std::move(head))
+                  .child(std::move(rows))
+                  .child(parts::key_hints(selected_commit.has_value()));
+  auto toolbar = gui::div()
+                     .flex_none()
+                     .h(ui::zpx(40))
+                     .flex()
+                     .items_center()
+                     .gap(gui::rems(0.75f))
+                     .px_(gui::rems(1))
+                     .border_b(gui::px(1))
+                     .border_color(c.line)
+                     .child(ui::placeholder_line(ui::zoom() * 12, ui::zoom() * 118, c.subtle_fill))
+                     .child(ui::placeholder_line(ui::zoom() * 12, ui::zoom() * 72, c.subtle_fill))
+                     .child(gui::div().flex_1())
+                     .child(layout_control(*this, cx))
+                     .child(view_options_button(*this, cx));
+  const bool unified = layout == DiffLayout::Unified;
+  auto diff = gui::div().flex_1().min_h(gui::px(0)).overflow_hidden().flex().flex_col();
+  diff.child(gui::div()
+                 .w_full()
+                 .h(ui::zpx(41))
+                 .flex_none()
+                 .flex()
+                 .items_center()
+                 .gap(gui::rems(0.5f))
+                 .px_(ui::zpx(8))
+                 .border_b(gui::px(1))
+                 .border_color(c.line)
+                 .child(ui::icon("caret", c.muted, ui::zoom() * 10))
+                 .child(ui::placeholder_block(ui::zoom() * 8, ui::zoom() * 8))
+                 .child(ui::placeholder_line(ui::zoom() * 12, ui::zoom() * 280, c.subtle_fill))
+                 .child(ui::placeholder_line(ui::zoom() * 12, ui::zoom() * 56, c.subtle_fill)));
+  for (std::uint32_t i = 0; i < 48; ++i) diff.child(skeleton_row(i, unified, ui::zoom() * 20));
+  return gui::div()
+      .id("pr-files-skeleton")
+      .flex_1()
+      .min_h(gui::px(0))
+      .flex()
+      .child(std::move(left))
+      .child(gui::div().flex_1().min_w_0().min_h(gui::px(0)).flex().flex_col().child(std::move(toolbar)).child(std::move(diff)));
+}
+
+gui::AnyElement PullRequestPage::render_files_tab(gui::Window& window, Ctx& cx) {
+  (void)window;
+  const Colors c = colors();
+  const FileListEntry* entry = current_file_list();
+  if (!entry) return files_skeleton(cx);
+  if (!entry->ok) return parts::message(entry->error);
+  const std::vector<api::PullRequestFileEntry>& files = entry->files;
+  const std::vector<api::PullRequestThread>* shown = shown_threads();
+
+  const std::vector<std::size_t> order = visible_files();
+  const bool unified = layout == DiffLayout::Unified;
+  const bool dark_scheme = dark();
+  const std::string head = view.value.head_sha;
+
+  auto data = std::make_shared<DiffListData>();
+  data->files = files;
+  if (shown) data->threads = *shown;
+  data->diffs_by_file.resize(files.size());
+  data->threads_by_file.resize(files.size());
+  data->messages.resize(files.size());
+  data->collapsed.resize(files.size(), false);
+  data->pictures = pictures;
+  data->current_thread = current_thread;
+  data->scroll_x = diff_scroll_x;
+  const code_view::CodeMetrics m = code_view::metrics(code_view_prefs.font_step);
+  data->font_size = m.font_size;
+  data->row_height = m.line_height;
+  data->char_width = m.char_width;
+  data->commit_selected = selected_commit.has_value();
+  data->unified = unified;
+  data->wrap = code_view_prefs.wrap;
+  for (std::size_t t = 0; t < data->threads.size(); ++t)
+    for (std::size_t f = 0; f < files.size(); ++f)
+      if (files[f].path == data->threads[t].path) data->threads_by_file[f].push_back(t);
+
+  // The sections of the visible files, in the tree's order.
+  std::vector<FileSection> next;
+  next.reserve(order.size());
+  std::vector<const PreparedDiff*> loaded_diffs;
+  for (std::size_t f : order) {
+    SectionInput in;
+    in.entry = &files[f];
+    in.file = f;
+    in.collapsed = is_file_collapsed(files[f]);
+    DiffKey key{head, selected_commit, files[f].path, dark_scheme};
+    in.key = &key;
+    auto it = diffs.find(key);
+    if (it != diffs.end()) {
+      if (it->second.diff) in.diff = it->second.diff.get();
+      else in.failure = &it->second.error;
+    }
+    for (std::size_t t : data->threads_by_file[f]) in.threads.push_back(&data->threads[t]);
+    in.unified = unified;
+    in.hide_whitespace = code_view_prefs.hide_whitespace_changes;
+    FileSection s = file_section(in);
+    data->collapsed[f] = std::holds_alternative<Collapsed>(s.body);
+    if (const auto* msg = std::get_if<Message>(&s.body)) data->messages[f] = msg->text;
+    if (std::holds_alternative<Loaded>(s.body)) {
+      data->diffs_by_file[f] = it->second.diff;
+      loaded_diffs.push_back(it->second.diff.get());
+    }
+    next.push_back(std::move(s));
+  }
+  data->max_scroll_x = max_scroll_x(loaded_diffs, m.char_width);
+  *diff_scroll_x = std::min(*diff_scroll_x, data->max_scroll_x);
+
+  // Rows: kept when the sections did not change, else rebuilt keeping the reader's place.
+  if (next != sections || remeasure_rows || diff_list.item_count() != diff_rows->size()) {
+    const auto top = diff_list.scroll_top();
+    std::optional<std::size_t> top_section;
+    for (std::size_t i = 0; i < section_starts.size(); ++i)
+      if (section_starts[i] <= top.item_ix) top_section = i;
+    bool same_files = !std::exchange(remeasure_rows, false) && next.size() == sections.size();
+    for (std::size_t i = 0; same_files && i < next.size(); ++i)
+      same_files = next[i].file == sections[i].file && next[i].path == sections[i].path;
+    auto rows = std::make_shared<std::vector<DiffRow>>();
+    std::vector<std::size_t> starts;
+    auto old_end = [&](std::size_t i) { return i + 1 < section_starts.size() ? section_starts[i + 1] : diff_rows->size(); };
+    for (std::size_t i = 0; i < next.size(); ++i) {
+      starts.push_back(rows->size());
+      if (same_files && next[i] == sections[i]) {
+        rows->insert(rows->end(), diff_rows->begin() + static_cast<std::ptrdiff_t>(section_starts[i]),
+                     diff_rows->begin() + static_cast<std::ptrdiff_t>(old_end(i)));
+        continue;
+      }
+      std::vector<const api::PullRequestThread*> refs;
+      for (std::size_t t : data->threads_by_file[next[i].file]) refs.push_back(&data->threads[t]);
+      section_rows(next[i], data->diffs_by_file[next[i].file].get(), refs, *rows);
+    }
+    auto new_end = [&](std::size_t i) { return i + 1 < starts.size() ? starts[i + 1] : rows->size(); };
+    if (same_files && diff_list.item_count() == diff_rows->size()) {
+      for (std::size_t i = next.size(); i-- > 0;)
+        if (!(next[i] == sections[i])) diff_list.splice(section_starts[i], old_end(i), new_end(i) - starts[i]);
+    } else {
+      diff_list.reset(rows->size());
+    }
+    if (reset_diff_scroll) {
+      reset_diff_scroll = false;
+      diff_list.scroll_to({0, gui::px(0)});
+    } else if (top_section && !next.empty()) {
+      const FileSection& old = sections[*top_section];
+      std::size_t anchor = std::min(*top_section, next.size() - 1);
+      bool found = false;
+      for (std::size_t i = 0; i < next.size(); ++i)
+        if (next[i].path == old.path) {
+          anchor = i;
+          found = true;
+          break;
+        }
+      std::size_t offset_rows = top.item_ix - section_starts[*top_section];
+      std::size_t row = starts[anchor];
+      if (found) row += std::min(offset_rows, new_end(anchor) - starts[anchor] - 1);
+      bool keep_pixels = (found && next[anchor] == old) || offset_rows == 0;
+      diff_list.scroll_to({row, keep_pixels ? top.offset_in_item : gui::px(0)});
+    }
+    sections = std::move(next);
+    section_starts = std::move(starts);
+    diff_rows = std::move(rows);
+  }
+  data->rows = diff_rows;
+  list_holder->data = data;
+
+  // A thread chosen with n or p: six rows of context above it, never above its file's header.
+  if (thread_scroll_target) {
+    for (std::size_t i = 0; i < sections.size(); ++i) {
+      std::optional<std::uint32_t> slot;
+      const auto& mine = data->threads_by_file[sections[i].file];
+      for (std::uint32_t s = 0; s < mine.size(); ++s)
+        if (data->threads[mine[s]].id == *thread_scroll_target) slot = s;
+      if (!slot) continue;
+      std::size_t end = i + 1 < section_starts.size() ? section_starts[i + 1] : diff_rows->size();
+      for (std::size_t r = section_starts[i]; r < end; ++r) {
+        const DiffRow& row = (*diff_rows)[r];
+        if ((row.kind == RowKind::Thread || row.kind == RowKind::OutdatedThread) && row.a == *slot) {
+          diff_list.scroll_to({std::max(r >= 6 ? r - 6 : 0, section_starts[i]), gui::px(0)});
+          thread_scroll_target.reset();
+          cx.notify();
+          break;
+        }
+      }
+      break;
+    }
+  }
+
+  // The current file follows the list's top row, unless the reader just jumped to one.
+  const std::size_t top_row = diff_list.scroll_top().item_ix;
+  std::optional<std::size_t> top_section;
+  for (std::size_t i = 0; i < section_starts.size(); ++i)
+    if (section_starts[i] <= top_row) top_section = i;
+  std::optional<std::string> current;
+  if (jump_target) {
+    bool ok = false;
+    for (std::size_t i = 0; i < sections.size(); ++i)
+      if (sections[i].path == *jump_target && section_starts[i] >= top_row) ok = true;
+    if (ok) current = jump_target;
+    else jump_target.reset();
+  }
+  if (!current && top_section) current = sections[*top_section].path;
+  if (current && current != selected_file) {
+    selected_file = current;
+    reveal_selected = true;
+  }
+
+  // Diffs of the pending files near the viewport, six at most in flight.
+  auto [from, to] = load_window(top_row);
+  for (const std::string& path : files_in_view(section_starts, diff_rows->size(), from, to, sections)) {
+    if (diffs_requested.size() >= kMaxDiffRequests) break;
+    DiffKey key{head, selected_commit, path, dark_scheme};
+    if (diffs.contains(key) || diffs_requested.contains(key)) continue;
+    request_diff(key, cx);
+  }
+
+  // ---- the tree ----
+  std::vector<std::size_t> kept = filter_files(files, list_rule());
+  std::vector<std::string_view> paths;
+  for (std::size_t i : kept) paths.push_back(files[i].path);
+  auto tree_rows = std::make_shared<std::vector<FileTreeRow>>(visible_rows(build_file_tree(paths), 0, collapsed_folders));
+  for (auto& r : *tree_rows)
+    if (!r.folder) r.index = kept[r.index];
+  std::optional<std::size_t> selected_index;
+  if (selected_file)
+    for (std::size_t i = 0; i < files.size(); ++i)
+      if (files[i].path == *selected_file) selected_index = i;
+  if (!selected_index && !order.empty()) selected_index = order.front();
+  if (reveal_selected) {
+    reveal_selected = false;
+    for (std::size_t r = 0; r < tree_rows->size(); ++r)
+      if (!(*tree_rows)[r].folder && (*tree_rows)[r].index == selected_index) tree_scroll.scroll_to_item(r);
+  }
+  auto weak = cx.weak_entity();
+  auto render_tree = [tree_rows, data, selected_index, weak](std::size_t from_row, std::size_t to_row, gui::Window&,
+                                                            gui::App&) {
+    const Colors k = colors();
+    std::vector<gui::AnyElement> out;
+    for (std::size_t r = from_row; r < to_row && r < tree_rows->size(); ++r) {
+      const FileTreeRow& row = (*tree_rows)[r];
+      if (row.folder) {
+        auto el = ui::tree_row("pr-folder-" + row.path, ui::truncated_label(row.name), row.depth, ui::TreeFolder{row.expanded});
+        el.on_click([weak, path = row.path](const gui::ClickEvent&, gui::Window&, gui::App& app) {
+          weak.update(app, [&](PullRequestPage& p, Ctx& ctx) { p.toggle_folder(path, ctx); });
+        });
+        out.push_back(std::move(el));
+        continue;
+      }
+      const api::PullRequestFileEntry& file = data->files[row.index];
+      auto label = ui::truncated_label(row.name);
+      if (file.status == api::FileChangeStatus::Deleted) label.line_through();
+      auto el = ui::tree_row("pr-file-" + file.path, std::move(label), row.depth, ui::TreeFile{row.name});
+      el.tooltip_text(file.path);
+      if (selected_index == row.index) el.bg(k.hover).text_color(k.text);
+      else if (file.viewed) el.text_color(k.muted);
+      const std::size_t comments = data->threads_by_file[row.index].size();
+      if (comments > 0)
+        el.child(gui::div()
+                     .flex_none()
+                     .flex()
+                     .items_center()
+                     .gap(ui::zpx(2))
+                     .text_size(ui::zpx(11))
+                     .text_color(k.muted)
+                     .child(ui::icon("comment", k.muted, ui::zoom() * 12))
+                     .child(std::to_string(comments)));
+      if (file.viewed) el.child(ui::icon("check", k.addition, ui::zoom() * 12));
+      else el.child(parts::status_letter(file.status));
+      el.on_click([weak, path = file.path](const gui::ClickEvent&, gui::Window&, gui::App& app) {
+        weak.update(app, [&](PullRequestPage& p, Ctx& ctx) { p.select_file(path, ctx); });
+      });
+      out.push_back(std::move(el));
+    }
+    return out;
+  };
+  auto tree_head = gui::div().flex_none().h(ui::zpx(40)).flex().items_center().px_(gui::rems(0.75f)).border_b(gui::px(1)).border_color(c.line);
+  if (selected_commit)
+    tree_head.text_size(ui::zpx(12)).text_color(c.body).child(std::to_string(files.size()) + " files in this commit");
+  else tree_head.child(filter_bar(*this, cx));
+  auto tree_body = gui::div().flex_1().min_h(gui::px(0)).flex().flex_col().relative_();
+  if (tree_rows->empty()) {
+    tree_body.child(gui::div().id("pr-no-files-match").py(gui::rems(1)).px_(gui::rems(0.75f)).text_size(ui::zpx(12)).text_color(c.muted)
+                        .child("No files match."));
+  } else {
+    tree_body.child(gui::uniform_list("pr-tree", tree_rows->size(), render_tree).track_scroll(tree_scroll).flex_1().py(ui::zpx(6)))
+        .child(kit::vertical_scrollbar("pr-tree-scrollbar", kit::scroll_model(tree_scroll, tree_rows->size())));
+  }
+  auto left = gui::div()
+                  .id("pr-file-tree")
+                  .flex_none()
+                  .w(ui::zpx(264))
+                  .flex()
+                  .flex_col()
+                  .border_r(gui::px(1))
+                  .border_color(c.line)
+                  .child(std::move(tree_head))
+                  .child(std::move(tree_body))
+                  .child(parts::key_hints(selected_commit.has_value()));
+
+  // ---- the diff pane ----
+  std::uint64_t adds = 0, dels = 0;
+  std::size_t viewed = 0;
+  for (std::size_t f : order) adds += files[f].additions, dels += files[f].deletions;
+  for (const auto& f : files) viewed += f.viewed;
+  std::string count;
+  if (selected_commit) count = order.size() == 1 ? "1 file" : std::to_string(order.size()) + " files";
+  else count = std::to_string(viewed) + " / " + std::to_string(files.size()) + (files.size() == 1 ? " file" : " files") + " viewed";
+  auto toolbar = gui::div()
+                     .id("pr-diff-toolbar")
+                     .flex_none()
+                     .h(ui::zpx(40))
+                     .flex()
+                     .items_center()
+                     .gap(gui::rems(0.75f))
+                     .px_(gui::rems(1))
+                     .border_b(gui::px(1))
+                     .border_color(c.line)
+                     .child(gui::div()
+                                .flex_1()
+                                .min_w_0()
+                                .flex()
+                                .items_center()
+                                .gap(gui::rems(0.5f))
+                                .text_size(ui::zpx(12))
+                                .text_color(c.body)
+                                .child(gui::div().id("pr-viewed-count").child(count))
+                                .child(gui::div().text_color(c.addition).child("+" + std::to_string(adds)))
+                                .child(gui::div().text_color(c.deletion).child("\u2212" + std::to_string(dels))))
+                     .child(layout_control(*this, cx))
+                     .child(view_options_button(*this, cx));
+  auto pane = gui::div().flex_1().min_w_0().min_h(gui::px(0)).flex().flex_col().child(std::move(toolbar));
+  if (viewed_error)
+    pane.child(gui::div()
+                   .id("pr-viewed-error")
+                   .flex_none()
+                   .py(gui::rems(0.5f))
+                   .px_(gui::rems(1))
+                   .border_b(gui::px(1))
+                   .border_color(c.line)
+                   .text_size(ui::zpx(12))
+                   .text_color(c.deletion)
+                   .child(*viewed_error));
+  if (sections.empty()) {
+    pane.child(parts::message("No changed files."));
+  } else {
+    auto body = gui::div()
+                    .id("pr-diff")
+                    .flex_1()
+                    .min_h(gui::px(0))
+                    .overflow_hidden()
+                    .relative_()
+                    .flex()
+                    .flex_col()
+                    .bg(c.panel)
+                    .child(gui::list(diff_list).flex_1());
+    // The header of the file at the top stays pinned; the next file's header pushes it up.
+    if (top_section) {
+      const auto top = diff_list.scroll_top();
+      if (top.item_ix != section_starts[*top_section] || top.offset_in_item.value > 0) {
+        float y = 0;
+        if (*top_section + 1 < section_starts.size()) {
+          auto a = diff_list.bounds_for_item(top.item_ix), b = diff_list.bounds_for_item(section_starts[*top_section + 1]);
+          if (a && b) {
+            float d = (b->origin.y.value - a->origin.y.value - top.offset_in_item.value) / ui::zoom() - 41.f;
+            y = std::min(d, 0.f);
+          }
+        }
+        body.child(gui::div()
+                       .absolute()
+                       .left(gui::px(0))
+                       .right(gui::px(0))
+                       .top(ui::zpx(y))
+                       .child(file_header(*data, sections[*top_section].file, weak, "pr-sticky")));
+      }
+    }
+    body.child(kit::vertical_scrollbar("pr-diff-scrollbar", kit::scroll_model(diff_list)));
+    pane.child(std::move(body));
+  }
+  return gui::div().id("pr-files").flex_1().min_h(gui::px(0)).flex().child(std::move(left)).child(std::move(pane));
+}
+
+}  // namespace pull_request
