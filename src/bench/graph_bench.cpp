@@ -64,7 +64,8 @@ struct Page {
     kit::init(t.app(), std::make_shared<assets::EmbeddedAssets>());
     theme::set_palette(theme::build_palette(theme::dark_defaults(), theme::PaletteKind::Dark, 0, std::nullopt));
     theme::sync_kit(t.app());
-    page = GraphPage::make(t.app(), nowhere(), std::nullopt, std::nullopt, prefs);
+    // A workspace on a hub that never answers: the loader fails and keeps the graph given below.
+    page = GraphPage::make(t.app(), nowhere(), std::string("w"), std::nullopt, prefs);
     gui::WindowOptions options;
     options.bounds = gui::Bounds<gui::Pixels>{{}, {px(1600), px(1000)}};
     auto e = *page;
@@ -110,6 +111,9 @@ void BM_GraphFrame(benchmark::State& state) {
     t.add(win);
   }
   t.report(state);
+  state.counters["quads"] = static_cast<double>(win.scene().quads().size());
+  state.counters["paths"] = static_cast<double>(win.scene().paths().size());
+  state.counters["nodes"] = static_cast<double>(p.page->read(p.t.app()).picture()->nodes.size());
 }
 BENCHMARK(BM_GraphFrame)->Unit(benchmark::kMicrosecond);
 
