@@ -107,6 +107,9 @@ class CodebaseGraphView {
   bool search_key(std::string_view key, gui::Context<CodebaseGraphView>& cx);
   void choose_match(std::size_t index, gui::Context<CodebaseGraphView>& cx);
 
+  // The page: the canvas of the mode with its header, search, legends, hover card and side panel.
+  gui::AnyElement render(gui::Window& window, gui::Context<CodebaseGraphView>& cx);
+
   const std::string& focus_of(GraphMode mode) const { return focus[static_cast<std::size_t>(mode)]; }
 
   // State, read by the page, the canvases and the tests.
@@ -133,6 +136,7 @@ class CodebaseGraphView {
   std::shared_ptr<const codebase_layout::DependencyLayout> deps_layout;
   std::shared_ptr<const codebase_layout::ArchitectureLayout> arch_layout;
   std::optional<gui::Entity<kit::TextEditor>> search_input;
+  gui::Subscription search_subscription;
   std::size_t match_cursor = 0;
   std::optional<gui::Point<float>> hover_point;
   GraphMode mode = GraphMode::Treemap;
