@@ -232,7 +232,7 @@ gui::AnyElement DiagramFrame::render(gui::Window& window, gui::Context<DiagramFr
   const float height = diagram_camera::inline_height(inline_camera_.viewport->w, content_w_, content_h_);
   auto inline_view = render_viewport(Mode::Inline, window, cx);
   auto outer = gui::div();
-  outer.group(gui::SharedString(id_)).w_full().rounded(px(6)).border_1().border_color(p.line).child(
+  outer.group(gui::SharedString(id_)).w_full().flex_none().self_start().rounded(px(6)).border_1().border_color(p.line).child(
       gui::div().w_full().h(px(height)).rounded(px(6)).overflow_hidden().flex().flex_col().child(
           gui::div().flex_1().flex_basis(px(0)).min_h(px(0)).flex().flex_col().child(std::move(inline_view))));
   if (full_camera_) {
