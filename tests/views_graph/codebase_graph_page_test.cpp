@@ -111,6 +111,15 @@ TEST_F(CodebaseGraphPage, TheHeaderSwitchesModesAndTheCrumbsLeadBack) {
   EXPECT_NE(p.text().find("Onlythefirst4sourcefileswereread."), std::string::npos);
   EXPECT_NE(p.text().find("4files270lines"), std::string::npos);
 
+  // Presses on the search box and the switches stay theirs: the canvas starts no press.
+  for (const char* id : {"codebase-search", "codebase-mode-0", "codebase-paint-0"}) {
+    auto b = *p.window->bounds_of(id);
+    p.window->simulate_mouse_down({b.origin.x + px(4), b.origin.y + px(4)});
+    EXPECT_EQ(p.v().press.kind, codebase_graph::PressState::Kind::None) << id;
+    p.window->simulate_mouse_up({b.origin.x + px(4), b.origin.y + px(4)});
+  }
+  p.settle();
+  ASSERT_EQ(p.v().mode, GraphMode::Treemap);
   p.act([](CodebaseGraphView& g, auto& c) { g.set_focus("src", c); });
   ASSERT_TRUE(p.has("codebase-crumb-1"));
   EXPECT_EQ(p.text("codebase-crumb-0"), "proj");  // the folder's last part, trailing slash and all
@@ -145,6 +154,18 @@ TEST_F(CodebaseGraphPage, SidePanelsShowWhatImportsAndWhatIsImported) {
   EXPECT_NE(t.find("Imports0"), std::string::npos);
   EXPECT_NE(t.find("Itimportsnothingofthespace."), std::string::npos);
   EXPECT_TRUE(p.has("codebase-importer-0"));
+  // The show button reveals the file in the graph and does not open it as well; the row opens it.
+  std::vector<app::PageRequest> requests;
+  auto sub = p.app.app().subscribe_entity<app::PageRequest>(p.view.id(), [&](gui::App&, const app::PageRequest& r) { requests.push_back(r); });
+  p.window->simulate_hover("codebase-importer-1");
+  p.window->simulate_click("codebase-importer-1-show");
+  p.settle();
+  EXPECT_TRUE(requests.empty());
+  EXPECT_EQ(p.v().selected, std::optional<std::string>("src/ui/list.ts"));
+  p.act([](CodebaseGraphView& g, auto& c) { g.select_file("src/ui/view.ts", c); });
+  p.window->simulate_click("codebase-importer-0");
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(std::get<app::page_request::CreateFile>(requests[0]).path, "/home/u/proj/src/app.ts");
   p.window->simulate_click("codebase-file-close");
   p.settle();
   EXPECT_FALSE(p.has("codebase-file-panel"));

@@ -187,7 +187,10 @@ void CodebaseGraphView::zoom_at(const gui::ScrollWheelEvent& e, gui::Context<Cod
 
 void CodebaseGraphView::open_file(const std::string& path, gui::Context<CodebaseGraphView>& cx) {
   if (!files) return;
-  cx.emit(app::PageRequest(app::page_request::CreateFile{space_id, std::nullopt, files->folder + "/" + path}));
+  // A folder given with a trailing slash would give "//" in the path.
+  std::string folder = files->folder;
+  while (!folder.empty() && folder.back() == '/') folder.pop_back();
+  cx.emit(app::PageRequest(app::page_request::CreateFile{space_id, std::nullopt, folder + "/" + path}));
 }
 
 std::optional<std::size_t> CodebaseGraphView::hit_test(gui::Point<gui::Pixels> at) const {
