@@ -1,7 +1,10 @@
 #pragma once
-// The graph page's force layout works on positions in its node list: its links are the edges
-// turned into pairs of positions.
+// The documents graph's force layout: a small simulation run to rest that places the visible nodes
+// around the origin. A node placed by the previous run keeps its place, so the picture stays
+// stable when nodes are added; when some are new, the known ones hold still while the new ones
+// settle among them.
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -14,5 +17,35 @@ using NodeIndex = std::unordered_map<std::string, std::size_t>;
 // (source, target) positions per edge, in order; an edge with an end that is no node is left out.
 std::vector<std::pair<std::size_t, std::size_t>> edge_pairs(const NodeIndex& nodes,
                                                             const std::vector<std::pair<std::string, std::string>>& edges);
+
+struct NodeState {
+  float x = 0, y = 0, vx = 0, vy = 0;
+  bool operator==(const NodeState&) const = default;
+};
+
+struct GraphLayout {
+  std::vector<std::string> ids;
+  std::vector<NodeState> states;
+  std::vector<std::pair<std::size_t, std::size_t>> links;
+  std::vector<std::uint8_t> pinned;  // per node: held still during the current run
+  float alpha = 1.0f;                // below kAlphaFloor once at rest
+};
+
+inline constexpr float kAlphaFloor = 0.001f;
+
+// The start state of each node: its saved state when its id has one, else the next place on a
+// golden-angle spiral (by its list index) at rest.
+std::vector<NodeState> seed_positions(const std::vector<std::string>& ids,
+                                      const std::unordered_map<std::string, NodeState>& saved);
+
+// A record for the visible `ids` and the links between them (pairs naming an unknown id are
+// dropped), seeded from `previous` when given. Does not simulate.
+GraphLayout make(std::vector<std::string> ids, const std::vector<std::pair<std::string, std::string>>& links,
+                 const GraphLayout* previous);
+
+// One step of the simulation (cooling first).
+void step(GraphLayout& layout);
+// Runs steps until alpha falls below the floor, then clears the pinned flags.
+void simulate(GraphLayout& layout);
 
 }  // namespace graph_layout

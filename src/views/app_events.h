@@ -73,6 +73,8 @@ struct StartAgent {
 };
 // The new-folder prompt of the sidebar's documents, at their top; nothing without a workspace.
 struct NewDocumentFolder {};
+// A new document, as the "New document" command makes it.
+struct NewDocument {};
 // A conversation's place in its space, when the sidebar lists it.
 struct OpenConversation {
   std::string conversation;
@@ -96,7 +98,7 @@ using PageRequest =
                  page_request::SwitchWorkspace, page_request::AddHost, page_request::CreateIssue,
                  page_request::IssueChanged, page_request::IssueViewChanged, page_request::StartAgent,
                  page_request::OpenConversation, page_request::NewDocumentFolder, page_request::DocumentChanged,
-                 page_request::RefreshPullRequests, page_request::StopRunning>;
+                 page_request::RefreshPullRequests, page_request::StopRunning, page_request::NewDocument>;
 
 // Whether a restored page's item still exists: 0 gone, 1 present, 2 could not tell.
 struct PageCheck {

@@ -1,6 +1,7 @@
 // The page factory: a location becomes the page the main area shows, reusing the page shown where
 // it can take the location in place.
 #include "views/imports_panel.h"
+#include "views/pages/graph_page.h"
 #include "views/pages/hosts.h"
 #include "views/pages/settings_rows.h"
 #include "gui/window.h"
@@ -91,7 +92,9 @@ void CorvexApp::open_page(const state::PageLocation& location, gui::Window& wind
           show_new(PageKind::Home, loc, [](auto v) { return MainPage(main_page::Home{v}); });
           sync_page_from_sidebar(cx);
         } else if constexpr (std::is_same_v<L, Graph>) {
-          show_new(PageKind::Graph, loc, [](auto v) { return MainPage(main_page::Graph{v}); });
+          const sidebar::Sidebar& bar = sidebar.read(cx);
+          auto view = ::GraphPage::make(cx.app(), std::make_shared<const api::ApiClient>(connection), bar.workspace_id, std::nullopt);
+          navigate_to(main_page::Graph{view, state::PageLocation(loc)}, subscribe_requests(view, cx), window, cx);
         } else if constexpr (std::is_same_v<L, Doc>) {
           show_document_file(loc.path, window, cx);
         } else if constexpr (std::is_same_v<L, Space>) {
@@ -300,6 +303,8 @@ void CorvexApp::handle_page_request(const PageRequest& request, gui::Window& win
           write_session(cx.app());
         } else if constexpr (std::is_same_v<R, page_request::StartAgent>) {
           open_issue_start_dialog(*this, r.issue, r.preferred, window, cx);
+        } else if constexpr (std::is_same_v<R, page_request::NewDocument>) {
+          run_command("document.new", window, cx);
         } else if constexpr (std::is_same_v<R, page_request::NewDocumentFolder>) {
           if (!sidebar.read(cx).workspace_id) return;
           sidebar.update(cx, [&](sidebar::Sidebar& s, gui::Context<sidebar::Sidebar>& c) { sidebar::new_folder_dialog(s, std::nullopt, window, c); });

@@ -13,6 +13,7 @@ class EditorPage;
 namespace pull_request {
 class PullRequestPage;
 }
+class GraphPage;
 namespace views {
 class FreeTerminalPage;
 class StudioConversationPage;
@@ -26,7 +27,7 @@ namespace app {
 // The view type of each page. A page that has no view of its own yet shows the placeholder.
 // The pages with views of their own keep the location they show beside the view.
 using HomePageView = PlaceholderPage;
-using GraphPageView = PlaceholderPage;
+using GraphPageView = ::GraphPage;
 using DocumentPageView = ::DocumentPage;
 using SettingsPageView = PlaceholderPage;
 using AppSettingsPageView = PlaceholderPage;

@@ -3,6 +3,7 @@
 #include "../views_app/root_fixture.h"
 #include "state/app_commands.h"
 #include "views/app_commands_host.h"
+#include "views/pages/graph_page.h"
 
 namespace {
 
@@ -114,9 +115,9 @@ TEST_F(TabHistory, APageALinkOpensIsRememberedToo) {
   open();
   t_.advance_clock(std::chrono::seconds(4));
   go("nav.graph");
-  auto shown = root().page.placeholder_view();
-  ASSERT_TRUE(shown);
-  shown->update(t_.app(), [](app::PlaceholderPage&, gui::Context<app::PlaceholderPage>& c) {
+  const auto* graph = root().page.as<app::main_page::Graph>();
+  ASSERT_TRUE(graph);
+  graph->view.update(t_.app(), [](GraphPage&, gui::Context<GraphPage>& c) {
     c.emit(app::PageRequest(app::page_request::Open{Pipeline{}}));
   });
   settle();

@@ -1,0 +1,186 @@
+// The codebase graph page as drawn: its error and empty states, the header's switches and crumbs,
+// the legends, the side panels and the notice of a cut-short scan.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "../remote/hub_process.h"
+#include "../support/scene_text.h"
+#include "api/client.h"
+#include "gui/test_platform.h"
+#include "gui/window.h"
+#include "remote/connection.h"
+#include "views/graph/codebase_graph_view.h"
+
+namespace {
+
+using codebase_graph::GraphMode;
+using gui::px;
+
+corvex::test::HubProcess& hub() {
+  static auto* h = new corvex::test::HubProcess({"--data", "demo"});
+  return *h;
+}
+
+std::shared_ptr<const api::ApiClient> client() {
+  corvex::remote::Host h;
+  h.id = hub().server_id();
+  h.name = "Studio";
+  h.urls = {hub().url()};
+  h.token = hub().token();
+  return std::make_shared<const api::ApiClient>(corvex::remote::Connection::create(h));
+}
+
+void serve(const std::string& body, int status = 200) {
+  hub().control("DELETE", "/__fixture/routes");
+  hub().add_route(R"({"method":"GET","path":"/api/spaces/s-t/codebase-graph/files","status":)" + std::to_string(status) + R"(,"body":)" +
+                  body + "}");
+}
+
+const char* kFiles = R"({"folder": "/home/u/proj/", "truncated": true, "files": [
+  {"path": "src/app.ts", "lines": 120, "changed": true},
+  {"path": "src/ui/view.ts", "lines": 80, "written": true},
+  {"path": "src/ui/list.ts", "lines": 40},
+  {"path": "lib/util.rs", "lines": 30}],
+  "links": [[0, 1], [1, 3], [0, 3], [2, 1]]})";
+
+struct Page {
+  gui::TestApp app;
+  std::filesystem::path prefs;
+  gui::Entity<CodebaseGraphView> view;
+  std::optional<gui::TestWindow> window;
+
+  Page() {
+    prefs = std::filesystem::temp_directory_path() / ("cg-page-" + std::to_string(::getpid()) + ".json");
+    std::filesystem::remove(prefs);
+    view = CodebaseGraphView::make(app.app(), "s-t", client(), prefs);
+    auto e = view;
+    gui::WindowOptions options;
+    options.bounds = gui::Bounds<gui::Pixels>{{}, {px(1200), px(800)}};
+    window.emplace(app.open_window([e](gui::Window&, gui::App&) { return gui::AnyView(e); }, options));
+    settle();
+  }
+  ~Page() {
+    app.run_until_parked();
+    std::filesystem::remove(prefs);
+  }
+  void settle() {
+    for (int i = 0; i < 3; ++i) {
+      app.run_until_parked();
+      window->draw();
+    }
+  }
+  template <class F>
+  void act(F f) {
+    view.update(app.app(), [&](CodebaseGraphView& g, gui::Context<CodebaseGraphView>& c) { f(g, c); });
+    settle();
+  }
+  const CodebaseGraphView& v() { return view.read(app.app()); }
+  bool has(const std::string& id) { return window->bounds_of(id).has_value(); }
+  std::string text(const std::string& id = {}) { return no_spaces(scene_text(*window, id)); }
+};
+
+class CodebaseGraphPage : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(hub().started()); }
+  void TearDown() override { hub().control("DELETE", "/__fixture/routes"); }
+};
+
+TEST_F(CodebaseGraphPage, ErrorAndEmptyStatesShowNothingElse) {
+  serve(R"({"error": "nope"})", 500);
+  {
+    Page p;
+    EXPECT_NE(p.text().find("Thegraphcouldnotberead"), std::string::npos);
+    EXPECT_FALSE(p.has("codebase-graph"));
+    EXPECT_FALSE(p.has("codebase-search"));
+  }
+  serve(R"({"folder": "/x", "files": []})");
+  Page p;
+  EXPECT_NE(p.text().find("Nosourcefiles"), std::string::npos);
+  EXPECT_NE(p.text().find("ThegraphmapsTypeScript"), std::string::npos);
+  EXPECT_FALSE(p.has("codebase-graph"));
+}
+
+TEST_F(CodebaseGraphPage, TheHeaderSwitchesModesAndTheCrumbsLeadBack) {
+  serve(kFiles);
+  Page p;
+  ASSERT_TRUE(p.has("codebase-graph"));
+  EXPECT_TRUE(p.has("codebase-mode-0"));
+  EXPECT_TRUE(p.has("codebase-paint-3"));
+  EXPECT_FALSE(p.has("codebase-crumb-0"));  // the whole space: no crumbs
+  EXPECT_NE(p.text().find("Onlythefirst4sourcefileswereread."), std::string::npos);
+  EXPECT_NE(p.text().find("4files270lines"), std::string::npos);
+
+  // Presses on the search box and the switches stay theirs: the canvas starts no press.
+  for (const char* id : {"codebase-search", "codebase-mode-0", "codebase-paint-0"}) {
+    auto b = *p.window->bounds_of(id);
+    p.window->simulate_mouse_down({b.origin.x + px(4), b.origin.y + px(4)});
+    EXPECT_EQ(p.v().press.kind, codebase_graph::PressState::Kind::None) << id;
+    p.window->simulate_mouse_up({b.origin.x + px(4), b.origin.y + px(4)});
+  }
+  p.settle();
+  ASSERT_EQ(p.v().mode, GraphMode::Treemap);
+  p.act([](CodebaseGraphView& g, auto& c) { g.set_focus("src", c); });
+  ASSERT_TRUE(p.has("codebase-crumb-1"));
+  EXPECT_EQ(p.text("codebase-crumb-0"), "proj");  // the folder's last part, trailing slash and all
+  EXPECT_EQ(p.text("codebase-crumb-1"), "src");
+  p.window->simulate_click("codebase-crumb-0");
+  p.settle();
+  EXPECT_EQ(p.v().focus_of(GraphMode::Treemap), "");
+
+  // The mode switch: the paint switch and the footer go, the legend panel comes.
+  p.window->simulate_click("codebase-mode-2");
+  p.settle();
+  EXPECT_EQ(p.v().mode, GraphMode::Architecture);
+  EXPECT_FALSE(p.has("codebase-paint-0"));
+  const std::string t = p.text();
+  EXPECT_NE(t.find("Layersbydependency,foundfromtheimports"), std::string::npos);
+  EXPECT_NE(t.find("linksclosea"), std::string::npos);
+  EXPECT_NE(t.find("Doubleclickapackagetoseeitsmodules"), std::string::npos);
+}
+
+TEST_F(CodebaseGraphPage, SidePanelsShowWhatImportsAndWhatIsImported) {
+  serve(kFiles);
+  hub().add_route(R"({"method":"GET","path":"/api/spaces/s-t/codebase-graph/file","body":{"path":"src/ui/view.ts","lines":80,
+                      "importers":[{"path":"src/app.ts","importers":0},{"path":"src/ui/list.ts"}],"imports":[]}})");
+  Page p;
+  p.act([](CodebaseGraphView& g, auto& c) { g.select_file("src/ui/view.ts", c); });
+  ASSERT_TRUE(p.has("codebase-file-panel"));
+  const std::string t = p.text("codebase-file-panel");
+  EXPECT_NE(t.find("view.ts"), std::string::npos);
+  EXPECT_NE(t.find("src/ui"), std::string::npos);
+  EXPECT_NE(t.find("80lines"), std::string::npos);
+  EXPECT_NE(t.find("Importedby2"), std::string::npos);
+  EXPECT_NE(t.find("Imports0"), std::string::npos);
+  EXPECT_NE(t.find("Itimportsnothingofthespace."), std::string::npos);
+  EXPECT_TRUE(p.has("codebase-importer-0"));
+  // The show button reveals the file in the graph and does not open it as well; the row opens it.
+  std::vector<app::PageRequest> requests;
+  auto sub = p.app.app().subscribe_entity<app::PageRequest>(p.view.id(), [&](gui::App&, const app::PageRequest& r) { requests.push_back(r); });
+  p.window->simulate_hover("codebase-importer-1");
+  p.window->simulate_click("codebase-importer-1-show");
+  p.settle();
+  EXPECT_TRUE(requests.empty());
+  EXPECT_EQ(p.v().selected, std::optional<std::string>("src/ui/list.ts"));
+  p.act([](CodebaseGraphView& g, auto& c) { g.select_file("src/ui/view.ts", c); });
+  p.window->simulate_click("codebase-importer-0");
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(std::get<app::page_request::CreateFile>(requests[0]).path, "/home/u/proj/src/app.ts");
+  p.window->simulate_click("codebase-file-close");
+  p.settle();
+  EXPECT_FALSE(p.has("codebase-file-panel"));
+
+  // The group panel of an architecture block.
+  p.act([](CodebaseGraphView& g, auto& c) {
+    g.set_mode(GraphMode::Architecture, c);
+    g.ensure_layout();
+    g.selected_node = 0;
+  });
+  ASSERT_TRUE(p.has("codebase-group-panel"));
+  EXPECT_NE(p.text("codebase-group-panel").find("changed"), std::string::npos);
+  p.window->simulate_click("codebase-group-close");
+  p.settle();
+  EXPECT_FALSE(p.has("codebase-group-panel"));
+}
+
+}  // namespace
