@@ -19,8 +19,14 @@ void launch_onboarding(CorvexApp& root, gui::Window& window, gui::Context<Corvex
   const std::filesystem::path theme_path = theme::file_path(state::app_id());
   theme::ThemeSetting theme_choice = theme::load(theme_path);
   std::filesystem::path marker = onboarding::marker_path();
-  auto name = kit::TextEditor::make(cx.app(), kit::EditorOptions::input("Personal"));
-  auto path = kit::TextEditor::make(cx.app(), kit::EditorOptions::input("~/code/my-project"));
+  // Frameless: the onboarding's own field frame draws the border.
+  auto field = [](const char* placeholder) {
+    kit::EditorOptions o = kit::EditorOptions::input(gui::SharedString(std::string(placeholder)));
+    o.frameless = true;
+    return o;
+  };
+  auto name = kit::TextEditor::make(cx.app(), field("Personal"));
+  auto path = kit::TextEditor::make(cx.app(), field("~/code/my-project"));
   std::optional<gui::Entity<imports::ImportsPanel>> panel;
   if (connection) {
     panel = imports::ImportsPanel::make(cx.app(), api::ApiClient(connection), workspace, /*in_settings=*/false);

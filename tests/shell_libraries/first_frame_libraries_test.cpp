@@ -62,7 +62,8 @@ TEST(FirstFrameLibraries, WhatTheFirstFrameDoesNotNeedIsNotLoadedBeforeIt) {
   // The loader's report is there: the libraries every frame needs are in it.
   ASSERT_TRUE(run.libraries.count("libSDL2-2.0.so.0"));
   ASSERT_TRUE(run.libraries.count("libfreetype.so.6"));
-  for (const char* lazy : {"libcurl.so.4", "libsecret-1.so.0", "libSDL2_image-2.0.so.0", "libtiff.so.6", "libwebp.so.7"})
+  for (const char* lazy : {"libcurl.so.4", "libsecret-1.so.0", "libSDL2_image-2.0.so.0", "libtiff.so.6", "libwebp.so.7",
+                           "libqrencode.so.4"})
     EXPECT_FALSE(run.libraries.count(lazy)) << lazy << " is loaded before the first frame";
 }
 

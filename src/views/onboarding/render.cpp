@@ -345,7 +345,7 @@ gui::AnyElement Onboarding::render_machine(gui::Context<Onboarding>& cx) {
   auto body = gui::div().flex().flex_col().gap(rems(0.75f));
   if (!loading && std::holds_alternative<setup_state::Ready>(setup)) body.child(launcher_rows(seats, self));
   if (launcher_error) body.child(gui::div().px_(rems(1)).child(settings::error_line(*launcher_error)));
-  body.child(gui::div().id("checks").child(settings::card(check_rows(rows, expected, loading, reveal))));
+  body.child(gui::div().id("checks").flex().flex_col().child(settings::card(check_rows(rows, expected, loading, reveal))));
   std::size_t ready_count = 0;
   for (const auto& r : rows) ready_count += r.ready ? 1 : 0;
   gui::AnyElement summary = gui::AnyElement(gui::div());
@@ -448,7 +448,8 @@ gui::AnyElement Onboarding::render_agents(gui::Context<Onboarding>& cx) {
                      .child(gui::div()
                                 .id("limit-value")
                                 .w(zpx(32))
-                                .text_center()
+                                .flex()
+                                .justify_center()
                                 .text_size(zpx(13))
                                 .font_weight(gui::FontWeight::Medium)
                                 .text_color(pal.fg)

@@ -22,7 +22,7 @@ namespace {
 gui::Hsla white(float alpha) { return gui::Hsla{0, 0, 1, alpha}; }
 
 // A row that wraps a settings row and takes clicks.
-gui::Div clickable(gui::SharedString id) { return gui::div().id(std::move(id)).cursor_pointer(); }
+gui::Div clickable(gui::SharedString id) { return gui::div().id(std::move(id)).flex().flex_col().cursor_pointer(); }
 }  // namespace
 
 // The wordmark: the product's name in its box, as tall as the box allows.
@@ -145,7 +145,7 @@ std::vector<gui::AnyElement> folder_skeleton_rows(std::size_t from, std::size_t 
   const float z = ui::zoom();
   for (std::size_t i = from; i < to; ++i) {
     std::string id = "folder-skeleton-" + std::to_string(i);
-    rows.push_back(gui::div().id(gui::SharedString(id)).child(settings::loading_row(id, 16 * z, 16 * z, false)));
+    rows.push_back(gui::div().id(gui::SharedString(id)).flex().flex_col().child(settings::loading_row(id, 16 * z, 16 * z, false)));
   }
   return rows;
 }
@@ -249,7 +249,7 @@ std::vector<gui::AnyElement> check_rows(const std::vector<ReadinessRow>& rows, s
     const bool last = i + 1 == n;
     if (i >= rows.size() || loading || i >= revealed) {
       std::string id = "check-skeleton-" + std::to_string(i);
-      out.push_back(gui::div().id(gui::SharedString(id)).child(settings::loading_row(id, 84 * z, 16 * z, last)));
+      out.push_back(gui::div().id(gui::SharedString(id)).flex().flex_col().child(settings::loading_row(id, 84 * z, 16 * z, last)));
       continue;
     }
     const ReadinessRow& r = rows[i];
@@ -261,6 +261,8 @@ std::vector<gui::AnyElement> check_rows(const std::vector<ReadinessRow>& rows, s
     gui::AnyElement control = r.fix ? command_box("fix-" + std::to_string(i), *r.fix) : readiness_badge(!r.ready);
     out.push_back(gui::div()
                       .id(gui::SharedString("check-" + std::to_string(i) + "-row"))
+                      .flex()
+                      .flex_col()
                       .child(settings::setting_row(r.label, description, std::move(control), last)));
   }
   return out;
