@@ -2,6 +2,8 @@
 // primary button, Back and the keyboard, the logo flight, and how it ends in the application.
 #include "../support/scene_text.h"
 #include "onboarding_fixture.h"
+#include "views/imports_panel.h"
+#include "views/onboarding/qr.h"
 
 namespace {
 
@@ -174,6 +176,24 @@ TEST_F(OnboardingTest, SearchOpensThePaletteAndStartAgentStartsInTheFirstProject
   keys("enter");
   EXPECT_FALSE(root().onboarding);
   EXPECT_EQ(count_prefix("POST /api/spaces/s-api/tabs"), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(OnboardingQrCode, EncodesALinkAndRefusesOneTooLong) {
+  auto qr = onboarding::encode_qr("corvex://pair?v=1&url=http%3A%2F%2F127.0.0.1%3A4780&code=FX7H2B9K4M");
+  ASSERT_TRUE(qr.ok()) << qr.error().message;
+  ASSERT_GE(qr->width, 21u);
+  EXPECT_EQ(qr->modules.size(), std::size_t(qr->width) * qr->width);
+  // The finder patterns: dark corners at the top left, top right and bottom left.
+  EXPECT_EQ(qr->modules[0], 1);
+  EXPECT_EQ(qr->modules[qr->width - 1], 1);
+  EXPECT_EQ(qr->modules[std::size_t(qr->width - 1) * qr->width], 1);
+  auto too_long = onboarding::encode_qr(std::string(8000, 'x'));
+  ASSERT_FALSE(too_long.ok());
+  EXPECT_EQ(too_long.error().message, "data too long");
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // phone's pairing offer, against the fixture hub and its failures.
 #include "../support/scene_text.h"
 #include "onboarding_fixture.h"
+#include "views/imports_panel.h"
+#include "views/onboarding/qr.h"
 
 namespace {
 
@@ -270,6 +272,58 @@ TEST_F(OnboardingTest, AnOfferReplacedOrPastItsTimeIsWithdrawn) {
   go_to(Stage::Phone);
   EXPECT_EQ(count_prefix("DELETE /api/pairing-offers/" + shown_code), 1u);
   EXPECT_EQ(count("POST", "/api/pairing-offers"), 3u);
+}
+
+}  // namespace
+
+namespace {
+
+using onboarding::Stage;
+
+TEST_F(OnboardingTest, BrowseFillsThePathAndAddsNothingYet) {
+  start();
+  go_to(Stage::Workspace);
+  click("onboarding-choose");
+  ASSERT_EQ(t_.platform().path_prompts.size(), 1u);
+  EXPECT_TRUE(t_.platform().path_prompts[0].directories);
+  EXPECT_FALSE(t_.platform().path_prompts[0].multiple);
+  EXPECT_EQ(t_.platform().path_prompts[0].prompt, "Add space");
+  ASSERT_TRUE(t_.platform().answer_path_prompt(std::vector<std::filesystem::path>{"/srv/picked", "/srv/other"}));
+  settle();
+  EXPECT_EQ(view().path_input.read(t_.app()).text(), "/srv/picked");
+  EXPECT_EQ(count("POST", "/api/spaces"), 0u);
+  // Cancelling changes nothing.
+  click("onboarding-choose");
+  ASSERT_TRUE(t_.platform().answer_path_prompt(std::vector<std::filesystem::path>{}));
+  settle();
+  EXPECT_EQ(view().path_input.read(t_.app()).text(), "/srv/picked");
+}
+
+TEST_F(OnboardingTest, AnImportGivesTheFirstProjectOnlyWhenThereIsNone) {
+  route(R"({"method": "GET", "path": "/api/setup/imports", "status": 500})");
+  start();
+  ASSERT_TRUE(view().imports);
+  go_to(Stage::Workspace);
+  reach("project-header");
+  EXPECT_EQ(no_spaces(scene_text(*window_, "project-header")), "FirstprojectOptional");  // nothing to import shown
+  go_to(Stage::Agents);
+  auto finished = [&](std::string path, std::string space) {
+    view().imports->update(t_.app(), [&](imports::ImportsPanel&, gui::Context<imports::ImportsPanel>& c) {
+      c.emit(imports::ImportsFinished{std::make_pair(path, space)});
+    });
+    settle();
+  };
+  finished("/home/demo/src/billing", "s-billing");
+  EXPECT_EQ(view().first_project, (onboarding::FirstProject{"/home/demo/src/billing", "s-billing"}));
+  finished("/home/demo/src/site", "s-site");
+  EXPECT_EQ(view().first_project->space_id, "s-billing");
+  // The panel's load failed: entering the stage asks again.
+  control("DELETE", "/__fixture/routes", std::nullopt);
+  clear_log();
+  go_to(Stage::Workspace);
+  EXPECT_EQ(count("GET", "/api/setup/imports"), 1u);
+  reach("project-header");
+  EXPECT_EQ(no_spaces(scene_text(*window_, "project-header")), "OrpickaprojectOptional");
 }
 
 }  // namespace

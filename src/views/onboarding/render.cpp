@@ -30,8 +30,7 @@ const char* const kTitles[] = {"How will you use corvex?", "Check your machine",
 const char* const kSubtitles[] = {
     "You can change this later in Settings \xE2\x80\xBA Basics.",
     "Agents run here, through the corvex server. Pick how they start, then a quick look at what is ready.",
-    "Workspaces keep projects apart, one per client or area of your life. Name this one and pick a project for agents "
-    "to work in.",
+    "Workspaces keep projects apart, one per client or area of your life. Name this one and pick a project for agents to work in.",
     "Each agent is a whole program with its own tools. This host measured itself to keep up without freezing.",
     "Pick how corvex looks on this computer. You can change it any time in Settings.",
     "Follow your agents and talk to them from the corvex app on iPhone or Android. Scan this code with it.",
@@ -392,7 +391,7 @@ gui::AnyElement Onboarding::render_workspace(gui::Context<Onboarding>& cx) {
     importable = st.loaded() && !st.rows.empty();
     body.child(gui::AnyView(*imports));
   }
-  body.child(step_header(importable ? "Or pick a project" : "First project", "Optional"));
+  body.child(gui::div().id("project-header").flex().flex_col().child(step_header(importable ? "Or pick a project" : "First project", "Optional")));
   std::vector<gui::AnyElement> rows = folder_rows(folders, path_text, self);
   if (folders_loading)
     for (auto& r : folder_skeleton_rows(0, 2)) rows.push_back(std::move(r));
