@@ -41,8 +41,6 @@ gui::AnyElement wordmark(float height, gui::Hsla color) {
       .child("corvex");
 }
 
-float pulse_opacity(float t) { return 1.0f - 0.5f * ease_there_and_back(t); }
-
 gui::AnyElement kbd(std::string key, bool on_accent) {
   const auto& p = ui::pal();
   auto cap = gui::div()

@@ -70,7 +70,5 @@ std::optional<gui::AnyElement> brand_mark(const Box& root, const Box& mark_from,
                                           const Box& word_to, float t);
 // The welcome's mark box at intro progress t: the dot canvas and the crisp mark growing in.
 gui::AnyElement intro_frame_children(gui::Div box, float t);
-// The pulse of a loading placeholder's block.
-float pulse_opacity(float period_fraction);
 
 }  // namespace onboarding
