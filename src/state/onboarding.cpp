@@ -168,12 +168,6 @@ void write_marker(const std::filesystem::path& path) {
 
 // ---- curves
 
-float ease_there_and_back(float x) {
-  x = clamp01(x);
-  float u = x < 0.5f ? 2.0f * x : 2.0f * (1.0f - x);
-  return u < 0.5f ? 2.0f * u * u : 1.0f - (2.0f - 2.0f * u) * (2.0f - 2.0f * u) / 2.0f;
-}
-
 float ease_out_late(float x) {
   float u = clamp01((x - 0.4f) / 0.6f);
   return 1.0f - std::pow(1.0f - u, 5.0f);

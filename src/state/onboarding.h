@@ -100,7 +100,6 @@ std::string memory_text(std::uint64_t bytes);
 void write_marker(const std::filesystem::path& path);
 
 // ---- curves
-float ease_there_and_back(float x);
 float ease_out_late(float x);
 float ease_out_quint(float x);
 

@@ -153,10 +153,7 @@ TEST(OnboardingMarker, WritesOneAndALineFeedMakingItsFolders) {
   write_marker(dir.path() / "a" / "b" / "corvex.onboarded" / "inside");  // a file in the way: ignored
 }
 
-TEST(OnboardingCurves, EndsAndMiddles) {
-  EXPECT_FLOAT_EQ(ease_there_and_back(0), 0);
-  EXPECT_FLOAT_EQ(ease_there_and_back(0.5f), 1);
-  EXPECT_FLOAT_EQ(ease_there_and_back(1), 0);
+TEST(OnboardingCurves, TheLateEaseWaitsFortyPerCent) {
   EXPECT_FLOAT_EQ(ease_out_late(0.4f), 0);
   EXPECT_FLOAT_EQ(ease_out_late(0.2f), 0);
   EXPECT_FLOAT_EQ(ease_out_late(1), 1);
