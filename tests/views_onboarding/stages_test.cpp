@@ -327,3 +327,29 @@ TEST_F(OnboardingTest, AnImportGivesTheFirstProjectOnlyWhenThereIsNone) {
 }
 
 }  // namespace
+
+namespace {
+
+using onboarding::Stage;
+
+TEST_F(OnboardingTest, OneSaveAtATimeAndItsSuccessMovesOnFromWhereverTheUserWent) {
+  route(R"({"method": "POST", "path": "/api/spaces", "delayMs": 300, "body": {"id": "s-slow"}})");
+  start();
+  go_to(Stage::Workspace);
+  type_into(view().path_input, "/srv/slow");
+  // The button, Enter while the save runs, then Back, all before the hub answers.
+  auto now = [&](void (onboarding::Onboarding::*f)(gui::Context<onboarding::Onboarding>&)) {
+    root().onboarding->update(t_.app(), [f](onboarding::Onboarding& o, gui::Context<onboarding::Onboarding>& c) { (o.*f)(c); });
+  };
+  now(&onboarding::Onboarding::continue_stage);
+  EXPECT_TRUE(view().primary_busy);
+  now(&onboarding::Onboarding::continue_stage);  // busy: nothing
+  now(&onboarding::Onboarding::back);
+  EXPECT_EQ(view().stage, Stage::Machine);
+  settle();
+  EXPECT_EQ(count("POST", "/api/spaces"), 1u);
+  EXPECT_EQ(view().stage, Stage::Agents);
+  EXPECT_EQ(view().first_project->space_id, "s-slow");
+}
+
+}  // namespace
