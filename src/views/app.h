@@ -253,7 +253,7 @@ class CorvexApp {
   gui::AnyElement render(gui::Window& window, gui::Context<CorvexApp>& cx);
 
   // The onboarding's events end it.
-  void on_onboarding_event(gui::Context<CorvexApp>& cx);
+  void on_onboarding_event(const onboarding::OnboardingEvent& event, gui::Context<CorvexApp>& cx);
 
   // ---- actions (app_actions_root.cpp)
   // Back to the page before the settings; false away from them.

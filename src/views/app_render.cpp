@@ -61,6 +61,12 @@ gui::AnyElement CorvexApp::render(gui::Window& window, gui::Context<CorvexApp>& 
       });
     });
   });
+  // The onboarding covers the whole window: what lies under it is not drawn.
+  if (onboarding) {
+    frame.child(gui::AnyView(*onboarding));
+    if (palette) frame.child(gui::AnyView(*palette));
+    return frame;
+  }
   // The page with the banner under it, in the frame's card; the strip above the card.
   auto main = gui::div().id("main-area").flex().flex_col().size_full().min_w_0();
   // Each page sits in a box named after its kind ("page.Workbench").
@@ -73,7 +79,6 @@ gui::AnyElement CorvexApp::render(gui::Window& window, gui::Context<CorvexApp>& 
   });
   frame.child(std::move(framed));
   if (notice_stack) frame.child(gui::AnyView(*notice_stack));
-  if (onboarding) frame.child(gui::AnyView(*onboarding));
   if (palette) frame.child(gui::AnyView(*palette));
   return frame;
 }

@@ -75,7 +75,8 @@ TEST(FirstFrameLibraries, WhatTheFirstFrameDoesNotNeedIsNotLoadedBeforeIt) {
   ASSERT_TRUE(run.libraries.count("libSDL2-2.0.so.0"));
   ASSERT_TRUE(run.libraries.count("libfreetype.so.6"));
   for (const char* lazy : {"libcurl.so.4", "libsecret-1.so.0", "libSDL2_image-2.0.so.0", "libtiff.so.6", "libwebp.so.7",
-                           "libssl.so.3", "libcrypto.so.3", "libsodium.so.23", "libmd4c.so.0", "libgumbo.so.1"})
+                           "libssl.so.3", "libcrypto.so.3", "libsodium.so.23", "libmd4c.so.0", "libgumbo.so.1",
+                           "libqrencode.so.4"})
     EXPECT_FALSE(run.libraries.count(lazy)) << lazy << " is loaded before the first frame";
 }
 
