@@ -11,6 +11,7 @@
 class DocumentPage;
 class EditorPage;
 namespace views {
+class PipelinePage;
 class FreeTerminalPage;
 class StudioConversationPage;
 namespace workbench {
@@ -33,7 +34,7 @@ using SpaceOverviewPageView = PlaceholderPage;
 using ListingPageView = PlaceholderPage;
 using IssuesPageView = PlaceholderPage;
 using IssuePageView = PlaceholderPage;
-using PipelinePageView = PlaceholderPage;
+using PipelinePageView = views::PipelinePage;
 using PullRequestPageView = PlaceholderPage;
 using FreeTerminalPageView = views::FreeTerminalPage;
 using StudioConversationPageView = views::StudioConversationPage;
