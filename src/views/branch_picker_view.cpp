@@ -65,7 +65,7 @@ gui::AnyElement BranchPicker::render(gui::Window&, gui::Context<BranchPicker>& c
   const auto& p = ui::pal();
   const float z = ui::zoom();
   Self weak = cx.weak_entity();
-  auto root = gui::div().id("branch-picker").flex().flex_col().gap(zpx(12));
+  auto root = gui::div().id("branch-picker").w_full().flex().flex_col().gap(zpx(12));
   root.capture_key_down(gui::listener(weak, [](BranchPicker& me, const gui::KeyDownEvent& e, gui::Window& w, gui::Context<BranchPicker>& c) {
     if (me.on_key(e.keystroke.key, w, c)) w.stop_propagation();
   }));
@@ -84,9 +84,9 @@ gui::AnyElement BranchPicker::render(gui::Window&, gui::Context<BranchPicker>& c
                       .child(ui::icon("restart", p.fg_subtle, 12 * z))
                       .child(gui::SharedString(fetching ? std::string("Fetching…") : "Fetch " + *remote)));
   root.child(std::move(sources));
-  root.child(gui::div().child(gui::AnyView(input)));
+  root.child(gui::div().w_full().child(gui::AnyView(input)));
 
-  auto list = gui::div().id("branch-list").flex().flex_col().gap(px(1));
+  auto list = gui::div().id("branch-list").w_full().flex().flex_col().gap(px(1));
   auto note = [&](std::string text, gui::Hsla colour) {
     return gui::div().id("branch-list-note").py(zpx(8)).px_(zpx(10)).text_size(zpx(12)).text_color(colour).child(gui::SharedString(std::move(text)));
   };
@@ -140,7 +140,7 @@ gui::AnyElement BranchPicker::render(gui::Window&, gui::Context<BranchPicker>& c
       }
       break;
   }
-  root.child(gui::div().id("branch-list-scroll").max_h(zpx(320)).overflow_y_scroll().child(std::move(list)));
+  root.child(gui::div().id("branch-list-scroll").w_full().max_h(zpx(320)).overflow_y_scroll().child(std::move(list)));
   if (error) root.child(gui::div().id("branch-error").text_size(zpx(12)).text_color(p.danger).child(gui::SharedString(*error)));
 
   std::string hint = "↑↓ to move · Enter to " + unicode_text::to_lower(submit_label);

@@ -107,8 +107,8 @@ TEST_F(BranchPickerTest, SwitchesToAnExistingBranchAndClosesBeforeTheRefresh) {
   keys("down");  // nothing to move over yet
   settle();
   EXPECT_TRUE(has(text("branch-list"), "main current"));
-  EXPECT_TRUE(has(text("branch-row-1"), "fix-login open in"));
-  EXPECT_TRUE(has(text("branch-row-2"), "checkout-ro"));
+  EXPECT_TRUE(has(text("branch-row-1"), "fix-login open in web-fix"));
+  EXPECT_TRUE(has(text("branch-row-2"), "checkout-rounding origin/checkout-rounding"));
   EXPECT_TRUE(has(text("branch-hint"), "Enter to switch"));
   // The search field has the focus; the first row that is not checked out is highlighted.
   w->simulate_input("x");
@@ -170,7 +170,7 @@ TEST_F(BranchPickerTest, RemoteTabsFetchAndForgetTheBase) {
   click("scope-origin");
   EXPECT_TRUE(has(text("fetch-remote"), "Fetch origin"));
   EXPECT_TRUE(has(text("branch-row-0"), "main current"));
-  EXPECT_EQ(picker->read(t.app()).visible_rows()[2].detail, "has a local branch");
+  EXPECT_TRUE(has(text("branch-row-2"), "checkout-rounding has a local branch"));
   EXPECT_TRUE(has(text("branch-row-4"), "release/2.4"));
   w->simulate_input("hotfix");
   settle();
@@ -181,7 +181,7 @@ TEST_F(BranchPickerTest, RemoteTabsFetchAndForgetTheBase) {
   click("fetch-remote");
   EXPECT_EQ(posts("/api/spaces/s-web/remotes/origin/fetch").size(), 1u);
   ASSERT_EQ(picker->read(t.app()).visible_rows().size(), 1u);
-  EXPECT_EQ(picker->read(t.app()).visible_rows()[0].name, "hotfix");
+  EXPECT_TRUE(has(text("branch-row-0"), "hotfix"));
   EXPECT_FALSE(has(text("branch-list"), "Create branch")) << "the fetched branch exists now";
   click("scope-Local");
   EXPECT_FALSE(shown("fetch-remote"));
