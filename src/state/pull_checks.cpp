@@ -103,13 +103,33 @@ bool job_is_open(const ExpandedJobs& expanded, const api::CheckJob& job) {
   return ended_badly(job.state);
 }
 
+namespace {
+
+inline char fold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Whether `text` holds `q` (already folded) with ASCII letters folded; no copy of the text.
+bool contains_folded(std::string_view text, std::string_view q) {
+  if (q.size() > text.size()) return false;
+  const char first = q[0];
+  const std::size_t last = text.size() - q.size();
+  for (std::size_t i = 0; i <= last; ++i) {
+    if (fold(text[i]) != first) continue;
+    std::size_t k = 1;
+    while (k < q.size() && fold(text[i + k]) == q[k]) ++k;
+    if (k == q.size()) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 std::vector<std::pair<std::uint32_t, std::size_t>> step_hits(const api::CheckJobLog& log, std::string_view query) {
   std::vector<std::pair<std::uint32_t, std::size_t>> out;
   std::string q = ascii_lower(unicode_text::trim(query));
   if (q.empty()) return out;
   for (const auto& step : log.steps)
     for (std::size_t i = 0; i < step.lines.size(); ++i)
-      if (ascii_lower(step.lines[i].text).find(q) != std::string::npos) out.emplace_back(step.number, i);
+      if (contains_folded(step.lines[i].text, q)) out.emplace_back(step.number, i);
   return out;
 }
 

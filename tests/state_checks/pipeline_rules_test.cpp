@@ -109,7 +109,7 @@ TEST(PipelineRules, NextVersion) {
   };
   for (const Case& c : {Case{"v1.4.9", "1.4.10"}, Case{" vv2.0.3-rc1 ", "2.0.4-rc1"}, Case{"1.2", "0.0.1"}, Case{"", "0.0.1"},
                         Case{std::nullopt, "0.0.1"}, Case{"1.x.3", "0.0.1"}, Case{"1.2.3.4", "0.0.1"}, Case{"V1.2.3", "0.0.1"},
-                        Case{"3.1.7", "3.1.8"}})
+                        Case{"3.1.7", "3.1.8"}, Case{"1.2.18446744073709551615", "0.0.1"}})
     EXPECT_EQ(next_version(c.base), c.want) << c.base.value_or("(none)");
 }
 

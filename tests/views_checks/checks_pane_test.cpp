@@ -183,6 +183,13 @@ TEST_F(ChecksPaneTest, LogSearchCountsStepsAndWraps) {
   auto at = std::find(rows.begin(), rows.end(), pull_checks::RunPageRow::line_row(4, 1, 3));
   ASSERT_NE(at, rows.end());
   EXPECT_EQ(me().run_list.scroll_top().item_ix, static_cast<std::size_t>(at - rows.begin()) - 4);
+  // A stepped-to hit past the end (the hits shrank on a reload) counts as none.
+  pane->update(t.app(), [](ChecksPane& p, gui::Context<ChecksPane>& c) {
+    p.current_hit = 7;
+    c.notify();
+  });
+  settle();
+  EXPECT_EQ(no_spaces(text("pr-checks-search-count")), "5");
   w->simulate_input("x");
   settle();
   EXPECT_FALSE(me().current_hit) << "typing forgets the stepped-to hit";

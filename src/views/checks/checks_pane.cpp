@@ -317,8 +317,10 @@ void ChecksPane::reveal_pending_job() {
   if (head != rows.end()) scroll_row_to_top(static_cast<std::size_t>(head - rows.begin()));
 }
 
-bool ChecksPane::rebuild_rows() {
-  std::vector<SearchHit> hits = search_hits();
+bool ChecksPane::rebuild_rows(const std::vector<SearchHit>* given) {
+  std::vector<SearchHit> found;
+  if (!given) found = search_hits();
+  const std::vector<SearchHit>& hits = given ? *given : found;
   RunRowsInput in{checks.loaded(), selected_run, &expanded_jobs, &expanded_steps, &open_groups, &job_logs, hits};
   RunRows rows = build_run_rows(in);
   std::optional<RowChange> change = rows_diff(*run_rows, rows);

@@ -80,8 +80,9 @@ class ChecksPane {
   // Scrolls to the first error of the job to reveal once its log is there.
   void reveal_pending_job();
   std::vector<SearchHit> search_hits() const;
-  // Rebuilds the run page rows and splices the list; whether anything changed.
-  bool rebuild_rows();
+  // Rebuilds the run page rows (with the given hits, else the current ones) and splices the
+  // list; whether anything changed.
+  bool rebuild_rows(const std::vector<SearchHit>* hits = nullptr);
 
   gui::AnyElement render(gui::Window& window, gui::Context<ChecksPane>& cx);
 
@@ -114,6 +115,7 @@ class ChecksPane {
   gui::Subscription search_subscription_;
   gui::WeakEntity<ChecksPane> self_;
   std::shared_ptr<const RunSnapshot> snapshot_;  // the last render's, for the list's rows
+  std::vector<SearchHit> frame_hits_;            // this render's search hits, found once
 
   void start_refresh(gui::Context<ChecksPane>& cx);
   void scroll_row_to_top(std::size_t row);

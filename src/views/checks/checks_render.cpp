@@ -83,7 +83,8 @@ gui::AnyElement ChecksPane::render_loaded(const api::ChecksView& view, gui::Wind
   const auto& p = ui::pal();
   const std::int64_t now = now_ms();
   if (!view.runs.empty() && selected_run && find_run(view, *selected_run)) fetch_job_logs(cx);
-  const bool changed = rebuild_rows();
+  frame_hits_ = search_hits();
+  const bool changed = rebuild_rows(&frame_hits_);
   reveal_pending_job();
   if (changed) window.request_animation_frame();
 
@@ -136,7 +137,7 @@ gui::AnyElement ChecksPane::render_run_page(const api::ChecksView& view, const a
     search_subscription_ = cx.subscribe(*search_input, [](ChecksPane& me, gui::Entity<kit::TextEditor>&, const kit::EditorEvent& e,
                                                           gui::Context<ChecksPane>& c) { me.on_search_event(e, c); });
   }
-  const std::vector<SearchHit> hits = search_hits();
+  const std::vector<SearchHit>& hits = frame_hits_;
   const std::string_view query = unicode_text::trim(log_query);
 
   // Header: state, workflow, event, duration; search; re-run; forge.
