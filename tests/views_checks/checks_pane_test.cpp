@@ -158,6 +158,27 @@ TEST_F(ChecksPaneTest, TreeClicksFoldRunsAndOpenJobs) {
   EXPECT_FALSE(shown("pr-checks-step-9104-1"));
 }
 
+TEST_F(ChecksPaneTest, TheLogScrollsSidewaysTogetherWithinItsWidth) {
+  open();
+  settle();
+  // The longest shown line has 63 characters: 63 × 7.3 − 320 px of extra width.
+  const float max = 63 * 7.3f - 320;
+  auto sideways = [&](float dx) {
+    w->simulate_scroll("pr-checks-line-9102-4-12", gui::ScrollDelta::of_pixels(gui::px(dx), gui::px(0)));
+    settle();
+    return *me().log_offset;
+  };
+  EXPECT_FLOAT_EQ(sideways(-100), 100);
+  EXPECT_FLOAT_EQ(sideways(-1000), max);
+  EXPECT_FLOAT_EQ(sideways(5000), 0);
+  // A plain vertical wheel is the list's.
+  const auto top = me().run_list.scroll_top();
+  w->simulate_scroll("pr-checks-line-9102-4-12", gui::ScrollDelta::of_pixels(gui::px(0), gui::px(-40)));
+  settle();
+  EXPECT_FLOAT_EQ(*me().log_offset, 0);
+  EXPECT_NE(me().run_list.scroll_top(), top);
+}
+
 TEST_F(ChecksPaneTest, LogSearchCountsStepsAndWraps) {
   open();
   settle();
