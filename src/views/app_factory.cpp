@@ -3,6 +3,7 @@
 #include "views/imports_panel.h"
 #include "views/pages/graph_page.h"
 #include "views/pages/hosts.h"
+#include "views/pages/pipeline.h"
 #include "views/pages/settings_rows.h"
 #include "gui/window.h"
 #include "state/shell_prefs.h"
@@ -166,7 +167,10 @@ void CorvexApp::open_page(const state::PageLocation& location, gui::Window& wind
           });
           sync_page_from_sidebar(cx);
         } else if constexpr (std::is_same_v<L, Pipeline>) {
-          show_new(PageKind::Pipeline, loc, [](auto v) { return MainPage(main_page::Pipeline{v}); });
+          const sidebar::Sidebar& bar = sidebar.read(cx);
+          std::optional<std::string> workspace = bar.all_workspaces ? std::nullopt : bar.workspace_id;
+          auto view = views::PipelinePage::make(cx.app(), api::ApiClient(connection), std::move(workspace));
+          navigate_to(main_page::Pipeline{view}, subscribe_requests(view, cx), window, cx);
           sync_page_from_sidebar(cx);
         } else if constexpr (std::is_same_v<L, PullRequest>) {
           bool kept = pending && pending->space == loc.space && pending->number == loc.number;

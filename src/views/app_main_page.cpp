@@ -3,6 +3,7 @@
 #include "views/pages/document_page.h"
 #include "views/pages/editor_page.h"
 #include "views/pages/graph_page.h"
+#include "views/pages/pipeline.h"
 #include "views/pages/studio_conversation.h"
 #include "views/pages/terminal_page.h"
 #include "views/pull_request/page.h"

@@ -15,6 +15,7 @@ class PullRequestPage;
 }
 class GraphPage;
 namespace views {
+class PipelinePage;
 class FreeTerminalPage;
 class StudioConversationPage;
 namespace workbench {
@@ -37,7 +38,7 @@ using SpaceOverviewPageView = PlaceholderPage;
 using ListingPageView = PlaceholderPage;
 using IssuesPageView = PlaceholderPage;
 using IssuePageView = PlaceholderPage;
-using PipelinePageView = PlaceholderPage;
+using PipelinePageView = views::PipelinePage;
 using PullRequestPageView = ::pull_request::PullRequestPage;
 using FreeTerminalPageView = views::FreeTerminalPage;
 using StudioConversationPageView = views::StudioConversationPage;

@@ -15,6 +15,7 @@
 #include "views/dialogs/dialogs.h"
 #include "views/pages/document_page.h"
 #include "views/pages/editor_page.h"
+#include "views/pages/pipeline.h"
 #include "views/pages/studio_conversation.h"
 #include "views/pages/terminal_page.h"
 #include "views/sidebar/actions.h"
@@ -323,6 +324,10 @@ void CorvexApp::sync_page_from_sidebar(gui::Context<CorvexApp>& cx) {
     wb->view.update(cx, [&](Workbench& w, gui::Context<Workbench>& c) {
       w.apply_space_data(std::move(summary), conversations, agents, std::move(linked), c);
     });
+  } else if (const auto* pipeline = page.as<main_page::Pipeline>()) {
+    views::PipelinePage::Conversations titles;
+    attention::insert_conversation_titles(bar.conversations, titles);
+    pipeline->view.update(cx, [&](views::PipelinePage& p, gui::Context<views::PipelinePage>& c) { p.set_conversations(std::move(titles), c); });
   } else if (const auto* editor = page.as<main_page::Editor>()) {
     auto scope = workspace_documents(bar);
     if (!(editor->view.read(cx).scope() == scope))

@@ -157,6 +157,15 @@ TEST_F(Dialogs, RenameBranchNamesTheBranchInItsTitle) {
   EXPECT_EQ(body_of("PATCH", "/api/spaces/s-web/branch"), json::Value::object({{"name", "feature/login"}}));
 }
 
+TEST_F(Dialogs, SwitchAndCreateWorktreeOpenTheBranchPicker) {
+  start();
+  api::SpaceSummary web = space_named("s-web");
+  web.git = api::GitInfo{};
+  choose(space_menu(web, std::nullopt), "Switch");
+  EXPECT_NE(scene_text(*window).find("Switch" + no_spaces(web.name) + "toanotherbranch"), std::string::npos);
+  EXPECT_NE(scene_text(*window).find("Entertoswitch"), std::string::npos);
+}
+
 TEST_F(Dialogs, NewGroupAndNewSpaceInAGroup) {
   start();
   route(R"({"method": "POST", "path": "/api/groups", "times": 1, "status": 200, "body": {"id": "g-new"}})");

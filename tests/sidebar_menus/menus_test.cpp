@@ -79,7 +79,7 @@ TEST_F(Menus, SpaceMenuEntriesFollowTheRowState) {
        {"New conversation", "New terminal", "-", "Move to group…", "Move to workspace", "Rename…", "Change icon…", "Copy path", "-",
         "!Remove from sidebar"}},
       {"git folder with custom icon", space(api::SpaceKind::Folder, true, false, true), true,
-       {"New conversation", "New terminal", "Refresh pull requests", "-", "Move to group…", "Move to workspace", "Rename…", "Change icon…",
+       {"New conversation", "New terminal", "Switch", "Create worktree", "Refresh pull requests", "-", "Move to group…", "Move to workspace", "Rename…", "Change icon…",
         "Reset icon", "Copy path", "-", "!Remove from sidebar"}},
       {"git brain", space(api::SpaceKind::Brain, true), false, {"New conversation", "New terminal", "-", "Copy path"}},
       {"nested folder", space(api::SpaceKind::Folder), false,

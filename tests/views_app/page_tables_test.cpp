@@ -1,6 +1,7 @@
 // What the root copies out of the sidebar for the page it shows: the tables themselves on a
 // sidebar state built by hand, and what each stand-in page receives over the demo hub.
 #include "root_fixture.h"
+#include "views/pages/pipeline.h"
 #include "views/pages/settings_rows.h"
 #include "views/sidebar/app_tables.h"
 
@@ -117,8 +118,12 @@ TEST_F(PageTablesOnTheRoot, EachPageTakesItsTablesFromTheSidebar) {
   ASSERT_EQ(kind(), app::PageKind::Pipeline);
   ASSERT_FALSE(sidebar().conversations.empty());
   const auto& first = sidebar().conversations.front();
-  ASSERT_TRUE(page().tables.conversation_titles.count(first.id));
-  EXPECT_EQ(page().tables.conversation_titles.at(first.id).title, first.title);
+  const auto* pipeline = root().page.as<app::main_page::Pipeline>();
+  ASSERT_TRUE(pipeline);
+  const auto& titles = pipeline->view.read(t_.app()).conversations;
+  ASSERT_TRUE(titles.count(first.id));
+  EXPECT_EQ(titles.at(first.id).title, first.title);
+  EXPECT_EQ(pipeline->view.read(t_.app()).workspace, std::optional<std::string>("w-demo"));
 
   open_item(Issues{"active"});
   ASSERT_EQ(kind(), app::PageKind::Issues);

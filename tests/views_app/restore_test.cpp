@@ -97,7 +97,9 @@ TEST_F(Restore, APageWithoutAnItemIsNotChecked) {
   clear_log();
   switch_back();
   EXPECT_EQ(kind(), app::PageKind::Pipeline);
-  for (const auto& r : requests()) EXPECT_EQ(r.rfind("GET /api/spaces?", 0), 0u) << r;  // the sidebar's own load
+  // The sidebar's own load and the pipeline page's own loads; nothing that checks an item.
+  for (const auto& r : requests())
+    EXPECT_TRUE(r.rfind("GET /api/spaces?", 0) == 0 || r == "GET /api/updates" || r.rfind("GET /api/pipeline?", 0) == 0) << r;
 }
 
 TEST_F(Restore, ASpacePageShowsHomeFirstThenTheSpace) {

@@ -1,5 +1,6 @@
 #include "views/sidebar/menus.h"
 #include "views/sidebar/studio.h"
+#include "views/branch_picker_sidebar.h"
 
 #include <algorithm>
 #include <chrono>
@@ -215,6 +216,10 @@ Entries space_menu_entries(const Sidebar& s, const api::SpaceSummary& space, boo
   }
   for (menu::MenuEntry& e : space_create_entries(space, sidebar)) out.push_back(std::move(e));
   if (!brain && space.git) {
+    out.push_back(item("Switch", "branch", sidebar,
+                       [space](Sidebar& sb, gui::Window& w, gui::Context<Sidebar>& c) { open_switch_picker(sb, space, w, c); }));
+    out.push_back(item("Create worktree", "branch", sidebar,
+                       [space](Sidebar& sb, gui::Window& w, gui::Context<Sidebar>& c) { open_worktree_picker(sb, space, w, c); }));
     if (space.git->branch)
       out.push_back(item("Rename branch…", "pencil", sidebar,
                          [space](Sidebar& sb, gui::Window& w, gui::Context<Sidebar>& c) { rename_branch_dialog(sb, space, w, c); }));

@@ -1,0 +1,328 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "../remote/hub_process.h"
+#include "../support/scene_text.h"
+#include "assets/assets.h"
+#include "gui/test_platform.h"
+#include "json/json.h"
+#include "kit/kit.h"
+#include "kit/root.h"
+#include "remote/connection.h"
+#include "remote/host.h"
+#include "theme/palette.h"
+#include "views/checks/checks_pane.h"
+
+namespace {
+
+using pull_checks::ChecksPane;
+using namespace std::chrono_literals;
+
+corvex::test::HubProcess& hub() {
+  static auto* process = new corvex::test::HubProcess({"--data", "demo"});
+  return *process;
+}
+
+bool has(const std::string& hay, const std::string& needle) { return hay.find(no_spaces(needle)) != std::string::npos; }
+
+class ChecksPaneTest : public ::testing::Test {
+ protected:
+  gui::TestApp t;
+  std::optional<gui::Entity<ChecksPane>> pane;
+  std::optional<gui::TestWindow> w;
+
+  void SetUp() override {
+    ASSERT_TRUE(hub().started());
+    hub().reset();
+    kit::init(t.app(), std::make_shared<assets::EmbeddedAssets>());
+    theme::set_palette(theme::build_palette(theme::dark_defaults(), theme::PaletteKind::Dark, 0, std::nullopt));
+    theme::sync_kit(t.app());
+  }
+  void TearDown() override {
+    pane.reset();
+    w.reset();
+    t.run_until_parked();
+  }
+  void open(std::uint32_t number = 39) {
+    corvex::remote::Host h;
+    h.id = hub().server_id();
+    h.name = "Studio";
+    h.urls = {hub().url()};
+    h.token = hub().token();
+    pane = ChecksPane::make(t.app(), api::ApiClient(corvex::remote::Connection::create(h)), "s-web", number);
+    auto root = kit::Root::make(t.app(), gui::AnyView(*pane));
+    // Short enough that the run page's list scrolls.
+    gui::WindowOptions options;
+    options.bounds = gui::Bounds<gui::Pixels>{{gui::px(0), gui::px(0)}, {gui::px(1200), gui::px(260)}};
+    w.emplace(t.open_window([root](gui::Window&, gui::App&) { return gui::AnyView(root); }, options));
+    w->draw();
+  }
+  void settle() {
+    for (int i = 0; i < 5; ++i) {
+      t.run_until_parked();
+      w->draw();
+    }
+  }
+  bool shown(const std::string& id) {
+    w->draw();
+    return w->bounds_of(id).has_value();
+  }
+  void click(const std::string& id) {
+    w->draw();
+    w->simulate_click(id);
+    settle();
+  }
+  std::string text(const std::string& id = {}) { return scene_text(*w, id); }
+  // Refresh ticks of five seconds each.
+  void tick(int n = 1) {
+    for (int i = 0; i < n; ++i) {
+      t.advance_clock(5s);
+      settle();
+    }
+  }
+  const ChecksPane& me() { return pane->read(t.app()); }
+  static std::size_t count(const std::string& method, const std::string& path) {
+    std::size_t n = 0;
+    const json::Value log = hub().requests();
+    for (const json::Value& e : log.as_array())
+      if (e.find("method")->as_string() == method && e.find("path")->as_string() == path) ++n;
+    return n;
+  }
+  static constexpr const char* kChecks = "/api/spaces/s-web/pull-requests/39/checks";
+};
+
+TEST_F(ChecksPaneTest, OpensOnTheFailedRunWithItsFailedJobAndItsFirstError) {
+  open();
+  EXPECT_TRUE(shown("pr-checks-loading"));
+  settle();
+  EXPECT_TRUE(has(text("pr-checks-tree-header"), "2 workflow runs"));
+  EXPECT_EQ(me().selected_run, 7101u);
+  EXPECT_TRUE(shown("pr-checks-run-7101"));
+  EXPECT_TRUE(shown("pr-checks-job-9102"));
+  EXPECT_TRUE(shown("pr-checks-section")) << "the plain checks follow the runs";
+  EXPECT_TRUE(has(text("pr-checks-section"), "Other checks"));
+  EXPECT_TRUE(shown("pr-checks-other-0"));
+  // Only the failed job is open, so only its log is read.
+  EXPECT_EQ(count("GET", "/api/spaces/s-web/pull-requests/39/checks/jobs/9102/log"), 1u);
+  EXPECT_EQ(count("GET", "/api/spaces/s-web/pull-requests/39/checks/jobs/9101/log"), 0u);
+  // The failed step is open with its lines; the error line shows its prefix and the run page
+  // scrolled so that the error sits eight rows below the top.
+  EXPECT_TRUE(has(text("pr-checks-line-9102-4-12"), "Error: Process completed with exit code 1."));
+  EXPECT_TRUE(has(text("pr-checks-line-9102-4-13"), "Warning: Tests: 1 failed"));
+  EXPECT_FALSE(me().reveal_job);
+  const auto& rows = *me().run_rows;
+  auto at = std::find(rows.begin(), rows.end(), pull_checks::RunPageRow::line_row(4, 1, 12));
+  ASSERT_NE(at, rows.end());
+  EXPECT_EQ(me().run_list.scroll_top().item_ix, static_cast<std::size_t>(at - rows.begin()) - 8);
+  // A later draw reads nothing more.
+  settle();
+  EXPECT_EQ(count("GET", "/api/spaces/s-web/pull-requests/39/checks/jobs/9102/log"), 1u);
+  // The step's group is closed: its header shows, its lines do not.
+  EXPECT_TRUE(shown("pr-checks-line-9102-4-2"));
+  EXPECT_FALSE(shown("pr-checks-line-9102-4-3"));
+  click("pr-checks-line-9102-4-2");
+  EXPECT_TRUE(shown("pr-checks-line-9102-4-3"));
+  // The line number opens the line on the forge and leaves the group as it is.
+  click("pr-checks-line-n-9102-4-2");
+  ASSERT_FALSE(t.platform().opened_urls.empty());
+  EXPECT_EQ(t.platform().opened_urls.back(), "https://example.com/demo/web/actions/runs/7101/job/9102#step:4:3");
+  EXPECT_TRUE(shown("pr-checks-line-9102-4-3"));
+}
+
+TEST_F(ChecksPaneTest, TreeClicksFoldRunsAndOpenJobs) {
+  open();
+  settle();
+  click("pr-checks-run-7101");  // the selected, open run folds and stays selected
+  EXPECT_FALSE(shown("pr-checks-job-9102"));
+  EXPECT_EQ(me().selected_run, 7101u);
+  click("pr-checks-run-7101");
+  EXPECT_TRUE(shown("pr-checks-job-9102"));
+  click("pr-checks-job-9101");  // a passed job opens and its log is read
+  EXPECT_TRUE(me().expanded_jobs.at(9101));
+  EXPECT_EQ(count("GET", "/api/spaces/s-web/pull-requests/39/checks/jobs/9101/log"), 1u);
+  EXPECT_EQ(me().run_list.scroll_top().item_ix, 0u) << "the first job's header is the first row";
+  EXPECT_TRUE(has(text("pr-checks-job-header-9101"), "passed · 3 steps"));
+  EXPECT_TRUE(has(text("pr-checks-job-header-9102"), "failed · 5 steps"));
+  click("pr-checks-run-7102");
+  EXPECT_EQ(me().selected_run, 7102u);
+  EXPECT_TRUE(has(text("pr-checks-run-header"), "pull request · attempt 2"));
+  EXPECT_FALSE(shown("pr-checks-rerun")) << "a passed run with no failed job offers no re-run";
+  // A job header toggles its job; the forge button opens the job without toggling.
+  click("pr-checks-job-header-9104");
+  EXPECT_TRUE(shown("pr-checks-step-9104-1"));
+  click("pr-checks-job-open-9104");
+  EXPECT_EQ(t.platform().opened_urls.back(), "https://example.com/demo/web/actions/runs/7102/job/9104");
+  EXPECT_TRUE(shown("pr-checks-step-9104-1"));
+  click("pr-checks-job-header-9104");
+  EXPECT_FALSE(shown("pr-checks-step-9104-1"));
+}
+
+TEST_F(ChecksPaneTest, TheLogScrollsSidewaysTogetherWithinItsWidth) {
+  open();
+  settle();
+  // The longest shown line has 63 characters: 63 × 7.3 − 320 px of extra width.
+  const float max = 63 * 7.3f - 320;
+  auto sideways = [&](float dx) {
+    w->simulate_scroll("pr-checks-line-9102-4-12", gui::ScrollDelta::of_pixels(gui::px(dx), gui::px(0)));
+    settle();
+    return *me().log_offset;
+  };
+  EXPECT_FLOAT_EQ(sideways(-100), 100);
+  EXPECT_FLOAT_EQ(sideways(-1000), max);
+  EXPECT_FLOAT_EQ(sideways(5000), 0);
+  // A plain vertical wheel is the list's.
+  const auto top = me().run_list.scroll_top();
+  w->simulate_scroll("pr-checks-line-9102-4-12", gui::ScrollDelta::of_pixels(gui::px(0), gui::px(-40)));
+  settle();
+  EXPECT_FLOAT_EQ(*me().log_offset, 0);
+  EXPECT_NE(me().run_list.scroll_top(), top);
+}
+
+TEST_F(ChecksPaneTest, LogSearchCountsStepsAndWraps) {
+  open();
+  settle();
+  ASSERT_TRUE(me().search_input);
+  me().search_input->read(t.app()).focus(w->window());
+  w->draw();
+  w->simulate_input("   ");
+  settle();
+  EXPECT_FALSE(shown("pr-checks-search-count")) << "a blank query shows no counter";
+  w->simulate_input("pass");
+  settle();
+  EXPECT_TRUE(has(text("pr-checks-search-count"), "5"));
+  // The hits sit in a closed group: it opens for them, with no entry of its own.
+  EXPECT_TRUE(shown("pr-checks-line-9102-4-3"));
+  EXPECT_TRUE(me().open_groups.empty());
+  w->simulate_keystrokes("enter");
+  settle();
+  EXPECT_TRUE(has(text("pr-checks-search-count"), "1 / 5"));
+  for (int i = 0; i < 5; ++i) w->simulate_keystrokes("enter");
+  settle();
+  EXPECT_TRUE(has(text("pr-checks-search-count"), "1 / 5")) << "Enter wraps from the last hit to the first";
+  const auto& rows = *me().run_rows;
+  auto at = std::find(rows.begin(), rows.end(), pull_checks::RunPageRow::line_row(4, 1, 3));
+  ASSERT_NE(at, rows.end());
+  EXPECT_EQ(me().run_list.scroll_top().item_ix, static_cast<std::size_t>(at - rows.begin()) - 4);
+  // A stepped-to hit past the end (the hits shrank on a reload) counts as none.
+  pane->update(t.app(), [](ChecksPane& p, gui::Context<ChecksPane>& c) {
+    p.current_hit = 7;
+    c.notify();
+  });
+  settle();
+  EXPECT_EQ(no_spaces(text("pr-checks-search-count")), "5");
+  w->simulate_input("x");
+  settle();
+  EXPECT_FALSE(me().current_hit) << "typing forgets the stepped-to hit";
+  EXPECT_TRUE(has(text("pr-checks-search-count"), "0"));
+  w->simulate_keystrokes("enter");
+  settle();
+  EXPECT_FALSE(me().current_hit) << "Enter without hits changes nothing";
+}
+
+TEST_F(ChecksPaneTest, ReRunSendsOneRequestAndReloads) {
+  open();
+  settle();
+  ASSERT_TRUE(shown("pr-checks-rerun"));
+  hub().add_route(R"({"method": "POST", "path": "/api/spaces/s-web/pull-requests/39/checks/runs/7101/rerun-failed",
+                      "status": 204, "delayMs": 300, "times": 1})");
+  const std::uint32_t loads = me().loads_started;
+  // Two clicks before the answer: the second changes nothing.
+  pane->update(t.app(), [](ChecksPane& p, gui::Context<ChecksPane>& c) {
+    p.rerun(7101, c);
+    p.rerun(7101, c);
+  });
+  EXPECT_TRUE(me().rerunning);
+  EXPECT_TRUE(has(text("pr-checks-rerun"), "Re-running"));
+  settle();
+  EXPECT_EQ(count("POST", "/api/spaces/s-web/pull-requests/39/checks/runs/7101/rerun-failed"), 1u);
+  EXPECT_EQ(me().loads_started, loads + 1) << "a re-run that went through reloads at once";
+  EXPECT_TRUE(has(text("pr-checks-rerun"), "Re-run failed jobs"));
+
+  hub().add_route(R"({"method": "POST", "path": "/api/spaces/s-web/pull-requests/39/checks/runs/7101/rerun-failed",
+                      "status": 403, "body": {"error": "the forge refused the re-run"}})");
+  click("pr-checks-rerun");
+  EXPECT_TRUE(has(text("pr-checks-rerun-error"), "the forge refused the re-run"));
+  EXPECT_TRUE(shown("pr-checks-run-header")) << "the page stays";
+  hub().add_route(R"({"method": "POST", "path": "/api/spaces/s-web/pull-requests/39/checks/runs/7101/rerun-failed", "status": 204})");
+  click("pr-checks-rerun");
+  EXPECT_FALSE(shown("pr-checks-rerun-error"));
+}
+
+TEST_F(ChecksPaneTest, AFailedFirstLoadShowsItsErrorAndIsRetriedAfterAMinute) {
+  hub().add_route(R"({"path": "/api/spaces/s-web/pull-requests/39/checks", "status": 502, "body": {"error": "the forge is down"}, "times": 1})");
+  open();
+  settle();
+  EXPECT_TRUE(has(text("pr-checks-message"), "the forge is down"));
+  tick(11);
+  EXPECT_EQ(count("GET", kChecks), 1u) << "nothing runs, so no reload before a minute";
+  tick();
+  EXPECT_EQ(count("GET", kChecks), 2u);
+  EXPECT_TRUE(shown("pr-checks-tree-header"));
+  // A failed reload after a load keeps what is shown.
+  hub().add_route(R"({"path": "/api/spaces/s-web/pull-requests/39/checks", "status": 500})");
+  tick(12);
+  EXPECT_EQ(count("GET", kChecks), 14u) << "a queued check reloads every tick; the failures keep the view";
+  EXPECT_TRUE(shown("pr-checks-tree-header"));
+}
+
+TEST_F(ChecksPaneTest, SomethingRunningReloadsEveryFiveSecondsAndAnUnfinishedLogIsReadAgain) {
+  open(42);
+  settle();
+  const std::string path = "/api/spaces/s-web/pull-requests/42/checks";
+  EXPECT_EQ(count("GET", path), 1u);
+  EXPECT_EQ(count("GET", "/api/spaces/s-web/pull-requests/42/checks/jobs/9202/log"), 0u) << "a running job is not open";
+  click("pr-checks-job-header-9202");
+  click("pr-checks-step-9202-2");
+  EXPECT_EQ(count("GET", "/api/spaces/s-web/pull-requests/42/checks/jobs/9202/log"), 1u);
+  EXPECT_TRUE(has(text(), "The log shows here once the job finishes."));
+  tick();
+  EXPECT_EQ(count("GET", path), 2u);
+  // The job ends: its incomplete log is dropped and read again.
+  hub().add_route(R"({"path": "/api/spaces/s-web/pull-requests/42/checks/jobs/9202/log",
+                      "body": {"jobId": 9202, "complete": true, "available": true, "steps": []}})");
+  std::string finished = R"({"path": "/api/spaces/s-web/pull-requests/42/checks", "body": {"headSha": "a", "supported": true,
+    "canRerun": false, "others": [], "runs": [{"id": 7201, "workflow": "CI", "title": "t", "event": "push", "state": "passed",
+    "url": "u", "attempt": 1, "jobs": [{"id": 9202, "name": "unit tests", "state": "passed", "url": "u",
+    "steps": [{"number": 2, "name": "Run tests", "state": "passed"}]}]}]}})";
+  hub().add_route(finished);
+  tick();
+  EXPECT_EQ(count("GET", "/api/spaces/s-web/pull-requests/42/checks/jobs/9202/log"), 2u);
+  EXPECT_TRUE(has(text(), "No output."));
+  // Nothing runs now: the next reload waits for the minute mark.
+  const std::size_t before = count("GET", path);
+  tick();
+  EXPECT_EQ(count("GET", path), before);
+}
+
+TEST_F(ChecksPaneTest, EmptyAndUnsupportedViews) {
+  struct Case {
+    const char* body;
+    const char* id;
+    const char* want;
+    const char* header = nullptr;  // the tree's header, when the tree shows
+  };
+  const Case cases[] = {
+      {R"({"headSha": "a", "supported": false, "canRerun": false, "runs": [], "others": []})", "pr-checks-message",
+       "This merge request has no pipeline."},
+      {R"({"headSha": "a", "supported": true, "canRerun": false, "runs": [], "others": []})", "pr-checks-message",
+       "No checks ran on this commit."},
+      {R"({"headSha": "a", "supported": false, "canRerun": false, "runs": [], "others": [{"name": "build", "state": "failed"}]})",
+       "pr-checks-message", "GitLab pipelines open on GitLab: pick it on the left.", "Pipelines"},
+      {R"({"headSha": "a", "supported": true, "canRerun": false, "runs": [{"id": 1, "workflow": "CI", "title": "t", "event": "push",
+          "state": "queued", "url": "u", "attempt": 1, "jobs": []}], "others": []})", "pr-checks-message", "This run has no jobs yet.",
+       "1 workflow run"},
+  };
+  for (const Case& c : cases) {
+    hub().reset();
+    hub().add_route(std::string(R"({"path": "/api/spaces/s-web/pull-requests/39/checks", "body": )") + c.body + "}");
+    open();
+    settle();
+    EXPECT_TRUE(has(text(c.id), c.want)) << c.want;
+    if (c.header) {
+      EXPECT_TRUE(has(text("pr-checks-tree-header"), c.header)) << c.header;
+    }
+  }
+}
+
+}  // namespace
