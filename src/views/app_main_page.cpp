@@ -2,6 +2,9 @@
 
 #include "views/pages/document_page.h"
 #include "views/pages/editor_page.h"
+#include "views/pages/dashboard_page.h"
+#include "views/pages/home_page.h"
+#include "views/pages/space_overview.h"
 #include "views/pages/studio_conversation.h"
 #include "views/pages/terminal_page.h"
 #include "views/workbench.h"
