@@ -73,6 +73,7 @@ gui::AnyElement Onboarding::render(gui::Window&, gui::Context<Onboarding>& cx) {
   return gui::div()
       .id("onboarding")
       .track_focus(focus)
+      .occlude()  // the page below keeps its clicks to itself
       .absolute()
       .top(gui::px(0))
       .left(gui::px(0))

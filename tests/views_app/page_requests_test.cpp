@@ -4,6 +4,7 @@
 
 #include "json/json.h"
 #include "root_fixture.h"
+#include "views/pages/home_page.h"
 
 namespace {
 
@@ -14,9 +15,13 @@ class PageRequests : public RootTest {
  protected:
   // The page shown sends `request`, as its links and buttons do.
   void send(app::PageRequest request, bool then_settle = true) {
-    auto shown = root().page.placeholder_view();
-    ASSERT_TRUE(shown);
-    shown->update(t_.app(), [&](app::PlaceholderPage&, gui::Context<app::PlaceholderPage>& c) { c.emit(request); });
+    if (const auto* home = root().page.as<app::main_page::Home>()) {
+      home->view.update(t_.app(), [&](home::HomePage&, gui::Context<home::HomePage>& c) { c.emit(request); });
+    } else {
+      auto shown = root().page.placeholder_view();
+      ASSERT_TRUE(shown);
+      shown->update(t_.app(), [&](app::PlaceholderPage&, gui::Context<app::PlaceholderPage>& c) { c.emit(request); });
+    }
     if (then_settle) settle();
   }
   std::size_t dialogs() {

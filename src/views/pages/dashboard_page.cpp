@@ -122,7 +122,8 @@ gui::Div action_button(const char* id, const char* label, ui::ButtonStyle style,
 gui::Entity<DashboardPage> DashboardPage::make(gui::App& app, api::ApiClient client, std::string dashboard_id) {
   return app.new_entity<DashboardPage>([&](gui::Context<DashboardPage>& cx) {
     DashboardPage p{std::nullopt, std::move(dashboard_id), std::move(client), false, false, false, {}};
-    p.load_task = cx.spawn([client = p.client, id = p.dashboard_id](Self s, gui::AsyncApp acx) { return load_loop(s, acx, client, id); });
+    if (p.client.connection())
+      p.load_task = cx.spawn([client = p.client, id = p.dashboard_id](Self s, gui::AsyncApp acx) { return load_loop(s, acx, client, id); });
     return p;
   });
 }

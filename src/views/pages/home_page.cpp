@@ -48,6 +48,7 @@ struct Uploaded {
 std::variant<std::string, std::string> upload_attachment(const api::ApiClient& client, const std::string& path) {
   const std::filesystem::path p(path);
   std::string name = p.filename().empty() ? std::string("attachment") : unicode_text::well_formed(p.filename().string());
+  if (!client.connection()) return std::variant<std::string, std::string>(std::in_place_index<1>, name + ": no host is connected");
   std::ifstream in(p, std::ios::binary);
   std::ostringstream bytes;
   if (in) bytes << in.rdbuf();
@@ -150,7 +151,9 @@ gui::Entity<HomePage> HomePage::make(gui::App& app, api::ApiClient client, std::
     p.picker_anchor = std::make_shared<gui::Bounds<gui::Pixels>>();
     p.launch_bounds = std::make_shared<gui::Bounds<gui::Pixels>>();
     p.model_bounds = std::make_shared<gui::Bounds<gui::Pixels>>();
-    p.options_task = cx.spawn([client = p.client](Self self, gui::AsyncApp acx) -> gui::Task<void> {
+    // A root without a host has nothing to ask.
+    if (p.client.connection())
+      p.options_task = cx.spawn([client = p.client](Self self, gui::AsyncApp acx) -> gui::Task<void> {
       auto job = acx.background_spawn([client] { return client.get_agent_options(); });
       api::Result<api::AgentOptionsCatalog> answer = co_await job;
       if (!answer) co_return;
