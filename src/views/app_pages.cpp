@@ -333,6 +333,9 @@ void CorvexApp::show_studio_conversation(const std::string& id, gui::Window& win
     return gui::AnyView(chat);
   };
   hooks.forget_view = [](const std::string& key, gui::App& app) { shared_pool(app)->remove(key); };
+  hooks.open_page = [client](const std::string& conversation_id, const api::ConversationPage& page, gui::Window& w, gui::App& app) {
+    dashboard::open_conversation_page(client, conversation_id, page.path, page.name, w, app);
+  };
   auto view = StudioConversationPage::make(cx.app(), client, conversation, std::move(hooks));
   if (conversation)
     for (const auto& c : sidebar.read(cx).conversations)

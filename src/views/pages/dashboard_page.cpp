@@ -202,8 +202,9 @@ gui::AnyElement DashboardPage::render(gui::Window&, gui::Context<DashboardPage>&
   auto row = settings::setting_row(
       title, std::string("The app cannot show this page itself, so it opens in your browser, in a sandbox that cannot reach anything else."),
       gui::AnyElement(std::move(open)), true);
-  auto column = gui::div().w_full().max_w(px(640 * z)).mx_auto().pt(px(64 * z)).pb(px(80 * z)).px_(gui::rems(1.5f)).child(std::move(row));
-  page.child(gui::div().id("dashboard-scroll").flex_1().min_h(px(0)).overflow_y_scroll().child(std::move(column)));
+  auto column = gui::div().flex_none().w_full().max_w(px(640 * z)).flex().flex_col().pt(px(64 * z)).pb(px(80 * z)).px_(gui::rems(1.5f))
+                    .child(std::move(row));
+  page.child(gui::div().id("dashboard-scroll").flex_1().min_h(px(0)).overflow_y_scroll().flex().flex_col().items_center().child(std::move(column)));
   return gui::AnyElement(std::move(page));
 }
 

@@ -122,7 +122,6 @@ gui::Entity<HomePage> HomePage::make(gui::App& app, api::ApiClient client, std::
     p.composer = kit::TextEditor::make(cx.app(), kit::EditorOptions::text_area(2, 10, "Ask an agent to do something\u2026"));
     HomePrefs stored = HomePrefs::load(p.prefs_path);
     p.composer.update(cx.app(), [&](kit::TextEditor& e, gui::Context<kit::TextEditor>& ec) {
-      e.set_text_size(gui::px(14), std::nullopt, ec);
       if (!stored.draft.empty()) e.set_text(stored.draft, ec);
     });
     p.composer_sub = cx.subscribe(p.composer, [](HomePage& me, gui::Entity<kit::TextEditor>&, const kit::EditorEvent& e,

@@ -124,7 +124,7 @@ gui::AnyElement section(gui::App& app, const std::string& title, bool show_count
                     .child("View all");
     head.child(menu::with_context_menu(app, gui::SharedString(id), std::move(link), all->page, "View all"));
   }
-  return gui::AnyElement(gui::div().id(gui::SharedString("home-section-" + title)).flex().flex_col().min_w(px(0)).gap(rems(0.5f))
+  return gui::AnyElement(gui::div().id(gui::SharedString("home-section-" + title)).flex_none().flex().flex_col().min_w(px(0)).gap(rems(0.5f))
                              .child(std::move(head)).child(ui::divided_panel(std::move(rows))));
 }
 
@@ -135,11 +135,12 @@ gui::AnyElement meta_text(std::string text) {
 gui::Div list_card(std::string id, gui::AnyElement leading, std::string title, gui::AnyElement subtitle, std::vector<std::string> meta) {
   const auto& p = ui::pal();
   auto card = ui::card(gui::SharedString(id));
-  card.min_h(px(40 * z())).flex().items_center().gap(rems(0.75f)).py(rems(0.5f)).px_(rems(0.75f));
+  card.flex_none().min_h(px(40 * z())).flex().items_center().gap(rems(0.75f)).py(rems(0.5f)).px_(rems(0.75f));
   card.child(gui::div().flex_none().child(std::move(leading)));
   card.child(gui::div().flex_1().min_w(px(0)).flex().flex_col()
-                 .child(one_line(gui::div().text_size(px(13 * z())).font_weight(gui::FontWeight::Medium).text_color(p.fg)).child(std::move(title)))
-                 .child(one_line(gui::div().flex().text_size(px(12 * z())).text_color(p.fg_subtle)).child(std::move(subtitle))));
+                 .child(one_line(gui::div().flex_none().text_size(px(13 * z())).font_weight(gui::FontWeight::Medium).text_color(p.fg))
+                            .child(std::move(title)))
+                 .child(one_line(gui::div().flex_none().flex().text_size(px(12 * z())).text_color(p.fg_subtle)).child(std::move(subtitle))));
   for (auto& m : meta) card.child(meta_text(std::move(m)));
   return card;
 }
@@ -413,7 +414,7 @@ gui::AnyElement composer_column(HomePage& page, gui::Window&, gui::Context<HomeP
     for (std::size_t i = 0; i < page.attachments.size(); ++i) chips.child(attachment_chip(page.attachments[i], i, self));
     box.child(std::move(chips));
   }
-  box.child(gui::AnyElement(gui::AnyView(page.composer)));
+  box.child(gui::div().id("home-input").w_full().text_size(px(14 * zz)).line_height(px(22 * zz)).child(gui::AnyView(page.composer)));
   auto left = gui::div().flex().items_center().gap(px(6 * zz)).min_w(px(0));
   if (dev) {
     auto found = [&]() -> std::optional<std::pair<const PickerGroup*, const PickerSpace*>> {
@@ -593,10 +594,13 @@ gui::AnyElement HomePage::render(gui::Window& w, gui::Context<HomePage>& cx) {
     content.child(section(cx.app(), "Recent documents", false, 0, std::move(rows), view_all_target(self, 3)));
   }
 
+  content.flex_shrink_0();
   if (empty)
-    root.child(gui::div().id("home-empty").flex_1().min_h(px(0)).overflow_hidden().flex().flex_col().justify_center().py(px(40 * zz)).child(std::move(content)));
+    root.child(gui::div().id("home-empty").flex_1().min_h(px(0)).overflow_hidden().flex().flex_col().items_center().justify_center()
+                   .py(px(40 * zz)).child(std::move(content)));
   else
-    root.child(gui::div().id("home-scroll").flex_1().min_h(px(0)).overflow_y_scroll().child(gui::div().pt(px(64 * zz)).pb(px(80 * zz)).child(std::move(content))));
+    root.child(gui::div().id("home-scroll").flex_1().min_h(px(0)).overflow_y_scroll().flex().flex_col()
+                   .child(gui::div().flex_none().w_full().flex().flex_col().items_center().pt(px(64 * zz)).pb(px(80 * zz)).child(std::move(content))));
   if (picker_open) root.child(space_picker(*this, w, cx));
   if (open_menu) root.child(kit::open_menu_layer(cx.app(), "home-launch-menu"));
   return gui::AnyElement(std::move(root));
