@@ -275,13 +275,25 @@ TEST_F(HomeView, PasteAttachesFilesElseTypesText) {
   window_->simulate_keystrokes("ctrl-v");
   settle();
   EXPECT_EQ(page().composer_text(t_.app()), "/nowhere/file.txt");
-  gui::ClipboardImage png{"image/png", {0x89, 'P', 'N', 'G'}};
+  // A 1 x 1 picture.
+  gui::ClipboardImage png{"image/png", {0x89, 0x50, 0x4e, 0x47, 0xd,  0xa,  0x1a, 0xa,  0x0,  0x0,  0x0,  0xd,  0x49, 0x48, 0x44,
+                                        0x52, 0x0,  0x0,  0x0,  0x1,  0x0,  0x0,  0x0,  0x1,  0x8,  0x6,  0x0,  0x0,  0x0,  0x1f,
+                                        0x15, 0xc4, 0x89, 0x0,  0x0,  0x0,  0xd,  0x49, 0x44, 0x41, 0x54, 0x78, 0xda, 0x63, 0xfc,
+                                        0xcf, 0xc0, 0x50, 0xf,  0x0,  0x4,  0x85, 0x1,  0x80, 0x84, 0xa9, 0x8c, 0x21, 0x0,  0x0,
+                                        0x0,  0x0,  0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82}};
   gui::ClipboardItem two{{gui::ClipboardEntry(png), gui::ClipboardEntry(png)}};
   t_.platform().clipboard_item = two;
   window_->simulate_keystrokes("ctrl-v");
   settle();
   ASSERT_EQ(page().attachments.size(), 3u);  // two images pasted at once keep two files
   EXPECT_NE(page().attachments[1], page().attachments[2]);
+  // A picture's thumbnail opens it; a file is a card with its label and size.
+  EXPECT_NE(no_spaces(scene_text(*window_, "home-attachment-0")).find("TXT1B"), std::string::npos);
+  window_->simulate_click("home-view-1");
+  settle();
+  EXPECT_EQ(kit::root_of(window_->window())->read(t_.app()).dialog_count(), 1u);
+  kit::root_of(window_->window())->update(t_.app(), [&](kit::Root& r, gui::Context<kit::Root>& c) { r.close_dialog(window_->window(), c); });
+  settle();
   // Clearing deletes the pasted images only.
   window_->simulate_click("home-clear");
   settle();

@@ -20,6 +20,7 @@
 #include "state/shell_prefs.h"
 #include "state/unicode_text.h"
 #include "views/chat_last_action.h"
+#include "views/dialogs/image_viewer.h"
 #include "views/pages/home_page.h"
 #include "views/sidebar/agents_section.h"
 #include "views/sidebar/tree_conversation.h"
@@ -335,7 +336,16 @@ gui::AnyElement attachment_chip(const std::string& path, std::size_t i, Self sel
   auto wrapper = gui::div().id(gui::SharedString("home-attachment-" + n)).relative_().flex_none();
   if (info.image) {
     auto box = gui::div().id(gui::SharedString("home-view-" + n)).relative_().size(px(64 * zz)).overflow_hidden().cursor_pointer();
-    if (auto image = file_image(path)) box.child(gui::img(std::move(image)).size_full());
+    if (auto image = file_image(path)) box.child(gui::img(image).size_full());
+    // A click shows the picture at its size, with its name and size.
+    box.on_click([path, name = info.name](const gui::ClickEvent&, gui::Window& w, gui::App& a) {
+      auto image = file_image(path);
+      if (!image) return;
+      struct stat st {};
+      std::optional<std::string> size;
+      if (::stat(path.c_str(), &st) == 0) size = size_text(static_cast<std::uint64_t>(st.st_size));
+      dialogs::open_image_viewer(w, a, dialogs::ImageViewer{image, name, size, std::nullopt, 800 * z(), 560 * z()});
+    });
     box.child(gui::div().absolute().top(px(0)).left(px(0)).size(px(64 * zz)).rounded(px(8 * zz)).border_1().border_color(p.line));
     box.child(gui::div().absolute().top(px(-4 * zz)).left(px(-4 * zz)).size(px(72 * zz)).rounded(px(12 * zz)).border(px(4 * zz)).border_color(p.panel));
     wrapper.child(std::move(box));
