@@ -243,6 +243,30 @@ TEST_F(HomeView, AFailedUploadKeepsTheComposer) {
   EXPECT_FALSE(page().pending_since);
 }
 
+// What comes into the composer while the files upload is not part of that start and stays.
+TEST_F(HomeView, WhatIsAddedDuringTheUploadStays) {
+  open();
+  feed(demo_feeds());
+  const std::string sent = (dir_ / "sent.txt").string(), later = (dir_ / "later.txt").string();
+  write_text(sent, "a");
+  write_text(later, "b");
+  control("POST", "/__fixture/routes", R"({"method": "PUT", "path": "/api/attachments/{name}", "delayMs": 300, "body": {"path": "/up/{name}"}})");
+  page_.update(t_.app(), [&](HomePage& p, gui::Context<HomePage>& c) { p.add_attachments({sent}, c); });
+  type("first");
+  window_->simulate_click("home-ask");
+  t_.run_until_parked();
+  page_.update(t_.app(), [&](HomePage& p, gui::Context<HomePage>& c) { p.add_attachments({later}, c); });
+  type("second thoughts");
+  for (int i = 0; i < 60 && asks().empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    settle();
+  }
+  ASSERT_EQ(asks().size(), 1u);
+  EXPECT_EQ(asks()[0].prompt, "first\n\nAttached files:\n- /up/sent.txt");
+  EXPECT_EQ(page().attachments, (std::vector<std::string>{later}));
+  EXPECT_EQ(page().composer_text(t_.app()), "second thoughts");
+}
+
 TEST_F(HomeView, BackgroundStartsAreNotHeldOff) {
   open();
   feed(demo_feeds());

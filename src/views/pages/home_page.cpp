@@ -260,7 +260,6 @@ bool HomePage::paste_item(const gui::ClipboardItem& item, gui::Context<HomePage>
 void HomePage::drop_files(const std::vector<std::filesystem::path>& paths, gui::Context<HomePage>& cx) {
   std::vector<std::string> list;
   for (const auto& p : paths) list.push_back(p.string());
-  dragging_files = false;
   add_attachments(list, cx);
 }
 

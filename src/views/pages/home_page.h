@@ -100,7 +100,6 @@ class HomePage {
   bool background = false;
   std::optional<std::string> error;
   std::optional<std::chrono::steady_clock::time_point> pending_since;
-  bool dragging_files = false;
   std::optional<gui::WindowId> shown_in;  // the window of the last draw, where Enter sends
   std::optional<api::AgentOptionsCatalog> agent_options;
   // The space picker.

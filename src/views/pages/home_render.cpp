@@ -404,7 +404,7 @@ gui::AnyElement composer_column(HomePage& page, gui::Window&, gui::Context<HomeP
         [self](gui::Window& w, gui::App& a) { self.update(a, [&](HomePage& me, gui::Context<HomePage>& c) { me.open_launch_menu(w, c); }); }));
   }
   auto box = gui::div().id("home-composer").flex().flex_col().gap(rems(0.5f)).rounded(px(12 * zz)).border_1()
-                 .border_color(page.dragging_files ? p.accent : p.line).bg(p.panel).pt(rems(0.5f)).px_(rems(0.75f)).pb(px(10 * zz));
+                 .border_color(p.line).bg(p.panel).pt(rems(0.5f)).px_(rems(0.75f)).pb(px(10 * zz));
   if (bar) box.mt(px(-12 * zz));
   box.drag_over<gui::ExternalPaths>([a = p.accent](gui::StyleRefinement& s) { s.border_color(a); });
   box.on_drop<gui::ExternalPaths>([self](const gui::ExternalPaths& files, gui::Window&, gui::App& a) {
