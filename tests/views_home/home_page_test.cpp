@@ -295,6 +295,13 @@ TEST_F(HomeView, PasteAttachesFilesElseTypesText) {
   settle();
   EXPECT_EQ(page().attachments, (std::vector<std::string>{shot}));
   EXPECT_EQ(page().composer_text(t_.app()), "");
+  // Files dropped on the composer: the regular files are attached, once.
+  const std::string dropped = (dir_ / "dropped.txt").string();
+  write_text(dropped, "d");
+  window_->simulate_file_drop_on("home-composer", {shot, dir_.path(), dropped});
+  settle();
+  EXPECT_EQ(page().attachments, (std::vector<std::string>{shot, dropped}));
+  page_.update(t_.app(), [](HomePage& p, gui::Context<HomePage>& c) { p.remove_attachment(1, c); });
   t_.platform().clipboard_item = gui::ClipboardItem::of_text("/nowhere/file.txt");
   window_->simulate_keystrokes("ctrl-v");
   settle();
