@@ -1,5 +1,6 @@
 // The root view's construction.
 #include "views/app.h"
+#include "views/pages/home_page.h"
 
 #include <atomic>
 #include <unordered_map>
@@ -166,9 +167,7 @@ CorvexApp::CorvexApp(RootInputs in, gui::Window& window, gui::Context<CorvexApp>
   // The notice cards over the page, fed from the sidebar's data.
   build_notice_stack(cx);
   // 13. The home page.
-  auto home = cx.new_entity<HomePageView>([&](gui::Context<HomePageView>& c) {
-    return HomePageView(PageKind::Home, state::page::Home{}, c.focus_handle());
-  });
+  auto home = ::home::HomePage::make(cx.app(), api::ApiClient(connection));
   page = main_page::Home{home};
   // 14. The root's focus.
   focus_handle = cx.focus_handle();
@@ -196,7 +195,7 @@ CorvexApp::CorvexApp(RootInputs in, gui::Window& window, gui::Context<CorvexApp>
   // 19, 21, 26. The closed-entry task, the event stream and its tasks, the pairing links.
   start_tasks(cx);
   // 28. The home page's requests.
-  page_subscription = subscribe_page(home, cx);
+  page_subscription = subscribe_requests(home, cx);
   // 29. The saved page; a Space page comes back through the sidebar's selection instead. The root
   // is not an entity yet, so the page opens right after its insertion. Until it is shown the home
   // page is only passed through: the guard keeps it out of the active app tab and its history.

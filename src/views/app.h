@@ -241,6 +241,9 @@ class CorvexApp {
   void create_space_file(const std::string& space, std::optional<std::string> conversation, const std::string& path,
                          gui::Window& window, gui::Context<CorvexApp>& cx);
   void start_in_space(std::optional<std::string> space, gui::Window& window, gui::Context<CorvexApp>& cx);
+  // The home composer's start: a new agent tab in the space (the sidebar's default when it lists
+  // no such space) with the prompt and images, brought forward when asked.
+  void ask_agent(const page_request::AskAgent& request, gui::Window& window, gui::Context<CorvexApp>& cx);
 
   // ---- tasks (app_tasks.cpp)
   void take_closed_entry(state::ClosedEntry entry, gui::App& cx);

@@ -5,10 +5,12 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "api/records/document.h"
 #include "api/records/issue.h"
 #include "api/records/space.h"
+#include "json/value.h"
 #include "state/pages.h"
 #include "state/saved_page.h"
 #include "state/shell_prefs.h"
@@ -89,6 +91,15 @@ struct RefreshPullRequests {};
 struct StopRunning {
   sidebar::running::StopTarget item;
 };
+// An agent started from the home composer: its first prompt and images, the space (none: the
+// root's default), the launch options, and whether it comes forward once started.
+struct AskAgent {
+  std::string prompt;
+  std::vector<std::string> images;
+  std::optional<std::string> space;
+  std::optional<json::Value> options;
+  bool foreground = true;
+};
 }  // namespace page_request
 
 using PageRequest =
@@ -98,7 +109,8 @@ using PageRequest =
                  page_request::SwitchWorkspace, page_request::AddHost, page_request::CreateIssue,
                  page_request::IssueChanged, page_request::IssueViewChanged, page_request::StartAgent,
                  page_request::OpenConversation, page_request::NewDocumentFolder, page_request::DocumentChanged,
-                 page_request::RefreshPullRequests, page_request::StopRunning, page_request::NewDocument>;
+                 page_request::RefreshPullRequests, page_request::StopRunning, page_request::NewDocument,
+                 page_request::AskAgent>;
 
 // Whether a restored page's item still exists: 0 gone, 1 present, 2 could not tell.
 struct PageCheck {

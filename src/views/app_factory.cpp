@@ -2,6 +2,10 @@
 // it can take the location in place.
 #include "views/imports_panel.h"
 #include "views/pages/graph_page.h"
+#include "views/canvas/agent_canvas.h"
+#include "views/pages/dashboard_page.h"
+#include "views/pages/home_page.h"
+#include "views/pages/space_overview.h"
 #include "views/pages/hosts.h"
 #include "views/pages/pipeline.h"
 #include "views/pages/settings_rows.h"
@@ -38,6 +42,27 @@ gui::Entity<PlaceholderPage> new_page(PageKind kind, state::PageLocation locatio
   return cx.new_entity<PlaceholderPage>([&](gui::Context<PlaceholderPage>& c) {
     return PlaceholderPage(kind, std::move(location), c.focus_handle());
   });
+}
+
+// What the space overview embeds: the agent canvas of the space. The agents listing and the
+// codebase graph are the listing's and the graph's views; until they are given here those views
+// stay empty.
+views::pages::overview::SpaceOverviewHooks overview_hooks() {
+  using views::pages::overview::SpaceOverviewPage;
+  views::pages::overview::SpaceOverviewHooks hooks;
+  hooks.canvas = [](const std::string& space_id, gui::Context<SpaceOverviewPage>& cx) -> std::optional<views::pages::overview::Embedded> {
+    canvas::AgentCanvas::Options options;
+    options.key = "overview." + space_id;
+    options.title = "All agents";
+    auto view = canvas::AgentCanvas::make(cx.app(), std::move(options));
+    gui::Subscription events = cx.subscribe(view, [](SpaceOverviewPage&, gui::Entity<canvas::AgentCanvas>&, const canvas::CanvasEvent& e,
+                                                     gui::Context<SpaceOverviewPage>& c) {
+      if (const auto* open = std::get_if<canvas::event::Open>(&e))
+        c.emit(PageRequest(page_request::Reveal{open->space, open->tab, open->pane, open->conversation}));
+    });
+    return views::pages::overview::Embedded{gui::AnyView(view), std::move(events)};
+  };
+  return hooks;
 }
 
 }  // namespace
@@ -90,7 +115,8 @@ void CorvexApp::open_page(const state::PageLocation& location, gui::Window& wind
       [&](const auto& loc) {
         using L = std::decay_t<decltype(loc)>;
         if constexpr (std::is_same_v<L, Home>) {
-          show_new(PageKind::Home, loc, [](auto v) { return MainPage(main_page::Home{v}); });
+          auto view = ::home::HomePage::make(cx.app(), api::ApiClient(connection));
+          navigate_to(main_page::Home{view, state::PageLocation(loc)}, subscribe_requests(view, cx), window, cx);
           sync_page_from_sidebar(cx);
         } else if constexpr (std::is_same_v<L, Graph>) {
           const sidebar::Sidebar& bar = sidebar.read(cx);
@@ -154,15 +180,30 @@ void CorvexApp::open_page(const state::PageLocation& location, gui::Window& wind
           gui::Subscription sub = subscribe_page(view, cx);
           navigate_to(main_page::Issues{view}, std::move(sub), window, cx);
           sync_page_from_sidebar(cx);
-        } else if constexpr (std::is_same_v<L, Issue> || std::is_same_v<L, Dashboard>) {
-          constexpr bool issue = std::is_same_v<L, Issue>;
-          auto view = issue ? show_new(PageKind::Issue, loc, [](auto v) { return MainPage(main_page::Issue{v}); })
-                            : show_new(PageKind::Dashboard, loc, [](auto v) { return MainPage(main_page::Dashboard{v}); });
-          // Each change of the page records it (an issue) and syncs it with the sidebar.
+        } else if constexpr (std::is_same_v<L, Issue>) {
+          auto view = show_new(PageKind::Issue, loc, [](auto v) { return MainPage(main_page::Issue{v}); });
+          // Each change of the page records it and syncs it with the sidebar.
           extra_page_subscription = cx.observe(view, [](CorvexApp& me, gui::Entity<PlaceholderPage>&, gui::Context<CorvexApp>& c) {
             gui::Window* w = c.app().window(me.window_id);
             if (!w) return;
-            if (issue) me.record_history(*w, c);
+            me.record_history(*w, c);
+            me.sync_page_from_sidebar(c);
+          });
+          sync_page_from_sidebar(cx);
+        } else if constexpr (std::is_same_v<L, Dashboard>) {
+          using views::pages::dashboard::DashboardPage;
+          auto view = DashboardPage::make(cx.app(), api::ApiClient(connection), loc.id);
+          // The dashboard's conversation: its studio page in studio mode, else its place in its space.
+          gui::Subscription opens = cx.subscribe(view, [](CorvexApp& me, gui::Entity<DashboardPage>&, const DashboardPage::OpenConversation& e,
+                                                          gui::Context<CorvexApp>& c) {
+            gui::Window* w = c.app().window(me.window_id);
+            if (!w) return;
+            if (state::app_mode::current() == api::AppMode::Studio) me.open_item(state::page::Conversation{e.conversation_id}, *w, c);
+            else me.handle_page_request(page_request::OpenConversation{e.conversation_id}, *w, c);
+          });
+          navigate_to(main_page::Dashboard{view, state::PageLocation(loc)}, std::move(opens), window, cx);
+          // Each change of the record syncs the conversation's liveness from the sidebar.
+          extra_page_subscription = cx.observe(view, [](CorvexApp& me, gui::Entity<DashboardPage>&, gui::Context<CorvexApp>& c) {
             me.sync_page_from_sidebar(c);
           });
           sync_page_from_sidebar(cx);
@@ -187,7 +228,9 @@ void CorvexApp::open_page(const state::PageLocation& location, gui::Window& wind
           navigate_to(main_page::PullRequest{view, state::PageLocation(loc)}, subscribe_requests(view, cx), window, cx);
           record_history(window, cx);
         } else if constexpr (std::is_same_v<L, Overview>) {
-          show_new(PageKind::SpaceOverview, loc, [](auto v) { return MainPage(main_page::SpaceOverview{v}); });
+          using views::pages::overview::SpaceOverviewPage;
+          auto view = SpaceOverviewPage::make(cx.app(), loc.space, overview_hooks());
+          navigate_to(main_page::SpaceOverview{view, state::PageLocation(loc)}, subscribe_requests(view, cx), window, cx);
           sync_page_from_sidebar(cx);
         } else if constexpr (std::is_same_v<L, FreeTerminal>) {
           show_free_terminal(loc.id, window, cx);
@@ -319,6 +362,8 @@ void CorvexApp::handle_page_request(const PageRequest& request, gui::Window& win
           sidebar.update(cx, [&](sidebar::Sidebar& s, gui::Context<sidebar::Sidebar>& c) { sidebar::documents::replace_entry(s, r.entry, c); });
         } else if constexpr (std::is_same_v<R, page_request::RefreshPullRequests>) {
           sidebar.update(cx, [](sidebar::Sidebar& s, gui::Context<sidebar::Sidebar>& c) { sidebar::pulls::refresh_all(s, true, c); });
+        } else if constexpr (std::is_same_v<R, page_request::AskAgent>) {
+          ask_agent(r, window, cx);
         } else if constexpr (std::is_same_v<R, page_request::StopRunning>) {
           sidebar.update(cx, [&](sidebar::Sidebar& s, gui::Context<sidebar::Sidebar>& c) {
             sidebar::running::confirm_and_stop(s, r.item, window, c);

@@ -14,6 +14,15 @@ namespace pull_request {
 class PullRequestPage;
 }
 class GraphPage;
+namespace home {
+class HomePage;
+}
+namespace views::pages::overview {
+class SpaceOverviewPage;
+}
+namespace views::pages::dashboard {
+class DashboardPage;
+}
 namespace views {
 class PipelinePage;
 class FreeTerminalPage;
@@ -27,14 +36,14 @@ namespace app {
 
 // The view type of each page. A page that has no view of its own yet shows the placeholder.
 // The pages with views of their own keep the location they show beside the view.
-using HomePageView = PlaceholderPage;
+using HomePageView = ::home::HomePage;
 using GraphPageView = ::GraphPage;
 using DocumentPageView = ::DocumentPage;
 using SettingsPageView = PlaceholderPage;
 using AppSettingsPageView = PlaceholderPage;
 using WorkbenchView = views::workbench::Workbench;
 using EditorPageView = ::EditorPage;
-using SpaceOverviewPageView = PlaceholderPage;
+using SpaceOverviewPageView = views::pages::overview::SpaceOverviewPage;
 using ListingPageView = PlaceholderPage;
 using IssuesPageView = PlaceholderPage;
 using IssuePageView = PlaceholderPage;
@@ -42,7 +51,7 @@ using PipelinePageView = views::PipelinePage;
 using PullRequestPageView = ::pull_request::PullRequestPage;
 using FreeTerminalPageView = views::FreeTerminalPage;
 using StudioConversationPageView = views::StudioConversationPage;
-using DashboardPageView = PlaceholderPage;
+using DashboardPageView = views::pages::dashboard::DashboardPage;
 
 namespace main_page {
 #define CORVEX_MAIN_PAGE(Name, View)                          \

@@ -6,6 +6,9 @@
 #include "gui/window.h"
 #include "kit/root.h"
 #include "state/canvas_spaces.h"
+#include "views/pages/dashboard_page.h"
+#include "views/pages/home_page.h"
+#include "views/pages/space_overview.h"
 #include "state/changes.h"
 #include "state/shell_prefs.h"
 #include "views/app.h"
@@ -123,6 +126,45 @@ PageTables page_tables(PageKind kind, const state::PageLocation& location, const
     default: break;
   }
   return out;
+}
+
+// The home page's lists, copied out of the sidebar: every shown space (children too), the
+// conversations, shell agents, pull requests and documents, and the spaces grouped as the sidebar
+// groups them (the ungrouped ones last, under the workspace's name).
+::home::HomeFeeds home_feeds(const sidebar::Sidebar& bar) {
+  ::home::HomeFeeds f;
+  sidebar::for_each_space(bar, [&](const api::SpaceSummary& s) { f.spaces.push_back(s); });
+  f.conversations = bar.conversations;
+  f.shell_agents = bar.shell_agents;
+  if (const auto* pulls = bar.pull_requests.value()) f.pull_groups = *pulls;
+  for (const auto& shown : bar.documents) f.documents.insert(f.documents.end(), shown.documents.begin(), shown.documents.end());
+  auto group_of = [&](std::string name, std::optional<api::IconAppearance> appearance, std::span<const api::SpaceSummary> spaces) {
+    ::home::PickerGroup g;
+    g.name = std::move(name);
+    g.appearance = std::move(appearance);
+    std::vector<sidebar::SpaceOutline> outline;
+    sidebar::app_tables::append_space_outlines(bar, spaces, outline);
+    for (const auto& o : outline)
+      for (const auto& e : o.entries) {
+        ::home::PickerSpace s;
+        s.id = e.id;
+        s.name = e.label;
+        s.depth = e.depth;
+        s.image = e.row;
+        s.kind = e.kind == api::SpaceKind::Brain ? 0 : e.kind == api::SpaceKind::Folder ? 1 : 2;
+        g.spaces.push_back(std::move(s));
+      }
+    if (!g.spaces.empty()) f.groups.push_back(std::move(g));
+  };
+  for (const api::SpaceListing* listing : sidebar::shown_listings(bar)) {
+    for (const auto& g : listing->groups) group_of(g.name, g.appearance, g.spaces);
+    std::string name = "Spaces";
+    for (const auto& w : bar.workspaces)
+      if (bar.workspace_id && w.id == *bar.workspace_id) name = w.name;
+    group_of(name, std::nullopt, listing->ungrouped);
+  }
+  f.loaded = bar.listing.has_value() || bar.list_error.has_value();
+  return f;
 }
 
 void notify_window(const std::string& text, gui::App& cx, gui::WindowId window) {
@@ -292,6 +334,9 @@ void CorvexApp::show_studio_conversation(const std::string& id, gui::Window& win
     return gui::AnyView(chat);
   };
   hooks.forget_view = [](const std::string& key, gui::App& app) { shared_pool(app)->remove(key); };
+  hooks.open_page = [client](const std::string& conversation_id, const api::ConversationPage& page, gui::Window& w, gui::App& app) {
+    dashboard::open_conversation_page(client, conversation_id, page.path, page.name, w, app);
+  };
   auto view = StudioConversationPage::make(cx.app(), client, conversation, std::move(hooks));
   if (conversation)
     for (const auto& c : sidebar.read(cx).conversations)
@@ -335,6 +380,22 @@ void CorvexApp::sync_page_from_sidebar(gui::Context<CorvexApp>& cx) {
   } else if (const auto* doc = page.as<main_page::Document>()) {
     auto tree = bar.vault_tree;
     doc->view.update(cx, [&](::DocumentPage& p, gui::Context<::DocumentPage>& c) { p.set_tree(std::move(tree), c); });
+  } else if (const auto* home_page = page.as<main_page::Home>()) {
+    ::home::HomeFeeds feeds = home_feeds(bar);
+    home_page->view.update(cx, [&](::home::HomePage& p, gui::Context<::home::HomePage>& c) { p.set_feeds(std::move(feeds), c); });
+  } else if (const auto* overview = page.as<main_page::SpaceOverview>()) {
+    using views::pages::overview::SpaceOverviewPage;
+    std::optional<api::SpaceSummary> summary = sidebar::find_space(bar, overview->view.read(cx).space_id);
+    const bool loaded = bar.listing.has_value() || bar.list_error.has_value() || !bar.workspace_listings.empty();
+    overview->view.update(cx, [&](SpaceOverviewPage& p, gui::Context<SpaceOverviewPage>& c) { p.set_space(std::move(summary), loaded, c); });
+  } else if (const auto* dashboard = page.as<main_page::Dashboard>()) {
+    using views::pages::dashboard::DashboardPage;
+    // Live while the sidebar lists the dashboard's conversation and it has not finished.
+    bool live = false;
+    if (const auto& record = dashboard->view.read(cx).dashboard; record && record->conversation_id)
+      for (const auto& c : bar.conversations)
+        if (c.id == *record->conversation_id) live = !c.ended && !c.finished_at;
+    dashboard->view.update(cx, [&](DashboardPage& p, gui::Context<DashboardPage>& c) { p.set_conversation_live(live, c); });
   } else if (const auto* terminal = page.as<main_page::FreeTerminal>()) {
     std::vector<std::string> folders;
     sidebar::for_each_space(bar, [&](const api::SpaceSummary& s) { folders.push_back(s.path); });

@@ -9,7 +9,9 @@
 #include "state/changes.h"
 #include "views/app.h"
 #include "views/notices_notifications.h"
+#include "views/sidebar/actions.h"
 #include "views/sidebar/folds.h"
+#include "views/sidebar/queries.h"
 #include "views/sidebar/queries.h"
 
 namespace app {
@@ -212,6 +214,15 @@ void CorvexApp::follow_notifications(gui::Window& window, gui::Context<CorvexApp
 void CorvexApp::on_reconnecting_event(gui::Context<CorvexApp>& cx) {
   changes::bump_all();
   reload_sidebar(cx);
+}
+
+void CorvexApp::ask_agent(const page_request::AskAgent& request, gui::Window& window, gui::Context<CorvexApp>& cx) {
+  std::optional<api::SpaceSummary> space;
+  if (request.space) space = sidebar::find_space(sidebar.read(cx), *request.space);
+  sidebar::AgentInput input{request.prompt, request.images};
+  sidebar.update(cx, [&](sidebar::Sidebar& s, gui::Context<sidebar::Sidebar>& c) {
+    sidebar::start_agent(s, space, input, request.foreground, request.options, window, c);
+  });
 }
 
 }  // namespace app

@@ -7,6 +7,7 @@
 #include "remote/events.h"
 #include "state/changes.h"
 #include "views/app.h"
+#include "views/pages/space_overview.h"
 #include "views/sidebar/dialog_prompts.h"
 #include "views/app_dispatch.h"
 #include "views/pages/terminal_page.h"
@@ -148,9 +149,10 @@ void CorvexApp::start_tasks(gui::Context<CorvexApp>& cx) {
         bool alive = self.update(*app, [&](CorvexApp& me, gui::Context<CorvexApp>& c) {
           const auto* overview = me.page.as<main_page::SpaceOverview>();
           if (!overview) return;
-          const auto* loc = std::get_if<state::page::Overview>(&overview->view.read(c).location);
-          if (!loc || std::find(ids->begin(), ids->end(), loc->space) == ids->end()) return;
-          overview->view.update(c, [](PlaceholderPage& p, gui::Context<PlaceholderPage>&) { ++p.codebase_reloads; });
+          using views::pages::overview::SpaceOverviewPage;
+          const std::string& space = overview->view.read(c).space_id;
+          if (std::find(ids->begin(), ids->end(), space) == ids->end()) return;
+          overview->view.update(c, [](SpaceOverviewPage& p, gui::Context<SpaceOverviewPage>& pc) { p.reload_codebase(pc); });
         });
         if (!alive) co_return;
       }

@@ -1,6 +1,7 @@
 // The hub event dispatch on the event-stream thread, and the root's tasks that apply it: bursts
 // coalesced, closed entries recorded, the stream's thread ending with the root.
 #include "root_fixture.h"
+#include "views/pages/space_overview.h"
 #include "views/app_callbacks.h"
 #include "views/app_dispatch.h"
 
@@ -163,8 +164,12 @@ TEST_F(PageEvents, ACodebaseEventReloadsTheOverviewOfItsSpaceOnly) {
   push(R"({"type": "codebase", "spaceIds": ["s-web", "s-api"]})");
   push(R"({"type": "codebase", "spaceIds": []})");
   push(R"({"type": "codebase", "spaceIds": ["s-api"]})");
-  wait_until([&] { return page().codebase_reloads >= 2; });
-  EXPECT_EQ(page().codebase_reloads, 2u);
+  auto reloads = [&] {
+    const auto* overview = root().page.as<app::main_page::SpaceOverview>();
+    return overview ? overview->view.read(t_.app()).codebase_reloads : 0u;
+  };
+  wait_until([&] { return reloads() >= 2; });
+  EXPECT_EQ(reloads(), 2u);
 }
 
 TEST_F(PageEvents, MessagesGoToTheCanvasOfThePageShown) {

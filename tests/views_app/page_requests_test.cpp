@@ -5,6 +5,7 @@
 #include "json/json.h"
 #include "root_fixture.h"
 #include "views/pages/graph_page.h"
+#include "views/pages/home_page.h"
 
 namespace {
 
@@ -17,6 +18,8 @@ class PageRequests : public RootTest {
   void send(app::PageRequest request, bool then_settle = true) {
     if (const auto* graph = root().page.as<app::main_page::Graph>()) {
       graph->view.update(t_.app(), [&](GraphPage&, gui::Context<GraphPage>& c) { c.emit(request); });
+    } else if (const auto* home = root().page.as<app::main_page::Home>()) {
+      home->view.update(t_.app(), [&](home::HomePage&, gui::Context<home::HomePage>& c) { c.emit(request); });
     } else {
       auto shown = root().page.placeholder_view();
       ASSERT_TRUE(shown);

@@ -2,6 +2,7 @@
 // sidebar state built by hand, and what each stand-in page receives over the demo hub.
 #include "root_fixture.h"
 #include "views/pages/pipeline.h"
+#include "views/pages/home_page.h"
 #include "views/pages/settings_rows.h"
 #include "views/sidebar/app_tables.h"
 
@@ -108,11 +109,14 @@ TEST_F(PageTablesOnTheRoot, EachPageTakesItsTablesFromTheSidebar) {
   ASSERT_EQ(kind(), app::PageKind::Home);
   std::size_t shown = 0;
   sidebar::for_each_space(sidebar(), [&](const api::SpaceSummary&) { ++shown; });
-  std::size_t outlined = 0;
-  for (const auto& o : page().tables.outline) outlined += o.entries.size();
-  EXPECT_FALSE(page().tables.outline.empty());
-  EXPECT_EQ(outlined, shown);  // every shown space once, children included
-  EXPECT_TRUE(page().tables.workspace_rows.empty());
+  const home::HomePage& home = root().page.as<app::main_page::Home>()->view.read(t_.app());
+  std::size_t grouped = 0;
+  for (const auto& g : home.groups) grouped += g.spaces.size();
+  EXPECT_FALSE(home.groups.empty());
+  EXPECT_EQ(grouped, shown);  // every shown space once, children included
+  EXPECT_EQ(home.spaces.size(), shown);
+  EXPECT_EQ(home.conversations.size(), sidebar().conversations.size());
+  EXPECT_TRUE(home.loaded);
 
   open_item(Pipeline{});
   ASSERT_EQ(kind(), app::PageKind::Pipeline);
