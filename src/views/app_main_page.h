@@ -9,6 +9,7 @@
 #include "views/pages/placeholder_page.h"
 
 class DocumentPage;
+class IssuesPage;
 class EditorPage;
 namespace views {
 class FreeTerminalPage;
@@ -31,7 +32,7 @@ using WorkbenchView = views::workbench::Workbench;
 using EditorPageView = ::EditorPage;
 using SpaceOverviewPageView = PlaceholderPage;
 using ListingPageView = PlaceholderPage;
-using IssuesPageView = PlaceholderPage;
+using IssuesPageView = ::IssuesPage;
 using IssuePageView = PlaceholderPage;
 using PipelinePageView = PlaceholderPage;
 using PullRequestPageView = PlaceholderPage;
