@@ -112,7 +112,7 @@ gui::AnyElement IssuesPage::issue_row(const issue_view::RowEntry& entry, const V
   const api::IssueEntry& issue = entry.issue;
   const std::string& key = entry.key;
   auto row = gui::div();
-  row.flex().flex_none().items_center().h(zpx(44)).gap(gui::rems(0.75f)).pl(zpx(16 + 24 * static_cast<float>(entry.depth)))
+  row.w_full().flex().flex_none().items_center().h(zpx(44)).gap(gui::rems(0.75f)).pl(zpx(16 + 24 * static_cast<float>(entry.depth)))
       .pr(gui::rems(1)).border_b(zpx(1)).border_color(ui::with_alpha(p.panel_line, 0.6f)).text_size(zpx(13)).cursor_pointer()
       .hover([h = p.hover](gui::StyleRefinement& s) { s.bg(h); });
   if (selected == key) row.bg(p.hover);
@@ -190,7 +190,7 @@ gui::AnyElement IssuesPage::issue_card(const issue_view::RowEntry& entry, const 
   const auto& p = ui::pal();
   const api::IssueEntry& issue = entry.issue;
   auto card = gui::div();
-  card.flex().flex_col().flex_none().py(zpx(8)).px_(zpx(10)).gap(zpx(6)).rounded(zpx(6)).border_1()
+  card.w_full().flex().flex_col().flex_none().py(zpx(8)).px_(zpx(10)).gap(zpx(6)).rounded(zpx(6)).border_1()
       .border_color(selected == entry.key ? p.accent : p.line).bg(p.panel)
       .shadow({{gui::Hsla{0, 0, 0, 0.1f}, {gui::px(0), zpx(1)}, zpx(3), gui::px(0)},
                {gui::Hsla{0, 0, 0, 0.1f}, {gui::px(0), zpx(1)}, zpx(2), zpx(-1)}})
