@@ -7,6 +7,7 @@
 #include "../support/test_files.h"
 #include "../views_ui/fixture.h"
 #include "json/json.h"
+#include "state/changes.h"
 #include "views/pages/issues_page.h"
 
 namespace api_test {
@@ -324,6 +325,51 @@ TEST_F(IssuesPageTest, SaveAsNewViewKeepsThePresetConditionsAsFilters) {
   auto changed = seen_of<app::page_request::IssueViewChanged>();
   ASSERT_FALSE(changed.empty());
   EXPECT_EQ(changed.back().views.saved.size(), 1u);
+}
+
+TEST_F(IssuesPageTest, TheIssuesTopicReloadsOnlyTheLabels) {
+  hand({issue("i-1", api::IssueStatus::Todo)});
+  settle([&] { return !me().labels.empty(); });
+  changes::bump(changes::ChangeTopic::Issues);
+  f->t.advance_clock(1s);
+  settle([&] { return requests_to("GET", "/api/issue-labels").size() == 2; });
+  EXPECT_EQ(requests_to("GET", "/api/issue-labels").size(), 2u);
+  EXPECT_TRUE(requests_to("GET", "/api/issues").empty());  // the list comes from the application
+}
+
+TEST_F(IssuesPageTest, StudioModeSpeaksOfRequests) {
+  state::app_mode::set_current(state::AppMode::Studio);
+  hand({issue("i-1", api::IssueStatus::Todo)});
+  with([](IssuesPage& p, gui::Context<IssuesPage>& c) {
+    issue_view::ViewState s = p.effective_state();
+    s.grouping = issue_view::Grouping::None;
+    p.edit_view(s, c);
+  });
+  std::string all = views_test::without_spaces(views_test::all_text(f->w->scene()));
+  state::app_mode::set_current(state::AppMode::Dev);
+  EXPECT_NE(all.find("Requests"), std::string::npos);
+  EXPECT_EQ(views_test::without_spaces(text("issues-new")), "Newrequest");
+  EXPECT_FALSE(shows("issues-group-none:"));  // no headers without grouping
+  EXPECT_TRUE(shows("issue-row-none:/i-1"));
+}
+
+TEST_F(IssuesPageTest, TheDisplayMenuEditsTheViewAndASavedViewCanGo) {
+  hand({issue("i-1", api::IssueStatus::Todo)});
+  f->w->simulate_click("issues-display");
+  f->redraw();
+  f->w->simulate_click("menu-row-Show empty groups");
+  f->redraw();
+  EXPECT_TRUE(me().effective_state().show_empty_groups);
+  EXPECT_TRUE(shows("issues-group-status:in_review"));  // an empty group of the status grouping
+  with([](IssuesPage& p, gui::Context<IssuesPage>& c) {
+    p.views.saved.push_back({"v1", "Mine", issue_view::ViewState::defaults()});
+    p.set_view_key("v1", c);
+  });
+  with([](IssuesPage& p, gui::Context<IssuesPage>& c) { p.delete_view("v1", c); });
+  EXPECT_TRUE(me().views.saved.empty());
+  auto opened = seen_of<app::page_request::Open>();
+  ASSERT_FALSE(opened.empty());
+  EXPECT_EQ(opened.back().location, state::PageLocation(state::page::Issues{"active"}));  // the current view went
 }
 
 }  // namespace
