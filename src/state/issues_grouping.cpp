@@ -230,16 +230,24 @@ bool matches_filters(const api::IssueEntry& issue, std::span<const Filter> condi
   return true;
 }
 
-bool matches_search(const api::IssueEntry& issue, std::string_view query, const std::set<std::string>& hits,
-                    std::span<const Filter> preset, std::int64_t now_ms) {
-  std::string q = text::fold_accents(query);
-  std::vector<std::string_view> words = unicode_text::split_white_space(q);
+namespace {
+// The search test with the query's words already folded.
+bool matches_words(const api::IssueEntry& issue, std::span<const std::string_view> words, const std::set<std::string>& hits,
+                   std::span<const Filter> preset, std::int64_t now_ms) {
   if (!words.empty() && !(!hits.empty() && hits.count(issue.id))) {
     std::string hay = text::fold_accents(issue.identifier + " " + issue.title);
     for (std::string_view w : words)
       if (hay.find(w) == std::string::npos) return false;
   }
   return matches_filters(issue, preset, now_ms);
+}
+}  // namespace
+
+bool matches_search(const api::IssueEntry& issue, std::string_view query, const std::set<std::string>& hits,
+                    std::span<const Filter> preset, std::int64_t now_ms) {
+  std::string q = text::fold_accents(query);
+  std::vector<std::string_view> words = unicode_text::split_white_space(q);
+  return matches_words(issue, words, hits, preset, now_ms);
 }
 
 int compare_issues(Ordering ordering, bool descending, const api::IssueEntry& a, const api::IssueEntry& b) {
@@ -303,8 +311,10 @@ GroupsResult group_issues(const GroupInput& in) {
 
   std::size_t base = 0;
   std::vector<const api::IssueEntry*> shown;
+  std::string folded_query = text::fold_accents(in.query);
+  std::vector<std::string_view> words = unicode_text::split_white_space(folded_query);
   for (const auto& issue : in.issues) {
-    if (!matches_search(issue, in.query, hits, in.preset, in.now_ms)) continue;
+    if (!matches_words(issue, words, hits, in.preset, in.now_ms)) continue;
     ++base;
     if (matches_filters(issue, s.filters, in.now_ms)) shown.push_back(&issue);
   }
@@ -347,7 +357,7 @@ GroupsResult group_issues(const GroupInput& in) {
   append_row = [&](Group& g, const api::IssueEntry& issue, const std::string& key, std::uint32_t depth) {
     RowEntry row;
     row.key = key;
-    row.issue = issue;
+    row.issue = &issue;
     row.depth = depth;
     auto kids = children.find(issue.id);
     row.sub_issues = kids == children.end() ? 0 : static_cast<std::uint32_t>(kids->second.size());

@@ -50,7 +50,7 @@ bool has_listed_ancestor(const ViewState& s, const std::set<std::string>& listed
 
 struct RowEntry {
   std::string key;  // "{group key}/{id}", and "/{id}" again per nesting level
-  api::IssueEntry issue;
+  const api::IssueEntry* issue = nullptr;  // into the grouped list, which outlives the result
   std::uint32_t depth = 0;
   std::uint32_t sub_issues = 0;
   bool expanded = false;

@@ -134,7 +134,7 @@ TEST_F(Grouped, SubIssuesNestUnderTheirListedParentOnlyWhenExpanded) {
   EXPECT_EQ(folded.groups[0].count, 3u);  // each other's parents are both top-level
   ASSERT_EQ(folded.groups[0].entries.size(), 3u);
   for (const auto& e : folded.groups[0].entries) {
-    if (e.issue.id == "p") {
+    if (e.issue->id == "p") {
       EXPECT_EQ(e.sub_issues, 1u);
     }
   }

@@ -211,7 +211,7 @@ std::vector<std::pair<std::string, std::string>> IssuesPage::visible_rows() cons
   std::vector<std::pair<std::string, std::string>> out;
   for (const auto& g : r.groups) {
     if (s.layout == issue_view::Layout::List && s.grouping != issue_view::Grouping::None && !group_is_open(g.key)) continue;
-    for (const auto& e : g.entries) out.emplace_back(e.key, e.issue.id);
+    for (const auto& e : g.entries) out.emplace_back(e.key, e.issue->id);
   }
   return out;
 }

@@ -109,7 +109,7 @@ gui::AnyElement branch_fact(const api::IssueBranchLink& b, float icon, std::opti
 
 gui::AnyElement IssuesPage::issue_row(const issue_view::RowEntry& entry, const ViewState& state, gui::Context<IssuesPage>& cx) {
   const auto& p = ui::pal();
-  const api::IssueEntry& issue = entry.issue;
+  const api::IssueEntry& issue = *entry.issue;
   const std::string& key = entry.key;
   auto row = gui::div();
   row.w_full().flex().flex_none().items_center().h(zpx(44)).gap(gui::rems(0.75f)).pl(zpx(16 + 24 * static_cast<float>(entry.depth)))
@@ -188,7 +188,7 @@ gui::AnyElement IssuesPage::issue_row(const issue_view::RowEntry& entry, const V
 gui::AnyElement IssuesPage::issue_card(const issue_view::RowEntry& entry, const ViewState& state, bool draggable,
                                        gui::Context<IssuesPage>& cx) {
   const auto& p = ui::pal();
-  const api::IssueEntry& issue = entry.issue;
+  const api::IssueEntry& issue = *entry.issue;
   auto card = gui::div();
   card.w_full().flex().flex_col().flex_none().py(zpx(8)).px_(zpx(10)).gap(zpx(6)).rounded(zpx(6)).border_1()
       .border_color(selected == entry.key ? p.accent : p.line).bg(p.panel)
