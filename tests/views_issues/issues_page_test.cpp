@@ -372,4 +372,38 @@ TEST_F(IssuesPageTest, TheDisplayMenuEditsTheViewAndASavedViewCanGo) {
   EXPECT_EQ(opened.back().location, state::PageLocation(state::page::Issues{"active"}));  // the current view went
 }
 
+// Two changes of one issue reach the hub one after the other, so the later one is what it keeps.
+TEST_F(IssuesPageTest, TheWritesOfOneIssueGoOneAfterTheOther) {
+  hand({issue("i-1", api::IssueStatus::Todo)});
+  hub().add_route(R"({"method":"PATCH","path":"/api/issues/i-1","times":1,"delayMs":200,"body":{}})");
+  std::size_t queued = 0;
+  with([&](IssuesPage& p, gui::Context<IssuesPage>& c) {
+    p.set_issue_status("i-1", api::IssueStatus::Done, f->window(), c);
+    p.set_issue_status("i-1", api::IssueStatus::Todo, f->window(), c);
+    queued = p.writes["i-1"].size();  // the second waits for the answer to the first
+  });
+  EXPECT_EQ(queued, 2u);
+  settle([&] { return requests_to("PATCH", "/api/issues/i-1").size() == 2; });
+  auto sent = requests_to("PATCH", "/api/issues/i-1");
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(json::parse(sent[0].find("body")->as_string())->find("status")->as_string(), "done");
+  EXPECT_EQ(json::parse(sent[1].find("body")->as_string())->find("status")->as_string(), "todo");
+  settle([&] { return me().writes.empty(); });
+  EXPECT_TRUE(me().writes.empty());
+}
+
+// A fold is written over what other views stored in the file since the page read it.
+TEST_F(IssuesPageTest, AFoldKeepsTheFoldsOthersWroteMeanwhile) {
+  hand({issue("i-1", api::IssueStatus::Todo)});
+  std::filesystem::path path = state::sections::file_path();
+  state::SectionFlags other = state::sections::load(path);
+  state::sections::set(other, "sidebar.pulls", false);  // the sidebar, after the page was made
+  f->w->simulate_click("issues-group-status:todo");
+  f->redraw();
+  state::SectionFlags now = state::sections::load(path);
+  EXPECT_EQ(now.get("sidebar.pulls"), std::optional<bool>(false));
+  EXPECT_EQ(now.get("issues.all.status:todo"), std::optional<bool>(false));
+  EXPECT_FALSE(shows("issue-row-status:todo/i-1"));
+}
+
 }  // namespace

@@ -69,16 +69,22 @@ gui::Task<void> search_task(Self self, gui::AsyncApp cx, api::ApiClient client, 
   });
 }
 
-// The hub's answer to a write: the sidebar takes the issue; a failure is a notice in the window.
-gui::Task<void> write_task(Self self, gui::AsyncApp cx, gui::WindowId window, std::string words,
-                           std::function<api::Result<api::IssueEntry>()> call) {
+// One queued write of an issue: the sidebar takes the hub's issue, a failure is a notice in the
+// window; then the issue's next write goes.
+gui::Task<void> write_task(Self self, gui::AsyncApp cx, std::string id, IssuesPage::PendingWrite write) {
+  auto call = write.call;
   auto job = cx.background_spawn([call] { return call(); });
   auto answer = co_await job;
-  self.update(cx, [&](IssuesPage&, gui::Context<IssuesPage>& c) {
-    gui::Window* w = c.app().window(window);
-    if (!w) return;
-    if (answer) c.emit(app::PageRequest(app::page_request::IssueChanged{answer.value()}));
-    else kit::push_notification(*w, c.app(), gui::SharedString(api::failure_text(words, answer.error())));
+  self.update(cx, [&](IssuesPage& p, gui::Context<IssuesPage>& c) {
+    if (gui::Window* w = c.app().window(write.window)) {
+      if (answer) c.emit(app::PageRequest(app::page_request::IssueChanged{answer.value()}));
+      else kit::push_notification(*w, c.app(), gui::SharedString(api::failure_text(write.words, answer.error())));
+    }
+    auto it = p.writes.find(id);
+    if (it == p.writes.end()) return;
+    if (!it->second.empty()) it->second.erase(it->second.begin());
+    if (it->second.empty()) p.writes.erase(it);
+    else p.send_next_write(id, c);
   });
 }
 
@@ -391,10 +397,7 @@ void IssuesPage::change_issue(const std::string& id, api::IssuePatch patch, gui:
     for (const auto& i : *issues)
       if (i.id == id) cx.emit(app::PageRequest(app::page_request::IssueChanged{i}));
   cx.notify();
-  auto call = [client = api, id, patch] { return client.patch_issue(id, patch); };
-  cx.spawn([call, window = w.id()](Self s, gui::AsyncApp acx) {
-      return write_task(s, acx, window, "Issue change not saved", call);
-    }).detach();
+  queue_write(id, {"Issue change not saved", [client = api, id, patch] { return client.patch_issue(id, patch); }, w.id()}, cx);
 }
 
 void IssuesPage::move_issue(const std::string& id, const std::string& group_value, const std::optional<std::string>& before,
@@ -429,10 +432,21 @@ void IssuesPage::move_issue(const std::string& id, const std::string& group_valu
   it->position = position;
   cx.emit(app::PageRequest(app::page_request::IssueChanged{*it}));
   cx.notify();
-  auto call = [client = api, id, before, st = *status] { return client.post_issue_move(id, before, st); };
-  cx.spawn([call, window = w.id()](Self sf, gui::AsyncApp acx) {
-      return write_task(sf, acx, window, "Issue move not saved", call);
-    }).detach();
+  queue_write(id, {"Issue move not saved", [client = api, id, before, st = *status] { return client.post_issue_move(id, before, st); }, w.id()},
+              cx);
+}
+
+void IssuesPage::queue_write(const std::string& id, PendingWrite write, gui::Context<IssuesPage>& cx) {
+  auto& queue = writes[id];
+  queue.push_back(std::move(write));
+  if (queue.size() == 1) send_next_write(id, cx);
+}
+
+void IssuesPage::send_next_write(const std::string& id, gui::Context<IssuesPage>& cx) {
+  auto it = writes.find(id);
+  if (it == writes.end() || it->second.empty()) return;
+  PendingWrite next = it->second.front();
+  cx.spawn([id, next](Self s, gui::AsyncApp acx) { return write_task(s, acx, id, next); }).detach();
 }
 
 void IssuesPage::drag_over_column(const std::string& column_key, const gui::DragMoveEvent& e, gui::Window& w,

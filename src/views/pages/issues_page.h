@@ -7,6 +7,7 @@
 //   auto page = IssuesPage::make(app, client, "active");
 //   page.update(app, [&](IssuesPage& p, auto& cx) { p.restore_views(key, store, cx); p.set_data(...); });
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -164,4 +165,14 @@ class IssuesPage {
   gui::Task<void> search_task;
   gui::Subscription search_subscription;
   std::uint32_t redraws = 0;  // data hand-overs that changed the page (tests)
+
+  // The writes of each issue, sent one after the other so that the hub applies them in order.
+  struct PendingWrite {
+    std::string words;  // "Issue change not saved"
+    std::function<api::Result<api::IssueEntry>()> call;
+    gui::WindowId window = 0;
+  };
+  std::map<std::string, std::vector<PendingWrite>> writes;
+  void queue_write(const std::string& id, PendingWrite write, gui::Context<IssuesPage>& cx);
+  void send_next_write(const std::string& id, gui::Context<IssuesPage>& cx);
 };
