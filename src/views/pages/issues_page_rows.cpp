@@ -11,6 +11,7 @@
 #include "views/ui/common.h"
 #include "views/ui/extras.h"
 #include "views/ui/icons.h"
+#include "views/ui/page_link.h"
 
 using issue_view::Grouping;
 using issue_view::Property;
@@ -88,6 +89,16 @@ bool closed(api::IssueStatus s) { return s == api::IssueStatus::Done || s == api
 std::string sub_issue_text(std::uint32_t n) { return std::to_string(n) + " sub-issue" + (n == 1 ? "" : "s"); }
 
 bool studio() { return state::app_mode::current() == state::AppMode::Studio; }
+
+// The element can be dragged as a link to the issue's page (onto the tab strip, for one).
+void page_drag(gui::Div& element, const api::IssueEntry& issue) {
+  element.on_drag<page_link::PageDrag>(
+      page_link::PageDrag{state::SavedPage(state::saved::Issue{issue.id}), issue.identifier},
+      [](const page_link::PageDrag& d, gui::Point<gui::Pixels>, gui::Window&, gui::App& app) {
+        page_link::PageGhost ghost = page_link::PageGhost::from_drag(d, studio());
+        return gui::AnyView(app.new_entity<page_link::PageGhost>([ghost](gui::Context<page_link::PageGhost>&) { return ghost; }));
+      });
+}
 
 gui::AnyElement pr_fact(const api::IssuePrLink& pr, float icon) {
   const auto& p = ui::pal();
@@ -181,6 +192,7 @@ gui::AnyElement IssuesPage::issue_row(const issue_view::RowEntry& entry, const V
   if (state.has(Property::Created)) date("issue-created-", issue.created_at, "Created");
   row.child(std::move(trailing));
   row.on_click(on(cx, [id](IssuesPage& me, const gui::ClickEvent&, gui::Window&, gui::Context<IssuesPage>& c) { me.open_issue(id, c); }));
+  page_drag(row, issue);
   return menu::with_context_menu(cx.app(), gui::SharedString("issue-row-" + key), std::move(row),
                                  state::SavedPage(state::saved::Issue{issue.id}), gui::SharedString(issue.identifier));
 }
@@ -249,6 +261,8 @@ gui::AnyElement IssuesPage::issue_card(const issue_view::RowEntry& entry, const 
       w.stop_propagation();
       me.move_issue(g.id, value, id, w, c);
     }));
+  } else {
+    page_drag(card, issue);
   }
   return menu::with_context_menu(cx.app(), gui::SharedString("issue-card-" + entry.key), std::move(card),
                                  state::SavedPage(state::saved::Issue{issue.id}), gui::SharedString(issue.identifier));
