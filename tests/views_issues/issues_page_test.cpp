@@ -406,4 +406,25 @@ TEST_F(IssuesPageTest, AFoldKeepsTheFoldsOthersWroteMeanwhile) {
   EXPECT_FALSE(shows("issue-row-status:todo/i-1"));
 }
 
+// A long list builds the rows in view; the keyboard brings a row out of view into it.
+TEST_F(IssuesPageTest, ALongListIsBuiltOnlyWhereItIsSeen) {
+  std::vector<api::IssueEntry> many;
+  for (int i = 0; i < 300; ++i) {
+    api::IssueEntry e = issue("i-" + std::to_string(1000 + i), api::IssueStatus::Todo);
+    e.position = i;
+    many.push_back(e);
+  }
+  hand(many);
+  with([](IssuesPage& p, gui::Context<IssuesPage>& c) {
+    p.edit_view(issue_view::set_ordering(p.effective_state(), issue_view::Ordering::Manual), c);
+  });
+  EXPECT_TRUE(shows("issue-row-status:todo/i-1000"));
+  EXPECT_FALSE(shows("issue-row-status:todo/i-1299"));
+  focus_page();
+  f->w->simulate_keystrokes("k");  // from no selection: the last row
+  f->redraw();
+  EXPECT_EQ(me().selected, std::optional<std::string>("status:todo/i-1299"));
+  EXPECT_TRUE(shows("issue-row-status:todo/i-1299"));
+}
+
 }  // namespace

@@ -254,7 +254,7 @@ void IssuesPage::move_selection(bool forward, gui::Context<IssuesPage>& cx) {
   std::size_t next = *issue_view::step_selection(rows.size(), at, forward);
   selected = rows[next].first;
   ViewState s = effective_state();
-  if (s.layout == issue_view::Layout::List) {
+  if (s.layout == issue_view::Layout::List && list_state) {
     // Its position in the list: one header per group, then the rows of the open groups before it.
     issue_view::GroupsResult r = group_issues(now_ms());
     std::size_t position = 0;
@@ -272,7 +272,11 @@ void IssuesPage::move_selection(bool forward, gui::Context<IssuesPage>& cx) {
       }
       if (found) break;
     }
-    if (found) list_scroll.scroll_to_child(position);
+    // Brought into view: to the top when it lies outside what was drawn.
+    bool drawn = false;
+    for (const auto& [ix, bounds] : list_state->drawn_items())
+      if (ix == position) drawn = true;
+    if (found && !drawn) list_state->scroll_to_item(position);
   }
   cx.notify();
 }

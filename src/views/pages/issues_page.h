@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -20,6 +21,7 @@
 #include "api/records/issue_label.h"
 #include "gui/app.h"
 #include "gui/element.h"
+#include "gui/lists.h"
 #include "kit/menu.h"
 #include "views/menu.h"
 #include "kit/text_editor.h"
@@ -130,12 +132,32 @@ class IssuesPage {
 
   // ---- drawing (issues_page_render.cpp, issues_page_rows.cpp)
   gui::AnyElement render(gui::Window& w, gui::Context<IssuesPage>& cx);
-  gui::AnyElement issue_row(const issue_view::RowEntry& entry, const issue_view::ViewState& state, gui::Context<IssuesPage>& cx);
+  // The builders draw from the page and wire their clicks to it through `self`; the list's rows
+  // are built while the window lays the list out.
+  using Self = gui::WeakEntity<IssuesPage>;
+  gui::AnyElement issue_row(const issue_view::RowEntry& entry, const issue_view::ViewState& state, const Self& self,
+                            gui::App& app) const;
   gui::AnyElement issue_card(const issue_view::RowEntry& entry, const issue_view::ViewState& state, bool draggable,
                              gui::Context<IssuesPage>& cx);
   std::pair<gui::AnyElement, std::string> group_heading(issue_view::Grouping g, const std::string& value) const;
-  std::optional<gui::AnyElement> group_add_button(issue_view::Grouping g, const std::string& value, gui::Context<IssuesPage>& cx);
-  gui::AnyElement hidden_footer(std::size_t hidden, gui::Context<IssuesPage>& cx);
+  std::optional<gui::AnyElement> group_add_button(issue_view::Grouping g, const std::string& value, const Self& self) const;
+  gui::AnyElement group_header(const issue_view::Group& g, issue_view::Grouping grouping, const Self& self) const;
+  gui::AnyElement hidden_footer(std::size_t hidden, const Self& self) const;
+
+  // The list layout's rows: a group header, an issue row or the hidden footer, by position.
+  struct ListItem {
+    std::size_t group = 0;
+    std::optional<std::size_t> entry;  // none: the group's header
+    bool footer = false;
+  };
+  struct ListSnapshot {
+    issue_view::GroupsResult result;
+    issue_view::ViewState state;
+    std::vector<ListItem> items;
+    std::vector<std::uint8_t> kinds;  // 0 header, 1 row, 2 footer: rows of one kind have one height
+  };
+  std::shared_ptr<std::shared_ptr<const ListSnapshot>> list_snapshot = std::make_shared<std::shared_ptr<const ListSnapshot>>();
+  std::optional<gui::ListState> list_state;
 
   // ---- state
   api::ApiClient api;
@@ -151,7 +173,7 @@ class IssuesPage {
   gui::FocusHandle focus;
   std::map<std::string, std::vector<api::IssueLabel>> labels;
   std::set<std::string> workspace_ids;
-  gui::ScrollHandle list_scroll, board_scroll;
+  gui::ScrollHandle board_scroll;
   std::set<std::string> expanded_parents;
   gui::Entity<kit::TextEditor> search_input;
   std::set<std::string> search_hits;

@@ -58,24 +58,26 @@ gui::AnyElement IssueGhost::render(gui::Window&, gui::Context<IssueGhost>&) {
       .child(gui::div().truncate().child(title));
 }
 
-gui::AnyElement IssuesPage::hidden_footer(std::size_t hidden, gui::Context<IssuesPage>& cx) {
+gui::AnyElement IssuesPage::hidden_footer(std::size_t hidden, const Self& self) const {
   const auto& p = ui::pal();
   return gui::div()
       .flex().flex_none().items_center().justify_center().gap(gui::rems(0.75f)).py(zpx(16)).text_size(zpx(12)).text_color(p.fg_subtle)
       .child(gui::SharedString(plural(hidden, "issue") + " hidden by filters"))
       .child(ui::button("issues-hidden-clear", "close", "Clear filters", ui::ButtonStyle::Ghost)
-                 .on_click(on(cx, [](IssuesPage& me, const gui::ClickEvent&, gui::Window&, gui::Context<IssuesPage>& c) {
+                 .on_click(gui::listener(self, [](IssuesPage& me, const gui::ClickEvent&, gui::Window&, gui::Context<IssuesPage>& c) {
                    me.clear_filters(c);
                  })));
 }
 
 namespace {
 
-gui::AnyElement section_header(IssuesPage& page, const issue_view::Group& g, Grouping grouping, gui::Context<IssuesPage>& cx) {
+}  // namespace
+
+gui::AnyElement IssuesPage::group_header(const issue_view::Group& g, Grouping grouping, const Self& self) const {
   const auto& p = ui::pal();
-  auto [leading, title] = page.group_heading(grouping, g.label);
-  std::string fold = page.fold_key(g.key);
-  bool open = page.group_is_open(g.key);
+  auto [leading, title] = group_heading(grouping, g.label);
+  std::string fold = fold_key(g.key);
+  bool open = group_is_open(g.key);
   auto row = gui::div();
   row.id(gui::SharedString("issues-group-" + g.key))
       .flex().flex_none().items_center().h(zpx(36)).gap(gui::rems(0.5f)).pl(gui::rems(0.75f)).pr(gui::rems(0.5f))
@@ -85,15 +87,17 @@ gui::AnyElement section_header(IssuesPage& page, const issue_view::Group& g, Gro
       .child(gui::div().flex().items_center().child(std::move(leading)))
       .child(gui::div().text_size(zpx(13)).font_weight(gui::FontWeight::Medium).text_color(p.fg).child(gui::SharedString(title)))
       .child(gui::div().text_size(zpx(12)).text_color(p.fg_faint).child(gui::SharedString(std::to_string(g.count))))
-      .on_click(on(cx, [fold](IssuesPage& me, const gui::ClickEvent&, gui::Window&, gui::Context<IssuesPage>& c) {
+      .on_click(gui::listener(self, [fold](IssuesPage& me, const gui::ClickEvent&, gui::Window&, gui::Context<IssuesPage>& c) {
         me.toggle_group(fold, c);
       }));
-  if (auto add = page.group_add_button(grouping, g.label, cx))
+  if (auto add = group_add_button(grouping, g.label, self))
     row.child(gui::div().ml(gui::auto_length())
                   .on_mouse_down(gui::MouseButton::Left, [](const gui::MouseDownEvent&, gui::Window& w, gui::App&) { w.stop_propagation(); })
                   .child(std::move(*add)));
   return row;
 }
+
+namespace {
 
 struct EmptyText {
   std::string title;
@@ -333,19 +337,51 @@ gui::AnyElement IssuesPage::render(gui::Window& w, gui::Context<IssuesPage>& cx)
       body = gui::div().flex_1().min_h(gui::px(0)).flex().flex_col().child(
           ui::empty_state_with_actions("issues", t.title, lines, std::move(actions)));
     } else if (s.layout == Layout::List) {
-      auto rows = gui::div();
-      rows.id("issues-scroll").flex().flex_col().flex_1().min_h(gui::px(0)).overflow_y_scroll().track_scroll(list_scroll);
-      for (const auto& g : r.groups) {
+      // One virtual list of headers, rows and the footer: only the rows in view are built.
+      auto snap = std::make_shared<ListSnapshot>();
+      for (std::size_t gi = 0; gi < r.groups.size(); ++gi) {
+        const auto& g = r.groups[gi];
         if (s.grouping != Grouping::None) {
-          rows.child(section_header(*this, g, s.grouping, cx));
+          snap->items.push_back({gi, std::nullopt, false});
+          snap->kinds.push_back(0);
           if (!group_is_open(g.key)) continue;
         }
-        for (const auto& e : g.entries) rows.child(issue_row(e, s, cx));
+        for (std::size_t ei = 0; ei < g.entries.size(); ++ei) {
+          snap->items.push_back({gi, ei, false});
+          snap->kinds.push_back(1);
+        }
       }
-      if (r.hidden > 0) rows.child(hidden_footer(r.hidden, cx));
+      if (r.hidden > 0) {
+        snap->items.push_back({0, std::nullopt, true});
+        snap->kinds.push_back(2);
+      }
+      snap->state = s;
+      snap->result = std::move(r);
+      std::shared_ptr<const ListSnapshot> before = *list_snapshot;
+      if (!list_state) {
+        auto holder = list_snapshot;
+        list_state.emplace(0, [holder, weak](std::size_t ix, gui::Window&, gui::App& app) -> gui::AnyElement {
+          std::shared_ptr<const ListSnapshot> shown = *holder;
+          auto page = weak.upgrade();
+          if (!shown || !page || ix >= shown->items.size()) return gui::div();
+          const IssuesPage& me = page->read(app);
+          const ListItem& item = shown->items[ix];
+          if (item.footer) return me.hidden_footer(shown->result.hidden, weak);
+          const issue_view::Group& g = shown->result.groups[item.group];
+          if (!item.entry) return me.group_header(g, shown->state.grouping, weak);
+          return me.issue_row(g.entries[*item.entry], shown->state, weak, app);
+        });
+      }
+      // Rows of one kind keep one height, so measured heights stay right while the kinds do.
+      if (!before || before->kinds != snap->kinds) {
+        auto top = list_state->scroll_top();
+        list_state->reset(snap->items.size());
+        if (top.item_ix < snap->items.size()) list_state->scroll_to(top);
+      }
+      *list_snapshot = snap;
       body = gui::div().relative_().flex_1().min_h(gui::px(0)).flex().flex_col()
-                 .child(std::move(rows))
-                 .child(kit::vertical_scrollbar("issues-scrollbar", list_scroll));
+                 .child(gui::list(*list_state).flex_1().min_h(gui::px(0)))
+                 .child(kit::vertical_scrollbar("issues-scrollbar", kit::scroll_model(*list_state)));
     } else {
       bool draggable = s.grouping == Grouping::Status || s.grouping == Grouping::Priority;
       auto board = gui::div();
@@ -360,7 +396,7 @@ gui::AnyElement IssuesPage::render(gui::Window& w, gui::Context<IssuesPage>& cx)
                        .text_color(p.fg).child(gui::SharedString(title)))
             .child(gui::div().flex_none().text_size(zpx(12)).text_color(p.fg_faint).child(gui::SharedString(std::to_string(g.count))))
             .child(gui::div().flex_1());
-        if (auto add = group_add_button(s.grouping, g.label, cx)) head.child(std::move(*add));
+        if (auto add = group_add_button(s.grouping, g.label, weak)) head.child(std::move(*add));
         auto cards = gui::div();
         cards.id(gui::SharedString("issues-column-" + g.key)).flex().flex_col().flex_1().min_h(gui::px(0)).gap(zpx(6)).p(zpx(6));
         for (const auto& e : g.entries) cards.child(issue_card(e, s, draggable, cx));
@@ -389,7 +425,7 @@ gui::AnyElement IssuesPage::render(gui::Window& w, gui::Context<IssuesPage>& cx)
           .child(gui::div().relative_().flex_1().min_h(gui::px(0)).flex().flex_col()
                      .child(std::move(board))
                      .child(kit::horizontal_scrollbar("issues-board-scrollbar", board_scroll)));
-      if (r.hidden > 0) outer.child(hidden_footer(r.hidden, cx));
+      if (r.hidden > 0) outer.child(hidden_footer(r.hidden, weak));
       body = std::move(outer);
     }
   }

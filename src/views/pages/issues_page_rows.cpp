@@ -118,7 +118,7 @@ gui::AnyElement branch_fact(const api::IssueBranchLink& b, float icon, std::opti
 
 }  // namespace
 
-gui::AnyElement IssuesPage::issue_row(const issue_view::RowEntry& entry, const ViewState& state, gui::Context<IssuesPage>& cx) {
+gui::AnyElement IssuesPage::issue_row(const issue_view::RowEntry& entry, const ViewState& state, const Self& self, gui::App& app) const {
   const auto& p = ui::pal();
   const api::IssueEntry& issue = *entry.issue;
   const std::string& key = entry.key;
@@ -132,7 +132,7 @@ gui::AnyElement IssuesPage::issue_row(const issue_view::RowEntry& entry, const V
     std::string bid = "issue-priority-" + key;
     api::IssuePriority current = issue.priority;
     row.child(::issues::round_icon_button(gui::SharedString(bid), ui::issue_priority_icon(issue.priority, zpx(16).value), "Change priority")
-                  .on_click(on(cx, [id, current, bid](IssuesPage& me, const gui::ClickEvent& e, gui::Window& w, gui::Context<IssuesPage>& c) {
+                  .on_click(gui::listener(self, [id, current, bid](IssuesPage& me, const gui::ClickEvent& e, gui::Window& w, gui::Context<IssuesPage>& c) {
                     w.stop_propagation();
                     me.open_priority_menu(id, current, below(e, w, bid), w, c);
                   })));
@@ -143,7 +143,7 @@ gui::AnyElement IssuesPage::issue_row(const issue_view::RowEntry& entry, const V
     std::string bid = "issue-status-" + key;
     api::IssueStatus current = issue.status;
     row.child(::issues::round_icon_button(gui::SharedString(bid), ui::issue_state_icon(issue.status, zpx(14).value), "Change status")
-                  .on_click(on(cx, [id, current, bid](IssuesPage& me, const gui::ClickEvent& e, gui::Window& w, gui::Context<IssuesPage>& c) {
+                  .on_click(gui::listener(self, [id, current, bid](IssuesPage& me, const gui::ClickEvent& e, gui::Window& w, gui::Context<IssuesPage>& c) {
                     w.stop_propagation();
                     me.open_status_menu(id, current, below(e, w, bid), w, c);
                   })));
@@ -158,7 +158,7 @@ gui::AnyElement IssuesPage::issue_row(const issue_view::RowEntry& entry, const V
                   .hover([hover](gui::StyleRefinement& s) { s.bg(hover); })
                   .tooltip_text(entry.expanded ? "Fold the sub-issues" : "Show the sub-issues")
                   .child(ui::caret(entry.expanded)).child(gui::SharedString(sub_issue_text(entry.sub_issues)))
-                  .on_click(on(cx, [id](IssuesPage& me, const gui::ClickEvent&, gui::Window& w, gui::Context<IssuesPage>& c) {
+                  .on_click(gui::listener(self, [id](IssuesPage& me, const gui::ClickEvent&, gui::Window& w, gui::Context<IssuesPage>& c) {
                     w.stop_propagation();
                     me.toggle_sub_issues(id, c);
                   })));
@@ -191,9 +191,9 @@ gui::AnyElement IssuesPage::issue_row(const issue_view::RowEntry& entry, const V
   if (state.has(Property::Updated)) date("issue-updated-", issue.updated_at, "Updated");
   if (state.has(Property::Created)) date("issue-created-", issue.created_at, "Created");
   row.child(std::move(trailing));
-  row.on_click(on(cx, [id](IssuesPage& me, const gui::ClickEvent&, gui::Window&, gui::Context<IssuesPage>& c) { me.open_issue(id, c); }));
+  row.on_click(gui::listener(self, [id](IssuesPage& me, const gui::ClickEvent&, gui::Window&, gui::Context<IssuesPage>& c) { me.open_issue(id, c); }));
   page_drag(row, issue);
-  return menu::with_context_menu(cx.app(), gui::SharedString("issue-row-" + key), std::move(row),
+  return menu::with_context_menu(app, gui::SharedString("issue-row-" + key), std::move(row),
                                  state::SavedPage(state::saved::Issue{issue.id}), gui::SharedString(issue.identifier));
 }
 
@@ -304,7 +304,7 @@ std::pair<gui::AnyElement, std::string> IssuesPage::group_heading(Grouping g, co
   return {named("issues"), std::string(IssueNouns::current().plural)};
 }
 
-std::optional<gui::AnyElement> IssuesPage::group_add_button(Grouping g, const std::string& value, gui::Context<IssuesPage>& cx) {
+std::optional<gui::AnyElement> IssuesPage::group_add_button(Grouping g, const std::string& value, const Self& self) const {
   if (g != Grouping::Status) return std::nullopt;
   auto s = issue_view::status_of(value);
   if (!s) return std::nullopt;
@@ -312,7 +312,7 @@ std::optional<gui::AnyElement> IssuesPage::group_add_button(Grouping g, const st
   std::string tip = "New " + std::string(IssueNouns::current().lower) + " in " + std::string(issue_view::status_title(status));
   return gui::AnyElement(ui::icon_button_sized(gui::SharedString("issues-new-" + value), "plus", zpx(24).value)
                              .tooltip_text(gui::SharedString(std::string(tip)))
-                             .on_click(on(cx, [status](IssuesPage& me, const gui::ClickEvent&, gui::Window& w, gui::Context<IssuesPage>& c) {
+                             .on_click(gui::listener(self, [status](IssuesPage& me, const gui::ClickEvent&, gui::Window& w, gui::Context<IssuesPage>& c) {
                                w.stop_propagation();
                                me.new_issue(status, c);
                              })));
