@@ -427,4 +427,23 @@ TEST_F(IssuesPageTest, ALongListIsBuiltOnlyWhereItIsSeen) {
   EXPECT_TRUE(shows("issue-row-status:todo/i-1299"));
 }
 
+TEST_F(IssuesPageTest, SlashOpensTheSearchWhichTakesTheKeysUntilItCloses) {
+  hand({issue("i-1", api::IssueStatus::Todo)});
+  focus_page();
+  f->w->simulate_keystrokes("/");
+  f->redraw();
+  EXPECT_TRUE(me().search_open);
+  f->w->simulate_input("jk");  // letters, not moves
+  f->redraw();
+  EXPECT_EQ(me().query, "jk");
+  EXPECT_FALSE(me().selected);
+  EXPECT_FALSE(shows("issues-empty-new"));  // a search that finds nothing offers no create action
+  f->w->simulate_click("issues-search-close");
+  f->redraw();
+  EXPECT_FALSE(me().search_open);
+  EXPECT_EQ(me().query, "");
+  EXPECT_TRUE(me().focus.is_focused(f->window()));
+  EXPECT_TRUE(shows("issue-row-status:todo/i-1"));
+}
+
 }  // namespace
