@@ -289,10 +289,12 @@ bool has_listed_ancestor(const ViewState& s, const std::set<std::string>& listed
                          const api::IssueEntry& issue) {
   if (!s.show_sub_issues || !issue.parent_id) return false;
   if (!listed.count(*issue.parent_id)) return false;
-  std::set<std::string> seen{issue.id};
+  std::vector<const std::string*> seen{&issue.id};
   const api::IssueEntry* at = &issue;
   while (at->parent_id) {
-    if (!seen.insert(*at->parent_id).second) return false;
+    for (const std::string* s : seen)
+      if (*s == *at->parent_id) return false;
+    seen.push_back(&*at->parent_id);
     auto it = by_id.find(*at->parent_id);
     if (it == by_id.end()) break;
     at = it->second;
@@ -332,7 +334,7 @@ GroupsResult group_issues(const GroupInput& in) {
     listed.insert(i->id);
     by_id.emplace(i->id, i);
   }
-  std::map<std::string, std::vector<const api::IssueEntry*>> children;
+  std::unordered_map<std::string, std::vector<const api::IssueEntry*>> children;
   std::vector<const api::IssueEntry*> top;
   for (const auto* i : shown) {
     if (has_listed_ancestor(s, listed, by_id, *i)) children[*i->parent_id].push_back(i);
