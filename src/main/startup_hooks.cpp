@@ -19,6 +19,7 @@
 #include "views/block_editor/rich_field.h"
 #include "views/sidebar/menus.h"
 #include "views/terminal_view.h"
+#include "views/pages/issues_page.h"
 
 namespace startup {
 
@@ -69,6 +70,7 @@ void install_key_bindings(gui::App& app) {
   // The keys of the views that hold the focus themselves: the rich text field and the terminal.
   views::RichField::register_keys(app);
   views::TerminalView::register_keys(app);
+  IssuesPage::register_keys(app);
   // The sidebar menus' chords ("g s", "o w") while one of them is open.
   sidebar::register_menu_chords(app);
 }

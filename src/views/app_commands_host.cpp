@@ -152,9 +152,11 @@ void open_new_issue_dialog(CorvexApp& me, std::optional<std::string> workspace, 
   auto weak = cx.weak_entity();
   issues::open_new_issue_dialog(
       api::ApiClient(me.connection), std::move(*args),
-      [weak](const std::string& issue, gui::Window&, gui::App& app) {
+      [weak](const api::IssueEntry& issue, bool open_after, gui::Window&, gui::App& app) {
         update_in_window(weak, app, [&](CorvexApp& root, gui::Window& w, gui::Context<CorvexApp>& c) {
-          root.open_item(state::page::Issue{issue}, w, c);
+          root.sidebar.update(c, [&](sidebar::Sidebar& s, gui::Context<sidebar::Sidebar>& sc) { sidebar::apply_issue_change(s, issue, sc); });
+          if (!open_after) return;
+          root.open_item(state::page::Issue{issue.id}, w, c);
           root.record_history(w, c);
         });
       },

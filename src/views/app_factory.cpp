@@ -16,6 +16,7 @@
 #include "views/app_commands_host.h"
 #include "views/dialogs/issue_dialogs.h"
 #include "views/icon_picker.h"
+#include "views/pages/issues_page.h"
 #include "state/changes.h"
 #include "kit/text_editor.h"
 #include "views/sidebar/doc_rows.h"
@@ -166,18 +167,18 @@ void CorvexApp::open_page(const state::PageLocation& location, gui::Window& wind
           sync_page_from_sidebar(cx);
         } else if constexpr (std::is_same_v<L, Issues>) {
           if (const auto* shown = page.as<main_page::Issues>()) {
-            shown->view.update(cx, [&](PlaceholderPage& p, gui::Context<PlaceholderPage>& c) {
-              p.location = loc;
-              c.notify();
-            });
+            shown->view.update(cx, [&](::IssuesPage& p, gui::Context<::IssuesPage>& c) { p.set_view_key(loc.view, c); });
             set_active(loc);
             record_history(window, cx);
             cx.notify();
             return;
           }
-          auto view = new_page(PageKind::Issues, loc, cx);
+          auto view = ::IssuesPage::make(cx.app(), api::ApiClient(connection), loc.view);
           window.focus(view.read(cx).focus);
-          gui::Subscription sub = subscribe_page(view, cx);
+          gui::Subscription sub = cx.subscribe(view, [](CorvexApp& me, gui::Entity<::IssuesPage>&, const PageRequest& request,
+                                                        gui::Context<CorvexApp>& c) {
+            if (gui::Window* w = c.app().window(me.window_id)) me.handle_page_request(request, *w, c);
+          });
           navigate_to(main_page::Issues{view}, std::move(sub), window, cx);
           sync_page_from_sidebar(cx);
         } else if constexpr (std::is_same_v<L, Issue>) {

@@ -7,6 +7,7 @@
 #include "views/pages/dashboard_page.h"
 #include "views/pages/home_page.h"
 #include "views/pages/space_overview.h"
+#include "views/pages/issues_page.h"
 #include "views/pages/studio_conversation.h"
 #include "views/pages/terminal_page.h"
 #include "views/pull_request/page.h"
@@ -21,6 +22,7 @@ state::PageLocation MainPage::location(gui::App& cx) const {
         if constexpr (std::is_same_v<P, main_page::Home>) return state::page::Home{};
         else if constexpr (std::is_same_v<P, main_page::Graph>) return state::page::Graph{};
         else if constexpr (std::is_same_v<P, main_page::Pipeline>) return state::page::Pipeline{};
+        else if constexpr (std::is_same_v<P, main_page::Issues>) return state::page::Issues{p.view.read(cx).view_key};
         else if constexpr (std::is_same_v<decltype(p.view), gui::Entity<PlaceholderPage>>) return p.view.read(cx).location;
         else return p.shown.value_or(state::page::Home{});
       },

@@ -9,6 +9,7 @@
 #include "views/pages/placeholder_page.h"
 
 class DocumentPage;
+class IssuesPage;
 class EditorPage;
 namespace pull_request {
 class PullRequestPage;
@@ -45,7 +46,7 @@ using WorkbenchView = views::workbench::Workbench;
 using EditorPageView = ::EditorPage;
 using SpaceOverviewPageView = views::pages::overview::SpaceOverviewPage;
 using ListingPageView = PlaceholderPage;
-using IssuesPageView = PlaceholderPage;
+using IssuesPageView = ::IssuesPage;
 using IssuePageView = PlaceholderPage;
 using PipelinePageView = views::PipelinePage;
 using PullRequestPageView = ::pull_request::PullRequestPage;

@@ -19,6 +19,7 @@
 #include "views/pages/document_page.h"
 #include "views/pages/editor_page.h"
 #include "views/pages/pipeline.h"
+#include "views/pages/issues_page.h"
 #include "views/pages/studio_conversation.h"
 #include "views/pages/terminal_page.h"
 #include "views/sidebar/actions.h"
@@ -396,6 +397,34 @@ void CorvexApp::sync_page_from_sidebar(gui::Context<CorvexApp>& cx) {
       for (const auto& c : bar.conversations)
         if (c.id == *record->conversation_id) live = !c.ended && !c.finished_at;
     dashboard->view.update(cx, [&](DashboardPage& p, gui::Context<DashboardPage>& c) { p.set_conversation_live(live, c); });
+  } else if (const auto* issues = page.as<main_page::Issues>()) {
+    // The shown workspaces' issues, their names and spaces; the views kept under the workspace key.
+    std::vector<std::string> ids;
+    if (bar.all_workspaces) {
+      for (const auto& w : bar.workspaces) ids.push_back(w.id);
+    } else if (bar.workspace_id) {
+      ids.push_back(*bar.workspace_id);
+    }
+    std::vector<api::IssueEntry> list;
+    if (bar.issues)
+      for (const auto& shown : *bar.issues)
+        if (std::find(ids.begin(), ids.end(), shown.workspace_id) != ids.end())
+          list.insert(list.end(), shown.issues.begin(), shown.issues.end());
+    std::vector<std::pair<std::string, std::string>> space_list;
+    sidebar::for_each_space(bar, [&](const api::SpaceSummary& s) { space_list.emplace_back(s.id, s.name); });
+    std::optional<std::map<std::string, std::string>> names;
+    if (!bar.workspaces.empty()) names = workspace_names(bar);
+    std::optional<std::string> key = sidebar_workspace_key(bar);
+    std::optional<state::IssueViewsState> store;
+    if (key) {
+      auto it = session.issue_views.find(*key);
+      store = it != session.issue_views.end() ? it->second : state::IssueViewsState{};
+    }
+    bool loaded = bar.issues.has_value();
+    issues->view.update(cx, [&](::IssuesPage& p, gui::Context<::IssuesPage>& c) {
+      if (key) p.restore_views(*key, *store, c);
+      if (loaded) p.set_data(std::move(list), std::move(names), std::move(space_list), std::move(ids), c);
+    });
   } else if (const auto* terminal = page.as<main_page::FreeTerminal>()) {
     std::vector<std::string> folders;
     sidebar::for_each_space(bar, [&](const api::SpaceSummary& s) { folders.push_back(s.path); });

@@ -93,12 +93,14 @@ TEST_F(IssueDialogs, NewIssueGoesToTheChosenWorkspace) {
   issues::NewIssueArgs args{"w1", {{"w1", "One"}, {"w2", "Two"}}, issues::kNoPreset, std::nullopt};
   std::optional<std::string> created;
   f->t.app().update([&](gui::App& cx) {
-    issues::open_new_issue_dialog(client(), args, [&](const std::string& id, gui::Window&, gui::App&) { created = id; },
+    issues::open_new_issue_dialog(client(), args, [&](const api::IssueEntry& e, bool, gui::Window&, gui::App&) { created = e.id; },
                                   f->window(), cx);
   });
   f->redraw();
   EXPECT_NE(text("new-issue-title").find("Issuetitle"), std::string::npos);  // the placeholder
-  f->w->simulate_click("new-issue-workspace-w2");
+  f->w->simulate_click("new-issue-workspace");
+  f->redraw();
+  f->w->simulate_click("menu-row-Two");
   f->redraw();
   f->w->simulate_click("new-issue-title");
   f->w->simulate_input("Dark mode");
@@ -119,19 +121,19 @@ TEST_F(IssueDialogs, RefusedIssueKeepsTheDialogAndTheText) {
   bool created = false;
   f->t.app().update([&](gui::App& cx) {
     issues::open_new_issue_dialog(client(), {"w1", {{"w1", "One"}}, issues::kNoPreset, std::nullopt},
-                                  [&](const std::string&, gui::Window&, gui::App&) { created = true; }, f->window(), cx);
+                                  [&](const api::IssueEntry&, bool, gui::Window&, gui::App&) { created = true; }, f->window(), cx);
   });
   f->redraw();
-  f->w->simulate_click("new-issue-submit");  // no title yet: nothing is sent
+  f->w->simulate_click("new-issue-create");  // no title yet: nothing is sent, nothing is said
   f->redraw();
-  EXPECT_EQ(text("new-issue-error"), "Theissueneedsatitle.");
+  EXPECT_EQ(text("new-issue-error"), "");
   f->w->simulate_click("new-issue-title");
   f->w->simulate_input("Crash");
-  f->w->simulate_click("new-issue-submit");
-  settle([&] { return !text("new-issue-error").empty() && text("new-issue-error") != "Theissueneedsatitle."; });
+  f->w->simulate_click("new-issue-create");
+  settle([&] { return !text("new-issue-error").empty(); });
   EXPECT_FALSE(created);
   EXPECT_EQ(f->dialogs(), 1u);
-  EXPECT_NE(text("new-issue-error").find("Issuenotcreated"), std::string::npos) << text("new-issue-error");
+  EXPECT_EQ(text("new-issue-error"), "diskfull");  // the hub's own words
   EXPECT_NE(text("new-issue-title").find("Crash"), std::string::npos);
 }
 
@@ -156,11 +158,10 @@ TEST_F(IssueDialogs, StartAgentProposesTheLinkedSpaceAndBranch) {
   f->redraw();
   EXPECT_NE(views_test::all_text(f->w->scene()).find("StartanagentonDEMO-9"), std::string::npos);
   EXPECT_EQ(text("start-branch"), "dark-mode");
-  f->w->simulate_keystrokes("enter");  // no space chosen yet
+  EXPECT_TRUE(f->w->bounds_of("start-repo-s1"));  // the first repository is chosen without a proposal
+  f->w->simulate_click("start-repo-s2");
   f->redraw();
-  EXPECT_EQ(text("start-error"), "Chooseaspacefortheagent.");
-  f->w->simulate_click("start-space-s2");
-  f->w->simulate_click("start-submit");
+  f->w->simulate_keystrokes("enter");  // Enter in the branch field starts, as the button does
   settle([&] { return started.has_value(); });
   ASSERT_TRUE(started);
   EXPECT_EQ(started->conversation_id, "c7");

@@ -125,7 +125,7 @@ TEST_F(Commands, NewIssueOpensTheCreatedIssue) {
   window_->draw();
   window_->simulate_click("new-issue-title");
   window_->simulate_input("Dark mode");
-  window_->simulate_keystrokes("enter");
+  window_->simulate_keystrokes("ctrl-enter");  // the secondary Enter also opens the issue
   for (int i = 0; i < 40 && dialogs() > 0; ++i) {
     settle();
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -158,10 +158,10 @@ TEST_F(Commands, StartAgentOnAnIssueRevealsTheNewTab) {
   ASSERT_EQ(dialogs(), 1u);
   window_->draw();
   // The choices are the spaces of the issue's workspace, as the sidebar lists them.
-  ASSERT_TRUE(window_->bounds_of("start-space-s-api"));
-  window_->simulate_click("start-space-s-api");
+  ASSERT_TRUE(window_->bounds_of("start-repo-s-api"));
+  window_->simulate_click("start-repo-s-api");
   window_->draw();
-  window_->simulate_click("start-submit");
+  window_->simulate_click("start-agent");
   for (int i = 0; i < 40 && dialogs() > 0; ++i) {
     settle();
     std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -129,7 +129,7 @@ TEST_F(PageRequests, TheDialogsAPageAsksFor) {
   window_->draw();
   window_->simulate_click("new-issue-title");
   window_->simulate_input("Sub-task");
-  window_->simulate_keystrokes("enter");
+  window_->simulate_keystrokes("ctrl-enter");  // the secondary Enter also opens the issue
   wait_for_no_dialog();
   auto body = body_of("POST", "/api/issues");
   ASSERT_TRUE(body);
@@ -144,7 +144,7 @@ TEST_F(PageRequests, TheDialogsAPageAsksFor) {
   send(app::page_request::StartAgent{demo_issue("i-1"), std::nullopt});
   ASSERT_EQ(dialogs(), 1u);
   window_->draw();
-  EXPECT_TRUE(window_->bounds_of("start-space-s-api"));
+  EXPECT_TRUE(window_->bounds_of("start-repo-s-api"));
   with([](app::CorvexApp&, gui::Window& w, gui::Context<app::CorvexApp>& c) { kit::close_dialog(w, c.app()); });
   settle();
   ASSERT_EQ(dialogs(), 0u);

@@ -3,6 +3,7 @@
 #include "root_fixture.h"
 #include "views/pages/pipeline.h"
 #include "views/pages/home_page.h"
+#include "views/pages/issues_page.h"
 #include "views/pages/settings_rows.h"
 #include "views/sidebar/app_tables.h"
 
@@ -131,8 +132,12 @@ TEST_F(PageTablesOnTheRoot, EachPageTakesItsTablesFromTheSidebar) {
 
   open_item(Issues{"active"});
   ASSERT_EQ(kind(), app::PageKind::Issues);
-  ASSERT_TRUE(page().tables.workspace_entries.count("w-demo"));
-  EXPECT_EQ(page().tables.workspace_entries.at("w-demo").name, "Demo workspace");
+  const auto* issues_page = root().page.as<app::main_page::Issues>();
+  ASSERT_TRUE(issues_page);
+  const IssuesPage& issues = issues_page->view.read(t_.app());
+  ASSERT_TRUE(issues.workspaces && issues.workspaces->count("w-demo"));
+  EXPECT_EQ(issues.workspaces->at("w-demo"), "Demo workspace");
+  EXPECT_TRUE(issues.workspace_ids.count("w-demo"));
 }
 
 }  // namespace

@@ -1,10 +1,18 @@
 #include "views/dialogs/issue_dialogs.h"
 
 #include "kit/controls.h"
+#include "json/value.h"
 #include "kit/root.h"
 #include "views/sidebar/state.h"
 #include "state/unicode_text.h"
 #include "views/ui/common.h"
+#include "state/issues_grouping.h"
+#include "state/shell_prefs.h"
+#include "views/menu.h"
+#include "views/pages/issues_parts.h"
+#include "views/ui/extras.h"
+#include "views/ui/icons.h"
+#include "views/ui/rows.h"
 
 namespace issues {
 
@@ -19,28 +27,6 @@ gui::AnyElement title_text(std::string t) {
 gui::AnyElement kit_button(gui::App& cx, gui::SharedString id, gui::SharedString label, kit::ButtonVariant v,
                            std::function<void(const gui::ClickEvent&, gui::Window&, gui::App&)> f, bool loading = false) {
   return gui::div().cursor_pointer().child(kit::Button(std::move(id), std::move(label)).variant(v).loading(loading).on_click(std::move(f)).build(cx));
-}
-
-// One choice of a row of choices: the chosen one stands out.
-gui::AnyElement choice(std::string id, std::string label, bool chosen, std::function<void(gui::App&)> pick) {
-  const auto& p = ui::pal();
-  auto el = gui::div()
-                .id(gui::SharedString(std::move(id)))
-                .px_(ui::zpx(8))
-                .py(ui::zpx(3))
-                .rounded(ui::zpx(6))
-                .border_1()
-                .border_color(chosen ? p.accent : p.line)
-                .text_size(ui::zpx(12))
-                .text_color(chosen ? p.fg : p.fg_muted)
-                .cursor_pointer()
-                .on_click([pick = std::move(pick)](const gui::ClickEvent&, gui::Window& w, gui::App& cx) {
-                  pick(cx);
-                  w.refresh();
-                })
-                .child(gui::SharedString(std::move(label)));
-  if (chosen) el.bg(p.control_active);
-  return el;
 }
 
 gui::AnyElement error_line(const std::optional<std::string>& error, const char* id) {
@@ -60,19 +46,15 @@ void run_in_background(std::function<api::Result<T>()> work, gui::WindowId windo
     }).detach();
 }
 
-void submit_new_issue(const gui::Entity<NewIssueState>& state, gui::Window& w, gui::App& cx) {
+void submit_new_issue(const gui::Entity<NewIssueState>& state, bool open_after, gui::Window& w, gui::App& cx) {
   const NewIssueState& s = state.read(cx);
-  if (s.busy) return;
   std::string title(unicode_text::trim(s.title.read(cx).text()));
-  if (title.empty()) {
-    state.update(cx, [](NewIssueState& st, gui::Context<NewIssueState>& c) {
-      st.error = "The issue needs a title.";
-      c.notify();
-    });
-    w.refresh();
-    return;
-  }
+  if (title.empty() || s.busy) return;
+  bool keep_open = !open_after && s.create_more;
   api::NewIssue body = new_issue_body(s.args, title, s.description.read(cx).text());
+  body.status = s.status;
+  body.priority = s.priority;
+  if (body.content) body.content = std::string(unicode_text::trim(*body.content));
   api::ApiClient client = s.client;
   state.update(cx, [](NewIssueState& st, gui::Context<NewIssueState>& c) {
     st.busy = true;
@@ -82,37 +64,43 @@ void submit_new_issue(const gui::Entity<NewIssueState>& state, gui::Window& w, g
   gui::Entity<NewIssueState> keep = state;
   run_in_background<api::IssueEntry>(
       [client, body] { return client.post_issues(body); }, w.id(),
-      [keep](api::Result<api::IssueEntry> r, gui::Window& w, gui::App& cx) {
-        if (r) {
-          IssueCreated created = keep.read(cx).on_created;
-          kit::close_dialog(w, cx);
-          if (created) created(r->id, w, cx);
+      [keep, keep_open, open_after](api::Result<api::IssueEntry> r, gui::Window& w, gui::App& cx) {
+        IssueCreated created = keep.read(cx).on_created;
+        if (!r) {
+          keep.update(cx, [&](NewIssueState& st, gui::Context<NewIssueState>& c) {
+            st.busy = false;
+            st.error = r.error().message;
+            c.notify();
+          });
+          w.refresh();
           return;
         }
-        keep.update(cx, [&](NewIssueState& st, gui::Context<NewIssueState>& c) {
-          st.busy = false;
-          st.error = api::failure_text("Issue not created", r.error());
-          c.notify();
-        });
-        w.refresh();
+        if (keep_open) {
+          keep.update(cx, [&](NewIssueState& st, gui::Context<NewIssueState>& c) {
+            st.title.update(c, [](kit::TextEditor& e, gui::Context<kit::TextEditor>& ec) { e.set_text("", ec); });
+            st.description.update(c, [](kit::TextEditor& e, gui::Context<kit::TextEditor>& ec) { e.set_text("", ec); });
+            st.title.read(c).focus(w);
+            st.busy = false;
+            c.notify();
+          });
+          w.refresh();
+          if (created) created(*r, false, w, cx);
+          return;
+        }
+        kit::close_dialog(w, cx);
+        if (created) created(*r, open_after, w, cx);
       },
       cx);
 }
 
 void submit_start(const gui::Entity<StartState>& state, gui::Window& w, gui::App& cx) {
   const StartState& s = state.read(cx);
-  if (s.busy) return;
   std::string branch(unicode_text::trim(s.branch.read(cx).text()));
-  std::optional<std::string> error;
-  if (!s.space) error = "Choose a space for the agent.";
-  else if (branch.empty()) error = "The agent needs a branch name.";
-  if (error) {
-    state.update(cx, [&](StartState& st, gui::Context<StartState>& c) {
-      st.error = error;
-      c.notify();
-    });
-    w.refresh();
-    return;
+  if (!s.space || branch.empty() || s.busy) return;
+  std::optional<json::Value> agent;
+  if (s.seat) {
+    agent = json::Value::object();
+    agent->set("seat", *s.seat);
   }
   api::ApiClient client = s.client;
   std::string issue = s.issue.id, space = *s.space;
@@ -123,7 +111,7 @@ void submit_start(const gui::Entity<StartState>& state, gui::Window& w, gui::App
   });
   gui::Entity<StartState> keep = state;
   run_in_background<api::StartedIssue>(
-      [client, issue, space, branch] { return client.post_issue_start(issue, space, branch, std::nullopt); }, w.id(),
+      [client, issue, space, branch, agent] { return client.post_issue_start(issue, space, branch, agent); }, w.id(),
       [keep](api::Result<api::StartedIssue> r, gui::Window& w, gui::App& cx) {
         if (r) {
           AgentStarted started = keep.read(cx).on_started;
@@ -133,7 +121,7 @@ void submit_start(const gui::Entity<StartState>& state, gui::Window& w, gui::App
         }
         keep.update(cx, [&](StartState& st, gui::Context<StartState>& c) {
           st.busy = false;
-          st.error = api::failure_text("Agent not started", r.error());
+          st.error = r.error().message;
           c.notify();
         });
         w.refresh();
@@ -171,19 +159,27 @@ void open_new_issue_dialog(api::ApiClient client, NewIssueArgs args, IssueCreate
   auto title_options = kit::EditorOptions::input("Issue title");
   title_options.height = ui::zpx(36);
   auto title = kit::TextEditor::make(cx, title_options);
-  auto description = kit::TextEditor::make(cx, kit::EditorOptions::text_area(4, 12, "Add a description\u2026"));
+  title.update(cx, [](kit::TextEditor& e, gui::Context<kit::TextEditor>& c) { e.set_text_size(ui::zpx(18), std::nullopt, c); });
+  auto description = kit::TextEditor::make(cx, kit::EditorOptions::text_area(3, 10, "Add a description\u2026"));
+  description.update(cx, [](kit::TextEditor& e, gui::Context<kit::TextEditor>& c) { e.set_text_size(ui::zpx(13), std::nullopt, c); });
+  api::IssueStatus status = args.preset <= static_cast<std::uint8_t>(api::IssueStatus::Canceled)
+                                ? static_cast<api::IssueStatus>(args.preset)
+                                : api::IssueStatus::Backlog;
   auto state = cx.new_entity<NewIssueState>([&](gui::Context<NewIssueState>&) {
-    return NewIssueState{std::move(client), std::move(args), title, description, std::move(on_created), false, std::nullopt, {}};
+    NewIssueState s{std::move(client), std::move(args), title, description, std::move(on_created), false, std::nullopt, {}};
+    s.status = status;
+    return s;
   });
   gui::WindowId id = window.id();
   gui::WeakEntity<NewIssueState> weak = state.downgrade();
-  // Enter in the title submits in either form; the description takes plain Enter as a new line.
+  // Enter in the title submits (the secondary Enter also opens the issue); the description takes
+  // plain Enter as a new line and submits on the secondary Enter.
   auto on_enter = [weak, id](bool secondary_only) {
     return [weak, id, secondary_only](gui::App& cx, const kit::EditorEvent& e) {
       if (e.kind != kit::EditorEvent::Kind::Enter || (secondary_only && !e.secondary)) return;
       auto s = weak.upgrade();
       if (!s) return;
-      cx.update_window(id, [&](gui::Window& w, gui::App& cx) { submit_new_issue(*s, w, cx); });
+      cx.update_window(id, [&](gui::Window& w, gui::App& cx) { submit_new_issue(*s, e.secondary, w, cx); });
     };
   };
   auto title_sub = cx.subscribe_entity<kit::EditorEvent>(title.id(), on_enter(false));
@@ -194,51 +190,130 @@ void open_new_issue_dialog(api::ApiClient client, NewIssueArgs args, IssueCreate
   });
   auto focused = std::make_shared<bool>(false);
   kit::DialogOptions o;
-  o.width = ui::zpx(560);
+  o.width = ui::zpx(600);
   kit::open_dialog(window, cx, o, [state, focused](gui::Window& w, gui::App& cx) {
     const NewIssueState& s = state.read(cx);
+    const auto& p = ui::pal();
     if (!*focused) {
       *focused = true;
       s.title.read(cx).focus(w);
     }
-    auto body = gui::div().w_full().flex().flex_col().gap(rems(0.75f));
-    if (s.args.workspaces.size() > 1) {
-      auto row = gui::div().id("new-issue-workspaces").flex().flex_row().flex_wrap().gap(rems(0.375f));
-      for (const auto& ws : s.args.workspaces)
-        row.child(choice("new-issue-workspace-" + ws.id, ws.name, ws.id == s.args.workspace_id,
-                         [state, ws_id = ws.id](gui::App& cx) {
-                           state.update(cx, [&](NewIssueState& st, gui::Context<NewIssueState>& c) {
-                             st.args.workspace_id = ws_id;
-                             c.notify();
-                           });
-                         }));
-      body.child(std::move(row));
+    bool studio = state::app_mode::current() == state::AppMode::Studio;
+    std::string noun = studio ? "request" : "issue";
+    // The workspace: a picker for a top-level issue among several workspaces.
+    std::string name = "Workspace";
+    for (const auto& ws : s.args.workspaces)
+      if (ws.id == s.args.workspace_id) name = ws.name;
+    gui::AnyElement workspace;
+    if (!s.args.text && s.args.workspaces.size() > 1) {
+      auto trigger = ui::labelled_dropdown_trigger("new-issue-workspace", entity_icon::avatar(name, nullptr, ui::zpx(16).value, ui::zpx(11).value), name);
+      workspace = kit::dropdown_menu(cx, "new-issue-workspace", std::move(trigger), menu::factory([state](gui::Window&, gui::App& app) {
+        std::vector<menu::MenuEntry> out;
+        const NewIssueState& st = state.read(app);
+        for (const auto& ws : st.args.workspaces) {
+          menu::MenuEntry e = menu::MenuEntry::item(gui::SharedString(ws.name))
+                                  .with_icon(menu::icon::Avatar{ws.name, nullptr})
+                                  .click([state, ws_id = ws.id](const gui::ClickEvent&, gui::Window& w, gui::App& a) {
+                                    state.update(a, [&](NewIssueState& x, gui::Context<NewIssueState>& c) {
+                                      x.args.workspace_id = ws_id;
+                                      c.notify();
+                                    });
+                                    w.refresh();
+                                  });
+          e.checked = ws.id == st.args.workspace_id;
+          out.push_back(std::move(e));
+        }
+        return out;
+      }));
+    } else {
+      workspace = gui::div().flex().items_center().gap(ui::zpx(6))
+                      .child(entity_icon::avatar(name, nullptr, ui::zpx(16).value, ui::zpx(11).value))
+                      .child(gui::SharedString(name));
     }
-    body.child(gui::div().id("new-issue-title").w_full().flex().flex_col().child(gui::AnyView(s.title)));
+    auto heading = gui::div().flex().items_center().gap(rems(0.5f)).text_size(ui::zpx(12)).font_weight(gui::FontWeight::Medium)
+                       .text_color(p.fg_subtle)
+                       .child(std::move(workspace))
+                       .child(gui::div().text_color(p.fg_faint).child("\u203a"))
+                       .child(gui::div().text_color(p.fg_muted).child(gui::SharedString((s.args.text ? "New sub-" : "New ") + noun)));
+
+    auto body = gui::div().w_full().flex().flex_col().gap(rems(0.75f));
+    body.child(gui::div().id("new-issue-title").w_full().flex().flex_col().font_weight(gui::FontWeight::Medium).child(gui::AnyView(s.title)));
     body.child(gui::div().id("new-issue-description").w_full().flex().flex_col().child(gui::AnyView(s.description)));
     body.child(error_line(s.error, "new-issue-error"));
-    auto footer = gui::div().flex().flex_row().justify_end().gap(rems(0.5f));
+
+    auto set = [state](auto change) {
+      return [state, change](gui::Window& w, gui::App& a) {
+        state.update(a, [&](NewIssueState& x, gui::Context<NewIssueState>& c) {
+          change(x);
+          c.notify();
+        });
+        w.refresh();
+      };
+    };
+    auto status_picker = kit::dropdown_menu(
+        cx, "new-issue-status",
+        ui::dropdown_menu_button("new-issue-status", ui::issue_state_icon(s.status, ui::zpx(14).value),
+                                 gui::SharedString(std::string(issue_view::status_title(s.status)))),
+        menu::factory([state, set](gui::Window&, gui::App& app) {
+          return issue_menu::status_items(issue_menu::all_statuses(), state.read(app).status,
+                                          [set](api::IssueStatus v, gui::Window& w, gui::App& a) {
+                                            set([v](NewIssueState& x) { x.status = v; })(w, a);
+                                          });
+        }));
+    auto priority_picker = kit::dropdown_menu(
+        cx, "new-issue-priority",
+        ui::dropdown_menu_button("new-issue-priority", ui::issue_priority_icon(s.priority, ui::zpx(16).value),
+                                 gui::SharedString(std::string(issue_view::priority_title(s.priority)))),
+        menu::factory([state, set](gui::Window&, gui::App& app) {
+          return issue_menu::priority_items(issue_menu::all_priorities(), state.read(app).priority,
+                                            [set](api::IssuePriority v, gui::Window& w, gui::App& a) {
+                                              set([v](NewIssueState& x) { x.priority = v; })(w, a);
+                                            });
+        }));
+    auto box = gui::div().size(ui::zpx(14)).flex().items_center().justify_center().rounded(ui::zpx(4)).border_1();
+    if (s.create_more) box.bg(p.accent).border_color(p.accent).child(ui::icon("check", p.on_accent, ui::zpx(12).value));
+    else box.border_color(p.line);
+    auto more = gui::div().id("new-issue-more").flex().items_center().gap(rems(0.5f)).mr(rems(0.5f)).cursor_pointer()
+                    .text_size(ui::zpx(12)).text_color(p.fg_subtle).child(std::move(box)).child("Create more")
+                    .on_click([set](const gui::ClickEvent&, gui::Window& w, gui::App& a) {
+                      set([](NewIssueState& x) { x.create_more = !x.create_more; })(w, a);
+                    });
+    auto footer = gui::div().w_full().flex().flex_row().items_center().justify_end().gap(rems(0.5f));
+    footer.child(gui::div().flex().items_center().gap(rems(0.25f)).mr(gui::auto_length()).child(std::move(status_picker)).child(std::move(priority_picker)));
+    footer.child(std::move(more));
     footer.child(kit_button(cx, "new-issue-cancel", "Cancel", kit::ButtonVariant::Ghost,
                             [](const gui::ClickEvent&, gui::Window& w, gui::App& cx) { kit::close_dialog(w, cx); }));
-    footer.child(kit_button(cx, "new-issue-submit", "Create issue", kit::ButtonVariant::Primary,
-                            [state](const gui::ClickEvent&, gui::Window& w, gui::App& cx) { submit_new_issue(state, w, cx); },
+    footer.child(kit_button(cx, "new-issue-create", "Create issue", kit::ButtonVariant::Primary,
+                            [state](const gui::ClickEvent&, gui::Window& w, gui::App& cx) { submit_new_issue(state, false, w, cx); },
                             s.busy));
-    return kit::DialogContent{title_text("New issue"), std::move(body), std::move(footer),
-                              {s.title.read(cx).focus_handle(), s.description.read(cx).focus_handle()}, ui::zpx(560)};
+    return kit::DialogContent{std::move(heading), std::move(body), std::move(footer),
+                              {s.title.read(cx).focus_handle(), s.description.read(cx).focus_handle()}, ui::zpx(600)};
   });
 }
 
 void open_start_dialog(api::ApiClient client, api::IssueEntry issue, StartDefaults defaults,
-                       std::optional<std::string> text, AgentStarted on_started, gui::Window& window, gui::App& cx) {
+                       std::optional<std::string> text, AgentStarted on_started, gui::Window& window, gui::App& cx,
+                       std::vector<std::string> seats, std::optional<std::string> preferred_seat) {
   auto branch_options = kit::EditorOptions::input("Branch name");
-  branch_options.height = ui::zpx(36);
+  branch_options.height = ui::zpx(32);
   auto branch = kit::TextEditor::make(cx, branch_options);
-  branch.update(cx, [&](kit::TextEditor& e, gui::Context<kit::TextEditor>& c) { e.set_text(defaults.branch, c); });
-  std::optional<std::string> space = defaults.space;
-  if (!space && defaults.spaces.size() == 1) space = defaults.spaces[0].id;
+  branch.update(cx, [&](kit::TextEditor& e, gui::Context<kit::TextEditor>& c) {
+    e.set_text(defaults.branch, c);
+    e.set_text_size(ui::zpx(12), std::nullopt, c);
+  });
+  // The preferred space when it is listed, else the first.
+  std::optional<std::string> space;
+  for (const auto& c : defaults.spaces)
+    if (defaults.space && c.id == *defaults.space) space = c.id;
+  if (!space && !defaults.spaces.empty()) space = defaults.spaces[0].id;
+  std::optional<std::string> seat;
+  if (preferred_seat && std::find(seats.begin(), seats.end(), *preferred_seat) != seats.end()) seat = preferred_seat;
   auto state = cx.new_entity<StartState>([&](gui::Context<StartState>&) {
-    return StartState{std::move(client), std::move(issue), std::move(defaults), std::move(space), std::move(text),
-                      branch, std::move(on_started), false, std::nullopt, {}};
+    StartState s{std::move(client), std::move(issue), std::move(defaults), std::move(space), std::move(text),
+                 branch, std::move(on_started), false, std::nullopt, {}, {}, std::nullopt};
+    s.seats = std::move(seats);
+    s.seat = std::move(seat);
+    return s;
   });
   gui::WindowId id = window.id();
   gui::WeakEntity<StartState> weak = state.downgrade();
@@ -259,27 +334,63 @@ void open_start_dialog(api::ApiClient client, api::IssueEntry issue, StartDefaul
       s.branch.read(cx).focus(w);
     }
     const auto& p = ui::pal();
+    auto small = [&](std::string t) { return gui::div().text_size(ui::zpx(12)).text_color(p.fg_subtle).child(gui::SharedString(std::move(t))); };
+    auto pick = [state](auto change) {
+      return [state, change](const gui::ClickEvent&, gui::Window& w, gui::App& a) {
+        state.update(a, [&](StartState& st, gui::Context<StartState>& c) {
+          change(st);
+          c.notify();
+        });
+        w.refresh();
+      };
+    };
     auto body = gui::div().w_full().flex().flex_col().gap(rems(0.75f));
+    body.child(small("The agent works in a worktree of this branch (made if needed) and is told about the issue. "
+                     "The branch name is yours: the issue id never goes into it."));
     if (s.defaults.spaces.empty()) {
-      body.child(gui::div().id("start-no-spaces").text_size(ui::zpx(12)).text_color(p.fg_subtle)
-                     .child(gui::SharedString("No space of this workspace is shown.")));
+      body.child(small("This workspace has no git repository space yet: add one in the sidebar first.").id("start-no-spaces"));
     } else {
-      auto row = gui::div().id("start-spaces").flex().flex_row().flex_wrap().gap(rems(0.375f));
-      for (const auto& c : s.defaults.spaces)
-        row.child(choice("start-space-" + c.id, c.name, s.space == c.id, [state, space_id = c.id](gui::App& cx) {
-          state.update(cx, [&](StartState& st, gui::Context<StartState>& c) {
-            st.space = space_id;
-            c.notify();
-          });
-        }));
-      body.child(std::move(row));
+      auto repos = gui::div().flex().flex_col().gap(ui::zpx(2));
+      for (const auto& c : s.defaults.spaces) {
+        bool chosen = s.space == c.id;
+        auto row = gui::div();
+        row.id(gui::SharedString("start-repo-" + c.id)).flex().items_center().h(ui::zpx(30)).rounded(ui::zpx(6)).px_(rems(0.5f))
+            .gap(rems(0.5f)).cursor_pointer().text_size(ui::zpx(13)).text_color(chosen ? p.fg : p.fg_muted)
+            .child(ui::icon("repo", p.fg_subtle, ui::zpx(14).value))
+            .child(gui::div().flex_1().min_w_0().truncate().child(gui::SharedString(c.name)))
+            .on_click(pick([id = c.id](StartState& st) { st.space = id; }));
+        if (chosen) row.bg(p.control_active).child(ui::icon("check", p.accent, ui::zpx(14).value));
+        else row.hover([h = p.hover](gui::StyleRefinement& st) { st.bg(h); });
+        repos.child(std::move(row));
+      }
+      body.child(gui::div().flex().flex_col().gap(ui::zpx(6)).child(small("Repository")).child(std::move(repos)));
+      body.child(gui::div().flex().flex_col().gap(ui::zpx(6)).child(small("Branch"))
+                     .child(gui::div().id("start-branch").w_full().flex().flex_col().child(gui::AnyView(s.branch))));
+      if (!s.seats.empty()) {
+        auto chips = gui::div().flex().flex_wrap().gap(ui::zpx(6));
+        std::vector<std::optional<std::string>> options{std::nullopt};
+        for (const auto& seat : s.seats) options.push_back(seat);
+        for (const auto& option : options) {
+          std::string label = option ? *option : "Default account";
+          bool chosen = option == s.seat;
+          auto chip = gui::div();
+          chip.id(gui::SharedString("start-seat-" + label)).flex().items_center().h(ui::zpx(26)).px_(rems(0.5f)).gap(rems(0.25f))
+              .rounded(ui::zpx(6)).border_1().cursor_pointer().text_size(ui::zpx(12))
+              .border_color(chosen ? p.accent : p.line).text_color(chosen ? p.fg : p.fg_muted)
+              .child(gui::SharedString(label))
+              .on_click(pick([option](StartState& st) { st.seat = option; }));
+          if (chosen) chip.bg(p.control_active);
+          else chip.hover([h = p.hover](gui::StyleRefinement& st) { st.bg(h); });
+          chips.child(std::move(chip));
+        }
+        body.child(gui::div().flex().flex_col().gap(ui::zpx(6)).child(small("Account")).child(std::move(chips)));
+      }
     }
-    body.child(gui::div().id("start-branch").w_full().flex().flex_col().child(gui::AnyView(s.branch)));
     body.child(error_line(s.error, "start-error"));
     auto footer = gui::div().flex().flex_row().justify_end().gap(rems(0.5f));
     footer.child(kit_button(cx, "start-cancel", "Cancel", kit::ButtonVariant::Ghost,
                             [](const gui::ClickEvent&, gui::Window& w, gui::App& cx) { kit::close_dialog(w, cx); }));
-    footer.child(kit_button(cx, "start-submit", "Start", kit::ButtonVariant::Primary,
+    footer.child(kit_button(cx, "start-agent", s.busy ? "Starting\u2026" : "Start agent", kit::ButtonVariant::Primary,
                             [state](const gui::ClickEvent&, gui::Window& w, gui::App& cx) { submit_start(state, w, cx); },
                             s.busy));
     std::string name = s.issue.identifier.empty() ? s.issue.title : s.issue.identifier;

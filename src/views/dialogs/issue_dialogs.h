@@ -40,7 +40,8 @@ struct NewIssueArgs {
 std::optional<NewIssueArgs> new_issue_args(const sidebar::Sidebar& sidebar, std::optional<std::string> workspace,
                                            std::uint8_t preset, std::optional<std::string> text);
 
-using IssueCreated = std::function<void(const std::string& issue_id, gui::Window&, gui::App&)>;
+// The created issue, and whether its page is to open (the secondary Enter).
+using IssueCreated = std::function<void(const api::IssueEntry& issue, bool open_after, gui::Window&, gui::App&)>;
 using AgentStarted = std::function<void(const api::StartedIssue& started, gui::Window&, gui::App&)>;
 
 struct NewIssueState {
@@ -49,16 +50,20 @@ struct NewIssueState {
   gui::Entity<kit::TextEditor> title;
   gui::Entity<kit::TextEditor> description;
   IssueCreated on_created;
-  bool busy = false;
+  bool busy = false;  // a creation is in flight
   std::optional<std::string> error;
   std::vector<gui::Subscription> subscriptions;
+  api::IssueStatus status = api::IssueStatus::Backlog;
+  api::IssuePriority priority = api::IssuePriority::None;
+  bool create_more = false;  // a success keeps the dialog open, emptied, for the next issue
 };
 
 // What the submit sends.
 api::NewIssue new_issue_body(const NewIssueArgs& args, std::string title, std::string description);
 
-// Enter in the title or ctrl-Enter in the description creates the issue; the dialog closes once
-// the hub has it and `on_created` gets its id. A failure keeps the dialog open with the reason.
+// Enter in the title, or the secondary Enter in either field, creates the issue; the secondary
+// Enter also opens it. The dialog closes once the hub has it (unless "Create more" is on) and
+// `on_created` gets it. A failure keeps the dialog open with the hub's reason.
 void open_new_issue_dialog(api::ApiClient client, NewIssueArgs args, IssueCreated on_created, gui::Window& window,
                            gui::App& cx);
 
@@ -73,10 +78,15 @@ struct StartState {
   bool busy = false;
   std::optional<std::string> error;
   gui::Subscription enter;
+  std::vector<std::string> seats;  // the accounts the agent may run under; none: no choice
+  std::optional<std::string> seat; // none: the default account
 };
 
 // "Start an agent on {identifier}"; the branch field starts on the proposed branch name.
+// "Start an agent on {identifier}": the repository (the proposed one, else the first), the branch
+// and, with seats, the account. Enter in the branch field starts it; a failure keeps the dialog.
 void open_start_dialog(api::ApiClient client, api::IssueEntry issue, StartDefaults defaults,
-                       std::optional<std::string> text, AgentStarted on_started, gui::Window& window, gui::App& cx);
+                       std::optional<std::string> text, AgentStarted on_started, gui::Window& window, gui::App& cx,
+                       std::vector<std::string> seats = {}, std::optional<std::string> preferred_seat = std::nullopt);
 
 }  // namespace issues
