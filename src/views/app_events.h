@@ -83,6 +83,8 @@ struct DocumentChanged {
 };
 // The sidebar reads its pull requests again now.
 struct RefreshPullRequests {};
+// A new document, as the "document.new" command makes it.
+struct NewDocument {};
 // A running item to stop, asked first where its kind asks.
 struct StopRunning {
   sidebar::running::StopTarget item;
@@ -96,7 +98,7 @@ using PageRequest =
                  page_request::SwitchWorkspace, page_request::AddHost, page_request::CreateIssue,
                  page_request::IssueChanged, page_request::IssueViewChanged, page_request::StartAgent,
                  page_request::OpenConversation, page_request::NewDocumentFolder, page_request::DocumentChanged,
-                 page_request::RefreshPullRequests, page_request::StopRunning>;
+                 page_request::RefreshPullRequests, page_request::StopRunning, page_request::NewDocument>;
 
 // Whether a restored page's item still exists: 0 gone, 1 present, 2 could not tell.
 struct PageCheck {

@@ -2,6 +2,7 @@
 
 #include "views/pages/document_page.h"
 #include "views/pages/editor_page.h"
+#include "views/pages/listing_page.h"
 #include "views/pages/studio_conversation.h"
 #include "views/pages/terminal_page.h"
 #include "views/workbench.h"

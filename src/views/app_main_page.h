@@ -10,6 +10,9 @@
 
 class DocumentPage;
 class EditorPage;
+namespace listing {
+class ListingPage;
+}
 namespace views {
 class FreeTerminalPage;
 class StudioConversationPage;
@@ -30,7 +33,7 @@ using AppSettingsPageView = PlaceholderPage;
 using WorkbenchView = views::workbench::Workbench;
 using EditorPageView = ::EditorPage;
 using SpaceOverviewPageView = PlaceholderPage;
-using ListingPageView = PlaceholderPage;
+using ListingPageView = ::listing::ListingPage;
 using IssuesPageView = PlaceholderPage;
 using IssuePageView = PlaceholderPage;
 using PipelinePageView = PlaceholderPage;

@@ -15,6 +15,7 @@
 #include "views/dialogs/dialogs.h"
 #include "views/pages/document_page.h"
 #include "views/pages/editor_page.h"
+#include "views/listing/feeds.h"
 #include "views/pages/studio_conversation.h"
 #include "views/pages/terminal_page.h"
 #include "views/sidebar/actions.h"
@@ -330,6 +331,9 @@ void CorvexApp::sync_page_from_sidebar(gui::Context<CorvexApp>& cx) {
   } else if (const auto* doc = page.as<main_page::Document>()) {
     auto tree = bar.vault_tree;
     doc->view.update(cx, [&](::DocumentPage& p, gui::Context<::DocumentPage>& c) { p.set_tree(std::move(tree), c); });
+  } else if (const auto* list = page.as<main_page::Listing>()) {
+    listing::Feeds feeds = listing::feeds_from_sidebar(bar);
+    list->view.update(cx, [&](listing::ListingPage& p, gui::Context<listing::ListingPage>& c) { p.set_feeds(std::move(feeds), c); });
   } else if (const auto* terminal = page.as<main_page::FreeTerminal>()) {
     std::vector<std::string> folders;
     sidebar::for_each_space(bar, [&](const api::SpaceSummary& s) { folders.push_back(s.path); });
