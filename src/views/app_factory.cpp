@@ -133,6 +133,7 @@ void CorvexApp::open_page(const state::PageLocation& location, gui::Window& wind
           if (parts.agents_view) {
             setup.client = api::ApiClient(connection);
             setup.agents_view_path = agents_view::path();
+            setup.canvas = true;
           }
           if (parts.board_preset) setup.force_view = agents_view::AgentsView::Canvas;
           auto view = listing::ListingPage::make(cx.app(), std::move(setup));

@@ -333,7 +333,12 @@ void CorvexApp::sync_page_from_sidebar(gui::Context<CorvexApp>& cx) {
     doc->view.update(cx, [&](::DocumentPage& p, gui::Context<::DocumentPage>& c) { p.set_tree(std::move(tree), c); });
   } else if (const auto* list = page.as<main_page::Listing>()) {
     listing::Feeds feeds = listing::feeds_from_sidebar(bar);
-    list->view.update(cx, [&](listing::ListingPage& p, gui::Context<listing::ListingPage>& c) { p.set_feeds(std::move(feeds), c); });
+    std::optional<listing::RunningFeed> running;
+    if (list->view.read(cx).kind == listing::ListingKind::Processes) running = listing::running_from_sidebar(bar, feeds);
+    list->view.update(cx, [&](listing::ListingPage& p, gui::Context<listing::ListingPage>& c) {
+      if (running) p.set_running(std::move(*running), c);
+      p.set_feeds(std::move(feeds), c);
+    });
   } else if (const auto* terminal = page.as<main_page::FreeTerminal>()) {
     std::vector<std::string> folders;
     sidebar::for_each_space(bar, [&](const api::SpaceSummary& s) { folders.push_back(s.path); });

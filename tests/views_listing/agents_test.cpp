@@ -134,4 +134,40 @@ TEST(AgentsListing, SortingByAHeadReordersWithinSections) {
   EXPECT_TRUE(b.shown("list-head-8"));
 }
 
+TEST(AgentsListing, TheCanvasViewIsKeptForTheNextPage) {
+  Bench b(ListingKind::Agents, std::nullopt, true, std::nullopt, true);
+  b.push(demo_feeds());
+  EXPECT_TRUE(b.shown("agents-view"));
+  b.click("agents-view-canvas");
+  EXPECT_TRUE(b.shown("canvas-title"));
+  EXPECT_FALSE(b.shown("agents-filters"));  // no chips over the canvas
+  EXPECT_FALSE(b.shown("agents-history"));
+  EXPECT_EQ(agents_view::load(agents_view::path()).view, agents_view::AgentsView::Canvas);
+  // A message between two agents is handed to the canvas.
+  b.act([](ListingPage& p, gui::Context<ListingPage>& c) { p.add_message("c-login", "c-rate", c); });
+  EXPECT_EQ(b.state().messages.size(), 1u);
+
+  // The next agents page opens on the canvas; a stored graph opens the list.
+  auto next = [&] {
+    ListingPage::Setup s;
+    s.kind = ListingKind::Agents;
+    s.sections_path = b.sections_path();
+    s.agents_view_path = b.dir / "corvex-desktop.agents-view.json";
+    s.canvas = true;
+    return ListingPage::make(b.t.app(), std::move(s));
+  };
+  EXPECT_EQ(next().read(b.t.app()).view_mode, agents_view::AgentsView::Canvas);
+  auto prefs = agents_view::load(agents_view::path());
+  prefs.view = agents_view::AgentsView::Graph;
+  agents_view::save(prefs, agents_view::path());
+  EXPECT_EQ(next().read(b.t.app()).view_mode, agents_view::AgentsView::List);
+}
+
+TEST(AgentsListing, APageWithoutTheCanvasHasNoViewSwitch) {
+  Bench b(ListingKind::Agents);
+  b.push(demo_feeds());
+  EXPECT_FALSE(b.shown("agents-view"));
+  EXPECT_TRUE(b.shown("agents-history"));
+}
+
 }  // namespace

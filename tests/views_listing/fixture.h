@@ -76,7 +76,7 @@ struct Bench {
   std::optional<gui::Subscription> sub;
 
   explicit Bench(ListingKind kind, std::optional<std::string> folder = std::nullopt, bool filters = true,
-                 std::optional<api::ApiClient> client = std::nullopt) {
+                 std::optional<api::ApiClient> client = std::nullopt, bool with_canvas = false) {
     ::setenv("XDG_STATE_HOME", dir.path().c_str(), 1);
     ::unsetenv("CX_APP_ID");
     kit::init(t.app(), std::make_shared<assets::EmbeddedAssets>());
@@ -87,11 +87,12 @@ struct Bench {
     s.kind = kind;
     s.folder_id = std::move(folder);
     s.sections_path = sections_path();
-    bool searched = filters && (kind == ListingKind::Agents || kind == ListingKind::PullRequests);
+    bool searched = filters && (kind == ListingKind::Agents || kind == ListingKind::PullRequests || kind == ListingKind::Processes);
     if (searched) s.filters_path = filters_path();
     if (kind == ListingKind::Agents) {
       s.agents_view_path = dir / "corvex-desktop.agents-view.json";
       s.client = std::move(client);
+      s.canvas = with_canvas;
     }
     page = ListingPage::make(t.app(), std::move(s));
     sub = t.app().subscribe_entity<app::PageRequest>(page->id(), [this](gui::App&, const app::PageRequest& r) { requests.push_back(r); });

@@ -2,7 +2,9 @@
 
 #include "state/page_data.h"
 #include "views/sidebar/app_tables.h"
+#include "state/running_tree.h"
 #include "views/sidebar/state.h"
+#include "views/sidebar/tree_scope.h"
 
 namespace listing {
 
@@ -44,6 +46,28 @@ Feeds feeds_from_sidebar(const sidebar::Sidebar& bar) {
   std::unordered_map<std::string, sidebar::RowHandle> handles;
   sidebar::app_tables::insert_row_handles(bar, out.spaces, handles);
   for (auto& [id, h] : handles) out.space_pictures.emplace(id, h);
+  return out;
+}
+
+RunningFeed running_from_sidebar(const sidebar::Sidebar& bar, const Feeds& feeds) {
+  RunningFeed out;
+  if (const auto* listing = bar.running.value()) {
+    out.state = *listing;
+    auto entries = run_tree::flatten(*listing, bar.run_show_corvex);
+    std::vector<std::size_t> all(entries.size());
+    for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
+    out.running_count = run_tree::count_active(*listing, entries, all);
+  } else if (const auto* error = bar.running.error()) {
+    out.state = *error;
+  }
+  for (const auto& s : feeds.spaces) {
+    process_rows::RunTop top{s.id, s.name, {}};
+    for (const auto* d : s.descendants())
+      top.spaces.push_back({d->id, d->name, d->git ? d->git->branch : std::nullopt});
+    out.tops.push_back(std::move(top));
+  }
+  out.show_own = bar.run_show_corvex;
+  out.host = sidebar::connection_text(bar);
   return out;
 }
 

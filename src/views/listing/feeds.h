@@ -10,5 +10,7 @@ class Sidebar;
 namespace listing {
 
 Feeds feeds_from_sidebar(const sidebar::Sidebar& bar);
+// The sidebar's running feed with the tops of the spaces the feeds list.
+RunningFeed running_from_sidebar(const sidebar::Sidebar& bar, const Feeds& feeds);
 
 }  // namespace listing

@@ -9,7 +9,9 @@
 #include "state/relative_time.h"
 #include "state/saved_page.h"
 #include "state/shell_prefs.h"
+#include "views/canvas/agent_canvas.h"
 #include "views/dialogs/archived.h"
+#include "views/listing/process_render.h"
 #include "views/listing/table.h"
 #include "views/menu.h"
 #include "views/pages/listing_page.h"
@@ -525,7 +527,9 @@ gui::AnyElement filter_bar(ListingPage& page, const Weak& weak, gui::Context<Lis
       if (o.value == value) return o.label;
     return value;
   };
-  std::string query = trimmed(page.kind == ListingKind::Agents ? page.agent_filter.query : page.pull_filter.query);
+  std::string query = trimmed(page.kind == ListingKind::Agents         ? page.agent_filter.query
+                              : page.kind == ListingKind::PullRequests ? page.pull_filter.query
+                                                                       : page.process_filter.query);
   if (!query.empty()) pills.push_back({"\u201c" + query + "\u201d", "query", nullptr});
   if (page.kind == ListingKind::Agents) {
     AgentFilter eff = page.effective_agent_filter();
@@ -555,6 +559,26 @@ gui::AnyElement filter_bar(ListingPage& page, const Weak& weak, gui::Context<Lis
       pills.push_back({label_of(page.agents.provider_options, *eff.provider), "provider",
                        [](ListingPage& me) { me.agent_filter.provider.reset(); }});
     if (eff.with_pr) pills.push_back({pr_label, "pr", [](ListingPage& me) { me.agent_filter.with_pr = false; }});
+  } else if (page.kind == ListingKind::Processes) {
+    const ProcessFilter& f = page.process_filter;
+    auto spaces = process_space_options(page);
+    std::optional<std::string> top;
+    if (f.top_id && std::any_of(spaces.begin(), spaces.end(), [&](const FilterOption& o) { return o.value == *f.top_id; })) top = f.top_id;
+    std::optional<std::string> kind_value = f.kind ? std::optional<std::string>(std::string(process_kind_word(*f.kind))) : std::nullopt;
+    std::string icon = kind_value ? std::string(process_rows::kind_icon(*kind_value)) : std::string("container");
+    controls.push_back(menu_chip(cx, weak, {"processes-kind", icon, "All kinds", kind_value, words(kProcessKinds),
+                                            [](ListingPage& me, auto v) {
+                                              me.process_filter.kind = v ? parse_process_kind(*v) : std::nullopt;
+                                            }}));
+    controls.push_back(menu_chip(cx, weak, {"processes-space", "space", "All spaces", top, spaces,
+                                            [](ListingPage& me, auto v) { me.process_filter.top_id = v; }}));
+    controls.push_back(toggle_chip("processes-running-only", "play", "Running only", f.only_running,
+                                   change([on = f.only_running](ListingPage& me) { me.process_filter.only_running = !on; })));
+    if (f.kind)
+      pills.push_back({std::string(kProcessKinds[static_cast<std::size_t>(*f.kind)].label), "kind",
+                       [](ListingPage& me) { me.process_filter.kind.reset(); }});
+    if (top) pills.push_back({label_of(spaces, *top), "space", [](ListingPage& me) { me.process_filter.top_id.reset(); }});
+    if (f.only_running) pills.push_back({"Running only", "running", [](ListingPage& me) { me.process_filter.only_running = false; }});
   } else {
     PullFilter eff = page.effective_pull_filter();
     std::vector<FilterOption> authors;
@@ -745,10 +769,26 @@ gui::AnyElement ListingPage::render(gui::Window& window, gui::Context<ListingPag
       any = !agents.rows.empty();
       something = !agent_order_list.empty();
       frame->items = agent_items(*this, workspace_column);
-      if (agents_view_path)
-        controls = toggle_chip("agents-history", "history", "History", history, [weak, on = history](gui::Window&, gui::App& app) {
-          weak.update(app, [&](ListingPage& pg, gui::Context<ListingPage>& c) { pg.toggle_history(!on, c); });
-        });
+      {
+        auto group = gui::div().flex().items_center().gap(rems(0.75f));
+        if (canvas) {
+          // The board's view joins these once it has one of its own.
+          std::vector<ui::SegmentItem> options = {{"List", "list", std::string("text"), std::nullopt, nullptr, false},
+                                                  {"Canvas", "canvas", std::string("canvas"), std::nullopt, nullptr, false}};
+          std::size_t selected = view_mode == agents_view::AgentsView::Canvas ? 1 : 0;
+          group.child(ui::segmented_control("agents-view", options, selected, false, [weak](std::size_t i, gui::Window&, gui::App& app) {
+            weak.update(app, [&](ListingPage& pg, gui::Context<ListingPage>& c) {
+              pg.set_view_mode(i == 1 ? agents_view::AgentsView::Canvas : agents_view::AgentsView::List, c);
+            });
+          }));
+        }
+        bool list_view = !(canvas && view_mode == agents_view::AgentsView::Canvas);
+        if (list_view && agents_view_path)
+          group.child(toggle_chip("agents-history", "history", "History", history, [weak, on = history](gui::Window&, gui::App& app) {
+            weak.update(app, [&](ListingPage& pg, gui::Context<ListingPage>& c) { pg.toggle_history(!on, c); });
+          }));
+        controls = gui::AnyElement(std::move(group));
+      }
       break;
     }
     case ListingKind::Conversations: {
@@ -797,14 +837,20 @@ gui::AnyElement ListingPage::render(gui::Window& window, gui::Context<ListingPag
                          .child(gui::div().text_size(zpx(12)).text_color(p.fg_subtle).pr(rems(0.25f)).child(gui::SharedString(heading)));
   if (controls) heading_row.child(std::move(controls));
 
+  if (kind == ListingKind::Processes)
+    return render_processes(*this, std::move(crumbs), search ? filter_bar(*this, weak, cx) : gui::AnyElement(), cx);
   auto column = gui::div().id("listing-page").flex().flex_col().size_full().min_h(px(0)).bg(p.app);
+  if (kind == ListingKind::Agents && canvas && view_mode == agents_view::AgentsView::Canvas) {
+    // The canvas takes the page under the header; no chips, no table.
+    column.child(ui::page_header(cx.app(), std::move(crumbs), gui::AnyElement(std::move(heading_row))));
+    column.child(gui::div().flex().flex_col().flex_grow(1).flex_shrink(1).min_w(px(0)).min_h(px(0))
+                     .child(gui::AnyView(*canvas)));
+    return gui::AnyElement(std::move(column));
+  }
   if (!embedded_texts) column.child(ui::page_header(cx.app(), std::move(crumbs), gui::AnyElement(std::move(heading_row))));
   if (search) column.child(filter_bar(*this, weak, cx));
 
-  if (kind == ListingKind::Processes) {
-    column.child(ui::empty_state("terminal", "Processes", {"What runs in the spaces' folders shows in the sidebar's processes."}));
-    return gui::AnyElement(std::move(column));
-  }
+
   if (active && !any && something) {
     column.child(ui::empty_state("search", "No matches", {"Nothing listed matches these filters."}));
     return gui::AnyElement(std::move(column));

@@ -3,6 +3,8 @@
 #include <unordered_set>
 
 #include "state/agent_status.h"
+#include "state/canvas_model.h"
+#include "views/canvas/agent_canvas.h"
 #include "views/sidebar/agents_section.h"
 #include "views/ui/page_header.h"
 
@@ -64,6 +66,21 @@ gui::Entity<ListingPage> ListingPage::make(gui::App& app, Setup setup) {
       });
       p.search = input;
     }
+    if (setup.canvas && p.kind == ListingKind::Agents) {
+      canvas::AgentCanvas::Options o;
+      o.api = p.client;
+      o.key = "listing.agents";
+      o.title = "Agents";
+      p.canvas = canvas::AgentCanvas::make(cx.app(), std::move(o));
+      // A card opened on the canvas opens its agent; a change made there reloads the lists.
+      p.canvas_sub = cx.subscribe(*p.canvas, [](ListingPage&, gui::Entity<canvas::AgentCanvas>&, const canvas::CanvasEvent& e,
+                                                gui::Context<ListingPage>& c) {
+        if (const auto* open = std::get_if<canvas::event::Open>(&e))
+          c.emit(app::PageRequest(app::page_request::Reveal{open->space, open->tab, open->pane, open->conversation}));
+        else
+          c.emit(app::PageRequest(app::page_request::RefreshSidebar{}));
+      });
+    }
     p.derive_rows();
     p.order_pull_rows();
     if (p.history) p.load_history(cx);
@@ -108,6 +125,7 @@ void ListingPage::set_feeds(Feeds next, gui::Context<ListingPage>& cx) {
   if (feeds.workspace_names.has_value() != next.workspace_names.has_value()) sort.direction = SortDirection::None;
   feeds = std::move(next);
   if (reload) load_history(cx);
+  feed_canvas(cx);
   rebuild_agents(cx);
   if (kind == ListingKind::PullRequests) {
     std::unordered_map<std::string, std::string> labels;
@@ -137,6 +155,19 @@ void ListingPage::set_feeds(Feeds next, gui::Context<ListingPage>& cx) {
     }
   }
   cx.notify();
+}
+
+void ListingPage::set_running(RunningFeed feed, gui::Context<ListingPage>& cx) {
+  bool same = running.state.index() == feed.state.index() && running.running_count == feed.running_count &&
+              running.host == feed.host;
+  if (same) {
+    if (const auto* listing = std::get_if<api::RunningListing>(&feed.state)) same = *listing == std::get<api::RunningListing>(running.state);
+    else if (const auto* error = std::get_if<std::string>(&feed.state)) same = *error == std::get<std::string>(running.state);
+  }
+  if (const auto* listing = std::get_if<api::RunningListing>(&feed.state)) process_list = process_rows::rows(*listing, feed.show_own, feed.tops);
+  else process_list.clear();
+  running = std::move(feed);
+  if (!same) cx.notify();
 }
 
 void ListingPage::rebuild_agents(gui::Context<ListingPage>& cx) {
@@ -293,7 +324,26 @@ void ListingPage::on_head_click(std::size_t column, gui::Context<ListingPage>& c
 
 void ListingPage::add_message(const std::string& from, const std::string& to, gui::Context<ListingPage>& cx) {
   messages.emplace_back(from, to);
+  if (canvas && view_mode == agents_view::AgentsView::Canvas)
+    canvas->update(cx, [&](canvas::AgentCanvas& c, gui::Context<canvas::AgentCanvas>& cc) { c.add_flight(from, to, cc); });
   cx.notify();
+}
+
+void ListingPage::feed_canvas(gui::Context<ListingPage>& cx) {
+  if (!canvas) return;
+  // One space card per space, its tabs' cards under it, as the workbench's canvas draws one space.
+  std::vector<canvas::CanvasCard> cards;
+  for (const auto& s : feeds.spaces) {
+    std::vector<api::ConversationSummary> mine;
+    for (const auto& c : feeds.conversations)
+      if (c.space_id == s.id) mine.push_back(c);
+    cards.push_back(canvas::sync_with_tabs(canvas::source_of(s), s.tabs, mine));
+  }
+  auto conversations = feeds.conversations;
+  auto agents = feeds.shell_agents;
+  canvas->update(cx, [&](canvas::AgentCanvas& c, gui::Context<canvas::AgentCanvas>& cc) {
+    c.set_items(std::move(cards), std::move(conversations), std::move(agents), cc);
+  });
 }
 
 std::string ListingPage::kind_title() const {

@@ -29,9 +29,14 @@
 #include "state/listing_filters.h"
 #include "state/listing_rows.h"
 #include "state/listing_sort.h"
+#include "state/process_rows.h"
 #include "state/row_motion.h"
 #include "state/shell_prefs.h"
 #include "views/app_events.h"
+
+namespace canvas {
+class AgentCanvas;
+}
 
 namespace listing {
 
@@ -49,6 +54,15 @@ struct Feeds {
   std::unordered_map<std::string, std::shared_ptr<const api::Image>> space_pictures;
 };
 
+// The running feed as the sidebar holds it: not loaded, failed with its text, or the listing.
+struct RunningFeed {
+  std::variant<std::monostate, std::string, api::RunningListing> state;
+  std::vector<process_rows::RunTop> tops;
+  bool show_own = false;
+  std::size_t running_count = 0;
+  std::string host;  // the host part of port addresses
+};
+
 class ListingPage {
  public:
   using Event = app::PageRequest;
@@ -62,11 +76,14 @@ class ListingPage {
     std::filesystem::path sections_path;
     std::optional<agents_view::AgentsView> force_view;        // the canvas location
     std::optional<std::pair<std::string, std::string>> embedded_texts;
+    bool canvas = false;  // the agents page's canvas view
   };
   static gui::Entity<ListingPage> make(gui::App& app, Setup setup);
 
   void set_feeds(Feeds feeds, gui::Context<ListingPage>& cx);
   void rebuild_agents(gui::Context<ListingPage>& cx);
+  // Applies a running snapshot; redraws only when it changed.
+  void set_running(RunningFeed feed, gui::Context<ListingPage>& cx);
   void derive_rows();
   void order_pull_rows();
   void load_history(gui::Context<ListingPage>& cx);
@@ -130,9 +147,15 @@ class ListingPage {
   gui::ListState rows_state{0, nullptr};
   std::uint32_t history_loads = 0;  // answers applied (tests)
   std::vector<std::pair<std::string, std::string>> messages;  // from, to, as they came
+  RunningFeed running;
+  std::vector<process_rows::ProcessRow> process_list;
+  bool group_processes = false;  // by kind, else by space
+  std::optional<gui::Entity<canvas::AgentCanvas>> canvas;
+  gui::Subscription canvas_sub;
 
  private:
   void start_motion_ticker(gui::Context<ListingPage>& cx);
+  void feed_canvas(gui::Context<ListingPage>& cx);
   void query_edited(gui::Context<ListingPage>& cx);
 };
 
