@@ -130,7 +130,7 @@ void frames(benchmark::State& state, Page& p, const char* first_row, bool scroll
 // Arg 0: a whole frame of the list as it stands; Arg 1: a frame after a wheel step.
 void BM_AgentsFrame(benchmark::State& state) {
   Page p(ListingKind::Agents);
-  frames(state, p, "list-conversation-c0", state.range(0) == 1, "list-conversation-c3");
+  frames(state, p, "list-section-needs-you", state.range(0) == 1, "listing-scroll");
 }
 BENCHMARK(BM_AgentsFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 

@@ -441,13 +441,17 @@ void sort_items(std::vector<Item>& items, SortState sort, Values values) {
 gui::AnyElement virtual_table(ListingPage& page, const Weak& weak, std::shared_ptr<Frame> frame, gui::Context<ListingPage>& cx) {
   auto& st = *page.rows_state.s_;
   std::size_t n = frame->items.size();
-  // Heights are kept by position; any change of the items measures the rows in view again.
+  // Heights are kept by position while the items stay the same; any change measures again.
+  std::size_t signature = n;
+  for (const auto& i : frame->items)
+    signature = signature * 1099511628211ull ^ (i.index * 8 + static_cast<std::size_t>(i.source) * 2 + (i.open ? 1 : 0));
   if (st.heights.size() != n) {
     st.heights.assign(n, std::nullopt);
     if (st.top.item_ix >= n) st.top = {n == 0 ? 0 : n - 1, px(0)};
-  } else {
+  } else if (signature != page.rows_signature) {
     std::fill(st.heights.begin(), st.heights.end(), std::nullopt);
   }
+  page.rows_signature = signature;
   st.render = [weak, frame](std::size_t ix, gui::Window&, gui::App& app) { return item_element(weak, *frame, ix, app); };
   auto sort = page.sort;
   HeadClick click = [weak](std::size_t i, gui::Window&, gui::App& app) {
@@ -511,7 +515,7 @@ gui::AnyElement filter_bar(ListingPage& page, const Weak& weak, gui::Context<Lis
   std::vector<gui::AnyElement> controls;
   std::vector<Pill> pills;
   if (page.search)
-    controls.push_back(gui::AnyElement(gui::div().w(zpx(240)).flex_none().child(ui::search_field(*page.search))));
+    controls.push_back(gui::AnyElement(gui::div().w(zpx(240)).flex_none().child(ui::search_field(*page.search).w_full())));
   auto change = [weak](std::function<void(ListingPage&)> f) {
     return [weak, f](gui::Window&, gui::App& app) {
       weak.update(app, [&](ListingPage& pg, gui::Context<ListingPage>& c) { pg.change_filters(f, c); });

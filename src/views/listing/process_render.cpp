@@ -233,7 +233,7 @@ gui::AnyElement process_row(const ListingPage& page, const Weak& weak, const Pro
   cells.push_back(cell_box(columns[col++], gui::AnyElement(std::move(actions))));
 
   std::string id = "list-process-" + r.key;
-  auto line = gui::div().id(gui::SharedString(id)).flex().flex_row().items_center().min_h(zpx(40)).border_b(px(1))
+  auto line = gui::div().id(gui::SharedString(id)).w_full().flex().flex_row().items_center().min_h(zpx(40)).border_b(px(1))
                   .border_color(ui::with_alpha(p.line, 0.6f)).cursor_pointer();
   gui::Hsla hover = p.hover;
   line.hover([hover](gui::StyleRefinement& s) { s.bg(hover); });
@@ -331,7 +331,10 @@ gui::AnyElement render_processes(ListingPage& page, std::vector<ui::Crumb> crumb
   HeadClick click = [weak](std::size_t i, gui::Window&, gui::App& app) {
     weak.update(app, [&](ListingPage& pg, gui::Context<ListingPage>& c) { pg.on_head_click(i, c); });
   };
-  auto table = gui::div().flex().flex_col().w_full().child(heads_row(page.sort, columns, click));
+  // The Name column keeps room of its own: on a narrow window the table scrolls sideways instead.
+  float fixed = 0;
+  for (const auto& c : columns) fixed += c.width.value_or(0);
+  auto table = gui::div().flex().flex_col().w_full().min_w(zpx(fixed + 240)).child(heads_row(page.sort, columns, click));
   for (const auto& g : groups) {
     std::string key = "processes." + g.key;
     bool open = page.sections.get(key).value_or(!(key.size() >= 6 && key.compare(key.size() - 6, 6, ".ended") == 0));
@@ -347,7 +350,7 @@ gui::AnyElement render_processes(ListingPage& page, std::vector<ui::Crumb> crumb
     for (const auto* r : g.rows) table.child(process_row(page, weak, *r, columns, now, cx.app()));
   }
   column.child(gui::div().id("listing-scroll").flex().flex_col().flex_grow(1).flex_shrink(1).flex_basis(px(0)).min_h(px(0))
-                   .overflow_y_scroll().child(std::move(table)));
+                   .overflow_scroll().child(std::move(table)));
   return gui::AnyElement(std::move(column));
 }
 

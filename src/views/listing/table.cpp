@@ -85,13 +85,13 @@ gui::AnyElement heads_row(SortState sort, const std::vector<ListingColumn>& colu
     bool sorted = sort.sorted(i);
     gui::Hsla colour = sorted ? p.fg : p.fg_subtle;
     auto head = sized(gui::div().id(gui::SharedString("list-head-" + std::to_string(i))).flex().flex_row().items_center()
-                          .gap(zpx(6)).h_full().px_(rems(0.75f)).min_w_0(),
+                          .gap(zpx(6)).h_full().px_(rems(0.75f)).min_w_0().overflow_hidden(),
                       c);
     if (c.icon) {
       head.child(ui::icon(c.icon, colour, 14 * ui::zoom()));
     } else {
       if (std::string_view icon = head_icon(c.label); !icon.empty()) head.child(ui::icon(icon, colour, 12 * ui::zoom()));
-      head.child(gui::div().truncate().text_size(zpx(12)).font_weight(gui::FontWeight::Medium).text_color(colour)
+      head.child(gui::div().min_w_0().truncate().text_size(zpx(12)).font_weight(gui::FontWeight::Medium).text_color(colour)
                      .child(gui::SharedString(std::string(c.label))));
     }
     if (sorted) {

@@ -145,6 +145,7 @@ class ListingPage {
   gui::Task<void> motion_ticker;
   gui::UniformListScrollHandle pulls_scroll;
   gui::ListState rows_state{0, nullptr};
+  std::size_t rows_signature = 0;  // of the items whose heights rows_state holds
   std::uint32_t history_loads = 0;  // answers applied (tests)
   std::vector<std::pair<std::string, std::string>> messages;  // from, to, as they came
   RunningFeed running;
