@@ -99,7 +99,7 @@ struct Bench {
     root = kit::Root::make(t.app(), gui::AnyView(*page));
     auto r = *root;
     gui::WindowOptions wo;
-    wo.bounds = gui::Bounds<gui::Pixels>{{gui::px(0), gui::px(0)}, {gui::px(1400), gui::px(800)}};
+    wo.bounds = gui::Bounds<gui::Pixels>{{gui::px(0), gui::px(0)}, {gui::px(1600), gui::px(800)}};
     w.emplace(t.open_window([r](gui::Window&, gui::App&) { return gui::AnyView(r); }, wo));
     redraw();
   }

@@ -206,4 +206,41 @@ TEST(AgentsHistory, TheSwitchLoadsArchivedAgentsAndIsKept) {
   EXPECT_EQ(b.state().history_loads, 2u);
 }
 
+TEST(PullListing, EachAuthorPictureIsFetchedOnce) {
+  corvex::test::HubProcess hub({"--data", "demo", "--no-token"});
+  ASSERT_TRUE(hub.started());
+  hub.add_route(R"([{"path":"/avatars/ana.png","contentType":"image/png","base64":")"
+                R"(iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR4nGP4z8DwHwAFAAH/iZk9HQAAAABJRU5ErkJggg=="},)"
+                R"({"path":"/avatars/bob.png","text":"not a picture"}])");
+  Bench b(ListingKind::PullRequests);
+  Feeds f = pull_feeds();
+  std::string ana = hub.url() + "/avatars/ana.png", bob = hub.url() + "/avatars/bob.png";
+  f.pull_request_groups[0].pull_requests[0].author_avatar_url = ana;
+  f.pull_request_groups[0].pull_requests[1].author = "ana";
+  f.pull_request_groups[0].pull_requests[1].author_avatar_url = ana;
+  f.pull_request_groups[1].pull_requests[0].author = "bob";
+  f.pull_request_groups[1].pull_requests[0].author_avatar_url = bob;
+  b.push(f);
+  auto settled = [&] {
+    const auto& a = b.state().avatars;
+    return a.count(ana) && a.at(ana) != nullptr;
+  };
+  for (int i = 0; i < 300 && !settled(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    b.redraw();
+  }
+  ASSERT_TRUE(settled());
+  b.push(f);  // a later push asks for nothing again
+  for (int i = 0; i < 20; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    b.redraw();
+  }
+  EXPECT_EQ(b.state().avatars.at(bob), nullptr);  // asked for, and not a picture
+  std::size_t asked = 0;
+  json::Value log = hub.requests();
+  for (const auto& e : log.as_array())
+    if (const auto* path = e.find("path"); path && path->as_string() == "/avatars/ana.png") ++asked;
+  EXPECT_EQ(asked, 1u);
+}
+
 }  // namespace

@@ -642,6 +642,12 @@ gui::AnyElement filter_bar(ListingPage& page, const Weak& weak, gui::Context<Lis
 
 // ---- pull requests
 
+std::shared_ptr<const gui::RenderImage> avatar_of(const ListingPage& page, const PullRow& r) {
+  if (!r.avatar_url) return nullptr;
+  auto it = page.avatars.find(*r.avatar_url);
+  return it != page.avatars.end() ? it->second : nullptr;
+}
+
 gui::AnyElement pull_cells_row(const ListingPage& page, const Weak& weak, const PullRow& r, const std::vector<ListingColumn>& columns,
                                std::int64_t now) {
   const auto& p = ui::pal();
@@ -670,7 +676,7 @@ gui::AnyElement pull_cells_row(const ListingPage& page, const Weak& weak, const 
                                                                .child(text(r.branch, 12, p.fg_faint)))));
   if (r.author) {
     cells.push_back(cell_box(columns[col++], gui::AnyElement(gui::div().flex().items_center().gap(rems(0.5f)).min_w_0()
-                                                                 .child(ui::avatar(*r.author, nullptr))
+                                                                 .child(ui::avatar(*r.author, avatar_of(page, r)))
                                                                  .child(text(*r.author, 12, p.fg_subtle)))));
   } else {
     cells.push_back(cell_box(columns[col++], gui::AnyElement(gui::div())));

@@ -4,7 +4,9 @@
 
 #include "state/agent_status.h"
 #include "state/canvas_model.h"
+#include "gui/image/image_decoder.h"
 #include "views/canvas/agent_canvas.h"
+#include "views/markdown_fetch.h"
 #include "views/sidebar/agents_section.h"
 #include "views/ui/page_header.h"
 
@@ -128,6 +130,7 @@ void ListingPage::set_feeds(Feeds next, gui::Context<ListingPage>& cx) {
   feed_canvas(cx);
   rebuild_agents(cx);
   if (kind == ListingKind::PullRequests) {
+    fetch_avatars(cx);
     std::unordered_map<std::string, std::string> labels;
     for (const auto& s : feeds.spaces) labels[s.id] = s.git ? s.git->repo_name : s.name;
     bool shown = workspaces_shown();
@@ -168,6 +171,31 @@ void ListingPage::set_running(RunningFeed feed, gui::Context<ListingPage>& cx) {
   else process_list.clear();
   running = std::move(feed);
   if (!same) cx.notify();
+}
+
+void ListingPage::fetch_avatars(gui::Context<ListingPage>& cx) {
+  std::vector<std::string> wanted;
+  for (const auto& g : feeds.pull_request_groups)
+    for (const auto& pr : g.pull_requests)
+      if (pr.author_avatar_url && avatars.emplace(*pr.author_avatar_url, nullptr).second) wanted.push_back(*pr.author_avatar_url);
+  for (const auto& url : wanted) {
+    // Each address once per page: at most 1 MiB, 10 seconds, and only what decodes as a picture.
+    cx.spawn([url](gui::WeakEntity<ListingPage> self, gui::AsyncApp acx) -> gui::Task<void> {
+      auto task = acx.background_spawn([url]() -> std::shared_ptr<const gui::RenderImage> {
+        if (url.rfind("https://", 0) != 0 && url.rfind("http://", 0) != 0) return nullptr;
+        auto bytes = forge_text::fetch_web_image(url, 1'048'576, std::chrono::seconds(10));
+        if (!bytes.ok()) return nullptr;
+        const std::string& b = bytes.value();
+        auto image = gui::decode_image(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(b.data()), b.size()));
+        return image.ok() ? image.value() : nullptr;
+      });
+      auto image = co_await std::move(task);
+      self.update(acx, [&](ListingPage& me, gui::Context<ListingPage>& c) {
+        me.avatars[url] = image;
+        c.notify();
+      });
+    }).detach();
+  }
 }
 
 void ListingPage::rebuild_agents(gui::Context<ListingPage>& cx) {

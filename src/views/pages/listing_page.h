@@ -120,6 +120,8 @@ class ListingPage {
   // Inputs.
   Feeds feeds;
   std::vector<api::ConversationSummary> archived_conversations;
+  // Author pictures by address; an entry without a picture was asked for and gave none.
+  std::unordered_map<std::string, std::shared_ptr<const gui::RenderImage>> avatars;
 
   // Derived.
   std::vector<AgentOrderItem> agent_order_list;
@@ -157,6 +159,7 @@ class ListingPage {
  private:
   void start_motion_ticker(gui::Context<ListingPage>& cx);
   void feed_canvas(gui::Context<ListingPage>& cx);
+  void fetch_avatars(gui::Context<ListingPage>& cx);
   void query_edited(gui::Context<ListingPage>& cx);
 };
 
