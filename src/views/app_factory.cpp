@@ -135,6 +135,7 @@ void CorvexApp::open_page(const state::PageLocation& location, gui::Window& wind
             setup.agents_view_path = agents_view::path();
             setup.canvas = true;
           }
+          if (parts.processes) setup.client = api::ApiClient(connection);
           if (parts.board_preset) setup.force_view = agents_view::AgentsView::Canvas;
           auto view = listing::ListingPage::make(cx.app(), std::move(setup));
           navigate_to(main_page::Listing{view, shown}, subscribe_requests(view, cx), window, cx);

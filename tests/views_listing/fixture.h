@@ -91,9 +91,9 @@ struct Bench {
     if (searched) s.filters_path = filters_path();
     if (kind == ListingKind::Agents) {
       s.agents_view_path = dir / "corvex-desktop.agents-view.json";
-      s.client = std::move(client);
       s.canvas = with_canvas;
     }
+    s.client = std::move(client);
     page = ListingPage::make(t.app(), std::move(s));
     sub = t.app().subscribe_entity<app::PageRequest>(page->id(), [this](gui::App&, const app::PageRequest& r) { requests.push_back(r); });
     root = kit::Root::make(t.app(), gui::AnyView(*page));

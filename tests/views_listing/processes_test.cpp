@@ -1,6 +1,9 @@
 // The processes kind: rows grouped by space or by kind, load messages, the running-only switch,
 // the buttons and menu that hand stops to the root, and the empty states.
+#include "../remote/hub_process.h"
 #include "fixture.h"
+#include "remote/connection.h"
+#include "state/changes.h"
 #include "state/listing_filters.h"
 
 namespace {
@@ -116,6 +119,53 @@ TEST(ProcessListing, EmptyStatesAndAFailedLoad) {
     p.change_filters([](ListingPage& me) { me.process_filter.query = "nothing like it"; }, c);
   });
   EXPECT_NE(b.text().find("Nomatches"), std::string::npos);
+}
+
+TEST(ProcessListing, TheRunnersFold) {
+  corvex::test::HubProcess hub({"--data", "demo"});
+  ASSERT_TRUE(hub.started());
+  corvex::remote::Host host;
+  host.id = hub.server_id();
+  host.name = "Fixture";
+  host.urls = {hub.url()};
+  host.token = hub.token();
+  Bench b(ListingKind::Processes, std::nullopt, true, api::ApiClient(corvex::remote::Connection::create(host)));
+  push_running(b, feed());
+  auto wait = [&](std::uint32_t loads) {
+    for (int i = 0; i < 300 && b.state().runner_loads < loads; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      b.redraw();
+    }
+    ASSERT_GE(b.state().runner_loads, loads);
+  };
+  wait(1);
+  EXPECT_NE(b.text().find("Runners3"), std::string::npos);
+  EXPECT_TRUE(b.shown("list-runner-local/web-runner-1"));
+  EXPECT_NE(b.text("list-runner-build-box/api-runner").find("Offline(lastseen)"), std::string::npos);
+  EXPECT_NE(b.text("list-runner-local/web-runner-2").find("ARM64"), std::string::npos);
+  ASSERT_TRUE(b.state().runners);
+  const auto& second = b.state().runners->hosts.at(0).runners.at(0).jobs.at(1);  // run 880, finished
+  std::string finished = "list-runner-job-local/web-runner-1/demo/web/880/1/test/" + std::to_string(second.started_at);
+  b.click(finished);
+  ASSERT_FALSE(b.t.platform().opened_urls.empty());
+  // The key goes in as a query value.
+  EXPECT_EQ(b.t.platform().opened_urls.back(), hub.url() + "/processes?log=runner-job%3Alocal%2Fdemo%2Fweb%2F8801");
+
+  b.click("runners-fold");
+  EXPECT_FALSE(b.shown("list-runner-local/web-runner-1"));
+  EXPECT_NE(read_text(b.sections_path()).find("\"processes.runners\": false"), std::string::npos);
+
+  // A failed load drops the fold until a load succeeds again.
+  hub.add_route(R"({"path":"/api/runners","status":500,"times":1})");
+  changes::bump(changes::ChangeTopic::Runners);
+  for (int i = 0; i < 300 && b.state().runner_loads < 2; ++i) {
+    b.t.advance_clock(std::chrono::milliseconds(300));
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    b.redraw();
+  }
+  ASSERT_GE(b.state().runner_loads, 2u);
+  EXPECT_FALSE(b.state().runners);
+  EXPECT_FALSE(b.shown("runners-fold"));
 }
 
 }  // namespace

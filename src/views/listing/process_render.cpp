@@ -3,7 +3,11 @@
 // the sidebar's running section confirms and sends.
 #include "views/listing/process_render.h"
 
+#include <ctime>
 #include <unordered_map>
+
+#include "api/client.h"
+#include "remote/connection.h"
 
 #include "kit/menu.h"
 #include "state/agent_status.h"
@@ -260,7 +264,135 @@ gui::AnyElement message_line(std::string text) {
                              .border_color(ui::with_alpha(p.line, 0.6f)).child(gui::SharedString(std::move(text))));
 }
 
+std::string_view runner_state_label(api::RunnerState s) {
+  switch (s) {
+    case api::RunnerState::Busy: return "Busy";
+    case api::RunnerState::Idle: return "Idle";
+    case api::RunnerState::Connecting: return "Connecting";
+    case api::RunnerState::AwaitingToken: return "Awaiting token";
+    case api::RunnerState::Stopped: return "Stopped";
+    case api::RunnerState::Failed: return "Failed";
+    case api::RunnerState::Offline: return "Offline";
+    case api::RunnerState::Other: break;
+  }
+  return "Unknown";
+}
+
+std::string local_time_label(std::int64_t ms) {
+  std::int64_t secs = ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
+  std::time_t t = static_cast<std::time_t>(secs);
+  std::tm local{};
+  if (!localtime_r(&t, &local)) return {};
+  char day[8], rest[32];
+  std::snprintf(day, sizeof day, "%d", local.tm_mday);
+  if (!std::strftime(rest, sizeof rest, "%I:%M %p", &local)) return {};
+  char month[8];
+  if (!std::strftime(month, sizeof month, "%b", &local)) return {};
+  return std::string(month) + " " + day + ", " + rest;
+}
+
+gui::Div runner_row(std::string id, bool nested) {
+  const auto& p = ui::pal();
+  gui::Hsla hover = p.hover;
+  return gui::div().id(gui::SharedString(std::move(id))).h(zpx(36)).flex().flex_row().items_center().flex_none().gap(rems(0.75f))
+      .pl(zpx(nested ? 30 : 8)).pr(zpx(8)).text_size(zpx(13)).border_b(px(1)).border_color(p.panel_line).cursor_pointer()
+      .hover([hover](gui::StyleRefinement& s) { s.bg(hover); });
+}
+
+gui::AnyElement fixed_text(std::string text, gui::Hsla colour) {
+  return gui::AnyElement(gui::div().w(zpx(128)).flex_none().truncate().text_size(zpx(12)).text_color(colour)
+                             .child(gui::SharedString(std::move(text))));
+}
+
 }  // namespace
+
+std::optional<std::string> runner_log_url(const std::optional<api::ApiClient>& client, const std::string& key) {
+  if (!client || !client->connection()) return std::nullopt;
+  auto host = client->connection()->host();
+  std::string base = host.last_url ? *host.last_url : host.urls.empty() ? std::string() : host.urls.front();
+  if (base.empty()) return std::nullopt;
+  while (!base.empty() && base.back() == '/') base.pop_back();
+  // The key is a query value: names with "&", "#" or blanks must not change the address.
+  return base + "/processes?log=" + api::percent_encode(key);
+}
+
+gui::AnyElement runners_fold(const ListingPage& page, gui::Context<ListingPage>& cx) {
+  if (!page.runners || !page.runners->manager) return {};
+  std::vector<std::pair<const api::RunnerSummary*, const api::RunnerHostSummary*>> list;
+  for (const auto& h : page.runners->hosts)
+    for (const auto& r : h.runners) list.emplace_back(&r, &h);
+  if (list.empty()) return {};
+  const auto& p = ui::pal();
+  Weak weak = cx.weak_entity();
+  bool open = page.sections.get("processes.runners").value_or(true);
+  gui::Hsla active = p.control_active;
+  auto header = gui::div().h(zpx(32)).flex().flex_row().items_center().gap(rems(0.5f)).px_(zpx(8)).border_b(px(1))
+                    .border_color(p.panel_line).text_size(zpx(12)).font_weight(gui::FontWeight::Medium).text_color(p.fg_subtle)
+                    .child(gui::div().id("runners-fold").size(zpx(20)).flex().items_center().justify_center().rounded(zpx(4)).ml(zpx(-4))
+                               .cursor_pointer().hover([active](gui::StyleRefinement& s) { s.bg(active); })
+                               .tooltip_text(gui::SharedString(std::string(open ? "Collapse runners" : "Expand runners")))
+                               .on_click([weak, open](const gui::ClickEvent&, gui::Window&, gui::App& app) {
+                                 weak.update(app, [&](ListingPage& pg, gui::Context<ListingPage>& c) { pg.set_fold("processes.runners", !open, c); });
+                               })
+                               .child(ui::caret(open)))
+                    .child(ui::icon("play", p.fg_subtle, 14 * ui::zoom()))
+                    .child("Runners")
+                    .child(gui::div().font_weight(gui::FontWeight::Normal).text_color(p.fg_faint)
+                               .child(gui::SharedString(std::to_string(list.size()))));
+  auto fold = gui::div().flex().flex_col().flex_none().border_b(px(1)).border_color(p.panel_line).child(std::move(header));
+  if (!open) return gui::AnyElement(std::move(fold));
+  for (const auto& [runner, host] : list) {
+    std::string key = runner->host_id + "/" + runner->name;
+    std::string label = std::string(runner_state_label(runner->state));
+    if (host->stale) label += " (last seen)";
+    gui::Hsla dot = runner->state == api::RunnerState::Busy ? p.in_progress
+                    : runner->state == api::RunnerState::Idle ? p.done
+                    : runner->state == api::RunnerState::Failed ? p.danger
+                                                                : p.fg_faint;
+    std::string details = runner->repo + " · " + host->host.name + " · " + (runner->arch == "arm64" ? "ARM64" : "X64") +
+                          (runner->ephemeral ? " · ephemeral" : "");
+    auto row = runner_row("list-runner-" + key, false)
+                   .child(gui::div().id(gui::SharedString("runner-status-" + key)).size(zpx(14)).flex_none().flex().items_center()
+                              .justify_center().tooltip_text(gui::SharedString(label))
+                              .child(gui::div().size(zpx(8)).rounded(px(9999)).bg(dot)))
+                   .child(gui::div().flex_none().font_weight(gui::FontWeight::Medium).text_color(p.fg).child(gui::SharedString(runner->name)))
+                   .child(gui::div().flex_grow(1).flex_shrink(1).flex_basis(px(0)).min_w_0().truncate().text_size(zpx(12))
+                              .text_color(p.fg_faint).child(gui::SharedString(details)))
+                   .child(fixed_text(label, p.fg_subtle))
+                   .child(fixed_text(runner->current_job ? runner->current_job->title() : std::string("—"), p.fg_faint))
+                   .child(gui::div().size(zpx(14)).flex_none());
+    if (auto url = runner_log_url(page.client, "runner:" + key))
+      row.on_click([url = *url](const gui::ClickEvent&, gui::Window&, gui::App& app) { app.platform().open_url(url); });
+    fold.child(std::move(row));
+    std::size_t shown = 0;
+    for (const auto& job : runner->jobs) {
+      if (shown++ == 5) break;
+      std::string job_key = key + "/" + job.repo + "/" + std::to_string(job.run_id) + "/" + std::to_string(job.attempt) + "/" + job.job +
+                            "/" + std::to_string(job.started_at);
+      std::optional<std::string> log;
+      if (job.job_id && job.finished_at)
+        log = runner_log_url(page.client, "runner-job:" + runner->host_id + "/" + job.repo + "/" + std::to_string(*job.job_id));
+      std::string target = log.value_or(job.url);
+      gui::Hsla fg = p.fg;
+      auto job_row = runner_row("list-runner-job-" + job_key, true)
+                         .child(gui::div().flex_grow(1).flex_shrink(1).flex_basis(px(0)).min_w_0().truncate().text_color(p.fg_subtle)
+                                    .child(gui::SharedString(job.title())))
+                         .child(fixed_text(job.status_word(), p.fg_subtle))
+                         .child(fixed_text(local_time_label(job.started_at), p.fg_faint))
+                         .child(gui::div().id(gui::SharedString("runner-job-github-" + job_key)).group("runner-job-github").flex()
+                                    .flex_none().tooltip_text(gui::SharedString(std::string("Open on GitHub")))
+                                    .on_click([url = job.url](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
+                                      w.stop_propagation();
+                                      app.platform().open_url(url);
+                                    })
+                                    .child(ui::icon("open", p.fg_faint, 14 * ui::zoom())))
+                         .on_click([target](const gui::ClickEvent&, gui::Window&, gui::App& app) { app.platform().open_url(target); });
+      (void)fg;
+      fold.child(std::move(job_row));
+    }
+  }
+  return gui::AnyElement(std::move(fold));
+}
 
 ProcessFilterOptions process_space_options(const ListingPage& page) {
   ProcessFilterOptions out;
@@ -302,6 +434,8 @@ gui::AnyElement render_processes(ListingPage& page, std::vector<ui::Crumb> crumb
     if (listing->container_error) column.child(message_line("Docker: " + *listing->container_error));
     if (listing->build_error) column.child(message_line("Builds: " + *listing->build_error));
   }
+
+  if (auto fold = runners_fold(page, cx)) column.child(std::move(fold));
 
   auto rows = process_rows::filter(page.process_list, page.process_filter);
   if (page.sort.direction != SortDirection::None) {

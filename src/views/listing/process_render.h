@@ -12,6 +12,10 @@ using ProcessFilterOptions = std::vector<FilterOption>;
 // The distinct tops of the page's process rows (id, shown name), first seen first.
 ProcessFilterOptions process_space_options(const ListingPage& page);
 
+// The browser address of a log on the hub, "{base}/processes?log={key}"; none without an address.
+std::optional<std::string> runner_log_url(const std::optional<api::ApiClient>& client, const std::string& key);
+gui::AnyElement runners_fold(const ListingPage& page, gui::Context<ListingPage>& cx);
+
 gui::AnyElement render_processes(ListingPage& page, std::vector<ui::Crumb> crumbs, gui::AnyElement filter_bar,
                                  gui::Context<ListingPage>& cx);
 

@@ -4,6 +4,7 @@
 
 #include "state/agent_status.h"
 #include "state/canvas_model.h"
+#include "state/changes.h"
 #include "gui/image/image_decoder.h"
 #include "views/canvas/agent_canvas.h"
 #include "views/markdown_fetch.h"
@@ -42,8 +43,8 @@ gui::Entity<ListingPage> ListingPage::make(gui::App& app, Setup setup) {
     if (setup.agents_view_path) {
       p.history = agents_view::load(*setup.agents_view_path).history;
       p.agents_view_path = std::move(setup.agents_view_path);
-      p.client = std::move(setup.client);
     }
+    p.client = std::move(setup.client);
     if (setup.force_view) {
       p.view_mode = *setup.force_view;
       auto prefs = agents_view::load(agents_view::path());
@@ -85,7 +86,8 @@ gui::Entity<ListingPage> ListingPage::make(gui::App& app, Setup setup) {
     }
     p.derive_rows();
     p.order_pull_rows();
-    if (p.history) p.load_history(cx);
+    if (p.history && p.kind == ListingKind::Agents) p.load_history(cx);
+    if (p.kind == ListingKind::Processes && p.client) p.attach_runners(*p.client, cx);
     return p;
   });
 }
@@ -273,6 +275,41 @@ void ListingPage::load_history(gui::Context<ListingPage>& cx) {
       pc.notify();
     });
   }).detach();
+}
+
+void ListingPage::attach_runners(api::ApiClient c, gui::Context<ListingPage>& cx) {
+  client = std::move(c);
+  runners_task = cx.spawn([](gui::WeakEntity<ListingPage> self, gui::AsyncApp acx) -> gui::Task<void> {
+    while (true) {
+      std::optional<api::ApiClient> held;
+      if (!self.update(acx, [&](ListingPage& me, gui::Context<ListingPage>&) { held = me.client; })) co_return;
+      if (!held) co_return;
+      api::ApiClient client = *held;
+      auto task = acx.background_spawn([client] { return client.get_runners(); });
+      auto got = co_await std::move(task);
+      bool alive = self.update(acx, [&](ListingPage& me, gui::Context<ListingPage>& c) {
+        ++me.runner_loads;
+        if (got.ok()) {
+          if (me.runners == got.value()) return;
+          me.runners = std::move(got).value();
+          c.notify();
+        } else if (me.runners) {
+          // The failure's text is not shown: the fold goes until a load succeeds again.
+          me.runners.reset();
+          c.notify();
+        }
+      });
+      if (!alive) co_return;
+      std::vector<changes::ChangeTopic> topics{changes::ChangeTopic::Runners};
+      auto wait = changes::wait_for_topics(acx, std::move(topics), std::chrono::seconds(15));
+      co_await std::move(wait);
+    }
+  });
+}
+
+void ListingPage::set_fold(const std::string& key, bool open, gui::Context<ListingPage>& cx) {
+  state::sections::set(sections, key, open);
+  cx.notify();
 }
 
 // ---- derivation

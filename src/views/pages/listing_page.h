@@ -20,6 +20,7 @@
 #include "api/records/document.h"
 #include "api/records/heavy.h"
 #include "api/records/pull_request.h"
+#include "api/records/runners.h"
 #include "api/records/space.h"
 #include "gui/app.h"
 #include "gui/element.h"
@@ -87,6 +88,9 @@ class ListingPage {
   void derive_rows();
   void order_pull_rows();
   void load_history(gui::Context<ListingPage>& cx);
+  // The processes kind's runners loop: now, then after each "runners" change or 15 seconds.
+  void attach_runners(api::ApiClient client, gui::Context<ListingPage>& cx);
+  void set_fold(const std::string& key, bool open, gui::Context<ListingPage>& cx);
   void toggle_history(bool on, gui::Context<ListingPage>& cx);
   void set_view_mode(agents_view::AgentsView mode, gui::Context<ListingPage>& cx);
   void set_section_open(AgentState state, bool open, gui::Context<ListingPage>& cx);
@@ -120,6 +124,9 @@ class ListingPage {
   // Inputs.
   Feeds feeds;
   std::vector<api::ConversationSummary> archived_conversations;
+  std::optional<api::RunnersOverview> runners;  // the processes kind's CI runners
+  gui::Task<void> runners_task;
+  std::uint32_t runner_loads = 0;  // answers applied (tests)
   // Author pictures by address; an entry without a picture was asked for and gave none.
   std::unordered_map<std::string, std::shared_ptr<const gui::RenderImage>> avatars;
 
