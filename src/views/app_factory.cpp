@@ -17,6 +17,7 @@
 #include "views/dialogs/issue_dialogs.h"
 #include "views/icon_picker.h"
 #include "views/pages/issues_page.h"
+#include "views/pages/listing_page.h"
 #include "state/changes.h"
 #include "kit/text_editor.h"
 #include "views/sidebar/doc_rows.h"
@@ -160,10 +161,20 @@ void CorvexApp::open_page(const state::PageLocation& location, gui::Window& wind
           // One listing page for the three; the canvas is the agents listing with the board's preset.
           ListingAssembly parts = *listing_assembly(loc, state::sections::load(state::sections::file_path()));
           state::PageLocation shown = parts.folder ? state::PageLocation(Folder{*parts.folder}) : state::PageLocation(List{parts.section});
-          auto view = new_page(PageKind::Listing, shown, cx);
-          view.update(cx, [&](PlaceholderPage& p, gui::Context<PlaceholderPage>&) { p.listing = std::move(parts); });
-          gui::Subscription sub = subscribe_page(view, cx);
-          navigate_to(main_page::Listing{view}, std::move(sub), window, cx);
+          listing::ListingPage::Setup setup;
+          setup.kind = static_cast<listing::ListingKind>(parts.section);
+          setup.folder_id = parts.folder;
+          setup.sections_path = state::sections::file_path();
+          if (parts.search_placeholder) setup.filters_path = listing::listing_filters::file_path();
+          if (parts.agents_view) {
+            setup.client = api::ApiClient(connection);
+            setup.agents_view_path = agents_view::path();
+            setup.canvas = true;
+          }
+          if (parts.processes) setup.client = api::ApiClient(connection);
+          if (parts.board_preset) setup.force_view = agents_view::AgentsView::Canvas;
+          auto view = listing::ListingPage::make(cx.app(), std::move(setup));
+          navigate_to(main_page::Listing{view, shown}, subscribe_requests(view, cx), window, cx);
           sync_page_from_sidebar(cx);
         } else if constexpr (std::is_same_v<L, Issues>) {
           if (const auto* shown = page.as<main_page::Issues>()) {

@@ -24,6 +24,9 @@ class SpaceOverviewPage;
 namespace views::pages::dashboard {
 class DashboardPage;
 }
+namespace listing {
+class ListingPage;
+}
 namespace views {
 class PipelinePage;
 class FreeTerminalPage;
@@ -45,7 +48,7 @@ using AppSettingsPageView = PlaceholderPage;
 using WorkbenchView = views::workbench::Workbench;
 using EditorPageView = ::EditorPage;
 using SpaceOverviewPageView = views::pages::overview::SpaceOverviewPage;
-using ListingPageView = PlaceholderPage;
+using ListingPageView = ::listing::ListingPage;
 using IssuesPageView = ::IssuesPage;
 using IssuePageView = PlaceholderPage;
 using PipelinePageView = views::PipelinePage;

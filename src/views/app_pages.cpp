@@ -20,6 +20,7 @@
 #include "views/pages/editor_page.h"
 #include "views/pages/pipeline.h"
 #include "views/pages/issues_page.h"
+#include "views/listing/feeds.h"
 #include "views/pages/studio_conversation.h"
 #include "views/pages/terminal_page.h"
 #include "views/sidebar/actions.h"
@@ -424,6 +425,14 @@ void CorvexApp::sync_page_from_sidebar(gui::Context<CorvexApp>& cx) {
     issues->view.update(cx, [&](::IssuesPage& p, gui::Context<::IssuesPage>& c) {
       if (key) p.restore_views(*key, *store, c);
       if (loaded) p.set_data(std::move(list), std::move(names), std::move(space_list), std::move(ids), c);
+    });
+  } else if (const auto* list = page.as<main_page::Listing>()) {
+    listing::Feeds feeds = listing::feeds_from_sidebar(bar);
+    std::optional<listing::RunningFeed> running;
+    if (list->view.read(cx).kind == listing::ListingKind::Processes) running = listing::running_from_sidebar(bar, feeds);
+    list->view.update(cx, [&](listing::ListingPage& p, gui::Context<listing::ListingPage>& c) {
+      if (running) p.set_running(std::move(*running), c);
+      p.set_feeds(std::move(feeds), c);
     });
   } else if (const auto* terminal = page.as<main_page::FreeTerminal>()) {
     std::vector<std::string> folders;

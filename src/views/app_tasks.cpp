@@ -10,6 +10,7 @@
 #include "views/pages/space_overview.h"
 #include "views/sidebar/dialog_prompts.h"
 #include "views/app_dispatch.h"
+#include "views/pages/listing_page.h"
 #include "views/pages/terminal_page.h"
 
 namespace app {
@@ -167,6 +168,12 @@ void CorvexApp::start_tasks(gui::Context<CorvexApp>& cx) {
           // message lane yet.
           PageKind kind = me.page.kind();
           if (kind != PageKind::Listing && kind != PageKind::SpaceOverview) return;
+          if (const auto* list = me.page.as<main_page::Listing>()) {
+            list->view.update(c, [&](listing::ListingPage& p, gui::Context<listing::ListingPage>& lc) {
+              p.add_message(message->from, message->to, lc);
+            });
+            return;
+          }
           auto view = me.page.placeholder_view();
           if (!view) return;
           view->update(c, [&](PlaceholderPage& p, gui::Context<PlaceholderPage>&) { p.messages.emplace_back(message->from, message->to); });

@@ -2,6 +2,7 @@
 // coalesced, closed entries recorded, the stream's thread ending with the root.
 #include "root_fixture.h"
 #include "views/pages/space_overview.h"
+#include "views/pages/listing_page.h"
 #include "views/app_callbacks.h"
 #include "views/app_dispatch.h"
 
@@ -176,8 +177,12 @@ TEST_F(PageEvents, MessagesGoToTheCanvasOfThePageShown) {
   open_item(List{state::SidebarSection::Agents});
   settle();
   push(R"({"type": "message", "from": "a-1", "to": "a-2"})");
-  wait_until([&] { return !page().messages.empty(); });
-  EXPECT_EQ(page().messages, (std::vector<std::pair<std::string, std::string>>{{"a-1", "a-2"}}));
+  auto messages = [&] {
+    const auto* list = root().page.as<app::main_page::Listing>();
+    return list ? list->view.read(t_.app()).messages : std::vector<std::pair<std::string, std::string>>{};
+  };
+  wait_until([&] { return !messages().empty(); });
+  EXPECT_EQ(messages(), (std::vector<std::pair<std::string, std::string>>{{"a-1", "a-2"}}));
   // Pages without an agents canvas drop them.
   sidebar_event(sidebar::OpenSpace{"s-web", std::nullopt, std::nullopt, std::nullopt});
   std::uint32_t wakes = root().sidebar_reloads;

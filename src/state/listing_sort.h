@@ -1,0 +1,65 @@
+#pragma once
+// The listing page's sort: one value per column of a row, the one comparator every sortable list
+// of the page uses, and the cycle of a column head's clicks.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace listing {
+
+enum class SortDirection : std::uint8_t { Descending = 0, Ascending = 1, None = 2 };
+
+struct SortEmpty {
+  bool operator==(const SortEmpty&) const = default;
+};
+struct SortPair {
+  double first = 0, second = 0;
+  bool operator==(const SortPair&) const = default;
+};
+// Number, pair, text; empty stands for no value (and for a column beyond a row's values).
+using SortValue = std::variant<SortEmpty, double, SortPair, std::string>;
+
+inline SortValue text_value(std::string text) {
+  if (text.empty()) return SortEmpty{};
+  return SortValue(std::move(text));
+}
+
+// Lower-cased, runs of ASCII digits compared as numbers ("item 9" < "item 10", "007" == "7").
+int natural_compare(std::string_view a, std::string_view b);
+// < 0, 0, > 0 under `direction`; empty values come last in both directions.
+int sort_value_cmp(const SortValue& a, const SortValue& b, SortDirection direction);
+
+struct SortState {
+  std::size_t column = 0;
+  SortDirection direction = SortDirection::None;
+  bool operator==(const SortState&) const = default;
+  bool sorted(std::size_t i) const { return direction != SortDirection::None && column == i; }
+};
+// A click on head `i`: ascending, descending, none on the same head; another head starts ascending.
+SortState head_click(SortState state, std::size_t i);
+
+// The value of `column` in a row's values, empty past their end.
+const SortValue& value_at(const std::vector<SortValue>& values, std::size_t column);
+// Positions 0..n-1 ordered stably by `values(i)[column]`; the loaded order with no direction.
+template <class Values>
+std::vector<std::size_t> sorted_indexes(std::size_t n, SortState state, Values values);
+
+// "Name", "Title" → "text" and the others of the head table; empty for a label outside it.
+std::string_view head_icon(std::string_view label);
+
+}  // namespace listing
+
+#include <algorithm>
+
+template <class Values>
+std::vector<std::size_t> listing::sorted_indexes(std::size_t n, SortState state, Values values) {
+  std::vector<std::size_t> out(n);
+  for (std::size_t i = 0; i < n; ++i) out[i] = i;
+  if (state.direction == SortDirection::None) return out;
+  std::stable_sort(out.begin(), out.end(), [&](std::size_t a, std::size_t b) {
+    return sort_value_cmp(value_at(values(a), state.column), value_at(values(b), state.column), state.direction) < 0;
+  });
+  return out;
+}

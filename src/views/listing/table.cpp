@@ -1,0 +1,215 @@
+#include "views/listing/table.h"
+
+#include "gui/lists.h"
+#include "views/ui/common.h"
+#include "views/ui/icons.h"
+#include "views/ui/status.h"
+#include "views/ui/tooltips.h"
+
+namespace listing {
+
+namespace {
+
+using gui::px;
+using gui::rems;
+using ui::zpx;
+
+std::vector<gui::BoxShadow> small_shadow() {
+  gui::Hsla black{0, 0, 0, 0.1f};
+  return {gui::BoxShadow{black, {px(0), zpx(1)}, zpx(3), px(0)}, gui::BoxShadow{black, {px(0), zpx(1)}, zpx(2), zpx(-1)}};
+}
+
+}  // namespace
+
+std::vector<ListingColumn> agent_columns(bool workspace) {
+  std::vector<ListingColumn> c;
+  c.push_back({36.f, {}, "Status", "status-idle", false, true});
+  c.push_back({36.f, {}, "Agent", "bot", false, false});
+  c.push_back({{}, {}, "Title", nullptr, false, true});
+  if (workspace) c.push_back({130.f, {}, "Workspace", nullptr, false, true});
+  c.push_back({workspace ? 140.f : 160.f, {}, "Space", nullptr, false, true});
+  c.push_back({workspace ? 160.f : 190.f, {}, "Branch", nullptr, false, true});
+  c.push_back({{}, 320.f, "Last action", nullptr, false, true});
+  c.push_back({76.f, {}, "Steps", nullptr, true, true});
+  c.push_back({80.f, {}, "Updated", nullptr, true, true});
+  return c;
+}
+
+std::vector<ListingColumn> pull_columns(bool workspace) {
+  std::vector<ListingColumn> c;
+  c.push_back({96.f, {}, "Status", nullptr, false, true});
+  c.push_back({{}, {}, "Title", nullptr, false, true});
+  if (workspace) c.push_back({140.f, {}, "Workspace", nullptr, false, true});
+  c.push_back({170.f, {}, "Repository", nullptr, false, true});
+  c.push_back({200.f, {}, "Branch", nullptr, false, true});
+  c.push_back({140.f, {}, "Author", nullptr, false, true});
+  c.push_back({80.f, {}, "Updated", nullptr, true, true});
+  return c;
+}
+
+std::vector<ListingColumn> document_columns(bool workspace) {
+  std::vector<ListingColumn> c;
+  c.push_back({36.f, {}, "Document", "document", false, false});
+  c.push_back({{}, {}, "Title", nullptr, false, true});
+  c.push_back({160.f, {}, "Folder", nullptr, false, true});
+  if (workspace) c.push_back({150.f, {}, "Workspace", nullptr, false, true});
+  c.push_back({80.f, {}, "Created", nullptr, true, true});
+  c.push_back({80.f, {}, "Updated", nullptr, true, true});
+  return c;
+}
+
+namespace {
+gui::Div sized(gui::Div d, const ListingColumn& column) {
+  if (column.width) {
+    d.w(zpx(*column.width)).flex_none();
+  } else {
+    d.flex_grow(1).flex_shrink(1).flex_basis(px(0)).min_w_0();
+    if (column.max_width) d.max_w(zpx(*column.max_width));
+  }
+  if (column.align_end) d.justify_end();
+  return d;
+}
+}  // namespace
+
+gui::AnyElement cell_box(const ListingColumn& column, gui::AnyElement content) {
+  return sized(gui::div().flex().items_center().min_w_0().px_(rems(0.75f)).overflow_hidden(), column).child(std::move(content));
+}
+
+gui::AnyElement heads_row(SortState sort, const std::vector<ListingColumn>& columns, const HeadClick& click) {
+  const auto& p = ui::pal();
+  auto row = gui::div().flex().flex_row().h(zpx(36)).flex_none().items_center().border_b(px(1))
+                 .border_color(ui::with_alpha(p.line, 0.6f));
+  auto shared = std::make_shared<const HeadClick>(click);
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    const ListingColumn& c = columns[i];
+    bool sorted = sort.sorted(i);
+    gui::Hsla colour = sorted ? p.fg : p.fg_subtle;
+    auto head = sized(gui::div().id(gui::SharedString("list-head-" + std::to_string(i))).flex().flex_row().items_center()
+                          .gap(zpx(6)).h_full().px_(rems(0.75f)).min_w_0().overflow_hidden(),
+                      c);
+    if (c.icon) {
+      head.child(ui::icon(c.icon, colour, 14 * ui::zoom()));
+    } else {
+      if (std::string_view icon = head_icon(c.label); !icon.empty()) head.child(ui::icon(icon, colour, 12 * ui::zoom()));
+      head.child(gui::div().min_w_0().truncate().text_size(zpx(12)).font_weight(gui::FontWeight::Medium).text_color(colour)
+                     .child(gui::SharedString(std::string(c.label))));
+    }
+    if (sorted) {
+      head.child(ui::icon(sort.direction == SortDirection::Ascending ? "arrow-up" : "arrow-down", p.fg, 12 * ui::zoom()));
+      head.bg(p.hover);
+    }
+    if (c.sortable)
+      head.cursor_pointer().on_click([shared, i](const gui::ClickEvent&, gui::Window& w, gui::App& cx) { (*shared)(i, w, cx); });
+    row.child(std::move(head));
+  }
+  return gui::AnyElement(std::move(row));
+}
+
+gui::AnyElement row_frame(ListingRow row, const row_motion::RowMotion& motion, bool reduced_motion) {
+  const auto& p = ui::pal();
+  auto line = gui::div().id(gui::SharedString(row.id)).relative_().flex().flex_row().items_center().min_h(zpx(40))
+                  .border_b(px(1)).border_color(ui::with_alpha(p.line, 0.6f)).cursor_pointer();
+  gui::Hsla hover = p.hover;
+  line.hover([hover](gui::StyleRefinement& s) { s.bg(hover); });
+  if (row.motion_key) {
+    if (auto f = motion.state_marks.find(*row.motion_key); f != motion.state_marks.end())
+      line.child(ui::flash(*row.motion_key, ui::FlashMark{f->second.generation, f->second.tag}, reduced_motion));
+  }
+  for (auto& c : row.cells) line.child(std::move(c));
+  if (row.open) {
+    auto open = std::make_shared<const RowOpen>(std::move(row.open));
+    line.on_click([open](const gui::ClickEvent&, gui::Window& w, gui::App& cx) { (*open)(w, cx); });
+  }
+  if (row.motion_key) {
+    if (auto m = motion.move_marks.find(*row.motion_key); m != motion.move_marks.end()) {
+      float offset = m->second.displacement;
+      auto built = std::make_shared<gui::Div>(std::move(line));
+      gui::SharedString id("slide-" + *row.motion_key + "-" + std::to_string(m->second.generation));
+      // The row starts at its old place and glides into the new one.
+      return gui::AnyElement(gui::with_animation(id, gui::Animation(std::chrono::milliseconds(240)), [built, offset](float t) {
+        // Built once per frame: the frame's render made this row for this frame only.
+        return gui::AnyElement(gui::div().relative_().top(zpx((1 - t) * offset)).child(gui::AnyElement(std::move(*built))));
+      }));
+    }
+  }
+  return gui::AnyElement(std::move(line));
+}
+
+gui::AnyElement title_cell(std::string title, gui::Hsla colour, const std::optional<std::string>& tab_id, std::uint32_t depth,
+                           const std::optional<std::string>& origin) {
+  const auto& p = ui::pal();
+  auto text = gui::div().min_w_0().truncate().text_size(zpx(13)).font_weight(gui::FontWeight::Medium).text_color(colour)
+                  .child(gui::SharedString(std::move(title)));
+  if (depth == 0 && !origin) return gui::AnyElement(std::move(text));
+  auto row = gui::div().flex().flex_row().items_baseline().min_w_0();
+  if (depth > 0)
+    row.child(gui::div().flex_none().ml(zpx(16.f * static_cast<float>(depth - 1))).text_size(zpx(13)).text_color(p.fg_faint)
+                  .child("\u21b3"));
+  row.child(std::move(text));
+  if (!origin) return gui::AnyElement(row.gap(zpx(6)));
+  row.gap(rems(0.5f));
+  row.child(gui::div().id(gui::SharedString("list-from-" + tab_id.value_or(""))).flex_none().max_w(gui::relative(0.5f))
+                .truncate().text_size(zpx(12)).text_color(p.fg_faint).tooltip_text(gui::SharedString("Opened by " + *origin))
+                .child(gui::SharedString("from " + *origin)));
+  return gui::AnyElement(std::move(row));
+}
+
+gui::AnyElement last_action_cell(const std::string& key, const std::string& text, const std::optional<std::string>& full) {
+  const auto& p = ui::pal();
+  if (text.empty()) return gui::AnyElement(gui::div().text_size(zpx(12)));
+  auto cell = gui::div().id(gui::SharedString("last-action-" + key)).w_full().min_w_0().truncate().text_size(zpx(12))
+                  .text_color(p.fg_faint).child(gui::SharedString(full ? *full : text));
+  cell.tooltip(ui::text_tooltip(gui::SharedString(full ? *full : text), gui::SharedString()));
+  return gui::AnyElement(std::move(cell));
+}
+
+gui::AnyElement steps_cell(const std::vector<api::ConversationStep>& steps) {
+  if (steps.empty()) return gui::AnyElement(gui::div());
+  const auto& p = ui::pal();
+  std::size_t done = 0;
+  for (const auto& s : steps) done += s.done ? 1 : 0;
+  float share = static_cast<float>(done) / static_cast<float>(steps.size());
+  auto bar = gui::div().w(zpx(24)).h(zpx(4)).rounded(zpx(2)).bg(ui::with_alpha(p.line, 0.8f)).overflow_hidden()
+                 .child(gui::div().h_full().w(gui::relative(share)).bg(p.done));
+  return gui::AnyElement(gui::div().flex().flex_row().items_center().gap(zpx(6)).child(std::move(bar))
+                             .child(gui::div().text_size(zpx(12)).text_color(p.fg_subtle)
+                                        .child(gui::SharedString(std::to_string(done) + "/" + std::to_string(steps.size())))));
+}
+
+gui::AnyElement section_header(std::string id, gui::AnyElement mark, std::string label, std::size_t count, bool open,
+                               std::function<void(gui::Window&, gui::App&)> toggle) {
+  const auto& p = ui::pal();
+  auto caret = ui::icon("caret", p.fg_faint, 10 * ui::zoom());
+  if (!open) caret.rotate_quarter_turns(-1);
+  return gui::AnyElement(
+      gui::div().id(gui::SharedString(std::move(id))).flex().flex_row().h(zpx(36)).flex_none().items_center().gap(rems(0.5f))
+          .pl(rems(0.75f)).pr(rems(0.5f)).bg(ui::with_alpha(p.control, 0.8f)).border_b(px(1)).border_color(p.panel_line)
+          .cursor_pointer()
+          .on_click([toggle = std::move(toggle)](const gui::ClickEvent&, gui::Window& w, gui::App& cx) { toggle(w, cx); })
+          .child(gui::div().w(zpx(10)).flex().items_center().justify_center().child(std::move(caret)))
+          .child(gui::div().flex().items_center().child(std::move(mark)))
+          .child(gui::div().text_size(zpx(13)).font_weight(gui::FontWeight::Medium).text_color(p.fg)
+                     .child(gui::SharedString(std::move(label))))
+          .child(gui::div().text_size(zpx(12)).text_color(p.fg_faint).child(gui::SharedString(std::to_string(count)))));
+}
+
+gui::AnyElement toggle_chip(std::string id, std::string_view icon, std::string label, bool on,
+                            std::function<void(gui::Window&, gui::App&)> flip) {
+  const auto& p = ui::pal();
+  gui::Hsla colour = on ? p.fg : p.fg_subtle;
+  auto inner = gui::div().id(gui::SharedString(std::move(id))).flex().items_center().gap(rems(0.25f)).px_(rems(0.5f)).h(zpx(24))
+                   .rounded(zpx(6)).cursor_pointer().font_weight(gui::FontWeight::Medium).text_color(colour)
+                   .child(ui::icon(icon, colour, 12 * ui::zoom()))
+                   .child(gui::SharedString(std::move(label)))
+                   .on_click([flip = std::move(flip)](const gui::ClickEvent&, gui::Window& w, gui::App& cx) { flip(w, cx); });
+  if (on) {
+    inner.bg(p.control).shadow(small_shadow());
+  } else {
+    gui::Hsla muted = p.fg_muted;
+    inner.hover([muted](gui::StyleRefinement& s) { s.text_color(muted); });
+  }
+  return gui::AnyElement(gui::div().flex().flex_none().items_center().rounded(zpx(8)).border_1().border_color(p.line).bg(p.app)
+                             .p(px(1)).text_size(zpx(12)).child(std::move(inner)));
+}
+
+}  // namespace listing

@@ -1,0 +1,57 @@
+#pragma once
+// The listing page's table pieces: columns and their heads, the row frame, the shared cells
+// (title with nesting, branch, last action, steps) and the foldable section header.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "gui/app.h"
+#include "gui/element.h"
+#include "state/listing_rows.h"
+#include "state/listing_sort.h"
+#include "state/row_motion.h"
+
+namespace listing {
+
+struct ListingColumn {
+  std::optional<float> width;  // fixed, at 100 %
+  std::optional<float> max_width;
+  const char* label = "";
+  const char* icon = nullptr;  // shown instead of the label
+  bool align_end = false;
+  bool sortable = false;
+};
+
+std::vector<ListingColumn> agent_columns(bool workspace);
+std::vector<ListingColumn> pull_columns(bool workspace);
+std::vector<ListingColumn> document_columns(bool workspace);
+
+using HeadClick = std::function<void(std::size_t, gui::Window&, gui::App&)>;
+gui::AnyElement heads_row(SortState sort, const std::vector<ListingColumn>& columns, const HeadClick& click);
+// A cell in its column's box (the column's width rule, padding, clipping).
+gui::AnyElement cell_box(const ListingColumn& column, gui::AnyElement content);
+
+using RowOpen = std::function<void(gui::Window&, gui::App&)>;
+struct ListingRow {
+  std::vector<gui::AnyElement> cells;
+  std::optional<std::string> motion_key;
+  std::string id;
+  RowOpen open;
+};
+// The row line: hover, click, and the flash or glide of a row that appeared or moved.
+gui::AnyElement row_frame(ListingRow row, const row_motion::RowMotion& motion, bool reduced_motion);
+
+// The title, its "↳" by depth and "from {}" with "Opened by {}".
+gui::AnyElement title_cell(std::string title, gui::Hsla colour, const std::optional<std::string>& tab_id, std::uint32_t depth,
+                           const std::optional<std::string>& origin);
+gui::AnyElement last_action_cell(const std::string& key, const std::string& text, const std::optional<std::string>& full);
+gui::AnyElement steps_cell(const std::vector<api::ConversationStep>& steps);
+gui::AnyElement section_header(std::string id, gui::AnyElement mark, std::string label, std::size_t count, bool open,
+                               std::function<void(gui::Window&, gui::App&)> toggle);
+// The switch chip of the filter bar (and the agents' History switch).
+gui::AnyElement toggle_chip(std::string id, std::string_view icon, std::string label, bool on,
+                            std::function<void(gui::Window&, gui::App&)> flip);
+
+}  // namespace listing
