@@ -3,6 +3,8 @@
 #include "views/imports_panel.h"
 #include "views/pages/graph_page.h"
 #include "views/canvas/agent_canvas.h"
+#include "views/checks/checks_pane.h"
+#include "views/graph/codebase_graph_view.h"
 #include "views/pages/dashboard_page.h"
 #include "views/pages/home_page.h"
 #include "views/pages/space_overview.h"
@@ -18,6 +20,7 @@
 #include "views/icon_picker.h"
 #include "views/pages/issues_page.h"
 #include "views/pages/listing_page.h"
+#include "state/agents_view.h"
 #include "state/changes.h"
 #include "kit/text_editor.h"
 #include "views/sidebar/doc_rows.h"
@@ -38,7 +41,6 @@ bool shows(const MainPage& page) {
 }
 
 // The checks pane of a pull request page's Checks tab; none until the pane has a view of its own.
-std::optional<gui::AnyView> pull_request_checks_view(const std::string&, std::uint32_t, gui::App&) { return std::nullopt; }
 
 gui::Entity<PlaceholderPage> new_page(PageKind kind, state::PageLocation location, gui::Context<CorvexApp>& cx) {
   return cx.new_entity<PlaceholderPage>([&](gui::Context<PlaceholderPage>& c) {
@@ -46,12 +48,34 @@ gui::Entity<PlaceholderPage> new_page(PageKind kind, state::PageLocation locatio
   });
 }
 
-// What the space overview embeds: the agent canvas of the space. The agents listing and the
-// codebase graph are the listing's and the graph's views; until they are given here those views
-// stay empty.
-views::pages::overview::SpaceOverviewHooks overview_hooks() {
+// What the space overview embeds: the agent canvas of the space and its codebase graph, whose
+// requests (opening a file) the overview passes on as its own.
+views::pages::overview::SpaceOverviewHooks overview_hooks(std::shared_ptr<const api::ApiClient> client) {
   using views::pages::overview::SpaceOverviewPage;
   views::pages::overview::SpaceOverviewHooks hooks;
+  hooks.graph = [client](const std::string& space_id, gui::Context<SpaceOverviewPage>& cx) -> std::optional<views::pages::overview::Embedded> {
+    auto view = CodebaseGraphView::make(cx.app(), space_id, client);
+    gui::Subscription events = cx.subscribe(view, [](SpaceOverviewPage&, gui::Entity<CodebaseGraphView>&, const PageRequest& r,
+                                                     gui::Context<SpaceOverviewPage>& c) { c.emit(PageRequest(r)); });
+    return views::pages::overview::Embedded{gui::AnyView(view), std::move(events)};
+  };
+  // The space's agents, as the agents listing draws them; the root feeds it the space's records.
+  hooks.listing = [client](const std::string&, gui::Context<SpaceOverviewPage>& cx) -> std::optional<views::pages::overview::Embedded> {
+    listing::ListingPage::Setup setup;
+    setup.kind = listing::ListingKind::Agents;
+    setup.client = *client;
+    setup.agents_view_path = agents_view::overview_path();
+    setup.sections_path = state::sections::file_path();
+    setup.embedded_texts = std::make_pair(std::string(), std::string());
+    auto view = listing::ListingPage::make(cx.app(), std::move(setup));
+    gui::Subscription events = cx.subscribe(view, [](SpaceOverviewPage&, gui::Entity<listing::ListingPage>&, const PageRequest& r,
+                                                     gui::Context<SpaceOverviewPage>& c) { c.emit(PageRequest(r)); });
+    return views::pages::overview::Embedded{gui::AnyView(view), std::move(events)};
+  };
+  hooks.reload_graph = [](const gui::AnyView& graph, gui::App& app) {
+    if (auto view = graph.downcast<CodebaseGraphView>())
+      view->update(app, [](CodebaseGraphView& g, gui::Context<CodebaseGraphView>& c) { g.reload(c); });
+  };
   hooks.canvas = [](const std::string& space_id, gui::Context<SpaceOverviewPage>& cx) -> std::optional<views::pages::overview::Embedded> {
     canvas::AgentCanvas::Options options;
     options.key = "overview." + space_id;
@@ -229,8 +253,10 @@ void CorvexApp::open_page(const state::PageLocation& location, gui::Window& wind
           bool kept = pending && pending->space == loc.space && pending->number == loc.number;
           pull_request::PageHooks hooks;
           hooks.studio = sidebar::studio_mode();
-          // The checks pane's view goes here once it exists; until then the tab shows its placeholder.
-          hooks.checks_view = pull_request_checks_view;
+          hooks.checks_view = [client = api::ApiClient(connection)](const std::string& space, std::uint32_t number,
+                                                                    gui::App& app) -> std::optional<gui::AnyView> {
+            return gui::AnyView(pull_checks::ChecksPane::make(app, client, space, number));
+          };
           auto view = pull_request::PullRequestPage::make(cx.app(), std::make_shared<const api::ApiClient>(connection), loc.space,
                                                           loc.number, std::move(hooks));
           view.update(cx, [&](pull_request::PullRequestPage& p, gui::Context<pull_request::PullRequestPage>& c) {
@@ -241,7 +267,7 @@ void CorvexApp::open_page(const state::PageLocation& location, gui::Window& wind
           record_history(window, cx);
         } else if constexpr (std::is_same_v<L, Overview>) {
           using views::pages::overview::SpaceOverviewPage;
-          auto view = SpaceOverviewPage::make(cx.app(), loc.space, overview_hooks());
+          auto view = SpaceOverviewPage::make(cx.app(), loc.space, overview_hooks(std::make_shared<const api::ApiClient>(connection)));
           navigate_to(main_page::SpaceOverview{view, state::PageLocation(loc)}, subscribe_requests(view, cx), window, cx);
           sync_page_from_sidebar(cx);
         } else if constexpr (std::is_same_v<L, FreeTerminal>) {

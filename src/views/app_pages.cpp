@@ -16,6 +16,7 @@
 #include "views/chat_view.h"
 #include "views/context_panel/app_link.h"
 #include "views/dialogs/dialogs.h"
+#include "views/graph/codebase_graph_view.h"
 #include "views/pages/document_page.h"
 #include "views/pages/editor_page.h"
 #include "views/pages/pipeline.h"
@@ -389,6 +390,35 @@ void CorvexApp::sync_page_from_sidebar(gui::Context<CorvexApp>& cx) {
     using views::pages::overview::SpaceOverviewPage;
     std::optional<api::SpaceSummary> summary = sidebar::find_space(bar, overview->view.read(cx).space_id);
     const bool loaded = bar.listing.has_value() || bar.list_error.has_value() || !bar.workspace_listings.empty();
+    // The embedded agents listing: the space and its worktrees, their agents, the space's title.
+    if (const auto& embedded = overview->view.read(cx).listing; embedded && summary)
+      if (auto view = embedded->downcast<listing::ListingPage>()) {
+        listing::Feeds feeds;
+        const std::vector<std::string> ids = codebase_graph::space_ids(*summary);
+        auto listed = [&](const std::string& id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); };
+        for (const api::SpaceSummary* s : summary->descendants()) feeds.spaces.push_back(*s);
+        for (const auto& c : bar.conversations)
+          if (listed(c.space_id)) feeds.conversations.push_back(c);
+        for (const auto& a : bar.shell_agents)
+          if (listed(a.space_id)) feeds.shell_agents.push_back(a);
+        feeds.scope_title = summary->name;
+        const std::string name = summary->name;
+        view->update(cx, [&](listing::ListingPage& p, gui::Context<listing::ListingPage>& c) {
+          p.embedded_texts = std::make_pair("No agent is running in " + name + " or its worktrees.",
+                                            "No agent has run in " + name + " or its worktrees yet.");
+          p.set_feeds(std::move(feeds), c);
+        });
+      }
+    // The codebase graph, once made, learns the space's name and what its agents wrote.
+    if (const auto& graph = overview->view.read(cx).graph; graph && summary)
+      if (auto view = graph->downcast<CodebaseGraphView>()) {
+        const std::vector<std::string> ids = codebase_graph::space_ids(*summary);
+        auto writes = codebase_graph::agent_writes(bar.conversations, ids);
+        const std::uint64_t total = codebase_graph::written_total(bar.conversations, ids);
+        view->update(cx, [&](CodebaseGraphView& g, gui::Context<CodebaseGraphView>& c) {
+          g.owner_update(summary->name, std::move(writes), total, c);
+        });
+      }
     overview->view.update(cx, [&](SpaceOverviewPage& p, gui::Context<SpaceOverviewPage>& c) { p.set_space(std::move(summary), loaded, c); });
   } else if (const auto* dashboard = page.as<main_page::Dashboard>()) {
     using views::pages::dashboard::DashboardPage;

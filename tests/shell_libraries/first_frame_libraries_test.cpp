@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -30,7 +31,7 @@ struct Startup {
 
 std::string environment(const fs::path& dir) {
   std::ostringstream env;
-  env << "env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_CACHE_HOME SDL_VIDEODRIVER=offscreen XDG_RUNTIME_DIR="
+  env << "env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_CACHE_HOME -u CX_APP_ID SDL_VIDEODRIVER=offscreen XDG_RUNTIME_DIR="
       << dir / "runtime" << " XDG_STATE_HOME=" << dir / "state" << " XDG_CONFIG_HOME=" << dir / "config"
       << " HOME=" << dir << " DBUS_SESSION_BUS_ADDRESS=unix:path=" << dir / "no-bus";
   return env.str();
@@ -80,12 +81,15 @@ TEST(FirstFrameLibraries, WhatTheFirstFrameDoesNotNeedIsNotLoadedBeforeIt) {
     EXPECT_FALSE(run.libraries.count(lazy)) << lazy << " is loaded before the first frame";
 }
 
-// A first start keeps the icons it drew; the next start draws its first frame from them, without
-// the SVG library and the libraries it brings.
+// A start keeps the icons its first frame drew; the next start draws its first frame from them,
+// without the SVG library and the libraries it brings. A returning user's window (past the
+// first-run flow), whose sidebar and page draw icons.
 TEST(FirstFrameLibraries, TheNextStartDrawsItsIconsFromTheCache) {
   if (!fs::exists(program_path())) GTEST_SKIP() << "no program at " << program_path();
   const fs::path dir = fresh_home("corvex-first-frame-icons");
   const fs::path icons = dir / ".cache" / "corvex" / "icons";
+  fs::create_directories(dir / "state" / "corvex");
+  { std::ofstream(dir / "state" / "corvex" / "corvex-desktop.onboarded") << ""; }
 
   const pid_t first = fork();
   ASSERT_GE(first, 0);
@@ -100,6 +104,7 @@ TEST(FirstFrameLibraries, TheNextStartDrawsItsIconsFromTheCache) {
   int status = 0;
   waitpid(first, &status, 0);
   ASSERT_TRUE(fs::exists(icons)) << "the first start kept no icons";
+  EXPECT_GT(fs::file_size(icons), 8u) << "the first frame drew no icons";
   EXPECT_EQ(fs::status(icons).permissions() & (fs::perms::group_all | fs::perms::others_all), fs::perms::none);
 
   const Startup run = run_to_first_frame(dir);

@@ -1,6 +1,7 @@
 // The page factory and the page switch: every location's page, what it reports and saves, the
 // pages reused in place, the settings return page and the pending pull request request.
 #include "root_fixture.h"
+#include "views/checks/checks_pane.h"
 #include "views/pull_request/page.h"
 #include "theme/palette.h"
 #include "views/app_assembly.h"
@@ -143,6 +144,9 @@ TEST_F(Factory, APendingChecksRequestIsUsedOnlyByItsPullRequest) {
     EXPECT_FALSE(root().pending_page_request);
     if (const auto* pr = root().page.as<app::main_page::PullRequest>()) {
       EXPECT_EQ(pr->view.read(t_.app()).tab == pull_request::Tab::Checks, c.checks);
+      // The checks tab holds the checks pane.
+      const auto& checks = pr->view.read(t_.app()).checks;
+      EXPECT_EQ(checks && checks->downcast<pull_checks::ChecksPane>().has_value(), c.checks);
     }
   }
 }

@@ -5,6 +5,7 @@
 #include "../views_app/root_fixture.h"
 #include "views/pages/dashboard_page.h"
 #include "views/pages/home_page.h"
+#include "views/pages/listing_page.h"
 #include "views/pages/space_overview.h"
 
 namespace {
@@ -60,6 +61,17 @@ TEST_F(HomeInRoot, TheOverviewTakesItsSpaceFromTheSidebar) {
   EXPECT_EQ(page.space->id, "s-api");
   EXPECT_TRUE(page.canvas);
   EXPECT_EQ(location(), state::PageLocation(Overview{"s-api"}));
+  // The embedded agents listing holds the space's own agents, under the space's empty-state texts.
+  ASSERT_TRUE(page.listing);
+  auto listing = page.listing->downcast<listing::ListingPage>();
+  ASSERT_TRUE(listing);
+  const auto& shown = listing->read(t_.app());
+  ASSERT_FALSE(shown.feeds.spaces.empty());
+  EXPECT_EQ(shown.feeds.spaces.front().id, "s-api");
+  EXPECT_FALSE(shown.feeds.conversations.empty());
+  for (const auto& c : shown.feeds.conversations) EXPECT_EQ(c.space_id, "s-api") << c.id;
+  ASSERT_TRUE(shown.embedded_texts);
+  EXPECT_EQ(shown.embedded_texts->first, "No agent is running in api or its worktrees.");
 }
 
 }  // namespace
