@@ -4,6 +4,8 @@
 #include "views/pages/editor_page.h"
 #include "views/pages/studio_conversation.h"
 #include "views/pages/terminal_page.h"
+#include "views/pages/settings_page.h"
+#include "views/settings/app_settings_page.h"
 #include "views/workbench.h"
 
 namespace app {
@@ -15,6 +17,8 @@ state::PageLocation MainPage::location(gui::App& cx) const {
         if constexpr (std::is_same_v<P, main_page::Home>) return state::page::Home{};
         else if constexpr (std::is_same_v<P, main_page::Graph>) return state::page::Graph{};
         else if constexpr (std::is_same_v<P, main_page::Pipeline>) return state::page::Pipeline{};
+        else if constexpr (std::is_same_v<P, main_page::AppSettings>) return p.view.read(cx).location();
+        else if constexpr (std::is_same_v<P, main_page::Settings>) return p.view.read(cx).location();
         else if constexpr (std::is_same_v<decltype(p.view), gui::Entity<PlaceholderPage>>) return p.view.read(cx).location;
         else return p.shown.value_or(state::page::Home{});
       },

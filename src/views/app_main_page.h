@@ -10,6 +10,12 @@
 
 class DocumentPage;
 class EditorPage;
+namespace app_settings {
+class AppSettingsPage;
+}
+namespace settings_page {
+class SettingsPage;
+}
 namespace views {
 class FreeTerminalPage;
 class StudioConversationPage;
@@ -25,8 +31,8 @@ namespace app {
 using HomePageView = PlaceholderPage;
 using GraphPageView = PlaceholderPage;
 using DocumentPageView = ::DocumentPage;
-using SettingsPageView = PlaceholderPage;
-using AppSettingsPageView = PlaceholderPage;
+using SettingsPageView = settings_page::SettingsPage;
+using AppSettingsPageView = app_settings::AppSettingsPage;
 using WorkbenchView = views::workbench::Workbench;
 using EditorPageView = ::EditorPage;
 using SpaceOverviewPageView = PlaceholderPage;
