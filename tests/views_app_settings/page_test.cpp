@@ -270,6 +270,7 @@ TEST_F(PageTest, ThemesApplyAtOnceAndTheGalleryIsSearched) {
   open(S::Appearance);
   settle();
   EXPECT_TRUE(shown("theme-card-system"));
+  EXPECT_TRUE(has(text("theme-card-light-label"), "Light"));
   click("theme-card-light");
   EXPECT_EQ(theme::load(theme::file_path(state::app_id())).mode.kind, theme::ThemeMode::Kind::Light);
   EXPECT_EQ(theme::palette().app, theme::palette_for(state().theme, false).app) << "the window takes the palette";
@@ -282,6 +283,7 @@ TEST_F(PageTest, ThemesApplyAtOnceAndTheGalleryIsSearched) {
   show(S::Themes);
   const theme::GalleryTheme& first = theme::gallery().themes[0];
   ASSERT_TRUE(shown("theme-card-" + first.id));
+  EXPECT_TRUE(has(text("theme-card-" + first.id + "-label"), first.label));
   click("theme-card-" + first.id);
   EXPECT_EQ(theme::load(theme::file_path(state::app_id())).mode, (theme::ThemeMode{theme::ThemeMode::Kind::Named, 0}));
   show(S::Appearance);

@@ -304,7 +304,7 @@ gui::AnyElement SettingsPage::render(gui::Window& window, gui::Context<SettingsP
     std::abort();
   }
   settings::Page header{nav_page->label, nav_page->description, static_cast<settings::Scope>(nav_page->scope)};
-  auto content = gui::div().flex().flex_col().w_full().max_w(zpx(640)).mx_auto().pt(zpx(64)).pb(zpx(80)).px_(rems(1.5f));
+  auto content = gui::div().flex().flex_col().flex_none().w_full().max_w(zpx(640)).mx_auto().pt(zpx(64)).pb(zpx(80)).px_(rems(1.5f));
   content.child(settings::page_header(header, std::string("Workspace")));
 
   if (!workspace) {

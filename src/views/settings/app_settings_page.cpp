@@ -473,7 +473,8 @@ gui::AnyElement AppSettingsPage::render(gui::Window& window_ref, gui::Context<Ap
 
   settings::current_highlight(scroll, window_ref, cx.app());
 
-  auto content = gui::div().flex().flex_col().w_full().max_w(ui::zpx(640)).mx_auto().pt(ui::zpx(64)).pb(ui::zpx(80)).px_(gui::rems(1.5f));
+  // Its own height, not the viewport's: the scroll column scrolls it.
+  auto content = gui::div().flex().flex_col().flex_none().w_full().max_w(ui::zpx(640)).mx_auto().pt(ui::zpx(64)).pb(ui::zpx(80)).px_(gui::rems(1.5f));
   content.child(settings::page_header(header, std::nullopt, host));
 
   auto frame = gui::div().id("app-settings").size_full().flex().flex_col().bg(ui::pal().app);

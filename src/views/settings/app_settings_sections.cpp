@@ -116,6 +116,7 @@ AnyElement tab_names_row(SectionContext& sc, Weak weak) {
   const auto& pal = ui::pal();
   auto preview = gui::div()
                      .id("tab-names-preview")
+                     .flex_none()
                      .mt(rems(0.75f))
                      .flex()
                      .flex_row()
@@ -401,7 +402,7 @@ AnyElement provider_card(const api::ProviderStatus& provider, bool expanded, Wea
                     });
                   })
                   .child(ui::tool_logo(provider.tool, 20 * ui::zoom()))
-                  .child(gui::div().flex_1().min_w(gui::px(0)).child(
+                  .child(gui::div().flex_1().min_w(gui::px(0)).flex().flex_col().child(
                       settings::setting_row(provider.name, description, std::nullopt, true)));
   auto card = gui::div().flex().flex_col().border_b(gui::px(last ? 0.0f : 1.0f)).border_color(p.line).child(std::move(head));
   if (expanded) {
@@ -495,7 +496,8 @@ std::vector<AnyElement> corvex_section(SectionContext& sc, Weak weak) {
                         .justify_center()
                         .tooltip(ui::text_tooltip(gui::SharedString(*prefs.corvex_first_guidance), gui::SharedString()))
                         .child(ui::icon("info", ui::pal().fg_faint, 14 * ui::zoom()));
-        row = gui::div().flex().flex_row().items_start().gap(zpx(6)).child(gui::div().flex_1().min_w(gui::px(0)).child(std::move(row)))
+        row = gui::div().flex().flex_row().items_start().gap(zpx(6))
+                  .child(gui::div().flex_1().min_w(gui::px(0)).flex().flex_col().child(std::move(row)))
                   .child(gui::div().pt(rems(1)).child(std::move(mark)));
       }
       rows.push_back(std::move(row));
@@ -663,8 +665,8 @@ std::vector<AnyElement> themes_page(SectionContext& sc, Weak weak) {
   const std::string query = page.theme_search.read(sc.cx).text();
   const std::size_t columns = gallery_columns(sc.window.viewport_size().width.value);
   std::vector<AnyElement> out;
-  out.push_back(gui::div().id("theme-search").mt(rems(2)).mb(rems(1.5f)).w(zpx(288)).child(ui::search_field(page.theme_search)));
-  out.push_back(theme_gallery(page.theme, query, columns, pick));
+  out.push_back(gui::div().id("theme-search").mt(rems(2)).mb(rems(1.5f)).mx(rems(1)).w(zpx(288)).child(ui::search_field(page.theme_search).w_full()));
+  out.push_back(gui::div().px_(rems(1)).flex().flex_col().child(theme_gallery(page.theme, query, columns, pick)));
   return out;
 }
 

@@ -87,10 +87,11 @@ AnyElement theme_card(const theme::ThemeSetting& current, const ThemeChoice& ite
   } else {
     frame.child(theme_preview(palette_of(item.mode)));
   }
-  auto ring = gui::div().p(px(2)).rounded(zpx(10)).child(std::move(frame));
+  auto ring = gui::div().flex_none().p(px(2)).rounded(zpx(10)).child(std::move(frame));
   if (now) ring.bg(ui::with_alpha(p.accent, 0.4f));
+  const std::string name = theme_card_name(item.mode);
   auto card = gui::div()
-                  .id(gui::SharedString("theme-card-" + theme_card_name(item.mode)))
+                  .id(gui::SharedString("theme-card-" + name))
                   .flex_1()
                   .min_w(px(0))
                   .flex()
@@ -98,9 +99,10 @@ AnyElement theme_card(const theme::ThemeSetting& current, const ThemeChoice& ite
                   .gap(rems(0.5f))
                   .cursor_pointer()
                   .child(std::move(ring))
-                  .child(gui::div().text_size(zpx(13)).line_height(zpx(16)).font_weight(gui::FontWeight::Medium)
-                             .text_color(now ? p.fg : p.fg_muted).overflow_hidden().whitespace_nowrap().child(gui::SharedString(item.label)))
-                  .child(gui::div().text_size(zpx(12)).line_height(zpx(15)).text_color(p.fg_subtle).overflow_hidden().whitespace_nowrap()
+                  .child(gui::div().id(gui::SharedString("theme-card-" + name + "-label")).flex_none().w_full().text_size(zpx(13)).line_height(zpx(16))
+                             .font_weight(gui::FontWeight::Medium).text_color(now ? p.fg : p.fg_muted).truncate()
+                             .child(gui::SharedString(item.label)))
+                  .child(gui::div().flex_none().w_full().text_size(zpx(12)).line_height(zpx(15)).text_color(p.fg_subtle).truncate()
                              .child(gui::SharedString(item.description)));
   if (!now)
     card.on_click([pick, mode = item.mode](const gui::ClickEvent&, gui::Window& w, gui::App& app) { pick(mode, w, app); });
@@ -169,7 +171,7 @@ gui::AnyElement theme_card_grid(const theme::ThemeSetting& current, const std::v
   columns = std::max<std::size_t>(columns, 1);
   auto grid = gui::div().flex().flex_col().gap(rems(1.25f));
   for (std::size_t start = 0; start < items.size(); start += columns) {
-    auto row = gui::div().flex().flex_row().gap(rems(0.75f));
+    auto row = gui::div().flex_none().flex().flex_row().gap(rems(0.75f));
     for (std::size_t i = start; i < start + columns; ++i) {
       if (i < items.size()) row.child(theme_card(current, items[i], pick));
       else row.child(gui::div().flex_1().min_w(px(0)));
