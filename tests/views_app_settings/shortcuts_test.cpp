@@ -194,6 +194,22 @@ TEST_F(ShortcutsTest, TwoKeysInARowOrOneAfterTheWait) {
   EXPECT_TRUE(saved("space.new").empty());
 }
 
+// The application's bindings of these chords do not get the keys first while one is recorded.
+TEST_F(ShortcutsTest, TheRecorderHearsChordsTheAppBinds) {
+  open();
+  keymap::install_bindings(t.app());
+  std::vector<std::string> ran;
+  t.app().on_action<corvex::RunCommand>([&](const corvex::RunCommand& c, gui::App&) { ran.push_back(c.id); });
+  click("record-terminal.new");
+  press("ctrl-shift-t");  // bound to Reopen closed tab
+  EXPECT_TRUE(ran.empty());
+  EXPECT_TRUE(has(text("shortcut-terminal.new"), "Ctrl+Shift+T is also Reopen closed tab."));
+  // Away from the recorder the chord runs its command as before.
+  click("cancel-terminal.new");
+  press("ctrl-shift-t");
+  EXPECT_EQ(ran, std::vector<std::string>{"tab.reopen-closed"});
+}
+
 TEST_F(ShortcutsTest, AClashIsRefusedWithItsChoices) {
   struct Case {
     std::string choice;

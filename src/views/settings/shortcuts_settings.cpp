@@ -272,7 +272,8 @@ AnyElement ShortcutsSettings::render(gui::Window&, gui::Context<ShortcutsSetting
   auto root = gui::div().id("shortcuts-settings").flex().flex_col().track_focus(focus_handle);
   if (recording) root.key_context("ShortcutRecorder");
   auto weak = cx.weak_entity();
-  root.on_key_down([weak](const gui::KeyDownEvent& e, gui::Window& w, gui::App& app) {
+  // Before the key bindings: a chord being recorded must not run, nor start a sequence.
+  root.capture_key_down([weak](const gui::KeyDownEvent& e, gui::Window& w, gui::App& app) {
     weak.update(app, [&](ShortcutsSettings& me, gui::Context<ShortcutsSettings>& c) { me.on_key_down(e, w, c); });
   });
 
