@@ -142,6 +142,8 @@ class ApiClient {
   Result<std::vector<WorkspaceSummary>> get_workspaces() const;
   Result<void> patch_workspace(const std::string& id, const std::string& name) const;
   Result<void> patch_workspace_index(const std::string& id, std::uint32_t index) const;
+  // DELETE /api/workspaces/{id}; the hub refuses a workspace that still holds anything.
+  Result<void> delete_workspace(const std::string& id) const;
   Result<Created> post_groups(const std::string& name, const std::optional<std::string>& workspace) const;
   Result<void> patch_group(const std::string& id, std::uint32_t index) const;
   Result<void> patch_group_workspace(const std::string& id, const std::string& workspace) const;

@@ -203,10 +203,6 @@ class CorvexApp {
   // ---- the page factory (app_factory.cpp)
   void open_page(const state::PageLocation& location, gui::Window& window, gui::Context<CorvexApp>& cx);
   void handle_page_request(const PageRequest& request, gui::Window& window, gui::Context<CorvexApp>& cx);
-  // The hosts section of the app settings page has its own view.
-  void attach_hosts_section(const gui::Entity<PlaceholderPage>& view, state::AppSettingsSection section,
-                            gui::Context<CorvexApp>& cx);
-  std::optional<gui::Subscription> hosts_section_subscription;
 
   // ---- locating and opening (app_opening.cpp)
   void open_item(const state::PageLocation& location, gui::Window& window, gui::Context<CorvexApp>& cx);

@@ -10,6 +10,8 @@
 #include "views/pages/space_overview.h"
 #include "views/pages/hosts.h"
 #include "views/pages/pipeline.h"
+#include "views/pages/settings_page.h"
+#include "views/settings/app_settings_page.h"
 #include "views/pages/settings_rows.h"
 #include "gui/window.h"
 #include "state/shell_prefs.h"
@@ -155,30 +157,22 @@ void CorvexApp::open_page(const state::PageLocation& location, gui::Window& wind
           if (!sidebar::find_space(sidebar.read(cx), loc.space)) return;
           open_space_in_sidebar(loc.space, std::nullopt, std::nullopt, std::nullopt, cx);
         } else if constexpr (std::is_same_v<L, Settings>) {
-          show_new(PageKind::Settings, loc, [](auto v) { return MainPage(main_page::Settings{v}); });
+          auto view = settings_page::SettingsPage::make(cx.app(), api::ApiClient(connection), loc.workspace);
+          navigate_to(main_page::Settings{view, loc}, subscribe_requests(view, cx), window, cx);
           sync_page_from_sidebar(cx);
         } else if constexpr (std::is_same_v<L, AppSettings>) {
+          using app_settings::AppSettingsPage;
           if (const auto* shown = page.as<main_page::AppSettings>()) {
-            shown->view.update(cx, [&](PlaceholderPage& p, gui::Context<PlaceholderPage>& c) {
-              const auto* before = std::get_if<AppSettings>(&p.location);
-              bool was_providers = before && before->section == state::AppSettingsSection::Providers;
-              if (loc.section == state::AppSettingsSection::Providers && !was_providers) ++p.providers_loads;
-              p.location = loc;
-              c.notify();
-            });
-            attach_hosts_section(shown->view, loc.section, cx);
+            // A field of the hosts section leaving would keep a focus that nothing draws.
+            if (shown->view.read(cx).section() == state::AppSettingsSection::Hosts && loc.section != state::AppSettingsSection::Hosts)
+              if (page_focus.contains_focused(window)) window.focus(focus_handle);
+            shown->view.update(cx, [&](AppSettingsPage& p, gui::Context<AppSettingsPage>& c) { p.show(loc.section, c); });
             set_active(loc);
             cx.notify();
             return;
           }
-          auto parts = app_settings_assembly(loc.section, theme::load(theme::file_path(state::app_id())),
-                                             state::agent_ask::load(state::agent_ask::file_path()));
-          auto view = show_new(PageKind::AppSettings, loc, [](auto v) { return MainPage(main_page::AppSettings{v}); });
-          view.update(cx, [&](PlaceholderPage& p, gui::Context<PlaceholderPage>&) {
-            if (parts.providers_load) ++p.providers_loads;
-            p.app_settings = std::move(parts);
-          });
-          attach_hosts_section(view, loc.section, cx);
+          auto view = AppSettingsPage::make(cx.app(), loc.section, api::ApiClient(connection), window_id);
+          navigate_to(main_page::AppSettings{view, loc}, subscribe_requests(view, cx), window, cx);
         } else if constexpr (std::is_same_v<L, Document>) {
           show_editor(loc.id, window, cx);
         } else if constexpr (std::is_same_v<L, Canvas> || std::is_same_v<L, List> || std::is_same_v<L, Folder>) {
@@ -278,71 +272,6 @@ void CorvexApp::open_page(const state::PageLocation& location, gui::Window& wind
         }
       },
       location);
-}
-
-void CorvexApp::attach_hosts_section(const gui::Entity<PlaceholderPage>& view, state::AppSettingsSection section,
-                                     gui::Context<CorvexApp>& cx) {
-  bool hosts = section == state::AppSettingsSection::Hosts;
-  bool has = view.read(cx).section_view.has_value();
-  // The import section holds the imports panel, made (and loaded) when the section is chosen.
-  const bool has_import = has && imports::ImportsPanel::is_panel(view.read(cx).section_view->id());
-  if (section == state::AppSettingsSection::Import) {
-    if (has_import) return;
-    auto panel = imports::ImportsPanel::make(cx.app(), api::ApiClient(connection), std::nullopt, true);
-    panel.update(cx.app(), [](imports::ImportsPanel& p, gui::Context<imports::ImportsPanel>& c) { p.refresh_status(c); });
-    view.update(cx, [&](PlaceholderPage& p, gui::Context<PlaceholderPage>& c) {
-      p.section_view = gui::AnyView(panel);
-      c.notify();
-    });
-    hosts_section_subscription.reset();
-    return;
-  }
-  if (has_import) {
-    view.update(cx, [](PlaceholderPage& p, gui::Context<PlaceholderPage>& c) {
-      p.section_view.reset();
-      c.notify();
-    });
-    has = false;
-  }
-  if (hosts == has) return;
-  if (!hosts) {
-    // A name field of the section leaving would keep a focus that nothing draws.
-    if (gui::Window* w = cx.app().window(window_id); w && page_focus.contains_focused(*w)) w->focus(focus_handle);
-    view.update(cx, [](PlaceholderPage& p, gui::Context<PlaceholderPage>& c) {
-      p.section_view.reset();
-      c.notify();
-    });
-    hosts_section_subscription.reset();
-    return;
-  }
-  using views::pages::hosts::HostsSettings;
-  auto section_view = cx.new_entity<HostsSettings>([](gui::Context<HostsSettings>& c) { return HostsSettings(c); });
-  // "Add a host…" opens the add-host dialog with no preset link.
-  hosts_section_subscription = cx.subscribe(section_view, [](CorvexApp& me, gui::Entity<HostsSettings>&,
-                                                             const views::pages::hosts::AddHost&, gui::Context<CorvexApp>& c) {
-    me.pairing_links.push_back("");
-    me.show_pairing_links(c);
-  });
-  // "Change icon…" opens the icon picker on the host; the hosts page stores the choice.
-  section_view.update(cx, [](HostsSettings& h, gui::Context<HostsSettings>&) {
-    h.open_icon_picker = [](views::pages::hosts::IconPickRequest request, gui::Window& w, gui::App& app) {
-      icon_picker::Subject subject;
-      subject.name = request.label;
-      subject.kind = icon_picker::Kind::Host;
-      auto apply = request.apply;
-      auto done = request.done;
-      icon_picker::inputs(
-          std::move(subject), [apply](const icon_picker::IconChange& change) { return apply(change); },
-          [done](gui::Window&, gui::App& a) {
-            if (done) done(a);
-          },
-          w, app);
-    };
-  });
-  view.update(cx, [&](PlaceholderPage& p, gui::Context<PlaceholderPage>& c) {
-    p.section_view = gui::AnyView(section_view);
-    c.notify();
-  });
 }
 
 void CorvexApp::handle_page_request(const PageRequest& request, gui::Window& window, gui::Context<CorvexApp>& cx) {

@@ -12,6 +12,8 @@
 #include "views/pages/studio_conversation.h"
 #include "views/pages/terminal_page.h"
 #include "views/pull_request/page.h"
+#include "views/pages/settings_page.h"
+#include "views/settings/app_settings_page.h"
 #include "views/workbench.h"
 
 namespace app {
@@ -24,6 +26,8 @@ state::PageLocation MainPage::location(gui::App& cx) const {
         else if constexpr (std::is_same_v<P, main_page::Graph>) return state::page::Graph{};
         else if constexpr (std::is_same_v<P, main_page::Pipeline>) return state::page::Pipeline{};
         else if constexpr (std::is_same_v<P, main_page::Issues>) return state::page::Issues{p.view.read(cx).view_key};
+        else if constexpr (std::is_same_v<P, main_page::AppSettings>) return p.view.read(cx).location();
+        else if constexpr (std::is_same_v<P, main_page::Settings>) return p.view.read(cx).location();
         else if constexpr (std::is_same_v<decltype(p.view), gui::Entity<PlaceholderPage>>) return p.view.read(cx).location;
         else return p.shown.value_or(state::page::Home{});
       },

@@ -27,6 +27,12 @@ class DashboardPage;
 namespace listing {
 class ListingPage;
 }
+namespace app_settings {
+class AppSettingsPage;
+}
+namespace settings_page {
+class SettingsPage;
+}
 namespace views {
 class PipelinePage;
 class FreeTerminalPage;
@@ -43,8 +49,8 @@ namespace app {
 using HomePageView = ::home::HomePage;
 using GraphPageView = ::GraphPage;
 using DocumentPageView = ::DocumentPage;
-using SettingsPageView = PlaceholderPage;
-using AppSettingsPageView = PlaceholderPage;
+using SettingsPageView = settings_page::SettingsPage;
+using AppSettingsPageView = app_settings::AppSettingsPage;
 using WorkbenchView = views::workbench::Workbench;
 using EditorPageView = ::EditorPage;
 using SpaceOverviewPageView = views::pages::overview::SpaceOverviewPage;

@@ -22,6 +22,7 @@
 #include "views/pages/pipeline.h"
 #include "views/pages/issues_page.h"
 #include "views/listing/feeds.h"
+#include "views/pages/settings_page.h"
 #include "views/pages/studio_conversation.h"
 #include "views/pages/terminal_page.h"
 #include "views/sidebar/actions.h"
@@ -359,6 +360,13 @@ void CorvexApp::sync_page_from_sidebar(gui::Context<CorvexApp>& cx) {
     placeholder->update(cx, [&](PlaceholderPage& p, gui::Context<PlaceholderPage>&) {
       ++p.sidebar_syncs;
       p.tables = std::move(tables);
+    });
+  } else if (const auto* settings = page.as<main_page::Settings>()) {
+    // The workspace settings page takes its workspace from the sidebar's list.
+    bool loaded = !bar.workspaces.empty() || bar.listing || bar.list_error;
+    std::vector<api::WorkspaceSummary> workspaces = bar.workspaces;
+    settings->view.update(cx, [&](settings_page::SettingsPage& p, gui::Context<settings_page::SettingsPage>& c) {
+      p.set_workspaces(workspaces, loaded, c);
     });
   } else if (const auto* wb = page.as<main_page::Workbench>()) {
     using views::workbench::Workbench;

@@ -5,6 +5,7 @@
 #include "views/pull_request/page.h"
 #include "theme/palette.h"
 #include "views/app_assembly.h"
+#include "views/settings/app_settings_page.h"
 
 namespace {
 
@@ -84,7 +85,10 @@ TEST_F(Factory, AppSettingsAndIssuesSwitchInPlace) {
   EXPECT_EQ(page_id(), settings);
   EXPECT_EQ(location(), PageLocation(AppSettings{state::AppSettingsSection::Providers}));
   EXPECT_EQ(sidebar().open_target, PageLocation(AppSettings{state::AppSettingsSection::Providers}));
-  EXPECT_EQ(page().providers_loads, 1u);  // a second open of Providers starts no load
+  // The providers load with the page; switching sections starts no other load.
+  const auto* app_settings_page = root().page.as<app::main_page::AppSettings>();
+  ASSERT_TRUE(app_settings_page);
+  EXPECT_EQ(app_settings_page->view.read(t_.app()).provider_loads, 1u);
 
   open_page(Issues{"active"});
   gui::EntityId issues = page_id();

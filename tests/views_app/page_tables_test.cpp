@@ -1,5 +1,6 @@
 // What the root copies out of the sidebar for the page it shows: the tables themselves on a
 // sidebar state built by hand, and what each stand-in page receives over the demo hub.
+#include "views/pages/settings_page.h"
 #include "root_fixture.h"
 #include "views/pages/pipeline.h"
 #include "views/pages/home_page.h"
@@ -101,10 +102,18 @@ TEST_F(PageTablesOnTheRoot, EachPageTakesItsTablesFromTheSidebar) {
 
   open_item(Settings{"w-demo"});
   ASSERT_EQ(kind(), app::PageKind::Settings);
-  EXPECT_TRUE(page().tables.workspaces_loaded);
-  ASSERT_EQ(page().tables.workspace_rows.size(), sidebar().workspaces.size());
-  EXPECT_EQ(page().tables.workspace_rows[0].id, "w-demo");
-  EXPECT_EQ(page().tables.workspace_rows[0].name, "Demo workspace");
+  {
+    // The workspace settings page takes its workspace from the sidebar's list.
+    const auto& settings = root().page.as<app::main_page::Settings>()->view.read(t_.app());
+    EXPECT_TRUE(settings.workspaces_loaded);
+    ASSERT_TRUE(settings.workspace);
+    EXPECT_EQ(settings.workspace->id, "w-demo");
+    EXPECT_EQ(settings.workspace->name, "Demo workspace");
+    std::optional<std::string> other;
+    for (const auto& w : sidebar().workspaces)
+      if (w.id != "w-demo" && !other) other = w.id;
+    EXPECT_EQ(settings.other_workspace_id, other);
+  }
 
   open_item(Home{});
   ASSERT_EQ(kind(), app::PageKind::Home);

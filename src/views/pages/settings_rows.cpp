@@ -49,7 +49,9 @@ gui::AnyElement probe(const BoundsCell& cell) {
 }
 
 gui::Div row_box(bool last) {
+  // A row keeps its own height in a column shorter than its rows (a scrolled page).
   auto row = gui::div()
+                 .flex_none()
                  .flex()
                  .flex_row()
                  .items_center()
