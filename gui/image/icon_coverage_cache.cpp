@@ -49,7 +49,6 @@ IconCoverageCache::IconCoverageCache(std::filesystem::path file) : file_(std::mo
   }
   for (const auto& [k, v] : entries_) bytes_ += k.size() + v.size();
   had_entries_ = !entries_.empty();
-  was_read_ = true;
 }
 
 std::uint64_t IconCoverageCache::content_hash(std::span<const std::uint8_t> svg) {

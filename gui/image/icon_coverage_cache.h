@@ -33,9 +33,8 @@ class IconCoverageCache {
   void insert(std::string_view path, Size<int> size, std::uint8_t quarter_turns, std::uint64_t hash,
               std::vector<std::uint8_t> coverage);
 
-  // Whether the file had entries when read; whether it was a cache file at all.
+  // Whether the file had entries when read.
   bool had_entries() const { return had_entries_; }
-  bool was_read() const { return was_read_; }
   // Whether entries were added since the file was read or last written.
   bool dirty() const;
   // The file's bytes for the entries held now; clears `dirty`.
@@ -58,7 +57,6 @@ class IconCoverageCache {
   std::unordered_map<std::string, std::vector<std::uint8_t>> entries_;
   std::size_t bytes_ = 0;
   bool had_entries_ = false;
-  bool was_read_ = false;
   bool dirty_ = false;
 };
 

@@ -384,11 +384,9 @@ class SdlPlatformImpl final : public SdlPlatform {
     };
   }
 
-  // After the first frame: the icons it rendered go to the cache file, off the main thread. A
-  // first frame without icons writes an empty cache: the next start need not load the SVG
-  // library before its first frame either.
+  // After the first frame: the icons it rendered go to the cache file, off the main thread.
   void first_frame_shown() {
-    if (!icon_cache_ || icon_writer_.joinable() || (!icon_cache_->dirty() && icon_cache_->was_read())) return;
+    if (!icon_cache_ || !icon_cache_->dirty() || icon_writer_.joinable()) return;
     icon_writer_ = std::thread([file = icon_cache_->file(), bytes = icon_cache_->snapshot()] {
       (void)IconCoverageCache::write(file, bytes);
     });

@@ -32,10 +32,10 @@ std::optional<std::filesystem::path> cache_folder() {
   return std::nullopt;
 }
 
-// A cache written by an earlier start, empty or not: its first frame showed what it needed.
-bool has_cache(const std::optional<std::filesystem::path>& file) {
+// A cache with icons in it (more than its 8-byte header).
+bool has_icons(const std::optional<std::filesystem::path>& file) {
   std::error_code ec;
-  return file && std::filesystem::file_size(*file, ec) >= 8 && !ec;
+  return file && std::filesystem::file_size(*file, ec) > 8 && !ec;
 }
 }  // namespace
 
@@ -84,11 +84,12 @@ int main(int argc, char** argv) {
   }
   // The kit's own icons answer the paths the program does not know.
   auto asset_source = std::make_shared<assets::EmbeddedAssets>(std::make_shared<kit::KitAssets>(nullptr));
-  // The first frame's icons come from the icon cache; without one they are drawn with librsvg,
-  // which then loads while the first window and view are made (not sooner: SDL's own start loads
-  // libraries too, and the loader does one load at a time). Otherwise it loads after the first
-  // frame (an icon the cache lacks loads it at once).
-  if (!has_cache(platform_options.icon_cache)) gui::preload_svg_library();
+  // The first frame's icons come from the icon cache; without icons there (a first start, whose
+  // welcome draws an SVG picture) they are drawn with librsvg, which then loads while the first
+  // window and view are made (not sooner: SDL's own start loads libraries too, and the loader does
+  // one load at a time). Otherwise it loads after the first frame (an icon the cache lacks loads
+  // it at once).
+  if (!has_icons(platform_options.icon_cache)) gui::preload_svg_library();
   gui::SdlPlatform* sdl = platform.value().get();
   sdl->set_asset_source(asset_source);
   gui::App app(std::move(platform.value()));

@@ -154,6 +154,9 @@ TEST_F(PageTest, AFailedStorageWriteKeepsTheTextAndShowsWhy) {
 }
 
 TEST_F(PageTest, TheAgentLimitIsCheckedAgainstTheHost) {
+  route(R"({"method": "GET", "path": "/api/machine/capacity", "body": {"cores": 8, "totalMemory": 17179869184,
+      "availableMemory": 10039917363, "suggestedLimit": 6, "limitedBy": "memory", "warningAbove": 7, "dangerAbove": 10,
+      "maxLimit": 32, "tightMemory": false}})");
   open(S::Agents);
   settle();
   ASSERT_TRUE(shown("limit-field"));
