@@ -117,14 +117,25 @@ struct SoftwareRenderer::Impl {
   }
 
   // ---- quads ----
-  static Color4 gradient(const Quad& q, float x, float y) {
-    const Background& bg = q.background;
-    const float angle = bg.angle * 3.14159265f / 180.0f;
-    const float dx = std::sin(angle), dy = -std::cos(angle);
+  // A linear gradient's axis, worked out once per quad: the colour at a point follows its
+  // position along the axis.
+  struct GradientAxis {
+    float dx = 0, dy = 0, inv_len = 0, cx = 0, cy = 0;
+  };
+  static GradientAxis gradient_axis(const Quad& q) {
+    const float angle = q.background.angle * 3.14159265f / 180.0f;
+    GradientAxis a;
+    a.dx = std::sin(angle);
+    a.dy = -std::cos(angle);
     const float w = q.bounds.size.width, h = q.bounds.size.height;
-    const float len = std::abs(w * dx) + std::abs(h * dy);
-    const float t = ((x - (q.bounds.origin.x + w * 0.5f)) * dx + (y - (q.bounds.origin.y + h * 0.5f)) * dy) /
-                        std::max(len, 1e-4f) + 0.5f;
+    a.inv_len = 1.0f / std::max(std::abs(w * a.dx) + std::abs(h * a.dy), 1e-4f);
+    a.cx = q.bounds.origin.x + w * 0.5f;
+    a.cy = q.bounds.origin.y + h * 0.5f;
+    return a;
+  }
+  static Color4 gradient_at(const Quad& q, const GradientAxis& a, float x, float y) {
+    const Background& bg = q.background;
+    const float t = ((x - a.cx) * a.dx + (y - a.cy) * a.dy) * a.inv_len + 0.5f;
     const int n = bg.stop_count;
     auto stop = [&](int i) { return bg.stops[size_t(std::min(i, n - 1))]; };
     if (n <= 1 || t <= stop(0).position) return premul(stop(0).color);
@@ -132,13 +143,14 @@ struct SoftwareRenderer::Impl {
       if (t <= stop(i).position) {
         const float f = (t - stop(i - 1).position) / std::max(stop(i).position - stop(i - 1).position, 1e-5f);
         // The program mixes straight colours and premultiplies after.
-        Rgba a = stop(i - 1).color, b = stop(i).color;
+        Rgba a0 = stop(i - 1).color, b0 = stop(i).color;
         const float k = std::clamp(f, 0.0f, 1.0f);
-        return premul({a.r + (b.r - a.r) * k, a.g + (b.g - a.g) * k, a.b + (b.b - a.b) * k, a.a + (b.a - a.a) * k});
+        return premul({a0.r + (b0.r - a0.r) * k, a0.g + (b0.g - a0.g) * k, a0.b + (b0.b - a0.b) * k, a0.a + (b0.a - a0.a) * k});
       }
     }
     return premul(stop(n - 1).color);
   }
+  static Color4 gradient(const Quad& q, float x, float y) { return gradient_at(q, gradient_axis(q), x, y); }
 
   static bool has_gradient(const Quad& q) {
     return q.background.kind == Background::Kind::LinearGradient && q.background.stop_count > 0;
@@ -190,6 +202,7 @@ struct SoftwareRenderer::Impl {
     const float top_reach = std::max({cr.top_left, cr.top_right, bw.top}) + 1.0f;
     const float bottom_reach = std::max({cr.bottom_left, cr.bottom_right, bw.bottom}) + 1.0f;
     const bool gradient_fill = has_gradient(q);
+    const GradientAxis axis = gradient_fill ? gradient_axis(q) : GradientAxis{};
     const uint32_t solid = gradient_fill ? 0 : pack(scaled(premul(q.background.solid), q.opacity));
     const bool opaque = !gradient_fill && (solid >> 24) == 255;
     for (int y = r.y0; y < r.y1; ++y) {
@@ -205,8 +218,13 @@ struct SoftwareRenderer::Impl {
       }
       for (int x = r.x0; x < s0; ++x) blend(x, y, quad_at(q, float(x) + 0.5f, yc));
       if (s0 < s1) {
-        if (gradient_fill) {
-          for (int x = s0; x < s1; ++x) line[x] = over(pack(scaled(gradient(q, float(x) + 0.5f, yc), q.opacity)), line[x]);
+        if (gradient_fill && std::abs(axis.dx) < 1e-6f) {
+          // A vertical gradient has one colour a row.
+          const uint32_t c = pack(scaled(gradient_at(q, axis, float(s0) + 0.5f, yc), q.opacity));
+          if ((c >> 24) == 255) std::fill(line + s0, line + s1, c);
+          else if (c) for (int x = s0; x < s1; ++x) line[x] = over(c, line[x]);
+        } else if (gradient_fill) {
+          for (int x = s0; x < s1; ++x) line[x] = over(pack(scaled(gradient_at(q, axis, float(x) + 0.5f, yc), q.opacity)), line[x]);
         } else if (opaque) {
           std::fill(line + s0, line + s1, solid);
         } else if (solid) {

@@ -1,5 +1,7 @@
 #include "views/onboarding/widgets.h"
 
+#include <atomic>
+
 #include <memory>
 
 #include "assets/assets.h"
@@ -407,7 +409,14 @@ const std::vector<MarkPoint>& mark_points() {
 gui::AnyElement intro_frame_children(gui::Div box, float t) {
   IntroFrame f = intro_frame(t);
   const gui::Hsla accent = ui::pal().accent;
-  box.child(gui::canvas({}, [f, accent](gui::Bounds<gui::Pixels> b, gui::Window& w, gui::App&) {
+  box.child(gui::canvas({}, [f, accent](gui::Bounds<gui::Pixels> b, gui::Window& w, gui::App& app) {
+              // Before the dots appear (the intro's first fifth) nothing is drawn: the points are
+              // sampled meanwhile off the main thread, not in the first frame.
+              if (f.assembly <= 0.0f) {
+                static std::atomic<bool> started{false};
+                if (!started.exchange(true)) app.background_spawn([] { (void)mark_points(); }).detach();
+                return;
+              }
               const auto& points = mark_points();
               if (f.dissolve >= 1.0f || points.empty()) return;
               const float scale = std::min(b.size.width.value, b.size.height.value) / 125.0f;
@@ -426,6 +435,7 @@ gui::AnyElement intro_frame_children(gui::Div box, float t) {
                 .left(px(0))
                 .size_full());
   const float side = 180 * f.mark_scale * ui::zoom();
+  if (f.overlay_opacity <= 0.0f) return box;  // the crisp mark is not drawn yet
   box.child(gui::div()
                 .absolute()
                 .top(px(0))
