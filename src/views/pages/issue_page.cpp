@@ -125,7 +125,11 @@ gui::Entity<IssuePage> IssuePage::make(gui::App& app, api::ApiClient client, std
   auto page = app.new_entity<IssuePage>([&](gui::Context<IssuePage>& cx) {
     auto shared = std::make_shared<const api::ApiClient>(client);
     forge_text::set_diagram_client(shared);
-    auto title = ui::new_input("Issue title", cx.app());
+    // Drawn in the page's own text, without the field's frame; Enter goes on in the description.
+    auto options = kit::EditorOptions::text_area(1, 12, "Issue title");
+    options.newline_on_enter = false;
+    options.frameless = true;
+    auto title = kit::TextEditor::make(cx.app(), options);
     const float z = ui::zoom();
     title.update(cx, [&](kit::TextEditor& t, gui::Context<kit::TextEditor>& tc) {
       t.set_text_size(gui::px(24 * z), gui::px(32 * z), tc);

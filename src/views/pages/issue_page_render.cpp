@@ -23,7 +23,7 @@ gui::AnyElement actor_mark(std::string_view actor) {
   const auto& p = ui::pal();
   const float z = ui::zoom();
   auto box = gui::div().flex_none().size(px(18 * z)).rounded(px(9 * z)).bg(p.control_active).flex().items_center().justify_center();
-  if (actor == "system") box.child(ui::icon("brand/mark", p.fg, 12 * z));
+  if (actor == "system") box.child(ui::tool_logo_picture("brand/mark.svg", 12 * z));
   else if (actor == "owner") box.child(gui::div().text_size(px(10 * z)).font_weight(gui::FontWeight::Medium).text_color(p.fg).child("Y"));
   else box.child(ui::icon("bot", p.fg, 11 * z));
   return gui::AnyElement(std::move(box));
@@ -160,10 +160,9 @@ gui::AnyElement IssuePage::render(gui::Window& w, gui::Context<IssuePage>& cx) {
     case LoadState::Loaded: {
       // The editor fills its box, so the box takes the height of the editor's rows as last drawn;
       // once they are measured anew the page draws again with the new height.
-      auto description_box = [&] {
+      auto editor_box = [&](const char* box_id, const gui::Entity<views::BlockEditor>& editor) {
         const float assumed = 28 * z;
-        const float used = description.read(cx).content_height(assumed);
-        auto editor = description;
+        const float used = editor.read(cx).content_height(assumed);
         auto probe = gui::canvas([](gui::Bounds<gui::Pixels>, gui::Window&, gui::App&) {},
                                  [self, editor, used, assumed](gui::Bounds<gui::Pixels>, gui::Window&, gui::App& app) {
                                    if (std::abs(editor.read(app).content_height(assumed) - used) < 0.5f) return;
@@ -172,15 +171,15 @@ gui::AnyElement IssuePage::render(gui::Window& w, gui::Context<IssuePage>& cx) {
                                    });
                                  })
                          .absolute().inset(px(0));
-        return gui::div().id("issue-description").relative_().w_full().h(px(used)).flex_none()
-            .child(gui::AnyElement(description)).child(std::move(probe));
+        return gui::div().id(gui::SharedString(std::string(box_id))).relative_().w_full().h(px(std::max(used, 2 * assumed))).flex_none()
+            .child(gui::AnyElement(editor)).child(std::move(probe));
       };
       auto comment = ui::button("issue-comment", std::nullopt, "Comment", ui::ButtonStyle::Filled);
       comment.on_click([self](const gui::ClickEvent&, gui::Window&, gui::App& app) {
         self.update(app, [](IssuePage& pg, gui::Context<IssuePage>& c) { pg.post_comment(c); });
       });
-      auto box = gui::div().id("issue-comment-box").mt(gui::rems(1)).rounded(px(8 * z)).border_1().border_color(p.panel_line).bg(p.panel)
-                     .child(gui::div().pt(gui::rems(0.25f)).px_(gui::rems(0.25f)).child(gui::AnyElement(comment_editor)))
+      auto box = gui::div().id("issue-comment-box").flex().flex_col().mt(gui::rems(1)).rounded(px(8 * z)).border_1().border_color(p.panel_line).bg(p.panel)
+                     .child(gui::div().pt(gui::rems(0.25f)).px_(gui::rems(0.25f)).child(editor_box("issue-comment-editor", comment_editor)))
                      .child(gui::div().flex().items_center().justify_end().gap(gui::rems(0.5f)).pr(gui::rems(0.5f))
                                 .pb(gui::rems(0.5f)).pl(gui::rems(0.5f))
                                 .child(gui::div().text_size(px(12 * z)).text_color(p.fg_faint).child("Ctrl+Enter"))
@@ -194,7 +193,7 @@ gui::AnyElement IssuePage::render(gui::Window& w, gui::Context<IssuePage>& cx) {
       auto column = gui::div().id("issue-column").flex().flex_col().w_full().max_w(px(760 * z)).mx_auto().py(gui::rems(2.5f))
                         .px_(gui::rems(2)).gap(gui::rems(0.75f))
                         .child(gui::div().id("issue-title").child(gui::AnyElement(title_input)))
-                        .child(description_box())
+                        .child(editor_box("issue-description", description))
                         .child(std::move(activity));
       root.child(gui::div().id("issue-scroll").flex_1().min_w(px(0)).min_h(px(0)).overflow_y_scroll().child(std::move(column)));
       break;
