@@ -23,6 +23,7 @@
 #include "views/pages/issues_page.h"
 #include "views/pages/listing_page.h"
 #include "state/agents_view.h"
+#include "views/pages/issue_page.h"
 #include "state/changes.h"
 #include "kit/text_editor.h"
 #include "views/sidebar/doc_rows.h"
@@ -211,9 +212,10 @@ void CorvexApp::open_page(const state::PageLocation& location, gui::Window& wind
           navigate_to(main_page::Issues{view}, std::move(sub), window, cx);
           sync_page_from_sidebar(cx);
         } else if constexpr (std::is_same_v<L, Issue>) {
-          auto view = show_new(PageKind::Issue, loc, [](auto v) { return MainPage(main_page::Issue{v}); });
+          auto view = ::IssuePage::make(cx.app(), api::ApiClient(connection), loc.id, window.id());
+          navigate_to(main_page::Issue{view, state::PageLocation(loc)}, subscribe_requests(view, cx), window, cx);
           // Each change of the page records it and syncs it with the sidebar.
-          extra_page_subscription = cx.observe(view, [](CorvexApp& me, gui::Entity<PlaceholderPage>&, gui::Context<CorvexApp>& c) {
+          extra_page_subscription = cx.observe(view, [](CorvexApp& me, gui::Entity<::IssuePage>&, gui::Context<CorvexApp>& c) {
             gui::Window* w = c.app().window(me.window_id);
             if (!w) return;
             me.record_history(*w, c);

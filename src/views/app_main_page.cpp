@@ -9,6 +9,7 @@
 #include "views/pages/space_overview.h"
 #include "views/pages/issues_page.h"
 #include "views/pages/listing_page.h"
+#include "views/pages/issue_page.h"
 #include "views/pages/studio_conversation.h"
 #include "views/pages/terminal_page.h"
 #include "views/pull_request/page.h"

@@ -10,6 +10,7 @@
 
 class DocumentPage;
 class IssuesPage;
+class IssuePage;
 class EditorPage;
 namespace pull_request {
 class PullRequestPage;
@@ -56,7 +57,7 @@ using EditorPageView = ::EditorPage;
 using SpaceOverviewPageView = views::pages::overview::SpaceOverviewPage;
 using ListingPageView = ::listing::ListingPage;
 using IssuesPageView = ::IssuesPage;
-using IssuePageView = PlaceholderPage;
+using IssuePageView = ::IssuePage;
 using PipelinePageView = views::PipelinePage;
 using PullRequestPageView = ::pull_request::PullRequestPage;
 using FreeTerminalPageView = views::FreeTerminalPage;

@@ -23,6 +23,7 @@
 #include "views/pages/issues_page.h"
 #include "views/listing/feeds.h"
 #include "views/pages/settings_page.h"
+#include "views/pages/issue_page.h"
 #include "views/pages/studio_conversation.h"
 #include "views/pages/terminal_page.h"
 #include "views/sidebar/actions.h"
@@ -436,6 +437,21 @@ void CorvexApp::sync_page_from_sidebar(gui::Context<CorvexApp>& cx) {
       for (const auto& c : bar.conversations)
         if (c.id == *record->conversation_id) live = !c.ended && !c.finished_at;
     dashboard->view.update(cx, [&](DashboardPage& p, gui::Context<DashboardPage>& c) { p.set_conversation_live(live, c); });
+  } else if (const auto* issue_page = page.as<main_page::Issue>()) {
+    // The issues, documents and spaces of the workspace shown, for the page's crumb and links.
+    std::vector<api::IssueEntry> list;
+    if (bar.issues)
+      for (const auto& shown : *bar.issues)
+        if (!bar.workspace_id || shown.workspace_id == *bar.workspace_id) list.insert(list.end(), shown.issues.begin(), shown.issues.end());
+    std::vector<api::DocumentEntry> documents;
+    for (const auto& shown : bar.documents)
+      if (!bar.workspace_id || shown.workspace_id == *bar.workspace_id)
+        documents.insert(documents.end(), shown.documents.begin(), shown.documents.end());
+    std::vector<api::SpaceSummary> spaces;
+    sidebar::for_each_space(bar, [&](const api::SpaceSummary& s) { spaces.push_back(s); });
+    issue_page->view.update(cx, [&](::IssuePage& p, gui::Context<::IssuePage>& c) {
+      p.set_workspace_data(std::move(list), std::move(documents), std::move(spaces), c);
+    });
   } else if (const auto* issues = page.as<main_page::Issues>()) {
     // The shown workspaces' issues, their names and spaces; the views kept under the workspace key.
     std::vector<std::string> ids;

@@ -31,7 +31,8 @@ TEST_F(Pages, EachPageAsksTheHubForItsData) {
   for (const Row& row : {Row{Space{"s-web"}, K::Workbench, "GET /api/spaces/s-web/tabs"},
                          Row{FreeTerminal{"ft-scratch"}, K::FreeTerminal, "GET /api/terminals"},
                          Row{Document{"d-setup"}, K::Editor, "GET /api/documents/d-setup"},
-                         Row{Doc{"notes/a.md"}, K::Document, "GET /api/vault"}}) {
+                         Row{Doc{"notes/a.md"}, K::Document, "GET /api/vault"},
+                         Row{Issue{"i-2"}, K::Issue, "GET /api/issues/i-2"}}) {
     SCOPED_TRACE(row.request);
     open_item(Home{});
     settle();

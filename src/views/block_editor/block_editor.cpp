@@ -194,7 +194,7 @@ void BlockEditor::refresh_placeholders(Ctx& cx) {
       it->second.field.update(cx.app(), [&](RichField& f, gui::Context<RichField>& fc) { f.set_placeholder(text, fc); });
   };
   if (placeholder_row_) give(*placeholder_row_, {});
-  if (want) give(*want, std::string(kPlaceholder));
+  if (want) give(*want, placeholder_text_);
   placeholder_row_ = want;
 }
 

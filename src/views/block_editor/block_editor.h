@@ -155,6 +155,21 @@ class BlockEditor {
   const std::optional<slash::Menu>& menu() const { return menu_; }
   std::vector<slash::MenuItem> menu_items() const;
 
+  // Host pages that size the editor to its content: the rows and the tail as last drawn, rows
+  // not yet measured at `assumed` each.
+  float content_height(float assumed) const {
+    if (!list_) return assumed + tail_height_;
+    float h = 0;
+    for (const auto& row : list_->s_->heights) h += row ? row->value : assumed;
+    return h;
+  }
+  // Host pages: the empty space below the last block, and the hint of an empty editor.
+  void set_tail_height(float px) { tail_height_ = px; }
+  void set_placeholder(std::string text, gui::Context<BlockEditor>& cx) {
+    placeholder_text_ = std::move(text);
+    placeholder_row_.reset();  // the lone row takes the new text
+    refresh_placeholders(cx);
+  }
   void set_document_titles(std::vector<std::string> titles) { sources_.document_titles = std::move(titles); }
   void set_mentionables(std::vector<api::Mentionable> list, gui::Context<BlockEditor>& cx);
   void set_workspace_id(std::optional<std::string> id) { sources_.workspace_id = std::move(id); }
@@ -270,6 +285,7 @@ class BlockEditor {
   std::shared_ptr<Assistant> assistant_;
   std::uint64_t writing_number_ = 0;
   float tail_height_ = 480;
+  std::string placeholder_text_ = std::string(kPlaceholder);
 
   std::shared_ptr<const DiagramService> diagram_service_;
   std::shared_ptr<const ImageLoader> image_loader_;
