@@ -43,14 +43,6 @@ bool shows(const MainPage& page) {
   return page.as<P>() != nullptr;
 }
 
-// The checks pane of a pull request page's Checks tab; none until the pane has a view of its own.
-
-gui::Entity<PlaceholderPage> new_page(PageKind kind, state::PageLocation location, gui::Context<CorvexApp>& cx) {
-  return cx.new_entity<PlaceholderPage>([&](gui::Context<PlaceholderPage>& c) {
-    return PlaceholderPage(kind, std::move(location), c.focus_handle());
-  });
-}
-
 // What the space overview embeds: the agent canvas of the space and its codebase graph, whose
 // requests (opening a file) the overview passes on as its own.
 views::pages::overview::SpaceOverviewHooks overview_hooks(std::shared_ptr<const api::ApiClient> client) {
@@ -126,13 +118,6 @@ void CorvexApp::open_page(const state::PageLocation& location, gui::Window& wind
     settings_return_page.reset();
   }
 
-  // A new page of `kind` showing `shown`, subscribed, then shown.
-  auto show_new = [&](PageKind kind, state::PageLocation shown, auto wrap) {
-    auto view = new_page(kind, std::move(shown), cx);
-    gui::Subscription sub = subscribe_page(view, cx);
-    navigate_to(wrap(view), std::move(sub), window, cx);
-    return view;
-  };
   auto set_active = [&](state::PageLocation shown) {
     sidebar.update(cx, [&](sidebar::Sidebar& s, gui::Context<sidebar::Sidebar>& c) {
       s.open_target = std::move(shown);
