@@ -196,6 +196,8 @@ class SdlWindow final : public PlatformWindow {
   unsigned long background_ = 0;
   int background_w_ = 0, background_h_ = 0;
   bool draw_on_cpu(const Scene& scene);
+  // A frame is on the window: shown if it was waiting for one; the first is marked.
+  void presented(bool first);
   void drop_cpu_frame_of(SDL_Window* window);
   // Created hidden: shown (and raised, when it takes the focus) once its first frame is drawn,
   // so that it is never mapped black.
@@ -980,6 +982,15 @@ void SdlWindow::drop_cpu_frame_of(SDL_Window* window) {
   cpu_pixels_.reset();
 }
 
+void SdlWindow::presented(bool first) {
+  drew_ = true;
+  drawn_once_ = true;
+  show();
+  if (!first) return;
+  startup_trace::mark("shown");
+  platform_.first_frame_shown();
+}
+
 void SdlWindow::draw(const Scene& scene) {
   if (!window_) return;
   const bool first = !drawn_once_;
@@ -989,13 +1000,7 @@ void SdlWindow::draw(const Scene& scene) {
   if (platform_.egl_mode() && (!r || !egl_surface_)) {
     if (!draw_on_cpu(scene)) return;
     if (first) startup_trace::mark("cpu-drawn");
-    drew_ = true;
-    drawn_once_ = true;
-    show();
-    if (first) {
-      startup_trace::mark("shown");
-      platform_.first_frame_shown();
-    }
+    presented(first);
     // Only now: loading the driver beside the first frame delays it (the loader's lock, the CPU).
     platform_.start_gl_loading(window_);
     return;
@@ -1009,15 +1014,9 @@ void SdlWindow::draw(const Scene& scene) {
   platform_.swap(*this);
   // GL's frame is on the window: the CPU's picture behind it goes.
   if (background_ || cpu_pixels_) drop_cpu_frame_of(window_);
-  drew_ = true;
-  drawn_once_ = true;
   // What is drawn while unmapped is not kept: the window shows the frame again when it is
   // exposed (mapped).
-  show();
-  if (first) {
-    startup_trace::mark("shown");
-    platform_.first_frame_shown();
-  }
+  presented(first);
   // The input method's candidate window follows the caret of the focused field.
   if (input_handler_) {
     if (auto sel = input_handler_->selected_text_range())
