@@ -84,12 +84,13 @@ int main(int argc, char** argv) {
   }
   // The kit's own icons answer the paths the program does not know.
   auto asset_source = std::make_shared<assets::EmbeddedAssets>(std::make_shared<kit::KitAssets>(nullptr));
-  // The first frame's icons come from the icon cache; without icons there (a first start, whose
-  // welcome draws an SVG picture) they are drawn with librsvg, which then loads while the first
-  // window and view are made (not sooner: SDL's own start loads libraries too, and the loader does
-  // one load at a time). Otherwise it loads after the first frame (an icon the cache lacks loads
-  // it at once).
-  if (!has_icons(platform_options.icon_cache)) gui::preload_svg_library();
+  // The first frame's icons come from the icon cache; without icons there they are drawn with
+  // librsvg, which then loads while the first window and view are made (not sooner: SDL's own
+  // start loads libraries too, and the loader does one load at a time). A first start's welcome
+  // draws no SVG in its first frame, and a load beside it would hold every library lookup of the
+  // window's making: there, as with a filled cache, librsvg loads after the first frame (an icon
+  // the cache lacks loads it at once).
+  if (!state::first_run() && !has_icons(platform_options.icon_cache)) gui::preload_svg_library();
   gui::SdlPlatform* sdl = platform.value().get();
   sdl->set_asset_source(asset_source);
   gui::App app(std::move(platform.value()));

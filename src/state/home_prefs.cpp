@@ -1,13 +1,16 @@
 #include "state/home_prefs.h"
 
 #include <sys/stat.h>
+#include <locale.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
 #include <cmath>
+#include <clocale>
 #include <cstdio>
+#include <ctime>
 #include <system_error>
 
 #include "json/json.h"
@@ -192,15 +195,25 @@ Greeting parse_greeting(std::string_view output) {
   return g;
 }
 
+// The local clock read in this process, in the form `date '+%H|%A, %B %-d'` prints (the names in
+// the user's LC_TIME language): running the command cost the first frame about 10 ms.
+std::string greeting_clock_text() {
+  static const locale_t time_locale = [] {
+    locale_t l = newlocale(LC_TIME_MASK, "", static_cast<locale_t>(nullptr));
+    return l ? l : newlocale(LC_TIME_MASK, "C", static_cast<locale_t>(nullptr));
+  }();
+  tzset();
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  if (!time_locale || !localtime_r(&now, &local)) return {};
+  std::array<char, 256> buf{};
+  const std::size_t n = strftime_l(buf.data(), buf.size(), "%H|%A, %B %-d", &local, time_locale);
+  return std::string(buf.data(), n);
+}
+
 Greeting greeting_time() {
-  std::string out;
-  if (FILE* p = ::popen("date '+%H|%A, %B %-d' 2>/dev/null", "r")) {
-    std::array<char, 256> buf{};
-    std::size_t n = 0;
-    while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
-    ::pclose(p);
-  }
-  // Output that is not valid UTF-8 counts as empty.
+  std::string out = greeting_clock_text();
+  // Text that is not valid UTF-8 counts as empty.
   if (unicode_text::well_formed(out) != out) out.clear();
   return parse_greeting(out);
 }

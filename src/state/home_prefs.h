@@ -72,7 +72,9 @@ struct Greeting {
   bool operator==(const Greeting&) const = default;
 };
 Greeting parse_greeting(std::string_view output);
-// Runs `date` and parses what it printed (hour 12 and no date when it cannot run).
+// The local clock as `date '+%H|%A, %B %-d'` prints it, and that text parsed (hour 12 and no date
+// when the clock cannot be read).
+std::string greeting_clock_text();
 Greeting greeting_time();
 // "Good night" below 5, "Good morning" below 12, "Good afternoon" below 18, else "Good evening".
 std::string_view greeting_text(std::uint32_t hour);

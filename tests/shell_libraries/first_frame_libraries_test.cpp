@@ -79,6 +79,8 @@ TEST(FirstFrameLibraries, WhatTheFirstFrameDoesNotNeedIsNotLoadedBeforeIt) {
                            "libssl.so.3", "libcrypto.so.3", "libsodium.so.23", "libmd4c.so.0", "libgumbo.so.1",
                            "libqrencode.so.4"})
     EXPECT_FALSE(run.libraries.count(lazy)) << lazy << " is loaded before the first frame";
+  // A fresh home shows the first-run flow, whose first frame draws no SVG.
+  EXPECT_FALSE(run.libraries.count("librsvg-2.so.2")) << "a first start's first frame waited for the SVG library";
 }
 
 // A start keeps the icons its first frame drew; the next start draws its first frame from them,

@@ -1,5 +1,7 @@
 // home.json and the launch choice: what a stored file restores, how a stored pick is made to fit
 // the hub's options, the options a start sends, and the composer's small text rules.
+#include <array>
+#include <cstdio>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -154,6 +156,30 @@ TEST(HomeText, GreetingClockOutput) {
   for (auto [hour, text] : {std::pair{4u, "Good night"}, {5u, "Good morning"}, {11u, "Good morning"}, {12u, "Good afternoon"},
                             {17u, "Good afternoon"}, {18u, "Good evening"}})
     EXPECT_EQ(home::greeting_text(hour), text) << hour;
+}
+
+// The clock read in the process says what `date` says, in the same form (the test's minute may
+// turn between the two reads: then the two are read again).
+TEST(HomeText, GreetingClockMatchesTheDateCommand) {
+  auto date_output = [] {
+    std::string out;
+    if (FILE* p = ::popen("date '+%H|%A, %B %-d'", "r")) {
+      std::array<char, 256> buf{};
+      for (std::size_t n; (n = std::fread(buf.data(), 1, buf.size(), p)) > 0;) out.append(buf.data(), n);
+      ::pclose(p);
+    }
+    while (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+  };
+  std::string ours, theirs;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    ours = home::greeting_clock_text();
+    theirs = date_output();
+    if (ours == home::greeting_clock_text()) break;
+  }
+  ASSERT_FALSE(theirs.empty());
+  EXPECT_EQ(ours, theirs);
+  EXPECT_EQ(home::greeting_time(), home::parse_greeting(theirs));
 }
 
 TEST(HomeText, CopiedFilesAllOrNothing) {

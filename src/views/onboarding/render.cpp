@@ -98,12 +98,15 @@ gui::AnyElement Onboarding::render(gui::Window& window, gui::Context<Onboarding>
   // ---- header: the lockup centred, "Skip setup" at the end
   const float ls = 22.0f / 103.0f * z;
   auto lockup = gui::div().relative_().w(px(469.1f * ls)).h(px(22 * z)).flex_none();
-  lockup.child(gui::div().absolute().left(px(4.17f * ls)).top(px(-1.25f * ls)).w(px(105.25f * ls)).h(px(105.25f * ls))
-                   .child(probe_into(cells[kHeaderMark]))
-                   .child(ui::tool_logo_picture("brand/mark.svg", 105.25f * ls)));
+  const bool lockup_shown = stage != Stage::Welcome && flight == 2;
+  auto header_mark = gui::div().absolute().left(px(4.17f * ls)).top(px(-1.25f * ls)).w(px(105.25f * ls)).h(px(105.25f * ls))
+                         .child(probe_into(cells[kHeaderMark]));
+  // Hidden, the mark is only measured (the flight's end): its picture is not made, so a first
+  // start's first frame draws no SVG.
+  if (lockup_shown) header_mark.child(ui::tool_logo_picture("brand/mark.svg", 105.25f * ls));
+  lockup.child(std::move(header_mark));
   lockup.child(gui::div().absolute().left(px(132.61f * ls)).top(px(24.5f * ls))
                    .child(gui::div().relative_().child(probe_into(cells[kHeaderWord])).child(wordmark(75.5f * ls, pal.fg))));
-  const bool lockup_shown = stage != Stage::Welcome && flight == 2;
   auto header = gui::div().relative_().h(zpx(64)).flex_none().px_(rems(2)).flex().flex_row().items_center().justify_end();
   header.child(gui::div().id("onboarding-lockup").absolute().top(px(0)).left(px(0)).right(px(0)).bottom(px(0))
                    .flex().items_center().justify_center().opacity(lockup_shown ? 1.0f : 0.0f).child(std::move(lockup)));
