@@ -53,6 +53,20 @@ inline uint32_t over(uint32_t src, uint32_t dst) {
   return src + (rb | ag);
 }
 
+// `src` over each pixel of [begin, end). Runs of one colour underneath (a background) are
+// blended once.
+void over_span(uint32_t* begin, uint32_t* end, uint32_t src) {
+  if ((src >> 24) == 255) {
+    std::fill(begin, end, src);
+    return;
+  }
+  uint32_t under = 0, result = over(src, 0);
+  for (uint32_t* p = begin; p < end; ++p) {
+    if (*p != under) under = *p, result = over(src, under);
+    *p = result;
+  }
+}
+
 float rounded_sdf(float px, float py, float cx, float cy, float hx, float hy, const Corners<float>& radii) {
   const float qx = px - cx, qy = py - cy;
   float r = qx < 0 ? (qy < 0 ? radii.top_left : radii.bottom_left) : (qy < 0 ? radii.top_right : radii.bottom_right);
@@ -205,6 +219,11 @@ struct SoftwareRenderer::Impl {
     const GradientAxis axis = gradient_fill ? gradient_axis(q) : GradientAxis{};
     const uint32_t solid = gradient_fill ? 0 : pack(scaled(premul(q.background.solid), q.opacity));
     const bool opaque = !gradient_fill && (solid >> 24) == 255;
+    const float left_reach = std::max({cr.top_left, cr.bottom_left, bw.left}) + 1.0f;
+    const float right_reach = std::max({cr.top_right, cr.bottom_right, bw.right}) + 1.0f;
+    // With side borders alone, an edge row's colour takes the nearer side's border colour.
+    const bool row_constant = (!gradient_fill || std::abs(axis.dx) < 1e-6f) &&
+                              (bw.top > 0 || bw.bottom > 0 || (bw.left <= 0 && bw.right <= 0));
     for (int y = r.y0; y < r.y1; ++y) {
       const float yc = float(y) + 0.5f;
       uint32_t* line = row(y);
@@ -215,20 +234,37 @@ struct SoftwareRenderer::Impl {
         s0 = std::max(r.x0, int(std::ceil(b.left() + bw.left + 1.0f)));
         s1 = std::min(r.x1, int(std::floor(b.right() - bw.right - 1.0f)));
         if (s1 <= s0) s0 = s1 = r.x1;
+      } else if (row_constant) {
+        // A corner or border row: away from the sides (past the corners, and farther from each
+        // side, in its border's widths, than from the top or bottom in theirs, so that the same
+        // border colour is chosen) a pixel's colour depends on the row alone.
+        const float dt = bw.top > 0 ? (yc - b.top()) / bw.top : 1e9f;
+        const float db = bw.bottom > 0 ? (b.bottom() - yc) / bw.bottom : 1e9f;
+        const float m = std::min(dt, db);
+        float lo = b.left() + left_reach, hi = b.right() - right_reach;
+        if (bw.left > 0) lo = std::max(lo, b.left() + m * bw.left);
+        if (bw.right > 0) hi = std::min(hi, b.right() - m * bw.right);
+        const int m0 = std::max(r.x0, int(std::floor(lo)) + 1), m1 = std::min(r.x1, int(std::ceil(hi)) - 1);
+        if (m0 < m1) {
+          for (int x = r.x0; x < m0; ++x) blend(x, y, quad_at(q, float(x) + 0.5f, yc));
+          const Color4 c = quad_at(q, float(m0) + 0.5f, yc);
+          if (c.a > 0 || c.r > 0 || c.g > 0 || c.b > 0) over_span(line + m0, line + m1, pack(c));
+          for (int x = m1; x < r.x1; ++x) blend(x, y, quad_at(q, float(x) + 0.5f, yc));
+          continue;
+        }
       }
       for (int x = r.x0; x < s0; ++x) blend(x, y, quad_at(q, float(x) + 0.5f, yc));
       if (s0 < s1) {
         if (gradient_fill && std::abs(axis.dx) < 1e-6f) {
           // A vertical gradient has one colour a row.
           const uint32_t c = pack(scaled(gradient_at(q, axis, float(s0) + 0.5f, yc), q.opacity));
-          if ((c >> 24) == 255) std::fill(line + s0, line + s1, c);
-          else if (c) for (int x = s0; x < s1; ++x) line[x] = over(c, line[x]);
+          if (c) over_span(line + s0, line + s1, c);
         } else if (gradient_fill) {
           for (int x = s0; x < s1; ++x) line[x] = over(pack(scaled(gradient_at(q, axis, float(x) + 0.5f, yc), q.opacity)), line[x]);
         } else if (opaque) {
           std::fill(line + s0, line + s1, solid);
         } else if (solid) {
-          for (int x = s0; x < s1; ++x) line[x] = over(solid, line[x]);
+          over_span(line + s0, line + s1, solid);
         }
       }
       for (int x = std::max(s1, r.x0); x < r.x1; ++x)
@@ -598,9 +634,10 @@ void SoftwareRenderer::draw(const Scene& scene, Size<int> size, Rgba clear, uint
       }
     }
   };
-  // Bands of rows on a few threads: a window's worth of pixels is a few milliseconds each.
+  // Bands of rows on a few threads: a window's first frame is mostly the kernel faulting in its
+  // fresh pages, which more threads barely speed up, so a few suffice.
   const unsigned hw = std::max(1u, std::thread::hardware_concurrency());
-  const int bands = int(std::min<unsigned>(hw, size_t(size.width) * size_t(size.height) >= 200000 ? 8u : 1u));
+  const int bands = int(std::min<unsigned>(hw, size_t(size.width) * size_t(size.height) >= 200000 ? 4u : 1u));
   if (bands <= 1) {
     draw_rows(0, size.height);
   } else {
