@@ -253,6 +253,7 @@ class SdlPlatformImpl final : public SdlPlatform {
     services_.reset();
     alive_.reset();
     if (gl_thread_.joinable()) gl_thread_.join();
+    if (pixels_maker_.joinable()) pixels_maker_.join();
     // Icons first drawn after the first frame are kept too.
     if (icon_writer_.joinable()) icon_writer_.join();
     if (icon_cache_ && icon_cache_->dirty()) (void)IconCoverageCache::write(icon_cache_->file(), icon_cache_->snapshot());
@@ -297,6 +298,12 @@ class SdlPlatformImpl final : public SdlPlatform {
   }
 
   Result<void> init() {
+    // The first window's pixels are made and paged in while SDL starts (its first frame is drawn
+    // into them on the CPU, on X11).
+    if (auto size = options_.first_window_pixels; size && size->width > 0 && size->height > 0)
+      pixels_maker_ = std::thread([this, bytes = size_t(size->width) * size_t(size->height) * 4] {
+        ready_pixels_ = sdl::ShmSegment::make_paged_in(bytes);
+      });
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
     SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
@@ -387,7 +394,14 @@ class SdlPlatformImpl final : public SdlPlatform {
   }
 
   // After the first frame: the icons it rendered go to the cache file, off the main thread.
+  // The pixels made ahead for the first window, once (none when they could not be made).
+  std::unique_ptr<sdl::ShmSegment> take_ready_pixels() {
+    if (pixels_maker_.joinable()) pixels_maker_.join();
+    return std::move(ready_pixels_);
+  }
+
   void first_frame_shown() {
+    (void)take_ready_pixels();  // not taken (another size, or drawn by GL): freed
     if (!icon_cache_ || !icon_cache_->dirty() || icon_writer_.joinable()) return;
     icon_writer_ = std::thread([file = icon_cache_->file(), bytes = icon_cache_->snapshot()] {
       (void)IconCoverageCache::write(file, bytes);
@@ -913,6 +927,8 @@ class SdlPlatformImpl final : public SdlPlatform {
   std::thread gl_thread_;
   std::shared_ptr<IconCoverageCache> icon_cache_;
   std::thread icon_writer_;
+  std::thread pixels_maker_;
+  std::unique_ptr<sdl::ShmSegment> ready_pixels_;
   bool gl_loading_ = false, gl_failed_ = false;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   std::vector<SdlWindow*> windows_;
@@ -970,7 +986,7 @@ bool SdlWindow::draw_on_cpu(const Scene& scene) {
   if (!cpu_pixels_ || cpu_pixels_->width() != dw || cpu_pixels_->height() != dh) {
     // A picture in the old memory goes first (it may be that memory).
     if (background_) sdl::x11_clear_background(window_, background_);
-    cpu_pixels_ = std::make_unique<sdl::X11Pixels>(window_, dw, dh);
+    cpu_pixels_ = std::make_unique<sdl::X11Pixels>(window_, dw, dh, platform_.take_ready_pixels());
   }
   platform_.software().draw(scene, {dw, dh}, clear_, cpu_pixels_->data());
   if (!drawn_once_) startup_trace::mark("cpu-rendered");

@@ -47,6 +47,9 @@ struct SdlPlatformOptions {
   // A file where the coverage of the icons drawn is kept between runs, so that the first frames
   // draw their icons without loading the SVG library; written after the first frame and at exit.
   std::optional<std::filesystem::path> icon_cache;
+  // The first window's size in device pixels, when known before it opens: on X11 its first frame
+  // is drawn on the CPU into memory that is made and paged in while SDL starts.
+  std::optional<Size<int>> first_window_pixels;
 };
 
 // Options for a given video driver, without vsync (tests, benchmarks).

@@ -7,8 +7,12 @@
 #include <X11/extensions/XInput2.h>
 #include <dlfcn.h>
 #include <sys/ipc.h>
+#include <sys/mman.h>
 #include <sys/shm.h>
+#include <unistd.h>
 #include <X11/extensions/XShm.h>
+
+#include <utility>
 
 #include "gui/platform_x11/selection.h"
 
@@ -251,14 +255,48 @@ bool local_display(Display* d) {
 bool x11_set_background(SDL_Window* window, const uint32_t* pixels, int width, int height, unsigned long& pixmap,
                         int& pixmap_width, int& pixmap_height, void* shm_info);
 
-X11Pixels::X11Pixels(SDL_Window* window, int width, int height) : window_(window), width_(width), height_(height) {
+std::unique_ptr<ShmSegment> ShmSegment::make_paged_in(size_t bytes) {
+  if (bytes == 0) return nullptr;
+  auto s = std::make_unique<ShmSegment>();
+  s->id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+  if (s->id < 0) return nullptr;
+  void* at = shmat(s->id, nullptr, 0);
+  if (at == reinterpret_cast<void*>(-1)) return nullptr;  // the destructor removes the id
+  s->addr = at;
+  s->bytes = bytes;
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
+  // The pages are written before they are read: faulting them in for writing is enough.
+  if (madvise(at, bytes, MADV_POPULATE_WRITE) != 0) {
+    const long page = sysconf(_SC_PAGESIZE);
+    auto* p = static_cast<volatile uint8_t*>(at);
+    for (size_t i = 0; i < bytes; i += page > 0 ? size_t(page) : 4096) p[i] = 0;
+  }
+  return s;
+}
+
+ShmSegment::~ShmSegment() {
+  if (addr) shmdt(addr);
+  if (id >= 0) shmctl(id, IPC_RMID, nullptr);
+}
+
+X11Pixels::X11Pixels(SDL_Window* window, int width, int height, std::unique_ptr<ShmSegment> ready)
+    : window_(window), width_(width), height_(height) {
   const size_t bytes = size_t(width) * size_t(height) * 4;
   Display* d = nullptr;
   ::Window w = 0;
   const Shm* shm = Shm::get();
   if (bytes && shm && x11_info(window, d, w) && local_display(d) && shm->query(d)) {
-    shm_id_ = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
-    void* at = shm_id_ >= 0 ? shmat(shm_id_, nullptr, 0) : reinterpret_cast<void*>(-1);
+    void* at = reinterpret_cast<void*>(-1);
+    if (ready && ready->bytes == bytes) {
+      // Taken over: attached here, removed below like a segment made here.
+      shm_id_ = std::exchange(ready->id, -1);
+      at = std::exchange(ready->addr, nullptr);
+    } else {
+      shm_id_ = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+      at = shm_id_ >= 0 ? shmat(shm_id_, nullptr, 0) : reinterpret_cast<void*>(-1);
+    }
     if (at != reinterpret_cast<void*>(-1)) {
       auto* info = new XShmSegmentInfo{};
       info->shmid = shm_id_;

@@ -2,6 +2,7 @@
 // X11 details SDL does not cover. Kept in their own file: Xlib's macros clash with common names.
 #include <SDL2/SDL.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -71,12 +72,27 @@ bool x11_set_background(SDL_Window* window, const uint32_t* pixels, int width, i
 // The window has no background again (what is drawn stays until drawn over); frees `pixmap`.
 void x11_clear_background(SDL_Window* window, unsigned long& pixmap);
 
+// Shared memory for a CPU frame, made and paged in before its window exists (on any thread), so
+// that the first frame's drawing does not wait for the kernel to fault its pages in. Removed
+// when dropped unless a window's pixels took it.
+struct ShmSegment {
+  int id = -1;
+  void* addr = nullptr;
+  size_t bytes = 0;
+  static std::unique_ptr<ShmSegment> make_paged_in(size_t bytes);
+  ShmSegment() = default;
+  ShmSegment(const ShmSegment&) = delete;
+  ShmSegment& operator=(const ShmSegment&) = delete;
+  ~ShmSegment();
+};
+
 // Pixels for a window's CPU frame (width × height words 0xAARRGGBB), in memory shared with the X
 // server where it is local (MIT-SHM), so that showing them is a copy inside the server; in the
 // process's own memory otherwise. Their contents start undefined.
 class X11Pixels {
  public:
-  X11Pixels(SDL_Window* window, int width, int height);
+  // `ready`: a segment made ahead, used when it has the size.
+  X11Pixels(SDL_Window* window, int width, int height, std::unique_ptr<ShmSegment> ready = nullptr);
   ~X11Pixels();
   X11Pixels(const X11Pixels&) = delete;
   X11Pixels& operator=(const X11Pixels&) = delete;

@@ -1,5 +1,7 @@
 // The CPU renderer that draws a window's first frames on X11 while the GL driver loads: the same
 // pictures as GL, and on X11 a window that shows its frame from its mapping on, then GL's frames.
+#include <sstream>
+#include <fstream>
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
@@ -240,11 +242,27 @@ bool near(unsigned long pixel, Rgba c) {
   return std::abs(r - int(c.r * 255)) <= 3 && std::abs(g - int(c.g * 255)) <= 3 && std::abs(b - int(c.b * 255)) <= 3;
 }
 
+// The shared memory segments of `bytes` this process made (from /proc/sysvipc/shm).
+int own_segments_of(size_t bytes) {
+  std::ifstream in("/proc/sysvipc/shm");
+  std::string line;
+  std::getline(in, line);  // the heading
+  int n = 0;
+  for (long key, id, perms, size, cpid; std::getline(in, line);) {
+    std::istringstream fields(line);
+    if (fields >> key >> id >> perms >> size >> cpid && size_t(size) == bytes && cpid == long(getpid())) ++n;
+  }
+  return n;
+}
+
 TEST(X11FirstFrame, ShownFromTheCpuUntilGlDrawsOnTheSameWindow) {
   test::Xvfb xvfb;
   if (!xvfb.start()) GTEST_SKIP() << "Xvfb could not start here";
   setenv("DISPLAY", xvfb.display().c_str(), 1);
-  auto platform = SdlPlatform::create(sdl_driver_options("x11"));
+  // The first frame goes into memory made while SDL started.
+  SdlPlatformOptions o = sdl_driver_options("x11");
+  o.first_window_pixels = Size<int>{900, 600};
+  auto platform = SdlPlatform::create(o);
   if (!platform) GTEST_SKIP() << "no X11 video: " << platform.error().message;
   SdlPlatform& p = **platform;
   add_test_font(p.fonts());
@@ -264,6 +282,7 @@ TEST(X11FirstFrame, ShownFromTheCpuUntilGlDrawsOnTheSameWindow) {
   auto cpu = (*window)->read_frame();
   ASSERT_TRUE(cpu);
   EXPECT_EQ(cpu->size, (Size<int>{900, 600}));
+  EXPECT_EQ(own_segments_of(900 * 600 * 4), 1) << "the window's pixels are not the memory made ahead";
 
   // Hidden and shown again before GL is up: the server paints the picture itself.
   SDL_Window* sdl_window = nullptr;
@@ -288,6 +307,35 @@ TEST(X11FirstFrame, ShownFromTheCpuUntilGlDrawsOnTheSameWindow) {
   EXPECT_TRUE(near(screen.pixel(350, 400), second)) << std::hex << screen.pixel(350, 400);
   window->reset();
   platform->reset();
+  unsetenv("DISPLAY");
+}
+
+// Memory made for a first window of another size is not used, and goes once a frame is shown.
+TEST(X11FirstFrame, PixelsMadeForAnotherSizeAreFreed) {
+  test::Xvfb xvfb;
+  if (!xvfb.start()) GTEST_SKIP() << "Xvfb could not start here";
+  setenv("DISPLAY", xvfb.display().c_str(), 1);
+  SdlPlatformOptions o = sdl_driver_options("x11");
+  o.first_window_pixels = Size<int>{640, 480};
+  auto platform = SdlPlatform::create(o);
+  if (!platform) GTEST_SKIP() << "no X11 video: " << platform.error().message;
+  SdlPlatform& p = **platform;
+  add_test_font(p.fonts());
+  p.set_asset_source(test_assets());
+  WindowOptions options;
+  options.bounds = Bounds<Pixels>{{px(0), px(0)}, {px(900), px(600)}};
+  auto window = p.open_window(options);
+  ASSERT_TRUE(window) << window.error().message;
+  (*window)->draw(large_scene(p.text_system(), Rgba{0.25f, 0.35f, 0.6f, 1}));
+  EXPECT_EQ(own_segments_of(640 * 480 * 4), 0);
+  EXPECT_EQ(own_segments_of(900 * 600 * 4), 1);
+  window->reset();
+  platform->reset();
+  // The server lets go of its attachment when it has seen the connection close.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (own_segments_of(900 * 600 * 4) > 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(own_segments_of(900 * 600 * 4), 0);
   unsetenv("DISPLAY");
 }
 

@@ -85,9 +85,13 @@ bool animations_disabled() {
   return out && animations_off_answer(*out);
 }
 
+gui::Size<gui::Pixels> first_window_size() {
+  const float scale = static_cast<float>(state::zoom::current()) / 100.0f;
+  return {gui::px(1440.0f * scale), gui::px(900.0f * scale)};
+}
+
 gui::WindowId open_window(gui::App& app, const launch::LaunchOptions& options) {
-  float scale = static_cast<float>(state::zoom::current()) / 100.0f;
-  gui::Size<gui::Pixels> size{gui::px(1440.0f * scale), gui::px(900.0f * scale)};
+  gui::Size<gui::Pixels> size = first_window_size();
   gui::Point<gui::Pixels> origin{};
   if (auto display = app.platform().primary_display_bounds()) {
     origin = {display->origin.x + (display->size.width - size.width) / 2.0f,

@@ -19,6 +19,8 @@ struct StartArgs {
 void start(gui::App& app, StartArgs args);
 
 // Opens a window sized by the zoom in force, around the root view built for `options`.
+// The size a window opens at (the zoom scales it).
+gui::Size<gui::Pixels> first_window_size();
 gui::WindowId open_window(gui::App& app, const launch::LaunchOptions& options);
 // Brings the first window to the front, or opens one on the entry's workspace.
 void show_or_open_window(gui::App& app, const launch::LaunchOptions& options);

@@ -1,6 +1,7 @@
 // The program's entry: reads the environment and the command line, prepares the process-wide
 // state, keeps to one primary instance per app id, and runs the application.
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -76,6 +77,13 @@ int main(int argc, char** argv) {
   if (cache) {
     platform_options.compose_cache = *cache / "compose";
     platform_options.icon_cache = *cache / "icons";
+  }
+  {
+    // The first window's CPU-drawn frame goes into memory made while SDL starts (SDL's X11 windows
+    // are as many device pixels as logical ones).
+    const gui::Size<gui::Pixels> size = app_start::first_window_size();
+    platform_options.first_window_pixels = gui::Size<int>{static_cast<int>(std::lround(size.width.value)),
+                                                          static_cast<int>(std::lround(size.height.value))};
   }
   auto platform = gui::SdlPlatform::create(platform_options);
   if (!platform) {
