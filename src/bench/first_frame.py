@@ -14,7 +14,8 @@ With --gl-first the same program is measured a second time as 'gl-first', with
 CX_CPU_FIRST_FRAME=0 (on X11 its first frame then waits for the GL driver, as it did before the
 CPU-drawn first frame). With --user NAME every program runs as that user (through setpriv), in a home of its own: libX11
 caches the compose table it parses at start-up only for users other than root. With --phases the program runs with CX_STARTUP_TRACE=1 and the medians of its start-up marks
-(each the time since the start, on the same clock) are printed too.
+(each the time since the start, on the same clock) are printed too. With --returning the home has
+done the first-run flow, so the program starts on its home page, as a returning user's does.
 
 Needs Xvfb, and xterm and alacritty for the comparison (measuring tools, not dependencies of the
 program). Talks to the X server through libX11 with ctypes: no Python packages are needed.
@@ -192,6 +193,8 @@ def main():
     ap.add_argument("--phases", action="store_true", help="trace the program's start-up marks too")
     ap.add_argument("--gl-first", action="store_true", help="measure the program with its GL first frame too")
     ap.add_argument("--user", help="run every program as this user (needs root)")
+    ap.add_argument("--returning", action="store_true",
+                    help="start as a returning user: the first-run flow was done (the unmeasured first run keeps its icons)")
     args = ap.parse_args()
     if not args.display:
         free = [n for n in range(90, 200) if not os.path.exists(f"/tmp/.X11-unix/X{n}") and not os.path.exists(f"/tmp/.X{n}-lock")]
@@ -202,11 +205,17 @@ def main():
     xvfb = subprocess.Popen(["Xvfb", args.display, "-screen", "0", "1920x1080x24", "-br", "-nolisten", "tcp"],
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     home = tempfile.mkdtemp(prefix="first-frame-")
+    if args.returning:
+        state = os.path.join(home, ".local", "state", "corvex")
+        os.makedirs(state)
+        open(os.path.join(state, "corvex-desktop.onboarded"), "w").close()
     as_user = []
     if args.user:
         import pwd
         entry = pwd.getpwnam(args.user)
-        os.chown(home, entry.pw_uid, entry.pw_gid)
+        for folder, _, files in os.walk(home):
+            for path in [folder] + [os.path.join(folder, f) for f in files]:
+                os.chown(path, entry.pw_uid, entry.pw_gid)
         as_user = ["setpriv", f"--reuid={entry.pw_uid}", f"--regid={entry.pw_gid}", "--clear-groups"]
     try:
         display = None
