@@ -72,7 +72,8 @@ class WritingPageTest : public ::testing::Test {
   // GET /api/writing answers this status.
   void serve(const std::string& status) { route(route_json("GET", "/api/writing", status)); }
 
-  void open() {
+  // `wait`: until the page's load has answered.
+  void open(bool wait = true) {
     corvex::remote::Host h;
     h.id = "local";
     h.name = "Studio";
@@ -88,7 +89,8 @@ class WritingPageTest : public ::testing::Test {
           return gui::AnyView(*root);
         },
         options));
-    settle();
+    if (wait) settle();
+    else w->draw();
   }
   void settle() {
     if (!w) return;
@@ -149,6 +151,21 @@ class WritingPageTest : public ::testing::Test {
           std::abs(q.bounds.origin.y - b->origin.y.value) < 0.5f && std::abs(q.bounds.size.width - b->size.width.value) < 0.5f)
         return q.border_colors.top;
     return std::nullopt;
+  }
+  // Whether a quad inside element `id` is filled with `color`.
+  bool filled_in(const std::string& id, gui::Hsla color) {
+    auto b = w->bounds_of(id);
+    if (!b) return false;
+    gui::Rgba c = color.to_rgba();
+    for (const auto& q : w->scene().quads()) {
+      if (q.background.is_transparent()) continue;
+      float x = q.bounds.origin.x + q.bounds.size.width / 2, y = q.bounds.origin.y + q.bounds.size.height / 2;
+      if (!b->contains(gui::Point<gui::Pixels>{gui::px(x), gui::px(y)})) continue;
+      const gui::Rgba& f = q.background.solid;
+      if (std::abs(f.r - c.r) < 0.01f && std::abs(f.g - c.g) < 0.01f && std::abs(f.b - c.b) < 0.01f && std::abs(f.a - c.a) < 0.01f)
+        return true;
+    }
+    return false;
   }
   static bool same(std::optional<gui::Rgba> a, gui::Hsla b) {
     if (!a) return false;

@@ -12,6 +12,8 @@ TEST_F(WritingPageTest, ShowsTheProviderItsSectionAndTheMonthsUsage) {
   // The demo host reports an agent, so all four providers are offered; Anthropic is chosen.
   for (const char* pill : {"Agent (subscription)", "Anthropic API", "OpenAI API", "Ollama (local)"})
     EXPECT_TRUE(shown(std::string("writing-provider-") + pill)) << pill;
+  EXPECT_TRUE(filled_in("writing-provider-Anthropic API", p.control_active));
+  EXPECT_FALSE(filled_in("writing-provider-OpenAI API", p.control_active));
   const std::string all = text();
   EXPECT_TRUE(has(all, "Cloud: the text you send leaves this machine for Anthropic"));
   // A stored key: its hint, a way to remove it, and an input that offers to replace it.
@@ -48,6 +50,25 @@ TEST_F(WritingPageTest, AHostWithoutAgentOrKeysMapOffersThreeProviders) {
   EXPECT_EQ(placeholder(state().key_inputs.at("openai").input), "sk-\xE2\x80\xA6");
   // A cap of 0 leaves no room: a full bar in the danger colour.
   EXPECT_EQ(w->bounds_of("writing-spend-fill")->size.width.value, 160.0f);
+  EXPECT_TRUE(has(text(), "No requests yet this month."));
+}
+
+TEST_F(WritingPageTest, WaitsWithAPlaceholderAndShowsTheAgentWithoutAPill) {
+  // An agent is stored but the host reports no agent record: no pill is chosen, the agent's
+  // section still shows.
+  route(route_json("GET", "/api/writing", status_json(R"("provider":"agent")"), R"("delayMs":300)"));
+  open(false);
+  EXPECT_TRUE(shown("writing-provider-control"));
+  EXPECT_FALSE(shown("writing-provider-Anthropic API"));
+  EXPECT_FALSE(has(text(), "Usage"));
+  settle();
+  EXPECT_FALSE(shown("writing-provider-control"));
+  EXPECT_FALSE(shown("writing-provider-Agent (subscription)"));
+  for (const char* pill : {"Anthropic API", "OpenAI API", "Ollama (local)"}) {
+    ASSERT_TRUE(shown(std::string("writing-provider-") + pill));
+    EXPECT_FALSE(filled_in(std::string("writing-provider-") + pill, theme::palette().control_active)) << pill;
+  }
+  EXPECT_TRUE(has(text("writing-agent"), "Claude Code"));
   EXPECT_TRUE(has(text(), "No requests yet this month."));
 }
 
