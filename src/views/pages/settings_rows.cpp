@@ -237,6 +237,11 @@ gui::AnyElement card(std::vector<gui::AnyElement> rows) {
 
 gui::AnyElement setting_row(const std::string& title, const std::optional<std::string>& description,
                             std::optional<gui::AnyElement> control, bool last) {
+  return setting_row(title, description, std::nullopt, std::move(control), last);
+}
+
+gui::AnyElement setting_row(const std::string& title, const std::optional<std::string>& description,
+                            std::optional<gui::AnyElement> note, std::optional<gui::AnyElement> control, bool last) {
   const auto& p = ui::pal();
   std::optional<Highlight> h = row_highlight(title, true, frame_now());
   auto row = row_box(last);
@@ -258,6 +263,7 @@ gui::AnyElement setting_row(const std::string& title, const std::optional<std::s
                    .line_height(ui::zpx(15))
                    .text_color(p.fg_subtle)
                    .child(gui::SharedString(*description)));
+  if (note) text.child(std::move(*note));
   row.child(std::move(text));
   if (control)
     row.child(gui::div().flex().flex_row().flex_none().items_center().justify_end().gap(rems(0.5f)).child(std::move(*control)));

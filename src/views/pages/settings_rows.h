@@ -74,6 +74,9 @@ gui::AnyElement card(std::vector<gui::AnyElement> rows);
 // Title and description on the left, the control on the right; a divider under all but the last.
 gui::AnyElement setting_row(const std::string& title, const std::optional<std::string>& description,
                             std::optional<gui::AnyElement> control, bool last);
+// The same with a note (an error line, as a rule) under the description.
+gui::AnyElement setting_row(const std::string& title, const std::optional<std::string>& description,
+                            std::optional<gui::AnyElement> note, std::optional<gui::AnyElement> control, bool last);
 // The placeholder of a row whose value has not arrived: bars "{key}-label", "{key}-text" and
 // "{key}-control" (the last of the given, scaled size).
 gui::AnyElement loading_row(const std::string& key, float control_width, float control_height, bool last);

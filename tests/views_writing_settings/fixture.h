@@ -1,0 +1,177 @@
+#pragma once
+// The writing settings page in a window of its own over the fixture hub's demo data, with helpers
+// to drive its fields and read what it drew and what the hub received.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "../remote/hub_process.h"
+#include "../support/scene_text.h"
+#include "../support/test_files.h"
+#include "assets/assets.h"
+#include "gui/test_platform.h"
+#include "json/json.h"
+#include "kit/kit.h"
+#include "kit/root.h"
+#include "kit/text_editor.h"
+#include "remote/connection.h"
+#include "remote/host.h"
+#include "state/shell_prefs.h"
+#include "theme/palette.h"
+#include "views/settings/writing_settings.h"
+
+namespace views_writing_settings_test {
+
+using writing_settings::WritingSettings;
+
+inline corvex::test::HubProcess& hub() {
+  static auto* process = new corvex::test::HubProcess({"--data", "demo"});
+  return *process;
+}
+
+// Whether the painted text holds `needle`, lines run together.
+inline bool has(std::string hay, const std::string& needle) {
+  std::erase(hay, '\n');
+  return hay.find(no_spaces(needle)) != std::string::npos;
+}
+
+// A status answer of GET /api/writing with these settings (a JSON object's members) and more
+// members of the status.
+inline std::string status_json(const std::string& settings, const std::string& more = "") {
+  return R"({"settings":{)" + settings + R"(},"usage":{"month":"2026-12","spentUsd":0.42,"requests":3,"recent":[]})" +
+         (more.empty() ? "" : "," + more) + "}";
+}
+inline std::string route_json(const std::string& method, const std::string& path, const std::string& body,
+                              const std::string& extra = "") {
+  return R"({"method":")" + method + R"(","path":")" + path + R"(","body":)" + body + (extra.empty() ? "" : "," + extra) + "}";
+}
+
+class WritingPageTest : public ::testing::Test {
+ protected:
+  gui::TestApp t;
+  std::optional<gui::Entity<WritingSettings>> page;
+  std::optional<gui::Entity<kit::Root>> root;
+  std::optional<gui::TestWindow> w;
+
+  void SetUp() override {
+    ASSERT_TRUE(hub().started());
+    hub().reset();
+    kit::init(t.app(), std::make_shared<assets::EmbeddedAssets>());
+    theme::set_palette(theme::build_palette(theme::dark_defaults(), theme::PaletteKind::Dark, 0, std::nullopt));
+    theme::sync_kit(t.app());
+    state::zoom::set(100);
+  }
+  void TearDown() override { settle(); }
+
+  // An answer that takes precedence over the demo data.
+  void route(const std::string& json) { hub().add_route(json); }
+  // GET /api/writing answers this status.
+  void serve(const std::string& status) { route(route_json("GET", "/api/writing", status)); }
+
+  // `wait`: until the page's load has answered.
+  void open(bool wait = true) {
+    corvex::remote::Host h;
+    h.id = "local";
+    h.name = "Studio";
+    h.urls = {hub().url()};
+    h.token = hub().token();
+    api::ApiClient client(corvex::remote::Connection::create(h));
+    gui::WindowOptions options;
+    options.bounds = gui::Bounds<gui::Pixels>{{gui::px(0), gui::px(0)}, {gui::px(900), gui::px(1600)}};
+    w.emplace(t.open_window(
+        [&](gui::Window&, gui::App& cx) {
+          page = WritingSettings::make(cx, client);
+          root = kit::Root::make(cx, gui::AnyView(*page));
+          return gui::AnyView(*root);
+        },
+        options));
+    if (wait) settle();
+    else w->draw();
+  }
+  void settle() {
+    if (!w) return;
+    for (int i = 0; i < 4; ++i) {
+      t.run_until_parked();
+      w->draw();
+    }
+  }
+  // Runs `f` on the page without waiting for its background work.
+  void now(const std::function<void(WritingSettings&, gui::Context<WritingSettings>&)>& f) {
+    page->update(t.app(), f);
+    w->draw();
+  }
+  bool shown(const std::string& id) {
+    w->draw();
+    return w->bounds_of(id).has_value();
+  }
+  void click(const std::string& id) {
+    w->draw();
+    ASSERT_TRUE(w->bounds_of(id)) << id;
+    w->simulate_click(id);
+    settle();
+  }
+  // Focuses the field, replaces its text and presses `then` (nothing: the field keeps the focus).
+  void type_into(const std::string& field, const std::string& text, const std::string& then = "enter") {
+    click(field);
+    w->simulate_keystrokes("ctrl-a");
+    if (text.empty()) w->simulate_keystrokes("backspace");
+    else w->simulate_input(text);
+    settle();
+    if (!then.empty()) w->simulate_keystrokes(then);
+    settle();
+  }
+  std::string text(const std::string& id = {}) { return scene_text(*w, id); }
+  const WritingSettings& state() { return page->read(t.app()); }
+  std::string field_text(const std::string& key) { return state().field_inputs.at(key).input.read(t.app()).text(); }
+  std::string key_text(const std::string& provider) { return state().key_inputs.at(provider).input.read(t.app()).text(); }
+  std::string placeholder(const gui::Entity<kit::TextEditor>& input) {
+    return std::string(input.read(t.app()).options().placeholder.view());
+  }
+  // The bodies the hub received for `method` `path`, in order.
+  static std::vector<std::string> bodies(const std::string& method, const std::string& path) {
+    std::vector<std::string> out;
+    json::Value log = hub().requests();
+    for (const json::Value& e : log.as_array())
+      if (e.find("method")->as_string() == method && e.find("path")->as_string() == path)
+        out.push_back(e.find("body")->is_string() ? e.find("body")->as_string() : "");
+    return out;
+  }
+  static std::vector<std::string> patches() { return bodies("PATCH", "/api/writing"); }
+  static std::vector<std::string> puts() { return bodies("PUT", "/api/writing/key"); }
+  // The border colour of the box drawn at element `id`.
+  std::optional<gui::Rgba> border_of(const std::string& id) {
+    auto b = w->bounds_of(id);
+    if (!b) return std::nullopt;
+    for (const auto& q : w->scene().quads())
+      if (q.border_widths.top > 0 && std::abs(q.bounds.origin.x - b->origin.x.value) < 0.5f &&
+          std::abs(q.bounds.origin.y - b->origin.y.value) < 0.5f && std::abs(q.bounds.size.width - b->size.width.value) < 0.5f)
+        return q.border_colors.top;
+    return std::nullopt;
+  }
+  // Whether a quad inside element `id` is filled with `color`.
+  bool filled_in(const std::string& id, gui::Hsla color) {
+    auto b = w->bounds_of(id);
+    if (!b) return false;
+    gui::Rgba c = color.to_rgba();
+    for (const auto& q : w->scene().quads()) {
+      if (q.background.is_transparent()) continue;
+      float x = q.bounds.origin.x + q.bounds.size.width / 2, y = q.bounds.origin.y + q.bounds.size.height / 2;
+      if (!b->contains(gui::Point<gui::Pixels>{gui::px(x), gui::px(y)})) continue;
+      const gui::Rgba& f = q.background.solid;
+      if (std::abs(f.r - c.r) < 0.01f && std::abs(f.g - c.g) < 0.01f && std::abs(f.b - c.b) < 0.01f && std::abs(f.a - c.a) < 0.01f)
+        return true;
+    }
+    return false;
+  }
+  static bool same(std::optional<gui::Rgba> a, gui::Hsla b) {
+    if (!a) return false;
+    gui::Rgba c = b.to_rgba();
+    return std::abs(a->r - c.r) < 0.01f && std::abs(a->g - c.g) < 0.01f && std::abs(a->b - c.b) < 0.01f;
+  }
+};
+
+}  // namespace views_writing_settings_test
