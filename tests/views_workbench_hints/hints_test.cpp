@@ -39,6 +39,22 @@ const gui::Quad* quad_of(gui::TestWindow& w, std::string_view id) {
   return nullptr;
 }
 
+// Whether an SVG of this asset path is painted inside the element.
+bool svg_in(gui::TestWindow& w, std::string_view id, std::string_view path) {
+  w.draw();
+  auto area = w.bounds_of(id);
+  if (!area) return false;
+  const float scale = w.window().scale_factor();
+  for (const auto& s : w.scene().monochrome_sprites()) {
+    const auto* k = std::get_if<gui::SvgKey>(&s.source);
+    if (!k || k->path.view() != path) continue;
+    const gui::Point<gui::Pixels> centre{px((s.bounds.origin.x + s.bounds.size.width / 2) / scale),
+                                         px((s.bounds.origin.y + s.bounds.size.height / 2) / scale)};
+    if (area->contains(centre)) return true;
+  }
+  return false;
+}
+
 // One hover card alone in a window, as its tooltip shows it.
 struct Card {
   gui::TestApp t;
@@ -191,6 +207,9 @@ TEST_F(TabHints, EachTabRowShowsItsCardAndNoneWhileAMenuIsOpen) {
   ASSERT_TRUE(shown("layout-preview"));
   EXPECT_TRUE(shown("layout-preview.cell.1"));
   EXPECT_FALSE(shown("text-hint"));
+  // The agent's pane shows its state on its logo; the plain terminal has none.
+  EXPECT_TRUE(svg_in(*window, "layout-preview.cell.1", "icons/status-working.svg"));
+  EXPECT_FALSE(svg_in(*window, "layout-preview.cell.0", "icons/status-working.svg"));
 
   ui::set_menu_open_query([] { return true; });
   for (const char* row : {"tab.t-agent", "tab.t-split"}) {
