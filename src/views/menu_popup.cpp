@@ -24,14 +24,11 @@ std::map<std::string, std::shared_ptr<const Action>, std::less<>>& chord_registr
   return registry;
 }
 
-std::size_t& menu_count() {
-  thread_local std::size_t count = 0;
-  return count;
-}
-
-// Watches of open top-level menus: the first of dismissal and release counts the menu closed.
+// Watches of open top-level menus: the first of dismissal and release counts the menu closed. A
+// menu whose application is gone (a test's, torn down with the menu open) counts as closed too.
 struct MenuWatch {
   bool closed = false;
+  gui::AsyncApp app;
   gui::Subscription dismissed, released;
 };
 std::unordered_map<gui::EntityId, std::shared_ptr<MenuWatch>>& watches() {
@@ -40,9 +37,7 @@ std::unordered_map<gui::EntityId, std::shared_ptr<MenuWatch>>& watches() {
 }
 
 void count_closed(const std::shared_ptr<MenuWatch>& watch) {
-  if (watch->closed) return;
   watch->closed = true;
-  if (menu_count() > 0) --menu_count();
 }
 
 struct LastClick {
@@ -210,10 +205,10 @@ gui::Entity<kit::PopupMenu> fill_popup(const std::vector<MenuEntry>& entries,
 }  // namespace detail
 
 gui::Entity<kit::PopupMenu> popup_menu(const std::vector<MenuEntry>& entries, gui::Window& w, gui::App& cx) {
-  ++menu_count();
   chord_registry().clear();
   auto menu = detail::fill_popup(entries, std::nullopt, true, w, cx);
   auto watch = std::make_shared<MenuWatch>();
+  watch->app = cx.to_async();
   gui::EntityId id = menu.id();
   std::weak_ptr<MenuWatch> weak = watch;
   watch->dismissed = cx.subscribe_entity<kit::MenuDismissed>(id, [weak](gui::App&, const kit::MenuDismissed&) {
@@ -231,7 +226,12 @@ kit::MenuFactory factory(std::function<std::vector<MenuEntry>(gui::Window&, gui:
   return [build = std::move(build)](gui::Window& w, gui::App& cx) { return popup_menu(build(w, cx), w, cx); };
 }
 
-std::size_t open_menu_count() { return menu_count(); }
+std::size_t open_menu_count() {
+  std::size_t open = 0;
+  for (const auto& entry : watches())
+    if (!entry.second->closed && entry.second->app.alive()) ++open;
+  return open;
+}
 
 std::optional<std::shared_ptr<const Action>> chord_action(std::string_view key) {
   auto& reg = chord_registry();

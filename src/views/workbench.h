@@ -369,6 +369,10 @@ class Workbench {
   // of a menu entry chosen there (the shared menus' mark).
   bool take_repeat_click(gui::Point<gui::Pixels> anchor, gui::App& cx);
   void open_linked_docs_menu(gui::Point<gui::Pixels> click, gui::Window& w, gui::Context<Workbench>& cx);
+  // The linked-documents menu's entries, one per (id, title) in order; choosing one opens that
+  // document, and does nothing once the workbench is gone.
+  static std::vector<kit::MenuItem> linked_document_menu_items(const std::vector<std::pair<std::string, std::string>>& documents,
+                                                               gui::WeakEntity<Workbench> workbench);
   const std::shared_ptr<gui::Bounds<gui::Pixels>>& linked_docs_bounds() const { return linked_docs_bounds_; }
   // Pane id to the last laid-out bounds of its usage footer's account element.
   const std::shared_ptr<std::map<std::string, gui::Bounds<gui::Pixels>>>& footer_element_bounds() const {

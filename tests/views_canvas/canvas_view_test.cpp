@@ -4,6 +4,7 @@
 #include "../support/scene_text.h"
 #include "fixture.h"
 #include "state/canvas_prefs.h"
+#include "views/menu.h"
 
 namespace {
 
@@ -37,6 +38,34 @@ TEST(CanvasView, StatusRowCountsAgentsAndTheChip) {
   b.w->simulate_click("menu-row-Agent c");
   b.redraw();
   EXPECT_EQ(b.state().selected, "tab:c");
+}
+
+TEST(CanvasView, NeedsYouEntriesAreMarkedAndEachRevealsItsOwnAgent) {
+  Bench b;
+  b.show({space({agent("a", CardState::Blocked), agent("b", CardState::Working), agent("c", CardState::Blocked)})});
+  const auto weak = b.canvas->downgrade();
+  EXPECT_TRUE(AgentCanvas::needs_you_menu_items({}, weak).empty());
+  // Two agents under one title: each entry hands back its own card.
+  const auto entries = AgentCanvas::needs_you_menu_items({{"Fix login", "tab:a"}, {"Fix login", "tab:c"}}, weak);
+  ASSERT_EQ(entries.size(), 2u);
+  auto choose = [&](const menu::MenuEntry& e) {
+    b.t.app().update_window(b.w->id(), [&](gui::Window& w, gui::App& a) { (*e.on_click)(gui::ClickEvent{}, w, a); });
+    b.redraw();
+  };
+  for (const menu::MenuEntry& e : entries) {
+    EXPECT_EQ(std::string_view(e.label), "Fix login");
+    const auto* mark = e.icon ? std::get_if<menu::icon::Tinted>(&*e.icon) : nullptr;
+    ASSERT_TRUE(mark);
+    EXPECT_EQ(mark->name, "status-blocked");
+    EXPECT_FALSE(e.checked);
+  }
+  choose(entries[1]);
+  EXPECT_EQ(b.state().selected, "tab:c");
+  choose(entries[0]);
+  EXPECT_EQ(b.state().selected, "tab:a");
+  // An entry whose canvas is gone does nothing.
+  choose(AgentCanvas::needs_you_menu_items({{"Fix login", "tab:c"}}, gui::WeakEntity<AgentCanvas>{}).at(0));
+  EXPECT_EQ(b.state().selected, "tab:a");
 }
 
 TEST(CanvasView, FitsOnceWhenItHasSizeAndData) {

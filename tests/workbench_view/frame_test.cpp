@@ -110,6 +110,32 @@ TEST_F(ViewTest, LinkedDocumentsAreCountedAndOpenFromTheirMenu) {
   EXPECT_EQ(doc->id, "d-2");
 }
 
+TEST_F(ViewTest, LinkedDocumentEntriesHandBackTheirOwnIds) {
+  open_split();
+  const auto weak = b.wb->downgrade();
+  EXPECT_TRUE(Workbench::linked_document_menu_items({}, weak).empty());
+  // Two documents under one title: each entry opens its own.
+  auto items = Workbench::linked_document_menu_items({{"d-1", "Notes"}, {"d-2", "Notes"}}, weak);
+  ASSERT_EQ(items.size(), 2u);
+  for (const auto& item : items) {
+    EXPECT_EQ(item.kind, kit::MenuItem::Kind::Action);
+    EXPECT_EQ(item.icon, std::optional<gui::SharedString>("document"));
+  }
+  auto opened = [&](const kit::MenuItem& item) {
+    b.events.clear();
+    b.t.app().update([&](gui::App& cx) { item.on_activate(win().window(), cx); });
+    b.settle();
+    std::vector<std::string> ids;
+    for (const auto& e : b.events)
+      if (const auto* doc = std::get_if<views::workbench::event::OpenDocument>(&e)) ids.push_back(doc->id);
+    return ids;
+  };
+  EXPECT_EQ(opened(items[1]), std::vector<std::string>{"d-2"});
+  EXPECT_EQ(opened(items[0]), std::vector<std::string>{"d-1"});
+  // An entry whose workbench is gone does nothing.
+  EXPECT_TRUE(opened(Workbench::linked_document_menu_items({{"d-1", "Notes"}}, {}).at(0)).empty());
+}
+
 TEST_F(ViewTest, FinishedConversationsOnScreenAreMarkedSeenOnce) {
   open_split();
   auto done = conversation("c-checkout", api::AgentActivity::Idle);

@@ -29,6 +29,9 @@
 namespace views {
 class TerminalView;
 }
+namespace menu {
+struct MenuEntry;
+}
 
 namespace canvas {
 
@@ -63,6 +66,12 @@ struct Open {
 };
 }  // namespace event
 using CanvasEvent = std::variant<event::Changed, event::Open>;
+
+// One agent waiting for the user: the menu's label and the card key it reveals.
+struct NeedsYouItem {
+  std::string label;
+  std::string value;
+};
 
 // The placement that a render draws and a fit measures.
 struct ComputedLayout {
@@ -148,6 +157,10 @@ class AgentCanvas {
   void mark_seen(std::string_view key, gui::Context<AgentCanvas>& cx);
   // Brings the card into view, centred, and selects it (a needs-you menu entry).
   void reveal(std::string_view key, gui::Context<AgentCanvas>& cx);
+  // The entries of the needs-you chip's menu: one per waiting agent, in order, marked blocked;
+  // choosing one reveals its card, and does nothing once the canvas is gone.
+  static std::vector<::menu::MenuEntry> needs_you_menu_items(const std::vector<NeedsYouItem>& items,
+                                                             gui::WeakEntity<AgentCanvas> canvas);
   void add_flight(std::string_view from, std::string_view to, gui::Context<AgentCanvas>& cx);
   void open_card_menu(const CanvasCard& card, gui::Point<gui::Pixels> at, gui::Window& w, gui::Context<AgentCanvas>& cx);
 

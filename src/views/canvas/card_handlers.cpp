@@ -3,20 +3,29 @@
 #include <utility>
 
 #include "views/menu.h"
+#include "views/ui/common.h"
 
 namespace canvas {
+
+std::vector<menu::MenuEntry> AgentCanvas::needs_you_menu_items(const std::vector<NeedsYouItem>& items,
+                                                             gui::WeakEntity<AgentCanvas> canvas) {
+  const gui::Hsla blocked = ui::pal().blocked;
+  std::vector<menu::MenuEntry> entries;
+  entries.reserve(items.size());
+  for (const NeedsYouItem& item : items)
+    entries.push_back(menu::MenuEntry::item(gui::SharedString(item.label))
+                          .with_icon(menu::icon::Tinted{"status-blocked", blocked})
+                          .click([canvas, key = item.value](const gui::ClickEvent&, gui::Window&, gui::App& app) {
+                            canvas.update(app, [&](AgentCanvas& me, gui::Context<AgentCanvas>& c) { me.reveal(key, c); });
+                          }));
+  return entries;
+}
 
 ClickHandler open_needs_you_menu(std::vector<NeedsYouItem> items, gui::WeakEntity<AgentCanvas> canvas, ui::BoundsCell chip) {
   return [items = std::move(items), canvas, chip](const gui::ClickEvent& e, gui::Window& w, gui::App& cx) {
     auto strong = canvas.upgrade();
     if (!strong) return;
-    std::vector<menu::MenuEntry> entries;
-    entries.reserve(items.size());
-    for (const NeedsYouItem& item : items)
-      entries.push_back(menu::MenuEntry::item(gui::SharedString(item.label))
-                            .click([canvas, key = item.value](const gui::ClickEvent&, gui::Window&, gui::App& app) {
-                              canvas.update(app, [&](AgentCanvas& me, gui::Context<AgentCanvas>& c) { me.reveal(key, c); });
-                            }));
+    std::vector<menu::MenuEntry> entries = AgentCanvas::needs_you_menu_items(items, canvas);
     gui::Point<gui::Pixels> anchor = e.up.position;
     if (e.keyboard && chip) anchor = {chip->origin.x, chip->origin.y + chip->size.height};
     if (strong->update(cx, [&](AgentCanvas& me, gui::Context<AgentCanvas>&) { return me.take_repeat_click(anchor, cx); })) {

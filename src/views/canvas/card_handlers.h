@@ -11,12 +11,6 @@
 
 namespace canvas {
 
-// One agent waiting for the user: the menu's label and the card key it reveals.
-struct NeedsYouItem {
-  std::string label;
-  std::string value;
-};
-
 using ClickHandler = std::function<void(const gui::ClickEvent&, gui::Window&, gui::App&)>;
 using PressHandler = std::function<void(const gui::MouseDownEvent&, gui::Window&, gui::App&)>;
 

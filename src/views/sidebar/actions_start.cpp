@@ -14,6 +14,7 @@
 #include "views/sidebar/feeds.h"
 #include "views/sidebar/queries.h"
 #include "views/sidebar/requests.h"
+#include "views/sidebar/tabs.h"
 
 namespace sidebar {
 
@@ -237,7 +238,9 @@ void split_pane(Sidebar& s, const api::TabSummary& tab, const std::string& pane_
   std::vector<std::string> before;
   for (const api::PaneSummary& p : tab.panes) before.push_back(p.id);
   spawn_plain<api::TabSummary>(
-      s, [tab_id = tab.id, pane_id, down](const api::ApiClient& c) { return c.post_tab_panes(tab_id, pane_id, down, api::NewTabKind::Shell); },
+      s, [tab_id = tab.id, pane_id, down](const api::ApiClient& c) {
+        return tabs::open_pane(c, tab_id, pane_id, down ? api::SplitDirection::Down : api::SplitDirection::Right);
+      },
       [before](api::TabSummary answer, Sidebar& me, gui::Window&, gui::Context<Sidebar>& c) {
         std::optional<api::PaneSummary> fresh;
         for (const api::PaneSummary& p : answer.panes)

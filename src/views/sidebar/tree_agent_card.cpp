@@ -11,6 +11,7 @@
 #include "state/paths.h"
 #include "state/relative_time.h"
 #include "views/chat_inbox_watch.h"
+#include "views/sidebar/tabs.h"
 #include "views/sidebar/tree_hover.h"
 #include "views/ui/common.h"
 #include "views/ui/icons.h"
@@ -210,7 +211,11 @@ void apply_row_hover(Sidebar& s, gui::Div& row, const RowHover& hover, const std
     render_agent_card(s, row, card->conversation, card->file, key, cx);
     return;
   }
-  row.tooltip_text(gui::SharedString(std::get<std::string>(hover)));
+  // A text with a file label beneath shows them as a hint's title and detail.
+  const std::string& text = std::get<std::string>(hover);
+  const std::size_t cut = text.find('\n');
+  if (cut == std::string::npos) row.tooltip(hint_tooltip(text, std::string()));
+  else row.tooltip(hint_tooltip(text.substr(0, cut), text.substr(cut + 1)));
 }
 
 const api::ConversationSummary* find_conversation(const Sidebar& s, std::string_view id) {

@@ -39,6 +39,7 @@ PreviewCell layout_preview_cell(const Sidebar& s, const api::TabSummary& tab, co
   cell.rect = place.rect;
   cell.selected = place.selected;
   cell.blocked = place.blocked;
+  cell.activity = pane.activity;
   return cell;
 }
 
@@ -57,13 +58,13 @@ gui::AnyElement LayoutPreviewView::render(gui::Window&, gui::Context<LayoutPrevi
                    .bg(p.app).overflow_hidden();
   for (std::size_t i = 0; i < preview.cells.size(); ++i) {
     const PreviewCell& c = preview.cells[i];
-    PanePreview pane{c.label, c.file_name, c.tool, c.rect.x, c.rect.y, c.rect.w, c.rect.h, c.selected, c.blocked, std::nullopt};
+    PanePreview pane{c.label, c.file_name, c.tool, c.rect.x, c.rect.y, c.rect.w, c.rect.h, c.selected, c.blocked, c.activity};
     auto cell = layout_preview_cell(p, pane).id("layout-preview.cell." + std::to_string(i));
     frame.child(std::move(cell));
   }
-  return gui::div().id("layout-preview").flex().flex_col().gap(zpx(6)).p(zpx(8)).rounded(zpx(8)).border_1()
+  return gui::div().id("layout-preview").flex().flex_col().gap(zpx(6)).p(zpx(6)).rounded(rems(0.5f)).border_1()
       .border_color(p.menu_line).bg(p.menu).text_size(zpx(12)).text_color(p.fg)
-      .child(gui::div().id("layout-preview.label").max_w(zpx(width)).truncate().child(preview.label))
+      .child(gui::div().id("layout-preview.label").max_w(zpx(width)).truncate().font_weight(gui::FontWeight::Medium).child(preview.label))
       .child(std::move(frame));
 }
 

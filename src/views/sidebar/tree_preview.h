@@ -18,6 +18,7 @@ struct PreviewCell {
   api::LayoutRect rect;  // fractions of the tab's area
   bool selected = false;
   bool blocked = false;
+  std::optional<api::AgentActivity> activity;  // the agent's state, a dot on its logo
   bool operator==(const PreviewCell&) const = default;
 };
 
@@ -40,7 +41,7 @@ PreviewCell layout_preview_cell(const Sidebar& sidebar, const api::TabSummary& t
 LayoutPreview tab_layout_preview(const Sidebar& sidebar, const api::TabSummary& tab,
                                  const std::optional<std::string>& selected_pane);
 
-// The tooltip view that draws a preview.
+// The tooltip view that draws a preview: the tab's label over a 200 by 120 px picture.
 struct LayoutPreviewView {
   LayoutPreview preview;
   gui::AnyElement render(gui::Window& window, gui::Context<LayoutPreviewView>& cx);

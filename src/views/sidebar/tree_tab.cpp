@@ -10,6 +10,7 @@
 #include "views/sidebar/tree_folds.h"
 #include "views/sidebar/tree_agent_card.h"
 #include "views/sidebar/tree_hover.h"
+#include "views/sidebar/tabs.h"
 #include "views/sidebar/tree_preview.h"
 #include "views/ui/common.h"
 #include "views/ui/icons.h"
@@ -138,11 +139,7 @@ gui::Div tab_row_element(Sidebar& s, const api::SpaceSummary& space, const api::
   if (split) {
     // The selected pane is marked only while the tab is current.
     auto preview = tab_layout_preview(s, tab, current ? s.shown_pane_id : std::nullopt);
-    row.tooltip([preview = std::move(preview)](gui::Window&, gui::App& app) {
-      return gui::AnyView(app.new_entity<LayoutPreviewView>([&](auto&) { return LayoutPreviewView{preview}; }));
-    });
-  } else {
-    row.tooltip_text(gui::SharedString(single_tab_tooltip(tab, space.path)));
+    row.tooltip(layout_preview_tooltip(std::move(preview)));
   }
   if (tab.preview) row.italic();
   row.on_click(gui::listener(cx.weak_entity(), [space_id = space.id, id](Sidebar& me, const gui::ClickEvent&, gui::Window&,
@@ -162,6 +159,8 @@ gui::Div tab_row_element(Sidebar& s, const api::SpaceSummary& space, const api::
   } else if (only && (only->conversation_id || only->tool)) {
     track_hover(row, key, cx);
   }
+  // The agent's card is the hover of a row that stands for a listed agent; other rows tell in a hint.
+  if (!split && !conversation) row.tooltip(tab_text_tooltip(tab, space.path));
   // A tab running a command-line agent stands for its space's work: it carries the space's "+".
   if (only && only->tool) row = add_create_button(std::move(row), "tab-row-" + id, "create-in-tab." + id, space, space.name, cx, 28);
   register_drop_zone(s, drop_key, tab_drop_zone(sibling_ids, id, space.id));

@@ -352,14 +352,19 @@ void Workbench::open_linked_docs_menu(gui::Point<gui::Pixels> click, gui::Window
   (void)click;
   const gui::Point<gui::Pixels> at = linked_documents_anchor(*linked_docs_bounds_, static_cast<float>(theme::zoom_percent()));
   if (take_repeat_click(at, cx.app())) return;
+  place_popup(kit::PopupMenu::make(cx.app(), linked_document_menu_items(linked_documents_, cx.weak_entity())), at, w, cx);
+}
+
+std::vector<kit::MenuItem> Workbench::linked_document_menu_items(const std::vector<std::pair<std::string, std::string>>& documents,
+                                                                 gui::WeakEntity<Workbench> workbench) {
   std::vector<kit::MenuItem> items;
-  auto self = cx.weak_entity();
-  for (const auto& [id, title] : linked_documents_) {
-    items.push_back(kit::MenuItem::action("linked-doc-" + id, title, [self, id = id](gui::Window&, gui::App& a) {
-                      self.update(a, [&](Workbench& wb, gui::Context<Workbench>& c) { wb.open_linked_document(id, c); });
+  items.reserve(documents.size());
+  for (const auto& doc : documents) {
+    items.push_back(kit::MenuItem::action("linked-doc-" + doc.first, doc.second, [workbench, id = doc.first](gui::Window&, gui::App& a) {
+                      workbench.update(a, [&](Workbench& wb, gui::Context<Workbench>& c) { wb.open_linked_document(id, c); });
                     }).with_icon("document"));
   }
-  place_popup(kit::PopupMenu::make(cx.app(), std::move(items)), at, w, cx);
+  return items;
 }
 
 void Workbench::open_agent_menu(gui::Window& w, gui::Context<Workbench>& cx) {
