@@ -182,8 +182,9 @@ class RunnersTest : public ::testing::Test {
   }
   static std::size_t loads_seen() {
     std::size_t n = 0;
-    for (const json::Value& e : hub().requests().as_array())
-      if (e.find("method")->as_string() == "GET" && e.find("path")->as_string() == "/api/runners") ++n;
+    json::Value log = hub().requests();
+    for (const json::Value& e : log.as_array())
+      if (e.find("method")->as_string() == "GET" && e.find("target")->as_string() == "/api/runners") ++n;
     return n;
   }
 };

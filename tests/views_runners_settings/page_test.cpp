@@ -46,6 +46,17 @@ TEST_F(RunnersTest, AFailedLoadShowsOnlyUntilAnOverviewIsKnown) {
   EXPECT_FALSE(says("This host could not list its runners."));
 }
 
+TEST_F(RunnersTest, WithoutChangesTheOverviewReloadsEveryFifteenSeconds) {
+  open();
+  ASSERT_EQ(loads_seen(), 1u);
+  t.advance_clock(std::chrono::seconds(14));
+  settle();
+  EXPECT_EQ(state().loads, 1u);
+  t.advance_clock(std::chrono::milliseconds(1500));
+  wait_loads(2);
+  EXPECT_EQ(loads_seen(), 2u);
+}
+
 TEST_F(RunnersTest, WithTheManagerOffOnlyTheSwitchShows) {
   route(kManagerOff);
   open();
