@@ -83,7 +83,7 @@ TEST_F(FormTest, WarningsKeepTheFormOpenAndReadOnly) {
   type_into("runner-repo-local", "octo/web");
   type_into("runner-name-local", " r9 ");
   click("runner-submit-local");
-  EXPECT_EQ(writes().at(0).body.find(R"("name":"r9")") != std::string::npos, true);
+  EXPECT_NE(writes().at(0).body.find(R"("name":"r9")"), std::string::npos);
   ASSERT_TRUE(state().forms.count("local"));
   EXPECT_FALSE(form().registering);
   EXPECT_EQ(no_spaces(text("runner-message-local")), no_spaces("Added. No gh admin scope. Docker is not running."));

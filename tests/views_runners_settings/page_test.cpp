@@ -140,7 +140,7 @@ TEST_F(RunnersTest, HostsWithoutRunnersAndJobsThatAreNoWebPages) {
   EXPECT_TRUE(says("Manager id m1 \u00b7 gh: "));
   // No runners: the error alone (nothing was last seen) and the empty note.
   EXPECT_EQ(no_spaces(text("runner-host-error-h1")), "unreachable");
-  EXPECT_TRUE(says("No runners on this host yet.", "runner-host-h1") || says("No runners on this host yet."));
+  EXPECT_TRUE(says("No runners on this host yet."));
   // An unknown state reads "Unknown" and offers Start; the same manager's runner is not foreign.
   EXPECT_TRUE(says("r1 o/r Unknown self-hosted Linux X64", "runner-row-h2/r1"));
   EXPECT_TRUE(shown("runner-start-h2/r1"));
@@ -209,6 +209,21 @@ TEST_F(RunnersTest, ABusyRunnerTakesNoSecondAction) {
   ASSERT_EQ(writes().size(), 1u);
   EXPECT_EQ(writes()[0].target, "/api/runners/local/web-runner-1/stop");
   EXPECT_TRUE(state().busy.empty());
+}
+
+TEST_F(RunnersTest, AnAnswerAfterTheWindowClosedChangesNothing) {
+  open();
+  route(R"({"method":"POST","path":"/api/runners/local/web-runner-1/stop","status":500,"delayMs":200})");
+  api::RunnerSummary one = runner("local", "web-runner-1");
+  now([&](RunnersSettings& p, gui::Context<RunnersSettings>& c) { p.runner_action(one, "stop", c); });
+  std::uint64_t before = changes::counter(changes::ChangeTopic::Runners);
+  w->window().close();
+  w.reset();
+  page.reset();
+  root.reset();
+  t.run_until_parked();
+  ASSERT_EQ(writes().size(), 1u);  // the hub still got it
+  EXPECT_EQ(changes::counter(changes::ChangeTopic::Runners), before);
 }
 
 TEST_F(RunnersTest, RemovalSaysWhatGoesAndAsksTheHubForIt) {
