@@ -15,6 +15,7 @@
 #include "views/pages/settings_rows.h"
 #include "views/settings/app_settings_sections.h"
 #include "views/settings/app_settings_texts.h"
+#include "views/settings/runners_settings.h"
 #include "views/settings/shortcuts_settings.h"
 #include "views/settings/writing_settings.h"
 #include "views/ui/common.h"
@@ -399,6 +400,10 @@ gui::AnyView AppSettingsPage::embedded(AppSettingsSection section, gui::Context<
     if (!writing_page) writing_page = gui::AnyView(writing_settings::WritingSettings::make(cx.app(), api));
     return *writing_page;
   }
+  if (section == AppSettingsSection::Runners) {
+    if (!runners_page) runners_page = gui::AnyView(runners_settings::RunnersSettings::make(cx.app(), api, window));
+    return *runners_page;
+  }
   if (section == AppSettingsSection::Import) {
     if (!imports_panel) {
       auto panel = imports::ImportsPanel::make(cx.app(), api, std::nullopt, true);
@@ -493,7 +498,7 @@ gui::AnyElement AppSettingsPage::render(gui::Window& window_ref, gui::Context<Ap
     return frame;
   }
   if (section_ == AppSettingsSection::Import || section_ == AppSettingsSection::Shortcuts ||
-      section_ == AppSettingsSection::Writing) {
+      section_ == AppSettingsSection::Writing || section_ == AppSettingsSection::Runners) {
     auto body = gui::div().flex().flex_col();
     if (section_ == AppSettingsSection::Import) body.mt(gui::rems(2));
     content.child(body.child(embedded(section_, cx)));
