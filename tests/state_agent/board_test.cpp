@@ -147,8 +147,9 @@ TEST(AgentBoard, AgentEntriesTakeBucketsPullRequestsAndCreators) {
   made.created_by.emplace();
   made.created_by->conversation_id = "c-lead";
   web.tabs = {made};
-  api::SpaceSummary api_space;
+  api::SpaceSummary api_space;  // the root; "s-web" is one of its worktrees
   api_space.id = "s-api";
+  api_space.children = {web};
 
   auto lead = conversation("c-lead", "s-api");
   auto helper = conversation("c-help", "s-api");
@@ -165,7 +166,7 @@ TEST(AgentBoard, AgentEntriesTakeBucketsPullRequestsAndCreators) {
   shell.pane_id = "p-1";
   shell.activity = api::AgentActivity::Blocked;
 
-  auto entries = agent_entries({lead, helper, closed, archived, reviewed}, {shell}, {web, api_space});
+  auto entries = agent_entries({lead, helper, closed, archived, reviewed}, {shell}, {api_space});
   ASSERT_EQ(entries.size(), 6u);
   EXPECT_EQ(entries[1].item.creator, "c-lead");  // through the tab its creator opened
   EXPECT_FALSE(entries[0].item.creator);
@@ -176,7 +177,7 @@ TEST(AgentBoard, AgentEntriesTakeBucketsPullRequestsAndCreators) {
   const AgentEntry& sh = entries[5];
   EXPECT_EQ(sh.agent.id, "p-1");
   EXPECT_EQ(sh.agent.bucket, B::NeedsYou);
-  EXPECT_TRUE(sh.agent.has_pull_request);  // its space has a pull request
+  EXPECT_TRUE(sh.agent.has_pull_request);  // its worktree has a pull request
   EXPECT_FALSE(sh.agent.conversation_id);
   EXPECT_FALSE(sh.agent.seat);
   EXPECT_EQ(sh.item.time, 0);

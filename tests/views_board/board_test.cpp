@@ -385,6 +385,14 @@ TEST_F(BoardTest, AChangeFlashesItsCardAndTheNeedsYouHeader) {
   f->t.advance_clock(620ms);
   f->redraw();
   EXPECT_TRUE(me().motion.state_marks.empty());
+
+  // With reduced motion only the card flashes, not the column too.
+  f->t.app().set_reduced_motion(true);
+  r.conversations[2].activity = api::AgentActivity::Blocked;
+  hand(r);
+  EXPECT_TRUE(me().motion.state_marks.count("c-idle"));
+  EXPECT_FALSE(me().motion.state_marks.count("column:needs-you"));
+  f->t.app().set_reduced_motion(false);
 }
 
 }  // namespace
