@@ -178,6 +178,7 @@ std::size_t AgentsKanban::live_agents() const {
 
 void AgentsKanban::hover_drop(const std::string& card_id, std::size_t column, const LaneKey& lane, std::optional<std::size_t> slot,
                               gui::Context<AgentsKanban>& cx) {
+  bool changed = dragging != card_id;  // the dragged card dims at once
   dragging = card_id;
   static const std::vector<api::IssueEntry> kNone;
   const auto& issues = records.issues ? *records.issues : kNone;
@@ -185,15 +186,17 @@ void AgentsKanban::hover_drop(const std::string& card_id, std::size_t column, co
   if (action.kind == agent_board::DropAction::Kind::NotAllowed) {
     if (drop_target && drop_target->column == column && drop_target->lane == lane) {
       drop_target.reset();
-      cx.notify();
+      changed = true;
     }
-    return;
+  } else {
+    std::size_t index = slot ? *slot : agent_board::cards_in_lane(columns[column].cards, lane, issues, agents).size();
+    DropTarget next{lane, index, column};
+    if (drop_target != next) {
+      drop_target = std::move(next);
+      changed = true;
+    }
   }
-  std::size_t index = slot ? *slot : agent_board::cards_in_lane(columns[column].cards, lane, issues, agents).size();
-  DropTarget next{lane, index, column};
-  if (drop_target == next) return;
-  drop_target = std::move(next);
-  cx.notify();
+  if (changed) cx.notify();
 }
 
 void AgentsKanban::drop_card(std::size_t column, const CardDrag& drag, gui::Window& w, gui::Context<AgentsKanban>& cx) {

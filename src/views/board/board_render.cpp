@@ -48,10 +48,15 @@ std::string lane_title(const AgentsKanban& page, const LaneKey& lane) {
   return "Removed space";
 }
 
-// Both drag-move handlers act only on a board card's drag.
+// Both drag-move handlers act only on a board card's drag. The body's runs before its slots'
+// (drag moves go parent first): over a slot it leaves the place to the slot, so that one move
+// stores one place.
 void hover(AgentsKanban& me, const gui::DragMoveEvent& e, std::size_t column, const LaneKey& lane, std::optional<std::size_t> slot,
-           gui::Context<AgentsKanban>& cx) {
+           gui::Window& w, gui::Context<AgentsKanban>& cx) {
   if (!e.bounds.contains(e.position)) return;
+  if (!slot && column < me.columns.size())
+    for (const BoardCard& c : agent_board::cards_in_lane(me.columns[column].cards, lane, issues_of(me), me.agents))
+      if (auto b = w.bounds_of("kanban-slot-" + c.id); b && b->contains(e.position)) return;
   me.hover_drop(e.drag<CardDrag>().card_id, column, lane, slot, cx);
 }
 
@@ -104,8 +109,8 @@ gui::AnyElement column_body(const AgentsKanban& page, std::size_t column, const 
     auto slot = gui::div();
     slot.id(gui::SharedString("kanban-slot-" + cards[i].id)).flex().flex_col()
         .child(board_card(page, cards[i], gap, w, cx))
-        .on_drag_move<CardDrag>(on(cx, [column, lane, i](AgentsKanban& me, const gui::DragMoveEvent& e, gui::Window&,
-                                                          gui::Context<AgentsKanban>& c) { hover(me, e, column, lane, i, c); }));
+        .on_drag_move<CardDrag>(on(cx, [column, lane, i](AgentsKanban& me, const gui::DragMoveEvent& e, gui::Window& win,
+                                                          gui::Context<AgentsKanban>& c) { hover(me, e, column, lane, i, win, c); }));
     body.child(std::move(slot));
   }
   if (open && page.drop_target->index >= cards.size())
@@ -133,8 +138,8 @@ gui::AnyElement column_body(const AgentsKanban& page, std::size_t column, const 
       for (const BoardCard& c : idle) part.child(board_card(page, c, false, w, cx));
     body.child(std::move(part));
   }
-  body.on_drag_move<CardDrag>(on(cx, [column, lane](AgentsKanban& me, const gui::DragMoveEvent& e, gui::Window&,
-                                                     gui::Context<AgentsKanban>& c) { hover(me, e, column, lane, std::nullopt, c); }));
+  body.on_drag_move<CardDrag>(on(cx, [column, lane](AgentsKanban& me, const gui::DragMoveEvent& e, gui::Window& win,
+                                                     gui::Context<AgentsKanban>& c) { hover(me, e, column, lane, std::nullopt, win, c); }));
   body.on_drop<CardDrag>(on(cx, [column](AgentsKanban& me, const CardDrag& d, gui::Window& win, gui::Context<AgentsKanban>& c) {
     me.drop_card(column, d, win, c);
   }));
