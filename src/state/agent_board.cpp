@@ -5,6 +5,9 @@
 #include <set>
 #include <unordered_map>
 
+#include "state/agents_section.h"
+#include "state/forge_wording.h"
+
 namespace agent_board {
 
 namespace {
@@ -58,25 +61,51 @@ const char* column_title(std::size_t c) {
   return c < 6 ? titles[c] : "";
 }
 
+std::unordered_set<std::string> listed_agent_ids(const std::vector<api::ConversationSummary>& conversations,
+                                                 const std::vector<api::ShellAgent>& shells) {
+  std::unordered_set<std::string> out;
+  for (const auto& c : conversations) out.insert(c.id);
+  for (const auto& s : shells) out.insert(s.pane_id);
+  return out;
+}
+
+std::unordered_map<std::string, std::string> agent_by_tab(const std::vector<api::ConversationSummary>& conversations,
+                                                          const std::vector<api::ShellAgent>& shells) {
+  std::unordered_map<std::string, std::string> out;
+  for (const auto& c : conversations)
+    if (c.tab) out[c.tab->id] = c.id;
+  for (const auto& s : shells) out[s.tab_id] = s.pane_id;
+  return out;
+}
+
 std::vector<AgentEntry> agent_entries(const std::vector<api::ConversationSummary>& conversations,
                                       const std::vector<api::ShellAgent>& shells, const std::vector<api::SpaceSummary>& spaces) {
+  std::unordered_map<std::string, const api::SpaceSummary*> space_by_id;
+  std::unordered_map<std::string, const api::TabSummary*> tabs_by_id;
+  for (const auto& root : spaces)
+    for (const api::SpaceSummary* s : root.descendants()) {
+      space_by_id.emplace(s->id, s);
+      for (const auto& t : s->tabs) tabs_by_id.emplace(t.id, &t);
+    }
+  const auto by_tab = agent_by_tab(conversations, shells);
+  const auto listed = listed_agent_ids(conversations, shells);
   auto space_pr = [&](const std::string& id) {
-    for (const auto& s : spaces)
-      if (s.id == id) return s.git && s.git->pull_request.has_value();
-    return false;
+    auto it = space_by_id.find(id);
+    return it != space_by_id.end() && it->second->git && it->second->git->pull_request.has_value();
   };
   std::vector<AgentEntry> out;
   for (const auto& c : conversations) {
     const AgentBucket b = !c.terminal_open || c.archived ? AgentBucket::Inactive : bucket_of(c.activity);
+    std::optional<std::string> tab = c.tab ? std::optional<std::string>(c.tab->id) : std::nullopt;
     AgentEntry e;
-    e.item = {c.id, std::nullopt, c.last_activity_at, b};
+    e.item = {c.id, agents_section::creator_of(c.id, tab, tabs_by_id, by_tab, listed), c.last_activity_at, b};
     e.agent = {c.id, c.space_id, c.id, c.seat, !c.pull_requests.empty() || space_pr(c.space_id), b};
     out.push_back(std::move(e));
   }
   for (const auto& s : shells) {
     const AgentBucket b = bucket_of(s.activity);
     AgentEntry e;
-    e.item = {s.pane_id, std::nullopt, 0, b};
+    e.item = {s.pane_id, agents_section::creator_of(s.pane_id, s.tab_id, tabs_by_id, by_tab, listed), 0, b};
     e.agent = {s.pane_id, s.space_id, std::nullopt, std::nullopt, space_pr(s.space_id), b};
     out.push_back(std::move(e));
   }
@@ -199,6 +228,24 @@ std::vector<BoardColumn> columns(const std::vector<api::IssueEntry>& issues, con
   return out;
 }
 
+std::map<std::string, std::size_t> card_columns(const std::vector<BoardColumn>& columns) {
+  std::map<std::string, std::size_t> out;
+  for (std::size_t c = 0; c < columns.size(); ++c)
+    for (const auto* list : {&columns[c].cards, &columns[c].idle})
+      for (const BoardCard& k : *list) out.emplace(k.id, c);
+  return out;
+}
+
+const BoardCard* find_card(const std::vector<BoardColumn>& columns, const std::string& id) {
+  for (const BoardColumn& c : columns)
+    for (const auto* list : {&c.cards, &c.idle})
+      for (const BoardCard& k : *list)
+        if (k.id == id) return &k;
+  return nullptr;
+}
+
+std::size_t column_count(const BoardColumn& column) { return column.cards.size() + column.idle.size(); }
+
 LaneKey lane_key(const BoardCard& card, const std::vector<api::IssueEntry>& issues, const std::vector<BoardAgent>& agents) {
   if (!card.agents.empty() && card.agents.front() < agents.size()) return {LaneKey::Kind::Space, agents[card.agents.front()].space_id};
   if (const api::IssueEntry* issue = issue_of(card, issues))
@@ -215,6 +262,19 @@ std::vector<BoardCard> cards_in_lane(const std::vector<BoardCard>& cards, const 
   std::vector<BoardCard> out;
   for (const BoardCard& c : cards)
     if (lane_key(c, issues, agents) == lane) out.push_back(c);
+  return out;
+}
+
+std::vector<LaneKey> lane_keys(const std::vector<BoardColumn>& columns, const std::vector<api::IssueEntry>& issues,
+                               const std::vector<BoardAgent>& agents) {
+  std::vector<LaneKey> out;
+  for (const BoardColumn& c : columns)
+    for (const auto* list : {&c.cards, &c.idle})
+      for (const BoardCard& k : *list) {
+        LaneKey lane = lane_key(k, issues, agents);
+        if (std::find(out.begin(), out.end(), lane) == out.end()) out.push_back(std::move(lane));
+      }
+  std::stable_partition(out.begin(), out.end(), [](const LaneKey& l) { return l.kind == LaneKey::Kind::Space; });
   return out;
 }
 
@@ -252,11 +312,7 @@ std::optional<std::string> next_card(const std::vector<BoardColumn>& columns, co
 
 DropAction drop_action(const std::vector<BoardColumn>& columns, const std::vector<api::IssueEntry>& issues,
                        const std::vector<BoardAgent>& agents, const std::string& card_id, std::size_t target) {
-  const BoardCard* card = nullptr;
-  for (const BoardColumn& c : columns)
-    for (const auto* list : {&c.cards, &c.idle})
-      for (const BoardCard& k : *list)
-        if (k.id == card_id) card = &k;
+  const BoardCard* card = find_card(columns, card_id);
   const api::IssueEntry* issue = card ? issue_of(*card, issues) : nullptr;
   if (!card || !issue) return {};
   for (std::size_t a : card->agents)
@@ -281,6 +337,97 @@ api::IssuePriority priority_between(api::IssuePriority own, std::optional<api::I
   if (fits_above && fits_below) return own;
   if (below) return *below;
   return above ? *above : own;
+}
+
+std::optional<std::string> least_busy_seat(const std::optional<api::AgentOptionsCatalog>& catalog,
+                                           const std::vector<BoardAgent>& agents) {
+  if (!catalog) return std::nullopt;
+  const api::SeatAccount* best = nullptr;
+  std::size_t fewest = 0;
+  for (const auto& account : catalog->seats) {
+    if (account.tool != catalog->default_tool) continue;
+    std::size_t n = 0;
+    for (const BoardAgent& a : agents) n += a.live() && a.seat == account.seat ? 1 : 0;
+    if (!best || n < fewest) {
+      best = &account;
+      fewest = n;
+    }
+  }
+  if (!best) return std::nullopt;
+  return best->seat;
+}
+
+DropPlan plan_drop(const std::vector<BoardColumn>& columns, const std::vector<api::IssueEntry>& issues,
+                   const std::vector<BoardAgent>& agents, const std::string& card_id, std::size_t column,
+                   const std::optional<std::pair<LaneKey, std::size_t>>& place) {
+  DropPlan plan;
+  const BoardCard* card = find_card(columns, card_id);
+  const api::IssueEntry* issue = card ? issue_of(*card, issues) : nullptr;
+  if (!issue || column >= columns.size()) return plan;
+  plan.issue_id = issue->id;
+  // The lane's main list without the dragged card; the shown index counts the dragged card.
+  const LaneKey lane = place ? place->first : LaneKey{};
+  std::vector<BoardCard> rest = cards_in_lane(columns[column].cards, lane, issues, agents);
+  std::optional<std::size_t> was;
+  for (std::size_t i = 0; i < rest.size(); ++i)
+    if (rest[i].id == card_id) was = i;
+  if (was) rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(*was));
+  const std::size_t n = rest.size();
+  std::size_t at = place ? std::min(place->second, n + (was ? 1 : 0)) : n;
+  if (was && *was < at) --at;
+  at = std::min(at, n);
+  auto issue_at = [&](std::size_t i) { return i < n ? issue_of(rest[i], issues) : nullptr; };
+  if (const api::IssueEntry* before = issue_at(at)) plan.before_id = before->id;
+  switch (DropAction action = drop_action(columns, issues, agents, card_id, column); action.kind) {
+    case DropAction::Kind::NotAllowed: return DropPlan{};
+    case DropAction::Kind::StartAgent:
+      plan.kind = DropPlan::Kind::StartAgent;
+      plan.before_id.reset();
+      return plan;
+    case DropAction::Kind::Reorder:
+      plan.kind = DropPlan::Kind::Save;
+      if (column == Backlog || column == Todo) {
+        const api::IssueEntry* above = at > 0 ? issue_at(at - 1) : nullptr;
+        const api::IssueEntry* below = issue_at(at);
+        api::IssuePriority p = priority_between(issue->priority, above ? std::optional(above->priority) : std::nullopt,
+                                                below ? std::optional(below->priority) : std::nullopt);
+        if (p != issue->priority) plan.priority = p;
+      }
+      return plan;
+    case DropAction::Kind::SetStatus:
+      if (action.confirm) {
+        plan.kind = DropPlan::Kind::AskDone;
+        plan.before_id.reset();
+        return plan;
+      }
+      plan.kind = DropPlan::Kind::Save;
+      plan.status = action.status;
+      return plan;
+  }
+  return DropPlan{};
+}
+
+RunningText running_text(std::size_t live, std::optional<std::uint32_t> limit) {
+  const std::string n = std::to_string(live);
+  if (!limit || *limit == 0) return {n + " running", std::nullopt, false};
+  const std::string l = std::to_string(*limit);
+  const bool warn = static_cast<double>(live) / static_cast<double>(*limit) >= 0.8;
+  return {n + " of " + l + " agents running",
+          n + " live agent" + (live == 1 ? "" : "s") + " of the " + l + " this host allows at once" + (warn ? ": close to the limit" : ""),
+          warn};
+}
+
+std::string done_title(const api::IssueEntry& issue) { return "Finish " + issue.identifier + "?"; }
+
+std::string done_message(const api::IssueEntry& issue, bool studio) {
+  for (const api::IssueLink& link : issue.links)
+    if (const auto* pr = std::get_if<api::IssuePrLink>(&link)) {
+      const review_wording::ReviewWording& words = forge::is_gitlab_url(pr->url) ? review_wording::kGitLab : review_wording::kGitHub;
+      const std::string noun = studio ? std::string("update to review") : std::string(words.noun);
+      return "Its " + noun + " " + std::string(words.number_prefix) + std::to_string(pr->number) +
+             " should be merged or closed on the forge first.";
+    }
+  return "Was its work merged, or is it closed without it?";
 }
 
 std::vector<std::pair<std::string, int>> state_changes(const std::vector<std::pair<std::string, AgentBucket>>& before,

@@ -122,3 +122,155 @@ TEST(AgentBoard, FlashesAfterTheFirstRebuild) {
   std::map<std::string, std::size_t> before{{"issue:1", NeedsYou}, {"issue:2", Backlog}};
   EXPECT_EQ(motion_keys(before, cols, changes, agents), (std::vector<std::pair<std::string, int>>{{"issue:2", 0}, {"issue:1", 1}}));
 }
+
+namespace {
+
+api::ConversationSummary conversation(std::string id, std::string space, api::AgentActivity activity = api::AgentActivity::Working) {
+  api::ConversationSummary c;
+  c.id = std::move(id);
+  c.space_id = std::move(space);
+  c.activity = activity;
+  c.terminal_open = true;
+  c.seat = "claude";
+  return c;
+}
+
+}  // namespace
+
+TEST(AgentBoard, AgentEntriesTakeBucketsPullRequestsAndCreators) {
+  api::SpaceSummary web;
+  web.id = "s-web";
+  web.git.emplace();
+  web.git->pull_request.emplace();
+  api::TabSummary made;  // a tab an agent opened
+  made.id = "t-2";
+  made.created_by.emplace();
+  made.created_by->conversation_id = "c-lead";
+  web.tabs = {made};
+  api::SpaceSummary api_space;  // the root; "s-web" is one of its worktrees
+  api_space.id = "s-api";
+  api_space.children = {web};
+
+  auto lead = conversation("c-lead", "s-api");
+  auto helper = conversation("c-help", "s-api");
+  helper.tab = api::ConversationTab{"t-2", 2, "", api::LabelSource::Agent, 0};
+  auto closed = conversation("c-closed", "s-api");
+  closed.terminal_open = false;
+  auto archived = conversation("c-archived", "s-api");
+  archived.archived = true;
+  auto reviewed = conversation("c-pr", "s-api", api::AgentActivity::Idle);
+  reviewed.pull_requests.emplace_back();
+  api::ShellAgent shell;
+  shell.space_id = "s-web";
+  shell.tab_id = "t-9";
+  shell.pane_id = "p-1";
+  shell.activity = api::AgentActivity::Blocked;
+
+  auto entries = agent_entries({lead, helper, closed, archived, reviewed}, {shell}, {api_space});
+  ASSERT_EQ(entries.size(), 6u);
+  EXPECT_EQ(entries[1].item.creator, "c-lead");  // through the tab its creator opened
+  EXPECT_FALSE(entries[0].item.creator);
+  EXPECT_EQ(entries[2].agent.bucket, B::Inactive);  // terminal closed, even while working
+  EXPECT_EQ(entries[3].agent.bucket, B::Inactive);  // archived
+  EXPECT_TRUE(entries[4].agent.has_pull_request);
+  EXPECT_FALSE(entries[0].agent.has_pull_request);
+  const AgentEntry& sh = entries[5];
+  EXPECT_EQ(sh.agent.id, "p-1");
+  EXPECT_EQ(sh.agent.bucket, B::NeedsYou);
+  EXPECT_TRUE(sh.agent.has_pull_request);  // its worktree has a pull request
+  EXPECT_FALSE(sh.agent.conversation_id);
+  EXPECT_FALSE(sh.agent.seat);
+  EXPECT_EQ(sh.item.time, 0);
+}
+
+TEST(AgentBoard, LeastBusySeatOfTheDefaultTool) {
+  api::AgentOptionsCatalog catalog;
+  catalog.default_tool = "claude";
+  for (auto [tool, seat] : {std::pair{"claude", "claude:work"}, {"codex", "codex"}, {"claude", "claude:home"}}) {
+    api::SeatAccount a;
+    a.tool = tool;
+    a.seat = seat;
+    catalog.seats.push_back(a);
+  }
+  BoardAgent busy = agent("a", B::Working);
+  busy.seat = "claude:work";
+  BoardAgent ended = agent("b", B::Inactive);
+  ended.seat = "claude:home";  // not live: does not count
+  EXPECT_EQ(least_busy_seat(catalog, {busy, ended}), "claude:home");
+  EXPECT_EQ(least_busy_seat(catalog, {}), "claude:work");  // ties: the first
+  EXPECT_FALSE(least_busy_seat(std::nullopt, {}));
+  catalog.default_tool = "gemini";
+  EXPECT_FALSE(least_busy_seat(catalog, {}));
+}
+
+TEST(AgentBoard, DropPlans) {
+  using P = api::IssuePriority;
+  using K = DropPlan::Kind;
+  std::vector<api::IssueEntry> issues{issue("t1", IssueStatus::Todo), issue("t2", IssueStatus::Todo), issue("t3", IssueStatus::Todo),
+                                      issue("r1", IssueStatus::InReview), issue("r2", IssueStatus::InReview),
+                                      issue("d1", IssueStatus::Done), issue("f1", IssueStatus::Todo, {"c1"})};
+  issues[0].priority = P::Urgent;
+  issues[1].priority = P::Urgent;
+  issues[2].priority = P::Low;
+  for (std::size_t i = 0; i < issues.size(); ++i) issues[i].position = static_cast<double>(i);
+  std::vector<BoardAgent> agents{agent("c1", B::Working)};
+  auto cols = columns(issues, agents);
+  ASSERT_EQ(ids(cols[Todo].cards), (std::vector<std::string>{"issue:t1", "issue:t2", "issue:t3"}));
+  const LaneKey all;
+  auto at = [&](std::size_t i) { return std::optional(std::make_pair(all, i)); };
+
+  struct Case {
+    const char* what;
+    std::string card;
+    std::size_t column;
+    std::optional<std::pair<LaneKey, std::size_t>> place;
+    DropPlan plan;
+  } cases[] = {
+      {"no place: appended", "issue:t1", InReview, std::nullopt, {K::Save, "t1", std::nullopt, IssueStatus::InReview, std::nullopt}},
+      {"into review before r2", "issue:t1", InReview, at(1), {K::Save, "t1", "r2", IssueStatus::InReview, std::nullopt}},
+      {"backlog", "issue:r1", Backlog, std::nullopt, {K::Save, "r1", std::nullopt, IssueStatus::Backlog, std::nullopt}},
+      // The slot of the card right below it: it stays before that card.
+      {"own place", "issue:t1", Todo, at(1), {K::Save, "t1", "t2", std::nullopt, std::nullopt}},
+      {"low between urgents", "issue:t3", Todo, at(1), {K::Save, "t3", "t2", std::nullopt, P::Urgent}},
+      {"reorder in review", "issue:r2", InReview, at(0), {K::Save, "r2", "r1", std::nullopt, std::nullopt}},
+      {"needs you", "issue:t1", NeedsYou, std::nullopt, {}},
+      {"follows its agent", "issue:f1", Backlog, std::nullopt, {}},
+      {"an agent card", "c1", Backlog, std::nullopt, {}},
+      {"done asks", "issue:t1", Done, at(0), {K::AskDone, "t1", std::nullopt, std::nullopt, std::nullopt}},
+      {"done on done", "issue:d1", Done, std::nullopt, {K::Save, "d1", std::nullopt, std::nullopt, std::nullopt}},
+      {"working starts", "issue:t2", Working, std::nullopt, {K::StartAgent, "t2", std::nullopt, std::nullopt, std::nullopt}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(plan_drop(cols, issues, agents, c.card, c.column, c.place), c.plan) << c.what;
+}
+
+TEST(AgentBoard, LanesInOrderOfFirstCardsWithNoSpaceLast) {
+  std::vector<BoardAgent> agents{agent("c1", B::NeedsYou, false, "s-b"), agent("c2", B::Working, false, "s-a"),
+                                 agent("c3", B::Working, false, "s-b")};
+  std::vector<api::IssueEntry> issues{issue("i1", IssueStatus::Backlog), issue("i2", IssueStatus::Todo)};
+  issues[1].links.push_back(api::IssueBranchLink{"s-c", "fix"});
+  auto lanes = lane_keys(columns(issues, agents), issues, agents);
+  std::vector<std::string> texts;
+  for (const auto& l : lanes) texts.push_back(l.text());
+  EXPECT_EQ(texts, (std::vector<std::string>{"s-c", "s-b", "s-a", "none"}));
+}
+
+TEST(AgentBoard, RunningTexts) {
+  EXPECT_EQ(running_text(3, std::nullopt), (RunningText{"3 running", std::nullopt, false}));
+  EXPECT_EQ(running_text(3, 0u).text, "3 running");
+  EXPECT_EQ(running_text(1, 4u), (RunningText{"1 of 4 agents running", "1 live agent of the 4 this host allows at once", false}));
+  EXPECT_EQ(running_text(4, 5u),
+            (RunningText{"4 of 5 agents running", "4 live agents of the 5 this host allows at once: close to the limit", true}));
+}
+
+TEST(AgentBoard, DoneMessages) {
+  api::IssueEntry i = issue("i1", IssueStatus::Todo);
+  i.identifier = "DEMO-7";
+  EXPECT_EQ(done_title(i), "Finish DEMO-7?");
+  EXPECT_EQ(done_message(i, false), "Was its work merged, or is it closed without it?");
+  i.links.push_back(api::IssuePrLink{"s1", 12, "https://github.com/acme/web/pull/12"});
+  i.links.push_back(api::IssuePrLink{"s1", 13, "https://gitlab.com/acme/web/-/merge_requests/13"});
+  EXPECT_EQ(done_message(i, false), "Its pull request #12 should be merged or closed on the forge first.");
+  EXPECT_EQ(done_message(i, true), "Its update to review #12 should be merged or closed on the forge first.");
+  i.links.erase(i.links.begin());
+  EXPECT_EQ(done_message(i, false), "Its merge request !13 should be merged or closed on the forge first.");
+}

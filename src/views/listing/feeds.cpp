@@ -42,6 +42,12 @@ Feeds feeds_from_sidebar(const sidebar::Sidebar& bar) {
   for (const auto& d : bar.documents)
     if (bar.all_workspaces || !bar.workspace_id || d.workspace_id == *bar.workspace_id)
       out.documents.insert(out.documents.end(), d.documents.begin(), d.documents.end());
+  if (bar.issues) {
+    auto& list = out.issues.emplace();
+    for (const auto& w : *bar.issues)
+      if (bar.all_workspaces || !bar.workspace_id || w.workspace_id == *bar.workspace_id)
+        list.insert(list.end(), w.issues.begin(), w.issues.end());
+  }
   out.scope_title = page_data::scope_label(bar.all_workspaces, bar.workspace_id, names);
   std::unordered_map<std::string, sidebar::RowHandle> handles;
   sidebar::app_tables::insert_row_handles(bar, out.spaces, handles);

@@ -9,6 +9,7 @@
 #include "state/relative_time.h"
 #include "state/saved_page.h"
 #include "state/shell_prefs.h"
+#include "views/board/agents_kanban.h"
 #include "views/canvas/agent_canvas.h"
 #include "views/dialogs/archived.h"
 #include "views/listing/process_render.h"
@@ -782,17 +783,25 @@ gui::AnyElement ListingPage::render(gui::Window& window, gui::Context<ListingPag
       {
         auto group = gui::div().flex().items_center().gap(rems(0.75f));
         if (canvas) {
-          // The board's view joins these once it has one of its own.
-          std::vector<ui::SegmentItem> options = {{"List", "list", std::string("text"), std::nullopt, nullptr, false},
-                                                  {"Canvas", "canvas", std::string("canvas"), std::nullopt, nullptr, false}};
-          std::size_t selected = view_mode == agents_view::AgentsView::Canvas ? 1 : 0;
-          group.child(ui::segmented_control("agents-view", options, selected, false, [weak](std::size_t i, gui::Window&, gui::App& app) {
-            weak.update(app, [&](ListingPage& pg, gui::Context<ListingPage>& c) {
-              pg.set_view_mode(i == 1 ? agents_view::AgentsView::Canvas : agents_view::AgentsView::List, c);
-            });
+          using agents_view::AgentsView;
+          static constexpr AgentsView kViews[] = {AgentsView::List, AgentsView::Kanban, AgentsView::Canvas};
+          std::vector<ui::SegmentItem> options = {{"List", "list", std::string("text"), std::nullopt, nullptr, false}};
+          if (kanban) options.push_back({"Kanban", "kanban", std::string("board"), std::nullopt, nullptr, false});
+          options.push_back({"Canvas", "canvas", std::string("canvas"), std::nullopt, nullptr, false});
+          const bool board = kanban.has_value();
+          std::size_t selected = 0;
+          for (std::size_t i = 0, at = 0; i < 3; ++i) {
+            if (i == 1 && !board) continue;
+            if (kViews[i] == view_mode) selected = at;
+            ++at;
+          }
+          group.child(ui::segmented_control("agents-view", options, selected, false, [weak, board](std::size_t i, gui::Window&, gui::App& app) {
+            const AgentsView mode = board ? kViews[std::min<std::size_t>(i, 2)] : (i == 1 ? AgentsView::Canvas : AgentsView::List);
+            weak.update(app, [&](ListingPage& pg, gui::Context<ListingPage>& c) { pg.set_view_mode(mode, c); });
           }));
         }
-        bool list_view = !(canvas && view_mode == agents_view::AgentsView::Canvas);
+        bool list_view = !(canvas && view_mode == agents_view::AgentsView::Canvas) &&
+                         !(kanban && view_mode == agents_view::AgentsView::Kanban);
         if (list_view && agents_view_path)
           group.child(toggle_chip("agents-history", "history", "History", history, [weak, on = history](gui::Window&, gui::App& app) {
             weak.update(app, [&](ListingPage& pg, gui::Context<ListingPage>& c) { pg.toggle_history(!on, c); });
@@ -855,6 +864,13 @@ gui::AnyElement ListingPage::render(gui::Window& window, gui::Context<ListingPag
     column.child(ui::page_header(cx.app(), std::move(crumbs), gui::AnyElement(std::move(heading_row))));
     column.child(gui::div().flex().flex_col().flex_grow(1).flex_shrink(1).min_w(px(0)).min_h(px(0))
                      .child(gui::AnyView(*canvas)));
+    return gui::AnyElement(std::move(column));
+  }
+  if (kind == ListingKind::Agents && kanban && view_mode == agents_view::AgentsView::Kanban) {
+    // The board takes the page under the header, as the canvas does.
+    column.child(ui::page_header(cx.app(), std::move(crumbs), gui::AnyElement(std::move(heading_row))));
+    column.child(gui::div().flex().flex_col().flex_grow(1).flex_shrink(1).min_w(px(0)).min_h(px(0))
+                     .child(gui::AnyView(*kanban)));
     return gui::AnyElement(std::move(column));
   }
   if (!embedded_texts) column.child(ui::page_header(cx.app(), std::move(crumbs), gui::AnyElement(std::move(heading_row))));

@@ -6,6 +6,7 @@
 #include "state/canvas_model.h"
 #include "state/changes.h"
 #include "gui/image/image_decoder.h"
+#include "views/board/agents_kanban.h"
 #include "views/canvas/agent_canvas.h"
 #include "views/markdown_fetch.h"
 #include "views/sidebar/agents_section.h"
@@ -83,6 +84,12 @@ gui::Entity<ListingPage> ListingPage::make(gui::App& app, Setup setup) {
         else
           c.emit(app::PageRequest(app::page_request::RefreshSidebar{}));
       });
+      if (p.client) {
+        p.kanban = board::AgentsKanban::make(cx.app(), *p.client);
+        // The board's requests (open an issue or an agent, start one, a saved move) go on to the root.
+        p.kanban_sub = cx.subscribe(*p.kanban, [](ListingPage&, gui::Entity<board::AgentsKanban>&, const app::PageRequest& r,
+                                                  gui::Context<ListingPage>& c) { c.emit(app::PageRequest(r)); });
+      }
     }
     p.derive_rows();
     p.order_pull_rows();
@@ -130,6 +137,7 @@ void ListingPage::set_feeds(Feeds next, gui::Context<ListingPage>& cx) {
   feeds = std::move(next);
   if (reload) load_history(cx);
   feed_canvas(cx);
+  feed_kanban(cx);
   rebuild_agents(cx);
   if (kind == ListingKind::PullRequests) {
     fetch_avatars(cx);
@@ -409,6 +417,17 @@ void ListingPage::feed_canvas(gui::Context<ListingPage>& cx) {
   canvas->update(cx, [&](canvas::AgentCanvas& c, gui::Context<canvas::AgentCanvas>& cc) {
     c.set_items(std::move(cards), std::move(conversations), std::move(agents), cc);
   });
+}
+
+void ListingPage::feed_kanban(gui::Context<ListingPage>& cx) {
+  if (!kanban) return;
+  board::BoardRecords r;
+  r.spaces = feeds.spaces;
+  r.conversations = feeds.conversations;
+  r.shell_agents = feeds.shell_agents;
+  if (feeds.workspace_names) r.workspace_names = *feeds.workspace_names;
+  r.issues = feeds.issues;
+  kanban->update(cx, [&](board::AgentsKanban& b, gui::Context<board::AgentsKanban>& bc) { b.set_records(std::move(r), bc); });
 }
 
 std::string ListingPage::kind_title() const {

@@ -19,6 +19,7 @@
 #include "api/records/conversation.h"
 #include "api/records/document.h"
 #include "api/records/heavy.h"
+#include "api/records/issue.h"
 #include "api/records/pull_request.h"
 #include "api/records/runners.h"
 #include "api/records/space.h"
@@ -38,6 +39,9 @@
 namespace canvas {
 class AgentCanvas;
 }
+namespace board {
+class AgentsKanban;
+}
 
 namespace listing {
 
@@ -53,6 +57,8 @@ struct Feeds {
   // Beside the records: where each space sits and the pictures of the spaces' rows.
   std::unordered_map<std::string, std::string> workspace_of_space;
   std::unordered_map<std::string, std::shared_ptr<const api::Image>> space_pictures;
+  // The shown workspaces' issues, for the agents board; none before they have loaded.
+  std::optional<std::vector<api::IssueEntry>> issues;
 };
 
 // The running feed as the sidebar holds it: not loaded, failed with its text, or the listing.
@@ -77,7 +83,7 @@ class ListingPage {
     std::filesystem::path sections_path;
     std::optional<agents_view::AgentsView> force_view;        // the canvas location
     std::optional<std::pair<std::string, std::string>> embedded_texts;
-    bool canvas = false;  // the agents page's canvas view
+    bool canvas = false;  // the agents page's canvas and board views
   };
   static gui::Entity<ListingPage> make(gui::App& app, Setup setup);
 
@@ -162,10 +168,13 @@ class ListingPage {
   bool group_processes = false;  // by kind, else by space
   std::optional<gui::Entity<canvas::AgentCanvas>> canvas;
   gui::Subscription canvas_sub;
+  std::optional<gui::Entity<board::AgentsKanban>> kanban;
+  gui::Subscription kanban_sub;
 
  private:
   void start_motion_ticker(gui::Context<ListingPage>& cx);
   void feed_canvas(gui::Context<ListingPage>& cx);
+  void feed_kanban(gui::Context<ListingPage>& cx);
   void fetch_avatars(gui::Context<ListingPage>& cx);
   void query_edited(gui::Context<ListingPage>& cx);
 };

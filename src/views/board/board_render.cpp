@@ -1,0 +1,205 @@
+// The board's page: the header with the running count and the lanes toggle, the row of column
+// headers, one row of column bodies per lane, the empty state; and the columns themselves.
+#include "kit/kit.h"
+#include "state/agents_view.h"
+#include "views/board/agents_kanban.h"
+#include "views/ui/buttons.h"
+#include "views/ui/common.h"
+#include "views/ui/extras.h"
+#include "views/ui/icons.h"
+#include "views/ui/placeholders.h"
+#include "views/ui/status.h"
+
+namespace board {
+
+namespace {
+
+using gui::px;
+using gui::rems;
+using ui::zpx;
+
+template <class F>
+auto on(gui::Context<AgentsKanban>& cx, F f) {
+  return gui::listener(cx.weak_entity(), std::move(f));
+}
+
+const std::vector<api::IssueEntry>& issues_of(const AgentsKanban& page) {
+  static const std::vector<api::IssueEntry> kNone;
+  return page.records.issues ? *page.records.issues : kNone;
+}
+
+gui::AnyElement column_icon(std::size_t column) {
+  const float size = 14 * ui::zoom();
+  switch (column) {
+    case agent_board::Backlog: return gui::AnyElement(ui::issue_state_icon(api::IssueStatus::Backlog, size));
+    case agent_board::Todo: return gui::AnyElement(ui::issue_state_icon(api::IssueStatus::Todo, size));
+    case agent_board::NeedsYou: return ui::status_dot(2, size);
+    case agent_board::Working: return gui::AnyElement(ui::issue_state_icon(api::IssueStatus::InProgress, size));
+    case agent_board::InReview: return gui::AnyElement(ui::issue_state_icon(api::IssueStatus::InReview, size));
+    default: return gui::AnyElement(ui::issue_state_icon(api::IssueStatus::Done, size));
+  }
+}
+
+std::string lane_title(const AgentsKanban& page, const LaneKey& lane) {
+  if (lane.kind == LaneKey::Kind::NoSpace) return "No space";
+  for (const auto& root : page.records.spaces)
+    for (const api::SpaceSummary* s : root.descendants())
+      if (s->id == lane.space_id) return s->kind == api::SpaceKind::Brain ? "Documents" : s->name;
+  return "Removed space";
+}
+
+// Both drag-move handlers act only on a board card's drag. The body's runs before its slots'
+// (drag moves go parent first): over a slot it leaves the place to the slot, so that one move
+// stores one place.
+void hover(AgentsKanban& me, const gui::DragMoveEvent& e, std::size_t column, const LaneKey& lane, std::optional<std::size_t> slot,
+           gui::Window& w, gui::Context<AgentsKanban>& cx) {
+  if (!e.bounds.contains(e.position)) return;
+  if (!slot && column < me.columns.size())
+    for (const BoardCard& c : agent_board::cards_in_lane(me.columns[column].cards, lane, issues_of(me), me.agents))
+      if (auto b = w.bounds_of("kanban-slot-" + c.id); b && b->contains(e.position)) return;
+  me.hover_drop(e.drag<CardDrag>().card_id, column, lane, slot, cx);
+}
+
+}  // namespace
+
+gui::AnyElement column_header(const AgentsKanban& page, std::size_t column) {
+  const auto& p = ui::pal();
+  const BoardColumn* col = column < page.columns.size() ? &page.columns[column] : nullptr;
+  const std::size_t count = col ? agent_board::column_count(*col) : 0;
+  auto header = gui::div();
+  header.id(gui::SharedString(std::string("kanban-header-") + agent_board::column_key(column)))
+      .relative_().flex().items_center().gap(zpx(6)).w(zpx(256)).h(zpx(28)).px_(rems(0.5f)).rounded(zpx(6))
+      .flex_grow(1).flex_shrink(1).overflow_hidden().text_size(zpx(13)).font_weight(gui::FontWeight::Medium).text_color(p.fg)
+      .child(column_icon(column))
+      .child(gui::SharedString(std::string(agent_board::column_title(column))))
+      .child(gui::div().text_size(zpx(12)).font_weight(gui::FontWeight::Normal).text_color(p.fg_faint)
+                 .child(gui::SharedString(std::to_string(count))));
+  if (column == agent_board::NeedsYou)
+    if (auto it = page.motion.state_marks.find("column:needs-you"); it != page.motion.state_marks.end())
+      header.child(ui::flash("column:needs-you", ui::FlashMark{it->second.generation, it->second.tag}, false));
+  return gui::AnyElement(std::move(header));
+}
+
+gui::AnyElement column_body(const AgentsKanban& page, std::size_t column, const LaneKey& lane, gui::Window& w,
+                            gui::Context<AgentsKanban>& cx) {
+  const auto& p = ui::pal();
+  const auto& issues = issues_of(page);
+  const BoardColumn& col = page.columns[column];
+  auto cards = agent_board::cards_in_lane(col.cards, lane, issues, page.agents);
+  auto idle = column == agent_board::Working ? agent_board::cards_in_lane(col.idle, lane, issues, page.agents) : std::vector<BoardCard>{};
+
+  const bool target = page.drop_target && page.drop_target->column == column && page.drop_target->lane == lane;
+  std::optional<agent_board::DropAction> action;
+  if (target && page.dragging) action = agent_board::drop_action(page.columns, issues, page.agents, *page.dragging, column);
+  const bool open = action && action->kind != agent_board::DropAction::Kind::NotAllowed;
+
+  auto body = gui::div();
+  body.id(gui::SharedString(std::string("kanban-column-") + agent_board::column_key(column) + "-" + lane.text()))
+      .flex().flex_col().flex_grow(1).flex_shrink(1).w(zpx(256)).min_h(zpx(page.lanes ? 48 : 96)).p(zpx(6)).gap(zpx(6))
+      .rounded(zpx(8)).border_1().border_color(open ? ui::with_alpha(p.accent, 0.5f) : gui::Hsla{0, 0, 0, 0});
+  if (open) body.bg(ui::with_alpha(p.accent, 0.05f));
+  if (open && action->kind == agent_board::DropAction::Kind::StartAgent) {
+    auto seat = agent_board::least_busy_seat(page.agent_options, page.agents);
+    body.child(gui::div().id("kanban-start-hint").py(zpx(8)).px_(zpx(10)).border_1().border_color(ui::with_alpha(p.accent, 0.6f))
+                   .rounded(zpx(6)).text_size(zpx(12)).text_color(p.accent)
+                   .child(gui::SharedString(seat ? "Starts an agent on " + *seat : std::string("Starts an agent"))));
+  }
+  for (std::size_t i = 0; i < cards.size(); ++i) {
+    const bool gap = open && page.drop_target->index == i && page.dragging != cards[i].id;
+    auto slot = gui::div();
+    slot.id(gui::SharedString("kanban-slot-" + cards[i].id)).flex().flex_col()
+        .child(board_card(page, cards[i], gap, w, cx))
+        .on_drag_move<CardDrag>(on(cx, [column, lane, i](AgentsKanban& me, const gui::DragMoveEvent& e, gui::Window& win,
+                                                          gui::Context<AgentsKanban>& c) { hover(me, e, column, lane, i, win, c); }));
+    body.child(std::move(slot));
+  }
+  if (open && page.drop_target->index >= cards.size())
+    body.child(gui::div().id(gui::SharedString(std::string("kanban-end-") + agent_board::column_key(column) + "-" + lane.text()))
+                   .h(zpx(32)).flex_grow(1).flex_shrink(1));
+  if (column == agent_board::Done && !page.lanes && col.hidden > 0)
+    body.child(gui::div().id("kanban-done-more").py(rems(0.25f)).px_(rems(0.5f)).text_size(zpx(12)).text_color(p.fg_faint)
+                   .child(gui::SharedString("and " + std::to_string(col.hidden) + " more")));
+  if (!idle.empty()) {
+    const bool drawn_open = page.idle_open;
+    auto part = gui::div();
+    part.mt(gui::auto_length()).flex().flex_col().pt(zpx(6)).gap(zpx(6)).border_t(px(1)).border_color(ui::with_alpha(p.line, 0.6f));
+    part.child(gui::div().id(gui::SharedString("kanban-idle-" + lane.text())).flex().items_center().gap(zpx(6)).h(zpx(24))
+                   .px_(rems(0.5f)).rounded(zpx(6)).text_size(zpx(12)).font_weight(gui::FontWeight::Medium).text_color(p.fg_subtle)
+                   .cursor_pointer().hover([](gui::StyleRefinement& s) { s.bg(ui::pal().hover); })
+                   .child(ui::caret(drawn_open))
+                   .child(ui::status_dot(0, 12 * ui::zoom()))
+                   .child(gui::SharedString("Idle"))
+                   .child(gui::div().font_weight(gui::FontWeight::Normal).text_color(p.fg_faint)
+                              .child(gui::SharedString(std::to_string(idle.size()))))
+                   .on_click(on(cx, [drawn_open](AgentsKanban& me, const gui::ClickEvent&, gui::Window&, gui::Context<AgentsKanban>& c) {
+                     me.toggle_idle(drawn_open, c);
+                   })));
+    if (drawn_open)
+      for (const BoardCard& c : idle) part.child(board_card(page, c, false, w, cx));
+    body.child(std::move(part));
+  }
+  body.on_drag_move<CardDrag>(on(cx, [column, lane](AgentsKanban& me, const gui::DragMoveEvent& e, gui::Window& win,
+                                                     gui::Context<AgentsKanban>& c) { hover(me, e, column, lane, std::nullopt, win, c); }));
+  body.on_drop<CardDrag>(on(cx, [column](AgentsKanban& me, const CardDrag& d, gui::Window& win, gui::Context<AgentsKanban>& c) {
+    me.drop_card(column, d, win, c);
+  }));
+  return gui::AnyElement(std::move(body));
+}
+
+gui::AnyElement AgentsKanban::render(gui::Window& w, gui::Context<AgentsKanban>& cx) {
+  const auto& p = ui::pal();
+  // A drag that ended outside the board leaves nothing behind.
+  if (!w.has_active_drag() && (dragging || drop_target)) {
+    dragging.reset();
+    drop_target.reset();
+  }
+  if (empty())
+    return gui::AnyElement(gui::div().id("kanban").size_full().flex().flex_col().child(ui::empty_state(
+        "board", "Nothing on the board",
+        {"Issues of this workspace and the agents working on them show here, one column per state."})));
+
+  const auto running = agent_board::running_text(live_agents(), agent_limit);
+  auto count = gui::div();
+  count.text_size(zpx(12)).text_color(running.warn ? p.warning : p.fg_subtle).child(gui::SharedString(running.text));
+  if (running.tooltip) count.id("kanban-wip").tooltip_text(gui::SharedString(*running.tooltip));
+  auto header = gui::div();
+  header.flex().flex_none().h(zpx(45)).px_(zpx(8)).items_center().justify_between().gap(rems(0.75f)).border_b(px(1))
+      .border_color(ui::with_alpha(p.line, 0.6f))
+      .child(std::move(count))
+      .child(ui::button("kanban-lanes", "space", "Swimlanes by space", ui::toggle_style(lanes))
+                 .on_click(on(cx, [](AgentsKanban& me, const gui::ClickEvent&, gui::Window&, gui::Context<AgentsKanban>& c) {
+                   me.toggle_lanes(c);
+                 })));
+
+  auto heads = gui::div();
+  heads.flex().gap(rems(0.5f)).pl(rems(0.75f)).pr(rems(0.75f)).pt(rems(0.75f)).pb(rems(0.25f));
+  for (std::size_t c = 0; c < 6; ++c) heads.child(column_header(*this, c));
+
+  std::vector<LaneKey> lane_list;
+  if (lanes) lane_list = agent_board::lane_keys(columns, issues_of(*this), agents);
+  else lane_list.push_back(LaneKey{});
+  auto content = gui::div();
+  content.flex().flex_col().min_w(gui::relative(1.0f)).child(std::move(heads));
+  for (const LaneKey& lane : lane_list) {
+    auto row = gui::div();
+    row.id(gui::SharedString("kanban-lane-" + lane.text())).flex().flex_col().pl(rems(0.75f)).pr(rems(0.75f)).pb(rems(0.75f));
+    if (lane.kind != LaneKey::Kind::All)
+      row.child(gui::div().flex().items_center().px_(rems(0.5f)).h(zpx(32)).text_size(zpx(12)).font_weight(gui::FontWeight::Medium)
+                    .text_color(p.fg_subtle).child(gui::SharedString(lane_title(*this, lane))));
+    auto bodies = gui::div();
+    bodies.flex().items_start().gap(rems(0.5f));
+    for (std::size_t c = 0; c < 6; ++c) bodies.child(column_body(*this, c, lane, w, cx));
+    row.child(std::move(bodies));
+    content.child(std::move(row));
+  }
+
+  return gui::AnyElement(
+      gui::div().id("kanban").key_context("Kanban").track_focus(focus).size_full().min_h(px(0)).flex().flex_col()
+          .child(std::move(header))
+          .child(gui::div().id("kanban-scroll").flex_1().flex_basis(px(0)).min_h(px(0)).overflow_scroll().child(std::move(content)))
+          .on_key_down(on(cx, [](AgentsKanban& me, const gui::KeyDownEvent& e, gui::Window& win, gui::Context<AgentsKanban>& c) {
+            if (me.on_key_down(e.keystroke, c)) win.stop_propagation();
+          })));
+}
+
+}  // namespace board
