@@ -323,7 +323,6 @@ class CorvexApp {
   void show_workbench(const sidebar::OpenSpace& event, gui::Window& window, gui::Context<CorvexApp>& cx);
   void start_tasks(gui::Context<CorvexApp>& cx);
   void reopen_entry(state::ClosedEntry entry, gui::Window& window, gui::Context<CorvexApp>& cx);
-  gui::Subscription subscribe_page(const gui::Entity<PlaceholderPage>& view, gui::Context<CorvexApp>& cx);
 };
 
 // Builds the onboarding view, starts its first loads and shows it in the root view's window,

@@ -17,6 +17,7 @@
 #include "state/shell_prefs.h"
 #include "theme/setting.h"
 #include "views/app.h"
+#include "views/app_assembly.h"
 #include "views/app_commands_host.h"
 #include "views/dialogs/issue_dialogs.h"
 #include "views/icon_picker.h"

@@ -84,55 +84,6 @@ std::vector<std::pair<std::string, std::string>> linked_documents(const sidebar:
   return out;
 }
 
-// The tables a stand-in page of `kind` takes from the sidebar; the other kinds take none.
-PageTables page_tables(PageKind kind, const state::PageLocation& location, const sidebar::Sidebar& bar) {
-  namespace tables = sidebar::app_tables;
-  PageTables out;
-  switch (kind) {
-    case PageKind::Settings: {
-      tables::append_workspace_rows(bar, out.workspace_rows);
-      out.workspaces_loaded = !bar.workspaces.empty() || bar.listing || bar.list_error;
-      if (const auto* settings = std::get_if<state::page::Settings>(&location))
-        out.workspace_row = sidebar::workspace_row_state(bar, settings->workspace);
-      break;
-    }
-    case PageKind::SpaceOverview: {
-      if (const auto* overview = std::get_if<state::page::Overview>(&location))
-        tables::insert_row_handle(bar, sidebar::find_space(bar, overview->space), out.row_handles);
-      break;
-    }
-    case PageKind::Home: {
-      // The top-level spaces in the sidebar's order; their children ride in the outlines.
-      for (const api::SpaceListing* listing : sidebar::shown_listings(bar)) {
-        for (const auto& g : listing->groups) tables::append_space_outlines(bar, g.spaces, out.outline);
-        tables::append_space_outlines(bar, listing->ungrouped, out.outline);
-      }
-      attention::insert_conversation_pull_requests(bar.conversations, bar.pull_requests.value(),
-                                                   out.conversation_pull_requests);
-      break;
-    }
-    case PageKind::Listing: {
-      sidebar::for_each_space(bar, [&](const api::SpaceSummary& s) {
-        tables::insert_row_handles(bar, std::span<const api::SpaceSummary>(&s, 1), out.row_handles);
-      });
-      break;
-    }
-    case PageKind::Issues: {
-      std::vector<std::string> ids;
-      if (bar.all_workspaces) {
-        for (const auto& w : bar.workspaces) ids.push_back(w.id);
-      } else if (bar.workspace_id) {
-        ids.push_back(*bar.workspace_id);
-      }
-      tables::insert_workspace_entries(bar, ids, out.workspace_entries);
-      break;
-    }
-    case PageKind::Pipeline: attention::insert_conversation_titles(bar.conversations, out.conversation_titles); break;
-    default: break;
-  }
-  return out;
-}
-
 // The home page's lists, copied out of the sidebar: every shown space (children too), the
 // conversations, shell agents, pull requests and documents, and the spaces grouped as the sidebar
 // groups them (the ungrouped ones last, under the workspace's name).
@@ -356,13 +307,7 @@ void CorvexApp::show_studio_conversation(const std::string& id, gui::Window& win
 
 void CorvexApp::sync_page_from_sidebar(gui::Context<CorvexApp>& cx) {
   const sidebar::Sidebar& bar = sidebar.read(cx);
-  if (auto placeholder = page.placeholder_view()) {
-    PageTables tables = page_tables(page.kind(), page.location(cx.app()), bar);
-    placeholder->update(cx, [&](PlaceholderPage& p, gui::Context<PlaceholderPage>&) {
-      ++p.sidebar_syncs;
-      p.tables = std::move(tables);
-    });
-  } else if (const auto* settings = page.as<main_page::Settings>()) {
+  if (const auto* settings = page.as<main_page::Settings>()) {
     // The workspace settings page takes its workspace from the sidebar's list.
     bool loaded = !bar.workspaces.empty() || bar.listing || bar.list_error;
     std::vector<api::WorkspaceSummary> workspaces = bar.workspaces;

@@ -164,19 +164,11 @@ void CorvexApp::start_tasks(gui::Context<CorvexApp>& cx) {
         gui::App* app = cx.app();
         if (!message || !app) co_return;
         bool alive = self.update(*app, [&](CorvexApp& me, gui::Context<CorvexApp>& c) {
-          // The agents canvas of the listing and overview pages; the workbench's canvas has no
-          // message lane yet.
-          PageKind kind = me.page.kind();
-          if (kind != PageKind::Listing && kind != PageKind::SpaceOverview) return;
-          if (const auto* list = me.page.as<main_page::Listing>()) {
+          // The agents canvas of the listing page; the workbench's canvas has no message lane yet.
+          if (const auto* list = me.page.as<main_page::Listing>())
             list->view.update(c, [&](listing::ListingPage& p, gui::Context<listing::ListingPage>& lc) {
               p.add_message(message->from, message->to, lc);
             });
-            return;
-          }
-          auto view = me.page.placeholder_view();
-          if (!view) return;
-          view->update(c, [&](PlaceholderPage& p, gui::Context<PlaceholderPage>&) { p.messages.emplace_back(message->from, message->to); });
         });
         if (!alive) co_return;
       }
