@@ -241,10 +241,10 @@ void CorvexApp::open_page(const state::PageLocation& location, gui::Window& wind
           };
           auto view = pull_request::PullRequestPage::make(cx.app(), std::make_shared<const api::ApiClient>(connection), loc.space,
                                                           loc.number, std::move(hooks));
-          view.update(cx, [&](pull_request::PullRequestPage& p, gui::Context<pull_request::PullRequestPage>& c) {
+          view.update(cx, [&](pull_request::PullRequestPage& p, gui::Context<pull_request::PullRequestPage>&) {
             window.focus(p.focus_handle);
-            if (kept) p.toggle_checks(c);
           });
+          if (kept) open_checks_on(view, pending->run, cx.app());
           navigate_to(main_page::PullRequest{view, state::PageLocation(loc)}, subscribe_requests(view, cx), window, cx);
           record_history(window, cx);
         } else if constexpr (std::is_same_v<L, Overview>) {

@@ -142,7 +142,7 @@ TEST_F(Factory, APendingChecksRequestIsUsedOnlyByItsPullRequest) {
     bool checks;
   };
   for (const Case& c : {Case{PullRequest{"a", 7}, true}, Case{PullRequest{"a", 8}, false}, Case{Home{}, false}}) {
-    root().pending_page_request = app::PendingPageRequest{1, "a", 7};
+    root().pending_page_request = app::PendingPageRequest{"a", 7, std::nullopt};
     open_page(c.location);
     EXPECT_FALSE(root().pending_page_request);
     if (const auto* pr = root().page.as<app::main_page::PullRequest>()) {
