@@ -6,7 +6,7 @@
 //
 // One file per concern: app.cpp (construction), app_window_root.cpp, app_page_switch.cpp,
 // app_factory.cpp, app_opening.cpp, app_tasks.cpp, app_restore.cpp, app_sidebar_events.cpp,
-// app_reopen.cpp, app_render.cpp.
+// app_reopen.cpp, app_render.cpp, app_checks.cpp.
 #include <chrono>
 #include <cstdint>
 #include <filesystem>

@@ -72,8 +72,10 @@ views::pages::overview::SpaceOverviewHooks overview_hooks(std::shared_ptr<const 
     if (auto view = graph.downcast<CodebaseGraphView>())
       view->update(app, [](CodebaseGraphView& g, gui::Context<CodebaseGraphView>& c) { g.reload(c); });
   };
-  hooks.canvas = [](const std::string& space_id, gui::Context<SpaceOverviewPage>& cx) -> std::optional<views::pages::overview::Embedded> {
+  // The space's agents as cards; the root feeds it the space's tabs. Its card menus act on the hub.
+  hooks.canvas = [client](const std::string& space_id, gui::Context<SpaceOverviewPage>& cx) -> std::optional<views::pages::overview::Embedded> {
     canvas::AgentCanvas::Options options;
+    options.api = *client;
     options.key = "overview." + space_id;
     options.title = "All agents";
     auto view = canvas::AgentCanvas::make(cx.app(), std::move(options));
@@ -81,6 +83,8 @@ views::pages::overview::SpaceOverviewHooks overview_hooks(std::shared_ptr<const 
                                                      gui::Context<SpaceOverviewPage>& c) {
       if (const auto* open = std::get_if<canvas::event::Open>(&e))
         c.emit(PageRequest(page_request::Reveal{open->space, open->tab, open->pane, open->conversation}));
+      else
+        c.emit(PageRequest(page_request::RefreshSidebar{}));  // a change made from a card menu
     });
     return views::pages::overview::Embedded{gui::AnyView(view), std::move(events)};
   };

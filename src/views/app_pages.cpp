@@ -5,6 +5,7 @@
 
 #include "gui/window.h"
 #include "kit/root.h"
+#include "state/canvas_model.h"
 #include "state/canvas_spaces.h"
 #include "views/pages/dashboard_page.h"
 #include "views/pages/home_page.h"
@@ -12,6 +13,7 @@
 #include "state/changes.h"
 #include "state/shell_prefs.h"
 #include "views/app.h"
+#include "views/canvas/agent_canvas.h"
 #include "views/canvas/workbench_canvas.h"
 #include "views/chat_view.h"
 #include "views/context_panel/app_link.h"
@@ -361,6 +363,31 @@ void CorvexApp::sync_page_from_sidebar(gui::Context<CorvexApp>& cx) {
           p.embedded_texts = std::make_pair("No agent is running in " + name + " or its worktrees.",
                                             "No agent has run in " + name + " or its worktrees yet.");
           p.set_feeds(std::move(feeds), c);
+        });
+      }
+    // The agent canvas: a space card per space (the space and its worktrees) with its tabs' cards
+    // under it; empty lists without a space record.
+    if (const auto& embedded = overview->view.read(cx).canvas)
+      if (auto view = embedded->downcast<canvas::AgentCanvas>()) {
+        std::vector<canvas::CanvasCard> cards;
+        std::vector<api::ConversationSummary> conversations;
+        std::vector<api::ShellAgent> agents;
+        if (summary) {
+          const std::vector<std::string> ids = codebase_graph::space_ids(*summary);
+          auto listed = [&](const std::string& id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); };
+          for (const auto& c : bar.conversations)
+            if (listed(c.space_id)) conversations.push_back(c);
+          for (const auto& a : bar.shell_agents)
+            if (listed(a.space_id)) agents.push_back(a);
+          for (const api::SpaceSummary* s : summary->descendants()) {
+            std::vector<api::ConversationSummary> mine;
+            for (const auto& c : conversations)
+              if (c.space_id == s->id) mine.push_back(c);
+            cards.push_back(canvas::sync_with_tabs(canvas::source_of(*s), s->tabs, mine));
+          }
+        }
+        view->update(cx, [&](canvas::AgentCanvas& c, gui::Context<canvas::AgentCanvas>& cc) {
+          c.set_items(std::move(cards), std::move(conversations), std::move(agents), cc);
         });
       }
     // The codebase graph, once made, learns the space's name and what its agents wrote.
