@@ -1,5 +1,7 @@
 // The space overview's canvas view, fed by the root: a card per space of the space and its
-// worktrees, with the cards of their tabs under them, drawn once the view is picked.
+// worktrees, with the cards of their tabs under them, drawn once the view is picked; messages fly.
+#include <thread>
+
 #include "root_fixture.h"
 #include "views/canvas/agent_canvas.h"
 #include "views/pages/space_overview.h"
@@ -19,7 +21,7 @@ class OverviewCanvas : public RootTest {
   }
 };
 
-TEST_F(OverviewCanvas, TheCanvasShowsTheSpacesAndTheirTabs) {
+TEST_F(OverviewCanvas, TheCanvasShowsTheSpacesTheirTabsAndMessages) {
   std::optional<api::SpaceSummary> web = find_space("s-web");
   ASSERT_TRUE(web);
   std::vector<std::string> spaces, tabs;
@@ -44,6 +46,16 @@ TEST_F(OverviewCanvas, TheCanvasShowsTheSpacesAndTheirTabs) {
   settle();
   window_->draw();
   EXPECT_TRUE(window_->bounds_of("canvas-card-space:s-web"));
+  // A message between two of its agents flies across the canvas shown.
+  const auto& web_card = canvas()->read(t_.app()).items().front();
+  ASSERT_GE(web_card.children.size(), 2u);
+  const std::string from = web_card.children[0].key, to = web_card.children[1].key;
+  control("POST", "/__fixture/events", R"({"data": {"type": "message", "from": ")" + from + R"(", "to": ")" + to + R"("}})");
+  for (int i = 0; i < 300 && canvas()->read(t_.app()).flights().empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    settle();
+  }
+  EXPECT_EQ(canvas()->read(t_.app()).flights().size(), 1u);
   // A space the sidebar no longer lists leaves the canvas empty.
   sidebar().listing.reset();
   notify_sidebar();
