@@ -210,12 +210,6 @@ CorvexApp::CorvexApp(RootInputs in, gui::Window& window, gui::Context<CorvexApp>
   }
 }
 
-gui::Subscription CorvexApp::subscribe_page(const gui::Entity<PlaceholderPage>& view, gui::Context<CorvexApp>& cx) {
-  return cx.subscribe(view, [](CorvexApp& me, gui::Entity<PlaceholderPage>&, const PageRequest& request, gui::Context<CorvexApp>& c) {
-    if (gui::Window* w = c.app().window(me.window_id)) me.handle_page_request(request, *w, c);
-  });
-}
-
 void CorvexApp::toast(std::string text, gui::Window& window, gui::Context<CorvexApp>& cx) {
   toasts.push_back(text);
   kit::push_notification(window, cx.app(), gui::SharedString(std::move(text)));

@@ -6,7 +6,7 @@
 //
 // One file per concern: app.cpp (construction), app_window_root.cpp, app_page_switch.cpp,
 // app_factory.cpp, app_opening.cpp, app_tasks.cpp, app_restore.cpp, app_sidebar_events.cpp,
-// app_reopen.cpp, app_render.cpp.
+// app_reopen.cpp, app_render.cpp, app_checks.cpp.
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -25,6 +25,7 @@
 #include "gui/focus.h"
 #include "kit/menu.h"
 #include "state/app_tabs.h"
+#include "state/forge_wording.h"
 #include "state/pages.h"
 #include "state/saved_page.h"
 #include "state/session.h"
@@ -46,6 +47,9 @@ class Connection;
 }
 namespace launch {
 struct LaunchOptions;
+}
+namespace pull_request {
+class PullRequestPage;
 }
 namespace views {
 struct FreeTerminalEvent;
@@ -93,11 +97,12 @@ struct RootInputs {
   std::optional<gui::Instant> started_at;
 };
 
-// The pull request page's checks request that the page factory hands on once.
+// The checks target of a `corvex::OpenChecks` that did not apply to the page on screen: the page
+// factory hands it on once, to the pull request page it builds for that space and number.
 struct PendingPageRequest {
-  std::uint32_t request = 0;
   std::string space;
   std::uint32_t number = 0;
+  std::optional<checks::CheckRunRef> run;
 };
 
 class CorvexApp {
@@ -308,6 +313,10 @@ class CorvexApp {
   void show_document_file(const std::string& path, gui::Window& window, gui::Context<CorvexApp>& cx);
   void show_editor(const std::string& id, gui::Window& window, gui::Context<CorvexApp>& cx);
   void show_studio_conversation(const std::string& id, gui::Window& window, gui::Context<CorvexApp>& cx);
+  // The window's handler of `corvex::OpenChecks` (app_checks.cpp): the pull request page on screen
+  // opens its checks at the run and job; any other request opens its page there.
+  void on_open_checks(const std::string& space, std::uint32_t number, std::optional<checks::CheckRunRef> run,
+                      gui::Window& window, gui::Context<CorvexApp>& cx);
   // Follows the notifications' shared state: muted agents, and the agent a notification opens.
   void follow_notifications(gui::Window& window, gui::Context<CorvexApp>& cx);
   // Lets the current page take up the sidebar's data.
@@ -323,8 +332,11 @@ class CorvexApp {
   void show_workbench(const sidebar::OpenSpace& event, gui::Window& window, gui::Context<CorvexApp>& cx);
   void start_tasks(gui::Context<CorvexApp>& cx);
   void reopen_entry(state::ClosedEntry entry, gui::Window& window, gui::Context<CorvexApp>& cx);
-  gui::Subscription subscribe_page(const gui::Entity<PlaceholderPage>& view, gui::Context<CorvexApp>& cx);
 };
+
+// The pull request page's Checks tab (its pane made on first use), at the run and job when given.
+void open_checks_on(const gui::Entity<pull_request::PullRequestPage>& page, std::optional<checks::CheckRunRef> run,
+                    gui::App& app);
 
 // Builds the onboarding view, starts its first loads and shows it in the root view's window,
 // replacing any onboarding shown before. The only place an onboarding view is made.

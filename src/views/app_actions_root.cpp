@@ -5,6 +5,7 @@
 #include "views/app.h"
 #include "views/app_actions.h"
 #include "views/app_commands_host.h"
+#include "views/ui/pr_actions.h"
 
 namespace app {
 
@@ -95,6 +96,12 @@ void CorvexApp::bind_actions(gui::Div& frame, gui::Context<CorvexApp>& cx) {
       wb->view.update(c, [&](views::workbench::Workbench& p, gui::Context<views::workbench::Workbench>& pc) {
         p.new_tab(views::workbench::NewTabKind::Shell, w, pc);
       });
+  });
+  // A failing check picked outside its pull request's page.
+  frame.on_action<corvex::OpenChecks>([weak](const corvex::OpenChecks& a, gui::Window&, gui::App& app) {
+    update_in_window(weak, app, [&](CorvexApp& me, gui::Window& w, gui::Context<CorvexApp>& c) {
+      me.on_open_checks(a.space, a.number, a.run, w, c);
+    });
   });
   on(corvex::NewIssue{}, [](CorvexApp& me, gui::Window& w, gui::Context<CorvexApp>& c) { me.run_command("issue.new", w, c); });
   // The pointer's back and forward buttons step the active app tab's history.

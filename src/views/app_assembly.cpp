@@ -1,19 +1,6 @@
 #include "views/app_assembly.h"
 
-#include "theme/palette.h"
-
 namespace app {
-
-AppSettingsAssembly app_settings_assembly(state::AppSettingsSection section, const theme::ThemeSetting& theme,
-                                          bool ask_agents) {
-  AppSettingsAssembly out;
-  out.section = section;
-  theme::ThemeColors colours = theme::custom_colors(theme.custom);
-  for (std::size_t i = 0; i < out.colours.size(); ++i) out.colours[i] = theme::to_hsla(colours[i]);
-  out.ask_agents = ask_agents;
-  out.providers_load = section == state::AppSettingsSection::Providers;
-  return out;
-}
 
 std::optional<ListingAssembly> listing_assembly(const state::PageLocation& location, const state::SectionFlags& sections) {
   using namespace state::page;

@@ -17,6 +17,7 @@
 #include "state/shell_prefs.h"
 #include "theme/setting.h"
 #include "views/app.h"
+#include "views/app_assembly.h"
 #include "views/app_commands_host.h"
 #include "views/dialogs/issue_dialogs.h"
 #include "views/icon_picker.h"
@@ -71,8 +72,10 @@ views::pages::overview::SpaceOverviewHooks overview_hooks(std::shared_ptr<const 
     if (auto view = graph.downcast<CodebaseGraphView>())
       view->update(app, [](CodebaseGraphView& g, gui::Context<CodebaseGraphView>& c) { g.reload(c); });
   };
-  hooks.canvas = [](const std::string& space_id, gui::Context<SpaceOverviewPage>& cx) -> std::optional<views::pages::overview::Embedded> {
+  // The space's agents as cards; the root feeds it the space's tabs. Its card menus act on the hub.
+  hooks.canvas = [client](const std::string& space_id, gui::Context<SpaceOverviewPage>& cx) -> std::optional<views::pages::overview::Embedded> {
     canvas::AgentCanvas::Options options;
+    options.api = *client;
     options.key = "overview." + space_id;
     options.title = "All agents";
     auto view = canvas::AgentCanvas::make(cx.app(), std::move(options));
@@ -80,6 +83,8 @@ views::pages::overview::SpaceOverviewHooks overview_hooks(std::shared_ptr<const 
                                                      gui::Context<SpaceOverviewPage>& c) {
       if (const auto* open = std::get_if<canvas::event::Open>(&e))
         c.emit(PageRequest(page_request::Reveal{open->space, open->tab, open->pane, open->conversation}));
+      else
+        c.emit(PageRequest(page_request::RefreshSidebar{}));  // a change made from a card menu
     });
     return views::pages::overview::Embedded{gui::AnyView(view), std::move(events)};
   };
@@ -240,10 +245,10 @@ void CorvexApp::open_page(const state::PageLocation& location, gui::Window& wind
           };
           auto view = pull_request::PullRequestPage::make(cx.app(), std::make_shared<const api::ApiClient>(connection), loc.space,
                                                           loc.number, std::move(hooks));
-          view.update(cx, [&](pull_request::PullRequestPage& p, gui::Context<pull_request::PullRequestPage>& c) {
+          view.update(cx, [&](pull_request::PullRequestPage& p, gui::Context<pull_request::PullRequestPage>&) {
             window.focus(p.focus_handle);
-            if (kept) p.toggle_checks(c);
           });
+          if (kept) open_checks_on(view, pending->run, cx.app());
           navigate_to(main_page::PullRequest{view, state::PageLocation(loc)}, subscribe_requests(view, cx), window, cx);
           record_history(window, cx);
         } else if constexpr (std::is_same_v<L, Overview>) {

@@ -29,22 +29,7 @@ state::PageLocation MainPage::location(gui::App& cx) const {
         else if constexpr (std::is_same_v<P, main_page::Issues>) return state::page::Issues{p.view.read(cx).view_key};
         else if constexpr (std::is_same_v<P, main_page::AppSettings>) return p.view.read(cx).location();
         else if constexpr (std::is_same_v<P, main_page::Settings>) return p.view.read(cx).location();
-        else if constexpr (std::is_same_v<decltype(p.view), gui::Entity<PlaceholderPage>>) return p.view.read(cx).location;
         else return p.shown.value_or(state::page::Home{});
-      },
-      static_cast<const MainPageVariant&>(*this));
-}
-
-bool MainPage::placeholder() const {
-  return std::visit([](const auto& p) { return std::is_same_v<decltype(p.view), gui::Entity<PlaceholderPage>>; },
-                    static_cast<const MainPageVariant&>(*this));
-}
-
-std::optional<gui::Entity<PlaceholderPage>> MainPage::placeholder_view() const {
-  return std::visit(
-      [](const auto& p) -> std::optional<gui::Entity<PlaceholderPage>> {
-        if constexpr (std::is_same_v<decltype(p.view), gui::Entity<PlaceholderPage>>) return p.view;
-        else return std::nullopt;
       },
       static_cast<const MainPageVariant&>(*this));
 }

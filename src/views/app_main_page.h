@@ -6,7 +6,7 @@
 #include "gui/app.h"
 #include "gui/element.h"
 #include "state/pages.h"
-#include "views/pages/placeholder_page.h"
+#include "views/pages/page_kind.h"
 
 class DocumentPage;
 class IssuesPage;
@@ -45,8 +45,7 @@ class Workbench;
 
 namespace app {
 
-// The view type of each page. A page that has no view of its own yet shows the placeholder.
-// The pages with views of their own keep the location they show beside the view.
+// The view type of each page. A page keeps the location it shows beside its view.
 using HomePageView = ::home::HomePage;
 using GraphPageView = ::GraphPage;
 using DocumentPageView = ::DocumentPage;
@@ -107,10 +106,6 @@ struct MainPage : MainPageVariant {
   state::PageLocation location(gui::App& cx) const;
   gui::AnyView view() const;
   gui::EntityId view_id() const { return view().id(); }
-  // Whether the page is still the stand-in that shows the location's kind.
-  bool placeholder() const;
-  // The stand-in's view; none for a page with a view of its own.
-  std::optional<gui::Entity<PlaceholderPage>> placeholder_view() const;
 };
 
 }  // namespace app

@@ -5,6 +5,7 @@
 
 #include "gui/window.h"
 #include "kit/root.h"
+#include "state/canvas_model.h"
 #include "state/canvas_spaces.h"
 #include "views/pages/dashboard_page.h"
 #include "views/pages/home_page.h"
@@ -12,6 +13,7 @@
 #include "state/changes.h"
 #include "state/shell_prefs.h"
 #include "views/app.h"
+#include "views/canvas/agent_canvas.h"
 #include "views/canvas/workbench_canvas.h"
 #include "views/chat_view.h"
 #include "views/context_panel/app_link.h"
@@ -81,55 +83,6 @@ std::vector<std::pair<std::string, std::string>> linked_documents(const sidebar:
     for (const api::DocumentEntry& d : shown.documents)
       for (const api::DocumentLink& l : d.links)
         if (l.id == space) out.emplace_back(d.id, d.title);
-  return out;
-}
-
-// The tables a stand-in page of `kind` takes from the sidebar; the other kinds take none.
-PageTables page_tables(PageKind kind, const state::PageLocation& location, const sidebar::Sidebar& bar) {
-  namespace tables = sidebar::app_tables;
-  PageTables out;
-  switch (kind) {
-    case PageKind::Settings: {
-      tables::append_workspace_rows(bar, out.workspace_rows);
-      out.workspaces_loaded = !bar.workspaces.empty() || bar.listing || bar.list_error;
-      if (const auto* settings = std::get_if<state::page::Settings>(&location))
-        out.workspace_row = sidebar::workspace_row_state(bar, settings->workspace);
-      break;
-    }
-    case PageKind::SpaceOverview: {
-      if (const auto* overview = std::get_if<state::page::Overview>(&location))
-        tables::insert_row_handle(bar, sidebar::find_space(bar, overview->space), out.row_handles);
-      break;
-    }
-    case PageKind::Home: {
-      // The top-level spaces in the sidebar's order; their children ride in the outlines.
-      for (const api::SpaceListing* listing : sidebar::shown_listings(bar)) {
-        for (const auto& g : listing->groups) tables::append_space_outlines(bar, g.spaces, out.outline);
-        tables::append_space_outlines(bar, listing->ungrouped, out.outline);
-      }
-      attention::insert_conversation_pull_requests(bar.conversations, bar.pull_requests.value(),
-                                                   out.conversation_pull_requests);
-      break;
-    }
-    case PageKind::Listing: {
-      sidebar::for_each_space(bar, [&](const api::SpaceSummary& s) {
-        tables::insert_row_handles(bar, std::span<const api::SpaceSummary>(&s, 1), out.row_handles);
-      });
-      break;
-    }
-    case PageKind::Issues: {
-      std::vector<std::string> ids;
-      if (bar.all_workspaces) {
-        for (const auto& w : bar.workspaces) ids.push_back(w.id);
-      } else if (bar.workspace_id) {
-        ids.push_back(*bar.workspace_id);
-      }
-      tables::insert_workspace_entries(bar, ids, out.workspace_entries);
-      break;
-    }
-    case PageKind::Pipeline: attention::insert_conversation_titles(bar.conversations, out.conversation_titles); break;
-    default: break;
-  }
   return out;
 }
 
@@ -356,13 +309,7 @@ void CorvexApp::show_studio_conversation(const std::string& id, gui::Window& win
 
 void CorvexApp::sync_page_from_sidebar(gui::Context<CorvexApp>& cx) {
   const sidebar::Sidebar& bar = sidebar.read(cx);
-  if (auto placeholder = page.placeholder_view()) {
-    PageTables tables = page_tables(page.kind(), page.location(cx.app()), bar);
-    placeholder->update(cx, [&](PlaceholderPage& p, gui::Context<PlaceholderPage>&) {
-      ++p.sidebar_syncs;
-      p.tables = std::move(tables);
-    });
-  } else if (const auto* settings = page.as<main_page::Settings>()) {
+  if (const auto* settings = page.as<main_page::Settings>()) {
     // The workspace settings page takes its workspace from the sidebar's list.
     bool loaded = !bar.workspaces.empty() || bar.listing || bar.list_error;
     std::vector<api::WorkspaceSummary> workspaces = bar.workspaces;
@@ -416,6 +363,31 @@ void CorvexApp::sync_page_from_sidebar(gui::Context<CorvexApp>& cx) {
           p.embedded_texts = std::make_pair("No agent is running in " + name + " or its worktrees.",
                                             "No agent has run in " + name + " or its worktrees yet.");
           p.set_feeds(std::move(feeds), c);
+        });
+      }
+    // The agent canvas: a space card per space (the space and its worktrees) with its tabs' cards
+    // under it; empty lists without a space record.
+    if (const auto& embedded = overview->view.read(cx).canvas)
+      if (auto view = embedded->downcast<canvas::AgentCanvas>()) {
+        std::vector<canvas::CanvasCard> cards;
+        std::vector<api::ConversationSummary> conversations;
+        std::vector<api::ShellAgent> agents;
+        if (summary) {
+          const std::vector<std::string> ids = codebase_graph::space_ids(*summary);
+          auto listed = [&](const std::string& id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); };
+          for (const auto& c : bar.conversations)
+            if (listed(c.space_id)) conversations.push_back(c);
+          for (const auto& a : bar.shell_agents)
+            if (listed(a.space_id)) agents.push_back(a);
+          for (const api::SpaceSummary* s : summary->descendants()) {
+            std::vector<api::ConversationSummary> mine;
+            for (const auto& c : conversations)
+              if (c.space_id == s->id) mine.push_back(c);
+            cards.push_back(canvas::sync_with_tabs(canvas::source_of(*s), s->tabs, mine));
+          }
+        }
+        view->update(cx, [&](canvas::AgentCanvas& c, gui::Context<canvas::AgentCanvas>& cc) {
+          c.set_items(std::move(cards), std::move(conversations), std::move(agents), cc);
         });
       }
     // The codebase graph, once made, learns the space's name and what its agents wrote.

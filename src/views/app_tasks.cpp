@@ -10,6 +10,7 @@
 #include "views/pages/space_overview.h"
 #include "views/sidebar/dialog_prompts.h"
 #include "views/app_dispatch.h"
+#include "views/canvas/agent_canvas.h"
 #include "views/pages/listing_page.h"
 #include "views/pages/terminal_page.h"
 
@@ -166,17 +167,19 @@ void CorvexApp::start_tasks(gui::Context<CorvexApp>& cx) {
         bool alive = self.update(*app, [&](CorvexApp& me, gui::Context<CorvexApp>& c) {
           // The agents canvas of the listing and overview pages; the workbench's canvas has no
           // message lane yet.
-          PageKind kind = me.page.kind();
-          if (kind != PageKind::Listing && kind != PageKind::SpaceOverview) return;
           if (const auto* list = me.page.as<main_page::Listing>()) {
             list->view.update(c, [&](listing::ListingPage& p, gui::Context<listing::ListingPage>& lc) {
               p.add_message(message->from, message->to, lc);
             });
-            return;
+          } else if (const auto* overview = me.page.as<main_page::SpaceOverview>()) {
+            using views::pages::overview::OverviewView;
+            const auto& shown = overview->view.read(c);
+            if (shown.view != OverviewView::Canvas || !shown.canvas) return;
+            if (auto canvas = shown.canvas->downcast<canvas::AgentCanvas>())
+              canvas->update(c, [&](canvas::AgentCanvas& a, gui::Context<canvas::AgentCanvas>& ac) {
+                a.add_flight(message->from, message->to, ac);
+              });
           }
-          auto view = me.page.placeholder_view();
-          if (!view) return;
-          view->update(c, [&](PlaceholderPage& p, gui::Context<PlaceholderPage>&) { p.messages.emplace_back(message->from, message->to); });
         });
         if (!alive) co_return;
       }

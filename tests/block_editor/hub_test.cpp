@@ -277,8 +277,8 @@ TEST(BlockEditorHub, MermaidRowsAreDrawnOncePerSourceAfterTheWait) {
   for (std::size_t row : {0u, 2u}) {
     auto frame = f.e().diagram_frame(row);
     ASSERT_TRUE(frame) << row;
-    EXPECT_TRUE(f.w->bounds_of("diagram-frame-" + f.key(row)));
-    EXPECT_EQ(frame->read(f.t.app()).width(), 520.0f);
+    EXPECT_TRUE(f.w->bounds_of("diagram-frame-" + f.key(row) + "-inline"));
+    EXPECT_EQ(frame->read(f.t.app()).content_width(), 520.0f);
   }
   EXPECT_FALSE(f.e().diagram_frame(3));
 
@@ -286,13 +286,20 @@ TEST(BlockEditorHub, MermaidRowsAreDrawnOncePerSourceAfterTheWait) {
   // on screen meanwhile.
   f.editor.update(f.t.app(), [&](BlockEditor& e, auto& cx) { e.focus_row(0, cx); });
   f.settle();
+  hub().add_route(R"({"method":"POST","path":"/api/diagrams/svg","times":1,"body":{"svg":"<svg width=\"300\" height=\"60\"><text>bcd</text></svg>","width":300,"height":60}})");
+  const gui::EntityId kept = f.e().diagram_frame(2)->id();
   f.type("cd");
-  EXPECT_TRUE(f.w->bounds_of("diagram-frame-" + f.key(0)));
+  EXPECT_TRUE(f.w->bounds_of("diagram-frame-" + f.key(0) + "-inline"));
   f.after_wait();
   EXPECT_EQ(drawn_sources(), (std::vector<std::string>{"graph LR\n  a --> b", "graph LR\n  a --> bcd"}));
+  // The new drawing replaces the first row's; the other row keeps its frame.
+  ASSERT_TRUE(f.e().diagram_frame(0) && f.e().diagram_frame(2));
+  EXPECT_EQ(f.e().diagram_frame(0)->read(f.t.app()).content_width(), 300.0f);
+  EXPECT_NE(f.e().diagram_frame(0)->read(f.t.app()).svg().find("bcd"), std::string::npos);
+  EXPECT_EQ(f.e().diagram_frame(2)->id(), kept);
 
   // A click on the drawing goes to its source.
-  f.w->simulate_click("diagram-frame-" + f.key(2));
+  f.w->simulate_click("diagram-frame-" + f.key(2) + "-inline");
   f.settle();
   EXPECT_EQ(f.e().focused_index(), 2u);
 }

@@ -3,7 +3,6 @@
 #include "root_fixture.h"
 #include "views/checks/checks_pane.h"
 #include "views/pull_request/page.h"
-#include "theme/palette.h"
 #include "views/app_assembly.h"
 #include "views/settings/app_settings_page.h"
 
@@ -143,7 +142,7 @@ TEST_F(Factory, APendingChecksRequestIsUsedOnlyByItsPullRequest) {
     bool checks;
   };
   for (const Case& c : {Case{PullRequest{"a", 7}, true}, Case{PullRequest{"a", 8}, false}, Case{Home{}, false}}) {
-    root().pending_page_request = app::PendingPageRequest{1, "a", 7};
+    root().pending_page_request = app::PendingPageRequest{"a", 7, std::nullopt};
     open_page(c.location);
     EXPECT_FALSE(root().pending_page_request);
     if (const auto* pr = root().page.as<app::main_page::PullRequest>()) {
@@ -210,24 +209,6 @@ TEST(Assembly, ListingPagesByLocation) {
   EXPECT_FALSE(folder->search_placeholder);
   EXPECT_FALSE(folder->connection);
   EXPECT_FALSE(app::listing_assembly(Home{}, sections));
-}
-
-TEST(Assembly, AppSettingsColoursFromTheThemeFile) {
-  theme::ThemeSetting setting;
-  setting.custom.base = theme::ThemeBase::Light;
-  setting.custom.colors = {{"accent", "#112233"}, {"panel", "no colour"}};
-  auto parts = app::app_settings_assembly(state::AppSettingsSection::Providers, setting, true);
-  EXPECT_EQ(parts.colours[theme::kAccent], theme::to_hsla(0x112233));
-  EXPECT_EQ(parts.colours[theme::kPanel], theme::to_hsla(theme::light_defaults()[theme::kPanel]));
-  EXPECT_EQ(parts.colours[theme::kApp], theme::to_hsla(0xefeff0));
-  EXPECT_EQ(parts.filter_placeholder, "Filter themes");
-  EXPECT_TRUE(parts.providers_load);
-  EXPECT_TRUE(parts.ask_agents);
-  // A grey has neither hue nor saturation.
-  gui::Hsla grey = theme::to_hsla(0x808080);
-  EXPECT_EQ(grey.h, 0.0f);
-  EXPECT_EQ(grey.s, 0.0f);
-  EXPECT_FALSE(app::app_settings_assembly(state::AppSettingsSection::General, {}, false).providers_load);
 }
 
 }  // namespace

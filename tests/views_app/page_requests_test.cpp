@@ -21,9 +21,7 @@ class PageRequests : public RootTest {
     } else if (const auto* home = root().page.as<app::main_page::Home>()) {
       home->view.update(t_.app(), [&](home::HomePage&, gui::Context<home::HomePage>& c) { c.emit(request); });
     } else {
-      auto shown = root().page.placeholder_view();
-      ASSERT_TRUE(shown);
-      shown->update(t_.app(), [&](app::PlaceholderPage&, gui::Context<app::PlaceholderPage>& c) { c.emit(request); });
+      FAIL() << "the requests are sent from the home or graph page";
     }
     if (then_settle) settle();
   }

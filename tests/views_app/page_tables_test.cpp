@@ -1,5 +1,5 @@
 // What the root copies out of the sidebar for the page it shows: the tables themselves on a
-// sidebar state built by hand, and what each stand-in page receives over the demo hub.
+// sidebar state built by hand, and what each page receives over the demo hub.
 #include "views/pages/settings_page.h"
 #include "root_fixture.h"
 #include "views/pages/pipeline.h"

@@ -40,11 +40,9 @@ TEST_F(Pages, EachPageAsksTheHubForItsData) {
     open_item(row.location);
     settle();
     EXPECT_EQ(kind(), row.kind);
-    EXPECT_FALSE(root().page.placeholder());
     EXPECT_TRUE(requested_prefix(row.request));
     window_->draw();
     EXPECT_TRUE(window_->bounds_of("page." + std::string(app::page_kind_name(row.kind))));
-    EXPECT_FALSE(window_->bounds_of("placeholder-page"));
   }
 }
 

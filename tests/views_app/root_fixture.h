@@ -84,16 +84,6 @@ class RootTest : public ::testing::Test {
     root().sidebar.update(t_.app(), [](sidebar::Sidebar&, gui::Context<sidebar::Sidebar>& c) { c.notify(); });
     settle();
   }
-  // The stand-in page shown (the test fails when the page has a view of its own).
-  const app::PlaceholderPage& page() {
-    auto view = root().page.placeholder_view();
-    if (!view) {
-      ADD_FAILURE() << "the page shown is not a stand-in";
-      static app::PlaceholderPage none(app::PageKind::Home, state::page::Home{}, gui::FocusHandle{});
-      return none;
-    }
-    return view->read(t_.app());
-  }
   // The workbench shown (the test fails when another page is).
   const views::workbench::Workbench& workbench() {
     const auto* wb = root().page.as<app::main_page::Workbench>();

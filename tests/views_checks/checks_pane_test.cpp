@@ -295,6 +295,55 @@ TEST_F(ChecksPaneTest, SomethingRunningReloadsEveryFiveSecondsAndAnUnfinishedLog
   EXPECT_EQ(count("GET", path), before);
 }
 
+TEST_F(ChecksPaneTest, AFailedLogStaysUntilTheJobIsAskedForAgain) {
+  const std::string log = "/api/spaces/s-web/pull-requests/39/checks/jobs/9102/log";
+  hub().add_route(R"({"path": ")" + log + R"(", "status": 503, "body": {"error": "the log store is down"}, "times": 1})");
+  open();
+  settle();
+  EXPECT_TRUE(has(text(), "the log store is down"));
+  tick(2);
+  EXPECT_EQ(count("GET", log), 1u) << "draws and reloads do not read a failed log again";
+  // Closing and opening the job asks for it again; the answer replaces the failure.
+  click("pr-checks-job-header-9102");
+  EXPECT_EQ(count("GET", log), 1u);
+  click("pr-checks-job-header-9102");
+  EXPECT_EQ(count("GET", log), 2u);
+  EXPECT_TRUE(has(text("pr-checks-line-9102-4-12"), "Error: Process completed with exit code 1."));
+  EXPECT_FALSE(has(text(), "the log store is down"));
+  // A later failure replaces a log in turn; picking the job in the tree reads it again.
+  pane->update(t.app(), [](ChecksPane& p, gui::Context<ChecksPane>& c) {
+    p.apply_job_log(9102, api::Result<api::CheckJobLog>(api::Failure("gone again")), c);
+  });
+  settle();
+  EXPECT_TRUE(has(text(), "gone again"));
+  EXPECT_FALSE(shown("pr-checks-line-9102-4-12"));
+  click("pr-checks-job-9102");
+  EXPECT_EQ(count("GET", log), 3u);
+  EXPECT_TRUE(shown("pr-checks-line-9102-4-12"));
+}
+
+TEST_F(ChecksPaneTest, LogGroupsFoldPerJobAndStep) {
+  open();
+  settle();
+  click("pr-checks-line-9102-4-2");
+  EXPECT_TRUE(shown("pr-checks-line-9102-4-3"));
+  ASSERT_EQ(me().open_groups.size(), 1u);
+  const auto [job, step, n] = *me().open_groups.begin();
+  EXPECT_EQ(job, 9102u);
+  EXPECT_EQ(step, 4u);
+  click("pr-checks-line-9102-4-2");
+  EXPECT_FALSE(shown("pr-checks-line-9102-4-3")) << "a second click folds the group again";
+  // The same header line number in another step or job is another group.
+  const std::uint32_t line = n;
+  pane->update(t.app(), [line](ChecksPane& p, gui::Context<ChecksPane>& c) {
+    p.toggle_log_group(9102, 3, line, c);
+    p.toggle_log_group(9101, 4, line, c);
+  });
+  settle();
+  EXPECT_FALSE(shown("pr-checks-line-9102-4-3"));
+  EXPECT_EQ(me().open_groups, (pull_checks::OpenGroups{{9102, 3, line}, {9101, 4, line}}));
+}
+
 TEST_F(ChecksPaneTest, EmptyAndUnsupportedViews) {
   struct Case {
     const char* body;

@@ -41,6 +41,22 @@ TEST(ContextCodebase, TreeFoldersAndFileClicks) {
   EXPECT_TRUE(p.shows("codebase-src/index.ts"));  // the open folder stays open
 }
 
+TEST(ContextCodebase, NamesSortWithCaseIgnoredFirstFoldersBeforeFiles) {
+  PanelFixture p;
+  ctx_test::hub().add_route(R"({"method":"GET","path":"/api/spaces/{id}/codebase/files","body":{"folder":"/srv/app",)"
+                            R"("files":["README.md","index.ts","Main.java","foo","Foo","Src/b.ts","lib/a.ts"],"capped":false}})");
+  p.focus(shell());
+  ASSERT_TRUE(p.settle([&] { return p.shows("codebase-index.ts"); }));
+  auto rows = p.me().codebase_rows("s-api");
+  ASSERT_TRUE(rows);
+  std::vector<std::string> names;
+  for (const auto& r : rows->second) names.push_back(r.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"lib", "Src", "Foo", "foo", "index.ts", "Main.java", "README.md"}));
+  // As drawn: one row under the other in that order.
+  EXPECT_LT(p.f->bounds("codebase-index.ts").origin.y, p.f->bounds("codebase-Main.java").origin.y);
+  EXPECT_LT(p.f->bounds("codebase-Main.java").origin.y, p.f->bounds("codebase-README.md").origin.y);
+}
+
 TEST(ContextCodebase, FilterShowsTheMatchesAndEnterOpensTheFirstFile) {
   PanelFixture p;
   p.focus(shell());

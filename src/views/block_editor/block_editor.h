@@ -45,7 +45,7 @@
 #include "gui/lists.h"
 #include "state/blocks_doc.h"
 #include "state/blocks_slash.h"
-#include "views/block_editor/diagram_frame.h"
+#include "views/graph/diagram_frame.h"
 #include "views/block_editor/rich_field.h"
 
 namespace views {
@@ -87,8 +87,9 @@ struct DiagramState {
 struct ImageState {
   enum class Kind : std::uint8_t { Loading, Ready, Failed };
   Kind kind = Kind::Loading;
-  std::optional<gui::Entity<DiagramFrame>> frame;  // Ready
-  std::string dimensions;                          // Ready: "640×480"
+  std::shared_ptr<const gui::RenderImage> picture;  // Ready: decoded off the main thread
+  float width = 0, height = 0;                      // Ready: its natural size
+  std::string dimensions;                           // Ready: "640×480"
 };
 
 // An image the editor should fetch: copied from its attachment record.
@@ -189,7 +190,7 @@ class BlockEditor {
   const std::unordered_map<std::string, ImageState>& images() const { return images_; }
   std::vector<ImageRequest> image_requests() const;
   // The frame showing a mermaid row's diagram, once one was ready for it.
-  std::optional<gui::Entity<DiagramFrame>> diagram_frame(std::size_t index) const;
+  std::optional<gui::Entity<diagram::DiagramFrame>> diagram_frame(std::size_t index) const;
   // Where the n-th heading row was laid out at the last paint (window pixels).
   std::optional<gui::Bounds<gui::Pixels>> heading_bounds(std::size_t n) const;
 
@@ -293,7 +294,8 @@ class BlockEditor {
   std::unordered_map<std::string, DiagramState> diagrams_;  // by source text
   std::unordered_map<blocks::RowKey, DiagramState> shown_diagrams_;
   struct FrameEntry {
-    gui::Entity<DiagramFrame> frame;
+    gui::Entity<diagram::DiagramFrame> frame;
+    std::shared_ptr<const std::string> svg;  // what the frame draws
     gui::Subscription sub;
   };
   std::unordered_map<blocks::RowKey, FrameEntry> diagram_frames_;

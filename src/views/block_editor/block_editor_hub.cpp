@@ -150,12 +150,9 @@ void BlockEditor::load_image(ImageRequest request, Ctx& cx) {
         } else {
           state.kind = ImageState::Kind::Ready;
           state.dimensions = blocks::dimension_text(loaded->width, loaded->height);
-          auto frame = DiagramFrame::with_label(c.app(), "", loaded->picture, state.dimensions, float(loaded->width),
-                                                float(loaded->height));
-          // Unique in the window: the frame's own entity id.
-          std::string frame_id = "image-frame-" + std::to_string(frame.id());
-          frame.update(c.app(), [&](DiagramFrame& f, gui::Context<DiagramFrame>&) { f.set_id(std::move(frame_id)); });
-          state.frame = frame;
+          state.picture = loaded->picture;
+          state.width = float(loaded->width);
+          state.height = float(loaded->height);
         }
         me.images_[id] = std::move(state);
         c.notify();
@@ -172,7 +169,7 @@ const DiagramState* BlockEditor::diagram_for(blocks::RowKey key, const std::stri
   return nullptr;
 }
 
-std::optional<gui::Entity<DiagramFrame>> BlockEditor::diagram_frame(std::size_t index) const {
+std::optional<gui::Entity<diagram::DiagramFrame>> BlockEditor::diagram_frame(std::size_t index) const {
   if (index >= doc_.size()) return std::nullopt;
   auto it = diagram_frames_.find(doc_.rows()[index].key);
   if (it == diagram_frames_.end()) return std::nullopt;
@@ -244,21 +241,20 @@ void BlockEditor::sync_caches(Ctx& cx) {
     }
     for (const auto& [key, source] : mermaid) {
       const DiagramState* shown = diagram_for(key, source);
-      if (!shown) continue;
-      if (auto f = diagram_frames_.find(key); f != diagram_frames_.end()) {
-        f->second.frame.update(cx.app(), [&](DiagramFrame& frame, gui::Context<DiagramFrame>& fc) {
-          frame.set_diagram(shown->svg, shown->width, shown->height, fc);
-        });
-        continue;
-      }
+      if (!shown || !shown->svg) continue;
+      auto f = diagram_frames_.find(key);
+      // Another drawing gets a frame of its own, fitted anew; the same one keeps its camera.
+      if (f != diagram_frames_.end() && *f->second.svg == *shown->svg) continue;
+      if (f != diagram_frames_.end()) diagram_frames_.erase(f);
       std::string id = "diagram-frame-" + std::to_string(fields_.at(key).field.id());
-      auto frame = DiagramFrame::make(cx.app(), id, shown->svg, shown->width, shown->height);
+      auto frame = diagram::DiagramFrame::make(cx.app(), id, *shown->svg, shown->width, shown->height);
       blocks::RowKey k = key;
-      auto sub = cx.subscribe<DiagramFrameEvent>(frame, [k](BlockEditor& me, gui::Entity<DiagramFrame>, const DiagramFrameEvent&, Ctx& c) {
+      auto sub = cx.subscribe<diagram::DiagramClicked>(frame, [k](BlockEditor& me, gui::Entity<diagram::DiagramFrame>,
+                                                                  const diagram::DiagramClicked&, Ctx& c) {
         // Working with a diagram moves the focus to its source.
         if (auto i = me.doc_.index_of(k); i && me.focused_ != k) me.focus_row(*i, c);
       });
-      diagram_frames_.emplace(key, FrameEntry{frame, std::move(sub)});
+      diagram_frames_.emplace(key, FrameEntry{frame, shown->svg, std::move(sub)});
     }
   }
   for (ImageRequest& r : image_requests()) load_image(std::move(r), cx);

@@ -102,9 +102,15 @@ gui::AnyElement BlockEditor::render_attachment(std::size_t index, const gui::Wea
     if (auto it = attachments_->find(row.kind.id); it != attachments_->end()) found = &it->second;
 
   if (found) {
-    if (auto im = images_.find(row.kind.id); im != images_.end() && im->second.kind == ImageState::Kind::Ready && im->second.frame) {
+    if (auto im = images_.find(row.kind.id); im != images_.end() && im->second.kind == ImageState::Kind::Ready && im->second.picture) {
+      // At its natural size up to the width of a page column, never larger.
+      const ImageState& image = im->second;
+      const float scale = std::min(1.0f, 680.0f / std::max(image.width, 1.0f));
+      const float w = std::max(1.0f, image.width * scale * z), h = std::max(1.0f, image.height * scale * z);
       return gui::div().flex_col().gap(zp(4)).w_full()
-          .child(gui::AnyView(*im->second.frame))
+          .child(gui::div().id(gui::SharedString("image-frame-" + std::to_string(fields_.at(row.key).field.id())))
+                     .w(px(w)).max_w(gui::relative(1)).h(px(h)).flex_none()
+                     .child(gui::img(image.picture).size_full()))
           .child(gui::div().text_size(zp(12)).text_color(p.fg_faint).truncate()
                      .child(found->name + " \xC2\xB7 " + ::block_editor::size_label(found->size) + " \xC2\xB7 " + im->second.dimensions));
     }

@@ -121,6 +121,7 @@ void ChecksPane::apply_pending_selection(gui::Context<ChecksPane>& cx) {
   if (selected_run != resolved->run) select_run(resolved->run, cx);
   if (resolved->job) {
     expanded_jobs[*resolved->job] = true;
+    retry_failed_log(*resolved->job);
     std::erase_if(expanded_steps, [&](const auto& e) { return e.first.first == *resolved->job; });
   }
   reveal_job = resolved->job;
@@ -220,6 +221,7 @@ void ChecksPane::click_run(std::uint64_t run, gui::Context<ChecksPane>& cx) {
 void ChecksPane::click_job(std::uint64_t run, std::uint64_t job, gui::Context<ChecksPane>& cx) {
   select_run(run, cx);
   expanded_jobs[job] = true;
+  retry_failed_log(job);
   reveal_job.reset();
   rebuild_rows();
   if (const api::ChecksView* view = checks.loaded())
@@ -241,6 +243,7 @@ void ChecksPane::toggle_job(std::uint64_t job, gui::Context<ChecksPane>& cx) {
       for (const auto& j : r->jobs)
         if (j.id == job) open = job_is_open(expanded_jobs, j);
   expanded_jobs[job] = !open;
+  if (!open) retry_failed_log(job);
   cx.notify();
 }
 
@@ -268,13 +271,19 @@ void ChecksPane::fetch_job_logs(gui::Context<ChecksPane>& cx) {
         return client.get_space_pull_request_check_job_log(space, number, id);
       });
       api::Result<api::CheckJobLog> answer = co_await std::move(task);
-      self.update(acx, [&](ChecksPane& me, gui::Context<ChecksPane>& c) {
-        if (answer) me.job_logs[id] = JobLogState::loaded(std::make_shared<const api::CheckJobLog>(std::move(*answer)));
-        else me.job_logs[id] = JobLogState::failed(answer.error().message);
-        c.notify();
-      });
+      self.update(acx, [&](ChecksPane& me, gui::Context<ChecksPane>& c) { me.apply_job_log(id, std::move(answer), c); });
     }).detach();
   }
+}
+
+void ChecksPane::apply_job_log(std::uint64_t job, api::Result<api::CheckJobLog> result, gui::Context<ChecksPane>& cx) {
+  if (result) job_logs[job] = JobLogState::loaded(std::make_shared<const api::CheckJobLog>(std::move(*result)));
+  else job_logs[job] = JobLogState::failed(result.error().message);
+  cx.notify();
+}
+
+void ChecksPane::retry_failed_log(std::uint64_t job) {
+  if (auto it = job_logs.find(job); it != job_logs.end() && it->second.kind == JobLogState::Kind::Failed) job_logs.erase(it);
 }
 
 void ChecksPane::reveal_pending_job() {

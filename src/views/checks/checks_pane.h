@@ -77,6 +77,8 @@ class ChecksPane {
 
   // Starts the log loads of the selected run's open jobs that have none yet.
   void fetch_job_logs(gui::Context<ChecksPane>& cx);
+  // Stores the answer of a job's log request in place of whatever the job had.
+  void apply_job_log(std::uint64_t job, api::Result<api::CheckJobLog> result, gui::Context<ChecksPane>& cx);
   // Scrolls to the first error of the job to reveal once its log is there.
   void reveal_pending_job();
   std::vector<SearchHit> search_hits() const;
@@ -118,6 +120,9 @@ class ChecksPane {
   std::vector<SearchHit> frame_hits_;            // this render's search hits, found once
 
   void start_refresh(gui::Context<ChecksPane>& cx);
+  // A job the user asks for again (opens it, picks it in the tree or from outside) reads its log
+  // again when the last read failed.
+  void retry_failed_log(std::uint64_t job);
   void scroll_row_to_top(std::size_t row);
   gui::AnyElement render_loaded(const api::ChecksView& view, gui::Window& window, gui::Context<ChecksPane>& cx);
   gui::AnyElement render_run_page(const api::ChecksView& view, const api::CheckWorkflowRun& run, gui::Window& window,

@@ -72,10 +72,11 @@ gui::AnyElement ContextPanel::render_codebase(gui::Window&, gui::Context<Context
   for (const auto& r : rows->second) {
     const float pad = 8 + 12 * static_cast<float>(r.depth);
     auto label = gui::AnyElement(ui::truncated_label(gui::SharedString(r.name)));
-    auto row = r.is_folder ? ui::tree_row(gui::SharedString("codebase-" + r.path), std::move(label), r.depth, ui::TreeFolder{r.open})
-                           : ui::tree_row(gui::SharedString("codebase-" + r.path), std::move(label), r.depth, ui::TreeFile{r.name});
+    const std::uint32_t depth = static_cast<std::uint32_t>(r.depth);
+    auto row = r.folder ? ui::tree_row(gui::SharedString("codebase-" + r.path), std::move(label), depth, ui::TreeFolder{r.open})
+                      : ui::tree_row(gui::SharedString("codebase-" + r.path), std::move(label), depth, ui::TreeFile{r.name});
     row.pl(ui::zpx(pad)).pr(gui::rems(0.5f)).rounded(ui::zpx(6)).tooltip(ui::text_tooltip(gui::SharedString(r.path), {}));
-    if (r.is_folder) {
+    if (r.folder) {
       row.on_click([self, space, path = r.path, filtering](const gui::ClickEvent& e, gui::Window&, gui::App& a) {
         self.update(a, [&](ContextPanel& me, gui::Context<ContextPanel>& c) { me.toggle_codebase_folder(space, path, filtering, click_count(e), c); });
       });

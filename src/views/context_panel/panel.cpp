@@ -262,23 +262,28 @@ void ContextPanel::open_codebase_file(const std::string& space, const std::strin
   cx.emit(Event(views::workbench::panel_event::OpenFile{space, path, count >= 2}));
 }
 
-std::optional<std::pair<std::string, std::vector<TreeRow>>> ContextPanel::codebase_rows(const std::string& space) {
+std::optional<std::pair<std::string, std::vector<codebase_tree::TreeRow>>> ContextPanel::codebase_rows(const std::string& space) {
   if (!codebase || codebase->space_id != space || codebase->listing_state != Load::Loaded) return std::nullopt;
   const auto& files = codebase->listing.files;
-  const std::set<std::string>& open_set = open_folders[space];
   std::string_view trimmed = codebase_filter;
   while (!trimmed.empty() && (trimmed.front() == ' ' || trimmed.front() == '\t')) trimmed.remove_prefix(1);
   while (!trimmed.empty() && (trimmed.back() == ' ' || trimmed.back() == '\t')) trimmed.remove_suffix(1);
+  std::vector<codebase_tree::TreeRow> rows;
   if (!trimmed.empty()) {
     if (!codebase->filter_cache || codebase->filter_cache->filter != codebase_filter) {
       auto matches = best_file_matches(files, codebase_filter, 200);
-      FileTree tree(matches);
-      codebase->filter_cache = CodebaseState::Filtered{codebase_filter, std::move(matches), std::move(tree)};
+      auto tree = codebase_tree::build(matches);
+      auto open = codebase_tree::folders_above(matches);
+      codebase->filter_cache = CodebaseState::Filtered{codebase_filter, std::move(matches), std::move(tree), std::move(open)};
     }
     const auto& cache = *codebase->filter_cache;
-    return std::make_pair(codebase->listing.folder, cache.tree.rows(folders_of(cache.matches)));
+    codebase_tree::rows(cache.tree, cache.open, "", 0, rows);
+  } else {
+    const std::set<std::string>& chosen = open_folders[space];
+    const std::unordered_set<std::string> open(chosen.begin(), chosen.end());
+    codebase_tree::rows(codebase->tree, open, "", 0, rows);
   }
-  return std::make_pair(codebase->listing.folder, codebase->tree.rows(open_set));
+  return std::make_pair(codebase->listing.folder, std::move(rows));
 }
 
 void ContextPanel::open_first_file(gui::Context<ContextPanel>& cx) {
@@ -286,7 +291,7 @@ void ContextPanel::open_first_file(gui::Context<ContextPanel>& cx) {
   auto rows = codebase_rows(pane->space_id);
   if (!rows) return;
   for (const auto& r : rows->second)
-    if (!r.is_folder) {
+    if (!r.folder) {
       cx.emit(Event(views::workbench::panel_event::OpenFile{pane->space_id, full_path(rows->first, r.path), false}));
       return;
     }
@@ -297,7 +302,7 @@ void ContextPanel::start_codebase_load(const std::string& space, gui::Context<Co
   // The tree of a long listing is built off the main thread too.
   auto request = cx.background_spawn([api = api, space] {
     auto listing = api.get_space_codebase_files(space);
-    FileTree tree = listing ? FileTree(listing.value().files) : FileTree();
+    codebase_tree::FolderIndex tree = listing ? codebase_tree::build(listing.value().files) : codebase_tree::FolderIndex();
     return std::make_pair(std::move(listing), std::move(tree));
   });
   auto job = std::make_shared<decltype(request)>(std::move(request));
@@ -310,7 +315,7 @@ void ContextPanel::start_codebase_load(const std::string& space, gui::Context<Co
      }).detach();
 }
 
-void ContextPanel::apply_codebase(const std::string& space, api::Result<api::CodebaseListing> listing, FileTree tree,
+void ContextPanel::apply_codebase(const std::string& space, api::Result<api::CodebaseListing> listing, codebase_tree::FolderIndex tree,
                                   gui::Context<ContextPanel>& cx) {
   if (!codebase || codebase->space_id != space) return;
   codebase->loading = false;

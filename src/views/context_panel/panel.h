@@ -15,6 +15,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <variant>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "gui/channel.h"
 #include "gui/window.h"
 #include "kit/text_editor.h"
+#include "state/codebase_tree.h"
 #include "state/context_panel.h"
 #include "state/details_prefs.h"
 #include "state/library.h"
@@ -53,11 +55,12 @@ struct CodebaseState {
   std::string space_id;
   Load listing_state = Load::Loading;
   api::CodebaseListing listing;
-  FileTree tree;  // of the listing's files, built when it arrives
+  codebase_tree::FolderIndex tree;  // of the listing's files, built when it arrives
   struct Filtered {
     std::string filter;
     std::vector<std::string> matches;
-    FileTree tree;
+    codebase_tree::FolderIndex tree;
+    std::unordered_set<std::string> open;  // every folder that holds a match
   };
   std::optional<Filtered> filter_cache;
   std::optional<gui::Instant> loaded_at;
@@ -104,7 +107,7 @@ class ContextPanel {
   std::vector<PanelTab> offered_tabs() const;
   std::optional<PanelTab> shown_tab() const;
   // The folder of the loaded listing and the rows as drawn; none before a listing of `space`.
-  std::optional<std::pair<std::string, std::vector<TreeRow>>> codebase_rows(const std::string& space);
+  std::optional<std::pair<std::string, std::vector<codebase_tree::TreeRow>>> codebase_rows(const std::string& space);
   // The name the library labels an item's agent by.
   std::string conversation_label(const std::optional<std::string>& id) const;
 
@@ -150,7 +153,8 @@ class ContextPanel {
   void apply_library(std::string conversation, library::LibraryScope scope, api::Result<api::LibraryView> view,
                      std::optional<api::Result<std::vector<api::ConversationSummary>>> list, gui::Context<ContextPanel>& cx);
   // `tree`: the folder tree of the listing's files.
-  void apply_codebase(const std::string& space, api::Result<api::CodebaseListing> listing, FileTree tree, gui::Context<ContextPanel>& cx);
+  void apply_codebase(const std::string& space, api::Result<api::CodebaseListing> listing, codebase_tree::FolderIndex tree,
+                      gui::Context<ContextPanel>& cx);
 
  private:
   gui::Sender<std::monostate> refresh_;

@@ -40,6 +40,9 @@ class DiagramFrame {
   void close_full(gui::Window& window, gui::Context<DiagramFrame>& cx);
 
   const std::string& id() const { return id_; }
+  const std::string& svg() const { return *svg_; }
+  float content_width() const { return content_w_; }
+  float content_height() const { return content_h_; }
   const diagram_camera::DiagramCamera& inline_camera() const { return inline_camera_; }
   const std::optional<diagram_camera::DiagramCamera>& full_camera() const { return full_camera_; }
   std::uint32_t raster_factor() const { return raster_factor_; }

@@ -1,7 +1,7 @@
-#include "views/pages/placeholder_page.h"
+#include "views/pages/page_kind.h"
 
-#include "gui/window.h"
-#include "theme/palette.h"
+#include <type_traits>
+#include <variant>
 
 namespace app {
 
@@ -42,37 +42,6 @@ std::string location_detail(const state::PageLocation& location) {
           return std::string();
       },
       location);
-}
-
-void PlaceholderPage::select_target(std::optional<std::string> tab, std::optional<std::string> pane,
-                                    std::optional<std::string> conversation) {
-  if (tab) {
-    active_tab = std::move(tab);
-    focused_pane = std::move(pane);
-  }
-  requested_conversation = std::move(conversation);
-  ++refreshes;
-}
-
-std::string PlaceholderPage::title() const {
-  std::string detail = location_detail(location);
-  std::string name(location_kind_name(location));
-  return detail.empty() ? name : name + " " + detail;
-}
-
-gui::AnyElement PlaceholderPage::render(gui::Window&, gui::Context<PlaceholderPage>&) {
-  const auto& pal = theme::palette();
-  return gui::div()
-      .id("placeholder-page")
-      .track_focus(focus)
-      .size_full()
-      .flex()
-      .flex_col()
-      .items_center()
-      .justify_center()
-      .bg(pal.panel)
-      .child(section_view ? gui::AnyElement(gui::div().size_full().child(*section_view))
-                          : gui::AnyElement(gui::div().id("page-title").text_size(gui::px(20)).text_color(pal.fg).child(title())));
 }
 
 }  // namespace app
