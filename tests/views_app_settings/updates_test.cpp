@@ -1,6 +1,7 @@
 // The updates section as the user meets it: what a status shows, the check, the release notes
 // and the install the hub carries out.
 #include "fixture.h"
+#include "views/pages/settings_rows.h"
 
 namespace views_app_settings_test {
 namespace {
@@ -126,6 +127,26 @@ TEST_F(UpdatesTest, InstallFollowsTheHubUntilItRunsTheVersion) {
   EXPECT_EQ(count("GET", "/api/updates"), 1u) << "the hub runs the version: no more polling";
 }
 
+TEST_F(UpdatesTest, ARetryTakesOverFromTheInstallBeforeIt) {
+  const std::string failed = R"({"enabled": true, "current": "0.1.5", "installed": "0.1.5", "changes": [],
+    "selfUpdate": {"available": true, "progress": {"version": "0.3.0", "phase": "failed", "message": "boom"}}})";
+  const std::string installing = R"({"enabled": true, "current": "0.1.5", "installed": "0.1.5", "changes": [],
+    "selfUpdate": {"available": true, "progress": {"version": "0.3.0", "phase": "installing", "message": "the prompt was closed"}}})";
+  route(updates_route(failed));
+  route(updates_route(installing, "POST", "/api/updates/install"));
+  open(S::Updates);
+  settle();
+  click("retry-update");
+  click("retry-update");  // "Ask for the password again" now
+  EXPECT_EQ(count("POST", "/api/updates/install"), 2u);
+  hub().reset();
+  route(R"({"method": "GET", "path": "/api/updates", "body": {"enabled": true, "current": "0.3.0", "installed": "0.3.0", "changes": []}})");
+  t.advance_clock(std::chrono::seconds(1));
+  settle();
+  EXPECT_EQ(count("GET", "/api/updates"), 1u) << "one install follows the hub, not two";
+  EXPECT_TRUE(has(text("updates-section"), "corvex 0.3.0"));
+}
+
 TEST_F(UpdatesTest, ProgressCardsByPhase) {
   auto with_progress = [](const std::string& progress, bool restart = false) {
     return std::string(R"({"enabled": true, "current": "0.1.5", "installed": "0.3.0", "restartRequired": )") +
@@ -202,6 +223,20 @@ TEST_F(UpdatesTest, ASourceCheckoutIsUpdatedWithGit) {
   EXPECT_TRUE(has(text("update-git-pull"), "git pull"));
   EXPECT_TRUE(has(text("release-card"), "You're on the latest version"));
   EXPECT_FALSE(shown("see-all-changes"));
+}
+
+TEST_F(UpdatesTest, TheSettingsSearchRevealsTheVersionRow) {
+  settings::highlight_row(std::string("Version"), t.app().now());
+  open(S::Updates);
+  settle();
+  std::optional<settings::Highlight> h = settings::row_highlight("Version", true, t.app().now());
+  settings::highlight_row(std::nullopt, t.app().now());
+  ASSERT_TRUE(h);
+  auto row = w->bounds_of("update-version");
+  ASSERT_TRUE(row);
+  // The probe covers the lit container, and the page scrolls to it from there.
+  EXPECT_FLOAT_EQ(h->cell->size.height.value, row->size.height.value);
+  EXPECT_FLOAT_EQ(h->cell->origin.y.value, row->origin.y.value);
 }
 
 }  // namespace

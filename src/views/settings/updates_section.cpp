@@ -305,15 +305,17 @@ void AppSettingsPage::install_update(std::string version, gui::Context<AppSettin
         co_return;
       }
       if (!on_page([&](AppSettingsPage& me, gui::Context<AppSettingsPage>&) { me.updates = *answer; })) co_return;
+      // Whether the page is there and this is still its install, without touching it.
+      auto still_mine = [&] {
+        std::optional<bool> mine = self.update(acx, [&](AppSettingsPage& me, gui::Context<AppSettingsPage>&) { return me.install_run == run_id; });
+        return mine.value_or(false);
+      };
       for (int i = 0; i < kInstallPolls; ++i) {
         co_await acx.timer(kPollEvery);
+        if (!still_mine()) co_return;
         auto fetch = acx.background_spawn([api] { return api.get_updates(); });
         api::Result<api::UpdateStatus> status = co_await std::move(fetch);
-        if (!status) {
-          // The hub may be restarting into the new version: ask again, unless the page is gone.
-          if (!on_page([](AppSettingsPage&, gui::Context<AppSettingsPage>&) {})) co_return;
-          continue;
-        }
+        if (!status) continue;  // the hub may be restarting into the new version: ask again
         const bool done = status->current == version || updates::install_failed(*status);
         if (!on_page([&](AppSettingsPage& me, gui::Context<AppSettingsPage>&) { me.updates = std::move(*status); })) co_return;
         if (done) co_return;
