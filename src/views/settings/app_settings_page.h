@@ -1,8 +1,9 @@
 #pragma once
 // The app settings page: one section at a time of the settings that are not tied to a workspace,
 // what this computer shows (mode, theme, zoom) and how the connected host runs agents. It loads
-// the host's preferences, capacity, optimisation status and providers once when it is made and
-// writes every change at once, one preference per request; it reloads only when asked to.
+// the host's preferences, capacity, update status and optimisation status once when it is made,
+// the providers each time their section is shown, and writes every change at once, one
+// preference per request; otherwise it reloads only when asked to.
 //
 //   auto page = AppSettingsPage::make(cx, section, api::ApiClient(connection), window);
 //   page.update(cx, [&](AppSettingsPage& p, auto& c) { p.show(other_section, c); });
