@@ -98,16 +98,14 @@ gui::Entity<AppSettingsPage> AppSettingsPage::make(gui::App& cx, AppSettingsSect
             else me.capacity_unmeasured = true;
           },
           c);
-    p.run([api = p.api] { return api.get_updates(); },
-          [](AppSettingsPage& me, api::Result<api::UpdateStatus> r, gui::Context<AppSettingsPage>&) {
-            if (r) me.updates = std::move(*r);
-          },
-          c);
+    p.load_updates(c);
     p.load_preferences(c);
     p.load_optimizations(c);
     p.theme = theme::load(theme::file_path(state::app_id()));
+    p.make_color_pickers(c);
     p.ask_agent = state::agent_ask::load(state::agent_ask::file_path());
-    p.load_providers(c);
+    // The providers load when their section is shown, here or on a later switch.
+    if (p.section_ == AppSettingsSection::Providers) p.load_providers(c);
   });
   return page;
 }
@@ -115,25 +113,12 @@ gui::Entity<AppSettingsPage> AppSettingsPage::make(gui::App& cx, AppSettingsSect
 AppSettingsPage::AppSettingsPage(AppSettingsSection section, api::ApiClient api, gui::WindowId window)
     : api(std::move(api)), window(window), section_(section) {}
 
-template <class Job, class Done>
-void AppSettingsPage::run(Job job, Done done, gui::Context<AppSettingsPage>& cx) {
-  auto task = cx.background_spawn(std::move(job));
-  cx.spawn([task = std::move(task), done = std::move(done)](gui::WeakEntity<AppSettingsPage> self,
-                                                            gui::AsyncApp acx) mutable -> gui::Task<void> {
-      auto result = co_await std::move(task);
-      gui::App* app = acx.app();
-      if (!app) co_return;
-      self.update(*app, [&](AppSettingsPage& me, gui::Context<AppSettingsPage>& c) {
-        done(me, std::move(result), c);
-        c.notify();
-      });
-    }).detach();
-}
-
 void AppSettingsPage::show(AppSettingsSection section, gui::Context<AppSettingsPage>& cx) {
   if (section_ == section) return;
   section_ = section;
   scroll.set_offset({});
+  // Each visit of the providers section asks again, so a failed load can be retried by coming back.
+  if (section == AppSettingsSection::Providers) load_providers(cx);
   cx.notify();
 }
 
@@ -188,19 +173,21 @@ void AppSettingsPage::load_providers(gui::Context<AppSettingsPage>& cx) {
   ++provider_loads;
   run(
       [api = api] {
+        // One after the other: the options are asked for whatever the providers gave.
         ProvidersAnswer out{api.get_providers(), std::nullopt};
-        if (out.providers)
-          if (auto options = api.get_agent_options()) out.options = std::move(*options);
+        if (auto options = api.get_agent_options()) out.options = std::move(*options);
         return out;
       },
       [](AppSettingsPage& me, ProvidersAnswer a, gui::Context<AppSettingsPage>&) {
-        if (!a.providers) {
+        // A failed load keeps the list loaded before, for when the error clears.
+        if (a.providers) {
+          me.providers_error.reset();
+          me.providers = std::move(*a.providers);
+        } else {
           me.providers_error = a.providers.error().message;
-          return;
         }
-        me.providers_error.reset();
-        me.providers = std::move(*a.providers);
-        if (a.options) me.agent_options = std::move(a.options);
+        // Options that failed to load are silent: only the choices that need them notice.
+        me.agent_options = std::move(a.options);
       },
       cx);
 }
@@ -383,6 +370,7 @@ void AppSettingsPage::set_ask_agent(bool ask, gui::Context<AppSettingsPage>& cx)
 void AppSettingsPage::set_theme_mode(theme::ThemeMode mode, gui::Context<AppSettingsPage>& cx) {
   if (theme.mode.kind == mode.kind && (mode.kind != theme::ThemeMode::Kind::Named || theme.mode.index == mode.index)) return;
   theme.mode = mode;
+  pickers_stale = true;
   theme::save_prefs(theme, cx.app(), theme::file_path(state::app_id()));
   gui::App& app = cx.app();
   if (gui::Window* w = app.window(window)) w->refresh();

@@ -1,13 +1,15 @@
 #pragma once
 // The app settings page: one section at a time of the settings that are not tied to a workspace,
 // what this computer shows (mode, theme, zoom) and how the connected host runs agents. It loads
-// the host's preferences, capacity, optimisation status and providers once when it is made and
-// writes every change at once, one preference per request; it reloads only when asked to.
+// the host's preferences, capacity, update status and optimisation status once when it is made,
+// the providers each time their section is shown, and writes every change at once, one
+// preference per request; otherwise it reloads only when asked to.
 //
 //   auto page = AppSettingsPage::make(cx, section, api::ApiClient(connection), window);
 //   page.update(cx, [&](AppSettingsPage& p, auto& c) { p.show(other_section, c); });
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,8 @@ class TextEditor;
 }
 
 namespace app_settings {
+
+class ColorPicker;
 
 class AppSettingsPage {
  public:
@@ -42,6 +46,8 @@ class AppSettingsPage {
   // ---- loads
   void load_preferences(gui::Context<AppSettingsPage>& cx);
   void load_optimizations(gui::Context<AppSettingsPage>& cx);
+  // The provider list and the agent options; the page asks again each time the providers
+  // section is shown anew.
   void load_providers(gui::Context<AppSettingsPage>& cx);
   // "Check again" of an optimisation status row: ignored while a check runs.
   void recheck_optimizations(gui::Context<AppSettingsPage>& cx);
@@ -65,6 +71,29 @@ class AppSettingsPage {
   void set_ask_agent(bool ask, gui::Context<AppSettingsPage>& cx);
   void set_theme_mode(theme::ThemeMode mode, gui::Context<AppSettingsPage>& cx);
 
+  // ---- updates (updates_section.cpp)
+  void load_updates(gui::Context<AppSettingsPage>& cx);
+  // "Check for updates": ignored while a check is in flight.
+  void check_updates(gui::Context<AppSettingsPage>& cx);
+  // Asks the hub to install `version` and follows its status until it runs that version or the
+  // install fails. A later install of the page takes over: the earlier one stops following.
+  void install_update(std::string version, gui::Context<AppSettingsPage>& cx);
+  std::vector<gui::AnyElement> render_updates(gui::Window& window, gui::Context<AppSettingsPage>& cx);
+
+  // ---- providers (providers_section.cpp)
+  // The hub starts the provider's sign-in in a new free terminal, which the page then opens.
+  void sign_in_provider(const std::string& tool, gui::Context<AppSettingsPage>& cx);
+  void toggle_provider(const std::string& tool, gui::Context<AppSettingsPage>& cx);
+
+  // ---- the custom theme card (custom_theme.cpp)
+  // A picker's change: the colour text is cut to "#rrggbb" and written when it reads and differs.
+  void set_token_color(const std::string& key, const std::string& text, gui::Context<AppSettingsPage>& cx);
+  // A Base chip: the preset starts over from that base (nothing for the chip already chosen).
+  void set_theme_base(bool was_current, theme::ThemeBase base, gui::Context<AppSettingsPage>& cx);
+  void reset_theme_colors(theme::ThemeBase base, gui::Context<AppSettingsPage>& cx);
+  // The token drawn in a flash colour while the pointer is over its row; none ends the flash.
+  void flash_token(std::optional<std::size_t> token, gui::Context<AppSettingsPage>& cx);
+
   // ---- what the page holds (read by its sections and by tests)
   api::ApiClient api;
   gui::WindowId window;
@@ -76,6 +105,10 @@ class AppSettingsPage {
   std::optional<api::MachineCapacity> capacity;
   bool capacity_unmeasured = false;
   std::optional<api::UpdateStatus> updates;
+  bool checking_updates = false;
+  bool show_all_changes = false;
+  std::set<std::string> expanded_changes;  // release entries whose open state the user flipped
+  std::uint64_t install_run = 0;           // the install that follows the hub's status
   std::optional<api::AgentOptimizationsStatus> optimizations;
   std::optional<api::AgentMemoryStatus> memory_status;
   bool optimizations_failed = false;
@@ -86,6 +119,9 @@ class AppSettingsPage {
   std::optional<std::string> expanded_provider;
   bool ask_agent = false;
   theme::ThemeSetting theme;
+  std::vector<gui::Entity<ColorPicker>> color_pickers;  // one per colour token, in token order
+  bool pickers_stale = false;  // the colours changed from outside the pickers: refill them
+  std::optional<std::size_t> flashed_token;
   gui::ScrollHandle scroll;
   std::uint32_t provider_loads = 0;
 
@@ -98,12 +134,25 @@ class AppSettingsPage {
   // Runs `job` on the background executor and `done(page, result)` on the main thread, unless
   // the page is gone by then.
   template <class Job, class Done>
-  void run(Job job, Done done, gui::Context<AppSettingsPage>& cx);
+  void run(Job job, Done done, gui::Context<AppSettingsPage>& cx) {
+    auto task = cx.background_spawn(std::move(job));
+    cx.spawn([task = std::move(task), done = std::move(done)](gui::WeakEntity<AppSettingsPage> self,
+                                                              gui::AsyncApp acx) mutable -> gui::Task<void> {
+        auto result = co_await std::move(task);
+        gui::App* app = acx.app();
+        if (!app) co_return;
+        self.update(*app, [&](AppSettingsPage& me, gui::Context<AppSettingsPage>& c) {
+          done(me, std::move(result), c);
+          c.notify();
+        });
+      }).detach();
+  }
   // The common shape of an option write: the choice shows at once, the answer's fields go back
   // through `take`.
   template <class Change, class Write, class Take>
   void write_option(Change change, Write write, Take take, gui::Context<AppSettingsPage>& cx);
   void notify_failure(const std::string& text, gui::App& cx);
+  void make_color_pickers(gui::Context<AppSettingsPage>& cx);
   gui::AnyView embedded(state::AppSettingsSection section, gui::Context<AppSettingsPage>& cx);
 
   state::AppSettingsSection section_;

@@ -10,6 +10,8 @@
 #include "views/settings/app_settings_page.h"
 #include "views/settings/app_settings_texts.h"
 #include "views/settings/app_settings_themes.h"
+#include "views/settings/custom_theme.h"
+#include "views/settings/providers_section.h"
 #include "views/ui/page_header.h"
 #include "views/ui/buttons.h"
 #include "views/ui/common.h"
@@ -381,51 +383,6 @@ AnyElement default_agent_row(SectionContext& sc, Weak weak) {
   return settings::setting_row("Default agent", description, AnyElement(std::move(pills)), false);
 }
 
-AnyElement provider_card(const api::ProviderStatus& provider, bool expanded, Weak weak, bool last) {
-  const auto& p = ui::pal();
-  std::string state = provider.sign_in == "signed-in"    ? "Signed in" + (provider.account ? " as " + *provider.account : std::string())
-                      : provider.sign_in == "signed-out" ? "Signed out"
-                                                         : "Installed";
-  if (!provider.path) state = "Not installed";
-  std::string description = provider.version ? provider.version.value() + " \u00b7 " + state : state;
-  auto head = gui::div()
-                  .id(gui::SharedString("provider-" + provider.tool))
-                  .flex()
-                  .flex_row()
-                  .items_center()
-                  .gap(zpx(10))
-                  .cursor_pointer()
-                  .on_click([weak, tool = provider.tool](const gui::ClickEvent&, gui::Window&, gui::App& app) {
-                    weak.update(app, [&](AppSettingsPage& pg, gui::Context<AppSettingsPage>& c) {
-                      pg.expanded_provider = pg.expanded_provider == tool ? std::nullopt : std::optional<std::string>(tool);
-                      c.notify();
-                    });
-                  })
-                  .child(ui::tool_logo(provider.tool, 20 * ui::zoom()))
-                  .child(gui::div().flex_1().min_w(gui::px(0)).flex().flex_col().child(
-                      settings::setting_row(provider.name, description, std::nullopt, true)));
-  auto card = gui::div().flex().flex_col().border_b(gui::px(last ? 0.0f : 1.0f)).border_color(p.line).child(std::move(head));
-  if (expanded) {
-    auto details = gui::div().id(gui::SharedString("provider-" + provider.tool + "-details")).flex().flex_col().gap(zpx(4)).pb(rems(1)).pl(zpx(30));
-    std::vector<std::string> gets;
-    if (provider.hooks) gets.push_back("live status through hooks");
-    if (provider.resume) gets.push_back("resuming conversations");
-    if (provider.seats) gets.push_back("several accounts through seats");
-    std::string what = gets.empty() ? "corvex starts it as a plain terminal agent." : "corvex gets ";
-    for (std::size_t i = 0; i < gets.size(); ++i) what += (i ? (i + 1 == gets.size() ? " and " : ", ") : "") + gets[i];
-    if (!gets.empty()) what += " from it.";
-    details.child(plain_text(provider.path ? "At " + *provider.path : "Not found on this host", p.fg_muted));
-    details.child(plain_text(what, p.fg_subtle));
-    if (!provider.models.empty()) {
-      std::string models = "Models: ";
-      for (std::size_t i = 0; i < provider.models.size(); ++i) models += (i ? ", " : "") + provider.models[i].label;
-      details.child(plain_text(models, p.fg_subtle));
-    }
-    card.child(std::move(details));
-  }
-  return card;
-}
-
 std::vector<AnyElement> providers(SectionContext& sc, Weak weak) {
   AppSettingsPage& page = sc.page;
   std::vector<AnyElement> out;
@@ -454,10 +411,9 @@ std::vector<AnyElement> providers(SectionContext& sc, Weak weak) {
     list.push_back(settings::loading_row("providers", 64 * ui::zoom(), 26 * ui::zoom(), false));
     list.push_back(settings::loading_row("providers-2", 64 * ui::zoom(), 26 * ui::zoom(), true));
   } else {
-    for (std::size_t i = 0; i < page.providers->size(); ++i) {
-      const api::ProviderStatus& pr = (*page.providers)[i];
-      list.push_back(provider_card(pr, page.expanded_provider == pr.tool, weak, i + 1 == page.providers->size()));
-    }
+    const bool seats_launcher = page.prefs && !page.prefs->launches_directly();
+    for (std::size_t i = 0; i < page.providers->size(); ++i)
+      list.push_back(provider_row(page, (*page.providers)[i], seats_launcher, i + 1 == page.providers->size(), weak));
   }
   out.push_back(group("Providers",
                       "The agent CLIs corvex can start, installed first. Click one for its version, what corvex gets from it "
@@ -667,6 +623,7 @@ std::vector<AnyElement> themes_page(SectionContext& sc, Weak weak) {
   std::vector<AnyElement> out;
   out.push_back(gui::div().id("theme-search").mt(rems(2)).mb(rems(1.5f)).mx(rems(1)).w(zpx(288)).child(ui::search_field(page.theme_search).w_full()));
   out.push_back(gui::div().px_(rems(1)).flex().flex_col().child(theme_gallery(page.theme, query, columns, pick)));
+  if (std::optional<AnyElement> card = custom_theme_card(page, sc.cx)) out.push_back(std::move(*card));
   return out;
 }
 
@@ -715,6 +672,11 @@ std::vector<gui::AnyElement> section_groups(AppSettingsSection section, SectionC
     case AppSettingsSection::Optimization: return optimization(sc, weak);
     case AppSettingsSection::Appearance: return appearance(sc, weak);
     case AppSettingsSection::Themes: return themes_page(sc, weak);
+    case AppSettingsSection::Updates: {
+      std::vector<AnyElement> out;
+      out.push_back(gui::div().id("updates-section").flex().flex_col().mt(rems(2)).child(settings::card(sc.page.render_updates(sc.window, sc.cx))));
+      return out;
+    }
     default: return {};
   }
 }
