@@ -16,6 +16,7 @@
 #include "views/settings/app_settings_sections.h"
 #include "views/settings/app_settings_texts.h"
 #include "views/settings/shortcuts_settings.h"
+#include "views/settings/sound_settings.h"
 #include "views/ui/common.h"
 #include "views/ui/page_header.h"
 #include "views/ui/rows.h"
@@ -394,6 +395,10 @@ gui::AnyView AppSettingsPage::embedded(AppSettingsSection section, gui::Context<
     if (!shortcuts_page) shortcuts_page = gui::AnyView(shortcuts_settings::ShortcutsSettings::make(cx.app()));
     return *shortcuts_page;
   }
+  if (section == AppSettingsSection::Notifications) {
+    if (!sound_page) sound_page = gui::AnyView(sound_settings::SoundSettings::make(cx.app()));
+    return *sound_page;
+  }
   if (section == AppSettingsSection::Import) {
     if (!imports_panel) {
       auto panel = imports::ImportsPanel::make(cx.app(), api, std::nullopt, true);
@@ -487,7 +492,8 @@ gui::AnyElement AppSettingsPage::render(gui::Window& window_ref, gui::Context<Ap
     frame.child(gui::div().flex_1().min_h(gui::px(0)).flex().flex_col().child(embedded(section_, cx)));
     return frame;
   }
-  if (section_ == AppSettingsSection::Import || section_ == AppSettingsSection::Shortcuts) {
+  if (section_ == AppSettingsSection::Import || section_ == AppSettingsSection::Shortcuts ||
+      section_ == AppSettingsSection::Notifications) {
     auto body = gui::div().flex().flex_col();
     if (section_ == AppSettingsSection::Import) body.mt(gui::rems(2));
     content.child(body.child(embedded(section_, cx)));

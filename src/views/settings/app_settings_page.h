@@ -92,6 +92,7 @@ class AppSettingsPage {
   gui::Entity<kit::TextEditor> storage_input, limit_input, theme_search;
   // The embedded sections, made the first time they are shown and kept while the page lives.
   std::optional<gui::AnyView> hosts_page, imports_panel, shortcuts_page;
+  std::optional<gui::AnyView> sound_page;
 
  private:
   // Runs `job` on the background executor and `done(page, result)` on the main thread, unless

@@ -1,0 +1,28 @@
+#include "views/pages/settings_lines.h"
+
+#include "views/ui/common.h"
+
+namespace settings {
+
+std::vector<gui::AnyElement> line_rows(const std::vector<std::string>& lines) {
+  const auto& p = ui::pal();
+  std::vector<gui::AnyElement> rows;
+  rows.reserve(lines.size());
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    auto row = gui::div()
+                   .id(gui::SharedString("line-" + std::to_string(i)))
+                   .flex_none()
+                   .flex()
+                   .items_center()
+                   .min_h(ui::zpx(40))
+                   .py(gui::rems(0.75f))
+                   .text_size(ui::zpx(12))
+                   .text_color(p.fg_subtle)
+                   .child(gui::SharedString(lines[i]));
+    if (i + 1 < lines.size()) row.border_b(gui::px(1)).border_color(ui::with_alpha(p.line, 0.6f));
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+}  // namespace settings
