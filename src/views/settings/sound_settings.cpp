@@ -61,14 +61,17 @@ AnyElement small_text(gui::SharedString id, std::string text, float width) {
 }  // namespace
 
 gui::Div menu_button(gui::SharedString id, AnyElement icon, gui::SharedString label, bool open, ui::BoundsCell anchor) {
-  auto button = ui::chevron_button(std::move(id), std::move(icon), AnyElement(std::move(label)), true);
+  auto button = ui::chevron_button(std::move(id), std::move(icon), AnyElement(std::move(label)), true).text_size(zpx(12));
   if (open) button.bg(ui::pal().hover);
   button.child(ui::bounds_probe(std::move(anchor)).absolute().top(px(0)).left(px(0)).size_full());
   return button;
 }
 
 gui::Entity<kit::TextEditor> time_input(const std::string& initial, gui::App& cx) {
-  auto input = kit::TextEditor::make(cx, kit::EditorOptions::input(gui::SharedString("HH:MM")));
+  auto options = kit::EditorOptions::input(gui::SharedString("HH:MM"));
+  options.frameless = true;  // set in the page's own box
+  options.font_size = zpx(12);
+  auto input = kit::TextEditor::make(cx, options);
   std::string text = initial;  // as stored: "7:5" stays "7:5"
   input.update(cx, [&](kit::TextEditor& e, gui::Context<kit::TextEditor>& c) { e.set_text(text, c); });
   return input;
@@ -89,7 +92,7 @@ AnyElement time_field(gui::SharedString id, gui::Entity<kit::TextEditor> input, 
       .bg(p.panel)
       .px_(rems(0.25f))
       .text_size(zpx(12))
-      .child(gui::AnyView(std::move(input)));
+      .child(gui::div().flex_1().min_w(px(0)).child(gui::AnyView(std::move(input))));
 }
 
 gui::Entity<SoundSettings> SoundSettings::make(gui::App& cx) {
