@@ -119,8 +119,7 @@ corvex::Result<std::chrono::nanoseconds> sound_length(std::shared_ptr<const std:
     read += got;
   }
   sf_close(file);
-  return std::chrono::seconds(read / per_second) +
-         std::chrono::nanoseconds((read % per_second) * 1'000'000'000 / per_second);
+  return std::chrono::seconds(read / per_second) + std::chrono::nanoseconds((read % per_second) * 1'000'000'000 / per_second);
 }
 
 std::variant<CheckedFile, std::string> check_sound_file(const std::filesystem::path& path) {
@@ -138,7 +137,8 @@ std::variant<CheckedFile, std::string> check_sound_file(const std::filesystem::p
   return CheckedFile{path, std::move(shared)};
 }
 
-corvex::Result<sounds::CustomSound> store_custom(const std::filesystem::path& folder, sounds::SoundCue cue, const CheckedFile& file) {
+corvex::Result<sounds::CustomSound> store_custom(const std::filesystem::path& folder, sounds::SoundCue cue,
+                                                 const CheckedFile& file) {
   const std::string prefix(alert_prefix(cue));
   const std::string name = prefix + "." + extension(file.path).value_or("wav");
   std::error_code ec;
@@ -146,7 +146,8 @@ corvex::Result<sounds::CustomSound> store_custom(const std::filesystem::path& fo
   if (ec) return corvex::Error(ec.message());
   // The new copy first: a failed write leaves the alert's earlier copy in place.
   if (auto written = state::write_file_atomic(folder / name, *file.bytes); !written) return written.take_error();
-  for (auto it = std::filesystem::directory_iterator(folder, ec); !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+  for (auto it = std::filesystem::directory_iterator(folder, ec); !ec && it != std::filesystem::directory_iterator();
+       it.increment(ec)) {
     std::string other = it->path().filename().string();
     if (other != name && other.substr(0, other.find('.')) == prefix) {
       std::error_code ignored;
@@ -159,11 +160,16 @@ corvex::Result<sounds::CustomSound> store_custom(const std::filesystem::path& fo
 
 std::string_view builtin_label(AlertSound sound) {
   switch (sound) {
-    case AlertSound::Pluck: return "Pluck";
-    case AlertSound::Drop: return "Drop";
-    case AlertSound::Knock: return "Knock";
-    case AlertSound::Custom: return "Custom";
-    default: return "Chime";
+    case AlertSound::Pluck:
+      return "Pluck";
+    case AlertSound::Drop:
+      return "Drop";
+    case AlertSound::Knock:
+      return "Knock";
+    case AlertSound::Custom:
+      return "Custom";
+    default:
+      return "Chime";
   }
 }
 
@@ -173,16 +179,20 @@ std::string sound_label(const sounds::AlertSetting& setting) {
 }
 
 std::string sound_description(const sounds::AlertSetting& setting) {
-  if (setting.sound != AlertSound::Custom) return "A short built-in sound, or your own .wav, .mp3 or .ogg (1 MB, 5 seconds at most)";
+  if (setting.sound != AlertSound::Custom)
+    return "A short built-in sound, or your own .wav, .mp3 or .ogg (1 MB, 5 seconds at most)";
   if (!setting.custom) return "No file chosen yet: the default plays";
   return "Your file, " + setting.custom->name;
 }
 
 std::string_view play_when_description(sounds::AlertWhen when) {
   switch (when) {
-    case sounds::AlertWhen::Always: return "Every alert sounds";
-    case sounds::AlertWhen::Unfocused: return "Only while this window is not focused";
-    default: return "Not for the agent in front of you (the shown tab) while this window is focused";
+    case sounds::AlertWhen::Always:
+      return "Every alert sounds";
+    case sounds::AlertWhen::Unfocused:
+      return "Only while this window is not focused";
+    default:
+      return "Not for the agent in front of you (the shown tab) while this window is focused";
   }
 }
 

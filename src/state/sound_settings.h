@@ -32,8 +32,7 @@ std::optional<std::string> check_custom_file(const std::filesystem::path& path, 
 
 // The length of encoded sound bytes (WAV, MP3, Ogg Vorbis), or the decoder's error. Without a
 // length in the header the samples are counted, never past one second beyond `limit`.
-corvex::Result<std::chrono::nanoseconds> sound_length(std::shared_ptr<const std::string> bytes,
-                                                      std::chrono::nanoseconds limit);
+corvex::Result<std::chrono::nanoseconds> sound_length(std::shared_ptr<const std::string> bytes, std::chrono::nanoseconds limit);
 
 // A file that passed every check, with the bytes that were checked: those are what is kept.
 struct CheckedFile {

@@ -71,8 +71,8 @@ TEST(CustomFileName, NameThenSize) {
 
 TEST(SoundFileCheck, PassesAShortSoundAndRefusesEachFault) {
   TempFolder dir("sound-check");
-  write_text(dir / "five.wav", wav(40000));       // 5.000 s at 8 kHz
-  write_text(dir / "longer.wav", wav(40008));     // 5.001 s
+  write_text(dir / "five.wav", wav(40000));    // 5.000 s at 8 kHz
+  write_text(dir / "longer.wav", wav(40008));  // 5.001 s
   write_text(dir / "notes.mp3", "just some text, no sound in here\n");
   write_text(dir / "huge.ogg", std::string(1'000'001, 'x'));
 

@@ -131,8 +131,10 @@ class SoundPageTest : public ::testing::Test {
   void type_into(const std::string& field, const std::string& text, const std::string& then = "enter") {
     click(field);
     w->simulate_keystrokes("ctrl-a");
-    if (text.empty()) w->simulate_keystrokes("backspace");
-    else w->simulate_input(text);
+    if (text.empty())
+      w->simulate_keystrokes("backspace");
+    else
+      w->simulate_input(text);
     settle();
     if (!then.empty()) w->simulate_keystrokes(then);
     settle();

@@ -2,8 +2,8 @@
 
 #include <atomic>
 #include <chrono>
-#include <utility>
 #include <cmath>
+#include <utility>
 
 #include "kit/menu.h"
 #include "kit/text_editor.h"
@@ -55,7 +55,13 @@ kit::ToggleFn page_toggle(gui::WeakEntity<SoundSettings> weak, F f) {
 }
 
 AnyElement small_text(gui::SharedString id, std::string text, float width) {
-  return gui::div().id(std::move(id)).w(zpx(width)).flex_none().text_size(zpx(12)).text_color(ui::pal().fg_subtle).child(gui::SharedString(std::move(text)));
+  return gui::div()
+      .id(std::move(id))
+      .w(zpx(width))
+      .flex_none()
+      .text_size(zpx(12))
+      .text_color(ui::pal().fg_subtle)
+      .child(gui::SharedString(std::move(text)));
 }
 
 }  // namespace
@@ -72,7 +78,7 @@ gui::Entity<kit::TextEditor> time_input(const std::string& initial, gui::App& cx
   options.frameless = true;  // set in the page's own box
   options.font_size = zpx(12);
   auto input = kit::TextEditor::make(cx, options);
-  std::string text = initial;  // as stored: "7:5" stays "7:5"
+  std::string text = initial;  // the stored text as it stands, not reformatted
   input.update(cx, [&](kit::TextEditor& e, gui::Context<kit::TextEditor>& c) { e.set_text(text, c); });
   return input;
 }
@@ -114,23 +120,26 @@ gui::Entity<SoundSettings> SoundSettings::make(gui::App& cx) {
     page.play = [](std::string bytes, float volume) { sounds::play(std::move(bytes), volume); };
     for (auto [input, which] : {std::pair{start, sounds::QuietEnd::Start}, std::pair{end, sounds::QuietEnd::End}}) {
       const sounds::QuietEnd field = which;
-      page.subscriptions_.push_back(c.subscribe(input, [field](SoundSettings& me, gui::Entity<kit::TextEditor>&,
-                                                               const kit::EditorEvent& e, Ctx& cc) {
-        switch (e.kind) {
-          case kit::EditorEvent::Kind::Change:
-            if (int& own = me.restoring_[field == sounds::QuietEnd::Start ? 0 : 1]; own > 0) {
-              --own;
-              return;
+      page.subscriptions_.push_back(
+          c.subscribe(input, [field](SoundSettings& me, gui::Entity<kit::TextEditor>&, const kit::EditorEvent& e, Ctx& cc) {
+            switch (e.kind) {
+              case kit::EditorEvent::Kind::Change:
+                if (int& own = me.restoring_[field == sounds::QuietEnd::Start ? 0 : 1]; own > 0) {
+                  --own;
+                  return;
+                }
+                if (!me.quiet_error) return;
+                me.quiet_error.reset();
+                cc.notify();
+                return;
+              case kit::EditorEvent::Kind::Enter:
+              case kit::EditorEvent::Kind::Blur:
+                me.commit_quiet_time(field, cc);
+                return;
+              default:
+                return;
             }
-            if (!me.quiet_error) return;
-            me.quiet_error.reset();
-            cc.notify();
-            return;
-          case kit::EditorEvent::Kind::Enter:
-          case kit::EditorEvent::Kind::Blur: me.commit_quiet_time(field, cc); return;
-          default: return;
-        }
-      }));
+          }));
     }
     // Also changes made elsewhere, such as the sidebar's mute button.
     page.subscriptions_.push_back(c.observe_global<sounds::Sounds>([](SoundSettings&, Ctx& cc) { cc.notify(); }));
@@ -224,8 +233,10 @@ void SoundSettings::toggle_sound_menu(SoundCue cue, gui::Window& window, Ctx& cx
   entries.push_back(std::move(custom).click([weak, cue, has_file](const gui::ClickEvent&, gui::Window&, gui::App& app) {
     weak.update(app, [&](SoundSettings& me, Ctx& c) {
       // Without a file, the dialog first: only a file that passes makes the sound custom.
-      if (has_file) me.choose_sound(cue, AlertSound::Custom, c);
-      else me.choose_file(cue, c);
+      if (has_file)
+        me.choose_sound(cue, AlertSound::Custom, c);
+      else
+        me.choose_file(cue, c);
     });
   }));
   gui::App& app = cx.app();
@@ -233,13 +244,14 @@ void SoundSettings::toggle_sound_menu(SoundCue cue, gui::Window& window, Ctx& cx
   const gui::Pixels width = zpx(220);
   popup.update(app, [&](kit::PopupMenu& m, gui::Context<kit::PopupMenu>&) { m.set_options({width, width}); });
   kit::open_menu(menu_id(cue), popup, at, window, app);
-  auto dismissed = cx.subscribe(popup, [](SoundSettings& me, gui::Entity<kit::PopupMenu>& m, const kit::MenuDismissed& e, Ctx& c) {
-    if (me.open_menu && me.open_menu->menu.id() == m.id()) {
-      me.open_menu.reset();
-      if (!e.activated) me.closed_by_press_ = c.app().now();
-    }
-    c.notify();
-  });
+  auto dismissed =
+      cx.subscribe(popup, [](SoundSettings& me, gui::Entity<kit::PopupMenu>& m, const kit::MenuDismissed& e, Ctx& c) {
+        if (me.open_menu && me.open_menu->menu.id() == m.id()) {
+          me.open_menu.reset();
+          if (!e.activated) me.closed_by_press_ = c.app().now();
+        }
+        c.notify();
+      });
   open_menu = OpenMenu{cue, popup, std::move(dismissed)};
   cx.notify();
 }
@@ -257,13 +269,14 @@ void SoundSettings::choose_file(SoundCue cue, Ctx& cx) {
   cx.notify();
   auto weak = cx.weak_entity();
   gui::AsyncApp acx = cx.app().to_async();
-  cx.app().platform().prompt_for_paths(gui::PathPromptOptions::open_file("Choose sound"), [weak, acx, cue](gui::PathPromptResult r) {
-    gui::App* app = acx.app();
-    if (!app) return;
-    std::optional<std::filesystem::path> path;
-    if (r && !r->empty()) path = r->front();
-    weak.update(*app, [&](SoundSettings& me, Ctx& c) { me.file_chosen(cue, std::move(path), c); });
-  });
+  cx.app().platform().prompt_for_paths(
+      gui::PathPromptOptions::open_file("Choose sound"), [weak, acx, cue](gui::PathPromptResult r) {
+        gui::App* app = acx.app();
+        if (!app) return;
+        std::optional<std::filesystem::path> path;
+        if (r && !r->empty()) path = r->front();
+        weak.update(*app, [&](SoundSettings& me, Ctx& c) { me.file_chosen(cue, std::move(path), c); });
+      });
 }
 
 void SoundSettings::file_chosen(SoundCue cue, std::optional<std::filesystem::path> path, Ctx& cx) {
@@ -273,37 +286,38 @@ void SoundSettings::file_chosen(SoundCue cue, std::optional<std::filesystem::pat
     return;
   }
   cx.spawn([cue, path = *path](gui::WeakEntity<SoundSettings> weak, gui::AsyncApp acx) -> gui::Task<void> {
-    auto check = acx.background_spawn([path] { return check_sound_file(path); });
-    std::variant<CheckedFile, std::string> checked = co_await std::move(check);
-    gui::App* app = acx.app();
-    if (!app) co_return;
-    auto* message = std::get_if<std::string>(&checked);
-    bool alive = weak.update(*app, [&](SoundSettings& me, Ctx& c) {
-      if (message) {
-        me.choosing.reset();
-        me.alert_errors[index(cue)] = *message;
+      auto check = acx.background_spawn([path] { return check_sound_file(path); });
+      std::variant<CheckedFile, std::string> checked = co_await std::move(check);
+      gui::App* app = acx.app();
+      if (!app) co_return;
+      auto* message = std::get_if<std::string>(&checked);
+      bool alive = weak.update(*app, [&](SoundSettings& me, Ctx& c) {
+        if (message) {
+          me.choosing.reset();
+          me.alert_errors[index(cue)] = *message;
+        }
+        c.notify();
+      });
+      if (!alive || message) co_return;
+      // The bytes that were checked are what is kept, written off the main thread.
+      auto folder = sounds::Sounds::global(*app).folder;
+      auto store =
+          acx.background_spawn([folder, cue, file = std::get<CheckedFile>(checked)] { return store_custom(folder, cue, file); });
+      corvex::Result<sounds::CustomSound> kept = co_await std::move(store);
+      app = acx.app();
+      if (!app) co_return;
+      if (kept) {
+        // The copy replaced the alert's earlier one: the record follows even when the page is gone.
+        sounds::Sounds& s = sounds::Sounds::global(*app);
+        (cue == SoundCue::NeedsYou ? s.prefs.needs_you : s.prefs.finished).custom = *kept;
+        s.set_sound(cue, AlertSound::Custom, *app);
       }
-      c.notify();
-    });
-    if (!alive || message) co_return;
-    // The bytes that were checked are what is kept, written off the main thread.
-    auto folder = sounds::Sounds::global(*app).folder;
-    auto store = acx.background_spawn([folder, cue, file = std::get<CheckedFile>(checked)] { return store_custom(folder, cue, file); });
-    corvex::Result<sounds::CustomSound> kept = co_await std::move(store);
-    app = acx.app();
-    if (!app) co_return;
-    if (kept) {
-      // The copy replaced the alert's earlier one: the record follows even when the page is gone.
-      sounds::Sounds& s = sounds::Sounds::global(*app);
-      (cue == SoundCue::NeedsYou ? s.prefs.needs_you : s.prefs.finished).custom = *kept;
-      s.set_sound(cue, AlertSound::Custom, *app);
-    }
-    weak.update(*app, [&](SoundSettings& me, Ctx& c) {
-      me.choosing.reset();
-      if (!kept) me.alert_errors[index(cue)] = "The file could not be kept: " + kept.error().message;
-      c.notify();
-    });
-  }).detach();
+      weak.update(*app, [&](SoundSettings& me, Ctx& c) {
+        me.choosing.reset();
+        if (!kept) me.alert_errors[index(cue)] = "The file could not be kept: " + kept.error().message;
+        c.notify();
+      });
+    }).detach();
 }
 
 // ---- render
@@ -319,18 +333,18 @@ AnyElement SoundSettings::notifications_section(Ctx& cx) {
   using P = notifications::NotifyPrefs;
   const P n = notifications::Notifications::global(cx.app()).prefs;
   std::vector<AnyElement> rows;
-  rows.push_back(settings::setting_row(
-      "Cards in this window",
-      "While this window is focused, a card in its corner says which agent finished or needs you; point at it to answer from there",
-      notify_switch("notify-cards", n.cards, &P::cards, cx), false));
+  rows.push_back(settings::setting_row("Cards in this window",
+                                       "While this window is focused, a card in its corner says which agent finished or needs "
+                                       "you; point at it to answer from there",
+                                       notify_switch("notify-cards", n.cards, &P::cards, cx), false));
   if (n.cards) {
     auto weak = cx.weak_entity();
     auto control = gui::div().flex().flex_row().items_center().gap(rems(0.75f));
-    control.child(gui::div().w(zpx(128)).flex_none().child(kit::slider(
-        cx.app(), "cards-on-screen", cards_slider, kit::SliderOptions{1, 10, 1, false},
-        [weak](const kit::SliderEvent& e, gui::Window&, gui::App& app) {
-          weak.update(app, [&](SoundSettings& me, Ctx& c) { me.cards_changed(e, c); });
-        })));
+    control.child(gui::div().w(zpx(128)).flex_none().child(
+        kit::slider(cx.app(), "cards-on-screen", cards_slider, kit::SliderOptions{1, 10, 1, false},
+                    [weak](const kit::SliderEvent& e, gui::Window&, gui::App& app) {
+                      weak.update(app, [&](SoundSettings& me, Ctx& c) { me.cards_changed(e, c); });
+                    })));
     control.child(small_text("cards-on-screen-count", std::to_string(n.cards_on_screen), 36));
     rows.push_back(settings::setting_row(
         "Cards on screen", "How many cards stack in the corner at once; older ones wait behind them and come forward as those go",
@@ -348,26 +362,32 @@ AnyElement SoundSettings::notifications_section(Ctx& cx) {
       bool P::*flag;
     };
     static const Kind kinds_table[] = {
-        {"Agent needs you", "A permission or a question, answered from the card or the notification. A card stays while the agent waits",
+        {"Agent needs you",
+         "A permission or a question, answered from the card or the notification. A card stays while the agent waits",
          "notify-needs", &P::needs_you},
-        {"Agent finished", "When an agent ends its turn with nothing left queued; reply from its card", "notify-finished", &P::finished},
-        {"Pull or merge request ready", "An agent's pull or merge request is open with its checks passed", "notify-ready", &P::pull_ready},
+        {"Agent finished", "When an agent ends its turn with nothing left queued; reply from its card", "notify-finished",
+         &P::finished},
+        {"Pull or merge request ready", "An agent's pull or merge request is open with its checks passed", "notify-ready",
+         &P::pull_ready},
         {"Checks failed", "An agent's pull or merge request failed its checks", "notify-failed", &P::checks_failed},
         {"Pipeline waits for you", "A batch is ready to test, or on main and ready to release", "notify-gate", &P::owner_gate},
     };
     for (std::size_t i = 0; i < std::size(kinds_table); ++i) {
       const Kind& k = kinds_table[i];
-      rows.push_back(settings::setting_row(k.title, std::string(k.description), notify_switch(gui::SharedString(std::string(k.id)), n.*(k.flag), k.flag, cx),
+      rows.push_back(settings::setting_row(k.title, std::string(k.description),
+                                           notify_switch(gui::SharedString(std::string(k.id)), n.*(k.flag), k.flag, cx),
                                            i + 1 == std::size(kinds_table)));
     }
   }
-  return settings::group("Notifications",
-                         "Never for the agent in front of you, one per wait. Mute one agent from its menu in the sidebar. Only the "
-                         "host on screen is followed. Quiet hours below hold back system notifications, not the cards",
-                         true, std::nullopt, settings::card(std::move(rows)));
+  return settings::group(
+      "Notifications",
+      "Never for the agent in front of you, one per wait. Mute one agent from its menu in the sidebar. Only the "
+      "host on screen is followed. Quiet hours below hold back system notifications, not the cards",
+      true, std::nullopt, settings::card(std::move(rows)));
 }
 
-std::vector<AnyElement> SoundSettings::alert_rows(SoundCue cue, const std::string& title, const std::string& description, Ctx& cx) {
+std::vector<AnyElement> SoundSettings::alert_rows(SoundCue cue, const std::string& title, const std::string& description,
+                                                  Ctx& cx) {
   const auto& p = ui::pal();
   const sounds::AlertSetting s = setting_of(sounds::Sounds::global(cx.app()).prefs_snapshot(), cue);
   const std::size_t i = index(cue);
@@ -382,11 +402,13 @@ std::vector<AnyElement> SoundSettings::alert_rows(SoundCue cue, const std::strin
 
   const bool menu_open = open_menu && open_menu->cue == cue;
   auto buttons = gui::div().flex().flex_row().items_center().gap(rems(0.5f));
-  auto trigger = menu_button(gui::SharedString(id_of(cue, "-sound")), AnyElement(ui::icon("volume", p.fg_subtle, 14 * ui::zoom())),
-                             gui::SharedString(sound_label(s)), menu_open, menu_anchors[i]);
-  buttons.child(std::move(trigger).w(zpx(200)).flex_none().on_click([weak, cue](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
-    weak.update(app, [&](SoundSettings& me, Ctx& c) { me.toggle_sound_menu(cue, w, c); });
-  }));
+  auto trigger =
+      menu_button(gui::SharedString(id_of(cue, "-sound")), AnyElement(ui::icon("volume", p.fg_subtle, 14 * ui::zoom())),
+                  gui::SharedString(sound_label(s)), menu_open, menu_anchors[i]);
+  buttons.child(
+      std::move(trigger).w(zpx(200)).flex_none().on_click([weak, cue](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
+        weak.update(app, [&](SoundSettings& me, Ctx& c) { me.toggle_sound_menu(cue, w, c); });
+      }));
   if (s.sound == AlertSound::Custom) {
     const bool busy = choosing == cue;
     auto choose = ui::button(gui::SharedString(id_of(cue, "-choose")), std::nullopt,
@@ -397,21 +419,22 @@ std::vector<AnyElement> SoundSettings::alert_rows(SoundCue cue, const std::strin
       });
     buttons.child(std::move(choose));
   }
-  buttons.child(ui::button(gui::SharedString(id_of(cue, "-preview")), "play", gui::SharedString("Preview"), ui::ButtonStyle::Outlined)
-                    .on_click([weak, cue](const gui::ClickEvent&, gui::Window&, gui::App& app) {
-                      weak.update(app, [&](SoundSettings& me, Ctx& c) { me.preview(cue, c); });
-                    }));
+  buttons.child(
+      ui::button(gui::SharedString(id_of(cue, "-preview")), "play", gui::SharedString("Preview"), ui::ButtonStyle::Outlined)
+          .on_click([weak, cue](const gui::ClickEvent&, gui::Window&, gui::App& app) {
+            weak.update(app, [&](SoundSettings& me, Ctx& c) { me.preview(cue, c); });
+          }));
   auto control = gui::div().flex().flex_col().items_end().gap(rems(0.25f)).child(std::move(buttons));
   if (alert_errors[i]) control.child(settings::error_line(*alert_errors[i]));
   if (menu_open) control.child(kit::open_menu_layer(cx.app(), menu_id(cue)));
   rows.push_back(settings::setting_row("Sound", sound_description(s), AnyElement(std::move(control)), false));
 
   auto volume = gui::div().flex().flex_row().items_center().gap(rems(0.75f));
-  volume.child(gui::div().w(zpx(160)).flex_none().child(kit::slider(
-      cx.app(), gui::SharedString(id_of(cue, "-volume")), volume_sliders[i], kit::SliderOptions{0, 100, 1, false},
-      [weak, cue](const kit::SliderEvent& e, gui::Window&, gui::App& app) {
-        weak.update(app, [&](SoundSettings& me, Ctx& c) { me.volume_changed(cue, e, c); });
-      })));
+  volume.child(gui::div().w(zpx(160)).flex_none().child(
+      kit::slider(cx.app(), gui::SharedString(id_of(cue, "-volume")), volume_sliders[i], kit::SliderOptions{0, 100, 1, false},
+                  [weak, cue](const kit::SliderEvent& e, gui::Window&, gui::App& app) {
+                    weak.update(app, [&](SoundSettings& me, Ctx& c) { me.volume_changed(cue, e, c); });
+                  })));
   volume.child(small_text(gui::SharedString(id_of(cue, "-volume-level")), volume_text(live_volume[i]), 36));
   rows.push_back(settings::setting_row("Volume", std::nullopt, AnyElement(std::move(volume)), true));
   return rows;
@@ -436,8 +459,9 @@ AnyElement SoundSettings::when_section(const sounds::SoundPrefs& prefs, Ctx& cx)
       false));
   rows.push_back(settings::setting_row(
       "Mute", "Every alert sound off, until unmuted here or in the sidebar's footer",
-      kit::switch_toggle(cx.app(), "mute-sounds", prefs.muted,
-                         page_toggle(weak, [](SoundSettings&, bool on, Ctx& c) { sounds::Sounds::global(c.app()).set_muted(on, c.app()); })),
+      kit::switch_toggle(
+          cx.app(), "mute-sounds", prefs.muted,
+          page_toggle(weak, [](SoundSettings&, bool on, Ctx& c) { sounds::Sounds::global(c.app()).set_muted(on, c.app()); })),
       false));
 
   auto line = gui::div().flex().flex_row().items_center().gap(rems(0.5f));
@@ -446,16 +470,18 @@ AnyElement SoundSettings::when_section(const sounds::SoundPrefs& prefs, Ctx& cx)
     line.child(gui::div().text_size(zpx(12)).text_color(ui::pal().fg_subtle).child("to"));
     line.child(time_field("quiet-end", *quiet_end, quiet_error.has_value()));
   }
-  line.child(kit::switch_toggle(cx.app(), "quiet-hours", prefs.quiet.on,
-                                page_toggle(weak, [](SoundSettings&, bool on, Ctx& c) { sounds::Sounds::global(c.app()).set_quiet_on(on, c.app()); })));
+  line.child(kit::switch_toggle(cx.app(), "quiet-hours", prefs.quiet.on, page_toggle(weak, [](SoundSettings&, bool on, Ctx& c) {
+                                  sounds::Sounds::global(c.app()).set_quiet_on(on, c.app());
+                                })));
   auto control = gui::div().flex().flex_col().items_end().gap(rems(0.25f)).child(std::move(line));
   if (quiet_error) control.child(settings::error_line(*quiet_error));
   rows.push_back(settings::setting_row(
       "Quiet hours",
       "No sounds or system notifications between these times (past midnight when the first is later); the cards still show",
       AnyElement(std::move(control)), true));
-  return settings::group("When to play", "Agents finishing together make one sound, never a cascade. Only the host on screen is heard",
-                         false, std::nullopt, settings::card(std::move(rows)));
+  return settings::group("When to play",
+                         "Agents finishing together make one sound, never a cascade. Only the host on screen is heard", false,
+                         std::nullopt, settings::card(std::move(rows)));
 }
 
 AnyElement SoundSettings::render(gui::Window&, Ctx& cx) {
@@ -463,10 +489,14 @@ AnyElement SoundSettings::render(gui::Window&, Ctx& cx) {
   auto root = gui::div().id("sound-settings").flex().flex_col();
   root.child(notifications_section(cx));
   auto sounds_body = gui::div().flex().flex_col();
-  sounds_body.child(settings::card(alert_rows(SoundCue::Finished, "Agent finished", "When an agent ends its turn, or stops", cx)));
-  sounds_body.child(gui::div().mt(rems(0.75f)).child(
-      settings::card(alert_rows(SoundCue::NeedsYou, "Agent needs you", "When an agent waits for a permission or asks you something", cx))));
-  root.child(settings::group("Sounds", "A short sound when an agent finishes its turn, another when it needs you, on this computer", false,
+  sounds_body.child(
+      settings::card(alert_rows(SoundCue::Finished, "Agent finished", "When an agent ends its turn, or stops", cx)));
+  sounds_body.child(gui::div()
+                        .mt(rems(0.75f))
+                        .child(settings::card(alert_rows(SoundCue::NeedsYou, "Agent needs you",
+                                                         "When an agent waits for a permission or asks you something", cx))));
+  root.child(settings::group("Sounds",
+                             "A short sound when an agent finishes its turn, another when it needs you, on this computer", false,
                              std::nullopt, AnyElement(std::move(sounds_body))));
   root.child(when_section(prefs, cx));
   return root;

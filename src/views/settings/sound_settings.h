@@ -35,8 +35,7 @@ using Ctx = gui::Context<SoundSettings>;
 // The sound menu's trigger: the icon, the label and a chevron, filled with "hover" while its menu
 // is open; it writes its bounds into `anchor` on every frame (the menu opens under it). The
 // caller gives it its width and its click.
-gui::Div menu_button(gui::SharedString id, gui::AnyElement icon, gui::SharedString label, bool open,
-                            ui::BoundsCell anchor);
+gui::Div menu_button(gui::SharedString id, gui::AnyElement icon, gui::SharedString label, bool open, ui::BoundsCell anchor);
 // A quiet-hours field's text input with the placeholder "HH:MM", holding `initial` as it stands.
 gui::Entity<kit::TextEditor> time_input(const std::string& initial, gui::App& cx);
 // The 76 × 32 px box around one quiet-hours field; its border turns "danger" with the error.
@@ -85,7 +84,7 @@ class SoundSettings {
   gui::AnyElement notify_switch(gui::SharedString id, bool on, bool notifications::NotifyPrefs::*flag, Ctx& cx);
 
   std::optional<gui::Instant> closed_by_press_;  // when a menu last closed without a choice
-  std::array<int, 2> restoring_{};  // stored times the page is putting back into the fields
+  std::array<int, 2> restoring_{};               // stored times the page is putting back into the fields
   std::vector<gui::Subscription> subscriptions_;
 };
 
