@@ -395,10 +395,6 @@ gui::AnyView AppSettingsPage::embedded(AppSettingsSection section, gui::Context<
     if (!shortcuts_page) shortcuts_page = gui::AnyView(shortcuts_settings::ShortcutsSettings::make(cx.app()));
     return *shortcuts_page;
   }
-  if (section == AppSettingsSection::Notifications) {
-    if (!sound_page) sound_page = gui::AnyView(sound_settings::SoundSettings::make(cx.app()));
-    return *sound_page;
-  }
   if (section == AppSettingsSection::Import) {
     if (!imports_panel) {
       auto panel = imports::ImportsPanel::make(cx.app(), api, std::nullopt, true);
@@ -406,6 +402,10 @@ gui::AnyView AppSettingsPage::embedded(AppSettingsSection section, gui::Context<
       imports_panel = gui::AnyView(panel);
     }
     return *imports_panel;
+  }
+  if (section == AppSettingsSection::Notifications) {
+    if (!sound_page_) sound_page_ = gui::AnyView(sound_settings::SoundSettings::make(cx.app()));
+    return *sound_page_;
   }
   using views::pages::hosts::HostsSettings;
   if (!hosts_page) {
@@ -485,6 +485,11 @@ gui::AnyElement AppSettingsPage::render(gui::Window& window_ref, gui::Context<Ap
   auto frame = gui::div().id("app-settings").size_full().flex().flex_col().bg(ui::pal().app);
   frame.child(ui::page_header(cx.app(), std::move(crumbs)));
 
+  if (section_ == AppSettingsSection::Notifications) {
+    content.child(embedded(section_, cx));
+    frame.child(ui::scroll_column("app-settings-scroll", scroll, std::move(content)));
+    return frame;
+  }
   if (section_ == AppSettingsSection::Hosts) {
     // The hosts page scrolls on its own, under the heading.
     content.pb(gui::px(0));
@@ -492,8 +497,7 @@ gui::AnyElement AppSettingsPage::render(gui::Window& window_ref, gui::Context<Ap
     frame.child(gui::div().flex_1().min_h(gui::px(0)).flex().flex_col().child(embedded(section_, cx)));
     return frame;
   }
-  if (section_ == AppSettingsSection::Import || section_ == AppSettingsSection::Shortcuts ||
-      section_ == AppSettingsSection::Notifications) {
+  if (section_ == AppSettingsSection::Import || section_ == AppSettingsSection::Shortcuts) {
     auto body = gui::div().flex().flex_col();
     if (section_ == AppSettingsSection::Import) body.mt(gui::rems(2));
     content.child(body.child(embedded(section_, cx)));

@@ -92,7 +92,6 @@ class AppSettingsPage {
   gui::Entity<kit::TextEditor> storage_input, limit_input, theme_search;
   // The embedded sections, made the first time they are shown and kept while the page lives.
   std::optional<gui::AnyView> hosts_page, imports_panel, shortcuts_page;
-  std::optional<gui::AnyView> sound_page;
 
  private:
   // Runs `job` on the background executor and `done(page, result)` on the main thread, unless
@@ -107,6 +106,7 @@ class AppSettingsPage {
   gui::AnyView embedded(state::AppSettingsSection section, gui::Context<AppSettingsPage>& cx);
 
   state::AppSettingsSection section_;
+  std::optional<gui::AnyView> sound_page_;  // the notifications section's page, made when first shown
   std::vector<gui::Subscription> subscriptions_;
   bool filling_ = false;  // the render is putting the hub's texts into the fields
 };
