@@ -2,6 +2,7 @@
 
 #include "gui/app.h"
 #include "state/sounds_player.h"
+#include "state/sounds_store.h"
 #include "views/notices_notifications.h"
 #include "views/sidebar/state.h"
 
@@ -10,8 +11,8 @@ namespace views {
 namespace {
 
 void play_through_player(sounds::SoundCue cue, const sounds::SoundPrefs& prefs) {
-  // Custom clips are copied beside the preferences file, in its "sounds" folder.
-  std::filesystem::path folder = sounds::file_path().parent_path() / "sounds";
+  // Custom clips are kept beside the preferences file, in the folder of its name ("x.sounds").
+  std::filesystem::path folder = sounds::folder_for(sounds::file_path());
   sounds::play(sounds::cue_data(prefs, folder, cue), prefs.cue(cue).volume);
 }
 

@@ -18,6 +18,7 @@
 #include "views/settings/runners_settings.h"
 #include "views/settings/shortcuts_settings.h"
 #include "views/settings/writing_settings.h"
+#include "views/settings/sound_settings.h"
 #include "views/ui/common.h"
 #include "views/ui/page_header.h"
 #include "views/ui/rows.h"
@@ -400,6 +401,10 @@ gui::AnyView AppSettingsPage::embedded(AppSettingsSection section, gui::Context<
     }
     return *imports_panel;
   }
+  if (section == AppSettingsSection::Notifications) {
+    if (!sound_page_) sound_page_ = gui::AnyView(sound_settings::SoundSettings::make(cx.app()));
+    return *sound_page_;
+  }
   using views::pages::hosts::HostsSettings;
   if (!hosts_page) {
     auto hosts = cx.new_entity<HostsSettings>([](gui::Context<HostsSettings>& c) { return HostsSettings(c); });
@@ -478,6 +483,11 @@ gui::AnyElement AppSettingsPage::render(gui::Window& window_ref, gui::Context<Ap
   auto frame = gui::div().id("app-settings").size_full().flex().flex_col().bg(ui::pal().app);
   frame.child(ui::page_header(cx.app(), std::move(crumbs)));
 
+  if (section_ == AppSettingsSection::Notifications) {
+    content.child(embedded(section_, cx));
+    frame.child(ui::scroll_column("app-settings-scroll", scroll, std::move(content)));
+    return frame;
+  }
   if (section_ == AppSettingsSection::Hosts) {
     // The hosts page scrolls on its own, under the heading.
     content.pb(gui::px(0));

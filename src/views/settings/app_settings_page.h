@@ -156,6 +156,7 @@ class AppSettingsPage {
   gui::AnyView embedded(state::AppSettingsSection section, gui::Context<AppSettingsPage>& cx);
 
   state::AppSettingsSection section_;
+  std::optional<gui::AnyView> sound_page_;  // the notifications section's page, made when first shown
   std::vector<gui::Subscription> subscriptions_;
   bool filling_ = false;  // the render is putting the hub's texts into the fields
 };

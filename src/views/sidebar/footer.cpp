@@ -3,6 +3,7 @@
 #include "state/agent_status.h"
 #include "state/heavy_queue.h"
 #include "state/sounds.h"
+#include "state/sounds_store.h"
 #include "views/dialogs/heavy_queue_dialog.h"
 #include "views/sidebar/heavy_queue.h"
 #include "views/sidebar/open.h"
@@ -31,29 +32,14 @@ gui::Div footer_button(gui::SharedString id) {
   return d;
 }
 
-// The process's copy of the sound preferences and the writer that keeps their file.
-struct SoundStore {
-  sounds::SoundPrefs prefs;
-  std::shared_ptr<FileWriter> writer;
-};
-
-SoundStore& sound_store(gui::App& cx) {
-  if (!cx.has_global<SoundStore>()) {
-    auto path = sounds::file_path();
-    cx.set_global(SoundStore{sounds::load(path), std::make_shared<FileWriter>(path)});
-  }
-  return cx.global_mut<SoundStore>();
-}
-
 }  // namespace
 
-bool sounds_muted(gui::App& cx) { return sound_store(cx).prefs.muted; }
+// The one copy of the sound preferences, which the settings page edits too.
+bool sounds_muted(gui::App& cx) { return sounds::Sounds::global(cx).prefs.muted; }
 
 void set_sounds_muted(gui::App& cx, bool muted) {
-  SoundStore& store = sound_store(cx);
-  if (store.prefs.muted == muted) return;
-  store.prefs.muted = muted;
-  save_file(cx, store.writer, sounds::to_text(store.prefs));
+  sounds::Sounds& s = sounds::Sounds::global(cx);
+  if (s.prefs.muted != muted) s.set_muted(muted, cx);
 }
 
 std::optional<gui::AnyElement> render_notice(Sidebar& s, gui::Context<Sidebar>& cx) {
