@@ -33,11 +33,15 @@ void wait_for_gate() {
   g_gate.wait_for(lock, std::chrono::seconds(2), [] { return !g_held; });
 }
 
-void* open_library(const char* name) {
-  wait_for_gate();
-  void* lib = dlopen(name, RTLD_NOW | RTLD_LOCAL);
-  if (!lib) std::fprintf(stderr, "%s could not be loaded: %s\n", name, dlerror());
-  return lib;
+// Loads run one at a time under this lock; once the program is closing none starts (a library
+// that initialises itself, as libcurl's TLS does, while exit runs the handlers it registers
+// crashed the process), and one under way has ended when `close` returns.
+std::mutex g_load_mutex;
+bool g_closing = false;
+
+bool closing() {
+  std::lock_guard lock(g_load_mutex);
+  return g_closing;
 }
 
 // curl_global_init is asked for when the HTTP client is made, while the first view is built:
@@ -45,22 +49,32 @@ void* open_library(const char* name) {
 // thread that makes it, off the main thread).
 std::atomic<long> g_global_flags{-1};
 
+// libcurl, loaded and started once; null when the program closed before it was needed.
 void* curl_library() {
-  static void* lib = [] {
-    void* l = open_library("libcurl.so.4");
-    const long flags = g_global_flags.load();
-    if (l && flags >= 0)
-      if (auto init = reinterpret_cast<CURLcode (*)(long)>(dlsym(l, "curl_global_init")))
-        if (CURLcode code = init(flags); code != CURLE_OK) std::fprintf(stderr, "libcurl does not start (%d)\n", int(code));
-    return l;
-  }();
+  wait_for_gate();
+  std::lock_guard lock(g_load_mutex);
+  static void* lib = nullptr;
+  static bool tried = false;
+  if (tried || g_closing) return lib;
+  tried = true;
+  lib = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+  if (!lib) {
+    std::fprintf(stderr, "libcurl.so.4 could not be loaded: %s\n", dlerror());
+    return lib;
+  }
+  const long flags = g_global_flags.load();
+  if (flags >= 0)
+    if (auto init = reinterpret_cast<CURLcode (*)(long)>(dlsym(lib, "curl_global_init")))
+      if (CURLcode code = init(flags); code != CURLE_OK) std::fprintf(stderr, "libcurl does not start (%d)\n", int(code));
   return lib;
 }
 
-// The HTTP client cannot work without libcurl: as when it was missing at start-up, the program ends.
+// The HTTP client cannot work without libcurl: as when it was missing at start-up, the program
+// ends. Null only once the program is closing: the call then fails.
 template <typename F>
 F curl_function(const char* name) {
   void* lib = curl_library();
+  if (!lib && closing()) return nullptr;
   F f = lib ? reinterpret_cast<F>(dlsym(lib, name)) : nullptr;
   if (!f) {
     std::fprintf(stderr, "libcurl has no %s\n", name);
@@ -76,16 +90,19 @@ struct Secret {
 };
 
 const Secret& secret_library() {
-  static const Secret secret = [] {
-    Secret s;
-    s.lib = dlopen("libsecret-1.so.0", RTLD_NOW | RTLD_LOCAL);
-    if (!s.lib) {
-      const char* why = dlerror();
-      s.error = std::string("libsecret-1.so.0 could not be loaded: ") + (why ? why : "unknown error");
-      std::fprintf(stderr, "%s\n", s.error.c_str());
-    }
-    return s;
-  }();
+  static const Secret closed{nullptr, "the program is closing"};
+  std::lock_guard lock(g_load_mutex);
+  static Secret secret;
+  static bool tried = false;
+  if (tried) return secret;
+  if (g_closing) return closed;
+  tried = true;
+  secret.lib = dlopen("libsecret-1.so.0", RTLD_NOW | RTLD_LOCAL);
+  if (!secret.lib) {
+    const char* why = dlerror();
+    secret.error = std::string("libsecret-1.so.0 could not be loaded: ") + (why ? why : "unknown error");
+    std::fprintf(stderr, "%s\n", secret.error.c_str());
+  }
   return secret;
 }
 
@@ -119,6 +136,12 @@ void release() {
   g_gate.notify_all();
 }
 
+void close() {
+  release();
+  std::lock_guard lock(g_load_mutex);
+  g_closing = true;
+}
+
 }  // namespace lazy_libraries
 
 extern "C" {
@@ -129,7 +152,7 @@ CURLcode curl_global_init(long flags) {
 }
 CURL* curl_easy_init(void) {
   static auto f = curl_function<CURL* (*)()>("curl_easy_init");
-  return f();
+  return f ? f() : nullptr;
 }
 // The last named parameter is an enum, as libcurl declares it (and reads its own arguments so):
 // clang warns that va_start after a promoted type is undefined, which it is not for an int enum.
@@ -141,6 +164,7 @@ CURL* curl_easy_init(void) {
 // machine word, passed on as it came.
 CURLcode curl_easy_setopt(CURL* handle, CURLoption option, ...) {
   static auto f = curl_function<CURLcode (*)(CURL*, CURLoption, ...)>("curl_easy_setopt");
+  if (!f) return CURLE_FAILED_INIT;
   va_list args;
   va_start(args, option);
   void* value = va_arg(args, void*);
@@ -149,6 +173,7 @@ CURLcode curl_easy_setopt(CURL* handle, CURLoption option, ...) {
 }
 CURLcode curl_easy_getinfo(CURL* handle, CURLINFO info, ...) {
   static auto f = curl_function<CURLcode (*)(CURL*, CURLINFO, ...)>("curl_easy_getinfo");
+  if (!f) return CURLE_FAILED_INIT;
   va_list args;
   va_start(args, info);
   void* out = va_arg(args, void*);
@@ -160,27 +185,27 @@ CURLcode curl_easy_getinfo(CURL* handle, CURLINFO info, ...) {
 #endif
 CURLcode curl_easy_perform(CURL* handle) {
   static auto f = curl_function<CURLcode (*)(CURL*)>("curl_easy_perform");
-  return f(handle);
+  return f ? f(handle) : CURLE_FAILED_INIT;
 }
 void curl_easy_reset(CURL* handle) {
   static auto f = curl_function<void (*)(CURL*)>("curl_easy_reset");
-  f(handle);
+  if (f) f(handle);
 }
 void curl_easy_cleanup(CURL* handle) {
   static auto f = curl_function<void (*)(CURL*)>("curl_easy_cleanup");
-  f(handle);
+  if (f) f(handle);
 }
 const char* curl_easy_strerror(CURLcode code) {
   static auto f = curl_function<const char* (*)(CURLcode)>("curl_easy_strerror");
-  return f(code);
+  return f ? f(code) : "the program is closing";
 }
 struct curl_slist* curl_slist_append(struct curl_slist* list, const char* text) {
   static auto f = curl_function<struct curl_slist* (*)(struct curl_slist*, const char*)>("curl_slist_append");
-  return f(list, text);
+  return f ? f(list, text) : nullptr;
 }
 void curl_slist_free_all(struct curl_slist* list) {
   static auto f = curl_function<void (*)(struct curl_slist*)>("curl_slist_free_all");
-  f(list);
+  if (f) f(list);
 }
 
 gchar* secret_password_lookupv_sync(const SecretSchema* schema, GHashTable* attributes, GCancellable* cancellable,

@@ -7,5 +7,8 @@ namespace lazy_libraries {
 void hold();
 // The first frame is shown: waiting calls go on.
 void release();
+// The program is closing: no library is loaded from now on (a call that would load one fails),
+// and a load under way has ended.
+void close();
 
 }  // namespace lazy_libraries

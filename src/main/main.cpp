@@ -108,5 +108,7 @@ int main(int argc, char** argv) {
   app_start::StartArgs args{options, std::move(sender), std::move(receiver), primary};
   sdl->run([&app, &args] { app_start::start(app, std::move(args)); });
   app.shutdown();
+  // Background work still running must not load libraries while the process exits.
+  lazy_libraries::close();
   return 0;
 }
