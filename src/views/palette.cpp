@@ -1,3 +1,4 @@
+#include "views/last_action_views.h"
 #include "views/palette.h"
 
 #include <chrono>
@@ -227,8 +228,8 @@ gui::AnyElement Palette::render_row(std::size_t n, gui::Context<Palette>& cx) {
     row.child(gui::div().flex_none().px_(rems(0.25f)).rounded(zpx(4)).border_1().border_color(p.menu_line)
                   .text_size(zpx(12)).text_color(p.fg_faint).child("Stopped"));
   if (e.last_action)
-    row.child(gui::div().flex_none().max_w(gui::relative(0.3f)).truncate().flex_col().text_size(zpx(12)).text_color(p.fg_subtle)
-                  .child(gui::SharedString(*e.last_action)));
+    row.child(gui::div().flex_none().max_w(gui::relative(0.3f)).min_w_0().flex()
+                  .child(last_action::summary_line(*e.last_action, p.fg_subtle, zpx(12).value)));
   if (e.hint)
     row.child(gui::div().flex_none().max_w(gui::relative(0.5f)).truncate().flex_col().text_size(zpx(12)).text_color(p.fg_faint)
                   .child(gui::SharedString(*e.hint)));

@@ -184,7 +184,7 @@ TEST_F(BoardTest, CardsStandInTheirColumnsUnderCountedHeaders) {
   EXPECT_LT(y("issue:i-4"), y("issue:i-5"));
   EXPECT_TRUE(shows("kanban-lock-issue:i-3"));
   EXPECT_FALSE(shows("kanban-lock-issue:i-2"));
-  EXPECT_NE(text("kanban-card-c-run").find("Bash:npmtest"), std::string::npos);
+  EXPECT_NE(text("kanban-card-c-run").find("Bashnpmtest"), std::string::npos);
   // The demo host allows six agents at once; three are live.
   EXPECT_EQ(text("kanban-wip"), "3of6agentsrunning");
   EXPECT_EQ(requests_to("GET", "/api/preferences").size(), 1u);

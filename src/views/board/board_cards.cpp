@@ -3,6 +3,7 @@
 #include "state/agent_status.h"
 #include "state/listing_rows.h"
 #include "state/relative_time.h"
+#include "views/last_action_views.h"
 #include "views/board/agents_kanban.h"
 #include "views/pages/issues_parts.h"
 #include "views/sidebar/agents_section.h"
@@ -107,7 +108,10 @@ gui::AnyElement agent_footer(const AgentsKanban& page, const std::vector<std::si
                     .child(ui::progress_ring(done, c->steps.size(), 12 * ui::zoom()))
                     .child(gui::SharedString(std::to_string(done) + "/" + std::to_string(c->steps.size()))));
     }
-    row.child(truncated(c->last_action && !c->last_action->empty() ? *c->last_action : c->summary.value_or(""), 12, p.fg_faint));
+    if (c->last_action && !c->last_action->empty())
+      row.child(gui::div().flex_1().min_w_0().flex().child(last_action::summary_line(*c->last_action, p.fg_faint, 12 * ui::zoom())));
+    else
+      row.child(truncated(c->summary.value_or(""), 12, p.fg_faint));
     row.child(gui::div().flex_none().child(gui::SharedString(relative_time::short_age(c->last_activity_at, agent_status::wall_clock_ms()))));
   } else if (const auto* s = shell_of(page, lead)) {
     row.child(truncated("Started by hand \u00b7 tab " + s->location, 12, p.fg_faint));

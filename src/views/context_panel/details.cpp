@@ -5,6 +5,7 @@
 #include "state/shell_prefs.h"
 #include "state/step_rows.h"
 #include "state/written_files.h"
+#include "views/last_action_views.h"
 #include "views/context_panel/panel.h"
 #include "views/context_panel/sections.h"
 #include "views/dialogs/dialogs.h"
@@ -35,7 +36,7 @@ gui::AnyElement mark_icon(std::string_view name) { return gui::AnyElement(ui::ic
 
 }  // namespace
 
-std::vector<gui::AnyElement> ContextPanel::render_details(gui::Window&, gui::Context<ContextPanel>& cx) {
+std::vector<gui::AnyElement> ContextPanel::render_details(gui::Window& window, gui::Context<ContextPanel>& cx) {
   const auto& p = ui::pal();
   const float z = ui::zoom();
   std::vector<gui::AnyElement> out;
@@ -139,10 +140,8 @@ std::vector<gui::AnyElement> ContextPanel::render_details(gui::Window&, gui::Con
                      }));
       body.child(std::move(*card));
     } else {
-      body.child(gui::div().text_color(p.fg_muted).child(gui::SharedString(*pc.last_action)));
-      if (pc.last_command && !pc.last_command->empty())
-        body.child(gui::div().px_(ui::zpx(10)).py(ui::zpx(6)).rounded(ui::zpx(6)).bg(p.control).font_family(kit::theme(cx.app()).mono_font_family)
-                       .text_color(p.fg_muted).child(gui::SharedString(*pc.last_command)));
+      body.child(last_action::panel(*pc.last_action, pc.last_command, window));
+      if (auto more = last_action::view_more(*pc.last_action, pc.last_command)) body.child(std::move(*more));
     }
     out.emplace_back(gui::div().id("last-action").flex().flex_col().gap(ui::zpx(8)).child(std::move(head)).child(std::move(body)));
   }

@@ -1,3 +1,4 @@
+#include "views/last_action_views.h"
 #include "views/dialogs/archived.h"
 
 #include "kit/controls.h"
@@ -27,13 +28,6 @@ gui::Div chip(std::string_view icon_name, gui::SharedString text) {
       .child(std::move(text));
 }
 
-// The agent's last command line, in the monospace face on a quiet block.
-gui::Div command_block(gui::App& cx, gui::SharedString text) {
-  const auto& p = ui::pal();
-  return gui::div().px_(ui::zpx(10)).py(ui::zpx(6)).rounded(ui::zpx(6)).bg(p.control).font_family(kit::theme(cx).mono_font_family)
-      .text_size(ui::zpx(12)).text_color(p.fg_muted).child(std::move(text));
-}
-
 gui::AnyElement button(gui::App& cx, gui::SharedString id, gui::SharedString label, kit::ButtonVariant v, WindowAction then) {
   auto action = std::make_shared<const WindowAction>(std::move(then));
   return gui::div().cursor_pointer().child(kit::Button(std::move(id), std::move(label)).variant(v)
@@ -51,7 +45,7 @@ void show_archived_conversation(gui::Window& w, gui::App& cx, ArchivedConversati
   kit::DialogOptions o;
   o.width = ui::zpx(600);
   o.close_button = true;
-  kit::open_dialog(w, cx, o, [c, scroll](gui::Window&, gui::App& cx) {
+  kit::open_dialog(w, cx, o, [c, scroll](gui::Window& w, gui::App& cx) {
     const auto& p = ui::pal();
     float z = ui::zoom();
     uint64_t done = 0;
@@ -69,7 +63,7 @@ void show_archived_conversation(gui::Window& w, gui::App& cx, ArchivedConversati
       empty = false;
     }
     if (c->last_action) {
-      body.child(section("Last action", gui::div().child(command_block(cx, *c->last_action))));
+      body.child(section("Last action", gui::div().child(last_action::command_block(std::string(c->last_action->view()), std::nullopt, false, w))));
       empty = false;
     }
     if (!c->steps.empty()) {

@@ -1,3 +1,4 @@
+#include "views/last_action_views.h"
 #include "views/listing/table.h"
 
 #include "gui/lists.h"
@@ -157,8 +158,8 @@ gui::AnyElement title_cell(std::string title, gui::Hsla colour, const std::optio
 gui::AnyElement last_action_cell(const std::string& key, const std::string& text, const std::optional<std::string>& full) {
   const auto& p = ui::pal();
   if (text.empty()) return gui::AnyElement(gui::div().text_size(zpx(12)));
-  auto cell = gui::div().id(gui::SharedString("last-action-" + key)).w_full().min_w_0().truncate().text_size(zpx(12))
-                  .text_color(p.fg_faint).child(gui::SharedString(full ? *full : text));
+  auto cell = gui::div().id(gui::SharedString("last-action-" + key)).w_full().min_w_0().flex().overflow_hidden()
+                  .child(last_action::summary_line(full ? *full : text, p.fg_faint, 12 * ui::zoom()));
   cell.tooltip(ui::text_tooltip(gui::SharedString(full ? *full : text), gui::SharedString()));
   return gui::AnyElement(std::move(cell));
 }

@@ -19,6 +19,7 @@
 #include "state/relative_time.h"
 #include "state/shell_prefs.h"
 #include "state/unicode_text.h"
+#include "views/last_action_views.h"
 #include "views/chat_last_action.h"
 #include "views/dialogs/image_viewer.h"
 #include "views/pages/home_page.h"
@@ -177,14 +178,7 @@ gui::AnyElement conversation_glyph(const api::ConversationSummary& c, const std:
   return entity_icon::glyph(std::move(glyph), gui::SharedString(id), agent_status::for_row(c, std::nullopt));
 }
 
-gui::AnyElement action_summary(const std::string& line) {
-  const auto& p = ui::pal();
-  last_action::LastActionParts parts = last_action::split_tool_prefix(line);
-  auto row = gui::div().flex().items_center().gap(rems(0.25f)).min_w(px(0)).text_size(px(12 * z())).text_color(p.fg_faint);
-  if (parts.tool) row.child(last_action::tool_badge(*parts.tool));
-  row.child(one_line(gui::div()).child(parts.detail));
-  return gui::AnyElement(std::move(row));
-}
+gui::AnyElement action_summary(const std::string& line) { return last_action::summary_line(line, ui::pal().fg_faint, 12 * z()); }
 
 std::function<void(const gui::ClickEvent&, gui::Window&, gui::App&)> open_agent(Self self, std::string space,
                                                                                  std::optional<std::string> tab,
