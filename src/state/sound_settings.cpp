@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "state/state_files.h"
+#include "state/sndfile_memory.h"
 
 namespace sound_settings {
 namespace {
@@ -32,28 +33,6 @@ std::optional<std::string> extension(const std::filesystem::path& path) {
   return ext;
 }
 
-// libsndfile reading from memory.
-struct Memory {
-  std::shared_ptr<const std::string> bytes;
-  sf_count_t at = 0;
-};
-sf_count_t mem_length(void* user) { return static_cast<sf_count_t>(static_cast<Memory*>(user)->bytes->size()); }
-sf_count_t mem_seek(sf_count_t offset, int whence, void* user) {
-  auto* m = static_cast<Memory*>(user);
-  sf_count_t size = static_cast<sf_count_t>(m->bytes->size());
-  sf_count_t to = whence == SEEK_SET ? offset : whence == SEEK_CUR ? m->at + offset : size + offset;
-  m->at = std::clamp<sf_count_t>(to, 0, size);
-  return m->at;
-}
-sf_count_t mem_read(void* ptr, sf_count_t count, void* user) {
-  auto* m = static_cast<Memory*>(user);
-  sf_count_t n = std::clamp<sf_count_t>(count, 0, static_cast<sf_count_t>(m->bytes->size()) - m->at);
-  std::memcpy(ptr, m->bytes->data() + m->at, static_cast<std::size_t>(n));
-  m->at += n;
-  return n;
-}
-sf_count_t mem_write(const void*, sf_count_t, void*) { return 0; }
-sf_count_t mem_tell(void* user) { return static_cast<Memory*>(user)->at; }
 
 std::string system_text(int err) { return std::error_code(err, std::generic_category()).message(); }
 
@@ -90,8 +69,8 @@ std::optional<std::string> check_custom_file(const std::filesystem::path& path, 
 }
 
 corvex::Result<std::chrono::nanoseconds> sound_length(std::shared_ptr<const std::string> bytes, std::chrono::nanoseconds limit) {
-  SF_VIRTUAL_IO io{mem_length, mem_seek, mem_read, mem_write, mem_tell};
-  Memory memory{std::move(bytes), 0};
+  SF_VIRTUAL_IO io = sndfile_memory::io();
+  sndfile_memory::Source memory{bytes.get()};
   SF_INFO info{};
   SNDFILE* file = sf_open_virtual(&io, SFM_READ, &info, &memory);
   if (!file) return corvex::Error(sf_strerror(nullptr));

@@ -1,4 +1,5 @@
 #include "state/sounds_player.h"
+#include "state/sndfile_memory.h"
 
 #include <alsa/asoundlib.h>
 #include <sndfile.h>
@@ -15,30 +16,6 @@
 
 namespace sounds {
 namespace {
-
-struct Memory {
-  const std::string* bytes;
-  sf_count_t at = 0;
-};
-
-sf_count_t mem_length(void* user) { return static_cast<sf_count_t>(static_cast<Memory*>(user)->bytes->size()); }
-sf_count_t mem_seek(sf_count_t offset, int whence, void* user) {
-  auto* m = static_cast<Memory*>(user);
-  sf_count_t size = static_cast<sf_count_t>(m->bytes->size());
-  sf_count_t to = whence == SEEK_SET ? offset : whence == SEEK_CUR ? m->at + offset : size + offset;
-  m->at = std::clamp<sf_count_t>(to, 0, size);
-  return m->at;
-}
-sf_count_t mem_read(void* ptr, sf_count_t count, void* user) {
-  auto* m = static_cast<Memory*>(user);
-  sf_count_t left = static_cast<sf_count_t>(m->bytes->size()) - m->at;
-  sf_count_t n = std::clamp<sf_count_t>(count, 0, left);
-  std::memcpy(ptr, m->bytes->data() + m->at, static_cast<std::size_t>(n));
-  m->at += n;
-  return n;
-}
-sf_count_t mem_write(const void*, sf_count_t, void*) { return 0; }
-sf_count_t mem_tell(void* user) { return static_cast<Memory*>(user)->at; }
 
 struct Cue {
   std::string bytes;
@@ -107,8 +84,8 @@ class Player {
 }  // namespace
 
 std::optional<Clip> decode(const std::string& bytes) {
-  Memory memory{&bytes};
-  SF_VIRTUAL_IO io{mem_length, mem_seek, mem_read, mem_write, mem_tell};
+  sndfile_memory::Source memory{&bytes};
+  SF_VIRTUAL_IO io = sndfile_memory::io();
   SF_INFO info{};
   SNDFILE* file = sf_open_virtual(&io, SFM_READ, &info, &memory);
   if (!file) return std::nullopt;

@@ -171,16 +171,17 @@ gui::AnyElement panel(std::string_view text, const std::optional<std::string>& c
                    .size_full();
   // Its own height (the clip box cuts it, it does not squeeze it).
   auto content = gui::div().relative_().flex_none().flex().flex_col().min_w(gui::px(0)).child(code_with_chip(parts, code, window)).child(std::move(probe));
-  auto clip = gui::div().relative_().flex().flex_col().min_w(gui::px(0)).max_h(ui::zpx(36)).overflow_hidden().child(std::move(content));
+  // Not squeezed by a column that overflows (it hides its overflow, so nothing else holds it open).
+  auto clip = gui::div().relative_().flex_none().flex().flex_col().min_w(gui::px(0)).max_h(ui::zpx(36)).overflow_hidden().child(std::move(content));
   if (clipped) {
     const gui::Hsla control = ui::pal().control;
     clip.child(gui::div().absolute().left(gui::px(0)).right(gui::px(0)).bottom(gui::px(0)).h(ui::zpx(18))
                    .bg(gui::linear_gradient(180, ui::with_alpha(control, 0.0f), control)));
   }
-  auto box = code_box(code_font(gui::div().flex().flex_col().min_w(gui::px(0)).w_full()))
+  auto box = code_box(code_font(gui::div().flex_none().flex().flex_col().min_w(gui::px(0)).w_full()))
                  .child(std::move(clip))
                  .child(highlight_probe(code, hint_for(parts.kind)));
-  return gui::AnyElement(gui::div().flex().flex_col().items_start().min_w(gui::px(0)).w_full().child(std::move(box)));
+  return gui::AnyElement(gui::div().flex_none().flex().flex_col().items_start().min_w(gui::px(0)).w_full().child(std::move(box)));
 }
 
 std::optional<gui::AnyElement> view_more(std::string_view text, const std::optional<std::string>& command) {

@@ -117,3 +117,19 @@ TEST(LastActionCommand, WhichTextTheViewsShow) {
 }
 
 }  // namespace
+
+namespace {
+// In a column taller than its room (a scrolled panel), the panel keeps its lines.
+TEST(LastActionPanel, AnOverfullColumnDoesNotSqueezeIt) {
+  last_action::reset_highlights();
+  Fixture f([&](gui::Window& w, gui::App&) {
+    return gui::AnyElement(gui::div().w(px(260)).h(px(100)).flex().flex_col().overflow_hidden()
+                               .child(gui::div().h(px(30)).flex_none())
+                               .child(gui::div().id("box").flex().flex_col().child(last_action::panel("Edited src/app.ts", std::string("npm test"), w)))
+                               .child(gui::div().h(px(90)).flex_none()));
+  });
+  f.redraw();
+  EXPECT_EQ(views_test::all_text(f.w->scene()), "Editedsrc/app.ts");
+  EXPECT_GE(f.bounds("box").size.height.value, 34.0f);
+}
+}  // namespace
