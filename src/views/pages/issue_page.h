@@ -1,8 +1,9 @@
 #pragma once
 // The page of one issue: its title and description edited in place and saved 400 ms after the
-// last change, the timeline of its activity and comments, and the comment box. It loads the issue
-// itself, again whenever the hub's issues change or a minute passed, and talks to the root through
-// `PageRequest`s.
+// last change, its sub-issues, the timeline of its activity and comments, and the comment box; and
+// its properties panel (`IssueProperties`, drawn in the context panel), whose changes go out as
+// one-field patches, one at a time. It loads the issue itself, again whenever the hub's issues
+// change or a minute passed, and talks to the root through `PageRequest`s.
 //
 //   auto page = IssuePage::make(app, client, "DEMO-1", window.id());
 #include <array>

@@ -112,7 +112,7 @@ gui::AnyElement IssuePage::sub_issues_view(gui::Context<IssuePage>& cx) const {
   std::vector<gui::AnyElement> rows;
   for (const auto* s : subs) {
     const std::string row_id = "sub-issue-" + s->id;
-    auto row = ui::card(gui::SharedString(row_id)).h(px(36 * z)).flex().items_center().gap(px(10 * z)).text_size(px(13 * z))
+    auto row = ui::card(gui::SharedString(row_id)).w_full().h(px(36 * z)).flex().items_center().gap(px(10 * z)).text_size(px(13 * z))
                    .child(ui::issue_state_icon(s->status, 14 * z))
                    .child(gui::div().w(px(56 * z)).flex_none().text_size(px(12 * z)).text_color(p.fg_muted).child(s->identifier))
                    .child(gui::div().flex_1().min_w(px(0)).whitespace_nowrap().overflow_x_hidden().text_ellipsis()

@@ -292,7 +292,8 @@ gui::Div property(const char* label, gui::AnyElement value) {
 // A row's value that opens its menu; a click just after a menu item ran opens nothing.
 gui::Div menu_row(const char* id, const ui::BoundsCell& anchor, Self self,
                   void (IssuePage::*open)(gui::Window&, gui::Context<IssuePage>&)) {
-  auto row = ui::property_row(gui::SharedString(std::string(id)), anchor);
+  // One line: a value that does not fit is cut rather than wrapped under its icon.
+  auto row = ui::property_row(gui::SharedString(std::string(id)), anchor).flex_nowrap().whitespace_nowrap();
   row.on_click([self, open](const gui::ClickEvent& e, gui::Window& w, gui::App& app) {
     if (!e.keyboard && menu::is_repeat_click(e.up.position)) return;
     on_page(self, w, app, [open](IssuePage& p, gui::Window& win, gui::Context<IssuePage>& c) { (p.*open)(win, c); });
@@ -329,7 +330,7 @@ gui::AnyElement IssueProperties::render(gui::Window&, gui::Context<IssueProperti
                                                        .child(ui::issue_priority_icon(issue.priority, 16 * z))
                                                        .child(std::string(issue_view::priority_title(issue.priority))))));
   // Labels: the known ones, in the issue's order.
-  auto labels_row = menu_row("issue-labels", pg.anchors[IssuePage::LabelsRow], self, &IssuePage::show_labels_menu);
+  auto labels_row = menu_row("issue-labels", pg.anchors[IssuePage::LabelsRow], self, &IssuePage::show_labels_menu).flex_wrap();
   bool any_chip = false;
   for (const auto& id : issue.label_ids)
     for (const auto& l : pg.labels)
@@ -410,7 +411,7 @@ gui::AnyElement IssueProperties::render(gui::Window&, gui::Context<IssueProperti
     if (studio && std::holds_alternative<api::IssueLink::Branch>(link)) continue;
     const auto label = issue_links::link_label(link, pg.documents, pg.spaces, studio);
     const std::string n = std::to_string(i);
-    auto open = gui::div().id(gui::SharedString("issue-link-open-" + n)).flex_1().min_w(px(0)).h(px(28 * z)).flex().items_center()
+    auto open = gui::div().id(gui::SharedString("issue-link-open-" + n)).w_full().min_w(px(0)).h(px(28 * z)).flex().items_center()
                     .gap(gui::rems(0.5f)).px_(gui::rems(0.5f)).rounded(px(6 * z)).text_size(px(13 * z)).text_color(p.fg).cursor_pointer()
                     .hover([h = p.hover](gui::StyleRefinement& s) { s.bg(h); })
                     .child(ui::icon(label.icon, p.fg_muted, 14 * z))
@@ -424,9 +425,9 @@ gui::AnyElement IssueProperties::render(gui::Window&, gui::Context<IssueProperti
         if (pp.issue) pp.set_links(issue_links::without(pp.issue->issue.links, i), c);
       });
     });
-    links.child(gui::div().id(gui::SharedString("issue-link-" + n)).flex().items_center().gap(gui::rems(0.25f))
-                    .child(menu::with_context_menu(cx.app(), gui::SharedString("issue-link-open-" + n), std::move(open), link_page(link),
-                                                   gui::SharedString(label.title)))
+    links.child(gui::div().id(gui::SharedString("issue-link-" + n)).w_full().flex().items_center().gap(gui::rems(0.25f))
+                    .child(gui::div().flex_1().min_w(px(0)).child(menu::with_context_menu(
+                        cx.app(), gui::SharedString("issue-link-open-" + n), std::move(open), link_page(link), gui::SharedString(label.title))))
                     .child(std::move(remove)));
   }
   panel.child(std::move(links));
