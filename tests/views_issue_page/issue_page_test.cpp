@@ -230,6 +230,7 @@ TEST_F(IssuePageView, LeavingWithinTheDelayStillSendsTheEdit) {
 
 TEST_F(IssuePageView, CommentIsPostedAndTheBoxEmptied) {
   open("i-2");
+  EXPECT_NE(text("issue-comment-box").find("Leaveacomment,ortype/forcommands"), std::string::npos) << text("issue-comment-box");
   page().comment_editor.update(t_.app(), [](views::BlockEditor& e, gui::Context<views::BlockEditor>& c) {
     e.set_markdown("Looks good", c);
   });

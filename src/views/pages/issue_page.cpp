@@ -168,6 +168,8 @@ gui::Entity<IssuePage> IssuePage::make(gui::App& app, api::ApiClient client, std
     comments.update(cx, [&](views::BlockEditor& e, gui::Context<views::BlockEditor>& ec) {
       e.set_tail_height(12 * z);
       e.set_placeholder("Leave a comment, or type / for commands\u2026", ec);
+      // A new editor holds no row at all: the lone empty paragraph shows the placeholder and takes clicks.
+      e.set_markdown("", ec);
       e.set_mention_source(views::block_editor::mention_source(shared));
       e.set_writing_service(views::block_editor::writing_service(shared));
       e.set_diagram_service(views::block_editor::diagram_service(shared));
