@@ -320,6 +320,8 @@ void IssuePage::on_description_event(const views::BlockEditorEvent& e, gui::Cont
     schedule_update(cx);
   } else if (e.kind == K::OpenLink) {
     open_link(e.target, cx);
+  } else if (e.kind == K::OpenWritingSettings) {
+    cx.emit(app::PageRequest(app::page_request::Open{state::page::AppSettings{state::AppSettingsSection::Writing}}));
   }
 }
 
@@ -388,6 +390,9 @@ void IssuePage::on_comment_event(const views::BlockEditorEvent& e, gui::Context<
   using K = views::BlockEditorEvent::Kind;
   if (e.kind == K::Submit) post_comment(cx);
   else if (e.kind == K::OpenLink) open_link(e.target, cx);
+  else if (e.kind == K::Changed) cx.notify();
+  else if (e.kind == K::OpenWritingSettings)
+    cx.emit(app::PageRequest(app::page_request::Open{state::page::AppSettings{state::AppSettingsSection::Writing}}));
 }
 
 void IssuePage::post_comment(gui::Context<IssuePage>& cx) {
