@@ -144,7 +144,15 @@ class IssueProperties : public ::testing::Test {
     ASSERT_TRUE(answer && answer->status == 200) << path;
   }
   void route(const std::string& json) { control("POST", "/__fixture/routes", json); }
-  // The opened issue's patch answered otherwise (an override matches before the ones added later).
+  // The hub's copy of `id` changes behind the page's back (an agent's edit), and its patch answers that.
+  void hub_now(const std::string& id, const std::string& extra) {
+    control("DELETE", "/__fixture/routes", std::nullopt);
+    get_route_ = R"({"method": "GET", "path": "/api/issues/)" + id + R"(", "body": )" +
+                 issue_json(id, extra + R"(, "content": "", "comments": [], "activity": [])") + "}";
+    route(get_route_);
+    route(R"({"method": "PATCH", "path": "/api/issues/)" + id + R"(", "body": )" + issue_json(id, extra) + "}");
+  }
+  // The opened issue's patch answered otherwise (the later of two equal overrides wins).
   void patch_route(const std::string& json) {
     control("DELETE", "/__fixture/routes", std::nullopt);
     route(get_route_);
@@ -354,6 +362,10 @@ TEST_F(IssueProperties, NewLabelIsCreatedThenAssignedAndThePageReloads) {
   click("issue-labels");
   click("menu-row-New label\u2026");
   ASSERT_TRUE(shown("prompt-input"));
+  // While the dialog is open an agent puts another label on: it stays.
+  hub_now("i-7", R"("labelIds": ["l-a", "l-agent"])");
+  route(R"({"method": "POST", "path": "/api/issue-labels", "body": {"id": "l-new", "workspaceId": "w-demo", "name": "Docs",
+           "color": "#26b5ce", "isGroup": false, "groupId": null}})");
   window_->simulate_input("   ");
   window_->simulate_keystrokes("enter");
   settle();
@@ -366,7 +378,7 @@ TEST_F(IssueProperties, NewLabelIsCreatedThenAssignedAndThePageReloads) {
   ASSERT_EQ(created.size(), 1u);
   // Demo labels known: two, so the third colour.
   EXPECT_EQ(json::to_text(created[0]), R"({"workspaceId":"w-demo","name":"Docs","color":"#f2c94c"})");
-  EXPECT_EQ(json::to_text(bodies("PATCH /api/issues/i-7").at(0)), R"({"labelIds":["l-a","l-new"]})");
+  EXPECT_EQ(json::to_text(bodies("PATCH /api/issues/i-7").at(0)), R"({"labelIds":["l-a","l-agent","l-new"]})");
   settle();
   EXPECT_GE(bodies("GET /api/issues/i-7").size(), 2u);
 }
@@ -414,11 +426,12 @@ TEST_F(IssueProperties, LinksAreNamedOpenedRemovedAndAdded) {
   EXPECT_EQ(json::to_text(links[5]), R"({"kind":"document","id":"d-plan"})");
 }
 
-TEST_F(IssueProperties, LinkAUrlRefusesABlankAddress) {
+TEST_F(IssueProperties, LinkAUrlRefusesABlankAddressAndKeepsLinksAddedMeanwhile) {
   open("i-7", R"("links": [{"kind": "document", "id": "d-x"}])");
   click("issue-link-add");
   click("menu-row-URL\u2026");
   ASSERT_TRUE(shown("prompt-input"));
+  hub_now("i-7", R"("links": [{"kind": "document", "id": "d-x"}, {"kind": "branch", "spaceId": "s", "name": "agent"}])");
   window_->simulate_input("  ");
   window_->simulate_keystrokes("enter");
   settle();
@@ -429,7 +442,8 @@ TEST_F(IssueProperties, LinkAUrlRefusesABlankAddress) {
   for (int i = 0; i < 20 && bodies("PATCH /api/issues/i-7").empty(); ++i) settle();
   auto sent = bodies("PATCH /api/issues/i-7");
   ASSERT_EQ(sent.size(), 1u);
-  EXPECT_EQ(json::to_text(sent[0]), R"({"links":[{"kind":"document","id":"d-x"},{"kind":"url","url":"https://example.com/spec"}]})");
+  EXPECT_EQ(json::to_text(sent[0]), R"({"links":[{"kind":"document","id":"d-x"},{"kind":"branch","spaceId":"s","name":"agent"},)"
+                                    R"({"kind":"url","url":"https://example.com/spec"}]})");
 }
 
 TEST_F(IssueProperties, OpenTogetherOpensEachLinkedRequestOnce) {

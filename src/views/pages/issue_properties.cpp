@@ -26,7 +26,7 @@ using menu::MenuEntry;
 namespace issue_labels {
 
 api::Result<void> create_and_assign(const api::ApiClient& client, const std::string& issue_id, const std::string& workspace_id,
-                                    const std::vector<std::string>& label_ids, const std::string& color, const std::string& typed_name) {
+                                    const std::string& color, const std::string& typed_name) {
   auto name = label_name(typed_name);
   if (!name) return api::Failure(name.error().message);
   const std::string path = "/api/issue-labels";
@@ -36,8 +36,11 @@ api::Result<void> create_and_assign(const api::ApiClient& client, const std::str
   if (!answer->has_value()) return api::Failure("POST " + path + " answered nothing");
   auto label = api::IssueLabel::from_value(**answer);
   if (!label) return api::Failure(label.error().message);
+  // The labels as the hub holds them now: ones an agent put on while the dialog was open stay.
+  auto current = client.get_issue(issue_id);
+  if (!current) return current.take_error();
   api::IssuePatch patch;
-  patch.label_ids = label_ids;
+  patch.label_ids = current->issue.label_ids;
   patch.label_ids->push_back(label->id);
   auto assigned = client.patch_issue(issue_id, patch);
   if (!assigned) return assigned.take_error();
@@ -48,13 +51,15 @@ api::Result<void> create_and_assign(const api::ApiClient& client, const std::str
 
 namespace issue_links {
 
-api::Result<void> link_url(const api::ApiClient& client, const std::string& issue_id, std::vector<api::IssueLink> links,
-                           const std::string& typed) {
+api::Result<void> link_url(const api::ApiClient& client, const std::string& issue_id, const std::string& typed) {
   auto url = typed_url(typed);
   if (!url) return api::Failure(url.error().message);
-  links.push_back(api::IssueLink(api::IssueUrlLink{url.value(), std::nullopt}));
+  // The links as the hub holds them now, not as they were when the prompt opened.
+  auto current = client.get_issue(issue_id);
+  if (!current) return current.take_error();
   api::IssuePatch patch;
-  patch.links = std::move(links);
+  patch.links = current->issue.links;
+  patch.links->push_back(api::IssueLink(api::IssueUrlLink{url.value(), std::nullopt}));
   auto answer = client.patch_issue(issue_id, patch);
   if (!answer) return answer.take_error();
   return {};
@@ -248,8 +253,9 @@ void IssuePage::show_link_menu(gui::Window& w, gui::Context<IssuePage>& cx) {
 void IssuePage::open_new_label(gui::Window& w, gui::Context<IssuePage>& cx) {
   if (!issue) return;
   const std::string color(issue_labels::new_label_color(labels.size()));
-  auto submit = [client = client, id = issue->issue.id, workspace = issue->issue.workspace_id, ids = issue->issue.label_ids,
-                 color](std::string text) { return issue_labels::create_and_assign(client, id, workspace, ids, color, text); };
+  auto submit = [client = client, id = issue->issue.id, workspace = issue->issue.workspace_id, color](std::string text) {
+    return issue_labels::create_and_assign(client, id, workspace, color, text);
+  };
   dialogs::open_prompt(dialogs::PromptOptions::make("New label", std::move(submit))
                            .with_placeholder("Bug")
                            .with_confirm_label("Create label")
@@ -266,9 +272,7 @@ void IssuePage::open_custom_due(gui::Window& w, gui::Context<IssuePage>& cx) {
 
 void IssuePage::open_link_url(gui::Window& w, gui::Context<IssuePage>& cx) {
   if (!issue) return;
-  auto submit = [client = client, id = issue->issue.id, links = issue->issue.links](std::string text) {
-    return issue_links::link_url(client, id, links, text);
-  };
+  auto submit = [client = client, id = issue->issue.id](std::string text) { return issue_links::link_url(client, id, text); };
   dialogs::open_prompt(dialogs::PromptOptions::make("Link a URL", std::move(submit))
                            .with_placeholder("https://")
                            .with_confirm_label("Link")
