@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "state/issue_page.h"
 #include "state/slash_menu.h"
 #include "state/unicode_text.h"
 
@@ -77,37 +78,7 @@ const std::vector<DiagramTemplate>& diagrams() {
 }
 
 std::optional<int> match_tier(std::string_view query, std::string_view label, const std::vector<std::string>& aliases) {
-  std::string q = unicode_text::to_lower(unicode_text::trim(query));
-  std::string l = unicode_text::to_lower(label);
-  if (q.empty() || l.starts_with(q)) return 0;
-  // Words are the pieces between white space, "-" and "/".
-  std::size_t i = 0;
-  while (i < l.size()) {
-    std::size_t start = i;
-    bool sep = false;
-    std::size_t j = i;
-    char32_t c = unicode_text::next(l, j);
-    sep = unicode_text::is_white_space(c) || c == '-' || c == '/';
-    if (sep) {
-      i = j;
-      continue;
-    }
-    while (i < l.size()) {
-      std::size_t k = i;
-      char32_t d = unicode_text::next(l, k);
-      if (unicode_text::is_white_space(d) || d == '-' || d == '/') break;
-      i = k;
-    }
-    if (std::string_view(l).substr(start, i - start).starts_with(q)) return 1;
-  }
-  for (const auto& a : aliases)
-    if (unicode_text::to_lower(a).starts_with(q)) return 2;
-  if (l.find(q) != std::string::npos) return 3;
-  std::u32string lc = unicode_text::to_u32(l), qc = unicode_text::to_u32(q);
-  std::size_t at = 0;
-  for (char32_t c : lc)
-    if (at < qc.size() && c == qc[at]) ++at;
-  if (at == qc.size()) return 4;
+  if (auto rank = issue_view::match_rank(query, label, aliases)) return *rank;
   return std::nullopt;
 }
 

@@ -1,7 +1,15 @@
 #include "state/issue_page.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <set>
+
+#include "state/prompt_checks.h"
+#include "state/unicode_text.h"
 
 namespace issues {
 
@@ -63,7 +71,82 @@ std::string activity_text(std::string_view kind, const std::optional<std::string
   return std::string(kind);
 }
 
+bool is_finished(api::IssueStatus status) { return status == api::IssueStatus::Done || status == api::IssueStatus::Canceled; }
+
+std::vector<const api::IssueEntry*> sub_issues(const std::vector<api::IssueEntry>& list, const api::IssueEntry& parent) {
+  std::vector<const api::IssueEntry*> out;
+  for (const auto& e : list)
+    if (e.parent_id && *e.parent_id == parent.id) out.push_back(&e);
+  return out;
+}
+
+std::vector<const api::IssueEntry*> parent_candidates(const api::IssueEntry& issue, const std::vector<api::IssueEntry>& list) {
+  // The issue and its descendants: passes until one adds nothing, so a cycle cannot loop forever.
+  std::set<std::string> excluded{issue.id};
+  for (bool added = true; added;) {
+    added = false;
+    for (const auto& e : list)
+      if (e.parent_id && excluded.contains(*e.parent_id) && !excluded.contains(e.id)) {
+        excluded.insert(e.id);
+        added = true;
+      }
+  }
+  std::vector<const api::IssueEntry*> out;
+  for (const auto& e : list) {
+    if (out.size() == 30) break;
+    if (e.workspace_id == issue.workspace_id && !excluded.contains(e.id) && !is_finished(e.status)) out.push_back(&e);
+  }
+  return out;
+}
+
+std::vector<std::string> toggled_label(std::vector<std::string> ids, const std::string& id) {
+  if (auto it = std::find(ids.begin(), ids.end(), id); it != ids.end()) ids.erase(it);
+  else ids.push_back(id);
+  return ids;
+}
+
+std::string due_date_at(std::int64_t unix_seconds, int days) {
+  const std::time_t t = static_cast<std::time_t>(unix_seconds);
+  std::tm local{};
+  localtime_r(&t, &local);
+  using namespace std::chrono;
+  const year_month_day today{year(local.tm_year + 1900), month(static_cast<unsigned>(local.tm_mon + 1)),
+                             day(static_cast<unsigned>(local.tm_mday))};
+  const year_month_day due{sys_days(today) + std::chrono::days(days)};
+  char out[16];
+  std::snprintf(out, sizeof out, "%04d-%02u-%02u", static_cast<int>(due.year()), static_cast<unsigned>(due.month()),
+                static_cast<unsigned>(due.day()));
+  return out;
+}
+
+std::string due_date_in(int days) {
+  const auto now = std::chrono::system_clock::now().time_since_epoch();
+  return due_date_at(std::chrono::duration_cast<std::chrono::seconds>(now).count(), days);
+}
+
+corvex::Result<std::optional<std::string>> typed_due_date(std::string_view text) {
+  if (unicode_text::trim(text).empty()) return std::optional<std::string>();
+  if (auto day = due_date::parse(text)) return std::optional<std::string>(*day);
+  return corvex::Error("Write the date as YYYY-MM-DD, like 2026-12-01.");
+}
+
 }  // namespace issues
+
+namespace issue_labels {
+
+std::string_view new_label_color(std::size_t known) {
+  static constexpr std::array<std::string_view, 8> kColors = {"#eb5757", "#f2994a", "#f2c94c", "#4cb782",
+                                                              "#26b5ce", "#5e6ad2", "#bb87fc", "#95a2b3"};
+  return kColors[known % kColors.size()];
+}
+
+corvex::Result<std::string> label_name(std::string_view typed) {
+  std::string_view name = unicode_text::trim(typed);
+  if (name.empty()) return corvex::Error("Name the label.");
+  return std::string(name);
+}
+
+}  // namespace issue_labels
 
 namespace issue_view {
 
@@ -78,6 +161,58 @@ std::optional<std::pair<std::string, std::string>> parse_entity_ref(std::string_
   return std::pair<std::string, std::string>(std::string(kind), std::string(id));
 }
 
+std::string match_normal(std::string_view text) {
+  // Only these lower-case letters lose their accent, before lower-casing: an upper-case É keeps it.
+  std::string folded;
+  folded.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    char32_t c = unicode_text::next(text, i);
+    if (c >= 0xE0 && c <= 0xE4) c = 'a';
+    else if (c == 0xE7) c = 'c';
+    else if (c >= 0xE8 && c <= 0xEB) c = 'e';
+    else if (c >= 0xEC && c <= 0xEF) c = 'i';
+    else if (c >= 0xF2 && c <= 0xF6) c = 'o';
+    else if (c >= 0xF9 && c <= 0xFC) c = 'u';
+    unicode_text::append(folded, c);
+  }
+  return unicode_text::to_lower(folded);
+}
+
+std::optional<std::uint8_t> match_rank(std::string_view query, std::string_view text, const std::vector<std::string>& aliases) {
+  const std::string q = match_normal(unicode_text::trim(query));
+  if (q.empty()) return 0;
+  const std::string t = match_normal(text);
+  if (t.starts_with(q)) return 0;
+  // The words after the first, split at white space, "-" and "/".
+  bool first = true;
+  for (std::size_t i = 0; i < t.size();) {
+    std::size_t j = i;
+    const char32_t c = unicode_text::next(t, j);
+    if (unicode_text::is_white_space(c) || c == '-' || c == '/') {
+      i = j;
+      continue;
+    }
+    const std::size_t start = i;
+    while (i < t.size()) {
+      std::size_t k = i;
+      const char32_t d = unicode_text::next(t, k);
+      if (unicode_text::is_white_space(d) || d == '-' || d == '/') break;
+      i = k;
+    }
+    if (!first && std::string_view(t).substr(start, i - start).starts_with(q)) return 1;
+    first = false;
+  }
+  for (const auto& a : aliases)
+    if (match_normal(a).starts_with(q)) return 2;
+  if (t.find(q) != std::string::npos) return 3;
+  const std::u32string tc = unicode_text::to_u32(t), qc = unicode_text::to_u32(q);
+  std::size_t at = 0;
+  for (char32_t c : tc)
+    if (at < qc.size() && c == qc[at]) ++at;
+  if (at == qc.size()) return 4;
+  return std::nullopt;
+}
+
 }  // namespace issue_view
 
 namespace issue_page {
@@ -86,6 +221,12 @@ std::string actor_name(std::string_view actor) {
   if (actor == "owner") return "You";
   if (actor == "system") return "corvex";
   return "An agent";
+}
+
+std::string creator_word(std::string_view created_by) {
+  if (created_by == "owner") return "you";
+  if (created_by == "system") return "corvex";
+  return "an agent";
 }
 
 namespace {

@@ -12,6 +12,7 @@
 #include "api/records/issue.h"
 #include "api/records/issue_comment.h"
 #include "api/records/issue_write.h"
+#include "result.h"
 
 namespace issues {
 
@@ -27,17 +28,52 @@ std::string status_label(const std::optional<std::string>& wire);
 std::string activity_text(std::string_view kind, const std::optional<std::string>& from,
                           const std::optional<std::string>& to, bool studio);
 
+// Done or canceled.
+bool is_finished(api::IssueStatus status);
+// The direct children of `parent` among `list`, in list order.
+std::vector<const api::IssueEntry*> sub_issues(const std::vector<api::IssueEntry>& list, const api::IssueEntry& parent);
+// At most 30 open issues of the same workspace that can become the parent of `issue`: never the
+// issue itself nor any of its descendants, however the list is ordered (and whatever cycles it holds).
+std::vector<const api::IssueEntry*> parent_candidates(const api::IssueEntry& issue, const std::vector<api::IssueEntry>& list);
+
+// `ids` with the first `id` removed when it is there, else with `id` appended.
+std::vector<std::string> toggled_label(std::vector<std::string> ids, const std::string& id);
+
+// Today's local date plus `days`, "YYYY-MM-DD"; `due_date_at` takes the moment (seconds since the epoch).
+std::string due_date_in(int days);
+std::string due_date_at(std::int64_t unix_seconds, int days);
+
+// A typed due date: none to clear it, the date written again as "YYYY-MM-DD", or the failure text.
+corvex::Result<std::optional<std::string>> typed_due_date(std::string_view text);
+
 }  // namespace issues
+
+namespace issue_labels {
+// The colour a new label takes when the page knows `known` labels.
+std::string_view new_label_color(std::size_t known);
+// "Name the label." for a blank name; otherwise the name without its surrounding white space.
+corvex::Result<std::string> label_name(std::string_view typed);
+}  // namespace issue_labels
 
 namespace issue_view {
 // "issue:{uuid}" or "doc:{uuid}" as (kind, id): the kind exactly, then 36 hyphens and hex digits.
 std::optional<std::pair<std::string, std::string>> parse_entity_ref(std::string_view text);
+
+// How well `query` matches a pick-list entry, 0 (best) to 4, or none: the text begins with it (0),
+// a later word does (1), an alias does (2), the text holds it (3), or holds its characters in
+// order (4). Both sides lose the accents of lower-case Latin vowels and c, then are lower-cased.
+std::optional<std::uint8_t> match_rank(std::string_view query, std::string_view text,
+                                       const std::vector<std::string>& aliases = {});
+// The accent folding and lower-casing `match_rank` compares with.
+std::string match_normal(std::string_view text);
 }  // namespace issue_view
 
 namespace issue_page {
 
 // "You", "corvex" or "An agent".
 std::string actor_name(std::string_view actor);
+// The footer's creator: "you", "corvex" or "an agent".
+std::string creator_word(std::string_view created_by);
 
 // The second crumb: the loaded issue's identifier, else the entry of `issues` matching `id`
 // (exactly by id, or by identifier ignoring ASCII case), else `id` when it reads as an

@@ -47,7 +47,7 @@ TEST_F(Feeds, EveryFeedStoresWhatTheHubHolds) {
   ASSERT_TRUE(s.studio.dashboards);
   EXPECT_EQ(s.studio.dashboards->at(0).id, "db-velocity");
   ASSERT_TRUE(s.issues);
-  EXPECT_EQ(s.issues->at(0).issues.size(), 5u);
+  EXPECT_EQ(s.issues->at(0).issues.size(), 7u);
   ASSERT_TRUE(s.discovery);
   EXPECT_EQ(s.discovery->repositories.size(), 3u);
   EXPECT_TRUE(s.shell_agents_loaded);
@@ -234,7 +234,7 @@ TEST_F(Feeds, LocalChangesWinOverAnswersBegunBeforeThem) {
   });
   t.advance_clock(250ms);
   join_helpers();
-  EXPECT_EQ(read().issues->at(0).issues.size(), 5u);
+  EXPECT_EQ(read().issues->at(0).issues.size(), 7u);
   EXPECT_EQ(read().issues->at(0).issues.at(0).title, "Renamed here");
   t.advance_clock(1ms);  // the clock moves on past the change
   changes::bump(ChangeTopic::Issues);

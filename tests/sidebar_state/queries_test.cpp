@@ -122,11 +122,11 @@ TEST_F(Queries, IssueChangesApplyInPlace) {
   with_sidebar([&](Sidebar& s, gui::Window&, gui::Context<Sidebar>& cx) {
     apply_issue_change(s, issue, cx);
     apply_issue_change(s, fresh, cx);
-    EXPECT_EQ(s.issues->at(0).issues.size(), 6u);
+    EXPECT_EQ(s.issues->at(0).issues.size(), 8u);
     EXPECT_EQ(s.issues->at(0).issues.at(0).title, "Renamed");
     apply_issue_change(s, removed, cx);
     apply_issue_change(s, removed, cx);  // again: nothing more
-    EXPECT_EQ(s.issues->at(0).issues.size(), 5u);
+    EXPECT_EQ(s.issues->at(0).issues.size(), 7u);
     EXPECT_EQ(s.issues->at(0).issues.back().id, "i-new");
     api::IssueEntry elsewhere = fresh;
     elsewhere.workspace_id = "w-other";

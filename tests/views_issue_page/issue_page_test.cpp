@@ -230,6 +230,7 @@ TEST_F(IssuePageView, LeavingWithinTheDelayStillSendsTheEdit) {
 
 TEST_F(IssuePageView, CommentIsPostedAndTheBoxEmptied) {
   open("i-2");
+  EXPECT_NE(text("issue-comment-box").find("Leaveacomment,ortype/forcommands"), std::string::npos) << text("issue-comment-box");
   page().comment_editor.update(t_.app(), [](views::BlockEditor& e, gui::Context<views::BlockEditor>& c) {
     e.set_markdown("Looks good", c);
   });
@@ -325,6 +326,15 @@ TEST_F(IssuePageView, LinksOpenEntitiesAndWikiDocumentsOfTheWorkspace) {
     p.open_link("ftp://example.org", c);
   });
   ASSERT_EQ(requests_.size(), 2u);
+  // Either editor's writing assistant asks for its settings page.
+  for (auto* editor : {&page().description, &page().comment_editor})
+    editor->update(t_.app(), [](views::BlockEditor&, gui::Context<views::BlockEditor>& c) {
+      c.emit(views::BlockEditorEvent{views::BlockEditorEvent::Kind::OpenWritingSettings});
+    });
+  ASSERT_EQ(requests_.size(), 4u);
+  for (std::size_t i : {2u, 3u})
+    EXPECT_EQ(std::get<app::page_request::Open>(requests_[i]).location,
+              state::PageLocation(state::page::AppSettings{state::AppSettingsSection::Writing}));
   auto* first = std::get_if<app::page_request::Open>(&requests_[0]);
   ASSERT_TRUE(first);
   EXPECT_EQ(std::get<state::page::Document>(first->location).id, "d-1");

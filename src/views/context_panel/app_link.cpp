@@ -2,6 +2,7 @@
 
 #include "views/app.h"
 #include "views/pages/editor_page.h"
+#include "views/pages/issue_page.h"
 #include "views/context_panel/panel.h"
 #include "views/window_frame.h"
 #include "views/workbench.h"
@@ -111,7 +112,7 @@ void sync(app::CorvexApp& me, gui::Context<app::CorvexApp>& cx) {
   if (wb) context = workbench_context(wb->view.read(cx));
   panels->details.update(cx, [&](ContextPanel& p, gui::Context<ContextPanel>& c) { p.set_focus(context, c); });
   panels->page.update(cx, [&](ContextPanel& p, gui::Context<ContextPanel>& c) { p.set_focus(std::move(context), c); });
-  // The editor page shows its document's details; the issue page has no properties view yet.
+  // The editor page shows its document's details, the issue page its issue's properties.
   std::optional<gui::AnyView> details;
   if (const auto* editor = me.page.as<app::main_page::Editor>()) {
     if (panels->editor != editor->view.id() || !panels->editor_details) {
@@ -124,6 +125,7 @@ void sync(app::CorvexApp& me, gui::Context<app::CorvexApp>& cx) {
     panels->editor = 0;
     panels->editor_details.reset();
   }
+  if (const auto* issue = me.page.as<app::main_page::Issue>()) details = gui::AnyView(issue->view.read(cx).properties);
   const bool wants = wb != nullptr || details.has_value();
   panels->page.update(cx, [&](ContextPanel& p, gui::Context<ContextPanel>& c) { p.set_details(std::move(details), c); });
   if (me.frame.read(cx).page_wants_context != wants)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <thread>
 #include <variant>
@@ -11,10 +12,12 @@
 #include "kit/root.h"
 #include "state/agent_status.h"
 #include "state/changes.h"
+#include "state/issue_links.h"
 #include "state/issue_view.h"
 #include "views/markdown_fetch.h"
 #include "views/ui/common.h"
 #include "views/ui/extras.h"
+#include "views/ui/page_link.h"
 
 namespace {
 
@@ -86,14 +89,33 @@ gui::Task<void> field_write_task(Self self, gui::AsyncApp cx, api::ApiClient cli
   api::Result<api::IssueEntry> answer = co_await job;
   self.update(cx, [&](IssuePage& p, gui::Context<IssuePage>& c) {
     if (p.writes_in_flight > 0) --p.writes_in_flight;
+    p.field_sending = false;
     if (answer) {
-      if (p.issue) p.issue->issue = answer.value();
       c.emit(app::PageRequest(app::page_request::IssueChanged{answer.value()}));
-      p.load(c);
+      if (p.issue) p.issue->issue = answer.value();
     } else if (gui::Window* w = c.app().window(window)) {
       kit::push_notification(*w, c.app(), gui::SharedString(api::failure_text("Issue change not saved", answer.error())));
     }
+    p.load(c);
+    p.send_next_field(c);
     c.notify();
+  });
+}
+
+gui::Task<void> linked_requests_task(Self self, gui::AsyncApp cx, api::ApiClient client, std::string id, gui::WindowId window) {
+  auto job = cx.background_spawn([client, id] { return client.get_pull_requests_set(id); });
+  api::Result<api::PullRequestSet> answer = co_await job;
+  if (!answer) {
+    std::fprintf(stderr, "could not list the issue's linked requests: %s\n", answer.error().message.c_str());
+    co_return;
+  }
+  // The pages open through the window's root, one after another; the page itself keeps nothing.
+  if (!self.upgrade()) co_return;
+  const auto pages = issue_links::request_pages(answer.value());
+  cx.update([&](gui::App& app) {
+    gui::Window* w = app.window(window);
+    if (!w) return;
+    for (const auto& page : pages) page_link::open(page, *w, app);
   });
 }
 
@@ -146,6 +168,8 @@ gui::Entity<IssuePage> IssuePage::make(gui::App& app, api::ApiClient client, std
     comments.update(cx, [&](views::BlockEditor& e, gui::Context<views::BlockEditor>& ec) {
       e.set_tail_height(12 * z);
       e.set_placeholder("Leave a comment, or type / for commands\u2026", ec);
+      // A new editor holds no row at all: the lone empty paragraph shows the placeholder and takes clicks.
+      e.set_markdown("", ec);
       e.set_mention_source(views::block_editor::mention_source(shared));
       e.set_writing_service(views::block_editor::writing_service(shared));
       e.set_diagram_service(views::block_editor::diagram_service(shared));
@@ -176,10 +200,21 @@ gui::Entity<IssuePage> IssuePage::make(gui::App& app, api::ApiClient client, std
       p.watch_task = cx.spawn([](Self s, gui::AsyncApp acx) { return watch_loop(s, acx); });
     }
     p.focus_handle = cx.focus_handle();
+    for (auto& a : p.anchors) a = std::make_shared<gui::Bounds<gui::Pixels>>();
     return p;
   });
+  // The panel observes the page, so it needs the page's entity; it holds only a weak handle.
+  auto properties = app.new_entity<IssueProperties>([&](gui::Context<IssueProperties>& pc) {
+    IssueProperties props;
+    props.page = page.downgrade();
+    props.observing = pc.observe(page, [](IssueProperties&, gui::Entity<IssuePage>&, gui::Context<IssueProperties>& c) { c.notify(); });
+    return props;
+  });
   // The first load runs once the entity exists, so its answer has a page to land on.
-  page.update(app, [](IssuePage& p, gui::Context<IssuePage>& cx) { p.load(cx); });
+  page.update(app, [&](IssuePage& p, gui::Context<IssuePage>& cx) {
+    p.properties = properties;
+    p.load(cx);
+  });
   return page;
 }
 
@@ -285,6 +320,8 @@ void IssuePage::on_description_event(const views::BlockEditorEvent& e, gui::Cont
     schedule_update(cx);
   } else if (e.kind == K::OpenLink) {
     open_link(e.target, cx);
+  } else if (e.kind == K::OpenWritingSettings) {
+    cx.emit(app::PageRequest(app::page_request::Open{state::page::AppSettings{state::AppSettingsSection::Writing}}));
   }
 }
 
@@ -353,6 +390,9 @@ void IssuePage::on_comment_event(const views::BlockEditorEvent& e, gui::Context<
   using K = views::BlockEditorEvent::Kind;
   if (e.kind == K::Submit) post_comment(cx);
   else if (e.kind == K::OpenLink) open_link(e.target, cx);
+  else if (e.kind == K::Changed) cx.notify();
+  else if (e.kind == K::OpenWritingSettings)
+    cx.emit(app::PageRequest(app::page_request::Open{state::page::AppSettings{state::AppSettingsSection::Writing}}));
 }
 
 void IssuePage::post_comment(gui::Context<IssuePage>& cx) {
@@ -376,15 +416,107 @@ void IssuePage::post_comment(gui::Context<IssuePage>& cx) {
     }).detach();
 }
 
-void IssuePage::set_status(api::IssueStatus status, gui::Context<IssuePage>& cx) {
-  if (!issue) return;
-  issue->issue.status = status;
+void IssuePage::send_field(api::IssuePatch patch, gui::Context<IssuePage>& cx) {
   cx.emit(app::PageRequest(app::page_request::IssueChanged{issue->issue}));
   ++writes_in_flight;
-  api::IssuePatch patch;
-  patch.status = status;
+  field_queue.push_back(std::move(patch));
+  send_next_field(cx);
+  cx.notify();
+}
+
+// Writes go out one at a time: two requests on separate connections could reach the hub in either
+// order, and a label toggled off and on again could end off.
+void IssuePage::send_next_field(gui::Context<IssuePage>& cx) {
+  if (field_sending || field_queue.empty() || !issue) return;
+  api::IssuePatch patch = std::move(field_queue.front());
+  field_queue.pop_front();
+  field_sending = true;
   cx.spawn([client = client, id = issue->issue.id, patch, window = window_id](Self s, gui::AsyncApp acx) {
       return field_write_task(s, acx, client, id, patch, window);
     }).detach();
-  cx.notify();
+}
+
+void IssuePage::set_status(api::IssueStatus status, gui::Context<IssuePage>& cx) {
+  if (!issue) return;
+  issue->issue.status = status;
+  api::IssuePatch patch;
+  patch.status = status;
+  send_field(std::move(patch), cx);
+}
+
+void IssuePage::set_priority(api::IssuePriority priority, gui::Context<IssuePage>& cx) {
+  if (!issue) return;
+  issue->issue.priority = priority;
+  api::IssuePatch patch;
+  patch.priority = priority;
+  send_field(std::move(patch), cx);
+}
+
+void IssuePage::toggle_label(const std::string& label_id, gui::Context<IssuePage>& cx) {
+  if (!issue) return;
+  issue->issue.label_ids = issues::toggled_label(issue->issue.label_ids, label_id);
+  api::IssuePatch patch;
+  patch.label_ids = issue->issue.label_ids;
+  send_field(std::move(patch), cx);
+}
+
+void IssuePage::set_due_date(std::optional<std::string> day, gui::Context<IssuePage>& cx) {
+  if (!issue) return;
+  issue->issue.due_date = day;
+  api::IssuePatch patch;
+  if (day) patch.due_date = *day;
+  else patch.due_date = api::IssuePatch::Removed{};
+  send_field(std::move(patch), cx);
+}
+
+void IssuePage::set_parent(std::optional<std::string> parent, gui::Context<IssuePage>& cx) {
+  if (!issue) return;
+  issue->issue.parent_id = parent;
+  api::IssuePatch patch;
+  if (parent) patch.parent_id = *parent;
+  else patch.parent_id = api::IssuePatch::Removed{};
+  send_field(std::move(patch), cx);
+}
+
+void IssuePage::set_links(std::vector<api::IssueLink> links, gui::Context<IssuePage>& cx) {
+  if (!issue) return;
+  issue->issue.links = links;
+  api::IssuePatch patch;
+  patch.links = std::move(links);
+  send_field(std::move(patch), cx);
+}
+
+void IssuePage::toggle_archived(gui::Context<IssuePage>& cx) {
+  if (!issue) return;
+  const bool archive = !issue->issue.archived_at.has_value();
+  if (archive) issue->issue.archived_at = std::max<std::int64_t>(0, agent_status::wall_clock_ms());
+  else issue->issue.archived_at.reset();
+  api::IssuePatch patch;
+  patch.archived = archive;
+  send_field(std::move(patch), cx);
+  // An archived issue leaves for the list of active issues.
+  if (archive) cx.emit(app::PageRequest(app::page_request::Open{state::page::Issues{"active"}}));
+}
+
+void IssuePage::open_linked_requests(gui::Window& w, gui::Context<IssuePage>& cx) {
+  if (!issue) return;
+  cx.spawn([client = client, id = issue->issue.id, window = w.id()](Self s, gui::AsyncApp acx) {
+      return linked_requests_task(s, acx, client, id, window);
+    }).detach();
+}
+
+void IssuePage::open_issue_link(const api::IssueLink& link, gui::Context<IssuePage>& cx) {
+  using L = api::IssueLink;
+  if (const auto* d = std::get_if<L::Document>(&link)) {
+    cx.emit(app::PageRequest(app::page_request::Open{state::page::Document{d->id}}));
+  } else if (const auto* s = std::get_if<L::Space>(&link)) {
+    cx.emit(app::PageRequest(app::page_request::Open{state::page::Space{s->id}}));
+  } else if (const auto* c = std::get_if<L::Conversation>(&link)) {
+    cx.emit(app::PageRequest(app::page_request::OpenConversation{c->id}));
+  } else if (const auto* pr = std::get_if<L::Pr>(&link)) {
+    // Addresses come from the hub and its agents: only web and mail links reach the browser.
+    if (issue_links::openable(pr->url)) cx.app().platform().open_url(pr->url);
+  } else if (const auto* u = std::get_if<L::Url>(&link)) {
+    if (issue_links::openable(u->url)) cx.app().platform().open_url(u->url);
+  }
 }

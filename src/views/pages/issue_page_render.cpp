@@ -12,6 +12,7 @@
 #include "views/ui/buttons.h"
 #include "views/ui/common.h"
 #include "views/ui/icons.h"
+#include "views/ui/extras.h"
 #include "views/ui/page_header.h"
 
 namespace {
@@ -82,6 +83,52 @@ gui::AnyElement IssuePage::timeline_view(gui::Window& w, gui::Context<IssuePage>
   return gui::AnyElement(std::move(column));
 }
 
+gui::AnyElement IssuePage::sub_issues_view(gui::Context<IssuePage>& cx) const {
+  const auto& p = ui::pal();
+  const float z = ui::zoom();
+  auto section = gui::div().id("issue-sub-issues").flex().flex_col().mt(gui::rems(2.5f));
+  if (!issue) return gui::AnyElement(std::move(section));
+  const auto subs = issues::sub_issues(issues, issue->issue);
+  std::size_t finished = 0;
+  for (const auto* s : subs) finished += issues::is_finished(s->status) ? 1 : 0;
+  Self self = cx.weak_entity();
+
+  auto header = gui::div().h(px(32 * z)).flex().items_center().gap(gui::rems(0.5f))
+                    .child(gui::div().text_size(px(13 * z)).font_weight(gui::FontWeight::Medium).text_color(p.fg).child("Sub-issues"));
+  if (!subs.empty())
+    header.child(gui::div().id("sub-issue-count").text_size(px(12 * z)).text_color(p.fg_faint)
+                     .child(std::to_string(finished) + "/" + std::to_string(subs.size())));
+  // The ids as drawn: the request carries the issue of the moment the button was drawn.
+  auto add = ui::icon_button("sub-issue-add", "plus", 24 * z).tooltip_text("Add sub-issue");
+  add.on_click([self, workspace = issue->issue.workspace_id, parent = issue->issue.id](const gui::ClickEvent&, gui::Window&, gui::App& app) {
+    self.update(app, [&](IssuePage&, gui::Context<IssuePage>& c) {
+      c.emit(app::PageRequest(app::page_request::CreateIssue{workspace, parent, std::nullopt}));
+    });
+  });
+  header.child(gui::div().ml(gui::Length()).child(std::move(add)));
+  section.child(std::move(header));
+  if (subs.empty()) return gui::AnyElement(std::move(section));
+
+  std::vector<gui::AnyElement> rows;
+  for (const auto* s : subs) {
+    const std::string row_id = "sub-issue-" + s->id;
+    auto row = ui::card(gui::SharedString(row_id)).w_full().h(px(36 * z)).flex().items_center().gap(px(10 * z)).text_size(px(13 * z))
+                   .child(ui::issue_state_icon(s->status, 14 * z))
+                   .child(gui::div().w(px(56 * z)).flex_none().text_size(px(12 * z)).text_color(p.fg_muted).child(s->identifier))
+                   .child(gui::div().flex_1().min_w(px(0)).whitespace_nowrap().overflow_x_hidden().text_ellipsis()
+                              .text_color(issues::is_finished(s->status) ? p.fg_muted : p.fg).child(s->title));
+    row.on_click([self, id = s->id](const gui::ClickEvent&, gui::Window&, gui::App& app) {
+      self.update(app, [&](IssuePage&, gui::Context<IssuePage>& c) {
+        c.emit(app::PageRequest(app::page_request::Open{state::page::Issue{id}}));
+      });
+    });
+    rows.push_back(menu::with_context_menu(cx.app(), gui::SharedString(row_id), std::move(row),
+                                           state::SavedPage(state::saved::Issue{s->id}), gui::SharedString(s->identifier)));
+  }
+  section.child(ui::divided_panel(std::move(rows)).mt(gui::rems(0.25f)));
+  return gui::AnyElement(std::move(section));
+}
+
 gui::AnyElement IssuePage::render(gui::Window& w, gui::Context<IssuePage>& cx) {
   if (reload_requested) {
     reload_requested = false;
@@ -129,6 +176,7 @@ gui::AnyElement IssuePage::render(gui::Window& w, gui::Context<IssuePage>& cx) {
                   .on_key_down([self](const gui::KeyDownEvent& e, gui::Window& win, gui::App& app) {
                     if (e.keystroke.key != "escape") return;
                     self.update(app, [&](IssuePage& pg, gui::Context<IssuePage>& c) {
+                      if (pg.open_menu) return;
                       bool left = pg.description.update(c, [](views::BlockEditor& d, gui::Context<views::BlockEditor>& dc) {
                         return d.leave_for_page(dc);
                       });
@@ -194,10 +242,14 @@ gui::AnyElement IssuePage::render(gui::Window& w, gui::Context<IssuePage>& cx) {
                         .px_(gui::rems(2)).gap(gui::rems(0.75f))
                         .child(gui::div().id("issue-title").child(gui::AnyElement(title_input)))
                         .child(editor_box("issue-description", description))
+                        .child(sub_issues_view(cx))
                         .child(std::move(activity));
       root.child(gui::div().id("issue-scroll").flex_1().min_w(px(0)).min_h(px(0)).overflow_y_scroll().child(std::move(column)));
       break;
     }
   }
+  // A menu of the properties panel, over everything, where its row was drawn.
+  if (open_menu)
+    root.child(gui::deferred(gui::anchored().position(menu_at).snap_to_window().child(gui::AnyElement(gui::AnyView(*open_menu)))).priority(10));
   return gui::AnyElement(std::move(root));
 }
