@@ -193,6 +193,10 @@ gui::AnyElement PopupMenu::render(gui::Window& w, gui::Context<PopupMenu>& cx) {
         auto b = w.bounds_of("popup-menu-" + std::to_string(m.submenu_->menu.id()));
         if (b && b->contains(e.position)) return;
       }
+      if (m.child_menu_) {
+        auto b = w.bounds_of("popup-menu-" + std::to_string(*m.child_menu_));
+        if (b && b->contains(e.position)) return;
+      }
       // A submenu's parent decides about clicks outside both.
       if (auto mine = w.bounds_of(menu_id); mine && mine->contains(e.position)) return;
       m.dismiss(false, c);

@@ -82,6 +82,9 @@ class PopupMenu {
   void activate(std::size_t ix, gui::Window& w, gui::Context<PopupMenu>& cx);
   void dismiss(bool activated, gui::Context<PopupMenu>& cx);
   bool submenu_open() const { return submenu_.has_value(); }
+  // A menu its caller draws beside this one (a submenu of its own): a press inside it is not a
+  // press outside this menu. None: no such menu.
+  void set_child_menu(std::optional<gui::EntityId> child) { child_menu_ = child; }
   // Widths for the menu's next draws (a caller that needs a fixed width sets both).
   void set_options(MenuOptions options) { options_ = options; }
   const MenuOptions& options() const { return options_; }
@@ -101,6 +104,7 @@ class PopupMenu {
   };
   std::optional<Sub> submenu_;
   bool is_submenu_ = false;
+  std::optional<gui::EntityId> child_menu_;
   struct Restore {
     gui::WindowId window;
     std::optional<gui::FocusId> focus;

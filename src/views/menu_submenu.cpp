@@ -103,6 +103,9 @@ void open_submenu(const std::shared_ptr<SubmenuState>& s, bool focus, gui::Windo
     });
   }
   s->open = true;
+  // A press on the child's rows is not one outside the menu that shows the row.
+  if (auto parent = s->menu.upgrade())
+    parent->update(cx, [id = s->child->id()](kit::PopupMenu& m, gui::Context<kit::PopupMenu>&) { m.set_child_menu(id); });
   if (focus) {
     auto child = *s->child;
     child.update(cx, [&](kit::PopupMenu& m, gui::Context<kit::PopupMenu>& c) {
@@ -126,6 +129,8 @@ void close_submenu(const std::shared_ptr<SubmenuState>& s, gui::App& cx) {
     }
   }
   s->child.reset();
+  if (auto parent = s->menu.upgrade())
+    parent->update(cx, [](kit::PopupMenu& m, gui::Context<kit::PopupMenu>&) { m.set_child_menu(std::nullopt); });
   s->dismiss_sub = {};
   s->child_bounds.reset();
   refresh_menu(s->menu, cx);

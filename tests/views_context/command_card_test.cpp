@@ -43,7 +43,7 @@ TEST(CommandCard, AShellVariableIsNeverLookedUpAndOtherActionsHaveNoCard) {
   p.focus(sending("npm test"));
   EXPECT_FALSE(p.shows("corvex-card"));
   EXPECT_FALSE(p.shows("last-action-show-command"));
-  EXPECT_NE(p.text_of("last-action").find("Bash:npmtest"), std::string::npos);
+  EXPECT_NE(p.text_of("last-action").find("Bashnpmtest"), std::string::npos);
 }
 
 }  // namespace

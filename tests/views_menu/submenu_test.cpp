@@ -235,6 +235,20 @@ TEST(Submenu, AClickOpensWithFocusAndAChildItemClosesEverything) {
   EXPECT_FALSE(kit::open_menu_of("context-menu-target", f.t.app()));
 }
 
+// The child is drawn beside its parent: a press on its row is not one outside the parent.
+TEST(Submenu, AClickOnAChildItemRunsIt) {
+  Fixture f;
+  f.w->simulate_click("menu-row-Alpha");
+  f.t.run_until_parked();
+  f.w->draw();
+  ASSERT_TRUE(f.shows("One"));
+  f.w->simulate_click("menu-row-One");
+  f.t.run_until_parked();
+  f.w->draw();
+  EXPECT_EQ(f.log, std::vector<std::string>{"one"});
+  EXPECT_FALSE(kit::open_menu_of("context-menu-target", f.t.app()));
+}
+
 TEST(Submenu, ASubmenuChordOpensItWithFocus) {
   Fixture f;
   auto chord = menu::chord_action("o w");
