@@ -7,6 +7,7 @@
 #include "kit/root.h"
 #include "state/canvas_model.h"
 #include "state/canvas_spaces.h"
+#include "views/sidebar/tree_scope.h"
 #include "views/pages/dashboard_page.h"
 #include "views/pages/home_page.h"
 #include "views/pages/space_overview.h"
@@ -178,14 +179,14 @@ void CorvexApp::open_workbench(const std::string& space, std::optional<std::stri
   gui::Subscription changes = cx.observe(view, [](CorvexApp& me, gui::Entity<Workbench>&, gui::Context<CorvexApp>& c) {
     if (gui::Window* w = c.app().window(me.window_id)) me.record_history(*w, c);
     context_panel::sync(me, c);
-    // The tree pins the tab the workbench shows.
+    // The tree marks the tab and pane the workbench shows (none while its canvas is open).
     if (const auto* wb = me.page.as<main_page::Workbench>()) {
-      std::optional<std::string> tab = wb->view.read(c).active_tab();
-      if (me.sidebar.read(c).shown_tab_id != tab)
-        me.sidebar.update(c, [&](sidebar::Sidebar& s, gui::Context<sidebar::Sidebar>& sc) {
-          s.shown_tab_id = tab;
-          sc.notify();
-        });
+      const Workbench& b = wb->view.read(c);
+      std::optional<std::string> tab = b.canvas_shown() ? std::nullopt : b.active_tab();
+      std::optional<std::string> pane = b.canvas_shown() ? std::nullopt : b.focused_pane();
+      me.sidebar.update(c, [&](sidebar::Sidebar& s, gui::Context<sidebar::Sidebar>& sc) {
+        sidebar::set_active_tab(s, std::move(tab), std::move(pane), sc);
+      });
     }
   });
   if (canvas) view.update(cx, [](Workbench& wb, gui::Context<Workbench>& c) { wb.set_canvas(true, c); });

@@ -83,6 +83,25 @@ TEST_F(SidebarEvents, TheWorkbenchRecordsItsTabAndPaneWhenItChanges) {
   EXPECT_EQ(state::Session::load(session_path()).pages.at("w-demo"), expected);
 }
 
+// The tree marks the workbench's tab and pane, and none while the workbench shows its canvas.
+TEST_F(SidebarEvents, TheTreeFollowsTheWorkbenchsTabAndPane) {
+  sidebar_event(ev::OpenSpace{"s-web", std::string("t-web-1"), std::string("p-web-shell"), std::nullopt});
+  settle();
+  EXPECT_EQ(sidebar().shown_tab_id, std::optional<std::string>("t-web-1"));
+  EXPECT_EQ(sidebar().shown_pane_id, workbench().focused_pane());
+  auto set_canvas = [&](bool open) {
+    const auto* wb = root().page.as<app::main_page::Workbench>();
+    ASSERT_TRUE(wb);
+    wb->view.update(t_.app(), [open](views::workbench::Workbench& b, gui::Context<views::workbench::Workbench>& c) { b.set_canvas(open, c); });
+    settle();
+  };
+  set_canvas(true);
+  EXPECT_EQ(sidebar().shown_tab_id, std::nullopt);
+  EXPECT_EQ(sidebar().shown_pane_id, std::nullopt);
+  set_canvas(false);
+  EXPECT_EQ(sidebar().shown_tab_id, std::optional<std::string>("t-web-1"));
+}
+
 TEST_F(SidebarEvents, HistoryAndAnAppTabsRestoreGuard) {
   open_page(Issues{"active"});
   EXPECT_EQ(root().histories.at("a").current()->entry.page, SavedPage(saved::Issues{"active"}));
