@@ -255,21 +255,34 @@ int own_segments_of(size_t bytes) {
   return n;
 }
 
+// SDL's X11 video on the test's display, the first window's pixels made ahead for `first`, with
+// the test font and assets.
+auto x11_platform(Size<int> first) {
+  SdlPlatformOptions o = sdl_driver_options("x11");
+  o.first_window_pixels = first;
+  auto platform = SdlPlatform::create(o);
+  if (platform) {
+    add_test_font((*platform)->fonts());
+    (*platform)->set_asset_source(test_assets());
+  }
+  return platform;
+}
+
+auto open_900x600(SdlPlatform& p) {
+  WindowOptions options;
+  options.bounds = Bounds<Pixels>{{px(0), px(0)}, {px(900), px(600)}};
+  return p.open_window(options);
+}
+
 TEST(X11FirstFrame, ShownFromTheCpuUntilGlDrawsOnTheSameWindow) {
   test::Xvfb xvfb;
   if (!xvfb.start()) GTEST_SKIP() << "Xvfb could not start here";
   setenv("DISPLAY", xvfb.display().c_str(), 1);
   // The first frame goes into memory made while SDL started.
-  SdlPlatformOptions o = sdl_driver_options("x11");
-  o.first_window_pixels = Size<int>{900, 600};
-  auto platform = SdlPlatform::create(o);
+  auto platform = x11_platform(Size<int>{900, 600});
   if (!platform) GTEST_SKIP() << "no X11 video: " << platform.error().message;
   SdlPlatform& p = **platform;
-  add_test_font(p.fonts());
-  p.set_asset_source(test_assets());
-  WindowOptions options;
-  options.bounds = Bounds<Pixels>{{px(0), px(0)}, {px(900), px(600)}};
-  auto window = p.open_window(options);
+  auto window = open_900x600(p);
   ASSERT_TRUE(window) << window.error().message;
   EXPECT_FALSE(p.draws_with_gl());
 
@@ -315,16 +328,10 @@ TEST(X11FirstFrame, PixelsMadeForAnotherSizeAreFreed) {
   test::Xvfb xvfb;
   if (!xvfb.start()) GTEST_SKIP() << "Xvfb could not start here";
   setenv("DISPLAY", xvfb.display().c_str(), 1);
-  SdlPlatformOptions o = sdl_driver_options("x11");
-  o.first_window_pixels = Size<int>{640, 480};
-  auto platform = SdlPlatform::create(o);
+  auto platform = x11_platform(Size<int>{640, 480});
   if (!platform) GTEST_SKIP() << "no X11 video: " << platform.error().message;
   SdlPlatform& p = **platform;
-  add_test_font(p.fonts());
-  p.set_asset_source(test_assets());
-  WindowOptions options;
-  options.bounds = Bounds<Pixels>{{px(0), px(0)}, {px(900), px(600)}};
-  auto window = p.open_window(options);
+  auto window = open_900x600(p);
   ASSERT_TRUE(window) << window.error().message;
   (*window)->draw(large_scene(p.text_system(), Rgba{0.25f, 0.35f, 0.6f, 1}));
   EXPECT_EQ(own_segments_of(640 * 480 * 4), 0);

@@ -35,19 +35,7 @@ AnyElement note_line(const std::string& text) {
 }
 
 AnyElement field_box(const gui::Entity<kit::TextEditor>& input, const std::string& id, float width, bool error) {
-  const auto& p = ui::pal();
-  return gui::div()
-      .id(gui::SharedString(id))
-      .w(zpx(width))
-      .min_h(zpx(32))
-      .flex()
-      .items_center()
-      .rounded(zpx(8))
-      .border_1()
-      .border_color(error ? p.danger : p.line)
-      .bg(p.panel)
-      .px_(rems(0.25f))
-      .child(gui::div().flex_1().min_w(gui::px(0)).child(gui::AnyView(input)));
+  return settings::field_box(gui::AnyView(input), id, width, error);
 }
 
 }  // namespace

@@ -337,4 +337,20 @@ gui::Div option_strip() {
   return gui::div().flex().flex_row().gap(rems(0.25f)).p(ui::zpx(2)).rounded(ui::zpx(8)).bg(ui::pal().panel);
 }
 
+gui::Div field_box(gui::AnyView input, const std::string& id, float width, bool error) {
+  const auto& p = ui::pal();
+  return gui::div()
+      .id(gui::SharedString(id))
+      .w(ui::zpx(width))
+      .min_h(ui::zpx(32))
+      .flex()
+      .items_center()
+      .rounded(ui::zpx(8))
+      .border_1()
+      .border_color(error ? p.danger : p.line)
+      .bg(p.panel)
+      .px_(rems(0.25f))
+      .child(gui::div().flex_1().min_w(gui::px(0)).child(std::move(input)));
+}
+
 }  // namespace settings

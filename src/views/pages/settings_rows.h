@@ -85,6 +85,8 @@ gui::AnyElement skeleton_bar(gui::SharedString id, float width, float height);
 float skeleton_opacity(float period_fraction);
 // An 11 px line in the danger colour, at most 240 px wide.
 gui::AnyElement error_line(const std::string& text);
+// A text field's box on a settings row: `width` wide, at least 32 px tall, its border red on error.
+gui::Div field_box(gui::AnyView input, const std::string& id, float width, bool error);
 
 // One chip per option; a click tells the handler whether the chip was the current one and its value.
 template <class V>

@@ -67,19 +67,7 @@ AnyElement plain_text(const std::string& text, gui::Hsla color) {
 
 // The field box of the storage folder and the agents-at-once number.
 AnyElement field_box(const gui::Entity<kit::TextEditor>& input, const std::string& id, float width, bool error, bool saving) {
-  const auto& p = ui::pal();
-  auto box = gui::div()
-                 .id(gui::SharedString(id))
-                 .w(zpx(width))
-                 .h(zpx(32))
-                 .flex()
-                 .items_center()
-                 .rounded(zpx(8))
-                 .border_1()
-                 .border_color(error ? p.danger : p.line)
-                 .bg(p.panel)
-                 .px_(rems(0.25f))
-                 .child(gui::div().flex_1().min_w(gui::px(0)).child(gui::AnyView(input)));
+  auto box = settings::field_box(gui::AnyView(input), id, width, error).h(ui::zpx(32));
   if (saving) box.opacity(0.6f);
   return box;
 }
