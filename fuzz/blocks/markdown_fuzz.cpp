@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string>
 
-#include "state/blocks.h"
-#include "state/blocks_doc.h"
-#include "state/rich.h"
+#include "state/block_editor/blocks.h"
+#include "state/block_editor/doc.h"
+#include "state/block_editor/rich.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view input(reinterpret_cast<const char*>(data), size);

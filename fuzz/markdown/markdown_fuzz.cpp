@@ -6,10 +6,10 @@
 #include <string>
 #include <string_view>
 
-#include "state/document_outline.h"
-#include "state/forge_markdown.h"
-#include "state/front_matter.h"
-#include "state/vault_links.h"
+#include "state/markdown/outline.h"
+#include "state/markdown/forge_markdown.h"
+#include "state/markdown/front_matter.h"
+#include "state/markdown/vault_links.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "state/command_description.h"
-#include "state/corvex_command.h"
-#include "state/shell_tokens.h"
+#include "state/chat/command_description.h"
+#include "state/chat/corvex_command.h"
+#include "state/chat/shell_tokens.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -5,10 +5,10 @@
 
 #include <string>
 
-#include "state/blocks.h"
-#include "state/blocks_doc.h"
-#include "state/rich.h"
-#include "state/slash_menu.h"
+#include "state/block_editor/blocks.h"
+#include "state/block_editor/doc.h"
+#include "state/block_editor/rich.h"
+#include "state/block_editor/slash_menu.h"
 
 namespace {
 

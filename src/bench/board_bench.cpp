@@ -3,7 +3,7 @@
 // swimlanes on (the lanes, and each lane's cards of each column).
 #include <benchmark/benchmark.h>
 
-#include "state/agent_board.h"
+#include "state/board/agent_board.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "gui/test_platform.h"
 #include "kit/kit.h"
 #include "remote/connection.h"
-#include "views/chat_view.h"
+#include "views/chat/view.h"
 
 namespace {
 

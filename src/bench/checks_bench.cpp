@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "state/pull_checks.h"
+#include "state/checks/pull_checks.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "state/context_panel.h"
+#include "state/context_panel/panel.h"
 
 namespace {
 

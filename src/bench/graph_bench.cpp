@@ -11,7 +11,7 @@
 #include "kit/kit.h"
 #include "remote/connection.h"
 #include "theme/palette.h"
-#include "views/pages/graph_page.h"
+#include "views/documents/graph_page.h"
 
 namespace {
 

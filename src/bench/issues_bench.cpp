@@ -2,7 +2,7 @@
 // and a search, grouped by status and by label.
 #include <benchmark/benchmark.h>
 
-#include "state/issues_grouping.h"
+#include "state/issues/grouping.h"
 
 namespace {
 

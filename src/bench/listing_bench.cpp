@@ -10,7 +10,7 @@
 #include "kit/kit.h"
 #include "kit/root.h"
 #include "theme/palette.h"
-#include "views/pages/listing_page.h"
+#include "views/listing/page.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 
 #include "gui/test_platform.h"
 #include "gui/window.h"
-#include "state/forge_markdown.h"
-#include "views/markdown.h"
-#include "views/markdown_doc.h"
+#include "state/markdown/forge_markdown.h"
+#include "views/markdown/markdown.h"
+#include "views/markdown/doc.h"
 
 namespace {
 

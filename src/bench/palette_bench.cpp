@@ -3,7 +3,7 @@
 
 #include "gui/test_platform.h"
 #include "kit/kit.h"
-#include "views/palette.h"
+#include "views/palette/palette.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "state/agents_section.h"
-#include "state/pull_tree.h"
+#include "state/sidebar/agents_section.h"
+#include "state/sidebar/pull_tree.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "gui/test_platform.h"
 #include "remote/connection.h"
 #include "remote/host.h"
-#include "views/terminal_view.h"
+#include "views/terminal/view.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "kit/kit.h"
 #include "main/startup_hooks.h"
 #include "remote/connection.h"
-#include "views/terminal_view.h"
+#include "views/terminal/view.h"
 
 using namespace std::chrono_literals;
 

@@ -8,8 +8,8 @@
 #include "kit/root.h"
 #include "remote/connection.h"
 #include "remote/host.h"
-#include "views/terminal_pool.h"
-#include "views/workbench.h"
+#include "views/terminal/pool.h"
+#include "views/workbench/workbench.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "main/startup_hooks.h"
 #include "state/shell_prefs.h"
 #include "state/unicode_text.h"
-#include "views/notices_notifications.h"
+#include "views/notices/notifications.h"
 
 extern char** environ;
 

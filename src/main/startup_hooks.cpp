@@ -10,16 +10,16 @@
 #include "remote/registry.h"
 #include "state/icon_catalogue.h"
 #include "state/keymap.h"
-#include "state/palette_ranking.h"
-#include "views/app_actions.h"
+#include "state/palette/ranking.h"
+#include "views/app/actions.h"
 #include "state/shell_prefs.h"
 #include "theme/palette.h"
 #include "theme/setting.h"
-#include "views/app.h"
+#include "views/app/app.h"
 #include "views/block_editor/rich_field.h"
 #include "views/sidebar/menus.h"
-#include "views/terminal_view.h"
-#include "views/pages/issues_page.h"
+#include "views/terminal/view.h"
+#include "views/issues/page.h"
 
 namespace startup {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "json/fwd.h"
-#include "state/app_tabs.h"
+#include "state/app/tabs.h"
 #include "state/saved_page.h"
 #include "state/shell_prefs.h"
 

@@ -15,7 +15,7 @@
 
 #include "json/fwd.h"
 #include "json/value.h"
-#include "state/app_tabs.h"
+#include "state/app/tabs.h"
 
 namespace state {
 

@@ -25,7 +25,7 @@
 #include "api/records/vault.h"
 #include "api/records/writing_settings.h"
 #include "json/json.h"
-#include "state/app_tabs.h"
+#include "state/app/tabs.h"
 
 using namespace api;
 

@@ -1,6 +1,6 @@
 // Attachment files on disk: hub-given names stay inside their folders, free names are found, and
 // a download through the hub lands in the download folder whatever the name.
-#include "state/attachment_files.h"
+#include "state/documents/attachment_files.h"
 
 #include <gtest/gtest.h>
 

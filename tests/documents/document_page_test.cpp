@@ -13,7 +13,7 @@
 #include "gui/window.h"
 #include "remote/connection.h"
 #include "state/changes.h"
-#include "views/pages/document_page.h"
+#include "views/documents/document_page.h"
 
 namespace {
 

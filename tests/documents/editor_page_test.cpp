@@ -17,10 +17,10 @@
 #include "kit/kit.h"
 #include "kit/root.h"
 #include "remote/connection.h"
-#include "state/document_drafts.h"
+#include "state/documents/drafts.h"
 #include "views/block_editor/rich_field.h"
-#include "views/menu.h"
-#include "views/pages/editor_page.h"
+#include "views/menu/menu.h"
+#include "views/documents/editor_page.h"
 
 namespace {
 

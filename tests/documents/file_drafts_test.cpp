@@ -1,5 +1,5 @@
 // Drafts of files open for editing: kept per pane and path, observers told only of real changes.
-#include "state/file_drafts.h"
+#include "state/documents/file_drafts.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,10 @@
 // the written text (still unsaved when the user typed meanwhile), and fresh colouring.
 #include <gtest/gtest.h>
 
-#include "../views_ui/fixture.h"
+#include "../support/ui_fixture.h"
 #include "kit/text_editor.h"
-#include "state/file_drafts.h"
-#include "views/pages/document_file_save.h"
+#include "state/documents/file_drafts.h"
+#include "views/documents/file_save.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // rest with the home abbreviated and case-folded order, and colour tokens as byte runs.
 #include <gtest/gtest.h>
 
-#include "state/written_files.h"
+#include "state/documents/written_files.h"
 
 namespace {
 

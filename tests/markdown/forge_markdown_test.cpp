@@ -1,5 +1,5 @@
 // Forge bodies (markdown with raw HTML) turned into the renderer's markdown.
-#include "state/forge_markdown.h"
+#include "state/markdown/forge_markdown.h"
 
 #include <gtest/gtest.h>
 

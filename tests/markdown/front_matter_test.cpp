@@ -1,5 +1,5 @@
 // Front matter split off a markdown file and shown as a table.
-#include "state/front_matter.h"
+#include "state/markdown/front_matter.h"
 
 #include <gtest/gtest.h>
 

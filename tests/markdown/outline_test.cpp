@@ -1,5 +1,5 @@
 // Prose lines, word counts, outlines and wiki links of a document's markdown.
-#include "state/document_outline.h"
+#include "state/markdown/outline.h"
 
 #include <gtest/gtest.h>
 

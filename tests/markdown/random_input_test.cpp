@@ -5,9 +5,9 @@
 #include <random>
 #include <string>
 
-#include "state/document_outline.h"
-#include "state/forge_markdown.h"
-#include "state/front_matter.h"
+#include "state/markdown/outline.h"
+#include "state/markdown/forge_markdown.h"
+#include "state/markdown/front_matter.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Wiki links, link resolution and paths of the vault.
-#include "state/vault_links.h"
+#include "state/markdown/vault_links.h"
 
 #include <gtest/gtest.h>
 

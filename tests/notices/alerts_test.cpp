@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "views/notices_alerts.h"
+#include "views/notices/alerts.h"
 
 using notices::AlertTracker;
 using Keys = std::vector<std::string>;

@@ -13,7 +13,7 @@
 #include "json/json.h"
 #include "kit/kit.h"
 #include "remote/connection.h"
-#include "views/notices_stack.h"
+#include "views/notices/stack.h"
 #include "views/sidebar/state.h"
 #include "views/ui/common.h"
 

@@ -4,7 +4,7 @@
 
 #include <chrono>
 
-#include "views/notices_texts.h"
+#include "views/notices/texts.h"
 
 namespace {
 

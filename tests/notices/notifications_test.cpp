@@ -9,8 +9,8 @@
 #include "gui/test_platform.h"
 #include "json/json.h"
 #include "remote/connection.h"
-#include "views/chat_model.h"
-#include "views/notices_notifications.h"
+#include "views/chat/model.h"
+#include "views/notices/notifications.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "state/sounds.h"
-#include "state/sounds_player.h"
+#include "state/notices/sounds.h"
+#include "state/notices/sounds_player.h"
 
 using namespace sounds;
 

@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "gui/test_platform.h"
-#include "state/sounds_store.h"
+#include "state/notices/sounds_store.h"
 #include "state/state_files.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "state/sounds.h"
+#include "state/notices/sounds.h"
 
 using namespace sounds;
 using namespace std::chrono_literals;

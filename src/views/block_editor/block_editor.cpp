@@ -3,7 +3,7 @@
 #include <unordered_set>
 
 #include "api/client.h"
-#include "state/slash_menu.h"
+#include "state/block_editor/slash_menu.h"
 #include "views/ui/common.h"
 
 namespace views {

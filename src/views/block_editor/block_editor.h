@@ -43,8 +43,8 @@
 #include "gui/channel.h"
 #include "gui/element.h"
 #include "gui/lists.h"
-#include "state/blocks_doc.h"
-#include "state/blocks_slash.h"
+#include "state/block_editor/doc.h"
+#include "state/block_editor/slash.h"
 #include "views/graph/diagram_frame.h"
 #include "views/block_editor/rich_field.h"
 

@@ -8,10 +8,10 @@
 #include "gui/image/image_decoder.h"
 #include "json/json.h"
 #include "remote/connection.h"
-#include "state/blocks_image.h"
+#include "state/block_editor/image.h"
 #include "state/unicode_text.h"
 #include "views/block_editor/block_editor.h"
-#include "views/markdown.h"
+#include "views/markdown/markdown.h"
 
 namespace views {
 

@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "kit/controls.h"
-#include "state/blocks.h"
-#include "state/blocks_image.h"
+#include "state/block_editor/blocks.h"
+#include "state/block_editor/image.h"
 #include "state/unicode_text.h"
 #include "views/block_editor/block_editor.h"
-#include "views/markdown.h"
+#include "views/markdown/markdown.h"
 #include "views/ui/common.h"
 #include "views/ui/icons.h"
 #include "views/ui/placeholders.h"

@@ -22,7 +22,7 @@
 #include "gui/app.h"
 #include "gui/element.h"
 #include "gui/window.h"
-#include "state/rich.h"
+#include "state/block_editor/rich.h"
 
 namespace rich_field {
 GUI_ACTION(rich_field, Left);

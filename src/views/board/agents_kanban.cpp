@@ -6,7 +6,7 @@
 #include "api/failure.h"
 #include "api/records/issue_write.h"
 #include "kit/root.h"
-#include "state/agents_view.h"
+#include "state/canvas/agents_view.h"
 
 namespace board {
 

@@ -21,9 +21,9 @@
 #include "gui/app.h"
 #include "gui/element.h"
 #include "gui/window.h"
-#include "state/agent_board.h"
+#include "state/board/agent_board.h"
 #include "state/row_motion.h"
-#include "views/app_events.h"
+#include "views/app/events.h"
 
 namespace board {
 

@@ -1,11 +1,11 @@
 // The board's cards: an issue with the agents working on it, or one agent working on no issue;
 // the agent footer with its chips; and the ghost of a dragged card.
 #include "state/agent_status.h"
-#include "state/listing_rows.h"
+#include "state/listing/rows.h"
 #include "state/relative_time.h"
-#include "views/last_action_views.h"
+#include "views/chat/last_action_views.h"
 #include "views/board/agents_kanban.h"
-#include "views/pages/issues_parts.h"
+#include "views/issues/parts.h"
 #include "views/sidebar/agents_section.h"
 #include "views/ui/common.h"
 #include "views/ui/icons.h"

@@ -1,7 +1,7 @@
 // The board's page: the header with the running count and the lanes toggle, the row of column
 // headers, one row of column bodies per lane, the empty state; and the columns themselves.
 #include "kit/kit.h"
-#include "state/agents_view.h"
+#include "state/canvas/agents_view.h"
 #include "views/board/agents_kanban.h"
 #include "views/ui/buttons.h"
 #include "views/ui/common.h"

@@ -6,8 +6,8 @@
 #include <functional>
 
 #include "gui/lists.h"
-#include "views/menu.h"
-#include "views/menu_draw.h"
+#include "views/menu/menu.h"
+#include "views/menu/draw.h"
 
 namespace canvas {
 

@@ -20,11 +20,11 @@
 #include "gui/element.h"
 #include "gui/window.h"
 #include "kit/menu.h"
-#include "state/canvas_card.h"
-#include "state/canvas_layout.h"
-#include "state/canvas_model.h"
-#include "state/canvas_prefs.h"
-#include "state/canvas_provenance.h"
+#include "state/canvas/card.h"
+#include "state/canvas/layout.h"
+#include "state/canvas/model.h"
+#include "state/canvas/prefs.h"
+#include "state/canvas/provenance.h"
 
 namespace views {
 class TerminalView;

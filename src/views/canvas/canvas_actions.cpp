@@ -8,10 +8,10 @@
 #include "kit/root.h"
 #include "views/canvas/agent_canvas.h"
 #include "views/dialogs/dialogs.h"
-#include "views/workbench.h"
+#include "views/workbench/workbench.h"
 #include "views/workbench/dialogs.h"
 #include "views/workbench/menus.h"
-#include "views/workbench_texts.h"
+#include "views/workbench/texts.h"
 
 namespace canvas {
 

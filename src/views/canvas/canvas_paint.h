@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "gui/element.h"
-#include "state/canvas_layout.h"
+#include "state/canvas/layout.h"
 
 namespace canvas {
 

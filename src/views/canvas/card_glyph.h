@@ -4,7 +4,7 @@
 
 #include "api/records/conversation.h"
 #include "gui/element.h"
-#include "state/canvas_card.h"
+#include "state/canvas/card.h"
 
 namespace canvas {
 

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "views/menu.h"
+#include "views/menu/menu.h"
 #include "views/ui/common.h"
 
 namespace canvas {

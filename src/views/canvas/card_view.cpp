@@ -8,7 +8,7 @@
 #include "views/canvas/agent_canvas.h"
 #include "views/canvas/card_glyph.h"
 #include "views/canvas/card_handlers.h"
-#include "views/terminal_view.h"
+#include "views/terminal/view.h"
 #include "views/ui/common.h"
 #include "views/ui/icons.h"
 #include "views/ui/status.h"

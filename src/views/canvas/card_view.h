@@ -7,7 +7,7 @@
 
 #include "api/records/conversation.h"
 #include "gui/element.h"
-#include "state/canvas_layout.h"
+#include "state/canvas/layout.h"
 
 namespace canvas {
 

@@ -8,7 +8,7 @@
 #include "api/client.h"
 #include "api/records/space.h"
 #include "views/canvas/agent_canvas.h"
-#include "views/workbench.h"
+#include "views/workbench/workbench.h"
 
 namespace canvas {
 

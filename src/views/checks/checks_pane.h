@@ -23,7 +23,7 @@
 #include "gui/lists.h"
 #include "gui/window.h"
 #include "kit/text_editor.h"
-#include "state/pull_checks.h"
+#include "state/checks/pull_checks.h"
 
 namespace pull_checks {
 

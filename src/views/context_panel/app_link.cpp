@@ -1,11 +1,11 @@
 #include "views/context_panel/app_link.h"
 
-#include "views/app.h"
-#include "views/pages/editor_page.h"
-#include "views/pages/issue_page.h"
+#include "views/app/app.h"
+#include "views/documents/editor_page.h"
+#include "views/issue_page/page.h"
 #include "views/context_panel/panel.h"
-#include "views/window_frame.h"
-#include "views/workbench.h"
+#include "views/app/window_frame.h"
+#include "views/workbench/workbench.h"
 
 namespace context_panel {
 

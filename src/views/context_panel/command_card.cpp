@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "gui/lists.h"
-#include "state/command_description.h"
-#include "state/corvex_command.h"
+#include "state/chat/command_description.h"
+#include "state/chat/corvex_command.h"
 #include "views/context_panel/panel.h"
 #include "views/context_panel/sections.h"
 #include "views/ui/common.h"

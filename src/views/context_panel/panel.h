@@ -23,11 +23,11 @@
 #include "gui/channel.h"
 #include "gui/window.h"
 #include "kit/text_editor.h"
-#include "state/codebase_tree.h"
-#include "state/context_panel.h"
-#include "state/details_prefs.h"
-#include "state/library.h"
-#include "views/workbench_context_requests.h"
+#include "state/graph/codebase_tree.h"
+#include "state/context_panel/panel.h"
+#include "state/context_panel/details_prefs.h"
+#include "state/library/library.h"
+#include "views/workbench/context_requests.h"
 
 namespace context_panel {
 

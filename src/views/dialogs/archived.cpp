@@ -1,4 +1,4 @@
-#include "views/last_action_views.h"
+#include "views/chat/last_action_views.h"
 #include "views/dialogs/archived.h"
 
 #include "kit/controls.h"

@@ -4,7 +4,7 @@
 
 #include "kit/root.h"
 #include "state/agent_status.h"
-#include "state/heavy_queue.h"
+#include "state/sidebar/heavy_queue.h"
 #include "views/sidebar/heavy_queue.h"
 #include "views/ui/common.h"
 #include "views/ui/icons.h"

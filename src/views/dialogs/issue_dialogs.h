@@ -13,7 +13,7 @@
 #include "api/client.h"
 #include "gui/window.h"
 #include "kit/text_editor.h"
-#include "state/issue_start.h"
+#include "state/issues/start.h"
 
 namespace sidebar {
 class Sidebar;

@@ -1,8 +1,8 @@
 #include "views/file_view/blocks.h"
 
 #include "kit/controls.h"
-#include "state/diff_folding.h"
-#include "state/file_view_model.h"
+#include "state/file_view/diff_folding.h"
+#include "state/file_view/model.h"
 #include "theme/palette.h"
 #include "views/file_view/code_view.h"
 #include "views/ui/common.h"

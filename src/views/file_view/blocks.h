@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "gui/element.h"
-#include "state/written_files.h"
+#include "state/documents/written_files.h"
 
 namespace file_view {
 

@@ -9,8 +9,8 @@
 
 #include "gui/app.h"
 #include "gui/element.h"
-#include "state/code_view_prefs.h"
-#include "views/menu.h"
+#include "state/file_view/code_view_prefs.h"
+#include "views/menu/menu.h"
 
 namespace code_view {
 

@@ -9,13 +9,13 @@
 #include "kit/root.h"
 #include "kit/text_editor.h"
 #include "remote/connection.h"
-#include "state/file_drafts.h"
+#include "state/documents/file_drafts.h"
 #include "state/image_format.h"
 #include "views/dialogs/dialogs.h"
 #include "views/ui/common.h"
 #include "views/file_view/code_view.h"
-#include "views/markdown_fetch.h"
-#include "views/pages/document_file_save.h"
+#include "views/markdown/fetch.h"
+#include "views/documents/file_save.h"
 
 namespace file_view {
 

@@ -19,8 +19,8 @@
 #include "gui/lists.h"
 #include "gui/window.h"
 #include "kit/menu.h"
-#include "state/code_view_prefs.h"
-#include "state/file_view_model.h"
+#include "state/file_view/code_view_prefs.h"
+#include "state/file_view/model.h"
 #include "views/file_view/blocks.h"
 
 namespace file_view {

@@ -3,7 +3,7 @@
 #include "kit/menu.h"
 #include "views/file_view/code_view.h"
 #include "views/file_view/file_view.h"
-#include "views/menu.h"
+#include "views/menu/menu.h"
 #include "views/ui/common.h"
 
 namespace file_view {

@@ -22,9 +22,9 @@
 #include "api/records/codebase.h"
 #include "gui/app.h"
 #include "gui/element.h"
-#include "state/codebase_graph.h"
-#include "state/codebase_layout.h"
-#include "views/app_events.h"
+#include "state/graph/codebase_graph.h"
+#include "state/graph/codebase_layout.h"
+#include "views/app/events.h"
 
 namespace api {
 class ApiClient;

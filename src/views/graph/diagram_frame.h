@@ -14,7 +14,7 @@
 #include "gui/app.h"
 #include "gui/element.h"
 #include "gui/scene.h"
-#include "state/diagram_camera.h"
+#include "state/graph/diagram_camera.h"
 
 namespace diagram {
 

@@ -3,7 +3,7 @@
 #include <chrono>
 
 #include "gui/window.h"
-#include "state/library.h"
+#include "state/library/library.h"
 #include "state/relative_time.h"
 #include "state/shell_prefs.h"
 #include "views/ui/common.h"

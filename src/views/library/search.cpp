@@ -4,7 +4,7 @@
 
 #include "kit/root.h"
 #include "kit/scrollbar.h"
-#include "state/library.h"
+#include "state/library/library.h"
 #include "state/shell_prefs.h"
 #include "views/library/item_row.h"
 #include "views/ui/common.h"

@@ -1,8 +1,8 @@
 #include "views/listing/feeds.h"
 
-#include "state/page_data.h"
+#include "state/app/page_data.h"
 #include "views/sidebar/app_tables.h"
-#include "state/running_tree.h"
+#include "state/sidebar/running_tree.h"
 #include "views/sidebar/state.h"
 #include "views/sidebar/tree_scope.h"
 

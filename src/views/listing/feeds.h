@@ -1,7 +1,7 @@
 #pragma once
 // What the root pushes into a listing page from the sidebar: the shown workspaces' spaces, the
 // conversations, shell agents, pull requests and documents, with where each space sits.
-#include "views/pages/listing_page.h"
+#include "views/listing/page.h"
 
 namespace sidebar {
 class Sidebar;

@@ -14,7 +14,7 @@
 #include "state/relative_time.h"
 #include "views/dialogs/dialogs.h"
 #include "views/listing/table.h"
-#include "views/menu.h"
+#include "views/menu/menu.h"
 #include "views/ui/buttons.h"
 #include "views/ui/common.h"
 #include "views/ui/icons.h"

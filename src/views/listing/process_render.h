@@ -3,7 +3,7 @@
 // of process rows with their buttons and context menus.
 #include <vector>
 
-#include "views/pages/listing_page.h"
+#include "views/listing/page.h"
 #include "views/ui/page_header.h"
 
 namespace listing {

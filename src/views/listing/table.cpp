@@ -1,4 +1,4 @@
-#include "views/last_action_views.h"
+#include "views/chat/last_action_views.h"
 #include "views/listing/table.h"
 
 #include "gui/lists.h"

@@ -9,8 +9,8 @@
 
 #include "gui/app.h"
 #include "gui/element.h"
-#include "state/listing_rows.h"
-#include "state/listing_sort.h"
+#include "state/listing/rows.h"
+#include "state/listing/sort.h"
 #include "state/row_motion.h"
 
 namespace listing {

@@ -8,7 +8,7 @@
 #include "kit/text_editor.h"
 #include "state/shell_prefs.h"
 #include "state/state_files.h"
-#include "views/imports_panel.h"
+#include "views/file_view/imports_panel.h"
 #include "views/onboarding/qr.h"
 
 namespace onboarding {

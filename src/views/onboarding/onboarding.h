@@ -20,7 +20,7 @@
 #include "gui/element.h"
 #include "gui/focus.h"
 #include "gui/geometry.h"
-#include "state/onboarding.h"
+#include "state/onboarding/onboarding.h"
 #include "theme/setting.h"
 
 namespace corvex::remote {

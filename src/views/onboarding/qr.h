@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "result.h"
-#include "state/onboarding.h"
+#include "state/onboarding/onboarding.h"
 
 namespace onboarding {
 

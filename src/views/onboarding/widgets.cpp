@@ -10,7 +10,7 @@
 #include "kit/controls.h"
 #include "kit/text_editor.h"
 #include "views/onboarding/onboarding.h"
-#include "views/pages/settings_rows.h"
+#include "views/settings/rows.h"
 #include "views/ui/common.h"
 #include "views/ui/icons.h"
 

@@ -12,7 +12,7 @@
 #include "api/records/setup.h"
 #include "gui/app.h"
 #include "gui/element.h"
-#include "state/onboarding.h"
+#include "state/onboarding/onboarding.h"
 #include "theme/setting.h"
 
 namespace kit {

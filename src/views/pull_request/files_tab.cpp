@@ -6,7 +6,7 @@
 #include "kit/menu.h"
 #include "kit/scrollbar.h"
 #include "views/file_view/code_view.h"
-#include "views/menu.h"
+#include "views/menu/menu.h"
 #include "views/pull_request/page.h"
 #include "views/pull_request/parts.h"
 #include "views/ui/extras.h"

@@ -9,7 +9,7 @@
 #include "remote/http_client.h"
 #include "theme/palette.h"
 #include "views/file_view/code_view.h"
-#include "views/markdown_fetch.h"
+#include "views/markdown/fetch.h"
 #include "views/ui/common.h"
 
 namespace pull_request {

@@ -20,9 +20,9 @@
 #include "gui/app.h"
 #include "gui/element.h"
 #include "gui/lists.h"
-#include "state/code_view_prefs.h"
-#include "state/pr_page.h"
-#include "views/app_events.h"
+#include "state/file_view/code_view_prefs.h"
+#include "state/pull_request/page.h"
+#include "views/app/events.h"
 #include "views/ui/icons.h"
 
 namespace kit {

@@ -1,9 +1,9 @@
 #include "views/pull_request/parts.h"
 
-#include "state/pull_tree.h"
+#include "state/sidebar/pull_tree.h"
 #include "state/relative_time.h"
 #include "theme/palette.h"
-#include "views/markdown.h"
+#include "views/markdown/markdown.h"
 #include "views/ui/extras.h"
 #include "views/ui/icons.h"
 

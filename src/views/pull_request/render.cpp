@@ -4,10 +4,10 @@
 
 #include "kit/menu.h"
 #include "state/forge_wording.h"
-#include "state/pull_tree.h"
+#include "state/sidebar/pull_tree.h"
 #include "state/relative_time.h"
 #include "state/unicode_text.h"
-#include "views/markdown.h"
+#include "views/markdown/markdown.h"
 #include "views/pull_request/page.h"
 #include "views/pull_request/parts.h"
 #include "views/ui/buttons.h"

@@ -18,7 +18,7 @@
 #include "gui/element.h"
 #include "state/pages.h"
 #include "theme/setting.h"
-#include "views/app_events.h"
+#include "views/app/events.h"
 
 namespace kit {
 class TextEditor;

@@ -6,7 +6,7 @@
 #include "state/shell_prefs.h"
 #include "theme/gallery.h"
 #include "theme/palette.h"
-#include "views/pages/settings_rows.h"
+#include "views/settings/rows.h"
 #include "views/settings/app_settings_page.h"
 #include "views/settings/app_settings_texts.h"
 #include "views/settings/app_settings_themes.h"

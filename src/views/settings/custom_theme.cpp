@@ -4,7 +4,7 @@
 #include "state/shell_prefs.h"
 #include "theme/palette.h"
 #include "theme/setting.h"
-#include "views/pages/settings_rows.h"
+#include "views/settings/rows.h"
 #include "views/settings/app_settings_page.h"
 #include "views/settings/color_picker.h"
 #include "views/ui/common.h"

@@ -4,7 +4,7 @@
 #include "kit/root.h"
 #include "state/changes.h"
 #include "state/pages.h"
-#include "views/chat_pick.h"
+#include "views/chat/pick.h"
 #include "views/settings/app_settings_page.h"
 #include "views/ui/buttons.h"
 #include "views/ui/common.h"

@@ -8,7 +8,7 @@
 #include "kit/root.h"
 #include "kit/text_editor.h"
 #include "state/changes.h"
-#include "state/runners_settings.h"
+#include "state/settings/runners.h"
 #include "views/dialogs/dialogs.h"
 #include "views/ui/common.h"
 

@@ -1,8 +1,8 @@
 // A host's add-runner form: six rows, checked as the user types, and the buttons under them.
 #include "kit/controls.h"
 #include "kit/text_editor.h"
-#include "state/runners_settings.h"
-#include "views/pages/settings_rows.h"
+#include "state/settings/runners.h"
+#include "views/settings/rows.h"
 #include "views/settings/runners_settings.h"
 #include "views/ui/common.h"
 

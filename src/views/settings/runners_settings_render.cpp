@@ -4,9 +4,9 @@
 
 #include "kit/controls.h"
 #include "kit/text_editor.h"
-#include "state/runners_settings.h"
+#include "state/settings/runners.h"
 #include "views/listing/process_render.h"
-#include "views/pages/settings_rows.h"
+#include "views/settings/rows.h"
 #include "views/settings/runners_settings.h"
 #include "views/ui/buttons.h"
 #include "views/ui/common.h"

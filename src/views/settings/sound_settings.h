@@ -15,8 +15,8 @@
 #include "gui/app.h"
 #include "gui/element.h"
 #include "kit/controls.h"
-#include "state/sounds.h"
-#include "state/sounds_store.h"
+#include "state/notices/sounds.h"
+#include "state/notices/sounds_store.h"
 #include "views/ui/icons.h"
 
 namespace kit {

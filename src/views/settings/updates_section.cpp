@@ -4,9 +4,9 @@
 
 #include "gui/window.h"
 #include "json/value.h"
-#include "state/update_texts.h"
-#include "views/markdown.h"
-#include "views/pages/settings_rows.h"
+#include "state/settings/update_texts.h"
+#include "views/markdown/markdown.h"
+#include "views/settings/rows.h"
 #include "views/settings/app_settings_page.h"
 #include "views/ui/buttons.h"
 #include "views/ui/common.h"

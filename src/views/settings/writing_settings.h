@@ -16,8 +16,8 @@
 #include "gui/app.h"
 #include "gui/element.h"
 #include "json/value.h"
-#include "state/writing_settings.h"
-#include "views/menu.h"
+#include "state/settings/writing.h"
+#include "views/menu/menu.h"
 
 namespace kit {
 class TextEditor;

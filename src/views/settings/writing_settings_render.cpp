@@ -6,7 +6,7 @@
 #include "kit/text_editor.h"
 #include "state/relative_time.h"
 #include "state/unicode_text.h"
-#include "views/pages/settings_rows.h"
+#include "views/settings/rows.h"
 #include "views/settings/writing_settings.h"
 #include "views/ui/buttons.h"
 #include "views/ui/common.h"

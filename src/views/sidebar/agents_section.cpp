@@ -4,7 +4,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "state/agents_section.h"
+#include "state/sidebar/agents_section.h"
 #include "views/sidebar/blocks.h"
 #include "views/sidebar/queries.h"
 #include "views/sidebar/render_parts.h"

@@ -9,7 +9,7 @@
 #include "remote/connection.h"
 #include "remote/pair.h"
 #include "state/changes.h"
-#include "views/icon_picker.h"
+#include "views/pickers/icon_picker.h"
 #include "views/sidebar/actions.h"
 
 namespace sidebar {

@@ -4,7 +4,7 @@
 
 #include "kit/root.h"
 #include "state/changes.h"
-#include "state/document_tree.h"
+#include "state/documents/tree.h"
 #include "views/sidebar/blocks.h"
 #include "views/sidebar/menus.h"
 #include "views/sidebar/open.h"

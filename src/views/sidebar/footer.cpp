@@ -1,9 +1,9 @@
 // The notice line under the header and the footer row.
 #include "remote/connection.h"
 #include "state/agent_status.h"
-#include "state/heavy_queue.h"
-#include "state/sounds.h"
-#include "state/sounds_store.h"
+#include "state/sidebar/heavy_queue.h"
+#include "state/notices/sounds.h"
+#include "state/notices/sounds_store.h"
 #include "views/dialogs/heavy_queue_dialog.h"
 #include "views/sidebar/heavy_queue.h"
 #include "views/sidebar/open.h"

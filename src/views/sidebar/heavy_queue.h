@@ -8,7 +8,7 @@
 
 #include "api/records/heavy.h"
 #include "gui/window.h"
-#include "state/heavy_queue.h"
+#include "state/sidebar/heavy_queue.h"
 #include "views/sidebar/state.h"
 
 namespace sidebar {

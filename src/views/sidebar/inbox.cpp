@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "views/chat_inbox_watch.h"
+#include "views/chat/inbox_watch.h"
 #include "views/ui/common.h"
 #include "views/ui/icons.h"
 

@@ -4,7 +4,7 @@
 
 #include "gui/window.h"
 #include "kit/menu.h"
-#include "views/notices_notifications.h"
+#include "views/notices/notifications.h"
 #include "views/dialogs/requests.h"
 #include "views/sidebar/actions.h"
 #include "views/sidebar/menus.h"

@@ -4,7 +4,7 @@
 #include "kit/root.h"
 #include "state/changes.h"
 #include "state/shell_prefs.h"
-#include "views/menu_draw.h"
+#include "views/menu/draw.h"
 #include "views/sidebar/actions.h"
 #include "views/sidebar/dialog_prompts.h"
 #include "views/sidebar/open.h"

@@ -1,7 +1,7 @@
 #include "views/sidebar/menu_rows.h"
 
 #include "kit/menu.h"
-#include "views/notices_notifications.h"
+#include "views/notices/notifications.h"
 
 namespace sidebar {
 

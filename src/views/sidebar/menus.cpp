@@ -1,6 +1,6 @@
 #include "views/sidebar/menus.h"
 #include "views/sidebar/studio.h"
-#include "views/branch_picker_sidebar.h"
+#include "views/pickers/branch_picker_sidebar.h"
 
 #include <algorithm>
 #include <chrono>
@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "kit/menu.h"
-#include "views/menu_draw.h"
+#include "views/menu/draw.h"
 #include "state/changes.h"
 #include "views/dialogs/dialogs.h"
 #include "views/dialogs/requests.h"

@@ -20,7 +20,7 @@
 #include "remote/host.h"
 #include "state/forge_wording.h"
 #include "gui/action.h"
-#include "views/menu.h"
+#include "views/menu/menu.h"
 #include "views/sidebar/dialog_prompts.h"
 #include "views/sidebar/requests.h"
 #include "views/sidebar/state.h"

@@ -4,7 +4,7 @@
 
 #include "kit/menu.h"
 #include "state/forge_wording.h"
-#include "views/menu_draw.h"
+#include "views/menu/draw.h"
 #include "views/sidebar/dialog_prompts.h"
 #include "views/sidebar/menus.h"
 #include "views/sidebar/open.h"

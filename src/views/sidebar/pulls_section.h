@@ -16,7 +16,7 @@
 #include "api/records/issue.h"
 #include "api/records/pull_request.h"
 #include "gui/window.h"
-#include "state/pull_tree.h"
+#include "state/sidebar/pull_tree.h"
 #include "views/sidebar/state.h"
 
 namespace sidebar::pulls {

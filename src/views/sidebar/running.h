@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "api/records/running.h"
-#include "state/running_tree.h"
-#include "views/menu.h"
+#include "state/sidebar/running_tree.h"
+#include "views/menu/menu.h"
 #include "views/sidebar/running_target.h"
 #include "views/sidebar/state.h"
 

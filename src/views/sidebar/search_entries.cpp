@@ -1,5 +1,5 @@
 #include "views/sidebar/search_entries.h"
-#include "state/workbench_titles.h"
+#include "state/workbench/titles.h"
 
 #include <mutex>
 

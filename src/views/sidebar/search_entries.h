@@ -14,7 +14,7 @@
 #include "api/records/issue.h"
 #include "api/records/space.h"
 #include "gui/app.h"
-#include "state/palette_ranking.h"
+#include "state/palette/ranking.h"
 #include "state/saved_page.h"
 
 namespace sidebar {

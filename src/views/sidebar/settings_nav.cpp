@@ -6,7 +6,7 @@
 
 #include "json/json.h"
 #include "kit/text_editor.h"
-#include "state/settings_nav.h"
+#include "state/settings/nav.h"
 #include "views/sidebar/open.h"
 #include "views/sidebar/queries.h"
 #include "views/sidebar/render_parts.h"

@@ -22,7 +22,7 @@
 #include "gui/app.h"
 #include "gui/channel.h"
 #include "gui/element.h"
-#include "state/app_tabs.h"
+#include "state/app/tabs.h"
 #include "state/pages.h"
 #include "state/session.h"
 #include "state/shell_prefs.h"

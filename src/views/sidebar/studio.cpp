@@ -6,7 +6,7 @@
 #include "json/json.h"
 #include "kit/root.h"
 #include "kit/text_editor.h"
-#include "state/pull_tree.h"
+#include "state/sidebar/pull_tree.h"
 #include "views/sidebar/actions.h"
 #include "views/sidebar/blocks.h"
 #include "views/sidebar/doc_rows.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "state/conversation_history.h"
+#include "state/chat/history.h"
 #include "state/fuzzy.h"
 #include "views/sidebar/tree_conversation.h"
 

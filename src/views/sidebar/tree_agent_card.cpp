@@ -10,7 +10,7 @@
 #include "state/lookups.h"
 #include "state/paths.h"
 #include "state/relative_time.h"
-#include "views/chat_inbox_watch.h"
+#include "views/chat/inbox_watch.h"
 #include "views/sidebar/tabs.h"
 #include "views/sidebar/tree_hover.h"
 #include "views/ui/common.h"

@@ -2,7 +2,7 @@
 // for a single agent.
 #include <algorithm>
 
-#include "state/workbench_titles.h"
+#include "state/workbench/titles.h"
 #include "views/sidebar/create_buttons.h"
 #include "views/sidebar/menus.h"
 #include "views/sidebar/open.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <memory>
 
-#include "views/chat_inbox_watch.h"
+#include "views/chat/inbox_watch.h"
 #include "views/sidebar/create_buttons.h"
 #include "views/sidebar/inbox.h"
 #include "views/sidebar/menus.h"

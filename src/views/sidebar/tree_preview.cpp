@@ -1,6 +1,6 @@
 #include "views/sidebar/tree_preview.h"
 
-#include "state/workbench_titles.h"
+#include "state/workbench/titles.h"
 #include "views/context_panel/pane_cell.h"
 #include "views/sidebar/tree_agent_card.h"
 #include "views/ui/common.h"

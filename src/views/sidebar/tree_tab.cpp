@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "state/workbench_titles.h"
+#include "state/workbench/titles.h"
 #include "views/sidebar/create_buttons.h"
 #include "views/sidebar/drops.h"
 #include "views/sidebar/open.h"

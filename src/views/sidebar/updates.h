@@ -4,7 +4,7 @@
 #include <string>
 
 #include "gui/entity.h"
-#include "state/update_notice.h"
+#include "state/sidebar/update_notice.h"
 
 namespace gui {
 class App;

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "state/pull_checks.h"
+#include "state/checks/pull_checks.h"
 #include "views/ui/common.h"
 #include "views/ui/icons.h"
 #include "views/ui/tooltips.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "views/menu.h"
+#include "views/menu/menu.h"
 
 namespace labels {
 

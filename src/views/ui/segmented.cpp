@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "theme/palette.h"
-#include "views/menu_draw.h"
+#include "views/menu/draw.h"
 
 namespace ui {
 

@@ -1,7 +1,7 @@
 #include "views/ui/tooltips.h"
 
 #include "kit/controls.h"
-#include "views/menu.h"
+#include "views/menu/menu.h"
 #include "views/ui/common.h"
 
 namespace ui {

@@ -3,10 +3,10 @@
 #include "views/workbench/badge.h"
 
 #include "theme/palette.h"
-#include "views/chat_inbox_watch.h"
+#include "views/chat/inbox_watch.h"
 #include "views/sidebar/menus.h"
 #include "views/ui/icons.h"
-#include "views/workbench.h"
+#include "views/workbench/workbench.h"
 #include "views/workbench/view.h"
 
 namespace views::workbench {

@@ -7,7 +7,7 @@
 #include "api/records/inbox.h"
 #include "api/records/tab.h"
 #include "gui/window.h"
-#include "views/menu.h"
+#include "views/menu/menu.h"
 
 namespace views::workbench {
 

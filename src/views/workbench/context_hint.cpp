@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "state/agent_usage.h"
+#include "state/workbench/agent_usage.h"
 #include "theme/palette.h"
 #include "views/ui/common.h"
 

@@ -3,8 +3,8 @@
 #include "views/workbench/details.h"
 
 #include "views/ui/status.h"
-#include "views/window_frame.h"
-#include "views/workbench.h"
+#include "views/app/window_frame.h"
+#include "views/workbench/workbench.h"
 #include "views/workbench/view.h"
 
 namespace views::workbench {

@@ -1,7 +1,7 @@
 // The bodies of the drag-move and drop listeners of the pane grid's drop zones and of the strip.
 #include <algorithm>
 
-#include "views/workbench.h"
+#include "views/workbench/workbench.h"
 
 namespace views::workbench {
 

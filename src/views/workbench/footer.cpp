@@ -4,10 +4,10 @@
 
 #include "kit/root.h"
 #include "state/agent_status.h"
-#include "state/agent_usage.h"
-#include "views/chat_inbox.h"
+#include "state/workbench/agent_usage.h"
+#include "views/chat/inbox.h"
 #include "views/ui/tooltips.h"
-#include "views/workbench.h"
+#include "views/workbench/workbench.h"
 #include "views/workbench/context_hint.h"
 #include "views/workbench/view.h"
 

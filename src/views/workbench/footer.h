@@ -7,8 +7,8 @@
 #include "api/records/agent_options.h"
 #include "api/records/tab.h"
 #include "gui/window.h"
-#include "state/agent_usage.h"
-#include "views/workbench_texts.h"
+#include "state/workbench/agent_usage.h"
+#include "views/workbench/texts.h"
 
 namespace views::workbench {
 

@@ -3,20 +3,20 @@
 #include <cmath>
 
 #include "kit/controls.h"
-#include "views/menu.h"
+#include "views/menu/menu.h"
 #include "views/ui/buttons.h"
 #include "views/ui/icons.h"
 #include "views/ui/page_header.h"
 #include "views/ui/placeholders.h"
 #include "views/ui/segmented.h"
-#include "views/workbench.h"
-#include "views/terminal_pool.h"
+#include "views/workbench/workbench.h"
+#include "views/terminal/pool.h"
 #include "views/workbench/details.h"
 #include "views/workbench/menus.h"
 #include "views/workbench/pane_views.h"
 #include "views/workbench/status.h"
 #include "views/workbench/view.h"
-#include "views/workbench_listeners.h"
+#include "views/workbench/listeners.h"
 
 namespace views::workbench {
 

@@ -2,7 +2,7 @@
 // its view and, while something is dragged, its drop zone; the dividers above the panes.
 #include <cmath>
 
-#include "views/workbench.h"
+#include "views/workbench/workbench.h"
 #include "views/workbench/badge.h"
 #include "views/workbench/footer.h"
 #include "views/workbench/pane_views.h"

@@ -2,8 +2,8 @@
 // and the rename-pane dialog.
 #include "json/json.h"
 #include "kit/menu.h"
-#include "state/workbench_titles.h"
-#include "views/workbench.h"
+#include "state/workbench/titles.h"
+#include "views/workbench/workbench.h"
 #include "views/workbench/badge.h"
 #include "views/workbench/dialogs.h"
 #include "views/workbench/menus.h"

@@ -2,7 +2,7 @@
 
 #include "json/json.h"
 #include "state/unicode_text.h"
-#include "views/workbench.h"
+#include "views/workbench/workbench.h"
 #include "views/workbench/dialogs.h"
 #include "views/workbench/view.h"
 

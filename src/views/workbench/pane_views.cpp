@@ -6,12 +6,12 @@
 #include <set>
 
 #include "kit/root.h"
-#include "state/file_view_model.h"
-#include "state/workbench_keys.h"
+#include "state/file_view/model.h"
+#include "state/workbench/keys.h"
 #include "theme/palette.h"
-#include "views/chat_view.h"
-#include "views/terminal_pool.h"
-#include "views/workbench.h"
+#include "views/chat/view.h"
+#include "views/terminal/pool.h"
+#include "views/workbench/workbench.h"
 #include "views/workbench/view.h"
 
 namespace views::workbench {

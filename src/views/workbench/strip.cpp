@@ -1,6 +1,6 @@
 // The tab bar: one chip per tab, the new-tab button, and the drag rules of the strip.
 #include "kit/menu.h"
-#include "views/workbench.h"
+#include "views/workbench/workbench.h"
 #include "views/workbench/menus.h"
 #include "views/workbench/status.h"
 #include "views/workbench/details.h"

@@ -1,0 +1,482 @@
+#include "state/board/agent_board.h"
+
+#include <algorithm>
+#include <limits>
+#include <set>
+#include <unordered_map>
+
+#include "state/sidebar/agents_section.h"
+#include "state/forge_wording.h"
+
+namespace agent_board {
+
+namespace {
+
+AgentBucket bucket_of(api::AgentActivity a) {
+  switch (a) {
+    case api::AgentActivity::Blocked: return AgentBucket::NeedsYou;
+    case api::AgentActivity::Working: return AgentBucket::Working;
+    case api::AgentActivity::Idle: break;
+  }
+  return AgentBucket::Idle;
+}
+
+int priority_rank(api::IssuePriority p) {
+  switch (p) {
+    case api::IssuePriority::Urgent: return 0;
+    case api::IssuePriority::High: return 1;
+    case api::IssuePriority::Medium: return 2;
+    case api::IssuePriority::Low: return 3;
+    case api::IssuePriority::None: break;
+  }
+  return 4;
+}
+
+// Needs you 0, Working 1, In review 2, Working idle 3.
+int rank_of(const Placement& p) {
+  if (p.column == NeedsYou) return 0;
+  if (p.column == Working) return p.idle ? 3 : 1;
+  return 2;
+}
+
+const api::IssueEntry* issue_of(const BoardCard& c, const std::vector<api::IssueEntry>& issues) {
+  return c.issue && *c.issue < issues.size() ? &issues[*c.issue] : nullptr;
+}
+
+std::vector<std::pair<bool, AgentBucket>> pairs_of(const BoardCard& c, const std::vector<BoardAgent>& agents) {
+  std::vector<std::pair<bool, AgentBucket>> out;
+  for (std::size_t a : c.agents)
+    if (a < agents.size()) out.emplace_back(agents[a].has_pull_request, agents[a].bucket);
+  return out;
+}
+
+}  // namespace
+
+const char* column_key(std::size_t c) {
+  static const char* keys[] = {"backlog", "todo", "needs-you", "working", "in-review", "done"};
+  return c < 6 ? keys[c] : "";
+}
+const char* column_title(std::size_t c) {
+  static const char* titles[] = {"Backlog", "Todo", "Needs you", "Working", "In review", "Done"};
+  return c < 6 ? titles[c] : "";
+}
+
+std::unordered_set<std::string> listed_agent_ids(const std::vector<api::ConversationSummary>& conversations,
+                                                 const std::vector<api::ShellAgent>& shells) {
+  std::unordered_set<std::string> out;
+  for (const auto& c : conversations) out.insert(c.id);
+  for (const auto& s : shells) out.insert(s.pane_id);
+  return out;
+}
+
+std::unordered_map<std::string, std::string> agent_by_tab(const std::vector<api::ConversationSummary>& conversations,
+                                                          const std::vector<api::ShellAgent>& shells) {
+  std::unordered_map<std::string, std::string> out;
+  for (const auto& c : conversations)
+    if (c.tab) out[c.tab->id] = c.id;
+  for (const auto& s : shells) out[s.tab_id] = s.pane_id;
+  return out;
+}
+
+std::vector<AgentEntry> agent_entries(const std::vector<api::ConversationSummary>& conversations,
+                                      const std::vector<api::ShellAgent>& shells, const std::vector<api::SpaceSummary>& spaces) {
+  std::unordered_map<std::string, const api::SpaceSummary*> space_by_id;
+  std::unordered_map<std::string, const api::TabSummary*> tabs_by_id;
+  for (const auto& root : spaces)
+    for (const api::SpaceSummary* s : root.descendants()) {
+      space_by_id.emplace(s->id, s);
+      for (const auto& t : s->tabs) tabs_by_id.emplace(t.id, &t);
+    }
+  const auto by_tab = agent_by_tab(conversations, shells);
+  const auto listed = listed_agent_ids(conversations, shells);
+  auto space_pr = [&](const std::string& id) {
+    auto it = space_by_id.find(id);
+    return it != space_by_id.end() && it->second->git && it->second->git->pull_request.has_value();
+  };
+  std::vector<AgentEntry> out;
+  for (const auto& c : conversations) {
+    const AgentBucket b = !c.terminal_open || c.archived ? AgentBucket::Inactive : bucket_of(c.activity);
+    std::optional<std::string> tab = c.tab ? std::optional<std::string>(c.tab->id) : std::nullopt;
+    AgentEntry e;
+    e.item = {c.id, agents_section::creator_of(c.id, tab, tabs_by_id, by_tab, listed), c.last_activity_at, b};
+    e.agent = {c.id, c.space_id, c.id, c.seat, !c.pull_requests.empty() || space_pr(c.space_id), b};
+    out.push_back(std::move(e));
+  }
+  for (const auto& s : shells) {
+    const AgentBucket b = bucket_of(s.activity);
+    AgentEntry e;
+    e.item = {s.pane_id, agents_section::creator_of(s.pane_id, s.tab_id, tabs_by_id, by_tab, listed), 0, b};
+    e.agent = {s.pane_id, s.space_id, std::nullopt, std::nullopt, space_pr(s.space_id), b};
+    out.push_back(std::move(e));
+  }
+  return out;
+}
+
+std::vector<agent_order::AgentOrderItem> order_items(const std::vector<AgentEntry>& entries) {
+  std::vector<agent_order::AgentOrderItem> out;
+  for (const auto& e : entries) out.push_back(e.item);
+  return out;
+}
+
+std::optional<Placement> place_agent(AgentBucket bucket, bool pr) {
+  switch (bucket) {
+    case AgentBucket::NeedsYou: return Placement{false, NeedsYou};
+    case AgentBucket::Working: return Placement{false, Working};
+    case AgentBucket::Idle: return pr ? Placement{false, InReview} : Placement{true, Working};
+    case AgentBucket::Inactive: break;
+  }
+  if (pr) return Placement{false, InReview};
+  return std::nullopt;
+}
+
+std::optional<Placement> place_issue(api::IssueStatus status, const std::vector<std::pair<bool, AgentBucket>>& agents) {
+  if (status == api::IssueStatus::Done) return Placement{false, Done};
+  if (status == api::IssueStatus::Canceled) return std::nullopt;
+  std::optional<Placement> best;
+  for (const auto& [pr, bucket] : agents) {
+    auto p = place_agent(bucket, pr);
+    if (!p) continue;
+    if (!best || rank_of(*p) < rank_of(*best)) best = p;
+  }
+  if (best) return best;
+  switch (status) {
+    case api::IssueStatus::Backlog: return Placement{false, Backlog};
+    case api::IssueStatus::Todo: return Placement{false, Todo};
+    case api::IssueStatus::InProgress: return Placement{false, Working};
+    default: return Placement{false, InReview};
+  }
+}
+
+void sort_cards(std::size_t column, std::vector<BoardCard>& cards, const std::vector<api::IssueEntry>& issues) {
+  auto position = [&](const BoardCard& c) { return issue_of(c, issues) ? issue_of(c, issues)->position : 0.0; };
+  if (column == Backlog || column == Todo) {
+    std::stable_sort(cards.begin(), cards.end(), [&](const BoardCard& a, const BoardCard& b) {
+      const api::IssueEntry *ia = issue_of(a, issues), *ib = issue_of(b, issues);
+      if (!ia || !ib) return false;
+      const int ra = priority_rank(ia->priority), rb = priority_rank(ib->priority);
+      if (ra != rb) return ra < rb;
+      return ia->position < ib->position;
+    });
+  } else if (column == Done) {
+    auto done_at = [&](const BoardCard& c) {
+      const api::IssueEntry* i = issue_of(c, issues);
+      return i && i->completed_at ? *i->completed_at : 0;
+    };
+    std::stable_sort(cards.begin(), cards.end(), [&](const BoardCard& a, const BoardCard& b) { return done_at(a) > done_at(b); });
+  } else {
+    auto first = [](const BoardCard& c) {
+      return c.agents.empty() ? std::numeric_limits<std::size_t>::max() : *std::min_element(c.agents.begin(), c.agents.end());
+    };
+    std::stable_sort(cards.begin(), cards.end(), [&](const BoardCard& a, const BoardCard& b) {
+      if (first(a) != first(b)) return first(a) < first(b);
+      return position(a) < position(b);
+    });
+  }
+}
+
+BoardColumn split_column(std::size_t column, const std::vector<BoardCard>& cards, const std::vector<api::IssueEntry>& issues) {
+  BoardColumn out;
+  for (const BoardCard& c : cards)
+    if (c.column == column) (c.idle ? out.idle : out.cards).push_back(c);
+  sort_cards(column, out.cards, issues);
+  sort_cards(column, out.idle, issues);
+  if (column == Done && out.cards.size() > 30) {
+    out.hidden = out.cards.size() - 30;
+    out.cards.resize(30);
+  }
+  return out;
+}
+
+std::vector<BoardColumn> columns(const std::vector<api::IssueEntry>& issues, const std::vector<BoardAgent>& agents) {
+  std::unordered_map<std::string, std::size_t> by_conversation;
+  for (std::size_t i = 0; i < agents.size(); ++i)
+    if (agents[i].conversation_id) by_conversation[*agents[i].conversation_id] = i;
+  std::vector<bool> taken(agents.size(), false);
+  std::vector<BoardCard> cards;
+  for (std::size_t i = 0; i < issues.size(); ++i) {
+    const api::IssueEntry& issue = issues[i];
+    if (issue.archived_at) continue;
+    BoardCard card;
+    for (const api::IssueLink& link : issue.links)
+      if (const auto* c = std::get_if<api::IssueConversationLink>(&link))
+        if (auto it = by_conversation.find(c->id); it != by_conversation.end()) card.agents.push_back(it->second);
+    auto placed = place_issue(issue.status, pairs_of(card, agents));
+    if (!placed) continue;
+    for (std::size_t a : card.agents) {
+      taken[a] = true;
+      card.follows_agent |= agents[a].live() || agents[a].has_pull_request;
+    }
+    card.id = "issue:" + issue.id;
+    card.issue = i;
+    card.idle = placed->idle;
+    card.column = placed->column;
+    cards.push_back(std::move(card));
+  }
+  for (std::size_t a = 0; a < agents.size(); ++a) {
+    if (taken[a]) continue;
+    auto placed = place_agent(agents[a].bucket, agents[a].has_pull_request);
+    if (!placed) continue;
+    BoardCard card;
+    card.id = agents[a].id;
+    card.agents = {a};
+    card.idle = placed->idle;
+    card.column = placed->column;
+    cards.push_back(std::move(card));
+  }
+  std::vector<BoardColumn> out;
+  for (std::size_t c = 0; c < 6; ++c) out.push_back(split_column(c, cards, issues));
+  return out;
+}
+
+std::map<std::string, std::size_t> card_columns(const std::vector<BoardColumn>& columns) {
+  std::map<std::string, std::size_t> out;
+  for (std::size_t c = 0; c < columns.size(); ++c)
+    for (const auto* list : {&columns[c].cards, &columns[c].idle})
+      for (const BoardCard& k : *list) out.emplace(k.id, c);
+  return out;
+}
+
+const BoardCard* find_card(const std::vector<BoardColumn>& columns, const std::string& id) {
+  for (const BoardColumn& c : columns)
+    for (const auto* list : {&c.cards, &c.idle})
+      for (const BoardCard& k : *list)
+        if (k.id == id) return &k;
+  return nullptr;
+}
+
+std::size_t column_count(const BoardColumn& column) { return column.cards.size() + column.idle.size(); }
+
+LaneKey lane_key(const BoardCard& card, const std::vector<api::IssueEntry>& issues, const std::vector<BoardAgent>& agents) {
+  if (!card.agents.empty() && card.agents.front() < agents.size()) return {LaneKey::Kind::Space, agents[card.agents.front()].space_id};
+  if (const api::IssueEntry* issue = issue_of(card, issues))
+    for (const api::IssueLink& link : issue->links) {
+      if (const auto* s = std::get_if<api::IssueSpaceLink>(&link)) return {LaneKey::Kind::Space, s->id};
+      if (const auto* b = std::get_if<api::IssueBranchLink>(&link)) return {LaneKey::Kind::Space, b->space_id};
+    }
+  return {LaneKey::Kind::NoSpace, {}};
+}
+
+std::vector<BoardCard> cards_in_lane(const std::vector<BoardCard>& cards, const LaneKey& lane, const std::vector<api::IssueEntry>& issues,
+                                     const std::vector<BoardAgent>& agents) {
+  if (lane.kind == LaneKey::Kind::All) return cards;
+  std::vector<BoardCard> out;
+  for (const BoardCard& c : cards)
+    if (lane_key(c, issues, agents) == lane) out.push_back(c);
+  return out;
+}
+
+std::vector<LaneKey> lane_keys(const std::vector<BoardColumn>& columns, const std::vector<api::IssueEntry>& issues,
+                               const std::vector<BoardAgent>& agents) {
+  std::vector<LaneKey> out;
+  for (const BoardColumn& c : columns)
+    for (const auto* list : {&c.cards, &c.idle})
+      for (const BoardCard& k : *list) {
+        LaneKey lane = lane_key(k, issues, agents);
+        if (std::find(out.begin(), out.end(), lane) == out.end()) out.push_back(std::move(lane));
+      }
+  std::stable_partition(out.begin(), out.end(), [](const LaneKey& l) { return l.kind == LaneKey::Kind::Space; });
+  return out;
+}
+
+std::optional<std::string> next_card(const std::vector<BoardColumn>& columns, const std::optional<std::string>& selected, Direction d) {
+  std::vector<std::vector<const BoardCard*>> cols;
+  for (const BoardColumn& c : columns) {
+    std::vector<const BoardCard*> list;
+    for (const BoardCard& k : c.cards) list.push_back(&k);
+    for (const BoardCard& k : c.idle) list.push_back(&k);
+    cols.push_back(std::move(list));
+  }
+  std::optional<std::pair<std::size_t, std::size_t>> at;
+  const BoardCard* first = nullptr;
+  for (std::size_t c = 0; c < cols.size(); ++c)
+    for (std::size_t i = 0; i < cols[c].size(); ++i) {
+      if (!first) first = cols[c][i];
+      if (selected && cols[c][i]->id == *selected && !at) at = std::make_pair(c, i);
+    }
+  if (!first) return std::nullopt;
+  if (!at) return first->id;
+  auto [c, i] = *at;
+  switch (d) {
+    case Direction::Down: return cols[c][std::min(i + 1, cols[c].size() - 1)]->id;
+    case Direction::Up: return cols[c][i == 0 ? 0 : i - 1]->id;
+    case Direction::Left:
+    case Direction::Right: {
+      const int step = d == Direction::Left ? -1 : 1;
+      for (int k = static_cast<int>(c) + step; k >= 0 && k < static_cast<int>(cols.size()); k += step)
+        if (!cols[k].empty()) return cols[k][std::min(i, cols[k].size() - 1)]->id;
+      return cols[c][i]->id;
+    }
+  }
+  return cols[c][i]->id;
+}
+
+DropAction drop_action(const std::vector<BoardColumn>& columns, const std::vector<api::IssueEntry>& issues,
+                       const std::vector<BoardAgent>& agents, const std::string& card_id, std::size_t target) {
+  const BoardCard* card = find_card(columns, card_id);
+  const api::IssueEntry* issue = card ? issue_of(*card, issues) : nullptr;
+  if (!card || !issue) return {};
+  for (std::size_t a : card->agents)
+    if (a < agents.size() && (agents[a].live() || agents[a].has_pull_request)) return {};
+  if (auto placed = place_issue(issue->status, pairs_of(*card, agents)); placed && placed->column == target)
+    return {DropAction::Kind::Reorder, issue->status, false};
+  switch (target) {
+    case Backlog: return {DropAction::Kind::SetStatus, api::IssueStatus::Backlog, false};
+    case Todo: return {DropAction::Kind::SetStatus, api::IssueStatus::Todo, false};
+    case Working: return {DropAction::Kind::StartAgent, issue->status, false};
+    case InReview: return {DropAction::Kind::SetStatus, api::IssueStatus::InReview, false};
+    case Done: return {DropAction::Kind::SetStatus, api::IssueStatus::Done, true};
+    default: return {};
+  }
+}
+
+api::IssuePriority priority_between(api::IssuePriority own, std::optional<api::IssuePriority> above,
+                                    std::optional<api::IssuePriority> below) {
+  const int r = priority_rank(own);
+  const bool fits_above = !above || priority_rank(*above) <= r;
+  const bool fits_below = !below || priority_rank(*below) >= r;
+  if (fits_above && fits_below) return own;
+  if (below) return *below;
+  return above ? *above : own;
+}
+
+std::optional<std::string> least_busy_seat(const std::optional<api::AgentOptionsCatalog>& catalog,
+                                           const std::vector<BoardAgent>& agents) {
+  if (!catalog) return std::nullopt;
+  const api::SeatAccount* best = nullptr;
+  std::size_t fewest = 0;
+  for (const auto& account : catalog->seats) {
+    if (account.tool != catalog->default_tool) continue;
+    std::size_t n = 0;
+    for (const BoardAgent& a : agents) n += a.live() && a.seat == account.seat ? 1 : 0;
+    if (!best || n < fewest) {
+      best = &account;
+      fewest = n;
+    }
+  }
+  if (!best) return std::nullopt;
+  return best->seat;
+}
+
+DropPlan plan_drop(const std::vector<BoardColumn>& columns, const std::vector<api::IssueEntry>& issues,
+                   const std::vector<BoardAgent>& agents, const std::string& card_id, std::size_t column,
+                   const std::optional<std::pair<LaneKey, std::size_t>>& place) {
+  DropPlan plan;
+  const BoardCard* card = find_card(columns, card_id);
+  const api::IssueEntry* issue = card ? issue_of(*card, issues) : nullptr;
+  if (!issue || column >= columns.size()) return plan;
+  plan.issue_id = issue->id;
+  // The lane's main list without the dragged card; the shown index counts the dragged card.
+  const LaneKey lane = place ? place->first : LaneKey{};
+  std::vector<BoardCard> rest = cards_in_lane(columns[column].cards, lane, issues, agents);
+  std::optional<std::size_t> was;
+  for (std::size_t i = 0; i < rest.size(); ++i)
+    if (rest[i].id == card_id) was = i;
+  if (was) rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(*was));
+  const std::size_t n = rest.size();
+  std::size_t at = place ? std::min(place->second, n + (was ? 1 : 0)) : n;
+  if (was && *was < at) --at;
+  at = std::min(at, n);
+  auto issue_at = [&](std::size_t i) { return i < n ? issue_of(rest[i], issues) : nullptr; };
+  if (const api::IssueEntry* before = issue_at(at)) plan.before_id = before->id;
+  switch (DropAction action = drop_action(columns, issues, agents, card_id, column); action.kind) {
+    case DropAction::Kind::NotAllowed: return DropPlan{};
+    case DropAction::Kind::StartAgent:
+      plan.kind = DropPlan::Kind::StartAgent;
+      plan.before_id.reset();
+      return plan;
+    case DropAction::Kind::Reorder:
+      plan.kind = DropPlan::Kind::Save;
+      if (column == Backlog || column == Todo) {
+        const api::IssueEntry* above = at > 0 ? issue_at(at - 1) : nullptr;
+        const api::IssueEntry* below = issue_at(at);
+        api::IssuePriority p = priority_between(issue->priority, above ? std::optional(above->priority) : std::nullopt,
+                                                below ? std::optional(below->priority) : std::nullopt);
+        if (p != issue->priority) plan.priority = p;
+      }
+      return plan;
+    case DropAction::Kind::SetStatus:
+      if (action.confirm) {
+        plan.kind = DropPlan::Kind::AskDone;
+        plan.before_id.reset();
+        return plan;
+      }
+      plan.kind = DropPlan::Kind::Save;
+      plan.status = action.status;
+      return plan;
+  }
+  return DropPlan{};
+}
+
+RunningText running_text(std::size_t live, std::optional<std::uint32_t> limit) {
+  const std::string n = std::to_string(live);
+  if (!limit || *limit == 0) return {n + " running", std::nullopt, false};
+  const std::string l = std::to_string(*limit);
+  const bool warn = static_cast<double>(live) / static_cast<double>(*limit) >= 0.8;
+  return {n + " of " + l + " agents running",
+          n + " live agent" + (live == 1 ? "" : "s") + " of the " + l + " this host allows at once" + (warn ? ": close to the limit" : ""),
+          warn};
+}
+
+std::string done_title(const api::IssueEntry& issue) { return "Finish " + issue.identifier + "?"; }
+
+std::string done_message(const api::IssueEntry& issue, bool studio) {
+  for (const api::IssueLink& link : issue.links)
+    if (const auto* pr = std::get_if<api::IssuePrLink>(&link)) {
+      const review_wording::ReviewWording& words = forge::is_gitlab_url(pr->url) ? review_wording::kGitLab : review_wording::kGitHub;
+      const std::string noun = studio ? std::string("update to review") : std::string(words.noun);
+      return "Its " + noun + " " + std::string(words.number_prefix) + std::to_string(pr->number) +
+             " should be merged or closed on the forge first.";
+    }
+  return "Was its work merged, or is it closed without it?";
+}
+
+std::vector<std::pair<std::string, int>> state_changes(const std::vector<std::pair<std::string, AgentBucket>>& before,
+                                                       const std::vector<std::pair<std::string, AgentBucket>>& now) {
+  std::vector<std::pair<std::string, int>> out;
+  if (before.empty()) return out;
+  std::unordered_map<std::string, AgentBucket> was;
+  for (const auto& [id, b] : before) was[id] = b;
+  for (const auto& [id, b] : now) {
+    auto it = was.find(id);
+    if (it != was.end()) {
+      if (it->second == b) continue;
+      out.emplace_back(id, b == AgentBucket::NeedsYou ? 1 : b == AgentBucket::Working ? 0 : 2);
+    } else if (b != AgentBucket::Inactive) {
+      out.emplace_back(id, b == AgentBucket::NeedsYou ? 1 : 0);
+    }
+  }
+  return out;
+}
+
+std::vector<std::pair<std::string, int>> motion_keys(const std::optional<std::map<std::string, std::size_t>>& card_columns,
+                                                     const std::vector<BoardColumn>& columns,
+                                                     const std::vector<std::pair<std::string, int>>& changes,
+                                                     const std::vector<BoardAgent>& agents) {
+  std::vector<std::pair<std::string, int>> out;
+  if (!card_columns) return out;
+  std::set<std::string> keyed;
+  for (std::size_t c = 0; c < columns.size(); ++c)
+    for (const auto* list : {&columns[c].cards, &columns[c].idle})
+      for (const BoardCard& k : *list) {
+        auto it = card_columns->find(k.id);
+        if (it != card_columns->end() && it->second == c) continue;
+        out.emplace_back(k.id, c == NeedsYou ? 1 : (c == InReview || c == Done) ? 2 : 0);
+        keyed.insert(k.id);
+      }
+  std::unordered_map<std::string, int> changed;
+  for (const auto& [id, kind] : changes) changed.emplace(id, kind);
+  for (const BoardColumn& col : columns)
+    for (const BoardCard& k : col.cards) {
+      if (keyed.contains(k.id)) continue;
+      for (std::size_t a : k.agents)
+        if (a < agents.size())
+          if (auto it = changed.find(agents[a].id); it != changed.end()) {
+            out.emplace_back(k.id, it->second);
+            keyed.insert(k.id);
+            break;
+          }
+    }
+  return out;
+}
+
+}  // namespace agent_board

@@ -1,0 +1,153 @@
+#include "state/canvas/agent_order.h"
+
+#include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace agent_order {
+
+namespace {
+
+using Index = std::unordered_map<std::string, std::size_t>;
+
+Index index_of(const std::vector<AgentOrderItem>& items) {
+  Index ids;
+  for (std::size_t i = 0; i < items.size(); ++i) ids.insert_or_assign(items[i].id, i);
+  return ids;
+}
+
+std::optional<std::size_t> creator_in(const std::vector<AgentOrderItem>& items, const Index& ids, std::size_t i) {
+  const auto& c = items[i].creator;
+  if (!c || *c == items[i].id) return std::nullopt;
+  auto it = ids.find(*c);
+  if (it == ids.end()) return std::nullopt;
+  return it->second;
+}
+
+}  // namespace
+
+std::optional<std::size_t> creator_index(const std::vector<AgentOrderItem>& items, std::size_t i) {
+  return creator_in(items, index_of(items), i);
+}
+
+std::vector<std::optional<std::size_t>> creator_refs(const std::vector<AgentOrderItem>& items, bool across) {
+  const Index ids = index_of(items);
+  std::vector<std::optional<std::size_t>> out(items.size());
+  for (std::size_t i = 0; i < items.size(); ++i)
+    if (auto p = creator_in(items, ids, i); p && !across && items[*p].bucket != items[i].bucket) out[i] = p;
+  return out;
+}
+
+std::vector<AgentOrderRow> order(const std::vector<AgentOrderItem>& items, const AgentOrderMemory& memory, bool across) {
+  const std::size_t n = items.size();
+  const Index ids = index_of(items);
+  // The creator an item may nest under: listed, and in its bucket unless nesting crosses buckets.
+  std::vector<std::optional<std::size_t>> up(n);
+  for (std::size_t i = 0; i < n; ++i)
+    if (auto p = creator_in(items, ids, i); p && (across || items[*p].bucket == items[i].bucket)) up[i] = p;
+
+  std::vector<std::size_t> top;
+  std::vector<std::vector<std::size_t>> children(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!up[i]) {
+      top.push_back(i);
+      continue;
+    }
+    std::unordered_set<std::size_t> visited{i};
+    std::size_t at = *up[i];
+    bool cycle = false;
+    while (true) {
+      if (at == i) {
+        cycle = true;
+        break;
+      }
+      if (!visited.insert(at).second || !up[at]) break;
+      at = *up[at];
+    }
+    if (cycle) top.push_back(i);
+    else children[*up[i]].push_back(i);
+  }
+  const auto refs = creator_refs(items, across);
+
+  std::unordered_map<std::string, std::pair<std::size_t, AgentBucket>> remembered;
+  for (std::size_t k = 0; k < memory.size(); ++k) remembered.insert_or_assign(memory[k].first, std::make_pair(k, memory[k].second));
+
+  std::vector<AgentOrderRow> rows;
+  rows.reserve(n);
+  std::vector<bool> emitted(n, false);
+  std::function<void(const std::vector<std::size_t>&, std::size_t)> emit = [&](const std::vector<std::size_t>& siblings, std::size_t depth) {
+    for (std::uint8_t b = 0; b < 4; ++b) {
+      const auto bucket = static_cast<AgentBucket>(b);
+      std::vector<std::size_t> known, fresh;
+      for (std::size_t s : siblings) {
+        if (items[s].bucket != bucket) continue;
+        auto it = remembered.find(items[s].id);
+        if (it != remembered.end() && it->second.second == bucket) known.push_back(s);
+        else fresh.push_back(s);
+      }
+      std::stable_sort(known.begin(), known.end(), [&](std::size_t a, std::size_t z) {
+        return remembered.at(items[a].id).first < remembered.at(items[z].id).first;
+      });
+      std::stable_sort(fresh.begin(), fresh.end(), [&](std::size_t a, std::size_t z) {
+        return b == 0 ? items[a].time < items[z].time : items[a].time > items[z].time;
+      });
+      std::vector<std::size_t> all;
+      if (b == 0) {
+        all = known;
+        all.insert(all.end(), fresh.begin(), fresh.end());
+      } else {
+        all = fresh;
+        all.insert(all.end(), known.begin(), known.end());
+      }
+      for (std::size_t s : all) {
+        if (emitted[s]) continue;
+        emitted[s] = true;
+        rows.push_back({depth == 0 ? refs[s] : std::nullopt, s, depth, items[s].bucket});
+        emit(children[s], depth + 1);
+      }
+    }
+  };
+  emit(top, 0);
+  return rows;
+}
+
+std::vector<AgentOrderRow> nest_by_depth(const std::vector<AgentOrderRow>& rows, const std::function<int(std::size_t, std::size_t)>& compare) {
+  struct Node {
+    std::size_t row;
+    std::vector<std::size_t> kids;  // node indices
+  };
+  std::vector<Node> nodes;
+  std::vector<std::size_t> top, path;
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    path.resize(std::min(path.size(), rows[r].depth));
+    nodes.push_back({r, {}});
+    const std::size_t id = nodes.size() - 1;
+    if (path.empty()) top.push_back(id);
+    else nodes[path.back()].kids.push_back(id);
+    path.push_back(id);
+  }
+  std::vector<AgentOrderRow> out;
+  out.reserve(rows.size());
+  std::function<void(std::vector<std::size_t>)> flatten = [&](std::vector<std::size_t> list) {
+    std::stable_sort(list.begin(), list.end(), [&](std::size_t a, std::size_t z) {
+      const AgentOrderRow &ra = rows[nodes[a].row], &rz = rows[nodes[z].row];
+      if (ra.bucket != rz.bucket) return ra.bucket < rz.bucket;
+      return compare(ra.index, rz.index) < 0;
+    });
+    for (std::size_t id : list) {
+      out.push_back(rows[nodes[id].row]);
+      flatten(nodes[id].kids);
+    }
+  };
+  flatten(top);
+  return out;
+}
+
+AgentOrderMemory remembered_order(const std::vector<AgentOrderRow>& rows, const std::vector<AgentOrderItem>& items) {
+  AgentOrderMemory out;
+  out.reserve(rows.size());
+  for (const AgentOrderRow& r : rows) out.emplace_back(items[r.index].id, r.bucket);
+  return out;
+}
+
+}  // namespace agent_order

@@ -1,0 +1,71 @@
+#include "state/context_panel/details_prefs.h"
+
+#include <algorithm>
+
+#include "json/json.h"
+#include "json/record.h"
+#include "state/shell_prefs.h"
+#include "state/state_files.h"
+
+namespace details_prefs {
+
+JSON_TYPE(DetailsPrefs) {
+  static const auto r = json::Record<DetailsPrefs>("DetailsPrefs")
+                            .defaulted("summary_open", &DetailsPrefs::summary_open)
+                            .defaulted("steps_open", &DetailsPrefs::steps_open)
+                            .defaulted("in_progress_open", &DetailsPrefs::in_progress_open)
+                            .defaulted("todo_open", &DetailsPrefs::todo_open)
+                            .defaulted("done_open", &DetailsPrefs::done_open)
+                            .defaulted("files_open", &DetailsPrefs::files_open)
+                            .defaulted("quote_open", &DetailsPrefs::quote_open)
+                            .defaulted("library_closed", &DetailsPrefs::library_closed);
+  return r;
+}
+
+namespace {
+bool* flag(DetailsPrefs& p, DetailsSection s) {
+  switch (s) {
+    case DetailsSection::Summary: return &p.summary_open;
+    case DetailsSection::Steps: return &p.steps_open;
+    case DetailsSection::InProgress: return &p.in_progress_open;
+    case DetailsSection::Todo: return &p.todo_open;
+    case DetailsSection::Done: return &p.done_open;
+    case DetailsSection::Files: return &p.files_open;
+    case DetailsSection::Quote: return &p.quote_open;
+  }
+  return &p.summary_open;
+}
+}  // namespace
+
+bool DetailsPrefs::is_open(DetailsSection section) const { return *flag(const_cast<DetailsPrefs&>(*this), section); }
+
+void DetailsPrefs::flip(DetailsSection section) {
+  bool* f = flag(*this, section);
+  *f = !*f;
+}
+
+bool DetailsPrefs::library_group_closed(std::string_view kind) const {
+  return std::find(library_closed.begin(), library_closed.end(), kind) != library_closed.end();
+}
+
+std::filesystem::path path() { return state::sibling(state::state_path(state::app_id()), "details.json"); }
+
+DetailsPrefs load(const std::filesystem::path& path) {
+  auto file = state::read_file(path);
+  if (file.status != state::ReadStatus::Ok) return {};
+  auto read = json::from_text<DetailsPrefs>(file.text);
+  return read ? std::move(*read) : DetailsPrefs{};
+}
+
+void save(const DetailsPrefs& prefs, const std::filesystem::path& path) { (void)state::write_file_atomic(path, json::to_pretty(prefs)); }
+
+void toggle_key(std::vector<std::string>& list, std::string_view key) {
+  auto it = std::find(list.begin(), list.end(), key);
+  if (it != list.end()) {
+    list.erase(it);
+  } else {
+    list.emplace_back(key);
+  }
+}
+
+}  // namespace details_prefs

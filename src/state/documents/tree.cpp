@@ -1,0 +1,136 @@
+#include "state/documents/tree.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace documents {
+
+namespace {
+
+// A total order of doubles: -0 before +0, NaNs at the ends by their sign.
+std::int64_t order_key(double v) {
+  auto bits = std::bit_cast<std::int64_t>(v);
+  return bits < 0 ? bits ^ INT64_MAX : bits;
+}
+
+bool sibling_before(const api::DocumentEntry* a, const api::DocumentEntry* b) {
+  auto ka = order_key(a->position), kb = order_key(b->position);
+  if (ka != kb) return ka < kb;
+  return a->created_at < b->created_at;
+}
+
+// The entries whose parentId is literally `parent`, without `skip`, in sibling order.
+std::vector<const api::DocumentEntry*> literal_siblings(const std::vector<api::DocumentEntry>& list,
+                                                        const std::optional<std::string>& parent, std::string_view skip) {
+  std::vector<const api::DocumentEntry*> out;
+  for (auto& e : list)
+    if (e.parent_id == parent && e.id != skip) out.push_back(&e);
+  std::stable_sort(out.begin(), out.end(), sibling_before);
+  return out;
+}
+
+const api::DocumentEntry* find(const std::vector<api::DocumentEntry>& list, std::string_view id) {
+  for (const auto& e : list)
+    if (e.id == id) return &e;
+  return nullptr;
+}
+
+}  // namespace
+
+std::vector<const api::DocumentEntry*> children_of(const std::vector<api::DocumentEntry>& list,
+                                                   const std::optional<std::string>& parent) {
+  std::unordered_set<std::string_view> ids;
+  ids.reserve(list.size());
+  for (const auto& e : list) ids.insert(e.id);
+  std::vector<const api::DocumentEntry*> out;
+  for (const auto& e : list) {
+    bool listed = e.parent_id && ids.count(*e.parent_id);
+    if (parent ? (listed && *e.parent_id == *parent) : !listed) out.push_back(&e);
+  }
+  std::stable_sort(out.begin(), out.end(), sibling_before);
+  return out;
+}
+
+std::vector<TreeRow> flatten_tree(const std::vector<api::DocumentEntry>& list) {
+  // One pass groups the children by their effective parent; the walk then reads them in order.
+  std::unordered_set<std::string_view> ids;
+  ids.reserve(list.size());
+  for (const auto& e : list) ids.insert(e.id);
+  std::unordered_map<std::string_view, std::vector<const api::DocumentEntry*>> kids;
+  std::vector<const api::DocumentEntry*> top;
+  for (const auto& e : list) {
+    if (e.parent_id && ids.count(*e.parent_id)) kids[*e.parent_id].push_back(&e);
+    else top.push_back(&e);
+  }
+  std::stable_sort(top.begin(), top.end(), sibling_before);
+  for (auto& [_, v] : kids) std::stable_sort(v.begin(), v.end(), sibling_before);
+
+  std::vector<TreeRow> rows;
+  std::vector<std::pair<const api::DocumentEntry*, std::uint32_t>> stack;
+  for (auto it = top.rbegin(); it != top.rend(); ++it) stack.emplace_back(*it, 0);
+  while (!stack.empty() && rows.size() <= list.size()) {
+    auto [e, depth] = stack.back();
+    stack.pop_back();
+    rows.push_back(TreeRow{*e, depth});
+    if (auto k = kids.find(e->id); k != kids.end())
+      for (auto it = k->second.rbegin(); it != k->second.rend(); ++it) stack.emplace_back(*it, depth + 1);
+  }
+  if (rows.size() > list.size()) rows.resize(list.size());
+  return rows;
+}
+
+std::optional<Placement> drop_place(const std::vector<api::DocumentEntry>& list, std::string_view dragged, std::string_view target,
+                                    Drop position) {
+  const api::DocumentEntry* t = find(list, target);
+  if (!t) return std::nullopt;
+  Placement p;
+  switch (position) {
+    case Drop::Before:
+      p = {t->parent_id, t->id};
+      break;
+    case Drop::After: {
+      p.parent = t->parent_id;
+      auto sibs = literal_siblings(list, t->parent_id, dragged);
+      for (std::size_t i = 0; i < sibs.size(); ++i)
+        if (sibs[i]->id == t->id && i + 1 < sibs.size()) p.before = sibs[i + 1]->id;
+      break;
+    }
+    case Drop::Into:
+      if (t->kind != api::DocumentKind::Folder) return std::nullopt;
+      p = {t->id, std::nullopt};
+      break;
+  }
+  // A folder never goes into itself or below itself.
+  std::unordered_set<std::string_view> seen;
+  for (std::optional<std::string> at = p.parent; at;) {
+    if (*at == dragged) return std::nullopt;
+    if (!seen.insert(*at).second) break;
+    const api::DocumentEntry* e = find(list, *at);
+    if (!e) break;
+    at = e->parent_id;
+  }
+  return p;
+}
+
+void move_entry(std::vector<api::DocumentEntry>& list, std::string_view id, const std::optional<std::string>& parent,
+                const std::optional<std::string>& before) {
+  auto it = std::find_if(list.begin(), list.end(), [&](const api::DocumentEntry& e) { return e.id == id; });
+  if (it == list.end()) return;
+  auto sibs = literal_siblings(list, parent, id);
+  double position = sibs.empty() ? 1 : sibs.back()->position + 1;
+  if (before) {
+    for (std::size_t i = 0; i < sibs.size(); ++i) {
+      if (sibs[i]->id != *before) continue;
+      double q = i == 0 ? sibs[i]->position - 1 : sibs[i - 1]->position;
+      position = (sibs[i]->position + q) / 2;
+      break;
+    }
+  }
+  it->parent_id = parent;
+  it->position = position;
+}
+
+}  // namespace documents

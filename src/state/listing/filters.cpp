@@ -1,0 +1,183 @@
+#include "state/listing/filters.h"
+
+#include "json/json.h"
+#include "json/record.h"
+#include "state/shell_prefs.h"
+#include "state/state_files.h"
+
+namespace listing {
+
+namespace {
+
+// The processes record as stored: its kind is a word.
+struct StoredProcesses {
+  std::string query;
+  std::optional<std::string> kind;
+  std::optional<std::string> top_id;
+  bool only_running = false;
+};
+
+struct Stored {
+  StoredProcesses processes;
+  AgentFilter agents;
+  PullFilter pulls;
+};
+
+}  // namespace
+
+JSON_TYPE(PullFilter);
+JSON_TYPE(PullFilter) {
+  static const auto r = json::Record<PullFilter>("PullFilter")
+                            .defaulted("query", &PullFilter::query)
+                            .optional_default("state", &PullFilter::state)
+                            .optional_default("space_id", &PullFilter::space_id)
+                            .optional_default("author", &PullFilter::author)
+                            .defaulted("mine", &PullFilter::mine)
+                            .defaulted("with_agents", &PullFilter::with_agents);
+  return r;
+}
+
+JSON_TYPE(AgentFilter);
+JSON_TYPE(AgentFilter) {
+  static const auto r = json::Record<AgentFilter>("AgentFilter")
+                            .defaulted("query", &AgentFilter::query)
+                            .optional_default("state", &AgentFilter::state)
+                            .optional_default("workspace_id", &AgentFilter::workspace_id)
+                            .optional_default("space_id", &AgentFilter::space_id)
+                            .optional_default("provider", &AgentFilter::provider)
+                            .defaulted("with_pr", &AgentFilter::with_pr);
+  return r;
+}
+
+namespace {
+
+JSON_TYPE(StoredProcesses);
+JSON_TYPE(StoredProcesses) {
+  static const auto r = json::Record<StoredProcesses>("ProcessFilter")
+                            .defaulted("query", &StoredProcesses::query)
+                            .optional_default("kind", &StoredProcesses::kind)
+                            .optional_default("top_id", &StoredProcesses::top_id)
+                            .defaulted("only_running", &StoredProcesses::only_running);
+  return r;
+}
+
+JSON_TYPE(Stored);
+JSON_TYPE(Stored) {
+  static const auto r = json::Record<Stored>("ListingFilters")
+                            .defaulted("processes", &Stored::processes)
+                            .defaulted("agents", &Stored::agents)
+                            .defaulted("pulls", &Stored::pulls);
+  return r;
+}
+
+}  // namespace
+
+std::string_view kind_word(ListingKind kind) {
+  switch (kind) {
+    case ListingKind::Agents: return "agents";
+    case ListingKind::Conversations: return "conversations";
+    case ListingKind::PullRequests: return "pulls";
+    case ListingKind::Documents: return "documents";
+    case ListingKind::Processes: return "processes";
+  }
+  return "agents";
+}
+
+std::string_view process_kind_word(ProcessKindFilter kind) { return kProcessKinds[static_cast<std::size_t>(kind)].word; }
+
+std::optional<ProcessKindFilter> parse_process_kind(std::string_view word) {
+  for (std::size_t i = 0; i < kProcessKinds.size(); ++i)
+    if (kProcessKinds[i].word == word) return static_cast<ProcessKindFilter>(i);
+  return std::nullopt;
+}
+
+namespace {
+template <std::size_t N>
+std::optional<std::size_t> index_in(const std::array<Word, N>& words, std::string_view word) {
+  for (std::size_t i = 0; i < N; ++i)
+    if (words[i].word == word) return i;
+  return std::nullopt;
+}
+}  // namespace
+
+std::optional<std::size_t> pull_state_index(std::string_view word) { return index_in(kPullStates, word); }
+std::optional<std::size_t> agent_state_index(std::string_view word) { return index_in(kAgentStates, word); }
+
+std::string trimmed(std::string_view text) {
+  auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
+  while (!text.empty() && space(text.front())) text.remove_prefix(1);
+  while (!text.empty() && space(text.back())) text.remove_suffix(1);
+  return std::string(text);
+}
+
+namespace listing_filters {
+
+std::filesystem::path file_path() { return state::pref_path("filters.json"); }
+
+ListingFilters load(const std::filesystem::path& path) {
+  state::FileText file = state::read_file(path);
+  if (file.status != state::ReadStatus::Ok) return {};
+  auto read = json::from_text<Stored>(file.text);
+  if (!read) return {};
+  ListingFilters out;
+  out.agents = std::move(read->agents);
+  out.pulls = std::move(read->pulls);
+  out.processes.query = std::move(read->processes.query);
+  if (read->processes.kind) out.processes.kind = parse_process_kind(*read->processes.kind);
+  out.processes.top_id = std::move(read->processes.top_id);
+  out.processes.only_running = read->processes.only_running;
+  return out;
+}
+
+namespace {
+void text_or_null(json::Writer& w, std::string_view key, const std::optional<std::string>& v) {
+  w.key(key);
+  if (v) w.string(*v);
+  else w.null();
+}
+}  // namespace
+
+std::string to_json(const ListingFilters& f) {
+  json::Writer w(json::Writer::Style::Pretty);
+  w.begin_object();
+  w.key("processes").begin_object();
+  w.key("query").string(f.processes.query);
+  w.key("kind");
+  if (f.processes.kind) w.string(process_kind_word(*f.processes.kind));
+  else w.null();
+  text_or_null(w, "top_id", f.processes.top_id);
+  w.key("only_running").boolean(f.processes.only_running);
+  w.end_object();
+  w.key("agents").begin_object();
+  w.key("query").string(f.agents.query);
+  text_or_null(w, "state", f.agents.state);
+  text_or_null(w, "workspace_id", f.agents.workspace_id);
+  text_or_null(w, "space_id", f.agents.space_id);
+  text_or_null(w, "provider", f.agents.provider);
+  w.key("with_pr").boolean(f.agents.with_pr);
+  w.end_object();
+  w.key("pulls").begin_object();
+  w.key("query").string(f.pulls.query);
+  text_or_null(w, "state", f.pulls.state);
+  text_or_null(w, "space_id", f.pulls.space_id);
+  text_or_null(w, "author", f.pulls.author);
+  w.key("mine").boolean(f.pulls.mine);
+  w.key("with_agents").boolean(f.pulls.with_agents);
+  w.end_object();
+  w.end_object();
+  return std::string(w.text());
+}
+
+void save(const std::filesystem::path& path, const AgentFilter& agents, const PullFilter& pulls,
+          const ProcessFilter& processes, ListingKind kind) {
+  ListingFilters file = load(path);
+  if (kind == ListingKind::Agents) file.agents = agents;
+  else if (kind == ListingKind::PullRequests) file.pulls = pulls;
+  else file.processes = processes;
+  // Through a sibling and a rename: a write cut short must not lose the other kinds' records.
+  (void)state::write_file_atomic(path, to_json(file));
+}
+
+}  // namespace listing_filters
+
+}  // namespace listing

@@ -1,0 +1,567 @@
+#include "state/listing/rows.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <set>
+
+#include "state/sidebar/agents_section.h"
+#include "state/forge_wording.h"
+#include "state/unicode_text.h"
+
+namespace listing {
+
+namespace {
+
+std::string numbered_label(std::uint32_t number, std::uint32_t pane) {
+  std::string out = "Tab " + std::to_string(number);
+  if (pane != 0) out += " \u203a " + std::to_string(std::uint64_t{pane} + 1);
+  return out;
+}
+
+const api::SpaceSummary* find_in(const std::vector<api::SpaceSummary>& spaces, std::string_view id) {
+  for (const auto& s : spaces) {
+    if (s.id == id) return &s;
+    if (const auto* c = find_in(s.children, id)) return c;
+  }
+  return nullptr;
+}
+
+// First found wins; then a stable sort by lower-cased label.
+template <class T, class Label>
+void dedupe_sort(std::vector<T>& v, Label label) {
+  std::stable_sort(v.begin(), v.end(), [&](const T& a, const T& b) {
+    return unicode_text::to_lower(label(a)) < unicode_text::to_lower(label(b));
+  });
+}
+
+bool has_value(const std::vector<FilterOption>& options, const std::string& value) {
+  for (const auto& o : options)
+    if (o.value == value) return true;
+  return false;
+}
+
+}  // namespace
+
+std::optional<SpacePlace> find_with_root(const std::vector<api::SpaceSummary>& spaces, std::string_view id) {
+  for (const auto& top : spaces) {
+    const api::SpaceSummary* found = top.id == id ? &top : find_in(top.children, id);
+    if (!found) continue;
+    SpacePlace p;
+    p.root = &top;
+    p.space = found;
+    if (found->git && found->git->branch) p.branch = *found->git->branch;
+    return p;
+  }
+  return std::nullopt;
+}
+
+std::string space_label(const api::SpaceSummary& space) {
+  return space.kind == api::SpaceKind::Brain ? std::string("Documents") : space.name;
+}
+
+std::string tab_label(const api::ConversationSummary& c) {
+  if (c.tab) {
+    if (c.tab->label_source == api::LabelSource::Name) return c.tab->label;
+    if (c.tab->label_source == api::LabelSource::Number) return numbered_label(c.tab->number, c.tab->pane);
+  }
+  return c.title;
+}
+
+std::string display_title(const api::ConversationSummary& c) {
+  std::string t = tab_label(c);
+  return t.empty() ? std::string("New conversation") : t;
+}
+
+std::string shell_title(const api::ShellAgent& a, std::string_view tool_label) {
+  if (a.tab_name) return *a.tab_name;
+  if (a.numbered) return numbered_label(a.tab_number, a.pane);
+  return std::string(tool_label);
+}
+
+std::string tool_of(std::string_view seat) { return std::string(seat.substr(0, seat.find(':'))); }
+
+// ---- agent order items
+
+std::unordered_map<std::string, std::string> tab_agent_map(const std::vector<const api::ConversationSummary*>& conversations,
+                                                           const std::vector<const api::ShellAgent*>& shells) {
+  std::unordered_map<std::string, std::string> out;
+  for (const auto* c : conversations)
+    if (c->tab) out[c->tab->id] = c->id;
+  for (const auto* a : shells) out[a->tab_id] = a->pane_id;
+  return out;
+}
+
+namespace {
+AgentState conversation_state(const api::ConversationSummary& c) {
+  if (c.archived || !c.terminal_open) return AgentState::Ended;
+  switch (c.activity) {
+    case api::AgentActivity::Blocked: return AgentState::NeedsYou;
+    case api::AgentActivity::Working: return AgentState::Working;
+    case api::AgentActivity::Idle: break;
+  }
+  return AgentState::Idle;
+}
+AgentState shell_state(const api::ShellAgent& a) {
+  switch (a.activity) {
+    case api::AgentActivity::Blocked: return AgentState::NeedsYou;
+    case api::AgentActivity::Working: return AgentState::Working;
+    case api::AgentActivity::Idle: break;
+  }
+  return AgentState::Idle;
+}
+void collect_tabs(const std::vector<api::SpaceSummary>& spaces, std::unordered_map<std::string, const api::TabSummary*>& out) {
+  for (const auto& s : spaces) {
+    for (const auto& t : s.tabs) out.emplace(t.id, &t);
+    collect_tabs(s.children, out);
+  }
+}
+}  // namespace
+
+OrderInputs agent_order_inputs(const std::vector<const api::ConversationSummary*>& conversations,
+                               const std::vector<const api::ShellAgent*>& shells, const std::vector<std::string>& shell_titles,
+                               const std::vector<api::SpaceSummary>& spaces) {
+  std::unordered_map<std::string, const api::TabSummary*> tabs;
+  collect_tabs(spaces, tabs);
+  auto by_tab = tab_agent_map(conversations, shells);
+  std::unordered_set<std::string> keys;
+  for (const auto* c : conversations) keys.insert(c->id);
+  for (const auto* a : shells) keys.insert(a->pane_id);
+  OrderInputs out;
+  for (const auto* c : conversations) {
+    std::optional<std::string> tab = c->tab ? std::optional<std::string>(c->tab->id) : std::nullopt;
+    auto opener = agents_section::creator_of(c->id, tab, tabs, by_tab, keys);
+    out.items.push_back({c->id, opener, c->last_activity_at, static_cast<agent_order::AgentBucket>(conversation_state(*c))});
+    out.titles.push_back(display_title(*c));
+  }
+  for (std::size_t i = 0; i < shells.size(); ++i) {
+    const auto* a = shells[i];
+    auto opener = agents_section::creator_of(a->pane_id, a->tab_id, tabs, by_tab, keys);
+    out.items.push_back({a->pane_id, opener, 0, static_cast<agent_order::AgentBucket>(shell_state(*a))});
+    out.titles.push_back(i < shell_titles.size() ? shell_titles[i] : a->tool);
+  }
+  return out;
+}
+
+std::vector<AgentOrderItem> agent_order_items(const std::vector<agent_order::AgentOrderRow>& rows, const OrderInputs& inputs) {
+  std::unordered_map<std::string, std::size_t> at;
+  for (std::size_t i = 0; i < inputs.items.size(); ++i) at.emplace(inputs.items[i].id, i);
+  std::vector<AgentOrderItem> out;
+  out.reserve(rows.size());
+  // The parent of a nested row is the nearest row above it one level up.
+  std::vector<std::size_t> stack;
+  for (const auto& r : rows) {
+    stack.resize(std::min(stack.size(), r.depth));
+    AgentOrderItem item;
+    item.id = inputs.items[r.index].id;
+    item.depth = static_cast<std::uint32_t>(r.depth);
+    item.state = static_cast<AgentState>(r.bucket);
+    if (r.depth > 0 && !stack.empty()) item.origin = inputs.titles[stack.back()];
+    out.push_back(std::move(item));
+    stack.push_back(r.index);
+  }
+  return out;
+}
+
+// ---- agents derivation
+
+std::vector<std::string> query_words(std::string_view query) {
+  std::vector<std::string> out;
+  std::string lowered = unicode_text::to_lower(unicode_text::trim(query));
+  for (std::string_view w : unicode_text::split_white_space(lowered))
+    if (!w.empty()) out.emplace_back(w);
+  return out;
+}
+
+bool matches_words(std::string_view lowered, const std::vector<std::string>& words) {
+  for (const auto& w : words)
+    if (lowered.find(w) == std::string_view::npos) return false;
+  return true;
+}
+
+std::vector<FilterOption> agent_space_menu(const AgentDerived& d, bool workspaces_shown, const std::optional<std::string>& workspace) {
+  if (!workspaces_shown) return d.space_options;
+  std::vector<FilterOption> out;
+  for (const auto& s : d.scoped_space_options)
+    if (!workspace || s.workspace_id == workspace) out.push_back(s.option);
+  return out;
+}
+
+AgentFilter effective_agent_filter(const AgentFilter& filter, const AgentDerived& d, bool workspaces_shown) {
+  AgentFilter out = filter;
+  if (out.workspace_id && !(workspaces_shown && has_value(d.workspace_options, *out.workspace_id))) out.workspace_id.reset();
+  if (out.space_id && !has_value(agent_space_menu(d, workspaces_shown, out.workspace_id), *out.space_id)) out.space_id.reset();
+  if (out.provider && !has_value(d.provider_options, *out.provider)) out.provider.reset();
+  return out;
+}
+
+bool agent_filter_active(const AgentFilter& f) {
+  return !query_words(f.query).empty() || (f.state && agent_state_index(*f.state)) || f.workspace_id || f.space_id ||
+         f.provider || f.with_pr;
+}
+
+AgentDerived derive_agents(const AgentScope& scope, const std::vector<AgentOrderItem>& order, const AgentFilter& filter) {
+  AgentDerived d;
+  const auto& spaces = *scope.spaces;
+  for (const auto* c : scope.conversations) {
+    AgentEntry e;
+    e.title = display_title(*c);
+    e.space_id = c->space_id;
+    e.provider = tool_of(c->seat);
+    e.detail = last_action_text(*c);
+    e.from_conversation = true;
+    d.entries[c->id] = std::move(e);
+  }
+  if (!spaces.empty()) {
+    for (std::size_t i = 0; i < scope.shells.size(); ++i) {
+      const auto* a = scope.shells[i];
+      AgentEntry e;
+      e.title = i < scope.shell_titles.size() ? scope.shell_titles[i] : a->tool;
+      e.space_id = a->space_id;
+      e.provider = a->tool;
+      e.detail = "Started by hand \u00b7 tab " + a->location;
+      d.entries[a->pane_id] = std::move(e);
+    }
+  }
+  std::unordered_set<std::string> pr_conversations;
+  std::set<std::pair<std::string, std::string>> pr_branches;
+  if (scope.pull_groups)
+    for (const auto& g : *scope.pull_groups)
+      for (const auto& pr : g.pull_requests) {
+        if (pr.status == api::PullRequestStatus::Closed) continue;
+        if (pr.conversation_id) pr_conversations.insert(*pr.conversation_id);
+        if (pr.checkout) pr_branches.insert({pr.checkout->space_id, pr.branch});
+      }
+  auto workspace_of = [&](const std::string& space) -> std::optional<std::pair<std::string, std::string>> {
+    if (!scope.workspaces_shown || !scope.workspace_of_space || !scope.workspace_names) return std::nullopt;
+    auto w = scope.workspace_of_space->find(space);
+    if (w == scope.workspace_of_space->end()) return std::nullopt;
+    auto n = scope.workspace_names->find(w->second);
+    if (n == scope.workspace_names->end()) return std::nullopt;
+    return std::pair{w->second, n->second};
+  };
+
+  std::vector<std::optional<SpacePlace>> places(order.size());
+  std::unordered_set<std::string> seen_space, seen_provider, seen_workspace, seen_scoped;
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    auto e = d.entries.find(order[i].id);
+    if (e == d.entries.end()) continue;
+    places[i] = find_with_root(spaces, e->second.space_id);
+    if (!places[i]) continue;
+    const api::SpaceSummary& root = *places[i]->root;
+    if (root.id.empty()) continue;
+    std::string label = space_label(root);
+    if (seen_space.insert(root.id).second) d.space_options.push_back({root.id, label});
+    if (scope.workspaces_shown) {
+      auto w = workspace_of(root.id);
+      if (w && seen_workspace.insert(w->first).second) d.workspace_options.push_back({w->first, w->second});
+      if (seen_scoped.insert(root.id).second) {
+        ScopedSpaceOption o;
+        o.option = {root.id, w ? w->second + " \u203a " + label : label};
+        if (w) o.workspace_id = w->first;
+        d.scoped_space_options.push_back(std::move(o));
+      }
+    }
+  }
+  // Providers in the order the entries were made: conversations, then shell agents.
+  auto add_provider = [&](const std::string& p) {
+    if (p.empty() || !seen_provider.insert(p).second) return;
+    d.provider_options.push_back({p, scope.provider_label ? scope.provider_label(p) : p});
+  };
+  for (const auto* c : scope.conversations) add_provider(d.entries[c->id].provider);
+  if (!spaces.empty())
+    for (const auto* a : scope.shells) add_provider(a->tool);
+  auto by_label = [](const FilterOption& o) -> const std::string& { return o.label; };
+  dedupe_sort(d.space_options, by_label);
+  dedupe_sort(d.provider_options, by_label);
+  dedupe_sort(d.workspace_options, by_label);
+  dedupe_sort(d.scoped_space_options, [](const ScopedSpaceOption& o) -> const std::string& { return o.option.label; });
+
+  AgentFilter eff = effective_agent_filter(filter, d, scope.workspaces_shown);
+  d.filtering = agent_filter_active(eff);
+  if (!d.filtering) {
+    d.rows = order;
+    return d;
+  }
+  auto words = query_words(eff.query);
+  std::optional<std::size_t> state = eff.state ? agent_state_index(*eff.state) : std::nullopt;
+  auto retained = [&](std::size_t i) {
+    auto e = d.entries.find(order[i].id);
+    if (e == d.entries.end()) return false;
+    const AgentEntry& entry = e->second;
+    const auto& place = places[i];
+    if (state && static_cast<std::size_t>(order[i].state) != *state) return false;
+    std::optional<std::string> root_id = place ? std::optional<std::string>(place->root->id) : std::nullopt;
+    auto w = root_id ? workspace_of(*root_id) : std::nullopt;
+    if (eff.workspace_id && (!w || w->first != *eff.workspace_id)) return false;
+    if (eff.space_id && root_id != eff.space_id) return false;
+    if (eff.provider && entry.provider != *eff.provider) return false;
+    if (eff.with_pr) {
+      bool has = entry.from_conversation && pr_conversations.count(order[i].id);
+      if (!has && place && place->branch) has = pr_branches.count({entry.space_id, *place->branch}) > 0;
+      if (!has) return false;
+    }
+    if (!words.empty()) {
+      std::string text = entry.title + " " + (place && place->branch ? *place->branch : std::string()) + " " +
+                         (place ? space_label(*place->root) : std::string()) + " " + (w ? w->second : std::string()) + " " +
+                         entry.detail;
+      if (!matches_words(unicode_text::to_lower(text), words)) return false;
+    }
+    return true;
+  };
+  struct Held {
+    std::size_t index;
+    bool kept;
+    std::uint32_t depth;
+  };
+  std::vector<Held> stack;
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    const auto& item = order[i];
+    if (stack.size() > item.depth) stack.resize(item.depth);
+    std::uint32_t depth = 0;
+    for (auto it = stack.rbegin(); it != stack.rend(); ++it)
+      if (it->kept) {
+        depth = it->depth + 1;
+        break;
+      }
+    bool kept = retained(i);
+    if (kept) {
+      AgentRow row{item.id, item.origin, depth, item.state};
+      if (!stack.empty() && item.depth != 0 && depth == 0) {
+        auto parent = d.entries.find(order[stack.back().index].id);
+        row.origin = parent != d.entries.end() ? std::optional<std::string>(parent->second.title) : std::nullopt;
+      }
+      d.rows.push_back(std::move(row));
+    }
+    stack.push_back({i, kept, depth});
+  }
+  return d;
+}
+
+// ---- pull rows
+
+PullRow pull_row(const api::PullRequestSummary& pr, const std::string& repository, const std::string& space_id,
+                 const std::optional<std::pair<std::string, std::string>>& workspace, bool workspace_column) {
+  PullRow r;
+  r.space_id = space_id;
+  r.url = pr.url;
+  r.id = "list-pr-" + pr.url;
+  r.number_label = std::string(forge::is_gitlab_url(pr.url) ? "!" : "#") + std::to_string(pr.number);
+  r.title = pr.title;
+  r.repository = repository;
+  r.branch = pr.branch;
+  r.author = pr.author;
+  r.author_key = pr.author;
+  r.avatar_url = pr.author_avatar_url;
+  r.updated_at = pr.updated_at;
+  r.number = pr.number;
+  r.status = pr.status;
+  r.mine = pr.mine;
+  r.has_agent = pr.conversation_id.has_value();
+  if (workspace_column) r.workspace = workspace;
+  std::string n = std::to_string(pr.number);
+  r.search_text = unicode_text::to_lower(pr.title + " #" + n + " !" + n + " " + pr.branch + " " + pr.author.value_or("") + " " +
+                                         repository);
+  using S = api::PullRequestStatus;
+  bool failing = pr.checks == api::ChecksState::Failing;
+  bool changes = pr.review_decision == api::ReviewDecision::ChangesRequested;
+  if (pr.status == S::Open) r.states.push_back(PullState::Open);
+  if (pr.status == S::Draft) r.states.push_back(PullState::Draft);
+  if (pr.status == S::Open) {
+    bool blocked = failing || pr.checks == api::ChecksState::Pending || changes ||
+                   pr.review_decision == api::ReviewDecision::ReviewRequired;
+    bool positive = pr.checks == api::ChecksState::Passing || pr.review_decision == api::ReviewDecision::Approved;
+    if (!blocked && positive) r.states.push_back(PullState::Ready);
+  }
+  if (pr.status == S::Open || pr.status == S::Draft) {
+    if (failing) r.states.push_back(PullState::Failing);
+    if (changes) r.states.push_back(PullState::ChangesRequested);
+  }
+  if (pr.status == S::Merged) r.states.push_back(PullState::Merged);
+  if (pr.status == S::Closed) r.states.push_back(PullState::Closed);
+  char padded[32];
+  std::snprintf(padded, sizeof padded, "%08u", static_cast<unsigned>(pr.number));
+  r.sort_values.push_back(static_cast<double>(static_cast<int>(pr.status)));
+  r.sort_values.push_back(text_value(pr.title));
+  if (workspace_column) r.sort_values.push_back(r.workspace ? text_value(r.workspace->second) : SortValue(SortEmpty{}));
+  r.sort_values.push_back(SortValue(repository + " " + padded));
+  r.sort_values.push_back(text_value(pr.branch));
+  r.sort_values.push_back(pr.author ? text_value(*pr.author) : SortValue(SortEmpty{}));
+  r.sort_values.push_back(static_cast<double>(pr.updated_at));
+  return r;
+}
+
+std::vector<PullRow> build_pull_rows(const std::vector<api::PullRequestGroup>& groups,
+                                     const std::unordered_map<std::string, std::string>& labels,
+                                     const std::function<std::optional<std::pair<std::string, std::string>>(const std::string&)>& workspace,
+                                     bool workspace_column) {
+  std::vector<PullRow> out;
+  for (const auto& g : groups) {
+    auto l = labels.find(g.space_id);
+    std::string label = l != labels.end() ? l->second : std::string("Repository");
+    auto w = workspace_column && workspace ? workspace(g.space_id) : std::nullopt;
+    for (const auto& pr : g.pull_requests) out.push_back(pull_row(pr, label, g.space_id, w, workspace_column));
+  }
+  std::stable_sort(out.begin(), out.end(), [](const PullRow& a, const PullRow& b) { return a.updated_at > b.updated_at; });
+  return out;
+}
+
+PullFilter effective_pull_filter(const PullFilter& filter, const std::vector<FilterOption>& repositories,
+                                 const std::vector<std::string>& authors, bool any_mine) {
+  PullFilter out = filter;
+  if (out.space_id && !has_value(repositories, *out.space_id)) out.space_id.reset();
+  if (out.author && std::find(authors.begin(), authors.end(), *out.author) == authors.end()) out.author.reset();
+  out.mine = filter.mine && any_mine;
+  return out;
+}
+
+bool pull_filter_active(const PullFilter& f) {
+  return !query_words(f.query).empty() || (f.state && pull_state_index(*f.state)) || f.space_id || f.author || f.mine ||
+         f.with_agents;
+}
+
+bool pull_passes(const PullRow& row, const PullFilter& f, const std::vector<std::string>& words) {
+  if (f.state) {
+    if (auto i = pull_state_index(*f.state)) {
+      // The menu's order differs from the enumeration's: map by word.
+      static constexpr PullState kByMenu[] = {PullState::Open, PullState::Draft, PullState::Ready, PullState::ChangesRequested,
+                                              PullState::Failing, PullState::Merged, PullState::Closed};
+      if (std::find(row.states.begin(), row.states.end(), kByMenu[*i]) == row.states.end()) return false;
+    }
+  }
+  if (f.space_id && row.space_id != *f.space_id) return false;
+  if (f.author && row.author_key != f.author) return false;
+  if (f.mine && !row.mine) return false;
+  if (f.with_agents && !row.has_agent) return false;
+  return matches_words(row.search_text, words);
+}
+
+std::vector<std::size_t> order_pull_rows(const std::vector<PullRow>& rows, const PullFilter& effective, SortState sort) {
+  auto words = query_words(effective.query);
+  auto order = sorted_indexes(rows.size(), sort, [&](std::size_t i) -> const std::vector<SortValue>& { return rows[i].sort_values; });
+  std::vector<std::size_t> out;
+  out.reserve(order.size());
+  for (std::size_t i : order)
+    if (pull_passes(rows[i], effective, words)) out.push_back(i);
+  return out;
+}
+
+// ---- motion offsets
+
+std::vector<Section> group_runs(const std::vector<std::pair<std::uint32_t, AgentState>>& items) {
+  std::vector<Section> out;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    auto [depth, state] = items[i];
+    if (depth != 0) {
+      if (!out.empty()) out.back().items.push_back(i);
+      continue;
+    }
+    if (out.empty() || out.back().state != state) out.push_back(Section{state, {}});
+    out.back().items.push_back(i);
+  }
+  return out;
+}
+
+std::unordered_map<std::string, float> row_offsets(const std::vector<AgentOrderItem>& list,
+                                                   const std::function<bool(AgentState)>& folded) {
+  std::vector<std::pair<std::uint32_t, AgentState>> items;
+  items.reserve(list.size());
+  for (const auto& i : list) items.emplace_back(i.depth, i.state);
+  std::unordered_map<std::string, float> out;
+  float y = 0;
+  for (const auto& s : group_runs(items)) {
+    y += 36;
+    if (folded(s.state)) continue;
+    for (std::size_t i : s.items) {
+      out[list[i].id] = y;
+      y += 41;
+    }
+  }
+  return out;
+}
+
+std::vector<std::pair<std::string, float>> moved_rows(const std::unordered_map<std::string, float>& before,
+                                                      const std::unordered_map<std::string, float>& after) {
+  std::vector<std::pair<std::string, float>> out;
+  for (const auto& [key, y] : after) {
+    auto b = before.find(key);
+    if (b == before.end()) continue;
+    float dy = b->second - y;
+    if (std::fabs(dy) > 0.5f) out.emplace_back(key, dy);
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// ---- wording and conversation rows
+
+PullWording pull_wording(const std::vector<api::PullRequestGroup>& groups, bool studio) {
+  if (studio) return {"Update to review", "Updates to review", "update to review", "updates to review", "Has an update to review"};
+  bool gitlab = false, github = false;
+  for (const auto& g : groups) (g.forge == api::Forge::GitLab ? gitlab : github) = true;
+  if (gitlab && github)
+    return {"Pull or merge request", "Pull & merge requests", "pull or merge request", "pull & merge requests",
+            "Has a pull or merge request"};
+  if (gitlab) return {"Merge request", "Merge requests", "merge request", "merge requests", "Has a merge request"};
+  return {"Pull request", "Pull requests", "pull request", "pull requests", "Has a pull request"};
+}
+
+std::optional<std::int64_t> oldest_refresh(const std::vector<api::PullRequestGroup>& groups) {
+  std::optional<std::int64_t> out;
+  for (const auto& g : groups) {
+    if (!g.refreshed_at) return std::nullopt;
+    if (!out || *g.refreshed_at < *out) out = *g.refreshed_at;
+  }
+  return out;
+}
+
+bool finished_unseen(const api::ConversationSummary& c) {
+  bool queued = c.waiting && c.waiting->kind != api::WaitingKind::Other;
+  if (c.activity != api::AgentActivity::Idle || queued || c.steps.empty() || c.seen) return false;
+  for (const auto& s : c.steps)
+    if (!s.done) return false;
+  return true;
+}
+
+double status_rank(const api::ConversationSummary& c) {
+  if (c.archived) return 4;
+  if (c.activity == api::AgentActivity::Blocked) return 0;
+  if (c.activity == api::AgentActivity::Working) return 1;
+  return finished_unseen(c) ? 2 : 3;
+}
+
+std::string last_action_text(const api::ConversationSummary& c) {
+  if (c.last_action) return *c.last_action;
+  if (c.summary && !c.summary->empty()) return *c.summary;
+  return {};
+}
+
+std::string relative_path(const std::string& path, const std::optional<std::string>& folder) {
+  if (!folder || path == *folder) return path;
+  if (path.size() > folder->size() && path.compare(0, folder->size(), *folder) == 0 && path[folder->size()] == '/')
+    return path.substr(folder->size() + 1);
+  return path;
+}
+
+std::vector<const api::DocumentEntry*> listed_documents(const std::vector<api::DocumentEntry>& documents,
+                                                        const std::optional<std::string>& folder) {
+  std::unordered_map<std::string, const api::DocumentEntry*> by_id;
+  for (const auto& d : documents) by_id.emplace(d.id, &d);
+  auto under = [&](const api::DocumentEntry& d) {
+    std::optional<std::string> parent = d.parent_id;
+    for (std::size_t guard = 0; parent && guard <= documents.size(); ++guard) {
+      if (*parent == *folder) return true;
+      auto p = by_id.find(*parent);
+      if (p == by_id.end()) return false;
+      parent = p->second->parent_id;
+    }
+    return false;
+  };
+  std::vector<const api::DocumentEntry*> out;
+  for (const auto& d : documents)
+    if (d.kind == api::DocumentKind::Document && (!folder || under(d))) out.push_back(&d);
+  std::stable_sort(out.begin(), out.end(), [](const auto* a, const auto* b) { return a->updated_at > b->updated_at; });
+  return out;
+}
+
+}  // namespace listing

@@ -1,0 +1,190 @@
+#pragma once
+// The listing page's derived lists, without drawing: agent entries and their filtered, nested
+// rows, the agent order items, pull rows with their filter test, row offsets for the motion of
+// agent rows, and the page's wording.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "api/records/conversation.h"
+#include "api/records/document.h"
+#include "api/records/heavy.h"
+#include "api/records/pull_request.h"
+#include "api/records/space.h"
+#include "state/canvas/agent_order.h"
+#include "state/listing/filters.h"
+#include "state/listing/sort.h"
+
+namespace listing {
+
+enum class AgentState : std::uint8_t { NeedsYou = 0, Working = 1, Idle = 2, Ended = 3 };
+inline constexpr const char* kStateWords[] = {"needs-you", "working", "idle", "ended"};
+inline constexpr const char* kStateLabels[] = {"Needs you", "Working", "Idle", "Ended"};
+
+// One agent in display order: its key, the title of the agent that opened it, its depth.
+struct AgentOrderItem {
+  std::string id = {};
+  std::optional<std::string> origin = std::nullopt;
+  std::uint32_t depth = 0;
+  AgentState state = AgentState::Idle;
+  bool operator==(const AgentOrderItem&) const = default;
+};
+using AgentRow = AgentOrderItem;  // the same fields, with the depth left after filtering
+
+struct AgentEntry {
+  std::string title = {};
+  std::string space_id = {};
+  std::string provider = {};
+  std::string detail = {};
+  bool from_conversation = false;
+};
+
+// The space with `id` among `spaces` and their children, its top-level space and its branch.
+struct SpacePlace {
+  const api::SpaceSummary* root = nullptr;
+  const api::SpaceSummary* space = nullptr;
+  std::optional<std::string> branch = std::nullopt;
+};
+std::optional<SpacePlace> find_with_root(const std::vector<api::SpaceSummary>& spaces, std::string_view id);
+// "Documents" for the documents space, else its name.
+std::string space_label(const api::SpaceSummary& space);
+
+// The tab label of a conversation ("Tab 3 › 2" for numbered tabs), its title otherwise.
+std::string tab_label(const api::ConversationSummary& c);
+// The tab label, "New conversation" when empty.
+std::string display_title(const api::ConversationSummary& c);
+// The shell agent's tab name, its number, else `tool_label`.
+std::string shell_title(const api::ShellAgent& a, std::string_view tool_label);
+// The seat up to its first ":".
+std::string tool_of(std::string_view seat);
+
+// ---- agent order items
+
+std::unordered_map<std::string, std::string> tab_agent_map(const std::vector<const api::ConversationSummary*>& conversations,
+                                                           const std::vector<const api::ShellAgent*>& shells);
+// Conversations first, then shell agents. `labels` gives a shell agent's title.
+struct OrderInputs {
+  std::vector<agent_order::AgentOrderItem> items;
+  std::vector<std::string> titles;  // per input, for the origin of what it opened
+};
+OrderInputs agent_order_inputs(const std::vector<const api::ConversationSummary*>& conversations,
+                               const std::vector<const api::ShellAgent*>& shells, const std::vector<std::string>& shell_titles,
+                               const std::vector<api::SpaceSummary>& spaces);
+std::vector<AgentOrderItem> agent_order_items(const std::vector<agent_order::AgentOrderRow>& rows, const OrderInputs& inputs);
+
+// ---- agents derivation
+
+struct AgentScope {
+  const std::vector<api::SpaceSummary>* spaces = nullptr;
+  std::vector<const api::ConversationSummary*> conversations;  // listed, newest first
+  std::vector<const api::ShellAgent*> shells;                  // in the page's spaces
+  std::vector<std::string> shell_titles;
+  const std::vector<api::PullRequestGroup>* pull_groups = nullptr;
+  const std::unordered_map<std::string, std::string>* workspace_of_space = nullptr;
+  const std::map<std::string, std::string>* workspace_names = nullptr;  // null: one workspace
+  bool workspaces_shown = false;
+  // The display name of a provider ("Claude Code").
+  std::function<std::string(const std::string&)> provider_label;
+};
+
+struct ScopedSpaceOption {
+  FilterOption option;
+  std::optional<std::string> workspace_id = std::nullopt;
+};
+
+struct AgentDerived {
+  std::unordered_map<std::string, AgentEntry> entries;
+  std::vector<FilterOption> space_options, provider_options, workspace_options;
+  std::vector<ScopedSpaceOption> scoped_space_options;
+  std::vector<AgentRow> rows;
+  bool filtering = false;
+};
+
+// The filter with the choices that nothing on offer names set aside.
+AgentFilter effective_agent_filter(const AgentFilter& filter, const AgentDerived& derived, bool workspaces_shown);
+// The space menu's options: scoped ones (narrowed to `workspace`) while workspaces are shown.
+std::vector<FilterOption> agent_space_menu(const AgentDerived& derived, bool workspaces_shown,
+                                           const std::optional<std::string>& workspace);
+bool agent_filter_active(const AgentFilter& effective);
+AgentDerived derive_agents(const AgentScope& scope, const std::vector<AgentOrderItem>& order, const AgentFilter& filter);
+
+// Lower-cased words of a query; empty when it is blank.
+std::vector<std::string> query_words(std::string_view query);
+bool matches_words(std::string_view lowered, const std::vector<std::string>& words);
+
+// ---- pull rows
+
+enum class PullState : std::uint8_t { Open, Draft, Ready, ChangesRequested, Failing, Merged, Closed };
+
+struct PullRow {
+  std::string space_id = {};
+  std::string url = {};
+  std::vector<SortValue> sort_values;
+  std::string search_text = {};
+  std::vector<PullState> states;
+  std::optional<std::string> author_key = std::nullopt;
+  bool mine = false;
+  bool has_agent = false;
+  std::optional<std::pair<std::string, std::string>> workspace = std::nullopt;  // id, name
+  std::optional<std::string> avatar_url = std::nullopt;
+  std::string id = {};
+  std::string title = {};
+  std::string repository = {};
+  std::string number_label = {};
+  std::string branch = {};
+  std::optional<std::string> author = std::nullopt;
+  std::int64_t updated_at = 0;
+  std::uint32_t number = 0;
+  api::PullRequestStatus status = api::PullRequestStatus::Open;
+  bool operator==(const PullRow&) const = default;
+};
+
+PullRow pull_row(const api::PullRequestSummary& pr, const std::string& repository, const std::string& space_id,
+                 const std::optional<std::pair<std::string, std::string>>& workspace, bool workspace_column);
+// Every pull request of every group, newest first (stable).
+std::vector<PullRow> build_pull_rows(const std::vector<api::PullRequestGroup>& groups,
+                                     const std::unordered_map<std::string, std::string>& repository_labels,
+                                     const std::function<std::optional<std::pair<std::string, std::string>>(const std::string&)>& workspace,
+                                     bool workspace_column);
+PullFilter effective_pull_filter(const PullFilter& filter, const std::vector<FilterOption>& repositories,
+                                 const std::vector<std::string>& authors, bool any_mine);
+bool pull_filter_active(const PullFilter& effective);
+bool pull_passes(const PullRow& row, const PullFilter& effective, const std::vector<std::string>& words);
+std::vector<std::size_t> order_pull_rows(const std::vector<PullRow>& rows, const PullFilter& effective, SortState sort);
+
+// ---- motion offsets
+
+struct Section {
+  AgentState state = AgentState::Idle;
+  std::vector<std::size_t> items;  // positions in the list given
+};
+// Consecutive runs by state; a nested item stays in its parent's section; one before any section is left out.
+std::vector<Section> group_runs(const std::vector<std::pair<std::uint32_t, AgentState>>& items);
+std::unordered_map<std::string, float> row_offsets(const std::vector<AgentOrderItem>& list,
+                                                   const std::function<bool(AgentState)>& folded);
+std::vector<std::pair<std::string, float>> moved_rows(const std::unordered_map<std::string, float>& before,
+                                                      const std::unordered_map<std::string, float>& after);
+
+// ---- wording and conversation rows
+
+struct PullWording {
+  std::string singular, plural, lower_singular, lower_plural, has_label;
+};
+PullWording pull_wording(const std::vector<api::PullRequestGroup>& groups, bool studio);
+std::optional<std::int64_t> oldest_refresh(const std::vector<api::PullRequestGroup>& groups);
+
+bool finished_unseen(const api::ConversationSummary& c);
+double status_rank(const api::ConversationSummary& c);
+std::string last_action_text(const api::ConversationSummary& c);
+std::string relative_path(const std::string& path, const std::optional<std::string>& folder);
+
+// The documents a page lists: every document under `folder` (all of them at the root), newest first.
+std::vector<const api::DocumentEntry*> listed_documents(const std::vector<api::DocumentEntry>& documents,
+                                                        const std::optional<std::string>& folder);
+
+}  // namespace listing

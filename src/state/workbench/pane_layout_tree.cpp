@@ -1,0 +1,98 @@
+#include "state/workbench/pane_layout_tree.h"
+
+#include <algorithm>
+
+namespace pane_layout {
+
+using api::LayoutRect;
+using api::PaneLayout;
+using api::SplitDirection;
+
+void layout_rects(const PaneLayout& layout, LayoutRect area, std::vector<PaneRect>& panes,
+                  std::vector<SplitRect>& splits) {
+  if (const api::PaneLeaf* leaf = layout.as_pane()) {
+    panes.push_back({leaf->pane_id, area});
+    return;
+  }
+  const api::PaneSplit& s = *layout.as_split();
+  const float r = s.ratio;
+  LayoutRect a = area, b = area;
+  if (s.direction == SplitDirection::Right) {
+    a.w = r * area.w;
+    b.x = area.x + r * area.w;
+    b.w = (1 - r) * area.w;
+  } else {
+    a.h = r * area.h;
+    b.y = area.y + r * area.h;
+    b.h = (1 - r) * area.h;
+  }
+  layout_rects(*s.first, a, panes, splits);
+  layout_rects(*s.second, b, panes, splits);
+  splits.push_back({s.id, area, s.ratio, s.direction});
+}
+
+namespace {
+
+// Not found, found below with no split chosen yet, or the split.
+struct Search {
+  bool found = false;
+  std::optional<SplitRef> split;
+};
+
+Search search(const PaneLayout& node, const std::string& pane_id, SplitDirection direction) {
+  if (const api::PaneLeaf* leaf = node.as_pane()) return {leaf->pane_id == pane_id, std::nullopt};
+  const api::PaneSplit& s = *node.as_split();
+  Search below = search(*s.first, pane_id, direction);
+  if (!below.found) below = search(*s.second, pane_id, direction);
+  if (below.found && !below.split && s.direction == direction) below.split = SplitRef{s.id, s.ratio};
+  return below;
+}
+
+}  // namespace
+
+std::optional<SplitRef> enclosing_split(const PaneLayout& layout, const std::string& pane_id,
+                                        SplitDirection direction) {
+  return search(layout, pane_id, direction).split;
+}
+
+PaneLayout with_ratio(const PaneLayout& layout, const std::string& split_id, float ratio) {
+  if (layout.is_pane()) return layout;
+  const api::PaneSplit& s = *layout.as_split();
+  return PaneLayout::split(s.id, s.direction, s.id == split_id ? ratio : s.ratio,
+                           with_ratio(*s.first, split_id, ratio), with_ratio(*s.second, split_id, ratio));
+}
+
+const std::string& first_leaf(const PaneLayout& layout) {
+  const PaneLayout* node = &layout;
+  while (const api::PaneSplit* s = node->as_split()) node = &*s->first;
+  return node->as_pane()->pane_id;
+}
+
+std::optional<std::string> neighbour_of(const PaneLayout& layout, const std::string& pane_id) {
+  const api::PaneSplit* s = layout.as_split();
+  if (!s) return std::nullopt;
+  if (const api::PaneLeaf* a = s->first->as_pane(); a && a->pane_id == pane_id) return first_leaf(*s->second);
+  if (const api::PaneLeaf* b = s->second->as_pane(); b && b->pane_id == pane_id) return first_leaf(*s->first);
+  if (auto found = neighbour_of(*s->first, pane_id)) return found;
+  return neighbour_of(*s->second, pane_id);
+}
+
+std::vector<std::string> pane_ids(const PaneLayout& layout) {
+  std::vector<std::string> out;
+  layout.place({0, 0, 1, 1}, [&](const std::string& id, LayoutRect) { out.push_back(id); });
+  return out;
+}
+
+RatioLimits ratio_limits(float extent, SplitDirection direction) {
+  const float least = direction == SplitDirection::Right ? 160.0f : 96.0f;
+  // A split of no size, or a NaN, can only sit in the middle.
+  const float low = extent > 0 ? std::min(least / extent, 0.5f) : 0.5f;
+  return {low, 1.0f - low};
+}
+
+float clamp_ratio(float ratio, RatioLimits limits) {
+  if (ratio != ratio) return 0.5f;
+  return std::clamp(ratio, limits.low, limits.high);
+}
+
+}  // namespace pane_layout

@@ -1,0 +1,247 @@
+// The root view's construction.
+#include "views/app/app.h"
+#include "views/home/page.h"
+
+#include <atomic>
+#include <unordered_map>
+
+#include "gui/window.h"
+#include "kit/root.h"
+#include "main/launch.h"
+#include "theme/palette.h"
+#include "state/canvas/spaces.h"
+#include "views/context_panel/app_link.h"
+#include "views/dialogs/dialogs.h"
+#include "views/notices/notifications.h"
+#include "views/sidebar/folds.h"
+
+namespace app {
+
+namespace {
+// Set by the first construction that honoured CX_ONBOARDING, so later windows do not show it.
+std::atomic<bool> g_forced_onboarding{false};
+std::atomic<bool> g_first_run_taken{false};
+
+// Each window's root view, for the parts of the window that are not its children.
+std::unordered_map<gui::WindowId, gui::WeakEntity<CorvexApp>>& roots() {
+  thread_local std::unordered_map<gui::WindowId, gui::WeakEntity<CorvexApp>> map;
+  return map;
+}
+}  // namespace
+
+std::optional<state::SavedPage> start_page(const state::Session& session, const std::string& key) {
+  const state::AppTabs& tabs = session.app_tabs;
+  for (const auto& tab : tabs.tabs)
+    if (tab.id == tabs.active && tab.location.workspace == key) return tab.location.page;
+  if (auto it = session.pages.find(key); it != session.pages.end()) return it->second;
+  return std::nullopt;
+}
+
+std::optional<std::string> sidebar_workspace_key(const sidebar::Sidebar& bar) {
+  if (bar.all_workspaces) return std::string(sidebar::kGeneralWorkspace);
+  return bar.workspace_id;
+}
+
+std::optional<gui::Entity<CorvexApp>> root_view_of(gui::App&, gui::WindowId window) {
+  auto it = roots().find(window);
+  if (it == roots().end()) return std::nullopt;
+  return it->second.upgrade();
+}
+
+bool update_in_window(const gui::WeakEntity<CorvexApp>& root, gui::App& cx,
+                      const std::function<void(CorvexApp&, gui::Window&, gui::Context<CorvexApp>&)>& f) {
+  bool ran = false;
+  root.update(cx, [&](CorvexApp& me, gui::Context<CorvexApp>& c) {
+    if (gui::Window* w = c.app().window(me.window_id)) {
+      f(me, *w, c);
+      ran = true;
+    }
+  });
+  return ran;
+}
+
+gui::Entity<CorvexApp> CorvexApp::create(RootInputs inputs, gui::Window& window, gui::App& cx) {
+  auto reservation = cx.reserve_entity<CorvexApp>();
+  auto root = cx.insert_entity(std::move(reservation), [&](gui::Context<CorvexApp>& c) {
+    return CorvexApp(std::move(inputs), window, c);
+  });
+  return root;
+}
+
+CorvexApp::~CorvexApp() {
+  if (stopped) stopped->store(true);
+}
+
+CorvexApp::CorvexApp(RootInputs in, gui::Window& window, gui::Context<CorvexApp>& cx)
+    : connection(in.connection), window_id(window.id()) {
+  // 1. The session, with its app tabs cleaned.
+  session_path = in.session_path;
+  session = state::Session::load(session_path);
+  session.app_tabs.normalize();
+  // 2. The layout.
+  layout_path = in.layout_path;
+  layout = state::ClientLayout::load(layout_path, in.state_path);
+  // 3. The zoom; the theme is rebuilt only when it changed.
+  std::uint32_t zoom = state::effective_zoom(layout.zoom_percent);
+  if (state::zoom::current() != zoom) {
+    state::zoom::set(zoom);
+    theme::set_zoom_percent(zoom);
+    theme::sync_kit(cx.app());
+  }
+  // 4. Which workspace, key, space and page.
+  const std::optional<std::string>& W = in.workspace;
+  const std::optional<std::string>& K = session.workspace;
+  bool all_workspaces = !W && K == "general";
+  std::optional<std::string> sidebar_workspace = W ? W : (K && *K != "general" ? K : std::nullopt);
+  std::optional<std::string> key = W ? W : K;
+  std::optional<sidebar::PendingOpen> selection;
+  std::optional<state::SavedPage> restore;
+  if (in.space) {
+    selection = sidebar::PendingOpen{*in.space, std::nullopt, std::nullopt};
+  } else if (key) {
+    restore = start_page(session, *key);
+    if (restore)
+      if (const auto* space = std::get_if<state::saved::Space>(&*restore))
+        selection = sidebar::PendingOpen{space->space, space->tab, space->pane};
+  }
+  // 5. The sidebar, with the shared confirm dialog; the closed-entry channel comes with the tasks.
+  sidebar::SidebarHooks hooks;
+  hooks.confirm = [](sidebar::Confirmation question, std::function<void(gui::Window&, gui::App&)> on_confirm,
+                     gui::Window& w, gui::App& app) {
+    dialogs::confirm(w, app, gui::SharedString(question.title), gui::SharedString(question.message),
+                     gui::SharedString(question.confirm_label), std::move(on_confirm));
+  };
+  std::optional<std::string> sidebar_scope = all_workspaces ? std::optional<std::string>(std::string(sidebar::kGeneralWorkspace))
+                                                            : sidebar_workspace;
+  if (connection) {
+    sidebar = sidebar::Sidebar::make(cx.app(), api::ApiClient(connection), sidebar_scope, selection, std::move(hooks));
+  } else {
+    // Without a hub there is nothing to load: the sidebar's state alone, without its tasks.
+    sidebar = cx.new_entity<sidebar::Sidebar>([&](gui::Context<sidebar::Sidebar>&) {
+      sidebar::Sidebar s(api::ApiClient(connection), sidebar_scope, selection);
+      s.hooks = std::move(hooks);
+      return s;
+    });
+  }
+  // 6. The frame around it, on the layout just read.
+  frame = window_frame::WindowFrame::make(cx.app(), gui::AnyView(sidebar), layout, layout_path);
+  context_panels = context_panel::install(*this, cx);
+  // 7. What the sidebar keeps from the saved state.
+  sidebar.update(cx, [&](sidebar::Sidebar& s, gui::Context<sidebar::Sidebar>& c) {
+    s.run_by_kind = layout.run_by_kind;
+    s.run_show_corvex = layout.run_show_corvex;
+    s.pulls_by_space = layout.pulls_by_space;
+    c.notify();
+  });
+  if (key) {
+    std::optional<state::Folds> folds;
+    if (auto it = session.folds.find(*key); it != session.folds.end()) folds = it->second;
+    sidebar.update(cx, [&](sidebar::Sidebar& s, gui::Context<sidebar::Sidebar>& c) { sidebar::restore_folds(s, folds, c); });
+  }
+  // 8. The sidebar's events (inside the window) and its changes; the frame's changes redraw the root.
+  subscriptions.push_back(cx.subscribe(sidebar, [](CorvexApp& me, gui::Entity<sidebar::Sidebar>&, const SidebarEvent& e,
+                                                   gui::Context<CorvexApp>& c) {
+    if (gui::Window* w = c.app().window(me.window_id)) me.on_sidebar_event(e, *w, c);
+  }));
+  subscriptions.push_back(cx.observe(sidebar, [](CorvexApp& me, gui::Entity<sidebar::Sidebar>&, gui::Context<CorvexApp>& c) {
+    me.on_sidebar_change(c);
+  }));
+  subscriptions.push_back(cx.observe(frame, [](CorvexApp&, gui::Entity<window_frame::WindowFrame>&, gui::Context<CorvexApp>& c) {
+    c.notify();
+  }));
+  // The spaces that open as their canvas.
+  canvas_path = canvas_spaces::file_path();
+  *canvas_space_ids = canvas_spaces::load(canvas_path);
+  // The notifications' shared state: this root's host answers them; its changes are followed.
+  if (connection) notifications::Notifications::global(cx.app()).set_handle(api::ApiClient(connection), session.muted_agents);
+  subscriptions.push_back(cx.app().observe_global<notifications::Notifications>([weak = cx.weak_entity()](gui::App& app) {
+    update_in_window(weak, app, [](CorvexApp& me, gui::Window& w, gui::Context<CorvexApp>& c) { me.follow_notifications(w, c); });
+  }));
+  // 12. The reconnecting banner, watching this root's connection for the root's whole life.
+  reconnecting = cx.new_entity<reconnecting::Reconnecting>(
+      [&](gui::Context<reconnecting::Reconnecting>& c) { return reconnecting::Reconnecting(connection, c); });
+  subscriptions.push_back(cx.subscribe(reconnecting, [](CorvexApp& me, gui::Entity<reconnecting::Reconnecting>&,
+                                                        const reconnecting::Reconnected&, gui::Context<CorvexApp>& c) {
+    me.on_reconnecting_event(c);
+  }));
+  // The notice cards over the page, fed from the sidebar's data.
+  build_notice_stack(cx);
+  // 13. The home page.
+  auto home = ::home::HomePage::make(cx.app(), api::ApiClient(connection));
+  page = main_page::Home{home};
+  // 14. The root's focus.
+  focus_handle = cx.focus_handle();
+  page_focus = cx.focus_handle();
+  window.focus(focus_handle);
+  started_at = in.started_at;
+  // 18. This window's entry in the registry of root views replaces the one it had.
+  roots()[window_id] = cx.weak_entity();
+  // 17. The closed tabs, at most the newest 50.
+  closed_tabs = session.closed_tabs;
+  if (closed_tabs.size() > kMaxClosed)
+    closed_tabs.erase(closed_tabs.begin(), closed_tabs.end() - static_cast<std::ptrdiff_t>(kMaxClosed));
+  // 20. Onboarding: the first-run flag opens it in the first root; CX_ONBOARDING in the first root
+  // built in the process.
+  bool first_run = state::first_run() && !g_first_run_taken.exchange(true);
+  if (first_run) state::set_first_run(false);
+  bool onboarding = first_run || (launch::env_text("CX_ONBOARDING") == std::optional<std::string>("1") &&
+                                  !g_forced_onboarding.exchange(true));
+  onboarding_wanted = onboarding;
+  if (onboarding) {
+    cx.defer([](CorvexApp& me, gui::Context<CorvexApp>& c) {
+      if (gui::Window* w = c.app().window(me.window_id)) launch_onboarding(me, *w, c);
+    });
+  }
+  // 19, 21, 26. The closed-entry task, the event stream and its tasks, the pairing links.
+  start_tasks(cx);
+  // 28. The home page's requests.
+  page_subscription = subscribe_requests(home, cx);
+  // 29. The saved page; a Space page comes back through the sidebar's selection instead. The root
+  // is not an entity yet, so the page opens right after its insertion. Until it is shown the home
+  // page is only passed through: the guard keeps it out of the active app tab and its history.
+  std::optional<state::PageLocation> location = restore ? restore->to_location() : std::nullopt;
+  bool space_page = restore && std::holds_alternative<state::saved::Space>(*restore);
+  if (space_page || (location && !std::holds_alternative<state::page::Home>(*location)))
+    restore_guard = state::RestoreGuard{*restore, cx.app().now()};
+  if (location && !std::holds_alternative<state::page::Home>(*location)) {
+    cx.defer([location = *location](CorvexApp& me, gui::Context<CorvexApp>& c) {
+      if (gui::Window* w = c.app().window(me.window_id)) me.open_item(location, *w, c);
+    });
+  }
+}
+
+void CorvexApp::toast(std::string text, gui::Window& window, gui::Context<CorvexApp>& cx) {
+  toasts.push_back(text);
+  kit::push_notification(window, cx.app(), gui::SharedString(std::move(text)));
+}
+
+void CorvexApp::write_session(gui::App& cx) {
+  if (!session_writer) {
+    session_writer = std::make_shared<SessionWriter>();
+    session_writer->path = session_path;
+  }
+  std::shared_ptr<SessionWriter> writer = session_writer;
+  {
+    std::lock_guard lock(writer->mutex);
+    writer->pending = session;
+    if (writer->running) return;
+    writer->running = true;
+  }
+  cx.background_spawn([writer] {
+    for (;;) {
+      std::optional<state::Session> next;
+      {
+        std::lock_guard lock(writer->mutex);
+        next = std::move(writer->pending);
+        writer->pending.reset();
+        if (!next) {
+          writer->running = false;
+          return;
+        }
+      }
+      next->write_json(writer->path);
+    }
+  }).detach();
+}
+
+}  // namespace app

@@ -1,0 +1,183 @@
+// Hub writes the root view carries out for pages and the sidebar: reopening what was closed last,
+// resuming an agent, creating a file in a space and starting an agent in a space.
+#include "api/client.h"
+#include "gui/window.h"
+#include "state/changes.h"
+#include "views/app/app.h"
+#include "views/sidebar/queries.h"
+
+namespace app {
+
+namespace {
+
+const std::string& label_of(const state::ClosedEntry& entry) {
+  return std::visit([](const auto& e) -> const std::string& { return e.label; }, entry);
+}
+
+void wake_sidebar(CorvexApp& me, gui::Context<CorvexApp>& cx) { me.reload_sidebar(cx); }
+
+// The space an agent starts in when none is named: the first shown.
+std::optional<std::string> first_space(const sidebar::Sidebar& bar) {
+  std::optional<std::string> first;
+  sidebar::for_each_space(bar, [&](const api::SpaceSummary& s) {
+    if (!first) first = s.id;
+  });
+  return first;
+}
+
+// What a reopen brought back: a tab, a terminal, or the failure.
+struct Reopened {
+  std::optional<api::TabSummary> tab;
+  bool terminal = false;
+  std::optional<api::Failure> failure;
+};
+
+}  // namespace
+
+void CorvexApp::reopen_closed(gui::Window& window, gui::Context<CorvexApp>& cx) {
+  if (closed_tabs.empty()) return;
+  state::ClosedEntry entry = std::move(closed_tabs.back());
+  closed_tabs.pop_back();
+  session.closed_tabs = state::app_tabs::last_closed_entries(closed_tabs);
+  write_session(cx.app());
+  reopen_entry(std::move(entry), window, cx);
+}
+
+void CorvexApp::reopen_entry(state::ClosedEntry entry, gui::Window&, gui::Context<CorvexApp>& cx) {
+  api::ApiClient client(connection);
+  cx.spawn([client, entry = std::move(entry)](gui::WeakEntity<CorvexApp> self, gui::AsyncApp cx) -> gui::Task<void> {
+      auto done_task = cx.background_spawn([client, entry] {
+        Reopened r;
+        if (const auto* t = std::get_if<state::closed::Terminal>(&entry)) {
+          auto answer = client.post_terminals(t->folder);
+          if (answer) r.terminal = true;
+          else r.failure = answer.error();
+        } else {
+          auto answer = client.post_tabs_reopen(std::get<state::closed::Tab>(entry).closed);
+          if (answer) r.tab = std::move(*answer);
+          else r.failure = answer.error();
+        }
+        return r;
+      });
+      Reopened done = co_await done_task;
+      gui::App* app = cx.app();
+      if (!app) co_return;
+      update_in_window(self, *app, [&](CorvexApp& me, gui::Window& w, gui::Context<CorvexApp>& c) {
+        if (done.failure) {
+          if (done.failure->is_status(404)) {
+            // The hub no longer knows it: the one before it is tried next.
+            me.toast("\u201c" + label_of(entry) + "\u201d is gone; reopening the one before it", w, c);
+            me.reopen_closed(w, c);
+            return;
+          }
+          me.closed_tabs.push_back(entry);
+          if (me.closed_tabs.size() > kMaxClosed)
+            me.closed_tabs.erase(me.closed_tabs.begin(), me.closed_tabs.end() - static_cast<std::ptrdiff_t>(kMaxClosed));
+          me.session.closed_tabs = state::app_tabs::last_closed_entries(me.closed_tabs);
+          me.write_session(c.app());
+          me.toast(api::failure_text("Not reopened", *done.failure), w, c);
+          return;
+        }
+        if (done.terminal) {
+          changes::bump(changes::ChangeTopic::Terminals);
+          changes::bump(changes::ChangeTopic::Workspaces);
+          wake_sidebar(me, c);
+          return;
+        }
+        changes::bump_all();
+        changes::bump(changes::ChangeTopic::Workspaces);
+        wake_sidebar(me, c);
+        const api::TabSummary& tab = *done.tab;
+        if (const auto* wb = me.page.as<main_page::Workbench>(); wb && wb->view.read(c).space().id == tab.space_id) {
+          wb->view.update(c, [&](views::workbench::Workbench& p, gui::Context<views::workbench::Workbench>& pc) {
+            p.show_tab(tab, pc);
+          });
+          return;
+        }
+        if (sidebar::find_space(me.sidebar.read(c), tab.space_id)) {
+          me.open_space_in_sidebar(tab.space_id, tab.id, std::nullopt, std::nullopt, c);
+          return;
+        }
+        me.open_item(state::page::Space{tab.space_id}, w, c);
+      });
+    }).detach();
+}
+
+void CorvexApp::resume_agent(const std::string& agent, gui::Window&, gui::Context<CorvexApp>& cx) {
+  api::ApiClient client(connection);
+  cx.spawn([client, agent](gui::WeakEntity<CorvexApp> self, gui::AsyncApp cx) -> gui::Task<void> {
+      auto answer_task = cx.background_spawn([client, agent] { return client.post_agent_resume(agent); });
+      auto answer = co_await answer_task;
+      gui::App* app = cx.app();
+      if (!app) co_return;
+      update_in_window(self, *app, [&](CorvexApp& me, gui::Window& w, gui::Context<CorvexApp>& c) {
+        if (!answer) return me.toast(api::failure_text("Could not resume this agent", answer.error()), w, c);
+        changes::bump_all();
+        const api::AgentResumed& r = *answer;
+        me.reveal_when_listed(r.space_id, r.tab_id, std::nullopt, r.conversation_id, w, c);
+      });
+    }).detach();
+}
+
+void CorvexApp::create_space_file(const std::string& space, std::optional<std::string> conversation,
+                                  const std::string& path, gui::Window& window, gui::Context<CorvexApp>& cx) {
+  if (const auto* wb = page.as<main_page::Workbench>()) {
+    // The workbench creates it in the space it shows and shows the answer itself.
+    wb->view.update(cx, [&](views::workbench::Workbench& p, gui::Context<views::workbench::Workbench>& pc) {
+      p.open_conversation_file(path, conversation, window, pc);
+    });
+    return;
+  }
+  api::ApiClient client(connection);
+  cx.spawn([client, space, conversation, path](gui::WeakEntity<CorvexApp> self, gui::AsyncApp cx) -> gui::Task<void> {
+      auto answer_task = cx.background_spawn(
+          [client, space, conversation, path] { return client.post_space_files(space, path, conversation); });
+      auto answer = co_await answer_task;
+      gui::App* app = cx.app();
+      if (!app) co_return;
+      update_in_window(self, *app, [&](CorvexApp& me, gui::Window& w, gui::Context<CorvexApp>& c) {
+        if (!answer) return me.toast(answer.error().message, w, c);
+        me.reveal_location(answer->space_id, answer->id, std::nullopt, std::nullopt, w, c);
+      });
+    }).detach();
+}
+
+void CorvexApp::start_in_space(std::optional<std::string> space, gui::Window&, gui::Context<CorvexApp>& cx) {
+  // A new agent tab in the space (the first shown when none is listed); it shows once the sidebar
+  // lists it.
+  auto start = [](CorvexApp& me, std::optional<api::SpaceSummary> listed, gui::Context<CorvexApp>& c) {
+    std::optional<std::string> id = listed ? std::optional<std::string>(listed->id) : first_space(me.sidebar.read(c));
+    if (!id || !me.connection) return;
+    api::ApiClient client(me.connection);
+    c.spawn([client, id = *id](gui::WeakEntity<CorvexApp> self, gui::AsyncApp cx) -> gui::Task<void> {
+        auto made_task = cx.background_spawn([client, id] { return client.post_space_tab(id, api::NewTabKind::Agent); });
+        auto made = co_await made_task;
+        gui::App* app = cx.app();
+        if (!app) co_return;
+        update_in_window(self, *app, [&](CorvexApp& me2, gui::Window& w, gui::Context<CorvexApp>& c2) {
+          if (!made) return me2.toast(api::failure_text("Could not start an agent", made.error()), w, c2);
+          me2.reveal_when_listed(made->space_id, made->id, std::nullopt, std::nullopt, w, c2);
+        });
+      }).detach();
+  };
+  if (!space) return start(*this, std::nullopt, cx);
+  if (auto listed = sidebar::find_space(sidebar.read(cx), *space)) return start(*this, listed, cx);
+  cx.spawn([id = *space, start](gui::WeakEntity<CorvexApp> self, gui::AsyncApp cx) -> gui::Task<void> {
+      // The first look was made at once; the space may be listed after a reload.
+      for (int look = 1; look < kStartLooks; ++look) {
+        co_await cx.timer(kLookInterval);
+        gui::App* app = cx.app();
+        if (!app) co_return;
+        bool done = true;
+        self.update(*app, [&](CorvexApp& me, gui::Context<CorvexApp>& c) {
+          auto listed = sidebar::find_space(me.sidebar.read(c), id);
+          if (listed) start(me, listed, c);
+          else done = look + 1 >= kStartLooks;
+          if (!listed && done) start(me, std::nullopt, c);
+        });
+        if (done) co_return;
+      }
+    }).detach();
+}
+
+}  // namespace app

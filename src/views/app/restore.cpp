@@ -1,0 +1,101 @@
+// Restoring a workspace's page: shown at once, then checked on the hub; replaced by the home page
+// only when its item is gone and the user is still on that workspace and page.
+#include "api/client.h"
+#include "gui/window.h"
+#include "views/app/app.h"
+
+namespace app {
+
+state::SavedPage keep_or_home(const state::SavedPage& page, PageCheck check) {
+  using namespace state::saved;
+  bool item_page = std::holds_alternative<Document>(page) || std::holds_alternative<Folder>(page) ||
+                   std::holds_alternative<Issue>(page);
+  bool space_page = std::holds_alternative<Space>(page) || std::holds_alternative<PullRequest>(page) ||
+                    std::holds_alternative<Overview>(page);
+  if ((item_page && check.item == 0) || (space_page && check.space == 0)) return Home{};
+  return page;
+}
+
+namespace {
+
+bool listing_holds(const std::vector<api::SpaceSummary>& spaces, const std::string& id) {
+  for (const auto& s : spaces)
+    if (s.id == id || listing_holds(s.children, id)) return true;
+  return false;
+}
+
+// The check of one page against the hub; none for a page without an item to check.
+std::optional<std::function<PageCheck()>> page_check(const state::SavedPage& page, const std::string& key,
+                                                     const api::ApiClient& client) {
+  using namespace state::saved;
+  auto gone_or_unknown = [](const api::Failure& f) -> std::uint8_t {
+    return f.is_status(400) || f.is_status(404) ? 0 : 2;
+  };
+  std::optional<std::string> item;
+  if (const auto* p = std::get_if<Document>(&page)) item = p->id;
+  if (const auto* p = std::get_if<Folder>(&page)) item = p->id;
+  if (item) {
+    return [client, id = *item, key, gone_or_unknown] {
+      PageCheck check;
+      auto doc = client.get_document(id);
+      check.item = doc ? (doc->entry.workspace_id == key || key == "general" ? 1 : 0) : gone_or_unknown(doc.error());
+      return check;
+    };
+  }
+  if (const auto* p = std::get_if<Issue>(&page)) {
+    return [client, id = p->id, key, gone_or_unknown] {
+      PageCheck check;
+      auto issue = client.get_issue(id);
+      if (!issue) check.item = gone_or_unknown(issue.error());
+      else check.item = (issue->issue.workspace_id == key || key == "general") && !issue->issue.archived_at ? 1 : 0;
+      return check;
+    };
+  }
+  std::optional<std::string> space;
+  if (const auto* p = std::get_if<PullRequest>(&page)) space = p->space;
+  if (const auto* p = std::get_if<Overview>(&page)) space = p->space;
+  if (space) {
+    // All workspaces show every space: there is no one listing to look in.
+    if (key == "general") return std::nullopt;
+    return [client, id = *space, key] {
+      PageCheck check;
+      auto listing = client.get_spaces(key);
+      if (!listing) return check;
+      bool held = listing_holds(listing->ungrouped, id);
+      for (const auto& g : listing->groups) held = held || listing_holds(g.spaces, id);
+      check.space = held ? 1 : 0;
+      return check;
+    };
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+void CorvexApp::restore_workspace_page(const std::string& key, gui::Window& window, gui::Context<CorvexApp>& cx) {
+  state::SavedPage target = state::saved::Home{};
+  if (auto it = session.pages.find(key); it != session.pages.end()) target = it->second;
+  if (std::holds_alternative<state::saved::Space>(target)) open_item(state::page::Home{}, window, cx);
+  open_page_target(target, window, cx);
+
+  auto check = page_check(target, key, api::ApiClient(connection));
+  if (!check) return;
+  cx.spawn([check = std::move(*check), target, key](gui::WeakEntity<CorvexApp> self,
+                                                    gui::AsyncApp cx) -> gui::Task<void> {
+      auto verdict_task = cx.background_spawn(check);
+      PageCheck verdict = co_await verdict_task;
+      gui::App* app = cx.app();
+      if (!app) co_return;
+      update_in_window(self, *app, [&](CorvexApp& me, gui::Window& w, gui::Context<CorvexApp>& c) {
+        state::SavedPage result = keep_or_home(target, verdict);
+        std::optional<state::SavedPage> shown = me.current_saved_page(c.app());
+        bool wanted = shown == target || me.deferred_page == target;
+        std::optional<std::string> now_key = me.workspace_key(c.app());
+        if (!now_key || *now_key != key || !wanted || result == target) return;
+        me.deferred_page.reset();
+        me.open_page_target(result, w, c);
+      });
+    }).detach();
+}
+
+}  // namespace app

@@ -1,0 +1,314 @@
+#include "views/app/window_frame.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "gui/window.h"
+#include "kit/icons.h"
+#include "theme/palette.h"
+#include "views/ui/page_header.h"
+
+namespace app {
+
+namespace {
+std::atomic<bool> g_context_toggle_shown{false};
+thread_local std::optional<std::chrono::steady_clock::time_point> t_frame_start;
+thread_local std::chrono::nanoseconds t_page_time{0};
+
+double ms(std::chrono::nanoseconds d) { return std::chrono::duration<double, std::milli>(d).count(); }
+}  // namespace
+
+bool frames_flag(const char* value) { return value && std::string_view(value) == "1"; }
+
+bool frames_enabled() {
+  static const bool enabled = frames_flag(std::getenv("CX_FRAMES"));
+  return enabled;
+}
+
+void add_page_time(std::chrono::nanoseconds spent) { t_page_time += spent; }
+
+// The frame timing probe: the root's last child, so its paint ends the frame's own work.
+gui::AnyElement frame_probe() {
+  return gui::canvas({}, [](gui::Bounds<gui::Pixels>, gui::Window&, gui::App&) {
+    auto start = std::exchange(t_frame_start, std::nullopt);
+    if (!start) return;
+    auto spent = std::chrono::steady_clock::now() - *start;
+    if (spent.count() < 0) spent = {};
+    std::fprintf(stderr, "FRAME %.2f page=%.2f\n", ms(spent), ms(t_page_time));
+  });
+}
+
+void start_frame() {
+  t_frame_start = std::chrono::steady_clock::now();
+  t_page_time = {};
+}
+
+gui::Div resize_handle(gui::SharedString id, bool on_right_edge) {
+  using gui::px;
+  auto d = gui::div();
+  d.id(std::move(id)).absolute().top(px(0)).bottom(px(0)).w(px(8)).cursor(gui::CursorStyle::ResizeColumn);
+  if (on_right_edge) d.right(px(-6));
+  else d.left(px(-6));
+  return d;
+}
+
+bool context_toggle_shown() { return g_context_toggle_shown.load(std::memory_order_relaxed); }
+void set_context_toggle_shown(bool shown) { g_context_toggle_shown.store(shown, std::memory_order_relaxed); }
+
+}  // namespace app
+
+namespace window_frame {
+
+using gui::px;
+using gui::rems;
+
+namespace {
+
+constexpr float kDefault = state::ClientLayout::kDefaultWidth;
+constexpr float kMax = state::ClientLayout::kMaxWidth;
+
+float stored(std::optional<float> w) {
+  if (!w || !std::isfinite(*w)) return kDefault;
+  return std::clamp(*w, kDefault, kMax);
+}
+
+std::optional<float> to_stored(float w) {
+  if (w == kDefault) return std::nullopt;
+  return w;
+}
+
+float zoom_factor() { return static_cast<float>(theme::zoom_percent()) / 100.0f; }
+
+// An empty drag preview: the columns themselves show the drag.
+struct NoGhost {
+  gui::AnyElement render(gui::Window&, gui::Context<NoGhost>&) { return gui::div(); }
+};
+
+gui::AnyView no_ghost(gui::App& cx) {
+  return gui::AnyView(cx.new_entity<NoGhost>([](gui::Context<NoGhost>&) { return NoGhost{}; }));
+}
+
+gui::Div round_toggle(gui::App& cx, gui::SharedString id, std::string_view icon_name, bool active, bool enabled,
+                      gui::SharedString tooltip) {
+  const auto& c = theme::palette();
+  float z = zoom_factor();
+  auto d = gui::div();
+  d.id(std::move(id)).flex().items_center().justify_center().size(px(28 * z)).rounded(px(9999)).tooltip_text(std::move(tooltip));
+  if (active) d.bg(c.control_active);
+  if (enabled) d.cursor_pointer().hover([bg = c.hover](gui::StyleRefinement& s) { s.bg(bg); });
+  else d.opacity(0.4f);
+  if (auto path = kit::icon_path(cx, gui::SharedString(std::string(icon_name))))
+    d.child(gui::svg(*path).size(px(16 * z)).text_color(active ? c.fg : c.fg_subtle));
+  return d;
+}
+
+}  // namespace
+
+FrameSizes FrameSizes::from_layout(const state::ClientLayout& layout) {
+  FrameSizes s;
+  s.sidebar_width = stored(layout.sidebar_width);
+  s.context_width = stored(layout.context_width);
+  s.sidebar_collapsed = layout.sidebar_collapsed;
+  s.context_open = layout.context_open;
+  return s;
+}
+
+bool drag_sidebar(FrameSizes& s, float pointer_x, float zoom_percent) {
+  FrameSizes before = s;
+  float candidate = pointer_x / (zoom_percent / 100.0f);
+  if (candidate < kCollapseBelow) {
+    s.sidebar_collapsed = true;
+  } else {
+    s.sidebar_collapsed = false;
+    s.sidebar_width = std::clamp(candidate, kDefault, kMax);
+  }
+  return s != before;
+}
+
+bool drag_context(FrameSizes& s, float root_width, float pointer_x, float zoom_percent) {
+  FrameSizes before = s;
+  float candidate = (root_width - pointer_x) / (zoom_percent / 100.0f);
+  if (candidate < kCollapseBelow) {
+    s.context_open = false;
+  } else {
+    s.context_open = true;
+    s.context_width = std::clamp(candidate, kDefault, kMax);
+  }
+  return s != before;
+}
+
+bool store_sidebar(state::ClientLayout& layout, const FrameSizes& s) {
+  auto width = to_stored(s.sidebar_width);
+  if (layout.sidebar_width == width && layout.sidebar_collapsed == s.sidebar_collapsed) return false;
+  layout.sidebar_width = width;
+  layout.sidebar_collapsed = s.sidebar_collapsed;
+  return true;
+}
+
+bool store_context(state::ClientLayout& layout, const FrameSizes& s) {
+  auto width = to_stored(s.context_width);
+  if (layout.context_width == width && layout.context_open == s.context_open) return false;
+  layout.context_width = width;
+  layout.context_open = s.context_open;
+  return true;
+}
+
+void LayoutWriter::write(gui::App& cx, const state::ClientLayout& layout) {
+  std::uint64_t generation = ++issued_;
+  cx.background_spawn([shared = shared_, path = path_, layout, generation] {
+    std::lock_guard lock(shared->mutex);
+    if (generation <= shared->written) return;  // a newer layout is already on disk
+    layout.write_json(path);
+    shared->written = generation;
+  }).detach();
+}
+
+gui::Entity<WindowFrame> WindowFrame::make(gui::App& cx, gui::AnyView sidebar, state::ClientLayout layout,
+                                           std::filesystem::path layout_path) {
+  return cx.new_entity<WindowFrame>([&](gui::Context<WindowFrame>&) {
+    return WindowFrame(std::move(sidebar), std::move(layout), std::move(layout_path));
+  });
+}
+
+WindowFrame::WindowFrame(gui::AnyView sidebar_view, state::ClientLayout layout_record, std::filesystem::path layout_path)
+    : sidebar(std::move(sidebar_view)),
+      sizes(FrameSizes::from_layout(layout_record)),
+      layout(std::move(layout_record)),
+      writer(std::move(layout_path)) {}
+
+void WindowFrame::save_sidebar(gui::Context<WindowFrame>& cx) {
+  if (store_sidebar(layout, sizes)) writer.write(cx.app(), layout);
+}
+
+void WindowFrame::save_context(gui::Context<WindowFrame>& cx) {
+  if (store_context(layout, sizes)) writer.write(cx.app(), layout);
+}
+
+void WindowFrame::toggle_sidebar(gui::Context<WindowFrame>& cx) {
+  sizes.sidebar_collapsed = !sizes.sidebar_collapsed;
+  save_sidebar(cx);
+  cx.notify();
+}
+
+void WindowFrame::set_context_open(bool open, gui::Context<WindowFrame>& cx) {
+  sizes.context_open = open;
+  if (on_context_open) on_context_open(open, cx.app());
+  save_context(cx);
+  cx.notify();
+}
+
+gui::AnyElement WindowFrame::render(gui::Window& w, gui::Context<WindowFrame>& cx) {
+  std::optional<gui::AnyElement> main_element, tabs_element;
+  if (main) main_element.emplace(*main);
+  if (app_tabs) tabs_element.emplace(*app_tabs);
+  return compose(std::move(main_element), std::move(tabs_element), w, cx);
+}
+
+gui::AnyElement WindowFrame::compose(std::optional<gui::AnyElement> main_element,
+                                     std::optional<gui::AnyElement> tabs_element, gui::Window& w,
+                                     gui::Context<WindowFrame>& cx) {
+  const auto& c = theme::palette();
+  float z = zoom_factor();
+  auto weak = cx.weak_entity();
+
+  bool has_content = context_has_content && (page_wants_context || sizes.context_open) && context_has_content(cx.app());
+  bool toggle_shown = has_content && (page_wants_context || sizes.context_open);
+  app::set_context_toggle_shown(toggle_shown);
+  ui::frame::set_context_toggle_shown(toggle_shown);  // the shared page header reads this one
+  bool sidebar_shown = !sizes.sidebar_collapsed;
+  bool context_shown = sizes.context_open && has_content && context.has_value();
+
+  if (app::frames_enabled()) app::start_frame();
+  auto root = gui::div();
+  root.id("window-frame").size_full().flex().flex_row().bg(c.app).text_size(px(13)).text_color(c.fg).font_family("Inter");
+  root.on_drag_move<SidebarResize>([weak](const gui::DragMoveEvent& e, gui::Window&, gui::App& app) {
+    weak.update(app, [&](WindowFrame& me, gui::Context<WindowFrame>& c2) {
+      if (drag_sidebar(me.sizes, e.position.x.value, static_cast<float>(theme::zoom_percent()))) c2.notify();
+    });
+  });
+  root.on_drag_move<ContextResize>([weak](const gui::DragMoveEvent& e, gui::Window&, gui::App& app) {
+    weak.update(app, [&](WindowFrame& me, gui::Context<WindowFrame>& c2) {
+      bool was_open = me.sizes.context_open;
+      if (drag_context(me.sizes, e.bounds.size.width.value, e.position.x.value, static_cast<float>(theme::zoom_percent()))) {
+        if (me.sizes.context_open != was_open && me.on_context_open) me.on_context_open(me.sizes.context_open, app);
+        c2.notify();
+      }
+    });
+  });
+  root.on_drop<SidebarResize>([weak](const SidebarResize&, gui::Window&, gui::App& app) {
+    weak.update(app, [](WindowFrame& me, gui::Context<WindowFrame>& c2) { me.save_sidebar(c2); });
+  });
+  root.on_drop<ContextResize>([weak](const ContextResize&, gui::Window&, gui::App& app) {
+    weak.update(app, [](WindowFrame& me, gui::Context<WindowFrame>& c2) { me.save_context(c2); });
+  });
+
+  if (sidebar_shown) {
+    auto handle = app::resize_handle("sidebar-resize", true);
+    handle.on_drag<SidebarResize>(SidebarResize{}, [](const SidebarResize&, gui::Point<gui::Pixels>, gui::Window&, gui::App& app) { return no_ghost(app); })
+        .on_click([weak](const gui::ClickEvent& e, gui::Window&, gui::App& app) {
+          if (e.keyboard || e.click_count() != 2) return;
+          weak.update(app, [](WindowFrame& me, gui::Context<WindowFrame>& c2) {
+            me.sizes.sidebar_width = kDefault;
+            me.save_sidebar(c2);
+            c2.notify();
+          });
+        });
+    root.child(gui::div().id("sidebar-column").relative_().h_full().w(px(sizes.sidebar_width * z)).flex_none()
+                   .child(sidebar).child(std::move(handle)));
+  }
+
+  auto card = gui::div();
+  card.id("main-card").relative_().flex_grow(1).flex_shrink(1).flex_basis(px(0)).min_w(px(0)).min_h(px(0)).flex().flex_col()
+      .overflow_hidden().rounded(px(12 * z)).border_1().border_color(c.panel_line).bg(c.panel)
+      .mt(tabs_element ? gui::Length(px(0)) : gui::Length(rems(0.5f))).ml(sidebar_shown ? gui::Length(px(0)) : gui::Length(rems(0.5f)))
+      .mr(context_shown ? gui::Length(px(0)) : gui::Length(rems(0.5f))).mb(rems(0.5f));
+  if (main_element) card.child(std::move(*main_element));
+  bool collapsed = sizes.sidebar_collapsed;
+  auto sidebar_toggle = round_toggle(cx.app(), "sidebar-toggle", "sidebar", sidebar_shown, true,
+                                     gui::SharedString(std::string(collapsed ? "Show sidebar" : "Hide sidebar")));
+  sidebar_toggle.absolute().top(px(8 * z)).left(px(8 * z))
+      .on_click([weak](const gui::ClickEvent&, gui::Window&, gui::App& app) {
+        weak.update(app, [](WindowFrame& me, gui::Context<WindowFrame>& c2) { me.toggle_sidebar(c2); });
+      });
+  card.child(std::move(sidebar_toggle));
+  if (toggle_shown || (sizes.context_open && !has_content && context_has_content)) {
+    bool enabled = has_content;
+    gui::SharedString tip(std::string(!enabled ? "No context here" : sizes.context_open ? "Hide context" : "Show context"));
+    auto toggle = round_toggle(cx.app(), "context-toggle", "sidebar-right", sizes.context_open && enabled, enabled, tip);
+    toggle.absolute().top(px(8 * z)).right(px(8 * z));
+    if (enabled)
+      toggle.on_click([weak](const gui::ClickEvent&, gui::Window&, gui::App& app) {
+        weak.update(app, [](WindowFrame& me, gui::Context<WindowFrame>& c2) { me.set_context_open(!me.sizes.context_open, c2); });
+      });
+    card.child(std::move(toggle));
+  }
+
+  auto column = gui::div();
+  column.id("main-column").flex_grow(1).flex_shrink(1).flex_basis(px(0)).min_w(px(0)).min_h(px(0)).flex().flex_col();
+  if (tabs_element) column.child(std::move(*tabs_element));
+  column.child(std::move(card));
+  root.child(std::move(column));
+
+  if (context_shown) {
+    auto handle = app::resize_handle("context-resize", false);
+    handle.on_drag<ContextResize>(ContextResize{}, [](const ContextResize&, gui::Point<gui::Pixels>, gui::Window&, gui::App& app) { return no_ghost(app); })
+        .on_click([weak](const gui::ClickEvent& e, gui::Window&, gui::App& app) {
+          if (e.keyboard || e.click_count() != 2) return;
+          weak.update(app, [](WindowFrame& me, gui::Context<WindowFrame>& c2) {
+            me.sizes.context_width = kDefault;
+            me.save_context(c2);
+            c2.notify();
+          });
+        });
+    root.child(gui::div().id("context-column").relative_().h_full().w(px(sizes.context_width * z)).flex_none()
+                   .child(*context).child(std::move(handle)));
+  }
+  if (app::frames_enabled()) root.child(app::frame_probe());
+  (void)w;
+  return root;
+}
+
+}  // namespace window_frame

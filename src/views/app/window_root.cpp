@@ -1,0 +1,39 @@
+// The window root builder: which host a window shows, which files hold its session and layout,
+// and a new root view with its own connection.
+#include "gui/window.h"
+#include "kit/root.h"
+#include "main/launch.h"
+#include "remote/connection.h"
+#include "remote/registry.h"
+#include "state/state_files.h"
+#include "views/app/app.h"
+#include "views/chat/inbox_watch.h"
+
+namespace app {
+
+gui::AnyView build_root_view(const launch::LaunchOptions& options, gui::Window& window, gui::App& cx) {
+  const corvex::remote::HostRegistry& registry = corvex::remote::registry::get();
+  // The hosts file is read afresh, so a window built after a host switch shows the new host.
+  corvex::remote::Host host = registry.selected_host();
+  RootInputs inputs;
+  inputs.session_path = registry.host_state_path(host);
+  inputs.state_path = state::state_path(registry.app_id());
+  inputs.layout_path = state::sibling(inputs.state_path, "layout.json");
+  inputs.connection = registry.connection(host);
+  inputs.workspace = options.workspace;
+  inputs.space = options.space;
+  inputs.started_at = options.started_at;
+  std::shared_ptr<corvex::remote::Connection> connection = inputs.connection;
+  gui::Entity<CorvexApp> root = CorvexApp::create(std::move(inputs), window, cx);
+  // The inbox of the window's host (the badges and the inbox dialog read it); the window built
+  // after a host switch watches the new host.
+  if (connection)
+    root.update(cx, [&](CorvexApp& me, gui::Context<CorvexApp>&) { me.inbox_task = inbox::watch(cx, api::ApiClient(connection)); });
+  return gui::AnyView(kit::Root::make(cx, gui::AnyView(root)));
+}
+
+void rebuild_root(gui::Window& window, gui::App& cx) {
+  window.replace_root(build_root_view(launch::LaunchOptions{}, window, cx));
+}
+
+}  // namespace app

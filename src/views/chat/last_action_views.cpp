@@ -1,0 +1,255 @@
+#include "views/chat/last_action_views.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <span>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "kit/controls.h"
+#include "kit/root.h"
+#include "state/chat/corvex_command.h"
+#include "state/chat/last_action_colors.h"
+#include "views/chat/last_action.h"
+#include "views/ui/common.h"
+#include "views/ui/rows.h"
+
+namespace last_action {
+
+namespace {
+
+constexpr const char* kCodeFont = "JetBrainsMono Nerd Font";
+
+std::unordered_map<std::string, bool>& overflow_flags() {
+  thread_local std::unordered_map<std::string, bool> flags;
+  return flags;
+}
+
+std::optional<std::string> hint_for(ToolKind kind) {
+  if (kind == ToolKind::Shell) return std::string("command.sh");
+  return std::nullopt;
+}
+
+struct Styled {
+  std::string text;
+  std::vector<gui::TextRun> runs;
+};
+
+gui::TextRun plain_run(std::size_t len) {
+  gui::TextRun r;
+  r.len = len;
+  return r;
+}
+
+// The code in the hub's colours (as far as they arrived), the product's command word in the accent.
+Styled styled_code(const std::string& code, ToolKind kind) {
+  const auto& p = ui::pal();
+  const std::optional<std::string> hint = hint_for(kind);
+  CodeRuns runs = code_runs(code, kind, hint ? std::optional<std::string_view>(*hint) : std::nullopt, p.is_dark, p.fg);
+  auto marked = mark_product_runs(std::move(runs.runs), runs.product, p.accent);
+  Styled out;
+  std::size_t at = 0;
+  for (const auto& r : marked) {
+    if (r.start < at || r.end > runs.text.size()) continue;
+    if (r.start > at) out.runs.push_back(plain_run(r.start - at));
+    gui::TextRun tr;
+    tr.len = r.end - r.start;
+    tr.color = r.color;
+    out.runs.push_back(tr);
+    at = r.end;
+  }
+  if (at < runs.text.size()) out.runs.push_back(plain_run(runs.text.size() - at));
+  out.text = std::move(runs.text);
+  return out;
+}
+
+float line_width(gui::TextSystem& ts, const std::string& text, const char* family, gui::FontWeight weight, float size) {
+  gui::FontRun run{text.size(), ts.resolve_font(gui::Font{gui::SharedString(std::string(family)), weight, gui::FontStyle::Normal})};
+  auto line = ts.shape_line(gui::SharedString(text), gui::px(size), std::span(&run, 1));
+  return line ? line->width.value : 0.0f;
+}
+
+// The blanks the chip covers at the start of the first code line.
+std::size_t chip_blanks(std::string_view tool, gui::TextSystem& ts) {
+  const float z = ui::zoom();
+  const float label = line_width(ts, std::string(tool_display_name(tool)), "Inter", gui::FontWeight::Medium, 10.5f * z);
+  float advance = line_width(ts, "m", kCodeFont, gui::FontWeight::Normal, 12.0f * z);
+  if (!(advance > 0)) advance = 7.2f;
+  advance = std::max(advance, 1.0f);
+  return static_cast<std::size_t>(std::ceil((std::min(label + 8.0f, 128.0f) + 8.0f) / advance));
+}
+
+// The code font's look shared by the panel, the dialog and the command block.
+gui::Div code_font(gui::Div d) {
+  return std::move(d).font_family(gui::SharedString(std::string(kCodeFont))).text_size(ui::zpx(12)).line_height(ui::zpx(18)).text_color(ui::pal().fg_muted);
+}
+
+}  // namespace
+
+std::string code_text_for(const LastActionParts& parts, const std::optional<std::string>& command) {
+  if (command && !command->empty() && parts.kind == ToolKind::Shell) return *command;
+  return parts.detail;
+}
+
+std::optional<bool> record_overflow(const std::string& code, bool taller) {
+  auto& flags = overflow_flags();
+  auto [it, fresh] = flags.try_emplace(code, taller);
+  if (fresh) return std::nullopt;
+  return std::exchange(it->second, taller);
+}
+
+bool overflows(const std::string& code) {
+  const auto& flags = overflow_flags();
+  auto it = flags.find(code);
+  return it != flags.end() && it->second;
+}
+
+gui::AnyElement tool_chip(std::string_view tool) { return tool_badge(tool); }
+
+gui::Div code_box(gui::Div element) {
+  return std::move(element).rounded(ui::zpx(6)).bg(ui::pal().control).py(gui::rems(0.5f)).px_(gui::rems(0.75f));
+}
+
+gui::AnyElement code_with_chip(const LastActionParts& parts, const std::string& code, gui::Window& window) {
+  Styled s = styled_code(code, parts.kind);
+  if (!parts.tool) return gui::AnyElement(gui::div().min_w(gui::px(0)).child(ui::stateful_text(std::move(s.text), std::move(s.runs))));
+  const std::size_t n = chip_blanks(*parts.tool, window.app().text_system());
+  std::vector<gui::TextRun> runs;
+  runs.reserve(s.runs.size() + 1);
+  runs.push_back(plain_run(n));
+  for (auto& r : s.runs) runs.push_back(std::move(r));
+  return gui::AnyElement(gui::div()
+                             .relative_()
+                             .min_w(gui::px(0))
+                             .child(ui::stateful_text(std::string(n, ' ') + s.text, std::move(runs)))
+                             .child(gui::div().absolute().top(gui::px(0)).left(gui::px(0)).h(ui::zpx(18)).flex().items_center()
+                                        .child(tool_chip(*parts.tool))));
+}
+
+gui::AnyElement summary_line(std::string_view text, gui::Hsla color, float size) {
+  const LastActionParts parts = split_tool_prefix(text);
+  auto row = gui::div().flex().flex_row().items_center().gap(ui::zpx(6)).min_w(gui::px(0)).text_size(gui::px(size)).text_color(color);
+  if (parts.tool) row.child(tool_chip(*parts.tool));
+  auto cut = [](std::string t) {
+    return gui::div().flex_1().min_w(gui::px(0)).flex_col().truncate().child(gui::SharedString(std::move(t)));
+  };
+  if (parts.kind != ToolKind::Shell) return gui::AnyElement(std::move(row).child(cut(parts.detail)));
+  std::string line = parts.detail;
+  std::replace(line.begin(), line.end(), '\n', ' ');
+  const auto ranges = corvex_command::command_word_ranges(line);
+  if (ranges.empty()) return gui::AnyElement(std::move(row).child(cut(std::move(line))));
+  // The product's own word keeps its mark; the rest is cut at the row's end.
+  auto pieces = gui::div().flex().flex_row().items_center().min_w(gui::px(0)).overflow_hidden();
+  auto plain = [&](std::size_t from, std::size_t to) {
+    if (to > from) pieces.child(gui::div().flex_none().whitespace_nowrap().child(gui::SharedString(line.substr(from, to - from))));
+  };
+  std::size_t at = 0;
+  for (auto [start, end] : ranges) {
+    if (start < at || end > line.size()) continue;
+    plain(at, start);
+    pieces.child(brand_label(line.substr(start, end - start), size));
+    at = end;
+  }
+  plain(at, line.size());
+  return gui::AnyElement(std::move(row).child(std::move(pieces)));
+}
+
+gui::AnyElement panel(std::string_view text, const std::optional<std::string>& command, gui::Window& window) {
+  const LastActionParts parts = split_tool_prefix(text);
+  const std::string code = code_text_for(parts, command);
+  const bool clipped = overflows(code);
+  // Measured on each layout: taller than two lines shows the fade and "View more".
+  auto probe = gui::probe([code](gui::Bounds<gui::Pixels> b, gui::Window& w, gui::App&) {
+                 const float height = b.size.height.value / ui::zoom();
+                 if (record_overflow(code, height > 36.5f) != std::optional<bool>(height > 36.5f)) w.refresh();
+               })
+                   .absolute()
+                   .top(gui::px(0))
+                   .left(gui::px(0))
+                   .size_full();
+  // Its own height (the clip box cuts it, it does not squeeze it).
+  auto content = gui::div().relative_().flex_none().flex().flex_col().min_w(gui::px(0)).child(code_with_chip(parts, code, window)).child(std::move(probe));
+  // Not squeezed by a column that overflows (it hides its overflow, so nothing else holds it open).
+  auto clip = gui::div().relative_().flex_none().flex().flex_col().min_w(gui::px(0)).max_h(ui::zpx(36)).overflow_hidden().child(std::move(content));
+  if (clipped) {
+    const gui::Hsla control = ui::pal().control;
+    clip.child(gui::div().absolute().left(gui::px(0)).right(gui::px(0)).bottom(gui::px(0)).h(ui::zpx(18))
+                   .bg(gui::linear_gradient(180, ui::with_alpha(control, 0.0f), control)));
+  }
+  auto box = code_box(code_font(gui::div().flex_none().flex().flex_col().min_w(gui::px(0)).w_full()))
+                 .child(std::move(clip))
+                 .child(highlight_probe(code, hint_for(parts.kind)));
+  return gui::AnyElement(gui::div().flex_none().flex().flex_col().items_start().min_w(gui::px(0)).w_full().child(std::move(box)));
+}
+
+std::optional<gui::AnyElement> view_more(std::string_view text, const std::optional<std::string>& command) {
+  const LastActionParts parts = split_tool_prefix(text);
+  if (!overflows(code_text_for(parts, command))) return std::nullopt;
+  const auto& p = ui::pal();
+  const gui::Hsla hover = p.fg_muted;
+  return gui::AnyElement(gui::div()
+                             .id("last-action-more")
+                             .flex_none()
+                             .cursor_pointer()
+                             .text_size(ui::zpx(12))
+                             .font_weight(gui::FontWeight::Normal)
+                             .text_color(p.fg_faint)
+                             .hover([hover](gui::StyleRefinement& s) { s.text_color(hover); })
+                             .on_click([text = std::string(text), command](const gui::ClickEvent&, gui::Window& w, gui::App& cx) {
+                               dialog(text, command, w, cx);
+                             })
+                             .child("View more"));
+}
+
+void dialog(std::string text, std::optional<std::string> command, gui::Window& window, gui::App& cx) {
+  const LastActionParts parts = split_tool_prefix(text);
+  auto code = std::make_shared<const std::string>(code_text_for(parts, command));
+  auto split = std::make_shared<const LastActionParts>(parts);
+  auto scroll = gui::ScrollHandle();
+  kit::DialogOptions o;
+  o.width = ui::zpx(760);
+  kit::open_dialog(window, cx, o, [code, split, scroll](gui::Window& w, gui::App& app) {
+    const auto& p = ui::pal();
+    auto button = [&app](std::string id, std::string label, kit::ButtonVariant v, std::function<void(gui::Window&, gui::App&)> f) {
+      return gui::div().cursor_pointer().child(kit::Button(gui::SharedString(std::move(id)), gui::SharedString(std::move(label)))
+                                                   .variant(v)
+                                                   .on_click([f = std::move(f)](const gui::ClickEvent&, gui::Window& win, gui::App& a) { f(win, a); })
+                                                   .build(app));
+    };
+    auto body = gui::div()
+                    .id("last-action-full")
+                    .max_h(ui::zpx(440))
+                    .overflow_y_scroll()
+                    .track_scroll(scroll)
+                    .child(code_box(code_font(gui::div().min_w(gui::px(0)))).child(code_with_chip(*split, *code, w)));
+    auto footer = gui::div()
+                      .flex()
+                      .flex_row()
+                      .justify_end()
+                      .gap(gui::rems(0.5f))
+                      .child(button("last-action-copy", "Copy", kit::ButtonVariant::Ghost,
+                                    [code](gui::Window&, gui::App& a) { a.platform().write_to_clipboard(*code); }))
+                      .child(button("last-action-close", "Close", kit::ButtonVariant::Primary,
+                                    [](gui::Window& win, gui::App& a) { kit::close_dialog(win, a); }));
+    return kit::DialogContent{
+        gui::div().text_size(ui::zpx(13)).font_weight(gui::FontWeight::Medium).text_color(p.fg).child("Last action"),
+        std::move(body), std::move(footer), {}, ui::zpx(760)};
+  });
+}
+
+gui::AnyElement command_block(std::string_view text, const std::optional<std::string>& command, bool compact,
+                              gui::Window&) {
+  const LastActionParts parts = split_tool_prefix(text);
+  const std::string code = compact ? parts.detail : code_text_for(parts, command);
+  Styled s = styled_code(code, parts.kind);
+  auto row = code_font(gui::div().flex().flex_row().items_start().gap(gui::rems(0.5f)).min_w(gui::px(0)));
+  row = compact ? std::move(row).rounded(ui::zpx(6)).bg(ui::pal().control).py(ui::zpx(6)).px_(gui::rems(0.5f)) : code_box(std::move(row));
+  if (parts.tool) row.child(gui::div().h(ui::zpx(18)).flex().items_center().flex_none().child(tool_chip(*parts.tool)));
+  row.child(gui::div().flex_1().min_w(gui::px(0)).child(ui::stateful_text(std::move(s.text), std::move(s.runs))));
+  row.child(highlight_probe(code, hint_for(parts.kind)));
+  return gui::AnyElement(std::move(row));
+}
+
+}  // namespace last_action

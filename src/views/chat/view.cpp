@@ -1,0 +1,1193 @@
+#include "views/chat/view.h"
+
+#include <atomic>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "kit/controls.h"
+#include "kit/menu.h"
+#include "state/chat/last_action.h"
+#include "views/chat/last_action.h"
+#include "views/chat/rows.h"
+#include "views/dialogs/dialogs.h"
+#include "views/markdown/markdown.h"
+#include "views/menu/menu.h"
+#include "views/ui/buttons.h"
+#include "views/ui/common.h"
+#include "views/ui/icons.h"
+#include "kit/theme.h"
+#include "remote/health.h"
+#include "state/changes.h"
+
+namespace chat {
+namespace {
+
+using Self = gui::WeakEntity<ChatView>;
+
+struct StreamItem {
+  std::optional<api::ChatLiveEvent> event;  // none: the stream ended
+};
+
+gui::Task<void> run_history(Self self, gui::AsyncApp cx, api::ApiClient api, std::string id) {
+  // Tasks are held in locals before they are awaited: GCC 12 mishandles awaited temporaries.
+  auto job = cx.background_spawn([api, id] { return api.get_conversation_chat(id, 0); });
+  auto answer = co_await job;
+  self.update(cx, [&](ChatView& v, gui::Context<ChatView>& c) {
+    v.loading = false;
+    if (!answer) {
+      v.error = answer.error().message;
+    } else {
+      v.take_history(std::move(answer.value()));
+    }
+    c.notify();
+  });
+}
+
+// The threads of the live streams. A stream ends within its poll interval once its view is
+// closed; the threads still running when the program ends are told to stop and joined here, so
+// none of them is still inside the connection while the program's statics are destroyed.
+class StreamThreads {
+ public:
+  static StreamThreads& shared() {
+    static StreamThreads threads;
+    return threads;
+  }
+  void start(std::shared_ptr<std::atomic<bool>> closed, std::function<void()> body) {
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    std::thread thread([body = std::move(body), done]() mutable {
+      body();
+      body = nullptr;  // what the stream held goes before the thread counts as done
+      done->store(true);
+    });
+    std::vector<std::thread> finished;
+    {
+      std::lock_guard lock(mutex_);
+      for (auto it = entries_.begin(); it != entries_.end();) {
+        if (it->done->load()) {
+          finished.push_back(std::move(it->thread));
+          it = entries_.erase(it);
+        } else {
+          ++it;
+        }
+      }
+      entries_.push_back(Entry{std::move(closed), std::move(done), std::move(thread)});
+    }
+    for (auto& t : finished) t.join();
+  }
+  // Tells every stream to stop and waits for it.
+  void stop_all() {
+    std::vector<Entry> all;
+    {
+      std::lock_guard lock(mutex_);
+      all.swap(entries_);
+    }
+    for (auto& e : all) e.closed->store(true);
+    for (auto& e : all)
+      if (e.thread.joinable()) e.thread.join();
+  }
+  std::size_t running() {
+    std::lock_guard lock(mutex_);
+    std::size_t n = 0;
+    for (const auto& e : entries_) n += e.done->load() ? 0 : 1;
+    return n;
+  }
+  ~StreamThreads() { stop_all(); }
+
+ private:
+  struct Entry {
+    std::shared_ptr<std::atomic<bool>> closed;
+    std::shared_ptr<std::atomic<bool>> done;
+    std::thread thread;
+  };
+  std::mutex mutex_;
+  std::vector<Entry> entries_;
+};
+
+// Joins the streams when the app shuts down. The process-wide joiner alone runs too late: by then
+// the reader's own statics (the JSON record tables a stream thread is parsing with) may be gone.
+struct StreamShutdown {
+  struct Join {
+    ~Join() { StreamThreads::shared().stop_all(); }
+  };
+  std::shared_ptr<Join> join = std::make_shared<Join>();  // the app's copy is the last one
+};
+
+// Follows the live stream from the cursor, reconnecting with a growing back-off until released.
+gui::Task<void> run_live(Self self, gui::AsyncApp cx, std::shared_ptr<std::atomic<bool>> closed) {
+  std::uint32_t attempt = 0;
+  while (!closed->load()) {
+    auto start = self.update(cx, [](ChatView& v, gui::Context<ChatView>&) {
+      return std::tuple(v.api, v.conversation_id, live_cursor(v.messages));
+    });
+    if (!start) co_return;
+    // Plain variables, not a structured binding: clang cannot capture one in the lambda below.
+    auto api = std::move(std::get<0>(*start));
+    auto id = std::move(std::get<1>(*start));
+    auto after = std::move(std::get<2>(*start));
+    auto [tx, rx] = gui::channel<StreamItem>();
+    // The stream blocks while it lasts, so it gets a thread of its own rather than a pool slot;
+    // the closed flag ends it at its next check.
+    if (gui::App* app = cx.app(); app && !app->has_global<StreamShutdown>()) app->set_global(StreamShutdown{});
+    StreamThreads::shared().start(closed, [api, id, after, closed, tx = std::move(tx)] {
+      (void)api.get_conversation_chat_events(
+          id, after, [closed] { return closed->load(); },
+          [&](api::ChatLiveEvent e) { tx.send(StreamItem{std::move(e)}); });
+      tx.send(StreamItem{});
+    });
+    while (true) {
+      auto next = rx.recv();
+      std::optional<StreamItem> item = co_await next;
+      if (!item || !item->event) break;
+      attempt = 0;
+      bool alive = self.update(cx, [&](ChatView& v, gui::Context<ChatView>& c) {
+        v.apply_live(*item->event);
+        c.notify();
+      });
+      if (!alive) co_return;
+    }
+    if (closed->load()) co_return;
+    auto delay = corvex::remote::health::retry_delay(attempt, corvex::remote::health::jitter(std::chrono::system_clock::now()));
+    auto wait = cx.timer(std::chrono::duration_cast<gui::Duration>(delay));
+    co_await wait;
+    if (attempt < std::numeric_limits<std::uint32_t>::max()) ++attempt;
+  }
+}
+
+gui::Task<void> run_send(Self self, gui::AsyncApp cx, api::ApiClient api, std::string id, OutgoingMessage out) {
+  auto job = cx.background_spawn([api, id, out] { return api.post_conversation_chat_message(id, out.text, out.attachments); });
+  auto sent = co_await job;
+  changes::bump(changes::ChangeTopic::Conversations);
+  self.update(cx, [&](ChatView& v, gui::Context<ChatView>& c) {
+    if (!sent) v.turn.apply(TurnSendFailed{sent.error().message});
+    c.notify();
+  });
+}
+
+gui::Task<void> run_answer(Self self, gui::AsyncApp cx, api::ApiClient api, std::string id, std::string request, bool allow,
+                           std::optional<json::Value> answers) {
+  auto job = cx.background_spawn(
+      [api, id, request, allow, answers] { return api.post_conversation_chat_answers(id, request, allow, answers); });
+  auto sent = co_await job;
+  AnswerLedger::shared().finish(id, request, static_cast<bool>(sent));
+  self.update(cx, [&](ChatView& v, gui::Context<ChatView>& c) {
+    if (!sent) {
+      v.answer_failures[request] = sent.error().message;
+      v.report_failure(sent.error().message, c.app());
+    }
+    c.notify();
+  });
+}
+
+// A write whose failure is only reported: `call` gives the error text, or none.
+gui::Task<void> run_write(Self self, gui::AsyncApp cx, std::function<std::optional<std::string>()> call) {
+  auto job = cx.background_spawn([call] { return call(); });
+  auto failed = co_await job;
+  if (!failed) co_return;
+  self.update(cx, [&](ChatView& v, gui::Context<ChatView>& c) { v.report_failure(*failed, c.app()); });
+}
+
+template <class R>
+std::optional<std::string> error_text(const R& r) {
+  if (r) return std::nullopt;
+  return r.error().message;
+}
+
+
+// Uploads are read whole, so a file above this is refused with a message instead.
+constexpr std::uintmax_t kMaxAttachment = 50ull << 20;
+
+struct Uploaded {
+  std::vector<ComposerAttachment> files;
+  std::optional<std::string> error;
+};
+
+Uploaded upload_all(const api::ApiClient& api, const std::vector<std::filesystem::path>& paths) {
+  Uploaded out;
+  for (const auto& path : paths) {
+    std::string name = path.filename().string();
+    if (name.empty()) name = "attachment";
+    std::error_code ec;
+    auto size = std::filesystem::file_size(path, ec);
+    if (!ec && size > kMaxAttachment) {
+      out.error = name + ": larger than 50 MiB";
+      return out;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in.is_open()) {
+      out.error = name + ": " + std::strerror(errno ? errno : ENOENT);
+      return out;
+    }
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+      out.error = name + ": " + std::strerror(errno ? errno : EIO);
+      return out;
+    }
+    auto stored = api.put_attachment(name, std::move(bytes));
+    if (!stored) {
+      out.error = stored.error().message;
+      return out;
+    }
+    out.files.push_back(ComposerAttachment{stored.value(), name});
+  }
+  return out;
+}
+
+gui::Task<void> run_attach(Self self, gui::AsyncApp cx, api::ApiClient api, std::vector<std::filesystem::path> paths) {
+  auto job = cx.background_spawn([api, paths] { return upload_all(api, paths); });
+  Uploaded done = co_await job;
+  self.update(cx, [&](ChatView& v, gui::Context<ChatView>& c) {
+    if (done.error) v.report_failure(*done.error, c.app());
+    else v.attachments.insert(v.attachments.end(), done.files.begin(), done.files.end());
+    c.notify();
+  });
+}
+
+}  // namespace
+
+std::size_t live_streams_running() { return StreamThreads::shared().running(); }
+
+void ChatView::attach(gui::Context<ChatView>& cx) {
+  Self self = cx.weak_entity();
+  auto api_copy = api;
+  cx.app().platform().prompt_for_paths(gui::PathPromptOptions::open_files("Attach"),
+                                       [self, api_copy, &app = cx.app()](gui::PathPromptResult r) {
+                                         if (!r || r.value().empty()) return;
+                                         auto paths = r.value();
+                                         auto view = self.upgrade();
+                                         if (!view) return;
+                                         view->update(app, [&](ChatView& v, gui::Context<ChatView>& c) {
+                                           v.keep(c.spawn([api_copy, paths](Self s, gui::AsyncApp acx) {
+                                             return run_attach(s, acx, api_copy, paths);
+                                           }));
+                                         });
+                                       });
+}
+
+void ChatView::remove_attachment(std::size_t index, gui::Context<ChatView>& cx) {
+  if (index >= attachments.size()) return;
+  attachments.erase(attachments.begin() + static_cast<std::ptrdiff_t>(index));
+  cx.notify();
+}
+
+gui::Entity<ChatView> ChatView::make(gui::App& app, api::ApiClient api, std::string conversation_id,
+                                     std::optional<std::string> tool, Notify notify) {
+  return app.new_entity<ChatView>([&](gui::Context<ChatView>& cx) {
+    ChatView v(std::move(api), std::move(conversation_id), std::move(tool));
+    v.notify_ = std::move(notify);
+    Self self = cx.weak_entity();
+    auto options = kit::EditorOptions::text_area(1, 10, "Message the agent");
+    options.newline_on_enter = false;  // Enter sends, Shift with Enter breaks the line
+    v.composer = kit::TextEditor::make(cx.app(), options);
+    v.composer_events_ = cx.app().subscribe_entity<kit::EditorEvent>(
+        v.composer->id(), [self](gui::App& app, const kit::EditorEvent& e) {
+          auto view = self.upgrade();
+          if (!view) return;
+          if (e.kind == kit::EditorEvent::Kind::Enter && !e.secondary)
+            view->update(app, [](ChatView& me, gui::Context<ChatView>& c) { me.submit(c); });
+          else if (e.kind == kit::EditorEvent::Kind::Change)
+            view->update(app, [](ChatView&, gui::Context<ChatView>& c) { c.notify(); });
+        });
+    v.rows.emplace(0, [self](std::size_t ix, gui::Window& w, gui::App& app) -> gui::AnyElement {
+      auto e = self.upgrade();
+      if (!e) return gui::div();
+      return message_row(const_cast<ChatView&>(e->read(app)), self, ix, w, app);
+    });
+    v.keep(cx.spawn([api = v.api, id = v.conversation_id](Self s, gui::AsyncApp acx) {
+      return run_history(s, acx, api, id);
+    }));
+    v.load_context(cx);
+    v.keep(cx.spawn([closed = v.closed_.flag()](Self s, gui::AsyncApp acx) { return run_live(s, acx, closed); }));
+    return v;
+  });
+}
+
+namespace {
+
+struct AgentInfo {
+  std::optional<api::AgentContext> context;
+  std::optional<api::AgentOptionsCatalog> options;
+};
+
+gui::Task<void> run_context(Self self, gui::AsyncApp cx, api::ApiClient api, std::string id) {
+  auto job = cx.background_spawn([api, id] {
+    AgentInfo info;
+    if (auto c = api.get_conversation_context(id); c && c.value()) info.context = *c.value();
+    if (auto o = api.get_agent_options()) info.options = std::move(o.value());
+    return info;
+  });
+  AgentInfo info = co_await job;
+  self.update(cx, [&](ChatView& v, gui::Context<ChatView>& c) {
+    if (info.context) v.context = std::move(info.context);
+    if (info.options) v.options = std::move(info.options);
+    c.notify();
+  });
+}
+
+gui::Task<void> run_apply(Self self, gui::AsyncApp cx, api::ApiClient api, std::string id, AgentPick pick) {
+  auto job = cx.background_spawn(
+      [api, id, pick] { return api.post_conversation_chat_agent(id, pick.seat ? *pick.seat : pick.tool, pick.model, pick.effort); });
+  auto done = co_await job;
+  self.update(cx, [&](ChatView& v, gui::Context<ChatView>& c) {
+    v.switching = false;
+    if (!done) {
+      v.report_failure(done.error().message, c.app());
+    } else {
+      v.chosen_tool = pick.tool;
+      v.load_context(c);
+      v.reload_history(c);
+    }
+    c.notify();
+  });
+}
+
+}  // namespace
+
+void ChatView::open_chat_beside(json::Value launch, gui::Context<ChatView>& cx) {
+  cx.emit(ChatViewEvent(NewChatBeside{conversation_id, std::move(launch)}));
+}
+
+void ChatView::load_context(gui::Context<ChatView>& cx) {
+  keep(cx.spawn([api = api, id = conversation_id](Self s, gui::AsyncApp acx) { return run_context(s, acx, api, id); }));
+}
+
+void ChatView::reload_history(gui::Context<ChatView>& cx) {
+  keep(cx.spawn([api = api, id = conversation_id](Self s, gui::AsyncApp acx) { return run_history(s, acx, api, id); }));
+}
+
+void ChatView::apply_pick(const AgentPick& pick, gui::Window& w, gui::Context<ChatView>& cx) {
+  if (!context || !options) return;
+  AgentPick current = current_pick(*context);
+  PickOutcome outcome = pick_outcome(current, pick, fresh());
+  if (outcome == PickOutcome::Same) return;
+  if (outcome == PickOutcome::ApplyNow) {
+    switching = true;
+    cx.notify();
+    keep(cx.spawn([api = api, id = conversation_id, pick](Self s, gui::AsyncApp acx) { return run_apply(s, acx, api, id, pick); }));
+    return;
+  }
+  PickQuestion q = pick_question(current, pick, *options, outcome);
+  Self self = cx.weak_entity();
+  dialogs::confirm(w, cx.app(), gui::SharedString(q.title), gui::SharedString(q.message), gui::SharedString(q.confirm),
+                   [self, pick, outcome](gui::Window&, gui::App& app) {
+                     auto view = self.upgrade();
+                     if (!view) return;
+                     if (outcome == PickOutcome::NewChat) {
+                       view->update(app, [&](ChatView& v, gui::Context<ChatView>& c) { v.open_chat_beside(launch_body(pick), c); });
+                       return;
+                     }
+                     view->update(app, [&](ChatView& v, gui::Context<ChatView>& c) {
+                       v.keep(c.spawn([api = v.api, id = v.conversation_id, pick](Self s, gui::AsyncApp acx) {
+                         return run_write(s, acx, [api, id, pick] {
+                           return error_text(api.post_conversation_seat_switch(id, pick.seat ? *pick.seat : pick.tool, pick.model,
+                                                                               pick.effort));
+                         });
+                       }));
+                     });
+                   });
+}
+
+void ChatView::keep(gui::Task<void> task) {
+  std::erase_if(tasks_, [](const gui::Task<void>& t) { return t.is_ready(); });
+  tasks_.push_back(std::move(task));
+}
+
+void ChatView::take_history(api::ChatHistory h) {
+  merge_messages(messages, std::move(h.messages));
+  h.messages.clear();
+  history = std::move(h);
+  order.clear();
+  order.reserve(messages.size());
+  row_refs.clear();
+  segments.clear();
+  for (const auto& [id, m] : messages) {
+    order.push_back(id);
+    auto segs = message_segments(m);
+    for (std::size_t i = 0; i < segs.size(); ++i) row_refs.push_back(RowRef{id, i});
+    segments.emplace(id, std::move(segs));
+  }
+  if (rows) rows->reset(row_refs.size());
+  list_watch_->top.reset();  // the view moved the list, not the user
+}
+
+void ChatView::list_spliced(std::size_t from, std::size_t to, std::size_t count) {
+  if (!rows) return;
+  rows->splice(from, to, count);
+  // What the list's splice does to its top, done to the recorded one too, so that only the user's
+  // own scrolling tells the two apart.
+  auto& t = list_watch_->top;
+  if (!t) return;
+  if (t->item_ix >= to) t->item_ix = t->item_ix - (to - from) + count;
+  else if (t->item_ix >= from) *t = {from, gui::px(0)};
+}
+
+void ChatView::report_failure(const std::string& text, gui::App& cx) {
+  if (notify_) notify_(text, cx);
+  failures_shown.push_back(text);
+}
+
+void ChatView::apply_live(const api::ChatLiveEvent& event) {
+  ++events_applied;
+  turn.apply(event);
+  if (const auto* err = std::get_if<api::ChatErrorEvent>(&event)) {
+    error = err->text;
+    return;
+  }
+  std::string id;
+  if (const auto* m = std::get_if<api::ChatMessageEvent>(&event)) {
+    if (m->message.role == api::ChatRole::User) error.reset();
+    id = m->message.id;
+  } else if (const auto* d = std::get_if<api::ChatDeltaEvent>(&event)) {
+    id = d->message_id;
+  }
+  bool known = messages.count(id) > 0;
+  merge_event(messages, event);
+  if (messages.count(id)) rows_changed(id, !known, std::holds_alternative<api::ChatDeltaEvent>(event));
+}
+
+void ChatView::rows_changed(const std::string& id, bool added, bool grew) {
+  if (added) order.insert(std::lower_bound(order.begin(), order.end(), id), id);
+  auto first_it = std::lower_bound(row_refs.begin(), row_refs.end(), id,
+                                   [](const RowRef& r, const std::string& key) { return r.message < key; });
+  std::size_t first = static_cast<std::size_t>(first_it - row_refs.begin());
+  std::vector<Segment>& old = segments[id];
+  std::vector<Segment> now = message_segments(messages.at(id));
+  // A text that only grew keeps its finished pieces and their measured heights.
+  std::size_t keep = 0;
+  if (grew) {
+    while (keep + 1 < old.size() && keep < now.size() && old[keep].piece && old[keep] == now[keep]) ++keep;
+  }
+  std::size_t old_count = old.size();
+  row_refs.erase(row_refs.begin() + static_cast<std::ptrdiff_t>(first + keep),
+                 row_refs.begin() + static_cast<std::ptrdiff_t>(first + old_count));
+  std::vector<RowRef> fresh;
+  for (std::size_t i = keep; i < now.size(); ++i) fresh.push_back(RowRef{id, i});
+  row_refs.insert(row_refs.begin() + static_cast<std::ptrdiff_t>(first + keep), fresh.begin(), fresh.end());
+  list_spliced(first + keep, first + old_count, now.size() - keep);
+  old = std::move(now);
+}
+
+void ChatView::send(std::string text, std::vector<ComposerAttachment> attachments, gui::Context<ChatView>& cx) {
+  OutgoingMessage out{std::move(text), std::move(attachments)};
+  turn.apply(TurnSent{out.text, out.attachments, highest_seq(messages)});
+  follow = true;
+  cx.notify();
+  keep(cx.spawn([api = api, id = conversation_id, out](Self s, gui::AsyncApp acx) {
+    return run_send(s, acx, api, id, out);
+  }));
+}
+
+void ChatView::retry(gui::Context<ChatView>& cx) {
+  if (!turn.last_sent || is_working()) return;
+  auto last = *turn.last_sent;
+  send(last.text, last.attachments, cx);
+}
+
+void ChatView::answer(const std::string& request_id, bool allow, std::optional<json::Value> answers,
+                      gui::Context<ChatView>& cx) {
+  if (!pending_request(messages, request_id)) return;
+  if (!AnswerLedger::shared().begin(conversation_id, request_id)) return;
+  answer_failures.erase(request_id);
+  cx.notify();
+  keep(cx.spawn([api = api, id = conversation_id, request_id, allow, answers](Self s, gui::AsyncApp acx) {
+    return run_answer(s, acx, api, id, request_id, allow, answers);
+  }));
+}
+
+void ChatView::toggle_choice(const std::string& request_id, const std::string& question, const std::string& label,
+                             bool multi, gui::Context<ChatView>& cx) {
+  auto& chosen = question_choices[request_id][question];
+  auto it = std::find(chosen.begin(), chosen.end(), label);
+  if (it != chosen.end()) chosen.erase(it);
+  else if (multi) chosen.push_back(label);
+  else chosen = {label};
+  cx.notify();
+}
+
+void ChatView::set_permission_mode(std::optional<std::string> mode, gui::Context<ChatView>& cx) {
+  if (history) history->permission_mode = mode;
+  keep(cx.spawn([api = api, id = conversation_id, mode](Self s, gui::AsyncApp acx) {
+    return run_write(s, acx, [api, id, mode] { return error_text(api.patch_conversation_chat(id, mode)); });
+  }));
+}
+
+void ChatView::interrupt(gui::Context<ChatView>& cx) {
+  turn.apply(TurnStopped{});
+  cx.notify();
+  keep(cx.spawn([api = api, id = conversation_id](Self s, gui::AsyncApp acx) {
+    return run_write(s, acx, [api, id] { return error_text(api.post_conversation_chat_interrupt(id)); });
+  }));
+}
+
+namespace {
+std::string trimmed(std::string_view s) {
+  std::size_t a = 0, b = s.size();
+  while (a < b && std::isspace(static_cast<unsigned char>(s[a]))) ++a;
+  while (b > a && std::isspace(static_cast<unsigned char>(s[b - 1]))) --b;
+  return std::string(s.substr(a, b - a));
+}
+}  // namespace
+
+bool ChatView::can_send(gui::App& cx) const {
+  return !attachments.empty() || (composer && !trimmed(composer->read(cx).text()).empty());
+}
+
+void ChatView::submit(gui::Context<ChatView>& cx) {
+  if (!composer) return;
+  std::string text = trimmed(composer->read(cx.app()).text());
+  if (text.empty() && attachments.empty()) return;
+  auto files = std::exchange(attachments, {});
+  composer->update(cx.app(), [](kit::TextEditor& e, gui::Context<kit::TextEditor>& c) { e.clear(c); });
+  send(std::move(text), std::move(files), cx);
+}
+
+void ChatView::dismiss_failure(gui::Context<ChatView>& cx) {
+  turn.apply(TurnDismissFailure{});
+  cx.notify();
+}
+
+namespace {
+
+constexpr const char kMono[] = "JetBrainsMono Nerd Font";
+
+template <class F>
+std::function<void(const gui::ClickEvent&, gui::Window&, gui::App&)> on_view(const Self& self, F f) {
+  return [self, f](const gui::ClickEvent&, gui::Window&, gui::App& app) {
+    if (auto e = self.upgrade()) e->update(app, [&](ChatView& v, gui::Context<ChatView>& c) { f(v, c); });
+  };
+}
+
+// The shared pill in its accent or filled look; half transparent while not `enabled` (the caller
+// then attaches no handler).
+gui::Div pill_button(gui::SharedString id, gui::SharedString label, bool primary, bool enabled) {
+  auto b = ui::button(std::move(id), std::nullopt, std::move(label), primary ? ui::ButtonStyle::Accent : ui::ButtonStyle::Filled);
+  if (!enabled) b.opacity(0.5f).cursor_default();
+  return b;
+}
+
+using last_action::tool_badge;
+
+gui::AnyElement code_block(std::string text) {
+  const auto& p = ui::pal();
+  return gui::AnyElement(gui::div().font_family(kMono).text_size(ui::zpx(12)).line_height(ui::zpx(20)).text_color(p.fg_muted)
+                             .bg(p.control).rounded(ui::zpx(6)).py(gui::rems(0.25f)).px_(gui::rems(0.5f)).min_w(gui::px(0))
+                             .child(std::move(text)));
+}
+
+gui::AnyElement mono_line(std::string text) {
+  return gui::AnyElement(gui::div().font_family(kMono).text_size(ui::zpx(12)).text_color(ui::pal().fg_muted).min_w(gui::px(0))
+                             .truncate().child(std::move(text)));
+}
+
+gui::AnyElement attachment_chip(const std::string& name) {
+  const auto& p = ui::pal();
+  return gui::AnyElement(gui::div().flex().items_center().gap(gui::rems(0.25f)).h(ui::zpx(24)).max_w(ui::zpx(256)).px_(ui::zpx(6))
+                             .rounded(ui::zpx(6)).bg(p.hover).text_size(ui::zpx(12)).text_color(p.fg_subtle).flex_none()
+                             .child(ui::icon("paperclip", p.fg_subtle, 12 * ui::zoom()))
+                             .child(gui::div().min_w(gui::px(0)).truncate().child(name)));
+}
+
+gui::AnyElement notice_line(const api::ChatPart& part) {
+  const auto* n = std::get_if<api::ChatNoticePart>(&part);
+  if (!n) return gui::AnyElement(gui::div());
+  return gui::AnyElement(gui::div().text_size(ui::zpx(12)).px_(gui::rems(0.5f))
+                             .text_color(n->level == "error" ? ui::pal().danger : ui::pal().fg_faint).child(n->text));
+}
+
+gui::AnyElement request_card(gui::AnyElement header, std::vector<gui::AnyElement> rows, std::optional<gui::AnyElement> actions,
+                             std::string id) {
+  const auto& p = ui::pal();
+  auto card = gui::div().id(std::move(id)).flex().flex_col().gap(gui::rems(0.5f)).p(gui::rems(0.75f)).rounded(ui::zpx(8)).border_1()
+                  .border_color(p.line).bg(p.panel).text_size(ui::zpx(13));
+  card.child(gui::div().font_weight(gui::FontWeight::Medium).text_color(p.fg).min_w(gui::px(0)).child(std::move(header)));
+  for (auto& r : rows) card.child(std::move(r));
+  if (actions) card.child(std::move(*actions));
+  return gui::AnyElement(std::move(card));
+}
+
+gui::AnyElement fold_block(const ChatView& view, const Self& self, const std::string& key, gui::AnyElement header,
+                           std::optional<gui::AnyElement> trailing, std::vector<gui::AnyElement> rows) {
+  const auto& p = ui::pal();
+  bool open = view.expanded.count(key) > 0;
+  auto head = gui::div().id("fold-" + key).h(ui::zpx(24)).flex().items_center().px_(ui::zpx(6)).gap(ui::zpx(6)).rounded(ui::zpx(4))
+                  .text_size(ui::zpx(13)).text_color(p.fg_subtle).cursor_pointer()
+                  .hover([c = p.hover](gui::StyleRefinement& s) { s.bg(c); })
+                  .on_click(on_view(self, [key](ChatView& v, gui::Context<ChatView>& c) { v.toggle_fold(key, c); }));
+  head.child(ui::icon(open ? "chevron-down" : "chevron", p.fg_faint, 12 * ui::zoom()));
+  head.child(gui::div().flex_1().flex_basis(gui::px(0)).min_w(gui::px(0)).child(std::move(header)));
+  if (trailing) head.child(std::move(*trailing));
+  auto block = gui::div().flex().flex_col().mx(ui::zpx(-6)).min_w(gui::px(0)).child(std::move(head));
+  if (open) {
+    auto body = gui::div().flex().flex_col().mt(gui::rems(0.25f)).pl(ui::zpx(24)).pr(ui::zpx(6)).gap(ui::zpx(6));
+    for (auto& r : rows) body.child(std::move(r));
+    block.child(std::move(body));
+  }
+  return gui::AnyElement(std::move(block));
+}
+
+std::vector<std::string> chosen_labels(const ChatView& view, const api::ChatQuestionPart& q, const std::string& question) {
+  if (q.status == "pending") {
+    auto r = view.question_choices.find(q.id);
+    if (r == view.question_choices.end()) return {};
+    auto c = r->second.find(question);
+    return c == r->second.end() ? std::vector<std::string>{} : c->second;
+  }
+  std::vector<std::string> out;
+  if (!q.answers || !q.answers->is_object()) return out;
+  const auto* v = q.answers->find(question);
+  if (!v) return out;
+  if (v->is_string()) out.push_back(v->as_string());
+  else if (v->is_array())
+    for (const auto& e : v->as_array())
+      if (e.is_string()) out.push_back(e.as_string());
+  return out;
+}
+
+gui::AnyElement render_part(ChatView& view, const Self& self, const api::ChatMessage& m, std::size_t ix, gui::Window& w,
+                            gui::App& cx, std::optional<std::pair<std::size_t, std::size_t>> range = std::nullopt,
+                            std::size_t piece = 0) {
+  const auto& p = ui::pal();
+  const api::ChatPart& part = m.parts[ix];
+  std::string key = m.id + ":" + std::to_string(ix);
+  if (const auto* t = std::get_if<api::ChatTextPart>(&part)) {
+    std::string_view text = t->text;
+    if (range) text = text.substr(range->first, range->second - range->first);
+    std::string id = "chat-" + key + (piece ? "-" + std::to_string(piece) : std::string());
+    return gui::AnyElement(gui::div().w_full().min_w(gui::px(0)).child(forge_text::render_markdown(w, cx, id, text, true)));
+  }
+  if (const auto* t = std::get_if<api::ChatThinkingPart>(&part)) {
+    std::vector<gui::AnyElement> rows;
+    rows.push_back(gui::AnyElement(gui::div().text_size(ui::zpx(13)).italic().text_color(p.fg_subtle).child(t->text)));
+    return fold_block(view, self, key, gui::AnyElement(gui::div().text_color(p.fg_faint).child("Thinking")), std::nullopt, std::move(rows));
+  }
+  if (const auto* t = std::get_if<api::ChatToolPart>(&part)) {
+    auto header = gui::div().flex().items_center().gap(ui::zpx(6)).min_w(gui::px(0)).child(tool_badge(t->tool));
+    header.child(gui::div().flex_1().min_w(gui::px(0)).child(mono_line(t->summary)));
+    std::optional<gui::AnyElement> trailing;
+    if (t->status == "running" || t->status == "failed" || t->status == "denied")
+      trailing = gui::AnyElement(gui::div().flex_none().text_size(ui::zpx(11))
+                                     .text_color(t->status == "failed" ? p.danger : p.fg_faint).child(t->status));
+    std::vector<gui::AnyElement> rows;
+    bool open = view.expanded.count(key) > 0;
+    if (open) {
+      if (auto in = input_text(t->input)) rows.push_back(code_block(std::move(*in)));
+      if (t->output && !t->output->empty()) rows.push_back(code_block(shown_output(*t->output)));
+    }
+    return fold_block(view, self, key, gui::AnyElement(std::move(header)), std::move(trailing), std::move(rows));
+  }
+  if (const auto* a = std::get_if<api::ChatAttachmentPart>(&part)) return attachment_chip(a->attachment.name);
+  if (const auto* q = std::get_if<api::ChatPermissionPart>(&part)) {
+    bool pending = q->status == "pending";
+    auto header = gui::div().flex().items_center().gap(gui::rems(0.5f)).min_w(gui::px(0)).child(tool_badge(q->tool))
+                      .child(gui::div().min_w(gui::px(0)).truncate().child(pending ? std::string("Wants to run") : request_state_label(q->status)));
+    std::vector<gui::AnyElement> rows;
+    if (q->reason) rows.push_back(gui::AnyElement(gui::div().text_color(p.fg_subtle).child(*q->reason)));
+    const json::Value* command = q->input.is_object() ? q->input.find("command") : nullptr;
+    if (command && command->is_string()) rows.push_back(code_block(command->as_string()));
+    else rows.push_back(mono_line(q->summary));
+    std::optional<gui::AnyElement> actions;
+    if (pending) {
+      bool busy = AnswerLedger::shared().state(view.conversation_id, q->id).has_value();
+      auto allow = pill_button("allow-" + q->id, "Allow", true, !busy);
+      auto deny = pill_button("deny-" + q->id, "Deny", false, !busy);
+      if (!busy) {
+        allow.on_click(on_view(self, [id = q->id](ChatView& v, gui::Context<ChatView>& c) { v.answer(id, true, std::nullopt, c); }));
+        deny.on_click(on_view(self, [id = q->id](ChatView& v, gui::Context<ChatView>& c) { v.answer(id, false, std::nullopt, c); }));
+      }
+      actions = gui::AnyElement(gui::div().flex().gap(gui::rems(0.5f)).child(std::move(allow)).child(std::move(deny)));
+    }
+    if (auto f = view.answer_failures.find(q->id); f != view.answer_failures.end())
+      rows.push_back(gui::AnyElement(gui::div().id("chat-answer-error-" + q->id).text_size(ui::zpx(12)).text_color(p.danger).child(f->second)));
+    return request_card(gui::AnyElement(std::move(header)), std::move(rows), std::move(actions), "chat-permission-" + q->id);
+  }
+  if (const auto* q = std::get_if<api::ChatQuestionPart>(&part)) {
+    bool pending = q->status == "pending";
+    std::vector<gui::AnyElement> rows;
+    bool complete = true;
+    for (const auto& question : q->questions) {
+      auto chosen = chosen_labels(view, *q, question.question);
+      if (chosen.empty()) complete = false;
+      auto title = gui::div().flex().items_center().gap(ui::zpx(6)).text_color(p.fg);
+      if (!question.header.empty())
+        title.child(gui::div().rounded(ui::zpx(4)).bg(p.control).px_(gui::rems(0.25f)).text_size(ui::zpx(11))
+                        .font_weight(gui::FontWeight::Medium).text_color(p.fg_subtle).child(question.header));
+      title.child(gui::div().min_w(gui::px(0)).child(question.question));
+      auto options = gui::div().flex().flex_wrap().gap(ui::zpx(6));
+      for (const auto& option : question.options) {
+        bool on = std::find(chosen.begin(), chosen.end(), option.label) != chosen.end();
+        auto chip = gui::div().id("option-" + q->id + "-" + question.question + "-" + option.label).h(ui::zpx(28)).px_(ui::zpx(10))
+                        .flex().items_center().rounded(gui::px(9999)).border_1().text_size(ui::zpx(12))
+                        .font_weight(gui::FontWeight::Medium).flex_none();
+        if (on) chip.border_color(p.accent).bg(ui::with_alpha(p.accent, 0.15f)).text_color(p.fg);
+        else chip.border_color(p.line).bg(p.control).text_color(p.fg_subtle);
+        if (pending) {
+          chip.cursor_pointer().on_click(on_view(self, [id = q->id, text = question.question, label = option.label,
+                                                         multi = question.multi_select](ChatView& v, gui::Context<ChatView>& c) {
+            v.toggle_choice(id, text, label, multi, c);
+          }));
+        }
+        chip.child(option.label);
+        options.child(std::move(chip));
+      }
+      rows.push_back(gui::AnyElement(gui::div().flex().flex_col().gap(ui::zpx(6)).child(std::move(title)).child(std::move(options))));
+    }
+    std::optional<gui::AnyElement> actions;
+    if (pending) {
+      bool busy = AnswerLedger::shared().state(view.conversation_id, q->id).has_value();
+      bool can = complete && !busy;
+      auto send = pill_button("answer-" + q->id, "Send answer", true, can);
+      if (can)
+        send.on_click(on_view(self, [id = q->id, questions = q->questions](ChatView& v, gui::Context<ChatView>& c) {
+          v.answer(id, true, question_answers(questions, v.question_choices[id]), c);
+        }));
+      auto dismiss = pill_button("dismiss-" + q->id, "Dismiss", false, !busy);
+      if (!busy)
+        dismiss.on_click(on_view(self, [id = q->id](ChatView& v, gui::Context<ChatView>& c) { v.answer(id, false, std::nullopt, c); }));
+      actions = gui::AnyElement(gui::div().flex().gap(gui::rems(0.5f)).child(std::move(send)).child(std::move(dismiss)));
+    }
+    if (auto f = view.answer_failures.find(q->id); f != view.answer_failures.end())
+      rows.push_back(gui::AnyElement(gui::div().id("chat-answer-error-" + q->id).text_size(ui::zpx(12)).text_color(p.danger).child(f->second)));
+    std::string title = pending ? std::string("The agent asks") : request_state_label(q->status);
+    return request_card(gui::AnyElement(gui::div().child(title)), std::move(rows), std::move(actions), "chat-question-" + q->id);
+  }
+  return notice_line(part);
+}
+
+}  // namespace
+
+gui::AnyElement message_row(ChatView& view, const gui::WeakEntity<ChatView>& self, std::size_t ix, gui::Window& w,
+                            gui::App& cx) {
+  if (ix >= view.row_refs.size()) return gui::AnyElement(gui::div());
+  const RowRef& ref = view.row_refs[ix];
+  auto found = view.messages.find(ref.message);
+  auto segs = view.segments.find(ref.message);
+  if (found == view.messages.end() || segs == view.segments.end() || ref.segment >= segs->second.size())
+    return gui::AnyElement(gui::div());
+  const api::ChatMessage& m = found->second;
+  const Segment& seg = segs->second[ref.segment];
+  const auto& p = ui::pal();
+  std::string id = "chat-message-" + m.id + (ref.segment ? "-" + std::to_string(ref.segment) : std::string());
+  // Rows of one message sit closer than messages do.
+  auto row = gui::div().id(id).flex().flex_col().pt(seg.first ? ui::zpx(10) : ui::zpx(4)).pb(seg.last ? ui::zpx(10) : ui::zpx(4));
+  auto column = gui::div().w_full().max_w(ui::zpx(768)).mx_auto().flex().flex_col().min_w(gui::px(0));
+  if (m.role == api::ChatRole::User) {
+    auto bubble = gui::div().flex().flex_col().gap(gui::rems(0.25f)).max_w(gui::relative(0.85f)).min_w(gui::px(0)).py(ui::zpx(8))
+                      .px_(ui::zpx(14)).rounded(ui::zpx(14)).bg(p.control).text_size(ui::zpx(14)).line_height(ui::zpx(24)).text_color(p.fg);
+    for (const auto& part : m.parts) {
+      if (const auto* t = std::get_if<api::ChatTextPart>(&part)) bubble.child(gui::div().child(t->text));
+      else if (const auto* a = std::get_if<api::ChatAttachmentPart>(&part)) bubble.child(attachment_chip(a->attachment.name));
+    }
+    column.items_end().child(std::move(bubble));
+  } else if (m.role == api::ChatRole::System) {
+    if (!m.parts.empty()) column.child(notice_line(m.parts.front()));
+  } else {
+    auto body = gui::div().flex().flex_col().gap(gui::rems(0.5f)).min_w(gui::px(0));
+    if (seg.piece) {
+      std::size_t piece = 0;
+      for (std::size_t k = ref.segment; k-- > 0;) {
+        if (!segs->second[k].piece || segs->second[k].part != seg.part) break;
+        ++piece;
+      }
+      body.child(render_part(view, self, m, seg.part, w, cx, std::pair{seg.begin, seg.end}, piece));
+    } else {
+      for (std::size_t i = seg.part; i < seg.end && i < m.parts.size(); ++i) body.child(render_part(view, self, m, i, w, cx));
+    }
+    if (seg.last) {
+      if (m.error) body.child(gui::div().text_size(ui::zpx(12)).text_color(p.danger).child(*m.error));
+      if (m.done && !view.studio) {
+        std::string meta = meta_line(m);
+        if (!meta.empty()) body.child(gui::div().id("chat-meta-" + m.id).text_size(ui::zpx(11)).text_color(p.fg_faint).child(meta));
+      }
+    }
+    column.child(std::move(body));
+  }
+  row.child(std::move(column));
+  return gui::AnyElement(std::move(row));
+}
+
+namespace {
+
+gui::AnyElement key_chip(const char* key) {
+  const auto& p = ui::pal();
+  return gui::AnyElement(gui::div().px_(ui::zpx(4)).rounded(ui::zpx(4)).border_1().border_color(p.line).text_size(ui::zpx(11))
+                             .child(key));
+}
+
+gui::AnyElement mode_button(ChatView& v, gui::Context<ChatView>& cx) {
+  const auto& p = ui::pal();
+  const auto& modes = v.history->modes;
+  std::string label = modes.front().label;
+  for (const auto& m : modes)
+    if (v.history->permission_mode && m.id == *v.history->permission_mode) label = m.label;
+  Self self = cx.weak_entity();
+  auto trigger = gui::div().h(ui::zpx(28)).px_(gui::rems(0.5f)).flex().items_center().gap(gui::rems(0.25f)).rounded(ui::zpx(6))
+                     .text_size(ui::zpx(12)).text_color(p.fg_subtle).cursor_pointer()
+                     .hover([c = p.hover](gui::StyleRefinement& s) { s.bg(c); })
+                     .child(gui::div().id("chat-mode-label").child(label))
+                     .child(ui::icon("chevron-down", p.fg_faint, 12 * ui::zoom()));
+  auto build = [self](gui::Window&, gui::App& app) {
+    std::vector<menu::MenuEntry> entries;
+    auto view = self.upgrade();
+    if (!view) return entries;
+    const ChatView& me = view->read(app);
+    if (!me.history) return entries;
+    for (const auto& m : me.history->modes) {
+      auto e = menu::MenuEntry::item(gui::SharedString(m.label)).click([self, id = m.id](const gui::ClickEvent&, gui::Window&, gui::App& a) {
+        if (auto e2 = self.upgrade())
+          e2->update(a, [&](ChatView& cv, gui::Context<ChatView>& c) { cv.set_permission_mode(id, c); });
+      });
+      if (!m.hint.empty()) e.detail = gui::SharedString(m.hint);
+      e.checked = me.history->permission_mode ? *me.history->permission_mode == m.id : &m == &me.history->modes.front();
+      entries.push_back(std::move(e));
+    }
+    return entries;
+  };
+  return kit::dropdown_menu(cx.app(), "chat-mode", std::move(trigger), menu::factory(build));
+}
+
+// The agent row over the composer: the model picker and the agent picker, whose menus pick
+// another model, effort, tool or account for this chat.
+std::string agent_picker_label(const AgentPick& choice, const api::AgentOptionsCatalog& options) {
+  for (const auto& p : options.providers)
+    if (p.tool == choice.tool) return p.name;
+  return choice.tool;
+}
+
+gui::AnyElement agent_row(ChatView& v, gui::Context<ChatView>& cx) {
+  const auto& p = ui::pal();
+  const api::AgentOptionsCatalog& options = *v.options;
+  AgentPick choice = current_pick(*v.context);
+  if (v.chosen_tool) choice.tool = *v.chosen_tool;
+  const api::AgentProviderOption* provider = nullptr;
+  for (const auto& pr : options.providers)
+    if (pr.tool == choice.tool) provider = &pr;
+  // A change waits for the next message anyway, so only a switch under way holds the pickers.
+  bool disabled = v.switching;
+  Self self = cx.weak_entity();
+  auto pick_entry = [self](std::string label, AgentPick pick, bool checked) {
+    auto e = menu::MenuEntry::item(gui::SharedString(std::move(label))).click([self, pick](const gui::ClickEvent&, gui::Window& w, gui::App& a) {
+      if (auto view = self.upgrade())
+        view->update(a, [&](ChatView& me, gui::Context<ChatView>& c) { me.apply_pick(pick, w, c); });
+    });
+    e.checked = checked;
+    return e;
+  };
+  auto group = gui::div().flex().items_center().gap(gui::rems(0.25f)).min_w(gui::px(0));
+  auto picker = [&](gui::SharedString id, bool boxed) {
+    auto b = gui::div().id(std::move(id)).relative_().h(ui::zpx(26)).px_(gui::rems(0.5f)).min_w(gui::px(0)).flex().items_center()
+                 .gap(gui::rems(0.25f)).rounded(ui::zpx(6)).text_size(ui::zpx(12));
+    if (boxed) b.border_1().border_color(p.line).bg(p.control).text_color(p.fg_muted);
+    else b.text_color(p.fg_subtle);
+    if (disabled) b.opacity(0.5f);
+    else b.cursor_pointer().hover([c = p.hover](gui::StyleRefinement& st) { st.bg(c); });
+    return b;
+  };
+  std::string model_mode = provider && provider->model_input ? *provider->model_input
+                                                              : (provider && !provider->models.empty() ? "list" : "none");
+  if (provider && !(model_mode == "none" && provider->efforts.empty())) {
+    auto trigger = picker("chat-model-picker", false)
+                       .child(gui::div().max_w(ui::zpx(180)).truncate().child(model_label(provider, choice.model, choice.effort)))
+                       .child(ui::icon("chevron-down", p.fg_faint, 12 * ui::zoom()));
+    if (disabled) {
+      group.child(std::move(trigger));
+    } else {
+      auto build = [choice, pick_entry, prov = *provider, model_mode](gui::Window&, gui::App&) {
+        std::vector<menu::MenuEntry> entries;
+        if (model_mode == "list") {
+          AgentPick none = choice;
+          none.model.reset();
+          entries.push_back(pick_entry("Default model", none, !choice.model));
+          for (const auto& m : prov.models) {
+            AgentPick next = choice;
+            next.model = m.id;
+            entries.push_back(pick_entry(m.label, next, choice.model == m.id));
+          }
+        }
+        if (!prov.efforts.empty()) {
+          if (!entries.empty()) entries.push_back(menu::MenuEntry::sep());
+          for (const auto& e : prov.efforts) {
+            AgentPick next = choice;
+            next.effort = e;
+            entries.push_back(pick_entry(effort_label(e), next, choice.effort == e));
+          }
+        }
+        return entries;
+      };
+      group.child(kit::dropdown_menu(cx.app(), "chat-model-picker", std::move(trigger), menu::factory(build)));
+    }
+  }
+  auto agent = picker("chat-agent-picker", true)
+                   .child(ui::tool_logo(choice.tool, 12 * ui::zoom()))
+                   .child(gui::div().max_w(ui::zpx(200)).truncate().child(agent_picker_label(choice, options)))
+                   .child(ui::icon("chevron-down", p.fg_faint, 12 * ui::zoom()));
+  if (disabled) {
+    group.child(std::move(agent));
+  } else {
+    auto build = [choice, pick_entry, options](gui::Window&, gui::App&) {
+      std::vector<menu::MenuEntry> entries;
+      for (const auto& prov : options.providers) {
+        if (!prov.available) continue;
+        std::vector<const api::SeatAccount*> seats;
+        for (const auto& s : options.seats)
+          if (s.tool == prov.tool) seats.push_back(&s);
+        AgentPick tool_pick;
+        tool_pick.tool = prov.tool;
+        if (seats.empty()) {
+          entries.push_back(pick_entry(prov.name, tool_pick, choice.tool == prov.tool));
+          continue;
+        }
+        for (const auto* s : seats) {
+          AgentPick seat_pick = tool_pick;
+          seat_pick.seat = s->seat;
+          if (prov.tool == choice.tool) {
+            seat_pick.model = choice.model;
+            seat_pick.effort = choice.effort;
+          }
+          std::string who = s->email ? *s->email : s->name ? *s->name : s->seat;
+          entries.push_back(pick_entry(prov.name + " · " + who, seat_pick, choice.tool == prov.tool && choice.seat == s->seat));
+        }
+      }
+      return entries;
+    };
+    group.child(kit::dropdown_menu(cx.app(), "chat-agent-picker", std::move(agent), menu::factory(build)));
+  }
+  return gui::AnyElement(gui::div().id("chat-agent-row").flex().items_center().justify_end().gap(gui::rems(0.5f)).pt(ui::zpx(6))
+                             .px_(ui::zpx(6)).child(std::move(group)));
+}
+
+gui::AnyElement composer_row(ChatView& v, gui::Context<ChatView>& cx) {
+  Self self = cx.weak_entity();
+  const auto& p = ui::pal();
+  auto box = gui::div().id("chat-composer").flex().flex_col().w_full().gap(ui::zpx(6)).py(gui::rems(0.5f)).px_(gui::rems(0.75f))
+                 .rounded(ui::zpx(12)).border_1().border_color(p.line).bg(p.panel);
+  if (!v.attachments.empty()) {
+    auto chips = gui::div().flex().flex_wrap().gap(gui::rems(0.25f));
+    for (std::size_t i = 0; i < v.attachments.size(); ++i)
+      chips.child(gui::div().id("attachment-" + std::to_string(i)).flex().items_center().gap(ui::zpx(4)).h(ui::zpx(24)).px_(ui::zpx(6))
+                      .rounded(ui::zpx(6)).bg(p.hover).text_size(ui::zpx(12)).text_color(p.fg_subtle)
+                      .child(v.attachments[i].name)
+                      .child(kit::Button("attachment-remove-" + std::to_string(i))
+                                 .icon("close")
+                                 .size(kit::ButtonSize::Small)
+                                 .on_click(on_view(self, [i](ChatView& me, gui::Context<ChatView>& c) { me.remove_attachment(i, c); }))
+                                 .build(cx.app())));
+    box.child(std::move(chips));
+  }
+  box.child(gui::div().id("chat-input").text_size(ui::zpx(14)).line_height(ui::zpx(24)).child(gui::AnyView(*v.composer)));
+  auto bar = gui::div().flex().items_center();
+  bar.child(gui::div().id("chat-attach").w(ui::zpx(28)).h(ui::zpx(28)).rounded(ui::zpx(6)).flex().items_center().justify_center()
+                .cursor_pointer().hover([c = p.hover](gui::StyleRefinement& s) { s.bg(c); }).tooltip_text("Attach")
+                .child(ui::icon("paperclip", p.fg_subtle, 14 * ui::zoom()))
+                .on_click(on_view(self, [](ChatView& me, gui::Context<ChatView>& c) { me.attach(c); })));
+  if (v.history && !v.history->modes.empty()) bar.child(mode_button(v, cx));
+  bar.child(gui::div().flex_1());
+  if (v.is_working()) {
+    bar.child(gui::div().id("chat-stop").w(ui::zpx(28)).h(ui::zpx(28)).rounded(gui::px(9999)).bg(p.fg).flex().items_center()
+                  .justify_center().cursor_pointer().hover([](gui::StyleRefinement& s) { s.opacity(0.85f); })
+                  .child(ui::icon("stop", p.panel, 12 * ui::zoom()))
+                  .on_click(on_view(self, [](ChatView& me, gui::Context<ChatView>& c) { me.interrupt(c); })));
+  } else {
+    bool live = v.can_send(cx.app());
+    auto send = gui::div().id("chat-send").w(ui::zpx(28)).h(ui::zpx(28)).rounded(gui::px(9999)).flex().items_center().justify_center();
+    if (live) send.bg(p.accent).cursor_pointer().hover([c = p.accent_bright](gui::StyleRefinement& s) { s.bg(c); });
+    send.child(ui::icon("arrow-up", live ? p.on_accent : p.fg_faint, 14 * ui::zoom()));
+    send.on_click(on_view(self, [](ChatView& me, gui::Context<ChatView>& c) { me.submit(c); }));
+    bar.child(std::move(send));
+  }
+  box.child(std::move(bar));
+  auto outer = gui::div().w_full().max_w(ui::zpx(768)).mx_auto().flex_none().pb(gui::rems(0.5f)).flex().flex_col();
+  if (v.context && v.options && !v.studio) outer.child(agent_row(v, cx));
+  return gui::AnyElement(std::move(outer).child(std::move(box)));
+}
+
+// Whether the list's last row ends within `slack` px of the list's bottom (nothing drawn counts).
+bool list_at_bottom(const gui::ListState& rows, const gui::Bounds<gui::Pixels>& area, float slack) {
+  auto drawn = rows.drawn_items();
+  if (rows.item_count() == 0 || drawn.empty()) return true;
+  const auto& last = drawn.back();
+  if (last.first + 1 != rows.item_count()) return false;
+  float bottom = last.second.origin.y.value + last.second.size.height.value;
+  return bottom - (area.origin.y.value + area.size.height.value) <= slack;
+}
+
+}  // namespace
+
+gui::AnyElement ChatView::render(gui::Window& w, gui::Context<ChatView>& cx) {
+  const auto& p = ui::pal();
+  Self weak = cx.weak_entity();
+  // Follow the bottom. What the list showed comes from the probe of the last laid-out frame; a
+  // recheck (the user scrolled towards the bottom or let go of the list) waits for a frame laid
+  // out after it.
+  ListWatch& lw = *list_watch_;
+  // The list scrolled by itself since it was laid out (the wheel, its scroll bar): towards older
+  // rows stops following, towards newer ones asks for a recheck.
+  if (rows && lw.top && !(rows->scroll_top() == *lw.top)) {
+    auto now = rows->scroll_top();
+    bool up = now.item_ix < lw.top->item_ix || (now.item_ix == lw.top->item_ix && now.offset_in_item < lw.top->offset_in_item);
+    if (up) follow = false;
+    else recheck_follow = true;
+    lw.top = now;
+  }
+  if (recheck_follow) {
+    if (!recheck_since_) recheck_since_ = lw.frames;
+    if (lw.at_bottom) {
+      follow = true;
+      recheck_follow = false;
+      recheck_since_.reset();
+    } else if (lw.frames > *recheck_since_) {
+      recheck_follow = false;
+      recheck_since_.reset();
+    }
+  }
+  if (lw.hardly) follow = true;
+  if (follow && !row_refs.empty()) rows->scroll_to({row_refs.size() - 1, gui::px(1e9f)});
+  bool at_bottom = lw.at_bottom;
+
+  auto frame = gui::div().id("chat-view").flex().flex_col().size_full().px_(ui::zpx(8)).bg(p.app).text_color(p.fg)
+                   .on_key_down([weak](const gui::KeyDownEvent& e, gui::Window& win, gui::App& app) {
+                     if (e.keystroke.key != "escape" || menu::open_menu_count() > 0) return;
+                     if (auto v = weak.upgrade()) {
+                       bool working = v->read(app).is_working();
+                       if (!working) return;
+                       win.stop_propagation();
+                       v->update(app, [](ChatView& me, gui::Context<ChatView>& c) { me.interrupt(c); });
+                     }
+                   });
+  ChatActivity act = current_activity();
+  auto list_area = gui::div().relative_().flex_1().min_h(gui::px(0)).flex().flex_col();
+  auto list = gui::div().id("chat-list").flex().flex_col().h_full().mx(ui::zpx(-6)).px_(ui::zpx(6));
+  list.on_scroll_wheel([weak](const gui::ScrollWheelEvent& e, gui::Window&, gui::App& app) {
+    float dy = e.delta.kind == gui::ScrollDelta::Kind::Lines ? e.delta.lines.y : e.delta.pixels.y.value;
+    weak.update(app, [dy](ChatView& me, gui::Context<ChatView>& c) {
+      if (dy > 0) me.follow = false;
+      else if (dy < 0) me.recheck_follow = true;
+      c.notify();
+    });
+  });
+  list.on_mouse_down(gui::MouseButton::Left, [weak](const gui::MouseDownEvent&, gui::Window&, gui::App& app) {
+    weak.update(app, [](ChatView& me, gui::Context<ChatView>&) { me.follow = false; });
+  });
+  list.on_mouse_up(gui::MouseButton::Left, [weak](const gui::MouseUpEvent&, gui::Window&, gui::App& app) {
+    weak.update(app, [](ChatView& me, gui::Context<ChatView>& c) {
+      me.recheck_follow = true;
+      c.notify();
+    });
+  });
+  auto head = gui::div().w_full().max_w(ui::zpx(768)).mx_auto().flex().flex_col().gap(ui::zpx(20)).flex_none();
+  bool any_rows = !row_refs.empty();
+  if (!any_rows && loading) {
+    head.id("chat-loading").pt(gui::rems(1)).child(gui::div().w(ui::zpx(240)).h(ui::zpx(40)).rounded(ui::zpx(14)).bg(p.control_active))
+        .child(gui::div().w(ui::zpx(420)).h(ui::zpx(16)).rounded(ui::zpx(4)).bg(p.control_active));
+  } else if (!any_rows && act == ChatActivity::Idle && !error && !turn.failure) {
+    auto empty = gui::div().id("chat-empty").pt(gui::rems(1)).flex().flex_col().gap(gui::rems(0.5f));
+    if (tool) empty.child(ui::tool_logo(*tool, 20 * ui::zoom()));
+    empty.child(gui::div().text_size(ui::zpx(15)).font_weight(gui::FontWeight::Medium).text_color(p.fg).child("What should the agent do?"));
+    empty.child(gui::div().text_size(ui::zpx(13)).text_color(p.fg_subtle)
+                    .child("It answers here, with its tool calls as rows and its questions as cards."));
+    empty.child(gui::div().flex().flex_wrap().items_center().gap(gui::rems(0.25f)).text_size(ui::zpx(12)).text_color(p.fg_faint)
+                    .child(key_chip("Enter")).child("sends \u00b7").child(key_chip("Shift")).child(key_chip("Enter"))
+                    .child("adds a line \u00b7").child(key_chip("Esc")).child("stops the agent"));
+    head.child(std::move(empty));
+  }
+  list.child(std::move(head));
+  auto cell = list_watch_;
+  auto watch = [cell, st = *rows](gui::Bounds<gui::Pixels> b, gui::Window& win, gui::App&) {
+    ++cell->frames;
+    cell->top = st.scroll_top();
+    bool bottom = list_at_bottom(st, b, 24);
+    bool hardly = bottom && st.scroll_top() == gui::ListState::ScrollTop{};
+    if (bottom != cell->at_bottom || hardly != cell->hardly) {
+      cell->at_bottom = bottom;
+      cell->hardly = hardly;
+      win.refresh();
+    }
+  };
+  list.child(gui::div().relative_().flex_1().min_h(gui::px(0)).flex().flex_col()
+                 .child(gui::list(*rows).flex_1().min_h(gui::px(0)))
+                 .child(gui::probe(std::move(watch)).absolute().top(gui::px(0)).left(gui::px(0)).size_full()));
+  auto tail = gui::div().w_full().max_w(ui::zpx(768)).mx_auto().flex().flex_col().gap(ui::zpx(8)).flex_none();
+  if (act == ChatActivity::Waiting) {
+    // Three dots that brighten one after the other over 1.4 s; still while animations are off.
+    auto dots_at = [c = p.fg_faint](float t) {
+      auto row = gui::div().flex().items_center().gap(ui::zpx(3));
+      for (int i = 0; i < 3; ++i) {
+        float phase = t - static_cast<float>(i) * 0.2f;
+        phase -= std::floor(phase);
+        float o = 0.3f + 0.7f * std::max(0.0f, 1.0f - std::fabs(phase - 0.25f) * 4.0f);
+        row.child(gui::div().w(ui::zpx(4)).h(ui::zpx(4)).rounded(gui::px(9999)).bg(c).opacity(o));
+      }
+      return gui::AnyElement(std::move(row));
+    };
+    auto working = gui::div().id("chat-thinking").h(ui::zpx(24)).flex().items_center().gap(gui::rems(0.5f)).text_size(ui::zpx(13))
+                       .text_color(p.fg_faint);
+    if (animate) working.child(gui::with_animation("chat-working", gui::Animation(std::chrono::milliseconds(1400)).repeating(), dots_at));
+    else working.child(dots_at(0.25f));
+    working.child("Thinking\u2026");
+    tail.child(std::move(working));
+  }
+  if (turn.failure) {
+    bool repeated = false;
+    std::size_t seen = 0;
+    for (auto it = messages.rbegin(); it != messages.rend() && seen < 2; ++it, ++seen) {
+      if (it->second.error && *it->second.error == *turn.failure) repeated = true;
+      for (const auto& part : it->second.parts)
+        if (const auto* n = std::get_if<api::ChatNoticePart>(&part); n && n->text == *turn.failure) repeated = true;
+    }
+    auto banner = gui::div().id("chat-failure").flex().flex_wrap().items_center().gap(gui::rems(0.5f));
+    if (!repeated) banner.child(gui::div().id("chat-failure-text").text_size(ui::zpx(12)).text_color(p.danger).child(*turn.failure));
+    if (turn.last_sent)
+      banner.child(gui::div().id("chat-retry").h(ui::zpx(24)).px_(ui::zpx(10)).flex().items_center().rounded(gui::px(9999)).border_1()
+                       .border_color(p.line).bg(p.control).text_size(ui::zpx(12)).font_weight(gui::FontWeight::Medium)
+                       .text_color(p.fg_subtle).cursor_pointer().hover([c = p.control_active](gui::StyleRefinement& s) { s.bg(c); })
+                       .child("Retry").on_click(on_view(weak, [](ChatView& v, gui::Context<ChatView>& c) { v.retry(c); })));
+    banner.child(gui::div().id("chat-dismiss-failure").w(ui::zpx(28)).h(ui::zpx(28)).rounded(ui::zpx(6)).flex().items_center()
+                     .justify_center().cursor_pointer().hover([c = p.hover](gui::StyleRefinement& s) { s.bg(c); })
+                     .child(ui::icon("close", p.fg_subtle, 14 * ui::zoom()))
+                     .on_click(on_view(weak, [](ChatView& v, gui::Context<ChatView>& c) { v.dismiss_failure(c); })));
+    tail.child(std::move(banner));
+  } else if (error) {
+    tail.child(gui::div().id("chat-error").text_size(ui::zpx(12)).text_color(p.danger).child(*error));
+  }
+  list.child(std::move(tail));
+  list_area.child(std::move(list));
+  if (!at_bottom && !follow) {
+    list_area.child(gui::div().absolute().left(gui::px(0)).right(gui::px(0)).bottom(ui::zpx(12)).flex().justify_center()
+                        .child(gui::div().id("chat-latest").h(ui::zpx(28)).px_(gui::rems(0.75f)).gap(ui::zpx(6)).flex().items_center()
+                                   .rounded(gui::px(9999)).border_1().border_color(p.line).bg(p.panel).text_size(ui::zpx(12))
+                                   .font_weight(gui::FontWeight::Medium).text_color(p.fg_subtle).cursor_pointer()
+                                   .hover([c = p.hover](gui::StyleRefinement& s) { s.bg(c); })
+                                   .child(ui::icon("arrow-down", p.fg_subtle, 12 * ui::zoom())).child("Latest")
+                                   .on_click(on_view(weak, [](ChatView& v, gui::Context<ChatView>& c) {
+                                     v.follow = true;
+                                     c.notify();
+                                   }))));
+  }
+  frame.child(std::move(list_area));
+  frame.child(composer_row(*this, cx));
+  (void)w;
+  return gui::AnyElement(std::move(frame));
+}
+
+void ChatView::toggle_fold(const std::string& key, gui::Context<ChatView>& cx) {
+  if (!expanded.erase(key)) expanded.insert(key);
+  follow = false;
+  // The fold's row changes height: measure it again.
+  for (std::size_t i = 0; i < row_refs.size(); ++i) {
+    const auto colon = key.rfind(':');
+    if (colon != std::string::npos && row_refs[i].message == key.substr(0, colon)) list_spliced(i, i + 1, 1);
+  }
+  cx.notify();
+}
+
+}  // namespace chat

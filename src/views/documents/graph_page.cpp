@@ -1,0 +1,562 @@
+#include "views/documents/graph_page.h"
+
+#include <algorithm>
+#include <cmath>
+#include <span>
+#include <unordered_map>
+
+#include "api/client_graph.h"
+#include "gui/window.h"
+#include "state/changes.h"
+#include "state/documents/graph_prefs.h"
+#include "state/saved_page.h"
+#include "views/ui/buttons.h"
+#include "views/ui/common.h"
+#include "views/ui/page_header.h"
+#include "views/ui/placeholders.h"
+#include "views/ui/tooltips.h"
+
+namespace graph {
+
+std::string_view kind_name(Kind kind) {
+  switch (kind) {
+    case Kind::Document: return "document";
+    case Kind::Folder: return "folder";
+    case Kind::Group: return "group";
+    case Kind::Space: return "space";
+    case Kind::Issue: return "issue";
+    case Kind::Other: break;
+  }
+  return "unknown";
+}
+
+std::optional<Kind> kind_of_name(std::string_view name) {
+  for (Kind k : kHideable)
+    if (kind_name(k) == name) return k;
+  return std::nullopt;
+}
+
+std::string_view legend_label(Kind kind) {
+  switch (kind) {
+    case Kind::Document: return "Documents";
+    case Kind::Folder: return "Folders";
+    case Kind::Group: return "Groups";
+    case Kind::Space: return "Spaces";
+    case Kind::Issue: return "Issues";
+    case Kind::Other: break;
+  }
+  return "Other";
+}
+
+namespace {
+
+float base_size(Kind kind) {
+  switch (kind) {
+    case Kind::Document: return 2.8f;
+    case Kind::Folder: return 3.0f;
+    case Kind::Group: return 5.5f;
+    case Kind::Space: return 4.5f;
+    case Kind::Issue: return 3.2f;
+    case Kind::Other: break;
+  }
+  return 2.5f;
+}
+
+}  // namespace
+
+gui::Hsla kind_colour(Kind kind, const theme::ThemePalette& p) {
+  switch (kind) {
+    case Kind::Document: return p.fg_muted;
+    case Kind::Folder: return p.fg_faint;
+    case Kind::Group: return p.accent_bright;
+    case Kind::Space: return p.done;
+    case Kind::Issue: return p.in_progress;
+    case Kind::Other: break;
+  }
+  return p.fg_faint;
+}
+
+gui::Hsla node_colour(const api::WorkspaceGraphNode& node, const theme::ThemePalette& p) {
+  if (node.kind == Kind::Issue && node.status) {
+    if (*node.status == "backlog") return p.status_backlog_glyph;
+    if (*node.status == "todo") return p.status_todo_glyph;
+    if (*node.status == "in_progress") return p.in_progress;
+    if (*node.status == "in_review") return p.in_review;
+    if (*node.status == "done") return p.issue_done;
+    if (*node.status == "canceled") return p.canceled;
+  }
+  return kind_colour(node.kind, p);
+}
+
+float node_radius(const api::WorkspaceGraphNode& node) {
+  return std::sqrt(static_cast<float>(node.degree)) * 1.6f + base_size(node.kind);
+}
+
+std::string counts_line(const api::WorkspaceGraph& graph) {
+  std::size_t documents = 0;
+  for (const auto& n : graph.nodes)
+    if (n.kind == Kind::Document) ++documents;
+  const std::size_t links = graph.edges.size();
+  return std::to_string(documents) + (documents == 1 ? " document · " : " documents · ") + std::to_string(links) +
+         (links == 1 ? " link" : " links");
+}
+
+api::Result<api::WorkspaceGraph> load(const api::ApiClient& client, const std::optional<std::string>& workspace,
+                                         const std::optional<std::vector<std::string>>& workspaces) {
+  std::vector<std::string> ids;
+  if (workspaces) ids = *workspaces;
+  else if (workspace) ids.push_back(*workspace);
+  api::WorkspaceGraph out;
+  std::size_t failed = 0;
+  std::optional<api::Result<api::WorkspaceGraph>> last_failure;
+  for (const auto& id : ids) {
+    auto r = api::get_graph(client, id);
+    if (!r) {
+      ++failed;
+      last_failure.emplace(std::move(r));
+      continue;
+    }
+    for (auto& n : r->nodes) out.nodes.push_back(std::move(n));
+    for (auto& e : r->edges) out.edges.push_back(std::move(e));
+  }
+  if (!ids.empty() && failed == ids.size()) return std::move(*last_failure);
+  return out;
+}
+
+Picture lay_out(const api::WorkspaceGraph& graph, const std::vector<Kind>& hidden, const graph_layout::GraphLayout* previous) {
+  Picture pic;
+  std::unordered_map<std::string, std::size_t> index;
+  std::vector<std::string> ids;
+  for (const auto& n : graph.nodes) {
+    if (n.kind == Kind::Other || std::find(hidden.begin(), hidden.end(), n.kind) != hidden.end()) continue;
+    index.emplace(n.id, pic.nodes.size());
+    ids.push_back(n.id);
+    pic.nodes.push_back(n);
+  }
+  std::vector<std::pair<std::string, std::string>> links;
+  for (const auto& e : graph.edges) {
+    if (!index.contains(e.source) || !index.contains(e.target)) continue;
+    links.emplace_back(e.source, e.target);
+    pic.edge_kinds.push_back(e.kind);
+  }
+  pic.layout = graph_layout::make(std::move(ids), links, previous);
+  graph_layout::simulate(pic.layout);
+  pic.radii.reserve(pic.nodes.size());
+  for (const auto& n : pic.nodes) pic.radii.push_back(node_radius(n));
+  pic.neighbours.resize(pic.nodes.size());
+  for (const auto& [s, t] : pic.layout.links) {
+    if (s == t) continue;
+    pic.neighbours[s].push_back(t);
+    pic.neighbours[t].push_back(s);
+  }
+  return pic;
+}
+
+}  // namespace graph
+
+using graph::Kind;
+using graph_camera::Vec;
+using gui::px;
+
+GraphPage::GraphPage(std::shared_ptr<const api::ApiClient> client, std::optional<std::string> workspace,
+                     std::optional<std::vector<std::string>> workspaces, std::filesystem::path prefs_file)
+    : client_(std::move(client)),
+      workspace_(std::move(workspace)),
+      workspaces_(std::move(workspaces)),
+      prefs_file_(prefs_file.empty() ? graph_prefs::path() : std::move(prefs_file)) {
+  for (const auto& name : graph_prefs::load(prefs_file_).hidden)
+    if (auto k = graph::kind_of_name(name); k && std::find(hidden_.begin(), hidden_.end(), *k) == hidden_.end())
+      hidden_.push_back(*k);
+}
+
+gui::Entity<GraphPage> GraphPage::make(gui::App& cx, std::shared_ptr<const api::ApiClient> client,
+                                       std::optional<std::string> workspace,
+                                       std::optional<std::vector<std::string>> workspaces, std::filesystem::path prefs_file) {
+  return cx.new_entity<GraphPage>([&](gui::Context<GraphPage>& c) {
+    GraphPage page(std::move(client), std::move(workspace), std::move(workspaces), std::move(prefs_file));
+    page.start_loader(c);
+    return page;
+  });
+}
+
+std::optional<std::string> GraphPage::hovered() const {
+  if (!hovered_ || !picture_ || *hovered_ >= picture_->nodes.size()) return std::nullopt;
+  return picture_->nodes[*hovered_].id;
+}
+
+void GraphPage::start_loader(gui::Context<GraphPage>& cx) {
+  auto client = client_;
+  auto workspace = workspace_;
+  auto workspaces = workspaces_;
+  loader_ = cx.spawn([client, workspace, workspaces](gui::WeakEntity<GraphPage> self, gui::AsyncApp acx) -> gui::Task<void> {
+    while (true) {
+      auto fetch = acx.background_spawn([client, workspace, workspaces] { return graph::load(*client, workspace, workspaces); });
+      api::Result<api::WorkspaceGraph> result = co_await fetch;
+      if (result) {
+        api::WorkspaceGraph g = std::move(*result);
+        if (!self.update(acx, [&g](GraphPage& me, gui::Context<GraphPage>& c) { me.apply_graph(std::move(g), c); })) co_return;
+      }
+      auto wait = changes::wait_for_topics(acx, {changes::ChangeTopic::Documents}, std::chrono::seconds(60));
+      co_await wait;
+    }
+  });
+}
+
+void GraphPage::apply_graph(api::WorkspaceGraph graph, gui::Context<GraphPage>& cx) {
+  if (graph_ && *graph_ == graph) return;
+  graph_ = std::move(graph);
+  relayout(cx);
+  cx.notify();
+}
+
+void GraphPage::relayout(gui::Context<GraphPage>& cx) {
+  if (!graph_) return;
+  api::WorkspaceGraph g = *graph_;
+  std::vector<Kind> hidden = hidden_;
+  std::optional<graph_layout::GraphLayout> previous;
+  if (picture_) previous = picture_->layout;
+  layout_task_ = cx.spawn([g = std::move(g), hidden = std::move(hidden), previous = std::move(previous)](
+                              gui::WeakEntity<GraphPage> self, gui::AsyncApp acx) -> gui::Task<void> {
+    auto work = acx.background_spawn([g, hidden, previous] {
+      return std::make_shared<const graph::Picture>(graph::lay_out(g, hidden, previous ? &*previous : nullptr));
+    });
+    std::shared_ptr<const graph::Picture> pic = co_await work;
+    self.update(acx, [&pic](GraphPage& me, gui::Context<GraphPage>& c) {
+      me.picture_ = std::move(pic);
+      me.hovered_.reset();
+      ++me.layouts_done_;
+      c.notify();
+    });
+  });
+}
+
+void GraphPage::toggle_kind(Kind kind, gui::Context<GraphPage>& cx) {
+  if (auto it = std::find(hidden_.begin(), hidden_.end(), kind); it != hidden_.end()) hidden_.erase(it);
+  else hidden_.push_back(kind);
+  graph_prefs::GraphPagePrefs prefs;
+  for (Kind k : graph::kHideable)
+    if (std::find(hidden_.begin(), hidden_.end(), k) != hidden_.end()) prefs.hidden.emplace_back(graph::kind_name(k));
+  auto file = prefs_file_;
+  cx.background_spawn([prefs, file] { graph_prefs::save(prefs, file); }).detach();
+  hovered_.reset();
+  relayout(cx);
+  cx.notify();
+}
+
+std::optional<std::size_t> GraphPage::hit(Vec pointer) const {
+  if (!picture_ || !camera_->view) return std::nullopt;
+  const auto& view = *camera_->view;
+  const auto& states = picture_->layout.states;
+  for (std::size_t i = 0; i < states.size(); ++i) {
+    const Vec s = view.to_screen({states[i].x, states[i].y});
+    const float r = picture_->radii[i] * view.scale;
+    const float dx = s.x - pointer.x, dy = s.y - pointer.y;
+    if (dx * dx + dy * dy <= (r + 3) * (r + 3)) return i;
+  }
+  return std::nullopt;
+}
+
+void GraphPage::on_down(Vec at, gui::Context<GraphPage>&) {
+  pressed_ = true;
+  moved_ = false;
+  press_position_ = at;
+  press_pan_ = pan_;
+}
+
+void GraphPage::on_move(Vec at, bool left_held, gui::Context<GraphPage>& cx) {
+  if (pressed_ && !left_held) pressed_ = false;
+  if (pressed_) {
+    const Vec d{at.x - press_position_.x, at.y - press_position_.y};
+    if (!moved_ && d.x * d.x + d.y * d.y <= 16) return;
+    moved_ = true;
+    pan_ = {press_pan_.x + d.x, press_pan_.y + d.y};
+    hovered_.reset();
+    cx.notify();
+    return;
+  }
+  auto now = hit(at);
+  if (now != hovered_) {
+    hovered_ = now;
+    cx.notify();
+  }
+}
+
+void GraphPage::on_up(Vec at, gui::Context<GraphPage>& cx) {
+  const bool click = pressed_ && !moved_;
+  pressed_ = false;
+  if (click) {
+    if (!hovered_) hovered_ = hit(at);
+    if (hovered_) click_node(*hovered_, cx);
+  }
+  moved_ = false;
+  cx.notify();
+}
+
+void GraphPage::click_node(std::size_t index, gui::Context<GraphPage>& cx) {
+  if (!picture_ || index >= picture_->nodes.size()) return;
+  const auto& node = picture_->nodes[index];
+  switch (node.kind) {
+    case Kind::Document: cx.emit(app::PageRequest(app::page_request::Open{state::page::Document{node.id}})); break;
+    case Kind::Space: cx.emit(app::PageRequest(app::page_request::Open{state::page::Space{node.id}})); break;
+    case Kind::Issue: cx.emit(app::PageRequest(app::page_request::Open{state::page::Issue{node.id}})); break;
+    case Kind::Folder:
+    case Kind::Group: {
+      if (!camera_->fit) return;
+      const auto& s = picture_->layout.states[index];
+      auto pz = graph_camera::focus_on(*camera_->fit, {s.x, s.y}, zoom_, 2.5f);
+      pan_ = pz.pan;
+      zoom_ = pz.zoom;
+      cx.notify();
+      break;
+    }
+    case Kind::Other: break;
+  }
+}
+
+void GraphPage::on_wheel(const gui::ScrollWheelEvent& e, gui::Context<GraphPage>& cx) {
+  if (!camera_->fit || !camera_->view) return;
+  const bool lines = e.delta.kind == gui::ScrollDelta::Kind::Lines;
+  const float dy = lines ? e.delta.lines.y : e.delta.pixels.y.value;
+  const float factor = graph_camera::wheel_factor(dy, lines);
+  auto pz = graph_camera::zoom_at(*camera_->view, *camera_->fit, camera_->canvas_centre,
+                                  {e.position.x.value, e.position.y.value}, factor);
+  pan_ = pz.pan;
+  zoom_ = pz.zoom;
+  cx.notify();
+}
+
+namespace {
+
+struct PaintInput {
+  std::shared_ptr<const graph::Picture> picture;
+  std::shared_ptr<graph::CameraCells> camera;
+  Vec pan;
+  float zoom = 1;
+  std::optional<std::size_t> hovered;
+};
+
+using Contour = std::vector<gui::Point<gui::Pixels>>;
+
+void paint_graph(const PaintInput& in, gui::Bounds<gui::Pixels> b, gui::Window& w, gui::App& cx) {
+  const auto& p = theme::palette();
+  auto& cam = *in.camera;
+  const float ox = b.origin.x.value, oy = b.origin.y.value, bw = b.size.width.value, bh = b.size.height.value;
+  cam.canvas_origin = {ox, oy};
+  cam.canvas_centre = {ox + bw / 2, oy + bh / 2};
+  if (!in.picture || in.picture->nodes.empty()) {
+    cam.view.reset();
+    return;
+  }
+  const auto& pic = *in.picture;
+  const auto& st = pic.layout.states;
+  if (!cam.fit) {
+    std::vector<Vec> pos;
+    pos.reserve(st.size());
+    for (const auto& s : st) pos.push_back({s.x, s.y});
+    cam.fit = graph_camera::fit(pos, pic.radii, bw, bh);
+    if (!cam.fit) return;
+  }
+  const graph_camera::View view = graph_camera::view_of(*cam.fit, cam.canvas_centre, in.pan, in.zoom);
+  cam.view = view;
+
+  std::vector<Vec> screen(st.size());
+  for (std::size_t i = 0; i < st.size(); ++i) screen[i] = view.to_screen({st[i].x, st[i].y});
+  const float x_lo = ox - 2, x_hi = ox + bw + 2, y_lo = oy - 2, y_hi = oy + bh + 2;
+  auto off = [&](Vec a, Vec c) {
+    return (a.x < x_lo && c.x < x_lo) || (a.x > x_hi && c.x > x_hi) || (a.y < y_lo && c.y < y_lo) || (a.y > y_hi && c.y > y_hi);
+  };
+
+  // Edges, one path per look so that thousands of them are a handful of primitives.
+  std::vector<std::uint8_t> near(st.size(), 0);
+  if (in.hovered && *in.hovered < st.size()) {
+    near[*in.hovered] = 2;
+    for (std::size_t n : pic.neighbours[*in.hovered]) near[n] = std::max<std::uint8_t>(near[n], 1);
+  }
+  std::array<std::vector<Contour>, 5> groups;  // link, contains, faint, lit, dimmed
+  for (std::size_t e = 0; e < pic.layout.links.size(); ++e) {
+    const auto [s, t] = pic.layout.links[e];
+    if (off(screen[s], screen[t])) continue;
+    std::size_t g;
+    if (in.hovered) g = (s == *in.hovered || t == *in.hovered) ? 3 : 4;
+    else if (pic.edge_kinds[e] == api::WorkspaceGraphEdgeKind::Link) g = 0;
+    else if (pic.edge_kinds[e] == api::WorkspaceGraphEdgeKind::Contains) g = 1;
+    else g = 2;
+    groups[g].push_back({{px(screen[s].x), px(screen[s].y)}, {px(screen[t].x), px(screen[t].y)}});
+  }
+  const std::array<gui::Hsla, 5> edge_colour{ui::with_alpha(p.accent_bright, 0.45f), p.line, ui::with_alpha(p.fg_faint, 0.6f),
+                                             p.accent_bright, ui::with_alpha(p.line, 0.5f)};
+  for (std::size_t g = 0; g < groups.size(); ++g)
+    if (!groups[g].empty()) w.paint_path(std::move(groups[g]), edge_colour[g], false, px(g == 3 ? 1.5f : 1.f));
+
+  // Nodes, then their labels above them.
+  gui::TextSystem& ts = cx.text_system();
+  const gui::FontId font = ts.resolve_font(gui::Font{"Inter", gui::FontWeight::Medium, gui::FontStyle::Normal});
+  for (std::size_t i = 0; i < st.size(); ++i) {
+    const Vec c = screen[i];
+    const float r = pic.radii[i] * view.scale;
+    if (c.x + r < ox || c.x - r > ox + bw || c.y + r < oy || c.y - r > oy + bh + 20) continue;
+    const auto& node = pic.nodes[i];
+    const bool dimmed = in.hovered && !near[i];
+    gui::Hsla colour = in.hovered ? (near[i] == 2 ? p.accent_bright : near[i] == 1 ? graph::node_colour(node, p) : p.line)
+                                  : graph::node_colour(node, p);
+    const gui::Bounds<gui::Pixels> box{{px(c.x - r), px(c.y - r)}, {px(2 * r), px(2 * r)}};
+    if (node.kind == Kind::Folder) {
+      w.paint_quad(box, gui::Corners<gui::Pixels>::all(px(0.45f * r)), colour, {}, gui::transparent());
+      if (r > 3) {
+        const float h = 0.55f * r;
+        w.paint_quad({{px(c.x - h), px(c.y - h)}, {px(2 * h), px(2 * h)}}, gui::Corners<gui::Pixels>::all(px(0.45f * h)), p.panel, {},
+                     gui::transparent());
+      }
+    } else {
+      w.paint_quad(box, gui::Corners<gui::Pixels>::all(px(r)), colour, {}, gui::transparent());
+    }
+    const bool always = node.kind == Kind::Group || node.kind == Kind::Space;
+    if (!(near[i] || view.scale > 1.2f || always) || node.label.empty()) continue;
+    gui::FontRun run{node.label.size(), font};
+    auto line = ts.shape_line(gui::SharedString(node.label), px(11), std::span(&run, 1));
+    if (!line) continue;
+    const gui::Hsla text = dimmed ? p.line : always ? p.fg : p.fg_muted;
+    w.paint_line({px(c.x - line->width.value / 2), px(c.y + r + 3 + 1.5f)}, *line, text);
+  }
+}
+
+}  // namespace
+
+gui::AnyElement GraphPage::legend(gui::Context<GraphPage>& cx) const {
+  const auto& p = ui::pal();
+  const float z = ui::zoom();
+  auto panel = gui::div()
+                   .absolute()
+                   .top(gui::rems(0.75f))
+                   .left(gui::rems(0.75f))
+                   .w(px(156))
+                   .p(gui::rems(0.25f))
+                   .flex()
+                   .flex_col()
+                   .rounded(px(8))
+                   .border_1()
+                   .border_color(p.panel_line)
+                   .bg(p.panel)
+                   .on_mouse_down(gui::MouseButton::Left, [](const gui::MouseDownEvent&, gui::Window& w, gui::App&) { w.stop_propagation(); });
+  for (Kind k : graph::kHideable) {
+    std::size_t count = 0;
+    for (const auto& n : graph_->nodes)
+      if (n.kind == k) ++count;
+    if (count == 0) continue;
+    const bool hidden = std::find(hidden_.begin(), hidden_.end(), k) != hidden_.end();
+    const std::string label(graph::legend_label(k));
+    auto dot = gui::div().size(px(8)).flex_none().rounded(px(9999));
+    if (hidden) dot.border_1().border_color(p.fg_faint);
+    else dot.bg(graph::kind_colour(k, p));
+    panel.child(gui::div()
+                    .id(gui::SharedString("legend-" + label))
+                    .h(px(24))
+                    .px_(gui::rems(0.5f))
+                    .flex()
+                    .items_center()
+                    .gap(gui::rems(0.5f))
+                    .rounded(px(6))
+                    .cursor_pointer()
+                    .hover([h = p.hover](gui::StyleRefinement& s) { s.bg(h); })
+                    .text_size(px(12 * z))
+                    .text_color(hidden ? p.fg_faint : p.fg_muted)
+                    .child(std::move(dot))
+                    .child(gui::div().flex_1().child(gui::SharedString(label)))
+                    .child(gui::div().text_color(p.fg_faint).child(gui::SharedString(std::to_string(count))))
+                    .on_click(gui::listener(cx.weak_entity(), [k](GraphPage& me, const gui::ClickEvent&, gui::Window&,
+                                                                  gui::Context<GraphPage>& c) { me.toggle_kind(k, c); })));
+  }
+  return panel;
+}
+
+gui::AnyElement GraphPage::render(gui::Window&, gui::Context<GraphPage>& cx) {
+  const auto& p = ui::pal();
+  const float z = ui::zoom();
+  gui::AnyElement counts;
+  if (graph_)
+    counts = gui::div().pr(gui::rems(0.25f)).text_size(px(12 * z)).text_color(p.fg_subtle).child(gui::SharedString(graph::counts_line(*graph_)));
+  auto header = ui::page_header(cx.app(), {ui::Crumb::to_page("Graph", state::SavedPage(state::saved::Graph{}))}, {}, std::move(counts));
+
+  PaintInput in{picture_, camera_, pan_, zoom_, hovered_};
+  auto area = gui::div()
+                  .id("graph")
+                  .flex_1()
+                  .flex_basis(px(0))
+                  .min_h(px(0))
+                  .relative_()
+                  .overflow_hidden()
+                  .cursor(pressed_ && moved_ ? gui::CursorStyle::ClosedHand
+                          : !hovered_        ? gui::CursorStyle::OpenHand
+                                             : gui::CursorStyle::PointingHand)
+                  .on_mouse_down(gui::MouseButton::Left,
+                                 gui::listener(cx.weak_entity(), [](GraphPage& me, const gui::MouseDownEvent& e, gui::Window&, gui::Context<GraphPage>& c) {
+                                   me.on_down({e.position.x.value, e.position.y.value}, c);
+                                 }))
+                  .on_mouse_move(gui::listener(cx.weak_entity(), [](GraphPage& me, const gui::MouseMoveEvent& e, gui::Window&, gui::Context<GraphPage>& c) {
+                    me.on_move({e.position.x.value, e.position.y.value}, e.pressed_button == gui::MouseButton::Left, c);
+                  }))
+                  .on_mouse_up(gui::MouseButton::Left,
+                               gui::listener(cx.weak_entity(), [](GraphPage& me, const gui::MouseUpEvent& e, gui::Window&, gui::Context<GraphPage>& c) {
+                                 me.on_up({e.position.x.value, e.position.y.value}, c);
+                               }))
+                  .on_mouse_up_out(gui::MouseButton::Left,
+                                   gui::listener(cx.weak_entity(), [](GraphPage& me, const gui::MouseUpEvent&, gui::Window&, gui::Context<GraphPage>&) {
+                                     me.pressed_ = false;
+                                     me.moved_ = false;
+                                   }))
+                  .on_scroll_wheel(gui::listener(cx.weak_entity(), [](GraphPage& me, const gui::ScrollWheelEvent& e, gui::Window&, gui::Context<GraphPage>& c) {
+                    me.on_wheel(e, c);
+                  }))
+                  .child(gui::canvas(nullptr, [in](gui::Bounds<gui::Pixels> b, gui::Window& w, gui::App& a) { paint_graph(in, b, w, a); })
+                             .absolute()
+                             .inset(px(0)));
+  if (graph_) {
+    area.child(legend(cx));
+    bool has_document = false;
+    for (const auto& n : graph_->nodes) has_document = has_document || n.kind == Kind::Document;
+    auto new_document = [](GraphPage&, const gui::ClickEvent&, gui::Window&, gui::Context<GraphPage>& c) {
+      c.emit(app::PageRequest(app::page_request::NewDocument{}));
+    };
+    if (graph_->nodes.empty()) {
+      std::vector<gui::AnyElement> actions;
+      actions.push_back(ui::button("graph-empty-new-document", "plus", "New document", ui::ButtonStyle::Accent)
+                            .on_click(gui::listener(cx.weak_entity(), new_document)));
+      static constexpr std::string_view kLines[] = {
+          "Documents, their folders and the groups, spaces and issues they link show up here, connected."};
+      area.child(gui::div().absolute().inset(px(0)).child(ui::empty_state("graph", "No documents yet", std::span(kLines), std::move(actions))));
+    } else if (!has_document) {
+      area.child(gui::div().absolute().bottom(gui::rems(1)).left(px(0)).right(px(0)).flex().justify_center().child(
+          gui::div()
+              .id("graph-empty-card")
+              .flex()
+              .items_center()
+              .gap(gui::rems(0.75f))
+              .rounded(px(8))
+              .border_1()
+              .border_color(p.panel_line)
+              .bg(p.panel)
+              .pt(px(6))
+              .pr(px(6))
+              .pb(px(6))
+              .pl(gui::rems(0.75f))
+              .shadow(ui::large_shadow())
+              .on_mouse_down(gui::MouseButton::Left, [](const gui::MouseDownEvent&, gui::Window& w, gui::App&) { w.stop_propagation(); })
+              .child(gui::div().text_size(px(12 * z)).text_color(p.fg_subtle).child("No documents yet."))
+              .child(gui::div()
+                         .id("graph-new-document")
+                         .h(px(28))
+                         .px_(gui::rems(0.75f))
+                         .flex()
+                         .items_center()
+                         .rounded(px(8))
+                         .bg(p.accent)
+                         .text_color(p.on_accent)
+                         .text_size(px(12 * z))
+                         .font_weight(gui::FontWeight::Medium)
+                         .cursor_pointer()
+                         .child("New document")
+                         .on_click(gui::listener(cx.weak_entity(), new_document)))));
+    }
+  }
+  return gui::div().size_full().flex().flex_col().bg(p.app).child(std::move(header)).child(std::move(area));
+}

@@ -1,0 +1,133 @@
+#pragma once
+// The documents graph page: the documents of the shown workspaces with the folders they sit in and
+// the groups, spaces and issues they link, as nodes and links that the user pans, zooms and clicks
+// through. The graph reloads when documents change (or every minute); the layout runs on the
+// background executor, so a graph of thousands of nodes never holds up a frame.
+//
+//   auto page = GraphPage::make(app, client, workspace, std::nullopt);   // emits app::PageRequest
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "api/failure.h"
+#include "api/records/graph.h"
+#include "gui/app.h"
+#include "gui/element.h"
+#include "state/documents/graph_camera.h"
+#include "state/documents/graph_layout.h"
+#include "theme/palette.h"
+#include "views/app/events.h"
+
+namespace api {
+class ApiClient;
+}
+
+namespace graph {
+
+using Kind = api::WorkspaceGraphNodeKind;
+// The kinds the legend lists and the user may hide, in legend order.
+inline constexpr std::array<Kind, 5> kHideable{Kind::Document, Kind::Folder, Kind::Group, Kind::Space, Kind::Issue};
+
+// "document" ... "issue", "unknown": the names graph.json holds.
+std::string_view kind_name(Kind kind);
+std::optional<Kind> kind_of_name(std::string_view name);
+// "Documents" ... "Issues", "Other".
+std::string_view legend_label(Kind kind);
+// A kind's own colour (an issue's without a status reads as in progress).
+gui::Hsla kind_colour(Kind kind, const theme::ThemePalette& palette);
+gui::Hsla node_colour(const api::WorkspaceGraphNode& node, const theme::ThemePalette& palette);
+// sqrt(degree) * 1.6 + the kind's base size, in world units.
+float node_radius(const api::WorkspaceGraphNode& node);
+// "{n} document{s} · {m} link{s}".
+std::string counts_line(const api::WorkspaceGraph& graph);
+
+// Every listed workspace (else the one, else none) in order; the answers joined. A workspace whose
+// request fails is skipped; it fails only when there was one to load and every request failed.
+api::Result<api::WorkspaceGraph> load(const api::ApiClient& client, const std::optional<std::string>& workspace,
+                                         const std::optional<std::vector<std::string>>& workspaces);
+
+// What the canvas paints: a settled layout with the records of its nodes, in layout order.
+struct Picture {
+  graph_layout::GraphLayout layout;
+  std::vector<api::WorkspaceGraphNode> nodes;
+  std::vector<api::WorkspaceGraphEdgeKind> edge_kinds;  // parallel to layout.links
+  std::vector<float> radii;
+  std::vector<std::vector<std::size_t>> neighbours;
+};
+// The visible nodes (kind neither unknown nor hidden, in graph order) and the edges between them,
+// laid out from `previous` and run to rest.
+Picture lay_out(const api::WorkspaceGraph& graph, const std::vector<Kind>& hidden, const graph_layout::GraphLayout* previous);
+
+// Painting shares these with the pointer handlers: the fit (made once) and the last paint's view.
+struct CameraCells {
+  std::optional<graph_camera::Fit> fit;
+  std::optional<graph_camera::View> view;
+  graph_camera::Vec canvas_centre;
+  graph_camera::Vec canvas_origin;
+};
+
+}  // namespace graph
+
+class GraphPage {
+ public:
+  using Event = app::PageRequest;
+
+  static gui::Entity<GraphPage> make(gui::App& cx, std::shared_ptr<const api::ApiClient> client,
+                                     std::optional<std::string> workspace,
+                                     std::optional<std::vector<std::string>> workspaces,
+                                     std::filesystem::path prefs_file = {});
+
+  gui::AnyElement render(gui::Window& window, gui::Context<GraphPage>& cx);
+
+  // Shows or hides a kind, writes graph.json and lays out again.
+  void toggle_kind(graph::Kind kind, gui::Context<GraphPage>& cx);
+  // Lays the graph out again off the main thread; the picture is replaced when it is done.
+  void relayout(gui::Context<GraphPage>& cx);
+  // A loaded graph: the same content changes nothing.
+  void apply_graph(api::WorkspaceGraph graph, gui::Context<GraphPage>& cx);
+
+  const std::optional<api::WorkspaceGraph>& graph() const { return graph_; }
+  const std::vector<graph::Kind>& hidden() const { return hidden_; }
+  const std::shared_ptr<const graph::Picture>& picture() const { return picture_; }
+  // The id of the node under the pointer.
+  std::optional<std::string> hovered() const;
+  float zoom() const { return zoom_; }
+  graph_camera::Vec pan() const { return pan_; }
+  const std::shared_ptr<graph::CameraCells>& camera() const { return camera_; }
+  std::uint32_t layouts_done() const { return layouts_done_; }
+
+  GraphPage(std::shared_ptr<const api::ApiClient> client, std::optional<std::string> workspace,
+            std::optional<std::vector<std::string>> workspaces, std::filesystem::path prefs_file);
+
+ private:
+  void start_loader(gui::Context<GraphPage>& cx);
+  std::optional<std::size_t> hit(graph_camera::Vec pointer) const;
+  void on_down(graph_camera::Vec at, gui::Context<GraphPage>& cx);
+  void on_move(graph_camera::Vec at, bool left_held, gui::Context<GraphPage>& cx);
+  void on_up(graph_camera::Vec at, gui::Context<GraphPage>& cx);
+  void on_wheel(const gui::ScrollWheelEvent& e, gui::Context<GraphPage>& cx);
+  void click_node(std::size_t index, gui::Context<GraphPage>& cx);
+  gui::AnyElement legend(gui::Context<GraphPage>& cx) const;
+
+  std::shared_ptr<const api::ApiClient> client_;
+  std::optional<std::string> workspace_;
+  std::optional<std::vector<std::string>> workspaces_;
+  std::filesystem::path prefs_file_;
+  std::optional<api::WorkspaceGraph> graph_;
+  std::vector<graph::Kind> hidden_;
+  std::shared_ptr<const graph::Picture> picture_;
+  std::shared_ptr<graph::CameraCells> camera_ = std::make_shared<graph::CameraCells>();
+  graph_camera::Vec pan_;
+  float zoom_ = 1;
+  std::optional<std::size_t> hovered_;  // in the picture's node order
+  bool pressed_ = false, moved_ = false;
+  graph_camera::Vec press_position_, press_pan_;
+  std::uint32_t layouts_done_ = 0;
+  gui::Task<void> loader_;
+  gui::Task<void> layout_task_;
+};

@@ -1,0 +1,524 @@
+// The issues page's model: what it holds, the data the application hands it, the labels and
+// search hits it loads itself, the keyboard selection, the view edits and the issue writes.
+#include "views/issues/page.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "api/failure.h"
+#include "gui/window.h"
+#include "kit/root.h"
+#include "state/changes.h"
+#include "state/lookups.h"
+#include "state/unicode_text.h"
+#include "views/dialogs/dialogs.h"
+#include "views/ui/page_header.h"
+
+using namespace std::chrono_literals;
+using issue_view::ViewState;
+
+namespace {
+
+using Self = gui::WeakEntity<IssuesPage>;
+
+std::int64_t now_ms() {
+  auto t = std::chrono::system_clock::now().time_since_epoch();
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(t).count();
+  return ms < 0 ? 0 : static_cast<std::int64_t>(ms);
+}
+
+gui::Task<void> follow_changes(Self self, gui::AsyncApp cx) {
+  while (true) {
+    auto wait = changes::wait_for_topics(cx, {changes::ChangeTopic::Issues}, std::chrono::duration_cast<gui::Duration>(60s));
+    co_await wait;
+    bool alive = self.update(cx, [](IssuesPage& p, gui::Context<IssuesPage>& c) {
+      for (const auto& id : p.workspace_ids) p.load_labels(id, c);
+    });
+    if (!alive) co_return;
+  }
+}
+
+gui::Task<void> load_labels_task(Self self, gui::AsyncApp cx, api::ApiClient client, std::string workspace) {
+  auto job = cx.background_spawn([client, workspace] { return client.get_issue_labels(workspace); });
+  auto answer = co_await job;
+  if (!answer) co_return;  // the earlier list stays
+  self.update(cx, [&](IssuesPage& p, gui::Context<IssuesPage>& c) {
+    p.labels[workspace] = std::move(answer.value());
+    c.notify();
+  });
+}
+
+gui::Task<void> search_task(Self self, gui::AsyncApp cx, api::ApiClient client, std::vector<std::string> workspaces,
+                            std::string text) {
+  auto pause = cx.timer(250ms);
+  co_await pause;
+  auto job = cx.background_spawn([client, workspaces, text] {
+    std::set<std::string> hits;
+    for (const auto& w : workspaces) {
+      auto r = client.get_issues_search(w, text);
+      if (!r) continue;
+      for (const auto& h : r.value()) hits.insert(h.id);
+    }
+    return hits;
+  });
+  std::set<std::string> hits = co_await job;
+  self.update(cx, [&](IssuesPage& p, gui::Context<IssuesPage>& c) {
+    if (std::string(unicode_text::trim(p.query)) != text) return;
+    p.search_hits = std::move(hits);
+    c.notify();
+  });
+}
+
+// One queued write of an issue: the sidebar takes the hub's issue, a failure is a notice in the
+// window; then the issue's next write goes.
+gui::Task<void> write_task(Self self, gui::AsyncApp cx, std::string id, IssuesPage::PendingWrite write) {
+  auto call = write.call;
+  auto job = cx.background_spawn([call] { return call(); });
+  auto answer = co_await job;
+  self.update(cx, [&](IssuesPage& p, gui::Context<IssuesPage>& c) {
+    if (gui::Window* w = c.app().window(write.window)) {
+      if (answer) c.emit(app::PageRequest(app::page_request::IssueChanged{answer.value()}));
+      else kit::push_notification(*w, c.app(), gui::SharedString(api::failure_text(write.words, answer.error())));
+    }
+    auto it = p.writes.find(id);
+    if (it == p.writes.end()) return;
+    if (!it->second.empty()) it->second.erase(it->second.begin());
+    if (it->second.empty()) p.writes.erase(it);
+    else p.send_next_write(id, c);
+  });
+}
+
+}  // namespace
+
+IssueNouns IssueNouns::current() {
+  if (state::app_mode::current() == state::AppMode::Studio) return {"Request", "Requests", "request", "requests", "Progress"};
+  return {"Issue", "Issues", "issue", "issues", "Shipping"};
+}
+
+gui::Entity<IssuesPage> IssuesPage::make(gui::App& app, api::ApiClient client, std::string view_key) {
+  auto input = ui::search_input(app, "Search issues\u2026");
+  return app.new_entity<IssuesPage>([&](gui::Context<IssuesPage>& cx) {
+    IssuesPage p(std::move(client));
+    p.view_key = std::move(view_key);
+    p.focus = cx.focus_handle();
+    p.search_input = input;
+    p.search_subscription = cx.subscribe(input, [](IssuesPage& me, gui::Entity<kit::TextEditor>& e, const kit::EditorEvent& ev,
+                                                   gui::Context<IssuesPage>& c) {
+      if (ev.kind != kit::EditorEvent::Kind::Change) return;
+      me.set_query(e.read(c).text(), c);
+    });
+    p.changes_task = cx.spawn([](Self s, gui::AsyncApp acx) { return follow_changes(s, acx); });
+    p.sections = state::sections::load(state::sections::file_path());
+    return p;
+  });
+}
+
+void IssuesPage::register_keys(gui::App& app) {
+  constexpr const char* kContext = "IssueList && !Input && !Dialog && !PopupMenu";
+  std::vector<gui::KeyBinding> b;
+  if (auto k = gui::KeyBinding::create("j", std::make_unique<::issues::NextIssue>(), kContext)) b.push_back(std::move(*k));
+  if (auto k = gui::KeyBinding::create("down", std::make_unique<::issues::NextIssue>(), kContext)) b.push_back(std::move(*k));
+  if (auto k = gui::KeyBinding::create("k", std::make_unique<::issues::PreviousIssue>(), kContext)) b.push_back(std::move(*k));
+  if (auto k = gui::KeyBinding::create("up", std::make_unique<::issues::PreviousIssue>(), kContext)) b.push_back(std::move(*k));
+  if (auto k = gui::KeyBinding::create("enter", std::make_unique<::issues::OpenIssue>(), kContext)) b.push_back(std::move(*k));
+  if (auto k = gui::KeyBinding::create("/", std::make_unique<::issues::FocusSearch>(), kContext)) b.push_back(std::move(*k));
+  app.bind_keys(std::move(b));
+}
+
+// ---- data from the application
+
+void IssuesPage::set_data(std::vector<api::IssueEntry> list, std::optional<std::map<std::string, std::string>> names,
+                          std::vector<std::pair<std::string, std::string>> space_list, std::vector<std::string> ids,
+                          gui::Context<IssuesPage>& cx) {
+  for (const auto& id : ids)
+    if (workspace_ids.insert(id).second) load_labels(id, cx);
+  if (issues && *issues == list && workspaces == names && spaces == space_list) return;
+  issues = std::move(list);
+  workspaces = std::move(names);
+  spaces = std::move(space_list);
+  ++redraws;
+  cx.notify();
+}
+
+void IssuesPage::restore_views(std::string key, const state::IssueViewsState& store, gui::Context<IssuesPage>& cx) {
+  if (views_key == key) return;
+  views_key = std::move(key);
+  views = issue_view::IssueViews::from_store(store);
+  cx.notify();
+}
+
+void IssuesPage::set_view_key(std::string key, gui::Context<IssuesPage>& cx) {
+  if (view_key == key) return;
+  view_key = std::move(key);
+  cx.notify();
+}
+
+// ---- model
+
+issue_view::ViewEntry IssuesPage::current_view() const { return issue_view::current_view(view_key, views); }
+
+ViewState IssuesPage::effective_state() const { return views.effective(current_view().key); }
+
+const api::IssueLabel* IssuesPage::find_label(const std::string& id) const {
+  for (const auto& [w, list] : labels)
+    for (const auto& l : list)
+      if (l.id == id) return &l;
+  return nullptr;
+}
+
+issue_view::GroupSources IssuesPage::group_sources() const {
+  issue_view::GroupSources out;
+  std::vector<const api::IssueLabel*> all;
+  for (const auto& [w, list] : labels)
+    for (const auto& l : list)
+      if (!l.is_group) all.push_back(&l);
+  std::stable_sort(all.begin(), all.end(), [](const api::IssueLabel* a, const api::IssueLabel* b) {
+    int c = text::natural_compare(a->name, b->name);
+    return c != 0 ? c < 0 : a->id < b->id;
+  });
+  for (const auto* l : all) out.labels.push_back(l->id);
+  for (const auto& [id, name] : spaces) out.spaces.push_back(id);
+  if (workspaces) {
+    std::vector<std::pair<std::string, std::string>> ws(workspaces->begin(), workspaces->end());
+    std::stable_sort(ws.begin(), ws.end(), [](const auto& a, const auto& b) { return text::natural_compare(a.second, b.second) < 0; });
+    for (const auto& w : ws) out.workspaces.push_back(w.first);
+  }
+  return out;
+}
+
+issue_view::GroupsResult IssuesPage::group_issues(std::int64_t now) const {
+  issue_view::ViewEntry view = current_view();
+  ViewState s = views.effective(view.key);
+  issue_view::GroupSources sources = group_sources();
+  static const std::vector<api::IssueEntry> kNone;
+  issue_view::GroupInput in;
+  in.issues = issues ? std::span<const api::IssueEntry>(*issues) : std::span<const api::IssueEntry>(kNone);
+  in.preset = view.preset;
+  in.state = &s;
+  in.query = query;
+  in.now_ms = now;
+  in.hits = &search_hits;
+  in.sources = &sources;
+  in.expanded = &expanded_parents;
+  return issue_view::group_issues(in);
+}
+
+std::string IssuesPage::fold_key(const std::string& group_key) const { return "issues." + current_view().key + "." + group_key; }
+
+bool IssuesPage::group_is_open(const std::string& group_key) const {
+  std::string key = fold_key(group_key);
+  if (auto flag = sections.get(key)) return *flag;
+  return !key.ends_with(".ended");
+}
+
+std::vector<std::pair<std::string, std::string>> IssuesPage::visible_rows() const {
+  ViewState s = effective_state();
+  issue_view::GroupsResult r = group_issues(now_ms());
+  std::vector<std::pair<std::string, std::string>> out;
+  for (const auto& g : r.groups) {
+    if (s.layout == issue_view::Layout::List && s.grouping != issue_view::Grouping::None && !group_is_open(g.key)) continue;
+    for (const auto& e : g.entries) out.emplace_back(e.key, e.issue->id);
+  }
+  return out;
+}
+
+void IssuesPage::load_labels(const std::string& workspace, gui::Context<IssuesPage>& cx) {
+  cx.spawn([client = api, workspace](Self s, gui::AsyncApp acx) { return load_labels_task(s, acx, client, workspace); }).detach();
+}
+
+void IssuesPage::set_query(std::string text, gui::Context<IssuesPage>& cx) {
+  if (text == query) return;
+  query = std::move(text);
+  search_hits.clear();
+  search_task = gui::Task<void>();
+  cx.notify();
+  std::string trimmed(unicode_text::trim(query));
+  if (unicode_text::char_count(trimmed) < 2) return;
+  std::vector<std::string> ids(workspace_ids.begin(), workspace_ids.end());
+  search_task = cx.spawn([client = api, ids, trimmed](Self s, gui::AsyncApp acx) { return ::search_task(s, acx, client, ids, trimmed); });
+}
+
+void IssuesPage::save_views(gui::Context<IssuesPage>& cx) {
+  if (views_key) cx.emit(app::PageRequest(app::page_request::IssueViewChanged{*views_key, views.to_store()}));
+  cx.notify();
+}
+
+// ---- actions
+
+void IssuesPage::move_selection(bool forward, gui::Context<IssuesPage>& cx) {
+  auto rows = visible_rows();
+  if (rows.empty()) return;
+  std::optional<std::size_t> at;
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    if (selected && rows[i].first == *selected) at = i;
+  std::size_t next = *issue_view::step_selection(rows.size(), at, forward);
+  selected = rows[next].first;
+  ViewState s = effective_state();
+  if (s.layout == issue_view::Layout::List && list_state) {
+    // Its position in the list: one header per group, then the rows of the open groups before it.
+    issue_view::GroupsResult r = group_issues(now_ms());
+    std::size_t position = 0;
+    bool found = false;
+    bool headers = s.grouping != issue_view::Grouping::None;
+    for (const auto& g : r.groups) {
+      if (headers) ++position;
+      if (headers && !group_is_open(g.key)) continue;
+      for (const auto& e : g.entries) {
+        if (e.key == *selected) {
+          found = true;
+          break;
+        }
+        ++position;
+      }
+      if (found) break;
+    }
+    // Brought into view: to the top when it lies outside what was drawn.
+    bool drawn = false;
+    for (const auto& [ix, bounds] : list_state->drawn_items())
+      if (ix == position) drawn = true;
+    if (found && !drawn) list_state->scroll_to_item(position);
+  }
+  cx.notify();
+}
+
+void IssuesPage::open_selected(gui::Context<IssuesPage>& cx) {
+  if (!selected) return;
+  for (const auto& [key, id] : visible_rows())
+    if (key == *selected) return open_issue(id, cx);
+}
+
+void IssuesPage::open_issue(const std::string& id, gui::Context<IssuesPage>& cx) {
+  cx.emit(app::PageRequest(app::page_request::Open{state::page::Issue{id}}));
+}
+
+void IssuesPage::focus_search(gui::Window& w, gui::Context<IssuesPage>& cx) {
+  search_open = true;
+  search_input.read(cx).focus(w);
+  cx.notify();
+}
+
+void IssuesPage::close_search(gui::Window& w, gui::Context<IssuesPage>& cx) {
+  search_open = false;
+  search_input.update(cx, [](kit::TextEditor& e, gui::Context<kit::TextEditor>& c) { e.set_text("", c); });
+  set_query("", cx);
+  w.focus(focus);
+  cx.notify();
+}
+
+void IssuesPage::new_issue(std::optional<api::IssueStatus> status, gui::Context<IssuesPage>& cx) {
+  cx.emit(app::PageRequest(app::page_request::CreateIssue{std::nullopt, std::nullopt, status}));
+}
+
+void IssuesPage::show_view(const std::string& key, gui::Context<IssuesPage>& cx) {
+  cx.emit(app::PageRequest(app::page_request::Open{state::page::Issues{key}}));
+}
+
+void IssuesPage::edit_view(ViewState state, gui::Context<IssuesPage>& cx) {
+  views.edits[current_view().key] = std::move(state);
+  save_views(cx);
+}
+
+void IssuesPage::set_layout(issue_view::Layout layout, gui::Context<IssuesPage>& cx) {
+  ViewState s = effective_state();
+  s.layout = layout;
+  edit_view(std::move(s), cx);
+}
+
+void IssuesPage::clear_filters(gui::Context<IssuesPage>& cx) {
+  ViewState s = effective_state();
+  s.filters.clear();
+  edit_view(std::move(s), cx);
+}
+
+void IssuesPage::reset_view(gui::Context<IssuesPage>& cx) {
+  views.edits.erase(current_view().key);
+  save_views(cx);
+}
+
+void IssuesPage::update_view(gui::Context<IssuesPage>& cx) {
+  std::string key = current_view().key;
+  auto it = views.edits.find(key);
+  if (it != views.edits.end()) {
+    ViewState edit = std::move(it->second);
+    views.edits.erase(it);
+    for (auto& v : views.saved)
+      if (v.id == key) v.state = edit;
+  }
+  save_views(cx);
+}
+
+void IssuesPage::delete_view(const std::string& id, gui::Context<IssuesPage>& cx) {
+  bool current = current_view().key == id;
+  std::erase_if(views.saved, [&](const issue_view::SavedView& v) { return v.id == id; });
+  views.edits.erase(id);
+  save_views(cx);
+  if (current) show_view("active", cx);
+}
+
+void IssuesPage::toggle_group(const std::string& key, gui::Context<IssuesPage>& cx) {
+  bool open = sections.get(key).value_or(!key.ends_with(".ended"));
+  // Other views write the same file: take up what they stored since, then write ours.
+  if (sections.path) {
+    state::SectionFlags fresh = state::sections::load(*sections.path);
+    for (auto& [k, v] : fresh.flags) sections.flags[k] = v;
+  }
+  state::sections::set(sections, key, !open);
+  cx.notify();
+}
+
+void IssuesPage::toggle_sub_issues(const std::string& id, gui::Context<IssuesPage>& cx) {
+  if (!expanded_parents.erase(id)) expanded_parents.insert(id);
+  cx.notify();
+}
+
+void IssuesPage::set_issue_status(const std::string& id, api::IssueStatus status, gui::Window& w, gui::Context<IssuesPage>& cx) {
+  if (!issues) return;
+  for (auto& i : *issues)
+    if (i.id == id) {
+      if (i.status == status) return;
+      i.status = status;
+      api::IssuePatch patch;
+      patch.status = status;
+      return change_issue(id, std::move(patch), w, cx);
+    }
+}
+
+void IssuesPage::set_issue_priority(const std::string& id, api::IssuePriority priority, gui::Window& w,
+                                    gui::Context<IssuesPage>& cx) {
+  if (!issues) return;
+  for (auto& i : *issues)
+    if (i.id == id) {
+      if (i.priority == priority) return;
+      i.priority = priority;
+      api::IssuePatch patch;
+      patch.priority = priority;
+      return change_issue(id, std::move(patch), w, cx);
+    }
+}
+
+void IssuesPage::change_issue(const std::string& id, api::IssuePatch patch, gui::Window& w, gui::Context<IssuesPage>& cx) {
+  if (issues)
+    for (const auto& i : *issues)
+      if (i.id == id) cx.emit(app::PageRequest(app::page_request::IssueChanged{i}));
+  cx.notify();
+  queue_write(id, {"Issue change not saved", [client = api, id, patch] { return client.patch_issue(id, patch); }, w.id()}, cx);
+}
+
+void IssuesPage::move_issue(const std::string& id, const std::string& group_value, const std::optional<std::string>& before,
+                            gui::Window& w, gui::Context<IssuesPage>& cx) {
+  drag_issue.reset();
+  drag_column.reset();
+  ViewState s = effective_state();
+  if (!issues) return;
+  auto it = std::find_if(issues->begin(), issues->end(), [&](const api::IssueEntry& i) { return i.id == id; });
+  if (it == issues->end()) return;
+  if (s.grouping == issue_view::Grouping::Priority) {
+    auto p = issue_view::priority_of(group_value);
+    if (!p || it->priority == *p) return;
+    it->priority = *p;
+    api::IssuePatch patch;
+    patch.priority = *p;
+    return change_issue(id, std::move(patch), w, cx);
+  }
+  if (s.grouping != issue_view::Grouping::Status) return;
+  auto status = issue_view::status_of(group_value);
+  if (!status) return;
+  if (s.ordering != issue_view::Ordering::Manual || s.direction == issue_view::Direction::Desc) {
+    if (it->status == *status) return;
+    it->status = *status;
+    api::IssuePatch patch;
+    patch.status = *status;
+    return change_issue(id, std::move(patch), w, cx);
+  }
+  if (before && *before == id) return;
+  double position = issue_view::place_position(*issues, id, *status, before);
+  it->status = *status;
+  it->position = position;
+  cx.emit(app::PageRequest(app::page_request::IssueChanged{*it}));
+  cx.notify();
+  queue_write(id, {"Issue move not saved", [client = api, id, before, st = *status] { return client.post_issue_move(id, before, st); }, w.id()},
+              cx);
+}
+
+void IssuesPage::queue_write(const std::string& id, PendingWrite write, gui::Context<IssuesPage>& cx) {
+  auto& queue = writes[id];
+  queue.push_back(std::move(write));
+  if (queue.size() == 1) send_next_write(id, cx);
+}
+
+void IssuesPage::send_next_write(const std::string& id, gui::Context<IssuesPage>& cx) {
+  auto it = writes.find(id);
+  if (it == writes.end() || it->second.empty()) return;
+  PendingWrite next = it->second.front();
+  cx.spawn([id, next](Self s, gui::AsyncApp acx) { return write_task(s, acx, id, next); }).detach();
+}
+
+void IssuesPage::drag_over_column(const std::string& column_key, const gui::DragMoveEvent& e, gui::Window& w,
+                                  gui::Context<IssuesPage>& cx) {
+  const IssueGhost* ghost = w.active_drag<IssueGhost>();
+  if (!ghost) return;
+  if (!e.bounds.contains(e.position)) return;
+  if (drag_column == column_key) return;
+  drag_issue = ghost->id;
+  drag_column = column_key;
+  cx.notify();
+}
+
+// ---- saved views
+
+void IssuesPage::save_as_new_view(gui::Window& w, gui::Context<IssuesPage>& cx) {
+  issue_view::ViewEntry view = current_view();
+  std::string initial = view.builtin ? view.name + " (copy)" : view.name;
+  auto weak = cx.weak_entity();
+  auto options = dialogs::PromptOptions::make("Save as new view", [](std::string) { return api::Result<void>(); })
+                     .with_hint("A view keeps its filters, grouping, ordering and display options.")
+                     .with_placeholder("View name")
+                     .with_value(gui::SharedString(initial))
+                     .with_confirm_label("Save view")
+                     .with_apply_now("View not saved", [weak](const std::string& text, gui::Window&, gui::App& app) {
+                       std::optional<std::string> name = text::short_title(text);
+                       if (!name) return;
+                       weak.update(app, [&](IssuesPage& p, gui::Context<IssuesPage>& c) {
+                         issue_view::ViewEntry now_view = p.current_view();
+                         ViewState s = p.views.effective(now_view.key);
+                         std::vector<issue_view::Filter> filters = now_view.preset;
+                         filters.insert(filters.end(), s.filters.begin(), s.filters.end());
+                         s.filters = std::move(filters);
+                         std::string id = "v" + std::to_string(now_ms());
+                         p.views.saved.push_back({id, *name, std::move(s)});
+                         p.views.edits.erase(now_view.key);
+                         p.save_views(c);
+                         p.show_view(id, c);
+                       });
+                     });
+  dialogs::open_prompt(std::move(options), w, cx.app());
+}
+
+void IssuesPage::rename_view(const std::string& id, gui::Window& w, gui::Context<IssuesPage>& cx) {
+  const issue_view::SavedView* view = views.find_saved(id);
+  if (!view) return;
+  auto weak = cx.weak_entity();
+  auto options = dialogs::PromptOptions::make("Rename view", [](std::string) { return api::Result<void>(); })
+                     .with_value(gui::SharedString(view->name))
+                     .with_confirm_label("Rename")
+                     .with_apply_now("View not renamed", [weak, id](const std::string& text, gui::Window&, gui::App& app) {
+                       std::optional<std::string> name = text::short_title(text);
+                       if (!name) return;
+                       weak.update(app, [&](IssuesPage& p, gui::Context<IssuesPage>& c) {
+                         for (auto& v : p.views.saved)
+                           if (v.id == id) v.name = *name;
+                         p.save_views(c);
+                       });
+                     });
+  dialogs::open_prompt(std::move(options), w, cx.app());
+}
+
+void IssuesPage::confirm_delete_view(const std::string& id, gui::Window& w, gui::Context<IssuesPage>& cx) {
+  const issue_view::SavedView* view = views.find_saved(id);
+  if (!view) return;
+  auto weak = cx.weak_entity();
+  dialogs::confirm(w, cx.app(), gui::SharedString("Delete \u201c" + view->name + "\u201d?"), "The view goes; its issues stay.",
+                   "Delete view", [weak, id](gui::Window&, gui::App& app) {
+                     weak.update(app, [&](IssuesPage& p, gui::Context<IssuesPage>& c) { p.delete_view(id, c); });
+                   });
+}

@@ -1,0 +1,187 @@
+#include "views/terminal/page.h"
+
+#include "gui/window.h"
+#include "kit/controls.h"
+#include "state/paths.h"
+#include "theme/palette.h"
+
+namespace views {
+
+using namespace std::chrono_literals;
+
+namespace free_terminal {
+
+std::string title(std::string_view folder) {
+  while (!folder.empty() && folder.back() == '/') folder.remove_suffix(1);
+  auto slash = folder.rfind('/');
+  std::string_view last = slash == std::string_view::npos ? folder : folder.substr(slash + 1);
+  return last.empty() ? "/" : std::string(last);
+}
+
+api::ShellTarget shell_target(const api::ApiClient& api, const std::string& id, std::uint16_t cols, std::uint16_t rows) {
+  return api.pane_shell_target("free:" + id, cols, rows);
+}
+
+}  // namespace free_terminal
+
+gui::Entity<FreeTerminalPage> FreeTerminalPage::create(gui::App& app, api::ApiClient api, std::string terminal_id) {
+  return app.new_entity<FreeTerminalPage>([&](gui::Context<FreeTerminalPage>& cx) {
+    return FreeTerminalPage(cx, std::move(api), std::move(terminal_id));
+  });
+}
+
+FreeTerminalPage::FreeTerminalPage(gui::Context<FreeTerminalPage>& cx, api::ApiClient api, std::string terminal_id)
+    : FreeTerminalPage(cx, std::move(api), std::move(terminal_id), gui::channel<bool>()) {}
+
+FreeTerminalPage::FreeTerminalPage(gui::Context<FreeTerminalPage>& cx, api::ApiClient api, std::string terminal_id,
+                                   std::pair<gui::Sender<bool>, gui::Receiver<bool>> wake)
+    : terminal_id_(std::move(terminal_id)), api_(std::move(api)), wake_(std::move(wake.first)) {
+  auto shared_rx = std::make_shared<gui::Receiver<bool>>(std::move(wake.second));
+  loader_ = cx.spawn([shared_rx](gui::WeakEntity<FreeTerminalPage> self, gui::AsyncApp acx) -> gui::Task<void> {
+    while (true) {
+      std::optional<api::ApiClient> api;
+      if (auto page = self.upgrade(); page && acx.app()) api = page->read(*acx.app()).api_;
+      if (!api) co_return;
+      auto load = acx.background_spawn([a = *api] { return a.get_terminals(); });
+      auto answer = co_await load;
+      if (!self.update(acx, [&](FreeTerminalPage& p, gui::Context<FreeTerminalPage>& cx) { p.store_terminals(std::move(answer), cx); }))
+        co_return;
+      auto woke = gui::race(shared_rx->recv(), acx.timer(60s));
+      co_await woke;
+    }
+  });
+}
+
+void FreeTerminalPage::wake() { wake_.send(true); }
+
+void FreeTerminalPage::show(const std::string& id, gui::Context<FreeTerminalPage>& cx) {
+  if (id == terminal_id_) return;
+  terminal_id_ = id;
+  focus_requested_ = true;
+  cx.emit(Event{Event::Showing{id}});
+  cx.notify();
+}
+
+void FreeTerminalPage::set_space_folders(std::vector<std::string> folders, gui::Context<FreeTerminalPage>& cx) {
+  if (folders == space_folders_) return;
+  space_folders_ = std::move(folders);
+  cx.notify();
+}
+
+void FreeTerminalPage::store_terminals(api::Result<std::vector<api::FreeTerminal>> answer, gui::Context<FreeTerminalPage>& cx) {
+  if (!answer) return;
+  auto list = std::move(*answer);
+  std::erase_if(views_, [&](const auto& e) {
+    return std::none_of(list.begin(), list.end(), [&](const api::FreeTerminal& t) { return t.id == e.first; });
+  });
+  std::string before = terminal_id_;
+  if (!list.empty()) {
+    auto it = std::find_if(list.begin(), list.end(), [&](const api::FreeTerminal& t) { return t.id == terminal_id_; });
+    terminal_id_ = it == list.end() ? list.front().id : it->id;
+  }
+  terminals_ = std::move(list);
+  if (terminals_.empty()) cx.emit(Event{Event::Showing{std::nullopt}});
+  else if (terminal_id_ != before) cx.emit(Event{Event::Showing{terminal_id_}});
+  cx.notify();
+}
+
+gui::AnyElement FreeTerminalPage::render(gui::Window& w, gui::Context<FreeTerminalPage>& cx) {
+  const auto& pal = theme::palette();
+  float zoom = static_cast<float>(theme::zoom_percent()) / 100.f;
+  const api::FreeTerminal* record = nullptr;
+  for (const auto& t : terminals_)
+    if (t.id == terminal_id_) {
+      record = &t;
+      break;
+    }
+  auto label = [&](gui::SharedString text, bool strong) {
+    return gui::div().flex_none().text_color(strong ? pal.fg : pal.fg_muted).child(std::move(text));
+  };
+  auto header = gui::div()
+                    .id("free-terminal-header")
+                    .flex()
+                    .flex_none()
+                    .items_center()
+                    .gap(gui::rems(0.5f))
+                    .pl(gui::px(48 * zoom))  // the window's sidebar toggle sits over the left end
+                    .pr(gui::px(12 * zoom))
+                    .h(gui::px(40 * zoom))
+                    .border_b(gui::px(1))
+                    .border_color(pal.line)
+                    .text_size(gui::px(13 * zoom))
+                    .child(label("Terminals", record == nullptr));
+  auto body = gui::div().flex_1().min_h(gui::px(0)).px_(gui::px(8 * zoom)).py(gui::rems(0.5f));
+  if (record) {
+    header.child(label("/", false));
+    header.child(label(gui::SharedString(free_terminal::title(record->folder)), true));
+    if (record->branch) {
+      header.child(gui::div()
+                       .id("free-terminal-branch")
+                       .flex()
+                       .items_center()
+                       .gap(gui::px(4))
+                       .px_(gui::px(6))
+                       .rounded(gui::px(4))
+                       .bg(pal.control)
+                       .text_color(pal.fg_muted)
+                       .text_size(gui::px(12 * zoom))
+                       .child(gui::svg("branch").size(gui::px(12 * zoom)).text_color(pal.fg_muted))
+                       .child(gui::SharedString(*record->branch)));
+    }
+    auto weak = cx.weak_entity();
+    std::string folder = record->folder;
+    while (!folder.empty() && folder.back() == '/') folder.pop_back();
+    bool in_space = paths::contains_folder(space_folders_, folder);
+    std::string id = record->id;
+    api::FreeTerminal copy = *record;
+    header.child(gui::div().flex_1());
+    header.child(gui::div()
+                     .flex()
+                     .items_center()
+                     .gap(gui::rems(0.5f))
+                     .child(kit::Button("free-terminal-space", in_space ? gui::SharedString("Open in space") : gui::SharedString("Make this folder a space"))
+                                .icon("space")
+                                .variant(kit::ButtonVariant::Outlined)
+                                .on_click([weak, id](const gui::ClickEvent&, gui::Window&, gui::App& app) {
+                                  weak.update(app, [&](FreeTerminalPage&, gui::Context<FreeTerminalPage>& cx) {
+                                    cx.emit(Event{Event::MakeSpace{id}});
+                                  });
+                                })
+                                .build(cx))
+                     .child(kit::Button("free-terminal-close", "Close terminal")
+                                .icon("close")
+                                .variant(kit::ButtonVariant::Outlined)
+                                .tooltip("Close this terminal; its shell ends")
+                                .on_click([weak, copy](const gui::ClickEvent&, gui::Window&, gui::App& app) {
+                                  weak.update(app, [&](FreeTerminalPage&, gui::Context<FreeTerminalPage>& cx) {
+                                    cx.emit(Event{Event::Close{copy}});
+                                  });
+                                })
+                                .build(cx)));
+    auto it = views_.find(terminal_id_);
+    if (it == views_.end()) {
+      auto api = api_;
+      auto tid = terminal_id_;
+      auto view = TerminalView::create(cx.app(), [api, tid](std::uint16_t c, std::uint16_t r) {
+        return free_terminal::shell_target(api, tid, c, r);
+      });
+      it = views_.emplace(terminal_id_, view).first;
+    }
+    if (focus_requested_) {
+      focus_requested_ = false;
+      auto handle = it->second.read(cx.app()).focus_handle();
+      w.after_frame([handle](gui::Window& w, gui::App&) { w.focus(handle); });
+    }
+    body.child(gui::AnyView(it->second));
+  }
+  return gui::div()
+      .id("free-terminal-page")
+      .size_full()
+      .flex()
+      .flex_col()
+      .bg(pal.app)
+      .child(std::move(header))
+      .child(std::move(body));
+}
+
+}  // namespace views

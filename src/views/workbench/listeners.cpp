@@ -1,0 +1,91 @@
+#include "views/workbench/listeners.h"
+
+#include "gui/app.h"
+#include "views/workbench/workbench.h"
+
+namespace views::workbench {
+
+void register_actions(gui::App& app) {
+  app.actions().add<ResizePaneLeft>();
+  app.actions().add<ResizePaneRight>();
+  app.actions().add<ResizePaneUp>();
+  app.actions().add<ResizePaneDown>();
+}
+
+std::vector<gui::KeyBinding> resize_bindings() {
+  std::vector<gui::KeyBinding> out;
+  auto add = [&](std::string_view keys, std::unique_ptr<gui::Action> action) {
+    auto b = gui::KeyBinding::create(keys, std::move(action));
+    if (b) out.push_back(std::move(*b));
+  };
+  add("ctrl-alt-shift-super-left", std::make_unique<ResizePaneLeft>());
+  add("ctrl-alt-shift-super-right", std::make_unique<ResizePaneRight>());
+  add("ctrl-alt-shift-super-up", std::make_unique<ResizePaneUp>());
+  add("ctrl-alt-shift-super-down", std::make_unique<ResizePaneDown>());
+  return out;
+}
+
+std::optional<std::pair<bool, bool>> resize_arguments(const gui::Action& action) {
+  const std::string_view name = action.name();
+  if (name == ResizePaneLeft::kName) return std::pair{false, false};
+  if (name == ResizePaneRight::kName) return std::pair{false, true};
+  if (name == ResizePaneUp::kName) return std::pair{true, false};
+  if (name == ResizePaneDown::kName) return std::pair{true, true};
+  return std::nullopt;
+}
+
+gui::Point<gui::Pixels> badge_anchor(const std::optional<gui::Bounds<gui::Pixels>>& recorded, gui::Point<gui::Pixels> click,
+                                     float zoom_percent) {
+  if (!recorded) return click;
+  return {recorded->origin.x + recorded->size.width,
+          recorded->origin.y + recorded->size.height + gui::px(4.0f * zoom_percent / 100.0f)};
+}
+
+MenuPlacement agent_menu_placement(const gui::Bounds<gui::Pixels>& b, float zoom_percent) {
+  const float z = zoom_percent / 100.0f;
+  return {{b.origin.x, b.origin.y + b.size.height + gui::px(4 * z)}, gui::px(240 * z)};
+}
+
+gui::Point<gui::Pixels> linked_documents_anchor(const gui::Bounds<gui::Pixels>& b, float zoom_percent) {
+  return {b.origin.x, b.origin.y + b.size.height + gui::px(4 * zoom_percent / 100.0f)};
+}
+
+// ---- listener bodies
+
+void Workbench::press_pane(const std::string& tab, const std::string& pane, gui::Context<Workbench>& cx) {
+  if (focused_pane_ == pane) return;
+  select_tab(tab, pane, cx);
+}
+
+void Workbench::drop_tab_on_zone(const std::string& zone_tab, const std::string& zone_pane, const std::string& dragged_tab,
+                                 gui::Window& w, gui::Context<Workbench>& cx) {
+  auto target = std::exchange(pane_drop_target_, std::nullopt);
+  cx.notify();
+  if (!target || target->pane != zone_pane) return;
+  drop_tab_on_pane(dragged_tab, zone_tab, zone_pane, target->side, w, cx);
+}
+
+void Workbench::drop_pane_on_zone(const std::string& zone_pane, const std::string& dragged_tab,
+                                  const std::string& dragged_pane, gui::Window& w, gui::Context<Workbench>& cx) {
+  auto target = std::exchange(pane_drop_target_, std::nullopt);
+  cx.notify();
+  if (!target || target->pane != zone_pane) return;
+  move_pane(dragged_tab, dragged_pane, zone_pane, target->side, w, cx);
+}
+
+void Workbench::drop_pane_on_chip(const std::string& chip_tab, const std::string& dragged_tab,
+                                  const std::string& dragged_pane, gui::Window& w, gui::Context<Workbench>& cx) {
+  auto target = std::exchange(tab_drop_target_, std::nullopt);
+  cx.notify();
+  if (target != chip_tab) return;
+  move_pane_to_tab(dragged_tab, dragged_pane, chip_tab, w, cx);
+}
+
+void Workbench::drop_pane_on_tab_bar(const std::string& dragged_tab, const std::string& dragged_pane, gui::Window& w,
+                                     gui::Context<Workbench>& cx) {
+  const bool hover = std::exchange(strip_detach_hover_, false);
+  cx.notify();
+  if (hover && !tab_drop_target_) detach_pane(dragged_tab, dragged_pane, w, cx);
+}
+
+}  // namespace views::workbench

@@ -1,0 +1,139 @@
+// The window's corvex:: actions and their start-up bindings, on the root view.
+#include "root_fixture.h"
+#include "state/keymap.h"
+#include "kit/menu.h"
+#include "views/app/actions.h"
+
+namespace {
+
+class ActionsTest : public RootTest {
+ protected:
+  void SetUp() override {
+    RootTest::SetUp();
+    views::install_bindings(t_.app());
+  }
+  std::string layout_text() { return read_text(dir_ / "layout.json"); }
+};
+
+TEST_F(ActionsTest, EscapeLeavesTheSettingsForThePageBefore) {
+  open();
+  open_item(state::page::Issue{"i-1"});
+  settle();
+  open_item(state::page::AppSettings{state::AppSettingsSection::Appearance});
+  settle();
+  ASSERT_EQ(kind(), app::PageKind::AppSettings);
+  window_->draw();
+  window_->simulate_keystrokes("escape");
+  settle();
+  EXPECT_EQ(location(), state::PageLocation(state::page::Issue{"i-1"}));
+  // Nothing remembered: home. Away from the settings Escape is not taken.
+  with([](app::CorvexApp& me, gui::Window&, gui::Context<app::CorvexApp>&) { me.settings_return_page.reset(); });
+  window_->dispatch_action(corvex::OpenAppSettings{});
+  settle();
+  ASSERT_EQ(kind(), app::PageKind::AppSettings);
+  with([](app::CorvexApp& me, gui::Window&, gui::Context<app::CorvexApp>&) { me.settings_return_page.reset(); });
+  window_->simulate_keystrokes("escape");
+  settle();
+  EXPECT_EQ(kind(), app::PageKind::Home);
+  window_->simulate_keystrokes("escape");
+  settle();
+  EXPECT_EQ(kind(), app::PageKind::Home);
+}
+
+TEST_F(ActionsTest, AboutAndOpenAppSettingsOpenTheSamePage) {
+  open();
+  window_->dispatch_action(corvex::About{});
+  settle();
+  auto about = location();
+  open_item(state::page::Home{});
+  settle();
+  window_->dispatch_action(corvex::OpenAppSettings{});
+  settle();
+  EXPECT_EQ(location(), about);
+  EXPECT_EQ(about, state::PageLocation(state::page::AppSettings{state::AppSettingsSection::General}));
+}
+
+TEST_F(ActionsTest, ToggleSidebarTwiceWritesTheLayoutWithoutADefaultWidth) {
+  open();
+  window_->dispatch_action(corvex::ToggleSidebar{});
+  settle();
+  EXPECT_TRUE(root().frame.read(t_.app()).sizes.sidebar_collapsed);
+  std::string first = layout_text();
+  EXPECT_NE(first.find("\"sidebar_collapsed\": true"), std::string::npos) << first;
+  EXPECT_NE(first.find("\"sidebar_width\": null"), std::string::npos) << first;
+  window_->draw();
+  EXPECT_FALSE(window_->bounds_of("sidebar-column"));
+  window_->dispatch_action(corvex::ToggleSidebar{});
+  settle();
+  std::string second = layout_text();
+  EXPECT_NE(second.find("\"sidebar_collapsed\": false"), std::string::npos) << second;
+  EXPECT_NE(second.find("\"sidebar_width\": null"), std::string::npos) << second;
+}
+
+TEST_F(ActionsTest, CloseTabAndTheAppTabCommands) {
+  open(R"({"workspace": "w-demo", "pages": {}, "folds": {}, "app_tabs": {"tabs": [
+    {"id": "a", "location": {"workspace": "w-demo", "page": {"kind": "home"}}},
+    {"id": "b", "location": {"workspace": "w-demo", "page": {"kind": "issue", "id": "i-2"}}},
+    {"id": "c", "location": {"workspace": "w-demo", "page": {"kind": "graph"}}}], "active": "a"}})");
+  window_->dispatch_action(corvex::RunCommand("app-tab.next"));
+  settle();
+  EXPECT_EQ(root().session.app_tabs.active, "b");
+  EXPECT_EQ(location(), state::PageLocation(state::page::Issue{"i-2"}));
+  window_->dispatch_action(corvex::CloseTab{});
+  settle();
+  EXPECT_EQ(root().session.app_tabs.tabs.size(), 2u);
+  EXPECT_EQ(location(), state::PageLocation(state::page::Graph{}));
+  window_->dispatch_action(corvex::RunCommand("app-tab.close"));
+  settle();
+  ASSERT_EQ(root().session.app_tabs.tabs.size(), 1u);
+  // The last app tab stays.
+  window_->dispatch_action(corvex::CloseTab{});
+  settle();
+  EXPECT_EQ(root().session.app_tabs.tabs.size(), 1u);
+}
+
+TEST(AppActions, RegisteredInOrderWithTheirTexts) {
+  gui::TestApp t;
+  views::install_bindings(t.app());
+  const auto& names = t.app().actions().names();
+  auto at = [&](std::string_view n) { return std::find(names.begin(), names.end(), n) - names.begin(); };
+  EXPECT_LT(at("corvex::ToggleFullScreen"), at("corvex::Quit"));
+  EXPECT_LT(at("corvex::ShowWindow"), at("corvex::LeaveSettings"));
+  EXPECT_LT(at("corvex::NewIssue"), at("corvex::OpenAppSettings"));
+  auto built = t.app().actions().build("corvex::RunCommand", "\"x\"");
+  ASSERT_FALSE(built);
+  EXPECT_EQ(built.error().message, "corvex::RunCommand cannot be built from JSON");
+  EXPECT_TRUE(t.app().actions().build("corvex::ToggleSidebar", "{\"any\": 1}"));
+  EXPECT_FALSE(t.app().actions().documentation("corvex::Zoom"));
+  EXPECT_TRUE(t.app().actions().documentation("corvex::LeaveSettings"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ActionsTest, EscapeInAMenuOrAFieldStaysThere) {
+  open(R"({"workspace": "w-demo", "pages": {}, "folds": {}, "app_tabs": {"tabs": [
+    {"id": "a", "location": {"workspace": "w-demo", "page": {"kind": "home"}}},
+    {"id": "b", "location": {"workspace": "w-demo", "page": {"kind": "graph"}}}], "active": "a"}})");
+  open_item(state::page::AppSettings{state::AppSettingsSection::Appearance});
+  settle();
+  window_->simulate_click("app-tab-b", gui::MouseButton::Right);
+  window_->draw();
+  ASSERT_TRUE(window_->bounds_of("menu-item-app-tab-pin"));
+  // The menu holds the focus: Escape is the menu's (the kit's own binding closes it).
+  window_->simulate_keystrokes("escape");
+  settle();
+  EXPECT_EQ(kind(), app::PageKind::AppSettings);
+  t_.app().defer([](gui::App& a) { kit::close_menu("context-menu-b", a); });
+  settle();
+  // In the tab's name field Escape ends the edit only.
+  with([](app::CorvexApp& me, gui::Window& w, gui::Context<app::CorvexApp>& c) { me.start_app_tab_rename("b", w, c); });
+  window_->draw();
+  window_->simulate_keystrokes("escape");
+  settle();
+  EXPECT_FALSE(root().renaming_app_tab);
+  EXPECT_EQ(kind(), app::PageKind::AppSettings);
+}
+
+}  // namespace

@@ -1,0 +1,83 @@
+// The command palette over the root view: its chord, the choice it hands back, dismissing it.
+#include "root_fixture.h"
+#include "state/keymap.h"
+#include "views/app/actions.h"
+#include "views/palette/palette.h"
+
+namespace {
+
+class PaletteRoot : public RootTest {
+ protected:
+  void SetUp() override {
+    RootTest::SetUp();
+    views::install_bindings(t_.app());
+    palette::Palette::reset_last_query();
+  }
+  // Opens the palette with its chord and returns it.
+  gui::Entity<palette::Palette> press_chord() {
+    window_->draw();
+    window_->simulate_keystrokes("ctrl-k");
+    settle();
+    window_->draw();
+    EXPECT_TRUE(root().palette.has_value());
+    EXPECT_TRUE(window_->bounds_of("palette").has_value());
+    return root().palette.value_or(gui::Entity<palette::Palette>{});
+  }
+  // Chooses the first row whose target is `target`.
+  void choose(const palette::PaletteTarget& target) {
+    auto view = *root().palette;
+    view.update(t_.app(), [&](palette::Palette& p, gui::Context<palette::Palette>& c) {
+      for (std::size_t n = 0; n < p.rows().size(); ++n)
+        if (p.entries()[p.rows()[n].index].target == target) return p.choose(n, c);
+      ADD_FAILURE() << "no row for the target";
+    });
+    settle();
+  }
+};
+
+TEST_F(PaletteRoot, TheChordOpensItAndAChoiceOpensItsPage) {
+  open();
+  press_chord();
+  choose(palette::target::Graph{});
+  EXPECT_FALSE(root().palette.has_value());
+  EXPECT_EQ(location(), state::PageLocation(state::page::Graph{}));
+  window_->draw();
+  EXPECT_FALSE(window_->bounds_of("palette").has_value());
+
+  // A command that belongs to the app tabs, through the palette; the page left keeps its tab, the
+  // window's first, which its pages went into.
+  ASSERT_EQ(root().session.app_tabs.tabs.size(), 1u);
+  press_chord();
+  choose(palette::target::NewAppTab{});
+  ASSERT_EQ(root().session.app_tabs.tabs.size(), 2u);
+  EXPECT_EQ(root().session.app_tabs.tabs.front().location.page, state::SavedPage(state::saved::Graph{}));
+  EXPECT_EQ(kind(), app::PageKind::Home);
+}
+
+TEST_F(PaletteRoot, EscapeAndTheChordAgainCloseItAndLeaveThePage) {
+  // On a settings page Escape closes the palette only, not the settings too.
+  open(session_with_page(R"({"kind": "appsettings", "section": "appearance"})"));
+  ASSERT_EQ(kind(), app::PageKind::AppSettings);
+  auto before = location();
+  press_chord();
+  window_->simulate_keystrokes("escape");
+  settle();
+  EXPECT_FALSE(root().palette.has_value());
+  EXPECT_EQ(location(), before);
+  press_chord();
+  window_->simulate_keystrokes("ctrl-k");
+  settle();
+  EXPECT_FALSE(root().palette.has_value());
+  EXPECT_EQ(location(), before);
+}
+
+TEST_F(PaletteRoot, ItListsTheSidebarsSpaces) {
+  open();
+  auto view = press_chord();
+  bool listed = false;
+  for (const auto& e : view.read(t_.app()).entries())
+    if (const auto* c = std::get_if<palette::target::NewConversation>(&e.target); c && c->space == "s-web") listed = true;
+  EXPECT_TRUE(listed);
+}
+
+}  // namespace

@@ -1,0 +1,204 @@
+// The root's reactions to sidebar changes on the test platform: desktop notifications raised and
+// withdrawn through the notification service, notice cards and one sound cue per change.
+#include <gtest/gtest.h>
+
+#include "gui/test_platform.h"
+#include "remote/connection.h"
+#include "views/notices/notifications.h"
+#include "views/sidebar/state.h"
+#include "views/app/sidebar_reactions.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using api::AgentActivity;
+
+api::ConversationSummary conversation(std::string id, AgentActivity activity, std::int64_t last = 1) {
+  api::ConversationSummary c;
+  c.id = id;
+  c.title = "Agent " + id;
+  c.activity = activity;
+  c.last_activity_at = last;
+  return c;
+}
+
+api::PullRequestGroup ready_pull(std::string url, std::uint32_t number) {
+  api::PullRequestGroup g;
+  g.pull_requests.resize(1);
+  g.pull_requests[0].url = std::move(url);
+  g.pull_requests[0].number = number;
+  g.pull_requests[0].title = "Fix the build";
+  g.pull_requests[0].checks = api::ChecksState::Passing;
+  return g;
+}
+
+class Reactions : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    notifications::Notifications::global(t.app()).prefs = notifications::NotifyPrefs{};
+    data.scope = "w1";
+    data.pulls = std::vector<api::PullRequestGroup>{};
+    data.pipeline = std::vector<api::IntegrationBatch>{};
+  }
+
+  views::SidebarReactions make() {
+    views::ReactionSinks sinks;
+    sinks.play = [this](sounds::SoundCue cue, const sounds::SoundPrefs&) { cues.push_back(cue); };
+    sinks.notices = [this](const std::vector<attention::NoticeEntry>& n) { cards = n; };
+    sinks.sound_prefs = [this] { return sound; };
+    return views::SidebarReactions(std::move(sinks));
+  }
+  void change(views::SidebarReactions& r) {
+    r.update(data, inputs, t.app());
+    inputs.now += 5s;
+  }
+  std::vector<std::string> shown_ids() {
+    std::vector<std::string> ids;
+    for (const auto& n : t.platform().shown_notifications) ids.push_back(n.id);
+    return ids;
+  }
+
+  gui::TestApp t;
+  views::ReactionData data;
+  views::ReactionInputs inputs;
+  sounds::SoundPrefs sound = sounds::default_prefs();
+  std::vector<sounds::SoundCue> cues;
+  std::vector<attention::NoticeEntry> cards;
+};
+
+}  // namespace
+
+TEST_F(Reactions, RaisesAndWithdrawsDesktopNotifications) {
+  auto r = make();
+  data.conversations = {conversation("c1", AgentActivity::Blocked), conversation("c2", AgentActivity::Working)};
+  change(r);  // the first change after start only records
+  EXPECT_TRUE(t.platform().shown_notifications.empty());
+  EXPECT_TRUE(cues.empty());
+
+  data.conversations[1].activity = AgentActivity::Blocked;
+  change(r);
+  EXPECT_EQ(shown_ids(), std::vector<std::string>{"corvex:needsYou:c2"});
+  EXPECT_EQ(t.platform().shown_notifications[0].content.summary, "Agent c2 is waiting for you");
+  EXPECT_EQ(cues, std::vector<sounds::SoundCue>{sounds::SoundCue::NeedsYou});
+
+  data.conversations[1].activity = AgentActivity::Working;
+  data.conversations.erase(data.conversations.begin());  // c1 vanished while blocked
+  change(r);
+  EXPECT_EQ(t.platform().withdrawn_notifications,
+            (std::vector<std::string>{"corvex:needsYou:c2", "corvex:needsYou:c1"}));
+}
+
+TEST_F(Reactions, ScopeChangeAnnouncesNothingOfTheNewWorkspace) {
+  auto r = make();
+  data.pulls = std::vector<api::PullRequestGroup>{ready_pull("https://github.com/o/r/pull/1", 1)};
+  change(r);
+  data.pulls->push_back(ready_pull("https://github.com/o/r/pull/2", 2));
+  change(r);
+  EXPECT_EQ(shown_ids(), std::vector<std::string>{"corvex:pullReady:https://github.com/o/r/pull/2"});
+  EXPECT_EQ(t.platform().shown_notifications[0].content.summary, "Pull request #2 is ready");
+
+  data.scope = "w2";
+  data.pulls = std::vector<api::PullRequestGroup>{ready_pull("https://gitlab.com/o/x/-/merge_requests/5", 5),
+                                                  ready_pull("https://github.com/o/y/pull/9", 9)};
+  change(r);
+  EXPECT_EQ(shown_ids().size(), 1u);
+  EXPECT_EQ(t.platform().withdrawn_notifications,
+            (std::vector<std::string>{"corvex:pullReady:https://github.com/o/r/pull/1",
+                                      "corvex:pullReady:https://github.com/o/r/pull/2"}));
+}
+
+TEST_F(Reactions, NothingBeforeTheFeedsHaveAnswered) {
+  auto r = make();
+  data.pipeline.reset();
+  data.conversations = {conversation("c1", AgentActivity::Working)};
+  change(r);
+  data.conversations[0].activity = AgentActivity::Blocked;
+  change(r);
+  EXPECT_TRUE(t.platform().shown_notifications.empty());
+  EXPECT_FALSE(r.notification_state());
+}
+
+TEST_F(Reactions, FocusedWindowShowsCardsAndOneCuePerTwoSeconds) {
+  auto r = make();
+  inputs.focused = true;
+  sound.when = sounds::AlertWhen::Always;
+  data.conversations = {conversation("a", AgentActivity::Working), conversation("b", AgentActivity::Working),
+                        conversation("c", AgentActivity::Working)};
+  change(r);
+  // One finishes and another becomes blocked at the same change: one needs-you cue, two cards.
+  data.conversations[0].activity = AgentActivity::Idle;
+  data.conversations[1].activity = AgentActivity::Blocked;
+  change(r);
+  EXPECT_TRUE(t.platform().shown_notifications.empty());
+  ASSERT_EQ(cards.size(), 2u);
+  EXPECT_EQ(cards[0], (attention::NoticeEntry{"a", 1, false}));
+  EXPECT_EQ(cards[1], (attention::NoticeEntry{"b", 1, true}));
+  EXPECT_EQ(cues, std::vector<sounds::SoundCue>{sounds::SoundCue::NeedsYou});
+
+  // A second qualifying change within two seconds plays nothing; the card of a working agent goes.
+  inputs.now -= 4s;
+  data.conversations[2].activity = AgentActivity::Idle;
+  data.conversations[0].activity = AgentActivity::Working;
+  change(r);
+  EXPECT_EQ(cues.size(), 1u);
+  ASSERT_EQ(cards.size(), 2u);
+  EXPECT_EQ(cards[0].agent, "c");
+  EXPECT_EQ(cards[1].agent, "b");
+}
+
+TEST_F(Reactions, QuietHoursHoldDesktopNotificationsBack) {
+  sound.quiet = {true, "22:00", "08:00"};
+  struct Case {
+    int minute;
+    bool shown;
+  };
+  for (Case c : {Case{23 * 60 + 30, false}, Case{8 * 60, true}}) {
+    auto r = make();
+    t.platform().shown_notifications.clear();
+    inputs.minute_of_day = c.minute;
+    data.pulls = std::vector<api::PullRequestGroup>{};
+    change(r);
+    data.pulls->push_back(ready_pull("https://github.com/o/r/pull/3", 3));
+    change(r);
+    EXPECT_EQ(t.platform().shown_notifications.size(), c.shown ? 1u : 0u) << c.minute;
+  }
+  sound.quiet = {true, "09:00", "09:00"};  // equal start and end: never quiet
+  auto r = make();
+  t.platform().shown_notifications.clear();
+  data.pulls = std::vector<api::PullRequestGroup>{};
+  change(r);
+  data.pulls->push_back(ready_pull("https://github.com/o/r/pull/4", 4));
+  change(r);
+  EXPECT_EQ(t.platform().shown_notifications.size(), 1u);
+}
+
+TEST_F(Reactions, ReadsTheSidebar) {
+  corvex::remote::Host host;
+  host.id = "nowhere";
+  host.urls = {"http://127.0.0.1:9"};
+  sidebar::Sidebar bar(api::ApiClient(corvex::remote::Connection::create(host)), std::string("w1"), std::nullopt);
+  bar.conversations = {conversation("c1", AgentActivity::Working)};
+  bar.shown_tab_id = "t1";
+  views::ReactionData d = views::reaction_data(bar);
+  EXPECT_EQ(d.scope, "w1");
+  EXPECT_FALSE(d.pulls);  // the feeds have not answered: nothing is announced yet
+  EXPECT_FALSE(d.pipeline);
+  EXPECT_EQ(d.shown_tab, std::optional<std::string>("t1"));
+
+  bar.pull_requests.set_failed("offline");
+  bar.pipeline = std::vector<api::IntegrationBatch>{};
+  bar.other_workspace_ids = {"w3"};
+  d = views::reaction_data(bar);
+  EXPECT_TRUE(d.pulls_failed);
+  EXPECT_EQ(d.scope, "w1|w3");  // further workspaces widen the scope
+  bar.all_workspaces = true;
+  bar.other_workspace_ids.clear();
+  EXPECT_EQ(views::reaction_data(bar).scope, "general");
+
+  // The whole road from the sidebar: a failed pull-request feed still lets agents through.
+  auto r = make();
+  r.on_sidebar_changed(bar, inputs, t.app());
+  bar.conversations[0].activity = AgentActivity::Blocked;
+  r.on_sidebar_changed(bar, inputs, t.app());
+  EXPECT_EQ(shown_ids(), std::vector<std::string>{"corvex:needsYou:c1"});
+}

@@ -1,0 +1,401 @@
+#include <gtest/gtest.h>
+
+#include "../support/scene_text.h"
+#include "gui/test_platform.h"
+#include "state/shell_prefs.h"
+#include "state/block_editor/slash_menu.h"
+#include "views/block_editor/block_editor.h"
+
+namespace {
+
+using blocks::Kind;
+using gui::px;
+using views::BlockEditor;
+using views::BlockEditorEvent;
+
+struct Host {
+  gui::AnyView child;
+  gui::AnyElement render(gui::Window&, gui::Context<Host>&) {
+    return gui::div().size_full().flex_col().p(px(20)).child(gui::div().w(px(600)).h(px(700)).flex_col().child(child));
+  }
+};
+
+// An editor in a 600 px column, loaded with `markdown`; its events kept.
+struct Editor {
+  gui::TestApp t;
+  gui::Entity<BlockEditor> editor;
+  std::optional<gui::TestWindow> w;
+  std::vector<BlockEditorEvent> events;
+  gui::Subscription sub;
+
+  explicit Editor(std::string_view markdown) : editor((views::RichField::register_keys(t.app()), BlockEditor::make(t.app()))) {
+    slash_menu::clear_recent();
+    sub = t.app().subscribe_entity<BlockEditorEvent>(editor.id(), [this](gui::App&, const BlockEditorEvent& e) { events.push_back(e); });
+    auto host = t.app().new_entity<Host>([&](auto&) { return Host{gui::AnyView(editor)}; });
+    w.emplace(t.open_window([host](gui::Window&, gui::App&) { return gui::AnyView(host); }));
+    update([&](BlockEditor& e, auto& cx) { e.set_markdown(markdown, cx); });
+  }
+  const BlockEditor& e() { return editor.read(t.app()); }
+  template <class F>
+  void update(F fn) {
+    editor.update(t.app(), [&](BlockEditor& b, gui::Context<BlockEditor>& cx) { fn(b, cx); });
+    settle();
+  }
+  void settle() {
+    t.run_until_parked();
+    w->draw();
+    w->draw();
+  }
+  void focus(std::size_t row) {
+    update([&](BlockEditor& b, auto& cx) { b.focus_row(row, cx); });
+  }
+  void type(std::string_view s) {
+    // One character at a time, as a keyboard gives them.
+    for (std::size_t i = 0; i < s.size();) {
+      std::size_t n = 1;
+      while (i + n < s.size() && (static_cast<unsigned char>(s[i + n]) & 0xC0) == 0x80) ++n;
+      w->simulate_input(s.substr(i, n));
+      i += n;
+      settle();
+    }
+  }
+  void keys(std::string_view k) {
+    w->simulate_keystrokes(k);
+    settle();
+  }
+  std::string md() { return e().markdown(); }
+  std::vector<Kind> kinds() {
+    std::vector<Kind> k;
+    for (const auto& r : e().doc().rows()) k.push_back(r.kind.tag);
+    return k;
+  }
+  std::string text(std::size_t row) { return e().doc().rows()[row].content.text; }
+  std::optional<std::size_t> focused() { return e().focused_index(); }
+  std::size_t caret(std::size_t row) { return e().field(row).read(t.app()).caret(); }
+  bool field_focused(std::size_t row) { return e().field(row).read(t.app()).focus_handle().is_focused(w->window()); }
+  std::string block_id(std::size_t row) { return "block-" + std::to_string(e().field(row).id()); }
+  int changes() {
+    return int(std::count_if(events.begin(), events.end(), [](auto& e) { return e.kind == BlockEditorEvent::Kind::Changed; }));
+  }
+};
+
+TEST(BlockEditor, LoadsWithoutChangeAndWritesWhatIsTyped) {
+  Editor ed("");
+  EXPECT_EQ(ed.kinds(), std::vector<Kind>{Kind::Paragraph});
+  EXPECT_EQ(ed.changes(), 0);
+  EXPECT_EQ(ed.e().field(0).read(ed.t.app()).content().text, "");
+  ed.focus(0);
+  ed.type("Hello *there*");
+  EXPECT_EQ(ed.md(), "Hello *there*\n");
+  EXPECT_GT(ed.changes(), 0);
+
+  // Every kind reads, renders and writes back unchanged.
+  const std::string doc =
+      "# Title\n\nSome **bold** text.\n\n- one\n  - two\n1. first\n2. second\n\n- [x] done\n- [ ] todo\n\n"
+      "> quoted\n\n```js\nlet x = 1;\n```\n\n---\n\n| a | b |\n| --- | --- |\n| 1 | 2 |\n\n![Plan](attachment:plan-1)\n";
+  Editor all(doc);
+  EXPECT_EQ(all.md(), doc);
+  EXPECT_EQ(all.changes(), 0);
+  for (std::size_t i = 0; i < all.e().row_count(); ++i) EXPECT_TRUE(all.w->bounds_of(all.block_id(i))) << i;
+  EXPECT_TRUE(all.w->bounds_of("task-6"));
+  EXPECT_TRUE(all.w->bounds_of("table-" + std::to_string(all.e().field(11).id())));
+  EXPECT_TRUE(all.w->bounds_of("attachment-12"));
+  EXPECT_TRUE(all.w->bounds_of("block-editor-tail"));
+}
+
+TEST(BlockEditor, TypedShortcutsChangeTheRowKind) {
+  struct Case {
+    const char* typed;
+    std::vector<Kind> kinds;
+    const char* markdown;
+  };
+  const Case cases[] = {
+      {"# x", {Kind::Heading}, "# x\n"},
+      {"### x", {Kind::Heading}, "### x\n"},
+      {"#### x", {Kind::Paragraph}, "\\#### x\n"},
+      {"- [ ] x", {Kind::Checklist}, "- [ ] x\n"},
+      {"- x", {Kind::Bullet}, "- x\n"},
+      {"1. x", {Kind::Numbered}, "1. x\n"},
+      {"2. x", {Kind::Paragraph}, "2\\. x\n"},
+      {"> x", {Kind::Quote}, "> x\n"},
+      {"```", {Kind::Code}, "```\n\n```\n"},
+      {"---", {Kind::Divider, Kind::Paragraph}, "---\n"},
+  };
+  for (const Case& c : cases) {
+    Editor ed("");
+    ed.focus(0);
+    ed.type(c.typed);
+    EXPECT_EQ(ed.kinds(), c.kinds) << c.typed;
+    EXPECT_EQ(ed.md(), c.markdown) << c.typed;
+  }
+  // After "---" the caret is in the new paragraph below.
+  Editor ed("");
+  ed.focus(0);
+  ed.type("---");
+  EXPECT_EQ(ed.focused(), 1u);
+  EXPECT_TRUE(ed.field_focused(1));
+}
+
+TEST(BlockEditor, EnterBackspaceAndTabReshapeRows) {
+  Editor ed("# Heading text\n");
+  ed.focus(0);
+  ed.keys("left left left left");
+  ed.keys("enter");
+  EXPECT_EQ(ed.kinds(), (std::vector<Kind>{Kind::Heading, Kind::Paragraph}));
+  EXPECT_EQ(ed.text(0), "Heading ");
+  EXPECT_EQ(ed.text(1), "text");
+  EXPECT_TRUE(ed.field_focused(1));
+  EXPECT_EQ(ed.caret(1), 0u);
+  // Backspace at the start merges back, the caret at the seam.
+  ed.keys("backspace");
+  EXPECT_EQ(ed.kinds(), std::vector<Kind>{Kind::Heading});
+  EXPECT_EQ(ed.text(0), "Heading text");
+  EXPECT_EQ(ed.caret(0), 8u);
+  ed.keys("home backspace");
+  EXPECT_EQ(ed.kinds(), std::vector<Kind>{Kind::Paragraph});  // a heading at the top becomes a paragraph
+
+  // A checked item continues unchecked; empty items step out of the list one level at a time.
+  Editor list("- a\n  - [x] b\n");
+  list.focus(1);
+  list.keys("enter");
+  EXPECT_EQ(list.md(), "- a\n  - [x] b\n  - [ ] \n");
+  list.keys("enter");
+  EXPECT_EQ(list.e().doc().rows()[2].indent, 0u);
+  list.keys("enter");
+  EXPECT_EQ(list.kinds(), (std::vector<Kind>{Kind::Bullet, Kind::Checklist, Kind::Paragraph}));
+
+  // Tab goes one level below the row above at most; shift-tab comes back.
+  Editor tabs("- a\n- b\n- c\n");
+  tabs.focus(2);
+  tabs.keys("tab tab");
+  EXPECT_EQ(tabs.e().doc().rows()[2].indent, 1u);
+  tabs.focus(0);
+  tabs.keys("tab");
+  EXPECT_EQ(tabs.e().doc().rows()[0].indent, 0u);
+  tabs.focus(2);
+  tabs.keys("shift-tab");
+  EXPECT_EQ(tabs.md(), "- a\n- b\n- c\n");
+}
+
+TEST(BlockEditor, UpAndDownCrossRowsAndSkipDividers) {
+  Editor ed("above\n\n---\n\nbelow\n");
+  ed.focus(2);
+  ed.keys("home up");
+  EXPECT_TRUE(ed.field_focused(0));
+  EXPECT_EQ(ed.caret(0), 0u);
+  ed.keys("end down");
+  EXPECT_TRUE(ed.field_focused(2));
+  ed.keys("up up");  // nothing above the first row
+  EXPECT_TRUE(ed.field_focused(0));
+}
+
+TEST(BlockEditor, SlashMenuFiltersChoosesAndStaysDismissed) {
+  Editor ed("");
+  ed.focus(0);
+  ed.type("/");
+  ASSERT_TRUE(ed.e().menu());
+  EXPECT_TRUE(ed.w->bounds_of("slash-menu-list"));
+  EXPECT_TRUE(ed.w->bounds_of("slash-row-0"));
+  ed.type("head");
+  auto items = ed.e().menu_items();
+  ASSERT_FALSE(items.empty());
+  EXPECT_EQ(items[0].label(), "Heading 1");
+  ed.keys("enter");
+  EXPECT_FALSE(ed.e().menu());
+  EXPECT_EQ(ed.kinds(), std::vector<Kind>{Kind::Heading});
+  EXPECT_EQ(ed.text(0), "");
+
+  // Escape closes it; more typing after the same "/" does not reopen; a new "/" does.
+  Editor es("");
+  es.focus(0);
+  es.type("/x");
+  es.keys("escape");
+  EXPECT_FALSE(es.e().menu());
+  es.type("y");
+  EXPECT_FALSE(es.e().menu());
+  es.keys("backspace backspace backspace");
+  es.type("/");
+  EXPECT_TRUE(es.e().menu());
+
+  // A click on a row chooses it and the field keeps its focus.
+  Editor click("");
+  click.focus(0);
+  click.type("/quote");
+  click.w->simulate_click("slash-row-0");
+  click.settle();
+  EXPECT_EQ(click.kinds(), std::vector<Kind>{Kind::Quote});
+  EXPECT_TRUE(click.field_focused(0));
+
+  // No matching row: enter splits the row at the caret.
+  Editor none("");
+  none.focus(0);
+  none.type("a/zzzzqq");
+  EXPECT_TRUE(none.e().menu_items().empty());
+  none.keys("enter");
+  EXPECT_EQ(none.e().row_count(), 2u);
+}
+
+TEST(BlockEditor, ClicksToggleChecksFocusTablesAndAddRows) {
+  Editor ed("- [ ] task\n\n| a | b |\n| --- | --- |\n| 1 | 2 |\n");
+  ed.w->simulate_click("task-0");
+  ed.settle();
+  EXPECT_EQ(ed.md(), "- [x] task\n\n| a | b |\n| --- | --- |\n| 1 | 2 |\n");
+  // A click on the rendered table shows its source in the field.
+  std::string table = "table-" + std::to_string(ed.e().field(1).id());
+  ed.w->simulate_click(table);
+  ed.settle();
+  EXPECT_EQ(ed.focused(), 1u);
+  EXPECT_TRUE(ed.field_focused(1));
+  // In focus the source is edited above the rendered table; a click on the table changes nothing.
+  auto box = ed.w->bounds_of(ed.block_id(1));
+  auto shown = ed.w->bounds_of(table);
+  ASSERT_TRUE(box && shown);
+  EXPECT_GT(shown->origin.y, box->origin.y + px(24));
+  ed.w->simulate_click(table);
+  ed.settle();
+  EXPECT_EQ(ed.focused(), 1u);
+  // The tail adds an empty paragraph after a table, and no second one.
+  ed.w->simulate_click("block-editor-tail");
+  ed.settle();
+  EXPECT_EQ(ed.kinds(), (std::vector<Kind>{Kind::Checklist, Kind::Table, Kind::Paragraph}));
+  EXPECT_TRUE(ed.field_focused(2));
+  ed.w->simulate_click("block-editor-tail");
+  ed.settle();
+  EXPECT_EQ(ed.e().row_count(), 3u);
+}
+
+TEST(BlockEditor, MovingTheCaretOffScreenScrollsItsRowInAndKeepsTyping) {
+  std::string doc;
+  for (int i = 0; i < 120; ++i) doc += "row " + std::to_string(i) + "\n\n";
+  Editor ed(doc);
+  ed.focus(0);
+  for (int i = 0; i < 60; ++i) ed.keys("down");
+  EXPECT_EQ(ed.focused(), 60u);
+  EXPECT_TRUE(ed.field_focused(60));
+  auto row = ed.w->bounds_of(ed.block_id(60));
+  ASSERT_TRUE(row);
+  EXPECT_LE(row->bottom(), px(20 + 700));
+  ed.type("!");
+  EXPECT_EQ(ed.text(60), "row 6!0");  // the same x as the caret in the first row
+  ed.update([](BlockEditor& b, auto& cx) { b.focus_row(3, cx); });
+  row = ed.w->bounds_of(ed.block_id(3));
+  ASSERT_TRUE(row);
+  EXPECT_GE(row->origin.y, px(20));
+}
+
+TEST(BlockEditor, LeavingAnEditedTableTidiesItAndAnUntouchedOneStaysByteForByte) {
+  Editor ed("|a|b|\n|-|-|\n|1|2|\n");
+  std::string table = "table-" + std::to_string(ed.e().field(0).id());
+  ed.w->simulate_click(table);
+  ed.settle();
+  ed.keys("escape");
+  EXPECT_EQ(ed.text(0), "|a|b|\n|-|-|\n|1|2|");
+  EXPECT_FALSE(ed.focused());
+
+  ed.w->simulate_click(table);
+  ed.settle();
+  ed.keys("enter");
+  ed.type("|3|4|");
+  ed.keys("escape");
+  EXPECT_EQ(ed.text(0), "| a | b |\n| --- | --- |\n| 1 | 2 |\n| 3 | 4 |");
+  EXPECT_TRUE(ed.w->bounds_of(table));  // the rendered table again
+}
+
+TEST(BlockEditor, LinksClickedInDrawnMarkdownComeOutAsOpenLink) {
+  Editor ed("text\n\n| doc | who |\n| --- | --- |\n| [[Meeting notes|the notes]] | Ada |\n");
+  // The wiki link keeps its cell: the row has two cells, and the link is the first one's text.
+  std::string cell = "doc-table-" + std::to_string(ed.e().field(1).id()) + "-b1-c0";
+  auto bounds = ed.w->bounds_of(cell);
+  ASSERT_TRUE(bounds);
+  EXPECT_EQ(scene_text(*ed.w, cell), "thenotes");
+  EXPECT_EQ(scene_text(*ed.w, "table-" + std::to_string(ed.e().field(1).id())), "docwho\nthenotesAda");
+  ed.w->simulate_click_at({bounds->origin.x + px(4), bounds->origin.y + bounds->size.height / 2});
+  ed.settle();
+  ed.e().send_link("wiki:Meeting%20notes");
+  ed.e().send_link("https://x.org/a%20b");
+  ed.settle();
+  std::vector<std::string> opened;
+  for (const auto& e : ed.events)
+    if (e.kind == BlockEditorEvent::Kind::OpenLink) opened.push_back(e.target);
+  EXPECT_EQ(opened, (std::vector<std::string>{"wiki:Meeting notes", "wiki:Meeting notes", "https://x.org/a%20b"}));
+}
+
+TEST(BlockEditor, HeadingBoundsFollowTheLastPaint) {
+  Editor ed("# One\n\ntext\n\n## Two\n");
+  auto first = ed.e().heading_bounds(0);
+  auto second = ed.e().heading_bounds(1);
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(*first, *ed.w->bounds_of(ed.block_id(0)));
+  EXPECT_EQ(*second, *ed.w->bounds_of(ed.block_id(2)));
+  EXPECT_FALSE(ed.e().heading_bounds(2));
+}
+
+TEST(BlockEditor, WhatHostPagesAsk) {
+  // Enter in the title goes on in the first row.
+  Editor ed("first\n\nsecond\n");
+  ed.update([](BlockEditor& b, auto& cx) { b.focus_first_row(cx); });
+  EXPECT_TRUE(ed.field_focused(0));
+  EXPECT_EQ(ed.caret(0), 0u);
+
+  // Escape on the page: not while a menu is open, then it leaves the row.
+  ed.type("/");
+  ASSERT_TRUE(ed.e().menu());
+  bool left = true;
+  ed.update([&](BlockEditor& b, auto& cx) { left = b.leave_for_page(cx); });
+  EXPECT_FALSE(left);
+  ed.keys("escape");
+  ed.update([&](BlockEditor& b, auto& cx) { left = b.leave_for_page(cx); });
+  EXPECT_TRUE(left);
+  EXPECT_FALSE(ed.focused());
+  ed.update([&](BlockEditor& b, auto& cx) { left = b.leave_for_page(cx); });
+  EXPECT_FALSE(left);
+
+  // A comment that was not sent comes back only into an empty editor.
+  Editor comment("");
+  bool back = false;
+  comment.update([&](BlockEditor& b, auto& cx) { back = b.restore_unsent("Looks **good**\n", cx); });
+  EXPECT_TRUE(back);
+  EXPECT_EQ(comment.md(), "Looks **good**\n");
+  comment.update([&](BlockEditor& b, auto& cx) { back = b.restore_unsent("older\n", cx); });
+  EXPECT_FALSE(back);
+  EXPECT_EQ(comment.md(), "Looks **good**\n");
+
+  std::vector<api::IssueComment> list(3);
+  list[0].id = "c-1", list[0].content = "sent";
+  list[1].id = "pending-1", list[1].content = "sent";
+  list[2].id = "pending-2", list[2].content = "other";
+  views::block_editor::drop_pending_comments(list, "sent");
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0].id, "c-1");
+  EXPECT_EQ(list[1].id, "pending-2");
+
+  std::vector<api::DocumentEntry> docs(3);
+  docs[0].title = "Plan", docs[0].workspace_id = "w1";
+  docs[1].title = "Folder", docs[1].workspace_id = "w1", docs[1].kind = api::DocumentKind::Folder;
+  docs[2].title = "Elsewhere", docs[2].workspace_id = "w2";
+  EXPECT_EQ(views::block_editor::document_titles(docs, "w1"), (std::vector<std::string>{"Plan"}));
+  EXPECT_TRUE(views::block_editor::document_titles(docs, std::nullopt).empty());
+}
+
+TEST(BlockEditor, ZoomScalesPixelSizes) {
+  // Check boxes are 16 px at 100 %; spacing and line heights follow the zoom too.
+  struct Restore {
+    ~Restore() { state::zoom::set(100); }
+  } restore;
+  for (std::uint32_t zoom : {100u, 150u}) {
+    state::zoom::set(zoom);
+    Editor ed("- [ ] task\n\n# Title\n");
+    float z = float(zoom) / 100.0f;
+    auto box = ed.w->bounds_of("task-0");
+    ASSERT_TRUE(box) << zoom;
+    EXPECT_FLOAT_EQ(box->size.width.value, 16 * z) << zoom;
+    // A level-one heading has 24 px above it and a 38 px line.
+    auto task = ed.w->bounds_of(ed.block_id(0));
+    auto heading = ed.w->bounds_of(ed.block_id(1));
+    ASSERT_TRUE(task && heading);
+    EXPECT_FLOAT_EQ((heading->origin.y - task->bottom()).value, 24 * z) << zoom;
+    EXPECT_FLOAT_EQ(heading->size.height.value, 38 * z) << zoom;
+  }
+}
+
+}  // namespace

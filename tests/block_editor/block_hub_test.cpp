@@ -1,0 +1,402 @@
+// The editor's mention candidates from the fixture hub: fetched off the main thread, at most once
+// in 15 seconds, and a failure keeps what was there.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <set>
+#include <thread>
+
+#include "../remote/hub_process.h"
+#include "../support/scene_text.h"
+#include "api/client.h"
+#include "json/json.h"
+#include "gui/test_platform.h"
+#include "kit/text_editor.h"
+#include "remote/connection.h"
+#include "state/block_editor/slash_menu.h"
+#include "views/block_editor/block_editor.h"
+
+namespace {
+
+using gui::px;
+using views::BlockEditor;
+
+corvex::test::HubProcess& hub() {
+  static corvex::test::HubProcess* process = new corvex::test::HubProcess({"--data", "demo"});
+  return *process;
+}
+
+int requests_to(std::string_view method, std::string_view target) {
+  int n = 0;
+  json::Value log = hub().requests();
+  if (!log.is_array()) return -1;
+  for (const json::Value& e : log.as_array())
+    if (e.find("method")->as_string() == method && e.find("target")->as_string() == target) ++n;
+  return n;
+}
+int mention_requests() { return requests_to("GET", "/api/mentionables"); }
+int diagram_requests() { return requests_to("POST", "/api/diagrams/svg"); }
+
+// The sources the hub was asked to draw, in order.
+std::vector<std::string> drawn_sources() {
+  std::vector<std::string> out;
+  json::Value log = hub().requests();
+  for (const json::Value& e : log.as_array()) {
+    if (e.find("target")->as_string() != "/api/diagrams/svg") continue;
+    auto body = json::parse(e.find("body")->as_string());
+    if (body.ok() && body.value().is_object() && body.value().find("source")) out.push_back(body.value().find("source")->as_string());
+  }
+  return out;
+}
+
+struct Host {
+  gui::AnyView child;
+  gui::AnyElement render(gui::Window&, gui::Context<Host>&) {
+    return gui::div().size_full().child(gui::div().w(px(600)).h(px(600)).flex_col().child(child));
+  }
+};
+
+struct Fixture {
+  gui::TestApp t;
+  gui::Entity<BlockEditor> editor;
+  std::optional<gui::TestWindow> w;
+  std::shared_ptr<const api::ApiClient> client;
+  std::vector<views::BlockEditorEvent> events;
+  gui::Subscription sub;
+  explicit Fixture(std::string markdown = "")
+      : editor((views::RichField::register_keys(t.app()), kit::init_text_input(t.app()), BlockEditor::make(t.app()))) {
+    slash_menu::clear_recent();
+    corvex::remote::Host h;
+    h.id = hub().server_id();
+    h.name = "Studio";
+    h.urls = {hub().url()};
+    h.token = hub().token();
+    client = std::make_shared<const api::ApiClient>(corvex::remote::Connection::create(h));
+    sub = t.app().subscribe_entity<views::BlockEditorEvent>(editor.id(), [this](gui::App&, const views::BlockEditorEvent& e) { events.push_back(e); });
+    auto host = t.app().new_entity<Host>([&](auto&) { return Host{gui::AnyView(editor)}; });
+    w.emplace(t.open_window([host](gui::Window&, gui::App&) { return gui::AnyView(host); }));
+    editor.update(t.app(), [&](BlockEditor& e, auto& cx) {
+      e.set_mention_source(views::block_editor::mention_source(client));
+      e.set_writing_service(views::block_editor::writing_service(client));
+      e.set_diagram_service(views::block_editor::diagram_service(client));
+      e.set_image_loader(views::block_editor::image_loader(client));
+      e.set_workspace_id("w-demo");
+      e.set_markdown(markdown, cx);
+    });
+    settle();
+    editor.update(t.app(), [&](BlockEditor& e, auto& cx) { e.focus_row(0, cx); });
+    settle();
+  }
+  void focus_none() {
+    editor.update(t.app(), [&](BlockEditor& e, auto& cx) { e.leave_for_page(cx); });
+    settle();
+  }
+  void settle() {
+    for (int i = 0; i < 3; ++i) {
+      t.run_until_parked();
+      w->draw();
+    }
+  }
+  void type(std::string_view s) {
+    for (char c : s) {
+      w->simulate_input(std::string(1, c));
+      settle();
+    }
+  }
+  const BlockEditor& e() { return editor.read(t.app()); }
+  std::string key(std::size_t row) { return std::to_string(e().field(row).id()); }
+  // Diagram tasks wait 250 ms on the manual clock before they ask the hub.
+  void after_wait() {
+    t.advance_clock(std::chrono::milliseconds(260));
+    settle();
+    settle();
+  }
+  void load_attachments(const std::string& document) {
+    auto list = client->get_document_attachments(document);
+    ASSERT_TRUE(list.ok());
+    editor.update(t.app(), [&](BlockEditor& ed, auto& cx) { ed.set_attachments(list.value(), cx); });
+    for (int i = 0; i < 20; ++i) {
+      settle();
+      bool loading = false;
+      for (const auto& [id, image] : e().images()) loading = loading || image.kind == views::ImageState::Kind::Loading;
+      if (!loading) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+};
+
+TEST(BlockEditorHub, MentionCandidatesLoadOnceAndFillTheMenu) {
+  ASSERT_TRUE(hub().started());
+  hub().reset();
+  Fixture f;
+  f.type("see @");
+  ASSERT_TRUE(f.e().menu());
+  EXPECT_EQ(f.e().menu()->mode, slash::Mode::Mention);
+  EXPECT_EQ(f.e().mentionables().size(), 6u);
+  EXPECT_EQ(mention_requests(), 1);
+  f.type("rel");
+  auto items = f.e().menu_items();
+  ASSERT_FALSE(items.empty());
+  EXPECT_EQ(items[0].label(), "Release checklist");
+  f.w->simulate_keystrokes("enter");
+  f.settle();
+  EXPECT_EQ(f.e().markdown(), "see @[Release checklist](document:d-1) \n");
+  // Another "@" within 15 seconds asks the hub no more.
+  f.type("@");
+  EXPECT_EQ(mention_requests(), 1);
+}
+
+TEST(BlockEditorHub, AFailedFetchKeepsTheMenuLoading) {
+  ASSERT_TRUE(hub().started());
+  hub().reset();
+  hub().add_route(R"({"method":"GET","path":"/api/mentionables","status":500,"text":"down","times":1})");
+  Fixture f;
+  f.type("@");
+  EXPECT_EQ(mention_requests(), 1);
+  EXPECT_TRUE(f.e().mentionables().empty());
+  ASSERT_TRUE(f.e().menu());
+  EXPECT_TRUE(f.w->bounds_of("slash-menu-list"));
+  EXPECT_TRUE(f.e().menu_items().empty());
+}
+
+json::Value last_writing_request() {
+  json::Value log = hub().requests();
+  json::Value found;
+  for (const json::Value& e : log.as_array())
+    if (e.find("target")->as_string() == "/api/writing/generate") found = e;
+  return found;
+}
+
+TEST(BlockEditorHub, TheAssistantStreamsAnAnswerAndInsertsIt) {
+  ASSERT_TRUE(hub().started());
+  hub().reset();
+  Fixture f("Plan for the week.\n");
+  f.w->simulate_keystrokes("end ctrl-j");
+  f.settle();
+  ASSERT_TRUE(f.e().assistant_open());
+  EXPECT_TRUE(f.w->bounds_of("ai-panel"));
+  EXPECT_TRUE(f.w->bounds_of("ai-chip-continue"));
+  EXPECT_EQ(scene_text(*f.w, "ai-badge").rfind("Cloud", 0), 0u);
+  EXPECT_NE(scene_text(*f.w, "ai-badge").find("claude-sonnet"), std::string::npos);
+  f.w->simulate_input("say when it ships");
+  f.w->simulate_keystrokes("enter");
+  f.settle();
+  // Streamed: the answer grows while the stream runs, then finishes.
+  for (int i = 0; i < 200 && !(f.e().writing_answer() && f.e().writing_answer()->phase() != api::WritingAnswer::Phase::Streaming); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    f.settle();
+  }
+  const api::WritingAnswer* a = f.e().writing_answer();
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a->phase(), api::WritingAnswer::Phase::Finished);
+  EXPECT_EQ(a->text(), "The release ships on **Friday**, after the last checks pass.");
+  EXPECT_TRUE(f.w->bounds_of("ai-answer"));
+  json::Value seen = last_writing_request();
+  ASSERT_TRUE(seen.is_object());
+  EXPECT_EQ(seen.find("method")->as_string(), "POST");
+  EXPECT_EQ(seen.find("body")->as_string(),
+            R"({"action":"draft","prompt":"say when it ships","selection":"","context":"Plan for the week.\n"})");
+
+  f.w->simulate_click("ai-insert");
+  f.settle();
+  EXPECT_FALSE(f.e().assistant_open());
+  EXPECT_EQ(f.e().markdown(), "Plan for the week.\n\nThe release ships on **Friday**, after the last checks pass.\n");
+}
+
+TEST(BlockEditorHub, ASelectionOfSpacesIsNoSelectionForTheLabelAndTheRange) {
+  ASSERT_TRUE(hub().started());
+  hub().reset();
+  Fixture f("a   b\n");
+  auto field = f.e().field(0);
+  field.update(f.t.app(), [&](views::RichField& r, auto& cx) { r.select_range(1, 4, f.w->window(), cx); });
+  f.settle();
+  f.w->simulate_keystrokes("ctrl-j");
+  f.settle();
+  EXPECT_TRUE(f.w->bounds_of("ai-chip-continue"));  // the selection actions need a real selection
+  f.w->simulate_keystrokes("enter");
+  for (int i = 0; i < 200 && !(f.e().writing_answer() && f.e().writing_answer()->phase() != api::WritingAnswer::Phase::Streaming); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    f.settle();
+  }
+  ASSERT_TRUE(f.e().writing_answer());
+  EXPECT_EQ(scene_text(*f.w, "ai-replace"), "Replaceblock");
+  f.w->simulate_click("ai-replace");
+  f.settle();
+  EXPECT_EQ(f.e().markdown(), "The release ships on **Friday**, after the last checks pass.\n");
+}
+
+TEST(BlockEditorHub, AnUnreachableAssistantSaysSoAndStillSends) {
+  ASSERT_TRUE(hub().started());
+  hub().reset();
+  hub().add_route(R"({"method":"GET","path":"/api/writing","status":403,"body":{"error":"Writing is off for this workspace"}})");
+  Fixture f("x\n");
+  f.w->simulate_keystrokes("ctrl-j");
+  f.settle();
+  EXPECT_FALSE(f.w->bounds_of("ai-badge"));
+  EXPECT_FALSE(f.w->bounds_of("ai-chip-continue"));
+  EXPECT_NE(scene_text(*f.w, "ai-panel").find("Couldnotreachthewritingassistant:Writingisoffforthisworkspace"), std::string::npos);
+  f.w->simulate_keystrokes("enter");
+  for (int i = 0; i < 200 && !(f.e().writing_answer() && f.e().writing_answer()->phase() != api::WritingAnswer::Phase::Streaming); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    f.settle();
+  }
+  EXPECT_TRUE(last_writing_request().is_object());
+}
+
+TEST(BlockEditorHub, EscapeStopsTheStreamAndAgainClosesThePanelKeepingTheText) {
+  ASSERT_TRUE(hub().started());
+  hub().reset();
+  hub().add_route(R"({"method":"POST","path":"/api/writing/generate","times":1,"contentType":"text/event-stream","stream":{"chunks":["data: {\"type\":\"text\",\"text\":\"part\"}\n\n"],"hold":true}})");
+  Fixture f("Keep me.\n");
+  f.w->simulate_keystrokes("ctrl-j");
+  f.settle();
+  f.w->simulate_keystrokes("enter");
+  f.settle();
+  ASSERT_TRUE(f.e().writing_answer());
+  f.w->simulate_keystrokes("escape");
+  f.settle();
+  EXPECT_TRUE(f.e().assistant_open());
+  EXPECT_FALSE(f.e().writing_answer());
+  f.w->simulate_keystrokes("escape");
+  f.settle();
+  EXPECT_FALSE(f.e().assistant_open());
+  EXPECT_EQ(f.e().markdown(), "Keep me.\n");
+}
+
+TEST(BlockEditorHub, MermaidRowsAreDrawnOncePerSourceAfterTheWait) {
+  ASSERT_TRUE(hub().started());
+  hub().reset();
+  Fixture f("```mermaid\ngraph LR\n  a --> b\n```\n\ntext\n\n```mermaid\ngraph LR\n  a --> b\n```\n\n```mermaid\n   \n```\n");
+  f.focus_none();
+  // Before the hub answers: the loading block; a blank source gets no request and says so.
+  EXPECT_EQ(diagram_requests(), 0);
+  EXPECT_NE(scene_text(*f.w, "diagram-" + f.key(3)).find("Emptydiagram:typeMermaidhere."), std::string::npos);
+  f.after_wait();
+  EXPECT_EQ(drawn_sources(), (std::vector<std::string>{"graph LR\n  a --> b"}));
+  // Both rows show the one drawing, each in a frame of its own.
+  for (std::size_t row : {0u, 2u}) {
+    auto frame = f.e().diagram_frame(row);
+    ASSERT_TRUE(frame) << row;
+    EXPECT_TRUE(f.w->bounds_of("diagram-frame-" + f.key(row) + "-inline"));
+    EXPECT_EQ(frame->read(f.t.app()).content_width(), 520.0f);
+  }
+  EXPECT_FALSE(f.e().diagram_frame(3));
+
+  // Typing a new source: only the one still there after the wait is drawn; the old drawing stays
+  // on screen meanwhile.
+  f.editor.update(f.t.app(), [&](BlockEditor& e, auto& cx) { e.focus_row(0, cx); });
+  f.settle();
+  hub().add_route(R"({"method":"POST","path":"/api/diagrams/svg","times":1,"body":{"svg":"<svg width=\"300\" height=\"60\"><text>bcd</text></svg>","width":300,"height":60}})");
+  const gui::EntityId kept = f.e().diagram_frame(2)->id();
+  f.type("cd");
+  EXPECT_TRUE(f.w->bounds_of("diagram-frame-" + f.key(0) + "-inline"));
+  f.after_wait();
+  EXPECT_EQ(drawn_sources(), (std::vector<std::string>{"graph LR\n  a --> b", "graph LR\n  a --> bcd"}));
+  // The new drawing replaces the first row's; the other row keeps its frame.
+  ASSERT_TRUE(f.e().diagram_frame(0) && f.e().diagram_frame(2));
+  EXPECT_EQ(f.e().diagram_frame(0)->read(f.t.app()).content_width(), 300.0f);
+  EXPECT_NE(f.e().diagram_frame(0)->read(f.t.app()).svg().find("bcd"), std::string::npos);
+  EXPECT_EQ(f.e().diagram_frame(2)->id(), kept);
+
+  // A click on the drawing goes to its source.
+  f.w->simulate_click("diagram-frame-" + f.key(2) + "-inline");
+  f.settle();
+  EXPECT_EQ(f.e().focused_index(), 2u);
+}
+
+TEST(BlockEditorHub, ARejectedDiagramShowsTheMessageAndItsSource) {
+  ASSERT_TRUE(hub().started());
+  hub().reset();
+  hub().add_route(R"({"method":"POST","path":"/api/diagrams/svg","status":422,"body":{"error":"Parse error on line 1"},"times":1})");
+  Fixture f("```mermaid\ngraph ?\n```\n\nafter\n");
+  f.focus_none();
+  f.after_wait();
+  ASSERT_EQ(f.e().diagrams().count("graph ?"), 1u);
+  EXPECT_EQ(f.e().diagrams().at("graph ?").kind, views::DiagramState::Kind::Failed);
+  EXPECT_NE(scene_text(*f.w, "diagram-" + f.key(0)).find("Parseerroronline1"), std::string::npos);
+  // The source stays in view without focus, and the same text is not asked for again.
+  EXPECT_NE(scene_text(*f.w, "block-" + f.key(0)).find("graph?"), std::string::npos);
+  f.after_wait();
+  EXPECT_EQ(diagram_requests(), 1);
+}
+
+TEST(BlockEditorHub, AttachmentCardsAndALoadedImage) {
+  ASSERT_TRUE(hub().started());
+  hub().reset();
+  Fixture f("![Release chart](attachment:a-chart)\n\n![Stand-up](attachment:a-standup)\n\n![Plan](attachment:a-plan)\n\n"
+            "![](attachment:a-gone)\n");
+  f.focus_none();
+  // Before the list is loaded: names with an ellipsis.
+  EXPECT_EQ(scene_text(*f.w, "attachment-0"), "Releasechart");
+  EXPECT_EQ(scene_text(*f.w, "attachment-3"), "Attachment");
+  f.load_attachments("d-blocks");
+  EXPECT_EQ(requests_to("GET", "/api/documents/d-blocks/attachments/a-chart"), 1);
+  EXPECT_EQ(requests_to("GET", "/api/documents/d-blocks/attachments/a-standup"), 0);
+  // The image: its picture and a caption, no card.
+  ASSERT_EQ(f.e().images().at("a-chart").kind, views::ImageState::Kind::Ready);
+  EXPECT_FALSE(f.w->bounds_of("attachment-0"));
+  EXPECT_EQ(scene_text(*f.w, "block-" + f.key(0)), no_spaces("release-chart.png · 3.14 KB · 64×40"));
+  // Audio: play, title, download and the meta line; a file: open and download.
+  EXPECT_TRUE(f.w->bounds_of("attachment-play-1"));
+  EXPECT_FALSE(f.w->bounds_of("attachment-open-1"));
+  EXPECT_NE(scene_text(*f.w, "attachment-1").find("standup.ogg48.2KB"), std::string::npos);
+  EXPECT_TRUE(f.w->bounds_of("attachment-open-2"));
+  EXPECT_FALSE(f.w->bounds_of("attachment-play-2"));
+  EXPECT_EQ(scene_text(*f.w, "attachment-3"), no_spaces("Attachment · not found in this document"));
+
+  f.w->simulate_click("attachment-download-2");
+  f.settle();
+  ASSERT_FALSE(f.events.empty());
+  EXPECT_EQ(f.events.back().kind, views::BlockEditorEvent::Kind::Attachment);
+  EXPECT_EQ(f.events.back().target, "a-plan");
+  EXPECT_FALSE(f.events.back().open);
+  EXPECT_FALSE(f.e().focused_index());  // the button's click stays on the button
+  f.w->simulate_click("attachment-play-1");
+  f.settle();
+  EXPECT_EQ(f.events.back().target, "a-standup");
+  EXPECT_TRUE(f.events.back().open);
+  // A click on the card itself edits its markdown line.
+  f.w->simulate_click("attachment-2");
+  f.settle();
+  EXPECT_EQ(f.e().focused_index(), 2u);
+  EXPECT_FALSE(f.w->bounds_of("attachment-2"));
+  EXPECT_EQ(scene_text(*f.w, "block-" + f.key(2)), "![Plan](attachment:a-plan)");
+}
+
+TEST(BlockEditorHub, AnImageThatIsNoPictureKeepsItsCard) {
+  ASSERT_TRUE(hub().started());
+  hub().reset();
+  hub().add_route(R"({"method":"GET","path":"/api/documents/d-blocks/attachments/a-chart","text":"not a picture"})");
+  Fixture f("![Release chart](attachment:a-chart)\n");
+  f.focus_none();
+  f.load_attachments("d-blocks");
+  EXPECT_EQ(f.e().images().at("a-chart").kind, views::ImageState::Kind::Failed);
+  EXPECT_EQ(scene_text(*f.w, "attachment-0"), "release-chart.png");
+  f.settle();
+  EXPECT_EQ(requests_to("GET", "/api/documents/d-blocks/attachments/a-chart"), 1);
+}
+
+TEST(BlockEditorHub, TheDemoDocumentShowsEveryKindOfBlock) {
+  ASSERT_TRUE(hub().started());
+  hub().reset();
+  Fixture f;
+  auto doc = f.client->get_document("d-blocks");
+  ASSERT_TRUE(doc.ok());
+  f.editor.update(f.t.app(), [&](BlockEditor& e, auto& cx) { e.set_markdown(doc.value().content, cx); });
+  f.load_attachments("d-blocks");
+  std::set<blocks::Kind> kinds;
+  bool mermaid = false;
+  for (const auto& row : f.e().doc().rows()) {
+    kinds.insert(row.kind.tag);
+    mermaid = mermaid || block_editor::is_mermaid(row.kind);
+  }
+  EXPECT_EQ(kinds.size(), 10u);
+  EXPECT_TRUE(mermaid);
+  EXPECT_EQ(f.e().images().at("a-chart").kind, views::ImageState::Kind::Ready);
+  // Saved again, it reads back the same.
+  blocks::Doc again;
+  again.set_markdown(f.e().markdown());
+  EXPECT_EQ(again.markdown(), f.e().markdown());
+}
+
+}  // namespace

@@ -1,0 +1,398 @@
+// The agents board as a user meets it over the demo hub: cards in their columns, the running
+// count, drags that move issues (and what the hub receives, in order), the done dialog, keys and
+// clicks that open things, lanes and the idle fold that persist, and the flashes of a change.
+#include <thread>
+
+#include "../api/hub_fixture.h"
+#include "../support/test_files.h"
+#include "../support/ui_fixture.h"
+#include "json/json.h"
+#include "state/canvas/agents_view.h"
+#include "views/board/agents_kanban.h"
+
+namespace api_test {
+corvex::test::HubProcess& hub() {
+  static corvex::test::HubProcess* process = new corvex::test::HubProcess({"--data", "demo"});
+  return *process;
+}
+}  // namespace api_test
+
+namespace {
+
+using api_test::hub;
+using board::AgentsKanban;
+using namespace std::chrono_literals;
+
+api::ApiClient client() {
+  corvex::remote::Host h;
+  h.id = hub().server_id();
+  h.name = "Studio";
+  h.urls = {hub().url()};
+  h.token = hub().token();
+  return api::ApiClient(corvex::remote::Connection::create(h));
+}
+
+api::IssueEntry issue(std::string id, api::IssueStatus status, api::IssuePriority priority = api::IssuePriority::None) {
+  api::IssueEntry e;
+  e.id = id;
+  e.identifier = "DEMO-" + id.substr(2);
+  e.workspace_id = "w-demo";
+  e.title = "Issue " + id;
+  e.status = status;
+  e.priority = priority;
+  e.created_by = "owner";
+  return e;
+}
+
+api::ConversationSummary conversation(std::string id, std::string space, api::AgentActivity activity) {
+  api::ConversationSummary c;
+  c.id = std::move(id);
+  c.space_id = std::move(space);
+  c.title = "Agent " + c.id;
+  c.seat = "claude:work";
+  c.activity = activity;
+  c.terminal_open = true;
+  c.tab = api::ConversationTab{"t-" + c.id, 1, "", api::LabelSource::Agent, 0};
+  return c;
+}
+
+api::SpaceSummary space(std::string id, std::string name) {
+  api::SpaceSummary s;
+  s.id = std::move(id);
+  s.name = std::move(name);
+  return s;
+}
+
+// Two spaces; an agent that needs the user on i-3, one working alone, one idle alone; issues in
+// Backlog, Todo (urgent, urgent, low) and In review.
+board::BoardRecords demo() {
+  board::BoardRecords r;
+  r.spaces = {space("s-web", "web"), space("s-api", "api")};
+  r.conversations = {conversation("c-ask", "s-web", api::AgentActivity::Blocked),
+                     conversation("c-run", "s-api", api::AgentActivity::Working),
+                     conversation("c-idle", "s-api", api::AgentActivity::Idle)};
+  r.conversations[1].last_action = "Bash: npm test";
+  r.workspace_names = {{"w-demo", "Demo"}};
+  std::vector<api::IssueEntry> list{issue("i-1", api::IssueStatus::Backlog), issue("i-2", api::IssueStatus::Todo, api::IssuePriority::Urgent),
+                                    issue("i-3", api::IssueStatus::Todo), issue("i-4", api::IssueStatus::Todo, api::IssuePriority::Urgent),
+                                    issue("i-5", api::IssueStatus::Todo, api::IssuePriority::Low),
+                                    issue("i-6", api::IssueStatus::InReview), issue("i-7", api::IssueStatus::InReview)};
+  for (std::size_t i = 0; i < list.size(); ++i) list[i].position = static_cast<double>(i);
+  list[2].links.push_back(api::IssueConversationLink{"c-ask"});
+  r.issues = list;
+  return r;
+}
+
+std::vector<json::Value> requests_to(std::string_view method, std::string_view path) {
+  std::vector<json::Value> out;
+  json::Value log = hub().requests();
+  for (const auto& e : log.as_array()) {
+    std::string target = e.find("target")->as_string();
+    if (e.find("method")->as_string() == method && target.substr(0, target.find('?')) == path) out.push_back(e);
+  }
+  return out;
+}
+
+json::Value body_of(const json::Value& request) { return *json::parse(request.find("body")->as_string()); }
+
+std::string issue_json(const std::string& id) {
+  return R"({"id":")" + id + R"(","identifier":"DEMO-9","workspaceId":"w-demo","number":9,"title":"Moved","status":"in_review",)"
+         R"("priority":"urgent","labelIds":[],"parentId":null,"links":[],"position":1,"dueDate":null,"estimate":null,)"
+         R"("createdBy":"owner","reviewedAt":null,"createdAt":1,"updatedAt":1,"completedAt":null,"archivedAt":null})";
+}
+
+// The hub answers a move of `id` with the issue.
+void answer_moves(const std::string& id) {
+  hub().add_route(R"({"method":"POST","path":"/api/issues/)" + id + R"(/move","body":)" + issue_json(id) + "}");
+}
+
+struct BoardTest : ::testing::Test {
+  void SetUp() override {
+    ASSERT_TRUE(hub().started());
+    hub().reset();
+    f->t.platform().windows.back()->resize({gui::px(1720), gui::px(900)});  // the six columns side by side
+    f->t.app().update([&](gui::App& cx) {
+      board = AgentsKanban::make(cx, client(), prefs());
+      events = cx.subscribe_entity<app::PageRequest>(board.id(), [this](gui::App&, const app::PageRequest& r) { seen.push_back(r); });
+    });
+    settle([&] { return me().loads > 0; });
+  }
+  void TearDown() override { settle([] { return false; }, 20); }
+
+  TempFolder dir{"corvex-views-board"};
+  gui::Entity<AgentsKanban> board;
+  gui::Subscription events;
+  std::vector<app::PageRequest> seen;
+  std::unique_ptr<views_test::Fixture> f = std::make_unique<views_test::Fixture>([this](gui::Window&, gui::App&) {
+    auto box = gui::div().w(gui::px(1700)).h(gui::px(900)).flex().flex_col();
+    if (board) box.child(gui::AnyView(board));
+    return gui::AnyElement(std::move(box));
+  });
+
+  std::filesystem::path prefs() const { return dir / "corvex-desktop.agents-view.json"; }
+  const AgentsKanban& me() { return board.read(f->t.app()); }
+  void hand(board::BoardRecords r) {
+    board.update(f->t.app(), [&](AgentsKanban& b, gui::Context<AgentsKanban>& c) { b.set_records(std::move(r), c); });
+    f->redraw();
+  }
+  void settle(const std::function<bool()>& done, int rounds = 400) {
+    for (int i = 0; i < rounds && !done(); ++i) {
+      f->redraw();
+      std::this_thread::sleep_for(5ms);
+    }
+    f->redraw();
+  }
+  bool shows(std::string_view id) { return f->w->bounds_of(id).has_value(); }
+  std::string text(std::string_view id) {
+    auto b = f->w->bounds_of(id);
+    return b ? views_test::without_spaces(views_test::text_in(f->w->scene(), *b)) : "";
+  }
+  // Whether card `card` is drawn inside the body of `column` (lane "all").
+  bool in_column(const std::string& card, const std::string& column) {
+    auto c = f->w->bounds_of("kanban-card-" + card);
+    auto b = f->w->bounds_of("kanban-column-" + column + "-all");
+    return c && b && b->contains(c->center());
+  }
+  template <class R>
+  std::vector<R> seen_of() {
+    std::vector<R> out;
+    for (const auto& r : seen)
+      if (const auto* x = std::get_if<R>(&r)) out.push_back(*x);
+    return out;
+  }
+  void keys(std::string_view k) {
+    f->window().focus(me().focus);
+    f->w->simulate_keystrokes(k);
+    f->redraw();
+  }
+};
+
+TEST_F(BoardTest, CardsStandInTheirColumnsUnderCountedHeaders) {
+  hand(demo());
+  EXPECT_TRUE(in_column("issue:i-1", "backlog"));
+  EXPECT_TRUE(in_column("issue:i-3", "needs-you"));  // its agent needs the user, whatever its status
+  EXPECT_TRUE(in_column("c-run", "working"));
+  EXPECT_TRUE(in_column("issue:i-6", "in-review"));
+  EXPECT_FALSE(shows("kanban-card-c-ask"));  // taken by its issue
+  EXPECT_FALSE(shows("kanban-card-c-idle"));  // the idle part starts folded
+  EXPECT_EQ(text("kanban-idle-all"), "Idle1");
+  EXPECT_EQ(text("kanban-header-todo"), "Todo3");
+  EXPECT_EQ(text("kanban-header-working"), "Working2");  // the idle card counts
+  // Todo: urgent first, then by position.
+  auto y = [&](const char* id) { return f->bounds(std::string("kanban-card-") + id).origin.y.value; };
+  EXPECT_LT(y("issue:i-2"), y("issue:i-4"));
+  EXPECT_LT(y("issue:i-4"), y("issue:i-5"));
+  EXPECT_TRUE(shows("kanban-lock-issue:i-3"));
+  EXPECT_FALSE(shows("kanban-lock-issue:i-2"));
+  EXPECT_NE(text("kanban-card-c-run").find("Bashnpmtest"), std::string::npos);
+  // The demo host allows six agents at once; three are live.
+  EXPECT_EQ(text("kanban-wip"), "3of6agentsrunning");
+  EXPECT_EQ(requests_to("GET", "/api/preferences").size(), 1u);
+  EXPECT_EQ(requests_to("GET", "/api/agent-options").size(), 1u);
+
+  f->w->simulate_click("kanban-idle-all");
+  f->redraw();
+  EXPECT_TRUE(in_column("c-idle", "working"));
+  EXPECT_TRUE(agents_view::load(prefs()).idle_open);
+}
+
+TEST_F(BoardTest, AnEmptyWorkspaceShowsOnlyTheEmptyState) {
+  board::BoardRecords r;
+  r.spaces = {space("s-web", "web")};
+  r.issues.emplace();
+  hand(r);
+  EXPECT_NE(text("kanban").find("Nothingontheboard"), std::string::npos);
+  EXPECT_FALSE(shows("kanban-lanes"));
+  EXPECT_FALSE(shows("kanban-scroll"));
+}
+
+TEST_F(BoardTest, DropsSaveMovesInTheirOrder) {
+  hand(demo());
+  // A low card dropped on the slot of the second urgent one: the priority first, then the move.
+  hub().add_route(R"({"method":"PATCH","path":"/api/issues/i-5","body":)" + issue_json("i-5") + "}");
+  answer_moves("i-5");
+  f->w->simulate_drag("kanban-card-issue:i-5", "kanban-card-issue:i-4");
+  settle([&] { return !requests_to("POST", "/api/issues/i-5/move").empty(); });
+  auto patch = requests_to("PATCH", "/api/issues/i-5");
+  auto move = requests_to("POST", "/api/issues/i-5/move");
+  ASSERT_EQ(patch.size(), 1u);
+  ASSERT_EQ(move.size(), 1u);
+  EXPECT_LT(patch[0].find("seq")->get_double(), move[0].find("seq")->get_double());
+  EXPECT_EQ(body_of(patch[0]).find("priority")->as_string(), "urgent");
+  EXPECT_EQ(body_of(move[0]).find("beforeId")->as_string(), "i-4");
+  EXPECT_FALSE(body_of(move[0]).find("status"));
+  settle([&] { return !seen_of<app::page_request::IssueChanged>().empty(); });
+  EXPECT_EQ(seen_of<app::page_request::IssueChanged>().size(), 1u);
+  EXPECT_FALSE(me().dragging);
+  EXPECT_FALSE(me().drop_target);
+
+  // Into In review below its last card: appended with the new status, no priority.
+  answer_moves("i-2");
+  f->w->simulate_drag("kanban-card-issue:i-2", "kanban-column-in-review-all");
+  settle([&] { return !requests_to("POST", "/api/issues/i-2/move").empty(); });
+  json::Value sent = body_of(requests_to("POST", "/api/issues/i-2/move").at(0));
+  EXPECT_TRUE(sent.find("beforeId")->is_null());
+  EXPECT_EQ(sent.find("status")->as_string(), "in_review");
+  EXPECT_TRUE(requests_to("PATCH", "/api/issues/i-2").empty());
+
+  // Needs you takes nothing; a card that follows its agent is no drag source.
+  f->w->simulate_drag("kanban-card-issue:i-1", "kanban-column-needs-you-all");
+  f->w->simulate_drag("kanban-card-issue:i-3", "kanban-column-backlog-all");
+  settle([] { return false; }, 20);
+  EXPECT_TRUE(requests_to("POST", "/api/issues/i-1/move").empty());
+  EXPECT_TRUE(requests_to("POST", "/api/issues/i-3/move").empty());
+}
+
+TEST_F(BoardTest, ADraggedCardShowsWhereItWouldLand) {
+  hand(demo());
+  auto from = f->w->center_of("kanban-card-issue:i-1");
+  f->w->simulate_drag_to(from, f->w->center_of("kanban-column-working-all"), false);
+  f->redraw();
+  EXPECT_EQ(me().dragging, "issue:i-1");
+  EXPECT_EQ(text("kanban-start-hint"), "Startsanagentonclaude:work");
+  // Needs you takes nothing: it never becomes the place.
+  f->w->simulate_mouse_move(f->w->center_of("kanban-column-needs-you-all"), gui::MouseButton::Left);
+  f->redraw();
+  ASSERT_TRUE(me().drop_target);
+  EXPECT_NE(me().drop_target->column, agent_board::NeedsYou);
+  // Over a card's slot: a gap opens above that card.
+  const float before = f->bounds("kanban-card-issue:i-4").origin.y.value;
+  f->w->simulate_mouse_move(f->w->center_of("kanban-slot-issue:i-4"), gui::MouseButton::Left);
+  f->redraw();
+  ASSERT_TRUE(me().drop_target);
+  EXPECT_EQ(me().drop_target->index, 1u);
+  EXPECT_NEAR(f->bounds("kanban-card-issue:i-4").origin.y.value - before, 32, 0.5);
+  // Released outside any column: nothing moves and the marks go.
+  f->w->simulate_mouse_up({gui::px(5), gui::px(5)});
+  f->redraw();
+  f->redraw();
+  EXPECT_FALSE(me().dragging);
+  EXPECT_FALSE(me().drop_target);
+  settle([] { return false; }, 20);
+  EXPECT_TRUE(requests_to("POST", "/api/issues/i-1/move").empty());
+}
+
+TEST_F(BoardTest, AFailedMoveShowsItsNotice) {
+  hand(demo());
+  hub().add_route(R"({"method":"POST","path":"/api/issues/i-1/move","status":500,"body":{"error":"boom"}})");
+  f->w->simulate_drag("kanban-card-issue:i-1", "kanban-column-todo-all");
+  settle([&] {
+    return views_test::without_spaces(views_test::all_text(f->w->scene())).find("Issuemovenotsaved") != std::string::npos;
+  });
+  EXPECT_NE(views_test::without_spaces(views_test::all_text(f->w->scene())).find("Issuemovenotsaved:theserverdidnotanswer."),
+            std::string::npos);
+  EXPECT_EQ(body_of(requests_to("POST", "/api/issues/i-1/move").at(0)).find("status")->as_string(), "todo");
+  EXPECT_TRUE(seen_of<app::page_request::IssueChanged>().empty());
+}
+
+TEST_F(BoardTest, DroppingOnDoneAsksFirst) {
+  auto r = demo();
+  (*r.issues)[0].links.push_back(api::IssuePrLink{"s-web", 12, "https://gitlab.example.com/acme/web/-/merge_requests/12"});
+  hand(r);
+  f->w->simulate_drag("kanban-card-issue:i-1", "kanban-column-done-all");
+  f->redraw();
+  ASSERT_EQ(f->dialogs(), 1u);
+  EXPECT_EQ(text("done-message"), "Itsmergerequest!12shouldbemergedorclosedontheforgefirst.");
+  EXPECT_NE(views_test::without_spaces(views_test::all_text(f->w->scene())).find("FinishDEMO-1?"), std::string::npos);
+  EXPECT_TRUE(requests_to("POST", "/api/issues/i-1/move").empty());
+  f->w->simulate_click("done-cancel");
+  settle([] { return false; }, 20);
+  EXPECT_EQ(f->dialogs(), 0u);
+  EXPECT_TRUE(requests_to("POST", "/api/issues/i-1/move").empty());
+
+  answer_moves("i-1");
+  f->w->simulate_drag("kanban-card-issue:i-1", "kanban-column-done-all");
+  f->redraw();
+  f->w->simulate_click("done-canceled");
+  settle([&] { return !requests_to("POST", "/api/issues/i-1/move").empty(); });
+  EXPECT_EQ(f->dialogs(), 0u);
+  json::Value sent = body_of(requests_to("POST", "/api/issues/i-1/move").at(0));
+  EXPECT_TRUE(sent.find("beforeId")->is_null());
+  EXPECT_EQ(sent.find("status")->as_string(), "canceled");
+}
+
+TEST_F(BoardTest, KeysAndClicksOpenAndStart) {
+  hand(demo());
+  // Arrows walk the cards; Backlog's one card first.
+  keys("down");
+  EXPECT_EQ(me().selected, "issue:i-1");
+  keys("right");
+  EXPECT_EQ(me().selected, "issue:i-2");
+  keys("ctrl-s");
+  EXPECT_TRUE(seen_of<app::page_request::StartAgent>().empty());
+  keys("shift-s");
+  auto started = seen_of<app::page_request::StartAgent>();
+  ASSERT_EQ(started.size(), 1u);
+  EXPECT_EQ(started[0].issue.id, "i-2");
+  // The default tool's one account in the demo catalogue.
+  EXPECT_EQ(started[0].preferred, "claude:work");
+  keys("enter");
+  auto opened = seen_of<app::page_request::Open>();
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0].location, state::PageLocation(state::page::Issue{"i-2"}));
+
+  // A chip opens its agent, not the issue; an agent card opens its agent.
+  f->w->simulate_click("kanban-agent-c-ask");
+  f->redraw();
+  EXPECT_EQ(seen_of<app::page_request::Open>().size(), 1u);
+  auto revealed = seen_of<app::page_request::Reveal>();
+  ASSERT_EQ(revealed.size(), 1u);
+  EXPECT_EQ(revealed[0].conversation, "c-ask");
+  EXPECT_EQ(revealed[0].tab, "t-c-ask");
+  f->w->simulate_click("kanban-card-c-run");
+  f->redraw();
+  EXPECT_EQ(me().selected, "c-run");
+  ASSERT_EQ(seen_of<app::page_request::Reveal>().size(), 2u);
+  EXPECT_EQ(seen_of<app::page_request::Reveal>()[1].space, "s-api");
+  keys("s");  // an agent card starts nothing
+  EXPECT_EQ(seen_of<app::page_request::StartAgent>().size(), 1u);
+}
+
+TEST_F(BoardTest, LanesBySpaceKeepTheOtherPreferences) {
+  agents_view::AgentsViewPrefs stored;
+  stored.view = agents_view::AgentsView::Kanban;
+  stored.history = true;
+  agents_view::save(stored, prefs());
+  auto r = demo();
+  (*r.issues)[0].links.push_back(api::IssueSpaceLink{"s-gone"});
+  hand(r);
+  f->w->simulate_click("kanban-lanes");
+  f->redraw();
+  auto now = agents_view::load(prefs());
+  EXPECT_TRUE(now.lanes);
+  EXPECT_TRUE(now.history);
+  EXPECT_EQ(now.view, agents_view::AgentsView::Kanban);
+  // First appearance, columns left to right: the removed space (Backlog), none (Todo), web, api.
+  std::vector<std::pair<float, std::string>> lanes;
+  for (const char* l : {"s-gone", "none", "s-web", "s-api"})
+    if (auto b = f->w->bounds_of(std::string("kanban-lane-") + l)) lanes.emplace_back(b->origin.y.value, text(std::string("kanban-lane-") + l));
+  std::sort(lanes.begin(), lanes.end());
+  ASSERT_EQ(lanes.size(), 4u);
+  const char* titles[] = {"Removedspace", "web", "api", "Nospace"};
+  for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(lanes[i].second.rfind(titles[i], 0), 0u) << lanes[i].second;
+  EXPECT_TRUE(shows("kanban-column-done-none"));  // every lane has all six bodies
+}
+
+TEST_F(BoardTest, AChangeFlashesItsCardAndTheNeedsYouHeader) {
+  auto r = demo();
+  hand(r);
+  EXPECT_TRUE(me().motion.state_marks.empty());  // the first rebuild with issues flashes nothing
+  r.conversations[1].activity = api::AgentActivity::Blocked;
+  hand(r);
+  EXPECT_TRUE(me().motion.state_marks.count("c-run"));
+  EXPECT_TRUE(me().motion.state_marks.count("column:needs-you"));
+  EXPECT_TRUE(in_column("c-run", "needs-you"));
+  f->t.advance_clock(620ms);
+  f->redraw();
+  EXPECT_TRUE(me().motion.state_marks.empty());
+
+  // With reduced motion only the card flashes, not the column too.
+  f->t.app().set_reduced_motion(true);
+  r.conversations[2].activity = api::AgentActivity::Blocked;
+  hand(r);
+  EXPECT_TRUE(me().motion.state_marks.count("c-idle"));
+  EXPECT_FALSE(me().motion.state_marks.count("column:needs-you"));
+  f->t.app().set_reduced_motion(false);
+}
+
+}  // namespace

@@ -1,0 +1,142 @@
+// The card menu's hub actions against the fixture hub: what the hub received, what the user is
+// asked and told, and what the owner hears.
+#include "../remote/hub_process.h"
+#include "../support/scene_text.h"
+#include "views_fixture.h"
+#include "remote/connection.h"
+#include "remote/host.h"
+
+namespace {
+
+using namespace canvas_view_test;
+
+corvex::test::HubProcess& hub() {
+  static auto* process = new corvex::test::HubProcess({"--data", "demo"});
+  return *process;
+}
+
+api::ApiClient client() {
+  corvex::remote::Host h;
+  h.id = hub().server_id();
+  h.name = "Studio";
+  h.urls = {hub().url()};
+  h.token = hub().token();
+  return api::ApiClient(corvex::remote::Connection::create(h));
+}
+
+// "METHOD path" of the hub's log, without the connection's probe and the fixture's own calls.
+std::vector<std::string> sent() {
+  std::vector<std::string> out;
+  json::Value log = hub().requests();
+  if (!log.is_array()) return out;
+  for (const json::Value& e : log.as_array()) {
+    const std::string path = e.find("path")->as_string();
+    if (path == "/api/server" || path.starts_with("/__fixture")) continue;
+    out.push_back(e.find("method")->as_string() + " " + path);
+  }
+  return out;
+}
+
+api::ConversationSummary conversation(std::string id, api::AgentActivity activity) {
+  api::ConversationSummary c;
+  c.id = std::move(id);
+  c.seat = "claude";
+  c.activity = activity;
+  c.terminal_open = true;
+  return c;
+}
+
+struct ActionBench : Bench {
+  ActionBench() : Bench(client()) {
+    hub().reset();
+  }
+  void settle() {
+    for (int i = 0; i < 3; ++i) redraw();
+  }
+  void choose(std::string_view card, std::string_view entry) {
+    auto at = w->center_of(card);
+    w->simulate_mouse_down(at, gui::MouseButton::Right);
+    w->simulate_mouse_up(at, gui::MouseButton::Right);
+    redraw();
+    w->simulate_click(std::string("menu-item-") + std::string(entry));
+    settle();
+  }
+  std::size_t changed() const {
+    return std::count_if(events.begin(), events.end(), [](const auto& e) { return std::holds_alternative<canvas::event::Changed>(e); });
+  }
+};
+
+}  // namespace
+
+TEST(CanvasActions, RestartAsksOnlyWhileTheAgentIsBusy) {
+  ActionBench b;
+  hub().add_route(R"({"method": "POST", "path": "/api/conversations/{id}/restart", "status": 204})");
+  b.show({space({agent("i", CardState::Idle, "c-idle"), agent("w", CardState::Blocked, "c-wait")})},
+         {conversation("c-idle", api::AgentActivity::Idle), conversation("c-wait", api::AgentActivity::Blocked)});
+  b.choose("canvas-card-tab:i", "canvas-menu-restart");
+  EXPECT_EQ(sent(), (std::vector<std::string>{"POST /api/conversations/c-idle/restart"}));
+  EXPECT_EQ(b.changed(), 1u);
+
+  hub().control("DELETE", "/__fixture/requests");
+  b.choose("canvas-card-tab:w", "canvas-menu-restart");
+  EXPECT_TRUE(sent().empty());  // asked first
+  const std::string text = scene_text(*b.w);
+  EXPECT_NE(text.find("Restarttheagent?"), std::string::npos);
+  EXPECT_NE(text.find("iswaitingforyou"), std::string::npos);
+}
+
+TEST(CanvasActions, AFailedArchiveShowsTheHubsTextAndStillReports) {
+  ActionBench b;
+  hub().add_route(R"({"method": "DELETE", "path": "/api/conversations/c-x", "status": 409, "body": {"error": "the agent is still running"}})");
+  b.show({space({agent("x", CardState::Idle, "c-x")})}, {conversation("c-x", api::AgentActivity::Idle)});
+  b.choose("canvas-card-tab:x", "canvas-menu-archive");
+  EXPECT_EQ(sent(), (std::vector<std::string>{"DELETE /api/conversations/c-x"}));
+  ASSERT_EQ(b.notices().size(), 1u);
+  EXPECT_NE(b.notices()[0].find("the agent is still running"), std::string::npos) << b.notices()[0];
+  EXPECT_EQ(b.changed(), 1u);
+  EXPECT_TRUE(b.shown("canvas-card-tab:x"));  // the card stays
+}
+
+TEST(CanvasActions, SplitOpensTheNewPane) {
+  ActionBench b;
+  hub().add_route(R"({"method": "POST", "path": "/api/tabs/a/panes", "body": {"id": "a", "spaceId": "s-web", "number": 1, "label": "shell",
+    "panes": [{"id": "p-a", "number": 1, "label": "shell"}, {"id": "p-new", "number": 2, "label": "shell"}],
+    "layout": {"kind": "pane", "paneId": "p-a"}}})");
+  api::TabSummary tab;
+  tab.id = "a";
+  tab.space_id = "s-web";
+  tab.label = "shell";
+  api::PaneSummary pane;
+  pane.id = "p-a";
+  pane.label = "shell";
+  tab.panes = {pane};
+  b.act([&](AgentCanvas& c, gui::Window& w, gui::Context<AgentCanvas>& cx) {
+    c.split_pane(tab, pane, false, w, cx);
+    return 0;
+  });
+  b.settle();
+  EXPECT_EQ(sent(), (std::vector<std::string>{"POST /api/tabs/a/panes"}));
+  ASSERT_EQ(b.events.size(), 2u);
+  EXPECT_TRUE(std::holds_alternative<canvas::event::Changed>(b.events[0]));
+  EXPECT_EQ(std::get<canvas::event::Open>(b.events[1]), (canvas::event::Open{"s-web", "a", "p-new", std::nullopt}));
+}
+
+TEST(CanvasActions, PressingAFinishedAgentMarksItSeen) {
+  ActionBench b;
+  hub().add_route(R"({"method": "POST", "path": "/api/conversations/{id}/seen", "status": 204})");
+  CanvasCard done = agent("d", CardState::Idle, "c-done");
+  done.steps_done = 2;
+  done.steps_total = 2;
+  CanvasCard busy = agent("b", CardState::Working, "c-busy");
+  busy.steps_done = 2;
+  busy.steps_total = 2;
+  b.show({space({done, busy})});
+  b.w->simulate_click("canvas-card-tab:b");
+  b.w->simulate_click("canvas-card-tab:d");
+  b.settle();
+  EXPECT_EQ(sent(), (std::vector<std::string>{"POST /api/conversations/c-done/seen"}));
+  EXPECT_TRUE(canvas::find_card(b.state().items(), "tab:d")->seen);
+  b.w->simulate_click("canvas-card-tab:d");  // already seen: nothing more is sent
+  b.settle();
+  EXPECT_EQ(sent().size(), 1u);
+}

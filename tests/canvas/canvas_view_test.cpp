@@ -1,0 +1,359 @@
+// The canvas as a user meets it: counts, fitting, the tools, panning, zooming and dragging cards.
+#include <cmath>
+
+#include "../support/scene_text.h"
+#include "views_fixture.h"
+#include "state/canvas/prefs.h"
+#include "views/menu/menu.h"
+
+namespace {
+
+using namespace canvas_view_test;
+using gui::px;
+
+
+}  // namespace
+
+TEST(CanvasView, StatusRowCountsAgentsAndTheChip) {
+  Bench b;
+  EXPECT_FALSE(b.shown("canvas-empty"));  // nothing loaded yet: no empty state
+  b.show({});
+  EXPECT_TRUE(b.shown("canvas-empty"));
+  EXPECT_NE(scene_text(*b.w, "canvas-empty").find("Noagentsrunning"), std::string::npos);
+
+  b.show({space({agent("a", CardState::Idle)})});
+  EXPECT_FALSE(b.shown("canvas-empty"));
+  EXPECT_EQ(scene_text(*b.w, "canvas-count"), "1agent");
+  EXPECT_FALSE(b.shown("canvas-working"));
+  EXPECT_FALSE(b.shown("canvas-needs-you"));
+
+  CanvasCard shell = agent("sh", CardState::Terminal);
+  b.show({space({agent("a", CardState::Working), agent("b", CardState::Working), agent("c", CardState::Blocked), shell})});
+  EXPECT_EQ(scene_text(*b.w, "canvas-count"), "3agents");
+  EXPECT_EQ(scene_text(*b.w, "canvas-working"), "2working");
+  EXPECT_NE(scene_text(*b.w, "canvas-needs-you").find("1needsyou"), std::string::npos);
+  // The chip's menu reveals and selects the waiting agent.
+  b.w->simulate_click("canvas-needs-you");
+  b.redraw();
+  b.w->simulate_click("menu-row-Agent c");
+  b.redraw();
+  EXPECT_EQ(b.state().selected, "tab:c");
+}
+
+TEST(CanvasView, NeedsYouEntriesAreMarkedAndEachRevealsItsOwnAgent) {
+  Bench b;
+  b.show({space({agent("a", CardState::Blocked), agent("b", CardState::Working), agent("c", CardState::Blocked)})});
+  const auto weak = b.canvas->downgrade();
+  EXPECT_TRUE(AgentCanvas::needs_you_menu_items({}, weak).empty());
+  // Two agents under one title: each entry hands back its own card.
+  const auto entries = AgentCanvas::needs_you_menu_items({{"Fix login", "tab:a"}, {"Fix login", "tab:c"}}, weak);
+  ASSERT_EQ(entries.size(), 2u);
+  auto choose = [&](const menu::MenuEntry& e) {
+    b.t.app().update_window(b.w->id(), [&](gui::Window& w, gui::App& a) { (*e.on_click)(gui::ClickEvent{}, w, a); });
+    b.redraw();
+  };
+  for (const menu::MenuEntry& e : entries) {
+    EXPECT_EQ(std::string_view(e.label), "Fix login");
+    const auto* mark = e.icon ? std::get_if<menu::icon::Tinted>(&*e.icon) : nullptr;
+    ASSERT_TRUE(mark);
+    EXPECT_EQ(mark->name, "status-blocked");
+    EXPECT_FALSE(e.checked);
+  }
+  choose(entries[1]);
+  EXPECT_EQ(b.state().selected, "tab:c");
+  choose(entries[0]);
+  EXPECT_EQ(b.state().selected, "tab:a");
+  // An entry whose canvas is gone does nothing.
+  choose(AgentCanvas::needs_you_menu_items({{"Fix login", "tab:c"}}, gui::WeakEntity<AgentCanvas>{}).at(0));
+  EXPECT_EQ(b.state().selected, "tab:a");
+}
+
+TEST(CanvasView, FitsOnceWhenItHasSizeAndData) {
+  Bench b;
+  b.show({space({agent("a", CardState::Idle), agent("b", CardState::Idle)})});
+  EXPECT_TRUE(b.state().fitted());
+  // Simple mode: the content leaves room, so it shows at zoom 1, centred below the top bar.
+  EXPECT_FLOAT_EQ(b.state().zoom(), 1);
+  const auto card = b.bounds("canvas-card-space:s-web");
+  const auto& vp = b.state().viewport();
+  EXPECT_NEAR(card.origin.x.value + card.size.width.value / 2, vp.size.width.value / 2, 1);
+  // New data does not move the view once fitted.
+  b.act([](AgentCanvas& c, gui::Window&, gui::Context<AgentCanvas>&) {
+    c.set_view({5, 7}, 0.8f);
+    return 0;
+  });
+  b.show({space({agent("a", CardState::Working), agent("b", CardState::Idle)})});
+  EXPECT_EQ(b.state().pan(), (canvas::Pt{5, 7}));
+  // "Fit to window" fits again.
+  b.w->simulate_click("canvas-fit");
+  b.redraw();
+  EXPECT_FLOAT_EQ(b.state().zoom(), 1);
+  EXPECT_NE(b.state().pan(), (canvas::Pt{5, 7}));
+}
+
+TEST(CanvasView, FitShrinksLargeContentAndKeepsExpertAtOne) {
+  Bench b;
+  std::vector<CanvasCard> kids;
+  for (int i = 0; i < 40; ++i) kids.push_back(agent(std::to_string(i), CardState::Idle));
+  b.show({space(kids)});
+  const float z = b.state().zoom();
+  EXPECT_LT(z, 1);
+  EXPECT_GE(z, 0.1f);
+  // The limiting axis keeps 48 px on each side.
+  b.act([](AgentCanvas& c, gui::Window&, gui::Context<AgentCanvas>& cx) {
+    c.set_expert(true, cx);
+    return 0;
+  });
+  EXPECT_FLOAT_EQ(b.state().zoom(), 1);
+}
+
+TEST(CanvasView, LayoutAndModeChoicesStoreAndRefit) {
+  Bench b;
+  b.show({space({agent("a", CardState::Idle)})});
+  b.w->simulate_click("canvas-layout-grid");  // already chosen: nothing is stored
+  b.redraw();
+  EXPECT_FALSE(std::filesystem::exists(b.prefs()));
+  b.w->simulate_click("canvas-layout-columns");
+  b.redraw();
+  EXPECT_EQ(b.state().layout(), canvas::CanvasLayoutKind::Columns);
+  EXPECT_TRUE(b.shown("canvas-column-blocked"));
+  EXPECT_EQ(canvas_prefs::load(b.prefs()).layouts.at("space.s-web"), "columns");
+  b.w->simulate_click("canvas-expert");
+  b.redraw();
+  EXPECT_TRUE(canvas_prefs::load(b.prefs()).expert);
+  EXPECT_FALSE(b.shown("canvas-column-other"));
+  b.w->simulate_click("canvas-layout-grid");
+  b.redraw();
+  EXPECT_FALSE(canvas_prefs::load(b.prefs()).layouts.contains("space.s-web"));  // the grid is not written
+}
+
+TEST(CanvasView, WheelPansAndControlZoomsAroundThePointer) {
+  Bench b;
+  b.show({space({agent("a", CardState::Idle)})});
+  const canvas::Pt start = b.state().pan();
+  b.w->simulate_scroll("agent-canvas-space.s-web", gui::ScrollDelta::of_lines(0, 1));
+  b.redraw();
+  EXPECT_FLOAT_EQ(b.state().pan().y, start.y + 50);
+  auto wheel = [&](float dy) {
+    b.act([dy](AgentCanvas& c, gui::Window& w, gui::Context<AgentCanvas>& cx) {
+      gui::ScrollWheelEvent e;
+      e.position = {px(300), px(200)};
+      e.delta = gui::ScrollDelta::of_lines(0, dy);
+      e.modifiers.control = true;
+      c.on_scroll_wheel(e, w, cx);
+      return 0;
+    });
+  };
+  const canvas::Pt before = b.state().pan();
+  const float z0 = b.state().zoom();
+  wheel(1);
+  const float z1 = b.state().zoom();
+  EXPECT_NEAR(z1, z0 * std::exp2(0.2f), 1e-4);
+  // The canvas point under the pointer stays put.
+  const float q = 300 - b.state().viewport().origin.x.value;
+  EXPECT_NEAR((q - b.state().pan().x) / z1, (q - before.x) / z0, 1e-3);
+  for (int i = 0; i < 40; ++i) wheel(5);
+  EXPECT_FLOAT_EQ(b.state().zoom(), 3);
+  const canvas::Pt at_max = b.state().pan();
+  wheel(5);
+  EXPECT_EQ(b.state().pan(), at_max);
+  for (int i = 0; i < 80; ++i) wheel(-5);
+  EXPECT_FLOAT_EQ(b.state().zoom(), 0.1f);
+}
+
+TEST(CanvasView, ToolsDecideWhatALeftDragDoes) {
+  Bench b;
+  b.show({space({agent("a", CardState::Idle)})});
+  auto drag_background = [&](gui::MouseButton button) {
+    const canvas::Pt before = b.state().pan();
+    b.w->simulate_mouse_down({px(900), px(600)}, button);
+    b.w->simulate_mouse_move({px(940), px(630)}, button);
+    b.w->simulate_mouse_up({px(940), px(630)}, button);
+    b.redraw();
+    return canvas::Pt{b.state().pan().x - before.x, b.state().pan().y - before.y};
+  };
+  EXPECT_EQ(drag_background(gui::MouseButton::Left), (canvas::Pt{40, 30}));  // Grab pans
+  b.w->simulate_keystrokes("v");
+  b.redraw();
+  EXPECT_TRUE(b.state().select_tool());
+  EXPECT_EQ(drag_background(gui::MouseButton::Left), (canvas::Pt{0, 0}));  // Select does not
+  EXPECT_EQ(drag_background(gui::MouseButton::Middle), (canvas::Pt{40, 30}));
+  b.w->simulate_click("canvas-grab");
+  b.redraw();
+  EXPECT_FALSE(b.state().select_tool());
+}
+
+TEST(CanvasView, DraggingACardMovesItToTheFreeLayout) {
+  Bench b;
+  b.show({space({agent("a", CardState::Idle), agent("b", CardState::Idle)})});
+  b.w->simulate_click("canvas-select");
+  b.redraw();
+  const auto before = b.bounds("canvas-card-tab:a");
+  const auto other = b.bounds("canvas-card-tab:b");
+  const gui::Point<gui::Pixels> at{before.origin.x + px(20), before.origin.y + px(20)};
+  // A press and release without 3 px of travel is no drag.
+  b.w->simulate_mouse_down(at);
+  b.w->simulate_mouse_move({at.x + px(2), at.y}, gui::MouseButton::Left);
+  b.w->simulate_mouse_up({at.x + px(2), at.y});
+  b.redraw();
+  EXPECT_EQ(b.state().layout(), canvas::CanvasLayoutKind::Grid);
+  EXPECT_EQ(b.state().selected, "tab:a");
+
+  b.w->simulate_mouse_down(at);
+  b.w->simulate_mouse_move({at.x + px(60), at.y + px(30)}, gui::MouseButton::Left);
+  b.redraw();
+  EXPECT_TRUE(b.state().dragging() && b.state().dragging()->moved);
+  b.w->simulate_mouse_up({at.x + px(60), at.y + px(30)});
+  b.redraw();
+  EXPECT_EQ(b.state().layout(), canvas::CanvasLayoutKind::Free);
+  const float z = b.state().zoom();
+  EXPECT_NEAR(b.bounds("canvas-card-tab:a").origin.x.value, before.origin.x.value + 60, z + 0.01f);
+  EXPECT_NEAR(b.bounds("canvas-card-tab:b").origin.x.value, other.origin.x.value, 0.01);  // the others stay
+  const auto stored = canvas_prefs::load(b.prefs());
+  ASSERT_TRUE(stored.positions.contains("space.s-web"));
+  EXPECT_TRUE(stored.positions.at("space.s-web").contains("simple"));
+  EXPECT_EQ(stored.layouts.at("space.s-web"), "free");
+  // "Reset layout" clears this mode's places and goes back to the grid.
+  b.w->simulate_click("canvas-reset");
+  b.redraw();
+  EXPECT_EQ(b.state().layout(), canvas::CanvasLayoutKind::Grid);
+  EXPECT_NEAR(b.bounds("canvas-card-tab:a").origin.x.value, before.origin.x.value, 0.01);
+  EXPECT_FALSE(canvas_prefs::load(b.prefs()).positions.contains("space.s-web"));
+}
+
+TEST(CanvasView, ResizeStopsAtTheMinimumAndAppliesToSiblings) {
+  Bench b;
+  b.act([](AgentCanvas& c, gui::Window&, gui::Context<AgentCanvas>& cx) {
+    c.set_expert(true, cx);
+    return 0;
+  });
+  b.show({space({agent("a", CardState::Idle), agent("b", CardState::Idle)})});
+  b.act([](AgentCanvas& c, gui::Window&, gui::Context<AgentCanvas>& cx) {
+    c.set_view({0, 0}, 0.5f);
+    cx.notify();
+    return 0;
+  });
+  auto resize = [&](gui::Modifiers m) {
+    const auto grip = b.w->center_of("canvas-resize-tab:a");
+    b.w->simulate_mouse_down(grip);
+    gui::MouseMoveEvent e;
+    e.position = {grip.x - px(900), grip.y - px(900)};
+    e.pressed_button = gui::MouseButton::Left;
+    e.modifiers = m;
+    b.act([&](AgentCanvas& c, gui::Window& w, gui::Context<AgentCanvas>& cx) {
+      c.on_mouse_move(e, w, cx);
+      return 0;
+    });
+    // Stored once, at the release.
+    EXPECT_FALSE(std::filesystem::exists(b.prefs()) && canvas_prefs::load(b.prefs()).sizes.contains("space.s-web"));
+    b.w->simulate_mouse_up(e.position);
+    b.redraw();
+  };
+  gui::Modifiers alt;
+  alt.alt = true;
+  resize(alt);
+  EXPECT_EQ(b.state().scope().sizes.at("tab:a"), (std::pair<float, float>{380, 220}));
+  EXPECT_FALSE(b.state().scope().sizes.contains("tab:b"));
+  std::filesystem::remove(b.prefs());
+  resize({});
+  const auto& sizes = b.state().scope().sizes;
+  EXPECT_EQ(sizes.at("tab:a"), (std::pair<float, float>{380, 220}));
+  EXPECT_EQ(sizes.at("tab:b"), (std::pair<float, float>{380, 220}));
+  EXPECT_EQ(canvas_prefs::load(b.prefs()).sizes.at("space.s-web").size(), 2u);
+}
+
+TEST(CanvasView, OnlyCardsInViewAreBuilt) {
+  Bench b;
+  b.show({space({agent("a", CardState::Idle), agent("b", CardState::Idle)})});
+  b.act([](AgentCanvas& c, gui::Window&, gui::Context<AgentCanvas>& cx) {
+    // Card b half out on the right, the space card well above the window.
+    c.set_view({700, -100}, 1);
+    cx.notify();
+    return 0;
+  });
+  EXPECT_FALSE(b.shown("canvas-card-space:s-web"));
+  EXPECT_TRUE(b.shown("canvas-card-tab:a"));
+  EXPECT_TRUE(b.shown("canvas-card-tab:b"));
+}
+
+TEST(CanvasView, DoubleClickOpensTheCardsTab) {
+  Bench b;
+  b.show({space({agent("a", CardState::Idle, "c-1")})});
+  b.w->simulate_click("canvas-card-tab:a", gui::MouseButton::Left, 1);
+  b.w->simulate_click("canvas-card-tab:a", gui::MouseButton::Left, 2);
+  b.redraw();
+  ASSERT_EQ(b.events.size(), 1u);
+  EXPECT_EQ(std::get<canvas::event::Open>(b.events[0]), (canvas::event::Open{"s-web", "a", "p-a", "c-1"}));
+}
+
+TEST(CanvasView, CollapsingKeepsTheCardStillOnScreen) {
+  Bench b;
+  CanvasCard group = agent("g", CardState::Idle);
+  group.pane_id.reset();
+  CanvasCard p1 = agent("p1", CardState::Idle);
+  p1.kind = CardKind::Pane;
+  p1.key = "pane:p1";
+  group.children = {p1};
+  b.show({space({agent("a", CardState::Idle), group})});
+  const auto before = b.bounds("canvas-card-tab:g");
+  b.w->simulate_click("canvas-fold-tab:g");
+  b.redraw();
+  EXPECT_FALSE(b.shown("canvas-card-pane:p1"));
+  const auto after = b.bounds("canvas-card-tab:g");
+  EXPECT_NEAR(after.origin.x.value, before.origin.x.value, 0.01);
+  EXPECT_NEAR(after.origin.y.value, before.origin.y.value, 0.01);
+  EXPECT_EQ(canvas_prefs::load(b.prefs()).collapsed.at("space.s-web"), (std::vector<std::string>{"tab:g"}));
+}
+
+TEST(CanvasView, RevealOpensFoldedAncestorsAndCentresTheCard) {
+  Bench b;
+  CanvasCard group = agent("g", CardState::Idle);
+  group.pane_id.reset();
+  CanvasCard pane = agent("p", CardState::Blocked);
+  pane.kind = CardKind::Pane;
+  pane.key = "pane:p";
+  group.children = {pane};
+  b.show({space({group})});
+  b.w->simulate_click("canvas-fold-tab:g");
+  b.redraw();
+  ASSERT_FALSE(b.shown("canvas-card-pane:p"));
+  b.act([](AgentCanvas& c, gui::Window&, gui::Context<AgentCanvas>& cx) {
+    c.reveal("pane:p", cx);
+    return 0;
+  });
+  EXPECT_EQ(b.state().selected, "pane:p");
+  const auto card = b.bounds("canvas-card-pane:p");
+  const auto& vp = b.state().viewport();
+  EXPECT_NEAR(card.origin.x.value + card.size.width.value / 2, vp.origin.x.value + vp.size.width.value / 2, 0.5);
+  EXPECT_NEAR(card.origin.y.value + card.size.height.value / 2, vp.origin.y.value + vp.size.height.value / 2, 0.5);
+  EXPECT_FALSE(canvas_prefs::load(b.prefs()).collapsed.contains("space.s-web"));
+}
+
+TEST(CanvasView, FreePlacesAreKeptForEachMode) {
+  Bench b;
+  b.show({space({agent("a", CardState::Idle), agent("b", CardState::Idle)})});
+  const auto simple_place = b.bounds("canvas-card-tab:a");
+  b.act([](AgentCanvas& c, gui::Window&, gui::Context<AgentCanvas>& cx) {
+    c.set_expert(true, cx);
+    c.set_tool(true, cx);
+    c.set_view({100, 200}, 0.25f);
+    cx.notify();
+    return 0;
+  });
+  const auto before = b.bounds("canvas-card-tab:a");
+  const gui::Point<gui::Pixels> at{before.origin.x + gui::px(10), before.origin.y + gui::px(4)};
+  b.w->simulate_mouse_down(at);
+  b.w->simulate_mouse_move({at.x + gui::px(50), at.y}, gui::MouseButton::Left);
+  b.w->simulate_mouse_up({at.x + gui::px(50), at.y});
+  b.redraw();
+  const auto stored = canvas_prefs::load(b.prefs()).positions.at("space.s-web");
+  EXPECT_TRUE(stored.contains("expert"));
+  EXPECT_FALSE(stored.contains("simple"));
+  // Back in simple mode (still the free layout) nothing was moved by the expert placement.
+  b.act([](AgentCanvas& c, gui::Window&, gui::Context<AgentCanvas>& cx) {
+    c.set_expert(false, cx);
+    return 0;
+  });
+  EXPECT_EQ(b.state().layout(), canvas::CanvasLayoutKind::Free);
+  EXPECT_NEAR(b.bounds("canvas-card-tab:a").origin.x.value, simple_place.origin.x.value, 0.5);
+}

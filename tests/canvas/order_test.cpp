@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include "state/canvas/agent_order.h"
+#include "state/canvas/agent_tree.h"
+
+using namespace agent_order;
+using B = AgentBucket;
+
+namespace {
+
+AgentOrderItem item(std::string id, B bucket, std::int64_t time = 0, std::optional<std::string> creator = std::nullopt) {
+  return {std::move(id), std::move(creator), time, bucket};
+}
+
+// "id@depth" per row, for reading.
+std::vector<std::string> shown(const std::vector<AgentOrderRow>& rows, const std::vector<AgentOrderItem>& items) {
+  std::vector<std::string> out;
+  for (const auto& r : rows) out.push_back(items[r.index].id + "@" + std::to_string(r.depth));
+  return out;
+}
+
+}  // namespace
+
+TEST(AgentOrder, CreatorsAndCycles) {
+  EXPECT_TRUE(order({}, {{"x", B::Idle}}, false).empty());
+  EXPECT_TRUE(remembered_order({}, {}).empty());
+  std::vector<AgentOrderItem> items{item("self", B::Idle, 5, "self"), item("orphan", B::Idle, 4, "gone"), item("a", B::Idle, 3, "b"),
+                                    item("b", B::Idle, 2, "a"), item("c", B::Idle, 1, "a")};
+  auto rows = order(items, {}, false);
+  EXPECT_EQ(shown(rows, items), (std::vector<std::string>{"self@0", "orphan@0", "a@0", "c@1", "b@0"}));
+  for (const auto& r : rows) EXPECT_FALSE(r.creator_elsewhere);
+  EXPECT_FALSE(creator_index(items, 0));
+  EXPECT_EQ(creator_index(items, 4), 2u);
+}
+
+TEST(AgentOrder, NestingAcrossBuckets) {
+  std::vector<AgentOrderItem> items{item("boss", B::NeedsYou, 1), item("kid", B::Idle, 2, "boss"), item("kid2", B::Working, 3, "boss")};
+  auto off = order(items, {}, false);
+  EXPECT_EQ(shown(off, items), (std::vector<std::string>{"boss@0", "kid2@0", "kid@0"}));
+  EXPECT_EQ(off[2].creator_elsewhere, 0u);
+  auto on = order(items, {}, true);
+  EXPECT_EQ(shown(on, items), (std::vector<std::string>{"boss@0", "kid2@1", "kid@1"}));  // children ordered by bucket
+  EXPECT_FALSE(on[1].creator_elsewhere);
+}
+
+TEST(AgentOrder, NewcomersAndRememberedPlaces) {
+  std::vector<AgentOrderItem> items{item("n1", B::NeedsYou, 10), item("n2", B::NeedsYou, 5), item("w1", B::Working, 10),
+                                    item("w2", B::Working, 20), item("w3", B::Working, 20), item("shell", B::Working, 0)};
+  auto rows = order(items, {}, false);
+  // Needs-you from the oldest, others from the newest; equal times keep input order; a shell (0) goes last.
+  EXPECT_EQ(shown(rows, items), (std::vector<std::string>{"n2@0", "n1@0", "w2@0", "w3@0", "w1@0", "shell@0"}));
+  auto memory = remembered_order(rows, items);
+  EXPECT_EQ(order(items, memory, false), rows);
+
+  items.push_back(item("w-new", B::Working, 1));
+  items.push_back(item("n-new", B::NeedsYou, 1));
+  items[2].time = 99;  // a change of time does not move a remembered agent
+  auto next = order(items, memory, false);
+  EXPECT_EQ(shown(next, items),
+            (std::vector<std::string>{"n2@0", "n1@0", "n-new@0", "w-new@0", "w2@0", "w3@0", "w1@0", "shell@0"}));
+}
+
+TEST(AgentOrder, NestByDepth) {
+  std::vector<AgentOrderItem> items{item("a", B::Idle), item("b", B::Idle), item("c", B::Idle)};
+  std::vector<AgentOrderRow> rows{{std::nullopt, 0, 0, B::Idle}, {std::nullopt, 1, 2, B::Idle}, {std::nullopt, 2, 0, B::Idle}};
+  auto same = nest_by_depth(rows, [](std::size_t, std::size_t) { return 0; });
+  EXPECT_EQ(same, rows);
+  auto reversed = nest_by_depth(rows, [](std::size_t a, std::size_t b) { return a > b ? -1 : a < b ? 1 : 0; });
+  EXPECT_EQ(shown(reversed, items), (std::vector<std::string>{"c@0", "a@0", "b@2"}));  // b stays under a
+}
+
+TEST(AgentTree, GroupsLabelsAndFolders) {
+  using agent_tree::AgentTreeNode;
+  // Agents: A (sub), B (root), C (sub), D created by B in another group's space, E in no group.
+  std::vector<std::string> spaces{"sub", "root", "sub", "other", "nowhere"};
+  std::vector<AgentOrderRow> rows{{std::nullopt, 0, 0, B::Idle}, {std::nullopt, 1, 0, B::Idle}, {std::nullopt, 3, 1, B::Idle},
+                                  {std::nullopt, 2, 0, B::Idle}, {std::nullopt, 4, 0, B::Idle}};
+  std::vector<agent_tree::AgentTreeGroup> groups{{"root", {{"root", "Root"}, {"sub", "Sub"}, {"lone", "Lone"}}},
+                                                 {"other", {{"other", "Other"}, {"sub", "Sub again"}}}};
+  auto sections = agent_tree::build(rows, groups, spaces);
+  ASSERT_EQ(sections.size(), 1u);  // the second group gets nothing: "sub" went to the first
+  const auto& nodes = sections[0].nodes;
+  ASSERT_EQ(nodes.size(), 2u);
+  EXPECT_EQ(nodes[0].kind, AgentTreeNode::Kind::Folder);
+  EXPECT_EQ(nodes[0].label, "Sub");
+  ASSERT_EQ(nodes[0].children.size(), 2u);
+  EXPECT_EQ(nodes[0].children[1].index, 2u);
+  EXPECT_EQ(nodes[1].index, 1u);
+  ASSERT_EQ(nodes[1].children.size(), 1u);
+  EXPECT_EQ(nodes[1].children[0].index, 3u);  // D stays under its creator
+
+  // A single agent of a sub-space is labelled, not foldered.
+  auto one = agent_tree::build({{std::nullopt, 0, 0, B::Idle}}, groups, {"sub"});
+  ASSERT_EQ(one[0].nodes.size(), 1u);
+  EXPECT_EQ(one[0].nodes[0].label, "Sub");
+  EXPECT_TRUE(agent_tree::build(rows, {}, spaces).empty());
+}

@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "state/canvas/layout.h"
+
+using namespace canvas;
+
+namespace {
+
+CanvasCard card(std::string key, CardKind kind) {
+  CanvasCard c;
+  c.key = std::move(key);
+  c.kind = kind;
+  if (kind != CardKind::Space) c.pane_id = "p";
+  return c;
+}
+
+struct World {
+  std::vector<CanvasCard> top;
+  CanvasLayout layout;
+  ParentMap parents;
+  World() {
+    CanvasCard group = card("tab:g", CardKind::Tab);
+    group.pane_id.reset();
+    group.children = {card("pane:1", CardKind::Pane), card("pane:2", CardKind::Pane)};
+    CanvasCard space = card("space:s", CardKind::Space);
+    space.children = {card("tab:a", CardKind::Tab), group};
+    top = {space};
+    std::set<std::string> none;
+    SizeMap sizes;
+    layout = grid_layout({&top, false, &none, &sizes, 16.f / 9.f});
+    parents = parent_keys(top);
+  }
+  const PlacedCard& at(const CanvasLayout& l, std::string_view key) const {
+    for (const PlacedCard& p : l.cards)
+      if (p.card->key == key) return p;
+    return l.cards.front();
+  }
+};
+
+}  // namespace
+
+TEST(CanvasScene, WithoutPositionsTheSceneIsTheLayout) {
+  World w;
+  CanvasLayout s = scene(w.layout, w.parents, {});
+  ASSERT_EQ(s.cards.size(), w.layout.cards.size());
+  for (std::size_t i = 0; i < s.cards.size(); ++i) EXPECT_EQ(s.cards[i].x, w.layout.cards[i].x);
+  EXPECT_EQ(s.paths, w.layout.paths);
+  EXPECT_EQ(s.origin, (Pt{0, 0}));
+  EXPECT_EQ(s.size, w.layout.size);
+}
+
+TEST(CanvasScene, StoredPointsMoveSubtreesAndReroute) {
+  World w;
+  const PlacedCard space = w.at(w.layout, "space:s");
+  CanvasLayout whole = scene(w.layout, w.parents, {{"space:s", {space.x + 100, space.y + 50}}});
+  EXPECT_EQ(w.at(whole, "pane:2").x, w.at(w.layout, "pane:2").x + 100);
+  EXPECT_EQ(w.at(whole, "pane:2").y, w.at(w.layout, "pane:2").y + 50);
+  EXPECT_EQ(whole.paths[0][0].p1.x, w.layout.paths[0][0].p1.x + 100);  // moved, not re-routed
+  EXPECT_EQ(whole.paths[0].size(), w.layout.paths[0].size());
+
+  const PlacedCard g = w.at(w.layout, "tab:g");
+  CanvasLayout one = scene(w.layout, w.parents, {{"tab:g", {g.x + 300, g.y}}});
+  EXPECT_EQ(w.at(one, "pane:1").x, w.at(w.layout, "pane:1").x + 300);
+  EXPECT_EQ(w.at(one, "tab:a").x, w.at(w.layout, "tab:a").x);
+  // The space's connector to the moved tab is the two-curve path; inside the tab they move.
+  ASSERT_EQ(one.edges[1].to, "tab:g");
+  ASSERT_EQ(one.paths[1].size(), 3u);
+  EXPECT_EQ(one.paths[1][2].p2, (Pt{g.x + 300 + g.w / 2, g.y}));
+  EXPECT_EQ(one.paths[2][0].p1.x, w.layout.paths[2][0].p1.x + 300);
+
+  CanvasLayout same = scene(w.layout, w.parents, {{"tab:g", {g.x, g.y}}});
+  EXPECT_EQ(same.paths, w.layout.paths);
+}
+
+TEST(CanvasScene, DragPositions) {
+  World w;
+  const auto present = present_keys(w.top);
+  PositionMap stored{{"pane:1", {5, 5}}, {"tab:gone", {1, 1}}, {"tab:a", {9, 9}}};
+  PositionMap d = drag_positions(&stored, "tab:g", present, w.parents, {100, 200}, {10.4f, -3.6f});
+  EXPECT_EQ(d.at("tab:g"), (Pt{110, 196}));
+  EXPECT_NEAR(d.at("pane:1").x, 15.4, 1e-4);  // a descendant moves with it
+  EXPECT_NEAR(d.at("pane:1").y, 1.4, 1e-4);
+  EXPECT_EQ(d.at("tab:a"), (Pt{9, 9}));
+  EXPECT_FALSE(d.contains("tab:gone"));
+  EXPECT_EQ(drag_positions(nullptr, "tab:a", present, w.parents, {0, 0}, {2.5f, -2.5f}).at("tab:a"), (Pt{3, -3}));
+}
+
+TEST(CanvasScene, SiblingKeys) {
+  World w;
+  EXPECT_EQ(sibling_keys(w.top, "pane:1"), (std::vector<std::string>{"pane:1", "pane:2"}));
+  EXPECT_EQ(sibling_keys(w.top, "space:s"), (std::vector<std::string>{"space:s"}));
+  // Under the space: only the cards that take a size (the group tab does not).
+  EXPECT_EQ(sibling_keys(w.top, "tab:a"), (std::vector<std::string>{"tab:a"}));
+}
+
+TEST(CanvasGeometry, FlattenDashAndDistance) {
+  auto lines = flatten_path({{SegmentTag::Move, {0, 0}, {}}, {SegmentTag::Line, {10, 0}, {}}});
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].size(), 2u);
+  auto curve = flatten_path({{SegmentTag::Line, {5, 5}, {}}, {SegmentTag::Move, {0, 0}, {}}, {SegmentTag::Quad, {10, 0}, {10, 10}}});
+  ASSERT_EQ(curve.size(), 1u);  // a line before the first move joins nothing
+  ASSERT_EQ(curve[0].size(), 7u);
+  EXPECT_EQ(curve[0].back(), (Pt{10, 10}));
+
+  auto dashes = dash_path({{0, 0}, {10, 0}, {30, 0}}, 4, 3);
+  ASSERT_EQ(dashes.size(), 5u);
+  const float starts[] = {0, 7, 14, 21, 28};
+  for (std::size_t i = 0; i < 5; ++i) EXPECT_NEAR(dashes[i].front().x, starts[i], 1e-4) << i;
+  EXPECT_NEAR(dashes[4].back().x - dashes[4].front().x, 2, 1e-4);
+  EXPECT_EQ(dashes[1].size(), 3u);  // the dash over the corner at 10 keeps it
+
+  EXPECT_EQ(distance_to_paths({}, {1, 1}, 7), 7);
+  EXPECT_FLOAT_EQ(distance_to_paths(lines, {5, 3}, 100), 3);
+  EXPECT_FLOAT_EQ(distance_to_paths(lines, {13, 4}, 100), 5);  // clamped to the end
+  EXPECT_FLOAT_EQ(distance_to_paths({{{1, 1}}}, {4, 5}, 100), 5);
+}
+
+TEST(CanvasGeometry, RoundedPath) {
+  // Close points merge and a straight run loses its middle corner.
+  Path p = rounded_path({{0, 0}, {0.2f, 0.3f}, {0, 10}, {0, 20}, {20, 20}}, 6);
+  ASSERT_EQ(p.size(), 4u);
+  EXPECT_EQ(p[0].p1, (Pt{0, 0}));
+  EXPECT_EQ(p[1].p1, (Pt{0, 14}));
+  EXPECT_EQ(p[2].tag, SegmentTag::Quad);
+  EXPECT_EQ(p[2].p2, (Pt{6, 20}));
+  EXPECT_EQ(p[3].p1, (Pt{20, 20}));
+  // A short leg shrinks the radius to half of it.
+  Path tight = rounded_path({{0, 0}, {0, 10}, {4, 10}}, 6);
+  EXPECT_EQ(tight[2].p2, (Pt{2, 10}));
+  Path one = rounded_path({{3, 3}}, 6);
+  ASSERT_EQ(one.size(), 2u);
+  EXPECT_EQ(one[1].p1, (Pt{3, 3}));
+  EXPECT_TRUE(rounded_path({}, 6).empty());
+}

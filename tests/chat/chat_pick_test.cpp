@@ -1,0 +1,92 @@
+// What a pick of another agent, seat, model or effort does to a chat, and the texts it asks with.
+#include <gtest/gtest.h>
+
+#include "json/json.h"
+#include "views/chat/pick.h"
+
+namespace {
+
+using chat::AgentPick;
+using chat::PickOutcome;
+using Opt = std::optional<std::string>;
+
+AgentPick pick(std::string tool, Opt seat = {}, Opt model = {}, Opt effort = {}) {
+  AgentPick p;
+  p.tool = std::move(tool);
+  p.seat = std::move(seat);
+  p.model = std::move(model);
+  p.effort = std::move(effort);
+  return p;
+}
+
+api::AgentOptionsCatalog catalog() {
+  api::AgentOptionsCatalog c;
+  api::AgentProviderOption claude;
+  claude.tool = "claude";
+  claude.name = "Claude Code";
+  claude.models = {{"opus", "Opus"}, {"sonnet", "Sonnet"}};
+  claude.efforts = {"low", "xhigh"};
+  api::AgentProviderOption codex;
+  codex.tool = "codex";
+  codex.name = "Codex";
+  c.providers = {claude, codex};
+  api::SeatAccount work;
+  work.tool = "claude";
+  work.seat = "claude:work";
+  work.email = "dev@example.com";
+  c.seats = {work};
+  return c;
+}
+
+TEST(ChatPick, OutcomesAndTheCurrentChoice) {
+  api::AgentContext ctx;
+  ctx.tool = "claude";
+  ctx.seat = "claude";  // the tool's own default account: no seat
+  AgentPick current = chat::current_pick(ctx);
+  EXPECT_FALSE(current.seat);
+  struct Case {
+    AgentPick pick;
+    bool fresh;
+    PickOutcome want;
+  };
+  const Case cases[] = {
+      {pick("claude"), false, PickOutcome::Same},
+      {pick("codex"), true, PickOutcome::ApplyNow},
+      {pick("codex"), false, PickOutcome::NewChat},
+      {pick("claude", {}, {}, "low"), false, PickOutcome::RestartOrMove},
+      {pick("claude", "claude:work"), false, PickOutcome::RestartOrMove},
+  };
+  for (const auto& c : cases) EXPECT_EQ(chat::pick_outcome(current, c.pick, c.fresh), c.want) << c.pick.tool;
+
+  EXPECT_EQ(json::to_text(chat::launch_body(pick("codex"))), R"({"seat":"codex","mode":"chat"})");
+  EXPECT_EQ(json::to_text(chat::launch_body(pick("claude", "claude:work", "opus", "low"))),
+            R"({"seat":"claude:work","model":"opus","effort":"low","mode":"chat"})");
+}
+
+TEST(ChatPick, LabelsAndQuestions) {
+  auto c = catalog();
+  const auto* claude = &c.providers[0];
+  EXPECT_EQ(chat::model_label(claude, std::nullopt, std::nullopt), "Default");
+  EXPECT_EQ(chat::model_label(claude, "opus", "xhigh"), "Opus \u00b7 Extra high");
+  EXPECT_EQ(chat::model_label(claude, "haiku", std::nullopt), "haiku \u00b7 Default effort");
+  EXPECT_EQ(chat::model_label(&c.providers[1], std::nullopt, "low"), "Default model");
+  EXPECT_EQ(chat::effort_label("medium"), "Medium");
+  EXPECT_EQ(chat::effort_label("\u00dfig"), "SSig");  // the full upper-case mapping
+
+  AgentPick current = pick("claude");
+  auto restart = chat::pick_question(current, pick("claude", {}, {}, "low"), c, PickOutcome::RestartOrMove);
+  EXPECT_EQ(restart.title, "Restart on Default model \u00b7 Low?");
+  EXPECT_EQ(restart.confirm, "Restart");
+  auto defaults = chat::pick_question(pick("claude", {}, "opus"), pick("claude"), c, PickOutcome::RestartOrMove);
+  EXPECT_EQ(defaults.title, "Restart on the CLI's defaults?");
+  auto move = chat::pick_question(current, pick("claude", "claude:work"), c, PickOutcome::RestartOrMove);
+  EXPECT_EQ(move.title, "Move to dev@example.com?");
+  auto unknown = chat::pick_question(current, pick("claude", "claude:other"), c, PickOutcome::RestartOrMove);
+  EXPECT_EQ(unknown.title, "Move to the default account?");
+  auto beside = chat::pick_question(current, pick("codex"), c, PickOutcome::NewChat);
+  EXPECT_EQ(beside.title, "New chat on Codex?");
+  EXPECT_EQ(beside.message,
+            "This chat has messages and stays on Claude Code. A new chat on Codex opens beside it, empty: its messages do not go along.");
+}
+
+}  // namespace

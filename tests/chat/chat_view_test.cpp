@@ -1,0 +1,807 @@
+// The chat view against the demo fixture hub: loading, live events, answers sent once, sends
+// that fail and are retried, and the stream's resume after a reconnect.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "../remote/hub_process.h"
+#include "../support/scene_text.h"
+#include "gui/test_platform.h"
+#include "json/json.h"
+#include "kit/kit.h"
+#include "kit/root.h"
+#include "remote/connection.h"
+#include "state/changes.h"
+#include "views/chat/inbox_dialog.h"
+#include "views/chat/inbox_watch.h"
+#include "views/chat/view.h"
+#include "views/chat/studio_conversation.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using corvex::test::HubProcess;
+
+HubProcess& hub() {
+  static HubProcess* process = new HubProcess({"--data", "demo"});
+  return *process;
+}
+
+api::ApiClient client() {
+  corvex::remote::Host h;
+  h.id = hub().server_id();
+  h.name = "Studio";
+  h.urls = {hub().url()};
+  h.token = hub().token();
+  return api::ApiClient(corvex::remote::Connection::create(h));
+}
+
+std::string events_path(const std::string& conversation) { return "/api/conversations/" + conversation + "/chat/events"; }
+
+std::string message_json(const std::string& id, std::uint64_t seq, const std::string& role, const std::string& parts,
+                         bool done = true) {
+  return R"({"id":")" + id + R"(","conversationId":"c-live","seq":)" + std::to_string(seq) + R"(,"role":")" + role +
+         R"(","parts":[)" + parts + R"(],"createdAt":1764999460000,"turn":1,"done":)" + (done ? "true" : "false") + "}";
+}
+
+const std::string kPermission =
+    R"({"kind":"permission","id":"perm-1","tool":"Bash","summary":"npm install","status":"pending"})";
+
+class ChatViewTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(hub().started());
+    hub().reset();
+    chat::AnswerLedger::shared().clear();
+    kit::init(t.app());
+  }
+  void TearDown() override {
+    views.clear();
+    windows.clear();
+    t.run_until_parked();
+  }
+
+  gui::Entity<chat::ChatView> open(const std::string& conversation) {
+    auto view = chat::ChatView::make(t.app(), client(), conversation, std::string("coder"));
+    views.push_back(view);
+    auto root = kit::Root::make(t.app(), gui::AnyView(view));
+    windows.push_back(std::make_unique<gui::TestWindow>(
+        t.open_window([root](gui::Window&, gui::App&) { return gui::AnyView(root); })));
+    return view;
+  }
+  gui::TestWindow& window(std::size_t i = 0) { return *windows.at(i); }
+  const chat::ChatView& read(std::size_t i = 0) { return views.at(i).read(t.app()); }
+
+  // Runs the app until `done` holds (the stream delivers on its own thread).
+  bool settle(const std::function<bool()>& done) {
+    for (int i = 0; i < 400; ++i) {
+      t.run_until_parked();
+      if (done()) return true;
+      std::this_thread::sleep_for(10ms);
+    }
+    return false;
+  }
+  int open_streams(const std::string& path) {
+    auto v = json::parse(hub().control("GET", "/__fixture/events"));
+    if (!v) return 0;
+    const auto* open = v->find("open");
+    const auto* n = open ? open->find(path) : nullptr;
+    return n && n->get_u64() ? static_cast<int>(*n->get_u64()) : 0;
+  }
+  void push(const std::string& conversation, const std::string& data) {
+    hub().control("POST", "/__fixture/events",
+                  R"({"path":")" + events_path(conversation) + R"(","data":)" + data + "}");
+  }
+  // Requests of the log with this method and path; each with its body and query.
+  std::vector<json::Value> seen(const std::string& method, const std::string& path) {
+    std::vector<json::Value> out;
+    json::Value log = hub().requests();
+    if (!log.is_array()) return out;
+    for (const auto& e : log.as_array()) {
+      if (e.find("method")->as_string() == method && e.find("path")->as_string() == path) out.push_back(e);
+    }
+    return out;
+  }
+  bool drawn(const std::string& id, std::size_t w = 0) {
+    window(w).draw();
+    return window(w).bounds_of(id).has_value();
+  }
+
+  gui::TestApp t;
+  std::vector<gui::Entity<chat::ChatView>> views;
+  std::vector<std::unique_ptr<gui::TestWindow>> windows;
+};
+
+TEST_F(ChatViewTest, LoadsTheHistoryAndShowsItsMessages) {
+  open("c-checkout");
+  ASSERT_TRUE(settle([&] { return !read().loading; }));
+  EXPECT_FALSE(read().error);
+  EXPECT_EQ(read().order, (std::vector<std::string>{"m1", "m2"}));
+  EXPECT_TRUE(drawn("chat-message-m1"));
+  EXPECT_TRUE(drawn("chat-message-m2"));
+  EXPECT_FALSE(drawn("chat-loading"));
+  ASSERT_TRUE(read().history);
+  EXPECT_TRUE(read().history->messages.empty());
+  EXPECT_EQ(read().history->permission_mode, std::optional<std::string>("default"));
+}
+
+TEST_F(ChatViewTest, FailedHistoryShowsTheErrorAndLiveMessagesStillArrive) {
+  hub().add_route(R"({"path":"/api/conversations/c-live/chat","status":500,"body":{"error":"hub is down"}})");
+  open("c-live");
+  ASSERT_TRUE(settle([&] { return !read().loading && open_streams(events_path("c-live")) == 1; }));
+  ASSERT_TRUE(read().error);
+  EXPECT_TRUE(drawn("chat-error"));
+  push("c-live", R"({"type":"message","message":)" + message_json("m1", 1, "user", R"({"kind":"text","text":"hi"})") + "}");
+  ASSERT_TRUE(settle([&] { return read().messages.count("m1") == 1; }));
+  EXPECT_FALSE(read().error);  // a user message clears it
+  EXPECT_TRUE(drawn("chat-message-m1"));
+}
+
+TEST_F(ChatViewTest, LiveDeltasGrowTheMessageAndReconnectResumesBeforeIt) {
+  open("c-live");
+  ASSERT_TRUE(settle([&] { return !read().loading && open_streams(events_path("c-live")) == 1; }));
+  push("c-live", R"({"type":"message","message":)" + message_json("m1", 1, "user", R"({"kind":"text","text":"go"})") + "}");
+  push("c-live", R"({"type":"message","message":)" +
+                     message_json("m2", 7, "assistant", R"({"kind":"text","text":"Work"})", false) + "}");
+  push("c-live", R"({"type":"delta","messageId":"m2","part":0,"text":"ing"})");
+  push("c-live", R"({"type":"delta","messageId":"m2","part":1,"text":"next"})");
+  push("c-live", R"({"type":"delta","messageId":"m2","part":5,"text":"lost"})");
+  push("c-live", R"({"type":"delta","messageId":"nope","part":0,"text":"lost"})");
+  ASSERT_TRUE(settle([&] { return read().events_applied == 6; }));
+  const auto& parts = read().messages.at("m2").parts;
+  ASSERT_EQ(parts.size(), 2u);
+  EXPECT_EQ(std::get<api::ChatTextPart>(parts[0]).text, "Working");
+  EXPECT_EQ(std::get<api::ChatTextPart>(parts[1]).text, "next");
+  EXPECT_EQ(read().current_activity(), chat::ChatActivity::Streaming);
+
+  // The hub ends the stream: the view comes back after its back-off, from just before m2.
+  hub().control("POST", "/__fixture/events/close", R"({"path":")" + events_path("c-live") + R"("})");
+  ASSERT_TRUE(settle([&] {
+    t.advance_clock(2s);
+    return seen("GET", events_path("c-live")).size() == 2;
+  }));
+  auto second = seen("GET", events_path("c-live"))[1];
+  EXPECT_EQ(second.find("query")->find("after")->as_string(), "6");
+}
+
+TEST_F(ChatViewTest, PermissionAnswerIsSentOnceAcrossClicksAndWindows) {
+  open("c-live");
+  open("c-live");
+  ASSERT_TRUE(settle([&] { return open_streams(events_path("c-live")) == 2; }));
+  push("c-live", R"({"type":"message","message":)" + message_json("m1", 1, "assistant", kPermission, false) + "}");
+  ASSERT_TRUE(settle([&] { return read(0).messages.count("m1") && read(1).messages.count("m1"); }));
+  ASSERT_TRUE(drawn("allow-perm-1", 0));
+  ASSERT_TRUE(drawn("allow-perm-1", 1));
+  // The hub holds the answer a while, so the second click lands while it is in flight.
+  hub().add_route(R"({"method":"POST","path":"/api/conversations/c-live/chat/answers","delayMs":200,"body":{}})");
+  window(0).simulate_click("allow-perm-1");
+  window(0).simulate_click("allow-perm-1");
+  window(1).simulate_click("deny-perm-1");
+  ASSERT_TRUE(settle([&] {
+    return chat::AnswerLedger::shared().state("c-live", "perm-1") == chat::AnswerLedger::State::Delivered;
+  }));
+  // Delivered: another click (before the hub's new status arrives) sends nothing either.
+  window(1).simulate_click("allow-perm-1");
+  t.run_until_parked();
+  auto answers = seen("POST", "/api/conversations/c-live/chat/answers");
+  ASSERT_EQ(answers.size(), 1u);
+  auto body = json::parse(answers[0].find("body")->as_string());
+  EXPECT_EQ(body->find("requestId")->as_string(), "perm-1");
+  EXPECT_EQ(body->find("behavior")->as_string(), "allow");
+
+  // Once the hub marks it answered, the card shows the status and no buttons.
+  std::string done = R"({"kind":"permission","id":"perm-1","tool":"Bash","summary":"npm install","status":"allowed"})";
+  push("c-live", R"({"type":"message","message":)" + message_json("m1", 1, "assistant", done, false) + "}");
+  ASSERT_TRUE(settle([&] { return !drawn("allow-perm-1", 0); }));
+}
+
+TEST_F(ChatViewTest, FailedAnswerSaysSoAndCanBeSentAgain) {
+  open("c-live");
+  ASSERT_TRUE(settle([&] { return open_streams(events_path("c-live")) == 1; }));
+  push("c-live", R"({"type":"message","message":)" + message_json("m1", 1, "assistant", kPermission, false) + "}");
+  ASSERT_TRUE(settle([&] { return drawn("allow-perm-1"); }));
+  hub().add_route(
+      R"({"method":"POST","path":"/api/conversations/c-live/chat/answers","status":500,"body":{"error":"agent gone"},"times":1})");
+  window().simulate_click("allow-perm-1");
+  ASSERT_TRUE(settle([&] { return drawn("chat-answer-error-perm-1"); }));
+  EXPECT_EQ(read().failures_shown.size(), 1u);
+  EXPECT_FALSE(chat::AnswerLedger::shared().state("c-live", "perm-1"));
+
+  window().simulate_click("deny-perm-1");
+  ASSERT_TRUE(settle([&] { return seen("POST", "/api/conversations/c-live/chat/answers").size() == 2; }));
+  t.run_until_parked();
+  EXPECT_FALSE(drawn("chat-answer-error-perm-1"));
+  auto body = json::parse(seen("POST", "/api/conversations/c-live/chat/answers")[1].find("body")->as_string());
+  EXPECT_EQ(body->find("behavior")->as_string(), "deny");
+}
+
+TEST_F(ChatViewTest, QuestionAnswersCarryTheChosenOptionsOnce) {
+  open("c-live");
+  ASSERT_TRUE(settle([&] { return open_streams(events_path("c-live")) == 1; }));
+  std::string question =
+      R"({"kind":"question","id":"q-1","status":"pending","questions":[{"question":"Which database?","header":"DB",)"
+      R"("options":[{"label":"Postgres","description":""},{"label":"SQLite","description":""}]}]})";
+  push("c-live", R"({"type":"message","message":)" + message_json("m1", 1, "assistant", question, false) + "}");
+  ASSERT_TRUE(settle([&] { return drawn("option-q-1-Which database?-SQLite"); }));
+  window().simulate_click("option-q-1-Which database?-Postgres");
+  window().simulate_click("option-q-1-Which database?-SQLite");  // a single choice: the second replaces the first
+  window().simulate_click("answer-q-1", gui::MouseButton::Left, 2);
+  window().simulate_click("answer-q-1");
+  ASSERT_TRUE(settle([&] { return chat::AnswerLedger::shared().state("c-live", "q-1").has_value() &&
+                                  *chat::AnswerLedger::shared().state("c-live", "q-1") == chat::AnswerLedger::State::Delivered; }));
+  auto answers = seen("POST", "/api/conversations/c-live/chat/answers");
+  ASSERT_EQ(answers.size(), 1u);
+  auto body = json::parse(answers[0].find("body")->as_string());
+  EXPECT_EQ(body->find("requestId")->as_string(), "q-1");
+  EXPECT_EQ(body->find("answers")->find("Which database?")->as_string(), "SQLite");
+}
+
+TEST_F(ChatViewTest, FailedSendShowsRetryWhichSendsTheSameText) {
+  open("c-live");
+  ASSERT_TRUE(settle([&] { return !read().loading; }));
+  hub().add_route(
+      R"({"method":"POST","path":"/api/conversations/c-live/chat/messages","status":500,"body":{"error":"no agent"},"times":1})");
+  views[0].update(t.app(), [](chat::ChatView& v, gui::Context<chat::ChatView>& cx) { v.send("Fix the tests", {}, cx); });
+  EXPECT_TRUE(read().is_working());
+  ASSERT_TRUE(settle([&] { return read().turn.failure.has_value(); }));
+  EXPECT_FALSE(read().turn.awaiting_reply);
+  ASSERT_TRUE(drawn("chat-retry"));
+  window().simulate_click("chat-retry");
+  EXPECT_FALSE(read().turn.failure);
+  ASSERT_TRUE(settle([&] { return seen("POST", "/api/conversations/c-live/chat/messages").size() == 2; }));
+  t.run_until_parked();
+  EXPECT_FALSE(read().turn.failure);
+  auto body = json::parse(seen("POST", "/api/conversations/c-live/chat/messages")[1].find("body")->as_string());
+  EXPECT_EQ(body->find("text")->as_string(), "Fix the tests");
+}
+
+TEST_F(ChatViewTest, StoppingEndsTheWaitAtOnceAndALateFailureShowsNothing) {
+  open("c-live");
+  ASSERT_TRUE(settle([&] { return !read().loading; }));
+  hub().add_route(
+      R"({"method":"POST","path":"/api/conversations/c-live/chat/messages","status":500,"delayMs":150,"body":{"error":"x"}})");
+  views[0].update(t.app(), [](chat::ChatView& v, gui::Context<chat::ChatView>& cx) {
+    v.send("hello", {}, cx);
+    v.interrupt(cx);
+  });
+  EXPECT_FALSE(read().is_working());
+  ASSERT_TRUE(settle([&] { return seen("POST", "/api/conversations/c-live/chat/interrupt").size() == 1 &&
+                                  seen("POST", "/api/conversations/c-live/chat/messages").size() == 1; }));
+  t.run_until_parked();
+  EXPECT_FALSE(read().turn.failure);
+}
+
+TEST_F(ChatViewTest, ReleasingTheViewEndsTheStreamWithoutReconnecting) {
+  open("c-live");
+  ASSERT_TRUE(settle([&] { return open_streams(events_path("c-live")) == 1; }));
+  auto weak = views[0].downgrade();
+  auto closed = read().closed_flag();
+  for (auto& w : windows) t.app().close_window(w->id());
+  views.clear();
+  windows.clear();
+  t.app().update([](gui::App&) {});  // dropped entities go when an update ends
+  t.run_until_parked();
+  ASSERT_FALSE(weak.upgrade());
+  ASSERT_TRUE(closed->load());
+  // The hub notices a closed stream when it next writes to it.
+  ASSERT_TRUE(settle([&] {
+    hub().control("POST", "/__fixture/events", R"({"path":")" + events_path("c-live") + R"(","raw":": ping\n\n"})");
+    return open_streams(events_path("c-live")) == 0;
+  }));
+  t.advance_clock(60s);
+  t.run_until_parked();
+  EXPECT_EQ(seen("GET", events_path("c-live")).size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ChatViewTest, ComposerSendsTheTrimmedTextOnEnterAndEscapeStops) {
+  open("c-live");
+  ASSERT_TRUE(settle([&] { return !read().loading; }));
+  ASSERT_TRUE(drawn("chat-send"));
+  window().simulate_click("chat-input");
+  window().simulate_keystrokes("enter");  // nothing to send
+  window().simulate_input("   ");
+  window().simulate_keystrokes("enter");
+  t.run_until_parked();
+  EXPECT_FALSE(read().turn.awaiting_reply);
+
+  window().simulate_input("  Fix the rounding  ");
+  window().simulate_keystrokes("shift-enter");
+  window().simulate_input("then run the tests");
+  window().simulate_keystrokes("enter");
+  EXPECT_TRUE(read().turn.awaiting_reply);
+  EXPECT_EQ(read().composer->read(t.app()).text(), "");
+  ASSERT_TRUE(drawn("chat-stop"));
+  EXPECT_FALSE(drawn("chat-send"));
+  EXPECT_TRUE(drawn("chat-thinking"));  // waiting for the reply's first part
+  ASSERT_TRUE(settle([&] { return seen("POST", "/api/conversations/c-live/chat/messages").size() == 1; }));
+  auto body = json::parse(seen("POST", "/api/conversations/c-live/chat/messages")[0].find("body")->as_string());
+  EXPECT_EQ(body->find("text")->as_string(), "Fix the rounding  \nthen run the tests");
+
+  window().simulate_keystrokes("escape");
+  EXPECT_FALSE(read().is_working());
+  EXPECT_FALSE(drawn("chat-thinking"));
+  ASSERT_TRUE(settle([&] { return seen("POST", "/api/conversations/c-live/chat/interrupt").size() == 1; }));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ChatViewTest, DemoConversationWithToolCallsWaitsOnAPermissionAndAQuestion) {
+  open("c-rate");
+  ASSERT_TRUE(settle([&] { return !read().loading; }));
+  ASSERT_FALSE(read().error) << *read().error;
+  EXPECT_EQ(read().messages.size(), 46u);
+  EXPECT_TRUE(chat::pending_request(read().messages, "perm-docker"));
+  auto question = chat::pending_request(read().messages, "q-storage");
+  ASSERT_TRUE(question);
+  EXPECT_TRUE(question->question);
+  EXPECT_EQ(read().current_activity(), chat::ChatActivity::Streaming);
+  // A fresh view follows the newest message; the virtual list draws the rows in view only.
+  EXPECT_TRUE(drawn("chat-message-r0046"));
+  EXPECT_FALSE(drawn("chat-message-r0001"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ChatViewTest, StudioPageOpensATerminalConversationAsAChat) {
+  std::vector<std::string> forgotten;
+  views::StudioHooks hooks;
+  hooks.forget_view = [&](const std::string& key, gui::App&) { forgotten.push_back(key); };
+  auto page = views::StudioConversationPage::make(t.app(), client(), std::string("c-login"), hooks);
+  windows.push_back(std::make_unique<gui::TestWindow>(t.open_window([page](gui::Window&, gui::App&) { return gui::AnyView(page); })));
+  EXPECT_FALSE(drawn("studio-notice"));  // the summary has not come yet
+  api::ConversationSummary summary;
+  summary.id = "c-login";
+  summary.title = "Fix the login redirect";
+  summary.mode = api::ConversationMode::Terminal;
+  page.update(t.app(), [&](views::StudioConversationPage& p, auto& cx) { p.set_summary(summary, cx); });
+  ASSERT_TRUE(drawn("open-as-chat"));
+
+  hub().add_route(R"({"method":"POST","path":"/api/conversations/c-login/mode","status":409,"body":{"error":"agent busy"},"times":1})");
+  window().simulate_click("open-as-chat");
+  ASSERT_TRUE(settle([&] { return drawn("studio-error"); }));
+  EXPECT_TRUE(forgotten.empty());
+
+  hub().add_route(R"({"method":"POST","path":"/api/conversations/c-login/mode","status":204})");
+  auto before = changes::counter(changes::ChangeTopic::Conversations);
+  window().simulate_click("open-as-chat");
+  ASSERT_TRUE(settle([&] { return !forgotten.empty(); }));
+  EXPECT_EQ(forgotten, (std::vector<std::string>{"chat:c-login", "agent:c-login"}));
+  EXPECT_EQ(changes::counter(changes::ChangeTopic::Conversations), before + 1);
+  EXPECT_FALSE(drawn("studio-error"));
+  auto posts = seen("POST", "/api/conversations/c-login/mode");
+  ASSERT_EQ(posts.size(), 2u);
+  EXPECT_EQ(json::parse(posts[1].find("body")->as_string())->find("mode")->as_string(), "chat");
+
+  // Once the hub reports chat mode, the page shows the chat.
+  summary.mode = api::ConversationMode::Chat;
+  page.update(t.app(), [&](views::StudioConversationPage& p, auto& cx) { p.set_summary(summary, cx); });
+  EXPECT_TRUE(drawn("chat-view"));
+}
+
+TEST_F(ChatViewTest, StudioPageWithoutAConversationAsksToPickOne) {
+  auto page = views::StudioConversationPage::make(t.app(), client(), std::nullopt);
+  windows.push_back(std::make_unique<gui::TestWindow>(t.open_window([page](gui::Window&, gui::App&) { return gui::AnyView(page); })));
+  EXPECT_TRUE(drawn("studio-notice"));
+  EXPECT_FALSE(drawn("open-as-chat"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ChatViewTest, AttachedFilesUploadAndGoWithTheNextMessage) {
+  auto dir = std::filesystem::temp_directory_path() / ("corvex-chat-attach-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "notes.txt") << "rounding notes";
+  std::ofstream(dir / "shot.png") << "png bytes";
+  hub().add_route(R"({"method":"PUT","path":"/api/attachments/{name}","body":{"path":"/uploads/{name}"}})");
+  open("c-live");
+  ASSERT_TRUE(settle([&] { return !read().loading; }));
+
+  window().simulate_click("chat-attach");
+  ASSERT_EQ(t.platform().path_prompts.size(), 1u);
+  EXPECT_TRUE(t.platform().path_prompts[0].multiple);
+  t.platform().answer_path_prompt(std::vector<std::filesystem::path>{dir / "notes.txt", dir / "shot.png"});
+  ASSERT_TRUE(settle([&] { return read().attachments.size() == 2; }));
+  EXPECT_TRUE(drawn("attachment-1"));
+  EXPECT_EQ(read().attachments[0].path, "/uploads/notes.txt");
+
+  // A file that cannot be read stops the upload, says so and attaches nothing of that batch.
+  window().simulate_click("chat-attach");
+  t.platform().answer_path_prompt(std::vector<std::filesystem::path>{dir / "notes.txt", dir / "missing.txt"});
+  ASSERT_TRUE(settle([&] { return read().failures_shown.size() == 1; }));
+  EXPECT_EQ(read().failures_shown[0].rfind("missing.txt: ", 0), 0u);
+  EXPECT_EQ(read().attachments.size(), 2u);
+
+  window().simulate_click("attachment-remove-0");
+  ASSERT_EQ(read().attachments.size(), 1u);
+  window().simulate_click("chat-send");  // attachments alone may be sent
+  ASSERT_TRUE(settle([&] { return seen("POST", "/api/conversations/c-live/chat/messages").size() == 1; }));
+  auto body = json::parse(seen("POST", "/api/conversations/c-live/chat/messages")[0].find("body")->as_string());
+  const auto& files = body->find("attachments")->as_array();
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(files[0].find("kind")->as_string(), "image");
+  EXPECT_EQ(files[0].find("name")->as_string(), "shot.png");
+  EXPECT_TRUE(read().attachments.empty());
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ChatViewTest, InboxWatcherLoadsTheQueueAndReloadsAfterAWrite) {
+  hub().add_route(R"({"path":"/api/inbox","body":[{"id":"e1","kind":"conversation","tabId":"t-web-1",)"
+                  R"("conversationId":"c-login","name":"Login fixer","draft":false,"delivery":"at-stop","tool":"coder",)"
+                  R"("messages":[{"id":"m1","text":"Please also check **logout**.","createdAt":1765000000000,)"
+                  R"("from":{"paneId":"t-web-1","name":"Reviewer"}}]}]})");
+  int redraws = 0;
+  auto sub = t.app().observe_global<inbox::InboxState>([&](gui::App&) { ++redraws; });
+  auto watcher = inbox::watch(t.app(), client());
+  ASSERT_TRUE(settle([&] { return inbox::state(t.app()).store.entries().size() == 1; }));
+  EXPECT_GE(redraws, 1);
+  const int after_load = redraws;
+  auto entry = inbox::state(t.app()).store.entry_for(std::string("c-login"), "");
+  ASSERT_TRUE(entry);
+  EXPECT_EQ(entry->messages[0].from.name, std::optional<std::string>("Reviewer"));
+  auto target = inbox::state(t.app()).store.tab_target("t-web-1");
+  ASSERT_TRUE(target);
+  EXPECT_EQ(target->tab.space_id, "s-web");
+
+  hub().add_route(R"({"method":"POST","path":"/api/inbox/e1/deliver","status":204})");
+  inbox::spawn_call(t.app(), inbox::DeliverNow{"e1"});
+  ASSERT_TRUE(settle([&] { return seen("GET", "/api/inbox").size() == 2; }));
+  EXPECT_EQ(seen("POST", "/api/inbox/e1/deliver").size(), 1u);
+  t.run_until_parked();
+  EXPECT_EQ(redraws, after_load);  // the same queue again: nothing to redraw
+}
+
+struct BadgeHost {
+  gui::AnyElement render(gui::Window&, gui::Context<BadgeHost>& cx) {
+    auto badge = inbox::waiting_badge(cx.app(), std::string("c-login"), "", "c-login");
+    return gui::AnyElement(gui::div().size_full().child(badge ? std::move(*badge) : gui::AnyElement(gui::div())));
+  }
+};
+
+TEST_F(ChatViewTest, InboxMessageDialogNamesBothSidesAndActsOnTheQueue) {
+  hub().add_route(R"({"path":"/api/inbox","body":[{"id":"e1","kind":"conversation","tabId":"t-web-1",)"
+                  R"("conversationId":"c-login","name":"Login fixer","draft":true,"delivery":"needs-you","tool":"coder",)"
+                  R"("messages":[{"id":"m1","text":"First","createdAt":1765000000000,"from":{"name":"Lead"}},)"
+                  R"({"id":"m2","text":"Please also check **logout**.","createdAt":1765000001000,)"
+                  R"("from":{"paneId":"t-web-1","name":"Reviewer"}}]}]})");
+  std::vector<inbox::InboxGoTo> revealed;
+  inbox::install_reveal([&](const inbox::InboxGoTo& to, gui::Window&, gui::App&) { revealed.push_back(to); });
+  auto watcher = inbox::watch(t.app(), client());
+  ASSERT_TRUE(settle([&] { return inbox::state(t.app()).store.entries().size() == 1; }));
+  const auto& store = inbox::state(t.app()).store;
+  // Only the first present id is looked up; without a tab the given name or "an agent" stands.
+  EXPECT_EQ(inbox::participant_name(store, {std::string(""), std::string("nowhere"), std::string("t-web-1")}, std::nullopt,
+                                    std::string("coder")),
+            (inbox::InboxParticipant{"an agent", std::nullopt, false, std::string("coder")}));
+  EXPECT_FALSE(inbox::participant_target(store, {std::nullopt, std::string("nowhere")}));
+
+  open("c-live");
+  auto show = [&](std::size_t ix) {
+    auto e = *store.entry_by_id("e1");
+    t.app().update_window(window().id(), [&](gui::Window& w, gui::App& a) { inbox::open_message(w, a, e, e.messages[ix]); });
+    window().draw();
+  };
+  // The row's badge counts the queue and opens its oldest message.
+  auto host = t.app().new_entity<BadgeHost>([](gui::Context<BadgeHost>&) { return BadgeHost{}; });
+  auto root = kit::Root::make(t.app(), gui::AnyView(host));
+  windows.push_back(std::make_unique<gui::TestWindow>(t.open_window([root](gui::Window&, gui::App&) { return gui::AnyView(root); })));
+  ASSERT_TRUE(drawn("inbox-badge-c-login", 1));
+  EXPECT_EQ(scene_text(window(1), "inbox-badge-c-login"), "2");
+  window(1).simulate_click("inbox-badge-c-login");
+  ASSERT_TRUE(drawn("waiting-message-m1", 1));
+
+  show(1);
+  EXPECT_EQ(no_spaces(scene_text(window(), "waiting-time")).rfind("2of2inthequeue", 0), 0u) << scene_text(window(), "waiting-time");
+  EXPECT_EQ(no_spaces(scene_text(window(), "waiting-reason")), no_spaces("Needs you: no account has room"));
+  EXPECT_NE(scene_text(window(), "waiting-message-m2").find("logout"), std::string::npos);
+  window().simulate_click("waiting-agent-sender");
+  window().draw();
+  ASSERT_EQ(revealed.size(), 1u);
+  EXPECT_EQ(revealed[0].space_id, "s-web");
+  EXPECT_EQ(revealed[0].tab_id, "t-web-1");
+  EXPECT_FALSE(drawn("waiting-close"));
+
+  show(0);
+  window().simulate_click("waiting-discard");
+  ASSERT_TRUE(settle([&] { return seen("DELETE", "/api/inbox/e1/messages/m1").size() == 1; }));
+  EXPECT_FALSE(inbox::waiting_badge(t.app(), std::string("c-other"), "", "x"));
+  EXPECT_FALSE(drawn("waiting-discard"));
+  ASSERT_TRUE(settle([&] { return seen("GET", "/api/inbox").size() == 2; }));  // the write wakes the watcher
+  inbox::install_reveal({});
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ChatViewTest, ScrollingUpStopsFollowingAndLatestBringsItBack) {
+  open("c-rate");
+  // The hub keeps no event sent before the stream is open: wait for it.
+  ASSERT_TRUE(settle([&] { return !read().loading && open_streams(events_path("c-rate")) == 1; }));
+  ASSERT_TRUE(drawn("chat-message-r0046"));
+  EXPECT_FALSE(drawn("chat-latest"));
+  window().simulate_scroll("chat-list", gui::ScrollDelta::of_lines(0, 40));
+  t.run_until_parked();
+  window().draw();
+  EXPECT_FALSE(read().follow);
+  ASSERT_TRUE(drawn("chat-latest"));
+  EXPECT_FALSE(drawn("chat-message-r0046"));
+  // New text streams in: the list stays where the user is.
+  push("c-rate", R"({"type":"delta","messageId":"r0046","part":0,"text":" more"})");
+  ASSERT_TRUE(settle([&] { return read().events_applied > 0; }));
+  EXPECT_FALSE(drawn("chat-message-r0046"));
+  window().simulate_click("chat-latest");
+  window().draw();
+  EXPECT_TRUE(drawn("chat-message-r0046"));
+  EXPECT_FALSE(drawn("chat-latest"));
+  // Scrolling back down to the bottom follows again.
+  window().simulate_scroll("chat-list", gui::ScrollDelta::of_lines(0, 5));
+  window().simulate_scroll("chat-list", gui::ScrollDelta::of_lines(0, -50));
+  window().draw();
+  window().draw();
+  EXPECT_TRUE(read().follow);
+}
+
+TEST_F(ChatViewTest, ToolCallsAndThinkingAreFoldedUntilOpened) {
+  open("c-rate");
+  ASSERT_TRUE(settle([&] { return !read().loading; }));
+  views[0].update(t.app(), [](chat::ChatView& v, gui::Context<chat::ChatView>& c) {
+    v.rows->scroll_to_item(0);
+    v.follow = false;
+    c.notify();
+  });
+  ASSERT_TRUE(drawn("fold-r0002:1"));
+  EXPECT_NE(scene_text(window(), "fold-r0002:1").find("failed"), std::string::npos);
+  EXPECT_EQ(scene_text(window(), "chat-message-r0002").find("failing"), std::string::npos);
+  window().simulate_click("fold-r0002:1");
+  window().draw();
+  EXPECT_TRUE(read().expanded.count("r0002:1"));
+  std::string shown = scene_text(window(), "chat-message-r0002");
+  EXPECT_NE(shown.find("\"file_path\""), std::string::npos) << shown;  // no command: the input as JSON
+  EXPECT_NE(shown.find("failing"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("Step1"), std::string::npos) << "the thinking block stays folded";
+  window().simulate_click("fold-r0002:1");
+  window().draw();
+  EXPECT_EQ(scene_text(window(), "chat-message-r0002").find("failing"), std::string::npos);
+}
+
+TEST_F(ChatViewTest, PermissionModeMenuPatchesTheChosenMode) {
+  open("c-rate");
+  ASSERT_TRUE(settle([&] { return !read().loading; }));
+  ASSERT_TRUE(drawn("chat-mode"));
+  EXPECT_EQ(scene_text(window(), "chat-mode-label"), "Askfirst");
+  window().simulate_click("chat-mode");
+  window().draw();
+  ASSERT_TRUE(drawn("menu-row-Accept edits"));
+  window().simulate_click("menu-row-Accept edits");
+  window().draw();
+  EXPECT_EQ(scene_text(window(), "chat-mode-label"), "Acceptedits");
+  ASSERT_TRUE(settle([&] { return seen("PATCH", "/api/conversations/c-rate/chat").size() == 1; }));
+  auto body = json::parse(seen("PATCH", "/api/conversations/c-rate/chat")[0].find("body")->as_string());
+  EXPECT_EQ(body->find("permissionMode")->as_string(), "accept-edits");
+}
+
+TEST_F(ChatViewTest, LongRepliesGrowByPiecesThatKeepTheirRows) {
+  open("c-live");
+  ASSERT_TRUE(settle([&] { return open_streams(events_path("c-live")) == 1; }));
+  std::string para(1500, 'a');
+  std::string text = para + "\n\n" + para + "\n\n" + para + "\n\n";
+  push("c-live", R"({"type":"message","message":)" +
+                     message_json("m1", 1, "assistant", R"({"kind":"text","text":")" + [&] {
+                       std::string esc;
+                       for (char c : text) esc += c == '\n' ? std::string("\\n") : std::string(1, c);
+                       return esc;
+                     }() + R"("})", false) + "}");
+  ASSERT_TRUE(settle([&] { return read().row_refs.size() == 2; }));
+  auto before = read().segments.at("m1");
+  push("c-live", R"({"type":"delta","messageId":"m1","part":0,"text":"tail"})");
+  ASSERT_TRUE(settle([&] { return read().events_applied >= 2; }));
+  auto after = read().segments.at("m1");
+  ASSERT_EQ(after.size(), before.size());
+  EXPECT_EQ(after[0], before[0]);
+  EXPECT_EQ(after.back().end, text.size() + 4);
+  EXPECT_TRUE(drawn("chat-message-m1-1"));
+}
+
+}  // namespace
+
+namespace {
+
+chat::AgentPick pick_of(std::string tool, std::optional<std::string> seat = {}, std::optional<std::string> model = {},
+                        std::optional<std::string> effort = {}) {
+  chat::AgentPick p;
+  p.tool = std::move(tool);
+  p.seat = std::move(seat);
+  p.model = std::move(model);
+  p.effort = std::move(effort);
+  return p;
+}
+
+TEST_F(ChatViewTest, PickingAnotherAgentAppliesAtOnceInAFreshChatAndAsksOnceItHasMessages) {
+  hub().add_route(R"({"path":"/api/conversations/c-live/chat","body":{"messages":[],"seq":0,"pending":[],"running":false,"modes":[]}})");
+  hub().add_route(R"({"path":"/api/conversations/c-live/context","body":{"conversationId":"c-live","tool":"claude","seat":"claude:work","limits":{}}})");
+  hub().add_route(R"({"method":"POST","path":"/api/conversations/c-live/chat/agent","body":{}})");
+  auto fresh = open("c-live");
+  ASSERT_TRUE(settle([&] { return !read().loading && read().context && read().options; }));
+  t.app().update_window(window().id(), [&](gui::Window& w, gui::App& a) {
+    fresh.update(a, [&](chat::ChatView& v, gui::Context<chat::ChatView>& c) { v.apply_pick(pick_of("codex"), w, c); });
+  });
+  ASSERT_TRUE(settle([&] { return seen("POST", "/api/conversations/c-live/chat/agent").size() == 1 && !read().switching; }));
+  auto body = json::parse(seen("POST", "/api/conversations/c-live/chat/agent")[0].find("body")->as_string());
+  EXPECT_EQ(body->find("seat")->as_string(), "codex");
+  EXPECT_EQ(read().chosen_tool, std::optional<std::string>("codex"));
+
+  // c-checkout has messages: another tool asks first and opens a new chat beside it.
+  auto busy = open("c-checkout");
+  std::vector<std::string> launched;
+  auto beside = t.app().subscribe_entity<chat::ChatViewEvent>(busy.id(), [&](gui::App&, const chat::ChatViewEvent& e) {
+    const auto& b = std::get<chat::NewChatBeside>(e);
+    launched.push_back(b.conversation_id + " " + json::to_text(b.launch));
+  });
+  ASSERT_TRUE(settle([&] { return !read(1).loading && read(1).context && read(1).options; }));
+  t.app().update_window(window(1).id(), [&](gui::Window& w, gui::App& a) {
+    busy.update(a, [&](chat::ChatView& v, gui::Context<chat::ChatView>& c) { v.apply_pick(pick_of("codex"), w, c); });
+  });
+  ASSERT_TRUE(drawn("confirm-ok", 1));
+  EXPECT_NE(no_spaces(scene_text(window(1))).find("NewchatonCodex?"), std::string::npos);
+  window(1).simulate_click("confirm-ok");
+  ASSERT_TRUE(settle([&] { return launched.size() == 1; }));
+  EXPECT_EQ(launched[0], R"(c-checkout {"seat":"codex","mode":"chat"})");
+  EXPECT_EQ(seen("POST", "/api/conversations/c-checkout/chat/agent").size(), 0u);
+
+  // Another effort restarts the agent on the same session.
+  t.app().update_window(window(1).id(), [&](gui::Window& w, gui::App& a) {
+    busy.update(a, [&](chat::ChatView& v, gui::Context<chat::ChatView>& c) {
+      v.apply_pick(pick_of("claude", "claude:work", "sonnet", "low"), w, c);
+    });
+  });
+  ASSERT_TRUE(drawn("confirm-ok", 1));
+  window(1).simulate_click("confirm-ok");
+  ASSERT_TRUE(settle([&] { return seen("POST", "/api/conversations/c-checkout/seat").size() == 1; }));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ChatViewTest, StudioPageSavesItsFirstPageAsADashboardOnceAndAsksBeforeRestartingABusyAgent) {
+  hub().add_route(R"({"path":"/api/conversations/c-checkout/pages","body":[{"path":"out/report.html","name":"Report",)"
+                  R"("lastAt":1765000000000,"mtimeMs":1765000000000}]})");
+  hub().add_route(R"({"method":"POST","path":"/api/dashboards","delayMs":100,"body":{"id":"d-9","workspaceId":"w1",)"
+                  R"("title":"Report","conversationId":"c-checkout","sourcePath":"out/report.html","createdAt":1,"updatedAt":1}})");
+  std::vector<std::string> opened;
+  views::StudioHooks hooks;
+  hooks.open_dashboard = [&](const std::string& id, gui::Window&, gui::App&) { opened.push_back(id); };
+  auto page = views::StudioConversationPage::make(t.app(), client(), std::string("c-checkout"), hooks);
+  auto root = kit::Root::make(t.app(), gui::AnyView(page));
+  windows.push_back(std::make_unique<gui::TestWindow>(t.open_window([root](gui::Window&, gui::App&) { return gui::AnyView(root); })));
+  api::ConversationSummary summary;
+  summary.id = "c-checkout";
+  summary.mode = api::ConversationMode::Chat;
+  page.update(t.app(), [&](views::StudioConversationPage& p, auto& cx) { p.set_summary(summary, cx); });
+  ASSERT_TRUE(settle([&] { return drawn("studio-page-save"); }));
+  EXPECT_TRUE(drawn("studio-page-open"));
+  window().simulate_click("studio-page-save");
+  window().simulate_click("studio-page-save");  // saving: the second click does nothing
+  ASSERT_TRUE(settle([&] { return drawn("studio-page-dashboard"); }));
+  EXPECT_EQ(seen("POST", "/api/dashboards").size(), 1u);
+  window().simulate_click("studio-page-dashboard");
+  EXPECT_EQ(opened, (std::vector<std::string>{"d-9"}));
+  // The hub's list does not hold the new dashboard yet: it stays until it does.
+  page.update(t.app(), [&](views::StudioConversationPage& p, auto& cx) { p.set_dashboards({}, cx); });
+  EXPECT_TRUE(drawn("studio-page-dashboard"));
+
+  summary.mode = api::ConversationMode::Terminal;
+  summary.activity = api::AgentActivity::Working;
+  page.update(t.app(), [&](views::StudioConversationPage& p, auto& cx) { p.set_summary(summary, cx); });
+  ASSERT_TRUE(drawn("open-as-chat"));
+  window().simulate_click("open-as-chat");
+  ASSERT_TRUE(drawn("confirm-ok"));
+  EXPECT_NE(no_spaces(scene_text(window())).find("Theagentisworking."), std::string::npos);
+  EXPECT_TRUE(seen("POST", "/api/conversations/c-checkout/mode").empty());
+  hub().add_route(R"({"method":"POST","path":"/api/conversations/c-checkout/mode","status":204})");
+  window().simulate_click("confirm-ok");
+  ASSERT_TRUE(settle([&] { return seen("POST", "/api/conversations/c-checkout/mode").size() == 1; }));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ChatViewTest, AgentRowPickersOpenTheirMenusAndAskBeforeChangingABusyChat) {
+  open("c-checkout");
+  ASSERT_TRUE(settle([&] { return !read().loading && read().context && read().options; }));
+  ASSERT_TRUE(drawn("chat-agent-picker"));
+  EXPECT_EQ(no_spaces(scene_text(window(), "chat-agent-picker")), "ClaudeCode");
+  EXPECT_EQ(no_spaces(scene_text(window(), "chat-model-picker")), "Default");
+  window().simulate_click("chat-model-picker");
+  window().draw();
+  ASSERT_TRUE(drawn("menu-row-Low"));
+  window().simulate_click("menu-row-Low");
+  ASSERT_TRUE(drawn("confirm-ok"));
+  EXPECT_NE(no_spaces(scene_text(window())).find(no_spaces("Restart on Default model \u00b7 Low?")), std::string::npos);
+  window().simulate_click("confirm-cancel");
+  window().draw();
+  window().simulate_click("chat-agent-picker");
+  window().draw();
+  ASSERT_TRUE(drawn("menu-row-Codex \u00b7 Personal"));
+  window().simulate_click("menu-row-Codex \u00b7 Personal");
+  ASSERT_TRUE(drawn("confirm-ok"));
+  EXPECT_NE(no_spaces(scene_text(window())).find("NewchatonCodex?"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ChatViewTest, FollowingHoldsWhileATallReplyGrowsAndAReloadDoesNotStopIt) {
+  open("c-live");
+  ASSERT_TRUE(settle([&] { return open_streams(events_path("c-live")) == 1; }));
+  std::string lines;
+  for (int i = 0; i < 120; ++i) lines += "line " + std::to_string(i) + "\\n\\n";  // paragraphs: a tall row
+  push("c-live", R"({"type":"message","message":)" +
+                     message_json("m1", 1, "assistant", R"({"kind":"text","text":")" + lines + R"("})", false) + "}");
+  ASSERT_TRUE(settle([&] { return read().events_applied == 1; }));
+  window().draw();
+  for (int i = 0; i < 5; ++i) {
+    push("c-live", R"({"type":"delta","messageId":"m1","part":0,"text":"more\n"})");
+    ASSERT_TRUE(settle([&] { return read().events_applied == static_cast<std::uint64_t>(2 + i); }));
+    window().draw();
+    window().draw();
+  }
+  EXPECT_TRUE(read().follow);
+  EXPECT_FALSE(drawn("chat-latest"));
+  views[0].update(t.app(), [](chat::ChatView& v, gui::Context<chat::ChatView>& c) { v.reload_history(c); });
+  ASSERT_TRUE(settle([&] { return seen("GET", "/api/conversations/c-live/chat").size() >= 2; }));
+  window().draw();
+  window().draw();
+  EXPECT_TRUE(read().follow);
+}
+
+}  // namespace
+
+namespace {
+
+// A stream thread still parsing when the program ends would use the reader's tables while exit
+// destroys them: the app's shutdown stops and joins the streams first.
+TEST_F(ChatViewTest, TheAppsShutdownJoinsTheLiveStreams) {
+  std::optional<gui::TestApp> other;
+  other.emplace();
+  kit::init(other->app());
+  {
+    auto view = chat::ChatView::make(other->app(), client(), "c-live", std::string("coder"));
+    auto root = kit::Root::make(other->app(), gui::AnyView(view));
+    auto w = other->open_window([root](gui::Window&, gui::App&) { return gui::AnyView(root); });
+    bool open = false;
+    for (int i = 0; i < 400 && !open; ++i) {
+      other->run_until_parked();
+      w.draw();
+      open = open_streams(events_path("c-live")) >= 1;
+      if (!open) std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_TRUE(open);
+    EXPECT_GE(chat::live_streams_running(), 1u);
+  }
+  other.reset();  // the view is still open in the app when it shuts down
+  EXPECT_EQ(chat::live_streams_running(), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,202 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "../remote/hub_process.h"
+#include "../support/scene_text.h"
+#include "assets/assets.h"
+#include "gui/test_platform.h"
+#include "json/json.h"
+#include "kit/kit.h"
+#include "kit/root.h"
+#include "remote/connection.h"
+#include "remote/host.h"
+#include "state/shell_prefs.h"
+#include "theme/palette.h"
+#include "views/checks/pipeline.h"
+
+namespace {
+
+using views::PipelinePage;
+using namespace std::chrono_literals;
+
+corvex::test::HubProcess& hub() {
+  static auto* process = new corvex::test::HubProcess({"--data", "demo"});
+  return *process;
+}
+
+bool has(const std::string& hay, const std::string& needle) { return hay.find(no_spaces(needle)) != std::string::npos; }
+
+class PipelinePageTest : public ::testing::Test {
+ protected:
+  gui::TestApp t;
+  std::optional<gui::Entity<PipelinePage>> page;
+  std::optional<gui::TestWindow> w;
+  std::vector<app::PageRequest> requests;
+  gui::Subscription sub;
+
+  void SetUp() override {
+    ASSERT_TRUE(hub().started());
+    hub().reset();
+    kit::init(t.app(), std::make_shared<assets::EmbeddedAssets>());
+    theme::set_palette(theme::build_palette(theme::dark_defaults(), theme::PaletteKind::Dark, 0, std::nullopt));
+    theme::sync_kit(t.app());
+    state::app_mode::set_current(api::AppMode::Dev);
+  }
+  void TearDown() override {
+    state::app_mode::set_current(api::AppMode::Dev);
+    page.reset();
+    t.run_until_parked();
+  }
+  void open(std::optional<std::string> workspace = "w-demo") {
+    corvex::remote::Host h;
+    h.id = hub().server_id();
+    h.name = "Studio";
+    h.urls = {hub().url()};
+    h.token = hub().token();
+    page = PipelinePage::make(t.app(), api::ApiClient(corvex::remote::Connection::create(h)), std::move(workspace));
+    sub = t.app().subscribe_entity<app::PageRequest>(page->id(), [this](gui::App&, const app::PageRequest& r) { requests.push_back(r); });
+    auto root = kit::Root::make(t.app(), gui::AnyView(*page));
+    w.emplace(t.open_window([root](gui::Window&, gui::App&) { return gui::AnyView(root); }));
+    w->draw();
+  }
+  void settle() {
+    for (int i = 0; i < 4; ++i) {
+      t.run_until_parked();
+      w->draw();
+    }
+  }
+  bool shown(const std::string& id) {
+    w->draw();
+    return w->bounds_of(id).has_value();
+  }
+  void click(const std::string& id) {
+    w->draw();
+    w->simulate_click(id);
+    settle();
+  }
+  std::string text(const std::string& id = {}) { return scene_text(*w, id); }
+  const PipelinePage& me() { return page->read(t.app()); }
+  static std::vector<std::string> bodies(const std::string& method, const std::string& path) {
+    std::vector<std::string> out;
+    const json::Value log = hub().requests();
+    for (const json::Value& e : log.as_array())
+      if (e.find("method")->as_string() == method && e.find("path")->as_string() == path)
+        out.push_back(e.find("body")->is_string() ? e.find("body")->as_string() : "");
+    return out;
+  }
+};
+
+TEST_F(PipelinePageTest, SortsTheWorkspacesIssuesIntoTheFourColumns) {
+  open();
+  EXPECT_TRUE(has(text("pipeline-count-Ready"), "0")) << "empty columns before the first load";
+  EXPECT_TRUE(has(text("pipeline-column-On main"), "Nothing merged recently."));
+  settle();
+  struct Col {
+    const char* title;
+    const char* count;
+  };
+  for (const Col& c : {Col{"In work", "2"}, Col{"Ready", "2"}, Col{"In batch", "2"}, Col{"On main", "1"}})
+    EXPECT_TRUE(has(text(std::string("pipeline-count-") + c.title), c.count)) << c.title;
+  EXPECT_TRUE(has(text("pipeline-meta-i-1"), "#42 draft checks running fix-login"));
+  EXPECT_TRUE(has(text("pipeline-meta-i-6"), "#44 checks ok"));
+  EXPECT_TRUE(has(text("pipeline-card-i-2"), "Waiting: an answer about the limits per key"));
+  EXPECT_FALSE(shown("pipeline-card-i-9")) << "released items show nowhere";
+  // The active batch heads its column; a released one is not shown.
+  EXPECT_TRUE(has(text("pipeline-batch-b-web-12"), "1.12.0 Awaiting your test"));
+  EXPECT_TRUE(has(text("pipeline-batch-b-web-12"), "release/1.12 #41 #44"));
+  EXPECT_TRUE(has(text("pipeline-batch-b-web-12"), "#45"));
+  EXPECT_TRUE(shown("pipeline-batch-open-b-web-12"));
+  EXPECT_FALSE(shown("pipeline-batch-b-web-11"));
+  EXPECT_FALSE(shown("pipeline-agent-i-1")) << "no agent lines before the conversations come";
+
+  PipelinePage::Conversations titles{{"c-login", {"Fix the login redirect", api::AgentActivity::Working}},
+                                     {"c-deploy", {"", api::AgentActivity::Blocked}}};
+  page->update(t.app(), [&](PipelinePage& p, gui::Context<PipelinePage>& c) { p.set_conversations(titles, c); });
+  const std::uint32_t redraws = me().redraws;
+  page->update(t.app(), [&](PipelinePage& p, gui::Context<PipelinePage>& c) { p.set_conversations(titles, c); });
+  EXPECT_EQ(me().redraws, redraws) << "the same map again changes nothing";
+  settle();
+  EXPECT_TRUE(has(text("pipeline-agent-i-1"), "Fix the login redirect · working"));
+  EXPECT_TRUE(has(text("pipeline-integrator-b-web-12"), "Integrator: Agent · blocked"));
+
+  click("pipeline-issue-i-3");
+  ASSERT_EQ(requests.size(), 1u);
+  const auto* open = std::get_if<app::page_request::Open>(&requests[0]);
+  ASSERT_TRUE(open);
+  EXPECT_EQ(open->location, state::PageLocation(state::page::Issue{"DEMO-3"}));
+  click("pipeline-agent-i-1");
+  ASSERT_EQ(requests.size(), 2u);
+  const auto* reveal = std::get_if<app::page_request::OpenConversation>(&requests[1]);
+  ASSERT_TRUE(reveal);
+  EXPECT_EQ(reveal->conversation, "c-login");
+  click("pipeline-request-i-3");
+  EXPECT_EQ(t.platform().opened_urls.back(), "https://example.com/demo/web/pull/39");
+  EXPECT_EQ(requests.size(), 2u) << "the label opens the browser, not the issue";
+}
+
+TEST_F(PipelinePageTest, AnUnchangedReloadDoesNotRedrawAndStalePicksAreDropped) {
+  open();
+  settle();
+  EXPECT_EQ(me().redraws, 1u);
+  click("pipeline-pick-i-3");
+  EXPECT_TRUE(me().picked.contains("i-3"));
+  t.advance_clock(31s);
+  settle();
+  EXPECT_EQ(bodies("GET", "/api/pipeline").size(), 2u) << "the 30-second period loads again";
+  EXPECT_EQ(me().redraws, 1u);
+  EXPECT_TRUE(me().picked.contains("i-3"));
+  // DEMO-3 leaves Ready: its pick goes.
+  hub().add_route(R"({"path": "/api/pipeline", "query": {"workspace": "w-demo"}, "body": {"items": [
+      {"issue": {"id": "i-3", "identifier": "DEMO-3", "title": "t"}, "stage": "batch"}]}})");
+  t.advance_clock(31s);
+  settle();
+  EXPECT_TRUE(me().picked.empty());
+  EXPECT_EQ(me().redraws, 2u);
+}
+
+TEST_F(PipelinePageTest, IntegratesThePickedReadyIssuesInTheViewsOrder) {
+  open();
+  settle();
+  EXPECT_TRUE(has(text("pipeline-integrate"), "Integrate"));
+  click("pipeline-integrate");
+  EXPECT_FALSE(shown("prompt-submit")) << "nothing picked: no prompt";
+  click("pipeline-pick-i-6");
+  click("pipeline-pick-i-3");
+  click("pipeline-pick-i-6");
+  click("pipeline-pick-i-6");
+  EXPECT_TRUE(has(text("pipeline-integrate"), "Integrate 2"));
+  click("pipeline-integrate");
+  ASSERT_TRUE(shown("prompt-submit"));
+  EXPECT_TRUE(has(text(), "Integrate 2 issues"));
+  EXPECT_TRUE(has(text(), "An integrator agent merges their pull requests on integrate/<version>"));
+  click("prompt-submit");
+  auto sent = bodies("POST", "/api/pipeline/batches");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0], R"({"workspaceId":"w-demo","issues":["i-3","i-6"],"version":"1.12.1"})");
+  EXPECT_TRUE(me().picked.empty());
+  EXPECT_EQ(bodies("GET", "/api/pipeline").size(), 2u) << "the page loads again at once";
+  EXPECT_EQ(bodies("GET", "/api/updates").size(), 2u);
+}
+
+TEST_F(PipelinePageTest, WithoutAWorkspaceNothingLoads) {
+  open(std::nullopt);
+  settle();
+  EXPECT_TRUE(has(text("pipeline"), "Pick a workspace"));
+  EXPECT_TRUE(has(text("pipeline"), "Shipping belongs to one workspace: switch to it"));
+  EXPECT_FALSE(shown("pipeline-integrate"));
+  EXPECT_TRUE(hub().requests().as_array().empty());
+}
+
+TEST_F(PipelinePageTest, StudioModeHasItsWordsAndNoIntegration) {
+  state::app_mode::set_current(api::AppMode::Studio);
+  open();
+  settle();
+  EXPECT_TRUE(has(text(), "Progress"));
+  EXPECT_FALSE(shown("pipeline-integrate"));
+  EXPECT_FALSE(shown("pipeline-pick-i-3"));
+  EXPECT_FALSE(has(text("pipeline-meta-i-1"), "fix-login")) << "no branches in studio mode";
+  EXPECT_FALSE(has(text("pipeline-batch-b-web-12"), "release/1.12"));
+}
+
+}  // namespace

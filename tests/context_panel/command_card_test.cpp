@@ -1,0 +1,49 @@
+// The product command card of the last action: the target's name looked up once, the sentence,
+// and the quote whose fold is kept in details.json.
+#include "panel_fixture.h"
+#include "state/context_panel/details_prefs.h"
+
+namespace {
+
+using ctx_test::PanelFixture;
+
+context_panel::PaneContext sending(std::string command) {
+  auto p = ctx_test::rate_pane();
+  p.last_action = "Bash: " + command;
+  return p;
+}
+
+TEST(CommandCard, NamesTheTargetOnceItIsLookedUp) {
+  PanelFixture p({.details_mode = true});
+  p.focus(sending("corvex send t-web-2 Looks good to me"));
+  ASSERT_TRUE(p.shows("corvex-card"));
+  ASSERT_TRUE(p.settle([&] {
+    auto it = p.me().tab_lookups.find("t-web-2");
+    return it != p.me().tab_lookups.end() && !it->second.pending;
+  }));
+  p.settle();
+  EXPECT_NE(p.text_of("corvex-sentence").find("Fixtheloginredirect"), std::string::npos) << p.text_of("corvex-sentence");
+  EXPECT_EQ(p.requests("/api/tabs/").size(), 1u);  // redraws ask no more
+  EXPECT_TRUE(p.shows("last-action-show-command"));
+  // The quote starts folded; a click unfolds it and is written at once.
+  EXPECT_TRUE(p.shows("corvex-quote"));
+  EXPECT_FALSE(p.shows("corvex-quote-text"));
+  p.f->w->simulate_click("corvex-quote");
+  p.f->redraw();
+  EXPECT_TRUE(p.shows("corvex-quote-text"));
+  EXPECT_TRUE(details_prefs::load(details_prefs::path()).quote_open);
+}
+
+TEST(CommandCard, AShellVariableIsNeverLookedUpAndOtherActionsHaveNoCard) {
+  PanelFixture p({.details_mode = true});
+  p.focus(sending("corvex send $TARGET hi"));
+  p.settle();
+  EXPECT_TRUE(p.requests("/api/tabs/").empty());
+  EXPECT_NE(p.text().find("anagent"), std::string::npos);
+  p.focus(sending("npm test"));
+  EXPECT_FALSE(p.shows("corvex-card"));
+  EXPECT_FALSE(p.shows("last-action-show-command"));
+  EXPECT_NE(p.text_of("last-action").find("Bashnpmtest"), std::string::npos);
+}
+
+}  // namespace

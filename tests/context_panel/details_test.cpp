@@ -1,0 +1,92 @@
+// The details variant: properties, steps, written files, and the folds kept in details.json.
+#include "panel_fixture.h"
+#include "state/context_panel/details_prefs.h"
+
+namespace {
+
+using ctx_test::PanelFixture;
+using ctx_test::rate_pane;
+namespace pe = views::workbench::panel_event;
+
+context_panel::PaneContext agent() {
+  auto p = rate_pane();
+  p.steps = {{"Read the pipeline", true, false}, {"Add the middleware", true, false}, {"Cover bursts", false, true}, {"Document it", false, false}};
+  p.summary = {"First paragraph.", "Second paragraph."};
+  p.branch = "rate-limits";
+  p.seat = "claude::work";
+  p.written_paths = {"/home/demo/src/api/src/a.ts", "/home/demo/src/api/src/lib/b.ts", "/tmp/out/report.csv"};
+  return p;
+}
+
+TEST(ContextDetails, PropertiesAndStepGroups) {
+  PanelFixture p({.details_mode = true});
+  EXPECT_NE(p.text().find("Noagentinthispane."), std::string::npos);
+  p.focus(agent());
+  EXPECT_EQ(p.text_of("details-status"), "Working");
+  EXPECT_EQ(p.text_of("details-progress"), "2of4steps");
+  EXPECT_EQ(p.text_of("steps-count"), "2/4");
+  EXPECT_NE(p.text_of("details-provider").find("work"), std::string::npos);
+  EXPECT_TRUE(p.shows("steps-progress"));
+  EXPECT_TRUE(p.shows("steps-todo"));
+  EXPECT_TRUE(p.shows("steps-done"));
+  EXPECT_TRUE(p.shows("step-2"));   // in progress
+  EXPECT_FALSE(p.shows("step-0"));  // "Done" starts folded
+  // An idle agent's current step is to do.
+  auto idle = agent();
+  idle.activity = api::AgentActivity::Idle;
+  p.focus(idle);
+  EXPECT_FALSE(p.shows("steps-progress"));
+  EXPECT_EQ(p.text_of("details-status"), "Idle");
+  auto queued = idle;
+  queued.waiting_kind = api::WaitingKind::Queued;
+  p.focus(queued);
+  EXPECT_EQ(p.text_of("details-status"), "Queued");
+  queued.ended = true;
+  p.focus(queued);
+  EXPECT_EQ(p.text_of("details-status"), "Ended");
+}
+
+TEST(ContextDetails, FoldsAreWrittenAtOnceAndSharedByBothPanels) {
+  PanelFixture p({.details_mode = true});
+  p.focus(agent());
+  p.f->w->simulate_click("steps-done");
+  p.f->redraw();
+  EXPECT_TRUE(p.shows("step-0"));
+  p.f->w->simulate_click("summary");
+  p.f->redraw();
+  EXPECT_FALSE(p.shows("summary-body"));
+  auto saved = details_prefs::load(details_prefs::path());
+  EXPECT_TRUE(saved.done_open);
+  EXPECT_FALSE(saved.summary_open);
+  // A second panel made now reads them back.
+  gui::Entity<context_panel::ContextPanel> other = *p.panel;
+  p.f->t.app().update([&](gui::App& cx) { other = context_panel::ContextPanel::make(cx, {PanelFixture::client(), std::nullopt, true}); });
+  EXPECT_TRUE(other.read(p.f->t.app()).prefs.read(p.f->t.app()).prefs.done_open);
+}
+
+TEST(ContextDetails, WrittenFilesInsideAndOutsideTheSpace) {
+  PanelFixture p({.details_mode = true});
+  p.focus(agent());
+  std::string t = p.text();
+  EXPECT_NE(t.find("Inapi"), std::string::npos);
+  EXPECT_NE(t.find("Outsideapi"), std::string::npos);
+  EXPECT_TRUE(p.shows("written-file-written:src/lib/b.ts"));
+  p.f->w->simulate_click("written-folder-written:src/lib");
+  p.f->redraw();
+  EXPECT_FALSE(p.shows("written-file-written:src/lib/b.ts"));
+  EXPECT_TRUE(p.shows("written-file-written:src/a.ts"));
+  p.f->w->simulate_click("written-folder-written-out:/tmp/out");
+  p.f->redraw();
+  EXPECT_FALSE(p.shows("written-file-written-out:/tmp/out/report.csv"));
+  EXPECT_TRUE(p.shows("written-folder-written:src/lib"));  // the inside fold is its own
+  p.f->w->simulate_click("written-file-written:src/a.ts");
+  ASSERT_EQ(p.events.size(), 1u);
+  auto open = std::get<pe::OpenConversationFile>(p.events[0]);
+  EXPECT_EQ(open.space, "s-api");
+  EXPECT_EQ(open.conversation, "c-rate");
+  EXPECT_EQ(open.path, "/home/demo/src/api/src/a.ts");
+  // A row at depth 1 is indented 8 + 12 px.
+  EXPECT_EQ(p.f->bounds("written-file-written:src/a.ts").origin.x, p.f->bounds("written-folder-written:src").origin.x);
+}
+
+}  // namespace

@@ -1,0 +1,242 @@
+// The Library tab against the demo hub: its loads, scopes, groups, rows, search and images.
+#include "panel_fixture.h"
+#include "state/changes.h"
+#include "state/context_panel/details_prefs.h"
+#include "views/library/item_row.h"
+#include "views/library/search.h"
+#include "views/ui/common.h"
+
+namespace {
+
+using ctx_test::PanelFixture;
+using ctx_test::rate_pane;
+namespace pe = views::workbench::panel_event;
+
+bool loaded(PanelFixture& p) { return p.me().library_loaded; }
+
+TEST(ContextLibrary, LoadsTheAgentsLibraryAndReloadsForAnotherScope) {
+  PanelFixture p;
+  p.focus(rate_pane());
+  ASSERT_TRUE(p.settle([&] { return loaded(p); }));
+  auto lib = p.requests("/api/conversations");
+  std::erase_if(lib, [](const auto& r) { return r.target.find("/items/image") != std::string::npos; });
+  ASSERT_EQ(lib.size(), 1u);
+  EXPECT_EQ(lib[0].target, "/api/conversations/c-rate/library?scope=agent");  // the agent scope asks for no list
+  EXPECT_EQ(p.text_of("panel-tab-library"), "Library9");
+  for (const char* id : {"library-group-pull-request", "library-group-document", "library-group-issue", "library-group-link",
+                         "library-group-image", "library-group-file", "library-group-commit", "library-group-branch"})
+    EXPECT_TRUE(p.shows(id)) << id;
+  EXPECT_NE(p.text().find("Pullrequests1"), std::string::npos);
+  ASSERT_TRUE(p.settle([&] { return p.shows("library-item-commit-9f3c2a1b7d5e4f6a8b9c0d1e2f3a4b5c6d7e8f90"); }));
+  EXPECT_NE(p.text_of("library-item-commit-9f3c2a1b7d5e4f6a8b9c0d1e2f3a4b5c6d7e8f90").find("9f3c2a1"), std::string::npos);
+
+  p.f->w->simulate_click("library-scope");
+  p.f->redraw();
+  p.f->w->simulate_click("menu-item-library-scope-space");
+  p.f->redraw();
+  auto listed = [&] {
+    auto r = p.requests("/api/conversations");
+    std::erase_if(r, [](const auto& x) { return x.target.find("/items/image") != std::string::npos; });
+    return r;
+  };
+  ASSERT_TRUE(p.settle([&] { return listed().size() >= 3; }));
+  auto again = listed();
+  EXPECT_EQ(again[1].target, "/api/conversations/c-rate/library?scope=space");
+  EXPECT_EQ(again[2].target, "/api/conversations");
+  ASSERT_EQ(p.events.size(), 1u);
+  EXPECT_EQ(std::get<pe::ScopeChanged>(p.events[0]).scope, views::workbench::LibraryScope::Space);
+  ASSERT_TRUE(p.settle([&] { return p.me().conversation_titles.contains("c-rate"); }));
+  EXPECT_EQ(p.me().conversation_titles.at("c-rate"), "Add rate limits");
+  // The chosen scope again: nothing is asked, nothing emitted.
+  p.update([](auto& me, auto& c) { me.choose_scope(library::LibraryScope::Space, c); });
+  p.settle();
+  EXPECT_EQ(listed().size(), 3u);
+  EXPECT_EQ(p.events.size(), 1u);
+}
+
+TEST(ContextLibrary, TheSavedScope) {
+  using library::LibraryScope;
+  EXPECT_EQ(context_panel::saved_scope(std::string("space"), false), LibraryScope::Space);
+  EXPECT_EQ(context_panel::saved_scope(std::string("galaxy"), true), LibraryScope::Workspace);
+  EXPECT_EQ(context_panel::saved_scope(std::nullopt, false), LibraryScope::Agent);
+  PanelFixture p({.scope = LibraryScope::Space});
+  p.focus(rate_pane());
+  ASSERT_TRUE(p.settle([&] { return loaded(p); }));
+  EXPECT_FALSE(p.requests("/api/conversations/c-rate/library?scope=space").empty());
+}
+
+TEST(ContextLibrary, NoLoadsWithoutAnAgentOrInDetailsMode) {
+  PanelFixture details({.details_mode = true});
+  details.focus(rate_pane());
+  details.settle();
+  EXPECT_TRUE(details.requests("/api/conversations").empty());
+
+  PanelFixture p;
+  auto shell = rate_pane();
+  shell.conversation_id.reset();
+  p.focus(shell);
+  p.settle();
+  EXPECT_TRUE(p.requests("/api/conversations").empty());
+  EXPECT_FALSE(p.shows("panel-tab-library"));  // only Codebase is offered
+  EXPECT_TRUE(p.shows("panel-tab-codebase"));
+}
+
+TEST(ContextLibrary, AFailedReloadKeepsTheItemsAndAnotherAgentStartsAfresh) {
+  PanelFixture p;
+  p.focus(rate_pane());
+  ASSERT_TRUE(p.settle([&] { return loaded(p); }));
+  ctx_test::hub().add_route(R"({"method":"GET","path":"/api/conversations/{id}/library","status":500,"body":{"error":"down"},"times":1})");
+  changes::bump(changes::ChangeTopic::Library);
+  p.f->t.advance_clock(std::chrono::milliseconds(300));
+  ASSERT_TRUE(p.settle([&] { return p.requests("/api/conversations/c-rate/library").size() == 2; }));
+  p.settle();
+  EXPECT_TRUE(p.me().library_loaded);
+  EXPECT_EQ(p.me().library_items.size(), 9u);
+
+  auto other_pane = rate_pane();
+  other_pane.heading = "Another pane of the same agent";
+  p.focus(other_pane);
+  EXPECT_EQ(p.me().library_items.size(), 9u);  // the same agent: nothing reloads
+  auto other_agent = rate_pane();
+  other_agent.conversation_id = "c-login";
+  p.f->t.app().update([&](gui::App& cx) {
+    p.panel->update(cx, [&](auto& me, auto& c) {
+      me.set_focus(other_agent, c);
+      EXPECT_TRUE(me.library_items.empty());
+      EXPECT_FALSE(me.library_loaded);
+      EXPECT_TRUE(me.images.empty());
+    });
+  });
+  ASSERT_TRUE(p.settle([&] { return !p.requests("/api/conversations/c-login/library").empty(); }));
+}
+
+TEST(ContextLibrary, ImagesLoadOnceAndOpenInTheViewer) {
+  PanelFixture p;
+  p.focus(rate_pane());
+  ASSERT_TRUE(p.settle([&] { return loaded(p) && p.me().images.size() == 2; }));
+  ASSERT_TRUE(p.settle([&] {
+    for (const auto& [k, e] : p.me().images)
+      if (e.state != context_panel::Load::Loaded) return false;
+    return true;
+  }));
+  p.settle();
+  EXPECT_EQ(p.requests("/api/conversations/c-rate/items/image").size(), 2u);
+  const std::string key = library::image_key("c-rate", "bench-chart.png", 1764999940000.0 - 900e3);
+  ASSERT_TRUE(p.me().images.contains(key));
+  std::string id = "thumb-" + key;
+  std::replace(id.begin(), id.end(), '\0', ':');
+  p.f->w->simulate_click(id);
+  p.f->redraw();
+  EXPECT_EQ(p.f->dialogs(), 1u);
+  EXPECT_TRUE(p.shows("image-viewer-open"));
+  p.f->w->simulate_click("image-viewer-open");
+  p.f->redraw();
+  EXPECT_EQ(p.f->dialogs(), 0u);
+  ASSERT_EQ(p.events.size(), 1u);
+  auto beside = std::get<pe::OpenFileBeside>(p.events[0]);
+  EXPECT_EQ(beside.path, "/home/demo/src/api/bench-chart.png");
+  EXPECT_EQ(beside.conversation, "c-rate");
+}
+
+TEST(ContextLibrary, RowClicksOpenTheirTargets) {
+  PanelFixture p;
+  p.focus(rate_pane());
+  ASSERT_TRUE(p.settle([&] { return loaded(p); }));
+  p.f->w->simulate_click("library-item-document-d-limits");
+  p.f->w->simulate_click("library-item-pull-request-pr-42");
+  p.f->w->simulate_click("library-item-branch-rate-limits");
+  p.f->w->simulate_click("library-item-link-https://datatracker.ietf.org/doc/html/rfc6585");
+  p.f->redraw();
+  ASSERT_EQ(p.events.size(), 3u);
+  EXPECT_EQ(std::get<pe::OpenDocument>(p.events[0]).id, "d-limits");
+  EXPECT_EQ(std::get<pe::OpenPullRequest>(p.events[1]).number, 42u);
+  EXPECT_EQ(std::get<pe::OpenSpace>(p.events[2]).id, "s-api");
+  ASSERT_EQ(p.f->t.platform().opened_urls.size(), 1u);  // the link has no target: the browser
+  // The forge button opens the request's page and does not also pick its row.
+  p.f->w->simulate_hover("library-item-pull-request-pr-42");
+  p.f->redraw();
+  p.f->w->simulate_click("library-item-pull-request-pr-42-forge");
+  EXPECT_EQ(p.events.size(), 3u);
+  ASSERT_EQ(p.f->t.platform().opened_urls.size(), 2u);
+  EXPECT_EQ(p.f->t.platform().opened_urls[1], "https://github.com/demo/api/pull/42");
+}
+
+TEST(ContextLibrary, AFoldedGroupStaysFoldedInDetailsJson) {
+  PanelFixture p;
+  p.focus(rate_pane());
+  ASSERT_TRUE(p.settle([&] { return loaded(p); }));
+  EXPECT_TRUE(p.shows("library-images"));
+  p.f->w->simulate_click("library-group-image");
+  p.f->redraw();
+  EXPECT_FALSE(p.shows("library-images"));
+  EXPECT_TRUE(p.shows("library-group-image"));  // the header stays
+  EXPECT_EQ(details_prefs::load(details_prefs::path()).library_closed, std::vector<std::string>{"image"});
+}
+
+TEST(ContextLibrary, TheLinkOfAnItemOpensOnlyForWebAddresses) {
+  PanelFixture p;
+  auto item = [](std::string url) {
+    api::LibraryItem i;
+    i.kind = "link";
+    i.key = i.title = url;
+    i.url = url;
+    return i;
+  };
+  p.update([&](auto& me, auto& c) {
+    me.open_library_item(item("file:///etc/passwd"), p.f->window(), c);
+    me.open_library_item(item("https://example.com/a"), p.f->window(), c);
+  });
+  ASSERT_EQ(p.f->t.platform().opened_urls.size(), 1u);
+  EXPECT_EQ(p.f->t.platform().opened_urls[0], "https://example.com/a");
+}
+
+TEST(ContextLibrary, SearchFiltersWalksAndPicks) {
+  PanelFixture p;
+  p.focus(rate_pane());
+  ASSERT_TRUE(p.settle([&] { return loaded(p); }));
+  p.f->w->simulate_click("library-search");
+  p.settle();
+  ASSERT_EQ(p.f->dialogs(), 1u);
+  EXPECT_TRUE(p.shows("library-search-8"));
+  p.f->w->simulate_input("RATE   limit ");
+  p.settle();
+  // Both terms, in any case: the request by its title, the file by its path, the commit by its
+  // detail and the branch.
+  EXPECT_TRUE(p.shows("library-search-3"));
+  EXPECT_FALSE(p.shows("library-search-4"));
+  p.f->w->simulate_keystrokes("down down down down up up");
+  p.f->redraw();
+  p.f->w->simulate_keystrokes("enter");
+  p.settle();
+  EXPECT_EQ(p.f->dialogs(), 0u);
+  ASSERT_EQ(p.events.size(), 1u);
+  EXPECT_EQ(std::get<pe::OpenConversationFile>(p.events[0]).path, "/home/demo/src/api/src/middleware/rate_limit.ts");
+}
+
+TEST(LibraryRow, TheForgeButtonTakesTheAgesPlaceUnderThePointer) {
+  api::LibraryItem pr;
+  pr.kind = "pull-request";
+  pr.key = "k";
+  pr.title = "A long title that goes on and on and on past the width of the row for sure";
+  pr.detail = "open";
+  pr.url = "https://github.com/o/r/pull/7";
+  pr.status = "open";
+  pr.last_at = 0;
+  views_test::Fixture f([pr](gui::Window&, gui::App&) {
+    return gui::AnyElement(gui::div().w(gui::px(300)).child(library::item_row("row", pr, std::string("an agent"), 3600000, false, ui::pal().menu)));
+  });
+  f.w->simulate_mouse_move({gui::px(700), gui::px(500)});  // away from the row
+  f.redraw();
+  auto row = f.bounds("row");
+  auto age = f.bounds("row-age");
+  EXPECT_LE(age.origin.x + age.size.width, row.origin.x + row.size.width);  // the long title never pushes it out
+  EXPECT_EQ(views_test::text_in(f.w->scene(), age), "1h");
+  f.w->simulate_hover("row");
+  f.redraw();
+  EXPECT_EQ(views_test::text_in(f.w->scene(), age), "");  // the button takes the age's place
+  f.w->simulate_click("row-forge");
+  ASSERT_EQ(f.t.platform().opened_urls.size(), 1u);
+  EXPECT_EQ(f.t.platform().opened_urls[0], "https://github.com/o/r/pull/7");
+}
+
+}  // namespace

@@ -1,0 +1,67 @@
+// One pane's box of the sidebar's layout preview: its place, mark, colours and label.
+#include "../support/ui_fixture.h"
+#include "views/context_panel/pane_cell.h"
+#include "views/ui/common.h"
+
+namespace {
+
+using gui::px;
+using sidebar::PanePreview;
+
+struct Cell {
+  PanePreview pane;
+  std::optional<views_test::Fixture> f;
+  explicit Cell(PanePreview p) : pane(std::move(p)) {
+    f.emplace([this](gui::Window&, gui::App&) {
+      return gui::AnyElement(gui::div().id("area").relative_().w(ui::zpx(200)).h(ui::zpx(120))
+                                 .child(sidebar::layout_preview_cell(ui::pal(), pane).id("cell")));
+    });
+  }
+  gui::Bounds<gui::Pixels> at() {
+    auto c = f->bounds("cell"), a = f->bounds("area");
+    return {{c.origin.x - a.origin.x, c.origin.y - a.origin.y}, c.size};
+  }
+};
+
+TEST(PaneCell, PlacedByItsFractionsAndScaledByTheZoom) {
+  PanePreview p{"right", std::nullopt, std::nullopt, 0.5f, 0, 0.5f, 1, false, false, std::nullopt};
+  {
+    Cell c(p);
+    EXPECT_EQ(c.at(), (gui::Bounds<gui::Pixels>{{px(100), px(0)}, {px(100), px(120)}}));
+  }
+  views_test::ZoomScope zoom(200);
+  Cell c(p);
+  EXPECT_EQ(c.at(), (gui::Bounds<gui::Pixels>{{px(200), px(0)}, {px(200), px(240)}}));
+}
+
+TEST(PaneCell, TheMarkByToolFileOrNeither) {
+  struct Case {
+    std::optional<std::string> file, tool;
+    std::optional<api::AgentActivity> activity;
+    const char* svg;  // an icon asset the mark draws, or "" for a logo
+  };
+  const Case cases[] = {
+      {"main.cpp", std::nullopt, std::nullopt, ""},
+      {std::nullopt, std::nullopt, std::nullopt, "icons/terminal.svg"},
+  };
+  for (const auto& k : cases) {
+    Cell c({"pane", k.file, k.tool, 0, 0, 1, 1, false, false, k.activity});
+    if (*k.svg) EXPECT_EQ(views_test::svgs(c.f->w->scene(), k.svg).size(), 1u) << k.svg;
+    else EXPECT_TRUE(views_test::svgs(c.f->w->scene(), "icons/terminal.svg").empty());
+  }
+}
+
+TEST(PaneCell, AttentionTintsAndTheAccentBorderWins) {
+  Cell c({"pane", std::nullopt, std::nullopt, 0, 0, 1, 1, true, true, std::nullopt});
+  EXPECT_TRUE(views_test::has_fill_in(c.f->w->scene(), c.f->bounds("cell"), ui::with_alpha(ui::pal().blocked, 0.15f)));
+}
+
+TEST(PaneCell, ALongLabelIsCutAndKeepsTheMarkInTheBox) {
+  Cell c({std::string(80, 'w'), std::nullopt, std::nullopt, 0, 0, 0.3f, 0.3f, false, false, std::nullopt});
+  auto box = c.f->bounds("cell");
+  auto text = views_test::text_in(c.f->w->scene(), box);
+  EXPECT_LT(text.size(), 80u);
+  EXPECT_EQ(views_test::svgs(c.f->w->scene(), "icons/terminal.svg").size(), 1u);
+}
+
+}  // namespace

@@ -1,0 +1,164 @@
+// The dashboard page on the fixture hub: its record and freshness, one refresh at a time, the
+// conversation button, a missing dashboard, and the page opened in the browser from a file.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include "../hub/launch.h"
+#include "../support/scene_text.h"
+#include "../support/test_files.h"
+#include "gui/test_platform.h"
+#include "gui/window.h"
+#include "json/json.h"
+#include "kit/root.h"
+#include "remote/connection.h"
+#include "state/changes.h"
+#include "views/dashboard/page.h"
+
+namespace {
+
+using views::pages::dashboard::DashboardPage;
+
+class DashboardView : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { hub_ = new fixture_hub_launch::Hub({"--data", "demo", "--no-token", "--max-seconds", "600"}); }
+  static void TearDownTestSuite() {
+    delete hub_;
+    hub_ = nullptr;
+  }
+  void SetUp() override {
+    ASSERT_TRUE(hub_->ok()) << hub_->error();
+    setenv("TMPDIR", dir_.path().c_str(), 1);
+    connection_ = corvex::remote::Connection::create(corvex::remote::Host::local(hub_->url()));
+    control("POST", "/__fixture/reset", "{}");
+  }
+  void TearDown() override {
+    window_.reset();
+    page_ = {};
+    settle();
+    unsetenv("TMPDIR");
+  }
+  void open(const std::string& id) {
+    window_.emplace(t_.open_window([&](gui::Window&, gui::App& cx) {
+      page_ = DashboardPage::make(cx, api::ApiClient(connection_), id);
+      listener_ = cx.new_entity<Listener>([&](gui::Context<Listener>& c) {
+        return Listener{c.subscribe(page_, [this](Listener&, gui::Entity<DashboardPage>&, const DashboardPage::OpenConversation& e,
+                                                  gui::Context<Listener>&) { opened_.push_back(e.conversation_id); })};
+      });
+      return gui::AnyView(kit::Root::make(cx, gui::AnyView(page_)));
+    }));
+    settle();
+  }
+  void settle() {
+    for (int i = 0; i < 8; ++i) {
+      t_.run_until_parked();
+      t_.advance_clock(std::chrono::milliseconds(0));
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (window_) window_->draw();
+  }
+  DashboardPage& page() { return const_cast<DashboardPage&>(page_.read(t_.app())); }
+  std::size_t count(const std::string& line) {
+    auto answer = connection_->request("GET", "/__fixture/requests", std::nullopt, std::nullopt);
+    if (!answer) ADD_FAILURE() << answer.error().message;
+    if (!answer) return 0;
+    auto log = json::parse(answer->body);
+    if (!log) ADD_FAILURE() << log.error().message << ": " << answer->body.substr(0, 200);
+    if (!log) return 0;
+    std::size_t n = 0;
+    for (const json::Value& e : log->as_array()) {
+      const json::Value* method = e.find("method");
+      const json::Value* target = e.find("target");
+      if (method && target && method->is_string() && target->is_string())
+        n += (method->as_string() + " " + target->as_string()) == line ? 1 : 0;
+    }
+    return n;
+  }
+  void control(const std::string& method, const std::string& path, std::optional<std::string> body) {
+    auto answer = connection_->request(method, path, body ? std::optional<std::string>("application/json") : std::nullopt, body);
+    ASSERT_TRUE(answer && answer->status == 200) << path;
+  }
+  std::string text(const char* id) { return no_spaces(scene_text(*window_, id)); }
+
+  struct Listener {
+    gui::Subscription sub;
+    gui::AnyElement render(gui::Window&, gui::Context<Listener>&) { return gui::div(); }
+  };
+
+  static inline fixture_hub_launch::Hub* hub_ = nullptr;
+  TempFolder dir_{"views-dashboard"};
+  std::shared_ptr<corvex::remote::Connection> connection_;
+  gui::TestApp t_;
+  std::optional<gui::TestWindow> window_;
+  gui::Entity<DashboardPage> page_;
+  gui::Entity<Listener> listener_;
+  std::vector<std::string> opened_;
+};
+
+TEST_F(DashboardView, RefreshesOnceAtATimeAndReloadsAfter) {
+  open("db-velocity");
+  ASSERT_TRUE(page().dashboard);
+  EXPECT_NE(text("dashboard-status").find("Updated"), std::string::npos);
+  EXPECT_NE(no_spaces(scene_text(*window_)).find("Teamvelocity"), std::string::npos);
+  const std::size_t loads = count("GET /api/dashboards/db-velocity");
+  const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  control("POST", "/__fixture/routes",
+          R"({"method": "POST", "path": "/api/dashboards/db-velocity/refresh", "body": {"id": "db-velocity", "workspaceId": "w-demo",
+              "title": "Team velocity", "conversationId": "c-rate", "refreshRequestedAt": )" + std::to_string(now) +
+              R"(, "createdAt": 1, "updatedAt": 2}})");
+  window_->simulate_click("dashboard-refresh");
+  window_->simulate_click("dashboard-refresh");
+  settle();
+  EXPECT_EQ(count("POST /api/dashboards/db-velocity/refresh"), 1u);
+  // The answer asked for a refresh a moment ago: the button waits for the conversation.
+  EXPECT_EQ(text("dashboard-status"), no_spaces("Refreshing in its conversation"));
+  t_.advance_clock(std::chrono::milliseconds(300));  // the dashboards topic moved: the loop reloads at once
+  settle();
+  EXPECT_GT(count("GET /api/dashboards/db-velocity"), loads);
+}
+
+TEST_F(DashboardView, ConversationButtonFollowsLiveness) {
+  open("db-velocity");
+  window_->simulate_click("dashboard-conversation");
+  settle();
+  EXPECT_TRUE(opened_.empty());  // archived while the root has not said it is live
+  page_.update(t_.app(), [](DashboardPage& p, gui::Context<DashboardPage>& c) { p.set_conversation_live(true, c); });
+  settle();
+  window_->simulate_click("dashboard-conversation");
+  settle();
+  EXPECT_EQ(opened_, (std::vector<std::string>{"c-rate"}));
+}
+
+TEST_F(DashboardView, MissingDashboardAndFailedReloads) {
+  open("db-gone");
+  EXPECT_NE(no_spaces(scene_text(*window_)).find("Dashboardnotfound"), std::string::npos);
+  open("db-velocity");
+  ASSERT_TRUE(page().dashboard);
+  control("POST", "/__fixture/routes", R"({"method": "GET", "path": "/api/dashboards/db-velocity", "status": 500, "body": {"error": "boom"}})");
+  changes::bump(changes::ChangeTopic::Dashboards);
+  t_.advance_clock(std::chrono::milliseconds(300));
+  settle();
+  EXPECT_TRUE(page().dashboard);  // the last record stays
+  EXPECT_FALSE(page().not_found);
+}
+
+TEST_F(DashboardView, OpensTheSandboxedFileInTheBrowser) {
+  open("db-velocity");
+  window_->simulate_click("dashboard-open");
+  settle();
+  ASSERT_EQ(t_.platform().opened_urls.size(), 1u);
+  const std::string path = t_.platform().opened_urls[0];
+  EXPECT_EQ(std::filesystem::path(path).parent_path().parent_path(), dir_.path());
+  const std::string html = read_text(path);
+  EXPECT_NE(html.find("<iframe sandbox=\"allow-scripts\""), std::string::npos);
+  EXPECT_NE(html.find("&lt;h1&gt;Team velocity&lt;/h1&gt;"), std::string::npos);
+  // A page without its own policy is refused with a notice, and nothing is opened.
+  control("POST", "/__fixture/routes", R"({"method": "GET", "path": "/api/dashboards/db-velocity/page", "text": "<p>bare</p>"})");
+  window_->simulate_click("dashboard-open");
+  settle();
+  EXPECT_EQ(t_.platform().opened_urls.size(), 1u);
+  auto toasts = kit::root_of(window_->window())->read(t_.app()).notifications();
+  ASSERT_EQ(toasts.size(), 1u);
+  EXPECT_EQ(std::string(toasts[0].view()), "Could not open the page: This page came without its safety policy, so corvex did not open it.");
+}
+
+}  // namespace

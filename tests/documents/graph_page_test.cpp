@@ -1,0 +1,255 @@
+// The documents graph page against the fixture hub: loading, the legend's hidden kinds and
+// graph.json, the empty forms, clicks on nodes, panning, zooming and reloads.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "../remote/hub_process.h"
+#include "../support/scene_text.h"
+#include "api/client.h"
+#include "gui/app.h"
+#include "gui/test_platform.h"
+#include "gui/window.h"
+#include "remote/connection.h"
+#include "state/changes.h"
+#include "views/documents/graph_page.h"
+
+namespace {
+
+corvex::test::HubProcess& hub() {
+  static auto* h = new corvex::test::HubProcess({"--data", "demo"});
+  return *h;
+}
+
+std::shared_ptr<const api::ApiClient> client() {
+  corvex::remote::Host h;
+  h.id = hub().server_id();
+  h.name = "Studio";
+  h.urls = {hub().url()};
+  h.token = hub().token();
+  return std::make_shared<const api::ApiClient>(corvex::remote::Connection::create(h));
+}
+
+std::string node(const std::string& id, const std::string& kind, int degree = 1) {
+  return R"({"id":")" + id + R"(","kind":")" + kind + R"(","label":")" + id + R"(","workspaceId":"w-t","degree":)" +
+         std::to_string(degree) + "}";
+}
+std::string edge(const std::string& s, const std::string& t, const std::string& kind = "link") {
+  return R"({"source":")" + s + R"(","target":")" + t + R"(","kind":")" + kind + R"("})";
+}
+// Serves `nodes` and `edges` as the graph of workspace w-t.
+void serve(const std::vector<std::string>& nodes, const std::vector<std::string>& edges) {
+  auto join = [](const std::vector<std::string>& v) {
+    std::string out;
+    for (const auto& s : v) out += (out.empty() ? "" : ",") + s;
+    return out;
+  };
+  hub().control("DELETE", "/__fixture/routes");
+  hub().add_route(R"({"method":"GET","path":"/api/graph","query":{"workspace":"w-t"},"body":{"nodes":[)" + join(nodes) +
+                  R"(],"edges":[)" + join(edges) + "]}}");
+}
+
+std::string read(const std::filesystem::path& p) {
+  std::ifstream in(p);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+struct Page {
+  gui::TestApp app;
+  std::filesystem::path dir;
+  gui::Entity<GraphPage> page;
+  std::optional<gui::TestWindow> window;
+  std::vector<app::PageRequest> requests;
+  gui::Subscription sub;
+
+  Page() {
+    dir = std::filesystem::temp_directory_path() / ("graph-page-" + std::to_string(::getpid()) + "-" +
+                                                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(dir);
+    page = GraphPage::make(app.app(), client(), std::string("w-t"), std::nullopt, dir / "corvex-desktop.graph.json");
+    sub = app.app().subscribe_entity<app::PageRequest>(page.id(), [this](gui::App&, const app::PageRequest& r) { requests.push_back(r); });
+    auto e = page;
+    window.emplace(app.open_window([e](gui::Window&, gui::App&) { return gui::AnyView(e); }));
+    settle();
+  }
+  ~Page() {
+    app.run_until_parked();
+    std::filesystem::remove_all(dir);
+  }
+  void settle() {
+    app.run_until_parked();
+    window->draw();
+    app.run_until_parked();
+    window->draw();
+  }
+  const GraphPage& read_page() { return page.read(app.app()); }
+  bool has(const std::string& id) { return window->bounds_of(id).has_value(); }
+  std::size_t index_of(const std::string& id) {
+    const auto& nodes = read_page().picture()->nodes;
+    for (std::size_t i = 0; i < nodes.size(); ++i)
+      if (nodes[i].id == id) return i;
+    ADD_FAILURE() << "no node " << id;
+    return 0;
+  }
+  gui::Point<gui::Pixels> screen_of(const std::string& id) {
+    const auto& s = read_page().picture()->layout.states[index_of(id)];
+    auto p = read_page().camera()->view->to_screen({s.x, s.y});
+    return {gui::px(p.x), gui::px(p.y)};
+  }
+  // A press, a move of `dx` pixels with the button held, and the release.
+  void press_drag_release(gui::Point<gui::Pixels> at, float dx) {
+    window->simulate_mouse_down(at);
+    gui::Point<gui::Pixels> to{at.x + gui::px(dx), at.y};
+    window->simulate_mouse_move(to, gui::MouseButton::Left);
+    window->simulate_mouse_up(to);
+    settle();
+  }
+};
+
+class GraphPageTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(hub().started()); }
+  void TearDown() override { hub().control("DELETE", "/__fixture/routes"); }
+};
+
+TEST(GraphTexts, CountsLine) {
+  struct Case {
+    int documents, links;
+    const char* text;
+  };
+  for (const Case& c : {Case{1, 1, "1 document · 1 link"}, Case{0, 3, "0 documents · 3 links"}, Case{2, 0, "2 documents · 0 links"}}) {
+    api::WorkspaceGraph g;
+    for (int i = 0; i < c.documents; ++i) g.nodes.push_back({"d" + std::to_string(i), api::WorkspaceGraphNodeKind::Document, "", "", 0, {}});
+    g.nodes.push_back({"f", api::WorkspaceGraphNodeKind::Folder, "", "", 0, {}});
+    for (int i = 0; i < c.links; ++i) g.edges.push_back({"f", "f", api::WorkspaceGraphEdgeKind::Link});
+    EXPECT_EQ(graph::counts_line(g), c.text);
+  }
+}
+
+TEST_F(GraphPageTest, LoadsLaysOutAndHidesKindsFromTheLegend) {
+  serve({node("d1", "document", 2), node("f1", "folder"), node("i1", "issue"), node("x1", "robot")},
+        {edge("f1", "d1", "contains"), edge("d1", "i1"), edge("d1", "x1")});
+  Page p;
+  ASSERT_TRUE(p.read_page().picture());
+  // The unknown kind is never laid out.
+  EXPECT_EQ(p.read_page().picture()->nodes.size(), 3u);
+  EXPECT_NE(no_spaces(scene_text(*p.window)).find("1document3links"), std::string::npos);
+  EXPECT_TRUE(p.has("legend-Documents"));
+  EXPECT_TRUE(p.has("legend-Issues"));
+  EXPECT_FALSE(p.has("legend-Groups"));
+
+  p.window->simulate_click("legend-Issues");
+  p.settle();
+  EXPECT_EQ(p.read_page().picture()->nodes.size(), 2u);
+  EXPECT_EQ(p.read_page().picture()->layout.links.size(), 1u);
+  EXPECT_TRUE(p.has("legend-Issues"));  // the count still comes from the whole graph
+  EXPECT_EQ(read(p.dir / "corvex-desktop.graph.json"), "{\n  \"hidden\": [\n    \"issue\"\n  ]\n}");
+
+  p.window->simulate_click("legend-Issues");
+  p.settle();
+  EXPECT_EQ(p.read_page().picture()->nodes.size(), 3u);
+  EXPECT_EQ(read(p.dir / "corvex-desktop.graph.json"), "{\n  \"hidden\": []\n}");
+}
+
+TEST_F(GraphPageTest, HiddenKindsComeBackFromTheFileAndUnknownNamesAreIgnored) {
+  serve({node("d1", "document"), node("s1", "space")}, {edge("d1", "s1")});
+  auto dir = std::filesystem::temp_directory_path() / ("graph-prefs-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  { std::ofstream(dir / "g.json") << R"({"hidden": ["space", "planet"], "other": 1})"; }
+  gui::TestApp app;
+  auto page = GraphPage::make(app.app(), client(), std::string("w-t"), std::nullopt, dir / "g.json");
+  app.run_until_parked();
+  EXPECT_EQ(page.read(app.app()).hidden(), (std::vector<graph::Kind>{graph::Kind::Space}));
+  ASSERT_TRUE(page.read(app.app()).picture());
+  EXPECT_EQ(page.read(app.app()).picture()->nodes.size(), 1u);
+  std::filesystem::remove_all(dir);
+}
+
+TEST_F(GraphPageTest, EmptyGraphAndGraphWithoutDocuments) {
+  serve({node("f1", "folder"), node("s1", "space")}, {});
+  {
+    Page p;
+    EXPECT_TRUE(p.has("graph-empty-card"));
+    EXPECT_FALSE(p.has("graph-empty-new-document"));
+    p.window->simulate_click("graph-new-document");
+    ASSERT_EQ(p.requests.size(), 1u);
+    EXPECT_TRUE(std::holds_alternative<app::page_request::NewDocument>(p.requests[0]));
+  }
+  serve({}, {});
+  Page p;
+  EXPECT_FALSE(p.has("graph-empty-card"));
+  EXPECT_TRUE(p.has("graph-empty-new-document"));
+  EXPECT_NE(scene_text(*p.window).find("Nodocumentsyet"), std::string::npos);
+  p.window->simulate_click("graph-empty-new-document");
+  ASSERT_EQ(p.requests.size(), 1u);
+  EXPECT_TRUE(std::holds_alternative<app::page_request::NewDocument>(p.requests[0]));
+}
+
+TEST_F(GraphPageTest, AShortClickOpensTheNodeAndADragPans) {
+  serve({node("d1", "document", 4), node("s1", "space", 4), node("i1", "issue", 4)}, {edge("d1", "s1"), edge("d1", "i1")});
+  Page p;
+  auto at = p.screen_of("d1");
+  p.window->simulate_mouse_move(at);
+  EXPECT_EQ(p.read_page().hovered(), std::optional<std::string>("d1"));
+  p.press_drag_release(at, 3);
+  ASSERT_EQ(p.requests.size(), 1u);
+  auto* open = std::get_if<app::page_request::Open>(&p.requests[0]);
+  ASSERT_TRUE(open);
+  EXPECT_EQ(open->location, state::PageLocation(state::page::Document{"d1"}));
+
+  const auto before = p.read_page().pan();
+  p.press_drag_release(p.screen_of("s1"), 5);
+  EXPECT_EQ(p.requests.size(), 1u);
+  EXPECT_FLOAT_EQ(p.read_page().pan().x, before.x + 5);
+
+  p.press_drag_release(p.screen_of("i1"), 0);
+  ASSERT_EQ(p.requests.size(), 2u);
+  EXPECT_EQ(std::get<app::page_request::Open>(p.requests[1]).location, state::PageLocation(state::page::Issue{"i1"}));
+}
+
+TEST_F(GraphPageTest, AFolderClickZoomsInOnItAndTheWheelZoomsAtThePointer) {
+  serve({node("d1", "document"), node("f1", "folder", 3), node("d2", "document")}, {edge("f1", "d1", "contains"), edge("f1", "d2", "contains")});
+  Page p;
+  p.press_drag_release(p.screen_of("f1"), 0);
+  EXPECT_FLOAT_EQ(p.read_page().zoom(), 2.5f);
+  auto centre = p.read_page().camera()->canvas_centre;
+  auto f = p.screen_of("f1");
+  EXPECT_NEAR(f.x.value, centre.x, 0.01);
+  EXPECT_NEAR(f.y.value, centre.y, 0.01);
+  EXPECT_TRUE(p.requests.empty());
+
+  const float scale = p.read_page().camera()->view->scale;
+  p.window->simulate_scroll("graph", gui::ScrollDelta::of_lines(0, 1));
+  p.settle();
+  EXPECT_NEAR(p.read_page().camera()->view->scale / scale, std::exp2(0.2f), 1e-4);
+}
+
+TEST_F(GraphPageTest, AnUnchangedReloadKeepsTheLayoutAndANewDocumentMovesAlone) {
+  serve({node("d1", "document"), node("d2", "document")}, {edge("d1", "d2")});
+  Page p;
+  ASSERT_EQ(p.read_page().layouts_done(), 1u);
+  const auto states = p.read_page().picture()->layout.states;
+
+  changes::bump(changes::ChangeTopic::Documents);
+  p.app.advance_clock(std::chrono::milliseconds(300));
+  p.settle();
+  EXPECT_EQ(p.read_page().layouts_done(), 1u);
+
+  serve({node("d1", "document"), node("d2", "document"), node("d3", "document")}, {edge("d1", "d2"), edge("d2", "d3")});
+  changes::bump(changes::ChangeTopic::Documents);
+  p.app.advance_clock(std::chrono::milliseconds(300));
+  p.settle();
+  ASSERT_EQ(p.read_page().layouts_done(), 2u);
+  const auto& now = p.read_page().picture()->layout.states;
+  ASSERT_EQ(now.size(), 3u);
+  EXPECT_EQ(now[0].x, states[0].x);
+  EXPECT_EQ(now[1].y, states[1].y);
+}
+
+}  // namespace

@@ -1,0 +1,296 @@
+#include "fixture.h"
+#include "state/documents/file_drafts.h"
+#include "kit/text_editor.h"
+#include "views/file_view/code_view.h"
+
+namespace fv_test {
+namespace {
+
+constexpr const char* kPreview = "/api/panes/p-api-code/file";
+constexpr const char* kSource = "/api/panes/p-api-code/file/source";
+
+bool has(const std::string& hay, const std::string& needle) { return hay.find(no_spaces(needle)) != std::string::npos; }
+
+TEST_F(FileViewTest, ShowsTheColouredFileWithItsPathAndLineNumbers) {
+  open();
+  ASSERT_TRUE(model().shown());
+  EXPECT_EQ(requests("GET").at(0).path, kPreview);
+  EXPECT_TRUE(shown("file-lines"));
+  EXPECT_TRUE(has(text("file-path"), "src/ledger.ts")) << "the path relative to the space";
+  const std::string lines = text("file-lines");
+  EXPECT_TRUE(has(lines, "1//Theledger")) << lines.substr(0, 80);
+  EXPECT_TRUE(shown("file-edit"));
+  EXPECT_FALSE(shown("file-plain-note")) << "a coloured file has no note";
+  // The first line's comment keeps the hub's colour.
+  const auto& first = model().shown()->lines->lines[0];
+  ASSERT_FALSE(first.runs.empty());
+  EXPECT_EQ(first.runs[0].color, 0x7f848eu);
+}
+
+TEST_F(FileViewTest, RequestsWhileOneRunsCollapseIntoOne) {
+  route(R"({"method":"GET","path":"/api/panes/p-slow/file","delayMs":300,"body":{"path":"/w/a.ts","name":"a.ts","kind":"code",
+           "size":1,"mtimeMs":1,"lines":[[{"text":"a","color":"#ffffff"}]],"foreground":"#ffffff","highlighted":false}})");
+  open("p-slow", "/w/a.ts", std::nullopt);
+  ASSERT_EQ(count("GET", "/api/panes/p-slow/file"), 1u);
+  // One request starts; the three asked for while it runs make exactly one more.
+  act([](auto& v, auto& c) {
+    for (int i = 0; i < 4; ++i) v.request_highlight(c);
+  });
+  EXPECT_EQ(count("GET", "/api/panes/p-slow/file"), 3u);
+  EXPECT_TRUE(shown("file-plain-note")) << "the hub did not colour it";
+  EXPECT_TRUE(has(text("file-plain-note"), "Too long to color; shown as plain text."));
+  EXPECT_TRUE(has(text("file-path"), "/w/a.ts")) << "without a space folder the whole path";
+}
+
+TEST_F(FileViewTest, AnImageIsFetchedOnceWhileItsPreviewStaysTheSame) {
+  open("p-api-image", "/home/demo/src/api/docs/architecture.png");
+  EXPECT_TRUE(shown("file-image"));
+  EXPECT_FALSE(shown("file-edit")) << "an image is never edited";
+  act([](auto& v, auto& c) { v.request_highlight(c); });
+  EXPECT_EQ(count("GET", "/api/panes/p-api-image/file"), 2u);
+  EXPECT_EQ(count("GET", "/api/panes/p-api-image/file/raw"), 1u);
+}
+
+TEST_F(FileViewTest, MessagesForFilesThatAreNotShown) {
+  struct Case {
+    const char* body;
+    const char* message;
+  } cases[] = {
+      {R"("kind":"binary","size":10)", "Binary file"},
+      {R"("kind":"too-large","size":3670016)", "File too large to preview (3.5 MB)"},
+      {R"("kind":"missing","size":0)", "File not found"},
+  };
+  for (const auto& c : cases) {
+    hub().reset();
+    route(std::string(R"({"method":"GET","path":"/api/panes/p-x/file","body":{"path":"/w/x","name":"x","mtimeMs":1,"lines":[],)") +
+          c.body + "}}");
+    open("p-x", "/w/x");
+    EXPECT_TRUE(has(text(), c.message)) << c.message;
+    EXPECT_FALSE(shown("file-edit"));
+  }
+  hub().reset();
+  route(R"({"method":"GET","path":"/api/panes/p-x/file","status":500,"body":{"error":"disk on fire"}})");
+  open("p-x", "/w/x");
+  EXPECT_TRUE(has(text(), "This file cannot be shown:")) << text();
+}
+
+TEST_F(FileViewTest, EditSaveAndOverwriteAfterAConflict) {
+  open();
+  click("file-edit");
+  EXPECT_EQ(count("GET", kSource), 1u);
+  ASSERT_TRUE(shown("file-editor"));
+  EXPECT_TRUE(has(text("file-status"), "Editing"));
+  auto draft = file_drafts::get(t.app(), "p-api-code", "/home/demo/src/api/src/ledger.ts");
+  ASSERT_TRUE(draft);
+  t.app().update([&](gui::App& cx) {
+    draft->editor.update(cx, [](kit::TextEditor& e, gui::Context<kit::TextEditor>& c) {
+      e.edit(c, [](kit::EditState& s) { s.select_all(); s.insert("const x = 1;\n"); });
+    });
+  });
+  settle();
+  EXPECT_TRUE(has(text("file-status"), "Edited, not saved"));
+
+  route(R"({"method":"PUT","path":"/api/panes/p-api-code/file","status":409,"times":1,"body":{"error":"changed on disk"}})");
+  w->simulate_keystrokes("ctrl-s");
+  settle();
+  auto puts = requests("PUT");
+  ASSERT_EQ(puts.size(), 1u);
+  auto body = json::parse(puts[0].body);
+  ASSERT_TRUE(body);
+  EXPECT_EQ(body->find("text")->as_string(), "const x = 1;\n");
+  EXPECT_EQ(body->find("path")->as_string(), "/home/demo/src/api/src/ledger.ts");
+  EXPECT_EQ(body->find("baseMtimeMs")->get_double(), 1765900000000.0);
+  EXPECT_FALSE(body->find("force")->as_bool());
+  ASSERT_EQ(dialogs(), 1u) << "a conflict asks first";
+  EXPECT_TRUE(has(text(), "Overwrite the file?"));
+  click("confirm-ok");
+  puts = requests("PUT");
+  ASSERT_EQ(puts.size(), 2u);
+  EXPECT_TRUE(json::parse(puts[1].body)->find("force")->as_bool());
+  EXPECT_EQ(json::parse(puts[1].body)->find("text")->as_string(), "const x = 1;\n") << "the same text again";
+  draft = file_drafts::get(t.app(), "p-api-code", "/home/demo/src/api/src/ledger.ts");
+  ASSERT_TRUE(draft);
+  EXPECT_FALSE(draft->modified);
+  EXPECT_EQ(draft->base_mtime_ms, 1765900060000.0) << "the saved file's time is the new base";
+
+  w->simulate_keystrokes("ctrl-shift-s");
+  w->simulate_keystrokes("alt-s");
+  settle();
+  EXPECT_EQ(requests("PUT").size(), 2u) << "other chords do not save";
+}
+
+TEST_F(FileViewTest, AnAgentWritingTheFileMakesItReadOnly) {
+  open();
+  click("file-edit");
+  act([](auto& v, auto& c) { v.set_writer(file_view::FileWriter{"claude", "Fix the ledger", "c-1"}, c); });
+  EXPECT_TRUE(has(text("file-status"), "Read-only"));
+  EXPECT_TRUE(has(text("file-writing-strip"), "Fix the ledger is editing this file"));
+  EXPECT_TRUE(has(text("file-writing-strip"), "Read-only until it is done"));
+  click("file-save");
+  EXPECT_TRUE(requests("PUT").empty()) << "saving does nothing while an agent writes";
+  act([](auto& v, auto& c) { v.set_writer(std::nullopt, c); });
+  EXPECT_FALSE(shown("file-writing-strip"));
+}
+
+TEST_F(FileViewTest, ASourceThatCannotBeEditedSaysWhy) {
+  route(R"({"method":"GET","path":"/api/panes/p-api-code/file/source","times":1,"body":{"path":"/x","editable":false,"mtimeMs":1,"size":1,"eol":"lf"}})");
+  open();
+  click("file-edit");
+  EXPECT_TRUE(has(text(), "This file cannot be edited: This file cannot be edited."));
+  EXPECT_TRUE(shown("file-done"));
+  EXPECT_FALSE(shown("file-save"));
+  click("file-done");
+  EXPECT_FALSE(model().editing());
+}
+
+TEST_F(FileViewTest, DoneAsksOnlyWithUnsavedChanges) {
+  open();
+  click("file-edit");
+  click("file-done");
+  EXPECT_EQ(dialogs(), 0u);
+  EXPECT_FALSE(model().editing());
+  EXPECT_FALSE(file_drafts::get(t.app(), "p-api-code", "/home/demo/src/api/src/ledger.ts")) << "the draft is gone";
+
+  click("file-edit");
+  file_drafts::set_modified(t.app(), "p-api-code", true);
+  w->window().refresh();
+  settle();
+  w->simulate_keystrokes("escape");
+  settle();
+  ASSERT_EQ(dialogs(), 1u);
+  EXPECT_TRUE(has(text(), "Discard your changes?"));
+  click("confirm-ok");
+  EXPECT_FALSE(model().editing());
+
+  // Editing a pane that still has its draft opens the editor without asking the hub.
+  click("file-edit");
+  hub().control("DELETE", "/__fixture/requests");
+  act([](auto& v, auto& c) { v.leave_editing(c); });
+}
+
+TEST_F(FileViewTest, AFileChangedOnDiskFollowsOrShowsTheBanner) {
+  open();
+  click("file-edit");
+  const auto newer = R"({"method":"GET","path":"/api/panes/p-api-code/file","body":{"path":"/home/demo/src/api/src/ledger.ts",
+      "name":"ledger.ts","kind":"code","size":5,"mtimeMs":1765900090000,"lines":[[{"text":"fresh","color":"#ffffff"}]],
+      "foreground":"#ffffff","highlighted":true}})";
+  route(newer);
+  act([](auto& v, auto& c) { v.request_highlight(c); });
+  for (int i = 0; i < 3; ++i) {
+    w->window().refresh();
+    settle();
+  }
+  // The demo's source still reports the older time: the editor follows once, not on every frame.
+  EXPECT_EQ(count("GET", kSource), 2u) << "without unsaved changes the editor follows the disk";
+  EXPECT_FALSE(shown("file-conflict"));
+
+  file_drafts::set_modified(t.app(), "p-api-code", true);
+  route(R"({"method":"GET","path":"/api/panes/p-api-code/file","body":{"path":"/home/demo/src/api/src/ledger.ts",
+      "name":"ledger.ts","kind":"code","size":6,"mtimeMs":1765900099000,"lines":[[{"text":"fresher","color":"#ffffff"}]],
+      "foreground":"#ffffff","highlighted":true}})");
+  act([](auto& v, auto& c) { v.request_highlight(c); });
+  ASSERT_TRUE(shown("file-conflict"));
+  EXPECT_TRUE(has(text("file-conflict"), "The file changed on disk. Your changes are not saved."));
+  click("file-compare-on-disk");
+  EXPECT_TRUE(shown("file-lines")) << "the disk version in the editor's place";
+  EXPECT_TRUE(has(text("file-lines"), "fresher"));
+  click("file-compare-mine");
+  EXPECT_TRUE(shown("file-editor"));
+  click("file-keep-mine");
+  EXPECT_FALSE(shown("file-conflict")) << "kept until the disk changes again";
+  EXPECT_TRUE(model().editing());
+}
+
+TEST_F(FileViewTest, MarkdownSwitchesBetweenPreviewAndSource) {
+  route(R"({"method":"GET","path":"/api/panes/p-md/file","body":{"path":"/w/notes.md","name":"notes.md","kind":"markdown",
+      "size":9,"mtimeMs":5,"lines":[[{"text":"# Title","color":"#61afef"}],[{"text":"Body","color":"#ffffff"}]],
+      "foreground":"#ffffff","highlighted":true,"text":"# Title\n\nBody"}})");
+  open("p-md", "/w/notes.md");
+  EXPECT_TRUE(shown("file-markdown"));
+  EXPECT_TRUE(shown("file-show-preview"));
+  click("file-show-source");
+  EXPECT_TRUE(shown("file-lines"));
+  EXPECT_TRUE(has(text("file-lines"), "1#Title"));
+  EXPECT_TRUE(has(text("file-lines"), "2Body"));
+  click("file-edit");
+  EXPECT_FALSE(shown("file-show")) << "no switch while editing";
+}
+
+TEST_F(FileViewTest, CopyingThePathShowsCopiedForAMoment) {
+  open();
+  click("file-path");
+  EXPECT_EQ(t.platform().clipboard, std::optional<std::string>("/home/demo/src/api/src/ledger.ts"));
+  EXPECT_TRUE(model().copied());
+  t.advance_clock(std::chrono::milliseconds(1100));
+  settle();
+  EXPECT_TRUE(model().copied());
+  t.advance_clock(std::chrono::milliseconds(200));
+  settle();
+  EXPECT_FALSE(model().copied());
+}
+
+TEST_F(FileViewTest, TheViewMenuFollowsThePreferencesAndTheHost) {
+  open("p-api-code", "/elsewhere/ledger.ts");
+  click("file-view-options");
+  ASSERT_TRUE(model().menu_open());
+  const std::string menu = text();
+  for (const char* item : {"Wrap lines", "Show whitespace", "Line numbers", "Larger text", "Smaller text", "Reset text size",
+                           "Copy path", "Copy relative path", "Outside the space"})
+    EXPECT_TRUE(has(menu, item)) << item;
+  EXPECT_FALSE(has(menu, "Reveal in folder")) << "a paired host's file is not on this computer";
+  EXPECT_FALSE(has(menu, "Open in default app"));
+  click("menu-row-Show whitespace");
+  EXPECT_FALSE(model().menu_open());
+  EXPECT_TRUE(code_view::prefs(t.app()).whitespace);
+  EXPECT_TRUE(std::filesystem::exists(code_view::path())) << "every change is written";
+  EXPECT_EQ(model().shown()->whitespace_color, std::optional<std::string>("#5e5e60")) << "the shown lines are rebuilt";
+  click("file-view-options");
+  click("menu-row-Larger text");
+  EXPECT_EQ(code_view::prefs(t.app()).font_step, 1);
+}
+
+}  // namespace
+}  // namespace fv_test
+
+namespace fv_test {
+namespace {
+
+TEST_F(FileViewTest, ATransientViewAsksToBeKeptOpenByTheButtonOrTheFirstEdit) {
+  open();
+  EXPECT_FALSE(shown("file-keep-open"));
+  act([](auto& v, auto& c) { v.set_transient(true, c); });
+  click("file-keep-open");
+  EXPECT_EQ(keep_open, 1);
+  click("file-edit");
+  auto draft = file_drafts::get(t.app(), "p-api-code", "/home/demo/src/api/src/ledger.ts");
+  ASSERT_TRUE(draft);
+  for (const char* typed : {"a", "b"}) {
+    t.app().update([&](gui::App& cx) {
+      draft->editor.update(cx, [&](kit::TextEditor& e, gui::Context<kit::TextEditor>& c) {
+        e.edit(c, [&](kit::EditState& s) { s.insert(typed); });
+      });
+    });
+    settle();
+  }
+  EXPECT_EQ(keep_open, 2) << "only the first change asks";
+}
+
+}  // namespace
+}  // namespace fv_test
+
+namespace fv_test {
+namespace {
+
+TEST_F(FileViewTest, TheLinesScrollAndAnUnchangedPreviewKeepsThePlace) {
+  open();
+  ASSERT_TRUE(has(text("file-lines"), "1//Theledger"));
+  w->simulate_scroll("file-lines", gui::ScrollDelta::of_lines(0, -4));
+  settle();
+  const std::string scrolled = text("file-lines");
+  EXPECT_FALSE(has(scrolled, "1//Theledger")) << scrolled.substr(0, 60);
+  act([](auto& v, auto& c) { v.request_highlight(c); });
+  EXPECT_EQ(text("file-lines"), scrolled) << "the same answer again keeps the scroll position";
+}
+
+}  // namespace
+}  // namespace fv_test

@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include "../remote/hub_process.h"
+#include "../support/scene_text.h"
+#include "assets/assets.h"
+#include "gui/test_platform.h"
+#include "json/json.h"
+#include "kit/kit.h"
+#include "kit/root.h"
+#include "remote/connection.h"
+#include "remote/host.h"
+#include "theme/palette.h"
+#include "views/file_view/imports_panel.h"
+
+namespace {
+
+using imports::ImportsPanel;
+
+corvex::test::HubProcess& hub() {
+  static auto* process = new corvex::test::HubProcess({"--data", "demo"});
+  return *process;
+}
+
+bool has(const std::string& hay, const std::string& needle) { return hay.find(no_spaces(needle)) != std::string::npos; }
+
+class ImportsPanelTest : public ::testing::Test {
+ protected:
+  gui::TestApp t;
+  std::optional<gui::Entity<ImportsPanel>> panel;
+  std::optional<gui::Entity<kit::Root>> root;
+  std::optional<gui::TestWindow> w;
+  std::vector<imports::ImportsFinished> finished;
+  gui::Subscription sub;
+
+  void SetUp() override {
+    ASSERT_TRUE(hub().started());
+    hub().reset();
+    kit::init(t.app(), std::make_shared<assets::EmbeddedAssets>());
+    theme::set_palette(theme::build_palette(theme::dark_defaults(), theme::PaletteKind::Dark, 0, std::nullopt));
+    theme::sync_kit(t.app());
+  }
+  void open(bool in_settings = true) {
+    corvex::remote::Host h;
+    h.id = hub().server_id();
+    h.name = "Studio";
+    h.urls = {hub().url()};
+    h.token = hub().token();
+    panel = ImportsPanel::make(t.app(), api::ApiClient(corvex::remote::Connection::create(h)), std::nullopt, in_settings);
+    sub = t.app().subscribe_entity<imports::ImportsFinished>(panel->id(), [this](gui::App&, const imports::ImportsFinished& e) {
+      finished.push_back(e);
+    });
+    root = kit::Root::make(t.app(), gui::AnyView(*panel));
+    auto r = *root;
+    w.emplace(t.open_window([r](gui::Window&, gui::App&) { return gui::AnyView(r); }));
+    w->draw();
+    panel->update(t.app(), [](ImportsPanel& p, gui::Context<ImportsPanel>& c) { p.refresh_status(c); });
+    w->draw();
+  }
+  void settle() {
+    for (int i = 0; i < 4; ++i) {
+      t.run_until_parked();
+      w->draw();
+    }
+  }
+  bool shown(const std::string& id) {
+    w->draw();
+    return w->bounds_of(id).has_value();
+  }
+  void click(const std::string& id) {
+    w->draw();
+    w->simulate_click(id);
+    settle();
+  }
+  std::string text(const std::string& id = {}) { return scene_text(*w, id); }
+  static std::vector<std::string> posts() {
+    std::vector<std::string> out;
+    json::Value log = hub().requests();
+    for (const json::Value& e : log.as_array())
+      if (e.find("method")->as_string() == "POST" && e.find("path")->as_string() == "/api/setup/imports")
+        out.push_back(e.find("body")->as_string());
+    return out;
+  }
+  const imports::ImportsState& state() { return panel->read(t.app()).state(); }
+};
+
+TEST_F(ImportsPanelTest, LoadsTheProjectsAndImportsTheTickedOnes) {
+  open();
+  EXPECT_TRUE(shown("imports-skeleton-0")) << "placeholders while the status loads";
+  settle();
+  ASSERT_TRUE(shown("import-0"));
+  EXPECT_TRUE(shown("import-2"));
+  EXPECT_FALSE(shown("import-3")) << "a project that is a space already has no row";
+  const std::string all = text();
+  EXPECT_TRUE(has(all, "Import from herdr / paseo"));
+  EXPECT_TRUE(has(all, "Already in use on this computer · 1 is a space already"));
+  EXPECT_TRUE(has(text("import-1"), "worktree · herdr · /home/demo/worktrees/billing/invoices · 1 tab"));
+  EXPECT_TRUE(shown("import-sessions")) << "a project with tabs offers the options";
+  EXPECT_TRUE(has(text("imports-run"), "Import 3 projects"));
+  EXPECT_TRUE(has(text("imports-last"), "Last import on")) << "a date for an import long ago";
+
+  click("import-2");
+  EXPECT_TRUE(has(text("imports-run"), "Import 2 projects"));
+  click("imports-run");
+  auto sent = posts();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0], R"({"paths":["/home/demo/src/billing","/home/demo/worktrees/billing/invoices"],"workspaceId":null,)"
+                     R"("openSessions":true,"resumeAgents":true})");
+  EXPECT_TRUE(has(text("import-0"), "Imported · 3 tabs opened · 2 agents resumed. Quit herdr before resuming."));
+  EXPECT_TRUE(has(text("import-0"), "Imported"));
+  EXPECT_TRUE(has(text("import-2"), "herdr, paseo · /home/demo/src/site")) << "the unticked row is untouched";
+  EXPECT_TRUE(has(text(), "2 imported"));
+  ASSERT_EQ(finished.size(), 1u);
+  EXPECT_EQ(finished[0].first, (std::optional<std::pair<std::string, std::string>>{{"/home/demo/src/billing", "s-billing"}}));
+  EXPECT_TRUE(has(text("imports-last"), "Last import")) << "the answer is the last import now";
+
+  click("import-0");
+  EXPECT_EQ(state().rows[0].chosen, true) << "an imported row cannot be unticked";
+}
+
+TEST_F(ImportsPanelTest, ResumingIsOfferedOnlyWithOpenSessions) {
+  open();
+  settle();
+  click("import-sessions");
+  EXPECT_FALSE(state().open_sessions);
+  click("import-resume");
+  EXPECT_TRUE(state().resume_agents) << "the disabled row ignores clicks";
+  click("imports-run");
+  auto sent = posts();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_NE(sent[0].find(R"("openSessions":false,"resumeAgents":false)"), std::string::npos) << sent[0];
+}
+
+TEST_F(ImportsPanelTest, FailedLoadsSayWhyAndTryAgain) {
+  hub().add_route(R"({"method":"GET","path":"/api/setup/imports","status":404,"times":1,"body":{"error":"no route"}})");
+  open(false);
+  settle();
+  EXPECT_TRUE(has(text(), "Not loaded"));
+  EXPECT_TRUE(has(text(), "This host's server is older than this app and cannot import. Update corvex there."));
+  EXPECT_TRUE(has(text(), "Projects you already have in other tools")) << "onboarding's wording";
+  click("imports-retry");
+  EXPECT_TRUE(shown("import-0"));
+
+  hub().add_route(R"({"method":"GET","path":"/api/setup/imports","body":{"sources":[],"tools":[],"projects":[]}})");
+  click("import-0");  // untick, then look again through a fresh load
+  panel->update(t.app(), [](ImportsPanel& p, gui::Context<ImportsPanel>& c) { p.refresh_status(c); });
+  settle();
+  EXPECT_TRUE(has(text(), "Nothing to import"));
+  EXPECT_TRUE(has(text(), "herdr and paseo list no project that is not a space already"));
+  EXPECT_TRUE(shown("imports-look-again"));
+}
+
+}  // namespace

@@ -1,0 +1,428 @@
+// The home page as the user meets it on the fixture hub: its sections and rows, the composer's
+// start with uploads, failures and the ten-second guard, pasting, the space picker and the
+// launch menus.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <fstream>
+
+#include "../hub/launch.h"
+#include "../support/scene_text.h"
+#include "../support/test_files.h"
+#include "gui/test_platform.h"
+#include "gui/window.h"
+#include "json/json.h"
+#include "kit/root.h"
+#include "kit/text_editor.h"
+#include "remote/connection.h"
+#include "state/agent_status.h"
+#include "state/shell_prefs.h"
+#include "views/home/page.h"
+
+namespace {
+
+using home::HomePage;
+using A = api::AgentActivity;
+
+class HomeView : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { hub_ = new fixture_hub_launch::Hub({"--data", "demo", "--no-token", "--max-seconds", "600"}); }
+  static void TearDownTestSuite() {
+    delete hub_;
+    hub_ = nullptr;
+  }
+  void SetUp() override {
+    ASSERT_TRUE(hub_->ok()) << hub_->error();
+    kit::init_text_input(t_.app());
+    connection_ = corvex::remote::Connection::create(corvex::remote::Host::local(hub_->url()));
+    control("POST", "/__fixture/reset", "{}");
+    state::app_mode::set_current(api::AppMode::Dev);
+  }
+  void TearDown() override {
+    window_.reset();
+    page_ = {};
+    settle();
+  }
+
+  void open() {
+    gui::WindowOptions o;
+    o.bounds = gui::Bounds<gui::Pixels>{{gui::px(0), gui::px(0)}, {gui::px(1200), gui::px(2000)}};
+    window_.emplace(t_.open_window([&](gui::Window&, gui::App& cx) {
+      page_ = HomePage::make(cx, api::ApiClient(connection_), prefs_path());
+      listener_ = cx.new_entity<Listener>([&](gui::Context<Listener>& c) {
+        return Listener{c.subscribe(page_, [this](Listener&, gui::Entity<HomePage>&, const app::PageRequest& r, gui::Context<Listener>&) {
+          requests_.push_back(r);
+        })};
+      });
+      return gui::AnyView(kit::Root::make(cx, gui::AnyView(page_)));
+    }, o));
+    settle();
+  }
+  void settle() {
+    for (int i = 0; i < 8; ++i) {
+      t_.run_until_parked();
+      t_.advance_clock(std::chrono::milliseconds(0));
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (window_) window_->draw();
+  }
+  HomePage& page() { return const_cast<HomePage&>(page_.read(t_.app())); }
+  void feed(home::HomeFeeds f) {
+    page_.update(t_.app(), [&](HomePage& p, gui::Context<HomePage>& c) { p.set_feeds(std::move(f), c); });
+    settle();
+  }
+  void type(const std::string& text) {
+    page().composer.update(t_.app(), [&](kit::TextEditor& e, gui::Context<kit::TextEditor>& c) { e.set_text(text, c); });
+    settle();
+  }
+  std::filesystem::path prefs_path() const { return dir_ / "t.home.json"; }
+  json::Value stored() { return *json::parse(read_text(prefs_path())); }
+  std::vector<app::page_request::AskAgent> asks() const {
+    std::vector<app::page_request::AskAgent> out;
+    for (const auto& r : requests_)
+      if (const auto* a = std::get_if<app::page_request::AskAgent>(&r)) out.push_back(*a);
+    return out;
+  }
+  std::vector<std::string> hub_requests(const std::string& prefix) {
+    std::vector<std::string> out;
+    auto answer = connection_->request("GET", "/__fixture/requests", std::nullopt, std::nullopt);
+    auto log = answer ? json::parse(answer->body) : json::parse("[]");
+    if (!log || !log->is_array()) {
+      ADD_FAILURE() << "no request log";
+      return out;
+    }
+    for (const json::Value& e : log->as_array()) {
+      const json::Value* method = e.find("method");
+      const json::Value* target = e.find("target");
+      if (!method || !target || !method->is_string() || !target->is_string()) continue;
+      std::string line = method->as_string() + " " + target->as_string();
+      if (line.rfind(prefix, 0) == 0) out.push_back(line);
+    }
+    return out;
+  }
+  void control(const std::string& method, const std::string& path, std::optional<std::string> body) {
+    auto answer = connection_->request(method, path, body ? std::optional<std::string>("application/json") : std::nullopt, body);
+    ASSERT_TRUE(answer && answer->status == 200) << path;
+  }
+
+  static home::HomeFeeds demo_feeds() {
+    home::HomeFeeds f;
+    api::SpaceSummary web;
+    web.id = "s-web", web.name = "web";
+    f.spaces = {web};
+    auto conv = [](std::string id, A activity, bool open, std::int64_t at) {
+      api::ConversationSummary c;
+      c.id = std::move(id), c.space_id = "s-web", c.title = c.id, c.activity = activity, c.terminal_open = open, c.last_activity_at = at;
+      return c;
+    };
+    f.conversations = {conv("c-wait", A::Blocked, true, 3), conv("c-work", A::Working, true, 2), conv("c-old", A::Idle, false, 1)};
+    f.conversations[0].tab = api::ConversationTab{"t-1", 1, "", api::LabelSource::Agent, 0};
+    api::ShellAgent shell;
+    shell.space_id = "s-web", shell.tab_id = "t-2", shell.pane_id = "p-2", shell.tool = "codex", shell.activity = A::Working, shell.location = "2";
+    f.shell_agents = {shell};
+    api::PullRequestGroup g;
+    g.space_id = "s-web";
+    api::PullRequestSummary pr;
+    pr.number = 12, pr.title = "Fix login", pr.url = "https://gitlab.com/o/r/-/merge_requests/12", pr.status = api::PullRequestStatus::Draft;
+    g.pull_requests = {pr};
+    f.pull_groups = {g};
+    api::DocumentEntry doc;
+    doc.id = "d-1", doc.title = "";
+    f.documents = {doc};
+    f.groups = {home::PickerGroup{"Work", {{"s-web", "web", std::nullopt, 0, nullptr, 1}, {"s-api", "api", std::nullopt, 0, nullptr, 1}}, std::nullopt},
+                home::PickerGroup{"Lab", {{"s-lab", "lab", std::nullopt, 0, nullptr, 1}}, std::nullopt}};
+    f.loaded = true;
+    return f;
+  }
+
+  struct Listener {
+    gui::Subscription sub;
+    gui::AnyElement render(gui::Window&, gui::Context<Listener>&) { return gui::div(); }
+  };
+
+  static inline fixture_hub_launch::Hub* hub_ = nullptr;
+  TempFolder dir_{"views-home"};
+  std::shared_ptr<corvex::remote::Connection> connection_;
+  gui::TestApp t_;
+  std::optional<gui::TestWindow> window_;
+  gui::Entity<HomePage> page_;
+  gui::Entity<Listener> listener_;
+  std::vector<app::PageRequest> requests_;
+};
+
+TEST_F(HomeView, SectionsRowsAndTheirClicks) {
+  open();
+  feed(demo_feeds());
+  auto& w = *window_;
+  for (const char* id : {"home-conversation-c-wait", "home-shell-p-2", "home-conversation-c-work", "home-conversation-c-old-r",
+                         "home-pr-https://gitlab.com/o/r/-/merge_requests/12", "home-doc-d-1", "home-all-Recent documents", "home-all-Working"})
+    EXPECT_TRUE(w.bounds_of(id)) << id;
+  EXPECT_FALSE(w.bounds_of("home-conversation-c-wait-r"));  // a waiting agent is not recent
+  EXPECT_FALSE(w.bounds_of("home-all-Waiting for you"));
+  const std::string summary = no_spaces(scene_text(w, "home-summary"));
+  EXPECT_NE(summary.find(no_spaces("1 waiting for you")), std::string::npos) << summary;
+  EXPECT_NE(summary.find(no_spaces("2 working")), std::string::npos);
+  EXPECT_NE(summary.find(no_spaces("1 open merge request")), std::string::npos);
+  EXPECT_TRUE(w.bounds_of("home-section-Open merge requests"));  // titled by the forge
+  EXPECT_NE(no_spaces(scene_text(w, "home-doc-d-1")).find("Untitled"), std::string::npos);
+  EXPECT_NE(no_spaces(scene_text(w, "home-pr-https://gitlab.com/o/r/-/merge_requests/12")).find("!12draft"), std::string::npos);
+
+  w.simulate_click("home-conversation-c-wait");
+  w.simulate_click("home-shell-p-2");
+  w.simulate_click("home-all-Recent documents");
+  w.simulate_click("home-pr-https://gitlab.com/o/r/-/merge_requests/12");
+  settle();
+  ASSERT_EQ(requests_.size(), 3u);
+  EXPECT_EQ(std::get<app::page_request::Reveal>(requests_[0]).conversation, std::optional<std::string>("c-wait"));
+  EXPECT_EQ(std::get<app::page_request::Reveal>(requests_[0]).tab, std::optional<std::string>("t-1"));
+  EXPECT_EQ(std::get<app::page_request::Reveal>(requests_[1]).tab, std::optional<std::string>("t-2"));
+  EXPECT_FALSE(std::get<app::page_request::Reveal>(requests_[1]).conversation);
+  EXPECT_EQ(std::get<app::page_request::Open>(requests_[2]).location, state::PageLocation(state::page::List{state::SidebarSection::Documents}));
+  EXPECT_EQ(t_.platform().opened_urls, (std::vector<std::string>{"https://gitlab.com/o/r/-/merge_requests/12"}));
+}
+
+TEST_F(HomeView, HiddenUntilLoadedOrSettled) {
+  open();
+  auto visible = [&] { return !no_spaces(scene_text(*window_, "home-content")).empty(); };
+  EXPECT_FALSE(visible());
+  t_.advance_clock(std::chrono::milliseconds(1600));
+  settle();
+  EXPECT_TRUE(visible());  // without any data
+  EXPECT_TRUE(window_->bounds_of("home-empty"));
+  EXPECT_FALSE(window_->bounds_of("home-scroll"));
+}
+
+TEST_F(HomeView, StartUploadsFilesThenHandsTheStartOverOnce) {
+  open();
+  feed(demo_feeds());
+  const std::string notes = (dir_ / "notes.txt").string();
+  write_text(notes, "hello");
+  page_.update(t_.app(), [&](HomePage& p, gui::Context<HomePage>& c) { p.add_attachments({notes, notes}, c); });
+  EXPECT_EQ(page().attachments.size(), 1u);  // the same file once
+  type("  Fix the build  ");
+  window_->simulate_click("home-ask");
+  settle();
+  ASSERT_EQ(asks().size(), 1u);
+  const auto ask = asks().front();
+  EXPECT_EQ(ask.prompt.rfind("Fix the build\n\nAttached files:\n- ", 0), 0u) << ask.prompt;
+  EXPECT_TRUE(ask.images.empty());
+  EXPECT_EQ(ask.space, std::optional<std::string>("s-web"));  // the first space of the first group
+  EXPECT_TRUE(ask.foreground);
+  EXPECT_EQ(hub_requests("PUT /api/attachments/").size(), 1u);
+  EXPECT_EQ(page().composer_text(t_.app()), "");
+  EXPECT_TRUE(page().attachments.empty());
+  EXPECT_EQ(stored().find("draft")->as_string(), "");
+  // A second start within ten seconds of a foreground start is held off.
+  type("again");
+  window_->simulate_keystrokes("enter");
+  settle();
+  EXPECT_EQ(asks().size(), 1u);
+  t_.advance_clock(std::chrono::seconds(11));
+  settle();
+  window_->simulate_click("home-ask");
+  settle();
+  EXPECT_EQ(asks().size(), 2u);
+}
+
+TEST_F(HomeView, AFailedUploadKeepsTheComposer) {
+  open();
+  const std::string a = (dir_ / "a.txt").string(), b = (dir_ / "b.txt").string(), c = (dir_ / "c.txt").string();
+  for (const auto& p : {a, b, c}) write_text(p, "x");
+  feed(demo_feeds());
+  page_.update(t_.app(), [&](HomePage& p, gui::Context<HomePage>& cx) { p.add_attachments({a, b, c}, cx); });
+  std::filesystem::remove(b);  // gone between attaching and starting
+  type("go");
+  window_->simulate_click("home-ask");
+  settle();
+  EXPECT_TRUE(asks().empty());
+  ASSERT_TRUE(page().error);
+  EXPECT_EQ(page().error->rfind("b.txt: ", 0), 0u) << *page().error;
+  EXPECT_EQ(hub_requests("PUT /api/attachments/").size(), 1u);  // the first only; the third is not tried
+  EXPECT_EQ(page().composer_text(t_.app()), "go");
+  EXPECT_EQ(page().attachments.size(), 3u);
+  EXPECT_FALSE(page().pending_since);
+}
+
+// What comes into the composer while the files upload is not part of that start and stays.
+TEST_F(HomeView, WhatIsAddedDuringTheUploadStays) {
+  open();
+  feed(demo_feeds());
+  const std::string sent = (dir_ / "sent.txt").string(), later = (dir_ / "later.txt").string();
+  write_text(sent, "a");
+  write_text(later, "b");
+  control("POST", "/__fixture/routes", R"({"method": "PUT", "path": "/api/attachments/{name}", "delayMs": 300, "body": {"path": "/up/{name}"}})");
+  page_.update(t_.app(), [&](HomePage& p, gui::Context<HomePage>& c) { p.add_attachments({sent}, c); });
+  type("first");
+  window_->simulate_click("home-ask");
+  t_.run_until_parked();
+  page_.update(t_.app(), [&](HomePage& p, gui::Context<HomePage>& c) { p.add_attachments({later}, c); });
+  type("second thoughts");
+  for (int i = 0; i < 60 && asks().empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    settle();
+  }
+  ASSERT_EQ(asks().size(), 1u);
+  EXPECT_EQ(asks()[0].prompt, "first\n\nAttached files:\n- /up/sent.txt");
+  EXPECT_EQ(page().attachments, (std::vector<std::string>{later}));
+  EXPECT_EQ(page().composer_text(t_.app()), "second thoughts");
+}
+
+TEST_F(HomeView, BackgroundStartsAreNotHeldOff) {
+  open();
+  feed(demo_feeds());
+  window_->simulate_click("home-background");
+  settle();
+  EXPECT_TRUE(stored().find("background")->as_bool());
+  for (const char* text : {"one", "two"}) {
+    type(text);
+    window_->simulate_click("home-ask");
+    settle();
+  }
+  ASSERT_EQ(asks().size(), 2u);
+  EXPECT_FALSE(asks()[1].foreground);
+  type("   \n ");
+  EXPECT_FALSE(window_->bounds_of("home-clear"));  // nothing to send
+}
+
+TEST_F(HomeView, PasteAttachesFilesElseTypesText) {
+  open();
+  feed(demo_feeds());
+  const std::string shot = (dir_ / "my shot.txt").string();
+  write_text(shot, "x");
+  page().composer.read(t_.app()).focus(window_->window());
+  t_.platform().clipboard_item = gui::ClipboardItem::of_text("copy\nfile://" + (dir_ / "my%20shot.txt").string());
+  window_->simulate_keystrokes("ctrl-v");
+  settle();
+  EXPECT_EQ(page().attachments, (std::vector<std::string>{shot}));
+  EXPECT_EQ(page().composer_text(t_.app()), "");
+  // Files dropped on the composer: the regular files are attached, once.
+  const std::string dropped = (dir_ / "dropped.txt").string();
+  write_text(dropped, "d");
+  window_->simulate_file_drop_on("home-composer", {shot, dir_.path(), dropped});
+  settle();
+  EXPECT_EQ(page().attachments, (std::vector<std::string>{shot, dropped}));
+  page_.update(t_.app(), [](HomePage& p, gui::Context<HomePage>& c) { p.remove_attachment(1, c); });
+  t_.platform().clipboard_item = gui::ClipboardItem::of_text("/nowhere/file.txt");
+  window_->simulate_keystrokes("ctrl-v");
+  settle();
+  EXPECT_EQ(page().composer_text(t_.app()), "/nowhere/file.txt");
+  // A 1 x 1 picture.
+  gui::ClipboardImage png{"image/png", {0x89, 0x50, 0x4e, 0x47, 0xd,  0xa,  0x1a, 0xa,  0x0,  0x0,  0x0,  0xd,  0x49, 0x48, 0x44,
+                                        0x52, 0x0,  0x0,  0x0,  0x1,  0x0,  0x0,  0x0,  0x1,  0x8,  0x6,  0x0,  0x0,  0x0,  0x1f,
+                                        0x15, 0xc4, 0x89, 0x0,  0x0,  0x0,  0xd,  0x49, 0x44, 0x41, 0x54, 0x78, 0xda, 0x63, 0xfc,
+                                        0xcf, 0xc0, 0x50, 0xf,  0x0,  0x4,  0x85, 0x1,  0x80, 0x84, 0xa9, 0x8c, 0x21, 0x0,  0x0,
+                                        0x0,  0x0,  0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82}};
+  gui::ClipboardItem two{{gui::ClipboardEntry(png), gui::ClipboardEntry(png)}};
+  t_.platform().clipboard_item = two;
+  window_->simulate_keystrokes("ctrl-v");
+  settle();
+  ASSERT_EQ(page().attachments.size(), 3u);  // two images pasted at once keep two files
+  EXPECT_NE(page().attachments[1], page().attachments[2]);
+  // A picture's thumbnail opens it; a file is a card with its label and size.
+  EXPECT_NE(no_spaces(scene_text(*window_, "home-attachment-0")).find("TXT1B"), std::string::npos);
+  window_->simulate_click("home-view-1");
+  settle();
+  EXPECT_EQ(kit::root_of(window_->window())->read(t_.app()).dialog_count(), 1u);
+  kit::root_of(window_->window())->update(t_.app(), [&](kit::Root& r, gui::Context<kit::Root>& c) { r.close_dialog(window_->window(), c); });
+  settle();
+  // Clearing deletes the pasted images only.
+  window_->simulate_click("home-clear");
+  settle();
+  EXPECT_TRUE(std::filesystem::exists(shot));
+  EXPECT_TRUE(std::filesystem::is_empty(home::pasted_dir(prefs_path())));
+}
+
+TEST_F(HomeView, SpacePickerFiltersAndPicks) {
+  open();
+  feed(demo_feeds());
+  window_->simulate_click("home-space-picker");
+  settle();
+  ASSERT_TRUE(window_->bounds_of("home-picker"));
+  EXPECT_TRUE(window_->bounds_of("pick-s-lab"));
+  window_->simulate_input("LA");
+  settle();
+  EXPECT_FALSE(window_->bounds_of("pick-s-web"));
+  window_->simulate_keystrokes("enter");
+  settle();
+  EXPECT_FALSE(page().picker_open);
+  EXPECT_EQ(stored().find("target")->as_string(), "s-lab");
+  EXPECT_NE(no_spaces(scene_text(*window_, "home-space-picker")).find("labLab"), std::string::npos);  // with two groups, the group too
+  // Opening again starts from an empty query; a query without match changes nothing on Enter.
+  window_->simulate_click("home-space-picker");
+  settle();
+  EXPECT_TRUE(window_->bounds_of("pick-s-web"));
+  window_->simulate_input("zzz");
+  settle();
+  EXPECT_NE(no_spaces(scene_text(*window_, "home-picker")).find("Nospacematches."), std::string::npos);
+  window_->simulate_keystrokes("enter");
+  settle();
+  EXPECT_TRUE(page().picker_open);
+}
+
+TEST_F(HomeView, LaunchChoiceFromTheMenusIsSavedAndSent) {
+  open();
+  feed(demo_feeds());
+  ASSERT_TRUE(page().agent_options);  // the demo's claude (chat, models, efforts) and codex
+  EXPECT_TRUE(window_->bounds_of("home-view-Chat"));
+  EXPECT_TRUE(window_->bounds_of("home-model-picker"));
+  window_->simulate_click("home-view-Chat");
+  settle();
+  ASSERT_TRUE(page().agent);
+  EXPECT_EQ(page().agent->mode, std::optional<std::string>("chat"));
+  EXPECT_EQ(stored().find("agent")->find("mode")->as_string(), "chat");
+  window_->simulate_click("home-view-Terminal");
+  settle();
+  EXPECT_FALSE(page().agent->mode);
+
+  const auto& options = *page().agent_options;
+  std::vector<home::AgentPick> picked;
+  auto record = [&](home::AgentPick p, gui::Window&, gui::App&) { picked.push_back(p); };
+  home::AgentPick chat = home::AgentPick::resolve(std::nullopt, options);
+  chat.mode = "chat";
+  auto items = home::launch_options_menu(options, chat, false, record);
+  auto find = [&](const std::string& label) -> const menu::MenuEntry* {
+    for (const auto& e : items)
+      if (std::string(e.label.view()) == label) return &e;
+    return nullptr;
+  };
+  ASSERT_TRUE(find("Codex") && find("Gemini CLI") && find("Claude Code"));
+  EXPECT_TRUE(find("Codex")->disabled);
+  EXPECT_EQ(std::string(find("Codex")->detail->view()), "Chat not supported yet");
+  EXPECT_EQ(std::string(find("Gemini CLI")->detail->view()), "Not installed");
+  EXPECT_FALSE(find("Claude Code")->on_click);  // the current one does nothing
+  // The chat view's form lists only what can chat, and the current provider.
+  for (const auto& e : home::launch_options_menu(options, chat, true, record)) EXPECT_NE(std::string(e.label.view()), "Codex");
+
+  home::AgentPick plain = home::AgentPick::resolve(std::nullopt, options);
+  plain.model = "opus";
+  items = home::launch_options_menu(options, plain, false, record);
+  gui::ClickEvent click;
+  (*find("Codex")->on_click)(click, window_->window(), t_.app());
+  ASSERT_EQ(picked.size(), 1u);
+  EXPECT_EQ(picked[0].tool, "codex");
+  EXPECT_FALSE(picked[0].model);
+  EXPECT_EQ(picked[0].follows_default, std::optional<bool>(false));
+  auto models = home::mode_menu(options, plain, record);
+  std::vector<std::string> labels;
+  for (const auto& e : models) labels.push_back(std::string(e.label.view()));
+  EXPECT_EQ(labels, (std::vector<std::string>{"Model", "Default", "Opus", "Sonnet", "", "Effort", "Default", "Low", "Medium", "High"}));
+  home::AgentPick codex = plain;
+  codex.tool = "codex", codex.model.reset();
+  EXPECT_TRUE(home::mode_menu(options, codex, record).empty());
+  EXPECT_EQ(home::model_label(&options.providers[0], std::string("opus"), std::nullopt), "Opus \u00b7 Default effort");
+  EXPECT_EQ(home::menu_position({{gui::px(20), gui::px(100)}, {gui::px(60), gui::px(26)}}).x, gui::px(8));
+}
+
+TEST_F(HomeView, StudioModeHoldsNoShellAgentsOrReviews) {
+  state::app_mode::set_current(api::AppMode::Studio);
+  open();
+  feed(demo_feeds());
+  EXPECT_TRUE(page().shell_agents.empty());
+  EXPECT_TRUE(page().pull_groups.empty());
+  EXPECT_FALSE(window_->bounds_of("home-space-picker"));
+  EXPECT_FALSE(window_->bounds_of("home-agent-picker"));
+  EXPECT_NE(no_spaces(scene_text(*window_, "home-ask")).find("Ask"), std::string::npos);
+  state::app_mode::set_current(api::AppMode::Dev);
+}
+
+}  // namespace

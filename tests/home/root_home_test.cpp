@@ -1,0 +1,77 @@
+// The home, dashboard and overview pages inside the root: the lists the root hands over, a start
+// from the composer that becomes an agent tab, and what the root tells the other two pages.
+#include <thread>
+
+#include "../app/root_fixture.h"
+#include "views/dashboard/page.h"
+#include "views/home/page.h"
+#include "views/listing/page.h"
+#include "views/overview/page.h"
+
+namespace {
+
+using namespace state::page;
+
+class HomeInRoot : public RootTest {
+ protected:
+  const home::HomePage& home_page() { return root().page.as<app::main_page::Home>()->view.read(t_.app()); }
+};
+
+TEST_F(HomeInRoot, TheComposersStartBecomesAnAgentTabInTheChosenSpace) {
+  open(R"({"workspace": "w-demo", "pages": {}, "folds": {}})");
+  ASSERT_EQ(kind(), app::PageKind::Home);
+  ASSERT_TRUE(home_page().loaded);
+  ASSERT_FALSE(home_page().groups.empty());
+  EXPECT_FALSE(home_page().conversations.empty());
+  const std::string target = home_page().groups.front().spaces.front().id;
+  root().page.as<app::main_page::Home>()->view.update(t_.app(), [](home::HomePage& p, gui::Context<home::HomePage>& c) {
+    p.composer.update(c.app(), [](kit::TextEditor& e, gui::Context<kit::TextEditor>& ec) { e.set_text("Write the release notes", ec); });
+  });
+  settle();
+  clear_log();
+  window_->draw();
+  window_->simulate_click("home-ask");
+  for (int i = 0; i < 50 && !requested("POST /api/spaces/" + target + "/tabs"); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    settle();
+  }
+  EXPECT_TRUE(requested("POST /api/spaces/" + target + "/tabs"));
+}
+
+TEST_F(HomeInRoot, TheDashboardHearsWhetherItsConversationIsLive) {
+  open(R"({"workspace": "w-demo", "pages": {}, "folds": {}})");
+  open_item(Dashboard{"db-velocity"});
+  settle();
+  ASSERT_EQ(kind(), app::PageKind::Dashboard);
+  const auto& page = root().page.as<app::main_page::Dashboard>()->view.read(t_.app());
+  ASSERT_TRUE(page.dashboard);
+  bool listed = false;
+  for (const auto& c : sidebar().conversations) listed = listed || (c.id == "c-rate" && !c.ended && !c.finished_at);
+  EXPECT_EQ(page.conversation_live, listed);
+  EXPECT_EQ(location(), state::PageLocation(Dashboard{"db-velocity"}));
+}
+
+TEST_F(HomeInRoot, TheOverviewTakesItsSpaceFromTheSidebar) {
+  open(R"({"workspace": "w-demo", "pages": {}, "folds": {}})");
+  open_item(Overview{"s-api"});
+  settle();
+  ASSERT_EQ(kind(), app::PageKind::SpaceOverview);
+  const auto& page = root().page.as<app::main_page::SpaceOverview>()->view.read(t_.app());
+  ASSERT_TRUE(page.space);
+  EXPECT_EQ(page.space->id, "s-api");
+  EXPECT_TRUE(page.canvas);
+  EXPECT_EQ(location(), state::PageLocation(Overview{"s-api"}));
+  // The embedded agents listing holds the space's own agents, under the space's empty-state texts.
+  ASSERT_TRUE(page.listing);
+  auto listing = page.listing->downcast<listing::ListingPage>();
+  ASSERT_TRUE(listing);
+  const auto& shown = listing->read(t_.app());
+  ASSERT_FALSE(shown.feeds.spaces.empty());
+  EXPECT_EQ(shown.feeds.spaces.front().id, "s-api");
+  EXPECT_FALSE(shown.feeds.conversations.empty());
+  for (const auto& c : shown.feeds.conversations) EXPECT_EQ(c.space_id, "s-api") << c.id;
+  ASSERT_TRUE(shown.embedded_texts);
+  EXPECT_EQ(shown.embedded_texts->first, "No agent is running in api or its worktrees.");
+}
+
+}  // namespace

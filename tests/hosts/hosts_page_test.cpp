@@ -1,0 +1,376 @@
+// The hosts settings page on the fixture hub: its cards, renames and icon resets by where each
+// host is kept, connection tests with their texts, and failures that change nothing.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "../hub/launch.h"
+#include "../support/test_files.h"
+#include "gui/test_platform.h"
+#include "gui/window.h"
+#include "json/json.h"
+#include "kit/text_editor.h"
+#include "remote/connection.h"
+#include "remote/hosts_file.h"
+#include "remote/host_test_connection.h"
+#include "remote/registry.h"
+#include "remote/registry_hub.h"
+#include "remote/secret_store.h"
+#include "views/hosts/profile.h"
+#include "views/hosts/page.h"
+#include "views/settings/rows.h"
+#include "theme/palette.h"
+
+namespace {
+
+using views::pages::hosts::HostsSettings;
+namespace ts = views::pages::hosts::test_state;
+
+class HostsPage : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { hub_ = new fixture_hub_launch::Hub({"--data", "demo", "--no-token", "--max-seconds", "600"}); }
+  static void TearDownTestSuite() {
+    delete hub_;
+    hub_ = nullptr;
+  }
+
+  void SetUp() override {
+    ASSERT_TRUE(hub_->ok()) << hub_->error();
+    setenv("XDG_STATE_HOME", dir_.path().c_str(), 1);
+    setenv("CORVEX_URL", hub_->url().c_str(), 1);
+    store_ = std::make_shared<corvex::remote::MemorySecretStore>();
+    corvex::remote::set_secret_store(store_);
+    control_ = corvex::remote::Connection::create(corvex::remote::Host::local(hub_->url()));
+    control("POST", "/__fixture/reset", "{}");
+    // The local hub lists itself and one host it lends its address to.
+    control("POST", "/__fixture/routes", R"({"method": "GET", "path": "/api/hosts", "body": [
+      {"id": "fixture-hub", "name": "Studio box", "local": true, "defaultName": "fixture", "urls": []},
+      {"id": "h-lab", "name": "Lab", "local": false, "defaultName": "Lab", "urls": ["http://10.0.0.9:4780"],
+       "relayUrl": "wss://relay.example"}]})");
+    std::filesystem::create_directories(dir_ / "corvex");
+    std::ofstream(hosts_path()) << R"({"hosts": [{"id": "h-desk", "name": "Desk", "urls": [")" + hub_->url() + R"("]}]})";
+    corvex::remote::registry::init("hosts-test");
+    kit::init_text_input(t_.app());
+  }
+  void TearDown() override {
+    window_.reset();
+    corvex::remote::set_secret_store(nullptr);
+    unsetenv("CORVEX_URL");
+  }
+
+  std::filesystem::path hosts_path() const { return dir_ / "corvex" / "hosts-test-hosts.json"; }
+
+  void open() {
+    window_.emplace(t_.open_window([&](gui::Window&, gui::App& cx) {
+      page_ = cx.new_entity<HostsSettings>([](gui::Context<HostsSettings>& c) { return HostsSettings(c); });
+      return gui::AnyView(page_);
+    }, tall()));
+    settle();
+  }
+  // Tall enough for every card and the add-host row.
+  static gui::WindowOptions tall() {
+    gui::WindowOptions o;
+    o.bounds = gui::Bounds<gui::Pixels>{{gui::px(0), gui::px(0)}, {gui::px(1200), gui::px(2400)}};
+    return o;
+  }
+  void settle() {
+    for (int i = 0; i < 8; ++i) {
+      t_.run_until_parked();
+      t_.advance_clock(std::chrono::milliseconds(0));
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    window_->draw();
+  }
+  HostsSettings& page() { return const_cast<HostsSettings&>(page_.read(t_.app())); }
+  corvex::remote::Host host(const std::string& key) {
+    for (const auto& h : corvex::remote::registry::get().load_hosts())
+      if (h.key() == key) return h;
+    ADD_FAILURE() << "no host " << key;
+    return {};
+  }
+  void rename(const std::string& key, const std::string& text) {
+    page_.update(t_.app(), [&](HostsSettings& p, gui::Context<HostsSettings>& c) { p.rename(key, host(key), text, c); });
+    settle();
+  }
+  std::optional<std::string> stored_custom_name(const std::string& key) {
+    auto file = corvex::remote::HostFile::load(hosts_path());
+    for (const auto& h : file.hosts)
+      if (h.key() == key) return h.custom_name;
+    return std::nullopt;
+  }
+
+  // "PATCH /api/hosts/h-lab {"name":"x"}" for each request, without the event stream.
+  std::vector<std::string> requests() {
+    std::vector<std::string> out;
+    auto answer = control_->request("GET", "/__fixture/requests", std::nullopt, std::nullopt);
+    auto log = json::parse(answer->body);
+    for (const json::Value& e : log->as_array()) {
+      std::string line = e.find("method")->as_string() + " " + e.find("target")->as_string();
+      if (const json::Value* body = e.find("body"); body && body->is_string() && !body->as_string().empty())
+        line += " " + body->as_string();
+      out.push_back(line);
+    }
+    return out;
+  }
+  bool requested(const std::string& prefix) {
+    for (const auto& r : requests())
+      if (r.rfind(prefix, 0) == 0) return true;
+    return false;
+  }
+  void control(const std::string& method, const std::string& path, std::optional<std::string> body) {
+    auto answer = control_->request(method, path, body ? std::optional<std::string>("application/json") : std::nullopt, body);
+    ASSERT_TRUE(answer) << path;
+    ASSERT_EQ(answer->status, 200) << path << ": " << answer->body;
+  }
+
+  static inline fixture_hub_launch::Hub* hub_ = nullptr;
+  TempFolder dir_{"views-hosts"};
+  std::shared_ptr<corvex::remote::MemorySecretStore> store_;
+  std::shared_ptr<corvex::remote::Connection> control_;
+  gui::TestApp t_;
+  std::optional<gui::TestWindow> window_;
+  gui::Entity<HostsSettings> page_;
+};
+
+TEST_F(HostsPage, OneCardPerHostInListOrderWithTheRowsOfEachKind) {
+  open();
+  // The profile arrived: this computer is named by its hub.
+  ASSERT_TRUE(corvex::remote::host_profile::current());
+  EXPECT_EQ(corvex::remote::host_profile::display_label(host("local")), "Studio box");
+  // Its name field, made before the profile arrived, follows the label while untouched, so that
+  // leaving it renames nothing.
+  settle();
+  EXPECT_EQ(page().name_fields.at("local").field.read(t_.app()).text(), "Studio box");
+  auto local = window_->bounds_of("host-card-local");
+  auto lab = window_->bounds_of("host-card-h-lab");
+  auto desk = window_->bounds_of("host-card-h-desk");
+  ASSERT_TRUE(local && lab && desk);
+  EXPECT_LT(local->origin.y, lab->origin.y);
+  EXPECT_LT(lab->origin.y, desk->origin.y);
+  EXPECT_TRUE(window_->bounds_of("host-this-computer"));
+  EXPECT_FALSE(window_->bounds_of("host-local-addresses"));
+  EXPECT_FALSE(window_->bounds_of("host-test-local"));
+  EXPECT_TRUE(window_->bounds_of("host-h-desk-relay"));
+  EXPECT_TRUE(window_->bounds_of("host-test-h-desk"));
+  EXPECT_FALSE(window_->bounds_of("host-h-desk-reset"));  // no icon of its own
+  EXPECT_TRUE(window_->bounds_of("add-host"));
+}
+
+// Each card draws its host's look as the sidebar does: the hub's appearance when it gives one, the
+// host icon otherwise.
+TEST_F(HostsPage, CardsDrawTheHostsLookFromTheHub) {
+  control("POST", "/__fixture/routes", R"({"method": "GET", "path": "/api/hosts", "body": [
+    {"id": "fixture-hub", "name": "Studio box", "local": true, "defaultName": "fixture", "urls": []},
+    {"id": "h-lab", "name": "Lab", "local": false, "defaultName": "Lab", "urls": ["http://10.0.0.9:4780"],
+     "appearance": {"custom": null, "source": "detected", "draw": {"type": "letter"}, "color": "#3b82f6"}}]})");
+  open();
+  auto host_icons_in = [&](const char* id) {
+    auto card = window_->bounds_of(id);
+    EXPECT_TRUE(card) << id;
+    int n = 0;
+    for (const auto& sprite : window_->scene().monochrome_sprites())
+      if (auto* k = std::get_if<gui::SvgKey>(&sprite.source); k && k->path.view() == "icons/host.svg" && card &&
+                                                                card->contains({gui::px(sprite.bounds.origin.x + sprite.bounds.size.width / 2),
+                                                                               gui::px(sprite.bounds.origin.y + sprite.bounds.size.height / 2)}))
+        ++n;
+    return n;
+  };
+  EXPECT_EQ(host_icons_in("host-card-h-lab"), 0);  // its letter tile instead, in the header and the icon row
+  EXPECT_EQ(host_icons_in("host-card-h-desk"), 2);
+}
+
+// A setting picked in the settings search: every row of that title is tinted for a moment.
+TEST_F(HostsPage, ASettingRevealedBySearchIsTintedThenPlain) {
+  open();
+  auto tinted = [&] {
+    window_->window().refresh();
+    window_->draw();
+    gui::Hsla tint = theme::palette().accent;
+    tint.a *= settings::kHighlightStrength;
+    gui::Rgba want = tint.to_rgba();
+    int n = 0;
+    for (const auto& q : window_->scene().quads())
+      if (!q.background.is_transparent() && std::abs(q.background.solid.a - want.a) < 0.005f &&
+          std::abs(q.background.solid.r - want.r) < 0.01f)
+        ++n;
+    return n;
+  };
+  settings::highlight_row(std::string("Relay"), t_.app().now());
+  EXPECT_EQ(tinted(), 2);  // the two other computers' cards
+  t_.advance_clock(std::chrono::milliseconds(2400));
+  EXPECT_EQ(tinted(), 0);
+  settings::highlight_row(std::nullopt, t_.app().now());
+}
+
+TEST_F(HostsPage, AddHostOnlyAsksTheApplication) {
+  open();
+  int asked = 0;
+  struct Listener {
+    gui::Subscription sub;
+    gui::AnyElement render(gui::Window&, gui::Context<Listener>&) { return gui::div(); }
+  };
+  auto listener = t_.app().new_entity<Listener>([&](gui::Context<Listener>& c) {
+    return Listener{c.subscribe(page_, [&asked](Listener&, gui::Entity<HostsSettings>&, const views::pages::hosts::AddHost&,
+                                                gui::Context<Listener>&) { ++asked; })};
+  });
+  window_->simulate_click("add-host");
+  settle();
+  EXPECT_EQ(asked, 1);
+}
+
+TEST_F(HostsPage, RenamingAStoredHostCleansTheNameAndAnEmptyOneClearsIt) {
+  open();
+  rename("h-desk", "  Two   words ");
+  EXPECT_EQ(stored_custom_name("h-desk"), std::optional<std::string>("Two words"));
+  EXPECT_FALSE(requested("PATCH"));
+  // The label with spaces around it changes nothing.
+  rename("h-desk", " Two words ");
+  EXPECT_EQ(stored_custom_name("h-desk"), std::optional<std::string>("Two words"));
+  rename("h-desk", "");
+  EXPECT_FALSE(stored_custom_name("h-desk"));
+}
+
+TEST_F(HostsPage, NameLengthLimit) {
+  open();
+  rename("h-desk", std::string(65, 'x'));
+  EXPECT_EQ(page().errors["h-desk"], "A host name has at most 64 characters.");
+  EXPECT_FALSE(stored_custom_name("h-desk"));
+  rename("h-desk", std::string(64, 'x'));
+  EXPECT_FALSE(page().errors.count("h-desk"));
+  EXPECT_EQ(stored_custom_name("h-desk"), std::optional<std::string>(std::string(64, 'x')));
+}
+
+TEST_F(HostsPage, TypingInTheFieldAndPressingEnterRenames) {
+  open();
+  page().name_fields.at("h-desk").field.read(t_.app()).focus(window_->window());
+  window_->draw();
+  window_->simulate_keystrokes("ctrl-a");
+  window_->simulate_input("Desk two");
+  window_->simulate_keystrokes("enter");
+  settle();
+  EXPECT_EQ(stored_custom_name("h-desk"), std::optional<std::string>("Desk two"));
+}
+
+TEST_F(HostsPage, HubHostsAndThisComputerChangeOnTheHub) {
+  open();
+  control("DELETE", "/__fixture/requests", std::nullopt);
+  rename("h-lab", "Lab two");
+  EXPECT_FALSE(page().errors.count("h-lab")) << page().errors["h-lab"];
+  EXPECT_TRUE(requested(R"(PATCH /api/hosts/h-lab {"name":"Lab two"})"));
+  for (int i = 0; i < 50 && !requested("GET /api/hosts"); ++i) settle();
+  EXPECT_TRUE(requested("GET /api/hosts"));  // the profiles refreshed
+  rename("local", "Mine");
+  EXPECT_TRUE(requested(R"(PATCH /api/hosts/fixture-hub {"name":"Mine"})")) << ::testing::PrintToString(requests());
+  page_.update(t_.app(), [&](HostsSettings& p, gui::Context<HostsSettings>& c) { p.reset_icon(host("h-lab"), c); });
+  settle();
+  EXPECT_TRUE(requested("DELETE /api/hosts/h-lab/icon"));
+}
+
+TEST_F(HostsPage, FailuresShowUnderTheNameAndLoseNothing) {
+  open();
+  // The hub refuses.
+  control("POST", "/__fixture/routes",
+          R"({"method": "PATCH", "path": "/api/hosts/h-lab", "status": 400, "body": {"error": "name taken"}})");
+  rename("h-lab", "Taken");
+  ASSERT_TRUE(page().errors.count("h-lab"));
+  EXPECT_NE(page().errors["h-lab"].find("name taken"), std::string::npos) << page().errors["h-lab"];
+  // The hosts file cannot be written: the error shows and the file keeps the old name.
+  rename("h-desk", "Kept");
+  std::filesystem::create_directories(dir_ / "corvex" / "hosts-test-hosts.json.tmp" / "blocker");
+  rename("h-desk", "Lost");
+  ASSERT_TRUE(page().errors.count("h-desk"));
+  EXPECT_FALSE(page().errors["h-desk"].empty());
+  EXPECT_EQ(stored_custom_name("h-desk"), std::optional<std::string>("Kept"));
+  // The field keeps what the user typed.
+  window_->draw();
+  EXPECT_TRUE(window_->bounds_of("host-h-desk-name"));
+  // A later success clears it.
+  std::filesystem::remove_all(dir_ / "corvex" / "hosts-test-hosts.json.tmp");
+  rename("h-desk", "Back");
+  EXPECT_FALSE(page().errors.count("h-desk"));
+}
+
+TEST_F(HostsPage, ConnectionTestsDirectAndThroughTheHub) {
+  open();
+  window_->simulate_click("host-test-h-desk");
+  ASSERT_TRUE(page().tests.count("h-desk"));
+  for (int i = 0; i < 100 && std::holds_alternative<ts::Testing>(page().tests["h-desk"]); ++i) settle();
+  const auto* done = std::get_if<ts::Done>(&page().tests["h-desk"]);
+  ASSERT_TRUE(done);
+  ASSERT_FALSE(done->report.paths.empty());
+  // Its hub answers with another server id than the one it was paired with.
+  EXPECT_EQ(done->report.paths[0].status, "failed") << views::pages::hosts::path_line(done->report.paths[0]);
+  EXPECT_TRUE(window_->bounds_of("host-h-desk-test-0"));
+
+  control("POST", "/__fixture/routes", R"({"method": "POST", "path": "/api/hosts/h-lab/test", "body": {"paths": [
+      {"kind": "public", "target": "203.0.113.5:4780", "status": "ok"},
+      {"kind": "relay", "status": "failed", "failure": {"summary": "The relay is unreachable", "action": "Check the relay."}}]}})");
+  window_->simulate_click("host-test-h-lab");
+  for (int i = 0; i < 100 && std::holds_alternative<ts::Testing>(page().tests["h-lab"]); ++i) settle();
+  done = std::get_if<ts::Done>(&page().tests["h-lab"]);
+  ASSERT_TRUE(done);
+  ASSERT_EQ(done->report.paths.size(), 2u);
+  EXPECT_TRUE(window_->bounds_of("host-h-lab-test-2"));  // the failure's own line
+
+  control("POST", "/__fixture/routes",
+          R"({"method": "POST", "path": "/api/hosts/h-lab/test", "status": 503, "body": {"error": "busy"}})");
+  window_->simulate_click("host-test-h-lab");
+  for (int i = 0; i < 100 && std::holds_alternative<ts::Testing>(page().tests["h-lab"]); ++i) settle();
+  EXPECT_TRUE(std::holds_alternative<ts::Failed>(page().tests["h-lab"]));
+  // The background job lets go of its answer's channel just after handing it over.
+  settle();
+}
+
+TEST(HostsPageTexts, PathLinesAndNameDescriptions) {
+  struct Case {
+    std::string kind, status;
+    std::optional<std::string> target;
+    std::optional<std::uint64_t> ms;
+    std::string line;
+  };
+  for (const Case& c : {
+           Case{"lan", "ok", "192.168.1.4:4780", 12, "LAN 192.168.1.4:4780: 12 ms"},
+           Case{"tailscale", "not-set-up", std::nullopt, std::nullopt, "Tailscale : Not set up"},
+           Case{"relay", "failed", "wss://r", std::nullopt, "Relay wss://r: Failed"},
+           Case{"public", "ok", "203.0.113.5", std::nullopt, "Address 203.0.113.5: 0 ms"},
+           Case{"lan", "weird", "x", 3, "LAN x: Failed"},
+       }) {
+    api::HostPathReport p;
+    p.kind = c.kind;
+    p.status = c.status;
+    p.target = c.target;
+    p.ms = c.ms;
+    EXPECT_EQ(views::pages::hosts::path_line(p), c.line);
+  }
+  corvex::remote::Host local;
+  local.id = "local";
+  EXPECT_EQ(views::pages::hosts::name_description(local, "box"),
+            "Shown in the sidebar, the host menu and this computer's pairing offers. Empty: box");
+  corvex::remote::Host lent;
+  lent.id = "h";
+  lent.via = "http://127.0.0.1:4780";
+  EXPECT_EQ(views::pages::hosts::name_description(lent, "Lab"),
+            "Shown in the sidebar and the host menu, here and in the web panel. Empty: Lab, the name it gives itself");
+}
+
+TEST(HostIcons, StoredTextsDecodeOnceAndBrokenOnesGiveNothing) {
+  // A 1x1 PNG.
+  const std::string png =
+      "png:iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==";
+  auto first = corvex::remote::host_profile::icon_image(png);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(corvex::remote::host_profile::icon_image(png).get(), first.get());
+  EXPECT_FALSE(corvex::remote::host_profile::icon_image("png:not base64!"));
+  corvex::remote::Host h;
+  h.id = "h";
+  h.name = "H";
+  h.icon = png;
+  auto look = corvex::remote::registry::host_icon(h);
+  EXPECT_EQ(look.picture.get(), first.get());
+  EXPECT_EQ(look.label, "H");
+}
+
+}  // namespace

@@ -1,0 +1,347 @@
+// The issue page on the fixture hub: loading and its phases, the header, the timeline, the
+// delayed save of the title and description, comments, and the review mark of an agent's issue.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <thread>
+
+#include "../hub/launch.h"
+#include "../support/scene_text.h"
+#include "../support/test_files.h"
+#include "gui/test_platform.h"
+#include "gui/window.h"
+#include "json/json.h"
+#include "kit/root.h"
+#include "remote/connection.h"
+#include "views/issue_page/page.h"
+
+namespace {
+
+struct Listener {
+  gui::Subscription sub;
+};
+
+class IssuePageView : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { hub_ = new fixture_hub_launch::Hub({"--data", "demo", "--no-token", "--max-seconds", "600"}); }
+  static void TearDownTestSuite() {
+    delete hub_;
+    hub_ = nullptr;
+  }
+  void SetUp() override {
+    ASSERT_TRUE(hub_->ok()) << hub_->error();
+    setenv("TMPDIR", dir_.path().c_str(), 1);
+    connection_ = corvex::remote::Connection::create(corvex::remote::Host::local(hub_->url()));
+    control("POST", "/__fixture/reset", "{}");
+  }
+  void TearDown() override {
+    window_.reset();
+    listener_ = {};
+    page_ = {};
+    settle();
+    unsetenv("TMPDIR");
+  }
+  void open(const std::string& id) {
+    gui::WindowOptions options;
+    options.bounds = gui::Bounds<gui::Pixels>{{gui::px(0), gui::px(0)}, {gui::px(1200), gui::px(1600)}};
+    window_.emplace(t_.open_window([&](gui::Window& w, gui::App& cx) {
+      page_ = IssuePage::make(cx, api::ApiClient(connection_), id, w.id());
+      listener_ = cx.new_entity<Listener>([&](gui::Context<Listener>& c) {
+        return Listener{c.subscribe(page_, [this](Listener&, gui::Entity<IssuePage>&, const app::PageRequest& e,
+                                                  gui::Context<Listener>&) { requests_.push_back(e); })};
+      });
+      return gui::AnyView(kit::Root::make(cx, gui::AnyView(page_)));
+    }, options));
+    settle();
+  }
+  void settle() {
+    for (int i = 0; i < 8; ++i) {
+      t_.run_until_parked();
+      t_.advance_clock(std::chrono::milliseconds(0));
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (window_) window_->draw();
+  }
+  void wait(int ms) {
+    t_.advance_clock(std::chrono::milliseconds(ms));
+    settle();
+  }
+  IssuePage& page() { return const_cast<IssuePage&>(page_.read(t_.app())); }
+  std::vector<std::pair<std::string, std::string>> log(const std::string& line) {
+    std::vector<std::pair<std::string, std::string>> out;
+    auto answer = connection_->request("GET", "/__fixture/requests", std::nullopt, std::nullopt);
+    if (!answer) return out;
+    auto parsed = json::parse(answer->body);
+    if (!parsed) return out;
+    for (const json::Value& e : parsed->as_array()) {
+      const json::Value* method = e.find("method");
+      const json::Value* target = e.find("target");
+      const json::Value* body = e.find("body");
+      if (method && target && (method->as_string() + " " + target->as_string()) == line)
+        out.emplace_back(line, body && body->is_string() ? body->as_string() : std::string());
+    }
+    return out;
+  }
+  void control(const std::string& method, const std::string& path, std::optional<std::string> body) {
+    auto answer = connection_->request(method, path, body ? std::optional<std::string>("application/json") : std::nullopt, body);
+    ASSERT_TRUE(answer && answer->status == 200) << path;
+  }
+  void route(const std::string& json) { control("POST", "/__fixture/routes", json); }
+  std::string text(const char* id) { return no_spaces(scene_text(*window_, id)); }
+  bool shown(const char* id) { return window_->bounds_of(id).has_value(); }
+  void type_title(std::string_view s) {
+    window_->simulate_click("issue-title");
+    for (char c : s) window_->simulate_input(std::string(1, c));
+  }
+
+  static inline fixture_hub_launch::Hub* hub_ = nullptr;
+  TempFolder dir_{"views-issue-page"};
+  gui::TestApp t_;
+  std::shared_ptr<corvex::remote::Connection> connection_;
+  std::optional<gui::TestWindow> window_;
+  gui::Entity<IssuePage> page_;
+  gui::Entity<Listener> listener_;
+  std::vector<app::PageRequest> requests_;
+};
+
+TEST_F(IssuePageView, ShowsTheIssueWithItsTimelineOldestFirst) {
+  open("i-2");
+  ASSERT_EQ(page().load_state, IssuePage::LoadState::Loaded);
+  EXPECT_NE(text("issue-page").find("Issues"), std::string::npos);
+  EXPECT_NE(text("issue-page").find("DEMO-2"), std::string::npos);
+  EXPECT_EQ(page().title_input.read(t_.app()).text(), "Rate limits for the public API");
+  EXPECT_NE(text("issue-description").find("Limiteachtoken"), std::string::npos) << text("issue-page");
+  EXPECT_TRUE(shown("issue-start-agent"));
+  EXPECT_FALSE(shown("issue-move-in-progress"));  // todo, but no conversation link
+  EXPECT_FALSE(shown("issue-save-state"));
+  // Activity and comments in time order; the description edit is not listed.
+  const std::string timeline = text("issue-timeline");
+  const auto created = timeline.find("Youcreatedtheissue");
+  const auto status = timeline.find("YoumoveditfromBacklogtoTodo"), asked = timeline.find("Shouldthelimit");
+  const auto priority = timeline.find("corvexsetthepriority"), answer = timeline.find("Pertoken");
+  ASSERT_NE(created, std::string::npos) << timeline;
+  EXPECT_LT(created, status);
+  EXPECT_LT(status, asked);
+  EXPECT_LT(asked, answer);
+  EXPECT_LT(answer, priority);
+  EXPECT_FALSE(shown("issue-activity-a-2"));
+  EXPECT_NE(timeline.find("Anagent"), std::string::npos);
+  EXPECT_EQ(log("GET /api/issue-labels?workspace=w-demo").size(), 1u);
+  EXPECT_TRUE(log("POST /api/issues/i-2/review").empty());  // created by the owner
+}
+
+TEST_F(IssuePageView, MissingAndFailingIssuesShowTheirPhases) {
+  route(R"({"method": "GET", "path": "/api/issues/i-404", "status": 404, "body": {"error": "no such issue"}})");
+  open("i-404");
+  EXPECT_EQ(page().load_state, IssuePage::LoadState::NotFound);
+  EXPECT_EQ(text("issue-not-found"), "Thisissuedoesnotexist.");
+  EXPECT_FALSE(shown("issue-start-agent"));
+
+  route(R"({"method": "GET", "path": "/api/issues/i-2", "status": 500, "body": {"error": "boom"}, "times": 1})");
+  requests_.clear();
+  window_.reset();
+  page_ = {};
+  settle();
+  open("i-2");
+  EXPECT_EQ(page().load_state, IssuePage::LoadState::Failed);
+  EXPECT_NE(text("issue-load-failed").find("Couldnotloadthisissue:theserverdidnotanswer."), std::string::npos);
+  window_->simulate_click("load-failed-retry");
+  settle();
+  EXPECT_EQ(page().load_state, IssuePage::LoadState::Loaded);
+  EXPECT_TRUE(shown("issue-scroll"));
+}
+
+TEST_F(IssuePageView, AFailedReloadKeepsTheShownIssue) {
+  open("i-2");
+  route(R"({"method": "GET", "path": "/api/issues/i-2", "status": 404, "body": {"error": "gone"}})");
+  page_.update(t_.app(), [](IssuePage& p, gui::Context<IssuePage>& c) { p.load(c); });
+  settle();
+  EXPECT_EQ(page().load_state, IssuePage::LoadState::Loaded);
+  EXPECT_TRUE(shown("issue-scroll"));
+}
+
+TEST_F(IssuePageView, TitleBurstSavesOnceAfterTheDelayWithOnlyTheTitle) {
+  open("i-2");
+  type_title("abcde");
+  settle();
+  EXPECT_EQ(text("issue-save-state"), "Saving");
+  wait(399);
+  EXPECT_TRUE(log("PATCH /api/issues/i-2").empty());
+  wait(2);
+  auto sent = log("PATCH /api/issues/i-2");
+  ASSERT_EQ(sent.size(), 1u);
+  auto body = json::parse(sent[0].second);
+  ASSERT_TRUE(body);
+  EXPECT_EQ(body->as_object().size(), 1u) << sent[0].second;
+  EXPECT_EQ(body->find("title")->as_string(), page().title_input.read(t_.app()).text());
+  EXPECT_FALSE(shown("issue-save-state"));
+  EXPECT_EQ(page().synced.title, page().title_input.read(t_.app()).text());
+  bool changed = false;
+  for (const auto& r : requests_) changed |= std::holds_alternative<app::page_request::IssueChanged>(r);
+  EXPECT_TRUE(changed);
+}
+
+TEST_F(IssuePageView, FailedSaveShowsItsTextUntilTheNextKeystroke) {
+  open("i-2");
+  route(R"({"method": "PATCH", "path": "/api/issues/i-2", "status": 500, "body": {"error": "disk full"}})");
+  type_title("x");
+  wait(450);
+  EXPECT_EQ(page().save_state.kind, IssuePage::SaveState::Kind::Failed);
+  EXPECT_NE(text("issue-save-state").find("Notsaved:"), std::string::npos);
+  EXPECT_NE(text("issue-save-state").find("disk"), std::string::npos);
+  type_title("y");
+  settle();
+  EXPECT_EQ(text("issue-save-state"), "Saving");
+}
+
+TEST_F(IssuePageView, BlankTitleSavesNothingAndLineBreaksAreRemoved) {
+  open("i-2");
+  page().title_input.update(t_.app(), [](kit::TextEditor& t, gui::Context<kit::TextEditor>& c) { t.set_text("   ", c); });
+  page_.update(t_.app(), [](IssuePage& p, gui::Context<IssuePage>& c) { p.on_title_event(kit::EditorEvent{}, c); });
+  wait(450);
+  EXPECT_TRUE(log("PATCH /api/issues/i-2").empty());
+  EXPECT_EQ(page().save_state.kind, IssuePage::SaveState::Kind::Idle);
+
+  page().title_input.update(t_.app(), [](kit::TextEditor& t, gui::Context<kit::TextEditor>& c) { t.set_text("One\nline", c); });
+  page_.update(t_.app(), [](IssuePage& p, gui::Context<IssuePage>& c) { p.on_title_event(kit::EditorEvent{}, c); });
+  EXPECT_EQ(page().title_input.read(t_.app()).text(), "Oneline");
+  wait(450);
+  auto sent = log("PATCH /api/issues/i-2");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(json::parse(sent[0].second)->find("title")->as_string(), "Oneline");
+}
+
+TEST_F(IssuePageView, LeavingWithinTheDelayStillSendsTheEdit) {
+  open("i-2");
+  type_title("z");
+  settle();
+  auto weak = page_.downgrade();
+  window_->window().close();
+  window_.reset();
+  page_ = {};
+  listener_ = {};
+  t_.app().update([](gui::App&) {});  // the effect cycle releases dropped entities
+  settle();
+  EXPECT_FALSE(weak.upgrade().has_value());
+  for (int i = 0; i < 100 && log("PATCH /api/issues/i-2").empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(log("PATCH /api/issues/i-2").size(), 1u);
+}
+
+TEST_F(IssuePageView, CommentIsPostedAndTheBoxEmptied) {
+  open("i-2");
+  EXPECT_NE(text("issue-comment-box").find("Leaveacomment,ortype/forcommands"), std::string::npos) << text("issue-comment-box");
+  page().comment_editor.update(t_.app(), [](views::BlockEditor& e, gui::Context<views::BlockEditor>& c) {
+    e.set_markdown("Looks good", c);
+  });
+  window_->simulate_click("issue-comment");
+  settle();
+  auto sent = log("POST /api/issues/i-2/comments");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_NE(sent[0].second.find("Looks good"), std::string::npos);
+  EXPECT_EQ(page().comment_editor.read(t_.app()).markdown(), "");
+  EXPECT_GE(log("GET /api/issues/i-2").size(), 2u);  // reloaded after the answer
+
+  // An empty box sends nothing.
+  window_->simulate_click("issue-comment");
+  settle();
+  EXPECT_EQ(log("POST /api/issues/i-2/comments").size(), 1u);
+}
+
+TEST_F(IssuePageView, AFailedCommentComesBackIntoTheBox) {
+  route(R"({"method": "POST", "path": "/api/issues/i-2/comments", "status": 500, "body": {"error": "down"}})");
+  open("i-2");
+  page().comment_editor.update(t_.app(), [](views::BlockEditor& e, gui::Context<views::BlockEditor>& c) {
+    e.set_markdown("  Retry me  ", c);
+  });
+  window_->simulate_click("issue-comment");
+  settle();
+  EXPECT_EQ(log("POST /api/issues/i-2/comments").size(), 1u);
+  EXPECT_NE(page().comment_editor.read(t_.app()).markdown().find("Retry me"), std::string::npos);
+  for (const auto& c : page().issue->comments) EXPECT_NE(c.id.rfind("pending-", 0), 0u) << c.id;
+}
+
+TEST_F(IssuePageView, AnAgentsIssueIsMarkedReviewedOnce) {
+  route(R"({"method": "GET", "path": "/api/issues/i-9", "body": {"id": "i-9", "identifier": "DEMO-9", "workspaceId": "w-demo",
+           "number": 9, "title": "From an agent", "status": "backlog", "priority": "none", "labelIds": [], "parentId": null,
+           "links": [], "position": 9, "dueDate": null, "estimate": null, "createdBy": "agent:claude", "reviewedAt": null,
+           "createdAt": 1, "updatedAt": 1, "completedAt": null, "archivedAt": null, "content": "", "comments": [], "activity": []}})");
+  open("i-9");
+  EXPECT_EQ(log("POST /api/issues/i-9/review").size(), 1u);
+  EXPECT_GE(log("GET /api/issues/i-9").size(), 2u);  // reloads once the mark is in
+  page_.update(t_.app(), [](IssuePage& p, gui::Context<IssuePage>& c) { p.load(c); });
+  settle();
+  EXPECT_EQ(log("POST /api/issues/i-9/review").size(), 1u);
+}
+
+TEST_F(IssuePageView, AReloadDuringAFieldWriteKeepsTheChosenStatus) {
+  route(R"({"method": "PATCH", "path": "/api/issues/i-2", "delayMs": 300, "body": {"id": "i-2", "identifier": "DEMO-2",
+           "workspaceId": "w-demo", "number": 2, "title": "Rate limits for the public API", "status": "in_review",
+           "priority": "medium", "labelIds": [], "parentId": null, "links": [], "position": 2, "dueDate": null,
+           "estimate": null, "createdBy": "owner", "reviewedAt": null, "createdAt": 1, "updatedAt": 2, "completedAt": null,
+           "archivedAt": null}})");
+  open("i-2");
+  page_.update(t_.app(), [](IssuePage& p, gui::Context<IssuePage>& c) {
+    p.set_status(api::IssueStatus::InReview, c);
+    p.load(c);
+  });
+  for (int i = 0; i < 20 && page().writes_in_flight > 0; ++i) {
+    settle();
+    if (page().writes_in_flight > 0) {
+      EXPECT_EQ(page().issue->issue.status, api::IssueStatus::InReview);
+    }
+  }
+  settle();
+  EXPECT_EQ(page().writes_in_flight, 0u);
+  EXPECT_EQ(log("PATCH /api/issues/i-2").size(), 1u);
+}
+
+TEST_F(IssuePageView, HandingOverEqualListsDoesNotRedraw) {
+  open("i-2");
+  api::IssueEntry e;
+  e.id = "i-1";
+  page_.update(t_.app(), [&](IssuePage& p, gui::Context<IssuePage>& c) { p.set_workspace_data({e}, {}, {}, c); });
+  const auto before = page().redraws;
+  page_.update(t_.app(), [&](IssuePage& p, gui::Context<IssuePage>& c) { p.set_workspace_data({e}, {}, {}, c); });
+  EXPECT_EQ(page().redraws, before);
+}
+
+TEST_F(IssuePageView, LinksOpenEntitiesAndWikiDocumentsOfTheWorkspace) {
+  open("i-2");
+  api::DocumentEntry doc, folder, other;
+  doc.id = "d-1";
+  doc.workspace_id = "w-demo";
+  doc.title = " Rate Plan ";
+  folder = doc;
+  folder.id = "f-1";
+  folder.kind = api::DocumentKind::Folder;
+  other = doc;
+  other.id = "d-2";
+  other.workspace_id = "w-else";
+  page_.update(t_.app(), [&](IssuePage& p, gui::Context<IssuePage>& c) {
+    p.set_workspace_data({}, {folder, other, doc}, {}, c);
+    requests_.clear();
+    p.open_link("wiki:rate%20plan", c);
+    p.open_link("issue:0123456789abcdef0123456789ABCDEF0123", c);
+    p.open_link("ftp://example.org", c);
+  });
+  ASSERT_EQ(requests_.size(), 2u);
+  // Either editor's writing assistant asks for its settings page.
+  for (auto* editor : {&page().description, &page().comment_editor})
+    editor->update(t_.app(), [](views::BlockEditor&, gui::Context<views::BlockEditor>& c) {
+      c.emit(views::BlockEditorEvent{views::BlockEditorEvent::Kind::OpenWritingSettings});
+    });
+  ASSERT_EQ(requests_.size(), 4u);
+  for (std::size_t i : {2u, 3u})
+    EXPECT_EQ(std::get<app::page_request::Open>(requests_[i]).location,
+              state::PageLocation(state::page::AppSettings{state::AppSettingsSection::Writing}));
+  auto* first = std::get_if<app::page_request::Open>(&requests_[0]);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(std::get<state::page::Document>(first->location).id, "d-1");
+  auto* second = std::get_if<app::page_request::Open>(&requests_[1]);
+  ASSERT_TRUE(second);
+  EXPECT_TRUE(std::holds_alternative<state::page::Issue>(second->location));
+  EXPECT_TRUE(t_.platform().opened_urls.empty());
+}
+
+}  // namespace

@@ -1,0 +1,484 @@
+// The issue page's properties panel beside the page, and its sub-issues, on the fixture hub: what
+// the rows show, the menus and prompts behind them, the one-key patches they send (one at a time),
+// the links and "Open together".
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <thread>
+
+#include "../hub/launch.h"
+#include "../support/scene_text.h"
+#include "../support/test_files.h"
+#include "gui/test_platform.h"
+#include "gui/window.h"
+#include "json/json.h"
+#include "assets/assets.h"
+#include "kit/kit.h"
+#include "kit/root.h"
+#include "remote/connection.h"
+#include "state/issue_page/page.h"
+#include "views/issue_page/page.h"
+#include "views/ui/page_link.h"
+#include "views/dialogs/dialogs.h"
+
+namespace {
+
+using gui::px;
+
+// The page and its panel side by side, as the window shows them.
+struct Both {
+  gui::Entity<IssuePage> page;
+  gui::Subscription requests;
+  gui::AnyElement render(gui::Window&, gui::Context<Both>& cx) {
+    return gui::AnyElement(gui::div().flex().size_full()
+                               .child(gui::div().flex_1().h_full().child(gui::AnyElement(gui::AnyView(page))))
+                               .child(gui::div().w(px(360)).h_full().child(gui::AnyElement(gui::AnyView(page.read(cx).properties)))));
+  }
+};
+
+// An issue of the test workspace with the given extra fields (JSON members).
+std::string issue_json(const std::string& id, const std::string& extra) {
+  return R"({"id": ")" + id + R"(", "identifier": "T-)" + id.substr(2) + R"(", "workspaceId": "w-demo", "number": 1,
+    "title": "Issue )" + id + R"(", "status": "todo", "priority": "none", "labelIds": [], "parentId": null, "links": [],
+    "position": 1, "dueDate": null, "estimate": null, "createdBy": "owner", "reviewedAt": null, "createdAt": 1,
+    "updatedAt": 1, "completedAt": null, "archivedAt": null)" + (extra.empty() ? "" : ", " + extra) + "}";
+}
+
+api::IssueEntry entry(std::string id, std::optional<std::string> parent, api::IssueStatus status) {
+  api::IssueEntry e;
+  e.id = id;
+  e.identifier = "T-" + id.substr(2);
+  e.workspace_id = "w-demo";
+  e.title = "Issue " + id;
+  e.parent_id = std::move(parent);
+  e.status = status;
+  return e;
+}
+
+class IssueProperties : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { hub_ = new fixture_hub_launch::Hub({"--data", "demo", "--no-token", "--max-seconds", "600"}); }
+  static void TearDownTestSuite() {
+    delete hub_;
+    hub_ = nullptr;
+  }
+  void SetUp() override {
+    ASSERT_TRUE(hub_->ok()) << hub_->error();
+    setenv("TMPDIR", dir_.path().c_str(), 1);
+    connection_ = corvex::remote::Connection::create(corvex::remote::Host::local(hub_->url()));
+    control("POST", "/__fixture/reset", "{}");
+    kit::init(t_.app(), std::make_shared<assets::EmbeddedAssets>());  // the editors' key bindings
+  }
+  void TearDown() override {
+    window_.reset();
+    both_ = {};
+    page_ = {};
+    settle();
+    unsetenv("TMPDIR");
+  }
+  // Opens `id`, answered with `extra` fields, and hands the page `list` as the workspace's issues.
+  void open(const std::string& id, const std::string& extra, std::vector<api::IssueEntry> list = {},
+            std::vector<api::DocumentEntry> documents = {}, std::vector<api::SpaceSummary> spaces = {}) {
+    const std::string body = issue_json(id, extra + std::string(extra.empty() ? "" : ", ") +
+                                                R"("content": "", "comments": [], "activity": [])");
+    get_route_ = R"({"method": "GET", "path": "/api/issues/)" + id + R"(", "body": )" + body + "}";
+    route(get_route_);
+    // The patch answers the issue as it was opened.
+    route(R"({"method": "PATCH", "path": "/api/issues/)" + id + R"(", "body": )" + issue_json(id, extra) + "}");
+    gui::WindowOptions options;
+    options.bounds = gui::Bounds<gui::Pixels>{{px(0), px(0)}, {px(1400), px(1200)}};
+    window_.emplace(t_.open_window([&](gui::Window& w, gui::App& cx) {
+      page_ = IssuePage::make(cx, api::ApiClient(connection_), id, w.id());
+      both_ = cx.new_entity<Both>([&](gui::Context<Both>& c) {
+        Both b;
+        b.page = page_;
+        b.requests = c.subscribe(page_, [this](Both&, gui::Entity<IssuePage>&, const app::PageRequest& e, gui::Context<Both>&) {
+          requests_.push_back(e);
+        });
+        return b;
+      });
+      page_link::register_window(w.id(), [this](state::SavedPage p, gui::Window&, gui::App&) { opened_.push_back(std::move(p)); });
+      return gui::AnyView(kit::Root::make(cx, gui::AnyView(both_)));
+    }, options));
+    settle();
+    page_.update(t_.app(), [&](::IssuePage& p, gui::Context<::IssuePage>& c) {
+      p.set_workspace_data(std::move(list), std::move(documents), std::move(spaces), c);
+    });
+    settle();
+  }
+  void settle() {
+    for (int i = 0; i < 8; ++i) {
+      t_.run_until_parked();
+      t_.advance_clock(std::chrono::milliseconds(0));
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (window_) window_->draw();
+  }
+  void click(const char* id) {
+    window_->simulate_click(id);
+    settle();
+  }
+  // The bodies the hub received for `method path`, oldest first.
+  std::vector<json::Value> bodies(const std::string& line) {
+    std::vector<json::Value> out;
+    auto answer = connection_->request("GET", "/__fixture/requests", std::nullopt, std::nullopt);
+    if (!answer) return out;
+    auto parsed = json::parse(answer->body);
+    if (!parsed) return out;
+    for (const json::Value& e : parsed->as_array()) {
+      const json::Value* method = e.find("method");
+      const json::Value* target = e.find("target");
+      const json::Value* body = e.find("body");
+      if (method && target && (method->as_string() + " " + target->as_string()) == line) {
+        json::Value v;
+        if (body && body->is_string())
+          if (auto b = json::parse(body->as_string())) v = *b;
+        out.push_back(std::move(v));
+      }
+    }
+    return out;
+  }
+  void control(const std::string& method, const std::string& path, std::optional<std::string> body) {
+    auto answer = connection_->request(method, path, body ? std::optional<std::string>("application/json") : std::nullopt, body);
+    ASSERT_TRUE(answer && answer->status == 200) << path;
+  }
+  void route(const std::string& json) { control("POST", "/__fixture/routes", json); }
+  // The hub's copy of `id` changes behind the page's back (an agent's edit), and its patch answers that.
+  void hub_now(const std::string& id, const std::string& extra) {
+    control("DELETE", "/__fixture/routes", std::nullopt);
+    get_route_ = R"({"method": "GET", "path": "/api/issues/)" + id + R"(", "body": )" +
+                 issue_json(id, extra + R"(, "content": "", "comments": [], "activity": [])") + "}";
+    route(get_route_);
+    route(R"({"method": "PATCH", "path": "/api/issues/)" + id + R"(", "body": )" + issue_json(id, extra) + "}");
+  }
+  // The opened issue's patch answered otherwise (the later of two equal overrides wins).
+  void patch_route(const std::string& json) {
+    control("DELETE", "/__fixture/routes", std::nullopt);
+    route(get_route_);
+    route(json);
+  }
+  std::string text(const char* id) {
+    std::string out;
+    for (char c : no_spaces(scene_text(*window_, id)))
+      if (c != '\n') out.push_back(c);
+    return out;
+  }
+  bool shown(const std::string& id) { return window_->bounds_of(id).has_value(); }
+  ::IssuePage& page() { return const_cast<::IssuePage&>(page_.read(t_.app())); }
+  template <class R>
+  std::vector<R> seen() {
+    std::vector<R> out;
+    for (const auto& r : requests_)
+      if (const auto* x = std::get_if<R>(&r)) out.push_back(*x);
+    return out;
+  }
+  std::vector<std::string> notices() {
+    std::vector<std::string> out;
+    for (const auto& n : kit::root_of(window_->window())->read(t_.app()).notifications()) out.push_back(n.str());
+    return out;
+  }
+
+  static inline fixture_hub_launch::Hub* hub_ = nullptr;
+  TempFolder dir_{"views-issue-properties"};
+  gui::TestApp t_;
+  std::shared_ptr<corvex::remote::Connection> connection_;
+  std::optional<gui::TestWindow> window_;
+  gui::Entity<::IssuePage> page_;
+  gui::Entity<Both> both_;
+  std::vector<app::PageRequest> requests_;
+  std::vector<state::SavedPage> opened_;
+  std::string get_route_;
+};
+
+TEST_F(IssueProperties, PanelShowsEachPropertyOfTheIssue) {
+  open("i-7", R"("status": "in_review", "priority": "high", "labelIds": ["l-gone", "l-bug"], "dueDate": "2026-03-07",
+       "parentId": "i-1", "createdBy": "agent:claude", "reviewedAt": 5)",
+       {entry("i-1", std::nullopt, api::IssueStatus::Todo)});
+  EXPECT_EQ(text("issue-status"), "Inreview");
+  EXPECT_EQ(text("issue-priority"), "High");
+  EXPECT_EQ(text("issue-labels"), "bug");  // the unknown label shows nothing
+  EXPECT_EQ(text("issue-due"), "Mar7");
+  EXPECT_NE(text("issue-parent").find("T-1Issuei-1"), std::string::npos);
+  EXPECT_TRUE(shown("issue-parent-remove"));
+  EXPECT_EQ(text("issue-links-empty"), "Documents,spaces,branchesandpull&mergerequeststhisissueisabout.");
+  EXPECT_NE(text("issue-created").find("Createdbyanagent"), std::string::npos);
+  EXPECT_EQ(text("issue-archive"), "Archiveissue");
+
+  // A parent that is not listed shows the picker instead, without a remove button.
+  page_.update(t_.app(), [](::IssuePage& p, gui::Context<::IssuePage>& c) { p.set_workspace_data({}, {}, {}, c); });
+  settle();
+  EXPECT_EQ(text("issue-parent"), "Setparent");
+  EXPECT_FALSE(shown("issue-parent-remove"));
+}
+
+TEST_F(IssueProperties, AMenuChoiceChangesTheIssueAtOnceAndSendsOneKey) {
+  open("i-7", "");
+  click("issue-status");
+  ASSERT_TRUE(page().open_menu.has_value());
+  window_->simulate_click("menu-row-In review");
+  EXPECT_FALSE(page().open_menu.has_value());
+  settle();
+  ASSERT_FALSE(seen<app::page_request::IssueChanged>().empty());
+  EXPECT_EQ(seen<app::page_request::IssueChanged>().front().issue.status, api::IssueStatus::InReview);
+  auto sent = bodies("PATCH /api/issues/i-7");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(json::to_text(sent[0]), R"({"status":"in_review"})");
+  EXPECT_EQ(page().writes_in_flight, 0u);
+}
+
+TEST_F(IssueProperties, EachSetterSendsItsOneKey) {
+  open("i-7", R"("labelIds": ["l-a"], "dueDate": "2026-01-02", "parentId": "i-1")");
+  struct Case {
+    const char* name;
+    std::function<void(::IssuePage&, gui::Context<::IssuePage>&)> act;
+    const char* body;
+  };
+  const Case cases[] = {
+      {"status again", [](auto& p, auto& c) { p.set_status(api::IssueStatus::Todo, c); }, R"({"status":"todo"})"},
+      {"priority", [](auto& p, auto& c) { p.set_priority(api::IssuePriority::Urgent, c); }, R"({"priority":"urgent"})"},
+      {"label off", [](auto& p, auto& c) { p.toggle_label("l-a", c); }, R"({"labelIds":[]})"},
+      {"due cleared", [](auto& p, auto& c) { p.set_due_date(std::nullopt, c); }, R"({"dueDate":null})"},
+      {"due set", [](auto& p, auto& c) { p.set_due_date("2026-05-01", c); }, R"({"dueDate":"2026-05-01"})"},
+      {"parent removed", [](auto& p, auto& c) { p.set_parent(std::nullopt, c); }, R"({"parentId":null})"},
+      {"links", [](auto& p, auto& c) { p.set_links({api::IssueLink::Document{"d-1"}}, c); }, R"({"links":[{"kind":"document","id":"d-1"}]})"},
+  };
+  for (const auto& c : cases) {
+    control("DELETE", "/__fixture/requests", std::nullopt);
+    page_.update(t_.app(), [&](::IssuePage& p, gui::Context<::IssuePage>& cx) { c.act(p, cx); });
+    settle();
+    auto sent = bodies("PATCH /api/issues/i-7");
+    ASSERT_EQ(sent.size(), 1u) << c.name;
+    EXPECT_EQ(json::to_text(sent[0]), c.body) << c.name;
+  }
+}
+
+TEST_F(IssueProperties, ArchivingLeavesForTheActiveListAndRestoringStays) {
+  open("i-7", "");
+  click("issue-archive");
+  ASSERT_EQ(json::to_text(bodies("PATCH /api/issues/i-7").at(0)), R"({"archived":true})");
+  auto opens = seen<app::page_request::Open>();
+  ASSERT_EQ(opens.size(), 1u);
+  EXPECT_EQ(opens[0].location, state::PageLocation(state::page::Issues{"active"}));
+
+  requests_.clear();
+  page_.update(t_.app(), [](::IssuePage& p, gui::Context<::IssuePage>& c) {
+    p.issue->issue.archived_at = 5;
+    c.notify();
+  });
+  settle();
+  EXPECT_EQ(text("issue-archive"), "Restoreissue");
+  page_.update(t_.app(), [](::IssuePage& p, gui::Context<::IssuePage>& c) { p.toggle_archived(c); });
+  EXPECT_FALSE(page().issue->issue.archived_at.has_value());
+  settle();
+  EXPECT_EQ(json::to_text(bodies("PATCH /api/issues/i-7").at(1)), R"({"archived":false})");
+  EXPECT_TRUE(seen<app::page_request::Open>().empty());
+}
+
+TEST_F(IssueProperties, QuickTogglesGoOutInOrderOneAfterTheOther) {
+  open("i-7", R"("labelIds": ["l-a", "l-b"])");
+  // The first patch is answered late; sent side by side, the second answer would come first.
+  patch_route(R"({"method": "PATCH", "path": "/api/issues/i-7", "body": )" + issue_json("i-7", R"("labelIds": ["second"])") + "}");
+  route(R"({"method": "PATCH", "path": "/api/issues/i-7", "times": 1, "delayMs": 300, "body": )" +
+        issue_json("i-7", R"("labelIds": ["first"])") + "}");
+  page_.update(t_.app(), [](::IssuePage& p, gui::Context<::IssuePage>& c) {
+    p.toggle_label("l-a", c);
+    p.toggle_label("l-a", c);
+  });
+  EXPECT_EQ(page().issue->issue.label_ids, (std::vector<std::string>{"l-b", "l-a"}));
+  EXPECT_EQ(page().writes_in_flight, 2u);
+  for (int i = 0; i < 100 && page().writes_in_flight > 0; ++i) settle();
+  auto sent = bodies("PATCH /api/issues/i-7");
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(json::to_text(sent[0]), R"({"labelIds":["l-b"]})");
+  EXPECT_EQ(json::to_text(sent[1]), R"({"labelIds":["l-b","l-a"]})");
+  std::vector<std::string> answered;
+  for (const auto& changed : seen<app::page_request::IssueChanged>())
+    if (changed.issue.label_ids.size() == 1 && changed.issue.label_ids[0].size() > 4) answered.push_back(changed.issue.label_ids[0]);
+  EXPECT_EQ(answered, (std::vector<std::string>{"first", "second"}));
+}
+
+TEST_F(IssueProperties, AFailedWriteKeepsTheChangeUntilTheReloadAndRaisesANotice) {
+  open("i-7", "");
+  patch_route(R"({"method": "PATCH", "path": "/api/issues/i-7", "status": 500, "delayMs": 200, "body": {"error": "boom"}})");
+  page_.update(t_.app(), [](::IssuePage& p, gui::Context<::IssuePage>& c) {
+    p.set_priority(api::IssuePriority::Low, c);
+    p.set_status(api::IssueStatus::Done, c);
+  });
+  window_->draw();
+  EXPECT_EQ(text("issue-status"), "Done");  // shown before the hub answered
+  EXPECT_EQ(text("issue-priority"), "Low");
+  for (int i = 0; i < 100 && page().writes_in_flight > 0; ++i) settle();
+  settle();
+  EXPECT_EQ(notices(), (std::vector<std::string>{"Issue change not saved: the server did not answer.",
+                                                 "Issue change not saved: the server did not answer."}));
+  EXPECT_EQ(text("issue-status"), "Todo");  // the reload brought the hub's state back
+}
+
+TEST_F(IssueProperties, AnEditBeforeTheIssueLoadedSendsNothing) {
+  route(R"({"method": "GET", "path": "/api/issues/i-8", "delayMs": 400, "body": {}})");
+  gui::WindowOptions options;
+  window_.emplace(t_.open_window([&](gui::Window& w, gui::App& cx) {
+    page_ = IssuePage::make(cx, api::ApiClient(connection_), "i-8", w.id());
+    page_.update(cx, [](::IssuePage& p, gui::Context<::IssuePage>& c) { p.set_status(api::IssueStatus::Done, c); });
+    return gui::AnyView(kit::Root::make(cx, gui::AnyView(page_)));
+  }, options));
+  EXPECT_EQ(page().writes_in_flight, 0u);
+  EXPECT_TRUE(bodies("PATCH /api/issues/i-8").empty());
+  std::this_thread::sleep_for(std::chrono::milliseconds(450));  // the load's answer, before the app goes
+  settle();
+}
+
+TEST_F(IssueProperties, ParentPickerOffersOpenIssuesOutsideTheFamily) {
+  open("i-7", "", {entry("i-7", std::nullopt, api::IssueStatus::Todo), entry("i-3", "i-7", api::IssueStatus::Todo),
+                   entry("i-4", std::nullopt, api::IssueStatus::Done), entry("i-5", std::nullopt, api::IssueStatus::Backlog)});
+  click("issue-parent");
+  ASSERT_TRUE(page().open_menu.has_value());
+  EXPECT_FALSE(shown("menu-row-T-3 Issue i-3"));  // a child
+  EXPECT_FALSE(shown("menu-row-T-4 Issue i-4"));  // done
+  click("menu-row-T-5 Issue i-5");
+  EXPECT_EQ(json::to_text(bodies("PATCH /api/issues/i-7").at(0)), R"({"parentId":"i-5"})");
+  EXPECT_EQ(seen<app::page_request::IssueChanged>().at(0).issue.parent_id, std::optional<std::string>("i-5"));
+}
+
+TEST_F(IssueProperties, DueMenuPresetsAndClear) {
+  open("i-7", "");
+  click("issue-due");
+  ASSERT_TRUE(page().open_menu.has_value());
+  EXPECT_FALSE(shown("menu-row-Clear"));  // no due date
+  click("menu-row-Tomorrow");
+  EXPECT_EQ(bodies("PATCH /api/issues/i-7").at(0).find("dueDate")->as_string(), issues::due_date_in(1));
+
+  open("i-6", R"("dueDate": "2026-01-02")");
+  click("issue-due");
+  click("menu-row-Clear");
+  EXPECT_EQ(json::to_text(bodies("PATCH /api/issues/i-6").at(0)), R"({"dueDate":null})");
+}
+
+TEST_F(IssueProperties, NewLabelIsCreatedThenAssignedAndThePageReloads) {
+  open("i-7", R"("labelIds": ["l-a"])");
+  route(R"({"method": "POST", "path": "/api/issue-labels", "body": {"id": "l-new", "workspaceId": "w-demo", "name": "Docs",
+           "color": "#26b5ce", "isGroup": false, "groupId": null}})");
+  click("issue-labels");
+  click("menu-row-New label\u2026");
+  ASSERT_TRUE(shown("prompt-input"));
+  // While the dialog is open an agent puts another label on: it stays.
+  hub_now("i-7", R"("labelIds": ["l-a", "l-agent"])");
+  route(R"({"method": "POST", "path": "/api/issue-labels", "body": {"id": "l-new", "workspaceId": "w-demo", "name": "Docs",
+           "color": "#26b5ce", "isGroup": false, "groupId": null}})");
+  window_->simulate_input("   ");
+  window_->simulate_keystrokes("enter");
+  settle();
+  EXPECT_NE(text("prompt-error").find("Namethelabel."), std::string::npos);
+  EXPECT_TRUE(bodies("POST /api/issue-labels").empty());
+  window_->simulate_input(" Docs ");
+  window_->simulate_keystrokes("enter");
+  for (int i = 0; i < 20 && bodies("PATCH /api/issues/i-7").empty(); ++i) settle();
+  auto created = bodies("POST /api/issue-labels");
+  ASSERT_EQ(created.size(), 1u);
+  // Demo labels known: two, so the third colour.
+  EXPECT_EQ(json::to_text(created[0]), R"({"workspaceId":"w-demo","name":"Docs","color":"#f2c94c"})");
+  EXPECT_EQ(json::to_text(bodies("PATCH /api/issues/i-7").at(0)), R"({"labelIds":["l-a","l-agent","l-new"]})");
+  settle();
+  EXPECT_GE(bodies("GET /api/issues/i-7").size(), 2u);
+}
+
+TEST_F(IssueProperties, LinksAreNamedOpenedRemovedAndAdded) {
+  api::DocumentEntry doc;
+  doc.id = "d-plan";
+  doc.workspace_id = "w-demo";
+  doc.title = "Plan";
+  api::SpaceSummary space;
+  space.id = "s-web";
+  space.name = "web";
+  open("i-7", R"("links": [{"kind": "document", "id": "d-plan"}, {"kind": "url", "url": "file:///etc/passwd"},
+       {"kind": "branch", "spaceId": "s-web", "name": "fix/login"}, {"kind": "pr", "spaceId": "s-web", "number": 12,
+       "url": "https://github.com/o/r/pull/12"}, {"kind": "conversation", "id": "c-9"}])",
+       {}, {doc}, {space});
+  EXPECT_EQ(text("issue-link-0"), "Plan");
+  EXPECT_EQ(text("issue-link-3"), "Pullrequest#12");
+  EXPECT_TRUE(shown("issue-links-open-together"));
+  click("issue-link-open-0");
+  click("issue-link-open-4");
+  click("issue-link-open-1");  // not a web address: not handed to the browser
+  click("issue-link-open-3");
+  ASSERT_EQ(seen<app::page_request::Open>().size(), 1u);
+  EXPECT_EQ(seen<app::page_request::Open>()[0].location, state::PageLocation(state::page::Document{"d-plan"}));
+  ASSERT_EQ(seen<app::page_request::OpenConversation>().size(), 1u);
+  EXPECT_EQ(t_.platform().opened_urls, (std::vector<std::string>{"https://github.com/o/r/pull/12"}));
+
+  click("issue-link-remove-1");
+  auto sent = bodies("PATCH /api/issues/i-7");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].find("links")->as_array().size(), 4u);
+
+  // The add-link menu appends to the links as the page holds them now (the hub's answer: five).
+  click("issue-link-add");
+  ASSERT_TRUE(page().open_menu.has_value());
+  click("menu-row-Document");
+  ASSERT_TRUE(shown("menu-row-Plan"));
+  window_->simulate_keystrokes("down enter");  // the open submenu takes the keys
+  settle();
+  sent = bodies("PATCH /api/issues/i-7");
+  ASSERT_EQ(sent.size(), 2u);
+  const auto& links = sent[1].find("links")->as_array();
+  ASSERT_EQ(links.size(), 6u);
+  EXPECT_EQ(json::to_text(links[5]), R"({"kind":"document","id":"d-plan"})");
+}
+
+TEST_F(IssueProperties, LinkAUrlRefusesABlankAddressAndKeepsLinksAddedMeanwhile) {
+  open("i-7", R"("links": [{"kind": "document", "id": "d-x"}])");
+  click("issue-link-add");
+  click("menu-row-URL\u2026");
+  ASSERT_TRUE(shown("prompt-input"));
+  hub_now("i-7", R"("links": [{"kind": "document", "id": "d-x"}, {"kind": "branch", "spaceId": "s", "name": "agent"}])");
+  window_->simulate_input("  ");
+  window_->simulate_keystrokes("enter");
+  settle();
+  EXPECT_TRUE(bodies("PATCH /api/issues/i-7").empty());
+  EXPECT_TRUE(shown("prompt-input"));
+  window_->simulate_input(" https://example.com/spec ");
+  window_->simulate_keystrokes("enter");
+  for (int i = 0; i < 20 && bodies("PATCH /api/issues/i-7").empty(); ++i) settle();
+  auto sent = bodies("PATCH /api/issues/i-7");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(json::to_text(sent[0]), R"({"links":[{"kind":"document","id":"d-x"},{"kind":"branch","spaceId":"s","name":"agent"},)"
+                                    R"({"kind":"url","url":"https://example.com/spec"}]})");
+}
+
+TEST_F(IssueProperties, OpenTogetherOpensEachLinkedRequestOnce) {
+  auto pr = [](int n, const std::string& extra) {
+    return R"({"spaceId": "s-web", "number": )" + std::to_string(n) + R"(, "title": "Fix", "url": "https://github.com/o/r/pull/)" +
+           std::to_string(n) + R"(", "status": "open", "headBranch": "fix", "baseBranch": "main", "forge": "github")" + extra + "}";
+  };
+  route(R"({"method": "GET", "path": "/api/pull-requests/set", "query": {"issue": "i-7"}, "body": {"repositories": [)"
+        R"({"repositoryId": "r1", "label": "web", "pullRequests": [)" + pr(12, "") + ", " + pr(13, R"(, "error": "gone")") + "]}, " +
+        R"({"repositoryId": "r2", "label": "web again", "pullRequests": [)" + pr(12, "") + "]}]}}");
+  open("i-7", R"("links": [{"kind": "branch", "spaceId": "s-web", "name": "a"}, {"kind": "pr", "spaceId": "s-web", "number": 12, "url": "u"}])");
+  click("issue-links-open-together");
+  EXPECT_EQ(opened_, (std::vector<state::SavedPage>{state::saved::PullRequest{"s-web", 12}}));
+}
+
+TEST_F(IssueProperties, SubIssuesListChildrenWithTheirCountAndAskForNewOnes) {
+  open("i-7", "", {entry("i-1", "i-7", api::IssueStatus::Done), entry("i-2", "i-7", api::IssueStatus::Canceled),
+                   entry("i-3", "i-7", api::IssueStatus::Todo), entry("i-4", "i-3", api::IssueStatus::Todo)});
+  EXPECT_EQ(text("sub-issue-count"), "2/3");
+  EXPECT_TRUE(shown("sub-issue-i-3"));
+  EXPECT_FALSE(shown("sub-issue-i-4"));  // a grandchild
+  click("sub-issue-i-3");
+  ASSERT_EQ(seen<app::page_request::Open>().size(), 1u);
+  EXPECT_EQ(seen<app::page_request::Open>()[0].location, state::PageLocation(state::page::Issue{"i-3"}));
+  click("sub-issue-add");
+  auto asked = seen<app::page_request::CreateIssue>();
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].workspace, std::optional<std::string>("w-demo"));
+  EXPECT_EQ(asked[0].parent, std::optional<std::string>("i-7"));
+  EXPECT_FALSE(asked[0].status.has_value());
+
+  page_.update(t_.app(), [](::IssuePage& p, gui::Context<::IssuePage>& c) { p.set_workspace_data({}, {}, {}, c); });
+  settle();
+  EXPECT_TRUE(shown("sub-issue-add"));
+  EXPECT_FALSE(shown("sub-issue-count"));
+}
+
+}  // namespace

@@ -1,0 +1,449 @@
+// The issues page as a user meets it over the demo hub: what it loads itself, the search, the
+// keys, the toolbar and filter row, the empty states, the list and board, the writes it sends and
+// the views it hands back for saving.
+#include <thread>
+
+#include "../api/hub_fixture.h"
+#include "../support/test_files.h"
+#include "../support/ui_fixture.h"
+#include "json/json.h"
+#include "state/changes.h"
+#include "views/issues/page.h"
+
+namespace api_test {
+corvex::test::HubProcess& hub() {
+  static corvex::test::HubProcess* process = new corvex::test::HubProcess({"--data", "demo"});
+  return *process;
+}
+}  // namespace api_test
+
+namespace {
+
+using api_test::hub;
+using namespace std::chrono_literals;
+
+api::ApiClient client() {
+  corvex::remote::Host h;
+  h.id = hub().server_id();
+  h.name = "Studio";
+  h.urls = {hub().url()};
+  h.token = hub().token();
+  return api::ApiClient(corvex::remote::Connection::create(h));
+}
+
+constexpr std::int64_t kDay = 86'400'000;
+
+api::IssueEntry issue(std::string id, api::IssueStatus status, api::IssuePriority priority = api::IssuePriority::None) {
+  api::IssueEntry e;
+  e.id = id;
+  e.identifier = "DEMO-" + id.substr(2);
+  e.workspace_id = "w-demo";
+  e.title = "Issue " + id;
+  e.status = status;
+  e.priority = priority;
+  e.created_by = "owner";
+  auto now = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  e.created_at = now - kDay;
+  e.updated_at = now - kDay;
+  return e;
+}
+
+// All requests the hub saw to a path (without its query).
+std::vector<json::Value> requests_to(std::string_view method, std::string_view path) {
+  std::vector<json::Value> out;
+  json::Value log = hub().requests();
+  for (const auto& e : log.as_array()) {
+    std::string target = e.find("target")->as_string();
+    if (e.find("method")->as_string() == method && target.substr(0, target.find('?')) == path) out.push_back(e);
+  }
+  return out;
+}
+
+struct IssuesPageTest : ::testing::Test {
+  void SetUp() override {
+    ASSERT_TRUE(hub().started());
+    hub().reset();
+    setenv("XDG_STATE_HOME", dir.path().c_str(), 1);  // the group folds go to sections.json there
+    f->t.app().update([&](gui::App& cx) {
+      IssuesPage::register_keys(cx);
+      page = IssuesPage::make(cx, client(), "all");
+      events = cx.subscribe_entity<app::PageRequest>(page.id(), [this](gui::App&, const app::PageRequest& r) { seen.push_back(r); });
+    });
+  }
+  TempFolder dir{"corvex-views-issues"};
+  gui::Entity<IssuesPage> page;
+  gui::Subscription events;
+  std::vector<app::PageRequest> seen;
+  std::unique_ptr<views_test::Fixture> f = std::make_unique<views_test::Fixture>([this](gui::Window&, gui::App&) {
+    auto box = gui::div().w(gui::px(1200)).h(gui::px(800)).flex().flex_col();
+    if (page) box.child(gui::AnyView(page));
+    return gui::AnyElement(std::move(box));
+  });
+
+  IssuesPage& me() { return const_cast<IssuesPage&>(page.read(f->t.app())); }
+  template <class F>
+  void with(F fn) {
+    page.update(f->t.app(), [&](IssuesPage& p, gui::Context<IssuesPage>& c) { fn(p, c); });
+    f->redraw();
+  }
+  void hand(std::vector<api::IssueEntry> list) {
+    with([&](IssuesPage& p, gui::Context<IssuesPage>& c) {
+      p.restore_views("w-demo", {}, c);
+      p.set_data(std::move(list), std::map<std::string, std::string>{{"w-demo", "Demo workspace"}},
+                 {{"s-web", "web"}}, {"w-demo"}, c);
+    });
+  }
+  void settle(const std::function<bool()>& done) {
+    for (int i = 0; i < 400 && !done(); ++i) {
+      f->redraw();
+      std::this_thread::sleep_for(5ms);
+    }
+    f->redraw();
+  }
+  bool shows(std::string_view id) { return f->w->bounds_of(id).has_value(); }
+  std::string text(std::string_view id) {
+    auto b = f->w->bounds_of(id);
+    return b ? views_test::text_in(f->w->scene(), *b) : "";
+  }
+  template <class R>
+  std::vector<R> seen_of() {
+    std::vector<R> out;
+    for (const auto& r : seen)
+      if (const auto* x = std::get_if<R>(&r)) out.push_back(*x);
+    return out;
+  }
+  void focus_page() {
+    f->window().focus(me().focus);
+    f->redraw();
+  }
+};
+
+TEST_F(IssuesPageTest, LabelsLoadOncePerWorkspaceAndShowAsChips) {
+  api::IssueEntry bug = issue("i-1", api::IssueStatus::Todo);
+  bug.label_ids = {"l-bug", "l-unknown"};
+  hand({bug});
+  settle([&] { return !me().labels.empty(); });
+  EXPECT_EQ(requests_to("GET", "/api/issue-labels").size(), 1u);
+  EXPECT_NE(text("issue-row-status:todo/i-1").find("bug"), std::string::npos);
+  std::uint32_t before = me().redraws;
+  hand({bug});  // the same data again: nothing changes, nothing loads
+  f->redraw();
+  EXPECT_EQ(me().redraws, before);
+  EXPECT_EQ(requests_to("GET", "/api/issue-labels").size(), 1u);
+}
+
+TEST_F(IssuesPageTest, SearchWaitsForTwoCharactersAndSendsOnlyTheLast) {
+  hand({issue("i-1", api::IssueStatus::Todo), issue("i-2", api::IssueStatus::Todo)});
+  hub().add_route(R"({"method":"GET","path":"/api/issues/search","query":{"q":"abc"},"body":[{"id":"i-2"}]})");
+  with([](IssuesPage& p, gui::Context<IssuesPage>& c) { p.set_query("a", c); });
+  f->t.advance_clock(300ms);
+  f->redraw();
+  EXPECT_TRUE(requests_to("GET", "/api/issues/search").empty());
+  with([](IssuesPage& p, gui::Context<IssuesPage>& c) { p.set_query("ab", c); });
+  with([](IssuesPage& p, gui::Context<IssuesPage>& c) { p.set_query("abc", c); });
+  f->t.advance_clock(300ms);
+  settle([&] { return !me().search_hits.empty(); });
+  auto sent = requests_to("GET", "/api/issues/search");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_NE(sent[0].find("target")->as_string().find("q=abc"), std::string::npos);
+  EXPECT_EQ(me().search_hits, std::set<std::string>{"i-2"});
+  // The hub's hit is listed though its title holds no "abc"; the other issue is not.
+  EXPECT_TRUE(shows("issue-row-status:todo/i-2"));
+  EXPECT_FALSE(shows("issue-row-status:todo/i-1"));
+}
+
+TEST_F(IssuesPageTest, KeysWalkTheOpenGroupsAndOpenTheSelection) {
+  hand({issue("i-1", api::IssueStatus::InProgress), issue("i-2", api::IssueStatus::Todo), issue("i-3", api::IssueStatus::Todo)});
+  focus_page();
+  f->w->simulate_keystrokes("enter");  // nothing selected: nothing opens
+  EXPECT_TRUE(seen_of<app::page_request::Open>().empty());
+  f->w->simulate_keystrokes("k");
+  EXPECT_EQ(me().selected, std::optional<std::string>("status:todo/i-3"));
+  f->w->simulate_keystrokes("j");
+  EXPECT_EQ(me().selected, std::optional<std::string>("status:todo/i-3"));  // no wrapping
+  f->w->simulate_click("issues-group-status:todo");  // fold the group: its rows are skipped
+  f->redraw();
+  focus_page();
+  f->w->simulate_keystrokes("j");
+  EXPECT_EQ(me().selected, std::optional<std::string>("status:in_progress/i-1"));
+  f->w->simulate_keystrokes("enter");
+  auto opened = seen_of<app::page_request::Open>();
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0].location, state::PageLocation(state::page::Issue{"i-1"}));
+  f->w->simulate_click("issues-group-status:todo");  // open it again for the next tests
+}
+
+TEST_F(IssuesPageTest, TheFilterRowFollowsTheConditionsAndTheEdit) {
+  hand({issue("i-1", api::IssueStatus::Todo)});
+  EXPECT_FALSE(shows("issues-chip-add"));  // an unedited view without conditions has no row
+  f->w->simulate_click("issues-layout-board");
+  f->redraw();
+  EXPECT_TRUE(shows("issues-board"));
+  EXPECT_TRUE(shows("issues-reset"));
+  EXPECT_TRUE(shows("issues-save"));
+  EXPECT_FALSE(shows("issues-update"));  // a built-in view is never overwritten
+  EXPECT_FALSE(shows("issues-clear"));
+  auto changed = seen_of<app::page_request::IssueViewChanged>();
+  ASSERT_FALSE(changed.empty());
+  EXPECT_EQ(changed.back().key, "w-demo");
+  with([](IssuesPage& p, gui::Context<IssuesPage>& c) {
+    issue_view::ViewState s = p.effective_state();
+    for (auto field : {issue_view::FilterField::Status, issue_view::FilterField::Creator, issue_view::FilterField::Agent})
+      s.filters.push_back({{}, issue_view::FilterOp::Is, field});
+    p.edit_view(s, c);
+  });
+  EXPECT_EQ(views_test::without_spaces(text("issues-filter")), "Filter3");
+  EXPECT_EQ(views_test::without_spaces(text("issues-chip-op-2")), "yes");
+  f->w->simulate_click("issues-reset");
+  f->redraw();
+  EXPECT_FALSE(shows("issues-chip-add"));
+  EXPECT_EQ(views_test::without_spaces(text("issues-filter")), "Filter");
+}
+
+TEST_F(IssuesPageTest, EmptyStatesSayWhyAndOfferTheNextStep) {
+  struct Case {
+    const char* view;
+    const char* query;
+    bool hide;
+    const char* title;
+    std::vector<const char*> actions;
+    std::vector<const char*> absent;
+  };
+  const Case cases[] = {
+      {"active", "", false, "Noactiveissues", {"issues-empty-new", "issues-empty-backlog"}, {"issues-empty-clear"}},
+      {"review", "", false, "Allcaughtup", {}, {"issues-empty-new", "issues-empty-clear"}},
+      {"active", "", true, "Noissuesmatchthefilters", {"issues-empty-clear"}, {"issues-empty-new", "issues-empty-backlog"}},
+      {"all", "zz", true, "Noissuesfound", {}, {"issues-empty-new", "issues-empty-clear"}},
+      {"all", "   ", false, "Noissuesyet", {"issues-empty-new"}, {"issues-empty-backlog"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.view) + " " + c.query);
+    with([&](IssuesPage& p, gui::Context<IssuesPage>& cx) {
+      p.set_view_key(c.view, cx);
+      p.views.edits.clear();
+      p.set_query(c.query, cx);
+    });
+    // Hidden: one backlog issue that a status condition leaves out (on "active" it is not even
+    // listed by the view, so a todo issue stands in there).
+    api::IssueEntry only = issue("i-9", std::string(c.view) == "active" ? api::IssueStatus::Todo : api::IssueStatus::Backlog);
+    hand(c.hide ? std::vector<api::IssueEntry>{only} : std::vector<api::IssueEntry>{});
+    if (c.hide)
+      with([](IssuesPage& p, gui::Context<IssuesPage>& cx) {
+        issue_view::ViewState s = p.effective_state();
+        s.filters = {{{"done"}, issue_view::FilterOp::Is, issue_view::FilterField::Status}};
+        p.edit_view(s, cx);
+      });
+    EXPECT_NE(views_test::without_spaces(views_test::all_text(f->w->scene())).find(c.title), std::string::npos);
+    for (const char* id : c.actions) EXPECT_TRUE(shows(id)) << id;
+    for (const char* id : c.absent) EXPECT_FALSE(shows(id)) << id;
+  }
+}
+
+TEST_F(IssuesPageTest, StatusChangesAreWrittenAndFailuresBecomeNotices) {
+  hand({issue("i-1", api::IssueStatus::Todo)});
+  f->w->simulate_click("issue-status-status:todo/i-1");
+  f->redraw();
+  EXPECT_TRUE(seen_of<app::page_request::Open>().empty());  // the button does not open the issue
+  f->w->simulate_click("menu-row-Todo");  // the current status: nothing is written
+  f->redraw();
+  EXPECT_TRUE(requests_to("PATCH", "/api/issues/i-1").empty());
+
+  hub().add_route(R"({"method":"PATCH","path":"/api/issues/i-1","times":1,"status":422,"body":{"error":"status is locked"}})");
+  f->t.advance_clock(1s);
+  f->w->simulate_click("issue-status-status:todo/i-1");
+  f->redraw();
+  f->w->simulate_click("menu-row-Done");
+  settle([&] { return !requests_to("PATCH", "/api/issues/i-1").empty(); });
+  auto sent = requests_to("PATCH", "/api/issues/i-1");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(json::parse(sent[0].find("body")->as_string())->find("status")->as_string(), "done");
+  EXPECT_FALSE(json::parse(sent[0].find("body")->as_string())->find("priority"));
+  settle([&] { return views_test::all_text(f->w->scene()).find("locked") != std::string::npos; });
+  EXPECT_NE(views_test::without_spaces(views_test::all_text(f->w->scene())).find("Issuechangenotsaved:statusislocked"),
+            std::string::npos);
+  EXPECT_EQ(me().issues->front().status, api::IssueStatus::Done);  // the local change stays
+  EXPECT_FALSE(seen_of<app::page_request::IssueChanged>().empty());
+}
+
+TEST_F(IssuesPageTest, ABoardCardDroppedOnAnotherMovesInFrontOfIt) {
+  api::IssueEntry a = issue("i-1", api::IssueStatus::Todo), b = issue("i-2", api::IssueStatus::Todo),
+                  m = issue("i-3", api::IssueStatus::Backlog);
+  a.position = 1;
+  b.position = 2;
+  hand({a, b, m});
+  with([](IssuesPage& p, gui::Context<IssuesPage>& c) {
+    issue_view::ViewState s = p.effective_state();
+    s.layout = issue_view::Layout::Board;
+    s = issue_view::set_ordering(s, issue_view::Ordering::Manual);
+    p.edit_view(s, c);
+  });
+  ASSERT_TRUE(shows("issues-column-frame-status:todo"));
+  f->w->simulate_drag("issue-card-status:backlog/i-3", "issue-card-status:todo/i-2");
+  settle([&] { return !requests_to("POST", "/api/issues/i-3/move").empty(); });
+  auto sent = requests_to("POST", "/api/issues/i-3/move");
+  ASSERT_EQ(sent.size(), 1u);  // the column under the card took no second drop
+  json::Value body = *json::parse(sent[0].find("body")->as_string());
+  EXPECT_EQ(body.find("beforeId")->as_string(), "i-2");
+  EXPECT_EQ(body.find("status")->as_string(), "todo");
+  const auto& moved = me().issues->at(2);
+  EXPECT_EQ(moved.status, api::IssueStatus::Todo);
+  EXPECT_EQ(moved.position, 1.5);
+
+  // Grouped by label the cards are no drag sources: nothing moves.
+  with([](IssuesPage& p, gui::Context<IssuesPage>& c) {
+    issue_view::ViewState s = p.effective_state();
+    s.grouping = issue_view::Grouping::Label;
+    p.edit_view(s, c);
+  });
+  f->w->simulate_drag("issue-card-label:none/i-1", "issue-card-label:none/i-2");
+  f->redraw();
+  EXPECT_EQ(requests_to("POST", "/api/issues/i-1/move").size(), 0u);
+}
+
+TEST_F(IssuesPageTest, SaveAsNewViewKeepsThePresetConditionsAsFilters) {
+  hand({issue("i-1", api::IssueStatus::Todo)});
+  with([](IssuesPage& p, gui::Context<IssuesPage>& c) {
+    p.set_view_key("active", c);
+    issue_view::ViewState s = p.effective_state();
+    s.grouping = issue_view::Grouping::Priority;
+    p.edit_view(s, c);
+  });
+  f->w->simulate_click("issues-save");
+  f->redraw();
+  f->w->simulate_keystrokes("enter");  // the proposed name
+  settle([&] { return !me().views.saved.empty(); });
+  ASSERT_EQ(me().views.saved.size(), 1u);
+  const auto& saved = me().views.saved[0];
+  EXPECT_EQ(saved.name, "Active (copy)");
+  ASSERT_FALSE(saved.state.filters.empty());
+  EXPECT_EQ(saved.state.filters[0].field, issue_view::FilterField::Status);
+  EXPECT_EQ(saved.state.grouping, issue_view::Grouping::Priority);
+  EXPECT_FALSE(me().views.edits.count("active"));  // "Active" is back to its stored state
+  auto opened = seen_of<app::page_request::Open>();
+  ASSERT_FALSE(opened.empty());
+  EXPECT_EQ(opened.back().location, state::PageLocation(state::page::Issues{saved.id}));
+  auto changed = seen_of<app::page_request::IssueViewChanged>();
+  ASSERT_FALSE(changed.empty());
+  EXPECT_EQ(changed.back().views.saved.size(), 1u);
+}
+
+TEST_F(IssuesPageTest, TheIssuesTopicReloadsOnlyTheLabels) {
+  hand({issue("i-1", api::IssueStatus::Todo)});
+  settle([&] { return !me().labels.empty(); });
+  changes::bump(changes::ChangeTopic::Issues);
+  f->t.advance_clock(1s);
+  settle([&] { return requests_to("GET", "/api/issue-labels").size() == 2; });
+  EXPECT_EQ(requests_to("GET", "/api/issue-labels").size(), 2u);
+  EXPECT_TRUE(requests_to("GET", "/api/issues").empty());  // the list comes from the application
+}
+
+TEST_F(IssuesPageTest, StudioModeSpeaksOfRequests) {
+  state::app_mode::set_current(state::AppMode::Studio);
+  hand({issue("i-1", api::IssueStatus::Todo)});
+  with([](IssuesPage& p, gui::Context<IssuesPage>& c) {
+    issue_view::ViewState s = p.effective_state();
+    s.grouping = issue_view::Grouping::None;
+    p.edit_view(s, c);
+  });
+  std::string all = views_test::without_spaces(views_test::all_text(f->w->scene()));
+  state::app_mode::set_current(state::AppMode::Dev);
+  EXPECT_NE(all.find("Requests"), std::string::npos);
+  EXPECT_EQ(views_test::without_spaces(text("issues-new")), "Newrequest");
+  EXPECT_FALSE(shows("issues-group-none:"));  // no headers without grouping
+  EXPECT_TRUE(shows("issue-row-none:/i-1"));
+}
+
+TEST_F(IssuesPageTest, TheDisplayMenuEditsTheViewAndASavedViewCanGo) {
+  hand({issue("i-1", api::IssueStatus::Todo)});
+  f->w->simulate_click("issues-display");
+  f->redraw();
+  f->w->simulate_click("menu-row-Show empty groups");
+  f->redraw();
+  EXPECT_TRUE(me().effective_state().show_empty_groups);
+  EXPECT_TRUE(shows("issues-group-status:in_review"));  // an empty group of the status grouping
+  with([](IssuesPage& p, gui::Context<IssuesPage>& c) {
+    p.views.saved.push_back({"v1", "Mine", issue_view::ViewState::defaults()});
+    p.set_view_key("v1", c);
+  });
+  with([](IssuesPage& p, gui::Context<IssuesPage>& c) { p.delete_view("v1", c); });
+  EXPECT_TRUE(me().views.saved.empty());
+  auto opened = seen_of<app::page_request::Open>();
+  ASSERT_FALSE(opened.empty());
+  EXPECT_EQ(opened.back().location, state::PageLocation(state::page::Issues{"active"}));  // the current view went
+}
+
+// Two changes of one issue reach the hub one after the other, so the later one is what it keeps.
+TEST_F(IssuesPageTest, TheWritesOfOneIssueGoOneAfterTheOther) {
+  hand({issue("i-1", api::IssueStatus::Todo)});
+  hub().add_route(R"({"method":"PATCH","path":"/api/issues/i-1","times":1,"delayMs":200,"body":{}})");
+  std::size_t queued = 0;
+  with([&](IssuesPage& p, gui::Context<IssuesPage>& c) {
+    p.set_issue_status("i-1", api::IssueStatus::Done, f->window(), c);
+    p.set_issue_status("i-1", api::IssueStatus::Todo, f->window(), c);
+    queued = p.writes["i-1"].size();  // the second waits for the answer to the first
+  });
+  EXPECT_EQ(queued, 2u);
+  settle([&] { return requests_to("PATCH", "/api/issues/i-1").size() == 2; });
+  auto sent = requests_to("PATCH", "/api/issues/i-1");
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(json::parse(sent[0].find("body")->as_string())->find("status")->as_string(), "done");
+  EXPECT_EQ(json::parse(sent[1].find("body")->as_string())->find("status")->as_string(), "todo");
+  settle([&] { return me().writes.empty(); });
+  EXPECT_TRUE(me().writes.empty());
+}
+
+// A fold is written over what other views stored in the file since the page read it.
+TEST_F(IssuesPageTest, AFoldKeepsTheFoldsOthersWroteMeanwhile) {
+  hand({issue("i-1", api::IssueStatus::Todo)});
+  std::filesystem::path path = state::sections::file_path();
+  state::SectionFlags other = state::sections::load(path);
+  state::sections::set(other, "sidebar.pulls", false);  // the sidebar, after the page was made
+  f->w->simulate_click("issues-group-status:todo");
+  f->redraw();
+  state::SectionFlags now = state::sections::load(path);
+  EXPECT_EQ(now.get("sidebar.pulls"), std::optional<bool>(false));
+  EXPECT_EQ(now.get("issues.all.status:todo"), std::optional<bool>(false));
+  EXPECT_FALSE(shows("issue-row-status:todo/i-1"));
+}
+
+// A long list builds the rows in view; the keyboard brings a row out of view into it.
+TEST_F(IssuesPageTest, ALongListIsBuiltOnlyWhereItIsSeen) {
+  std::vector<api::IssueEntry> many;
+  for (int i = 0; i < 300; ++i) {
+    api::IssueEntry e = issue("i-" + std::to_string(1000 + i), api::IssueStatus::Todo);
+    e.position = i;
+    many.push_back(e);
+  }
+  hand(many);
+  with([](IssuesPage& p, gui::Context<IssuesPage>& c) {
+    p.edit_view(issue_view::set_ordering(p.effective_state(), issue_view::Ordering::Manual), c);
+  });
+  EXPECT_TRUE(shows("issue-row-status:todo/i-1000"));
+  EXPECT_FALSE(shows("issue-row-status:todo/i-1299"));
+  focus_page();
+  f->w->simulate_keystrokes("k");  // from no selection: the last row
+  f->redraw();
+  EXPECT_EQ(me().selected, std::optional<std::string>("status:todo/i-1299"));
+  EXPECT_TRUE(shows("issue-row-status:todo/i-1299"));
+}
+
+TEST_F(IssuesPageTest, SlashOpensTheSearchWhichTakesTheKeysUntilItCloses) {
+  hand({issue("i-1", api::IssueStatus::Todo)});
+  focus_page();
+  f->w->simulate_keystrokes("/");
+  f->redraw();
+  EXPECT_TRUE(me().search_open);
+  f->w->simulate_input("jk");  // letters, not moves
+  f->redraw();
+  EXPECT_EQ(me().query, "jk");
+  EXPECT_FALSE(me().selected);
+  EXPECT_FALSE(shows("issues-empty-new"));  // a search that finds nothing offers no create action
+  f->w->simulate_click("issues-search-close");
+  f->redraw();
+  EXPECT_FALSE(me().search_open);
+  EXPECT_EQ(me().query, "");
+  EXPECT_TRUE(me().focus.is_focused(f->window()));
+  EXPECT_TRUE(shows("issue-row-status:todo/i-1"));
+}
+
+}  // namespace

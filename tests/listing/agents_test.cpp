@@ -1,0 +1,173 @@
+// The agents listing as the user meets it: sections by state, the heading's counts, search and
+// chips that narrow it (and are kept in filters.json), folds kept in sections.json, the rows'
+// requests to the root, and the flash of an agent that appears.
+#include "fixture.h"
+#include "state/listing/filters.h"
+
+namespace {
+
+using namespace listing_test;
+
+std::vector<std::string> agent_rows(Bench& b) {
+  return b.rows({"list-conversation-c-login", "list-conversation-c-rate", "list-conversation-c-deploy",
+                 "list-conversation-c-elsewhere", "list-shell-p-kiro"});
+}
+
+TEST(AgentsListing, SectionsByStateAndWhatARowOpens) {
+  Bench b(ListingKind::Agents);
+  b.push(demo_feeds());
+  // The agent in a space the page does not list is not there.
+  EXPECT_EQ(agent_rows(b), (std::vector<std::string>{"list-conversation-c-deploy", "list-conversation-c-login",
+                                                     "list-conversation-c-rate"}));
+  EXPECT_TRUE(b.shown("list-section-needs-you"));
+  EXPECT_TRUE(b.shown("list-section-working"));
+  EXPECT_TRUE(b.shown("list-section-idle"));
+  EXPECT_NE(b.text().find(no_spaces("Demo · 3")), std::string::npos);
+  EXPECT_NE(b.text("list-conversation-c-login").find("Fixtheloginredirect"), std::string::npos);
+  EXPECT_NE(b.text("list-conversation-c-login").find("Editedsrc/app.ts"), std::string::npos);
+
+  b.click("list-conversation-c-login");
+  ASSERT_EQ(b.requests.size(), 1u);
+  const auto* reveal = std::get_if<app::page_request::Reveal>(&b.requests[0]);
+  ASSERT_TRUE(reveal);
+  EXPECT_EQ(reveal->space, "s-web");
+  EXPECT_EQ(reveal->tab, std::optional<std::string>("t-web-2"));
+  EXPECT_EQ(reveal->conversation, std::optional<std::string>("c-login"));
+}
+
+TEST(AgentsListing, EndedIsFoldedUntilOpenedAndTheFoldIsKept) {
+  Bench b(ListingKind::Agents);
+  Feeds f = demo_feeds();
+  f.conversations[1].terminal_open = false;  // c-rate has ended
+  b.push(f);
+  EXPECT_TRUE(b.shown("list-section-ended"));
+  EXPECT_FALSE(b.shown("list-conversation-c-rate"));
+  EXPECT_NE(b.text().find(no_spaces("Demo · 2")), std::string::npos);  // ended agents are not counted
+  b.click("list-section-ended");
+  EXPECT_TRUE(b.shown("list-conversation-c-rate"));
+  EXPECT_NE(read_text(b.sections_path()).find("\"agents.ended\": true"), std::string::npos);
+  b.click("list-section-working");
+  EXPECT_FALSE(b.shown("list-conversation-c-login"));
+  EXPECT_TRUE(b.state().section_folded(listing::AgentState::Working));
+}
+
+TEST(AgentsListing, SearchNarrowsSavesAndClears) {
+  Bench b(ListingKind::Agents);
+  b.push(demo_feeds());
+  b.w->window().focus(b.state().search->read(b.t.app()).focus_handle());
+  b.w->simulate_input("deploy");
+  b.redraw();
+  EXPECT_EQ(agent_rows(b), (std::vector<std::string>{"list-conversation-c-deploy"}));
+  EXPECT_NE(b.text().find(no_spaces("Demo · 1 of 3")), std::string::npos);
+  EXPECT_TRUE(b.shown("agents-filters-clear-query"));
+  EXPECT_EQ(listing::listing_filters::load(b.filters_path()).agents.query, "deploy");
+
+  b.w->simulate_input("zzz");
+  b.redraw();
+  EXPECT_NE(b.text().find("Nomatches"), std::string::npos);
+
+  b.click("agents-filters-clear-all");
+  EXPECT_EQ(agent_rows(b).size(), 3u);
+  EXPECT_FALSE(b.shown("agents-filters-clear-all"));
+  EXPECT_EQ(b.state().search->read(b.t.app()).text(), "");
+  EXPECT_EQ(listing::listing_filters::load(b.filters_path()).agents, listing::AgentFilter{});
+}
+
+TEST(AgentsListing, ChipsChooseAndPillsRemove) {
+  Bench b(ListingKind::Agents);
+  b.push(demo_feeds());
+  b.click("agents-space");
+  b.click("menu-row-api");
+  EXPECT_EQ(agent_rows(b), (std::vector<std::string>{"list-conversation-c-deploy", "list-conversation-c-rate"}));
+  EXPECT_TRUE(b.shown("agents-filters-clear-space"));
+  EXPECT_EQ(listing::listing_filters::load(b.filters_path()).agents.space_id, std::optional<std::string>("s-api"));
+
+  b.click("agents-state");
+  b.click("menu-row-Idle");
+  EXPECT_EQ(agent_rows(b), (std::vector<std::string>{"list-conversation-c-rate"}));
+  b.click("agents-filters-clear-space");
+  EXPECT_FALSE(b.shown("agents-filters-clear-space"));
+  EXPECT_TRUE(b.shown("agents-filters-clear-state"));
+
+  // A stored space that is no longer offered is set aside, not lost.
+  b.act([](ListingPage& p, gui::Context<ListingPage>& c) {
+    p.change_filters([](ListingPage& me) { me.agent_filter = listing::AgentFilter{.space_id = "s-gone"}; }, c);
+  });
+  EXPECT_EQ(agent_rows(b).size(), 3u);
+  EXPECT_FALSE(b.shown("agents-filters-clear-space"));
+  EXPECT_EQ(listing::listing_filters::load(b.filters_path()).agents.space_id, std::optional<std::string>("s-gone"));
+}
+
+TEST(AgentsListing, ANewAgentFlashesButTheFirstPushDoesNot) {
+  Bench b(ListingKind::Agents);
+  b.push(demo_feeds());
+  EXPECT_TRUE(b.state().row_motion.state_marks.empty());
+  Feeds more = demo_feeds();
+  more.conversations.push_back(conversation("c-new", "s-web", 5000));
+  b.push(more);
+  EXPECT_EQ(b.state().row_motion.state_marks.count("c-new"), 1u);
+  EXPECT_TRUE(b.state().motion_ticker.valid());
+  // The ticker ends the flash once its time is over.
+  b.t.advance_clock(std::chrono::milliseconds(700));
+  b.redraw();
+  EXPECT_TRUE(b.state().row_motion.state_marks.empty());
+}
+
+TEST(AgentsListing, SortingByAHeadReordersWithinSections) {
+  Bench b(ListingKind::Agents);
+  Feeds f = demo_feeds();
+  f.conversations[2].activity = api::AgentActivity::Working;  // two working agents
+  b.push(f);
+  b.click("list-head-2");  // Title, ascending
+  EXPECT_EQ(agent_rows(b), (std::vector<std::string>{"list-conversation-c-deploy", "list-conversation-c-login",
+                                                     "list-conversation-c-rate"}));
+  b.click("list-head-2");
+  b.click("list-head-2");  // back to the loaded order
+  EXPECT_EQ(b.state().sort.direction, listing::SortDirection::None);
+  // Adding the workspace names resets the sort.
+  b.click("list-head-2");
+  Feeds several = f;
+  several.workspace_names = std::map<std::string, std::string>{{"w", "Demo"}};
+  b.push(several);
+  EXPECT_EQ(b.state().sort.direction, listing::SortDirection::None);
+  EXPECT_NE(b.text("list-head-3").find("Workspace"), std::string::npos);
+  EXPECT_TRUE(b.shown("list-head-8"));
+}
+
+TEST(AgentsListing, TheCanvasViewIsKeptForTheNextPage) {
+  Bench b(ListingKind::Agents, std::nullopt, true, std::nullopt, true);
+  b.push(demo_feeds());
+  EXPECT_TRUE(b.shown("agents-view"));
+  b.click("agents-view-canvas");
+  EXPECT_TRUE(b.shown("canvas-title"));
+  EXPECT_FALSE(b.shown("agents-filters"));  // no chips over the canvas
+  EXPECT_FALSE(b.shown("agents-history"));
+  EXPECT_EQ(agents_view::load(agents_view::path()).view, agents_view::AgentsView::Canvas);
+  // A message between two agents is handed to the canvas.
+  b.act([](ListingPage& p, gui::Context<ListingPage>& c) { p.add_message("c-login", "c-rate", c); });
+  EXPECT_EQ(b.state().messages.size(), 1u);
+
+  // The next agents page opens on the canvas; a stored graph opens the list.
+  auto next = [&] {
+    ListingPage::Setup s;
+    s.kind = ListingKind::Agents;
+    s.sections_path = b.sections_path();
+    s.agents_view_path = b.dir / "corvex-desktop.agents-view.json";
+    s.canvas = true;
+    return ListingPage::make(b.t.app(), std::move(s));
+  };
+  EXPECT_EQ(next().read(b.t.app()).view_mode, agents_view::AgentsView::Canvas);
+  auto prefs = agents_view::load(agents_view::path());
+  prefs.view = agents_view::AgentsView::Graph;
+  agents_view::save(prefs, agents_view::path());
+  EXPECT_EQ(next().read(b.t.app()).view_mode, agents_view::AgentsView::List);
+}
+
+TEST(AgentsListing, APageWithoutTheCanvasHasNoViewSwitch) {
+  Bench b(ListingKind::Agents);
+  b.push(demo_feeds());
+  EXPECT_FALSE(b.shown("agents-view"));
+  EXPECT_TRUE(b.shown("agents-history"));
+}
+
+}  // namespace

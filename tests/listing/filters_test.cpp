@@ -1,0 +1,115 @@
+// filters.json: lenient about what is missing, strict about what is wrong, and each save keeps the
+// other kinds' records as they are on disk.
+#include <gtest/gtest.h>
+
+#include "state/listing/filters.h"
+#include "../support/test_files.h"
+
+namespace {
+
+using namespace listing;
+
+TEST(ListingFilters, NoFileGivesDefaultsAndTheFirstSaveWritesAllThree) {
+  TempFolder dir("filters-none");
+  auto path = dir / "nested/corvex-desktop.filters.json";
+  EXPECT_EQ(listing_filters::load(path), ListingFilters{});
+  AgentFilter agents;
+  agents.query = "fix";
+  agents.state = "working";
+  listing_filters::save(path, agents, PullFilter{.query = "ignored"}, ProcessFilter{}, ListingKind::Agents);
+  EXPECT_EQ(read_text(path),
+            "{\n"
+            "  \"processes\": {\n"
+            "    \"query\": \"\",\n"
+            "    \"kind\": null,\n"
+            "    \"top_id\": null,\n"
+            "    \"only_running\": false\n"
+            "  },\n"
+            "  \"agents\": {\n"
+            "    \"query\": \"fix\",\n"
+            "    \"state\": \"working\",\n"
+            "    \"workspace_id\": null,\n"
+            "    \"space_id\": null,\n"
+            "    \"provider\": null,\n"
+            "    \"with_pr\": false\n"
+            "  },\n"
+            "  \"pulls\": {\n"
+            "    \"query\": \"\",\n"
+            "    \"state\": null,\n"
+            "    \"space_id\": null,\n"
+            "    \"author\": null,\n"
+            "    \"mine\": false,\n"
+            "    \"with_agents\": false\n"
+            "  }\n"
+            "}");
+}
+
+TEST(ListingFilters, ReadingTable) {
+  struct Case {
+    const char* name;
+    const char* text;
+    ListingFilters want;
+  };
+  ListingFilters mine;
+  mine.pulls.mine = true;
+  ListingFilters running;
+  running.processes.only_running = true;
+  running.processes.query = "vite";
+  ListingFilters agents_array;
+  agents_array.agents.query = "q";
+  agents_array.agents.state = "idle";
+  ListingFilters unknown_state;
+  unknown_state.agents.state = "sleeping";  // kept as text; no state applies
+  const Case cases[] = {
+      {"only pulls.mine", R"({"pulls":{"mine":true}})", mine},
+      {"unknown members skipped", R"({"extra":[1,2],"processes":{"only_running":true,"query":"vite","colour":"red"}})", running},
+      {"capitalised kind is no kind", R"({"processes":{"kind":"Servers"}})", ListingFilters{}},
+      {"array form, trailing defaults", R"({"agents":["q","idle"]})", agents_array},
+      {"unknown agent state kept", R"({"agents":{"state":"sleeping"}})", unknown_state},
+      {"state of the wrong type: all ignored", R"({"agents":{"query":"kept?"},"pulls":{"state":3}})", ListingFilters{}},
+      {"null query", R"({"agents":{"query":null}})", ListingFilters{}},
+      {"switch as text", R"({"pulls":{"mine":"yes"}})", ListingFilters{}},
+      {"member twice", R"({"pulls":{"mine":true,"mine":false}})", ListingFilters{}},
+      {"trailing text", R"({"pulls":{}} x)", ListingFilters{}},
+      {"not JSON", "{", ListingFilters{}},
+  };
+  TempFolder dir("filters-read");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_text(dir / "f.json", c.text);
+    EXPECT_EQ(listing_filters::load(dir / "f.json"), c.want);
+  }
+  write_text(dir / "k.json", R"({"processes":{"kind":"containers","top_id":"s-web"}})");
+  auto k = listing_filters::load(dir / "k.json");
+  EXPECT_EQ(k.processes.kind, ProcessKindFilter::Containers);
+  EXPECT_EQ(k.processes.top_id, std::optional<std::string>("s-web"));
+}
+
+TEST(ListingFilters, ASaveKeepsTheOtherKindsFromTheFileAndDropsUnknownMembers) {
+  TempFolder dir("filters-merge");
+  auto path = dir / "f.json";
+  write_text(path, R"({"agents":{"query":"from disk","provider":"codex","odd":1},"pulls":{"author":"ana"},"top":true})");
+  ProcessFilter processes;
+  processes.query = "npm";
+  listing_filters::save(path, AgentFilter{.query = "page copy"}, PullFilter{}, processes, ListingKind::Processes);
+  auto back = listing_filters::load(path);
+  EXPECT_EQ(back.processes.query, "npm");
+  EXPECT_EQ(back.agents.query, "from disk");
+  EXPECT_EQ(back.agents.provider, std::optional<std::string>("codex"));
+  EXPECT_EQ(back.pulls.author, std::optional<std::string>("ana"));
+  EXPECT_EQ(read_text(path).find("odd"), std::string::npos);
+  EXPECT_EQ(read_text(path).find("\"top\""), std::string::npos);
+  // An unreadable file is replaced by a whole one.
+  write_text(path, R"({"pulls":{"state":7}})");
+  listing_filters::save(path, AgentFilter{}, PullFilter{.state = "open"}, ProcessFilter{}, ListingKind::PullRequests);
+  EXPECT_EQ(listing_filters::load(path).pulls.state, std::optional<std::string>("open"));
+}
+
+TEST(ListingFilters, AFailedSaveIsQuiet) {
+  TempFolder dir("filters-fail");
+  write_text(dir / "blocker", "a file where a folder would be");
+  listing_filters::save(dir / "blocker/f.json", AgentFilter{}, PullFilter{}, ProcessFilter{}, ListingKind::Agents);
+  EXPECT_FALSE(std::filesystem::exists(dir / "blocker/f.json"));
+}
+
+}  // namespace

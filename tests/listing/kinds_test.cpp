@@ -1,0 +1,246 @@
+// The other kinds as the user meets them: pull requests with their wording, header and chips;
+// documents of the whole tree or of one folder; conversations; and the agents history loaded from
+// the hub.
+#include "../remote/hub_process.h"
+#include "fixture.h"
+#include "remote/connection.h"
+#include "state/listing/filters.h"
+
+namespace {
+
+using namespace listing_test;
+
+api::PullRequestSummary pull(std::uint32_t number, std::string title, std::int64_t at, std::string url = "") {
+  api::PullRequestSummary pr;
+  pr.number = number;
+  pr.title = std::move(title);
+  pr.url = url.empty() ? "https://github.com/demo/web/pull/" + std::to_string(number) : url;
+  pr.branch = "feature-" + std::to_string(number);
+  pr.updated_at = at;
+  return pr;
+}
+
+Feeds pull_feeds() {
+  Feeds f;
+  f.spaces = {space("s-web", "web", "main"), space("s-api", "api", "main")};
+  f.scope_title = "Demo";
+  api::PullRequestGroup web;
+  web.space_id = "s-web";
+  web.refreshed_at = 1;
+  web.pull_requests = {pull(41, "Fix the login redirect", 300), pull(42, "Add OAuth", 200)};
+  web.pull_requests[0].author = "ana";
+  web.pull_requests[1].conversation_id = "c-login";
+  api::PullRequestGroup api_group;
+  api_group.space_id = "s-api";
+  api_group.error = "rate limited";
+  api_group.refreshed_at = 2;
+  api_group.pull_requests = {pull(7, "Retry webhooks", 100)};
+  f.pull_request_groups = {web, api_group};
+  return f;
+}
+
+std::vector<std::string> pull_rows(Bench& b) {
+  return b.rows({"list-pr-https://github.com/demo/web/pull/41", "list-pr-https://github.com/demo/web/pull/42",
+                 "list-pr-https://github.com/demo/web/pull/7"});
+}
+
+TEST(PullListing, RowsHeaderChipsAndWhatARowOpens) {
+  Bench b(ListingKind::PullRequests);
+  b.push(pull_feeds());
+  EXPECT_EQ(pull_rows(b), (std::vector<std::string>{"list-pr-https://github.com/demo/web/pull/41",
+                                                    "list-pr-https://github.com/demo/web/pull/42",
+                                                    "list-pr-https://github.com/demo/web/pull/7"}));
+  EXPECT_NE(b.text().find("Pullrequests"), std::string::npos);
+  EXPECT_NE(b.text("pulls-failed").find("Couldnotrefresh1repository"), std::string::npos);
+  EXPECT_TRUE(b.shown("pulls-page-refresh"));
+  EXPECT_FALSE(b.shown("pulls-mine"));  // nothing is flagged mine
+  EXPECT_NE(b.text("list-pr-https://github.com/demo/web/pull/41").find("web#41"), std::string::npos);
+
+  b.click("pulls-with-agents");
+  EXPECT_EQ(pull_rows(b), (std::vector<std::string>{"list-pr-https://github.com/demo/web/pull/42"}));
+  EXPECT_NE(b.text().find(no_spaces("Demo · 1 of 3")), std::string::npos);
+  EXPECT_TRUE(listing::listing_filters::load(b.filters_path()).pulls.with_agents);
+  b.click("pulls-filters-clear-agents");
+  b.click("pulls-repo");
+  b.click("menu-row-api");
+  EXPECT_EQ(pull_rows(b), (std::vector<std::string>{"list-pr-https://github.com/demo/web/pull/7"}));
+  b.click("pulls-filters-clear-repo");
+
+  b.click("list-head-1");  // Title ascending
+  EXPECT_EQ(pull_rows(b), (std::vector<std::string>{"list-pr-https://github.com/demo/web/pull/42",
+                                                    "list-pr-https://github.com/demo/web/pull/41",
+                                                    "list-pr-https://github.com/demo/web/pull/7"}));
+
+  b.click("list-pr-https://github.com/demo/web/pull/7");
+  b.click("pulls-page-refresh");
+  ASSERT_EQ(b.requests.size(), 2u);
+  const auto* open = std::get_if<app::page_request::Open>(&b.requests[0]);
+  ASSERT_TRUE(open);
+  EXPECT_EQ(open->location, state::PageLocation(state::page::PullRequest{"s-api", 7}));
+  EXPECT_TRUE(std::holds_alternative<app::page_request::RefreshPullRequests>(b.requests[1]));
+}
+
+TEST(PullListing, EqualPushesKeepTheRowsAndGitLabGroupsChangeTheWords) {
+  Bench b(ListingKind::PullRequests);
+  b.push(pull_feeds());
+  auto before = b.state().pull_rows;
+  b.push(pull_feeds());
+  EXPECT_EQ(b.state().pull_rows, before);
+  Feeds f = pull_feeds();
+  for (auto& g : f.pull_request_groups) g.forge = api::Forge::GitLab;
+  f.pull_request_groups[0].pull_requests.clear();
+  f.pull_request_groups[1].pull_requests.clear();
+  b.push(f);
+  EXPECT_NE(b.text().find("Nomergerequests"), std::string::npos);
+  EXPECT_NE(b.text().find("Mergerequests"), std::string::npos);
+}
+
+api::DocumentEntry doc(std::string id, std::string title, std::optional<std::string> parent, api::DocumentKind kind,
+                       std::int64_t at) {
+  api::DocumentEntry d;
+  d.id = std::move(id);
+  d.title = std::move(title);
+  d.parent_id = std::move(parent);
+  d.kind = kind;
+  d.updated_at = at;
+  d.created_at = at;
+  d.workspace_id = "w-demo";
+  return d;
+}
+
+Feeds document_feeds() {
+  using K = api::DocumentKind;
+  Feeds f;
+  f.scope_title = "Demo";
+  f.documents = {doc("d-guides", "Guides", std::nullopt, K::Folder, 0), doc("d-deep", "", "d-guides", K::Folder, 0),
+                 doc("d-setup", "Setup", "d-guides", K::Document, 2), doc("d-notes", "", "d-deep", K::Document, 3),
+                 doc("d-plan", "Plan", std::nullopt, K::Document, 1)};
+  return f;
+}
+
+TEST(DocumentListing, TheRootListsEveryDocumentAFolderItsOwn) {
+  {
+    Bench b(ListingKind::Documents);
+    b.push(document_feeds());
+    EXPECT_EQ(b.rows({"list-doc-d-setup", "list-doc-d-notes", "list-doc-d-plan", "list-doc-d-guides"}),
+              (std::vector<std::string>{"list-doc-d-notes", "list-doc-d-setup", "list-doc-d-plan"}));
+    EXPECT_NE(b.text("list-doc-d-notes").find("UntitledUntitled"), std::string::npos);  // title, and its folder
+    EXPECT_FALSE(b.shown("documents-filters"));
+    b.click("list-doc-d-plan");
+    ASSERT_EQ(b.requests.size(), 1u);
+    EXPECT_EQ(std::get<app::page_request::Open>(b.requests[0]).location, state::PageLocation(state::page::Document{"d-plan"}));
+  }
+  {
+    Bench b(ListingKind::Documents, std::string("d-guides"));
+    b.push(document_feeds());
+    EXPECT_EQ(b.rows({"list-doc-d-setup", "list-doc-d-notes", "list-doc-d-plan"}),
+              (std::vector<std::string>{"list-doc-d-notes", "list-doc-d-setup"}));
+    EXPECT_NE(b.text().find("DocumentsGuides"), std::string::npos);  // the breadcrumb
+  }
+  {
+    Bench b(ListingKind::Documents, std::string("d-gone"));
+    b.push(document_feeds());
+    EXPECT_NE(b.text().find("Thisfolderisempty"), std::string::npos);
+    EXPECT_NE(b.text().find("DocumentsFolder"), std::string::npos);
+    EXPECT_FALSE(b.shown("listing-new-document"));
+  }
+  {
+    Bench b(ListingKind::Documents);
+    b.push(Feeds{});
+    b.click("listing-new-document");
+    ASSERT_EQ(b.requests.size(), 1u);
+    EXPECT_TRUE(std::holds_alternative<app::page_request::NewDocument>(b.requests[0]));
+  }
+}
+
+TEST(ConversationListing, OnlyThePagesSpacesNewestFirstAndNoSearch) {
+  Bench b(ListingKind::Conversations);
+  Feeds f = demo_feeds();
+  f.conversations[0].last_activity_at = f.conversations[1].last_activity_at;  // a tie keeps the hub's order
+  b.push(f);
+  EXPECT_EQ(b.rows({"list-conversation-c-login", "list-conversation-c-rate", "list-conversation-c-deploy",
+                    "list-conversation-c-elsewhere"}),
+            (std::vector<std::string>{"list-conversation-c-login", "list-conversation-c-rate", "list-conversation-c-deploy"}));
+  EXPECT_FALSE(b.shown("conversations-filters"));
+  EXPECT_FALSE(std::filesystem::exists(b.filters_path()));
+  f.spaces.clear();
+  b.push(f);
+  EXPECT_NE(b.text().find("Noconversationsyet"), std::string::npos);
+}
+
+TEST(AgentsHistory, TheSwitchLoadsArchivedAgentsAndIsKept) {
+  corvex::test::HubProcess hub({"--data", "demo"});
+  ASSERT_TRUE(hub.started());
+  corvex::remote::Host host;
+  host.id = hub.server_id();
+  host.name = "Fixture";
+  host.urls = {hub.url()};
+  host.token = hub.token();
+  auto connection = corvex::remote::Connection::create(host);
+  Bench b(ListingKind::Agents, std::nullopt, true, api::ApiClient(connection));
+  Feeds f = demo_feeds();
+  b.push(f);
+  EXPECT_FALSE(b.shown("list-conversation-c-archived-cache"));
+  b.click("agents-history");
+  for (int i = 0; i < 200 && b.state().history_loads == 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    b.redraw();
+  }
+  ASSERT_EQ(b.state().history_loads, 1u);
+  EXPECT_TRUE(agents_view::load(b.dir / "corvex-desktop.agents-view.json").history);
+  b.click("list-section-ended");
+  EXPECT_TRUE(b.shown("list-conversation-c-archived-cache"));
+  // An archived row opens its details, not its space.
+  b.click("list-conversation-c-archived-cache");
+  EXPECT_TRUE(b.requests.empty());
+  EXPECT_EQ(b.root->read(b.t.app()).dialog_count(), 1u);
+  // A push that drops a listed conversation loads the history again; one that only adds does not.
+  f.conversations.push_back(conversation("c-more", "s-web", 100));
+  b.push(f);
+  f.conversations.erase(f.conversations.begin());
+  b.push(f);
+  for (int i = 0; i < 200 && b.state().history_loads < 2; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    b.redraw();
+  }
+  EXPECT_EQ(b.state().history_loads, 2u);
+}
+
+TEST(PullListing, EachAuthorPictureIsFetchedOnce) {
+  corvex::test::HubProcess hub({"--data", "demo", "--no-token"});
+  ASSERT_TRUE(hub.started());
+  hub.add_route(R"([{"path":"/avatars/ana.png","contentType":"image/png","base64":")"
+                R"(iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR4nGP4z8DwHwAFAAH/iZk9HQAAAABJRU5ErkJggg=="},)"
+                R"({"path":"/avatars/bob.png","text":"not a picture"}])");
+  Bench b(ListingKind::PullRequests);
+  Feeds f = pull_feeds();
+  std::string ana = hub.url() + "/avatars/ana.png", bob = hub.url() + "/avatars/bob.png";
+  f.pull_request_groups[0].pull_requests[0].author_avatar_url = ana;
+  f.pull_request_groups[0].pull_requests[1].author = "ana";
+  f.pull_request_groups[0].pull_requests[1].author_avatar_url = ana;
+  f.pull_request_groups[1].pull_requests[0].author = "bob";
+  f.pull_request_groups[1].pull_requests[0].author_avatar_url = bob;
+  b.push(f);
+  auto settled = [&] {
+    const auto& a = b.state().avatars;
+    return a.count(ana) && a.at(ana) != nullptr;
+  };
+  for (int i = 0; i < 300 && !settled(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    b.redraw();
+  }
+  ASSERT_TRUE(settled());
+  b.push(f);  // a later push asks for nothing again
+  for (int i = 0; i < 20; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    b.redraw();
+  }
+  EXPECT_EQ(b.state().avatars.at(bob), nullptr);  // asked for, and not a picture
+  std::size_t asked = 0;
+  json::Value log = hub.requests();
+  for (const auto& e : log.as_array())
+    if (const auto* path = e.find("path"); path && path->as_string() == "/avatars/ana.png") ++asked;
+  EXPECT_EQ(asked, 1u);
+}
+
+}  // namespace

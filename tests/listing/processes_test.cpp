@@ -1,0 +1,171 @@
+// The processes kind: rows grouped by space or by kind, load messages, the running-only switch,
+// the buttons and menu that hand stops to the root, and the empty states.
+#include "../remote/hub_process.h"
+#include "fixture.h"
+#include "remote/connection.h"
+#include "state/changes.h"
+#include "state/listing/filters.h"
+
+namespace {
+
+using namespace listing_test;
+
+listing::RunningFeed feed() {
+  api::RunningListing l;
+  api::SpaceRunning web;
+  web.space_id = "s-web";
+  api::RunningProcess vite;
+  vite.pid = 41;
+  vite.name = "node";
+  vite.command = "node vite.js";
+  vite.ports = {5173};
+  vite.can_stop = true;
+  vite.agent_id = "c-login";
+  web.processes = {vite};
+  api::RunningContainer db;
+  db.id = "abc";
+  db.name = "db";
+  db.image = "postgres:16";
+  db.state = "exited";
+  web.containers = {db};
+  api::SpaceRunning api_space;
+  api_space.space_id = "s-api";
+  api::RunningBuild build;
+  build.id = "b1";
+  build.pid = 7;
+  build.command = "make all";
+  build.state = "running";
+  build.can_stop = true;
+  api_space.builds = {build};
+  l.spaces = {web, api_space};
+  l.container_error = "docker is not running";
+  listing::RunningFeed f;
+  f.state = l;
+  f.tops = {{"s-web", "web", {{"s-web", "web", std::string("main")}}}, {"s-api", "api", {{"s-api", "api", std::nullopt}}}};
+  f.running_count = 2;
+  f.host = "localhost";
+  return f;
+}
+
+void push_running(Bench& b, listing::RunningFeed f) {
+  b.act([&](ListingPage& p, gui::Context<ListingPage>& c) {
+    p.set_running(std::move(f), c);
+    p.set_feeds(demo_feeds(), c);
+  });
+}
+
+TEST(ProcessListing, GroupsMessagesAndActions) {
+  Bench b(ListingKind::Processes);
+  std::filesystem::path filters = b.filters_path();
+  push_running(b, feed());
+  EXPECT_NE(b.text().find(no_spaces("Demo · 2 running")), std::string::npos);
+  EXPECT_NE(b.text().find("Docker:dockerisnotrunning"), std::string::npos);
+  EXPECT_TRUE(b.shown("list-section-space.s-web"));
+  EXPECT_TRUE(b.shown("list-section-space.s-api"));
+  EXPECT_TRUE(b.shown("process-port-p41-5173"));
+  EXPECT_NE(b.text("process-agent-p41").find("Fix"), std::string::npos);
+  EXPECT_TRUE(b.shown("process-start-cabc"));  // an exited container starts, and has no stop
+  EXPECT_FALSE(b.shown("process-stop-cabc"));
+
+  b.click("process-stop-p41");
+  ASSERT_EQ(b.requests.size(), 1u);
+  const auto* stop = std::get_if<app::page_request::StopRunning>(&b.requests[0]);
+  ASSERT_TRUE(stop);
+  EXPECT_EQ(stop->item, sidebar::running::StopTarget(sidebar::running::ProcessStop{"node vite.js", 41}));
+  b.click("process-start-cabc");
+  ASSERT_EQ(b.requests.size(), 2u);
+  EXPECT_EQ(std::get<app::page_request::StopRunning>(b.requests[1]).item,
+            sidebar::running::StopTarget(sidebar::running::ContainerAction{"abc", "db", "start"}));
+
+  b.click("processes-group-by-kind");
+  EXPECT_TRUE(b.shown("list-section-kind.servers"));
+  EXPECT_TRUE(b.shown("list-section-kind.builds"));
+  EXPECT_FALSE(b.shown("list-section-space.s-web"));
+  b.click("list-section-kind.builds");
+  EXPECT_FALSE(b.shown("list-process-bb1"));
+  EXPECT_NE(read_text(b.sections_path()).find("\"processes.kind.builds\": false"), std::string::npos);
+
+  b.click("processes-running-only");
+  EXPECT_FALSE(b.shown("list-process-cabc"));
+  EXPECT_TRUE(listing::listing_filters::load(filters).processes.only_running);
+}
+
+TEST(ProcessListing, TheMenuOfARow) {
+  Bench b(ListingKind::Processes);
+  push_running(b, feed());
+  b.w->simulate_click("list-process-p41", gui::MouseButton::Right);
+  b.redraw();
+  for (const char* row : {"menu-row-Open localhost:5173 in browser", "menu-row-Copy address", "menu-row-Copy command",
+                          "menu-row-Copy details", "menu-row-Show details", "menu-row-Open space", "menu-row-Stop server",
+                          "menu-row-Open agent \u00b7 Fix the login redirect"})
+    EXPECT_TRUE(b.shown(row)) << row;
+  b.click("menu-row-Copy address");
+  EXPECT_EQ(b.t.platform().read_from_clipboard(), std::optional<std::string>("http://localhost:5173"));
+}
+
+TEST(ProcessListing, EmptyStatesAndAFailedLoad) {
+  Bench b(ListingKind::Processes);
+  push_running(b, listing::RunningFeed{});
+  EXPECT_FALSE(b.shown("listing-scroll"));
+  EXPECT_EQ(b.text().find("Nothingrunning"), std::string::npos);  // nothing loaded yet
+  listing::RunningFeed failed;
+  failed.state = std::string("hub is not answering");
+  push_running(b, failed);
+  EXPECT_NE(b.text().find("Couldnotloadwhatisrunning:hubisnotanswering"), std::string::npos);
+  EXPECT_NE(b.text().find("Nothingrunning"), std::string::npos);
+  push_running(b, feed());
+  b.click("processes-running-only");
+  b.act([](ListingPage& p, gui::Context<ListingPage>& c) {
+    p.change_filters([](ListingPage& me) { me.process_filter.query = "nothing like it"; }, c);
+  });
+  EXPECT_NE(b.text().find("Nomatches"), std::string::npos);
+}
+
+TEST(ProcessListing, TheRunnersFold) {
+  corvex::test::HubProcess hub({"--data", "demo"});
+  ASSERT_TRUE(hub.started());
+  corvex::remote::Host host;
+  host.id = hub.server_id();
+  host.name = "Fixture";
+  host.urls = {hub.url()};
+  host.token = hub.token();
+  Bench b(ListingKind::Processes, std::nullopt, true, api::ApiClient(corvex::remote::Connection::create(host)));
+  push_running(b, feed());
+  auto wait = [&](std::uint32_t loads) {
+    for (int i = 0; i < 300 && b.state().runner_loads < loads; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      b.redraw();
+    }
+    ASSERT_GE(b.state().runner_loads, loads);
+  };
+  wait(1);
+  EXPECT_NE(b.text().find("Runners3"), std::string::npos);
+  EXPECT_TRUE(b.shown("list-runner-local/web-runner-1"));
+  EXPECT_NE(b.text("list-runner-build-box/api-runner").find("Offline(lastseen)"), std::string::npos);
+  EXPECT_NE(b.text("list-runner-local/web-runner-2").find("ARM64"), std::string::npos);
+  ASSERT_TRUE(b.state().runners);
+  const auto& second = b.state().runners->hosts.at(0).runners.at(0).jobs.at(1);  // run 880, finished
+  std::string finished = "list-runner-job-local/web-runner-1/demo/web/880/1/test/" + std::to_string(second.started_at);
+  b.click(finished);
+  ASSERT_FALSE(b.t.platform().opened_urls.empty());
+  // The key goes in as a query value.
+  EXPECT_EQ(b.t.platform().opened_urls.back(), hub.url() + "/processes?log=runner-job%3Alocal%2Fdemo%2Fweb%2F8801");
+
+  b.click("runners-fold");
+  EXPECT_FALSE(b.shown("list-runner-local/web-runner-1"));
+  EXPECT_NE(read_text(b.sections_path()).find("\"processes.runners\": false"), std::string::npos);
+
+  // A failed load drops the fold until a load succeeds again.
+  hub.add_route(R"({"path":"/api/runners","status":500,"times":1})");
+  changes::bump(changes::ChangeTopic::Runners);
+  for (int i = 0; i < 300 && b.state().runner_loads < 2; ++i) {
+    b.t.advance_clock(std::chrono::milliseconds(300));
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    b.redraw();
+  }
+  ASSERT_GE(b.state().runner_loads, 2u);
+  EXPECT_FALSE(b.state().runners);
+  EXPECT_FALSE(b.shown("runners-fold"));
+}
+
+}  // namespace

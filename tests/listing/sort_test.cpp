@@ -1,0 +1,65 @@
+// The listing's one comparator and the head-click cycle.
+#include <gtest/gtest.h>
+
+#include "state/listing/sort.h"
+
+namespace {
+
+using namespace listing;
+using D = SortDirection;
+
+TEST(ListingSort, NaturalTextOrder) {
+  struct Case {
+    const char* a;
+    const char* b;
+    int want;
+  };
+  for (const Case& c : std::initializer_list<Case>{{"PR 2", "PR 10", -1},
+                                                   {"item 9", "item 10", -1},
+                                                   {"Alpha", "alpha", 0},
+                                                   {"007", "7", 0},
+                                                   {"abc", "abd", -1},
+                                                   {"ab", "abc", -1},
+                                                   {"Élan", "élan", 0},
+                                                   {"x20y", "x3y", 1}}) {
+    SCOPED_TRACE(std::string(c.a) + " vs " + c.b);
+    int got = natural_compare(c.a, c.b);
+    EXPECT_EQ((got > 0) - (got < 0), c.want);
+  }
+}
+
+std::vector<std::size_t> order(const std::vector<SortValue>& column, D d) {
+  std::vector<std::vector<SortValue>> rows;
+  for (const auto& v : column) rows.push_back({v});
+  return sorted_indexes(rows.size(), SortState{0, d}, [&](std::size_t i) -> const std::vector<SortValue>& { return rows[i]; });
+}
+
+TEST(ListingSort, EmptiesLastBothWaysAndVariantsInTheirRanks) {
+  std::vector<SortValue> column = {SortValue(std::string("b")), SortEmpty{}, 2.0, SortPair{1, 5}, SortPair{1, 3},
+                                   SortValue(std::string("a"))};
+  EXPECT_EQ(order(column, D::Ascending), (std::vector<std::size_t>{2, 4, 3, 5, 0, 1}));
+  EXPECT_EQ(order(column, D::Descending), (std::vector<std::size_t>{0, 5, 3, 4, 2, 1}));
+  EXPECT_EQ(order(column, D::None), (std::vector<std::size_t>{0, 1, 2, 3, 4, 5}));
+  // Past a row's values a column compares as empty, and equal values keep their order.
+  std::vector<std::vector<SortValue>> rows = {{1.0}, {1.0, 9.0}, {1.0, 2.0}};
+  auto v = sorted_indexes(3, SortState{1, D::Ascending}, [&](std::size_t i) -> const std::vector<SortValue>& { return rows[i]; });
+  EXPECT_EQ(v, (std::vector<std::size_t>{2, 1, 0}));
+  EXPECT_EQ(order({1.0, 1.0, 1.0}, D::Descending), (std::vector<std::size_t>{0, 1, 2}));
+}
+
+TEST(ListingSort, HeadClicksCycle) {
+  SortState s;
+  s = head_click(s, 2);
+  EXPECT_EQ(s, (SortState{2, D::Ascending}));
+  s = head_click(s, 2);
+  EXPECT_EQ(s, (SortState{2, D::Descending}));
+  s = head_click(s, 2);
+  EXPECT_EQ(s.direction, D::None);
+  EXPECT_FALSE(s.sorted(2));
+  s = head_click(head_click(s, 2), 4);  // another head starts ascending
+  EXPECT_EQ(s, (SortState{4, D::Ascending}));
+  s = head_click(head_click(s, 4), 1);
+  EXPECT_EQ(s, (SortState{1, D::Ascending}));
+}
+
+}  // namespace

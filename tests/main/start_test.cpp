@@ -1,0 +1,116 @@
+#include "main/app_start.h"
+
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <filesystem>
+
+#include "gui/test_platform.h"
+#include "gui/window.h"
+#include "main/startup_hooks.h"
+#include "state/shell_prefs.h"
+#include "views/app/app.h"
+
+namespace {
+
+// Windows hold the root view, which reads the host registry and the state folder: both private.
+class StateFolder : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    char pattern[] = "/tmp/corvex-start-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    setenv("XDG_STATE_HOME", dir_.c_str(), 1);
+    setenv("CORVEX_URL", "http://127.0.0.1:9", 1);
+    startup::init_host_registry(state::app_id());
+  }
+  void TearDown() override {
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+
+ private:
+  std::filesystem::path dir_;
+};
+const auto* const kStateFolder = ::testing::AddGlobalTestEnvironment(new StateFolder);
+
+using gui::px;
+
+gui::Size<gui::Pixels> size_of(gui::App& app, gui::WindowId id) {
+  return app.window(id)->platform_window().content_size();
+}
+
+TEST(OpenWindow, SizedByTheZoomInForce) {
+  gui::TestApp t;
+  struct Case {
+    std::uint32_t zoom;
+    float width, height;
+  };
+  for (auto [zoom, width, height] : {Case{100, 1440, 900}, Case{150, 2160, 1350}, Case{50, 720, 450}}) {
+    state::zoom::set(zoom);
+    auto id = app_start::open_window(t.app(), {});
+    EXPECT_EQ(size_of(t.app(), id), (gui::Size<gui::Pixels>{px(width), px(height)})) << zoom;
+    t.app().close_window(id);
+  }
+  state::zoom::set(100);
+}
+
+TEST(ShowOrOpenWindow, ActivatesTheFirstWindowOrOpensOne) {
+  gui::TestApp t;
+  t.app().set_quit_when_last_window_closes(false);
+  launch::LaunchOptions options;
+  options.workspace = "w1";
+  options.space = "s1";
+  app_start::show_or_open_window(t.app(), options);
+  ASSERT_EQ(t.app().windows().size(), 1u);
+  app_start::show_or_open_window(t.app(), options);
+  EXPECT_EQ(t.app().windows().size(), 1u);
+  EXPECT_EQ(t.app().active_window(), t.app().windows().front());
+}
+
+TEST(InstanceTask, ShowPairAndQuit) {
+  gui::TestApp t;
+  t.app().set_quit_when_last_window_closes(false);
+  auto [tx, rx] = gui::channel<instance::InstanceMessage>();
+  auto task = t.app().spawn([rx = std::move(rx)](gui::AsyncApp cx) mutable {
+    return app_start::instance_task(cx, std::move(rx), {}, nullptr);
+  });
+  tx.send(instance::Pair{"corvex://pair?k=1"});
+  t.run_until_parked();
+  EXPECT_EQ(t.app().windows().size(), 1u);
+  // The window's root view takes the link for the add-host dialog.
+  auto root = app::root_view_of(t.app(), t.app().windows().front());
+  ASSERT_TRUE(root);
+  EXPECT_TRUE(root->read(t.app()).pairing_links.empty());  // taken by the add-host dialog
+
+  tx.send(instance::Show{});
+  t.run_until_parked();
+  EXPECT_EQ(t.app().windows().size(), 1u);
+  EXPECT_FALSE(t.platform().quit_requested);
+
+  tx.send(instance::Quit{});
+  t.run_until_parked();
+  EXPECT_TRUE(t.platform().quit_requested);
+  EXPECT_FALSE(tx.send(instance::Show{}));  // the task has ended with its receiver
+}
+
+TEST(StartCallback, ANotificationNobodyTakesOpensTheWindow) {
+  gui::TestApp t;
+  t.app().set_quit_when_last_window_closes(false);
+  auto [tx, rx] = gui::channel<instance::InstanceMessage>();
+  app_start::start(t.app(), app_start::StartArgs{{}, std::move(tx), std::move(rx), false});
+  ASSERT_EQ(t.app().windows().size(), 1u);
+  t.app().close_window(t.app().windows().front());
+  t.platform().simulate_notification_action("agent-a1", std::nullopt);
+  t.run_until_parked();
+  EXPECT_EQ(t.app().windows().size(), 1u);
+}
+
+TEST(DesktopQuery, OnlyAPlainFalseTurnsAnimationsOff) {
+  EXPECT_TRUE(app_start::animations_off_answer("false\n"));
+  EXPECT_TRUE(app_start::animations_off_answer("  false  "));
+  for (const char* other : {"true\n", "'false'\n", "False\n", ""}) EXPECT_FALSE(app_start::animations_off_answer(other)) << other;
+}
+
+}  // namespace

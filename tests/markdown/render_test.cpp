@@ -1,0 +1,405 @@
+// The markdown renderer as a user meets it: blocks drawn, details opened and closed, links opened
+// through the platform's opener, code coloured and diagrams drawn by the fixture hub.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "../remote/hub_process.h"
+#include "api/client.h"
+#include "gui/app.h"
+#include "gui/test_platform.h"
+#include "gui/window.h"
+#include "remote/connection.h"
+#include "state/markdown/forge_markdown.h"
+#include "views/markdown/markdown.h"
+#include "views/markdown/doc.h"
+#include "views/markdown/fetch.h"
+
+namespace {
+
+corvex::test::HubProcess& hub() {
+  static auto* h = new corvex::test::HubProcess({"--data", "demo"});
+  return *h;
+}
+
+std::shared_ptr<const api::ApiClient> hub_client() {
+  corvex::remote::Host h;
+  h.id = hub().server_id();
+  h.name = "Studio";
+  h.urls = {hub().url()};
+  h.token = hub().token();
+  return std::make_shared<const api::ApiClient>(corvex::remote::Connection::create(h));
+}
+
+int requests_to(const std::string& method, const std::string& path) {
+  json::Value log = hub().requests();
+  int n = 0;
+  if (!log.is_array()) return 0;
+  for (const json::Value& e : log.as_array()) {
+    const json::Value* m = e.find("method");
+    const json::Value* t = e.find("target");
+    if (m && t && m->as_string() == method && t->as_string().rfind(path, 0) == 0) ++n;
+  }
+  return n;
+}
+
+struct MarkdownView {
+  explicit MarkdownView(std::string t, bool r = true, bool l = false) : text(std::move(t)), raw(r), list(l) {}
+  std::string text;
+  bool raw = true;
+  bool list = false;
+  forge_text::LinkHandler on_link;
+  gui::AnyElement render(gui::Window& w, gui::Context<MarkdownView>& cx) {
+    auto body = list ? forge_text::render_markdown_list(w, cx.app(), "md", text, raw, on_link)
+                     : forge_text::render_markdown(w, cx.app(), "md", text, raw, on_link);
+    return gui::div().size_full().child(std::move(body));
+  }
+};
+
+struct Rendered {
+  gui::TestApp app;
+  gui::Entity<MarkdownView> view;
+  std::optional<gui::TestWindow> window;
+  explicit Rendered(MarkdownView v) {
+    view = app.app().new_entity<MarkdownView>([&](auto&) { return v; });
+    auto e = view;
+    window.emplace(app.open_window([e](gui::Window&, gui::App&) { return gui::AnyView(e); }));
+    window->draw();
+  }
+  bool has(const std::string& id) { return window->bounds_of(id).has_value(); }
+  // Background work finishes before the app goes.
+  ~Rendered() { app.run_until_parked(); }
+};
+
+bool painted_colour(gui::TestWindow& w, float r, float g, float b) {
+  for (const auto& s : w.scene().monochrome_sprites())
+    if (std::abs(s.color.r - r) < 0.01f && std::abs(s.color.g - g) < 0.01f && std::abs(s.color.b - b) < 0.01f) return true;
+  return false;
+}
+
+class MarkdownRender : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    forge_text::clear_fetch_cache();
+    forge_text::set_diagram_client(nullptr);
+  }
+};
+
+TEST_F(MarkdownRender, ParsesTheBlocksOfAMixedDocument) {
+  auto doc = markdown_doc::parse(
+      "# Title\n\nSome *it* and **bold** with [a link](https://x.test).\n\n- one\n- two\n  1. deep\n\n"
+      "> quoted\n\n| a | b |\n|---|---|\n| 1 | 2 |\n\n---\n\n```rust\nfn main() {}\n```\n- [x] done\n");
+  using markdown_doc::BlockKind;
+  std::vector<BlockKind> kinds;
+  for (const auto& b : doc->blocks) kinds.push_back(b.kind);
+  EXPECT_EQ(kinds, (std::vector<BlockKind>{BlockKind::Heading, BlockKind::Paragraph, BlockKind::Paragraph,
+                                           BlockKind::Paragraph, BlockKind::Paragraph, BlockKind::Paragraph,
+                                           BlockKind::TableRow, BlockKind::TableRow, BlockKind::Rule, BlockKind::Code,
+                                           BlockKind::Paragraph}));
+  const auto& para = doc->blocks[1].content;
+  EXPECT_EQ(para.text, "Some it and bold with a link.");
+  ASSERT_EQ(para.links, std::vector<std::string>{"https://x.test"});
+  EXPECT_EQ(doc->blocks[2].marker, "\xE2\x80\xA2");
+  EXPECT_EQ(doc->blocks[4].marker, "1.");
+  EXPECT_EQ(doc->blocks[4].indent, 2u);
+  EXPECT_EQ(doc->blocks[5].quote, 1u);
+  EXPECT_TRUE(doc->blocks[6].header);
+  EXPECT_EQ(doc->blocks[7].cells.size(), 2u);
+  EXPECT_EQ(doc->blocks[9].info, "rust");
+  EXPECT_EQ(doc->blocks[9].code, "fn main() {}");
+  EXPECT_EQ(doc->blocks[10].marker, "\xE2\x98\x91");
+}
+
+TEST_F(MarkdownRender, DetailsOpenAndCloseEverywhere) {
+  std::string block = "Summary **bold**\nHidden body";
+  std::string text = "```details\n" + block + "\n```\n\n```details\n" + block + "\n```\n";
+  Rendered r{MarkdownView(text)};
+  std::string key = std::to_string(forge_text::details_key(block));
+  ASSERT_TRUE(r.has("forge-details-toggle-" + key));
+  EXPECT_FALSE(r.has("forge-details-" + key));
+  r.window->simulate_click("forge-details-toggle-" + key);
+  r.window->draw();
+  EXPECT_TRUE(r.has("forge-details-" + key));
+  EXPECT_TRUE(r.has("forge-details-open-" + key));
+  r.window->simulate_click("forge-details-toggle-" + key);
+  r.window->draw();
+  EXPECT_FALSE(r.has("forge-details-" + key));
+  EXPECT_TRUE(r.has("forge-details-closed-" + key));
+
+  // No body: opening turns the chevron and shows no section.
+  std::string bare = "Only a summary";
+  Rendered s(MarkdownView("```details\n" + bare + "\n```\n"));
+  std::string k2 = std::to_string(forge_text::details_key(bare));
+  s.window->simulate_click("forge-details-toggle-" + k2);
+  s.window->draw();
+  EXPECT_TRUE(s.has("forge-details-open-" + k2));
+  EXPECT_FALSE(s.has("forge-details-" + k2));
+  forge_text::toggle_details(forge_text::details_key(bare));
+}
+
+TEST_F(MarkdownRender, DetailsSummaryIsPlainText) {
+  struct {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"**Bold**  [link](https://x.test/a)", "Bold link"},
+      {"see ([docs](https://x.test))", "see (docs)"},
+      {"snake_case and _wrapped_", "snake_case and wrapped"},
+      {"\\*star", "*star"},
+      {"**", ""},
+      {"![img](http://x) cut (http never", "img cut"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(forge_text::plain_summary(c.in), c.out) << c.in;
+}
+
+TEST_F(MarkdownRender, LinksOpenOnlyWebAndMailWithoutAHandler) {
+  Rendered web(MarkdownView("[docs](https://example.test/docs)"));
+  web.window->simulate_click("md-b0");
+  EXPECT_EQ(web.app.platform().opened_urls, std::vector<std::string>{"https://example.test/docs"});
+
+  Rendered local(MarkdownView("[x](file:///etc/passwd)"));
+  local.window->simulate_click("md-b0");
+  EXPECT_TRUE(local.app.platform().opened_urls.empty());
+
+  std::vector<std::string> seen;
+  MarkdownView with_handler("[note](wiki:Plan)");
+  with_handler.on_link = [&seen](const std::string& t, gui::Window&, gui::App&) { seen.push_back(t); };
+  Rendered handled(std::move(with_handler));
+  handled.window->simulate_click("md-b0");
+  EXPECT_EQ(seen, std::vector<std::string>{"wiki:Plan"});
+  EXPECT_TRUE(handled.app.platform().opened_urls.empty());
+}
+
+TEST_F(MarkdownRender, ForgeTextIsConvertedOnceAndUnsafeLinksDropped) {
+  std::string body = "<details><summary>More</summary>\n\n<a href=\"javascript:alert(1)\">evil</a>\n\n</details>\n";
+  std::size_t before = forge_text::conversion_cache_size();
+  auto first = forge_text::markdown_for(body, false);
+  auto second = forge_text::markdown_for(body, false);
+  EXPECT_EQ(first.get(), second.get());
+  EXPECT_EQ(forge_text::conversion_cache_size(), before + 1);
+  EXPECT_EQ(*first, "```details\nMore\nevil\n```");
+  auto raw = forge_text::markdown_for("<b>x</b>", true);
+  EXPECT_EQ(*raw, "<b>x</b>");
+  EXPECT_EQ(forge_text::conversion_cache_size(), before + 1);
+}
+
+TEST_F(MarkdownRender, PreviewAddsFrontMatterTableAndAssetAddresses) {
+  std::string file = "---\ntitle: A\ntags: x\n---\n![pic](img/a.png) ![web](https://x.test/p.png)\n";
+  EXPECT_EQ(*forge_text::preview_markdown(file, "p7", 5, true),
+            "| title | tags |\n| --- | --- |\n| A | x |\n\n"
+            "![pic](corvex-asset:p7/5/img/a.png) ![web](https://x.test/p.png)");
+  EXPECT_EQ(*forge_text::preview_markdown("---\n# c\n---\nbody", "p7", 5, true), "body");
+  EXPECT_EQ(*forge_text::preview_markdown("", "p7", 5, true), "");
+}
+
+TEST_F(MarkdownRender, CodeIsColouredByTheHubOncePerText) {
+  ASSERT_TRUE(hub().started());
+  hub().reset();
+  hub().add_route(R"({"method":"POST","path":"/api/highlight","body":{"foreground":"#aaaaaa",
+      "lines":[[{"text":"let","color":"#ff0000"},{"text":" x","color":"#aaaaaa"}]]}})");
+  forge_text::set_diagram_client(hub_client());
+  std::string code = "let x";
+  Rendered r(MarkdownView("```rust\n" + code + "\n```\n\ntext\n\n```rust\n" + code + "\n```\n"));
+  std::string id = "forge-code-" + std::to_string(forge_text::text_hash({code, "snippet.rust"}));
+  EXPECT_TRUE(r.has(id));
+  EXPECT_FALSE(painted_colour(*r.window, 1, 0, 0));
+  r.app.run_until_parked();
+  r.window->draw();
+  EXPECT_EQ(requests_to("POST", "/api/highlight"), 1);
+  EXPECT_TRUE(painted_colour(*r.window, 1, 0, 0));
+}
+
+TEST_F(MarkdownRender, PlainCodeIsNeverSent) {
+  ASSERT_TRUE(hub().started());
+  hub().reset();
+  forge_text::set_diagram_client(hub_client());
+  std::string big(8193, 'x');
+  std::string exact(8192, 'y');
+  Rendered r(MarkdownView("```\nno language\n```\n\n```text\nplain\n```\n\n```go\n" + big + "\n```\n\n```go\n" + exact + "\n```\n"));
+  r.app.run_until_parked();
+  EXPECT_EQ(requests_to("POST", "/api/highlight"), 1);
+}
+
+TEST_F(MarkdownRender, FailedFetchesRetryAfterFifteenSeconds) {
+  ASSERT_TRUE(hub().started());
+  hub().reset();
+  hub().add_route(R"({"method":"POST","path":"/api/diagrams/svg","status":500,"body":{"error":"renderer down"}})");
+  forge_text::set_diagram_client(hub_client());
+  std::string source = "graph TD; A-->B";
+  Rendered r(MarkdownView("```mermaid\n" + source + "\n```\n"));
+  EXPECT_TRUE(r.has("forge-mermaid-pending"));
+  r.app.run_until_parked();
+  r.window->draw();
+  std::string failed = "forge-mermaid-failed-" + std::to_string(forge_text::text_hash({source}));
+  EXPECT_TRUE(r.has(failed));
+  EXPECT_EQ(requests_to("POST", "/api/diagrams/svg"), 1);
+  r.app.advance_clock(std::chrono::seconds(10));
+  r.view.update(r.app.app(), [](MarkdownView&, gui::Context<MarkdownView>& cx) { cx.notify(); });
+  r.window->draw();
+  r.app.run_until_parked();
+  EXPECT_EQ(requests_to("POST", "/api/diagrams/svg"), 1);
+  r.app.advance_clock(std::chrono::seconds(5));
+  r.view.update(r.app.app(), [](MarkdownView&, gui::Context<MarkdownView>& cx) { cx.notify(); });
+  r.window->draw();
+  r.app.run_until_parked();
+  EXPECT_EQ(requests_to("POST", "/api/diagrams/svg"), 2);
+}
+
+TEST_F(MarkdownRender, DiagramWithoutAServerShowsItsSource) {
+  std::string source = "graph TD; A-->B";
+  Rendered r(MarkdownView("```mermaid\n" + source + "\n```\n"));
+  std::string h = std::to_string(forge_text::text_hash({source}));
+  EXPECT_TRUE(r.has("forge-mermaid-failed-" + h));
+  EXPECT_TRUE(r.has("forge-mermaid-source-" + h));
+}
+
+TEST_F(MarkdownRender, DiagramIsScaledToTheColumn) {
+  ASSERT_TRUE(hub().started());
+  hub().reset();
+  hub().add_route(R"({"method":"POST","path":"/api/diagrams/svg","body":{"svg":"<svg xmlns='http://www.w3.org/2000/svg' width='1360' height='400'><rect width='1360' height='400' fill='#336699'/></svg>","width":1360,"height":400}})");
+  forge_text::set_diagram_client(hub_client());
+  std::string source = "graph LR; X-->Y";
+  Rendered r(MarkdownView("```mermaid\n" + source + "\n```\n"));
+  r.app.run_until_parked();
+  r.window->draw();
+  auto b = r.window->bounds_of("forge-mermaid-" + std::to_string(forge_text::text_hash({source})));
+  ASSERT_TRUE(b);
+  EXPECT_FLOAT_EQ(b->size.width.value, 680);
+  EXPECT_FLOAT_EQ(b->size.height.value, 200);
+  EXPECT_FALSE(r.window->scene().polychrome_sprites().empty());  // the hub's picture is drawn
+}
+
+TEST_F(MarkdownRender, LongDocumentsBuildOnlyTheRowsInView) {
+  std::string text;
+  for (int i = 0; i < 5000; ++i) text += "Paragraph number " + std::to_string(i) + "\n\n";
+  Rendered r(MarkdownView(text, true, true));
+  EXPECT_TRUE(r.has("md-r0"));
+  EXPECT_FALSE(r.has("md-r4999"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MarkdownRender, HostileDocumentsRenderAndScroll) {
+  std::string deep_quotes(5000, '>');
+  deep_quotes += " deep\n\n";
+  std::string deep_list;
+  for (int i = 0; i < 300; ++i) deep_list += std::string(static_cast<std::size_t>(i) * 2, ' ') + "- item\n";
+  std::string wide = "|";
+  for (int i = 0; i < 3000; ++i) wide += " c |";
+  wide += "\n|";
+  for (int i = 0; i < 3000; ++i) wide += "---|";
+  wide += "\n";
+  for (int r = 0; r < 300; ++r) {
+    wide += "|";
+    for (int i = 0; i < 3000; ++i) wide += " v |";
+    wide += "\n";
+  }
+  std::string broken = "<table><tr><td><details><summary>x<div><b><i>";
+  for (int i = 0; i < 3000; ++i) broken += "<details><summary>s</summary><table><tr><td>";
+  for (const std::string* text : {&deep_quotes, &deep_list, &wide, &broken}) {
+    Rendered r(MarkdownView(*text, false, true));
+    EXPECT_TRUE(r.has("md")) << text->substr(0, 30);
+    r.window->simulate_scroll("md", gui::ScrollDelta::of_lines(0, -30));
+    r.window->draw();
+    // The conversion of a huge body runs on the pool; the app waits for it before it goes.
+    r.app.run_until_parked();
+    r.window->draw();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MarkdownRender, ImageAddresses) {
+  using K = forge_text::ImageAddress::Kind;
+  struct {
+    const char* url;
+    K kind;
+    const char* path;
+  } cases[] = {
+      {"corvex-asset:", K::Unsupported, ""},
+      {"corvex-asset:p7", K::Unsupported, ""},
+      {"corvex-asset:p7/5", K::Unsupported, ""},
+      {"corvex-asset:p7/5/my%20file.png", K::Asset, "my file.png"},
+      {"corvex-asset:p7/5/50%", K::Asset, "50%"},
+      {"corvex-asset:p7/5/%zz.png", K::Asset, "%zz.png"},
+      {"corvex-asset:p7/5/%c3%a9.png", K::Asset, "\xC3\xA9.png"},
+      {"corvex-asset:p7/5/%2e%2e%2fsecret", K::Unsupported, ""},
+      {"corvex-asset:p7/5/a/../../x", K::Unsupported, ""},
+      {"corvex-asset:p7/5/%2fetc%2fpasswd", K::Unsupported, ""},
+      {"https://x.test/a.png", K::Web, ""},
+      {"img/a.png", K::Unsupported, ""},
+      {"data:image/png;base64,xx", K::Unsupported, ""},
+      {"ftp://x.test/a.png", K::Unsupported, ""},
+  };
+  for (const auto& c : cases) {
+    auto a = forge_text::classify_image(c.url);
+    EXPECT_EQ(a.kind, c.kind) << c.url;
+    if (c.kind == K::Asset) {
+      EXPECT_EQ(a.path, c.path) << c.url;
+      EXPECT_EQ(a.pane, "p7");
+    }
+  }
+}
+
+TEST_F(MarkdownRender, PaneImagesAreFetchedOnceAndDrawn) {
+  ASSERT_TRUE(hub().started());
+  hub().reset();
+  // A 1x1 PNG.
+  hub().add_route(R"({"path":"/api/panes/p7/file/asset","base64":"iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==","contentType":"image/png"})");
+  hub().add_route(R"({"path":"/api/panes/p8/file/asset","text":"plain words"})");
+  forge_text::set_diagram_client(hub_client());
+  Rendered r(MarkdownView("![a](corvex-asset:p7/1/img/a.png) ![a](corvex-asset:p7/1/img/a.png)\n\n![b](corvex-asset:p8/1/notes.txt)\n\n![c](img/rel.png)\n"));
+  EXPECT_TRUE(r.has("md-b0-img0-pending"));
+  EXPECT_TRUE(r.has("md-b2-img0-failed"));  // unsupported at once, nothing asked
+  r.app.run_until_parked();
+  r.window->draw();
+  EXPECT_TRUE(r.has("md-b0-img0"));
+  EXPECT_TRUE(r.has("md-b0-img1"));
+  EXPECT_TRUE(r.has("md-b1-img0-failed"));  // not an image
+  EXPECT_EQ(requests_to("GET", "/api/panes/p7/file/asset"), 1);
+  EXPECT_FALSE(r.window->scene().polychrome_sprites().empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MarkdownRender, LongTextsShowTheirFirstScreenBeforeTheWholeIsParsed) {
+  std::string text;
+  for (int i = 0; i < 20000; ++i) text += "Paragraph " + std::to_string(i) + " with some words in it.\n\n";
+  Rendered r(MarkdownView(text, true, true));
+  EXPECT_TRUE(r.has("md-r0"));
+  r.window->simulate_scroll("md", gui::ScrollDelta::of_lines(0, -9));
+  r.window->draw();
+  auto before = r.window->bounds_of("md-r3");
+  r.app.run_until_parked();
+  r.window->draw();
+  // The whole text is there now, and the view did not jump.
+  EXPECT_EQ(r.window->bounds_of("md-r3"), before);
+  r.window->simulate_scroll("md", gui::ScrollDelta::of_pixels(gui::px(0), gui::px(-2000000)));
+  r.window->draw();
+  EXPECT_TRUE(r.has("md-r19999"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MarkdownRender, HugeForgeTextsAreConvertedInTheBackground) {
+  std::string body;
+  while (body.size() < (80u << 10)) body += "<p>filler words for a long body</p>\n\n";
+  body += "<details><summary>Late</summary>\n\nhidden\n\n</details>\n";
+  Rendered r(MarkdownView(body, false, true));
+  std::size_t before = forge_text::conversion_cache_size();
+  r.app.run_until_parked();
+  r.window->draw();
+  EXPECT_EQ(forge_text::conversion_cache_size(), before + 1);
+  EXPECT_EQ(*forge_text::markdown_for(body, false), forge_markdown::normalize(body));
+}
+
+}  // namespace

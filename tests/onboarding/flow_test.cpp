@@ -1,0 +1,199 @@
+// The onboarding as a user walks it: launch and first loads, moving between stages with the
+// primary button, Back and the keyboard, the logo flight, and how it ends in the application.
+#include "../support/scene_text.h"
+#include "onboarding_fixture.h"
+#include "views/file_view/imports_panel.h"
+#include "views/onboarding/qr.h"
+
+namespace {
+
+using onboarding::Stage;
+
+TEST_F(OnboardingTest, LaunchHandsOverTheWindowsStateAndStartsTheFourLoads) {
+  start();
+  ASSERT_TRUE(root().onboarding);
+  EXPECT_EQ(view().preferred_workspace, std::optional<std::string>("w-demo"));
+  EXPECT_EQ(view().connection, connection_);
+  EXPECT_TRUE(view().focus.is_focused(window_->window()));
+  for (const char* r : {"GET /api/setup", "GET /api/workspaces", "GET /api/machine/capacity", "GET /api/preferences",
+                        "GET /api/setup/folders", "GET /api/setup/imports"})
+    EXPECT_TRUE(requested(r)) << r;
+  // The answers are in: the workspace's name in its field, the setup, the folders, the capacity.
+  EXPECT_EQ(view().name_input.read(t_.app()).text(), "Demo workspace");
+  EXPECT_EQ(view().workspace, (onboarding::WorkspaceRef{"w-demo", "Demo workspace"}));
+  EXPECT_TRUE(std::holds_alternative<onboarding::setup_state::Ready>(view().setup));
+  EXPECT_EQ(view().folders.size(), 3u);
+  EXPECT_FALSE(view().folders_loading);
+  EXPECT_EQ(view().agents_at_once, std::optional<std::uint32_t>(6));
+  // The welcome: no Back, no stage bars, no skip link; "Get started".
+  EXPECT_TRUE(shown("onboarding"));
+  EXPECT_FALSE(shown("onboarding-back"));
+  EXPECT_FALSE(shown("onboarding-stages"));
+  EXPECT_FALSE(shown("onboarding-skip"));
+  EXPECT_EQ(no_spaces(scene_text(*window_, "onboarding-primary")), "GetstartedEnter");
+}
+
+TEST_F(OnboardingTest, ASecondLaunchReplacesTheFirst) {
+  start();
+  auto first = root().onboarding->downgrade();
+  launch();
+  EXPECT_FALSE(first.upgrade());
+  EXPECT_TRUE(root().onboarding_subscription);
+}
+
+TEST_F(OnboardingTest, ThePrimaryButtonBackAndTheStageBars) {
+  start();
+  click("onboarding-primary");
+  EXPECT_EQ(view().stage, Stage::Use);
+  EXPECT_TRUE(view().delayed_entrance);
+  EXPECT_EQ(view().flight, 1);  // the mark flies up into the header
+  EXPECT_TRUE(shown("onboarding-skip"));
+  EXPECT_TRUE(shown("heading-1"));
+  for (int i = 0; i < 3; ++i) click("onboarding-primary");
+  ASSERT_EQ(view().stage, Stage::Agents);  // an unchanged workspace and no path: no hub call
+  // On stage 4: bars 1-3 passed, 4 wide, 5-7 ahead.
+  auto bar = [&](int i) { return window_->bounds_of("stage-bar-" + std::to_string(i)); };
+  ASSERT_TRUE(bar(4) && bar(3) && bar(5));
+  EXPECT_FLOAT_EQ(bar(4)->size.width.value, 34);
+  EXPECT_FLOAT_EQ(bar(3)->size.width.value, 18);
+  click("onboarding-back");
+  EXPECT_EQ(view().stage, Stage::Workspace);
+  EXPECT_FALSE(view().delayed_entrance);
+  // The last stage has Back and the bars but no skip link.
+  go_to(Stage::Done);
+  EXPECT_TRUE(shown("onboarding-back"));
+  EXPECT_TRUE(shown("onboarding-stages"));
+  EXPECT_FALSE(shown("onboarding-skip"));
+  EXPECT_EQ(no_spaces(scene_text(*window_, "onboarding-primary")), "StartmyfirstagentEnter");
+}
+
+TEST_F(OnboardingTest, BackToTheWelcomeFliesBackAndAStaleTimerDoesNotLandANewerFlight) {
+  start();
+  click("onboarding-primary");
+  wait(std::chrono::milliseconds(700));
+  EXPECT_EQ(view().flight, 2);
+  click("onboarding-back");
+  EXPECT_EQ(view().stage, Stage::Welcome);
+  EXPECT_TRUE(view().intro_played);
+  EXPECT_EQ(view().flight, 0);
+  click("onboarding-back");  // nothing on the welcome
+  EXPECT_EQ(view().stage, Stage::Welcome);
+  wait(std::chrono::milliseconds(300));
+  click("onboarding-primary");  // forward again within the backward flight
+  EXPECT_EQ(view().flight, 1);
+  wait(std::chrono::milliseconds(400));  // the backward timer fires: another direction, left alone
+  EXPECT_EQ(view().flight, 1);
+  wait(std::chrono::milliseconds(300));  // the forward timer lands it 650 ms after it started
+  EXPECT_EQ(view().flight, 2);
+}
+
+TEST_F(OnboardingTest, EnterInAFieldRunsThePrimaryEscapeLeavesTheFieldShiftEnterDoesNothing) {
+  start();
+  go_to(Stage::Workspace);
+  const auto& name = view().name_input;
+  name.read(t_.app()).focus(window_->window());
+  keys("escape");
+  EXPECT_TRUE(view().focus.is_focused(window_->window()));
+  EXPECT_EQ(view().stage, Stage::Workspace);
+  name.read(t_.app()).focus(window_->window());
+  keys("shift-enter");
+  EXPECT_EQ(view().stage, Stage::Workspace);
+  keys("enter");
+  EXPECT_EQ(view().stage, Stage::Agents);
+  // With the view's own focus, Enter is the primary action too.
+  window_->window().focus(view().focus);
+  keys("enter");
+  EXPECT_EQ(view().stage, Stage::Theme);
+}
+
+TEST_F(OnboardingTest, TheUseCardsSetTheModeAndMoveOn) {
+  start();
+  go_to(Stage::Use);
+  auto card = window_->bounds_of("mode-Studio");
+  ASSERT_TRUE(card);
+  EXPECT_GT(card->size.width.value, 200);  // the two cards share the row
+  click("mode-Studio");
+  EXPECT_EQ(state::app_mode::current(), api::AppMode::Studio);
+  EXPECT_EQ(view().stage, Stage::Machine);
+  go_to(Stage::Use);
+  click("mode-Dev");
+  EXPECT_EQ(state::app_mode::current(), api::AppMode::Dev);
+}
+
+TEST_F(OnboardingTest, SkipWritesTheMarkerAndEndsWithoutAPairingCall) {
+  start();
+  go_to(Stage::Machine);
+  std::uint32_t reloads = root().sidebar_reloads;
+  click("onboarding-skip");
+  EXPECT_FALSE(root().onboarding);
+  EXPECT_FALSE(root().onboarding_subscription);
+  EXPECT_TRUE(std::filesystem::exists(onboarding::marker_path()));
+  EXPECT_EQ(kind(), app::PageKind::Home);
+  EXPECT_EQ(root().sidebar_reloads, reloads + 1);
+  EXPECT_TRUE(root().focus_handle.is_focused(window_->window()));
+  EXPECT_EQ(count_prefix("POST /api/pairing-offers"), 0u);
+  EXPECT_EQ(count_prefix("DELETE /api/pairing-offers"), 0u);
+}
+
+TEST_F(OnboardingTest, TheRemoteHostLinkOpensTheAddHostDialogOverTheSameStage) {
+  start();
+  EXPECT_FALSE(shown("onboarding-add-host"));
+  go_to(Stage::Machine);
+  click("onboarding-add-host");
+  EXPECT_TRUE(root().onboarding);
+  EXPECT_EQ(view().stage, Stage::Machine);
+  EXPECT_FALSE(std::filesystem::exists(onboarding::marker_path()));
+  EXPECT_TRUE(shown("prompt-input"));  // the add-host dialog, over the onboarding
+}
+
+TEST_F(OnboardingTest, TheLastStageSumsUpAndItsWaysIn) {
+  start();
+  go_to(Stage::Done);
+  EXPECT_EQ(no_spaces(scene_text(*window_, "ready-workspace")), "Demoworkspace");
+  EXPECT_EQ(no_spaces(scene_text(*window_, "ready-project")), "Noneyet");
+  EXPECT_EQ(no_spaces(scene_text(*window_, "ready-launcher")), "Throughseats");  // the demo hub says seats
+  EXPECT_EQ(no_spaces(scene_text(*window_, "ready-limit")), "6");
+  EXPECT_NE(no_spaces(scene_text(*window_)).find("OpensanagentinDocuments.ThisiswhatEnterdoes"), std::string::npos);
+  click("next-graph");
+  EXPECT_FALSE(root().onboarding);
+  EXPECT_EQ(kind(), app::PageKind::Graph);
+}
+
+TEST_F(OnboardingTest, SearchOpensThePaletteAndStartAgentStartsInTheFirstProject) {
+  start();
+  go_to(Stage::Done);
+  click("next-search");
+  EXPECT_FALSE(root().onboarding);
+  EXPECT_TRUE(root().palette);
+
+  launch();
+  update([](onboarding::Onboarding& o, gui::Context<onboarding::Onboarding>& c) {
+    o.first_project = onboarding::FirstProject{"/home/demo/code/api", "s-api"};
+    o.set_stage(Stage::Done, c);
+  });
+  EXPECT_EQ(no_spaces(scene_text(*window_, "ready-project")), "api");
+  clear_log();
+  keys("enter");
+  EXPECT_FALSE(root().onboarding);
+  EXPECT_EQ(count_prefix("POST /api/spaces/s-api/tabs"), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(OnboardingQrCode, EncodesALinkAndRefusesOneTooLong) {
+  auto qr = onboarding::encode_qr("corvex://pair?v=1&url=http%3A%2F%2F127.0.0.1%3A4780&code=FX7H2B9K4M");
+  ASSERT_TRUE(qr.ok()) << qr.error().message;
+  ASSERT_GE(qr->width, 21u);
+  EXPECT_EQ(qr->modules.size(), std::size_t(qr->width) * qr->width);
+  // The finder patterns: dark corners at the top left, top right and bottom left.
+  EXPECT_EQ(qr->modules[0], 1);
+  EXPECT_EQ(qr->modules[qr->width - 1], 1);
+  EXPECT_EQ(qr->modules[std::size_t(qr->width - 1) * qr->width], 1);
+  auto too_long = onboarding::encode_qr(std::string(8000, 'x'));
+  ASSERT_FALSE(too_long.ok());
+  EXPECT_EQ(too_long.error().message, "data too long");
+}
+
+}  // namespace

@@ -1,0 +1,218 @@
+#include <gtest/gtest.h>
+
+#include "../remote/hub_process.h"
+#include "../support/scene_text.h"
+#include "assets/assets.h"
+#include "gui/test_platform.h"
+#include "json/json.h"
+#include "kit/kit.h"
+#include "kit/root.h"
+#include "remote/connection.h"
+#include "remote/host.h"
+#include "theme/palette.h"
+#include "views/pickers/branch_picker.h"
+
+namespace {
+
+corvex::test::HubProcess& hub() {
+  static auto* process = new corvex::test::HubProcess({"--data", "demo"});
+  return *process;
+}
+
+bool has(const std::string& hay, const std::string& needle) { return hay.find(no_spaces(needle)) != std::string::npos; }
+
+struct Blank {
+  gui::AnyElement render(gui::Window&, gui::Context<Blank>&) { return gui::div().size_full(); }
+};
+
+class BranchPickerTest : public ::testing::Test {
+ protected:
+  gui::TestApp t;
+  std::optional<gui::Entity<kit::Root>> root;
+  std::optional<gui::TestWindow> w;
+  int done = 0;
+  std::optional<gui::Entity<branch_picker::BranchPicker>> picker;
+
+  void SetUp() override {
+    ASSERT_TRUE(hub().started());
+    hub().reset();
+    kit::init(t.app(), std::make_shared<assets::EmbeddedAssets>());
+    theme::set_palette(theme::build_palette(theme::dark_defaults(), theme::PaletteKind::Dark, 0, std::nullopt));
+    theme::sync_kit(t.app());
+    auto blank = t.app().new_entity<Blank>([](auto&) { return Blank{}; });
+    root = kit::Root::make(t.app(), gui::AnyView(blank));
+    auto r = *root;
+    w.emplace(t.open_window([r](gui::Window&, gui::App&) { return gui::AnyView(r); }));
+    w->draw();
+  }
+  void TearDown() override { t.run_until_parked(); }
+  api::ApiClient client() {
+    corvex::remote::Host h;
+    h.id = hub().server_id();
+    h.name = "Studio";
+    h.urls = {hub().url()};
+    h.token = hub().token();
+    return api::ApiClient(corvex::remote::Connection::create(h));
+  }
+  // The switch picker of the sidebar (switch mode) or its worktree picker.
+  void open(bool switch_mode) {
+    branch_picker::SubmitAction submit = [switch_mode](const api::ApiClient& c, const api::BranchSource& s) -> api::Result<void> {
+      if (switch_mode) return c.post_space_branch_switch("s-web", s);
+      auto made = c.post_space_worktrees("s-web", s);
+      if (!made) return made.take_error();
+      return {};
+    };
+    picker = branch_picker::open(client(), "s-web", switch_mode, switch_mode ? "Switch web to another branch" : "New worktree from web",
+                        switch_mode ? "Switch" : "Create worktree", submit,
+                        [this](gui::Window&, gui::App&) { ++done; }, w->window(), t.app());
+    w->draw();
+  }
+  void settle() {
+    for (int i = 0; i < 4; ++i) {
+      t.run_until_parked();
+      w->draw();
+    }
+  }
+  bool shown(const std::string& id) {
+    w->draw();
+    return w->bounds_of(id).has_value();
+  }
+  void click(const std::string& id) {
+    w->draw();
+    w->simulate_click(id);
+    settle();
+  }
+  void keys(const std::string& k) {
+    w->simulate_keystrokes(k);
+    settle();
+  }
+  std::string text(const std::string& id = {}) { return scene_text(*w, id); }
+  std::size_t highlighted() { return picker->read(t.app()).highlighted; }
+  std::size_t dialogs() { return root->read(t.app()).dialog_count(); }
+  static std::vector<std::string> posts(const std::string& path) {
+    std::vector<std::string> out;
+    const json::Value log = hub().requests();
+    for (const json::Value& e : log.as_array())
+      if (e.find("method")->as_string() == "POST" && e.find("path")->as_string() == path)
+        out.push_back(e.find("body")->is_string() ? e.find("body")->as_string() : "");
+    return out;
+  }
+};
+
+TEST_F(BranchPickerTest, SwitchesToAnExistingBranchAndClosesBeforeTheRefresh) {
+  open(true);
+  EXPECT_TRUE(shown("branch-skeleton-3"));
+  EXPECT_TRUE(shown("scope-Local"));
+  EXPECT_FALSE(shown("fetch-remote"));
+  keys("down");  // nothing to move over yet
+  settle();
+  EXPECT_TRUE(has(text("branch-list"), "main current"));
+  EXPECT_TRUE(has(text("branch-row-1"), "fix-login open in web-fix"));
+  EXPECT_TRUE(has(text("branch-row-2"), "checkout-rounding origin/checkout-rounding"));
+  EXPECT_TRUE(has(text("branch-hint"), "Enter to switch"));
+  // The search field has the focus; the first row that is not checked out is highlighted.
+  w->simulate_input("x");
+  w->simulate_keystrokes("backspace");
+  settle();
+  click("branch-row-0");
+  EXPECT_TRUE(posts("/api/spaces/s-web/branch/switch").empty()) << "the checked-out current branch cannot be chosen";
+  EXPECT_EQ(highlighted(), 0u) << "the pointer over a row highlights it";
+  keys("up");  // from the first row to the last
+  EXPECT_EQ(highlighted(), 4u);
+  keys("enter");
+  keys("enter");
+  auto sent = posts("/api/spaces/s-web/branch/switch");
+  ASSERT_EQ(sent.size(), 1u) << "a second Enter while the first runs sends nothing";
+  EXPECT_EQ(sent[0], R"({"source":{"kind":"local","branch":"spike/search-index"}})");
+  EXPECT_EQ(dialogs(), 0u);
+  EXPECT_EQ(done, 1);
+}
+
+TEST_F(BranchPickerTest, CreatesAWorktreeOnANewBranchFromAChosenBase) {
+  open(false);
+  settle();
+  EXPECT_TRUE(has(text("branch-row-0"), "main open in web")) << "out of switch mode the current branch names its folder";
+  w->simulate_input("feature/receipts");
+  settle();
+  EXPECT_TRUE(has(text("branch-row-0"), "Create branch"));
+  EXPECT_TRUE(has(text("pick-base"), "main"));
+  click("pick-base");
+  EXPECT_TRUE(has(text("branch-list"), "Start the new branch from"));
+  EXPECT_TRUE(posts("/api/spaces/s-web/worktrees").empty()) << "the chip opens the menu, it creates nothing";
+  EXPECT_TRUE(has(text("branch-row-1"), "origin/main"));
+  keys("down");
+  keys("enter");  // the base; the highlight goes back to the Create row
+  EXPECT_TRUE(has(text("pick-base"), "origin/main"));
+  keys("enter");
+  auto sent = posts("/api/spaces/s-web/worktrees");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0], R"({"source":{"kind":"new","branch":"feature/receipts","base":"origin/main"}})");
+  EXPECT_EQ(dialogs(), 0u);
+  EXPECT_EQ(done, 1);
+}
+
+TEST_F(BranchPickerTest, AFailedSwitchKeepsTheDialogWithItsError) {
+  hub().add_route(R"({"method": "POST", "path": "/api/spaces/s-web/branch/switch", "status": 409,
+                      "body": {"error": "Commit or stash your changes first"}})");
+  open(true);
+  settle();
+  keys("enter");
+  EXPECT_TRUE(has(text("branch-error"), "Commit or stash your changes first"));
+  EXPECT_EQ(dialogs(), 1u);
+  EXPECT_EQ(done, 0);
+  keys("enter");
+  EXPECT_EQ(posts("/api/spaces/s-web/branch/switch").size(), 2u) << "choosing again sends again";
+}
+
+TEST_F(BranchPickerTest, RemoteTabsFetchAndForgetTheBase) {
+  open(true);
+  settle();
+  click("scope-origin");
+  EXPECT_TRUE(has(text("fetch-remote"), "Fetch origin"));
+  EXPECT_TRUE(has(text("branch-row-0"), "main current"));
+  EXPECT_TRUE(has(text("branch-row-2"), "checkout-rounding has a local branch"));
+  EXPECT_TRUE(has(text("branch-row-4"), "release/2.4"));
+  w->simulate_input("hotfix");
+  settle();
+  EXPECT_TRUE(has(text("branch-row-0"), "Create branch"));
+  EXPECT_TRUE(has(text("pick-base"), "origin/main"));
+  hub().add_route(R"({"path": "/api/spaces/s-web/branches", "body": {"current": "main", "local": [{"name": "main"}],
+                      "remotes": [{"name": "origin", "branches": ["main", "hotfix"]}]}})");
+  click("fetch-remote");
+  EXPECT_EQ(posts("/api/spaces/s-web/remotes/origin/fetch").size(), 1u);
+  ASSERT_EQ(picker->read(t.app()).visible_rows().size(), 1u);
+  EXPECT_TRUE(has(text("branch-row-0"), "hotfix"));
+  EXPECT_FALSE(has(text("branch-list"), "Create branch")) << "the fetched branch exists now";
+  click("scope-Local");
+  EXPECT_FALSE(shown("fetch-remote"));
+}
+
+TEST_F(BranchPickerTest, EscapeClosesTheBaseMenuFirstAndEmptyListsSaySo) {
+  hub().add_route(R"({"path": "/api/spaces/s-web/branches", "body": {"local": [], "remotes": [{"name": "origin", "branches": []}]}})");
+  open(false);
+  settle();
+  EXPECT_TRUE(has(text("branch-list-note"), "No branches here. Fetch the remote, or type a name."));
+  w->simulate_input("   ");
+  settle();
+  EXPECT_TRUE(has(text("branch-list-note"), "No branch matches."));
+  w->simulate_input("spike");
+  settle();
+  EXPECT_TRUE(has(text("pick-base"), "HEAD"));
+  click("pick-base");
+  keys("escape");
+  EXPECT_EQ(dialogs(), 1u);
+  EXPECT_FALSE(has(text("branch-list"), "Start the new branch from"));
+  keys("escape");
+  EXPECT_EQ(dialogs(), 0u);
+}
+
+TEST_F(BranchPickerTest, AFailedLoadShowsItsText) {
+  hub().add_route(R"({"path": "/api/spaces/s-web/branches", "status": 500, "body": {"error": "not a git repository"}})");
+  open(true);
+  settle();
+  EXPECT_TRUE(has(text("branch-list-note"), "not a git repository"));
+  keys("enter");
+  EXPECT_TRUE(posts("/api/spaces/s-web/branch/switch").empty());
+}
+
+}  // namespace

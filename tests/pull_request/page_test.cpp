@@ -1,0 +1,320 @@
+#include <chrono>
+#include <algorithm>
+#include <fstream>
+
+#include "fixture.h"
+#include "state/pull_request/page.h"
+#include "views/file_view/code_view.h"
+
+namespace pr_test {
+namespace {
+
+using namespace std::chrono_literals;
+using pull_request::Tab;
+
+const std::string kFiles = std::string(kBase) + "/files";
+// The demo request's record with another head commit.
+std::string demo_view_with_head(const std::string& sha) {
+  std::ifstream in(std::filesystem::path(CORVEX_TEST_DATA).parent_path() / "hub/data/api/pull-request/s-web-42.json");
+  std::string text((std::istreambuf_iterator<char>(in)), {});
+  json::Value routes = *json::parse(text);
+  json::Value view = *routes.as_array()[0].find("body");
+  std::string out = json::to_text(view);
+  const std::string key = "\"headSha\":\"";
+  auto at = out.find(key) + key.size();
+  out.replace(at, out.find('"', at) - at, sha);
+  return out;
+}
+
+const std::string kFirstCommit = "4c1d9e0a8b7f6e5d4c3b2a19087f6e5d4c3b2a10";
+
+TEST_F(PageTest, OpensOnTheFilesTabAndAsksOnlyForTheDiffsItShows) {
+  open();
+  EXPECT_EQ(count("GET", kBase), 1u);
+  EXPECT_EQ(count("GET", std::string(kBase) + "/threads"), 1u);
+  EXPECT_EQ(count("GET", std::string(kBase) + "/commits"), 1u) << "the first answer does not ask again";
+  EXPECT_EQ(count("GET", kFiles), 1u);
+  // The tree: folders first, the viewed README with its check, the deleted file struck through.
+  EXPECT_TRUE(shown("pr-folder-src/auth"));
+  EXPECT_TRUE(shown("pr-folder-docs"));
+  EXPECT_TRUE(shown("pr-file-README.md"));
+  EXPECT_TRUE(has_text("pr-viewed-count", "1 / 7 files viewed"));
+  // Collapsed files (viewed, binary) are never asked for; the others once each, dark.
+  auto asked = diff_paths();
+  std::sort(asked.begin(), asked.end());
+  EXPECT_EQ(asked, (std::vector<std::string>{"docs/auth.md", "src/auth/login.ts", "src/auth/redirect.test.ts",
+                                             "src/auth/redirect.ts", "src/legacy/session.ts"}));
+  EXPECT_EQ(requests("GET", std::string(kBase) + "/lines").at(0).query.find("scheme")->as_string(), "dark");
+  EXPECT_TRUE(has_text("pr-diff", "Renamed without changes."));
+  EXPECT_TRUE(has_text("pr-header-public/login-hero.png", "Binary"));
+  // Threads: the placed one under its line, the unplaced one under its file's caption.
+  EXPECT_TRUE(shown("pr-thread-t1"));
+  EXPECT_TRUE(shown("pr-comment-c1"));
+  EXPECT_TRUE(has_text("pr-diff", "Outdated threads"));
+  EXPECT_TRUE(has_text("pr-thread-t4", "src/auth/login.ts · outdated"));
+  // Split layout by default: the old and the new line side by side.
+  EXPECT_EQ(page().layout, pull_request::DiffLayout::Split);
+  EXPECT_TRUE(has_text("pr-diff", "safeRedirect(form.next)"));
+}
+
+TEST_F(PageTest, AViewedMarkShowsAtOnceAndIsTakenBackWhenTheHubRefusesIt) {
+  open();
+  click("pr-header-viewed-src/auth/login.ts");
+  auto puts = requests("PUT");
+  ASSERT_EQ(puts.size(), 1u);
+  EXPECT_EQ(json::parse(puts[0].body).value(), json::parse(R"({"path":"src/auth/login.ts","viewed":true})").value());
+  EXPECT_TRUE(has_text("pr-viewed-count", "2 / 7 files viewed"));
+  EXPECT_TRUE(page().collapse_overrides.at("src/auth/login.ts")) << "a file marked viewed folds";
+
+  route(R"({"method":"PUT","path":"/api/spaces/s-web/pull-requests/42/viewed","status":500,"body":{"error":"forge is down"}})");
+  click("pr-header-viewed-src/auth/login.ts");
+  EXPECT_TRUE(has_text("pr-viewed-count", "2 / 7 files viewed")) << "taken back";
+  EXPECT_TRUE(page().collapse_overrides.at("src/auth/login.ts")) << "and folded again";
+  EXPECT_TRUE(has_text("pr-viewed-error", "forge is down"));
+  hub().reset();
+  click("pr-header-viewed-src/auth/redirect.ts");
+  EXPECT_FALSE(shown("pr-viewed-error")) << "the next change clears the banner";
+}
+
+TEST_F(PageTest, TheLayoutIsKeptForTheNextPage) {
+  open();
+  const auto file = state_dir / "corvex" / "corvex-desktop.pull-request.json";
+  click("pr-layout-split");
+  EXPECT_FALSE(std::filesystem::exists(file)) << "choosing the layout shown writes nothing";
+  click("pr-layout-unified");
+  ASSERT_TRUE(std::filesystem::exists(file));
+  std::ifstream in(file);
+  std::string text((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_EQ(text, "{\n  \"layout\": \"unified\"\n}");
+  view.reset();
+  settle();
+  open();
+  EXPECT_EQ(page().layout, pull_request::DiffLayout::Unified);
+}
+
+TEST_F(PageTest, KeysWalkFilesAndThreadsInTheTreesOrder) {
+  open();
+  keys("j");
+  EXPECT_EQ(page().selected_file, "public/login-hero.png") << "from the first file, the second";
+  keys("k k");
+  EXPECT_EQ(page().selected_file, "docs/auth.md") << "no wrap at the start";
+  std::vector<std::string> seen;
+  for (int i = 0; i < 4; ++i) {
+    keys("n");
+    seen.push_back(page().current_thread.value_or(""));
+  }
+  // login.ts by line (15, then old 41), then redirect.ts, then round again; the unplaced one never.
+  EXPECT_EQ(seen, (std::vector<std::string>{"t1", "t3", "t2", "t1"}));
+  EXPECT_EQ(page().selected_file, "src/auth/login.ts");
+  keys("p");
+  EXPECT_EQ(page().current_thread, "t2");
+  keys("v");
+  ASSERT_EQ(requests("PUT").size(), 1u);
+  EXPECT_NE(requests("PUT")[0].body.find("src/auth/redirect.ts"), std::string::npos);
+
+  // With a filter that lists nothing, v changes no mark the reader cannot see.
+  act([](auto& p, auto& c) {
+    for (const auto& f : std::vector<api::PullRequestFileEntry>(*p.loaded_files()))
+      p.mark_viewed_locally(pull_request::FileListKey{p.view.value.head_sha, std::nullopt}, f.path, true);
+    p.selected_file.reset();
+    p.set_filter(pull_request::FileFilter::Unviewed, c);
+  });
+  EXPECT_TRUE(has_text("pr-file-tree", "No files match."));
+  keys("v");
+  EXPECT_EQ(requests("PUT").size(), 1u);
+
+  // Escape leaves the checks for the tab before them.
+  act([](auto& p, auto& c) { p.toggle_checks(c); });
+  EXPECT_EQ(page().tab, Tab::Checks);
+  keys("escape");
+  EXPECT_EQ(page().tab, Tab::Files);
+}
+
+TEST_F(PageTest, ChoosingACommitNarrowsTheFilesAndAllChangesComesBack) {
+  open();
+  click("pr-tab-commits");
+  EXPECT_TRUE(has_text("pr-commits-summary", "3 commits · 3 authors"));
+  EXPECT_TRUE(has_text("pr-commit-" + kFirstCommit, "4c1d9e0"));
+  click("pr-commit-sha-" + kFirstCommit);
+  EXPECT_EQ(t.platform().read_from_clipboard(), kFirstCommit);
+  EXPECT_EQ(page().tab, Tab::Commits) << "copying does not choose the commit";
+  EXPECT_EQ(page().copied_sha, kFirstCommit);
+  t.advance_clock(1200ms);
+  settle();
+  EXPECT_FALSE(page().copied_sha);
+
+  click("pr-commit-" + kFirstCommit);
+  EXPECT_EQ(page().tab, Tab::Files);
+  auto lists = requests("GET", kFiles);
+  ASSERT_EQ(lists.size(), 2u);
+  EXPECT_EQ(lists[1].query.find("commit")->as_string(), kFirstCommit);
+  EXPECT_TRUE(has_text("pr-commit-banner", "Commit 4c1d9e0"));
+  EXPECT_FALSE(shown("pr-header-viewed-src/auth/login.ts")) << "no viewed marks on a commit's changes";
+  EXPECT_TRUE(has_text("pr-file-tree", "3 files in this commit"));
+  EXPECT_TRUE(shown("pr-header-README.md")) << "a viewed file opens on a commit's changes";
+
+  click("pr-all-changes");
+  EXPECT_FALSE(page().selected_commit);
+  EXPECT_EQ(requests("GET", kFiles).size(), 2u) << "the whole request's list was kept";
+  click("pr-tab-commits");
+  click("pr-commit-" + kFirstCommit);
+  EXPECT_EQ(requests("GET", kFiles).size(), 2u) << "choosing the same commit again asks nothing";
+}
+
+TEST_F(PageTest, RefreshesKeepWhatIsShownAndFollowANewHead) {
+  open();
+  t.advance_clock(60s);
+  settle();
+  EXPECT_EQ(count("GET", kBase), 2u);
+  EXPECT_EQ(count("GET", std::string(kBase) + "/threads"), 2u);
+  EXPECT_EQ(count("GET", std::string(kBase) + "/commits"), 1u) << "the same head asks for no commits";
+
+  route(R"({"method":"GET","path":"/api/spaces/s-web/pull-requests/42","status":500,"body":{"error":"gone"}})");
+  t.advance_clock(60s);
+  settle();
+  EXPECT_TRUE(page().view.loaded()) << "a failed refresh keeps the record";
+  EXPECT_TRUE(shown("pr-title"));
+
+  hub().reset();  // also empties the request log
+  route(std::string(R"({"method":"GET","path":"/api/spaces/s-web/pull-requests/42","body":)") + demo_view_with_head("feedface") + "}");
+  t.advance_clock(60s);
+  settle();
+  EXPECT_EQ(page().seen_head_sha, "feedface");
+  EXPECT_EQ(count("GET", std::string(kBase) + "/commits"), 1u) << "a new head reloads the commits";
+  EXPECT_EQ(count("GET", kFiles), 1u) << "and asks for that head's files";
+}
+
+TEST_F(PageTest, TheConversationShowsTheTimelineAndThreadsOffTheDiff) {
+  open();
+  click("pr-tab-conversation");
+  EXPECT_TRUE(has_text("pr-conversation", "Closes"));
+  EXPECT_TRUE(has_text("pr-entry-e2", "approved"));
+  EXPECT_TRUE(has_text("pr-entry-e3", "requested changes"));
+  EXPECT_TRUE(has_text("pr-unplaced-threads", "Threads not on the current diff"));
+  EXPECT_TRUE(has_text("pr-unplaced-threads", "Nit: this import is unused now."));
+  EXPECT_FALSE(shown("pr-thread-t1")) << "placed threads stay on the diff";
+  EXPECT_TRUE(has_text("pr-checks-indicator", "2 3 1"));
+  click("crumb-0-Home");
+  ASSERT_EQ(requests_out.size(), 1u);
+  const auto* open_req = std::get_if<app::page_request::Open>(&requests_out[0]);
+  ASSERT_TRUE(open_req);
+  EXPECT_TRUE(std::holds_alternative<state::page::Home>(open_req->location));
+  click("pr-open-checkout");
+  ASSERT_EQ(requests_out.size(), 2u);
+  EXPECT_EQ(std::get<app::page_request::Open>(requests_out[1]).location, state::PageLocation(state::page::Space{"s-web-fix"}));
+}
+
+TEST_F(PageTest, AGitLabRequestIsWordedAsAMergeRequest) {
+  std::string gitlab = demo_view_with_head("9f3c2a1b7d4e5f60718293a4b5c6d7e8f9012345");
+  gitlab.replace(gitlab.find("\"github\""), 8, "\"gitlab\"");
+  route(std::string(R"({"method":"GET","path":"/api/spaces/s-web/pull-requests/42","body":)") + gitlab + "}");
+  open();
+  EXPECT_TRUE(shown("crumb-1-Merge requests"));
+  EXPECT_TRUE(has_text("pr-title", "!42"));
+  EXPECT_TRUE(has_text("pr-open-forge", "Open on GitLab"));
+  view.reset();
+  settle();
+  studio = true;
+  open();
+  EXPECT_TRUE(shown("crumb-1-Updates to review"));
+  EXPECT_TRUE(has_text("pr-title", "!42")) << "the prefix still follows the forge";
+}
+
+TEST_F(PageTest, AFailedFirstLoadShowsItsTextUntilARefreshSucceeds) {
+  route(R"({"method":"GET","path":"/api/spaces/s-web/pull-requests/42","status":500,"body":{"error":"no such request"}})");
+  open();
+  EXPECT_TRUE(has_text("", "no such request"));
+  EXPECT_FALSE(shown("pr-tabs"));
+  hub().reset();
+  t.advance_clock(60s);
+  settle();
+  EXPECT_TRUE(shown("pr-title"));
+  EXPECT_EQ(count("GET", std::string(kBase) + "/commits"), 0u) << "the construction's commits were already asked for";
+}
+
+TEST_F(PageTest, EachPictureIsFetchedOnce) {
+  route(R"({"method":"GET","path":"/api/spaces/s-web/pull-requests/42/threads","body":[
+    {"id":"a","path":"src/auth/login.ts","side":"new","line":15,"resolved":false,"outdated":false,"placed":true,
+     "comments":[{"id":"x","author":{"login":"lin","avatarUrl":"http://127.0.0.1:1/lin.png"},"body":"a","createdAt":1},
+                 {"id":"y","author":{"login":"lin","avatarUrl":"http://127.0.0.1:1/lin.png"},"body":"b","createdAt":2}]},
+    {"id":"b","path":"src/auth/login.ts","side":"new","line":16,"resolved":false,"outdated":false,"placed":true,
+     "comments":[{"id":"z","author":{"login":"sam","avatarUrl":"http://127.0.0.1:1/sam.png"},"body":"c","createdAt":3}]}]})");
+  open();
+  EXPECT_EQ(fetches->load(), 2);
+  t.advance_clock(60s);
+  settle();
+  EXPECT_EQ(fetches->load(), 2) << "a picture that failed is not fetched again";
+}
+
+TEST_F(PageTest, TheViewOptionsFoldFilesAndFollowTheWhitespaceOption) {
+  open();
+  click("pr-view-options");
+  ASSERT_TRUE(page().view_options_menu);
+  ASSERT_TRUE(shown("menu-row-Collapse all files"));
+  click("menu-row-Collapse all files");
+  EXPECT_FALSE(page().view_options_menu) << "the menu closes";
+  for (const auto& f : *page().loaded_files()) EXPECT_TRUE(page().is_file_collapsed(f)) << f.path;
+  EXPECT_FALSE(shown("pr-thread-t1"));
+  click("pr-header-src/auth/login.ts");
+  EXPECT_FALSE(page().is_file_collapsed(page().loaded_files()->at(0))) << "one header opens its file alone";
+  EXPECT_TRUE(page().is_file_collapsed(page().loaded_files()->at(1)));
+
+  // Hiding whitespace changes prepares the loaded diffs again, without asking the hub.
+  const auto asked = diff_paths().size();
+  code_view::change(t.app(), [](code_view::CodeViewPrefs& p) { p.hide_whitespace_changes = true; });
+  settle();
+  EXPECT_EQ(page().diff_prepares, page().diffs.size());
+  EXPECT_EQ(diff_paths().size(), asked);
+}
+
+TEST_F(PageTest, TheHeaderOfTheFileAtTheTopStaysPinned) {
+  open();
+  EXPECT_FALSE(shown("pr-sticky-docs/auth.md")) << "at a file's first row its own header shows";
+  w->simulate_scroll("pr-diff", gui::ScrollDelta::of_pixels(gui::px(0), gui::px(-300)));
+  settle();
+  const auto top = page().diff_list.scroll_top().item_ix;
+  std::string path;
+  for (std::size_t i = 0; i < page().sections.size(); ++i)
+    if (page().section_starts[i] <= top) path = page().sections[i].path;
+  EXPECT_TRUE(shown("pr-sticky-" + path)) << path;
+  EXPECT_EQ(page().selected_file, path) << "the tree follows the file being read";
+}
+
+TEST_F(PageTest, LinesScrollSidewaysTogetherWithinTheirRange) {
+  open();
+  w->simulate_scroll("pr-diff", gui::ScrollDelta::of_pixels(gui::px(-50), gui::px(0)));
+  settle();
+  EXPECT_FLOAT_EQ(*page().diff_scroll_x, 50.f);
+  w->simulate_scroll("pr-diff", gui::ScrollDelta::of_pixels(gui::px(-5000), gui::px(0)));
+  settle();
+  const float most = *page().diff_scroll_x;
+  EXPECT_GT(most, 50.f);
+  EXPECT_LT(most, 5000.f) << "never past the longest line";
+  w->simulate_scroll("pr-diff", gui::ScrollDelta::of_pixels(gui::px(9000), gui::px(0)));
+  settle();
+  EXPECT_EQ(*page().diff_scroll_x, 0.f);
+  code_view::change(t.app(), [](code_view::CodeViewPrefs& p) { p.wrap = true; });
+  settle();
+  w->simulate_scroll("pr-diff", gui::ScrollDelta::of_pixels(gui::px(-50), gui::px(0)));
+  settle();
+  EXPECT_EQ(*page().diff_scroll_x, 0.f) << "wrapped lines do not scroll sideways";
+}
+
+TEST(Pictures, OnlyAWebAddressWithAnImageOfTheForgesTypesGivesAPicture) {
+  ASSERT_TRUE(hub().started());
+  hub().reset();
+  const std::string png = "iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAYAAABytg0kAAAAEUlEQVR4nGP4z8DwH4QZYAwAR8oH+WdZbrcAAAAASUVORK5CYII=";
+  hub().add_route(R"({"path":"/avatars/ok.png","base64":")" + png + R"(","contentType":"image/png; q=1"})");
+  hub().add_route(R"({"path":"/avatars/logo.svg","text":"<svg/>","contentType":"image/svg+xml"})");
+  hub().add_route(R"({"path":"/avatars/gone.png","status":404,"base64":")" + png + R"(","contentType":"image/png"})");
+  hub().add_route(R"({"path":"/avatars/huge.png","text":")" + std::string(1'048'577, 'x') + R"(","contentType":"image/png"})");
+  auto picture = pull_request::download_picture(hub().url() + "/avatars/ok.png");
+  ASSERT_TRUE(picture);
+  EXPECT_EQ(picture->size.width, 2);
+  for (const char* bad : {"/avatars/logo.svg", "/avatars/gone.png", "/avatars/huge.png"})
+    EXPECT_FALSE(pull_request::download_picture(hub().url() + bad)) << bad;
+  EXPECT_FALSE(pull_request::download_picture("file:///etc/hostname"));
+}
+
+}  // namespace
+}  // namespace pr_test

@@ -1,0 +1,307 @@
+// The app settings page as the user meets it: its frame, its loading and failure rows, and what
+// each control writes to the hub or to this computer.
+#include "app_settings_fixture.h"
+
+namespace views_app_settings_test {
+namespace {
+
+using S = state::AppSettingsSection;
+
+TEST_F(PageTest, TheFrameNamesTheSectionWithItsTrail) {
+  open(S::General);
+  settle();
+  EXPECT_TRUE(shown("crumb-0-Settings"));
+  EXPECT_TRUE(shown("crumb-1-Basics"));
+  EXPECT_FALSE(shown("crumb-2-Basics"));
+  EXPECT_TRUE(shown("app-settings-scroll"));
+  // This computer's hub: no host label, and the long suffix says "this host".
+  EXPECT_TRUE(has(text(), "Where corvex keeps what it makes on this host"));
+  EXPECT_TRUE(shown("scope-This computer"));
+
+  show(S::Themes);
+  EXPECT_TRUE(shown("crumb-0-Settings"));
+  EXPECT_TRUE(shown("crumb-1-Appearance"));
+  EXPECT_TRUE(shown("crumb-2-Themes"));
+  EXPECT_TRUE(has(text(), "Every theme past System, Dark and Light"));
+  click("crumb-1-Appearance");
+  ASSERT_EQ(requests_out.size(), 1u);
+  const auto* open_request = std::get_if<app::page_request::Open>(&requests_out[0]);
+  ASSERT_TRUE(open_request);
+  EXPECT_EQ(open_request->location, state::PageLocation(state::page::AppSettings{S::Appearance}));
+
+  // Switching sections keeps the page and what it loaded: nothing is asked again.
+  show(S::Providers);
+  EXPECT_EQ(count("GET", "/api/preferences"), 1u);
+  EXPECT_EQ(count("GET", "/api/providers"), 1u);
+  EXPECT_EQ(state().provider_loads, 1u);
+}
+
+TEST_F(PageTest, PreferenceRowsWaitForThePreferencesAndSayWhenTheyFailed) {
+  route(R"({"method": "GET", "path": "/api/preferences", "delayMs": 400, "body": {"tabNaming": "agent"}})");
+  open(S::General);
+  EXPECT_TRUE(shown("storage-label")) << "a loading row while the preferences load";
+  EXPECT_TRUE(shown("tab-names-label"));
+  EXPECT_TRUE(shown("interface-mode-Dev")) << "rows of this computer do not wait";
+  settle();
+  hub().reset();
+
+  route(R"({"method": "GET", "path": "/api/preferences", "status": 500, "body": {"error": "disk full"}})");
+  open(S::Agents);
+  settle();
+  const std::string all = text();
+  EXPECT_FALSE(shown("launcher-label"));
+  EXPECT_TRUE(has(all, "Not loaded"));
+  EXPECT_TRUE(has(all, "disk full"));
+  show(S::General);
+  EXPECT_TRUE(shown("interface-mode-Studio"));
+  EXPECT_TRUE(shown("show-welcome"));
+  EXPECT_FALSE(shown("storage-field"));
+}
+
+TEST_F(PageTest, OptionRowsWriteOneKeyAndSkipTheCurrentChoice) {
+  open(S::General);
+  settle();
+  struct Case {
+    S section;
+    std::string chip;
+    std::string body;  // empty: nothing is sent
+  };
+  const std::vector<Case> cases = {
+      {S::General, "tab-naming-Name", ""},  // the current choice
+      {S::General, "tab-naming-Both", R"({"tabNaming":"both"})"},
+      {S::Agents, "agent-launcher-Through seats", R"({"agentLauncher":"seats"})"},
+      {S::Corvex, "agent-corvex-first-Off", R"({"agentCorvexFirst":false})"},
+      {S::Corvex, "agent-stop-jobs-On", ""},
+      {S::Corvex, "agent-stop-jobs-Off", R"({"agentStopJobs":false})"},
+      {S::Optimization, "agent-memory-On", R"({"agentMemory":true})"},
+      {S::Optimization, "agent-rtk-Off", R"({"agentRtk":{"claude":false}})"},
+      {S::Optimization, "agent-caveman-Ultracave", R"({"agentCaveman":"ultracave"})"},
+      {S::Providers, "agent-default-codex", R"({"agentDefault":"codex"})"},
+      {S::Providers, "agent-default-claude:work", R"({"agentDefault":"claude:work"})"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.chip);
+    show(c.section);
+    hub().control("DELETE", "/__fixture/requests");
+    click(c.chip);
+    std::vector<std::string> sent = patches();
+    if (c.body.empty()) {
+      EXPECT_TRUE(sent.empty());
+    } else {
+      ASSERT_EQ(sent.size(), 1u);
+      EXPECT_EQ(sent[0], c.body);
+    }
+  }
+  EXPECT_TRUE(notifications().empty());
+}
+
+TEST_F(PageTest, TheHubsAnswerTakesOverTheChoice) {
+  route(R"({"method": "PATCH", "path": "/api/preferences", "body": {"tabNaming": "both"}})");
+  open(S::General);
+  settle();
+  click("tab-naming-Number");
+  EXPECT_EQ(state().prefs->tab_naming, "both");
+  EXPECT_EQ(tab_rows::naming_mode(), api::TabNaming::Both);
+  EXPECT_TRUE(has(text("tab-sample-3"), "3"));
+  EXPECT_TRUE(has(text("tab-sample-1"), "1Fix login redirect"));
+  tab_rows::set_naming_mode(api::TabNaming::Agent);
+}
+
+// A refused choice is reported once and the row goes back to what the hub still holds.
+TEST_F(PageTest, ARefusedChoiceIsReportedAndUndone) {
+  route(R"({"method": "PATCH", "path": "/api/preferences", "status": 409, "body": {"error": "seats is not installed"}})");
+  open(S::Agents);
+  settle();
+  click("agent-launcher-Through seats");
+  EXPECT_EQ(notifications(), (std::vector<std::string>{"seats is not installed"}));
+  EXPECT_EQ(state().prefs->agent_launcher, "direct");
+  EXPECT_TRUE(has(text(), "As the agent's own command"));
+}
+
+TEST_F(PageTest, TheStorageFolderCommitsOnlyAChangedFolder) {
+  route(R"({"method": "PATCH", "path": "/api/preferences", "body": {"tabNaming": "agent",
+           "storageDir": "/srv/corvex", "defaultStorageDir": "/home/demo/.local/share/corvex", "customStorageDir": true}})");
+  open(S::General);
+  settle();
+  EXPECT_FALSE(shown("storage-default")) << "no custom folder, nothing to go back to";
+  // The default folder counts as no folder: only spaces change nothing.
+  type_into("storage-field", "   ");
+  EXPECT_TRUE(patches().empty());
+  type_into("storage-field", "  /srv/corvex ");
+  EXPECT_EQ(patches(), (std::vector<std::string>{R"({"storageDir":"/srv/corvex"})"}));
+  EXPECT_TRUE(shown("storage-default"));
+  EXPECT_EQ(text("storage-field"), no_spaces("/srv/corvex"));
+  // The saved folder again, with spaces around it: nothing.
+  type_into("storage-field", " /srv/corvex");
+  EXPECT_EQ(patches().size(), 1u);
+  type_into("storage-field", "");
+  ASSERT_EQ(patches().size(), 2u);
+  EXPECT_EQ(patches()[1], R"({"storageDir":null})");
+}
+
+TEST_F(PageTest, AFailedStorageWriteKeepsTheTextAndShowsWhy) {
+  route(R"({"method": "PATCH", "path": "/api/preferences", "status": 400, "body": {"error": "not a folder"}})");
+  open(S::General);
+  settle();
+  type_into("storage-field", "/nowhere");
+  EXPECT_TRUE(has(text(), "not a folder"));
+  EXPECT_FALSE(state().saving);
+  EXPECT_EQ(text("storage-field"), no_spaces("/nowhere"));
+  // Typing clears the message.
+  w->simulate_input("x");
+  settle();
+  EXPECT_FALSE(state().prefs_error);
+}
+
+TEST_F(PageTest, TheAgentLimitIsCheckedAgainstTheHost) {
+  route(R"({"method": "GET", "path": "/api/machine/capacity", "body": {"cores": 8, "totalMemory": 17179869184,
+      "availableMemory": 10039917363, "suggestedLimit": 6, "limitedBy": "memory", "warningAbove": 7, "dangerAbove": 10,
+      "maxLimit": 32, "tightMemory": false}})");
+  open(S::Agents);
+  settle();
+  ASSERT_TRUE(shown("limit-field"));
+  EXPECT_TRUE(has(text("limit-field"), "6"));
+  EXPECT_TRUE(has(text("limit-fact-0"), "Cores 8"));
+  EXPECT_TRUE(has(text("limit-fact-1"), "Memory 16 GB"));
+  EXPECT_TRUE(has(text("limit-fact-2"), "Free now 9.4 GB"));
+  EXPECT_TRUE(has(text("limit-row"), "using the recommended 6"));
+  EXPECT_TRUE(shown("limit-explanation"));
+  // The typed number equal to the suggestion leaves nothing to recommend; the saved one alone does not.
+  EXPECT_FALSE(shown("limit-recommended"));
+  type_into("limit-field", "40");
+  EXPECT_TRUE(patches().empty());
+  EXPECT_TRUE(has(text(), "A whole number from 1 to 32."));
+  type_into("limit-field", "12", "");
+  EXPECT_FALSE(state().limit_error) << "typing clears the error";
+  EXPECT_TRUE(has(text("limit-note"), "Far above the 6 this host can run"));
+  EXPECT_TRUE(shown("limit-recommended"));
+  w->simulate_keystrokes("enter");
+  settle();
+  EXPECT_EQ(patches(), (std::vector<std::string>{R"({"agentLimit":12})"}));
+  hub().control("DELETE", "/__fixture/requests");
+  click("limit-recommended");
+  EXPECT_EQ(patches(), (std::vector<std::string>{R"({"agentLimit":6})"}));
+}
+
+TEST_F(PageTest, OneLimitOrFolderWriteAtATime) {
+  route(R"({"method": "PATCH", "path": "/api/preferences", "delayMs": 300, "body": {"tabNaming": "agent", "agentLimit": 3}})");
+  open(S::General);
+  settle();
+  now([](AppSettingsPage& p, gui::Context<AppSettingsPage>& c) { p.set_agent_limit(3, c); });
+  EXPECT_TRUE(state().saving);
+  now([](AppSettingsPage& p, gui::Context<AppSettingsPage>& c) {
+    p.storage_input.update(c, [](kit::TextEditor& e, gui::Context<kit::TextEditor>& ec) { e.set_text("/srv/x", ec); });
+    p.commit_storage_dir(c);
+    p.set_agent_limit(4, c);
+  });
+  settle();
+  EXPECT_FALSE(state().saving);
+  EXPECT_EQ(patches(), (std::vector<std::string>{R"({"agentLimit":3})"}));
+}
+
+TEST_F(PageTest, OlderHostsSayWhatTheyLack) {
+  route(R"({"method": "GET", "path": "/api/preferences", "body": {"tabNaming": "agent", "agentMemory": true}})");
+  open(S::Optimization);
+  settle();
+  const std::string all = text();
+  EXPECT_TRUE(shown("agent-memory-On"));
+  EXPECT_TRUE(has(all, "This host has no optimization settings yet (an older server)"));
+  EXPECT_FALSE(shown("agent-rtk-On"));
+  EXPECT_TRUE(shown("memory-status"));
+  show(S::General);
+  EXPECT_TRUE(has(text(), "This host does not say where it keeps its files (an older server)"));
+  show(S::Agents);
+  EXPECT_TRUE(has(text(), "This host starts agents its own way (an older server)"));
+  show(S::Corvex);
+  EXPECT_TRUE(has(text(), "This host does not tell its agents about corvex yet (an older server)"));
+  EXPECT_FALSE(shown("agent-stop-jobs-On"));
+}
+
+TEST_F(PageTest, CheckAgainReloadsTheStatusOnce) {
+  open(S::Optimization);
+  settle();
+  EXPECT_TRUE(has(text("rtk-status"), "1,284 commands rewritten"));
+  hub().control("DELETE", "/__fixture/requests");
+  route(R"({"method": "GET", "path": "/api/agent-optimizations", "delayMs": 300, "status": 500, "body": {}})");
+  route(R"({"method": "GET", "path": "/api/agent-memory", "status": 500, "body": {}})");
+  now([](AppSettingsPage& p, gui::Context<AppSettingsPage>& c) { p.recheck_optimizations(c); });
+  EXPECT_TRUE(has(text("rtk-recheck"), "Checking"));
+  EXPECT_TRUE(has(text("memory-recheck"), "Checking"));
+  now([](AppSettingsPage& p, gui::Context<AppSettingsPage>& c) { p.recheck_optimizations(c); });  // ignored while a check runs
+  settle();
+  EXPECT_EQ(count("GET", "/api/agent-optimizations"), 1u);
+  // The status of the first check stays when a later one fails.
+  EXPECT_TRUE(has(text("memory-status"), "Installed, not running"));
+  EXPECT_TRUE(has(text("rtk-recheck"), "Check again"));
+}
+
+TEST_F(PageTest, LocalChoicesGoToThisComputersFiles) {
+  open(S::Providers);
+  settle();
+  click("agent-ask-On");
+  EXPECT_TRUE(state::agent_ask::load(state::agent_ask::file_path()));
+  EXPECT_TRUE(patches().empty());
+  show(S::General);
+  click("interface-mode-Studio");
+  EXPECT_EQ(state::app_mode::current(), api::AppMode::Studio);
+  EXPECT_EQ(state::app_mode::load(state::app_mode::file_path()), api::AppMode::Studio);
+  state::app_mode::set_current(api::AppMode::Dev);
+  click("show-welcome");
+  ASSERT_FALSE(requests_out.empty());
+  EXPECT_TRUE(std::holds_alternative<app::page_request::ShowOnboarding>(requests_out.back()));
+}
+
+TEST_F(PageTest, TheZoomRowOffersWhatTheZoomAllows) {
+  struct Case {
+    std::uint32_t zoom;
+    bool reset;
+  };
+  for (const Case& c : {Case{50, true}, Case{100, false}, Case{110, true}, Case{150, true}}) {
+    SCOPED_TRACE(c.zoom);
+    state::zoom::set(c.zoom);
+    open(S::Appearance);
+    settle();
+    EXPECT_TRUE(has(text("zoom-value"), std::to_string(c.zoom) + "%"));
+    EXPECT_TRUE(shown("zoom-out"));
+    EXPECT_TRUE(shown("zoom-in"));
+    EXPECT_EQ(shown("zoom-reset"), c.reset);
+  }
+  state::zoom::set(100);
+}
+
+TEST_F(PageTest, ThemesApplyAtOnceAndTheGalleryIsSearched) {
+  open(S::Appearance);
+  settle();
+  EXPECT_TRUE(shown("theme-card-system"));
+  EXPECT_TRUE(has(text("theme-card-light-label"), "Light"));
+  click("theme-card-light");
+  EXPECT_EQ(theme::load(theme::file_path(state::app_id())).mode.kind, theme::ThemeMode::Kind::Light);
+  EXPECT_EQ(theme::palette().app, theme::palette_for(state().theme, false).app) << "the window takes the palette";
+  click("appearance-all-themes");
+  ASSERT_FALSE(requests_out.empty());
+  const auto* open_request = std::get_if<app::page_request::Open>(&requests_out.back());
+  ASSERT_TRUE(open_request);
+  EXPECT_EQ(open_request->location, state::PageLocation(state::page::AppSettings{S::Themes}));
+
+  show(S::Themes);
+  const theme::GalleryTheme& first = theme::gallery().themes[0];
+  ASSERT_TRUE(shown("theme-card-" + first.id));
+  EXPECT_TRUE(has(text("theme-card-" + first.id + "-label"), first.label));
+  click("theme-card-" + first.id);
+  EXPECT_EQ(theme::load(theme::file_path(state::app_id())).mode, (theme::ThemeMode{theme::ThemeMode::Kind::Named, 0}));
+  show(S::Appearance);
+  EXPECT_TRUE(has(text("appearance-theme-name"), first.label));
+  show(S::Themes);
+  ASSERT_TRUE(shown("theme-search"));
+  state().theme_search.update(t.app(), [](kit::TextEditor& e, gui::Context<kit::TextEditor>& c) { e.set_text(" zzz ", c); });
+  settle();
+  EXPECT_TRUE(has(text("theme-gallery-none"), "No theme matches zzz"));
+  // The search text stays while the page lives.
+  show(S::General);
+  show(S::Themes);
+  EXPECT_TRUE(shown("theme-gallery-none"));
+  theme::set_palette(theme::build_palette(theme::dark_defaults(), theme::PaletteKind::Dark, 0, std::nullopt));
+}
+
+}  // namespace
+}  // namespace views_app_settings_test

@@ -1,0 +1,250 @@
+// The workspace settings page over the fixture hub: the name, the discovery settings and the
+// deletion, as the user changes them.
+#include <gtest/gtest.h>
+
+#include "../remote/hub_process.h"
+#include "../support/scene_text.h"
+#include "assets/assets.h"
+#include "gui/test_platform.h"
+#include "json/json.h"
+#include "kit/kit.h"
+#include "kit/root.h"
+#include "kit/text_editor.h"
+#include "remote/connection.h"
+#include "remote/host.h"
+#include "theme/palette.h"
+#include "views/settings/workspace_page.h"
+
+namespace {
+
+using settings_page::SettingsPage;
+
+corvex::test::HubProcess& hub() {
+  static auto* process = new corvex::test::HubProcess({"--data", "demo"});
+  return *process;
+}
+
+// Whether the painted text holds `needle`, lines run together.
+bool has(std::string hay, const std::string& needle) {
+  std::erase(hay, '\n');
+  return hay.find(no_spaces(needle)) != std::string::npos;
+}
+
+api::WorkspaceSummary workspace(std::string id, std::string name, std::uint32_t spaces = 2) {
+  api::WorkspaceSummary w;
+  w.id = std::move(id);
+  w.name = std::move(name);
+  w.space_count = spaces;
+  return w;
+}
+
+class WorkspacePageTest : public ::testing::Test {
+ protected:
+  gui::TestApp t;
+  std::optional<gui::Entity<SettingsPage>> page;
+  std::optional<gui::Entity<kit::Root>> root;
+  std::optional<gui::TestWindow> w;
+  std::vector<app::PageRequest> events;
+  gui::Subscription sub;
+
+  void SetUp() override {
+    ASSERT_TRUE(hub().started());
+    hub().reset();
+    kit::init(t.app(), std::make_shared<assets::EmbeddedAssets>());
+    theme::set_palette(theme::build_palette(theme::dark_defaults(), theme::PaletteKind::Dark, 0, std::nullopt));
+    theme::sync_kit(t.app());
+  }
+  void TearDown() override { settle(); }
+
+  void open(std::vector<api::WorkspaceSummary> list = {workspace("w-demo", "Demo workspace"), workspace("w-two", "Two")}) {
+    corvex::remote::Host h;
+    h.id = "local";
+    h.urls = {hub().url()};
+    h.token = hub().token();
+    api::ApiClient client(corvex::remote::Connection::create(h));
+    gui::WindowOptions options;  // tall enough for the whole page
+    options.bounds = gui::Bounds<gui::Pixels>{{gui::px(0), gui::px(0)}, {gui::px(1200), gui::px(2000)}};
+    w.emplace(t.open_window(
+        [&](gui::Window&, gui::App& cx) {
+          page = SettingsPage::make(cx, client, "w-demo");
+          root = kit::Root::make(cx, gui::AnyView(*page));
+          return gui::AnyView(*root);
+        },
+        options));
+    sub = t.app().subscribe_entity<app::PageRequest>(page->id(), [this](gui::App&, const app::PageRequest& r) { events.push_back(r); });
+    set(std::move(list));
+  }
+  void set(std::vector<api::WorkspaceSummary> list, bool loaded = true) {
+    page->update(t.app(), [&](SettingsPage& p, gui::Context<SettingsPage>& c) { p.set_workspaces(list, loaded, c); });
+    settle();
+  }
+  void settle() {
+    if (!w) return;
+    for (int i = 0; i < 4; ++i) {
+      t.run_until_parked();
+      w->draw();
+    }
+  }
+  bool shown(const std::string& id) {
+    w->draw();
+    return w->bounds_of(id).has_value();
+  }
+  void click(const std::string& id) {
+    w->draw();
+    ASSERT_TRUE(w->bounds_of(id)) << id;
+    w->simulate_click(id);
+    settle();
+  }
+  void type_into(const std::string& field, const std::string& text, const std::string& then = "enter") {
+    click(field);
+    w->simulate_keystrokes("ctrl-a");
+    if (text.empty()) w->simulate_keystrokes("backspace");
+    else w->simulate_input(text);
+    settle();
+    if (!then.empty()) w->simulate_keystrokes(then);
+    settle();
+  }
+  std::string text(const std::string& id = {}) { return scene_text(*w, id); }
+  const SettingsPage& state() { return page->read(t.app()); }
+  static std::vector<std::string> sent(const std::string& method, const std::string& prefix) {
+    std::vector<std::string> out;
+    json::Value log = hub().requests();
+    if (!log.is_array()) {
+      ADD_FAILURE() << "no request log";
+      return out;
+    }
+    for (const json::Value& e : log.as_array())
+      if (e.find("method")->as_string() == method && e.find("path")->as_string().rfind(prefix, 0) == 0) {
+        const json::Value* body = e.find("body");
+        out.push_back(body && body->is_string() ? body->as_string() : std::string());
+      }
+    return out;
+  }
+  std::string field_text(const gui::Entity<kit::TextEditor>& f) { return f.read(t.app()).text(); }
+};
+
+TEST_F(WorkspacePageTest, TheNameCommitsOnlyAChangedNonEmptyName) {
+  hub().add_route(R"({"method": "PATCH", "path": "/api/workspaces/{id}", "delayMs": 300, "status": 204})");
+  open();
+  EXPECT_EQ(field_text(state().name_input), "Demo workspace");
+  EXPECT_TRUE(has(text("workspace-spaces"), "2"));
+  EXPECT_TRUE(shown("crumb-0-Demo workspace"));
+  type_into("workspace-name", "  Demo workspace ");
+  EXPECT_TRUE(sent("PATCH", "/api/workspaces/").empty());
+  type_into("workspace-name", "");
+  EXPECT_TRUE(has(text(), "Workspace names cannot be empty."));
+  EXPECT_TRUE(sent("PATCH", "/api/workspaces/").empty());
+  w->simulate_input("P");
+  settle();
+  EXPECT_FALSE(state().name_error);
+
+  // Enter, then leaving the field while the rename runs: one request.
+  type_into("workspace-name", " Platform ", "");
+  page->update(t.app(), [](SettingsPage& p, gui::Context<SettingsPage>& c) {
+    p.commit_name(c);
+    EXPECT_TRUE(p.busy);
+    p.commit_name(c);
+  });
+  settle();
+  EXPECT_EQ(sent("PATCH", "/api/workspaces/"), (std::vector<std::string>{R"({"name":"Platform"})"}));
+  ASSERT_FALSE(events.empty());
+  EXPECT_TRUE(std::holds_alternative<app::page_request::RefreshSidebar>(events.back()));
+
+  // The same name from the list leaves the typing alone; a new one replaces it.
+  type_into("workspace-name", "Half typ", "");
+  set({workspace("w-demo", "Demo workspace"), workspace("w-two", "Two")});
+  EXPECT_EQ(field_text(state().name_input), "Half typ");
+  set({workspace("w-demo", "Renamed"), workspace("w-two", "Two")});
+  EXPECT_EQ(field_text(state().name_input), "Renamed");
+}
+
+TEST_F(WorkspacePageTest, AFailedRenameShowsTheHubsWords) {
+  hub().add_route(R"({"method": "PATCH", "path": "/api/workspaces/{id}", "status": 409, "body": {"error": "That name is taken."}})");
+  open();
+  type_into("workspace-name", "Two");
+  EXPECT_TRUE(has(text(), "That name is taken."));
+  EXPECT_EQ(field_text(state().name_input), "Two");
+}
+
+TEST_F(WorkspacePageTest, BeforeAndAfterTheWorkspaceIsListed) {
+  open({});
+  set({}, false);
+  EXPECT_TRUE(shown("workspace-missing"));
+  EXPECT_FALSE(has(text("workspace-missing"), "no longer"));
+  set({workspace("w-two", "Two")});
+  EXPECT_TRUE(has(text("workspace-missing"), "This workspace no longer exists."));
+  EXPECT_FALSE(shown("workspace-name"));
+}
+
+TEST_F(WorkspacePageTest, DiscoverySettingsWriteOneKeyThenRescan) {
+  open();
+  ASSERT_TRUE(shown("discovery-folders"));
+  EXPECT_EQ(field_text(state().folders_input), "~/src");
+  EXPECT_TRUE(has(text("discovery-notes"), "3 repositories found."));
+  click("discovery-depth-2");  // the current depth
+  EXPECT_TRUE(sent("PUT", "/api/discovery").empty());
+  click("discovery-depth-3");
+  click("discovery-mode-Every repository");
+  EXPECT_EQ(sent("PUT", "/api/discovery"), (std::vector<std::string>{R"({"depth":3})", R"({"mode":"all"})"}));
+  bool rescanned = false;
+  json::Value log = hub().requests();
+  for (const json::Value& e : log.as_array())
+    rescanned |= e.find("target")->as_string() == "/api/discovery?workspace=w-demo&fresh=1";
+  EXPECT_TRUE(rescanned);
+
+  // Blank lines change nothing; a new order does.
+  type_into("discovery-folders", "~/src\n\n  ", "");
+  click("workspace-name");  // the folders field loses focus
+  EXPECT_EQ(sent("PUT", "/api/discovery").size(), 2u);
+  type_into("discovery-folders", "~/work\n~/src", "");
+  click("workspace-name");
+  ASSERT_EQ(sent("PUT", "/api/discovery").size(), 3u);
+  EXPECT_EQ(sent("PUT", "/api/discovery")[2], R"({"roots":["~/work","~/src"]})");
+  // The rescan brings the folders held before (the fixture keeps them): what was typed stays.
+  EXPECT_EQ(field_text(state().folders_input), "~/work\n~/src");
+}
+
+TEST_F(WorkspacePageTest, DiscoveryNotesAndFailures) {
+  hub().add_route(R"({"method": "GET", "path": "/api/discovery", "body": {"config": {"roots": ["~/big"], "depth": 1, "mode": "curated", "hidden": []},
+    "roots": [{"path": "/home/demo/big", "status": "ok", "truncated": true, "repositories": 40},
+              {"path": "/nope", "status": "missing", "detail": "/nope does not exist.", "truncated": false, "repositories": 0}],
+    "repositories": []}})");
+  hub().add_route(R"({"method": "PUT", "path": "/api/discovery", "status": 500, "body": {"error": "cannot save"}})");
+  open();
+  EXPECT_TRUE(has(text("discovery-notes"), "0 repositories found."));
+  EXPECT_TRUE(has(text("discovery-notes"), "/home/demo/big: the list may be incomplete."));
+  EXPECT_TRUE(has(text("discovery-notes"), "/nope does not exist."));
+  click("discovery-depth-4");
+  EXPECT_TRUE(has(text(), "cannot save"));
+  EXPECT_EQ(state().discovery->config.depth, 1u) << "the held listing stays";
+  EXPECT_TRUE(shown("discovery-depth-1"));
+}
+
+TEST_F(WorkspacePageTest, DeletingNeedsTheExactNameAndAnotherWorkspace) {
+  hub().add_route(R"({"method": "DELETE", "path": "/api/workspaces/{id}", "status": 204})");
+  open({workspace("w-demo", "Demo workspace")});
+  EXPECT_FALSE(shown("delete-workspace"));
+  EXPECT_TRUE(has(text(), "The only workspace can't be deleted; create another one first"));
+
+  set({workspace("w-demo", "Demo workspace"), workspace("w-two", "Two"), workspace("w-three", "Three")});
+  click("delete-workspace");
+  ASSERT_TRUE(shown("prompt-input"));
+  w->simulate_input("demo workspace");
+  w->simulate_keystrokes("enter");
+  settle();
+  EXPECT_TRUE(has(text(), "Type the workspace name exactly to confirm."));
+  EXPECT_TRUE(sent("DELETE", "/api/workspaces/").empty());
+  // The list changes while the dialog is open; the switch goes where it pointed when it opened.
+  set({workspace("w-demo", "Demo workspace"), workspace("w-three", "Three")});
+  w->simulate_keystrokes("ctrl-a");
+  w->simulate_input("Demo workspace ");
+  w->simulate_keystrokes("enter");
+  settle();
+  EXPECT_EQ(sent("DELETE", "/api/workspaces/").size(), 1u);
+  ASSERT_FALSE(events.empty());
+  const auto* sw = std::get_if<app::page_request::SwitchWorkspace>(&events.back());
+  ASSERT_TRUE(sw);
+  EXPECT_EQ(sw->workspace, "w-two");
+}
+
+}  // namespace

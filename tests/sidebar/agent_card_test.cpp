@@ -1,0 +1,201 @@
+// The agent card: the file label's cuts, and the card of a hovered agent row from its record.
+#include <gtest/gtest.h>
+
+#include "tree_support.h"
+#include "views/sidebar/tree_agent_card.h"
+#include "state/lookups.h"
+#include "views/chat/inbox_watch.h"
+#include "views/sidebar/tree_hover.h"
+
+using namespace sidebar;
+using namespace tree_test;
+using namespace std::chrono_literals;
+
+namespace {
+
+TEST(FileLabel, CutsTheLabelAndThePathToFit) {
+  const std::string long_path = "/srv/build/checkouts/product/services/payments/api/src";  // 54 characters
+  const std::string label30 = "feature/very-long-branch-named";                         // 30 characters
+  struct Case {
+    std::string path;
+    std::optional<std::string> label;
+    std::optional<std::string> home;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"/home/u/src/app/", std::nullopt, "/home/u", "~/src/app"},
+      {long_path, std::nullopt, std::nullopt, cut_middle(long_path, 46)},
+      {long_path, label30, std::nullopt, "feature/ver…anch-named · " + cut_middle(long_path, 21)},
+      {long_path, "main", std::nullopt, "main · " + cut_middle(long_path, 39)},
+  };
+  for (const Case& c : cases) EXPECT_EQ(file_label(c.path, c.label, c.home), c.want) << c.path;
+  EXPECT_EQ(cut_middle("abcdefghij", 5), "ab…ij");
+  EXPECT_EQ(cut_middle("abc", 5), "abc");
+  EXPECT_EQ(cut_middle("abc", 0), "");
+  EXPECT_EQ(cut_middle("ééééééé", 4), "éé…é");  // characters, not bytes
+}
+
+TEST(Timeline, StepsLeftThenTheDoneGroupWithTheCurrentStepOnlyWhileWorking) {
+  api::ConversationSummary c;
+  c.steps = {{"A", true, false}, {"B", false, true}, {"C", false, false}};
+  auto describe = [&] {
+    std::string out;
+    for (const auto& e : timeline_entries(c)) {
+      if (e.kind == TimelineEntry::Kind::Step) out += c.steps[e.step].text + (e.current ? "*" : "") + " ";
+      else out += std::to_string(e.done_steps.size()) + " done";
+    }
+    return out;
+  };
+  c.activity = api::AgentActivity::Working;
+  EXPECT_EQ(describe(), "B* C 1 done");
+  c.activity = api::AgentActivity::Idle;
+  EXPECT_EQ(describe(), "B C 1 done");
+  for (auto& st : c.steps) st.done = true;
+  EXPECT_EQ(describe(), "3 done");
+}
+
+class AgentCard : public TreeTest {};
+
+TEST_F(AgentCard, RestingOnAnAgentRowShowsItsCardWithWhatIsLeftToDo) {
+  show();
+  api::ConversationSummary c;
+  c.id = "c-agent";
+  c.title = "Fix the login redirect";
+  c.activity = api::AgentActivity::Working;
+  c.steps = {{"Read the handler", true, false}, {"Change the redirect", false, true}, {"Run the tests", false, false}};
+  auto a = space("a", "alpha", {tab("t1", "a", 1, "work")});
+  a.tabs[0].panes[0].conversation_id = "c-agent";
+  a.git = api::GitInfo{"fix/login", "web", true, false, std::nullopt};
+  api::SpaceListing l;
+  l.ungrouped = {a};
+  with_sidebar([&](Sidebar& s, gui::Window&, gui::Context<Sidebar>&) { s.conversations = {c}; });
+  use_listing(l);
+  window->simulate_hover("tab.t1");
+  EXPECT_FALSE(shown("agent-card.tab.t1"));
+  t.advance_clock(500ms);
+  t.run_until_parked();
+  ASSERT_TRUE(shown("agent-card.tab.t1"));
+  // (the row's own name and branch lie under the card's edge and mix into its text, so only the
+  // ends of the title are asked for)
+  std::string title = text("agent-card.tab.t1.title");
+  EXPECT_NE(title.find("Fix"), std::string::npos) << title;
+  EXPECT_NE(title.find("redirect"), std::string::npos) << title;
+  EXPECT_TRUE(shown("agent-card.tab.t1.step.1"));
+  EXPECT_TRUE(shown("agent-card.tab.t1.step.2"));
+  EXPECT_FALSE(shown("agent-card.tab.t1.step.0"));  // done steps are counted, not listed
+  EXPECT_EQ(text("agent-card.tab.t1.done"), no_spaces("1 done"));
+  EXPECT_EQ(text("agent-card.tab.t1.file"), no_spaces("fix/login · ~/alpha"));  // the hub's home is /home/demo
+  // A record change shows at the next frame.
+  with_sidebar([&](Sidebar& s, gui::Window&, gui::Context<Sidebar>& cx) {
+    s.conversations[0].steps[1].done = true;
+    cx.notify();
+  });
+  EXPECT_FALSE(shown("agent-card.tab.t1.step.1"));
+  EXPECT_EQ(text("agent-card.tab.t1.done"), no_spaces("2 done"));
+  // A press on the row closes it at once.
+  window->simulate_mouse_down(window->center_of("tab.t1"));
+  t.run_until_parked();
+  EXPECT_FALSE(shown("agent-card.tab.t1"));
+}
+
+
+api::InboxMessage message(std::string id, double at, std::optional<std::string> name, std::string text,
+                          std::optional<std::string> tool = std::nullopt) {
+  api::InboxMessage m;
+  m.id = std::move(id);
+  m.created_at = at;
+  m.text = std::move(text);
+  m.from.conversation_id = name ? std::optional<std::string>("c-" + *name) : std::nullopt;
+  m.from.name = std::move(name);
+  m.from.tool = std::move(tool);
+  return m;
+}
+
+TEST(Timeline, MessagesFollowTheCurrentStepOldestFirst) {
+  api::ConversationSummary c;
+  c.steps = {{"A", true, false}, {"B", false, true}, {"C", false, false}};
+  std::vector<api::InboxMessage> inbox = {message("m2", 200, "Planner", "second"),
+                                          message("m1", 100, std::nullopt, std::string(120, 'x') + "\nmore"),
+                                          message("m3", 300, "Planner", "", "claude")};
+  auto describe = [&] {
+    std::string out;
+    for (const auto& e : timeline_entries(c, inbox)) {
+      if (e.kind == TimelineEntry::Kind::Step) out += c.steps[e.step].text + " ";
+      else if (e.kind == TimelineEntry::Kind::Message) out += std::to_string(e.position) + (e.last ? "!" : "") + e.party_name + " ";
+      else out += "done";
+    }
+    return out;
+  };
+  c.activity = api::AgentActivity::Working;
+  EXPECT_EQ(describe(), "B 1An agent 2Planner 3!Planner C done");
+  c.activity = api::AgentActivity::Idle;  // no current step: the messages come first
+  EXPECT_EQ(describe(), "1An agent 2Planner 3!Planner B C done");
+  auto entries = timeline_entries(c, inbox);
+  EXPECT_EQ(entries[0].excerpt, text::line_excerpt(inbox[1].text, 80));
+  EXPECT_LE(entries[0].excerpt.size(), 80u + 2);  // 80 characters, the last one "…"
+  EXPECT_EQ(entries[1].tool, std::optional<std::string>("claude"));  // the party's tool, from its other message
+  EXPECT_EQ(entries[0].tool, std::nullopt);
+}
+
+TEST(Timeline, WheelStepsAndHeightLimit) {
+  struct Case {
+    float offset, delta, content, viewport;
+    std::optional<float> want;
+  };
+  const Case cases[] = {
+      {0, -54, 300, 100, 54.0f},  // three lines down
+      {190, -54, 300, 100, 200.0f},  // never past the end
+      {20, 54, 300, 100, 0.0f},    // never past the top
+      {20, 0, 300, 100, std::nullopt},
+      {0, -54, 80, 100, std::nullopt},  // nothing to scroll: the sidebar scrolls instead
+  };
+  for (const Case& c : cases) EXPECT_EQ(scrolled_offset(c.offset, c.delta, c.content, c.viewport), c.want);
+  EXPECT_EQ(timeline_max_height(61, false), 0);
+  EXPECT_EQ(timeline_max_height(94, true), 0);
+  EXPECT_EQ(timeline_max_height(400, true), 400 - 16 - 45 - 33);
+}
+
+TEST_F(AgentCard, TheWheelScrollsALongTimelineBetweenItsFades) {
+  show();
+  api::ConversationSummary c;
+  c.id = "c-agent";
+  c.title = "Long plan";
+  c.activity = api::AgentActivity::Working;
+  for (int i = 0; i < 60; ++i) c.steps.push_back({"Step " + std::to_string(i), false, i == 0});
+  auto a = space("a", "alpha", {tab("t1", "a", 1, "work")});
+  a.tabs[0].panes[0].conversation_id = "c-agent";
+  api::SpaceListing l;
+  l.ungrouped = {a};
+  api::InboxEntry entry;
+  entry.id = "e1";
+  entry.conversation_id = "c-agent";
+  entry.messages = {message("m1", 100, "Planner", "Please rebase first")};
+  inbox::state(t.app()).store.store({entry}, {});
+  with_sidebar([&](Sidebar& s, gui::Window&, gui::Context<Sidebar>&) { s.conversations = {c}; });
+  use_listing(l);
+  window->simulate_hover("tab.t1");
+  t.advance_clock(500ms);
+  t.run_until_parked();
+  ASSERT_TRUE(shown("agent-card.tab.t1"));
+  window->draw();  // the probes measured the timeline
+  EXPECT_EQ(text("agent-card.tab.t1.message.1.text"), no_spaces("Planner: Please rebase first"));
+  EXPECT_TRUE(shown("agent-card.tab.t1.fade-bottom"));
+  EXPECT_FALSE(shown("agent-card.tab.t1.fade-top"));
+  auto viewport = window->bounds_of("agent-card.tab.t1.viewport");
+  ASSERT_TRUE(viewport);
+  EXPECT_LT(viewport->size.height.value, 60 * 16.0f);  // kept inside the window
+
+  window->simulate_scroll("tab.t1", gui::ScrollDelta::of_lines(0, -2));
+  t.run_until_parked();
+  EXPECT_FLOAT_EQ(read().agent_card.scroll_offset, 36.0f);  // 18 px a line
+  EXPECT_TRUE(shown("agent-card.tab.t1.fade-top"));
+  window->simulate_scroll("tab.t1", gui::ScrollDelta::of_lines(0, -10000));
+  t.run_until_parked();
+  window->draw();
+  const auto& m = *read().agent_card.metrics;
+  EXPECT_FLOAT_EQ(read().agent_card.scroll_offset, m.content_height - m.viewport_height);
+  EXPECT_FALSE(shown("agent-card.tab.t1.fade-bottom"));
+  inbox::state(t.app()).store.store({}, {});
+}
+
+}  // namespace

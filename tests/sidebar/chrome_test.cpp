@@ -1,0 +1,151 @@
+// The fixed parts around the scrolled content: the header's switchers and buttons, the notice
+// line, the footer, and the row blocks' sizes at another zoom.
+#include <gtest/gtest.h>
+
+#include "remote/connection.h"
+#include "state/notices/sounds.h"
+#include "view_support.h"
+#include "theme/palette.h"
+#include "views/sidebar/render_parts.h"
+
+using namespace sidebar;
+using namespace sidebar_view_test;
+
+namespace {
+
+using Chrome = SidebarViewTest;
+
+TEST_F(Chrome, TheSearchButtonAsksForTheOverlayAndSwitchersFlipTheirMenus) {
+  start();
+  click("search");
+  EXPECT_EQ(events_of<ToggleSearch>().size(), 1u);
+  click("host-switcher");
+  EXPECT_TRUE(read().host_menu_open);
+  click("host-switcher");
+  EXPECT_FALSE(read().host_menu_open);
+  click("workspace-switcher");
+  EXPECT_TRUE(read().workspace_menu_open);
+  click("workspace-switcher");  // the press that closes the menu does not open it again
+  EXPECT_FALSE(read().workspace_menu_open);
+  click("workspace-switcher");
+  EXPECT_TRUE(read().workspace_menu_open);
+  EXPECT_TRUE(frame_cells(const_cast<Sidebar&>(read())).workspace_switcher.size.width > gui::px(0));  // painted bounds kept
+}
+
+TEST_F(Chrome, TheNoticeLineSpeaksOfARemoteHostOnly) {
+  start();
+  auto conn = read().client.connection();
+  struct Case {
+    const char* name;
+    bool revoked;
+    bool listing;
+    bool error;
+    bool revoked_notice;
+  };
+  const Case cases[] = {
+      {"loaded", false, true, true, false},
+      {"no listing and an error", false, false, true, false},
+      {"revoked, whether or not loaded", true, true, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    conn->set_revoked(c.revoked);
+    with_sidebar([&](Sidebar& s, gui::Context<Sidebar>&) {
+      if (!c.listing) s.listing.reset();
+      if (c.error) s.list_error = "Server unreachable (timed out).";
+    });
+    EXPECT_EQ(shown("host-revoked"), c.revoked_notice);
+    bool notice = false;
+    with_sidebar([&](Sidebar& s, gui::Context<Sidebar>& cx) { notice = render_notice(s, cx).has_value(); });
+    EXPECT_EQ(notice, c.revoked || (!c.listing && c.error));
+  }
+  // The revoked notice opens the pairing dialog.
+  ASSERT_EQ(root->read(t.app()).dialog_count(), 0u);
+  click("host-revoked");
+  EXPECT_EQ(root->read(t.app()).dialog_count(), 1u);
+  EXPECT_TRUE(shown("prompt-submit"));
+  conn->set_revoked(false);
+}
+
+TEST_F(Chrome, TheHeavyQueueSitsInTheFooterWhileItHoldsCommands) {
+  start();
+  auto cmd = [](const char* id, const char* state) {
+    api::HeavyCommand c;
+    c.id = id;
+    c.state = state;
+    return c;
+  };
+  struct Case {
+    const char* name;
+    std::optional<api::HeavyQueue> queue;
+    bool indicator, waiting;
+  };
+  const Case cases[] = {
+      {"no queue", std::nullopt, false, false},
+      {"empty queue", api::HeavyQueue{2, {}}, false, false},
+      {"two running, three waiting", api::HeavyQueue{2, {cmd("a", "running"), cmd("b", "running"), cmd("c", "queued"), cmd("d", "queued"), cmd("e", "queued")}}, true, true},
+      {"only running", api::HeavyQueue{2, {cmd("a", "running")}}, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    with_sidebar([&](Sidebar& s, gui::Context<Sidebar>&) { s.heavy = c.queue; });
+    EXPECT_EQ(shown("heavy-queue"), c.indicator);
+    EXPECT_EQ(shown("heavy-waiting"), c.waiting);
+  }
+  EXPECT_TRUE(shown("app-settings"));
+}
+
+TEST_F(Chrome, RowsScaleWithTheZoom) {
+  start();
+  draw();
+  auto at100 = window->bounds_of("home");
+  ASSERT_TRUE(at100);
+  EXPECT_EQ(at100->size.height, gui::px(28));
+  EXPECT_GT(at100->size.width, gui::px(250));  // rows of the list stretch across the column
+  theme::set_zoom_percent(150);
+  with_sidebar([](Sidebar&, gui::Context<Sidebar>&) {});
+  draw();
+  auto at150 = window->bounds_of("home");
+  theme::set_zoom_percent(100);
+  ASSERT_TRUE(at150);
+  EXPECT_EQ(at150->size.height, gui::px(42));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AgentsSummary, NamesEachStateThatHasAgents) {
+  EXPECT_EQ(agents_summary_text(1, 2, 0), "1 needs you · 2 working");
+  EXPECT_EQ(agents_summary_text(2, 0, 3), "2 need you · 3 idle");
+  EXPECT_EQ(agents_summary_text(0, 0, 0), "");
+}
+
+TEST(TerminalLabel, TheFolderNameWithItsTool) {
+  struct Case {
+    const char* folder;
+    std::optional<std::string> tool;
+    const char* label;
+  };
+  const Case cases[] = {{"/home/demo/web/", std::nullopt, "web"}, {"/home/demo/web", std::string("claude"), "web · claude"},
+                        {"/", std::nullopt, "/"}, {"scratch", std::nullopt, "scratch"}};
+  for (const Case& c : cases) EXPECT_EQ(terminal_label(api::FreeTerminal{"t", c.folder, c.tool, "", std::nullopt}), c.label);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Chrome, TheMuteButtonFlipsWhatItShowsAndKeepsIt) {
+  start();
+  bool before = sounds_muted(t.app());
+  click("mute-sounds");
+  t.run_until_parked();
+  EXPECT_EQ(sounds_muted(t.app()), !before);
+  EXPECT_EQ(sounds::load(sounds::file_path()).muted, !before);
+  click("mute-sounds");
+  t.run_until_parked();
+  EXPECT_EQ(sounds::load(sounds::file_path()).muted, before);
+}
+
+}  // namespace

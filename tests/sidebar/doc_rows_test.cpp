@@ -1,0 +1,288 @@
+// The Documents view's tree: the order of a flat document list, where drops land, and the rows as
+// the user meets them (open, fold, drag onto each other, menus).
+#include <gtest/gtest.h>
+
+#include "tree_support.h"
+#include "state/documents/tree.h"
+#include "views/sidebar/doc_rows.h"
+#include "views/sidebar/drops.h"
+#include "views/sidebar/tree_lists.h"
+
+using namespace sidebar;
+using namespace std::chrono_literals;
+
+namespace {
+
+api::DocumentEntry doc(std::string id, std::optional<std::string> parent, double position, bool folder = false,
+                       std::int64_t created = 0) {
+  api::DocumentEntry d;
+  d.id = id;
+  d.workspace_id = "w-demo";
+  d.parent_id = std::move(parent);
+  d.kind = folder ? api::DocumentKind::Folder : api::DocumentKind::Document;
+  d.title = id;
+  d.position = position;
+  d.created_at = created;
+  return d;
+}
+
+std::string order(const std::vector<const api::DocumentEntry*>& entries) {
+  std::string out;
+  for (const auto* e : entries) out += e->id + " ";
+  return out;
+}
+
+TEST(DocumentTree, SiblingOrderAndDepthFirstRows) {
+  std::vector<api::DocumentEntry> list = {
+      doc("b", std::nullopt, 2),       doc("lost", std::string("gone"), 5),  // an unlisted folder: top level
+      doc("f", std::nullopt, 1, true), doc("f2", std::string("f"), 1, false, 20),
+      doc("f1", std::string("f"), 1, false, 10), doc("f3", std::string("f"), 1, false, 10),  // ties keep the list order
+      doc("x", std::string("y"), 1),   doc("y", std::string("x"), 1),                       // a loop: never reached
+  };
+  EXPECT_EQ(order(::documents::children_of(list, std::nullopt)), "f b lost ");
+  EXPECT_EQ(order(::documents::children_of(list, std::string("f"))), "f1 f3 f2 ");
+  std::string rows;
+  for (const auto& r : ::documents::flatten_tree(list)) rows += r.entry.id + ":" + std::to_string(r.depth) + " ";
+  EXPECT_EQ(rows, "f:0 f1:1 f3:1 f2:1 b:0 lost:0 ");
+}
+
+TEST(DocumentTree, DropPlacesAndTheirPositions) {
+  const std::vector<api::DocumentEntry> list = {
+      doc("a", std::nullopt, 1), doc("b", std::nullopt, 3), doc("f", std::nullopt, 4, true),
+      doc("g", std::string("f"), 1, true), doc("empty", std::nullopt, 5, true),
+  };
+  struct Case {
+    const char* dragged;
+    const char* target;
+    ::documents::Drop at;
+    std::optional<::documents::Placement> place;
+    double position;  // of the moved entry
+  };
+  using P = ::documents::Placement;
+  const std::optional<std::string> none;
+  const Case cases[] = {
+      {"b", "a", ::documents::Drop::Before, P{none, "a"}, 0.5},        // before the first: p - 0.5
+      {"f", "b", ::documents::Drop::Before, P{none, "b"}, 2},          // between a (1) and b (3)
+      {"a", "empty", ::documents::Drop::After, P{none, none}, 6},      // after the last: last + 1
+      {"a", "b", ::documents::Drop::After, P{none, "f"}, 3.5},         // after b: before its next sibling
+      {"a", "empty", ::documents::Drop::Into, P{"empty", none}, 1},    // into an empty folder
+      {"b", "f", ::documents::Drop::Into, P{"f", none}, 2},            // into a folder: after its last child
+      {"a", "b", ::documents::Drop::Into, std::nullopt, 0},            // into a document
+      {"f", "g", ::documents::Drop::Into, std::nullopt, 0},            // into its own descendant
+      {"f", "f", ::documents::Drop::Into, std::nullopt, 0},            // into itself
+      {"a", "missing", ::documents::Drop::Before, std::nullopt, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.dragged) + " on " + c.target);
+    auto place = ::documents::drop_place(list, c.dragged, c.target, c.at);
+    EXPECT_EQ(place, c.place);
+    if (!place) continue;
+    auto moved = list;
+    ::documents::move_entry(moved, c.dragged, place->parent, place->before);
+    for (const auto& d : moved) {
+      if (d.id != c.dragged) continue;
+      EXPECT_EQ(d.parent_id, place->parent);
+      EXPECT_DOUBLE_EQ(d.position, c.position);
+    }
+  }
+}
+
+TEST(DocumentTree, SpacePairsSkipBrainSpacesWithTheirChildren) {
+  auto brain = tree_test::space("brain", "Notes", {}, api::SpaceKind::Brain);
+  brain.children = {tree_test::space("under", "under brain", {}, api::SpaceKind::Worktree)};
+  auto web = tree_test::space("web", "web");
+  web.children = {tree_test::space("w1", "fix", {}, api::SpaceKind::Worktree), tree_test::space("w2", "feat", {}, api::SpaceKind::Worktree)};
+  NamePairs out;
+  collect_space_pairs({brain, web}, out);
+  EXPECT_EQ(out, (NamePairs{{"web", "web"}, {"w1", "fix"}, {"w2", "feat"}}));
+}
+
+// The whole sidebar in a 300 px column with the Documents view open, on the demo hub (the folder
+// Guides holding "Setting up the web app", and "Architecture" beside it).
+struct Column {
+  gui::Entity<sidebar::Sidebar> sidebar;
+  gui::AnyElement render(gui::Window&, gui::Context<Column>&) {
+    return gui::div().w(gui::px(300)).h(gui::px(900)).flex().flex_col().child(gui::AnyView(sidebar));
+  }
+};
+
+class DocumentRows : public tree_test::TreeTest {
+ protected:
+  void show_documents() {
+    start();
+    auto sb = *sidebar;
+    auto column = t.app().new_entity<Column>([sb](auto&) { return Column{sb}; });
+    root = kit::Root::make(t.app(), gui::AnyView(column));
+    auto r = *root;
+    gui::WindowOptions options;
+    options.bounds = gui::Bounds<gui::Pixels>{{gui::px(0), gui::px(0)}, {gui::px(1000), gui::px(900)}};
+    window.emplace(t.open_window([r](gui::Window&, gui::App&) { return gui::AnyView(r); }, options));
+    with_sidebar([](Sidebar& s, gui::Window&, gui::Context<Sidebar>& c) {
+      s.brain_open = true;
+      c.notify();
+    });
+    t.run_until_parked();
+    window->draw();
+  }
+  void click(std::string_view id, gui::MouseButton button = gui::MouseButton::Left) {
+    window->draw();
+    window->simulate_click(id, button);
+    t.run_until_parked();
+    window->draw();
+  }
+  template <class E>
+  std::vector<E> events_of() const {
+    std::vector<E> out;
+    for (const auto& e : events)
+      if (const E* v = std::get_if<E>(&e)) out.push_back(*v);
+    return out;
+  }
+  std::vector<api::DocumentEntry> held() {
+    for (const auto& wd : read().documents)
+      if (wd.workspace_id == "w-demo") return wd.documents;
+    return {};
+  }
+};
+
+TEST_F(DocumentRows, FoldersOpenAndCloseAndDocumentsOpenTheirPage) {
+  show_documents();
+  ASSERT_TRUE(shown("doc-d-guides"));
+  EXPECT_EQ(text("doc-d-arch.links"), "1");  // linked to one group
+  EXPECT_FALSE(shown("doc-d-guides.links"));
+  EXPECT_FALSE(shown("doc-d-setup"));
+
+  events.clear();
+  click("doc-d-guides");
+  EXPECT_TRUE(shown("doc-d-setup"));
+  EXPECT_GT(window->bounds_of("doc-d-setup")->origin.x, window->bounds_of("doc-d-guides")->origin.x);
+  EXPECT_TRUE(read().open_folders.count("d-guides"));
+  click("doc-d-guides");
+  EXPECT_FALSE(shown("doc-d-setup"));
+  EXPECT_FALSE(read().open_folders.count("d-guides"));
+  EXPECT_EQ(events_of<FoldsChanged>().size(), 2u);
+  EXPECT_TRUE(events_of<OpenTarget>().empty());
+
+  click("doc-d-arch");
+  click("doc-d-arch");  // within 1.5 s: the second open
+  ASSERT_EQ(events_of<OpenTarget>().size(), 1u);
+  EXPECT_EQ(events_of<OpenTarget>()[0].target, SidebarTarget(state::page::Document{"d-arch"}));
+  ASSERT_EQ(events_of<OpenTargetAgain>().size(), 1u);
+  EXPECT_EQ(read().open_target, SidebarTarget(state::page::Document{"d-arch"}));
+
+  // An untitled document reads "Untitled", in its row and in what it drags.
+  with_sidebar([](Sidebar& s, gui::Window&, gui::Context<Sidebar>& c) {
+    for (auto& wd : s.documents)
+      for (auto& d : wd.documents)
+        if (d.id == "d-arch") {
+          d.title.clear();
+          d.links.push_back({api::DocumentLinkKind::Space, "s-web"});
+          d.links.push_back({api::DocumentLinkKind::Space, "s-api"});
+        }
+    c.notify();
+  });
+  window->draw();
+  EXPECT_NE(text("doc-d-arch").find("Untitled"), std::string::npos);
+  EXPECT_EQ(text("doc-d-arch.links"), "3");
+  drag("doc-d-arch", "doc-d-guides", 0.1f, false);
+  ASSERT_TRUE(read().drag);
+  EXPECT_EQ(read().drag->name, "Untitled");
+  clear_log();
+  window->simulate_mouse_move(window->center_of("doc-d-arch"), gui::MouseButton::Left);
+  window->simulate_mouse_up(window->center_of("doc-d-arch"));  // on itself: nothing moves
+  t.run_until_parked();
+  EXPECT_EQ(writes(), "");
+}
+
+TEST_F(DocumentRows, DraggingARowMovesItAndTellsTheHub) {
+  show_documents();
+  route(R"({"method": "POST", "path": "/api/documents/{id}/move", "status": 204})");
+  clear_log();
+
+  // Over a folder's top edge a drop goes before it (a bar, no tint); over its middle into it.
+  drag("doc-d-arch", "doc-d-guides", 0.1f, false);
+  EXPECT_EQ(read().drop_target, (DropTarget{"doc:d-guides", DropPosition::Before}));
+  EXPECT_TRUE(shown("doc:d-guides.drop-above"));
+  window->simulate_mouse_move(window->center_of("doc-d-guides"), gui::MouseButton::Left);
+  t.run_until_parked();
+  EXPECT_EQ(read().drop_target, (DropTarget{"doc:d-guides", DropPosition::Into}));
+  EXPECT_FALSE(shown("doc:d-guides.drop-above"));
+  window->simulate_mouse_up(window->center_of("doc-d-guides"));
+  t.run_until_parked();
+  auto moves = seen("POST", "/api/documents/d-arch/move");
+  ASSERT_EQ(moves.size(), 1u);
+  EXPECT_EQ(json::parse(moves[0].body).value(), json::parse(R"({"parentId": "d-guides", "beforeId": null})").value());
+  EXPECT_EQ(count("GET", "/api/documents"), 1u);  // read again after the move
+  EXPECT_TRUE(read().open_folders.count("d-guides"));  // the folder it went into opened
+  EXPECT_EQ(read().document_changes_pending, 0u);
+
+  // Only documents drop on document rows.
+  clear_log();
+  bool taken = true;
+  with_sidebar([&](Sidebar& s, gui::Window& w, gui::Context<Sidebar>& c) {
+    taken = dispatch_drop(s, "doc:d-guides", DragPayload{DragPayload::Kind::Space, "s-web", "web"}, DropPosition::Into, w, c);
+  });
+  t.run_until_parked();
+  EXPECT_FALSE(taken);
+  EXPECT_EQ(writes(), "");
+}
+
+TEST_F(DocumentRows, AMoveTheHubRefusesIsUndoneByTheReload) {
+  show_documents();
+  route(R"({"method": "POST", "path": "/api/documents/{id}/move", "status": 409, "body": {"error": "locked"}})");
+  const auto before = held();
+  with_sidebar([](Sidebar& s, gui::Window& w, gui::Context<Sidebar>& c) {
+    sidebar::documents::apply_tree_change(s, "d-arch", std::string("d-guides"), DropPosition::Before, w, c);
+    // Shown at once, before the hub answers.
+    for (const auto& wd : s.documents) {
+      for (const auto& d : wd.documents) {
+        if (d.id == "d-arch") {
+          EXPECT_LT(d.position, 1);
+        }
+      }
+    }
+  });
+  t.run_until_parked();
+  ASSERT_EQ(notices().size(), 1u);
+  EXPECT_EQ(notices()[0], "Document change not saved: locked");
+  EXPECT_EQ(held(), before);
+
+  // A drop onto a document of another workspace does nothing.
+  clear_log();
+  with_sidebar([](Sidebar& s, gui::Window& w, gui::Context<Sidebar>& c) {
+    auto other = doc("o1", std::nullopt, 1);
+    other.workspace_id = "w-other";
+    s.documents.push_back(WorkspaceDocuments{"w-other", {other}});
+    sidebar::documents::apply_tree_change(s, "d-arch", std::string("o1"), DropPosition::Before, w, c);
+  });
+  t.run_until_parked();
+  EXPECT_EQ(writes(), "");
+}
+
+TEST_F(DocumentRows, MenusAndTheMiddleButton) {
+  show_documents();
+  click("context-menu-doc-d-arch", gui::MouseButton::Right);
+  EXPECT_TRUE(shown("menu-row-Open in new tab"));
+  EXPECT_TRUE(shown("menu-row-Link to"));
+  EXPECT_LT(window->bounds_of("menu-row-Open in new tab")->origin.y, window->bounds_of("menu-row-Open")->origin.y);
+  window->simulate_keystrokes("escape");
+  t.run_until_parked();
+
+  click("context-menu-doc-d-guides", gui::MouseButton::Right);
+  EXPECT_TRUE(shown("menu-row-New document"));
+  EXPECT_FALSE(shown("menu-row-Open in new tab"));
+  window->simulate_keystrokes("escape");
+  t.run_until_parked();
+
+  events.clear();
+  for (const char* row : {"doc-d-arch", "doc-d-guides"}) {
+    window->draw();
+    window->simulate_mouse_down(window->center_of(row), gui::MouseButton::Middle);
+    window->simulate_mouse_up(window->center_of(row), gui::MouseButton::Middle);
+    t.run_until_parked();
+  }
+  ASSERT_EQ(events_of<OpenTargetAgain>().size(), 1u);  // a folder has no middle-button action
+  EXPECT_EQ(events_of<OpenTargetAgain>()[0].target, SidebarTarget(state::page::Document{"d-arch"}));
+  EXPECT_EQ(read().open_target, SidebarTarget(state::page::Home{}));
+}
+
+}  // namespace

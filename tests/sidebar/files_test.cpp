@@ -1,0 +1,136 @@
+// The sidebar's local files: what a file on disk reads as, how a change is applied, and that the
+// sidebar writes its changes and keeps a damaged file.
+#include <gtest/gtest.h>
+
+#include "state_support.h"
+#include "views/sidebar/files.h"
+
+using namespace sidebar;
+using namespace sidebar_test;
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST(SidebarFiles, HiddenTabsAreReadSanely) {
+  TempFolder dir("sidebar-prefs");
+  struct Case {
+    const char* text;  // nullptr: no file
+    std::vector<std::string> hidden;
+    bool damaged;
+  };
+  const Case cases[] = {
+      {nullptr, {}, false},
+      {R"({"hidden_tabs": ["pulls", "home", "spaces"]})", {"pulls", "spaces"}, false},
+      {R"({"hidden_tabs": ["running", "spaces", "pulls"]})", {"running", "spaces"}, false},
+      {R"({"hidden_tabs": ["pulls", "running", "spaces", "agents"]})", {"pulls", "running"}, false},
+      // Five known entries would hide every tab: at most two stay hidden, whatever the file says.
+      {R"({"hidden_tabs": ["pulls", "pulls", "running", "spaces", "agents"]})", {"pulls", "pulls"}, false},
+      {R"({"hidden_tabs": ["terminals", "agents"], "later": 1})", {"agents"}, false},
+      {"{}", {}, false},
+      {"[]", {}, false},
+      {R"({"hidden_tabs": "spaces"})", {}, true},
+      {"not json", {}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text ? c.text : "(no file)");
+    fs::path path = dir / "corvex-desktop.sidebar.json";
+    fs::remove(path);
+    if (c.text) write_text(path, c.text);
+    auto loaded = load_prefs(path);
+    EXPECT_EQ(loaded.record.hidden_tabs, c.hidden);
+    EXPECT_EQ(loaded.damaged_text.has_value(), c.damaged);
+  }
+}
+
+TEST(SidebarFiles, HidingAndShowingTabsKeepsTwoVisible) {
+  SidebarPrefs prefs;
+  EXPECT_TRUE(toggle_hidden_tab(prefs, "pulls"));
+  EXPECT_TRUE(toggle_hidden_tab(prefs, "agents"));
+  EXPECT_FALSE(toggle_hidden_tab(prefs, "running"));  // a third is refused
+  EXPECT_FALSE(toggle_hidden_tab(prefs, "home"));
+  EXPECT_EQ(prefs.hidden_tabs, (std::vector<std::string>{"pulls", "agents"}));
+  EXPECT_TRUE(toggle_hidden_tab(prefs, "pulls"));  // showing always works
+  EXPECT_EQ(prefs.hidden_tabs, std::vector<std::string>{"agents"});
+}
+
+TEST(SidebarFiles, PinsToggleByHostAndReadBack) {
+  ConversationPins pins;
+  toggle_pin(pins, "local", "c1");
+  toggle_pin(pins, "studio", "c1");  // the same conversation on another host
+  toggle_pin(pins, "local", "c2");
+  EXPECT_EQ(pins_text(pins), "{\n  \"hosts\": {\n    \"local\": [\n      \"c1\",\n      \"c2\"\n    ],\n    \"studio\": [\n      \"c1\"\n    ]\n  }\n}");
+  toggle_pin(pins, "studio", "c1");  // its last id: the host goes
+  toggle_pin(pins, "local", "c1");
+  EXPECT_EQ(pins.hosts, (std::map<std::string, std::vector<std::string>>{{"local", {"c2"}}}));
+
+  TempFolder dir("sidebar-pins");
+  struct Case {
+    const char* text;
+    std::map<std::string, std::vector<std::string>> hosts;
+    bool damaged;
+  };
+  const Case cases[] = {
+      {R"({"pinned": ["c1"]})", {}, false},  // no "hosts": nothing pinned
+      {R"({"hosts": {"a": ["x"], "a": ["y"]}})", {{"a", {"y"}}}, false},
+      {R"({"hosts": {"a": ["x", "x"]}})", {{"a", {"x", "x"}}}, false},
+      {R"({"hosts": ["x"]})", {}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    write_text(dir / "pins.json", c.text);
+    auto loaded = load_pins(dir / "pins.json");
+    EXPECT_EQ(loaded.record.hosts, c.hosts);
+    EXPECT_EQ(loaded.damaged_text.has_value(), c.damaged);
+  }
+  ConversationPins twice{{{"a", {"x", "y", "x"}}}};
+  toggle_pin(twice, "a", "x");  // one unpin removes every copy
+  EXPECT_EQ(twice.hosts.at("a"), std::vector<std::string>{"y"});
+}
+
+TEST(SidebarFiles, NewestWriteWinsWhateverOrderTheJobsRunIn) {
+  TempFolder dir("sidebar-writer");
+  FileWriter writer(dir / "pins.json");
+  auto first = writer.next_generation();
+  auto second = writer.next_generation();
+  writer.write(second, "new");
+  writer.write(first, "old");  // the older job ran late: skipped
+  EXPECT_EQ(read_text(dir / "pins.json"), "new");
+}
+
+class SidebarFilesOnDisk : public SidebarTest {};
+
+TEST_F(SidebarFilesOnDisk, ChangesAreWrittenAndReadBackByTheNextSidebar) {
+  start();
+  with_sidebar([](Sidebar& s, gui::Window&, gui::Context<Sidebar>& cx) {
+    s.toggle_pin("c-checkout", false, cx);
+    s.toggle_pin("db-velocity", true, cx);
+    EXPECT_TRUE(s.toggle_hidden_tab("running", cx));
+  });
+  t.run_until_parked();
+  fs::path folder = state_dir() / "corvex";
+  EXPECT_EQ(read_text(folder / "corvex-desktop.sidebar.json"), "{\n  \"hidden_tabs\": [\n    \"running\"\n  ]\n}");
+  EXPECT_TRUE(fs::exists(folder / "corvex-desktop.pins.json"));
+  EXPECT_FALSE(fs::exists(folder / "corvex-desktop.pins.json.tmp"));
+
+  sidebar.reset();
+  start();
+  EXPECT_EQ(read().pinned(false), std::vector<std::string>{"c-checkout"});
+  EXPECT_EQ(read().pinned(true), std::vector<std::string>{"db-velocity"});
+  EXPECT_EQ(read().prefs.hidden_tabs, std::vector<std::string>{"running"});
+  EXPECT_EQ(read().studio.pins.hosts.begin()->first, hub().server_id());
+}
+
+TEST_F(SidebarFilesOnDisk, DamagedFileIsKeptBesideTheOneTheNextChangeWrites) {
+  fs::path folder = state_dir() / "corvex";
+  fs::create_directories(folder);
+  write_text(folder / "corvex-desktop.pins.json", "{\"hosts\": {\"fixture-hub\": [\"c1\"]");  // cut off
+  start();
+  EXPECT_TRUE(read().pinned(false).empty());
+  EXPECT_EQ(read_text(folder / "corvex-desktop.pins.json.unreadable"), "{\"hosts\": {\"fixture-hub\": [\"c1\"]");
+  with_sidebar([](Sidebar& s, gui::Window&, gui::Context<Sidebar>& cx) { s.toggle_pin("c2", false, cx); });
+  t.run_until_parked();
+  EXPECT_EQ(load_pins(folder / "corvex-desktop.pins.json").record.hosts.at(hub().server_id()), std::vector<std::string>{"c2"});
+  EXPECT_EQ(read_text(folder / "corvex-desktop.pins.json.unreadable"), "{\"hosts\": {\"fixture-hub\": [\"c1\"]");
+}
+
+}  // namespace

@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include "state/sidebar/running_tree.h"
+
+namespace {
+
+using run_tree::RunEntry;
+using run_tree::RunItemKind;
+using run_tree::RunNode;
+using Tag = RunNode::Tag;
+
+RunEntry process(std::string space, bool ports = false) { return {std::move(space), std::nullopt, ports, RunItemKind::Process}; }
+RunEntry container(std::string space, std::optional<std::string> project = std::nullopt) {
+  return {std::move(space), std::move(project), false, RunItemKind::Container};
+}
+RunEntry build(std::string space) { return {std::move(space), std::nullopt, false, RunItemKind::Build}; }
+
+std::vector<std::size_t> all(const std::vector<RunEntry>& e) {
+  std::vector<std::size_t> out;
+  for (std::size_t i = 0; i < e.size(); ++i) out.push_back(i);
+  return out;
+}
+
+TEST(RunTree, BuildPutsProcessesFirstAndGathersComposeProjectsPerSpace) {
+  // build, container, process, container: processes first, the rest in the given order.
+  std::vector<RunEntry> e = {build("a"), container("a"), process("a"), container("a")};
+  EXPECT_EQ(run_tree::leaf_ids(run_tree::build(e, all(e))), (std::vector<std::size_t>{2, 0, 1, 3}));
+
+  // Two of "web" in A gather where the first stood; the one "web" in B stays a plain row; one
+  // without a project never joins.
+  e = {container("A", "web"), container("A"), container("A", "web"), container("B", "web"), container("B")};
+  auto nodes = run_tree::build(e, all(e));
+  ASSERT_EQ(nodes.size(), 4u);
+  EXPECT_EQ(nodes[0].tag, Tag::Compose);
+  EXPECT_EQ(nodes[0].space_id, "A");
+  EXPECT_EQ(nodes[0].label, "web");
+  EXPECT_EQ(run_tree::leaf_ids(nodes[0].children), (std::vector<std::size_t>{0, 2}));
+  EXPECT_EQ(nodes[1], RunNode::item(1));
+  EXPECT_EQ(nodes[2], RunNode::item(3));
+  EXPECT_EQ(nodes[3], RunNode::item(4));
+
+  EXPECT_TRUE(run_tree::build({}, {}).empty());
+}
+
+TEST(RunTree, LeafIdsWalkDepthFirst) {
+  RunNode compose;
+  compose.tag = Tag::Compose;
+  compose.children = {RunNode::item(5), RunNode::item(7)};
+  RunNode builds;
+  builds.tag = Tag::Builds;
+  builds.children = {RunNode::item(9)};
+  EXPECT_EQ(run_tree::leaf_ids({RunNode::item(3), compose, builds}), (std::vector<std::size_t>{3, 5, 7, 9}));
+}
+
+TEST(RunTree, BySpaceOrdersOwnRowsDescendantsThenBuilds) {
+  // Group 0 (web with worktrees fix and docs) and group 2 (api); group 1 (notes) runs nothing.
+  std::vector<run_tree::RunSpaceGroup> groups = {
+      {"web", {{"web", "web"}, {"fix", "fix-login"}, {"docs", "docs"}}},
+      {"notes", {{"notes", "notes"}}},
+      {"api", {{"api", "api"}}},
+  };
+  std::vector<RunEntry> e = {
+      build("web"),       // 0: a build of the top-level space, no subtitle
+      process("fix"),     // 1: the only row of fix: directly in the group, subtitled
+      process("docs"),    // 2, 3: two rows of docs: a Space node without subtitles
+      process("docs"),
+      build("fix"),       // 4: a worktree's build, subtitled, in the Builds node
+      process("web"),     // 5: the top-level space's own row, first
+      process("elsewhere"),  // 6: not covered
+      build("api"),       // 7: api only builds: its Builds node alone
+  };
+  auto groups_out = run_tree::by_space(e, groups);
+  ASSERT_EQ(groups_out.size(), 2u);
+  EXPECT_EQ(groups_out[0].first, 0u);
+  EXPECT_EQ(groups_out[1].first, 2u);
+
+  const auto& web = groups_out[0].second;
+  ASSERT_EQ(web.size(), 4u);
+  EXPECT_EQ(web[0], RunNode::item(5));
+  EXPECT_EQ(web[1], RunNode::item(1, "fix-login"));
+  EXPECT_EQ(web[2].tag, Tag::Space);
+  EXPECT_EQ(web[2].label, "docs");
+  EXPECT_EQ(web[2].children, (std::vector<RunNode>{RunNode::item(2), RunNode::item(3)}));
+  EXPECT_EQ(web[3].tag, Tag::Builds);
+  EXPECT_EQ(web[3].space_id, "web");
+  EXPECT_EQ(web[3].children, (std::vector<RunNode>{RunNode::item(0), RunNode::item(4, "fix-login")}));
+
+  const auto& api = groups_out[1].second;
+  ASSERT_EQ(api.size(), 1u);
+  EXPECT_EQ(api[0].tag, Tag::Builds);
+  EXPECT_EQ(run_tree::leaf_ids(api), (std::vector<std::size_t>{7}));
+
+  EXPECT_TRUE(run_tree::by_space({}, groups).empty());
+}
+
+TEST(RunTree, KindGroupsAndVisibility) {
+  std::vector<RunEntry> e = {process("a", true), process("a"), container("a"), build("a"), process("gone", true)};
+  struct Case {
+    run_tree::RunKindGroup group;
+    std::vector<std::size_t> want;
+  };
+  auto label = [](const std::string& space) -> std::optional<std::string> {
+    if (space == "a") return std::string("A");
+    return std::nullopt;
+  };
+  auto shown = run_tree::visible(e, 0, e.size(), label);
+  EXPECT_EQ(shown, (std::vector<std::size_t>{0, 1, 2, 3}));
+  for (const Case& c : {Case{run_tree::RunKindGroup::Servers, {0}}, Case{run_tree::RunKindGroup::Builds, {3}},
+                        Case{run_tree::RunKindGroup::Containers, {2}}, Case{run_tree::RunKindGroup::Other, {1}}}) {
+    SCOPED_TRACE(run_tree::group_key(c.group));
+    EXPECT_EQ(run_tree::of_kind(e, shown, c.group), c.want);
+  }
+}
+
+TEST(RunTree, FlattenSkipsOwnProcessesUnlessShownAndCountsActivity) {
+  api::RunningListing l;
+  api::SpaceRunning s;
+  s.space_id = "web";
+  api::RunningProcess own;
+  own.corvex = "hub";
+  api::RunningProcess dev;
+  dev.ports = {5173};
+  s.processes = {own, dev};
+  api::RunningContainer up, down;
+  up.state = "running";
+  down.state = "exited";
+  up.compose_project = "web";
+  s.containers = {up, down};
+  api::RunningBuild queued, started;
+  queued.state = "queued";
+  started.state = "linking";  // any word but "queued" is active
+  s.builds = {queued, started};
+  l.spaces = {s};
+
+  auto hidden = run_tree::flatten(l, false);
+  ASSERT_EQ(hidden.size(), 5u);
+  EXPECT_EQ(hidden[0].kind, RunItemKind::Process);
+  EXPECT_TRUE(hidden[0].has_ports);
+  EXPECT_EQ(run_tree::process_of(l, hidden[0]), &l.spaces[0].processes[1]);
+  EXPECT_EQ(hidden[1].compose_project, "web");
+  EXPECT_EQ(run_tree::count_active(l, hidden, all(hidden)), 3u);  // dev, the running container, the linking build
+  EXPECT_EQ(run_tree::flatten(l, true).size(), 6u);
+  EXPECT_EQ(run_tree::own_process_count(l), 1u);
+}
+
+}  // namespace

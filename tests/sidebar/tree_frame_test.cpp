@@ -1,0 +1,178 @@
+// The spaces section draws the workspace tree in its one virtual list: the tree's rows, its
+// selection (the page shown), its folds and its drops.
+#include <gtest/gtest.h>
+
+#include "view_support.h"
+#include "views/sidebar/render_parts.h"
+#include "views/ui/page_link.h"
+
+using namespace sidebar;
+using namespace sidebar_view_test;
+using namespace std::chrono_literals;
+
+namespace {
+
+using TreeFrame = SidebarViewTest;
+
+std::string writes() {
+  std::string out;
+  json::Value log = hub().requests();
+  for (const auto& e : log.as_array()) {
+    const std::string& method = e.find("method")->as_string();
+    if (method == "GET") continue;
+    const json::Value* body = e.find("body");
+    out += method + " " + e.find("path")->as_string() + " " + (body && body->is_string() ? body->as_string() : "") + ";";
+  }
+  return out;
+}
+
+TEST_F(TreeFrame, TheSectionShowsTheTreeAndItsSelectionIsThePageShown) {
+  start();
+  for (const char* id : {"group.g-product", "row.s-web", "tab.t-web-1", "row.s-web-fix", "row.s-api"}) {
+    EXPECT_TRUE(shown(id)) << id;
+  }
+  EXPECT_FALSE(shown("row.s-notes"));  // the documents space is not part of the tree
+  // Rows span the column, menus and all.
+  EXPECT_GT(window->bounds_of("row.s-web")->size.width.value, 200);
+
+  click("tab.t-web-2");
+  EXPECT_EQ(read().open_target, SidebarTarget(state::page::Space{"s-web"}));
+  EXPECT_EQ(read().shown_tab_id, std::optional<std::string>("t-web-2"));
+  // Folded, the group keeps the space of the tab shown, with that tab only.
+  click("group.g-product");
+  EXPECT_TRUE(shown("row.s-web"));
+  EXPECT_TRUE(shown("tab.t-web-2"));
+  EXPECT_FALSE(shown("tab.t-web-1"));
+  EXPECT_FALSE(shown("row.s-api"));
+  // So does the folded section.
+  click("group.g-product");
+  click("section-header-spaces");
+  EXPECT_TRUE(shown("tab.t-web-2"));
+  EXPECT_FALSE(shown("group.g-product"));
+  EXPECT_FALSE(shown("row.s-api"));
+}
+
+TEST_F(TreeFrame, DraggingAGroupedSpaceOffersTheUngroupZoneAndDropsGoToTheHub) {
+  start();
+  draw();
+  auto from = window->center_of("row.s-api");
+  auto header = *window->bounds_of("group.g-product");
+  gui::Point<gui::Pixels> upper{header.origin.x + gui::px(40), header.origin.y + header.size.height * 0.25f};
+  window->simulate_drag_to(from, upper, false);
+  t.run_until_parked();
+  EXPECT_TRUE(shown("ungroup-zone"));
+  EXPECT_EQ(read().drop_target, (DropTarget{"group-header:g-product", DropPosition::Before}));
+  hub().control("DELETE", "/__fixture/requests");
+  window->simulate_mouse_up(upper);
+  t.run_until_parked();
+  EXPECT_EQ(writes(), R"(POST /api/spaces/s-api/group {"groupId":null,"index":0};)");
+  EXPECT_FALSE(read().drop_target);
+  EXPECT_FALSE(read().drag);
+  EXPECT_FALSE(shown("ungroup-zone"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TreeFrame, RowsOpenTheirMenusAndANewTabWithTheOtherButtons) {
+  start();
+  struct Case {
+    const char* menu;
+    const char* entry;
+    bool new_tab;
+  };
+  const Case cases[] = {
+      {"context-menu-row.s-web", "menu-row-Copy path", true},
+      {"context-menu-tab.t-web-2", "menu-row-Close tab", true},
+      {"context-menu-group.g-product", "menu-row-Delete group", false},
+      {"context-menu-branch-row-s-web", "menu-row-Copy path", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.menu);
+    draw();
+    window->simulate_click(c.menu, gui::MouseButton::Right);
+    t.run_until_parked();
+    draw();
+    EXPECT_TRUE(window->bounds_of(c.entry));
+    EXPECT_EQ(window->bounds_of("menu-row-Open in new tab").has_value(), c.new_tab);
+    window->simulate_keystrokes("escape");
+    t.run_until_parked();
+  }
+  events.clear();
+  draw();
+  window->simulate_click("context-menu-row.s-web", gui::MouseButton::Right);
+  t.run_until_parked();
+  click("menu-row-Open in new tab");
+  ASSERT_EQ(events_of<OpenSpaceAgain>().size(), 1u);
+  EXPECT_EQ(events_of<OpenSpaceAgain>()[0].space_id, "s-web");
+
+  // A middle press on a tab row opens that tab in a new app tab; the row is not selected.
+  events.clear();
+  draw();
+  window->simulate_mouse_down(window->center_of("tab.t-web-2"), gui::MouseButton::Middle);
+  window->simulate_mouse_up(window->center_of("tab.t-web-2"), gui::MouseButton::Middle);
+  t.run_until_parked();
+  ASSERT_EQ(events_of<OpenSpaceAgain>().size(), 1u);
+  EXPECT_EQ(events_of<OpenSpaceAgain>()[0].tab_id, std::optional<std::string>("t-web-2"));
+  EXPECT_TRUE(events_of<OpenSpace>().empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TreeFrame, APaneRowDragsAsThePageOfItsSpaceAtThatPane) {
+  start();
+  // t-web-3 is split; opened, its pane rows show.
+  click("caret.tab.t-web-3");
+  draw();
+  const auto& tab = read().listing->groups[0].spaces[0].tabs[2];
+  ASSERT_GE(tab.panes.size(), 2u);
+  std::string pane_row = "pane." + tab.panes[1].id;
+  ASSERT_TRUE(shown(pane_row));
+  auto from = window->center_of(pane_row);
+  window->simulate_drag_to(from, from + gui::Point<gui::Pixels>{gui::px(30), gui::px(40)}, false);
+  t.run_until_parked();
+  auto& w = window->window();
+  ASSERT_TRUE(w.has_active_drag());
+  ASSERT_EQ(*w.active_drag_type(), std::type_index(typeid(page_link::PageDrag)));
+  const auto& drag = *static_cast<const page_link::PageDrag*>(w.active_drag_value()->get());
+  EXPECT_EQ(drag.page, state::SavedPage(state::saved::Space{"s-web", "t-web-3", tab.panes[1].id}));
+  window->simulate_mouse_up(from);
+  t.run_until_parked();
+
+  // A tab row is moved by the tree's own drag.
+  draw();
+  auto tab_row = window->center_of("tab.t-web-1");
+  window->simulate_drag_to(tab_row, tab_row + gui::Point<gui::Pixels>{gui::px(30), gui::px(40)}, false);
+  t.run_until_parked();
+  ASSERT_TRUE(w.has_active_drag());
+  EXPECT_EQ(*w.active_drag_type(), std::type_index(typeid(DragPayload)));
+  window->simulate_mouse_up(tab_row);
+  t.run_until_parked();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TreeFrame, ACheckoutWithWorktreesCarriesItsTabsOnItsBranchRow) {
+  start();
+  ASSERT_TRUE(shown("branch-row-s-web"));
+  EXPECT_EQ(read().listing->groups[0].spaces[0].git->branch, std::optional<std::string>("main"));
+  auto y = [&](const char* id) { return window->bounds_of(id)->origin.y.value; };
+  EXPECT_LT(y("branch-row-s-web"), y("tab.t-web-1"));
+  EXPECT_LT(y("tab.t-web-1"), y("row.s-web-fix"));
+  // The branch row folds its tabs, but keeps the one shown; the worktree stays.
+  click("tab.t-web-2");
+  click("branch-row-s-web");
+  EXPECT_TRUE(read().folded.count("branch.s-web"));
+  EXPECT_FALSE(shown("tab.t-web-1"));
+  EXPECT_TRUE(shown("tab.t-web-2"));
+  EXPECT_TRUE(shown("row.s-web-fix"));
+  click("branch-row-s-web");
+  EXPECT_TRUE(shown("tab.t-web-1"));
+}
+
+}  // namespace

@@ -1,0 +1,84 @@
+#include "view_support.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "kit/kit.h"
+#include "remote/connection.h"
+#include "remote/registry.h"
+
+namespace sidebar_view_test {
+
+namespace fs = std::filesystem;
+
+corvex::test::HubProcess& hub() {
+  static corvex::test::HubProcess* process = [] {
+    fs::path d = fs::temp_directory_path() / ("corvex-sidebar-view-" + std::to_string(::getpid()));
+    fs::remove_all(d);
+    fs::create_directories(d);
+    ::setenv("XDG_STATE_HOME", d.c_str(), 1);
+    ::unsetenv("CX_APP_ID");
+    auto* started = new corvex::test::HubProcess({"--data", "demo"});
+    // The host switcher lists the registry's hosts; this computer's hub is the fixture.
+    ::setenv("CORVEX_URL", started->url().c_str(), 1);
+    corvex::remote::registry::init("corvex-sidebar-view");
+    return started;
+  }();
+  return *process;
+}
+
+namespace {
+
+struct Column {
+  std::optional<gui::Entity<sidebar::Sidebar>>* sidebar;
+  gui::AnyElement render(gui::Window&, gui::Context<Column>&) {
+    auto d = gui::div();
+    d.w(gui::px(300)).h(gui::px(900)).flex().flex_col();
+    if (*sidebar) d.child(gui::AnyView(**sidebar));
+    return d;
+  }
+};
+
+}  // namespace
+
+void SidebarViewTest::SetUp() {
+  ASSERT_TRUE(hub().started());
+  hub().reset();
+  kit::init(t.app());
+  auto column = t.app().new_entity<Column>([this](auto&) { return Column{&sidebar}; });
+  root = kit::Root::make(t.app(), gui::AnyView(column));
+  auto r = *root;
+  gui::WindowOptions options;
+  options.bounds = gui::Bounds<gui::Pixels>{{gui::px(0), gui::px(0)}, {gui::px(1200), gui::px(900)}};
+  window.emplace(t.open_window([r](gui::Window&, gui::App&) { return gui::AnyView(r); }, options));
+}
+
+void SidebarViewTest::TearDown() {
+  subscriptions.clear();
+  sidebar.reset();
+  t.run_until_parked();
+}
+
+void SidebarViewTest::start(std::optional<std::string> workspace) {
+  corvex::remote::Host h;
+  h.id = hub().server_id();
+  h.name = "Studio";
+  h.urls = {hub().url()};
+  h.token = hub().token();
+  sidebar = sidebar::Sidebar::make(t.app(), api::ApiClient(corvex::remote::Connection::create(h)), std::move(workspace),
+                                   std::nullopt);
+  subscriptions.push_back(t.app().subscribe_entity<sidebar::SidebarEvent>(
+      sidebar->id(), [this](gui::App&, const sidebar::SidebarEvent& e) { events.push_back(e); }));
+  t.run_until_parked();
+  draw();
+}
+
+void SidebarViewTest::with_sidebar(const std::function<void(sidebar::Sidebar&, gui::Context<sidebar::Sidebar>&)>& f) {
+  sidebar->update(t.app(), [&](sidebar::Sidebar& s, gui::Context<sidebar::Sidebar>& c) {
+    f(s, c);
+    c.notify();
+  });
+  t.run_until_parked();
+}
+
+}  // namespace sidebar_view_test

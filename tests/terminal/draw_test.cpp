@@ -1,0 +1,128 @@
+// What the grid draws, and that it redraws only what changed.
+#include "harness.h"
+#include "theme/palette.h"
+#include "views/terminal/rows.h"
+
+using namespace term_test;
+
+TEST_F(TerminalViewTest, RedrawsOnlyChangedRowsAndNothingWhenIdle) {
+  auto w = open();
+  ASSERT_TRUE(wait_for(w, [&] { return shows("$ "); }));
+  settle(w);
+  auto shaped = view().rows_shaped();
+  auto frames = app_.platform().windows.back()->frames_drawn;
+  settle(w);
+  EXPECT_EQ(app_.platform().windows.back()->frames_drawn, frames) << "an idle terminal draws no frame";
+  EXPECT_EQ(view().rows_shaped(), shaped);
+  w.simulate_input("x");
+  ASSERT_TRUE(wait_for(w, [&] { return shows("$ x"); }));
+  EXPECT_LE(view().rows_shaped() - shaped, 2u) << "one typed key reshapes its row, not the screen";
+  EXPECT_GT(view().rows_shaped(), shaped);
+}
+
+TEST_F(TerminalViewTest, ASynchronizedUpdateThatNeverEndsIsShownAfterATimeOut) {
+  auto w = open();
+  ASSERT_TRUE(wait_for(w, [&] { return shows("$ "); }));
+  output("\x1b[?2026hframe");
+  settle(w);
+  EXPECT_FALSE(shows("frame"));
+  app_.advance_clock(std::chrono::milliseconds(150));
+  ASSERT_TRUE(wait_for(w, [&] { return shows("frame"); }));
+
+  // A stream that ends inside one shows what it held, then the end line.
+  output("\x1b[?2026hlast words");
+  settle(w);
+  hub_close(1000, "bye");
+  ASSERT_TRUE(wait_for(w, [&] { return shows("bye \xc2\xb7"); }));
+  EXPECT_TRUE(shows("last words"));
+}
+
+TEST_F(TerminalViewTest, DrawsCellBackgroundsSelectionAndTheCursor) {
+  auto w = open();
+  ASSERT_TRUE(wait_for(w, [&] { return shows("$ "); }));
+  output("\x1b[41mRED\x1b[0m");
+  ASSERT_TRUE(wait_for(w, [&] { return shows("RED"); }));
+  settle(w, 30ms);
+  const auto& pal = theme::palette();
+  const auto& scene = w.scene();
+  EXPECT_TRUE(scene.has_quad_with_background(gui::Hsla::from_rgba(pal.terminal_ansi[1])));
+  EXPECT_TRUE(scene.has_quad_with_background(gui::Hsla::from_rgba(pal.terminal_cursor))) << "focused block cursor";
+  w.window().blur();
+  settle(w, 30ms);
+  EXPECT_FALSE(w.scene().has_quad_with_background(gui::Hsla::from_rgba(pal.terminal_cursor)))
+      << "an unfocused view shows an outline cursor";
+}
+
+TEST(TerminalColors, CellColourTable) {
+  std::array<gui::Rgba, 22> pal{};
+  for (int i = 0; i < 22; ++i) pal[i] = {i / 100.f, 0, 0, 1};
+  std::array<std::optional<term::Rgb>, term::kColorCount> ov{};
+  auto rgb8 = [](gui::Rgba c) {
+    return std::array<int, 3>{int(std::lround(c.r * 255)), int(std::lround(c.g * 255)), int(std::lround(c.b * 255))};
+  };
+  EXPECT_EQ(rgb8(views::cell_color(term::Color::indexed(16), pal, ov)), (std::array<int, 3>{0, 0, 0}));
+  EXPECT_EQ(rgb8(views::cell_color(term::Color::indexed(21), pal, ov)), (std::array<int, 3>{0, 0, 255}));
+  EXPECT_EQ(rgb8(views::cell_color(term::Color::indexed(196), pal, ov)), (std::array<int, 3>{255, 0, 0}));
+  EXPECT_EQ(rgb8(views::cell_color(term::Color::indexed(231), pal, ov)), (std::array<int, 3>{255, 255, 255}));
+  EXPECT_EQ(rgb8(views::cell_color(term::Color::indexed(232), pal, ov)), (std::array<int, 3>{8, 8, 8}));
+  EXPECT_EQ(rgb8(views::cell_color(term::Color::indexed(255), pal, ov)), (std::array<int, 3>{238, 238, 238}));
+  EXPECT_EQ(views::cell_color(term::Color::named(term::kRed), pal, ov), pal[1]);
+  EXPECT_EQ(views::cell_color(term::Color::named(term::kForeground), pal, ov), pal[16]);
+  ov[1] = term::Rgb{1, 2, 3};
+  ov[200] = term::Rgb{4, 5, 6};
+  EXPECT_EQ(rgb8(views::cell_color(term::Color::named(term::kRed), pal, ov)), (std::array<int, 3>{1, 2, 3}));
+  EXPECT_EQ(rgb8(views::cell_color(term::Color::indexed(200), pal, ov)), (std::array<int, 3>{4, 5, 6}));
+  EXPECT_EQ(rgb8(views::cell_color(term::Color::rgb(9, 9, 9), pal, ov)), (std::array<int, 3>{9, 9, 9}));
+  auto dim = views::cell_color(term::Color::named(term::kDimRed), pal, ov);
+  EXPECT_FLOAT_EQ(dim.r, 0.66f * pal[1].r + 0.34f * pal[17].r);
+}
+
+// The screen as the glyphs in the scene show it: each glyph's character at the cell its box starts in.
+std::vector<std::string> drawn_rows(gui::TestWindow& w, const views::TerminalView& v) {
+  const auto& g = v.geometry();
+  std::vector<std::string> rows(v.emulator().screen_lines(), std::string(v.emulator().columns(), ' '));
+  const float scale = w.window().scale_factor();
+  for (const auto& s : w.scene().monochrome_sprites()) {
+    const auto* glyph = std::get_if<gui::RenderGlyphParams>(&s.source);
+    if (!glyph || glyph->glyph > 0x7f) continue;
+    const float x = s.bounds.origin.x / scale - g.origin.x.value;
+    const float y = (s.bounds.origin.y + s.bounds.size.height / 2) / scale - g.origin.y.value;
+    const long col = std::lround(x / g.cell_width), row = static_cast<long>(std::floor(y / g.line_height));
+    if (row < 0 || row >= static_cast<long>(rows.size()) || col < 0 || col >= static_cast<long>(rows[row].size())) continue;
+    rows[row][col] = static_cast<char>(glyph->glyph);
+  }
+  return rows;
+}
+
+TEST_F(TerminalViewTest, OutputThatScrollsShapesOnlyItsNewLineAndDrawsEveryGlyphInItsCell) {
+  auto w = open();
+  ASSERT_TRUE(wait_for(w, [&] { return shows("$ "); }));
+  const std::size_t lines = view().emulator().screen_lines();
+  std::string out;
+  // Words far apart (separate stretches of ink), runs of colour and a gap of three blanks.
+  for (std::size_t i = 0; i <= lines; ++i)
+    out += "\r\nrow" + std::to_string(i) + "               \x1b[31mfar\x1b[0m   x" + std::to_string(i % 3);
+  output(out);
+  ASSERT_TRUE(wait_for(w, [&] { return shows("row" + std::to_string(lines) + " "); }));
+  settle(w, 30ms);
+  const auto shaped = view().rows_shaped();
+  output("\r\nnext  one");
+  ASSERT_TRUE(wait_for(w, [&] { return shows("next  one"); }));
+  settle(w, 30ms);
+  EXPECT_LE(view().rows_shaped() - shaped, 2u) << "the rows that moved up are not shaped again";
+  EXPECT_GT(view().rows_reused(), 0u);
+
+  auto check_drawn = [&](const char* when) {
+    auto drawn = drawn_rows(w, view());
+    for (std::size_t r = 0; r < lines; ++r) EXPECT_EQ(drawn[r], row_text(r).substr(0, drawn[r].size())) << when << ", row " << r;
+  };
+  check_drawn("after output");
+
+  // Scrolling back moves the rows down: only those coming into view are shaped.
+  const auto before = view().rows_shaped();
+  w.simulate_scroll("terminal", gui::ScrollDelta::of_lines(0, 1));
+  ASSERT_TRUE(wait_for(w, [&] { return view().emulator().display_offset() > 0; }));
+  settle(w, 30ms);
+  EXPECT_LE(view().rows_shaped() - before, view().emulator().display_offset());
+  check_drawn("scrolled back");
+}

@@ -1,0 +1,168 @@
+// The page header with its crumb trail, page links, the divided panel and the search field.
+#include "../support/ui_fixture.h"
+#include "views/ui/common.h"
+#include "views/ui/page_header.h"
+#include "views/ui/page_link.h"
+
+namespace {
+
+using gui::px;
+using views_test::Fixture;
+using namespace ui;
+
+struct Opened {
+  std::vector<state::SavedPage> pages;
+};
+
+TEST(CrumbTrail, ChevronsColoursAndIds) {
+  auto opened = std::make_shared<Opened>();
+  std::vector<std::string> labels = {"Docs", "Plans", "Docs"};
+  Fixture f([&](gui::Window&, gui::App& cx) {
+    std::vector<Crumb> trail;
+    for (auto& l : labels) trail.push_back(Crumb::plain(gui::SharedString(l)));
+    return gui::AnyElement(gui::div().w(px(800)).child(page_header(cx, std::move(trail))));
+  });
+  const theme::ThemePalette p = pal();  // a copy: each window sets the palette anew
+  // Same labels, different ids through their positions.
+  auto first = f.bounds("crumb-0-Docs"), last = f.bounds("crumb-2-Docs");
+  EXPECT_TRUE(f.w->bounds_of("crumb-1-Plans"));
+  EXPECT_EQ(views_test::svgs(f.w->scene(), "icons/chevron.svg").size(), 2u);
+  EXPECT_TRUE(views_test::same_color(*views_test::text_color_of(f.w->scene(), first), p.fg_subtle));
+  EXPECT_TRUE(views_test::same_color(*views_test::text_color_of(f.w->scene(), last), p.fg));
+  // Every crumb but the last turns `fg` on hover.
+  f.w->simulate_hover("crumb-0-Docs");
+  f.redraw();
+  EXPECT_TRUE(views_test::same_color(*views_test::text_color_of(f.w->scene(), f.bounds("crumb-0-Docs")), p.fg));
+}
+
+TEST(CrumbTrail, OnlyTheLastLabelIsCut) {
+  std::string long_label = "A place with a rather long name";
+  Fixture f([&](gui::Window&, gui::App& cx) {
+    std::vector<Crumb> trail{Crumb::plain(gui::SharedString(long_label)), Crumb::plain(gui::SharedString(long_label))};
+    return gui::AnyElement(gui::div().w(px(500)).flex_col().child(page_header(cx, std::move(trail))));
+  });
+  std::string id0 = "crumb-0-" + long_label, id1 = "crumb-1-" + long_label;
+  // 31 characters at 8 px: the outer crumb keeps its whole width, the current page's is cut.
+  EXPECT_EQ(f.bounds(id0).size.width, px(31 * 8));
+  EXPECT_LT(f.bounds(id1).size.width, px(31 * 8));
+  EXPECT_EQ(views_test::without_spaces(views_test::text_in(f.w->scene(), f.bounds(id0))), "Aplacewitharatherlongname");
+}
+
+TEST(CrumbTrail, WhatClicksDo) {
+  auto opened = std::make_shared<Opened>();
+  int actions = 0;
+  Fixture f([&](gui::Window&, gui::App& cx) {
+    std::vector<Crumb> trail{
+        Crumb::plain("Plain"),
+        Crumb::with_action("Act", [&](gui::Window&, gui::App&) { ++actions; }),
+        Crumb::to_page("Issues", state::saved::Issues{"all"}),
+        Crumb::with_action("Both", [&](gui::Window&, gui::App&) { ++actions; }, state::saved::Issue{"ENG-1"}),
+    };
+    return gui::AnyElement(gui::div().w(px(900)).child(page_header(cx, std::move(trail))));
+  });
+  page_link::register_window(f.window().id(), [opened](state::SavedPage p, gui::Window&, gui::App&) { opened->pages.push_back(std::move(p)); });
+  gui::Modifiers ctrl;
+  ctrl.control = true;
+  f.w->simulate_click("crumb-0-Plain");
+  f.w->simulate_click("crumb-0-Plain", gui::MouseButton::Middle);
+  EXPECT_EQ(actions, 0);
+  EXPECT_TRUE(opened->pages.empty());
+  f.w->simulate_click("crumb-1-Act");
+  f.w->simulate_click("crumb-1-Act", gui::MouseButton::Left, 1, ctrl);
+  f.w->simulate_click("crumb-1-Act", gui::MouseButton::Middle);
+  EXPECT_EQ(actions, 2);
+  EXPECT_TRUE(opened->pages.empty());
+  // A target without an action: a plain click does nothing, Ctrl-click and middle click open it.
+  f.w->simulate_click("crumb-2-Issues");
+  EXPECT_TRUE(opened->pages.empty());
+  f.w->simulate_click("crumb-2-Issues", gui::MouseButton::Left, 1, ctrl);
+  f.w->simulate_click("crumb-2-Issues", gui::MouseButton::Middle);
+  ASSERT_EQ(opened->pages.size(), 2u);
+  EXPECT_EQ(opened->pages[0], state::SavedPage(state::saved::Issues{"all"}));
+  // Target and action: the click runs the action, the middle click opens the page.
+  f.w->simulate_click("crumb-3-Both");
+  EXPECT_EQ(actions, 3);
+  f.w->simulate_click("crumb-3-Both", gui::MouseButton::Middle);
+  ASSERT_EQ(opened->pages.size(), 3u);
+  EXPECT_EQ(opened->pages[2], state::SavedPage(state::saved::Issue{"ENG-1"}));
+  // The right-click menu offers the page in a new tab.
+  f.w->simulate_click("crumb-2-Issues", gui::MouseButton::Right);
+  f.redraw();
+  ASSERT_TRUE(f.w->bounds_of("menu-item-open-in-new-tab")) << views_test::all_text(f.w->scene());
+  f.w->simulate_click("menu-item-open-in-new-tab");
+  f.redraw();
+  EXPECT_EQ(opened->pages.size(), 4u);
+}
+
+TEST(PageHeader, PaddingFollowsThePanelToggleAndZoom) {
+  struct Case {
+    std::uint32_t zoom;
+    bool toggle;
+    float height, right_pad;
+  } cases[] = {{100, false, 45, 8}, {100, true, 45, 44}, {150, false, 67.5f, 12}};
+  for (const Case& c : cases) {
+    views_test::ZoomScope z(c.zoom);
+    frame::set_context_toggle_shown(c.toggle);
+    Fixture f([&](gui::Window&, gui::App& cx) {
+      return gui::AnyElement(gui::div().w(px(600)).child(
+          page_header(cx, {Crumb::plain("Home")}, {}, gui::div().id("actions").w(px(20)).h(px(20))).id("header")));
+    });
+    frame::set_context_toggle_shown(false);
+    auto header = f.bounds("header"), actions = f.bounds("actions");
+    EXPECT_EQ(header.size.height, px(c.height));
+    EXPECT_FLOAT_EQ((header.origin.x + header.size.width - (actions.origin.x + actions.size.width)).value, c.right_pad);
+    EXPECT_FLOAT_EQ((f.bounds("crumb-0-Home").origin.x - header.origin.x).value, 48 * c.zoom / 100.0f);
+  }
+}
+
+TEST(PageLink, RegistryAndActions) {
+  Fixture f([](gui::Window&, gui::App&) { return gui::AnyElement(gui::div()); });
+  auto page = state::SavedPage(state::saved::Issue{"ENG-7"});
+  auto act = page_link::action(page);
+  // No opener registered: nothing happens.
+  f.t.app().update([&](gui::App& cx) { (*act)(f.window(), cx); });
+  int first = 0, second = 0;
+  page_link::register_window(f.window().id(), [&](state::SavedPage, gui::Window&, gui::App&) { ++first; });
+  auto replaced = page_link::register_window(f.window().id(), [&](state::SavedPage p, gui::Window&, gui::App&) {
+    EXPECT_EQ(p, state::SavedPage(state::saved::Issue{"ENG-7"}));
+    ++second;
+  });
+  EXPECT_TRUE(replaced);
+  f.t.app().update([&](gui::App& cx) {
+    (*act)(f.window(), cx);
+    (*act)(f.window(), cx);
+  });
+  EXPECT_EQ(first, 0);
+  EXPECT_EQ(second, 2);
+}
+
+TEST(DividedPanel, DividersBetweenRows) {
+  for (std::size_t n : {1u, 3u}) {
+    Fixture f([&](gui::Window&, gui::App&) {
+      std::vector<gui::AnyElement> rows;
+      for (std::size_t i = 0; i < n; ++i) rows.push_back(gui::div().h(px(20)).child("Row"));
+      return gui::AnyElement(gui::div().w(px(300)).child(divided_panel(std::move(rows))));
+    });
+    std::size_t dividers = 0;
+    for (const auto& q : f.w->scene().quads())
+      if (q.bounds.size.height == 1 && views_test::same_color(q.background.solid, with_alpha(pal().line, 0.6f))) ++dividers;
+    EXPECT_EQ(dividers, n - 1);
+  }
+}
+
+TEST(SearchField, HeightScalesButNotItsBorder) {
+  views_test::ZoomScope z(150);
+  std::optional<gui::Entity<kit::TextEditor>> input;
+  Fixture f([&](gui::Window&, gui::App& cx) {
+    if (!input) input = kit::TextEditor::make(cx, kit::EditorOptions::input("Search"));
+    return gui::AnyElement(gui::div().w(px(300)).child(search_field(*input).id("search")));
+  });
+  EXPECT_EQ(f.bounds("search").size.height, px(42));
+  EXPECT_EQ(views_test::svgs(f.w->scene(), "icons/search.svg").at(0).bounds.size.width, 21.0f);
+  bool one_px_border = false;
+  for (const auto& q : f.w->scene().quads())
+    if (q.border_widths.top == 1 && views_test::same_color(q.border_colors.top, pal().line)) one_px_border = true;
+  EXPECT_TRUE(one_px_border);
+}
+
+}  // namespace

@@ -1,0 +1,135 @@
+// The last action's shared views as drawn: the summary line, the clipped panel with "View more"
+// and its dialog, and the command block.
+#include "../support/ui_fixture.h"
+#include "state/chat/last_action_colors.h"
+#include "theme/tool_colors.h"
+#include "views/chat/last_action_views.h"
+#include "views/ui/common.h"
+
+namespace {
+
+using gui::px;
+using views_test::Fixture;
+
+gui::AnyElement in_width(float width, gui::AnyElement child) {
+  return gui::AnyElement(gui::div().id("box").w(px(width)).flex().flex_col().child(std::move(child)));
+}
+
+TEST(LastActionSummary, ChipDetailAndTheProductWord) {
+  last_action::reset_highlights();
+  struct Case {
+    const char* text;
+    const char* chip;        // the chip's label, none: no chip
+    const char* shown;       // what the line shows (without blanks)
+    bool mark;               // the product's mark in the line
+  } cases[] = {
+      {"Bash: echo done", "Bash", "echodone", false},
+      {"Bash: cd web && corvex run checks", "Bash", "cdweb&&corvexrunchecks", true},
+      {"Bash: make\nmake test", "Bash", "makemaketest", false},  // one line
+      {"Read: src/main.cpp", "Read", "src/main.cpp", false},
+      {"two words: and more", nullptr, "twowords:andmore", false},  // not a tool name
+      {"mcp__files__search: todo", "search", "todo", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Fixture f([&](gui::Window&, gui::App&) {
+      return in_width(600, last_action::summary_line(c.text, ui::pal().fg_faint, 12));
+    });
+    const std::string text = views_test::all_text(f.w->scene());
+    EXPECT_EQ(text, std::string(c.chip ? c.chip : "") + c.shown);
+    EXPECT_EQ(views_test::svgs(f.w->scene(), "brand/mark-shape.svg").size(), c.mark ? 1u : 0u);
+  }
+}
+
+TEST(LastActionSummary, ALongCommandIsCutOnOneLine) {
+  last_action::reset_highlights();
+  const std::string text = "Bash: echo " + std::string(200, 'x');
+  Fixture f([&](gui::Window&, gui::App&) { return in_width(200, last_action::summary_line(text, ui::pal().fg_faint, 12)); });
+  const auto box = f.bounds("box");
+  EXPECT_LE(box.size.height.value, 20.0f);  // one line, never wrapped
+  const std::string shown = views_test::all_text(f.w->scene());
+  EXPECT_LT(shown.size(), text.size() - 100);
+  EXPECT_NE(shown.back(), 'x') << shown;  // the cut ends in the ellipsis
+
+  // The chip is in the shell colour.
+  const gui::Hsla shell = theme::tool_colors(ui::pal())[static_cast<std::size_t>(last_action::ToolCategory::Shell)];
+  EXPECT_TRUE(views_test::has_fill_in(f.w->scene(), box, ui::with_alpha(shell, 0.14f)));
+}
+
+TEST(LastActionPanel, FadeAndViewMoreOnlyWhenTallerThanTwoLines) {
+  last_action::reset_highlights();
+  const std::string short_command = "npm test";
+  const std::string long_command = "npm run build && npm test && npm run lint && npm run e2e -- --reporter dot --workers 4 "
+                                   "&& git status && git diff --stat && echo finished all of it";
+  for (const std::string& command : {short_command, long_command}) {
+    SCOPED_TRACE(command);
+    const std::string text = "Bash: " + command;
+    Fixture f([&](gui::Window& w, gui::App&) {
+      auto col = gui::div().id("box").w(px(260)).flex().flex_col().child(last_action::panel(text, std::nullopt, w));
+      if (auto more = last_action::view_more(text, std::nullopt)) col.child(std::move(*more));
+      return gui::AnyElement(std::move(col));
+    });
+    f.redraw();  // the panel measured itself in the first frame
+    const bool tall = command == long_command;
+    EXPECT_EQ(last_action::overflows(command), tall);
+    EXPECT_EQ(f.w->bounds_of("last-action-more").has_value(), tall);
+  }
+}
+
+TEST(LastActionPanel, TheDialogShowsAndCopiesTheFullCommandOfAShellAction) {
+  last_action::reset_highlights();
+  const std::string detail = "npm run everything";
+  const std::string command = "npm run everything && npm run build && npm run lint && npm test -- --workers 4 --reporter dot "
+                              "&& echo the end of a long command";
+  const std::string text = "Bash: " + detail;
+  Fixture f([&](gui::Window& w, gui::App&) {
+    auto col = gui::div().id("box").w(px(260)).flex().flex_col().child(last_action::panel(text, command, w));
+    if (auto more = last_action::view_more(text, command)) col.child(std::move(*more));
+    return gui::AnyElement(std::move(col));
+  });
+  f.redraw();
+  ASSERT_TRUE(f.w->bounds_of("last-action-more"));
+  f.w->simulate_click("last-action-more");
+  f.redraw();
+  EXPECT_EQ(f.dialogs(), 1u);
+  ASSERT_TRUE(f.w->bounds_of("last-action-full"));
+  f.w->simulate_click("last-action-copy");
+  f.redraw();
+  EXPECT_EQ(f.t.platform().clipboard, command);
+  EXPECT_EQ(f.dialogs(), 1u);  // Copy leaves it open
+  f.w->simulate_click("last-action-close");
+  f.redraw();
+  EXPECT_EQ(f.dialogs(), 0u);
+}
+
+TEST(LastActionCommand, WhichTextTheViewsShow) {
+  using last_action::split_tool_prefix;
+  // A full command is shown for a shell action only; the compact block always shows the detail.
+  EXPECT_EQ(last_action::code_text_for(split_tool_prefix("Bash: npm"), std::string("npm test --all")), "npm test --all");
+  EXPECT_EQ(last_action::code_text_for(split_tool_prefix("Read: a.txt"), std::string("cat a.txt")), "a.txt");
+  EXPECT_EQ(last_action::code_text_for(split_tool_prefix("Bash: npm"), std::string()), "npm");
+  Fixture f([&](gui::Window& w, gui::App&) {
+    return in_width(400, gui::AnyElement(gui::div().flex().flex_col()
+                                             .child(last_action::command_block("Bash: npm", std::string("npm ci"), false, w))
+                                             .child(last_action::command_block("Bash: npm", std::string("npm ci"), true, w))));
+  });
+  EXPECT_EQ(views_test::all_text(f.w->scene()), "Bashnpmci" "Bashnpm");
+}
+
+}  // namespace
+
+namespace {
+// In a column taller than its room (a scrolled panel), the panel keeps its lines.
+TEST(LastActionPanel, AnOverfullColumnDoesNotSqueezeIt) {
+  last_action::reset_highlights();
+  Fixture f([&](gui::Window& w, gui::App&) {
+    return gui::AnyElement(gui::div().w(px(260)).h(px(100)).flex().flex_col().overflow_hidden()
+                               .child(gui::div().h(px(30)).flex_none())
+                               .child(gui::div().id("box").flex().flex_col().child(last_action::panel("Edited src/app.ts", std::string("npm test"), w)))
+                               .child(gui::div().h(px(90)).flex_none()));
+  });
+  f.redraw();
+  EXPECT_EQ(views_test::all_text(f.w->scene()), "Editedsrc/app.ts");
+  EXPECT_GE(f.bounds("box").size.height.value, 34.0f);
+}
+}  // namespace

@@ -1,2 +1,0 @@
-// The drawing fixture of the shared builders' tests, for the settings line rows.
-#include "../views_ui/fixture.cpp"

@@ -1,0 +1,259 @@
+#include <cmath>
+
+#include "../support/scene_text.h"
+#include "kit/menu.h"
+#include "state/workbench/agent_usage.h"
+#include "state/lookups.h"
+#include "view.h"
+#include "theme/palette.h"
+#include "views/workbench/context_hint.h"
+#include "views/workbench/footer.h"
+
+using namespace wbv_test;
+using agent_usage::Chip;
+using agent_usage::ChipKind;
+
+namespace {
+
+api::AgentContext context_of(const std::string& json) {
+  auto c = api::AgentContext::from_json(json);
+  EXPECT_TRUE(c) << (c ? "" : c.error().message);
+  return c ? *c : api::AgentContext{};
+}
+
+std::vector<std::string> texts(const std::vector<Chip>& chips) {
+  std::vector<std::string> out;
+  for (const auto& c : chips) out.push_back(c.text);
+  return out;
+}
+
+TEST(UsageChips, WhatTheFooterShows) {
+  using V = std::vector<std::string>;
+  struct Case {
+    std::string json;
+    V chips;
+  };
+  const Case cases[] = {
+      {R"({"conversationId":"c","tool":"claude","seat":"claude:work","account":{"email":"dev@example.com"},"model":{"name":"Opus"},"effort":"high",
+           "costUsd":1.5,"context":{"usedPercent":74.6},"limits":{"fiveHour":{"usedPercent":-3},"weekly":{"usedPercent":100.4}}})",
+       V{"Opus (high)", "75%", "0%", "100%", "$1.50", "dev@example.com"}},
+      {R"({"conversationId":"c","tool":"claude","seat":"","effort":"high","context":{"usedTokens":50000,"windowSize":200000},"costUsd":0.004,"limits":{}})",
+       V{"25%", "high", "<$0.01"}},  // no model: the effort stands alone; no seat: no account
+      {R"({"conversationId":"c","tool":"claude","seat":"claude:x","model":{"id":"sonnet","name":""},"costUsd":0,"limits":{}})",
+       V{"sonnet", "$0.00", "claude:x"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(texts(agent_usage::compact_chips(context_of(c.json))), c.chips) << c.json;
+  // The colour follows the unrounded share: 74.6 reads 75% but is not yet amber.
+  EXPECT_DOUBLE_EQ(agent_usage::compact_chips(context_of(cases[0].json))[1].percent, 74.6);
+}
+
+TEST(UsageChips, FittingKeepsTheAccountAndStopsAtTheFirstMisfit) {
+  const auto chips = agent_usage::compact_chips(context_of(
+      R"({"conversationId":"c","tool":"claude","seat":"claude:work","account":{"email":"dev@example.com"},"model":{"name":"Opus"},
+          "costUsd":1.84,"context":{"usedPercent":41.5},"limits":{"fiveHour":{"usedPercent":22},"weekly":{"usedPercent":9}}})"));
+  // Estimates: account 176, ctx 78.8, 5h 72.4, model 37.6, 7d 66, cost 44.
+  EXPECT_FLOAT_EQ(agent_usage::estimated_width(chips.back()), 15 * 6.4f + 12 + 68);
+  using V = std::vector<std::string>;
+  struct Case {
+    float width;
+    V kept;
+  };
+  const Case cases[] = {
+      {0, V{"Opus", "42%", "22%", "9%", "$1.84", "dev@example.com"}},
+      {-5, V{"Opus", "42%", "22%", "9%", "$1.84", "dev@example.com"}},
+      {27 + 176 + 78.8f + 72.4f + 37.6f + 0.01f, V{"Opus", "42%", "22%", "dev@example.com"}},  // in kind order
+      {27 + 176 + 70, V{"dev@example.com"}},  // ctx does not fit: 5h is not tried although it would
+      {50, V{"dev@example.com"}},             // the account stays even past the budget
+  };
+  for (const Case& c : cases) EXPECT_EQ(texts(agent_usage::fit_chips(chips, c.width)), c.kept) << c.width;
+}
+
+TEST(UsageChips, ContextButtonsNeedRoomAndAFullContext) {
+  using agent_usage::ContextButtons;
+  EXPECT_EQ(agent_usage::context_buttons(74.9, 800), ContextButtons{});
+  EXPECT_EQ(agent_usage::context_buttons(std::nullopt, 800), ContextButtons{});
+  EXPECT_EQ(agent_usage::context_buttons(80, 0), (ContextButtons{true, true, 0}));
+  EXPECT_EQ(agent_usage::context_buttons(80, 319), ContextButtons{});
+  EXPECT_EQ(agent_usage::context_buttons(80, 400), (ContextButtons{true, false, 64}));
+  EXPECT_EQ(agent_usage::context_buttons(75, 520), (ContextButtons{true, true, 172}));
+}
+
+TEST(SeatMenu, GroupsAndSwitchQuestions) {
+  std::vector<api::SeatAccount> seats(4);
+  seats[0] = {"codex", "codex:me", std::string(""), std::string("Me"), {}, {}};
+  seats[1] = {"claude", "claude:work", std::string("dev@example.com"), {}, {}, {}};
+  seats[2] = {"claude", "claude:home", {}, {}, {}, {}};
+  seats[3] = {"gemini", "gemini:x", {}, {}, {}, {}};
+  const auto groups = views::workbench::seat_menu_groups(seats, "claude:work", "claude");
+  using views::workbench::SeatEntry;
+  using views::workbench::SeatGroup;
+  EXPECT_EQ(groups, (std::vector<SeatGroup>{
+                        {"claude", {SeatEntry{"claude:work", "dev@example.com", true, false}, SeatEntry{"claude:home", "claude:home", false, true}}},
+                        {"codex", {SeatEntry{"codex:me", "Me", false, false}}},
+                        {"gemini", {SeatEntry{"gemini:x", "gemini:x", false, false}}}}));
+  EXPECT_FALSE(views::workbench::switch_now_warning(api::AgentActivity::Idle, "a"));
+  const auto blocked = views::workbench::switch_after_turn_warning(api::AgentActivity::Blocked, "dev@example.com");
+  ASSERT_TRUE(blocked);
+  EXPECT_EQ(blocked->title, "Switch to dev@example.com?");
+  EXPECT_EQ(blocked->message.substr(0, 32), "The agent is waiting for you. It");
+  EXPECT_EQ(blocked->confirm_label, "Switch after this turn");
+  EXPECT_EQ(views::workbench::switch_now_warning(api::AgentActivity::Working, "x")->title, "Switch to x now?");
+}
+
+std::vector<std::string> menu_labels(gui::App& app) {
+  std::vector<std::string> out;
+  if (auto m = kit::open_menu_of("workbench-popup", app))
+    for (const auto& i : m->read(app).items()) out.push_back(i.kind == kit::MenuItem::Kind::Separator ? "-" : std::string(i.label.str()));
+  return out;
+}
+
+}  // namespace
+
+TEST_F(ViewTest, AnAgentPaneCarriesItsUsageFooterAndAPlainPaneNone) {
+  b.open_web("t-web-2");
+  win().draw();
+  EXPECT_TRUE(shown("pane-footer-p-web-agent"));
+  EXPECT_TRUE(shown("usage-context-p-web-agent"));
+  EXPECT_TRUE(shown("usage-weekly-p-web-agent"));
+  EXPECT_TRUE(shown("pane-footer-seat-p-web-agent"));
+  EXPECT_FALSE(shown("context-compact-p-web-agent")) << "42 % leaves the context buttons out";
+  b.act([](Workbench& me, gui::Window&, gui::Context<Workbench>& cx) { me.select_tab("t-web-1", std::nullopt, cx); });
+  win().draw();
+  EXPECT_TRUE(shown("pane.p-web-shell"));
+  EXPECT_FALSE(shown("pane-footer-p-web-shell"));
+}
+
+TEST_F(ViewTest, ANearlyFullContextOffersCompactWhileTheAgentIsIdle) {
+  Bench::route("GET", "/api/conversations/c-login/context",
+               R"("body":{"conversationId":"c-login","tool":"claude","seat":"claude:work","context":{"usedPercent":91},"limits":{}})", 100);
+  b.open_web("t-web-2");
+  api::ConversationSummary c;
+  c.id = "c-login";
+  c.space_id = "s-web";
+  c.activity = api::AgentActivity::Working;
+  b.act([&](Workbench& me, gui::Window&, gui::Context<Workbench>& cx) { me.apply_space_data(std::nullopt, {c}, {}, {}, cx); });
+  win().draw();
+  // 1280 px wide: both buttons; the agent works, so Compact waits.
+  EXPECT_TRUE(shown("context-compact-p-web-agent"));
+  EXPECT_TRUE(shown("context-fresh-p-web-agent"));
+  hub().control("DELETE", "/__fixture/requests");
+  win().simulate_click("context-compact-p-web-agent");
+  EXPECT_TRUE(sent().empty());
+  c.activity = api::AgentActivity::Idle;
+  b.act([&](Workbench& me, gui::Window&, gui::Context<Workbench>& cx) { me.apply_space_data(std::nullopt, {c}, {}, {}, cx); });
+  win().draw();
+  win().simulate_click("context-compact-p-web-agent");
+  EXPECT_EQ(sent(), std::vector<std::string>{"POST /api/tabs/t-web-2/input {\"text\":\"/compact\",\"submit\":true}"});
+}
+
+TEST_F(ViewTest, TheAccountElementOpensTheSeatMenuAndSwitchesAtOnceWhenIdle) {
+  b.open_web("t-web-2");
+  win().draw();
+  hub().control("DELETE", "/__fixture/requests");
+  win().simulate_click("pane-footer-seat-p-web-agent");
+  b.settle();
+  win().draw();
+  EXPECT_EQ(menu_labels(b.t.app()), (std::vector<std::string>{"Claude Code", "dev@example.com", "claude:home", "-", "Codex", "Personal"}));
+  // A second click closes it and fetches nothing.
+  hub().control("DELETE", "/__fixture/requests");
+  win().simulate_click("pane-footer-seat-p-web-agent");
+  b.settle();
+  EXPECT_FALSE(b.model().popup_open());
+  EXPECT_TRUE(Bench::requests("GET").empty() || Bench::requests("GET")[0].path != "/api/seats");
+
+  // The agent is idle (not listed): choosing a seat switches now, without a question.
+  b.act([](Workbench& me, gui::Window& w, gui::Context<Workbench>& cx) {
+    me.switch_account("c-login", Workbench::SeatSwitch::AfterTurn, "claude:home", "claude:home", w, cx);
+  });
+  EXPECT_TRUE(b.asked.empty());
+  EXPECT_EQ(sent(), std::vector<std::string>{"POST /api/conversations/c-login/seat {\"seat\":\"claude:home\",\"when\":\"now\"}"});
+}
+
+TEST(UsageChips, LaunchRows) {
+  using agent_usage::LaunchRow;
+  const auto r = agent_usage::launch_rows(context_of(
+      R"({"conversationId":"c","tool":"claude","seat":"claude:work","account":{"email":"dev@example.com","name":"Work","organization":""},
+          "historySeat":"","optimizations":{"memory":true,"rtk":"0.9","caveman":"ultracave"},"tokens":{"input":52000,"output":900,"cacheRead":0},"limits":{}})"));
+  EXPECT_EQ(r.optimizations, (std::vector<LaunchRow>{{"Memory", "On"}, {"RTK", "On \u00b7 0.9"}, {"Caveman", "Ultracave"}, {"Prefer corvex", "\u2014"}}));
+  EXPECT_EQ(r.account, (std::vector<LaunchRow>{{"Seat", "claude:work"}, {"Name", "Work"}, {"History on", ""}}));
+  EXPECT_EQ(r.tokens.size(), 3u);
+  // A seat without a colon never gets a "Seat" row.
+  EXPECT_TRUE(agent_usage::launch_rows(context_of(R"({"conversationId":"c","tool":"claude","seat":"work","limits":{}})")).empty());
+}
+
+TEST(UsageChips, DetailRowsOfTheContextHint) {
+  const auto d = agent_usage::detail_rows(context_of(
+      R"({"conversationId":"c","tool":"claude","seat":"claude:work","account":{"name":"Work"},"plan":"",
+          "context":{"usedTokens":50000,"windowSize":200000},"limits":{"fiveHour":{"usedPercent":130,"resetsAt":100}}})"),
+      [](double at) { return std::optional<std::string>("resets at " + std::to_string(static_cast<int>(at))); });
+  ASSERT_EQ(d.rows.size(), 2u);
+  EXPECT_EQ(d.rows[0].label, "Context");
+  EXPECT_DOUBLE_EQ(d.rows[0].percent, 25);
+  EXPECT_EQ(d.rows[0].text, format::compact_count(50000) + " / " + format::compact_count(200000) + " tokens");
+  EXPECT_EQ(d.rows[1], (agent_usage::DetailRow{"5-hour", std::string("resets at 100"), 100}));
+  EXPECT_EQ(d.account, "Work") << "no e-mail at all: the name";
+  EXPECT_FALSE(d.plan);
+  // An e-mail that is present but empty hides the account, the name notwithstanding.
+  EXPECT_FALSE(agent_usage::detail_rows(context_of(
+                   R"({"conversationId":"c","tool":"claude","seat":"s","account":{"email":"","name":"Work"},"limits":{}})")).account);
+}
+
+TEST(UsageChips, TheContextCardTellsWhenEachLimitResets) {
+  const auto c = context_of(
+      R"({"conversationId":"c","tool":"claude","seat":"claude:work","context":{"usedPercent":30},
+          "limits":{"fiveHour":{"usedPercent":40,"resetsAt":20000},"weekly":{"usedPercent":5}}})");
+  const double now = 20000 - 3 * 3600 - 125;  // three hours, two minutes and a few seconds before
+  const auto d = views::workbench::context_details(c, now);
+  ASSERT_EQ(d.rows.size(), 3u);
+  EXPECT_EQ(d.rows[1].text, std::string("resets in 3h 2m"));
+  EXPECT_FALSE(d.rows[2].text) << "the weekly window has no reset time";
+  EXPECT_EQ(views::workbench::context_details(c, 30000).rows[1].text, std::string("resets now"));
+}
+
+namespace {
+
+struct UsageRows {
+  std::vector<context_hint::UsageEntry> entries;
+  gui::AnyElement render(gui::Window&, gui::Context<UsageRows>&) {
+    auto col = gui::div().w(gui::px(200)).flex().flex_col();
+    for (const auto& e : entries) col.child(context_hint::usage_row(e, theme::palette(), theme::palette().fg_subtle));
+    return gui::AnyElement(std::move(col));
+  }
+};
+
+TEST(UsageRow, ThePercentWarnsAsItRisesAndTheFillFollowsIt) {
+  struct Case {
+    double percent;
+    const char* shown;
+    gui::Hsla colour;
+    float fill;  // of the bar's width
+  };
+  const auto& pal = theme::palette();
+  const Case cases[] = {
+      {74.9, "75%", pal.fg, 0.749f},           {75, "75%", pal.in_progress, 0.75f},
+      {89.5, "90%", pal.in_progress, 0.895f},  {90, "90%", pal.danger, 0.9f},
+      {130, "100%", pal.danger, 1.0f},         {-5, "0%", pal.fg, 0.0f},
+      {std::nan(""), "0%", pal.fg, 0.0f},
+  };
+  gui::TestApp t;
+  std::vector<context_hint::UsageEntry> entries;
+  for (std::size_t i = 0; i < std::size(cases); ++i) entries.push_back({"m" + std::to_string(i), cases[i].percent, std::nullopt});
+  entries.push_back({"cap", 40, std::string("resets in 3h")});
+  auto host = t.app().new_entity<UsageRows>([&](auto&) { return UsageRows{entries}; });
+  auto w = t.open_window([host](gui::Window&, gui::App&) { return gui::AnyView(host); });
+  w.draw();
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    const std::string id = "usage-row.m" + std::to_string(i);
+    EXPECT_EQ(scene_text(w, id + ".percent"), c.shown) << c.percent;
+    EXPECT_EQ(context_hint::warning_color(c.percent, pal, pal.fg), c.colour) << c.percent;
+    const auto bar = w.bounds_of(id + ".bar"), fill = w.bounds_of(id + ".fill");
+    ASSERT_TRUE(bar && fill) << c.percent;
+    // A share above 100 is cut by the bar.
+    EXPECT_NEAR(std::min(fill->size.width.value, bar->size.width.value), c.fill * bar->size.width.value, 0.5f) << c.percent;
+  }
+  EXPECT_EQ(scene_text(w, "usage-row.cap"), no_spaces("cap40%resets in 3h"));
+  EXPECT_EQ(scene_text(w, "usage-row.m0"), "m075%");
+}
+
+}  // namespace

@@ -1,0 +1,197 @@
+#include "kit/menu.h"
+#include "view.h"
+#include "views/workbench/menus.h"
+#include "views/workbench/listeners.h"
+
+using namespace wbv_test;
+
+namespace {
+
+std::vector<std::string> labels(const std::vector<kit::MenuItem>& items) {
+  std::vector<std::string> out;
+  for (const auto& i : items) out.push_back(i.kind == kit::MenuItem::Kind::Separator ? "-" : std::string(i.label.str()));
+  return out;
+}
+
+api::ConversationSummary conversation(const std::string& id, api::AgentActivity activity) {
+  api::ConversationSummary c;
+  c.id = id;
+  c.seat = "claude:work";
+  c.space_id = "s-web";
+  c.activity = activity;
+  return c;
+}
+
+// One tab of two panes; `naming` and the panes' extras vary.
+std::string header_listing(const std::string& naming, const std::string& a_extra, const std::string& b_extra,
+                           const std::string& tab_extra = "") {
+  return "[" + tab_json("t-h", 1, pane_json("a", a_extra) + "," + pane_json("b", b_extra),
+                        split_json("s", "right", 0.5, leaf_json("a"), leaf_json("b")),
+                        ",\"naming\":\"" + naming + "\"" + tab_extra) + "]";
+}
+
+}  // namespace
+
+TEST_F(ViewTest, HeaderTitlesFollowTheNamesTitlesAndNaming) {
+  struct Case {
+    std::string naming, extra;
+    bool label, subtitle, number;
+  };
+  const Case cases[] = {
+      {"agent", ",\"name\":\"build\",\"title\":\"npm run build\"", true, true, false},  // the name, the title dim beside it
+      {"number", ",\"name\":\"build\",\"title\":\"npm run build\"", true, false, false},
+      {"both", ",\"name\":\"build\"", true, false, true},                                // a number only before an own label
+      {"both", "", false, false, false},                                                 // the hub's label alone
+      {"agent", ",\"title\":\"zsh\"", true, false, false},
+  };
+  for (const Case& c : cases) {
+    hub().reset();
+    Bench::route("GET", "/api/spaces/s-web/tabs", "\"body\":" + header_listing(c.naming, c.extra, ""), 100);
+    Bench b2;
+    b2.open_web("t-h", "a");
+    b2.w->draw();
+    EXPECT_EQ(b2.w->bounds_of("pane-label-a").has_value(), c.label) << c.naming << c.extra;
+    EXPECT_EQ(b2.w->bounds_of("pane-subtitle-a").has_value(), c.subtitle) << c.naming << c.extra;
+    EXPECT_EQ(b2.w->bounds_of("pane-number-a").has_value(), c.number) << c.naming << c.extra;
+  }
+}
+
+TEST_F(ViewTest, APreviewTabOffersNoSplits) {
+  Bench::route("GET", "/api/spaces/s-web/tabs", "\"body\":" + header_listing("agent", "", "", ",\"preview\":true"), 100);
+  b.open_web("t-h", "a");
+  win().draw();
+  EXPECT_TRUE(shown("close-pane-a"));
+  EXPECT_FALSE(shown("split-right-a"));
+  EXPECT_FALSE(shown("split-down-a"));
+}
+
+TEST_F(ViewTest, HeaderButtonsSplitAndCloseWithoutFocusingThePane) {
+  open_split();
+  win().simulate_hover("pane.p-web-review");
+  win().simulate_click("split-down-p-web-review");
+  EXPECT_EQ(sent(), std::vector<std::string>{
+                        "POST /api/tabs/t-web-3/panes {\"kind\":\"shell\",\"paneId\":\"p-web-review\",\"direction\":\"down\"}"});
+  // Closing the blocked agent's pane asks first.
+  win().draw();
+  win().simulate_hover("pane.p-web-review");
+  win().simulate_click("close-pane-p-web-review");
+  b.settle();
+  ASSERT_EQ(b.asked.size(), 1u);
+  EXPECT_EQ(b.asked[0].title, "Close pane Review checkout flow?");
+  EXPECT_EQ(b.asked[0].message, "Its agent is blocked. Closing the pane stops the agent and archives the conversation.");
+}
+
+TEST_F(ViewTest, DoubleClickingAHeaderRenamesThePaneAndAFailureKeepsTheDialog) {
+  open_split();
+  Bench::route("PATCH", "/api/tabs/t-web-3/panes/p-web-tests", "\"status\":500,\"body\":{\"error\":\"disk full\"}");
+  const auto header = bounds("pane-header-p-web-tests");
+  win().simulate_click_at(at(header, 0.5f, 0.5f));
+  win().draw();
+  EXPECT_FALSE(shown("prompt-input")) << "a single click does not rename";
+  win().simulate_click_at(at(header, 0.5f, 0.5f), gui::MouseButton::Left, 2);
+  win().draw();
+  ASSERT_TRUE(shown("prompt-input"));
+  win().simulate_input("unit");
+  win().simulate_click("prompt-submit");
+  EXPECT_EQ(sent(), std::vector<std::string>{"PATCH /api/tabs/t-web-3/panes/p-web-tests {\"name\":\"unit\"}"});
+  win().draw();
+  EXPECT_TRUE(shown("prompt-input"));
+  EXPECT_TRUE(shown("prompt-error"));
+}
+
+TEST_F(ViewTest, TheSplitMenuOffersWhatThePaneCanDo) {
+  open_split();
+  const auto& tabs = b.model().tabs();
+  auto find = [&](const std::string& t, const std::string& p) -> std::pair<api::TabSummary, api::PaneSummary> {
+    for (const auto& tab : tabs)
+      if (tab.id == t)
+        for (const auto& pane : tab.panes)
+          if (pane.id == p) return {tab, pane};
+    ADD_FAILURE() << p;
+    return {};
+  };
+  auto entries = [&](const std::string& t, const std::string& p) {
+    auto [tab, pane] = find(t, p);
+    return labels(views::workbench::split_menu_entries(b.model(), tab, pane, b.wb->downgrade()));
+  };
+  using V = std::vector<std::string>;
+  // The demo's default tool offers chats: four split entries.
+  EXPECT_EQ(entries("t-web-3", "p-web-review"),
+            (V{"Split right", "Split down", "New agent on the right", "New chat on the right", "-", "Open as terminal", "Rename\u2026",
+               "Copy ID", "-", "Close pane"}));
+  EXPECT_EQ(entries("t-web-3", "p-web-tests"),
+            (V{"Split right", "Split down", "New agent on the right", "New chat on the right", "-", "Rename\u2026", "Copy ID",
+               "Make this folder a space", "-", "Close pane"}));
+  EXPECT_EQ(entries("t-web-2", "p-web-agent")[5], "Open as chat");
+
+  // A right click on the header opens it; "Copy ID" copies the pane's id.
+  win().simulate_click("pane-header-p-web-tests", gui::MouseButton::Right);
+  auto menu = kit::open_menu_of("context-menu-pane-p-web-tests", b.t.app());
+  ASSERT_TRUE(menu);
+  const auto& items = menu->read(b.t.app()).items();
+  for (const auto& i : items)
+    if (i.label.str() == std::string_view("Copy ID")) i.on_activate(win().window(), b.t.app());
+  EXPECT_EQ(b.t.platform().clipboard, "p-web-tests");
+}
+
+TEST_F(ViewTest, SwitchingABusyAgentsModeAsksFirstAndAnIdleOneSwitchesAfterTheClick) {
+  open_split();
+  b.act([](Workbench& me, gui::Window&, gui::Context<Workbench>& cx) {
+    me.apply_space_data(std::nullopt, {conversation("c-checkout", api::AgentActivity::Blocked)}, {}, {}, cx);
+  });
+  auto activate = [&](const std::string& tab_id, const std::string& pane_id, const std::string& label) {
+    for (const auto& tab : b.model().tabs())
+      for (const auto& pane : tab.panes)
+        if (tab.id == tab_id && pane.id == pane_id)
+          for (auto& i : views::workbench::split_menu_entries(b.model(), tab, pane, b.wb->downgrade()))
+            if (i.label.str() == label) {
+              b.t.app().update([&](gui::App& cx) { i.on_activate(win().window(), cx); });
+              return;
+            }
+    ADD_FAILURE() << label;
+  };
+  activate("t-web-3", "p-web-review", "Open as terminal");
+  b.settle();
+  ASSERT_EQ(b.asked.size(), 1u);
+  EXPECT_EQ(b.asked[0], (views::workbench::Confirmation{
+                            "Restart the agent?",
+                            "The agent is waiting for you. Restarting stops what it is doing and drops any pending prompt.",
+                            "Restart"}));
+  EXPECT_TRUE(sent().empty()) << "nothing before the answer";
+  b.confirm();
+  EXPECT_EQ(sent(), std::vector<std::string>{"POST /api/conversations/c-checkout/mode {\"mode\":\"terminal\"}"});
+
+  // c-login is not listed: idle, switched without a question.
+  hub().control("DELETE", "/__fixture/requests");
+  activate("t-web-2", "p-web-agent", "Open as chat");
+  EXPECT_EQ(b.asked.size(), 1u);
+  EXPECT_EQ(sent(), std::vector<std::string>{"POST /api/conversations/c-login/mode {\"mode\":\"chat\"}"});
+}
+
+TEST(RestartWarning, OnlyABusyAgentIsAskedAbout) {
+  using views::workbench::restart_warning;
+  EXPECT_FALSE(restart_warning(api::AgentActivity::Idle));
+  EXPECT_EQ(restart_warning(api::AgentActivity::Working)->message,
+            "The agent is working. Restarting stops what it is doing and drops any pending prompt.");
+}
+
+TEST_F(ViewTest, TheMiddleButtonClosesAPaneOnRelease) {
+  open_split();
+  Bench::route("DELETE", "/api/tabs/t-web-3/panes/p-web-tests", "\"status\":204,\"empty\":true");
+  const auto header = at(bounds("pane-header-p-web-tests"), 0.5f, 0.5f);
+  win().simulate_mouse_down(header, gui::MouseButton::Middle);
+  EXPECT_TRUE(sent().empty()) << "the pane closes on release";
+  win().simulate_mouse_up(header, gui::MouseButton::Middle);
+  const auto s = sent();
+  ASSERT_EQ(s.size(), 1u);
+  EXPECT_EQ(s[0].rfind("DELETE /api/tabs/t-web-3/panes/p-web-tests", 0), 0u) << s[0];
+}
+
+TEST_F(ViewTest, TheResizeActionsMoveTheFocusedPanesDivider) {
+  open_split();
+  win().simulate_click("pane-view-p-web-tests");  // the page takes the keys
+  win().dispatch_action(views::workbench::ResizePaneLeft{});
+  const auto r = sent();
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0].rfind("PATCH /api/tabs/t-web-3/layout", 0), 0u) << r[0];
+}

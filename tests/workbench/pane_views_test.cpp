@@ -1,0 +1,183 @@
+// The live views of panes from the shared pool, and the waiting badge of a pane's header.
+#include <chrono>
+#include <thread>
+
+#include "state/workbench/keys.h"
+#include "view.h"
+#include "views/chat/inbox_watch.h"
+#include "views/chat/view.h"
+#include "views/terminal/pool.h"
+#include "views/workbench/badge.h"
+
+using namespace wbv_test;
+using namespace std::chrono_literals;
+
+namespace {
+
+class PaneViewsTest : public ViewTest {
+ protected:
+  void SetUp() override {
+    ViewTest::SetUp();
+    b.live_pool = std::make_shared<views::TerminalPool>();
+  }
+  void TearDown() override {
+    // The views go before the app: their sockets close while it still runs.
+    b.wb.reset();
+    b.root.reset();
+    b.live_pool.reset();
+    b.settle();
+  }
+  views::TerminalPool& pool() { return *b.live_pool; }
+  const gui::Entity<views::TerminalView>* terminal(const std::string& key) {
+    const views::PooledView* v = pool().get(key);
+    return v ? v->terminal() : nullptr;
+  }
+  std::string bound_pane(const std::string& key) {
+    const auto* t = terminal(key);
+    if (!t) return "(none)";
+    const std::string* p = t->read(b.t.app()).path_context_pane();
+    return p ? *p : "(unbound)";
+  }
+  // Runs until the hub's terminal session of `key` ("panes/p1") has a socket attached.
+  bool attached(const std::string& key) {
+    for (int i = 0; i < 400; ++i) {
+      b.t.run_until_parked();
+      win().draw();
+      auto list = json::parse(hub().control("GET", "/__fixture/terminals"));
+      if (list && list->is_array())
+        for (const auto& e : list->as_array()) {
+          const auto* k = e.find("key");
+          const auto* a = e.find("attached");
+          if (k && k->is_string() && k->as_string() == key && a && a->get_u64().value_or(0) > 0) return true;
+        }
+      std::this_thread::sleep_for(5ms);
+    }
+    return false;
+  }
+};
+
+}  // namespace
+
+TEST_F(PaneViewsTest, PanesShowTheirTerminalOrChatAndTheFocusedOneTakesTheKeys) {
+  open_split();  // p-web-review: chat of c-checkout; p-web-tests: a shell, focused
+  b.t.run_until_parked();
+  win().draw();
+
+  const views::PooledView* chat = pool().get("chat:c-checkout");
+  ASSERT_TRUE(chat);
+  EXPECT_FALSE(chat->terminal()) << "a chat-mode conversation gets a chat view";
+  ASSERT_TRUE(terminal("shell:p-web-tests"));
+  EXPECT_EQ(bound_pane("shell:p-web-tests"), "p-web-tests");
+  EXPECT_TRUE(shown("pane-view-p-web-review"));
+  EXPECT_TRUE(shown("pane-view-p-web-tests"));
+  EXPECT_TRUE(attached("panes/p-web-tests"));
+
+  EXPECT_FALSE(b.model().focus_pending());
+  EXPECT_TRUE(terminal("shell:p-web-tests")->read(b.t.app()).focus_handle().is_focused(win().window()))
+      << "the focused pane's terminal holds the keyboard";
+
+  // Another render neither makes new views nor moves the focus again.
+  const auto id = terminal("shell:p-web-tests")->id();
+  win().window().focus(*b.model().focus_handle());
+  win().window().refresh();
+  win().draw();
+  b.t.run_until_parked();
+  EXPECT_EQ(terminal("shell:p-web-tests")->id(), id);
+  EXPECT_FALSE(terminal("shell:p-web-tests")->read(b.t.app()).focus_handle().is_focused(win().window()));
+
+  // A click into the terminal gives it the keys back; the page does not take them.
+  win().simulate_click("pane-view-p-web-tests");
+  win().draw();
+  EXPECT_TRUE(terminal("shell:p-web-tests")->read(b.t.app()).focus_handle().is_focused(win().window()));
+}
+
+TEST_F(PaneViewsTest, OneConversationInTwoTabsSharesItsTerminalWhichFollowsThePaneThatDrawsIt) {
+  // Tab t-a shows c-login; tab t-b shows it too, beside a file pane that also names a conversation.
+  const std::string listing =
+      "[" + tab_json("t-a", 1, pane_json("a", ",\"conversationId\":\"c-login\",\"mode\":\"terminal\""), leaf_json("a")) + "," +
+      tab_json("t-b", 2,
+               pane_json("b", ",\"conversationId\":\"c-login\",\"mode\":\"terminal\"") + "," +
+                   pane_json("f", ",\"conversationId\":\"c-checkout\",\"file\":{\"path\":\"/home/dev/web/a.ts\",\"name\":\"a.ts\"}"),
+               split_json("s", "right", 0.5, leaf_json("b"), leaf_json("f"))) +
+      "]";
+  Bench::route("GET", "/api/spaces/s-web/tabs", "\"body\":" + listing, 100);
+  b.open_web("t-a", "a");
+  win().draw();
+  ASSERT_TRUE(terminal("agent:c-login"));
+  const auto id = terminal("agent:c-login")->id();
+  EXPECT_EQ(bound_pane("agent:c-login"), "a");
+
+  b.act([](Workbench& me, gui::Window&, gui::Context<Workbench>& c) { me.select_tab("t-b", std::string("b"), c); });
+  win().draw();
+  ASSERT_TRUE(terminal("agent:c-login"));
+  EXPECT_EQ(terminal("agent:c-login")->id(), id) << "the same view, with its stream";
+  EXPECT_EQ(bound_pane("agent:c-login"), "b");
+  EXPECT_TRUE(shown("pane-view-f")) << "the file pane shows its file, not its conversation";
+  EXPECT_FALSE(pool().get("agent:c-checkout"));
+  EXPECT_FALSE(pool().get("chat:c-checkout"));
+  EXPECT_TRUE(attached("conversations/c-login"));
+}
+
+TEST(FileViewKeys, OnePerFilePaneInPaneOrderWithTheScheme) {
+  auto t = tab(tab_json("t", 1,
+                        pane_json("a", ",\"file\":{\"path\":\"/w/a.md\",\"name\":\"a.md\"}") + "," + pane_json("s") + "," +
+                            pane_json("b", ",\"file\":{\"path\":\"/w/b.ts\",\"name\":\"b.ts\"},\"conversationId\":\"c\""),
+                        split_json("x", "right", 0.5, leaf_json("a"), split_json("y", "down", 0.5, leaf_json("s"), leaf_json("b")))));
+  using V = std::vector<std::string>;
+  EXPECT_EQ(workbench_keys::file_view_keys(&t, true), (V{"a:/w/a.md:dark", "b:/w/b.ts:dark"}));
+  EXPECT_EQ(workbench_keys::file_view_keys(&t, false), (V{"a:/w/a.md:light", "b:/w/b.ts:light"}));
+  EXPECT_TRUE(workbench_keys::file_view_keys(nullptr, true).empty());
+}
+
+TEST_F(ViewTest, AWaitingBadgeCountsTheHeldPromptsAndOpensTheirMenu) {
+  open_split();
+  api::InboxEntry entry;
+  entry.id = "p-web-tests";
+  entry.kind = "pane";
+  entry.pane_id = "p-web-tests";
+  entry.delivery = "at-prompt";
+  for (const char* id : {"m1", "m2"}) {
+    api::InboxMessage m;
+    m.id = id;
+    m.text = std::string("check ") + id;
+    entry.messages.push_back(m);
+  }
+  auto set_inbox = [&](std::vector<api::InboxEntry> entries) {
+    b.t.app().update([&](gui::App& a) {
+      inbox::state(a);
+      a.update_global<inbox::InboxState>([&](inbox::InboxState& s, gui::App&) { s.store.store(entries, {}); });
+    });
+    win().draw();
+  };
+  set_inbox({entry});
+  ASSERT_TRUE(shown("inbox-badge-p-web-tests"));
+  EXPECT_FALSE(shown("inbox-badge-p-web-review"));
+  EXPECT_FALSE(shown("close-pane-p-web-tests")) << "beside the badge the buttons wait for the hover";
+  EXPECT_EQ(views::workbench::waiting_tooltip(1), "1 message waiting");
+  EXPECT_EQ(views::workbench::waiting_tooltip(2), "2 messages waiting");
+
+  // The pointer comes into the pane first: the buttons appear beside the badge.
+  win().simulate_hover("pane-body-p-web-tests");
+  win().draw();
+  EXPECT_TRUE(shown("close-pane-p-web-tests"));
+  win().simulate_click("inbox-badge-p-web-tests");
+  win().draw();
+  EXPECT_TRUE(b.model().popup_open());
+  EXPECT_TRUE(shown("menu-row-Deliver now"));
+  EXPECT_TRUE(shown("menu-row-Discard all"));
+  const auto badge = bounds("inbox-badge-p-web-tests");
+  const auto menu = bounds("menu-row-Deliver now");
+  EXPECT_GE(menu.origin.y.value, badge.origin.y.value + badge.size.height.value) << "the menu opens below the badge";
+
+  set_inbox({});
+  EXPECT_FALSE(shown("inbox-badge-p-web-tests"));
+
+  // A one-pane tab shows its badge in the corner, hovered or not.
+  entry.id = "p-web-shell";
+  entry.pane_id = "p-web-shell";
+  b.act([](Workbench& me, gui::Window&, gui::Context<Workbench>& c) { me.select_tab("t-web-1", std::nullopt, c); });
+  win().simulate_mouse_move({gui::px(5), gui::px(5)});
+  set_inbox({entry});
+  EXPECT_TRUE(shown("inbox-badge-p-web-shell"));
+  EXPECT_FALSE(shown("close-pane-p-web-shell"));
+}
