@@ -1,14 +1,14 @@
 // The new-issue dialog: its pickers, "Create more" and the secondary Enter, and what the hub gets.
 #include <thread>
 
-#include "../api/hub_fixture.h"
+#include "../support/hub_page.h"
 #include "../support/ui_fixture.h"
 #include "json/json.h"
 #include "views/dialogs/issue_dialogs.h"
 
 namespace {
 
-using api_test::hub;
+corvex::test::HubProcess& hub() { return test_support::demo_hub(); }
 
 constexpr const char* kIssue =
     R"({"id": "i-9", "identifier": "DEMO-9", "workspaceId": "w-demo", "number": 9, "title": "Dark mode", "status": "todo",
@@ -16,14 +16,7 @@ constexpr const char* kIssue =
         "estimate": null, "createdBy": "owner", "reviewedAt": null, "createdAt": 1, "updatedAt": 1,
         "completedAt": null, "archivedAt": null})";
 
-api::ApiClient client() {
-  corvex::remote::Host h;
-  h.id = hub().server_id();
-  h.name = "Studio";
-  h.urls = {hub().url()};
-  h.token = hub().token();
-  return api::ApiClient(corvex::remote::Connection::create(h));
-}
+api::ApiClient client() { return test_support::demo_client(); }
 
 struct NewIssueDialog : ::testing::Test {
   void SetUp() override {
