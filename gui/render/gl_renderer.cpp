@@ -587,6 +587,11 @@ void GlRenderer::set_window_keeps_frames(uint32_t target, bool keeps) {
   t.window_keeps = keeps;
 }
 
+void GlRenderer::redraw_whole(uint32_t target) {
+  auto it = impl_->targets.find(target);
+  if (it != impl_->targets.end()) it->second.damage.forget();
+}
+
 void GlRenderer::forget_window_frame(uint32_t target) {
   auto it = impl_->targets.find(target);
   if (it != impl_->targets.end()) it->second.window_synced = false;

@@ -48,6 +48,8 @@ class GlRenderer {
   void set_window_keeps_frames(uint32_t target, bool keeps);
   // The window's buffer no longer holds the last frame copied to it (a new surface).
   void forget_window_frame(uint32_t target);
+  // The next frame of `target` is drawn whole (benchmarks of whole frames).
+  void redraw_whole(uint32_t target = 0);
   // What the last `draw` redrew, and what it copied to the window (both `full` for a whole frame).
   const render::Damage& last_damage() const { return damage_; }
   const render::Damage& last_window_damage() const { return window_damage_; }
