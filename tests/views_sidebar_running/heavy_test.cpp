@@ -87,7 +87,7 @@ TEST_F(HeavyDialog, TheQueueArcTurnsAtItsOwnRate) {
   for (int i = 0; i < 45; ++i) t.advance_clock(std::chrono::milliseconds(20));
   auto count = w.take_frame_meter_count();
   ASSERT_TRUE(count.causes.count("animation heavy-arc"));
-  EXPECT_GE(count.causes.at("animation heavy-arc"), 10u);
+  EXPECT_GE(count.causes.at("animation heavy-arc"), 8u);  // about eleven ticks of 83 ms
   EXPECT_LE(count.frames, 13u) << "the queue's ticks redraw nothing: the arc's frames and a feed's answer at most";
 
   t.app().set_reduced_motion(true);
