@@ -4,9 +4,10 @@
 # The two links of the whole program (the executable and the shared library `corvex`) have a pool
 # of their own, `corvex_whole_link`; every other job (compiles, and the links of the tests and
 # benchmarks, which link the shared library) runs in `corvex_jobs`. Each pool's slots times its
-# job's memory fit in nine tenths of the machine's memory. The figures are the peak memory of the
-# largest jobs of this project (GCC 12, -O2, with and without debug information); set
-# CORVEX_JOB_MB and CORVEX_WHOLE_LINK_MB to override them.
+# job's memory fit in nine tenths of the machine's memory: 8 slots on 16 GB, 15 on 24 GB. The
+# figures are this project's with GCC 12 at -O2 with debug information (compiles: median 330 MB,
+# one in ten above 550 MB, the largest 800 MB; a whole-program link about 2.7 GB), and less
+# without it; set CORVEX_JOB_MB and CORVEX_WHOLE_LINK_MB to override them.
 
 # corvex_whole_link(target...): the target links the whole program.
 function(corvex_whole_link)
@@ -22,10 +23,10 @@ endif()
 string(TOUPPER "${CMAKE_BUILD_TYPE}" corvex_build_type)
 set(corvex_flags " ${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${corvex_build_type}} ")
 if(corvex_flags MATCHES " -g(gdb)?[1-3]? " AND NOT corvex_flags MATCHES " -g0 ")
-  set(corvex_job_mb 1400)
+  set(corvex_job_mb 1000)
   set(corvex_whole_link_mb 3000)
 else()
-  set(corvex_job_mb 900)
+  set(corvex_job_mb 700)
   set(corvex_whole_link_mb 1200)
 endif()
 set(CORVEX_JOB_MB "${corvex_job_mb}" CACHE STRING "Peak memory (MB) of a compile or a test's link, for the job pools")
