@@ -8,6 +8,9 @@ function(corvex_test)
   # use then resolve in the shared library `corvex`, which the linker (--as-needed) would otherwise
   # drop from a test that calls none of it and take the same code from the static archives behind.
   target_link_libraries(${T_NAME} PRIVATE GTest::gtest GTest::gmock GTest::gtest_main ${T_LIBS} Threads::Threads)
+  if(CORVEX_DEBUG_INFO)
+    target_compile_options(${T_NAME} PRIVATE -g1)  # line tables: backtraces and stepping
+  endif()
   gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 endfunction()
 
@@ -26,6 +29,9 @@ function(corvex_benchmark)
   if(CORVEX_BENCHMARKS AND TARGET benchmark::benchmark)
     add_executable(${B_NAME} ${B_SOURCES})
     target_link_libraries(${B_NAME} PRIVATE benchmark::benchmark benchmark::benchmark_main ${B_LIBS} Threads::Threads)
+    if(CORVEX_DEBUG_INFO)
+      target_compile_options(${B_NAME} PRIVATE -g1)
+    endif()
   endif()
 endfunction()
 
