@@ -301,41 +301,7 @@ bool Context::parse_escape(std::string& out) {
   return true;
 }
 
-namespace {
-
-// The first byte at or after `q` that is a quote, a backslash or a control character (or `end`),
-// eight bytes at a time; `high` is set when a byte on the way has its top bit set.
-const char* scan_string(const char* q, const char* end, bool& high) {
-  constexpr std::uint64_t ones = 0x0101010101010101ull;
-  constexpr std::uint64_t tops = 0x8080808080808080ull;
-  while (end - q >= 8) {
-    std::uint64_t w;
-    std::memcpy(&w, q, 8);
-    std::uint64_t quote = w ^ (ones * '"');
-    std::uint64_t slash = w ^ (ones * '\\');
-    std::uint64_t m = ((quote - ones) & ~quote) | ((slash - ones) & ~slash) | ((w - ones * 0x20) & ~w);
-    m &= tops;
-    if (m) {
-      // Little-endian: the lowest flagged byte is the first in the text.
-      std::uint64_t before = (m & (0 - m)) - 1;
-      if (w & tops & before) high = true;
-      return q + __builtin_ctzll(m) / 8;
-    }
-    if (w & tops) high = true;
-    q += 8;
-  }
-  while (q < end) {
-    unsigned char c = static_cast<unsigned char>(*q);
-    if (c == '"' || c == '\\' || c < 0x20) break;
-    if (c >= 0x80) high = true;
-    ++q;
-  }
-  return q;
-}
-
-}  // namespace
-
-bool Context::parse_str(std::string_view& out) {
+bool Context::parse_str_slow(std::string_view& out) {
   const char* start = p;
   bool copied = false;
   bool high = false;
