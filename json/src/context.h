@@ -104,6 +104,55 @@ struct ParsedNumber {
   }
 };
 
+// Elements the reader builds up before moving them, by their bytes, into a block of exactly their
+// number; nested lists stand above the list that holds them.
+template <typename T>
+class Stack {
+ public:
+  Stack() = default;
+  Stack(const Stack&) = delete;
+  Stack& operator=(const Stack&) = delete;
+  ~Stack() {
+    truncate(0);
+    ::operator delete(data_);
+  }
+  std::size_t size() const { return size_; }
+  T& operator[](std::size_t i) { return data_[i]; }
+  void push(T&& v) {
+    if (size_ == capacity_) grow();
+    new (data_ + size_) T(std::move(v));
+    ++size_;
+  }
+  template <typename... Args>
+  void emplace(Args&&... args) {
+    if (size_ == capacity_) grow();
+    new (data_ + size_) T(std::forward<Args>(args)...);
+    ++size_;
+  }
+  void truncate(std::size_t n) {
+    while (size_ > n) data_[--size_].~T();
+  }
+  // Moves the elements from `base` up into `out`.
+  template <Kind K>
+  void take(std::size_t base, Items<T, K>& out) {
+    out.adopt(data_ + base, size_ - base);
+    size_ = base;
+  }
+
+ private:
+  void grow() {
+    std::size_t n = capacity_ ? capacity_ * 2 : 64;
+    T* d = static_cast<T*>(::operator new(n * sizeof(T)));
+    if (size_) std::memcpy(static_cast<void*>(d), static_cast<const void*>(data_), size_ * sizeof(T));
+    ::operator delete(data_);
+    data_ = d;
+    capacity_ = n;
+  }
+  T* data_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+};
+
 struct Context {
   // Text road.
   const char* begin = nullptr;
@@ -114,6 +163,9 @@ struct Context {
   // Above zero while a union's variant is read straight from the text rather than from held
   // members: values keep every member and skipped values are parsed whole, as held members are.
   int holding = 0;
+  // Elements and members of the values being read (see Stack).
+  Stack<Value> values;
+  Stack<Member> members;
 
   // The first failure; `pos` is the byte index its line and column are taken from, or -1 while
   // the failure has no place yet (the enclosing text reader gives it one).
