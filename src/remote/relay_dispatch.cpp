@@ -29,7 +29,7 @@ std::optional<TunnelMessage> deliver_socket_event(PendingTable& table, uint64_t 
 std::string content_type_of(const TunnelMessage& msg) {
   for (const auto& [name, value] : msg.answer_headers) {
     if (ascii_lower(name) != "content-type") continue;
-    if (const std::string* text = value.get_string()) return *text;
+    if (const json::String* text = value.get_string()) return *text;
     return {};
   }
   return {};
