@@ -1,7 +1,9 @@
 #pragma once
 // The DEC/ANSI escape-sequence state machine with a UTF-8 decoder in the ground state. It is a
 // template over its handler so that the hot path (runs of printable ASCII) is inlined into the
-// terminal. Every byte sequence leads to a defined state; strings are bounded.
+// terminal. Every byte sequence leads to a defined state; strings are bounded. Besides its
+// dispatches the handler hears end_sequence() whenever a control function ends, done, ignored or
+// cancelled, so that it knows the last thing was no printed character.
 
 #include <cstddef>
 #include <cstdint>
@@ -162,6 +164,8 @@ class Parser {
 
   // C1 controls arrive as U+0080..U+009F (their UTF-8 form), never as raw bytes.
   void c1(Handler& h, uint8_t c) {
+    // Those that open a string or a sequence end nothing yet; the rest are control functions done.
+    if (c != 0x90 && c != 0x9b && c != 0x9d && c != 0x98 && c != 0x9e && c != 0x9f) h.end_sequence();
     switch (c) {
       case 0x84: h.esc_dispatch(Intermediates{}, 'D'); break;
       case 0x85: h.esc_dispatch(Intermediates{}, 'E'); break;
@@ -184,6 +188,7 @@ class Parser {
     }
     if (b == 0x18 || b == 0x1a) {  // CAN, SUB: abort any sequence
       state_ = State::Ground;
+      h.end_sequence();
       return;
     }
     if (b != 0x7f) h.execute(b);
@@ -256,10 +261,12 @@ class Parser {
     }
     if (b == 0x18 || b == 0x1a) {
       state_ = State::Ground;
+      h.end_sequence();
       return true;
     }
     if (b >= 0x80) {  // a non-ASCII byte cancels a control sequence; it is text again
       state_ = State::Ground;
+      h.end_sequence();
       ground_byte(h, b);
       return true;
     }
@@ -281,6 +288,7 @@ class Parser {
         if (b == 'X' || b == '^' || b == '_') { state_ = State::IgnoreString; return; }
         state_ = State::Ground;
         h.esc_dispatch(inter_, char(b));
+        h.end_sequence();
         return;
 
       case State::EscapeIntermediate:
@@ -289,6 +297,7 @@ class Parser {
         if (b < 0x30) { collect(b); return; }
         state_ = State::Ground;
         if (b != 0x7f && inter_.n <= 2) h.esc_dispatch(inter_, char(b));
+        h.end_sequence();
         return;
 
       case State::CsiEntry:
@@ -319,7 +328,10 @@ class Parser {
       case State::CsiIgnore:
         if (anywhere(h, b)) return;
         if (b < 0x20) { h.execute(b); return; }
-        if (b >= 0x40 && b != 0x7f) state_ = State::Ground;
+        if (b >= 0x40 && b != 0x7f) {
+          state_ = State::Ground;
+          h.end_sequence();
+        }
         return;
 
       case State::DcsEntry:
@@ -350,11 +362,12 @@ class Parser {
       case State::DcsPassthrough:
         if (b == 0x1b) {
           if (!overflow_) h.dcs_dispatch(params_, inter_, dcs_final_, data_);
+          h.end_sequence();
           data_.clear();
           enter_escape();
           return;
         }
-        if (b == 0x18 || b == 0x1a) { state_ = State::Ground; data_.clear(); return; }
+        if (b == 0x18 || b == 0x1a) { state_ = State::Ground; data_.clear(); h.end_sequence(); return; }
         if (data_.size() < kDcsMax) data_.push_back(char(b));
         else overflow_ = true;
         return;
@@ -362,7 +375,7 @@ class Parser {
       case State::DcsIgnore:
       case State::IgnoreString:
         if (b == 0x1b) { enter_escape(); return; }
-        if (b == 0x18 || b == 0x1a) state_ = State::Ground;
+        if (b == 0x18 || b == 0x1a) { state_ = State::Ground; h.end_sequence(); }
         return;
 
       case State::OscString:
@@ -370,11 +383,12 @@ class Parser {
           if (!overflow_) h.osc_dispatch(std::string_view(data_), b == 0x07);
           data_.clear();
           if (data_.capacity() > 4096) data_.shrink_to_fit();
+          h.end_sequence();
           if (b == 0x1b) enter_escape();
           else state_ = State::Ground;
           return;
         }
-        if (b == 0x18 || b == 0x1a) { state_ = State::Ground; data_.clear(); return; }
+        if (b == 0x18 || b == 0x1a) { state_ = State::Ground; data_.clear(); h.end_sequence(); return; }
         if (b < 0x20) return;
         if (data_.size() < kOscMax) data_.push_back(char(b));
         else overflow_ = true;
@@ -384,8 +398,8 @@ class Parser {
 
   void csi_final(Handler& h, uint8_t b) {
     state_ = State::Ground;
-    if (too_many_ || inter_.n > 2) return;
-    h.csi_dispatch(params_, inter_, char(b));
+    if (!too_many_ && inter_.n <= 2) h.csi_dispatch(params_, inter_, char(b));
+    h.end_sequence();
   }
 
   State state_ = State::Ground;

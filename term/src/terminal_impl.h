@@ -37,7 +37,7 @@ inline int char_width(char32_t c) {
 
 inline char32_t dec_special(char32_t c) {
   static constexpr char32_t kMap[] = {
-      0x00a0, 0x25c6, 0x2592, 0x2409, 0x240c, 0x240d, 0x240a, 0x00b0, 0x00b1, 0x2424, 0x240b,
+      0x0020, 0x25c6, 0x2592, 0x2409, 0x240c, 0x240d, 0x240a, 0x00b0, 0x00b1, 0x2424, 0x240b,
       0x2518, 0x2510, 0x250c, 0x2514, 0x253c, 0x23ba, 0x23bb, 0x2500, 0x23bc, 0x23bd, 0x251c,
       0x2524, 0x2534, 0x252c, 0x2502, 0x2264, 0x2265, 0x03c0, 0x2260, 0x00a3, 0x00b7};
   if (c >= 0x5f && c <= 0x7e) return kMap[c - 0x5f];
@@ -299,6 +299,25 @@ struct TerminalImpl {
       cur.x = nx;
     }
   }
+
+  // REP: the character printed `n` times, as xterm does, however far that scrolls.
+  void repeat(char32_t c, size_t n) {
+    if (!(mode & kLineWrap)) n = std::min(n, cols() + 1);  // the rest would land on the last column
+    if (c >= 0x80) {
+      for (size_t i = 0; i < n; ++i) print(c);
+      return;
+    }
+    uint8_t run[256];
+    std::memset(run, int(c), sizeof run);
+    while (n > 0) {
+      size_t k = std::min(n, sizeof run);
+      print_ascii(run, k);
+      n -= k;
+    }
+  }
+
+  // The parser ended a control function: REP has no character to repeat now.
+  void end_sequence() { last_char = 0; }
 
   void attach_zerowidth(char32_t c) {
     size_t x = cur.x;
@@ -648,16 +667,15 @@ struct TerminalImpl {
         if (listener) listener->cursor_blinking_change();
         return;
       case 3: {
-        // DECCOLM: where the program allowed it (mode 40) the terminal becomes 132 or 80 columns
-        // wide and the listener has the pty follow; otherwise the width stays the pty's. Either
-        // way, as in xterm, the screen is cleared, the margins reset and the cursor homed, which
+        // DECCOLM: only where the program allowed it (mode 40), as in xterm, which otherwise
+        // ignores it whole. The terminal becomes 132 or 80 columns wide and the listener has the
+        // pty follow; the screen is cleared, the margins reset and the cursor homed, which
         // programs that switch width count on.
-        if (mode & kColumnSwitch) {
-          if (on) mode |= kColumns132; else mode &= ~uint32_t(kColumns132);
-          const size_t want = on ? 132 : 80;
-          resize(want, lines());
-          if (listener) listener->columns_change(want);
-        }
+        if (!(mode & kColumnSwitch)) return;
+        if (on) mode |= kColumns132; else mode &= ~uint32_t(kColumns132);
+        const size_t want = on ? 132 : 80;
+        resize(want, lines());
+        if (listener) listener->columns_change(want);
         Cell b = blank();
         for (size_t y = 0; y < lines(); ++y) Grid::clear_row(grid->screen(y), b);
         top = 0;
@@ -944,9 +962,8 @@ struct TerminalImpl {
         case '@': insert_chars(p.get(0, 1)); return;
         case 'A': move_up(p.get(0, 1)); return;
         case 'B': move_down(p.get(0, 1)); return;
-        case 'e':
-          cur.y = std::min(cur.y + p.get(0, 1), lines() - 1);
-          cur.wrap_pending = false;
+        case 'e':  // VPR: not held by the bottom margin, but by the region in origin mode
+          goto_xy(long(cur.x), long(cur.y) - (cur.origin ? long(top) : 0) + long(p.get(0, 1)));
           return;
         case 'C': case 'a': move_forward(p.get(0, 1)); return;
         case 'D': move_backward(p.get(0, 1)); return;
@@ -971,15 +988,8 @@ struct TerminalImpl {
         case 'X': erase_chars(p.get(0, 1)); return;
         case 'Z': tab_backward(p.get(0, 1)); return;
         case 'b':
-          if (last_char != 0) {
-            size_t n = std::min<size_t>(p.get(0, 1), cols() * lines());
-            char32_t c = last_char;
-            for (size_t i = 0; i < n; ++i) {
-              if (c < 0x80) { uint8_t b = uint8_t(c); print_ascii(&b, 1); }
-              else print(c);
-            }
-          }
-          last_char = 0;  // a second REP repeats nothing
+          // The parser's end_sequence() then forgets the character: a second REP repeats nothing.
+          if (last_char != 0) repeat(last_char, p.get(0, 1));
           return;
         case 'c':
           if (p.raw(0) == 0) write_back("\x1b[?62;22c");

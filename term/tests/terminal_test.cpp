@@ -68,7 +68,21 @@ const GridCase kGridCases[] = {
     {"selective erase keeps protected cells", "a\x1b[1\"qb\x1b[0\"qc\x1b[1;1H\x1b[?2K", 10, 1, " b", {0, 0}},
     {"plain erase clears protected cells too", "\x1b[1\"qab\x1b[2K", 10, 1, "", {0, 2}},
     {"double-width lines keep the row intact", "ab\x1b#6cd", 10, 1, "abcd", {0, 4}},
-    {"DECCOLM clears, resets the margins and homes", "ab\r\ncd\x1b[2;2r\x1b[?3hx\r\ny", 10, 3, "x|y|", {1, 1}},
+    {"DECCOLM without mode 40 is ignored", "ab\r\ncd\x1b[2;2r\x1b[?3hx\r\ny", 10, 3, "ab|cdx|y", {2, 1}},
+    {"DECCOLM with mode 40 clears, resets the margins and homes", "ab\r\ncd\x1b[2;3r\x1b[?40h\x1b[?3hx\r\ny", 10, 3,
+     "x|y|", {1, 1}},
+    {"VPR in origin mode stays in the region", "\x1b[2;3r\x1b[?6h\x1b[9eX", 20, 5, "||X||", {2, 1}},
+    {"REP after SGR repeats nothing", "fox ok \x1b[48;2;43;221;86m\x1b[0b", 20, 2, "fox ok|", {0, 7}},
+    {"REP after a cursor motion repeats nothing", "a\x1b[C\x1b[3b", 10, 1, "a", {0, 2}},
+    {"REP after an escape sequence repeats nothing", "a\x1b" "7\x1b[3b", 10, 1, "a", {0, 1}},
+    {"REP after an OSC repeats nothing", "a\x1b]0;x\x07\x1b[3b", 10, 1, "a", {0, 1}},
+    {"REP after an ignored sequence repeats nothing", "ab\x1b[5y\x1b[3b", 10, 1, "ab", {0, 2}},
+    {"REP after a cancelled sequence repeats nothing", "ab\x1b[\x18\x1b[3b", 10, 1, "ab", {0, 2}},
+    {"REP after an escape broken by DEL still repeats", "ab\x1b\x7f\x1b[3b", 10, 1, "abbbb", {0, 5}},
+    {"REP prints every repetition, beyond the screen", "ab\x1b[65535b", 10, 3, "bbbbbbbbbb|bbbbbbbbbb|bbbbbbb", {2, 7}},
+    {"REP of a wide character", "\xe4\xb8\xad\x1b[2b", 10, 1, "\xe4\xb8\xad\xe4\xb8\xad\xe4\xb8\xad", {0, 6}},
+    {"REP without autowrap stops at the margin", "\x1b[?7lab\x1b[65535b", 10, 1, "abbbbbbbbb", {0, 9}},
+    {"DEC graphics underscore is a plain blank", "\x1b(0a_b\x1b(B_", 10, 1, "\xe2\x96\x92 \xe2\x90\x89_", {0, 4}},
 };
 
 class GridTable : public ::testing::TestWithParam<GridCase> {};
@@ -503,14 +517,18 @@ TEST(Terminal, ColumnModeSwitchesTheWidthWhereAllowed) {
   };
   auto rec = std::make_shared<Recorder>();
   Terminal t(100, 5, {}, rec);
-  t.feed("abc\x1b[?3h");
-  EXPECT_EQ(t.columns(), 100u) << "without mode 40 the width stays";
-  EXPECT_TRUE(blank_screen(t));
+  t.feed("abc\x1b[?3h\x1b[?3$p");
+  EXPECT_EQ(t.columns(), 100u) << "without mode 40 DECCOLM is ignored";
+  EXPECT_EQ(line_text(t, 0), "abc");
+  EXPECT_EQ(t.cursor().column, 3u);
+  EXPECT_EQ(rec->written, "\x1b[?3;2$y");
   EXPECT_TRUE(rec->column_changes.empty());
+  rec->written.clear();
 
   t.feed("\x1b[2;4r\x1b[?40h\x1b[?3h\x1b[?3$p");
   EXPECT_EQ(t.columns(), 132u);
   EXPECT_EQ(t.screen_lines(), 5u);
+  EXPECT_TRUE(blank_screen(t));
   EXPECT_EQ(rec->written, "\x1b[?3;1$y");
   t.feed(std::string(131, '.') + "xy");
   EXPECT_EQ(line_text(t, 0), std::string(131, '.') + "x") << "the line is 132 columns long";
