@@ -5,10 +5,13 @@
 // dispatches the handler hears end_sequence() whenever a control function ends, done, ignored or
 // cancelled, so that it knows the last thing was no printed character.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "fast.h"
 
 namespace term::detail {
 
@@ -47,9 +50,17 @@ class Parser {
         if (utf8_need_ == 0) {
           // Hot path: a run of printable ASCII.
           const uint8_t* run = p;
-          while (p < end && *p >= 0x20 && *p < 0x7f) ++p;
+          p = scan_printable(p, end);
           if (p != run) h.print_ascii(run, size_t(p - run));
           if (p == end) break;
+          // A control sequence that is whole in the buffer is parsed in one go.
+          if (*p == 0x1b && end - p >= 3 && p[1] == '[') {
+            if (const uint8_t* q = fast_csi(h, p + 2, end)) {
+              p = q;
+              if (h.pause) return p;
+              continue;
+            }
+          }
           // A complete, valid UTF-8 sequence is decoded at once; anything else goes byte by byte.
           if (*p >= 0xc2) {
             const uint8_t* q = decode_utf8(p, end);
@@ -61,6 +72,18 @@ class Parser {
           }
         }
         ground_byte(h, *p++);
+        continue;
+      }
+      if (state_ == State::OscString && *p >= 0x20) {
+        // The text of a string goes in at once, up to its bound.
+        const uint8_t* run = p;
+        while (p < end && *p >= 0x20) ++p;
+        size_t k = size_t(p - run), room = kOscMax - std::min(kOscMax, data_.size());
+        if (k > room) {
+          overflow_ = true;
+          k = room;
+        }
+        data_.append(reinterpret_cast<const char*>(run), k);
         continue;
       }
       byte(h, *p++);
@@ -86,6 +109,60 @@ class Parser {
     OscString,
     IgnoreString,  // SOS, PM, APC
   };
+
+  // A whole control sequence from p (just after ESC [) to its final byte: parameters,
+  // intermediates and the final parsed and dispatched as the state machine would. Returns where it
+  // ends, or nullptr, having done nothing, when the sequence is not whole in the buffer or holds
+  // anything the state machine treats specially (controls, DEL, too many parameters, misplaced
+  // bytes).
+  const uint8_t* fast_csi(Handler& h, const uint8_t* p, const uint8_t* end) {
+    Intermediates in;
+    size_t count = 0;
+    bool started = false;
+    if (p < end && *p >= '<' && *p <= '?') in.prefix = char(*p++);
+    for (;; ++p) {
+      if (p == end) return nullptr;
+      const uint8_t b = *p;
+      if (uint8_t(b - '0') <= 9) {
+        if (!started) {
+          if (count == Params::kMax) return nullptr;
+          params_.value[count] = 0;
+          params_.sub[count] = false;
+          ++count;
+          started = true;
+        }
+        uint32_t v = uint32_t(params_.value[count - 1]) * 10 + (b - '0');
+        params_.value[count - 1] = uint16_t(v > 0xffff ? 0xffff : v);
+        continue;
+      }
+      if (b == ';' || b == ':') {
+        if (!started) {
+          if (count == Params::kMax) return nullptr;
+          params_.value[count] = 0;
+          params_.sub[count] = false;
+          ++count;
+        }
+        if (count == Params::kMax) return nullptr;
+        params_.value[count] = 0;
+        params_.sub[count] = b == ':';
+        ++count;
+        started = true;
+        continue;
+      }
+      break;
+    }
+    while (*p >= 0x20 && *p <= 0x2f) {
+      if (in.n == 2) return nullptr;
+      in.c[in.n++] = char(*p++);
+      if (p == end) return nullptr;
+    }
+    const uint8_t f = *p;
+    if (f < 0x40 || f > 0x7e) return nullptr;
+    params_.count = count;
+    h.csi_dispatch(params_, in, char(f));
+    h.end_sequence();
+    return p + 1;
+  }
 
   // Decodes the sequence at p into utf8_cp_ and returns its end, or nullptr when it is incomplete
   // or invalid.

@@ -72,8 +72,17 @@ void append_utf8(std::string& out, char32_t c) {
 std::string TerminalImpl::check() const {
   for (const Grid* g : {&main, &alt}) {
     if (g->lines() != main.lines() || g->cols() != main.cols()) return "grid sizes differ";
-    for (size_t i = 0; i < g->total(); ++i) {
-      const Row& r = g->logical(i);
+    Row unpacked;
+    const size_t history = g->history();
+    for (size_t i = 0; i < history + g->lines(); ++i) {
+      const Row* rp = &unpacked;
+      if (i < history) {
+        if (g->scrollback().stored_cells(i) > g->cols()) return "scrollback line " + std::to_string(i) + " too long";
+        g->scrollback().unpack(i, unpacked, g->cols());
+      } else {
+        rp = &g->screen(i - history);
+      }
+      const Row& r = *rp;
       if (r.cells_.size() != g->cols()) return "row " + std::to_string(i) + " has a wrong width";
       for (size_t x = 0; x < r.cells_.size(); ++x) {
         const Cell& c = r.cells_[x];

@@ -224,10 +224,7 @@ struct TerminalImpl {
       Cell* c = r.cells_.data() + x;
       break_wide(r, x);
       break_wide(r, x + k - 1);
-      for (size_t i = 0; i < k; ++i) {
-        c[i] = tmpl;
-        c[i].ch = char32_t(s[i]);
-      }
+      store_ascii(c, s, k, tmpl);
       damage_row(cur.y);
       last_char = char32_t(s[k - 1]);
       s += k;
@@ -459,7 +456,7 @@ struct TerminalImpl {
     break_wide(r, from);
     break_wide(r, to - 1);
     Cell b = blank();
-    std::fill(r.cells_.begin() + long(from), r.cells_.begin() + long(to), b);
+    fill_cells(r.cells_.data() + from, to - from, b);
   }
 
   // SL (left) and SR (right): every line of the scroll region moves n columns, blanks fill in.

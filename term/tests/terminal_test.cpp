@@ -484,9 +484,57 @@ TEST(Terminal, OversizedStringsAndMarksAreBounded) {
   ASSERT_NE(t.line(1).hyperlink(0), nullptr);
   EXPECT_EQ(t.line(1).hyperlink(0)->uri, "http://x/4999");
   EXPECT_EQ(t.check_consistency(), "");
-  // A huge repeat count is capped to one screenful.
+  // A huge repeat count prints every repetition and keeps the grid sound.
   t.feed("q\x1b[65535b");
   EXPECT_EQ(t.check_consistency(), "");
+}
+
+// Everything a cell, the cursor and the modes show, for comparing two terminals.
+std::string full_dump(const Terminal& t) {
+  std::string s = std::to_string(t.cursor().line) + "," + std::to_string(t.cursor().column) + " m" +
+                  std::to_string(t.mode()) + " " + t.title() + "\n";
+  for (int l = -int(t.history_size()); l < int(t.screen_lines()); ++l) {
+    const Row& r = t.line(l);
+    for (size_t x = 0; x < r.size(); ++x) {
+      const Cell& c = r[x];
+      s += std::to_string(c.ch) + "/" + std::to_string(c.fg.raw()) + "/" + std::to_string(c.bg.raw()) + "/" +
+           std::to_string(c.flags);
+      for (char32_t z : r.zerowidth(x)) s += "+" + std::to_string(z);
+      if (const Hyperlink* h = r.hyperlink(x)) s += "@" + h->uri;
+      if (auto u = r.underline_color(x)) s += "_" + std::to_string(u->raw());
+      s += ' ';
+    }
+    s += r.wrapped() ? "~\n" : "\n";
+  }
+  return s;
+}
+
+// Whole sequences in one buffer take the fast paths; fed a byte at a time every byte goes through
+// the state machine. Both must leave the same terminal.
+TEST(Terminal, FedWholeOrByteByByteTheSame) {
+  std::mt19937 rng(11);
+  const char* pieces[] = {"\x1b[", "\x1b[?", "\x1b[>", "\x1b]", "\x1b]8;;http://l\x07", "\x1b]0;t", "\x1bP", ";", ":",
+                          "1", "38;2;1;2;3", "4:3", "58:5:9", "\"", "$", " ", "!", "h", "l", "m", "H", "J", "K", "r",
+                          "b", "@", "P", "X", "S", "T", "d", "e", "G", "q", "\x07", "\x1b\\", "\x7f", "\x18",
+                          "\xe4\xb8\xad", "\xcc\x81", "\xc2\x9b", "\r\n", "\t", "\b", "\xff", "text", "\x1b(0", "\x1b(B",
+                          "\x1b" "7", "\x1b" "8", "\x1bM", "\x1b[?1049h", "\x1b[?6h", "\x1b[?7l", "\x1b[4h",
+                          "\x1b[4:3m", "\x1b[38:2::10:20:30m", "\x1b[1;4:2;38;5;100;48:5:3m", "\x1b[58:5:9;4m",
+                          "\x1b[2;5r", "\x1b[3;4H", "\x1b[;7H", "\x1b[2 @", "\x1b[1\"q", "\x1b[?2J"};
+  for (int round = 0; round < 150; ++round) {
+    size_t cols = 1 + rng() % 25, lines = 1 + rng() % 8, history = rng() % 12;
+    std::string bytes;
+    for (int i = 0; i < 300; ++i) {
+      if (rng() % 8 == 0) bytes += std::to_string(rng() % 300);
+      else bytes += pieces[rng() % std::size(pieces)];
+    }
+    Terminal whole(cols, lines, Settings{.scrollback_lines = history});
+    Terminal bytewise(cols, lines, Settings{.scrollback_lines = history});
+    whole.feed(bytes);
+    for (char b : bytes) bytewise.feed(std::string_view(&b, 1));
+    whole.end_sync();
+    bytewise.end_sync();
+    ASSERT_EQ(full_dump(whole), full_dump(bytewise)) << "round " << round;
+  }
 }
 
 TEST(Terminal, ArbitraryBytesKeepTheGridConsistent) {
