@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <random>
 #include <string>
@@ -268,25 +269,30 @@ void print_summary() {
   if (worst > 0) std::printf("lowest ratio against the faster libvterm: %.2fx\n", worst);
 }
 
-// Heap taken by a terminal whose 10,000-line scrollback holds coloured 120-column output.
+// Heap taken by a terminal whose 10,000-line scrollback holds coloured 120-column output: the
+// lines that corvex_terminal_bench's filled panes print, on a 132-column grid.
 void print_scrollback_memory() {
-  std::mt19937 rng(99);
+  static const char* kWords[] = {"build", "grid.cpp", "warning", "unused", "variable", "the", "quick", "agent",
+                                 "wrote", "42", "files", "in", "0.37s", "ok", "test", "passed", "value", "main"};
   std::string out;
-  for (size_t i = 0; i < kScrollback + 100; ++i) {
-    out += "\x1b[32m" + std::to_string(i) + "\x1b[m \x1b[1;34msrc/term/history.cpp\x1b[m:\x1b[33m" +
-           std::to_string(rng() % 900) + "\x1b[m: ";
-    out += words(rng, 120 - 40);
-    out += " \x1b[38;5;" + std::to_string(rng() % 256) + "m" + words(rng, 14) + "\x1b[m\r\n";
+  char num[64];
+  for (size_t i = 0; i < kScrollback + 500; ++i) {
+    std::string s;
+    while (s.size() < 60) s += std::string(kWords[(i * 7 + s.size()) % std::size(kWords)]) + " ";
+    s.resize(60);
+    std::snprintf(num, sizeof num, "\x1b[32m%05zu\x1b[m \x1b[1;34msrc/term/history.cpp\x1b[m:\x1b[33m%3zu\x1b[m: ", i,
+                  i % 900);
+    out += num + s + "\x1b[38;5;" + std::to_string(i % 256) + "mcoloured words here\x1b[m tail end\r\n";
   }
   size_t before = mallinfo2().uordblks;
-  auto t = std::make_unique<term::Terminal>(120, 40, term::Settings{.scrollback_lines = kScrollback});
+  auto t = std::make_unique<term::Terminal>(132, 9, term::Settings{.scrollback_lines = kScrollback});
   t->feed(out);
   size_t after = mallinfo2().uordblks;
   double mb = double(after - before) / 1e6;
-  std::printf("\nscrollback: %zu lines of coloured 120-column output: %.2f MB in the heap (%.0f bytes a line; "
-              "cells would take %.1f MB); 50 panes: %.0f MB\n",
+  std::printf("\nscrollback: %zu lines of coloured 120-column output at 132 columns: %.2f MB in the heap "
+              "(%.0f bytes a line; 16-byte cells would take %.1f MB); 50 such terminals: %.0f MB\n",
               t->history_size(), mb, double(after - before) / double(t->history_size()),
-              double(kScrollback * 120 * sizeof(term::Cell)) / 1e6, 50 * mb);
+              double(kScrollback * 132 * sizeof(term::Cell)) / 1e6, 50 * mb);
 }
 
 const int kRegistered = (register_all(), 0);
@@ -298,7 +304,8 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   print_summary();
-  print_scrollback_memory();
+  const char* memory = std::getenv("TERM_BENCH_MEMORY");  // "0" leaves the memory figure out
+  if (!memory || std::string(memory) != "0") print_scrollback_memory();
   benchmark::Shutdown();
   return 0;
 }

@@ -81,6 +81,17 @@ inline void store_ascii(Cell* c, const uint8_t* s, size_t n, const Cell& tmpl) {
 // cell whose only difference is its extras slot counts as blank when `blank_extra(x)` says so.
 template <class BlankExtra>
 inline size_t trim_blanks(const Cell* c, size_t n, BlankExtra&& blank_extra) {
+#if defined(__SSE2__)
+  {
+    const Cell blank{};
+    __m128i d;
+    std::memcpy(&d, &blank, 16);
+    auto same = [&](size_t k) {
+      return unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c + k)), d)));
+    };
+    while (n >= 4 && (same(n - 1) & same(n - 2) & same(n - 3) & same(n - 4)) == 0xffff) n -= 4;
+  }
+#endif
   const CellWords d = words_of(Cell{});
   while (n > 0) {
     CellWords w = words_of(c[n - 1]);
@@ -91,22 +102,74 @@ inline size_t trim_blanks(const Cell* c, size_t n, BlankExtra&& blank_extra) {
   return n;
 }
 
-// The end of the run of cells from x on with the attributes (colours and flags) of c[x].
+// Calls f(x) for each cell before n that has an extras slot.
+template <class F>
+inline void for_each_extra(const Cell* c, size_t n, F&& f) {
+  size_t x = 0;
+#if defined(__SSE2__)
+  const __m128i slot = _mm_set_epi16(-1, 0, 0, 0, 0, 0, 0, 0);
+  for (; x + 4 <= n; x += 4) {
+    __m128i any = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c + x)),
+                                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + x + 1))),
+                               _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c + x + 2)),
+                                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + x + 3))));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(any, slot), _mm_setzero_si128())) == 0xffff) continue;
+    for (size_t k = x; k < x + 4; ++k)
+      if (c[k].extra) f(k);
+  }
+#endif
+  for (; x < n; ++x)
+    if (c[x].extra) f(x);
+}
+
+// Flags that only tell how a wide character lies in its two cells.
+inline constexpr uint16_t kLayoutFlags = kWideChar | kWideCharSpacer | kLeadingWideSpacer;
+
+// The end of the run of cells from x on with the attributes (colours and flags but those of
+// layout) of c[x].
 inline size_t attr_run_end(const Cell* c, size_t x, size_t n) {
   size_t y = x + 1;
 #if defined(__SSE2__)
-  const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + x));
+  // Compared: the colours and the flags' bytes, the layout bits (bits 4-6 of byte 13) left out.
+  const __m128i keep = _mm_set_epi8(0, 0, char(~(kLayoutFlags >> 8)), -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 0, 0, 0);
+  const __m128i t = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c + x)), keep);
   auto same = [&](size_t k) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + k));
-    return unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, t))) | 0xc00fu;  // not the character or extras slot
+    __m128i v = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c + k)), keep);
+    return unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, t)));
   };
   while (y + 4 <= n && (same(y) & same(y + 1) & same(y + 2) & same(y + 3)) == 0xffff) y += 4;
   while (y < n && same(y) == 0xffff) ++y;
 #else
   const Cell& a = c[x];
-  while (y < n && c[y].fg == a.fg && c[y].bg == a.bg && c[y].flags == a.flags) ++y;
+  while (y < n && c[y].fg == a.fg && c[y].bg == a.bg && ((c[y].flags ^ a.flags) & ~kLayoutFlags) == 0) ++y;
 #endif
   return y;
+}
+
+// One bit a cell, (n + 7) / 8 bytes: whether the cell has `flag` (one of the upper byte's).
+inline uint8_t* put_flag_bits(uint8_t* p, const Cell* c, size_t n, uint16_t flag) {
+  std::memset(p, 0, (n + 7) / 8);
+  size_t x = 0;
+#if defined(__SSE2__)
+  const int shift = 31 - __builtin_ctz(flag);
+  for (; x + 8 <= n; x += 8) {
+    unsigned bits = 0;
+    for (size_t half = 0; half < 2; ++half) {
+      const Cell* q = c + x + 4 * half;
+      __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+      __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 1));
+      __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 2));
+      __m128i e = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 3));
+      // The last word of each cell (flags, extras slot), the flag's bit moved to the top.
+      __m128i last = _mm_unpackhi_epi64(_mm_unpackhi_epi32(a, b), _mm_unpackhi_epi32(d, e));
+      bits |= unsigned(_mm_movemask_ps(_mm_castsi128_ps(_mm_slli_epi32(last, shift)))) << (4 * half);
+    }
+    p[x / 8] = uint8_t(bits);
+  }
+#endif
+  for (; x < n; ++x)
+    if (c[x].flags & flag) p[x / 8] |= uint8_t(1u << (x % 8));
+  return p + (n + 7) / 8;
 }
 
 // UTF-8 bytes for the characters of c[0..n) (any value up to 0x1fffff in the UTF-8 pattern);
@@ -131,10 +194,10 @@ inline uint8_t* put_char(uint8_t* p, char32_t c) {
   return p;
 }
 
-// Also tells whether any of the cells has an extras slot.
-inline uint8_t* put_text(uint8_t* p, const Cell* c, size_t n, bool& extras) {
+// Also gives all the cells' flags and extras slots or-ed together.
+inline uint8_t* put_text(uint8_t* p, const Cell* c, size_t n, uint16_t& flags, uint16_t& slots) {
   size_t x = 0;
-  unsigned slots = 0;
+  flags = slots = 0;
 #if defined(__SSE2__)
   const __m128i top = _mm_set1_epi32(0x7f);
   __m128i any = _mm_setzero_si128();
@@ -154,13 +217,14 @@ inline uint8_t* put_text(uint8_t* p, const Cell* c, size_t n, bool& extras) {
     std::memcpy(p, &four, 4);
     p += 4;
   }
-  slots = unsigned(_mm_extract_epi16(any, 7));
+  flags = uint16_t(_mm_extract_epi16(any, 6));
+  slots = uint16_t(_mm_extract_epi16(any, 7));
 #endif
   for (; x < n; ++x) {
+    flags |= c[x].flags;
     slots |= c[x].extra;
     p = put_char(p, c[x].ch);
   }
-  extras = slots != 0;
   return p;
 }
 

@@ -2,6 +2,7 @@
 //   flags (wrapped, has extras), cells stored, bytes of text, runs of attributes,
 //   the text (one UTF-8 code per cell),
 //   the runs (each: which fields differ from the default, length, those fields),
+//   when flagged where wide characters start (a bit a cell) and where a row ends in padding,
 //   extras when flagged (count, then each: column, which parts, zero-width characters, underline
 //   colour, link number within the line).
 
@@ -18,7 +19,7 @@ namespace term::detail {
 namespace {
 
 constexpr uint32_t kBlockSize = 64 * 1024;
-constexpr uint8_t kWrappedLine = 1, kHasExtras = 2;
+constexpr uint8_t kWrappedLine = 1, kHasExtras = 2, kHasWide = 4, kHasLead = 8;
 constexpr uint8_t kRunFg = 1, kRunBg = 2, kRunFlags = 4;
 constexpr uint8_t kExtraMarks = 1, kExtraUnderline = 2, kExtraLink = 4;
 constexpr uint32_t kDefaultFg = Color::named(kForeground).raw();
@@ -158,12 +159,12 @@ void History::push(const Row& row) {
   // Worst case: 4 bytes a character and 15 a run; the header goes in front once its numbers are
   // known, so the body starts past the longest header.
   constexpr size_t kHeader = 16;
-  const size_t worst = kHeader + n * 19 + 8;
+  const size_t worst = kHeader + n * 21 + 16;
   if (scratch_.size() < worst) scratch_.resize(worst);
   uint8_t* const body = scratch_.data() + kHeader;
   uint8_t* p = body;
-  bool any_extra = false;
-  p = put_text(p, c, n, any_extra);
+  uint16_t all_flags, any_extra;
+  p = put_text(p, c, n, all_flags, any_extra);
   const size_t text_bytes = size_t(p - body);
 
   // Runs of equal attributes.
@@ -172,58 +173,78 @@ void History::push(const Row& row) {
     const Cell& cell = c[x];
     size_t y = attr_run_end(c, x, n);
     const uint32_t fg = cell.fg.raw(), bg = cell.bg.raw();
+    const uint16_t flags = uint16_t(cell.flags & ~kLayoutFlags);
     const uint8_t mask =
-        uint8_t((fg != kDefaultFg ? kRunFg : 0) | (bg != kDefaultBg ? kRunBg : 0) | (cell.flags ? kRunFlags : 0));
+        uint8_t((fg != kDefaultFg ? kRunFg : 0) | (bg != kDefaultBg ? kRunBg : 0) | (flags ? kRunFlags : 0));
     *p++ = mask;
     p = put_varint(p, y - x);
     if (mask & kRunFg) p = put_u32(p, fg);
     if (mask & kRunBg) p = put_u32(p, bg);
     if (mask & kRunFlags) {
-      std::memcpy(p, &cell.flags, 2);
+      std::memcpy(p, &flags, 2);
       p += 2;
     }
     ++runs;
     x = y;
   }
 
+  // Where wide characters start, one bit a cell (their spacers follow them); where a row ends in
+  // the padding of a wide character that went on to the next row; the cells with extras.
+  const bool wide = (all_flags & kWideChar) != 0, lead = (all_flags & kLeadingWideSpacer) != 0;
+  if (wide) p = put_flag_bits(p, c, n, kWideChar);
+  if (lead) {
+    size_t count = 0;
+    for (size_t x = 0; x < n; ++x) count += (c[x].flags & kLeadingWideSpacer) != 0;
+    p = put_varint(p, count);
+    size_t last = 0;
+    for (size_t x = 0; x < n; ++x) {
+      if (!(c[x].flags & kLeadingWideSpacer)) continue;
+      p = put_varint(p, x - last);
+      last = x;
+    }
+  }
   std::vector<std::shared_ptr<const Hyperlink>> links;
   size_t extra_count = 0;
   if (any_extra) {
-    for (size_t x = 0; x < n; ++x)
-      if (c[x].extra && extra_of(row, extras, x)) ++extra_count;
-  }
-  if (extra_count) {
+    marked_.clear();
     size_t more = 8;
-    for (size_t x = 0; x < n; ++x)
-      if (const CellExtra* e = c[x].extra ? extra_of(row, extras, x) : nullptr) more += 24 + 4 * e->zerowidth.size();
+    for_each_extra(c, n, [&](size_t x) {
+      if (const CellExtra* e = extra_of(row, extras, x)) {
+        marked_.push_back(uint16_t(x));
+        more += 24 + 4 * e->zerowidth.size();
+      }
+    });
+    extra_count = marked_.size();
     size_t used = size_t(p - scratch_.data());
     if (scratch_.size() < used + more) scratch_.resize(used + more);
     p = scratch_.data() + used;
-    p = put_varint(p, extra_count);
-    for (size_t x = 0; x < n; ++x) {
-      const CellExtra* e = c[x].extra ? extra_of(row, extras, x) : nullptr;
-      if (!e) continue;
-      p = put_varint(p, x);
-      uint8_t mask = uint8_t((e->zerowidth.empty() ? 0 : kExtraMarks) | (e->underline_color ? kExtraUnderline : 0) |
-                             (e->hyperlink ? kExtraLink : 0));
-      *p++ = mask;
-      if (mask & kExtraMarks) {
-        p = put_varint(p, e->zerowidth.size());
-        for (char32_t z : e->zerowidth) p = put_char(p, z);
-      }
-      if (mask & kExtraUnderline) p = put_u32(p, e->underline_color->raw());
-      if (mask & kExtraLink) {
-        size_t k = 0;
-        while (k < links.size() && links[k] != e->hyperlink) ++k;
-        if (k == links.size()) links.push_back(e->hyperlink);
-        p = put_varint(p, k);
+    if (extra_count) {
+      p = put_varint(p, extra_count);
+      for (uint16_t x : marked_) {
+        const CellExtra* e = extra_of(row, extras, x);
+        p = put_varint(p, x);
+        uint8_t mask = uint8_t((e->zerowidth.empty() ? 0 : kExtraMarks) | (e->underline_color ? kExtraUnderline : 0) |
+                               (e->hyperlink ? kExtraLink : 0));
+        *p++ = mask;
+        if (mask & kExtraMarks) {
+          p = put_varint(p, e->zerowidth.size());
+          for (char32_t z : e->zerowidth) p = put_char(p, z);
+        }
+        if (mask & kExtraUnderline) p = put_u32(p, e->underline_color->raw());
+        if (mask & kExtraLink) {
+          size_t k = 0;
+          while (k < links.size() && links[k] != e->hyperlink) ++k;
+          if (k == links.size()) links.push_back(e->hyperlink);
+          p = put_varint(p, k);
+        }
       }
     }
   }
 
   uint8_t header[kHeader];
   uint8_t* h = header;
-  *h++ = uint8_t((row.wrapped() ? kWrappedLine : 0) | (extra_count ? kHasExtras : 0));
+  *h++ = uint8_t((row.wrapped() ? kWrappedLine : 0) | (extra_count ? kHasExtras : 0) | (wide ? kHasWide : 0) |
+                 (lead ? kHasLead : 0));
   h = put_varint(h, n);
   h = put_varint(h, text_bytes);
   h = put_varint(h, runs);
@@ -252,6 +273,12 @@ void History::push_packed(const History& from, size_t i) {
     size_t len;
     p = get_varint(p, len);
     p += (mask & kRunFg ? 4 : 0) + (mask & kRunBg ? 4 : 0) + (mask & kRunFlags ? 2 : 0);
+  }
+  if (flags & kHasWide) p += (n + 7) / 8;
+  if (flags & kHasLead) {
+    size_t count, v;
+    p = get_varint(p, count);
+    for (size_t k = 0; k < count; ++k) p = get_varint(p, v);
   }
   std::vector<std::shared_ptr<const Hyperlink>> links;
   if (flags & kHasExtras) {
@@ -321,6 +348,26 @@ void History::unpack(size_t i, Row& out, size_t cols) const {
     }
   }
   for (; x < cols; ++x) c[x] = Cell{};
+  if (flags & kHasWide) {
+    for (size_t byte = 0; byte < (n + 7) / 8; ++byte) {
+      for (unsigned bits = p[byte]; bits != 0; bits &= bits - 1) {
+        size_t at = byte * 8 + size_t(__builtin_ctz(bits));
+        if (at < cols) c[at].flags |= kWideChar;
+        if (at + 1 < cols) c[at + 1].flags |= kWideCharSpacer;
+      }
+    }
+    p += (n + 7) / 8;
+  }
+  if (flags & kHasLead) {
+    size_t count, at = 0;
+    p = get_varint(p, count);
+    for (size_t k = 0; k < count; ++k) {
+      size_t d;
+      p = get_varint(p, d);
+      at += d;
+      if (at < cols) c[at].flags |= kLeadingWideSpacer;
+    }
+  }
   if (!(flags & kHasExtras)) return;
   const std::vector<std::shared_ptr<const Hyperlink>>* links = nullptr;
   uint64_t line = first() + i;

@@ -68,6 +68,7 @@ class History {
   uint64_t next_ = 0;         // number of the next line pushed
   std::deque<Links> links_;   // for the lines that have links, oldest first
   std::vector<uint8_t> scratch_;
+  std::vector<uint16_t> marked_;  // columns of the line being stored that need more than text
 };
 
 }  // namespace term::detail

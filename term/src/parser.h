@@ -61,10 +61,29 @@ class Parser {
               continue;
             }
           }
-          // A complete, valid UTF-8 sequence is decoded at once; anything else goes byte by byte.
+          // Complete, valid UTF-8 sequences are decoded at once, with the ASCII between them, and
+          // printed as one run; anything else goes byte by byte.
           if (*p >= 0xc2) {
-            const uint8_t* q = decode_utf8(p, end);
-            if (q != nullptr) {
+            char32_t text[128];
+            size_t n = 0;
+            while (p < end && n < std::size(text)) {
+              const uint8_t b = *p;
+              if (b >= 0x20 && b < 0x7f) {
+                text[n++] = b;
+                ++p;
+                continue;
+              }
+              if (b < 0xc2) break;
+              const uint8_t* q = decode_utf8(p, end);
+              if (q == nullptr || utf8_cp_ < 0xa0) break;  // broken, or a C1 control
+              text[n++] = utf8_cp_;
+              p = q;
+            }
+            if (n > 0) {
+              h.print_text(text, n);
+              continue;
+            }
+            if (const uint8_t* q = decode_utf8(p, end)) {
               p = q;
               code_point(h, utf8_cp_);
               continue;
@@ -166,6 +185,9 @@ class Parser {
 
   // Decodes the sequence at p into utf8_cp_ and returns its end, or nullptr when it is incomplete
   // or invalid.
+#if defined(__GNUC__)
+  [[gnu::always_inline]]
+#endif
   const uint8_t* decode_utf8(const uint8_t* p, const uint8_t* end) {
     uint8_t b = p[0];
     auto cont = [](uint8_t c) { return (c & 0xc0) == 0x80; };

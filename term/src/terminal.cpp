@@ -17,14 +17,9 @@ int width_from_tables(char32_t c) {
 }  // namespace
 
 int char_width_lookup(char32_t c) {
-  // The basic plane is cached (width + 1, 0 = not yet known); terminals on other threads share it.
-  static std::atomic<int8_t> cache[0x10000];
   if (c >= 0x10000) return width_from_tables(c);
-  int8_t v = cache[c].load(std::memory_order_relaxed);
-  if (v == 0) {
-    v = int8_t(width_from_tables(c) + 1);
-    cache[c].store(v, std::memory_order_relaxed);
-  }
+  int8_t v = int8_t(width_from_tables(c) + 1);
+  width_cache[c].store(v, std::memory_order_relaxed);
   return v - 1;
 }
 

@@ -28,10 +28,17 @@ inline constexpr size_t kMaxDimension = 4096;    // columns and lines are clampe
 // pagers and editors on the alternate screen that never ask for it.
 inline constexpr uint32_t kDefaultModes = kShowCursor | kLineWrap | kAlternateScroll;
 
-// Columns a character takes: 0 (combining and format characters), 1 or 2.
+// Columns a character takes: 0 (combining and format characters), 1 or 2. The basic plane's
+// widths are cached as they are first asked for (width + 1, 0 = not yet known); terminals on other
+// threads share the cache.
 int char_width_lookup(char32_t c);
+inline std::atomic<int8_t> width_cache[0x10000];
 inline int char_width(char32_t c) {
   if (c < 0x300) return c >= 0x7f && c < 0xa0 ? 0 : 1;
+  if (c < 0x10000) {
+    int8_t v = width_cache[c].load(std::memory_order_relaxed);
+    if (v != 0) return v - 1;
+  }
   return char_width_lookup(c);
 }
 
@@ -301,7 +308,13 @@ struct TerminalImpl {
   void repeat(char32_t c, size_t n) {
     if (!(mode & kLineWrap)) n = std::min(n, cols() + 1);  // the rest would land on the last column
     if (c >= 0x80) {
-      for (size_t i = 0; i < n; ++i) print(c);
+      char32_t run[64];
+      std::fill(std::begin(run), std::end(run), c);
+      while (n > 0) {
+        size_t k = std::min(n, std::size(run));
+        print_text(run, k);
+        n -= k;
+      }
       return;
     }
     uint8_t run[256];
@@ -315,6 +328,74 @@ struct TerminalImpl {
 
   // The parser ended a control function: REP has no character to repeat now.
   void end_sequence() { last_char = 0; }
+
+  // A run of characters, ASCII among them, that arrived together: the common case (plain charset,
+  // no insert mode, no underline colour or link on the pen) without a call per character.
+  void print_text(const char32_t* s, size_t n) {
+    if (cur.charsets[cur.gl] != Charset::Ascii || (mode & kInsert) || cur.pen.has_extra()) {
+      for (size_t i = 0; i < n; ++i) print(s[i]);
+      return;
+    }
+    // The cursor lives in locals while cells are written: a store to the damage bytes could
+    // otherwise alias it, and every character would reload it.
+    const size_t w = cols();
+    const bool autowrap = mode & kLineWrap;
+    const Cell tmpl = pen_cell(U' ');
+    Cell spacer = tmpl;
+    spacer.flags |= kWideCharSpacer;
+    Row* r = &row();
+    size_t x = cur.x;
+    bool pending = cur.wrap_pending;
+    char32_t printed = 0;
+    auto next_row = [&] {
+      cur.x = x;
+      damage_row(cur.y);
+      wrap_line();
+      x = cur.x;
+      r = &row();
+    };
+    for (size_t i = 0; i < n; ++i) {
+      const char32_t c = s[i];
+      const int width = char_width(c);
+      if (width <= 0) {
+        if (width == 0) {
+          cur.x = x;
+          cur.wrap_pending = pending;
+          attach_zerowidth(c);
+        }
+        continue;
+      }
+      if (pending) {
+        pending = false;
+        if (autowrap) next_row();
+      }
+      if (width == 2 && x + 1 >= w) {
+        if (w < 2 || !autowrap) continue;
+        next_row();
+      }
+      Cell* cells = r->cells_.data();
+      if ((cells[x].flags | cells[x + size_t(width) - 1].flags) & (kWideChar | kWideCharSpacer)) {
+        break_wide(*r, x);
+        if (width == 2) break_wide(*r, x + 1);
+      }
+      cells[x] = tmpl;
+      cells[x].ch = c;
+      if (width == 2) {
+        cells[x].flags |= kWideChar;
+        cells[x + 1] = spacer;
+      }
+      printed = c;
+      x += size_t(width);
+      if (x >= w) {
+        x = w - 1;
+        pending = autowrap;
+      }
+    }
+    cur.x = x;
+    cur.wrap_pending = pending;
+    damage_row(cur.y);
+    if (printed) last_char = printed;
+  }
 
   void attach_zerowidth(char32_t c) {
     size_t x = cur.x;
