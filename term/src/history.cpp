@@ -10,6 +10,8 @@
 
 #include "fast.h"
 
+#include <zstd.h>
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -19,6 +21,26 @@ namespace term::detail {
 namespace {
 
 constexpr uint32_t kBlockSize = 64 * 1024;
+// zstd's fast mode: about 1.5 GB/s on stored lines, which it shrinks several times.
+constexpr int kCompressionLevel = -3;
+
+// One compression context for the thread (terminals live on one thread): a context is large.
+ZSTD_CCtx* compressor() {
+  struct Owner {
+    ZSTD_CCtx* c = ZSTD_createCCtx();
+    ~Owner() { ZSTD_freeCCtx(c); }
+  };
+  thread_local Owner owner;
+  return owner.c;
+}
+ZSTD_DCtx* decompressor() {
+  struct Owner {
+    ZSTD_DCtx* d = ZSTD_createDCtx();
+    ~Owner() { ZSTD_freeDCtx(d); }
+  };
+  thread_local Owner owner;
+  return owner.d;
+}
 constexpr uint8_t kWrappedLine = 1, kHasExtras = 2, kHasWide = 4, kHasLead = 8;
 constexpr uint8_t kRunFg = 1, kRunBg = 2, kRunFlags = 4;
 constexpr uint8_t kExtraMarks = 1, kExtraUnderline = 2, kExtraLink = 4;
@@ -83,7 +105,8 @@ const CellExtra* extra_of(const Row& r, const std::vector<CellExtra>& extras, si
 
 void History::clear() {
   blocks_.clear();
-  first_block_ = 0;
+  first_block_ = blocks_made_;
+  for (Unpacked& u : unpacked_) u = Unpacked{};
   index_ = {};
   start_ = size_ = 0;
   links_.clear();
@@ -94,7 +117,34 @@ const uint8_t* History::data(size_t i) const {
   size_t k = start_ + i;
   if (k >= index_.size()) k -= index_.size();
   const Entry& e = index_[k];
-  return blocks_[e.block - first_block_].data.get() + e.offset;
+  const Block& b = blocks_[e.block - first_block_];
+  if (!b.packed) return b.data.get() + e.offset;
+  for (const Unpacked& u : unpacked_)
+    if (u.valid && u.block == e.block) return u.bytes.data() + e.offset;
+  Unpacked& u = unpacked_[unpacked_next_];
+  unpacked_next_ ^= 1;
+  u.bytes.resize(b.used);
+  size_t got = ZSTD_decompressDCtx(decompressor(), u.bytes.data(), b.used, b.data.get(), b.size);
+  if (ZSTD_isError(got) || got != b.used) std::memset(u.bytes.data(), 0, b.used);  // cannot happen; reads stay bounded
+  u.block = e.block;
+  u.valid = true;
+  return u.bytes.data() + e.offset;
+}
+
+void History::seal(Block& b) {
+  // The block is full: its lines are compressed, or kept as they are, trimmed, when that is no smaller.
+  thread_local std::vector<uint8_t> out;  // the line being stored is in scratch_
+  size_t bound = ZSTD_compressBound(b.used);
+  if (out.size() < bound) out.resize(bound);
+  size_t n = ZSTD_compressCCtx(compressor(), out.data(), bound, b.data.get(), b.used, kCompressionLevel);
+  const bool pack = !ZSTD_isError(n) && n < b.used - b.used / 8;
+  const uint8_t* from = pack ? out.data() : b.data.get();
+  const size_t size = pack ? n : b.used;
+  auto data = std::make_unique_for_overwrite<uint8_t[]>(std::max<size_t>(size, 1));
+  std::memcpy(data.get(), from, size);
+  b.data = std::move(data);
+  b.size = uint32_t(size);
+  b.packed = pack;
 }
 
 size_t History::stored_cells(size_t i) const {
@@ -122,10 +172,12 @@ void History::append(const uint8_t* bytes, size_t n, std::vector<std::shared_ptr
   if (max_ == 0) return;
   if (size_ == max_) drop_oldest();
   if (blocks_.empty() || blocks_.back().size - blocks_.back().used < n) {
+    if (!blocks_.empty()) seal(blocks_.back());
     Block b;
     b.size = uint32_t(std::max<size_t>(kBlockSize, n));
     b.data = std::make_unique_for_overwrite<uint8_t[]>(b.size);
-    if (blocks_.empty()) first_block_ = 0;
+    if (blocks_.empty()) first_block_ = blocks_made_;
+    ++blocks_made_;
     blocks_.push_back(std::move(b));
   }
   Block& b = blocks_.back();
@@ -406,6 +458,7 @@ void History::unpack(size_t i, Row& out, size_t cols) const {
 
 size_t History::memory() const {
   size_t n = index_.capacity() * sizeof(Entry) + scratch_.capacity();
+  for (const Unpacked& u : unpacked_) n += u.bytes.capacity();
   for (const Block& b : blocks_) n += b.size;
   for (const Links& l : links_) n += sizeof(Links) + l.links.capacity() * sizeof(l.links[0]);
   return n;

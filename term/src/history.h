@@ -1,9 +1,11 @@
 #pragma once
 // The scrollback, kept compactly. A line that leaves the screen is stored as its characters in
 // UTF-8 followed by runs of attributes (and, where it has any, its zero-width characters, underline
-// colours and links), packed back to back in large blocks: a line of text costs about one byte a
-// cell instead of a 16-byte cell. Lines leave in the order they came, so a block is freed as soon as
-// its last line is dropped. Unpacking gives back the row as it was.
+// colours and links), packed back to back in blocks: a line of text costs about one byte a cell
+// instead of a 16-byte cell. A full block is compressed (zstd's fast levels: terminal output
+// repeats itself a lot); the last one or two read are kept unpacked. Lines leave in the order they
+// came, so a block is freed as soon as its last line is dropped. Unpacking gives back the row as it
+// was.
 
 #include <cstddef>
 #include <cstdint>
@@ -45,7 +47,14 @@ class History {
  private:
   struct Block {
     std::unique_ptr<uint8_t[]> data;
-    uint32_t size = 0, used = 0;
+    uint32_t size = 0, used = 0;  // bytes held and bytes of lines in it (unpacked)
+    bool packed = false;           // data holds the compressed lines
+  };
+  // A compressed block unpacked for reading.
+  struct Unpacked {
+    uint32_t block = 0;
+    bool valid = false;
+    std::vector<uint8_t> bytes;
   };
   struct Entry {
     uint32_t block;   // the block's number (blocks are numbered as they are made)
@@ -59,10 +68,14 @@ class History {
   const uint8_t* data(size_t i) const;
   void append(const uint8_t* bytes, size_t n, std::vector<std::shared_ptr<const Hyperlink>>&& links);
   void drop_oldest();
+  void seal(Block& b);
 
   size_t max_ = 0;
   std::deque<Block> blocks_;
   uint32_t first_block_ = 0;  // number of blocks_.front()
+  uint32_t blocks_made_ = 0;  // numbers are never used twice, so that unpacked blocks stay true
+  mutable Unpacked unpacked_[2];
+  mutable uint8_t unpacked_next_ = 0;
   std::vector<Entry> index_;  // a ring once full
   size_t start_ = 0, size_ = 0;
   uint64_t next_ = 0;         // number of the next line pushed

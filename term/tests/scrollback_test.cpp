@@ -78,16 +78,17 @@ std::string random_content(std::mt19937& rng, size_t cols, size_t lines) {
 TEST(Scrollback, LinesComeBackAsTheyLeft) {
   std::mt19937 rng(7);
   const size_t cols = 23, rows = 6;
-  Terminal t(cols, rows, Settings{.scrollback_lines = 500});
+  // Enough lines to fill and compress several blocks, and to drop the oldest of them.
+  Terminal t(cols, rows, Settings{.scrollback_lines = 2000});
   std::vector<RowCopy> left;
-  for (int round = 0; round < 60; ++round) {
+  for (int round = 0; round < 700; ++round) {
     t.feed(random_content(rng, cols, rows));
     std::vector<RowCopy> screen;
     for (size_t y = 0; y < rows; ++y) screen.push_back(copy(t.line(int(y))));
     t.feed("\x1b[" + std::to_string(rows) + "S");  // the whole screen scrolls off
     left.insert(left.end(), screen.begin(), screen.end());
   }
-  ASSERT_EQ(t.history_size(), 360u);
+  ASSERT_EQ(t.history_size(), 2000u);
   size_t links = 0, marks = 0, underlines = 0, wide = 0, wrapped = 0;
   for (const RowCopy& r : left) {
     wrapped += r.wrapped;
@@ -99,7 +100,7 @@ TEST(Scrollback, LinesComeBackAsTheyLeft) {
     }
   }
   ASSERT_TRUE(links && marks && underlines && wide && wrapped) << "the content covers what a cell can hold";
-  for (size_t i = 0; i < left.size(); ++i) {
+  for (size_t i = left.size() - 2000; i < left.size(); ++i) {
     int line = int(i) - int(left.size());
     EXPECT_EQ(differs(copy(t.line(line)), left[i]), "") << "line " << line;
   }
@@ -150,13 +151,13 @@ TEST(Scrollback, SearchLinksAndSelectionOnScrolledOffLines) {
   EXPECT_EQ(t.selection_text(), "see the link here\nfiller 0") << "the selection follows its lines";
 }
 
-// Rewrapping reads the stored lines and stores them again: narrow and back gives the same text
-// and attributes.
+// Rewrapping reads the stored (and compressed) lines and stores them again: narrow and back gives
+// the same text and attributes.
 TEST(Scrollback, ReflowKeepsScrolledOffLines) {
   std::mt19937 rng(3);
-  Terminal t(40, 5, Settings{.scrollback_lines = 1000});
+  Terminal t(40, 5, Settings{.scrollback_lines = 10000});
   std::vector<std::string> lines;
-  for (int i = 0; i < 200; ++i) {
+  for (int i = 0; i < 2000; ++i) {
     std::string text = "\x1b[3" + std::to_string(i % 8) + "m" + std::to_string(i) + ":";
     size_t n = rng() % 70;
     for (size_t k = 0; k < n; ++k) text += (k % 9 == 4) ? "\xe4\xb8\xad" : std::string(1, char('a' + k % 26));
@@ -183,10 +184,10 @@ TEST(Scrollback, ReflowKeepsScrolledOffLines) {
     return out;
   };
   auto before = logical();
-  ASSERT_EQ(before.size(), 200u);
+  ASSERT_EQ(before.size(), 2000u);
   t.resize(13, 5);
   EXPECT_EQ(t.check_consistency(), "");
-  EXPECT_GT(t.history_size(), 200u) << "long lines take several rows";
+  EXPECT_GT(t.history_size(), 2000u) << "long lines take several rows";
   EXPECT_EQ(logical(), before);
   t.resize(90, 7);
   EXPECT_EQ(t.check_consistency(), "");
