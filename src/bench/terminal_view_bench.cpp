@@ -6,9 +6,11 @@
 //                                        then the same terminals idle
 //   corvex_terminal_bench panes 50 filled  the same, each terminal's 10,000-line scrollback first
 //                                        filled with coloured 120-column lines (at 132 columns)
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -71,20 +73,41 @@ std::string fill_command() {
 
 gui::Task<void> measure_panes(gui::AsyncApp cx, gui::WindowId window, gui::Entity<Grid> grid, bool filled) {
   if (filled) {
-    // Until every terminal's scrollback is full (or two minutes pass).
+    // Until every terminal's scrollback is full (or four minutes pass).
     auto full = [&] {
       std::size_t n = 0;
       for (auto& v : grid.read(*cx.app()).views) n += v.read(*cx.app()).emulator().history_size() >= 10000;
       return n;
     };
     const auto start = std::chrono::steady_clock::now();
+    auto last_retry = start;
     std::size_t done = 0;
-    while ((done = full()) < grid.read(*cx.app()).views.size() && std::chrono::steady_clock::now() - start < 120s)
+    while ((done = full()) < grid.read(*cx.app()).views.size() && std::chrono::steady_clock::now() - start < 240s) {
       co_await cx.timer(250ms);
+      // Input typed before a pane's socket was up can be lost: a pane with nothing scrolled off
+      // after a while gets the command again.
+      if (std::chrono::steady_clock::now() - last_retry < 8s) continue;
+      last_retry = std::chrono::steady_clock::now();
+      cx.update([&](gui::App& app) {
+        for (auto& v : grid.read(app).views)
+          if (v.read(app).emulator().history_size() == 0)
+            v.update(app, [](views::TerminalView& t, gui::Context<views::TerminalView>& c) {
+              t.send_input(fill_command() + "while [ ! -e " + stop_file() + " ]; do seq 1 30; sleep 0.05; done\r", c);
+            });
+      });
+    }
     co_await cx.timer(1s);
-    const auto& first = grid.read(*cx.app()).views.front().read(*cx.app()).emulator();
-    std::fprintf(stderr, "BENCH filled panes=%zu full=%zu scrollback_lines=%zu columns=%zu rss_mb=%.1f\n",
-                 grid.read(*cx.app()).views.size(), done, first.history_size(), first.columns(), rss_mb());
+    std::size_t least = SIZE_MAX, columns = 0;
+    for (auto& v : grid.read(*cx.app()).views) {
+      least = std::min(least, v.read(*cx.app()).emulator().history_size());
+      columns = std::max(columns, v.read(*cx.app()).emulator().columns());
+    }
+    const double rss = rss_mb();
+    malloc_trim(0);  // what of that is heap freed but not yet given back
+    std::fprintf(stderr,
+                 "BENCH filled panes=%zu full=%zu least_scrollback_lines=%zu columns=%zu rss_mb=%.1f "
+                 "rss_mb_after_trim=%.1f\n",
+                 grid.read(*cx.app()).views.size(), done, least, columns, rss, rss_mb());
   }
   co_await cx.timer(4s);  // shells start and fill their screens
   auto frames = [&] {
