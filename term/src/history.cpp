@@ -10,7 +10,7 @@
 
 #include "fast.h"
 
-#include <zstd.h>
+#include <lz4.h>
 
 #include <algorithm>
 #include <bit>
@@ -21,26 +21,8 @@ namespace term::detail {
 namespace {
 
 constexpr uint32_t kBlockSize = 64 * 1024;
-// zstd's fast mode: about 1.5 GB/s on stored lines, which it shrinks several times.
-constexpr int kCompressionLevel = -3;
-
-// One compression context for the thread (terminals live on one thread): a context is large.
-ZSTD_CCtx* compressor() {
-  struct Owner {
-    ZSTD_CCtx* c = ZSTD_createCCtx();
-    ~Owner() { ZSTD_freeCCtx(c); }
-  };
-  thread_local Owner owner;
-  return owner.c;
-}
-ZSTD_DCtx* decompressor() {
-  struct Owner {
-    ZSTD_DCtx* d = ZSTD_createDCtx();
-    ~Owner() { ZSTD_freeDCtx(d); }
-  };
-  thread_local Owner owner;
-  return owner.d;
-}
+// LZ4 at its default speed: several GB/s, and it shrinks stored lines several times.
+constexpr int kAcceleration = 1;
 constexpr uint8_t kWrappedLine = 1, kHasExtras = 2, kHasWide = 4, kHasLead = 8;
 constexpr uint8_t kRunFg = 1, kRunBg = 2, kRunFlags = 4;
 constexpr uint8_t kExtraMarks = 1, kExtraUnderline = 2, kExtraLink = 4;
@@ -124,8 +106,9 @@ const uint8_t* History::data(size_t i) const {
   Unpacked& u = unpacked_[unpacked_next_];
   unpacked_next_ ^= 1;
   u.bytes.resize(b.used);
-  size_t got = ZSTD_decompressDCtx(decompressor(), u.bytes.data(), b.used, b.data.get(), b.size);
-  if (ZSTD_isError(got) || got != b.used) std::memset(u.bytes.data(), 0, b.used);  // cannot happen; reads stay bounded
+  int got = LZ4_decompress_safe(reinterpret_cast<const char*>(b.data.get()), reinterpret_cast<char*>(u.bytes.data()),
+                                int(b.size), int(b.used));
+  if (got != int(b.used)) std::memset(u.bytes.data(), 0, b.used);  // cannot happen; reads stay bounded
   u.block = e.block;
   u.valid = true;
   return u.bytes.data() + e.offset;
@@ -134,10 +117,12 @@ const uint8_t* History::data(size_t i) const {
 void History::seal(Block& b) {
   // The block is full: its lines are compressed, or kept as they are, trimmed, when that is no smaller.
   thread_local std::vector<uint8_t> out;  // the line being stored is in scratch_
-  size_t bound = ZSTD_compressBound(b.used);
-  if (out.size() < bound) out.resize(bound);
-  size_t n = ZSTD_compressCCtx(compressor(), out.data(), bound, b.data.get(), b.used, kCompressionLevel);
-  const bool pack = !ZSTD_isError(n) && n < b.used - b.used / 8;
+  const int bound = LZ4_compressBound(int(b.used));
+  if (out.size() < size_t(bound)) out.resize(size_t(bound));
+  const int got = LZ4_compress_fast(reinterpret_cast<const char*>(b.data.get()), reinterpret_cast<char*>(out.data()),
+                                    int(b.used), bound, kAcceleration);
+  const size_t n = got > 0 ? size_t(got) : b.used;
+  const bool pack = got > 0 && n < b.used - b.used / 8;
   const uint8_t* from = pack ? out.data() : b.data.get();
   const size_t size = pack ? n : b.used;
   auto data = std::make_unique_for_overwrite<uint8_t[]>(std::max<size_t>(size, 1));

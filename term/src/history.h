@@ -2,10 +2,9 @@
 // The scrollback, kept compactly. A line that leaves the screen is stored as its characters in
 // UTF-8 followed by runs of attributes (and, where it has any, its zero-width characters, underline
 // colours and links), packed back to back in blocks: a line of text costs about one byte a cell
-// instead of a 16-byte cell. A full block is compressed (zstd's fast levels: terminal output
-// repeats itself a lot); the last one or two read are kept unpacked. Lines leave in the order they
-// came, so a block is freed as soon as its last line is dropped. Unpacking gives back the row as it
-// was.
+// instead of a 16-byte cell. A full block is compressed (LZ4: terminal output repeats itself a
+// lot); the last one or two read are kept unpacked. Lines leave in the order they came, so a block
+// is freed as soon as its last line is dropped. Unpacking gives back the row as it was.
 
 #include <cstddef>
 #include <cstdint>
