@@ -296,52 +296,23 @@ void History::push_packed(const History& from, size_t i) {
     ++next_;
     return;
   }
-  // The stored size: walk the line's parts without unpacking them.
+  // A line runs to where the next one in its block starts, or to the block's end.
+  auto entry = [&](size_t k) {
+    size_t at = from.start_ + k;
+    return from.index_[at >= from.index_.size() ? at - from.index_.size() : at];
+  };
+  const Entry e = entry(i);
+  size_t end = from.blocks_[e.block - from.first_block_].used;
+  if (i + 1 < from.size_ && entry(i + 1).block == e.block) end = entry(i + 1).offset;
   const uint8_t* start = from.data(i);
-  const uint8_t* p = start;
-  uint8_t flags = *p++;
-  size_t n, text_bytes, runs;
-  p = get_varint(p, n);
-  p = get_varint(p, text_bytes);
-  p = get_varint(p, runs);
-  p += text_bytes;
-  for (size_t r = 0; r < runs; ++r) {
-    uint8_t mask = *p++;
-    size_t len;
-    p = get_varint(p, len);
-    p += (mask & kRunFg ? 4 : 0) + (mask & kRunBg ? 4 : 0) + (mask & kRunFlags ? 2 : 0);
-  }
-  if (flags & kHasWide) p += (n + 7) / 8;
-  if (flags & kHasLead) {
-    size_t count, v;
-    p = get_varint(p, count);
-    for (size_t k = 0; k < count; ++k) p = get_varint(p, v);
-  }
   std::vector<std::shared_ptr<const Hyperlink>> links;
-  if (flags & kHasExtras) {
-    size_t count;
-    p = get_varint(p, count);
-    for (size_t k = 0; k < count; ++k) {
-      size_t col, v;
-      p = get_varint(p, col);
-      uint8_t mask = *p++;
-      if (mask & kExtraMarks) {
-        size_t marks;
-        p = get_varint(p, marks);
-        for (size_t m = 0; m < marks; ++m) {
-          char32_t z;
-          p = get_char(p, z);
-        }
-      }
-      if (mask & kExtraUnderline) p += 4;
-      if (mask & kExtraLink) p = get_varint(p, v);
-    }
+  if (start[0] & kHasExtras) {
     uint64_t line = from.first() + i;
     auto it = std::lower_bound(from.links_.begin(), from.links_.end(), line,
                                [](const Links& l, uint64_t v) { return l.line < v; });
     if (it != from.links_.end() && it->line == line) links = it->links;
   }
-  append(start, size_t(p - start), std::move(links));
+  append(start, end - e.offset, std::move(links));
 }
 
 void History::unpack(size_t i, Row& out, size_t cols) const {
