@@ -137,6 +137,9 @@ class Parser {
   const uint8_t* fast_csi(Handler& h, const uint8_t* p, const uint8_t* end) {
     Intermediates in;
     size_t count = 0;
+    // The parameter being read stays in a register; it is stored when the next one starts or at
+    // the end.
+    uint32_t value = 0;
     bool started = false;
     if (p < end && *p >= '<' && *p <= '?') in.prefix = char(*p++);
     for (;; ++p) {
@@ -145,31 +148,33 @@ class Parser {
       if (uint8_t(b - '0') <= 9) {
         if (!started) {
           if (count == Params::kMax) return nullptr;
-          params_.value[count] = 0;
           params_.sub[count] = false;
           ++count;
           started = true;
+          value = 0;
         }
-        uint32_t v = uint32_t(params_.value[count - 1]) * 10 + (b - '0');
-        params_.value[count - 1] = uint16_t(v > 0xffff ? 0xffff : v);
+        value = value * 10 + (b - '0');
+        if (value > 0xffff) value = 0xffff;
         continue;
       }
       if (b == ';' || b == ':') {
         if (!started) {
           if (count == Params::kMax) return nullptr;
-          params_.value[count] = 0;
           params_.sub[count] = false;
           ++count;
+          value = 0;
         }
+        params_.value[count - 1] = uint16_t(value);
         if (count == Params::kMax) return nullptr;
-        params_.value[count] = 0;
         params_.sub[count] = b == ':';
         ++count;
         started = true;
+        value = 0;
         continue;
       }
       break;
     }
+    if (started) params_.value[count - 1] = uint16_t(value);
     while (*p >= 0x20 && *p <= 0x2f) {
       if (in.n == 2) return nullptr;
       in.c[in.n++] = char(*p++);
