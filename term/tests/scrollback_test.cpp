@@ -53,7 +53,7 @@ std::string differs(const RowCopy& a, const RowCopy& b) {
 // underline colours, coloured erases, wrapped lines.
 std::string random_content(std::mt19937& rng, size_t cols, size_t lines) {
   static const char* kText[] = {"plain ", "\xe4\xb8\xad\xe6\x96\x87", "e\xcc\x81", "\xf0\x9f\x98\x80", "\t",
-                                "\xe2\x94\x82", "x", "  ", "\x1b[3X", "\x1b[2C", "a\xe2\x80\x8d" "b"};
+                                "\xe2\x94\x82", "x", "  ", "\x1b[3X", "\x1b[2C", ("a\xe2\x80\x8d" "b")};
   static const char* kSgr[] = {"\x1b[0m", "\x1b[1;31m", "\x1b[38;5;200m", "\x1b[48;2;1;2;3m", "\x1b[4:3m",
                                "\x1b[58;5;9m", "\x1b[7;9m", "\x1b[2;3;5m", "\x1b[44m", "\x1b[21m"};
   // Without autowrap nothing scrolls the screen; some rows are wrapped on purpose.
