@@ -5,7 +5,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -56,6 +58,14 @@ using SocketEvent = std::variant<socket_event::Opened, socket_event::Error, sock
                                  socket_event::Closed>;
 
 using Waiter = std::variant<Sender<RelayEvent>, Sender<SocketEvent>>;
+
+// A reader of a host (a terminal's WebSocket, the relay session) stops taking more from it while
+// its consumer's queue holds more than this, and reads on once half of it is taken.
+inline constexpr size_t kMaxQueuedBytes = size_t{4} << 20;  // 4 MiB
+
+// The bytes an event holds, its weight in a channel.
+size_t event_bytes(const RelayEvent& event);
+size_t event_bytes(const SocketEvent& event);
 
 struct PendingTable {
   std::mutex mutex;
@@ -127,8 +137,12 @@ std::optional<TunnelMessage> dispatch(PendingTable& table, const TunnelMessage& 
 void fail_all(PendingTable& table, const std::string& text);
 // Tells the waiter of an outgoing message that the message could not be encoded.
 void fail_unsent(PendingTable& table, const TunnelMessage& msg, const std::string& text);
+// When a waiter's queue holds more than kMaxQueuedBytes, gives `wake` to it to be called once
+// there is room again (or its receiver is gone) and returns true; false when every queue has room.
+bool wait_for_room(PendingTable& table, std::function<void()> wake);
 
-// Starts a session on a thread of its own and waits up to `wait` for its handshake.
+// Starts a session on a thread of its own and waits up to `wait` for its handshake; a relay that has
+// not answered by then is left.
 Result<RelaySession> connect(std::string relay_url, std::string_view host_id, const HostKey& key,
                              std::chrono::milliseconds wait = std::chrono::seconds(20));
 // The WebSocket URL of a host on its relay.

@@ -9,6 +9,18 @@
 
 namespace corvex::remote {
 
+size_t event_bytes(const RelayEvent& event) {
+  if (auto* head = std::get_if<relay_event::Head>(&event)) return head->body.size();
+  if (auto* chunk = std::get_if<relay_event::Chunk>(&event)) return chunk->bytes.size();
+  return 0;
+}
+
+size_t event_bytes(const SocketEvent& event) {
+  if (auto* text = std::get_if<socket_event::Text>(&event)) return text->text.size();
+  if (auto* bytes = std::get_if<socket_event::Binary>(&event)) return bytes->bytes.size();
+  return 0;
+}
+
 namespace relay {
 
 namespace {
@@ -19,7 +31,8 @@ std::optional<TunnelMessage> deliver_socket_event(PendingTable& table, uint64_t 
   if (it == table.waiters.end()) return std::nullopt;
   auto* socket = std::get_if<Sender<SocketEvent>>(&it->second);
   if (!socket) return std::nullopt;
-  if (!socket->send(std::move(event))) {
+  size_t weight = event_bytes(event);
+  if (!socket->send(std::move(event), weight)) {
     table.waiters.erase(it);
     return TunnelMessage::ws_close(id, 1000);
   }
@@ -64,7 +77,8 @@ std::optional<TunnelMessage> dispatch(PendingTable& table, const TunnelMessage& 
         head.body = std::move(*bytes);
       }
       bool streamed = head.streamed;
-      bool sent = request->send(std::move(head));
+      size_t weight = head.body.size();
+      bool sent = request->send(std::move(head), weight);
       if (!streamed || !sent) table.waiters.erase(it);
       if (streamed && !sent) return TunnelMessage::req_cancel(msg.id);
       return std::nullopt;
@@ -73,7 +87,8 @@ std::optional<TunnelMessage> dispatch(PendingTable& table, const TunnelMessage& 
       if (!request) return std::nullopt;
       auto bytes = base64::decode(msg.b64.value_or(""));
       if (!bytes) return end_bad_answer(true);
-      if (!request->send(relay_event::Chunk{std::move(*bytes)})) {
+      size_t weight = bytes->size();
+      if (!request->send(relay_event::Chunk{std::move(*bytes)}, weight)) {
         table.waiters.erase(it);
         return TunnelMessage::req_cancel(msg.id);
       }
@@ -141,6 +156,17 @@ void fail_all(PendingTable& table, const std::string& text) {
     else std::get<Sender<SocketEvent>>(waiter).send(socket_event::Closed{1006, text});
   }
   waiters.clear();  // releases every sending end
+}
+
+bool wait_for_room(PendingTable& table, std::function<void()> wake) {
+  std::lock_guard lock(table.mutex);
+  for (auto& [id, waiter] : table.waiters) {
+    bool full = std::visit([](const auto& s) { return s.queued_weight() > kMaxQueuedBytes; }, waiter);
+    if (!full) continue;
+    std::visit([&](const auto& s) { s.when_room(kMaxQueuedBytes / 2, std::move(wake)); }, waiter);
+    return true;
+  }
+  return false;
 }
 
 void fail_unsent(PendingTable& table, const TunnelMessage& msg, const std::string& text) {
