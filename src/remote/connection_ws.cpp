@@ -97,14 +97,8 @@ class DirectStream final : public SocketStream {
   // network, not in memory.
   asio::awaitable<void> wait_for_room() {
     while (!closing_ && events_tx_.queued_weight() > kMaxQueuedBytes) {
-      room_ready_ = false;
-      events_tx_.when_room(kMaxQueuedBytes / 2, [this] {
-        asio::post(ctx_, [this] {
-          room_ready_ = true;
-          room_.cancel();
-        });
-      });
-      if (room_ready_) continue;
+      // The wake is posted, so it cannot come before the wait below has begun.
+      events_tx_.when_room(kMaxQueuedBytes / 2, [this] { asio::post(ctx_, [this] { room_.cancel(); }); });
       room_.expires_at(asio::steady_timer::time_point::max());
       boost::system::error_code ec;
       co_await room_.async_wait(asio::redirect_error(asio::use_awaitable, ec));
@@ -138,7 +132,6 @@ class DirectStream final : public SocketStream {
   std::thread thread_;
   std::shared_ptr<ws::WebSocket> socket_;
   asio::steady_timer room_{ctx_};
-  bool room_ready_ = false;
   bool closing_ = false;
   bool closed_ = false;
   bool connected_ = false;

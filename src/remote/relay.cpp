@@ -119,7 +119,6 @@ struct Session : std::enable_shared_from_this<Session> {
   asio::steady_timer reader_done_timer;
   // The reader's pause while a waiter's queue is full.
   asio::steady_timer room;
-  bool room_ready = false;
 
   void signal() {
     signaled = true;
@@ -198,19 +197,10 @@ struct Session : std::enable_shared_from_this<Session> {
       auto m = co_await socket->read();
       if (!m || m->kind == ws::Message::Kind::End || m->kind == ws::Message::Kind::Close) break;
       if (m->kind != ws::Message::Kind::Binary) continue;
-      if (m->data.size() > noise::kMaxMessage) break;
-      auto plain = noise::decrypt(recv_cs, {}, m->data);
-      if (!plain) break;
-      auto messages = tunnel::decode_frames(rx, *plain);
-      if (!messages) break;
-      bool any = false;
-      for (const auto& msg : *messages) {
-        if (auto reply = dispatch(*table, msg)) {
-          replies.push_back(std::move(*reply));
-          any = true;
-        }
-      }
-      if (any) signal();
+      auto taken = take_message(*table, recv_cs, rx, m->data);
+      if (!taken) break;
+      for (auto& reply : *taken) replies.push_back(std::move(reply));
+      if (!taken->empty()) signal();
       co_await wait_for_room();
     }
     ending = true;
@@ -223,21 +213,12 @@ struct Session : std::enable_shared_from_this<Session> {
   // sending then waits in the network, not in memory.
   asio::awaitable<void> wait_for_room() {
     auto self = shared_from_this();
-    for (;;) {
-      room_ready = false;
-      bool full = relay::wait_for_room(*table, [self] {
-        asio::post(self->ctx, [self] {
-          self->room_ready = true;
-          self->room.cancel();
-        });
-      });
-      if (!full || ending) co_return;
-      if (!room_ready) {
-        room.expires_at(asio::steady_timer::time_point::max());
-        error_code ec;
-        co_await room.async_wait(token(ec));
-      }
-      if (ending) co_return;
+    // The wake is posted, so it cannot come before the wait below has begun.
+    auto wake = [self] { asio::post(self->ctx, [self] { self->room.cancel(); }); };
+    while (!ending && relay::wait_for_room(*table, wake)) {
+      room.expires_at(asio::steady_timer::time_point::max());
+      error_code ec;
+      co_await room.async_wait(token(ec));
     }
   }
 

@@ -13,7 +13,9 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
+#include <vector>
 
 #include "remote/channel.h"
 #include "remote/hub_answer.h"
@@ -133,6 +135,11 @@ inline constexpr size_t kMaxRequestBody = 12'533'760;
 
 // Dispatches one message from the host to its waiter; gives the reply to send back, if any.
 std::optional<TunnelMessage> dispatch(PendingTable& table, const TunnelMessage& msg);
+// What the session does with one binary message from the relay: opens it with `recv`, takes the
+// complete tunnel frames out of `rx` and dispatches each. Gives the replies to send back, or an
+// error (too large, not sealed with the host's next key, not framed) that ends the session.
+Result<std::vector<TunnelMessage>> take_message(PendingTable& table, noise::CipherState& recv, std::string& rx,
+                                                std::string_view message);
 // Ends every waiter with `text` and marks the table closed.
 void fail_all(PendingTable& table, const std::string& text);
 // Tells the waiter of an outgoing message that the message could not be encoded.

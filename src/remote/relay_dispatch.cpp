@@ -1,5 +1,6 @@
-// What the relay session does with each message from the host: hands it to the waiter of its
-// request or socket. Plain code without Asio, so that it can be fuzzed with coverage.
+// What the relay session does with each message from the host: opens it, takes out its tunnel
+// frames and hands each to the waiter of its request or socket. Plain code without Asio, so that
+// it can be fuzzed with coverage.
 #include <map>
 #include <mutex>
 
@@ -156,6 +157,20 @@ void fail_all(PendingTable& table, const std::string& text) {
     else std::get<Sender<SocketEvent>>(waiter).send(socket_event::Closed{1006, text});
   }
   waiters.clear();  // releases every sending end
+}
+
+Result<std::vector<TunnelMessage>> take_message(PendingTable& table, noise::CipherState& recv, std::string& rx,
+                                                std::string_view message) {
+  if (message.size() > noise::kMaxMessage) return fail("the relay sent a message over 65,535 bytes");
+  auto plain = noise::decrypt(recv, {}, message);
+  if (!plain) return plain.take_error();
+  auto messages = tunnel::decode_frames(rx, *plain);
+  if (!messages) return messages.take_error();
+  std::vector<TunnelMessage> replies;
+  for (const auto& msg : *messages) {
+    if (auto reply = dispatch(table, msg)) replies.push_back(std::move(*reply));
+  }
+  return replies;
 }
 
 bool wait_for_room(PendingTable& table, std::function<void()> wake) {

@@ -57,10 +57,7 @@ TEST(HostileHub, EndlessStreamsFailAtTheirLimit) {
        kAnswerTooLarge},
   };
   for (const auto& c : cases) {
-    std::atomic<size_t> sent{0};
-    Flood flood = c.flood;
-    flood.sent = &sent;
-    LoopbackServer server(flood);
+    LoopbackServer server(c.flood);
     auto connection = local_hub(server);
     sse::SseDecoder decoder;
     size_t events = 0;
