@@ -19,6 +19,19 @@ double ms_between(Clock::time_point from, Clock::time_point to) {
 void send(Bench& b, std::string_view text) {
   if (b.sender && b.wrap) b.sender.send(b.wrap(text));
 }
+// The next timed key, after the typist's pause; without a view to type through, at once.
+void type_key(Bench& b, Clock::time_point now) {
+  b.echo_seen = false;
+  if (!b.type) {
+    key_sent(b, now);
+    send(b, "a");
+    return;
+  }
+  std::thread([type = b.type] {
+    std::this_thread::sleep_for(kKeyGap);
+    type("a");
+  }).detach();
+}
 }  // namespace
 
 std::shared_ptr<Bench> claim() {
@@ -55,6 +68,11 @@ void on_output(Bench& b, std::string_view chunk) {
   }
 }
 
+void key_sent(Bench& b, Clock::time_point now) {
+  b.echo_at = now;
+  b.echo_seen = false;
+}
+
 std::string echo_report(std::vector<double> samples) {
   std::sort(samples.begin(), samples.end());
   char line[160];
@@ -78,9 +96,7 @@ std::vector<std::string> run(Bench& b, std::uint64_t frames, double layout_ms, C
     lines.emplace_back(line);
     std::fprintf(stderr, "%s\n", line);
     b.phase = Phase::Echo;
-    b.echo_at = now;
-    b.echo_seen = false;
-    send(b, "a");
+    type_key(b, now);
   } else if (b.phase == Phase::Echo && b.echo_seen) {
     b.samples.push_back(ms_between(b.echo_at, now));
     if (b.samples.size() == 20) {
@@ -93,9 +109,7 @@ std::vector<std::string> run(Bench& b, std::uint64_t frames, double layout_ms, C
         std::_Exit(0);
       }
     } else {
-      b.echo_at = now;
-      b.echo_seen = false;
-      send(b, "a");
+      type_key(b, now);
     }
   }
   return lines;

@@ -217,8 +217,12 @@ TEST_F(ViewTest, AskingForTheAgentOpensTheAgentMenuUnderThePlusButton) {
 TEST_F(ViewTest, ARightClickOnAChipOpensItsMenuWithShortLabels) {
   open_split();
   win().simulate_click("tab.t-web-1", gui::MouseButton::Right);
-  auto menu = kit::open_menu_of("tab-menu", b.t.app());
+  auto menu = kit::open_menu_of("context-menu-tab.t-web-1", b.t.app());
   ASSERT_TRUE(menu);
+  // The menu is drawn where the user clicked, not only opened.
+  win().draw();
+  EXPECT_TRUE(shown("menu-item-tab-menu-rename"));
+  EXPECT_TRUE(shown("menu-item-tab-menu-close"));
   std::vector<std::string> labels;
   for (const auto& i : menu->read(b.t.app()).items()) labels.push_back(i.kind == kit::MenuItem::Kind::Separator ? "-" : std::string(i.label.str()));
   EXPECT_EQ(labels, (std::vector<std::string>{"Split right", "Split down", "-", "Rename\u2026", "Copy ID", "-", "Close"}));

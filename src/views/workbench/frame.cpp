@@ -369,16 +369,12 @@ std::vector<kit::MenuItem> Workbench::linked_document_menu_items(const std::vect
 
 void Workbench::open_agent_menu(gui::Window& w, gui::Context<Workbench>& cx) {
   if (!agent_menu_) return;
-  const NewTabKind kind = agent_menu_->kind;
   auto self = cx.weak_entity();
   std::vector<kit::MenuItem> items;
   items.push_back(kit::MenuItem::heading("Start an agent with"));
   for (const auto& choice : agent_menu_->choices) {
-    auto item = kit::MenuItem::action("agent-choice-" + choice.tool, choice.name, [self, kind, tool = choice.tool](gui::Window& win, gui::App& a) {
-      self.update(a, [&](Workbench& me, gui::Context<Workbench>& c) {
-        me.agent_menu_.reset();
-        me.create_tab(kind, tool, win, c);
-      });
+    auto item = kit::MenuItem::action("agent-choice-" + choice.tool, choice.name, [self, tool = choice.tool](gui::Window& win, gui::App& a) {
+      self.update(a, [&](Workbench& me, gui::Context<Workbench>& c) { me.choose_agent_entry(tool, win, c); });
     });
     if (choice.is_default) item = std::move(item).with_secondary("Default");
     items.push_back(std::move(item));

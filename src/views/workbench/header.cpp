@@ -39,7 +39,9 @@ gui::AnyElement control_button(const std::string& id, const char* icon_name, con
       .cursor_pointer()
       .hover([h = pal.hover](gui::StyleRefinement& s) { s.bg(h); })
       .tooltip_text(std::string(tip))
-      .on_click([act](const gui::ClickEvent&, gui::Window& w, gui::App& a) {
+      // On the press: the pane's own press (which focuses it and may move the header) never gets
+      // it, so one click acts on an unfocused pane too.
+      .on_mouse_down(gui::MouseButton::Left, [act](const gui::MouseDownEvent&, gui::Window& w, gui::App& a) {
         w.stop_propagation();
         act(w, a);
       })
@@ -231,19 +233,16 @@ gui::AnyElement pane_header(Workbench& me, const api::TabSummary& tab, const api
     if (e.keyboard || e.click_count() != 2) return;
     self.update(a, [&](Workbench& wb, gui::Context<Workbench>& c) { rename_pane(wb, tab_copy, pane_copy, w, c.app()); });
   });
-  const std::string tab_id = tab.id, pane_id = pane.id;
-  row.on_mouse_up(gui::MouseButton::Middle, gui::listener(self, [tab_id, pane_id](Workbench& wb, const gui::MouseUpEvent&, gui::Window& w,
-                                                                                  gui::Context<Workbench>& c) {
-    wb.close_pane(tab_id, pane_id, w, c);
-  }));
   row.on_drag<PaneDrag>(PaneDrag{tab.id, pane.id, pane.label},
                         [](const PaneDrag& d, gui::Point<gui::Pixels>, gui::Window&, gui::App& a) { return tab_ghost(a, d.label); });
-  return kit::context_menu(cx.app(), "pane-" + pane.id, gui::AnyElement(std::move(row)),
-                           [self, tab_copy, pane_copy](gui::Window&, gui::App& a) {
-                             std::vector<kit::MenuItem> items;
-                             if (auto e = self.upgrade()) items = split_menu_entries(e->read(a), tab_copy, pane_copy, self);
-                             return items;
-                           });
+  return gui::AnyElement(std::move(row));
+}
+
+std::string pane_menu_id(const std::string& pane) { return "context-menu-pane." + pane; }
+
+void open_pane_menu(Workbench& me, const api::TabSummary& tab, const api::PaneSummary& pane, gui::Point<gui::Pixels> at,
+                    gui::Window& w, gui::Context<Workbench>& cx) {
+  kit::open_menu(pane_menu_id(pane.id), split_menu_entries(me, tab, pane, cx.weak_entity()), at, w, cx.app());
 }
 
 void rename_pane(const Workbench& me, const api::TabSummary& tab, const api::PaneSummary& pane, gui::Window& w, gui::App& cx) {

@@ -49,6 +49,8 @@ void open_tab_menu(Workbench& me, const api::TabSummary& tab, gui::Point<gui::Pi
 
 }  // namespace
 
+std::string tab_menu_id(const std::string& tab) { return "context-menu-tab." + tab; }
+
 std::vector<std::string> pane_labels(const std::vector<api::PaneSummary>& panes, const Workbench& me) {
   std::vector<std::string> out;
   for (const auto& p : panes) {
@@ -195,8 +197,13 @@ gui::AnyElement tab_element(Workbench& me, const api::TabSummary& tab, std::size
                                                                       gui::Context<Workbench>& c) { wb.close_tab(id, w, c); }));
   chip.on_mouse_down(gui::MouseButton::Right, gui::listener(self, [id](Workbench& wb, const gui::MouseDownEvent& e, gui::Window& w,
                                                                        gui::Context<Workbench>& c) {
-    if (const api::TabSummary* t = wb.find_tab(id)) open_tab_menu(wb, api::TabSummary(*t), e.position, w, c);
+    if (const api::TabSummary* t = wb.find_tab(id)) {
+      w.stop_propagation();
+      open_tab_menu(wb, api::TabSummary(*t), e.position, w, c);
+    }
   }));
+  // The chip draws its own menu while it is open.
+  chip.child(kit::open_menu_layer(cx.app(), gui::SharedString(tab_menu_id(id))));
   std::optional<std::string> focused = active ? me.focused_pane() : std::nullopt;
   chip.on_drag<TabDrag>(TabDrag{id, me.space().id, focused, tab.label},
                         [](const TabDrag& d, gui::Point<gui::Pixels>, gui::Window&, gui::App& a) { return tab_ghost(a, d.label); });
@@ -314,7 +321,7 @@ void open_tab_menu(Workbench& me, const api::TabSummary& tab, gui::Point<gui::Pi
       self.update(a, [&](Workbench& wb, gui::Context<Workbench>& c) { wb.split_pane(id, p, d, NewTabKind::Shell, win, c); });
     };
   }
-  kit::open_menu("tab-menu", tab_context_menu(tab, false, std::move(actions)), at, w, cx.app());
+  kit::open_menu(tab_menu_id(tab.id), tab_context_menu(tab, false, std::move(actions)), at, w, cx.app());
 }
 
 }  // namespace
