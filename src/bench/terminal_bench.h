@@ -31,6 +31,7 @@ struct Bench {
   Clock::time_point echo_at{};
   std::vector<double> samples;
   bool echo_seen = false;
+  bool key_typed = false;  // the timed key went out; output before that is no echo of it
   std::shared_ptr<SharedStart> start = std::make_shared<SharedStart>();
   corvex::remote::Sender<std::string> sender;  // the view's current input channel (raw texts)
   std::uint64_t bytes = 0;

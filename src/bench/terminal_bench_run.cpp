@@ -22,6 +22,7 @@ void send(Bench& b, std::string_view text) {
 // The next timed key, after the typist's pause; without a view to type through, at once.
 void type_key(Bench& b, Clock::time_point now) {
   b.echo_seen = false;
+  b.key_typed = false;
   if (!b.type) {
     key_sent(b, now);
     send(b, "a");
@@ -61,7 +62,7 @@ void on_output(Bench& b, std::string_view chunk) {
       if (b.tail.size() > kMarker.size()) b.tail.erase(0, b.tail.size() - kMarker.size());
       return;
     case Phase::Echo:
-      b.echo_seen = true;
+      if (b.key_typed) b.echo_seen = true;
       return;
     default:
       return;
@@ -71,6 +72,7 @@ void on_output(Bench& b, std::string_view chunk) {
 void key_sent(Bench& b, Clock::time_point now) {
   b.echo_at = now;
   b.echo_seen = false;
+  b.key_typed = true;
 }
 
 std::string echo_report(std::vector<double> samples) {

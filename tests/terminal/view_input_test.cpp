@@ -39,6 +39,19 @@ TEST_F(TerminalViewTest, KeysGoToTheProgramAndShiftPageUpScrollsTheShell) {
   EXPECT_EQ(inputs().back(), "\x1b[5;2~");
 }
 
+TEST_F(TerminalViewTest, AKeySentAsksForNoFrameSoItsEchoIsDrawnAtOnce) {
+  auto w = open();
+  ASSERT_TRUE(wait_for(w, [&] { return shows("$ "); }));
+  settle(w, 50ms);
+  ASSERT_FALSE(w.window().is_dirty());
+  // A frame drawn for the key itself would hold the echo's frame back by a frame interval.
+  w.simulate_keystrokes("q");
+  EXPECT_FALSE(w.window().is_dirty());
+  w.simulate_input("w");
+  EXPECT_FALSE(w.window().is_dirty());
+  ASSERT_TRUE(wait_for(w, [&] { return shows("$ qw"); })) << screen();
+}
+
 TEST_F(TerminalViewTest, PastesAreBracketedAndControlCharactersWaitForConsent) {
   auto w = open();
   ASSERT_TRUE(wait_for(w, [&] { return shows("$ "); }));

@@ -63,6 +63,8 @@ void TerminalView::paste_clipboard(gui::Context<TerminalView>& cx) {
 }
 
 void TerminalView::commit_text(const std::string& text, gui::Context<TerminalView>& cx) {
+  // Only a composition on screen needs a frame now; the text itself shows with its echo.
+  const bool composing = preedit.has_value();
   preedit.reset();
   if (!text.empty()) {
     if (size_on_focus && !focus_claimed_) {
@@ -72,7 +74,7 @@ void TerminalView::commit_text(const std::string& text, gui::Context<TerminalVie
     }
     send_input(text, cx);
   }
-  cx.notify();
+  if (composing) cx.notify();
 }
 
 void TerminalView::claim_focus(gui::Window&) {
