@@ -276,11 +276,12 @@ gui::AnyElement tab_bar(Workbench& me, gui::Window& w, gui::Context<Workbench>& 
                       .justify_center()
                       .rounded(px(9999))
                       .cursor_pointer()
-                      .tooltip_text("Open a tab")
                       .child(icon(cx.app(), "plus", 14, pal.fg_muted))
                       .child(gui::AnyElement(gui::probe([cell](gui::Bounds<gui::Pixels> b, gui::Window&, gui::App&) { *cell = b; })
                                                  .absolute()
                                                  .inset(px(0))));
+  // Its hint would cover the menu it opened.
+  if (!me.popup_open()) open_tab.tooltip_text("Open a tab");
   if (highlight) open_tab.bg(pal.accent.opacity(0.15f));
   else if (me.popup_open()) open_tab.bg(pal.control_active);
   else open_tab.hover([c = pal.control_active](gui::StyleRefinement& s) { s.bg(c); });
