@@ -80,6 +80,11 @@ TEST_F(StripTest, ClicksSelectPinRenameAndClose) {
   win().simulate_click("close-tab-button-t-num");
   EXPECT_EQ(sent(), std::vector<std::string>{"DELETE /api/tabs/t-num"});
   EXPECT_EQ(b.model().active_tab(), "t-mix");
+  hub().control("DELETE", "/__fixture/requests");
+  win().draw();
+  Bench::route("DELETE", "/api/tabs/t-queue", "\"status\":204,\"empty\":true");
+  win().simulate_mouse_down(win().center_of("tab.t-queue"), gui::MouseButton::Middle);
+  EXPECT_EQ(sent(), std::vector<std::string>{"DELETE /api/tabs/t-queue"}) << "on the press";
 }
 
 TEST_F(StripTest, TheCloseControlShowsOnlyWhileTheChipIsHovered) {
@@ -231,4 +236,14 @@ TEST_F(ViewTest, ARightClickOnAChipOpensItsMenuWithShortLabels) {
   b.t.app().update([&](gui::App& cx) { menu->read(cx).items()[0].on_activate(win().window(), cx); });
   EXPECT_EQ(sent(), std::vector<std::string>{
                         "POST /api/tabs/t-web-1/panes {\"kind\":\"shell\",\"paneId\":\"p-web-shell\",\"direction\":\"right\"}"});
+}
+
+TEST_F(ViewTest, AgentGlyphsOfChipsAndHeadersCarryTheirStatus) {
+  open_split();
+  // A one-agent tab's chip and an agent pane's header wrap their logo in the status glyph; a
+  // plain shell's do not.
+  EXPECT_TRUE(shown("glyph.tab.t-web-2"));
+  EXPECT_FALSE(shown("glyph.tab.t-web-1"));
+  EXPECT_TRUE(shown("pane-glyph-p-web-review"));
+  EXPECT_FALSE(shown("pane-glyph-p-web-tests"));
 }

@@ -149,6 +149,7 @@ struct LaunchHint {
 struct ContextHint {
   agent_usage::UsageDetails details;
   gui::AnyElement render(gui::Window&, gui::Context<ContextHint>&) {
+    if (ui::menu_open()) return gui::AnyElement(gui::div());  // tooltips give way to open menus
     const auto& pal = theme::palette();
     auto card = gui::div()
                     .id("context-hint")

@@ -8,6 +8,8 @@
 #include "views/workbench/dialogs.h"
 #include "views/workbench/menus.h"
 #include "views/workbench/status.h"
+#include "views/ui/entity_icons.h"
+#include "views/ui/rows.h"
 #include "views/workbench/view.h"
 
 namespace views::workbench {
@@ -18,7 +20,7 @@ using gui::px;
 
 gui::AnyElement leading_icon(const Workbench& me, const api::PaneSummary& pane, gui::Hsla colour, gui::App& cx) {
   const std::string prefix = "pane-status-" + pane.id + "-";
-  if (!pane.activity) return icon(cx, pane.file ? "document" : "terminal", 12, colour);
+  if (!pane.activity) return pane.file ? gui::AnyElement(ui::file_icon(pane.file->name, zoomed(12).value)) : icon(cx, "terminal", 12, colour);
   if (*pane.activity == api::AgentActivity::Idle && pane.waiting && pane.waiting->kind != api::WaitingKind::Other)
     return status_dot(prefix, pane.waiting->kind == api::WaitingKind::Queued ? StatusMark::Queued : StatusMark::Background, 8);
   const bool done = conversation_done_not_seen(me.conversations(), pane.conversation_id);
@@ -203,7 +205,12 @@ gui::AnyElement pane_header(Workbench& me, const api::TabSummary& tab, const api
   } else if (tab.naming == api::TabNaming::Both) {
     title.child(gui::div().id("pane-number-" + pane.id).flex_none().text_color(pal.fg_faint).child(std::to_string(pane.number)));
   }
-  if (pane.tool) title.child(tool_logo(*pane.tool, 12));
+  if (pane.tool) {
+    if (auto status = pane_status(me.conversations(), pane))
+      title.child(entity_icon::glyph(tool_logo(*pane.tool, 12), gui::SharedString("pane-glyph-" + pane.id), *status));
+    else
+      title.child(tool_logo(*pane.tool, 12));
+  }
   if (own)
     title.child(gui::div()
                     .id("pane-label-" + pane.id)

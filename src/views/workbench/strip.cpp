@@ -3,6 +3,8 @@
 #include "views/workbench/workbench.h"
 #include "views/workbench/menus.h"
 #include "views/workbench/status.h"
+#include "views/ui/entity_icons.h"
+#include "views/ui/rows.h"
 #include "views/workbench/details.h"
 #include "views/workbench/view.h"
 
@@ -95,7 +97,7 @@ gui::AnyElement tab_element(Workbench& me, const api::TabSummary& tab, std::size
   auto badged = gui::div().id("tab-icon-" + id).relative_().flex().flex_none();
   if (tab.panes.size() >= 2) badged.child(icon(cx.app(), "split-right", 14, icon_colour));
   else if (tab.panes.size() == 1 && tab.panes[0].tool) badged.child(tool_logo(*tab.panes[0].tool, 14));
-  else if (tab.panes.size() == 1 && tab.panes[0].file) badged.child(icon(cx.app(), "document", 14, icon_colour));
+  else if (tab.panes.size() == 1 && tab.panes[0].file) badged.child(gui::AnyElement(ui::file_icon(tab.panes[0].file->name, zoomed(14).value)));
   else badged.child(icon(cx.app(), "terminal", 14, icon_colour));
   if (auto mark = chip_status(me, tab)) {
     const gui::Hsla ring = active ? pal.control_active : pal.panel;
@@ -116,7 +118,11 @@ gui::AnyElement tab_element(Workbench& me, const api::TabSummary& tab, std::size
                      .py(gui::rems(0.25f))
                      .gap(zoomed(6))
                      .pr(zoomed(tab.label_source == api::LabelSource::Number ? 18 : 4));
-  content.child(std::move(badged));
+  // A one-agent tab's glyph tells the agent's status on hover.
+  std::optional<agent_status::AgentSummary> glyph_status;
+  if (tab.panes.size() == 1 && tab.panes[0].tool) glyph_status = pane_status(me.conversations(), tab.panes[0]);
+  if (glyph_status) content.child(entity_icon::glyph(gui::AnyElement(std::move(badged)), gui::SharedString("glyph.tab." + id), *glyph_status));
+  else content.child(std::move(badged));
   if (tab.label_source == api::LabelSource::Number) {
     content.child(gui::div().id("tab-label-" + id).flex_none().child(tab.label));
   } else {
@@ -193,8 +199,12 @@ gui::AnyElement tab_element(Workbench& me, const api::TabSummary& tab, std::size
       rename_tab(wb, *t, w, c);
     }
   }));
-  chip.on_mouse_up(gui::MouseButton::Middle, gui::listener(self, [id](Workbench& wb, const gui::MouseUpEvent&, gui::Window& w,
-                                                                      gui::Context<Workbench>& c) { wb.close_tab(id, w, c); }));
+  // Like a pane, a chip closes on the middle button's press.
+  chip.on_mouse_down(gui::MouseButton::Middle, gui::listener(self, [id](Workbench& wb, const gui::MouseDownEvent&, gui::Window& w,
+                                                                        gui::Context<Workbench>& c) {
+    w.stop_propagation();
+    wb.close_tab(id, w, c);
+  }));
   chip.on_mouse_down(gui::MouseButton::Right, gui::listener(self, [id](Workbench& wb, const gui::MouseDownEvent& e, gui::Window& w,
                                                                        gui::Context<Workbench>& c) {
     if (const api::TabSummary* t = wb.find_tab(id)) {
