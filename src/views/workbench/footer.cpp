@@ -165,21 +165,24 @@ struct ContextHint {
                     .text_size(zoomed(12))
                     .text_color(pal.fg);
     const auto& d = details;
+    // 11 px on one line in the faint colour, cut with "…".
+    auto faint_line = [&](std::string id, const std::string& text) {
+      return gui::div()
+          .id(gui::SharedString(id))
+          .min_w(px(0))
+          .text_size(zoomed(11))
+          .text_color(pal.fg_faint)
+          .whitespace_nowrap()
+          .overflow_hidden()
+          .text_ellipsis()
+          .child(text);
+    };
     if (d.model || d.effort || d.account) {
       auto head = gui::div().id("context-hint-header").flex().items_center().gap(zoomed(6)).min_w(px(0));
       if (!d.tool.empty()) head.child(tool_logo(d.tool, 14));
       if (d.model) head.child(gui::div().id("context-hint-title").flex_none().font_weight(gui::FontWeight::Semibold).child(*d.model));
       if (d.effort) head.child(gui::div().id("context-hint-note").flex_none().text_color(pal.fg_muted).child("(" + *d.effort + ")"));
-      if (d.account)
-        head.child(gui::div()
-                       .id("context-hint-subtitle")
-                       .min_w(px(0))
-                       .text_size(zoomed(11))
-                       .text_color(pal.fg_faint)
-                       .whitespace_nowrap()
-                       .overflow_hidden()
-                       .text_ellipsis()
-                       .child(*d.account));
+      if (d.account) head.child(faint_line("context-hint-subtitle", *d.account));
       card.child(std::move(head));
     }
     if (!d.rows.empty()) {
@@ -205,17 +208,7 @@ struct ContextHint {
       };
       auto foot = gui::div().id("context-hint-footer").flex().items_center().gap(zoomed(6)).min_w(px(0));
       if (d.seat) foot.child(chip("context-hint-seat", *d.seat));
-      if (d.plan)
-        foot.child(gui::div()
-                       .id("context-hint-plan")
-                       .flex_1()
-                       .min_w(px(0))
-                       .text_size(zoomed(11))
-                       .text_color(pal.fg_faint)
-                       .whitespace_nowrap()
-                       .overflow_hidden()
-                       .text_ellipsis()
-                       .child(*d.plan));
+      if (d.plan) foot.child(faint_line("context-hint-plan", *d.plan).flex_1());
       if (d.cost) foot.child(chip("context-hint-cost", *d.cost).ml(gui::auto_length()));
       card.child(std::move(foot));
     }
