@@ -103,9 +103,9 @@ TEST_F(Tasks, ClosedEntriesAreKeptNewestLastAndTheSessionHoldsTwenty) {
   for (int i = 0; i < 55; ++i)
     sidebar().hooks.closed_entries->send(state::closed::Terminal{"t" + std::to_string(i), "/tmp"});
   settle();
-  ASSERT_EQ(root().closed_tabs.size(), 50u);
-  EXPECT_EQ(std::get<state::closed::Terminal>(root().closed_tabs.back()).label, "t54");
-  EXPECT_EQ(root().closed_order, std::vector<std::uint8_t>(55, 1));
+  ASSERT_EQ(root().closed.entries().size(), 50u);
+  EXPECT_EQ(std::get<state::closed::Terminal>(root().closed.entries().back()).label, "t54");
+  EXPECT_EQ(root().closed.marks(), std::vector<state::app_tabs::CloseMark>(55, state::app_tabs::CloseMark::ClosedEntry));
   auto saved = state::Session::load(session_path()).closed_tabs;
   ASSERT_EQ(saved.size(), 20u);
   EXPECT_EQ(std::get<state::closed::Terminal>(saved.front()).label, "t35");

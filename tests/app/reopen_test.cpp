@@ -22,7 +22,7 @@ class Reopen : public RootTest {
   }
   void closed(std::vector<std::string> labels) {
     for (const auto& label : labels)
-      root().closed_tabs.push_back(state::closed::Tab{label, *json::parse(R"({"tab": ")" + label + R"("})")});
+      root().closed.put_back(state::closed::Tab{label, *json::parse(R"({"tab": ")" + label + R"("})")});
   }
   void reopen() {
     with([](app::CorvexApp& me, gui::Window& w, gui::Context<app::CorvexApp>& c) { me.reopen_closed(w, c); });
@@ -48,7 +48,7 @@ TEST_F(Reopen, GoneTabsAreSkippedUntilOneReopens) {
   EXPECT_EQ(reopen_calls(), 3);
   EXPECT_EQ(root().toasts, (std::vector<std::string>{"\u201cthird\u201d is gone; reopening the one before it",
                                                      "\u201csecond\u201d is gone; reopening the one before it"}));
-  EXPECT_TRUE(root().closed_tabs.empty());
+  EXPECT_TRUE(root().closed.entries().empty());
   EXPECT_TRUE(state::Session::load(session_path()).closed_tabs.empty());
   // The reopened tab's space is listed: the sidebar opens it at that tab.
   EXPECT_EQ(location(), PageLocation(Space{"s-api"}));
@@ -59,8 +59,8 @@ TEST_F(Reopen, AFailureKeepsTheEntryReopenable) {
   closed({"older", "newest"});
   reopen();
   EXPECT_EQ(root().toasts, std::vector<std::string>{"Not reopened: the server did not answer."});
-  ASSERT_EQ(root().closed_tabs.size(), 2u);
-  EXPECT_EQ(std::get<state::closed::Tab>(root().closed_tabs.back()).label, "newest");
+  ASSERT_EQ(root().closed.entries().size(), 2u);
+  EXPECT_EQ(std::get<state::closed::Tab>(root().closed.entries().back()).label, "newest");
   EXPECT_EQ(state::Session::load(session_path()).closed_tabs.size(), 2u);
 }
 
@@ -80,7 +80,7 @@ TEST_F(Reopen, ATabOfTheWorkbenchShownBecomesItsActiveTab) {
 }
 
 TEST_F(Reopen, AClosedTerminalOpensAgainInItsFolder) {
-  root().closed_tabs.push_back(state::closed::Terminal{"shell", "/home/demo/web"});
+  root().closed.put_back(state::closed::Terminal{"shell", "/home/demo/web"});
   route(R"({"method": "POST", "path": "/api/terminals", "body": {"id": "ft-9", "folder": "/home/demo/web", "tool": null, "title": "shell", "branch": null}})");
   auto terminals = changes::counter(changes::ChangeTopic::Terminals);
   reopen();

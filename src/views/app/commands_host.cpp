@@ -105,8 +105,7 @@ class RootCommandHost final : public app_commands::CommandHost {
   void save_session() override { me_.write_session(cx_.app()); }
   void show_active_app_tab() override { me_.show_active_app_tab(w_, cx_); }
   void close_active_app_tab() override { me_.close_app_tab(me_.session.app_tabs.active, w_, cx_); }
-  std::vector<std::uint8_t>& closed_kinds() override { return me_.closed_order; }
-  bool has_closed_entries() const override { return !me_.closed_tabs.empty(); }
+  state::app_tabs::ClosedHistory& closed_history() override { return me_.closed; }
   void reopen_on_hub() override { me_.reopen_closed(w_, cx_); }
   void open_search(bool new_tab) override {
     if (!me_.palette) me_.toggle_palette(new_tab, w_, cx_);

@@ -46,7 +46,8 @@ bool shows(const MainPage& page) {
 
 // What the space overview embeds: the agent canvas of the space and its codebase graph, whose
 // requests (opening a file) the overview passes on as its own.
-views::pages::overview::SpaceOverviewHooks overview_hooks(std::shared_ptr<const api::ApiClient> client) {
+views::pages::overview::SpaceOverviewHooks overview_hooks(std::shared_ptr<const api::ApiClient> client,
+                                                         std::optional<gui::Sender<state::ClosedEntry>> closed) {
   using views::pages::overview::SpaceOverviewPage;
   views::pages::overview::SpaceOverviewHooks hooks;
   hooks.graph = [client](const std::string& space_id, gui::Context<SpaceOverviewPage>& cx) -> std::optional<views::pages::overview::Embedded> {
@@ -73,11 +74,12 @@ views::pages::overview::SpaceOverviewHooks overview_hooks(std::shared_ptr<const 
       view->update(app, [](CodebaseGraphView& g, gui::Context<CodebaseGraphView>& c) { g.reload(c); });
   };
   // The space's agents as cards; the root feeds it the space's tabs. Its card menus act on the hub.
-  hooks.canvas = [client](const std::string& space_id, gui::Context<SpaceOverviewPage>& cx) -> std::optional<views::pages::overview::Embedded> {
+  hooks.canvas = [client, closed](const std::string& space_id, gui::Context<SpaceOverviewPage>& cx) -> std::optional<views::pages::overview::Embedded> {
     canvas::AgentCanvas::Options options;
     options.api = *client;
     options.key = "overview." + space_id;
     options.title = "All agents";
+    options.closed_entries = closed;
     auto view = canvas::AgentCanvas::make(cx.app(), std::move(options));
     gui::Subscription events = cx.subscribe(view, [](SpaceOverviewPage&, gui::Entity<canvas::AgentCanvas>&, const canvas::CanvasEvent& e,
                                                      gui::Context<SpaceOverviewPage>& c) {
@@ -253,7 +255,7 @@ void CorvexApp::open_page(const state::PageLocation& location, gui::Window& wind
           record_history(window, cx);
         } else if constexpr (std::is_same_v<L, Overview>) {
           using views::pages::overview::SpaceOverviewPage;
-          auto view = SpaceOverviewPage::make(cx.app(), loc.space, overview_hooks(std::make_shared<const api::ApiClient>(connection)));
+          auto view = SpaceOverviewPage::make(cx.app(), loc.space, overview_hooks(std::make_shared<const api::ApiClient>(connection), closed_sender));
           navigate_to(main_page::SpaceOverview{view, state::PageLocation(loc)}, subscribe_requests(view, cx), window, cx);
           sync_page_from_sidebar(cx);
         } else if constexpr (std::is_same_v<L, FreeTerminal>) {
@@ -280,7 +282,8 @@ void CorvexApp::handle_page_request(const PageRequest& request, gui::Window& win
         else if constexpr (std::is_same_v<R, page_request::CreateFile>)
           create_space_file(r.space, r.conversation, r.path, window, cx);
         else if constexpr (std::is_same_v<R, page_request::ReopenClosed>) {
-          if (!closed_order.empty() && closed_order.back() == 1) reopen_closed(window, cx);
+          if (!closed.marks().empty() && closed.marks().back() == state::app_tabs::CloseMark::ClosedEntry)
+            reopen_closed(window, cx);
         } else if constexpr (std::is_same_v<R, page_request::StartInSpace>) start_in_space(r.space, window, cx);
         else if constexpr (std::is_same_v<R, page_request::SaveSession>) write_session(cx.app());
         else if constexpr (std::is_same_v<R, page_request::ShowOnboarding>) launch_onboarding(*this, window, cx);

@@ -87,11 +87,8 @@ void dispatch_event(const std::string& data, const EventSenders& senders) {
 }
 
 void CorvexApp::take_closed_entry(state::ClosedEntry entry, gui::App& cx) {
-  closed_order.push_back(1);
-  closed_tabs.push_back(std::move(entry));
-  if (closed_tabs.size() > kMaxClosed)
-    closed_tabs.erase(closed_tabs.begin(), closed_tabs.end() - static_cast<std::ptrdiff_t>(kMaxClosed));
-  session.closed_tabs = state::app_tabs::last_closed_entries(closed_tabs);
+  closed.record(std::move(entry));
+  session.closed_tabs = closed.session_entries();
   write_session(cx);
 }
 
@@ -102,6 +99,7 @@ void CorvexApp::start_tasks(gui::Context<CorvexApp>& cx) {
   auto closed_channel = gui::channel<state::ClosedEntry>();
   auto closed_tx = std::move(closed_channel.first);
   auto closed_rx = std::move(closed_channel.second);
+  closed_sender = closed_tx;
   sidebar.update(cx, [&](sidebar::Sidebar& s, gui::Context<sidebar::Sidebar>&) { s.hooks.closed_entries.emplace(closed_tx); });
   closed_entries_task = cx.spawn([rx = std::move(closed_rx)](gui::WeakEntity<CorvexApp> self,
                                                              gui::AsyncApp cx) mutable -> gui::Task<void> {

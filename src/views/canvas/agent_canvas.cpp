@@ -44,7 +44,7 @@ const PlacedCard* placed(const CanvasLayout& l, std::string_view key) {
 AgentCanvas::AgentCanvas(gui::Context<AgentCanvas>&) {}
 
 AgentCanvas::AgentCanvas(gui::Context<AgentCanvas>&, Options options)
-    : api_(std::move(options.api)), key_(std::move(options.key)), title_(std::move(options.title)), prefs_path_(std::move(options.prefs_path)) {
+    : api_(std::move(options.api)), closed_entries_(std::move(options.closed_entries)), key_(std::move(options.key)), title_(std::move(options.title)), prefs_path_(std::move(options.prefs_path)) {
   load_scope();
 }
 

@@ -17,9 +17,11 @@
 #include "api/records/heavy.h"
 #include "api/records/tab.h"
 #include "gui/app.h"
+#include "gui/channel.h"
 #include "gui/element.h"
 #include "gui/window.h"
 #include "kit/menu.h"
+#include "state/app/tabs.h"
 #include "state/canvas/card.h"
 #include "state/canvas/layout.h"
 #include "state/canvas/model.h"
@@ -88,6 +90,8 @@ class AgentCanvas {
     std::string key;  // "space.{id}": names its entries in canvas.json
     std::string title;
     std::filesystem::path prefs_path = canvas_prefs::path();
+    // The window's closed-tab history, which a card's "Close tab" feeds.
+    std::optional<gui::Sender<state::ClosedEntry>> closed_entries;
   };
 
   explicit AgentCanvas(gui::Context<AgentCanvas>& cx);
@@ -226,6 +230,7 @@ class AgentCanvas {
   const Placement& placement() const;
 
   std::optional<api::ApiClient> api_;
+  std::optional<gui::Sender<state::ClosedEntry>> closed_entries_;
   std::string key_;
   std::string title_;
   std::filesystem::path prefs_path_;
