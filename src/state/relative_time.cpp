@@ -1,6 +1,8 @@
 #include "state/relative_time.h"
 
 #include <array>
+#include <atomic>
+#include <climits>
 #include <ctime>
 #include <string_view>
 
@@ -46,13 +48,47 @@ Civil local_date(std::int64_t ms) {
 
 std::string format(const Civil& c) { return std::string(kMonths[c.month - 1]) + " " + std::to_string(c.day); }
 
+std::atomic<std::int64_t> g_next_change{INT64_MAX};
+
+void remember_change(std::int64_t at) {
+  std::int64_t held = g_next_change.load(std::memory_order_relaxed);
+  while (at < held && !g_next_change.compare_exchange_weak(held, at, std::memory_order_relaxed)) {
+  }
+}
+
+// `now - then`, saturating: the ages that matter are small, and a wild clock must not overflow.
+std::int64_t elapsed(std::int64_t then_ms, std::int64_t now_ms) {
+  if (now_ms >= 0 && then_ms < 0 && now_ms > INT64_MAX + then_ms) return INT64_MAX;
+  if (now_ms < 0 && then_ms > 0 && now_ms < INT64_MIN + then_ms) return INT64_MIN;
+  return now_ms - then_ms;
+}
+
 }  // namespace
 
+std::optional<std::int64_t> next_change_ms(std::int64_t then_ms, std::int64_t now_ms) {
+  const std::int64_t d = elapsed(then_ms, now_ms);
+  // Each text holds until the next whole unit ("now", an age in the future too, until a minute);
+  // past five weeks the date stands.
+  std::int64_t until = 0;
+  if (d <= 59'999) until = 60'000;
+  else if (d <= 3'599'999) until = (d / 60'000 + 1) * 60'000;
+  else if (d <= 86'399'999) until = (d / 3'600'000 + 1) * 3'600'000;
+  else if (d <= 604'799'999) until = (d / 86'400'000 + 1) * 86'400'000;
+  else if (d <= 3'023'999'999) until = (d / 604'800'000 + 1) * 604'800'000;
+  else return std::nullopt;
+  if (then_ms > INT64_MAX - until) return std::nullopt;
+  return then_ms + until;
+}
+
+bool take_due(std::int64_t now_ms) {
+  std::int64_t held = g_next_change.load(std::memory_order_relaxed);
+  if (held == INT64_MAX || held > now_ms) return false;
+  return g_next_change.compare_exchange_strong(held, INT64_MAX, std::memory_order_relaxed);
+}
+
 std::string short_age(std::int64_t then_ms, std::int64_t now_ms) {
-  // Saturating: the ages that matter are small, and a wild clock must not overflow.
-  std::int64_t d = (now_ms >= 0 && then_ms < 0 && now_ms > INT64_MAX + then_ms) ? INT64_MAX
-                   : (now_ms < 0 && then_ms > 0 && now_ms < INT64_MIN + then_ms) ? INT64_MIN
-                                                                                 : now_ms - then_ms;
+  if (auto at = next_change_ms(then_ms, now_ms)) remember_change(*at);
+  const std::int64_t d = elapsed(then_ms, now_ms);
   if (d <= 59'999) return "now";
   if (d <= 3'599'999) return std::to_string(d / 60'000) + "m";
   if (d <= 86'399'999) return std::to_string(d / 3'600'000) + "h";

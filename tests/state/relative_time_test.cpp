@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <climits>
 #include <ctime>
 
 #include "state/relative_time.h"
@@ -60,4 +61,25 @@ TEST(Dates, LocalTime) {
   EXPECT_EQ(short_age(late, late + 40 * kDay), "Jun 16");
   Zone utc("UTC0");
   EXPECT_EQ(month_day(late), "Jun 15");
+}
+
+TEST(ShortAge, NextChangeIsWhenTheTextFirstReadsDifferently) {
+  Zone utc("UTC0");
+  const std::int64_t then = kJune15;
+  for (std::int64_t age : {std::int64_t{-5'000}, std::int64_t{0}, std::int64_t{59'999}, 5 * kMin + 7, 3 * kHour, 2 * kDay + 1, 20 * kDay}) {
+    SCOPED_TRACE(age);
+    auto next = relative_time::next_change_ms(then, then + age);
+    ASSERT_TRUE(next);
+    EXPECT_GT(*next, then + age);
+    EXPECT_EQ(short_age(then, *next - 1), short_age(then, then + age));
+    EXPECT_NE(short_age(then, *next), short_age(then, then + age));
+  }
+  EXPECT_FALSE(relative_time::next_change_ms(then, then + 40 * kDay)) << "a date stands";
+
+  // Formatting an age remembers its change; the change is taken once, when due.
+  relative_time::take_due(INT64_MAX);  // forgets what other tests formatted
+  short_age(then, then + 5 * kMin);
+  EXPECT_FALSE(relative_time::take_due(then + 6 * kMin - 1));
+  EXPECT_TRUE(relative_time::take_due(then + 6 * kMin));
+  EXPECT_FALSE(relative_time::take_due(then + 6 * kMin));
 }

@@ -8,6 +8,7 @@
 
 #include "gui/window.h"
 #include "kit/icons.h"
+#include "state/relative_time.h"
 #include "theme/palette.h"
 #include "views/ui/page_header.h"
 
@@ -168,8 +169,23 @@ void LayoutWriter::write(gui::App& cx, const state::ClientLayout& layout) {
 
 gui::Entity<WindowFrame> WindowFrame::make(gui::App& cx, gui::AnyView sidebar, state::ClientLayout layout,
                                            std::filesystem::path layout_path) {
-  return cx.new_entity<WindowFrame>([&](gui::Context<WindowFrame>&) {
-    return WindowFrame(std::move(sidebar), std::move(layout), std::move(layout_path));
+  return cx.new_entity<WindowFrame>([&](gui::Context<WindowFrame>& c) {
+    WindowFrame frame(std::move(sidebar), std::move(layout), std::move(layout_path));
+    // Ages are drawn from the wall clock; nothing else would draw them again while the window is
+    // still. One look a second, and a frame only when a shown age changes.
+    frame.age_ticker = c.spawn([](gui::WeakEntity<WindowFrame> self, gui::AsyncApp acx) -> gui::Task<void> {
+      for (;;) {
+        co_await acx.timer(kAgeTick);
+        gui::App* app = acx.app();
+        if (!app || !self.upgrade()) co_return;
+        const auto wall = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::system_clock::now().time_since_epoch());
+        if (!relative_time::take_due(wall.count())) continue;
+        for (gui::WindowId id : app->windows())
+          if (gui::Window* w = app->window(id)) w->refresh();
+      }
+    });
+    return frame;
   });
 }
 

@@ -54,6 +54,8 @@ struct FrameSizes {
 };
 
 inline constexpr float kCollapseBelow = 200;
+// How often the frame looks whether an age on screen reads differently now.
+inline constexpr gui::Duration kAgeTick = std::chrono::seconds(1);
 
 // A sidebar drag at window x: below 200 collapses (keeping the width), else shows it at the
 // clamped width. True when anything changed.
@@ -99,6 +101,8 @@ class WindowFrame {
   FrameSizes sizes;
   state::ClientLayout layout;
   LayoutWriter writer;
+  // Draws the window again when an age it shows ("5m") would read differently.
+  gui::Task<void> age_ticker;
 
   WindowFrame(gui::AnyView sidebar, state::ClientLayout layout, std::filesystem::path layout_path);
 
