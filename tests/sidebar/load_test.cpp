@@ -211,33 +211,4 @@ TEST_F(ListLoad, DraftsThatDisappearAreReportedAndPicturesLoadOnce) {
   EXPECT_EQ(count("GET", "/api/spaces/s-pic/icon"), 1u);
 }
 
-TEST_F(ListLoad, SpinnerTurnsOnlyWhileHeavyCommandsExist) {
-  start();
-  ASSERT_TRUE(read().heavy && !read().heavy->commands.empty());
-  t.advance_clock(1s);
-  std::uint8_t first = read().heavy_spin;
-  EXPECT_EQ(first, 1);
-  t.advance_clock(83ms * 3);
-  EXPECT_EQ(read().heavy_spin, 4);
-
-  t.app().set_reduced_motion(true);
-  t.advance_clock(1s);
-  std::uint8_t still = read().heavy_spin;
-  t.advance_clock(3s);
-  EXPECT_EQ(read().heavy_spin, still);
-
-  t.app().set_reduced_motion(false);
-  with_sidebar([](Sidebar& s, gui::Window&, gui::Context<Sidebar>&) {
-    s.heavy->commands.clear();
-    s.heavy_spin = 255;
-  });
-  t.advance_clock(3s);
-  EXPECT_EQ(read().heavy_spin, 255);
-  with_sidebar([](Sidebar& s, gui::Window&, gui::Context<Sidebar>& cx) {
-    s.heavy->commands.resize(1);
-    EXPECT_TRUE(heavy_tick(s, cx));
-  });
-  EXPECT_EQ(read().heavy_spin, 0);  // wraps
-}
-
 }  // namespace

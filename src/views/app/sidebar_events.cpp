@@ -11,7 +11,7 @@
 #include "views/notices/notifications.h"
 #include "views/sidebar/actions.h"
 #include "views/sidebar/folds.h"
-#include "views/sidebar/queries.h"
+#include "views/sidebar/open.h"
 #include "views/sidebar/queries.h"
 
 namespace app {
@@ -113,9 +113,7 @@ void CorvexApp::open_space_in_sidebar(const std::string& space, std::optional<st
       s.pending_open = sidebar::PendingOpen{space, std::move(tab), std::move(pane)};
       return;
     }
-    s.open_target = state::page::Space{space};
-    c.emit(SidebarEvent(sidebar::OpenSpace{space, std::move(tab), std::move(pane), std::move(conversation)}));
-    c.notify();
+    sidebar::open_space_first(s, space, std::move(tab), std::move(pane), std::move(conversation), c);
   });
 }
 

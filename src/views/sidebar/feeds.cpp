@@ -24,6 +24,14 @@ bool contains(const std::vector<std::string>& ids, const std::string& id) {
   return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
 
+// Stores `value` unless the field already holds an equal one; whether it stored.
+template <class T, class U>
+bool replace(T& field, U&& value) {
+  if (field == value) return false;
+  field = std::forward<U>(value);
+  return true;
+}
+
 // One call per target in order; the first failure ends the fetch with its error.
 template <class T, class Call>
 api::Result<std::vector<std::pair<std::string, T>>> per_target(const FeedScope& scope, Call call) {
@@ -41,15 +49,13 @@ api::Result<std::vector<std::pair<std::string, T>>> per_target(const FeedScope& 
 FeedApply fetch_preferences(const api::ApiClient& client, const FeedScope&, const FeedContext&) {
   std::optional<std::string> home;
   if (auto r = client.get_preferences()) home = std::move(r->home_dir);
-  return [home = std::move(home)](Sidebar& s) mutable {
-    if (home) s.preferences = std::move(home);
-  };
+  return [home = std::move(home)](Sidebar& s) mutable { return home && replace(s.preferences, std::move(home)); };
 }
 
 FeedApply fetch_heavy(const api::ApiClient& client, const FeedScope&, const FeedContext&) {
   std::optional<api::HeavyQueue> queue;
   if (auto r = client.get_heavy()) queue = std::move(*r);
-  return [queue = std::move(queue)](Sidebar& s) mutable { s.heavy = std::move(queue); };
+  return [queue = std::move(queue)](Sidebar& s) mutable { return replace(s.heavy, std::move(queue)); };
 }
 
 FeedApply fetch_updates(const api::ApiClient& client, const FeedScope&, const FeedContext&) {
@@ -57,7 +63,7 @@ FeedApply fetch_updates(const api::ApiClient& client, const FeedScope&, const Fe
   if (auto r = client.get_updates()) status = std::move(*r);
   return [status = std::move(status)](Sidebar& s) mutable {
     // While the update card restarts the hub, its notice stays whatever the hub says meanwhile.
-    if (!s.update_restarting) s.update_status = std::move(status);
+    return !s.update_restarting && replace(s.update_status, std::move(status));
   };
 }
 
@@ -74,9 +80,7 @@ FeedApply fetch_vault(const api::ApiClient& client, const FeedScope& scope, cons
   } else if (auto r = client.get_vault_tree(scope.workspace_id)) {
     tree = std::move(*r);
   }
-  return [tree = std::move(tree)](Sidebar& s) mutable {
-    if (tree) s.vault_tree = std::move(*tree);
-  };
+  return [tree = std::move(tree)](Sidebar& s) mutable { return tree && replace(s.vault_tree, std::move(*tree)); };
 }
 
 FeedApply fetch_documents(const api::ApiClient& client, const FeedScope& scope, const FeedContext&) {
@@ -87,17 +91,16 @@ FeedApply fetch_documents(const api::ApiClient& client, const FeedScope& scope, 
     for (auto& [id, docs] : *r) lists->push_back({id, std::move(docs)});
   }
   return [lists = std::move(lists)](Sidebar& s) mutable {
-    s.documents_loaded = true;
-    if (!lists) return;
+    bool changed = replace(s.documents_loaded, true);
+    if (!lists) return changed;
     // A rename or move in flight would be undone by an answer the hub built before it.
-    if (s.document_changes_pending > 0) return;
-    if (*lists == s.documents) return;
-    s.documents = std::move(*lists);
+    if (s.document_changes_pending > 0) return changed;
+    return replace(s.documents, std::move(*lists)) || changed;
   };
 }
 
 FeedApply fetch_dashboards(const api::ApiClient& client, const FeedScope& scope, const FeedContext& ctx) {
-  if (ctx.mode != api::AppMode::Studio) return [](Sidebar&) {};
+  if (ctx.mode != api::AppMode::Studio) return [](Sidebar&) { return false; };
   std::optional<std::vector<api::Dashboard>> all;
   auto r = per_target<std::vector<api::Dashboard>>(scope, [&](const std::string& id) { return client.get_dashboards(id); });
   if (r) {
@@ -105,12 +108,12 @@ FeedApply fetch_dashboards(const api::ApiClient& client, const FeedScope& scope,
     for (auto& [id, list] : *r) all->insert(all->end(), list.begin(), list.end());
   }
   return [all = std::move(all), targets = scope.targets()](Sidebar& s) mutable {
-    if (!all) return;
+    if (!all) return false;
     std::vector<api::Dashboard> kept;
     for (auto& d : *all) {
       if (contains(targets, d.workspace_id)) kept.push_back(std::move(d));
     }
-    s.studio.dashboards = std::move(kept);
+    return replace(s.studio.dashboards, std::optional(std::move(kept)));
   };
 }
 
@@ -126,14 +129,14 @@ FeedApply fetch_further(const api::ApiClient& client, const FeedScope& scope, co
     keep.insert(keep.end(), targets.begin(), targets.end());
     // A workspace that did not answer keeps what it showed; one no longer asked about goes.
     auto merge = [&](auto answered, auto& stored) {
-      for (auto& old : stored) {
+      for (const auto& old : stored) {
         bool fresh = std::any_of(answered.begin(), answered.end(), [&](const auto& a) { return a.workspace_id == old.workspace_id; });
-        if (!fresh && contains(keep, old.workspace_id)) answered.push_back(std::move(old));
+        if (!fresh && contains(keep, old.workspace_id)) answered.push_back(old);
       }
-      stored = std::move(answered);
+      return replace(stored, std::move(answered));
     };
-    merge(std::move(listings), s.other_workspace_listings);
-    merge(std::move(docs), s.other_workspace_documents);
+    bool changed = merge(std::move(listings), s.other_workspace_listings);
+    return merge(std::move(docs), s.other_workspace_documents) || changed;
   };
 }
 
@@ -145,11 +148,10 @@ FeedApply fetch_issues(const api::ApiClient& client, const FeedScope& scope, con
     for (auto& [id, list] : *r) groups->push_back({id, std::move(list)});
   }
   return [groups = std::move(groups), started = ctx.started](Sidebar& s) mutable {
-    if (!groups) return;
+    if (!groups) return false;
     // An answer begun before the sidebar's own last issue change would undo that change.
-    if (!(started > s.issues_changed_at)) return;
-    if (s.issues && *s.issues == *groups) return;
-    s.issues = std::move(*groups);
+    if (!(started > s.issues_changed_at)) return false;
+    return replace(s.issues, std::move(groups));
   };
 }
 
@@ -158,17 +160,15 @@ FeedApply fetch_discovery(const api::ApiClient& client, const FeedScope& scope, 
   if (scope.workspace_id && !scope.general_pairs) {
     if (auto r = client.get_discovery(*scope.workspace_id, false)) listing = std::move(*r);
   }
-  return [listing = std::move(listing)](Sidebar& s) mutable {
-    if (listing && s.discovery != listing) s.discovery = std::move(listing);
-  };
+  return [listing = std::move(listing)](Sidebar& s) mutable { return listing && replace(s.discovery, std::move(listing)); };
 }
 
 FeedApply fetch_shell_agents(const api::ApiClient& client, const FeedScope&, const FeedContext&) {
   std::optional<std::vector<api::ShellAgent>> agents;
   if (auto r = client.get_shell_agents()) agents = std::move(*r);
   return [agents = std::move(agents)](Sidebar& s) mutable {
-    s.shell_agents_loaded = true;
-    if (agents) s.shell_agents = std::move(*agents);
+    bool changed = replace(s.shell_agents_loaded, true);
+    return (agents && replace(s.shell_agents, std::move(*agents))) || changed;
   };
 }
 
@@ -176,7 +176,7 @@ FeedApply fetch_terminals(const api::ApiClient& client, const FeedScope&, const 
   std::optional<std::vector<api::FreeTerminal>> terminals;
   if (auto r = client.get_terminals()) terminals = std::move(*r);
   return [terminals = std::move(terminals)](Sidebar& s) mutable {
-    if (terminals) s.terminals = std::move(*terminals);
+    return terminals && replace(s.terminals, std::move(*terminals));
   };
 }
 
@@ -200,13 +200,17 @@ api::Result<std::vector<T>> per_general_workspace(const NamePairs& pairs, Call c
 // Pull requests and running share their store: a failure replaces only a state that never
 // loaded, so a hub that stops answering leaves the last list shown.
 template <class T>
-void store_section(Sidebar& s, FeedState<T>& state, api::Result<T>& answer) {
-  if (s.all_workspaces && s.workspaces.empty()) return;
+bool store_section(Sidebar& s, FeedState<T>& state, api::Result<T>& answer) {
+  if (s.all_workspaces && s.workspaces.empty()) return false;
   if (answer) {
+    if (const T* held = state.value(); held && *held == *answer) return false;
     state.set_loaded(std::move(*answer));
-  } else if (!state.loaded()) {
-    state.set_failed(answer.error().message);
+    return true;
   }
+  if (state.loaded()) return false;
+  if (const std::string* held = state.error(); held && *held == answer.error().message) return false;
+  state.set_failed(answer.error().message);
+  return true;
 }
 
 FeedApply fetch_pull_requests(const api::ApiClient& client, const FeedScope& scope, const FeedContext& ctx) {
@@ -227,7 +231,7 @@ FeedApply fetch_pull_requests(const api::ApiClient& client, const FeedScope& sco
   }
   return [answer = std::move(answer)](Sidebar& s) mutable {
     if (answer) pr_card::remember_all(*answer);
-    store_section(s, s.pull_requests, answer);
+    return store_section(s, s.pull_requests, answer);
   };
 }
 
@@ -239,11 +243,10 @@ FeedApply fetch_pipeline(const api::ApiClient& client, const FeedScope& scope, c
     for (auto& [id, view] : *r) batches->insert(batches->end(), view.batches.begin(), view.batches.end());
   }
   return [batches = std::move(batches)](Sidebar& s) mutable {
-    if (batches) {
-      s.pipeline = std::move(*batches);
-    } else if (!s.pipeline) {
-      s.pipeline.emplace();
-    }
+    if (batches) return replace(s.pipeline, std::move(batches));
+    if (s.pipeline) return false;
+    s.pipeline.emplace();
+    return true;
   };
 }
 
@@ -267,7 +270,7 @@ FeedApply fetch_running(const api::ApiClient& client, const FeedScope& scope, co
   } else {
     answer = client.get_running(scope.workspace_id);
   }
-  return [answer = std::move(answer)](Sidebar& s) mutable { store_section(s, s.running, answer); };
+  return [answer = std::move(answer)](Sidebar& s) mutable { return store_section(s, s.running, answer); };
 }
 
 }  // namespace
@@ -306,7 +309,8 @@ FeedScope store_feed_answer(Sidebar& sidebar, const FeedScope& fetched_for, cons
                             gui::Context<Sidebar>& cx) {
   FeedScope now = feed_scope(sidebar);
   if (!now.same_as(fetched_for)) return now;
-  apply(sidebar);
+  // An answer that changes nothing the sidebar holds draws nothing: a still window stays still.
+  if (!apply(sidebar)) return now;
   refresh_agent_index(sidebar);
   cx.notify();
   return now;

@@ -25,8 +25,9 @@ struct FeedContext {
   api::AppMode mode = api::AppMode::Dev;
 };
 
-// Applies a fetched answer to the sidebar (inside an update, after the scope check).
-using FeedApply = std::function<void(Sidebar&)>;
+// Applies a fetched answer to the sidebar (inside an update, after the scope check); true when
+// it changed what the sidebar holds.
+using FeedApply = std::function<bool(Sidebar&)>;
 
 struct FeedConfig {
   std::string_view name;
@@ -46,7 +47,8 @@ const FeedConfig& feed_config(std::string_view name);
 gui::Task<void> run_feed(gui::WeakEntity<Sidebar> self, gui::AsyncApp cx, FeedConfig config);
 
 // The common frame of a store: applies the answer only when the scope is still the one it was
-// fetched for, then rebuilds the agent index and redraws. Returns the scope now.
+// fetched for; when that changed the stored data, rebuilds the agent index and redraws. Returns
+// the scope now.
 FeedScope store_feed_answer(Sidebar& sidebar, const FeedScope& fetched_for, const FeedApply& apply,
                             gui::Context<Sidebar>& cx);
 

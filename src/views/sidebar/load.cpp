@@ -7,6 +7,7 @@
 
 #include "state/changes.h"
 #include "state/lookups.h"
+#include "views/sidebar/open.h"
 #include "views/sidebar/queries.h"
 
 namespace sidebar {
@@ -91,31 +92,73 @@ std::map<std::string, std::uint32_t> finished_unseen_by_space(const std::vector<
   return out;
 }
 
-void correct_done_counts(api::SpaceListing& listing, const std::map<std::string, std::uint32_t>& finished) {
+bool correct_done_counts(api::SpaceListing& listing, const std::map<std::string, std::uint32_t>& finished) {
+  bool changed = false;
   for_each_space_mut(listing, [&](api::SpaceSummary& s) {
     auto it = finished.find(s.id);
     std::uint32_t n = it == finished.end() ? 0 : it->second;
     std::uint32_t pool = s.agents.idle + s.agents.done;
-    s.agents.done = std::min(n, pool);
-    s.agents.idle = pool - s.agents.done;
+    std::uint32_t done = std::min(n, pool);
+    changed = changed || done != s.agents.done;
+    s.agents.done = done;
+    s.agents.idle = pool - done;
   });
+  return changed;
 }
+
+std::optional<std::pair<std::string, std::string>> workspace_image_refs(const api::WorkspaceSummary& workspace) {
+  std::string key = "workspace:" + workspace.id;
+  if (workspace.icon) return std::pair(std::move(key), *workspace.icon);
+  if (workspace.appearance)
+    if (const auto* image = std::get_if<api::IconImage>(&workspace.appearance->draw)) return std::pair(std::move(key), image->url);
+  return std::nullopt;
+}
+
+namespace {
+
+template <class T, class U>
+bool replace(T& field, U&& value) {
+  if (field == value) return false;
+  field = std::forward<U>(value);
+  return true;
+}
+
+}  // namespace
 
 std::optional<std::vector<PictureRequest>> list_load_apply(Sidebar& s, ListLoadAnswer a, gui::Context<Sidebar>& cx) {
   if (!list_answer_current(s, a)) return std::nullopt;
-  if (a.workspaces) s.workspaces = std::move(*a.workspaces);
-  if (a.workspace_id) s.workspace_id = std::move(a.workspace_id);
+  // A cycle that brings what the sidebar holds already draws nothing.
+  bool changed = false;
+  if (a.workspaces) changed = replace(s.workspaces, std::move(*a.workspaces)) || changed;
+  if (a.workspace_id) changed = replace(s.workspace_id, std::move(a.workspace_id)) || changed;
+
+  if (a.conversations && !(s.conversations == *a.conversations)) {
+    agent_status::set_rows(*a.conversations);
+    s.conversations = std::move(*a.conversations);
+    changed = true;
+  }
+  // Done agents the hub still counts as idle are counted from the conversations now held, into
+  // the answer's listings before they are compared and into the kept ones.
+  auto finished = finished_unseen_by_space(s.conversations);
   if (s.all_workspaces) {
-    if (a.workspace_listings) s.workspace_listings = std::move(*a.workspace_listings);
-  } else {
+    if (a.workspace_listings) {
+      for (auto& w : *a.workspace_listings) correct_done_counts(w.listing, finished);
+      changed = replace(s.workspace_listings, std::move(*a.workspace_listings)) || changed;
+    } else {
+      for (auto& w : s.workspace_listings) changed = correct_done_counts(w.listing, finished) || changed;
+    }
+  } else if (!s.workspace_listings.empty()) {
     s.workspace_listings.clear();
+    changed = true;
   }
   bool listed = a.listing.ok();
   if (listed) {
-    s.listing = std::move(*a.listing);
-    s.list_error.reset();
+    correct_done_counts(*a.listing, finished);
+    changed = replace(s.listing, std::optional(std::move(*a.listing))) || changed;
+    changed = replace(s.list_error, std::optional<std::string>()) || changed;
   } else {
-    s.list_error = "Server unreachable (" + a.listing.error().message + ").";
+    changed = replace(s.list_error, std::optional("Server unreachable (" + a.listing.error().message + ").")) || changed;
+    if (s.listing) changed = correct_done_counts(*s.listing, finished) || changed;
   }
 
   if (!s.all_workspaces && listed) {
@@ -130,41 +173,36 @@ std::optional<std::vector<PictureRequest>> list_load_apply(Sidebar& s, ListLoadA
     for (auto& path : closed_draft_paths(s.draft_spaces, shown, s.draft_space_ids))
       cx.emit(SidebarEvent(DraftSpaceClosed{std::move(path)}));
     retain_present(s.draft_space_ids, shown);
-    s.draft_spaces = std::move(drafts);
+    changed = replace(s.draft_spaces, std::move(drafts)) || changed;
   }
-
-  if (a.conversations) {
-    agent_status::set_rows(*a.conversations);
-    s.conversations = std::move(*a.conversations);
-  }
-  auto finished = finished_unseen_by_space(s.conversations);
-  if (s.listing) correct_done_counts(*s.listing, finished);
-  for (auto& w : s.workspace_listings) correct_done_counts(w.listing, finished);
-  refresh_agent_index(s);
+  if (changed) refresh_agent_index(s);
 
   if (s.pending_open) {
     PendingOpen open = std::move(*s.pending_open);
     s.pending_open.reset();
-    bool shown = false;
-    for_each_space(s, [&](const api::SpaceSummary& space) { shown = shown || space.id == open.space_id; });
-    if (shown) {
-      cx.emit(SidebarEvent(OpenSpace{open.space_id, open.tab_id, open.pane_id, std::nullopt}));
+    if (find_space(s, open.space_id)) {
+      open_space_first(s, open.space_id, open.tab_id, open.pane_id, std::nullopt, cx);
     } else if (!s.listing) {
       s.pending_open = std::move(open);  // nothing listed yet: try again with the next load
     }
   }
-  cx.notify();
+  if (changed) cx.notify();
 
   std::vector<std::pair<std::string, entity_icon::SpaceIconEntry>> icons;
   std::vector<PictureRequest> wanted;
+  auto want = [&](std::optional<PictureRequest> ref) {
+    if (!ref) return;
+    auto held = s.pictures.find(ref->first);
+    if (held == s.pictures.end() || held->second.reference != ref->second) wanted.push_back(std::move(*ref));
+  };
   for_each_space(s, [&](const api::SpaceSummary& space) {
-    icons.emplace_back(space.id, entity_icon::SpaceIconEntry{space.appearance, space.name, nullptr, 0});
-    if (auto ref = space_picture_ref(space)) {
-      auto held = s.pictures.find(ref->first);
-      if (held == s.pictures.end() || held->second.reference != ref->second) wanted.push_back(std::move(*ref));
-    }
+    if (changed) icons.emplace_back(space.id, entity_icon::SpaceIconEntry{space.appearance, space.name, nullptr, 0});
+    want(space_picture_ref(space));
   });
-  entity_icon::cache_icons(std::move(icons));
+  // The workspaces' own pictures, under their row keys (the switcher and the General view's
+  // blocks draw them).
+  for (const auto& w : s.workspaces) want(workspace_image_refs(w));
+  if (changed) entity_icon::cache_icons(std::move(icons));
   return wanted;
 }
 
@@ -219,25 +257,6 @@ gui::Task<void> load_lists(gui::WeakEntity<Sidebar> self, gui::AsyncApp cx, gui:
     }
     // A write or a switch that changed the workspaces asks for the list again at once.
     if (changes::counter(changes::ChangeTopic::Workspaces) != baseline) cycle = 0;
-  }
-}
-
-bool heavy_tick(Sidebar& s, gui::Context<Sidebar>& cx) {
-  bool commands = s.heavy && !s.heavy->commands.empty();
-  if (!commands || cx.app().reduced_motion()) return false;
-  // No redraw: the footer's arc turns by an animation of its own, which the window's frame clock
-  // paces; a notify here redrew the whole window twelve times a second.
-  ++s.heavy_spin;
-  return true;
-}
-
-gui::Task<void> heavy_ticker(gui::WeakEntity<Sidebar> self, gui::AsyncApp cx) {
-  gui::Duration wait = kSpinSlow;
-  for (;;) {
-    co_await cx.timer(wait);
-    auto ticked = self.update(cx, [](Sidebar& s, gui::Context<Sidebar>& c) { return heavy_tick(s, c); });
-    if (!ticked) co_return;
-    wait = *ticked ? kSpinFast : kSpinSlow;
   }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The sidebar's backbone: the list load (workspaces, the workspace shown, its spaces or every
-// workspace's in the General view, the conversations, then the spaces' pictures) and the heavy
-// spinner. The list load runs again after 60 s, at once on a reload message, and when the
+// workspace's in the General view, the conversations, then the spaces' and workspaces'
+// pictures). The list load runs again after 60 s, at once on a reload message, and when the
 // workspaces topic moves; it asks for the workspace list on every fifth cycle and on the cycle
 // after a reload that came with a workspaces change.
 #include <chrono>
@@ -17,8 +17,6 @@
 namespace sidebar {
 
 inline constexpr gui::Duration kListPeriod = std::chrono::seconds(60);
-inline constexpr gui::Duration kSpinFast = std::chrono::milliseconds(83);
-inline constexpr gui::Duration kSpinSlow = std::chrono::seconds(1);
 inline constexpr std::uint32_t kWorkspaceListEvery = 5;
 
 // What one cycle asks, read from the sidebar at its start; the answer carries it back, so that an
@@ -54,14 +52,14 @@ bool list_answer_current(const Sidebar& sidebar, const ListLoadAnswer& answer);
 std::optional<std::vector<PictureRequest>> list_load_apply(Sidebar& sidebar, ListLoadAnswer answer, gui::Context<Sidebar>& cx);
 
 // Done agents the hub still counts as idle: a finished, unseen conversation per space moves one
-// count from idle to done, never more than the space has.
-void correct_done_counts(api::SpaceListing& listing, const std::map<std::string, std::uint32_t>& finished_by_space);
+// count from idle to done, never more than the space has. True when a count changed.
+bool correct_done_counts(api::SpaceListing& listing, const std::map<std::string, std::uint32_t>& finished_by_space);
 std::map<std::string, std::uint32_t> finished_unseen_by_space(const std::vector<api::ConversationSummary>& conversations);
+// A workspace's picture under its row key "workspace:{id}": its icon text, else the address of
+// an image appearance; none for a workspace with neither.
+std::optional<std::pair<std::string, std::string>> workspace_image_refs(const api::WorkspaceSummary& workspace);
 
 gui::Task<void> load_lists(gui::WeakEntity<Sidebar> self, gui::AsyncApp cx, gui::Receiver<std::monostate> reload_rx);
-gui::Task<void> heavy_ticker(gui::WeakEntity<Sidebar> self, gui::AsyncApp cx);
-// One step of the spinner: advances and redraws while heavy commands exist and motion is on.
-bool heavy_tick(Sidebar& sidebar, gui::Context<Sidebar>& cx);
 
 // Turns a folder into a space, then puts it into a group when one is given; the new space's id.
 api::Result<std::string> make_space_request(const api::ApiClient& client, const std::string& path,

@@ -49,7 +49,12 @@ void open_space(Sidebar& s, const std::string& space_id, std::optional<std::stri
     }
     s.last_open = LastOpen{target, tab, pane, now};
   }
-  s.open_target = std::move(target);
+  open_space_first(s, space_id, std::move(tab), std::move(pane), std::move(conversation), cx);
+}
+
+void open_space_first(Sidebar& s, const std::string& space_id, std::optional<std::string> tab, std::optional<std::string> pane,
+                      std::optional<std::string> conversation, gui::Context<Sidebar>& cx) {
+  s.open_target = state::page::Space{space_id};
   s.shown_tab_id = tab;
   s.shown_pane_id = pane;
   cx.emit(SidebarEvent(OpenSpace{space_id, std::move(tab), std::move(pane), std::move(conversation)}));
@@ -65,7 +70,7 @@ void open_space_by_id(Sidebar& s, const api::TabSummary& tab, const api::PaneSum
 void open_space_action(Sidebar& s, const std::string& space_id, std::optional<std::string> tab,
                        std::optional<std::string> pane, gui::Context<Sidebar>& cx) {
   if (s.listing && find_space(s, space_id)) {
-    open_space(s, space_id, std::move(tab), std::move(pane), std::nullopt, cx);
+    open_space_first(s, space_id, std::move(tab), std::move(pane), std::nullopt, cx);
     return;
   }
   s.pending_open = PendingOpen{space_id, std::move(tab), std::move(pane)};

@@ -19,6 +19,11 @@ void open_target(Sidebar& sidebar, SidebarTarget target, gui::Context<Sidebar>& 
 void open_space(Sidebar& sidebar, const std::string& space_id, std::optional<std::string> tab,
                 std::optional<std::string> pane, std::optional<std::string> conversation, gui::Context<Sidebar>& cx);
 
+// A first open of a space without the second-open test (the application's own opens, a pending
+// open the listing now holds): selects it and emits OpenSpace.
+void open_space_first(Sidebar& sidebar, const std::string& space_id, std::optional<std::string> tab,
+                      std::optional<std::string> pane, std::optional<std::string> conversation, gui::Context<Sidebar>& cx);
+
 // Opens the tab's space on that tab (and pane); nothing when the space is not shown.
 void open_space_by_id(Sidebar& sidebar, const api::TabSummary& tab, const api::PaneSummary* pane,
                       gui::Context<Sidebar>& cx);

@@ -107,10 +107,9 @@ gui::Entity<Sidebar> Sidebar::make(gui::App& app, api::ApiClient client, std::op
     auto spawn_feed = [&](const FeedConfig& config) {
       s.tasks.push_back(cx.spawn([config](gui::WeakEntity<Sidebar> self, gui::AsyncApp acx) { return run_feed(self, acx, config); }));
     };
-    spawn_feed(feeds[0]);  // preferences
-    spawn_feed(feeds[1]);  // heavy queue
-    s.tasks.push_back(cx.spawn([](gui::WeakEntity<Sidebar> self, gui::AsyncApp acx) { return heavy_ticker(self, acx); }));
-    for (std::size_t i = 2; i < feeds.size(); ++i) spawn_feed(feeds[i]);
+    // The heavy queue's arc turns by an animation of the footer on the window's frame clock,
+    // which stops under reduced motion: no task of the sidebar ticks it.
+    for (const FeedConfig& feed : feeds) spawn_feed(feed);
     return s;
   });
 }

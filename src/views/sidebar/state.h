@@ -261,8 +261,8 @@ class Sidebar {
   // The state alone, without files or tasks (what `make` starts from).
   Sidebar(api::ApiClient client, std::optional<std::string> workspace_id, std::optional<PendingOpen> pending_open);
 
-  // Builds the entity: reads the three files once, then starts the list load, the fourteen feeds
-  // and the heavy spinner. `workspace_id` "general" opens the General view (all workspaces).
+  // Builds the entity: reads the three files once, then starts the list load and the fourteen
+  // feeds. `workspace_id` "general" opens the General view (all workspaces).
   static gui::Entity<Sidebar> make(gui::App& cx, api::ApiClient client, std::optional<std::string> workspace_id,
                                    std::optional<PendingOpen> pending_open, SidebarHooks hooks = {},
                                    SidebarFiles files = {});
@@ -339,7 +339,6 @@ class Sidebar {
   std::optional<std::string> pulls_refresh_error;  // why the last explicit refresh failed
   // The agents section's order of the last render, as (agent id, state bucket) pairs.
   std::vector<std::pair<std::string, std::uint8_t>> agents_order;
-  std::uint8_t heavy_spin = 0;
   AgentIndex agent_index;
   SidebarHooks hooks;
   std::unordered_map<std::string, std::shared_ptr<const DropZone>> drop_zones;  // this frame's
