@@ -48,8 +48,8 @@ class Demo {
 
 // The script of the demo's agent, run as `sh -c SCRIPT agent TOOL FOLDER`: it greets, then for
 // every prompt typed into it prints a few steps, asks a permission (one key: "1" allows), and
-// finishes its turn. It reports on descriptor 3, one line each: "turn PROMPT", "say TEXT",
-// "ask QUESTION", "answer yes|no", "done SUMMARY".
+// finishes its turn. It reports on descriptor 3, one line each: "ready" (at its prompt),
+// "turn PROMPT", "say TEXT", "ask QUESTION", "answer yes|no", "done SUMMARY".
 const std::string& demo_agent_script();
 
 }  // namespace fixture_hub

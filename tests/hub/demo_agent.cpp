@@ -52,6 +52,7 @@ printf '\033[1;35m✻ %s\033[0m  \033[2mdemo agent in %s\033[0m\r\n' "$tool" "$f
 printf '\033[2mType a task and press Enter.\033[0m\r\n'
 while :; do
   printf '\r\n\033[2m>\033[0m '
+  report ready
   IFS= read -r line || exit 0
   [ -n "$line" ] && turn "$line"
 done
@@ -124,6 +125,12 @@ bool Demo::Core::type_into(const std::string& target, const std::string& bytes) 
   } else {
     return false;
   }
+  // A prompt typed before the program reached its own prompt waits, so the greeting comes first.
+  if (key.rfind("conversations/", 0) == 0)
+    if (auto a = agents.find(key.substr(std::string("conversations/").size())); a != agents.end() && !a->second.ready) {
+      a->second.typed += bytes;
+      return true;
+    }
   if (hooks.terminals) hooks.terminals->type(key, bytes);
   return true;
 }
@@ -138,6 +145,13 @@ void Demo::Core::agent_status(const std::string& id, const std::string& line) {
     auto it = agents.find(id);
     if (!c || it == agents.end()) return;
     Agent& a = it->second;
+    if (verb == "ready") {
+      if (a.ready) return;
+      a.ready = true;
+      if (hooks.terminals && !a.typed.empty()) hooks.terminals->type(a.key, a.typed);
+      a.typed.clear();
+      return;
+    }
     const std::int64_t now = demo::now_ms();
     (*c)["lastActivityAt"] = now;
     out.topics = {"conversations", "tabs", "spaces"};
@@ -194,7 +208,10 @@ void Demo::Core::agent_status(const std::string& id, const std::string& line) {
       (*c)["lastAction"] = text;
       if (history)
         if (json* msg = current()) {
-          (*msg)["parts"].push_back({{"kind", "tool"}, {"id", m.fresh("tool")}, {"tool", "Edit"}, {"input", nullptr},
+          // The step's first word names the tool it stands for.
+          const std::string word = text.substr(0, text.find(' '));
+          const char* tool = word == "Read" ? "Read" : word == "Found" ? "Grep" : word == "Tests" ? "Bash" : "Edit";
+          (*msg)["parts"].push_back({{"kind", "tool"}, {"id", m.fresh("tool")}, {"tool", tool}, {"input", nullptr},
                                      {"summary", text}, {"status", "done"}});
           bump(*msg);
         }

@@ -224,6 +224,8 @@ struct Demo::Core {
     std::string request;  // the pending permission's id
     std::string message;  // the assistant message of the current turn
     bool prompted = false;  // a prompt came in through the hub before the program reported it
+    bool ready = false;     // the program waits at its prompt; what is typed before waits here
+    std::string typed;
   };
   std::map<std::string, Agent> agents;
   std::weak_ptr<Core> self;

@@ -207,12 +207,20 @@ json Model::tabs_view(const std::string& space) const {
 }
 
 json Model::tab_target(const std::string& id) const {
+  // A tab by its own id (its first pane), or the tab that holds a pane.
   json t = tab_view(id);
-  if (t.is_null()) return t;
-  std::string pane, kind = "shell";
-  if (!t["panes"].empty()) {
-    const json& p = t["panes"][0];
-    pane = p.value("id", "");
+  std::string pane = id;
+  if (t.is_null()) {
+    for (const auto& [tid, tab] : tabs)
+      for (const auto& p : tab["panes"])
+        if (p.value("id", "") == id) t = tab_view(tid);
+    if (t.is_null()) return t;
+  } else {
+    pane = t["panes"].empty() ? std::string() : t["panes"][0].value("id", "");
+  }
+  std::string kind = "shell";
+  for (const auto& p : t["panes"]) {
+    if (p.value("id", "") != pane) continue;
     if (p.contains("conversationId") && p["conversationId"].is_string()) kind = "agent";
     else if (p.contains("file") && p["file"].is_object()) kind = "file";
   }

@@ -9,20 +9,27 @@ namespace fixture_hub::demo {
 
 namespace {
 
-constexpr std::array<const char*, 8> kGroups = {"Platform", "Payments", "Mobile", "Data", "Growth", "Infrastructure",
-                                                "Developer tools", "Security"};
+// Groups of four repositories, as teams split their work.
+struct Team {
+  const char* name;
+  std::array<const char*, 4> repos;
+};
+constexpr std::array<Team, 12> kTeams = {{
+    {"Platform", {"gateway", "auth-service", "rate-limiter", "feature-flags"}},
+    {"Payments", {"billing", "invoices", "refunds", "tax-engine"}},
+    {"Mobile", {"ios-app", "android-app", "push-service", "offline-sync"}},
+    {"Data", {"etl-jobs", "warehouse", "metrics", "ml-features"}},
+    {"Growth", {"onboarding", "marketing-site", "experiments", "referrals"}},
+    {"Infrastructure", {"terraform", "k8s-manifests", "dns", "backups"}},
+    {"Developer tools", {"cli", "sdk-js", "sdk-python", "codegen"}},
+    {"Security", {"audit-log", "secrets-broker", "sso", "key-rotation"}},
+    {"Search", {"search", "indexer", "query-parser", "synonyms"}},
+    {"Commerce", {"checkout", "ledger", "pricing-page", "catalog"}},
+    {"Operations", {"status-page", "ci-runners", "anomaly-alerts", "on-call"}},
+    {"Docs", {"docs-site", "design-system", "changelog", "api-reference"}},
+}};
 
-constexpr std::array<const char*, 48> kRepos = {
-    "gateway",        "auth-service",   "billing",        "invoices",       "ios-app",        "android-app",
-    "etl-jobs",       "warehouse",      "onboarding",     "marketing-site", "terraform",      "k8s-manifests",
-    "cli",            "sdk-js",         "audit-log",      "secrets-broker", "search",         "notifications",
-    "checkout",       "ledger",         "push-service",   "design-system",  "metrics",        "ml-features",
-    "experiments",    "referrals",      "status-page",    "ci-runners",     "sdk-python",     "docs-site",
-    "sso",            "rate-limiter",   "feature-flags",  "webhooks",       "refunds",        "tax-engine",
-    "offline-sync",   "deep-links",     "dashboards",     "anomaly-alerts", "email-campaigns","pricing-page",
-    "dns",            "backups",        "lint-rules",     "codegen",        "pen-test-fixes", "key-rotation"};
-
-constexpr std::array<const char*, 40> kTasks = {
+constexpr std::array<const char*, 76> kTasks = {
     "Retry failed webhook deliveries with backoff",
     "Move session tokens to the new key store",
     "Cache the pricing table per region",
@@ -62,7 +69,43 @@ constexpr std::array<const char*, 40> kTasks = {
     "Merge offline edits without losing either side",
     "Open shared links straight in the app",
     "Chart revenue per plan by week",
-    "Page on-call when the error rate spikes"};
+    "Page on-call when the error rate spikes",
+    "Drop the unused columns from the users table",
+    "Stream large exports instead of buffering them",
+    "Translate the checkout into German and French",
+    "Show the build queue position in the status bar",
+    "Retry the flaky upload test with a fixed seed",
+    "Move the cron jobs to the job scheduler",
+    "Add an index for the orders-by-customer query",
+    "Render the PDF receipts on the worker pool",
+    "Limit password resets to five an hour",
+    "Make the onboarding checklist resumable",
+    "Cache the avatar images at the edge",
+    "Fix the timezone of the weekly digest",
+    "Archive projects that saw no activity for a year",
+    "Replace the hand-written SQL in the reports",
+    "Show a diff before applying a config change",
+    "Add a health check for the queue consumers",
+    "Warn before deleting a workspace with members",
+    "Encrypt the backups with the new key",
+    "Deduplicate contacts imported from CSV",
+    "Speed up the cold start of the mobile app",
+    "Paginate the audit log API",
+    "Support keyboard navigation in the date picker",
+    "Explain failed payments in plain words",
+    "Profile the memory of the search indexer",
+    "Split the monolith's tests into shards",
+    "Expose usage metrics per API key",
+    "Let admins transfer ownership of a project",
+    "Sync calendar invites both ways",
+    "Trim the Docker image below 200 MB",
+    "Write the runbook for a failed migration",
+    "Add SBOMs to the release artifacts",
+    "Block sign-ins from disposable email domains",
+    "Show a preview of shared links",
+    "Bump the TLS minimum to 1.2 everywhere",
+    "Make the dark theme follow the system setting",
+    "Batch writes to the analytics store"};
 
 constexpr std::array<const char*, 12> kSteps = {
     "Read the request pipeline", "Wrote the failing test first", "Changed the handler", "Ran the unit tests",
@@ -148,18 +191,19 @@ void scale_up(Model& m, int scale) {
   std::vector<std::string> made;
   Group* group = nullptr;
   for (std::size_t i = 0; i < new_spaces; ++i) {
+    const std::size_t team = i / 4, round = team / kTeams.size();
     if (i % 4 == 0) {
-      const std::string gid = "g-scale-" + std::to_string(i / 4 + 1);
+      const std::string gid = "g-scale-" + std::to_string(team + 1);
       Group g;
-      std::string name = kGroups[(i / 4) % kGroups.size()];
-      if (i / 4 >= kGroups.size()) name += " " + std::to_string(i / 4 / kGroups.size() + 1);
-      g.record = {{"id", gid}, {"name", name}, {"appearance", glyph("box", kColors[(i / 4) % kColors.size()])}};
+      std::string name = kTeams[team % kTeams.size()].name;
+      if (round > 0) name += " " + std::to_string(round + 1);
+      g.record = {{"id", gid}, {"name", name}, {"appearance", glyph("box", kColors[team % kColors.size()])}};
       listing.groups.push_back(std::move(g));
       listing.order.push_back(gid);
       group = &listing.groups.back();
     }
-    std::string repo = kRepos[i % kRepos.size()];
-    if (i >= kRepos.size()) repo += "-" + std::to_string(i / kRepos.size() + 1);
+    std::string repo = kTeams[team % kTeams.size()].repos[i % 4];
+    if (round > 0) repo += "-" + std::to_string(round + 1);
     const std::string id = "s-" + repo;
     Space s;
     s.workspace = ws;
@@ -168,7 +212,7 @@ void scale_up(Model& m, int scale) {
                 {"icon", nullptr}, {"customIcon", false}, {"appearance", glyph("folder", kColors[i % kColors.size()])}};
     // Its shell.
     const std::string shell_tab = "t-" + repo + "-1";
-    m.tabs[shell_tab] = tab_of(shell_tab, id, 1, "1", "number", pane_of("p-" + repo + "-shell", "shell", nullptr, nullptr, nullptr, nullptr));
+    m.tabs[shell_tab] = tab_of(shell_tab, id, 1, "shell", "number", pane_of("p-" + repo + "-shell", "shell", nullptr, nullptr, nullptr, nullptr));
     s.tabs.push_back(shell_tab);
     m.spaces[id] = std::move(s);
     group->spaces.push_back(id);
@@ -253,7 +297,7 @@ void scale_up(Model& m, int scale) {
                         {"createdBy", dice.next(4) == 0 ? "agent:claude" : "owner"}, {"reviewedAt", nullptr},
                         {"createdAt", created}, {"updatedAt", created + static_cast<std::int64_t>(dice.next(48)) * hour},
                         {"completedAt", status == "done" ? json(created + day) : json()}, {"archivedAt", nullptr},
-                        {"content", std::string("The work of ") + kTasks[(i + 7) % kTasks.size()] + ".\n\n- Find where it happens\n- Cover it with a test\n- Ship it behind a flag"},
+                        {"content", "What is left:\n\n- [ ] Find where it happens\n- [ ] Cover it with a test\n- [ ] Ship it behind a flag"},
                         {"comments", json::array()},
                         {"activity", json::array({{{"id", id + "-a1"}, {"issueId", id}, {"actor", "owner"}, {"type", "created"},
                                                    {"from", nullptr}, {"to", nullptr}, {"at", created}}})}});
@@ -312,7 +356,7 @@ void scale_up(Model& m, int scale) {
     if (i % 5 == 0) {
       folder = "d-scale-folder-" + std::to_string(i / 5 + 1);
       m.documents.push_back({{"id", folder}, {"workspaceId", ws}, {"parentId", nullptr}, {"kind", "folder"},
-                             {"title", std::string(kGroups[(i / 5) % kGroups.size()]) + " notes"}, {"links", json::array()},
+                             {"title", std::string(kTeams[(i / 5) % kTeams.size()].name) + " notes"}, {"links", json::array()},
                              {"position", ++doc_position}, {"createdAt", at}, {"updatedAt", at}});
       continue;
     }

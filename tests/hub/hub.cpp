@@ -774,11 +774,13 @@ struct FixtureHub::Impl {
         if (!r.query_value("since").empty()) since = std::stoull(r.query_value("since"));
       } catch (...) {
       }
+      // "failed=1": only the requests answered with a status of 400 or more.
+      const bool failed = r.query_value("failed") == "1";
       json out = json::array();
       {
         std::lock_guard lock(log_mutex);
         for (auto& e : log)
-          if (e["seq"].get<std::uint64_t>() > since) out.push_back(e);
+          if (e["seq"].get<std::uint64_t>() > since && (!failed || e.value("status", 0) >= 400)) out.push_back(e);
       }
       reply.send(Response::json(200, out.dump()));
       return;
