@@ -46,7 +46,7 @@ void Demo::reset() {
   core_->end_agents();
   std::lock_guard lock(core_->mutex);
   core_->m = core_->initial;
-  core_->agents.clear();
+  core_->agents.clear();  // `runs` goes on, so no earlier program's late line is taken for a new one
 }
 
 bool Demo::handle(const Request& r, Reply& reply) {

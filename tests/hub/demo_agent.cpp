@@ -79,6 +79,7 @@ std::string title_of(const std::string& prompt) {
 void Demo::Core::start_agent(const std::string& id, const std::string& tool, const std::string& folder, bool chat) {
   Agent& a = agents[id];
   a = Agent{};
+  a.run = ++runs;
   a.key = "conversations/" + id;
   a.chat = chat;
   a.tool = tool;
@@ -88,8 +89,8 @@ void Demo::Core::start_agent(const std::string& id, const std::string& tool, con
   if (!hooks.terminals) return;
   std::weak_ptr<Core> weak = self;
   hooks.terminals->spawn(a.key, {hooks.shell, "-c", demo_agent_script(), "demo-agent", tool, folder}, 100, 30,
-                         [weak, id](const std::string& line) {
-                           if (auto core = weak.lock()) core->agent_status(id, line);
+                         [weak, id, run = a.run](const std::string& line) {
+                           if (auto core = weak.lock()) core->agent_status(id, run, line);
                          });
 }
 
@@ -135,7 +136,7 @@ bool Demo::Core::type_into(const std::string& target, const std::string& bytes) 
   return true;
 }
 
-void Demo::Core::agent_status(const std::string& id, const std::string& line) {
+void Demo::Core::agent_status(const std::string& id, std::uint64_t run, const std::string& line) {
   const auto space = line.find(' ');
   const std::string verb = line.substr(0, space), text = space == std::string::npos ? "" : line.substr(space + 1);
   Out out;
@@ -143,7 +144,7 @@ void Demo::Core::agent_status(const std::string& id, const std::string& line) {
     std::lock_guard lock(mutex);
     json* c = m.conversation(id);
     auto it = agents.find(id);
-    if (!c || it == agents.end()) return;
+    if (!c || it == agents.end() || it->second.run != run) return;
     Agent& a = it->second;
     if (verb == "ready") {
       if (a.ready) return;
@@ -331,13 +332,17 @@ void add_agent_routes(Routes& r) {
     (*conv)["attention"] = nullptr;
     return Out::none({"conversations", "tabs", "spaces"});
   });
-  add(r, "POST", "/api/conversations/{id}/chat/agent", [](C& c, const Call& k) {
+  // Another seat (account), now or after the turn: the conversation names it; model and effort
+  // have no record of their own here.
+  const Handler seat = [](C& c, const Call& k) {
     Out o;
     json* conv = conversation(c, k, o);
     if (!conv) return o;
     if (k.body.contains("seat") && k.body["seat"].is_string()) (*conv)["seat"] = k.body["seat"];
     return Out::none({"conversations", "context"});
-  });
+  };
+  add(r, "POST", "/api/conversations/{id}/chat/agent", seat);
+  add(r, "POST", "/api/conversations/{id}/seat", seat);
   add(r, "PATCH", "/api/conversations/{id}/chat", [](C& c, const Call& k) {
     Out o;
     json* conv = conversation(c, k, o);
@@ -425,13 +430,6 @@ void add_agent_routes(Routes& r) {
                   list->end());
     c.m.chats.erase(id);
     return Out::none({"conversations", "tabs", "spaces"});
-  });
-  add(r, "POST", "/api/conversations/{id}/seat", [](C& c, const Call& k) {
-    Out o;
-    json* conv = conversation(c, k, o);
-    if (!conv) return o;
-    if (k.body.contains("seat") && k.body["seat"].is_string()) (*conv)["seat"] = k.body["seat"];
-    return Out::none({"conversations", "context"});
   });
   add(r, "DELETE", "/api/conversations/{id}/seat/pending", [](C& c, const Call& k) {
     Out o;

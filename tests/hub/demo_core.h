@@ -218,6 +218,7 @@ struct Demo::Core {
   // The demo's agents: conversation id to what its program said last.
   struct Agent {
     std::string key;  // terminal session
+    std::uint64_t run = 0;  // which start of its program: a late line of an earlier one is ignored
     std::string tool;
     bool chat = false;
     int turns = 0;
@@ -228,12 +229,13 @@ struct Demo::Core {
     std::string typed;
   };
   std::map<std::string, Agent> agents;
+  std::uint64_t runs = 0;
   std::weak_ptr<Core> self;
 
   // Runs the program of conversation `id` in a pty; with the lock held.
   void start_agent(const std::string& id, const std::string& tool, const std::string& folder, bool chat);
-  // A line the program wrote on descriptor 3.
-  void agent_status(const std::string& id, const std::string& line);
+  // A line the program of start `run` wrote on descriptor 3.
+  void agent_status(const std::string& id, std::uint64_t run, const std::string& line);
   // Types into the terminal that tab, pane or conversation `target` stands for; with the lock held.
   bool type_into(const std::string& target, const std::string& bytes);
   // Publishes what a change raised; without the lock.

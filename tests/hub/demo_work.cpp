@@ -659,6 +659,34 @@ void add_work_routes(Routes& r) {
     return Out::error(404, "no agent in pane " + k.param("pane"));
   });
 
+  // --- an agent on an issue: a worktree of its branch, an agent there given the issue ---
+  add(r, "POST", "/api/issues/{id}/start", [](C& c, const Call& k) {
+    json* issue = c.m.issue(k.param("id"));
+    if (!issue) return Out::error(404, "no issue " + k.param("id"));
+    std::string space = text_of(k.body, "spaceId");
+    auto it = c.m.spaces.find(space);
+    if (it == c.m.spaces.end()) return Out::error(404, "no space " + space);
+    const std::string branch = text_of(k.body, "branch");
+    const json& git = it->second.record.value("git", json());
+    if (!branch.empty() && git.is_object() && git.value("branch", json()) != json(branch)) {
+      const std::string repo = it->second.record.value("name", "repo");
+      const std::string child = new_space(c.m, it->second.workspace, "/home/demo/worktrees/" + repo + "/" + branch, "worktree", space);
+      c.m.spaces[child].record["name"] = repo + ": " + branch;
+      c.m.spaces[child].record["git"] = {{"branch", branch}, {"repoName", repo}, {"isRoot", true}, {"linkedWorktree", true}, {"pullRequest", nullptr}};
+      space = child;
+    }
+    json pane = agent_pane(c, space, k.body.value("agent", json::object()));
+    const std::string conversation = pane["conversationId"];
+    json& tab = new_tab(c.m, space, pane);
+    const std::string tab_id = tab.value("id", "");
+    c.type_into(tab_id, issue->value("identifier", "") + " " + issue->value("title", "") + "\r");
+    (*issue)["status"] = "in_progress";
+    (*issue)["updatedAt"] = now_ms();
+    c.m.listed.erase(k.param("id"));
+    return Out::of({{"issue", c.m.issue_entry(*issue)}, {"spaceId", space}, {"tabId", tab_id}, {"conversationId", conversation}},
+                   {"issues", "spaces", "workspaces", "tabs", "conversations"});
+  });
+
   // --- free terminals ---
   auto new_terminal = [](C& c, const Call& k) {
     const std::string folder = text_of(k.body, "folder", c.m.preferences.value("homeDir", std::string("/home/demo")));

@@ -318,6 +318,145 @@ TEST_F(DemoHub, AChatAgentAnswersInItsChat) {
   EXPECT_TRUE(get(port(), "/api/conversations/" + conv + "/chat?after=" + std::to_string(seq))["messages"].empty());
 }
 
+TEST_F(DemoHub, AnswersEveryWriteTheProgramMakes) {
+  // One of each write of the hub client, on the demo's own records, in an order that keeps each
+  // record there for the next.
+  struct Write {
+    const char* method;
+    const char* path;
+    json body;
+  };
+  const json source = {{"kind", "new"}, {"branch", "feature-x"}, {"base", "main"}};
+  const std::vector<Write> writes = {
+      {"POST", "/api/workspaces", {{"name", "Side projects"}}},
+      {"PATCH", "/api/workspaces/w-demo", {{"name", "Demo"}}},
+      {"PATCH", "/api/workspaces/w-demo", {{"index", 0}}},
+      {"POST", "/api/groups", {{"name", "Later"}, {"spaceIds", json::array()}, {"workspaceId", "w-demo"}}},
+      {"PATCH", "/api/groups/g-product", {{"index", 0}}},
+      {"PATCH", "/api/groups/g-product", {{"name", "Product"}}},
+      {"POST", "/api/spaces", {{"path", "/home/demo/src/shop"}, {"workspaceId", "w-demo"}, {"create", true}}},
+      {"PATCH", "/api/spaces/s-web", {{"name", "web"}}},
+      {"PATCH", "/api/spaces/s-web/branch", {{"name", "main"}}},
+      {"POST", "/api/spaces/s-api/group", {{"groupId", "g-product"}, {"index", 1}}},
+      {"POST", "/api/spaces/s-api/group", {{"groupName", "Backend"}}},
+      {"POST", "/api/spaces/s-web-fix/position", {{"index", 0}}},
+      {"POST", "/api/spaces/s-web/worktrees", {{"source", source}}},
+      {"POST", "/api/spaces/s-web/branch/switch", {{"source", {{"kind", "local"}, {"branch", "main"}}}}},
+      {"POST", "/api/spaces/s-web/remotes/origin/fetch", nullptr},
+      {"POST", "/api/draft-spaces", {{"workspaceId", "w-demo"}, {"folder", nullptr}}},
+      {"POST", "/api/spaces/s-web/files", {{"path", "/home/demo/src/web/README.md"}, {"conversationId", nullptr}}},
+      {"POST", "/api/spaces/s-web/tabs", {{"kind", "shell"}}},
+      {"POST", "/api/spaces/s-web/tabs", {{"kind", "agent"}, {"agent", {{"mode", "chat"}}}}},
+      {"PATCH", "/api/tabs/t-web-1", {{"name", "main shell"}}},
+      {"POST", "/api/tabs/t-web-1/pin", nullptr},
+      {"PATCH", "/api/tabs/t-web-1/position", {{"index", 1}}},
+      {"PATCH", "/api/tabs/t-web-3/layout", {{"splitId", "split-web-3"}, {"ratio", 0.5}}},
+      {"POST", "/api/tabs/t-web-1/input", {{"text", "ls"}, {"submit", true}}},
+      {"POST", "/api/tabs/t-web-1/panes", {{"kind", "shell"}, {"paneId", "p-web-shell"}, {"direction", "right"}}},
+      {"POST", "/api/tabs/t-web-1/panes", {{"kind", "agent"}, {"agent", {{"seat", "default"}}}, {"paneId", "p-web-shell"}, {"direction", "down"}}},
+      {"PATCH", "/api/tabs/t-web-3/panes/p-web-tests", {{"name", "tests"}}},
+      {"POST", "/api/tabs/t-web-3/panes/p-web-tests/move", {{"targetPaneId", "p-web-review"}, {"side", "left"}}},
+      {"POST", "/api/tabs/t-web-3/panes/p-web-tests/detach", nullptr},
+      {"POST", "/api/tabs/t-api-files/panes/p-api-image/to-tab", {{"tabId", "t-api-1"}}},
+      {"POST", "/api/tabs/t-api-2/panes/p-api-agent/restart-agent", nullptr},
+      {"POST", "/api/tabs/t-api-1/merge", {{"tabId", "t-api-files"}}},
+      {"POST", "/api/tabs/t-bill-4/panes/p-bill-deploy/space", nullptr},
+      {"DELETE", "/api/tabs/t-fix-1/panes/p-fix-shell", nullptr},
+      {"POST", "/api/terminals", {{"folder", "/home/demo"}}},
+      {"POST", "/api/terminals", nullptr},
+      {"POST", "/api/terminals/ft-scratch/space", {{"workspaceId", "w-demo"}}},
+      {"PATCH", "/api/spaces/s-web/icon", {{"color", "#22c55e"}}},
+      {"PUT", "/api/groups/g-product/icon", nullptr},
+      {"POST", "/api/workspaces/w-demo/icon/url", {{"url", "https://example.com/icon.png"}}},
+      {"DELETE", "/api/hosts/fixture-hub/icon", nullptr},
+      {"POST", "/api/conversations/c-checkout/chat/messages", {{"text", "Go on"}, {"attachments", json::array()}}},
+      {"POST", "/api/conversations/c-checkout/chat/answers", {{"requestId", "req-1"}, {"behavior", "allow"}}},
+      {"POST", "/api/conversations/c-checkout/chat/interrupt", nullptr},
+      {"POST", "/api/conversations/c-checkout/chat/agent", {{"seat", "claude:work"}, {"model", nullptr}, {"effort", nullptr}}},
+      {"PATCH", "/api/conversations/c-checkout/chat", {{"permissionMode", "plan"}}},
+      {"POST", "/api/conversations/c-login/mode", {{"mode", "chat"}}},
+      {"POST", "/api/conversations/c-login/seen", nullptr},
+      {"POST", "/api/conversations/c-rate/restart", nullptr},
+      {"POST", "/api/conversations/c-rate/seat", {{"seat", "codex:personal"}, {"when", "after-turn"}}},
+      {"DELETE", "/api/conversations/c-rate/seat/pending", nullptr},
+      {"POST", "/api/agents/c-deploy/resume", nullptr},
+      {"DELETE", "/api/conversations/c-ledger", nullptr},
+      {"DELETE", "/api/inbox/inbox-invoices/messages/msg-1", nullptr},
+      {"POST", "/api/inbox/inbox-invoices/deliver", nullptr},
+      {"POST", "/api/running/processes/48102/stop", nullptr},
+      {"POST", "/api/running/builds/h-web-build/stop", nullptr},
+      {"POST", "/api/running/containers/3f9a2c1d/restart", nullptr},
+      {"POST", "/api/heavy/h-api-test/stop", nullptr},
+      {"POST", "/api/setup/imports", {{"paths", json::array({"/home/demo/src/billing"})}, {"workspaceId", "w-demo"},
+                                      {"openSessions", true}, {"resumeAgents", false}}},
+      {"PUT", "/api/discovery?workspace=w-demo", {{"depth", 3}}},
+      {"POST", "/api/discovery/hide?workspace=w-demo", {{"path", "/home/demo/src/infra"}, {"hidden", true}}},
+      {"POST", "/api/discovery/open?workspace=w-demo", {{"path", "/home/demo/src/infra"}}},
+      {"POST", "/api/updates/check", json::object()},
+      {"POST", "/api/updates/install", {{"version", "0.1.6"}}},
+      {"POST", "/api/server/restart", json::object()},
+      {"PATCH", "/api/writing", {{"settings", {{"monthlyCapUsd", 30}}}}},
+      {"PUT", "/api/writing/key", {{"provider", "openai"}, {"key", "sk-test-1234"}}},
+      {"PATCH", "/api/preferences", {{"tabNaming", "both"}}},
+      {"PATCH", "/api/preferences", {{"agentRtk", {{"codex", true}}}}},
+      {"POST", "/api/providers/codex/sign-in", nullptr},
+      {"POST", "/api/hosts", {{"id", "desk"}, {"name", "Desk"}, {"urls", json::array({"http://10.0.0.2:4780"})}, {"token", nullptr},
+                              {"publicKey", nullptr}, {"relayUrl", nullptr}}},
+      {"PATCH", "/api/hosts/desk", {{"name", "Desk at home"}}},
+      {"POST", "/api/hosts/desk/test", nullptr},
+      {"DELETE", "/api/hosts/desk", nullptr},
+      {"POST", "/api/pairing-offers", json::object()},
+      {"POST", "/api/issues", {{"workspaceId", "w-demo"}, {"title", "Export invoices"}, {"status", "backlog"}, {"priority", "none"}}},
+      {"PATCH", "/api/issues/i-2", {{"priority", "urgent"}}},
+      {"POST", "/api/issues/i-2/move", {{"beforeId", "i-1"}, {"status", "in_progress"}}},
+      {"POST", "/api/issues/i-2/start", {{"spaceId", "s-api"}, {"branch", "rate-limits"}}},
+      {"POST", "/api/issues/i-2/review", nullptr},
+      {"POST", "/api/issues/i-2/comments", {{"content", "On it."}}},
+      {"POST", "/api/issue-labels", {{"workspaceId", "w-demo"}, {"name", "infra"}, {"color", "#64748b"}}},
+      {"POST", "/api/documents", {{"workspaceId", "w-demo"}, {"parentId", nullptr}, {"kind", "folder"}, {"title", "Notes"}, {"beforeId", nullptr}}},
+      {"PATCH", "/api/documents/d-arch", {{"title", "Architecture"}, {"content", "# Architecture\n"}}},
+      {"POST", "/api/documents/d-arch/move", {{"parentId", "d-guides"}, {"beforeId", "d-setup"}}},
+      {"POST", "/api/documents/d-arch/attachments?name=plan.pdf", nullptr},
+      {"PUT", "/api/attachments/shot.png", nullptr},
+      {"DELETE", "/api/documents/d-setup", nullptr},
+      {"POST", "/api/dashboards", {{"conversationId", "c-rate"}, {"path", "dashboards/limits.html"}}},
+      {"PATCH", "/api/dashboards/db-velocity", {{"title", "Velocity"}}},
+      {"POST", "/api/dashboards/db-velocity/refresh", nullptr},
+      {"DELETE", "/api/dashboards/db-velocity", nullptr},
+      {"POST", "/api/highlight", {{"code", "let a = 1;"}, {"fileName", "a.ts"}, {"scheme", "dark"}}},
+      {"POST", "/api/diagrams/svg", {{"source", "graph LR; a-->b"}, {"palette", json::object()}}},
+      {"POST", "/api/pull-requests/refresh?workspace=w-demo", nullptr},
+      {"POST", "/api/spaces/s-web/pull-requests/refresh", nullptr},
+      {"PUT", "/api/spaces/s-web/pull-requests/42/viewed", {{"path", "README.md"}, {"viewed", true}}},
+      {"POST", "/api/spaces/s-web/pull-requests/39/checks/runs/1/rerun-failed", nullptr},
+      {"POST", "/api/pipeline/batches", {{"workspaceId", "w-demo"}, {"issues", json::array({"i-1"})}, {"version", "1.13.0"}}},
+      {"POST", "/api/runners", {{"hostId", "local"}, {"repo", "demo/web"}}},
+      {"POST", "/api/runners/local/web-runner-1/restart", nullptr},
+      {"DELETE", "/api/runners/local/web-runner-2", nullptr},
+      {"POST", "/api/runners/hosts", {{"transport", "ssh"}, {"ssh", "ci@build-2"}, {"runAs", nullptr}}},
+      {"DELETE", "/api/runners/hosts/build-box", nullptr},
+      {"PUT", "/api/runners/manager", {{"manager", false}}},
+      {"PUT", "/api/panes/p-api-code/file", {{"text", "x"}, {"path", "/home/demo/src/api/src/ledger.ts"}, {"baseMtimeMs", nullptr}, {"force", false}}},
+      {"POST", "/api/panes/p-web-shell/paths", {{"paths", json::array({"src/app.ts"})}}},
+      {"DELETE", "/api/groups/g-product", nullptr},
+  };
+  for (const auto& w : writes) {
+    auto r = call(port(), w.method, w.path, w.body);
+    EXPECT_TRUE(r.status >= 200 && r.status < 300) << w.method << " " << w.path << " answered " << r.status << ": " << r.body;
+  }
+  json terminal = write(port(), "POST", "/api/terminals", {{"folder", "/tmp"}});
+  write(port(), "DELETE", "/api/terminals/" + terminal["id"].get<std::string>());
+  // A closed tab comes back from the handle its close gave.
+  json closed = write(port(), "DELETE", "/api/tabs/t-api-2");
+  EXPECT_EQ(write(port(), "POST", "/api/tabs/reopen", closed["closed"])["id"], "t-api-2");
+  // The request log holds no refusal: what the tour's "check" reads.
+  auto failed = http(port(), "GET", "/__fixture/requests?failed=1").json_body();
+  EXPECT_TRUE(failed.empty()) << failed.dump();
+  write(port(), "DELETE", "/api/spaces/s-web-fix");
+  EXPECT_EQ(call(port(), "GET", "/api/spaces/s-web-fix/tabs").status, 404);
+  EXPECT_EQ(http(port(), "GET", "/__fixture/requests?failed=1").json_body().size(), 1u);
+}
+
 TEST(DemoScale, MultipliesTheDemoWithNamedRecords) {
   HubProcess one({"--demo"}), three({"--demo-scale", "3"});
   ASSERT_TRUE(one.running() && three.running());
