@@ -151,6 +151,9 @@ void add_read_routes(Routes& r) {
                     {"context", {{"usedPercent", 3}, {"usedTokens", 6000}, {"windowSize", 200000}}},
                     {"limits", {{"fiveHour", nullptr}, {"weekly", nullptr}}}});
   });
+  add(r, "GET", "/api/conversations/{id}/pages", [](C& c, const Call& k) {
+    return c.agents.count(k.param("id")) ? Out::of(json::array()) : pass();
+  });
   add(r, "GET", "/api/terminals", [](C& c, const Call&) { return Out::of(c.m.terminals); });
   add(r, "GET", "/api/shell-agents", [](C& c, const Call&) { return Out::of(c.m.shell_agents); });
   add(r, "GET", "/api/inbox", [](C& c, const Call&) { return Out::of(c.m.inbox); });
