@@ -17,7 +17,7 @@ const std::string& demo_agent_script() {
   static const std::string script = R"SH(tool=${1:-agent}
 folder=${2:-.}
 report() { printf '%s\n' "$*" >&3 2>/dev/null; }
-step() { sleep 0.7; printf '\033[32m✓\033[0m %s\r\n' "$1"; report say "$1"; }
+step() { sleep 1.2; printf '\033[32m✓\033[0m %s\r\n' "$1"; report say "$1"; }
 key() {
   saved=$(stty -g 2>/dev/null)
   stty -icanon -echo min 1 time 0 2>/dev/null
