@@ -178,6 +178,26 @@ TEST_F(OnboardingTest, SearchOpensThePaletteAndStartAgentStartsInTheFirstProject
   EXPECT_EQ(count_prefix("POST /api/spaces/s-api/tabs"), 1u);
 }
 
+// The project added on the first-workspace stage is where the first agent starts, also before the
+// sidebar lists it; a start the hub refuses says so, as the home composer's does.
+TEST_F(OnboardingTest, StartMyFirstAgentStartsInTheNewProjectAndSaysWhenItCannot) {
+  route(R"({"method": "POST", "path": "/api/spaces/s-onboarded/tabs", "status": 500, "body": {"error": "boom"}})");
+  start();
+  go_to(Stage::Workspace);
+  click("folder-0");
+  click("onboarding-primary");
+  ASSERT_EQ(view().first_project, (onboarding::FirstProject{"/home/demo/code/ledger", "s-onboarded"}));
+  go_to(Stage::Done);
+  EXPECT_NE(no_spaces(scene_text(*window_)).find("Opensanagentinledger"), std::string::npos);
+  clear_log();
+  click("onboarding-primary");
+  wait(std::chrono::seconds(5));
+  EXPECT_FALSE(root().onboarding);
+  EXPECT_EQ(count_prefix("POST /api/spaces/s-onboarded/tabs"), 1u);
+  EXPECT_EQ(count_prefix("POST /api/spaces/s-web/tabs"), 0u);
+  EXPECT_EQ(root().toasts, std::vector<std::string>{"Could not start an agent: the server did not answer."});
+}
+
 }  // namespace
 
 namespace {
