@@ -4,6 +4,7 @@
 
 #include "gui/lists.h"
 #include "gui/window.h"
+#include "state/onboarding/onboarding.h"
 #include "views/ui/common.h"
 #include "views/ui/icons.h"
 #include "views/ui/tooltips.h"
@@ -376,7 +377,8 @@ gui::Div with_search_highlight(const std::string& key, gui::Div container) {
   return container;
 }
 
-float skeleton_opacity(float t) { return 1.0f - 0.5f * std::clamp(t, 0.0f, 1.0f); }
+// Full, half at mid-cycle and full again, eased: the block breathes without a jump at the turn.
+float skeleton_opacity(float t) { return onboarding::fade_half(onboarding::ease_there_and_back(t)); }
 
 gui::AnyElement skeleton_bar(gui::SharedString id, float width, float height) {
   return gui::AnyElement(gui::with_animation(

@@ -82,7 +82,7 @@ gui::AnyElement setting_row(const std::string& title, const std::optional<std::s
 // The placeholder of a row whose value has not arrived: bars "{key}-label", "{key}-text" and
 // "{key}-control" (the last of the given, scaled size).
 gui::AnyElement loading_row(const std::string& key, float control_width, float control_height, bool last);
-// A bar fading from 1 to 0.5 over each 1.6 s.
+// A bar pulsing over each 1.6 s: full, half at mid-cycle, full again.
 gui::AnyElement skeleton_bar(gui::SharedString id, float width, float height);
 float skeleton_opacity(float period_fraction);
 // An 11 px line in the danger colour, at most 240 px wide.
