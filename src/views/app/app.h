@@ -110,7 +110,6 @@ class CorvexApp {
  public:
   static constexpr std::chrono::milliseconds kLookInterval{150};
   static constexpr int kRevealLooks = 40;
-  static constexpr int kStartLooks = 20;
 
   // Reserves the entity, builds the state and inserts it: the window's root view.
   static gui::Entity<CorvexApp> create(RootInputs inputs, gui::Window& window, gui::App& cx);

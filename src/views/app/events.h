@@ -93,6 +93,8 @@ struct StopRunning {
 };
 // An agent started from the home composer: its first prompt and images, the space (none: the
 // root's default), the launch options, and whether it comes forward once started.
+// A settings page wrote a setting to the hub (whether or not the hub took it).
+struct SettingsChanged {};
 struct AskAgent {
   std::string prompt;
   std::vector<std::string> images;
@@ -110,7 +112,7 @@ using PageRequest =
                  page_request::IssueChanged, page_request::IssueViewChanged, page_request::StartAgent,
                  page_request::OpenConversation, page_request::NewDocumentFolder, page_request::DocumentChanged,
                  page_request::RefreshPullRequests, page_request::StopRunning, page_request::NewDocument,
-                 page_request::AskAgent>;
+                 page_request::AskAgent, page_request::SettingsChanged>;
 
 // Whether a restored page's item still exists: 0 gone, 1 present, 2 could not tell.
 struct PageCheck {

@@ -326,6 +326,9 @@ void CorvexApp::handle_page_request(const PageRequest& request, gui::Window& win
           sidebar.update(cx, [](sidebar::Sidebar& s, gui::Context<sidebar::Sidebar>& c) { sidebar::pulls::refresh_all(s, true, c); });
         } else if constexpr (std::is_same_v<R, page_request::AskAgent>) {
           ask_agent(r, window, cx);
+        } else if constexpr (std::is_same_v<R, page_request::SettingsChanged>) {
+          // Tab titles and the sidebar's rows follow the host's settings: they draw again.
+          window.refresh();
         } else if constexpr (std::is_same_v<R, page_request::StopRunning>) {
           sidebar.update(cx, [&](sidebar::Sidebar& s, gui::Context<sidebar::Sidebar>& c) {
             sidebar::running::confirm_and_stop(s, r.item, window, c);
