@@ -112,4 +112,20 @@ TEST_F(HomeInRoot, APullRequestRowOpensItsAddressInTheBrowser) {
   EXPECT_EQ(t_.platform().opened_urls.back(), url);
 }
 
+TEST_F(HomeInRoot, AWaitingAgentsRowOpensItsSpaceAtItsTab) {
+  open(R"({"workspace": "w-demo", "pages": {}, "folds": {}})");
+  ASSERT_EQ(kind(), app::PageKind::Home);
+  const api::ConversationSummary* waiting = nullptr;
+  for (const auto& c : home_page().conversations)
+    if (!waiting && c.terminal_open && c.activity == api::AgentActivity::Blocked && c.tab) waiting = &c;
+  ASSERT_TRUE(waiting);
+  const std::string space = waiting->space_id, tab = waiting->tab->id;
+  window_->draw();
+  window_->simulate_click("home-conversation-" + waiting->id);
+  settle();
+  ASSERT_EQ(kind(), app::PageKind::Workbench);
+  EXPECT_EQ(workbench().active_tab(), tab);
+  EXPECT_EQ(location(), state::PageLocation(Space{space}));
+}
+
 }  // namespace

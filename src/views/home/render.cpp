@@ -531,10 +531,17 @@ gui::AnyElement HomePage::render(gui::Window& w, gui::Context<HomePage>& cx) {
   shown_in = w.id();
   const auto now_mono = std::chrono::steady_clock::now();
   if (now_mono >= created_at && now_mono - created_at > std::chrono::seconds(60)) {
-    Greeting g = greeting_time();
-    greeting_hour = g.hour;
-    greeting_date = std::move(g.date);
+    // At most once a minute while drawn; `date` runs off the main thread and the greeting follows.
     created_at = now_mono;
+    cx.spawn([](gui::WeakEntity<HomePage> self, gui::AsyncApp acx) -> gui::Task<void> {
+        Greeting g = co_await acx.background_spawn([] { return greeting_time(); });
+        self.update(acx, [&](HomePage& me, gui::Context<HomePage>& c) {
+          if (me.greeting_hour == g.hour && me.greeting_date == g.date) return;
+          me.greeting_hour = g.hour;
+          me.greeting_date = std::move(g.date);
+          c.notify();
+        });
+      }).detach();
   }
   const std::int64_t now = agent_status::wall_clock_ms();
   const bool is_studio = studio();
