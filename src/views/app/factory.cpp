@@ -69,6 +69,11 @@ views::pages::overview::SpaceOverviewHooks overview_hooks(std::shared_ptr<const 
                                                      gui::Context<SpaceOverviewPage>& c) { c.emit(PageRequest(r)); });
     return views::pages::overview::Embedded{gui::AnyView(view), std::move(events)};
   };
+  hooks.history_toggle = [](const gui::AnyView& view, gui::App& app) -> std::optional<gui::AnyElement> {
+    auto page = view.downcast<listing::ListingPage>();
+    if (!page) return std::nullopt;
+    return listing::history_switch(page->read(app).history, page->downgrade());
+  };
   hooks.reload_graph = [](const gui::AnyView& graph, gui::App& app) {
     if (auto view = graph.downcast<CodebaseGraphView>())
       view->update(app, [](CodebaseGraphView& g, gui::Context<CodebaseGraphView>& c) { g.reload(c); });
@@ -177,12 +182,11 @@ void CorvexApp::open_page(const state::PageLocation& location, gui::Window& wind
           setup.folder_id = parts.folder;
           setup.sections_path = state::sections::file_path();
           if (parts.search_placeholder) setup.filters_path = listing::listing_filters::file_path();
+          setup.client = api::ApiClient(connection);  // the rows' tab menus act on the hub
           if (parts.agents_view) {
-            setup.client = api::ApiClient(connection);
             setup.agents_view_path = agents_view::path();
             setup.canvas = true;
           }
-          if (parts.processes) setup.client = api::ApiClient(connection);
           if (parts.board_preset) setup.force_view = agents_view::AgentsView::Canvas;
           auto view = listing::ListingPage::make(cx.app(), std::move(setup));
           navigate_to(main_page::Listing{view, shown}, subscribe_requests(view, cx), window, cx);

@@ -315,6 +315,7 @@ void ListingPage::attach_runners(api::ApiClient c, gui::Context<ListingPage>& cx
   });
 }
 
+// Every write of sections.json from the page goes through here.
 void ListingPage::set_fold(const std::string& key, bool open, gui::Context<ListingPage>& cx) {
   state::sections::set(sections, key, open);
   cx.notify();
@@ -379,10 +380,7 @@ void ListingPage::set_view_mode(agents_view::AgentsView mode, gui::Context<Listi
   cx.notify();
 }
 
-void ListingPage::set_section_open(AgentState state, bool open, gui::Context<ListingPage>& cx) {
-  state::sections::set(sections, section_key(state), open);
-  cx.notify();
-}
+void ListingPage::set_section_open(AgentState state, bool open, gui::Context<ListingPage>& cx) { set_fold(section_key(state), open, cx); }
 
 bool ListingPage::section_folded(AgentState state) const {
   if (auto open = sections.get(section_key(state))) return !*open;

@@ -162,6 +162,7 @@ class ListingPage {
   gui::ListState rows_state{0, nullptr};
   std::size_t rows_signature = 0;  // of the items whose heights rows_state holds
   std::uint32_t history_loads = 0;  // answers applied (tests)
+  mutable std::uint32_t folder_maps_built = 0;  // the documents kind's folder maps (tests)
   std::vector<std::pair<std::string, std::string>> messages;  // from, to, as they came
   RunningFeed running;
   std::vector<process_rows::ProcessRow> process_list;
@@ -178,5 +179,9 @@ class ListingPage {
   void fetch_avatars(gui::Context<ListingPage>& cx);
   void query_edited(gui::Context<ListingPage>& cx);
 };
+
+// The agents' "History" switch (ended and archived agents too): the agents header has it, and
+// the space overview shows its embedded listing's in its own header.
+gui::AnyElement history_switch(bool history, gui::WeakEntity<ListingPage> page);
 
 }  // namespace listing
