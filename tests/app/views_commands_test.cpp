@@ -153,7 +153,7 @@ TEST_F(Commands, StartAgentOnAnIssueRevealsTheNewTab) {
   route(R"({"method": "POST", "path": "/api/issues/i-1/start", "times": 1, "body": {"issue": )" + answer->body +
         R"(, "spaceId": "s-api", "tabId": "t-none", "conversationId": "c-none"}})");
   with([&](app::CorvexApp& me, gui::Window& w, gui::Context<app::CorvexApp>& c) {
-    app::open_issue_start_dialog(me, *issue, std::nullopt, w, c);
+    app::open_issue_start_dialog(me, *issue, std::nullopt, {}, w, c);
   });
   ASSERT_EQ(dialogs(), 1u);
   window_->draw();
