@@ -419,3 +419,26 @@ TEST(CanvasView, HoveringALinkLightsItsCreatorAndWhatItCreated) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CanvasView, EachIslandHasAFrameAroundItsCards) {
+  Bench b;
+  b.show({space({agent("a", CardState::Idle), agent("b", CardState::Working)}, "s-a"), space({agent("c", CardState::Idle)}, "s-b")});
+  for (const char* island : {"s-a", "s-b"}) {
+    SCOPED_TRACE(island);
+    ASSERT_TRUE(b.shown(std::string("canvas-island-space:") + island));
+  }
+  const auto frame = b.bounds("canvas-island-space:s-a");
+  for (const char* card : {"canvas-card-space:s-a", "canvas-card-tab:a", "canvas-card-tab:b"}) {
+    const auto c = b.bounds(card);
+    EXPECT_TRUE(frame.contains(c.origin) && frame.contains({c.right() - px(1), c.bottom() - px(1)})) << card;
+  }
+  EXPECT_FALSE(b.bounds("canvas-island-space:s-b").contains(b.bounds("canvas-card-tab:a").origin));
+  // Columns group by state, not by island: no frames.
+  b.w->simulate_click("canvas-layout-columns");
+  b.redraw();
+  EXPECT_FALSE(b.shown("canvas-island-space:s-a"));
+}
+
+}  // namespace
