@@ -108,7 +108,7 @@ TEST(CanvasProvenance, LinksBetweenIslandsAndNotWithinOne) {
   EXPECT_EQ(lowest, 232 + 28);
 }
 
-TEST(CanvasProvenance, CreatorKeysChainsAndSegments) {
+TEST(CanvasProvenance, CreatorsChainsAndDistances) {
   CanvasCard spc = space("s");
   spc.conversation_id = "cx";  // a space card is never a creator, whatever it holds
   CanvasCard with = agent("a", "cx");
@@ -116,18 +116,12 @@ TEST(CanvasProvenance, CreatorKeysChainsAndSegments) {
   CanvasCard bare = agent("b", std::nullopt);
   CanvasCard conv_pane = agent("c", "cc");
   conv_pane.pane_id = "pb";
-  CanvasCard by_missing = space("m", {}, api::Creator{"gone", std::nullopt, std::string("pb"), std::nullopt});
-  CanvasCard by_shell = space("n", {}, by_pane("pb"));
-  CanvasCard from_conv = space("o", {}, by_conv("cx"));
-  CanvasCard self = agent("self", "cs", by_conv("cs"));
-  const std::vector<const CanvasCard*> cands{&spc, &with, &twin, &conv_pane, &bare, &self};
-  auto found = creator_links({&by_missing, &by_shell, &from_conv, &self}, cands);
-  EXPECT_FALSE(found[0].first);  // a named conversation that no card shows: no fall-back to the pane
-  ASSERT_TRUE(found[1].first);
-  EXPECT_EQ(found[1].second->key, "tab:b");  // the pane's card without a conversation
-  ASSERT_TRUE(found[2].first);
-  EXPECT_EQ(found[2].second->key, "tab:a");  // the first of two with that conversation
-  EXPECT_FALSE(found[3].first);              // its own creator
+  const std::vector<PlacedCard> cands{{&spc, 0, 0, 1, 1, 0}, {&with, 0, 0, 1, 1, 0}, {&twin, 0, 0, 1, 1, 0},
+                                      {&conv_pane, 0, 0, 1, 1, 0}, {&bare, 0, 0, 1, 1, 0}};
+  // A named conversation that no card shows: no fall-back to the pane.
+  EXPECT_EQ(creator_of(api::Creator{"gone", std::nullopt, std::string("pb"), std::nullopt}, cands), nullptr);
+  EXPECT_EQ(creator_of(by_pane("pb"), cands), &cands[4]);  // the pane's card without a conversation
+  EXPECT_EQ(creator_of(by_conv("cx"), cands), &cands[1]);  // the first of two with that conversation
 
   using L = std::vector<std::optional<std::size_t>>;
   using D = std::vector<std::pair<bool, std::size_t>>;

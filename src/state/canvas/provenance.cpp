@@ -61,24 +61,6 @@ bool same_creator(const std::optional<api::Creator>& a, const std::optional<api:
   return a->pane_id == b->pane_id;
 }
 
-std::vector<std::pair<bool, const CanvasCard*>> creator_links(const std::vector<const CanvasCard*>& cards,
-                                                              const std::vector<const CanvasCard*>& candidates) {
-  std::vector<std::pair<bool, const CanvasCard*>> out;
-  out.reserve(cards.size());
-  for (const CanvasCard* c : cards) {
-    const CanvasCard* found = nullptr;
-    if (c->created_by)
-      for (const CanvasCard* k : candidates)
-        if (k->kind != CardKind::Space && designates(*c->created_by, *k)) {
-          found = k;
-          break;
-        }
-    if (found && (found == c || found->key == c->key)) found = nullptr;
-    out.emplace_back(found != nullptr, found);
-  }
-  return out;
-}
-
 std::vector<std::pair<bool, std::size_t>> chain_depths(const std::vector<std::optional<std::size_t>>& links, std::size_t from,
                                                        std::size_t to) {
   std::vector<std::pair<bool, std::size_t>> out;

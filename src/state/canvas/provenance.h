@@ -27,10 +27,6 @@ struct ProvenanceLink {
 // their panes are the same (or both absent).
 bool same_creator(const std::optional<api::Creator>& a, const std::optional<api::Creator>& b);
 
-// For each card, whether its creator card is among the candidates (space cards never are one; a
-// card is never its own) and which candidate it is.
-std::vector<std::pair<bool, const CanvasCard*>> creator_links(const std::vector<const CanvasCard*>& cards,
-                                                              const std::vector<const CanvasCard*>& candidates);
 // For each position in [from, to): whether its creator chain ends at a root, and its steps; a
 // chain that loops gives false with the steps taken before the loop closed.
 std::vector<std::pair<bool, std::size_t>> chain_depths(const std::vector<std::optional<std::size_t>>& links, std::size_t from,
