@@ -178,7 +178,11 @@ void open_issue_start_dialog(CorvexApp& me, const api::IssueEntry& issue, std::o
       api::ApiClient(me.connection), issue, issues::start_defaults(issue, spaces), std::nullopt,
       [weak](const api::StartedIssue& started, gui::Window&, gui::App& app) {
         update_in_window(weak, app, [&](CorvexApp& root, gui::Window& w, gui::Context<CorvexApp>& c) {
-          // The new tab is listed after the reload; the reveal waits for it.
+          // The issue as the start left it goes to the sidebar; the new tab is listed after the
+          // reload, and the reveal waits for it.
+          root.sidebar.update(c, [&](sidebar::Sidebar& s, gui::Context<sidebar::Sidebar>& sc) {
+            sidebar::apply_issue_change(s, started.issue, sc);
+          });
           root.reveal_when_listed(started.space_id, started.tab_id, std::nullopt, started.conversation_id, w, c);
         });
       },
