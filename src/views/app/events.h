@@ -68,10 +68,12 @@ struct IssueViewChanged {
   std::string key;
   state::IssueViewsState views;
 };
-// The start-agent dialog for an issue; `preferred` goes on to the start unchanged.
+// The start-agent dialog for an issue: the accounts it may run under (none: no choice), and the
+// one chosen first when it is among them.
 struct StartAgent {
   api::IssueEntry issue;
   std::optional<std::string> preferred;
+  std::vector<std::string> seats = {};
 };
 // The new-folder prompt of the sidebar's documents, at their top; nothing without a workspace.
 struct NewDocumentFolder {};

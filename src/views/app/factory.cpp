@@ -315,7 +315,7 @@ void CorvexApp::handle_page_request(const PageRequest& request, gui::Window& win
           session.issue_views[r.key] = r.views;
           write_session(cx.app());
         } else if constexpr (std::is_same_v<R, page_request::StartAgent>) {
-          open_issue_start_dialog(*this, r.issue, r.preferred, window, cx);
+          open_issue_start_dialog(*this, r.issue, r.preferred, r.seats, window, cx);
         } else if constexpr (std::is_same_v<R, page_request::NewDocument>) {
           run_command("document.new", window, cx);
         } else if constexpr (std::is_same_v<R, page_request::NewDocumentFolder>) {

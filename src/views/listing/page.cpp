@@ -393,10 +393,10 @@ void ListingPage::on_head_click(std::size_t column, gui::Context<ListingPage>& c
   cx.notify();
 }
 
-void ListingPage::add_message(const std::string& from, const std::string& to, gui::Context<ListingPage>& cx) {
+void ListingPage::add_message(const canvas::MessageEnd& from, const canvas::MessageEnd& to, gui::Context<ListingPage>& cx) {
   messages.emplace_back(from, to);
   if (canvas && view_mode == agents_view::AgentsView::Canvas)
-    canvas->update(cx, [&](canvas::AgentCanvas& c, gui::Context<canvas::AgentCanvas>& cc) { c.add_flight(from, to, cc); });
+    canvas->update(cx, [&](canvas::AgentCanvas& c, gui::Context<canvas::AgentCanvas>& cc) { c.add_message(from, to, cc); });
   cx.notify();
 }
 
