@@ -1,5 +1,6 @@
 #include "remote/hosts_file.h"
 
+#include <atomic>
 #include <cstdio>
 #include <mutex>
 #include <regex>
@@ -139,8 +140,18 @@ HostFile HostFile::load(const std::filesystem::path& path) {
   return file;
 }
 
+namespace {
+std::atomic<std::uint64_t> g_revision{0};
+}  // namespace
+
+std::uint64_t HostFile::revision() { return g_revision.load(std::memory_order_acquire); }
+
 Result<void> HostFile::save(const std::filesystem::path& path, const HostFile& file) {
   std::lock_guard lock(hosts_file_lock());
+  // Counted on the way out, whatever happened: a reader that reads again finds what is there.
+  struct Bump {
+    ~Bump() { g_revision.fetch_add(1, std::memory_order_release); }
+  } bump;
 
   // What is on disk now decides whether it may be replaced; a damaged file is kept beside it.
   auto current = state::read_file(path);

@@ -2,6 +2,7 @@
 // The hosts file: every host this computer pairs with, the local hub's host list as last fetched,
 // and which host is shown. Tokens never go into the file; they live in the secret store.
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -29,6 +30,8 @@ struct HostFile {
   // parse is kept beside it as "*.damaged.json" before it is replaced, and while that is there the
   // tokens of the hosts it names stay.
   static Result<void> save(const std::filesystem::path& path, const HostFile& file);
+  // Moves on every save in this process, so that readers of the list know to read it again.
+  static std::uint64_t revision();
 
   bool operator==(const HostFile&) const = default;
 };

@@ -121,6 +121,8 @@ void init(const std::string& app_id) {
   registry_cell().emplace(HostRegistry::start(app_id, url));
 }
 
+bool initialised() { return registry_cell().has_value(); }
+
 const HostRegistry& get() {
   if (!registry_cell()) {
     std::fprintf(stderr, "the host registry is initialised in main\n");

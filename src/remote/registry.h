@@ -65,6 +65,8 @@ namespace registry {
 void init(const std::string& app_id);
 // The process-wide registry; stops the program when asked before `init`.
 const HostRegistry& get();
+// Whether `init` ran.
+bool initialised();
 
 // The hub URL from CORVEX_URL; a remote address becomes, once, a selected paired host in `file`.
 std::string hub_url(const std::optional<std::string>& value, HostFile& file);

@@ -4,6 +4,7 @@
 
 #include "state/changes.h"
 #include "state_support.h"
+#include "views/sidebar/app_tables.h"
 #include "views/sidebar/load.h"
 
 using namespace sidebar;
@@ -209,6 +210,26 @@ TEST_F(ListLoad, DraftsThatDisappearAreReportedAndPicturesLoadOnce) {
   EXPECT_EQ(closed->path, "/home/demo/drafts/one");
   EXPECT_TRUE(read().draft_spaces.empty());
   EXPECT_EQ(count("GET", "/api/spaces/s-pic/icon"), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ListLoad, AWorkspacePictureLoadsOnceUnderItsRowKey) {
+  route(R"({"path": "/api/workspaces", "body": [{"id": "w-demo", "name": "Demo workspace", "spaceCount": 4,
+                                                "icon": "/api/workspaces/w-demo/icon"}]})");
+  route(R"({"path": "/api/workspaces/w-demo/icon", "base64": "iVBORw0KGgo=", "contentType": "image/png"})");
+  start();
+  ASSERT_TRUE(read().pictures.count("workspace:w-demo"));
+  EXPECT_EQ(read().pictures.at("workspace:w-demo").image->content_type, "image/png");
+  EXPECT_TRUE(workspace_entry(read(), "w-demo").row) << "the pages' tables see it";
+
+  for (int i = 0; i < 2; ++i) {
+    with_sidebar([](Sidebar& s, gui::Window&, gui::Context<Sidebar>&) { s.request_reload(); });
+    t.run_until_parked();
+  }
+  EXPECT_EQ(count("GET", "/api/workspaces/w-demo/icon"), 1u);
 }
 
 }  // namespace

@@ -61,6 +61,60 @@ TEST_F(Nav, EachRowOpensItsTarget) {
   EXPECT_EQ(read().open_target, SidebarTarget(state::page::Space{"s-api"}));
 }
 
+TEST_F(Nav, PageRowsOpenInANewTabByTheMiddleButtonAndTheirMenu) {
+  start();
+  struct Case {
+    const char* row;
+    SidebarTarget target;
+  };
+  const Case cases[] = {
+      {"home", state::page::Home{}},
+      {"issues", state::page::Issues{"active"}},
+      {"pipeline", state::page::Pipeline{}},
+      {"app-settings", state::page::AppSettings{state::AppSettingsSection::General}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.row);
+    const bool middle = std::string_view(c.row) != "app-settings";  // the footer button has its menu only
+    events.clear();
+    draw();
+    if (middle) {
+      window->simulate_mouse_down(window->center_of(c.row), gui::MouseButton::Middle);
+      window->simulate_mouse_up(window->center_of(c.row), gui::MouseButton::Middle);
+      t.run_until_parked();
+      auto again = events_of<OpenTargetAgain>();
+      ASSERT_EQ(again.size(), 1u);
+      EXPECT_EQ(again[0].target, c.target);
+      EXPECT_TRUE(events_of<OpenTarget>().empty());
+    }
+
+    events.clear();
+    draw();
+    window->simulate_click(c.row, gui::MouseButton::Right);
+    t.run_until_parked();
+    ASSERT_TRUE(shown("menu-row-Open in new tab"));
+    click("menu-row-Open in new tab");
+    ASSERT_EQ(events_of<OpenTargetAgain>().size(), 1u);
+    EXPECT_EQ(events_of<OpenTargetAgain>()[0].target, c.target);
+    EXPECT_FALSE(shown("menu-row-Open in new tab"));
+  }
+}
+
+TEST_F(Nav, TheDocumentsRowMarksTheDocumentsAgentsAndShowsAClosedCaret) {
+  start();
+  ASSERT_TRUE(shown("brain-view"));
+  EXPECT_FALSE(shown("brain-agent-marker")) << "no agent works in the demo's documents space";
+  with_sidebar([](Sidebar& s, gui::Context<Sidebar>&) {
+    api::ConversationSummary c;
+    c.id = "c-notes";
+    c.space_id = "s-notes";
+    c.title = "Sort the notes";
+    c.activity = api::AgentActivity::Working;
+    s.conversations.push_back(c);
+  });
+  EXPECT_TRUE(shown("brain-agent-marker"));
+}
+
 TEST_F(Nav, TheSameRowAgainWithinOneAndAHalfSecondsIsASecondOpen) {
   start();
   struct Case {

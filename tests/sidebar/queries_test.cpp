@@ -20,7 +20,7 @@ TEST_F(Queries, ANewSidebarStartsEmptyAndAsksNothingWhileBuilt) {
   EXPECT_TRUE(s.pull_requests.not_loaded());
   EXPECT_TRUE(s.running.not_loaded());
   EXPECT_FALSE(s.documents_loaded || s.shell_agents_loaded);
-  EXPECT_EQ(s.tasks.size(), 14u);  // the fourteen feeds, beside the list load
+  EXPECT_EQ(s.tasks.size(), 14u);  // the fourteen feeds, beside the list load and the host watch
   EXPECT_EQ(hub().requests().as_array().size(), 0u);
 
   EXPECT_TRUE(Sidebar(client(), std::string("general"), std::nullopt).all_workspaces);

@@ -120,7 +120,7 @@ TEST_F(Render, TheGeneralViewLeavesOutThePipelineAndShowsPlaceholdersUntilListed
   EXPECT_TRUE(shown("row-section.workspace.w-demo"));
   EXPECT_EQ(labels(space_list_rows(read()), K::Note),
             std::vector<std::string>{"No spaces yet. A space is a folder where agents and terminals work."});
-  click("bar-section.workspace.w-demo");
+  click("section.workspace.w-demo");
   EXPECT_TRUE(read().folded.count("section.workspace.w-demo"));
   EXPECT_FALSE(shown("row.s-web"));
 }

@@ -139,7 +139,7 @@ TEST_F(SectionFrame, WorkspaceHeadersNameTheirWorkspaceOrItsIdAndTakeSpacesIntoT
   });
   EXPECT_EQ(workspace_display_name(read(), "w-demo"), "Demo");
   EXPECT_EQ(workspace_display_name(read(), "w-later"), "w-later");
-  ASSERT_TRUE(shown("bar-section.workspace.w-later"));
+  ASSERT_TRUE(shown("section.workspace.w-later"));
   ASSERT_TRUE(shown("create-section.workspace.w-later"));
   // The "+" opens the workspace's create menu and leaves the fold alone.
   click("create-section.workspace.w-later");

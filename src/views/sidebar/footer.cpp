@@ -9,6 +9,8 @@
 #include "state/notices/sounds_store.h"
 #include "views/dialogs/heavy_queue_dialog.h"
 #include "views/sidebar/heavy_queue.h"
+#include "views/sidebar/lookups.h"
+#include "views/sidebar/menus.h"
 #include "views/sidebar/open.h"
 #include "views/sidebar/dialog_prompts.h"
 #include "views/sidebar/render_parts.h"
@@ -82,7 +84,7 @@ std::optional<gui::AnyElement> render_notice(Sidebar& s, gui::Context<Sidebar>& 
     return gui::AnyElement(std::move(box));
   }
   if (!s.listing && s.list_error) {
-    box.text_color(c.fg_faint).child(gui::SharedString(conn->host().name + ": " + *s.list_error));
+    box.text_color(c.fg_faint).child(gui::SharedString(shown_host(s).name + ": " + *s.list_error));
     return gui::AnyElement(std::move(box));
   }
   return std::nullopt;
@@ -94,12 +96,11 @@ gui::AnyElement render_footer(Sidebar& s, gui::Window&, gui::Context<Sidebar>& c
   auto row = gui::div();
   row.flex_none().flex().flex_row().items_center().gap(rems(0.5f)).px_(rems(0.75f)).pt(rems(0.25f)).pb(zpx(10));
 
+  const SidebarTarget settings_page = state::page::AppSettings{state::AppSettingsSection::General};
   auto settings = footer_button("app-settings");
   settings.tooltip_text("Settings").child(ui::icon("settings", c.fg_subtle, 14 * ui::zoom()))
-      .on_click(on_sidebar(weak, [](Sidebar& me, gui::Context<Sidebar>& c2) {
-        open_target(me, state::page::AppSettings{state::AppSettingsSection::General}, c2);
-      }));
-  row.child(std::move(settings));
+      .on_click(on_sidebar(weak, [settings_page](Sidebar& me, gui::Context<Sidebar>& c2) { open_target(me, settings_page, c2); }));
+  row.child(with_row_menu(cx.app(), "app-settings", gui::AnyElement(std::move(settings)), weak, OpenRequest(settings_page)));
 
   // The click flips what this frame shows.
   bool muted = sounds_muted(cx.app());

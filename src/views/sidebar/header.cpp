@@ -6,6 +6,8 @@
 
 #include "remote/connection.h"
 #include "remote/registry_hub.h"
+#include "views/sidebar/app_tables.h"
+#include "views/sidebar/lookups.h"
 #include "views/sidebar/menu_create.h"
 #include "views/sidebar/menus.h"
 #include "views/sidebar/pulls_section.h"
@@ -14,6 +16,7 @@
 #include "views/ui/common.h"
 #include "views/ui/entity_icons.h"
 #include "views/ui/icons.h"
+#include "views/ui/location_chips.h"
 
 namespace sidebar {
 
@@ -75,7 +78,7 @@ gui::AnyElement render_header(Sidebar& s, gui::Window&, gui::Context<Sidebar>& c
   auto& cells = frame_cells(s);
 
   // Host switcher.
-  corvex::remote::Host host = s.client.connection() ? s.client.connection()->host() : corvex::remote::Host{};
+  corvex::remote::Host host = shown_host(s);
   std::string label = corvex::remote::host_profile::display_label(host);
   if (host.id == "local") label += " (this computer)";
   auto host_sw = round_button("host-switcher");
@@ -106,15 +109,10 @@ gui::AnyElement render_header(Sidebar& s, gui::Window&, gui::Context<Sidebar>& c
     glyph = gui::div().size(zpx(16)).flex_none().rounded(zpx(4)).bg(c.control_active).flex().items_center()
                 .justify_center().child(ui::icon("general", c.fg, 12 * ui::zoom()));
   } else if (s.workspace_id) {
-    for (const auto& w : s.workspaces)
-      if (w.id == *s.workspace_id) {
-        ws_label = w.name;
-        entity_icon::EntityIcon description;
-        if (w.appearance) description.appearance = *w.appearance;
-        description.name = w.name;
-        description.kind = entity_icon::EntityIconKind::Workspace;
-        glyph = entity_icon::icon_element(description, 16 * ui::zoom());
-      }
+    if (WorkspaceEntry w = workspace_entry(s, *s.workspace_id); w.known) {
+      ws_label = w.name;
+      glyph = entity_icon::icon_element(ui::workspace_icon(w), 16 * ui::zoom());
+    }
   }
   auto ws = gui::div();
   ws.id("workspace-switcher").relative_().min_w(px(0)).flex().items_center().h(zpx(28)).rounded(zpx(10)).px_(zpx(4))

@@ -1,6 +1,6 @@
 #pragma once
 // Small lookups of the sidebar's render and lists: the registry entry of the connection's host
-// and one space of a listing as an entry of a space list.
+// (kept fresh from the registry) and one space of a listing as an entry of a space list.
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,5 +27,11 @@ struct SpaceEntry {
 };
 
 void push_space_entry(const Sidebar& sidebar, const api::SpaceSummary& space, unsigned depth, std::vector<SpaceEntry>& out);
+
+// The registry's record of the host the sidebar's connection serves, else the connection's own.
+corvex::remote::Host shown_host(const Sidebar& sidebar);
+// Reads the registry's host list into `hosts` at start and again after every save of the file;
+// redraws only when the list changed.
+gui::Task<void> watch_hosts(gui::WeakEntity<Sidebar> self, gui::AsyncApp cx);
 
 }  // namespace sidebar

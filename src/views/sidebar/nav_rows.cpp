@@ -1,9 +1,12 @@
 // The navigation rows at the top of the spaces tab, the free-terminal rows and the openers of the
 // listing pages.
+#include "views/sidebar/menus.h"
 #include "views/sidebar/open.h"
 #include "views/sidebar/render_parts.h"
+#include "views/sidebar/tree_brain.h"
 #include "views/ui/common.h"
 #include "views/ui/icons.h"
+#include "views/ui/status.h"
 
 namespace sidebar {
 
@@ -24,6 +27,17 @@ gui::Div nav_row(gui::SharedString id, bool selected) {
   auto row = row_container(std::move(id));
   if (selected) select_row(row);
   return row;
+}
+
+// A page row: a click opens `target`, a middle press opens it in a new app tab, and a right press
+// offers "Open in new tab".
+gui::AnyElement page_row(gui::Div row, const std::string& id, SidebarTarget target, gui::App& cx, const gui::WeakEntity<Sidebar>& weak) {
+  row.on_click(on_sidebar(weak, [target](Sidebar& me, gui::Context<Sidebar>& c2) { open_target(me, target, c2); }));
+  row.on_mouse_down(gui::MouseButton::Middle, [weak, target](const gui::MouseDownEvent&, gui::Window&, gui::App& app) {
+    weak.update(app, [&](Sidebar&, gui::Context<Sidebar>& c2) { c2.emit(SidebarEvent(OpenTargetAgain{target})); });
+  });
+  row.w_full();
+  return with_row_menu(cx, id, gui::AnyElement(std::move(row)), weak, OpenRequest(std::move(target)));
 }
 
 }  // namespace
@@ -49,9 +63,8 @@ gui::AnyElement render_nav_rows(const Sidebar& s, gui::App& cx, gui::WeakEntity<
   col.flex().flex_col().gap(px(1));
 
   auto home = nav_row("home", std::holds_alternative<state::page::Home>(s.open_target));
-  home.child(ui::icon("home", c.fg_subtle, 14 * ui::zoom())).child(text_label("Home"))
-      .on_click(on_sidebar(weak, [](Sidebar& me, gui::Context<Sidebar>& c2) { open_target(me, state::page::Home{}, c2); }));
-  col.child(std::move(home));
+  home.child(ui::icon("home", c.fg_subtle, 14 * ui::zoom())).child(text_label("Home"));
+  col.child(page_row(std::move(home), "home", state::page::Home{}, cx, weak));
 
   bool on_issues = std::holds_alternative<state::page::Issues>(s.open_target) ||
                    std::holds_alternative<state::page::Issue>(s.open_target);
@@ -69,22 +82,21 @@ gui::AnyElement render_nav_rows(const Sidebar& s, gui::App& cx, gui::WeakEntity<
     if (agent_marker) issues.child(gui::div().id("issues-agent-marker").size(zpx(6)).flex_none().rounded(px(9999)).bg(c.accent));
     if (open) issues.child(gui::div().id("issues-count").text_size(zpx(12)).text_color(c.fg_subtle).child(gui::SharedString(std::to_string(open))));
   }
-  issues.on_click(on_sidebar(weak, [](Sidebar& me, gui::Context<Sidebar>& c2) {
-    open_target(me, state::page::Issues{"active"}, c2);
-  }));
-  col.child(std::move(issues));
+  col.child(page_row(std::move(issues), "issues", state::page::Issues{"active"}, cx, weak));
 
   if (!s.all_workspaces) {
     auto pipe = nav_row("pipeline", std::holds_alternative<state::page::Pipeline>(s.open_target));
     pipe.child(ui::icon("pipeline", c.fg_subtle, 14 * ui::zoom()))
-        .child(gui::div().flex_grow(1).min_w(px(0)).overflow_hidden().whitespace_nowrap().child(studio ? "Progress" : "Shipping"))
-        .on_click(on_sidebar(weak, [](Sidebar& me, gui::Context<Sidebar>& c2) { open_target(me, state::page::Pipeline{}, c2); }));
-    col.child(std::move(pipe));
+        .child(gui::div().flex_grow(1).min_w(px(0)).overflow_hidden().whitespace_nowrap().child(studio ? "Progress" : "Shipping"));
+    col.child(page_row(std::move(pipe), "pipeline", state::page::Pipeline{}, cx, weak));
   }
 
   auto docs = nav_row("brain-view", false);
-  docs.child(ui::icon("brain", c.fg_subtle, 14 * ui::zoom())).child(gui::div().flex_grow(1).child("Documents"))
-      .child(ui::icon("chevron-right", c.fg_subtle, 12 * ui::zoom()))
+  docs.child(ui::icon("brain", c.fg_subtle, 14 * ui::zoom())).child(gui::div().flex_grow(1).child("Documents"));
+  const BrainAgents brain = brain_agents(s);
+  if (auto marker = ui::agent_marker(api::AgentCounts{brain.working, brain.idle, brain.blocked, brain.done}))
+    docs.child(gui::div().id("brain-agent-marker").child(std::move(*marker)));
+  docs.child(ui::caret(false))
       .on_click(on_sidebar(weak, [](Sidebar& me, gui::Context<Sidebar>& c2) {
         me.brain_open = true;
         c2.notify();

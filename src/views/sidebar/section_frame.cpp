@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "views/sidebar/app_tables.h"
 #include "views/sidebar/blocks.h"
 #include "views/sidebar/create_buttons.h"
 #include "views/sidebar/drops.h"
@@ -12,6 +13,7 @@
 #include "views/ui/common.h"
 #include "views/ui/entity_icons.h"
 #include "views/ui/icons.h"
+#include "views/ui/location_chips.h"
 
 namespace sidebar {
 
@@ -124,14 +126,11 @@ gui::AnyElement render_workspace_header(Sidebar& s, const std::string& workspace
   std::string name = workspace_display_name(s, workspace_id);
   std::string bar_id = "bar-" + fold_key;
 
-  entity_icon::EntityIcon icon;
-  for (const auto& ws : s.workspaces)
-    if (ws.id == workspace_id && ws.appearance) icon.appearance = *ws.appearance;
+  entity_icon::EntityIcon icon = ui::workspace_icon(workspace_entry(s, workspace_id));
   icon.name = name;
-  icon.kind = entity_icon::EntityIconKind::Workspace;
 
   auto bar = gui::div();
-  bar.id(gui::SharedString(bar_id)).flex_grow(1).flex_shrink(1).flex_basis(px(0)).min_w(px(0)).flex().items_center()
+  bar.id(gui::SharedString(fold_key)).flex_grow(1).flex_shrink(1).flex_basis(px(0)).min_w(px(0)).flex().items_center()
       .gap(rems(0.5f)).px_(rems(0.5f)).h(zpx(28)).text_size(zpx(13)).font_weight(gui::FontWeight::Medium)
       .text_color(c.fg_muted).cursor_pointer().hover([fg = c.fg](gui::StyleRefinement& st) { st.text_color(fg); })
       .child(entity_icon::icon_element(icon, 18 * ui::zoom()))
@@ -139,7 +138,7 @@ gui::AnyElement render_workspace_header(Sidebar& s, const std::string& workspace
       .child(ui::caret(!folded))
       .on_click(on_sidebar(weak, [fold_key](Sidebar& me, gui::Context<Sidebar>& c2) { fold_row(me, fold_key, c2); }));
 
-  auto plus = wire_create_button(header_create_button("create-" + fold_key, "row-" + fold_key, name, !s.open_menu), weak,
+  auto plus = wire_create_button(header_create_button("create-" + fold_key, bar_id, name, !s.open_menu), weak,
                                  [workspace_id](Sidebar& me, const gui::Bounds<gui::Pixels>& b, gui::Window& w,
                                                 gui::Context<Sidebar>& c2) { open_workspace_create_menu(me, workspace_id, b, w, c2); },
                                  true);
@@ -147,7 +146,7 @@ gui::AnyElement render_workspace_header(Sidebar& s, const std::string& workspace
   std::string zone = "workspace:" + workspace_id;
   register_drop_zone(s, zone, workspace_drop_zone(workspace_id));
   auto row = gui::div();
-  row.id(gui::SharedString("row-" + fold_key)).group(gui::SharedString("row-" + fold_key)).relative_().w_full().flex()
+  row.id(gui::SharedString("row-" + fold_key)).group(gui::SharedString(bar_id)).relative_().w_full().flex()
       .items_center().justify_between().pr(rems(0.25f)).h(zpx(28)).rounded(zpx(8))
       .mt(first ? gui::Length(rems(0.25f)) : gui::Length(px(2))).child(std::move(bar)).child(std::move(plus));
   // The pointer is over the row while something is dragged into it: the tint wins over the hover.

@@ -9,6 +9,7 @@
 #include "views/sidebar/feeds.h"
 #include "views/sidebar/inbox.h"
 #include "views/sidebar/load.h"
+#include "views/sidebar/lookups.h"
 #include "views/sidebar/queries.h"
 #include "views/sidebar/tree_scope.h"
 
@@ -110,6 +111,7 @@ gui::Entity<Sidebar> Sidebar::make(gui::App& app, api::ApiClient client, std::op
     // The heavy queue's arc turns by an animation of the footer on the window's frame clock,
     // which stops under reduced motion: no task of the sidebar ticks it.
     for (const FeedConfig& feed : feeds) spawn_feed(feed);
+    s.hosts_task = cx.spawn([](gui::WeakEntity<Sidebar> self, gui::AsyncApp acx) { return watch_hosts(self, acx); });
     return s;
   });
 }

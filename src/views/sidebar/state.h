@@ -22,6 +22,7 @@
 #include "gui/app.h"
 #include "gui/channel.h"
 #include "gui/element.h"
+#include "remote/host.h"
 #include "state/app/tabs.h"
 #include "state/pages.h"
 #include "state/session.h"
@@ -285,6 +286,9 @@ class Sidebar {
 
   // ---- feeds
   std::optional<std::string> preferences;  // the hub host's home folder
+  // The registry's hosts (this computer first), read off the main thread; the header and the
+  // notice line draw the connection's host from here, so a rename or a new icon shows at once.
+  std::vector<corvex::remote::Host> hosts;
   std::optional<api::HeavyQueue> heavy;
   std::optional<api::UpdateStatus> update_status;
   std::vector<api::VaultEntry> vault_tree;
@@ -373,6 +377,7 @@ class Sidebar {
   // ---- tasks, alive as long as the entity
   gui::Task<void> list_task;
   std::vector<gui::Task<void>> tasks;
+  gui::Task<void> hosts_task;  // reads the registry's host list again whenever it is saved
   std::optional<gui::Sender<std::monostate>> reload_tx;
 
   // ---- scope changes (they keep the entity and its tasks)

@@ -59,13 +59,18 @@ gui::AnyElement place_icon(const api::SpaceSummary& root, const api::Image* pict
 
 }  // namespace
 
-gui::AnyElement workspace_chip(const sidebar::WorkspaceEntry& w, float text_size) {
-  if (!w.known) return gui::AnyElement(gui::div());
+entity_icon::EntityIcon workspace_icon(const sidebar::WorkspaceEntry& w) {
   entity_icon::EntityIcon e;
   if (w.appearance) e.appearance = *w.appearance;
   e.name = w.name;
   e.kind = entity_icon::EntityIconKind::Workspace;
   e.image = picture_image(w.row.get());
+  return e;
+}
+
+gui::AnyElement workspace_chip(const sidebar::WorkspaceEntry& w, float text_size) {
+  if (!w.known) return gui::AnyElement(gui::div());
+  entity_icon::EntityIcon e = workspace_icon(w);
   return gui::AnyElement(gui::div()
                              .id(gui::SharedString("workspace-" + w.id))
                              .flex()

@@ -12,6 +12,7 @@
 #include "api/records/icon.h"
 #include "api/records/space.h"
 #include "gui/window.h"
+#include "views/ui/entity_icons.h"
 
 namespace api {
 struct Image;
@@ -30,6 +31,9 @@ struct Place {
   const api::SpaceSummary* space = nullptr;
   std::optional<std::string> branch;
 };
+
+// The workspace's icon: its appearance, name and downloaded picture, as its rows draw it.
+::entity_icon::EntityIcon workspace_icon(const sidebar::WorkspaceEntry& workspace);
 
 // The workspace's icon (its picture or letter tile when it has no icon of its own) and its name.
 // An empty entry draws nothing.
