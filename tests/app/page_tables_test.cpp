@@ -51,16 +51,9 @@ TEST_F(TablesOfASidebar, RowHandlesComeFromTheSpaceOrItsNearestAncestor) {
     ASSERT_TRUE(handles.count(id)) << id;
     EXPECT_EQ(handles.at(id)->bytes, "web-bytes") << id;
   }
-  // One space: only when it has a handle.
-  std::unordered_map<std::string, sidebar::RowHandle> one;
-  tables::insert_row_handle(bar_, top[1], one);
-  tables::insert_row_handle(bar_, std::nullopt, one);
-  EXPECT_TRUE(one.empty());
-  tables::insert_row_handle(bar_, top[2], one);
-  ASSERT_TRUE(one.count("s-plain"));
   // The copy outlives the sidebar's own picture.
   bar_.pictures.clear();
-  EXPECT_EQ(one.at("s-plain")->bytes, "plain-bytes");
+  EXPECT_EQ(handles.at("s-web")->bytes, "web-bytes");
 }
 
 TEST_F(TablesOfASidebar, OutlinesWalkChildrenDepthFirstAndEntriesNameOnlyKnownWorkspaces) {
@@ -74,22 +67,10 @@ TEST_F(TablesOfASidebar, OutlinesWalkChildrenDepthFirstAndEntriesNameOnlyKnownWo
   EXPECT_TRUE(outline[0].entries[0].row);
   EXPECT_FALSE(outline[0].entries[1].row);  // an entry draws its own picture only
 
-  std::unordered_map<std::string, sidebar::WorkspaceEntry> entries;
-  std::vector<std::string> ids = {"w2", "gone", "w2"};
-  tables::insert_workspace_entries(bar_, ids, entries);
-  ASSERT_EQ(entries.size(), 2u);
-  EXPECT_TRUE(entries.at("w2").known);
-  EXPECT_EQ(entries.at("w2").name, "Two");
-  EXPECT_EQ(entries.at("w2").icon, "star");
-  EXPECT_FALSE(entries.at("gone").known);
-  EXPECT_TRUE(entries.at("gone").name.empty());
-
-  std::vector<sidebar::WorkspaceRow> rows;
-  tables::append_workspace_rows(bar_, rows);
-  ASSERT_EQ(rows.size(), 2u);
-  EXPECT_EQ(rows[1].id, "w2");
-  EXPECT_EQ(rows[1].name, "Two");
-  EXPECT_FALSE(rows[1].row);
+  EXPECT_TRUE(sidebar::workspace_entry(bar_, "w2").known);
+  EXPECT_EQ(sidebar::workspace_entry(bar_, "w2").icon, "star");
+  EXPECT_FALSE(sidebar::workspace_entry(bar_, "gone").known);
+  EXPECT_TRUE(sidebar::workspace_entry(bar_, "gone").name.empty());
 }
 
 using namespace state::page;

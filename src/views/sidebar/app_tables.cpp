@@ -41,12 +41,6 @@ void find_entry(const Sidebar& sidebar, const api::SpaceSummary& space, std::vec
 
 namespace app_tables {
 
-void insert_workspace_entries(const Sidebar& sidebar, std::span<const std::string> ids,
-                              std::unordered_map<std::string, WorkspaceEntry>& out) {
-  out.reserve(out.size() + ids.size());
-  for (const std::string& id : ids) out.insert_or_assign(id, workspace_entry(sidebar, id));
-}
-
 void append_space_outlines(const Sidebar& sidebar, std::span<const api::SpaceSummary> spaces,
                            std::vector<SpaceOutline>& out) {
   out.reserve(out.size() + spaces.size());
@@ -55,18 +49,6 @@ void append_space_outlines(const Sidebar& sidebar, std::span<const api::SpaceSum
     find_entry(sidebar, space, outline.entries);
     out.push_back(std::move(outline));
   }
-}
-
-void append_workspace_rows(const Sidebar& sidebar, std::vector<WorkspaceRow>& out) {
-  out.reserve(out.size() + sidebar.workspaces.size());
-  for (const api::WorkspaceSummary& w : sidebar.workspaces)
-    out.push_back(WorkspaceRow{w.id, w.name, workspace_row_state(sidebar, w.id)});
-}
-
-void insert_row_handle(const Sidebar& sidebar, const std::optional<api::SpaceSummary>& space,
-                       std::unordered_map<std::string, RowHandle>& out) {
-  if (!space) return;
-  if (RowHandle row = row_handle(sidebar, space->id)) out.insert_or_assign(space->id, std::move(row));
 }
 
 void insert_row_handles(const Sidebar& sidebar, std::span<const api::SpaceSummary> spaces,

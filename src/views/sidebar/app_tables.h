@@ -1,7 +1,6 @@
 #pragma once
-// What the application copies out of the sidebar before it hands a page its data: workspace
-// entries, the outline of spaces with their children, the workspace rows and the row images of
-// spaces. Each table is built in one pass over the sidebar's records, in the sidebar's order,
+// What the application copies out of the sidebar before it hands a page its data: a workspace's
+// entry, the outline of spaces with their children and the row images of spaces. Each table is built in one pass over the sidebar's records, in the sidebar's order,
 // into a table the caller owns; texts are copied, and a later record with the same key replaces
 // an earlier one. Only the row images are shared, so a page may keep them across frames.
 #include <memory>
@@ -58,24 +57,10 @@ struct SpaceOutline {
 void find_entry(const Sidebar& sidebar, const api::SpaceSummary& space, std::vector<OutlineEntry>& out,
                 unsigned depth = 0);
 
-struct WorkspaceRow {
-  std::string id;
-  std::string name;
-  RowHandle row;
-};
-
 namespace app_tables {
 
-// The sidebar's entry of each listed id (an empty entry for an id it does not list).
-void insert_workspace_entries(const Sidebar& sidebar, std::span<const std::string> ids,
-                              std::unordered_map<std::string, WorkspaceEntry>& out);
 void append_space_outlines(const Sidebar& sidebar, std::span<const api::SpaceSummary> spaces,
                            std::vector<SpaceOutline>& out);
-// Every workspace the sidebar lists, with its row picture.
-void append_workspace_rows(const Sidebar& sidebar, std::vector<WorkspaceRow>& out);
-// The space's row picture, only when the sidebar has one.
-void insert_row_handle(const Sidebar& sidebar, const std::optional<api::SpaceSummary>& space,
-                       std::unordered_map<std::string, RowHandle>& out);
 // The row pictures of the spaces whose icon text is present and that have one.
 void insert_row_handles(const Sidebar& sidebar, std::span<const api::SpaceSummary> spaces,
                         std::unordered_map<std::string, RowHandle>& out);

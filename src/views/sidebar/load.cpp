@@ -260,16 +260,4 @@ gui::Task<void> load_lists(gui::WeakEntity<Sidebar> self, gui::AsyncApp cx, gui:
   }
 }
 
-api::Result<std::string> make_space_request(const api::ApiClient& client, const std::string& path,
-                                            const std::optional<std::string>& workspace_id,
-                                            const std::optional<std::string>& group_id) {
-  auto created = client.post_spaces(path, workspace_id, false);
-  if (!created) return created.take_error();
-  if (group_id) {
-    auto grouped = client.post_space_group(created->id, api::SpaceGroupMove::into(*group_id));
-    if (!grouped) return grouped.take_error();
-  }
-  return created->id;
-}
-
 }  // namespace sidebar

@@ -61,9 +61,4 @@ std::optional<std::pair<std::string, std::string>> workspace_image_refs(const ap
 
 gui::Task<void> load_lists(gui::WeakEntity<Sidebar> self, gui::AsyncApp cx, gui::Receiver<std::monostate> reload_rx);
 
-// Turns a folder into a space, then puts it into a group when one is given; the new space's id.
-api::Result<std::string> make_space_request(const api::ApiClient& client, const std::string& path,
-                                            const std::optional<std::string>& workspace_id,
-                                            const std::optional<std::string>& group_id);
-
 }  // namespace sidebar

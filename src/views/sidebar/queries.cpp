@@ -165,12 +165,6 @@ api::SpaceSummary* find_space_in_list(std::vector<api::SpaceSummary>& spaces, st
   return const_cast<api::SpaceSummary*>(find_space_in_list(std::as_const(spaces), id));
 }
 
-std::optional<api::SpaceSummary> find_space_copy_in(const api::SpaceSummary& space, std::string_view id) {
-  if (const auto* f = find_space_in(space, id)) return *f;
-  return std::nullopt;
-}
-
-bool space_exists_in(const api::SpaceSummary& space, std::string_view id) { return find_space_in(space, id) != nullptr; }
 
 AgentTotals space_activity_totals(const SpaceRow& row, const std::function<bool(const api::PaneSummary&)>& idle_is_done,
                                   AgentTotals so_far) {
@@ -227,9 +221,6 @@ void apply_issue_change(Sidebar& sidebar, const api::IssueEntry& issue, gui::Con
   cx.notify();
 }
 
-void remember_closed(const Sidebar& sidebar, state::ClosedEntry entry) {
-  if (sidebar.hooks.closed_entries) (void)sidebar.hooks.closed_entries->send(std::move(entry));
-}
 
 std::optional<std::pair<std::string, std::string>> space_picture_ref(const api::SpaceSummary& space) {
   if (space.icon) return std::pair(space.id, *space.icon);

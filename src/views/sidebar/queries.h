@@ -38,8 +38,6 @@ std::optional<std::pair<std::string, std::string>> find_tab(std::string_view spa
 const api::SpaceSummary* find_space_in(const api::SpaceSummary& space, std::string_view id);
 const api::SpaceSummary* find_space_in_list(const std::vector<api::SpaceSummary>& spaces, std::string_view id);
 api::SpaceSummary* find_space_in_list(std::vector<api::SpaceSummary>& spaces, std::string_view id);
-std::optional<api::SpaceSummary> find_space_copy_in(const api::SpaceSummary& space, std::string_view id);
-bool space_exists_in(const api::SpaceSummary& space, std::string_view id);
 
 // A row of the workspace tree as the agent badges count it.
 struct SpaceRow {
@@ -64,8 +62,6 @@ AgentTotals space_activity_totals(const SpaceRow& row, const std::function<bool(
 // Applies one issue a page changed: replaced, appended, or removed when it carries `archivedAt`.
 void apply_issue_change(Sidebar& sidebar, const api::IssueEntry& issue, gui::Context<Sidebar>& cx);
 
-// Hands a closed tab or terminal to the application's closed-item store (dropped when none).
-void remember_closed(const Sidebar& sidebar, state::ClosedEntry entry);
 
 // ---- visitors the list load and the menus hand to the space walk
 // (space id, picture reference): the space's icon text, else the address of an image drawing.

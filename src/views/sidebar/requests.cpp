@@ -48,12 +48,6 @@ void confirm_then_send(Sidebar& s, std::optional<Confirmation> question, HubJob 
                   w, cx.app());
 }
 
-void update_from_task(const gui::WeakEntity<Sidebar>& sidebar,
-                      const std::function<void(Sidebar&, gui::Window&, gui::Context<Sidebar>&)>& f, gui::Window& w,
-                      gui::App& cx) {
-  kit::close_dialog(w, cx);
-  sidebar.update(cx, [&](Sidebar& s, gui::Context<Sidebar>& c) { f(s, w, c); });
-}
 
 namespace {
 

@@ -38,11 +38,6 @@ HubJob close_tab_job(std::string tab_id, std::string label, std::optional<gui::S
 HubJob close_terminal_job(std::string id, std::string label, std::string folder,
                           std::optional<gui::Sender<state::ClosedEntry>> closed);
 
-// A dialog button's action: closes the window's open dialog, then runs `f` in the sidebar's update
-// when the sidebar is still there.
-void update_from_task(const gui::WeakEntity<Sidebar>& sidebar,
-                      const std::function<void(Sidebar&, gui::Window&, gui::Context<Sidebar>&)>& f, gui::Window& w,
-                      gui::App& cx);
 
 // ---- the operations of rows and menus (each inside the sidebar's update)
 void close_tab(Sidebar& s, const api::TabSummary& tab, gui::Window& w, gui::Context<Sidebar>& cx);
