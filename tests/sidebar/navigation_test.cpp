@@ -14,23 +14,26 @@ namespace {
 
 using Nav = SidebarViewTest;
 
+// The rows that open a page of their own, and the page.
+struct RowCase {
+  const char* row;
+  SidebarTarget target;
+};
+const RowCase kPageRows[] = {
+    {"home", state::page::Home{}},
+    {"issues", state::page::Issues{"active"}},
+    {"pipeline", state::page::Pipeline{}},
+    {"app-settings", state::page::AppSettings{state::AppSettingsSection::General}},
+};
+
 TEST_F(Nav, EachRowOpensItsTarget) {
   start();
   with_sidebar([](Sidebar& s, gui::Context<Sidebar>&) {
     s.terminals = {api::FreeTerminal{"ft-1", "/home/demo/scratch/", "claude", "scratch", std::nullopt}};
   });
-  struct Case {
-    const char* row;
-    SidebarTarget target;
-  };
-  const Case cases[] = {
-      {"home", state::page::Home{}},
-      {"issues", state::page::Issues{"active"}},
-      {"pipeline", state::page::Pipeline{}},
-      {"app-settings", state::page::AppSettings{state::AppSettingsSection::General}},
-      {"free-terminal-ft-1", state::page::FreeTerminal{"ft-1"}},
-  };
-  for (const Case& c : cases) {
+  std::vector<RowCase> cases(std::begin(kPageRows), std::end(kPageRows));
+  cases.push_back({"free-terminal-ft-1", state::page::FreeTerminal{"ft-1"}});
+  for (const RowCase& c : cases) {
     SCOPED_TRACE(c.row);
     events.clear();
     t.advance_clock(2s);
@@ -63,17 +66,7 @@ TEST_F(Nav, EachRowOpensItsTarget) {
 
 TEST_F(Nav, PageRowsOpenInANewTabByTheMiddleButtonAndTheirMenu) {
   start();
-  struct Case {
-    const char* row;
-    SidebarTarget target;
-  };
-  const Case cases[] = {
-      {"home", state::page::Home{}},
-      {"issues", state::page::Issues{"active"}},
-      {"pipeline", state::page::Pipeline{}},
-      {"app-settings", state::page::AppSettings{state::AppSettingsSection::General}},
-  };
-  for (const Case& c : cases) {
+  for (const RowCase& c : kPageRows) {
     SCOPED_TRACE(c.row);
     const bool middle = std::string_view(c.row) != "app-settings";  // the footer button has its menu only
     events.clear();

@@ -68,9 +68,12 @@ void rename_tab(const Workbench& me, const api::TabSummary& tab, gui::Window& w,
                     .with_value(gui::SharedString(tab.name.value_or("")))
                     .with_confirm_label("Rename")
                     .with_hint(gui::SharedString(rename_tab_description(tab)))
-                    // The new label shows once the tabs are read again.
+                    // The new label shows once the tabs are read again, here and in the sidebar.
                     .with_done([weak = cx.weak_entity()](gui::Window&, gui::App& a) {
-                      weak.update(a, [](Workbench& wb, gui::Context<Workbench>&) { wb.wake_tabs(); });
+                      weak.update(a, [](Workbench& wb, gui::Context<Workbench>& c) {
+                        wb.wake_tabs();
+                        c.emit(WorkbenchEvent{event::Changed{}});
+                      });
                     });
   if (tab.name) prompt.clear_label = gui::SharedString("Restore");
   dialogs::open_prompt(std::move(prompt), w, cx.app());
