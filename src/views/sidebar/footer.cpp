@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "gui/lists.h"
+#include "kit/menu.h"
 #include "remote/connection.h"
 #include "state/agent_status.h"
 #include "state/sidebar/heavy_queue.h"
@@ -98,7 +99,9 @@ gui::AnyElement render_footer(Sidebar& s, gui::Window&, gui::Context<Sidebar>& c
 
   const SidebarTarget settings_page = state::page::AppSettings{state::AppSettingsSection::General};
   auto settings = footer_button("app-settings");
-  settings.tooltip_text("Settings").child(ui::icon("settings", c.fg_subtle, 14 * ui::zoom()))
+  // No tooltip over the button's own open menu.
+  if (!kit::open_menu_of("context-menu-app-settings", cx.app())) settings.tooltip_text("Settings");
+  settings.child(ui::icon("settings", c.fg_subtle, 14 * ui::zoom()))
       .on_click(on_sidebar(weak, [settings_page](Sidebar& me, gui::Context<Sidebar>& c2) { open_target(me, settings_page, c2); }));
   row.child(with_row_menu(cx.app(), "app-settings", gui::AnyElement(std::move(settings)), weak, OpenRequest(settings_page)));
 
