@@ -157,15 +157,6 @@ TEST_F(Queries, MenuClosures) {
   EXPECT_EQ(std::get<OpenSpace>(events[0]).conversation_id, "c-1");
   copy_text(t.app(), "");
   EXPECT_EQ(t.platform().clipboard, "");
-
-  api::SpaceSummary web;
-  web.id = "s-web";
-  web.name = "web";
-  const std::vector<api::SpaceSummary> covered = {web};
-  const std::vector<NamePairs> labels = {{{"s-web", "label of the id"}, {"k1", "Dev server"}}, {{"k2", "beyond"}}};
-  EXPECT_EQ(running_label(covered, labels, "s-web"), "web");  // the space's own id: its name
-  EXPECT_EQ(running_label(covered, labels, "k1"), "Dev server");
-  EXPECT_FALSE(running_label(covered, labels, "k2"));  // past the shorter list
 }
 
 }  // namespace

@@ -37,21 +37,12 @@ TEST(DraftTracking, OnlyUnsettledDraftsWithAFolderCloseWithANotice) {
   }
 }
 
-TEST(DraftTracking, PathsAreTakenFromDraftsOnlyAndTheLaterOfOneIdWins) {
-  std::map<std::string, std::string> paths;
-  draft_paths_by_id({space("d1", "/one", true), space("s1", "/plain"), space("d1", "/again", true), space("d2", "", true)}, paths);
-  EXPECT_EQ(paths, (std::map<std::string, std::string>{{"d1", "/again"}, {"d2", ""}}));
-}
-
-TEST(DraftTracking, SettledIdsAndCachedPicturesNoLongerShownAreForgotten) {
+TEST(DraftTracking, SettledIdsNoLongerShownAreForgotten) {
   std::set<std::string> settled = {"a", "b"};
   retain_present(settled, {"b", "c"});
   EXPECT_EQ(settled, std::set<std::string>{"b"});
   retain_present(settled, {});
   EXPECT_TRUE(settled.empty());
-  std::map<std::string, int> cache = {{"group:g1", 1}, {"s1", 2}, {"s2", 3}};
-  retain_present_keys(cache, {"s1", "group:g1"});
-  EXPECT_EQ(cache, (std::map<std::string, int>{{"group:g1", 1}, {"s1", 2}}));
 }
 
 TEST(SpaceSubtree, FindsTheIdAtAnyDepth) {

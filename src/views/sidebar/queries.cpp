@@ -236,18 +236,6 @@ std::vector<api::TabSummary> shown_tabs(const Sidebar& sidebar) {
   return out;
 }
 
-std::optional<std::string> running_label(const std::vector<api::SpaceSummary>& covered, const std::vector<NamePairs>& labels,
-                                         std::string_view key) {
-  const std::size_t n = std::min(covered.size(), labels.size());
-  for (std::size_t i = 0; i < n; ++i) {
-    for (const auto& [k, label] : labels[i]) {
-      if (k != key) continue;
-      return key == covered[i].id ? covered[i].name : label;
-    }
-  }
-  return std::nullopt;
-}
-
 void open_agent_space(Sidebar& sidebar, const std::string& space_id, const std::string& conversation_id,
                       gui::Context<Sidebar>& cx) {
   bool shown = false;

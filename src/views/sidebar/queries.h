@@ -70,10 +70,6 @@ std::optional<std::pair<std::string, std::string>> space_picture_ref(const api::
 std::vector<api::TabSummary> shown_tabs(const Sidebar& sidebar);
 
 // ---- small closures the sections and menus hand out
-// The running section's label of a group key: the covered space's name for its own id, else the
-// label its pairs give; places beyond the shorter list are never searched.
-std::optional<std::string> running_label(const std::vector<api::SpaceSummary>& covered,
-                                         const std::vector<NamePairs>& labels, std::string_view key);
 // "Open agent" of a running row: opens the shown space with the agent's conversation; nothing
 // when the space is no longer shown.
 void open_agent_space(Sidebar& sidebar, const std::string& space_id, const std::string& conversation_id,
