@@ -57,10 +57,11 @@ views::pages::overview::SpaceOverviewHooks overview_hooks(std::shared_ptr<const 
     return views::pages::overview::Embedded{gui::AnyView(view), std::move(events)};
   };
   // The space's agents, as the agents listing draws them; the root feeds it the space's records.
-  hooks.listing = [client](const std::string&, gui::Context<SpaceOverviewPage>& cx) -> std::optional<views::pages::overview::Embedded> {
+  hooks.listing = [client, closed](const std::string&, gui::Context<SpaceOverviewPage>& cx) -> std::optional<views::pages::overview::Embedded> {
     listing::ListingPage::Setup setup;
     setup.kind = listing::ListingKind::Agents;
     setup.client = *client;
+    setup.closed_entries = closed;
     setup.agents_view_path = agents_view::overview_path();
     setup.sections_path = state::sections::file_path();
     setup.embedded_texts = std::make_pair(std::string(), std::string());
@@ -183,6 +184,7 @@ void CorvexApp::open_page(const state::PageLocation& location, gui::Window& wind
           setup.sections_path = state::sections::file_path();
           if (parts.search_placeholder) setup.filters_path = listing::listing_filters::file_path();
           setup.client = api::ApiClient(connection);  // the rows' tab menus act on the hub
+          setup.closed_entries = closed_sender;
           if (parts.agents_view) {
             setup.agents_view_path = agents_view::path();
             setup.canvas = true;

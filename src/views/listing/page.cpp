@@ -46,6 +46,7 @@ gui::Entity<ListingPage> ListingPage::make(gui::App& app, Setup setup) {
       p.agents_view_path = std::move(setup.agents_view_path);
     }
     p.client = std::move(setup.client);
+    p.closed_entries = std::move(setup.closed_entries);
     if (setup.force_view) {
       p.view_mode = *setup.force_view;
       auto prefs = agents_view::load(agents_view::path());
