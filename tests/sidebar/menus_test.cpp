@@ -202,7 +202,7 @@ TEST_F(Menus, RefreshAsksTheHubForTheSpacesReviews) {
   };
   const Case cases[] = {
       {R"({"method": "POST", "path": "/api/spaces/{id}/pull-requests/refresh", "times": 1, "status": 502, "body": {"error": "x"}})",
-       "Could not refresh x: the server did not answer."},
+       "Could not refresh x: x"},  // the error's own text
       {R"({"method": "POST", "path": "/api/spaces/{id}/pull-requests/refresh", "times": 1, "status": 200, "body": {"error": "token expired", "refreshedAt": null}})",
        "Could not refresh x: token expired"},
   };

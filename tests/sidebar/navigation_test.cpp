@@ -51,7 +51,7 @@ TEST_F(Nav, EachRowOpensItsTarget) {
   events.clear();
   t.advance_clock(2s);
   click("tab.t-web-1");
-  click("tab.t-api-2");
+  click("conversation.c-rate");  // the row of a tab running a listed conversation
   auto spaces = events_of<OpenSpace>();
   ASSERT_EQ(spaces.size(), 2u);
   EXPECT_EQ(spaces[0].space_id, "s-web");
@@ -75,7 +75,7 @@ TEST_F(Nav, TheSameRowAgainWithinOneAndAHalfSecondsIsASecondOpen) {
       {"same row 1.5 s later", "pipeline", 1500ms, "pipeline", false},
       {"another row at once", "pipeline", 100ms, "home", false},
       {"same tab row", "tab.t-web-1", 300ms, "tab.t-web-1", true},
-      {"another tab of the space", "tab.t-web-1", 300ms, "tab.t-web-2", false},
+      {"another tab of the space", "tab.t-web-1", 300ms, "conversation.c-login", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -35,19 +35,19 @@ TEST_F(TreeFrame, TheSectionShowsTheTreeAndItsSelectionIsThePageShown) {
   // Rows span the column, menus and all.
   EXPECT_GT(window->bounds_of("row.s-web")->size.width.value, 200);
 
-  click("tab.t-web-2");
+  click("conversation.c-login");
   EXPECT_EQ(read().open_target, SidebarTarget(state::page::Space{"s-web"}));
   EXPECT_EQ(read().shown_tab_id, std::optional<std::string>("t-web-2"));
   // Folded, the group keeps the space of the tab shown, with that tab only.
   click("group.g-product");
   EXPECT_TRUE(shown("row.s-web"));
-  EXPECT_TRUE(shown("tab.t-web-2"));
+  EXPECT_TRUE(shown("conversation.c-login"));
   EXPECT_FALSE(shown("tab.t-web-1"));
   EXPECT_FALSE(shown("row.s-api"));
   // So does the folded section.
   click("group.g-product");
   click("section-header-spaces");
-  EXPECT_TRUE(shown("tab.t-web-2"));
+  EXPECT_TRUE(shown("conversation.c-login"));
   EXPECT_FALSE(shown("group.g-product"));
   EXPECT_FALSE(shown("row.s-api"));
 }
@@ -84,7 +84,8 @@ TEST_F(TreeFrame, RowsOpenTheirMenusAndANewTabWithTheOtherButtons) {
   };
   const Case cases[] = {
       {"context-menu-row.s-web", "menu-row-Copy path", true},
-      {"context-menu-tab.t-web-2", "menu-row-Close tab", true},
+      {"context-menu-conversation.c-login", "menu-row-Archive", true},
+      {"context-menu-tab.t-web-1", "menu-row-Close tab", true},
       {"context-menu-group.g-product", "menu-row-Delete group", false},
       {"context-menu-branch-row-s-web", "menu-row-Copy path", true},
   };
@@ -107,15 +108,27 @@ TEST_F(TreeFrame, RowsOpenTheirMenusAndANewTabWithTheOtherButtons) {
   ASSERT_EQ(events_of<OpenSpaceAgain>().size(), 1u);
   EXPECT_EQ(events_of<OpenSpaceAgain>()[0].space_id, "s-web");
 
-  // A middle press on a tab row opens that tab in a new app tab; the row is not selected.
+  // A middle press on a tab row opens that tab in a new app tab (at its pane); the row is not
+  // selected.
   events.clear();
   draw();
-  window->simulate_mouse_down(window->center_of("tab.t-web-2"), gui::MouseButton::Middle);
-  window->simulate_mouse_up(window->center_of("tab.t-web-2"), gui::MouseButton::Middle);
+  window->simulate_mouse_down(window->center_of("conversation.c-login"), gui::MouseButton::Middle);
+  window->simulate_mouse_up(window->center_of("conversation.c-login"), gui::MouseButton::Middle);
   t.run_until_parked();
   ASSERT_EQ(events_of<OpenSpaceAgain>().size(), 1u);
   EXPECT_EQ(events_of<OpenSpaceAgain>()[0].tab_id, std::optional<std::string>("t-web-2"));
+  EXPECT_EQ(events_of<OpenSpaceAgain>()[0].pane_id, std::optional<std::string>("p-web-agent"));
   EXPECT_TRUE(events_of<OpenSpace>().empty());
+
+  // Its menu's "Open in new tab" opens the same place.
+  events.clear();
+  draw();
+  window->simulate_click("context-menu-conversation.c-login", gui::MouseButton::Right);
+  t.run_until_parked();
+  click("menu-row-Open in new tab");
+  ASSERT_EQ(events_of<OpenSpaceAgain>().size(), 1u);
+  EXPECT_EQ(events_of<OpenSpaceAgain>()[0].tab_id, std::optional<std::string>("t-web-2"));
+  EXPECT_EQ(events_of<OpenSpaceAgain>()[0].pane_id, std::optional<std::string>("p-web-agent"));
 }
 
 }  // namespace
@@ -165,11 +178,11 @@ TEST_F(TreeFrame, ACheckoutWithWorktreesCarriesItsTabsOnItsBranchRow) {
   EXPECT_LT(y("branch-row-s-web"), y("tab.t-web-1"));
   EXPECT_LT(y("tab.t-web-1"), y("row.s-web-fix"));
   // The branch row folds its tabs, but keeps the one shown; the worktree stays.
-  click("tab.t-web-2");
+  click("conversation.c-login");
   click("branch-row-s-web");
   EXPECT_TRUE(read().folded.count("branch.s-web"));
   EXPECT_FALSE(shown("tab.t-web-1"));
-  EXPECT_TRUE(shown("tab.t-web-2"));
+  EXPECT_TRUE(shown("conversation.c-login"));
   EXPECT_TRUE(shown("row.s-web-fix"));
   click("branch-row-s-web");
   EXPECT_TRUE(shown("tab.t-web-1"));

@@ -224,7 +224,7 @@ void refresh_space_pull_requests(Sidebar& s, const std::string& space_id, const 
         return out;
       },
       [space_name, scope](SpaceRefresh done, Sidebar& me, gui::Window& win, gui::Context<Sidebar>& c) {
-        if (done.failure) kit::push_notification(win, c.app(), api::failure_text("Could not refresh " + space_name, *done.failure));
+        if (done.failure) kit::push_notification(win, c.app(), gui::SharedString("Could not refresh " + space_name + ": " + done.failure->message));
         else if (done.refused) kit::push_notification(win, c.app(), gui::SharedString("Could not refresh " + space_name + ": " + *done.refused));
         if (done.reload) store_feed_answer(me, scope, done.reload, c);
         changes::bump(ChangeTopic::Workspaces);

@@ -223,8 +223,11 @@ gui::AnyElement render_content_tabs(Sidebar& s, gui::Window&, gui::Context<Sideb
     });
   };
   auto strip = tab_strip("sidebar-tabs", std::move(items), selected, std::move(click));
-  strip.mr(rems(0.75f));
-  return strip;
+  // A right click shows or hides the tabs. The menu's wrapper does not stretch what it holds: the
+  // strip spans it.
+  auto spanned = gui::div().w_full().pr(rems(0.75f)).flex().flex_col().child(std::move(strip));
+  return context_menu_host(cx.app(), "sidebar-tabs", gui::AnyElement(std::move(spanned)), weak,
+                           [](const Sidebar& me, const gui::WeakEntity<Sidebar>& h) { return tabs_menu_entries(me, h); });
 }
 
 }  // namespace sidebar

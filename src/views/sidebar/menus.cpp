@@ -22,6 +22,7 @@
 #include "views/sidebar/menu_create.h"
 #include "state/shell_prefs.h"
 #include "views/sidebar/open.h"
+#include "views/sidebar/pull_rows.h"
 #include "views/sidebar/queries.h"
 
 namespace sidebar {
@@ -105,15 +106,6 @@ std::optional<std::string> find_group_name(const Sidebar& s, const std::string& 
 
 }  // namespace
 
-review_wording::ReviewWording space_review_wording(const Sidebar& s, const std::string& space_id) {
-  const bool studio = state::app_mode::current() == api::AppMode::Studio;
-  std::span<const api::PullRequestGroup> groups;
-  if (const auto* v = s.pull_requests.value()) groups = *v;
-  for (const api::PullRequestGroup& g : groups)
-    if (g.space_id == space_id) return review_wording::for_forges(std::span<const api::PullRequestGroup>(&g, 1), studio);
-  return review_wording::for_forges(groups, studio);
-}
-
 void append_items(Entries& list, const Entries& entries) {
   for (const menu::MenuEntry& e : entries) {
     if (!e.separator && std::string_view(e.label) == kOpenInNewTab) continue;
@@ -128,7 +120,7 @@ Entries open_in_new_tab_menu(const OpenRequest& request, const gui::WeakEntity<S
     if (const auto* target = std::get_if<SidebarTarget>(&request)) {
       c.emit(SidebarEvent{OpenTargetAgain{*target}});
     } else if (const auto* space = std::get_if<SpaceRequest>(&request); space && space->id) {
-      c.emit(SidebarEvent{OpenSpaceAgain{*space->id, std::nullopt, std::nullopt}});
+      c.emit(SidebarEvent{OpenSpaceAgain{*space->id, space->tab_id, space->pane_id}});
     }
   }));
   list.push_back(menu::MenuEntry::sep());
@@ -223,7 +215,7 @@ Entries space_menu_entries(const Sidebar& s, const api::SpaceSummary& space, boo
     if (space.git->branch)
       out.push_back(item("Rename branch…", "pencil", sidebar,
                          [space](Sidebar& sb, gui::Window& w, gui::Context<Sidebar>& c) { rename_branch_dialog(sb, space, w, c); }));
-    const std::string noun(space_review_wording(s, id).noun_plural);
+    const std::string noun(review_wording_for_space(s, id).noun_plural);
     out.push_back(item("Refresh " + noun, "pull-request", sidebar, [id, name = space.name](Sidebar& sb, gui::Window& w, gui::Context<Sidebar>& c) {
       refresh_space_pull_requests(sb, id, name, w, c);
     }));
@@ -425,13 +417,6 @@ Entries held_prompts_menu(const api::InboxEntry& entry, const api::ApiClient& cl
   discard.danger = true;
   out.push_back(std::move(discard));
   return out;
-}
-
-void open_held_prompts(Sidebar& s, const api::InboxEntry& entry, const gui::Bounds<gui::Pixels>& indicator, gui::Window& w,
-                       gui::Context<Sidebar>& cx) {
-  const gui::Point<gui::Pixels> at{gui::px(indicator.origin.x.value - menu_draw::zoomed(12)),
-                                   gui::px(indicator.origin.y.value + menu_draw::zoomed(12))};
-  show_menu_at(s, held_prompts_menu(entry, s.client), w, cx, at);
 }
 
 }  // namespace sidebar

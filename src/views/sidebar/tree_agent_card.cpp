@@ -15,7 +15,9 @@
 #include "views/sidebar/tree_hover.h"
 #include "views/ui/common.h"
 #include "views/ui/icons.h"
+#include "views/ui/rows.h"
 #include "views/ui/status.h"
+#include "views/ui/tooltips.h"
 
 namespace sidebar {
 
@@ -231,7 +233,8 @@ void render_agent_card(Sidebar& s, gui::Div& row, const api::ConversationSummary
   // sidebar stays where it is.
   row.on_scroll_wheel([weak = cx.weak_entity(), key, metrics](const gui::ScrollWheelEvent& e, gui::Window& w, gui::App& app) {
     weak.update(app, [&](Sidebar& me, gui::Context<Sidebar>& c2) {
-      if (due_hover_key(me) != key) return;
+      // Shift turns the wheel sideways: that is not the timeline's.
+      if (due_hover_key(me) != key || e.modifiers.shift) return;
       float d = e.delta.kind == gui::ScrollDelta::Kind::Lines ? e.delta.lines.y * 18 * ui::zoom() : e.delta.pixels.y.value;
       auto next = scrolled_offset(me.agent_card.scroll_offset, d, metrics->content_height, metrics->viewport_height);
       if (!next) return;
@@ -240,7 +243,9 @@ void render_agent_card(Sidebar& s, gui::Div& row, const api::ConversationSummary
       c2.notify();
     });
   });
-  if (due_hover_key(s) != key) return;
+  // While a menu is open, or the pointer rests on an agent's glyph (whose own card wins), no card
+  // shows, as no tooltip does; nor while a row is dragged over the tree.
+  if (due_hover_key(s) != key || ui::menu_open() || ui::glyph_hovered() || s.drag) return;
   if (s.agent_card.shown_key != key) {
     s.agent_card.shown_key = key;
     s.agent_card.scroll_offset = 0;
@@ -314,9 +319,11 @@ void render_agent_card(Sidebar& s, gui::Div& row, const api::ConversationSummary
     card.child(std::move(line));
     card.child(gui::div().id("agent-card." + key + ".file").flex().child(std::move(label)));
   }
-  row.child(gui::div().absolute().top(px(0)).left(gui::relative(1)).child(
-      gui::deferred(gui::AnyElement(gui::anchored().position({zpx(8), px(0)}).snap_to_window().child(gui::AnyElement(std::move(card)))))
-          .priority(1)));
+  // Beside the row: a holder at its top right corner, the card 8 px to its right. The holder's
+  // 8 px padding on every side keeps the card that far inside the window where it has to slide.
+  auto framed = gui::div().p(zpx(8)).child(gui::AnyElement(std::move(card)));
+  row.child(gui::div().absolute().top(zpx(-8)).left(gui::relative(1)).child(
+      gui::deferred(gui::AnyElement(gui::anchored().snap_to_window().child(gui::AnyElement(std::move(framed))))).priority(1)));
 }
 
 }  // namespace sidebar

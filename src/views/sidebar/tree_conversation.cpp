@@ -5,7 +5,6 @@
 #include <memory>
 
 #include "views/chat/inbox_watch.h"
-#include "views/sidebar/create_buttons.h"
 #include "views/sidebar/inbox.h"
 #include "views/sidebar/menus.h"
 #include "views/sidebar/open.h"
@@ -155,22 +154,19 @@ gui::AnyElement render_conversation_item(Sidebar& s, const api::ConversationSumm
                                          gui::Context<Sidebar>& cx) {
   auto label = gui::div().id("conversation." + c.id + ".title").flex_1().min_w_0().truncate().child(conversation_title(c));
   auto row = conversation_row_element(s, c, gui::AnyElement(std::move(label)), trailing, cx);
-  // A conversation in a tab stands for that tab: it drags as its page and opens in a new tab.
+  // A conversation in a tab stands for that tab: it drags as its page, a middle press opens it in
+  // a new tab and its menu starts with "Open in new tab".
   RowTarget target;
   if (c.tab && !c.archived) {
     std::string name = c.space_id;
     if (auto sp = find_space(s, c.space_id)) name = sp->name;
     target = SpacePlace{c.space_id, c.tab->id, std::nullopt, name};
     row = attach_page_drag(false, std::move(row), target);
+    row = add_middle_click(std::move(row), target, cx);
   }
-  // A conversation of a shown space offers that space's create menu.
-  if (auto space = find_space(s, c.space_id)) {
-    row = add_create_button(std::move(row), "conversation-row." + c.id, "create-in-conversation." + c.id, *space, space->name, cx, 28);
-  }
-  auto copy = std::make_shared<const api::ConversationSummary>(c);
-  return with_row_menu(std::move(row), "conversation." + c.id, target,
-                       [copy](const Sidebar& sb, const gui::WeakEntity<Sidebar>& weak) { return agent_menu_entries(sb, *copy, weak); },
-                       cx);
+  row.w_full();
+  return conversation_menu_host(cx.app(), "conversation." + c.id, gui::AnyElement(std::move(row)), cx.weak_entity(), c,
+                                open_request_of(target));
 }
 
 }  // namespace sidebar
