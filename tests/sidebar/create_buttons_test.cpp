@@ -130,11 +130,25 @@ TEST_F(Buttons, TheDocumentsPlusKeepsTheViewOpenAndCreatesADocument) {
     EXPECT_TRUE(shown(std::string("menu-row-") + row)) << row;
   EXPECT_FALSE(shown("menu-row-New space"));
 
+  hub().add_route(R"({"method": "POST", "path": "/api/documents", "times": 1, "status": 200, "body": {"id": "d-new",
+    "workspaceId": "w-demo", "parentId": null, "kind": "document", "title": "Untitled", "links": [], "position": 9,
+    "createdAt": 1, "updatedAt": 1, "content": ""}})");
   hub().control("DELETE", "/__fixture/requests");
   click("menu-row-New document");
   auto bodies = sent("POST", "/api/documents");
   ASSERT_EQ(bodies.size(), 1u);
   EXPECT_EQ(json::parse(bodies[0]).value().find("workspaceId")->as_string(), "w-demo");
+  // The new document opens at once and its workspace's documents come back from the hub.
+  EXPECT_EQ(read().open_target, SidebarTarget(state::page::Document{"d-new"}));
+  EXPECT_EQ(sent("GET", "/api/documents").size(), 1u);
+
+  // A refusal reads the hub's own words, no more.
+  hub().add_route(R"({"method": "POST", "path": "/api/documents", "times": 1, "status": 409, "body": {"error": "the vault is read-only"}})");
+  click("brain-create");
+  click("menu-row-New document");
+  auto n = notices();
+  ASSERT_FALSE(n.empty());
+  EXPECT_EQ(n.back(), "the vault is read-only");
 }
 
 TEST_F(Buttons, TheHostSwitcherOpensAndClosesItsMenu) {

@@ -189,3 +189,30 @@ TEST_F(TreeFrame, ACheckoutWithWorktreesCarriesItsTabsOnItsBranchRow) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TreeFrame, TheTabStripAndAFreeTerminalOpenTheirMenusOnARightClick) {
+  start();
+  // The strip hides or shows its tabs; at least two stay.
+  draw();
+  window->simulate_click("context-menu-sidebar-tabs", gui::MouseButton::Right);
+  t.run_until_parked();
+  ASSERT_TRUE(shown("menu-row-Agents"));
+  EXPECT_TRUE(shown("menu-row-Processes and containers"));
+  click("menu-row-Agents");
+  EXPECT_EQ(read().prefs.hidden_tabs, std::vector<std::string>{"agents"});
+  EXPECT_FALSE(shown("tab-Agents"));
+
+  // A free terminal: its folder as a space, or closing it.
+  with_sidebar([](Sidebar& s, gui::Context<Sidebar>&) {
+    s.terminals = {api::FreeTerminal{"ft-1", "/home/demo/scratch/", "claude", "scratch", std::nullopt}};
+  });
+  ASSERT_TRUE(shown("free-terminal-ft-1"));
+  window->simulate_click("context-menu-free-terminal-ft-1", gui::MouseButton::Right);
+  t.run_until_parked();
+  EXPECT_TRUE(shown("menu-row-Close terminal"));
+  EXPECT_TRUE(shown("menu-row-Make this folder a space") || shown("menu-row-Open in space"));
+}
+
+}  // namespace
