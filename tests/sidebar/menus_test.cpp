@@ -68,6 +68,9 @@ TEST_F(Menus, SpaceMenuEntriesFollowTheRowState) {
   add_workspace();
   api::SpaceSummary adopt = space(api::SpaceKind::Folder, false, true);
   adopt.draft->existing_space_id = "s-web";
+  api::SpaceSummary checkout = space(api::SpaceKind::Folder, true);
+  checkout.git->is_root = true;
+  checkout.git->branch = "main";
   struct Case {
     const char* name;
     api::SpaceSummary space;
@@ -79,8 +82,11 @@ TEST_F(Menus, SpaceMenuEntriesFollowTheRowState) {
        {"New conversation", "New terminal", "-", "Move to group…", "Move to workspace", "Rename…", "Change icon…", "Copy path", "-",
         "!Remove from sidebar"}},
       {"git folder with custom icon", space(api::SpaceKind::Folder, true, false, true), true,
-       {"New conversation", "New terminal", "Switch", "Create worktree", "Refresh pull requests", "-", "Move to group…", "Move to workspace", "Rename…", "Change icon…",
+       {"New conversation", "New terminal", "Switch branch…", "Refresh pull requests", "-", "Move to group…", "Move to workspace", "Rename…", "Change icon…",
         "Reset icon", "Copy path", "-", "!Remove from sidebar"}},
+      {"checkout on a branch", checkout, false,
+       {"New conversation", "New terminal", "New worktree…", "Switch branch…", "Rename branch…", "Refresh pull requests", "-", "Rename…",
+        "Change icon…", "Copy path", "-", "!Remove from sidebar"}},
       {"git brain", space(api::SpaceKind::Brain, true), false, {"New conversation", "New terminal", "-", "Copy path"}},
       {"nested folder", space(api::SpaceKind::Folder), false,
        {"New conversation", "New terminal", "-", "Rename…", "Change icon…", "Copy path", "-", "!Remove from sidebar"}},

@@ -174,6 +174,9 @@ TEST_F(Nav, RowsDeepInALongListOpenAtAnyScrollOffset) {
         tab.id = sp.id + "-t" + std::to_string(k);
         tab.space_id = sp.id;
         tab.label = "tab";
+        tab.number = static_cast<std::uint32_t>(k + 1);
+        tab.panes.resize(1);  // a tab without panes gets no row
+        tab.panes[0].id = tab.id + "-p";
         sp.tabs.push_back(tab);
       }
       big.ungrouped.push_back(sp);

@@ -170,6 +170,19 @@ TEST_F(Tree, SplitTabOpensItsPaneRowsByCaretOrWhileCurrent) {
   EXPECT_TRUE(shown("pane.p-web-tests"));
 }
 
+TEST_F(Tree, TabRowsComeInNumberOrderAndATabWithoutPanesHasNone) {
+  show();
+  api::SpaceListing l;
+  auto empty = tab("t-empty", "a", 0, "nothing", 0);
+  l.ungrouped = {space("a", "alpha", {tab("t-b", "a", 2, "bee"), empty, tab("t-a", "a", 1, "ay"), tab("t-c", "a", 2, "sea")})};
+  use_listing(l);
+  auto y = [&](const char* id) { return window->bounds_of(id)->origin.y.value; };
+  ASSERT_TRUE(shown("tab.t-a") && shown("tab.t-b") && shown("tab.t-c"));
+  EXPECT_LT(y("tab.t-a"), y("tab.t-b"));
+  EXPECT_LT(y("tab.t-b"), y("tab.t-c"));  // equal numbers keep the hub's order
+  EXPECT_FALSE(shown("tab.t-empty"));
+}
+
 TEST_F(Tree, GuidesJoinEachChildAndStopAtTheLast) {
   show();
   api::SpaceListing l;

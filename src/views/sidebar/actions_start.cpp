@@ -104,7 +104,7 @@ void keep_draft(Sidebar& s, const std::string& draft_id, gui::Window& w, gui::Co
         return ApplyStep([id = kept->id](Sidebar& me, gui::Window&, gui::Context<Sidebar>& c2) {
           me.draft_space_ids.insert(id);
           refresh_after_change(me, c2);
-          open_space_action(me, id, std::nullopt, std::nullopt, c2);
+          open_space(me, id, std::nullopt, std::nullopt, std::nullopt, c2);
         });
       },
       "Not kept", w, cx);
@@ -119,7 +119,7 @@ void adopt_draft(Sidebar& s, const std::string& draft_id, gui::Window& w, gui::C
         if (!opened) return opened.take_error();
         return ApplyStep([id = opened->id](Sidebar& me, gui::Window&, gui::Context<Sidebar>& c2) {
           refresh_after_change(me, c2);
-          open_space_action(me, id, std::nullopt, std::nullopt, c2);
+          open_space(me, id, std::nullopt, std::nullopt, std::nullopt, c2);
         });
       },
       "Not opened", w, cx);

@@ -208,10 +208,11 @@ Entries space_menu_entries(const Sidebar& s, const api::SpaceSummary& space, boo
   }
   for (menu::MenuEntry& e : space_create_entries(space, sidebar)) out.push_back(std::move(e));
   if (!brain && space.git) {
-    out.push_back(item("Switch", "branch", sidebar,
+    if (space.git->is_root)
+      out.push_back(item("New worktree…", "branch", sidebar,
+                         [space](Sidebar& sb, gui::Window& w, gui::Context<Sidebar>& c) { open_worktree_picker(sb, space, w, c); }));
+    out.push_back(item("Switch branch…", "branch", sidebar,
                        [space](Sidebar& sb, gui::Window& w, gui::Context<Sidebar>& c) { open_switch_picker(sb, space, w, c); }));
-    out.push_back(item("Create worktree", "branch", sidebar,
-                       [space](Sidebar& sb, gui::Window& w, gui::Context<Sidebar>& c) { open_worktree_picker(sb, space, w, c); }));
     if (space.git->branch)
       out.push_back(item("Rename branch…", "pencil", sidebar,
                          [space](Sidebar& sb, gui::Window& w, gui::Context<Sidebar>& c) { rename_branch_dialog(sb, space, w, c); }));

@@ -276,8 +276,13 @@ gui::AnyElement render_row(const Row& r, const TreeRows& tree, gui::WeakEntity<S
     }
     case K::Tail: {
       auto tail = gui::div();
-      tail.id("spaces-tail").relative_().min_h(zpx(24)).flex_grow(1);
-      if (!r.first) return tail;
+      tail.id("spaces-tail").relative_().min_h(zpx(24)).flex_grow(1).w_full();
+      // A right click after the tree offers what the workspace can make.
+      auto with_menu = [&](gui::AnyElement e) {
+        return context_menu_host(cx, "workspace-tail", std::move(e), weak,
+                                 [](const Sidebar&, const gui::WeakEntity<Sidebar>& h) { return workspace_create_entries(h); });
+      };
+      if (!r.first) return with_menu(gui::AnyElement(std::move(tail)));
       // The General view's tail takes workspaces dropped at the end.
       gui::AnyElement out;
       weak.update(cx, [&](Sidebar& me, gui::Context<Sidebar>& c2) {
@@ -285,7 +290,7 @@ gui::AnyElement render_row(const Row& r, const TreeRows& tree, gui::WeakEntity<S
         if (auto bar = drop_bar(me, "workspace-tail")) zone.child(std::move(*bar));
         out = std::move(zone);
       });
-      return out ? std::move(out) : gui::AnyElement(gui::div());
+      return out ? with_menu(std::move(out)) : gui::AnyElement(gui::div());
     }
   }
   return gui::div();

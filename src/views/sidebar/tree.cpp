@@ -138,8 +138,9 @@ bool idle_counts_as_done(const Sidebar& s, const api::PaneSummary& pane) {
 void add_pane_counts(const Sidebar& s, const std::vector<const api::TabSummary*>& tabs, api::AgentCounts& out);
 
 void add_visible(const Sidebar& s, const SpaceRowModel& view, api::AgentCounts& out) {
-  if ((view.branch && single_agent_tab(*view.space)) || flattened_tab(*view.space)) {
-    // The branch row shows the space's one agent, so the space's own counts are in view.
+  if (view.branch || flattened_tab(*view.space)) {
+    // The flattened row shows the space's one agent, and a branch row in view marks the agents of
+    // its own tabs: the space's own counts are in view.
     out.working += view.space->agents.working;
     out.idle += view.space->agents.idle;
     out.blocked += view.space->agents.blocked;

@@ -1,5 +1,6 @@
 #include "views/sidebar/tree_list.h"
 
+#include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -15,6 +16,25 @@ using gui::rems;
 using ui::zpx;
 
 namespace {
+
+// A space's tab rows: in ascending number (equal numbers keep the hub's order), tabs without
+// panes left out.
+std::vector<const api::TabSummary*> ordered_tabs(const api::SpaceSummary& sp) {
+  std::vector<const api::TabSummary*> out;
+  out.reserve(sp.tabs.size());
+  for (const auto& t : sp.tabs)
+    if (!t.panes.empty()) out.push_back(&t);
+  std::stable_sort(out.begin(), out.end(), [](const auto* a, const auto* b) { return a->number < b->number; });
+  return out;
+}
+
+// The ordered tabs that are among `keep` (a folded view's revealed tabs).
+std::vector<const api::TabSummary*> ordered_among(const api::SpaceSummary& sp, const std::vector<const api::TabSummary*>& keep) {
+  std::vector<const api::TabSummary*> out;
+  for (const auto* t : ordered_tabs(sp))
+    if (std::any_of(keep.begin(), keep.end(), [&](const auto* k) { return k->id == t->id; })) out.push_back(t);
+  return out;
+}
 
 struct Walk {
   const Sidebar& s;
@@ -53,9 +73,11 @@ struct Walk {
     if (view) line.hidden = hidden_agent_counts(s, *view);
     out.push_back(line);
     std::uint32_t c = inherited(line);
+    // The ids of all tab rows in the order drawn, before any filtering: what a dropped tab moves among.
+    const std::vector<const api::TabSummary*> tabs = ordered_tabs(sp);
     auto ids = std::make_shared<std::vector<std::string>>();
-    ids->reserve(sp.tabs.size());
-    for (const auto& t : sp.tabs) ids->push_back(t.id);
+    ids->reserve(tabs.size());
+    for (const auto* t : tabs) ids->push_back(t->id);
     // Most spaces have no children: they share one empty context.
     static const auto kNoSiblings = std::make_shared<const SpaceListContext>();
     std::shared_ptr<const SpaceListContext> siblings = kNoSiblings;
@@ -69,19 +91,21 @@ struct Walk {
       if (branch_row) {
         branch(sp, depth + 1, c, sp.children.empty(), top_level, list, ids, nullptr);
       } else if (!flattened_tab(sp)) {
-        std::size_t n = sp.tabs.size() + sp.children.size(), i = 0;
-        for (const auto& t : sp.tabs) tab(sp, t, depth + 1, c, ++i == n, ids);
+        std::size_t n = tabs.size() + sp.children.size(), i = 0;
+        for (const auto* t : tabs) tab(sp, *t, depth + 1, c, ++i == n, ids);
       }
       std::size_t n = sp.children.size(), i = 0;
       for (const auto& ch : sp.children) space(ch, depth + 1, c, ++i == n, false, siblings, nullptr);
       return;
     }
     bool show_branch = branch_row && view->branch;
-    std::size_t n = (branch_row ? (show_branch ? 1 : 0) : view->tabs.size()) + view->children.size(), i = 0;
+    const std::vector<const api::TabSummary*> revealed = flattened_tab(sp) ? std::vector<const api::TabSummary*>{}
+                                                                          : ordered_among(sp, view->tabs);
+    std::size_t n = (branch_row ? (show_branch ? 1 : 0) : revealed.size()) + view->children.size(), i = 0;
     if (branch_row) {
       if (show_branch) branch(sp, depth + 1, c, ++i == n, top_level, list, ids, &view->tabs);
     } else {
-      for (const auto* t : view->tabs) tab(sp, *t, depth + 1, c, ++i == n, ids);
+      for (const auto* t : revealed) tab(sp, *t, depth + 1, c, ++i == n, ids);
     }
     for (const auto& ch : view->children) space(*ch.space, depth + 1, c, ++i == n, false, siblings, &ch);
   }
@@ -98,13 +122,13 @@ struct Walk {
     std::vector<const api::TabSummary*> shown;
     bool has_list = false;
     if (multi && filter) {
-      shown = *filter;
+      shown = ordered_among(sp, *filter);
       has_list = true;
     } else if (multi && folded) {
-      shown = folded_view(sp, s, tab_pins_of(s, key)).tabs;
+      shown = ordered_among(sp, folded_view(sp, s, tab_pins_of(s, key)).tabs);
       has_list = true;
     } else if (multi) {
-      for (const auto& t : sp.tabs) shown.push_back(&t);
+      shown = ordered_tabs(sp);
     }
     if (has_list) line.hidden = branch_hidden_counts(s, sp, shown);
     out.push_back(line);
