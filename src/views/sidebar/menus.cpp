@@ -7,9 +7,10 @@
 #include <cmath>
 #include <compare>
 #include <span>
-#include <thread>
 
 #include "kit/menu.h"
+#include "kit/root.h"
+#include "views/chat/inbox_dialog.h"
 #include "views/menu/draw.h"
 #include "state/changes.h"
 #include "views/dialogs/dialogs.h"
@@ -384,7 +385,37 @@ std::vector<const api::InboxMessage*> held_messages_by_time(const std::vector<ap
   return out;
 }
 
-Entries held_prompts_menu(const api::InboxEntry& entry, const api::ApiClient& client) {
+namespace {
+
+// Delivers or discards the held prompts off the main thread; the inbox reloads afterwards, and a
+// refusal is said in the window it came from.
+void send_held(const api::ApiClient& client, const std::string& id, bool deliver, gui::Window& w, gui::App& cx) {
+  auto job = std::make_shared<gui::Task<api::Result<void>>>(cx.background_spawn([client, id, deliver]() -> api::Result<void> {
+    if (deliver) {
+      auto r = client.post_inbox_deliver(id);
+      if (!r) return r.take_error();
+      return {};
+    }
+    auto r = client.delete_inbox(id, std::nullopt);
+    if (!r) return r.take_error();
+    return {};
+  }));
+  const gui::WindowId window = w.id();
+  cx.spawn([job, window, deliver](gui::AsyncApp acx) -> gui::Task<void> {
+      auto answer = std::move(*job);
+      api::Result<void> done = co_await answer;
+      changes::bump(changes::ChangeTopic::Inbox);
+      gui::App* app = acx.app();
+      if (done || !app) co_return;
+      app->update_window(window, [&](gui::Window& win, gui::App& a) {
+        kit::push_notification(win, a, api::failure_text(deliver ? "Not delivered" : "Not discarded", done.error()));
+      });
+    }).detach();
+}
+
+}  // namespace
+
+Entries held_prompts_menu(const api::InboxEntry& entry, const api::ApiClient& client, const inbox::InboxStore& store) {
   Entries out;
   menu::MenuEntry heading =
       menu::MenuEntry::item(gui::SharedString(std::string_view(entry.draft ? "Held: the prompt has your draft" : "Delivered when the agent can take it")));
@@ -394,8 +425,13 @@ Entries held_prompts_menu(const api::InboxEntry& entry, const api::ApiClient& cl
   const auto now = std::chrono::system_clock::now().time_since_epoch();
   const std::int64_t now_ms = std::max<std::int64_t>(0, std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
   for (const api::InboxMessage* m : held_messages_by_time(entry.messages)) {
-    menu::MenuEntry e = menu::MenuEntry::item(gui::SharedString(one_line_excerpt(m->text)));
-    const std::string sender = m->from.name && !m->from.name->empty() ? *m->from.name : "an agent";
+    // Each message opens its own dialog, with its deliver and discard.
+    menu::MenuEntry e = menu::MenuEntry::item(gui::SharedString(one_line_excerpt(m->text)))
+                            .click([entry, message = *m](const gui::ClickEvent&, gui::Window& w, gui::App& cx) {
+                              inbox::open_message(w, cx, entry, message);
+                            });
+    inbox::InboxParticipant from = inbox::participant_name(store, {m->from.conversation_id, m->from.pane_id}, m->from.name, m->from.tool);
+    const std::string sender = from.name.empty() ? std::string("an agent") : from.label_is_number ? "tab " + from.name : from.name;
     e.detail = gui::SharedString("from " + sender);
     const std::int64_t then = std::isnan(m->created_at) ? 0 : static_cast<std::int64_t>(m->created_at);
     e.suffix = gui::SharedString(relative_time::short_age(then, now_ms));
@@ -403,18 +439,11 @@ Entries held_prompts_menu(const api::InboxEntry& entry, const api::ApiClient& cl
   }
   out.push_back(menu::MenuEntry::sep());
 
-  // Off the main thread and off the executor: the badge's own reload shows the outcome.
-  auto detached = [client, id = entry.id](bool deliver) {
-    return [client, id, deliver](const gui::ClickEvent&, gui::Window&, gui::App&) {
-      std::thread([client, id, deliver] {
-        if (deliver) (void)client.post_inbox_deliver(id);
-        else (void)client.delete_inbox(id, std::nullopt);
-        changes::bump(changes::ChangeTopic::Inbox);
-      }).detach();
-    };
+  auto send = [client, id = entry.id](bool deliver) {
+    return [client, id, deliver](const gui::ClickEvent&, gui::Window& w, gui::App& cx) { send_held(client, id, deliver, w, cx); };
   };
-  out.push_back(menu::MenuEntry::item(gui::SharedString(std::string_view(entry.draft ? "Deliver now (types into your draft)" : "Deliver now"))).click(detached(true)));
-  menu::MenuEntry discard = menu::MenuEntry::item(gui::SharedString(std::string_view(entry.messages.size() == 1 ? "Discard" : "Discard all"))).click(detached(false));
+  out.push_back(menu::MenuEntry::item(gui::SharedString(std::string_view(entry.draft ? "Deliver now (types into your draft)" : "Deliver now"))).click(send(true)));
+  menu::MenuEntry discard = menu::MenuEntry::item(gui::SharedString(std::string_view(entry.messages.size() == 1 ? "Discard" : "Discard all"))).click(send(false));
   discard.danger = true;
   out.push_back(std::move(discard));
   return out;

@@ -16,6 +16,7 @@
 #include "api/records/dashboard.h"
 #include "api/records/discovery.h"
 #include "api/records/inbox.h"
+#include "views/chat/inbox.h"
 #include "api/records/terminal.h"
 #include "remote/host.h"
 #include "state/forge_wording.h"
@@ -164,9 +165,10 @@ Entries tabs_menu_entries(const Sidebar& s, const gui::WeakEntity<Sidebar>& side
 // Whitespace runs become single spaces; more than 80 characters end in "…" after 79.
 std::string one_line_excerpt(std::string_view text);
 // The menu of a conversation's inbox indicator: why the prompts wait, each held message (oldest
-// first), "Deliver now" and "Discard" (or "Discard all"). Deliver and discard go on a thread of
-// their own with `client`; their errors are dropped and the inbox reloads afterwards.
-Entries held_prompts_menu(const api::InboxEntry& entry, const api::ApiClient& client);
+// first, from whom, how long ago; choosing one opens its dialog), "Deliver now" and "Discard" (or
+// "Discard all"). Deliver and discard go off the main thread with `client`; a refusal is a notice,
+// and the inbox reloads afterwards. `store` names the senders.
+Entries held_prompts_menu(const api::InboxEntry& entry, const api::ApiClient& client, const inbox::InboxStore& store);
 // Oldest first; equal times keep their order.
 std::vector<const api::InboxMessage*> held_messages_by_time(const std::vector<api::InboxMessage>& messages);
 

@@ -12,6 +12,7 @@
 #include "state/relative_time.h"
 #include "views/chat/inbox_watch.h"
 #include "views/sidebar/tabs.h"
+#include "views/sidebar/tree_conversation.h"
 #include "views/sidebar/tree_hover.h"
 #include "views/ui/common.h"
 #include "views/ui/icons.h"
@@ -59,6 +60,14 @@ std::string file_label(std::string_view path, const std::optional<std::string>& 
   std::size_t n = char_starts(l).size();
   std::size_t room = n + 3 < 46 ? std::max<std::size_t>(20, 46 - (n + 3)) : 20;
   return l + " · " + cut_middle(shown, room);
+}
+
+// The card's title: the conversation's own without a tab, "Tab 3" (or "Tab 3 › 2") for a tab named
+// by its number, else the tab's label.
+std::string card_title(const api::ConversationSummary& c) {
+  if (!c.tab) return c.title;
+  if (c.tab->label_source == api::LabelSource::Number) return conversation_title(c);
+  return c.tab->label;
 }
 
 // A fixed colour of the palette: the mark of done work.
@@ -258,10 +267,10 @@ void render_agent_card(Sidebar& s, gui::Div& row, const api::ConversationSummary
   auto card = gui::div().id("agent-card." + key).flex().flex_col().gap(zpx(6)).max_w(zpx(360)).border_1()
                   .border_color(p.menu_line).rounded(zpx(8)).bg(p.menu).py(zpx(5)).px_(rems(0.5f)).text_size(zpx(12))
                   .font_weight(gui::FontWeight::Normal).text_color(p.fg);
-  std::uint8_t activity = c.activity == api::AgentActivity::Idle ? 0 : c.activity == api::AgentActivity::Working ? 1 : 2;
   card.child(gui::div().flex().items_center().gap(zpx(8)).font_weight(gui::FontWeight::Medium)
-                 .child(ui::badged_icon(ui::tool_logo(c.seat.substr(0, c.seat.find(':')), 14 * z), ui::status_dot(activity, 9 * z), p.menu))
-                 .child(gui::div().id("agent-card." + key + ".title").min_w_0().truncate().child(c.title)));
+                 .child(ui::badged_icon(ui::tool_logo(c.seat.substr(0, c.seat.find(':')), 14 * z), conversation_status_dot(c, 9 * z), p.menu))
+                 .child(gui::div().id("agent-card." + key + ".title").h(zpx(16)).flex().items_center().min_w_0().truncate()
+                            .child(card_title(c))));
   card.child(gui::div().id("agent-card." + key + ".state").text_color(p.fg_muted).child(summary.status));
 
   // The steps left (the current one marked while the agent works), the messages other agents

@@ -46,10 +46,8 @@ ConversationBadge conversation_badge_kind(const api::ConversationSummary& c) {
   return ConversationBadge::Idle;
 }
 
-namespace {
-
-gui::AnyElement badge(ConversationBadge kind, float size) {
-  switch (kind) {
+gui::AnyElement conversation_status_dot(const api::ConversationSummary& c, float size) {
+  switch (conversation_badge_kind(c)) {
     case ConversationBadge::Queued: return ui::queue_status_dot(0, size);
     case ConversationBadge::Background: return ui::queue_status_dot(1, size);
     case ConversationBadge::Done: return ui::done_status_dot(0, true, size);
@@ -60,7 +58,6 @@ gui::AnyElement badge(ConversationBadge kind, float size) {
   return ui::status_dot(0, size);
 }
 
-}  // namespace
 
 // A fixed colour of the palette: a context filling up.
 constexpr gui::Hsla kContextAmber{47.5f / 360.0f, 1.0f, 0.4706f, 1.0f};  // #f0bf00
@@ -118,7 +115,7 @@ gui::Div conversation_row_element(Sidebar& s, const api::ConversationSummary& c,
   std::optional<ui::BadgeHover> ring;
   if (!selected) ring = ui::BadgeHover{group, p.hover};
   row.child(gui::div().id("glyph.conversation." + c.id).flex_none().child(
-      ui::badged_icon(ui::tool_logo(c.seat.substr(0, c.seat.find(':')), 14 * z), badge(conversation_badge_kind(c), 9 * z),
+      ui::badged_icon(ui::tool_logo(c.seat.substr(0, c.seat.find(':')), 14 * z), conversation_status_dot(c, 9 * z),
                       selected ? p.hover : p.app, ring)));
   row.child(std::move(label));
   if (auto entry = inbox::state(cx.app()).store.entry_for(c.id, "")) {
@@ -126,7 +123,7 @@ gui::Div conversation_row_element(Sidebar& s, const api::ConversationSummary& c,
     row.child(inbox_pill(*entry, "row-" + c.id, wide,
                          [weak = cx.weak_entity(), entry = *entry](gui::Point<gui::Pixels> at, gui::Window& w, gui::App& app) {
                            weak.update(app, [&](Sidebar& me, gui::Context<Sidebar>& c2) {
-                             show_wide_menu_at(me, held_prompts_menu(entry, me.client), w, c2, at);
+                             show_wide_menu_at(me, held_prompts_menu(entry, me.client, inbox::state(c2.app()).store), w, c2, at);
                            });
                          }));
   }

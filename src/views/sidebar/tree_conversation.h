@@ -17,6 +17,8 @@ std::string conversation_title(const api::ConversationSummary& conversation);
 // Which status badge the glyph carries.
 enum class ConversationBadge : std::uint8_t { Queued, Background, Done, Idle, Working, Blocked };
 ConversationBadge conversation_badge_kind(const api::ConversationSummary& conversation);
+// That badge as a status dot of `size` (already zoomed).
+gui::AnyElement conversation_status_dot(const api::ConversationSummary& conversation, float size);
 
 // The row "conversation.{id}" with `label` (as a rule the title); a click opens the space with
 // the conversation.

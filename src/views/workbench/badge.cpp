@@ -54,7 +54,7 @@ gui::AnyElement waiting_badge(const api::InboxEntry& entry, const std::string& p
         w.stop_propagation();
         self.update(a, [&](Workbench& me, gui::Context<Workbench>& c) {
           const gui::Point<gui::Pixels> at{cell->origin.x, cell->origin.y + cell->size.height + zoomed(4)};
-          show_menu(me, at, sidebar::held_prompts_menu(entry, me.api_client()), w, c);
+          show_menu(me, at, sidebar::held_prompts_menu(entry, me.api_client(), inbox::state(c.app()).store), w, c);
         });
       });
 }
