@@ -271,14 +271,14 @@ TEST_F(SectionFrame, AHeadersPlusExplainsItselfExceptWhileAMenuIsOpen) {
   window->simulate_hover("create-in-spaces");
   t.advance_clock(1s);
   draw();
-  EXPECT_TRUE(window->bounds_of("tooltip"));
+  EXPECT_TRUE(window->bounds_of("kit-tooltip"));
   click("create-in-spaces");
   ASSERT_TRUE(read().open_menu);
   window->simulate_mouse_move({px(900), px(800)});
   window->simulate_hover("create-in-spaces");
   t.advance_clock(1s);
   draw();
-  EXPECT_FALSE(window->bounds_of("tooltip"));
+  EXPECT_FALSE(window->bounds_of("kit-tooltip"));
 }
 
 }  // namespace
