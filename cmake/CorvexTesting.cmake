@@ -4,7 +4,13 @@ include(GoogleTest)
 function(corvex_test)
   cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
-  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  # GoogleTest's static libraries come before the program's: the standard library's templates they
+  # use then resolve in the shared library `corvex`, which the linker (--as-needed) would otherwise
+  # drop from a test that calls none of it and take the same code from the static archives behind.
+  target_link_libraries(${T_NAME} PRIVATE GTest::gtest GTest::gmock GTest::gtest_main ${T_LIBS} Threads::Threads)
+  if(CORVEX_DEBUG_INFO)
+    target_compile_options(${T_NAME} PRIVATE -g1)  # line tables: backtraces and stepping
+  endif()
   gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 endfunction()
 
@@ -22,7 +28,10 @@ function(corvex_benchmark)
   cmake_parse_arguments(B "" "NAME" "SOURCES;LIBS" ${ARGN})
   if(CORVEX_BENCHMARKS AND TARGET benchmark::benchmark)
     add_executable(${B_NAME} ${B_SOURCES})
-    target_link_libraries(${B_NAME} PRIVATE ${B_LIBS} benchmark::benchmark benchmark::benchmark_main Threads::Threads)
+    target_link_libraries(${B_NAME} PRIVATE benchmark::benchmark benchmark::benchmark_main ${B_LIBS} Threads::Threads)
+    if(CORVEX_DEBUG_INFO)
+      target_compile_options(${B_NAME} PRIVATE -g1)
+    endif()
   endif()
 endfunction()
 

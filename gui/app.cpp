@@ -1,6 +1,11 @@
 #include "gui/app.h"
 
+#include <cxxabi.h>
+
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
 
 #include "gui/window.h"
 
@@ -58,6 +63,7 @@ void MainThreadPoster::post(std::function<void(App&)> f) const {
 App::App(std::unique_ptr<Platform> platform) : platform_(std::move(platform)), dispatcher_(platform_->dispatcher()) {
   detail::set_main_dispatcher(dispatcher_);
   appearance_ = platform_->appearance();
+  if (const char* v = std::getenv("CX_FRAME_METER"); v && std::string_view(v) == "1") set_frame_meter(true);
 }
 
 void App::set_appearance(Appearance a) {
@@ -69,11 +75,55 @@ void App::set_appearance(Appearance a) {
   });
 }
 
+void App::set_reduced_motion(bool reduced) {
+  if (reduced == reduced_motion_) return;
+  reduced_motion_ = reduced;
+  // Animations running now stop at their next frame.
+  for (auto& w : windows_) w->refresh();
+}
+
+std::string App::entity_type_name(EntityId id) const {
+  auto it = entities_.find(id);
+  if (it == entities_.end()) return {};
+  const char* mangled = it->second->type().name();
+  int status = 0;
+  std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);
+  return status == 0 && name ? std::string(name.get()) : std::string(mangled);
+}
+
+void App::set_frame_meter(bool on) {
+  if (on == frame_meter_) return;
+  frame_meter_ = on;
+  if (!on) {
+    frame_meter_task_ = {};
+    return;
+  }
+  for (auto& w : windows_) w->take_frame_meter_count();
+  frame_meter_task_ = spawn([](AsyncApp cx) -> Task<void> {
+    for (;;) {
+      co_await cx.timer(std::chrono::seconds(1));
+      cx.update([](App& app) {
+        for (auto& w : app.windows_) {
+          Window::FrameMeterCount count = w->take_frame_meter_count();
+          std::string line = "FRAMES window " + std::to_string(w->id()) + ": " + std::to_string(count.frames) + "/s";
+          // The causes that asked most first.
+          std::vector<std::pair<std::string, uint64_t>> causes(count.causes.begin(), count.causes.end());
+          std::stable_sort(causes.begin(), causes.end(), [](auto& a, auto& b) { return a.second > b.second; });
+          for (std::size_t i = 0; i < causes.size(); ++i)
+            line += (i == 0 ? "  " : " | ") + causes[i].first + " " + std::to_string(causes[i].second);
+          std::fprintf(stderr, "%s\n", line.c_str());
+        }
+      });
+    }
+  });
+}
+
 App::~App() { shutdown(); }
 
 void App::shutdown() {
   if (shut_down_) return;
   shut_down_ = true;
+  frame_meter_task_ = {};
   windows_.clear();
   // Entities go in reverse order of creation; their subscriptions go with them.
   drops_->dropped.clear();
@@ -119,7 +169,10 @@ void App::flush_effects() {
         case Effect::Kind::Notify: {
           pending_notifies_.erase(e.id);
           for (auto& w : windows_)
-            if (w->dependencies_.count(e.id)) w->refresh();
+            if (w->dependencies_.count(e.id)) {
+              if (frame_meter_) w->note_frame_cause("notify", entity_type_name(e.id));
+              w->refresh();
+            }
           auto it = observers_.find(e.id);
           if (it == observers_.end()) break;
           auto list = it->second;

@@ -30,6 +30,7 @@ using WindowId = uint64_t;
 namespace detail {
 struct EntityBox {
   virtual ~EntityBox() = default;
+  virtual const std::type_info& type() const = 0;
   void* ptr = nullptr;
   bool leased = false;
 };
@@ -37,6 +38,7 @@ template <class T>
 struct TypedBox : EntityBox {
   template <class... A>
   explicit TypedBox(A&&... a) : value(std::forward<A>(a)...) { ptr = &value; }
+  const std::type_info& type() const override { return typeid(T); }
   T value;
 };
 template <class Fn>
@@ -216,8 +218,17 @@ class App {
   Appearance appearance() const { return appearance_; }
   void set_appearance(Appearance a);
   Subscription observe_appearance(std::function<void(App&)> f) { return observe_global_type(typeid(Appearance), std::move(f)); }
-  void set_reduced_motion(bool reduced) { reduced_motion_ = reduced; }
+  // The desktop asks for no motion: animations show a still frame and ask for no more.
+  void set_reduced_motion(bool reduced);
   bool reduced_motion() const { return reduced_motion_; }
+  // The frame meter: each window counts the frames it draws and what asked for each (a view's
+  // notify by its type, an animation by its element id, input, a resize), and once a second a
+  // window prints "FRAMES window N: F/s ..." to standard error. On from the start when
+  // CX_FRAME_METER is "1".
+  void set_frame_meter(bool on);
+  bool frame_meter() const { return frame_meter_; }
+  // The type name of an entity (for the frame meter); empty when it is gone.
+  std::string entity_type_name(EntityId id) const;
 
   // Shuts the app down: drops every window and entity (for tests; the destructor does it too).
   void shutdown();
@@ -278,6 +289,8 @@ class App {
   std::shared_ptr<AssetSource> assets_;
   std::function<void(App&)> reopen_;
   bool reduced_motion_ = false;
+  bool frame_meter_ = false;
+  Task<void> frame_meter_task_;
   Appearance appearance_ = Appearance::Dark;
   bool shut_down_ = false;
 };

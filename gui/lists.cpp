@@ -309,16 +309,18 @@ LayoutId AnimationElement::request_layout(Window& w, App& cx) {
   w.push_element_id(id_);
   auto& st = w.element_state<AnimationState>(w.element_key());
   w.pop_element_id();
-  Instant now = cx.now();
+  Instant now = w.frame_time();
   if (!st.started) st.start = now, st.started = true;
   double total = std::chrono::duration<double>(animation_.duration).count();
   double elapsed = std::chrono::duration<double>(now - st.start).count();
   float t = total > 0 ? static_cast<float>(elapsed / total) : 1.0f;
-  if (animation_.repeat) {
+  if (cx.reduced_motion()) {
+    t = animation_.repeat ? 0.0f : 1.0f;
+  } else if (animation_.repeat) {
     t = t - std::floor(t);
-    w.request_animation_frame();
+    w.request_animation_frame(animation_.frame_interval(), id_.view());
   } else if (t < 1) {
-    w.request_animation_frame();
+    w.request_animation_frame(animation_.frame_interval(), id_.view());
   }
   t = std::clamp(t, 0.0f, 1.0f);
   if (animation_.easing) t = animation_.easing(t);

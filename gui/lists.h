@@ -147,14 +147,27 @@ class Anchored : public Element {
 };
 inline Anchored anchored() { return Anchored(); }
 
-// Animations keyed by element id: the element is rebuilt every frame from the eased progress.
+// Animations keyed by element id: the element is rebuilt every frame from the eased progress,
+// read from the window's frame clock. A transition asks for every frame the platform draws; a
+// repeating animation (a spinner, a pulse) for `kRepeatingFramesPerSecond` unless it names its
+// own rate: a loop's motion is small and runs for long, and fifteen frames a second are smooth
+// to the eye at a fraction of the cost. Under reduced motion a repeating animation shows its
+// first frame and a transition its last, and neither asks for frames.
 struct Animation {
+  static constexpr int kRepeatingFramesPerSecond = 15;
   Duration duration = std::chrono::milliseconds(200);
   bool repeat = false;
+  int frames_per_second = 0;  // 0: every frame for a transition, the repeating rate for a loop
   std::function<float(float)> easing;  // none: linear
   explicit Animation(Duration d) : duration(d) {}
   Animation&& repeating() { repeat = true; return std::move(*this); }
   Animation&& with_easing(std::function<float(float)> e) { easing = std::move(e); return std::move(*this); }
+  Animation&& at_frames_per_second(int fps) { frames_per_second = fps; return std::move(*this); }
+  // The interval between its frames: zero for every frame.
+  Duration frame_interval() const {
+    const int fps = frames_per_second > 0 ? frames_per_second : repeat ? kRepeatingFramesPerSecond : 0;
+    return fps > 0 ? std::chrono::duration_cast<Duration>(std::chrono::duration<double>(1.0 / fps)) : Duration::zero();
+  }
 };
 float ease_in_out(float t);
 float ease_out_quint(float t);

@@ -77,6 +77,7 @@ void Window::install_callbacks() {
   cb.on_resize = [this](Size<Pixels> size, float scale) {
     viewport_ = size;
     scale_ = scale;
+    note_frame_cause("resize");
     refresh();
   };
   cb.on_active_change = [this](bool active) { set_active(active); };
@@ -99,6 +100,7 @@ void Window::activate() {
 void Window::set_active(bool active) {
   if (active) app_.active_window_ = id_;
   else if (app_.active_window_ == id_) app_.active_window_.reset();
+  note_frame_cause("activation");
   refresh();
   if (active_ == active) return;
   active_ = active;
@@ -141,7 +143,19 @@ void Window::set_title(std::string_view title) {
   platform_->set_title(title);
 }
 
+void Window::note_frame_cause(std::string_view kind, std::string_view who) {
+  if (!app_.frame_meter()) return;
+  std::string cause(kind);
+  if (!who.empty()) cause.append(" ").append(who);
+  if (std::find(pending_causes_.begin(), pending_causes_.end(), cause) == pending_causes_.end())
+    pending_causes_.push_back(std::move(cause));
+}
+
 void Window::refresh() {
+  if (app_.frame_meter()) {
+    if (cause_scope_) note_frame_cause(cause_scope_);
+    else if (pending_causes_.empty()) note_frame_cause(drawing_ ? "redraw-in-frame" : "refresh");
+  }
   if (drawing_) {
     // Changed while drawing (a probe recorded new bounds, the pointer is over something new):
     // draw once more when this frame is done.
@@ -160,9 +174,50 @@ void Window::on_next_frame(std::function<void(Window&, App&)> f) {
 
 void Window::after_frame(std::function<void(Window&, App&)> f) { after_frame_.push_back(std::move(f)); }
 
-void Window::request_animation_frame() {
+void Window::request_animation_frame(std::string_view who) {
+  note_frame_cause("animation", who);
   animation_requested_ = true;
   platform_->request_frame();
+}
+
+void Window::request_animation_frame(Duration interval, std::string_view who) {
+  const auto ticks = std::max<int64_t>(1, static_cast<int64_t>(std::llround(double(interval.count()) / double(kFrameTick.count()))));
+  if (ticks == 1) return request_animation_frame(who);
+  // The next multiple of the interval on the frame clock after this frame (or after now).
+  const Instant from = drawing_ ? frame_time_ : app_.now();
+  const int64_t period = ticks * kFrameTick.count();
+  const int64_t since_epoch = from.time_since_epoch().count();
+  const int64_t next = (since_epoch / period + 1) * period;
+  const Instant due{Duration(next)};
+  if (!animation_due_ || due < *animation_due_) animation_due_ = due;
+  if (app_.frame_meter()) {
+    std::string cause = who.empty() ? std::string("animation") : "animation " + std::string(who);
+    if (std::find(due_causes_.begin(), due_causes_.end(), cause) == due_causes_.end()) due_causes_.push_back(std::move(cause));
+  }
+  if (!drawing_) schedule_animation_timer();
+}
+
+void Window::schedule_animation_timer() {
+  if (!animation_due_) {
+    if (timer_due_) {
+      ++timer_generation_;  // the animation ended: its timer lapses
+      timer_due_.reset();
+    }
+    return;
+  }
+  if (timer_due_ && *timer_due_ == *animation_due_) return;
+  timer_due_ = animation_due_;
+  const uint64_t generation = ++timer_generation_;
+  const Instant now = app_.now();
+  const Duration delay = *animation_due_ > now ? Duration(*animation_due_ - now) : Duration::zero();
+  app_.dispatcher().dispatch_after(delay, [this, alive = std::weak_ptr<bool>(alive_), generation] {
+    if (alive.expired() || generation != timer_generation_) return;
+    timer_due_.reset();
+    for (auto& c : due_causes_)
+      if (std::find(pending_causes_.begin(), pending_causes_.end(), c) == pending_causes_.end()) pending_causes_.push_back(c);
+    animation_requested_ = true;
+    platform_->request_frame();
+  });
 }
 
 // ---- focus
@@ -468,8 +523,25 @@ void Window::flush_pending_keys() {
 
 // ---- input
 
+namespace {
+const char* input_cause(const PlatformInput& input) {
+  static constexpr const char* kNames[] = {"input key-down", "input key-up", "input modifiers", "input mouse-down",
+                                           "input mouse-up", "input mouse-move", "input mouse-exit", "input scroll",
+                                           "input file-drop", "input pinch"};
+  static_assert(std::size(kNames) == std::variant_size_v<PlatformInput>);
+  return kNames[input.index()];
+}
+}  // namespace
+
 bool Window::dispatch_input(const PlatformInput& input) {
   if (frame_ == 0 || dirty_) draw();
+  const char* outer_scope = cause_scope_;
+  cause_scope_ = input_cause(input);
+  struct RestoreScope {
+    const char*& scope;
+    const char* was;
+    ~RestoreScope() { scope = was; }
+  } restore{cause_scope_, outer_scope};
   bool handled = false;
   std::visit(
       [&](const auto& e) {
@@ -684,6 +756,16 @@ void Window::draw() {
   drawing_ = true;
   dirty_ = false;
   animation_requested_ = false;
+  // The frame clock of this frame; animations ask again for what they still want.
+  frame_time_ = app_.now();
+  animation_due_.reset();
+  due_causes_.clear();
+  if (app_.frame_meter()) {
+    ++meter_.frames;
+    if (pending_causes_.empty()) pending_causes_.emplace_back("unknown");
+    for (auto& c : pending_causes_) ++meter_.causes[c];
+  }
+  pending_causes_.clear();
   ++frame_;
   scene_.clear();
   layout_.clear();
@@ -776,6 +858,7 @@ void Window::draw() {
   timings_.total = Clock::now() - t0;
   (void)t5;
   drawing_ = false;
+  schedule_animation_timer();
   if (dirty_) platform_->request_frame();
   auto callbacks = std::move(after_frame_);
   after_frame_.clear();

@@ -10,6 +10,7 @@
 #include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "gui/app.h"
@@ -56,8 +57,20 @@ class Window {
   void on_next_frame(std::function<void(Window&, App&)> f);
   // Runs `f` once the frame being built is drawn.
   void after_frame(std::function<void(Window&, App&)> f);
-  // Keeps drawing frames (animations); each frame asks again while it wants more.
-  void request_animation_frame();
+  // Keeps drawing frames (animations); each frame asks again while it wants more. Without an
+  // interval the next frame comes as soon as the platform draws one (at most its frame rate);
+  // with one, on the window's frame clock: ticks of `kFrameTick` from a fixed epoch, the next
+  // multiple of the interval's ticks after this frame. Animations of one rate so land in the
+  // same frames, and those whose intervals divide one another (60, 30, 15 a second) share them
+  // too. `who` names the asker for the frame meter.
+  void request_animation_frame(std::string_view who = {});
+  void request_animation_frame(Duration interval, std::string_view who = {});
+  static constexpr Duration kFrameTick = std::chrono::duration_cast<Duration>(std::chrono::duration<double>(1.0 / 60));
+  // The clock of the frame being built (the same for every element of it): animations read it,
+  // so those of one frame move together. Between frames, the last frame's.
+  Instant frame_time() const { return frame_time_; }
+  // When the next animation frame is due on the frame clock (none: no animation asked for one).
+  std::optional<Instant> next_animation_frame() const { return timer_due_; }
 
   // ---- focus
   void focus(const FocusHandle& handle);
@@ -117,6 +130,18 @@ class Window {
   };
   const FrameTimings& last_frame_timings() const { return timings_; }
   uint64_t frame_count() const { return frame_; }
+  // The frame meter's count for this window (while `App::frame_meter` is on): frames drawn in
+  // the current second and, for each, what asked for it ("notify Type", "animation id", "input",
+  // "resize", ...), how many frames each cause took part in.
+  struct FrameMeterCount {
+    uint64_t frames = 0;
+    std::map<std::string, uint64_t> causes;
+  };
+  const FrameMeterCount& frame_meter_count() const { return meter_; }
+  // Hands over the count so far and starts a new one (the app's meter does this once a second).
+  FrameMeterCount take_frame_meter_count() { return std::exchange(meter_, {}); }
+  // Notes what asks for the next frame, while the meter is on.
+  void note_frame_cause(std::string_view kind, std::string_view who = {});
   // The bounds an element with this id had in the last frame (its last id component).
   std::optional<Bounds<Pixels>> bounds_of(std::string_view element_id) const;
   std::optional<CursorStyle> cursor() const { return cursor_; }
@@ -274,6 +299,17 @@ class Window {
   bool dirty_ = true;
   bool drawing_ = false;
   bool animation_requested_ = false;
+  // Animation frames on the frame clock: the due time asked for since the last frame began, and
+  // the one a timer waits for (a timer whose generation is no longer `timer_generation_` lapsed).
+  std::optional<Instant> animation_due_, timer_due_;
+  uint64_t timer_generation_ = 0;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  void schedule_animation_timer();
+  Instant frame_time_{};
+  FrameMeterCount meter_;
+  std::vector<std::string> pending_causes_, due_causes_;
+  // What input and other entry points are doing, for the causes of the refreshes they make.
+  const char* cause_scope_ = nullptr;
   uint64_t frame_ = 0;
   FrameTimings timings_{};
 

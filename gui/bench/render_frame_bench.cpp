@@ -85,13 +85,40 @@ void BM_DrawFrame1440x900(benchmark::State& state) {
   gui::Scene scene = text_and_quads((*platform)->text_system(), 40);
   (*renderer)->draw(scene, {1440, 900}, {0, 0, 0, 1}, false);  // fills the glyph atlas
   (*renderer)->finish();
+  const bool spinner = state.range(0) != 0;
+  int turn = 0;
   for (auto _ : state) {
-    (*renderer)->draw(scene, {1440, 900}, {0, 0, 0, 1}, false);
+    if (spinner) {
+      // An animation frame: a 12 px mark turns, nothing else changes.
+      state.PauseTiming();
+      gui::Scene frame = text_and_quads((*platform)->text_system(), 40);
+      gui::Path arc;
+      arc.mode = gui::Path::Mode::Stroke;
+      arc.stroke_width = 1.5f;
+      arc.content_mask = {{{0, 0}, {1440, 900}}};
+      arc.color = {1, 1, 1, 1};
+      std::vector<gui::DevicePoint> pts;
+      for (int i = 0; i <= 24; ++i) {
+        const float a = 6.2831853f * (float(turn % 15) / 15.0f + float(i) / 32.0f);
+        pts.push_back({30 + 4.5f * std::cos(a), 300 + 4.5f * std::sin(a)});
+      }
+      arc.contours = {pts};
+      frame.insert(arc);
+      frame.finish();
+      ++turn;
+      state.ResumeTiming();
+      (*renderer)->draw(frame, {1440, 900}, {0, 0, 0, 1}, false);
+    } else {
+      (*renderer)->redraw_whole();
+      (*renderer)->draw(scene, {1440, 900}, {0, 0, 0, 1}, false);
+    }
     (*renderer)->finish();
   }
   state.counters["primitives"] = double(scene.size());
   state.counters["draw_calls"] = double((*renderer)->last_frame_stats().draw_calls);
+  state.counters["drawn_pixels"] = double((*renderer)->last_damage().area({1440, 900}));
 }
-BENCHMARK(BM_DrawFrame1440x900)->Unit(benchmark::kMillisecond)->UseRealTime();
+// 0: whole frames; 1: animation frames, where only a turning mark's tiles are drawn.
+BENCHMARK(BM_DrawFrame1440x900)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <X11/Xlib.h>
 #include <dlfcn.h>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 namespace gui::sdl {
@@ -29,6 +31,9 @@ struct EglApi {
   EGLBoolean (*swap_buffers)(EGLDisplay, EGLSurface) = nullptr;
   EGLBoolean (*swap_interval)(EGLDisplay, EGLint) = nullptr;
   EGLint (*get_error)() = nullptr;
+  EGLBoolean (*surface_attrib)(EGLDisplay, EGLSurface, EGLint, EGLint) = nullptr;
+  const char* (*query_string)(EGLDisplay, EGLint) = nullptr;
+  EGLBoolean (*swap_with_damage)(EGLDisplay, EGLSurface, const EGLint*, EGLint) = nullptr;
 
   template <typename F>
   bool load(F& f, const char* name) {
@@ -44,6 +49,8 @@ struct EglX11::Impl {
   EGLDisplay display = EGL_NO_DISPLAY;
   EGLConfig config = nullptr;
   EGLContext context = EGL_NO_CONTEXT;
+  bool can_preserve = false;
+  std::vector<void*> preserving;  // surfaces whose buffer keeps its content across swaps
 
   ~Impl() {
     if (display != EGL_NO_DISPLAY) {
@@ -74,6 +81,9 @@ Result<std::unique_ptr<EglX11>> EglX11::create(const std::string& display_name, 
             e.load(e.get_error, "eglGetError");
   if (!ok) return fail("libEGL lacks a function it should have");
   e.load(e.get_platform_display, "eglGetPlatformDisplay");
+  e.load(e.surface_attrib, "eglSurfaceAttrib");
+  e.load(e.query_string, "eglQueryString");
+  e.load(e.get_proc, "eglGetProcAddress");
 
   im->x = XOpenDisplay(display_name.c_str());
   if (!im->x) return fail("EGL's connection to the X display " + display_name + " failed");
@@ -104,6 +114,16 @@ Result<std::unique_ptr<EglX11>> EglX11::create(const std::string& display_name, 
     }
   }
   if (!im->config) return fail("EGL has no configuration for the windows' X visual");
+  EGLint surface_type = 0;
+  im->can_preserve = e.surface_attrib && e.get_config_attrib(im->display, im->config, EGL_SURFACE_TYPE, &surface_type) &&
+                     (surface_type & EGL_SWAP_BEHAVIOR_PRESERVED_BIT) != 0;
+  if (const char* ext = e.query_string ? e.query_string(im->display, EGL_EXTENSIONS) : nullptr) {
+    const std::string extensions = std::string(" ") + ext + " ";
+    const char* name = extensions.find(" EGL_KHR_swap_buffers_with_damage ") != std::string::npos ? "eglSwapBuffersWithDamageKHR"
+                       : extensions.find(" EGL_EXT_swap_buffers_with_damage ") != std::string::npos ? "eglSwapBuffersWithDamageEXT"
+                                                                                                    : nullptr;
+    if (name && e.get_proc) e.swap_with_damage = reinterpret_cast<decltype(e.swap_with_damage)>(e.get_proc(name));
+  }
   const EGLint context_attribs[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 0, EGL_NONE};
   im->context = e.create_context(im->display, im->config, EGL_NO_CONTEXT, context_attribs);
   if (im->context == EGL_NO_CONTEXT) return fail("no OpenGL ES 3 context through EGL");
@@ -114,11 +134,19 @@ Result<std::unique_ptr<EglX11>> EglX11::create(const std::string& display_name, 
 
 void* EglX11::create_surface(unsigned long window) {
   EGLSurface s = impl_->api.create_window_surface(impl_->display, impl_->config, static_cast<EGLNativeWindowType>(window), nullptr);
-  return s == EGL_NO_SURFACE ? nullptr : s;
+  if (s == EGL_NO_SURFACE) return nullptr;
+  if (impl_->can_preserve && impl_->api.surface_attrib(impl_->display, s, EGL_SWAP_BEHAVIOR, EGL_BUFFER_PRESERVED))
+    impl_->preserving.push_back(s);
+  return s;
+}
+
+bool EglX11::keeps_frames(void* surface) const {
+  return surface && std::find(impl_->preserving.begin(), impl_->preserving.end(), surface) != impl_->preserving.end();
 }
 
 void EglX11::destroy_surface(void* surface) {
   if (!surface) return;
+  std::erase(impl_->preserving, surface);
   impl_->api.destroy_surface(impl_->display, static_cast<EGLSurface>(surface));
 }
 
@@ -129,7 +157,12 @@ bool EglX11::make_current(void* surface) {
 
 void EglX11::release_current() { impl_->api.make_current(impl_->display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT); }
 
-bool EglX11::swap(void* surface) { return surface && impl_->api.swap_buffers(impl_->display, static_cast<EGLSurface>(surface)); }
+bool EglX11::swap(void* surface, const std::vector<int>* rects) {
+  if (!surface) return false;
+  if (rects && !rects->empty() && impl_->api.swap_with_damage)
+    return impl_->api.swap_with_damage(impl_->display, static_cast<EGLSurface>(surface), rects->data(), EGLint(rects->size() / 4));
+  return impl_->api.swap_buffers(impl_->display, static_cast<EGLSurface>(surface));
+}
 
 void EglX11::set_swap_interval(int interval) { impl_->api.swap_interval(impl_->display, interval); }
 

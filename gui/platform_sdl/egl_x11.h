@@ -7,6 +7,7 @@
 // Made on any thread; afterwards used from one thread at a time.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "gui/result.h"
 
@@ -21,13 +22,17 @@ class EglX11 {
   EglX11(const EglX11&) = delete;
   EglX11& operator=(const EglX11&) = delete;
 
-  // A surface drawing into the X window; null when it cannot be made.
+  // A surface drawing into the X window; null when it cannot be made. Where the configuration
+  // allows it, its buffer keeps its content across swaps (`keeps_frames`).
   void* create_surface(unsigned long window);
+  bool keeps_frames(void* surface) const;
   void destroy_surface(void* surface);
   // Makes the context current with `surface` (none: no surface) on the calling thread.
   bool make_current(void* surface);
   void release_current();
-  bool swap(void* surface);
+  // Shows the frame; `rects` (x, y, width, height, rows from the bottom) tell the compositor what
+  // changed where the driver takes damage with a swap, and are otherwise ignored.
+  bool swap(void* surface, const std::vector<int>* rects = nullptr);
   // Waits for the display's refresh at each swap of the current surface.
   void set_swap_interval(int interval);
 

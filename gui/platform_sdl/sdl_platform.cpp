@@ -193,6 +193,7 @@ class SdlWindow final : public PlatformWindow {
   void* egl_surface_ = nullptr;
   bool egl_interval_set_ = false;
   std::unique_ptr<sdl::X11Pixels> cpu_pixels_;
+  render::DamageTracker cpu_damage_;  // what `cpu_pixels_` hold
   unsigned long background_ = 0;
   int background_w_ = 0, background_h_ = 0;
   bool draw_on_cpu(const Scene& scene);
@@ -798,13 +799,14 @@ class SdlPlatformImpl final : public SdlPlatform {
     }
     SDL_GL_MakeCurrent(w.window_, gl_);
   }
-  void swap(SdlWindow& w) {
+  void swap(SdlWindow& w, const std::vector<int>* rects = nullptr) {
     if (egl_mode()) {
-      if (egl_) egl_->swap(w.egl_surface_);
+      if (egl_) egl_->swap(w.egl_surface_, rects);
       return;
     }
     SDL_GL_SwapWindow(w.window_);
   }
+  bool keeps_frames(void* surface) const { return egl_ && egl_->keeps_frames(surface); }
   GlRenderer* renderer() { return renderer_.get(); }
   void window_gone(SdlWindow* w) {
     if (renderer_ && std::find(windows_.begin(), windows_.end(), w) != windows_.end()) renderer_->drop_target(w->id_);
@@ -987,10 +989,13 @@ bool SdlWindow::draw_on_cpu(const Scene& scene) {
     // A picture in the old memory goes first (it may be that memory).
     if (background_) sdl::x11_clear_background(window_, background_);
     cpu_pixels_ = std::make_unique<sdl::X11Pixels>(window_, dw, dh, platform_.take_ready_pixels());
+    cpu_damage_.forget();
   }
-  platform_.software().draw(scene, {dw, dh}, clear_, cpu_pixels_->data());
+  // Only what changed is drawn, and shown again.
+  const render::Damage damage = platform_.software().draw(scene, {dw, dh}, clear_, cpu_pixels_->data(), cpu_damage_);
   if (!drawn_once_) startup_trace::mark("cpu-rendered");
-  return cpu_pixels_->show_as_background(background_, background_w_, background_h_);
+  if (damage.none() && drawn_once_) return true;
+  return cpu_pixels_->show_as_background(background_, background_w_, background_h_, damage.full ? nullptr : &damage.rects);
 }
 
 void SdlWindow::drop_cpu_frame_of(SDL_Window* window) {
@@ -1011,7 +1016,10 @@ void SdlWindow::draw(const Scene& scene) {
   if (!window_) return;
   const bool first = !drawn_once_;
   if (first) startup_trace::mark("scene-built");
-  if (platform_.egl_mode() && !egl_surface_ && platform_.gl_ready()) egl_surface_ = platform_.create_surface(*this);
+  if (platform_.egl_mode() && !egl_surface_ && platform_.gl_ready()) {
+    egl_surface_ = platform_.create_surface(*this);
+    if (egl_surface_ && platform_.renderer()) platform_.renderer()->set_window_keeps_frames(id_, platform_.keeps_frames(egl_surface_));
+  }
   GlRenderer* r = platform_.renderer();
   if (platform_.egl_mode() && (!r || !egl_surface_)) {
     if (!draw_on_cpu(scene)) return;
@@ -1025,9 +1033,18 @@ void SdlWindow::draw(const Scene& scene) {
   platform_.make_current(*this);
   int dw = 0, dh = 0;
   SDL_GL_GetDrawableSize(window_, &dw, &dh);
-  r->draw(scene, {dw, dh}, clear_, true, id_);
+  // Nothing changed since the frame the window shows: no swap.
+  if (!r->draw(scene, {dw, dh}, clear_, true, id_) && drawn_once_ && !background_ && !cpu_pixels_) return;
   if (first) startup_trace::mark("gl-drawn");
-  platform_.swap(*this);
+  const render::Damage& shown = r->last_window_damage();
+  if (!shown.full && !shown.none()) {
+    // What changed, for drivers that take it with the swap (rows from the bottom).
+    std::vector<int> rects;
+    for (const render::PixelRect& rect : shown.rects) rects.insert(rects.end(), {rect.x, dh - rect.y - rect.height, rect.width, rect.height});
+    platform_.swap(*this, &rects);
+  } else {
+    platform_.swap(*this);
+  }
   // GL's frame is on the window: the CPU's picture behind it goes.
   if (background_ || cpu_pixels_) drop_cpu_frame_of(window_);
   // What is drawn while unmapped is not kept: the window shows the frame again when it is

@@ -340,7 +340,8 @@ X11Pixels::~X11Pixels() {
   delete info;
 }
 
-bool X11Pixels::show_as_background(unsigned long& pixmap, int& pixmap_width, int& pixmap_height) {
+bool X11Pixels::show_as_background(unsigned long& pixmap, int& pixmap_width, int& pixmap_height,
+                                   const std::vector<render::PixelRect>* damage) {
   // Where the server can keep a pixmap in the shared memory itself, the picture is there as it is
   // drawn: nothing is copied (a copy of a window's worth costs the server milliseconds).
   Display* d = nullptr;
@@ -356,6 +357,7 @@ bool X11Pixels::show_as_background(unsigned long& pixmap, int& pixmap_width, int
         XFreePixmap(d, pixmap);
         pixmap = 0;
       }
+      const bool shown_before = pixmap != 0;
       if (!pixmap && !no_shared_pixmap_) {
         auto* info = static_cast<XShmSegmentInfo*>(shm_info_);
         XSync(d, False);
@@ -372,8 +374,13 @@ bool X11Pixels::show_as_background(unsigned long& pixmap, int& pixmap_width, int
         pixmap_height = height_;
       }
       if (pixmap) {
-        XSetWindowBackgroundPixmap(d, w, pixmap);
-        XClearWindow(d, w);
+        if (shown_before && damage) {
+          // The server paints from these pixels: it repaints what changed.
+          for (const render::PixelRect& r : *damage) XClearArea(d, w, r.x, r.y, unsigned(r.width), unsigned(r.height), False);
+        } else {
+          XSetWindowBackgroundPixmap(d, w, pixmap);
+          XClearWindow(d, w);
+        }
         XSync(d, False);
         return true;
       }

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "gui/render/damage.h"
+
 namespace gui::sdl {
 
 // Sets the window's class (WM_CLASS) to `app_id` when it is an X11 window; libX11 is reached
@@ -100,8 +102,11 @@ class X11Pixels {
   int width() const { return width_; }
   int height() const { return height_; }
   bool shared() const { return shm_id_ >= 0; }
-  // Makes them the window's background, as x11_set_background does.
-  bool show_as_background(unsigned long& pixmap, int& pixmap_width, int& pixmap_height);
+  // Makes them the window's background, as x11_set_background does. With `damage`, the pixels
+  // changed there alone since they were shown: where the background is these very pixels (a
+  // pixmap in the shared memory), only those rectangles are painted again.
+  bool show_as_background(unsigned long& pixmap, int& pixmap_width, int& pixmap_height,
+                          const std::vector<render::PixelRect>* damage = nullptr);
 
  private:
   SDL_Window* window_;

@@ -129,6 +129,9 @@ struct GlRenderer::Impl {
   struct Target {
     GLuint fbo = 0, color = 0;
     Size<int> size{};
+    render::DamageTracker damage;
+    bool window_keeps = false;   // the window's buffer keeps its content across swaps
+    bool window_synced = false;  // and holds the last frame of this target
   };
   std::unordered_map<uint32_t, Target> targets;
   std::vector<float> data;
@@ -150,12 +153,17 @@ struct GlRenderer::Impl {
   static void release(Target& t) {
     if (t.fbo) glDeleteFramebuffers(1, &t.fbo);
     if (t.color) glDeleteTextures(1, &t.color);
-    t = {};
+    t.fbo = t.color = 0;
+    t.size = {};
+    t.damage.forget();
+    t.window_synced = false;
   }
 
   Target& ensure_target(uint32_t id, Size<int> size) {
     Target& t = targets[id];
     if (t.fbo && t.size == size) return t;
+    t.damage.forget();
+    t.window_synced = false;
     // A texture of fixed size is made anew when the size changes.
     if (t.color) glDeleteTextures(1, &t.color);
     glGenTextures(1, &t.color);
@@ -174,7 +182,8 @@ struct GlRenderer::Impl {
   // rasteriser builds its blit for a copy between formats on first use, which takes longer than
   // the rest of a window's first frame; this program is built with the others.
   GLuint present_program = 0, present_vao = 0;
-  void blit(const Target& t) {
+  // With `rects`, only those (device pixels, rows from the top) are copied.
+  void blit(const Target& t, const std::vector<render::PixelRect>* rects = nullptr) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, t.size.width, t.size.height);
     glDisable(GL_BLEND);
@@ -182,10 +191,21 @@ struct GlRenderer::Impl {
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, t.color);
     glBindVertexArray(present_vao);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
+    if (rects) {
+      glEnable(GL_SCISSOR_TEST);
+      for (const render::PixelRect& r : *rects) {
+        scissor(r, t.size.height);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+      }
+      glDisable(GL_SCISSOR_TEST);
+    } else {
+      glDrawArrays(GL_TRIANGLES, 0, 3);
+    }
     glBindVertexArray(0);
     glEnable(GL_BLEND);
   }
+  // GL counts rows from the bottom.
+  static void scissor(const render::PixelRect& r, int height) { glScissor(r.x, height - r.y - r.height, r.width, r.height); }
 };
 
 GlRenderer::GlRenderer(TextSystem& text_system) : text_system_(text_system), impl_(std::make_unique<Impl>()) {}
@@ -245,12 +265,27 @@ Result<std::unique_ptr<GlRenderer>> GlRenderer::create(TextSystem& text_system) 
   return r;
 }
 
-void GlRenderer::draw(const Scene& scene, Size<int> size, Rgba clear, bool to_window, uint32_t target_id) {
+bool GlRenderer::draw(const Scene& scene, Size<int> size, Rgba clear, bool to_window, uint32_t target_id) {
   Impl& im = *impl_;
   stats_ = {};
   ++im.frame;
-  if (size.width <= 0 || size.height <= 0) return;
+  damage_ = window_damage_ = {};
+  if (size.width <= 0 || size.height <= 0) return false;
   Impl::Target& target = im.ensure_target(target_id, size);
+  damage_ = target.damage.next(scene, size);
+  // Images still shown keep their textures, drawn this frame or not.
+  for (const PolychromeSprite& s : scene.polychrome_sprites())
+    if (const auto* image = std::get_if<std::shared_ptr<const RenderImage>>(&s.source); image && *image)
+      if (auto it = im.images.find((*image)->id); it != im.images.end()) it->second.last_frame = im.frame;
+  if (damage_.none()) {
+    if (!to_window || target.window_synced) {
+      window_damage_ = damage_;
+      return false;
+    }
+    im.blit(target);
+    target.window_synced = true;
+    return true;
+  }
   glBindFramebuffer(GL_FRAMEBUFFER, target.fbo);
   glViewport(0, 0, size.width, size.height);
   glDisable(GL_DEPTH_TEST);
@@ -267,7 +302,6 @@ void GlRenderer::draw(const Scene& scene, Size<int> size, Rgba clear, bool to_wi
     }
   }
   glClearColor(clear.r * clear.a, clear.g * clear.a, clear.b * clear.a, clear.a);
-  glClear(GL_COLOR_BUFFER_BIT);
   glEnable(GL_BLEND);
   glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   im.path_atlas.clear();
@@ -320,7 +354,7 @@ void GlRenderer::draw(const Scene& scene, Size<int> size, Rgba clear, bool to_wi
     switch (batch.kind) {
       case PrimitiveKind::Quad:
         for (const Quad& q : batch.quads) {
-          if (&q == backdrop) continue;
+          if (&q == backdrop || !damage_.reaches(render::drawn_extent(q))) continue;
           push(im.data, q.bounds);
           push(im.data, q.content_mask.bounds);
           push(im.data, q.corner_radii);
@@ -345,6 +379,7 @@ void GlRenderer::draw(const Scene& scene, Size<int> size, Rgba clear, bool to_wi
         break;
       case PrimitiveKind::Shadow:
         for (const Shadow& s : batch.shadows) {
+          if (!damage_.reaches(render::drawn_extent(s))) continue;
           push(im.data, s.bounds);
           push(im.data, s.content_mask.bounds);
           push(im.data, s.corner_radii);
@@ -355,6 +390,7 @@ void GlRenderer::draw(const Scene& scene, Size<int> size, Rgba clear, bool to_wi
         break;
       case PrimitiveKind::Underline:
         for (const Underline& u : batch.underlines) {
+          if (!damage_.reaches(render::drawn_extent(u))) continue;
           push(im.data, u.bounds);
           push(im.data, u.content_mask.bounds);
           push(im.data, u.color);
@@ -365,6 +401,7 @@ void GlRenderer::draw(const Scene& scene, Size<int> size, Rgba clear, bool to_wi
       case PrimitiveKind::MonochromeSprite: {
         GLuint current = 0;
         for (const MonochromeSprite& s : batch.monochrome_sprites) {
+          if (!damage_.reaches(render::drawn_extent(s))) continue;
           std::optional<AtlasTile> tile;
           if (const auto* g = std::get_if<RenderGlyphParams>(&s.source)) {
             tile = glyph_tile(*g);
@@ -395,6 +432,7 @@ void GlRenderer::draw(const Scene& scene, Size<int> size, Rgba clear, bool to_wi
       case PrimitiveKind::PolychromeSprite: {
         GLuint current = 0;
         for (const PolychromeSprite& s : batch.polychrome_sprites) {
+          if (!damage_.reaches(render::drawn_extent(s))) continue;
           GLuint texture = 0;
           Bounds<float> uv{{0, 0}, {1, 1}};
           if (const auto* g = std::get_if<RenderGlyphParams>(&s.source)) {
@@ -437,6 +475,7 @@ void GlRenderer::draw(const Scene& scene, Size<int> size, Rgba clear, bool to_wi
       case PrimitiveKind::Path: {
         GLuint current = 0;
         for (const Path& p : batch.paths) {
+          if (!damage_.reaches(render::drawn_extent(p))) continue;
           PathMask mask = rasterize_path(p, p.content_mask.bounds);
           if (mask.bounds.size.width <= 0 || mask.bounds.size.height <= 0) continue;
           auto tile = im.path_atlas.insert(mask.bounds.size.width, mask.bounds.size.height, mask.coverage.data());
@@ -471,6 +510,13 @@ void GlRenderer::draw(const Scene& scene, Size<int> size, Rgba clear, bool to_wi
   }
   glBindBuffer(GL_ARRAY_BUFFER, im.instance_vbo);
   glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(im.data.size() * sizeof(float)), im.data.data(), GL_STREAM_DRAW);
+  // The whole frame, or each damaged rectangle under its scissor: cleared, then every draw.
+  const std::vector<render::PixelRect> whole{render::PixelRect{0, 0, size.width, size.height}};
+  const std::vector<render::PixelRect>& regions = damage_.full ? whole : damage_.rects;
+  if (!damage_.full) glEnable(GL_SCISSOR_TEST);
+  for (const render::PixelRect& region : regions) {
+  if (!damage_.full) Impl::scissor(region, size.height);
+  glClear(GL_COLOR_BUFFER_BIT);
   Program* bound = nullptr;
   for (const Draw& d : draws) {
     Program& p = *d.program;
@@ -493,6 +539,8 @@ void GlRenderer::draw(const Scene& scene, Size<int> size, Rgba clear, bool to_wi
     ++stats_.draw_calls;
     stats_.instances += size_t(d.count);
   }
+  }
+  glDisable(GL_SCISSOR_TEST);
   glBindVertexArray(0);
   if (!im.frame_textures.empty()) {
     glDeleteTextures(static_cast<GLsizei>(im.frame_textures.size()), im.frame_textures.data());
@@ -509,14 +557,44 @@ void GlRenderer::draw(const Scene& scene, Size<int> size, Rgba clear, bool to_wi
     }
   }
 
-  if (to_window) im.blit(target);
+  if (!to_window) {
+    target.window_synced = false;
+    return false;
+  }
+  // A window that kept the last frame takes the damage alone.
+  if (target.window_keeps && target.window_synced && !damage_.full) {
+    im.blit(target, &damage_.rects);
+    window_damage_ = damage_;
+  } else {
+    im.blit(target);
+    window_damage_ = {};
+  }
+  target.window_synced = true;
+  return true;
 }
 
 bool GlRenderer::present(uint32_t target) {
   auto it = impl_->targets.find(target);
   if (it == impl_->targets.end() || !it->second.fbo) return false;
   impl_->blit(it->second);
+  it->second.window_synced = true;
   return true;
+}
+
+void GlRenderer::set_window_keeps_frames(uint32_t target, bool keeps) {
+  Impl::Target& t = impl_->targets[target];
+  if (t.window_keeps != keeps) t.window_synced = false;
+  t.window_keeps = keeps;
+}
+
+void GlRenderer::redraw_whole(uint32_t target) {
+  auto it = impl_->targets.find(target);
+  if (it != impl_->targets.end()) it->second.damage.forget();
+}
+
+void GlRenderer::forget_window_frame(uint32_t target) {
+  auto it = impl_->targets.find(target);
+  if (it != impl_->targets.end()) it->second.window_synced = false;
 }
 
 void GlRenderer::drop_target(uint32_t target) {

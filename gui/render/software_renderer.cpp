@@ -94,10 +94,10 @@ PixelRect intersect(PixelRect a, PixelRect b) {
 }
 // The pixels a primitive may touch: its extent cut to its content mask and to the band of rows.
 PixelRect pixels_of(float left, float top, float right, float bottom, const ContentMask& mask, int y_begin, int y_end,
-                    int width) {
+                    int x_begin, int x_end) {
   const DeviceBounds& m = mask.bounds;
   PixelRect r = intersect(centres_within(left, top, right, bottom), centres_within(m.left(), m.top(), m.right(), m.bottom()));
-  return intersect(r, {0, y_begin, width, y_end});
+  return intersect(r, {x_begin, y_begin, x_end, y_end});
 }
 
 float erf_approx(float x) {
@@ -122,6 +122,7 @@ struct SoftwareRenderer::Impl {
 
   uint32_t* px = nullptr;
   int width = 0, height = 0;
+  int x_begin = 0, x_end = 0;  // the columns drawn (a damaged rectangle's, or all)
 
   uint32_t* row(int y) { return px + size_t(y) * size_t(width); }
   void blend(int x, int y, Color4 c) {
@@ -209,7 +210,7 @@ struct SoftwareRenderer::Impl {
   void draw_quad(const Quad& q, int y_begin, int y_end) {
     const DeviceBounds& b = q.bounds;
     // The program covers the bounds and one pixel around them.
-    PixelRect r = pixels_of(b.left() - 1, b.top() - 1, b.right() + 1, b.bottom() + 1, q.content_mask, y_begin, y_end, width);
+    PixelRect r = pixels_of(b.left() - 1, b.top() - 1, b.right() + 1, b.bottom() + 1, q.content_mask, y_begin, y_end, x_begin, x_end);
     if (r.empty()) return;
     const Edges<float>& bw = q.border_widths;
     const Corners<float>& cr = q.corner_radii;
@@ -277,7 +278,7 @@ struct SoftwareRenderer::Impl {
     const float margin = s.blur_radius * 1.5f + 1.0f;
     const DeviceBounds& b = s.bounds;
     PixelRect r = pixels_of(b.left() - margin, b.top() - margin, b.right() + margin, b.bottom() + margin, s.content_mask,
-                            y_begin, y_end, width);
+                            y_begin, y_end, x_begin, x_end);
     if (r.empty()) return;
     const float hx = b.size.width * 0.5f, hy = b.size.height * 0.5f;
     const float cx = b.origin.x + hx, cy = b.origin.y + hy;
@@ -336,7 +337,7 @@ struct SoftwareRenderer::Impl {
   void draw_underline(const Underline& u, int y_begin, int y_end) {
     const DeviceBounds& b = u.bounds;
     const float pad = u.wavy ? b.size.height * 1.5f + 1.0f : 1.0f;
-    PixelRect r = pixels_of(b.left(), b.top() - pad, b.right(), b.bottom() + pad, u.content_mask, y_begin, y_end, width);
+    PixelRect r = pixels_of(b.left(), b.top() - pad, b.right(), b.bottom() + pad, u.content_mask, y_begin, y_end, x_begin, x_end);
     const float thickness = std::max(b.size.height, 1e-3f);
     const float mid = b.origin.y + b.size.height * 0.5f;
     const Color4 color = scaled(premul(u.color), u.opacity);
@@ -383,7 +384,7 @@ struct SoftwareRenderer::Impl {
 
   void draw_mono(const DeviceBounds& b, const ContentMask& mask, Rgba tint, float opacity, const Tile& t, int y_begin,
                  int y_end) {
-    PixelRect r = pixels_of(b.left(), b.top(), b.right(), b.bottom(), mask, y_begin, y_end, width);
+    PixelRect r = pixels_of(b.left(), b.top(), b.right(), b.bottom(), mask, y_begin, y_end, x_begin, x_end);
     if (r.empty() || b.size.width <= 0 || b.size.height <= 0) return;
     const Color4 color = scaled(premul(tint), opacity);
     const float su = float(t.width) / b.size.width, sv = float(t.height) / b.size.height;
@@ -405,7 +406,7 @@ struct SoftwareRenderer::Impl {
 
   void draw_poly(const PolychromeSprite& s, const Tile& t, int y_begin, int y_end) {
     const DeviceBounds& b = s.bounds;
-    PixelRect r = pixels_of(b.left(), b.top(), b.right(), b.bottom(), s.content_mask, y_begin, y_end, width);
+    PixelRect r = pixels_of(b.left(), b.top(), b.right(), b.bottom(), s.content_mask, y_begin, y_end, x_begin, x_end);
     if (r.empty() || b.size.width <= 0 || b.size.height <= 0) return;
     const float su = float(t.width) / b.size.width, sv = float(t.height) / b.size.height;
     const Corners<float>& cr = s.corner_radii;
@@ -431,7 +432,7 @@ struct SoftwareRenderer::Impl {
     t.width = m.bounds.size.width;
     t.height = m.bounds.size.height;
     // Borrowed for the call: the mask's bytes are read in place.
-    PixelRect r = pixels_of(b.left(), b.top(), b.right(), b.bottom(), p.content_mask, y_begin, y_end, width);
+    PixelRect r = pixels_of(b.left(), b.top(), b.right(), b.bottom(), p.content_mask, y_begin, y_end, x_begin, x_end);
     const Color4 color = scaled(premul(p.color), p.opacity);
     for (int y = r.y0; y < r.y1; ++y)
       for (int x = r.x0; x < r.x1; ++x) {
@@ -454,6 +455,19 @@ void SoftwareRenderer::draw(const Scene& scene, Size<int> size, Rgba clear, std:
 }
 
 void SoftwareRenderer::draw(const Scene& scene, Size<int> size, Rgba clear, uint32_t* pixels) {
+  draw_regions(scene, size, clear, pixels, render::Damage{});
+}
+
+render::Damage SoftwareRenderer::draw(const Scene& scene, Size<int> size, Rgba clear, uint32_t* pixels,
+                                      render::DamageTracker& tracker) {
+  if (size.width <= 0 || size.height <= 0) return {};
+  render::Damage damage = tracker.next(scene, size);
+  if (!damage.none()) draw_regions(scene, size, clear, pixels, damage);
+  return damage;
+}
+
+void SoftwareRenderer::draw_regions(const Scene& scene, Size<int> size, Rgba clear, uint32_t* pixels,
+                                    const render::Damage& damage) {
   Impl& im = *impl_;
   if (size.width <= 0 || size.height <= 0) return;
   im.px = pixels;
@@ -546,6 +560,22 @@ void SoftwareRenderer::draw(const Scene& scene, Size<int> size, Rgba clear, uint
     }
   }
   steps.erase(steps.begin(), steps.begin() + std::ptrdiff_t(first));
+  // What reaches no damaged rectangle is not drawn (nor its bitmap made).
+  if (!damage.full) {
+    std::erase_if(steps, [&](const Step& st) {
+      switch (st.kind) {
+        case PrimitiveKind::Quad: return !damage.reaches(render::drawn_extent(*static_cast<const Quad*>(st.primitive)));
+        case PrimitiveKind::Shadow: return !damage.reaches(render::drawn_extent(*static_cast<const Shadow*>(st.primitive)));
+        case PrimitiveKind::Underline: return !damage.reaches(render::drawn_extent(*static_cast<const Underline*>(st.primitive)));
+        case PrimitiveKind::MonochromeSprite:
+          return !damage.reaches(render::drawn_extent(*static_cast<const MonochromeSprite*>(st.primitive)));
+        case PrimitiveKind::PolychromeSprite:
+          return !damage.reaches(render::drawn_extent(*static_cast<const PolychromeSprite*>(st.primitive)));
+        case PrimitiveKind::Path: return !damage.reaches(render::drawn_extent(*static_cast<const Path*>(st.primitive)));
+      }
+      return false;
+    });
+  }
 
   // Bitmaps of what is drawn: glyphs, icons, images (premultiplied) and path masks.
   std::vector<PathMask> path_masks;
@@ -606,7 +636,10 @@ void SoftwareRenderer::draw(const Scene& scene, Size<int> size, Rgba clear, uint
 
   auto draw_rows = [&im, &steps, &path_masks, clear_word](int y_begin, int y_end) {
     // Each band clears its own rows: fresh memory is paged in by the threads that draw on it.
-    std::fill(im.row(y_begin), im.row(y_begin) + size_t(y_end - y_begin) * size_t(im.width), clear_word);
+    if (im.x_begin == 0 && im.x_end == im.width)
+      std::fill(im.row(y_begin), im.row(y_begin) + size_t(y_end - y_begin) * size_t(im.width), clear_word);
+    else
+      for (int y = y_begin; y < y_end; ++y) std::fill(im.row(y) + im.x_begin, im.row(y) + im.x_end, clear_word);
     for (const Step& s : steps) {
       switch (s.kind) {
         case PrimitiveKind::Quad:
@@ -637,18 +670,24 @@ void SoftwareRenderer::draw(const Scene& scene, Size<int> size, Rgba clear, uint
   // Bands of rows on a few threads: a window's first frame is mostly the kernel faulting in its
   // fresh pages, which more threads barely speed up, so a few suffice.
   const unsigned hw = std::max(1u, std::thread::hardware_concurrency());
-  const int bands = int(std::min<unsigned>(hw, size_t(size.width) * size_t(size.height) >= 200000 ? 4u : 1u));
-  if (bands <= 1) {
-    draw_rows(0, size.height);
-  } else {
-    std::vector<std::thread> threads;
-    const int per = (size.height + bands - 1) / bands;
-    for (int i = 1; i < bands; ++i) {
-      const int y0 = std::min(size.height, i * per), y1 = std::min(size.height, (i + 1) * per);
-      if (y0 < y1) threads.emplace_back(draw_rows, y0, y1);
+  const std::vector<render::PixelRect> whole{render::PixelRect{0, 0, size.width, size.height}};
+  for (const render::PixelRect& region : damage.full ? whole : damage.rects) {
+    im.x_begin = region.x;
+    im.x_end = region.x + region.width;
+    const int top = region.y, height = region.height;
+    const int bands = int(std::min<unsigned>(hw, size_t(region.width) * size_t(height) >= 200000 ? 4u : 1u));
+    if (bands <= 1) {
+      draw_rows(top, top + height);
+    } else {
+      std::vector<std::thread> threads;
+      const int per = (height + bands - 1) / bands;
+      for (int i = 1; i < bands; ++i) {
+        const int y0 = std::min(height, i * per), y1 = std::min(height, (i + 1) * per);
+        if (y0 < y1) threads.emplace_back(draw_rows, top + y0, top + y1);
+      }
+      draw_rows(top, top + std::min(height, per));
+      for (auto& t : threads) t.join();
     }
-    draw_rows(0, std::min(size.height, per));
-    for (auto& t : threads) t.join();
   }
   im.px = nullptr;
 }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "gui/render/damage.h"
 #include "gui/render/gl_renderer.h"
 #include "gui/scene.h"
 #include "gui/text.h"
@@ -27,6 +28,10 @@ class SoftwareRenderer {
   void draw(const Scene& scene, Size<int> size, Rgba clear, std::vector<uint32_t>& pixels);
   // The same into `size.width × size.height` words at `pixels`, whatever they held before.
   void draw(const Scene& scene, Size<int> size, Rgba clear, uint32_t* pixels);
+  // Only what changed since the frame `pixels` hold, which `tracker` saw last (all of it when it
+  // saw none): the damaged rectangles are cleared and drawn with what reaches them, so they end
+  // as a whole redraw leaves them. Returns the damage.
+  render::Damage draw(const Scene& scene, Size<int> size, Rgba clear, uint32_t* pixels, render::DamageTracker& tracker);
 
   // `pixels` of `size` as straight-alpha RGBA8, rows top to bottom (what GlRenderer::read_frame gives).
   static RenderImage to_image(const std::vector<uint32_t>& pixels, Size<int> size);
@@ -34,6 +39,7 @@ class SoftwareRenderer {
   struct Impl;
 
  private:
+  void draw_regions(const Scene& scene, Size<int> size, Rgba clear, uint32_t* pixels, const render::Damage& damage);
   TextSystem& text_system_;
   std::unique_ptr<Impl> impl_;
   SvgRasterizer svg_;

@@ -8,12 +8,14 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
 
 #include "gui/image/image_decoder.h"
 #include "gui/platform_sdl/sdl_platform.h"
+#include "gui/render/damage.h"
 #include "gui/render/software_renderer.h"
 #include "gui/tests/render_reference_scene.h"
 #include "gui/tests/sdl_xvfb.h"
@@ -140,6 +142,95 @@ Scene large_scene(TextSystem& ts, Rgba accent) {
   scene.insert(wavy);
   scene.finish();
   return scene;
+}
+
+// The large scene with a turning mark and a blinking dot: what an animation frame changes.
+Scene animated_scene(TextSystem& ts, float turn) {
+  Scene scene = large_scene(ts, {0.25f, 0.35f, 0.6f, 1});
+  const ContentMask all{{{0, 0}, {900, 600}}};
+  Path arc;
+  arc.mode = Path::Mode::Stroke;
+  arc.stroke_width = 1.5f;
+  arc.content_mask = all;
+  arc.color = {0.9f, 0.9f, 0.95f, 1};
+  std::vector<DevicePoint> pts;
+  for (int i = 0; i <= 24; ++i) {
+    const float a = 6.2831853f * (turn + float(i) / 32.0f);
+    pts.push_back({760 + 4.5f * std::cos(a), 540 + 4.5f * std::sin(a)});
+  }
+  arc.contours = {pts};
+  scene.insert(arc);
+  Quad dot;
+  dot.bounds = {{40, 560}, {8, 8}};
+  dot.content_mask = all;
+  dot.corner_radii = Corners<float>::all(4);
+  dot.background = Background::color({0.3f, 0.9f, 0.4f, 0.2f + 0.8f * std::fabs(std::sin(turn * 6.2831853f))});
+  scene.insert(dot);
+  scene.finish();
+  return scene;
+}
+
+TEST(SoftwareRenderer, DamagedRegionsEndAsAWholeRedraw) {
+  FreeTypeTextSystem ts;
+  add_test_font(ts);
+  SoftwareRenderer renderer(ts);
+  renderer.set_svg_rasterizer(svg_from(test_assets()));
+  const Size<int> size{900, 600};
+  std::vector<uint32_t> kept(size_t(900) * 600), whole(size_t(900) * 600);
+  render::DamageTracker tracker;
+  EXPECT_TRUE(renderer.draw(animated_scene(ts, 0), size, {0, 0, 0, 1}, kept.data(), tracker).full) << "nothing to compare with";
+  for (float turn : {0.1f, 0.35f, 0.8f}) {
+    const Scene scene = animated_scene(ts, turn);
+    const render::Damage d = renderer.draw(scene, size, {0, 0, 0, 1}, kept.data(), tracker);
+    ASSERT_FALSE(d.full);
+    ASSERT_FALSE(d.none());
+    EXPECT_LT(d.area(size), 900 * 600 / 100) << "the mark and the dot, not the window";
+    renderer.draw(scene, size, {0, 0, 0, 1}, whole.data());
+    EXPECT_TRUE(kept == whole) << "turn " << turn;
+  }
+  // Nothing changed: nothing is drawn.
+  std::fill(kept.begin(), kept.begin() + 10, 0u);
+  EXPECT_TRUE(renderer.draw(animated_scene(ts, 0.8f), size, {0, 0, 0, 1}, kept.data(), tracker).none());
+  EXPECT_EQ(kept[0], 0u);
+  tracker.forget();
+  EXPECT_TRUE(renderer.draw(animated_scene(ts, 0.8f), size, {0, 0, 0, 1}, kept.data(), tracker).full);
+  EXPECT_TRUE(kept == whole);
+}
+
+TEST(DamageTracker, SeesWhatMovedAppearedOrChangedOrder) {
+  auto quad = [](float x, Rgba c) {
+    Quad q;
+    q.bounds = {{x, 100}, {50, 50}};
+    q.content_mask = {{{0, 0}, {400, 300}}};
+    q.background = Background::color(c);
+    return q;
+  };
+  auto scene_of = [](std::vector<Quad> quads) {
+    Scene s;
+    for (auto& q : quads) s.insert(q);
+    s.finish();
+    return s;
+  };
+  const Rgba red{1, 0, 0, 1}, blue{0, 0, 1, 0.5f};
+  render::DamageTracker t;
+  const Size<int> size{400, 300};
+  EXPECT_TRUE(t.next(scene_of({quad(10, red), quad(200, blue)}), size).full);
+  EXPECT_TRUE(t.next(scene_of({quad(10, red), quad(200, blue)}), size).none());
+  // Moved: where it was and where it is, tile-aligned.
+  render::Damage moved = t.next(scene_of({quad(10, red), quad(260, blue)}), size);
+  ASSERT_FALSE(moved.none());
+  ASSERT_FALSE(moved.full);
+  int left = 400, right = 0;
+  for (auto& r : moved.rects) left = std::min(left, r.x), right = std::max(right, r.x + r.width);
+  EXPECT_LE(left, 199);
+  EXPECT_GE(right, 311);
+  for (auto& r : moved.rects) EXPECT_GE(r.x, 160) << "the red quad did not change";
+  // Overlapping, the other way round.
+  t.next(scene_of({quad(10, red), quad(30, blue)}), size);
+  EXPECT_FALSE(t.next(scene_of({quad(30, blue), quad(10, red)}), size).none());
+  // Gone, and another size.
+  EXPECT_FALSE(t.next(scene_of({quad(10, red)}), size).none());
+  EXPECT_TRUE(t.next(scene_of({quad(10, red)}), {401, 300}).full);
 }
 
 TEST(SoftwareRenderer, DrawsTheReferenceSceneAsGlDoes) {
@@ -318,6 +409,90 @@ TEST(X11FirstFrame, ShownFromTheCpuUntilGlDrawsOnTheSameWindow) {
   const uint8_t* px = &gl->rgba[(size_t(400) * 900 + 350) * 4];
   EXPECT_NEAR(px[0], int(second.r * 255), 3);
   EXPECT_TRUE(near(screen.pixel(350, 400), second)) << std::hex << screen.pixel(350, 400);
+  window->reset();
+  platform->reset();
+  unsetenv("DISPLAY");
+}
+
+// The window's pixels on the screen (no window manager: it is at the screen's corner), as RGB.
+std::vector<uint32_t> screen_pixels(Screen& screen, int width, int height) {
+  XSync(screen.d, False);
+  std::vector<uint32_t> out;
+  XImage* img = XGetImage(screen.d, DefaultRootWindow(screen.d), 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
+  if (!img) return out;
+  out.reserve(size_t(width) * size_t(height));
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) out.push_back(uint32_t(XGetPixel(img, x, y) & 0xFFFFFF));
+  XDestroyImage(img);
+  return out;
+}
+// The first `width` columns of a frame as RGB.
+std::vector<uint32_t> rgb_of(const RenderImage& frame, int width) {
+  std::vector<uint32_t> out;
+  for (int y = 0; y < frame.size.height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const uint8_t* p = &frame.rgba[(size_t(y) * size_t(frame.size.width) + size_t(x)) * 4];
+      out.push_back(uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2]);
+    }
+  return out;
+}
+std::vector<uint32_t> columns(const std::vector<uint32_t>& px, int stride, int width) {
+  std::vector<uint32_t> out;
+  for (size_t row = 0; row + size_t(stride) <= px.size(); row += size_t(stride)) out.insert(out.end(), px.begin() + long(row), px.begin() + long(row) + width);
+  return out;
+}
+
+// Animation frames redraw their damage alone, on the CPU while GL loads and then with GL (into
+// its buffer and, where the window keeps its frames, onto the window): what reaches the screen
+// is what a whole redraw gives.
+TEST(X11FirstFrame, DamagedFramesReachTheScreenAsWholeOnes) {
+  test::Xvfb xvfb;
+  if (!xvfb.start()) GTEST_SKIP() << "Xvfb could not start here";
+  setenv("DISPLAY", xvfb.display().c_str(), 1);
+  auto platform = x11_platform(Size<int>{900, 600});
+  if (!platform) GTEST_SKIP() << "no X11 video: " << platform.error().message;
+  SdlPlatform& p = **platform;
+  auto window = open_900x600(p);
+  ASSERT_TRUE(window) << window.error().message;
+  Screen screen(xvfb.display());
+  ASSERT_TRUE(screen.d);
+  SoftwareRenderer whole(p.text_system());
+  whole.set_svg_rasterizer(svg_from(test_assets()));
+  auto whole_rgb = [&](float turn) {
+    std::vector<uint32_t> px;
+    whole.draw(animated_scene(p.text_system(), turn), {900, 600}, {0, 0, 0, 1}, px);
+    for (auto& v : px) v &= 0xFFFFFF;
+    return px;
+  };
+  ASSERT_FALSE(p.draws_with_gl());
+  (*window)->draw(animated_scene(p.text_system(), 0));
+  (*window)->draw(animated_scene(p.text_system(), 0.3f));
+  // The test's screen is 800 pixels wide: the window's part of it.
+  EXPECT_TRUE(screen_pixels(screen, 800, 600) == columns(whole_rgb(0.3f), 900, 800)) << "the CPU's damaged frame";
+
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!p.draws_with_gl() && std::chrono::steady_clock::now() < deadline) {
+    p.run_until_idle();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_TRUE(p.draws_with_gl());
+  (*window)->draw(animated_scene(p.text_system(), 0.3f));  // GL's first frame: whole
+  (*window)->draw(animated_scene(p.text_system(), 0.6f));
+  (*window)->draw(animated_scene(p.text_system(), 0.9f));
+  auto kept = (*window)->read_frame();
+  ASSERT_TRUE(kept);
+  const std::vector<uint32_t> shown = screen_pixels(screen, 800, 600);
+  // A window of its own draws the same frame whole.
+  WindowOptions options;
+  options.bounds = Bounds<Pixels>{{px(0), px(0)}, {px(900), px(600)}};
+  auto fresh = p.open_window(options);
+  ASSERT_TRUE(fresh) << fresh.error().message;
+  (*fresh)->draw(animated_scene(p.text_system(), 0.9f));
+  auto redrawn = (*fresh)->read_frame();
+  ASSERT_TRUE(redrawn);
+  EXPECT_TRUE(kept->rgba == redrawn->rgba) << "GL's damaged frame";
+  EXPECT_TRUE(shown == rgb_of(*redrawn, 800)) << "the window shows it";
+  fresh->reset();
   window->reset();
   platform->reset();
   unsetenv("DISPLAY");

@@ -120,7 +120,8 @@ struct MotionFixture {
     w.emplace(t.open_window([page](gui::Window&, gui::App&) { return gui::AnyView(page); }));
     w->draw();
   }
-  bool wants_frames() { return w->window().is_dirty(); }
+  // A frame to draw now, or an animation's on the window's frame clock.
+  bool wants_frames() { return w->window().is_dirty() || w->window().next_animation_frame().has_value(); }
 };
 
 TEST(Motion, LoadingMarkSpinsUnlessStillFramesAreAsked) {

@@ -53,6 +53,14 @@ TEST(ReconnectingBanner, ShownWhileTheHubIsStoppedAndGoneOnceItAnswersAgain) {
   auto reconnected_count = [&] { return holder.read(t.app()).reconnected; };
   w.draw();
   EXPECT_FALSE(w.bounds_of("reconnecting-pill"));
+  // A healthy hub's answers show nothing: the ticks between them draw no frame.
+  const uint64_t frames = w.window().frame_count();
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(connection->send("GET", "/api/server", std::nullopt, std::nullopt));
+    t.advance_clock(reconnecting::Reconnecting::kTick);
+    t.run_until_parked();
+  }
+  EXPECT_EQ(w.window().frame_count(), frames);
 
   hub.reset();
   EXPECT_FALSE(connection->send("GET", "/api/server", std::nullopt, std::nullopt));

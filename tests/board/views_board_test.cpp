@@ -3,34 +3,21 @@
 // clicks that open things, lanes and the idle fold that persist, and the flashes of a change.
 #include <thread>
 
-#include "../api/hub_fixture.h"
+#include "../support/hub_page.h"
 #include "../support/test_files.h"
 #include "../support/ui_fixture.h"
 #include "json/json.h"
 #include "state/canvas/agents_view.h"
 #include "views/board/agents_kanban.h"
 
-namespace api_test {
-corvex::test::HubProcess& hub() {
-  static corvex::test::HubProcess* process = new corvex::test::HubProcess({"--data", "demo"});
-  return *process;
-}
-}  // namespace api_test
-
 namespace {
 
-using api_test::hub;
+using test_support::demo_hub;
+corvex::test::HubProcess& hub() { return demo_hub(); }
 using board::AgentsKanban;
 using namespace std::chrono_literals;
 
-api::ApiClient client() {
-  corvex::remote::Host h;
-  h.id = hub().server_id();
-  h.name = "Studio";
-  h.urls = {hub().url()};
-  h.token = hub().token();
-  return api::ApiClient(corvex::remote::Connection::create(h));
-}
+api::ApiClient client() { return test_support::demo_client(); }
 
 api::IssueEntry issue(std::string id, api::IssueStatus status, api::IssuePriority priority = api::IssuePriority::None) {
   api::IssueEntry e;
@@ -326,6 +313,7 @@ TEST_F(BoardTest, KeysAndClicksOpenAndStart) {
   EXPECT_EQ(started[0].issue.id, "i-2");
   // The default tool's one account in the demo catalogue.
   EXPECT_EQ(started[0].preferred, "claude:work");
+  EXPECT_EQ(started[0].seats, std::vector<std::string>{"claude:work"});
   keys("enter");
   auto opened = seen_of<app::page_request::Open>();
   ASSERT_EQ(opened.size(), 1u);

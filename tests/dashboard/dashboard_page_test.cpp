@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include "../hub/launch.h"
+#include "../support/hub_page.h"
 #include "../support/scene_text.h"
 #include "../support/test_files.h"
 #include "gui/test_platform.h"
@@ -18,27 +18,20 @@ namespace {
 
 using views::pages::dashboard::DashboardPage;
 
-class DashboardView : public ::testing::Test {
+class DashboardView : public test_support::HubPageTest {
  protected:
-  static void SetUpTestSuite() { hub_ = new fixture_hub_launch::Hub({"--data", "demo", "--no-token", "--max-seconds", "600"}); }
-  static void TearDownTestSuite() {
-    delete hub_;
-    hub_ = nullptr;
-  }
   void SetUp() override {
-    ASSERT_TRUE(hub_->ok()) << hub_->error();
-    setenv("TMPDIR", dir_.path().c_str(), 1);
-    connection_ = corvex::remote::Connection::create(corvex::remote::Host::local(hub_->url()));
-    control("POST", "/__fixture/reset", "{}");
+    HubPageTest::SetUp();
+    connection_ = test_support::demo_connection();
   }
   void TearDown() override {
-    window_.reset();
+    w.reset();
     page_ = {};
     settle();
-    unsetenv("TMPDIR");
+    HubPageTest::TearDown();
   }
   void open(const std::string& id) {
-    window_.emplace(t_.open_window([&](gui::Window&, gui::App& cx) {
+    w.emplace(t.open_window([&](gui::Window&, gui::App& cx) {
       page_ = DashboardPage::make(cx, api::ApiClient(connection_), id);
       listener_ = cx.new_entity<Listener>([&](gui::Context<Listener>& c) {
         return Listener{c.subscribe(page_, [this](Listener&, gui::Entity<DashboardPage>&, const DashboardPage::OpenConversation& e,
@@ -48,15 +41,7 @@ class DashboardView : public ::testing::Test {
     }));
     settle();
   }
-  void settle() {
-    for (int i = 0; i < 8; ++i) {
-      t_.run_until_parked();
-      t_.advance_clock(std::chrono::milliseconds(0));
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    if (window_) window_->draw();
-  }
-  DashboardPage& page() { return const_cast<DashboardPage&>(page_.read(t_.app())); }
+  DashboardPage& page() { return const_cast<DashboardPage&>(page_.read(t.app())); }
   std::size_t count(const std::string& line) {
     auto answer = connection_->request("GET", "/__fixture/requests", std::nullopt, std::nullopt);
     if (!answer) ADD_FAILURE() << answer.error().message;
@@ -77,18 +62,14 @@ class DashboardView : public ::testing::Test {
     auto answer = connection_->request(method, path, body ? std::optional<std::string>("application/json") : std::nullopt, body);
     ASSERT_TRUE(answer && answer->status == 200) << path;
   }
-  std::string text(const char* id) { return no_spaces(scene_text(*window_, id)); }
+  std::string text(const char* id) { return no_spaces(scene_text(*w, id)); }
 
   struct Listener {
     gui::Subscription sub;
     gui::AnyElement render(gui::Window&, gui::Context<Listener>&) { return gui::div(); }
   };
 
-  static inline fixture_hub_launch::Hub* hub_ = nullptr;
-  TempFolder dir_{"views-dashboard"};
   std::shared_ptr<corvex::remote::Connection> connection_;
-  gui::TestApp t_;
-  std::optional<gui::TestWindow> window_;
   gui::Entity<DashboardPage> page_;
   gui::Entity<Listener> listener_;
   std::vector<std::string> opened_;
@@ -98,44 +79,44 @@ TEST_F(DashboardView, RefreshesOnceAtATimeAndReloadsAfter) {
   open("db-velocity");
   ASSERT_TRUE(page().dashboard);
   EXPECT_NE(text("dashboard-status").find("Updated"), std::string::npos);
-  EXPECT_NE(no_spaces(scene_text(*window_)).find("Teamvelocity"), std::string::npos);
+  EXPECT_NE(no_spaces(scene_text(*w)).find("Teamvelocity"), std::string::npos);
   const std::size_t loads = count("GET /api/dashboards/db-velocity");
   const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
   control("POST", "/__fixture/routes",
           R"({"method": "POST", "path": "/api/dashboards/db-velocity/refresh", "body": {"id": "db-velocity", "workspaceId": "w-demo",
               "title": "Team velocity", "conversationId": "c-rate", "refreshRequestedAt": )" + std::to_string(now) +
               R"(, "createdAt": 1, "updatedAt": 2}})");
-  window_->simulate_click("dashboard-refresh");
-  window_->simulate_click("dashboard-refresh");
+  w->simulate_click("dashboard-refresh");
+  w->simulate_click("dashboard-refresh");
   settle();
   EXPECT_EQ(count("POST /api/dashboards/db-velocity/refresh"), 1u);
   // The answer asked for a refresh a moment ago: the button waits for the conversation.
   EXPECT_EQ(text("dashboard-status"), no_spaces("Refreshing in its conversation"));
-  t_.advance_clock(std::chrono::milliseconds(300));  // the dashboards topic moved: the loop reloads at once
+  t.advance_clock(std::chrono::milliseconds(300));  // the dashboards topic moved: the loop reloads at once
   settle();
   EXPECT_GT(count("GET /api/dashboards/db-velocity"), loads);
 }
 
 TEST_F(DashboardView, ConversationButtonFollowsLiveness) {
   open("db-velocity");
-  window_->simulate_click("dashboard-conversation");
+  w->simulate_click("dashboard-conversation");
   settle();
   EXPECT_TRUE(opened_.empty());  // archived while the root has not said it is live
-  page_.update(t_.app(), [](DashboardPage& p, gui::Context<DashboardPage>& c) { p.set_conversation_live(true, c); });
+  page_.update(t.app(), [](DashboardPage& p, gui::Context<DashboardPage>& c) { p.set_conversation_live(true, c); });
   settle();
-  window_->simulate_click("dashboard-conversation");
+  w->simulate_click("dashboard-conversation");
   settle();
   EXPECT_EQ(opened_, (std::vector<std::string>{"c-rate"}));
 }
 
 TEST_F(DashboardView, MissingDashboardAndFailedReloads) {
   open("db-gone");
-  EXPECT_NE(no_spaces(scene_text(*window_)).find("Dashboardnotfound"), std::string::npos);
+  EXPECT_NE(no_spaces(scene_text(*w)).find("Dashboardnotfound"), std::string::npos);
   open("db-velocity");
   ASSERT_TRUE(page().dashboard);
   control("POST", "/__fixture/routes", R"({"method": "GET", "path": "/api/dashboards/db-velocity", "status": 500, "body": {"error": "boom"}})");
   changes::bump(changes::ChangeTopic::Dashboards);
-  t_.advance_clock(std::chrono::milliseconds(300));
+  t.advance_clock(std::chrono::milliseconds(300));
   settle();
   EXPECT_TRUE(page().dashboard);  // the last record stays
   EXPECT_FALSE(page().not_found);
@@ -143,20 +124,20 @@ TEST_F(DashboardView, MissingDashboardAndFailedReloads) {
 
 TEST_F(DashboardView, OpensTheSandboxedFileInTheBrowser) {
   open("db-velocity");
-  window_->simulate_click("dashboard-open");
+  w->simulate_click("dashboard-open");
   settle();
-  ASSERT_EQ(t_.platform().opened_urls.size(), 1u);
-  const std::string path = t_.platform().opened_urls[0];
-  EXPECT_EQ(std::filesystem::path(path).parent_path().parent_path(), dir_.path());
+  ASSERT_EQ(t.platform().opened_urls.size(), 1u);
+  const std::string path = t.platform().opened_urls[0];
+  EXPECT_EQ(std::filesystem::path(path).parent_path().parent_path(), dir.path());
   const std::string html = read_text(path);
   EXPECT_NE(html.find("<iframe sandbox=\"allow-scripts\""), std::string::npos);
   EXPECT_NE(html.find("&lt;h1&gt;Team velocity&lt;/h1&gt;"), std::string::npos);
   // A page without its own policy is refused with a notice, and nothing is opened.
   control("POST", "/__fixture/routes", R"({"method": "GET", "path": "/api/dashboards/db-velocity/page", "text": "<p>bare</p>"})");
-  window_->simulate_click("dashboard-open");
+  w->simulate_click("dashboard-open");
   settle();
-  EXPECT_EQ(t_.platform().opened_urls.size(), 1u);
-  auto toasts = kit::root_of(window_->window())->read(t_.app()).notifications();
+  EXPECT_EQ(t.platform().opened_urls.size(), 1u);
+  auto toasts = kit::root_of(w->window())->read(t.app()).notifications();
   ASSERT_EQ(toasts.size(), 1u);
   EXPECT_EQ(std::string(toasts[0].view()), "Could not open the page: This page came without its safety policy, so corvex did not open it.");
 }

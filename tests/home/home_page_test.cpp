@@ -6,7 +6,7 @@
 
 #include <fstream>
 
-#include "../hub/launch.h"
+#include "../support/hub_page.h"
 #include "../support/scene_text.h"
 #include "../support/test_files.h"
 #include "gui/test_platform.h"
@@ -24,30 +24,24 @@ namespace {
 using home::HomePage;
 using A = api::AgentActivity;
 
-class HomeView : public ::testing::Test {
+class HomeView : public test_support::HubPageTest {
  protected:
-  static void SetUpTestSuite() { hub_ = new fixture_hub_launch::Hub({"--data", "demo", "--no-token", "--max-seconds", "600"}); }
-  static void TearDownTestSuite() {
-    delete hub_;
-    hub_ = nullptr;
-  }
   void SetUp() override {
-    ASSERT_TRUE(hub_->ok()) << hub_->error();
-    kit::init_text_input(t_.app());
-    connection_ = corvex::remote::Connection::create(corvex::remote::Host::local(hub_->url()));
-    control("POST", "/__fixture/reset", "{}");
+    HubPageTest::SetUp();
+    connection_ = test_support::demo_connection();
     state::app_mode::set_current(api::AppMode::Dev);
   }
   void TearDown() override {
-    window_.reset();
+    w.reset();
     page_ = {};
     settle();
+    HubPageTest::TearDown();
   }
 
   void open() {
     gui::WindowOptions o;
     o.bounds = gui::Bounds<gui::Pixels>{{gui::px(0), gui::px(0)}, {gui::px(1200), gui::px(2000)}};
-    window_.emplace(t_.open_window([&](gui::Window&, gui::App& cx) {
+    w.emplace(t.open_window([&](gui::Window&, gui::App& cx) {
       page_ = HomePage::make(cx, api::ApiClient(connection_), prefs_path());
       listener_ = cx.new_entity<Listener>([&](gui::Context<Listener>& c) {
         return Listener{c.subscribe(page_, [this](Listener&, gui::Entity<HomePage>&, const app::PageRequest& r, gui::Context<Listener>&) {
@@ -58,24 +52,16 @@ class HomeView : public ::testing::Test {
     }, o));
     settle();
   }
-  void settle() {
-    for (int i = 0; i < 8; ++i) {
-      t_.run_until_parked();
-      t_.advance_clock(std::chrono::milliseconds(0));
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    if (window_) window_->draw();
-  }
-  HomePage& page() { return const_cast<HomePage&>(page_.read(t_.app())); }
+  HomePage& page() { return const_cast<HomePage&>(page_.read(t.app())); }
   void feed(home::HomeFeeds f) {
-    page_.update(t_.app(), [&](HomePage& p, gui::Context<HomePage>& c) { p.set_feeds(std::move(f), c); });
+    page_.update(t.app(), [&](HomePage& p, gui::Context<HomePage>& c) { p.set_feeds(std::move(f), c); });
     settle();
   }
   void type(const std::string& text) {
-    page().composer.update(t_.app(), [&](kit::TextEditor& e, gui::Context<kit::TextEditor>& c) { e.set_text(text, c); });
+    page().composer.update(t.app(), [&](kit::TextEditor& e, gui::Context<kit::TextEditor>& c) { e.set_text(text, c); });
     settle();
   }
-  std::filesystem::path prefs_path() const { return dir_ / "t.home.json"; }
+  std::filesystem::path prefs_path() const { return dir / "t.home.json"; }
   json::Value stored() { return *json::parse(read_text(prefs_path())); }
   std::vector<app::page_request::AskAgent> asks() const {
     std::vector<app::page_request::AskAgent> out;
@@ -140,11 +126,7 @@ class HomeView : public ::testing::Test {
     gui::AnyElement render(gui::Window&, gui::Context<Listener>&) { return gui::div(); }
   };
 
-  static inline fixture_hub_launch::Hub* hub_ = nullptr;
-  TempFolder dir_{"views-home"};
   std::shared_ptr<corvex::remote::Connection> connection_;
-  gui::TestApp t_;
-  std::optional<gui::TestWindow> window_;
   gui::Entity<HomePage> page_;
   gui::Entity<Listener> listener_;
   std::vector<app::PageRequest> requests_;
@@ -153,7 +135,7 @@ class HomeView : public ::testing::Test {
 TEST_F(HomeView, SectionsRowsAndTheirClicks) {
   open();
   feed(demo_feeds());
-  auto& w = *window_;
+  auto& w = *this->w;
   for (const char* id : {"home-conversation-c-wait", "home-shell-p-2", "home-conversation-c-work", "home-conversation-c-old-r",
                          "home-pr-https://gitlab.com/o/r/-/merge_requests/12", "home-doc-d-1", "home-all-Recent documents", "home-all-Working"})
     EXPECT_TRUE(w.bounds_of(id)) << id;
@@ -178,29 +160,29 @@ TEST_F(HomeView, SectionsRowsAndTheirClicks) {
   EXPECT_EQ(std::get<app::page_request::Reveal>(requests_[1]).tab, std::optional<std::string>("t-2"));
   EXPECT_FALSE(std::get<app::page_request::Reveal>(requests_[1]).conversation);
   EXPECT_EQ(std::get<app::page_request::Open>(requests_[2]).location, state::PageLocation(state::page::List{state::SidebarSection::Documents}));
-  EXPECT_EQ(t_.platform().opened_urls, (std::vector<std::string>{"https://gitlab.com/o/r/-/merge_requests/12"}));
+  EXPECT_EQ(t.platform().opened_urls, (std::vector<std::string>{"https://gitlab.com/o/r/-/merge_requests/12"}));
 }
 
 TEST_F(HomeView, HiddenUntilLoadedOrSettled) {
   open();
-  auto visible = [&] { return !no_spaces(scene_text(*window_, "home-content")).empty(); };
+  auto visible = [&] { return !no_spaces(scene_text(*w, "home-content")).empty(); };
   EXPECT_FALSE(visible());
-  t_.advance_clock(std::chrono::milliseconds(1600));
+  t.advance_clock(std::chrono::milliseconds(1600));
   settle();
   EXPECT_TRUE(visible());  // without any data
-  EXPECT_TRUE(window_->bounds_of("home-empty"));
-  EXPECT_FALSE(window_->bounds_of("home-scroll"));
+  EXPECT_TRUE(w->bounds_of("home-empty"));
+  EXPECT_FALSE(w->bounds_of("home-scroll"));
 }
 
 TEST_F(HomeView, StartUploadsFilesThenHandsTheStartOverOnce) {
   open();
   feed(demo_feeds());
-  const std::string notes = (dir_ / "notes.txt").string();
+  const std::string notes = (dir / "notes.txt").string();
   write_text(notes, "hello");
-  page_.update(t_.app(), [&](HomePage& p, gui::Context<HomePage>& c) { p.add_attachments({notes, notes}, c); });
+  page_.update(t.app(), [&](HomePage& p, gui::Context<HomePage>& c) { p.add_attachments({notes, notes}, c); });
   EXPECT_EQ(page().attachments.size(), 1u);  // the same file once
   type("  Fix the build  ");
-  window_->simulate_click("home-ask");
+  w->simulate_click("home-ask");
   settle();
   ASSERT_EQ(asks().size(), 1u);
   const auto ask = asks().front();
@@ -209,36 +191,36 @@ TEST_F(HomeView, StartUploadsFilesThenHandsTheStartOverOnce) {
   EXPECT_EQ(ask.space, std::optional<std::string>("s-web"));  // the first space of the first group
   EXPECT_TRUE(ask.foreground);
   EXPECT_EQ(hub_requests("PUT /api/attachments/").size(), 1u);
-  EXPECT_EQ(page().composer_text(t_.app()), "");
+  EXPECT_EQ(page().composer_text(t.app()), "");
   EXPECT_TRUE(page().attachments.empty());
   EXPECT_EQ(stored().find("draft")->as_string(), "");
   // A second start within ten seconds of a foreground start is held off.
   type("again");
-  window_->simulate_keystrokes("enter");
+  w->simulate_keystrokes("enter");
   settle();
   EXPECT_EQ(asks().size(), 1u);
-  t_.advance_clock(std::chrono::seconds(11));
+  t.advance_clock(std::chrono::seconds(11));
   settle();
-  window_->simulate_click("home-ask");
+  w->simulate_click("home-ask");
   settle();
   EXPECT_EQ(asks().size(), 2u);
 }
 
 TEST_F(HomeView, AFailedUploadKeepsTheComposer) {
   open();
-  const std::string a = (dir_ / "a.txt").string(), b = (dir_ / "b.txt").string(), c = (dir_ / "c.txt").string();
+  const std::string a = (dir / "a.txt").string(), b = (dir / "b.txt").string(), c = (dir / "c.txt").string();
   for (const auto& p : {a, b, c}) write_text(p, "x");
   feed(demo_feeds());
-  page_.update(t_.app(), [&](HomePage& p, gui::Context<HomePage>& cx) { p.add_attachments({a, b, c}, cx); });
+  page_.update(t.app(), [&](HomePage& p, gui::Context<HomePage>& cx) { p.add_attachments({a, b, c}, cx); });
   std::filesystem::remove(b);  // gone between attaching and starting
   type("go");
-  window_->simulate_click("home-ask");
+  w->simulate_click("home-ask");
   settle();
   EXPECT_TRUE(asks().empty());
   ASSERT_TRUE(page().error);
   EXPECT_EQ(page().error->rfind("b.txt: ", 0), 0u) << *page().error;
   EXPECT_EQ(hub_requests("PUT /api/attachments/").size(), 1u);  // the first only; the third is not tried
-  EXPECT_EQ(page().composer_text(t_.app()), "go");
+  EXPECT_EQ(page().composer_text(t.app()), "go");
   EXPECT_EQ(page().attachments.size(), 3u);
   EXPECT_FALSE(page().pending_since);
 }
@@ -247,15 +229,15 @@ TEST_F(HomeView, AFailedUploadKeepsTheComposer) {
 TEST_F(HomeView, WhatIsAddedDuringTheUploadStays) {
   open();
   feed(demo_feeds());
-  const std::string sent = (dir_ / "sent.txt").string(), later = (dir_ / "later.txt").string();
+  const std::string sent = (dir / "sent.txt").string(), later = (dir / "later.txt").string();
   write_text(sent, "a");
   write_text(later, "b");
   control("POST", "/__fixture/routes", R"({"method": "PUT", "path": "/api/attachments/{name}", "delayMs": 300, "body": {"path": "/up/{name}"}})");
-  page_.update(t_.app(), [&](HomePage& p, gui::Context<HomePage>& c) { p.add_attachments({sent}, c); });
+  page_.update(t.app(), [&](HomePage& p, gui::Context<HomePage>& c) { p.add_attachments({sent}, c); });
   type("first");
-  window_->simulate_click("home-ask");
-  t_.run_until_parked();
-  page_.update(t_.app(), [&](HomePage& p, gui::Context<HomePage>& c) { p.add_attachments({later}, c); });
+  w->simulate_click("home-ask");
+  t.run_until_parked();
+  page_.update(t.app(), [&](HomePage& p, gui::Context<HomePage>& c) { p.add_attachments({later}, c); });
   type("second thoughts");
   for (int i = 0; i < 60 && asks().empty(); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -264,48 +246,48 @@ TEST_F(HomeView, WhatIsAddedDuringTheUploadStays) {
   ASSERT_EQ(asks().size(), 1u);
   EXPECT_EQ(asks()[0].prompt, "first\n\nAttached files:\n- /up/sent.txt");
   EXPECT_EQ(page().attachments, (std::vector<std::string>{later}));
-  EXPECT_EQ(page().composer_text(t_.app()), "second thoughts");
+  EXPECT_EQ(page().composer_text(t.app()), "second thoughts");
 }
 
 TEST_F(HomeView, BackgroundStartsAreNotHeldOff) {
   open();
   feed(demo_feeds());
-  window_->simulate_click("home-background");
+  w->simulate_click("home-background");
   settle();
   EXPECT_TRUE(stored().find("background")->as_bool());
   for (const char* text : {"one", "two"}) {
     type(text);
-    window_->simulate_click("home-ask");
+    w->simulate_click("home-ask");
     settle();
   }
   ASSERT_EQ(asks().size(), 2u);
   EXPECT_FALSE(asks()[1].foreground);
   type("   \n ");
-  EXPECT_FALSE(window_->bounds_of("home-clear"));  // nothing to send
+  EXPECT_FALSE(w->bounds_of("home-clear"));  // nothing to send
 }
 
 TEST_F(HomeView, PasteAttachesFilesElseTypesText) {
   open();
   feed(demo_feeds());
-  const std::string shot = (dir_ / "my shot.txt").string();
+  const std::string shot = (dir / "my shot.txt").string();
   write_text(shot, "x");
-  page().composer.read(t_.app()).focus(window_->window());
-  t_.platform().clipboard_item = gui::ClipboardItem::of_text("copy\nfile://" + (dir_ / "my%20shot.txt").string());
-  window_->simulate_keystrokes("ctrl-v");
+  page().composer.read(t.app()).focus(w->window());
+  t.platform().clipboard_item = gui::ClipboardItem::of_text("copy\nfile://" + (dir / "my%20shot.txt").string());
+  w->simulate_keystrokes("ctrl-v");
   settle();
   EXPECT_EQ(page().attachments, (std::vector<std::string>{shot}));
-  EXPECT_EQ(page().composer_text(t_.app()), "");
+  EXPECT_EQ(page().composer_text(t.app()), "");
   // Files dropped on the composer: the regular files are attached, once.
-  const std::string dropped = (dir_ / "dropped.txt").string();
+  const std::string dropped = (dir / "dropped.txt").string();
   write_text(dropped, "d");
-  window_->simulate_file_drop_on("home-composer", {shot, dir_.path(), dropped});
+  w->simulate_file_drop_on("home-composer", {shot, dir.path(), dropped});
   settle();
   EXPECT_EQ(page().attachments, (std::vector<std::string>{shot, dropped}));
-  page_.update(t_.app(), [](HomePage& p, gui::Context<HomePage>& c) { p.remove_attachment(1, c); });
-  t_.platform().clipboard_item = gui::ClipboardItem::of_text("/nowhere/file.txt");
-  window_->simulate_keystrokes("ctrl-v");
+  page_.update(t.app(), [](HomePage& p, gui::Context<HomePage>& c) { p.remove_attachment(1, c); });
+  t.platform().clipboard_item = gui::ClipboardItem::of_text("/nowhere/file.txt");
+  w->simulate_keystrokes("ctrl-v");
   settle();
-  EXPECT_EQ(page().composer_text(t_.app()), "/nowhere/file.txt");
+  EXPECT_EQ(page().composer_text(t.app()), "/nowhere/file.txt");
   // A 1 x 1 picture.
   gui::ClipboardImage png{"image/png", {0x89, 0x50, 0x4e, 0x47, 0xd,  0xa,  0x1a, 0xa,  0x0,  0x0,  0x0,  0xd,  0x49, 0x48, 0x44,
                                         0x52, 0x0,  0x0,  0x0,  0x1,  0x0,  0x0,  0x0,  0x1,  0x8,  0x6,  0x0,  0x0,  0x0,  0x1f,
@@ -313,20 +295,20 @@ TEST_F(HomeView, PasteAttachesFilesElseTypesText) {
                                         0xcf, 0xc0, 0x50, 0xf,  0x0,  0x4,  0x85, 0x1,  0x80, 0x84, 0xa9, 0x8c, 0x21, 0x0,  0x0,
                                         0x0,  0x0,  0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82}};
   gui::ClipboardItem two{{gui::ClipboardEntry(png), gui::ClipboardEntry(png)}};
-  t_.platform().clipboard_item = two;
-  window_->simulate_keystrokes("ctrl-v");
+  t.platform().clipboard_item = two;
+  w->simulate_keystrokes("ctrl-v");
   settle();
   ASSERT_EQ(page().attachments.size(), 3u);  // two images pasted at once keep two files
   EXPECT_NE(page().attachments[1], page().attachments[2]);
   // A picture's thumbnail opens it; a file is a card with its label and size.
-  EXPECT_NE(no_spaces(scene_text(*window_, "home-attachment-0")).find("TXT1B"), std::string::npos);
-  window_->simulate_click("home-view-1");
+  EXPECT_NE(no_spaces(scene_text(*w, "home-attachment-0")).find("TXT1B"), std::string::npos);
+  w->simulate_click("home-view-1");
   settle();
-  EXPECT_EQ(kit::root_of(window_->window())->read(t_.app()).dialog_count(), 1u);
-  kit::root_of(window_->window())->update(t_.app(), [&](kit::Root& r, gui::Context<kit::Root>& c) { r.close_dialog(window_->window(), c); });
+  EXPECT_EQ(kit::root_of(w->window())->read(t.app()).dialog_count(), 1u);
+  kit::root_of(w->window())->update(t.app(), [&](kit::Root& r, gui::Context<kit::Root>& c) { r.close_dialog(w->window(), c); });
   settle();
   // Clearing deletes the pasted images only.
-  window_->simulate_click("home-clear");
+  w->simulate_click("home-clear");
   settle();
   EXPECT_TRUE(std::filesystem::exists(shot));
   EXPECT_TRUE(std::filesystem::is_empty(home::pasted_dir(prefs_path())));
@@ -335,26 +317,26 @@ TEST_F(HomeView, PasteAttachesFilesElseTypesText) {
 TEST_F(HomeView, SpacePickerFiltersAndPicks) {
   open();
   feed(demo_feeds());
-  window_->simulate_click("home-space-picker");
+  w->simulate_click("home-space-picker");
   settle();
-  ASSERT_TRUE(window_->bounds_of("home-picker"));
-  EXPECT_TRUE(window_->bounds_of("pick-s-lab"));
-  window_->simulate_input("LA");
+  ASSERT_TRUE(w->bounds_of("home-picker"));
+  EXPECT_TRUE(w->bounds_of("pick-s-lab"));
+  w->simulate_input("LA");
   settle();
-  EXPECT_FALSE(window_->bounds_of("pick-s-web"));
-  window_->simulate_keystrokes("enter");
+  EXPECT_FALSE(w->bounds_of("pick-s-web"));
+  w->simulate_keystrokes("enter");
   settle();
   EXPECT_FALSE(page().picker_open);
   EXPECT_EQ(stored().find("target")->as_string(), "s-lab");
-  EXPECT_NE(no_spaces(scene_text(*window_, "home-space-picker")).find("labLab"), std::string::npos);  // with two groups, the group too
+  EXPECT_NE(no_spaces(scene_text(*w, "home-space-picker")).find("labLab"), std::string::npos);  // with two groups, the group too
   // Opening again starts from an empty query; a query without match changes nothing on Enter.
-  window_->simulate_click("home-space-picker");
+  w->simulate_click("home-space-picker");
   settle();
-  EXPECT_TRUE(window_->bounds_of("pick-s-web"));
-  window_->simulate_input("zzz");
+  EXPECT_TRUE(w->bounds_of("pick-s-web"));
+  w->simulate_input("zzz");
   settle();
-  EXPECT_NE(no_spaces(scene_text(*window_, "home-picker")).find("Nospacematches."), std::string::npos);
-  window_->simulate_keystrokes("enter");
+  EXPECT_NE(no_spaces(scene_text(*w, "home-picker")).find("Nospacematches."), std::string::npos);
+  w->simulate_keystrokes("enter");
   settle();
   EXPECT_TRUE(page().picker_open);
 }
@@ -363,14 +345,14 @@ TEST_F(HomeView, LaunchChoiceFromTheMenusIsSavedAndSent) {
   open();
   feed(demo_feeds());
   ASSERT_TRUE(page().agent_options);  // the demo's claude (chat, models, efforts) and codex
-  EXPECT_TRUE(window_->bounds_of("home-view-Chat"));
-  EXPECT_TRUE(window_->bounds_of("home-model-picker"));
-  window_->simulate_click("home-view-Chat");
+  EXPECT_TRUE(w->bounds_of("home-view-Chat"));
+  EXPECT_TRUE(w->bounds_of("home-model-picker"));
+  w->simulate_click("home-view-Chat");
   settle();
   ASSERT_TRUE(page().agent);
   EXPECT_EQ(page().agent->mode, std::optional<std::string>("chat"));
   EXPECT_EQ(stored().find("agent")->find("mode")->as_string(), "chat");
-  window_->simulate_click("home-view-Terminal");
+  w->simulate_click("home-view-Terminal");
   settle();
   EXPECT_FALSE(page().agent->mode);
 
@@ -397,7 +379,7 @@ TEST_F(HomeView, LaunchChoiceFromTheMenusIsSavedAndSent) {
   plain.model = "opus";
   items = home::launch_options_menu(options, plain, false, record);
   gui::ClickEvent click;
-  (*find("Codex")->on_click)(click, window_->window(), t_.app());
+  (*find("Codex")->on_click)(click, w->window(), t.app());
   ASSERT_EQ(picked.size(), 1u);
   EXPECT_EQ(picked[0].tool, "codex");
   EXPECT_FALSE(picked[0].model);
@@ -419,9 +401,9 @@ TEST_F(HomeView, StudioModeHoldsNoShellAgentsOrReviews) {
   feed(demo_feeds());
   EXPECT_TRUE(page().shell_agents.empty());
   EXPECT_TRUE(page().pull_groups.empty());
-  EXPECT_FALSE(window_->bounds_of("home-space-picker"));
-  EXPECT_FALSE(window_->bounds_of("home-agent-picker"));
-  EXPECT_NE(no_spaces(scene_text(*window_, "home-ask")).find("Ask"), std::string::npos);
+  EXPECT_FALSE(w->bounds_of("home-space-picker"));
+  EXPECT_FALSE(w->bounds_of("home-agent-picker"));
+  EXPECT_NE(no_spaces(scene_text(*w, "home-ask")).find("Ask"), std::string::npos);
   state::app_mode::set_current(api::AppMode::Dev);
 }
 

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "../hub/launch.h"
+#include "../support/hub_page.h"
 #include "../support/test_files.h"
 #include "gui/test_platform.h"
 #include "gui/window.h"
@@ -29,42 +29,35 @@ namespace {
 using views::pages::hosts::HostsSettings;
 namespace ts = views::pages::hosts::test_state;
 
-class HostsPage : public ::testing::Test {
+class HostsPage : public test_support::HubPageTest {
  protected:
-  static void SetUpTestSuite() { hub_ = new fixture_hub_launch::Hub({"--data", "demo", "--no-token", "--max-seconds", "600"}); }
-  static void TearDownTestSuite() {
-    delete hub_;
-    hub_ = nullptr;
-  }
 
   void SetUp() override {
-    ASSERT_TRUE(hub_->ok()) << hub_->error();
-    setenv("XDG_STATE_HOME", dir_.path().c_str(), 1);
-    setenv("CORVEX_URL", hub_->url().c_str(), 1);
+    HubPageTest::SetUp();
+    setenv("CORVEX_URL", test_support::demo_hub().url().c_str(), 1);
     store_ = std::make_shared<corvex::remote::MemorySecretStore>();
     corvex::remote::set_secret_store(store_);
-    control_ = corvex::remote::Connection::create(corvex::remote::Host::local(hub_->url()));
-    control("POST", "/__fixture/reset", "{}");
+    control_ = test_support::demo_connection();
     // The local hub lists itself and one host it lends its address to.
     control("POST", "/__fixture/routes", R"({"method": "GET", "path": "/api/hosts", "body": [
       {"id": "fixture-hub", "name": "Studio box", "local": true, "defaultName": "fixture", "urls": []},
       {"id": "h-lab", "name": "Lab", "local": false, "defaultName": "Lab", "urls": ["http://10.0.0.9:4780"],
        "relayUrl": "wss://relay.example"}]})");
-    std::filesystem::create_directories(dir_ / "corvex");
-    std::ofstream(hosts_path()) << R"({"hosts": [{"id": "h-desk", "name": "Desk", "urls": [")" + hub_->url() + R"("]}]})";
+    std::filesystem::create_directories(dir / "corvex");
+    std::ofstream(hosts_path()) << R"({"hosts": [{"id": "h-desk", "name": "Desk", "urls": [")" + test_support::demo_hub().url() + R"("]}]})";
     corvex::remote::registry::init("hosts-test");
-    kit::init_text_input(t_.app());
   }
   void TearDown() override {
-    window_.reset();
+    w.reset();
     corvex::remote::set_secret_store(nullptr);
     unsetenv("CORVEX_URL");
+    HubPageTest::TearDown();
   }
 
-  std::filesystem::path hosts_path() const { return dir_ / "corvex" / "hosts-test-hosts.json"; }
+  std::filesystem::path hosts_path() const { return dir / "corvex" / "hosts-test-hosts.json"; }
 
   void open() {
-    window_.emplace(t_.open_window([&](gui::Window&, gui::App& cx) {
+    w.emplace(t.open_window([&](gui::Window&, gui::App& cx) {
       page_ = cx.new_entity<HostsSettings>([](gui::Context<HostsSettings>& c) { return HostsSettings(c); });
       return gui::AnyView(page_);
     }, tall()));
@@ -76,15 +69,7 @@ class HostsPage : public ::testing::Test {
     o.bounds = gui::Bounds<gui::Pixels>{{gui::px(0), gui::px(0)}, {gui::px(1200), gui::px(2400)}};
     return o;
   }
-  void settle() {
-    for (int i = 0; i < 8; ++i) {
-      t_.run_until_parked();
-      t_.advance_clock(std::chrono::milliseconds(0));
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    window_->draw();
-  }
-  HostsSettings& page() { return const_cast<HostsSettings&>(page_.read(t_.app())); }
+  HostsSettings& page() { return const_cast<HostsSettings&>(page_.read(t.app())); }
   corvex::remote::Host host(const std::string& key) {
     for (const auto& h : corvex::remote::registry::get().load_hosts())
       if (h.key() == key) return h;
@@ -92,7 +77,7 @@ class HostsPage : public ::testing::Test {
     return {};
   }
   void rename(const std::string& key, const std::string& text) {
-    page_.update(t_.app(), [&](HostsSettings& p, gui::Context<HostsSettings>& c) { p.rename(key, host(key), text, c); });
+    page_.update(t.app(), [&](HostsSettings& p, gui::Context<HostsSettings>& c) { p.rename(key, host(key), text, c); });
     settle();
   }
   std::optional<std::string> stored_custom_name(const std::string& key) {
@@ -126,12 +111,8 @@ class HostsPage : public ::testing::Test {
     ASSERT_EQ(answer->status, 200) << path << ": " << answer->body;
   }
 
-  static inline fixture_hub_launch::Hub* hub_ = nullptr;
-  TempFolder dir_{"views-hosts"};
   std::shared_ptr<corvex::remote::MemorySecretStore> store_;
   std::shared_ptr<corvex::remote::Connection> control_;
-  gui::TestApp t_;
-  std::optional<gui::TestWindow> window_;
   gui::Entity<HostsSettings> page_;
 };
 
@@ -143,20 +124,20 @@ TEST_F(HostsPage, OneCardPerHostInListOrderWithTheRowsOfEachKind) {
   // Its name field, made before the profile arrived, follows the label while untouched, so that
   // leaving it renames nothing.
   settle();
-  EXPECT_EQ(page().name_fields.at("local").field.read(t_.app()).text(), "Studio box");
-  auto local = window_->bounds_of("host-card-local");
-  auto lab = window_->bounds_of("host-card-h-lab");
-  auto desk = window_->bounds_of("host-card-h-desk");
+  EXPECT_EQ(page().name_fields.at("local").field.read(t.app()).text(), "Studio box");
+  auto local = w->bounds_of("host-card-local");
+  auto lab = w->bounds_of("host-card-h-lab");
+  auto desk = w->bounds_of("host-card-h-desk");
   ASSERT_TRUE(local && lab && desk);
   EXPECT_LT(local->origin.y, lab->origin.y);
   EXPECT_LT(lab->origin.y, desk->origin.y);
-  EXPECT_TRUE(window_->bounds_of("host-this-computer"));
-  EXPECT_FALSE(window_->bounds_of("host-local-addresses"));
-  EXPECT_FALSE(window_->bounds_of("host-test-local"));
-  EXPECT_TRUE(window_->bounds_of("host-h-desk-relay"));
-  EXPECT_TRUE(window_->bounds_of("host-test-h-desk"));
-  EXPECT_FALSE(window_->bounds_of("host-h-desk-reset"));  // no icon of its own
-  EXPECT_TRUE(window_->bounds_of("add-host"));
+  EXPECT_TRUE(w->bounds_of("host-this-computer"));
+  EXPECT_FALSE(w->bounds_of("host-local-addresses"));
+  EXPECT_FALSE(w->bounds_of("host-test-local"));
+  EXPECT_TRUE(w->bounds_of("host-h-desk-relay"));
+  EXPECT_TRUE(w->bounds_of("host-test-h-desk"));
+  EXPECT_FALSE(w->bounds_of("host-h-desk-reset"));  // no icon of its own
+  EXPECT_TRUE(w->bounds_of("add-host"));
 }
 
 // Each card draws its host's look as the sidebar does: the hub's appearance when it gives one, the
@@ -168,10 +149,10 @@ TEST_F(HostsPage, CardsDrawTheHostsLookFromTheHub) {
      "appearance": {"custom": null, "source": "detected", "draw": {"type": "letter"}, "color": "#3b82f6"}}]})");
   open();
   auto host_icons_in = [&](const char* id) {
-    auto card = window_->bounds_of(id);
+    auto card = w->bounds_of(id);
     EXPECT_TRUE(card) << id;
     int n = 0;
-    for (const auto& sprite : window_->scene().monochrome_sprites())
+    for (const auto& sprite : w->scene().monochrome_sprites())
       if (auto* k = std::get_if<gui::SvgKey>(&sprite.source); k && k->path.view() == "icons/host.svg" && card &&
                                                                 card->contains({gui::px(sprite.bounds.origin.x + sprite.bounds.size.width / 2),
                                                                                gui::px(sprite.bounds.origin.y + sprite.bounds.size.height / 2)}))
@@ -186,23 +167,23 @@ TEST_F(HostsPage, CardsDrawTheHostsLookFromTheHub) {
 TEST_F(HostsPage, ASettingRevealedBySearchIsTintedThenPlain) {
   open();
   auto tinted = [&] {
-    window_->window().refresh();
-    window_->draw();
+    w->window().refresh();
+    w->draw();
     gui::Hsla tint = theme::palette().accent;
     tint.a *= settings::kHighlightStrength;
     gui::Rgba want = tint.to_rgba();
     int n = 0;
-    for (const auto& q : window_->scene().quads())
+    for (const auto& q : w->scene().quads())
       if (!q.background.is_transparent() && std::abs(q.background.solid.a - want.a) < 0.005f &&
           std::abs(q.background.solid.r - want.r) < 0.01f)
         ++n;
     return n;
   };
-  settings::highlight_row(std::string("Relay"), t_.app().now());
+  settings::highlight_row(std::string("Relay"), t.app().now());
   EXPECT_EQ(tinted(), 2);  // the two other computers' cards
-  t_.advance_clock(std::chrono::milliseconds(2400));
+  t.advance_clock(std::chrono::milliseconds(2400));
   EXPECT_EQ(tinted(), 0);
-  settings::highlight_row(std::nullopt, t_.app().now());
+  settings::highlight_row(std::nullopt, t.app().now());
 }
 
 TEST_F(HostsPage, AddHostOnlyAsksTheApplication) {
@@ -212,11 +193,11 @@ TEST_F(HostsPage, AddHostOnlyAsksTheApplication) {
     gui::Subscription sub;
     gui::AnyElement render(gui::Window&, gui::Context<Listener>&) { return gui::div(); }
   };
-  auto listener = t_.app().new_entity<Listener>([&](gui::Context<Listener>& c) {
+  auto listener = t.app().new_entity<Listener>([&](gui::Context<Listener>& c) {
     return Listener{c.subscribe(page_, [&asked](Listener&, gui::Entity<HostsSettings>&, const views::pages::hosts::AddHost&,
                                                 gui::Context<Listener>&) { ++asked; })};
   });
-  window_->simulate_click("add-host");
+  w->simulate_click("add-host");
   settle();
   EXPECT_EQ(asked, 1);
 }
@@ -245,11 +226,11 @@ TEST_F(HostsPage, NameLengthLimit) {
 
 TEST_F(HostsPage, TypingInTheFieldAndPressingEnterRenames) {
   open();
-  page().name_fields.at("h-desk").field.read(t_.app()).focus(window_->window());
-  window_->draw();
-  window_->simulate_keystrokes("ctrl-a");
-  window_->simulate_input("Desk two");
-  window_->simulate_keystrokes("enter");
+  page().name_fields.at("h-desk").field.read(t.app()).focus(w->window());
+  w->draw();
+  w->simulate_keystrokes("ctrl-a");
+  w->simulate_input("Desk two");
+  w->simulate_keystrokes("enter");
   settle();
   EXPECT_EQ(stored_custom_name("h-desk"), std::optional<std::string>("Desk two"));
 }
@@ -264,7 +245,7 @@ TEST_F(HostsPage, HubHostsAndThisComputerChangeOnTheHub) {
   EXPECT_TRUE(requested("GET /api/hosts"));  // the profiles refreshed
   rename("local", "Mine");
   EXPECT_TRUE(requested(R"(PATCH /api/hosts/fixture-hub {"name":"Mine"})")) << ::testing::PrintToString(requests());
-  page_.update(t_.app(), [&](HostsSettings& p, gui::Context<HostsSettings>& c) { p.reset_icon(host("h-lab"), c); });
+  page_.update(t.app(), [&](HostsSettings& p, gui::Context<HostsSettings>& c) { p.reset_icon(host("h-lab"), c); });
   settle();
   EXPECT_TRUE(requested("DELETE /api/hosts/h-lab/icon"));
 }
@@ -279,23 +260,23 @@ TEST_F(HostsPage, FailuresShowUnderTheNameAndLoseNothing) {
   EXPECT_NE(page().errors["h-lab"].find("name taken"), std::string::npos) << page().errors["h-lab"];
   // The hosts file cannot be written: the error shows and the file keeps the old name.
   rename("h-desk", "Kept");
-  std::filesystem::create_directories(dir_ / "corvex" / "hosts-test-hosts.json.tmp" / "blocker");
+  std::filesystem::create_directories(dir / "corvex" / "hosts-test-hosts.json.tmp" / "blocker");
   rename("h-desk", "Lost");
   ASSERT_TRUE(page().errors.count("h-desk"));
   EXPECT_FALSE(page().errors["h-desk"].empty());
   EXPECT_EQ(stored_custom_name("h-desk"), std::optional<std::string>("Kept"));
   // The field keeps what the user typed.
-  window_->draw();
-  EXPECT_TRUE(window_->bounds_of("host-h-desk-name"));
+  w->draw();
+  EXPECT_TRUE(w->bounds_of("host-h-desk-name"));
   // A later success clears it.
-  std::filesystem::remove_all(dir_ / "corvex" / "hosts-test-hosts.json.tmp");
+  std::filesystem::remove_all(dir / "corvex" / "hosts-test-hosts.json.tmp");
   rename("h-desk", "Back");
   EXPECT_FALSE(page().errors.count("h-desk"));
 }
 
 TEST_F(HostsPage, ConnectionTestsDirectAndThroughTheHub) {
   open();
-  window_->simulate_click("host-test-h-desk");
+  w->simulate_click("host-test-h-desk");
   ASSERT_TRUE(page().tests.count("h-desk"));
   for (int i = 0; i < 100 && std::holds_alternative<ts::Testing>(page().tests["h-desk"]); ++i) settle();
   const auto* done = std::get_if<ts::Done>(&page().tests["h-desk"]);
@@ -303,21 +284,21 @@ TEST_F(HostsPage, ConnectionTestsDirectAndThroughTheHub) {
   ASSERT_FALSE(done->report.paths.empty());
   // Its hub answers with another server id than the one it was paired with.
   EXPECT_EQ(done->report.paths[0].status, "failed") << views::pages::hosts::path_line(done->report.paths[0]);
-  EXPECT_TRUE(window_->bounds_of("host-h-desk-test-0"));
+  EXPECT_TRUE(w->bounds_of("host-h-desk-test-0"));
 
   control("POST", "/__fixture/routes", R"({"method": "POST", "path": "/api/hosts/h-lab/test", "body": {"paths": [
       {"kind": "public", "target": "203.0.113.5:4780", "status": "ok"},
       {"kind": "relay", "status": "failed", "failure": {"summary": "The relay is unreachable", "action": "Check the relay."}}]}})");
-  window_->simulate_click("host-test-h-lab");
+  w->simulate_click("host-test-h-lab");
   for (int i = 0; i < 100 && std::holds_alternative<ts::Testing>(page().tests["h-lab"]); ++i) settle();
   done = std::get_if<ts::Done>(&page().tests["h-lab"]);
   ASSERT_TRUE(done);
   ASSERT_EQ(done->report.paths.size(), 2u);
-  EXPECT_TRUE(window_->bounds_of("host-h-lab-test-2"));  // the failure's own line
+  EXPECT_TRUE(w->bounds_of("host-h-lab-test-2"));  // the failure's own line
 
   control("POST", "/__fixture/routes",
           R"({"method": "POST", "path": "/api/hosts/h-lab/test", "status": 503, "body": {"error": "busy"}})");
-  window_->simulate_click("host-test-h-lab");
+  w->simulate_click("host-test-h-lab");
   for (int i = 0; i < 100 && std::holds_alternative<ts::Testing>(page().tests["h-lab"]); ++i) settle();
   EXPECT_TRUE(std::holds_alternative<ts::Failed>(page().tests["h-lab"]));
   // The background job lets go of its answer's channel just after handing it over.

@@ -6,7 +6,7 @@
 #include <chrono>
 #include <thread>
 
-#include "../hub/launch.h"
+#include "../support/hub_page.h"
 #include "../support/scene_text.h"
 #include "../support/test_files.h"
 #include "gui/test_platform.h"
@@ -22,30 +22,23 @@ struct Listener {
   gui::Subscription sub;
 };
 
-class IssuePageView : public ::testing::Test {
+class IssuePageView : public test_support::HubPageTest {
  protected:
-  static void SetUpTestSuite() { hub_ = new fixture_hub_launch::Hub({"--data", "demo", "--no-token", "--max-seconds", "600"}); }
-  static void TearDownTestSuite() {
-    delete hub_;
-    hub_ = nullptr;
-  }
   void SetUp() override {
-    ASSERT_TRUE(hub_->ok()) << hub_->error();
-    setenv("TMPDIR", dir_.path().c_str(), 1);
-    connection_ = corvex::remote::Connection::create(corvex::remote::Host::local(hub_->url()));
-    control("POST", "/__fixture/reset", "{}");
+    HubPageTest::SetUp();
+    connection_ = test_support::demo_connection();
   }
   void TearDown() override {
-    window_.reset();
+    w.reset();
     listener_ = {};
     page_ = {};
     settle();
-    unsetenv("TMPDIR");
+    HubPageTest::TearDown();
   }
   void open(const std::string& id) {
     gui::WindowOptions options;
     options.bounds = gui::Bounds<gui::Pixels>{{gui::px(0), gui::px(0)}, {gui::px(1200), gui::px(1600)}};
-    window_.emplace(t_.open_window([&](gui::Window& w, gui::App& cx) {
+    w.emplace(t.open_window([&](gui::Window& w, gui::App& cx) {
       page_ = IssuePage::make(cx, api::ApiClient(connection_), id, w.id());
       listener_ = cx.new_entity<Listener>([&](gui::Context<Listener>& c) {
         return Listener{c.subscribe(page_, [this](Listener&, gui::Entity<IssuePage>&, const app::PageRequest& e,
@@ -55,19 +48,7 @@ class IssuePageView : public ::testing::Test {
     }, options));
     settle();
   }
-  void settle() {
-    for (int i = 0; i < 8; ++i) {
-      t_.run_until_parked();
-      t_.advance_clock(std::chrono::milliseconds(0));
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    if (window_) window_->draw();
-  }
-  void wait(int ms) {
-    t_.advance_clock(std::chrono::milliseconds(ms));
-    settle();
-  }
-  IssuePage& page() { return const_cast<IssuePage&>(page_.read(t_.app())); }
+  IssuePage& page() { return const_cast<IssuePage&>(page_.read(t.app())); }
   std::vector<std::pair<std::string, std::string>> log(const std::string& line) {
     std::vector<std::pair<std::string, std::string>> out;
     auto answer = connection_->request("GET", "/__fixture/requests", std::nullopt, std::nullopt);
@@ -88,18 +69,14 @@ class IssuePageView : public ::testing::Test {
     ASSERT_TRUE(answer && answer->status == 200) << path;
   }
   void route(const std::string& json) { control("POST", "/__fixture/routes", json); }
-  std::string text(const char* id) { return no_spaces(scene_text(*window_, id)); }
-  bool shown(const char* id) { return window_->bounds_of(id).has_value(); }
+  std::string text(const char* id) { return no_spaces(scene_text(*w, id)); }
+  bool shown(const char* id) { return w->bounds_of(id).has_value(); }
   void type_title(std::string_view s) {
-    window_->simulate_click("issue-title");
-    for (char c : s) window_->simulate_input(std::string(1, c));
+    w->simulate_click("issue-title");
+    for (char c : s) w->simulate_input(std::string(1, c));
   }
 
-  static inline fixture_hub_launch::Hub* hub_ = nullptr;
-  TempFolder dir_{"views-issue-page"};
-  gui::TestApp t_;
   std::shared_ptr<corvex::remote::Connection> connection_;
-  std::optional<gui::TestWindow> window_;
   gui::Entity<IssuePage> page_;
   gui::Entity<Listener> listener_;
   std::vector<app::PageRequest> requests_;
@@ -110,7 +87,7 @@ TEST_F(IssuePageView, ShowsTheIssueWithItsTimelineOldestFirst) {
   ASSERT_EQ(page().load_state, IssuePage::LoadState::Loaded);
   EXPECT_NE(text("issue-page").find("Issues"), std::string::npos);
   EXPECT_NE(text("issue-page").find("DEMO-2"), std::string::npos);
-  EXPECT_EQ(page().title_input.read(t_.app()).text(), "Rate limits for the public API");
+  EXPECT_EQ(page().title_input.read(t.app()).text(), "Rate limits for the public API");
   EXPECT_NE(text("issue-description").find("Limiteachtoken"), std::string::npos) << text("issue-page");
   EXPECT_TRUE(shown("issue-start-agent"));
   EXPECT_FALSE(shown("issue-move-in-progress"));  // todo, but no conversation link
@@ -140,13 +117,13 @@ TEST_F(IssuePageView, MissingAndFailingIssuesShowTheirPhases) {
 
   route(R"({"method": "GET", "path": "/api/issues/i-2", "status": 500, "body": {"error": "boom"}, "times": 1})");
   requests_.clear();
-  window_.reset();
+  w.reset();
   page_ = {};
   settle();
   open("i-2");
   EXPECT_EQ(page().load_state, IssuePage::LoadState::Failed);
   EXPECT_NE(text("issue-load-failed").find("Couldnotloadthisissue:theserverdidnotanswer."), std::string::npos);
-  window_->simulate_click("load-failed-retry");
+  w->simulate_click("load-failed-retry");
   settle();
   EXPECT_EQ(page().load_state, IssuePage::LoadState::Loaded);
   EXPECT_TRUE(shown("issue-scroll"));
@@ -155,7 +132,7 @@ TEST_F(IssuePageView, MissingAndFailingIssuesShowTheirPhases) {
 TEST_F(IssuePageView, AFailedReloadKeepsTheShownIssue) {
   open("i-2");
   route(R"({"method": "GET", "path": "/api/issues/i-2", "status": 404, "body": {"error": "gone"}})");
-  page_.update(t_.app(), [](IssuePage& p, gui::Context<IssuePage>& c) { p.load(c); });
+  page_.update(t.app(), [](IssuePage& p, gui::Context<IssuePage>& c) { p.load(c); });
   settle();
   EXPECT_EQ(page().load_state, IssuePage::LoadState::Loaded);
   EXPECT_TRUE(shown("issue-scroll"));
@@ -174,9 +151,9 @@ TEST_F(IssuePageView, TitleBurstSavesOnceAfterTheDelayWithOnlyTheTitle) {
   auto body = json::parse(sent[0].second);
   ASSERT_TRUE(body);
   EXPECT_EQ(body->as_object().size(), 1u) << sent[0].second;
-  EXPECT_EQ(body->find("title")->as_string(), page().title_input.read(t_.app()).text());
+  EXPECT_EQ(body->find("title")->as_string(), page().title_input.read(t.app()).text());
   EXPECT_FALSE(shown("issue-save-state"));
-  EXPECT_EQ(page().synced.title, page().title_input.read(t_.app()).text());
+  EXPECT_EQ(page().synced.title, page().title_input.read(t.app()).text());
   bool changed = false;
   for (const auto& r : requests_) changed |= std::holds_alternative<app::page_request::IssueChanged>(r);
   EXPECT_TRUE(changed);
@@ -197,15 +174,15 @@ TEST_F(IssuePageView, FailedSaveShowsItsTextUntilTheNextKeystroke) {
 
 TEST_F(IssuePageView, BlankTitleSavesNothingAndLineBreaksAreRemoved) {
   open("i-2");
-  page().title_input.update(t_.app(), [](kit::TextEditor& t, gui::Context<kit::TextEditor>& c) { t.set_text("   ", c); });
-  page_.update(t_.app(), [](IssuePage& p, gui::Context<IssuePage>& c) { p.on_title_event(kit::EditorEvent{}, c); });
+  page().title_input.update(t.app(), [](kit::TextEditor& t, gui::Context<kit::TextEditor>& c) { t.set_text("   ", c); });
+  page_.update(t.app(), [](IssuePage& p, gui::Context<IssuePage>& c) { p.on_title_event(kit::EditorEvent{}, c); });
   wait(450);
   EXPECT_TRUE(log("PATCH /api/issues/i-2").empty());
   EXPECT_EQ(page().save_state.kind, IssuePage::SaveState::Kind::Idle);
 
-  page().title_input.update(t_.app(), [](kit::TextEditor& t, gui::Context<kit::TextEditor>& c) { t.set_text("One\nline", c); });
-  page_.update(t_.app(), [](IssuePage& p, gui::Context<IssuePage>& c) { p.on_title_event(kit::EditorEvent{}, c); });
-  EXPECT_EQ(page().title_input.read(t_.app()).text(), "Oneline");
+  page().title_input.update(t.app(), [](kit::TextEditor& t, gui::Context<kit::TextEditor>& c) { t.set_text("One\nline", c); });
+  page_.update(t.app(), [](IssuePage& p, gui::Context<IssuePage>& c) { p.on_title_event(kit::EditorEvent{}, c); });
+  EXPECT_EQ(page().title_input.read(t.app()).text(), "Oneline");
   wait(450);
   auto sent = log("PATCH /api/issues/i-2");
   ASSERT_EQ(sent.size(), 1u);
@@ -217,11 +194,11 @@ TEST_F(IssuePageView, LeavingWithinTheDelayStillSendsTheEdit) {
   type_title("z");
   settle();
   auto weak = page_.downgrade();
-  window_->window().close();
-  window_.reset();
+  w->window().close();
+  w.reset();
   page_ = {};
   listener_ = {};
-  t_.app().update([](gui::App&) {});  // the effect cycle releases dropped entities
+  t.app().update([](gui::App&) {});  // the effect cycle releases dropped entities
   settle();
   EXPECT_FALSE(weak.upgrade().has_value());
   for (int i = 0; i < 100 && log("PATCH /api/issues/i-2").empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -231,19 +208,19 @@ TEST_F(IssuePageView, LeavingWithinTheDelayStillSendsTheEdit) {
 TEST_F(IssuePageView, CommentIsPostedAndTheBoxEmptied) {
   open("i-2");
   EXPECT_NE(text("issue-comment-box").find("Leaveacomment,ortype/forcommands"), std::string::npos) << text("issue-comment-box");
-  page().comment_editor.update(t_.app(), [](views::BlockEditor& e, gui::Context<views::BlockEditor>& c) {
+  page().comment_editor.update(t.app(), [](views::BlockEditor& e, gui::Context<views::BlockEditor>& c) {
     e.set_markdown("Looks good", c);
   });
-  window_->simulate_click("issue-comment");
+  w->simulate_click("issue-comment");
   settle();
   auto sent = log("POST /api/issues/i-2/comments");
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_NE(sent[0].second.find("Looks good"), std::string::npos);
-  EXPECT_EQ(page().comment_editor.read(t_.app()).markdown(), "");
+  EXPECT_EQ(page().comment_editor.read(t.app()).markdown(), "");
   EXPECT_GE(log("GET /api/issues/i-2").size(), 2u);  // reloaded after the answer
 
   // An empty box sends nothing.
-  window_->simulate_click("issue-comment");
+  w->simulate_click("issue-comment");
   settle();
   EXPECT_EQ(log("POST /api/issues/i-2/comments").size(), 1u);
 }
@@ -251,13 +228,13 @@ TEST_F(IssuePageView, CommentIsPostedAndTheBoxEmptied) {
 TEST_F(IssuePageView, AFailedCommentComesBackIntoTheBox) {
   route(R"({"method": "POST", "path": "/api/issues/i-2/comments", "status": 500, "body": {"error": "down"}})");
   open("i-2");
-  page().comment_editor.update(t_.app(), [](views::BlockEditor& e, gui::Context<views::BlockEditor>& c) {
+  page().comment_editor.update(t.app(), [](views::BlockEditor& e, gui::Context<views::BlockEditor>& c) {
     e.set_markdown("  Retry me  ", c);
   });
-  window_->simulate_click("issue-comment");
+  w->simulate_click("issue-comment");
   settle();
   EXPECT_EQ(log("POST /api/issues/i-2/comments").size(), 1u);
-  EXPECT_NE(page().comment_editor.read(t_.app()).markdown().find("Retry me"), std::string::npos);
+  EXPECT_NE(page().comment_editor.read(t.app()).markdown().find("Retry me"), std::string::npos);
   for (const auto& c : page().issue->comments) EXPECT_NE(c.id.rfind("pending-", 0), 0u) << c.id;
 }
 
@@ -269,7 +246,7 @@ TEST_F(IssuePageView, AnAgentsIssueIsMarkedReviewedOnce) {
   open("i-9");
   EXPECT_EQ(log("POST /api/issues/i-9/review").size(), 1u);
   EXPECT_GE(log("GET /api/issues/i-9").size(), 2u);  // reloads once the mark is in
-  page_.update(t_.app(), [](IssuePage& p, gui::Context<IssuePage>& c) { p.load(c); });
+  page_.update(t.app(), [](IssuePage& p, gui::Context<IssuePage>& c) { p.load(c); });
   settle();
   EXPECT_EQ(log("POST /api/issues/i-9/review").size(), 1u);
 }
@@ -281,7 +258,7 @@ TEST_F(IssuePageView, AReloadDuringAFieldWriteKeepsTheChosenStatus) {
            "estimate": null, "createdBy": "owner", "reviewedAt": null, "createdAt": 1, "updatedAt": 2, "completedAt": null,
            "archivedAt": null}})");
   open("i-2");
-  page_.update(t_.app(), [](IssuePage& p, gui::Context<IssuePage>& c) {
+  page_.update(t.app(), [](IssuePage& p, gui::Context<IssuePage>& c) {
     p.set_status(api::IssueStatus::InReview, c);
     p.load(c);
   });
@@ -300,9 +277,9 @@ TEST_F(IssuePageView, HandingOverEqualListsDoesNotRedraw) {
   open("i-2");
   api::IssueEntry e;
   e.id = "i-1";
-  page_.update(t_.app(), [&](IssuePage& p, gui::Context<IssuePage>& c) { p.set_workspace_data({e}, {}, {}, c); });
+  page_.update(t.app(), [&](IssuePage& p, gui::Context<IssuePage>& c) { p.set_workspace_data({e}, {}, {}, c); });
   const auto before = page().redraws;
-  page_.update(t_.app(), [&](IssuePage& p, gui::Context<IssuePage>& c) { p.set_workspace_data({e}, {}, {}, c); });
+  page_.update(t.app(), [&](IssuePage& p, gui::Context<IssuePage>& c) { p.set_workspace_data({e}, {}, {}, c); });
   EXPECT_EQ(page().redraws, before);
 }
 
@@ -318,7 +295,7 @@ TEST_F(IssuePageView, LinksOpenEntitiesAndWikiDocumentsOfTheWorkspace) {
   other = doc;
   other.id = "d-2";
   other.workspace_id = "w-else";
-  page_.update(t_.app(), [&](IssuePage& p, gui::Context<IssuePage>& c) {
+  page_.update(t.app(), [&](IssuePage& p, gui::Context<IssuePage>& c) {
     p.set_workspace_data({}, {folder, other, doc}, {}, c);
     requests_.clear();
     p.open_link("wiki:rate%20plan", c);
@@ -328,7 +305,7 @@ TEST_F(IssuePageView, LinksOpenEntitiesAndWikiDocumentsOfTheWorkspace) {
   ASSERT_EQ(requests_.size(), 2u);
   // Either editor's writing assistant asks for its settings page.
   for (auto* editor : {&page().description, &page().comment_editor})
-    editor->update(t_.app(), [](views::BlockEditor&, gui::Context<views::BlockEditor>& c) {
+    editor->update(t.app(), [](views::BlockEditor&, gui::Context<views::BlockEditor>& c) {
       c.emit(views::BlockEditorEvent{views::BlockEditorEvent::Kind::OpenWritingSettings});
     });
   ASSERT_EQ(requests_.size(), 4u);
@@ -341,7 +318,7 @@ TEST_F(IssuePageView, LinksOpenEntitiesAndWikiDocumentsOfTheWorkspace) {
   auto* second = std::get_if<app::page_request::Open>(&requests_[1]);
   ASSERT_TRUE(second);
   EXPECT_TRUE(std::holds_alternative<state::page::Issue>(second->location));
-  EXPECT_TRUE(t_.platform().opened_urls.empty());
+  EXPECT_TRUE(t.platform().opened_urls.empty());
 }
 
 }  // namespace

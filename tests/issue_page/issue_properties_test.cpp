@@ -7,7 +7,7 @@
 #include <chrono>
 #include <thread>
 
-#include "../hub/launch.h"
+#include "../support/hub_page.h"
 #include "../support/scene_text.h"
 #include "../support/test_files.h"
 #include "gui/test_platform.h"
@@ -56,26 +56,18 @@ api::IssueEntry entry(std::string id, std::optional<std::string> parent, api::Is
   return e;
 }
 
-class IssueProperties : public ::testing::Test {
+class IssueProperties : public test_support::HubPageTest {
  protected:
-  static void SetUpTestSuite() { hub_ = new fixture_hub_launch::Hub({"--data", "demo", "--no-token", "--max-seconds", "600"}); }
-  static void TearDownTestSuite() {
-    delete hub_;
-    hub_ = nullptr;
-  }
   void SetUp() override {
-    ASSERT_TRUE(hub_->ok()) << hub_->error();
-    setenv("TMPDIR", dir_.path().c_str(), 1);
-    connection_ = corvex::remote::Connection::create(corvex::remote::Host::local(hub_->url()));
-    control("POST", "/__fixture/reset", "{}");
-    kit::init(t_.app(), std::make_shared<assets::EmbeddedAssets>());  // the editors' key bindings
+    HubPageTest::SetUp();
+    connection_ = test_support::demo_connection();
   }
   void TearDown() override {
-    window_.reset();
+    w.reset();
     both_ = {};
     page_ = {};
     settle();
-    unsetenv("TMPDIR");
+    HubPageTest::TearDown();
   }
   // Opens `id`, answered with `extra` fields, and hands the page `list` as the workspace's issues.
   void open(const std::string& id, const std::string& extra, std::vector<api::IssueEntry> list = {},
@@ -88,7 +80,7 @@ class IssueProperties : public ::testing::Test {
     route(R"({"method": "PATCH", "path": "/api/issues/)" + id + R"(", "body": )" + issue_json(id, extra) + "}");
     gui::WindowOptions options;
     options.bounds = gui::Bounds<gui::Pixels>{{px(0), px(0)}, {px(1400), px(1200)}};
-    window_.emplace(t_.open_window([&](gui::Window& w, gui::App& cx) {
+    w.emplace(t.open_window([&](gui::Window& w, gui::App& cx) {
       page_ = IssuePage::make(cx, api::ApiClient(connection_), id, w.id());
       both_ = cx.new_entity<Both>([&](gui::Context<Both>& c) {
         Both b;
@@ -102,21 +94,13 @@ class IssueProperties : public ::testing::Test {
       return gui::AnyView(kit::Root::make(cx, gui::AnyView(both_)));
     }, options));
     settle();
-    page_.update(t_.app(), [&](::IssuePage& p, gui::Context<::IssuePage>& c) {
+    page_.update(t.app(), [&](::IssuePage& p, gui::Context<::IssuePage>& c) {
       p.set_workspace_data(std::move(list), std::move(documents), std::move(spaces), c);
     });
     settle();
   }
-  void settle() {
-    for (int i = 0; i < 8; ++i) {
-      t_.run_until_parked();
-      t_.advance_clock(std::chrono::milliseconds(0));
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    if (window_) window_->draw();
-  }
   void click(const char* id) {
-    window_->simulate_click(id);
+    w->simulate_click(id);
     settle();
   }
   // The bodies the hub received for `method path`, oldest first.
@@ -160,12 +144,12 @@ class IssueProperties : public ::testing::Test {
   }
   std::string text(const char* id) {
     std::string out;
-    for (char c : no_spaces(scene_text(*window_, id)))
+    for (char c : no_spaces(scene_text(*w, id)))
       if (c != '\n') out.push_back(c);
     return out;
   }
-  bool shown(const std::string& id) { return window_->bounds_of(id).has_value(); }
-  ::IssuePage& page() { return const_cast<::IssuePage&>(page_.read(t_.app())); }
+  bool shown(const std::string& id) { return w->bounds_of(id).has_value(); }
+  ::IssuePage& page() { return const_cast<::IssuePage&>(page_.read(t.app())); }
   template <class R>
   std::vector<R> seen() {
     std::vector<R> out;
@@ -175,15 +159,11 @@ class IssueProperties : public ::testing::Test {
   }
   std::vector<std::string> notices() {
     std::vector<std::string> out;
-    for (const auto& n : kit::root_of(window_->window())->read(t_.app()).notifications()) out.push_back(n.str());
+    for (const auto& n : kit::root_of(w->window())->read(t.app()).notifications()) out.push_back(n.str());
     return out;
   }
 
-  static inline fixture_hub_launch::Hub* hub_ = nullptr;
-  TempFolder dir_{"views-issue-properties"};
-  gui::TestApp t_;
   std::shared_ptr<corvex::remote::Connection> connection_;
-  std::optional<gui::TestWindow> window_;
   gui::Entity<::IssuePage> page_;
   gui::Entity<Both> both_;
   std::vector<app::PageRequest> requests_;
@@ -206,7 +186,7 @@ TEST_F(IssueProperties, PanelShowsEachPropertyOfTheIssue) {
   EXPECT_EQ(text("issue-archive"), "Archiveissue");
 
   // A parent that is not listed shows the picker instead, without a remove button.
-  page_.update(t_.app(), [](::IssuePage& p, gui::Context<::IssuePage>& c) { p.set_workspace_data({}, {}, {}, c); });
+  page_.update(t.app(), [](::IssuePage& p, gui::Context<::IssuePage>& c) { p.set_workspace_data({}, {}, {}, c); });
   settle();
   EXPECT_EQ(text("issue-parent"), "Setparent");
   EXPECT_FALSE(shown("issue-parent-remove"));
@@ -216,7 +196,7 @@ TEST_F(IssueProperties, AMenuChoiceChangesTheIssueAtOnceAndSendsOneKey) {
   open("i-7", "");
   click("issue-status");
   ASSERT_TRUE(page().open_menu.has_value());
-  window_->simulate_click("menu-row-In review");
+  w->simulate_click("menu-row-In review");
   EXPECT_FALSE(page().open_menu.has_value());
   settle();
   ASSERT_FALSE(seen<app::page_request::IssueChanged>().empty());
@@ -245,7 +225,7 @@ TEST_F(IssueProperties, EachSetterSendsItsOneKey) {
   };
   for (const auto& c : cases) {
     control("DELETE", "/__fixture/requests", std::nullopt);
-    page_.update(t_.app(), [&](::IssuePage& p, gui::Context<::IssuePage>& cx) { c.act(p, cx); });
+    page_.update(t.app(), [&](::IssuePage& p, gui::Context<::IssuePage>& cx) { c.act(p, cx); });
     settle();
     auto sent = bodies("PATCH /api/issues/i-7");
     ASSERT_EQ(sent.size(), 1u) << c.name;
@@ -262,13 +242,13 @@ TEST_F(IssueProperties, ArchivingLeavesForTheActiveListAndRestoringStays) {
   EXPECT_EQ(opens[0].location, state::PageLocation(state::page::Issues{"active"}));
 
   requests_.clear();
-  page_.update(t_.app(), [](::IssuePage& p, gui::Context<::IssuePage>& c) {
+  page_.update(t.app(), [](::IssuePage& p, gui::Context<::IssuePage>& c) {
     p.issue->issue.archived_at = 5;
     c.notify();
   });
   settle();
   EXPECT_EQ(text("issue-archive"), "Restoreissue");
-  page_.update(t_.app(), [](::IssuePage& p, gui::Context<::IssuePage>& c) { p.toggle_archived(c); });
+  page_.update(t.app(), [](::IssuePage& p, gui::Context<::IssuePage>& c) { p.toggle_archived(c); });
   EXPECT_FALSE(page().issue->issue.archived_at.has_value());
   settle();
   EXPECT_EQ(json::to_text(bodies("PATCH /api/issues/i-7").at(1)), R"({"archived":false})");
@@ -281,7 +261,7 @@ TEST_F(IssueProperties, QuickTogglesGoOutInOrderOneAfterTheOther) {
   patch_route(R"({"method": "PATCH", "path": "/api/issues/i-7", "body": )" + issue_json("i-7", R"("labelIds": ["second"])") + "}");
   route(R"({"method": "PATCH", "path": "/api/issues/i-7", "times": 1, "delayMs": 300, "body": )" +
         issue_json("i-7", R"("labelIds": ["first"])") + "}");
-  page_.update(t_.app(), [](::IssuePage& p, gui::Context<::IssuePage>& c) {
+  page_.update(t.app(), [](::IssuePage& p, gui::Context<::IssuePage>& c) {
     p.toggle_label("l-a", c);
     p.toggle_label("l-a", c);
   });
@@ -301,11 +281,11 @@ TEST_F(IssueProperties, QuickTogglesGoOutInOrderOneAfterTheOther) {
 TEST_F(IssueProperties, AFailedWriteKeepsTheChangeUntilTheReloadAndRaisesANotice) {
   open("i-7", "");
   patch_route(R"({"method": "PATCH", "path": "/api/issues/i-7", "status": 500, "delayMs": 200, "body": {"error": "boom"}})");
-  page_.update(t_.app(), [](::IssuePage& p, gui::Context<::IssuePage>& c) {
+  page_.update(t.app(), [](::IssuePage& p, gui::Context<::IssuePage>& c) {
     p.set_priority(api::IssuePriority::Low, c);
     p.set_status(api::IssueStatus::Done, c);
   });
-  window_->draw();
+  w->draw();
   EXPECT_EQ(text("issue-status"), "Done");  // shown before the hub answered
   EXPECT_EQ(text("issue-priority"), "Low");
   for (int i = 0; i < 100 && page().writes_in_flight > 0; ++i) settle();
@@ -318,7 +298,7 @@ TEST_F(IssueProperties, AFailedWriteKeepsTheChangeUntilTheReloadAndRaisesANotice
 TEST_F(IssueProperties, AnEditBeforeTheIssueLoadedSendsNothing) {
   route(R"({"method": "GET", "path": "/api/issues/i-8", "delayMs": 400, "body": {}})");
   gui::WindowOptions options;
-  window_.emplace(t_.open_window([&](gui::Window& w, gui::App& cx) {
+  w.emplace(t.open_window([&](gui::Window& w, gui::App& cx) {
     page_ = IssuePage::make(cx, api::ApiClient(connection_), "i-8", w.id());
     page_.update(cx, [](::IssuePage& p, gui::Context<::IssuePage>& c) { p.set_status(api::IssueStatus::Done, c); });
     return gui::AnyView(kit::Root::make(cx, gui::AnyView(page_)));
@@ -366,13 +346,13 @@ TEST_F(IssueProperties, NewLabelIsCreatedThenAssignedAndThePageReloads) {
   hub_now("i-7", R"("labelIds": ["l-a", "l-agent"])");
   route(R"({"method": "POST", "path": "/api/issue-labels", "body": {"id": "l-new", "workspaceId": "w-demo", "name": "Docs",
            "color": "#26b5ce", "isGroup": false, "groupId": null}})");
-  window_->simulate_input("   ");
-  window_->simulate_keystrokes("enter");
+  w->simulate_input("   ");
+  w->simulate_keystrokes("enter");
   settle();
   EXPECT_NE(text("prompt-error").find("Namethelabel."), std::string::npos);
   EXPECT_TRUE(bodies("POST /api/issue-labels").empty());
-  window_->simulate_input(" Docs ");
-  window_->simulate_keystrokes("enter");
+  w->simulate_input(" Docs ");
+  w->simulate_keystrokes("enter");
   for (int i = 0; i < 20 && bodies("PATCH /api/issues/i-7").empty(); ++i) settle();
   auto created = bodies("POST /api/issue-labels");
   ASSERT_EQ(created.size(), 1u);
@@ -405,7 +385,7 @@ TEST_F(IssueProperties, LinksAreNamedOpenedRemovedAndAdded) {
   ASSERT_EQ(seen<app::page_request::Open>().size(), 1u);
   EXPECT_EQ(seen<app::page_request::Open>()[0].location, state::PageLocation(state::page::Document{"d-plan"}));
   ASSERT_EQ(seen<app::page_request::OpenConversation>().size(), 1u);
-  EXPECT_EQ(t_.platform().opened_urls, (std::vector<std::string>{"https://github.com/o/r/pull/12"}));
+  EXPECT_EQ(t.platform().opened_urls, (std::vector<std::string>{"https://github.com/o/r/pull/12"}));
 
   click("issue-link-remove-1");
   auto sent = bodies("PATCH /api/issues/i-7");
@@ -417,7 +397,7 @@ TEST_F(IssueProperties, LinksAreNamedOpenedRemovedAndAdded) {
   ASSERT_TRUE(page().open_menu.has_value());
   click("menu-row-Document");
   ASSERT_TRUE(shown("menu-row-Plan"));
-  window_->simulate_keystrokes("down enter");  // the open submenu takes the keys
+  w->simulate_keystrokes("down enter");  // the open submenu takes the keys
   settle();
   sent = bodies("PATCH /api/issues/i-7");
   ASSERT_EQ(sent.size(), 2u);
@@ -432,13 +412,13 @@ TEST_F(IssueProperties, LinkAUrlRefusesABlankAddressAndKeepsLinksAddedMeanwhile)
   click("menu-row-URL\u2026");
   ASSERT_TRUE(shown("prompt-input"));
   hub_now("i-7", R"("links": [{"kind": "document", "id": "d-x"}, {"kind": "branch", "spaceId": "s", "name": "agent"}])");
-  window_->simulate_input("  ");
-  window_->simulate_keystrokes("enter");
+  w->simulate_input("  ");
+  w->simulate_keystrokes("enter");
   settle();
   EXPECT_TRUE(bodies("PATCH /api/issues/i-7").empty());
   EXPECT_TRUE(shown("prompt-input"));
-  window_->simulate_input(" https://example.com/spec ");
-  window_->simulate_keystrokes("enter");
+  w->simulate_input(" https://example.com/spec ");
+  w->simulate_keystrokes("enter");
   for (int i = 0; i < 20 && bodies("PATCH /api/issues/i-7").empty(); ++i) settle();
   auto sent = bodies("PATCH /api/issues/i-7");
   ASSERT_EQ(sent.size(), 1u);
@@ -475,7 +455,7 @@ TEST_F(IssueProperties, SubIssuesListChildrenWithTheirCountAndAskForNewOnes) {
   EXPECT_EQ(asked[0].parent, std::optional<std::string>("i-7"));
   EXPECT_FALSE(asked[0].status.has_value());
 
-  page_.update(t_.app(), [](::IssuePage& p, gui::Context<::IssuePage>& c) { p.set_workspace_data({}, {}, {}, c); });
+  page_.update(t.app(), [](::IssuePage& p, gui::Context<::IssuePage>& c) { p.set_workspace_data({}, {}, {}, c); });
   settle();
   EXPECT_TRUE(shown("sub-issue-add"));
   EXPECT_FALSE(shown("sub-issue-count"));

@@ -3,33 +3,20 @@
 // the views it hands back for saving.
 #include <thread>
 
-#include "../api/hub_fixture.h"
+#include "../support/hub_page.h"
 #include "../support/test_files.h"
 #include "../support/ui_fixture.h"
 #include "json/json.h"
 #include "state/changes.h"
 #include "views/issues/page.h"
 
-namespace api_test {
-corvex::test::HubProcess& hub() {
-  static corvex::test::HubProcess* process = new corvex::test::HubProcess({"--data", "demo"});
-  return *process;
-}
-}  // namespace api_test
-
 namespace {
 
-using api_test::hub;
+using test_support::demo_hub;
+corvex::test::HubProcess& hub() { return demo_hub(); }
 using namespace std::chrono_literals;
 
-api::ApiClient client() {
-  corvex::remote::Host h;
-  h.id = hub().server_id();
-  h.name = "Studio";
-  h.urls = {hub().url()};
-  h.token = hub().token();
-  return api::ApiClient(corvex::remote::Connection::create(h));
-}
+api::ApiClient client() { return test_support::demo_client(); }
 
 constexpr std::int64_t kDay = 86'400'000;
 

@@ -1,14 +1,14 @@
 // The new-issue dialog: its pickers, "Create more" and the secondary Enter, and what the hub gets.
 #include <thread>
 
-#include "../api/hub_fixture.h"
+#include "../support/hub_page.h"
 #include "../support/ui_fixture.h"
 #include "json/json.h"
 #include "views/dialogs/issue_dialogs.h"
 
 namespace {
 
-using api_test::hub;
+corvex::test::HubProcess& hub() { return test_support::demo_hub(); }
 
 constexpr const char* kIssue =
     R"({"id": "i-9", "identifier": "DEMO-9", "workspaceId": "w-demo", "number": 9, "title": "Dark mode", "status": "todo",
@@ -16,14 +16,7 @@ constexpr const char* kIssue =
         "estimate": null, "createdBy": "owner", "reviewedAt": null, "createdAt": 1, "updatedAt": 1,
         "completedAt": null, "archivedAt": null})";
 
-api::ApiClient client() {
-  corvex::remote::Host h;
-  h.id = hub().server_id();
-  h.name = "Studio";
-  h.urls = {hub().url()};
-  h.token = hub().token();
-  return api::ApiClient(corvex::remote::Connection::create(h));
-}
+api::ApiClient client() { return test_support::demo_client(); }
 
 struct NewIssueDialog : ::testing::Test {
   void SetUp() override {
@@ -165,6 +158,28 @@ TEST_F(NewIssueDialog, StartAgentSendsTheChosenAccountAndShowsTheHubsWords) {
   EXPECT_EQ(text("start-error"), "branchischeckedout");
   EXPECT_FALSE(started);
   EXPECT_EQ(f->dialogs(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// With a picker's menu open the footer keeps every label whole and "Create more" on one line.
+TEST_F(NewIssueDialog, AnOpenPickerMenuLeavesTheFooterAsItWas) {
+  open({"w-demo", {{"w-demo", "Demo"}}, issues::kNoPreset, std::nullopt});
+  const auto status = f->bounds("new-issue-status");
+  const auto priority = f->bounds("new-issue-priority");
+  const auto more = f->bounds("new-issue-more");
+  EXPECT_LE(more.size.height.value, 20.f);  // one line of 12 px text
+  f->w->simulate_click("new-issue-priority");
+  f->redraw();
+  ASSERT_TRUE(f->w->bounds_of("menu-row-Urgent"));
+  EXPECT_EQ(f->bounds("new-issue-status").size.width, status.size.width);
+  EXPECT_EQ(f->bounds("new-issue-priority").size.width, priority.size.width);
+  EXPECT_EQ(f->bounds("new-issue-more").size.height, more.size.height);
+  EXPECT_EQ(text("new-issue-status"), "Backlog");
+  EXPECT_EQ(views_test::without_spaces(text("new-issue-priority")), "Nopriority");
+  EXPECT_EQ(views_test::without_spaces(text("new-issue-more")), "Createmore");
 }
 
 }  // namespace

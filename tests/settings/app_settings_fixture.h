@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "../remote/hub_process.h"
+#include "../support/hub_page.h"
 #include "../support/scene_text.h"
 #include "../support/test_files.h"
 #include "assets/assets.h"
@@ -31,10 +31,7 @@ namespace views_app_settings_test {
 
 using app_settings::AppSettingsPage;
 
-inline corvex::test::HubProcess& hub() {
-  static auto* process = new corvex::test::HubProcess({"--data", "demo"});
-  return *process;
-}
+inline corvex::test::HubProcess& hub() { return test_support::demo_hub(); }
 
 // Whether the painted text holds `needle`, lines run together.
 inline bool has(std::string hay, const std::string& needle) {
@@ -42,51 +39,21 @@ inline bool has(std::string hay, const std::string& needle) {
   return hay.find(no_spaces(needle)) != std::string::npos;
 }
 
-class PageTest : public ::testing::Test {
+class PageTest : public test_support::HubPageTest {
  protected:
-  gui::TestApp t;
-  TempFolder dir{"app-settings"};
   std::optional<gui::Entity<AppSettingsPage>> page;
-  std::optional<gui::Entity<kit::Root>> root;
-  std::optional<gui::TestWindow> w;
-  std::vector<app::PageRequest> requests_out;
-  gui::Subscription sub;
+  std::vector<app::PageRequest>& requests_out = seen;
 
-  void SetUp() override {
-    ASSERT_TRUE(hub().started());
-    hub().reset();
-    setenv("XDG_STATE_HOME", dir.path().c_str(), 1);
-    kit::init(t.app(), std::make_shared<assets::EmbeddedAssets>());
-    theme::set_palette(theme::build_palette(theme::dark_defaults(), theme::PaletteKind::Dark, 0, std::nullopt));
-    theme::sync_kit(t.app());
-    state::zoom::set(100);
+  void TearDown() override {
+    settle(4);
+    HubPageTest::TearDown();
   }
-  void TearDown() override { settle(); }
-
-  // An answer that takes precedence over the demo data.
-  void route(const std::string& json) { hub().add_route(json); }
 
   void open(state::AppSettingsSection section) {
-    corvex::remote::Host h;
-    h.id = "local";
-    h.name = "Studio";
-    h.urls = {hub().url()};
-    h.token = hub().token();
-    api::ApiClient client(corvex::remote::Connection::create(h));
+    api::ApiClient client = test_support::demo_client();
     // Tall enough that every section fits without scrolling.
-    gui::WindowOptions options;
-    options.bounds = gui::Bounds<gui::Pixels>{{gui::px(0), gui::px(0)}, {gui::px(1200), gui::px(2400)}};
-    w.emplace(t.open_window(
-        [&](gui::Window& win, gui::App& cx) {
-          page = AppSettingsPage::make(cx, section, client, win.id());
-          root = kit::Root::make(cx, gui::AnyView(*page));
-          return gui::AnyView(*root);
-        },
-        options));
-    sub = t.app().subscribe_entity<app::PageRequest>(page->id(), [this](gui::App&, const app::PageRequest& r) {
-      requests_out.push_back(r);
-    });
-    w->draw();
+    page = open_page<AppSettingsPage>(
+        [&](gui::Window& win, gui::App& cx) { return AppSettingsPage::make(cx, section, client, win.id()); }, 1200, 2400);
   }
   // Runs `f` on the page without waiting for its background work (to see what is in flight).
   void now(const std::function<void(AppSettingsPage&, gui::Context<AppSettingsPage>&)>& f) {
@@ -95,57 +62,19 @@ class PageTest : public ::testing::Test {
   }
   void show(state::AppSettingsSection section) {
     page->update(t.app(), [&](AppSettingsPage& p, gui::Context<AppSettingsPage>& c) { p.show(section, c); });
-    settle();
+    settle(4);
   }
-  void settle() {
-    if (!w) return;
-    for (int i = 0; i < 4; ++i) {
-      t.run_until_parked();
-      w->draw();
-    }
-  }
-  bool shown(const std::string& id) {
-    w->draw();
-    return w->bounds_of(id).has_value();
-  }
-  void click(const std::string& id) {
-    w->draw();
-    ASSERT_TRUE(w->bounds_of(id)) << id;
-    w->simulate_click(id);
-    settle();
-  }
-  // Focuses the field, replaces its text and presses Enter.
-  void type_into(const std::string& field, const std::string& text, const std::string& then = "enter") {
-    click(field);
-    w->simulate_keystrokes("ctrl-a");
-    if (text.empty()) w->simulate_keystrokes("backspace");
-    else w->simulate_input(text);
-    settle();
-    if (!then.empty()) w->simulate_keystrokes(then);
-    settle();
-  }
+  // The settings page's tests read the painted text with its spaces.
   std::string text(const std::string& id = {}) { return scene_text(*w, id); }
   const AppSettingsPage& state() { return page->read(t.app()); }
-  std::vector<std::string> notifications() {
-    std::vector<std::string> out;
-    for (const auto& n : root->read(t.app()).notifications()) out.emplace_back(n.view());
-    return out;
-  }
   // The bodies of the PATCH requests to the preferences, in order.
   static std::vector<std::string> patches() {
     std::vector<std::string> out;
-    json::Value log = hub().requests();
-    for (const json::Value& e : log.as_array())
-      if (e.find("method")->as_string() == "PATCH" && e.find("path")->as_string() == "/api/preferences")
-        out.push_back(e.find("body")->as_string());
+    for (const auto& r : test_support::hub_requests("PATCH", "/api/preferences")) out.push_back(r.body);
     return out;
   }
   static std::size_t count(const std::string& method, const std::string& path) {
-    std::size_t n = 0;
-    json::Value log = hub().requests();
-    for (const json::Value& e : log.as_array())
-      if (e.find("method")->as_string() == method && e.find("path")->as_string() == path) ++n;
-    return n;
+    return test_support::hub_requests(method, path).size();
   }
 };
 

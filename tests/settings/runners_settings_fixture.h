@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "../remote/hub_process.h"
+#include "../support/hub_page.h"
 #include "../support/scene_text.h"
 #include "assets/assets.h"
 #include "gui/test_platform.h"
@@ -31,43 +31,22 @@ namespace views_runners_settings_test {
 
 using runners_settings::RunnersSettings;
 
-inline corvex::test::HubProcess& hub() {
-  static auto* process = new corvex::test::HubProcess({"--data", "demo"});
-  return *process;
-}
+inline corvex::test::HubProcess& hub() { return test_support::demo_hub(); }
 
 struct Request {
   std::string method, target, body;
 };
 
-class RunnersTest : public ::testing::Test {
+class RunnersTest : public test_support::HubPageTest {
  protected:
-  gui::TestApp t;
   std::optional<gui::Entity<RunnersSettings>> page;
-  std::optional<gui::Entity<kit::Root>> root;
-  std::optional<gui::TestWindow> w;
 
-  void SetUp() override {
-    ASSERT_TRUE(hub().started());
-    hub().reset();
-    kit::init(t.app(), std::make_shared<assets::EmbeddedAssets>());
-    theme::set_palette(theme::build_palette(theme::dark_defaults(), theme::PaletteKind::Dark, 0, std::nullopt));
-    theme::sync_kit(t.app());
-    state::zoom::set(100);
-  }
-  void TearDown() override { settle(); }
-
-  static api::ApiClient client() {
-    corvex::remote::Host h;
-    h.id = "local";
-    h.name = "Studio";
-    h.urls = {hub().url()};
-    h.token = hub().token();
-    return api::ApiClient(corvex::remote::Connection::create(h));
+  void TearDown() override {
+    settle(4);
+    HubPageTest::TearDown();
   }
 
-  // An answer that takes precedence over the demo data.
-  void route(const std::string& json) { hub().add_route(json); }
+  static api::ApiClient client() { return test_support::demo_client(); }
 
   // Opens the page and waits for its first load (unless told not to).
   void open(bool wait = true) {
@@ -94,23 +73,6 @@ class RunnersTest : public ::testing::Test {
     ASSERT_GE(state().loads, n);
     w->draw();
   }
-  void settle() {
-    if (!w) return;
-    for (int i = 0; i < 4; ++i) {
-      t.run_until_parked();
-      w->draw();
-    }
-  }
-  bool shown(const std::string& id) {
-    w->draw();
-    return w->bounds_of(id).has_value();
-  }
-  void click(const std::string& id) {
-    w->draw();
-    ASSERT_TRUE(w->bounds_of(id)) << id;
-    w->simulate_click(id);
-    settle();
-  }
   // Runs `f` on the page without waiting for its background work (to see what is in flight);
   // a click would wait for it.
   void now(const std::function<void(RunnersSettings&, gui::Context<RunnersSettings>&)>& f) {
@@ -132,13 +94,7 @@ class RunnersTest : public ::testing::Test {
     return {};
   }
   // Focuses the field and replaces its text.
-  void type_into(const std::string& field, const std::string& text) {
-    click(field);
-    w->simulate_keystrokes("ctrl-a");
-    if (text.empty()) w->simulate_keystrokes("backspace");
-    else w->simulate_input(text);
-    settle();
-  }
+  void type_into(const std::string& field, const std::string& text) { HubPageTest::type_into(field, text, ""); }
   std::string text(const std::string& id = {}) { return scene_text(*w, id); }
   // Whether the painted text (spaces left out) holds `needle`.
   bool says(const std::string& needle, const std::string& id = {}) {
@@ -162,11 +118,6 @@ class RunnersTest : public ::testing::Test {
     return c && *c == theme::palette().danger.to_rgba();
   }
   const RunnersSettings& state() { return page->read(t.app()); }
-  std::vector<std::string> notifications() {
-    std::vector<std::string> out;
-    for (const auto& n : root->read(t.app()).notifications()) out.emplace_back(n.view());
-    return out;
-  }
   // The hub's log of writes to the runners (loads left out).
   static std::vector<Request> writes() {
     std::vector<Request> out;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/hub_page.h"
 #include "../support/scene_text.h"
 #include "../support/test_files.h"
 #include "assets/assets.h"
@@ -59,22 +60,15 @@ struct Played {
   float volume;
 };
 
-class SoundPageTest : public ::testing::Test {
+class SoundPageTest : public test_support::PageWindowTest {
  protected:
-  gui::TestApp t;
-  TempFolder dir{"sound-page"};
   std::optional<gui::Entity<SoundSettings>> page;
-  std::optional<gui::TestWindow> w;
   std::vector<Played> played;
 
-  void SetUp() override {
-    setenv("XDG_STATE_HOME", dir.path().c_str(), 1);
-    kit::init(t.app(), std::make_shared<assets::EmbeddedAssets>());
-    theme::set_palette(theme::build_palette(theme::dark_defaults(), theme::PaletteKind::Dark, 0, std::nullopt));
-    theme::sync_kit(t.app());
-    state::zoom::set(100);
+  void TearDown() override {
+    settle(4);
+    PageWindowTest::TearDown();
   }
-  void TearDown() override { settle(); }
 
   std::filesystem::path sounds_file() const { return sounds::file_path(); }
   std::filesystem::path sounds_folder() const { return sounds::folder_for(sounds::file_path()); }
@@ -84,35 +78,17 @@ class SoundPageTest : public ::testing::Test {
     std::filesystem::create_directories(sounds_file().parent_path());
     if (sounds_json) write_text(sounds_file(), *sounds_json);
     if (notifications_json) write_text(notifications_file(), *notifications_json);
-    gui::WindowOptions options;  // tall enough for every row
-    options.bounds = gui::Bounds<gui::Pixels>{{gui::px(0), gui::px(0)}, {gui::px(1100), gui::px(2400)}};
-    w.emplace(t.open_window(
+    // Tall enough for every row.
+    page = open_page<SoundSettings>(
         [&](gui::Window&, gui::App& cx) {
-          page = SoundSettings::make(cx);
-          page->update(cx, [this](SoundSettings& p, gui::Context<SoundSettings>&) {
+          auto made = SoundSettings::make(cx);
+          made.update(cx, [this](SoundSettings& p, gui::Context<SoundSettings>&) {
             p.play = [this](std::string bytes, float volume) { played.push_back({std::move(bytes), volume}); };
           });
-          return gui::AnyView(kit::Root::make(cx, gui::AnyView(*page)));
+          return made;
         },
-        options));
-    settle();
-  }
-  void settle() {
-    if (!w) return;
-    for (int i = 0; i < 4; ++i) {
-      t.run_until_parked();
-      w->draw();
-    }
-  }
-  bool shown(const std::string& id) {
-    w->draw();
-    return w->bounds_of(id).has_value();
-  }
-  void click(const std::string& id) {
-    w->draw();
-    ASSERT_TRUE(w->bounds_of(id)) << id;
-    w->simulate_click(id);
-    settle();
+        1100, 2400);
+    settle(4);
   }
   // Presses the slider at `fraction` of its track and lets go there, or keeps holding.
   void slide(const std::string& id, float fraction, bool release = true) {
@@ -128,22 +104,12 @@ class SoundPageTest : public ::testing::Test {
       settle();
     }
   }
-  void type_into(const std::string& field, const std::string& text, const std::string& then = "enter") {
-    click(field);
-    w->simulate_keystrokes("ctrl-a");
-    if (text.empty())
-      w->simulate_keystrokes("backspace");
-    else
-      w->simulate_input(text);
-    settle();
-    if (!then.empty()) w->simulate_keystrokes(then);
-    settle();
-  }
   void answer(std::vector<std::filesystem::path> paths) {
     ASSERT_TRUE(t.platform().answer_path_prompt(std::move(paths)));
     settle();
     settle();
   }
+  // The sound page's tests read the painted text with its spaces.
   std::string text(const std::string& id = {}) { return scene_text(*w, id); }
   const SoundSettings& state() { return page->read(t.app()); }
   sounds::SoundPrefs stored_sounds() const { return sounds::load(sounds_file()); }

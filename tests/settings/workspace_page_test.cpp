@@ -2,7 +2,7 @@
 // deletion, as the user changes them.
 #include <gtest/gtest.h>
 
-#include "../remote/hub_process.h"
+#include "../support/hub_page.h"
 #include "../support/scene_text.h"
 #include "assets/assets.h"
 #include "gui/test_platform.h"
@@ -19,10 +19,7 @@ namespace {
 
 using settings_page::SettingsPage;
 
-corvex::test::HubProcess& hub() {
-  static auto* process = new corvex::test::HubProcess({"--data", "demo"});
-  return *process;
-}
+corvex::test::HubProcess& hub() { return test_support::demo_hub(); }
 
 // Whether the painted text holds `needle`, lines run together.
 bool has(std::string hay, const std::string& needle) {
@@ -38,86 +35,32 @@ api::WorkspaceSummary workspace(std::string id, std::string name, std::uint32_t 
   return w;
 }
 
-class WorkspacePageTest : public ::testing::Test {
+class WorkspacePageTest : public test_support::HubPageTest {
  protected:
-  gui::TestApp t;
   std::optional<gui::Entity<SettingsPage>> page;
-  std::optional<gui::Entity<kit::Root>> root;
-  std::optional<gui::TestWindow> w;
-  std::vector<app::PageRequest> events;
-  gui::Subscription sub;
+  std::vector<app::PageRequest>& events = seen;
 
-  void SetUp() override {
-    ASSERT_TRUE(hub().started());
-    hub().reset();
-    kit::init(t.app(), std::make_shared<assets::EmbeddedAssets>());
-    theme::set_palette(theme::build_palette(theme::dark_defaults(), theme::PaletteKind::Dark, 0, std::nullopt));
-    theme::sync_kit(t.app());
+  void TearDown() override {
+    settle(4);
+    HubPageTest::TearDown();
   }
-  void TearDown() override { settle(); }
 
   void open(std::vector<api::WorkspaceSummary> list = {workspace("w-demo", "Demo workspace"), workspace("w-two", "Two")}) {
-    corvex::remote::Host h;
-    h.id = "local";
-    h.urls = {hub().url()};
-    h.token = hub().token();
-    api::ApiClient client(corvex::remote::Connection::create(h));
-    gui::WindowOptions options;  // tall enough for the whole page
-    options.bounds = gui::Bounds<gui::Pixels>{{gui::px(0), gui::px(0)}, {gui::px(1200), gui::px(2000)}};
-    w.emplace(t.open_window(
-        [&](gui::Window&, gui::App& cx) {
-          page = SettingsPage::make(cx, client, "w-demo");
-          root = kit::Root::make(cx, gui::AnyView(*page));
-          return gui::AnyView(*root);
-        },
-        options));
-    sub = t.app().subscribe_entity<app::PageRequest>(page->id(), [this](gui::App&, const app::PageRequest& r) { events.push_back(r); });
+    api::ApiClient client = test_support::demo_client();
+    // Tall enough for the whole page.
+    page = open_page<SettingsPage>([&](gui::Window&, gui::App& cx) { return SettingsPage::make(cx, client, "w-demo"); }, 1200, 2000);
     set(std::move(list));
   }
   void set(std::vector<api::WorkspaceSummary> list, bool loaded = true) {
     page->update(t.app(), [&](SettingsPage& p, gui::Context<SettingsPage>& c) { p.set_workspaces(list, loaded, c); });
     settle();
   }
-  void settle() {
-    if (!w) return;
-    for (int i = 0; i < 4; ++i) {
-      t.run_until_parked();
-      w->draw();
-    }
-  }
-  bool shown(const std::string& id) {
-    w->draw();
-    return w->bounds_of(id).has_value();
-  }
-  void click(const std::string& id) {
-    w->draw();
-    ASSERT_TRUE(w->bounds_of(id)) << id;
-    w->simulate_click(id);
-    settle();
-  }
-  void type_into(const std::string& field, const std::string& text, const std::string& then = "enter") {
-    click(field);
-    w->simulate_keystrokes("ctrl-a");
-    if (text.empty()) w->simulate_keystrokes("backspace");
-    else w->simulate_input(text);
-    settle();
-    if (!then.empty()) w->simulate_keystrokes(then);
-    settle();
-  }
   std::string text(const std::string& id = {}) { return scene_text(*w, id); }
   const SettingsPage& state() { return page->read(t.app()); }
   static std::vector<std::string> sent(const std::string& method, const std::string& prefix) {
     std::vector<std::string> out;
-    json::Value log = hub().requests();
-    if (!log.is_array()) {
-      ADD_FAILURE() << "no request log";
-      return out;
-    }
-    for (const json::Value& e : log.as_array())
-      if (e.find("method")->as_string() == method && e.find("path")->as_string().rfind(prefix, 0) == 0) {
-        const json::Value* body = e.find("body");
-        out.push_back(body && body->is_string() ? body->as_string() : std::string());
-      }
+    for (const auto& r : test_support::hub_requests())
+      if (r.method == method && r.path.rfind(prefix, 0) == 0) out.push_back(r.body);
     return out;
   }
   std::string field_text(const gui::Entity<kit::TextEditor>& f) { return f.read(t.app()).text(); }

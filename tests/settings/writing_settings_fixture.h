@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "../remote/hub_process.h"
+#include "../support/hub_page.h"
 #include "../support/scene_text.h"
 #include "../support/test_files.h"
 #include "assets/assets.h"
@@ -28,10 +28,7 @@ namespace views_writing_settings_test {
 
 using writing_settings::WritingSettings;
 
-inline corvex::test::HubProcess& hub() {
-  static auto* process = new corvex::test::HubProcess({"--data", "demo"});
-  return *process;
-}
+inline corvex::test::HubProcess& hub() { return test_support::demo_hub(); }
 
 // Whether the painted text holds `needle`, lines run together.
 inline bool has(std::string hay, const std::string& needle) {
@@ -50,38 +47,24 @@ inline std::string route_json(const std::string& method, const std::string& path
   return R"({"method":")" + method + R"(","path":")" + path + R"(","body":)" + body + (extra.empty() ? "" : "," + extra) + "}";
 }
 
-class WritingPageTest : public ::testing::Test {
+class WritingPageTest : public test_support::HubPageTest {
  protected:
-  gui::TestApp t;
   std::optional<gui::Entity<WritingSettings>> page;
-  std::optional<gui::Entity<kit::Root>> root;
-  std::optional<gui::TestWindow> w;
 
-  void SetUp() override {
-    ASSERT_TRUE(hub().started());
-    hub().reset();
-    kit::init(t.app(), std::make_shared<assets::EmbeddedAssets>());
-    theme::set_palette(theme::build_palette(theme::dark_defaults(), theme::PaletteKind::Dark, 0, std::nullopt));
-    theme::sync_kit(t.app());
-    state::zoom::set(100);
+  void TearDown() override {
+    settle(4);
+    HubPageTest::TearDown();
   }
-  void TearDown() override { settle(); }
 
-  // An answer that takes precedence over the demo data.
-  void route(const std::string& json) { hub().add_route(json); }
   // GET /api/writing answers this status.
   void serve(const std::string& status) { route(route_json("GET", "/api/writing", status)); }
 
   // `wait`: until the page's load has answered.
   void open(bool wait = true) {
-    corvex::remote::Host h;
-    h.id = "local";
-    h.name = "Studio";
-    h.urls = {hub().url()};
-    h.token = hub().token();
-    api::ApiClient client(corvex::remote::Connection::create(h));
+    api::ApiClient client = test_support::demo_client();
     gui::WindowOptions options;
     options.bounds = gui::Bounds<gui::Pixels>{{gui::px(0), gui::px(0)}, {gui::px(900), gui::px(1600)}};
+    // Made by hand rather than with open_page: a test that does not wait sees the load in flight.
     w.emplace(t.open_window(
         [&](gui::Window&, gui::App& cx) {
           page = WritingSettings::make(cx, client);
@@ -92,37 +75,10 @@ class WritingPageTest : public ::testing::Test {
     if (wait) settle();
     else w->draw();
   }
-  void settle() {
-    if (!w) return;
-    for (int i = 0; i < 4; ++i) {
-      t.run_until_parked();
-      w->draw();
-    }
-  }
   // Runs `f` on the page without waiting for its background work.
   void now(const std::function<void(WritingSettings&, gui::Context<WritingSettings>&)>& f) {
     page->update(t.app(), f);
     w->draw();
-  }
-  bool shown(const std::string& id) {
-    w->draw();
-    return w->bounds_of(id).has_value();
-  }
-  void click(const std::string& id) {
-    w->draw();
-    ASSERT_TRUE(w->bounds_of(id)) << id;
-    w->simulate_click(id);
-    settle();
-  }
-  // Focuses the field, replaces its text and presses `then` (nothing: the field keeps the focus).
-  void type_into(const std::string& field, const std::string& text, const std::string& then = "enter") {
-    click(field);
-    w->simulate_keystrokes("ctrl-a");
-    if (text.empty()) w->simulate_keystrokes("backspace");
-    else w->simulate_input(text);
-    settle();
-    if (!then.empty()) w->simulate_keystrokes(then);
-    settle();
   }
   std::string text(const std::string& id = {}) { return scene_text(*w, id); }
   const WritingSettings& state() { return page->read(t.app()); }
@@ -134,10 +90,7 @@ class WritingPageTest : public ::testing::Test {
   // The bodies the hub received for `method` `path`, in order.
   static std::vector<std::string> bodies(const std::string& method, const std::string& path) {
     std::vector<std::string> out;
-    json::Value log = hub().requests();
-    for (const json::Value& e : log.as_array())
-      if (e.find("method")->as_string() == method && e.find("path")->as_string() == path)
-        out.push_back(e.find("body")->is_string() ? e.find("body")->as_string() : "");
+    for (const auto& r : test_support::hub_requests(method, path)) out.push_back(r.body);
     return out;
   }
   static std::vector<std::string> patches() { return bodies("PATCH", "/api/writing"); }

@@ -75,6 +75,30 @@ TEST_F(HeavyDialog, RowsKnowWhoQueuedACommandAndWhereItRuns) {
             (std::vector<std::string>{"Nothing running yet", "Nothing waiting"}));
 }
 
+// The arc around the button's icon turns twelve steps a second on the window's frame clock, asking
+// for frames itself (the sidebar is not redrawn for it), and stands still under reduced motion.
+TEST_F(HeavyDialog, TheQueueArcTurnsAtItsOwnRate) {
+  start();
+  ASSERT_TRUE(shown("heavy-queue"));
+  gui::Window& w = window->window();
+  t.app().set_frame_meter(true);
+  w.take_frame_meter_count();
+  // Within the meter's first second (it hands the count over each second).
+  for (int i = 0; i < 45; ++i) t.advance_clock(std::chrono::milliseconds(20));
+  auto count = w.take_frame_meter_count();
+  ASSERT_TRUE(count.causes.count("animation heavy-arc"));
+  EXPECT_GE(count.causes.at("animation heavy-arc"), 8u);  // about eleven ticks of 83 ms
+  EXPECT_LE(count.frames, 13u) << "the queue's ticks redraw nothing: the arc's frames and a feed's answer at most";
+
+  t.app().set_reduced_motion(true);
+  t.run_until_parked();
+  const uint64_t still = w.frame_count();
+  for (int i = 0; i < 50; ++i) t.advance_clock(std::chrono::milliseconds(20));
+  EXPECT_LE(w.frame_count(), still + 1) << "at most a feed's answer";
+  EXPECT_FALSE(w.next_animation_frame());
+  t.app().set_frame_meter(false);
+}
+
 TEST_F(HeavyDialog, OpensFromTheFooterAndFoldsOutARow) {
   start();
   click("heavy-queue");

@@ -32,12 +32,22 @@ corvex::remote::health::HealthSnapshot Reconnecting::read() const {
   return connection_ ? connection_->health() : corvex::remote::health::HealthSnapshot{};
 }
 
+std::string Reconnecting::shown_age(const corvex::remote::health::HealthSnapshot& h) const {
+  if (!h.stalled || !h.last_success) return {};
+  auto now = connection_ ? connection_->clock()->now() : std::chrono::steady_clock::now();
+  return age_text(std::chrono::duration_cast<std::chrono::seconds>(now - *h.last_success).count());
+}
+
 void Reconnecting::update_health(gui::Context<Reconnecting>& cx) {
   corvex::remote::health::HealthSnapshot next = read();
   bool was_stalled = health_.stalled;
-  bool quiet = next.stalled == health_.stalled && !next.stalled && next.last_success == health_.last_success;
-  if (quiet) return;
+  // Redrawn only when what the pill shows changes: it shows while stalled, with the age of the
+  // last answer (each answer of a healthy hub moves `last_success` and shows nothing).
+  std::string age = shown_age(next);
+  bool quiet = next.stalled == health_.stalled && age == shown_age_;
   health_ = next;
+  if (quiet) return;
+  shown_age_ = std::move(age);
   cx.notify();
   if (was_stalled && !next.stalled) cx.emit(Reconnected{});
 }
@@ -64,11 +74,8 @@ gui::AnyElement Reconnecting::render(gui::Window&, gui::Context<Reconnecting>&) 
                   .text_color(pal.fg_subtle);
   pill.child(gui::div().id("reconnecting-dot").flex_none().size(gui::px(6 * z)).rounded(gui::px(9999)).bg(pal.warning));
   pill.child(gui::div().id("reconnecting-text").child("Reconnecting\u2026"));
-  if (health_.last_success) {
-    auto now = connection_ ? connection_->clock()->now() : std::chrono::steady_clock::now();
-    auto secs = std::chrono::duration_cast<std::chrono::seconds>(now - *health_.last_success).count();
-    pill.child(gui::div().id("reconnecting-age").text_color(pal.fg_faint).child("last answer " + age_text(secs) + " ago"));
-  }
+  if (health_.last_success)
+    pill.child(gui::div().id("reconnecting-age").text_color(pal.fg_faint).child("last answer " + shown_age(health_) + " ago"));
   return gui::div()
       .id("reconnecting")
       .absolute()

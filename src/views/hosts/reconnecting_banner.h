@@ -38,8 +38,11 @@ class Reconnecting {
 
  private:
   corvex::remote::health::HealthSnapshot read() const;
+  // The age of the last answer as the pill shows it; empty when the pill does not show one.
+  std::string shown_age(const corvex::remote::health::HealthSnapshot& h) const;
 
   corvex::remote::health::HealthSnapshot health_;
+  std::string shown_age_;
   std::shared_ptr<corvex::remote::Connection> connection_;
   gui::Task<void> poll_;
 };

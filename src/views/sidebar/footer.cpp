@@ -1,4 +1,7 @@
 // The notice line under the header and the footer row.
+#include <cmath>
+
+#include "gui/lists.h"
 #include "remote/connection.h"
 #include "state/agent_status.h"
 #include "state/sidebar/heavy_queue.h"
@@ -23,6 +26,27 @@ namespace {
 
 // The fixed orange-red of the revoked notice: it warns whatever the theme.
 constexpr gui::Hsla kRevoked{10.81f / 360.0f, 0.9906f, 0.5824f, 1.0f};
+
+// The queue button's "heavy-arc" (a half ring and a needle on a 24-unit grid), turned by `step`
+// twelfths about its centre. Drawn as strokes: icons turn only by quarter turns.
+gui::AnyElement heavy_arc(gui::Hsla color, int step) {
+  return gui::AnyElement(gui::canvas({}, [color, step](gui::Bounds<gui::Pixels> b, gui::Window& w, gui::App&) {
+    const float unit = b.size.width.value / 24.0f;
+    const float cx = b.origin.x.value + 12 * unit, cy = b.origin.y.value + 12 * unit;
+    const float turn = float(step % 12) * 6.2831853f / 12.0f, cos_t = std::cos(turn), sin_t = std::sin(turn);
+    auto at = [&](float x, float y) {  // a grid point, turned about the centre
+      const float dx = (x - 12) * unit, dy = (y - 12) * unit;
+      return gui::Point<gui::Pixels>{px(cx + dx * cos_t - dy * sin_t), px(cy + dx * sin_t + dy * cos_t)};
+    };
+    std::vector<gui::Point<gui::Pixels>> half;
+    for (int i = 0; i <= 24; ++i) {
+      const float a = 3.14159265f * (1 + float(i) / 24.0f);
+      half.push_back(at(12 + 8 * std::cos(a), 16 + 8 * std::sin(a)));
+    }
+    w.paint_path({half}, color, false, px(2 * unit));
+    w.paint_path({{at(12, 16), at(15, 10)}}, color, false, px(2 * unit));
+  }).size_full());
+}
 
 gui::Div footer_button(gui::SharedString id) {
   const auto& c = colors();
@@ -114,8 +138,14 @@ gui::AnyElement render_footer(Sidebar& s, gui::Window&, gui::Context<Sidebar>& c
       if (!split->waiting.empty())
         heavy.child(gui::div().id("heavy-waiting").text_size(zpx(11)).font_weight(gui::FontWeight::Medium).text_color(c.fg_subtle)
                         .child(gui::SharedString(std::to_string(split->waiting.size()))));
+      // The arc turns a twelfth twelve times a second on the window's frame clock (still under
+      // reduced motion), around the build icon.
+      auto arc = gui::with_animation("heavy-arc", gui::Animation(std::chrono::seconds(1)).repeating().at_frames_per_second(12),
+                                     [fg = c.fg_subtle](float t) { return heavy_arc(fg, int(std::lround(t * 12))); });
       heavy.child(gui::div().relative_().size(zpx(28)).flex().items_center().justify_center().rounded(px(9999)).border_1()
-                      .border_color(c.line).child(ui::icon("build", c.fg_subtle, 14 * ui::zoom())));
+                      .border_color(c.line)
+                      .child(gui::div().absolute().top(px(-1)).left(px(-1)).size(zpx(28)).child(std::move(arc)))
+                      .child(ui::icon("build", c.fg_subtle, 14 * ui::zoom())));
       row.child(std::move(heavy));
     }
   }

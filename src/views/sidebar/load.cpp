@@ -231,8 +231,9 @@ gui::Task<void> load_lists(gui::WeakEntity<Sidebar> self, gui::AsyncApp cx, gui:
 bool heavy_tick(Sidebar& s, gui::Context<Sidebar>& cx) {
   bool commands = s.heavy && !s.heavy->commands.empty();
   if (!commands || cx.app().reduced_motion()) return false;
+  // No redraw: the footer's arc turns by an animation of its own, which the window's frame clock
+  // paces; a notify here redrew the whole window twelve times a second.
   ++s.heavy_spin;
-  cx.notify();
   return true;
 }
 
