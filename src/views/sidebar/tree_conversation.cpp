@@ -92,13 +92,8 @@ std::vector<api::PullRequestBadge> conversation_pull_requests(const Sidebar& s, 
   return out;
 }
 
-gui::AnyElement render_conversation_row(Sidebar& s, const api::ConversationSummary& c, gui::AnyElement label,
-                                        const std::optional<std::string>& trailing, gui::Context<Sidebar>& cx) {
-  return gui::AnyElement(conversation_row_element(s, c, std::move(label), trailing, cx));
-}
-
-gui::Div conversation_row_element(Sidebar& s, const api::ConversationSummary& c, gui::AnyElement label,
-                                  const std::optional<std::string>& trailing, gui::Context<Sidebar>& cx) {
+gui::Div render_conversation_row(Sidebar& s, const api::ConversationSummary& c, gui::AnyElement label,
+                                 const std::optional<std::string>& trailing, gui::Context<Sidebar>& cx) {
   const auto& p = ui::pal();
   float z = ui::zoom();
   std::size_t done = static_cast<std::size_t>(std::count_if(c.steps.begin(), c.steps.end(), [](const auto& st) { return st.done; }));
@@ -150,7 +145,7 @@ gui::Div conversation_row_element(Sidebar& s, const api::ConversationSummary& c,
 gui::AnyElement render_conversation_item(Sidebar& s, const api::ConversationSummary& c, const std::optional<std::string>& trailing,
                                          gui::Context<Sidebar>& cx) {
   auto label = gui::div().id("conversation." + c.id + ".title").flex_1().min_w_0().truncate().child(conversation_title(c));
-  auto row = conversation_row_element(s, c, gui::AnyElement(std::move(label)), trailing, cx);
+  auto row = render_conversation_row(s, c, gui::AnyElement(std::move(label)), trailing, cx);
   // A conversation in a tab stands for that tab: it drags as its page, a middle press opens it in
   // a new tab and its menu starts with "Open in new tab".
   RowTarget target;
