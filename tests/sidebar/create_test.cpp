@@ -127,6 +127,16 @@ TEST_F(Create, EntriesSendWhatTheyStart) {
   EXPECT_EQ(last_event<OpenSpace>()->space_id, "s-draft");
   EXPECT_EQ(read().terminals.back().id, "ft-9");
 
+  // The studio's "New conversation" starts by the studio's mode: a chat while its agent has one.
+  with_sidebar([](Sidebar& s, gui::Window&, gui::Context<Sidebar>&) { s.studio.chat_agent = 1; });
+  for (const Entries& studio : {header_create_entries(api::AppMode::Studio, weak()), section_create_entries("studio-today", weak())}) {
+    clear_log();
+    choose(studio, "New conversation");
+    auto sent = seen("POST", "/api/spaces/s-notes/tabs");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(json::to_text(json::parse(sent[0].body).value()), json::to_text(json::parse(R"({"kind": "agent", "agent": {"mode": "chat"}})").value())) << sent[0].body;
+  }
+
   // A failed start is shown in the hub's own words.
   route(R"({"method": "POST", "path": "/api/terminals", "times": 1, "status": 503, "body": {"error": "Too many terminals"}})");
   choose(general_create_entries(weak()), "New terminal");

@@ -8,6 +8,7 @@
 #include "views/sidebar/dialog_prompts.h"
 #include "views/sidebar/open.h"
 #include "views/sidebar/render_parts.h"
+#include "views/sidebar/studio.h"
 
 namespace sidebar {
 
@@ -27,6 +28,12 @@ menu::MenuEntry new_conversation(const gui::WeakEntity<Sidebar>& sidebar, std::o
   return create_item("New conversation", "plus", sidebar, [space](Sidebar& s, gui::Window& w, gui::Context<Sidebar>& c) {
     start_agent(s, space, std::nullopt, true, std::nullopt, w, c);
   });
+}
+
+// The studio's start: a chat when the studio's agent has one, else a plain conversation.
+menu::MenuEntry studio_conversation(const gui::WeakEntity<Sidebar>& sidebar) {
+  return create_item("New conversation", "plus", sidebar,
+                     [](Sidebar& s, gui::Window& w, gui::Context<Sidebar>& c) { studio::new_studio_conversation(s, w, c); });
 }
 
 menu::MenuEntry free_terminal(const gui::WeakEntity<Sidebar>& sidebar) {
@@ -115,7 +122,7 @@ Entries section_create_entries(const std::string& key, const gui::WeakEntity<Sid
   } else if (key == "documents") {
     push_document_entries(out, sidebar);
   } else if (key.rfind("studio-", 0) == 0) {
-    out.push_back(new_conversation(sidebar, std::nullopt));
+    out.push_back(studio_conversation(sidebar));
   } else {
     out = workspace_create_entries(sidebar);
   }
@@ -125,7 +132,7 @@ Entries section_create_entries(const std::string& key, const gui::WeakEntity<Sid
 Entries header_create_entries(api::AppMode mode, const gui::WeakEntity<Sidebar>& sidebar) {
   Entries out;
   if (mode == api::AppMode::Studio) {
-    out.push_back(new_conversation(sidebar, std::nullopt));
+    out.push_back(studio_conversation(sidebar));
     out.push_back(menu::MenuEntry::sep());
     push_document_entries(out, sidebar);
     return out;
