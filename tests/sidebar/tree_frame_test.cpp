@@ -135,6 +135,22 @@ TEST_F(TreeFrame, RowsOpenTheirMenusAndANewTabWithTheOtherButtons) {
 
 namespace {
 
+// The overview button sits inside its space row: a middle press on it opens the overview alone,
+// once, and not the space around it.
+TEST_F(TreeFrame, AMiddlePressOnASpacesOverviewButtonOpensTheOverviewOnce) {
+  start();
+  draw();
+  events.clear();
+  auto at = window->center_of("space-overview.s-web");
+  window->simulate_mouse_down(at, gui::MouseButton::Middle);
+  window->simulate_mouse_up(at, gui::MouseButton::Middle);
+  t.run_until_parked();
+  ASSERT_EQ(events_of<OpenTargetAgain>().size(), 1u);
+  EXPECT_EQ(events_of<OpenTargetAgain>()[0].target, SidebarTarget(state::page::Overview{"s-web"}));
+  EXPECT_TRUE(events_of<OpenSpaceAgain>().empty());
+  EXPECT_TRUE(events_of<OpenSpace>().empty());
+}
+
 TEST_F(TreeFrame, APaneRowDragsAsThePageOfItsSpaceAtThatPane) {
   start();
   // t-web-3 is split; opened, its pane rows show.
