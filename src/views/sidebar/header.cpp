@@ -12,6 +12,7 @@
 #include "views/sidebar/render_parts.h"
 #include "views/sidebar/running.h"
 #include "views/ui/common.h"
+#include "views/ui/extras.h"
 #include "views/ui/entity_icons.h"
 #include "views/ui/icons.h"
 
@@ -142,7 +143,7 @@ gui::AnyElement render_header(Sidebar& s, gui::Window&, gui::Context<Sidebar>& c
       .on_click(on_sidebar(weak, [](Sidebar&, gui::Context<Sidebar>& c2) { c2.emit(SidebarEvent(ToggleSearch{})); }));
   auto create = round_button("create");
   // No tooltip over an open button menu.
-  if (!s.open_menu) create.tooltip_text("Create");
+  if (!s.open_menu) create.tooltip(ui::sidebar_tooltip("Create"));
   create.child(ui::icon("plus", c.fg_subtle, 14 * ui::zoom()))
       .child(gui::probe([cell = s.frame_cells](gui::Bounds<gui::Pixels> b, gui::Window&, gui::App&) { cell->create = b; })
                  .absolute().inset(px(0)))
