@@ -31,6 +31,18 @@ class SectionFrame : public SidebarViewTest {
     }
     return n;
   }
+  // The hub found one repository on disk, "/src/tools", that is no space yet.
+  void found_tools() {
+    with_sidebar([](Sidebar& s, gui::Context<Sidebar>&) {
+      api::DiscoveredRepository r;
+      r.name = "tools";
+      r.path = "/src/tools";
+      api::DiscoveryListing d;
+      d.config.mode = api::DiscoveryMode::Both;
+      d.repositories = {r};
+      s.discovery = d;
+    });
+  }
   // A point in the element's upper or lower half, a little in from its left edge.
   gui::Point<gui::Pixels> half(std::string_view id, bool upper) {
     auto b = *window->bounds_of(id);
@@ -225,15 +237,7 @@ namespace {
 
 TEST_F(SectionFrame, AFoundRepositoryRowOpensItAsASpaceAndHasItsMenu) {
   start();
-  with_sidebar([](Sidebar& s, gui::Context<Sidebar>&) {
-    api::DiscoveredRepository r;
-    r.name = "tools";
-    r.path = "/src/tools";
-    api::DiscoveryListing d;
-    d.config.mode = api::DiscoveryMode::Both;
-    d.repositories = {r};
-    s.discovery = d;
-  });
+  found_tools();
   ASSERT_TRUE(shown("discovered./src/tools"));
   hub().control("DELETE", "/__fixture/requests");
   click("discovered./src/tools");
@@ -247,15 +251,7 @@ TEST_F(SectionFrame, AFoundRepositoryRowOpensItAsASpaceAndHasItsMenu) {
 // gives again, fresh; a reload that brings nothing keeps what was shown.
 TEST_F(SectionFrame, HidingAFoundRepositoryShowsTheFreshListing) {
   start();
-  with_sidebar([](Sidebar& s, gui::Context<Sidebar>&) {
-    api::DiscoveredRepository r;
-    r.name = "tools";
-    r.path = "/src/tools";
-    api::DiscoveryListing d;
-    d.config.mode = api::DiscoveryMode::Both;
-    d.repositories = {r};
-    s.discovery = d;
-  });
+  found_tools();
   ASSERT_TRUE(shown("discovered./src/tools"));
   hub().add_route(R"({"method":"POST","path":"/api/discovery/hide","times":1,"body":{"roots":[],"depth":2,"mode":"both","hidden":["/src/tools"]}})");
   hub().add_route(R"({"method":"GET","path":"/api/discovery","query":{"fresh":"1"},"times":1,"body":{
