@@ -373,6 +373,26 @@ TEST(Lists, MarginsOfARowAreKeptWhileItStretches) {
   }
 }
 
+TEST(Lists, ARowsOwnWheelListenerHearsTheWheelBeforeTheList) {
+  for (const auto& kind : list_kinds()) {
+    SCOPED_TRACE(kind.name);
+    int heard = 0;
+    TreeFixture f([&](gui::Window&, auto&) {
+      return kind.make([&](std::size_t i) {
+        return gui::AnyElement(gui::div().id("r" + std::to_string(i)).h(px(20)).on_scroll_wheel(
+            [&](const gui::ScrollWheelEvent&, gui::Window& w, gui::App&) {
+              ++heard;
+              w.stop_propagation();
+            }));
+      });
+    });
+    f.w->simulate_scroll("r1", gui::ScrollDelta::of_pixels(px(0), px(-40)));
+    f.w->draw();
+    EXPECT_EQ(heard, 1);
+    EXPECT_FLOAT_EQ(f.w->bounds_of("r1")->origin.y.value, 20);  // the row kept it: the list stayed
+  }
+}
+
 TEST(Scrolling, ANotchIsThreeLinesOfDefaultTextAndPixelsStandAsTheyAre) {
   // 16 px rem: default text is 20.8 px high, so a notch is 62.4 px.
   const float notch = 3 * 16 * 1.3f;

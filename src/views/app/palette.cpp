@@ -6,6 +6,7 @@
 #include "gui/window.h"
 #include "views/app/app.h"
 #include "views/sidebar/queries.h"
+#include "views/sidebar/tree_hover.h"
 #include "views/palette/palette.h"
 
 namespace app {
@@ -34,6 +35,8 @@ palette::PaletteData palette_data(const sidebar::Sidebar& bar) {
 
 void CorvexApp::toggle_palette(bool new_tab, gui::Window& window, gui::Context<CorvexApp>& cx) {
   if (palette) return close_palette(window, cx);
+  // The palette covers the window: an agent card shown beside a sidebar row gives way.
+  sidebar.update(cx, [](sidebar::Sidebar& s, gui::Context<sidebar::Sidebar>& c) { sidebar::close_hover_preview(s, c); });
   auto view = palette::Palette::make(palette_data(sidebar.read(cx)), new_tab, window, cx.app());
   palette_subscription = cx.subscribe(view, [](CorvexApp& me, gui::Entity<palette::Palette>&,
                                               const palette::PaletteEvent& e, gui::Context<CorvexApp>& c) {
