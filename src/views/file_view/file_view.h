@@ -100,9 +100,10 @@ class FileView {
   FileView(Options options, gui::FocusHandle focus);
   // The answer of a preview request with its image (benchmarks hand one in directly).
   void apply_preview(api::Result<api::FilePreview> answer, ImageState image, gui::Context<FileView>& cx);
+  // The answer of a source request (tests hand one in to time it against typing).
+  void apply_source(api::Result<api::FileSource> answer, gui::Window* w, gui::Context<FileView>& cx);
 
  private:
-  void apply_source(api::Result<api::FileSource> answer, gui::Window* w, gui::Context<FileView>& cx);
   void subscribe_editor(gui::Context<FileView>& cx);
   void on_prefs_changed(gui::Context<FileView>& cx);
   void redraw_checks(gui::Window& w, gui::Context<FileView>& cx);
@@ -127,6 +128,7 @@ class FileView {
   bool compare_on_disk_ = false;
   bool editing_ = false;
   bool loading_source_ = false;
+  bool discarding_ = false;  // the source being loaded may replace unsaved changes
   bool saving_ = false;
   bool highlighting_ = false;
   bool highlight_again_ = false;
