@@ -82,15 +82,11 @@ class FileView {
   const std::string& pane_id() const { return pane_id_; }
   const std::string& path() const { return path_; }
   const std::optional<ShownFile>& shown() const { return shown_; }
-  const std::optional<std::string>& show_error() const { return show_error_; }
-  const std::optional<std::string>& edit_error() const { return edit_error_; }
   const std::optional<FileWriter>& writer() const { return writer_; }
   bool editing() const { return editing_; }
   bool saving() const { return saving_; }
   bool copied() const { return copied_; }
   bool transient() const { return transient_; }
-  bool compare_on_disk() const { return compare_on_disk_; }
-  bool local_host() const { return local_host_; }
   bool menu_open() const { return menu_.has_value(); }
   // The disk version is newer than the draft's base, and the draft has unsaved changes that the
   // user has not chosen to keep against this disk time.
