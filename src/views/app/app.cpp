@@ -14,6 +14,7 @@
 #include "views/dialogs/dialogs.h"
 #include "views/notices/notifications.h"
 #include "views/sidebar/folds.h"
+#include "views/ui/page_link.h"
 
 namespace app {
 
@@ -174,8 +175,14 @@ CorvexApp::CorvexApp(RootInputs in, gui::Window& window, gui::Context<CorvexApp>
   page_focus = cx.focus_handle();
   window.focus(focus_handle);
   started_at = in.started_at;
-  // 18. This window's entry in the registry of root views replaces the one it had.
+  // 18. This window's entry in the registry of root views replaces the one it had, and so does its
+  // page opener: a page link's middle click or "Open in new tab" opens the page in a new app tab.
   roots()[window_id] = cx.weak_entity();
+  page_link::register_window(window_id, [weak = cx.weak_entity()](state::SavedPage page, gui::Window&, gui::App& app) {
+    update_in_window(weak, app, [&](CorvexApp& me, gui::Window& w, gui::Context<CorvexApp>& c) {
+      me.open_in_new_app_tab(page, std::nullopt, w, c);
+    });
+  });
   // 17. The closed tabs, at most the newest 50.
   closed_tabs = session.closed_tabs;
   if (closed_tabs.size() > kMaxClosed)
