@@ -59,12 +59,6 @@ void init_theme(gui::App& app) {
   app.set_global(AppearanceWatch{std::make_shared<gui::Subscription>(std::move(sub))});
 }
 
-void set_zoom(gui::App& app, std::uint32_t percent) {
-  state::zoom::set(percent);
-  theme::set_zoom_percent(state::zoom::current());
-  theme::sync_kit(app);
-}
-
 void install_key_bindings(gui::App& app) { views::install_bindings(app); }
 
 std::vector<std::pair<std::string, std::string>> icon_glyphs() {

@@ -15,6 +15,7 @@
 #include "views/notices/notifications.h"
 #include "views/sidebar/folds.h"
 #include "views/ui/page_link.h"
+#include "views/app/zoom.h"
 
 namespace app {
 
@@ -84,11 +85,7 @@ CorvexApp::CorvexApp(RootInputs in, gui::Window& window, gui::Context<CorvexApp>
   layout = state::ClientLayout::load(layout_path, in.state_path);
   // 3. The zoom; the theme is rebuilt only when it changed.
   std::uint32_t zoom = state::effective_zoom(layout.zoom_percent);
-  if (state::zoom::current() != zoom) {
-    state::zoom::set(zoom);
-    theme::set_zoom_percent(zoom);
-    theme::sync_kit(cx.app());
-  }
+  if (state::zoom::current() != zoom) apply_zoom(cx.app(), zoom);
   // 4. Which workspace, key, space and page.
   const std::optional<std::string>& W = in.workspace;
   const std::optional<std::string>& K = session.workspace;
