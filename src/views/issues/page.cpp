@@ -468,13 +468,14 @@ void IssuesPage::drag_over_column(const std::string& column_key, const gui::Drag
 
 void IssuesPage::save_as_new_view(gui::Window& w, gui::Context<IssuesPage>& cx) {
   issue_view::ViewEntry view = current_view();
-  std::string initial = view.builtin ? view.name + " (copy)" : view.name;
+  std::string initial = view.name + " (copy)";
   auto weak = cx.weak_entity();
   auto options = dialogs::PromptOptions::make("Save as new view", [](std::string) { return api::Result<void>(); })
                      .with_hint("A view keeps its filters, grouping, ordering and display options.")
                      .with_placeholder("View name")
                      .with_value(gui::SharedString(initial))
                      .with_confirm_label("Save view")
+                     .with_select_all()
                      .with_apply_now("View not saved", [weak](const std::string& text, gui::Window&, gui::App& app) {
                        std::optional<std::string> name = text::short_title(text);
                        if (!name) return;
@@ -501,6 +502,7 @@ void IssuesPage::rename_view(const std::string& id, gui::Window& w, gui::Context
   auto options = dialogs::PromptOptions::make("Rename view", [](std::string) { return api::Result<void>(); })
                      .with_value(gui::SharedString(view->name))
                      .with_confirm_label("Rename")
+                     .with_select_all()
                      .with_apply_now("View not renamed", [weak, id](const std::string& text, gui::Window&, gui::App& app) {
                        std::optional<std::string> name = text::short_title(text);
                        if (!name) return;
