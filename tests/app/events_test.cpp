@@ -11,7 +11,7 @@ namespace {
 struct Channels {
   std::pair<gui::Sender<app::Signal>, gui::Receiver<app::Signal>> refresh = gui::channel<app::Signal>();
   std::pair<gui::Sender<app::Signal>, gui::Receiver<app::Signal>> pulls = gui::channel<app::Signal>();
-  std::pair<gui::Sender<app::MessageEvent>, gui::Receiver<app::MessageEvent>> messages = gui::channel<app::MessageEvent>();
+  std::pair<gui::Sender<inbox::MessageEvent>, gui::Receiver<inbox::MessageEvent>> messages = gui::channel<inbox::MessageEvent>();
   std::pair<gui::Sender<std::vector<std::string>>, gui::Receiver<std::vector<std::string>>> codebase =
       gui::channel<std::vector<std::string>>();
   std::pair<gui::Sender<app::Signal>, gui::Receiver<app::Signal>> terminals = gui::channel<app::Signal>();
@@ -38,7 +38,7 @@ TEST(Dispatch, EachEventReachesItsChannels) {
            Case{R"({"type":"changed","topic":"shell-agents"})", 1, 0, 0, 0},
            Case{R"({"type":"changed","topic":"issues"})", 0, 0, 0, 0},
            Case{R"({"type":"changed","topic":"terminals"})", 0, 0, 0, 0, 1},
-           Case{R"({"type":"message","from":"a","to":"b"})", 0, 0, 1, 0},
+           Case{R"({"type":"message","from":{"conversationId":"a"},"to":{"paneId":"b"}})", 0, 0, 1, 0},
            Case{R"({"type":"codebase","spaceIds":["a"]})", 0, 0, 0, 1},
            Case{"not json", 0, 0, 0, 0},
        }) {
@@ -73,7 +73,7 @@ TEST(Dispatch, CodebaseEventsCarryTheirTextSpaceIds) {
 TEST(Dispatch, SendsToClosedChannelsAreDropped) {
   Channels ch;
   { auto gone = std::move(ch.messages.second); }
-  app::dispatch_event(R"({"type":"message","from":"a","to":"b"})", ch.senders());
+  app::dispatch_event(R"({"type":"message","from":{"conversationId":"a"},"to":{"conversationId":"b"}})", ch.senders());
   app::dispatch_event(R"({"type":"git"})", ch.senders());
   EXPECT_EQ(Channels::count(ch.refresh.second), 1);
 }
@@ -176,17 +176,18 @@ TEST_F(PageEvents, ACodebaseEventReloadsTheOverviewOfItsSpaceOnly) {
 TEST_F(PageEvents, MessagesGoToTheCanvasOfThePageShown) {
   open_item(List{state::SidebarSection::Agents});
   settle();
-  push(R"({"type": "message", "from": "a-1", "to": "a-2"})");
+  push(R"({"type": "message", "from": {"conversationId": "a-1"}, "to": {"conversationId": "a-2", "paneId": "p-2"}})");
   auto messages = [&] {
     const auto* list = root().page.as<app::main_page::Listing>();
-    return list ? list->view.read(t_.app()).messages : std::vector<std::pair<std::string, std::string>>{};
+    return list ? list->view.read(t_.app()).messages : std::vector<std::pair<canvas::MessageEnd, canvas::MessageEnd>>{};
   };
   wait_until([&] { return !messages().empty(); });
-  EXPECT_EQ(messages(), (std::vector<std::pair<std::string, std::string>>{{"a-1", "a-2"}}));
+  EXPECT_EQ(messages(), (std::vector<std::pair<canvas::MessageEnd, canvas::MessageEnd>>{
+                            {canvas::MessageEnd{"a-1", std::nullopt}, canvas::MessageEnd{"a-2", "p-2"}}}));
   // Pages without an agents canvas drop them.
   sidebar_event(sidebar::OpenSpace{"s-web", std::nullopt, std::nullopt, std::nullopt});
   std::uint32_t wakes = root().sidebar_reloads;
-  push(R"({"type": "message", "from": "a-1", "to": "a-2"})");
+  push(R"({"type": "message", "from": {"conversationId": "a-1"}, "to": {"conversationId": "a-2"}})");
   push(R"({"type": "git"})");  // comes after the message: once it is seen, so was the message
   wait_until([&] { return root().sidebar_reloads > wakes; });
   EXPECT_EQ(kind(), app::PageKind::Workbench);

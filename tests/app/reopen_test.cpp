@@ -136,7 +136,9 @@ TEST_F(Reopen, CreatingAFileElsewhereRevealsItsTabOrShowsTheHubsError) {
   EXPECT_NE(root().toasts.front().find("notes.md exists"), std::string::npos) << root().toasts.front();
 }
 
-TEST_F(Reopen, StartingInASpaceWaitsForTheSidebarToListIt) {
+// The agent starts in the space asked for at once, listed by the sidebar or not yet (a space just
+// made); without one, in the first space listed.
+TEST_F(Reopen, StartingInASpaceStartsThereListedOrNot) {
   // The agent tabs the hub was asked for, by space.
   auto starts = [&] {
     std::vector<std::string> out;
@@ -151,24 +153,11 @@ TEST_F(Reopen, StartingInASpaceWaitsForTheSidebarToListIt) {
     me.start_in_space(std::string("s-later"), w, c);
   });
   settle();
-  EXPECT_EQ(starts(), std::vector<std::string>{"s-api"});  // listed: no wait
-  for (int i = 0; i < 5; ++i) t_.advance_clock(app::CorvexApp::kLookInterval);
-  api::SpaceSummary later;
-  later.id = "s-later";
-  sidebar().listing->ungrouped.push_back(later);
-  t_.advance_clock(app::CorvexApp::kLookInterval);
-  settle();
   EXPECT_EQ(starts(), (std::vector<std::string>{"s-api", "s-later"}));
-
-  // A space never listed: after twenty looks the agent starts in the first space listed.
-  with([](app::CorvexApp& me, gui::Window& w, gui::Context<app::CorvexApp>& c) { me.start_in_space(std::string("s-never"), w, c); });
-  for (int i = 0; i < 18; ++i) t_.advance_clock(app::CorvexApp::kLookInterval);
-  settle();
-  EXPECT_EQ(starts().size(), 2u);
-  t_.advance_clock(app::CorvexApp::kLookInterval);
+  with([](app::CorvexApp& me, gui::Window& w, gui::Context<app::CorvexApp>& c) { me.start_in_space(std::nullopt, w, c); });
   settle();
   ASSERT_EQ(starts().size(), 3u);
-  EXPECT_NE(starts().back(), "s-never");
+  EXPECT_EQ(starts().back(), "s-web");
 }
 
 }  // namespace

@@ -56,6 +56,9 @@ namespace views {
 struct FreeTerminalEvent;
 class TerminalPool;
 }  // namespace views
+namespace canvas {
+class WorkbenchCanvas;
+}
 namespace context_panel {
 struct AppPanels;
 }  // namespace context_panel
@@ -110,7 +113,6 @@ class CorvexApp {
  public:
   static constexpr std::chrono::milliseconds kLookInterval{150};
   static constexpr int kRevealLooks = 40;
-  static constexpr int kStartLooks = 20;
 
   // Reserves the entity, builds the state and inserts it: the window's root view.
   static gui::Entity<CorvexApp> create(RootInputs inputs, gui::Window& window, gui::App& cx);
@@ -158,6 +160,8 @@ class CorvexApp {
   // The spaces that open as their agent canvas (canvas.json), shared with the workbench's switch.
   std::shared_ptr<std::set<std::string>> canvas_space_ids = std::make_shared<std::set<std::string>>();
   std::filesystem::path canvas_path;
+  // The canvas of the workbench last made; the hub's messages draw their flights on it.
+  std::weak_ptr<canvas::WorkbenchCanvas> workbench_canvas;
   // How often this root asked the sidebar to load its lists again.
   std::uint32_t sidebar_reloads = 0;
   gui::WindowId window_id = 0;

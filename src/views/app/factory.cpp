@@ -70,6 +70,11 @@ views::pages::overview::SpaceOverviewHooks overview_hooks(std::shared_ptr<const 
                                                      gui::Context<SpaceOverviewPage>& c) { c.emit(PageRequest(r)); });
     return views::pages::overview::Embedded{gui::AnyView(view), std::move(events)};
   };
+  hooks.history_toggle = [](const gui::AnyView& view, gui::App& app) -> std::optional<gui::AnyElement> {
+    auto page = view.downcast<listing::ListingPage>();
+    if (!page) return std::nullopt;
+    return listing::history_switch(page->read(app).history, page->downgrade());
+  };
   hooks.reload_graph = [](const gui::AnyView& graph, gui::App& app) {
     if (auto view = graph.downcast<CodebaseGraphView>())
       view->update(app, [](CodebaseGraphView& g, gui::Context<CodebaseGraphView>& c) { g.reload(c); });
@@ -178,12 +183,11 @@ void CorvexApp::open_page(const state::PageLocation& location, gui::Window& wind
           setup.folder_id = parts.folder;
           setup.sections_path = state::sections::file_path();
           if (parts.search_placeholder) setup.filters_path = listing::listing_filters::file_path();
+          setup.client = api::ApiClient(connection);  // the rows' tab menus act on the hub
           if (parts.agents_view) {
-            setup.client = api::ApiClient(connection);
             setup.agents_view_path = agents_view::path();
             setup.canvas = true;
           }
-          if (parts.processes) setup.client = api::ApiClient(connection);
           if (parts.board_preset) setup.force_view = agents_view::AgentsView::Canvas;
           auto view = listing::ListingPage::make(cx.app(), std::move(setup));
           navigate_to(main_page::Listing{view, shown}, subscribe_requests(view, cx), window, cx);
@@ -312,7 +316,7 @@ void CorvexApp::handle_page_request(const PageRequest& request, gui::Window& win
           session.issue_views[r.key] = r.views;
           write_session(cx.app());
         } else if constexpr (std::is_same_v<R, page_request::StartAgent>) {
-          open_issue_start_dialog(*this, r.issue, r.preferred, window, cx);
+          open_issue_start_dialog(*this, r.issue, r.preferred, r.seats, window, cx);
         } else if constexpr (std::is_same_v<R, page_request::NewDocument>) {
           run_command("document.new", window, cx);
         } else if constexpr (std::is_same_v<R, page_request::NewDocumentFolder>) {
@@ -327,6 +331,9 @@ void CorvexApp::handle_page_request(const PageRequest& request, gui::Window& win
           sidebar.update(cx, [](sidebar::Sidebar& s, gui::Context<sidebar::Sidebar>& c) { sidebar::pulls::refresh_all(s, true, c); });
         } else if constexpr (std::is_same_v<R, page_request::AskAgent>) {
           ask_agent(r, window, cx);
+        } else if constexpr (std::is_same_v<R, page_request::SettingsChanged>) {
+          // Tab titles and the sidebar's rows follow the host's settings: they draw again.
+          window.refresh();
         } else if constexpr (std::is_same_v<R, page_request::StopRunning>) {
           sidebar.update(cx, [&](sidebar::Sidebar& s, gui::Context<sidebar::Sidebar>& c) {
             sidebar::running::confirm_and_stop(s, r.item, window, c);

@@ -173,6 +173,7 @@ void CorvexApp::open_workbench(const std::string& space, std::optional<std::stri
   auto canvas_view = canvas::WorkbenchCanvas::install(options.services.canvas, options.api, *summary, cx.app(), closed_sender);
   auto view = Workbench::make(cx.app(), std::move(options));
   canvas_view->attach(view);
+  workbench_canvas = canvas_view;
   gui::Subscription events = cx.subscribe(view, [](CorvexApp& me, gui::Entity<Workbench>&,
                                                    const views::workbench::WorkbenchEvent& e, gui::Context<CorvexApp>& c) {
     if (gui::Window* w = c.app().window(me.window_id)) me.on_workbench_event(e, *w, c);

@@ -136,40 +136,20 @@ void CorvexApp::create_space_file(const std::string& space, std::optional<std::s
 }
 
 void CorvexApp::start_in_space(std::optional<std::string> space, gui::Window&, gui::Context<CorvexApp>& cx) {
-  // A new agent tab in the space (the first shown when none is listed); it shows once the sidebar
-  // lists it.
-  auto start = [](CorvexApp& me, std::optional<api::SpaceSummary> listed, gui::Context<CorvexApp>& c) {
-    std::optional<std::string> id = listed ? std::optional<std::string>(listed->id) : first_space(me.sidebar.read(c));
-    if (!id || !me.connection) return;
-    api::ApiClient client(me.connection);
-    c.spawn([client, id = *id](gui::WeakEntity<CorvexApp> self, gui::AsyncApp cx) -> gui::Task<void> {
-        auto made_task = cx.background_spawn([client, id] { return client.post_space_tab(id, api::NewTabKind::Agent); });
-        auto made = co_await made_task;
-        gui::App* app = cx.app();
-        if (!app) co_return;
-        update_in_window(self, *app, [&](CorvexApp& me2, gui::Window& w, gui::Context<CorvexApp>& c2) {
-          if (!made) return me2.toast(api::failure_text("Could not start an agent", made.error()), w, c2);
-          me2.reveal_when_listed(made->space_id, made->id, std::nullopt, std::nullopt, w, c2);
-        });
-      }).detach();
-  };
-  if (!space) return start(*this, std::nullopt, cx);
-  if (auto listed = sidebar::find_space(sidebar.read(cx), *space)) return start(*this, listed, cx);
-  cx.spawn([id = *space, start](gui::WeakEntity<CorvexApp> self, gui::AsyncApp cx) -> gui::Task<void> {
-      // The first look was made at once; the space may be listed after a reload.
-      for (int look = 1; look < kStartLooks; ++look) {
-        co_await cx.timer(kLookInterval);
-        gui::App* app = cx.app();
-        if (!app) co_return;
-        bool done = true;
-        self.update(*app, [&](CorvexApp& me, gui::Context<CorvexApp>& c) {
-          auto listed = sidebar::find_space(me.sidebar.read(c), id);
-          if (listed) start(me, listed, c);
-          else done = look + 1 >= kStartLooks;
-          if (!listed && done) start(me, std::nullopt, c);
-        });
-        if (done) co_return;
-      }
+  // A new agent tab in the space (the first shown when none is given); it shows once the sidebar
+  // lists it. A space the sidebar does not list yet (one just made) is the hub's all the same.
+  std::optional<std::string> id = space ? space : first_space(sidebar.read(cx));
+  if (!id || !connection) return;
+  api::ApiClient client(connection);
+  cx.spawn([client, id = *id](gui::WeakEntity<CorvexApp> self, gui::AsyncApp cx) -> gui::Task<void> {
+      auto made_task = cx.background_spawn([client, id] { return client.post_space_tab(id, api::NewTabKind::Agent); });
+      auto made = co_await made_task;
+      gui::App* app = cx.app();
+      if (!app) co_return;
+      update_in_window(self, *app, [&](CorvexApp& me, gui::Window& w, gui::Context<CorvexApp>& c) {
+        if (!made) return me.toast(api::failure_text("Could not start an agent", made.error()), w, c);
+        me.reveal_when_listed(made->space_id, made->id, std::nullopt, std::nullopt, w, c);
+      });
     }).detach();
 }
 

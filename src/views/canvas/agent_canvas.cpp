@@ -1,6 +1,7 @@
 #include "views/canvas/agent_canvas.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -129,8 +130,6 @@ const AgentCanvas::Placement& AgentCanvas::placement() const {
   return *placement_;
 }
 
-const CanvasLayout& AgentCanvas::place_cards() const { return placement().layout; }
-
 ComputedLayout AgentCanvas::compute_layout() const {
   ComputedLayout out;
   const Placement& placed_cards = placement();
@@ -231,8 +230,18 @@ void AgentCanvas::set_tool(bool select, gui::Context<AgentCanvas>& cx) {
 void AgentCanvas::save_prefs(gui::Context<AgentCanvas>& cx) {
   if (prefs_path_.empty()) return;
   // Read-modify-write off the main thread: only this canvas's entries and the expert flag change.
-  auto task = cx.app().background_spawn([path = prefs_path_, key = key_, scope = scope_, expert = expert_] {
-    canvas_prefs::update(path, [&](canvas_prefs::CanvasPrefs& p) { canvas_prefs::set_scope(p, key, scope, expert); });
+  // Saves may reach the file in any order; one older than the last written for its canvas is
+  // dropped, so a quick second change is never undone by the first.
+  static std::atomic<std::uint64_t> saves{0};
+  const std::uint64_t seq = ++saves;
+  auto task = cx.app().background_spawn([path = prefs_path_, key = key_, scope = scope_, expert = expert_, seq] {
+    canvas_prefs::update(path, [&](canvas_prefs::CanvasPrefs& p) {
+      static std::map<std::string, std::uint64_t> written;  // guarded by the file's lock
+      std::uint64_t& last = written[path.string() + "\n" + key];
+      if (seq < last) return;
+      last = seq;
+      canvas_prefs::set_scope(p, key, scope, expert);
+    });
   });
   task.detach();
 }
@@ -331,6 +340,11 @@ void AgentCanvas::add_flight(std::string_view from, std::string_view to, gui::Co
   const float d = 0.12f * std::fabs(pb.x - pa.x) + 48;
   flights_.push_back({pa, {pa.x, pa.y + d}, {pb.x, pb.y + d}, pb, cx.app().now()});
   cx.notify();
+}
+
+void AgentCanvas::add_message(const MessageEnd& from, const MessageEnd& to, gui::Context<AgentCanvas>& cx) {
+  std::optional<std::string> a = card_of(items_, from), b = card_of(items_, to);
+  if (a && b) add_flight(*a, *b, cx);
 }
 
 // ---- pointer, wheel and keys
