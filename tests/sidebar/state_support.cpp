@@ -37,6 +37,8 @@ corvex::remote::Host SidebarTest::host() {
 void SidebarTest::SetUp() {
   ASSERT_TRUE(hub().started());
   hub().reset();
+  // The view fixture of this program points the state folder elsewhere: take it back each time.
+  ::setenv("XDG_STATE_HOME", state_dir().c_str(), 1);
   fs::remove_all(state_dir() / "corvex");
   kit::init(t.app());
   auto blank = t.app().new_entity<Blank>([](auto&) { return Blank{}; });
