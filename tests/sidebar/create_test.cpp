@@ -288,7 +288,7 @@ TEST_F(Create, DocumentMenuOffersWhatTheRowCanDo) {
   // Deleting a folder names how much goes with it.
   choose(document_menu_entries(read(), *folder, weak()), "Delete…");
   ASSERT_EQ(questions.size(), 1u);
-  EXPECT_EQ(questions[0].title, "Delete “Guides”?");
+  EXPECT_EQ(questions[0].title, "Delete the folder “Guides”?");
   EXPECT_NE(questions[0].message.find("inside"), std::string::npos);
 }
 

@@ -506,3 +506,27 @@ TEST(HeldPrompts, MessagesOldestFirstEqualTimesKeepTheirOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+// Deleting from the documents section names what goes with a folder and says it is for good.
+TEST_F(Menus, DeletingADocumentOrFolderSaysWhatGoesAndThatItCannotBeUndone) {
+  start();
+  auto entry = [&](const std::string& id) {
+    for (const auto& wd : read().documents)
+      for (const auto& d : wd.documents)
+        if (d.id == id) return d;
+    ADD_FAILURE() << "no document " << id;
+    return api::DocumentEntry{};
+  };
+  const auto folder = entry("d-guides"), doc = entry("d-arch");
+  const auto nested = entry("d-setup");
+  choose(build([&](const Sidebar& s, const auto& w) { return document_menu_entries(s, folder, w); }), "Delete…");
+  choose(build([&](const Sidebar& s, const auto& w) { return document_menu_entries(s, doc, w); }), "Delete…");
+  ASSERT_EQ(questions.size(), 2u);
+  EXPECT_EQ(questions[0], (Confirmation{"Delete the folder “Guides”?", "The 1 item inside it goes too. This cannot be undone.", "Delete"}));
+  EXPECT_EQ(questions[1], (Confirmation{"Delete “Architecture”?", "This cannot be undone.", "Delete"}));
+  EXPECT_EQ(nested.parent_id, std::optional<std::string>("d-guides"));
+}
+
+}  // namespace

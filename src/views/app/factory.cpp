@@ -14,6 +14,7 @@
 #include "views/settings/app_settings_page.h"
 #include "views/settings/rows.h"
 #include "gui/window.h"
+#include "state/keyed_file.h"
 #include "state/shell_prefs.h"
 #include "theme/setting.h"
 #include "views/app/app.h"
@@ -176,7 +177,7 @@ void CorvexApp::open_page(const state::PageLocation& location, gui::Window& wind
           show_editor(loc.id, window, cx);
         } else if constexpr (std::is_same_v<L, Canvas> || std::is_same_v<L, List> || std::is_same_v<L, Folder>) {
           // One listing page for the three; the canvas is the agents listing with the board's preset.
-          ListingAssembly parts = *listing_assembly(loc, state::sections::load(state::sections::file_path()));
+          ListingAssembly parts = *listing_assembly(loc, state::SectionFlags{std::nullopt, state::sections::store(cx.app())->flags()});
           state::PageLocation shown = parts.folder ? state::PageLocation(Folder{*parts.folder}) : state::PageLocation(List{parts.section});
           listing::ListingPage::Setup setup;
           setup.kind = static_cast<listing::ListingKind>(parts.section);

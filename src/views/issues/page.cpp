@@ -108,7 +108,7 @@ gui::Entity<IssuesPage> IssuesPage::make(gui::App& app, api::ApiClient client, s
       me.set_query(e.read(c).text(), c);
     });
     p.changes_task = cx.spawn([](Self s, gui::AsyncApp acx) { return follow_changes(s, acx); });
-    p.sections = state::sections::load(state::sections::file_path());
+    p.sections = state::sections::store(cx.app());
     return p;
   });
 }
@@ -207,7 +207,7 @@ std::string IssuesPage::fold_key(const std::string& group_key) const { return "i
 
 bool IssuesPage::group_is_open(const std::string& group_key) const {
   std::string key = fold_key(group_key);
-  if (auto flag = sections.get(key)) return *flag;
+  if (auto flag = sections->flag(key)) return *flag;
   return !key.ends_with(".ended");
 }
 
@@ -356,13 +356,8 @@ void IssuesPage::delete_view(const std::string& id, gui::Context<IssuesPage>& cx
 }
 
 void IssuesPage::toggle_group(const std::string& key, gui::Context<IssuesPage>& cx) {
-  bool open = sections.get(key).value_or(!key.ends_with(".ended"));
-  // Other views write the same file: take up what they stored since, then write ours.
-  if (sections.path) {
-    state::SectionFlags fresh = state::sections::load(*sections.path);
-    for (auto& [k, v] : fresh.flags) sections.flags[k] = v;
-  }
-  state::sections::set(sections, key, !open);
+  bool open = sections->flag(key).value_or(!key.ends_with(".ended"));
+  sections->set_flag(key, !open, cx.app());
   cx.notify();
 }
 

@@ -36,6 +36,7 @@
 #include "state/listing/sort.h"
 #include "state/listing/process_rows.h"
 #include "state/row_motion.h"
+#include "state/keyed_file.h"
 #include "state/shell_prefs.h"
 #include "views/app/events.h"
 
@@ -128,7 +129,7 @@ class ListingPage {
   std::optional<gui::Sender<state::ClosedEntry>> closed_entries;
   std::optional<std::filesystem::path> agents_view_path;
   std::optional<std::filesystem::path> filters_path;
-  state::SectionFlags sections;
+  std::shared_ptr<state::KeyedFile> sections;  // the fold flags, shared with every view that folds
   std::optional<std::string> folder_id;
   std::optional<std::pair<std::string, std::string>> embedded_texts;
 

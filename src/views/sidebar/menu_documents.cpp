@@ -170,16 +170,16 @@ void rename_document_dialog(Sidebar& s, const api::DocumentEntry& entry, gui::Wi
 void delete_document(Sidebar& s, const api::DocumentEntry& entry, gui::Window& w, gui::Context<Sidebar>& cx) {
   const std::vector<api::DocumentEntry>* docs = documents_of(s, entry.workspace_id);
   const std::vector<std::string> going = docs ? with_descendants(*docs, entry.id) : std::vector<std::string>{entry.id};
-  std::string message;
+  std::string message = "This cannot be undone.";
   if (entry.kind == api::DocumentKind::Folder) {
     const std::size_t inside = going.size() - 1;
-    message = inside == 0 ? "The folder is empty." : inside == 1 ? "The 1 item inside goes with it." : "The " + std::to_string(inside) + " items inside go with it.";
-  } else {
-    message = "The document goes for everyone who uses this hub.";
+    if (inside == 1) message = "The 1 item inside it goes too. " + message;
+    else if (inside > 1) message = "The " + std::to_string(inside) + " items inside it go too. " + message;
   }
   if (!s.hooks.confirm) return;
   gui::WeakEntity<Sidebar> weak = cx.weak_entity();
-  s.hooks.confirm(Confirmation{"Delete “" + entry.title + "”?", message, "Delete"},
+  const std::string title = (entry.kind == api::DocumentKind::Folder ? "Delete the folder “" : "Delete “") + entry.title + "”?";
+  s.hooks.confirm(Confirmation{title, message, "Delete"},
                   [weak, going, id = entry.id, ws = entry.workspace_id](gui::Window& win, gui::App& app) {
                     weak.update(app, [&](Sidebar& me, gui::Context<Sidebar>& c) {
                       // The page of a document that goes gives way first.

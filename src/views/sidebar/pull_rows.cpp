@@ -272,6 +272,11 @@ gui::AnyElement pull_row_impl(Sidebar& s, const api::PullRequestSummary& pr, std
   item.subtitle = std::move(subtitle);
   item.tooltip = pull_request_tooltip(pr, space.name, wall_now_ms());
   item.selected = selected;
+  // A click opens the pull request's page, as the listing's rows do.
+  item.on_click = gui::listener(weak, [page = SidebarTarget(state::page::PullRequest{space.id, pr.number})](
+                                          Sidebar& me, const gui::ClickEvent&, gui::Window&, gui::Context<Sidebar>& c) {
+    open_target(me, page, c);
+  });
 
   auto row = tree_row_element(std::move(item));
   row.on_hover([weak, url = pr.url](const bool& inside, gui::Window&, gui::App& app) {
