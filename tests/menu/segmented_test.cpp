@@ -63,9 +63,11 @@ TEST(SegmentedControl, FullWidthSharesTheRowAndTheMoreButtonOpensTheMenuWithoutS
   EXPECT_EQ(a.size.width, b.size.width);
   ASSERT_TRUE(f.w->bounds_of("fill-more-0"));
   EXPECT_EQ(f.w->bounds_of("fill-more-0")->size.width, px(18));
+  auto more = *f.w->bounds_of("fill-more-0");
   f.w->simulate_click("fill-more-0");
   ASSERT_EQ(menus.size(), 1u);
-  EXPECT_EQ(menus[0], f.w->bounds_of("fill-more-0")->bottom_left());
+  // At the click, moved 8 px down.
+  EXPECT_EQ(menus[0], (gui::Point<gui::Pixels>{more.center().x, more.center().y + px(8)}));
   EXPECT_TRUE(f.me().log.empty());
   // Only the selected segment has the button.
   f.w->simulate_click("fill-done");

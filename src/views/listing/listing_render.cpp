@@ -1,6 +1,5 @@
 // The listing page's render: header with breadcrumb and counts, the filter chips bar, and the
 // table of the kind. Long tables are virtual: only the rows in view build their cells.
-#include <chrono>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -11,10 +10,10 @@
 #include "state/relative_time.h"
 #include "state/saved_page.h"
 #include "state/shell_prefs.h"
+#include "views/app/window_frame.h"
 #include "views/board/agents_kanban.h"
 #include "views/canvas/agent_canvas.h"
 #include "views/dialogs/archived.h"
-#include "views/app/window_frame.h"
 #include "views/listing/process_render.h"
 #include "views/listing/table.h"
 #include "views/menu/menu.h"
@@ -740,14 +739,7 @@ gui::AnyElement history_switch(bool history, gui::WeakEntity<ListingPage> page) 
 
 gui::AnyElement ListingPage::render(gui::Window& window, gui::Context<ListingPage>& cx) {
   (void)window;
-  // With CX_FRAMES the frame's timing line tells the time spent here apart.
-  struct PageTime {
-    bool on = app::frames_enabled();
-    std::chrono::steady_clock::time_point since = on ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
-    ~PageTime() {
-      if (on) app::add_page_time(std::chrono::steady_clock::now() - since);
-    }
-  } page_time;
+  app::PageTimeScope page_time;  // the FRAME line's page time (CX_FRAMES)
   const auto& p = ui::pal();
   Weak weak = cx.weak_entity();
   auto frame = std::make_shared<Frame>();

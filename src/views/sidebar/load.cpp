@@ -163,11 +163,13 @@ std::optional<std::vector<PictureRequest>> list_load_apply(Sidebar& s, ListLoadA
 
   if (!s.all_workspaces && listed) {
     std::set<std::string> shown;
-    std::map<std::string, std::string> drafts;
+    std::vector<api::SpaceSummary> draft_list;
     for_each_space(s, [&](const api::SpaceSummary& space) {
       shown.insert(space.id);
-      if (space.draft) drafts.emplace(space.id, space.path);
+      if (space.draft) draft_list.push_back(space);
     });
+    std::map<std::string, std::string> drafts;
+    draft_paths_by_id(draft_list, drafts);
     // A draft the user kept or opened as its existing space, or one without a folder, closes
     // without a notice.
     for (auto& path : closed_draft_paths(s.draft_spaces, shown, s.draft_space_ids))
@@ -190,8 +192,10 @@ std::optional<std::vector<PictureRequest>> list_load_apply(Sidebar& s, ListLoadA
 
   std::vector<std::pair<std::string, entity_icon::SpaceIconEntry>> icons;
   std::vector<PictureRequest> wanted;
+  std::set<std::string> pictured;
   auto want = [&](std::optional<PictureRequest> ref) {
     if (!ref) return;
+    pictured.insert(ref->first);
     auto held = s.pictures.find(ref->first);
     if (held == s.pictures.end() || held->second.reference != ref->second) wanted.push_back(std::move(*ref));
   };
@@ -202,6 +206,8 @@ std::optional<std::vector<PictureRequest>> list_load_apply(Sidebar& s, ListLoadA
   // The workspaces' own pictures, under their row keys (the switcher and the General view's
   // blocks draw them).
   for (const auto& w : s.workspaces) want(workspace_image_refs(w));
+  // Pictures nothing shown uses any more go; an outage forgets none.
+  if (listed) retain_present_keys(s.pictures, pictured);
   if (changed) entity_icon::cache_icons(std::move(icons));
   return wanted;
 }

@@ -4,6 +4,11 @@
 
 namespace sidebar {
 
+void draft_paths_by_id(const std::vector<api::SpaceSummary>& spaces, std::map<std::string, std::string>& paths) {
+  for (const auto& space : spaces)
+    if (space.draft) paths.insert_or_assign(space.id, space.path);
+}
+
 std::vector<std::string> closed_draft_paths(const std::map<std::string, std::string>& before, const std::set<std::string>& present,
                                             const std::set<std::string>& settled) {
   std::vector<std::string> out;

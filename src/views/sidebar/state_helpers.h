@@ -11,6 +11,10 @@
 
 namespace sidebar {
 
+// Sets `paths[id]` to the folder of every draft among `spaces`, in order (a later space of the
+// same id wins); spaces that are not drafts are passed over.
+void draft_paths_by_id(const std::vector<api::SpaceSummary>& spaces, std::map<std::string, std::string>& paths);
+
 // The folders of the drafts of `before` that the listing no longer shows, leaving out those the
 // user settled (kept, or opened as their existing space) and those without a folder; sorted.
 std::vector<std::string> closed_draft_paths(const std::map<std::string, std::string>& before, const std::set<std::string>& present,
@@ -18,6 +22,12 @@ std::vector<std::string> closed_draft_paths(const std::map<std::string, std::str
 
 // Forgets the settled ids that the listing no longer shows.
 void retain_present(std::set<std::string>& settled, const std::set<std::string>& present);
+
+// Drops the cached entries whose key no shown item uses any more.
+template <class V>
+void retain_present_keys(std::map<std::string, V>& cache, const std::set<std::string>& keys) {
+  std::erase_if(cache, [&](const auto& entry) { return !keys.count(entry.first); });
+}
 
 // Whether the space or any space below it, at any depth, has the id.
 bool space_subtree_has(const api::SpaceSummary& space, std::string_view id);
