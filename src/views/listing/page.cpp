@@ -351,6 +351,7 @@ void ListingPage::derive_rows() {
   scope.workspaces_shown = workspaces_shown();
   scope.provider_label = [](const std::string& p) { return agent_tool::lookup(p).name; };
   agents = derive_agents(scope, agent_order_list, filters_path ? agent_filter : AgentFilter{});
+  ++agent_rows_revision;
 }
 
 void ListingPage::order_pull_rows() {

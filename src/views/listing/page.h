@@ -46,6 +46,8 @@ class AgentsKanban;
 
 namespace listing {
 
+struct AgentItemsCache;
+
 // What the opener pushes in on every refresh.
 struct Feeds {
   std::vector<api::SpaceSummary> spaces;
@@ -142,6 +144,8 @@ class ListingPage {
   agent_order::AgentOrderMemory agent_order_keys;
   std::vector<std::string> known_agent_keys;
   AgentDerived agents;
+  std::uint64_t agent_rows_revision = 0;  // counts the derivations of `agents`
+  mutable std::shared_ptr<AgentItemsCache> agent_items_cache;  // the list's items, made by a frame
   std::vector<PullRow> pull_rows;
   std::vector<std::size_t> pull_order;
   std::vector<FilterOption> repository_options;
