@@ -48,8 +48,23 @@ void paint_layer(const LinkLayer& layer, gui::Bounds<gui::Pixels> b, gui::Window
   // Lines, unlit then lit so that the lit ones lie on top.
   const float g = std::max(layer.zoom, 1.f), f = std::max(w.scale_factor(), 1.f);
   const float px0 = ox + round_away(layer.pan.x), py0 = oy + round_away(layer.pan.y);
+  // A curve lies inside the box of its points and controls: a path whose box misses the canvas is
+  // not flattened (most links are off screen on a large canvas seen close up).
+  auto off_screen = [&](const Path& path) {
+    float x0 = std::numeric_limits<float>::max(), y0 = x0, x1 = std::numeric_limits<float>::lowest(), y1 = x1;
+    auto add = [&](Pt q) { x0 = std::min(x0, q.x), y0 = std::min(y0, q.y), x1 = std::max(x1, q.x), y1 = std::max(y1, q.y); };
+    for (const PathSegment& seg : path) {
+      add(seg.p1);
+      if (seg.tag == SegmentTag::Quad) add(seg.p2);
+    }
+    if (x0 > x1) return true;
+    const float m = 2 * g;
+    return px0 + layer.zoom * x1 < ox - m || py0 + layer.zoom * y1 < oy - m || px0 + layer.zoom * x0 > ox + bw + m ||
+           py0 + layer.zoom * y0 > oy + bh + m;
+  };
   auto stroke = [&](const std::vector<Path>& paths, gui::Hsla color) {
-    for (const Path& path : paths)
+    for (const Path& path : paths) {
+      if (off_screen(path)) continue;
       for (Polyline& line : flatten_path(path)) {
         // Lines wholly outside the canvas paint nothing: skip them before cutting their dashes.
         float x0 = std::numeric_limits<float>::max(), y0 = x0, x1 = std::numeric_limits<float>::lowest(), y1 = x1;
@@ -58,13 +73,18 @@ void paint_layer(const LinkLayer& layer, gui::Bounds<gui::Pixels> b, gui::Window
           x0 = std::min(x0, q.x), y0 = std::min(y0, q.y), x1 = std::max(x1, q.x), y1 = std::max(y1, q.y);
         }
         if (x1 < ox - g || y1 < oy - g || x0 > ox + bw + g || y0 > oy + bh + g) continue;
+        // The dashes of a line are the contours of one path: one primitive, not one a dash.
+        std::vector<std::vector<gui::Point<gui::Pixels>>> dashes;
         for (const Polyline& dash : dash_path(line, 5 * g, 4 * g)) {
           std::vector<gui::Point<gui::Pixels>> pts;
+          pts.reserve(dash.size());
           for (const Pt& q : dash)
             if (pts.empty() || pts.back().x.value != q.x || pts.back().y.value != q.y) pts.push_back({px(q.x), px(q.y)});
-          if (pts.size() >= 2) w.paint_path({std::move(pts)}, color, false, px(g));
+          if (pts.size() >= 2) dashes.push_back(std::move(pts));
         }
+        if (!dashes.empty()) w.paint_path(std::move(dashes), color, false, px(g));
       }
+    }
   };
   stroke(layer.unlit, pal.fg_faint);
   stroke(layer.lit, pal.accent);
