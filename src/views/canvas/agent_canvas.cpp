@@ -152,6 +152,32 @@ ComputedLayout AgentCanvas::compute_layout() const {
   return out;
 }
 
+const ComputedLayout& AgentCanvas::frame_layout() {
+  const float aspect = target_aspect(viewport_->size.width.value, viewport_->size.height.value);
+  const bool moving = dragging_ && dragging_->moved;
+  if (!moving && frame_layout_ && frame_layout_->generation == generation_ && frame_layout_->aspect == aspect)
+    return frame_layout_->layout;
+  FrameLayout f;
+  f.generation = generation_;
+  f.aspect = aspect;
+  f.layout = compute_layout();
+  // Links: the tree's creator links, none in columns, provenance links in the grid and free layouts.
+  links_.clear();
+  if (scope_.layout == CanvasLayoutKind::Tree) {
+    for (const CreatorLink& l : f.layout.scene.links) links_.push_back({l.id, l.from, l.to, l.keys, l.path});
+  } else if (scope_.layout != CanvasLayoutKind::Columns) {
+    links_ = canvas_provenance::links(items_, f.layout.scene.cards, f.layout.islands);
+  }
+  if (moving) {
+    // A drag's layout changes with every move: nothing to keep.
+    frame_layout_.reset();
+    drag_layout_ = std::move(f.layout);
+    return drag_layout_;
+  }
+  frame_layout_ = std::move(f);
+  return frame_layout_->layout;
+}
+
 void AgentCanvas::fit_to_window(gui::Context<AgentCanvas>& cx) {
   const float W = viewport_->size.width.value, H = viewport_->size.height.value;
   const ComputedLayout computed = compute_layout();

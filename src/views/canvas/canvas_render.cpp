@@ -292,16 +292,8 @@ struct CanvasRender {
     const auto& p = ui::pal();
     if (!me.focus_) me.focus_ = cx.focus_handle();
     auto self = cx.weak_entity();
-    const ComputedLayout computed = me.compute_layout();
+    const ComputedLayout& computed = me.frame_layout();  // and its links in me.links_
     const CanvasLayout& scene = computed.scene;
-
-    // Links: the tree's creator links, none in columns, provenance links in the grid and free layouts.
-    me.links_.clear();
-    if (me.scope_.layout == CanvasLayoutKind::Tree) {
-      for (const CreatorLink& l : scene.links) me.links_.push_back({l.id, l.from, l.to, l.keys, l.path});
-    } else if (me.scope_.layout != CanvasLayoutKind::Columns) {
-      me.links_ = canvas_provenance::links(me.items_, scene.cards, computed.islands);
-    }
     me.highlighted_.clear();
     me.lit_members_.clear();
     const canvas_provenance::ProvenanceLink* hovered = nullptr;
