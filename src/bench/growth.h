@@ -4,7 +4,7 @@
 //
 // Instructions per iteration: CX_BENCH_ITERATIONS=N fixes the count, and under callgrind only the
 // measured loop is collected, so Ir / N is the figure (src/bench/frame_figures.sh does this):
-//   CX_BENCH_ITERATIONS=20 valgrind --tool=callgrind --collect-atstart=no BENCH --benchmark_filter='NAME/scale:1$'
+//   CX_BENCH_ITERATIONS=20 valgrind --tool=callgrind --collect-atstart=no BENCH --benchmark_filter='NAME/scale:1/iterations:'
 #pragma once
 
 #include <benchmark/benchmark.h>
