@@ -37,6 +37,56 @@ namespace {
 
 float round_away(float v) { return std::round(v); }
 
+// The dashes of `line` as dash_path cuts them, written straight into window points, leaving out
+// the dashes whose box misses `keep` (a long link seen close up is mostly off screen).
+void append_dashes(const Polyline& line, float dash, float gap, const gui::Bounds<gui::Pixels>& keep,
+                   std::vector<std::vector<gui::Point<gui::Pixels>>>& out) {
+  if (line.empty() || dash <= 0 || gap < 0) return;
+  const float l0 = keep.origin.x.value, t0 = keep.origin.y.value;
+  const float r0 = l0 + keep.size.width.value, b0 = t0 + keep.size.height.value;
+  std::vector<gui::Point<gui::Pixels>> current;
+  float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  auto add = [&](Pt q) {
+    if (current.empty()) x0 = x1 = q.x, y0 = y1 = q.y;
+    else if (current.back().x.value == q.x && current.back().y.value == q.y) return;
+    x0 = std::min(x0, q.x), y0 = std::min(y0, q.y), x1 = std::max(x1, q.x), y1 = std::max(y1, q.y);
+    current.push_back({px(q.x), px(q.y)});
+  };
+  auto finish = [&] {
+    if (current.size() >= 2 && !(x1 < l0 || y1 < t0 || x0 > r0 || y0 > b0)) out.push_back(std::move(current));
+    current.clear();
+  };
+  bool in_dash = true;
+  float remaining = dash;
+  add(line.front());
+  Pt at = line.front();
+  for (std::size_t i = 1; i < line.size(); ++i) {
+    const Pt to = line[i];
+    if (to == at) continue;
+    float left = std::hypot(to.x - at.x, to.y - at.y);
+    while (remaining < left) {
+      const float t = remaining / left;
+      const Pt q{at.x + (to.x - at.x) * t, at.y + (to.y - at.y) * t};
+      if (in_dash) {
+        add(q);
+        finish();
+      } else {
+        current.clear();
+        add(q);
+      }
+      in_dash = !in_dash;
+      left -= remaining;
+      at = q;
+      remaining = in_dash ? dash : gap;
+      if (remaining <= 0) remaining = std::numeric_limits<float>::min();
+    }
+    remaining -= left;
+    at = to;
+    if (in_dash) add(to);
+  }
+  if (in_dash) finish();
+}
+
 void paint_layer(const LinkLayer& layer, gui::Bounds<gui::Pixels> b, gui::Window& w) {
   const auto& pal = ui::pal();
   const float ox = b.origin.x.value, oy = b.origin.y.value, bw = b.size.width.value, bh = b.size.height.value;
@@ -75,13 +125,7 @@ void paint_layer(const LinkLayer& layer, gui::Bounds<gui::Pixels> b, gui::Window
         if (x1 < ox - g || y1 < oy - g || x0 > ox + bw + g || y0 > oy + bh + g) continue;
         // The dashes of a line are the contours of one path: one primitive, not one a dash.
         std::vector<std::vector<gui::Point<gui::Pixels>>> dashes;
-        for (const Polyline& dash : dash_path(line, 5 * g, 4 * g)) {
-          std::vector<gui::Point<gui::Pixels>> pts;
-          pts.reserve(dash.size());
-          for (const Pt& q : dash)
-            if (pts.empty() || pts.back().x.value != q.x || pts.back().y.value != q.y) pts.push_back({px(q.x), px(q.y)});
-          if (pts.size() >= 2) dashes.push_back(std::move(pts));
-        }
+        append_dashes(line, 5 * g, 4 * g, {{px(ox - g), px(oy - g)}, {px(bw + 2 * g), px(bh + 2 * g)}}, dashes);
         if (!dashes.empty()) w.paint_path(std::move(dashes), color, false, px(g));
       }
     }
