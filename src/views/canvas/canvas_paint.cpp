@@ -33,6 +33,18 @@ std::vector<Pt> flight_points(const FlightFrame& f) {
   return out;
 }
 
+bool path_off_view(const Path& path, Pt pan, float zoom, float width, float height, float margin) {
+  float x0 = std::numeric_limits<float>::max(), y0 = x0, x1 = std::numeric_limits<float>::lowest(), y1 = x1;
+  auto add = [&](Pt q) { x0 = std::min(x0, q.x), y0 = std::min(y0, q.y), x1 = std::max(x1, q.x), y1 = std::max(y1, q.y); };
+  for (const PathSegment& seg : path) {
+    add(seg.p1);
+    if (seg.tag == SegmentTag::Quad) add(seg.p2);
+  }
+  if (x0 > x1) return true;
+  return pan.x + zoom * x1 < -margin || pan.y + zoom * y1 < -margin || pan.x + zoom * x0 > width + margin ||
+         pan.y + zoom * y0 > height + margin;
+}
+
 namespace {
 
 float round_away(float v) { return std::round(v); }
@@ -98,20 +110,9 @@ void paint_layer(const LinkLayer& layer, gui::Bounds<gui::Pixels> b, gui::Window
   // Lines, unlit then lit so that the lit ones lie on top.
   const float g = std::max(layer.zoom, 1.f), f = std::max(w.scale_factor(), 1.f);
   const float px0 = ox + round_away(layer.pan.x), py0 = oy + round_away(layer.pan.y);
-  // A curve lies inside the box of its points and controls: a path whose box misses the canvas is
-  // not flattened (most links are off screen on a large canvas seen close up).
-  auto off_screen = [&](const Path& path) {
-    float x0 = std::numeric_limits<float>::max(), y0 = x0, x1 = std::numeric_limits<float>::lowest(), y1 = x1;
-    auto add = [&](Pt q) { x0 = std::min(x0, q.x), y0 = std::min(y0, q.y), x1 = std::max(x1, q.x), y1 = std::max(y1, q.y); };
-    for (const PathSegment& seg : path) {
-      add(seg.p1);
-      if (seg.tag == SegmentTag::Quad) add(seg.p2);
-    }
-    if (x0 > x1) return true;
-    const float m = 2 * g;
-    return px0 + layer.zoom * x1 < ox - m || py0 + layer.zoom * y1 < oy - m || px0 + layer.zoom * x0 > ox + bw + m ||
-           py0 + layer.zoom * y0 > oy + bh + m;
-  };
+  // A path that misses the canvas is not flattened (most links are off screen on a large canvas
+  // seen close up).
+  auto off_screen = [&](const Path& path) { return path_off_view(path, {px0 - ox, py0 - oy}, layer.zoom, bw, bh, 2 * g); };
   auto stroke = [&](const std::vector<Path>& paths, gui::Hsla color) {
     for (const Path& path : paths) {
       if (off_screen(path)) continue;

@@ -346,12 +346,17 @@ struct CanvasRender {
     layer.pan = me.pan_;
     layer.zoom = me.zoom_;
     layer.flights = std::move(flights);
+    // Only the lines that can show are handed to the paint (the layer copies them).
+    const float lw = me.viewport_->size.width.value, lh = me.viewport_->size.height.value;
+    auto shows = [&](const Path& path) { return lw <= 0 || !path_off_view(path, me.pan_, me.zoom_, lw, lh, 8 * std::max(me.zoom_, 1.f)); };
     for (std::size_t i = 0; i < scene.paths.size() && i < scene.edges.size(); ++i) {
+      if (!shows(scene.paths[i])) continue;
       auto m = me.lit_members_.find(scene.edges[i].from);
       const bool lit = m != me.lit_members_.end() && m->second == scene.edges[i].to;
       (lit ? layer.lit : layer.unlit).push_back(scene.paths[i]);
     }
-    for (const auto& l : me.links_) (hovered && &l == hovered ? layer.lit : layer.unlit).push_back(l.path);
+    for (const auto& l : me.links_)
+      if (shows(l.path)) (hovered && &l == hovered ? layer.lit : layer.unlit).push_back(l.path);
 
     auto root = gui::div()
                     .id(gui::SharedString("agent-canvas-" + me.key_))
