@@ -234,6 +234,13 @@ class AgentCanvas {
   };
   std::optional<FrameLayout> frame_layout_;
   ComputedLayout drag_layout_;
+  // The box around each top card's placed cards, made with the frame layout (grid and free).
+  struct IslandBox {
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool any = false;
+  };
+  std::vector<IslandBox> island_boxes_;
+  void make_island_boxes(const CanvasLayout& scene);
   // Makes `frame_layout_` and `links_` again when their inputs changed.
   const ComputedLayout& frame_layout();
   std::uint64_t generation_ = 0;
