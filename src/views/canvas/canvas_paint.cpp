@@ -53,7 +53,6 @@ float round_away(float v) { return std::round(v); }
 // the dashes whose box misses `keep` (a long link seen close up is mostly off screen).
 void append_dashes(const Polyline& line, float dash, float gap, const gui::Bounds<gui::Pixels>& keep,
                    std::vector<std::vector<gui::Point<gui::Pixels>>>& out) {
-  if (line.empty() || dash <= 0 || gap < 0) return;
   const float l0 = keep.origin.x.value, t0 = keep.origin.y.value;
   const float r0 = l0 + keep.size.width.value, b0 = t0 + keep.size.height.value;
   std::vector<gui::Point<gui::Pixels>> current;
@@ -68,35 +67,13 @@ void append_dashes(const Polyline& line, float dash, float gap, const gui::Bound
     if (current.size() >= 2 && !(x1 < l0 || y1 < t0 || x0 > r0 || y0 > b0)) out.push_back(std::move(current));
     current.clear();
   };
-  bool in_dash = true;
-  float remaining = dash;
-  add(line.front());
-  Pt at = line.front();
-  for (std::size_t i = 1; i < line.size(); ++i) {
-    const Pt to = line[i];
-    if (to == at) continue;
-    float left = std::hypot(to.x - at.x, to.y - at.y);
-    while (remaining < left) {
-      const float t = remaining / left;
-      const Pt q{at.x + (to.x - at.x) * t, at.y + (to.y - at.y) * t};
-      if (in_dash) {
-        add(q);
-        finish();
-      } else {
+  walk_dashes(
+      line, dash, gap,
+      [&](Pt q) {
         current.clear();
         add(q);
-      }
-      in_dash = !in_dash;
-      left -= remaining;
-      at = q;
-      remaining = in_dash ? dash : gap;
-      if (remaining <= 0) remaining = std::numeric_limits<float>::min();
-    }
-    remaining -= left;
-    at = to;
-    if (in_dash) add(to);
-  }
-  if (in_dash) finish();
+      },
+      add, finish);
 }
 
 void paint_layer(const LinkLayer& layer, gui::Bounds<gui::Pixels> b, gui::Window& w) {
