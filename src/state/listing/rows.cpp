@@ -327,7 +327,13 @@ AgentDerived derive_agents(const AgentScope& scope, const std::vector<AgentOrder
       std::string text = entry.title + " " + (place && place->branch ? *place->branch : std::string()) + " " +
                          (place ? space_label(*place->root) : std::string()) + " " + (w ? w->second : std::string()) + " " +
                          entry.detail;
-      if (!matches_words(unicode_text::to_lower(text), words)) return false;
+      if (scope.lowered) {
+        auto& kept = (*scope.lowered)[order[i].id];
+        if (kept.first != text || kept.second.empty()) kept = {text, unicode_text::to_lower(text)};
+        if (!matches_words(kept.second, words)) return false;
+      } else if (!matches_words(unicode_text::to_lower(text), words)) {
+        return false;
+      }
     }
     return true;
   };

@@ -95,6 +95,7 @@ class ListingPage {
   // Applies a running snapshot; redraws only when it changed.
   void set_running(RunningFeed feed, gui::Context<ListingPage>& cx);
   void derive_rows();
+  AgentScope agent_rows_scope() const;
   void order_pull_rows();
   void load_history(gui::Context<ListingPage>& cx);
   // The processes kind's runners loop: now, then after each "runners" change or 15 seconds.
@@ -145,6 +146,9 @@ class ListingPage {
   std::vector<std::string> known_agent_keys;
   AgentDerived agents;
   std::uint64_t agent_rows_revision = 0;  // counts the derivations of `agents`
+  // What the agents' rows are derived from, made again when the feeds, the history or the
+  // archived list change (rebuild_agents): a filter change does not list and sort them again.
+  std::optional<AgentScope> agent_scope;
   mutable std::shared_ptr<AgentItemsCache> agent_items_cache;  // the list's items, made by a frame
   std::vector<PullRow> pull_rows;
   std::vector<std::size_t> pull_order;
