@@ -1,12 +1,12 @@
 #include "views/settings/sound_settings.h"
 
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <utility>
 
 #include "kit/menu.h"
 #include "kit/text_editor.h"
+#include "state/newest_write.h"
 #include "state/settings/sounds.h"
 #include "state/notices/sounds_player.h"
 #include "state/unicode_text.h"
@@ -35,11 +35,10 @@ gui::SharedString menu_id(SoundCue cue) { return gui::SharedString(id_of(cue, "-
 
 // The newest save wins: one still queued when a later change comes writes nothing.
 void save_notifications(gui::App& cx) {
-  static const auto saves = std::make_shared<std::atomic<std::uint64_t>>(0);
+  static state::NewestWrite saves;
   const auto& n = notifications::Notifications::global(cx);
-  std::uint64_t mine = ++*saves;
-  auto job = cx.background_spawn([counter = saves, mine, prefs = n.prefs, path = n.path] {
-    if (counter->load() == mine) notifications::save(prefs, path);
+  auto job = cx.background_spawn([ticket = saves.take(), prefs = n.prefs, path = n.path] {
+    ticket.run([&] { notifications::save(prefs, path); });
   });
   job.detach();
 }
