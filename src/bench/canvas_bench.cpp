@@ -1,10 +1,11 @@
-// Frames of the agent canvas with 200 cards: a whole frame fitted to the window, a pan step, a
+// Frames of the agent canvas with 200 cards (and 2,000: see growth.h): a whole frame fitted to the window, a pan step, a
 // zoom step of the wheel and a card drag step, each with the frame it causes.
 #include <benchmark/benchmark.h>
 
 #include <optional>
 
 #include "assets/assets.h"
+#include "bench/growth.h"
 #include "gui/test_platform.h"
 #include "kit/kit.h"
 #include "kit/root.h"
@@ -18,11 +19,11 @@ using canvas::CanvasCard;
 using gui::px;
 
 // Ten spaces of twenty agents; every fifth tab a group of two panes.
-std::vector<CanvasCard> items() {
+std::vector<CanvasCard> items(int scale) {
   std::vector<CanvasCard> out;
   const canvas::CardState states[] = {canvas::CardState::Working, canvas::CardState::Idle, canvas::CardState::Blocked,
                                       canvas::CardState::Terminal};
-  for (int s = 0; s < 10; ++s) {
+  for (int s = 0; s < 10 * scale; ++s) {
     CanvasCard space;
     space.key = "space:s" + std::to_string(s);
     space.title = "service-" + std::to_string(s);
@@ -60,7 +61,7 @@ struct Page {
   std::optional<gui::Entity<kit::Root>> root;
   std::optional<gui::TestWindow> w;
 
-  Page() {
+  explicit Page(int scale) {
     std::filesystem::remove(prefs);
     kit::init(t.app(), std::make_shared<assets::EmbeddedAssets>());
     theme::set_palette(theme::build_palette(theme::dark_defaults(), theme::PaletteKind::Dark, 0, std::nullopt));
@@ -76,7 +77,7 @@ struct Page {
     auto r = *root;
     w.emplace(t.open_window([r](gui::Window&, gui::App&) { return gui::AnyView(r); }, options));
     w->draw();
-    canvas->update(t.app(), [](AgentCanvas& c, gui::Context<AgentCanvas>& cx) { c.set_items(items(), {}, {}, cx); });
+    canvas->update(t.app(), [scale](AgentCanvas& c, gui::Context<AgentCanvas>& cx) { c.set_items(items(scale), {}, {}, cx); });
     t.run_until_parked();
     w->window().refresh();
     w->draw();
@@ -124,11 +125,12 @@ auto us(gui::Duration d) { return std::chrono::duration<double, std::micro>(d).c
 
 // A whole frame; Arg 1: fitted (every card in view), Arg 0: zoomed in (a few dozen in view).
 void BM_CanvasFrame(benchmark::State& state) {
-  Page p;
+  Page p(growth::scale(state, 1));
   if (state.range(0) == 0) p.close_up();
   gui::Window& win = p.w->window();
   if (!win.bounds_of("canvas-card-tab:t0-0")) state.SkipWithError("the cards are not drawn");
   double build = 0, layout = 0, prepaint = 0, paint = 0;
+  growth::Measure m(state, "frame" + std::to_string(state.range(0)), growth::scale(state, 1));
   for (auto _ : state) {
     win.refresh();
     win.draw();
@@ -136,17 +138,18 @@ void BM_CanvasFrame(benchmark::State& state) {
     auto& ft = win.last_frame_timings();
     build += us(ft.build), layout += us(ft.layout), prepaint += us(ft.prepaint), paint += us(ft.paint);
   }
+  m.done();
   report(state, build, layout, prepaint, paint);
   state.counters["cards_in_view"] = 0;
-  for (int s = 0; s < 10; ++s)
+  for (int s = 0; s < 10 * growth::scale(state, 1); ++s)
     for (int t = 0; t < 20; ++t)
       if (win.bounds_of("canvas-card-tab:t" + std::to_string(s) + "-" + std::to_string(t))) state.counters["cards_in_view"] += 1;
 }
-BENCHMARK(BM_CanvasFrame)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CanvasFrame)->ArgNames({"fitted", "scale"})->ArgsProduct({{1, 0}, {1, 10}})->Apply(growth::iterations)->Unit(benchmark::kMicrosecond);
 
 // One pointer move of a pan with the Grab tool, and its frame.
 void BM_CanvasPanFrame(benchmark::State& state) {
-  Page p;
+  Page p(growth::scale(state, 1));
   if (state.range(0) == 0) p.close_up();
   // The margin left of the fitted content is empty canvas.
   const gui::Point<gui::Pixels> from{px(20), px(120)};
@@ -154,6 +157,7 @@ void BM_CanvasPanFrame(benchmark::State& state) {
   p.w->simulate_mouse_down(from);
   float x = from.x.value;
   Timings t;
+  growth::Measure m(state, "pan" + std::to_string(state.range(0)), growth::scale(state, 1));
   for (auto _ : state) {
     x = x > 400 ? 20 : x + 3;
     p.w->simulate_mouse_move({px(x), from.y}, gui::MouseButton::Left);
@@ -161,17 +165,19 @@ void BM_CanvasPanFrame(benchmark::State& state) {
     benchmark::DoNotOptimize(p.w->scene().size());
     t.add(p.w->window());
   }
+  m.done();
   report(state, t);
   if (!p.canvas->read(p.t.app()).panning()) state.SkipWithError("no pan");
   p.w->simulate_mouse_up({px(x), from.y});
 }
-BENCHMARK(BM_CanvasPanFrame)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CanvasPanFrame)->ArgNames({"fitted", "scale"})->ArgsProduct({{1, 0}, {1, 10}})->Apply(growth::iterations)->Unit(benchmark::kMicrosecond);
 
 // One notch of the control-wheel zoom and its frame.
 void BM_CanvasZoomFrame(benchmark::State& state) {
-  Page p;
+  Page p(growth::scale(state));
   int step = 0;
   Timings t;
+  growth::Measure m(state, "zoom", growth::scale(state));
   for (auto _ : state) {
     const float dy = (step++ / 8) % 2 ? -1.f : 1.f;
     p.canvas->update(p.t.app(), [&](AgentCanvas& c, gui::Context<AgentCanvas>& cx) {
@@ -185,13 +191,14 @@ void BM_CanvasZoomFrame(benchmark::State& state) {
     benchmark::DoNotOptimize(p.w->scene().size());
     t.add(p.w->window());
   }
+  m.done();
   report(state, t);
 }
-BENCHMARK(BM_CanvasZoomFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CanvasZoomFrame)->Apply(growth::scaled)->Unit(benchmark::kMicrosecond);
 
 // One pointer move of a card drag with the Select tool, and its frame.
 void BM_CanvasDragFrame(benchmark::State& state) {
-  Page p;
+  Page p(growth::scale(state));
   p.close_up();
   p.canvas->update(p.t.app(), [](AgentCanvas& c, gui::Context<AgentCanvas>& cx) { c.set_tool(true, cx); });
   p.w->draw();
@@ -205,6 +212,7 @@ void BM_CanvasDragFrame(benchmark::State& state) {
   p.w->simulate_mouse_down(from);
   float x = from.x.value;
   Timings t;
+  growth::Measure m(state, "drag", growth::scale(state));
   for (auto _ : state) {
     x = x > from.x.value + 400 ? from.x.value + 10 : x + 3;
     p.w->simulate_mouse_move({px(x), from.y + px(5)}, gui::MouseButton::Left);
@@ -212,9 +220,10 @@ void BM_CanvasDragFrame(benchmark::State& state) {
     benchmark::DoNotOptimize(p.w->scene().size());
     t.add(p.w->window());
   }
+  m.done();
   report(state, t);
   if (!p.canvas->read(p.t.app()).dragging()) state.SkipWithError("no drag");
 }
-BENCHMARK(BM_CanvasDragFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CanvasDragFrame)->Apply(growth::scaled)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

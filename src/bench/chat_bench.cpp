@@ -2,13 +2,15 @@
 // messages (merging the history answer and drawing the first screen, under 50 ms), one scroll
 // frame (under 4 ms) and one frame of live streaming at 200 events a second, about four deltas
 // a frame at 60 frames a second (under 8 ms). The hub is unreachable, so only this view's own
-// work is measured: decoding and hub traffic run off the main thread anyway.
+// work is measured: decoding and hub traffic run off the main thread anyway. The scroll and live
+// frames run at 5,000 and 20,000 messages (see growth.h).
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "bench/growth.h"
 #include "gui/test_platform.h"
 #include "kit/kit.h"
 #include "remote/connection.h"
@@ -40,6 +42,9 @@ api::ChatHistory history(std::size_t n) {
   }
   return h;
 }
+
+// The conversation's length at each size: 5,000 messages, and 20,000 at scale 10.
+std::size_t messages(int scale) { return scale == 1 ? 5000 : 20000; }
 
 // A delta of a streamed reply: words, and a paragraph break every twentieth one.
 std::string delta(int i) { return i % 20 == 19 ? "the totals add up.\n\n" : "more words "; }
@@ -82,9 +87,10 @@ BENCHMARK(BM_Open5000)->Unit(benchmark::kMillisecond);
 
 void BM_ScrollFrame(benchmark::State& state) {
   Bench b;
-  b.open(history(5000));
+  b.open(history(messages(growth::scale(state))));
   bool down = true;
   int steps = 0;
+  growth::Measure m(state, "scroll", growth::scale(state));
   for (auto _ : state) {
     b.view->update(b.t.app(), [&](chat::ChatView& v, gui::Context<chat::ChatView>& cx) {
       v.rows->scroll_by(gui::px(down ? 120.f : -120.f));
@@ -96,12 +102,13 @@ void BM_ScrollFrame(benchmark::State& state) {
       down = !down;
     }
   }
+  m.done();
 }
-BENCHMARK(BM_ScrollFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScrollFrame)->Apply(growth::scaled)->Unit(benchmark::kMicrosecond);
 
 void BM_LiveFrame(benchmark::State& state) {
   Bench b;
-  b.open(history(5000));
+  b.open(history(messages(growth::scale(state))));
   api::ChatMessage streaming;
   streaming.id = "m999999";
   streaming.seq = 6000;
@@ -114,6 +121,7 @@ void BM_LiveFrame(benchmark::State& state) {
   // A reply grows to about 4,400 characters over 100 frames, then the next one starts.
   int frames = 0;
   std::uint64_t next = 1'000'000;
+  growth::Measure m(state, "live", growth::scale(state));
   for (auto _ : state) {
     b.view->update(b.t.app(), [&](chat::ChatView& v, gui::Context<chat::ChatView>& cx) {
       if (++frames == 100) {
@@ -128,8 +136,9 @@ void BM_LiveFrame(benchmark::State& state) {
     });
     b.window->draw();
   }
+  m.done();
 }
-BENCHMARK(BM_LiveFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LiveFrame)->Apply(growth::scaled)->Unit(benchmark::kMicrosecond);
 
 // The same stream into one reply that has already grown to 57,000 characters: only its newest
 // piece is laid out again, so the frame costs what a short reply costs.

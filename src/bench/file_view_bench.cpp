@@ -1,5 +1,5 @@
 // Frames of a file view showing a 20,000-line coloured file: scrolling the unwrapped list by three
-// lines a frame, and the same with wrapping on.
+// lines a frame, and the same with wrapping on; and both in a 200,000-line file (see growth.h).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -11,6 +11,7 @@
 #include "remote/connection.h"
 #include "remote/host.h"
 #include "views/file_view/code_view.h"
+#include "bench/growth.h"
 #include "views/file_view/file_view.h"
 
 namespace {
@@ -42,7 +43,7 @@ struct Page {
   std::optional<gui::TestWindow> w;
 };
 
-void open_page(Page& p, bool wrap) {
+void open_page(Page& p, bool wrap, std::size_t lines) {
   const auto dir = std::filesystem::temp_directory_path() / ("fv-bench-" + std::to_string(::getpid()));
   ::setenv("XDG_STATE_HOME", dir.c_str(), 1);
   kit::init_dialogs(p.t.app());
@@ -54,8 +55,8 @@ void open_page(Page& p, bool wrap) {
                                  api::PaneFileRef{"/home/dev/web/src/generated.ts", "generated.ts"}, true, "/home/dev/web"};
   auto view = file_view::FileView::make(p.t.app(), std::move(o));
   p.t.run_until_parked();
-  view.update(p.t.app(), [](file_view::FileView& v, gui::Context<file_view::FileView>& cx) {
-    v.apply_preview(big_file(20000), file_view::image::None{}, cx);
+  view.update(p.t.app(), [lines](file_view::FileView& v, gui::Context<file_view::FileView>& cx) {
+    v.apply_preview(big_file(lines), file_view::image::None{}, cx);
   });
   p.view = view;
   p.root = kit::Root::make(p.t.app(), gui::AnyView(view));
@@ -69,7 +70,7 @@ void open_page(Page& p, bool wrap) {
 
 void scroll_frames(benchmark::State& state, bool wrap) {
   Page p;
-  open_page(p, wrap);
+  open_page(p, wrap, 20000 * static_cast<std::size_t>(growth::scale(state)));
   gui::Window& win = p.w->window();
   const char* list = wrap ? "file-lines-wrapped" : "file-lines";
   if (!win.bounds_of(list)) state.SkipWithError("the lines are not drawn");
@@ -79,6 +80,7 @@ void scroll_frames(benchmark::State& state, bool wrap) {
   p.w->simulate_scroll(list, gui::ScrollDelta::of_lines(0, -10000));
   win.draw();
   int step = 0;
+  growth::Measure m(state, wrap ? "wrapped" : "plain", growth::scale(state));
   for (auto _ : state) {
     const float dy = (step++ / 500) % 2 ? 1.f : -1.f;
     p.w->simulate_scroll(list, gui::ScrollDelta::of_lines(0, dy));
@@ -87,6 +89,7 @@ void scroll_frames(benchmark::State& state, bool wrap) {
     auto& ft = win.last_frame_timings();
     build += us(ft.build), layout += us(ft.layout), prepaint += us(ft.prepaint), paint += us(ft.paint);
   }
+  m.done();
   const double n = static_cast<double>(state.iterations());
   state.counters["build_us"] = build / n;
   state.counters["layout_us"] = layout / n;
@@ -97,7 +100,7 @@ void scroll_frames(benchmark::State& state, bool wrap) {
 
 void BM_FileViewScroll(benchmark::State& state) { scroll_frames(state, false); }
 void BM_FileViewScrollWrapped(benchmark::State& state) { scroll_frames(state, true); }
-BENCHMARK(BM_FileViewScroll)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_FileViewScrollWrapped)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FileViewScroll)->Apply(growth::scaled)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FileViewScrollWrapped)->Apply(growth::scaled)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

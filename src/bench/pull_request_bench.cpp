@@ -1,6 +1,6 @@
 // Frames of a pull request page's Files tab over a large request: 50 files with 100 changed lines
 // each (5,000 lines in all), every diff loaded, scrolled by three lines a frame in split and in
-// unified layout; and the cost of laying the sections out as rows once.
+// unified layout (and 500 files, 50,000 lines: see growth.h); and the cost of laying the sections out as rows once.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -11,6 +11,7 @@
 #include "kit/root.h"
 #include "remote/connection.h"
 #include "remote/host.h"
+#include "bench/growth.h"
 #include "views/file_view/code_view.h"
 #include "views/pull_request/page.h"
 
@@ -60,7 +61,7 @@ struct Page {
   std::optional<gui::TestWindow> w;
 };
 
-void open_page(Page& p, DiffLayout layout) {
+void open_page(Page& p, DiffLayout layout, std::size_t scale = 1) {
   const auto dir = std::filesystem::temp_directory_path() / ("pr-bench-" + std::to_string(::getpid()));
   ::setenv("XDG_STATE_HOME", dir.c_str(), 1);
   kit::init_dialogs(p.t.app());
@@ -72,7 +73,7 @@ void open_page(Page& p, DiffLayout layout) {
   auto view = PullRequestPage::make(p.t.app(), std::make_shared<const api::ApiClient>(corvex::remote::Connection::create(host)),
                                     "s-bench", 1, std::move(hooks));
   p.t.run_until_parked();
-  view.update(p.t.app(), [layout](PullRequestPage& page, gui::Context<PullRequestPage>& cx) {
+  view.update(p.t.app(), [layout, scale](PullRequestPage& page, gui::Context<PullRequestPage>& cx) {
     page.layout = layout;
     page.view.state = Loadable<api::PullRequestView>::State::Loaded;
     page.view.value.number = 1;
@@ -80,7 +81,7 @@ void open_page(Page& p, DiffLayout layout) {
     page.view.value.head_sha = "head";
     page.first_files_loading = false;
     FileListEntry list;
-    for (std::size_t f = 0; f < kFiles; ++f) {
+    for (std::size_t f = 0; f < kFiles * scale; ++f) {
       api::PullRequestFileEntry e;
       auto d = diff(f);
       e.path = d.path;
@@ -105,7 +106,7 @@ void open_page(Page& p, DiffLayout layout) {
 
 void scroll_frames(benchmark::State& state, DiffLayout layout) {
   Page p;
-  open_page(p, layout);
+  open_page(p, layout, static_cast<std::size_t>(growth::scale(state)));
   gui::Window& win = p.w->window();
   if (!win.bounds_of("pr-diff")) state.SkipWithError("the diff is not drawn");
   double build = 0, layout_us = 0, prepaint = 0, paint = 0;
@@ -113,6 +114,7 @@ void scroll_frames(benchmark::State& state, DiffLayout layout) {
   p.w->simulate_scroll("pr-diff", gui::ScrollDelta::of_lines(0, -800));
   win.draw();
   int step = 0;
+  growth::Measure m(state, layout == DiffLayout::Split ? "split" : "unified", growth::scale(state));
   for (auto _ : state) {
     const float dy = (step++ / 500) % 2 ? 1.f : -1.f;
     p.w->simulate_scroll("pr-diff", gui::ScrollDelta::of_lines(0, dy));
@@ -121,6 +123,7 @@ void scroll_frames(benchmark::State& state, DiffLayout layout) {
     auto& ft = win.last_frame_timings();
     build += us(ft.build), layout_us += us(ft.layout), prepaint += us(ft.prepaint), paint += us(ft.paint);
   }
+  m.done();
   const double n = static_cast<double>(state.iterations());
   state.counters["build_us"] = build / n;
   state.counters["layout_us"] = layout_us / n;
@@ -132,8 +135,8 @@ void scroll_frames(benchmark::State& state, DiffLayout layout) {
 
 void BM_PullRequestDiffScrollSplit(benchmark::State& state) { scroll_frames(state, DiffLayout::Split); }
 void BM_PullRequestDiffScrollUnified(benchmark::State& state) { scroll_frames(state, DiffLayout::Unified); }
-BENCHMARK(BM_PullRequestDiffScrollSplit)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PullRequestDiffScrollUnified)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PullRequestDiffScrollSplit)->Apply(growth::scaled)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PullRequestDiffScrollUnified)->Apply(growth::scaled)->Unit(benchmark::kMicrosecond);
 
 void BM_PullRequestSectionRows(benchmark::State& state) {
   std::vector<PreparedDiff> diffs;

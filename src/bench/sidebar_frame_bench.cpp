@@ -1,6 +1,6 @@
 // One frame of the sidebar while it scrolls through a large workspace: 200 spaces in 20 groups,
 // 2,000 tabs (500 of them running an agent, one of which changes state each frame), a dozen free
-// terminals. Each iteration scrolls the spaces list by one row and draws
+// terminals. Each iteration scrolls the spaces list by one row and draws At scale 10 (see growth.h): 2,000 spaces.
 // the whole window (build, layout, prepaint and paint of the sidebar). The frame must stay under
 // 4 ms of CPU; the worst frame is reported beside the mean.
 #include <benchmark/benchmark.h>
@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <string>
 
+#include "bench/growth.h"
 #include "gui/test_platform.h"
 #include "kit/kit.h"
 #include "remote/connection.h"
@@ -23,10 +24,10 @@ double thread_cpu_us() {
   return static_cast<double>(ts.tv_sec) * 1e6 + static_cast<double>(ts.tv_nsec) * 1e-3;
 }
 
-api::SpaceListing large_listing() {
+api::SpaceListing large_listing(int scale) {
   api::SpaceListing l;
   int n = 0;
-  for (int g = 0; g < 20; ++g) {
+  for (int g = 0; g < 20 * scale; ++g) {
     api::GroupListing group;
     group.id = "g-" + std::to_string(g);
     group.name = "Group " + std::to_string(g);
@@ -79,7 +80,7 @@ void BM_SidebarScrollFrame(benchmark::State& state) {
   auto sb = t.app().new_entity<sidebar::Sidebar>([&](auto&) {
     sidebar::Sidebar s(api::ApiClient(corvex::remote::Connection::create(host)), std::string("w-big"), std::nullopt);
     s.workspaces = {api::WorkspaceSummary{"w-big", "Big workspace", 200, std::nullopt, std::nullopt}};
-    s.listing = large_listing();
+    s.listing = large_listing(growth::scale(state));
     for (int i = 0; i < 12; ++i)
       s.terminals.push_back(api::FreeTerminal{"ft-" + std::to_string(i), "/home/demo/scratch-" + std::to_string(i), "claude",
                                               "scratch", std::nullopt});
@@ -95,6 +96,7 @@ void BM_SidebarScrollFrame(benchmark::State& state) {
   std::size_t rows = sb.read(t.app()).frame_cells->rows->size();
   double worst = 0, total = 0;
   std::size_t step = 0;
+  growth::Measure m(state, "frame", growth::scale(state));
   for (auto _ : state) {
     double start = thread_cpu_us();
     auto& list = sb.read(t.app()).frame_cells->spaces_list;
@@ -115,11 +117,12 @@ void BM_SidebarScrollFrame(benchmark::State& state) {
     ++step;
     benchmark::DoNotOptimize(win.scene().size());
   }
+  m.done();
   state.counters["rows"] = static_cast<double>(rows);
   state.counters["cpu_us_mean"] = total / static_cast<double>(step);
   state.counters["cpu_us_worst"] = worst;
   state.counters["layout_nodes"] = static_cast<double>(win.layout_engine().node_count());
 }
-BENCHMARK(BM_SidebarScrollFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SidebarScrollFrame)->Apply(growth::scaled)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

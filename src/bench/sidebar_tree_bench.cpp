@@ -1,11 +1,12 @@
 // One frame of the sidebar's workspace tree on the large data set: 20 groups of 10 spaces each
 // (200 spaces), 10 tabs a space (2,000 tabs), 500 of them running an agent, one agent changing
-// state every frame. Rendered, laid out and painted on the test platform; CPU time per frame.
+// state every frame. Rendered, laid out and painted on the test platform; CPU time per frame. At scale 10 (see growth.h): 2,000 spaces.
 
 #include <benchmark/benchmark.h>
 
 #include <ctime>
 
+#include "bench/growth.h"
 #include "gui/test_platform.h"
 #include "kit/kit.h"
 #include "remote/connection.h"
@@ -20,10 +21,10 @@ double thread_cpu_seconds() {
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
-api::SpaceListing large_listing() {
+api::SpaceListing large_listing(int scale) {
   api::SpaceListing l;
   int agents = 0;
-  for (int g = 0; g < 20; ++g) {
+  for (int g = 0; g < 20 * scale; ++g) {
     api::GroupListing group;
     group.id = "g" + std::to_string(g);
     group.name = "Group " + std::to_string(g);
@@ -43,7 +44,7 @@ api::SpaceListing large_listing() {
         pane.id = tab.id + "-p";
         pane.number = 1;
         pane.label = "shell";
-        if (t < 3 && agents < 500) {
+        if (t < 3 && agents < 500 * scale) {
           pane.tool = "agent";
           pane.activity = static_cast<api::AgentActivity>(agents % 3);
           ++agents;
@@ -83,7 +84,7 @@ void BM_SidebarTreeFrame(benchmark::State& state) {
   host.urls = {"http://127.0.0.1:9"};
   auto sb = t.app().new_entity<sidebar::Sidebar>([&](auto&) {
     sidebar::Sidebar s(api::ApiClient(corvex::remote::Connection::create(host)), std::string("w-demo"), std::nullopt);
-    s.listing = large_listing();
+    s.listing = large_listing(growth::scale(state));
     s.open_target = state::page::Space{"g3-s4"};
     s.shown_tab_id = "g3-s4-t2";
     return s;
@@ -95,6 +96,7 @@ void BM_SidebarTreeFrame(benchmark::State& state) {
   w.draw();
   sb.update(t.app(), [](sidebar::Sidebar& s, gui::Context<sidebar::Sidebar>&) { sidebar::frame_cells(s).spaces_list.scroll_to_item(1100); });
   std::size_t frame = 0;
+  growth::Measure m(state, "tree", growth::scale(state));
   for (auto _ : state) {
     double before = thread_cpu_seconds();
     // A live update: one agent changes state, as the event stream does many times a second.
@@ -108,8 +110,9 @@ void BM_SidebarTreeFrame(benchmark::State& state) {
     benchmark::DoNotOptimize(w.scene().size());
     state.SetIterationTime(thread_cpu_seconds() - before);
   }
+  m.done();
   state.counters["rows"] = static_cast<double>(sidebar::tree_lines(sb.read(t.app()), *sb.read(t.app()).listing).size());
 }
-BENCHMARK(BM_SidebarTreeFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SidebarTreeFrame)->Apply(growth::scaled)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -614,36 +614,13 @@ std::vector<Polyline> flatten_path(const Path& path) {
 
 std::vector<Polyline> dash_path(const Polyline& line, float dash, float gap) {
   std::vector<Polyline> out;
-  if (line.empty() || dash <= 0 || gap < 0) return out;
-  bool in_dash = true;
-  float remaining = dash;
-  Polyline current{line.front()};
-  Pt at = line.front();
-  for (std::size_t i = 1; i < line.size(); ++i) {
-    const Pt to = line[i];
-    if (to == at) continue;
-    float left = std::hypot(to.x - at.x, to.y - at.y);
-    while (remaining < left) {
-      const float t = remaining / left;
-      const Pt q{at.x + (to.x - at.x) * t, at.y + (to.y - at.y) * t};
-      if (in_dash) {
-        current.push_back(q);
-        out.push_back(std::move(current));
+  Polyline current;
+  walk_dashes(
+      line, dash, gap, [&](Pt q) { current = {q}; }, [&](Pt q) { current.push_back(q); },
+      [&] {
+        if (current.size() >= 2) out.push_back(std::move(current));
         current.clear();
-      } else {
-        current = {q};
-      }
-      in_dash = !in_dash;
-      left -= remaining;
-      at = q;
-      remaining = in_dash ? dash : gap;
-      if (remaining <= 0) remaining = std::numeric_limits<float>::min();
-    }
-    remaining -= left;
-    at = to;
-    if (in_dash) current.push_back(to);
-  }
-  if (in_dash && current.size() >= 2) out.push_back(std::move(current));
+      });
   return out;
 }
 

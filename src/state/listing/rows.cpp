@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <set>
+#include <unordered_map>
 
 #include "state/sidebar/agents_section.h"
 #include "state/forge_wording.h"
@@ -25,6 +26,26 @@ const api::SpaceSummary* find_in(const std::vector<api::SpaceSummary>& spaces, s
     if (const auto* c = find_in(s.children, id)) return c;
   }
   return nullptr;
+}
+
+void index_places(const api::SpaceSummary& root, const api::SpaceSummary& space,
+                  std::unordered_map<std::string_view, SpacePlace>& out) {
+  if (!out.contains(space.id)) {
+    SpacePlace p;
+    p.root = &root;
+    p.space = &space;
+    if (space.git && space.git->branch) p.branch = *space.git->branch;
+    out.emplace(space.id, std::move(p));
+  }
+  for (const auto& c : space.children) index_places(root, c, out);
+}
+
+// Every space and child space by id, in the order find_with_root searches (the first found
+// wins): one pass for all the rows instead of a search of every space for each.
+std::unordered_map<std::string_view, SpacePlace> places_by_id(const std::vector<api::SpaceSummary>& spaces) {
+  std::unordered_map<std::string_view, SpacePlace> out;
+  for (const auto& top : spaces) index_places(top, top, out);
+  return out;
 }
 
 // First found wins; then a stable sort by lower-cased label.
@@ -243,10 +264,11 @@ AgentDerived derive_agents(const AgentScope& scope, const std::vector<AgentOrder
 
   std::vector<std::optional<SpacePlace>> places(order.size());
   std::unordered_set<std::string> seen_space, seen_provider, seen_workspace, seen_scoped;
+  const auto place_of = places_by_id(spaces);
   for (std::size_t i = 0; i < order.size(); ++i) {
     auto e = d.entries.find(order[i].id);
     if (e == d.entries.end()) continue;
-    places[i] = find_with_root(spaces, e->second.space_id);
+    if (auto p = place_of.find(e->second.space_id); p != place_of.end()) places[i] = p->second;
     if (!places[i]) continue;
     const api::SpaceSummary& root = *places[i]->root;
     if (root.id.empty()) continue;
@@ -305,7 +327,13 @@ AgentDerived derive_agents(const AgentScope& scope, const std::vector<AgentOrder
       std::string text = entry.title + " " + (place && place->branch ? *place->branch : std::string()) + " " +
                          (place ? space_label(*place->root) : std::string()) + " " + (w ? w->second : std::string()) + " " +
                          entry.detail;
-      if (!matches_words(unicode_text::to_lower(text), words)) return false;
+      if (scope.lowered) {
+        auto& kept = (*scope.lowered)[order[i].id];
+        if (kept.first != text || kept.second.empty()) kept = {text, unicode_text::to_lower(text)};
+        if (!matches_words(kept.second, words)) return false;
+      } else if (!matches_words(unicode_text::to_lower(text), words)) {
+        return false;
+      }
     }
     return true;
   };

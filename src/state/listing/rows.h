@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <memory>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -90,6 +91,9 @@ struct AgentScope {
   bool workspaces_shown = false;
   // The display name of a provider ("Claude Code").
   std::function<std::string(const std::string&)> provider_label;
+  // The lower-cased search text of each row by its id, beside the text it was made from: a search
+  // keystroke lowers only the texts that changed. Optional; kept by the caller between derivations.
+  std::shared_ptr<std::unordered_map<std::string, std::pair<std::string, std::string>>> lowered;
 };
 
 struct ScopedSpaceOption {

@@ -5,6 +5,8 @@
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <string_view>
+#include <unordered_map>
 
 #include "gui/lists.h"
 #include "views/menu/menu.h"
@@ -150,6 +152,53 @@ ComputedLayout AgentCanvas::compute_layout() const {
       for (const std::string& k : band.keys) out.islands.push_back({k});
   out.scene = scene(raw, parents, overrides);
   return out;
+}
+
+void AgentCanvas::make_island_boxes(const CanvasLayout& scene) {
+  island_boxes_.clear();
+  if (scope_.layout != CanvasLayoutKind::Grid && scope_.layout != CanvasLayoutKind::Free) return;
+  std::unordered_map<std::string_view, std::size_t> island_of;  // card key to its top card's place
+  std::function<void(const CanvasCard&, std::size_t)> mark = [&](const CanvasCard& c, std::size_t top) {
+    island_of.emplace(c.key, top);
+    for (const CanvasCard& k : c.children) mark(k, top);
+  };
+  for (std::size_t i = 0; i < items_.size(); ++i) mark(items_[i], i);
+  island_boxes_.resize(items_.size());
+  for (const PlacedCard& pc : scene.cards) {
+    auto it = island_of.find(pc.card->key);
+    if (it == island_of.end()) continue;
+    IslandBox& b = island_boxes_[it->second];
+    if (!b.any) b = {pc.x, pc.y, pc.x + pc.w, pc.y + pc.h, true};
+    b.x0 = std::min(b.x0, pc.x), b.y0 = std::min(b.y0, pc.y);
+    b.x1 = std::max(b.x1, pc.x + pc.w), b.y1 = std::max(b.y1, pc.y + pc.h);
+  }
+}
+
+const ComputedLayout& AgentCanvas::frame_layout() {
+  const float aspect = target_aspect(viewport_->size.width.value, viewport_->size.height.value);
+  const bool moving = dragging_ && dragging_->moved;
+  if (!moving && frame_layout_ && frame_layout_->generation == generation_ && frame_layout_->aspect == aspect)
+    return frame_layout_->layout;
+  FrameLayout f;
+  f.generation = generation_;
+  f.aspect = aspect;
+  f.layout = compute_layout();
+  make_island_boxes(f.layout.scene);
+  // Links: the tree's creator links, none in columns, provenance links in the grid and free layouts.
+  links_.clear();
+  if (scope_.layout == CanvasLayoutKind::Tree) {
+    for (const CreatorLink& l : f.layout.scene.links) links_.push_back({l.id, l.from, l.to, l.keys, l.path});
+  } else if (scope_.layout != CanvasLayoutKind::Columns) {
+    links_ = canvas_provenance::links(items_, f.layout.scene.cards, f.layout.islands);
+  }
+  if (moving) {
+    // A drag's layout changes with every move: nothing to keep.
+    frame_layout_.reset();
+    drag_layout_ = std::move(f.layout);
+    return drag_layout_;
+  }
+  frame_layout_ = std::move(f);
+  return frame_layout_->layout;
 }
 
 void AgentCanvas::fit_to_window(gui::Context<AgentCanvas>& cx) {

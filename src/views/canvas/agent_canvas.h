@@ -225,6 +225,24 @@ class AgentCanvas {
     std::set<std::string> present;
   };
   mutable std::optional<Placement> placement_;
+  // The layout that frames draw, with `links_` made from it: kept while the placement stands and
+  // no card moves under a drag (a frame of a still canvas lays nothing out again).
+  struct FrameLayout {
+    std::uint64_t generation = 0;
+    float aspect = 0;
+    ComputedLayout layout;
+  };
+  std::optional<FrameLayout> frame_layout_;
+  ComputedLayout drag_layout_;
+  // The box around each top card's placed cards, made with the frame layout (grid and free).
+  struct IslandBox {
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool any = false;
+  };
+  std::vector<IslandBox> island_boxes_;
+  void make_island_boxes(const CanvasLayout& scene);
+  // Makes `frame_layout_` and `links_` again when their inputs changed.
+  const ComputedLayout& frame_layout();
   std::uint64_t generation_ = 0;
   // The items or the settings that place them changed.
   void replaced() { ++generation_; }

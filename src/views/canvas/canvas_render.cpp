@@ -246,30 +246,13 @@ struct CanvasRender {
   // everything under it, beneath the cards, following them when they are moved.
   void island_frames(const CanvasLayout& scene, gui::Div& root) {
     if (me.scope_.layout != CanvasLayoutKind::Grid && me.scope_.layout != CanvasLayoutKind::Free) return;
-    std::map<std::string, std::size_t> island_of;  // card key to its top card's place
-    std::function<void(const CanvasCard&, std::size_t)> mark = [&](const CanvasCard& c, std::size_t top) {
-      island_of.emplace(c.key, top);
-      for (const CanvasCard& k : c.children) mark(k, top);
-    };
-    for (std::size_t i = 0; i < me.items_.size(); ++i) mark(me.items_[i], i);
-    struct Box {
-      float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-      bool any = false;
-    };
-    std::vector<Box> boxes(me.items_.size());
-    for (const PlacedCard& pc : scene.cards) {
-      auto it = island_of.find(pc.card->key);
-      if (it == island_of.end()) continue;
-      Box& b = boxes[it->second];
-      if (!b.any) b = {pc.x, pc.y, pc.x + pc.w, pc.y + pc.h, true};
-      b.x0 = std::min(b.x0, pc.x), b.y0 = std::min(b.y0, pc.y);
-      b.x1 = std::max(b.x1, pc.x + pc.w), b.y1 = std::max(b.y1, pc.y + pc.h);
-    }
+    (void)scene;  // its boxes were made with the frame layout
+    const auto& boxes = me.island_boxes_;
     const auto& p = ui::pal();
     const float z = me.zoom_, pad = 16;
     const float vw = me.viewport_->size.width.value, vh = me.viewport_->size.height.value;
-    for (std::size_t i = 0; i < boxes.size(); ++i) {
-      const Box& b = boxes[i];
+    for (std::size_t i = 0; i < boxes.size() && i < me.items_.size(); ++i) {
+      const auto& b = boxes[i];
       if (!b.any) continue;
       const float x = me.pan_.x + z * (b.x0 - pad), y = me.pan_.y + z * (b.y0 - pad);
       const float w = z * (b.x1 - b.x0 + 2 * pad), h = z * (b.y1 - b.y0 + 2 * pad);
@@ -292,16 +275,8 @@ struct CanvasRender {
     const auto& p = ui::pal();
     if (!me.focus_) me.focus_ = cx.focus_handle();
     auto self = cx.weak_entity();
-    const ComputedLayout computed = me.compute_layout();
+    const ComputedLayout& computed = me.frame_layout();  // and its links in me.links_
     const CanvasLayout& scene = computed.scene;
-
-    // Links: the tree's creator links, none in columns, provenance links in the grid and free layouts.
-    me.links_.clear();
-    if (me.scope_.layout == CanvasLayoutKind::Tree) {
-      for (const CreatorLink& l : scene.links) me.links_.push_back({l.id, l.from, l.to, l.keys, l.path});
-    } else if (me.scope_.layout != CanvasLayoutKind::Columns) {
-      me.links_ = canvas_provenance::links(me.items_, scene.cards, computed.islands);
-    }
     me.highlighted_.clear();
     me.lit_members_.clear();
     const canvas_provenance::ProvenanceLink* hovered = nullptr;
@@ -354,12 +329,17 @@ struct CanvasRender {
     layer.pan = me.pan_;
     layer.zoom = me.zoom_;
     layer.flights = std::move(flights);
+    // Only the lines that can show are handed to the paint (the layer copies them).
+    const float lw = me.viewport_->size.width.value, lh = me.viewport_->size.height.value;
+    auto shows = [&](const Path& path) { return lw <= 0 || !path_off_view(path, me.pan_, me.zoom_, lw, lh, 8 * std::max(me.zoom_, 1.f)); };
     for (std::size_t i = 0; i < scene.paths.size() && i < scene.edges.size(); ++i) {
+      if (!shows(scene.paths[i])) continue;
       auto m = me.lit_members_.find(scene.edges[i].from);
       const bool lit = m != me.lit_members_.end() && m->second == scene.edges[i].to;
       (lit ? layer.lit : layer.unlit).push_back(scene.paths[i]);
     }
-    for (const auto& l : me.links_) (hovered && &l == hovered ? layer.lit : layer.unlit).push_back(l.path);
+    for (const auto& l : me.links_)
+      if (shows(l.path)) (hovered && &l == hovered ? layer.lit : layer.unlit).push_back(l.path);
 
     auto root = gui::div()
                     .id(gui::SharedString("agent-canvas-" + me.key_))

@@ -1,5 +1,6 @@
 // The listing page's render: header with breadcrumb and counts, the filter chips bar, and the
 // table of the kind. Long tables are virtual: only the rows in view build their cells.
+#include <array>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -105,7 +106,10 @@ Item item_of(Source source, std::size_t index) {
 }
 
 struct Frame {
-  std::vector<Item> items;
+  std::vector<Item> own;                           // the rows of the kinds listed afresh each frame
+  std::shared_ptr<const std::vector<Item>> kept;  // the agents' rows, kept while their inputs stay
+  std::size_t kept_signature = 0;
+  const std::vector<Item>& items() const { return kept ? *kept : own; }
   std::vector<ListingColumn> columns;
   bool workspace = false;
   std::int64_t now = 0;
@@ -336,9 +340,9 @@ gui::AnyElement section_mark(AgentState s) {
 // The element of one item of the virtual table.
 gui::AnyElement item_element(const Weak& weak, const Frame& f, std::size_t ix, gui::App& cx) {
   auto page_handle = weak.upgrade();
-  if (!page_handle || ix >= f.items.size()) return gui::AnyElement(gui::div());
+  if (!page_handle || ix >= f.items().size()) return gui::AnyElement(gui::div());
   const ListingPage& page = page_handle->read(cx);
-  const Item& item = f.items[ix];
+  const Item& item = f.items()[ix];
   const bool reduced = cx.reduced_motion();
   switch (item.source) {
     case Source::Header: {
@@ -435,6 +439,49 @@ std::vector<Item> agent_items(const ListingPage& page, bool workspace) {
   return out;
 }
 
+}  // namespace
+
+// The agents' items as the last frame made them, with what they were made from: a frame after a
+// scroll step or a hover makes none (they cost a pass over every agent, most of them off screen).
+struct AgentItemsCache {
+  std::uint64_t rows_revision = 0;
+  SortState sort;
+  bool history = false;
+  bool workspace = false;
+  std::optional<std::string> chosen;  // the state filter's
+  std::array<bool, 4> folded{};
+  std::shared_ptr<const std::vector<Item>> items;
+  std::size_t signature = 0;
+};
+
+namespace {
+
+// What the heights of the rows are kept by: the items' positions, sources and folds.
+std::size_t items_signature(const std::vector<Item>& items) {
+  std::size_t signature = items.size();
+  for (const auto& i : items)
+    signature = signature * 1099511628211ull ^ (i.index * 8 + static_cast<std::size_t>(i.source) * 2 + (i.open ? 1 : 0));
+  return signature;
+}
+
+std::shared_ptr<const std::vector<Item>> kept_agent_items(const ListingPage& page, bool workspace) {
+  AgentItemsCache key;
+  key.rows_revision = page.agent_rows_revision;
+  key.sort = page.sort;
+  key.history = page.history;
+  key.workspace = workspace;
+  key.chosen = page.effective_agent_filter().state;
+  for (std::size_t s = 0; s < key.folded.size(); ++s) key.folded[s] = page.section_folded(static_cast<AgentState>(s));
+  auto& kept = page.agent_items_cache;
+  if (kept && kept->items && kept->rows_revision == key.rows_revision && kept->sort == key.sort && kept->history == key.history && kept->workspace == key.workspace &&
+      kept->chosen == key.chosen && kept->folded == key.folded)
+    return kept->items;
+  key.items = std::make_shared<const std::vector<Item>>(agent_items(page, workspace));
+  key.signature = items_signature(*key.items);
+  kept = std::make_shared<AgentItemsCache>(std::move(key));
+  return kept->items;
+}
+
 // Rows sorted by the page's sort, each by its own values.
 template <class Values>
 void sort_items(std::vector<Item>& items, SortState sort, Values values) {
@@ -451,11 +498,10 @@ void sort_items(std::vector<Item>& items, SortState sort, Values values) {
 
 gui::AnyElement virtual_table(ListingPage& page, const Weak& weak, std::shared_ptr<Frame> frame, gui::Context<ListingPage>& cx) {
   auto& st = *page.rows_state.s_;
-  std::size_t n = frame->items.size();
+  const auto& items = frame->items();
+  std::size_t n = items.size();
   // Heights are kept by position while the items stay the same; any change measures again.
-  std::size_t signature = n;
-  for (const auto& i : frame->items)
-    signature = signature * 1099511628211ull ^ (i.index * 8 + static_cast<std::size_t>(i.source) * 2 + (i.open ? 1 : 0));
+  const std::size_t signature = frame->kept ? frame->kept_signature : items_signature(items);
   if (st.heights.size() != n) {
     st.heights.assign(n, std::nullopt);
     if (st.top.item_ix >= n) st.top = {n == 0 ? 0 : n - 1, px(0)};
@@ -796,7 +842,8 @@ gui::AnyElement ListingPage::render(gui::Window& window, gui::Context<ListingPag
       total = all;
       any = !agents.rows.empty();
       something = !agent_order_list.empty();
-      frame->items = agent_items(*this, workspace_column);
+      frame->kept = kept_agent_items(*this, workspace_column);
+      frame->kept_signature = agent_items_cache->signature;
       {
         auto group = gui::div().flex().items_center().gap(rems(0.75f));
         if (canvas) {
@@ -829,12 +876,12 @@ gui::AnyElement ListingPage::render(gui::Window& window, gui::Context<ListingPag
       std::unordered_set<std::string> spaces;
       for (const auto& s : feeds.spaces) spaces.insert(s.id);
       for (std::size_t i = 0; i < feeds.conversations.size(); ++i)
-        if (spaces.count(feeds.conversations[i].space_id)) frame->items.push_back(item_of(Source::Live, i));
-      std::stable_sort(frame->items.begin(), frame->items.end(), [&](const Item& a, const Item& b) {
+        if (spaces.count(feeds.conversations[i].space_id)) frame->own.push_back(item_of(Source::Live, i));
+      std::stable_sort(frame->own.begin(), frame->own.end(), [&](const Item& a, const Item& b) {
         return feeds.conversations[a.index].last_activity_at > feeds.conversations[b.index].last_activity_at;
       });
-      sort_items(frame->items, sort, [&](const Item& i) { return conversation_sort(*this, feeds.conversations[i.index], workspace_column); });
-      shown = frame->items.size();
+      sort_items(frame->own, sort, [&](const Item& i) { return conversation_sort(*this, feeds.conversations[i.index], workspace_column); });
+      shown = frame->own.size();
       any = shown > 0;
       break;
     }
@@ -842,11 +889,11 @@ gui::AnyElement ListingPage::render(gui::Window& window, gui::Context<ListingPag
       frame->columns = document_columns(workspace_column);
       std::unordered_map<const api::DocumentEntry*, std::size_t> at;
       for (std::size_t i = 0; i < feeds.documents.size(); ++i) at.emplace(&feeds.documents[i], i);
-      for (const auto* d : listed_documents(feeds.documents, folder_id)) frame->items.push_back(item_of(Source::Document, at[d]));
+      for (const auto* d : listed_documents(feeds.documents, folder_id)) frame->own.push_back(item_of(Source::Document, at[d]));
       frame->folders = folder_titles(*this);
-      sort_items(frame->items, sort,
+      sort_items(frame->own, sort,
                  [&](const Item& i) { return document_sort(*this, feeds.documents[i.index], frame->folders, workspace_column); });
-      shown = frame->items.size();
+      shown = frame->own.size();
       any = shown > 0;
       break;
     }

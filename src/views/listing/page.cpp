@@ -211,6 +211,7 @@ void ListingPage::fetch_avatars(gui::Context<ListingPage>& cx) {
 
 void ListingPage::rebuild_agents(gui::Context<ListingPage>& cx) {
   if (kind != ListingKind::Agents) return;
+  agent_scope.reset();
   std::unordered_set<std::string> space_ids;
   for (const auto& s : feeds.spaces) space_ids.insert(s.id);
   auto conversations = agent_conversations();
@@ -336,6 +337,12 @@ PullFilter ListingPage::effective_pull_filter() const {
 
 void ListingPage::derive_rows() {
   if (kind != ListingKind::Agents) return;
+  if (!agent_scope) agent_scope = agent_rows_scope();
+  agents = derive_agents(*agent_scope, agent_order_list, filters_path ? agent_filter : AgentFilter{});
+  ++agent_rows_revision;
+}
+
+AgentScope ListingPage::agent_rows_scope() const {
   AgentScope scope;
   scope.spaces = &feeds.spaces;
   scope.conversations = agent_conversations();
@@ -351,7 +358,8 @@ void ListingPage::derive_rows() {
   scope.workspace_names = feeds.workspace_names ? &*feeds.workspace_names : nullptr;
   scope.workspaces_shown = workspaces_shown();
   scope.provider_label = [](const std::string& p) { return agent_tool::lookup(p).name; };
-  agents = derive_agents(scope, agent_order_list, filters_path ? agent_filter : AgentFilter{});
+  scope.lowered = std::make_shared<std::unordered_map<std::string, std::pair<std::string, std::string>>>();
+  return scope;
 }
 
 void ListingPage::order_pull_rows() {

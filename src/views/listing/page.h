@@ -49,6 +49,8 @@ class AgentsKanban;
 
 namespace listing {
 
+struct AgentItemsCache;
+
 // What the opener pushes in on every refresh.
 struct Feeds {
   std::vector<api::SpaceSummary> spaces;
@@ -97,6 +99,7 @@ class ListingPage {
   // Applies a running snapshot; redraws only when it changed.
   void set_running(RunningFeed feed, gui::Context<ListingPage>& cx);
   void derive_rows();
+  AgentScope agent_rows_scope() const;
   void order_pull_rows();
   void load_history(gui::Context<ListingPage>& cx);
   // The processes kind's runners loop: now, then after each "runners" change or 15 seconds.
@@ -147,6 +150,11 @@ class ListingPage {
   agent_order::AgentOrderMemory agent_order_keys;
   std::vector<std::string> known_agent_keys;
   AgentDerived agents;
+  std::uint64_t agent_rows_revision = 0;  // counts the derivations of `agents`
+  // What the agents' rows are derived from, made again when the feeds, the history or the
+  // archived list change (rebuild_agents): a filter change does not list and sort them again.
+  std::optional<AgentScope> agent_scope;
+  mutable std::shared_ptr<AgentItemsCache> agent_items_cache;  // the list's items, made by a frame
   std::vector<PullRow> pull_rows;
   std::vector<std::size_t> pull_order;
   std::vector<FilterOption> repository_options;

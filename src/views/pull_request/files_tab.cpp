@@ -655,7 +655,7 @@ gui::AnyElement PullRequestPage::render_files_tab(gui::Window& window, Ctx& cx) 
   std::vector<std::size_t> kept = filter_files(files, list_rule());
   std::vector<std::string_view> paths;
   for (std::size_t i : kept) paths.push_back(files[i].path);
-  auto tree_rows = std::make_shared<std::vector<FileTreeRow>>(visible_rows(build_file_tree(paths), 0, collapsed_folders));
+  auto tree_rows = std::make_shared<std::vector<FileTreeRow>>(visible_rows(file_tree(paths), 0, collapsed_folders));
   for (auto& r : *tree_rows)
     if (!r.folder) r.index = kept[r.index];
   std::optional<std::size_t> selected_index;

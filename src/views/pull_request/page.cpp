@@ -285,7 +285,24 @@ ListRule PullRequestPage::list_rule() const {
 
 std::vector<std::size_t> PullRequestPage::visible_files() const {
   const auto* files = loaded_files();
-  return files ? pull_request::visible_files(*files, list_rule()) : std::vector<std::size_t>{};
+  if (!files) return {};
+  // As pull_request::visible_files, on the kept tree.
+  std::vector<std::size_t> kept = filter_files(*files, list_rule());
+  std::vector<std::string_view> paths;
+  paths.reserve(kept.size());
+  for (std::size_t i : kept) paths.push_back((*files)[i].path);
+  std::vector<std::size_t> order = tree_order(file_tree(paths));
+  for (std::size_t& i : order) i = kept[i];
+  return order;
+}
+
+const std::vector<FileTreeNode>& PullRequestPage::file_tree(std::span<const std::string_view> paths) const {
+  if (!tree_made_ || !std::equal(paths.begin(), paths.end(), tree_paths_.begin(), tree_paths_.end())) {
+    tree_paths_.assign(paths.begin(), paths.end());
+    tree_nodes_ = build_file_tree(paths);
+    tree_made_ = true;
+  }
+  return tree_nodes_;
 }
 
 bool PullRequestPage::is_file_collapsed(const api::PullRequestFileEntry& file) const {

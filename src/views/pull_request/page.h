@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -194,6 +195,11 @@ class PullRequestPage {
   const std::vector<api::PullRequestThread>* shown_threads() const;
   ListRule list_rule() const;
   std::vector<std::size_t> visible_files() const;
+  // The file tree of these paths, kept while they stay the same (every frame asks for it).
+  const std::vector<FileTreeNode>& file_tree(std::span<const std::string_view> paths) const;
+  mutable std::vector<std::string> tree_paths_;
+  mutable std::vector<FileTreeNode> tree_nodes_;
+  mutable bool tree_made_ = false;
   bool is_file_collapsed(const api::PullRequestFileEntry& file) const;
   Picture picture_of(const std::optional<std::string>& url) const;
   bool dark() const;
