@@ -11,7 +11,7 @@ namespace {
 struct Channels {
   std::pair<gui::Sender<app::Signal>, gui::Receiver<app::Signal>> refresh = gui::channel<app::Signal>();
   std::pair<gui::Sender<app::Signal>, gui::Receiver<app::Signal>> pulls = gui::channel<app::Signal>();
-  std::pair<gui::Sender<app::MessageEvent>, gui::Receiver<app::MessageEvent>> messages = gui::channel<app::MessageEvent>();
+  std::pair<gui::Sender<inbox::MessageEvent>, gui::Receiver<inbox::MessageEvent>> messages = gui::channel<inbox::MessageEvent>();
   std::pair<gui::Sender<std::vector<std::string>>, gui::Receiver<std::vector<std::string>>> codebase =
       gui::channel<std::vector<std::string>>();
   std::pair<gui::Sender<app::Signal>, gui::Receiver<app::Signal>> terminals = gui::channel<app::Signal>();
@@ -176,7 +176,7 @@ TEST_F(PageEvents, ACodebaseEventReloadsTheOverviewOfItsSpaceOnly) {
 TEST_F(PageEvents, MessagesGoToTheCanvasOfThePageShown) {
   open_item(List{state::SidebarSection::Agents});
   settle();
-  push(R"({"type": "message", "from": "a-1", "to": "a-2"})");
+  push(R"({"type": "message", "from": {"conversationId": "a-1"}, "to": {"paneId": "a-2"}})");
   auto messages = [&] {
     const auto* list = root().page.as<app::main_page::Listing>();
     return list ? list->view.read(t_.app()).messages : std::vector<std::pair<std::string, std::string>>{};
@@ -186,7 +186,7 @@ TEST_F(PageEvents, MessagesGoToTheCanvasOfThePageShown) {
   // Pages without an agents canvas drop them.
   sidebar_event(sidebar::OpenSpace{"s-web", std::nullopt, std::nullopt, std::nullopt});
   std::uint32_t wakes = root().sidebar_reloads;
-  push(R"({"type": "message", "from": "a-1", "to": "a-2"})");
+  push(R"({"type": "message", "from": {"conversationId": "a-1"}, "to": {"conversationId": "a-2"}})");
   push(R"({"type": "git"})");  // comes after the message: once it is seen, so was the message
   wait_until([&] { return root().sidebar_reloads > wakes; });
   EXPECT_EQ(kind(), app::PageKind::Workbench);

@@ -6,25 +6,16 @@
 #include <vector>
 
 #include "gui/channel.h"
+#include "views/chat/inbox.h"
 
 namespace app {
 
 struct Signal {};
 
-// A chat message between agents: who sent it and to whom.
-struct MessageEvent {
-  std::string from;
-  std::string to;
-  bool operator==(const MessageEvent&) const = default;
-};
-
-// {"type": "message", "from": ..., "to": ...}; none for any other text.
-std::optional<MessageEvent> read_message_event(const std::string& data);
-
 struct EventSenders {
   gui::Sender<Signal> refresh;
   gui::Sender<Signal> pull_requests;
-  gui::Sender<MessageEvent> messages;
+  gui::Sender<inbox::MessageEvent> messages;  // read by inbox::read_message_event
   gui::Sender<std::vector<std::string>> codebase;  // space ids
   gui::Sender<Signal> terminals;                    // the free terminals changed
 };

@@ -51,15 +51,6 @@ gui::Task<void> follow_signals(gui::Receiver<Signal> rx, gui::WeakEntity<CorvexA
 
 }  // namespace
 
-std::optional<MessageEvent> read_message_event(const std::string& data) {
-  std::optional<json::Value> value = parse(data);
-  if (type_of(value) != "message") return std::nullopt;
-  MessageEvent event;
-  if (const json::Value* from = value->find("from"); from && from->is_string()) event.from = from->as_string();
-  if (const json::Value* to = value->find("to"); to && to->is_string()) event.to = to->as_string();
-  return event;
-}
-
 void dispatch_event(const std::string& data, const EventSenders& senders) {
   std::optional<json::Value> value = parse(data);
   std::string type = type_of(value);
@@ -67,7 +58,7 @@ void dispatch_event(const std::string& data, const EventSenders& senders) {
     senders.pull_requests.send(Signal{});
     senders.refresh.send(Signal{});
   }
-  if (auto message = read_message_event(data)) senders.messages.send(*message);
+  if (auto message = inbox::read_message_event(data)) senders.messages.send(*message);
   if (type == "git" || type == "conversation-seen") senders.refresh.send(Signal{});
   json::Value null_value;
   if (auto topic = changes::read_change_event(value ? *value : null_value)) {
@@ -117,7 +108,7 @@ void CorvexApp::start_tasks(gui::Context<CorvexApp>& cx) {
 
   auto [refresh_tx, refresh_rx] = gui::channel<Signal>();
   auto [pulls_tx, pulls_rx] = gui::channel<Signal>();
-  auto [message_tx, message_rx] = gui::channel<MessageEvent>();
+  auto [message_tx, message_rx] = gui::channel<inbox::MessageEvent>();
   auto [codebase_tx, codebase_rx] = gui::channel<std::vector<std::string>>();
   auto [terminals_tx, terminals_rx] = gui::channel<Signal>();
   if (connection) {
@@ -161,15 +152,18 @@ void CorvexApp::start_tasks(gui::Context<CorvexApp>& cx) {
     }).detach();
   cx.spawn([rx = std::move(message_rx)](gui::WeakEntity<CorvexApp> self, gui::AsyncApp cx) mutable -> gui::Task<void> {
       for (;;) {
-        std::optional<MessageEvent> message = co_await rx.recv();
+        std::optional<inbox::MessageEvent> message = co_await rx.recv();
         gui::App* app = cx.app();
         if (!message || !app) co_return;
+        // The canvas finds an agent's card by its conversation, else by its pane.
+        auto agent = [](const inbox::MessageParty& p) { return p.conversation_id.value_or(p.pane_id.value_or("")); };
+        const std::string from = agent(message->from), to = agent(message->to);
         bool alive = self.update(*app, [&](CorvexApp& me, gui::Context<CorvexApp>& c) {
           // The agents canvas of the listing and overview pages; the workbench's canvas has no
           // message lane yet.
           if (const auto* list = me.page.as<main_page::Listing>()) {
             list->view.update(c, [&](listing::ListingPage& p, gui::Context<listing::ListingPage>& lc) {
-              p.add_message(message->from, message->to, lc);
+              p.add_message(from, to, lc);
             });
           } else if (const auto* overview = me.page.as<main_page::SpaceOverview>()) {
             using views::pages::overview::OverviewView;
@@ -177,7 +171,7 @@ void CorvexApp::start_tasks(gui::Context<CorvexApp>& cx) {
             if (shown.view != OverviewView::Canvas || !shown.canvas) return;
             if (auto canvas = shown.canvas->downcast<canvas::AgentCanvas>())
               canvas->update(c, [&](canvas::AgentCanvas& a, gui::Context<canvas::AgentCanvas>& ac) {
-                a.add_flight(message->from, message->to, ac);
+                a.add_flight(from, to, ac);
               });
           }
         });

@@ -39,6 +39,15 @@ const PlacedCard* placed(const CanvasLayout& l, std::string_view key) {
   return nullptr;
 }
 
+// A message's party: a card's key, or the conversation or pane of the agent it shows.
+const PlacedCard* placed_agent(const CanvasLayout& l, std::string_view id) {
+  if (id.empty()) return nullptr;
+  if (const PlacedCard* p = placed(l, id)) return p;
+  for (const PlacedCard& p : l.cards)
+    if (p.card->conversation_id == id || p.card->pane_id == id) return &p;
+  return nullptr;
+}
+
 }  // namespace
 
 AgentCanvas::AgentCanvas(gui::Context<AgentCanvas>&) {}
@@ -324,8 +333,8 @@ void AgentCanvas::reveal(std::string_view key, gui::Context<AgentCanvas>& cx) {
 
 void AgentCanvas::add_flight(std::string_view from, std::string_view to, gui::Context<AgentCanvas>& cx) {
   const ComputedLayout l = compute_layout();
-  const PlacedCard* a = placed(l.scene, from);
-  const PlacedCard* b = placed(l.scene, to);
+  const PlacedCard* a = placed_agent(l.scene, from);
+  const PlacedCard* b = placed_agent(l.scene, to);
   if (!a || !b) return;
   const Pt pa{a->x + a->w / 2, a->y + a->h}, pb{b->x + b->w / 2, b->y + b->h};
   const float d = 0.12f * std::fabs(pb.x - pa.x) + 48;

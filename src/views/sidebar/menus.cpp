@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "kit/menu.h"
+#include "views/chat/inbox_dialog.h"
 #include "views/menu/draw.h"
 #include "state/changes.h"
 #include "views/dialogs/dialogs.h"
@@ -406,6 +407,9 @@ Entries held_prompts_menu(const api::InboxEntry& entry, const api::ApiClient& cl
     e.detail = gui::SharedString("from " + sender);
     const std::int64_t then = std::isnan(m->created_at) ? 0 : static_cast<std::int64_t>(m->created_at);
     e.suffix = gui::SharedString(relative_time::short_age(then, now_ms));
+    e = std::move(e).click([entry, message = *m](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
+      inbox::open_message(w, app, entry, message);
+    });
     out.push_back(std::move(e));
   }
   out.push_back(menu::MenuEntry::sep());
