@@ -136,6 +136,17 @@ gui::AnyElement row_bounds_probe(blocks::RowKey key,
                                  std::shared_ptr<std::unordered_map<blocks::RowKey, gui::Bounds<gui::Pixels>>> map);
 }  // namespace block_editor
 
+class BlockEditor;
+// The writing assistant panel's pieces.
+namespace ai {
+// The answer as plain text ("Writing…" while none came), with the streaming bar under it.
+gui::AnyElement answer_block(std::optional<std::string> text, bool streaming);
+// The label at the left (cut with an ellipsis), the buttons at the right.
+gui::AnyElement footer_row(gui::AnyElement label, std::vector<gui::AnyElement> buttons);
+// One ready action: a click runs it with the prompt as typed.
+gui::AnyElement action_chip(const std::string& key, const std::string& label, gui::WeakEntity<BlockEditor> editor);
+}  // namespace ai
+
 class BlockEditor {
  public:
   using Event = BlockEditorEvent;
@@ -215,7 +226,14 @@ class BlockEditor {
   void start_writing(std::string prompt, std::string action, gui::Context<BlockEditor>& cx);
   void cancel_writing(gui::Context<BlockEditor>& cx);
   void retry_writing(gui::Context<BlockEditor>& cx);
-  void apply_writing(bool replace, gui::Context<BlockEditor>& cx);
+  void apply_answer(bool replace, gui::Context<BlockEditor>& cx);
+  void on_prompt_event(const kit::EditorEvent& e, gui::Context<BlockEditor>& cx);
+  // An action chip: the prompt as typed goes with the chip's action.
+  void run_action(const std::string& key, gui::Context<BlockEditor>& cx);
+  // Escape on the panel: stops a running answer, else closes the panel.
+  void on_assistant_key(const gui::KeyDownEvent& e, gui::Window& w, gui::Context<BlockEditor>& cx);
+  // The panel under the caret of its row; none while closed or before the row is laid out.
+  std::optional<gui::AnyElement> assistant_panel(gui::Window& w, gui::Context<BlockEditor>& cx);
   bool assistant_open() const { return assistant_ != nullptr; }
   const api::WritingAnswer* writing_answer() const;
 
@@ -257,7 +275,6 @@ class BlockEditor {
   void start_link_task(gui::Context<BlockEditor>& cx);
   const DiagramState* diagram_for(blocks::RowKey key, const std::string& source) const;
   gui::AnyElement render_menu(gui::Window& w, gui::Context<BlockEditor>& cx);
-  gui::AnyElement render_assistant(gui::Window& w, gui::Context<BlockEditor>& cx);
   void on_writing_message(std::uint64_t generation, std::optional<api::WritingEvent> event,
                           std::optional<corvex::Result<void>> end, gui::Context<BlockEditor>& cx);
   struct Assistant;

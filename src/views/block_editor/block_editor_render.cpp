@@ -382,7 +382,7 @@ gui::AnyElement BlockEditor::render(gui::Window& w, Ctx& cx) {
                            .absolute().inset(px(0)))
                 .child(gui::list(*list_).size_full()));
   if (menu_) col.child(render_menu(w, cx));
-  if (assistant_) col.child(render_assistant(w, cx));
+  if (auto panel = assistant_panel(w, cx)) col.child(std::move(*panel));
   return col;
 }
 
