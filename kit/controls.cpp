@@ -163,7 +163,9 @@ gui::AnyElement slider(gui::App& cx, gui::SharedString id, float value, SliderOp
   std::string key = id.str();
   auto d = gui::div();
   d.id(id).relative_().w_full().h(px(20)).flex().items_center()
-      .child(gui::div().w_full().h(px(4)).rounded(px(2)).bg(t.muted).child(gui::div().h_full().w(gui::relative(frac)).rounded(px(2)).bg(t.primary)))
+      // The unfilled track in the border colour: a slider sits on cards and panels, whose fill
+      // `muted` may be.
+      .child(gui::div().w_full().h(px(4)).rounded(px(2)).bg(t.border).child(gui::div().h_full().w(gui::relative(frac)).rounded(px(2)).bg(t.primary)))
       .child(gui::div().absolute().top(px(2)).left(gui::relative(frac)).ml(px(-8)).size(px(16)).rounded(px(8)).bg(gui::white())
                  .border_1().border_color(t.primary));
   if (o.disabled) return d.opacity(0.5f);

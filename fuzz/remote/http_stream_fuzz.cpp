@@ -11,7 +11,10 @@
 namespace {
 std::string run(std::string_view input, size_t piece, corvex::remote::StreamResult* result) {
   std::string body;
-  corvex::remote::http_stream::AnswerReader reader([](uint16_t) {}, [&](std::string_view p) { body.append(p); });
+  corvex::remote::http_stream::AnswerReader reader([](uint16_t) {}, [&](std::string_view p) {
+    body.append(p);
+    return corvex::ok();
+  });
   for (size_t i = 0; i < input.size(); i += piece) {
     auto r = reader.feed(input.substr(i, piece));
     if (!r) {

@@ -1,4 +1,5 @@
-// Fuzzes the SSE decoder: the events must not depend on how the bytes were cut.
+// Fuzzes the SSE decoder: the events, and whether a limit was broken, must not depend on how the
+// bytes were cut.
 
 #include <cstddef>
 #include <cstdint>
@@ -13,10 +14,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view input(reinterpret_cast<const char*>(data) + 1, size - 1);
   std::vector<std::string> whole, split;
   corvex::remote::sse::SseDecoder a, b;
-  corvex::remote::sse::feed(a, input, [&](const std::string& d) { whole.push_back(d); });
-  for (size_t i = 0; i < input.size(); i += piece) {
-    corvex::remote::sse::feed(b, input.substr(i, piece), [&](const std::string& d) { split.push_back(d); });
+  bool whole_ok = corvex::remote::sse::feed(a, input, [&](const std::string& d) { whole.push_back(d); }).ok();
+  bool split_ok = true;
+  for (size_t i = 0; i < input.size() && split_ok; i += piece) {
+    split_ok = corvex::remote::sse::feed(b, input.substr(i, piece), [&](const std::string& d) { split.push_back(d); }).ok();
   }
-  if (whole != split) __builtin_trap();
+  if (whole != split || whole_ok != split_ok) __builtin_trap();
   return 0;
 }

@@ -1,18 +1,39 @@
-// Reading a large hub listing (about 5 MB of conversation summaries) into records, against a DOM
-// parse of the same text by nlohmann-json in the same run.
+// Reading large hub listings into records, against a DOM parse of the same text by nlohmann-json
+// in the same run: a 5 MB listing of conversation summaries and 5 MB and 20 MB lists of tabs (each
+// tab with its panes and its layout tree, a union tagged by "kind"). After the runs a table gives
+// each listing's times and how many times faster the records are read than nlohmann parses.
+//
+//   cmake --build build --target json_bench && nice build/json/json_bench --benchmark_repetitions=5
+//
+// Instruction counts of one read (LISTING: conversations, tabs-5mb or tabs-20mb; READER: records,
+// value or nlohmann):
+//
+//   valgrind --tool=callgrind --callgrind-out-file=/dev/null --collect-atstart=no
+//       --toggle-collect='bench::counted_read*' build/json/json_bench --count=LISTING/READER 2>&1 | grep Collected
+//
+// (one command line).
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <set>
 #include <string>
+#include <unistd.h>
+#include <variant>
 #include <vector>
 
 #include "json/json.h"
 #include "json/record.h"
 
 namespace bench {
+
+// --- conversation summaries ---
 
 enum class Mode { Terminal, Chat };
 enum class Activity { Idle, Working, Blocked };
@@ -87,7 +108,7 @@ JSON_TYPE(ConversationSummary) {
 }
 
 // About `bytes` of listing text, in the shape the hub sends (with a few keys the record skips).
-std::string make_listing(std::size_t bytes) {
+std::string make_conversations(std::size_t bytes) {
   std::string out = "[";
   for (int i = 0; out.size() < bytes; ++i) {
     if (i) out += ",";
@@ -108,49 +129,366 @@ std::string make_listing(std::size_t bytes) {
   return out;
 }
 
-const std::string& listing() {
-  static const std::string text = make_listing(5 * 1024 * 1024);
-  return text;
+// --- tabs: panes and a layout tree ---
+
+enum class LabelSource { Name, Agent, Number };
+enum class TabNaming { Agent, Number, Both };
+enum class Direction { Right, Down };
+enum class WaitingKind { Queued, Background, Other };
+
+struct FileRef {
+  std::string path;
+  std::string name;
+};
+
+struct Waiting {
+  WaitingKind kind = WaitingKind::Other;
+  std::string command;
+  std::optional<std::uint32_t> position;
+  std::int64_t since = 0;
+};
+
+struct Pane {
+  std::string id;
+  std::uint32_t number = 0;
+  std::optional<std::string> name;
+  std::string label;
+  std::optional<std::string> conversationId;
+  std::optional<Mode> mode;
+  std::optional<Activity> activity;
+  std::optional<std::string> tool;
+  std::optional<std::string> title;
+  std::optional<FileRef> file;
+  std::optional<Waiting> waiting;
+};
+
+struct Layout;
+struct Leaf {
+  std::string paneId;
+};
+struct Split {
+  std::string id;
+  Direction direction = Direction::Right;
+  float ratio = 0.5f;
+  std::unique_ptr<Layout> first;
+  std::unique_ptr<Layout> second;
+};
+struct Layout : std::variant<Leaf, Split> {
+  using variant::variant;
+};
+
+struct Creator {
+  std::optional<std::string> conversationId;
+  std::optional<std::string> tabId;
+  std::optional<std::string> paneId;
+  std::optional<std::string> spaceId;
+};
+
+struct Tab {
+  std::string id;
+  std::string spaceId;
+  std::uint32_t number = 0;
+  std::optional<std::string> name;
+  std::string label;
+  LabelSource labelSource = LabelSource::Number;
+  TabNaming naming = TabNaming::Agent;
+  std::vector<Pane> panes;
+  Layout layout;
+  std::optional<Activity> activity;
+  std::optional<std::string> parentTabId;
+  bool preview = false;
+  std::optional<Creator> createdBy;
+};
+
+JSON_TYPE(LabelSource) {
+  static const json::Enum<LabelSource> e(
+      "LabelSource", {{"name", LabelSource::Name}, {"agent", LabelSource::Agent}, {"number", LabelSource::Number}});
+  return e;
+}
+JSON_TYPE(TabNaming) {
+  static const json::Enum<TabNaming> e(
+      "TabNaming", {{"agent", TabNaming::Agent}, {"number", TabNaming::Number}, {"both", TabNaming::Both}});
+  return e;
+}
+JSON_TYPE(Direction) {
+  static const json::Enum<Direction> e("SplitDirection", {{"right", Direction::Right}, {"down", Direction::Down}});
+  return e;
+}
+JSON_TYPE(WaitingKind) {
+  static const auto e = json::Enum<WaitingKind>("WaitingKind", {{"queued", WaitingKind::Queued},
+                                                                {"background", WaitingKind::Background},
+                                                                {"other", WaitingKind::Other}})
+                            .other(WaitingKind::Other);
+  return e;
+}
+JSON_TYPE(FileRef) {
+  static const auto r =
+      json::Record<FileRef>("PaneFileRef").required("path", &FileRef::path).required("name", &FileRef::name);
+  return r;
+}
+JSON_TYPE(Waiting) {
+  static const auto r = json::Record<Waiting>("AgentWaiting")
+                            .required("kind", &Waiting::kind)
+                            .required("command", &Waiting::command)
+                            .optional_default("position", &Waiting::position)
+                            .required("since", &Waiting::since);
+  return r;
+}
+JSON_TYPE(Pane) {
+  static const auto r = json::Record<Pane>("PaneSummary")
+                            .required("id", &Pane::id)
+                            .required("number", &Pane::number)
+                            .optional("name", &Pane::name)
+                            .required("label", &Pane::label)
+                            .optional("conversationId", &Pane::conversationId)
+                            .optional_default("mode", &Pane::mode)
+                            .optional("activity", &Pane::activity)
+                            .optional_default("tool", &Pane::tool)
+                            .optional("title", &Pane::title)
+                            .optional_default("file", &Pane::file)
+                            .optional_default("waiting", &Pane::waiting);
+  return r;
+}
+JSON_TYPE(Leaf) {
+  static const auto r = json::Record<Leaf>::variant("PaneLayout::Pane").required("paneId", &Leaf::paneId);
+  return r;
+}
+JSON_TYPE(Split) {
+  static const auto r = json::Record<Split>::variant("PaneLayout::Split")
+                            .required("id", &Split::id)
+                            .required("direction", &Split::direction)
+                            .required("ratio", &Split::ratio)
+                            .required("first", &Split::first)
+                            .required("second", &Split::second);
+  return r;
+}
+JSON_TYPE(Layout) {
+  static const auto u = json::Union<Layout>("PaneLayout", "kind").variant<Leaf>("pane").variant<Split>("split");
+  return u;
+}
+JSON_TYPE(Creator) {
+  static const auto r = json::Record<Creator>("Creator")
+                            .optional_default("conversationId", &Creator::conversationId)
+                            .optional_default("tabId", &Creator::tabId)
+                            .optional_default("paneId", &Creator::paneId)
+                            .optional_default("spaceId", &Creator::spaceId);
+  return r;
+}
+JSON_TYPE(Tab) {
+  static const auto r = json::Record<Tab>("TabSummary")
+                            .required("id", &Tab::id)
+                            .required("spaceId", &Tab::spaceId)
+                            .required("number", &Tab::number)
+                            .optional("name", &Tab::name)
+                            .required("label", &Tab::label)
+                            .defaulted("labelSource", &Tab::labelSource, LabelSource::Number)
+                            .defaulted("naming", &Tab::naming, TabNaming::Agent)
+                            .required("panes", &Tab::panes)
+                            .required("layout", &Tab::layout)
+                            .optional("activity", &Tab::activity)
+                            .optional_default("parentTabId", &Tab::parentTabId)
+                            .defaulted("preview", &Tab::preview, false)
+                            .optional_default("createdBy", &Tab::createdBy);
+  return r;
 }
 
-void BM_RecordsFromText(benchmark::State& state) {
-  const std::string& text = listing();
-  for (auto _ : state) {
+// The layout of panes [from, to): halves split in turn, right then down.
+std::string layout_text(const std::string& tab, int from, int to, int depth) {
+  if (to - from == 1) return R"({"kind":"pane","paneId":"p-)" + tab + "-" + std::to_string(from) + R"("})";
+  int mid = (from + to) / 2;
+  return R"({"kind":"split","id":"split-)" + tab + "-" + std::to_string(from) + R"(","direction":")" +
+         (depth % 2 ? "down" : "right") + R"(","ratio":0.)" + std::to_string(35 + (from * 7 + to) % 30) +
+         R"(,"first":)" + layout_text(tab, from, mid, depth + 1) + R"(,"second":)" +
+         layout_text(tab, mid, to, depth + 1) + "}";
+}
+
+// About `bytes` of tab list text as the hub writes it: one to six panes a tab, agents, shells and
+// files among them.
+std::string make_tabs(std::size_t bytes) {
+  std::string out = "[";
+  for (int i = 0; out.size() < bytes; ++i) {
+    if (i) out += ",";
+    std::string t = std::to_string(i);
+    int panes = 1 + i % 6;
+    out += R"({"id":"t-)" + t + R"(","spaceId":"s-)" + std::to_string(i % 23) + R"(","number":)" +
+           std::to_string(1 + i % 40) + R"(,"name":)" + (i % 5 ? "null" : R"("Release )" + t + R"(")") +
+           R"(,"label":"Partial refunds )" + t + R"(","labelSource":")" + (i % 5 ? "agent" : "name") +
+           R"(","naming":"agent","panes":[)";
+    for (int p = 0; p < panes; ++p) {
+      if (p) out += ",";
+      std::string id = "p-" + t + "-" + std::to_string(p);
+      out += R"({"id":")" + id + R"(","number":)" + std::to_string(p + 1) + R"(,"name":null,)";
+      if (p % 3 == 2) {
+        out += R"("label":"ledger.ts","conversationId":null,"mode":null,"activity":null,"tool":null,)"
+               R"("title":"ledger.ts","file":{"path":"/home/demo/src/api/src/ledger.ts","name":"ledger.ts"},)"
+               R"("waiting":null})";
+      } else {
+        out += R"("label":"Partial refunds","conversationId":"c-)" + t + "-" + std::to_string(p) +
+               R"(","mode":")" + (p % 2 ? "terminal" : "chat") + R"(","activity":")" +
+               (i % 4 ? "working" : "blocked") + R"(","tool":"claude","title":"Partial refunds for invoices",)"
+               R"("file":null,"waiting":)" +
+               (i % 7 ? "null" : R"({"kind":"queued","command":"cargo build","position":2,"since":1700000000000})") +
+               "}";
+      }
+    }
+    out += R"(],"layout":)" + layout_text(t, 0, panes, 0) + R"(,"activity":")" + (i % 4 ? "working" : "blocked") +
+           R"(","parentTabId":null,"preview":false,"createdBy":)" +
+           (i % 3 ? "null" : R"({"conversationId":"c-)" + t + R"(-0","tabId":null,"paneId":null,"spaceId":null})") +
+           "}";
+  }
+  out += "]";
+  return out;
+}
+
+// --- runs ---
+
+struct Listing {
+  const char* name;
+  std::string (*make)(std::size_t bytes);
+  std::size_t bytes;
+};
+constexpr Listing kListings[] = {
+    {"conversations", make_conversations, 5u << 20},
+    {"tabs-5mb", make_tabs, 5u << 20},
+    {"tabs-20mb", make_tabs, 20u << 20},
+};
+constexpr std::size_t kListingCount = sizeof(kListings) / sizeof(kListings[0]);
+
+const std::string& listing(std::size_t i) {
+  static std::string texts[kListingCount];
+  if (texts[i].empty()) texts[i] = kListings[i].make(kListings[i].bytes);
+  return texts[i];
+}
+
+// One read of listing `i`; false when the records fail to read.
+[[gnu::noinline]] bool counted_read_records(std::size_t i, const std::string& text) {
+  if (i == 0) {
     auto r = json::from_text<std::vector<ConversationSummary>>(text);
-    if (!r) state.SkipWithError(r.error().message.c_str());
     benchmark::DoNotOptimize(r);
+    return r.ok();
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+  auto r = json::from_text<std::vector<Tab>>(text);
+  benchmark::DoNotOptimize(r);
+  return r.ok();
 }
-BENCHMARK(BM_RecordsFromText)->Unit(benchmark::kMillisecond);
-
-void BM_ValueParse(benchmark::State& state) {
-  const std::string& text = listing();
-  for (auto _ : state) {
-    auto r = json::parse(text);
-    benchmark::DoNotOptimize(r);
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+[[gnu::noinline]] bool counted_read_value(const std::string& text) {
+  auto r = json::parse(text);
+  benchmark::DoNotOptimize(r);
+  return r.ok();
 }
-BENCHMARK(BM_ValueParse)->Unit(benchmark::kMillisecond);
-
-void BM_NlohmannParse(benchmark::State& state) {
-  const std::string& text = listing();
-  for (auto _ : state) {
-    auto j = nlohmann::json::parse(text);
-    benchmark::DoNotOptimize(j);
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+[[gnu::noinline]] bool counted_read_nlohmann(const std::string& text) {
+  auto j = nlohmann::json::parse(text);
+  benchmark::DoNotOptimize(j);
+  return !j.is_discarded();
 }
-BENCHMARK(BM_NlohmannParse)->Unit(benchmark::kMillisecond);
 
-void BM_RecordsToText(benchmark::State& state) {
-  auto records = json::from_text<std::vector<ConversationSummary>>(listing());
+void BM_Records(benchmark::State& state) {
+  auto i = static_cast<std::size_t>(state.range(0));
+  const std::string& text = listing(i);
+  for (auto _ : state)
+    if (!counted_read_records(i, text)) state.SkipWithError("the records failed to read");
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+  state.SetLabel(kListings[i].name);
+}
+
+void BM_Value(benchmark::State& state) {
+  auto i = static_cast<std::size_t>(state.range(0));
+  const std::string& text = listing(i);
+  for (auto _ : state) counted_read_value(text);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+  state.SetLabel(kListings[i].name);
+}
+
+void BM_Nlohmann(benchmark::State& state) {
+  auto i = static_cast<std::size_t>(state.range(0));
+  const std::string& text = listing(i);
+  for (auto _ : state) counted_read_nlohmann(text);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+  state.SetLabel(kListings[i].name);
+}
+
+void BM_ConversationsToText(benchmark::State& state) {
+  auto records = json::from_text<std::vector<ConversationSummary>>(listing(0));
   for (auto _ : state) {
     std::string s = json::to_text(*records);
     benchmark::DoNotOptimize(s);
   }
 }
-BENCHMARK(BM_RecordsToText)->Unit(benchmark::kMillisecond);
+
+void listings(benchmark::internal::Benchmark* b) {
+  for (std::size_t i = 0; i < kListingCount; ++i) b->Arg(static_cast<std::int64_t>(i));
+  b->Unit(benchmark::kMillisecond);
+}
+BENCHMARK(BM_Records)->Apply(listings);
+BENCHMARK(BM_Value)->Apply(listings);
+BENCHMARK(BM_Nlohmann)->Apply(listings);
+BENCHMARK(BM_ConversationsToText)->Unit(benchmark::kMillisecond);
+
+// Prints as the console does and keeps each run's time per iteration (the median when repeated),
+// for the table of ratios.
+class Reporter : public benchmark::ConsoleReporter {
+ public:
+  Reporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& r : runs) {
+      if (r.error_occurred) continue;
+      bool aggregate = r.run_type == Run::RT_Aggregate;
+      if (aggregate && r.aggregate_name != "median") continue;
+      std::string name = r.run_name.function_name + "/" + r.run_name.args;
+      // With repetitions the median replaces the single runs.
+      if (!aggregate && medians_.count(name)) continue;
+      if (aggregate) medians_.insert(name);
+      ms_[name] = r.GetAdjustedRealTime();
+    }
+  }
+  void table() const {
+    std::printf("\n%-14s %9s %12s %9s %14s\n", "listing", "records", "json::parse", "nlohmann", "nlohmann/records");
+    for (std::size_t i = 0; i < kListingCount; ++i) {
+      std::string arg = std::to_string(i);
+      auto at = [&](const char* f) {
+        auto it = ms_.find(std::string(f) + "/" + arg);
+        return it == ms_.end() ? 0.0 : it->second;
+      };
+      double rec = at("BM_Records"), val = at("BM_Value"), nl = at("BM_Nlohmann");
+      if (rec <= 0 || nl <= 0) continue;
+      std::printf("%-14s %6.1f ms %9.1f ms %6.1f ms %13.2fx\n", kListings[i].name, rec, val, nl, nl / rec);
+    }
+  }
+
+ private:
+  std::map<std::string, double> ms_;
+  std::set<std::string> medians_;
+};
+
+// `--count=LISTING/READER`: one read, for instruction counts under callgrind.
+int count_one(const char* what) {
+  std::string w = what;
+  auto slash = w.find('/');
+  std::string name = w.substr(0, slash), reader = slash == std::string::npos ? "" : w.substr(slash + 1);
+  for (std::size_t i = 0; i < kListingCount; ++i) {
+    if (name != kListings[i].name) continue;
+    const std::string& text = listing(i);
+    bool ok = reader == "records" ? counted_read_records(i, text)
+              : reader == "value"  ? counted_read_value(text)
+              : reader == "nlohmann" ? counted_read_nlohmann(text)
+                                     : (std::fprintf(stderr, "reader: records, value or nlohmann\n"), false);
+    return ok ? 0 : 1;
+  }
+  std::fprintf(stderr, "listing: conversations, tabs-5mb or tabs-20mb\n");
+  return 2;
+}
 
 }  // namespace bench
+
+int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i)
+    if (std::strncmp(argv[i], "--count=", 8) == 0) return bench::count_one(argv[i] + 8);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  bench::Reporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.table();
+  benchmark::Shutdown();
+  return 0;
+}

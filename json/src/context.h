@@ -4,8 +4,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "json/json.h"
 
@@ -33,6 +38,56 @@ inline constexpr const char* kTrailingCharacters = "trailing characters";
 inline constexpr const char* kUnexpectedEndOfHex = "unexpected end of hex escape";
 inline constexpr const char* kRecursionLimit = "recursion limit exceeded";
 
+// The first byte at or after `q` that is a quote, a backslash or a control character (or `end`),
+// sixteen or eight bytes at a time; `high` is set when a byte on the way has its top bit set.
+inline const char* scan_string(const char* q, const char* end, bool& high) {
+#if defined(__SSE2__)
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i slash = _mm_set1_epi8('\\');
+  const __m128i control = _mm_set1_epi8(0x1F);
+  while (end - q >= 16) {
+    __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+    // A byte below 0x20 is its own minimum with 0x1F.
+    __m128i special = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(w, quote), _mm_cmpeq_epi8(w, slash)),
+                                   _mm_cmpeq_epi8(_mm_min_epu8(w, control), w));
+    unsigned m = static_cast<unsigned>(_mm_movemask_epi8(special));
+    unsigned tops = static_cast<unsigned>(_mm_movemask_epi8(w));
+    if (m) {
+      unsigned at = static_cast<unsigned>(__builtin_ctz(m));
+      if (tops & ((1u << at) - 1)) high = true;
+      return q + at;
+    }
+    if (tops) high = true;
+    q += 16;
+  }
+#endif
+  constexpr std::uint64_t ones = 0x0101010101010101ull;
+  constexpr std::uint64_t tops = 0x8080808080808080ull;
+  while (end - q >= 8) {
+    std::uint64_t w;
+    std::memcpy(&w, q, 8);
+    std::uint64_t quote = w ^ (ones * '"');
+    std::uint64_t slash = w ^ (ones * '\\');
+    std::uint64_t m = ((quote - ones) & ~quote) | ((slash - ones) & ~slash) | ((w - ones * 0x20) & ~w);
+    m &= tops;
+    if (m) {
+      // Little-endian: the lowest flagged byte is the first in the text.
+      std::uint64_t before = (m & (0 - m)) - 1;
+      if (w & tops & before) high = true;
+      return q + __builtin_ctzll(m) / 8;
+    }
+    if (w & tops) high = true;
+    q += 8;
+  }
+  while (q < end) {
+    unsigned char c = static_cast<unsigned char>(*q);
+    if (c == '"' || c == '\\' || c < 0x20) break;
+    if (c >= 0x80) high = true;
+    ++q;
+  }
+  return q;
+}
+
 // A number as the text reader classes it.
 struct ParsedNumber {
   Number::Repr repr = Number::Repr::UInt;
@@ -49,6 +104,55 @@ struct ParsedNumber {
   }
 };
 
+// Elements the reader builds up before moving them, by their bytes, into a block of exactly their
+// number; nested lists stand above the list that holds them.
+template <typename T>
+class Stack {
+ public:
+  Stack() = default;
+  Stack(const Stack&) = delete;
+  Stack& operator=(const Stack&) = delete;
+  ~Stack() {
+    truncate(0);
+    ::operator delete(data_);
+  }
+  std::size_t size() const { return size_; }
+  T& operator[](std::size_t i) { return data_[i]; }
+  void push(T&& v) {
+    if (size_ == capacity_) grow();
+    new (data_ + size_) T(std::move(v));
+    ++size_;
+  }
+  template <typename... Args>
+  void emplace(Args&&... args) {
+    if (size_ == capacity_) grow();
+    new (data_ + size_) T(std::forward<Args>(args)...);
+    ++size_;
+  }
+  void truncate(std::size_t n) {
+    while (size_ > n) data_[--size_].~T();
+  }
+  // Moves the elements from `base` up into `out`.
+  template <Kind K>
+  void take(std::size_t base, Items<T, K>& out) {
+    out.adopt(data_ + base, size_ - base);
+    size_ = base;
+  }
+
+ private:
+  void grow() {
+    std::size_t n = capacity_ ? capacity_ * 2 : 64;
+    T* d = static_cast<T*>(::operator new(n * sizeof(T)));
+    if (size_) std::memcpy(static_cast<void*>(d), static_cast<const void*>(data_), size_ * sizeof(T));
+    ::operator delete(data_);
+    data_ = d;
+    capacity_ = n;
+  }
+  T* data_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+};
+
 struct Context {
   // Text road.
   const char* begin = nullptr;
@@ -56,6 +160,12 @@ struct Context {
   const char* end = nullptr;
   int remaining_depth = 128;
   std::string scratch;
+  // Above zero while a union's variant is read straight from the text rather than from held
+  // members: values keep every member and skipped values are parsed whole, as held members are.
+  int holding = 0;
+  // Elements and members of the values being read (see Stack).
+  Stack<Value> values;
+  Stack<Member> members;
 
   // The first failure; `pos` is the byte index its line and column are taken from, or -1 while
   // the failure has no place yet (the enclosing text reader gives it one).
@@ -92,6 +202,14 @@ struct Context {
     if (failed && pos < 0 && begin) pos = static_cast<std::ptrdiff_t>(index());
   }
   std::string full_message() const;
+  // Puts the text reader back at `at` with `depth` left and no failure, to read again.
+  void rewind(const char* at, int depth) {
+    p = at;
+    remaining_depth = depth;
+    failed = false;
+    message.clear();
+    pos = -1;
+  }
 
   // --- text scanning ---
   int peek() const { return p < end ? static_cast<unsigned char>(*p) : -1; }
@@ -122,7 +240,18 @@ struct Context {
   bool finish_float(std::string_view text, bool single, double& out);
   // After the opening quote: the unescaped string, borrowed from the text when it holds no
   // escape, else in `scratch`.
-  bool parse_str(std::string_view& out);
+  bool parse_str(std::string_view& out) {
+    // Most strings hold neither an escape nor a byte above 0x7F.
+    bool high = false;
+    const char* q = scan_string(p, end, high);
+    if (q < end && *q == '"' && !high) {
+      out = std::string_view(p, static_cast<std::size_t>(q - p));
+      p = q + 1;
+      return true;
+    }
+    return parse_str_slow(out);
+  }
+  bool parse_str_slow(std::string_view& out);
   bool ignore_str();
   bool parse_escape(std::string& out);
   bool decode_hex(std::uint16_t& out);

@@ -258,7 +258,7 @@ bool Input::read_value(Value& out) {
     out = *node_;
     return true;
   }
-  return ctx_->parse_any(out, false);
+  return ctx_->parse_any(out, ctx_->holding > 0);
 }
 
 bool Input::read_held(Value& out) {
@@ -271,6 +271,11 @@ bool Input::read_held(Value& out) {
 
 bool Input::skip() {
   if (!text()) return true;
+  if (ctx_->holding > 0) {
+    // Held members are parsed whole: nesting counts, and strings must be well-formed.
+    Value unused;
+    return ctx_->parse_any(unused, true);
+  }
   return ctx_->ignore_value();
 }
 

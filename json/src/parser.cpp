@@ -301,41 +301,7 @@ bool Context::parse_escape(std::string& out) {
   return true;
 }
 
-namespace {
-
-// The first byte at or after `q` that is a quote, a backslash or a control character (or `end`),
-// eight bytes at a time; `high` is set when a byte on the way has its top bit set.
-const char* scan_string(const char* q, const char* end, bool& high) {
-  constexpr std::uint64_t ones = 0x0101010101010101ull;
-  constexpr std::uint64_t tops = 0x8080808080808080ull;
-  while (end - q >= 8) {
-    std::uint64_t w;
-    std::memcpy(&w, q, 8);
-    std::uint64_t quote = w ^ (ones * '"');
-    std::uint64_t slash = w ^ (ones * '\\');
-    std::uint64_t m = ((quote - ones) & ~quote) | ((slash - ones) & ~slash) | ((w - ones * 0x20) & ~w);
-    m &= tops;
-    if (m) {
-      // Little-endian: the lowest flagged byte is the first in the text.
-      std::uint64_t before = (m & (0 - m)) - 1;
-      if (w & tops & before) high = true;
-      return q + __builtin_ctzll(m) / 8;
-    }
-    if (w & tops) high = true;
-    q += 8;
-  }
-  while (q < end) {
-    unsigned char c = static_cast<unsigned char>(*q);
-    if (c == '"' || c == '\\' || c < 0x20) break;
-    if (c >= 0x80) high = true;
-    ++q;
-  }
-  return q;
-}
-
-}  // namespace
-
-bool Context::parse_str(std::string_view& out) {
+bool Context::parse_str_slow(std::string_view& out) {
   const char* start = p;
   bool copied = false;
   bool high = false;
@@ -567,20 +533,20 @@ bool Context::parse_any(Value& out, bool held) {
   int c = ws();
   if (c < 0) return peek_error(kEofValue);
   switch (c) {
-    case 'n': eat(); if (!parse_ident("ull")) return false; out.v_.emplace<0>(); return true;
-    case 't': eat(); if (!parse_ident("rue")) return false; out.v_.emplace<1>(true); return true;
-    case 'f': eat(); if (!parse_ident("alse")) return false; out.v_.emplace<1>(false); return true;
+    case 'n': eat(); if (!parse_ident("ull")) return false; out = Value(); return true;
+    case 't': eat(); if (!parse_ident("rue")) return false; out = Value(true); return true;
+    case 'f': eat(); if (!parse_ident("alse")) return false; out = Value(false); return true;
     case '"': {
       eat();
       std::string_view s;
       if (!parse_str(s)) return false;
-      out.v_.emplace<3>(s);
+      out = Value(s);
       return true;
     }
     case '[': {
       if (!enter()) return false;
       eat();
-      Value::Array& a = out.v_.emplace<4>();
+      const std::size_t base = values.size();
       bool ok = true;
       bool first = true;
       for (;;) {
@@ -599,22 +565,30 @@ bool Context::parse_any(Value& out, bool held) {
         first = false;
         if (d == ']') { ok = peek_error(kTrailingComma); break; }
         if (d < 0) { ok = peek_error(kEofValue); break; }
-        if (!parse_any(a.emplace_back(), held)) { ok = false; break; }
+        Value v;
+        if (!parse_any(v, held)) { ok = false; break; }
+        values.push(std::move(v));
       }
       leave();
+      if (!ok) {
+        values.truncate(base);
+        return false;
+      }
+      Value::Array a;
+      values.take(base, a);
+      out = Value(std::move(a));
       std::ptrdiff_t ep = -1;
-      const char* e = end_seq(ep);
-      if (ok && e) {
+      if (const char* e = end_seq(ep)) {
         fail(e);
         pos = ep;
         return false;
       }
-      return ok;
+      return true;
     }
     case '{': {
       if (!enter()) return false;
       eat();
-      Value::Object& o = out.v_.emplace<5>();
+      const std::size_t base = members.size();
       std::unique_ptr<std::unordered_map<std::string, std::size_t>> index;
       bool ok = true;
       bool first = true;
@@ -638,48 +612,58 @@ bool Context::parse_any(Value& out, bool held) {
         eat();
         std::string_view k;
         if (!parse_str(k)) { ok = false; break; }
-        std::string key(k);
+        String key(k);
         if (!parse_object_colon()) { ok = false; break; }
         Value v;
         if (!parse_any(v, held)) { ok = false; break; }
         if (!held) {
           // A repeated key keeps its first place and takes the later value. Large objects look
           // keys up in an index so that reading stays linear.
-          std::size_t at = o.size();
+          const std::size_t n = members.size() - base;
+          std::size_t at = n;
           if (index) {
-            auto it = index->find(key);
+            auto it = index->find(std::string(key.view()));
             if (it != index->end()) at = it->second;
           } else {
-            for (std::size_t j = 0; j < o.size(); ++j)
-              if (o[j].key == key) { at = j; break; }
+            for (std::size_t j = 0; j < n; ++j)
+              if (members[base + j].key == key) { at = j; break; }
           }
-          if (at < o.size()) {
-            o[at].value = std::move(v);
+          if (at < n) {
+            members[base + at].value = std::move(v);
             continue;
           }
-          if (!index && o.size() >= 32) {
+          if (!index && n >= 32) {
             index = std::make_unique<std::unordered_map<std::string, std::size_t>>();
-            for (std::size_t j = 0; j < o.size(); ++j) index->emplace(o[j].key, j);
+            for (std::size_t j = 0; j < n; ++j) index->emplace(members[base + j].key.str(), j);
           }
-          if (index) index->emplace(key, o.size());
+          if (index) index->emplace(key.str(), n);
         }
-        o.emplace_back(std::move(key), std::move(v));
+        members.emplace();
+        Member& m = members[members.size() - 1];
+        m.key = std::move(key);
+        m.value = std::move(v);
       }
       leave();
+      if (!ok) {
+        members.truncate(base);
+        return false;
+      }
+      Value::Object o;
+      members.take(base, o);
+      out = Value(std::move(o));
       std::ptrdiff_t ep = -1;
-      const char* e = end_map(ep);
-      if (ok && e) {
+      if (const char* e = end_map(ep)) {
         fail(e);
         pos = ep;
         return false;
       }
-      return ok;
+      return true;
     }
     default:
       if (c == '-' || is_digit(c)) {
         ParsedNumber n;
         if (!parse_any_number(n)) return false;
-        out.v_.emplace<2>(n.to_number());
+        out = Value(n.to_number());
         return true;
       }
       return peek_error(kExpectedValue);

@@ -75,10 +75,22 @@ bool RecordCore::read(Input& in, void* out, const std::vector<Erased>& ops) cons
   }
 
   if (!in.begin_object(expected.c_str())) return false;
+  return read_members(in, out, ops, nullptr);
+}
+
+bool RecordCore::read_rest(Input& in, void* out, const std::vector<Erased>& ops, std::string_view tag) const {
+  if (fields.size() > 256) return in.fail("record with more than 256 fields");
+  return read_members(in, out, ops, &tag);
+}
+
+// The members of an object already open, then its end. `tag`: a key that may not come (the tag of
+// the union this record is a variant of, read before).
+bool RecordCore::read_members(Input& in, void* out, const std::vector<Erased>& ops, const std::string_view* tag) const {
   Seen seen;
   Value held;
   if (has_flatten) held = Value(Value::Object{});
   bool ok = true;
+  std::size_t next = 0;  // keys mostly come in declaration order: the field after the last one
   for (;;) {
     std::string_view key;
     Input::Step s = in.next_key(key);
@@ -87,8 +99,14 @@ bool RecordCore::read(Input& in, void* out, const std::vector<Erased>& ops) cons
       ok = false;
       break;
     }
-    int i = find_field(fields, key);
+    int i = next < fields.size() && !fields[next].flatten && fields[next].key == key ? static_cast<int>(next)
+                                                                                      : find_field(fields, key);
+    if (i >= 0) next = static_cast<std::size_t>(i) + 1;
     Input v = in;
+    if (tag && key == *tag) {
+      ok = in.duplicate_field(*tag);
+      break;
+    }
     if (i >= 0) {
       if (seen.test(static_cast<std::size_t>(i))) {
         ok = in.duplicate_field(fields[static_cast<std::size_t>(i)].key);
@@ -351,6 +369,36 @@ bool UnionCore::read_tag(Input& in, int& variant, Value& held) const {
   if (!c.parse_any(v, true)) return false;
   c.fail(invalid_type_text(unexpected_of(v), expected));
   c.fix_position();
+  return false;
+}
+
+int UnionCore::read_tag_first(Input& in) const {
+  Context& c = *in.context();
+  if (c.ws() != '{' || !in.begin_object(expected.c_str())) return -1;
+  std::string_view key;
+  if (in.next_key(key) != Input::Step::Item || key != tag) return -1;
+  Input v = in;
+  if (!in.member(v) || c.ws() != '"') return -1;
+  c.eat();
+  std::string_view s;
+  if (!c.parse_str(s)) return -1;
+  int i = match_name(names, s);
+  return i == other ? -1 : i;
+}
+
+bool UnionCore::read_direct(Input& in, RestFn rest, const void* self, void* out) const {
+  Context& c = *in.context();
+  if (c.failed) return false;
+  const char* at = c.p;
+  int depth = c.remaining_depth;
+  int variant = read_tag_first(in);
+  if (variant >= 0) {
+    ++c.holding;
+    int r = rest(self, variant, in, out, tag);
+    --c.holding;
+    if (r == 1) return true;
+  }
+  c.rewind(at, depth);
   return false;
 }
 

@@ -181,6 +181,15 @@ const std::vector<Case>& cases() {
        "invalid value: integer `-1`, expected usize"},
       {R"({"type":"delta","messageId":"m","part":0,"text":"t","text":"u"})", from_text<Event>,
        "duplicate field `text`"},
+      // With the tag first the variant reads straight from the text; its failures are those of held
+      // members all the same: a repeated tag, a fault of syntax after them, the place (nesting: below).
+      {R"({"type":"error","text":"x","type":"error"})", from_text<Event>, "duplicate field `type` at line 1 column 33"},
+      {R"({"type":"delta","messageId":null,"part":0,"text":tru})", from_text<Event>, "expected ident at line 1 column 53"},
+      {R"([{"type":"delta","messageId":5,"part":0,"text":"t"} ])", from_text<std::vector<Event>>,
+       "invalid type: integer `5`, expected a string at line 1 column 53"},
+      {R"({"type":"error","text":"x","skip":["\ud800"]})", from_text<Event>,
+       "unexpected end of hex escape at line 1 column 43"},
+      {R"({"name":"a","number":1,"skip":["\ud800"]})", from_text<Step>, "ok"},  // a skipped string is not decoded
       {R"(["error","x"])", from_text<Event>, "ok"},
       {R"(["delta","m"])", from_text<Event>, "invalid length 1, expected struct variant Event::Delta with 3 elements"},
       {R"(["error","a","b"])", from_text<Event>, "invalid length 2, expected 1 element in sequence"},

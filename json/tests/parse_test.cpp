@@ -3,6 +3,24 @@
 #include <limits>
 
 #include "json/json.h"
+#include "json/record.h"
+
+namespace held {
+struct Note {
+  json::Value extra;
+};
+struct Any : std::variant<Note> {
+  using variant::variant;
+};
+JSON_TYPE(Note) {
+  static const auto r = json::Record<Note>::variant("Any::Note").defaulted("extra", &Note::extra);
+  return r;
+}
+JSON_TYPE(Any) {
+  static const auto u = json::Union<Any>("Any", "type").variant<Note>("note");
+  return u;
+}
+}  // namespace held
 
 namespace {
 
@@ -51,11 +69,14 @@ TEST(Parse, RepeatedKeyKeepsTheLaterValueInTheFirstPlace) {
 }
 
 TEST(Parse, HeldMembersKeepEveryMember) {
-  // A union holds its members before reading its variant, so a repeated key is still seen.
-  json::Value v;
-  auto r = json::from_text<json::Value>(R"({"a":1,"a":2})");
-  ASSERT_TRUE(r);
-  EXPECT_EQ(r->size(), 1u);
+  // A union reads its variant as held members, where a value keeps a repeated key, with the tag
+  // first or last; a value read alone keeps the later one.
+  for (const char* text : {R"({"type":"note","extra":{"a":1,"a":2}})", R"({"extra":{"a":1,"a":2},"type":"note"})"}) {
+    auto r = json::from_text<held::Any>(text);
+    ASSERT_TRUE(r) << text << ": " << r.error().message;
+    EXPECT_EQ(json::to_text(std::get<held::Note>(*r).extra), R"({"a":1,"a":2})") << text;
+  }
+  EXPECT_EQ(json::to_text(parsed(R"({"a":1,"a":2})")), R"({"a":2})");
 }
 
 TEST(Value, BuildsAndLooksUp) {

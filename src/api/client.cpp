@@ -224,7 +224,7 @@ Result<void> ApiClient::stream_events(const std::string& method, const std::stri
   corvex::remote::sse::SseDecoder decoder;
   corvex::remote::StreamResult r = connection_->stream(
       method, path, body, idle, stop ? stop : StopCheck([] { return false; }),
-      [&](std::string_view chunk) { corvex::remote::sse::feed(decoder, chunk, on_data); });
+      [&](std::string_view chunk) { return corvex::remote::sse::feed(decoder, chunk, on_data); });
   if (!r) return r.take_error();
   if (auto* refused = std::get_if<HubAnswer>(&*r)) {
     Result<HubAnswer> checked = check_status(method, path, std::move(*refused));

@@ -165,7 +165,7 @@ Result<std::string> ApiClient::put_attachment(const std::string& name, std::stri
   if (!checked) return checked.take_error();
   Result<Value> value = detail::read_value(checked->body);
   if (!value) return value.take_error();
-  if (const Value* stored = value->find("path"); stored && stored->is_string()) return stored->as_string();
+  if (const Value* stored = value->find("path"); stored && stored->is_string()) return stored->as_string().str();
   return Failure("PUT " + target + " answered no path");
 }
 

@@ -55,7 +55,15 @@ void ShellSocket::connect(ShellTarget target, remote::Receiver<std::string> inpu
     done = true;
   });
 
-  // Output pump, on the task's own thread.
+  // Output pump, on the task's own thread. While the view has a few MiB it has not taken, nothing
+  // more is read from the socket, which in turn stops reading from the host.
+  auto send_data = [&](std::string bytes) {
+    while (!done && output.queued_weight() > remote::kMaxQueuedBytes) {
+      (void)output.wait_room(remote::kMaxQueuedBytes / 2, 250ms);
+    }
+    size_t weight = bytes.size();
+    return output.send(shell_event::Data{std::move(bytes)}, weight);
+  };
   while (!done) {
     bool ended = false;
     auto event = stream.next(250ms, &ended);
@@ -67,9 +75,9 @@ void ShellSocket::connect(ShellTarget target, remote::Receiver<std::string> inpu
       continue;
     }
     if (auto* text = std::get_if<se::Text>(&*event)) {
-      if (!output.send(shell_event::Data{std::move(text->text)})) break;
+      if (!send_data(std::move(text->text))) break;
     } else if (auto* bin = std::get_if<se::Binary>(&*event)) {
-      if (!output.send(shell_event::Data{std::move(bin->bytes)})) break;
+      if (!send_data(std::move(bin->bytes))) break;
     } else if (auto* closed = std::get_if<se::Closed>(&*event)) {
       bool permanent = closed->code == 1000 || closed->code >= 4000;
       output.send(shell_event::Closed{closed->reason.empty() ? "disconnected" : closed->reason, permanent});

@@ -45,6 +45,7 @@ class ShellSocket {
   static ShellSocket open(ShellTarget target, Spawn spawn = {});
 
   remote::Sender<std::string> input;
+  // Data events weigh their bytes: taking them is what lets the task read more from the host.
   remote::Receiver<ShellEvent> output;
 
   // The task's body: connect, pump, report.

@@ -19,6 +19,20 @@ double ms_between(Clock::time_point from, Clock::time_point to) {
 void send(Bench& b, std::string_view text) {
   if (b.sender && b.wrap) b.sender.send(b.wrap(text));
 }
+// The next timed key, after the typist's pause; without a view to type through, at once.
+void type_key(Bench& b, Clock::time_point now) {
+  b.echo_seen = false;
+  b.key_typed = false;
+  if (!b.type) {
+    key_sent(b, now);
+    send(b, "a");
+    return;
+  }
+  std::thread([type = b.type] {
+    std::this_thread::sleep_for(kKeyGap);
+    type("a");
+  }).detach();
+}
 }  // namespace
 
 std::shared_ptr<Bench> claim() {
@@ -48,11 +62,17 @@ void on_output(Bench& b, std::string_view chunk) {
       if (b.tail.size() > kMarker.size()) b.tail.erase(0, b.tail.size() - kMarker.size());
       return;
     case Phase::Echo:
-      b.echo_seen = true;
+      if (b.key_typed) b.echo_seen = true;
       return;
     default:
       return;
   }
+}
+
+void key_sent(Bench& b, Clock::time_point now) {
+  b.echo_at = now;
+  b.echo_seen = false;
+  b.key_typed = true;
 }
 
 std::string echo_report(std::vector<double> samples) {
@@ -78,9 +98,7 @@ std::vector<std::string> run(Bench& b, std::uint64_t frames, double layout_ms, C
     lines.emplace_back(line);
     std::fprintf(stderr, "%s\n", line);
     b.phase = Phase::Echo;
-    b.echo_at = now;
-    b.echo_seen = false;
-    send(b, "a");
+    type_key(b, now);
   } else if (b.phase == Phase::Echo && b.echo_seen) {
     b.samples.push_back(ms_between(b.echo_at, now));
     if (b.samples.size() == 20) {
@@ -93,9 +111,7 @@ std::vector<std::string> run(Bench& b, std::uint64_t frames, double layout_ms, C
         std::_Exit(0);
       }
     } else {
-      b.echo_at = now;
-      b.echo_seen = false;
-      send(b, "a");
+      type_key(b, now);
     }
   }
   return lines;

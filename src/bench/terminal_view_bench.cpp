@@ -4,9 +4,13 @@
 //   corvex_terminal_bench                the throughput bench: CX_BENCH=1 in one terminal
 //   corvex_terminal_bench panes 50       50 terminals printing at once: memory and frame CPU,
 //                                        then the same terminals idle
+//   corvex_terminal_bench panes 50 filled  the same, each terminal's 10,000-line scrollback first
+//                                        filled with coloured 120-column lines (at 132 columns)
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -57,7 +61,54 @@ struct Grid {
   }
 };
 
-gui::Task<void> measure_panes(gui::AsyncApp cx, gui::WindowId window, gui::Entity<Grid> grid) {
+// Each shell switches its terminal to 132 columns (DECCOLM, allowed by mode 40) and prints
+// 10,500 coloured lines of 120 characters, then loops as in the plain panes mode.
+std::string fill_command() {
+  return "printf '\\033[?40h\\033[?3h'; awk 'BEGIN{n=split(\"build grid.cpp warning unused variable the quick agent "
+         "wrote 42 files in 0.37s ok test passed value main\",a,\" \"); for(i=0;i<10500;i++){s=\"\"; "
+         "while(length(s)<60) s=s a[1+(i*7+length(s))%n] \" \"; printf \"\\033[32m%05d\\033[m \\033[1;34msrc/term/"
+         "history.cpp\\033[m:\\033[33m%3d\\033[m: %s\\033[38;5;%dmcoloured words here\\033[m tail end\\n\", i, i%900, "
+         "substr(s,1,60), i%256}}'; ";
+}
+
+gui::Task<void> measure_panes(gui::AsyncApp cx, gui::WindowId window, gui::Entity<Grid> grid, bool filled) {
+  if (filled) {
+    // Until every terminal's scrollback is full (or four minutes pass).
+    auto full = [&] {
+      std::size_t n = 0;
+      for (auto& v : grid.read(*cx.app()).views) n += v.read(*cx.app()).emulator().history_size() >= 10000;
+      return n;
+    };
+    const auto start = std::chrono::steady_clock::now();
+    auto last_retry = start;
+    std::size_t done = 0;
+    while ((done = full()) < grid.read(*cx.app()).views.size() && std::chrono::steady_clock::now() - start < 240s) {
+      co_await cx.timer(250ms);
+      // Input typed before a pane's socket was up can be lost: a pane with nothing scrolled off
+      // after a while gets the command again.
+      if (std::chrono::steady_clock::now() - last_retry < 8s) continue;
+      last_retry = std::chrono::steady_clock::now();
+      cx.update([&](gui::App& app) {
+        for (auto& v : grid.read(app).views)
+          if (v.read(app).emulator().history_size() == 0)
+            v.update(app, [](views::TerminalView& t, gui::Context<views::TerminalView>& c) {
+              t.send_input(fill_command() + "while [ ! -e " + stop_file() + " ]; do seq 1 30; sleep 0.05; done\r", c);
+            });
+      });
+    }
+    co_await cx.timer(1s);
+    std::size_t least = SIZE_MAX, columns = 0;
+    for (auto& v : grid.read(*cx.app()).views) {
+      least = std::min(least, v.read(*cx.app()).emulator().history_size());
+      columns = std::max(columns, v.read(*cx.app()).emulator().columns());
+    }
+    const double rss = rss_mb();
+    malloc_trim(0);  // what of that is heap freed but not yet given back
+    std::fprintf(stderr,
+                 "BENCH filled panes=%zu full=%zu least_scrollback_lines=%zu columns=%zu rss_mb=%.1f "
+                 "rss_mb_after_trim=%.1f\n",
+                 grid.read(*cx.app()).views.size(), done, least, columns, rss, rss_mb());
+  }
   co_await cx.timer(4s);  // shells start and fill their screens
   auto frames = [&] {
     std::uint64_t n = 0;
@@ -101,6 +152,7 @@ gui::Task<void> measure_panes(gui::AsyncApp cx, gui::WindowId window, gui::Entit
 int main(int argc, char** argv) {
   std::string mode = argc > 1 ? argv[1] : "throughput";
   std::size_t panes = mode == "panes" ? (argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 50) : 1;
+  const bool filled = mode == "panes" && argc > 3 && std::string(argv[3]) == "filled";
   if (mode != "panes") setenv("CX_BENCH", "1", 1);
   const char* url = std::getenv("CORVEX_URL");
   if (!url) {
@@ -137,8 +189,10 @@ int main(int argc, char** argv) {
       std::string pane = "bench-" + std::to_string(getpid()) + "-" + std::to_string(i);
       auto view = views::TerminalView::create(app, [api, pane](std::uint16_t c, std::uint16_t r) { return api.pane_shell_target(pane, c, r); });
       if (mode == "panes")
-        view.update(app, [](views::TerminalView& t, gui::Context<views::TerminalView>& cx) {
-          t.send_input("while [ ! -e " + stop_file() + " ]; do seq 1 30; sleep 0.05; done\r", cx);
+        view.update(app, [filled](views::TerminalView& t, gui::Context<views::TerminalView>& cx) {
+          t.send_input((filled ? fill_command() : std::string()) + "while [ ! -e " + stop_file() +
+                           " ]; do seq 1 30; sleep 0.05; done\r",
+                       cx);
         });
       grid.update(app, [&](Grid& g, gui::Context<Grid>&) { g.views.push_back(view); });
     }
@@ -149,7 +203,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "the window opens: %s\n", id.error().message.c_str());
       std::_Exit(1);
     }
-    if (mode == "panes") app.spawn([id = *id, grid](gui::AsyncApp cx) { return measure_panes(cx, id, grid); }).detach();
+    if (mode == "panes")
+      app.spawn([id = *id, grid, filled](gui::AsyncApp cx) { return measure_panes(cx, id, grid, filled); }).detach();
   });
   return 0;
 }

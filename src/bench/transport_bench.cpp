@@ -39,7 +39,10 @@ void BM_HttpStreamChunked(benchmark::State& state) {
   const std::string answer = chunked_answer(16 << 20, static_cast<size_t>(state.range(0)));
   for (auto _ : state) {
     size_t got = 0;
-    http_stream::AnswerReader reader(nullptr, [&](std::string_view p) { got += p.size(); });
+    http_stream::AnswerReader reader(nullptr, [&](std::string_view p) {
+      got += p.size();
+      return corvex::ok();
+    });
     for (size_t i = 0; i < answer.size(); i += 8192) (void)reader.feed(std::string_view(answer).substr(i, 8192));
     benchmark::DoNotOptimize(got);
   }
@@ -51,7 +54,10 @@ void BM_HttpStreamLength(benchmark::State& state) {
   const std::string answer = "HTTP/1.1 200 OK\r\nContent-Length: 16777216\r\n\r\n" + std::string(16 << 20, 'x');
   for (auto _ : state) {
     size_t got = 0;
-    http_stream::AnswerReader reader(nullptr, [&](std::string_view p) { got += p.size(); });
+    http_stream::AnswerReader reader(nullptr, [&](std::string_view p) {
+      got += p.size();
+      return corvex::ok();
+    });
     for (size_t i = 0; i < answer.size(); i += 8192) (void)reader.feed(std::string_view(answer).substr(i, 8192));
     benchmark::DoNotOptimize(got);
   }
@@ -72,7 +78,7 @@ void BM_SseDecoder(benchmark::State& state) {
     sse::SseDecoder d;
     size_t events = 0;
     for (size_t i = 0; i < stream.size(); i += piece) {
-      sse::feed(d, std::string_view(stream).substr(i, piece), [&](const std::string&) { ++events; });
+      (void)sse::feed(d, std::string_view(stream).substr(i, piece), [&](const std::string&) { ++events; });
     }
     benchmark::DoNotOptimize(events);
   }

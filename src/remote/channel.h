@@ -1,10 +1,14 @@
 #pragma once
-// Unbounded multi-producer channels between the transport's threads and its callers.
+// Multi-producer channels between the transport's threads and its callers.
 //
 // A channel is closed for the receiver when every `Sender` is gone, and for senders when the
 // `Receiver` is gone. Sends never block. The receiver can block, block with a time-out, poll, or
 // ask to be told (from the sending thread) that something arrived, which is how an Asio executor
 // gets woken without a thread of its own.
+//
+// Each item may carry a weight (its bytes). A sender that reads from a host checks the weight
+// queued and, above its limit, stops reading until the receiver has taken enough: the channel
+// itself never refuses an item, so the bound is the reader's.
 
 #include <chrono>
 #include <condition_variable>
@@ -22,10 +26,15 @@ template <typename T>
 struct ChannelState {
   std::mutex mutex;
   std::condition_variable ready;
-  std::deque<T> items;
+  std::condition_variable room;  // signalled when the receiver takes a weighed item or goes
+  std::deque<std::pair<T, size_t>> items;  // each with its weight
+  size_t weight = 0;                       // of the queued items
   size_t senders = 0;
   bool receiver_alive = true;
   std::function<void()> notify;  // called without the lock after every push or close
+  // Called once, without the lock, when the weight falls to `room_mark` or the receiver goes.
+  std::function<void()> on_room;
+  size_t room_mark = 0;
 
   void wake(std::unique_lock<std::mutex>& lock) {
     auto n = notify;
@@ -55,13 +64,44 @@ class Sender {
   ~Sender() { reset(); }
 
   // False when the receiver is gone; the value is then dropped.
-  bool send(T value) const {
+  bool send(T value, size_t weight = 0) const {
     if (!s_) return false;
     std::unique_lock lock(s_->mutex);
     if (!s_->receiver_alive) return false;
-    s_->items.push_back(std::move(value));
+    s_->items.emplace_back(std::move(value), weight);
+    s_->weight += weight;
     s_->wake(lock);
     return true;
+  }
+
+  // The weight of the items the receiver has not taken yet.
+  size_t queued_weight() const {
+    if (!s_) return 0;
+    std::lock_guard lock(s_->mutex);
+    return s_->weight;
+  }
+
+  // Calls `wake` once when no more than `mark` is queued or the receiver is gone: at once (on
+  // this thread) when that is already so, else from the receiver's thread. Replaces an earlier one.
+  void when_room(size_t mark, std::function<void()> wake) const {
+    if (!s_) return wake();
+    {
+      std::lock_guard lock(s_->mutex);
+      if (s_->receiver_alive && s_->weight > mark) {
+        s_->on_room = std::move(wake);
+        s_->room_mark = mark;
+        return;
+      }
+    }
+    wake();
+  }
+
+  // Blocks until no more than `mark` is queued or the receiver is gone; false when `timeout` passed first.
+  template <typename Rep, typename Period>
+  bool wait_room(size_t mark, std::chrono::duration<Rep, Period> timeout) const {
+    if (!s_) return true;
+    std::unique_lock lock(s_->mutex);
+    return s_->room.wait_for(lock, timeout, [&] { return !s_->receiver_alive || s_->weight <= mark; });
   }
 
   bool is_closed() const {
@@ -145,23 +185,37 @@ class Receiver {
   // Closes the channel for senders and drops what is queued.
   void reset() {
     if (!s_) return;
-    std::deque<T> dropped;
+    std::deque<std::pair<T, size_t>> dropped;
+    std::function<void()> room;
     {
       std::lock_guard lock(s_->mutex);
       s_->receiver_alive = false;
       s_->notify = nullptr;
       dropped.swap(s_->items);
+      s_->weight = 0;
+      room.swap(s_->on_room);
     }
+    s_->room.notify_all();
     s_.reset();
+    if (room) room();
   }
 
   explicit operator bool() const { return s_ != nullptr; }
 
  private:
-  std::optional<T> pop(std::unique_lock<std::mutex>&) {
+  // Takes the front item; unlocks before telling a sender waiting for room.
+  std::optional<T> pop(std::unique_lock<std::mutex>& lock) {
     if (s_->items.empty()) return std::nullopt;
-    std::optional<T> item(std::move(s_->items.front()));
+    std::optional<T> item(std::move(s_->items.front().first));
+    size_t weight = s_->items.front().second;
     s_->items.pop_front();
+    if (weight == 0) return item;
+    s_->weight -= weight;
+    std::function<void()> room;
+    if (s_->on_room && s_->weight <= s_->room_mark) room.swap(s_->on_room);
+    lock.unlock();
+    s_->room.notify_all();
+    if (room) room();
     return item;
   }
 

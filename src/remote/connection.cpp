@@ -227,12 +227,18 @@ health::HealthSnapshot Connection::health() const {
 
 StreamResult Connection::stream(const std::string& method, const std::string& path,
                                 const std::optional<std::string>& body, std::chrono::milliseconds idle_limit,
-                                const std::function<bool()>& stop, const std::function<void(std::string_view)>& sink) {
+                                const std::function<bool()>& stop, const ChunkSink& sink) {
   auto route = resolve_route();
   if (!route) return route.take_error();
   std::map<std::string, std::string> headers{{"accept", "text/event-stream"}};
   if (auto auth = auth_header()) headers["authorization"] = *auth;
   if (body) headers["content-type"] = "application/json";
+  auto take = [&sink](std::string_view piece) -> Result<void> { return sink ? sink(piece) : ok(); };
+  auto hold = [](HubAnswer& answer, std::string_view piece) -> Result<void> {
+    if (answer.body.size() + piece.size() > kMaxAnswerBody) return fail(kAnswerTooLarge);
+    answer.body.append(piece);
+    return ok();
+  };
 
   StreamResult result = fail("the stream did not start");
   if (auto* relay = std::get_if<RelaySession>(&*route)) {
@@ -264,7 +270,12 @@ StreamResult Connection::stream(const std::string& method, const std::string& pa
         if (auto* head = std::get_if<relay_event::Head>(&*event)) {
           update_revoked(head->status);
           if (is_2xx(head->status)) {
-            if (!head->body.empty() && sink) sink(head->body);
+            if (!head->body.empty()) {
+              if (auto r = take(head->body); !r) {
+                result = r.take_error();
+                break;
+              }
+            }
             if (!head->streamed) {
               result = StreamOutcome(Finished{});
               break;
@@ -278,8 +289,10 @@ StreamResult Connection::stream(const std::string& method, const std::string& pa
             held = std::move(answer);
           }
         } else if (auto* chunk = std::get_if<relay_event::Chunk>(&*event)) {
-          if (held) held->body += chunk->bytes;
-          else if (sink) sink(chunk->bytes);
+          if (auto r = held ? hold(*held, chunk->bytes) : take(chunk->bytes); !r) {
+            result = r.take_error();
+            break;
+          }
         } else {
           auto& end = std::get<relay_event::End>(*event);
           if (end.error) result = fail(*end.error);
@@ -301,7 +314,7 @@ StreamResult Connection::stream(const std::string& method, const std::string& pa
       req.idle_limit = idle_limit;
       req.stop = stop;
       req.on_status = [this](uint16_t status) { update_revoked(status); };
-      req.sink = sink;
+      req.sink = take;
       result = http_stream::request(req);
     } else {
       HttpRequest req;
@@ -310,18 +323,21 @@ StreamResult Connection::stream(const std::string& method, const std::string& pa
       req.headers.assign(headers.begin(), headers.end());
       req.body = body;
       std::optional<HubAnswer> failed;  // an answer of 400 or more, collected whole
+      std::optional<Error> broken;      // the sink's or the collection's error, which ends the transfer
       HttpStreamCallbacks cb;
       cb.on_head = [&](uint16_t status, const std::string& type) {
         if (status >= 400) failed = HubAnswer{media_type(type), {}, status};
         else update_revoked(status);
       };
-      cb.stop = [&] { return !failed && stop && stop(); };
+      cb.stop = [&] { return broken || (!failed && stop && stop()); };
       cb.sink = [&](std::string_view piece) {
-        if (failed) failed->body.append(piece);
-        else if (sink) sink(piece);
+        if (broken) return;
+        auto r = failed ? hold(*failed, piece) : take(piece);
+        if (!r) broken = r.take_error();
       };
       auto status = http_stream_exchange(req, 5s, idle_limit, std::move(cb));
-      if (!status) result = status.take_error();
+      if (broken) result = std::move(*broken);
+      else if (!status) result = status.take_error();
       else if (failed) result = StreamOutcome(std::move(*failed));
       else result = StreamOutcome(Finished{});
     }
@@ -336,7 +352,10 @@ StreamResult Connection::stream(const std::string& method, const std::string& pa
 
 Result<void> http_stream::get(Connection& connection, const std::string& path, const std::function<bool()>& stop,
                               const std::function<void(std::string_view)>& sink) {
-  auto r = connection.stream("GET", path, std::nullopt, 45s, stop, sink);
+  auto r = connection.stream("GET", path, std::nullopt, 45s, stop, [&sink](std::string_view piece) {
+    if (sink) sink(piece);
+    return ok();
+  });
   if (!r) return r.take_error();
   if (auto* answer = std::get_if<HubAnswer>(&*r)) return fail(path + " answered " + std::to_string(answer->status));
   return ok();

@@ -71,10 +71,11 @@ class Connection {
                          const std::optional<std::string>& content_type, const std::optional<std::string>& body);
   health::HealthSnapshot health() const;
 
-  // A streamed request: each piece of a success body goes to `sink` as it arrives.
+  // A streamed request: each piece of a success body goes to `sink` as it arrives; the sink's
+  // error ends the stream with it. A non-success answer's body is collected, up to kMaxAnswerBody.
   StreamResult stream(const std::string& method, const std::string& path, const std::optional<std::string>& body,
                       std::chrono::milliseconds idle_limit, const std::function<bool()>& stop,
-                      const std::function<void(std::string_view)>& sink);
+                      const ChunkSink& sink);
 
   // A WebSocket on the host: directly on its address, or a relayed socket through the relay.
   Result<std::unique_ptr<SocketStream>> websocket(const std::string& path);

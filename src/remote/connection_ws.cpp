@@ -10,6 +10,9 @@
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/redirect_error.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/use_awaitable.hpp>
 
 #include <future>
 #include <thread>
@@ -78,6 +81,8 @@ class DirectStream final : public SocketStream {
 
   void close() override {
     asio::post(ctx_, [this] {
+      closing_ = true;
+      room_.cancel();
       if (socket_) socket_->abort();
     });
   }
@@ -88,8 +93,22 @@ class DirectStream final : public SocketStream {
     co_return co_await socket_->write(false, std::move(text));
   }
 
+  // While the reader of this stream lags, nothing more is read: the host's sending waits in the
+  // network, not in memory.
+  asio::awaitable<void> wait_for_room() {
+    while (!closing_ && events_tx_.queued_weight() > kMaxQueuedBytes) {
+      // The wake is posted, so it cannot come before the wait below has begun.
+      events_tx_.when_room(kMaxQueuedBytes / 2, [this] { asio::post(ctx_, [this] { room_.cancel(); }); });
+      room_.expires_at(asio::steady_timer::time_point::max());
+      boost::system::error_code ec;
+      co_await room_.async_wait(asio::redirect_error(asio::use_awaitable, ec));
+    }
+  }
+
   asio::awaitable<void> read_loop() {
     for (;;) {
+      co_await wait_for_room();
+      if (closing_) break;
       auto m = co_await socket_->read();
       if (!m) {
         events_tx_.send(socket_event::Closed{1006, m.error().message});
@@ -100,8 +119,9 @@ class DirectStream final : public SocketStream {
         events_tx_.send(socket_event::Closed{m->code ? m->code : uint16_t{1005}, m->reason});
         break;
       }
-      if (m->kind == ws::Message::Kind::Text) events_tx_.send(socket_event::Text{std::move(m->data)});
-      else events_tx_.send(socket_event::Binary{std::move(m->data)});
+      size_t weight = m->data.size();
+      if (m->kind == ws::Message::Kind::Text) events_tx_.send(socket_event::Text{std::move(m->data)}, weight);
+      else events_tx_.send(socket_event::Binary{std::move(m->data)}, weight);
     }
     closed_ = true;
     events_tx_.reset();
@@ -111,6 +131,8 @@ class DirectStream final : public SocketStream {
   asio::executor_work_guard<asio::io_context::executor_type> work_;
   std::thread thread_;
   std::shared_ptr<ws::WebSocket> socket_;
+  asio::steady_timer room_{ctx_};
+  bool closing_ = false;
   bool closed_ = false;
   bool connected_ = false;
   Sender<SocketEvent> events_tx_;

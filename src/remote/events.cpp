@@ -19,7 +19,7 @@ void run_event_stream(EventStreamInputs in) {
     sse::SseDecoder decoder;  // nothing carries over from the previous connection
     auto result = in.connection->stream(
         "GET", "/api/events", std::nullopt, in.idle, [&] { return in.stopped(); },
-        [&](std::string_view piece) { sse::feed(decoder, piece, in.dispatch); });
+        [&](std::string_view piece) { return sse::feed(decoder, piece, in.dispatch); });
     bool clean = is_finished(result);
     if (in.stopped()) return;
     if (clean) {

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "remote/hub_answer.h"
+#include "remote/http_stream.h"
 #include "remote/text.h"
 
 namespace corvex::remote {
@@ -24,12 +26,23 @@ struct Transfer {
   std::string content_type;
   std::string body;
   char error[CURL_ERROR_SIZE] = {};
+  size_t head_bytes = 0;            // of the current answer's head
+  std::optional<std::string> over;  // the limit the host broke, which ended the transfer
 };
 
 size_t on_header(char* data, size_t size, size_t n, void* user) {
   auto* t = static_cast<Transfer*>(user);
   std::string_view line(data, size * n);
-  if (line.substr(0, 5) == "HTTP/") t->content_type.clear();  // a new answer after a redirect
+  if (line.substr(0, 5) == "HTTP/") {  // a new answer after a redirect
+    t->content_type.clear();
+    t->head_bytes = 0;
+  }
+  // Endless header lines would otherwise hold a streamed exchange, which has no overall limit.
+  t->head_bytes += line.size();
+  if (t->head_bytes > http_stream::kMaxHead) {
+    t->over = "the host's answer has no end to its headers";
+    return 0;
+  }
   size_t colon = line.find(':');
   if (colon != std::string_view::npos && ascii_lower(trim_ascii(line.substr(0, colon))) == "content-type") {
     t->content_type = std::string(trim_ascii(line.substr(colon + 1)));
@@ -70,12 +83,18 @@ void prepare(CURL* h, const HttpRequest& req, Headers& headers, Transfer& t, std
 }
 
 Error curl_error(CURLcode code, const Transfer& t) {
+  if (t.over) return fail(*t.over);
   if (t.error[0]) return fail(t.error);
   return fail(curl_easy_strerror(code));
 }
 
 size_t collect(char* data, size_t size, size_t n, void* user) {
-  static_cast<Transfer*>(user)->body.append(data, size * n);
+  auto* t = static_cast<Transfer*>(user);
+  if (t->body.size() + size * n > kMaxAnswerBody) {
+    t->over = kAnswerTooLarge;
+    return 0;  // aborts the transfer
+  }
+  t->body.append(data, size * n);
   return size * n;
 }
 }  // namespace
@@ -122,7 +141,10 @@ Result<HttpResponse> HttpAgent::send(const HttpRequest& req, bool* answered) {
   curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(req.timeout.value_or(overall_timeout_).count()));
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, collect);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &t);
+  // An announced length over the limit fails before any of the body is read.
+  curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxAnswerBody));
   CURLcode code = curl_easy_perform(h);
+  if (code == CURLE_FILESIZE_EXCEEDED) t.over = kAnswerTooLarge;
   long status = 0;
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
   give_back(h);

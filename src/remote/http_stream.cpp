@@ -16,8 +16,6 @@
 namespace corvex::remote::http_stream {
 
 namespace {
-constexpr size_t kMaxHead = 65'537;
-
 bool is_success(uint16_t status) { return status >= 200 && status <= 299; }
 
 std::string errno_text(int err) { return std::strerror(err); }
@@ -115,13 +113,13 @@ Result<void> BodyDecoder::feed(std::string_view in, const Sink& out) {
   if (done_) return ok();
   switch (mode_) {
     case Mode::UntilClose:
-      if (!in.empty()) out(in);
+      if (!in.empty()) return out(in);
       return ok();
     case Mode::Length: {
       size_t n = static_cast<size_t>(std::min<uint64_t>(remaining_, in.size()));
-      if (n) out(in.substr(0, n));
       remaining_ -= n;
       done_ = remaining_ == 0;
+      if (n) return out(in.substr(0, n));
       return ok();
     }
     case Mode::Chunked:
@@ -132,6 +130,7 @@ Result<void> BodyDecoder::feed(std::string_view in, const Sink& out) {
       case Chunk::SizeLine: {
         size_t lf = in.find('\n');
         line_.append(in.substr(0, lf == std::string_view::npos ? in.size() : lf + 1));
+        if (line_.size() > kMaxChunkLine) return fail("the host's chunk size line has no end");
         if (lf == std::string_view::npos) return ok();
         in.remove_prefix(lf + 1);
         std::string text = utf8_lossy(line_);
@@ -152,13 +151,14 @@ Result<void> BodyDecoder::feed(std::string_view in, const Sink& out) {
       }
       case Chunk::Data: {
         size_t n = static_cast<size_t>(std::min<uint64_t>(count_, in.size()));
-        out(in.substr(0, n));
+        auto piece = in.substr(0, n);
         in.remove_prefix(n);
         count_ -= n;
         if (count_ == 0) {
           chunk_ = Chunk::AfterData;
           count_ = 2;
         }
+        if (auto r = out(piece); !r) return r;
         break;
       }
       case Chunk::AfterData: {
@@ -170,7 +170,10 @@ Result<void> BodyDecoder::feed(std::string_view in, const Sink& out) {
       }
       case Chunk::Trailer: {
         size_t lf = in.find('\n');
-        line_.append(in.substr(0, lf == std::string_view::npos ? in.size() : lf + 1));
+        auto piece = in.substr(0, lf == std::string_view::npos ? in.size() : lf + 1);
+        trailer_bytes_ += piece.size();
+        if (trailer_bytes_ > kMaxTrailer) return fail("the host's answer has no end to its trailer");
+        line_.append(piece);
         if (lf == std::string_view::npos) return ok();
         in.remove_prefix(lf + 1);
         bool empty = line_ == "\n" || line_ == "\r\n";
@@ -208,9 +211,13 @@ Result<void> AnswerReader::feed(std::string_view bytes) {
     return feed(rest);
   }
   if (is_success(head_->status)) {
-    return body_->feed(bytes, sink_ ? sink_ : Sink([](std::string_view) {}));
+    return body_->feed(bytes, sink_ ? sink_ : Sink([](std::string_view) { return ok(); }));
   }
-  return body_->feed(bytes, [this](std::string_view piece) { answer_.body.append(piece); });
+  return body_->feed(bytes, [this](std::string_view piece) -> Result<void> {
+    if (answer_.body.size() + piece.size() > kMaxAnswerBody) return fail(kAnswerTooLarge);
+    answer_.body.append(piece);
+    return ok();
+  });
 }
 
 StreamResult AnswerReader::finish(bool connection_closed) {

@@ -16,7 +16,13 @@
 
 namespace corvex::remote::http_stream {
 
-using Sink = std::function<void(std::string_view)>;
+using Sink = ChunkSink;
+
+// The head, a chunk size line and a chunked body's trailer are each read into memory whole; a
+// host that never ends one fails the request at these sizes.
+inline constexpr size_t kMaxHead = 65'537;
+inline constexpr size_t kMaxChunkLine = 4096;
+inline constexpr size_t kMaxTrailer = 65'537;
 
 struct Address {
   std::string authority;  // as written in the URL; goes into the Host line
@@ -42,7 +48,7 @@ class BodyDecoder {
   enum class Mode { Chunked, Length, UntilClose };
 
   explicit BodyDecoder(const Head& head);
-  // Decodes one run of received bytes, passing body bytes to `out`.
+  // Decodes one run of received bytes, passing body bytes to `out`; its error ends the decoding.
   Result<void> feed(std::string_view bytes, const Sink& out);
   bool done() const { return done_; }
   Mode mode() const { return mode_; }
@@ -54,6 +60,7 @@ class BodyDecoder {
   Chunk chunk_ = Chunk::SizeLine;
   uint64_t count_ = 0;
   std::string line_;
+  size_t trailer_bytes_ = 0;
   bool done_ = false;
 };
 
@@ -86,7 +93,7 @@ struct Request {
   std::chrono::milliseconds idle_limit{45'000};
   std::function<bool()> stop;            // true ends the call with finished
   std::function<void(uint16_t)> on_status;
-  Sink sink;
+  Sink sink;                             // its error ends the call with that error
   std::chrono::milliseconds poll{250};   // the receive time-out; tests shorten it
 };
 

@@ -2,13 +2,21 @@
 // The answer of one exchange with a hub. Every HTTP status is an answer; transport and route
 // failures are errors.
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "result.h"
 
 namespace corvex::remote {
+
+// The most of an answer that is read whole into memory (a JSON answer, an image, an error's text);
+// more fails the exchange. Downloads stream to their file and know no such bound.
+inline constexpr size_t kMaxAnswerBody = size_t{64} << 20;  // 64 MiB
+inline constexpr const char* kAnswerTooLarge = "the host's answer is over 64 MiB";
 
 struct HubAnswer {
   std::string content_type;
@@ -25,6 +33,9 @@ struct Finished {
 // Outcome of a streamed request: finished, or the whole answer of a non-success status.
 using StreamOutcome = std::variant<Finished, HubAnswer>;
 using StreamResult = Result<StreamOutcome>;
+
+// Takes each piece of a streamed success body; an error ends the stream with that error.
+using ChunkSink = std::function<Result<void>(std::string_view)>;
 
 inline bool is_finished(const StreamResult& r) { return r.ok() && std::holds_alternative<Finished>(*r); }
 

@@ -86,7 +86,7 @@ inline auto token(error_code& ec) { return asio::redirect_error(asio::use_awaita
 
 struct Session : std::enable_shared_from_this<Session> {
   Session(std::shared_ptr<asio::io_context> context, std::string url, HostKey key, Receiver<TunnelMessage> outgoing,
-          std::shared_ptr<PendingTable> table, Sender<Result<void>> result)
+          std::shared_ptr<PendingTable> table, Sender<Result<void>> result, std::chrono::milliseconds wait)
       : context(std::move(context)),
         ctx(*this->context),
         url(std::move(url)),
@@ -94,8 +94,10 @@ struct Session : std::enable_shared_from_this<Session> {
         outgoing(std::move(outgoing)),
         table(std::move(table)),
         result(std::move(result)),
+        wait(wait),
         wake(ctx),
-        reader_done_timer(ctx) {}
+        reader_done_timer(ctx),
+        room(ctx) {}
 
   // Shared so that a sender waking the session after its thread ended still finds it.
   std::shared_ptr<asio::io_context> context;
@@ -105,6 +107,7 @@ struct Session : std::enable_shared_from_this<Session> {
   Receiver<TunnelMessage> outgoing;
   std::shared_ptr<PendingTable> table;
   Sender<Result<void>> result;
+  std::chrono::milliseconds wait;  // for the handshake, after which the caller has given up
   std::unique_ptr<ws::WebSocket> socket;
   noise::CipherState send_cs, recv_cs;
   std::string rx;  // the tunnel decoder's receive buffer
@@ -114,6 +117,8 @@ struct Session : std::enable_shared_from_this<Session> {
   bool ending = false;
   bool reader_done = false;
   asio::steady_timer reader_done_timer;
+  // The reader's pause while a waiter's queue is full.
+  asio::steady_timer room;
 
   void signal() {
     signaled = true;
@@ -142,9 +147,25 @@ struct Session : std::enable_shared_from_this<Session> {
   }
 
   asio::awaitable<Result<void>> handshake() {
-    auto conn = co_await ws::connect(url, {});
+    // Every message through the relay is one Noise message.
+    auto conn = co_await ws::connect(url, {}, ws::kConnectLimit, ws::Limits{noise::kMaxMessage, ws::kIdleLimit});
     if (!conn.socket) co_return Result<void>(fail("the relay is unreachable: " + conn.error));
     socket = std::move(conn.socket);
+    // A relay that keeps talking but never answers the handshake is left when the caller stops waiting.
+    auto self = shared_from_this();
+    asio::steady_timer deadline(ctx);
+    auto answered = std::make_shared<bool>(false);
+    deadline.expires_after(wait);
+    deadline.async_wait([self, answered](error_code ec) {
+      if (!ec && !*answered && self->socket) self->socket->abort();
+    });
+    auto done = co_await answer_handshake();
+    *answered = true;
+    deadline.cancel();
+    co_return done;
+  }
+
+  asio::awaitable<Result<void>> answer_handshake() {
     auto e = noise::random_key();
     if (!e) co_return Result<void>(e.take_error());
     auto hs = noise::start_handshake(key, *e);
@@ -176,24 +197,29 @@ struct Session : std::enable_shared_from_this<Session> {
       auto m = co_await socket->read();
       if (!m || m->kind == ws::Message::Kind::End || m->kind == ws::Message::Kind::Close) break;
       if (m->kind != ws::Message::Kind::Binary) continue;
-      if (m->data.size() > noise::kMaxMessage) break;
-      auto plain = noise::decrypt(recv_cs, {}, m->data);
-      if (!plain) break;
-      auto messages = tunnel::decode_frames(rx, *plain);
-      if (!messages) break;
-      bool any = false;
-      for (const auto& msg : *messages) {
-        if (auto reply = dispatch(*table, msg)) {
-          replies.push_back(std::move(*reply));
-          any = true;
-        }
-      }
-      if (any) signal();
+      auto taken = take_message(*table, recv_cs, rx, m->data);
+      if (!taken) break;
+      for (auto& reply : *taken) replies.push_back(std::move(reply));
+      if (!taken->empty()) signal();
+      co_await wait_for_room();
     }
     ending = true;
     reader_done = true;
     reader_done_timer.cancel();
     signal();
+  }
+
+  // Reads nothing more from the relay while a request's or socket's queue is full: the host's
+  // sending then waits in the network, not in memory.
+  asio::awaitable<void> wait_for_room() {
+    auto self = shared_from_this();
+    // The wake is posted, so it cannot come before the wait below has begun.
+    auto wake = [self] { asio::post(self->ctx, [self] { self->room.cancel(); }); };
+    while (!ending && relay::wait_for_room(*table, wake)) {
+      room.expires_at(asio::steady_timer::time_point::max());
+      error_code ec;
+      co_await room.async_wait(token(ec));
+    }
   }
 
   asio::awaitable<void> run() {
@@ -233,6 +259,7 @@ struct Session : std::enable_shared_from_this<Session> {
       signaled = false;
     }
     ending = true;
+    room.cancel();
     // Close politely, but never wait long for a relay that does not answer the close.
     asio::steady_timer guard(ctx);
     guard.expires_after(2s);
@@ -270,10 +297,10 @@ Result<RelaySession> connect(std::string relay_url, std::string_view host_id, co
   auto table = std::make_shared<PendingTable>();
   auto [res_tx, res_rx] = make_channel<Result<void>>();
   try {
-    std::thread([url, key, rx = std::move(out_rx), table, tx = std::move(res_tx)]() mutable {
+    std::thread([url, key, rx = std::move(out_rx), table, tx = std::move(res_tx), wait]() mutable {
       pthread_setname_np(pthread_self(), "relay");
       auto ctx = std::make_shared<asio::io_context>(1);
-      auto session = std::make_shared<Session>(ctx, url, key, std::move(rx), table, std::move(tx));
+      auto session = std::make_shared<Session>(ctx, url, key, std::move(rx), table, std::move(tx), wait);
       asio::co_spawn(*ctx, session->run(), asio::detached);
       ctx->run();  // the session is held until its coroutines are done
     }).detach();
@@ -328,6 +355,7 @@ Result<HubAnswer> collect_response(const RelaySession& session, const std::strin
     auto next = req->events().recv_for(per_event_wait);
     if (!next) return timed_out();
     if (auto* chunk = std::get_if<relay_event::Chunk>(&*next)) {
+      if (answer.body.size() + chunk->bytes.size() > kMaxAnswerBody) return fail(kAnswerTooLarge);
       answer.body += chunk->bytes;
     } else if (auto* end = std::get_if<relay_event::End>(&*next)) {
       if (end->error) return fail(*end->error);

@@ -5,13 +5,17 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
+#include <vector>
 
 #include "remote/channel.h"
 #include "remote/hub_answer.h"
@@ -56,6 +60,14 @@ using SocketEvent = std::variant<socket_event::Opened, socket_event::Error, sock
                                  socket_event::Closed>;
 
 using Waiter = std::variant<Sender<RelayEvent>, Sender<SocketEvent>>;
+
+// A reader of a host (a terminal's WebSocket, the relay session) stops taking more from it while
+// its consumer's queue holds more than this, and reads on once half of it is taken.
+inline constexpr size_t kMaxQueuedBytes = size_t{4} << 20;  // 4 MiB
+
+// The bytes an event holds, its weight in a channel.
+size_t event_bytes(const RelayEvent& event);
+size_t event_bytes(const SocketEvent& event);
 
 struct PendingTable {
   std::mutex mutex;
@@ -123,12 +135,21 @@ inline constexpr size_t kMaxRequestBody = 12'533'760;
 
 // Dispatches one message from the host to its waiter; gives the reply to send back, if any.
 std::optional<TunnelMessage> dispatch(PendingTable& table, const TunnelMessage& msg);
+// What the session does with one binary message from the relay: opens it with `recv`, takes the
+// complete tunnel frames out of `rx` and dispatches each. Gives the replies to send back, or an
+// error (too large, not sealed with the host's next key, not framed) that ends the session.
+Result<std::vector<TunnelMessage>> take_message(PendingTable& table, noise::CipherState& recv, std::string& rx,
+                                                std::string_view message);
 // Ends every waiter with `text` and marks the table closed.
 void fail_all(PendingTable& table, const std::string& text);
 // Tells the waiter of an outgoing message that the message could not be encoded.
 void fail_unsent(PendingTable& table, const TunnelMessage& msg, const std::string& text);
+// When a waiter's queue holds more than kMaxQueuedBytes, gives `wake` to it to be called once
+// there is room again (or its receiver is gone) and returns true; false when every queue has room.
+bool wait_for_room(PendingTable& table, std::function<void()> wake);
 
-// Starts a session on a thread of its own and waits up to `wait` for its handshake.
+// Starts a session on a thread of its own and waits up to `wait` for its handshake; a relay that has
+// not answered by then is left.
 Result<RelaySession> connect(std::string relay_url, std::string_view host_id, const HostKey& key,
                              std::chrono::milliseconds wait = std::chrono::seconds(20));
 // The WebSocket URL of a host on its relay.

@@ -1,5 +1,6 @@
-// What the relay session does with each message from the host: hands it to the waiter of its
-// request or socket. Plain code without Asio, so that it can be fuzzed with coverage.
+// What the relay session does with each message from the host: opens it, takes out its tunnel
+// frames and hands each to the waiter of its request or socket. Plain code without Asio, so that
+// it can be fuzzed with coverage.
 #include <map>
 #include <mutex>
 
@@ -8,6 +9,18 @@
 #include "remote/text.h"
 
 namespace corvex::remote {
+
+size_t event_bytes(const RelayEvent& event) {
+  if (auto* head = std::get_if<relay_event::Head>(&event)) return head->body.size();
+  if (auto* chunk = std::get_if<relay_event::Chunk>(&event)) return chunk->bytes.size();
+  return 0;
+}
+
+size_t event_bytes(const SocketEvent& event) {
+  if (auto* text = std::get_if<socket_event::Text>(&event)) return text->text.size();
+  if (auto* bytes = std::get_if<socket_event::Binary>(&event)) return bytes->bytes.size();
+  return 0;
+}
 
 namespace relay {
 
@@ -19,7 +32,8 @@ std::optional<TunnelMessage> deliver_socket_event(PendingTable& table, uint64_t 
   if (it == table.waiters.end()) return std::nullopt;
   auto* socket = std::get_if<Sender<SocketEvent>>(&it->second);
   if (!socket) return std::nullopt;
-  if (!socket->send(std::move(event))) {
+  size_t weight = event_bytes(event);
+  if (!socket->send(std::move(event), weight)) {
     table.waiters.erase(it);
     return TunnelMessage::ws_close(id, 1000);
   }
@@ -29,7 +43,7 @@ std::optional<TunnelMessage> deliver_socket_event(PendingTable& table, uint64_t 
 std::string content_type_of(const TunnelMessage& msg) {
   for (const auto& [name, value] : msg.answer_headers) {
     if (ascii_lower(name) != "content-type") continue;
-    if (const std::string* text = value.get_string()) return *text;
+    if (const json::String* text = value.get_string()) return *text;
     return {};
   }
   return {};
@@ -64,7 +78,8 @@ std::optional<TunnelMessage> dispatch(PendingTable& table, const TunnelMessage& 
         head.body = std::move(*bytes);
       }
       bool streamed = head.streamed;
-      bool sent = request->send(std::move(head));
+      size_t weight = head.body.size();
+      bool sent = request->send(std::move(head), weight);
       if (!streamed || !sent) table.waiters.erase(it);
       if (streamed && !sent) return TunnelMessage::req_cancel(msg.id);
       return std::nullopt;
@@ -73,7 +88,8 @@ std::optional<TunnelMessage> dispatch(PendingTable& table, const TunnelMessage& 
       if (!request) return std::nullopt;
       auto bytes = base64::decode(msg.b64.value_or(""));
       if (!bytes) return end_bad_answer(true);
-      if (!request->send(relay_event::Chunk{std::move(*bytes)})) {
+      size_t weight = bytes->size();
+      if (!request->send(relay_event::Chunk{std::move(*bytes)}, weight)) {
         table.waiters.erase(it);
         return TunnelMessage::req_cancel(msg.id);
       }
@@ -141,6 +157,31 @@ void fail_all(PendingTable& table, const std::string& text) {
     else std::get<Sender<SocketEvent>>(waiter).send(socket_event::Closed{1006, text});
   }
   waiters.clear();  // releases every sending end
+}
+
+Result<std::vector<TunnelMessage>> take_message(PendingTable& table, noise::CipherState& recv, std::string& rx,
+                                                std::string_view message) {
+  if (message.size() > noise::kMaxMessage) return fail("the relay sent a message over 65,535 bytes");
+  auto plain = noise::decrypt(recv, {}, message);
+  if (!plain) return plain.take_error();
+  auto messages = tunnel::decode_frames(rx, *plain);
+  if (!messages) return messages.take_error();
+  std::vector<TunnelMessage> replies;
+  for (const auto& msg : *messages) {
+    if (auto reply = dispatch(table, msg)) replies.push_back(std::move(*reply));
+  }
+  return replies;
+}
+
+bool wait_for_room(PendingTable& table, std::function<void()> wake) {
+  std::lock_guard lock(table.mutex);
+  for (auto& [id, waiter] : table.waiters) {
+    bool full = std::visit([](const auto& s) { return s.queued_weight() > kMaxQueuedBytes; }, waiter);
+    if (!full) continue;
+    std::visit([&](const auto& s) { s.when_room(kMaxQueuedBytes / 2, std::move(wake)); }, waiter);
+    return true;
+  }
+  return false;
 }
 
 void fail_unsent(PendingTable& table, const TunnelMessage& msg, const std::string& text) {

@@ -106,6 +106,17 @@ class Socket final : public WebSocket {
       co_return m;
     }
     if (ec == asio::error::eof || ec == beast::http::error::end_of_stream) co_return m;  // End
+    if (ec && !aborted_ && (ec == asio::error::bad_descriptor || ec == asio::error::operation_aborted)) {
+      // The stream's timer cut a close handshake that the host left unfinished; the stream then
+      // reports only the socket's end, not why it was closing.
+      if (ws_->reason().code != websocket::close_code::none) {
+        m.kind = Message::Kind::Close;
+        m.code = static_cast<uint16_t>(ws_->reason().code);
+        m.reason = std::string(ws_->reason().reason.data(), ws_->reason().reason.size());
+        co_return m;
+      }
+      co_return Result<Message>(fail("the host broke the WebSocket protocol and did not close the connection"));
+    }
     if (ec) co_return Result<Message>(fail(ec.message()));
     m.kind = ws_->got_text() ? Message::Kind::Text : Message::Kind::Binary;
     m.data = beast::buffers_to_string(buffer.data());
@@ -126,12 +137,14 @@ class Socket final : public WebSocket {
   }
 
   void abort() override {
+    aborted_ = true;
     error_code ec;
     beast::get_lowest_layer(*ws_).socket().close(ec);
   }
 
  private:
   std::unique_ptr<websocket::stream<Stream>> ws_;
+  bool aborted_ = false;
 };
 
 // The shared part of connecting: resolve and TCP connect within the time limit.
@@ -152,7 +165,7 @@ ConnectResult failure(std::string text, uint16_t status = 0) {
 
 template <typename Stream>
 asio::awaitable<ConnectResult> handshake(std::shared_ptr<Attempt> at, std::unique_ptr<websocket::stream<Stream>> ws,
-                                         Url url, ExtraHeaders headers) {
+                                         Url url, ExtraHeaders headers, Limits limits) {
   ws->set_option(websocket::stream_base::decorator([headers](websocket::request_type& req) {
     for (const auto& [name, value] : headers) req.set(name, value);
   }));
@@ -169,12 +182,20 @@ asio::awaitable<ConnectResult> handshake(std::shared_ptr<Attempt> at, std::uniqu
     }
     co_return failure(ec.message());
   }
+  // The opening handshake ran under the connect limit; from here the stream's own timer watches.
+  ws->read_message_max(limits.max_message);
+  websocket::stream_base::timeout timeouts{};
+  timeouts.handshake_timeout = limits.idle;  // bounds the close handshake
+  timeouts.idle_timeout = limits.idle;
+  timeouts.keep_alive_pings = true;
+  ws->set_option(timeouts);
   ConnectResult r;
   r.socket = std::make_unique<Socket<Stream>>(std::move(ws));
   co_return r;
 }
 
-asio::awaitable<ConnectResult> connect_inner(std::shared_ptr<Attempt> at, std::string url_text, ExtraHeaders headers) {
+asio::awaitable<ConnectResult> connect_inner(std::shared_ptr<Attempt> at, std::string url_text, ExtraHeaders headers,
+                                             Limits limits) {
   Url url;
   if (!parse_url(url_text, url)) co_return failure("invalid URL: " + url_text);
   for (const auto& [name, value] : headers) {
@@ -211,7 +232,7 @@ asio::awaitable<ConnectResult> connect_inner(std::shared_ptr<Attempt> at, std::s
       error_code ignored;
       beast::get_lowest_layer(*w).socket().close(ignored);
     };
-    co_return co_await handshake(at, std::move(ws), url, std::move(headers));
+    co_return co_await handshake(at, std::move(ws), url, std::move(headers), limits);
   }
 
   error_code addr_ec;
@@ -239,7 +260,7 @@ asio::awaitable<ConnectResult> connect_inner(std::shared_ptr<Attempt> at, std::s
     if (verify != X509_V_OK) co_return failure(std::string("certificate verify failed: ") + X509_verify_cert_error_string(verify));
     co_return failure(ec == asio::ssl::error::stream_truncated ? "tls handshake eof" : ec.message());
   }
-  co_return co_await handshake(at, std::move(ws), url, std::move(headers));
+  co_return co_await handshake(at, std::move(ws), url, std::move(headers), limits);
 }
 }  // namespace
 
@@ -254,7 +275,8 @@ asio::ssl::context& tls_config() {
   return *ctx;
 }
 
-asio::awaitable<ConnectResult> connect(std::string url, ExtraHeaders headers, std::chrono::milliseconds limit) {
+asio::awaitable<ConnectResult> connect(std::string url, ExtraHeaders headers, std::chrono::milliseconds limit,
+                                       Limits limits) {
   auto ex = co_await asio::this_coro::executor;
   auto at = std::make_shared<Attempt>(ex);
   at->timer.expires_after(limit);
@@ -264,7 +286,7 @@ asio::awaitable<ConnectResult> connect(std::string url, ExtraHeaders headers, st
     at->resolver.cancel();
     if (at->abort_io) at->abort_io();
   });
-  auto result = co_await connect_inner(at, url, std::move(headers));
+  auto result = co_await connect_inner(at, url, std::move(headers), limits);
   at->abort_io = nullptr;
   at->timer.cancel();
   if (at->timed_out && !result.socket) co_return failure(url + " did not answer");

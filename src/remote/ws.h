@@ -8,6 +8,7 @@
 #include <boost/asio/ssl/context.hpp>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -48,10 +49,22 @@ struct ConnectResult {
 using ExtraHeaders = std::vector<std::pair<std::string, std::string>>;
 
 inline constexpr std::chrono::milliseconds kConnectLimit{10'000};
+// A terminal's output arrives in messages of a few KiB; the relay's are one Noise message each.
+inline constexpr size_t kMaxMessage = size_t{16} << 20;  // 16 MiB
+// A connection that brought nothing for half this gets a ping; still nothing for the other half
+// fails its read. The same bound holds a close handshake that the host never finishes.
+inline constexpr std::chrono::milliseconds kIdleLimit{45'000};
+
+// What an open socket accepts from its peer. A message over `max_message` fails the read (close
+// code 1009), as a protocol violation does (1002) and a text message that is not UTF-8 (1007).
+struct Limits {
+  size_t max_message = kMaxMessage;
+  std::chrono::milliseconds idle = kIdleLimit;
+};
 
 // Everything, from resolving the name to the end of the WebSocket handshake, within `limit`.
 boost::asio::awaitable<ConnectResult> connect(std::string url, ExtraHeaders headers,
-                                              std::chrono::milliseconds limit = kConnectLimit);
+                                              std::chrono::milliseconds limit = kConnectLimit, Limits limits = {});
 
 // The program's TLS client configuration: the system's trusted roots, TLS 1.2 and 1.3.
 boost::asio::ssl::context& tls_config();

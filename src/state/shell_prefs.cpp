@@ -272,9 +272,9 @@ IssueViewsState IssueViewsState::from_value(const json::Value& value) {
     for (std::size_t i = 0; i < n; ++i) {
       const json::Value& item = items[i];
       if (!item.is_object()) continue;
-      const std::string* id = item.find("id") ? item.find("id")->get_string() : nullptr;
+      const json::String* id = item.find("id") ? item.find("id")->get_string() : nullptr;
       if (!id || id->empty() || id->size() > kMaxIdBytes || is_builtin_issue_view(*id) || ids.count(*id)) continue;
-      const std::string* name = item.find("name") ? item.find("name")->get_string() : nullptr;
+      const json::String* name = item.find("name") ? item.find("name")->get_string() : nullptr;
       if (!name) continue;
       std::optional<std::string> title = text::short_title(*name);
       if (!title) continue;

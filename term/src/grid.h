@@ -1,10 +1,15 @@
 #pragma once
-// The cell grid of one screen: the visible rows plus, for the main screen, a ring of scrollback rows.
+// The cell grid of one screen: the visible rows as a ring (scrolling turns it) and, for the main
+// screen, the compact scrollback that the top row goes to when the screen scrolls.
 
+#include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "fast.h"
+#include "history.h"
 #include "term/terminal.h"
 
 namespace term {
@@ -18,45 +23,58 @@ class Grid {
     cols_ = cols;
     lines_ = lines;
     max_history_ = max_history;
-    history_ = 0;
-    start_ = 0;
-    ring_.clear();
-    ring_.shrink_to_fit();
-    ring_.reserve(lines + (max_history < 100000 ? max_history : 100000));
+    history_ = detail::History(max_history);
+    top_ = 0;
     Row blank;
     blank.cells_.assign(cols, Cell{});
-    ring_.assign(lines, blank);
+    rows_.assign(lines, blank);
+    forget_unpacked();
   }
 
-  // Installs rows built elsewhere (resize); `rows` holds the history followed by the screen.
-  void install(std::vector<Row>&& rows, size_t cols, size_t lines, size_t history) {
-    ring_ = std::move(rows);
-    size_t want = lines + (max_history_ < 100000 ? max_history_ : 100000);
-    if (ring_.capacity() < want) ring_.reserve(want);
+  // Installs rows built elsewhere (resize): the screen's rows, top first, and the scrollback.
+  void install(std::vector<Row>&& screen, size_t cols, size_t lines, detail::History&& history) {
+    rows_ = std::move(screen);
     cols_ = cols;
     lines_ = lines;
-    history_ = history;
-    start_ = 0;
+    top_ = 0;
+    history_ = std::move(history);
+    forget_unpacked();
   }
 
   size_t cols() const { return cols_; }
   size_t lines() const { return lines_; }
-  size_t history() const { return history_; }
+  size_t history() const { return history_.size(); }
   size_t max_history() const { return max_history_; }
   uint64_t pushed() const { return pushed_; }
+  const detail::History& scrollback() const { return history_; }
 
-  Row& screen(size_t y) { return ring_[index(history_ + y)]; }
-  const Row& screen(size_t y) const { return ring_[index(history_ + y)]; }
-  // Grid line: negative values are in the scrollback.
-  Row& line(long l) { return ring_[index(size_t(long(history_) + l))]; }
-  const Row& line(long l) const { return ring_[index(size_t(long(history_) + l))]; }
-  // Logical index from the oldest history row.
-  Row& logical(size_t i) { return ring_[index(i)]; }
-  const Row& logical(size_t i) const { return ring_[index(i)]; }
-  size_t total() const { return history_ + lines_; }
+  Row& screen(size_t y) { return rows_[slot(y)]; }
+  const Row& screen(size_t y) const { return rows_[slot(y)]; }
+  // Grid line: negative values are in the scrollback. A scrollback line is unpacked on demand;
+  // the reference stays good until the grid changes or as many other scrollback lines as the
+  // screen has were read.
+  const Row& line(long l) const {
+    return l >= 0 ? screen(size_t(l)) : history_row(size_t(long(history_.size()) + l));
+  }
+  // Scrollback line `i` from the oldest.
+  const Row& history_row(size_t i) const {
+    uint64_t number = history_.first() + i;
+    size_t want = std::bit_ceil(std::max<size_t>(lines_ + 2, 8));
+    if (unpacked_.size() != want) {
+      unpacked_.clear();
+      unpacked_.resize(want);
+    }
+    Unpacked& u = unpacked_[number & (want - 1)];
+    if (u.generation != generation_ || u.number != number || u.row.cells_.size() != cols_) {
+      history_.unpack(i, u.row, cols_);
+      u.generation = generation_;
+      u.number = number;
+    }
+    return u.row;
+  }
 
   static void clear_row(Row& r, const Cell& blank) {
-    std::fill(r.cells_.begin(), r.cells_.end(), blank);
+    detail::fill_cells(r.cells_.data(), r.cells_.size(), blank);
     r.extras_.clear();
     r.wrapped_ = false;
   }
@@ -64,24 +82,11 @@ class Grid {
   // The top screen row moves into the scrollback; a blank row appears at the bottom.
   void push_line(const Cell& blank) {
     ++pushed_;
-    if (max_history_ == 0) {
-      Row& r = ring_[start_];
-      clear_row(r, blank);
-      start_ = start_ + 1 == ring_.size() ? 0 : start_ + 1;
-      return;
-    }
-    if (history_ < max_history_) {
-      // Growing: the ring is in order (start_ == 0) until it is full.
-      ++history_;
-      Row r;
-      r.cells_.assign(cols_, blank);
-      ring_.push_back(std::move(r));
-      return;
-    }
-    Row& r = ring_[start_];
+    Row& r = rows_[top_];
+    if (max_history_ > 0) history_.push(r);
     clear_row(r, blank);
     if (r.extras_.capacity() > 64) r.extras_.shrink_to_fit();
-    start_ = start_ + 1 == ring_.size() ? 0 : start_ + 1;
+    top_ = top_ + 1 == lines_ ? 0 : top_ + 1;
   }
 
   // Rows top..bottom (inclusive) move up by n; n blank rows appear at the bottom of the region.
@@ -100,26 +105,36 @@ class Grid {
   }
 
   void clear_history() {
-    if (history_ == 0) return;
-    std::vector<Row> rows;
-    rows.reserve(lines_ + max_history_);
-    for (size_t y = 0; y < lines_; ++y) rows.push_back(std::move(screen(y)));
-    ring_ = std::move(rows);
-    history_ = 0;
-    start_ = 0;
+    history_.clear();
+    forget_unpacked();
   }
 
-  std::vector<Row>& ring() { return ring_; }
+  // The screen's rows, top first, taken out of the grid (resize rebuilds them).
+  std::vector<Row> take_screen() {
+    std::rotate(rows_.begin(), rows_.begin() + long(top_), rows_.end());
+    top_ = 0;
+    return std::move(rows_);
+  }
 
  private:
-  size_t index(size_t logical) const {
-    size_t i = start_ + logical;
-    return i >= ring_.size() ? i - ring_.size() : i;
-  }
+  struct Unpacked {
+    uint64_t generation = 0, number = 0;
+    Row row;
+  };
 
-  std::vector<Row> ring_;
-  size_t cols_ = 0, lines_ = 0, history_ = 0, max_history_ = 0, start_ = 0;
+  size_t slot(size_t y) const {
+    size_t i = top_ + y;
+    return i >= lines_ ? i - lines_ : i;
+  }
+  void forget_unpacked() { ++generation_; }
+
+  std::vector<Row> rows_;
+  size_t top_ = 0;
+  detail::History history_;
+  size_t cols_ = 0, lines_ = 0, max_history_ = 0;
   uint64_t pushed_ = 0;
+  uint64_t generation_ = 1;
+  mutable std::vector<Unpacked> unpacked_;
 };
 
 }  // namespace term

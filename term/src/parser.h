@@ -1,12 +1,17 @@
 #pragma once
 // The DEC/ANSI escape-sequence state machine with a UTF-8 decoder in the ground state. It is a
 // template over its handler so that the hot path (runs of printable ASCII) is inlined into the
-// terminal. Every byte sequence leads to a defined state; strings are bounded.
+// terminal. Every byte sequence leads to a defined state; strings are bounded. Besides its
+// dispatches the handler hears end_sequence() whenever a control function ends, done, ignored or
+// cancelled, so that it knows the last thing was no printed character.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "fast.h"
 
 namespace term::detail {
 
@@ -45,13 +50,40 @@ class Parser {
         if (utf8_need_ == 0) {
           // Hot path: a run of printable ASCII.
           const uint8_t* run = p;
-          while (p < end && *p >= 0x20 && *p < 0x7f) ++p;
+          p = scan_printable(p, end);
           if (p != run) h.print_ascii(run, size_t(p - run));
           if (p == end) break;
-          // A complete, valid UTF-8 sequence is decoded at once; anything else goes byte by byte.
+          // A control sequence that is whole in the buffer is parsed in one go.
+          if (*p == 0x1b && end - p >= 3 && p[1] == '[') {
+            if (const uint8_t* q = fast_csi(h, p + 2, end)) {
+              p = q;
+              if (h.pause) return p;
+              continue;
+            }
+          }
+          // Complete, valid UTF-8 sequences are decoded at once, with the ASCII between them, and
+          // printed as one run; anything else goes byte by byte.
           if (*p >= 0xc2) {
-            const uint8_t* q = decode_utf8(p, end);
-            if (q != nullptr) {
+            char32_t text[128];
+            size_t n = 0;
+            while (p < end && n < std::size(text)) {
+              const uint8_t b = *p;
+              if (b >= 0x20 && b < 0x7f) {
+                text[n++] = b;
+                ++p;
+                continue;
+              }
+              if (b < 0xc2) break;
+              const uint8_t* q = decode_utf8(p, end);
+              if (q == nullptr || utf8_cp_ < 0xa0) break;  // broken, or a C1 control
+              text[n++] = utf8_cp_;
+              p = q;
+            }
+            if (n > 0) {
+              h.print_text(text, n);
+              continue;
+            }
+            if (const uint8_t* q = decode_utf8(p, end)) {
               p = q;
               code_point(h, utf8_cp_);
               continue;
@@ -59,6 +91,18 @@ class Parser {
           }
         }
         ground_byte(h, *p++);
+        continue;
+      }
+      if (state_ == State::OscString && *p >= 0x20) {
+        // The text of a string goes in at once, up to its bound.
+        const uint8_t* run = p;
+        while (p < end && *p >= 0x20) ++p;
+        size_t k = size_t(p - run), room = kOscMax - std::min(kOscMax, data_.size());
+        if (k > room) {
+          overflow_ = true;
+          k = room;
+        }
+        data_.append(reinterpret_cast<const char*>(run), k);
         continue;
       }
       byte(h, *p++);
@@ -85,8 +129,70 @@ class Parser {
     IgnoreString,  // SOS, PM, APC
   };
 
+  // A whole control sequence from p (just after ESC [) to its final byte: parameters,
+  // intermediates and the final parsed and dispatched as the state machine would. Returns where it
+  // ends, or nullptr, having done nothing, when the sequence is not whole in the buffer or holds
+  // anything the state machine treats specially (controls, DEL, too many parameters, misplaced
+  // bytes).
+  const uint8_t* fast_csi(Handler& h, const uint8_t* p, const uint8_t* end) {
+    Intermediates in;
+    size_t count = 0;
+    // The parameter being read stays in a register; it is stored when the next one starts or at
+    // the end.
+    uint32_t value = 0;
+    bool started = false;
+    if (p < end && *p >= '<' && *p <= '?') in.prefix = char(*p++);
+    for (;; ++p) {
+      if (p == end) return nullptr;
+      const uint8_t b = *p;
+      if (uint8_t(b - '0') <= 9) {
+        if (!started) {
+          if (count == Params::kMax) return nullptr;
+          params_.sub[count] = false;
+          ++count;
+          started = true;
+          value = 0;
+        }
+        value = value * 10 + (b - '0');
+        if (value > 0xffff) value = 0xffff;
+        continue;
+      }
+      if (b == ';' || b == ':') {
+        if (!started) {
+          if (count == Params::kMax) return nullptr;
+          params_.sub[count] = false;
+          ++count;
+          value = 0;
+        }
+        params_.value[count - 1] = uint16_t(value);
+        if (count == Params::kMax) return nullptr;
+        params_.sub[count] = b == ':';
+        ++count;
+        started = true;
+        value = 0;
+        continue;
+      }
+      break;
+    }
+    if (started) params_.value[count - 1] = uint16_t(value);
+    while (*p >= 0x20 && *p <= 0x2f) {
+      if (in.n == 2) return nullptr;
+      in.c[in.n++] = char(*p++);
+      if (p == end) return nullptr;
+    }
+    const uint8_t f = *p;
+    if (f < 0x40 || f > 0x7e) return nullptr;
+    params_.count = count;
+    h.csi_dispatch(params_, in, char(f));
+    h.end_sequence();
+    return p + 1;
+  }
+
   // Decodes the sequence at p into utf8_cp_ and returns its end, or nullptr when it is incomplete
   // or invalid.
+#if defined(__GNUC__)
+  [[gnu::always_inline]]
+#endif
   const uint8_t* decode_utf8(const uint8_t* p, const uint8_t* end) {
     uint8_t b = p[0];
     auto cont = [](uint8_t c) { return (c & 0xc0) == 0x80; };
@@ -162,6 +268,8 @@ class Parser {
 
   // C1 controls arrive as U+0080..U+009F (their UTF-8 form), never as raw bytes.
   void c1(Handler& h, uint8_t c) {
+    // Those that open a string or a sequence end nothing yet; the rest are control functions done.
+    if (c != 0x90 && c != 0x9b && c != 0x9d && c != 0x98 && c != 0x9e && c != 0x9f) h.end_sequence();
     switch (c) {
       case 0x84: h.esc_dispatch(Intermediates{}, 'D'); break;
       case 0x85: h.esc_dispatch(Intermediates{}, 'E'); break;
@@ -184,6 +292,7 @@ class Parser {
     }
     if (b == 0x18 || b == 0x1a) {  // CAN, SUB: abort any sequence
       state_ = State::Ground;
+      h.end_sequence();
       return;
     }
     if (b != 0x7f) h.execute(b);
@@ -256,10 +365,12 @@ class Parser {
     }
     if (b == 0x18 || b == 0x1a) {
       state_ = State::Ground;
+      h.end_sequence();
       return true;
     }
     if (b >= 0x80) {  // a non-ASCII byte cancels a control sequence; it is text again
       state_ = State::Ground;
+      h.end_sequence();
       ground_byte(h, b);
       return true;
     }
@@ -281,6 +392,7 @@ class Parser {
         if (b == 'X' || b == '^' || b == '_') { state_ = State::IgnoreString; return; }
         state_ = State::Ground;
         h.esc_dispatch(inter_, char(b));
+        h.end_sequence();
         return;
 
       case State::EscapeIntermediate:
@@ -289,6 +401,7 @@ class Parser {
         if (b < 0x30) { collect(b); return; }
         state_ = State::Ground;
         if (b != 0x7f && inter_.n <= 2) h.esc_dispatch(inter_, char(b));
+        h.end_sequence();
         return;
 
       case State::CsiEntry:
@@ -319,7 +432,10 @@ class Parser {
       case State::CsiIgnore:
         if (anywhere(h, b)) return;
         if (b < 0x20) { h.execute(b); return; }
-        if (b >= 0x40 && b != 0x7f) state_ = State::Ground;
+        if (b >= 0x40 && b != 0x7f) {
+          state_ = State::Ground;
+          h.end_sequence();
+        }
         return;
 
       case State::DcsEntry:
@@ -350,11 +466,12 @@ class Parser {
       case State::DcsPassthrough:
         if (b == 0x1b) {
           if (!overflow_) h.dcs_dispatch(params_, inter_, dcs_final_, data_);
+          h.end_sequence();
           data_.clear();
           enter_escape();
           return;
         }
-        if (b == 0x18 || b == 0x1a) { state_ = State::Ground; data_.clear(); return; }
+        if (b == 0x18 || b == 0x1a) { state_ = State::Ground; data_.clear(); h.end_sequence(); return; }
         if (data_.size() < kDcsMax) data_.push_back(char(b));
         else overflow_ = true;
         return;
@@ -362,7 +479,7 @@ class Parser {
       case State::DcsIgnore:
       case State::IgnoreString:
         if (b == 0x1b) { enter_escape(); return; }
-        if (b == 0x18 || b == 0x1a) state_ = State::Ground;
+        if (b == 0x18 || b == 0x1a) { state_ = State::Ground; h.end_sequence(); }
         return;
 
       case State::OscString:
@@ -370,11 +487,12 @@ class Parser {
           if (!overflow_) h.osc_dispatch(std::string_view(data_), b == 0x07);
           data_.clear();
           if (data_.capacity() > 4096) data_.shrink_to_fit();
+          h.end_sequence();
           if (b == 0x1b) enter_escape();
           else state_ = State::Ground;
           return;
         }
-        if (b == 0x18 || b == 0x1a) { state_ = State::Ground; data_.clear(); return; }
+        if (b == 0x18 || b == 0x1a) { state_ = State::Ground; data_.clear(); h.end_sequence(); return; }
         if (b < 0x20) return;
         if (data_.size() < kOscMax) data_.push_back(char(b));
         else overflow_ = true;
@@ -384,8 +502,8 @@ class Parser {
 
   void csi_final(Handler& h, uint8_t b) {
     state_ = State::Ground;
-    if (too_many_ || inter_.n > 2) return;
-    h.csi_dispatch(params_, inter_, char(b));
+    if (!too_many_ && inter_.n <= 2) h.csi_dispatch(params_, inter_, char(b));
+    h.end_sequence();
   }
 
   State state_ = State::Ground;

@@ -59,7 +59,7 @@ void TerminalImpl::resize_alt(size_t new_cols, size_t new_lines, CursorState& c)
     rows.push_back(std::move(r));
   }
   c.y -= drop_top;
-  alt.install(std::move(rows), new_cols, new_lines, 0);
+  alt.install(std::move(rows), new_cols, new_lines, detail::History(0));
 }
 
 void TerminalImpl::fit_row(Row& r, size_t new_cols) {
@@ -83,10 +83,32 @@ void TerminalImpl::reflow(Grid& g, size_t new_cols, size_t new_lines, CursorStat
     std::vector<Cell> cells;
     std::vector<CellExtra> extras;
   };
-  const size_t total = g.total();
-  const size_t cursor_row = g.history() + std::min(c.y, g.lines() - 1);
-  std::vector<Row> out;
-  out.reserve(std::min(total + new_lines, g.max_history() + new_lines + 1));
+  // An output row: built here, or a scrollback line that fits as it is stored and is copied so.
+  struct OutRow {
+    Row row;
+    bool packed = false;
+    size_t source = 0;
+  };
+  const detail::History& old_history = g.scrollback();
+  const size_t history_lines = g.history();
+  const size_t total = history_lines + g.lines();
+  const size_t cursor_row = history_lines + std::min(c.y, g.lines() - 1);
+  std::vector<Row> old_screen = g.take_screen();
+  detail::History next(g.max_history());
+
+  // Output rows from `base` on; rows before it are in the new scrollback already.
+  std::vector<OutRow> out;
+  size_t base = 0;
+  auto drain = [&](size_t upto) {  // output rows before `upto` go to the scrollback
+    if (upto <= base) return;
+    size_t n = std::min(upto - base, out.size());
+    for (size_t k = 0; k < n; ++k) {
+      if (out[k].packed) next.push_packed(old_history, out[k].source);
+      else next.push(out[k].row);
+    }
+    out.erase(out.begin(), out.begin() + long(n));
+    base += n;
+  };
   size_t cursor_out_row = 0, cursor_out_col = 0;
   bool cursor_pending = false;
 
@@ -133,7 +155,7 @@ void TerminalImpl::reflow(Grid& g, size_t new_cols, size_t new_lines, CursorStat
           }
           r.cells_[at] = cl;
           if (src == cursor_off && has_cursor) {
-            cursor_out_row = out.size();
+            cursor_out_row = base + out.size();
             cursor_out_col = at;
           }
         };
@@ -147,35 +169,51 @@ void TerminalImpl::reflow(Grid& g, size_t new_cols, size_t new_lines, CursorStat
         }
       }
       r.wrapped_ = pos < line.cells.size();
-      out.push_back(std::move(r));
+      out.push_back(OutRow{std::move(r)});
     }
     line.cells.clear();
     line.extras.clear();
   };
+  // Rows far enough above the cursor are scrollback whatever follows; they leave `out` early so
+  // that it never holds much more than a screen.
+  bool cursor_seen = false;
+  auto settle = [&] {
+    if (!cursor_seen && out.size() > 2 * new_lines + 64) drain(base + out.size() - new_lines);
+  };
 
   bool cursor_line = false;
-  bool cursor_seen = false;
-  const size_t keep = g.max_history() + new_lines;
+  Row unpacked;
   for (size_t i = 0; i < total; ++i) {
-    Row& r = g.logical(i);
+    const bool in_history = i < history_lines;
+    if (in_history && line.cells.empty() && !old_history.wrapped(i) && old_history.stored_cells(i) <= new_cols) {
+      // A line of one row that fits the new width as it is stored: copied without unpacking.
+      // Most lines of a long scrollback take this path.
+      out.push_back(OutRow{Row{}, true, i});
+      settle();
+      continue;
+    }
+    Row* rp;
+    if (in_history) {
+      old_history.unpack(i, unpacked, g.cols());
+      rp = &unpacked;
+    } else {
+      rp = &old_screen[i - history_lines];
+    }
+    Row& r = *rp;
     size_t n = r.cells_.size();
     if (line.cells.empty() && !cursor_line && !r.wrapped_ && i != cursor_row) {
-      // A line of one row whose text fits the new width keeps its row: most lines of a long
-      // scrollback take this path, so a resize does not copy them.
+      // A line of one row whose text fits the new width keeps its row.
       // Its trailing blanks become plain cells in place; most already are, so few are written.
       size_t len = n;
       while (len > 0 && is_blank(r.cells_[len - 1])) {
-        Cell& c = r.cells_[len - 1];
-        if (c.ch != U' ' || c.flags != 0 || !(c.fg == Color::named(kForeground))) c = Cell{};
+        Cell& cl = r.cells_[len - 1];
+        if (cl.ch != U' ' || cl.flags != 0 || !(cl.fg == Color::named(kForeground))) cl = Cell{};
         --len;
       }
       if (len <= new_cols) {
         r.cells_.resize(new_cols, Cell{});
-        out.push_back(std::move(r));
-        if (!cursor_seen && out.size() > 2 * keep) {
-          size_t cut = out.size() - keep;
-          out.erase(out.begin(), out.begin() + long(cut));
-        }
+        out.push_back(OutRow{std::move(r)});
+        settle();
         continue;
       }
     }
@@ -203,11 +241,7 @@ void TerminalImpl::reflow(Grid& g, size_t new_cols, size_t new_lines, CursorStat
       flush(cursor_line);
       cursor_line = false;
       cursor_off = SIZE_MAX;
-      // Rows far above the cursor cannot stay; forget them early to bound the memory.
-      if (!cursor_seen && out.size() > 2 * keep) {
-        size_t cut = out.size() - keep;
-        out.erase(out.begin(), out.begin() + long(cut));
-      }
+      settle();
     }
   }
 
@@ -217,30 +251,36 @@ void TerminalImpl::reflow(Grid& g, size_t new_cols, size_t new_lines, CursorStat
     cursor_pending = false;
   }
 
-  // Blank rows below the cursor are not kept.
-  size_t end = out.size();
+  // Blank rows below the cursor are not kept (they are all built rows: the screen's).
+  size_t end = base + out.size();
   while (end > cursor_out_row + 1) {
-    const Row& r = out[end - 1];
-    bool blank = !r.wrapped_ && std::all_of(r.cells_.begin(), r.cells_.end(), is_blank);
+    const OutRow& o = out[end - 1 - base];
+    bool blank = !o.packed && !o.row.wrapped_ && std::all_of(o.row.cells_.begin(), o.row.cells_.end(), is_blank);
     if (!blank) break;
     --end;
   }
   size_t first_screen = end > new_lines ? end - new_lines : 0;
   if (first_screen > cursor_out_row) first_screen = cursor_out_row;
-  size_t history = first_screen;
-  size_t drop = history > g.max_history() ? history - g.max_history() : 0;
+  drain(first_screen);
   std::vector<Row> rows;
-  rows.reserve(std::min(out.size(), g.max_history() + new_lines));
-  for (size_t i = drop; i < first_screen + new_lines && i < out.size(); ++i) {
+  rows.reserve(new_lines);
+  for (size_t k = 0; k < out.size() && rows.size() < new_lines; ++k) {
+    size_t i = base + k;
     if (i >= end && i > cursor_out_row) break;
-    rows.push_back(std::move(out[i]));
+    if (out[k].packed) {
+      Row r;
+      old_history.unpack(out[k].source, r, new_cols);
+      rows.push_back(std::move(r));
+    } else {
+      rows.push_back(std::move(out[k].row));
+    }
   }
-  while (rows.size() < (first_screen - drop) + new_lines) {
+  while (rows.size() < new_lines) {
     Row r;
     r.cells_.assign(new_cols, Cell{});
     rows.push_back(std::move(r));
   }
-  g.install(std::move(rows), new_cols, new_lines, first_screen - drop);
+  g.install(std::move(rows), new_cols, new_lines, std::move(next));
   c.x = cursor_out_col;
   c.y = cursor_out_row - first_screen;
   c.wrap_pending = cursor_pending;

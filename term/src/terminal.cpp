@@ -17,14 +17,9 @@ int width_from_tables(char32_t c) {
 }  // namespace
 
 int char_width_lookup(char32_t c) {
-  // The basic plane is cached (width + 1, 0 = not yet known); terminals on other threads share it.
-  static std::atomic<int8_t> cache[0x10000];
   if (c >= 0x10000) return width_from_tables(c);
-  int8_t v = cache[c].load(std::memory_order_relaxed);
-  if (v == 0) {
-    v = int8_t(width_from_tables(c) + 1);
-    cache[c].store(v, std::memory_order_relaxed);
-  }
+  int8_t v = int8_t(width_from_tables(c) + 1);
+  width_cache[c].store(v, std::memory_order_relaxed);
   return v - 1;
 }
 
@@ -72,8 +67,17 @@ void append_utf8(std::string& out, char32_t c) {
 std::string TerminalImpl::check() const {
   for (const Grid* g : {&main, &alt}) {
     if (g->lines() != main.lines() || g->cols() != main.cols()) return "grid sizes differ";
-    for (size_t i = 0; i < g->total(); ++i) {
-      const Row& r = g->logical(i);
+    Row unpacked;
+    const size_t history = g->history();
+    for (size_t i = 0; i < history + g->lines(); ++i) {
+      const Row* rp = &unpacked;
+      if (i < history) {
+        if (g->scrollback().stored_cells(i) > g->cols()) return "scrollback line " + std::to_string(i) + " too long";
+        g->scrollback().unpack(i, unpacked, g->cols());
+      } else {
+        rp = &g->screen(i - history);
+      }
+      const Row& r = *rp;
       if (r.cells_.size() != g->cols()) return "row " + std::to_string(i) + " has a wrong width";
       for (size_t x = 0; x < r.cells_.size(); ++x) {
         const Cell& c = r.cells_[x];

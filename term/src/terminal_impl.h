@@ -28,16 +28,23 @@ inline constexpr size_t kMaxDimension = 4096;    // columns and lines are clampe
 // pagers and editors on the alternate screen that never ask for it.
 inline constexpr uint32_t kDefaultModes = kShowCursor | kLineWrap | kAlternateScroll;
 
-// Columns a character takes: 0 (combining and format characters), 1 or 2.
+// Columns a character takes: 0 (combining and format characters), 1 or 2. The basic plane's
+// widths are cached as they are first asked for (width + 1, 0 = not yet known); terminals on other
+// threads share the cache.
 int char_width_lookup(char32_t c);
+inline std::atomic<int8_t> width_cache[0x10000];
 inline int char_width(char32_t c) {
   if (c < 0x300) return c >= 0x7f && c < 0xa0 ? 0 : 1;
+  if (c < 0x10000) {
+    int8_t v = width_cache[c].load(std::memory_order_relaxed);
+    if (v != 0) return v - 1;
+  }
   return char_width_lookup(c);
 }
 
 inline char32_t dec_special(char32_t c) {
   static constexpr char32_t kMap[] = {
-      0x00a0, 0x25c6, 0x2592, 0x2409, 0x240c, 0x240d, 0x240a, 0x00b0, 0x00b1, 0x2424, 0x240b,
+      0x0020, 0x25c6, 0x2592, 0x2409, 0x240c, 0x240d, 0x240a, 0x00b0, 0x00b1, 0x2424, 0x240b,
       0x2518, 0x2510, 0x250c, 0x2514, 0x253c, 0x23ba, 0x23bb, 0x2500, 0x23bc, 0x23bd, 0x251c,
       0x2524, 0x2534, 0x252c, 0x2502, 0x2264, 0x2265, 0x03c0, 0x2260, 0x00a3, 0x00b7};
   if (c >= 0x5f && c <= 0x7e) return kMap[c - 0x5f];
@@ -224,10 +231,7 @@ struct TerminalImpl {
       Cell* c = r.cells_.data() + x;
       break_wide(r, x);
       break_wide(r, x + k - 1);
-      for (size_t i = 0; i < k; ++i) {
-        c[i] = tmpl;
-        c[i].ch = char32_t(s[i]);
-      }
+      store_ascii(c, s, k, tmpl);
       damage_row(cur.y);
       last_char = char32_t(s[k - 1]);
       s += k;
@@ -298,6 +302,99 @@ struct TerminalImpl {
     } else {
       cur.x = nx;
     }
+  }
+
+  // REP: the character printed `n` times, as xterm does, however far that scrolls.
+  void repeat(char32_t c, size_t n) {
+    if (!(mode & kLineWrap)) n = std::min(n, cols() + 1);  // the rest would land on the last column
+    if (c >= 0x80) {
+      char32_t run[64];
+      std::fill(std::begin(run), std::end(run), c);
+      while (n > 0) {
+        size_t k = std::min(n, std::size(run));
+        print_text(run, k);
+        n -= k;
+      }
+      return;
+    }
+    uint8_t run[256];
+    std::memset(run, int(c), sizeof run);
+    while (n > 0) {
+      size_t k = std::min(n, sizeof run);
+      print_ascii(run, k);
+      n -= k;
+    }
+  }
+
+  // The parser ended a control function: REP has no character to repeat now.
+  void end_sequence() { last_char = 0; }
+
+  // A run of characters, ASCII among them, that arrived together: the common case (plain charset,
+  // no insert mode, no underline colour or link on the pen) without a call per character.
+  void print_text(const char32_t* s, size_t n) {
+    if (cur.charsets[cur.gl] != Charset::Ascii || (mode & kInsert) || cur.pen.has_extra()) {
+      for (size_t i = 0; i < n; ++i) print(s[i]);
+      return;
+    }
+    // The cursor lives in locals while cells are written: a store to the damage bytes could
+    // otherwise alias it, and every character would reload it.
+    const size_t w = cols();
+    const bool autowrap = mode & kLineWrap;
+    const Cell tmpl = pen_cell(U' ');
+    Cell spacer = tmpl;
+    spacer.flags |= kWideCharSpacer;
+    Row* r = &row();
+    size_t x = cur.x;
+    bool pending = cur.wrap_pending;
+    char32_t printed = 0;
+    auto next_row = [&] {
+      cur.x = x;
+      damage_row(cur.y);
+      wrap_line();
+      x = cur.x;
+      r = &row();
+    };
+    for (size_t i = 0; i < n; ++i) {
+      const char32_t c = s[i];
+      const int width = char_width(c);
+      if (width <= 0) {
+        if (width == 0) {
+          cur.x = x;
+          cur.wrap_pending = pending;
+          attach_zerowidth(c);
+        }
+        continue;
+      }
+      if (pending) {
+        pending = false;
+        if (autowrap) next_row();
+      }
+      if (width == 2 && x + 1 >= w) {
+        if (w < 2 || !autowrap) continue;
+        next_row();
+      }
+      Cell* cells = r->cells_.data();
+      if ((cells[x].flags | cells[x + size_t(width) - 1].flags) & (kWideChar | kWideCharSpacer)) {
+        break_wide(*r, x);
+        if (width == 2) break_wide(*r, x + 1);
+      }
+      cells[x] = tmpl;
+      cells[x].ch = c;
+      if (width == 2) {
+        cells[x].flags |= kWideChar;
+        cells[x + 1] = spacer;
+      }
+      printed = c;
+      x += size_t(width);
+      if (x >= w) {
+        x = w - 1;
+        pending = autowrap;
+      }
+    }
+    cur.x = x;
+    cur.wrap_pending = pending;
+    damage_row(cur.y);
+    if (printed) last_char = printed;
   }
 
   void attach_zerowidth(char32_t c) {
@@ -440,7 +537,7 @@ struct TerminalImpl {
     break_wide(r, from);
     break_wide(r, to - 1);
     Cell b = blank();
-    std::fill(r.cells_.begin() + long(from), r.cells_.begin() + long(to), b);
+    fill_cells(r.cells_.data() + from, to - from, b);
   }
 
   // SL (left) and SR (right): every line of the scroll region moves n columns, blanks fill in.
@@ -648,16 +745,15 @@ struct TerminalImpl {
         if (listener) listener->cursor_blinking_change();
         return;
       case 3: {
-        // DECCOLM: where the program allowed it (mode 40) the terminal becomes 132 or 80 columns
-        // wide and the listener has the pty follow; otherwise the width stays the pty's. Either
-        // way, as in xterm, the screen is cleared, the margins reset and the cursor homed, which
+        // DECCOLM: only where the program allowed it (mode 40), as in xterm, which otherwise
+        // ignores it whole. The terminal becomes 132 or 80 columns wide and the listener has the
+        // pty follow; the screen is cleared, the margins reset and the cursor homed, which
         // programs that switch width count on.
-        if (mode & kColumnSwitch) {
-          if (on) mode |= kColumns132; else mode &= ~uint32_t(kColumns132);
-          const size_t want = on ? 132 : 80;
-          resize(want, lines());
-          if (listener) listener->columns_change(want);
-        }
+        if (!(mode & kColumnSwitch)) return;
+        if (on) mode |= kColumns132; else mode &= ~uint32_t(kColumns132);
+        const size_t want = on ? 132 : 80;
+        resize(want, lines());
+        if (listener) listener->columns_change(want);
         Cell b = blank();
         for (size_t y = 0; y < lines(); ++y) Grid::clear_row(grid->screen(y), b);
         top = 0;
@@ -944,9 +1040,8 @@ struct TerminalImpl {
         case '@': insert_chars(p.get(0, 1)); return;
         case 'A': move_up(p.get(0, 1)); return;
         case 'B': move_down(p.get(0, 1)); return;
-        case 'e':
-          cur.y = std::min(cur.y + p.get(0, 1), lines() - 1);
-          cur.wrap_pending = false;
+        case 'e':  // VPR: not held by the bottom margin, but by the region in origin mode
+          goto_xy(long(cur.x), long(cur.y) - (cur.origin ? long(top) : 0) + long(p.get(0, 1)));
           return;
         case 'C': case 'a': move_forward(p.get(0, 1)); return;
         case 'D': move_backward(p.get(0, 1)); return;
@@ -971,15 +1066,8 @@ struct TerminalImpl {
         case 'X': erase_chars(p.get(0, 1)); return;
         case 'Z': tab_backward(p.get(0, 1)); return;
         case 'b':
-          if (last_char != 0) {
-            size_t n = std::min<size_t>(p.get(0, 1), cols() * lines());
-            char32_t c = last_char;
-            for (size_t i = 0; i < n; ++i) {
-              if (c < 0x80) { uint8_t b = uint8_t(c); print_ascii(&b, 1); }
-              else print(c);
-            }
-          }
-          last_char = 0;  // a second REP repeats nothing
+          // The parser's end_sequence() then forgets the character: a second REP repeats nothing.
+          if (last_char != 0) repeat(last_char, p.get(0, 1));
           return;
         case 'c':
           if (p.raw(0) == 0) write_back("\x1b[?62;22c");

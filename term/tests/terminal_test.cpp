@@ -68,7 +68,21 @@ const GridCase kGridCases[] = {
     {"selective erase keeps protected cells", "a\x1b[1\"qb\x1b[0\"qc\x1b[1;1H\x1b[?2K", 10, 1, " b", {0, 0}},
     {"plain erase clears protected cells too", "\x1b[1\"qab\x1b[2K", 10, 1, "", {0, 2}},
     {"double-width lines keep the row intact", "ab\x1b#6cd", 10, 1, "abcd", {0, 4}},
-    {"DECCOLM clears, resets the margins and homes", "ab\r\ncd\x1b[2;2r\x1b[?3hx\r\ny", 10, 3, "x|y|", {1, 1}},
+    {"DECCOLM without mode 40 is ignored", "ab\r\ncd\x1b[2;2r\x1b[?3hx\r\ny", 10, 3, "ab|cdx|y", {2, 1}},
+    {"DECCOLM with mode 40 clears, resets the margins and homes", "ab\r\ncd\x1b[2;3r\x1b[?40h\x1b[?3hx\r\ny", 10, 3,
+     "x|y|", {1, 1}},
+    {"VPR in origin mode stays in the region", "\x1b[2;3r\x1b[?6h\x1b[9eX", 20, 5, "||X||", {2, 1}},
+    {"REP after SGR repeats nothing", "fox ok \x1b[48;2;43;221;86m\x1b[0b", 20, 2, "fox ok|", {0, 7}},
+    {"REP after a cursor motion repeats nothing", "a\x1b[C\x1b[3b", 10, 1, "a", {0, 2}},
+    {"REP after an escape sequence repeats nothing", "a\x1b" "7\x1b[3b", 10, 1, "a", {0, 1}},
+    {"REP after an OSC repeats nothing", "a\x1b]0;x\x07\x1b[3b", 10, 1, "a", {0, 1}},
+    {"REP after an ignored sequence repeats nothing", "ab\x1b[5y\x1b[3b", 10, 1, "ab", {0, 2}},
+    {"REP after a cancelled sequence repeats nothing", "ab\x1b[\x18\x1b[3b", 10, 1, "ab", {0, 2}},
+    {"REP after an escape broken by DEL still repeats", "ab\x1b\x7f\x1b[3b", 10, 1, "abbbb", {0, 5}},
+    {"REP prints every repetition, beyond the screen", "ab\x1b[65535b", 10, 3, "bbbbbbbbbb|bbbbbbbbbb|bbbbbbb", {2, 7}},
+    {"REP of a wide character", "\xe4\xb8\xad\x1b[2b", 10, 1, "\xe4\xb8\xad\xe4\xb8\xad\xe4\xb8\xad", {0, 6}},
+    {"REP without autowrap stops at the margin", "\x1b[?7lab\x1b[65535b", 10, 1, "abbbbbbbbb", {0, 9}},
+    {"DEC graphics underscore is a plain blank", "\x1b(0a_b\x1b(B_", 10, 1, "\xe2\x96\x92 \xe2\x90\x89_", {0, 4}},
 };
 
 class GridTable : public ::testing::TestWithParam<GridCase> {};
@@ -470,9 +484,57 @@ TEST(Terminal, OversizedStringsAndMarksAreBounded) {
   ASSERT_NE(t.line(1).hyperlink(0), nullptr);
   EXPECT_EQ(t.line(1).hyperlink(0)->uri, "http://x/4999");
   EXPECT_EQ(t.check_consistency(), "");
-  // A huge repeat count is capped to one screenful.
+  // A huge repeat count prints every repetition and keeps the grid sound.
   t.feed("q\x1b[65535b");
   EXPECT_EQ(t.check_consistency(), "");
+}
+
+// Everything a cell, the cursor and the modes show, for comparing two terminals.
+std::string full_dump(const Terminal& t) {
+  std::string s = std::to_string(t.cursor().line) + "," + std::to_string(t.cursor().column) + " m" +
+                  std::to_string(t.mode()) + " " + t.title() + "\n";
+  for (int l = -int(t.history_size()); l < int(t.screen_lines()); ++l) {
+    const Row& r = t.line(l);
+    for (size_t x = 0; x < r.size(); ++x) {
+      const Cell& c = r[x];
+      s += std::to_string(c.ch) + "/" + std::to_string(c.fg.raw()) + "/" + std::to_string(c.bg.raw()) + "/" +
+           std::to_string(c.flags);
+      for (char32_t z : r.zerowidth(x)) s += "+" + std::to_string(z);
+      if (const Hyperlink* h = r.hyperlink(x)) s += "@" + h->uri;
+      if (auto u = r.underline_color(x)) s += "_" + std::to_string(u->raw());
+      s += ' ';
+    }
+    s += r.wrapped() ? "~\n" : "\n";
+  }
+  return s;
+}
+
+// Whole sequences in one buffer take the fast paths; fed a byte at a time every byte goes through
+// the state machine. Both must leave the same terminal.
+TEST(Terminal, FedWholeOrByteByByteTheSame) {
+  std::mt19937 rng(11);
+  const char* pieces[] = {"\x1b[", "\x1b[?", "\x1b[>", "\x1b]", "\x1b]8;;http://l\x07", "\x1b]0;t", "\x1bP", ";", ":",
+                          "1", "38;2;1;2;3", "4:3", "58:5:9", "\"", "$", " ", "!", "h", "l", "m", "H", "J", "K", "r",
+                          "b", "@", "P", "X", "S", "T", "d", "e", "G", "q", "\x07", "\x1b\\", "\x7f", "\x18",
+                          "\xe4\xb8\xad", "\xcc\x81", "\xc2\x9b", "\r\n", "\t", "\b", "\xff", "text", "\x1b(0", "\x1b(B",
+                          "\x1b" "7", "\x1b" "8", "\x1bM", "\x1b[?1049h", "\x1b[?6h", "\x1b[?7l", "\x1b[4h",
+                          "\x1b[4:3m", "\x1b[38:2::10:20:30m", "\x1b[1;4:2;38;5;100;48:5:3m", "\x1b[58:5:9;4m",
+                          "\x1b[2;5r", "\x1b[3;4H", "\x1b[;7H", "\x1b[2 @", "\x1b[1\"q", "\x1b[?2J"};
+  for (int round = 0; round < 150; ++round) {
+    size_t cols = 1 + rng() % 25, lines = 1 + rng() % 8, history = rng() % 12;
+    std::string bytes;
+    for (int i = 0; i < 300; ++i) {
+      if (rng() % 8 == 0) bytes += std::to_string(rng() % 300);
+      else bytes += pieces[rng() % std::size(pieces)];
+    }
+    Terminal whole(cols, lines, Settings{.scrollback_lines = history});
+    Terminal bytewise(cols, lines, Settings{.scrollback_lines = history});
+    whole.feed(bytes);
+    for (char b : bytes) bytewise.feed(std::string_view(&b, 1));
+    whole.end_sync();
+    bytewise.end_sync();
+    ASSERT_EQ(full_dump(whole), full_dump(bytewise)) << "round " << round;
+  }
 }
 
 TEST(Terminal, ArbitraryBytesKeepTheGridConsistent) {
@@ -503,14 +565,18 @@ TEST(Terminal, ColumnModeSwitchesTheWidthWhereAllowed) {
   };
   auto rec = std::make_shared<Recorder>();
   Terminal t(100, 5, {}, rec);
-  t.feed("abc\x1b[?3h");
-  EXPECT_EQ(t.columns(), 100u) << "without mode 40 the width stays";
-  EXPECT_TRUE(blank_screen(t));
+  t.feed("abc\x1b[?3h\x1b[?3$p");
+  EXPECT_EQ(t.columns(), 100u) << "without mode 40 DECCOLM is ignored";
+  EXPECT_EQ(line_text(t, 0), "abc");
+  EXPECT_EQ(t.cursor().column, 3u);
+  EXPECT_EQ(rec->written, "\x1b[?3;2$y");
   EXPECT_TRUE(rec->column_changes.empty());
+  rec->written.clear();
 
   t.feed("\x1b[2;4r\x1b[?40h\x1b[?3h\x1b[?3$p");
   EXPECT_EQ(t.columns(), 132u);
   EXPECT_EQ(t.screen_lines(), 5u);
+  EXPECT_TRUE(blank_screen(t));
   EXPECT_EQ(rec->written, "\x1b[?3;1$y");
   t.feed(std::string(131, '.') + "xy");
   EXPECT_EQ(line_text(t, 0), std::string(131, '.') + "x") << "the line is 132 columns long";

@@ -16,8 +16,7 @@ struct FakeHost : CommandHost {
   std::uint32_t zoom_now = 100;
   std::vector<std::string> notices;
   state::AppTabs tabs;
-  std::vector<std::uint8_t> kinds;
-  bool closed_entries = false;
+  state::app_tabs::ClosedHistory history;
 
   api::AppMode mode() const override { return app_mode; }
   void open_target(const state::PageLocation& t) override { opened.push_back(t); }
@@ -46,8 +45,7 @@ struct FakeHost : CommandHost {
   void save_session() override { calls.push_back("save"); }
   void show_active_app_tab() override { calls.push_back("show " + tabs.active); }
   void close_active_app_tab() override { calls.push_back("close " + tabs.active); }
-  std::vector<std::uint8_t>& closed_kinds() override { return kinds; }
-  bool has_closed_entries() const override { return closed_entries; }
+  state::app_tabs::ClosedHistory& closed_history() override { return history; }
   void reopen_on_hub() override { calls.push_back("hub reopen"); }
   void open_search(bool new_tab) override { calls.push_back(new_tab ? "new-tab search" : "search"); }
   void record_current_page(const state::SavedPage&) override { calls.push_back("record"); }
@@ -173,8 +171,8 @@ TEST(AppCommands, ReopenClosedFollowsTheCloseOrder) {
   host.tabs.tabs = {tab("a")};
   host.tabs.active = "a";
   host.tabs.closed = {{tab("x"), 1}};
-  host.closed_entries = true;
-  host.kinds = {0, 1};  // an app tab closed, then a workbench tab
+  host.history.mark_app_tabs_closed();  // an app tab closed, then a workbench tab
+  host.history.record(state::closed::Terminal{"zsh", "/tmp"});
   host.run("tab.reopen-closed");
   host.run("tab.reopen-closed");
   EXPECT_EQ(host.calls, (std::vector<std::string>{"hub reopen", "save", "show x"}));
@@ -183,9 +181,9 @@ TEST(AppCommands, ReopenClosedFollowsTheCloseOrder) {
   // closed app tab left goes on to the hub.
   host.calls.clear();
   host.tabs.closed = {{tab("y"), 0}};
-  host.closed_entries = false;
+  host.history = state::app_tabs::ClosedHistory();
   host.run("tab.reopen-closed");
-  host.kinds = {0};
+  host.history.mark_app_tabs_closed();
   host.run("tab.reopen-closed");
   EXPECT_EQ(host.calls, (std::vector<std::string>{"save", "show y", "hub reopen"}));
 }

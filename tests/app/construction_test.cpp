@@ -77,8 +77,8 @@ TEST_F(RootTest, KeepsTheNewestFiftyClosedTabs) {
     closed += std::string(i ? "," : "") + R"({"kind": "terminal", "label": "t)" + std::to_string(i) +
               R"(", "folder": "/tmp"})";
   open(R"({"workspace": null, "pages": {}, "folds": {}, "closed_tabs": [)" + closed + "]}");
-  ASSERT_EQ(root().closed_tabs.size(), 50u);
-  EXPECT_EQ(std::get<state::closed::Terminal>(root().closed_tabs.front()).label, "t20");
+  ASSERT_EQ(root().closed.entries().size(), 50u);
+  EXPECT_EQ(std::get<state::closed::Terminal>(root().closed.entries().front()).label, "t20");
 }
 
 }  // namespace

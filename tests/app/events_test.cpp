@@ -38,7 +38,7 @@ TEST(Dispatch, EachEventReachesItsChannels) {
            Case{R"({"type":"changed","topic":"shell-agents"})", 1, 0, 0, 0},
            Case{R"({"type":"changed","topic":"issues"})", 0, 0, 0, 0},
            Case{R"({"type":"changed","topic":"terminals"})", 0, 0, 0, 0, 1},
-           Case{R"({"type":"message","from":"a","to":"b"})", 0, 0, 1, 0},
+           Case{R"({"type":"message","from":{"conversationId":"a"},"to":{"paneId":"b"}})", 0, 0, 1, 0},
            Case{R"({"type":"codebase","spaceIds":["a"]})", 0, 0, 0, 1},
            Case{"not json", 0, 0, 0, 0},
        }) {
@@ -73,7 +73,7 @@ TEST(Dispatch, CodebaseEventsCarryTheirTextSpaceIds) {
 TEST(Dispatch, SendsToClosedChannelsAreDropped) {
   Channels ch;
   { auto gone = std::move(ch.messages.second); }
-  app::dispatch_event(R"({"type":"message","from":"a","to":"b"})", ch.senders());
+  app::dispatch_event(R"({"type":"message","from":{"conversationId":"a"},"to":{"conversationId":"b"}})", ch.senders());
   app::dispatch_event(R"({"type":"git"})", ch.senders());
   EXPECT_EQ(Channels::count(ch.refresh.second), 1);
 }
@@ -103,9 +103,9 @@ TEST_F(Tasks, ClosedEntriesAreKeptNewestLastAndTheSessionHoldsTwenty) {
   for (int i = 0; i < 55; ++i)
     sidebar().hooks.closed_entries->send(state::closed::Terminal{"t" + std::to_string(i), "/tmp"});
   settle();
-  ASSERT_EQ(root().closed_tabs.size(), 50u);
-  EXPECT_EQ(std::get<state::closed::Terminal>(root().closed_tabs.back()).label, "t54");
-  EXPECT_EQ(root().closed_order, std::vector<std::uint8_t>(55, 1));
+  ASSERT_EQ(root().closed.entries().size(), 50u);
+  EXPECT_EQ(std::get<state::closed::Terminal>(root().closed.entries().back()).label, "t54");
+  EXPECT_EQ(root().closed.marks(), std::vector<state::app_tabs::CloseMark>(55, state::app_tabs::CloseMark::ClosedEntry));
   auto saved = state::Session::load(session_path()).closed_tabs;
   ASSERT_EQ(saved.size(), 20u);
   EXPECT_EQ(std::get<state::closed::Terminal>(saved.front()).label, "t35");
@@ -176,13 +176,14 @@ TEST_F(PageEvents, ACodebaseEventReloadsTheOverviewOfItsSpaceOnly) {
 TEST_F(PageEvents, MessagesGoToTheCanvasOfThePageShown) {
   open_item(List{state::SidebarSection::Agents});
   settle();
-  push(R"({"type": "message", "from": {"conversationId": "a-1"}, "to": {"paneId": "a-2"}})");
+  push(R"({"type": "message", "from": {"conversationId": "a-1"}, "to": {"conversationId": "a-2", "paneId": "p-2"}})");
   auto messages = [&] {
     const auto* list = root().page.as<app::main_page::Listing>();
-    return list ? list->view.read(t_.app()).messages : std::vector<std::pair<std::string, std::string>>{};
+    return list ? list->view.read(t_.app()).messages : std::vector<std::pair<canvas::MessageEnd, canvas::MessageEnd>>{};
   };
   wait_until([&] { return !messages().empty(); });
-  EXPECT_EQ(messages(), (std::vector<std::pair<std::string, std::string>>{{"a-1", "a-2"}}));
+  EXPECT_EQ(messages(), (std::vector<std::pair<canvas::MessageEnd, canvas::MessageEnd>>{
+                            {canvas::MessageEnd{"a-1", std::nullopt}, canvas::MessageEnd{"a-2", "p-2"}}}));
   // Pages without an agents canvas drop them.
   sidebar_event(sidebar::OpenSpace{"s-web", std::nullopt, std::nullopt, std::nullopt});
   std::uint32_t wakes = root().sidebar_reloads;

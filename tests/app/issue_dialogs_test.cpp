@@ -149,6 +149,7 @@ TEST_F(IssueDialogs, StartAgentProposesTheLinkedSpaceAndBranch) {
   spaces[0].name = "app";
   spaces[1].id = "s2";
   spaces[1].name = "site";
+  for (auto& s : spaces) s.git = api::GitInfo{"main", s.name, true, false, std::nullopt};  // repository roots
   issues::StartDefaults defaults = issues::start_defaults(issue, spaces);
   std::optional<api::StartedIssue> started;
   f->t.app().update([&](gui::App& cx) {

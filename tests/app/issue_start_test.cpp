@@ -21,15 +21,21 @@ TEST(IssueStart, BranchSlug) {
   for (const auto& c : cases) EXPECT_EQ(issues::branch_slug(c.title, c.identifier), c.want) << c.title;
 }
 
+namespace {
+api::SpaceSummary repository(std::string id, std::string name) {
+  api::SpaceSummary s;
+  s.id = std::move(id);
+  s.name = std::move(name);
+  s.git = api::GitInfo{"main", s.name, true, false, std::nullopt};
+  return s;
+}
+}  // namespace
+
 TEST(IssueStart, ProposesTheLinkedSpaceAndBranch) {
   api::IssueEntry issue;
   issue.title = "Add dark mode";
   issue.identifier = "UI-3";
-  std::vector<api::SpaceSummary> spaces(2);
-  spaces[0].id = "s1";
-  spaces[0].name = "app";
-  spaces[1].id = "s2";
-  spaces[1].name = "site";
+  std::vector<api::SpaceSummary> spaces{repository("s1", "app"), repository("s2", "site")};
 
   issues::StartDefaults plain = issues::start_defaults(issue, spaces);
   EXPECT_EQ(plain.spaces, (std::vector<issues::SpaceChoice>{{"s1", "app"}, {"s2", "site"}}));
@@ -44,6 +50,32 @@ TEST(IssueStart, ProposesTheLinkedSpaceAndBranch) {
 
   issue.links = {api::IssueLink{api::IssueLink::Space{"s2"}}};
   EXPECT_EQ(issues::start_defaults(issue, spaces).space, std::optional<std::string>("s2"));
+}
+
+// Only the roots of git repositories are offered; a link to a space inside one proposes that root.
+TEST(IssueStart, OffersRepositoryRootsAndTheRootOfTheLinkedSpace) {
+  api::IssueEntry issue;
+  issue.title = "Notes";
+  api::SpaceSummary web = repository("s-web", "web");
+  api::SpaceSummary worktree = repository("s-web-fix", "web: fix");
+  worktree.kind = api::SpaceKind::Worktree;
+  worktree.git->linked_worktree = true;
+  api::SpaceSummary docs;  // a folder inside the repository, not its root
+  docs.id = "s-web-docs";
+  docs.name = "docs";
+  docs.git = api::GitInfo{"main", "web", false, false, std::nullopt};
+  web.children = {worktree, docs};
+  api::SpaceSummary notes = repository("s-notes", "notes");
+  notes.kind = api::SpaceKind::Brain;
+  api::SpaceSummary plain;  // no git at all
+  plain.id = "s-plain";
+  plain.name = "plain";
+  const std::vector<api::SpaceSummary> spaces{notes, plain, web, worktree, docs};  // flattened once already
+  issue.links = {api::IssueLink{api::IssueLink::Space{"s-web-docs"}}};
+  issues::StartDefaults d = issues::start_defaults(issue, spaces);
+  EXPECT_EQ(d.spaces, (std::vector<issues::SpaceChoice>{{"s-web", "web"}}));
+  EXPECT_EQ(d.space, std::optional<std::string>("s-web"));
+  EXPECT_TRUE(issues::start_defaults(issue, std::vector<api::SpaceSummary>{notes, plain}).spaces.empty());
 }
 
 TEST(PullCounts, Summary) {

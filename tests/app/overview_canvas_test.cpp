@@ -47,13 +47,8 @@ TEST_F(OverviewCanvas, TheCanvasShowsTheSpacesTheirTabsAndMessages) {
   window_->draw();
   EXPECT_TRUE(window_->bounds_of("canvas-card-space:s-web"));
   // A message between two of its agents flies across the canvas shown.
-  const auto& web_card = canvas()->read(t_.app()).items().front();
-  ASSERT_GE(web_card.children.size(), 2u);
-  // The hub names the two agents by their panes (a card of several panes by its key).
-  const std::string from = web_card.children[0].pane_id.value_or(web_card.children[0].key);
-  const std::string to = web_card.children[1].pane_id.value_or(web_card.children[1].key);
-  control("POST", "/__fixture/events", R"({"data": {"type": "message", "from": {"paneId": ")" + from + R"("}, "to": {"paneId": ")" + to +
-                                            R"("}}})");
+  control("POST", "/__fixture/events",
+          R"({"data": {"type": "message", "from": {"conversationId": "c-login"}, "to": {"conversationId": "c-checkout"}}})");
   for (int i = 0; i < 300 && canvas()->read(t_.app()).flights().empty(); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     settle();

@@ -22,7 +22,7 @@ class Reopen : public RootTest {
   }
   void closed(std::vector<std::string> labels) {
     for (const auto& label : labels)
-      root().closed_tabs.push_back(state::closed::Tab{label, *json::parse(R"({"tab": ")" + label + R"("})")});
+      root().closed.put_back(state::closed::Tab{label, *json::parse(R"({"tab": ")" + label + R"("})")});
   }
   void reopen() {
     with([](app::CorvexApp& me, gui::Window& w, gui::Context<app::CorvexApp>& c) { me.reopen_closed(w, c); });
@@ -48,7 +48,7 @@ TEST_F(Reopen, GoneTabsAreSkippedUntilOneReopens) {
   EXPECT_EQ(reopen_calls(), 3);
   EXPECT_EQ(root().toasts, (std::vector<std::string>{"\u201cthird\u201d is gone; reopening the one before it",
                                                      "\u201csecond\u201d is gone; reopening the one before it"}));
-  EXPECT_TRUE(root().closed_tabs.empty());
+  EXPECT_TRUE(root().closed.entries().empty());
   EXPECT_TRUE(state::Session::load(session_path()).closed_tabs.empty());
   // The reopened tab's space is listed: the sidebar opens it at that tab.
   EXPECT_EQ(location(), PageLocation(Space{"s-api"}));
@@ -59,8 +59,8 @@ TEST_F(Reopen, AFailureKeepsTheEntryReopenable) {
   closed({"older", "newest"});
   reopen();
   EXPECT_EQ(root().toasts, std::vector<std::string>{"Not reopened: the server did not answer."});
-  ASSERT_EQ(root().closed_tabs.size(), 2u);
-  EXPECT_EQ(std::get<state::closed::Tab>(root().closed_tabs.back()).label, "newest");
+  ASSERT_EQ(root().closed.entries().size(), 2u);
+  EXPECT_EQ(std::get<state::closed::Tab>(root().closed.entries().back()).label, "newest");
   EXPECT_EQ(state::Session::load(session_path()).closed_tabs.size(), 2u);
 }
 
@@ -80,7 +80,7 @@ TEST_F(Reopen, ATabOfTheWorkbenchShownBecomesItsActiveTab) {
 }
 
 TEST_F(Reopen, AClosedTerminalOpensAgainInItsFolder) {
-  root().closed_tabs.push_back(state::closed::Terminal{"shell", "/home/demo/web"});
+  root().closed.put_back(state::closed::Terminal{"shell", "/home/demo/web"});
   route(R"({"method": "POST", "path": "/api/terminals", "body": {"id": "ft-9", "folder": "/home/demo/web", "tool": null, "title": "shell", "branch": null}})");
   auto terminals = changes::counter(changes::ChangeTopic::Terminals);
   reopen();
@@ -136,7 +136,9 @@ TEST_F(Reopen, CreatingAFileElsewhereRevealsItsTabOrShowsTheHubsError) {
   EXPECT_NE(root().toasts.front().find("notes.md exists"), std::string::npos) << root().toasts.front();
 }
 
-TEST_F(Reopen, StartingInASpaceWaitsForTheSidebarToListIt) {
+// The agent starts in the space asked for at once, listed by the sidebar or not yet (a space just
+// made); without one, in the first space listed.
+TEST_F(Reopen, StartingInASpaceStartsThereListedOrNot) {
   // The agent tabs the hub was asked for, by space.
   auto starts = [&] {
     std::vector<std::string> out;
@@ -151,24 +153,11 @@ TEST_F(Reopen, StartingInASpaceWaitsForTheSidebarToListIt) {
     me.start_in_space(std::string("s-later"), w, c);
   });
   settle();
-  EXPECT_EQ(starts(), std::vector<std::string>{"s-api"});  // listed: no wait
-  for (int i = 0; i < 5; ++i) t_.advance_clock(app::CorvexApp::kLookInterval);
-  api::SpaceSummary later;
-  later.id = "s-later";
-  sidebar().listing->ungrouped.push_back(later);
-  t_.advance_clock(app::CorvexApp::kLookInterval);
-  settle();
   EXPECT_EQ(starts(), (std::vector<std::string>{"s-api", "s-later"}));
-
-  // A space never listed: after twenty looks the agent starts in the first space listed.
-  with([](app::CorvexApp& me, gui::Window& w, gui::Context<app::CorvexApp>& c) { me.start_in_space(std::string("s-never"), w, c); });
-  for (int i = 0; i < 18; ++i) t_.advance_clock(app::CorvexApp::kLookInterval);
-  settle();
-  EXPECT_EQ(starts().size(), 2u);
-  t_.advance_clock(app::CorvexApp::kLookInterval);
+  with([](app::CorvexApp& me, gui::Window& w, gui::Context<app::CorvexApp>& c) { me.start_in_space(std::nullopt, w, c); });
   settle();
   ASSERT_EQ(starts().size(), 3u);
-  EXPECT_NE(starts().back(), "s-never");
+  EXPECT_EQ(starts().back(), "s-web");
 }
 
 }  // namespace

@@ -117,7 +117,7 @@ TEST_F(StripTest, PinnedClosesMiddleClickAndTheLastTabButOne) {
   // The last tab is never closed.
   with([](app::CorvexApp& me, gui::Window& w, gui::Context<app::CorvexApp>& c) { me.close_app_tab("t1", w, c); });
   EXPECT_EQ(ids(), (std::vector<std::string>{"t1"}));
-  EXPECT_EQ(root().closed_order, (std::vector<std::uint8_t>{0, 0}));
+  EXPECT_EQ(root().closed.marks(), std::vector<state::app_tabs::CloseMark>(2, state::app_tabs::CloseMark::AppTab));
 }
 
 TEST_F(StripTest, ClickActivatesAndShowsTheTabsPage) {

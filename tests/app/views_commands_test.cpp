@@ -150,10 +150,15 @@ TEST_F(Commands, StartAgentOnAnIssueRevealsTheNewTab) {
   ASSERT_TRUE(answer);
   auto issue = api::IssueEntry::from_json(answer->body);
   ASSERT_TRUE(issue) << answer->body;
-  route(R"({"method": "POST", "path": "/api/issues/i-1/start", "times": 1, "body": {"issue": )" + answer->body +
+  // The hub answers the issue as the start left it; the sidebar takes that copy.
+  json::Value after = *json::parse(answer->body);
+  after.set("title", "Started on");
+  route(R"({"method": "POST", "path": "/api/issues/i-1/start", "times": 1, "body": {"issue": )" + json::to_text(after) +
         R"(, "spaceId": "s-api", "tabId": "t-none", "conversationId": "c-none"}})");
+  t_.advance_clock(std::chrono::milliseconds(5));
+  const auto changed_before = sidebar().issues_changed_at;
   with([&](app::CorvexApp& me, gui::Window& w, gui::Context<app::CorvexApp>& c) {
-    app::open_issue_start_dialog(me, *issue, std::nullopt, w, c);
+    app::open_issue_start_dialog(me, *issue, std::nullopt, {}, w, c);
   });
   ASSERT_EQ(dialogs(), 1u);
   window_->draw();
@@ -169,6 +174,7 @@ TEST_F(Commands, StartAgentOnAnIssueRevealsTheNewTab) {
   settle();
   EXPECT_EQ(dialogs(), 0u);
   EXPECT_TRUE(requested("POST /api/issues/i-1/start")) << ::testing::PrintToString(requests());
+  EXPECT_NE(sidebar().issues_changed_at, changed_before);  // the sidebar took the answered issue
 }
 
 TEST_F(Commands, PointerBackAndForwardStepTheAppTabHistory) {

@@ -313,6 +313,7 @@ TEST_F(BoardTest, KeysAndClicksOpenAndStart) {
   EXPECT_EQ(started[0].issue.id, "i-2");
   // The default tool's one account in the demo catalogue.
   EXPECT_EQ(started[0].preferred, "claude:work");
+  EXPECT_EQ(started[0].seats, std::vector<std::string>{"claude:work"});
   keys("enter");
   auto opened = seen_of<app::page_request::Open>();
   ASSERT_EQ(opened.size(), 1u);

@@ -4,6 +4,7 @@
 #include "../support/scene_text.h"
 #include "views_fixture.h"
 #include "state/canvas/prefs.h"
+#include "state/canvas/provenance.h"
 #include "views/menu/menu.h"
 
 namespace {
@@ -357,3 +358,87 @@ TEST(CanvasView, FreePlacesAreKeptForEachMode) {
   EXPECT_EQ(b.state().layout(), canvas::CanvasLayoutKind::Free);
   EXPECT_NEAR(b.bounds("canvas-card-tab:a").origin.x.value, simple_place.origin.x.value, 0.5);
 }
+
+namespace {
+
+TEST(CanvasView, SpaceHeldPansWithTheSelectToolUntilItIsLetGo) {
+  Bench b;
+  b.show({space({agent("a", CardState::Idle)})});
+  b.w->simulate_click("canvas-select");
+  b.redraw();
+  auto drag_background = [&] {
+    const canvas::Pt before = b.state().pan();
+    b.w->simulate_mouse_down({px(900), px(600)}, gui::MouseButton::Left);
+    b.w->simulate_mouse_move({px(920), px(610)}, gui::MouseButton::Left);
+    b.w->simulate_mouse_up({px(920), px(610)}, gui::MouseButton::Left);
+    b.redraw();
+    return canvas::Pt{b.state().pan().x - before.x, b.state().pan().y - before.y};
+  };
+  EXPECT_EQ(drag_background(), (canvas::Pt{0, 0}));  // and the press gave the canvas the keys
+  b.w->simulate_keystrokes("space");
+  b.redraw();
+  EXPECT_TRUE(b.state().space_held());
+  EXPECT_EQ(drag_background(), (canvas::Pt{20, 10}));
+  b.w->window().dispatch_input(gui::KeyUpEvent{*gui::Keystroke::parse("space")});
+  b.redraw();
+  EXPECT_FALSE(b.state().space_held());
+  EXPECT_EQ(drag_background(), (canvas::Pt{0, 0}));
+}
+
+TEST(CanvasView, HoveringALinkLightsItsCreatorAndWhatItCreated) {
+  Bench b;
+  // Space b was created by the agent of tab a in space a.
+  CanvasCard made = space({agent("b", CardState::Idle)}, "s-b");
+  made.created_by = api::Creator{};
+  made.created_by->conversation_id = "c-a";
+  b.show({space({agent("a", CardState::Working, "c-a")}, "s-a"), made});
+  const auto layout = b.state().compute_layout();
+  const auto links = canvas_provenance::links(b.state().items(), layout.scene.cards, layout.islands);
+  ASSERT_EQ(links.size(), 1u);
+  EXPECT_EQ(links[0].id, "tab:a>space:s-b");
+  // A point on the link's first stretch, right of its creator, on screen.
+  const auto lines = canvas::flatten_path(links[0].path);
+  ASSERT_FALSE(lines.empty());
+  ASSERT_GE(lines[0].size(), 2u);
+  const canvas::Pt a = lines[0][0], c = lines[0][1];
+  const canvas::Pt mid{(a.x + c.x) / 2, (a.y + c.y) / 2};
+  const auto vp = b.state().viewport();
+  const float z = b.state().zoom();
+  const gui::Point<gui::Pixels> at{px(vp.origin.x.value + b.state().pan().x + z * mid.x),
+                                   px(vp.origin.y.value + b.state().pan().y + z * mid.y)};
+  b.w->simulate_mouse_move(at, std::nullopt);
+  b.redraw();
+  EXPECT_EQ(b.state().hovered_link(), std::optional<std::string>("tab:a>space:s-b"));
+  EXPECT_TRUE(b.state().highlighted().contains("tab:a"));
+  EXPECT_TRUE(b.state().highlighted().contains("space:s-b"));
+  // Far from every line nothing is lit.
+  b.w->simulate_mouse_move({px(vp.origin.x.value + 2), px(vp.origin.y.value + 60)}, std::nullopt);
+  b.redraw();
+  EXPECT_FALSE(b.state().hovered_link());
+  EXPECT_TRUE(b.state().highlighted().empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CanvasView, EachIslandHasAFrameAroundItsCards) {
+  Bench b;
+  b.show({space({agent("a", CardState::Idle), agent("b", CardState::Working)}, "s-a"), space({agent("c", CardState::Idle)}, "s-b")});
+  for (const char* island : {"s-a", "s-b"}) {
+    SCOPED_TRACE(island);
+    ASSERT_TRUE(b.shown(std::string("canvas-island-space:") + island));
+  }
+  const auto frame = b.bounds("canvas-island-space:s-a");
+  for (const char* card : {"canvas-card-space:s-a", "canvas-card-tab:a", "canvas-card-tab:b"}) {
+    const auto c = b.bounds(card);
+    EXPECT_TRUE(frame.contains(c.origin) && frame.contains({c.right() - px(1), c.bottom() - px(1)})) << card;
+  }
+  EXPECT_FALSE(b.bounds("canvas-island-space:s-b").contains(b.bounds("canvas-card-tab:a").origin));
+  // Columns group by state, not by island: no frames.
+  b.w->simulate_click("canvas-layout-columns");
+  b.redraw();
+  EXPECT_FALSE(b.shown("canvas-island-space:s-a"));
+}
+
+}  // namespace

@@ -29,8 +29,8 @@ TEST(AgentOrder, CreatorsAndCycles) {
   auto rows = order(items, {}, false);
   EXPECT_EQ(shown(rows, items), (std::vector<std::string>{"self@0", "orphan@0", "a@0", "c@1", "b@0"}));
   for (const auto& r : rows) EXPECT_FALSE(r.creator_elsewhere);
-  EXPECT_FALSE(creator_index(items, 0));
-  EXPECT_EQ(creator_index(items, 4), 2u);
+  // A creator in the same bucket, an unlisted one or the item itself is no creator link.
+  EXPECT_EQ(creator_refs(items, false), (std::vector<std::optional<std::size_t>>(items.size())));
 }
 
 TEST(AgentOrder, NestingAcrossBuckets) {

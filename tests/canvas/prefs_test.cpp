@@ -107,11 +107,11 @@ TEST(CanvasPrefs, CanvasSpacesWriteOnlyOnChange) {
   set_canvas_space(t.file(), "s1", false);
   EXPECT_FALSE(std::filesystem::exists(t.file()));
   set_canvas_space(t.file(), "s1", true);
-  EXPECT_TRUE(is_canvas_space(t.file(), "s1"));
+  EXPECT_TRUE(load(t.file()).canvas_spaces.contains("s1"));
   const auto stamp = std::filesystem::last_write_time(t.file());
   std::filesystem::last_write_time(t.file(), stamp - std::chrono::hours(1));
   set_canvas_space(t.file(), "s1", true);
   EXPECT_EQ(std::filesystem::last_write_time(t.file()), stamp - std::chrono::hours(1));
   set_canvas_space(t.file(), "s1", false);
-  EXPECT_FALSE(is_canvas_space(t.file(), "s1"));
+  EXPECT_FALSE(load(t.file()).canvas_spaces.contains("s1"));
 }

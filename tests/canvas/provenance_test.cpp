@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "state/canvas/model.h"
 #include "state/canvas/provenance.h"
 
@@ -106,7 +108,7 @@ TEST(CanvasProvenance, LinksBetweenIslandsAndNotWithinOne) {
   EXPECT_EQ(lowest, 232 + 28);
 }
 
-TEST(CanvasProvenance, CreatorKeysChainsAndSegments) {
+TEST(CanvasProvenance, CreatorsChainsAndDistances) {
   CanvasCard spc = space("s");
   spc.conversation_id = "cx";  // a space card is never a creator, whatever it holds
   CanvasCard with = agent("a", "cx");
@@ -114,27 +116,21 @@ TEST(CanvasProvenance, CreatorKeysChainsAndSegments) {
   CanvasCard bare = agent("b", std::nullopt);
   CanvasCard conv_pane = agent("c", "cc");
   conv_pane.pane_id = "pb";
-  CanvasCard by_missing = space("m", {}, api::Creator{"gone", std::nullopt, std::string("pb"), std::nullopt});
-  CanvasCard by_shell = space("n", {}, by_pane("pb"));
-  CanvasCard from_conv = space("o", {}, by_conv("cx"));
-  CanvasCard self = agent("self", "cs", by_conv("cs"));
-  const std::vector<const CanvasCard*> cands{&spc, &with, &twin, &conv_pane, &bare, &self};
-  auto keys = creator_keys({&by_missing, &by_shell, &from_conv, &self}, cands);
-  EXPECT_EQ(keys[0], std::nullopt);  // a named conversation that no card shows: no fall-back to the pane
-  EXPECT_EQ(keys[1], "tab:b");       // the pane's card without a conversation
-  EXPECT_EQ(keys[2], "tab:a");       // the first of two with that conversation
-  EXPECT_EQ(keys[3], std::nullopt);  // its own creator
-  EXPECT_FALSE(creator_links({&self}, cands)[0].first);
+  const std::vector<PlacedCard> cands{{&spc, 0, 0, 1, 1, 0}, {&with, 0, 0, 1, 1, 0}, {&twin, 0, 0, 1, 1, 0},
+                                      {&conv_pane, 0, 0, 1, 1, 0}, {&bare, 0, 0, 1, 1, 0}};
+  // A named conversation that no card shows: no fall-back to the pane.
+  EXPECT_EQ(creator_of(api::Creator{"gone", std::nullopt, std::string("pb"), std::nullopt}, cands), nullptr);
+  EXPECT_EQ(creator_of(by_pane("pb"), cands), &cands[4]);  // the pane's card without a conversation
+  EXPECT_EQ(creator_of(by_conv("cx"), cands), &cands[1]);  // the first of two with that conversation
 
   using L = std::vector<std::optional<std::size_t>>;
   using D = std::vector<std::pair<bool, std::size_t>>;
   EXPECT_EQ(chain_depths(L{std::nullopt, 0, 1}, 0, 3), (D{{true, 0}, {true, 1}, {true, 2}}));
   EXPECT_EQ(chain_depths(L{1, 0}, 0, 2), (D{{false, 1}, {false, 1}}));
 
-  auto d = segment_distances({{0, 0}, {0, 0}, {10, 0}}, {3, 4}, 2.f);
-  ASSERT_EQ(d.size(), 3u);
-  EXPECT_FLOAT_EQ(d[0], 5);  // a zero-length segment measures to its start
-  EXPECT_FLOAT_EQ(d[1], 4);
-  EXPECT_FLOAT_EQ(d[2], 2);
-  EXPECT_TRUE(segment_distances({{1, 1}}, {0, 0}, std::nullopt).empty());
+  // A link's distance: a zero-length stretch measures to its start; an empty path is never near.
+  canvas::Path zero{canvas::PathSegment{canvas::SegmentTag::Move, {0, 0}, {}},
+                    canvas::PathSegment{canvas::SegmentTag::Line, {0, 0}, {}}};
+  EXPECT_FLOAT_EQ(distance_to_link(zero, {3, 4}), 5);
+  EXPECT_TRUE(std::isinf(distance_to_link({}, {3, 4})));
 }

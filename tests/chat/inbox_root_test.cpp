@@ -1,12 +1,11 @@
 // The inbox as the running program reaches it: the root watches the host's inbox, a pane's
 // waiting badge lists the held messages, a message opens its dialog, and the dialog's chips show
-// the participant's tab; the hub's "message" events name their parties as objects.
+// the participant's tab.
 #include <thread>
 
 #include "../app/root_fixture.h"
 #include "../support/scene_text.h"
 #include "views/chat/inbox_watch.h"
-#include "views/listing/page.h"
 #include "views/sidebar/menus.h"
 #include "views/workbench/workbench.h"
 
@@ -23,12 +22,6 @@ class InboxRoot : public RootTest {
       window_->draw();
     }
     return done();
-  }
-  void wait_for_event_stream() {
-    wait_until([&] {
-      auto open_streams = connection_->request("GET", "/__fixture/events", std::nullopt, std::nullopt);
-      return open_streams && open_streams->body.find("\"/api/events\":1") != std::string::npos;
-    });
   }
 };
 
@@ -58,23 +51,6 @@ TEST_F(InboxRoot, AMessageChipShowsItsSendersTabInTheRoot) {
   ASSERT_TRUE(wait_until([&] { return kind() == app::PageKind::Workbench && workbench().active_tab() == std::optional<std::string>("t-bill-2"); }));
   EXPECT_EQ(workbench().space().id, "s-api");
   EXPECT_FALSE(window_->bounds_of("waiting-agent-sender"));
-}
-
-TEST_F(InboxRoot, MessageEventsReachTheCanvasWithTheirPartiesIds) {
-  open(R"({"workspace": "w-demo", "pages": {}, "folds": {}})");
-  wait_for_event_stream();
-  open_item(state::page::List{state::SidebarSection::Agents});
-  settle();
-  control("POST", "/__fixture/events",
-          R"({"data": {"type": "message", "from": {"conversationId": "c1"}, "to": {"conversationId": "c2"}}})");
-  control("POST", "/__fixture/events", R"({"data": {"type": "message", "from": {"paneId": "p1"}, "to": {"paneId": "p2", "conversationId": "c3"}}})");
-  auto messages = [&] {
-    const auto* list = root().page.as<app::main_page::Listing>();
-    return list ? list->view.read(t_.app()).messages : std::vector<std::pair<std::string, std::string>>{};
-  };
-  ASSERT_TRUE(wait_until([&] { return messages().size() == 2; }));
-  // A party is known by its conversation, else by its pane.
-  EXPECT_EQ(messages(), (std::vector<std::pair<std::string, std::string>>{{"c1", "c2"}, {"p1", "c3"}}));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "../support/test_files.h"
 #include "json/json.h"
 #include "state/home/prefs.h"
+#include "state/prompt_checks.h"
 
 namespace {
 
@@ -202,8 +203,8 @@ TEST(HomeText, CopiedFilesAllOrNothing) {
 }
 
 TEST(HomeText, NamesSizesAndLabels) {
-  EXPECT_TRUE(home::is_image_name("/up/SHOT.PNG"));
-  EXPECT_FALSE(home::is_image_name("notes.txt"));
+  EXPECT_TRUE(start_completion::is_image_path("/up/SHOT.PNG"));  // the uploads' split, any case
+  EXPECT_FALSE(start_completion::is_image_path("notes.txt"));
   struct Case {
     const char* path;
     bool image;

@@ -7,6 +7,7 @@
 #include "views/home/page.h"
 #include "views/listing/page.h"
 #include "views/overview/page.h"
+#include "state/canvas/agents_view.h"
 
 namespace {
 
@@ -72,6 +73,59 @@ TEST_F(HomeInRoot, TheOverviewTakesItsSpaceFromTheSidebar) {
   for (const auto& c : shown.feeds.conversations) EXPECT_EQ(c.space_id, "s-api") << c.id;
   ASSERT_TRUE(shown.embedded_texts);
   EXPECT_EQ(shown.embedded_texts->first, "No agent is running in api or its worktrees.");
+}
+
+TEST_F(HomeInRoot, TheOverviewsHeaderCarriesItsListingsHistorySwitch) {
+  open(R"({"workspace": "w-demo", "pages": {}, "folds": {}})");
+  open_item(Overview{"s-api"});
+  settle();
+  window_->draw();
+  ASSERT_TRUE(window_->bounds_of("agents-history"));
+  window_->simulate_click("agents-history");
+  settle();
+  const auto& page = root().page.as<app::main_page::SpaceOverview>()->view.read(t_.app());
+  auto listing = page.listing->downcast<listing::ListingPage>();
+  ASSERT_TRUE(listing);
+  EXPECT_TRUE(listing->read(t_.app()).history);
+  EXPECT_TRUE(agents_view::load(agents_view::overview_path()).history);
+}
+
+TEST_F(HomeInRoot, APullRequestRowOpensItsAddressInTheBrowser) {
+  open(R"({"workspace": "w-demo", "pages": {}, "folds": {}})");
+  ASSERT_EQ(kind(), app::PageKind::Home);
+  const auto& lists = home_page().pull_groups;
+  std::string url;
+  for (const auto& g : lists)
+    for (const auto& pr : g.pull_requests)
+      if (url.empty() && (pr.status == api::PullRequestStatus::Open || pr.status == api::PullRequestStatus::Draft)) url = pr.url;
+  ASSERT_FALSE(url.empty());
+  window_->draw();
+  ASSERT_TRUE(window_->bounds_of("home-pr-" + url));
+  // The section sits under the fold: the user scrolls down to it first.
+  window_->simulate_scroll("home-scroll", gui::ScrollDelta::of_pixels(gui::px(0), gui::px(-600)));
+  settle();
+  window_->draw();
+  const std::size_t before = t_.platform().opened_urls.size();
+  window_->simulate_click("home-pr-" + url);
+  settle();
+  ASSERT_EQ(t_.platform().opened_urls.size(), before + 1);
+  EXPECT_EQ(t_.platform().opened_urls.back(), url);
+}
+
+TEST_F(HomeInRoot, AWaitingAgentsRowOpensItsSpaceAtItsTab) {
+  open(R"({"workspace": "w-demo", "pages": {}, "folds": {}})");
+  ASSERT_EQ(kind(), app::PageKind::Home);
+  const api::ConversationSummary* waiting = nullptr;
+  for (const auto& c : home_page().conversations)
+    if (!waiting && c.terminal_open && c.activity == api::AgentActivity::Blocked && c.tab) waiting = &c;
+  ASSERT_TRUE(waiting);
+  const std::string space = waiting->space_id, tab = waiting->tab->id;
+  window_->draw();
+  window_->simulate_click("home-conversation-" + waiting->id);
+  settle();
+  ASSERT_EQ(kind(), app::PageKind::Workbench);
+  EXPECT_EQ(workbench().active_tab(), tab);
+  EXPECT_EQ(location(), state::PageLocation(Space{space}));
 }
 
 }  // namespace

@@ -32,6 +32,8 @@ struct Options {
   int idle_ms = 30000;                    // an idle keep-alive connection is closed after this
   int keepalive_ms = 15000;               // comment lines on open event streams
   std::int64_t time_shift_ms = 0;         // added to the data's times ("…At" keys): the demo's "now"
+  bool demo = false;                      // the data held in memory, writes answered and published
+  int demo_scale = 1;                     // the demo's spaces, agents, issues, … times this
 };
 
 struct Request {

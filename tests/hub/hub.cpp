@@ -19,6 +19,7 @@
 #include <set>
 #include <thread>
 
+#include "demo.h"
 #include "noise.h"
 #include "routes.h"
 #include "terminal.h"
@@ -336,6 +337,7 @@ struct FixtureHub::Impl {
   std::vector<std::shared_ptr<EventSub>> subs;
 
   std::unique_ptr<Terminals> terminals;
+  std::unique_ptr<Demo> demo;  // after `terminals`, which its agents run in
 
   explicit Impl(Options o) : opt(std::move(o)) {
     key = opt.static_secret ? noise::KeyPair::from_secret(*opt.static_secret) : noise::KeyPair::generate();
@@ -674,6 +676,7 @@ struct FixtureHub::Impl {
       }
     }
     if (builtin(r, reply)) return;
+    if (demo && demo->handle(r, reply)) return;
     Params params;
     RouteSpec found;
     bool have = false;
@@ -771,11 +774,13 @@ struct FixtureHub::Impl {
         if (!r.query_value("since").empty()) since = std::stoull(r.query_value("since"));
       } catch (...) {
       }
+      // "failed=1": only the requests answered with a status of 400 or more.
+      const bool failed = r.query_value("failed") == "1";
       json out = json::array();
       {
         std::lock_guard lock(log_mutex);
         for (auto& e : log)
-          if (e["seq"].get<std::uint64_t>() > since) out.push_back(e);
+          if (e["seq"].get<std::uint64_t>() > since && (!failed || e.value("status", 0) >= 400)) out.push_back(e);
       }
       reply.send(Response::json(200, out.dump()));
       return;
@@ -877,6 +882,7 @@ struct FixtureHub::Impl {
     }
     close_streams("");
     terminals->reset();
+    if (demo) demo->reset();
   }
 
   void request_stop() {
@@ -1613,6 +1619,13 @@ bool FixtureHub::start(std::string* error) {
   if (!ec) d.acceptor->listen(asio::socket_base::max_listen_connections, ec);
   if (ec) return fail("cannot listen on 127.0.0.1:" + std::to_string(d.opt.port) + ": " + ec.message());
   d.port = d.acceptor->local_endpoint().port();
+  if (d.opt.demo) {
+    // Made once the port is known: the data's "{url}" and "{port}" are the hub's own.
+    DemoHooks hooks;
+    hooks.publish = [&d](const std::string& path, const json& data) { d.push_event(path, sse_event(json{{"data", data}})); };
+    hooks.terminals = d.terminals.get();
+    d.demo = std::make_unique<Demo>(d.data_routes, d.builtins(), d.opt.demo_scale, std::move(hooks));
+  }
   d.accept_thread = std::thread([&d] { d.accept_loop(); });
   d.spawn([&d] { d.reaper(); }, false);
   return true;

@@ -33,7 +33,10 @@ const char* kUsage =
     "  --port N             port on 127.0.0.1 (default 0: a free one)\n"
     "  --port-file F        write the hub's info as JSON to F once it listens\n"
     "  --data DIR|demo      route files; \"demo\" is the built-in demo data set\n"
-    "  --demo               the demo: demo data, no token, a real shell, no time limit\n"
+    "  --demo               the demo: demo data held in memory and changed by every write,\n"
+    "                       no token, a real shell, scripted agents, no time limit\n"
+    "  --demo-scale N       the demo with N times its spaces, agents, issues, pull requests,\n"
+    "                       documents and messages\n"
     "  --token T            bearer token (default fixture-token)\n"
     "  --no-token           accept every request without a token\n"
     "  --server-id ID       server id (default fixture-hub)\n"
@@ -90,10 +93,16 @@ int main(int argc, char** argv) {
     } else if (a == "--data") {
       opt.data_dir = value("--data");
       if (opt.data_dir == "demo") opt.data_dir = CORVEX_FIXTURE_HUB_DATA;
-    } else if (a == "--demo") {
+    } else if (a == "--demo" || a == "--demo-scale") {
+      if (a == "--demo-scale") {
+        long n = num("--demo-scale");
+        if (n < 1 || n > 100) return std::fprintf(stderr, "corvex_fixture_hub: --demo-scale takes 1 to 100\n"), 2;
+        opt.demo_scale = static_cast<int>(n);
+      }
       opt.data_dir = CORVEX_FIXTURE_HUB_DATA;
       opt.token.clear();
       opt.shell = true;
+      opt.demo = true;
       max_seconds = 0;
       opt.time_shift_ms = demo_time_shift_ms();
     } else if (a == "--token") {

@@ -51,11 +51,15 @@ struct Terminals::Session {
   std::vector<std::string> inputs;
   std::string line;
   int master = -1;  // open until the session goes, so a writer never meets a reused fd
+  int status = -1;  // the program's descriptor 3, read by the reader thread
+  std::string status_line;
+  std::function<void(const std::string&)> on_status;
   pid_t pid = -1;
   bool ended = false;
   bool scripted = true;  // a line echo instead of a shell
   ~Session() {
     if (master >= 0) ::close(master);
+    if (status >= 0) ::close(status);
   }
 };
 
@@ -195,40 +199,90 @@ void Terminals::message(const std::string& key, const std::string& text) {
       ioctl(s.master, TIOCSWINSZ, &ws);
     }
   } else if (type == "input" && m.contains("data") && m["data"].is_string()) {
-    const std::string data = m["data"].get<std::string>();
-    if (s.master >= 0 && !s.ended) {
-      to_shell = data;
-    } else if (s.scripted) {
-      // A tiny line discipline: echo, backspace, and a fresh prompt on Enter.
-      std::string out;
-      for (char c : data) {
-        if (c == '\r' || c == '\n') {
-          out += "\r\n";
-          if (!s.line.empty()) out += "you typed: " + s.line + "\r\n";
-          out += "$ ";
-          s.line.clear();
-        } else if (c == 0x7f || c == 0x08) {
-          if (!s.line.empty()) {
-            s.line.pop_back();
-            out += "\b \b";
-          }
-        } else {
-          s.line += c;
-          out += c;
-        }
-      }
-      append(s, out);
-    }
+    input(s, m["data"].get<std::string>(), to_shell);
   }
   }
   // Written without the lock: a shell that is slow to read must not stall its own output.
+  write_all(held->master, to_shell);
+}
+
+void Terminals::input(Session& s, const std::string& data, std::string& to_program) {
+  if (s.master >= 0 && !s.ended) {
+    to_program = data;
+    return;
+  }
+  if (!s.scripted) return;
+  // A tiny line discipline: echo, backspace, and a fresh prompt on Enter.
+  std::string out;
+  for (char c : data) {
+    if (c == '\r' || c == '\n') {
+      out += "\r\n";
+      if (!s.line.empty()) out += "you typed: " + s.line + "\r\n";
+      out += "$ ";
+      s.line.clear();
+    } else if (c == 0x7f || c == 0x08) {
+      if (!s.line.empty()) {
+        s.line.pop_back();
+        out += "\b \b";
+      }
+    } else {
+      s.line += c;
+      out += c;
+    }
+  }
+  append(s, out);
+}
+
+void Terminals::write_all(int fd, const std::string& bytes) {
   std::size_t done = 0;
-  while (done < to_shell.size()) {
-    ssize_t n = ::write(held->master, to_shell.data() + done, to_shell.size() - done);
+  while (fd >= 0 && done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     done += static_cast<std::size_t>(n);
   }
+}
+
+void Terminals::type(const std::string& key, const std::string& bytes) {
+  std::shared_ptr<Session> held;
+  std::string to_program;
+  {
+    std::lock_guard lock(mutex_);
+    auto it = sessions_.find(key);
+    if (it == sessions_.end()) return;
+    held = it->second;
+    input(*held, bytes, to_program);
+  }
+  write_all(held->master, to_program);
+}
+
+bool Terminals::spawn(const std::string& key, const std::vector<std::string>& argv, std::uint16_t cols,
+                      std::uint16_t rows, std::function<void(const std::string&)> on_status) {
+  auto s = std::make_shared<Session>();
+  {
+    std::lock_guard lock(mutex_);
+    auto it = sessions_.find(key);
+    if (sessions_.size() >= kSessionLimit && it == sessions_.end()) return false;
+    if (it != sessions_.end() && !it->second->ended) {
+      // The earlier program ends; its reader closes the sockets that were attached to it.
+      it->second->ended = true;
+      if (it->second->pid > 0) kill(it->second->pid, SIGHUP);
+    }
+    s->key = key;
+    s->stream = "t" + std::to_string(++generation_) + "-" + sanitize(key);
+    s->cols = cols ? cols : 80;
+    s->rows = rows ? rows : 24;
+    s->scripted = false;
+    s->on_status = std::move(on_status);
+    sessions_[key] = s;
+  }
+  return start_program(s, argv);
+}
+
+void Terminals::end(const std::string& key) {
+  std::lock_guard lock(mutex_);
+  auto it = sessions_.find(key);
+  if (it != sessions_.end() && it->second->pid > 0 && !it->second->ended) kill(it->second->pid, SIGHUP);
 }
 
 void Terminals::inject(const std::string& key, const std::string& bytes) {
@@ -276,25 +330,40 @@ json Terminals::describe() const {
   return out;
 }
 
-void Terminals::start_shell(const std::shared_ptr<Session>& s) {
+void Terminals::start_shell(const std::shared_ptr<Session>& s) { start_program(s, {shell_command_}); }
+
+bool Terminals::start_program(const std::shared_ptr<Session>& s, const std::vector<std::string>& argv) {
   winsize ws{};
   ws.ws_col = s->cols;
   ws.ws_row = s->rows;
+  // The status pipe exists only for programs that report; a shell gets no descriptor 3.
+  int status[2] = {-1, -1};
+  if (s->on_status && ::pipe2(status, O_CLOEXEC) != 0) status[0] = status[1] = -1;
   int master = -1;
   pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
   if (pid < 0) {
+    if (status[0] >= 0) ::close(status[0]), ::close(status[1]);
     std::lock_guard lock(mutex_);
     append(*s, "fixture hub: could not start a shell\r\n");
-    return;
+    s->ended = true;
+    return false;
   }
   if (pid == 0) {
     setenv("TERM", "xterm-256color", 1);
-    execl(shell_command_.c_str(), shell_command_.c_str(), static_cast<char*>(nullptr));
+    if (status[1] >= 0) {
+      ::dup2(status[1], 3);  // dup2 clears close-on-exec on the copy
+    }
+    std::vector<char*> args;
+    for (auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execv(args[0], args.data());
     _exit(127);
   }
+  if (status[1] >= 0) ::close(status[1]);
   {
     std::lock_guard lock(mutex_);
     s->master = master;
+    s->status = status[0];
     s->pid = pid;
   }
   ++readers_;
@@ -302,19 +371,40 @@ void Terminals::start_shell(const std::shared_ptr<Session>& s) {
     reader(s);
     --readers_;
   }).detach();
+  return true;
 }
 
 void Terminals::reader(std::shared_ptr<Session> s) {
   char buf[8192];
   for (;;) {
-    pollfd p{s->master, POLLIN, 0};
-    int r = ::poll(&p, 1, 200);
+    pollfd p[2] = {{s->master, POLLIN, 0}, {s->status, POLLIN, 0}};
+    int r = ::poll(p, s->status >= 0 ? 2 : 1, 200);
     {
       std::lock_guard lock(mutex_);
       if (s->ended) break;
     }
     if (r < 0 && errno == EINTR) continue;
-    if (r == 0) continue;
+    if (r <= 0) continue;
+    if (s->status >= 0 && (p[1].revents & (POLLIN | POLLHUP | POLLERR))) {
+      ssize_t n = ::read(s->status, buf, sizeof buf);
+      std::vector<std::string> lines;
+      {
+        std::lock_guard lock(mutex_);
+        if (n <= 0) {
+          ::close(s->status);
+          s->status = -1;
+        } else {
+          s->status_line.append(buf, static_cast<std::size_t>(n));
+          for (auto nl = s->status_line.find('\n'); nl != std::string::npos; nl = s->status_line.find('\n')) {
+            lines.push_back(s->status_line.substr(0, nl));
+            s->status_line.erase(0, nl + 1);
+          }
+        }
+      }
+      // Outside the lock: the listener may type into this very session.
+      for (auto& line : lines) s->on_status(line);
+    }
+    if (!(p[0].revents & (POLLIN | POLLHUP | POLLERR))) continue;
     ssize_t n = ::read(s->master, buf, sizeof buf);
     if (n <= 0) break;
     std::lock_guard lock(mutex_);

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -46,6 +47,16 @@ class Terminals {
   void message(const std::string& key, const std::string& text);
   // Output written by a test into one session (or every session when `key` is empty).
   void inject(const std::string& key, const std::string& bytes);
+  // Starts `argv` in a pty at once as the session `key` (the program of an earlier session of that
+  // key ends), before any socket attaches, so input typed in the meantime waits for it. Each line
+  // the program writes to its descriptor 3 goes to `on_status`, on the session's reader thread.
+  // False when no pty could be made or there are too many sessions.
+  bool spawn(const std::string& key, const std::vector<std::string>& argv, std::uint16_t cols,
+             std::uint16_t rows, std::function<void(const std::string&)> on_status);
+  // Bytes typed into the session as a keyboard would (the scripted echo, or the program's pty).
+  void type(const std::string& key, const std::string& bytes);
+  // Ends the session's program; its sockets close as when it exits.
+  void end(const std::string& key);
   // Closes every attached socket; the sessions stay (so a reconnect can resume).
   void close_all(std::uint16_t code, const std::string& reason);
   // Ends every session and its shell.
@@ -56,6 +67,9 @@ class Terminals {
   struct Session;
   void append(Session& s, const std::string& bytes);  // with the lock held
   void start_shell(const std::shared_ptr<Session>& s);
+  bool start_program(const std::shared_ptr<Session>& s, const std::vector<std::string>& argv);
+  void input(Session& s, const std::string& data, std::string& to_program);  // with the lock held
+  static void write_all(int fd, const std::string& bytes);
   void reader(std::shared_ptr<Session> s);
 
   bool shell_;

@@ -117,13 +117,6 @@ TEST_F(DueDates, PresetsCountFromTheLocalDate) {
   EXPECT_EQ(issues::due_date_at(1709121600, 1), "2024-02-29");
 }
 
-TEST(TypedDueDate, ReadsTrimmedDaysAndClearsOnBlank) {
-  EXPECT_EQ(issues::typed_due_date("  2026-12-01 ").value(), std::optional<std::string>("2026-12-01"));
-  EXPECT_EQ(issues::typed_due_date("   ").value(), std::nullopt);
-  for (const char* bad : {"2026-02-30", "12/01/2026", "2026-1-x"})
-    EXPECT_EQ(issues::typed_due_date(bad).error().message, "Write the date as YYYY-MM-DD, like 2026-12-01.") << bad;
-}
-
 TEST(IssueLinkLabel, NamesEveryKindAndFallsBackForMissingRecords) {
   api::DocumentEntry doc;
   doc.id = "d1";

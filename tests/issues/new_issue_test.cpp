@@ -161,3 +161,25 @@ TEST_F(NewIssueDialog, StartAgentSendsTheChosenAccountAndShowsTheHubsWords) {
 }
 
 }  // namespace
+
+namespace {
+
+// With a picker's menu open the footer keeps every label whole and "Create more" on one line.
+TEST_F(NewIssueDialog, AnOpenPickerMenuLeavesTheFooterAsItWas) {
+  open({"w-demo", {{"w-demo", "Demo"}}, issues::kNoPreset, std::nullopt});
+  const auto status = f->bounds("new-issue-status");
+  const auto priority = f->bounds("new-issue-priority");
+  const auto more = f->bounds("new-issue-more");
+  EXPECT_LE(more.size.height.value, 20.f);  // one line of 12 px text
+  f->w->simulate_click("new-issue-priority");
+  f->redraw();
+  ASSERT_TRUE(f->w->bounds_of("menu-row-Urgent"));
+  EXPECT_EQ(f->bounds("new-issue-status").size.width, status.size.width);
+  EXPECT_EQ(f->bounds("new-issue-priority").size.width, priority.size.width);
+  EXPECT_EQ(f->bounds("new-issue-more").size.height, more.size.height);
+  EXPECT_EQ(text("new-issue-status"), "Backlog");
+  EXPECT_EQ(views_test::without_spaces(text("new-issue-priority")), "Nopriority");
+  EXPECT_EQ(views_test::without_spaces(text("new-issue-more")), "Createmore");
+}
+
+}  // namespace

@@ -144,7 +144,7 @@ TEST(AgentsListing, TheCanvasViewIsKeptForTheNextPage) {
   EXPECT_FALSE(b.shown("agents-history"));
   EXPECT_EQ(agents_view::load(agents_view::path()).view, agents_view::AgentsView::Canvas);
   // A message between two agents is handed to the canvas.
-  b.act([](ListingPage& p, gui::Context<ListingPage>& c) { p.add_message("c-login", "c-rate", c); });
+  b.act([](ListingPage& p, gui::Context<ListingPage>& c) { p.add_message({"c-login", std::nullopt}, {"c-rate", std::nullopt}, c); });
   EXPECT_EQ(b.state().messages.size(), 1u);
 
   // The next agents page opens on the canvas; a stored graph opens the list.

@@ -95,6 +95,23 @@ TEST(PullListing, EqualPushesKeepTheRowsAndGitLabGroupsChangeTheWords) {
   EXPECT_NE(b.text().find("Mergerequests"), std::string::npos);
 }
 
+TEST(PullListing, ALongListHasAScrollbarThatScrollsIt) {
+  Bench b(ListingKind::PullRequests);
+  Feeds f = pull_feeds();
+  for (std::uint32_t n = 100; n < 160; ++n) f.pull_request_groups[0].pull_requests.push_back(pull(n, "Change " + std::to_string(n), 50));
+  b.push(f);
+  const std::string last = "list-pr-https://github.com/demo/web/pull/159";
+  ASSERT_TRUE(b.shown("listing-pulls-scrollbar"));
+  EXPECT_FALSE(b.shown(last));
+  auto bar = *b.w->bounds_of("listing-pulls-scrollbar");
+  const gui::Point<gui::Pixels> bottom{gui::px(bar.origin.x.value + bar.size.width.value / 2),
+                                       gui::px(bar.origin.y.value + bar.size.height.value - 2)};
+  b.w->simulate_mouse_down(bottom);
+  b.w->simulate_mouse_up(bottom);
+  b.redraw();
+  EXPECT_TRUE(b.shown(last));
+}
+
 api::DocumentEntry doc(std::string id, std::string title, std::optional<std::string> parent, api::DocumentKind kind,
                        std::int64_t at) {
   api::DocumentEntry d;
@@ -151,6 +168,21 @@ TEST(DocumentListing, TheRootListsEveryDocumentAFolderItsOwn) {
     ASSERT_EQ(b.requests.size(), 1u);
     EXPECT_TRUE(std::holds_alternative<app::page_request::NewDocument>(b.requests[0]));
   }
+}
+
+TEST(DocumentListing, OneFolderMapPerFrameWhateverTheRowsDrawn) {
+  Bench b(ListingKind::Documents);
+  Feeds f = document_feeds();
+  for (int i = 0; i < 40; ++i)
+    f.documents.push_back(doc("d-more-" + std::to_string(i), "More " + std::to_string(i), "d-guides", api::DocumentKind::Document, 10 + i));
+  b.push(f);
+  ASSERT_TRUE(b.shown("list-doc-d-more-39"));
+  ASSERT_TRUE(b.shown("list-doc-d-more-20"));
+  const std::uint32_t before = b.state().folder_maps_built;
+  b.w->window().refresh();
+  b.w->draw();
+  EXPECT_EQ(b.state().folder_maps_built, before + 1);
+  EXPECT_NE(b.text("list-doc-d-more-39").find("Guides"), std::string::npos);
 }
 
 TEST(ConversationListing, OnlyThePagesSpacesNewestFirstAndNoSearch) {

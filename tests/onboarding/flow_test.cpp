@@ -33,6 +33,32 @@ TEST_F(OnboardingTest, LaunchHandsOverTheWindowsStateAndStartsTheFourLoads) {
   EXPECT_EQ(no_spaces(scene_text(*window_, "onboarding-primary")), "GetstartedEnter");
 }
 
+// The welcome's wordmark is the product's drawing in strokes of the text colour, not a line of text.
+TEST_F(OnboardingTest, TheWelcomeDrawsTheWordmark) {
+  start();
+  window_->draw();
+  const auto& box = *view().cells[onboarding::kWelcomeWord];
+  ASSERT_GT(box.size.width.value, 0);
+  EXPECT_NEAR(box.size.width.value / box.size.height.value, 4.417219f, 0.01f);
+  const float scale = window_->window().scale_factor();
+  std::size_t strokes = 0;
+  for (const auto& p : window_->scene().paths()) {
+    auto b = p.bounds();
+    float cx = (b.origin.x + b.size.width / 2) / scale, cy = (b.origin.y + b.size.height / 2) / scale;
+    if (p.mode == gui::Path::Mode::Stroke && box.contains(gui::Point<gui::Pixels>{gui::px(cx), gui::px(cy)})) ++strokes;
+  }
+  EXPECT_GE(strokes, 1u);
+  gui::Bounds<gui::Pixels> area = box;
+  std::string painted;
+  for (const auto& sprite : window_->scene().monochrome_sprites()) {
+    float cx = (sprite.bounds.origin.x + sprite.bounds.size.width / 2) / scale;
+    float cy = (sprite.bounds.origin.y + sprite.bounds.size.height / 2) / scale;
+    if (std::holds_alternative<gui::RenderGlyphParams>(sprite.source) && area.contains(gui::Point<gui::Pixels>{gui::px(cx), gui::px(cy)}))
+      painted += "x";
+  }
+  EXPECT_EQ(painted, "");
+}
+
 TEST_F(OnboardingTest, ASecondLaunchReplacesTheFirst) {
   start();
   auto first = root().onboarding->downgrade();
@@ -176,6 +202,26 @@ TEST_F(OnboardingTest, SearchOpensThePaletteAndStartAgentStartsInTheFirstProject
   keys("enter");
   EXPECT_FALSE(root().onboarding);
   EXPECT_EQ(count_prefix("POST /api/spaces/s-api/tabs"), 1u);
+}
+
+// The project added on the first-workspace stage is where the first agent starts, also before the
+// sidebar lists it; a start the hub refuses says so, as the home composer's does.
+TEST_F(OnboardingTest, StartMyFirstAgentStartsInTheNewProjectAndSaysWhenItCannot) {
+  route(R"({"method": "POST", "path": "/api/spaces/s-onboarded/tabs", "status": 500, "body": {"error": "boom"}})");
+  start();
+  go_to(Stage::Workspace);
+  click("folder-0");
+  click("onboarding-primary");
+  ASSERT_EQ(view().first_project, (onboarding::FirstProject{"/home/demo/code/ledger", "s-onboarded"}));
+  go_to(Stage::Done);
+  EXPECT_NE(no_spaces(scene_text(*window_)).find("Opensanagentinledger"), std::string::npos);
+  clear_log();
+  click("onboarding-primary");
+  wait(std::chrono::seconds(5));
+  EXPECT_FALSE(root().onboarding);
+  EXPECT_EQ(count_prefix("POST /api/spaces/s-onboarded/tabs"), 1u);
+  EXPECT_EQ(count_prefix("POST /api/spaces/s-web/tabs"), 0u);
+  EXPECT_EQ(root().toasts, std::vector<std::string>{"Could not start an agent: the server did not answer."});
 }
 
 }  // namespace

@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 
 #include "../support/test_files.h"
+#include "assets/assets.h"
+#include "state/onboarding/strokes.h"
 
 namespace {
 
@@ -153,10 +156,14 @@ TEST(OnboardingMarker, WritesOneAndALineFeedMakingItsFolders) {
   write_marker(dir.path() / "a" / "b" / "corvex.onboarded" / "inside");  // a file in the way: ignored
 }
 
-TEST(OnboardingCurves, TheLateEaseWaitsFortyPerCent) {
+TEST(OnboardingCurves, TheLateEaseWaitsFortyPerCentAndThePulseGoesThereAndBack) {
   EXPECT_FLOAT_EQ(ease_out_late(0.4f), 0);
   EXPECT_FLOAT_EQ(ease_out_late(0.2f), 0);
   EXPECT_FLOAT_EQ(ease_out_late(1), 1);
+  for (auto [x, y] : {std::pair{0.0f, 0.0f}, {0.125f, 0.125f}, {0.25f, 0.5f}, {0.375f, 0.875f}, {0.5f, 1.0f}, {0.75f, 0.5f}, {1.0f, 0.0f}})
+    EXPECT_FLOAT_EQ(ease_there_and_back(x), y) << x;
+  EXPECT_FLOAT_EQ(fade_half(0), 1);
+  EXPECT_FLOAT_EQ(fade_half(1), 0.5f);
 }
 
 TEST(OnboardingFlight, StartsAndEndsOnItsBoxesAndSwingsTheWordmark) {
@@ -238,6 +245,39 @@ TEST(OnboardingQr, DarkModulesBecomeOverlappingSquares) {
   EXPECT_FLOAT_EQ(squares[1].y, 84);
   EXPECT_FLOAT_EQ(squares[1].side, 84.3f);
   EXPECT_TRUE(qr_squares(PairingQr{{1}, 2}, 168).empty());  // a short list draws nothing
+}
+
+}  // namespace
+
+namespace {
+
+// The wordmark's drawing read as strokes: its view box and stroke width, one line per subpath with
+// its arcs flattened, every end and corner kept for a round cap.
+TEST(OnboardingWordmark, TheDrawingReadsAsStrokes) {
+  auto s = onboarding::read_strokes(R"(<svg viewBox="10 20 100 50"><g stroke-width="4">)"
+                                    R"(<path d="M10 30h20v10"/><path d="M50 30a10 10 0 1 0 0 20m10-20l5 5 5-5z"/></g></svg>)");
+  ASSERT_TRUE(s);
+  EXPECT_EQ((std::vector<float>{s->x, s->y, s->width, s->height, s->stroke_width}), (std::vector<float>{10, 20, 100, 50, 4}));
+  ASSERT_EQ(s->lines.size(), 3u);
+  EXPECT_EQ(s->lines[0], (std::vector<onboarding::StrokePoint>{{10, 30}, {30, 30}, {30, 40}}));
+  // A half circle from the top to the bottom, round the left: it passes (40, 40).
+  const auto& arc = s->lines[1];
+  ASSERT_GT(arc.size(), 10u);
+  EXPECT_EQ(arc.back(), (onboarding::StrokePoint{50, 50}));
+  float leftmost = 100;
+  for (auto p : arc) leftmost = std::min(leftmost, p.x);
+  EXPECT_NEAR(leftmost, 40, 0.1f);
+  // "z" closes back to the subpath's start.
+  EXPECT_EQ(s->lines[2].back(), (onboarding::StrokePoint{60, 30}));
+  EXPECT_FALSE(onboarding::read_strokes(R"(<svg><path d="M0 0h1"/></svg>)"));        // no view box
+  EXPECT_FALSE(onboarding::read_strokes(R"(<svg viewBox="0 0 1 1"><path d="M0 0c1 1 2 2 3 3"/></svg>)"));  // a curve
+  // The program's own wordmark reads, in its 4.417 : 1 box.
+  auto bytes = assets::find("brand/wordmark.svg");
+  ASSERT_TRUE(bytes);
+  auto mark = onboarding::read_strokes(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+  ASSERT_TRUE(mark);
+  EXPECT_NEAR(mark->width / mark->height, 4.417219f, 1e-4f);
+  EXPECT_EQ(mark->lines.size(), 8u);
 }
 
 }  // namespace

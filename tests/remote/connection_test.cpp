@@ -277,6 +277,7 @@ TEST_F(HubTest, StreamsOverPlainHttp) {
                      [&](std::string_view p) {
                        got.append(p);
                        if (got.find("tabs") != std::string::npos) stop = true;
+                       return corvex::ok();
                      });
   pusher.join();
   EXPECT_TRUE(is_finished(r));
@@ -286,7 +287,10 @@ TEST_F(HubTest, StreamsOverPlainHttp) {
   hub_->add_route(R"({"method":"POST","path":"/api/writing/generate","text":"ok"})");
   std::string answer;
   r = c->stream("POST", "/api/writing/generate", std::string("{}"), 5s, [] { return false; },
-                [&](std::string_view p) { answer.append(p); });
+                [&](std::string_view p) {
+                  answer.append(p);
+                  return corvex::ok();
+                });
   EXPECT_TRUE(is_finished(r));
   EXPECT_EQ(answer, "ok");
   const json::Value log = hub_->requests();
@@ -308,7 +312,8 @@ TEST_F(HubTest, StreamsOverPlainHttp) {
   Host stale = paired({hub_->url()});
   stale.token = "wrong";
   auto revoked = Connection::create(stale);
-  r = revoked->stream("GET", "/api/events", std::nullopt, 5s, [] { return false; }, [](std::string_view) {});
+  r = revoked->stream("GET", "/api/events", std::nullopt, 5s, [] { return false; },
+                      [](std::string_view) { return corvex::ok(); });
   ASSERT_TRUE(r.ok()) << r.error().message;
   EXPECT_EQ(std::get<HubAnswer>(*r).status, 401);
   EXPECT_TRUE(revoked->revoked());

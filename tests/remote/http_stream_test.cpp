@@ -22,7 +22,10 @@ struct Fed {
 Fed feed_answer(std::string_view answer, size_t piece, bool close = true) {
   Fed f;
   http_stream::AnswerReader reader([&](uint16_t s) { f.statuses.push_back(s); },
-                                   [&](std::string_view p) { f.body.append(p); });
+                                   [&](std::string_view p) {
+                                     f.body.append(p);
+                                     return corvex::ok();
+                                   });
   for (size_t i = 0; i < answer.size(); i += piece) {
     auto r = reader.feed(answer.substr(i, piece));
     if (!r) {
@@ -64,6 +67,8 @@ TEST(HttpStreamAddress, Parsing) {
   EXPECT_EQ(http_stream::parse_address("https://h").error().message, "not an http:// address: https://h");
 }
 
+const std::string kChunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+
 TEST(HttpStreamReader, Bodies) {
   struct Case {
     std::string answer;
@@ -87,15 +92,22 @@ TEST(HttpStreamReader, Bodies) {
       {"HTTP/1.1 200 OK\r\nContent", "", false, "the host closed the connection before answering"},
       {"garbage\r\n\r\n", "", false, "not an HTTP answer: garbage"},
       {"HTTP/1.1 70000 Big\r\n\r\n", "", false, "not an HTTP answer: HTTP/1.1 70000 Big"},
+      // A chunk size line and a trailer have their limits.
+      {kChunked + "5;" + std::string(http_stream::kMaxChunkLine - 3, 'e') + "\n" + "hello\r\n0\r\n\r\n", "hello", true, ""},
+      {kChunked + "5;" + std::string(http_stream::kMaxChunkLine - 2, 'e') + "\n", "", false,
+       "the host's chunk size line has no end"},
+      {kChunked + "0\r\nX: " + std::string(http_stream::kMaxTrailer - 6, 't') + "\r\n\n", "", true, ""},
+      {kChunked + "0\r\nX: " + std::string(http_stream::kMaxTrailer - 5, 't') + "\r\n\n", "", false,
+       "the host's answer has no end to its trailer"},
   };
   for (const auto& c : cases) {
     for (size_t piece : {c.answer.size(), size_t{1}, size_t{3}}) {
       auto f = feed_answer(c.answer, piece);
       if (c.error.empty()) {
-        EXPECT_TRUE(is_finished(f.result)) << c.answer << (f.result ? "" : f.result.error().message);
-        EXPECT_EQ(f.body, c.body) << c.answer;
+        EXPECT_TRUE(is_finished(f.result)) << c.answer.substr(0, 80) << (f.result ? "" : f.result.error().message);
+        EXPECT_EQ(f.body, c.body) << c.answer.substr(0, 80);
       } else {
-        ASSERT_FALSE(f.result.ok()) << c.answer;
+        ASSERT_FALSE(f.result.ok()) << c.answer.substr(0, 80);
         EXPECT_EQ(f.result.error().message, c.error);
       }
     }
@@ -111,6 +123,38 @@ TEST(HttpStreamReader, NonSuccessIsCollected) {
   EXPECT_EQ(answer.content_type, "text/plain; charset=utf-8");
   EXPECT_TRUE(f.body.empty());
   EXPECT_EQ(f.statuses, std::vector<uint16_t>{404});
+}
+
+// A non-success body is read into memory, up to its bound; a sink's error ends the reading.
+TEST(HttpStreamReader, ErrorBodyBoundAndSinkErrors) {
+  for (size_t extra : {0, 1}) {
+    std::string head = "HTTP/1.1 500 Oops\r\nContent-Length: " + std::to_string(kMaxAnswerBody + extra) + "\r\n\r\n";
+    http_stream::AnswerReader reader(nullptr, nullptr);
+    corvex::Result<void> r = reader.feed(head);
+    const std::string block(1 << 20, 'b');
+    for (size_t fed = 0; r.ok() && fed < kMaxAnswerBody + extra; fed += block.size()) {
+      r = reader.feed(std::string_view(block).substr(0, std::min(block.size(), kMaxAnswerBody + extra - fed)));
+    }
+    if (extra == 0) {
+      ASSERT_TRUE(r.ok()) << r.error().message;
+      auto done = reader.finish(false);
+      ASSERT_TRUE(done.ok());
+      EXPECT_EQ(std::get<HubAnswer>(*done).body.size(), kMaxAnswerBody);
+    } else {
+      ASSERT_FALSE(r.ok());
+      EXPECT_EQ(r.error().message, kAnswerTooLarge);
+    }
+  }
+
+  int pieces = 0;
+  http_stream::AnswerReader reader(nullptr, [&](std::string_view) -> corvex::Result<void> {
+    if (++pieces == 2) return corvex::fail("the sink is full");
+    return corvex::ok();
+  });
+  auto r = reader.feed(kChunked + "1\r\na\r\n1\r\nb\r\n1\r\nc\r\n");
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().message, "the sink is full");
+  EXPECT_EQ(pieces, 2);
 }
 
 TEST(HttpStreamReader, HeadWithoutEnd) {
@@ -135,7 +179,10 @@ TEST(HttpStreamRequest, OverLoopback) {
   req.path = "/api/events";
   req.headers = {{"accept", "text/event-stream"}, {"content-type", "application/json"}};
   req.body = "{}";
-  req.sink = [&](std::string_view p) { pieces.emplace_back(p); };
+  req.sink = [&](std::string_view p) {
+    pieces.emplace_back(p);
+    return corvex::ok();
+  };
   auto r = http_stream::request(req);
   ASSERT_TRUE(is_finished(r)) << (r ? "" : r.error().message);
   EXPECT_EQ(pieces, (std::vector<std::string>{"abc", "de"}));
@@ -161,7 +208,10 @@ TEST(HttpStreamRequest, IdleLimitAndStop) {
   req.poll = 10ms;
   req.idle_limit = 100ms;
   std::string body;
-  req.sink = [&](std::string_view p) { body.append(p); };
+  req.sink = [&](std::string_view p) {
+    body.append(p);
+    return corvex::ok();
+  };
   auto start = std::chrono::steady_clock::now();
   auto r = http_stream::request(req);
   auto took = std::chrono::steady_clock::now() - start;

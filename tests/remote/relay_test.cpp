@@ -110,6 +110,15 @@ TEST(RelayRequests, CollectingAnswers) {
     EXPECT_EQ(a->status, 201);
     EXPECT_EQ(a->content_type, "text/plain");
   }
+  {
+    auto host = f.host({res(200, "", true), piece(std::string(kMaxAnswerBody / 2, 'x')),
+                        piece(std::string(kMaxAnswerBody / 2, 'y')), piece("z")});
+    auto a = relay::collect_response(*f.session, "GET", "/x", {}, std::nullopt, 5s);
+    host.join();
+    ASSERT_FALSE(a.ok());
+    EXPECT_EQ(a.error().message, kAnswerTooLarge);
+    EXPECT_EQ(f.out.try_recv()->kind, Kind::ReqCancel);
+  }
   struct Case {
     std::vector<TunnelMessage> answer;
     std::string error;
@@ -248,7 +257,10 @@ TEST_F(RelayHub, RelayIsTheRouteWhenNoAddressAnswers) {
   hub_->add_route(R"({"method":"GET","path":"/api/chunks","text":"","stream":{"chunks":["one","two","three"]}})");
   std::vector<std::string> pieces;
   auto r = c->stream("GET", "/api/chunks", std::nullopt, 5s, [] { return false; },
-                     [&](std::string_view p) { pieces.emplace_back(p); });
+                     [&](std::string_view p) {
+                       pieces.emplace_back(p);
+                       return corvex::ok();
+                     });
   ASSERT_TRUE(is_finished(r)) << (r ? "" : r.error().message);
   std::string joined;
   for (auto& p : pieces) joined += p;
@@ -262,10 +274,12 @@ TEST_F(RelayHub, RelayIsTheRouteWhenNoAddressAnswers) {
   hub_->add_route(R"({"method":"GET","path":"/api/silent","text":"","stream":{"chunks":[],"hold":true}})");
   auto start = std::chrono::steady_clock::now();
   r = c->stream("GET", "/api/silent", std::nullopt, 45s,
-                [&] { return std::chrono::steady_clock::now() - start > 300ms; }, [](std::string_view) {});
+                [&] { return std::chrono::steady_clock::now() - start > 300ms; },
+                [](std::string_view) { return corvex::ok(); });
   EXPECT_TRUE(is_finished(r));
   EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
-  r = c->stream("GET", "/api/silent", std::nullopt, 500ms, [] { return false; }, [](std::string_view) {});
+  r = c->stream("GET", "/api/silent", std::nullopt, 500ms, [] { return false; },
+                [](std::string_view) { return corvex::ok(); });
   EXPECT_EQ(r.error().message, "the host stopped answering");
 }
 
@@ -329,7 +343,10 @@ TEST_F(RelayHub, RelayedStreamsJudgeTheirHead) {
   auto run = [&](const char* script, std::string* sunk) {
     hub_->control("POST", "/__fixture/relay", std::string(R"({"script":)") + script + "}");
     return c->stream("GET", "/api/x", std::nullopt, 5s, [] { return false; },
-                     [&](std::string_view p) { sunk->append(p); });
+                     [&](std::string_view p) {
+                       sunk->append(p);
+                       return corvex::ok();
+                     });
   };
 
   // A streamed failure is collected whole: the head's body, then every piece.

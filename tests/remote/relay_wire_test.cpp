@@ -9,9 +9,12 @@
 #include <boost/beast/websocket.hpp>
 
 #include <atomic>
+#include <cstring>
 #include <functional>
 #include <thread>
 
+#include "hostile.h"
+#include "remote/base64.h"
 #include "remote/relay.h"
 #include "responder.h"
 
@@ -203,4 +206,67 @@ TEST(RelayWire, AnUntrustworthyHostMessageEndsTheSession) {
       EXPECT_TRUE(s->is_closed()) << c.name;
     }
   }
+}
+
+// The host floods a relayed terminal that its reader does not take: the session stops reading
+// from the relay while the terminal's queue is full, and reads on, in order, once it is taken.
+TEST(RelayWire, AFloodedSocketPausesTheSession) {
+  std::atomic<size_t> sent{0};
+  auto relay = std::make_unique<FakeRelay>([&](websocket::stream<tcp::socket>& ws, corvex::test::Responder& r) {
+    std::string plain, buffer;
+    std::string open = read_binary(ws);
+    if (open.empty() || !r.open_next(open, plain)) return;
+    auto messages = tunnel::decode_frames(buffer, plain);
+    if (!messages.ok() || messages->empty()) return;
+    const uint64_t id = messages->front().id;
+    TunnelMessage opened;
+    opened.kind = TunnelMessage::Kind::WsOpened;
+    opened.id = id;
+    ws.binary(true);
+    beast::error_code ec;
+    ws.write(boost::asio::buffer(r.seal_next(*opened.write_json())), ec);
+    for (uint64_t n = 0; !ec; ++n) {
+      std::string payload(32768, '.');
+      std::memcpy(payload.data(), &n, sizeof n);
+      TunnelMessage m;
+      m.kind = TunnelMessage::Kind::WsMsg;
+      m.id = id;
+      m.b64 = base64::encode(payload);
+      std::string sealed = r.seal_next(*m.write_json());
+      ws.write(boost::asio::buffer(sealed), ec);
+      sent += sealed.size();
+    }
+  });
+  auto s = relay::connect(relay->url(), "h", relay->key(), 5s);
+  ASSERT_TRUE(s.ok()) << s.error().message;
+  auto socket = relay::open_socket(*s, "/api/panes/p/shell", {});
+  ASSERT_TRUE(socket.ok());
+  auto first = socket->events().recv_for(5s);
+  ASSERT_TRUE(first && std::holds_alternative<socket_event::Opened>(*first));
+
+  corvex::test::reset_peak_memory();
+  std::this_thread::sleep_for(1500ms);  // the terminal's reader is busy
+  const size_t paused = sent;
+  std::this_thread::sleep_for(500ms);
+  EXPECT_EQ(sent, paused);
+  EXPECT_LT(paused, size_t{64} << 20);
+  EXPECT_LT(corvex::test::peak_memory_mib(), 300u);
+
+  uint64_t next = 0;
+  size_t taken = 0;
+  while (taken < 3 * paused) {
+    auto event = socket->events().recv_for(5s);
+    ASSERT_TRUE(event);
+    auto* bytes = std::get_if<socket_event::Binary>(&*event);
+    ASSERT_TRUE(bytes);
+    ASSERT_EQ(bytes->bytes.size(), 32768u);
+    uint64_t n;
+    std::memcpy(&n, bytes->bytes.data(), sizeof n);
+    ASSERT_EQ(n, next++);
+    taken += bytes->bytes.size();
+  }
+  EXPECT_GT(sent, paused);
+  socket = corvex::fail("released");
+  s = corvex::fail("released");  // the session closes, and the relay's writes fail
+  relay.reset();
 }

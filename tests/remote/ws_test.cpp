@@ -3,14 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
 #include <boost/asio/io_context.hpp>
 
+#include <atomic>
 #include <future>
 
+#include "hostile.h"
 #include "loopback.h"
 
 using namespace corvex::remote;
+using namespace std::chrono_literals;
 using corvex::test::LoopbackServer;
+namespace peer = corvex::test::ws_peer;
 
 namespace {
 ws::ConnectResult connect(std::string url, ws::ExtraHeaders headers = {},
@@ -21,6 +26,29 @@ ws::ConnectResult connect(std::string url, ws::ExtraHeaders headers = {},
                         [&](std::exception_ptr, ws::ConnectResult r) { p.set_value(std::move(r)); });
   ctx.run();
   return p.get_future().get();
+}
+// Connects with `limits` and reads one message; gives the read's outcome and how long it waited.
+struct ReadOnce {
+  corvex::Result<ws::Message> message = corvex::fail("not connected");
+  std::chrono::steady_clock::duration took{};
+};
+ReadOnce read_once(int port, ws::Limits limits) {
+  ReadOnce out;
+  boost::asio::io_context ctx;
+  auto body = [&]() -> boost::asio::awaitable<void> {
+    auto c = co_await ws::connect("ws://127.0.0.1:" + std::to_string(port) + "/", {}, ws::kConnectLimit,
+                                  limits);
+    if (!c.socket) {
+      out.message = corvex::fail(c.error);
+      co_return;
+    }
+    auto start = std::chrono::steady_clock::now();
+    out.message = co_await c.socket->read();
+    out.took = std::chrono::steady_clock::now() - start;
+  };
+  boost::asio::co_spawn(ctx, body(), boost::asio::detached);
+  ctx.run();
+  return out;
 }
 }  // namespace
 
@@ -75,4 +103,87 @@ TEST(WsConnect, SilentServerRunsOutOfTime) {
   EXPECT_EQ(r.error, url + " did not answer");
   EXPECT_GE(took, std::chrono::milliseconds(300));
   EXPECT_LT(took, std::chrono::seconds(3));
+}
+
+// A hub that breaks the protocol gets the close code the protocol names for it, and the read
+// fails with the fault's text; also when the hub never answers the close but holds the connection.
+TEST(WsLimits, ProtocolErrorsCloseWithTheirCode) {
+  const char* unfinished = "the host broke the WebSocket protocol and did not close the connection";
+  const char* too_big = "The WebSocket message exceeded the locally configured limit";
+  struct Case {
+    const char* name;
+    std::string bytes;
+    uint16_t code;
+    const char* text;  // when the hub closes after the close
+    const char* held;  // when it holds the connection
+    size_t max_message = ws::kMaxMessage;
+  } cases[] = {
+      {"reserved bits set", peer::frame(0xC1, ""), 1002, "The WebSocket frame contained illegal reserved bits",
+       unfinished},
+      {"a masked frame", std::string("\x81\x81" "abcd" "\x19", 7), 1002, "The WebSocket frame was masked", unfinished},
+      {"an unknown opcode", peer::frame(0x83, ""), 1002, "The WebSocket frame contained an illegal opcode", unfinished},
+      {"a control frame in pieces", peer::frame(0x09, ""), 1002, "The WebSocket control frame was fragmented",
+       unfinished},
+      {"text that is not UTF-8", peer::frame(0x81, "ok \xC3\x28"), 1007,
+       "The WebSocket frame payload was not valid utf8", unfinished},
+      {"a message over the limit", peer::frame(0x82, std::string(2048, 'x')), 1009, too_big, too_big, 1024},
+  };
+  for (const auto& c : cases) {
+    for (bool holds : {false, true}) {
+      std::atomic<int> code{0};
+      auto server = std::make_unique<LoopbackServer>([&](int fd) {
+        if (!peer::upgrade(fd)) return;
+        LoopbackServer::send_all(fd, c.bytes);
+        std::string buf;
+        while (auto f = peer::read_frame(fd, buf, 5s)) {
+          if (f->opcode != 8) continue;
+          code = peer::close_code(*f);
+          if (!holds) return;  // else reads on until the client drops the connection
+        }
+      });
+      auto r = read_once(server->port(), {c.max_message, 400ms});
+      server.reset();  // joins the peer
+      ASSERT_FALSE(r.message.ok()) << c.name;
+      EXPECT_EQ(r.message.error().message, holds ? c.held : c.text) << c.name << (holds ? ", held" : "");
+      EXPECT_LT(r.took, 3s) << c.name;
+      EXPECT_EQ(code, c.code) << c.name;
+    }
+  }
+}
+
+// A connection that brings nothing gets a ping at half the idle limit; a hub that answers it keeps
+// a quiet terminal open, one that does not is given up at the limit.
+TEST(WsLimits, SilenceIsPingedThenGivenUp) {
+  for (bool answers : {true, false}) {
+    std::atomic<int> pings{0};
+    auto server = std::make_unique<LoopbackServer>([&](int fd) {
+      if (!peer::upgrade(fd)) return;
+      std::string buf;
+      auto start = std::chrono::steady_clock::now();
+      while (auto f = peer::read_frame(fd, buf, 2s)) {
+        if (f->opcode == 9) {
+          ++pings;
+          if (answers) LoopbackServer::send_all(fd, peer::frame(0x8A, f->payload));
+        }
+        if (answers && std::chrono::steady_clock::now() - start > 1200ms) {
+          LoopbackServer::send_all(fd, peer::frame(0x81, "still here"));
+          return;
+        }
+      }
+    });
+    auto r = read_once(server->port(), {ws::kMaxMessage, 400ms});
+    server.reset();
+    if (answers) {
+      ASSERT_TRUE(r.message.ok()) << r.message.error().message;
+      EXPECT_EQ(r.message->data, "still here");
+      EXPECT_GE(r.took, 1200ms);
+      EXPECT_GE(pings, 3);
+    } else {
+      ASSERT_FALSE(r.message.ok());
+      EXPECT_EQ(r.message.error().message, "The socket was closed due to a timeout");
+      EXPECT_GE(r.took, 400ms);
+      EXPECT_LT(r.took, 2s);
+      EXPECT_EQ(pings, 1);
+    }
+  }
 }

@@ -93,6 +93,25 @@ TEST_F(PageTest, OptionRowsWriteOneKeyAndSkipTheCurrentChoice) {
     }
   }
   EXPECT_TRUE(notifications().empty());
+  // The root hears of every write that went to the hub.
+  EXPECT_EQ(seen_of<app::page_request::SettingsChanged>().size(), 9u);
+}
+
+// The default agent comes back as the host's whole record, which replaces the page's copy; the
+// root hears of the change.
+TEST_F(PageTest, TheDefaultAgentTakesTheHostsWholeAnswer) {
+  route(R"({"method": "PATCH", "path": "/api/preferences", "body": {"tabNaming": "agent", "agentLauncher": "direct",
+           "agentDefault": "codex", "customAgentDefault": true, "hostAgentDefault": "claude", "agentLimit": 3,
+           "storageDir": "/srv/corvex"}})");
+  open(S::Providers);
+  settle();
+  click("agent-default-codex");
+  ASSERT_TRUE(state().prefs);
+  EXPECT_EQ(state().prefs->agent_default, std::optional<std::string>("codex"));
+  EXPECT_EQ(state().prefs->agent_limit, std::optional<std::uint32_t>(3));
+  EXPECT_EQ(state().prefs->storage_dir, "/srv/corvex");
+  EXPECT_TRUE(has(text(), "Chosen here. The host's own is claude"));
+  EXPECT_EQ(seen_of<app::page_request::SettingsChanged>().size(), 1u);
 }
 
 TEST_F(PageTest, TheHubsAnswerTakesOverTheChoice) {
@@ -114,6 +133,7 @@ TEST_F(PageTest, ARefusedChoiceIsReportedAndUndone) {
   settle();
   click("agent-launcher-Through seats");
   EXPECT_EQ(notifications(), (std::vector<std::string>{"seats is not installed"}));
+  EXPECT_EQ(seen_of<app::page_request::SettingsChanged>().size(), 1u);  // refused, but written
   EXPECT_EQ(state().prefs->agent_launcher, "direct");
   EXPECT_TRUE(has(text(), "As the agent's own command"));
 }
@@ -224,15 +244,42 @@ TEST_F(PageTest, CheckAgainReloadsTheStatusOnce) {
   hub().control("DELETE", "/__fixture/requests");
   route(R"({"method": "GET", "path": "/api/agent-optimizations", "delayMs": 300, "status": 500, "body": {}})");
   route(R"({"method": "GET", "path": "/api/agent-memory", "status": 500, "body": {}})");
+  // What a click on a "Check again" runs, seen while the check is under way.
   now([](AppSettingsPage& p, gui::Context<AppSettingsPage>& c) { p.recheck_optimizations(c); });
-  EXPECT_TRUE(has(text("rtk-recheck"), "Checking"));
-  EXPECT_TRUE(has(text("memory-recheck"), "Checking"));
+  EXPECT_TRUE(has(text("rtk-check"), "Checking"));
+  EXPECT_TRUE(has(text("memory-check"), "Checking"));
   now([](AppSettingsPage& p, gui::Context<AppSettingsPage>& c) { p.recheck_optimizations(c); });  // ignored while a check runs
   settle();
   EXPECT_EQ(count("GET", "/api/agent-optimizations"), 1u);
   // The status of the first check stays when a later one fails.
   EXPECT_TRUE(has(text("memory-status"), "Installed, not running"));
-  EXPECT_TRUE(has(text("rtk-recheck"), "Check again"));
+  EXPECT_TRUE(has(text("rtk-check"), "Check again"));
+  hub().control("DELETE", "/__fixture/requests");
+  click("memory-check");
+  EXPECT_EQ(count("GET", "/api/agent-optimizations"), 1u);
+}
+
+// A tool the host lacks shows its dot faint, the hint and the commands to run, which "Copy" puts on
+// the clipboard one a line; a hint without commands shows no block. Caveman mode names where its
+// instructions come from.
+TEST_F(PageTest, ToolChecksOfferTheirCommandsAndCavemanNamesItsSource) {
+  route(R"({"method": "GET", "path": "/api/agent-optimizations", "body": {
+    "memory": {"state": "not-running", "binary": "/usr/bin/ai-memory", "serverUrl": "http://127.0.0.1:8765", "commands": []},
+    "rtk": {"commands": ["cargo install rtk", "rtk init"]},
+    "caveman": {"source": {"project": "caveman", "version": "1.2.0", "license": "MIT", "url": "https://example.com/caveman"},
+                "levels": []}}})");
+  open(S::Optimization);
+  settle();
+  EXPECT_TRUE(has(text("rtk-status"), "Install it in a terminal, then check again."));
+  EXPECT_TRUE(has(text("rtk-commands"), "cargo install rtk"));
+  click("rtk-copy");
+  EXPECT_EQ(t.platform().clipboard, "cargo install rtk\nrtk init");
+  EXPECT_FALSE(shown("memory-commands"));  // a hint, but nothing to run
+  EXPECT_FALSE(has(text("memory-status"), "Set it up in a terminal"));
+  EXPECT_TRUE(has(text(), "Bundled with corvex"));
+  EXPECT_TRUE(has(text(), "The instructions of caveman 1.2.0 (MIT), appended to each agent's instructions at launch."));
+  click("caveman-upstream");
+  EXPECT_EQ(t.platform().opened_urls, (std::vector<std::string>{"https://example.com/caveman"}));
 }
 
 TEST_F(PageTest, LocalChoicesGoToThisComputersFiles) {

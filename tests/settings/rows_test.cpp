@@ -101,8 +101,9 @@ TEST(LoadingRow, BarsNamedAfterTheKeyAndAPulse) {
   EXPECT_EQ(label.size, (gui::Size<gui::Pixels>{px(96), px(12)}));
   EXPECT_EQ(text.size, (gui::Size<gui::Pixels>{px(192), px(10)}));
   EXPECT_EQ(bar.size, (gui::Size<gui::Pixels>{px(140), px(28)}));
-  EXPECT_FLOAT_EQ(settings::skeleton_opacity(0), 1.0f);
-  EXPECT_FLOAT_EQ(settings::skeleton_opacity(0.5f), 0.75f);
+  // Full at the start of each 1.6 s, half at mid-cycle, full again at its end.
+  for (auto [t, opacity] : {std::pair{0.0f, 1.0f}, {0.25f, 0.75f}, {0.5f, 0.5f}, {0.75f, 0.75f}, {1.0f, 1.0f}})
+    EXPECT_FLOAT_EQ(settings::skeleton_opacity(t), opacity) << t;
 }
 
 TEST(OptionGroup, ChipsReportTheirValueAndWhetherTheyWereCurrent) {

@@ -1,5 +1,6 @@
 // The sounds and notifications page as the user meets it: switches, sliders, the sound menus,
 // the quiet-hours fields and the choice of a sound file, and what each writes to its file.
+#include "../support/ui_fixture.h"
 #include "sound_settings_fixture.h"
 #include "views/sidebar/render_parts.h"
 
@@ -91,6 +92,29 @@ TEST_F(SoundPageTest, VolumeFollowsTheDragAndIsStoredWhenLetGo) {
   settle();
   EXPECT_NEAR(stored_sounds().needs_you.volume, 0.25f, 0.001f);
   EXPECT_FLOAT_EQ(stored_sounds().finished.volume, 0.6f);
+}
+
+// In the light theme, as in the dark one, the slider's unfilled track stands out from the white
+// card it sits on.
+TEST_F(SoundPageTest, TheVolumeTrackShowsOnTheCardInTheLightTheme) {
+  theme::set_palette(theme::build_palette(theme::light_defaults(), theme::PaletteKind::Light, 0, std::nullopt));
+  theme::sync_kit(t.app());
+  open();
+  w->draw();
+  auto slider = w->bounds_of("finished-volume");
+  ASSERT_TRUE(slider);
+  const auto& p = theme::palette();
+  bool track = false, blank = false;
+  for (const auto& q : w->scene().quads()) {
+    // The track: as wide as the slider, 4 px tall.
+    if (std::abs(q.bounds.size.width - slider->size.width.value) > 0.5f || std::abs(q.bounds.size.height - 4) > 0.5f) continue;
+    if (views_test::same_color(q.background.solid, p.line)) track = true;
+    if (views_test::same_color(q.background.solid, p.control)) blank = true;
+  }
+  EXPECT_TRUE(track);
+  EXPECT_FALSE(blank);
+  theme::set_palette(theme::build_palette(theme::dark_defaults(), theme::PaletteKind::Dark, 0, std::nullopt));
+  theme::sync_kit(t.app());
 }
 
 TEST_F(SoundPageTest, PlayWhenAndMuteAreSavedAndAMuteFromTheSidebarShowsHere) {

@@ -104,10 +104,15 @@ TEST(TerminalMouse, Reports) {
   left.pressed = true;
   EXPECT_EQ(mouse_report(left, false), "\x1b[M !!");
   MouseReport far;
-  far.column = 222;
-  EXPECT_EQ(mouse_report(far, false), "\x1b[M \xc3\xbf!");
-  far.column = 223;
+  // Classic reports stay within one byte per value: column 94 is the last (33 + 94 = 127).
+  far.column = 94;
+  EXPECT_EQ(mouse_report(far, false), "\x1b[M \x7f!");
+  far.column = 95;
   EXPECT_EQ(mouse_report(far, false), std::nullopt);
+  far.column = 0;
+  far.line = 95;
+  EXPECT_EQ(mouse_report(far, false), std::nullopt);
+  far.line = 0;
   far.column = 5000;
   EXPECT_EQ(mouse_report(far, true), "\x1b[<0;5001;1M");
   MouseReport drag;

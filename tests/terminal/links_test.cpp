@@ -84,4 +84,9 @@ TEST(TerminalLinks, FileUrls) {
   EXPECT_FALSE(file_url_path("file:///"));
   EXPECT_FALSE(file_url_path("file:///%ff"));
   EXPECT_FALSE(file_url_path("http://x/y"));
+  EXPECT_TRUE(is_web_url("HTTPS://example.org"));
+  EXPECT_TRUE(is_web_url("mailto:dev@example.org"));
+  EXPECT_FALSE(is_web_url("https://"));
+  EXPECT_FALSE(is_web_url("javascript:alert(1)"));
+  EXPECT_FALSE(is_web_url("file:///etc/passwd"));
 }

@@ -1,6 +1,7 @@
 // The free terminal page and the terminal pool.
 #include "harness.h"
 #include "views/terminal/page.h"
+#include "state/changes.h"
 #include "views/terminal/pool.h"
 
 using namespace term_test;
@@ -77,6 +78,21 @@ TEST_F(FreeTerminalPageTest, SwitchesToAListedTerminalAndStreamsIt) {
   ASSERT_TRUE(wait_for(w, [&] { return page().terminals().empty(); }));
   EXPECT_EQ(showings().back(), std::nullopt);
   EXPECT_TRUE(page().views().empty());
+}
+
+TEST_F(FreeTerminalPageTest, TheTerminalsTopicReloadsTheList) {
+  set_terminals(R"([{"id":"ft-a","folder":"/srv/app","title":"a"}])");
+  auto w = open_page("ft-a");
+  ASSERT_TRUE(wait_for(w, [&] { return !page().terminals().empty(); }));
+  // The sidebar closed it and moved the topic itself (no event from the hub): the page follows.
+  set_terminals("[]");
+  changes::bump(changes::ChangeTopic::Terminals);
+  for (int i = 0; i < 4 && !page().terminals().empty(); ++i) {
+    app_.advance_clock(250ms);
+    settle(w, 30ms);
+  }
+  EXPECT_TRUE(page().terminals().empty());
+  EXPECT_EQ(showings().back(), std::nullopt);
 }
 
 TEST_F(FreeTerminalPageTest, ASpaceFolderOffersToOpenTheSpace) {

@@ -1,4 +1,4 @@
-// Connection, attach header and resume, queued input, the end of a stream, the pty size.
+// Connection, attach header and resume, input while reconnecting, the end of a stream, the pty size.
 #include "harness.h"
 
 using namespace term_test;
@@ -16,23 +16,31 @@ TEST_F(TerminalViewTest, ConnectsAtItsGridSizeAndShowsTheStream) {
   EXPECT_TRUE(resizes().empty());
 }
 
-TEST_F(TerminalViewTest, ResumesAfterADropAndSendsWhatWasTypedMeanwhileOnce) {
+TEST_F(TerminalViewTest, ResumesAfterADropAndDiscardsWhatWasTypedMeanwhile) {
   auto w = open();
   ASSERT_TRUE(wait_for(w, [&] { return shows("$ "); }));
   w.simulate_input("ab");
   ASSERT_TRUE(wait_for(w, [&] { return shows("$ ab"); }));
+  EXPECT_FALSE(view().reconnecting());
+  // The hub drops the socket mid-typing: what is typed until the stream is back goes nowhere, and
+  // the pane says it is reconnecting.
   hub_close(1001, "going away");
   ASSERT_TRUE(wait_for(w, [&] { return !view().connected(); }));
   w.simulate_input("cd");
   w.simulate_keystrokes("enter");
   settle(w);
-  EXPECT_EQ(inputs(), (std::vector<std::string>{"ab"})) << "nothing is sent while the socket is down";
+  EXPECT_TRUE(view().reconnecting());
+  EXPECT_TRUE(w.bounds_of("terminal-reconnecting"));
   app_.advance_clock(250ms);  // the first reconnect waits 250 ms
-  ASSERT_TRUE(wait_for(w, [&] { return shows("you typed: abcd"); })) << screen();
+  ASSERT_TRUE(wait_for(w, [&] { return wire().opens.size() == 2 && !view().reconnecting(); })) << screen();
+  w.draw();
+  EXPECT_FALSE(w.bounds_of("terminal-reconnecting"));
   auto opens = wire().opens;
-  ASSERT_EQ(opens.size(), 2u);
   EXPECT_NE(opens[1].find("&resume=t"), std::string::npos) << opens[1];
-  EXPECT_EQ(inputs(), (std::vector<std::string>{"ab", "cd", "\r"}));
+  w.simulate_input("gh");
+  w.simulate_keystrokes("enter");
+  ASSERT_TRUE(wait_for(w, [&] { return shows("you typed: abgh"); })) << screen();
+  EXPECT_EQ(inputs(), (std::vector<std::string>{"ab", "gh", "\r"}));
   // The hub continued the stream: the old screen stays, once.
   auto s = screen();
   EXPECT_EQ(s.find("fixture terminal panes/"), s.rfind("fixture terminal panes/"));

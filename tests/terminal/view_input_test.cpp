@@ -39,6 +39,19 @@ TEST_F(TerminalViewTest, KeysGoToTheProgramAndShiftPageUpScrollsTheShell) {
   EXPECT_EQ(inputs().back(), "\x1b[5;2~");
 }
 
+TEST_F(TerminalViewTest, AKeySentAsksForNoFrameSoItsEchoIsDrawnAtOnce) {
+  auto w = open();
+  ASSERT_TRUE(wait_for(w, [&] { return shows("$ "); }));
+  settle(w, 50ms);
+  ASSERT_FALSE(w.window().is_dirty());
+  // A frame drawn for the key itself would hold the echo's frame back by a frame interval.
+  w.simulate_keystrokes("q");
+  EXPECT_FALSE(w.window().is_dirty());
+  w.simulate_input("w");
+  EXPECT_FALSE(w.window().is_dirty());
+  ASSERT_TRUE(wait_for(w, [&] { return shows("$ qw"); })) << screen();
+}
+
 TEST_F(TerminalViewTest, PastesAreBracketedAndControlCharactersWaitForConsent) {
   auto w = open();
   ASSERT_TRUE(wait_for(w, [&] { return shows("$ "); }));
@@ -180,6 +193,17 @@ TEST_F(TerminalViewTest, ProgramHyperlinksOpenTheirTarget) {
   settle(w, 20ms);
   EXPECT_EQ(app_.platform().opened_urls, std::vector<std::string>{"https://example.org/target"});
   EXPECT_EQ(view().hover_range(), (views::HoverRange{true, row, 2, 6})) << "the link's cells, not the plain text";
+
+  // A target of any other scheme is no link: nothing is handed to the system's handlers.
+  output("\x1b]8;;vscode://run?cmd=x\x1b\\evil\x1b]8;;\x1b\\ end\r\n");
+  ASSERT_TRUE(wait_for(w, [&] { return shows("evil end"); }));
+  while (row_text(row).find("evil") == std::string::npos) ++row;
+  auto evil = cell_point(view(), row_text(row).find("evil") + 1, row);
+  w.simulate_mouse_down(evil, gui::MouseButton::Left, 1, ctrl);
+  w.simulate_mouse_up(evil, gui::MouseButton::Left, 1, ctrl);
+  settle(w, 20ms);
+  EXPECT_EQ(app_.platform().opened_urls.size(), 1u);
+  EXPECT_FALSE(view().hover_range().present);
 }
 
 TEST_F(TerminalViewTest, ThemeSwitchReachesAProgramThatAskedForSchemeReports) {

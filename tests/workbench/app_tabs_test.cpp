@@ -135,7 +135,7 @@ TEST(ClosedHistory, ReopenChoosesByTheLastCloseMark) {
   app_tabs::ClosedHistory h;
   EXPECT_EQ(h.choose_reopen(), R::AppTab);  // nothing at all: the app tabs
   h.record(tab_entry("a"));
-  h.mark_app_tab_closed();
+  h.mark_app_tabs_closed();
   EXPECT_EQ(h.choose_reopen(), R::AppTab);
   EXPECT_EQ(h.choose_reopen(), R::Closed);
   EXPECT_EQ(h.choose_reopen(), R::Closed);  // no mark left, but an entry
@@ -163,15 +163,6 @@ TEST(ClosedHistory, FinishingAReopen) {
   ASSERT_EQ(h.entries().size(), 2u);
   EXPECT_EQ(app_tabs::label_of(h.entries().back()), "Fix login");
   EXPECT_EQ(app_tabs::finish_reopen(h, tab_entry("x"), nullptr).kind, K::Reopened);
-}
-
-TEST(ClosedHistory, ChannelCarriesEntriesFromAnyThread) {
-  auto& rx = wb_test::closed_receiver();
-  std::thread([] { app_tabs::push_closed(tab_entry("from a thread")); }).join();
-  auto got = rx.try_recv();
-  ASSERT_TRUE(got);
-  EXPECT_EQ(app_tabs::label_of(*got), "from a thread");
-  EXPECT_EQ(app_tabs::gone_text("x"), "\u201cx\u201d is gone; reopening the one before it");
 }
 
 }  // namespace

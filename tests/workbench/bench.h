@@ -21,8 +21,6 @@ using views::workbench::Workbench;
 using views::workbench::WorkbenchEvent;
 
 corvex::test::HubProcess& hub();
-// The process-wide closed-entry channel can be taken once; the tests share it.
-gui::Receiver<state::ClosedEntry>& closed_receiver();
 
 struct FakePool : views::workbench::PaneViews {
   std::set<std::string> terminals;

@@ -353,13 +353,12 @@ TEST_F(WorkbenchTest, AnAnswerThatArrivesAfterTheWindowClosedIsDropped) {
 }
 
 TEST_F(WorkbenchTest, CloseTabRequestHandsAReopenableTabToTheClosedEntryChannel) {
-  auto& rx = closed_receiver();
-  while (rx.try_recv()) {
-  }
+  auto [tx, rx] = gui::channel<state::ClosedEntry>();
   Bench::route("DELETE", "/api/tabs/t-a", R"("body":{"closed":{"spaceId":"s-web","tab":"t-a","token":"k1"}})");
   Bench::route("DELETE", "/api/tabs/t-b", R"("body":{"ok":true})");
-  ASSERT_TRUE(views::workbench::close_tab_request(Bench::client(), "t-a", "Fix login").ok());
-  ASSERT_TRUE(views::workbench::close_tab_request(Bench::client(), "t-b", "Other").ok());
+  std::optional<gui::Sender<state::ClosedEntry>> sink = tx;
+  ASSERT_TRUE(views::workbench::close_tab_request(Bench::client(), "t-a", "Fix login", sink).ok());
+  ASSERT_TRUE(views::workbench::close_tab_request(Bench::client(), "t-b", "Other", sink).ok());
   auto got = rx.try_recv();
   ASSERT_TRUE(got);
   const auto& entry = std::get<state::closed::Tab>(*got);

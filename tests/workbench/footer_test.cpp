@@ -123,6 +123,35 @@ TEST_F(ViewTest, AnAgentPaneCarriesItsUsageFooterAndAPlainPaneNone) {
   EXPECT_FALSE(shown("pane-footer-p-web-shell"));
 }
 
+TEST_F(ViewTest, HoveringTheUsageChipsShowsTheContextCard) {
+  Bench::route("GET", "/api/conversations/c-login/context",
+               R"("body":{"conversationId":"c-login","tool":"claude","seat":"claude:work","account":{"email":"dev@example.com"},
+                  "model":{"name":"Opus"},"effort":"high","plan":"Max","costUsd":1.5,"context":{"usedPercent":42},
+                  "limits":{"weekly":{"usedPercent":9}}})",
+               100);
+  b.open_web("t-web-2");
+  win().draw();
+  win().simulate_mouse_move({gui::px(2), gui::px(2)});
+  win().draw();
+  win().simulate_hover("pane-footer-content-p-web-agent");
+  b.t.advance_clock(std::chrono::seconds(2));
+  win().draw();
+  ASSERT_TRUE(shown("context-hint"));
+  // The header: logo, model, effort in parentheses, account; the rows; seat, plan and cost below.
+  EXPECT_EQ(scene_text(win(), "context-hint-title"), "Opus");
+  EXPECT_EQ(scene_text(win(), "context-hint-note"), "(high)");
+  EXPECT_EQ(scene_text(win(), "context-hint-subtitle"), "dev@example.com");
+  EXPECT_TRUE(shown("usage-row.Context"));
+  EXPECT_TRUE(shown("usage-row.Weekly"));
+  EXPECT_EQ(scene_text(win(), "context-hint-seat"), "claude:work");
+  EXPECT_EQ(scene_text(win(), "context-hint-plan"), "Max");
+  EXPECT_EQ(scene_text(win(), "context-hint-cost"), "$1.50");
+  const auto header = bounds("context-hint-header"), rows = bounds("context-hint-rows"), footer = bounds("context-hint-footer");
+  EXPECT_LT(header.origin.y, rows.origin.y);
+  EXPECT_LT(rows.origin.y, footer.origin.y);
+  EXPECT_FLOAT_EQ(bounds("context-hint-seat").size.height.value, 16);
+}
+
 TEST_F(ViewTest, ANearlyFullContextOffersCompactWhileTheAgentIsIdle) {
   Bench::route("GET", "/api/conversations/c-login/context",
                R"("body":{"conversationId":"c-login","tool":"claude","seat":"claude:work","context":{"usedPercent":91},"limits":{}})", 100);

@@ -1,3 +1,4 @@
+#include "../support/scene_text.h"
 #include "view.h"
 
 using namespace wbv_test;
@@ -49,6 +50,34 @@ TEST_F(ViewTest, TheCrumbTrailLeadsToTheSpaceTheTabAndThePane) {
   win().draw();
   EXPECT_TRUE(shown("crumb-2"));
   EXPECT_FALSE(shown("crumb-3"));
+}
+
+TEST_F(ViewTest, TheTrailNamesTheBranchAfterTheSpaceOrAloneForAWorktree) {
+  struct Case {
+    std::optional<std::string> branch;
+    bool worktree;
+    std::vector<std::string> labels;  // up to the tab crumb
+  };
+  const Case cases[] = {
+      {std::nullopt, false, {"web", "shell"}},
+      {std::string("main"), false, {"web", "main", "shell"}},
+      {std::string("fix-login"), true, {"fix-login", "shell"}},
+  };
+  for (const Case& c : cases) {
+    Bench fresh;
+    api::SpaceSummary space = Bench::web();
+    if (c.branch || c.worktree) {
+      space.git.emplace();
+      space.git->branch = c.branch;
+      space.git->linked_worktree = c.worktree;
+    }
+    fresh.open(Workbench::Options{Bench::client(), space, {}, std::string("t-web-1")});
+    fresh.w->draw();
+    std::vector<std::string> got;
+    for (std::size_t i = 0; fresh.w->bounds_of("crumb-" + std::to_string(i)); ++i)
+      got.push_back(scene_text(*fresh.w, "crumb-" + std::to_string(i)));
+    EXPECT_EQ(got, c.labels) << c.branch.value_or("-");
+  }
 }
 
 TEST_F(ViewTest, AnEmptySpaceOffersANewAgentOrTerminal) {

@@ -124,10 +124,13 @@ TEST_F(ViewTest, TheSplitMenuOffersWhatThePaneCanDo) {
                "Make this folder a space", "-", "Close pane"}));
   EXPECT_EQ(entries("t-web-2", "p-web-agent")[5], "Open as chat");
 
-  // A right click on the header opens it; "Copy ID" copies the pane's id.
+  // A right click on the header opens it, drawn where the user clicked; "Copy ID" copies the
+  // pane's id.
   win().simulate_click("pane-header-p-web-tests", gui::MouseButton::Right);
-  auto menu = kit::open_menu_of("context-menu-pane-p-web-tests", b.t.app());
+  auto menu = kit::open_menu_of("context-menu-pane.p-web-tests", b.t.app());
   ASSERT_TRUE(menu);
+  win().draw();
+  EXPECT_TRUE(shown("menu-item-split-menu-close"));
   const auto& items = menu->read(b.t.app()).items();
   for (const auto& i : items)
     if (i.label.str() == std::string_view("Copy ID")) i.on_activate(win().window(), b.t.app());
@@ -175,16 +178,32 @@ TEST(RestartWarning, OnlyABusyAgentIsAskedAbout) {
             "The agent is working. Restarting stops what it is doing and drops any pending prompt.");
 }
 
-TEST_F(ViewTest, TheMiddleButtonClosesAPaneOnRelease) {
+TEST_F(ViewTest, ThePaneItselfClosesOnAMiddlePressAndOpensItsMenuOnARightClick) {
   open_split();
   Bench::route("DELETE", "/api/tabs/t-web-3/panes/p-web-tests", "\"status\":204,\"empty\":true");
-  const auto header = at(bounds("pane-header-p-web-tests"), 0.5f, 0.5f);
-  win().simulate_mouse_down(header, gui::MouseButton::Middle);
-  EXPECT_TRUE(sent().empty()) << "the pane closes on release";
-  win().simulate_mouse_up(header, gui::MouseButton::Middle);
+  // Below the header, in the pane's body.
+  const auto body = at(bounds("pane.p-web-tests"), 0.5f, 0.7f);
+  win().simulate_mouse_down(body, gui::MouseButton::Middle);
   const auto s = sent();
-  ASSERT_EQ(s.size(), 1u);
+  ASSERT_EQ(s.size(), 1u) << "the pane closes on the press";
   EXPECT_EQ(s[0].rfind("DELETE /api/tabs/t-web-3/panes/p-web-tests", 0), 0u) << s[0];
+  win().simulate_mouse_up(body, gui::MouseButton::Middle);
+  win().draw();
+  win().simulate_click_at(at(bounds("pane.p-web-review"), 0.5f, 0.7f), gui::MouseButton::Right);
+  EXPECT_TRUE(kit::open_menu_of("context-menu-pane.p-web-review", b.t.app()));
+}
+
+TEST_F(ViewTest, TheCloseButtonOfAnUnfocusedPaneActsOnThePress) {
+  open_split();
+  ASSERT_EQ(b.model().focused_pane(), std::optional<std::string>("p-web-tests"));
+  win().simulate_hover("pane.p-web-review");
+  win().draw();
+  // The press alone acts: the release may land elsewhere once the layout moves.
+  win().simulate_mouse_down(win().center_of("close-pane-p-web-review"), gui::MouseButton::Left);
+  b.settle();
+  ASSERT_EQ(b.asked.size(), 1u);
+  EXPECT_EQ(b.asked[0].title, "Close pane Review checkout flow?");
+  EXPECT_EQ(b.model().focused_pane(), std::optional<std::string>("p-web-tests")) << "the press never reached the pane";
 }
 
 TEST_F(ViewTest, TheResizeActionsMoveTheFocusedPanesDivider) {

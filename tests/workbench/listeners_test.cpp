@@ -63,11 +63,6 @@ TEST_F(WorkbenchTest, PressingThePaneThatHasTheFocusChangesNothing) {
 
 TEST(WorkbenchActions, ResizeActionsAndTheirChords) {
   using namespace views::workbench;
-  EXPECT_EQ(resize_arguments(ResizePaneLeft{}), (std::pair{false, false}));
-  EXPECT_EQ(resize_arguments(ResizePaneRight{}), (std::pair{false, true}));
-  EXPECT_EQ(resize_arguments(ResizePaneUp{}), (std::pair{true, false}));
-  EXPECT_EQ(resize_arguments(ResizePaneDown{}), (std::pair{true, true}));
-  EXPECT_EQ(resize_arguments(gui::NoAction{}), std::nullopt);
   auto bindings = resize_bindings();
   ASSERT_EQ(bindings.size(), 4u);
   EXPECT_EQ(bindings[2].action().name(), "workbench::ResizePaneUp");

@@ -80,6 +80,11 @@ TEST_F(StripTest, ClicksSelectPinRenameAndClose) {
   win().simulate_click("close-tab-button-t-num");
   EXPECT_EQ(sent(), std::vector<std::string>{"DELETE /api/tabs/t-num"});
   EXPECT_EQ(b.model().active_tab(), "t-mix");
+  hub().control("DELETE", "/__fixture/requests");
+  win().draw();
+  Bench::route("DELETE", "/api/tabs/t-queue", "\"status\":204,\"empty\":true");
+  win().simulate_mouse_down(win().center_of("tab.t-queue"), gui::MouseButton::Middle);
+  EXPECT_EQ(sent(), std::vector<std::string>{"DELETE /api/tabs/t-queue"}) << "on the press";
 }
 
 TEST_F(StripTest, TheCloseControlShowsOnlyWhileTheChipIsHovered) {
@@ -217,8 +222,12 @@ TEST_F(ViewTest, AskingForTheAgentOpensTheAgentMenuUnderThePlusButton) {
 TEST_F(ViewTest, ARightClickOnAChipOpensItsMenuWithShortLabels) {
   open_split();
   win().simulate_click("tab.t-web-1", gui::MouseButton::Right);
-  auto menu = kit::open_menu_of("tab-menu", b.t.app());
+  auto menu = kit::open_menu_of("context-menu-tab.t-web-1", b.t.app());
   ASSERT_TRUE(menu);
+  // The menu is drawn where the user clicked, not only opened.
+  win().draw();
+  EXPECT_TRUE(shown("menu-item-tab-menu-rename"));
+  EXPECT_TRUE(shown("menu-item-tab-menu-close"));
   std::vector<std::string> labels;
   for (const auto& i : menu->read(b.t.app()).items()) labels.push_back(i.kind == kit::MenuItem::Kind::Separator ? "-" : std::string(i.label.str()));
   EXPECT_EQ(labels, (std::vector<std::string>{"Split right", "Split down", "-", "Rename\u2026", "Copy ID", "-", "Close"}));
@@ -227,4 +236,14 @@ TEST_F(ViewTest, ARightClickOnAChipOpensItsMenuWithShortLabels) {
   b.t.app().update([&](gui::App& cx) { menu->read(cx).items()[0].on_activate(win().window(), cx); });
   EXPECT_EQ(sent(), std::vector<std::string>{
                         "POST /api/tabs/t-web-1/panes {\"kind\":\"shell\",\"paneId\":\"p-web-shell\",\"direction\":\"right\"}"});
+}
+
+TEST_F(ViewTest, AgentGlyphsOfChipsAndHeadersCarryTheirStatus) {
+  open_split();
+  // A one-agent tab's chip and an agent pane's header wrap their logo in the status glyph; a
+  // plain shell's do not.
+  EXPECT_TRUE(shown("glyph.tab.t-web-2"));
+  EXPECT_FALSE(shown("glyph.tab.t-web-1"));
+  EXPECT_TRUE(shown("pane-glyph-p-web-review"));
+  EXPECT_FALSE(shown("pane-glyph-p-web-tests"));
 }

@@ -54,6 +54,10 @@ class Type {
   // flattened into another), and writing the record's members into an object already open.
   virtual bool takes_key(std::string_view) const { return false; }
   virtual void write_members(Writer& w, const T& v) const { (void)w; (void)v; }
+  // Records only: whether read_rest serves, and reading the members after the first of an object
+  // already open on the text road (a union's tag), up to its end; `tag` may not come again.
+  virtual bool reads_rest() const { return false; }
+  virtual bool read_rest(Input& in, T& out, std::string_view tag) const { (void)in; (void)out; (void)tag; return false; }
 };
 
 // Where a value is read from. Text: JSON text, read in one pass. Value: a parsed Value. Held:
@@ -217,6 +221,7 @@ void append_quoted(std::string& out, std::string_view s);
 
 template <typename T, typename = void>
 struct Codec {
+  static constexpr bool by_table = true;  // read through json_type(Tag<T>{})
   static bool read(Input& in, T& out) { return json_type(Tag<T>{}).read(in, out); }
   static void write(Writer& w, const T& v) { json_type(Tag<T>{}).write(w, v); }
 };

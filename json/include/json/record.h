@@ -126,7 +126,12 @@ struct RecordCore {
     bool (*takes)(const void* ops, std::string_view key);
   };
   bool read(Input& in, void* out, const std::vector<Erased>& ops) const;
+  // The members after a union's tag, the object open on the text road (records without flatten).
+  bool read_rest(Input& in, void* out, const std::vector<Erased>& ops, std::string_view tag) const;
   bool takes_key(std::string_view key, const std::vector<Erased>& ops) const;
+
+ private:
+  bool read_members(Input& in, void* out, const std::vector<Erased>& ops, const std::string_view* tag) const;
 };
 
 }  // namespace detail
@@ -215,6 +220,10 @@ class Record final : public Type<T> {
     w.end_object();
   }
   bool takes_key(std::string_view key) const override { return core_.takes_key(key, erased_); }
+  bool reads_rest() const override { return !core_.has_flatten; }
+  bool read_rest(Input& in, T& out, std::string_view tag) const override {
+    return core_.read_rest(in, &out, erased_, tag);
+  }
   void write_members(Writer& w, const T& v) const override {
     for (std::size_t i = 0; i < ops_.size(); ++i) {
       const auto& f = core_.fields[i];
@@ -346,6 +355,15 @@ struct UnionCore {
   int other = -1;
   // Reads the tag and holds the other members (object form) or elements (array form) in `held`.
   bool read_tag(Input& in, int& variant, Value& held) const;
+  // Reads the variant straight from the text when the tag is the first key and names a variant
+  // other than the catch-all: `rest` reads the members after it (1 read, 0 failed, -1 cannot).
+  // Otherwise, or when that fails, the reader is put back and false returned, for the held road
+  // to read the union (and name its failure as it always does).
+  using RestFn = int (*)(const void* self, int variant, Input& in, void* out, std::string_view tag);
+  bool read_direct(Input& in, RestFn rest, const void* self, void* out) const;
+
+ private:
+  int read_tag_first(Input& in) const;
 };
 }  // namespace detail
 
@@ -376,6 +394,9 @@ class Union final : public Type<U> {
   }
 
   bool read(Input& in, U& out) const override {
+    // The tag usually comes first (it is written first): then the variant reads straight from the
+    // text, without holding the other members.
+    if (in.text() && core_.read_direct(in, &rest_of, this, &out)) return true;
     int i = -1;
     Value held;
     if (!core_.read_tag(in, i, held)) return false;
@@ -404,9 +425,15 @@ class Union final : public Type<U> {
   struct Arm {
     bool (*read_fn)(Input& in, const Value& held, U& out, bool other);
     void (*write_fn)(Writer& w, const U& v);
+    // Reads the members after the tag from the text; -1 when the variant's type cannot.
+    int (*rest_fn)(Input& in, U& out, std::string_view tag);
     bool read(Input& in, const Value& held, U& out, bool other) const { return read_fn(in, held, out, other); }
     void write_members(Writer& w, const U& v) const { write_fn(w, v); }
   };
+
+  static int rest_of(const void* self, int variant, Input& in, void* out, std::string_view tag) {
+    return static_cast<const Union*>(self)->arms_[variant].rest_fn(in, *static_cast<U*>(out), tag);
+  }
 
   template <typename V>
   static Arm make_arm() {
@@ -418,6 +445,15 @@ class Union final : public Type<U> {
           return Codec<V>::read(h, slot);
         },
         [](Writer& w, const U& v) { json_type(Tag<V>{}).write_members(w, *std::get_if<V>(&as_variant(v))); },
+        [](Input& in, U& out, std::string_view tag) -> int {
+          if constexpr (requires { Codec<V>::by_table; }) {
+            const Type<V>& t = json_type(Tag<V>{});
+            if (!t.reads_rest()) return -1;
+            return t.read_rest(in, as_variant(out).template emplace<V>(), tag) ? 1 : 0;
+          } else {
+            return -1;
+          }
+        },
     };
   }
 

@@ -121,7 +121,7 @@ corvex::Result<std::size_t> ChatPart::match_variant(std::string_view tag) {
 
 std::string tool_input_line(const json::Value& input) {
   if (const json::Value* command = input.find("command")) {
-    if (const std::string* s = command->get_string()) return *s;
+    if (const json::String* s = command->get_string()) return *s;
   }
   return json::to_text(input);
 }

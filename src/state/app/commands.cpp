@@ -40,11 +40,11 @@ const std::array<std::pair<std::string_view, AppCommand>, 20>& registry() {
 
 std::uint32_t round_ten(std::uint32_t v) { return (v + 5) / 10 * 10; }
 
-void reopen_app_tab_or_hub(CommandHost& host, bool hub_next) {
+void reopen_app_tab_or_hub(CommandHost& host) {
   if (state::app_tabs::reopen_last(host.app_tabs())) {
     host.save_session();
     host.show_active_app_tab();
-  } else if (hub_next) {
+  } else {
     host.reopen_on_hub();
   }
 }
@@ -127,17 +127,11 @@ void run_command(const AppCommand& cmd, CommandHost& host) {
           std::uint32_t target = zoom_target(old, c.direction);
           if (target != old) host.apply_zoom(target, zoom_notice(target));
         } else if constexpr (std::is_same_v<C, ReopenClosed>) {
-          auto& kinds = host.closed_kinds();
-          if (!kinds.empty()) {
-            std::uint8_t kind = kinds.back();
-            kinds.pop_back();
-            if (kind == 0) reopen_app_tab_or_hub(host, true);
-            else host.reopen_on_hub();
-          } else if (host.has_closed_entries()) {
+          // The last close decides; an app tab that cannot come back falls through to the hub.
+          if (host.closed_history().choose_reopen() == state::app_tabs::ClosedHistory::Reopen::AppTab)
+            reopen_app_tab_or_hub(host);
+          else
             host.reopen_on_hub();
-          } else {
-            reopen_app_tab_or_hub(host, true);
-          }
         } else if constexpr (std::is_same_v<C, CloseAppTab>) {
           if (host.app_tabs().tabs.size() >= 2) host.close_active_app_tab();
         } else if constexpr (std::is_same_v<C, NextAppTab> || std::is_same_v<C, PreviousAppTab>) {

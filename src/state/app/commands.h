@@ -15,6 +15,7 @@
 #include "state/app/tabs.h"
 #include "state/pages.h"
 #include "state/saved_page.h"
+#include "state/workbench/app_tabs.h"
 
 namespace app_commands {
 
@@ -123,9 +124,8 @@ class CommandHost {
   // Shows the page of the app tab that is now active.
   virtual void show_active_app_tab() = 0;
   virtual void close_active_app_tab() = 0;
-  // The close marks: 0 an app tab, any other value a workbench tab or terminal; newest last.
-  virtual std::vector<std::uint8_t>& closed_kinds() = 0;
-  virtual bool has_closed_entries() const = 0;
+  // The closed workbench tabs and terminals with the marks of every close.
+  virtual state::app_tabs::ClosedHistory& closed_history() = 0;
   // Reopens the newest closed workbench tab or terminal through the hub.
   virtual void reopen_on_hub() = 0;
   virtual void open_search(bool new_tab) = 0;

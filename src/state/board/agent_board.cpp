@@ -339,6 +339,14 @@ api::IssuePriority priority_between(api::IssuePriority own, std::optional<api::I
   return above ? *above : own;
 }
 
+std::vector<std::string> default_tool_seats(const std::optional<api::AgentOptionsCatalog>& catalog) {
+  std::vector<std::string> out;
+  if (catalog)
+    for (const auto& account : catalog->seats)
+      if (account.tool == catalog->default_tool) out.push_back(account.seat);
+  return out;
+}
+
 std::optional<std::string> least_busy_seat(const std::optional<api::AgentOptionsCatalog>& catalog,
                                            const std::vector<BoardAgent>& agents) {
   if (!catalog) return std::nullopt;

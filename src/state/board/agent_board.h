@@ -125,6 +125,8 @@ DropAction drop_action(const std::vector<BoardColumn>& columns, const std::vecto
 api::IssuePriority priority_between(api::IssuePriority own, std::optional<api::IssuePriority> above,
                                     std::optional<api::IssuePriority> below);
 
+// The seats of the default tool's accounts, in the catalogue's order; none without a catalogue.
+std::vector<std::string> default_tool_seats(const std::optional<api::AgentOptionsCatalog>& catalog);
 // The seat of the default tool's account that the fewest live agents use (the first on ties);
 // none without a catalogue or a matching account.
 std::optional<std::string> least_busy_seat(const std::optional<api::AgentOptionsCatalog>& catalog,

@@ -26,10 +26,6 @@ std::optional<std::size_t> creator_in(const std::vector<AgentOrderItem>& items, 
 
 }  // namespace
 
-std::optional<std::size_t> creator_index(const std::vector<AgentOrderItem>& items, std::size_t i) {
-  return creator_in(items, index_of(items), i);
-}
-
 std::vector<std::optional<std::size_t>> creator_refs(const std::vector<AgentOrderItem>& items, bool across) {
   const Index ids = index_of(items);
   std::vector<std::optional<std::size_t>> out(items.size());

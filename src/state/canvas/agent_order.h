@@ -31,8 +31,6 @@ struct AgentOrderRow {
   bool operator==(const AgentOrderRow&) const = default;
 };
 
-// The position of item i's creator: none without one, for itself or for one not listed.
-std::optional<std::size_t> creator_index(const std::vector<AgentOrderItem>& items, std::size_t i);
 // Per item, its creator's position when that sits in another bucket and nesting across buckets is off.
 std::vector<std::optional<std::size_t>> creator_refs(const std::vector<AgentOrderItem>& items, bool nest_across_buckets);
 

@@ -253,4 +253,25 @@ std::vector<const CanvasCard*> agent_units(const std::vector<CanvasCard>& top) {
 const CanvasCard* find_card(const std::vector<CanvasCard>& cards, std::string_view key) { return find_in(cards, key); }
 CanvasCard* find_card(std::vector<CanvasCard>& cards, std::string_view key) { return find_in(cards, key); }
 
+namespace {
+const CanvasCard* first_where(const std::vector<CanvasCard>& cards, bool (*match)(const CanvasCard&, const MessageEnd&),
+                              const MessageEnd& end) {
+  for (const CanvasCard& c : cards) {
+    if (c.kind != CardKind::Space && match(c, end)) return &c;
+    if (const CanvasCard* hit = first_where(c.children, match, end)) return hit;
+  }
+  return nullptr;
+}
+}  // namespace
+
+std::optional<std::string> card_of(const std::vector<CanvasCard>& cards, const MessageEnd& end) {
+  const CanvasCard* hit = nullptr;
+  if (end.conversation_id)
+    hit = first_where(cards, [](const CanvasCard& c, const MessageEnd& e) { return c.conversation_id == e.conversation_id; }, end);
+  if (!hit && end.pane_id)
+    hit = first_where(cards, [](const CanvasCard& c, const MessageEnd& e) { return c.pane_id == e.pane_id; }, end);
+  if (!hit) return std::nullopt;
+  return hit->key;
+}
+
 }  // namespace canvas

@@ -46,4 +46,14 @@ std::vector<const CanvasCard*> agent_units(const std::vector<CanvasCard>& top);
 const CanvasCard* find_card(const std::vector<CanvasCard>& cards, std::string_view key);
 CanvasCard* find_card(std::vector<CanvasCard>& cards, std::string_view key);
 
+// One end of a message between agents, as the hub names it.
+struct MessageEnd {
+  std::optional<std::string> conversation_id;
+  std::optional<std::string> pane_id;
+  bool operator==(const MessageEnd&) const = default;
+};
+// The key of the card that shows that agent: the first card, depth first, whose conversation is
+// the end's, else the first whose pane is; space cards never. None when no card shows it.
+std::optional<std::string> card_of(const std::vector<CanvasCard>& cards, const MessageEnd& end);
+
 }  // namespace canvas

@@ -126,8 +126,4 @@ void set_canvas_space(const std::filesystem::path& path, const std::string& spac
   if (changed) save(prefs, path);
 }
 
-bool is_canvas_space(const std::filesystem::path& path, const std::string& space_id) {
-  return load(path).canvas_spaces.contains(space_id);
-}
-
 }  // namespace canvas_prefs

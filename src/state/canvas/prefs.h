@@ -56,6 +56,5 @@ void set_scope(CanvasPrefs& prefs, const std::string& key, const ScopePrefs& sco
 void update(const std::filesystem::path& path, const std::function<void(CanvasPrefs&)>& change);
 // Shows or hides a space's canvas; writes only when the set changed.
 void set_canvas_space(const std::filesystem::path& path, const std::string& space_id, bool shown);
-bool is_canvas_space(const std::filesystem::path& path, const std::string& space_id);
 
 }  // namespace canvas_prefs

@@ -61,31 +61,6 @@ bool same_creator(const std::optional<api::Creator>& a, const std::optional<api:
   return a->pane_id == b->pane_id;
 }
 
-std::vector<std::pair<bool, const CanvasCard*>> creator_links(const std::vector<const CanvasCard*>& cards,
-                                                              const std::vector<const CanvasCard*>& candidates) {
-  std::vector<std::pair<bool, const CanvasCard*>> out;
-  out.reserve(cards.size());
-  for (const CanvasCard* c : cards) {
-    const CanvasCard* found = nullptr;
-    if (c->created_by)
-      for (const CanvasCard* k : candidates)
-        if (k->kind != CardKind::Space && designates(*c->created_by, *k)) {
-          found = k;
-          break;
-        }
-    if (found && (found == c || found->key == c->key)) found = nullptr;
-    out.emplace_back(found != nullptr, found);
-  }
-  return out;
-}
-
-std::vector<std::optional<std::string>> creator_keys(const std::vector<const CanvasCard*>& cards,
-                                                     const std::vector<const CanvasCard*>& candidates) {
-  std::vector<std::optional<std::string>> out;
-  for (const auto& [found, card] : creator_links(cards, candidates)) out.push_back(found ? std::optional(card->key) : std::nullopt);
-  return out;
-}
-
 std::vector<std::pair<bool, std::size_t>> chain_depths(const std::vector<std::optional<std::size_t>>& links, std::size_t from,
                                                        std::size_t to) {
   std::vector<std::pair<bool, std::size_t>> out;
@@ -106,18 +81,6 @@ std::vector<std::pair<bool, std::size_t>> chain_depths(const std::vector<std::op
     }
     out.emplace_back(rooted, depth);
   }
-  return out;
-}
-
-std::vector<float> segment_distances(const canvas::Polyline& path, Pt point, std::optional<float> extra) {
-  std::vector<float> out;
-  for (std::size_t i = 1; i < path.size(); ++i) {
-    const Pt a = path[i - 1], b = path[i];
-    const float dx = b.x - a.x, dy = b.y - a.y, len = dx * dx + dy * dy;
-    const float t = len == 0 ? 0 : std::clamp(((point.x - a.x) * dx + (point.y - a.y) * dy) / len, 0.f, 1.f);
-    out.push_back(std::hypot(point.x - (a.x + t * dx), point.y - (a.y + t * dy)));
-  }
-  if (extra) out.push_back(*extra);
   return out;
 }
 

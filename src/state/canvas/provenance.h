@@ -27,19 +27,10 @@ struct ProvenanceLink {
 // their panes are the same (or both absent).
 bool same_creator(const std::optional<api::Creator>& a, const std::optional<api::Creator>& b);
 
-// For each card, the key of its creator card among the candidates (space cards never are one; a
-// card is never its own), or none.
-std::vector<std::optional<std::string>> creator_keys(const std::vector<const CanvasCard*>& cards,
-                                                     const std::vector<const CanvasCard*>& candidates);
-// The same as whether one was found and which candidate it is.
-std::vector<std::pair<bool, const CanvasCard*>> creator_links(const std::vector<const CanvasCard*>& cards,
-                                                              const std::vector<const CanvasCard*>& candidates);
 // For each position in [from, to): whether its creator chain ends at a root, and its steps; a
 // chain that loops gives false with the steps taken before the loop closed.
 std::vector<std::pair<bool, std::size_t>> chain_depths(const std::vector<std::optional<std::size_t>>& links, std::size_t from,
                                                        std::size_t to);
-// The distance from the point to each segment of the path, then `extra` when given.
-std::vector<float> segment_distances(const canvas::Polyline& path, canvas::Pt point, std::optional<float> extra);
 
 // The first placed card (space cards excluded) that the record designates.
 const PlacedCard* creator_of(const api::Creator& ref, const std::vector<PlacedCard>& cards);

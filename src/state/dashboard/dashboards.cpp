@@ -210,11 +210,6 @@ corvex::Result<std::string> write_sandboxed_page(std::string_view title, std::st
   return (*folder / name).string();
 }
 
-std::filesystem::path page_folder() {
-  std::lock_guard lock(folder_mutex);
-  return folder.value_or(std::filesystem::path());
-}
-
 std::string updated_label(std::int64_t updated_at_ms, std::int64_t now_ms) {
   const std::string age = relative_time::short_age(updated_at_ms, now_ms);
   if (age == "now") return "Updated just now";

@@ -30,8 +30,6 @@ std::string slug(std::string_view title);
 
 // The whole road from the hub's bytes to a file: checks, wraps and writes; returns the path.
 corvex::Result<std::string> write_sandboxed_page(std::string_view title, std::string_view page);
-// The folder this run writes into, or empty before the first write (tests).
-std::filesystem::path page_folder();
 
 // "Updated just now", "Updated 5m ago", "Updated Mar 3".
 std::string updated_label(std::int64_t updated_at_ms, std::int64_t now_ms);

@@ -58,10 +58,6 @@ std::string ascii_lower(std::string_view s) {
   return out;
 }
 
-bool ends_with(std::string_view s, std::string_view tail) {
-  return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
-}
-
 int hex_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -284,13 +280,6 @@ std::optional<std::string_view> pasted_image_extension(std::string_view mime_typ
   for (const auto& [mime, ext] : table)
     if (lower == mime) return ext;
   return std::nullopt;
-}
-
-bool is_image_name(std::string_view name) {
-  const std::string lower = ascii_lower(name);
-  for (std::string_view ext : {".png", ".jpg", ".jpeg", ".gif", ".webp"})
-    if (ends_with(lower, ext)) return true;
-  return false;
 }
 
 // ---- attachment chips

@@ -87,9 +87,6 @@ std::optional<std::vector<std::string>> copied_file_paths(std::string_view text)
 // The extension of a pasted image by its MIME type ("image/png" → "png"); none for other types.
 std::optional<std::string_view> pasted_image_extension(std::string_view mime_type);
 
-// Whether a hub path, lower-cased, ends in ".png", ".jpg", ".jpeg", ".gif" or ".webp".
-bool is_image_name(std::string_view name);
-
 // What an attachment chip shows of a local path.
 struct ChipInfo {
   std::string name;   // the last component, "File" when there is none

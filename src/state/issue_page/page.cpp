@@ -124,12 +124,6 @@ std::string due_date_in(int days) {
   return due_date_at(std::chrono::duration_cast<std::chrono::seconds>(now).count(), days);
 }
 
-corvex::Result<std::optional<std::string>> typed_due_date(std::string_view text) {
-  if (unicode_text::trim(text).empty()) return std::optional<std::string>();
-  if (auto day = due_date::parse(text)) return std::optional<std::string>(*day);
-  return corvex::Error("Write the date as YYYY-MM-DD, like 2026-12-01.");
-}
-
 }  // namespace issues
 
 namespace issue_labels {

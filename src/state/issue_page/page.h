@@ -43,9 +43,6 @@ std::vector<std::string> toggled_label(std::vector<std::string> ids, const std::
 std::string due_date_in(int days);
 std::string due_date_at(std::int64_t unix_seconds, int days);
 
-// A typed due date: none to clear it, the date written again as "YYYY-MM-DD", or the failure text.
-corvex::Result<std::optional<std::string>> typed_due_date(std::string_view text);
-
 }  // namespace issues
 
 namespace issue_labels {

@@ -1,5 +1,7 @@
 #include "state/issues/start.h"
 
+#include <set>
+
 #include "state/unicode_text.h"
 
 namespace issues {
@@ -32,20 +34,28 @@ const char* latin_plain(char32_t c) {
 
 StartDefaults start_defaults(const api::IssueEntry& issue, std::span<const api::SpaceSummary> spaces) {
   StartDefaults out;
-  out.spaces.reserve(spaces.size());
-  for (const auto& s : spaces) out.spaces.push_back({s.id, s.name});
   const api::IssueLink::Branch* branch = nullptr;
   const api::IssueLink::Space* space = nullptr;
   for (const auto& link : issue.links) {
     if (!branch) branch = std::get_if<api::IssueLink::Branch>(&link);
     if (!space) space = std::get_if<api::IssueLink::Space>(&link);
   }
-  std::optional<std::string> proposed = branch ? std::optional<std::string>(branch->space_id)
-                                       : space ? std::optional<std::string>(space->id)
-                                               : std::nullopt;
-  if (proposed)
-    for (const auto& c : out.spaces)
-      if (c.id == *proposed) out.space = proposed;
+  const std::optional<std::string> wanted = branch ? std::optional<std::string>(branch->space_id)
+                                            : space ? std::optional<std::string>(space->id)
+                                                    : std::nullopt;
+  // The roots of git repositories, each space followed by its descendants; a space listed twice
+  // (a caller that flattened the tree already) is offered once.
+  std::set<std::string> seen;
+  for (const api::SpaceSummary& top : spaces)
+    for (const api::SpaceSummary* s : top.descendants()) {
+      if (!seen.insert(s->id).second) continue;
+      const bool folder = s->kind == api::SpaceKind::Folder || s->kind == api::SpaceKind::Worktree;
+      if (!folder || !s->git || !s->git->is_root || s->git->linked_worktree) continue;
+      out.spaces.push_back({s->id, s->name});
+      if (wanted && !out.space)
+        for (const api::SpaceSummary* d : s->descendants())
+          if (d->id == *wanted) out.space = s->id;
+    }
   out.branch = branch ? branch->name : branch_slug(issue.title, issue.identifier);
   return out;
 }

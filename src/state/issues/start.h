@@ -26,8 +26,10 @@ struct StartDefaults {
   bool operator==(const StartDefaults&) const = default;
 };
 
-// The issue's branch link (its space and name) comes first, then its space link; without a
-// branch link the branch is named after the title.
+// The spaces an agent can start in, the roots of git repositories (folders and worktrees, not
+// linked worktrees), each space followed by its descendants; the proposed one holds the space of
+// the issue's first branch link, else of its first space link; without a branch link the branch
+// is named after the title.
 StartDefaults start_defaults(const api::IssueEntry& issue, std::span<const api::SpaceSummary> spaces);
 
 // Lower-case ASCII words of the title joined by "-", the identifier taken out, Latin letters

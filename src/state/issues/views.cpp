@@ -38,7 +38,7 @@ std::optional<E> enum_of(const std::array<std::string_view, N>& list, std::strin
   return static_cast<E>(*i);
 }
 
-const std::string* string_at(const json::Value& v, std::string_view key) {
+const json::String* string_at(const json::Value& v, std::string_view key) {
   const json::Value* m = v.find(key);
   return m ? m->get_string() : nullptr;
 }
@@ -66,18 +66,18 @@ Direction natural_direction(Ordering o) {
 
 std::optional<Filter> Filter::from_value(const json::Value& value) {
   if (!value.is_object()) return std::nullopt;
-  const std::string* field = string_at(value, "field");
+  const json::String* field = string_at(value, "field");
   if (!field) return std::nullopt;
   auto f = field_of(*field);
   if (!f) return std::nullopt;
   Filter out;
   out.field = *f;
-  const std::string* op = string_at(value, "op");
+  const json::String* op = string_at(value, "op");
   out.op = op && *op == "is-not" ? FilterOp::IsNot : FilterOp::Is;
   if (const json::Value* values = value.find("values"); values && values->is_array()) {
     for (const json::Value& v : values->as_array()) {
       if (out.values.size() >= kMaxValues) break;
-      const std::string* s = v.get_string();
+      const json::String* s = v.get_string();
       if (!s || s->empty() || unicode_text::char_count(*s) > kMaxValueChars) continue;
       out.values.push_back(*s);
     }
@@ -127,18 +127,18 @@ bool ViewState::has(Property p) const { return std::find(properties.begin(), pro
 ViewState ViewState::from_value(const json::Value& value, const ViewState& defaults) {
   ViewState s = defaults;
   if (!value.is_object()) return s;
-  if (const std::string* o = string_at(value, "ordering"))
+  if (const json::String* o = string_at(value, "ordering"))
     if (auto v = ordering_of(*o)) s.ordering = *v;
-  if (const std::string* g = string_at(value, "grouping"))
+  if (const json::String* g = string_at(value, "grouping"))
     if (auto v = grouping_of(*g)) s.grouping = *v;
-  if (const std::string* l = string_at(value, "layout")) {
+  if (const json::String* l = string_at(value, "layout")) {
     if (*l == "list") s.layout = Layout::List;
     else if (*l == "board") s.layout = Layout::Board;
   }
   if (const json::Value* props = value.find("properties"); props && props->is_array()) {
     std::array<bool, kPropertyCount> on{};
     for (const json::Value& p : props->as_array())
-      if (const std::string* t = p.get_string())
+      if (const json::String* t = p.get_string())
         if (auto v = property_of(*t)) on[static_cast<std::size_t>(*v)] = true;
     s.properties.clear();
     for (std::size_t i = 0; i < kPropertyCount; ++i)
@@ -150,7 +150,7 @@ ViewState ViewState::from_value(const json::Value& value, const ViewState& defau
     for (std::size_t i = 0; i < items.size() && i < kMaxFilters; ++i)
       if (auto f = Filter::from_value(items[i])) s.filters.push_back(std::move(*f));
   }
-  const std::string* d = string_at(value, "direction");
+  const json::String* d = string_at(value, "direction");
   if (d && *d == "asc") s.direction = Direction::Asc;
   else if (d && *d == "desc") s.direction = Direction::Desc;
   else s.direction = s.ordering == defaults.ordering ? defaults.direction : natural_direction(s.ordering);

@@ -175,6 +175,14 @@ float ease_out_late(float x) {
 
 float ease_out_quint(float x) { return 1.0f - std::pow(1.0f - clamp01(x), 5.0f); }
 
+float ease_there_and_back(float x) {
+  x = clamp01(x);
+  const float u = x < 0.5f ? 2 * x : 2 * (1 - x);
+  return u < 0.5f ? 2 * u * u : 1 - (2 - 2 * u) * (2 - 2 * u) / 2;
+}
+
+float fade_half(float p) { return 1.0f - 0.5f * clamp01(p); }
+
 // ---- the logo flight
 
 std::optional<FlightFrame> flight_at(const Box& mark_from, const Box& word_from, const Box& mark_to,

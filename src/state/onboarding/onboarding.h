@@ -102,6 +102,10 @@ void write_marker(const std::filesystem::path& path);
 // ---- curves
 float ease_out_late(float x);
 float ease_out_quint(float x);
+// 0 at 0, 1 at one half, 0 again at 1, easing in and out on each half (quadratic).
+float ease_there_and_back(float x);
+// The opacity of a placeholder block at eased progress p: 1, half at p = 1.
+float fade_half(float p);
 
 // ---- the logo flight between the welcome's mark and the header's
 struct Box {

@@ -241,8 +241,12 @@ std::optional<std::string> mouse_report(const MouseReport& r, bool sgr) {
     return "\x1b[<" + std::to_string(code) + ";" + std::to_string(r.column + 1) + ";" + std::to_string(r.line + 1) +
            (r.pressed ? "M" : "m");
   }
-  if (r.column + 1 >= 224 || r.line + 1 >= 224) return std::nullopt;
+  // The classic form is raw bytes, but input travels as text: a value above 127 would reach the
+  // program as two UTF-8 bytes, which it reads as a wrong position. Programs that need more
+  // columns turn on SGR.
+  if (r.column + 33 > 127 || r.line + 33 > 127) return std::nullopt;
   if (!r.pressed && r.button < 64) code |= 3;
+  if (code + 32 > 127) return std::nullopt;
   std::u32string chars = {static_cast<char32_t>(code + 32), static_cast<char32_t>(r.column + 33),
                           static_cast<char32_t>(r.line + 33)};
   return "\x1b[M" + to_utf8(chars);
@@ -358,6 +362,16 @@ std::vector<PathCandidate> path_candidates(const std::u32string& line) {
     i = end;
   }
   return out;
+}
+
+bool is_web_url(std::string_view uri) {
+  auto starts = [&](std::string_view scheme) {
+    if (uri.size() <= scheme.size()) return false;
+    for (std::size_t i = 0; i < scheme.size(); ++i)
+      if (std::tolower(static_cast<unsigned char>(uri[i])) != scheme[i]) return false;
+    return true;
+  };
+  return starts("http://") || starts("https://") || starts("mailto:");
 }
 
 std::optional<std::string> file_url_path(std::string_view uri) {

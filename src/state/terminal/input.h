@@ -64,6 +64,9 @@ bool is_path_like(std::u32string_view text);
 std::optional<std::size_t> path_after_separator(std::u32string_view token, std::size_t from);
 // The local path of a "file://" URI (empty host or "localhost"), percent-decoded.
 std::optional<std::string> file_url_path(std::string_view uri);
+// A target the browser may be handed: http, https or mailto (the scheme in any case). A program's
+// hyperlink to any other scheme would start whatever handles that scheme, so it is no link.
+bool is_web_url(std::string_view uri);
 
 using unicode_text::to_utf8;
 

@@ -1,14 +1,10 @@
 #include "state/workbench/app_tabs.h"
 
 #include <algorithm>
-#include <mutex>
 
 #include "state/unicode_text.h"
 
 namespace state::app_tabs {
-
-
-
 
 namespace {
 
@@ -170,29 +166,6 @@ const std::string& label_of(const ClosedEntry& entry) {
 
 std::string gone_text(const std::string& label) {
   return "\u201c" + label + "\u201d is gone; reopening the one before it";
-}
-
-namespace {
-struct ClosedChannel {
-  std::mutex mutex;
-  std::pair<gui::Sender<ClosedEntry>, gui::Receiver<ClosedEntry>> ends = gui::channel<ClosedEntry>();
-  bool taken = false;
-};
-// Made on first use; a function-local static is safe when two threads race to it.
-ClosedChannel& closed_channel() {
-  static ClosedChannel* channel = new ClosedChannel();
-  return *channel;
-}
-}  // namespace
-
-bool push_closed(ClosedEntry entry) { return closed_channel().ends.first.send(std::move(entry)); }
-
-gui::Receiver<ClosedEntry> take_closed_receiver() {
-  ClosedChannel& c = closed_channel();
-  std::lock_guard lock(c.mutex);
-  if (c.taken) return std::move(gui::channel<ClosedEntry>().second);
-  c.taken = true;
-  return std::move(c.ends.second);
 }
 
 }  // namespace state::app_tabs

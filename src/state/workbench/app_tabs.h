@@ -8,13 +8,9 @@
 #include <vector>
 
 #include "api/failure.h"
-#include "gui/channel.h"
 #include "state/app/tabs.h"
 
 namespace state::app_tabs {
-
-
-
 
 bool activate(AppTabs& set, const std::string& id);
 // +1 the next tab, -1 the previous one, wrapping.
@@ -44,7 +40,8 @@ class ClosedHistory {
   explicit ClosedHistory(std::vector<ClosedEntry> from_session = {});
 
   void record(ClosedEntry entry);
-  void mark_app_tab_closed() { marks_.push_back(CloseMark::AppTab); }
+  // `count` app tabs were closed (one mark each, so each of them is reopened before older closes).
+  void mark_app_tabs_closed(std::size_t count = 1) { marks_.insert(marks_.end(), count, CloseMark::AppTab); }
   // Takes the newest entry for a reopen; none when the list is empty.
   std::optional<ClosedEntry> take_newest();
   // A reopen that failed (other than with 404) puts its entry back at the newest end, no mark.
@@ -83,10 +80,5 @@ ReopenStep finish_reopen(ClosedHistory& history, ClosedEntry entry, const api::F
 const std::string& label_of(const ClosedEntry& entry);
 // The notice when the hub no longer has the closed tab.
 std::string gone_text(const std::string& label);
-
-// The process-wide closed-entry channel: any thread hands a closed tab to the application, which
-// takes the receiver once (later calls get an empty receiver).
-bool push_closed(ClosedEntry entry);
-gui::Receiver<ClosedEntry> take_closed_receiver();
 
 }  // namespace state::app_tabs

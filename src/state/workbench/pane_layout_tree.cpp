@@ -77,12 +77,6 @@ std::optional<std::string> neighbour_of(const PaneLayout& layout, const std::str
   return neighbour_of(*s->second, pane_id);
 }
 
-std::vector<std::string> pane_ids(const PaneLayout& layout) {
-  std::vector<std::string> out;
-  layout.place({0, 0, 1, 1}, [&](const std::string& id, LayoutRect) { out.push_back(id); });
-  return out;
-}
-
 RatioLimits ratio_limits(float extent, SplitDirection direction) {
   const float least = direction == SplitDirection::Right ? 160.0f : 96.0f;
   // A split of no size, or a NaN, can only sit in the middle.

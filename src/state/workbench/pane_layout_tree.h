@@ -48,9 +48,6 @@ const std::string& first_leaf(const api::PaneLayout& layout);
 // The pane that takes the focus when `pane_id` closes: the first leaf of its sibling subtree.
 std::optional<std::string> neighbour_of(const api::PaneLayout& layout, const std::string& pane_id);
 
-// Every pane id of the tree, in tree order.
-std::vector<std::string> pane_ids(const api::PaneLayout& layout);
-
 struct RatioLimits {
   float low = 0.5f;
   float high = 0.5f;

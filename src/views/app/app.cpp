@@ -190,9 +190,7 @@ CorvexApp::CorvexApp(RootInputs in, gui::Window& window, gui::Context<CorvexApp>
     });
   });
   // 17. The closed tabs, at most the newest 50.
-  closed_tabs = session.closed_tabs;
-  if (closed_tabs.size() > kMaxClosed)
-    closed_tabs.erase(closed_tabs.begin(), closed_tabs.end() - static_cast<std::ptrdiff_t>(kMaxClosed));
+  closed = state::app_tabs::ClosedHistory(session.closed_tabs);
   // 20. Onboarding: the first-run flag opens it in the first root; CX_ONBOARDING in the first root
   // built in the process.
   bool first_run = state::first_run() && !g_first_run_taken.exchange(true);

@@ -31,6 +31,7 @@
 #include "state/session.h"
 #include "state/shell_prefs.h"
 #include "state/app/tab_history.h"
+#include "state/workbench/app_tabs.h"
 #include "views/app/events.h"
 #include "views/app/main_page.h"
 #include "views/sidebar/state.h"
@@ -55,6 +56,9 @@ namespace views {
 struct FreeTerminalEvent;
 class TerminalPool;
 }  // namespace views
+namespace canvas {
+class WorkbenchCanvas;
+}
 namespace context_panel {
 struct AppPanels;
 }  // namespace context_panel
@@ -107,10 +111,8 @@ struct PendingPageRequest {
 
 class CorvexApp {
  public:
-  static constexpr std::size_t kMaxClosed = 50;
   static constexpr std::chrono::milliseconds kLookInterval{150};
   static constexpr int kRevealLooks = 40;
-  static constexpr int kStartLooks = 20;
 
   // Reserves the entity, builds the state and inserts it: the window's root view.
   static gui::Entity<CorvexApp> create(RootInputs inputs, gui::Window& window, gui::App& cx);
@@ -141,9 +143,11 @@ class CorvexApp {
   gui::Task<void> refresh_task;
   gui::Task<void> pairing_links_task;
   gui::Task<void> inbox_task;  // the inbox watcher of this root's host
-  std::vector<state::ClosedEntry> closed_tabs;  // oldest first
+  // The closed workbench tabs and terminals with the marks of every close, app tabs included.
+  state::app_tabs::ClosedHistory closed;
   gui::Task<void> closed_entries_task;
-  std::vector<std::uint8_t> closed_order;  // 0 an app tab, 1 a workbench tab or terminal
+  // Where this window's sidebar, workbench and canvases hand what they closed (made at start).
+  std::optional<gui::Sender<state::ClosedEntry>> closed_sender;
   std::optional<state::RestoreGuard> restore_guard;
   bool window_active = true;
   std::optional<gui::Instant> started_at;
@@ -156,6 +160,8 @@ class CorvexApp {
   // The spaces that open as their agent canvas (canvas.json), shared with the workbench's switch.
   std::shared_ptr<std::set<std::string>> canvas_space_ids = std::make_shared<std::set<std::string>>();
   std::filesystem::path canvas_path;
+  // The canvas of the workbench last made; the hub's messages draw their flights on it.
+  std::weak_ptr<canvas::WorkbenchCanvas> workbench_canvas;
   // How often this root asked the sidebar to load its lists again.
   std::uint32_t sidebar_reloads = 0;
   gui::WindowId window_id = 0;

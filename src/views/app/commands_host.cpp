@@ -105,8 +105,7 @@ class RootCommandHost final : public app_commands::CommandHost {
   void save_session() override { me_.write_session(cx_.app()); }
   void show_active_app_tab() override { me_.show_active_app_tab(w_, cx_); }
   void close_active_app_tab() override { me_.close_app_tab(me_.session.app_tabs.active, w_, cx_); }
-  std::vector<std::uint8_t>& closed_kinds() override { return me_.closed_order; }
-  bool has_closed_entries() const override { return !me_.closed_tabs.empty(); }
+  state::app_tabs::ClosedHistory& closed_history() override { return me_.closed; }
   void reopen_on_hub() override { me_.reopen_closed(w_, cx_); }
   void open_search(bool new_tab) override {
     if (!me_.palette) me_.toggle_palette(new_tab, w_, cx_);
@@ -163,8 +162,8 @@ void open_new_issue_dialog(CorvexApp& me, std::optional<std::string> workspace, 
       window, cx.app());
 }
 
-void open_issue_start_dialog(CorvexApp& me, const api::IssueEntry& issue, std::optional<std::string> text,
-                             gui::Window& window, gui::Context<CorvexApp>& cx) {
+void open_issue_start_dialog(CorvexApp& me, const api::IssueEntry& issue, std::optional<std::string> preferred_seat,
+                             std::vector<std::string> seats, gui::Window& window, gui::Context<CorvexApp>& cx) {
   if (!me.connection) return;
   // The spaces of the issue's workspace as the sidebar lists them, children after their parents.
   std::vector<api::SpaceSummary> spaces;
@@ -175,14 +174,18 @@ void open_issue_start_dialog(CorvexApp& me, const api::IssueEntry& issue, std::o
   for (const api::SpaceSummary& s : sidebar::spaces_of_workspace(me.sidebar.read(cx), issue.workspace_id)) add(s, add);
   auto weak = cx.weak_entity();
   issues::open_start_dialog(
-      api::ApiClient(me.connection), issue, issues::start_defaults(issue, spaces), std::move(text),
+      api::ApiClient(me.connection), issue, issues::start_defaults(issue, spaces), std::nullopt,
       [weak](const api::StartedIssue& started, gui::Window&, gui::App& app) {
         update_in_window(weak, app, [&](CorvexApp& root, gui::Window& w, gui::Context<CorvexApp>& c) {
-          // The new tab is listed after the reload; the reveal waits for it.
+          // The issue as the start left it goes to the sidebar; the new tab is listed after the
+          // reload, and the reveal waits for it.
+          root.sidebar.update(c, [&](sidebar::Sidebar& s, gui::Context<sidebar::Sidebar>& sc) {
+            sidebar::apply_issue_change(s, started.issue, sc);
+          });
           root.reveal_when_listed(started.space_id, started.tab_id, std::nullopt, started.conversation_id, w, c);
         });
       },
-      window, cx.app());
+      window, cx.app(), std::move(seats), std::move(preferred_seat));
 }
 
 void navigate_history(CorvexApp& me, state::HistoryDirection direction, gui::Window& window, gui::Context<CorvexApp>& cx) {

@@ -15,7 +15,7 @@ struct Signal {};
 struct EventSenders {
   gui::Sender<Signal> refresh;
   gui::Sender<Signal> pull_requests;
-  gui::Sender<inbox::MessageEvent> messages;  // read by inbox::read_message_event
+  gui::Sender<inbox::MessageEvent> messages;  // who sent a message to whom
   gui::Sender<std::vector<std::string>> codebase;  // space ids
   gui::Sender<Signal> terminals;                    // the free terminals changed
 };

@@ -68,10 +68,12 @@ struct IssueViewChanged {
   std::string key;
   state::IssueViewsState views;
 };
-// The start-agent dialog for an issue; `preferred` goes on to the start unchanged.
+// The start-agent dialog for an issue: the accounts it may run under (none: no choice), and the
+// one chosen first when it is among them.
 struct StartAgent {
   api::IssueEntry issue;
   std::optional<std::string> preferred;
+  std::vector<std::string> seats = {};
 };
 // The new-folder prompt of the sidebar's documents, at their top; nothing without a workspace.
 struct NewDocumentFolder {};
@@ -93,6 +95,8 @@ struct StopRunning {
 };
 // An agent started from the home composer: its first prompt and images, the space (none: the
 // root's default), the launch options, and whether it comes forward once started.
+// A settings page wrote a setting to the hub (whether or not the hub took it).
+struct SettingsChanged {};
 struct AskAgent {
   std::string prompt;
   std::vector<std::string> images;
@@ -110,7 +114,7 @@ using PageRequest =
                  page_request::IssueChanged, page_request::IssueViewChanged, page_request::StartAgent,
                  page_request::OpenConversation, page_request::NewDocumentFolder, page_request::DocumentChanged,
                  page_request::RefreshPullRequests, page_request::StopRunning, page_request::NewDocument,
-                 page_request::AskAgent>;
+                 page_request::AskAgent, page_request::SettingsChanged>;
 
 // Whether a restored page's item still exists: 0 gone, 1 present, 2 could not tell.
 struct PageCheck {

@@ -46,7 +46,8 @@ bool shows(const MainPage& page) {
 
 // What the space overview embeds: the agent canvas of the space and its codebase graph, whose
 // requests (opening a file) the overview passes on as its own.
-views::pages::overview::SpaceOverviewHooks overview_hooks(std::shared_ptr<const api::ApiClient> client) {
+views::pages::overview::SpaceOverviewHooks overview_hooks(std::shared_ptr<const api::ApiClient> client,
+                                                         std::optional<gui::Sender<state::ClosedEntry>> closed) {
   using views::pages::overview::SpaceOverviewPage;
   views::pages::overview::SpaceOverviewHooks hooks;
   hooks.graph = [client](const std::string& space_id, gui::Context<SpaceOverviewPage>& cx) -> std::optional<views::pages::overview::Embedded> {
@@ -68,16 +69,22 @@ views::pages::overview::SpaceOverviewHooks overview_hooks(std::shared_ptr<const 
                                                      gui::Context<SpaceOverviewPage>& c) { c.emit(PageRequest(r)); });
     return views::pages::overview::Embedded{gui::AnyView(view), std::move(events)};
   };
+  hooks.history_toggle = [](const gui::AnyView& view, gui::App& app) -> std::optional<gui::AnyElement> {
+    auto page = view.downcast<listing::ListingPage>();
+    if (!page) return std::nullopt;
+    return listing::history_switch(page->read(app).history, page->downgrade());
+  };
   hooks.reload_graph = [](const gui::AnyView& graph, gui::App& app) {
     if (auto view = graph.downcast<CodebaseGraphView>())
       view->update(app, [](CodebaseGraphView& g, gui::Context<CodebaseGraphView>& c) { g.reload(c); });
   };
   // The space's agents as cards; the root feeds it the space's tabs. Its card menus act on the hub.
-  hooks.canvas = [client](const std::string& space_id, gui::Context<SpaceOverviewPage>& cx) -> std::optional<views::pages::overview::Embedded> {
+  hooks.canvas = [client, closed](const std::string& space_id, gui::Context<SpaceOverviewPage>& cx) -> std::optional<views::pages::overview::Embedded> {
     canvas::AgentCanvas::Options options;
     options.api = *client;
     options.key = "overview." + space_id;
     options.title = "All agents";
+    options.closed_entries = closed;
     auto view = canvas::AgentCanvas::make(cx.app(), std::move(options));
     gui::Subscription events = cx.subscribe(view, [](SpaceOverviewPage&, gui::Entity<canvas::AgentCanvas>&, const canvas::CanvasEvent& e,
                                                      gui::Context<SpaceOverviewPage>& c) {
@@ -175,12 +182,11 @@ void CorvexApp::open_page(const state::PageLocation& location, gui::Window& wind
           setup.folder_id = parts.folder;
           setup.sections_path = state::sections::file_path();
           if (parts.search_placeholder) setup.filters_path = listing::listing_filters::file_path();
+          setup.client = api::ApiClient(connection);  // the rows' tab menus act on the hub
           if (parts.agents_view) {
-            setup.client = api::ApiClient(connection);
             setup.agents_view_path = agents_view::path();
             setup.canvas = true;
           }
-          if (parts.processes) setup.client = api::ApiClient(connection);
           if (parts.board_preset) setup.force_view = agents_view::AgentsView::Canvas;
           auto view = listing::ListingPage::make(cx.app(), std::move(setup));
           navigate_to(main_page::Listing{view, shown}, subscribe_requests(view, cx), window, cx);
@@ -253,7 +259,7 @@ void CorvexApp::open_page(const state::PageLocation& location, gui::Window& wind
           record_history(window, cx);
         } else if constexpr (std::is_same_v<L, Overview>) {
           using views::pages::overview::SpaceOverviewPage;
-          auto view = SpaceOverviewPage::make(cx.app(), loc.space, overview_hooks(std::make_shared<const api::ApiClient>(connection)));
+          auto view = SpaceOverviewPage::make(cx.app(), loc.space, overview_hooks(std::make_shared<const api::ApiClient>(connection), closed_sender));
           navigate_to(main_page::SpaceOverview{view, state::PageLocation(loc)}, subscribe_requests(view, cx), window, cx);
           sync_page_from_sidebar(cx);
         } else if constexpr (std::is_same_v<L, FreeTerminal>) {
@@ -280,7 +286,8 @@ void CorvexApp::handle_page_request(const PageRequest& request, gui::Window& win
         else if constexpr (std::is_same_v<R, page_request::CreateFile>)
           create_space_file(r.space, r.conversation, r.path, window, cx);
         else if constexpr (std::is_same_v<R, page_request::ReopenClosed>) {
-          if (!closed_order.empty() && closed_order.back() == 1) reopen_closed(window, cx);
+          if (!closed.marks().empty() && closed.marks().back() == state::app_tabs::CloseMark::ClosedEntry)
+            reopen_closed(window, cx);
         } else if constexpr (std::is_same_v<R, page_request::StartInSpace>) start_in_space(r.space, window, cx);
         else if constexpr (std::is_same_v<R, page_request::SaveSession>) write_session(cx.app());
         else if constexpr (std::is_same_v<R, page_request::ShowOnboarding>) launch_onboarding(*this, window, cx);
@@ -308,7 +315,7 @@ void CorvexApp::handle_page_request(const PageRequest& request, gui::Window& win
           session.issue_views[r.key] = r.views;
           write_session(cx.app());
         } else if constexpr (std::is_same_v<R, page_request::StartAgent>) {
-          open_issue_start_dialog(*this, r.issue, r.preferred, window, cx);
+          open_issue_start_dialog(*this, r.issue, r.preferred, r.seats, window, cx);
         } else if constexpr (std::is_same_v<R, page_request::NewDocument>) {
           run_command("document.new", window, cx);
         } else if constexpr (std::is_same_v<R, page_request::NewDocumentFolder>) {
@@ -323,6 +330,9 @@ void CorvexApp::handle_page_request(const PageRequest& request, gui::Window& win
           sidebar.update(cx, [](sidebar::Sidebar& s, gui::Context<sidebar::Sidebar>& c) { sidebar::pulls::refresh_all(s, true, c); });
         } else if constexpr (std::is_same_v<R, page_request::AskAgent>) {
           ask_agent(r, window, cx);
+        } else if constexpr (std::is_same_v<R, page_request::SettingsChanged>) {
+          // Tab titles and the sidebar's rows follow the host's settings: they draw again.
+          window.refresh();
         } else if constexpr (std::is_same_v<R, page_request::StopRunning>) {
           sidebar.update(cx, [&](sidebar::Sidebar& s, gui::Context<sidebar::Sidebar>& c) {
             sidebar::running::confirm_and_stop(s, r.item, window, c);

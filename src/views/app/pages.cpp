@@ -169,9 +169,11 @@ void CorvexApp::open_workbench(const std::string& space, std::optional<std::stri
     app->background_spawn([path, id, open] { (void)canvas_spaces::set_space_open(path, id, open); }).detach();
   };
   options.services.context_panel = context_panel::workbench_hooks(context_panels);
-  auto canvas_view = canvas::WorkbenchCanvas::install(options.services.canvas, options.api, *summary, cx.app());
+  options.services.closed_entries = closed_sender;
+  auto canvas_view = canvas::WorkbenchCanvas::install(options.services.canvas, options.api, *summary, cx.app(), closed_sender);
   auto view = Workbench::make(cx.app(), std::move(options));
   canvas_view->attach(view);
+  workbench_canvas = canvas_view;
   gui::Subscription events = cx.subscribe(view, [](CorvexApp& me, gui::Entity<Workbench>&,
                                                    const views::workbench::WorkbenchEvent& e, gui::Context<CorvexApp>& c) {
     if (gui::Window* w = c.app().window(me.window_id)) me.on_workbench_event(e, *w, c);

@@ -10,10 +10,6 @@ namespace app {
 
 namespace {
 
-const std::string& label_of(const state::ClosedEntry& entry) {
-  return std::visit([](const auto& e) -> const std::string& { return e.label; }, entry);
-}
-
 void wake_sidebar(CorvexApp& me, gui::Context<CorvexApp>& cx) { me.reload_sidebar(cx); }
 
 // The space an agent starts in when none is named: the first shown.
@@ -35,12 +31,11 @@ struct Reopened {
 }  // namespace
 
 void CorvexApp::reopen_closed(gui::Window& window, gui::Context<CorvexApp>& cx) {
-  if (closed_tabs.empty()) return;
-  state::ClosedEntry entry = std::move(closed_tabs.back());
-  closed_tabs.pop_back();
-  session.closed_tabs = state::app_tabs::last_closed_entries(closed_tabs);
+  std::optional<state::ClosedEntry> entry = closed.take_newest();
+  if (!entry) return;
+  session.closed_tabs = closed.session_entries();
   write_session(cx.app());
-  reopen_entry(std::move(entry), window, cx);
+  reopen_entry(std::move(*entry), window, cx);
 }
 
 void CorvexApp::reopen_entry(state::ClosedEntry entry, gui::Window&, gui::Context<CorvexApp>& cx) {
@@ -63,19 +58,17 @@ void CorvexApp::reopen_entry(state::ClosedEntry entry, gui::Window&, gui::Contex
       gui::App* app = cx.app();
       if (!app) co_return;
       update_in_window(self, *app, [&](CorvexApp& me, gui::Window& w, gui::Context<CorvexApp>& c) {
-        if (done.failure) {
-          if (done.failure->is_status(404)) {
-            // The hub no longer knows it: the one before it is tried next.
-            me.toast("\u201c" + label_of(entry) + "\u201d is gone; reopening the one before it", w, c);
-            me.reopen_closed(w, c);
-            return;
-          }
-          me.closed_tabs.push_back(entry);
-          if (me.closed_tabs.size() > kMaxClosed)
-            me.closed_tabs.erase(me.closed_tabs.begin(), me.closed_tabs.end() - static_cast<std::ptrdiff_t>(kMaxClosed));
-          me.session.closed_tabs = state::app_tabs::last_closed_entries(me.closed_tabs);
+        const auto step = state::app_tabs::finish_reopen(me.closed, entry, done.failure ? &*done.failure : nullptr);
+        if (step.kind == state::app_tabs::ReopenStep::Kind::Gone) {
+          // The hub no longer knows it: the one before it is tried next.
+          me.toast(step.notice, w, c);
+          me.reopen_closed(w, c);
+          return;
+        }
+        if (step.kind == state::app_tabs::ReopenStep::Kind::Failed) {
+          me.session.closed_tabs = me.closed.session_entries();
           me.write_session(c.app());
-          me.toast(api::failure_text("Not reopened", *done.failure), w, c);
+          me.toast(step.notice, w, c);
           return;
         }
         if (done.terminal) {
@@ -143,40 +136,20 @@ void CorvexApp::create_space_file(const std::string& space, std::optional<std::s
 }
 
 void CorvexApp::start_in_space(std::optional<std::string> space, gui::Window&, gui::Context<CorvexApp>& cx) {
-  // A new agent tab in the space (the first shown when none is listed); it shows once the sidebar
-  // lists it.
-  auto start = [](CorvexApp& me, std::optional<api::SpaceSummary> listed, gui::Context<CorvexApp>& c) {
-    std::optional<std::string> id = listed ? std::optional<std::string>(listed->id) : first_space(me.sidebar.read(c));
-    if (!id || !me.connection) return;
-    api::ApiClient client(me.connection);
-    c.spawn([client, id = *id](gui::WeakEntity<CorvexApp> self, gui::AsyncApp cx) -> gui::Task<void> {
-        auto made_task = cx.background_spawn([client, id] { return client.post_space_tab(id, api::NewTabKind::Agent); });
-        auto made = co_await made_task;
-        gui::App* app = cx.app();
-        if (!app) co_return;
-        update_in_window(self, *app, [&](CorvexApp& me2, gui::Window& w, gui::Context<CorvexApp>& c2) {
-          if (!made) return me2.toast(api::failure_text("Could not start an agent", made.error()), w, c2);
-          me2.reveal_when_listed(made->space_id, made->id, std::nullopt, std::nullopt, w, c2);
-        });
-      }).detach();
-  };
-  if (!space) return start(*this, std::nullopt, cx);
-  if (auto listed = sidebar::find_space(sidebar.read(cx), *space)) return start(*this, listed, cx);
-  cx.spawn([id = *space, start](gui::WeakEntity<CorvexApp> self, gui::AsyncApp cx) -> gui::Task<void> {
-      // The first look was made at once; the space may be listed after a reload.
-      for (int look = 1; look < kStartLooks; ++look) {
-        co_await cx.timer(kLookInterval);
-        gui::App* app = cx.app();
-        if (!app) co_return;
-        bool done = true;
-        self.update(*app, [&](CorvexApp& me, gui::Context<CorvexApp>& c) {
-          auto listed = sidebar::find_space(me.sidebar.read(c), id);
-          if (listed) start(me, listed, c);
-          else done = look + 1 >= kStartLooks;
-          if (!listed && done) start(me, std::nullopt, c);
-        });
-        if (done) co_return;
-      }
+  // A new agent tab in the space (the first shown when none is given); it shows once the sidebar
+  // lists it. A space the sidebar does not list yet (one just made) is the hub's all the same.
+  std::optional<std::string> id = space ? space : first_space(sidebar.read(cx));
+  if (!id || !connection) return;
+  api::ApiClient client(connection);
+  cx.spawn([client, id = *id](gui::WeakEntity<CorvexApp> self, gui::AsyncApp cx) -> gui::Task<void> {
+      auto made_task = cx.background_spawn([client, id] { return client.post_space_tab(id, api::NewTabKind::Agent); });
+      auto made = co_await made_task;
+      gui::App* app = cx.app();
+      if (!app) co_return;
+      update_in_window(self, *app, [&](CorvexApp& me, gui::Window& w, gui::Context<CorvexApp>& c) {
+        if (!made) return me.toast(api::failure_text("Could not start an agent", made.error()), w, c);
+        me.reveal_when_listed(made->space_id, made->id, std::nullopt, std::nullopt, w, c);
+      });
     }).detach();
 }
 

@@ -595,7 +595,7 @@ void CorvexApp::show_active_app_tab(gui::Window& window, gui::Context<CorvexApp>
 void CorvexApp::close_app_tab(const std::string& id, gui::Window& window, gui::Context<CorvexApp>& cx) {
   bool was_active = session.app_tabs.active == id;
   if (!state::app_tabs::close(session.app_tabs, id)) return;
-  closed_order.push_back(0);
+  closed.mark_app_tabs_closed();
   std::unordered_set<std::string> ids;
   for (const auto& t : session.app_tabs.tabs) ids.insert(t.id);
   state::prune_histories(histories, ids);

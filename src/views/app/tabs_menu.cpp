@@ -107,7 +107,11 @@ std::vector<kit::MenuItem> CorvexApp::app_tab_menu(const std::string& id, bool p
                                         })));
   items.push_back(kit::MenuItem::action("app-tab-close-others", "Close other tabs",
                                         run([id](CorvexApp& me, gui::Window& w, gui::Context<CorvexApp>& c) {
-                                          if (state::app_tabs::close_others(me.session.app_tabs, id) == 0) return;
+                                          const std::size_t n = state::app_tabs::close_others(me.session.app_tabs, id);
+                                          if (n == 0) return;
+                                          // One mark per closed tab: the reopen command brings them
+                                          // back before anything closed earlier.
+                                          me.closed.mark_app_tabs_closed(n);
                                           std::unordered_set<std::string> ids;
                                           for (const auto& t : me.session.app_tabs.tabs) ids.insert(t.id);
                                           state::prune_histories(me.histories, ids);

@@ -11,6 +11,8 @@
 #include "views/sidebar/dialog_prompts.h"
 #include "views/app/dispatch.h"
 #include "views/canvas/agent_canvas.h"
+#include "views/canvas/workbench_canvas.h"
+#include "views/chat/inbox.h"
 #include "views/listing/page.h"
 #include "views/terminal/page.h"
 
@@ -78,11 +80,8 @@ void dispatch_event(const std::string& data, const EventSenders& senders) {
 }
 
 void CorvexApp::take_closed_entry(state::ClosedEntry entry, gui::App& cx) {
-  closed_order.push_back(1);
-  closed_tabs.push_back(std::move(entry));
-  if (closed_tabs.size() > kMaxClosed)
-    closed_tabs.erase(closed_tabs.begin(), closed_tabs.end() - static_cast<std::ptrdiff_t>(kMaxClosed));
-  session.closed_tabs = state::app_tabs::last_closed_entries(closed_tabs);
+  closed.record(std::move(entry));
+  session.closed_tabs = closed.session_entries();
   write_session(cx);
 }
 
@@ -93,6 +92,7 @@ void CorvexApp::start_tasks(gui::Context<CorvexApp>& cx) {
   auto closed_channel = gui::channel<state::ClosedEntry>();
   auto closed_tx = std::move(closed_channel.first);
   auto closed_rx = std::move(closed_channel.second);
+  closed_sender = closed_tx;
   sidebar.update(cx, [&](sidebar::Sidebar& s, gui::Context<sidebar::Sidebar>&) { s.hooks.closed_entries.emplace(closed_tx); });
   closed_entries_task = cx.spawn([rx = std::move(closed_rx)](gui::WeakEntity<CorvexApp> self,
                                                              gui::AsyncApp cx) mutable -> gui::Task<void> {
@@ -155,12 +155,13 @@ void CorvexApp::start_tasks(gui::Context<CorvexApp>& cx) {
         std::optional<inbox::MessageEvent> message = co_await rx.recv();
         gui::App* app = cx.app();
         if (!message || !app) co_return;
-        // The canvas finds an agent's card by its conversation, else by its pane.
-        auto agent = [](const inbox::MessageParty& p) { return p.conversation_id.value_or(p.pane_id.value_or("")); };
-        const std::string from = agent(message->from), to = agent(message->to);
+        const canvas::MessageEnd from{message->from.conversation_id, message->from.pane_id};
+        const canvas::MessageEnd to{message->to.conversation_id, message->to.pane_id};
         bool alive = self.update(*app, [&](CorvexApp& me, gui::Context<CorvexApp>& c) {
-          // The agents canvas of the listing and overview pages; the workbench's canvas has no
-          // message lane yet.
+          // The agents canvas of the page shown: the listing's, the overview's or the workbench's.
+          auto fly = [&](const gui::Entity<canvas::AgentCanvas>& canvas) {
+            canvas.update(c, [&](canvas::AgentCanvas& a, gui::Context<canvas::AgentCanvas>& ac) { a.add_message(from, to, ac); });
+          };
           if (const auto* list = me.page.as<main_page::Listing>()) {
             list->view.update(c, [&](listing::ListingPage& p, gui::Context<listing::ListingPage>& lc) {
               p.add_message(from, to, lc);
@@ -169,10 +170,10 @@ void CorvexApp::start_tasks(gui::Context<CorvexApp>& cx) {
             using views::pages::overview::OverviewView;
             const auto& shown = overview->view.read(c);
             if (shown.view != OverviewView::Canvas || !shown.canvas) return;
-            if (auto canvas = shown.canvas->downcast<canvas::AgentCanvas>())
-              canvas->update(c, [&](canvas::AgentCanvas& a, gui::Context<canvas::AgentCanvas>& ac) {
-                a.add_flight(from, to, ac);
-              });
+            if (auto canvas = shown.canvas->downcast<canvas::AgentCanvas>()) fly(*canvas);
+          } else if (me.page.as<main_page::Workbench>()) {
+            if (auto held = me.workbench_canvas.lock())
+              if (const auto& canvas = held->canvas()) fly(*canvas);
           }
         });
         if (!alive) co_return;

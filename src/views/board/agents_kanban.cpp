@@ -257,7 +257,8 @@ void AgentsKanban::open_agent(std::size_t agent, gui::Context<AgentsKanban>& cx)
 void AgentsKanban::start_agent_for(const BoardCard& card, gui::Context<AgentsKanban>& cx) {
   const api::IssueEntry* issue = issue_of(card);
   if (!issue || card.follows_agent) return;
-  cx.emit(app::PageRequest(app::page_request::StartAgent{*issue, agent_board::least_busy_seat(agent_options, agents)}));
+  cx.emit(app::PageRequest(app::page_request::StartAgent{*issue, agent_board::least_busy_seat(agent_options, agents),
+                                                         agent_board::default_tool_seats(agent_options)}));
 }
 
 bool AgentsKanban::on_key_down(const gui::Keystroke& key, gui::Context<AgentsKanban>& cx) {

@@ -1,6 +1,7 @@
 #include "views/canvas/agent_canvas.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -39,21 +40,12 @@ const PlacedCard* placed(const CanvasLayout& l, std::string_view key) {
   return nullptr;
 }
 
-// A message's party: a card's key, or the conversation or pane of the agent it shows.
-const PlacedCard* placed_agent(const CanvasLayout& l, std::string_view id) {
-  if (id.empty()) return nullptr;
-  if (const PlacedCard* p = placed(l, id)) return p;
-  for (const PlacedCard& p : l.cards)
-    if (p.card->conversation_id == id || p.card->pane_id == id) return &p;
-  return nullptr;
-}
-
 }  // namespace
 
 AgentCanvas::AgentCanvas(gui::Context<AgentCanvas>&) {}
 
 AgentCanvas::AgentCanvas(gui::Context<AgentCanvas>&, Options options)
-    : api_(std::move(options.api)), key_(std::move(options.key)), title_(std::move(options.title)), prefs_path_(std::move(options.prefs_path)) {
+    : api_(std::move(options.api)), closed_entries_(std::move(options.closed_entries)), key_(std::move(options.key)), title_(std::move(options.title)), prefs_path_(std::move(options.prefs_path)) {
   load_scope();
 }
 
@@ -137,8 +129,6 @@ const AgentCanvas::Placement& AgentCanvas::placement() const {
   placement_ = std::move(p);
   return *placement_;
 }
-
-const CanvasLayout& AgentCanvas::place_cards() const { return placement().layout; }
 
 ComputedLayout AgentCanvas::compute_layout() const {
   ComputedLayout out;
@@ -240,8 +230,18 @@ void AgentCanvas::set_tool(bool select, gui::Context<AgentCanvas>& cx) {
 void AgentCanvas::save_prefs(gui::Context<AgentCanvas>& cx) {
   if (prefs_path_.empty()) return;
   // Read-modify-write off the main thread: only this canvas's entries and the expert flag change.
-  auto task = cx.app().background_spawn([path = prefs_path_, key = key_, scope = scope_, expert = expert_] {
-    canvas_prefs::update(path, [&](canvas_prefs::CanvasPrefs& p) { canvas_prefs::set_scope(p, key, scope, expert); });
+  // Saves may reach the file in any order; one older than the last written for its canvas is
+  // dropped, so a quick second change is never undone by the first.
+  static std::atomic<std::uint64_t> saves{0};
+  const std::uint64_t seq = ++saves;
+  auto task = cx.app().background_spawn([path = prefs_path_, key = key_, scope = scope_, expert = expert_, seq] {
+    canvas_prefs::update(path, [&](canvas_prefs::CanvasPrefs& p) {
+      static std::map<std::string, std::uint64_t> written;  // guarded by the file's lock
+      std::uint64_t& last = written[path.string() + "\n" + key];
+      if (seq < last) return;
+      last = seq;
+      canvas_prefs::set_scope(p, key, scope, expert);
+    });
   });
   task.detach();
 }
@@ -333,13 +333,18 @@ void AgentCanvas::reveal(std::string_view key, gui::Context<AgentCanvas>& cx) {
 
 void AgentCanvas::add_flight(std::string_view from, std::string_view to, gui::Context<AgentCanvas>& cx) {
   const ComputedLayout l = compute_layout();
-  const PlacedCard* a = placed_agent(l.scene, from);
-  const PlacedCard* b = placed_agent(l.scene, to);
+  const PlacedCard* a = placed(l.scene, from);
+  const PlacedCard* b = placed(l.scene, to);
   if (!a || !b) return;
   const Pt pa{a->x + a->w / 2, a->y + a->h}, pb{b->x + b->w / 2, b->y + b->h};
   const float d = 0.12f * std::fabs(pb.x - pa.x) + 48;
   flights_.push_back({pa, {pa.x, pa.y + d}, {pb.x, pb.y + d}, pb, cx.app().now()});
   cx.notify();
+}
+
+void AgentCanvas::add_message(const MessageEnd& from, const MessageEnd& to, gui::Context<AgentCanvas>& cx) {
+  std::optional<std::string> a = card_of(items_, from), b = card_of(items_, to);
+  if (a && b) add_flight(*a, *b, cx);
 }
 
 // ---- pointer, wheel and keys

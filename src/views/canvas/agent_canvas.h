@@ -17,9 +17,11 @@
 #include "api/records/heavy.h"
 #include "api/records/tab.h"
 #include "gui/app.h"
+#include "gui/channel.h"
 #include "gui/element.h"
 #include "gui/window.h"
 #include "kit/menu.h"
+#include "state/app/tabs.h"
 #include "state/canvas/card.h"
 #include "state/canvas/layout.h"
 #include "state/canvas/model.h"
@@ -88,6 +90,8 @@ class AgentCanvas {
     std::string key;  // "space.{id}": names its entries in canvas.json
     std::string title;
     std::filesystem::path prefs_path = canvas_prefs::path();
+    // The window's closed-tab history, which a card's "Close tab" feeds.
+    std::optional<gui::Sender<state::ClosedEntry>> closed_entries;
   };
 
   explicit AgentCanvas(gui::Context<AgentCanvas>& cx);
@@ -134,9 +138,8 @@ class AgentCanvas {
   const gui::Bounds<gui::Pixels>& viewport() const { return *viewport_; }
 
   // ---- layout and settings
-  // The layout's placement before free positions and drags; kept until the items, the settings
-  // or the viewport's aspect change.
-  const CanvasLayout& place_cards() const;
+  // What a render draws: the layout's placement (kept until the items, the settings or the
+  // viewport's aspect change), then free positions and a drag in progress.
   ComputedLayout compute_layout() const;
   void fit_to_window(gui::Context<AgentCanvas>& cx);
   void reset_layout(gui::Context<AgentCanvas>& cx);
@@ -162,6 +165,8 @@ class AgentCanvas {
   static std::vector<::menu::MenuEntry> needs_you_menu_items(const std::vector<NeedsYouItem>& items,
                                                              gui::WeakEntity<AgentCanvas> canvas);
   void add_flight(std::string_view from, std::string_view to, gui::Context<AgentCanvas>& cx);
+  // A message between two agents: a flight between the cards that show them, when both are here.
+  void add_message(const MessageEnd& from, const MessageEnd& to, gui::Context<AgentCanvas>& cx);
   void open_card_menu(const CanvasCard& card, gui::Point<gui::Pixels> at, gui::Window& w, gui::Context<AgentCanvas>& cx);
 
   // ---- hub actions (each reports a failure as a notice and then emits Changed)
@@ -211,7 +216,7 @@ class AgentCanvas {
   template <class Call>
   void run_action(Call call, gui::Window& w, gui::Context<AgentCanvas>& cx);
 
-  // What `place_cards` placed, and the card tree's parent map, for one generation of the inputs.
+  // What the layout placed, and the card tree's parent map, for one generation of the inputs.
   struct Placement {
     std::uint64_t generation = 0;
     float aspect = 0;
@@ -226,6 +231,7 @@ class AgentCanvas {
   const Placement& placement() const;
 
   std::optional<api::ApiClient> api_;
+  std::optional<gui::Sender<state::ClosedEntry>> closed_entries_;
   std::string key_;
   std::string title_;
   std::filesystem::path prefs_path_;

@@ -75,7 +75,9 @@ void AgentCanvas::close_tab(const api::TabSummary& tab, gui::Window& w, gui::Con
 }
 
 void AgentCanvas::close_tab_confirmed(std::string tab, std::string label, gui::Window& w, gui::Context<AgentCanvas>& cx) {
-  run_action([tab, label](const api::ApiClient& c) { return views::workbench::close_tab_request(c, tab, label); }, w, cx);
+  run_action([tab, label, sink = closed_entries_](const api::ApiClient& c) {
+    return views::workbench::close_tab_request(c, tab, label, sink);
+  }, w, cx);
 }
 
 void AgentCanvas::pin_tab(std::string tab, gui::Window& w, gui::Context<AgentCanvas>& cx) {

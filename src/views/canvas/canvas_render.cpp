@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <functional>
+#include <map>
 
 #include "gui/lists.h"
 #include "theme/palette.h"
@@ -240,6 +242,52 @@ struct CanvasRender {
     return gui::AnyElement(std::move(group));
   }
 
+  // The frame of each island of the grid and free layouts: a rounded box around a top card and
+  // everything under it, beneath the cards, following them when they are moved.
+  void island_frames(const CanvasLayout& scene, gui::Div& root) {
+    if (me.scope_.layout != CanvasLayoutKind::Grid && me.scope_.layout != CanvasLayoutKind::Free) return;
+    std::map<std::string, std::size_t> island_of;  // card key to its top card's place
+    std::function<void(const CanvasCard&, std::size_t)> mark = [&](const CanvasCard& c, std::size_t top) {
+      island_of.emplace(c.key, top);
+      for (const CanvasCard& k : c.children) mark(k, top);
+    };
+    for (std::size_t i = 0; i < me.items_.size(); ++i) mark(me.items_[i], i);
+    struct Box {
+      float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+      bool any = false;
+    };
+    std::vector<Box> boxes(me.items_.size());
+    for (const PlacedCard& pc : scene.cards) {
+      auto it = island_of.find(pc.card->key);
+      if (it == island_of.end()) continue;
+      Box& b = boxes[it->second];
+      if (!b.any) b = {pc.x, pc.y, pc.x + pc.w, pc.y + pc.h, true};
+      b.x0 = std::min(b.x0, pc.x), b.y0 = std::min(b.y0, pc.y);
+      b.x1 = std::max(b.x1, pc.x + pc.w), b.y1 = std::max(b.y1, pc.y + pc.h);
+    }
+    const auto& p = ui::pal();
+    const float z = me.zoom_, pad = 16;
+    const float vw = me.viewport_->size.width.value, vh = me.viewport_->size.height.value;
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+      const Box& b = boxes[i];
+      if (!b.any) continue;
+      const float x = me.pan_.x + z * (b.x0 - pad), y = me.pan_.y + z * (b.y0 - pad);
+      const float w = z * (b.x1 - b.x0 + 2 * pad), h = z * (b.y1 - b.y0 + 2 * pad);
+      if (vw > 0 && !(x < vw && y < vh && x + w > 0 && y + h > 0)) continue;
+      root.child(gui::div()
+                     .id(gui::SharedString("canvas-island-" + me.items_[i].key))
+                     .absolute()
+                     .left(px(x))
+                     .top(px(y))
+                     .w(px(w))
+                     .h(px(h))
+                     .rounded(px(12 * z))
+                     .border_1()
+                     .border_color(p.panel_line)
+                     .bg(p.fg.opacity(0.02f)));
+    }
+  }
+
   gui::AnyElement render() {
     const auto& p = ui::pal();
     if (!me.focus_) me.focus_ = cx.focus_handle();
@@ -358,6 +406,7 @@ struct CanvasRender {
     });
 
     root.child(link_layer(std::move(layer), me.viewport_, self));
+    island_frames(scene, root);
     for (auto& c : cards) root.child(std::move(c));
     for (const ColumnHeader& h : scene.headers)
       root.child(gui::div()

@@ -3,8 +3,10 @@
 namespace canvas {
 
 std::shared_ptr<WorkbenchCanvas> WorkbenchCanvas::install(views::workbench::CanvasHooks& hooks, api::ApiClient api,
-                                                          api::SpaceSummary space, gui::App& app) {
+                                                          api::SpaceSummary space, gui::App& app,
+                                                          std::optional<gui::Sender<state::ClosedEntry>> closed_entries) {
   std::shared_ptr<WorkbenchCanvas> me(new WorkbenchCanvas(std::move(api)));
+  me->closed_entries_ = std::move(closed_entries);
   me->app_ = &app;
   me->space_ = std::move(space);
   std::weak_ptr<WorkbenchCanvas> weak = me;
@@ -37,6 +39,7 @@ void WorkbenchCanvas::open(const std::string& key, const std::string& title) {
   options.api = api_;
   options.key = key;
   options.title = title;
+  options.closed_entries = closed_entries_;
   canvas_ = AgentCanvas::make(*app_, std::move(options));
   events_ = app_->subscribe_entity<CanvasEvent>(canvas_->id(), [this](gui::App& a, const CanvasEvent& e) { on_event(e, a); });
 }

@@ -16,7 +16,8 @@ class WorkbenchCanvas {
  public:
   // Fills `hooks` (all but `remember`) with this canvas's.
   static std::shared_ptr<WorkbenchCanvas> install(views::workbench::CanvasHooks& hooks, api::ApiClient api, api::SpaceSummary space,
-                                                  gui::App& app);
+                                                  gui::App& app,
+                                                  std::optional<gui::Sender<state::ClosedEntry>> closed_entries = std::nullopt);
   // The workbench that shows the canvas: it opens the cards' tabs.
   void attach(gui::Entity<views::workbench::Workbench> workbench);
   const std::optional<gui::Entity<AgentCanvas>>& canvas() const { return canvas_; }
@@ -34,6 +35,7 @@ class WorkbenchCanvas {
   std::optional<gui::WeakEntity<views::workbench::Workbench>> workbench_;
   std::optional<gui::Entity<AgentCanvas>> canvas_;
   std::optional<gui::Subscription> events_;
+  std::optional<gui::Sender<state::ClosedEntry>> closed_entries_;
 
   explicit WorkbenchCanvas(api::ApiClient api) : api_(std::move(api)) {}
 };

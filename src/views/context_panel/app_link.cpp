@@ -57,10 +57,11 @@ void handle(app::CorvexApp& me, const Event& event, gui::Context<app::CorvexApp>
           cx.spawn([job, space = a.space](gui::WeakEntity<app::CorvexApp> self, gui::AsyncApp acx) -> gui::Task<void> {
                auto pending = job;
                auto tab = co_await std::move(*pending);
-               if (!tab) co_return;
                self.update(acx, [&](app::CorvexApp& root, gui::Context<app::CorvexApp>& c) {
-                 if (gui::Window* win = c.app().window(root.window_id))
-                   root.open_workbench(space, tab.value().id, std::nullopt, std::nullopt, false, *win, c);
+                 gui::Window* win = c.app().window(root.window_id);
+                 if (!win) return;
+                 if (!tab) return root.toast(tab.error().message, *win, c);
+                 root.open_workbench(space, tab.value().id, std::nullopt, std::nullopt, false, *win, c);
                });
              }).detach();
         } else if constexpr (std::is_same_v<A, pa::OpenItem>) {

@@ -206,7 +206,8 @@ void open_new_issue_dialog(api::ApiClient client, NewIssueArgs args, IssueCreate
       if (ws.id == s.args.workspace_id) name = ws.name;
     gui::AnyElement workspace;
     if (!s.args.text && s.args.workspaces.size() > 1) {
-      auto trigger = ui::labelled_dropdown_trigger("new-issue-workspace", entity_icon::avatar(name, nullptr, ui::zpx(16).value, ui::zpx(11).value), name);
+      auto trigger = gui::div().flex().items_center().child(ui::labelled_dropdown_trigger(
+          "new-issue-workspace-face", entity_icon::avatar(name, nullptr, ui::zpx(16).value, ui::zpx(11).value), name));
       workspace = kit::dropdown_menu(cx, "new-issue-workspace", std::move(trigger), menu::factory([state](gui::Window&, gui::App& app) {
         std::vector<menu::MenuEntry> out;
         const NewIssueState& st = state.read(app);
@@ -250,10 +251,13 @@ void open_new_issue_dialog(api::ApiClient client, NewIssueArgs args, IssueCreate
         w.refresh();
       };
     };
+    // The kit hangs an open menu inside its trigger; a frame without a gap around the face keeps
+    // that from widening the face while the menu shows.
+    auto picker = [](gui::Div face) { return gui::div().flex().items_center().child(std::move(face)); };
     auto status_picker = kit::dropdown_menu(
         cx, "new-issue-status",
-        ui::dropdown_menu_button("new-issue-status", ui::issue_state_icon(s.status, ui::zpx(14).value),
-                                 gui::SharedString(std::string(issue_view::status_title(s.status)))),
+        picker(ui::dropdown_menu_button("new-issue-status-face", ui::issue_state_icon(s.status, ui::zpx(14).value),
+                                        gui::SharedString(std::string(issue_view::status_title(s.status))))),
         menu::factory([state, set](gui::Window&, gui::App& app) {
           return issue_menu::status_items(issue_menu::all_statuses(), state.read(app).status,
                                           [set](api::IssueStatus v, gui::Window& w, gui::App& a) {
@@ -262,8 +266,8 @@ void open_new_issue_dialog(api::ApiClient client, NewIssueArgs args, IssueCreate
         }));
     auto priority_picker = kit::dropdown_menu(
         cx, "new-issue-priority",
-        ui::dropdown_menu_button("new-issue-priority", ui::issue_priority_icon(s.priority, ui::zpx(16).value),
-                                 gui::SharedString(std::string(issue_view::priority_title(s.priority)))),
+        picker(ui::dropdown_menu_button("new-issue-priority-face", ui::issue_priority_icon(s.priority, ui::zpx(16).value),
+                                        gui::SharedString(std::string(issue_view::priority_title(s.priority))))),
         menu::factory([state, set](gui::Window&, gui::App& app) {
           return issue_menu::priority_items(issue_menu::all_priorities(), state.read(app).priority,
                                             [set](api::IssuePriority v, gui::Window& w, gui::App& a) {
@@ -273,13 +277,15 @@ void open_new_issue_dialog(api::ApiClient client, NewIssueArgs args, IssueCreate
     auto box = gui::div().size(ui::zpx(14)).flex().items_center().justify_center().rounded(ui::zpx(4)).border_1();
     if (s.create_more) box.bg(p.accent).border_color(p.accent).child(ui::icon("check", p.on_accent, ui::zpx(12).value));
     else box.border_color(p.line);
-    auto more = gui::div().id("new-issue-more").flex().items_center().gap(rems(0.5f)).mr(rems(0.5f)).cursor_pointer()
-                    .text_size(ui::zpx(12)).text_color(p.fg_subtle).child(std::move(box)).child("Create more")
+    auto more = gui::div().id("new-issue-more").flex().flex_none().items_center().gap(rems(0.5f)).mr(rems(0.5f)).cursor_pointer()
+                    .whitespace_nowrap().text_size(ui::zpx(12)).text_color(p.fg_subtle).child(std::move(box)).child("Create more")
                     .on_click([set](const gui::ClickEvent&, gui::Window& w, gui::App& a) {
                       set([](NewIssueState& x) { x.create_more = !x.create_more; })(w, a);
                     });
     auto footer = gui::div().w_full().flex().flex_row().items_center().justify_end().gap(rems(0.5f));
-    footer.child(gui::div().flex().items_center().gap(rems(0.25f)).mr(gui::auto_length()).child(std::move(status_picker)).child(std::move(priority_picker)));
+    // The pickers' labels are 12 px and never cut: an open menu must not squeeze the row.
+    footer.child(gui::div().flex().flex_none().items_center().gap(rems(0.25f)).mr(gui::auto_length()).text_size(ui::zpx(12))
+                     .whitespace_nowrap().child(std::move(status_picker)).child(std::move(priority_picker)));
     footer.child(std::move(more));
     footer.child(kit_button(cx, "new-issue-cancel", "Cancel", kit::ButtonVariant::Ghost,
                             [](const gui::ClickEvent&, gui::Window& w, gui::App& cx) { kit::close_dialog(w, cx); }));

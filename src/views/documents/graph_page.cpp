@@ -1,6 +1,8 @@
 #include "views/documents/graph_page.h"
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
 #include <cmath>
 #include <span>
 #include <unordered_map>
@@ -230,14 +232,32 @@ void GraphPage::relayout(gui::Context<GraphPage>& cx) {
   });
 }
 
+namespace {
+
+// graph.json is written off the main thread; two quick toggles must not land in the wrong order,
+// so a save that finds a later one already written gives way.
+void save_in_order(const graph_prefs::GraphPagePrefs& prefs, const std::filesystem::path& file, gui::Context<GraphPage>& cx) {
+  static std::atomic<std::uint64_t> asked{0};
+  static std::mutex written_lock;
+  static std::uint64_t written = 0;
+  const std::uint64_t turn = ++asked;
+  cx.background_spawn([prefs, file, turn] {
+      std::lock_guard lock(written_lock);
+      if (turn < written) return;
+      graph_prefs::save(prefs, file);
+      written = turn;
+    }).detach();
+}
+
+}  // namespace
+
 void GraphPage::toggle_kind(Kind kind, gui::Context<GraphPage>& cx) {
   if (auto it = std::find(hidden_.begin(), hidden_.end(), kind); it != hidden_.end()) hidden_.erase(it);
   else hidden_.push_back(kind);
   graph_prefs::GraphPagePrefs prefs;
   for (Kind k : graph::kHideable)
     if (std::find(hidden_.begin(), hidden_.end(), k) != hidden_.end()) prefs.hidden.emplace_back(graph::kind_name(k));
-  auto file = prefs_file_;
-  cx.background_spawn([prefs, file] { graph_prefs::save(prefs, file); }).detach();
+  save_in_order(prefs, prefs_file_, cx);
   hovered_.reset();
   relayout(cx);
   cx.notify();

@@ -482,7 +482,7 @@ gui::AnyElement space_picker(HomePage& page, gui::Window&, gui::Context<HomePage
   const float zz = z();
   Self self = cx.weak_entity();
   const std::optional<std::string> selected = page.target_space();
-  auto list = gui::div().id("home-picker-list").flex().flex_col().p(rems(0.25f));
+  auto list = gui::div().id("home-picker-list").w_full().flex().flex_col().p(rems(0.25f));
   bool any = false;
   for (const auto& [group, spaces] : picker_groups(page.groups, page.picker_query.read(cx.app()).text())) {
     if (page.groups.size() >= 2)
@@ -494,7 +494,7 @@ gui::AnyElement space_picker(HomePage& page, gui::Window&, gui::Context<HomePage
       const bool on = selected && *selected == s->id;
       auto text = gui::div().flex_1().min_w(px(0)).flex().items_baseline().gap(px(6 * zz)).child(one_line(gui::div()).child(s->name));
       if (s->detail) text.child(gui::div().flex_none().text_size(px(12 * zz)).text_color(p.fg_faint).child(*s->detail));
-      auto row = gui::div().id(gui::SharedString("pick-" + s->id)).flex().items_center().h(px(30 * zz)).pl(px((8 + 14 * s->depth) * zz))
+      auto row = gui::div().id(gui::SharedString("pick-" + s->id)).w_full().flex().items_center().h(px(30 * zz)).pl(px((8 + 14 * s->depth) * zz))
                      .pr(rems(0.5f)).gap(rems(0.5f)).rounded(px(6 * zz)).text_size(px(13 * zz)).cursor_pointer()
                      .text_color(on ? p.fg : p.fg_muted).hover([h = p.hover](gui::StyleRefinement& st) { st.bg(h); })
                      .on_click(on_page(self, [id = s->id](HomePage& me, gui::Window&, gui::Context<HomePage>& c) { me.pick_space(id, c); }))
@@ -531,10 +531,17 @@ gui::AnyElement HomePage::render(gui::Window& w, gui::Context<HomePage>& cx) {
   shown_in = w.id();
   const auto now_mono = std::chrono::steady_clock::now();
   if (now_mono >= created_at && now_mono - created_at > std::chrono::seconds(60)) {
-    Greeting g = greeting_time();
-    greeting_hour = g.hour;
-    greeting_date = std::move(g.date);
+    // At most once a minute while drawn; `date` runs off the main thread and the greeting follows.
     created_at = now_mono;
+    cx.spawn([](gui::WeakEntity<HomePage> self, gui::AsyncApp acx) -> gui::Task<void> {
+        Greeting g = co_await acx.background_spawn([] { return greeting_time(); });
+        self.update(acx, [&](HomePage& me, gui::Context<HomePage>& c) {
+          if (me.greeting_hour == g.hour && me.greeting_date == g.date) return;
+          me.greeting_hour = g.hour;
+          me.greeting_date = std::move(g.date);
+          c.notify();
+        });
+      }).detach();
   }
   const std::int64_t now = agent_status::wall_clock_ms();
   const bool is_studio = studio();

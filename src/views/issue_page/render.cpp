@@ -142,9 +142,18 @@ gui::AnyElement IssuePage::render(gui::Window& w, gui::Context<IssuePage>& cx) {
   // Header: the crumbs, and the actions once an issue is loaded.
   const api::IssueEntry* loaded = issue ? &issue->issue : nullptr;
   std::vector<ui::Crumb> crumbs;
-  crumbs.push_back(ui::Crumb::to_page(gui::SharedString(std::string(studio ? "Requests" : "Issues")), state::SavedPage(state::saved::Issues{"active"})));
-  crumbs.push_back(ui::Crumb::to_page(gui::SharedString(issue_page::crumb_label(loaded, id, issues)),
-                                      state::SavedPage(state::saved::Issue{loaded ? loaded->id : id})));
+  // A plain click goes through the application like every other page change; Ctrl-click, the
+  // middle button and the right-click menu open the target in a new tab.
+  auto open_crumb = [self](state::PageLocation to) {
+    return [self, to](gui::Window&, gui::App& app) {
+      self.update(app, [&](IssuePage&, gui::Context<IssuePage>& c) { c.emit(app::PageRequest(app::page_request::Open{to})); });
+    };
+  };
+  const std::string shown_id = loaded ? loaded->id : id;
+  crumbs.push_back(ui::Crumb::with_action(gui::SharedString(std::string(studio ? "Requests" : "Issues")),
+                                          open_crumb(state::page::Issues{"active"}), state::SavedPage(state::saved::Issues{"active"})));
+  crumbs.push_back(ui::Crumb::with_action(gui::SharedString(issue_page::crumb_label(loaded, id, issues)),
+                                          open_crumb(state::page::Issue{shown_id}), state::SavedPage(state::saved::Issue{shown_id})));
   gui::AnyElement actions;
   if (loaded) {
     auto row = gui::div().flex().items_center().gap(gui::rems(0.5f));

@@ -285,11 +285,12 @@ std::vector<MenuEntry> IssuesPage::filter_menu_items(gui::Context<IssuesPage>& c
       for (const auto& c : s.filters)
         if (c.field == f) on = true;
       e.checked = on;
-      e = std::move(e).click(on_page(weak, [f](IssuesPage& me, gui::Window&, gui::Context<IssuesPage>& c) {
+      // Set in place: `e = std::move(e).click(...)` moves the entry onto itself.
+      e.on_click = std::make_shared<const menu::ClickFn>(on_page(weak, [f](IssuesPage& me, gui::Window&, gui::Context<IssuesPage>& c) {
         me.edit_view(issue_view::toggle_filter_field(me.effective_state(), f), c);
       }));
     } else {
-      e = std::move(e).submenu(filter_choices(f, cx));
+      e.children = filter_choices(f, cx);
     }
     out.push_back(std::move(e));
   };

@@ -5,6 +5,7 @@
 
 #include "kit/kit.h"
 #include "kit/menu.h"
+#include "kit/scrollbar.h"
 #include "state/agent_status.h"
 #include "state/relative_time.h"
 #include "state/saved_page.h"
@@ -108,6 +109,8 @@ struct Frame {
   bool workspace = false;
   std::int64_t now = 0;
   bool motion_keys = false;
+  // Folder id to title, made once per frame for every document row to look up.
+  std::unordered_map<std::string, std::string> folders;
 };
 
 const api::ConversationSummary* conversation_of(const ListingPage& page, const Item& item) {
@@ -161,6 +164,7 @@ std::string folder_text(const api::DocumentEntry& d, const std::unordered_map<st
 }
 
 std::unordered_map<std::string, std::string> folder_titles(const ListingPage& page) {
+  ++page.folder_maps_built;
   std::unordered_map<std::string, std::string> out;
   for (const auto& d : page.feeds.documents)
     if (d.kind == api::DocumentKind::Folder) out.emplace(d.id, d.title);
@@ -216,6 +220,10 @@ ListingRow conversation_row(const ListingPage& page, const Weak& weak, const api
   row.cells = std::move(cells);
   row.id = "list-conversation-" + c.id;
   if (f.motion_keys) row.motion_key = c.id;
+  if (!c.archived && c.tab) {
+    row.tab = TabKeys{c.space_id, c.tab->id, std::nullopt};
+    row.tab_menu = [weak](const TabKeys& keys, gui::App& app) { return tab_menu_items(weak, keys, app); };
+  }
   if (!c.archived) {
     app::page_request::Reveal reveal{c.space_id, tab, std::nullopt, c.id};
     row.open = [weak, reveal](gui::Window&, gui::App& cx) { request(weak, cx, reveal); };
@@ -283,6 +291,8 @@ ListingRow shell_row(const ListingPage& page, const Weak& weak, const api::Shell
   row.cells = std::move(cells);
   row.id = "list-shell-" + a.pane_id;
   row.motion_key = a.pane_id;
+  row.tab = TabKeys{a.space_id, a.tab_id, a.pane_id};
+  row.tab_menu = [weak](const TabKeys& keys, gui::App& app) { return tab_menu_items(weak, keys, app); };
   app::page_request::Reveal reveal{a.space_id, a.tab_id, std::nullopt, std::nullopt};
   row.open = [weak, reveal](gui::Window&, gui::App& cx) { request(weak, cx, reveal); };
   return row;
@@ -290,8 +300,7 @@ ListingRow shell_row(const ListingPage& page, const Weak& weak, const api::Shell
 
 ListingRow document_row(const ListingPage& page, const Weak& weak, const api::DocumentEntry& d, const Frame& f) {
   const auto& p = ui::pal();
-  static thread_local std::unordered_map<std::string, std::string> folders;
-  folders = folder_titles(page);
+  const auto& folders = f.folders;
   std::vector<gui::AnyElement> cells;
   std::size_t col = 0;
   cells.push_back(cell_box(f.columns[col++], gui::AnyElement(ui::icon("document", p.fg_subtle, 14 * ui::zoom()))));
@@ -343,15 +352,15 @@ gui::AnyElement item_element(const Weak& weak, const Frame& f, std::size_t ix, g
     case Source::Live:
     case Source::Archived:
       if (const auto* c = conversation_of(page, item))
-        return row_frame(conversation_row(page, weak, *c, f, item.depth, item.origin), page.row_motion, reduced);
+        return row_frame(conversation_row(page, weak, *c, f, item.depth, item.origin), page.row_motion, reduced, cx);
       break;
     case Source::Shell:
       if (item.index < page.feeds.shell_agents.size())
-        return row_frame(shell_row(page, weak, page.feeds.shell_agents[item.index], f, item.depth, item.origin), page.row_motion, reduced);
+        return row_frame(shell_row(page, weak, page.feeds.shell_agents[item.index], f, item.depth, item.origin), page.row_motion, reduced, cx);
       break;
     case Source::Document:
       if (item.index < page.feeds.documents.size())
-        return row_frame(document_row(page, weak, page.feeds.documents[item.index], f), page.row_motion, reduced);
+        return row_frame(document_row(page, weak, page.feeds.documents[item.index], f), page.row_motion, reduced, cx);
       break;
   }
   return gui::AnyElement(gui::div());
@@ -650,7 +659,7 @@ std::shared_ptr<const gui::RenderImage> avatar_of(const ListingPage& page, const
 }
 
 gui::AnyElement pull_cells_row(const ListingPage& page, const Weak& weak, const PullRow& r, const std::vector<ListingColumn>& columns,
-                               std::int64_t now) {
+                               std::int64_t now, gui::App& cx) {
   const auto& p = ui::pal();
   std::vector<gui::AnyElement> cells;
   std::size_t col = 0;
@@ -687,7 +696,7 @@ gui::AnyElement pull_cells_row(const ListingPage& page, const Weak& weak, const 
   row.cells = std::move(cells);
   row.id = r.id;
   row.open = open_location(weak, state::page::PullRequest{r.space_id, r.number});
-  return row_frame(std::move(row), page.row_motion, true);
+  return row_frame(std::move(row), page.row_motion, true, cx);
 }
 
 gui::AnyElement pull_header_controls(const ListingPage& page, const Weak& weak, std::int64_t now) {
@@ -720,6 +729,12 @@ gui::AnyElement pull_header_controls(const ListingPage& page, const Weak& weak, 
 }
 
 }  // namespace
+
+gui::AnyElement history_switch(bool history, gui::WeakEntity<ListingPage> page) {
+  return toggle_chip("agents-history", "history", "History", history, [page, on = history](gui::Window&, gui::App& app) {
+    page.update(app, [&](ListingPage& pg, gui::Context<ListingPage>& c) { pg.toggle_history(!on, c); });
+  });
+}
 
 gui::AnyElement ListingPage::render(gui::Window& window, gui::Context<ListingPage>& cx) {
   (void)window;
@@ -802,10 +817,7 @@ gui::AnyElement ListingPage::render(gui::Window& window, gui::Context<ListingPag
         }
         bool list_view = !(canvas && view_mode == agents_view::AgentsView::Canvas) &&
                          !(kanban && view_mode == agents_view::AgentsView::Kanban);
-        if (list_view && agents_view_path)
-          group.child(toggle_chip("agents-history", "history", "History", history, [weak, on = history](gui::Window&, gui::App& app) {
-            weak.update(app, [&](ListingPage& pg, gui::Context<ListingPage>& c) { pg.toggle_history(!on, c); });
-          }));
+        if (list_view && agents_view_path) group.child(history_switch(history, weak));
         controls = gui::AnyElement(std::move(group));
       }
       break;
@@ -829,9 +841,9 @@ gui::AnyElement ListingPage::render(gui::Window& window, gui::Context<ListingPag
       std::unordered_map<const api::DocumentEntry*, std::size_t> at;
       for (std::size_t i = 0; i < feeds.documents.size(); ++i) at.emplace(&feeds.documents[i], i);
       for (const auto* d : listed_documents(feeds.documents, folder_id)) frame->items.push_back(item_of(Source::Document, at[d]));
-      auto folders = folder_titles(*this);
+      frame->folders = folder_titles(*this);
       sort_items(frame->items, sort,
-                 [&](const Item& i) { return document_sort(*this, feeds.documents[i.index], folders, workspace_column); });
+                 [&](const Item& i) { return document_sort(*this, feeds.documents[i.index], frame->folders, workspace_column); });
       shown = frame->items.size();
       any = shown > 0;
       break;
@@ -931,7 +943,8 @@ gui::AnyElement ListingPage::render(gui::Window& window, gui::Context<ListingPag
     auto columns = frame->columns;
     auto now = frame->now;
     column.child(heads_row(sort, columns, click));
-    column.child(gui::div().flex().flex_col().flex_grow(1).flex_shrink(1).flex_basis(px(0)).min_h(px(0))
+    // The list scrolls itself and builds only the rows in view; its bar rides over its right edge.
+    column.child(gui::div().relative_().flex().flex_col().flex_grow(1).flex_shrink(1).flex_basis(px(0)).min_h(px(0))
                      .child(gui::uniform_list("listing-pulls", pull_order.size(),
                                               [weak, columns, now](std::size_t from, std::size_t to, gui::Window&, gui::App& app) {
                                                 std::vector<gui::AnyElement> out;
@@ -939,12 +952,13 @@ gui::AnyElement ListingPage::render(gui::Window& window, gui::Context<ListingPag
                                                 if (!page) return out;
                                                 const ListingPage& me = page->read(app);
                                                 for (std::size_t i = from; i < to && i < me.pull_order.size(); ++i)
-                                                  out.push_back(pull_cells_row(me, weak, me.pull_rows[me.pull_order[i]], columns, now));
+                                                  out.push_back(pull_cells_row(me, weak, me.pull_rows[me.pull_order[i]], columns, now, app));
                                                 return out;
                                               })
                                 .track_scroll(pulls_scroll)
                                 .flex_grow(1)
-                                .min_h(px(0))));
+                                .min_h(px(0)))
+                     .child(kit::vertical_scrollbar("listing-pulls-scrollbar", kit::scroll_model(pulls_scroll, pull_order.size()))));
     return gui::AnyElement(std::move(column));
   }
   column.child(virtual_table(*this, weak, frame, cx));

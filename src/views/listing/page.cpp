@@ -315,6 +315,7 @@ void ListingPage::attach_runners(api::ApiClient c, gui::Context<ListingPage>& cx
   });
 }
 
+// Every write of sections.json from the page goes through here.
 void ListingPage::set_fold(const std::string& key, bool open, gui::Context<ListingPage>& cx) {
   state::sections::set(sections, key, open);
   cx.notify();
@@ -379,10 +380,7 @@ void ListingPage::set_view_mode(agents_view::AgentsView mode, gui::Context<Listi
   cx.notify();
 }
 
-void ListingPage::set_section_open(AgentState state, bool open, gui::Context<ListingPage>& cx) {
-  state::sections::set(sections, section_key(state), open);
-  cx.notify();
-}
+void ListingPage::set_section_open(AgentState state, bool open, gui::Context<ListingPage>& cx) { set_fold(section_key(state), open, cx); }
 
 bool ListingPage::section_folded(AgentState state) const {
   if (auto open = sections.get(section_key(state))) return !*open;
@@ -395,10 +393,10 @@ void ListingPage::on_head_click(std::size_t column, gui::Context<ListingPage>& c
   cx.notify();
 }
 
-void ListingPage::add_message(const std::string& from, const std::string& to, gui::Context<ListingPage>& cx) {
+void ListingPage::add_message(const canvas::MessageEnd& from, const canvas::MessageEnd& to, gui::Context<ListingPage>& cx) {
   messages.emplace_back(from, to);
   if (canvas && view_mode == agents_view::AgentsView::Canvas)
-    canvas->update(cx, [&](canvas::AgentCanvas& c, gui::Context<canvas::AgentCanvas>& cc) { c.add_flight(from, to, cc); });
+    canvas->update(cx, [&](canvas::AgentCanvas& c, gui::Context<canvas::AgentCanvas>& cc) { c.add_message(from, to, cc); });
   cx.notify();
 }
 

@@ -28,6 +28,7 @@
 #include "gui/lists.h"
 #include "kit/text_editor.h"
 #include "state/canvas/agents_view.h"
+#include "state/canvas/model.h"
 #include "state/listing/filters.h"
 #include "state/listing/rows.h"
 #include "state/listing/sort.h"
@@ -103,7 +104,7 @@ class ListingPage {
   bool section_folded(AgentState state) const;
   void on_head_click(std::size_t column, gui::Context<ListingPage>& cx);
   // A message between two agents: a flight on the canvas when the page shows one.
-  void add_message(const std::string& from, const std::string& to, gui::Context<ListingPage>& cx);
+  void add_message(const canvas::MessageEnd& from, const canvas::MessageEnd& to, gui::Context<ListingPage>& cx);
 
   // Every filter change goes through here: the change, the file, the rows, a redraw.
   void change_filters(const std::function<void(ListingPage&)>& change, gui::Context<ListingPage>& cx);
@@ -162,7 +163,8 @@ class ListingPage {
   gui::ListState rows_state{0, nullptr};
   std::size_t rows_signature = 0;  // of the items whose heights rows_state holds
   std::uint32_t history_loads = 0;  // answers applied (tests)
-  std::vector<std::pair<std::string, std::string>> messages;  // from, to, as they came
+  mutable std::uint32_t folder_maps_built = 0;  // the documents kind's folder maps (tests)
+  std::vector<std::pair<canvas::MessageEnd, canvas::MessageEnd>> messages;  // from, to, as they came
   RunningFeed running;
   std::vector<process_rows::ProcessRow> process_list;
   bool group_processes = false;  // by kind, else by space
@@ -178,5 +180,9 @@ class ListingPage {
   void fetch_avatars(gui::Context<ListingPage>& cx);
   void query_edited(gui::Context<ListingPage>& cx);
 };
+
+// The agents' "History" switch (ended and archived agents too): the agents header has it, and
+// the space overview shows its embedded listing's in its own header.
+gui::AnyElement history_switch(bool history, gui::WeakEntity<ListingPage> page);
 
 }  // namespace listing

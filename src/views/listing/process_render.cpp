@@ -475,10 +475,7 @@ gui::AnyElement render_processes(ListingPage& page, std::vector<ui::Crumb> crumb
     std::string icon = g.kind ? std::string(process_rows::kind_icon(process_rows::kind_word(*g.kind))) : std::string("space");
     table.child(section_header("list-section-" + g.key, gui::AnyElement(ui::icon(icon, p.fg_subtle, 14 * ui::zoom())), g.label,
                                g.rows.size(), open, [weak, key, open](gui::Window&, gui::App& app) {
-                                 weak.update(app, [&](ListingPage& pg, gui::Context<ListingPage>& c) {
-                                   state::sections::set(pg.sections, key, !open);
-                                   c.notify();
-                                 });
+                                 weak.update(app, [&](ListingPage& pg, gui::Context<ListingPage>& c) { pg.set_fold(key, !open, c); });
                                }));
     if (!open) continue;
     for (const auto* r : g.rows) table.child(process_row(page, weak, *r, columns, now, cx.app()));

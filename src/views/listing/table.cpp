@@ -2,6 +2,7 @@
 #include "views/listing/table.h"
 
 #include "gui/lists.h"
+#include "kit/menu.h"
 #include "views/ui/common.h"
 #include "views/ui/icons.h"
 #include "views/ui/status.h"
@@ -106,9 +107,9 @@ gui::AnyElement heads_row(SortState sort, const std::vector<ListingColumn>& colu
   return gui::AnyElement(std::move(row));
 }
 
-gui::AnyElement row_frame(ListingRow row, const row_motion::RowMotion& motion, bool reduced_motion) {
+gui::AnyElement row_frame(ListingRow row, const row_motion::RowMotion& motion, bool reduced_motion, gui::App& cx) {
   const auto& p = ui::pal();
-  auto line = gui::div().id(gui::SharedString(row.id)).relative_().flex().flex_row().items_center().min_h(zpx(40))
+  auto line = gui::div().id(gui::SharedString(row.id)).relative_().w_full().flex().flex_row().items_center().min_h(zpx(40))
                   .border_b(px(1)).border_color(ui::with_alpha(p.line, 0.6f)).cursor_pointer();
   gui::Hsla hover = p.hover;
   line.hover([hover](gui::StyleRefinement& s) { s.bg(hover); });
@@ -121,19 +122,23 @@ gui::AnyElement row_frame(ListingRow row, const row_motion::RowMotion& motion, b
     auto open = std::make_shared<const RowOpen>(std::move(row.open));
     line.on_click([open](const gui::ClickEvent&, gui::Window& w, gui::App& cx) { (*open)(w, cx); });
   }
+  gui::AnyElement framed(std::move(line));
+  if (row.tab && row.tab_menu)
+    framed = kit::context_menu(cx, gui::SharedString(row.id), std::move(framed),
+                               [keys = *row.tab, build = std::move(row.tab_menu)](gui::Window&, gui::App& app) { return build(keys, app); });
   if (row.motion_key) {
     if (auto m = motion.move_marks.find(*row.motion_key); m != motion.move_marks.end()) {
       float offset = m->second.displacement;
-      auto built = std::make_shared<gui::Div>(std::move(line));
+      auto built = std::make_shared<gui::AnyElement>(std::move(framed));
       gui::SharedString id("slide-" + *row.motion_key + "-" + std::to_string(m->second.generation));
       // The row starts at its old place and glides into the new one.
       return gui::AnyElement(gui::with_animation(id, gui::Animation(std::chrono::milliseconds(240)), [built, offset](float t) {
         // Built once per frame: the frame's render made this row for this frame only.
-        return gui::AnyElement(gui::div().relative_().top(zpx((1 - t) * offset)).child(gui::AnyElement(std::move(*built))));
+        return gui::AnyElement(gui::div().relative_().w_full().top(zpx((1 - t) * offset)).child(std::move(*built)));
       }));
     }
   }
-  return gui::AnyElement(std::move(line));
+  return framed;
 }
 
 gui::AnyElement title_cell(std::string title, gui::Hsla colour, const std::optional<std::string>& tab_id, std::uint32_t depth,
@@ -155,12 +160,23 @@ gui::AnyElement title_cell(std::string title, gui::Hsla colour, const std::optio
   return gui::AnyElement(std::move(row));
 }
 
+gui::AnyElement LastActionHint::render(gui::Window& w, gui::Context<LastActionHint>&) {
+  if (ui::menu_open()) return gui::div();
+  auto box = ui::hint_box().id("last-action-hint");
+  if (detail) return gui::AnyElement(std::move(box).child(last_action::command_block(*detail, std::nullopt, true, w)));
+  return gui::AnyElement(std::move(box).text_color(ui::pal().fg).child(gui::SharedString(text)));
+}
+
 gui::AnyElement last_action_cell(const std::string& key, const std::string& text, const std::optional<std::string>& full) {
   const auto& p = ui::pal();
   if (text.empty()) return gui::AnyElement(gui::div().text_size(zpx(12)));
-  auto cell = gui::div().id(gui::SharedString("last-action-" + key)).w_full().min_w_0().flex().overflow_hidden()
-                  .child(last_action::summary_line(full ? *full : text, p.fg_faint, 12 * ui::zoom()));
-  cell.tooltip(ui::text_tooltip(gui::SharedString(full ? *full : text), gui::SharedString()));
+  gui::AnyElement content = full ? last_action::summary_line(*full, p.fg_faint, 12 * ui::zoom())
+                                 : gui::AnyElement(gui::div().min_w_0().truncate().text_size(zpx(12)).text_color(p.fg_faint)
+                                                       .child(gui::SharedString(text)));
+  auto cell = gui::div().id(gui::SharedString("last-action-" + key)).w_full().min_w_0().flex().overflow_hidden().child(std::move(content));
+  cell.tooltip([text, full](gui::Window&, gui::App& cx) {
+    return gui::AnyView(cx.new_entity<LastActionHint>([&](auto&) { return LastActionHint{text, full}; }));
+  });
   return gui::AnyElement(std::move(cell));
 }
 

@@ -12,6 +12,7 @@
 #include "state/listing/rows.h"
 #include "state/listing/sort.h"
 #include "state/row_motion.h"
+#include "views/listing/tab_menu.h"
 
 namespace listing {
 
@@ -37,15 +38,25 @@ using RowOpen = std::function<void(gui::Window&, gui::App&)>;
 struct ListingRow {
   std::vector<gui::AnyElement> cells;
   std::optional<std::string> motion_key;
+  // The tab the row's agent runs in: a right click opens that tab's menu, built by `tab_menu`.
+  std::optional<TabKeys> tab;
+  std::function<std::vector<kit::MenuItem>(const TabKeys&, gui::App&)> tab_menu;
   std::string id;
   RowOpen open;
 };
-// The row line: hover, click, and the flash or glide of a row that appeared or moved.
-gui::AnyElement row_frame(ListingRow row, const row_motion::RowMotion& motion, bool reduced_motion);
+// The row line: hover, click, the tab's menu on a right click, and the flash or glide of a row
+// that appeared or moved.
+gui::AnyElement row_frame(ListingRow row, const row_motion::RowMotion& motion, bool reduced_motion, gui::App& cx);
 
 // The title, its "↳" by depth and "from {}" with "Opened by {}".
 gui::AnyElement title_cell(std::string title, gui::Hsla colour, const std::optional<std::string>& tab_id, std::uint32_t depth,
                            const std::optional<std::string>& origin);
+// The hover card of a Last action cell: the full command as a code block, else the text.
+struct LastActionHint {
+  std::string text;
+  std::optional<std::string> detail;
+  gui::AnyElement render(gui::Window& w, gui::Context<LastActionHint>& cx);
+};
 gui::AnyElement last_action_cell(const std::string& key, const std::string& text, const std::optional<std::string>& full);
 gui::AnyElement steps_cell(const std::vector<api::ConversationStep>& steps);
 gui::AnyElement section_header(std::string id, gui::AnyElement mark, std::string label, std::size_t count, bool open,

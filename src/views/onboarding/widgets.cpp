@@ -9,6 +9,7 @@
 #include "gui/window.h"
 #include "kit/controls.h"
 #include "kit/text_editor.h"
+#include "state/onboarding/strokes.h"
 #include "views/onboarding/onboarding.h"
 #include "views/settings/rows.h"
 #include "views/ui/common.h"
@@ -27,20 +28,47 @@ gui::Hsla white(float alpha) { return gui::Hsla{0, 0, 1, alpha}; }
 gui::Div clickable(gui::SharedString id) { return gui::div().id(std::move(id)).flex().flex_col().cursor_pointer(); }
 }  // namespace
 
-// The wordmark: the product's name in its box, as tall as the box allows.
+namespace {
+// The wordmark's strokes, read once from its drawing (no SVG library: the welcome's first frame
+// shows it).
+const std::optional<Strokes>& wordmark_strokes() {
+  static const std::optional<Strokes> strokes = [] {
+    auto bytes = assets::find("brand/wordmark.svg");
+    if (!bytes) return std::optional<Strokes>();
+    return read_strokes(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+  }();
+  return strokes;
+}
+}  // namespace
+
+// The wordmark "brand/wordmark.svg" in `color`, `height` tall and 4.417219 times as wide.
 gui::AnyElement wordmark(float height, gui::Hsla color) {
   return gui::div()
       .w(px(height * 4.417219f))
       .h(px(height))
-      .flex()
-      .items_center()
-      .justify_center()
       .flex_none()
-      .text_size(px(height * 0.78f))
-      .line_height(px(height))
-      .font_weight(gui::FontWeight::Semibold)
-      .text_color(color)
-      .child("corvex");
+      .child(gui::canvas({}, [color](gui::Bounds<gui::Pixels> b, gui::Window& w, gui::App&) {
+               const std::optional<Strokes>& s = wordmark_strokes();
+               if (!s) return;
+               const float k = b.size.height.value / s->height;
+               auto at = [&](StrokePoint p) {
+                 return gui::Point<gui::Pixels>{b.origin.x + px((p.x - s->x) * k), b.origin.y + px((p.y - s->y) * k)};
+               };
+               std::vector<std::vector<gui::Point<gui::Pixels>>> lines;
+               for (const auto& line : s->lines) {
+                 auto& out = lines.emplace_back();
+                 for (StrokePoint p : line) out.push_back(at(p));
+               }
+               const float width = s->stroke_width * k;
+               w.paint_path(std::move(lines), color, false, px(width));
+               // Round ends and corners.
+               for (StrokePoint p : s->joints) {
+                 gui::Point<gui::Pixels> c = at(p);
+                 w.paint_quad(gui::Bounds<gui::Pixels>{{c.x - px(width / 2), c.y - px(width / 2)}, {px(width), px(width)}},
+                              gui::Corners<gui::Pixels>::all(px(width / 2)), gui::Fill(color), gui::Edges<gui::Pixels>{}, color);
+               }
+             })
+                 .size_full());
 }
 
 gui::AnyElement kbd(std::string key, bool on_accent) {

@@ -209,18 +209,26 @@ void AppSettingsPage::notify_failure(const std::string& text, gui::App& cx) {
 }
 
 // An option write: `change` sets the chosen value in the page's copy at once, `write(api)` is the
-// hub call, and on success `take(prefs, answer)` copies the written fields back. On failure the page
-// says so and puts back what it showed before the choice, unless a later choice changed it since.
+// hub call, and on success `take(prefs, answer)` copies the written fields back (or the answer
+// replaces the copy whole, loaded or not, for `Copy::Whole`), then `answered` sees the answer. On
+// failure the page says so and puts back what it showed before the choice, unless a later choice
+// changed it since. Either way the root hears that a setting changed.
 template <class Change, class Write, class Take>
-void AppSettingsPage::write_option(Change change, Write write, Take take, gui::Context<AppSettingsPage>& cx) {
+void AppSettingsPage::write_option(Change change, Write write, Take take, gui::Context<AppSettingsPage>& cx, Copy copy,
+                                   std::function<void(const api::Preferences&)> answered) {
   std::optional<api::Preferences> before = prefs;
   if (prefs) change(*prefs);
   std::optional<api::Preferences> chosen = prefs;
   run([api = api, write = std::move(write)] { return write(api); },
-      [before = std::move(before), chosen = std::move(chosen), take = std::move(take)](
+      [before = std::move(before), chosen = std::move(chosen), take = std::move(take), copy, answered = std::move(answered)](
           AppSettingsPage& me, api::Result<api::Preferences> r, gui::Context<AppSettingsPage>& c) {
+        // The answer belongs to the page's window; without one it is dropped.
+        if (!c.app().window(me.window)) return;
+        c.emit(app::PageRequest(app::page_request::SettingsChanged{}));
         if (r) {
-          if (me.prefs) take(*me.prefs, *r);
+          if (answered) answered(*r);
+          if (copy == Copy::Whole) me.prefs = std::move(*r);
+          else if (me.prefs) take(*me.prefs, *r);
           return;
         }
         me.notify_failure(r.error().message, c.app());
@@ -289,11 +297,10 @@ void AppSettingsPage::set_agent_limit(std::optional<std::uint32_t> limit, gui::C
 void AppSettingsPage::set_tab_naming(api::TabNaming naming, gui::Context<AppSettingsPage>& cx) {
   write_option([naming](api::Preferences& p) { p.tab_naming = std::string(api::wire_name(naming)); },
                [naming](const api::ApiClient& a) { return a.patch_preferences_tab_naming(naming); },
-               [](api::Preferences& p, const api::Preferences& answer) {
-                 p.tab_naming = answer.tab_naming;
-                 tab_rows::set_naming_mode(tab_naming_of(answer.tab_naming));
-               },
-               cx);
+               [](api::Preferences& p, const api::Preferences& answer) { p.tab_naming = answer.tab_naming; }, cx,
+               Copy::Fields,
+               // Tab titles follow the hub's answer, also one that comes before the preferences.
+               [](const api::Preferences& answer) { tab_rows::set_naming_mode(tab_naming_of(answer.tab_naming)); });
 }
 
 void AppSettingsPage::set_agent_launcher(bool direct, gui::Context<AppSettingsPage>& cx) {
@@ -347,14 +354,11 @@ void AppSettingsPage::set_caveman(std::optional<std::string> level, gui::Context
 }
 
 void AppSettingsPage::set_agent_default(const std::string& key, gui::Context<AppSettingsPage>& cx) {
+  // The answer is the host's whole record: the default and what it says about it come back together.
   write_option([key](api::Preferences& p) { p.agent_default = key; },
                [key](const api::ApiClient& a) { return a.patch_preferences_agent_default(key); },
-               [](api::Preferences& p, const api::Preferences& answer) {
-                 p.agent_default = answer.agent_default;
-                 p.custom_agent_default = answer.custom_agent_default;
-                 p.host_agent_default = answer.host_agent_default;
-               },
-               cx);
+               [](api::Preferences& p, const api::Preferences& answer) { p.agent_default = answer.agent_default; }, cx,
+               Copy::Whole);
 }
 
 void AppSettingsPage::set_interface_mode(api::AppMode mode, gui::Context<AppSettingsPage>& cx) {

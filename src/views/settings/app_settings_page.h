@@ -8,6 +8,7 @@
 //   auto page = AppSettingsPage::make(cx, section, api::ApiClient(connection), window);
 //   page.update(cx, [&](AppSettingsPage& p, auto& c) { p.show(other_section, c); });
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -149,8 +150,10 @@ class AppSettingsPage {
   }
   // The common shape of an option write: the choice shows at once, the answer's fields go back
   // through `take`.
+  enum class Copy : std::uint8_t { Fields, Whole };
   template <class Change, class Write, class Take>
-  void write_option(Change change, Write write, Take take, gui::Context<AppSettingsPage>& cx);
+  void write_option(Change change, Write write, Take take, gui::Context<AppSettingsPage>& cx, Copy copy = Copy::Fields,
+                    std::function<void(const api::Preferences&)> answered = nullptr);
   void notify_failure(const std::string& text, gui::App& cx);
   void make_color_pickers(gui::Context<AppSettingsPage>& cx);
   gui::AnyView embedded(state::AppSettingsSection section, gui::Context<AppSettingsPage>& cx);

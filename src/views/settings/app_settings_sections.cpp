@@ -302,7 +302,9 @@ AnyElement capacity_card(SectionContext& sc, Weak weak) {
         weak.update(app, [s](AppSettingsPage& pg, gui::Context<AppSettingsPage>& c) { pg.set_agent_limit(s, c); });
       }));
   }
-  return gui::div()
+  // A search jump to "Agents at once" lights the card up like any settings row.
+  auto container = settings::with_search_highlight("Agents at once", gui::div().id("limit-card").flex().flex_col());
+  return container.child(gui::div()
       .id("limit-row")
       .min_h(zpx(66))
       .py(rems(1))
@@ -312,7 +314,7 @@ AnyElement capacity_card(SectionContext& sc, Weak weak) {
       .justify_between()
       .gap(rems(1))
       .child(std::move(text))
-      .child(gui::div().flex_none().flex().items_center().justify_end().gap(rems(0.5f)).child(std::move(control)));
+      .child(gui::div().flex_none().flex().items_center().justify_end().gap(rems(0.5f)).child(std::move(control))));
 }
 
 std::vector<AnyElement> agents(SectionContext& sc, Weak weak) {
@@ -461,17 +463,13 @@ std::vector<AnyElement> corvex_section(SectionContext& sc, Weak weak) {
 
 // ---- optimisation
 
-AnyElement status_row(const std::string& id, const std::string& title, const StatusTexts& texts, bool rechecking, Weak weak, bool last) {
-  const auto& p = ui::pal();
-  std::string description = texts.description;
-  if (texts.hint) description += " " + *texts.hint;
-  auto control = gui::div().flex().flex_row().items_center().gap(zpx(10));
-  if (texts.badge) control.child(gui::div().id(gui::SharedString(id + "-state")).text_size(zpx(12)).text_color(p.fg_muted).child(gui::SharedString(*texts.badge)));
-  control.child(text_button(id + "-recheck", rechecking ? "Checking\u2026" : "Check again", [weak](gui::Window&, gui::App& app) {
-    weak.update(app, [](AppSettingsPage& pg, gui::Context<AppSettingsPage>& c) { pg.recheck_optimizations(c); });
-  }));
-  return gui::div().id(gui::SharedString(id + "-status")).flex().flex_col().child(
-      settings::setting_row(title, description, AnyElement(std::move(control)), last));
+// The status of an optimisation tool as the host found it, with its "Check again".
+AnyElement tool_status(const std::string& id, const std::string& title, const StatusTexts& texts,
+                       const std::vector<std::string>& commands, bool rechecking, Weak weak) {
+  return settings::tool_check_card(rechecking, id, texts.tone, title, texts.description, texts.hint, commands, texts.badge,
+                                   [weak](gui::Window&, gui::App& app) {
+                                     weak.update(app, [](AppSettingsPage& pg, gui::Context<AppSettingsPage>& c) { pg.recheck_optimizations(c); });
+                                   });
 }
 
 std::vector<AnyElement> optimization(SectionContext& sc, Weak weak) {
@@ -495,7 +493,8 @@ std::vector<AnyElement> optimization(SectionContext& sc, Weak weak) {
                                        pick<bool>(weak, [](AppSettingsPage& p, bool on, gui::Context<AppSettingsPage>& c) { p.set_agent_memory(on, c); })),
           false));
       if (page.memory_status)
-        memory.push_back(status_row("memory", "ai-memory", memory_status_texts(*page.memory_status), page.rechecking, weak, true));
+        memory.push_back(tool_status("memory", "ai-memory", memory_status_texts(*page.memory_status), page.memory_status->commands,
+                                     page.rechecking, weak));
       else
         memory.push_back(settings::setting_row(
             "ai-memory", page.optimizations_failed ? "This host could not check for ai-memory" : "Checking\u2026", std::nullopt, true));
@@ -517,7 +516,8 @@ std::vector<AnyElement> optimization(SectionContext& sc, Weak weak) {
           "launch",
           std::move(rtk_control), false));
       if (status_known)
-        input.push_back(status_row("rtk", "rtk", rtk_status_texts(page.optimizations->rtk), page.rechecking, weak, true));
+        input.push_back(tool_status("rtk", "rtk", rtk_status_texts(page.optimizations->rtk), page.optimizations->rtk.commands,
+                                    page.rechecking, weak));
       else
         input.push_back(settings::setting_row(
             "rtk", !page.optimizations_failed && !page.memory_status ? "Checking\u2026" : "This host could not check for rtk",
@@ -533,7 +533,23 @@ std::vector<AnyElement> optimization(SectionContext& sc, Weak weak) {
               pick<std::optional<std::string>>(weak, [](AppSettingsPage& p, std::optional<std::string> level, gui::Context<AppSettingsPage>& c) {
                 p.set_caveman(std::move(level), c);
               })),
-          true));
+          !status_known));
+      // What caveman mode appends comes with the host; its source is named once the host says it.
+      if (status_known) {
+        const api::CavemanSource& src = page.optimizations->caveman.source;
+        auto upstream = gui::div()
+                            .id("caveman-upstream")
+                            .text_size(zpx(12))
+                            .text_color(ui::pal().fg_subtle)
+                            .cursor_pointer()
+                            .hover([](gui::StyleRefinement& st) { st.text_color(ui::pal().fg); })
+                            .on_click([url = src.url](const gui::ClickEvent&, gui::Window&, gui::App& app) { app.platform().open_url(url); })
+                            .child("Upstream");
+        output.push_back(settings::status_row(settings::StatusTone::Blue, "Bundled with corvex",
+                                              "The instructions of " + src.project + " " + src.version + " (" + src.license +
+                                                  "), appended to each agent's instructions at launch. Nothing to install.",
+                                              AnyElement(std::move(upstream)), true));
+      }
     }
   }
   out.push_back(group("Memory", "Long-term memory shared across agents, seats and sessions, optional" + host_suffix(sc.host, false), true,

@@ -89,7 +89,7 @@ std::string grouped(std::uint64_t n) {
 StatusTexts rtk_status_texts(const api::RtkStatus& status) {
   if (!status.binary)
     return {"No rtk command on this host, so agents start without it.", "Not installed",
-            "Install it in a terminal, then check again. corvex never installs it for you."};
+            "Install it in a terminal, then check again. corvex never installs it for you.", settings::StatusTone::Faint};
   std::string detail = "rtk at " + *status.binary + "; corvex adds its hook to each Claude Code agent it launches.";
   if (!status.stats) {
     detail += " It has not reported any savings on this host yet.";
@@ -101,7 +101,7 @@ StatusTexts rtk_status_texts(const api::RtkStatus& status) {
     if (st.saved_percent > 0) detail += " (" + std::to_string(static_cast<long long>(std::round(st.saved_percent))) + "% of their output)";
     detail += ", on this host.";
   }
-  return {detail, "Installed", std::nullopt};
+  return {detail, "Installed", std::nullopt, settings::StatusTone::Blue};
 }
 
 StatusTexts memory_status_texts(const api::AgentMemoryStatus& m) {
@@ -109,20 +109,21 @@ StatusTexts memory_status_texts(const api::AgentMemoryStatus& m) {
     case api::MemoryState::Ready:
       return {"ai-memory answers at " + m.server_url +
                   ". Which agents it is wired into is up to ai-memory setup; corvex does not run ai-memory doctor to check.",
-              "Running", std::nullopt};
+              "Running", std::nullopt, settings::StatusTone::Blue};
     case api::MemoryState::NotRunning:
       return {"Found at " + m.binary.value_or("ai-memory") + ", but nothing answers at " + m.server_url + ".",
               "Installed, not running",
               "Set it up in a terminal: it starts its service and wires your agents, asking first. corvex never runs it for "
-              "you."};
+              "you.",
+              settings::StatusTone::Warning};
     case api::MemoryState::OtherService:
       return {"Something that is not ai-memory answers at " + m.server_url +
                   ". Free the port, or set AI_MEMORY_SERVER_URL for corvex's server.",
-              "Address taken", std::nullopt};
+              "Address taken", std::nullopt, settings::StatusTone::Warning};
     case api::MemoryState::NotInstalled: break;
   }
   return {"No ai-memory command on this host, and nothing answers at " + m.server_url + ".", "Not installed",
-          "Install it, then set it up, in a terminal. corvex never installs it for you."};
+          "Install it, then set it up, in a terminal. corvex never installs it for you.", settings::StatusTone::Faint};
 }
 
 std::string host_suffix(const std::optional<std::string>& label, bool long_form) {

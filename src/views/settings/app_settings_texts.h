@@ -13,6 +13,7 @@
 #include "api/records/preferences.h"
 #include "api/records/setup.h"
 #include "api/records/tab.h"
+#include "views/settings/status_tone.h"
 
 namespace app_settings {
 
@@ -55,11 +56,12 @@ std::vector<CapacityFact> capacity_facts(const api::MachineCapacity& capacity);
 // The tooltip of the capacity row's explanation mark.
 std::string capacity_explanation(const api::MachineCapacity& capacity);
 
-// Texts of an optimisation tool's status row.
+// Texts of an optimisation tool's status row, and the tone of its dot.
 struct StatusTexts {
   std::string description;
   std::optional<std::string> badge;
   std::optional<std::string> hint;
+  settings::StatusTone tone = settings::StatusTone::Faint;
   bool operator==(const StatusTexts&) const = default;
 };
 StatusTexts rtk_status_texts(const api::RtkStatus& status);

@@ -4,6 +4,7 @@
 
 #include "gui/lists.h"
 #include "gui/window.h"
+#include "state/onboarding/onboarding.h"
 #include "views/ui/common.h"
 #include "views/ui/icons.h"
 #include "views/ui/tooltips.h"
@@ -270,7 +271,114 @@ gui::AnyElement setting_row(const std::string& title, const std::optional<std::s
   return row;
 }
 
-float skeleton_opacity(float t) { return 1.0f - 0.5f * std::clamp(t, 0.0f, 1.0f); }
+gui::Hsla tone_color(StatusTone tone) {
+  switch (tone) {
+    case StatusTone::Blue: return gui::rgb(0x5e6ad2);
+    case StatusTone::Warning: return ui::pal().warning;
+    case StatusTone::Faint: break;
+  }
+  return ui::pal().fg_faint;
+}
+
+gui::AnyElement status_row(StatusTone tone, const std::string& title, const std::string& description, gui::AnyElement trailing,
+                           bool last) {
+  const auto& p = ui::pal();
+  std::optional<Highlight> h = row_highlight(title, true, frame_now());
+  auto row = row_box(last);
+  if (h) {
+    tint(row, *h);
+    row.px_(rems(1)).mx(ui::zpx(-16));
+    row.child(probe(h->cell));
+  }
+  auto heading = gui::div().flex().flex_row().items_center().gap(rems(0.5f));
+  heading.child(gui::div().w(ui::zpx(8)).h(ui::zpx(8)).flex_none().rounded(px(9999)).bg(tone_color(tone)));
+  heading.child(gui::div()
+                    .text_size(ui::zpx(13))
+                    .line_height(ui::zpx(16))
+                    .font_weight(gui::FontWeight::Medium)
+                    .text_color(p.fg)
+                    .child(gui::SharedString(title)));
+  row.child(gui::div()
+                .flex()
+                .flex_col()
+                .flex_1()
+                .min_w_0()
+                .gap(ui::zpx(3))
+                .child(std::move(heading))
+                .child(gui::div().text_size(ui::zpx(12)).line_height(ui::zpx(15)).text_color(p.fg_subtle).child(gui::SharedString(description))));
+  row.child(gui::div().flex_none().child(std::move(trailing)));
+  return row;
+}
+
+gui::AnyElement tool_check_card(bool checking, const std::string& name, StatusTone tone, const std::string& title,
+                                const std::string& description, const std::optional<std::string>& hint,
+                                const std::vector<std::string>& commands, const std::optional<std::string>& badge,
+                                std::function<void(gui::Window&, gui::App&)> on_check, bool last) {
+  const auto& p = ui::pal();
+  // Not disabled while checking: only the label says so, and the page ignores a second check.
+  auto check = gui::div()
+                   .id(gui::SharedString(name + "-check"))
+                   .text_size(ui::zpx(12))
+                   .text_color(p.fg_subtle)
+                   .cursor_pointer()
+                   .hover([](gui::StyleRefinement& s) { s.text_color(ui::pal().fg); })
+                   .on_click([on_check = std::move(on_check)](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
+                     if (on_check) on_check(w, app);
+                   })
+                   .child(checking ? "Checking\u2026" : "Check again");
+  auto trailing = gui::div().flex().flex_row().items_center().gap(ui::zpx(10));
+  if (badge)
+    trailing.child(gui::div().id(gui::SharedString(name + "-state")).text_size(ui::zpx(12)).text_color(p.fg_muted).child(gui::SharedString(*badge)));
+  trailing.child(std::move(check));
+  const bool block = hint && !commands.empty();
+  auto card = gui::div().id(gui::SharedString(name + "-status")).flex().flex_col();
+  card.child(status_row(tone, title, description, gui::AnyElement(std::move(trailing)), last && !block));
+  if (!block) return card;
+  std::string joined;
+  for (std::size_t i = 0; i < commands.size(); ++i) joined += (i ? "\n" : "") + commands[i];
+  auto code = gui::div()
+                  .id(gui::SharedString(name + "-commands"))
+                  .flex_1()
+                  .min_w_0()
+                  .flex()
+                  .flex_col()
+                  .rounded(ui::zpx(6))
+                  .bg(p.control)
+                  .py(rems(0.75f))
+                  .px_(rems(1))
+                  .font_family("monospace")
+                  .text_size(ui::zpx(13))
+                  .line_height(ui::zpx(24))
+                  .text_color(p.fg_muted);
+  for (const std::string& c : commands) code.child(gui::div().child(gui::SharedString(c)));
+  auto copy = gui::div()
+                  .id(gui::SharedString(name + "-copy"))
+                  .flex_none()
+                  .text_size(ui::zpx(12))
+                  .text_color(p.fg_subtle)
+                  .cursor_pointer()
+                  .hover([](gui::StyleRefinement& s) { s.text_color(ui::pal().fg); })
+                  .on_click([joined](const gui::ClickEvent&, gui::Window&, gui::App& app) { app.platform().write_to_clipboard(joined); })
+                  .child("Copy");
+  auto extra = gui::div().flex().flex_col().gap(rems(0.5f)).pb(rems(1));
+  if (!last) extra.border_b(px(1)).border_color(ui::with_alpha(p.line, 0.6f));
+  extra.child(gui::div().text_size(ui::zpx(12)).line_height(ui::zpx(15)).text_color(p.fg_subtle).child(gui::SharedString(*hint)));
+  extra.child(gui::div().flex().flex_row().items_start().gap(rems(0.5f)).child(std::move(code)).child(std::move(copy)));
+  card.child(std::move(extra));
+  return card;
+}
+
+gui::Div with_search_highlight(const std::string& key, gui::Div container) {
+  std::optional<Highlight> h = row_highlight(key, true, frame_now());
+  if (!h) return container;
+  container.mx(ui::zpx(-16)).px_(rems(1)).relative_().rounded(ui::zpx(8));
+  container.bg(ui::with_alpha(ui::pal().accent, std::clamp(h->strength, 0.0f, 1.0f)));
+  container.child(probe(h->cell));
+  return container;
+}
+
+// Full, half at mid-cycle and full again, eased: the block breathes without a jump at the turn.
+float skeleton_opacity(float t) { return onboarding::fade_half(onboarding::ease_there_and_back(t)); }
 
 gui::AnyElement skeleton_bar(gui::SharedString id, float width, float height) {
   return gui::AnyElement(gui::with_animation(

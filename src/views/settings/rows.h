@@ -20,7 +20,9 @@
 
 #include "gui/app.h"
 #include "gui/element.h"
+#include "gui/color.h"
 #include "gui/geometry.h"
+#include "views/settings/status_tone.h"
 
 namespace settings {
 
@@ -80,13 +82,28 @@ gui::AnyElement setting_row(const std::string& title, const std::optional<std::s
 // The placeholder of a row whose value has not arrived: bars "{key}-label", "{key}-text" and
 // "{key}-control" (the last of the given, scaled size).
 gui::AnyElement loading_row(const std::string& key, float control_width, float control_height, bool last);
-// A bar fading from 1 to 0.5 over each 1.6 s.
+// A bar pulsing over each 1.6 s: full, half at mid-cycle, full again.
 gui::AnyElement skeleton_bar(gui::SharedString id, float width, float height);
 float skeleton_opacity(float period_fraction);
 // An 11 px line in the danger colour, at most 240 px wide.
 gui::AnyElement error_line(const std::string& text);
 // A text field's box on a settings row: `width` wide, at least 32 px tall, its border red on error.
 gui::Div field_box(gui::AnyView input, const std::string& id, float width, bool error);
+
+gui::Hsla tone_color(StatusTone tone);
+// A settings row whose title carries a status dot.
+gui::AnyElement status_row(StatusTone tone, const std::string& title, const std::string& description,
+                           gui::AnyElement trailing, bool last = true);
+// A status row whose control re-checks the tool ("{name}-check": "Checking…" while `checking`),
+// followed, when there is a hint and there are commands, by the hint and the commands in a code
+// box with "{name}-copy", which copies them one a line. `badge` stands before the button.
+gui::AnyElement tool_check_card(bool checking, const std::string& name, StatusTone tone, const std::string& title,
+                                const std::string& description, const std::optional<std::string>& hint,
+                                const std::vector<std::string>& commands, const std::optional<std::string>& badge,
+                                std::function<void(gui::Window&, gui::App&)> on_check, bool last = true);
+// The container of a row the page builds by itself, lit up while the settings search reveals `key`
+// (16 px beyond the row on both sides); the caller puts the row in as its last child.
+gui::Div with_search_highlight(const std::string& key, gui::Div container);
 
 // One chip per option; a click tells the handler whether the chip was the current one and its value.
 template <class V>

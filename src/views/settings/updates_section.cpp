@@ -57,16 +57,6 @@ gui::Div code_box(const std::string& id, const std::string& text) {
       .child(gui::SharedString(text));
 }
 
-// The container of the version row: lit up while the settings search reveals "Version".
-gui::Div search_highlight(const std::string& key, gui::Div container, gui::App& cx) {
-  std::optional<settings::Highlight> h = settings::row_highlight(key, true, cx.now());
-  if (!h) return container;
-  container.mx(zpx(-16)).px_(rems(1)).rounded(zpx(8)).relative_();
-  container.bg(ui::with_alpha(ui::pal().accent, std::clamp(h->strength, 0.0f, 1.0f)));
-  container.child(AnyElement(ui::bounds_probe(h->cell).absolute().top(gui::px(0)).left(gui::px(0)).size_full()));
-  return container;
-}
-
 AnyElement summary_block(const api::ChangelogSummary& s) {
   const auto& p = ui::pal();
   auto col = gui::div().id("release-summary").flex().flex_col().gap(zpx(2));
@@ -246,7 +236,7 @@ std::vector<AnyElement> AppSettingsPage::render_updates(gui::Window& window_ref,
       weak.update(app, [](AppSettingsPage& pg, gui::Context<AppSettingsPage>& c) { pg.check_updates(c); });
     });
   auto version = gui::div().id("update-version").flex().flex_col();
-  version = search_highlight("Version", std::move(version), cx.app());
+  version = settings::with_search_highlight("Version", std::move(version));
   version.child(settings::setting_row("corvex " + s.current, updates::install_line(s), std::move(check), true));
   out.push_back(std::move(version));
 

@@ -625,6 +625,28 @@ gui::AnyElement TerminalView::render(gui::Window& w, gui::Context<TerminalView>&
   root.child(std::move(canvas));
   if (image_preview_) root.child(image_card(cx));
   if (pending_paste_) root.child(paste_prompt(cx));
+  if (reconnecting()) {
+    // What is typed now goes nowhere: the pane says so until the stream is back.
+    const float z = static_cast<float>(theme::zoom_percent()) / 100.f;
+    root.child(gui::div()
+                   .id("terminal-reconnecting")
+                   .absolute()
+                   .top(gui::px(6 * z))
+                   .right(gui::px(6 * z))
+                   .flex()
+                   .items_center()
+                   .gap(gui::px(6 * z))
+                   .px_(gui::px(8 * z))
+                   .py(gui::px(3 * z))
+                   .rounded(gui::px(6 * z))
+                   .bg(pal.menu)
+                   .border_1()
+                   .border_color(pal.menu_line)
+                   .text_size(gui::px(12 * z))
+                   .text_color(pal.fg_muted)
+                   .child(gui::div().size(gui::px(6 * z)).rounded(gui::px(9999)).bg(pal.in_progress))
+                   .child("Reconnecting\u2026"));
+  }
   return root;
 }
 

@@ -2,6 +2,7 @@
 
 #include "gui/window.h"
 #include "kit/controls.h"
+#include "state/changes.h"
 #include "state/paths.h"
 #include "theme/palette.h"
 
@@ -42,12 +43,20 @@ FreeTerminalPage::FreeTerminalPage(gui::Context<FreeTerminalPage>& cx, api::ApiC
       std::optional<api::ApiClient> api;
       if (auto page = self.upgrade(); page && acx.app()) api = page->read(*acx.app()).api_;
       if (!api) co_return;
+      // Taken before the request: a change the hub makes while it runs still wakes the next wait.
+      const std::vector<changes::ChangeTopic> topics{changes::ChangeTopic::Terminals};
+      const std::uint64_t baseline = changes::sum(topics);
       auto load = acx.background_spawn([a = *api] { return a.get_terminals(); });
       auto answer = co_await load;
       if (!self.update(acx, [&](FreeTerminalPage& p, gui::Context<FreeTerminalPage>& cx) { p.store_terminals(std::move(answer), cx); }))
         co_return;
-      auto woke = gui::race(shared_rx->recv(), acx.timer(60s));
-      co_await woke;
+      if (changes::sum(topics) == baseline) {
+        // The terminals topic (the hub's events and the sidebar's own closes), a wake, or 60 s.
+        auto woke = gui::race(shared_rx->recv(), changes::wait_for_topics(acx, topics, 60s));
+        co_await woke;
+      }
+      while (shared_rx->try_recv()) {
+      }
     }
   });
 }

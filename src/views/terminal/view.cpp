@@ -95,7 +95,18 @@ TerminalView::TerminalView(gui::Context<TerminalView>& cx, TargetFactory target_
   geometry_->cell_width = 8 * zoom;
   geometry_->line_height = 18 * zoom;
   bench_ = bench::claim();
-  if (bench_) bench_->wrap = [](std::string_view t) { return input_message(t); };
+  if (bench_) {
+    bench_->wrap = [](std::string_view t) { return input_message(t); };
+    // The timed keys take the path of the user's keys.
+    bench_->type = [poster = cx.app().main_thread_poster(), self = cx.weak_entity()](std::string text) {
+      poster.post([self, text](gui::App& app) {
+        self.update(app, [&](TerminalView& v, gui::Context<TerminalView>& c) {
+          if (v.bench_) bench::key_sent(*v.bench_, bench::Clock::now());
+          v.send_input(text, c);
+        });
+      });
+    };
+  }
 }
 
 TerminalView::~TerminalView() {
@@ -187,7 +198,6 @@ void TerminalView::apply_output(std::vector<corvex::api::ShellEvent> batch, gui:
     if (auto* data = std::get_if<se::Data>(&event)) {
       reconnect_attempts_ = 0;
       std::string_view out = data->bytes;
-      bool first = expect_header_;
       if (expect_header_) {
         expect_header_ = false;
         auto split = terminal_attach::split_header(data->bytes);
@@ -224,12 +234,6 @@ void TerminalView::apply_output(std::vector<corvex::api::ShellEvent> batch, gui:
       }
       if (bench_) bench::on_output(*bench_, out);
       fed = true;
-      // The connection works: what the user typed meanwhile goes out now, in order, once.
-      if (first && input_ && !queued_input_.empty()) {
-        for (auto& text : queued_input_) input_.send(input_message(text));
-        queued_input_.clear();
-        queued_bytes_ = 0;
-      }
     } else {
       auto& closed = std::get<se::Closed>(event);
       // A program that died inside a synchronized update must not leave the screen frozen.

@@ -89,6 +89,8 @@ class TerminalView {
   const std::string* path_context_pane() const { return path_context_ ? &path_context_->pane_id : nullptr; }
   bool ended() const { return ended_; }
   bool connected() const { return bool(input_); }
+  // The stream dropped and is being opened again: input is discarded until it delivers output.
+  bool reconnecting() const { return attached_before_ && !ended_ && (!input_ || expect_header_); }
   bool visible() const { return visible_; }
   const gui::FocusHandle& focus_handle() const { return focus_; }
   const term::Terminal& emulator() const { return *emulator_; }
@@ -121,7 +123,6 @@ class TerminalView {
   void apply_path_hits(std::vector<std::string> paths, api::Result<std::vector<api::TerminalPathHit>> answer,
                        gui::Context<TerminalView>& cx);
   std::u32string line_chars(int grid_line, std::size_t first, std::size_t end) const;
-  const std::optional<std::string>& hovered_url() const { return hovered_url_; }
   const std::optional<api::TerminalPathHit>& hovered_path() const { return hovered_path_; }
   const HoverRange& hover_range() const { return *hover_; }
 
@@ -136,7 +137,6 @@ class TerminalView {
   void close_image_preview(gui::Context<TerminalView>& cx);
 
   // A paste that holds control characters waits for the user's answer.
-  const std::optional<std::string>& pending_paste() const { return pending_paste_; }
   void answer_paste(bool send_raw, gui::Context<TerminalView>& cx);
 
   // ---- drawing (the grid canvas)
@@ -144,9 +144,6 @@ class TerminalView {
   std::size_t rows_shaped() const { return rows_shaped_; }  // rows shaped afresh, over the view's life
   std::size_t rows_reused() const;  // rows taken from another row with the same cells, over the view's life
   std::uint16_t cols() const { return grid_cols_; }
-  // Set while the program holds the terminal at 132 columns: the grid keeps that width whatever the
-  // pane's, drawn narrower to fit, and the pty is told it.
-  std::optional<std::uint16_t> column_override() const { return column_override_; }
   std::uint16_t rows() const { return grid_rows_; }
 
   // Input handlers (wired by the element).
@@ -200,11 +197,10 @@ class TerminalView {
   bool connected_once_ = false, expect_header_ = false, attached_before_ = false, ended_ = false;
   bool size_synced_ = false, visible_ = true, focus_claimed_ = false;
   std::uint16_t grid_cols_ = 0, grid_rows_ = 0;
+  // Set while the program holds the terminal at 132 columns: the grid keeps that width whatever the
+  // pane's, drawn narrower to fit, and the pty is told it.
   std::optional<std::uint16_t> column_override_;
   bool columns_changed_ = false;
-  // what the user typed while no socket was open, sent once the next connection delivers output
-  std::vector<std::string> queued_input_;
-  std::size_t queued_bytes_ = 0;
   // colour scheme reports
   bool window_active_ = true, scheme_reporting_ = false;
   std::optional<bool> dark_;

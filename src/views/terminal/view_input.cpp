@@ -15,7 +15,6 @@ namespace views {
 using namespace std::chrono_literals;
 
 namespace {
-constexpr std::size_t kMaxQueuedInput = 1 << 20;
 constexpr auto kPathFresh = 10s;
 }  // namespace
 
@@ -23,19 +22,13 @@ constexpr auto kPathFresh = 10s;
 
 void TerminalView::send_input(std::string bytes, gui::Context<TerminalView>& cx) {
   // The core reports the whole viewport changed; the grid takes the rows that only moved.
-  emulator_->scroll_to_bottom();
-  if (input_ && !expect_header_) {
-    input_.send(input_message(bytes));
-  } else {
-    // No working connection: keep it for the next one, which sends it after its first output.
-    queued_bytes_ += bytes.size();
-    queued_input_.push_back(std::move(bytes));
-    while (queued_bytes_ > kMaxQueuedInput && !queued_input_.empty()) {
-      queued_bytes_ -= queued_input_.front().size();
-      queued_input_.erase(queued_input_.begin());
-    }
-  }
-  cx.notify();
+  const bool moved = emulator_->scroll_to_bottom();
+  // Keys typed while no connection is up (dropped, or opened but not attached yet) are discarded:
+  // replayed later they would land in a shell the user no longer sees.
+  if (input_ && !expect_header_) input_.send(input_message(bytes));
+  // Nothing else changed on screen: a frame drawn now would only hold back the echo's frame by
+  // the frame interval.
+  if (moved) cx.notify();
 }
 
 void TerminalView::send_mouse_report(terminal_input::MouseReport r) {
@@ -70,6 +63,8 @@ void TerminalView::paste_clipboard(gui::Context<TerminalView>& cx) {
 }
 
 void TerminalView::commit_text(const std::string& text, gui::Context<TerminalView>& cx) {
+  // Only a composition on screen needs a frame now; the text itself shows with its echo.
+  const bool composing = preedit.has_value();
   preedit.reset();
   if (!text.empty()) {
     if (size_on_focus && !focus_claimed_) {
@@ -79,7 +74,7 @@ void TerminalView::commit_text(const std::string& text, gui::Context<TerminalVie
     }
     send_input(text, cx);
   }
-  cx.notify();
+  if (composing) cx.notify();
 }
 
 void TerminalView::claim_focus(gui::Window&) {
@@ -133,7 +128,10 @@ void TerminalView::on_key_down(const gui::KeyDownEvent& e, gui::Window& w, gui::
   in.keyboard_protocol = emulator_->kitty_flags() != 0;
   auto bytes = terminal_input::encode_key(in);
   if (!bytes) return;
-  preedit.reset();
+  if (preedit) {
+    preedit.reset();
+    cx.notify();
+  }
   send_input(std::move(*bytes), cx);
   w.stop_propagation();
 }
@@ -162,9 +160,15 @@ void TerminalView::on_mouse_down(const gui::MouseDownEvent& e, gui::Window& w, g
   };
   switch (e.button) {
     case gui::MouseButton::Right:
-      if (reporting && !e.modifiers.shift) report_press(2);
+      // A reported press is the program's; otherwise the surroundings' (a pane's menu).
+      if (reporting && !e.modifiers.shift) {
+        report_press(2);
+        w.stop_propagation();
+      }
       break;
     case gui::MouseButton::Middle:
+      // The middle button is the terminal's (paste or report), never the surroundings'.
+      w.stop_propagation();
       if (reporting && !e.modifiers.shift) {
         report_press(1);
       } else if (auto text = cx.app().platform().read_from_primary(); text && !text->empty()) {
@@ -333,7 +337,7 @@ void TerminalView::update_hover(bool link_mode, gui::Point<gui::Pixels> position
       auto file = path_context_ ? terminal_input::file_url_path(link->uri) : std::nullopt;
       if (file) {
         candidates.push_back({*file, std::nullopt, std::nullopt, first, end});
-      } else {
+      } else if (terminal_input::is_web_url(link->uri)) {
         url = link->uri;
         range = {true, cell.row, first, end};
       }

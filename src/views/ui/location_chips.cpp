@@ -1,5 +1,7 @@
 #include "views/ui/location_chips.h"
 
+#include "views/ui/tooltips.h"
+
 #include <span>
 #include <unordered_map>
 
@@ -87,7 +89,7 @@ gui::AnyElement place_chip(std::string_view id_base, const std::optional<Place>&
   std::string label = root.kind == api::SpaceKind::Brain ? std::string("Documents") : root.name;
   if (with_tooltip && !label.empty()) {
     const api::SpaceSummary& space = place->space ? *place->space : root;
-    chip.tooltip_text(gui::SharedString(label + "\n" + space.path));
+    chip.tooltip(place_hint(gui::SharedString(label), gui::SharedString(space.path)));
   }
   chip.child(place_icon(root, picture, icon_size));
   chip.child(gui::div().min_w(px(0)).truncate().text_size(px(text_size)).text_color(p.fg_subtle).child(std::move(label)));
@@ -102,14 +104,14 @@ gui::AnyElement branch_chip(std::string_view id_base, const std::optional<ui::Pl
                             bool with_tooltip) {
   if (!place || !place->root || !place->branch) return gui::AnyElement(gui::div());
   const auto& p = ui::pal();
-  auto chip = gui::div().id(gui::SharedString("branch-" + std::string(id_base))).flex().items_center().gap(ui::zpx(4))
+  auto chip = gui::div().id(gui::SharedString("branch-" + std::string(id_base))).flex().items_center().gap(ui::zpx(6))
                   .min_w(gui::px(0)).overflow_hidden();
   if (with_tooltip) {
     const api::SpaceSummary& space = place->space ? *place->space : *place->root;
-    chip.tooltip_text(gui::SharedString(*place->branch + "\n" + space.path));
+    chip.tooltip(ui::place_hint(gui::SharedString(*place->branch), gui::SharedString(space.path)));
   }
-  chip.child(ui::icon("branch", p.fg_faint, 12 * ui::zoom()));
-  chip.child(gui::div().min_w(gui::px(0)).truncate().text_size(gui::px(text_size)).child(*place->branch));
+  chip.child(ui::icon("branch", p.fg_subtle, 12 * ui::zoom()));
+  chip.child(gui::div().min_w(gui::px(0)).truncate().text_size(gui::px(text_size)).text_color(p.fg_subtle).child(*place->branch));
   return gui::AnyElement(std::move(chip));
 }
 

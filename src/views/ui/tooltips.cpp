@@ -40,6 +40,26 @@ std::function<gui::AnyView(gui::Window&, gui::App&)> text_tooltip(gui::SharedStr
   };
 }
 
+gui::Div hint_box() {
+  const auto& p = pal();
+  return gui::div().max_w(zpx(520)).rounded(zpx(8)).border_1().border_color(p.menu_line).bg(p.menu).py(zpx(5))
+      .px_(gui::rems(0.5f)).text_size(zpx(12)).shadow(large_shadow());
+}
+
+gui::AnyElement PlaceHint::render(gui::Window&, gui::Context<PlaceHint>&) {
+  if (menu_open()) return gui::div();
+  const auto& p = pal();
+  return hint_box().id("place-hint").flex().flex_col()
+      .child(gui::div().text_color(p.fg).child(title))
+      .child(gui::div().text_color(p.fg_subtle).child(detail));
+}
+
+std::function<gui::AnyView(gui::Window&, gui::App&)> place_hint(gui::SharedString title, gui::SharedString detail) {
+  return [title, detail](gui::Window&, gui::App& cx) {
+    return gui::AnyView(cx.new_entity<PlaceHint>([&](auto&) { return PlaceHint{title, detail}; }));
+  };
+}
+
 std::vector<gui::BoxShadow> large_shadow() {
   gui::Hsla shadow{0, 0, 0, 0.1f};
   return {{shadow, {px(0), px(10)}, px(15), px(-3)}, {shadow, {px(0), px(4)}, px(6), px(-4)}};

@@ -23,6 +23,16 @@ std::function<gui::AnyView(gui::Window&, gui::App&)> text_tooltip(gui::SharedStr
                                                                    std::optional<gui::SharedString> title = std::nullopt);
 gui::Div tooltip_content(gui::SharedString text, gui::SharedString detail, std::optional<gui::SharedString> title);
 
+// The box of a hover card: at most 520 px wide, rounded 8 px, in the menu's colours, 12 px text.
+gui::Div hint_box();
+// The hover card of a place: its title (a branch, a space) over its detail (the folder); nothing
+// while a menu is open.
+struct PlaceHint {
+  gui::SharedString title, detail;
+  gui::AnyElement render(gui::Window&, gui::Context<PlaceHint>&);
+};
+std::function<gui::AnyView(gui::Window&, gui::App&)> place_hint(gui::SharedString title, gui::SharedString detail);
+
 // The large floating shadow of cards and ghosts.
 std::vector<gui::BoxShadow> large_shadow();
 

@@ -6,6 +6,7 @@
 #include "views/chat/inbox_watch.h"
 #include "views/sidebar/menus.h"
 #include "views/ui/icons.h"
+#include "views/workbench/listeners.h"
 #include "views/workbench/workbench.h"
 #include "views/workbench/view.h"
 
@@ -50,10 +51,13 @@ gui::AnyElement waiting_badge(const api::InboxEntry& entry, const std::string& p
       .child(ui::icon("status-waiting", attention, zoomed(12).value))
       .child(std::to_string(count) + " waiting")
       .child(gui::AnyElement(ui::bounds_probe(cell).absolute().inset(gui::px(0))))
-      .on_click([self, entry, cell](const gui::ClickEvent&, gui::Window& w, gui::App& a) {
+      .on_click([self, entry, cell](const gui::ClickEvent& e, gui::Window& w, gui::App& a) {
         w.stop_propagation();
         self.update(a, [&](Workbench& me, gui::Context<Workbench>& c) {
-          const gui::Point<gui::Pixels> at{cell->origin.x, cell->origin.y + cell->size.height + zoomed(4)};
+          // Below the badge's right edge once it was laid out; else where the click was.
+          std::optional<gui::Bounds<gui::Pixels>> recorded;
+          if (cell->size.width.value > 0) recorded = *cell;
+          const gui::Point<gui::Pixels> at = badge_anchor(recorded, e.up.position, static_cast<float>(theme::zoom_percent()));
           show_menu(me, at, sidebar::held_prompts_menu(entry, me.api_client()), w, c);
         });
       });

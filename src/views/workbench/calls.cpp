@@ -8,7 +8,6 @@
 #include "api/failure.h"
 #include "kit/root.h"
 #include "state/shell_prefs.h"
-#include "state/workbench/app_tabs.h"
 #include "views/workbench/workbench.h"
 
 namespace views::workbench {
@@ -385,19 +384,23 @@ void Workbench::set_conversation_mode(const std::string& conversation, bool chat
              });
 }
 
-api::Result<void> close_tab_request(const api::ApiClient& client, const std::string& tab, const std::string& label) {
+api::Result<void> close_tab_request(const api::ApiClient& client, const std::string& tab, const std::string& label,
+                                    const std::optional<gui::Sender<state::ClosedEntry>>& closed_entries) {
   auto answer = client.delete_tab(tab);
   if (!answer.ok()) return answer.error();
   if (*answer && answer->value().is_object()) {
     const json::Value* closed = answer->value().find("closed");
     const json::Value* space = closed && closed->is_object() ? closed->find("spaceId") : nullptr;
-    if (space && space->is_string()) state::app_tabs::push_closed(state::closed::Tab{label, *closed});
+    if (space && space->is_string() && closed_entries) closed_entries->send(state::closed::Tab{label, *closed});
   }
   return {};
 }
 
 void Workbench::delete_tab(const std::string& tab, const std::string& label, gui::Window& w, gui::Context<Workbench>& cx) {
-  Calls::run(*this, w, cx, [tab, label](const api::ApiClient& c) { return unit(close_tab_request(c, tab, label)); }, nothing_more);
+  Calls::run(
+      *this, w, cx,
+      [tab, label, sink = services_.closed_entries](const api::ApiClient& c) { return unit(close_tab_request(c, tab, label, sink)); },
+      nothing_more);
 }
 
 void Workbench::send_tab_close(const api::TabSummary& tab, std::optional<std::string> was_active,
@@ -406,7 +409,10 @@ void Workbench::send_tab_close(const api::TabSummary& tab, std::optional<std::st
   const auto shown_after = active_tab_;
   const auto focused_after = focused_pane_;
   Calls::run(
-      *this, w, cx, [id = tab.id, label = tab.label](const api::ApiClient& c) { return unit(close_tab_request(c, id, label)); },
+      *this, w, cx,
+      [id = tab.id, label = tab.label, sink = services_.closed_entries](const api::ApiClient& c) {
+        return unit(close_tab_request(c, id, label, sink));
+      },
       // The drafts go only once the hub closed the tab: a refused close keeps the user's edits.
       [tab, drafts](Workbench&, std::monostate&, gui::Window&, gui::Context<Workbench>&) {
         if (!drafts.discard) return;
@@ -456,11 +462,6 @@ void Workbench::choose_agent_entry(const std::string& tool, gui::Window& w, gui:
   const NewTabKind kind = agent_menu_->kind;
   agent_menu_.reset();
   create_tab(kind, tool, w, cx);
-}
-
-void Workbench::dismiss_agent_menu(gui::Context<Workbench>& cx) {
-  agent_menu_.reset();
-  cx.notify();
 }
 
 void Workbench::show_seat_menu(SeatMenuBuilder build, gui::Window& w, gui::Context<Workbench>& cx) {

@@ -143,17 +143,20 @@ struct LaunchHint {
   }
 };
 
-// The hover card of the footer's usage chips: the detailed figures.
+// The hover card of the footer's usage chips: the detailed figures. Header: the tool's logo, the
+// model (title), its effort (note) and the account (subtitle); then the meter rows; then the seat
+// and the cost as chips around the plan.
 struct ContextHint {
   agent_usage::UsageDetails details;
   gui::AnyElement render(gui::Window&, gui::Context<ContextHint>&) {
+    if (ui::menu_open()) return gui::AnyElement(gui::div());  // tooltips give way to open menus
     const auto& pal = theme::palette();
     auto card = gui::div()
                     .id("context-hint")
                     .flex()
                     .flex_col()
                     .w(zoomed(260))
-                    .gap(zoomed(6))
+                    .gap(zoomed(8))
                     .p(zoomed(8))
                     .rounded(zoomed(8))
                     .border(px(1))
@@ -161,20 +164,54 @@ struct ContextHint {
                     .bg(pal.menu)
                     .text_size(zoomed(12))
                     .text_color(pal.fg);
-    if (details.model) {
-      std::string title = *details.model;
-      if (details.effort) title += " (" + *details.effort + ")";
-      card.child(gui::div().font_weight(gui::FontWeight::Semibold).child(std::move(title)));
-    }
-    for (const auto& r : details.rows)
-      card.child(context_hint::usage_row({r.label, r.percent, r.text}, pal, pal.fg_subtle));
-    auto line = [&](const std::optional<std::string>& v) {
-      if (v) card.child(gui::div().text_size(zoomed(11)).text_color(pal.fg_muted).whitespace_nowrap().overflow_hidden().text_ellipsis().child(*v));
+    const auto& d = details;
+    // 11 px on one line in the faint colour, cut with "…".
+    auto faint_line = [&](std::string id, const std::string& text) {
+      return gui::div()
+          .id(gui::SharedString(id))
+          .min_w(px(0))
+          .text_size(zoomed(11))
+          .text_color(pal.fg_faint)
+          .whitespace_nowrap()
+          .overflow_hidden()
+          .text_ellipsis()
+          .child(text);
     };
-    line(details.cost);
-    line(details.seat);
-    line(details.account);
-    line(details.plan);
+    if (d.model || d.effort || d.account) {
+      auto head = gui::div().id("context-hint-header").flex().items_center().gap(zoomed(6)).min_w(px(0));
+      if (!d.tool.empty()) head.child(tool_logo(d.tool, 14));
+      if (d.model) head.child(gui::div().id("context-hint-title").flex_none().font_weight(gui::FontWeight::Semibold).child(*d.model));
+      if (d.effort) head.child(gui::div().id("context-hint-note").flex_none().text_color(pal.fg_muted).child("(" + *d.effort + ")"));
+      if (d.account) head.child(faint_line("context-hint-subtitle", *d.account));
+      card.child(std::move(head));
+    }
+    if (!d.rows.empty()) {
+      auto rows = gui::div().id("context-hint-rows").flex().flex_col().gap(zoomed(6));
+      for (const auto& r : d.rows) rows.child(context_hint::usage_row({r.label, r.percent, r.text}, pal, pal.fg_subtle));
+      card.child(std::move(rows));
+    }
+    if (d.seat || d.plan || d.cost) {
+      auto chip = [&](std::string id, const std::string& text) {
+        return gui::div()
+            .id(gui::SharedString(id))
+            .flex()
+            .flex_none()
+            .items_center()
+            .h(zoomed(16))
+            .pl(zoomed(6))
+            .pr(zoomed(6))
+            .rounded(zoomed(4))
+            .bg(pal.control)
+            .text_size(zoomed(11))
+            .text_color(pal.fg_muted)
+            .child(text);
+      };
+      auto foot = gui::div().id("context-hint-footer").flex().items_center().gap(zoomed(6)).min_w(px(0));
+      if (d.seat) foot.child(chip("context-hint-seat", *d.seat));
+      if (d.plan) foot.child(faint_line("context-hint-plan", *d.plan).flex_1());
+      if (d.cost) foot.child(chip("context-hint-cost", *d.cost).ml(gui::auto_length()));
+      card.child(std::move(foot));
+    }
     return gui::AnyElement(std::move(card));
   }
 };
@@ -243,7 +280,9 @@ std::optional<gui::AnyElement> usage_footer(Workbench& me, const api::PaneSummar
     else content.child(chip_element(chip, pane.id));
   }
   const double now = static_cast<double>(agent_status::wall_clock_ms()) / 1000.0;
-  content.tooltip([details = context_details(c, now)](gui::Window&, gui::App& a) {
+  auto details = context_details(c, now);
+  details.tool = tool;
+  content.tooltip([details](gui::Window&, gui::App& a) {
     return gui::AnyView(a.new_entity<ContextHint>([&](gui::Context<ContextHint>&) { return ContextHint{details}; }));
   });
   root.child(std::move(content));

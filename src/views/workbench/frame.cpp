@@ -6,7 +6,10 @@
 #include "views/menu/menu.h"
 #include "views/ui/buttons.h"
 #include "views/ui/icons.h"
+#include "state/lookups.h"
+#include "views/ui/entity_icons.h"
 #include "views/ui/page_header.h"
+#include "views/ui/page_link.h"
 #include "views/ui/placeholders.h"
 #include "views/ui/segmented.h"
 #include "views/workbench/workbench.h"
@@ -27,21 +30,63 @@ using gui::px;
 struct Crumb {
   std::string label;
   CanvasEvent target;
+  enum class Icon { None, Branch, Entity } icon = Icon::None;
+  std::string icon_key;  // the space whose cached icon an Entity crumb shows
 };
+
+// How the root of the trail reads: the space alone (no branch known), the space then its branch,
+// or, for a linked worktree, which is about its branch, the branch alone.
+int trail_style(const api::SpaceSummary& space) {
+  if (!space.git || !space.git->branch) return 0;
+  return space.git->linked_worktree ? 2 : 1;
+}
 
 std::vector<Crumb> crumbs(const Workbench& me, const api::TabSummary* tab) {
   std::vector<Crumb> out;
-  for (const auto& a : me.space_path()) out.push_back({a.name, canvas_event::OpenSpace{a.id}});
-  out.push_back({me.space().name, canvas_event::OpenCanvas{}});
+  for (const auto& a : me.space_path()) out.push_back({a.name, canvas_event::OpenSpace{a.id}, Crumb::Icon::Entity, a.id});
+  const api::SpaceSummary& space = me.space();
+  const std::optional<std::string> branch = space.git ? space.git->branch : std::nullopt;
+  switch (trail_style(space)) {
+    case 0: out.push_back({space.name, canvas_event::OpenCanvas{}, Crumb::Icon::Entity, space.id}); break;
+    case 1:
+      out.push_back({space.name, canvas_event::OpenCanvas{}, Crumb::Icon::Entity, space.id});
+      out.push_back({*branch, canvas_event::OpenCanvas{}, Crumb::Icon::Branch, {}});
+      break;
+    default: out.push_back({branch.value_or(space.name), canvas_event::OpenCanvas{}, Crumb::Icon::Branch, {}}); break;
+  }
   if (tab && !me.canvas_shown()) {
-    out.push_back({tab->label, canvas_event::ShowTab{tab->id}});
+    out.push_back({tab->label, canvas_event::ShowTab{tab->id}, Crumb::Icon::None, {}});
     if (me.focused_pane() && tab->panes.size() >= 2) {
       for (const auto& p : tab->panes) {
-        if (p.id == *me.focused_pane()) out.push_back({p.label, canvas_event::ShowPane{tab->id, p.id}});
+        if (p.id == *me.focused_pane()) out.push_back({p.label, canvas_event::ShowPane{tab->id, p.id}, Crumb::Icon::None, {}});
       }
     }
   }
   return out;
+}
+
+// The page a crumb stands for, opened elsewhere from its link.
+state::SavedPage crumb_page(const Workbench& me, const CanvasEvent& target) {
+  return std::visit(
+      [&](const auto& t) -> state::SavedPage {
+        using T = std::decay_t<decltype(t)>;
+        if constexpr (std::is_same_v<T, canvas_event::OpenSpace>) return state::saved::Space{t.id, std::nullopt, std::nullopt};
+        else if constexpr (std::is_same_v<T, canvas_event::ShowTab>) return state::saved::Space{me.space().id, t.tab, std::nullopt};
+        else if constexpr (std::is_same_v<T, canvas_event::ShowPane>) return state::saved::Space{me.space().id, t.tab, t.pane};
+        else return state::saved::Space{me.space().id, std::nullopt, std::nullopt};
+      },
+      target);
+}
+
+gui::AnyElement crumb_icon(const Crumb& c, const theme::ThemePalette& pal, gui::App& cx) {
+  if (c.icon == Crumb::Icon::Branch) return icon(cx, "branch", 14, pal.fg_muted);
+  if (c.icon == Crumb::Icon::Entity) {
+    auto cached = entity_icon::cached_icon(c.icon_key);
+    if (cached && cached->appearance)
+      return entity_icon::icon_element({*cached->appearance, cached->name, nullptr, entity_icon::EntityIconKind::Space},
+                                       zoomed(14).value);
+  }
+  return gui::AnyElement(gui::div());
 }
 
 gui::AnyElement trail(const Workbench& me, const api::TabSummary* tab, gui::Context<Workbench>& cx) {
@@ -55,8 +100,10 @@ gui::AnyElement trail(const Workbench& me, const api::TabSummary* tab, gui::Cont
     if (i == 0 || end) row.flex_none().max_w(gui::relative(1));
     else row.min_w(px(0)).overflow_hidden();
     if (i > 0) row.child(icon(cx.app(), "chevron", 14, pal.fg_faint));
+    if (list[i].icon != Crumb::Icon::None) row.child(crumb_icon(list[i], pal, cx.app()));
+    const std::string id = "crumb-" + std::to_string(i);
     auto label = gui::div()
-                     .id("crumb-" + std::to_string(i))
+                     .id(gui::SharedString(id))
                      .cursor_pointer()
                      .min_w(px(0))
                      .overflow_hidden()
@@ -65,9 +112,13 @@ gui::AnyElement trail(const Workbench& me, const api::TabSummary* tab, gui::Cont
                      .child(list[i].label);
     if (end) label.text_color(pal.fg);
     else label.text_color(pal.fg_muted).hover([c = pal.fg](gui::StyleRefinement& s) { s.text_color(c); });
-    label.on_click(gui::listener(self, [target = list[i].target](Workbench& wb, const gui::ClickEvent&, gui::Window&,
-                                                                 gui::Context<Workbench>& c) { wb.on_canvas_event(target, c); }));
-    return gui::AnyElement(std::move(row.child(std::move(label))));
+    auto click = std::make_shared<const std::function<void(gui::Window&, gui::App&)>>(
+        [self, target = list[i].target](gui::Window&, gui::App& a) {
+          self.update(a, [&](Workbench& wb, gui::Context<Workbench>& c) { wb.on_canvas_event(target, c); });
+        });
+    row.child(page_link::host(cx.app(), gui::SharedString(id), std::move(label), crumb_page(me, list[i].target),
+                              gui::SharedString(list[i].label), std::move(click)));
+    return gui::AnyElement(std::move(row));
   };
   auto out = gui::div().id("crumbs").flex().items_center().min_w(px(0)).font_weight(gui::FontWeight::Medium);
   if (list.size() >= 2) {
@@ -369,16 +420,12 @@ std::vector<kit::MenuItem> Workbench::linked_document_menu_items(const std::vect
 
 void Workbench::open_agent_menu(gui::Window& w, gui::Context<Workbench>& cx) {
   if (!agent_menu_) return;
-  const NewTabKind kind = agent_menu_->kind;
   auto self = cx.weak_entity();
   std::vector<kit::MenuItem> items;
   items.push_back(kit::MenuItem::heading("Start an agent with"));
   for (const auto& choice : agent_menu_->choices) {
-    auto item = kit::MenuItem::action("agent-choice-" + choice.tool, choice.name, [self, kind, tool = choice.tool](gui::Window& win, gui::App& a) {
-      self.update(a, [&](Workbench& me, gui::Context<Workbench>& c) {
-        me.agent_menu_.reset();
-        me.create_tab(kind, tool, win, c);
-      });
+    auto item = kit::MenuItem::action("agent-choice-" + choice.tool, choice.name, [self, tool = choice.tool](gui::Window& win, gui::App& a) {
+      self.update(a, [&](Workbench& me, gui::Context<Workbench>& c) { me.choose_agent_entry(tool, win, c); });
     });
     if (choice.is_default) item = std::move(item).with_secondary("Default");
     items.push_back(std::move(item));

@@ -103,9 +103,8 @@ gui::AnyElement pane_grid(Workbench& me, const api::TabSummary& tab, gui::Window
   const bool single = tab.panes.size() <= 1;
   const bool dragging = w.has_active_drag();
 
-  const api::PaneLayout shown = me.divider_drag() ? pane_layout::with_ratio(tab.layout, me.divider_drag()->split_id,
-                                                                            me.divider_drag()->ratio)
-                                                  : tab.layout;
+  // The active tab's layout, with a dragged divider's ratio in place of its split's own.
+  const api::PaneLayout shown = me.active_tab() == tab.id ? me.shown_layout().value_or(tab.layout) : tab.layout;
   std::vector<pane_layout::PaneRect> rects;
   std::vector<pane_layout::SplitRect> splits;
   pane_layout::layout_rects(shown, {0, 0, 1, 1}, rects, splits);
@@ -164,6 +163,25 @@ gui::AnyElement pane_grid(Workbench& me, const api::TabSummary& tab, gui::Window
       // A pane view that took the focus keeps it; otherwise the page holds the keys.
       if (wb.focus_handle() && !wb.focus_handle()->contains_focused(w)) w.focus(*wb.focus_handle());
     }));
+    // The whole pane closes on a middle press and opens its split menu on a right click; a view in
+    // it that uses the button itself (a terminal's paste, a program's mouse) keeps the press.
+    frame.on_mouse_down(gui::MouseButton::Middle, gui::listener(self, [tab_id, pane_id](Workbench& wb, const gui::MouseDownEvent&,
+                                                                                        gui::Window& w, gui::Context<Workbench>& c) {
+      w.stop_propagation();
+      wb.close_pane(tab_id, pane_id, w, c);
+    }));
+    frame.on_mouse_down(gui::MouseButton::Right, gui::listener(self, [tab_id, pane_id](Workbench& wb, const gui::MouseDownEvent& e,
+                                                                                       gui::Window& w, gui::Context<Workbench>& c) {
+      const api::TabSummary* t = wb.find_tab(tab_id);
+      if (!t) return;
+      for (const auto& p : t->panes) {
+        if (p.id != pane_id) continue;
+        w.stop_propagation();
+        open_pane_menu(wb, api::TabSummary(*t), api::PaneSummary(p), e.position, w, c);
+        return;
+      }
+    }));
+    frame.child(kit::open_menu_layer(cx.app(), gui::SharedString(pane_menu_id(pane.id))));
 
     if (!single) frame.child(pane_header(me, tab, pane, hovered, cx));
     else if (hovered || has_inbox_entry(pane, cx.app()))

@@ -8,6 +8,8 @@
 #include "views/workbench/dialogs.h"
 #include "views/workbench/menus.h"
 #include "views/workbench/status.h"
+#include "views/ui/entity_icons.h"
+#include "views/ui/rows.h"
 #include "views/workbench/view.h"
 
 namespace views::workbench {
@@ -18,7 +20,7 @@ using gui::px;
 
 gui::AnyElement leading_icon(const Workbench& me, const api::PaneSummary& pane, gui::Hsla colour, gui::App& cx) {
   const std::string prefix = "pane-status-" + pane.id + "-";
-  if (!pane.activity) return icon(cx, pane.file ? "document" : "terminal", 12, colour);
+  if (!pane.activity) return pane.file ? gui::AnyElement(ui::file_icon(pane.file->name, zoomed(12).value)) : icon(cx, "terminal", 12, colour);
   if (*pane.activity == api::AgentActivity::Idle && pane.waiting && pane.waiting->kind != api::WaitingKind::Other)
     return status_dot(prefix, pane.waiting->kind == api::WaitingKind::Queued ? StatusMark::Queued : StatusMark::Background, 8);
   const bool done = conversation_done_not_seen(me.conversations(), pane.conversation_id);
@@ -39,7 +41,9 @@ gui::AnyElement control_button(const std::string& id, const char* icon_name, con
       .cursor_pointer()
       .hover([h = pal.hover](gui::StyleRefinement& s) { s.bg(h); })
       .tooltip_text(std::string(tip))
-      .on_click([act](const gui::ClickEvent&, gui::Window& w, gui::App& a) {
+      // On the press: the pane's own press (which focuses it and may move the header) never gets
+      // it, so one click acts on an unfocused pane too.
+      .on_mouse_down(gui::MouseButton::Left, [act](const gui::MouseDownEvent&, gui::Window& w, gui::App& a) {
         w.stop_propagation();
         act(w, a);
       })
@@ -201,7 +205,12 @@ gui::AnyElement pane_header(Workbench& me, const api::TabSummary& tab, const api
   } else if (tab.naming == api::TabNaming::Both) {
     title.child(gui::div().id("pane-number-" + pane.id).flex_none().text_color(pal.fg_faint).child(std::to_string(pane.number)));
   }
-  if (pane.tool) title.child(tool_logo(*pane.tool, 12));
+  if (pane.tool) {
+    if (auto status = pane_status(me.conversations(), pane))
+      title.child(entity_icon::glyph(tool_logo(*pane.tool, 12), gui::SharedString("pane-glyph-" + pane.id), *status));
+    else
+      title.child(tool_logo(*pane.tool, 12));
+  }
   if (own)
     title.child(gui::div()
                     .id("pane-label-" + pane.id)
@@ -231,19 +240,16 @@ gui::AnyElement pane_header(Workbench& me, const api::TabSummary& tab, const api
     if (e.keyboard || e.click_count() != 2) return;
     self.update(a, [&](Workbench& wb, gui::Context<Workbench>& c) { rename_pane(wb, tab_copy, pane_copy, w, c.app()); });
   });
-  const std::string tab_id = tab.id, pane_id = pane.id;
-  row.on_mouse_up(gui::MouseButton::Middle, gui::listener(self, [tab_id, pane_id](Workbench& wb, const gui::MouseUpEvent&, gui::Window& w,
-                                                                                  gui::Context<Workbench>& c) {
-    wb.close_pane(tab_id, pane_id, w, c);
-  }));
   row.on_drag<PaneDrag>(PaneDrag{tab.id, pane.id, pane.label},
                         [](const PaneDrag& d, gui::Point<gui::Pixels>, gui::Window&, gui::App& a) { return tab_ghost(a, d.label); });
-  return kit::context_menu(cx.app(), "pane-" + pane.id, gui::AnyElement(std::move(row)),
-                           [self, tab_copy, pane_copy](gui::Window&, gui::App& a) {
-                             std::vector<kit::MenuItem> items;
-                             if (auto e = self.upgrade()) items = split_menu_entries(e->read(a), tab_copy, pane_copy, self);
-                             return items;
-                           });
+  return gui::AnyElement(std::move(row));
+}
+
+std::string pane_menu_id(const std::string& pane) { return "context-menu-pane." + pane; }
+
+void open_pane_menu(Workbench& me, const api::TabSummary& tab, const api::PaneSummary& pane, gui::Point<gui::Pixels> at,
+                    gui::Window& w, gui::Context<Workbench>& cx) {
+  kit::open_menu(pane_menu_id(pane.id), split_menu_entries(me, tab, pane, cx.weak_entity()), at, w, cx.app());
 }
 
 void rename_pane(const Workbench& me, const api::TabSummary& tab, const api::PaneSummary& pane, gui::Window& w, gui::App& cx) {

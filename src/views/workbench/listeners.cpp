@@ -25,15 +25,6 @@ std::vector<gui::KeyBinding> resize_bindings() {
   return out;
 }
 
-std::optional<std::pair<bool, bool>> resize_arguments(const gui::Action& action) {
-  const std::string_view name = action.name();
-  if (name == ResizePaneLeft::kName) return std::pair{false, false};
-  if (name == ResizePaneRight::kName) return std::pair{false, true};
-  if (name == ResizePaneUp::kName) return std::pair{true, false};
-  if (name == ResizePaneDown::kName) return std::pair{true, true};
-  return std::nullopt;
-}
-
 gui::Point<gui::Pixels> badge_anchor(const std::optional<gui::Bounds<gui::Pixels>>& recorded, gui::Point<gui::Pixels> click,
                                      float zoom_percent) {
   if (!recorded) return click;

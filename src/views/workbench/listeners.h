@@ -24,9 +24,6 @@ GUI_ACTION(workbench, ResizePaneDown);
 void register_actions(gui::App& app);
 // "ctrl-alt-shift-super-{left,right,up,down}" with no key context; the shell installs them.
 std::vector<gui::KeyBinding> resize_bindings();
-// The (vertical, grow) arguments of Workbench::resize_focused_pane for a resize action; none for
-// any other action.
-std::optional<std::pair<bool, bool>> resize_arguments(const gui::Action& action);
 
 // Where an inbox badge's popover opens: below the right edge of its recorded bounds, else at the
 // click (for a keyboard click, the badge's bottom-left corner).

@@ -30,9 +30,13 @@ struct LivePool final : PaneViews {
     return v ? v->terminal() : nullptr;
   }
   bool has_terminal(const std::string& key) const override { return terminal(key) != nullptr; }
-  // A dropped terminal already reconnects on its own, with back-off; a second attempt from here
-  // would open a second socket beside the scheduled one.
-  void recheck_connection(const std::string&) override {}
+  // A tab shown again re-sends its terminals' sizes (a dropped terminal reconnects on its own, with
+  // back-off, so no second socket is opened here).
+  void recheck_connection(const std::string& key) override {
+    const auto* t = terminal(key);
+    if (!t || !app) return;
+    t->update(*app, [](TerminalView& v, gui::Context<TerminalView>& c) { v.refresh_pty_size(c); });
+  }
   void repaint(const std::string& key) override {
     const auto* t = terminal(key);
     if (!t || !app) return;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "state/lookups.h"
 #include "theme/palette.h"
 #include "views/ui/status.h"
 #include "views/workbench/view.h"
@@ -42,6 +43,19 @@ StatusMark activity_mark(api::AgentActivity a) {
     case api::AgentActivity::Blocked: return StatusMark::Blocked;
   }
   return StatusMark::Idle;
+}
+
+std::optional<agent_status::AgentSummary> pane_status(const std::vector<api::ConversationSummary>& conversations,
+                                                      const api::PaneSummary& pane) {
+  if (pane.conversation_id) {
+    for (const auto& c : conversations)
+      if (c.id == *pane.conversation_id) return agent_status::for_row(c, pane.tool);
+    if (auto row = agent_status::row_for(*pane.conversation_id)) return agent_status::for_row(*row, pane.tool);
+  }
+  if (!pane.activity) return std::nullopt;
+  agent_status::AgentStatusInput in;
+  in.activity = *pane.activity;
+  return agent_status::summarize(pane.tool, std::nullopt, in);
 }
 
 gui::AnyElement status_dot(const std::string& id_prefix, StatusMark mark, float size) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "api/records/conversation.h"
+#include "state/agent_status.h"
 #include "api/records/tab.h"
 #include "gui/window.h"
 
@@ -18,5 +19,9 @@ const char* status_name(StatusMark mark);  // "status-working", ...
 StatusMark activity_mark(api::AgentActivity a);
 // A dot of `size` px with the element id "{id_prefix}{status name}".
 gui::AnyElement status_dot(const std::string& id_prefix, StatusMark mark, float size);
+// The status an agent pane's glyph tells on hover: its conversation's (from the workbench's list,
+// else the shared table), else its tool with its activity; none for a pane without either.
+std::optional<agent_status::AgentSummary> pane_status(const std::vector<api::ConversationSummary>& conversations,
+                                                      const api::PaneSummary& pane);
 
 }  // namespace views::workbench

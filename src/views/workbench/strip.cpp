@@ -3,6 +3,8 @@
 #include "views/workbench/workbench.h"
 #include "views/workbench/menus.h"
 #include "views/workbench/status.h"
+#include "views/ui/entity_icons.h"
+#include "views/ui/rows.h"
 #include "views/workbench/details.h"
 #include "views/workbench/view.h"
 
@@ -49,6 +51,8 @@ void open_tab_menu(Workbench& me, const api::TabSummary& tab, gui::Point<gui::Pi
 
 }  // namespace
 
+std::string tab_menu_id(const std::string& tab) { return "context-menu-tab." + tab; }
+
 std::vector<std::string> pane_labels(const std::vector<api::PaneSummary>& panes, const Workbench& me) {
   std::vector<std::string> out;
   for (const auto& p : panes) {
@@ -93,7 +97,7 @@ gui::AnyElement tab_element(Workbench& me, const api::TabSummary& tab, std::size
   auto badged = gui::div().id("tab-icon-" + id).relative_().flex().flex_none();
   if (tab.panes.size() >= 2) badged.child(icon(cx.app(), "split-right", 14, icon_colour));
   else if (tab.panes.size() == 1 && tab.panes[0].tool) badged.child(tool_logo(*tab.panes[0].tool, 14));
-  else if (tab.panes.size() == 1 && tab.panes[0].file) badged.child(icon(cx.app(), "document", 14, icon_colour));
+  else if (tab.panes.size() == 1 && tab.panes[0].file) badged.child(gui::AnyElement(ui::file_icon(tab.panes[0].file->name, zoomed(14).value)));
   else badged.child(icon(cx.app(), "terminal", 14, icon_colour));
   if (auto mark = chip_status(me, tab)) {
     const gui::Hsla ring = active ? pal.control_active : pal.panel;
@@ -114,7 +118,11 @@ gui::AnyElement tab_element(Workbench& me, const api::TabSummary& tab, std::size
                      .py(gui::rems(0.25f))
                      .gap(zoomed(6))
                      .pr(zoomed(tab.label_source == api::LabelSource::Number ? 18 : 4));
-  content.child(std::move(badged));
+  // A one-agent tab's glyph tells the agent's status on hover.
+  std::optional<agent_status::AgentSummary> glyph_status;
+  if (tab.panes.size() == 1 && tab.panes[0].tool) glyph_status = pane_status(me.conversations(), tab.panes[0]);
+  if (glyph_status) content.child(entity_icon::glyph(gui::AnyElement(std::move(badged)), gui::SharedString("glyph.tab." + id), *glyph_status));
+  else content.child(std::move(badged));
   if (tab.label_source == api::LabelSource::Number) {
     content.child(gui::div().id("tab-label-" + id).flex_none().child(tab.label));
   } else {
@@ -191,12 +199,21 @@ gui::AnyElement tab_element(Workbench& me, const api::TabSummary& tab, std::size
       rename_tab(wb, *t, w, c);
     }
   }));
-  chip.on_mouse_up(gui::MouseButton::Middle, gui::listener(self, [id](Workbench& wb, const gui::MouseUpEvent&, gui::Window& w,
-                                                                      gui::Context<Workbench>& c) { wb.close_tab(id, w, c); }));
+  // Like a pane, a chip closes on the middle button's press.
+  chip.on_mouse_down(gui::MouseButton::Middle, gui::listener(self, [id](Workbench& wb, const gui::MouseDownEvent&, gui::Window& w,
+                                                                        gui::Context<Workbench>& c) {
+    w.stop_propagation();
+    wb.close_tab(id, w, c);
+  }));
   chip.on_mouse_down(gui::MouseButton::Right, gui::listener(self, [id](Workbench& wb, const gui::MouseDownEvent& e, gui::Window& w,
                                                                        gui::Context<Workbench>& c) {
-    if (const api::TabSummary* t = wb.find_tab(id)) open_tab_menu(wb, api::TabSummary(*t), e.position, w, c);
+    if (const api::TabSummary* t = wb.find_tab(id)) {
+      w.stop_propagation();
+      open_tab_menu(wb, api::TabSummary(*t), e.position, w, c);
+    }
   }));
+  // The chip draws its own menu while it is open.
+  chip.child(kit::open_menu_layer(cx.app(), gui::SharedString(tab_menu_id(id))));
   std::optional<std::string> focused = active ? me.focused_pane() : std::nullopt;
   chip.on_drag<TabDrag>(TabDrag{id, me.space().id, focused, tab.label},
                         [](const TabDrag& d, gui::Point<gui::Pixels>, gui::Window&, gui::App& a) { return tab_ghost(a, d.label); });
@@ -269,11 +286,12 @@ gui::AnyElement tab_bar(Workbench& me, gui::Window& w, gui::Context<Workbench>& 
                       .justify_center()
                       .rounded(px(9999))
                       .cursor_pointer()
-                      .tooltip_text("Open a tab")
                       .child(icon(cx.app(), "plus", 14, pal.fg_muted))
                       .child(gui::AnyElement(gui::probe([cell](gui::Bounds<gui::Pixels> b, gui::Window&, gui::App&) { *cell = b; })
                                                  .absolute()
                                                  .inset(px(0))));
+  // Its hint would cover the menu it opened.
+  if (!me.popup_open()) open_tab.tooltip_text("Open a tab");
   if (highlight) open_tab.bg(pal.accent.opacity(0.15f));
   else if (me.popup_open()) open_tab.bg(pal.control_active);
   else open_tab.hover([c = pal.control_active](gui::StyleRefinement& s) { s.bg(c); });
@@ -314,7 +332,7 @@ void open_tab_menu(Workbench& me, const api::TabSummary& tab, gui::Point<gui::Pi
       self.update(a, [&](Workbench& wb, gui::Context<Workbench>& c) { wb.split_pane(id, p, d, NewTabKind::Shell, win, c); });
     };
   }
-  kit::open_menu("tab-menu", tab_context_menu(tab, false, std::move(actions)), at, w, cx.app());
+  kit::open_menu(tab_menu_id(tab.id), tab_context_menu(tab, false, std::move(actions)), at, w, cx.app());
 }
 
 }  // namespace

@@ -48,9 +48,15 @@ gui::AnyElement pane_grid(Workbench& me, const api::TabSummary& tab, gui::Window
 // The header row of a pane in a tab of two or more panes.
 gui::AnyElement pane_header(Workbench& me, const api::TabSummary& tab, const api::PaneSummary& pane, bool hovered,
                             gui::Context<Workbench>& cx);
+// The right-click menu of a pane ("context-menu-pane.{id}"): the split menu.
+std::string pane_menu_id(const std::string& pane);
+void open_pane_menu(Workbench& me, const api::TabSummary& tab, const api::PaneSummary& pane, gui::Point<gui::Pixels> at,
+                    gui::Window& w, gui::Context<Workbench>& cx);
 // The header's right-hand controls; alone in the corner of a one-pane tab (`full` false).
 gui::AnyElement pane_controls(Workbench& me, const api::TabSummary& tab, const api::PaneSummary& pane, bool hovered,
                               bool full, const std::string& group, gui::Context<Workbench>& cx);
+// The id of a tab chip's right-click menu ("context-menu-tab.{id}").
+std::string tab_menu_id(const std::string& tab);
 // The labels of a chip's tooltip, one per pane.
 std::vector<std::string> pane_labels(const std::vector<api::PaneSummary>& panes, const Workbench& me);
 

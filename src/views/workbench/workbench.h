@@ -33,6 +33,7 @@
 #include "gui/channel.h"
 #include "gui/window.h"
 #include "kit/menu.h"
+#include "state/app/tabs.h"
 #include "state/workbench/pane_layout_tree.h"
 #include "state/workbench/drops.h"
 #include "views/workbench/texts.h"
@@ -66,6 +67,7 @@ class PaneViews {
   virtual ~PaneViews() = default;
   // A live terminal view (not a chat view) is held under the key.
   virtual bool has_terminal(const std::string& key) const = 0;
+  // The tab of the key was selected: the terminal re-sends its size to the hub.
   virtual void recheck_connection(const std::string& key) = 0;
   virtual void repaint(const std::string& key) = 0;
   // Drops the key from the pool, releasing its view; an unknown key changes nothing.
@@ -146,6 +148,9 @@ struct Services {
   // The agent-ask preference; unset reads the preference file.
   std::function<bool()> agent_ask;
   ContextPanelHooks context_panel;
+  // Where a closed tab that the hub can reopen goes: the window's closed-tab history. Unset: the
+  // close is not remembered.
+  std::optional<gui::Sender<state::ClosedEntry>> closed_entries;
 };
 
 struct SpaceCrumb {
@@ -292,7 +297,6 @@ class Workbench {
   void new_tab(NewTabKind kind, gui::Window& w, gui::Context<Workbench>& cx);
   // From the agent menu.
   void choose_agent_entry(const std::string& tool, gui::Window& w, gui::Context<Workbench>& cx);
-  void dismiss_agent_menu(gui::Context<Workbench>& cx);
   // Shows `agent_menu` in the popup slot, under the new-tab button.
   void open_agent_menu(gui::Window& w, gui::Context<Workbench>& cx);
   // GET /api/seats; the answer, failure included, goes to `build` (the seat menu), which shows
@@ -395,7 +399,6 @@ class Workbench {
   // nothing, so the order of leave and enter between two panes does not matter.
   void hover_pane(const std::string& pane, bool entered, gui::Context<Workbench>& cx);
   const std::optional<workbench_drops::TabDropHint>& tab_drop_hint() const { return tab_drop_hint_; }
-  void set_tab_drop_hint(std::optional<workbench_drops::TabDropHint> hint) { tab_drop_hint_ = hint; }
   // Bounds the strip records while it is laid out (window pixels): the chips in strip order, and
   // the new-tab button (zero width until laid out).
   const std::shared_ptr<std::vector<gui::Bounds<gui::Pixels>>>& tab_chip_bounds() const { return tab_chip_bounds_; }
@@ -508,7 +511,9 @@ class Workbench {
 // None when no pane of the workbench's tabs has the focus.
 std::optional<FocusedPaneContext> focused_pane_context(const Workbench& workbench);
 
-// DELETE /api/tabs/{id}; a closed tab the hub can reopen goes to the closed-entry channel.
-api::Result<void> close_tab_request(const api::ApiClient& client, const std::string& tab, const std::string& label);
+// DELETE /api/tabs/{id}; a closed tab the hub can reopen is handed to `closed` (any thread may
+// send on it), to be reopened from the window's closed-tab history.
+api::Result<void> close_tab_request(const api::ApiClient& client, const std::string& tab, const std::string& label,
+                                    const std::optional<gui::Sender<state::ClosedEntry>>& closed);
 
 }  // namespace views::workbench

@@ -22,6 +22,10 @@
 
 namespace term {
 
+namespace detail {
+class History;
+}
+
 struct Rgb {
   uint8_t r = 0, g = 0, b = 0;
   friend bool operator==(const Rgb&, const Rgb&) = default;
@@ -123,6 +127,7 @@ class Row {
   friend class Grid;
   friend class Terminal;
   friend struct TerminalImpl;
+  friend class detail::History;
   std::vector<Cell> cells_;
   std::vector<CellExtra> extras_;
   bool wrapped_ = false;

@@ -1,0 +1,231 @@
+#pragma once
+// The loops that every byte or cell goes through, written for the machine: SSE2 (every x86-64 has
+// it) where it pays, plain loops elsewhere.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "term/terminal.h"
+
+namespace term::detail {
+
+// The end of the run of printable ASCII (0x20..0x7e) that starts at p.
+inline const uint8_t* scan_printable(const uint8_t* p, const uint8_t* end) {
+#if defined(__SSE2__)
+  // b + 0x60 lands in 0x80..0xde, the signed bytes below -33, exactly for the printable ones.
+  const __m128i bias = _mm_set1_epi8(char(0x60));
+  const __m128i limit = _mm_set1_epi8(-33);
+  while (end - p >= 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    unsigned m = unsigned(_mm_movemask_epi8(_mm_cmplt_epi8(_mm_add_epi8(v, bias), limit)));
+    if (m != 0xffff) return p + __builtin_ctz(~m);
+    p += 16;
+  }
+#endif
+  while (p < end && *p >= 0x20 && *p < 0x7f) ++p;
+  return p;
+}
+
+// A cell as two machine words: character and foreground, then background, flags and extras slot.
+struct CellWords {
+  uint64_t lo, hi;
+};
+inline CellWords words_of(const Cell& c) {
+  CellWords w;
+  std::memcpy(&w, &c, sizeof w);
+  return w;
+}
+static_assert(sizeof(Cell) == 16 && sizeof(CellWords) == 16);
+
+inline void fill_cells(Cell* c, size_t n, const Cell& v) {
+#if defined(__SSE2__)
+  __m128i t;
+  std::memcpy(&t, &v, 16);
+  size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(c + i), t);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(c + i + 1), t);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(c + i + 2), t);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(c + i + 3), t);
+  }
+  for (; i < n; ++i) _mm_storeu_si128(reinterpret_cast<__m128i*>(c + i), t);
+#else
+  for (size_t i = 0; i < n; ++i) c[i] = v;
+#endif
+}
+
+// Cells for the ASCII bytes s[0..n), each the template with its character.
+inline void store_ascii(Cell* c, const uint8_t* s, size_t n, const Cell& tmpl) {
+  CellWords w = words_of(tmpl);
+  const uint64_t lo = w.lo & ~uint64_t(0xffffffff), hi = w.hi;
+  auto put = [&](size_t i) {
+    CellWords x{lo | s[i], hi};
+    std::memcpy(static_cast<void*>(c + i), &x, 16);
+  };
+  size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    put(i);
+    put(i + 1);
+    put(i + 2);
+    put(i + 3);
+  }
+  for (; i < n; ++i) put(i);
+}
+
+// Cells before n that are not plain default blanks: the length without the blanks at the end. A
+// cell whose only difference is its extras slot counts as blank when `blank_extra(x)` says so.
+template <class BlankExtra>
+inline size_t trim_blanks(const Cell* c, size_t n, BlankExtra&& blank_extra) {
+#if defined(__SSE2__)
+  {
+    const Cell blank{};
+    __m128i d;
+    std::memcpy(&d, &blank, 16);
+    auto same = [&](size_t k) {
+      return unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c + k)), d)));
+    };
+    while (n >= 4 && (same(n - 1) & same(n - 2) & same(n - 3) & same(n - 4)) == 0xffff) n -= 4;
+  }
+#endif
+  const CellWords d = words_of(Cell{});
+  while (n > 0) {
+    CellWords w = words_of(c[n - 1]);
+    if (w.lo != d.lo) break;
+    if (w.hi != d.hi && ((w.hi & 0x0000ffffffffffffull) != d.hi || !blank_extra(n - 1))) break;
+    --n;
+  }
+  return n;
+}
+
+// Calls f(x) for each cell before n that has an extras slot.
+template <class F>
+inline void for_each_extra(const Cell* c, size_t n, F&& f) {
+  size_t x = 0;
+#if defined(__SSE2__)
+  const __m128i slot = _mm_set_epi16(-1, 0, 0, 0, 0, 0, 0, 0);
+  for (; x + 4 <= n; x += 4) {
+    __m128i any = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c + x)),
+                                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + x + 1))),
+                               _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c + x + 2)),
+                                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + x + 3))));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(any, slot), _mm_setzero_si128())) == 0xffff) continue;
+    for (size_t k = x; k < x + 4; ++k)
+      if (c[k].extra) f(k);
+  }
+#endif
+  for (; x < n; ++x)
+    if (c[x].extra) f(x);
+}
+
+// Flags that only tell how a wide character lies in its two cells.
+inline constexpr uint16_t kLayoutFlags = kWideChar | kWideCharSpacer | kLeadingWideSpacer;
+
+// The end of the run of cells from x on with the attributes (colours and flags but those of
+// layout) of c[x].
+inline size_t attr_run_end(const Cell* c, size_t x, size_t n) {
+  size_t y = x + 1;
+#if defined(__SSE2__)
+  // Compared: the colours and the flags' bytes, the layout bits (bits 4-6 of byte 13) left out.
+  const __m128i keep = _mm_set_epi8(0, 0, char(~(kLayoutFlags >> 8)), -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 0, 0, 0);
+  const __m128i t = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c + x)), keep);
+  auto same = [&](size_t k) {
+    __m128i v = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c + k)), keep);
+    return unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, t)));
+  };
+  while (y + 4 <= n && (same(y) & same(y + 1) & same(y + 2) & same(y + 3)) == 0xffff) y += 4;
+  while (y < n && same(y) == 0xffff) ++y;
+#else
+  const Cell& a = c[x];
+  while (y < n && c[y].fg == a.fg && c[y].bg == a.bg && ((c[y].flags ^ a.flags) & ~kLayoutFlags) == 0) ++y;
+#endif
+  return y;
+}
+
+// One bit a cell, (n + 7) / 8 bytes: whether the cell has `flag` (one of the upper byte's).
+inline uint8_t* put_flag_bits(uint8_t* p, const Cell* c, size_t n, uint16_t flag) {
+  std::memset(p, 0, (n + 7) / 8);
+  size_t x = 0;
+#if defined(__SSE2__)
+  const int shift = 31 - __builtin_ctz(flag);
+  for (; x + 8 <= n; x += 8) {
+    unsigned bits = 0;
+    for (size_t half = 0; half < 2; ++half) {
+      const Cell* q = c + x + 4 * half;
+      __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+      __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 1));
+      __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 2));
+      __m128i e = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 3));
+      // The last word of each cell (flags, extras slot), the flag's bit moved to the top.
+      __m128i last = _mm_unpackhi_epi64(_mm_unpackhi_epi32(a, b), _mm_unpackhi_epi32(d, e));
+      bits |= unsigned(_mm_movemask_ps(_mm_castsi128_ps(_mm_slli_epi32(last, shift)))) << (4 * half);
+    }
+    p[x / 8] = uint8_t(bits);
+  }
+#endif
+  for (; x < n; ++x)
+    if (c[x].flags & flag) p[x / 8] |= uint8_t(1u << (x % 8));
+  return p + (n + 7) / 8;
+}
+
+// UTF-8 bytes for the characters of c[0..n) (any value up to 0x1fffff in the UTF-8 pattern);
+// returns the end. ASCII is the fast case.
+inline uint8_t* put_char(uint8_t* p, char32_t c) {
+  if (c < 0x80) {
+    *p++ = uint8_t(c);
+  } else if (c < 0x800) {
+    *p++ = uint8_t(0xc0 | (c >> 6));
+    *p++ = uint8_t(0x80 | (c & 0x3f));
+  } else if (c < 0x10000) {
+    *p++ = uint8_t(0xe0 | (c >> 12));
+    *p++ = uint8_t(0x80 | ((c >> 6) & 0x3f));
+    *p++ = uint8_t(0x80 | (c & 0x3f));
+  } else {
+    if (c > 0x1fffff) c = 0xfffd;
+    *p++ = uint8_t(0xf0 | (c >> 18));
+    *p++ = uint8_t(0x80 | ((c >> 12) & 0x3f));
+    *p++ = uint8_t(0x80 | ((c >> 6) & 0x3f));
+    *p++ = uint8_t(0x80 | (c & 0x3f));
+  }
+  return p;
+}
+
+// Also gives all the cells' flags and extras slots or-ed together.
+inline uint8_t* put_text(uint8_t* p, const Cell* c, size_t n, uint16_t& flags, uint16_t& slots) {
+  size_t x = 0;
+  flags = slots = 0;
+#if defined(__SSE2__)
+  const __m128i top = _mm_set1_epi32(0x7f);
+  __m128i any = _mm_setzero_si128();
+  for (; x + 4 <= n; x += 4) {
+    __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + x));
+    __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + x + 1));
+    __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + x + 2));
+    __m128i e = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + x + 3));
+    any = _mm_or_si128(any, _mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(d, e)));
+    __m128i chars = _mm_unpacklo_epi64(_mm_unpacklo_epi32(a, b), _mm_unpacklo_epi32(d, e));
+    if (_mm_movemask_epi8(_mm_cmpgt_epi32(chars, top)) != 0) {
+      for (size_t k = 0; k < 4; ++k) p = put_char(p, c[x + k].ch);
+      continue;
+    }
+    __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(chars, chars), chars);
+    uint32_t four = uint32_t(_mm_cvtsi128_si32(bytes));
+    std::memcpy(p, &four, 4);
+    p += 4;
+  }
+  flags = uint16_t(_mm_extract_epi16(any, 6));
+  slots = uint16_t(_mm_extract_epi16(any, 7));
+#endif
+  for (; x < n; ++x) {
+    flags |= c[x].flags;
+    slots |= c[x].extra;
+    p = put_char(p, c[x].ch);
+  }
+  return p;
+}
+
+}  // namespace term::detail

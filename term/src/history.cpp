@@ -1,0 +1,423 @@
+// The compact scrollback. A stored line:
+//   flags (wrapped, has extras), cells stored, bytes of text, runs of attributes,
+//   the text (one UTF-8 code per cell),
+//   the runs (each: which fields differ from the default, length, those fields),
+//   when flagged where wide characters start (a bit a cell) and where a row ends in padding,
+//   extras when flagged (count, then each: column, which parts, zero-width characters, underline
+//   colour, link number within the line).
+
+#include "history.h"
+
+#include "fast.h"
+
+#include <lz4.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+namespace term::detail {
+
+namespace {
+
+constexpr uint32_t kBlockSize = 64 * 1024;
+// LZ4 at its default speed: several GB/s, and it shrinks stored lines several times.
+constexpr int kAcceleration = 1;
+constexpr uint8_t kWrappedLine = 1, kHasExtras = 2, kHasWide = 4, kHasLead = 8;
+constexpr uint8_t kRunFg = 1, kRunBg = 2, kRunFlags = 4;
+constexpr uint8_t kExtraMarks = 1, kExtraUnderline = 2, kExtraLink = 4;
+constexpr uint32_t kDefaultFg = Color::named(kForeground).raw();
+constexpr uint32_t kDefaultBg = Color::named(kBackground).raw();
+
+uint8_t* put_varint(uint8_t* p, size_t v) {
+  while (v >= 0x80) {
+    *p++ = uint8_t(v | 0x80);
+    v >>= 7;
+  }
+  *p++ = uint8_t(v);
+  return p;
+}
+
+const uint8_t* get_varint(const uint8_t* p, size_t& v) {
+  v = *p++;
+  if (v < 0x80) return p;
+  v &= 0x7f;
+  for (int shift = 7;; shift += 7) {
+    uint8_t b = *p++;
+    v |= size_t(b & 0x7f) << shift;
+    if (!(b & 0x80)) return p;
+  }
+}
+
+const uint8_t* get_char(const uint8_t* p, char32_t& c) {
+  uint8_t b = *p;
+  if (b < 0x80) {
+    c = b;
+    return p + 1;
+  }
+  if (b < 0xe0) {
+    c = (char32_t(b & 0x1f) << 6) | (p[1] & 0x3f);
+    return p + 2;
+  }
+  if (b < 0xf0) {
+    c = (char32_t(b & 0x0f) << 12) | (char32_t(p[1] & 0x3f) << 6) | (p[2] & 0x3f);
+    return p + 3;
+  }
+  c = (char32_t(b & 0x07) << 18) | (char32_t(p[1] & 0x3f) << 12) | (char32_t(p[2] & 0x3f) << 6) | (p[3] & 0x3f);
+  return p + 4;
+}
+
+uint8_t* put_u32(uint8_t* p, uint32_t v) {
+  std::memcpy(p, &v, 4);
+  return p + 4;
+}
+uint32_t get_u32(const uint8_t* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+const CellExtra* extra_of(const Row& r, const std::vector<CellExtra>& extras, size_t x) {
+  uint16_t e = r[x].extra;
+  if (e == 0 || e > extras.size() || extras[e - 1].empty()) return nullptr;
+  return &extras[e - 1];
+}
+
+}  // namespace
+
+void History::clear() {
+  blocks_.clear();
+  first_block_ = blocks_made_;
+  for (Unpacked& u : unpacked_) u = Unpacked{};
+  index_ = {};
+  start_ = size_ = 0;
+  links_.clear();
+  scratch_ = {};
+}
+
+const uint8_t* History::data(size_t i) const {
+  size_t k = start_ + i;
+  if (k >= index_.size()) k -= index_.size();
+  const Entry& e = index_[k];
+  const Block& b = blocks_[e.block - first_block_];
+  if (!b.packed) return b.data.get() + e.offset;
+  for (const Unpacked& u : unpacked_)
+    if (u.valid && u.block == e.block) return u.bytes.data() + e.offset;
+  Unpacked& u = unpacked_[unpacked_next_];
+  unpacked_next_ ^= 1;
+  u.bytes.resize(b.used);
+  int got = LZ4_decompress_safe(reinterpret_cast<const char*>(b.data.get()), reinterpret_cast<char*>(u.bytes.data()),
+                                int(b.size), int(b.used));
+  if (got != int(b.used)) std::memset(u.bytes.data(), 0, b.used);  // cannot happen; reads stay bounded
+  u.block = e.block;
+  u.valid = true;
+  return u.bytes.data() + e.offset;
+}
+
+void History::seal(Block& b) {
+  // The block is full: its lines are compressed, or kept as they are, trimmed, when that is no smaller.
+  thread_local std::vector<uint8_t> out;  // the line being stored is in scratch_
+  const int bound = LZ4_compressBound(int(b.used));
+  if (out.size() < size_t(bound)) out.resize(size_t(bound));
+  const int got = LZ4_compress_fast(reinterpret_cast<const char*>(b.data.get()), reinterpret_cast<char*>(out.data()),
+                                    int(b.used), bound, kAcceleration);
+  const size_t n = got > 0 ? size_t(got) : b.used;
+  const bool pack = got > 0 && n < b.used - b.used / 8;
+  const uint8_t* from = pack ? out.data() : b.data.get();
+  const size_t size = pack ? n : b.used;
+  auto data = std::make_unique_for_overwrite<uint8_t[]>(std::max<size_t>(size, 1));
+  std::memcpy(data.get(), from, size);
+  b.data = std::move(data);
+  b.size = uint32_t(size);
+  b.packed = pack;
+}
+
+size_t History::stored_cells(size_t i) const {
+  size_t n;
+  get_varint(data(i) + 1, n);
+  return n;
+}
+
+bool History::wrapped(size_t i) const { return data(i)[0] & kWrappedLine; }
+
+void History::drop_oldest() {
+  if (!links_.empty() && links_.front().line == first()) links_.pop_front();
+  start_ = start_ + 1 == index_.size() ? 0 : start_ + 1;
+  --size_;
+  // Blocks before the oldest line's are free now; the newest is kept for what comes next.
+  uint32_t keep = size_ > 0 ? index_[start_].block : first_block_ + uint32_t(blocks_.size()) - 1;
+  while (first_block_ != keep && blocks_.size() > 1) {
+    blocks_.pop_front();
+    ++first_block_;
+  }
+  if (size_ == 0 && !blocks_.empty()) blocks_.back().used = 0;
+}
+
+void History::append(const uint8_t* bytes, size_t n, std::vector<std::shared_ptr<const Hyperlink>>&& links) {
+  if (max_ == 0) return;
+  if (size_ == max_) drop_oldest();
+  if (blocks_.empty() || blocks_.back().size - blocks_.back().used < n) {
+    if (!blocks_.empty()) seal(blocks_.back());
+    Block b;
+    b.size = uint32_t(std::max<size_t>(kBlockSize, n));
+    b.data = std::make_unique_for_overwrite<uint8_t[]>(b.size);
+    if (blocks_.empty()) first_block_ = blocks_made_;
+    ++blocks_made_;
+    blocks_.push_back(std::move(b));
+  }
+  Block& b = blocks_.back();
+  std::memcpy(b.data.get() + b.used, bytes, n);
+  Entry e{first_block_ + uint32_t(blocks_.size()) - 1, b.used};
+  b.used += uint32_t(n);
+  // The index grows until the history is full, then turns as a ring (only a full one drops lines).
+  if (size_ < index_.size()) {
+    size_t k = start_ + size_;
+    index_[k >= index_.size() ? k - index_.size() : k] = e;
+  } else {
+    if (index_.size() == index_.capacity()) index_.reserve(std::min(max_, std::max<size_t>(64, 2 * index_.capacity())));
+    index_.push_back(e);
+  }
+  ++size_;
+  if (!links.empty()) links_.push_back(Links{next_, std::move(links)});
+  ++next_;
+}
+
+void History::push(const Row& row) {
+  if (max_ == 0) {
+    ++next_;
+    return;
+  }
+  const Cell* c = row.cells().data();
+  const auto& extras = row.extras_;
+  size_t n = row.size();
+  // Plain default blanks at the end are not stored.
+  n = trim_blanks(c, n, [&](size_t x) { return extra_of(row, extras, x) == nullptr; });
+
+  // Worst case: 4 bytes a character and 15 a run; the header goes in front once its numbers are
+  // known, so the body starts past the longest header.
+  constexpr size_t kHeader = 16;
+  const size_t worst = kHeader + n * 21 + 16;
+  if (scratch_.size() < worst) scratch_.resize(worst);
+  uint8_t* const body = scratch_.data() + kHeader;
+  uint8_t* p = body;
+  uint16_t all_flags, any_extra;
+  p = put_text(p, c, n, all_flags, any_extra);
+  const size_t text_bytes = size_t(p - body);
+
+  // Runs of equal attributes.
+  size_t runs = 0;
+  for (size_t x = 0; x < n;) {
+    const Cell& cell = c[x];
+    size_t y = attr_run_end(c, x, n);
+    const uint32_t fg = cell.fg.raw(), bg = cell.bg.raw();
+    const uint16_t flags = uint16_t(cell.flags & ~kLayoutFlags);
+    const uint8_t mask =
+        uint8_t((fg != kDefaultFg ? kRunFg : 0) | (bg != kDefaultBg ? kRunBg : 0) | (flags ? kRunFlags : 0));
+    *p++ = mask;
+    p = put_varint(p, y - x);
+    if (mask & kRunFg) p = put_u32(p, fg);
+    if (mask & kRunBg) p = put_u32(p, bg);
+    if (mask & kRunFlags) {
+      std::memcpy(p, &flags, 2);
+      p += 2;
+    }
+    ++runs;
+    x = y;
+  }
+
+  // Where wide characters start, one bit a cell (their spacers follow them); where a row ends in
+  // the padding of a wide character that went on to the next row; the cells with extras.
+  const bool wide = (all_flags & kWideChar) != 0, lead = (all_flags & kLeadingWideSpacer) != 0;
+  if (wide) p = put_flag_bits(p, c, n, kWideChar);
+  if (lead) {
+    size_t count = 0;
+    for (size_t x = 0; x < n; ++x) count += (c[x].flags & kLeadingWideSpacer) != 0;
+    p = put_varint(p, count);
+    size_t last = 0;
+    for (size_t x = 0; x < n; ++x) {
+      if (!(c[x].flags & kLeadingWideSpacer)) continue;
+      p = put_varint(p, x - last);
+      last = x;
+    }
+  }
+  std::vector<std::shared_ptr<const Hyperlink>> links;
+  size_t extra_count = 0;
+  if (any_extra) {
+    marked_.clear();
+    size_t more = 8;
+    for_each_extra(c, n, [&](size_t x) {
+      if (const CellExtra* e = extra_of(row, extras, x)) {
+        marked_.push_back(uint16_t(x));
+        more += 24 + 4 * e->zerowidth.size();
+      }
+    });
+    extra_count = marked_.size();
+    size_t used = size_t(p - scratch_.data());
+    if (scratch_.size() < used + more) scratch_.resize(used + more);
+    p = scratch_.data() + used;
+    if (extra_count) {
+      p = put_varint(p, extra_count);
+      for (uint16_t x : marked_) {
+        const CellExtra* e = extra_of(row, extras, x);
+        p = put_varint(p, x);
+        uint8_t mask = uint8_t((e->zerowidth.empty() ? 0 : kExtraMarks) | (e->underline_color ? kExtraUnderline : 0) |
+                               (e->hyperlink ? kExtraLink : 0));
+        *p++ = mask;
+        if (mask & kExtraMarks) {
+          p = put_varint(p, e->zerowidth.size());
+          for (char32_t z : e->zerowidth) p = put_char(p, z);
+        }
+        if (mask & kExtraUnderline) p = put_u32(p, e->underline_color->raw());
+        if (mask & kExtraLink) {
+          size_t k = 0;
+          while (k < links.size() && links[k] != e->hyperlink) ++k;
+          if (k == links.size()) links.push_back(e->hyperlink);
+          p = put_varint(p, k);
+        }
+      }
+    }
+  }
+
+  uint8_t header[kHeader];
+  uint8_t* h = header;
+  *h++ = uint8_t((row.wrapped() ? kWrappedLine : 0) | (extra_count ? kHasExtras : 0) | (wide ? kHasWide : 0) |
+                 (lead ? kHasLead : 0));
+  h = put_varint(h, n);
+  h = put_varint(h, text_bytes);
+  h = put_varint(h, runs);
+  const size_t header_size = size_t(h - header);
+  uint8_t* begin = scratch_.data() + kHeader - header_size;
+  std::memcpy(begin, header, header_size);
+  append(begin, size_t(p - begin), std::move(links));
+}
+
+void History::push_packed(const History& from, size_t i) {
+  if (max_ == 0) {
+    ++next_;
+    return;
+  }
+  // A line runs to where the next one in its block starts, or to the block's end.
+  auto entry = [&](size_t k) {
+    size_t at = from.start_ + k;
+    return from.index_[at >= from.index_.size() ? at - from.index_.size() : at];
+  };
+  const Entry e = entry(i);
+  size_t end = from.blocks_[e.block - from.first_block_].used;
+  if (i + 1 < from.size_ && entry(i + 1).block == e.block) end = entry(i + 1).offset;
+  const uint8_t* start = from.data(i);
+  std::vector<std::shared_ptr<const Hyperlink>> links;
+  if (start[0] & kHasExtras) {
+    uint64_t line = from.first() + i;
+    auto it = std::lower_bound(from.links_.begin(), from.links_.end(), line,
+                               [](const Links& l, uint64_t v) { return l.line < v; });
+    if (it != from.links_.end() && it->line == line) links = it->links;
+  }
+  append(start, end - e.offset, std::move(links));
+}
+
+void History::unpack(size_t i, Row& out, size_t cols) const {
+  const uint8_t* p = data(i);
+  uint8_t flags = *p++;
+  size_t n, text_bytes, runs;
+  p = get_varint(p, n);
+  p = get_varint(p, text_bytes);
+  p = get_varint(p, runs);
+  const uint8_t* text = p;
+  p += text_bytes;
+  out.cells_.resize(cols);
+  Cell* c = out.cells_.data();
+  out.extras_.clear();
+  out.wrapped_ = flags & kWrappedLine;
+  size_t x = 0;
+  for (size_t r = 0; r < runs; ++r) {
+    uint8_t mask = *p++;
+    size_t len;
+    p = get_varint(p, len);
+    Cell t;
+    if (mask & kRunFg) {
+      t.fg = std::bit_cast<Color>(get_u32(p));
+      p += 4;
+    }
+    if (mask & kRunBg) {
+      t.bg = std::bit_cast<Color>(get_u32(p));
+      p += 4;
+    }
+    if (mask & kRunFlags) {
+      std::memcpy(&t.flags, p, 2);
+      p += 2;
+    }
+    for (size_t k = 0; k < len; ++k, ++x) {
+      char32_t ch;
+      text = get_char(text, ch);
+      if (x < cols) {
+        t.ch = ch;
+        c[x] = t;
+      }
+    }
+  }
+  for (; x < cols; ++x) c[x] = Cell{};
+  if (flags & kHasWide) {
+    for (size_t byte = 0; byte < (n + 7) / 8; ++byte) {
+      for (unsigned bits = p[byte]; bits != 0; bits &= bits - 1) {
+        size_t at = byte * 8 + size_t(__builtin_ctz(bits));
+        if (at < cols) c[at].flags |= kWideChar;
+        if (at + 1 < cols) c[at + 1].flags |= kWideCharSpacer;
+      }
+    }
+    p += (n + 7) / 8;
+  }
+  if (flags & kHasLead) {
+    size_t count, at = 0;
+    p = get_varint(p, count);
+    for (size_t k = 0; k < count; ++k) {
+      size_t d;
+      p = get_varint(p, d);
+      at += d;
+      if (at < cols) c[at].flags |= kLeadingWideSpacer;
+    }
+  }
+  if (!(flags & kHasExtras)) return;
+  const std::vector<std::shared_ptr<const Hyperlink>>* links = nullptr;
+  uint64_t line = first() + i;
+  auto it = std::lower_bound(links_.begin(), links_.end(), line, [](const Links& l, uint64_t v) { return l.line < v; });
+  if (it != links_.end() && it->line == line) links = &it->links;
+  size_t count;
+  p = get_varint(p, count);
+  for (size_t k = 0; k < count; ++k) {
+    size_t col;
+    p = get_varint(p, col);
+    uint8_t mask = *p++;
+    CellExtra e;
+    if (mask & kExtraMarks) {
+      size_t marks;
+      p = get_varint(p, marks);
+      for (size_t m = 0; m < marks; ++m) {
+        char32_t z;
+        p = get_char(p, z);
+        e.zerowidth.push_back(z);
+      }
+    }
+    if (mask & kExtraUnderline) {
+      e.underline_color = std::bit_cast<Color>(get_u32(p));
+      p += 4;
+    }
+    if (mask & kExtraLink) {
+      size_t v;
+      p = get_varint(p, v);
+      if (links && v < links->size()) e.hyperlink = (*links)[v];
+    }
+    if (col >= cols || out.extras_.size() >= 0xfff0) continue;
+    out.extras_.push_back(std::move(e));
+    c[col].extra = uint16_t(out.extras_.size());
+  }
+}
+
+size_t History::memory() const {
+  size_t n = index_.capacity() * sizeof(Entry) + scratch_.capacity();
+  for (const Unpacked& u : unpacked_) n += u.bytes.capacity();
+  for (const Block& b : blocks_) n += b.size;
+  for (const Links& l : links_) n += sizeof(Links) + l.links.capacity() * sizeof(l.links[0]);
+  return n;
+}
+
+}  // namespace term::detail

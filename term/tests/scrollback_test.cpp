@@ -1,0 +1,200 @@
+// Lines that scroll off the screen are stored compactly; what comes back must be what left.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "test_util.h"
+
+namespace term {
+namespace {
+
+using testing::line_text;
+
+struct CellCopy {
+  Cell cell;
+  std::u32string marks;
+  std::optional<Hyperlink> link;
+  std::optional<Color> underline;
+};
+struct RowCopy {
+  std::vector<CellCopy> cells;
+  bool wrapped = false;
+};
+
+RowCopy copy(const Row& r) {
+  RowCopy out;
+  out.wrapped = r.wrapped();
+  for (size_t x = 0; x < r.size(); ++x) {
+    CellCopy c{r[x], std::u32string(r.zerowidth(x)), std::nullopt, r.underline_color(x)};
+    if (const Hyperlink* h = r.hyperlink(x)) c.link = *h;
+    out.cells.push_back(c);
+  }
+  return out;
+}
+
+// Equal in everything that can be seen or read; the slot of a cell's extras is the row's own.
+std::string differs(const RowCopy& a, const RowCopy& b) {
+  if (a.wrapped != b.wrapped) return "wrapped";
+  if (a.cells.size() != b.cells.size()) return "width";
+  for (size_t x = 0; x < a.cells.size(); ++x) {
+    const CellCopy &p = a.cells[x], &q = b.cells[x];
+    std::string at = " at column " + std::to_string(x);
+    if (p.cell.ch != q.cell.ch) return "character" + at;
+    if (!(p.cell.fg == q.cell.fg) || !(p.cell.bg == q.cell.bg)) return "colour" + at;
+    if (p.cell.flags != q.cell.flags) return "flags" + at;
+    if (p.marks != q.marks) return "zero-width characters" + at;
+    if (p.link != q.link) return "link" + at;
+    if (p.underline != q.underline) return "underline colour" + at;
+  }
+  return "";
+}
+
+// Random screen content: text of every width, marks, colours of each kind, flags, links,
+// underline colours, coloured erases, wrapped lines.
+std::string random_content(std::mt19937& rng, size_t cols, size_t lines) {
+  static const char* kText[] = {"plain ", "\xe4\xb8\xad\xe6\x96\x87", "e\xcc\x81", "\xf0\x9f\x98\x80", "\t",
+                                "\xe2\x94\x82", "x", "  ", "\x1b[3X", "\x1b[2C", ("a\xe2\x80\x8d" "b")};
+  static const char* kSgr[] = {"\x1b[0m", "\x1b[1;31m", "\x1b[38;5;200m", "\x1b[48;2;1;2;3m", "\x1b[4:3m",
+                               "\x1b[58;5;9m", "\x1b[7;9m", "\x1b[2;3;5m", "\x1b[44m", "\x1b[21m"};
+  // Without autowrap nothing scrolls the screen; some rows are wrapped on purpose.
+  std::string s = "\x1b[H\x1b[2J\x1b[?7l";
+  for (size_t y = 0; y < lines; ++y) {
+    s += "\x1b[" + std::to_string(y + 1) + ";1H";
+    if (y + 2 < lines && rng() % 5 == 0) s += "\x1b[?7h" + std::string(2 * cols, 'w') + "\x1b[?7l\x1b[1G";
+    size_t parts = rng() % 12;
+    for (size_t i = 0; i < parts; ++i) {
+      switch (rng() % 6) {
+        case 0: s += kSgr[rng() % std::size(kSgr)]; break;
+        case 1: s += "\x1b]8;id=" + std::to_string(rng() % 3) + ";http://h/" + std::to_string(rng() % 4) + "\x07"; break;
+        case 2: s += "\x1b]8;;\x07"; break;
+        case 3: s += "\x1b[K"; break;
+        default: s += kText[rng() % std::size(kText)]; break;
+      }
+    }
+  }
+  return s + "\x1b[?7h\x1b[0m\x1b]8;;\x07";
+}
+
+TEST(Scrollback, LinesComeBackAsTheyLeft) {
+  std::mt19937 rng(7);
+  const size_t cols = 23, rows = 6;
+  // Enough lines to fill and compress several blocks, and to drop the oldest of them.
+  Terminal t(cols, rows, Settings{.scrollback_lines = 2000});
+  std::vector<RowCopy> left;
+  for (int round = 0; round < 700; ++round) {
+    t.feed(random_content(rng, cols, rows));
+    std::vector<RowCopy> screen;
+    for (size_t y = 0; y < rows; ++y) screen.push_back(copy(t.line(int(y))));
+    t.feed("\x1b[" + std::to_string(rows) + "S");  // the whole screen scrolls off
+    left.insert(left.end(), screen.begin(), screen.end());
+  }
+  ASSERT_EQ(t.history_size(), 2000u);
+  size_t links = 0, marks = 0, underlines = 0, wide = 0, wrapped = 0;
+  for (const RowCopy& r : left) {
+    wrapped += r.wrapped;
+    for (const CellCopy& c : r.cells) {
+      links += c.link.has_value();
+      marks += !c.marks.empty();
+      underlines += c.underline.has_value();
+      wide += (c.cell.flags & kWideChar) != 0;
+    }
+  }
+  ASSERT_TRUE(links && marks && underlines && wide && wrapped) << "the content covers what a cell can hold";
+  for (size_t i = left.size() - 2000; i < left.size(); ++i) {
+    int line = int(i) - int(left.size());
+    EXPECT_EQ(differs(copy(t.line(line)), left[i]), "") << "line " << line;
+  }
+  EXPECT_EQ(t.check_consistency(), "");
+}
+
+TEST(Scrollback, BoundedAndClearedByEraseSavedLines) {
+  Terminal t(12, 2, Settings{.scrollback_lines = 5});
+  for (int i = 0; i < 40; ++i) t.feed("\x1b[3" + std::to_string(i % 8) + "mline " + std::to_string(i) + "\r\n");
+  EXPECT_EQ(t.history_size(), 5u);
+  EXPECT_EQ(line_text(t, -5), "line 34");
+  EXPECT_EQ(line_text(t, -1), "line 38");
+  EXPECT_EQ(t.line(-1)[0].fg, Color::named(38 % 8));
+  t.feed("\x1b[3J");
+  EXPECT_EQ(t.history_size(), 0u);
+  t.feed("next\r\n\r\n");
+  EXPECT_EQ(line_text(t, -2), "line 39");
+  EXPECT_EQ(line_text(t, -1), "next");
+  EXPECT_EQ(t.check_consistency(), "");
+
+  Terminal none(12, 2, Settings{.scrollback_lines = 0});
+  none.feed("a\r\nb\r\nc");
+  EXPECT_EQ(none.history_size(), 0u);
+  EXPECT_EQ(line_text(none, 0), "b");
+}
+
+// What the view does with the scrollback: find text in it, follow its links, select and copy.
+TEST(Scrollback, SearchLinksAndSelectionOnScrolledOffLines) {
+  Terminal t(20, 3);
+  t.feed("see \x1b]8;;http://a/b\x07\x1b[4mthe link\x1b[m\x1b]8;;\x07 here\r\n");
+  for (int i = 0; i < 30; ++i) t.feed("filler " + std::to_string(i) + "\r\n");
+  int found = 1;
+  for (int l = -int(t.history_size()); l < 0 && found > 0; ++l)
+    if (line_text(t, l).find("the link") != std::string::npos) found = l;
+  ASSERT_LT(found, 0);
+  const Row& r = t.line(found);
+  ASSERT_NE(r.hyperlink(4), nullptr);
+  EXPECT_EQ(r.hyperlink(4)->uri, "http://a/b");
+  EXPECT_EQ(r.hyperlink(11), r.hyperlink(4)) << "one link object for the whole span";
+  EXPECT_EQ(r.hyperlink(13), nullptr);
+  EXPECT_TRUE(r[4].flags & kUnderline);
+  t.start_selection(SelectionType::Semantic, {found, 9}, Side::Left);
+  EXPECT_EQ(t.selection_text(), "link");
+  t.start_selection(SelectionType::Lines, {found, 0}, Side::Left);
+  t.update_selection({found + 1, 0}, Side::Left);
+  EXPECT_EQ(t.selection_text(), "see the link here\nfiller 0");
+  t.feed("more\r\n");
+  EXPECT_EQ(t.selection_text(), "see the link here\nfiller 0") << "the selection follows its lines";
+}
+
+// Rewrapping reads the stored (and compressed) lines and stores them again: narrow and back gives
+// the same text and attributes.
+TEST(Scrollback, ReflowKeepsScrolledOffLines) {
+  std::mt19937 rng(3);
+  Terminal t(40, 5, Settings{.scrollback_lines = 10000});
+  std::vector<std::string> lines;
+  for (int i = 0; i < 2000; ++i) {
+    std::string text = "\x1b[3" + std::to_string(i % 8) + "m" + std::to_string(i) + ":";
+    size_t n = rng() % 70;
+    for (size_t k = 0; k < n; ++k) text += (k % 9 == 4) ? "\xe4\xb8\xad" : std::string(1, char('a' + k % 26));
+    t.feed(text + "\x1b[m\r\n");
+  }
+  auto logical = [&] {
+    std::vector<std::pair<std::string, std::vector<uint32_t>>> out;
+    std::string cur;
+    std::vector<uint32_t> colours;
+    for (int l = -int(t.history_size()); l < int(t.screen_lines()); ++l) {
+      const Row& r = t.line(l);
+      for (size_t x = 0; x < r.size(); ++x) {
+        if (r[x].flags & (kWideCharSpacer | kLeadingWideSpacer)) continue;
+        if (r[x].ch == U' ' && r[x].fg == Color::named(kForeground)) continue;
+        append_utf8(cur, r[x].ch);
+        colours.push_back(r[x].fg.raw());
+      }
+      if (!r.wrapped()) {
+        if (!cur.empty()) out.emplace_back(cur, colours);
+        cur.clear();
+        colours.clear();
+      }
+    }
+    return out;
+  };
+  auto before = logical();
+  ASSERT_EQ(before.size(), 2000u);
+  t.resize(13, 5);
+  EXPECT_EQ(t.check_consistency(), "");
+  EXPECT_GT(t.history_size(), 2000u) << "long lines take several rows";
+  EXPECT_EQ(logical(), before);
+  t.resize(90, 7);
+  EXPECT_EQ(t.check_consistency(), "");
+  EXPECT_EQ(logical(), before);
+  t.resize(40, 5);
+  EXPECT_EQ(logical(), before);
+}
+
+}  // namespace
+}  // namespace term

@@ -1,0 +1,29 @@
+// The issue page inside the program: its header's "Issues" crumb leads back through the root view.
+#include "../app/root_fixture.h"
+#include "views/issue_page/page.h"
+
+namespace {
+
+using IssuePageInRoot = RootTest;
+using namespace state::page;
+
+bool loaded(app::CorvexApp& root, gui::App& cx) {
+  const auto* page = root.page.as<app::main_page::Issue>();
+  return page && page->view.read(cx).issue.has_value();
+}
+
+TEST_F(IssuePageInRoot, TheIssuesCrumbOpensTheActiveView) {
+  open(R"({"workspace": "w-demo", "pages": {}, "folds": {}})");
+  open_item(Issue{"i-1"});
+  for (int i = 0; i < 100 && !loaded(root(), t_.app()); ++i) settle();
+  ASSERT_TRUE(loaded(root(), t_.app()));
+  window_->draw();
+
+  ASSERT_TRUE(window_->bounds_of("crumb-0-Issues"));
+  window_->simulate_click("crumb-0-Issues");
+  settle();
+  EXPECT_EQ(kind(), app::PageKind::Issues);
+  EXPECT_EQ(location(), state::PageLocation(Issues{"active"}));
+}
+
+}  // namespace
