@@ -489,9 +489,31 @@ TEST(BlockEditorHub, AnImageThatIsNoPictureKeepsItsCard) {
   f.focus_none();
   f.load_attachments("d-blocks");
   EXPECT_EQ(f.e().images().at("a-chart").kind, views::ImageState::Kind::Failed);
-  EXPECT_EQ(scene_text(*f.w, "attachment-0"), "release-chart.png");
+  // The card, with why the picture is missing under its name.
+  EXPECT_EQ(scene_text(*f.w, "attachment-0"), "release-chart.png\n" + no_spaces("The picture could not be shown: not an image"));
   f.settle();
   EXPECT_EQ(requests_to("GET", "/api/documents/d-blocks/attachments/a-chart"), 1);
+}
+
+TEST(BlockEditorHub, AnImageOverTheLimitStopsLoadingAndSaysWhy) {
+  ASSERT_TRUE(hub().started());
+  hub().reset();
+  // Streamed in pieces: the download stops once the limit is passed.
+  hub().add_route(R"({"method":"GET","path":"/api/documents/d-blocks/attachments/a-chart","text":")" + std::string(4096, 'x') +
+                  R"(","stream":{"chunkSize":512}})");
+  Fixture f("![Release chart](attachment:a-chart)\n");
+  f.editor.update(f.t.app(), [&](BlockEditor& e, auto&) { e.set_image_loader(views::block_editor::image_loader(f.client, 1000)); });
+  f.focus_none();
+  f.load_attachments("d-blocks");
+  const views::ImageState& image = f.e().images().at("a-chart");
+  EXPECT_EQ(image.kind, views::ImageState::Kind::Failed);
+  EXPECT_EQ(image.message, "larger than 1000 bytes");
+  EXPECT_EQ(scene_text(*f.w, "attachment-error-0"), no_spaces("The picture could not be shown: larger than 1000 bytes"));
+  // The program's limit, in its own words.
+  hub().add_route(R"({"method":"GET","path":"/big","text":")" + std::string((15 << 20) + 1, 'x') + R"(","stream":{"chunkSize":65536}})");
+  auto big = (*views::block_editor::image_loader(f.client))("/big");
+  ASSERT_FALSE(big.ok());
+  EXPECT_EQ(big.error().message, "larger than 15 MiB");
 }
 
 TEST(BlockEditorHub, TheDemoDocumentShowsEveryKindOfBlock) {

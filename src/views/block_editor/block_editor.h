@@ -90,6 +90,7 @@ struct ImageState {
   std::shared_ptr<const gui::RenderImage> picture;  // Ready: decoded off the main thread
   float width = 0, height = 0;                      // Ready: its natural size
   std::string dimensions;                           // Ready: "640×480"
+  std::string message;                              // Failed: why, for the card
 };
 
 // An image the editor should fetch: copied from its attachment record.
@@ -116,8 +117,12 @@ std::shared_ptr<const MentionSource> mention_source(std::shared_ptr<const api::A
 std::shared_ptr<const WritingService> writing_service(std::shared_ptr<const api::ApiClient> client);
 // POST /api/diagrams/svg with the theme's diagram palette.
 std::shared_ptr<const DiagramService> diagram_service(std::shared_ptr<const api::ApiClient> client);
-// A streamed GET of the address on the client's connection.
-std::shared_ptr<const ImageLoader> image_loader(std::shared_ptr<const api::ApiClient> client);
+// The largest attachment image the editor reads: a longer body stops the download.
+inline constexpr std::size_t kMaxImageBytes = std::size_t{15} << 20;
+// A streamed GET of the address on the client's connection; a body over `max_bytes` fails with
+// "larger than 15 MiB" (the limit in MiB, or in bytes below one).
+std::shared_ptr<const ImageLoader> image_loader(std::shared_ptr<const api::ApiClient> client,
+                                                std::size_t max_bytes = kMaxImageBytes);
 
 // The titles offered for wiki links: documents (not folders) of the workspace; none without one.
 std::vector<std::string> document_titles(const std::vector<api::DocumentEntry>& entries,
