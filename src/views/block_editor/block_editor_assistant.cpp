@@ -316,7 +316,6 @@ std::optional<gui::AnyElement> BlockEditor::assistant_panel(gui::Window&, Ctx& c
     return [self, fn](const gui::ClickEvent&, gui::Window&, gui::App& app) { self.update(app, [&](BlockEditor& me, Ctx& c) { fn(me, c); }); };
   };
   const Assistant& a = *assistant_;
-  bool selected = api::writing_selection_counts(a.selected_text);
 
   auto panel = gui::div();
   panel.id("ai-panel").flex_col().gap(gui::rems(0.5f)).p(gui::rems(0.5f)).w(ui::zpx(560)).rounded(ui::zpx(12)).border(px(1))
@@ -379,7 +378,7 @@ std::optional<gui::AnyElement> BlockEditor::assistant_panel(gui::Window&, Ctx& c
       bool usable = !blank(ans.text());
       std::vector<gui::AnyElement> b;
       b.push_back(kit::Button("ai-discard", "Discard").on_click(on([](BlockEditor& me, Ctx& c) { me.discard_assistant(c); })).build(cx.app()));
-      b.push_back(kit::Button("ai-replace", gui::SharedString(std::string(selected ? "Replace selection" : "Replace block")))
+      b.push_back(kit::Button("ai-replace", gui::SharedString(std::string(blocks::replace_label(a.selected_text))))
                       .disabled(!usable).on_click(on([](BlockEditor& me, Ctx& c) { me.apply_answer(true, c); })).build(cx.app()));
       b.push_back(kit::Button("ai-insert", "Insert").variant(kit::ButtonVariant::Primary).disabled(!usable)
                       .on_click(on([](BlockEditor& me, Ctx& c) { me.apply_answer(false, c); })).build(cx.app()));
