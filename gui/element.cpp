@@ -164,6 +164,7 @@ struct DivState {
   Point<Pixels> scroll;
   std::shared_ptr<Task<void>> tooltip_timer;
   bool tooltip_visible = false;
+  std::optional<FocusHandle> own_focus;  // `focusable()`'s handle
 };
 
 StyleRefinement make_refinement(const std::function<void(StyleRefinement&)>& f) {
@@ -220,6 +221,7 @@ Div&& Div::id(SharedString id) { d().id_ = std::move(id); return std::move(*this
 Div&& Div::group(SharedString name) { d().group_ = std::move(name); return std::move(*this); }
 Div&& Div::key_context(std::string_view c) { d().key_context_ = KeyContext::parse(c); return std::move(*this); }
 Div&& Div::track_focus(const FocusHandle& h) { d().focus_handle_ = h; return std::move(*this); }
+Div&& Div::focusable() { d().own_focus_ = true; return std::move(*this); }
 Div&& Div::tab_index(int index) { d().tab_index_ = index; d().tab_stop_ = true; return std::move(*this); }
 Div&& Div::tab_stop(bool stop) { d().tab_stop_ = stop; return std::move(*this); }
 Div&& Div::track_scroll(const ScrollHandle& h) { d().scroll_handle_ = h; return std::move(*this); }
@@ -286,6 +288,11 @@ LayoutId Div::request_layout(Window& w, App& cx) {
   if (d_->id_) w.push_element_id(*d_->id_);
   else w.push_anonymous_id();
   d_->key_ = w.element_key();
+  if (d_->own_focus_ && !d_->focus_handle_ && d_->id_) {
+    auto& st = w.element_state<DivState>(d_->key_);
+    if (!st.own_focus) st.own_focus = cx.focus_handle();
+    d_->focus_handle_ = *st.own_focus;
+  }
   // State styles refine the element's own style in place: an element is laid out once.
   if (Interactivity* I = d_->ix_.get()) {
     if (I->focus_style_ && d_->focus_handle_ && d_->focus_handle_->is_focused(w)) d_->style_.refine(*I->focus_style_);
@@ -810,6 +817,10 @@ void TextElement::paint(Bounds<Pixels> bounds, Window& w, App& cx) {
   const DeviceBounds mask = w.content_mask().bounds;
   const float scale = w.scale_factor();
   const float reach = 2 * line.font_size.value * scale;
+  // A line with the ellipsis style ends in "…" wherever it is cut: at its own box, or at the edge
+  // of whatever clips it (a label whose box did not shrink inside a narrower, clipping parent).
+  Pixels visible_right = bounds.right();
+  if (sh.style.ellipsis && !mask.empty()) visible_right = min(visible_right, px(mask.right() / scale));
   std::size_t start = 0;
   Pixels start_x;
   for (std::size_t i = 0; i <= sh.wraps.size(); ++i) {
@@ -821,7 +832,8 @@ void TextElement::paint(Bounds<Pixels> bounds, Window& w, App& cx) {
     if (sh.style.align == TextAlign::Right) origin.x += bounds.size.width - seg_width;
     bool last = i == sh.wraps.size();
     bool clamped_cut = last && sh.style.line_clamp && end < line.text.size();
-    const bool ellipsis = sh.style.ellipsis && (seg_width > bounds.size.width + px(0.5f) || clamped_cut);
+    const Pixels room_for_line = visible_right - origin.x;
+    const bool ellipsis = sh.style.ellipsis && (seg_width > room_for_line + px(0.5f) || clamped_cut);
     if (plain && !ellipsis) {
       const float by = (origin.y + line.ascent).value * scale;
       if (mask.empty() || by + reach <= mask.top() || by - reach >= mask.bottom()) {
@@ -834,7 +846,7 @@ void TextElement::paint(Bounds<Pixels> bounds, Window& w, App& cx) {
       // Keep the glyphs that end before the room left for the ellipsis.
       FontRun run{3, sh.font};
       auto ell = cx.text_system().shape_line(SharedString("\xE2\x80\xA6"), sh.font_size, std::span<const FontRun>(&run, 1));
-      Pixels room = bounds.size.width - ell->width;
+      Pixels room = min(bounds.size.width, room_for_line) - ell->width;
       std::size_t cut = end;
       const ShapedGlyph* prev = nullptr;
       auto visit = [&](const ShapedGlyph* g, Pixels next_x) {

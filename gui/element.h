@@ -292,6 +292,9 @@ class Div : public Element, public Styled<Div, Style> {
   Div&& group(SharedString name);
   Div&& key_context(std::string_view context);
   Div&& track_focus(const FocusHandle& handle);
+  // A focus handle of the element's own, kept by the window under the element's id (which it
+  // needs): a control built afresh each frame (a button) is a tab stop whose focus lasts.
+  Div&& focusable();
   // The tracked handle's place in the window's tab order: ascending index, tree order among
   // equals (every tracked handle is a stop at index 0 unless told otherwise).
   Div&& tab_index(int index);
@@ -445,6 +448,7 @@ class Div : public Element, public Styled<Div, Style> {
     std::optional<SharedString> id_, group_;
     std::optional<KeyContext> key_context_;
     std::optional<FocusHandle> focus_handle_;
+    bool own_focus_ = false;
     int tab_index_ = 0;
     bool tab_stop_ = true;
     std::optional<ScrollHandle> scroll_handle_;

@@ -87,9 +87,8 @@ void UniformList::prepaint(Bounds<Pixels> bounds, Window& w, App& cx) {
 }
 
 void UniformList::paint(Bounds<Pixels> bounds, Window& w, App& cx) {
-  w.push_content_mask(bounds);
-  for (auto& r : rows_) r.paint(w, cx);
-  w.pop_content_mask();
+  // Registered before the rows, as a div registers before its children: a row's own wheel
+  // listener hears the wheel first and may keep it.
   auto state = handle_.s_;
   HitboxId hb = hitbox_;
   std::size_t count = count_;
@@ -104,6 +103,9 @@ void UniformList::paint(Bounds<Pixels> bounds, Window& w, App& cx) {
       w.stop_propagation();
     }
   });
+  w.push_content_mask(bounds);
+  for (auto& r : rows_) r.paint(w, cx);
+  w.pop_content_mask();
 }
 
 // ---- list of varying heights
@@ -227,9 +229,7 @@ void List::prepaint(Bounds<Pixels> bounds, Window& w, App& cx) {
 }
 
 void List::paint(Bounds<Pixels> bounds, Window& w, App& cx) {
-  w.push_content_mask(bounds);
-  for (auto& r : rows_) r.paint(w, cx);
-  w.pop_content_mask();
+  // Before the rows, so that a row's own wheel listener hears the wheel first.
   auto s = state_.s_;
   HitboxId hb = hitbox_;
   w.on_mouse_event([s, hb](const PlatformInput& in, DispatchPhase ph, Window& w, App&) {
@@ -244,6 +244,9 @@ void List::paint(Bounds<Pixels> bounds, Window& w, App& cx) {
       w.stop_propagation();
     }
   });
+  w.push_content_mask(bounds);
+  for (auto& r : rows_) r.paint(w, cx);
+  w.pop_content_mask();
 }
 
 // ---- anchored

@@ -75,6 +75,15 @@ gui::AnyElement spinner(gui::App& cx, gui::SharedString id, gui::Pixels size, gu
 
 }  // namespace
 
+// A tab stop of its own, ringed while it has the keyboard focus.
+static void focus_ring(gui::Div& d, const Theme& t) {
+  gui::Hsla halo = t.ring;
+  halo.a *= 0.35f;
+  d.focusable().focus([ring = t.ring, halo](gui::StyleRefinement& s) {
+    s.border_color(ring).shadow({gui::BoxShadow{halo, {px(0), px(0)}, px(0), px(2)}});
+  });
+}
+
 gui::AnyElement Button::build(gui::App& cx) const {
   const Theme& t = theme(cx);
   gui::Pixels h = size_ == ButtonSize::Small ? px(24) : size_ == ButtonSize::Large ? px(40) : px(32);
@@ -98,7 +107,10 @@ gui::AnyElement Button::build(gui::App& cx) const {
     d.opacity(disabled_ ? 0.5f : 0.8f).cursor_default();
   } else {
     d.cursor_pointer().hover([hover](gui::StyleRefinement& s) { s.bg(hover); });
-    if (click_) d.on_click(click_);
+    if (click_) {
+      d.on_click(click_);
+      focus_ring(d, t);
+    }
   }
   if (tooltip_) d.tooltip(kit::tooltip(*tooltip_));
   if (loading_) d.child(spinner(cx, gui::SharedString(id_.str() + ".loading"), px(14), fg));
@@ -113,11 +125,13 @@ gui::AnyElement switch_toggle(gui::App& cx, gui::SharedString id, bool on, Toggl
   auto knob = gui::div().size(px(16)).rounded(px(8)).bg(gui::white());
   auto d = gui::div();
   d.id(id).flex().flex_none().items_center().w(px(36)).h(px(20)).p(px(2)).rounded(px(10))
-      .bg(on ? t.primary : t.control_border()).child(gui::div().flex_grow(on ? 1.0f : 0.0f)).child(std::move(knob));
+      .bg(on ? t.primary : t.control_border()).border_1().border_color(gui::transparent())
+      .child(gui::div().flex_grow(on ? 1.0f : 0.0f)).child(std::move(knob));
   if (disabled) {
     d.opacity(0.5f);
   } else {
     d.cursor_pointer().on_click([on, f](const gui::ClickEvent&, gui::Window& w, gui::App& app) { if (f) f(!on, w, app); });
+    focus_ring(d, t);
   }
   return d;
 }
@@ -137,7 +151,10 @@ gui::AnyElement checkbox(gui::App& cx, gui::SharedString id, bool checked, gui::
       .child(std::move(box));
   if (!label.empty()) d.child(label);
   if (disabled) d.opacity(0.5f);
-  else d.cursor_pointer().on_click([checked, f](const gui::ClickEvent&, gui::Window& w, gui::App& app) { if (f) f(!checked, w, app); });
+  else {
+    d.cursor_pointer().rounded(px(4)).on_click([checked, f](const gui::ClickEvent&, gui::Window& w, gui::App& app) { if (f) f(!checked, w, app); });
+    focus_ring(d, t);
+  }
   return d;
 }
 

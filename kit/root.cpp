@@ -149,13 +149,23 @@ gui::AnyElement Root::render(gui::Window& w, gui::Context<Root>& cx) {
     else if (dg.options.placement == DialogPlacement::SheetRight) box.h_full();
     else box.w_full().max_h(gui::relative(0.8f)).rounded_t(px(10));
     if (top) {
-      auto order = content.focus_order;
-      order.insert(order.begin(), dg.focus);
-      auto cycle = [order](int dir, gui::Window& w) {
-        std::size_t n = order.size(), at = 0;
+      // Tab walks every tab stop inside the dialog (fields and buttons alike, in the order they
+      // are drawn) and never leaves it; the caller's list serves before the first frame.
+      auto cycle = [box_focus = dg.focus, listed = content.focus_order](int dir, gui::Window& w) {
+        std::vector<gui::FocusId> order;
+        for (gui::FocusId f : w.tab_order())
+          if (f != box_focus.id() && w.focus_contains(box_focus.id(), f)) order.push_back(f);
+        if (order.empty())
+          for (const auto& h : listed) order.push_back(h.id());
+        if (order.empty()) return;
+        const std::size_t n = order.size();
+        std::optional<std::size_t> at;
         for (std::size_t i = 0; i < n; ++i)
-          if (order[i].is_focused(w)) at = i;
-        w.focus(order[(at + n + std::size_t(dir + int(n))) % n]);
+          if (w.focused() == order[i]) at = i;
+        // From the dialog itself (or a part that is no stop) Tab goes to the first stop and
+        // Shift-Tab to the last.
+        std::size_t next = at ? (*at + (dir > 0 ? 1 : n - 1)) % n : dir > 0 ? 0 : n - 1;
+        w.focus_id(order[next]);
       };
       box.on_action<dialog::FocusNext>([cycle](const dialog::FocusNext&, gui::Window& w, gui::App&) { cycle(1, w); });
       box.on_action<dialog::FocusPrevious>([cycle](const dialog::FocusPrevious&, gui::Window& w, gui::App&) { cycle(-1, w); });

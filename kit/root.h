@@ -29,7 +29,8 @@ struct DialogContent {
   gui::AnyElement title;
   gui::AnyElement body;
   gui::AnyElement footer;  // empty: no footer row
-  // The fields Tab moves through, in order; focus never leaves the dialog.
+  // Tab moves through every tab stop drawn inside the dialog, in tree order, and never leaves it;
+  // these handles stand in until the dialog has been drawn once.
   std::vector<gui::FocusHandle> focus_order = {};
   // This frame's width, in place of the one the dialog was opened with (a zoom that changed).
   std::optional<gui::Pixels> width = std::nullopt;

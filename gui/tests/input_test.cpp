@@ -373,6 +373,26 @@ TEST(Lists, MarginsOfARowAreKeptWhileItStretches) {
   }
 }
 
+TEST(Lists, ARowsOwnWheelListenerHearsTheWheelBeforeTheList) {
+  for (const auto& kind : list_kinds()) {
+    SCOPED_TRACE(kind.name);
+    int heard = 0;
+    TreeFixture f([&](gui::Window&, auto&) {
+      return kind.make([&](std::size_t i) {
+        return gui::AnyElement(gui::div().id("r" + std::to_string(i)).h(px(20)).on_scroll_wheel(
+            [&](const gui::ScrollWheelEvent&, gui::Window& w, gui::App&) {
+              ++heard;
+              w.stop_propagation();
+            }));
+      });
+    });
+    f.w->simulate_scroll("r1", gui::ScrollDelta::of_pixels(px(0), px(-40)));
+    f.w->draw();
+    EXPECT_EQ(heard, 1);
+    EXPECT_FLOAT_EQ(f.w->bounds_of("r1")->origin.y.value, 20);  // the row kept it: the list stayed
+  }
+}
+
 TEST(Scrolling, ANotchIsThreeLinesOfDefaultTextAndPixelsStandAsTheyAre) {
   // 16 px rem: default text is 20.8 px high, so a notch is 62.4 px.
   const float notch = 3 * 16 * 1.3f;
@@ -877,6 +897,33 @@ TEST(Text, StyledRunsInteractiveRangesAndEllipsis) {
   auto cut = glyphs_in(f.w->scene(), *f.w->bounds_of("cut"));
   ASSERT_EQ(cut.size(), 10u);
   EXPECT_FLOAT_EQ(cut.back()->bounds.origin.x, f.w->bounds_of("cut")->left().value + 54);
+}
+
+// A label whose own box did not shrink (a row wider than the column that clips it) still ends in
+// "…" where it is cut; a text without the ellipsis style is only clipped.
+TEST(Text, AnEllipsisWhereAClippingParentCutsTheLabel) {
+  TreeFixture f([&](gui::Window&, auto&) {
+    auto row = [](const char* id, bool ellipsis) {
+      auto label = gui::div().id(gui::SharedString(std::string(id))).overflow_hidden().whitespace_nowrap();
+      if (ellipsis) label.text_ellipsis();
+      return gui::div().flex().flex_none().w(px(120)).child(std::move(label.child("abcdefghijklmnopqrst")));
+    };
+    return gui::AnyElement(gui::div().flex().flex_col().text_size(px(12)).text_color(gui::black())
+        .child(gui::div().id("column").w(px(60)).overflow_hidden().flex().flex_col()
+                   .child(row("cut", true)).child(row("plain", false))));
+  });
+  auto column = *f.w->bounds_of("column");
+  auto cut = glyphs_in(f.w->scene(), *f.w->bounds_of("cut"));
+  ASSERT_EQ(cut.size(), 10u);  // nine characters and the ellipsis fill the column's 60 pixels
+  // The tenth letter, "j", gives way to the ellipsis, which ends at the column's edge.
+  auto glyph = [](const gui::MonochromeSprite* g) { return std::get<gui::RenderGlyphParams>(g->source).glyph; };
+  EXPECT_NE(glyph(cut.back()), gui::GlyphId('j'));
+  EXPECT_EQ(glyph(cut[8]), gui::GlyphId('i'));
+  EXPECT_LE(cut.back()->bounds.origin.x, column.right().value - 6);
+  // Without the ellipsis style the tenth letter shows, cut by the column.
+  auto plain = glyphs_in(f.w->scene(), *f.w->bounds_of("plain"));
+  ASSERT_EQ(plain.size(), 10u);
+  EXPECT_EQ(glyph(plain.back()), gui::GlyphId('j'));
 }
 
 }  // namespace

@@ -122,26 +122,57 @@ TEST(Root, TheThemesInterfaceSizeIsTheWindowsRem) {
   EXPECT_EQ(f.w->bounds_of("half")->size.width, px(10));
 }
 
-TEST(Dialogs, TabCyclesThroughTheDialogsFieldsOnly) {
+TEST(Dialogs, TabReachesEveryFieldAndButtonOfTheDialogOnly) {
   std::vector<gui::Entity<kit::TextEditor>> fields;
-  Fixture f([](gui::Window&, gui::App&) { return gui::AnyElement(gui::div()); });
+  int saved = 0;
+  Fixture f([](gui::Window&, gui::App& cx) {
+    return gui::AnyElement(gui::div().child(kit::Button("behind", "Behind").on_click([](const gui::ClickEvent&, gui::Window&, gui::App&) {}).build(cx)));
+  });
   for (int i = 0; i < 2; ++i) fields.push_back(kit::TextEditor::make(f.t.app(), kit::EditorOptions::input()));
   f.with_root([&](kit::Root& r, gui::Window& w, gui::Context<kit::Root>& c) {
     r.open_dialog({}, [&](gui::Window&, gui::App& cx) {
-      kit::DialogContent d{"Two fields", gui::div().flex_col().child(gui::AnyView(fields[0])).child(gui::AnyView(fields[1])), {}};
-      for (auto& e : fields) d.focus_order.push_back(e.read(cx).focus_handle());
-      return d;
+      auto footer = gui::div().flex().child(kit::Button("cancel", "Cancel").on_click([](const gui::ClickEvent&, gui::Window&, gui::App&) {}).build(cx))
+                        .child(kit::Button("save", "Save").on_click([&](const gui::ClickEvent&, gui::Window&, gui::App&) { ++saved; }).build(cx))
+                        .child(kit::Button("busy", "Busy").loading().build(cx));
+      return kit::DialogContent{"Two fields", gui::div().flex_col().child(gui::AnyView(fields[0])).child(gui::AnyView(fields[1])),
+                                std::move(footer)};
     }, w, c);
   });
-  auto focused = [&](int i) { return fields[std::size_t(i)].read(f.t.app()).focus_handle().is_focused(f.w->window()); };
+  const kit::Theme& theme = kit::theme(f.t.app());
+  auto field = [&](int i) { return fields[std::size_t(i)].read(f.t.app()).focus_handle().is_focused(f.w->window()); };
+  // A ring: the button's border turns to the theme's ring colour.
+  auto ringed = [&](const char* id) {
+    auto b = *f.w->bounds_of(id);
+    for (const auto& q : f.w->scene().quads())
+      if (q.bounds.origin.x == b.origin.x.value && q.bounds.size.width == b.size.width.value && q.border_colors.top == theme.ring.to_rgba() && q.border_widths.top > 0)
+        return true;
+    return false;
+  };
   f.w->simulate_keystrokes("tab");
-  EXPECT_TRUE(focused(0));
+  EXPECT_TRUE(field(0));
   f.w->simulate_keystrokes("tab");
-  EXPECT_TRUE(focused(1));
-  f.w->simulate_keystrokes("tab tab");  // round through the dialog itself
-  EXPECT_TRUE(focused(0));
-  f.w->simulate_keystrokes("shift-tab shift-tab");
-  EXPECT_TRUE(focused(1));
+  EXPECT_TRUE(field(1));
+  EXPECT_FALSE(ringed("cancel"));
+  f.w->simulate_keystrokes("tab");
+  f.w->draw();
+  EXPECT_TRUE(ringed("cancel"));
+  f.w->simulate_keystrokes("tab");
+  f.w->draw();
+  EXPECT_FALSE(ringed("cancel"));
+  EXPECT_TRUE(ringed("save"));
+  f.w->simulate_keystrokes("enter");  // Enter on a focused button clicks it
+  EXPECT_EQ(saved, 1);
+  // The dialog's own close button comes last (the busy button is no stop); then the first again.
+  f.w->simulate_keystrokes("tab");
+  f.w->draw();
+  EXPECT_TRUE(ringed("dialog-close"));
+  f.w->simulate_keystrokes("tab");
+  EXPECT_TRUE(field(0));
+  f.w->simulate_keystrokes("shift-tab shift-tab shift-tab");
+  f.w->draw();
+  EXPECT_TRUE(ringed("cancel"));
+  f.w->simulate_keystrokes("shift-tab");
+  EXPECT_TRUE(field(1));
   f.w->simulate_input("typed");
   EXPECT_EQ(fields[1].read(f.t.app()).text(), "typed");
 }

@@ -9,8 +9,7 @@
 #include "gui/test_platform.h"
 #include "kit/kit.h"
 #include "remote/connection.h"
-#include "views/sidebar/tree.h"
-#include "views/sidebar/tree_drag.h"
+#include "views/sidebar/render_parts.h"
 #include "views/sidebar/tree_list.h"
 
 namespace {
@@ -60,17 +59,17 @@ api::SpaceListing large_listing() {
   return l;
 }
 
-// The sidebar's section as the frame draws it: the virtual tree list filling a 1,000 px column,
-// scrolled to the middle of the tree.
+// The sidebar's spaces tab as the frame draws it, filling a 1,000 px column, scrolled to the
+// middle of the tree.
 struct TreeView {
   gui::Entity<sidebar::Sidebar> sidebar;
-  gui::UniformListScrollHandle scroll;
   gui::AnyElement render(gui::Window& w, gui::Context<TreeView>& cx) {
     std::optional<gui::AnyElement> out;
     sidebar.update(cx.app(), [&](sidebar::Sidebar& s, gui::Context<sidebar::Sidebar>& c) {
+      s.drop_zones.clear();
       auto column = gui::div().flex().flex_col().w(gui::px(300)).h(gui::px(1000));
-      column.child(sidebar::render_tree_list(s, *s.listing, scroll, w, c).flex_1());
-      out = gui::AnyElement(sidebar::tree_drop_area(std::move(column), c));
+      column.child(sidebar::render_spaces_tab(s, w, c));
+      out = gui::AnyElement(std::move(column));
     });
     return std::move(*out);
   }
@@ -89,13 +88,12 @@ void BM_SidebarTreeFrame(benchmark::State& state) {
     s.shown_tab_id = "g3-s4-t2";
     return s;
   });
-  auto view = t.app().new_entity<TreeView>([&](auto&) { return TreeView{sb, {}}; });
+  auto view = t.app().new_entity<TreeView>([&](auto&) { return TreeView{sb}; });
   gui::WindowOptions o;
   o.bounds = gui::Bounds<gui::Pixels>{{gui::px(0), gui::px(0)}, {gui::px(320), gui::px(1000)}};
   auto w = t.open_window([view](gui::Window&, gui::App&) { return gui::AnyView(view); }, o);
   w.draw();
-  auto scroll = view.read(t.app()).scroll;  // a shared handle
-  scroll.scroll_to_item(1100, gui::ScrollStrategy::Top);
+  sb.update(t.app(), [](sidebar::Sidebar& s, gui::Context<sidebar::Sidebar>&) { sidebar::frame_cells(s).spaces_list.scroll_to_item(1100); });
   std::size_t frame = 0;
   for (auto _ : state) {
     double before = thread_cpu_seconds();

@@ -160,15 +160,22 @@ void start(gui::App& app, StartArgs args) {
   notifications::install_handlers(app, [options](gui::App& cx) { show_or_open_window(cx, options); });
 
   if (args.primary) {
-    if (auto handle = tray::start(args.sender)) {
+    // The socket listener hands a second start's line to this instance with or without a tray:
+    // a pairing link opened from a browser must not be dropped on a desktop without a tray host.
+    // Only the tray keeps the program alive after its last window closes.
+    tray::TrayHandle handle;
+    if (auto started = tray::start(args.sender)) {
+      handle = *started;
       app.set_quit_when_last_window_closes(false);
-      app.spawn([rx = std::move(args.receiver), options, handle = *handle](gui::AsyncApp cx) mutable {
-           return instance_task(cx, std::move(rx), options, std::move(handle));
-         }).detach();
     }
+    app.spawn([rx = std::move(args.receiver), options, handle = std::move(handle)](gui::AsyncApp cx) mutable {
+         return instance_task(cx, std::move(rx), options, std::move(handle));
+       }).detach();
+  } else {
+    // A free-standing instance has no listener: nothing consumes the channel.
+    instance::InstanceReceiver dropped = std::move(args.receiver);
   }
-  // Without a tray nothing consumes the channel: drop both ends so that senders see it closed.
-  { instance::InstanceReceiver dropped = std::move(args.receiver); }
+  // The listener and the tray hold senders of their own.
   args.sender.close();
 
   gui::startup_trace::mark("open-window");

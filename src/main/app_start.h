@@ -25,7 +25,8 @@ gui::WindowId open_window(gui::App& app, const launch::LaunchOptions& options);
 // Brings the first window to the front, or opens one on the entry's workspace.
 void show_or_open_window(gui::App& app, const launch::LaunchOptions& options);
 
-// Consumes the instance channel on the main thread: show, pair, quit.
+// Consumes the instance channel on the main thread: show, pair, quit. Runs in every primary
+// instance; `tray` is empty when the tray did not start (no quit then comes).
 gui::Task<void> instance_task(gui::AsyncApp cx, instance::InstanceReceiver receiver, launch::LaunchOptions options,
                               tray::TrayHandle tray);
 

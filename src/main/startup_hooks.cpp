@@ -59,21 +59,7 @@ void init_theme(gui::App& app) {
   app.set_global(AppearanceWatch{std::make_shared<gui::Subscription>(std::move(sub))});
 }
 
-void set_zoom(gui::App& app, std::uint32_t percent) {
-  state::zoom::set(percent);
-  theme::set_zoom_percent(state::zoom::current());
-  theme::sync_kit(app);
-}
-
-void install_key_bindings(gui::App& app) {
-  views::install_bindings(app);
-  // The keys of the views that hold the focus themselves: the rich text field and the terminal.
-  views::RichField::register_keys(app);
-  views::TerminalView::register_keys(app);
-  IssuesPage::register_keys(app);
-  // The sidebar menus' chords ("g s", "o w") while one of them is open.
-  sidebar::register_menu_chords(app);
-}
+void install_key_bindings(gui::App& app) { views::install_bindings(app); }
 
 std::vector<std::pair<std::string, std::string>> icon_glyphs() {
   std::vector<std::pair<std::string, std::string>> out;

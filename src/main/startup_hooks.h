@@ -27,8 +27,6 @@ void load_palette_usage(const std::string& app_id);
 void init_component_kit(gui::App& app);
 // The theme from the theme file and the system's appearance.
 void init_theme(gui::App& app);
-// A new interface zoom (50..150 %, steps of ten): the process-wide value and the kit's font sizes.
-void set_zoom(gui::App& app, std::uint32_t percent);
 // The application's key bindings.
 void install_key_bindings(gui::App& app);
 // The icon glyph catalogue: each glyph's name and its inner SVG markup.

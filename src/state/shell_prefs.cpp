@@ -196,22 +196,6 @@ namespace sections {
 
 fs::path file_path() { return pref_path("sections.json"); }
 
-SectionFlags load(const fs::path& path) {
-  SectionFlags store;
-  store.path = path;
-  FileText file = read_file(path);
-  if (file.status == ReadStatus::Ok) {
-    if (auto flags = json::from_text<std::map<std::string, bool>>(file.text)) store.flags = std::move(*flags);
-  }
-  return store;
-}
-
-void set(SectionFlags& store, const std::string& key, bool flag) {
-  store.flags[key] = flag;
-  // Through a temporary file like the others: a crash mid-write must not leave half a file.
-  if (store.path) write_pref_file(*store.path, json::to_pretty(store.flags));
-}
-
 }  // namespace sections
 
 // ------------------------------------------------------------------------------- issue views

@@ -97,7 +97,8 @@ bool load(const std::filesystem::path& path);
 void save(bool ask, const std::filesystem::path& path);
 }  // namespace agent_ask
 
-// Open or closed flags of collapsible sections, by key; the keys belong to the views.
+// Open or closed flags of collapsible sections, by key; the keys belong to the views. A snapshot:
+// the file itself has one store that every view reads and writes (state/keyed_file.h).
 struct SectionFlags {
   std::optional<std::filesystem::path> path;
   std::map<std::string, bool> flags;
@@ -107,9 +108,6 @@ struct SectionFlags {
 
 namespace sections {
 std::filesystem::path file_path();
-SectionFlags load(const std::filesystem::path& path);
-// Sets one flag and rewrites the whole file (when the store has a path).
-void set(SectionFlags& store, const std::string& key, bool flag);
 }  // namespace sections
 
 // One user-made view of the issues page; the state is the issues page's own record.

@@ -120,7 +120,7 @@ TEST_F(ActionsTest, EscapeInAMenuOrAFieldStaysThere) {
   settle();
   window_->simulate_click("app-tab-b", gui::MouseButton::Right);
   window_->draw();
-  ASSERT_TRUE(window_->bounds_of("menu-item-app-tab-pin"));
+  ASSERT_TRUE(window_->bounds_of("menu-row-Pin tab"));
   // The menu holds the focus: Escape is the menu's (the kit's own binding closes it).
   window_->simulate_keystrokes("escape");
   settle();
@@ -134,6 +134,43 @@ TEST_F(ActionsTest, EscapeInAMenuOrAFieldStaysThere) {
   settle();
   EXPECT_FALSE(root().renaming_app_tab);
   EXPECT_EQ(kind(), app::PageKind::AppSettings);
+}
+
+}  // namespace
+
+namespace {
+
+// The context panel toggle, drawn over the page's top right corner (also, disabled, while the
+// panel is open on a page without content), never covers the page header's actions.
+TEST_F(ActionsTest, TheContextToggleKeepsClearOfTheHeaderActions) {
+  open(session_with_page(R"({"kind": "issues", "view": "active"})"));
+  ASSERT_EQ(kind(), app::PageKind::Issues);
+  window_->draw();
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    window_->dispatch_action(corvex::ToggleContextPanel{});
+    settle();
+    window_->draw();
+    auto button = window_->bounds_of("issues-new");
+    ASSERT_TRUE(button);
+    if (auto toggle = window_->bounds_of("context-toggle")) {
+      EXPECT_LE(button->right(), toggle->left());
+    }
+    if (i == 0) {
+      EXPECT_TRUE(window_->bounds_of("context-toggle"));  // open on a page without content
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ActionsTest, OpenReleasesOpensTheDownloadPageOnce) {
+  open();
+  window_->dispatch_action(corvex::OpenReleases{});
+  settle();
+  EXPECT_EQ(t_.platform().opened_urls, std::vector<std::string>{std::string(views::kReleasesUrl)});
 }
 
 }  // namespace

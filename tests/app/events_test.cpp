@@ -193,6 +193,20 @@ TEST_F(PageEvents, MessagesGoToTheCanvasOfThePageShown) {
   EXPECT_EQ(kind(), app::PageKind::Workbench);
 }
 
+// The hub's "pull-requests" event makes the sidebar read the pull requests again.
+TEST_F(PageEvents, APullRequestsEventReloadsTheSidebarsPullRequests) {
+  settle();
+  clear_log();
+  push(R"({"type": "pull-requests"})");
+  auto asked = [&] {
+    for (const auto& r : requests())
+      if (r.rfind("GET /api/pull-requests", 0) == 0) return true;
+    return false;
+  };
+  wait_until(asked);
+  EXPECT_TRUE(asked());
+}
+
 TEST_F(PageEvents, SidebarFlowsFinishInTheRoot) {
   bool applied = false;
   app::RevealCallback reveal{root_.downgrade(), [&](sidebar::Sidebar&) { applied = true; }, "s-api", "", "c-1"};

@@ -44,9 +44,15 @@ TEST_F(KeyRebindTest, AnEditedChordWorksAtOnceAndTheStartUpBindingsStay) {
   window_->simulate_keystrokes("ctrl-9");
   settle();
   EXPECT_EQ(root().session.app_tabs.active, "c");
-  int escapes = 0;
-  for (const auto& b : t_.app().keymap().bindings()) escapes += b.action().name() == corvex::LeaveSettings::kName;
-  EXPECT_EQ(escapes, 1);
+  auto count = [&](std::string_view action) {
+    int n = 0;
+    for (const auto& b : t_.app().keymap().bindings()) n += b.action().name() == action;
+    return n;
+  };
+  EXPECT_EQ(count(corvex::LeaveSettings::kName), 1);
+  // The terminal's zoom chords come back once each, after the registry's.
+  EXPECT_EQ(count("terminal::ZoomIn"), 3);
+  EXPECT_EQ(count("terminal::ZoomReset"), 1);
   open_item(state::page::AppSettings{state::AppSettingsSection::Appearance});
   settle();
   ASSERT_EQ(kind(), app::PageKind::AppSettings);

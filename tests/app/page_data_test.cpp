@@ -48,11 +48,8 @@ TEST(PageData, FoldersAndDashboardConversation) {
   EXPECT_FALSE(page_data::dashboard_conversation_present(std::nullopt, conversations));
 }
 
-TEST(AppReactions, LayoutFromSidebarAndWorkbench) {
+TEST(AppReactions, WorkbenchDetailsFromTheLayout) {
   state::ClientLayout layout;
-  EXPECT_FALSE(app_reactions::take_running_switches(layout, false, false));  // unchanged: nothing to write
-  EXPECT_TRUE(app_reactions::take_running_switches(layout, false, true));
-  EXPECT_TRUE(layout.run_show_corvex);
   for (auto [stored, want] : {std::pair<std::optional<float>, float>{1000.f, 560.f}, {std::nullopt, 264.f},
                               {std::nanf(""), 264.f}, {300.f, 300.f}}) {
     layout.details_width = stored;

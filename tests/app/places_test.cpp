@@ -1,5 +1,5 @@
-// App tab places: the active tab's place, new tabs with their ids and positions, and history
-// steps within and across workspaces.
+// App tab places: the active tab's place, fresh ids, and history steps within and across
+// workspaces.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -12,19 +12,6 @@ using namespace state;
 using namespace state::app_tabs;
 
 AppTabPlace place(std::string workspace, SavedPage page = saved::Home{}) { return {std::move(workspace), std::move(page)}; }
-
-AppTab tab(std::string id, bool pinned = false) {
-  AppTab t;
-  t.id = std::move(id);
-  t.pinned = pinned;
-  return t;
-}
-
-std::vector<std::string> ids(const AppTabs& set) {
-  std::vector<std::string> out;
-  for (const auto& t : set.tabs) out.push_back(t.id);
-  return out;
-}
 
 }  // namespace
 
@@ -45,37 +32,6 @@ TEST(AppTabPlaces, SetActivePlace) {
   auto changed = set_active_place(set, place("w1", saved::Issues{"active"}), "Issues", 7);
   ASSERT_TRUE(changed);
   EXPECT_EQ(set.tabs[0].location.page, SavedPage(saved::Issues{"active"}));
-}
-
-TEST(AppTabPlaces, OpenNew) {
-  AppTabs set;
-  set.tabs = {tab("p1", true), tab("p2", true), tab("a")};
-  set.active = "a";
-  // The anchor is the first pinned tab: the new tab still goes after the pinned ones.
-  auto id = open_new(set, {place("w1"), "", std::nullopt, "p1", false, std::nullopt}, 1);
-  ASSERT_TRUE(id);
-  EXPECT_EQ(ids(set)[2], *id);
-  EXPECT_EQ(set.active, "a");  // not activated
-  auto at_end = open_new(set, {place("w1"), "", std::nullopt, "gone", true, std::nullopt}, 1);
-  EXPECT_EQ(ids(set).back(), *at_end);
-  EXPECT_EQ(set.active, *at_end);
-  auto at_index = open_new(set, {place("w1"), "", std::size_t{0}, "", false, std::nullopt}, 1);
-  EXPECT_EQ(ids(set)[2], *at_index);
-
-  while (set.tabs.size() < AppTabs::kMaxTabs) set.tabs.push_back(tab("t" + std::to_string(set.tabs.size())));
-  EXPECT_FALSE(open_new(set, {place("w1"), "", std::nullopt, "", true, std::nullopt}, 1));
-  EXPECT_EQ(set.tabs.size(), AppTabs::kMaxTabs);
-}
-
-TEST(AppTabPlaces, OpenNewWithoutTabsKeepsThePageShown) {
-  for (bool activate : {false, true}) {
-    AppTabs set;
-    auto id = open_new(set, {place("w1", saved::Graph{}), "", std::nullopt, "", activate, place("w1", saved::Pipeline{})}, 1);
-    ASSERT_EQ(set.tabs.size(), 2u);
-    EXPECT_EQ(set.tabs[0].location.page, SavedPage(saved::Pipeline{}));
-    EXPECT_EQ(set.tabs[1].id, *id);
-    EXPECT_EQ(set.active, activate ? *id : set.tabs[0].id);
-  }
 }
 
 TEST(AppTabPlaces, HistorySteps) {

@@ -1,4 +1,6 @@
 // The root's answers to the sidebar's events, and what it records after a page is shown.
+#include <fstream>
+
 #include "main/launch.h"
 #include "remote/registry.h"
 #include "state/state_files.h"
@@ -210,6 +212,37 @@ TEST_F(RootTest, TheWindowRootOfTheLocalHostUsesTheAppsOwnFiles) {
   EXPECT_EQ(me.session_path, state::state_path("corvex-views-app"));
   EXPECT_EQ(me.layout_path, dir_ / "corvex" / "corvex-views-app.layout.json");
   EXPECT_TRUE(kit::root_of(w.window()));
+}
+
+}  // namespace
+
+namespace {
+
+// A workbench opened from the sidebar shows its details panel as the window layout keeps it: the
+// stored flag, and the stored width within 264..560.
+class WorkbenchDetails : public RootTest {};
+
+TEST_F(WorkbenchDetails, ANewWorkbenchTakesTheDetailsPanelFromTheLayout) {
+  struct Case {
+    const char* layout;
+    bool open;
+    float width;
+  };
+  for (const Case& c : {Case{R"({})", true, 264.f},
+                        Case{R"({"details_open": true, "details_width": 900})", true, 560.f},
+                        Case{R"({"details_open": true, "details_width": 320})", true, 320.f},
+                        Case{R"({"details_open": false, "details_width": 100})", false, 264.f}}) {
+    SCOPED_TRACE(c.layout);
+    std::ofstream(dir_ / "layout.json") << c.layout;
+    open(R"({"workspace": "w-demo", "pages": {}, "folds": {}, "app_tabs": {"tabs": [{"id": "a", "location": {"workspace": "w-demo", "page": {"kind": "home"}}, "title": "Home", "pinned": false}], "active": "a", "closed": []}})");
+    sidebar_event(sidebar::OpenSpace{"s-web", std::string("t-web-1"), std::nullopt, std::nullopt});
+    settle();
+    ASSERT_EQ(kind(), app::PageKind::Workbench);
+    EXPECT_EQ(workbench().details_open(), c.open);
+    EXPECT_EQ(workbench().details_width(), c.width);
+    window_.reset();
+    root_ = {};
+  }
 }
 
 }  // namespace

@@ -177,22 +177,22 @@ TEST_F(StripTest, MenuPinsClosesOthersAndReopens) {
   open(session_with_tabs(4, 1, "t0"));
   window_->simulate_click("app-tab-t2", gui::MouseButton::Right);
   window_->draw();
-  ASSERT_TRUE(window_->bounds_of("menu-item-app-tab-pin"));
-  EXPECT_FALSE(window_->bounds_of("menu-item-app-tab-reset-name"));
-  window_->simulate_click("menu-item-app-tab-pin");
+  ASSERT_TRUE(window_->bounds_of("menu-row-Pin tab"));
+  EXPECT_FALSE(window_->bounds_of("menu-row-Reset name"));
+  window_->simulate_click("menu-row-Pin tab");
   settle();
   EXPECT_EQ(ids(), (std::vector<std::string>{"t0", "t2", "t1", "t3"}));
   // Close other tabs on a pinned tab keeps the pinned ones.
   window_->simulate_click("app-tab-t0", gui::MouseButton::Right);
   window_->draw();
-  window_->simulate_click("menu-item-app-tab-close-others");
+  window_->simulate_click("menu-row-Close other tabs");
   settle();
   EXPECT_EQ(ids(), (std::vector<std::string>{"t0", "t2"}));
   EXPECT_EQ(root().session.app_tabs.active, "t0");
   // Reopen brings the last closed unpinned tab back after the pinned ones.
   window_->simulate_click("app-tab-t0", gui::MouseButton::Right);
   window_->draw();
-  window_->simulate_click("menu-item-app-tab-reopen");
+  window_->simulate_click("menu-row-Reopen closed tab");
   settle();
   ASSERT_EQ(ids().size(), 3u);
   EXPECT_FALSE(root().session.app_tabs.tabs[2].pinned);
@@ -200,7 +200,7 @@ TEST_F(StripTest, MenuPinsClosesOthersAndReopens) {
   // The menu's close makes no hold.
   window_->simulate_click("app-tab-t0", gui::MouseButton::Right);
   window_->draw();
-  window_->simulate_click("menu-item-app-tab-close");
+  window_->simulate_click("menu-row-Close tab");
   settle();
   EXPECT_FALSE(root().held_tab_count);
   EXPECT_EQ(ids().size(), 2u);
@@ -223,7 +223,7 @@ TEST_F(StripTest, RenameByDoubleClickAndFromTheMenu) {
   // From the menu: the field keeps the focus after the menu closed; a typed name sticks.
   window_->simulate_click("app-tab-t1", gui::MouseButton::Right);
   window_->draw();
-  window_->simulate_click("menu-item-app-tab-rename");
+  window_->simulate_click("menu-row-Rename tab");
   settle();
   ASSERT_TRUE(root().renaming_app_tab);
   EXPECT_TRUE(root().renaming_app_tab->field.read(t_.app()).focus_handle().is_focused(window_->window()));

@@ -86,20 +86,6 @@ TEST(PipelineRules, BatchLabelsAndTargets) {
   EXPECT_EQ(targets[0], (state::page::PullRequest{"s-web", 7}));
   EXPECT_EQ(targets[1].number, 8u);
   EXPECT_TRUE(batch_pull_request_targets("s", {}).empty());
-
-  auto entry = [](std::string space, std::uint32_t number, std::optional<std::string> error = std::nullopt) {
-    api::PullRequestSetEntry e;
-    e.space_id = std::move(space);
-    e.number = number;
-    e.error = std::move(error);
-    return e;
-  };
-  api::PullRequestSet set;
-  set.repositories.resize(2);
-  set.repositories[0].pull_requests = {entry("s-a", 1), entry("s-a", 2, "could not read"), entry("s-a", 1)};
-  set.repositories[1].pull_requests = {entry("s-b", 1)};
-  auto from_set = set_pull_request_targets(set);
-  EXPECT_EQ(from_set, (std::vector<state::page::PullRequest>{{"s-a", 1}, {"s-b", 1}}));
 }
 
 TEST(PipelineRules, NextVersion) {

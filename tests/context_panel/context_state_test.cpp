@@ -129,22 +129,17 @@ TEST(StepRows, Groups) {
   EXPECT_EQ(two[1], (step_rows::StepGroup{StepGroupKind::Todo, {2}}));
   EXPECT_EQ(two[2], (step_rows::StepGroup{StepGroupKind::Done, {0}}));
   EXPECT_TRUE(step_rows::build({}, true).empty());
-  auto [done, open] = step_rows::split_by_flag(0, 3, {{"a", true, false}, {"b", false, false}, {"c", true, false}});
-  EXPECT_EQ(done, (std::vector<std::size_t>{0, 2}));
-  EXPECT_EQ(open, std::vector<std::size_t>{1});
 }
 
 TEST(FileTree, FoldersFirstAndClosedFoldersHideTheirChildren) {
   std::vector<std::string> paths = {"src/b.ts", "README.md", "src/lib/a.ts", "src/a.ts"};
-  auto rows = tree_rows_with_open(paths, {"src"});
+  auto rows = FileTree(paths).rows({"src"});
   std::vector<std::string> shown;
   for (const auto& r : rows) shown.push_back(std::string(r.depth, ' ') + r.name);
   EXPECT_EQ(shown, (std::vector<std::string>{"src", " lib", " a.ts", " b.ts", "README.md"}));
   EXPECT_EQ(rows[2].index, 3u);
   EXPECT_EQ(rows[1].path, "src/lib");
   EXPECT_EQ(tree_rows_with_folded(paths, {}).size(), 6u);
-  EXPECT_EQ(FileTree(paths).rows({"src"}), rows);  // the tree built once walks the same rows
-  EXPECT_EQ(folders_of({"a/b/c.ts"}), (std::set<std::string>{"a", "a/b"}));
 }
 
 TEST(FileMatches, RankedCappedAndTiesInByteOrder) {

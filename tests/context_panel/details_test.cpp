@@ -90,3 +90,18 @@ TEST(ContextDetails, WrittenFilesInsideAndOutsideTheSpace) {
 }
 
 }  // namespace
+
+namespace {
+
+// The tool's chip stands in the blanks before the command: nothing of the command under it.
+TEST(ContextDetails, TheLastActionsToolChipLeavesTheCommandClear) {
+  PanelFixture p({.details_mode = true});
+  auto pane = agent();
+  pane.last_action = "Bash: rm -rf dist && npm run build";
+  p.focus(pane);
+  ASSERT_TRUE(p.shows("last-action-tool"));
+  EXPECT_EQ(p.text_of("last-action-tool"), "Bash");
+  EXPECT_NE(p.text_of("last-action").find("rm-rfdist&&npmrunbuild"), std::string::npos);
+}
+
+}  // namespace

@@ -111,16 +111,6 @@ TEST_F(PromptTest, BlankDueDateClearsIt) {
   EXPECT_NE(seen.body->find(R"("dueDate":null)"), std::string::npos) << *seen.body;
 }
 
-TEST_F(PromptTest, LinkAppendsToTheKnownLinksAsTyped) {
-  std::vector<api::IssueLink> links{api::IssueLink(api::IssueUrlLink{"https://a.example", std::nullopt})};
-  open(dialogs::link_url_prompt(client(), "ENG-1", links, {}));
-  type_and_enter(" notes ");
-  auto seen = last_request();
-  ASSERT_TRUE(seen.body);
-  EXPECT_NE(seen.body->find("https://a.example"), std::string::npos) << *seen.body;
-  EXPECT_NE(seen.body->find(R"("url":"notes")"), std::string::npos) << *seen.body;
-}
-
 TEST_F(PromptTest, RenamesSendTheTextAsTypedToEncodedPaths) {
   struct Case {
     dialogs::Submit submit;
@@ -131,7 +121,7 @@ TEST_F(PromptTest, RenamesSendTheTextAsTypedToEncodedPaths) {
   int changed = 0;
   Case cases[] = {
       {dialogs::rename_tab_submit(client(), "t 1/\u00e9"), "", "/api/tabs/t%201%2F%C3%A9", R"({"name":""})"},
-      {dialogs::rename_pane_submit(client(), "t1", "p/2"), "  Build  ", "/api/tabs/t1/panes/p%2F2", R"({"name":"  Build  "})"},
+      {dialogs::rename_tab_submit(client(), "t1"), "  Build  ", "/api/tabs/t1", R"({"name":"  Build  "})"},
       {dialogs::rename_dashboard_submit(client(), "d1", [&] { ++changed; }), "Costs", "/api/dashboards/d1", R"({"title":"Costs"})"},
   };
   for (const Case& c : cases) {

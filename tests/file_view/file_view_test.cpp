@@ -42,6 +42,21 @@ TEST_F(FileViewTest, RequestsWhileOneRunsCollapseIntoOne) {
   EXPECT_TRUE(has(text("file-path"), "/w/a.ts")) << "without a space folder the whole path";
 }
 
+TEST_F(FileViewTest, AColouredAnswerReplacesAPlainOneOfTheSameFile) {
+  const std::string file = R"("path":"/w/a.ts","name":"a.ts","kind":"code","size":1,"mtimeMs":1,)";
+  route(R"({"method":"GET","path":"/api/panes/p-plain/file","body":{)" + file +
+        R"("lines":[[{"text":"a","color":"#ffffff"}]],"foreground":"#ffffff","highlighted":false}})");
+  open("p-plain", "/w/a.ts", std::nullopt);
+  ASSERT_TRUE(shown("file-plain-note"));
+  hub().control("DELETE", "/__fixture/routes");
+  route(R"({"method":"GET","path":"/api/panes/p-plain/file","body":{)" + file +
+        R"("lines":[[{"text":"a","color":"#ff0000"}]],"foreground":"#ffffff","highlighted":true}})");
+  act([](auto& v, auto& c) { v.request_highlight(c); });
+  EXPECT_FALSE(shown("file-plain-note")) << "the same size, time and lines, but coloured now";
+  ASSERT_TRUE(model().shown());
+  EXPECT_EQ(model().shown()->lines->lines.at(0).runs.at(0).color, 0xff0000u);
+}
+
 TEST_F(FileViewTest, AnImageIsFetchedOnceWhileItsPreviewStaysTheSame) {
   open("p-api-image", "/home/demo/src/api/docs/architecture.png");
   EXPECT_TRUE(shown("file-image"));
@@ -199,6 +214,28 @@ TEST_F(FileViewTest, AFileChangedOnDiskFollowsOrShowsTheBanner) {
   click("file-keep-mine");
   EXPECT_FALSE(shown("file-conflict")) << "kept until the disk changes again";
   EXPECT_TRUE(model().editing());
+}
+
+TEST_F(FileViewTest, KeystrokesTypedWhileTheDiskTextLoadsAreKept) {
+  open();
+  click("file-edit");
+  auto editor_text = [&] { return file_drafts::get(t.app(), "p-api-code", model().path())->editor.read(t.app()).text(); };
+  const std::string before = editor_text();
+  // The disk's text arrives after the user began typing: it must not wipe the keystrokes.
+  file_drafts::set_modified(t.app(), "p-api-code", true);
+  api::FileSource newer;
+  newer.path = model().path();
+  newer.editable = true;
+  newer.text = "from disk";
+  newer.mtime_ms = 1765900099000;
+  act([&](auto& v, auto& c) { v.apply_source(newer, nullptr, c); });
+  EXPECT_NE(editor_text(), "from disk");
+  EXPECT_EQ(editor_text(), before);
+  EXPECT_TRUE(file_drafts::get(t.app(), "p-api-code", model().path())->modified);
+
+  // Discarding on purpose does take the disk's text.
+  act([](auto& v, auto& c) { v.discard_mine(c); });
+  EXPECT_FALSE(file_drafts::get(t.app(), "p-api-code", model().path())->modified);
 }
 
 TEST_F(FileViewTest, MarkdownSwitchesBetweenPreviewAndSource) {

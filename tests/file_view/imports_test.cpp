@@ -42,6 +42,17 @@ api::ImportOutcome outcome(std::string path, std::string st, std::optional<std::
   return o;
 }
 
+TEST(ImportsStatus, ALaterLoadKeepsTheSessionOptionsTheUserChose) {
+  auto s = loaded({project("a")});
+  toggle_resume_agents(s);
+  ASSERT_FALSE(s.resume_agents);
+  ASSERT_TRUE(begin_refresh(s));
+  apply_status(s, status({project("a"), project("b")}));
+  EXPECT_EQ(s.rows.size(), 2u);
+  EXPECT_TRUE(s.open_sessions);
+  EXPECT_FALSE(s.resume_agents) << "looking again must not resume agents the user unticked";
+}
+
 TEST(ImportsStatus, RowsToolsAndOptionsFromTheAnswer) {
   auto s = loaded({project("a"), project("b", true), project("c")});
   ASSERT_EQ(s.rows.size(), 2u);

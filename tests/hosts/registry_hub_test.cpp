@@ -34,7 +34,10 @@ TEST(HostLabels, MenuEntriesAndLabels) {
   listed.via = "http://l";
   Host unpaired = host("", "C");
 
-  EXPECT_EQ(host_profile::display_label(local), "This computer");
+  // This computer: its own name until a profile arrives (earlier tests of this program may have
+  // cached one), then the hub's name for it.
+  auto cached = host_profile::current();
+  EXPECT_EQ(host_profile::display_label(local), cached ? cached->name : std::string("This computer"));
   EXPECT_EQ(host_profile::display_label(named), "A");
   EXPECT_EQ(host_profile::display_label(listed), "Mine");
 

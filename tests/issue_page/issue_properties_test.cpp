@@ -321,6 +321,25 @@ TEST_F(IssueProperties, ParentPickerOffersOpenIssuesOutsideTheFamily) {
   EXPECT_EQ(seen<app::page_request::IssueChanged>().at(0).issue.parent_id, std::optional<std::string>("i-5"));
 }
 
+TEST_F(IssueProperties, ParentPickerGlyphsSitOnTheirLabelsLine) {
+  open("i-7", "", {entry("i-7", std::nullopt, api::IssueStatus::Todo), entry("i-5", std::nullopt, api::IssueStatus::Backlog)});
+  click("issue-parent");
+  w->draw();
+  auto row = w->bounds_of("menu-row-T-5 Issue i-5");
+  ASSERT_TRUE(row);
+  const float scale = w->window().scale_factor();
+  const float mid = (row->top().value + row->size.height.value / 2) * scale;
+  bool found = false;
+  for (const auto& s : w->scene().monochrome_sprites()) {
+    const auto* svg = std::get_if<gui::SvgKey>(&s.source);
+    if (!svg || svg->path.str() != "icons/issue-backlog.svg") continue;
+    if (s.bounds.left() < row->left().value * scale || s.bounds.right() > row->right().value * scale) continue;
+    found = true;
+    EXPECT_NEAR(s.bounds.top() + s.bounds.size.height / 2, mid, 1.5f * scale);  // centred on the row, not at its top
+  }
+  EXPECT_TRUE(found);
+}
+
 TEST_F(IssueProperties, DueMenuPresetsAndClear) {
   open("i-7", "");
   click("issue-due");

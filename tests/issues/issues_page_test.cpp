@@ -382,14 +382,14 @@ TEST_F(IssuesPageTest, TheWritesOfOneIssueGoOneAfterTheOther) {
 // A fold is written over what other views stored in the file since the page read it.
 TEST_F(IssuesPageTest, AFoldKeepsTheFoldsOthersWroteMeanwhile) {
   hand({issue("i-1", api::IssueStatus::Todo)});
-  std::filesystem::path path = state::sections::file_path();
-  state::SectionFlags other = state::sections::load(path);
-  state::sections::set(other, "sidebar.pulls", false);  // the sidebar, after the page was made
+  auto store = state::sections::store(f->t.app());
+  store->set_flag("sidebar.pulls", false, f->t.app());  // the sidebar, after the page was made
   f->w->simulate_click("issues-group-status:todo");
   f->redraw();
-  state::SectionFlags now = state::sections::load(path);
-  EXPECT_EQ(now.get("sidebar.pulls"), std::optional<bool>(false));
-  EXPECT_EQ(now.get("issues.all.status:todo"), std::optional<bool>(false));
+  f->t.run_until_parked();
+  state::KeyedFile now(state::sections::file_path());  // as the next start reads the file
+  EXPECT_EQ(now.flag("sidebar.pulls"), std::optional<bool>(false));
+  EXPECT_EQ(now.flag("issues.all.status:todo"), std::optional<bool>(false));
   EXPECT_FALSE(shows("issue-row-status:todo/i-1"));
 }
 

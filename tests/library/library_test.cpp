@@ -107,6 +107,7 @@ TEST(LibraryGroups, TableOrderAndThePullRequestTitle) {
   EXPECT_EQ(groups[1].kind, "image");
   EXPECT_EQ(groups[2].items.size(), 1u);  // "Commit" is no kind of the table
   EXPECT_EQ(library::group_items(items, true)[0].title, "Updates to review");
+  EXPECT_EQ(library::group_items({items[3]}, false)[0].title, "Merge requests");
   items.erase(items.begin() + 3);
   EXPECT_EQ(library::group_items(items, false)[0].title, "Pull requests");
 }

@@ -19,6 +19,7 @@
 #include "kit/kit.h"
 #include "main/app_start.h"
 #include "main/startup_hooks.h"
+#include "views/app/zoom.h"
 #include "state/icon_catalogue.h"
 #include "state/keymap.h"
 #include "state/shell_prefs.h"
@@ -137,12 +138,12 @@ TEST_F(FirstWindow, KitFollowsTheDesktopAppearanceAndTheZoom) {
   EXPECT_FALSE(theme::palette().is_dark);
   EXPECT_EQ(kit::theme(t.app()).foreground, theme::palette().fg);
 
-  startup::set_zoom(t.app(), 150);
+  app::apply_zoom(t.app(), 150);
   EXPECT_EQ(state::zoom::current(), 150u);
   EXPECT_EQ(kit::theme(t.app()).font_size, gui::px(24));
   EXPECT_EQ(kit::theme(t.app()).mono_font_size, gui::px(18));
   EXPECT_EQ(kit::theme(t.app()).mode, kit::ThemeMode::Light);  // a zoom keeps the colours
-  startup::set_zoom(t.app(), 100);
+  app::apply_zoom(t.app(), 100);
 }
 
 }  // namespace

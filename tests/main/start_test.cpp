@@ -8,6 +8,7 @@
 
 #include "gui/test_platform.h"
 #include "gui/window.h"
+#include "kit/root.h"
 #include "main/startup_hooks.h"
 #include "state/shell_prefs.h"
 #include "views/app/app.h"
@@ -105,6 +106,27 @@ TEST(StartCallback, ANotificationNobodyTakesOpensTheWindow) {
   t.platform().simulate_notification_action("agent-a1", std::nullopt);
   t.run_until_parked();
   EXPECT_EQ(t.app().windows().size(), 1u);
+}
+
+TEST(StartCallback, APrimaryInstanceWithoutATrayTakesASecondStartsLink) {
+  // No session bus: the tray cannot start.
+  setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/corvex-start-test-bus", 1);
+  gui::TestApp t;
+  auto [tx, rx] = gui::channel<instance::InstanceMessage>();
+  instance::InstanceSender listener = tx;  // the single-instance socket's copy
+  app_start::start(t.app(), app_start::StartArgs{{}, std::move(tx), std::move(rx), true});
+  t.run_until_parked();
+  ASSERT_EQ(t.app().windows().size(), 1u);
+  gui::Window* w = t.app().window(t.app().windows().front());
+  ASSERT_NE(w, nullptr);
+  auto root = kit::root_of(*w);
+  ASSERT_TRUE(root);
+  EXPECT_EQ(root->read(t.app()).dialog_count(), 0u);
+
+  // A second start hands over a pairing link: the add-host dialog opens with it.
+  EXPECT_TRUE(listener.send(instance::Pair{"corvex://pair?v=1&url=http%3A%2F%2F127.0.0.1%3A9&code=ABCDE12345"}));
+  t.run_until_parked();
+  EXPECT_EQ(root->read(t.app()).dialog_count(), 1u);
 }
 
 TEST(DesktopQuery, OnlyAPlainFalseTurnsAnimationsOff) {

@@ -8,6 +8,7 @@
 #include "state/shell_prefs.h"
 #include "theme/palette.h"
 #include "views/menu/menu.h"
+#include "views/ui/page_link.h"
 
 namespace {
 
@@ -339,7 +340,7 @@ TEST(ContextMenuHost, ATargetGetsItsMiddleClickAndOpenInNewTab) {
     }};
   });
   auto w = t.open_window([page](gui::Window&, gui::App&) { return gui::AnyView(page); });
-  menu::register_page_opener(w.id(), [&](const state::SavedPage& p, gui::Window&, gui::App&) { opened.push_back(p); });
+  page_link::register_window(w.id(), [&](state::SavedPage p, gui::Window&, gui::App&) { opened.push_back(std::move(p)); });
   w.draw();
   ASSERT_TRUE(w.bounds_of("context-menu-crumb"));
   w.simulate_click("crumb", gui::MouseButton::Middle);
@@ -358,7 +359,7 @@ TEST(ContextMenuHost, ATargetGetsItsMiddleClickAndOpenInNewTab) {
   w.draw();
   EXPECT_FALSE(kit::open_menu_of("context-menu-plain", t.app()));
   EXPECT_EQ(opened.size(), 2u);
-  menu::unregister_page_opener(w.id());
+  page_link::register_window(w.id(), nullptr);
 }
 
 }  // namespace

@@ -294,6 +294,20 @@ TEST(Palette, TheMouseMovesTheCursorChoosesAndTheBackdropDismisses) {
   EXPECT_EQ(f.events[1].kind, palette::PaletteEvent::Kind::Dismissed);
 }
 
+// The cursor starts on the first row; only a move of the pointer puts it on the row under it, so
+// a pointer resting over the list when the palette opens leaves the first row highlighted.
+TEST(Palette, APointerRestingOverTheListLeavesTheCursorOnTheFirstRow) {
+  Fixture f;
+  f.open();
+  auto third = f.w->center_of("command-2");
+  f.close();
+  f.w->simulate_mouse_move(third);
+  f.open();
+  EXPECT_EQ(f.me().cursor(), 0u);
+  f.w->simulate_mouse_move(third + gui::Point<gui::Pixels>{gui::px(1), gui::px(0)});
+  EXPECT_EQ(f.me().cursor(), 2u);
+}
+
 TEST(Palette, PrefixesFilterByKindAndSkillsListNothing) {
   Fixture f;
   f.open();

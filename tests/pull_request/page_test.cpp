@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "fixture.h"
+#include "../support/ui_fixture.h"
 #include "state/pull_request/page.h"
 #include "views/file_view/code_view.h"
 
@@ -128,6 +129,52 @@ TEST_F(PageTest, KeysWalkFilesAndThreadsInTheTreesOrder) {
   EXPECT_EQ(page().tab, Tab::Checks);
   keys("escape");
   EXPECT_EQ(page().tab, Tab::Files);
+}
+
+TEST_F(PageTest, TheFilterChipsNarrowTheTreeAndShowTheirChoiceInThePalettesColours) {
+  open();
+  const auto& pal = theme::palette();
+  auto chip_text = [&](const std::string& id) {
+    w->draw();
+    return views_test::text_color_of(w->scene(), *w->bounds_of(id)).value_or(gui::Rgba{});
+  };
+  EXPECT_TRUE(views_test::same_color(chip_text("pr-filter-All"), pal.fg));
+  EXPECT_TRUE(views_test::has_fill_in(w->scene(), *w->bounds_of("pr-filter-All"), pal.control_active));
+  EXPECT_TRUE(views_test::same_color(chip_text("pr-filter-Unviewed"), pal.fg_subtle)) << "an unchosen chip is subtle";
+  w->simulate_hover("pr-filter-Unviewed");
+  EXPECT_TRUE(views_test::same_color(chip_text("pr-filter-Unviewed"), pal.fg_muted)) << "and muted under the pointer";
+
+  click("pr-filter-Unviewed");
+  EXPECT_EQ(page().file_filter, pull_request::FileFilter::Unviewed);
+  EXPECT_FALSE(shown("pr-file-README.md")) << "the viewed file leaves the tree";
+  EXPECT_TRUE(shown("pr-file-docs/auth.md"));
+  EXPECT_TRUE(views_test::same_color(chip_text("pr-filter-Unviewed"), pal.fg));
+  click("pr-filter-Unviewed");
+  EXPECT_EQ(page().file_filter, pull_request::FileFilter::Unviewed);
+}
+
+TEST_F(PageTest, TheChecksIndicatorStandsInForTheSelectedTabAndTogglesBack) {
+  open();
+  auto shadows_in = [&](const std::string& id) {
+    w->draw();
+    const auto b = *w->bounds_of(id);
+    const float scale = w->window().scale_factor();
+    std::size_t n = 0;
+    for (const auto& s : w->scene().shadows()) {
+      const float cx = (s.bounds.origin.x + s.bounds.size.width / 2) / scale;
+      n += cx > b.origin.x.value && cx < b.origin.x.value + b.size.width.value;
+    }
+    return n;
+  };
+  EXPECT_EQ(shadows_in("pr-tab-files"), 2u);
+  EXPECT_EQ(shadows_in("pr-checks-indicator"), 0u);
+  click("pr-checks-indicator");
+  EXPECT_EQ(page().tab, Tab::Checks);
+  EXPECT_EQ(shadows_in("pr-checks-indicator"), 2u) << "raised like a selected segment";
+  EXPECT_EQ(shadows_in("pr-tab-files"), 0u) << "no segment is selected while the checks show";
+  EXPECT_TRUE(views_test::has_fill_in(w->scene(), *w->bounds_of("pr-checks-indicator"), theme::palette().control));
+  click("pr-checks-indicator");
+  EXPECT_EQ(page().tab, Tab::Files) << "back to the tab shown before";
 }
 
 TEST_F(PageTest, ChoosingACommitNarrowsTheFilesAndAllChangesComesBack) {

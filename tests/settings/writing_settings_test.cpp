@@ -38,7 +38,7 @@ TEST(WritingLabels, BillingAndPrivacy) {
                                          {WritingBilling::Api, std::nan(""), "US$ nan"},
                                          {WritingBilling::Subscription, 3, "subscription"},
                                          {WritingBilling::Local, 3, "free, local"}})
-    EXPECT_EQ(writing::billing_label(c.billing, c.cost), c.text) << c.cost;
+    EXPECT_EQ(api::billing_label(c.billing, c.cost), c.text) << c.cost;
 
   EXPECT_EQ(writing::privacy_note(WritingProvider::Agent, "claude"),
             "Sent through your agent CLI (claude) to its provider, on your own subscription.");

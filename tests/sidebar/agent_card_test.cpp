@@ -5,6 +5,7 @@
 #include "views/sidebar/tree_agent_card.h"
 #include "state/lookups.h"
 #include "views/chat/inbox_watch.h"
+#include "views/sidebar/menus.h"
 #include "views/sidebar/tree_hover.h"
 
 using namespace sidebar;
@@ -54,50 +55,139 @@ TEST(Timeline, StepsLeftThenTheDoneGroupWithTheCurrentStepOnlyWhileWorking) {
   EXPECT_EQ(describe(), "3 done");
 }
 
-class AgentCard : public TreeTest {};
+class AgentCard : public TreeTest {
+ protected:
+  // A worktree whose one tab runs the conversation: its own row stands for the agent.
+  void one_agent(api::ConversationSummary c) {
+    auto a = space("a", "alpha", {tab("t1", "a", 1, "work")}, api::SpaceKind::Worktree);
+    a.tabs[0].panes[0].conversation_id = c.id;
+    a.tabs[0].panes[0].tool = "claude";
+    a.git = api::GitInfo{"fix/login", "web", true, false, std::nullopt};
+    api::SpaceListing l;
+    l.ungrouped = {a};
+    with_sidebar([&](Sidebar& s, gui::Window&, gui::Context<Sidebar>&) { s.conversations = {c}; });
+    use_listing(l);
+  }
+  void rest_on(std::string_view row) {
+    window->simulate_hover(row);
+    t.advance_clock(500ms);
+    t.run_until_parked();
+  }
+  static api::ConversationSummary working() {
+    api::ConversationSummary c;
+    c.id = "c-agent";
+    c.title = "Fix the login redirect";
+    c.seat = "claude";
+    c.activity = api::AgentActivity::Working;
+    c.steps = {{"Read the handler", true, false}, {"Change the redirect", false, true}, {"Run the tests", false, false}};
+    return c;
+  }
+};
 
 TEST_F(AgentCard, RestingOnAnAgentRowShowsItsCardWithWhatIsLeftToDo) {
   show();
-  api::ConversationSummary c;
-  c.id = "c-agent";
-  c.title = "Fix the login redirect";
-  c.activity = api::AgentActivity::Working;
-  c.steps = {{"Read the handler", true, false}, {"Change the redirect", false, true}, {"Run the tests", false, false}};
-  auto a = space("a", "alpha", {tab("t1", "a", 1, "work")});
-  a.tabs[0].panes[0].conversation_id = "c-agent";
-  a.git = api::GitInfo{"fix/login", "web", true, false, std::nullopt};
-  api::SpaceListing l;
-  l.ungrouped = {a};
-  with_sidebar([&](Sidebar& s, gui::Window&, gui::Context<Sidebar>&) { s.conversations = {c}; });
-  use_listing(l);
-  window->simulate_hover("tab.t1");
-  EXPECT_FALSE(shown("agent-card.tab.t1"));
+  one_agent(working());
+  window->simulate_hover("row.a");
+  EXPECT_FALSE(shown("agent-card.row.a"));
   t.advance_clock(500ms);
   t.run_until_parked();
-  ASSERT_TRUE(shown("agent-card.tab.t1"));
-  // (the row's own name and branch lie under the card's edge and mix into its text, so only the
-  // ends of the title are asked for)
-  std::string title = text("agent-card.tab.t1.title");
+  ASSERT_TRUE(shown("agent-card.row.a"));
+  std::string title = text("agent-card.row.a.title");
   EXPECT_NE(title.find("Fix"), std::string::npos) << title;
   EXPECT_NE(title.find("redirect"), std::string::npos) << title;
-  EXPECT_TRUE(shown("agent-card.tab.t1.step.1"));
-  EXPECT_TRUE(shown("agent-card.tab.t1.step.2"));
-  EXPECT_FALSE(shown("agent-card.tab.t1.step.0"));  // done steps are counted, not listed
-  EXPECT_EQ(text("agent-card.tab.t1.done"), no_spaces("1 done"));
-  EXPECT_EQ(text("agent-card.tab.t1.file"), no_spaces("fix/login · ~/alpha"));  // the hub's home is /home/demo
+  EXPECT_TRUE(shown("agent-card.row.a.step.1"));
+  EXPECT_TRUE(shown("agent-card.row.a.step.2"));
+  EXPECT_FALSE(shown("agent-card.row.a.step.0"));  // done steps are counted, not listed
+  EXPECT_EQ(text("agent-card.row.a.done"), no_spaces("1 done"));
+  EXPECT_EQ(text("agent-card.row.a.file"), no_spaces("~/alpha"));  // the hub's home is /home/demo; a worktree shows no branch text
   // A record change shows at the next frame.
   with_sidebar([&](Sidebar& s, gui::Window&, gui::Context<Sidebar>& cx) {
     s.conversations[0].steps[1].done = true;
     cx.notify();
   });
-  EXPECT_FALSE(shown("agent-card.tab.t1.step.1"));
-  EXPECT_EQ(text("agent-card.tab.t1.done"), no_spaces("2 done"));
-  // A press on the row closes it at once.
-  window->simulate_mouse_down(window->center_of("tab.t1"));
-  t.run_until_parked();
-  EXPECT_FALSE(shown("agent-card.tab.t1"));
+  EXPECT_FALSE(shown("agent-card.row.a.step.1"));
+  EXPECT_EQ(text("agent-card.row.a.done"), no_spaces("2 done"));
 }
 
+TEST_F(AgentCard, TheCardSitsBesideItsRow) {
+  show();
+  one_agent(working());
+  rest_on("row.a");
+  auto row = window->bounds_of("row.a");
+  auto card = window->bounds_of("agent-card.row.a");
+  ASSERT_TRUE(row && card);
+  // A holder at the row's top right corner, the card 8 px to the right of it: not at the
+  // window's corner.
+  EXPECT_FLOAT_EQ(card->origin.x.value, row->origin.x.value + row->size.width.value + 8);
+  EXPECT_FLOAT_EQ(card->origin.y.value, row->origin.y.value);
+  // A conversation row's card too.
+  api::SpaceListing l;
+  auto b = space("b", "beta", {tab("t2", "b", 1, "work")});
+  b.tabs[0].panes[0].conversation_id = "c-agent";
+  l.ungrouped = {b};
+  use_listing(l);
+  rest_on("conversation.c-agent");
+  row = window->bounds_of("conversation.c-agent");
+  card = window->bounds_of("agent-card.conversation.c-agent");
+  ASSERT_TRUE(row && card);
+  EXPECT_FLOAT_EQ(card->origin.x.value, row->origin.x.value + row->size.width.value + 8);
+  EXPECT_FLOAT_EQ(card->origin.y.value, row->origin.y.value);
+  EXPECT_FALSE(shown("agent-card.conversation.c-agent.file"));  // a conversation row's card names no file
+}
+
+TEST_F(AgentCard, AnyButtonReleasedOverTheRowClosesItsCard) {
+  show();
+  one_agent(working());
+  for (auto button : {gui::MouseButton::Left, gui::MouseButton::Right, gui::MouseButton::Middle}) {
+    SCOPED_TRACE(static_cast<int>(button));
+    t.advance_clock(1s);  // out of the warm window of the last close
+    rest_on("row.a");
+    ASSERT_TRUE(shown("agent-card.row.a"));
+    auto at = window->center_of("row.a");
+    window->simulate_mouse_down(at, button);
+    t.run_until_parked();
+    if (button == gui::MouseButton::Left) {
+      EXPECT_TRUE(shown("agent-card.row.a"));  // a press alone leaves it
+    }
+    window->simulate_mouse_up(at, button);
+    t.run_until_parked();
+    EXPECT_FALSE(shown("agent-card.row.a"));
+    window->simulate_keystrokes("escape");  // the menu a right click opened
+    t.run_until_parked();
+    window->simulate_mouse_move(gui::Point<gui::Pixels>{gui::px(1000), gui::px(1000)});
+    t.run_until_parked();
+  }
+}
+
+TEST_F(AgentCard, NoCardUnderAnOpenMenuNorWhileARowIsDragged) {
+  show();
+  one_agent(working());
+  rest_on("row.a");
+  ASSERT_TRUE(shown("agent-card.row.a"));
+  // The group header's menu opens elsewhere; the card is still due but not drawn meanwhile.
+  with_sidebar([](Sidebar& s, gui::Window& w, gui::Context<Sidebar>& cx) {
+    show_menu_at(s, {menu::MenuEntry::item("Something")}, w, cx, gui::Point<gui::Pixels>{gui::px(5), gui::px(5)});
+  });
+  window->draw();
+  EXPECT_TRUE(shown("menu-row-Something"));
+  EXPECT_FALSE(shown("agent-card.row.a"));
+  window->simulate_keystrokes("escape");
+  t.run_until_parked();
+  EXPECT_TRUE(shown("agent-card.row.a"));
+
+  // A drag from the row ends its card; one that ends on another row leaves none behind.
+  auto from = window->center_of("row.a");
+  window->simulate_drag_to(from, from + gui::Point<gui::Pixels>{gui::px(0), gui::px(200)}, false);
+  t.run_until_parked();
+  EXPECT_FALSE(shown("agent-card.row.a"));
+  window->simulate_mouse_up(from + gui::Point<gui::Pixels>{gui::px(0), gui::px(200)});
+  t.run_until_parked();
+  window->simulate_mouse_move(gui::Point<gui::Pixels>{gui::px(1000), gui::px(1000)});
+  t.advance_clock(1s);
+  t.run_until_parked();
+  EXPECT_FALSE(shown("agent-card.row.a"));
+  EXPECT_FALSE(due_hover_key(read()));
+}
 
 api::InboxMessage message(std::string id, double at, std::optional<std::string> name, std::string text,
                           std::optional<std::string> tool = std::nullopt) {
@@ -173,28 +263,33 @@ TEST_F(AgentCard, TheWheelScrollsALongTimelineBetweenItsFades) {
   inbox::state(t.app()).store.store({entry}, {});
   with_sidebar([&](Sidebar& s, gui::Window&, gui::Context<Sidebar>&) { s.conversations = {c}; });
   use_listing(l);
-  window->simulate_hover("tab.t1");
+  window->simulate_hover("conversation.c-agent");
   t.advance_clock(500ms);
   t.run_until_parked();
-  ASSERT_TRUE(shown("agent-card.tab.t1"));
+  ASSERT_TRUE(shown("agent-card.conversation.c-agent"));
   window->draw();  // the probes measured the timeline
-  EXPECT_EQ(text("agent-card.tab.t1.message.1.text"), no_spaces("Planner: Please rebase first"));
-  EXPECT_TRUE(shown("agent-card.tab.t1.fade-bottom"));
-  EXPECT_FALSE(shown("agent-card.tab.t1.fade-top"));
-  auto viewport = window->bounds_of("agent-card.tab.t1.viewport");
+  EXPECT_EQ(text("agent-card.conversation.c-agent.message.1.text"), no_spaces("Planner: Please rebase first"));
+  EXPECT_TRUE(shown("agent-card.conversation.c-agent.fade-bottom"));
+  EXPECT_FALSE(shown("agent-card.conversation.c-agent.fade-top"));
+  auto viewport = window->bounds_of("agent-card.conversation.c-agent.viewport");
   ASSERT_TRUE(viewport);
   EXPECT_LT(viewport->size.height.value, 60 * 16.0f);  // kept inside the window
 
-  window->simulate_scroll("tab.t1", gui::ScrollDelta::of_lines(0, -2));
+  // Shift turns the wheel sideways: the card leaves it alone.
+  window->window().dispatch_input(gui::ScrollWheelEvent{window->center_of("conversation.c-agent"), gui::ScrollDelta::of_lines(0, -2),
+                                                        gui::Modifiers{false, false, true, false, false}, gui::TouchPhase::Moved});
+  t.run_until_parked();
+  EXPECT_FLOAT_EQ(read().agent_card.scroll_offset, 0.0f);
+  window->simulate_scroll("conversation.c-agent", gui::ScrollDelta::of_lines(0, -2));
   t.run_until_parked();
   EXPECT_FLOAT_EQ(read().agent_card.scroll_offset, 36.0f);  // 18 px a line
-  EXPECT_TRUE(shown("agent-card.tab.t1.fade-top"));
-  window->simulate_scroll("tab.t1", gui::ScrollDelta::of_lines(0, -10000));
+  EXPECT_TRUE(shown("agent-card.conversation.c-agent.fade-top"));
+  window->simulate_scroll("conversation.c-agent", gui::ScrollDelta::of_lines(0, -10000));
   t.run_until_parked();
   window->draw();
   const auto& m = *read().agent_card.metrics;
   EXPECT_FLOAT_EQ(read().agent_card.scroll_offset, m.content_height - m.viewport_height);
-  EXPECT_FALSE(shown("agent-card.tab.t1.fade-bottom"));
+  EXPECT_FALSE(shown("agent-card.conversation.c-agent.fade-bottom"));
   inbox::state(t.app()).store.store({}, {});
 }
 

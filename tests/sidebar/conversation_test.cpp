@@ -224,6 +224,11 @@ TEST_F(ConversationRows, WaitingMessagesShowAPillThatOpensTheirMenu) {
   window->draw();
   EXPECT_TRUE(events.empty());  // the row did not open
   EXPECT_TRUE(window->bounds_of("menu-row-Deliver now"));
+  // A held message opens its own dialog.
+  window->simulate_click("menu-row-Rebase onto main first");
+  t.run_until_parked();
+  window->draw();
+  EXPECT_NE(scene_text(*window).find("Messagefrom"), std::string::npos);
   window->simulate_keystrokes("escape");
   t.run_until_parked();
 

@@ -53,7 +53,7 @@ TEST_F(Buttons, EachPlusOpensItsOwnListFourPixelsBelowItself) {
       {"create-in-spaces", {"New terminal", "New space", "Choose folder…", "New group…"}, {"New conversation", "New document"}},
       {"create-in-space.s-web", {"New conversation", "New terminal"}, {"New space", "New document"}},
       {"create-in-branch.s-web", {"New conversation", "New terminal"}, {"New space"}},
-      {"create-in-tab.t-web-2", {"New conversation", "New terminal"}, {"New space"}},  // a tab running a command-line agent
+      {"create-in-conversation.c-login", {"New conversation", "New terminal"}, {"New space"}},  // a tab running an agent
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.button);
@@ -130,28 +130,25 @@ TEST_F(Buttons, TheDocumentsPlusKeepsTheViewOpenAndCreatesADocument) {
     EXPECT_TRUE(shown(std::string("menu-row-") + row)) << row;
   EXPECT_FALSE(shown("menu-row-New space"));
 
+  hub().add_route(R"({"method": "POST", "path": "/api/documents", "times": 1, "status": 200, "body": {"id": "d-new",
+    "workspaceId": "w-demo", "parentId": null, "kind": "document", "title": "Untitled", "links": [], "position": 9,
+    "createdAt": 1, "updatedAt": 1, "content": ""}})");
   hub().control("DELETE", "/__fixture/requests");
   click("menu-row-New document");
   auto bodies = sent("POST", "/api/documents");
   ASSERT_EQ(bodies.size(), 1u);
   EXPECT_EQ(json::parse(bodies[0]).value().find("workspaceId")->as_string(), "w-demo");
-}
+  // The new document opens at once and its workspace's documents come back from the hub.
+  EXPECT_EQ(read().open_target, SidebarTarget(state::page::Document{"d-new"}));
+  EXPECT_EQ(sent("GET", "/api/documents").size(), 1u);
 
-TEST_F(Buttons, AConversationOfAShownSpaceOffersThatSpacesList) {
-  hub().add_route(std::string(R"({"method": "POST", "path": "/api/spaces/{id}/tabs", "status": 200, "body": )") + kTab + "}");
-  start();
-  with_sidebar([](Sidebar& s, gui::Context<Sidebar>&) {
-    s.brain_open = true;
-    s.conversations[0].space_id = "s-notes";  // the documents space lists its conversations
-  });
-  const std::string id = read().conversations[0].id;
-  ASSERT_TRUE(shown("conversation." + id));
-  click("create-in-conversation." + id);
-  EXPECT_TRUE(events_of<OpenSpace>().empty());
-  EXPECT_FALSE(shown("menu-row-New space"));
-  hub().control("DELETE", "/__fixture/requests");
-  click("menu-row-New terminal");
-  EXPECT_EQ(sent("POST", "/api/spaces/s-notes/tabs").size(), 1u);
+  // A refusal reads the hub's own words, no more.
+  hub().add_route(R"({"method": "POST", "path": "/api/documents", "times": 1, "status": 409, "body": {"error": "the vault is read-only"}})");
+  click("brain-create");
+  click("menu-row-New document");
+  auto n = notices();
+  ASSERT_FALSE(n.empty());
+  EXPECT_EQ(n.back(), "the vault is read-only");
 }
 
 TEST_F(Buttons, TheHostSwitcherOpensAndClosesItsMenu) {

@@ -127,6 +127,16 @@ TEST_F(Create, EntriesSendWhatTheyStart) {
   EXPECT_EQ(last_event<OpenSpace>()->space_id, "s-draft");
   EXPECT_EQ(read().terminals.back().id, "ft-9");
 
+  // The studio's "New conversation" starts by the studio's mode: a chat while its agent has one.
+  with_sidebar([](Sidebar& s, gui::Window&, gui::Context<Sidebar>&) { s.studio.chat_agent = 1; });
+  for (const Entries& studio : {header_create_entries(api::AppMode::Studio, weak()), section_create_entries("studio-today", weak())}) {
+    clear_log();
+    choose(studio, "New conversation");
+    auto sent = seen("POST", "/api/spaces/s-notes/tabs");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(json::to_text(json::parse(sent[0].body).value()), json::to_text(json::parse(R"({"kind": "agent", "agent": {"mode": "chat"}})").value())) << sent[0].body;
+  }
+
   // A failed start is shown in the hub's own words.
   route(R"({"method": "POST", "path": "/api/terminals", "times": 1, "status": 503, "body": {"error": "Too many terminals"}})");
   choose(general_create_entries(weak()), "New terminal");
@@ -278,7 +288,7 @@ TEST_F(Create, DocumentMenuOffersWhatTheRowCanDo) {
   // Deleting a folder names how much goes with it.
   choose(document_menu_entries(read(), *folder, weak()), "Delete…");
   ASSERT_EQ(questions.size(), 1u);
-  EXPECT_EQ(questions[0].title, "Delete “Guides”?");
+  EXPECT_EQ(questions[0].title, "Delete the folder “Guides”?");
   EXPECT_NE(questions[0].message.find("inside"), std::string::npos);
 }
 
@@ -427,28 +437,13 @@ TEST_F(Create, ClosingATerminalAsksOnlyWhileAToolRunsAndNamesItsFolder) {
 
 namespace {
 
-TEST_F(Create, TabRowsGetTheConversationMenuOnlyForAListedConversation) {
+TEST_F(Create, ASpaceRowThatStandsForAnOpenTabGetsTheTabSection) {
   start();
   api::TabSummary tab;
   tab.id = "t-9";
   tab.label = "agent";
-  tab.panes.resize(2);
+  tab.panes.resize(1);
   tab.panes[0].id = "p-1";
-  tab.panes[0].conversation_id = "c-listed";
-  tab.panes[1].id = "p-2";
-  tab.panes[1].conversation_id = "c-unknown";
-  with_sidebar([](Sidebar& s, gui::Window&, gui::Context<Sidebar>&) {
-    api::ConversationSummary c;
-    c.id = "c-listed";
-    c.space_id = "s-web";
-    s.conversations.push_back(c);
-  });
-  EXPECT_EQ(shown(tab_row_entries(read(), tab, nullptr, {}, weak())).front(), "Open");
-  EXPECT_EQ(shown(tab_row_entries(read(), tab, nullptr, {}, weak())).back(), "!Archive");  // its first pane's conversation
-  EXPECT_EQ(shown(tab_row_entries(read(), tab, &tab.panes[1], {}, weak())),
-            (std::vector<std::string>{"Open", "Copy ID", "!Close tab", "!Close pane"}));
-  EXPECT_EQ(shown(tab_row_entries(read(), tab, &tab.panes[0], {}, weak())).back(), "!Close pane");
-
   // A space row that stands for an open tab: the tab section titled with the space's name.
   const api::SpaceSummary web = *find("s-web");
   const auto section = shown(space_row_entries(read(), web, true, "g-product", OpenTab{tab, tab.panes[0]}, weak()));

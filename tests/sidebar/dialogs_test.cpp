@@ -161,7 +161,7 @@ TEST_F(Dialogs, SwitchAndCreateWorktreeOpenTheBranchPicker) {
   start();
   api::SpaceSummary web = space_named("s-web");
   web.git = api::GitInfo{};
-  choose(space_menu(web, std::nullopt), "Switch");
+  choose(space_menu(web, std::nullopt), "Switch branch…");
   EXPECT_NE(scene_text(*window).find("Switch" + no_spaces(web.name) + "toanotherbranch"), std::string::npos);
   EXPECT_NE(scene_text(*window).find("Entertoswitch"), std::string::npos);
 }

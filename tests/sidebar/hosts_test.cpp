@@ -107,19 +107,6 @@ TEST_F(ButtonMenus, TheSidebarDrawsItsButtonMenuWhereItOpened) {
   EXPECT_LT(row->origin.y.value, 128.f + 40.f);
   EXPECT_GE(row->origin.x.value, 40.f);
 
-  // The inbox indicator's menu opens 12 px left of and below its corner, in place of the other.
-  api::InboxEntry entry;
-  entry.id = "in-1";
-  entry.messages.resize(1);
-  entry.messages[0].text = "check the logs";
-  const gui::Bounds<gui::Pixels> indicator{{gui::px(200), gui::px(300)}, {gui::px(16), gui::px(16)}};
-  in_sidebar_window([&](Sidebar& s, gui::Window& w, gui::Context<Sidebar>& c) { open_held_prompts(s, entry, indicator, w, c); });
-  EXPECT_FALSE(sidebar_window->bounds_of("menu-row-New space"));
-  auto deliver = sidebar_window->bounds_of("menu-row-Deliver now");
-  ASSERT_TRUE(deliver);
-  const float inset = row->origin.x.value - 40.f;  // the menu's own padding
-  EXPECT_NEAR(deliver->origin.x.value, 188.f + inset, 0.5f);
-  EXPECT_GE(deliver->origin.y.value, 312.f);
 }
 
 TEST_F(ButtonMenus, SettingsChordChoosesTheOpenMenusEntry) {

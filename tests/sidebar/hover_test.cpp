@@ -77,10 +77,11 @@ TEST_F(Hover, MovesAtOnceToTheNextRowAndStaysWarmAfterAClose) {
 
 TEST_F(Hover, AgentTabRowsTrackThePointer) {
   show();
-  // t-web-2 runs an agent in the demo data; resting on it makes its card due.
-  window->simulate_hover("tab.t-web-2");
+  // t-web-2 runs the agent of c-login in the demo data: its row is that conversation's, and
+  // resting on it makes its card due.
+  window->simulate_hover("conversation.c-login");
   wait(500ms);
-  EXPECT_EQ(due(), "tab.t-web-2");
+  EXPECT_EQ(due(), "conversation.c-login");
   window->simulate_hover("group.g-product");
   wait(100ms);
   EXPECT_FALSE(due());

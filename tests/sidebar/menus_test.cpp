@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "state_support.h"
+#include "views/chat/inbox.h"
 #include "views/sidebar/menus.h"
 #include "views/sidebar/queries.h"
 
@@ -68,6 +69,9 @@ TEST_F(Menus, SpaceMenuEntriesFollowTheRowState) {
   add_workspace();
   api::SpaceSummary adopt = space(api::SpaceKind::Folder, false, true);
   adopt.draft->existing_space_id = "s-web";
+  api::SpaceSummary checkout = space(api::SpaceKind::Folder, true);
+  checkout.git->is_root = true;
+  checkout.git->branch = "main";
   struct Case {
     const char* name;
     api::SpaceSummary space;
@@ -79,8 +83,11 @@ TEST_F(Menus, SpaceMenuEntriesFollowTheRowState) {
        {"New conversation", "New terminal", "-", "Move to group…", "Move to workspace", "Rename…", "Change icon…", "Copy path", "-",
         "!Remove from sidebar"}},
       {"git folder with custom icon", space(api::SpaceKind::Folder, true, false, true), true,
-       {"New conversation", "New terminal", "Switch", "Create worktree", "Refresh pull requests", "-", "Move to group…", "Move to workspace", "Rename…", "Change icon…",
+       {"New conversation", "New terminal", "Switch branch…", "Refresh pull requests", "-", "Move to group…", "Move to workspace", "Rename…", "Change icon…",
         "Reset icon", "Copy path", "-", "!Remove from sidebar"}},
+      {"checkout on a branch", checkout, false,
+       {"New conversation", "New terminal", "New worktree…", "Switch branch…", "Rename branch…", "Refresh pull requests", "-", "Rename…",
+        "Change icon…", "Copy path", "-", "!Remove from sidebar"}},
       {"git brain", space(api::SpaceKind::Brain, true), false, {"New conversation", "New terminal", "-", "Copy path"}},
       {"nested folder", space(api::SpaceKind::Folder), false,
        {"New conversation", "New terminal", "-", "Rename…", "Change icon…", "Copy path", "-", "!Remove from sidebar"}},
@@ -202,7 +209,7 @@ TEST_F(Menus, RefreshAsksTheHubForTheSpacesReviews) {
   };
   const Case cases[] = {
       {R"({"method": "POST", "path": "/api/spaces/{id}/pull-requests/refresh", "times": 1, "status": 502, "body": {"error": "x"}})",
-       "Could not refresh x: the server did not answer."},
+       "Could not refresh x: x"},  // the error's own text
       {R"({"method": "POST", "path": "/api/spaces/{id}/pull-requests/refresh", "times": 1, "status": 200, "body": {"error": "token expired", "refreshedAt": null}})",
        "Could not refresh x: token expired"},
   };
@@ -419,6 +426,7 @@ TEST_F(Menus, FreeTerminalOffersItsSpaceByFolder) {
 
 TEST_F(Menus, HeldPromptsMenuNamesTheWaitAndSendsDeliverOrDiscard) {
   start();
+  const inbox::InboxStore store;
   api::InboxEntry entry;
   entry.id = "in-1";
   api::InboxMessage m;
@@ -438,18 +446,39 @@ TEST_F(Menus, HeldPromptsMenuNamesTheWaitAndSendsDeliverOrDiscard) {
   for (const Case& c : cases) {
     entry.draft = c.draft;
     entry.messages.assign(c.messages, m);
-    EXPECT_EQ(shown(held_prompts_menu(entry, client())), c.entries);
+    EXPECT_EQ(shown(held_prompts_menu(entry, client(), store)), c.entries);
   }
+  // Each message says who sent it: a name the inbox cannot place stands as it is, none "an agent".
+  Entries menu = held_prompts_menu(entry, client(), store);
+  ASSERT_TRUE(menu[1].detail);
+  EXPECT_EQ(std::string_view(*menu[1].detail), "from reviewer");
+  entry.messages[0].from.name.reset();
+  EXPECT_EQ(std::string_view(*held_prompts_menu(entry, client(), store)[1].detail), "from an agent");
   auto wait_for = [&](const char* method, const char* path) {
-    for (int i = 0; i < 200 && count(method, path) == 0; ++i) std::this_thread::sleep_for(10ms);
+    for (int i = 0; i < 200 && count(method, path) == 0; ++i) {
+      std::this_thread::sleep_for(10ms);
+      t.run_until_parked();
+    }
     return count(method, path);
   };
+  route(R"({"method": "DELETE", "path": "/api/inbox/{id}", "status": 204})");
+  route(R"({"method": "POST", "path": "/api/inbox/{id}/deliver", "status": 204})");
   clear_log();
-  choose(held_prompts_menu(entry, client()), "Discard all");
+  choose(held_prompts_menu(entry, client(), store), "Discard all");
   EXPECT_EQ(wait_for("DELETE", "/api/inbox/in-1"), 1u);
-  choose(held_prompts_menu(entry, client()), "Deliver now (types into your draft)");
+  choose(held_prompts_menu(entry, client(), store), "Deliver now (types into your draft)");
   EXPECT_EQ(wait_for("POST", "/api/inbox/in-1/deliver"), 1u);
-  EXPECT_TRUE(notices().empty());  // failures or not, the indicator's own reload tells
+  t.run_until_parked();
+  EXPECT_TRUE(notices().empty());
+  // A refusal is said, not swallowed.
+  route(R"({"method": "DELETE", "path": "/api/inbox/{id}", "times": 1, "status": 409, "body": {"error": "already delivered"}})");
+  choose(held_prompts_menu(entry, client(), store), "Discard all");
+  for (int i = 0; i < 200 && notices().empty(); ++i) {
+    std::this_thread::sleep_for(10ms);
+    t.run_until_parked();
+  }
+  ASSERT_FALSE(notices().empty());
+  EXPECT_EQ(notices().back(), "Not discarded: already delivered");
 }
 
 TEST(HeldPrompts, ExcerptIsOneLineOfAtMostEightyCharacters) {
@@ -474,6 +503,30 @@ TEST(HeldPrompts, MessagesOldestFirstEqualTimesKeepTheirOrder) {
   std::vector<std::string> ids;
   for (const api::InboxMessage* p : held_messages_by_time(m)) ids.push_back(p->id);
   EXPECT_EQ(ids, (std::vector<std::string>{"first-of-two", "second-of-two", "late"}));
+}
+
+}  // namespace
+
+namespace {
+
+// Deleting from the documents section names what goes with a folder and says it is for good.
+TEST_F(Menus, DeletingADocumentOrFolderSaysWhatGoesAndThatItCannotBeUndone) {
+  start();
+  auto entry = [&](const std::string& id) {
+    for (const auto& wd : read().documents)
+      for (const auto& d : wd.documents)
+        if (d.id == id) return d;
+    ADD_FAILURE() << "no document " << id;
+    return api::DocumentEntry{};
+  };
+  const auto folder = entry("d-guides"), doc = entry("d-arch");
+  const auto nested = entry("d-setup");
+  choose(build([&](const Sidebar& s, const auto& w) { return document_menu_entries(s, folder, w); }), "Delete…");
+  choose(build([&](const Sidebar& s, const auto& w) { return document_menu_entries(s, doc, w); }), "Delete…");
+  ASSERT_EQ(questions.size(), 2u);
+  EXPECT_EQ(questions[0], (Confirmation{"Delete the folder “Guides”?", "The 1 item inside it goes too. This cannot be undone.", "Delete"}));
+  EXPECT_EQ(questions[1], (Confirmation{"Delete “Architecture”?", "This cannot be undone.", "Delete"}));
+  EXPECT_EQ(nested.parent_id, std::optional<std::string>("d-guides"));
 }
 
 }  // namespace

@@ -51,7 +51,7 @@ TEST_F(Nav, EachRowOpensItsTarget) {
   events.clear();
   t.advance_clock(2s);
   click("tab.t-web-1");
-  click("tab.t-api-2");
+  click("conversation.c-rate");  // the row of a tab running a listed conversation
   auto spaces = events_of<OpenSpace>();
   ASSERT_EQ(spaces.size(), 2u);
   EXPECT_EQ(spaces[0].space_id, "s-web");
@@ -75,7 +75,7 @@ TEST_F(Nav, TheSameRowAgainWithinOneAndAHalfSecondsIsASecondOpen) {
       {"same row 1.5 s later", "pipeline", 1500ms, "pipeline", false},
       {"another row at once", "pipeline", 100ms, "home", false},
       {"same tab row", "tab.t-web-1", 300ms, "tab.t-web-1", true},
-      {"another tab of the space", "tab.t-web-1", 300ms, "tab.t-web-2", false},
+      {"another tab of the space", "tab.t-web-1", 300ms, "conversation.c-login", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -174,6 +174,9 @@ TEST_F(Nav, RowsDeepInALongListOpenAtAnyScrollOffset) {
         tab.id = sp.id + "-t" + std::to_string(k);
         tab.space_id = sp.id;
         tab.label = "tab";
+        tab.number = static_cast<std::uint32_t>(k + 1);
+        tab.panes.resize(1);  // a tab without panes gets no row
+        tab.panes[0].id = tab.id + "-p";
         sp.tabs.push_back(tab);
       }
       big.ungrouped.push_back(sp);

@@ -71,6 +71,21 @@ TEST(PullRequestRow, ChecksRingAndCount) {
   }
 }
 
+TEST(PullRequestRow, RingPointsRunClockwiseFromTheTop) {
+  const gui::Bounds<gui::Pixels> box{{gui::px(10), gui::px(20)}, {gui::px(9), gui::px(12)}};  // the smaller side is the ring's
+  auto full = checks_ring_points(box, 1);
+  ASSERT_EQ(full.size(), 33u);  // a closed path of 32 segments
+  const float r = (9 - 1.5f) / 2;
+  EXPECT_NEAR(full[0].x.value, 14.5f, 1e-4);
+  EXPECT_NEAR(full[0].y.value, 24.5f - r, 1e-4);  // the top
+  EXPECT_NEAR(full[8].x.value, 14.5f + r, 1e-4);  // a quarter on: the right
+  EXPECT_NEAR(full[32].y.value, full[0].y.value, 1e-4);
+  EXPECT_EQ(checks_ring_points(box, 0.5f).size(), 17u);   // 3 passed and 1 failed of 8: half a turn, 16 segments
+  EXPECT_EQ(checks_ring_points(box, 0.01f).size(), 2u);   // 1 of 100: one segment
+  auto half = checks_ring_points(box, 0.5f);
+  EXPECT_NEAR(half.back().y.value, 24.5f + r, 1e-4);     // ends at the bottom
+}
+
 // The row drawn for a pull request of the demo space "web", checked out in its worktree "fix".
 struct PullHost {
   gui::Entity<Sidebar> sidebar;

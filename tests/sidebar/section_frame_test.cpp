@@ -31,6 +31,18 @@ class SectionFrame : public SidebarViewTest {
     }
     return n;
   }
+  // The hub found one repository on disk, "/src/tools", that is no space yet.
+  void found_tools() {
+    with_sidebar([](Sidebar& s, gui::Context<Sidebar>&) {
+      api::DiscoveredRepository r;
+      r.name = "tools";
+      r.path = "/src/tools";
+      api::DiscoveryListing d;
+      d.config.mode = api::DiscoveryMode::Both;
+      d.repositories = {r};
+      s.discovery = d;
+    });
+  }
   // A point in the element's upper or lower half, a little in from its left edge.
   gui::Point<gui::Pixels> half(std::string_view id, bool upper) {
     auto b = *window->bounds_of(id);
@@ -225,15 +237,7 @@ namespace {
 
 TEST_F(SectionFrame, AFoundRepositoryRowOpensItAsASpaceAndHasItsMenu) {
   start();
-  with_sidebar([](Sidebar& s, gui::Context<Sidebar>&) {
-    api::DiscoveredRepository r;
-    r.name = "tools";
-    r.path = "/src/tools";
-    api::DiscoveryListing d;
-    d.config.mode = api::DiscoveryMode::Both;
-    d.repositories = {r};
-    s.discovery = d;
-  });
+  found_tools();
   ASSERT_TRUE(shown("discovered./src/tools"));
   hub().control("DELETE", "/__fixture/requests");
   click("discovered./src/tools");
@@ -241,6 +245,43 @@ TEST_F(SectionFrame, AFoundRepositoryRowOpensItAsASpaceAndHasItsMenu) {
   window->simulate_click("discovered./src/tools", gui::MouseButton::Right);
   t.run_until_parked();
   EXPECT_TRUE(shown("menu-row-Hide"));
+}
+
+// Hidden from its row's menu, the repository leaves the section: the listing is the one the hub
+// gives again, fresh; a reload that brings nothing keeps what was shown.
+TEST_F(SectionFrame, HidingAFoundRepositoryShowsTheFreshListing) {
+  start();
+  found_tools();
+  ASSERT_TRUE(shown("discovered./src/tools"));
+  hub().add_route(R"({"method":"POST","path":"/api/discovery/hide","times":1,"body":{"roots":[],"depth":2,"mode":"both","hidden":["/src/tools"]}})");
+  hub().add_route(R"({"method":"GET","path":"/api/discovery","query":{"fresh":"1"},"times":1,"body":{
+      "config": {"roots": [], "depth": 2, "mode": "both", "hidden": ["/src/tools"]}, "roots": [], "repositories": [
+        {"name": "tools", "path": "/src/tools", "branch": "main", "root": "/src", "spaceId": null, "hidden": true, "worktrees": []}]}})");
+  hub().control("DELETE", "/__fixture/requests");
+  window->simulate_click("discovered./src/tools", gui::MouseButton::Right);
+  t.run_until_parked();
+  click("menu-row-Hide");
+  EXPECT_EQ(count("POST", "/api/discovery/hide", "/src/tools"), 1u);
+  std::size_t fresh = 0;
+  const json::Value log = hub().requests();
+  for (const auto& e : log.as_array())
+    if (e.find("target")->as_string() == "/api/discovery?workspace=w-demo&fresh=1") ++fresh;
+  EXPECT_EQ(fresh, 1u);
+  ASSERT_TRUE(read().discovery);
+  ASSERT_EQ(read().discovery->repositories.size(), 1u);
+  EXPECT_TRUE(read().discovery->repositories[0].hidden);
+  EXPECT_FALSE(shown("discovered./src/tools"));
+
+  // Shown again with a reload that fails: the listing stays as it was.
+  hub().add_route(R"({"method":"POST","path":"/api/discovery/hide","times":1,"body":{"roots":[],"depth":2,"mode":"both","hidden":[]}})");
+  hub().add_route(R"({"method":"GET","path":"/api/discovery","query":{"fresh":"1"},"times":1,"status":500})");
+  click("discovered-hidden-toggle");
+  window->simulate_click("discovered./src/tools", gui::MouseButton::Right);
+  t.run_until_parked();
+  click("menu-row-Show again");
+  EXPECT_EQ(count("POST", "/api/discovery/hide", "/src/tools"), 2u);
+  ASSERT_EQ(read().discovery->repositories.size(), 1u);
+  EXPECT_TRUE(read().discovery->repositories[0].hidden);
 }
 
 }  // namespace
@@ -271,14 +312,14 @@ TEST_F(SectionFrame, AHeadersPlusExplainsItselfExceptWhileAMenuIsOpen) {
   window->simulate_hover("create-in-spaces");
   t.advance_clock(1s);
   draw();
-  EXPECT_TRUE(window->bounds_of("tooltip"));
+  EXPECT_TRUE(window->bounds_of("kit-tooltip"));
   click("create-in-spaces");
   ASSERT_TRUE(read().open_menu);
   window->simulate_mouse_move({px(900), px(800)});
   window->simulate_hover("create-in-spaces");
   t.advance_clock(1s);
   draw();
-  EXPECT_FALSE(window->bounds_of("tooltip"));
+  EXPECT_FALSE(window->bounds_of("kit-tooltip"));
 }
 
 }  // namespace

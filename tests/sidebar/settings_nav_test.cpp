@@ -1,11 +1,13 @@
 // The settings face's navigation: groups that fold and remember it, rows that open their pages,
-// and the search results.
+// and the ranked search over the settings contract's pages and settings.
 #include <gtest/gtest.h>
 
 #include <fstream>
 
 #include "json/json.h"
 #include "kit/text_editor.h"
+#include "state/keyed_file.h"
+#include "../support/ui_fixture.h"
 #include "view_support.h"
 #include "views/sidebar/settings_nav.h"
 
@@ -14,111 +16,146 @@ using namespace sidebar_view_test;
 
 namespace {
 
-SettingsNav fixture_nav() {
-  SettingsNav nav;
-  nav.groups.push_back({SettingsGroup{"app", "App"},
-                        {SettingsPage{"general", "General", "settings", {SettingsEntry{"zoom", "Interface zoom", std::nullopt}}},
-                         SettingsPage{"unknown", "Lost page", "settings", {}},
-                         SettingsPage{"appearance", "Appearance", "settings",
-                                      {SettingsEntry{"theme", "Colour theme", std::string("theme-row")}}}}});
-  nav.groups.push_back({SettingsGroup{"workspace", "Workspace"},
-                        {SettingsPage{"members", "Members", "users", {SettingsEntry{"invite", "Invite a member", std::nullopt}}, true}}});
-  return nav;
-}
+namespace contract = settings_nav;
+using state::AppSettingsSection;
 
 class SettingsNavTest : public SidebarViewTest {
  protected:
   void SetUp() override {
     SidebarViewTest::SetUp();
-    set_settings_navigation(fixture_nav());
-  }
-  void TearDown() override {
-    set_settings_navigation({});
-    SidebarViewTest::TearDown();
+    std::filesystem::remove(state::sections::file_path());  // each test starts with every group open
   }
   void open_settings() {
-    with_sidebar([](Sidebar& s, gui::Context<Sidebar>&) {
-      s.open_target = state::page::AppSettings{state::AppSettingsSection::Appearance};
-    });
+    with_sidebar([](Sidebar& s, gui::Context<Sidebar>&) { s.open_target = state::page::AppSettings{AppSettingsSection::Appearance}; });
+  }
+  void type(const std::string& text) {
+    draw();
+    read().settings_search->read(t.app()).focus(window->window());
+    draw();
+    window->simulate_input(text);
+    t.run_until_parked();
+  }
+  // The painted characters of an element (blanks are not painted).
+  std::string text_of(std::string_view id) {
+    draw();
+    auto b = window->bounds_of(id);
+    return b ? views_test::text_in(window->scene(), *b) : std::string();
+  }
+  // The ids of the hit rows, in order.
+  static std::vector<std::string> ids(const std::vector<contract::Hit>& hits) {
+    std::vector<std::string> out;
+    for (const auto& h : hits) out.push_back(h.entry ? "setting:" + h.entry->id : "page:" + h.page->id);
+    return out;
   }
 };
 
 TEST_F(SettingsNavTest, GroupsListTheirPagesAndHighlightTheOpenOne) {
   start();
   open_settings();
-  EXPECT_TRUE(shown("settings-group-app"));
+  EXPECT_TRUE(shown("settings-group-host"));
   EXPECT_TRUE(shown("settings-group-workspace"));  // the current workspace's group
-  EXPECT_TRUE(shown("settings-general"));
-  EXPECT_FALSE(shown("settings-unknown"));  // a key that names no section: no row
+  EXPECT_NE(text_of("settings-group-workspace").find("Demoworkspace"), std::string::npos);
   click("settings-general");
-  EXPECT_EQ(read().open_target, SidebarTarget(state::page::AppSettings{state::AppSettingsSection::General}));
-  click("settings-members");
+  EXPECT_EQ(read().open_target, SidebarTarget(state::page::AppSettings{AppSettingsSection::General}));
+  click("settings-workspace");
   EXPECT_EQ(read().open_target, SidebarTarget(state::page::Settings{"w-demo"}));
 
   // The General view has no current workspace: its group is left out.
-  with_sidebar([](Sidebar& s, gui::Context<Sidebar>&) { s.all_workspaces = true; });
+  with_sidebar([](Sidebar& s, gui::Context<Sidebar>&) {
+    s.all_workspaces = true;
+    s.open_target = state::page::AppSettings{AppSettingsSection::Appearance};
+  });
   EXPECT_FALSE(shown("settings-group-workspace"));
 }
 
 TEST_F(SettingsNavTest, FoldingAGroupIsWrittenToTheSectionsFile) {
   start();
   open_settings();
-  click("settings-group-app");
+  click("settings-group-host");
   EXPECT_FALSE(shown("settings-general"));
-  EXPECT_FALSE(section_open(read(), "settings.app"));
+  EXPECT_FALSE(section_open(read(), "settings.host"));
   t.run_until_parked();
-  std::ifstream in(read().files.sections->path());
-  std::string text((std::istreambuf_iterator<char>(in)), {});
-  auto stored = json::from_text<std::map<std::string, bool>>(text);
-  ASSERT_TRUE(stored);
-  EXPECT_EQ(*stored, (std::map<std::string, bool>{{"settings.app", false}}));
-  click("settings-group-app");
+  EXPECT_EQ(state::KeyedFile(state::sections::file_path()).flags(), (std::map<std::string, bool>{{"settings.host", false}}));
+  click("settings-group-host");
   EXPECT_TRUE(shown("settings-general"));
   // Keys of ended sections start closed.
   EXPECT_FALSE(section_open(read(), "agents.ended"));
 }
 
-TEST_F(SettingsNavTest, SearchHitsNamePagesAndSettingsAndOpenThem) {
-  start();
-  open_settings();
-  auto nav = fixture_nav();
-  auto hits = search_settings(nav, "THEME");
-  ASSERT_EQ(hits.size(), 1u);
-  EXPECT_EQ(hits[0].entry->id, "theme");
-  EXPECT_TRUE(search_settings(nav, "").empty());
-
-  with_sidebar([](Sidebar& s, gui::Context<Sidebar>&) { s.settings_query = "e"; });
-  EXPECT_TRUE(shown("settings-found-page:general"));
-  EXPECT_TRUE(shown("settings-found-setting:invite"));
-  click("settings-found-setting:theme");
-  EXPECT_EQ(read().open_target, SidebarTarget(state::page::AppSettings{state::AppSettingsSection::Appearance}));
-  EXPECT_EQ(read().settings_row_highlight, "theme-row");
-  click("settings-found-setting:invite");
-  EXPECT_EQ(read().open_target, SidebarTarget(state::page::Settings{"w-demo"}));
-  EXPECT_EQ(read().settings_row_highlight, "Invite a member");  // no target: the label
+// The words are looked for in the labels, keywords, group and page; the title ranks the hits.
+TEST_F(SettingsNavTest, TheSearchUsesTheWordsAndRanksByTheTitle) {
+  const contract::Nav& nav = contract::nav();
+  auto search = [&](std::string_view q) { return contract::search_pages(nav, q, contract::kDesktop); };
+  auto first = [&](std::string_view q) {
+    auto hits = search(q);
+    return hits.empty() ? std::string() : ids(hits)[0];
+  };
+  EXPECT_TRUE(search("").empty());
+  EXPECT_TRUE(search("   ").empty());
+  EXPECT_EQ(ids(search("THEME")), ids(search("theme")));
+  // Every word begins a title word: "Keyboard shortcuts" first; its label holds "board short".
+  EXPECT_EQ(first("key short"), "page:shortcuts");
+  EXPECT_EQ(first("board short"), "page:shortcuts");
+  // "cost" is a keyword of the optimisation page and of the writing assistant's usage.
+  auto cost = ids(search("cost"));
+  EXPECT_EQ(cost, (std::vector<std::string>{"page:optimization", "setting:writing-cap"}));
+  // A page titled as the query ranks above a setting of the same title.
+  EXPECT_EQ(ids(search("hosts"))[0], "page:hosts");
+  EXPECT_EQ(ids(search("hosts"))[1], "setting:runner-hosts");
+  // Pages of another client are never found.
+  EXPECT_TRUE(search("devices").empty());
 }
 
-}  // namespace
+TEST_F(SettingsNavTest, TheWorkspacesHitsNeedAWorkspace) {
+  start();
+  open_settings();
+  auto in_workspace = ids(search(read(), "name"));
+  EXPECT_NE(std::find(in_workspace.begin(), in_workspace.end(), "setting:workspace-name"), in_workspace.end());
+  with_sidebar([](Sidebar& s, gui::Context<Sidebar>&) { s.all_workspaces = true; });
+  auto general = ids(search(read(), "name"));
+  EXPECT_EQ(std::find(general.begin(), general.end(), "setting:workspace-name"), general.end());
+  EXPECT_EQ(std::find(general.begin(), general.end(), "page:workspace"), general.end());
 
-namespace {
+  // With a workspace, its hit opens that workspace's settings and has the row revealed.
+  with_sidebar([](Sidebar& s, gui::Context<Sidebar>&) { s.all_workspaces = false; });
+  type("name");
+  click("settings-found-setting:workspace-name");
+  EXPECT_EQ(read().open_target, SidebarTarget(state::page::Settings{"w-demo"}));
+  EXPECT_EQ(read().settings_row_highlight, "Name");
+}
+
+TEST_F(SettingsNavTest, HitsOpenTheirPagesAndRevealTheSetting) {
+  start();
+  open_settings();
+  type("key short");
+  EXPECT_TRUE(shown("settings-found-page:shortcuts"));
+  type("");
+  with_sidebar([](Sidebar& s, gui::Context<Sidebar>&) { s.settings_query = "custom theme"; });
+  click("settings-found-setting:custom-theme");
+  EXPECT_EQ(read().open_target, SidebarTarget(state::page::AppSettings{AppSettingsSection::Appearance}));
+  EXPECT_EQ(read().settings_row_highlight, "Theme");  // the setting's target
+  with_sidebar([](Sidebar& s, gui::Context<Sidebar>&) { s.settings_query = "zoom"; });
+  click("settings-found-setting:interface-zoom");
+  EXPECT_EQ(read().settings_row_highlight, "Interface zoom");  // no target: the label
+  with_sidebar([](Sidebar& s, gui::Context<Sidebar>&) { s.settings_query = "updates"; });
+  click("settings-found-page:updates");
+  EXPECT_EQ(read().open_target, SidebarTarget(state::page::AppSettings{AppSettingsSection::Updates}));
+  EXPECT_EQ(read().settings_row_highlight, std::nullopt);  // a page reveals no row
+}
 
 TEST_F(SettingsNavTest, ArrowKeysChooseAResultAndEnterOpensIt) {
   start();
   open_settings();
-  draw();
-  read().settings_search->read(t.app()).focus(window->window());
-  draw();
-  window->simulate_input("e");
-  t.run_until_parked();
+  type("e");
   EXPECT_EQ(read().settings_query, "e");
-  auto hits = search_settings(settings_navigation(), "e");
+  auto hits = search(read(), "e");
   ASSERT_GE(hits.size(), 3u);
   window->simulate_keystrokes("down down up down");
   t.run_until_parked();
   EXPECT_EQ(read().settings_highlight, 2u);
   window->simulate_keystrokes("enter");
   t.run_until_parked();
-  auto want = settings_hit_target(hits[2], std::string("w-demo"), nullptr);
+  auto want = section_of_key(*hits[2].page, std::string("w-demo"));
   ASSERT_TRUE(want);
   EXPECT_EQ(read().open_target, *want);
 }
@@ -126,12 +163,8 @@ TEST_F(SettingsNavTest, ArrowKeysChooseAResultAndEnterOpensIt) {
 TEST_F(SettingsNavTest, ArrowsGoRoundAndEscapeEmptiesTheFieldThenLeaves) {
   start();
   open_settings();
-  draw();
-  read().settings_search->read(t.app()).focus(window->window());
-  draw();
-  window->simulate_input("e");
-  t.run_until_parked();
-  const std::size_t n = search_settings(settings_navigation(), "e").size();
+  type("e");
+  const std::size_t n = search(read(), "e").size();
   ASSERT_GE(n, 2u);
   window->simulate_keystrokes("up");  // from the first to the last
   t.run_until_parked();
@@ -150,10 +183,6 @@ TEST_F(SettingsNavTest, ArrowsGoRoundAndEscapeEmptiesTheFieldThenLeaves) {
   EXPECT_EQ(events_of<LeaveSettings>().size(), 1u);
 }
 
-}  // namespace
-
-namespace {
-
 TEST_F(SettingsNavTest, TheSearchBoxSpansTheColumnBetweenItsPaddings) {
   start();
   open_settings();
@@ -167,7 +196,7 @@ TEST_F(SettingsNavTest, TheSearchBoxSpansTheColumnBetweenItsPaddings) {
   EXPECT_GT(left, 8);
   EXPECT_LT(left, 16);
   EXPECT_FLOAT_EQ(box->size.width.value, row->size.width.value - 2 * left);
-  EXPECT_GT(field->size.width.value, box->size.width.value - 60);           // the field takes what the icon leaves
+  EXPECT_GT(field->size.width.value, box->size.width.value - 60);  // the field takes what the icon leaves
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // picture cache forget, and the space subtree test.
 #include <gtest/gtest.h>
 
+#include "state_support.h"
 #include "views/sidebar/state_helpers.h"
 
 using namespace sidebar;
@@ -59,6 +60,30 @@ TEST(SpaceSubtree, FindsTheIdAtAnyDepth) {
   EXPECT_TRUE(space_subtree_has(root, "p"));
   EXPECT_TRUE(space_subtree_has(root, "g1"));
   EXPECT_FALSE(space_subtree_has(root, "nope"));
+}
+
+}  // namespace
+
+namespace {
+
+class ListLoadPruning : public sidebar_test::SidebarTest {};
+
+TEST_F(ListLoadPruning, ALoadedListingForgetsThePicturesNoShownSpaceUsesAndAnOutageNone) {
+  start();
+  auto keep_one = [&] {
+    with_sidebar([](Sidebar& s, gui::Window&, gui::Context<Sidebar>&) {
+      s.pictures["s-gone"] = Picture{"icons/gone.png", std::nullopt};
+      s.request_reload();
+    });
+    t.run_until_parked();
+  };
+  route(R"({"method": "GET", "path": "/api/spaces", "times": 1, "status": 500, "body": {"error": "down"}})");
+  keep_one();
+  EXPECT_TRUE(read().list_error);
+  EXPECT_TRUE(read().pictures.count("s-gone"));  // the listing failed: nothing is forgotten
+  keep_one();
+  EXPECT_FALSE(read().list_error);
+  EXPECT_FALSE(read().pictures.count("s-gone"));
 }
 
 }  // namespace

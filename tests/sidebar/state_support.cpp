@@ -37,6 +37,8 @@ corvex::remote::Host SidebarTest::host() {
 void SidebarTest::SetUp() {
   ASSERT_TRUE(hub().started());
   hub().reset();
+  // The program's other fixtures point the state folder elsewhere: every test here takes its own.
+  ::setenv("XDG_STATE_HOME", state_dir().c_str(), 1);
   fs::remove_all(state_dir() / "corvex");
   kit::init(t.app());
   auto blank = t.app().new_entity<Blank>([](auto&) { return Blank{}; });

@@ -61,14 +61,15 @@ TEST_F(TreeDrag, EachDropSendsItsMove) {
       {"space into a group", "row.d", "group.g2", 0.75f, R"(POST /api/spaces/d/group {"groupId":"g2"};)"},
       {"space before a group", "row.d", "group.g2", 0.25f, R"(POST /api/spaces/d/group {"groupId":null,"index":1};)"},
       {"space before the first item", "row.d", "group.g1", 0.25f, R"(POST /api/spaces/d/group {"groupId":null,"index":0};)"},
-      {"group above another", "group.g2", "group-block:g1", 0.1f, R"(PATCH /api/groups/g2 {"index":0};)"},
-      {"group below the last", "group.g1", "group-block:g2", 0.9f, R"(PATCH /api/groups/g1 {"index":2};)"},
+      // The header stands for its group's block: a group goes above or below it by half.
+      {"group above another", "group.g2", "group.g1", 0.1f, R"(PATCH /api/groups/g2 {"index":0};)"},
+      {"group below the last", "group.g1", "group.g2", 0.9f, R"(PATCH /api/groups/g1 {"index":2};)"},
       {"tab after its sibling", "tab.t1", "tab.t2", 0.75f, R"(PATCH /api/tabs/t1/position {"index":1};)"},
-      // The header takes no group; the block around it does.
-      {"group onto a header", "group.g1", "group.g2", 0.75f, R"(PATCH /api/groups/g1 {"index":1};)"},
-      {"group onto a grouped space", "group.g1", "row.c", 0.9f, R"(PATCH /api/groups/g1 {"index":2};)"},
+      {"group onto a header's lower half", "group.g1", "group.g2", 0.75f, R"(PATCH /api/groups/g1 {"index":2};)"},
+      // A group never lands inside another: a grouped space takes none.
+      {"group onto a grouped space", "group.g1", "row.c", 0.9f, ""},
       {"space onto a group block's body", "row.d", "row.c", 0.5f, ""},  // a space row takes it instead
-      {"group onto its own block", "group.g1", "group-block:g1", 0.9f, ""},
+      {"group onto its own header", "group.g1", "group.g1", 0.9f, ""},
       {"tab onto a space", "tab.t1", "row.d", 0.5f, ""},
   };
   for (const Case& c : cases) {
@@ -89,9 +90,9 @@ TEST_F(TreeDrag, UngroupZoneShowsOnlyWhileAGroupedSpaceIsDragged) {
   window->simulate_mouse_up(window->center_of("group.g2"));
   t.run_until_parked();
   use_listing(listing);
-  drag("group.g1", "group-block:g2", 0.9f, false);
+  drag("group.g1", "group.g2", 0.9f, false);
   EXPECT_FALSE(shown("ungroup-zone"));
-  window->simulate_mouse_up(window->center_of("group-block:g2"));
+  window->simulate_mouse_up(window->center_of("group.g2"));
   t.run_until_parked();
   use_listing(listing);
 

@@ -35,19 +35,19 @@ TEST_F(TreeFrame, TheSectionShowsTheTreeAndItsSelectionIsThePageShown) {
   // Rows span the column, menus and all.
   EXPECT_GT(window->bounds_of("row.s-web")->size.width.value, 200);
 
-  click("tab.t-web-2");
+  click("conversation.c-login");
   EXPECT_EQ(read().open_target, SidebarTarget(state::page::Space{"s-web"}));
   EXPECT_EQ(read().shown_tab_id, std::optional<std::string>("t-web-2"));
   // Folded, the group keeps the space of the tab shown, with that tab only.
   click("group.g-product");
   EXPECT_TRUE(shown("row.s-web"));
-  EXPECT_TRUE(shown("tab.t-web-2"));
+  EXPECT_TRUE(shown("conversation.c-login"));
   EXPECT_FALSE(shown("tab.t-web-1"));
   EXPECT_FALSE(shown("row.s-api"));
   // So does the folded section.
   click("group.g-product");
   click("section-header-spaces");
-  EXPECT_TRUE(shown("tab.t-web-2"));
+  EXPECT_TRUE(shown("conversation.c-login"));
   EXPECT_FALSE(shown("group.g-product"));
   EXPECT_FALSE(shown("row.s-api"));
 }
@@ -84,7 +84,8 @@ TEST_F(TreeFrame, RowsOpenTheirMenusAndANewTabWithTheOtherButtons) {
   };
   const Case cases[] = {
       {"context-menu-row.s-web", "menu-row-Copy path", true},
-      {"context-menu-tab.t-web-2", "menu-row-Close tab", true},
+      {"context-menu-conversation.c-login", "menu-row-Archive", true},
+      {"context-menu-tab.t-web-1", "menu-row-Close tab", true},
       {"context-menu-group.g-product", "menu-row-Delete group", false},
       {"context-menu-branch-row-s-web", "menu-row-Copy path", true},
   };
@@ -107,20 +108,48 @@ TEST_F(TreeFrame, RowsOpenTheirMenusAndANewTabWithTheOtherButtons) {
   ASSERT_EQ(events_of<OpenSpaceAgain>().size(), 1u);
   EXPECT_EQ(events_of<OpenSpaceAgain>()[0].space_id, "s-web");
 
-  // A middle press on a tab row opens that tab in a new app tab; the row is not selected.
+  // A middle press on a tab row opens that tab in a new app tab (at its pane); the row is not
+  // selected.
   events.clear();
   draw();
-  window->simulate_mouse_down(window->center_of("tab.t-web-2"), gui::MouseButton::Middle);
-  window->simulate_mouse_up(window->center_of("tab.t-web-2"), gui::MouseButton::Middle);
+  window->simulate_mouse_down(window->center_of("conversation.c-login"), gui::MouseButton::Middle);
+  window->simulate_mouse_up(window->center_of("conversation.c-login"), gui::MouseButton::Middle);
   t.run_until_parked();
   ASSERT_EQ(events_of<OpenSpaceAgain>().size(), 1u);
   EXPECT_EQ(events_of<OpenSpaceAgain>()[0].tab_id, std::optional<std::string>("t-web-2"));
+  EXPECT_EQ(events_of<OpenSpaceAgain>()[0].pane_id, std::optional<std::string>("p-web-agent"));
   EXPECT_TRUE(events_of<OpenSpace>().empty());
+
+  // Its menu's "Open in new tab" opens the same place.
+  events.clear();
+  draw();
+  window->simulate_click("context-menu-conversation.c-login", gui::MouseButton::Right);
+  t.run_until_parked();
+  click("menu-row-Open in new tab");
+  ASSERT_EQ(events_of<OpenSpaceAgain>().size(), 1u);
+  EXPECT_EQ(events_of<OpenSpaceAgain>()[0].tab_id, std::optional<std::string>("t-web-2"));
+  EXPECT_EQ(events_of<OpenSpaceAgain>()[0].pane_id, std::optional<std::string>("p-web-agent"));
 }
 
 }  // namespace
 
 namespace {
+
+// The overview button sits inside its space row: a middle press on it opens the overview alone,
+// once, and not the space around it.
+TEST_F(TreeFrame, AMiddlePressOnASpacesOverviewButtonOpensTheOverviewOnce) {
+  start();
+  draw();
+  events.clear();
+  auto at = window->center_of("space-overview.s-web");
+  window->simulate_mouse_down(at, gui::MouseButton::Middle);
+  window->simulate_mouse_up(at, gui::MouseButton::Middle);
+  t.run_until_parked();
+  ASSERT_EQ(events_of<OpenTargetAgain>().size(), 1u);
+  EXPECT_EQ(events_of<OpenTargetAgain>()[0].target, SidebarTarget(state::page::Overview{"s-web"}));
+  EXPECT_TRUE(events_of<OpenSpaceAgain>().empty());
+  EXPECT_TRUE(events_of<OpenSpace>().empty());
+}
 
 TEST_F(TreeFrame, APaneRowDragsAsThePageOfItsSpaceAtThatPane) {
   start();
@@ -165,14 +194,41 @@ TEST_F(TreeFrame, ACheckoutWithWorktreesCarriesItsTabsOnItsBranchRow) {
   EXPECT_LT(y("branch-row-s-web"), y("tab.t-web-1"));
   EXPECT_LT(y("tab.t-web-1"), y("row.s-web-fix"));
   // The branch row folds its tabs, but keeps the one shown; the worktree stays.
-  click("tab.t-web-2");
+  click("conversation.c-login");
   click("branch-row-s-web");
   EXPECT_TRUE(read().folded.count("branch.s-web"));
   EXPECT_FALSE(shown("tab.t-web-1"));
-  EXPECT_TRUE(shown("tab.t-web-2"));
+  EXPECT_TRUE(shown("conversation.c-login"));
   EXPECT_TRUE(shown("row.s-web-fix"));
   click("branch-row-s-web");
   EXPECT_TRUE(shown("tab.t-web-1"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TreeFrame, TheTabStripAndAFreeTerminalOpenTheirMenusOnARightClick) {
+  start();
+  // The strip hides or shows its tabs; at least two stay.
+  draw();
+  window->simulate_click("context-menu-sidebar-tabs", gui::MouseButton::Right);
+  t.run_until_parked();
+  ASSERT_TRUE(shown("menu-row-Agents"));
+  EXPECT_TRUE(shown("menu-row-Processes and containers"));
+  click("menu-row-Agents");
+  EXPECT_EQ(read().prefs.hidden_tabs, std::vector<std::string>{"agents"});
+  EXPECT_FALSE(shown("tab-Agents"));
+
+  // A free terminal: its folder as a space, or closing it.
+  with_sidebar([](Sidebar& s, gui::Context<Sidebar>&) {
+    s.terminals = {api::FreeTerminal{"ft-1", "/home/demo/scratch/", "claude", "scratch", std::nullopt}};
+  });
+  ASSERT_TRUE(shown("free-terminal-ft-1"));
+  window->simulate_click("context-menu-free-terminal-ft-1", gui::MouseButton::Right);
+  t.run_until_parked();
+  EXPECT_TRUE(shown("menu-row-Close terminal"));
+  EXPECT_TRUE(shown("menu-row-Make this folder a space") || shown("menu-row-Open in space"));
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
-// The flat virtual tree: the same rows and folds as the nested tree, guides drawn per row, only
-// the rows in view built, and drops through the same targets.
+// The tree as lines of the sidebar's virtual list: its rows and folds, guides drawn per row, only
+// the rows in view built, and drops through the row targets.
 #include <gtest/gtest.h>
 
 #include "tree_support.h"
 #include "kit/root.h"
+#include "views/sidebar/render_parts.h"
 #include "views/sidebar/tree_list.h"
 
 using namespace sidebar;
@@ -11,42 +12,14 @@ using namespace tree_test;
 
 namespace {
 
-struct ListHost {
-  gui::Entity<Sidebar> sidebar;
-  gui::UniformListScrollHandle scroll;
-  gui::AnyElement render(gui::Window& w, gui::Context<ListHost>& cx) {
-    std::optional<gui::AnyElement> out;
-    sidebar.update(cx.app(), [&](Sidebar& s, gui::Context<Sidebar>& c) {
-      auto column = gui::div().id("tree").flex().flex_col().w(gui::px(280)).h(gui::px(600));
-      if (s.listing) {
-        column.child(render_tree_list(s, *s.listing, scroll, w, c).flex_1());
-        for (auto& e : render_tree_tail(s, *s.listing, c)) column.child(std::move(e));
-      }
-      out = gui::AnyElement(tree_drop_area(std::move(column), c));
-    });
-    return std::move(*out);
-  }
-};
-
 class TreeList : public TreeTest {
  protected:
   void SetUp() override {
     TreeTest::SetUp();
     route(R"({"method": "*", "path": "/api/{a}/{b}", "status": 204})");
     route(R"({"method": "*", "path": "/api/{a}/{b}/{c}", "status": 204})");
-    start();
-    auto sb = *sidebar;
-    list_host = t.app().new_entity<ListHost>([sb](auto&) { return ListHost{sb, {}}; });
-    auto h = *list_host;
-    root = kit::Root::make(t.app(), gui::AnyView(h));
-    auto r = *root;
-    window.emplace(t.open_window([r](gui::Window&, gui::App&) { return gui::AnyView(r); }));
-    subscriptions.push_back(t.app().observe_entity(sb.id(), [h](gui::App& a) {
-      h.update(a, [](ListHost&, gui::Context<ListHost>& c) { c.notify(); });
-    }));
-    window->draw();
+    show();
   }
-  std::optional<gui::Entity<ListHost>> list_host;
 };
 
 TEST_F(TreeList, ShowsTheDemoTreeWithItsFolds) {
@@ -54,7 +27,7 @@ TEST_F(TreeList, ShowsTheDemoTreeWithItsFolds) {
   EXPECT_TRUE(shown("row.s-web"));
   EXPECT_TRUE(shown("row.s-web-fix"));
   EXPECT_FALSE(shown("row.s-notes"));
-  EXPECT_EQ(text("tab.t-web-2.label"), no_spaces("Fix the login redirect"));
+  EXPECT_EQ(text("tab.t-web-2.label"), no_spaces("Fix the login redirect"));  // c-login's row, with its tab's title
   // Rows are indented by guide level: a space under its group, the checkout's branch row under
   // its space (web has a worktree), its tabs under the branch row.
   float group_x = window->bounds_of("group.g-product")->origin.x.value;
@@ -104,9 +77,11 @@ TEST_F(TreeList, BuildsOnlyTheRowsInView) {
   use_listing(l);
   EXPECT_TRUE(shown("row.s0"));
   EXPECT_FALSE(shown("row.s150"));
-  auto scroll = list_host->read(t.app()).scroll;  // a shared handle
-  scroll.scroll_to_item(150);
-  window->window().refresh();
+  with_sidebar([](Sidebar& s, gui::Window&, gui::Context<Sidebar>& cx) {
+    // The spaces tab's list: its navigation block and section header come before the tree's lines.
+    frame_cells(s).spaces_list.scroll_to_item(150);
+    cx.notify();
+  });
   EXPECT_TRUE(shown("row.s150"));
 }
 

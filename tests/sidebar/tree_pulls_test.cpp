@@ -39,6 +39,9 @@ TEST_F(SpaceRow, ItsChipOpensThePullRequestAndItsOverviewButtonTheOverview) {
   EXPECT_EQ(text("row.a.branch"), "feature");
   std::string chip = "prs-a-https://github.com/o/r/pull/7";
   ASSERT_TRUE(shown(chip));
+  // The row keeps room for its buttons while hovered: the chip is clicked where it is then.
+  window->simulate_hover("row.a");
+  window->draw();
   events.clear();
   window->simulate_click(chip);
   t.run_until_parked();
@@ -50,6 +53,18 @@ TEST_F(SpaceRow, ItsChipOpensThePullRequestAndItsOverviewButtonTheOverview) {
   window->simulate_click("space-overview.a");
   t.run_until_parked();
   EXPECT_EQ(read().open_target, SidebarTarget(state::page::Overview{"a"}));
+
+  // A middle press on the button opens the overview in a new tab, once: the row beneath, which
+  // opens its space in a new tab, never hears it.
+  events.clear();
+  auto at = window->center_of("space-overview.a");
+  window->simulate_mouse_down(at, gui::MouseButton::Middle);
+  window->simulate_mouse_up(at, gui::MouseButton::Middle);
+  t.run_until_parked();
+  ASSERT_EQ(events.size(), 1u);
+  const auto* again = std::get_if<OpenTargetAgain>(&events[0]);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->target, SidebarTarget(state::page::Overview{"a"}));
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ class Tree : public TreeTest {};
 
 TEST_F(Tree, DemoListingShowsGroupsAndSpacesButNoBrainSpace) {
   show();
-  EXPECT_TRUE(shown("group-block:g-product"));
+  EXPECT_TRUE(shown("group.g-product"));
   EXPECT_EQ(text("group.g-product"), no_spaces("Product"));
   EXPECT_EQ(text("row.s-web.name"), "web");
   EXPECT_TRUE(shown("row.s-api"));
@@ -34,16 +34,16 @@ TEST_F(Tree, ItemsFollowTheListingOrderOrGroupsThenSpaces) {
   l.order = {"s2", "g1", "gone", "s1"};
   use_listing(l);
   auto y = [&](const char* id) { return window->bounds_of(id)->origin.y.value; };
-  EXPECT_LT(y("row.s2"), y("group-block:g1"));
-  EXPECT_LT(y("group-block:g1"), y("row.s1"));
+  EXPECT_LT(y("row.s2"), y("group.g1"));
+  EXPECT_LT(y("group.g1"), y("row.s1"));
   l.order.clear();
   use_listing(l);
-  EXPECT_LT(y("group-block:g1"), y("row.s1"));
+  EXPECT_LT(y("group.g1"), y("row.s1"));
   EXPECT_LT(y("row.s1"), y("row.s2"));
   EXPECT_FALSE(shown("row.b"));
   l.order = {"s1"};  // an item the order leaves out is not shown
   use_listing(l);
-  EXPECT_FALSE(shown("group-block:g1"));
+  EXPECT_FALSE(shown("group.g1"));
   EXPECT_TRUE(shown("row.s1"));
 }
 
@@ -70,7 +70,7 @@ TEST_F(Tree, FoldedGroupKeepsOnlyTheSelectedTabsSpace) {
     cx.notify();
   });
   EXPECT_TRUE(shown("row.s-web"));
-  EXPECT_TRUE(shown("tab.t-web-2"));
+  EXPECT_TRUE(shown("conversation.c-login"));  // the tab's row is its agent's conversation row
   EXPECT_FALSE(shown("tab.t-web-1"));
   EXPECT_FALSE(shown("row.s-api"));
 
@@ -141,33 +141,46 @@ TEST_F(Tree, CaretFoldsTheSpaceWithoutOpeningIt) {
 
 TEST_F(Tree, SplitTabOpensItsPaneRowsByCaretOrWhileCurrent) {
   show();
-  // t-web-3 has two panes: closed by default.
+  // t-web-3 has two panes: its agent's (a listed conversation, drawn as that conversation's row)
+  // and a shell. Closed by default.
   EXPECT_TRUE(shown("caret.tab.t-web-3"));
-  EXPECT_FALSE(shown("pane.p-web-review-a") || shown("pane.p-web-review-b"));
-  std::size_t panes = read().listing->groups[0].spaces[0].tabs[2].panes.size();
-  ASSERT_EQ(panes, 2u);
-  std::string first = read().listing->groups[0].spaces[0].tabs[2].panes[0].id;
-  EXPECT_FALSE(shown("pane." + first));
+  EXPECT_FALSE(shown("conversation.c-checkout"));
+  EXPECT_FALSE(shown("pane.p-web-tests"));
   window->simulate_click("caret.tab.t-web-3");
   t.run_until_parked();
   EXPECT_TRUE(read().open_folders.count("tab.t-web-3"));
-  EXPECT_TRUE(shown("pane." + first));
+  EXPECT_TRUE(shown("conversation.c-checkout"));
+  EXPECT_TRUE(shown("pane.p-web-tests"));
   window->simulate_click("caret.tab.t-web-3");
   t.run_until_parked();
-  EXPECT_FALSE(shown("pane." + first));
+  EXPECT_FALSE(shown("pane.p-web-tests"));
   // A current split tab shows its panes and no caret.
   window->simulate_click("tab.t-web-3");
   t.run_until_parked();
-  EXPECT_TRUE(shown("pane." + first));
+  EXPECT_TRUE(shown("pane.p-web-tests"));
   EXPECT_FALSE(shown("caret.tab.t-web-3"));
   auto* open = std::get_if<OpenSpace>(&events.back());
   ASSERT_NE(open, nullptr);
   EXPECT_EQ(open->tab_id, std::optional<std::string>("t-web-3"));
-  window->simulate_click("pane." + first);
+  window->simulate_click("pane.p-web-tests");
   t.run_until_parked();
   open = std::get_if<OpenSpace>(&events.back());
   ASSERT_NE(open, nullptr);
-  EXPECT_EQ(open->pane_id, std::optional<std::string>(first));
+  EXPECT_EQ(open->pane_id, std::optional<std::string>("p-web-tests"));
+  EXPECT_TRUE(shown("pane.p-web-tests"));
+}
+
+TEST_F(Tree, TabRowsComeInNumberOrderAndATabWithoutPanesHasNone) {
+  show();
+  api::SpaceListing l;
+  auto empty = tab("t-empty", "a", 0, "nothing", 0);
+  l.ungrouped = {space("a", "alpha", {tab("t-b", "a", 2, "bee"), empty, tab("t-a", "a", 1, "ay"), tab("t-c", "a", 2, "sea")})};
+  use_listing(l);
+  auto y = [&](const char* id) { return window->bounds_of(id)->origin.y.value; };
+  ASSERT_TRUE(shown("tab.t-a") && shown("tab.t-b") && shown("tab.t-c"));
+  EXPECT_LT(y("tab.t-a"), y("tab.t-b"));
+  EXPECT_LT(y("tab.t-b"), y("tab.t-c"));  // equal numbers keep the hub's order
+  EXPECT_FALSE(shown("tab.t-empty"));
 }
 
 TEST_F(Tree, GuidesJoinEachChildAndStopAtTheLast) {

@@ -6,16 +6,9 @@ namespace tree_test {
 
 using gui::px;
 
-gui::AnyElement TreeHost::render(gui::Window& w, gui::Context<TreeHost>& cx) {
-  std::optional<gui::AnyElement> out;
-  sidebar.update(cx.app(), [&](sidebar::Sidebar& s, gui::Context<sidebar::Sidebar>& c) {
-    auto column = gui::div().id("tree").flex().flex_col().gap(px(1)).w(px(280)).h(px(1200));
-    if (s.listing) {
-      for (auto& e : sidebar::render_tree(s, *s.listing, w, c)) column.child(std::move(e));
-    }
-    out = gui::AnyElement(sidebar::tree_drop_area(std::move(column), c));
-  });
-  return std::move(*out);
+gui::AnyElement TreeHost::render(gui::Window&, gui::Context<TreeHost>&) {
+  // The sidebar as the window frame shows it: the tree is its spaces tab.
+  return gui::div().id("tree").flex().flex_col().w(px(360)).h(px(1200)).child(gui::AnyView(sidebar));
 }
 
 api::PaneSummary pane(std::string id, std::optional<api::AgentActivity> activity) {

@@ -10,7 +10,7 @@
 
 namespace tree_test {
 
-// Renders the tree of the sidebar's listing in a 280 px column wrapped in the tree's drop area.
+// Shows the sidebar in a 360 px column, as the window frame does; its spaces tab draws the tree.
 struct TreeHost {
   gui::Entity<sidebar::Sidebar> sidebar;
   gui::AnyElement render(gui::Window& w, gui::Context<TreeHost>& cx);

@@ -222,3 +222,26 @@ TEST_F(UpdateCardTest, TheFooterShowsTheCardAndItsClickActs) {
 }
 
 }  // namespace
+
+namespace {
+
+class ReleasePageTest : public sidebar_view_test::SidebarViewTest {};
+
+// A card that cannot install opens the release page, but only a web address.
+TEST_F(ReleasePageTest, OnlyAWebAddressIsOpened) {
+  start();
+  auto click = [&](const std::string& url) {
+    auto s = *sidebar;
+    t.app().update_window(window->window().id(), [&](gui::Window& w, gui::App& a) {
+      s.update(a, [&](sidebar::Sidebar& me, gui::Context<sidebar::Sidebar>& c) { on_update_clicked(Available{"0.2.0", url, false}, me, w, c); });
+    });
+    t.run_until_parked();
+  };
+  click("file:///etc/passwd");
+  click("javascript:alert(1)");
+  EXPECT_TRUE(t.platform().opened_urls.empty());
+  click("https://example.com/r/0.2.0");
+  EXPECT_EQ(t.platform().opened_urls, std::vector<std::string>{"https://example.com/r/0.2.0"});
+}
+
+}  // namespace

@@ -11,12 +11,23 @@ namespace sidebar_view_test {
 
 namespace fs = std::filesystem;
 
-corvex::test::HubProcess& hub() {
-  static corvex::test::HubProcess* process = [] {
+namespace {
+
+const fs::path& view_state_dir() {
+  static const fs::path dir = [] {
     fs::path d = fs::temp_directory_path() / ("corvex-sidebar-view-" + std::to_string(::getpid()));
     fs::remove_all(d);
     fs::create_directories(d);
-    ::setenv("XDG_STATE_HOME", d.c_str(), 1);
+    return d;
+  }();
+  return dir;
+}
+
+}  // namespace
+
+corvex::test::HubProcess& hub() {
+  static corvex::test::HubProcess* process = [] {
+    ::setenv("XDG_STATE_HOME", view_state_dir().c_str(), 1);
     ::unsetenv("CX_APP_ID");
     auto* started = new corvex::test::HubProcess({"--data", "demo"});
     // The host switcher lists the registry's hosts; this computer's hub is the fixture.
@@ -44,6 +55,8 @@ struct Column {
 void SidebarViewTest::SetUp() {
   ASSERT_TRUE(hub().started());
   hub().reset();
+  // The program's other fixtures point the state folder elsewhere: these tests take their own.
+  ::setenv("XDG_STATE_HOME", view_state_dir().c_str(), 1);
   kit::init(t.app());
   auto column = t.app().new_entity<Column>([this](auto&) { return Column{&sidebar}; });
   root = kit::Root::make(t.app(), gui::AnyView(column));

@@ -39,6 +39,12 @@ class SidebarViewTest : public ::testing::Test {
     draw();
     return window->bounds_of(id).has_value();
   }
+  // The window's notices, oldest first.
+  std::vector<std::string> notices() {
+    std::vector<std::string> out;
+    for (const auto& n : root->read(t.app()).notifications()) out.emplace_back(n.str());
+    return out;
+  }
   template <class E>
   std::vector<E> events_of() const {
     std::vector<E> out;

@@ -139,19 +139,4 @@ TEST(AgentAsk, SavesAndLoads) {
   EXPECT_FALSE(state::agent_ask::load(path));
 }
 
-TEST(Sections, BadFilesGiveAnEmptyMapAndSetWritesTheWholeMap) {
-  TempFolder dir("sections");
-  auto path = dir / "a.sections.json";
-  for (const char* text : {"[true]", R"({"a": true, "b": 1})"}) {
-    write_text(path, text);
-    EXPECT_TRUE(state::sections::load(path).flags.empty()) << text;
-  }
-  auto store = state::sections::load(path);
-  state::sections::set(store, "zeta", true);
-  state::sections::set(store, "alpha", false);
-  EXPECT_EQ(read_text(path), "{\n  \"alpha\": false,\n  \"zeta\": true\n}");
-  EXPECT_FALSE(std::filesystem::exists(dir / "a.sections.json.tmp"));
-  EXPECT_EQ(state::sections::load(path).get("zeta"), true);
-}
-
 }  // namespace

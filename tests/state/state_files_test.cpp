@@ -1,12 +1,16 @@
 #include "state/state_files.h"
 
+#include "state/newest_write.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -112,6 +116,36 @@ TEST(ReadFile, TellsMissingFromUnreadable) {
   // A folder cannot be read as a file: unreadable, not missing.
   EXPECT_EQ(state::read_file(dir).status, state::ReadStatus::Unreadable);
   fs::remove_all(dir);
+}
+
+// Two saves of one file in flight: the older, started first and still writing when the newer is
+// taken, lands before it, and one that had not begun yet writes nothing.
+TEST(NewestWrite, AnOlderSaveNeverLandsAfterANewerOne) {
+  state::NewestWrite saves;
+  std::string file;
+  auto first = saves.take();
+  std::atomic<bool> writing{false};
+  std::atomic<bool> release{false};
+  std::thread slow([&] {
+    first.run([&] {
+      writing = true;
+      while (!release) std::this_thread::yield();
+      file = "first";
+    });
+  });
+  while (!writing) std::this_thread::yield();
+  auto second = saves.take();
+  std::thread fast([&] { EXPECT_TRUE(second.run([&] { file = "second"; })); });
+  release = true;
+  slow.join();
+  fast.join();
+  EXPECT_EQ(file, "second");
+
+  auto stale = saves.take();
+  auto newest = saves.take();
+  EXPECT_FALSE(stale.run([&] { file = "stale"; }));
+  EXPECT_TRUE(newest.run([&] { file = "newest"; }));
+  EXPECT_EQ(file, "newest");
 }
 
 }  // namespace

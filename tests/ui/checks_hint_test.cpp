@@ -47,7 +47,7 @@ struct Hint {
   std::unique_ptr<Fixture> f;
   explicit Hint(std::vector<api::PullRequestCheck> checks) {
     f = std::make_unique<Fixture>([checks](gui::Window&, gui::App&) {
-      return gui::AnyElement(gui::div().p(px(20)).child(gui::div().id("checks").size(px(40)).tooltip(pull_checks::checks_hint_tooltip(checks))));
+      return gui::AnyElement(gui::div().p(px(20)).child(gui::div().id("checks").size(px(40)).tooltip([checks](gui::Window&, gui::App& cx) { return pull_checks::ChecksHint::make(cx, checks); })));
     });
   }
   std::string shown() {

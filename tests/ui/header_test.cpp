@@ -88,8 +88,8 @@ TEST(CrumbTrail, WhatClicksDo) {
   // The right-click menu offers the page in a new tab.
   f.w->simulate_click("crumb-2-Issues", gui::MouseButton::Right);
   f.redraw();
-  ASSERT_TRUE(f.w->bounds_of("menu-item-open-in-new-tab")) << views_test::all_text(f.w->scene());
-  f.w->simulate_click("menu-item-open-in-new-tab");
+  ASSERT_TRUE(f.w->bounds_of("menu-row-Open in new tab")) << views_test::all_text(f.w->scene());
+  f.w->simulate_click("menu-row-Open in new tab");
   f.redraw();
   EXPECT_EQ(opened->pages.size(), 4u);
 }

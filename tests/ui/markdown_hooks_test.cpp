@@ -1,4 +1,4 @@
-// The markdown hooks and the releases action.
+// The markdown renderer's code-block hook.
 #include <gtest/gtest.h>
 
 #include "gui/test_platform.h"
@@ -35,28 +35,6 @@ TEST(CodeBlockHook, KindsByInfoString) {
     EXPECT_EQ(bool(b->toggle), std::string(c.kind) == "details");
   }
   EXPECT_FALSE(code_block_hook(BlockInput{false, std::nullopt, "a paragraph"}));
-}
-
-TEST(LinkHook, InOrderAndWikiSpaces) {
-  auto [tx, rx] = gui::channel<std::string>();
-  auto hook = markdown::link_hook(tx);
-  hook("wiki:A%20B%20C.md");
-  hook("https://example.org/a%20b");
-  EXPECT_EQ(markdown::link_event_text(*rx.try_recv()), "wiki:A B C.md");
-  EXPECT_EQ(markdown::link_event_text(*rx.try_recv()), "https://example.org/a%20b");
-  EXPECT_EQ(markdown::link_event_text("wiki:"), "wiki:");
-  EXPECT_EQ(markdown::link_event_text("WIKI:A%20B"), "WIKI:A%20B");
-}
-
-TEST(OpenReleases, OpensTheDownloadPageOnce) {
-  gui::TestApp t;
-  releases::register_open_releases(t.app());
-  releases::set_site("http://insecure.example");
-  t.app().dispatch_action(corvex::OpenReleases{});
-  EXPECT_TRUE(t.platform().opened_urls.empty());
-  releases::set_site("https://site.example/");
-  t.app().dispatch_action(corvex::OpenReleases{});
-  EXPECT_EQ(t.platform().opened_urls, std::vector<std::string>{"https://site.example/download"});
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 // Rows, icons and status marks as drawn.
+#include <cmath>
 #include "../support/ui_fixture.h"
 #include "views/ui/common.h"
 #include "views/ui/extras.h"
@@ -103,6 +104,42 @@ TEST(ToolLogo, ByToolId) {
     } else {
       ASSERT_EQ(f.w->scene().polychrome_sprites().size(), 1u);  // drawn in its own colours
       EXPECT_EQ(f.w->scene().polychrome_sprites()[0].bounds.size.width, c.size);
+    }
+  }
+}
+
+// The logos drawn in their own colours stay visible on the dark and on the light theme: their ink
+// stands out from the page and panel backgrounds (a contrast of 3 or more, as for graphics).
+TEST(ToolLogo, PicturesAreVisibleOnBothThemes) {
+  views_test::ZoomScope z(100);
+  auto luminance = [](float r, float g, float b) {
+    auto lin = [](float c) { return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f); };
+    return 0.2126f * lin(r) + 0.7152f * lin(g) + 0.0722f * lin(b);
+  };
+  auto contrast = [](float a, float b) { return (std::max(a, b) + 0.05f) / (std::min(a, b) + 0.05f); };
+  for (bool light : {false, true}) {
+    for (const char* tool : {"claude", "gemini", "kimi", "opencode", "antigravity", "gitlab"}) {
+      SCOPED_TRACE(std::string(tool) + (light ? " light" : " dark"));
+      Fixture f([&](gui::Window&, gui::App&) {
+        if (std::string_view(tool) == "gitlab") return gui::AnyElement(gui::div().child(*forge_logo("https://gitlab.com/a/b", 28)));
+        return gui::AnyElement(gui::div().child(tool_logo(tool, 28)));
+      }, light);
+      ASSERT_EQ(f.w->scene().polychrome_sprites().size(), 1u);
+      const auto& image = std::get<std::shared_ptr<const gui::RenderImage>>(f.w->scene().polychrome_sprites()[0].source);
+      ASSERT_TRUE(image);
+      // The mean colour of the ink (the pixels at least half opaque).
+      double r = 0, g = 0, b = 0;
+      std::size_t n = 0;
+      for (std::size_t i = 0; i + 3 < image->rgba.size(); i += 4) {
+        if (image->rgba[i + 3] < 128) continue;
+        r += image->rgba[i], g += image->rgba[i + 1], b += image->rgba[i + 2], ++n;
+      }
+      ASSERT_GT(n, 0u);
+      float ink = luminance(float(r / n / 255), float(g / n / 255), float(b / n / 255));
+      for (gui::Hsla bg : {pal().app, pal().panel}) {
+        gui::Rgba c = bg.to_rgba();
+        EXPECT_GE(contrast(ink, luminance(c.r, c.g, c.b)), 3.0f);
+      }
     }
   }
 }

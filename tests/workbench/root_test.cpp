@@ -56,7 +56,7 @@ TEST_F(WorkbenchRoot, CloseOtherTabsIsReopenedBeforeAnEarlierClosedTab) {
   window_->draw();
   window_->simulate_click("app-tab-t0", gui::MouseButton::Right);
   window_->draw();
-  window_->simulate_click("menu-item-app-tab-close-others");
+  window_->simulate_click("menu-row-Close other tabs");
   settle();
   ASSERT_EQ(root().session.app_tabs.tabs.size(), 1u);
   clear_log();

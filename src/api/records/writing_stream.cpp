@@ -136,16 +136,20 @@ std::string WritingRequest::serialize() const {
   return w.take();
 }
 
-std::string writing_cost_label(const WritingDone& done, bool local) {
-  WritingBilling billing = done.billing ? *done.billing : local ? WritingBilling::Local : WritingBilling::Api;
+std::string billing_label(WritingBilling billing, double cost_usd) {
   switch (billing) {
     case WritingBilling::Subscription: return "subscription";
     case WritingBilling::Local: return "free, local";
     case WritingBilling::Api: break;
   }
   char buf[64];
-  std::snprintf(buf, sizeof buf, done.cost_usd < 1.0 ? "US$ %.4f" : "US$ %.2f", done.cost_usd);
+  std::snprintf(buf, sizeof buf, cost_usd < 1.0 ? "US$ %.4f" : "US$ %.2f", cost_usd);
   return buf;
+}
+
+std::string writing_cost_label(const WritingDone& done, bool local) {
+  return billing_label(done.billing ? *done.billing : local ? WritingBilling::Local : WritingBilling::Api,
+                       done.cost_usd);
 }
 
 void WritingAnswer::apply(std::uint64_t number, const WritingEvent& event) {

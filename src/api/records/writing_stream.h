@@ -83,9 +83,12 @@ struct WritingEvent : std::variant<WritingStart, WritingText, WritingDone, Writi
 };
 JSON_TYPE(WritingEvent);
 
-// How a finished answer is labelled by its billing: "US$ 0.0123" (four decimals under a dollar,
-// two from there), "subscription", or "free, local". Without a billing in the done event, a local
-// answer counts as local and any other as billed per request.
+// A cost as its billing labels it: "US$ 0.0123" (four decimals under a dollar, two from there),
+// "subscription", or "free, local". A cost that is not a number shows two decimals.
+std::string billing_label(WritingBilling billing, double cost_usd);
+
+// How a finished answer is labelled: billing_label of its billing; without a billing in the done
+// event, a local answer counts as local and any other as billed per request.
 std::string writing_cost_label(const WritingDone& done, bool local);
 
 // The answer of one request as its events and the call's end make it.

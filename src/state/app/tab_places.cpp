@@ -13,10 +13,6 @@ std::optional<std::size_t> index_of(const AppTabs& set, const std::string& id) {
   return std::nullopt;
 }
 
-std::size_t pinned(const AppTabs& set) {
-  return static_cast<std::size_t>(std::count_if(set.tabs.begin(), set.tabs.end(), [](const AppTab& t) { return t.pinned; }));
-}
-
 AppTab make_tab(const AppTabPlace& place, const std::string& title, std::int64_t now_ms) {
   AppTab t;
   t.id = fresh_id(now_ms);
@@ -45,26 +41,6 @@ std::optional<AppTab> set_active_place(AppTabs& set, const AppTabPlace& place, c
   set.tabs = {tab};
   set.active = tab.id;
   return tab;
-}
-
-std::optional<std::string> open_new(AppTabs& set, const NewTab& request, std::int64_t now_ms) {
-  bool none_active = !index_of(set, set.active);
-  if (none_active && request.current) {
-    AppTab first = make_tab(*request.current, "", now_ms);
-    set.tabs = {first};
-    set.active = first.id;
-    none_active = false;
-  }
-  if (set.tabs.size() >= AppTabs::kMaxTabs) return std::nullopt;
-  AppTab tab = make_tab(request.place, request.title, now_ms);
-  std::size_t at = set.tabs.size();
-  if (request.position) at = std::min(*request.position, set.tabs.size());
-  else if (auto anchor = index_of(set, request.anchor)) at = *anchor + 1;
-  at = std::max(at, pinned(set));
-  std::string id = tab.id;
-  set.tabs.insert(set.tabs.begin() + static_cast<std::ptrdiff_t>(at), std::move(tab));
-  if (request.activate || none_active) set.active = id;
-  return id;
 }
 
 std::optional<HistoryMove> navigate_history(TabHistories& histories, const std::string& active_tab,

@@ -20,18 +20,6 @@ std::string fresh_id(std::int64_t wall_clock_ms);
 std::optional<AppTab> set_active_place(AppTabs& set, const AppTabPlace& place, const std::string& title,
                                        std::int64_t now_ms);
 
-struct NewTab {
-  AppTabPlace place;
-  std::string title;
-  std::optional<std::size_t> position;  // an index; none: after the anchor, else at the end
-  std::string anchor;
-  bool activate = false;
-  std::optional<AppTabPlace> current;  // the place shown before the tab opens
-};
-// Opens a tab (never before the pinned ones). The page shown so far survives as the first tab when
-// no tab was active. None, and no tab, with 50 tabs open.
-std::optional<std::string> open_new(AppTabs& set, const NewTab& tab, std::int64_t now_ms);
-
 // What a history step asks of the root.
 struct HistoryMove {
   HistoryEntry entry;

@@ -92,16 +92,6 @@ std::vector<state::page::PullRequest> batch_pull_request_targets(const std::stri
   return out;
 }
 
-std::vector<state::page::PullRequest> set_pull_request_targets(const api::PullRequestSet& set) {
-  std::vector<state::page::PullRequest> out;
-  for (const auto& repo : set.repositories)
-    for (const auto& entry : repo.pull_requests) {
-      if (entry.error) continue;
-      state::page::PullRequest t{entry.space_id, entry.number};
-      if (std::find(out.begin(), out.end(), t) == out.end()) out.push_back(std::move(t));
-    }
-  return out;
-}
 
 std::string next_version(const std::optional<std::string>& base) {
   const std::string fallback = "0.0.1";

@@ -51,9 +51,6 @@ std::string_view activity_word(api::AgentActivity activity);
 
 // One pull request page target per distinct number, in order of first appearance.
 std::vector<state::page::PullRequest> batch_pull_request_targets(const std::string& space, std::span<const std::uint32_t> numbers);
-// The targets of an issue's pull requests, skipping entries the hub could not read (with an
-// error) and pairs already added.
-std::vector<state::page::PullRequest> set_pull_request_targets(const api::PullRequestSet& set);
 
 // The base's last number plus one ("v1.4.9" gives "1.4.10", "2.0.3-rc1" gives "2.0.4-rc1"); "0.0.1"
 // without a base or for one that is not three numbers.

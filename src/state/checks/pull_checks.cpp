@@ -255,14 +255,6 @@ std::optional<RowChange> rows_diff(std::span<const RunPageRow> a, std::span<cons
   return RowChange{p, a.size() - s, b.size() - p - s};
 }
 
-std::map<std::uint64_t, std::string> log_failures(const api::CheckWorkflowRun& run, const JobLogs& logs) {
-  std::map<std::uint64_t, std::string> out;
-  for (const auto& job : run.jobs)
-    if (auto it = logs.find(job.id); it != logs.end() && it->second.kind == JobLogState::Kind::Failed)
-      out[job.id] = it->second.error;
-  return out;
-}
-
 std::vector<TreeRow> tree_rows(const api::ChecksView& view, const std::set<std::uint64_t>& folded_runs) {
   std::vector<TreeRow> rows;
   for (std::size_t r = 0; r < view.runs.size(); ++r) {

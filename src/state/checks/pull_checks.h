@@ -141,9 +141,6 @@ struct RowChange {
 };
 std::optional<RowChange> rows_diff(std::span<const RunPageRow> old_rows, std::span<const RunPageRow> new_rows);
 
-// Job id to error text for every job of the run whose log failed to load.
-std::map<std::uint64_t, std::string> log_failures(const api::CheckWorkflowRun& run, const JobLogs& logs);
-
 // The run with that id in the view, or null.
 const api::CheckWorkflowRun* find_run(const api::ChecksView& view, std::uint64_t id);
 

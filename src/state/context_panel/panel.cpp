@@ -186,19 +186,8 @@ std::vector<TreeRow> FileTree::rows(const std::set<std::string>& open) const {
   return out;
 }
 
-std::vector<TreeRow> tree_rows_with_open(const std::vector<std::string>& paths, const std::set<std::string>& open) {
-  return rows_of(paths, [&](const std::string& p) { return open.contains(p); });
-}
-
 std::vector<TreeRow> tree_rows_with_folded(const std::vector<std::string>& paths, const std::set<std::string>& folded) {
   return rows_of(paths, [&](const std::string& p) { return !folded.contains(p); });
-}
-
-std::set<std::string> folders_of(const std::vector<std::string>& paths) {
-  std::set<std::string> out;
-  for (const auto& p : paths)
-    for (std::size_t slash = p.find('/'); slash != std::string::npos; slash = p.find('/', slash + 1)) out.insert(p.substr(0, slash));
-  return out;
 }
 
 std::vector<std::string> best_file_matches(const std::vector<std::string>& paths, std::string_view filter, std::size_t max) {

@@ -109,10 +109,7 @@ class FileTree {
   std::unique_ptr<Node> root_;
 };
 
-std::vector<TreeRow> tree_rows_with_open(const std::vector<std::string>& paths, const std::set<std::string>& open);
 std::vector<TreeRow> tree_rows_with_folded(const std::vector<std::string>& paths, const std::set<std::string>& folded);
-// Every folder path that holds one of the paths.
-std::set<std::string> folders_of(const std::vector<std::string>& paths);
 
 // The paths the fuzzy matcher accepts for `filter`, best first, equal scores in byte order, at most `max`.
 std::vector<std::string> best_file_matches(const std::vector<std::string>& paths, std::string_view filter, std::size_t max);

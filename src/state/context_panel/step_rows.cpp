@@ -47,11 +47,4 @@ std::vector<StepGroup> build(const std::vector<api::ConversationStep>& steps, bo
   return out;
 }
 
-std::pair<std::vector<std::size_t>, std::vector<std::size_t>> split_by_flag(std::size_t start, std::size_t end,
-                                                                            const std::vector<api::ConversationStep>& steps) {
-  std::pair<std::vector<std::size_t>, std::vector<std::size_t>> out;
-  for (std::size_t i = start; i < end && i < steps.size(); ++i) (steps[i].done ? out.first : out.second).push_back(i);
-  return out;
-}
-
 }  // namespace step_rows

@@ -26,8 +26,5 @@ std::uint8_t section_index(StepGroupKind kind);
 // The non-empty groups in kind order. With `allow_in_progress`, the first current step that is not
 // done is in progress alone; every other open step is to do; done steps are done.
 std::vector<StepGroup> build(const std::vector<api::ConversationStep>& steps, bool allow_in_progress);
-// The indices [start, end) split into (done, not done), each in order.
-std::pair<std::vector<std::size_t>, std::vector<std::size_t>> split_by_flag(std::size_t start, std::size_t end,
-                                                                            const std::vector<api::ConversationStep>& steps);
 
 }  // namespace step_rows

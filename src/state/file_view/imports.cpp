@@ -84,8 +84,11 @@ void apply_status(ImportsState& s, const api::Result<api::SetupImports>& answer)
       if (t.projects != 0) s.tools.push_back(t.tool);
   s.sources = a.sources;
   s.last = a.last;
-  s.open_sessions = true;
-  s.resume_agents = true;
+  if (!s.options_set) {
+    s.open_sessions = true;
+    s.resume_agents = true;
+    s.options_set = true;
+  }
   s.load = load_state::Loaded{};
 }
 

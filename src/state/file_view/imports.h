@@ -58,6 +58,7 @@ struct ImportsState {
   std::uint32_t already = 0;
   bool open_sessions = false;
   bool resume_agents = false;
+  bool options_set = false;  // the first load's defaults are in; later loads keep the user's ticks
   std::optional<std::string> workspace;
   ImportsLoad load;
 

@@ -86,7 +86,8 @@ PreparedLines prepare_lines(const api::FilePreview& preview, const std::optional
 }
 
 bool same_preview(const api::FilePreview& a, const api::FilePreview& b) {
-  return a.same_file_as(b) && a.lines.size() == b.lines.size();
+  // The colouring counts: a coloured answer after a plain one of the same file is news.
+  return a.same_file_as(b) && a.highlighted == b.highlighted && a.foreground == b.foreground && a.lines == b.lines;
 }
 
 std::string too_large_text(double size) {

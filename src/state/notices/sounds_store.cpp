@@ -75,10 +75,8 @@ Sounds& Sounds::global(gui::App& cx) {
 
 void Sounds::changed(gui::App& cx, bool write) {
   if (write) {
-    // The newest save wins: an older one still queued writes nothing.
-    std::uint64_t mine = ++*saves_;
-    auto job = cx.background_spawn([counter = saves_, mine, prefs = prefs, path = path] {
-      if (counter->load() == mine) save(prefs, path);
+    auto job = cx.background_spawn([ticket = saves_.take(), prefs = prefs, path = path] {
+      ticket.run([&] { save(prefs, path); });
     });
     job.detach();
   }

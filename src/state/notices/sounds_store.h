@@ -6,7 +6,6 @@
 //   auto& s = sounds::Sounds::global(app);
 //   s.set_muted(true, app);
 //   s.use_custom_file(sounds::SoundCue::NeedsYou, std::filesystem::path("/home/me/Bell.mp3"), app);
-#include <atomic>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -16,6 +15,7 @@
 
 #include "gui/app.h"
 #include "result.h"
+#include "state/newest_write.h"
 #include "state/notices/sounds.h"
 
 namespace sounds {
@@ -62,7 +62,7 @@ class Sounds {
  private:
   void changed(gui::App& cx, bool write);
   AlertSetting& setting(SoundCue cue) { return cue == SoundCue::NeedsYou ? prefs.needs_you : prefs.finished; }
-  std::shared_ptr<std::atomic<std::uint64_t>> saves_ = std::make_shared<std::atomic<std::uint64_t>>(0);
+  state::NewestWrite saves_;
 };
 
 }  // namespace sounds

@@ -23,12 +23,6 @@ std::string_view filter_label(FileFilter filter) {
   return "All";
 }
 
-bool name_less(std::string_view a, std::string_view b) {
-  std::string la = unicode_text::to_lower(a), lb = unicode_text::to_lower(b);
-  if (la != lb) return la < lb;
-  return a < b;
-}
-
 bool FileTreeNode::operator==(const FileTreeNode& other) const {
   return folder == other.folder && name == other.name && path == other.path && index == other.index &&
          children == other.children;

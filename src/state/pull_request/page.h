@@ -27,9 +27,6 @@ namespace pull_request {
 enum class FileFilter : std::uint8_t { All = 0, Unviewed = 1, Commented = 2 };
 std::string_view filter_label(FileFilter filter);  // "All", "Unviewed", "Commented"
 
-// Compares lower-cased names byte by byte, then the names as they are: "B.txt" < "b.txt" < "c".
-bool name_less(std::string_view a, std::string_view b);
-
 struct FileTreeNode {
   bool folder = false;
   std::string name;   // a folder's name may hold several segments joined by "/"

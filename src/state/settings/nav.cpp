@@ -1,5 +1,6 @@
 #include "state/settings/nav.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -7,6 +8,7 @@
 #include "api/records/read.h"
 #include "json/json.h"
 #include "json/record.h"
+#include "state/unicode_text.h"
 #include "theme_data.h"
 
 namespace settings_nav {
@@ -102,5 +104,55 @@ std::vector<const Entry*> entries_of(const Nav& n, std::string_view page_id, std
 }
 
 const std::string& highlight_key(const Entry& e) { return e.target ? *e.target : e.label; }
+
+namespace {
+
+// The rank of one candidate for the query's words; none when a word is missing from the haystack.
+std::optional<int> rank(const std::vector<std::string>& words, const std::string& phrase, std::string_view haystack,
+                        std::string_view title) {
+  const std::string hay = unicode_text::to_lower(haystack);
+  for (const auto& w : words)
+    if (hay.find(w) == std::string::npos) return std::nullopt;
+  const std::string t = unicode_text::to_lower(title);
+  if (t == phrase) return 8;
+  if (t.starts_with(phrase)) return 6;
+  const auto title_words = unicode_text::split_white_space(t);
+  bool all_start = true;
+  for (const auto& w : words) {
+    bool starts = false;
+    for (std::string_view tw : title_words) starts = starts || tw.starts_with(w);
+    all_start = all_start && starts;
+  }
+  if (all_start) return 4;
+  if (t.find(phrase) != std::string::npos) return 2;
+  return 0;
+}
+
+}  // namespace
+
+std::vector<Hit> search_pages(const Nav& n, std::string_view query, std::string_view client) {
+  std::vector<std::string> words;
+  const std::string lowered = unicode_text::to_lower(query);
+  for (std::string_view w : unicode_text::split_white_space(lowered)) words.emplace_back(w);
+  if (words.empty()) return {};
+  std::string phrase;
+  for (const auto& w : words) phrase += (phrase.empty() ? "" : " ") + w;
+
+  std::vector<std::pair<int, Hit>> scored;
+  for (const auto& [group, pages] : pages_by_group(n, client)) {
+    for (const Page* page : pages) {
+      if (auto r = rank(words, phrase, page->label + " " + page->keywords + " " + group->label, page->label))
+        scored.push_back({*r + 1, Hit{page, group, nullptr}});
+      for (const Entry* e : entries_of(n, page->id, client))
+        if (auto r = rank(words, phrase, e->label + " " + e->section + " " + page->label + " " + e->keywords, e->label))
+          scored.push_back({*r, Hit{page, group, e}});
+    }
+  }
+  std::stable_sort(scored.begin(), scored.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  std::vector<Hit> out;
+  out.reserve(scored.size());
+  for (auto& [score, hit] : scored) out.push_back(hit);
+  return out;
+}
 
 }  // namespace settings_nav

@@ -63,6 +63,18 @@ std::vector<const Entry*> entries_of(const Nav& nav, std::string_view page_id, s
 // What a search hit on the entry highlights: its target, else its label.
 const std::string& highlight_key(const Entry& entry);
 
+// One search hit: a page, its group, and the setting of that page the hit is on (none: the page).
+struct Hit {
+  const Page* page = nullptr;
+  const Group* group = nullptr;
+  const Entry* entry = nullptr;
+};
+// The pages and settings `client` finds for the query's words, best first. Every word must occur
+// in the candidate's words (label, keywords, group or page); the title then ranks it: equal to the
+// query, beginning with it, every word starting a title word, containing it. A page ranks above a
+// setting of the same rank; equal ranks keep the navigation's order. No words: no hits.
+std::vector<Hit> search_pages(const Nav& nav, std::string_view query, std::string_view client);
+
 JSON_TYPE(Scope);
 JSON_TYPE(Group);
 JSON_TYPE(Page);

@@ -60,18 +60,6 @@ std::string_view provider_description(WritingProvider provider) {
 
 // ---- labels
 
-std::string billing_label(WritingBilling billing, double cost) {
-  switch (billing) {
-    case WritingBilling::Subscription: return "subscription";
-    case WritingBilling::Local: return "free, local";
-    case WritingBilling::Api: break;
-  }
-  // Not a number compares false: two decimals.
-  char buf[64];
-  std::snprintf(buf, sizeof buf, cost < 1.0 ? "US$ %.4f" : "US$ %.2f", cost);
-  return buf;
-}
-
 std::string privacy_note(WritingProvider provider, std::string_view name) {
   std::string n(name);
   switch (provider) {

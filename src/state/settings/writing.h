@@ -3,11 +3,10 @@
 // rows, what a change sends to the host, the labels of cost, privacy, provider and seat, the seat
 // choices, the usage figures, and the request the block editor sends.
 //
-//   writing::billing_label(api::WritingBilling::Api, 0.00031)   // "US$ 0.0003"
-//   writing::seat_choices(status)                               // {"", "Host default (Claude Code)"}, …
+//   writing::seat_choices(status)     // {"", "Host default (Claude Code)"}, …
 //
 // The records keep the rules they share with other views (api::WritingStatus::seat_in_use,
-// model_in_use, key_for; api::writing_choice_label, token_count_text); the names here follow the
+// model_in_use, key_for; api::writing_choice_label, token_count_text, billing_label); the names here follow the
 // page's words.
 #include <array>
 #include <cstdint>
@@ -66,7 +65,6 @@ std::string_view provider_description(api::WritingProvider provider);
 
 // ---- labels
 
-std::string billing_label(api::WritingBilling billing, double cost_usd);
 std::string privacy_note(api::WritingProvider provider, std::string_view name);
 // What writes, as one line: the seat (and " · model") for the agent, else the provider's model.
 inline std::string provider_label(const api::WritingStatus& status) { return status.model_in_use(); }

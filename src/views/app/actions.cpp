@@ -4,6 +4,10 @@
 #include "gui/keymap.h"
 #include "state/keymap.h"
 #include "views/pull_request/page.h"
+#include "views/block_editor/rich_field.h"
+#include "views/issues/page.h"
+#include "views/sidebar/menus.h"
+#include "views/terminal/view.h"
 #include "views/workbench/listeners.h"
 
 namespace views {
@@ -53,20 +57,35 @@ void register_actions(gui::App& app) {
 
 void install_bindings(gui::App& app) {
   register_actions(app);
+  // In this order: the sidebar menus' chords ("g s", "o w") while one of them is open, the pane
+  // resize chords, the rich text field's keys, the issues list's and the pull request page's keys,
+  // Escape, the registry's commands with the user's overrides, and the terminal's keys.
+  sidebar::register_menu_chords(app);
   if (!app.actions().contains(views::workbench::ResizePaneLeft::kName)) views::workbench::register_actions(app);
   app.bind_keys(views::workbench::resize_bindings());
+  views::RichField::register_keys(app);
+  IssuesPage::register_keys(app);
+  pull_request::bind_keys(app);
   std::vector<gui::KeyBinding> escape;
   if (auto b = gui::KeyBinding::create("escape", std::make_unique<corvex::LeaveSettings>(), kLeaveSettingsContext))
     escape.push_back(std::move(*b));
   app.bind_keys(std::move(escape));
-  pull_request::bind_keys(app);
   keymap::install_bindings(app);
+  views::TerminalView::register_keys(app);
 }
 
 }  // namespace views
 
 namespace app {
 
-void install_key_bindings(gui::App& app) { keymap::reinstall_bindings(app); }
+void install_key_bindings(gui::App& app) {
+  // What comes from the registry, the user's overrides and the terminal goes; the rest stays in
+  // its order. Then the registry again, then the terminal's keys, which follow the new chords.
+  static constexpr std::string_view kReplaced[] = {gui::NoAction::kName, corvex::RunCommand::kName, "terminal::ZoomIn",
+                                                   "terminal::ZoomOut", "terminal::ZoomReset"};
+  for (std::string_view name : kReplaced) app.keymap().remove_action(name);
+  keymap::install_bindings(app);
+  views::TerminalView::register_keys(app);
+}
 
 }  // namespace app

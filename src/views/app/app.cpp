@@ -16,6 +16,8 @@
 #include "views/dialogs/dialogs.h"
 #include "views/notices/notifications.h"
 #include "views/sidebar/folds.h"
+#include "views/ui/page_link.h"
+#include "views/app/zoom.h"
 
 namespace app {
 
@@ -85,11 +87,7 @@ CorvexApp::CorvexApp(RootInputs in, gui::Window& window, gui::Context<CorvexApp>
   layout = state::ClientLayout::load(layout_path, in.state_path);
   // 3. The zoom; the theme is rebuilt only when it changed.
   std::uint32_t zoom = state::effective_zoom(layout.zoom_percent);
-  if (state::zoom::current() != zoom) {
-    state::zoom::set(zoom);
-    theme::set_zoom_percent(zoom);
-    theme::sync_kit(cx.app());
-  }
+  if (state::zoom::current() != zoom) apply_zoom(cx.app(), zoom);
   // 4. Which workspace, key, space and page.
   const std::optional<std::string>& W = in.workspace;
   const std::optional<std::string>& K = session.workspace;
@@ -176,8 +174,14 @@ CorvexApp::CorvexApp(RootInputs in, gui::Window& window, gui::Context<CorvexApp>
   page_focus = cx.focus_handle();
   window.focus(focus_handle);
   started_at = in.started_at;
-  // 18. This window's entry in the registry of root views replaces the one it had.
+  // 18. This window's entry in the registry of root views replaces the one it had, and so does its
+  // page opener: a page link's middle click or "Open in new tab" opens the page in a new app tab.
   roots()[window_id] = cx.weak_entity();
+  page_link::register_window(window_id, [weak = cx.weak_entity()](state::SavedPage page, gui::Window&, gui::App& app) {
+    update_in_window(weak, app, [&](CorvexApp& me, gui::Window& w, gui::Context<CorvexApp>& c) {
+      me.open_in_new_app_tab(page, std::nullopt, w, c);
+    });
+  });
   // The inbox of the window's host (the badges and the inbox dialog read it); the window built
   // after a host switch watches the new host.
   if (connection) inbox_task = inbox::watch(cx.app(), api::ApiClient(connection));

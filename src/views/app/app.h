@@ -62,6 +62,9 @@ class WorkbenchCanvas;
 namespace context_panel {
 struct AppPanels;
 }  // namespace context_panel
+namespace menu {
+struct MenuEntry;
+}  // namespace menu
 namespace palette {
 class Palette;
 struct PaletteEvent;
@@ -185,7 +188,6 @@ class CorvexApp {
       std::make_shared<std::optional<gui::Bounds<gui::Pixels>>>();
   std::unordered_map<std::string, AppTabTitle> app_tab_titles;
   std::optional<AppTabRename> renaming_app_tab;
-  bool new_tab_popup_open = false;
   // ---- what the sidebar's data raises (attention.cpp): sound cues, desktop notifications and
   // the notice cards over the page
   views::SidebarReactions reactions;
@@ -305,7 +307,7 @@ class CorvexApp {
   void start_app_tab_rename(const std::string& id, gui::Window& window, gui::Context<CorvexApp>& cx);
   void finish_app_tab_rename(const std::string& id, std::optional<std::string> text, gui::Window& window,
                              gui::Context<CorvexApp>& cx);
-  std::vector<kit::MenuItem> app_tab_menu(const std::string& id, bool pinned, bool named, gui::App& cx);
+  std::vector<menu::MenuEntry> app_tab_menu(const std::string& id, bool pinned, bool named, gui::App& cx);
 
   // Shows the space's workbench, reusing the one shown for that space.
   void open_workbench(const std::string& space, std::optional<std::string> tab, std::optional<std::string> pane,

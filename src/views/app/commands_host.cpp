@@ -12,6 +12,7 @@
 #include "state/keymap.h"
 #include "theme/palette.h"
 #include "views/app/commands_host.h"
+#include "views/app/zoom.h"
 #include "views/dialogs/issue_dialogs.h"
 #include "views/sidebar/actions.h"
 #include "views/sidebar/dialog_prompts.h"
@@ -84,9 +85,7 @@ class RootCommandHost final : public app_commands::CommandHost {
 
   std::uint32_t zoom() const override { return state::zoom::current(); }
   void apply_zoom(std::uint32_t percent, const std::string& notice) override {
-    state::zoom::set(percent);
-    theme::set_zoom_percent(percent);
-    theme::sync_kit(cx_.app());
+    app::apply_zoom(cx_.app(), percent);
     // 100 % is the default: the layout file keeps no zoom then.
     std::optional<std::uint32_t> stored = percent == 100 ? std::nullopt : std::optional<std::uint32_t>(percent);
     me_.update_layout(

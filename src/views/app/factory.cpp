@@ -14,6 +14,7 @@
 #include "views/settings/app_settings_page.h"
 #include "views/settings/rows.h"
 #include "gui/window.h"
+#include "state/keyed_file.h"
 #include "state/shell_prefs.h"
 #include "theme/setting.h"
 #include "views/app/app.h"
@@ -57,10 +58,11 @@ views::pages::overview::SpaceOverviewHooks overview_hooks(std::shared_ptr<const 
     return views::pages::overview::Embedded{gui::AnyView(view), std::move(events)};
   };
   // The space's agents, as the agents listing draws them; the root feeds it the space's records.
-  hooks.listing = [client](const std::string&, gui::Context<SpaceOverviewPage>& cx) -> std::optional<views::pages::overview::Embedded> {
+  hooks.listing = [client, closed](const std::string&, gui::Context<SpaceOverviewPage>& cx) -> std::optional<views::pages::overview::Embedded> {
     listing::ListingPage::Setup setup;
     setup.kind = listing::ListingKind::Agents;
     setup.client = *client;
+    setup.closed_entries = closed;
     setup.agents_view_path = agents_view::overview_path();
     setup.sections_path = state::sections::file_path();
     setup.embedded_texts = std::make_pair(std::string(), std::string());
@@ -175,7 +177,7 @@ void CorvexApp::open_page(const state::PageLocation& location, gui::Window& wind
           show_editor(loc.id, window, cx);
         } else if constexpr (std::is_same_v<L, Canvas> || std::is_same_v<L, List> || std::is_same_v<L, Folder>) {
           // One listing page for the three; the canvas is the agents listing with the board's preset.
-          ListingAssembly parts = *listing_assembly(loc, state::sections::load(state::sections::file_path()));
+          ListingAssembly parts = *listing_assembly(loc, state::SectionFlags{std::nullopt, state::sections::store(cx.app())->flags()});
           state::PageLocation shown = parts.folder ? state::PageLocation(Folder{*parts.folder}) : state::PageLocation(List{parts.section});
           listing::ListingPage::Setup setup;
           setup.kind = static_cast<listing::ListingKind>(parts.section);
@@ -183,6 +185,7 @@ void CorvexApp::open_page(const state::PageLocation& location, gui::Window& wind
           setup.sections_path = state::sections::file_path();
           if (parts.search_placeholder) setup.filters_path = listing::listing_filters::file_path();
           setup.client = api::ApiClient(connection);  // the rows' tab menus act on the hub
+          setup.closed_entries = closed_sender;
           if (parts.agents_view) {
             setup.agents_view_path = agents_view::path();
             setup.canvas = true;

@@ -3,6 +3,8 @@
 // with what the application lends it, takes up the sidebar's data, and has its events answered.
 #include <map>
 
+#include "state/app/page_data.h"
+#include "state/app/reactions.h"
 #include "gui/window.h"
 #include "kit/root.h"
 #include "state/canvas/model.h"
@@ -72,9 +74,7 @@ std::vector<views::workbench::SpaceCrumb> crumbs(const sidebar::Sidebar& bar, co
 }
 
 std::map<std::string, std::string> workspace_names(const sidebar::Sidebar& bar) {
-  std::map<std::string, std::string> names;
-  for (const auto& w : bar.workspaces) names[w.id] = w.name;
-  return names;
+  return page_data::workspace_choices(bar.workspaces);
 }
 
 // Linked documents of a space as (id, title), from the sidebar's documents.
@@ -191,6 +191,9 @@ void CorvexApp::open_workbench(const std::string& space, std::optional<std::stri
       });
     }
   });
+  // The details panel as the layout keeps it: its open flag and its width within 264..560.
+  const app_reactions::DetailsLayout details = app_reactions::workbench_details(layout);
+  view.update(cx, [&](Workbench& wb, gui::Context<Workbench>& c) { wb.set_details(details.open, details.width, c); });
   if (canvas) view.update(cx, [](Workbench& wb, gui::Context<Workbench>& c) { wb.set_canvas(true, c); });
   navigate_to(main_page::Workbench{view, state::PageLocation(state::page::Space{space})}, std::move(events), window, cx);
   extra_page_subscription = std::move(changes);

@@ -6,6 +6,7 @@
 #include "gui/window.h"
 #include "views/app/app.h"
 #include "views/sidebar/queries.h"
+#include "views/sidebar/tree_hover.h"
 #include "views/palette/palette.h"
 
 namespace app {
@@ -19,10 +20,21 @@ palette::PaletteData palette_data(const sidebar::Sidebar& bar) {
     data.spaces.push_back(space);
   });
   data.conversations = bar.conversations;
-  // The documents and issues of the workspaces shown, as the sidebar has them.
-  for (const auto& shown : bar.documents)
-    for (const api::DocumentEntry& d : shown.documents)
-      if (d.kind == api::DocumentKind::Document) data.documents.push_back(palette::DocumentItem{d.id, d.title, d.title, d.updated_at});
+  // The documents of the workspaces shown, with their display path: the folders from the top down
+  // joined by " / " ("Documents" at the top), behind the workspace's name in the all-workspaces view.
+  for (const auto& shown : bar.documents) {
+    std::string workspace = shown.workspace_id;
+    for (const auto& w : bar.workspaces)
+      if (w.id == shown.workspace_id) workspace = w.name;
+    for (const api::DocumentEntry& d : shown.documents) {
+      if (d.kind != api::DocumentKind::Document) continue;
+      std::string path;
+      for (const std::string& folder : api::folder_path(shown.documents, d.id)) path += (path.empty() ? "" : " / ") + folder;
+      if (path.empty()) path = "Documents";
+      if (bar.all_workspaces) path = workspace + " \u203a " + path;
+      data.documents.push_back(palette::DocumentItem{d.id, d.title.empty() ? "Untitled" : d.title, std::move(path), d.updated_at});
+    }
+  }
   if (bar.issues)
     for (const auto& shown : *bar.issues) data.issues.insert(data.issues.end(), shown.issues.begin(), shown.issues.end());
   data.now = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
@@ -34,6 +46,8 @@ palette::PaletteData palette_data(const sidebar::Sidebar& bar) {
 
 void CorvexApp::toggle_palette(bool new_tab, gui::Window& window, gui::Context<CorvexApp>& cx) {
   if (palette) return close_palette(window, cx);
+  // The palette covers the window: an agent card shown beside a sidebar row gives way.
+  sidebar.update(cx, [](sidebar::Sidebar& s, gui::Context<sidebar::Sidebar>& c) { sidebar::close_hover_preview(s, c); });
   auto view = palette::Palette::make(palette_data(sidebar.read(cx)), new_tab, window, cx.app());
   palette_subscription = cx.subscribe(view, [](CorvexApp& me, gui::Entity<palette::Palette>&,
                                               const palette::PaletteEvent& e, gui::Context<CorvexApp>& c) {

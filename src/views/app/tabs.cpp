@@ -16,6 +16,9 @@
 #include "views/app/app.h"
 #include "views/sidebar/queries.h"
 #include "views/sidebar/drops.h"
+#include "views/menu/menu.h"
+#include "views/ui/buttons.h"
+#include "views/ui/page_link.h"
 
 namespace app_tabs {
 
@@ -59,37 +62,6 @@ std::string page_icon(const state::SavedPage& page) {
         else if constexpr (std::is_same_v<P, PullRequest>) return "pull-request";
         else if constexpr (std::is_same_v<P, FreeTerminal>) return "terminal";
         else return "pipeline";
-      },
-      static_cast<const state::SavedPageVariant&>(page));
-}
-
-std::string page_link_title(const state::SavedPage& page) {
-  using namespace state::saved;
-  return std::visit(
-      [](const auto& p) -> std::string {
-        using P = std::decay_t<decltype(p)>;
-        if constexpr (std::is_same_v<P, Home>) return "Home";
-        else if constexpr (std::is_same_v<P, Graph>) return "Graph";
-        else if constexpr (std::is_same_v<P, Doc>) {
-          auto slash = p.path.find_last_of('/');
-          return slash == std::string::npos ? p.path : p.path.substr(slash + 1);
-        } else if constexpr (std::is_same_v<P, Document>) return "Document";
-        else if constexpr (std::is_same_v<P, Space>) return "Space";
-        else if constexpr (std::is_same_v<P, Overview>) return "Overview";
-        else if constexpr (std::is_same_v<P, Canvas>) return "Canvas";
-        else if constexpr (std::is_same_v<P, List>) {
-          if (p.list == "agents") return "Agents";
-          if (p.list == "pulls") return "Pull requests";
-          if (p.list == "processes") return "Processes";
-          if (p.list == "documents") return "Documents";
-          return "List";
-        } else if constexpr (std::is_same_v<P, Folder>) return "Folder";
-        else if constexpr (std::is_same_v<P, Settings> || std::is_same_v<P, AppSettings>) return "Settings";
-        else if constexpr (std::is_same_v<P, Issues>) return "Issues";
-        else if constexpr (std::is_same_v<P, Issue>) return "Issue";
-        else if constexpr (std::is_same_v<P, PullRequest>) return "#" + std::to_string(p.number);
-        else if constexpr (std::is_same_v<P, FreeTerminal>) return "Terminal";
-        else return "Pipeline";
       },
       static_cast<const state::SavedPageVariant&>(page));
 }
@@ -212,7 +184,7 @@ AppTabTitle CorvexApp::app_tab_title(const state::AppTab& tab, gui::App& cx) {
   if (tab.name && !tab.name->empty()) out.title = *tab.name;
   else if (own) out.title = *own;
   else if (!tab.title.empty()) out.title = tab.title;
-  else out.title = app_tabs::page_link_title(tab.location.page);
+  else out.title = page_link::title(tab.location.page, state::app_mode::current() == state::AppMode::Studio);
   return out;
 }
 
@@ -286,11 +258,9 @@ std::optional<gui::AnyElement> CorvexApp::render_app_tabs(gui::Window& window, g
                   .hover([bg = pal.hover](gui::StyleRefinement& s) { s.bg(bg); })
                   .tooltip_text("New tab")
                   .on_click([self = cx.weak_entity()](const gui::ClickEvent&, gui::Window&, gui::App& app) {
-                    self.update(app, [](CorvexApp& me, gui::Context<CorvexApp>& c) {
-                      if (me.new_tab_popup_open) return;
-                      // The new-tab search popup comes with the palette's views.
-                      me.new_tab_popup_open = true;
-                      c.notify();
+                    // The new-tab search: the palette in its new-tab mode, unless it is open already.
+                    update_in_window(self, app, [](CorvexApp& me, gui::Window& w, gui::Context<CorvexApp>& c) {
+                      if (!me.palette) me.toggle_palette(true, w, c);
                     });
                   })
                   .child(icon_element(cx.app(), "plus", 14 * z, pal.fg_muted))
@@ -298,6 +268,9 @@ std::optional<gui::AnyElement> CorvexApp::render_app_tabs(gui::Window& window, g
                              .absolute()
                              .size_full());
 
+  // No right margin while the context column stands beside the strip.
+  const window_frame::WindowFrame& wf = frame.read(cx);
+  const bool context_shown = wf.sizes.context_open && wf.context_has_content && wf.context_has_content(cx.app());
   auto row = gui::div()
                  .id("app-tabs")
                  .group("app-tabs-row")
@@ -308,7 +281,7 @@ std::optional<gui::AnyElement> CorvexApp::render_app_tabs(gui::Window& window, g
                  .h(gui::px(45 * z))
                  .mt(gui::rems(0.5f))
                  .ml(frame.read(cx).sizes.sidebar_collapsed ? gui::rems(0.5f) : gui::rems(0))
-                 .mr(frame.read(cx).sizes.context_open ? gui::rems(0) : gui::rems(0.5f))
+                 .mr(context_shown ? gui::rems(0) : gui::rems(0.5f))
                  .pt(gui::rems(0.25f))
                  .gap(gui::rems(0.25f))
                  .child(std::move(list))
@@ -429,7 +402,7 @@ gui::AnyElement CorvexApp::render_app_tab(const state::AppTab& tab, std::uint8_t
   auto el = gui::div()
                 .id(gui::SharedString(group))
                 .group(gui::SharedString(group))
-
+                .relative_()
                 .flex()
                 .flex_row()
                 .flex_none()
@@ -447,8 +420,6 @@ gui::AnyElement CorvexApp::render_app_tab(const state::AppTab& tab, std::uint8_t
     });
   if (tab.pinned) el.px_(gui::px(8 * z));
   else el.min_w(gui::px(kTabMin * z)).max_w(gui::px(kTabMax * z)).pl(gui::px(10 * z)).pr(gui::px(6 * z));
-  if (drop_side == 0) el.border_l(gui::px(2 * z)).border_color(pal.accent);
-  else if (drop_side == 1) el.border_r(gui::px(2 * z)).border_color(pal.accent);
 
   el.child(icon_element(cx.app(), title.icon, 14 * z, active ? pal.fg : pal.fg_muted));
   if (editing) {
@@ -496,7 +467,7 @@ gui::AnyElement CorvexApp::render_app_tab(const state::AppTab& tab, std::uint8_t
                  .left(gui::px(3 * z))
                  .size(gui::px(6 * z))
                  .rounded(gui::px(9999))
-                 .bg(pal.warning));
+                 .bg(pal.blocked));
   if (!editing) {
     std::string tip = title.title;
     std::string ws = workspace_name(tab.location.workspace, bar);
@@ -557,14 +528,14 @@ gui::AnyElement CorvexApp::render_app_tab(const state::AppTab& tab, std::uint8_t
   }
   bool named = tab.name && !tab.name->empty();
   bool pinned = tab.pinned;
-  return kit::context_menu(cx.app(), gui::SharedString(id), gui::AnyElement(std::move(el)),
-                           [weak, id, pinned, named](gui::Window&, gui::App& app) {
-                             std::vector<kit::MenuItem> items;
-                             if (auto me = weak.upgrade()) {
-                               items = const_cast<CorvexApp&>(me->read(app)).app_tab_menu(id, pinned, named, app);
-                             }
+  // The shared tab chip draws the insertion marker of a drag over the strip.
+  auto chip = ui::tab_chip(std::move(el), drop_side == 0 ? ui::DropMark::Before : drop_side == 1 ? ui::DropMark::After : ui::DropMark::None);
+  return kit::context_menu(cx.app(), gui::SharedString(id), gui::AnyElement(std::move(chip)),
+                           menu::factory([weak, id, pinned, named](gui::Window&, gui::App& app) {
+                             std::vector<menu::MenuEntry> items;
+                             if (auto me = weak.upgrade()) items = const_cast<CorvexApp&>(me->read(app)).app_tab_menu(id, pinned, named, app);
                              return items;
-                           });
+                           }));
 }
 
 void CorvexApp::activate_app_tab(const std::string& id, gui::Window& window, gui::Context<CorvexApp>& cx) {

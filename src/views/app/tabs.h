@@ -85,7 +85,5 @@ Insertion insertion_index(const std::vector<Extent>& tabs, std::optional<std::si
 
 // The catalogue icon named by a saved page's kind.
 std::string page_icon(const state::SavedPage& page);
-// What a tab shows when neither its name, its page nor its stored title give a title.
-std::string page_link_title(const state::SavedPage& page);
 
 }  // namespace app_tabs

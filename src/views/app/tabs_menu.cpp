@@ -2,7 +2,7 @@
 #include <unordered_set>
 
 #include "gui/window.h"
-#include "kit/menu.h"
+#include "views/menu/menu.h"
 #include "kit/text_editor.h"
 #include "state/workbench/app_tabs.h"
 #include "views/app/app.h"
@@ -64,70 +64,67 @@ void CorvexApp::finish_app_tab_rename(const std::string& id, std::optional<std::
   cx.notify();
 }
 
-std::vector<kit::MenuItem> CorvexApp::app_tab_menu(const std::string& id, bool pinned, bool named, gui::App& cx) {
+std::vector<menu::MenuEntry> CorvexApp::app_tab_menu(const std::string& id, bool pinned, bool named, gui::App& cx) {
+  using menu::MenuEntry;
   auto weak = root_view_of(cx, window_id);
   gui::WeakEntity<CorvexApp> self = weak ? weak->downgrade() : gui::WeakEntity<CorvexApp>();
   auto run = [self](std::function<void(CorvexApp&, gui::Window&, gui::Context<CorvexApp>&)> f) {
-    return [self, f](gui::Window&, gui::App& app) { update_in_window(self, app, f); };
+    return [self, f](const gui::ClickEvent&, gui::Window&, gui::App& app) { update_in_window(self, app, f); };
   };
   const state::AppTabs& tabs = session.app_tabs;
   bool others = false;
   for (const auto& t : tabs.tabs)
     if (t.id != id && !t.pinned) others = true;
   bool readable = weak.has_value();
-  std::vector<kit::MenuItem> items;
-  items.push_back(kit::MenuItem::action("app-tab-pin", gui::SharedString(std::string(pinned ? "Unpin tab" : "Pin tab")),
-                                        run([id, pinned](CorvexApp& me, gui::Window&, gui::Context<CorvexApp>& c) {
-                                          if (state::app_tabs::set_pinned(me.session.app_tabs, id, !pinned)) {
-                                            me.write_session(c.app());
-                                            c.notify();
-                                          }
-                                        })));
-  items.push_back(kit::MenuItem::action("app-tab-rename", "Rename tab",
-                                        run([id](CorvexApp&, gui::Window&, gui::Context<CorvexApp>& c) {
-                                          // After the menu closed, so the field keeps the focus.
-                                          c.defer([id](CorvexApp& me, gui::Context<CorvexApp>& dc) {
-                                            if (gui::Window* w = dc.app().window(me.window_id))
-                                              me.start_app_tab_rename(id, *w, dc);
-                                          });
-                                        }))
-                      .with_icon("icons/pencil.svg"));
+  std::vector<MenuEntry> items;
+  items.push_back(MenuEntry::item(gui::SharedString(std::string(pinned ? "Unpin tab" : "Pin tab")))
+                      .click(run([id, pinned](CorvexApp& me, gui::Window&, gui::Context<CorvexApp>& c) {
+                        if (state::app_tabs::set_pinned(me.session.app_tabs, id, !pinned)) {
+                          me.write_session(c.app());
+                          c.notify();
+                        }
+                      })));
+  items.push_back(MenuEntry::item("Rename tab")
+                      .with_icon(menu::icon::Named{"pencil"})
+                      .click(run([id](CorvexApp&, gui::Window&, gui::Context<CorvexApp>& c) {
+                        // After the menu closed, so the field keeps the focus.
+                        c.defer([id](CorvexApp& me, gui::Context<CorvexApp>& dc) {
+                          if (gui::Window* w = dc.app().window(me.window_id)) me.start_app_tab_rename(id, *w, dc);
+                        });
+                      })));
   if (named)
-    items.push_back(kit::MenuItem::action("app-tab-reset-name", "Reset name",
-                                          run([id](CorvexApp& me, gui::Window&, gui::Context<CorvexApp>& c) {
-                                            if (state::app_tabs::rename(me.session.app_tabs, id, "")) {
-                                              me.write_session(c.app());
-                                              c.notify();
-                                            }
-                                          })));
-  items.push_back(kit::MenuItem::separator());
-  items.push_back(kit::MenuItem::action("app-tab-close", "Close tab",
-                                        run([id](CorvexApp& me, gui::Window& w, gui::Context<CorvexApp>& c) {
-                                          me.close_app_tab(id, w, c);
-                                        })));
-  items.push_back(kit::MenuItem::action("app-tab-close-others", "Close other tabs",
-                                        run([id](CorvexApp& me, gui::Window& w, gui::Context<CorvexApp>& c) {
-                                          const std::size_t n = state::app_tabs::close_others(me.session.app_tabs, id);
-                                          if (n == 0) return;
-                                          // One mark per closed tab: the reopen command brings them
-                                          // back before anything closed earlier.
-                                          me.closed.mark_app_tabs_closed(n);
-                                          std::unordered_set<std::string> ids;
-                                          for (const auto& t : me.session.app_tabs.tabs) ids.insert(t.id);
-                                          state::prune_histories(me.histories, ids);
-                                          me.write_session(c.app());
-                                          me.show_active_app_tab(w, c);
-                                          c.notify();
-                                        }))
-                      .with_disabled(!readable || !others));
-  items.push_back(kit::MenuItem::action("app-tab-reopen", "Reopen closed tab",
-                                        run([](CorvexApp& me, gui::Window& w, gui::Context<CorvexApp>& c) {
-                                          if (!state::app_tabs::reopen_last(me.session.app_tabs)) return;
-                                          me.write_session(c.app());
-                                          me.show_active_app_tab(w, c);
-                                          c.notify();
-                                        }))
-                      .with_disabled(!readable || tabs.closed.empty()));
+    items.push_back(MenuEntry::item("Reset name").click(run([id](CorvexApp& me, gui::Window&, gui::Context<CorvexApp>& c) {
+      if (state::app_tabs::rename(me.session.app_tabs, id, "")) {
+        me.write_session(c.app());
+        c.notify();
+      }
+    })));
+  items.push_back(MenuEntry::sep());
+  items.push_back(MenuEntry::item("Close tab").click(run([id](CorvexApp& me, gui::Window& w, gui::Context<CorvexApp>& c) {
+    me.close_app_tab(id, w, c);
+  })));
+  MenuEntry close_others = MenuEntry::item("Close other tabs").click(run([id](CorvexApp& me, gui::Window& w, gui::Context<CorvexApp>& c) {
+    const std::size_t n = state::app_tabs::close_others(me.session.app_tabs, id);
+    if (n == 0) return;
+    // One mark per closed tab: the reopen command brings them back before anything closed earlier.
+    me.closed.mark_app_tabs_closed(n);
+    std::unordered_set<std::string> ids;
+    for (const auto& t : me.session.app_tabs.tabs) ids.insert(t.id);
+    state::prune_histories(me.histories, ids);
+    me.write_session(c.app());
+    me.show_active_app_tab(w, c);
+    c.notify();
+  }));
+  close_others.disabled = !readable || !others;
+  items.push_back(std::move(close_others));
+  MenuEntry reopen = MenuEntry::item("Reopen closed tab").click(run([](CorvexApp& me, gui::Window& w, gui::Context<CorvexApp>& c) {
+    if (!state::app_tabs::reopen_last(me.session.app_tabs)) return;
+    me.write_session(c.app());
+    me.show_active_app_tab(w, c);
+    c.notify();
+  }));
+  reopen.disabled = !readable || tabs.closed.empty();
+  items.push_back(std::move(reopen));
   return items;
 }
 

@@ -9,6 +9,7 @@
 #include "views/app/app.h"
 #include "views/overview/page.h"
 #include "views/sidebar/dialog_prompts.h"
+#include "views/sidebar/pulls_section.h"
 #include "views/app/dispatch.h"
 #include "views/canvas/agent_canvas.h"
 #include "views/canvas/workbench_canvas.h"
@@ -179,9 +180,11 @@ void CorvexApp::start_tasks(gui::Context<CorvexApp>& cx) {
         if (!alive) co_return;
       }
     }).detach();
-  // The sidebar's pull-request feed polls on its own; its signals are only drained.
+  // The hub's pull requests changed: the sidebar reloads them (silently), once per burst.
   cx.spawn([rx = std::move(pulls_rx)](gui::WeakEntity<CorvexApp> self, gui::AsyncApp cx) mutable {
-      return follow_signals(std::move(rx), std::move(self), std::move(cx), [](CorvexApp&, gui::Context<CorvexApp>&) {});
+      return follow_signals(std::move(rx), std::move(self), std::move(cx), [](CorvexApp& me, gui::Context<CorvexApp>& c) {
+        me.sidebar.update(c, [](sidebar::Sidebar& s, gui::Context<sidebar::Sidebar>& sc) { sidebar::pulls::refresh_all(s, false, sc); });
+      });
     }).detach();
   refresh_task = cx.spawn([rx = std::move(refresh_rx)](gui::WeakEntity<CorvexApp> self, gui::AsyncApp cx) mutable {
     return follow_signals(std::move(rx), std::move(self), std::move(cx),

@@ -14,7 +14,6 @@
 namespace app {
 
 namespace {
-std::atomic<bool> g_context_toggle_shown{false};
 thread_local std::optional<std::chrono::steady_clock::time_point> t_frame_start;
 thread_local std::chrono::nanoseconds t_page_time{0};
 
@@ -55,8 +54,8 @@ gui::Div resize_handle(gui::SharedString id, bool on_right_edge) {
   return d;
 }
 
-bool context_toggle_shown() { return g_context_toggle_shown.load(std::memory_order_relaxed); }
-void set_context_toggle_shown(bool shown) { g_context_toggle_shown.store(shown, std::memory_order_relaxed); }
+bool context_toggle_shown() { return ui::frame::context_toggle_shown(); }
+void set_context_toggle_shown(bool shown) { ui::frame::set_context_toggle_shown(shown); }
 
 }  // namespace app
 
@@ -215,9 +214,11 @@ gui::AnyElement WindowFrame::compose(std::optional<gui::AnyElement> main_element
   auto weak = cx.weak_entity();
 
   bool has_content = context_has_content && (page_wants_context || sizes.context_open) && context_has_content(cx.app());
-  bool toggle_shown = has_content && (page_wants_context || sizes.context_open);
-  app::set_context_toggle_shown(toggle_shown);
-  ui::frame::set_context_toggle_shown(toggle_shown);  // the shared page header reads this one
+  // The toggle is drawn with the panel's content, and also, disabled, while the panel is open on
+  // a page without content; the page headers keep clear of it whenever it is drawn.
+  bool toggle_shown = (has_content && (page_wants_context || sizes.context_open)) ||
+                      (sizes.context_open && !has_content && context_has_content);
+  ui::frame::set_context_toggle_shown(toggle_shown);  // the shared page header reads it
   bool sidebar_shown = !sizes.sidebar_collapsed;
   bool context_shown = sizes.context_open && has_content && context.has_value();
 
@@ -274,7 +275,7 @@ gui::AnyElement WindowFrame::compose(std::optional<gui::AnyElement> main_element
         weak.update(app, [](WindowFrame& me, gui::Context<WindowFrame>& c2) { me.toggle_sidebar(c2); });
       });
   card.child(std::move(sidebar_toggle));
-  if (toggle_shown || (sizes.context_open && !has_content && context_has_content)) {
+  if (toggle_shown) {
     bool enabled = has_content;
     gui::SharedString tip(std::string(!enabled ? "No context here" : sizes.context_open ? "Hide context" : "Show context"));
     auto toggle = round_toggle(cx.app(), "context-toggle", "sidebar-right", sizes.context_open && enabled, enabled, tip);

@@ -31,6 +31,22 @@ bool frames_flag(const char* value);
 bool frames_enabled();  // read once per process
 // Time a page spent building its content this frame (main thread).
 void add_page_time(std::chrono::nanoseconds spent);
+// Adds the time from its making to its end to the frame's page time, while CX_FRAMES is on.
+class PageTimeScope {
+ public:
+  PageTimeScope() : on_(frames_enabled()) {
+    if (on_) start_ = std::chrono::steady_clock::now();
+  }
+  ~PageTimeScope() {
+    if (on_) add_page_time(std::chrono::steady_clock::now() - start_);
+  }
+  PageTimeScope(const PageTimeScope&) = delete;
+  PageTimeScope& operator=(const PageTimeScope&) = delete;
+
+ private:
+  bool on_;
+  std::chrono::steady_clock::time_point start_{};
+};
 void start_frame();
 gui::AnyElement frame_probe();
 }  // namespace app

@@ -382,12 +382,7 @@ std::optional<gui::AnyElement> BlockEditor::assistant_panel(gui::Window&, Ctx& c
                       .disabled(!usable).on_click(on([](BlockEditor& me, Ctx& c) { me.apply_answer(true, c); })).build(cx.app()));
       b.push_back(kit::Button("ai-insert", "Insert").variant(kit::ButtonVariant::Primary).disabled(!usable)
                       .on_click(on([](BlockEditor& me, Ctx& c) { me.apply_answer(false, c); })).build(cx.app()));
-      // The cost only when a done event gave one; without its billing the answer's locality says.
-      std::string cost;
-      if (const auto& done = ans.done())
-        cost = writing::billing_label(done->billing ? *done->billing : ans.local() ? api::WritingBilling::Local : api::WritingBilling::Api,
-                                      done->cost_usd);
-      panel.child(ai::footer_row(label(std::move(cost)), std::move(b)));
+      panel.child(ai::footer_row(label(ans.cost_label()), std::move(b)));
     } else {
       panel.child(gui::div().px_(gui::rems(0.25f)).text_size(ui::zpx(12)).text_color(p.danger).child(ans.error()));
       std::vector<gui::AnyElement> b;

@@ -7,6 +7,7 @@
 
 #include "json/json.h"
 #include "json/value.h"
+#include "views/ui/rows.h"
 
 namespace inbox {
 namespace {
@@ -95,11 +96,8 @@ std::vector<std::string> target_keys(const std::vector<api::InboxEntry>& entries
 
 std::optional<std::pair<std::size_t, std::size_t>> queue_position(const std::vector<api::InboxMessage>& messages,
                                                                   const std::string& message_id) {
-  std::vector<const api::InboxMessage*> order;
-  for (const auto& m : messages) order.push_back(&m);
-  std::stable_sort(order.begin(), order.end(), [](const api::InboxMessage* a, const api::InboxMessage* b) {
-    return std::strong_order(a->created_at, b->created_at) < 0;
-  });
+  // Oldest first, in total order; messages of the same time keep the hub's order.
+  auto order = rows::sorted_refs(messages, [](const api::InboxMessage& m) { return m.created_at; });
   for (std::size_t i = 0; i < order.size(); ++i)
     if (order[i]->id == message_id) return std::pair(i + 1, order.size());
   return std::nullopt;

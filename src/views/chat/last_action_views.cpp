@@ -75,7 +75,10 @@ float line_width(gui::TextSystem& ts, const std::string& text, const char* famil
 std::size_t chip_blanks(std::string_view tool, gui::TextSystem& ts) {
   const float z = ui::zoom();
   const float label = line_width(ts, std::string(tool_display_name(tool)), "Inter", gui::FontWeight::Medium, 10.5f * z);
-  float advance = line_width(ts, "m", kCodeFont, gui::FontWeight::Normal, 12.0f * z);
+  // The blank's own advance: where the code font is missing the fallback need not be monospaced,
+  // and a blank there is far narrower than a letter.
+  float advance = line_width(ts, std::string(8, ' '), kCodeFont, gui::FontWeight::Normal, 12.0f * z) / 8.0f;
+  if (!(advance > 0)) advance = line_width(ts, "m", kCodeFont, gui::FontWeight::Normal, 12.0f * z);
   if (!(advance > 0)) advance = 7.2f;
   advance = std::max(advance, 1.0f);
   return static_cast<std::size_t>(std::ceil((std::min(label + 8.0f, 128.0f) + 8.0f) / advance));
@@ -124,8 +127,8 @@ gui::AnyElement code_with_chip(const LastActionParts& parts, const std::string& 
                              .relative_()
                              .min_w(gui::px(0))
                              .child(ui::stateful_text(std::string(n, ' ') + s.text, std::move(runs)))
-                             .child(gui::div().absolute().top(gui::px(0)).left(gui::px(0)).h(ui::zpx(18)).flex().items_center()
-                                        .child(tool_chip(*parts.tool))));
+                             .child(gui::div().id("last-action-tool").absolute().top(gui::px(0)).left(gui::px(0)).h(ui::zpx(18))
+                                        .flex().items_center().child(tool_chip(*parts.tool))));
 }
 
 gui::AnyElement summary_line(std::string_view text, gui::Hsla color, float size) {

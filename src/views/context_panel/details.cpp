@@ -9,6 +9,7 @@
 #include "views/context_panel/panel.h"
 #include "views/context_panel/sections.h"
 #include "views/dialogs/dialogs.h"
+#include "views/ui/pr_hover.h"
 #include "views/ui/buttons.h"
 #include "views/ui/common.h"
 #include "views/ui/forge.h"
@@ -76,15 +77,21 @@ std::vector<gui::AnyElement> ContextPanel::render_details(gui::Window& window, g
     if (pc.branch) rows.child(detail_row("Branch", gui::AnyElement(ui::chip(mark_icon("branch"), *pc.branch).id("details-branch"))));
     if (!pc.pull_requests.empty()) {
       auto primary = primary_pull_request(pc.pull_requests);
-      auto chip = gui::div().id(gui::SharedString("prs-details-" + primary->primary.url)).flex().flex_row().items_center().gap(ui::zpx(4))
-                      .cursor_pointer();
+      std::string chip_id = "prs-details-" + primary->primary.url;
+      auto chip = gui::div().id(gui::SharedString(chip_id)).flex().flex_row().items_center().gap(ui::zpx(4)).cursor_pointer();
+      auto pill = gui::div().flex().flex_row().items_center().gap(ui::zpx(4));
       if (primary->others == 0) {
-        chip.child(ui::pull_request_number(primary->primary));
+        pill.child(ui::pull_request_number(primary->primary));
       } else {
-        chip.child(ui::pull_request_icon(ui::pull_request_badge_color(primary->primary)))
+        pill.child(ui::pull_request_icon(ui::pull_request_badge_color(primary->primary)))
             .child(gui::SharedString(std::to_string(primary->primary.number)))
             .child(gui::div().text_color(p.fg_faint).child(gui::SharedString("+" + std::to_string(primary->others))));
       }
+      // Resting on the pill shows its hover card (one pull request, or the list of them).
+      std::vector<ui::PullRequestEntry> entries;
+      for (const auto& b : pc.pull_requests) entries.push_back({b.url, b.state, b.number, b.is_draft});
+      chip.child(ui::pull_request_hover(cx.app(), gui::SharedString(chip_id + ".card"), gui::AnyElement(std::move(pill)),
+                                        std::move(entries), pc.space_id, state::app_mode::current() == api::AppMode::Studio));
       Self self = cx.weak_entity();
       chip.on_click([self, space = pc.space_id, number = primary->primary.number](const gui::ClickEvent&, gui::Window& w, gui::App& a) {
         w.stop_propagation();

@@ -89,11 +89,6 @@ gui::Div section_header(const std::string& id, const std::string& title, bool op
   return ui::caret_header(gui::SharedString(id), {}, gui::AnyElement(std::move(label)), open).ml(ui::zpx(-8));
 }
 
-gui::Div text_line(const std::string& text, gui::Hsla color) {
-  return gui::div().h(ui::zpx(24)).flex().items_center().text_size(ui::zpx(12)).font_weight(gui::FontWeight::Normal).text_color(color)
-      .child(gui::SharedString(text));
-}
-
 gui::Div empty_message(const std::string& text) {
   const auto& p = ui::pal();
   return gui::div().flex().flex_col().items_center().gap(ui::zpx(8)).pt(ui::zpx(32)).text_size(ui::zpx(12)).text_color(p.fg_faint)

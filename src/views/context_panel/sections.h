@@ -29,7 +29,6 @@ gui::Div tab_bar(const std::string& id, const std::vector<TabItem>& items, std::
                  std::function<void(std::size_t, gui::Window&, gui::App&)> on_select);
 // A caret header moved 8 px to the left; with a count after the title.
 gui::Div section_header(const std::string& id, const std::string& title, bool open, std::optional<std::size_t> count = std::nullopt);
-gui::Div text_line(const std::string& text, gui::Hsla color);
 // The terminal icon over a quiet message.
 gui::Div empty_message(const std::string& text);
 

@@ -39,7 +39,8 @@ struct KeyedBody {
       *focused = true;
       w.focus(focus);
     }
-    return gui::div().track_focus(focus).child(std::move(content))
+    // It holds the focus for Enter but is no stop of its own: Tab goes to the buttons.
+    return gui::div().track_focus(focus).tab_stop(false).child(std::move(content))
         .on_key_down([on_enter = std::move(on_enter)](const gui::KeyDownEvent& e, gui::Window& w, gui::App& cx) {
           if (e.keystroke.key == "enter" && !e.keystroke.modifiers.any()) {
             w.stop_propagation();

@@ -48,19 +48,6 @@ PromptOptions model_prompt(std::optional<std::string> current, std::string_view 
       .with_select_all();
 }
 
-PromptOptions link_url_prompt(std::shared_ptr<const api::ApiClient> client, std::string issue_id, std::vector<api::IssueLink> links,
-                              WindowAction reload) {
-  auto options = PromptOptions::make("Link a URL", [client, issue_id, links](std::string text) -> api::Result<void> {
-    api::IssuePatch p;
-    p.links = links;
-    p.links->push_back(api::IssueLink(api::IssueUrlLink{std::string(unicode_text::trim(text)), std::nullopt}));
-    auto r = client->patch_issue(issue_id, p);
-    if (!r) return r.take_error();
-    return {};
-  });
-  return std::move(options).with_placeholder("https://").with_confirm_label("Link").with_done(std::move(reload));
-}
-
 PromptOptions due_date_prompt(std::shared_ptr<const api::ApiClient> client, std::string issue_id, std::optional<std::string> current,
                               WindowAction reload) {
   auto options = PromptOptions::make("Due date", [client, issue_id](std::string text) -> api::Result<void> {
@@ -90,13 +77,6 @@ Submit rename_tab_submit(std::shared_ptr<const api::ApiClient> client, std::stri
   };
 }
 
-Submit rename_pane_submit(std::shared_ptr<const api::ApiClient> client, std::string tab, std::string pane) {
-  return [client, tab, pane](std::string text) {
-    return patch<api::TabSummary>(*client, "/api/tabs/" + api::percent_encode(tab) + "/panes/" + api::percent_encode(pane),
-                                  json::Value::object({{"name", text}}));
-  };
-}
-
 Submit rename_dashboard_submit(std::shared_ptr<const api::ApiClient> client, std::string dashboard, std::function<void()> changed) {
   return [client, dashboard, changed](std::string text) {
     auto r = patch<api::Dashboard>(*client, "/api/dashboards/" + api::percent_encode(dashboard), json::Value::object({{"title", text}}));
@@ -117,17 +97,6 @@ PromptOptions rename_tab_prompt(std::shared_ptr<const api::ApiClient> client, st
                .with_done(std::move(done));
   if (own_name) return std::move(o).with_clear_label("Restore");
   return o;
-}
-
-PromptOptions rename_pane_prompt(std::shared_ptr<const api::ApiClient> client, std::string tab, std::string pane, std::string number,
-                                 std::string current, WindowAction done) {
-  return PromptOptions::make("Rename pane", rename_pane_submit(std::move(client), std::move(tab), std::move(pane)))
-      .with_placeholder(gui::SharedString(std::move(number)))
-      .with_value(gui::SharedString(std::move(current)))
-      .with_confirm_label("Rename")
-      .with_hint("Leave it empty to show its number again.")
-      .with_apply_now("Pane name not saved", {})
-      .with_done(std::move(done));
 }
 
 PromptOptions rename_dashboard_prompt(std::shared_ptr<const api::ApiClient> client, std::string dashboard, std::string title,

@@ -1,13 +1,13 @@
 #pragma once
-// The prompts that ask the hub for one change: the model of a launch, a link or due date of an
-// issue, and the names of tabs, panes and dashboards.
+// The prompts that ask the hub for one change: the model of a launch, the due date of an issue,
+// and the names of tabs and dashboards. (The issue page's "Link a URL" and the workbench's
+// "Rename pane" are their own.)
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "api/records/issue_link.h"
 #include "views/dialogs/dialogs.h"
 
 namespace api {
@@ -21,24 +21,18 @@ namespace dialogs {
 PromptOptions model_prompt(std::optional<std::string> current, std::string_view tool_name,
                            std::function<void(std::optional<std::string>, gui::Window&, gui::App&)> set_model);
 
-// "Link a URL": appends a url link to the links known when it opened and patches the issue.
-PromptOptions link_url_prompt(std::shared_ptr<const api::ApiClient> client, std::string issue_id, std::vector<api::IssueLink> links,
-                              WindowAction reload);
 // "Due date": checks the day and patches the issue; an empty text clears the due date.
 PromptOptions due_date_prompt(std::shared_ptr<const api::ApiClient> client, std::string issue_id, std::optional<std::string> current,
                               WindowAction reload);
 
 // The renames; the text goes to the hub exactly as typed.
 Submit rename_tab_submit(std::shared_ptr<const api::ApiClient> client, std::string tab);
-Submit rename_pane_submit(std::shared_ptr<const api::ApiClient> client, std::string tab, std::string pane);
 // `changed` runs after the request, succeeded or not (the callers wake the "dashboards" topic).
 Submit rename_dashboard_submit(std::shared_ptr<const api::ApiClient> client, std::string dashboard, std::function<void()> changed);
 
 // The prompts around them.
 PromptOptions rename_tab_prompt(std::shared_ptr<const api::ApiClient> client, std::string tab, std::string automatic_name,
                                 std::optional<std::string> own_name, WindowAction done);
-PromptOptions rename_pane_prompt(std::shared_ptr<const api::ApiClient> client, std::string tab, std::string pane, std::string number,
-                                 std::string current, WindowAction done);
 PromptOptions rename_dashboard_prompt(std::shared_ptr<const api::ApiClient> client, std::string dashboard, std::string title,
                                       std::function<void()> changed, WindowAction done);
 

@@ -197,6 +197,13 @@ void FileView::load_source(gui::Context<FileView>& cx) {
 
 void FileView::apply_source(api::Result<api::FileSource> answer, gui::Window*, gui::Context<FileView>& cx) {
   loading_source_ = false;
+  const bool discarding = std::exchange(discarding_, false);
+  auto existing = file_drafts::get(cx.app(), pane_id_, path_);
+  if (answer.ok() && existing && existing->modified && !discarding) {
+    // Typed while the disk's text was on its way: keep the keystrokes, the banner offers the choice.
+    cx.notify();
+    return;
+  }
   if (!answer.ok()) {
     edit_error_ = answer.error().message;
   } else if (!answer->text || !answer->editable) {
@@ -206,7 +213,6 @@ void FileView::apply_source(api::Result<api::FileSource> answer, gui::Window*, g
     edit_error_.reset();
     kept_disk_time_.reset();
     compare_on_disk_ = false;
-    auto existing = file_drafts::get(cx.app(), pane_id_, path_);
     gui::Entity<kit::TextEditor> editor = existing ? existing->editor : [&] {
       const code_view::CodeViewPrefs prefs = code_view::prefs(cx.app());
       kit::EditorOptions o = kit::EditorOptions::code_editor();
@@ -316,7 +322,10 @@ void FileView::keep_mine(gui::Context<FileView>& cx) {
   cx.notify();
 }
 
-void FileView::discard_mine(gui::Context<FileView>& cx) { load_source(cx); }
+void FileView::discard_mine(gui::Context<FileView>& cx) {
+  discarding_ = true;
+  load_source(cx);
+}
 
 void FileView::copy_path(gui::Context<FileView>& cx) {
   cx.app().platform().write_to_clipboard(path_);

@@ -82,15 +82,11 @@ class FileView {
   const std::string& pane_id() const { return pane_id_; }
   const std::string& path() const { return path_; }
   const std::optional<ShownFile>& shown() const { return shown_; }
-  const std::optional<std::string>& show_error() const { return show_error_; }
-  const std::optional<std::string>& edit_error() const { return edit_error_; }
   const std::optional<FileWriter>& writer() const { return writer_; }
   bool editing() const { return editing_; }
   bool saving() const { return saving_; }
   bool copied() const { return copied_; }
   bool transient() const { return transient_; }
-  bool compare_on_disk() const { return compare_on_disk_; }
-  bool local_host() const { return local_host_; }
   bool menu_open() const { return menu_.has_value(); }
   // The disk version is newer than the draft's base, and the draft has unsaved changes that the
   // user has not chosen to keep against this disk time.
@@ -100,9 +96,10 @@ class FileView {
   FileView(Options options, gui::FocusHandle focus);
   // The answer of a preview request with its image (benchmarks hand one in directly).
   void apply_preview(api::Result<api::FilePreview> answer, ImageState image, gui::Context<FileView>& cx);
+  // The answer of a source request (tests hand one in to time it against typing).
+  void apply_source(api::Result<api::FileSource> answer, gui::Window* w, gui::Context<FileView>& cx);
 
  private:
-  void apply_source(api::Result<api::FileSource> answer, gui::Window* w, gui::Context<FileView>& cx);
   void subscribe_editor(gui::Context<FileView>& cx);
   void on_prefs_changed(gui::Context<FileView>& cx);
   void redraw_checks(gui::Window& w, gui::Context<FileView>& cx);
@@ -127,6 +124,7 @@ class FileView {
   bool compare_on_disk_ = false;
   bool editing_ = false;
   bool loading_source_ = false;
+  bool discarding_ = false;  // the source being loaded may replace unsaved changes
   bool saving_ = false;
   bool highlighting_ = false;
   bool highlight_again_ = false;

@@ -69,26 +69,11 @@ ImportsPanel::ImportsPanel(api::ApiClient client, std::optional<std::string> wor
   state_.workspace = std::move(workspace);
 }
 
-namespace {
-// The live panels, by entity id (main thread only).
-std::set<gui::EntityId>& live_panels() {
-  static std::set<gui::EntityId> ids;
-  return ids;
-}
-}  // namespace
-
-bool ImportsPanel::is_panel(gui::EntityId id) { return live_panels().count(id) > 0; }
-
 gui::Entity<ImportsPanel> ImportsPanel::make(gui::App& cx, api::ApiClient client, std::optional<std::string> workspace,
                                              bool in_settings) {
-  auto panel = cx.new_entity<ImportsPanel>([&](gui::Context<ImportsPanel>& c) {
-    const gui::EntityId id = c.entity_id();
-    live_panels().insert(id);
-    ImportsPanel p(std::move(client), std::move(workspace), in_settings);
-    p.released_ = c.on_release([id](ImportsPanel&, gui::App&) { live_panels().erase(id); });
-    return p;
+  return cx.new_entity<ImportsPanel>([&](gui::Context<ImportsPanel>&) {
+    return ImportsPanel(std::move(client), std::move(workspace), in_settings);
   });
-  return panel;
 }
 
 void ImportsPanel::refresh_status(gui::Context<ImportsPanel>& cx) {

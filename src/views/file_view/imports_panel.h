@@ -27,8 +27,6 @@ class ImportsPanel {
   static gui::Entity<ImportsPanel> make(gui::App& cx, api::ApiClient client, std::optional<std::string> workspace,
                                         bool in_settings);
   ImportsPanel(api::ApiClient client, std::optional<std::string> workspace, bool in_settings);
-  // Whether the entity is a live imports panel (for hosts that hold one among other views).
-  static bool is_panel(gui::EntityId id);
 
   void refresh_status(gui::Context<ImportsPanel>& cx);
   void run_import(gui::Context<ImportsPanel>& cx);
@@ -48,7 +46,6 @@ class ImportsPanel {
   bool in_settings_ = false;
   std::vector<gui::Task<void>> loads_;  // overlapping status loads each apply their answer
   gui::Task<void> run_;
-  gui::Subscription released_;
 };
 
 }  // namespace imports

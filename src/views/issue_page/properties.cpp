@@ -95,12 +95,6 @@ dialogs::WindowAction reload_page(Self self) {
 
 bool studio_mode() { return state::app_mode::current() == api::AppMode::Studio; }
 
-MenuEntry leading_item(std::string label, std::function<gui::AnyElement()> leading, menu::ClickFn click) {
-  MenuEntry e = MenuEntry::item(gui::SharedString(std::move(label))).click(std::move(click));
-  e.leading = std::make_shared<const menu::LeadingFn>(std::move(leading));
-  return e;
-}
-
 MenuEntry plain_item(std::string label) {
   MenuEntry e = MenuEntry::item(gui::SharedString(std::move(label)));
   e.disabled = true;
@@ -204,13 +198,12 @@ void IssuePage::show_due_menu(gui::Window& w, gui::Context<IssuePage>& cx) {
 void IssuePage::show_parent_menu(gui::Window& w, gui::Context<IssuePage>& cx) {
   if (!issue) return;
   Self self = cx.weak_entity();
-  const float z = ui::zoom();
   std::vector<MenuEntry> items;
-  for (const auto* c : issues::parent_candidates(issue->issue, issues)) {
-    const api::IssueStatus status = c->status;
-    items.push_back(leading_item(c->identifier + " " + c->title, [status, z] { return gui::AnyElement(ui::issue_state_icon(status, 14 * z)); },
-                                 page_click(self, [id = c->id](IssuePage& p, gui::Window&, gui::Context<IssuePage>& cx2) { p.set_parent(id, cx2); })));
-  }
+  // The status glyph as the row's icon, centred on its label like the status menu's.
+  for (const auto* c : issues::parent_candidates(issue->issue, issues))
+    items.push_back(MenuEntry::item(gui::SharedString(c->identifier + " " + c->title))
+                        .with_icon(issue_menu::status_icon(c->status))
+                        .click(page_click(self, [id = c->id](IssuePage& p, gui::Window&, gui::Context<IssuePage>& cx2) { p.set_parent(id, cx2); })));
   if (items.empty()) items.push_back(plain_item("No open issues to pick"));
   show_menu(std::move(items), anchors[ParentRow], 300, w, cx);
 }

@@ -34,12 +34,16 @@ constexpr std::string_view kStatusIcons[] = {"issue-backlog", "issue-todo", "iss
 constexpr std::string_view kPriorityIcons[] = {"priority-none", "priority-urgent", "priority-high", "priority-medium", "priority-low"};
 }  // namespace
 
+menu::MenuIcon status_icon(api::IssueStatus s) {
+  return menu::icon::Tinted{kStatusIcons[static_cast<std::size_t>(s)], status_color(s)};
+}
+
 std::vector<MenuEntry> status_items(const std::vector<api::IssueStatus>& list, std::optional<api::IssueStatus> current,
                                     std::function<void(api::IssueStatus, gui::Window&, gui::App&)> pick) {
   std::vector<MenuEntry> out;
   for (api::IssueStatus s : list) {
     MenuEntry e = MenuEntry::item(gui::SharedString(std::string(issue_view::status_title(s))))
-                      .with_icon(menu::icon::Tinted{kStatusIcons[static_cast<std::size_t>(s)], status_color(s)})
+                      .with_icon(status_icon(s))
                       .click([pick, s](const gui::ClickEvent&, gui::Window& w, gui::App& app) { pick(s, w, app); });
     e.checked = current == s;
     out.push_back(std::move(e));

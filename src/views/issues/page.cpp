@@ -108,7 +108,7 @@ gui::Entity<IssuesPage> IssuesPage::make(gui::App& app, api::ApiClient client, s
       me.set_query(e.read(c).text(), c);
     });
     p.changes_task = cx.spawn([](Self s, gui::AsyncApp acx) { return follow_changes(s, acx); });
-    p.sections = state::sections::load(state::sections::file_path());
+    p.sections = state::sections::store(cx.app());
     return p;
   });
 }
@@ -207,7 +207,7 @@ std::string IssuesPage::fold_key(const std::string& group_key) const { return "i
 
 bool IssuesPage::group_is_open(const std::string& group_key) const {
   std::string key = fold_key(group_key);
-  if (auto flag = sections.get(key)) return *flag;
+  if (auto flag = sections->flag(key)) return *flag;
   return !key.ends_with(".ended");
 }
 
@@ -356,13 +356,8 @@ void IssuesPage::delete_view(const std::string& id, gui::Context<IssuesPage>& cx
 }
 
 void IssuesPage::toggle_group(const std::string& key, gui::Context<IssuesPage>& cx) {
-  bool open = sections.get(key).value_or(!key.ends_with(".ended"));
-  // Other views write the same file: take up what they stored since, then write ours.
-  if (sections.path) {
-    state::SectionFlags fresh = state::sections::load(*sections.path);
-    for (auto& [k, v] : fresh.flags) sections.flags[k] = v;
-  }
-  state::sections::set(sections, key, !open);
+  bool open = sections->flag(key).value_or(!key.ends_with(".ended"));
+  sections->set_flag(key, !open, cx.app());
   cx.notify();
 }
 
@@ -468,13 +463,14 @@ void IssuesPage::drag_over_column(const std::string& column_key, const gui::Drag
 
 void IssuesPage::save_as_new_view(gui::Window& w, gui::Context<IssuesPage>& cx) {
   issue_view::ViewEntry view = current_view();
-  std::string initial = view.builtin ? view.name + " (copy)" : view.name;
+  std::string initial = view.name + " (copy)";
   auto weak = cx.weak_entity();
   auto options = dialogs::PromptOptions::make("Save as new view", [](std::string) { return api::Result<void>(); })
                      .with_hint("A view keeps its filters, grouping, ordering and display options.")
                      .with_placeholder("View name")
                      .with_value(gui::SharedString(initial))
                      .with_confirm_label("Save view")
+                     .with_select_all()
                      .with_apply_now("View not saved", [weak](const std::string& text, gui::Window&, gui::App& app) {
                        std::optional<std::string> name = text::short_title(text);
                        if (!name) return;
@@ -501,6 +497,7 @@ void IssuesPage::rename_view(const std::string& id, gui::Window& w, gui::Context
   auto options = dialogs::PromptOptions::make("Rename view", [](std::string) { return api::Result<void>(); })
                      .with_value(gui::SharedString(view->name))
                      .with_confirm_label("Rename")
+                     .with_select_all()
                      .with_apply_now("View not renamed", [weak, id](const std::string& text, gui::Window&, gui::App& app) {
                        std::optional<std::string> name = text::short_title(text);
                        if (!name) return;

@@ -27,6 +27,7 @@
 #include "kit/text_editor.h"
 #include "state/issues/views.h"
 #include "state/issues/grouping.h"
+#include "state/keyed_file.h"
 #include "state/shell_prefs.h"
 #include "views/app/events.h"
 
@@ -168,7 +169,7 @@ class IssuesPage {
   std::optional<std::string> views_key;
   std::optional<std::vector<api::IssueEntry>> issues;
   std::optional<std::string> selected;
-  state::SectionFlags sections;
+  std::shared_ptr<state::KeyedFile> sections;  // the group folds, in the one store of sections.json
   std::optional<std::string> drag_issue, drag_column;
   gui::FocusHandle focus;
   std::map<std::string, std::vector<api::IssueLabel>> labels;

@@ -31,6 +31,8 @@ std::vector<menu::MenuEntry> status_items(const std::vector<api::IssueStatus>& l
                                           std::function<void(api::IssueStatus, gui::Window&, gui::App&)> pick);
 std::vector<menu::MenuEntry> priority_items(const std::vector<api::IssuePriority>& list, std::optional<api::IssuePriority> current,
                                             std::function<void(api::IssuePriority, gui::Window&, gui::App&)> pick);
+// The status's glyph in its colour, as a menu item's icon.
+menu::MenuIcon status_icon(api::IssueStatus status);
 // Backlog to canceled; none to low.
 const std::vector<api::IssueStatus>& all_statuses();
 const std::vector<api::IssuePriority>& all_priorities();

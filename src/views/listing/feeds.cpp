@@ -28,8 +28,7 @@ void add_listing(const api::SpaceListing& listing, const std::string& workspace,
 
 Feeds feeds_from_sidebar(const sidebar::Sidebar& bar) {
   Feeds out;
-  std::map<std::string, std::string> names;
-  for (const auto& w : bar.workspaces) names[w.id] = w.name;
+  const std::map<std::string, std::string> names = page_data::workspace_choices(bar.workspaces);
   if (bar.all_workspaces) {
     for (const auto& l : bar.workspace_listings) add_listing(l.listing, l.workspace_id, out);
     out.workspace_names = names;

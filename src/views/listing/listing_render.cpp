@@ -10,6 +10,7 @@
 #include "state/relative_time.h"
 #include "state/saved_page.h"
 #include "state/shell_prefs.h"
+#include "views/app/window_frame.h"
 #include "views/board/agents_kanban.h"
 #include "views/canvas/agent_canvas.h"
 #include "views/dialogs/archived.h"
@@ -738,6 +739,7 @@ gui::AnyElement history_switch(bool history, gui::WeakEntity<ListingPage> page) 
 
 gui::AnyElement ListingPage::render(gui::Window& window, gui::Context<ListingPage>& cx) {
   (void)window;
+  app::PageTimeScope page_time;  // the FRAME line's page time (CX_FRAMES)
   const auto& p = ui::pal();
   Weak weak = cx.weak_entity();
   auto frame = std::make_shared<Frame>();

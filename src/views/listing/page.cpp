@@ -40,12 +40,13 @@ gui::Entity<ListingPage> ListingPage::make(gui::App& app, Setup setup) {
     p.kind = setup.kind;
     p.folder_id = std::move(setup.folder_id);
     p.embedded_texts = std::move(setup.embedded_texts);
-    p.sections = state::sections::load(setup.sections_path);
+    p.sections = state::KeyedFile::open(cx.app(), setup.sections_path);
     if (setup.agents_view_path) {
       p.history = agents_view::load(*setup.agents_view_path).history;
       p.agents_view_path = std::move(setup.agents_view_path);
     }
     p.client = std::move(setup.client);
+    p.closed_entries = std::move(setup.closed_entries);
     if (setup.force_view) {
       p.view_mode = *setup.force_view;
       auto prefs = agents_view::load(agents_view::path());
@@ -317,7 +318,7 @@ void ListingPage::attach_runners(api::ApiClient c, gui::Context<ListingPage>& cx
 
 // Every write of sections.json from the page goes through here.
 void ListingPage::set_fold(const std::string& key, bool open, gui::Context<ListingPage>& cx) {
-  state::sections::set(sections, key, open);
+  sections->set_flag(key, open, cx.app());
   cx.notify();
 }
 
@@ -383,7 +384,7 @@ void ListingPage::set_view_mode(agents_view::AgentsView mode, gui::Context<Listi
 void ListingPage::set_section_open(AgentState state, bool open, gui::Context<ListingPage>& cx) { set_fold(section_key(state), open, cx); }
 
 bool ListingPage::section_folded(AgentState state) const {
-  if (auto open = sections.get(section_key(state))) return !*open;
+  if (auto open = sections->flag(section_key(state))) return !*open;
   return state == AgentState::Ended;
 }
 

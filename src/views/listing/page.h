@@ -24,9 +24,11 @@
 #include "api/records/runners.h"
 #include "api/records/space.h"
 #include "gui/app.h"
+#include "gui/channel.h"
 #include "gui/element.h"
 #include "gui/lists.h"
 #include "kit/text_editor.h"
+#include "state/app/tabs.h"
 #include "state/canvas/agents_view.h"
 #include "state/canvas/model.h"
 #include "state/listing/filters.h"
@@ -34,6 +36,7 @@
 #include "state/listing/sort.h"
 #include "state/listing/process_rows.h"
 #include "state/row_motion.h"
+#include "state/keyed_file.h"
 #include "state/shell_prefs.h"
 #include "views/app/events.h"
 
@@ -79,6 +82,7 @@ class ListingPage {
     ListingKind kind = ListingKind::Agents;
     std::optional<std::string> folder_id;
     std::optional<api::ApiClient> client;                     // the agents history load
+    std::optional<gui::Sender<state::ClosedEntry>> closed_entries;  // tabs closed from a row's menu
     std::optional<std::filesystem::path> agents_view_path;   // agents-view.json, or overview.json
     std::optional<std::filesystem::path> filters_path;       // pages with a search field
     std::filesystem::path sections_path;
@@ -122,9 +126,10 @@ class ListingPage {
   // Identity and set-up.
   ListingKind kind = ListingKind::Agents;
   std::optional<api::ApiClient> client;
+  std::optional<gui::Sender<state::ClosedEntry>> closed_entries;
   std::optional<std::filesystem::path> agents_view_path;
   std::optional<std::filesystem::path> filters_path;
-  state::SectionFlags sections;
+  std::shared_ptr<state::KeyedFile> sections;  // the fold flags, shared with every view that folds
   std::optional<std::string> folder_id;
   std::optional<std::pair<std::string, std::string>> embedded_texts;
 

@@ -324,7 +324,7 @@ gui::AnyElement runners_fold(const ListingPage& page, gui::Context<ListingPage>&
   if (list.empty()) return {};
   const auto& p = ui::pal();
   Weak weak = cx.weak_entity();
-  bool open = page.sections.get("processes.runners").value_or(true);
+  bool open = page.sections->flag("processes.runners").value_or(true);
   gui::Hsla active = p.control_active;
   auto header = gui::div().h(zpx(32)).flex().flex_row().items_center().gap(rems(0.5f)).px_(zpx(8)).border_b(px(1))
                     .border_color(p.panel_line).text_size(zpx(12)).font_weight(gui::FontWeight::Medium).text_color(p.fg_subtle)
@@ -471,7 +471,7 @@ gui::AnyElement render_processes(ListingPage& page, std::vector<ui::Crumb> crumb
   auto table = gui::div().flex().flex_col().w_full().min_w(zpx(fixed + 240)).child(heads_row(page.sort, columns, click));
   for (const auto& g : groups) {
     std::string key = "processes." + g.key;
-    bool open = page.sections.get(key).value_or(!(key.size() >= 6 && key.compare(key.size() - 6, 6, ".ended") == 0));
+    bool open = page.sections->flag(key).value_or(!(key.size() >= 6 && key.compare(key.size() - 6, 6, ".ended") == 0));
     std::string icon = g.kind ? std::string(process_rows::kind_icon(process_rows::kind_word(*g.kind))) : std::string("space");
     table.child(section_header("list-section-" + g.key, gui::AnyElement(ui::icon(icon, p.fg_subtle, 14 * ui::zoom())), g.label,
                                g.rows.size(), open, [weak, key, open](gui::Window&, gui::App& app) {

@@ -80,9 +80,9 @@ std::vector<kit::MenuItem> tab_menu_items(const Weak& weak, const TabKeys& keys,
     if (tab.name) prompt.clear_label = gui::SharedString("Restore");
     dialogs::open_prompt(std::move(prompt), w, a);
   };
-  actions.close = [weak, client, tab](gui::Window& w, gui::App& a) {
-    auto close = [weak, client, id = tab.id, label = tab.label](gui::Window& win, gui::App& app) {
-      run(weak, client, [id, label](const api::ApiClient& c) { return views::workbench::close_tab_request(c, id, label, std::nullopt); }, win, app);
+  actions.close = [weak, client, tab, sink = me.closed_entries](gui::Window& w, gui::App& a) {
+    auto close = [weak, client, id = tab.id, label = tab.label, sink](gui::Window& win, gui::App& app) {
+      run(weak, client, [id, label, sink](const api::ApiClient& c) { return views::workbench::close_tab_request(c, id, label, sink); }, win, app);
     };
     if (auto question = views::workbench::close_tab_warning(tab)) {
       dialogs::confirm(w, a, gui::SharedString(question->title), gui::SharedString(question->message),

@@ -22,6 +22,7 @@
 #include "theme/palette.h"
 #include "views/markdown/doc.h"
 #include "views/markdown/fetch.h"
+#include "views/ui/markdown_hooks.h"
 
 namespace forge_text {
 namespace {
@@ -496,9 +497,12 @@ gui::AnyElement block_element(gui::Window& w, gui::App& cx, const RenderCx& rc, 
       inner = table_row(rc, b, id);
       break;
     case BlockKind::Code: {
-      std::string word = b.info.substr(0, b.info.find_first_of(" \t"));
-      if (word == "mermaid") inner = mermaid_block(w, cx, b.code);
-      else if (word == "details") inner = details_block(w, cx, b.code);
+      // The shared code-block hook tells a diagram and a collapsible block from code.
+      std::optional<std::string> info;
+      if (!b.info.empty()) info = b.info;
+      auto custom = markdown::code_block_hook(markdown::BlockInput{true, std::move(info), b.code});
+      if (custom && custom->kind == "mermaid") inner = mermaid_block(w, cx, b.code);
+      else if (custom && custom->kind == "details") inner = details_block(w, cx, b.code);
       else inner = code_block(w, cx, b.info, b.code);
       break;
     }

@@ -142,14 +142,9 @@ ClickFn activation_wrapper(ClickFn handler, gui::Point<gui::Pixels> position);
 // once, and the mark is gone.
 bool is_repeat_click(gui::Point<gui::Pixels> position);
 
-// Opens a page for the window's application root (a middle click, "Open in new tab").
-using PageOpener = std::function<void(const state::SavedPage&, gui::Window&, gui::App&)>;
-// The application root of a window registers how it opens pages; none: those clicks do nothing.
-void register_page_opener(gui::WindowId window, PageOpener opener);
-void unregister_page_opener(gui::WindowId window);
-
 // Gives an element that stands for a page its tooltip (the label), its middle click and its right
-// click menu "Open in new tab"; without a target only the (empty) menu wrapper. `id` is the
+// click menu "Open in new tab", both opening the page through the window's page opener
+// (`page_link::register_window`); without a target only the (empty) menu wrapper. `id` is the
 // element's own id; the wrapper is "context-menu-{id}".
 gui::AnyElement with_context_menu(gui::App& cx, gui::SharedString id, gui::Div element,
                                   std::optional<state::SavedPage> target, gui::SharedString label);

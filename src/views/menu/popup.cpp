@@ -8,6 +8,7 @@
 #include "kit/controls.h"
 #include "views/menu/draw.h"
 #include "views/menu/internal.h"
+#include "views/ui/page_link.h"
 
 namespace menu {
 
@@ -48,11 +49,6 @@ struct LastClick {
 std::optional<LastClick>& last_click() {
   thread_local std::optional<LastClick> record;
   return record;
-}
-
-std::unordered_map<gui::WindowId, PageOpener>& page_openers() {
-  thread_local std::unordered_map<gui::WindowId, PageOpener> openers;
-  return openers;
 }
 
 // Per plain row: the one-shot guard, the done flag and the task that closes the menu later.
@@ -260,19 +256,12 @@ bool is_repeat_click(gui::Point<gui::Pixels> position) {
   return true;
 }
 
-void register_page_opener(gui::WindowId window, PageOpener opener) { page_openers()[window] = std::move(opener); }
-void unregister_page_opener(gui::WindowId window) { page_openers().erase(window); }
-
 gui::AnyElement with_context_menu(gui::App& cx, gui::SharedString id, gui::Div element,
                                   std::optional<state::SavedPage> target, gui::SharedString label) {
   std::shared_ptr<const Action> open;
   if (target) {
-    open = std::make_shared<const Action>([page = *target](gui::Window& w, gui::App&) {
-      auto it = page_openers().find(w.id());
-      if (it == page_openers().end()) return;
-      auto opener = it->second;
-      opener(page, w, w.app());
-    });
+    // The window's application root opens it (in a new app tab); a window without one: nothing.
+    open = std::make_shared<const Action>([page = *target](gui::Window& w, gui::App& app) { page_link::open(page, w, app); });
     element.tooltip(kit::tooltip(label));
     element.on_mouse_down(gui::MouseButton::Middle, [open](const gui::MouseDownEvent&, gui::Window& w, gui::App& app) {
       w.stop_propagation();

@@ -153,10 +153,7 @@ bool Notifications::set_cards_on_screen(float level, gui::App& cx) {
 
 void Notifications::save_soon(gui::App& cx) {
   // A write still queued when a later change comes writes nothing.
-  std::uint64_t mine = ++*saves_;
-  cx.background_spawn([counter = saves_, mine, copy = prefs, file = path] {
-      if (counter->load() == mine) save(copy, file);
-    }).detach();
+  cx.background_spawn([ticket = saves_.take(), copy = prefs, file = path] { ticket.run([&] { save(copy, file); }); }).detach();
 }
 
 void Notifications::remember(const DesktopAlert& alert, gui::App& cx) {

@@ -2,18 +2,16 @@
 // Notification preferences (which alerts raise anything, and how many notice cards show) and the
 // application-wide desktop notifications: raising and withdrawing them, and answering an agent's
 // permission request from a notification's Approve and Deny buttons.
-#include <atomic>
 #include <cstddef>
-#include <cstdint>
 #include <filesystem>
 #include <map>
-#include <memory>
 #include <optional>
 #include <set>
 #include <string>
 
 #include "api/client.h"
 #include "gui/app.h"
+#include "state/newest_write.h"
 
 namespace notifications {
 
@@ -83,7 +81,7 @@ class Notifications {
 
  private:
   void save_soon(gui::App& cx);
-  std::shared_ptr<std::atomic<std::uint64_t>> saves_ = std::make_shared<std::atomic<std::uint64_t>>(0);
+  state::NewestWrite saves_;
 };
 
 // Routes the platform's notification callbacks to the global; `raise` brings the window to the

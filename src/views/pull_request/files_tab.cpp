@@ -62,7 +62,7 @@ gui::AnyElement filter_bar(PullRequestPage& page, Ctx& cx) {
                     .font_weight(gui::FontWeight::Medium)
                     .child(std::string(filter_label(f)));
     if (on) chip.bg(c.strong_fill).text_color(c.text);
-    else chip.text_color(c.body).hover([t = c.text](gui::StyleRefinement& s) { s.text.color = t; });
+    else chip.text_color(c.muted).hover([t = c.body](gui::StyleRefinement& s) { s.text.color = t; });
     chip.on_click(gui::listener(cx.weak_entity(), [f](PullRequestPage& p, const gui::ClickEvent&, gui::Window&, Ctx& ctx) {
       p.set_filter(f, ctx);
     }));

@@ -7,6 +7,7 @@
 #include "state/sidebar/pull_tree.h"
 #include "state/relative_time.h"
 #include "state/unicode_text.h"
+#include "theme/palette.h"
 #include "views/markdown/markdown.h"
 #include "views/pull_request/page.h"
 #include "views/pull_request/parts.h"
@@ -217,12 +218,13 @@ gui::AnyElement checks_indicator(PullRequestPage& page, Ctx& cx) {
                     .px_(ui::zpx(10))
                     .rounded(ui::zpx(8))
                     .border_1()
-                    .border_color(c.line)
+                    .border_color(theme::palette().line)
                     .cursor_pointer()
                     .text_size(ui::zpx(12))
                     .font_weight(gui::FontWeight::Medium)
                     .bg(on ? c.subtle_fill : c.page);
-  if (!on) button.hover([h = c.hover](gui::StyleRefinement& s) { s.background = h; });
+  if (on) button.shadow(ui::selected_segment_shadow());
+  else button.hover([h = c.hover](gui::StyleRefinement& s) { s.background = h; });
   struct Count {
     std::uint32_t n;
     std::string_view icon;

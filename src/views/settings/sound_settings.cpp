@@ -1,12 +1,12 @@
 #include "views/settings/sound_settings.h"
 
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <utility>
 
 #include "kit/menu.h"
 #include "kit/text_editor.h"
+#include "state/newest_write.h"
 #include "state/settings/sounds.h"
 #include "state/notices/sounds_player.h"
 #include "state/unicode_text.h"

@@ -241,7 +241,7 @@ AnyElement usage_row(const api::WritingUsageEntry& entry, std::int64_t now) {
       .child(gui::div().flex_1().min_w_0().truncate().child(gui::SharedString(entry.model)))
       .child(gui::div().flex_none().child(tokens))
       .child(gui::div().min_w(zpx(64)).flex_none().flex().justify_end().child(
-          writing::billing_label(writing::entry_billing(entry.provider), entry.cost_usd)));
+          api::billing_label(writing::entry_billing(entry.provider), entry.cost_usd)));
 }
 
 AnyElement WritingSettings::render(gui::Window& window, Ctx& cx) {

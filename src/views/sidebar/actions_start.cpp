@@ -104,7 +104,7 @@ void keep_draft(Sidebar& s, const std::string& draft_id, gui::Window& w, gui::Co
         return ApplyStep([id = kept->id](Sidebar& me, gui::Window&, gui::Context<Sidebar>& c2) {
           me.draft_space_ids.insert(id);
           refresh_after_change(me, c2);
-          open_space_action(me, id, std::nullopt, std::nullopt, c2);
+          open_space(me, id, std::nullopt, std::nullopt, std::nullopt, c2);
         });
       },
       "Not kept", w, cx);
@@ -119,7 +119,7 @@ void adopt_draft(Sidebar& s, const std::string& draft_id, gui::Window& w, gui::C
         if (!opened) return opened.take_error();
         return ApplyStep([id = opened->id](Sidebar& me, gui::Window&, gui::Context<Sidebar>& c2) {
           refresh_after_change(me, c2);
-          open_space_action(me, id, std::nullopt, std::nullopt, c2);
+          open_space(me, id, std::nullopt, std::nullopt, std::nullopt, c2);
         });
       },
       "Not opened", w, cx);
@@ -224,7 +224,7 @@ void refresh_space_pull_requests(Sidebar& s, const std::string& space_id, const 
         return out;
       },
       [space_name, scope](SpaceRefresh done, Sidebar& me, gui::Window& win, gui::Context<Sidebar>& c) {
-        if (done.failure) kit::push_notification(win, c.app(), api::failure_text("Could not refresh " + space_name, *done.failure));
+        if (done.failure) kit::push_notification(win, c.app(), gui::SharedString("Could not refresh " + space_name + ": " + done.failure->message));
         else if (done.refused) kit::push_notification(win, c.app(), gui::SharedString("Could not refresh " + space_name + ": " + *done.refused));
         if (done.reload) store_feed_answer(me, scope, done.reload, c);
         changes::bump(ChangeTopic::Workspaces);

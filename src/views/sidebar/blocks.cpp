@@ -44,13 +44,6 @@ gui::Div empty_note(gui::SharedString message) {
   return d;
 }
 
-gui::Div child_list(std::vector<gui::AnyElement> children) {
-  auto d = gui::div();
-  d.flex().flex_col().ml(zpx(15)).pl(zpx(12)).gap(px(1));
-  for (auto& ch : children) d.child(std::move(ch));
-  return d;
-}
-
 gui::Div tab_segment(SidebarTabItem item, std::size_t index, std::size_t selected, float height, const TabClick& click) {
   const auto& c = colors();
   bool on = index == selected;

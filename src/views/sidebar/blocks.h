@@ -29,8 +29,6 @@ void select_row(gui::Div& row);
 gui::Div text_label(gui::SharedString text);
 // The note a section shows in place of rows it does not have.
 gui::Div empty_note(gui::SharedString message);
-// The indented column under an open row.
-gui::Div child_list(std::vector<gui::AnyElement> children);
 
 // One content tab of the strip.
 struct SidebarTabItem {

@@ -4,6 +4,7 @@
 
 #include "views/sidebar/blocks.h"
 #include "views/sidebar/menu_create.h"
+#include "views/ui/extras.h"
 #include "views/ui/common.h"
 #include "views/ui/icons.h"
 
@@ -29,7 +30,7 @@ gui::Div header_create_button(std::string id, std::string_view hover_group, cons
       .rounded(px(9999)).cursor_pointer().opacity(0)
       .group_hover(gui::SharedString(std::string(hover_group)), [](gui::StyleRefinement& s) { s.opacity(1); })
       .hover([bg = c.hover](gui::StyleRefinement& s) { s.bg(bg); }).child(ui::icon("plus", c.fg_subtle, 12 * ui::zoom()));
-  if (tooltip) plus.tooltip_text(gui::SharedString("Create in " + name));
+  if (tooltip) plus.tooltip(ui::sidebar_tooltip(gui::SharedString("Create in " + name)));
   return plus;
 }
 
@@ -43,7 +44,7 @@ gui::Div add_create_button(gui::Div row, const std::string& group, const std::st
       .items_center().justify_center().rounded(zpx(4)).bg(c.hover).opacity(0).cursor_pointer()
       .group_hover(hover, [](gui::StyleRefinement& s) { s.opacity(1); })
       .hover([bg = c.control_active](gui::StyleRefinement& s) { s.bg(bg); })
-      .tooltip_text(gui::SharedString("Create in " + name)).child(ui::icon("plus", c.fg_subtle, 12 * ui::zoom()));
+      .tooltip(ui::sidebar_tooltip(gui::SharedString("Create in " + name))).child(ui::icon("plus", c.fg_subtle, 12 * ui::zoom()));
   auto copy = std::make_shared<const api::SpaceSummary>(space);
   button = wire_create_button(std::move(button), cx.weak_entity(),
                               [copy](Sidebar& s, const gui::Bounds<gui::Pixels>& b, gui::Window& w, gui::Context<Sidebar>& c2) {

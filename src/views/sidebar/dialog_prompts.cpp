@@ -11,6 +11,7 @@
 #include "state/changes.h"
 #include "views/pickers/icon_picker.h"
 #include "views/sidebar/actions.h"
+#include "views/sidebar/tree_scope.h"
 
 namespace sidebar {
 
@@ -43,26 +44,6 @@ class ResultCell {
   std::mutex lock_;
   std::optional<std::string> value_;
 };
-
-bool rename_in(std::vector<api::SpaceSummary>& spaces, const std::string& id, const std::string& name) {
-  bool changed = false;
-  for (api::SpaceSummary& sp : spaces) {
-    if (sp.id == id) {
-      sp.name = name;
-      changed = true;
-    }
-    changed = rename_in(sp.children, id, name) || changed;
-  }
-  return changed;
-}
-
-void rename_in(api::SpaceListing& listing, const std::string& id, const std::string& name) {
-  for (api::GroupListing& g : listing.groups) {
-    if (g.id == id) g.name = name;
-    rename_in(g.spaces, id, name);
-  }
-  rename_in(listing.ungrouped, id, name);
-}
 
 // The workspace whose listing (all workspaces shown) holds the group; none when it is nowhere.
 std::optional<std::string> workspace_of_group(const Sidebar& s, const std::string& group_id) {
@@ -104,15 +85,6 @@ void show_dialog(dialogs::PromptOptions options, gui::Window& w, gui::Context<Si
     weak.update(app, [](Sidebar& s, gui::Context<Sidebar>& c) { refresh_after_change(s, c); });
   });
   dialogs::open_prompt(std::move(options), w, cx.app());
-}
-
-void rename_locally(Sidebar& s, const std::string& id, std::string_view name, gui::Context<Sidebar>& cx) {
-  const std::string clean(trimmed(name));
-  if (clean.empty()) return;
-  if (s.listing) rename_in(*s.listing, id, clean);
-  for (WorkspaceListing& wl : s.workspace_listings) rename_in(wl.listing, id, clean);
-  for (WorkspaceListing& wl : s.other_workspace_listings) rename_in(wl.listing, id, clean);
-  cx.notify();
 }
 
 namespace {

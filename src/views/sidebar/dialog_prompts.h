@@ -51,8 +51,5 @@ void change_icon_dialog(Sidebar& s, IconTarget target, gui::Window& w, gui::Cont
 // the application to show it.
 void add_host_dialog(Sidebar& s, std::optional<std::string> link, gui::Window& w, gui::Context<Sidebar>& cx);
 
-// Gives every group and space with `id`, in every listing the sidebar holds, the trimmed name;
-// a blank name changes nothing.
-void rename_locally(Sidebar& s, const std::string& id, std::string_view name, gui::Context<Sidebar>& cx);
 
 }  // namespace sidebar

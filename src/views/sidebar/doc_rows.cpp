@@ -12,6 +12,7 @@
 #include "views/sidebar/tree_drag.h"
 #include "views/sidebar/tree_folds.h"
 #include "views/sidebar/tree_menus.h"
+#include "views/ui/extras.h"
 #include "views/ui/common.h"
 #include "views/ui/icons.h"
 
@@ -127,7 +128,7 @@ gui::AnyElement render_document_row(Sidebar& s, const api::DocumentEntry& doc, b
     const char* plural = n == 1 ? "" : "s";
     row.child(gui::div().id(gui::SharedString("doc-" + doc.id + ".links")).flex().flex_none().items_center().gap(zpx(2))
                   .text_size(zpx(12)).text_color(c.fg_faint)
-                  .tooltip_text(gui::SharedString("Linked to " + std::to_string(n) + " group" + plural + "/space" + plural))
+                  .tooltip(ui::sidebar_tooltip(gui::SharedString("Linked to " + std::to_string(n) + " group" + plural + "/space" + plural)))
                   .child(ui::icon("branch", c.fg_faint, 11 * ui::zoom())).child(std::to_string(n)));
   }
   row.on_click(gui::listener(weak, [id = doc.id, folder](Sidebar& me, const gui::ClickEvent&, gui::Window&, gui::Context<Sidebar>& c2) {

@@ -10,6 +10,7 @@
 #include "views/sidebar/tree_drag.h"
 #include "views/sidebar/tree_row.h"
 #include "views/ui/common.h"
+#include "views/ui/extras.h"
 #include "views/ui/icons.h"
 
 namespace sidebar {
@@ -26,7 +27,7 @@ gui::AnyElement render_documents_view(Sidebar& s, gui::Window& w, gui::Context<S
   auto create = gui::div();
   create.id("brain-create").relative_().size(zpx(24)).flex_none().flex().items_center().justify_center().rounded(px(9999))
       .opacity(0).group_hover("brain-back", [](gui::StyleRefinement& st) { st.opacity(1); })
-      .hover([bg = c.hover](gui::StyleRefinement& st) { st.bg(bg); }).tooltip_text("Create in Documents")
+      .hover([bg = c.hover](gui::StyleRefinement& st) { st.bg(bg); }).tooltip(ui::sidebar_tooltip("Create in Documents"))
       .child(ui::icon("plus", c.fg_subtle, 12 * ui::zoom()));
   create = wire_create_button(std::move(create), weak,
                               [](Sidebar& me, const gui::Bounds<gui::Pixels>& b, gui::Window& w, gui::Context<Sidebar>& c2) {

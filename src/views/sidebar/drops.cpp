@@ -22,14 +22,6 @@ std::uint32_t drop_index(const std::vector<std::string>& list, std::string_view 
   return position == DropPosition::After ? i + 1 : i;
 }
 
-std::vector<std::string> top_level_order(const api::SpaceListing& listing) {
-  if (!listing.order.empty()) return listing.order;
-  std::vector<std::string> out;
-  for (const auto& g : listing.groups) out.push_back(g.id);
-  for (const auto& s : listing.ungrouped) out.push_back(s.id);
-  return out;
-}
-
 void move_tab(std::vector<api::TabSummary>& tabs, std::string_view tab_id, std::uint32_t index) {
   auto it = std::find_if(tabs.begin(), tabs.end(), [&](const api::TabSummary& t) { return t.id == tab_id; });
   if (it == tabs.end()) return;

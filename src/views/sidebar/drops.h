@@ -26,9 +26,6 @@ struct DropZone {
 std::uint32_t drop_index(const std::vector<std::string>& list, std::string_view target, std::string_view dragged,
                          DropPosition position);
 
-// The listing's top-level order: its `order` when set, else the groups then the ungrouped spaces.
-std::vector<std::string> top_level_order(const api::SpaceListing& listing);
-
 // Moves a tab among its space's tabs the way the hub will: in number order, renumbered from 1,
 // number-labelled tabs relabelled.
 void move_tab(std::vector<api::TabSummary>& tabs, std::string_view tab_id, std::uint32_t index);

@@ -12,6 +12,7 @@
 #include "views/sidebar/render_parts.h"
 #include "views/sidebar/running.h"
 #include "views/ui/common.h"
+#include "views/ui/extras.h"
 #include "views/ui/entity_icons.h"
 #include "views/ui/icons.h"
 
@@ -142,7 +143,7 @@ gui::AnyElement render_header(Sidebar& s, gui::Window&, gui::Context<Sidebar>& c
       .on_click(on_sidebar(weak, [](Sidebar&, gui::Context<Sidebar>& c2) { c2.emit(SidebarEvent(ToggleSearch{})); }));
   auto create = round_button("create");
   // No tooltip over an open button menu.
-  if (!s.open_menu) create.tooltip_text("Create");
+  if (!s.open_menu) create.tooltip(ui::sidebar_tooltip("Create"));
   create.child(ui::icon("plus", c.fg_subtle, 14 * ui::zoom()))
       .child(gui::probe([cell = s.frame_cells](gui::Bounds<gui::Pixels> b, gui::Window&, gui::App&) { cell->create = b; })
                  .absolute().inset(px(0)))
@@ -223,8 +224,11 @@ gui::AnyElement render_content_tabs(Sidebar& s, gui::Window&, gui::Context<Sideb
     });
   };
   auto strip = tab_strip("sidebar-tabs", std::move(items), selected, std::move(click));
-  strip.mr(rems(0.75f));
-  return strip;
+  // A right click shows or hides the tabs. The menu's wrapper does not stretch what it holds: the
+  // strip spans it.
+  auto spanned = gui::div().w_full().pr(rems(0.75f)).flex().flex_col().child(std::move(strip));
+  return context_menu_host(cx.app(), "sidebar-tabs", gui::AnyElement(std::move(spanned)), weak,
+                           [](const Sidebar& me, const gui::WeakEntity<Sidebar>& h) { return tabs_menu_entries(me, h); });
 }
 
 }  // namespace sidebar

@@ -4,6 +4,7 @@
 
 #include "views/chat/inbox_watch.h"
 #include "views/ui/common.h"
+#include "views/ui/extras.h"
 #include "views/ui/icons.h"
 
 namespace sidebar {
@@ -26,7 +27,7 @@ gui::AnyElement inbox_pill(const api::InboxEntry& entry, const std::string& row_
   auto pill = gui::div().id(gui::SharedString("inbox-indicator-" + row_key)).relative_().h(zpx(16)).px_(zpx(4)).flex().flex_none()
                   .items_center().gap(zpx(2)).rounded(zpx(4)).bg(p.status_waiting_glyph.opacity(0.12f)).text_size(zpx(11))
                   .font_weight(gui::FontWeight::Medium).text_color(p.status_waiting_glyph).cursor_pointer()
-                  .tooltip_text(gui::SharedString(inbox_pill_tooltip(n)))
+                  .tooltip(ui::sidebar_tooltip(gui::SharedString(inbox_pill_tooltip(n))))
                   .child(ui::bounds_probe(bounds).absolute().top(px(0)).left(px(0)).size_full())
                   .child(ui::icon("status-waiting", p.status_waiting_glyph, 10 * ui::zoom()));
   if (wide) pill.child(std::to_string(n));

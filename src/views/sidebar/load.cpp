@@ -120,11 +120,13 @@ std::optional<std::vector<PictureRequest>> list_load_apply(Sidebar& s, ListLoadA
 
   if (!s.all_workspaces && listed) {
     std::set<std::string> shown;
-    std::map<std::string, std::string> drafts;
+    std::vector<api::SpaceSummary> draft_list;
     for_each_space(s, [&](const api::SpaceSummary& space) {
       shown.insert(space.id);
-      if (space.draft) drafts.emplace(space.id, space.path);
+      if (space.draft) draft_list.push_back(space);
     });
+    std::map<std::string, std::string> drafts;
+    draft_paths_by_id(draft_list, drafts);
     // A draft the user kept or opened as its existing space, or one without a folder, closes
     // without a notice.
     for (auto& path : closed_draft_paths(s.draft_spaces, shown, s.draft_space_ids))
@@ -157,13 +159,17 @@ std::optional<std::vector<PictureRequest>> list_load_apply(Sidebar& s, ListLoadA
 
   std::vector<std::pair<std::string, entity_icon::SpaceIconEntry>> icons;
   std::vector<PictureRequest> wanted;
+  std::set<std::string> pictured;
   for_each_space(s, [&](const api::SpaceSummary& space) {
     icons.emplace_back(space.id, entity_icon::SpaceIconEntry{space.appearance, space.name, nullptr, 0});
     if (auto ref = space_picture_ref(space)) {
+      pictured.insert(ref->first);
       auto held = s.pictures.find(ref->first);
       if (held == s.pictures.end() || held->second.reference != ref->second) wanted.push_back(std::move(*ref));
     }
   });
+  // Pictures no shown space uses any more go; an outage forgets none.
+  if (listed) retain_present_keys(s.pictures, pictured);
   entity_icon::cache_icons(std::move(icons));
   return wanted;
 }

@@ -67,8 +67,9 @@ std::optional<std::pair<api::TabSummary, api::PaneSummary>> find_conversation_ta
   if (conversation.archived || !conversation.tab) return std::nullopt;
   for (const api::TabSummary& tab : shown_tabs(s)) {
     if (tab.id != conversation.tab->id || tab.panes.empty()) continue;
+    // The pane that runs the conversation; the tab's first when none says so.
     for (const api::PaneSummary& pane : tab.panes)
-      if (conversation.tab->pane != 0 && pane.number == conversation.tab->pane) return std::pair{tab, pane};
+      if (pane.conversation_id == conversation.id) return std::pair{tab, pane};
     return std::pair{tab, tab.panes.front()};
   }
   return std::nullopt;

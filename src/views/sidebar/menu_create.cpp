@@ -2,13 +2,13 @@
 
 #include "gui/window.h"
 #include "kit/root.h"
-#include "state/changes.h"
 #include "state/shell_prefs.h"
 #include "views/menu/draw.h"
 #include "views/sidebar/actions.h"
 #include "views/sidebar/dialog_prompts.h"
 #include "views/sidebar/open.h"
 #include "views/sidebar/render_parts.h"
+#include "views/sidebar/studio.h"
 
 namespace sidebar {
 
@@ -28,6 +28,12 @@ menu::MenuEntry new_conversation(const gui::WeakEntity<Sidebar>& sidebar, std::o
   return create_item("New conversation", "plus", sidebar, [space](Sidebar& s, gui::Window& w, gui::Context<Sidebar>& c) {
     start_agent(s, space, std::nullopt, true, std::nullopt, w, c);
   });
+}
+
+// The studio's start: a chat when the studio's agent has one, else a plain conversation.
+menu::MenuEntry studio_conversation(const gui::WeakEntity<Sidebar>& sidebar) {
+  return create_item("New conversation", "plus", sidebar,
+                     [](Sidebar& s, gui::Window& w, gui::Context<Sidebar>& c) { studio::new_studio_conversation(s, w, c); });
 }
 
 menu::MenuEntry free_terminal(const gui::WeakEntity<Sidebar>& sidebar) {
@@ -116,7 +122,7 @@ Entries section_create_entries(const std::string& key, const gui::WeakEntity<Sid
   } else if (key == "documents") {
     push_document_entries(out, sidebar);
   } else if (key.rfind("studio-", 0) == 0) {
-    out.push_back(new_conversation(sidebar, std::nullopt));
+    out.push_back(studio_conversation(sidebar));
   } else {
     out = workspace_create_entries(sidebar);
   }
@@ -126,7 +132,7 @@ Entries section_create_entries(const std::string& key, const gui::WeakEntity<Sid
 Entries header_create_entries(api::AppMode mode, const gui::WeakEntity<Sidebar>& sidebar) {
   Entries out;
   if (mode == api::AppMode::Studio) {
-    out.push_back(new_conversation(sidebar, std::nullopt));
+    out.push_back(studio_conversation(sidebar));
     out.push_back(menu::MenuEntry::sep());
     push_document_entries(out, sidebar);
     return out;
@@ -179,57 +185,6 @@ RowEntries workspace_context_menu(std::string workspace_id) {
     for (menu::MenuEntry& e : workspace_own_entries(s, id, w)) out.push_back(std::move(e));
     return out;
   };
-}
-
-// ---- documents
-
-namespace {
-
-std::optional<std::string> documents_workspace(const Sidebar& s) {
-  if (s.workspace_id && *s.workspace_id != kGeneralWorkspace) return s.workspace_id;
-  return std::nullopt;
-}
-
-void documents_changed(Sidebar&, gui::Context<Sidebar>& cx) {
-  changes::bump(changes::ChangeTopic::Documents);
-  cx.notify();
-}
-
-}  // namespace
-
-void create_document(Sidebar& s, std::optional<std::string> parent, gui::Window& w, gui::Context<Sidebar>& cx) {
-  const std::optional<std::string> workspace = documents_workspace(s);
-  if (!workspace) return;
-  spawn_apply_request(
-      s,
-      [workspace = *workspace, parent](const api::ApiClient& c) -> api::Result<ApplyStep> {
-        auto made = c.post_documents(workspace, parent, false, "Untitled", std::nullopt);
-        if (!made) return made.take_error();
-        return ApplyStep([id = made->entry.id](Sidebar& me, gui::Window&, gui::Context<Sidebar>& c2) {
-          documents_changed(me, c2);
-          open_target(me, state::page::Document{id}, c2);
-        });
-      },
-      "Document not made", w, cx);
-}
-
-void new_folder_dialog(Sidebar& s, std::optional<std::string> parent, gui::Window& w, gui::Context<Sidebar>& cx) {
-  const std::optional<std::string> workspace = documents_workspace(s);
-  if (!workspace) return;
-  auto client = std::make_shared<const api::ApiClient>(s.client);
-  gui::WeakEntity<Sidebar> weak = cx.weak_entity();
-  dialogs::open_prompt(dialogs::PromptOptions::make("New folder",
-                                                    [client, workspace = *workspace, parent](std::string text) -> api::Result<void> {
-                                                      auto made = client->post_documents(workspace, parent, true, text, std::nullopt);
-                                                      if (!made) return made.take_error();
-                                                      return {};
-                                                    })
-                           .with_placeholder("Folder name")
-                           .with_confirm_label("Create")
-                           .with_done([weak](gui::Window&, gui::App& app) {
-                             weak.update(app, [](Sidebar& me, gui::Context<Sidebar>& c) { documents_changed(me, c); });
-                           }),
-                       w, cx.app());
 }
 
 }  // namespace sidebar

@@ -44,9 +44,11 @@ const api::SpaceListing* listing_of(const Sidebar& s, const std::string& workspa
 
 // Writes to the hub, then reads the workspace's documents again whatever the write's outcome, so
 // that a change the hub refused (a link already shown) gives way to the hub's list; a failure is
-// worded so. A reload that fails leaves the list as it is.
+// worded so. A reload that fails leaves the list as it is. While it is out, the documents feed's
+// answers wait.
 void document_change(Sidebar& s, std::string workspace, std::function<api::Result<void>(const api::ApiClient&)> write, gui::Window& w,
                      gui::Context<Sidebar>& cx) {
+  ++s.document_changes_pending;
   spawn_apply_request(
       s,
       [workspace, write = std::move(write)](const api::ApiClient& c) -> api::Result<ApplyStep> {
@@ -56,6 +58,7 @@ void document_change(Sidebar& s, std::string workspace, std::function<api::Resul
         if (auto l = c.get_documents(workspace)) fresh = std::move(*l);
         return ApplyStep([workspace, failed = std::move(failed), fresh = std::move(fresh)](Sidebar& me, gui::Window& win,
                                                                                            gui::Context<Sidebar>& c2) {
+          if (me.document_changes_pending > 0) --me.document_changes_pending;
           if (failed) kit::push_notification(win, c2.app(), api::failure_text("Document change not saved", *failed));
           if (fresh)
             if (auto* docs = documents_of(me, workspace)) *docs = *fresh;
@@ -66,6 +69,38 @@ void document_change(Sidebar& s, std::string workspace, std::function<api::Resul
       "Document change not saved", w, cx);
 }
 
+std::optional<std::string> documents_workspace(const Sidebar& s) {
+  if (s.workspace_id && *s.workspace_id != kGeneralWorkspace) return s.workspace_id;
+  return std::nullopt;
+}
+
+// A made document or folder joins its workspace's list at once (a document opens), then the list
+// comes back from the hub. A refusal is the hub's own words.
+void made_document(Sidebar& s, std::function<api::Result<api::DocumentDetail>(const api::ApiClient&)> make, bool open, gui::Window& w,
+                   gui::Context<Sidebar>& cx) {
+  auto work = std::make_shared<gui::Task<api::Result<api::DocumentDetail>>>(
+      cx.background_spawn([client = s.client, make = std::move(make)] { return make(client); }));
+  const gui::WindowId window_id = w.id();
+  cx.spawn([work, window_id, open](gui::WeakEntity<Sidebar> self, gui::AsyncApp acx) -> gui::Task<void> {
+      auto answer = std::move(*work);
+      api::Result<api::DocumentDetail> made = co_await answer;
+      gui::App* app = acx.app();
+      if (!app) co_return;
+      app->update_window(window_id, [&](gui::Window& win, gui::App& a) {
+        self.update(a, [&](Sidebar& me, gui::Context<Sidebar>& c) {
+          if (!made) {
+            kit::push_notification(win, c.app(), gui::SharedString(made.error().message));
+            return;
+          }
+          const api::DocumentEntry& entry = made->entry;
+          if (auto* docs = documents_of(me, entry.workspace_id)) docs->push_back(entry);
+          if (open) open_target(me, state::page::Document{entry.id}, c);
+          document_change(me, entry.workspace_id, [](const api::ApiClient&) { return api::Result<void>(); }, win, c);
+        });
+      });
+    }).detach();
+}
+
 std::vector<std::string> with_descendants(const std::vector<api::DocumentEntry>& docs, const std::string& id) {
   std::vector<std::string> out{id};
   for (std::size_t i = 0; i < out.size(); ++i)
@@ -73,6 +108,44 @@ std::vector<std::string> with_descendants(const std::vector<api::DocumentEntry>&
       if (d.parent_id && *d.parent_id == out[i]) out.push_back(d.id);
   return out;
 }
+
+}  // namespace
+
+void create_document(Sidebar& s, std::optional<std::string> parent, gui::Window& w, gui::Context<Sidebar>& cx) {
+  const std::optional<std::string> workspace = documents_workspace(s);
+  if (!workspace) return;
+  made_document(
+      s, [workspace = *workspace, parent](const api::ApiClient& c) { return c.post_documents(workspace, parent, false, "Untitled", std::nullopt); },
+      true, w, cx);
+}
+
+void new_folder_dialog(Sidebar& s, std::optional<std::string> parent, gui::Window& w, gui::Context<Sidebar>& cx) {
+  const std::optional<std::string> workspace = documents_workspace(s);
+  if (!workspace) return;
+  auto client = std::make_shared<const api::ApiClient>(s.client);
+  auto made = std::make_shared<std::optional<api::DocumentDetail>>();
+  gui::WeakEntity<Sidebar> weak = cx.weak_entity();
+  dialogs::open_prompt(dialogs::PromptOptions::make("New folder",
+                                                    [client, made, workspace = *workspace, parent](std::string text) -> api::Result<void> {
+                                                      auto r = client->post_documents(workspace, parent, true, text, std::nullopt);
+                                                      if (!r) return r.take_error();
+                                                      *made = std::move(*r);
+                                                      return {};
+                                                    })
+                           .with_placeholder("Folder name")
+                           .with_confirm_label("Create")
+                           .with_done([weak, made](gui::Window& win, gui::App& app) {
+                             if (!*made) return;
+                             api::DocumentDetail folder = std::move(**made);
+                             weak.update(app, [&](Sidebar& me, gui::Context<Sidebar>& c) {
+                               made_document(me, [folder](const api::ApiClient&) { return api::Result<api::DocumentDetail>(folder); },
+                                             false, win, c);
+                             });
+                           }),
+                       w, cx.app());
+}
+
+namespace {
 
 void rename_document_dialog(Sidebar& s, const api::DocumentEntry& entry, gui::Window& w, gui::Context<Sidebar>& cx) {
   auto client = std::make_shared<const api::ApiClient>(s.client);
@@ -97,16 +170,16 @@ void rename_document_dialog(Sidebar& s, const api::DocumentEntry& entry, gui::Wi
 void delete_document(Sidebar& s, const api::DocumentEntry& entry, gui::Window& w, gui::Context<Sidebar>& cx) {
   const std::vector<api::DocumentEntry>* docs = documents_of(s, entry.workspace_id);
   const std::vector<std::string> going = docs ? with_descendants(*docs, entry.id) : std::vector<std::string>{entry.id};
-  std::string message;
+  std::string message = "This cannot be undone.";
   if (entry.kind == api::DocumentKind::Folder) {
     const std::size_t inside = going.size() - 1;
-    message = inside == 0 ? "The folder is empty." : inside == 1 ? "The 1 item inside goes with it." : "The " + std::to_string(inside) + " items inside go with it.";
-  } else {
-    message = "The document goes for everyone who uses this hub.";
+    if (inside == 1) message = "The 1 item inside it goes too. " + message;
+    else if (inside > 1) message = "The " + std::to_string(inside) + " items inside it go too. " + message;
   }
   if (!s.hooks.confirm) return;
   gui::WeakEntity<Sidebar> weak = cx.weak_entity();
-  s.hooks.confirm(Confirmation{"Delete “" + entry.title + "”?", message, "Delete"},
+  const std::string title = (entry.kind == api::DocumentKind::Folder ? "Delete the folder “" : "Delete “") + entry.title + "”?";
+  s.hooks.confirm(Confirmation{title, message, "Delete"},
                   [weak, going, id = entry.id, ws = entry.workspace_id](gui::Window& win, gui::App& app) {
                     weak.update(app, [&](Sidebar& me, gui::Context<Sidebar>& c) {
                       // The page of a document that goes gives way first.

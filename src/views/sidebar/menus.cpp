@@ -7,9 +7,9 @@
 #include <cmath>
 #include <compare>
 #include <span>
-#include <thread>
 
 #include "kit/menu.h"
+#include "kit/root.h"
 #include "views/chat/inbox_dialog.h"
 #include "views/menu/draw.h"
 #include "state/changes.h"
@@ -23,6 +23,7 @@
 #include "views/sidebar/menu_create.h"
 #include "state/shell_prefs.h"
 #include "views/sidebar/open.h"
+#include "views/sidebar/pull_rows.h"
 #include "views/sidebar/queries.h"
 
 namespace sidebar {
@@ -106,15 +107,6 @@ std::optional<std::string> find_group_name(const Sidebar& s, const std::string& 
 
 }  // namespace
 
-review_wording::ReviewWording space_review_wording(const Sidebar& s, const std::string& space_id) {
-  const bool studio = state::app_mode::current() == api::AppMode::Studio;
-  std::span<const api::PullRequestGroup> groups;
-  if (const auto* v = s.pull_requests.value()) groups = *v;
-  for (const api::PullRequestGroup& g : groups)
-    if (g.space_id == space_id) return review_wording::for_forges(std::span<const api::PullRequestGroup>(&g, 1), studio);
-  return review_wording::for_forges(groups, studio);
-}
-
 void append_items(Entries& list, const Entries& entries) {
   for (const menu::MenuEntry& e : entries) {
     if (!e.separator && std::string_view(e.label) == kOpenInNewTab) continue;
@@ -129,7 +121,7 @@ Entries open_in_new_tab_menu(const OpenRequest& request, const gui::WeakEntity<S
     if (const auto* target = std::get_if<SidebarTarget>(&request)) {
       c.emit(SidebarEvent{OpenTargetAgain{*target}});
     } else if (const auto* space = std::get_if<SpaceRequest>(&request); space && space->id) {
-      c.emit(SidebarEvent{OpenSpaceAgain{*space->id, std::nullopt, std::nullopt}});
+      c.emit(SidebarEvent{OpenSpaceAgain{*space->id, space->tab_id, space->pane_id}});
     }
   }));
   list.push_back(menu::MenuEntry::sep());
@@ -217,14 +209,15 @@ Entries space_menu_entries(const Sidebar& s, const api::SpaceSummary& space, boo
   }
   for (menu::MenuEntry& e : space_create_entries(space, sidebar)) out.push_back(std::move(e));
   if (!brain && space.git) {
-    out.push_back(item("Switch", "branch", sidebar,
+    if (space.git->is_root)
+      out.push_back(item("New worktree…", "branch", sidebar,
+                         [space](Sidebar& sb, gui::Window& w, gui::Context<Sidebar>& c) { open_worktree_picker(sb, space, w, c); }));
+    out.push_back(item("Switch branch…", "branch", sidebar,
                        [space](Sidebar& sb, gui::Window& w, gui::Context<Sidebar>& c) { open_switch_picker(sb, space, w, c); }));
-    out.push_back(item("Create worktree", "branch", sidebar,
-                       [space](Sidebar& sb, gui::Window& w, gui::Context<Sidebar>& c) { open_worktree_picker(sb, space, w, c); }));
     if (space.git->branch)
       out.push_back(item("Rename branch…", "pencil", sidebar,
                          [space](Sidebar& sb, gui::Window& w, gui::Context<Sidebar>& c) { rename_branch_dialog(sb, space, w, c); }));
-    const std::string noun(space_review_wording(s, id).noun_plural);
+    const std::string noun(review_wording_for_space(s, id).noun_plural);
     out.push_back(item("Refresh " + noun, "pull-request", sidebar, [id, name = space.name](Sidebar& sb, gui::Window& w, gui::Context<Sidebar>& c) {
       refresh_space_pull_requests(sb, id, name, w, c);
     }));
@@ -392,7 +385,37 @@ std::vector<const api::InboxMessage*> held_messages_by_time(const std::vector<ap
   return out;
 }
 
-Entries held_prompts_menu(const api::InboxEntry& entry, const api::ApiClient& client) {
+namespace {
+
+// Delivers or discards the held prompts off the main thread; the inbox reloads afterwards, and a
+// refusal is said in the window it came from.
+void send_held(const api::ApiClient& client, const std::string& id, bool deliver, gui::Window& w, gui::App& cx) {
+  auto job = std::make_shared<gui::Task<api::Result<void>>>(cx.background_spawn([client, id, deliver]() -> api::Result<void> {
+    if (deliver) {
+      auto r = client.post_inbox_deliver(id);
+      if (!r) return r.take_error();
+      return {};
+    }
+    auto r = client.delete_inbox(id, std::nullopt);
+    if (!r) return r.take_error();
+    return {};
+  }));
+  const gui::WindowId window = w.id();
+  cx.spawn([job, window, deliver](gui::AsyncApp acx) -> gui::Task<void> {
+      auto answer = std::move(*job);
+      api::Result<void> done = co_await answer;
+      changes::bump(changes::ChangeTopic::Inbox);
+      gui::App* app = acx.app();
+      if (done || !app) co_return;
+      app->update_window(window, [&](gui::Window& win, gui::App& a) {
+        kit::push_notification(win, a, api::failure_text(deliver ? "Not delivered" : "Not discarded", done.error()));
+      });
+    }).detach();
+}
+
+}  // namespace
+
+Entries held_prompts_menu(const api::InboxEntry& entry, const api::ApiClient& client, const inbox::InboxStore& store) {
   Entries out;
   menu::MenuEntry heading =
       menu::MenuEntry::item(gui::SharedString(std::string_view(entry.draft ? "Held: the prompt has your draft" : "Delivered when the agent can take it")));
@@ -402,40 +425,28 @@ Entries held_prompts_menu(const api::InboxEntry& entry, const api::ApiClient& cl
   const auto now = std::chrono::system_clock::now().time_since_epoch();
   const std::int64_t now_ms = std::max<std::int64_t>(0, std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
   for (const api::InboxMessage* m : held_messages_by_time(entry.messages)) {
-    menu::MenuEntry e = menu::MenuEntry::item(gui::SharedString(one_line_excerpt(m->text)));
-    const std::string sender = m->from.name && !m->from.name->empty() ? *m->from.name : "an agent";
+    // Each message opens its own dialog, with its deliver and discard.
+    menu::MenuEntry e = menu::MenuEntry::item(gui::SharedString(one_line_excerpt(m->text)))
+                            .click([entry, message = *m](const gui::ClickEvent&, gui::Window& w, gui::App& cx) {
+                              inbox::open_message(w, cx, entry, message);
+                            });
+    inbox::InboxParticipant from = inbox::participant_name(store, {m->from.conversation_id, m->from.pane_id}, m->from.name, m->from.tool);
+    const std::string sender = from.name.empty() ? std::string("an agent") : from.label_is_number ? "tab " + from.name : from.name;
     e.detail = gui::SharedString("from " + sender);
     const std::int64_t then = std::isnan(m->created_at) ? 0 : static_cast<std::int64_t>(m->created_at);
     e.suffix = gui::SharedString(relative_time::short_age(then, now_ms));
-    e = std::move(e).click([entry, message = *m](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
-      inbox::open_message(w, app, entry, message);
-    });
     out.push_back(std::move(e));
   }
   out.push_back(menu::MenuEntry::sep());
 
-  // Off the main thread and off the executor: the badge's own reload shows the outcome.
-  auto detached = [client, id = entry.id](bool deliver) {
-    return [client, id, deliver](const gui::ClickEvent&, gui::Window&, gui::App&) {
-      std::thread([client, id, deliver] {
-        if (deliver) (void)client.post_inbox_deliver(id);
-        else (void)client.delete_inbox(id, std::nullopt);
-        changes::bump(changes::ChangeTopic::Inbox);
-      }).detach();
-    };
+  auto send = [client, id = entry.id](bool deliver) {
+    return [client, id, deliver](const gui::ClickEvent&, gui::Window& w, gui::App& cx) { send_held(client, id, deliver, w, cx); };
   };
-  out.push_back(menu::MenuEntry::item(gui::SharedString(std::string_view(entry.draft ? "Deliver now (types into your draft)" : "Deliver now"))).click(detached(true)));
-  menu::MenuEntry discard = menu::MenuEntry::item(gui::SharedString(std::string_view(entry.messages.size() == 1 ? "Discard" : "Discard all"))).click(detached(false));
+  out.push_back(menu::MenuEntry::item(gui::SharedString(std::string_view(entry.draft ? "Deliver now (types into your draft)" : "Deliver now"))).click(send(true)));
+  menu::MenuEntry discard = menu::MenuEntry::item(gui::SharedString(std::string_view(entry.messages.size() == 1 ? "Discard" : "Discard all"))).click(send(false));
   discard.danger = true;
   out.push_back(std::move(discard));
   return out;
-}
-
-void open_held_prompts(Sidebar& s, const api::InboxEntry& entry, const gui::Bounds<gui::Pixels>& indicator, gui::Window& w,
-                       gui::Context<Sidebar>& cx) {
-  const gui::Point<gui::Pixels> at{gui::px(indicator.origin.x.value - menu_draw::zoomed(12)),
-                                   gui::px(indicator.origin.y.value + menu_draw::zoomed(12))};
-  show_menu_at(s, held_prompts_menu(entry, s.client), w, cx, at);
 }
 
 }  // namespace sidebar

@@ -16,6 +16,7 @@
 #include "api/records/dashboard.h"
 #include "api/records/discovery.h"
 #include "api/records/inbox.h"
+#include "views/chat/inbox.h"
 #include "api/records/terminal.h"
 #include "remote/host.h"
 #include "state/forge_wording.h"
@@ -29,11 +30,14 @@ namespace sidebar {
 
 using Entries = std::vector<menu::MenuEntry>;
 
-// What a row hands over to open its item in a new app tab: a page, or a space.
+// What a row hands over to open its item in a new app tab: a page, or a place in a space (the
+// tab and pane a tab or pane row stands for go along, as its middle press takes them).
 struct SpaceRequest {
   std::string name;
   std::optional<std::string> id;
   std::optional<std::string> path;
+  std::optional<std::string> tab_id = std::nullopt;
+  std::optional<std::string> pane_id = std::nullopt;
   bool operator==(const SpaceRequest&) const = default;
 };
 using OpenRequest = std::variant<SidebarTarget, SpaceRequest>;
@@ -63,9 +67,6 @@ Entries space_menu_entries(const Sidebar& s, const api::SpaceSummary& space, boo
                            const std::optional<std::string>& group_id, const gui::WeakEntity<Sidebar>& sidebar);
 // "Change icon…", and "Reset icon" when the item has a custom icon.
 Entries icon_menu_entries(const IconTarget& target, bool custom, const gui::WeakEntity<Sidebar>& sidebar);
-// The review words of the space's forge; a space the pull-request feed does not know takes the
-// words of the forges present.
-review_wording::ReviewWording space_review_wording(const Sidebar& s, const std::string& space_id);
 
 Entries agent_menu_entries(const Sidebar& s, const api::ConversationSummary& conversation,
                            const gui::WeakEntity<Sidebar>& sidebar);
@@ -164,13 +165,10 @@ Entries tabs_menu_entries(const Sidebar& s, const gui::WeakEntity<Sidebar>& side
 // Whitespace runs become single spaces; more than 80 characters end in "…" after 79.
 std::string one_line_excerpt(std::string_view text);
 // The menu of a conversation's inbox indicator: why the prompts wait, each held message (oldest
-// first), "Deliver now" and "Discard" (or "Discard all"). Deliver and discard go on a thread of
-// their own with `client`; their errors are dropped and the inbox reloads afterwards.
-Entries held_prompts_menu(const api::InboxEntry& entry, const api::ApiClient& client);
-// The inbox indicator's click: the menu above as the sidebar's open menu, 12 px (zoomed) left of
-// and below the indicator's top-left corner.
-void open_held_prompts(Sidebar& s, const api::InboxEntry& entry, const gui::Bounds<gui::Pixels>& indicator, gui::Window& w,
-                       gui::Context<Sidebar>& cx);
+// first, from whom, how long ago; choosing one opens its dialog), "Deliver now" and "Discard" (or
+// "Discard all"). Deliver and discard go off the main thread with `client`; a refusal is a notice,
+// and the inbox reloads afterwards. `store` names the senders.
+Entries held_prompts_menu(const api::InboxEntry& entry, const api::ApiClient& client, const inbox::InboxStore& store);
 // Oldest first; equal times keep their order.
 std::vector<const api::InboxMessage*> held_messages_by_time(const std::vector<api::InboxMessage>& messages);
 

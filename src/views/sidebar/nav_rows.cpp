@@ -1,6 +1,7 @@
 // The navigation rows at the top of the spaces tab, the free-terminal rows and the openers of the
 // listing pages.
 #include "views/sidebar/open.h"
+#include "views/sidebar/menus.h"
 #include "views/sidebar/render_parts.h"
 #include "views/ui/common.h"
 #include "views/ui/icons.h"
@@ -97,7 +98,7 @@ gui::AnyElement render_nav_rows(const Sidebar& s, gui::App& cx, gui::WeakEntity<
   return col;
 }
 
-void render_terminal_rows(const Sidebar& s, gui::App& /*cx*/, gui::WeakEntity<Sidebar> weak, std::vector<gui::AnyElement>& out) {
+void render_terminal_rows(const Sidebar& s, gui::App& cx, gui::WeakEntity<Sidebar> weak, std::vector<gui::AnyElement>& out) {
   const auto& c = colors();
   for (const auto& t : s.terminals) {
     SidebarTarget target = state::page::FreeTerminal{t.id};
@@ -106,7 +107,10 @@ void render_terminal_rows(const Sidebar& s, gui::App& /*cx*/, gui::WeakEntity<Si
     row.tooltip_text(gui::SharedString(t.folder)).child(ui::icon("terminal", c.fg_subtle, 14 * ui::zoom()))
         .child(text_label(gui::SharedString(terminal_label(t))))
         .on_click(on_sidebar(weak, [target](Sidebar& me, gui::Context<Sidebar>& c2) { open_target(me, target, c2); }));
-    out.push_back(std::move(row));
+    row.w_full();
+    // Its menu: open the folder as a space, close the terminal.
+    out.push_back(context_menu_host(cx, "free-terminal-" + t.id, gui::AnyElement(std::move(row)), weak,
+                                    [t](const Sidebar& me, const gui::WeakEntity<Sidebar>& h) { return terminal_menu_entries(me, t, h); }));
   }
 }
 

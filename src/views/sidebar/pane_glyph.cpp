@@ -4,6 +4,7 @@
 
 #include "state/agent_status.h"
 #include "views/sidebar/tree_agent_card.h"
+#include "views/sidebar/tree_conversation.h"
 #include "views/sidebar/tree_parts.h"
 #include "views/ui/common.h"
 #include "views/ui/entity_icons.h"
@@ -19,17 +20,6 @@ std::uint8_t activity_code(api::AgentActivity a) {
   return a == api::AgentActivity::Working ? 1 : a == api::AgentActivity::Blocked ? 2 : 0;
 }
 
-// A listed conversation's badge: working or blocked as such; an idle one waiting in the queue or
-// in the background shows that; else done (all steps done and not seen) or idle.
-gui::AnyElement conversation_badge(const api::ConversationSummary& c, float size) {
-  if (c.activity != api::AgentActivity::Idle) return ui::status_dot(activity_code(c.activity), size);
-  if (c.waiting && c.waiting->kind == api::WaitingKind::Queued) return ui::queue_status_dot(0, size);
-  if (c.waiting && c.waiting->kind == api::WaitingKind::Background) return ui::queue_status_dot(1, size);
-  const bool done = !c.steps.empty() && !c.seen &&
-                    std::all_of(c.steps.begin(), c.steps.end(), [](const auto& st) { return st.done; });
-  return ui::done_status_dot(0, done, size);
-}
-
 }  // namespace
 
 gui::AnyElement render_pane_glyph(const Sidebar& s, const api::PaneSummary& pane, gui::Hsla ring,
@@ -42,7 +32,7 @@ gui::AnyElement render_pane_glyph(const Sidebar& s, const api::PaneSummary& pane
   if (pane.conversation_id)
     if (const api::ConversationSummary* c = find_conversation(s, *pane.conversation_id)) {
       const std::string tool = pane.tool ? *pane.tool : c->seat.substr(0, c->seat.find(':'));
-      auto badged = ui::badged_icon(ui::tool_logo(tool, 14 * z), conversation_badge(*c, 9 * z), ring, hover);
+      auto badged = ui::badged_icon(ui::tool_logo(tool, 14 * z), conversation_status_dot(*c, 9 * z), ring, hover);
       return entity_icon::glyph(std::move(badged), gui::SharedString(glyph_id), agent_status::for_row(*c, pane.tool));
     }
   if (!pane.tool) {

@@ -149,25 +149,28 @@ void stroke_polyline(const std::vector<gui::Point<gui::Pixels>>& points, float w
   window.paint_path({points}, color, false, px(width));
 }
 
+std::vector<gui::Point<gui::Pixels>> checks_ring_points(const gui::Bounds<gui::Pixels>& bounds, float fraction) {
+  const float stroke = 1.5f;
+  float d = std::min(bounds.size.width.value, bounds.size.height.value);
+  float cx = bounds.origin.x.value + d / 2, cy = bounds.origin.y.value + d / 2, r = (d - stroke) / 2;
+  // The full circle has 32 segments; an arc the share of them it covers, rounded up.
+  auto n = fraction >= 1 ? 32u : std::max(1u, static_cast<std::uint32_t>(std::ceil(fraction * 32)));
+  std::vector<gui::Point<gui::Pixels>> pts;
+  pts.reserve(n + 1);
+  for (std::uint32_t i = 0; i <= n; ++i) {
+    float th = 2 * std::numbers::pi_v<float> * std::min(fraction, 1.0f) * static_cast<float>(i) / static_cast<float>(n);
+    pts.push_back({px(cx + r * std::sin(th)), px(cy - r * std::cos(th))});
+  }
+  return pts;
+}
+
 std::optional<gui::AnyElement> pull_request_checks_ring(float size, const api::PullRequestSummary& pr) {
   auto ring = checks_ring_paint(pr);
   if (!ring) return std::nullopt;
-  float stroke = 1.5f * ui::zoom();
-  auto paint = [ring = *ring, stroke](gui::Bounds<gui::Pixels> b, gui::Window& w, gui::App&) {
-    float d = std::min(b.size.width.value, b.size.height.value);
-    float cx = b.origin.x.value + d / 2, cy = b.origin.y.value + d / 2, r = (d - stroke) / 2;
-    auto points = [&](float fraction) {
-      auto n = static_cast<std::uint32_t>(std::max(2.0f, std::ceil(48 * fraction)));
-      std::vector<gui::Point<gui::Pixels>> pts;
-      pts.reserve(n + 1);
-      for (std::uint32_t i = 0; i <= n; ++i) {
-        float th = 2 * std::numbers::pi_v<float> * fraction * static_cast<float>(i) / static_cast<float>(n);
-        pts.push_back({px(cx + r * std::sin(th)), px(cy - r * std::cos(th))});
-      }
-      return pts;
-    };
-    stroke_polyline(points(1), stroke, ring.track, w);
-    if (ring.fraction > 0 && ring.fraction < 1) stroke_polyline(points(ring.fraction), stroke, ring.arc, w);
+  auto paint = [ring = *ring](gui::Bounds<gui::Pixels> b, gui::Window& w, gui::App&) {
+    // The stroke keeps 1.5 px at any zoom.
+    stroke_polyline(checks_ring_points(b, 1), 1.5f, ring.track, w);
+    if (ring.fraction > 0 && ring.fraction < 1) stroke_polyline(checks_ring_points(b, ring.fraction), 1.5f, ring.arc, w);
   };
   return gui::AnyElement(gui::canvas({}, std::move(paint)).size(px(size)).flex_none());
 }
@@ -269,6 +272,11 @@ gui::AnyElement pull_row_impl(Sidebar& s, const api::PullRequestSummary& pr, std
   item.subtitle = std::move(subtitle);
   item.tooltip = pull_request_tooltip(pr, space.name, wall_now_ms());
   item.selected = selected;
+  // A click opens the pull request's page, as the listing's rows do.
+  item.on_click = gui::listener(weak, [page = SidebarTarget(state::page::PullRequest{space.id, pr.number})](
+                                          Sidebar& me, const gui::ClickEvent&, gui::Window&, gui::Context<Sidebar>& c) {
+    open_target(me, page, c);
+  });
 
   auto row = tree_row_element(std::move(item));
   row.on_hover([weak, url = pr.url](const bool& inside, gui::Window&, gui::App& app) {

@@ -46,6 +46,10 @@ struct ChecksRing {
 };
 std::optional<ChecksRing> checks_ring_paint(const api::PullRequestSummary& pr);
 std::optional<gui::AnyElement> pull_request_checks_ring(float size, const api::PullRequestSummary& pr);
+// The points of the ring within `bounds`: from the top, clockwise, over `fraction` of the circle
+// (a full circle at 1), with 32 segments for the whole circle and the share of them, rounded up
+// and at least one, for an arc.
+std::vector<gui::Point<gui::Pixels>> checks_ring_points(const gui::Bounds<gui::Pixels>& bounds, float fraction);
 // Strokes the open polyline through `points` (nothing for none).
 void stroke_polyline(const std::vector<gui::Point<gui::Pixels>>& points, float width, gui::Hsla color, gui::Window& window);
 

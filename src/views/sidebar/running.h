@@ -100,7 +100,6 @@ CoveredSpaces covered_spaces(const Sidebar& sidebar);
 std::optional<std::string> space_label(const CoveredSpaces& covered, std::string_view space_id);
 // What is active in the listing's covered spaces; 0 unless loaded.
 std::uint64_t active_count(const Sidebar& sidebar);
-FeedState<api::RunningListing> feed_snapshot(const Sidebar& sidebar);
 void toggle_show_corvex(Sidebar& sidebar, gui::Context<Sidebar>& cx);
 gui::AnyElement render_section(Sidebar& sidebar, gui::Window& window, gui::Context<Sidebar>& cx);
 

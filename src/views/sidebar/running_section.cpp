@@ -221,8 +221,6 @@ std::uint64_t active_count(const Sidebar& s) {
   return n;
 }
 
-FeedState<api::RunningListing> feed_snapshot(const Sidebar& s) { return s.running; }
-
 void toggle_show_corvex(Sidebar& s, gui::Context<Sidebar>& cx) {
   s.run_show_corvex = !s.run_show_corvex;
   cx.notify();

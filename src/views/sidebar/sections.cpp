@@ -13,6 +13,7 @@
 #include "views/sidebar/tree_drag.h"
 #include "views/sidebar/tree_folds.h"
 #include "views/sidebar/tree_parts.h"
+#include "views/sidebar/tree_worktree.h"
 #include "views/ui/common.h"
 #include "views/ui/icons.h"
 
@@ -98,7 +99,7 @@ struct Builder {
       out.push_back(std::move(row));
       ++shown;
       if (all)
-        for (const auto& w : r.worktrees) out.push_back(mk(K::Discovered, w.path, w.branch.value_or(w.path), "", 1));
+        for (const auto& w : r.worktrees) out.push_back(mk(K::Discovered, w.path, worktree_label(w), "", 1));
     }
     if (!shown) out.push_back(mk(K::Note, "", "No repository found under the folders yet."));
     if (hidden) {
@@ -235,6 +236,15 @@ gui::AnyElement render_row(const Row& r, const TreeRows& tree, gui::WeakEntity<S
     case K::Warning:
       return gui::div().text_size(zpx(12)).text_color(c.fg_faint).px_(rems(0.5f)).child(gui::SharedString(r.label));
     case K::Discovered: {
+      if (r.depth == 1) {
+        // A further checkout of the repository above.
+        gui::AnyElement out;
+        weak.update(cx, [&](Sidebar& me, gui::Context<Sidebar>& c2) {
+          out = gui::div().pl(indent).flex().flex_col().child(
+              render_discovered_row(me, api::DiscoveredWorktree{r.id, r.label, std::nullopt}, c2));
+        });
+        return out ? std::move(out) : gui::AnyElement(gui::div());
+      }
       auto row = row_container(gui::SharedString("discovered." + r.id));
       if (r.faint) row.text_color(c.fg_faint);
       row.pl(zpx(8) + indent).child(ui::icon("folder", c.fg_subtle, 14 * ui::zoom()))
@@ -266,8 +276,13 @@ gui::AnyElement render_row(const Row& r, const TreeRows& tree, gui::WeakEntity<S
     }
     case K::Tail: {
       auto tail = gui::div();
-      tail.id("spaces-tail").relative_().min_h(zpx(24)).flex_grow(1);
-      if (!r.first) return tail;
+      tail.id("spaces-tail").relative_().min_h(zpx(24)).flex_grow(1).w_full();
+      // A right click after the tree offers what the workspace can make.
+      auto with_menu = [&](gui::AnyElement e) {
+        return context_menu_host(cx, "workspace-tail", std::move(e), weak,
+                                 [](const Sidebar&, const gui::WeakEntity<Sidebar>& h) { return workspace_create_entries(h); });
+      };
+      if (!r.first) return with_menu(gui::AnyElement(std::move(tail)));
       // The General view's tail takes workspaces dropped at the end.
       gui::AnyElement out;
       weak.update(cx, [&](Sidebar& me, gui::Context<Sidebar>& c2) {
@@ -275,7 +290,7 @@ gui::AnyElement render_row(const Row& r, const TreeRows& tree, gui::WeakEntity<S
         if (auto bar = drop_bar(me, "workspace-tail")) zone.child(std::move(*bar));
         out = std::move(zone);
       });
-      return out ? std::move(out) : gui::AnyElement(gui::div());
+      return out ? with_menu(std::move(out)) : gui::AnyElement(gui::div());
     }
   }
   return gui::div();

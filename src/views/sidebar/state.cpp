@@ -5,6 +5,7 @@
 
 #include "remote/connection.h"
 #include "state/changes.h"
+#include "state/keyed_file.h"
 #include "state/state_files.h"
 #include "views/sidebar/feeds.h"
 #include "views/sidebar/inbox.h"
@@ -98,9 +99,8 @@ gui::Entity<Sidebar> Sidebar::make(gui::App& app, api::ApiClient client, std::op
       }).detach();
     }
 
-    if (state::FileText sections = state::read_file(s.files.sections->path()); sections.status == state::ReadStatus::Ok) {
-      if (auto read = json::from_text<std::map<std::string, bool>>(sections.text)) s.section_state = std::move(*read);
-    }
+    s.folds = state::KeyedFile::open(cx.app(), s.files.sections);
+    s.folds_seen = cx.observe_global<state::KeyedFiles>([](Sidebar&, gui::Context<Sidebar>& c) { c.notify(); });
 
     s.inbox_watch = watch_inbox(cx);
     const auto& feeds = feed_configs();

@@ -35,6 +35,9 @@ namespace kit {
 class TextEditor;
 class PopupMenu;
 }
+namespace state {
+class KeyedFile;
+}
 
 namespace sidebar {
 
@@ -221,12 +224,13 @@ struct SidebarHooks {
   std::optional<gui::Sender<state::ClosedEntry>> closed_entries;
 };
 
-// The three local files, each with its ordered writer.
+// The three local files, each with its ordered writer, and the fold flags' file, whose one store
+// the sidebar shares with the other views (state::KeyedFile).
 struct SidebarFiles {
   std::shared_ptr<FileWriter> prefs = std::make_shared<FileWriter>(sidebar_json_path());
   std::shared_ptr<FileWriter> pins = std::make_shared<FileWriter>(pins_path());
   std::shared_ptr<FileWriter> dashboard_pins = std::make_shared<FileWriter>(dashboard_pins_path());
-  std::shared_ptr<FileWriter> sections = std::make_shared<FileWriter>(state::pref_path("sections.json"));
+  std::filesystem::path sections = state::sections::file_path();
 };
 
 // Which row's agent card is due: a show delay, a hide delay and a warm window after a close.
@@ -365,7 +369,8 @@ class Sidebar {
   std::string settings_query;
   std::size_t settings_highlight = 0;
   std::optional<std::string> settings_row_highlight;  // the setting the settings page should show
-  std::map<std::string, bool> section_state;           // sections.json: section key -> open
+  std::shared_ptr<state::KeyedFile> folds;  // sections.json: section key -> open
+  gui::Subscription folds_seen;                // redraws when another view changes a fold
   std::shared_ptr<struct FrameCells> frame_cells;
   gui::WeakEntity<Sidebar> self;  // set by the render, for row handlers built outside it  // scroll handles and painted bounds
 

@@ -6,6 +6,7 @@
 #include "json/json.h"
 #include "kit/root.h"
 #include "kit/text_editor.h"
+#include "state/keyed_file.h"
 #include "state/sidebar/pull_tree.h"
 #include "views/sidebar/actions.h"
 #include "views/sidebar/blocks.h"
@@ -61,8 +62,8 @@ gui::Div entry_row(std::string_view key, std::string_view icon, std::string_view
 gui::AnyElement collapsible(Sidebar& s, const std::string& id, const std::string& title, std::vector<gui::AnyElement> rows,
                             std::optional<std::string> fold_key, gui::Context<Sidebar>& cx) {
   const std::string key = fold_key.value_or("section." + id);
-  auto it = s.section_state.find(key);
-  const bool open = fold_key ? (it != s.section_state.end() && it->second) : (it == s.section_state.end() || it->second);
+  const std::optional<bool> stored = s.folds ? s.folds->flag(key) : std::nullopt;
+  const bool open = stored.value_or(!fold_key);
   const auto& c = colors();
   auto header = gui::div();
   header.id(gui::SharedString("section-row-" + id)).flex().items_center().gap(rems(0.25f)).h(zpx(24)).px_(zpx(6))
@@ -70,8 +71,7 @@ gui::AnyElement collapsible(Sidebar& s, const std::string& id, const std::string
       .child(ui::caret(open))
       .on_click(gui::listener(cx.weak_entity(), [key, open](Sidebar& me, const gui::ClickEvent&, gui::Window&,
                                                             gui::Context<Sidebar>& c2) {
-        me.section_state[key] = !open;
-        save_file(c2.app(), me.files.sections, json::to_pretty(me.section_state));
+        if (me.folds) me.folds->set_flag(key, !open, c2.app());
         c2.notify();
       }));
   auto col = gui::div();

@@ -50,10 +50,10 @@ api::AgentCounts hidden_agent_totals(const std::vector<const api::SpaceSummary*>
           less(all.done, shown.done)};
 }
 
-// The header of a group. In the flat list the header also stands for its block, whose drop
-// target it takes for groups.
+// The header of a group. In the flat list of the tree the header also stands for its block,
+// whose drop target it takes for groups.
 gui::Div group_header_element(Sidebar& s, const api::GroupListing& g, const std::vector<const api::SpaceSummary*>& spaces,
-                              const std::vector<SpaceRowModel>& kept, const std::vector<std::string>& top_level, bool flat,
+                              const std::vector<SpaceRowModel>& kept, const std::vector<std::string>& top_level,
                               gui::Context<Sidebar>& cx) {
   const auto& p = ui::pal();
   std::string key = group_key(g.id);
@@ -76,54 +76,11 @@ gui::Div group_header_element(Sidebar& s, const api::GroupListing& g, const std:
   if (auto bar = drop_bar(s, header_key)) header.child(std::move(*bar));
   register_drop_zone(s, header_key, group_header_drop_zone(g.id, top_level));
   auto dragged = make_draggable(std::move(header), {DragPayload::Kind::Group, g.id, g.name}, cx);
-  if (!flat) return drop_target(std::move(dragged), header_key, group_header_rule(), cx);
   std::string block_key = "group-block:" + g.id;
   if (auto bar = drop_bar(s, block_key)) dragged.child(std::move(*bar));
   register_drop_zone(s, block_key, group_block_drop_zone(top_level, g.id));
   return drop_target(drop_target(std::move(dragged), header_key, group_header_rule(), cx), block_key, group_block_rule(g.id), cx);
 }
-
-namespace {
-
-gui::AnyElement group_block(Sidebar& s, const api::GroupListing& g, const std::vector<std::string>& top_level,
-                            gui::Window& window, gui::Context<Sidebar>& cx) {
-  const auto& p = ui::pal();
-  std::string key = group_key(g.id);
-  bool folded = is_folded(s, key);
-  std::vector<const api::SpaceSummary*> spaces;
-  for (const auto& sp : g.spaces) {
-    if (in_tree(sp)) spaces.push_back(&sp);
-  }
-  std::vector<SpaceRowModel> kept;
-  if (folded) kept = folded_rows(spaces, s, key);
-
-  auto header_el = group_header_element(s, g, spaces, kept, top_level, false, cx);
-
-  std::string block_key = "group-block:" + g.id;
-  auto block = gui::div().id(block_key).relative_().flex().flex_col().gap(px(1)).child(std::move(header_el));
-  SpaceListContext list{{}, g.id, g.name};
-  for (const auto* sp : spaces) list.ids.push_back(sp->id);
-  if (!folded) {
-    if (spaces.empty()) {
-      std::vector<gui::AnyElement> one;
-      one.push_back(gui::AnyElement(gui::div().id("group." + g.id + ".empty").text_size(zpx(12)).text_color(p.fg_faint)
-                                        .py(rems(0.25f)).px_(rems(0.5f)).child("Drag spaces here.")));
-      block.child(render_children_column(std::move(one)));
-    } else {
-      std::vector<gui::AnyElement> rows;
-      rows.reserve(spaces.size());
-      for (const auto* sp : spaces) rows.push_back(render_space_row(s, *sp, 0, list, nullptr, window, cx));
-      block.child(render_children_column(std::move(rows)));
-    }
-  } else if (!kept.empty()) {
-    block.child(render_children_column(render_space_rows(s, kept, list, window, cx)));
-  }
-  if (auto bar = drop_bar(s, block_key)) block.child(std::move(*bar));
-  register_drop_zone(s, block_key, group_block_drop_zone(top_level, g.id));
-  return gui::AnyElement(drop_target(std::move(block), block_key, group_block_rule(g.id), cx));
-}
-
-}  // namespace
 
 gui::AnyElement ungroup_zone(Sidebar& s, gui::Context<Sidebar>& cx) {
   const auto& p = ui::pal();
@@ -181,8 +138,9 @@ bool idle_counts_as_done(const Sidebar& s, const api::PaneSummary& pane) {
 void add_pane_counts(const Sidebar& s, const std::vector<const api::TabSummary*>& tabs, api::AgentCounts& out);
 
 void add_visible(const Sidebar& s, const SpaceRowModel& view, api::AgentCounts& out) {
-  if ((view.branch && single_agent_tab(*view.space)) || flattened_tab(*view.space)) {
-    // The branch row shows the space's one agent, so the space's own counts are in view.
+  if (view.branch || flattened_tab(*view.space)) {
+    // The flattened row shows the space's one agent, and a branch row in view marks the agents of
+    // its own tabs: the space's own counts are in view.
     out.working += view.space->agents.working;
     out.idle += view.space->agents.idle;
     out.blocked += view.space->agents.blocked;
@@ -282,43 +240,6 @@ std::vector<SpaceRowModel> folded_rows(const std::vector<const api::SpaceSummary
     if (holds_selection_or_pin(*sp, s, pins) || !view.tabs.empty() || !view.children.empty()) out.push_back(std::move(view));
   }
   return out;
-}
-
-std::vector<gui::AnyElement> render_tree(Sidebar& s, const api::SpaceListing& listing, gui::Window& window,
-                                         gui::Context<Sidebar>& cx) {
-  std::vector<std::string> items = tree_items(listing);
-  std::unordered_map<std::string, gui::AnyElement> filed;
-  filed.reserve(listing.groups.size() + listing.ungrouped.size());
-  for (const auto& g : listing.groups) filed.insert_or_assign(g.id, group_block(s, g, items, window, cx));
-  SpaceListContext top{items, std::nullopt, std::nullopt};
-  for (const auto& sp : listing.ungrouped) {
-    if (in_tree(sp)) filed.insert_or_assign(sp.id, render_space_row(s, sp, 0, top, nullptr, window, cx));
-  }
-  std::vector<gui::AnyElement> out;
-  out.reserve(items.size() + 1);
-  for (const auto& id : items) {
-    auto it = filed.find(id);
-    if (it == filed.end() || !it->second) continue;
-    out.push_back(std::move(it->second));
-  }
-  if (s.drag && s.drag->kind == DragPayload::Kind::Space && grouped_space(listing, s.drag->id)) {
-    out.push_back(ungroup_zone(s, cx));
-  }
-  return out;
-}
-
-std::vector<gui::AnyElement> render_folded_section_rows(Sidebar& s, const api::SpaceListing& listing, const std::string& key,
-                                                        gui::Window& window, gui::Context<Sidebar>& cx) {
-  std::vector<const api::SpaceSummary*> spaces;
-  for (const auto& g : listing.groups) {
-    for (const auto& sp : g.spaces) {
-      if (in_tree(sp)) spaces.push_back(&sp);
-    }
-  }
-  for (const auto& sp : listing.ungrouped) {
-    if (in_tree(sp)) spaces.push_back(&sp);
-  }
-  return render_space_rows(s, folded_rows(spaces, s, key), SpaceListContext{}, window, cx);
 }
 
 }  // namespace sidebar

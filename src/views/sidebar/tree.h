@@ -1,9 +1,7 @@
 #pragma once
-// The workspace tree of the sidebar: group blocks, space rows, tab rows and pane rows, with their
-// folds and drag and drop. The frame places what `render_tree` returns in a workspace section and
-// wraps the section in `tree_drop_area` (tree_drag.h).
-//
-//   for (auto& e : sidebar::render_tree(s, *s.listing, window, cx)) section.child(std::move(e));
+// The workspace tree of the sidebar: group headers, space rows, branch rows, tab rows and pane
+// rows, with their folds and drag and drop. The spaces tab lays the tree out as flat lines of its
+// virtual list (`tree_lines`, tree_list.h) inside `tree_drop_area` (tree_drag.h).
 #include <optional>
 #include <string>
 #include <vector>
@@ -51,15 +49,6 @@ api::AgentCounts branch_hidden_counts(const Sidebar& sidebar, const api::SpaceSu
 // The agents of the space and its descendants that the folded view does not show.
 api::AgentCounts hidden_agent_counts(const Sidebar& sidebar, const SpaceRowModel& view);
 
-// The tree's top-level elements in display order, then the ungroup zone while a grouped space is
-// dragged. Registers the drop handlers of every row it draws.
-std::vector<gui::AnyElement> render_tree(Sidebar& sidebar, const api::SpaceListing& listing, gui::Window& window,
-                                         gui::Context<Sidebar>& cx);
-// The rows kept under a folded section ("section.spaces" or "section.workspace.{id}").
-std::vector<gui::AnyElement> render_folded_section_rows(Sidebar& sidebar, const api::SpaceListing& listing,
-                                                        const std::string& key, gui::Window& window,
-                                                        gui::Context<Sidebar>& cx);
-
 // The spaces that stay visible under the folded key: the selected one, one holding the selected
 // tab or tabs pinned under the key, or one whose folded view reveals something.
 std::vector<SpaceRowModel> folded_rows(const std::vector<const api::SpaceSummary*>& spaces, const Sidebar& sidebar,
@@ -68,17 +57,6 @@ std::vector<SpaceRowModel> folded_rows(const std::vector<const api::SpaceSummary
 // The agents of a folded group's spaces (children included) that none of its kept rows shows.
 api::AgentCounts hidden_agent_totals(const std::vector<const api::SpaceSummary*>& spaces,
                                      const std::vector<SpaceRowModel>& kept);
-
-// One space row with what hangs beneath it (tab rows, child spaces).
-gui::AnyElement render_space_row(Sidebar& sidebar, const api::SpaceSummary& space, std::uint32_t depth,
-                                 const SpaceListContext& list, const SpaceRowModel* folded_view, gui::Window& window,
-                                 gui::Context<Sidebar>& cx);
-std::vector<gui::AnyElement> render_space_rows(Sidebar& sidebar, const std::vector<SpaceRowModel>& rows,
-                                               const SpaceListContext& list, gui::Window& window, gui::Context<Sidebar>& cx);
-
-// One tab row (a split tab with its pane rows while open).
-gui::AnyElement render_tab_row(Sidebar& sidebar, const api::SpaceSummary& space, const api::TabSummary& tab,
-                               const std::vector<std::string>& sibling_ids, gui::Context<Sidebar>& cx);
 
 // The indented column of child rows, each joined to its parent by a guide.
 gui::AnyElement render_children_column(std::vector<gui::AnyElement> children);

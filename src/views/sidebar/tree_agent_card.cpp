@@ -12,10 +12,13 @@
 #include "state/relative_time.h"
 #include "views/chat/inbox_watch.h"
 #include "views/sidebar/tabs.h"
+#include "views/sidebar/tree_conversation.h"
 #include "views/sidebar/tree_hover.h"
 #include "views/ui/common.h"
 #include "views/ui/icons.h"
+#include "views/ui/rows.h"
 #include "views/ui/status.h"
+#include "views/ui/tooltips.h"
 
 namespace sidebar {
 
@@ -57,6 +60,14 @@ std::string file_label(std::string_view path, const std::optional<std::string>& 
   std::size_t n = char_starts(l).size();
   std::size_t room = n + 3 < 46 ? std::max<std::size_t>(20, 46 - (n + 3)) : 20;
   return l + " · " + cut_middle(shown, room);
+}
+
+// The card's title: the conversation's own without a tab, "Tab 3" (or "Tab 3 › 2") for a tab named
+// by its number, else the tab's label.
+std::string card_title(const api::ConversationSummary& c) {
+  if (!c.tab) return c.title;
+  if (c.tab->label_source == api::LabelSource::Number) return conversation_title(c);
+  return c.tab->label;
 }
 
 // A fixed colour of the palette: the mark of done work.
@@ -231,7 +242,8 @@ void render_agent_card(Sidebar& s, gui::Div& row, const api::ConversationSummary
   // sidebar stays where it is.
   row.on_scroll_wheel([weak = cx.weak_entity(), key, metrics](const gui::ScrollWheelEvent& e, gui::Window& w, gui::App& app) {
     weak.update(app, [&](Sidebar& me, gui::Context<Sidebar>& c2) {
-      if (due_hover_key(me) != key) return;
+      // Shift turns the wheel sideways: that is not the timeline's.
+      if (due_hover_key(me) != key || e.modifiers.shift) return;
       float d = e.delta.kind == gui::ScrollDelta::Kind::Lines ? e.delta.lines.y * 18 * ui::zoom() : e.delta.pixels.y.value;
       auto next = scrolled_offset(me.agent_card.scroll_offset, d, metrics->content_height, metrics->viewport_height);
       if (!next) return;
@@ -240,7 +252,9 @@ void render_agent_card(Sidebar& s, gui::Div& row, const api::ConversationSummary
       c2.notify();
     });
   });
-  if (due_hover_key(s) != key) return;
+  // While a menu is open, or the pointer rests on an agent's glyph (whose own card wins), no card
+  // shows, as no tooltip does; nor while a row is dragged over the tree.
+  if (due_hover_key(s) != key || ui::menu_open() || ui::glyph_hovered() || s.drag) return;
   if (s.agent_card.shown_key != key) {
     s.agent_card.shown_key = key;
     s.agent_card.scroll_offset = 0;
@@ -253,10 +267,10 @@ void render_agent_card(Sidebar& s, gui::Div& row, const api::ConversationSummary
   auto card = gui::div().id("agent-card." + key).flex().flex_col().gap(zpx(6)).max_w(zpx(360)).border_1()
                   .border_color(p.menu_line).rounded(zpx(8)).bg(p.menu).py(zpx(5)).px_(rems(0.5f)).text_size(zpx(12))
                   .font_weight(gui::FontWeight::Normal).text_color(p.fg);
-  std::uint8_t activity = c.activity == api::AgentActivity::Idle ? 0 : c.activity == api::AgentActivity::Working ? 1 : 2;
   card.child(gui::div().flex().items_center().gap(zpx(8)).font_weight(gui::FontWeight::Medium)
-                 .child(ui::badged_icon(ui::tool_logo(c.seat.substr(0, c.seat.find(':')), 14 * z), ui::status_dot(activity, 9 * z), p.menu))
-                 .child(gui::div().id("agent-card." + key + ".title").min_w_0().truncate().child(c.title)));
+                 .child(ui::badged_icon(ui::tool_logo(c.seat.substr(0, c.seat.find(':')), 14 * z), conversation_status_dot(c, 9 * z), p.menu))
+                 .child(gui::div().id("agent-card." + key + ".title").h(zpx(16)).flex().items_center().min_w_0().truncate()
+                            .child(card_title(c))));
   card.child(gui::div().id("agent-card." + key + ".state").text_color(p.fg_muted).child(summary.status));
 
   // The steps left (the current one marked while the agent works), the messages other agents
@@ -314,9 +328,11 @@ void render_agent_card(Sidebar& s, gui::Div& row, const api::ConversationSummary
     card.child(std::move(line));
     card.child(gui::div().id("agent-card." + key + ".file").flex().child(std::move(label)));
   }
-  row.child(gui::div().absolute().top(px(0)).left(gui::relative(1)).child(
-      gui::deferred(gui::AnyElement(gui::anchored().position({zpx(8), px(0)}).snap_to_window().child(gui::AnyElement(std::move(card)))))
-          .priority(1)));
+  // Beside the row: a holder at its top right corner, the card 8 px to its right. The holder's
+  // 8 px padding on every side keeps the card that far inside the window where it has to slide.
+  auto framed = gui::div().p(zpx(8)).child(gui::AnyElement(std::move(card)));
+  row.child(gui::div().absolute().top(zpx(-8)).left(gui::relative(1)).child(
+      gui::deferred(gui::AnyElement(gui::anchored().snap_to_window().child(gui::AnyElement(std::move(framed))))).priority(1)));
 }
 
 }  // namespace sidebar

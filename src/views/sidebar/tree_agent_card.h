@@ -21,6 +21,10 @@ std::string cut_middle(std::string_view text, std::size_t n);
 // "{label} · {path}" in display form, cut to fit a card's width; the path alone without a label.
 std::string file_label(std::string_view path, const std::optional<std::string>& label, const std::optional<std::string>& home);
 
+// The card's title: the conversation's own without a tab, "Tab 3" (or "Tab 3 › 2") for a tab named
+// by its number, else the tab's label.
+std::string card_title(const api::ConversationSummary& conversation);
+
 // One line of the card's timeline: a step not done yet (the current one marked while the agent
 // works), the group of the done steps, or a message another agent left for this one.
 struct TimelineEntry {

@@ -4,6 +4,7 @@
 
 #include "state/workbench/titles.h"
 #include "views/sidebar/create_buttons.h"
+#include "views/sidebar/menu_rows.h"
 #include "views/sidebar/menus.h"
 #include "views/sidebar/open.h"
 #include "views/sidebar/tree.h"
@@ -67,15 +68,7 @@ gui::AnyElement branch_row_element(Sidebar& s, const api::SpaceSummary& space, b
     content.child(gui::div().id(row_id + ".label").min_w_0().truncate().child(branch));
     if (multi) content.child(ui::caret(!folded));
   } else {
-    bool agent = pane->conversation_id || pane->tool;
-    auto glyph = ui::icon(agent ? "sparkle" : "terminal", p.fg_subtle, 14 * z);
-    if (pane->activity) {
-      std::uint8_t code = *pane->activity == api::AgentActivity::Idle ? 0 : *pane->activity == api::AgentActivity::Working ? 1 : 2;
-      content.child(ui::badged_icon(gui::AnyElement(std::move(glyph)), ui::status_dot(code, 9 * z), p.app,
-                                    ui::BadgeHover{row_id, p.hover}));
-    } else {
-      content.child(std::move(glyph));
-    }
+    content.child(render_pane_glyph(s, *pane, p.app, row_id));
     for (auto& part : single_tab_title(*single, branch)) content.child(std::move(part));
   }
   row.child(std::move(content));
@@ -85,9 +78,7 @@ gui::AnyElement branch_row_element(Sidebar& s, const api::SpaceSummary& space, b
   if (hidden) {
     if (auto marker = ui::agent_marker(*hidden)) row.child(std::move(*marker));
   }
-  std::vector<api::PullRequestBadge> badges;
-  if (space.git && space.git->pull_request) badges.push_back(*space.git->pull_request);
-  if (auto chip = pull_request_chip_row(id, badges, cx)) row.child(std::move(*chip));
+  if (auto chip = pull_request_chip_row(id, space_pr_badges(s, space, pane), cx)) row.child(std::move(*chip));
 
   row = add_create_button(std::move(row), row_id, "create-in-branch." + id, space, branch, cx, 28);
 
@@ -105,10 +96,13 @@ gui::AnyElement branch_row_element(Sidebar& s, const api::SpaceSummary& space, b
   RowTarget target;
   if (!space.draft) target = SpacePlace{id, tab_id, pane ? std::optional(pane->id) : std::nullopt, space.name};
   row = attach_page_drag(false, std::move(row), target);
+  // The menu: the space's entries, inside the tab section when the row stands for its one agent.
   auto copy = std::make_shared<const api::SpaceSummary>(space);
+  std::optional<OpenTab> open;
+  if (single) open = OpenTab{*single, *pane};
   return with_row_menu(std::move(row), row_id, target,
-                       [copy, top_level, group = list.group_id](const Sidebar& sb, const gui::WeakEntity<Sidebar>& weak) {
-                         return space_menu_entries(sb, *copy, top_level, group, weak);
+                       [copy, top_level, open, group = list.group_id](const Sidebar& sb, const gui::WeakEntity<Sidebar>& weak) {
+                         return space_row_entries(sb, *copy, top_level, group, open, weak);
                        },
                        cx);
 }

@@ -5,7 +5,6 @@
 #include <memory>
 
 #include "views/chat/inbox_watch.h"
-#include "views/sidebar/create_buttons.h"
 #include "views/sidebar/inbox.h"
 #include "views/sidebar/menus.h"
 #include "views/sidebar/open.h"
@@ -47,10 +46,8 @@ ConversationBadge conversation_badge_kind(const api::ConversationSummary& c) {
   return ConversationBadge::Idle;
 }
 
-namespace {
-
-gui::AnyElement badge(ConversationBadge kind, float size) {
-  switch (kind) {
+gui::AnyElement conversation_status_dot(const api::ConversationSummary& c, float size) {
+  switch (conversation_badge_kind(c)) {
     case ConversationBadge::Queued: return ui::queue_status_dot(0, size);
     case ConversationBadge::Background: return ui::queue_status_dot(1, size);
     case ConversationBadge::Done: return ui::done_status_dot(0, true, size);
@@ -61,7 +58,6 @@ gui::AnyElement badge(ConversationBadge kind, float size) {
   return ui::status_dot(0, size);
 }
 
-}  // namespace
 
 // A fixed colour of the palette: a context filling up.
 constexpr gui::Hsla kContextAmber{47.5f / 360.0f, 1.0f, 0.4706f, 1.0f};  // #f0bf00
@@ -96,13 +92,8 @@ std::vector<api::PullRequestBadge> conversation_pull_requests(const Sidebar& s, 
   return out;
 }
 
-gui::AnyElement render_conversation_row(Sidebar& s, const api::ConversationSummary& c, gui::AnyElement label,
-                                        const std::optional<std::string>& trailing, gui::Context<Sidebar>& cx) {
-  return gui::AnyElement(conversation_row_element(s, c, std::move(label), trailing, cx));
-}
-
-gui::Div conversation_row_element(Sidebar& s, const api::ConversationSummary& c, gui::AnyElement label,
-                                  const std::optional<std::string>& trailing, gui::Context<Sidebar>& cx) {
+gui::Div render_conversation_row(Sidebar& s, const api::ConversationSummary& c, gui::AnyElement label,
+                                 const std::optional<std::string>& trailing, gui::Context<Sidebar>& cx) {
   const auto& p = ui::pal();
   float z = ui::zoom();
   std::size_t done = static_cast<std::size_t>(std::count_if(c.steps.begin(), c.steps.end(), [](const auto& st) { return st.done; }));
@@ -119,7 +110,7 @@ gui::Div conversation_row_element(Sidebar& s, const api::ConversationSummary& c,
   std::optional<ui::BadgeHover> ring;
   if (!selected) ring = ui::BadgeHover{group, p.hover};
   row.child(gui::div().id("glyph.conversation." + c.id).flex_none().child(
-      ui::badged_icon(ui::tool_logo(c.seat.substr(0, c.seat.find(':')), 14 * z), badge(conversation_badge_kind(c), 9 * z),
+      ui::badged_icon(ui::tool_logo(c.seat.substr(0, c.seat.find(':')), 14 * z), conversation_status_dot(c, 9 * z),
                       selected ? p.hover : p.app, ring)));
   row.child(std::move(label));
   if (auto entry = inbox::state(cx.app()).store.entry_for(c.id, "")) {
@@ -127,7 +118,7 @@ gui::Div conversation_row_element(Sidebar& s, const api::ConversationSummary& c,
     row.child(inbox_pill(*entry, "row-" + c.id, wide,
                          [weak = cx.weak_entity(), entry = *entry](gui::Point<gui::Pixels> at, gui::Window& w, gui::App& app) {
                            weak.update(app, [&](Sidebar& me, gui::Context<Sidebar>& c2) {
-                             show_wide_menu_at(me, held_prompts_menu(entry, me.client), w, c2, at);
+                             show_wide_menu_at(me, held_prompts_menu(entry, me.client, inbox::state(c2.app()).store), w, c2, at);
                            });
                          }));
   }
@@ -154,23 +145,20 @@ gui::Div conversation_row_element(Sidebar& s, const api::ConversationSummary& c,
 gui::AnyElement render_conversation_item(Sidebar& s, const api::ConversationSummary& c, const std::optional<std::string>& trailing,
                                          gui::Context<Sidebar>& cx) {
   auto label = gui::div().id("conversation." + c.id + ".title").flex_1().min_w_0().truncate().child(conversation_title(c));
-  auto row = conversation_row_element(s, c, gui::AnyElement(std::move(label)), trailing, cx);
-  // A conversation in a tab stands for that tab: it drags as its page and opens in a new tab.
+  auto row = render_conversation_row(s, c, gui::AnyElement(std::move(label)), trailing, cx);
+  // A conversation in a tab stands for that tab: it drags as its page, a middle press opens it in
+  // a new tab and its menu starts with "Open in new tab".
   RowTarget target;
   if (c.tab && !c.archived) {
     std::string name = c.space_id;
     if (auto sp = find_space(s, c.space_id)) name = sp->name;
     target = SpacePlace{c.space_id, c.tab->id, std::nullopt, name};
     row = attach_page_drag(false, std::move(row), target);
+    row = add_middle_click(std::move(row), target, cx);
   }
-  // A conversation of a shown space offers that space's create menu.
-  if (auto space = find_space(s, c.space_id)) {
-    row = add_create_button(std::move(row), "conversation-row." + c.id, "create-in-conversation." + c.id, *space, space->name, cx, 28);
-  }
-  auto copy = std::make_shared<const api::ConversationSummary>(c);
-  return with_row_menu(std::move(row), "conversation." + c.id, target,
-                       [copy](const Sidebar& sb, const gui::WeakEntity<Sidebar>& weak) { return agent_menu_entries(sb, *copy, weak); },
-                       cx);
+  row.w_full();
+  return conversation_menu_host(cx.app(), "conversation." + c.id, gui::AnyElement(std::move(row)), cx.weak_entity(), c,
+                                open_request_of(target));
 }
 
 }  // namespace sidebar

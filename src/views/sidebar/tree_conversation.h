@@ -17,15 +17,13 @@ std::string conversation_title(const api::ConversationSummary& conversation);
 // Which status badge the glyph carries.
 enum class ConversationBadge : std::uint8_t { Queued, Background, Done, Idle, Working, Blocked };
 ConversationBadge conversation_badge_kind(const api::ConversationSummary& conversation);
+// That badge as a status dot of `size` (already zoomed).
+gui::AnyElement conversation_status_dot(const api::ConversationSummary& conversation, float size);
 
 // The row "conversation.{id}" with `label` (as a rule the title); a click opens the space with
-// the conversation.
-gui::AnyElement render_conversation_row(Sidebar& sidebar, const api::ConversationSummary& conversation,
-                                        gui::AnyElement label, const std::optional<std::string>& trailing,
-                                        gui::Context<Sidebar>& cx);
-// The row itself, for callers that wrap it further (drags, menus).
-gui::Div conversation_row_element(Sidebar& sidebar, const api::ConversationSummary& conversation, gui::AnyElement label,
-                                  const std::optional<std::string>& trailing, gui::Context<Sidebar>& cx);
+// the conversation. A Div: the callers wrap it further (drags, menus, the agent card).
+gui::Div render_conversation_row(Sidebar& sidebar, const api::ConversationSummary& conversation, gui::AnyElement label,
+                                 const std::optional<std::string>& trailing, gui::Context<Sidebar>& cx);
 // The context-usage meter: a 14 px bar filled to the percent, with the number from 75 % on
 // (amber, red from 90 %).
 gui::AnyElement conversation_badge(double context_percent);

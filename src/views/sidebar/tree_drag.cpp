@@ -2,6 +2,7 @@
 
 #include "views/sidebar/queries.h"
 #include "views/sidebar/requests.h"
+#include "views/sidebar/tree_hover.h"
 #include "views/ui/common.h"
 
 namespace sidebar {
@@ -44,6 +45,8 @@ gui::Div make_draggable(gui::Div element, DragPayload item, gui::Context<Sidebar
   element.on_drag<DragPayload>(std::move(item), [self](const DragPayload& d, gui::Point<gui::Pixels>, gui::Window&, gui::App& app) {
     self.update(app, [&](Sidebar& s, gui::Context<Sidebar>& c) {
       s.drag = d;
+      // A card shown for the row the drag starts on would stay behind with no pointer on it.
+      close_hover_preview(s, c);
       c.notify();
     });
     std::string text = d.name.empty() ? d.id : d.name;
@@ -92,7 +95,7 @@ std::optional<gui::AnyElement> drop_bar(const Sidebar& s, const std::string& key
   const auto& p = ui::pal();
   bool above = s.drop_target->position == DropPosition::Before;
   auto bar = gui::div().id(key + ".drop-" + (above ? "above" : "below")).absolute().left(rems(0.25f)).right(rems(0.25f))
-                 .h(zpx(2)).rounded(zpx(1)).bg(p.accent);
+                 .h(zpx(2)).rounded(px(9999)).bg(p.accent);
   if (above) bar.top(zpx(-1));
   else bar.bottom(zpx(-1));
   return gui::AnyElement(std::move(bar));

@@ -94,9 +94,14 @@ void track_hover(gui::Div& row, std::string key, gui::Context<Sidebar>& cx) {
   row.on_hover([self, key](const bool& in, gui::Window& w, gui::App& a) {
     self.update(a, [&](Sidebar& s, gui::Context<Sidebar>& c) { hover_preview_changed(s, key, in, w, c); });
   });
-  row.on_mouse_down(gui::MouseButton::Left, [self](const gui::MouseDownEvent&, gui::Window&, gui::App& a) {
-    self.update(a, [&](Sidebar& s, gui::Context<Sidebar>& c) { close_hover_preview(s, c); });
-  });
+  // Any button released over the row ends its card at once: a click, a right click that opens the
+  // row's menu, a middle click that opens it in a new tab.
+  for (auto button : {gui::MouseButton::Left, gui::MouseButton::Right, gui::MouseButton::Middle, gui::MouseButton::Back,
+                      gui::MouseButton::Forward}) {
+    row.on_mouse_up(button, [self](const gui::MouseUpEvent&, gui::Window&, gui::App& a) {
+      self.update(a, [&](Sidebar& s, gui::Context<Sidebar>& c) { close_hover_preview(s, c); });
+    });
+  }
 }
 
 }  // namespace sidebar

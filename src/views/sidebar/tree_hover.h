@@ -26,7 +26,8 @@ void sync_hover_preview(Sidebar& sidebar, const std::optional<std::string>& befo
 // The row whose card is due (Showing or Leaving), if any.
 std::optional<std::string> due_hover_key(const Sidebar& sidebar);
 
-// Adds the hover listeners of an agent row: entering and leaving, and a press that closes the card.
+// Adds the hover listeners of an agent row: entering and leaving, and a release of any button
+// that closes the card.
 void track_hover(gui::Div& row, std::string key, gui::Context<Sidebar>& cx);
 
 }  // namespace sidebar

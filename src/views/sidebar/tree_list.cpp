@@ -1,5 +1,6 @@
 #include "views/sidebar/tree_list.h"
 
+#include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -15,6 +16,25 @@ using gui::rems;
 using ui::zpx;
 
 namespace {
+
+// A space's tab rows: in ascending number (equal numbers keep the hub's order), tabs without
+// panes left out.
+std::vector<const api::TabSummary*> ordered_tabs(const api::SpaceSummary& sp) {
+  std::vector<const api::TabSummary*> out;
+  out.reserve(sp.tabs.size());
+  for (const auto& t : sp.tabs)
+    if (!t.panes.empty()) out.push_back(&t);
+  std::stable_sort(out.begin(), out.end(), [](const auto* a, const auto* b) { return a->number < b->number; });
+  return out;
+}
+
+// The ordered tabs that are among `keep` (a folded view's revealed tabs).
+std::vector<const api::TabSummary*> ordered_among(const api::SpaceSummary& sp, const std::vector<const api::TabSummary*>& keep) {
+  std::vector<const api::TabSummary*> out;
+  for (const auto* t : ordered_tabs(sp))
+    if (std::any_of(keep.begin(), keep.end(), [&](const auto* k) { return k->id == t->id; })) out.push_back(t);
+  return out;
+}
 
 struct Walk {
   const Sidebar& s;
@@ -42,6 +62,7 @@ struct Walk {
   void space(const api::SpaceSummary& sp, std::uint32_t depth, std::uint32_t continues, bool last, bool top_level,
              const std::shared_ptr<const SpaceListContext>& list, const SpaceRowModel* view) {
     TreeLine line{TreeLine::Kind::Space, depth, continues, last, top_level, nullptr, &sp, nullptr, nullptr, list, nullptr, std::nullopt};
+    line.revealed = view != nullptr;
     // A folded row computes its own view; a row under a folded one is handed its view.
     SpaceRowModel own;
     std::string key = space_key(sp.id);
@@ -52,9 +73,11 @@ struct Walk {
     if (view) line.hidden = hidden_agent_counts(s, *view);
     out.push_back(line);
     std::uint32_t c = inherited(line);
+    // The ids of all tab rows in the order drawn, before any filtering: what a dropped tab moves among.
+    const std::vector<const api::TabSummary*> tabs = ordered_tabs(sp);
     auto ids = std::make_shared<std::vector<std::string>>();
-    ids->reserve(sp.tabs.size());
-    for (const auto& t : sp.tabs) ids->push_back(t.id);
+    ids->reserve(tabs.size());
+    for (const auto* t : tabs) ids->push_back(t->id);
     // Most spaces have no children: they share one empty context.
     static const auto kNoSiblings = std::make_shared<const SpaceListContext>();
     std::shared_ptr<const SpaceListContext> siblings = kNoSiblings;
@@ -68,19 +91,21 @@ struct Walk {
       if (branch_row) {
         branch(sp, depth + 1, c, sp.children.empty(), top_level, list, ids, nullptr);
       } else if (!flattened_tab(sp)) {
-        std::size_t n = sp.tabs.size() + sp.children.size(), i = 0;
-        for (const auto& t : sp.tabs) tab(sp, t, depth + 1, c, ++i == n, ids);
+        std::size_t n = tabs.size() + sp.children.size(), i = 0;
+        for (const auto* t : tabs) tab(sp, *t, depth + 1, c, ++i == n, ids);
       }
       std::size_t n = sp.children.size(), i = 0;
       for (const auto& ch : sp.children) space(ch, depth + 1, c, ++i == n, false, siblings, nullptr);
       return;
     }
     bool show_branch = branch_row && view->branch;
-    std::size_t n = (branch_row ? (show_branch ? 1 : 0) : view->tabs.size()) + view->children.size(), i = 0;
+    const std::vector<const api::TabSummary*> revealed = flattened_tab(sp) ? std::vector<const api::TabSummary*>{}
+                                                                          : ordered_among(sp, view->tabs);
+    std::size_t n = (branch_row ? (show_branch ? 1 : 0) : revealed.size()) + view->children.size(), i = 0;
     if (branch_row) {
       if (show_branch) branch(sp, depth + 1, c, ++i == n, top_level, list, ids, &view->tabs);
     } else {
-      for (const auto* t : view->tabs) tab(sp, *t, depth + 1, c, ++i == n, ids);
+      for (const auto* t : revealed) tab(sp, *t, depth + 1, c, ++i == n, ids);
     }
     for (const auto& ch : view->children) space(*ch.space, depth + 1, c, ++i == n, false, siblings, &ch);
   }
@@ -97,13 +122,13 @@ struct Walk {
     std::vector<const api::TabSummary*> shown;
     bool has_list = false;
     if (multi && filter) {
-      shown = *filter;
+      shown = ordered_among(sp, *filter);
       has_list = true;
     } else if (multi && folded) {
-      shown = folded_view(sp, s, tab_pins_of(s, key)).tabs;
+      shown = ordered_among(sp, folded_view(sp, s, tab_pins_of(s, key)).tabs);
       has_list = true;
     } else if (multi) {
-      for (const auto& t : sp.tabs) shown.push_back(&t);
+      shown = ordered_tabs(sp);
     }
     if (has_list) line.hidden = branch_hidden_counts(s, sp, shown);
     out.push_back(line);
@@ -165,7 +190,7 @@ gui::AnyElement render_tree_line(Sidebar& s, const TreeLine& line, const std::ve
       }
       std::vector<SpaceRowModel> kept;
       if (is_folded(s, key)) kept = folded_rows(spaces, s, key);
-      auto header = group_header_element(s, *line.group, spaces, kept, items, true, cx);
+      auto header = group_header_element(s, *line.group, spaces, kept, items, cx);
       row = with_row_menu(std::move(header), "group." + line.group->id, {},
                           [id = line.group->id, name = line.group->name](const Sidebar& sb, const gui::WeakEntity<Sidebar>& weak) {
                             return group_menu_entries(sb, id, name, weak);
@@ -178,42 +203,23 @@ gui::AnyElement render_tree_line(Sidebar& s, const TreeLine& line, const std::ve
                                 .text_size(zpx(12)).text_color(p.fg_faint).px_(rems(0.5f)).child("Drag spaces here."));
       break;
     case TreeLine::Kind::Space: {
-      auto el = space_row_element(s, *line.space, line.top_level, *line.list, line.hidden, cx);
-      auto space = std::make_shared<const api::SpaceSummary>(*line.space);
-      row = with_row_menu(std::move(el), "row." + space->id, SpacePlace{space->id, std::nullopt, std::nullopt, space->name},
-                          [space, movable = line.top_level, group = line.list->group_id](const Sidebar& sb,
-                                                                                          const gui::WeakEntity<Sidebar>& weak) {
-                            return space_menu_entries(sb, *space, movable, group, weak);
-                          },
-                          cx);
+      // Depth 0 in the tree: a row among the listing's items, not one revealed under a fold.
+      bool depth0 = line.top_level && !line.revealed;
+      SpaceRowDrag drag = depth0 ? SpaceRowDrag::TopLevel
+                          : (!line.top_level && !line.revealed && line.space->kind == api::SpaceKind::Worktree) ? SpaceRowDrag::Worktree
+                                                                                                                : SpaceRowDrag::None;
+      row = render_space_row(s, *line.space, drag, depth0, *line.list, line.hidden, cx);
       break;
     }
     case TreeLine::Kind::Branch:
       row = branch_row_element(s, *line.space, line.top_level, *line.list, line.hidden, cx);
       break;
-    case TreeLine::Kind::Tab: {
-      auto el = tab_row_element(s, *line.space, *line.tab, *line.tab_ids, cx);
-      auto tab = std::make_shared<const api::TabSummary>(*line.tab);
-      row = with_row_menu(std::move(el), "tab." + tab->id, SpacePlace{line.space->id, tab->id, std::nullopt, line.space->name},
-                          [tab](const Sidebar&, const gui::WeakEntity<Sidebar>& weak) { return tab_menu_entries(*tab, weak); }, cx);
+    case TreeLine::Kind::Tab:
+      row = render_tab_row(s, *line.space, *line.tab, *line.tab_ids, cx);
       break;
-    }
-    case TreeLine::Kind::Pane: {
-      auto tab = std::make_shared<const api::TabSummary>(*line.tab);
-      std::string pane_id = line.pane->id;
-      SpacePlace place{line.space->id, tab->id, pane_id, line.space->name};
-      // A pane row is no tree drag source: it drags as the page of its space at that pane.
-      auto el = attach_page_drag(false, pane_row_element(s, *line.tab, *line.pane, line.space->id, cx), place);
-      row = with_row_menu(std::move(el), "pane." + pane_id, place,
-                          [tab, pane_id](const Sidebar&, const gui::WeakEntity<Sidebar>& weak) {
-                            for (const auto& pane : tab->panes) {
-                              if (pane.id == pane_id) return close_pane_entry(*tab, pane, tab_menu_entries(*tab, weak), weak);
-                            }
-                            return tab_menu_entries(*tab, weak);
-                          },
-                          cx);
+    case TreeLine::Kind::Pane:
+      row = render_tab_pane_row(s, *line.space, *line.tab, *line.pane, cx);
       break;
-    }
   }
   auto holder = gui::div().relative_().flex().flex_col().h(zpx(29)).pb(px(1)).pl(zpx(27.0f * float(line.depth)));
   if (line.depth > 0) holder.child(guides(line));
@@ -280,26 +286,6 @@ std::string tree_line_key(const TreeLine& line) {
     case TreeLine::Kind::Pane: return "pane." + line.pane->id;
   }
   return {};
-}
-
-gui::UniformList render_tree_list(Sidebar& s, const api::SpaceListing& listing, gui::UniformListScrollHandle scroll,
-                                  gui::Window&, gui::Context<Sidebar>& cx) {
-  auto lines = std::make_shared<std::vector<TreeLine>>(tree_lines(s, listing));
-  auto items = std::make_shared<std::vector<std::string>>(tree_items(listing));
-  auto self = cx.weak_entity();
-  std::size_t count = lines->size();
-  return gui::uniform_list("workspace-tree", count,
-                           [self, lines, items](std::size_t from, std::size_t to, gui::Window&, gui::App& app) {
-                             std::vector<gui::AnyElement> rows;
-                             rows.reserve(to - from);
-                             self.update(app, [&](Sidebar& me, gui::Context<Sidebar>& c) {
-                               for (std::size_t i = from; i < to && i < lines->size(); ++i) {
-                                 rows.push_back(render_tree_line(me, (*lines)[i], *items, c));
-                               }
-                             });
-                             return rows;
-                           })
-      .track_scroll(scroll);
 }
 
 std::vector<gui::AnyElement> render_tree_tail(Sidebar& s, const api::SpaceListing& listing, gui::Context<Sidebar>& cx) {

@@ -1,15 +1,12 @@
 #pragma once
-// The workspace tree as one flat, virtual list: only the rows in view are built, so a tree of
-// hundreds of spaces and thousands of tabs costs what a screenful costs. Same rows, folds, keys
-// and drop targets as the nested tree; the guides are drawn per row.
-//
-//   section.child(sidebar::render_tree_list(s, *s.listing, scroll, window, cx).h_full());
+// The workspace tree as flat lines of the sidebar's one virtual list (sections.cpp): only the rows
+// in view are built, so a tree of hundreds of spaces and thousands of tabs costs what a screenful
+// costs. The nesting is the lines' depth; the guides are drawn per row.
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
 
-#include "gui/lists.h"
 #include "views/sidebar/tree.h"
 
 namespace sidebar {
@@ -29,6 +26,7 @@ struct TreeLine {
   std::shared_ptr<const SpaceListContext> list;        // the list a space row belongs to
   std::shared_ptr<const std::vector<std::string>> tab_ids;  // the tabs beside a tab row
   std::optional<api::AgentCounts> hidden;  // a space row with a folded view: the agents it hides
+  bool revealed = false;  // a space row handed a folded view: shown for what it holds
 };
 
 // The rows of the listing in display order, as the nested tree shows them.
@@ -44,10 +42,7 @@ std::string tree_line_key(const TreeLine& line);
 gui::AnyElement render_tree_line(Sidebar& sidebar, const TreeLine& line, const std::vector<std::string>& items,
                                  gui::Context<Sidebar>& cx);
 
-// The virtual list of the tree (rows of 29 px: 28 px and the 1 px gap); the ungroup zone comes
-// after it while a grouped space is dragged (`render_tree_tail`).
-gui::UniformList render_tree_list(Sidebar& sidebar, const api::SpaceListing& listing, gui::UniformListScrollHandle scroll,
-                                  gui::Window& window, gui::Context<Sidebar>& cx);
+// The ungroup zone, while a grouped space of the listing is dragged.
 std::vector<gui::AnyElement> render_tree_tail(Sidebar& sidebar, const api::SpaceListing& listing, gui::Context<Sidebar>& cx);
 
 }  // namespace sidebar

@@ -12,6 +12,13 @@ std::optional<SidebarEvent> new_tab_event(const RowTarget& target) {
   return std::nullopt;
 }
 
+std::optional<OpenRequest> open_request_of(const RowTarget& target) {
+  if (const auto* page = std::get_if<SidebarTarget>(&target)) return OpenRequest(*page);
+  if (const auto* place = std::get_if<SpacePlace>(&target))
+    return OpenRequest(SpaceRequest{place->name, place->space_id, std::nullopt, place->tab_id, place->pane_id});
+  return std::nullopt;
+}
+
 std::optional<state::SavedPage> page_of(const RowTarget& target) {
   if (const auto* page = std::get_if<SidebarTarget>(&target)) return state::SavedPage::from_page(*page);
   if (const auto* place = std::get_if<SpacePlace>(&target)) {
@@ -35,8 +42,11 @@ gui::Div attach_page_drag(bool tree_drag, gui::Div row, const RowTarget& target)
 gui::Div add_middle_click(gui::Div row, const RowTarget& target, gui::Context<Sidebar>& cx) {
   auto event = new_tab_event(target);
   if (!event) return row;
+  // The press stops here: a row inside another row (the overview button in a space row) opens
+  // its own item alone, and neither the enclosing row nor the workbench sees the press.
   row.on_mouse_down(gui::MouseButton::Middle, [weak = cx.weak_entity(), event = std::move(*event)](const gui::MouseDownEvent&,
-                                                                                                  gui::Window&, gui::App& app) {
+                                                                                                  gui::Window& w, gui::App& app) {
+    w.stop_propagation();
     weak.update(app, [&](Sidebar&, gui::Context<Sidebar>& c) { c.emit(event); });
   });
   return row;
@@ -44,9 +54,7 @@ gui::Div add_middle_click(gui::Div row, const RowTarget& target, gui::Context<Si
 
 gui::AnyElement with_row_menu(gui::Div row, const std::string& id, const RowTarget& target, RowEntries entries,
                               gui::Context<Sidebar>& cx) {
-  std::optional<OpenRequest> request;
-  if (const auto* page = std::get_if<SidebarTarget>(&target)) request = OpenRequest(*page);
-  else if (const auto* place = std::get_if<SpacePlace>(&target)) request = OpenRequest(SpaceRequest{place->name, place->space_id, std::nullopt});
+  std::optional<OpenRequest> request = open_request_of(target);
   // The menu's wrapper does not stretch what it holds: the row spans it.
   row.w_full();
   row = add_middle_click(std::move(row), target, cx);

@@ -23,6 +23,10 @@ struct SpacePlace {
 };
 using RowTarget = std::variant<std::monostate, SidebarTarget, SpacePlace>;
 
+// What "Open in new tab" carries for a target: the page, or the place with its tab and pane;
+// none for an empty target.
+std::optional<OpenRequest> open_request_of(const RowTarget& target);
+
 // The new-tab event of a target: OpenTargetAgain for a page, OpenSpaceAgain for a place; none
 // for an empty target.
 std::optional<SidebarEvent> new_tab_event(const RowTarget& target);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "views/sidebar/tree_folds.h"
+#include "views/ui/extras.h"
 #include "views/ui/common.h"
 #include "views/ui/icons.h"
 
@@ -68,7 +69,7 @@ gui::Div tree_row_element(TreeRowItem item) {
                    .justify_center().cursor_pointer()
                    .hover([h = p.control_active](gui::StyleRefinement& s) { s.bg(h); })
                    .child(ui::icon(a.icon, p.fg_subtle, 12 * ui::zoom()));
-      if (!a.label.empty()) b.tooltip_text(a.label);
+      if (!a.label.empty()) b.tooltip(ui::sidebar_tooltip(gui::SharedString(a.label)));
       b.on_click([handler = std::move(a.handler)](const gui::ClickEvent&, gui::Window& w, gui::App& cx) {
         w.stop_propagation();
         if (handler) handler(w, cx);
@@ -77,7 +78,7 @@ gui::Div tree_row_element(TreeRowItem item) {
     }
     row.child(std::move(buttons));
   }
-  if (item.tooltip) row.tooltip_text(*item.tooltip);
+  if (item.tooltip) row.tooltip(ui::sidebar_tooltip(gui::SharedString(*item.tooltip)));
   if (item.on_click) row.on_click(std::move(item.on_click));
   return row;
 }

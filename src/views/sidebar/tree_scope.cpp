@@ -58,11 +58,8 @@ void rename_locally(Sidebar& s, std::string_view id, std::string_view name, gui:
   if (trimmed.empty()) return;
   if (s.listing) rename_in(*s.listing, id, trimmed);
   for (auto& wl : s.workspace_listings) rename_in(wl.listing, id, trimmed);
+  for (auto& wl : s.other_workspace_listings) rename_in(wl.listing, id, trimmed);
   cx.notify();
-}
-
-void refresh_space_pull_requests(Sidebar& s, const std::string& space_id, gui::Context<Sidebar>& cx) {
-  cx.background_spawn([client = s.client, space_id] { (void)client.post_space_pull_requests_refresh(space_id); }).detach();
 }
 
 std::string host_label(std::string_view address) {

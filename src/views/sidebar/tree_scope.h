@@ -24,10 +24,8 @@ void set_active_tab(Sidebar& sidebar, std::optional<std::string> tab_id, std::op
 // the next load). A name of white space alone changes nothing.
 void rename_locally(Sidebar& sidebar, std::string_view id, std::string_view name, gui::Context<Sidebar>& cx);
 
-// Asks the hub to look for the space's pull requests again (in the background).
-void refresh_space_pull_requests(Sidebar& sidebar, const std::string& space_id, gui::Context<Sidebar>& cx);
-
-// Copying a conversation's resume command is `copy_resume_command` in views/sidebar/actions.h.
+// The pull-request refresh of a space and copying a conversation's resume command are
+// `refresh_space_pull_requests` and `copy_resume_command` in views/sidebar/actions.h.
 
 // The host part of a hub address: no scheme, path or port; IPv6 keeps its brackets; empty and
 // 127.0.0.1 read "localhost".

@@ -12,6 +12,9 @@
 #include "views/sidebar/tree_pulls.h"
 #include "views/sidebar/tree_agent_card.h"
 #include "views/sidebar/tree_conversation.h"
+#include "views/sidebar/menu_rows.h"
+#include "views/sidebar/queries.h"
+#include "views/sidebar/tabs.h"
 #include "views/sidebar/tree_row.h"
 #include "views/ui/common.h"
 #include "views/ui/entity_icons.h"
@@ -78,8 +81,23 @@ gui::AnyElement render_children_column(std::vector<gui::AnyElement> children) {
   return gui::AnyElement(std::move(column));
 }
 
-gui::Div space_row_element(Sidebar& s, const api::SpaceSummary& space, bool top_level, const SpaceListContext& list,
-                           const std::optional<api::AgentCounts>& hidden, gui::Context<Sidebar>& cx) {
+std::vector<api::PullRequestBadge> space_own_pr_badge(const api::SpaceSummary& space) {
+  std::vector<api::PullRequestBadge> out;
+  if (space.git && space.git->pull_request) out.push_back(*space.git->pull_request);
+  return out;
+}
+
+std::vector<api::PullRequestBadge> space_pr_badges(const Sidebar& s, const api::SpaceSummary& space, const api::PaneSummary* pane) {
+  std::vector<api::PullRequestBadge> out = space_own_pr_badge(space);
+  if (pane && pane->conversation_id)
+    if (const auto* c = find_conversation(s, *pane->conversation_id))
+      for (auto& b : conversation_pull_requests(s, *c)) out.push_back(std::move(b));
+  return out;
+}
+
+gui::AnyElement render_space_row(Sidebar& s, const api::SpaceSummary& space, SpaceRowDrag drag, bool movable,
+                                 const SpaceListContext& list, const std::optional<api::AgentCounts>& hidden,
+                                 gui::Context<Sidebar>& cx) {
   const auto& p = ui::pal();
   const std::string& id = space.id;
   std::string key = space_key(id);
@@ -90,7 +108,7 @@ gui::Div space_row_element(Sidebar& s, const api::SpaceSummary& space, bool top_
   bool selected = selected_space && *selected_space == id && !branch_row;
   // A worktree whose one tab runs one agent shows that agent in its own row.
   const api::TabSummary* flat = flattened_tab(space);
-  bool has_children = (!space.tabs.empty() && !flat) || !space.children.empty();
+  bool has_children = expandable(space);
 
   std::string group = "space-row-" + id;
   auto row = gui::div().id("row." + id).group(group).relative_().flex().flex_none().items_center().gap(rems(0.5f)).h(zpx(28))
@@ -106,28 +124,24 @@ gui::Div space_row_element(Sidebar& s, const api::SpaceSummary& space, bool top_
     row.child(entity_icon::icon_element(space_icon(space), 14 * ui::zoom()));
     row.child(gui::div().id("row." + id + ".name").min_w_0().truncate().child(space.name));
   }
-  if (space.git && space.git->branch && !branch_row && !flat) {
+  if (space.git && space.git->branch && !branch_row && !flat && space.kind != api::SpaceKind::Worktree) {
     row.child(gui::div().id("row." + id + ".branch").min_w_0().flex_shrink().truncate().text_size(zpx(12))
                   .font_weight(gui::FontWeight::Normal).text_color(p.fg_faint).child(*space.git->branch));
   }
-  if (has_children) row.child(fold_button(key, !folded, cx));
+  // The caret only shows the fold: the row's own click folds it.
+  if (has_children) row.child(gui::div().id("caret." + key).flex_none().h_full().flex().items_center().child(ui::caret(!folded)));
   row.child(gui::div().flex_grow().flex_shrink().flex_basis(px(0)));
   if (flat_pane) {
     if (auto progress = step_progress(s, *flat_pane)) row.child(std::move(*progress));
   }
   if (!branch_row) {
-    std::vector<api::PullRequestBadge> badges;
-    if (space.git && space.git->pull_request) badges.push_back(*space.git->pull_request);
-    if (flat_pane && flat_pane->conversation_id) {
-      if (const auto* c = find_conversation(s, *flat_pane->conversation_id)) {
-        for (auto& b : conversation_pull_requests(s, *c)) badges.push_back(std::move(b));
-      }
-    }
+    auto badges = has_children ? space_own_pr_badge(space) : space_pr_badges(s, space, flat_pane);
     if (auto chip = pull_request_chip_row(id, badges, cx)) row.child(std::move(*chip));
   }
   if (space.draft) row.child(draft_offer(space, cx));
-  if (hidden || !has_children) {
-    if (auto marker = ui::agent_marker(hidden ? *hidden : space.agents)) row.child(std::move(*marker));
+  // Without a folded view the counts are all zero and the marker shows nothing.
+  if (hidden) {
+    if (auto marker = ui::agent_marker(*hidden)) row.child(std::move(*marker));
   }
   if (space.kind == api::SpaceKind::Folder) {
     // Shown on hover: the page of every agent in the space and its worktrees.
@@ -136,7 +150,7 @@ gui::Div space_row_element(Sidebar& s, const api::SpaceSummary& space, bool top_
                       .justify_center().rounded(zpx(4)).bg(p.hover).opacity(0).cursor_pointer()
                       .group_hover(group, [](gui::StyleRefinement& st) { st.opacity(1); })
                       .hover([h = p.control_active](gui::StyleRefinement& st) { st.bg(h); })
-                      .tooltip_text("All agents in this space and its worktrees")
+                      .tooltip(hint_tooltip("All agents in this space and its worktrees", std::string()))
                       .child(ui::icon("canvas", p.fg_subtle, 12 * ui::zoom()))
                       .on_click(gui::listener(cx.weak_entity(), [overview](Sidebar& me, const gui::ClickEvent&, gui::Window& w,
                                                                            gui::Context<Sidebar>& c) {
@@ -153,74 +167,50 @@ gui::Div space_row_element(Sidebar& s, const api::SpaceSummary& space, bool top_
     row = add_create_button(std::move(row), group, "create-in-space." + id, space, space.name, cx, padding);
   }
   std::optional<std::string> branch_text;
-  if (space.git && space.git->branch && !branch_row) branch_text = *space.git->branch;
+  if (space.git && space.git->branch && !branch_row && space.kind != api::SpaceKind::Worktree) branch_text = *space.git->branch;
   apply_row_hover(s, row, row_hover(s, flat, flat_pane, branch_text, space.path), "row." + id, cx);
   std::optional<std::string> flat_tab = flat ? std::optional(flat->id) : std::nullopt;
   std::optional<std::string> flat_conversation = flat_pane ? flat_pane->conversation_id : std::nullopt;
-  // A row with something beneath folds; the space page opens from its tab rows and the overview
-  // button, and a row with nothing beneath opens it. Ctrl+click always opens (in a new tab).
+  // A row with something beneath folds; a row with nothing beneath opens its space. Ctrl+click
+  // always opens (in a new tab).
   row.on_click(gui::listener(cx.weak_entity(), [id, key, has_children, flat_tab, flat_conversation](
                                                    Sidebar& me, const gui::ClickEvent& e, gui::Window&, gui::Context<Sidebar>& c) {
     if (has_children && !e.up.modifiers.control) fold_row(me, key, c);
     else open_space(me, id, flat_tab, std::nullopt, flat_conversation, c);
   }));
 
-  // Drag and drop: a top-level row among the listing's items, a child among its siblings.
-  std::string drop_key = (top_level ? "space:" : "worktree:") + id;
-  if (is_drop_into(s, drop_key)) drop_into_style(row);
-  if (auto bar = drop_bar(s, drop_key)) row.child(std::move(*bar));
-  DropRule rule;
-  if (top_level) {
-    register_drop_zone(s, drop_key, space_drop_zone(list.ids, id, list.group_id));
-    rule = space_rule(id, std::nullopt, list.group_id.has_value());
-  } else {
-    register_drop_zone(s, drop_key, worktree_drop_zone(list.ids, id));
-    rule = space_rule(id, list.ids, false);
+  // A flattened row stands for its single tab and pane; a draft for nothing it could open.
+  RowTarget target;
+  if (!space.draft) {
+    target = flat ? SpacePlace{id, flat->id, flat_pane->id, space.name} : SpacePlace{id, std::nullopt, std::nullopt, space.name};
   }
-  return drop_target(make_draggable(std::move(row), {Kind::Space, id, space.name}, cx), drop_key, std::move(rule), cx);
-}
-
-gui::AnyElement render_space_row(Sidebar& s, const api::SpaceSummary& space, std::uint32_t depth, const SpaceListContext& list,
-                                 const SpaceRowModel* folded_view_in, gui::Window& window, gui::Context<Sidebar>& cx) {
-  const std::string& id = space.id;
-  std::string key = space_key(id);
-  // A folded row computes its own view; a row under a folded one is handed its view.
-  const SpaceRowModel* view = folded_view_in;
-  SpaceRowModel own;
-  if (!view && is_folded(s, key) && expandable(space)) {
-    own = folded_view(space, s, tab_pins_of(s, key));
-    view = &own;
-  }
-  std::optional<api::AgentCounts> hidden;
-  if (view) hidden = hidden_agent_counts(s, *view);
-  // Rows kept under a folded group stand for top-level spaces too.
-  auto row_el = space_row_element(s, space, depth == 0 || folded_view_in, list, hidden, cx);
-  std::vector<gui::AnyElement> children;
-  std::vector<std::string> tab_ids;
-  tab_ids.reserve(space.tabs.size());
-  for (const auto& t : space.tabs) tab_ids.push_back(t.id);
-  SpaceListContext siblings;
-  for (const auto& c : space.children) siblings.ids.push_back(c.id);
-  if (!view) {
-    if (!flattened_tab(space)) {
-      for (const auto& t : space.tabs) children.push_back(render_tab_row(s, space, t, tab_ids, cx));
+  // Drag and drop: a top-level row among the listing's items, a worktree among its siblings;
+  // any other row drags as its page.
+  if (drag != SpaceRowDrag::None) {
+    std::string drop_key = (drag == SpaceRowDrag::TopLevel ? "space:" : "worktree:") + id;
+    if (is_drop_into(s, drop_key)) drop_into_style(row);
+    if (auto bar = drop_bar(s, drop_key)) row.child(std::move(*bar));
+    DropRule rule;
+    if (drag == SpaceRowDrag::TopLevel) {
+      register_drop_zone(s, drop_key, space_drop_zone(list.ids, id, list.group_id));
+      rule = space_rule(id, std::nullopt, list.group_id.has_value());
+    } else {
+      register_drop_zone(s, drop_key, worktree_drop_zone(list.ids, id));
+      rule = space_rule(id, list.ids, false);
     }
-    for (const auto& c : space.children) children.push_back(render_space_row(s, c, depth + 1, siblings, nullptr, window, cx));
-  } else {
-    for (const auto* t : view->tabs) children.push_back(render_tab_row(s, space, *t, tab_ids, cx));
-    for (const auto& c : view->children) children.push_back(render_space_row(s, *c.space, depth + 1, siblings, &c, window, cx));
+    row = drop_target(make_draggable(std::move(row), {Kind::Space, id, space.name}, cx), drop_key, std::move(rule), cx);
+  } else if (!space.draft) {
+    row = attach_page_drag(false, std::move(row), target);
   }
-  if (children.empty()) return gui::AnyElement(std::move(row_el));
-  return gui::AnyElement(gui::div().id("space." + id).flex().flex_col().gap(px(1)).child(std::move(row_el))
-                             .child(render_children_column(std::move(children))));
-}
-
-std::vector<gui::AnyElement> render_space_rows(Sidebar& s, const std::vector<SpaceRowModel>& rows, const SpaceListContext& list,
-                                               gui::Window& window, gui::Context<Sidebar>& cx) {
-  std::vector<gui::AnyElement> out;
-  out.reserve(rows.size());
-  for (const auto& r : rows) out.push_back(render_space_row(s, *r.space, 1, list, &r, window, cx));
-  return out;
+  // The menu: the space's entries, inside the tab section for a flattened row.
+  auto copy = std::make_shared<const api::SpaceSummary>(space);
+  std::optional<OpenTab> open;
+  if (flat) open = OpenTab{*flat, *flat_pane};
+  return with_row_menu(std::move(row), "row." + id, target,
+                       [copy, movable, open, group_id = list.group_id](const Sidebar& sb, const gui::WeakEntity<Sidebar>& weak) {
+                         return space_row_entries(sb, *copy, movable, group_id, open, weak);
+                       },
+                       cx);
 }
 
 }  // namespace sidebar

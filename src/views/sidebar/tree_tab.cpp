@@ -1,15 +1,21 @@
+// Tab rows and pane rows of the tree: a tab with one pane stands for that pane (the conversation's
+// own row when the pane runs one the sidebar lists), a split tab folds over its pane rows.
 #include <algorithm>
+#include <memory>
 
 #include "state/workbench/titles.h"
+#include "views/sidebar/blocks.h"
 #include "views/sidebar/create_buttons.h"
 #include "views/sidebar/drops.h"
 #include "views/sidebar/open.h"
+#include "views/sidebar/queries.h"
 #include "views/sidebar/tree.h"
 #include "views/sidebar/tree_drag.h"
 #include "views/sidebar/tree_parts.h"
 #include "views/sidebar/tree_folds.h"
 #include "views/sidebar/tree_agent_card.h"
-#include "views/sidebar/tree_hover.h"
+#include "views/sidebar/tree_conversation.h"
+#include "views/sidebar/tree_menus.h"
 #include "views/sidebar/tabs.h"
 #include "views/sidebar/tree_preview.h"
 #include "views/ui/common.h"
@@ -20,47 +26,60 @@ namespace sidebar {
 
 using gui::px;
 using gui::rems;
-using ui::zpx;
+
 using Kind = DragPayload::Kind;
 
 namespace {
 
-std::uint8_t activity_code(api::AgentActivity a) {
-  switch (a) {
-    case api::AgentActivity::Idle: return 0;
-    case api::AgentActivity::Working: return 1;
-    case api::AgentActivity::Blocked: return 2;
-  }
-  return 0;
+bool all_steps_done(const api::ConversationSummary& c) {
+  return !c.steps.empty() && std::all_of(c.steps.begin(), c.steps.end(), [](const auto& st) { return st.done; });
 }
 
-// The most urgent state among the panes: blocked, then working, then idle.
-std::optional<api::AgentActivity> urgent_state(const api::TabSummary& tab) {
-  std::optional<api::AgentActivity> out;
-  auto rank = [](api::AgentActivity a) { return a == api::AgentActivity::Blocked ? 2 : a == api::AgentActivity::Working ? 1 : 0; };
-  for (const auto& pane : tab.panes) {
-    if (pane.activity && (!out || rank(*pane.activity) > rank(*out))) out = pane.activity;
+bool tab_is_current(const Sidebar& s, const api::TabSummary& tab) {
+  const std::string* space = selected_space_id(s);
+  const std::string* selected = selected_tab_id(s);
+  return space && *space == tab.space_id && selected && *selected == tab.id;
+}
+
+}  // namespace
+
+std::optional<PaneState> pane_state(const Sidebar& s, const api::PaneSummary& pane) {
+  if (!pane.activity) return std::nullopt;
+  switch (*pane.activity) {
+    case api::AgentActivity::Blocked: return PaneState::Blocked;
+    case api::AgentActivity::Working: return PaneState::Working;
+    case api::AgentActivity::Idle: break;
+  }
+  if (pane.waiting && pane.waiting->kind == api::WaitingKind::Queued) return PaneState::Queued;
+  if (pane.waiting && pane.waiting->kind == api::WaitingKind::Background) return PaneState::Background;
+  if (pane.conversation_id)
+    if (const api::ConversationSummary* c = find_conversation(s, *pane.conversation_id)) {
+      bool waits = c->waiting && c->waiting->kind != api::WaitingKind::Other;
+      if (c->activity == api::AgentActivity::Idle && !waits && all_steps_done(*c) && !c->seen) return PaneState::Done;
+    }
+  return PaneState::Idle;
+}
+
+std::optional<PaneState> split_tab_state(const Sidebar& s, const std::vector<api::PaneSummary>& panes) {
+  std::optional<PaneState> out;
+  for (const auto& pane : panes) {
+    auto st = pane_state(s, pane);
+    if (st && (!out || *st < *out)) out = st;
   }
   return out;
 }
 
-gui::AnyElement glyph(std::string_view icon, std::optional<api::AgentActivity> state, gui::Hsla colour, bool current) {
+gui::AnyElement row_title_block(const std::string& id, const std::optional<std::string>& number, const std::string& label,
+                                const std::optional<std::string>& secondary) {
   const auto& p = ui::pal();
-  float z = ui::zoom();
-  auto main = ui::icon(icon, colour, 14 * z);
-  if (!state) return main;
-  return ui::badged_icon(std::move(main), ui::status_dot(activity_code(*state), 9 * z), current ? p.hover : p.app);
-}
-
-gui::AnyElement title_block(const std::string& key, const tab_rows::TabTitleParts& parts) {
-  const auto& p = ui::pal();
-  auto block = gui::div().flex().min_w_0().items_center().gap(rems(0.25f));
-  if (parts.number) block.child(gui::div().id(key + ".number").flex_none().text_color(p.fg_faint).child(*parts.number));
-  block.child(gui::div().id(key + ".label").min_w_0().truncate().child(parts.label));
+  auto block = gui::div().flex().flex_grow().flex_shrink().flex_basis(px(0)).min_w_0().items_center().gap(zpx(6));
+  if (number) block.child(gui::div().id(id + ".number").flex_none().text_color(p.fg_faint).child(*number));
+  block.child(text_label(gui::SharedString(label)).id(gui::SharedString(id + ".label")));
+  if (secondary)
+    block.child(gui::div().id(id + ".secondary").min_w_0().overflow_hidden().whitespace_nowrap().text_ellipsis()
+                    .text_color(p.fg_faint).child(*secondary));
   return gui::AnyElement(std::move(block));
 }
-
-}  // namespace
 
 // What resting on a single-pane tab row tells: the file it shows, the command an agent runs in a
 // terminal, else the tab's label (the space's folder for a tab named by its number).
@@ -73,112 +92,149 @@ std::string single_tab_tooltip(const api::TabSummary& tab, const std::string& sp
   return tab.label_source == api::LabelSource::Number ? space_path : tab.label;
 }
 
-gui::Div pane_row_element(const Sidebar& s, const api::TabSummary& tab, const api::PaneSummary& pane,
-                          const std::string& space_id, gui::Context<Sidebar>& cx) {
-  const auto& p = ui::pal();
-  tab_rows::PaneTitleParts parts = tab_rows::pane_number_and_label(pane, tab.naming);
-  std::string key = "pane." + pane.id;
-  auto row = gui::div().id(key).group("pane-row-" + pane.id).flex().flex_none().items_center().gap(rems(0.5f)).h(zpx(28))
-                 .rounded(zpx(6)).px_(rems(0.5f)).text_size(zpx(13)).text_color(p.fg_subtle).cursor_pointer()
-                 .hover([h = p.hover, fg = p.fg_muted](gui::StyleRefinement& st) { st.bg(h).text_color(fg); });
-  row.child(render_pane_glyph(s, pane, p.app, "pane-row-" + pane.id));
-  if (parts.number) row.child(gui::div().id(key + ".number").flex_none().text_color(p.fg_faint).child(*parts.number));
-  row.child(gui::div().id(key + ".label").min_w_0().truncate().child(parts.primary));
-  row.on_click(gui::listener(cx.weak_entity(), [space_id, tab = tab.id, pane = pane.id](Sidebar& me, const gui::ClickEvent&,
-                                                                                       gui::Window& w, gui::Context<Sidebar>& c) {
-    w.stop_propagation();
-    open_space(me, space_id, tab, pane, std::nullopt, c);
-  }));
-  return row;
-}
-
 bool tab_row_open(const Sidebar& s, const api::TabSummary& tab) {
-  const std::string* selected = selected_tab_id(s);
-  bool current = selected && *selected == tab.id;
-  return tab.panes.size() >= 2 && (current || s.open_folders.count("tab." + tab.id) > 0);
+  return tab.panes.size() >= 2 && (tab_is_current(s, tab) || s.open_folders.count(tab_key(tab.id)) > 0);
 }
 
-gui::Div tab_row_element(Sidebar& s, const api::SpaceSummary& space, const api::TabSummary& tab,
-                         const std::vector<std::string>& sibling_ids, gui::Context<Sidebar>& cx) {
-  const auto& p = ui::pal();
-  const std::string& id = tab.id;
-  std::string key = "tab." + id;
-  const std::string* selected = selected_tab_id(s);
-  bool current = selected && *selected == id;
-  bool split = tab.panes.size() >= 2;
-  bool open = split && (current || s.open_folders.count(key) > 0);
-  tab_rows::TabTitleParts parts = tab_rows::tab_number_and_label(tab);
+gui::Div wrap_create_in_conversation(Sidebar& s, gui::Div row, const api::ConversationSummary& c, gui::Context<Sidebar>& cx) {
+  auto space = find_space(s, c.space_id);
+  if (!space) return row;
+  return add_create_button(std::move(row), "conversation-row." + c.id, "create-in-conversation." + c.id, *space, space->name, cx, 28);
+}
 
-  auto row = gui::div().id(key).group("tab-row-" + id).relative_().flex().flex_none().items_center().gap(rems(0.5f))
-                 .h(zpx(28)).rounded(zpx(6)).px_(rems(0.5f)).text_size(zpx(13)).font_weight(gui::FontWeight::Medium)
-                 .text_color(p.fg_subtle).cursor_pointer()
-                 .hover([h = p.hover, fg = p.fg_muted](gui::StyleRefinement& st) { st.bg(h).text_color(fg); });
-  if (current) row.bg(p.hover).text_color(p.fg);
-  gui::Hsla icon_colour = current ? p.fg : p.fg_subtle;
-  if (split) {
-    row.child(glyph("split-right", urgent_state(tab), icon_colour, current));
-  } else {
-    if (tab.panes.empty()) row.child(ui::icon("terminal", p.fg_subtle, 14 * ui::zoom()));
-    else row.child(render_pane_glyph(s, tab.panes.front(), current ? p.hover : p.app,
-                                     current ? std::nullopt : std::optional<std::string>("tab-row-" + id)));
-  }
-  row.child(title_block(key, parts));
-  if (split && !current) {
-    const std::string& folder = key;
-    row.pr(rems(0.25f));
-    row.child(gui::div().id("caret." + folder).size(zpx(20)).ml(zpx(-4)).flex_none().flex().items_center().justify_center()
-                  .rounded(zpx(4)).cursor_pointer()
-                  .hover([h = p.control_active](gui::StyleRefinement& st) { st.bg(h); })
-                  .on_click(gui::listener(cx.weak_entity(), [folder](Sidebar& me, const gui::ClickEvent&, gui::Window& w,
-                                                                     gui::Context<Sidebar>& c) {
-                    w.stop_propagation();
-                    toggle_open_folder(me, folder, c);
-                  }))
-                  .child(ui::caret(open)));
-  }
-  if (split) {
-    // The selected pane is marked only while the tab is current.
-    auto preview = tab_layout_preview(s, tab, current ? s.shown_pane_id : std::nullopt);
-    row.tooltip(layout_preview_tooltip(std::move(preview)));
-  }
-  if (tab.preview) row.italic();
-  row.on_click(gui::listener(cx.weak_entity(), [space_id = space.id, id](Sidebar& me, const gui::ClickEvent&, gui::Window&,
-                                                                         gui::Context<Sidebar>& c) {
-    open_space(me, space_id, id, std::nullopt, std::nullopt, c);
-  }));
-
-  std::string drop_key = "tab:" + id;
+gui::Div tab_drag_and_drop(Sidebar& s, gui::Div row, const api::TabSummary& tab, const std::vector<std::string>& sibling_ids,
+                           gui::Context<Sidebar>& cx) {
+  const std::string drop_key = "tab:" + tab.id;
   if (auto bar = drop_bar(s, drop_key)) row.child(std::move(*bar));
-  // A row that stands for one agent gets its card after the pointer rests on it.
-  const api::PaneSummary* only = !split && !tab.panes.empty() ? &tab.panes.front() : nullptr;
-  const api::ConversationSummary* conversation =
-      only && only->conversation_id ? find_conversation(s, *only->conversation_id) : nullptr;
-  if (conversation) {
-    std::optional<std::string> branch = space.git ? space.git->branch : std::nullopt;
-    render_agent_card(s, row, *conversation, file_label(space.path, branch, s.preferences), key, cx);
-  } else if (only && (only->conversation_id || only->tool)) {
-    track_hover(row, key, cx);
-  }
-  // The agent's card is the hover of a row that stands for a listed agent; other rows tell in a hint.
-  if (!split && !conversation) row.tooltip(tab_text_tooltip(tab, space.path));
-  // A tab running a command-line agent stands for its space's work: it carries the space's "+".
-  if (only && only->tool) row = add_create_button(std::move(row), "tab-row-" + id, "create-in-tab." + id, space, space.name, cx, 28);
-  register_drop_zone(s, drop_key, tab_drop_zone(sibling_ids, id, space.id));
-  DropRule rule = [id, sibling_ids](const DragPayload& d, bool upper) -> std::optional<DropPosition> {
+  register_drop_zone(s, drop_key, tab_drop_zone(sibling_ids, tab.id, tab.space_id));
+  // A tab of the same space, other than this one: before in the upper half, after below it.
+  DropRule rule = [id = tab.id, sibling_ids](const DragPayload& d, bool upper) -> std::optional<DropPosition> {
     if (d.kind != Kind::Tab || d.id == id) return std::nullopt;
     if (std::find(sibling_ids.begin(), sibling_ids.end(), d.id) == sibling_ids.end()) return std::nullopt;
     return upper ? DropPosition::Before : DropPosition::After;
   };
-  return drop_target(make_draggable(std::move(row), {Kind::Tab, id, tab.label}, cx), drop_key, std::move(rule), cx);
+  return drop_target(make_draggable(std::move(row), {Kind::Tab, tab.id, tab.label}, cx), drop_key, std::move(rule), cx);
 }
 
 gui::AnyElement render_tab_row(Sidebar& s, const api::SpaceSummary& space, const api::TabSummary& tab,
                                const std::vector<std::string>& sibling_ids, gui::Context<Sidebar>& cx) {
-  auto row_el = tab_row_element(s, space, tab, sibling_ids, cx);
-  if (!tab_row_open(s, tab)) return gui::AnyElement(std::move(row_el));
-  std::vector<gui::AnyElement> panes;
-  for (const auto& pane : tab.panes) panes.push_back(gui::AnyElement(pane_row_element(s, tab, pane, space.id, cx)));
-  return gui::AnyElement(gui::div().flex().flex_col().gap(px(1)).child(std::move(row_el)).child(render_children_column(std::move(panes))));
+  const auto& p = ui::pal();
+  const float z = ui::zoom();
+  const std::string& id = tab.id;
+  const std::string key = tab_key(id);
+  const std::string group = "tab-row-" + id;
+  const bool current = tab_is_current(s, tab);
+  const bool split = tab.panes.size() >= 2;
+  tab_rows::TabTitleParts parts = tab_rows::tab_number_and_label(tab);
+  auto tab_copy = std::make_shared<const api::TabSummary>(tab);
+  RowEntries tab_entries = [tab_copy](const Sidebar&, const gui::WeakEntity<Sidebar>& weak) { return tab_menu_entries(*tab_copy, weak); };
+
+  if (!split && !tab.panes.empty()) {
+    const api::PaneSummary& pane = tab.panes.front();
+    const SpacePlace target{tab.space_id, tab.id, pane.id, space.name};
+    // A pane running a conversation the sidebar lists: the row is that conversation's row.
+    if (pane.conversation_id)
+      if (const api::ConversationSummary* c = find_conversation(s, *pane.conversation_id)) {
+        auto row = render_conversation_row(s, *c, row_title_block(key, parts.number, parts.label, std::nullopt), std::nullopt, cx);
+        row = wrap_create_in_conversation(s, std::move(row), *c, cx);
+        row = tab_drag_and_drop(s, std::move(row), tab, sibling_ids, cx);
+        row = add_middle_click(std::move(row), target, cx);
+        row.w_full();
+        return conversation_menu_host(cx.app(), "conversation." + c->id, gui::AnyElement(std::move(row)), cx.weak_entity(), *c,
+                                      open_request_of(target));
+      }
+    auto row = row_container(gui::SharedString(key));
+    row.group(group);
+    if (current) select_row(row);
+    row.child(render_pane_glyph(s, pane, current ? p.hover : p.app, current ? std::nullopt : std::optional<std::string>(group)));
+    row.child(row_title_block(key, parts.number, parts.label, std::nullopt));
+    if (tab.preview) row.italic();
+    row.tooltip(tab_text_tooltip(tab, space.path));
+    row.on_click(gui::listener(cx.weak_entity(), [tab_copy](Sidebar& me, const gui::ClickEvent&, gui::Window&, gui::Context<Sidebar>& c) {
+      open_space_by_id(me, *tab_copy, nullptr, c);
+    }));
+    // A tab running a command-line agent stands for its space's work: it carries the space's "+".
+    if (pane.tool) row = add_create_button(std::move(row), group, "create-in-tab." + id, space, space.name, cx, 28);
+    row = tab_drag_and_drop(s, std::move(row), tab, sibling_ids, cx);
+    return with_row_menu(std::move(row), key, target, std::move(tab_entries), cx);
+  }
+
+  // A split tab: the most urgent state of its panes on the split glyph, and a caret over its
+  // pane rows while it is not the current tab (the current one is always open).
+  auto row = row_container(gui::SharedString(key));
+  row.group(group);
+  if (current) select_row(row);
+  gui::AnyElement glyph = gui::AnyElement(ui::icon("split-right", current ? p.fg : p.fg_subtle, 14 * z));
+  if (auto st = split_tab_state(s, tab.panes)) {
+    std::optional<ui::BadgeHover> hover;
+    if (!current) hover = ui::BadgeHover{gui::SharedString(group), p.hover};
+    glyph = ui::badged_icon(std::move(glyph), ui::status_dot_for(static_cast<ui::StatusDotKind>(*st), 9 * z), current ? p.hover : p.app,
+                            hover);
+  }
+  row.child(std::move(glyph));
+  row.child(row_title_block(key, parts.number, parts.label, std::nullopt));
+  if (!current) {
+    const bool open = s.open_folders.count(key) > 0;
+    row.pr(rems(0.25f));
+    row.child(gui::div().id("caret." + key).size(zpx(20)).ml(zpx(-4)).flex_none().flex().items_center().justify_center()
+                  .rounded(zpx(4)).cursor_pointer()
+                  .hover([h = p.control_active](gui::StyleRefinement& st) { st.bg(h); })
+                  .on_click(gui::listener(cx.weak_entity(), [key](Sidebar& me, const gui::ClickEvent&, gui::Window& w,
+                                                                  gui::Context<Sidebar>& c) {
+                    w.stop_propagation();
+                    toggle_open_folder(me, key, c);
+                  }))
+                  .child(ui::caret(open)));
+  }
+  // The selected pane is marked only while the tab is current.
+  row.tooltip(layout_preview_tooltip(tab_layout_preview(s, tab, current ? s.shown_pane_id : std::nullopt)));
+  row.on_click(gui::listener(cx.weak_entity(), [tab_copy](Sidebar& me, const gui::ClickEvent&, gui::Window&, gui::Context<Sidebar>& c) {
+    open_space_by_id(me, *tab_copy, nullptr, c);
+  }));
+  row = tab_drag_and_drop(s, std::move(row), tab, sibling_ids, cx);
+  return with_row_menu(std::move(row), key, SpacePlace{tab.space_id, tab.id, std::nullopt, space.name}, std::move(tab_entries), cx);
+}
+
+gui::AnyElement render_tab_pane_row(Sidebar& s, const api::SpaceSummary& space, const api::TabSummary& tab,
+                                    const api::PaneSummary& pane, gui::Context<Sidebar>& cx) {
+  const auto& p = ui::pal();
+  tab_rows::PaneTitleParts parts = tab_rows::pane_number_and_label(pane, tab.naming);
+  const std::string key = "pane." + pane.id;
+  const std::string group = "pane-row-" + pane.id;
+  const SpacePlace target{tab.space_id, tab.id, pane.id, space.name};
+  auto tab_copy = std::make_shared<const api::TabSummary>(tab);
+  auto title = row_title_block(key, parts.number, parts.primary, parts.secondary);
+
+  if (pane.conversation_id)
+    if (const api::ConversationSummary* c = find_conversation(s, *pane.conversation_id)) {
+      auto row = render_conversation_row(s, *c, std::move(title), std::nullopt, cx);
+      row = wrap_create_in_conversation(s, std::move(row), *c, cx);
+      // A pane row is no tree drag source: it drags as the page of its space at that pane.
+      row = attach_page_drag(false, std::move(row), target);
+      row = add_middle_click(std::move(row), target, cx);
+      row.w_full();
+      return conversation_menu_host(cx.app(), "conversation." + c->id, gui::AnyElement(std::move(row)), cx.weak_entity(), *c,
+                                    open_request_of(target), std::pair{tab, pane});
+    }
+
+  const bool current = tab_is_current(s, tab) && s.shown_pane_id && *s.shown_pane_id == pane.id;
+  auto row = row_container(gui::SharedString(key));
+  row.group(group);
+  if (current) select_row(row);
+  row.child(render_pane_glyph(s, pane, current ? p.hover : p.app, current ? std::nullopt : std::optional<std::string>(group)));
+  row.child(std::move(title));
+  row.tooltip(hint_tooltip(pane.file ? pane.file->name : parts.primary, std::string()));
+  auto pane_copy = std::make_shared<const api::PaneSummary>(pane);
+  row.on_click(gui::listener(cx.weak_entity(), [tab_copy, pane_copy](Sidebar& me, const gui::ClickEvent&, gui::Window&,
+                                                                     gui::Context<Sidebar>& c) {
+    open_space_by_id(me, *tab_copy, pane_copy.get(), c);
+  }));
+  row = attach_page_drag(false, std::move(row), target);
+  return with_row_menu(std::move(row), key, target,
+                       [tab_copy, pane_copy](const Sidebar&, const gui::WeakEntity<Sidebar>& weak) {
+                         return close_pane_entry(*tab_copy, *pane_copy, tab_menu_entries(*tab_copy, weak), weak);
+                       },
+                       cx);
 }
 
 }  // namespace sidebar

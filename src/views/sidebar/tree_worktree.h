@@ -1,7 +1,6 @@
 #pragma once
 // The rows of a discovered repository's further checkouts (git worktrees): a click opens the
 // checkout as a space; the right-click menu opens it or copies its path.
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -15,8 +14,8 @@ namespace sidebar {
 // the whole path.
 std::string worktree_label(const api::DiscoveredWorktree& worktree);
 
-// The row "discovered.{path}"; `open` runs with the checkout's folder.
-using OpenFolder = std::function<void(const std::string& path, gui::Window&, gui::App&)>;
-gui::AnyElement render_discovered_row(const api::DiscoveredWorktree& worktree, OpenFolder open, gui::Context<Sidebar>& cx);
+// The row "discovered.{path}": a click opens the checkout as a space of the shown workspace; its
+// menu opens it or copies its path.
+gui::AnyElement render_discovered_row(Sidebar& sidebar, const api::DiscoveredWorktree& worktree, gui::Context<Sidebar>& cx);
 
 }  // namespace sidebar

@@ -53,7 +53,8 @@ std::optional<UpdateNotice> notice_for(const Sidebar& s) {
 void on_update_clicked(const UpdateNotice& n, Sidebar& s, gui::Window& window, gui::Context<Sidebar>& cx) {
   if (const auto* a = std::get_if<Available>(&n)) {
     if (a->can_install) install_and_follow(s, a->version, window, cx);  // each click starts one more
-    else cx.app().platform().open_url(a->url);
+    // The release page comes from the hub: only a web address reaches the system's opener.
+    else if (a->url.starts_with("https://") || a->url.starts_with("http://")) cx.app().platform().open_url(a->url);
   } else if (const auto* u = std::get_if<Updating>(&n)) {
     if (!u->needs_you) return;
     const auto& st = s.update_status;

@@ -66,8 +66,4 @@ gui::AnyElement ChecksHint::render(gui::Window&, gui::Context<ChecksHint>&) {
   return gui::AnyElement(std::move(card));
 }
 
-std::function<gui::AnyView(gui::Window&, gui::App&)> checks_hint_tooltip(std::vector<api::PullRequestCheck> checks) {
-  return [checks = std::move(checks)](gui::Window&, gui::App& cx) { return ChecksHint::make(cx, checks); };
-}
-
 }  // namespace pull_checks

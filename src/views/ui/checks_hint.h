@@ -27,7 +27,4 @@ struct ChecksHint {
   gui::AnyElement render(gui::Window&, gui::Context<ChecksHint>&);
 };
 
-// A tooltip builder that shows a fresh hint of its copy of `checks` each time it opens.
-std::function<gui::AnyView(gui::Window&, gui::App&)> checks_hint_tooltip(std::vector<api::PullRequestCheck> checks);
-
 }  // namespace pull_checks

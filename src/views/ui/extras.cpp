@@ -33,7 +33,6 @@ gui::Entity<kit::TextEditor> new_input(gui::SharedString placeholder, gui::App& 
   return kit::TextEditor::make(cx, o);
 }
 
-gui::AnyElement view_block(gui::AnyView view) { return gui::div().p(zpx(8)).child(gui::AnyElement(view)); }
 
 gui::Svg issue_state_icon(api::IssueStatus status, float size) {
   const auto& p = pal();
@@ -67,11 +66,6 @@ gui::AnyElement avatar(std::string_view name, std::shared_ptr<const gui::RenderI
   const auto& p = pal();
   return gui::div().size(px(16 * z)).flex_none().rounded(px(9999)).flex().items_center().justify_center().bg(p.control)
       .text_size(px(9 * z)).text_color(p.fg_subtle).child(gui::SharedString(avatar_letter(name)));
-}
-
-gui::Div selected_background(gui::Div element, bool selected) {
-  if (selected) element.bg(pal().hover);
-  return element;
 }
 
 std::function<gui::AnyView(gui::Window&, gui::App&)> sidebar_tooltip(gui::SharedString text) {

@@ -17,8 +17,6 @@ gui::Div more_button(gui::SharedString id, bool active, BoundsCell anchor);
 
 // A text input that grows from 1 to 12 rows.
 gui::Entity<kit::TextEditor> new_input(gui::SharedString placeholder, gui::App& cx);
-// An embedded view with an 8 px inset.
-gui::AnyElement view_block(gui::AnyView view);
 
 gui::Svg issue_state_icon(api::IssueStatus status, float size);
 
@@ -26,7 +24,6 @@ gui::Svg issue_state_icon(api::IssueStatus status, float size);
 gui::AnyElement avatar(std::string_view name, std::shared_ptr<const gui::RenderImage> image);
 std::string avatar_letter(std::string_view name);
 
-gui::Div selected_background(gui::Div element, bool selected);
 
 // A row's plain tooltip, or nothing while a menu is open or the pointer is over an agent glyph.
 std::function<gui::AnyView(gui::Window&, gui::App&)> sidebar_tooltip(gui::SharedString text);

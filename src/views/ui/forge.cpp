@@ -63,13 +63,4 @@ gui::Div pull_request_chip(gui::SharedString id, std::string_view url, std::stri
       .child(std::move(mark));
 }
 
-gui::Div two_part_label(std::string first, std::string_view second) {
-  first.append("  ").append(second);
-  return gui::div().line_clamp(2).overflow_hidden().text_ellipsis().min_w_0().flex_none().child(gui::SharedString(std::move(first)));
-}
-
-PullRequestCardInput pull_request_row_parts(const api::PullRequestBadge& b, std::string_view space) {
-  return {b.url, b.state, b.number, b.is_draft, std::string(space)};
-}
-
 }  // namespace ui

@@ -26,17 +26,5 @@ std::string pull_request_chip_tooltip(std::string_view url, std::string_view sta
 gui::Hsla pull_request_state_color(std::string_view lower_state);
 // `fg_faint` for drafts, then by the forge's upper-case state.
 gui::Hsla pull_request_badge_color(const api::PullRequestBadge& badge);
-// "{first}  {second}" on at most two lines, cut with "…".
-gui::Div two_part_label(std::string first, std::string_view second);
-
-// What a pull-request pill hands to its hover card.
-struct PullRequestCardInput {
-  std::string url;
-  std::string state;
-  uint32_t number = 0;
-  bool draft = false;
-  std::string space;
-};
-PullRequestCardInput pull_request_row_parts(const api::PullRequestBadge& badge, std::string_view space);
 
 }  // namespace ui

@@ -2,8 +2,7 @@
 
 #include <unordered_map>
 
-#include "kit/controls.h"
-#include "kit/menu.h"
+#include "views/menu/menu.h"
 #include "views/ui/common.h"
 
 namespace page_link {
@@ -83,19 +82,13 @@ gui::AnyElement host(gui::App& cx, gui::SharedString id, gui::Div element, std::
     element.on_click([click](const gui::ClickEvent&, gui::Window& w, gui::App& cx) { (*click)(w, cx); });
     return element;
   }
-  auto page = std::make_shared<const state::SavedPage>(std::move(*target));
+  auto page = std::make_shared<const state::SavedPage>(*target);
   element.on_click([click, page](const gui::ClickEvent& e, gui::Window& w, gui::App& cx) {
     if (click) (*click)(w, cx);
     else if (e.down.modifiers.control) open(*page, w, cx);
   });
-  element.on_mouse_down(gui::MouseButton::Middle, [page](const gui::MouseDownEvent&, gui::Window& w, gui::App& cx) {
-    open(*page, w, cx);
-  });
-  element.tooltip(kit::tooltip(label));
-  return kit::context_menu(cx, std::move(id), std::move(element), [page](gui::Window&, gui::App&) {
-    return std::vector<kit::MenuItem>{
-        kit::MenuItem::action("open-in-new-tab", "Open in new tab", [page](gui::Window& w, gui::App& cx) { open(*page, w, cx); })};
-  });
+  // The tooltip, the middle click and "Open in new tab": the menu module's context-menu host.
+  return menu::with_context_menu(cx, std::move(id), std::move(element), std::move(target), std::move(label));
 }
 
 PageGhost PageGhost::from_drag(const PageDrag& drag, bool studio) {

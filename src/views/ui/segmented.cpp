@@ -12,6 +12,11 @@ using gui::px;
 using gui::rems;
 using menu_draw::zpx;
 
+std::vector<gui::BoxShadow> selected_segment_shadow() {
+  const gui::Hsla black{0, 0, 0, 0.1f};
+  return {gui::BoxShadow{black, {px(0), px(1)}, px(3), px(0)}, gui::BoxShadow{black, {px(0), px(1)}, px(2), px(-1)}};
+}
+
 std::string segment_slug(std::string_view label) {
   std::string out;
   out.reserve(label.size());
@@ -42,7 +47,7 @@ std::vector<gui::AnyElement> segment_items(std::string_view row_id, const std::v
     if (fill) seg.flex_1().min_w_0().justify_center();
     else seg.flex_none();
     if (is_selected) {
-      seg.bg(p.control);
+      seg.bg(p.control).shadow(selected_segment_shadow());
     } else {
       gui::Hsla hover = p.fg_muted;
       seg.hover([hover](gui::StyleRefinement& s) { s.text_color(hover); });
@@ -56,22 +61,26 @@ std::vector<gui::AnyElement> segment_items(std::string_view row_id, const std::v
       auto on_menu = item.on_menu;
       std::string more_id = row + "-more-" + std::to_string(n);
       gui::Hsla hover_bg = p.hover;
+      // Hidden until the pointer is over the segment.
       seg.child(gui::div()
                     .id(gui::SharedString(more_id)).flex().flex_none().items_center().justify_center().size(zpx(18))
-                    .ml(zpx(2)).rounded(zpx(4)).hover([hover_bg](gui::StyleRefinement& s) { s.bg(hover_bg); })
+                    .ml(zpx(2)).rounded(zpx(4)).opacity(0)
+                    .group_hover(gui::SharedString(row + "-segment-" + std::to_string(n)),
+                                 [](gui::StyleRefinement& s) { s.opacity(1); })
+                    .hover([hover_bg](gui::StyleRefinement& s) { s.bg(hover_bg); })
                     .child(menu_draw::icon("more", p.fg_subtle, zpx(12)))
                     .on_mouse_down(gui::MouseButton::Left, [](const gui::MouseDownEvent&, gui::Window& w, gui::App&) {
                       w.stop_propagation();
                     })
-                    .on_click([on_menu, more_id](const gui::ClickEvent& e, gui::Window& w, gui::App& cx) {
+                    .on_click([on_menu](const gui::ClickEvent& e, gui::Window& w, gui::App& cx) {
                       w.stop_propagation();
-                      auto b = w.bounds_of(more_id);
-                      on_menu(b ? b->bottom_left() : e.up.position, w, cx);
+                      on_menu({e.up.position.x, e.up.position.y + zpx(8)}, w, cx);
                     }));
     }
-    seg.on_click([select, n](const gui::ClickEvent&, gui::Window& w, gui::App& cx) {
-      if (*select) (*select)(n, w, cx);
-    });
+    if (!is_selected)
+      seg.on_click([select, n](const gui::ClickEvent&, gui::Window& w, gui::App& cx) {
+        if (*select) (*select)(n, w, cx);
+      });
     // A segment with a menu opens it on a right press, selected or not, "more" button or not.
     if (item.on_menu) {
       seg.on_mouse_down(gui::MouseButton::Right, [on_menu = item.on_menu](const gui::MouseDownEvent& e, gui::Window& w, gui::App& cx) {

@@ -26,6 +26,10 @@ struct SegmentItem {
 // Called with the index of the clicked segment.
 using SegmentSelect = std::function<void(std::size_t, gui::Window&, gui::App&)>;
 
+// The raised look of a selected segment (two faint black shadows that keep their size at every
+// zoom), also worn by controls that stand for a selected segment.
+std::vector<gui::BoxShadow> selected_segment_shadow();
+
 // "Needs review" becomes "needs-review".
 std::string segment_slug(std::string_view label);
 

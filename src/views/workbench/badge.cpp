@@ -58,7 +58,7 @@ gui::AnyElement waiting_badge(const api::InboxEntry& entry, const std::string& p
           std::optional<gui::Bounds<gui::Pixels>> recorded;
           if (cell->size.width.value > 0) recorded = *cell;
           const gui::Point<gui::Pixels> at = badge_anchor(recorded, e.up.position, static_cast<float>(theme::zoom_percent()));
-          show_menu(me, at, sidebar::held_prompts_menu(entry, me.api_client()), w, c);
+          show_menu(me, at, sidebar::held_prompts_menu(entry, me.api_client(), inbox::state(c.app()).store), w, c);
         });
       });
 }

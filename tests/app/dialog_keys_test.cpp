@@ -1,0 +1,88 @@
+// Dialogs as a keyboard user meets them in the window: prompts that select their text, and Tab
+// through a dialog's fields and buttons.
+#include "root_fixture.h"
+#include "kit/root.h"
+#include "kit/theme.h"
+#include "views/app/actions.h"
+#include "views/issues/page.h"
+
+namespace {
+
+class DialogKeys : public RootTest {
+ protected:
+  void SetUp() override {
+    RootTest::SetUp();
+    // The program's keys: the kit's dialog keys (Tab, Shift-Tab, Escape) and every view's.
+    kit::init_dialogs(t_.app());
+    views::install_bindings(t_.app());
+  }
+  void open_issues() {
+    open(session_with_page(R"({"kind": "issues", "view": "active"})"));
+    ASSERT_EQ(kind(), app::PageKind::Issues);
+    window_->draw();
+  }
+  const ::IssuesPage& issues() { return root().page.as<app::main_page::Issues>()->view.read(t_.app()); }
+  void choose(const char* opener, const std::string& row) {
+    window_->simulate_click(opener);
+    settle();
+    window_->draw();
+    window_->simulate_click("menu-row-" + row);
+    settle();
+    window_->draw();
+  }
+  std::vector<std::string> saved_names() {
+    std::vector<std::string> out;
+    for (const auto& v : issues().views.saved) out.push_back(v.name);
+    return out;
+  }
+};
+
+// "Save as new view" and "Rename view" open with their whole value selected: typing replaces it.
+TEST_F(DialogKeys, ViewPromptsSelectTheirValue) {
+  open_issues();
+  choose("issues-display", "Save as new view\u2026");
+  window_->simulate_input("Mine");
+  window_->simulate_keystrokes("enter");
+  settle();
+  ASSERT_EQ(saved_names(), std::vector<std::string>{"Mine"});
+
+  window_->draw();
+  choose("issues-display", "Rename view\u2026");
+  window_->simulate_input("Ours");
+  window_->simulate_keystrokes("enter");
+  settle();
+  EXPECT_EQ(saved_names(), std::vector<std::string>{"Ours"});
+}
+
+// The new issue dialog as a keyboard user meets it: Tab goes from the title to the description, on
+// to the dialog's buttons, each ringed while it has the focus, and round to the title again.
+TEST_F(DialogKeys, TabReachesTheNewIssueDialogsButtons) {
+  open_issues();
+  window_->simulate_click("issues-new");
+  settle();
+  window_->draw();
+  ASSERT_TRUE(window_->bounds_of("new-issue-create"));
+  const auto ring = kit::theme(t_.app()).ring.to_rgba();
+  auto ringed = [&](const char* id) {
+    auto b = window_->bounds_of(id);
+    if (!b) return false;
+    for (const auto& q : window_->scene().quads())
+      if (q.bounds.origin.x == b->origin.x.value && q.bounds.size.width == b->size.width.value && q.border_colors.top == ring &&
+          q.border_widths.top > 0)
+        return true;
+    return false;
+  };
+  std::vector<std::string> seen;
+  for (int i = 0; i < 12; ++i) {
+    window_->simulate_keystrokes("tab");
+    settle();
+    window_->draw();
+    for (const char* id : {"new-issue-cancel", "new-issue-create", "new-issue-more"})
+      if (ringed(id) && (seen.empty() || seen.back() != id)) seen.push_back(id);
+  }
+  EXPECT_NE(std::find(seen.begin(), seen.end(), "new-issue-cancel"), seen.end());
+  EXPECT_NE(std::find(seen.begin(), seen.end(), "new-issue-create"), seen.end());
+}
+
+}  // namespace
+
