@@ -785,8 +785,9 @@ void TextElement::paint_range(Window& w, Point<Pixels> origin, Pixels start_x, s
     auto strike = r && r->strikethrough ? r->strikethrough : sh.style.strikethrough;
     // The segment's end is a walk over the line's glyphs: only found when something needs it.
     Pixels x1 = (r && r->background) || underline || strike ? line.x_for_index(b) - start_x : x0;
+    // Behind the glyphs' own box (the line's leading is above and below it), as the text sits.
     if (r && r->background)
-      w.paint_quad({o, {x1 - x0, sh.line_height}}, {}, Fill(*r->background), {}, transparent());
+      w.paint_quad({o, {x1 - x0, line.ascent + line.descent}}, {}, Fill(*r->background), {}, transparent());
     w.paint_line(o, line, color, a, b);
     if (underline) w.paint_underline({o.x, o.y + line.ascent + sh.font_size * 0.1f}, x1 - x0, *underline, color);
     if (strike) w.paint_underline({o.x, o.y + line.ascent - sh.font_size * 0.3f}, x1 - x0, *strike, color);

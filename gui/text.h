@@ -119,6 +119,13 @@ class TextSystem {
 
   // Registers font files (TTF, OTF or TTC) held in memory. Their families resolve by name afterwards.
   virtual Result<void> add_fonts(std::vector<std::shared_ptr<const std::vector<uint8_t>>> fonts) = 0;
+  // The same, with the faces also found under `family_alias` (a program's name for a bundled
+  // family). A text system without aliases registers them under their own names only.
+  virtual Result<void> add_fonts_as(std::vector<std::shared_ptr<const std::vector<uint8_t>>> fonts,
+                                    std::string_view family_alias) {
+    (void)family_alias;
+    return add_fonts(std::move(fonts));
+  }
   // The face closest to `font`; falls back to a default face, never fails.
   virtual FontId resolve_font(const Font& font) = 0;
   virtual FontMetrics metrics(FontId font) = 0;

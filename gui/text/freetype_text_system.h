@@ -27,7 +27,7 @@ class FreeTypeTextSystem final : public TextSystem {
   Result<void> add_fonts(std::vector<std::shared_ptr<const std::vector<uint8_t>>> fonts) override;
   // The same, with the faces also found under `family_alias` (a program's name for a bundled family).
   Result<void> add_fonts_as(std::vector<std::shared_ptr<const std::vector<uint8_t>>> fonts,
-                            std::string_view family_alias);
+                            std::string_view family_alias) override;
 
   FontId resolve_font(const Font& font) override;
   FontMetrics metrics(FontId font) override;

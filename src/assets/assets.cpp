@@ -246,6 +246,23 @@ std::vector<std::span<const std::uint8_t>> interface_fonts() {
   return fonts;
 }
 
+std::vector<std::span<const std::uint8_t>> code_fonts() {
+  std::vector<std::span<const std::uint8_t>> fonts;
+  for (std::string_view path : {"fonts/JetBrainsMono-Regular.ttf", "fonts/JetBrainsMono-Bold.ttf"})
+    if (const assets_data::File* f = assets_data::find(path)) fonts.push_back(f->bytes);
+  return fonts;
+}
+
+gui::Result<void> register_fonts(gui::TextSystem& text) {
+  auto copies = [](const std::vector<std::span<const std::uint8_t>>& spans) {
+    std::vector<std::shared_ptr<const std::vector<std::uint8_t>>> out;
+    for (auto font : spans) out.push_back(std::make_shared<const std::vector<std::uint8_t>>(font.begin(), font.end()));
+    return out;
+  };
+  if (auto added = text.add_fonts(copies(interface_fonts())); !added) return added;
+  return text.add_fonts_as(copies(code_fonts()), kCodeFontFamily);
+}
+
 std::optional<gui::Bytes> EmbeddedAssets::load(std::string_view path) const {
   if (auto bytes = find(path)) {
     std::lock_guard guard(lock_);

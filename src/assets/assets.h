@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "gui/assets.h"
+#include "gui/text.h"
 
 namespace assets {
 
@@ -36,6 +37,13 @@ std::optional<std::span<const std::uint8_t>> find(std::string_view path);
 std::span<const std::string_view> table_paths();
 // Inter Regular, Medium and SemiBold.
 std::vector<std::span<const std::uint8_t>> interface_fonts();
+// JetBrains Mono Regular and Bold.
+std::vector<std::span<const std::uint8_t>> code_fonts();
+// The family name the views ask for monospace text by.
+inline constexpr std::string_view kCodeFontFamily = "JetBrainsMono Nerd Font";
+// Registers the embedded fonts: the interface's under their own family, the code font also under
+// `kCodeFontFamily`.
+gui::Result<void> register_fonts(gui::TextSystem& text);
 
 // The asset source installed in the application.
 class EmbeddedAssets : public gui::AssetSource {

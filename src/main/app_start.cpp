@@ -70,10 +70,7 @@ std::optional<std::string> run_command(std::vector<std::string> argv) {
 }
 
 void register_fonts(gui::App& app) {
-  std::vector<std::shared_ptr<const std::vector<std::uint8_t>>> fonts;
-  for (auto font : assets::interface_fonts())
-    fonts.push_back(std::make_shared<const std::vector<std::uint8_t>>(font.begin(), font.end()));
-  if (auto added = app.text_system().add_fonts(std::move(fonts)); !added) die("embedded fonts load", added.error().message);
+  if (auto added = assets::register_fonts(app.text_system()); !added) die("embedded fonts load", added.error().message);
 }
 
 }  // namespace

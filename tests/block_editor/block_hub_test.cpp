@@ -8,6 +8,9 @@
 
 #include "../remote/hub_process.h"
 #include "../support/scene_text.h"
+#include "../support/ui_fixture.h"
+#include "assets/assets.h"
+#include "theme/palette.h"
 #include "api/client.h"
 #include "json/json.h"
 #include "gui/test_platform.h"
@@ -63,8 +66,9 @@ struct Fixture {
   std::shared_ptr<const api::ApiClient> client;
   std::vector<views::BlockEditorEvent> events;
   gui::Subscription sub;
-  explicit Fixture(std::string markdown = "")
-      : editor((views::RichField::register_keys(t.app()), kit::init_text_input(t.app()), BlockEditor::make(t.app()))) {
+  explicit Fixture(std::string markdown = "", std::optional<gui::Size<gui::Pixels>> window = std::nullopt)
+      : editor((kit::init(t.app(), std::make_shared<assets::EmbeddedAssets>()), views::RichField::register_keys(t.app()),
+                kit::init_text_input(t.app()), BlockEditor::make(t.app()))) {
     slash_menu::clear_recent();
     corvex::remote::Host h;
     h.id = hub().server_id();
@@ -74,7 +78,9 @@ struct Fixture {
     client = std::make_shared<const api::ApiClient>(corvex::remote::Connection::create(h));
     sub = t.app().subscribe_entity<views::BlockEditorEvent>(editor.id(), [this](gui::App&, const views::BlockEditorEvent& e) { events.push_back(e); });
     auto host = t.app().new_entity<Host>([&](auto&) { return Host{gui::AnyView(editor)}; });
-    w.emplace(t.open_window([host](gui::Window&, gui::App&) { return gui::AnyView(host); }));
+    gui::WindowOptions options;
+    if (window) options.bounds = gui::Bounds<gui::Pixels>{{}, *window};
+    w.emplace(t.open_window([host](gui::Window&, gui::App&) { return gui::AnyView(host); }, options));
     editor.update(t.app(), [&](BlockEditor& e, auto& cx) {
       e.set_mention_source(views::block_editor::mention_source(client));
       e.set_writing_service(views::block_editor::writing_service(client));
@@ -243,6 +249,118 @@ TEST(BlockEditorHub, AnUnreachableAssistantSaysSoAndStillSends) {
   EXPECT_TRUE(last_writing_request().is_object());
 }
 
+// Waits for the streamed answer to leave its streaming phase.
+void wait_for_answer(Fixture& f) {
+  for (int i = 0; i < 200 && !(f.e().writing_answer() && f.e().writing_answer()->phase() != api::WritingAnswer::Phase::Streaming); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    f.settle();
+  }
+}
+
+TEST(BlockEditorHub, ThePanelLooksAsDrawn) {
+  ASSERT_TRUE(hub().started());
+  hub().reset();
+  // An answer that streams nothing yet, then one piece of text, and stays open.
+  hub().add_route(R"({"method":"POST","path":"/api/writing/generate","times":1,"contentType":"text/event-stream","stream":{"chunks":[],"hold":true}})");
+  Fixture f("Plan for the week.\n");
+  f.w->simulate_keystrokes("end ctrl-j");
+  f.settle();
+  const theme::ThemePalette& p = theme::palette();
+  // The sparkles icon in the accent colour heads the panel; the prompt has no frame of its own.
+  auto sparkles = views_test::svgs(f.w->scene(), "icons/sparkles.svg");
+  ASSERT_EQ(sparkles.size(), 1u);
+  EXPECT_TRUE(views_test::same_color(sparkles[0].color, p.accent));
+  auto prompt = f.w->bounds_of("ai-prompt");
+  ASSERT_TRUE(prompt);
+  // Scale 1: device and window pixels agree.
+  for (const auto& q : f.w->scene().quads()) {
+    gui::Point<gui::Pixels> centre{px(q.bounds.origin.x + q.bounds.size.width / 2), px(q.bounds.origin.y + q.bounds.size.height / 2)};
+    if (prompt->contains(centre) && q.bounds.size.width >= 0.8f * prompt->size.width.value &&
+        q.bounds.size.width <= prompt->size.width.value + 1) {
+      EXPECT_TRUE(q.background.is_transparent()) << "the prompt draws a background";
+      EXPECT_EQ(q.border_widths.top, 0) << "the prompt draws a border";
+    }
+  }
+  // Chips: 12 px text, and the hover colours under the pointer.
+  auto chip = f.w->bounds_of("ai-chip-continue");
+  ASSERT_TRUE(chip);
+  EXPECT_TRUE(views_test::has_fill_in(f.w->scene(), *chip, p.panel));
+  f.w->simulate_hover("ai-chip-continue");
+  f.w->draw();
+  EXPECT_TRUE(views_test::has_fill_in(f.w->scene(), *chip, p.hover));
+  auto color = views_test::text_color_of(f.w->scene(), *chip);
+  ASSERT_TRUE(color);
+  EXPECT_TRUE(views_test::same_color(*color, p.fg));
+  bool twelve = false;
+  for (const auto& s : f.w->scene().monochrome_sprites())
+    if (const auto* g = std::get_if<gui::RenderGlyphParams>(&s.source);
+        g && chip->contains({px(s.bounds.origin.x + s.bounds.size.width / 2), px(s.bounds.origin.y + s.bounds.size.height / 2)}))
+      twelve = g->font_size == 12;
+  EXPECT_TRUE(twelve);
+  // The badge explains where the text goes.
+  f.w->simulate_mouse_move({px(1000), px(700)});
+  f.w->simulate_hover("ai-badge");
+  f.t.advance_clock(std::chrono::seconds(2));
+  f.settle();
+  EXPECT_NE(views_test::all_text(f.w->scene()).find(no_spaces("Sent to Anthropic's API (claude-sonnet), billed to your key.")),
+            std::string::npos);
+  f.w->simulate_mouse_move({px(1000), px(700)});
+  f.settle();
+
+  // While writing with nothing received yet: "Writing…" and the streaming bar.
+  f.w->simulate_keystrokes("enter");
+  f.settle();
+  ASSERT_TRUE(f.e().writing_answer());
+  EXPECT_EQ(scene_text(*f.w, "ai-answer-text"), "Writing");
+  EXPECT_TRUE(f.w->bounds_of("ai-answer-bar"));
+  auto bar = f.w->bounds_of("ai-answer-bar");
+  EXPECT_EQ(bar->size.width, px(6));
+  EXPECT_EQ(bar->size.height, px(14));
+  // (The buttons' text sits on another baseline than the label's: compare the pieces.)
+  std::string footer = no_spaces(scene_text(*f.w, "ai-footer"));
+  EXPECT_NE(footer.find("WritingEscstops"), std::string::npos) << footer;
+  EXPECT_NE(footer.find("Cancel"), std::string::npos) << footer;
+  // Cancelled once the hub holds the request, so the held route is used up.
+  for (int i = 0; i < 200 && requests_to("POST", "/api/writing/generate") == 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    f.settle();
+  }
+  f.w->simulate_click("ai-cancel");
+  f.settle();
+  EXPECT_FALSE(f.e().writing_answer());
+  EXPECT_TRUE(f.w->bounds_of("ai-chip-continue"));
+
+  // Finished: the text without the bar, and the cost in the writing settings' words.
+  f.w->simulate_keystrokes("enter");
+  wait_for_answer(f);
+  ASSERT_TRUE(f.e().writing_answer());
+  EXPECT_FALSE(f.w->bounds_of("ai-answer-bar"));
+  footer = no_spaces(scene_text(*f.w, "ai-footer"));
+  EXPECT_NE(footer.find("US$0.0021"), std::string::npos) << footer;
+  EXPECT_NE(footer.find("DiscardReplaceblockInsert"), std::string::npos) << footer;
+}
+
+TEST(BlockEditorHub, ThePanelStaysEightPixelsInsideTheWindow) {
+  ASSERT_TRUE(hub().started());
+  hub().reset();
+  // A window as small as the editor: the last row's caret is near its bottom and right edges.
+  std::string text;
+  for (int i = 0; i < 40; ++i) text += "Line " + std::to_string(i) + "\n\n";
+  text += std::string(70, 'x') + "\n";
+  Fixture f(text, gui::Size<gui::Pixels>{px(640), px(600)});
+  f.editor.update(f.t.app(), [&](BlockEditor& e, auto& cx) { e.focus_row(e.row_count() - 1, cx); });
+  f.settle();
+  f.w->simulate_keystrokes("end ctrl-j");
+  f.settle();
+  auto panel = f.w->bounds_of("ai-panel");
+  ASSERT_TRUE(panel);
+  gui::Size<gui::Pixels> win = f.w->window().viewport_size();
+  EXPECT_LE((panel->origin.y + panel->size.height).value, win.height.value - 8 + 0.01f);
+  EXPECT_GE(panel->origin.x.value, 8 - 0.01f);
+  EXPECT_LE((panel->origin.x + panel->size.width).value, win.width.value - 8 + 0.01f);
+  EXPECT_EQ(panel->size.width, px(560));
+}
+
 TEST(BlockEditorHub, EscapeStopsTheStreamAndAgainClosesThePanelKeepingTheText) {
   ASSERT_TRUE(hub().started());
   hub().reset();
@@ -371,9 +489,31 @@ TEST(BlockEditorHub, AnImageThatIsNoPictureKeepsItsCard) {
   f.focus_none();
   f.load_attachments("d-blocks");
   EXPECT_EQ(f.e().images().at("a-chart").kind, views::ImageState::Kind::Failed);
-  EXPECT_EQ(scene_text(*f.w, "attachment-0"), "release-chart.png");
+  // The card, with why the picture is missing under its name.
+  EXPECT_EQ(scene_text(*f.w, "attachment-0"), "release-chart.png\n" + no_spaces("The picture could not be shown: not an image"));
   f.settle();
   EXPECT_EQ(requests_to("GET", "/api/documents/d-blocks/attachments/a-chart"), 1);
+}
+
+TEST(BlockEditorHub, AnImageOverTheLimitStopsLoadingAndSaysWhy) {
+  ASSERT_TRUE(hub().started());
+  hub().reset();
+  // Streamed in pieces: the download stops once the limit is passed.
+  hub().add_route(R"({"method":"GET","path":"/api/documents/d-blocks/attachments/a-chart","text":")" + std::string(4096, 'x') +
+                  R"(","stream":{"chunkSize":512}})");
+  Fixture f("![Release chart](attachment:a-chart)\n");
+  f.editor.update(f.t.app(), [&](BlockEditor& e, auto&) { e.set_image_loader(views::block_editor::image_loader(f.client, 1000)); });
+  f.focus_none();
+  f.load_attachments("d-blocks");
+  const views::ImageState& image = f.e().images().at("a-chart");
+  EXPECT_EQ(image.kind, views::ImageState::Kind::Failed);
+  EXPECT_EQ(image.message, "larger than 1000 bytes");
+  EXPECT_EQ(scene_text(*f.w, "attachment-error-0"), no_spaces("The picture could not be shown: larger than 1000 bytes"));
+  // The program's limit, in its own words.
+  hub().add_route(R"({"method":"GET","path":"/big","text":")" + std::string((15 << 20) + 1, 'x') + R"(","stream":{"chunkSize":65536}})");
+  auto big = (*views::block_editor::image_loader(f.client))("/big");
+  ASSERT_FALSE(big.ok());
+  EXPECT_EQ(big.error().message, "larger than 15 MiB");
 }
 
 TEST(BlockEditorHub, TheDemoDocumentShowsEveryKindOfBlock) {

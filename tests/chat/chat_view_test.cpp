@@ -469,13 +469,6 @@ TEST_F(ChatViewTest, InboxWatcherLoadsTheQueueAndReloadsAfterAWrite) {
   EXPECT_EQ(redraws, after_load);  // the same queue again: nothing to redraw
 }
 
-struct BadgeHost {
-  gui::AnyElement render(gui::Window&, gui::Context<BadgeHost>& cx) {
-    auto badge = inbox::waiting_badge(cx.app(), std::string("c-login"), "", "c-login");
-    return gui::AnyElement(gui::div().size_full().child(badge ? std::move(*badge) : gui::AnyElement(gui::div())));
-  }
-};
-
 TEST_F(ChatViewTest, InboxMessageDialogNamesBothSidesAndActsOnTheQueue) {
   hub().add_route(R"({"path":"/api/inbox","body":[{"id":"e1","kind":"conversation","tabId":"t-web-1",)"
                   R"("conversationId":"c-login","name":"Login fixer","draft":true,"delivery":"needs-you","tool":"coder",)"
@@ -499,15 +492,6 @@ TEST_F(ChatViewTest, InboxMessageDialogNamesBothSidesAndActsOnTheQueue) {
     t.app().update_window(window().id(), [&](gui::Window& w, gui::App& a) { inbox::open_message(w, a, e, e.messages[ix]); });
     window().draw();
   };
-  // The row's badge counts the queue and opens its oldest message.
-  auto host = t.app().new_entity<BadgeHost>([](gui::Context<BadgeHost>&) { return BadgeHost{}; });
-  auto root = kit::Root::make(t.app(), gui::AnyView(host));
-  windows.push_back(std::make_unique<gui::TestWindow>(t.open_window([root](gui::Window&, gui::App&) { return gui::AnyView(root); })));
-  ASSERT_TRUE(drawn("inbox-badge-c-login", 1));
-  EXPECT_EQ(scene_text(window(1), "inbox-badge-c-login"), "2");
-  window(1).simulate_click("inbox-badge-c-login");
-  ASSERT_TRUE(drawn("waiting-message-m1", 1));
-
   show(1);
   EXPECT_EQ(no_spaces(scene_text(window(), "waiting-time")).rfind("2of2inthequeue", 0), 0u) << scene_text(window(), "waiting-time");
   EXPECT_EQ(no_spaces(scene_text(window(), "waiting-reason")), no_spaces("Needs you: no account has room"));
@@ -522,7 +506,6 @@ TEST_F(ChatViewTest, InboxMessageDialogNamesBothSidesAndActsOnTheQueue) {
   show(0);
   window().simulate_click("waiting-discard");
   ASSERT_TRUE(settle([&] { return seen("DELETE", "/api/inbox/e1/messages/m1").size() == 1; }));
-  EXPECT_FALSE(inbox::waiting_badge(t.app(), std::string("c-other"), "", "x"));
   EXPECT_FALSE(drawn("waiting-discard"));
   ASSERT_TRUE(settle([&] { return seen("GET", "/api/inbox").size() == 2; }));  // the write wakes the watcher
   inbox::install_reveal({});

@@ -56,6 +56,10 @@ TEST(LastActionColors, RunsBeforeAndAfterTheAnswerWithTheProductWord) {
   EXPECT_EQ(final_runs[0], (ColorRun{0, 6, accent}));
   EXPECT_EQ(final_runs.back().color, theme::to_hsla(0x888888));
 
+  // An answer for another text leaves the command as it is.
+  store_highlight({true, "npm test"}, api::HighlightedCode{"#ffffff", {{api::DiffToken{"fn main() {}", "#ff0000"}}}});
+  EXPECT_EQ(code_runs("npm test", ToolKind::Shell, "command.sh", true, fg).text, "npm test");
+
   auto path = code_runs("src/a.cpp", ToolKind::File, std::nullopt, true, fg);
   ASSERT_EQ(path.runs.size(), 1u);
   EXPECT_EQ(path.runs[0], (ColorRun{0, 9, fg}));

@@ -15,6 +15,7 @@
 #include "views/markdown/markdown.h"
 #include "views/markdown/doc.h"
 #include "views/markdown/fetch.h"
+#include "theme/palette.h"
 
 namespace {
 
@@ -109,6 +110,30 @@ TEST_F(MarkdownRender, ParsesTheBlocksOfAMixedDocument) {
   EXPECT_EQ(doc->blocks[9].info, "rust");
   EXPECT_EQ(doc->blocks[9].code, "fn main() {}");
   EXPECT_EQ(doc->blocks[10].marker, "\xE2\x98\x91");
+}
+
+TEST_F(MarkdownRender, InlineCodeIsBoxedAroundItsGlyphsNotBelowThem) {
+  Rendered r(MarkdownView("`dist/` holds bundles"));
+  const gui::Hsla box_colour = theme::palette().control;
+  std::optional<gui::DeviceBounds> box;
+  for (const auto& q : r.window->scene().quads()) {
+    const auto& c = q.background.solid;
+    const gui::Rgba want = box_colour.to_rgba();
+    if (std::abs(c.r - want.r) < 0.01f && std::abs(c.g - want.g) < 0.01f && std::abs(c.b - want.b) < 0.01f && q.bounds.size.width > 0)
+      box = q.bounds;
+  }
+  ASSERT_TRUE(box);
+  // Not the paragraph's whole 28 px line, which reached below the text by the line's leading.
+  EXPECT_LT(box->size.height, 28.0f);
+  int inside = 0;
+  for (const auto& s : r.window->scene().monochrome_sprites()) {
+    const float mid_x = s.bounds.origin.x + s.bounds.size.width / 2;
+    if (mid_x < box->origin.x || mid_x > box->origin.x + box->size.width) continue;
+    ++inside;
+    EXPECT_GE(s.bounds.origin.y + 0.5f, box->origin.y);
+    EXPECT_LE(s.bounds.origin.y + s.bounds.size.height, box->origin.y + box->size.height + 0.5f);
+  }
+  EXPECT_GT(inside, 0);
 }
 
 TEST_F(MarkdownRender, DetailsOpenAndCloseEverywhere) {

@@ -67,16 +67,27 @@ TEST(NotifyPrefs, ReadsTheFile) {
   EXPECT_EQ(notifications::cards_level(std::nan("")), 3u);
 }
 
-TEST(NotifyPrefs, SliderSavesOnlyChanges) {
+TEST(NotifyPrefs, TheSettersSaveOnlyChangesOffTheMainThread) {
+  gui::TestApp t;
   auto dir = std::filesystem::temp_directory_path() / ("corvex-notices-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   notifications::Notifications n;
   n.path = dir / "corvex-desktop.notifications.json";
-  n.set_cards_on_screen(7.5f);
+  EXPECT_TRUE(n.set_cards_on_screen(7.5f, t.app()));
+  t.run_until_parked();
   EXPECT_EQ(notifications::load(n.path).cards_on_screen, 8u);
   std::filesystem::remove(n.path);
-  n.set_cards_on_screen(8.f);  // unchanged: the file is not written again
+  EXPECT_FALSE(n.set_cards_on_screen(8.f, t.app()));  // unchanged: the file is not written again
+  t.run_until_parked();
   EXPECT_FALSE(std::filesystem::exists(n.path));
+  // Two switches in a row: the file holds both.
+  n.set_pref(&NotifyPrefs::finished, false, t.app());
+  n.set_pref(&NotifyPrefs::cards, false, t.app());
+  t.run_until_parked();
+  NotifyPrefs saved = notifications::load(n.path);
+  EXPECT_FALSE(saved.finished);
+  EXPECT_FALSE(saved.cards);
+  EXPECT_EQ(saved.cards_on_screen, 8u);
   std::filesystem::remove_all(dir);
 }
 

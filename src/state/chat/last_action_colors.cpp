@@ -56,6 +56,17 @@ CodeRuns code_runs(std::string_view code, ToolKind kind, std::optional<std::stri
   CodeRuns out;
   std::shared_ptr<const api::HighlightedCode> answer;
   if (hint) answer = cached_highlight(HighlightKey{dark, std::string(code)});
+  // An answer that spells another text is not this code's colouring: the code stays as it is.
+  if (answer) {
+    std::string spelled;
+    for (std::size_t li = 0; li < answer->lines.size(); ++li) {
+      if (li) spelled += '\n';
+      for (const auto& token : answer->lines[li]) spelled += token.text;
+    }
+    std::string_view want = code;
+    if (!want.empty() && want.back() == '\n') want.remove_suffix(1);
+    if (spelled != want) answer = nullptr;
+  }
   if (answer) {
     gui::Hsla base = hex_color(answer->foreground).value_or(theme::to_hsla(0x888888));
     for (std::size_t li = 0; li < answer->lines.size(); ++li) {

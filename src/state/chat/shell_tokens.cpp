@@ -194,8 +194,6 @@ std::string join_lines(const std::vector<std::u32string_view>& lines) {
 
 }  // namespace
 
-bool is_operator(std::string_view t) { return t == "&&" || t == ";" || t == "|" || t == "<<" || t == "<<<"; }
-
 ShellTokens tokenize(std::string_view text) {
   ShellTokens result;
   std::vector<std::string> bodies;

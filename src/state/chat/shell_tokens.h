@@ -21,6 +21,4 @@ ShellTokens tokenize(std::string_view text);
 // stays as text without its NULs.
 std::string fill_placeholders(std::string_view token, const std::vector<std::string>& bodies);
 
-bool is_operator(std::string_view token);
-
 }  // namespace corvex_command

@@ -50,6 +50,5 @@ std::optional<Split> split(std::string_view text);
 std::string value_text(const FrontValue& v);
 std::vector<std::pair<std::string, std::string>> flatten(const FrontEntries& entries, std::string_view prefix = {});
 std::string table(const FrontEntries& entries);
-inline std::string to_table(const FrontEntries& entries) { return table(entries); }
 
 }  // namespace markdown_frontmatter

@@ -10,6 +10,8 @@
 #include "main/launch.h"
 #include "theme/palette.h"
 #include "state/canvas/spaces.h"
+#include "views/chat/inbox_dialog.h"
+#include "views/chat/inbox_watch.h"
 #include "views/context_panel/app_link.h"
 #include "views/dialogs/dialogs.h"
 #include "views/notices/notifications.h"
@@ -178,6 +180,17 @@ CorvexApp::CorvexApp(RootInputs in, gui::Window& window, gui::Context<CorvexApp>
   page_link::register_window(window_id, [weak = cx.weak_entity()](state::SavedPage page, gui::Window&, gui::App& app) {
     update_in_window(weak, app, [&](CorvexApp& me, gui::Window& w, gui::Context<CorvexApp>& c) {
       me.open_in_new_app_tab(page, std::nullopt, w, c);
+    });
+  });
+  // The inbox of the window's host (the badges and the inbox dialog read it); the window built
+  // after a host switch watches the new host.
+  if (connection) inbox_task = inbox::watch(cx.app(), api::ApiClient(connection));
+  // The inbox dialog's sender and recipient chips show their tab in the root of their window.
+  inbox::install_reveal([](const inbox::InboxGoTo& to, gui::Window& w, gui::App& app) {
+    auto root = roots().find(w.id());
+    if (root == roots().end()) return;
+    update_in_window(root->second, app, [&](CorvexApp& me, gui::Window& win, gui::Context<CorvexApp>& c) {
+      me.reveal_location(to.space_id, to.tab_id, to.pane_id, std::nullopt, win, c);
     });
   });
   // 17. The closed tabs, at most the newest 50.

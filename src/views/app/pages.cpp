@@ -342,6 +342,17 @@ void CorvexApp::sync_page_from_sidebar(gui::Context<CorvexApp>& cx) {
     auto scope = workspace_documents(bar);
     if (!(editor->view.read(cx).scope() == scope))
       editor->view.update(cx, [&](::EditorPage& p, gui::Context<::EditorPage>& c) { p.set_scope(std::move(scope), c); });
+  } else if (const auto* studio = page.as<main_page::StudioConversation>()) {
+    // Its summary from the sidebar's conversations, and the workspace's dashboards (none until loaded).
+    std::optional<api::ConversationSummary> summary;
+    if (const auto& id = studio->view.read(cx).conversation_id)
+      for (const auto& c : bar.conversations)
+        if (c.id == *id) summary = c;
+    std::vector<api::Dashboard> dashboards = bar.studio.dashboards.value_or(std::vector<api::Dashboard>{});
+    studio->view.update(cx, [&](views::StudioConversationPage& p, gui::Context<views::StudioConversationPage>& pc) {
+      p.set_summary(summary, pc);
+      p.set_dashboards(std::move(dashboards), pc);
+    });
   } else if (const auto* doc = page.as<main_page::Document>()) {
     auto tree = bar.vault_tree;
     doc->view.update(cx, [&](::DocumentPage& p, gui::Context<::DocumentPage>& c) { p.set_tree(std::move(tree), c); });

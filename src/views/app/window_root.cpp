@@ -7,7 +7,6 @@
 #include "remote/registry.h"
 #include "state/state_files.h"
 #include "views/app/app.h"
-#include "views/chat/inbox_watch.h"
 
 namespace app {
 
@@ -23,12 +22,7 @@ gui::AnyView build_root_view(const launch::LaunchOptions& options, gui::Window& 
   inputs.workspace = options.workspace;
   inputs.space = options.space;
   inputs.started_at = options.started_at;
-  std::shared_ptr<corvex::remote::Connection> connection = inputs.connection;
   gui::Entity<CorvexApp> root = CorvexApp::create(std::move(inputs), window, cx);
-  // The inbox of the window's host (the badges and the inbox dialog read it); the window built
-  // after a host switch watches the new host.
-  if (connection)
-    root.update(cx, [&](CorvexApp& me, gui::Context<CorvexApp>&) { me.inbox_task = inbox::watch(cx, api::ApiClient(connection)); });
   return gui::AnyView(kit::Root::make(cx, gui::AnyView(root)));
 }
 

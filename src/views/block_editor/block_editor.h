@@ -90,6 +90,7 @@ struct ImageState {
   std::shared_ptr<const gui::RenderImage> picture;  // Ready: decoded off the main thread
   float width = 0, height = 0;                      // Ready: its natural size
   std::string dimensions;                           // Ready: "640×480"
+  std::string message;                              // Failed: why, for the card
 };
 
 // An image the editor should fetch: copied from its attachment record.
@@ -116,8 +117,12 @@ std::shared_ptr<const MentionSource> mention_source(std::shared_ptr<const api::A
 std::shared_ptr<const WritingService> writing_service(std::shared_ptr<const api::ApiClient> client);
 // POST /api/diagrams/svg with the theme's diagram palette.
 std::shared_ptr<const DiagramService> diagram_service(std::shared_ptr<const api::ApiClient> client);
-// A streamed GET of the address on the client's connection.
-std::shared_ptr<const ImageLoader> image_loader(std::shared_ptr<const api::ApiClient> client);
+// The largest attachment image the editor reads: a longer body stops the download.
+inline constexpr std::size_t kMaxImageBytes = std::size_t{15} << 20;
+// A streamed GET of the address on the client's connection; a body over `max_bytes` fails with
+// "larger than 15 MiB" (the limit in MiB, or in bytes below one).
+std::shared_ptr<const ImageLoader> image_loader(std::shared_ptr<const api::ApiClient> client,
+                                                std::size_t max_bytes = kMaxImageBytes);
 
 // The titles offered for wiki links: documents (not folders) of the workspace; none without one.
 std::vector<std::string> document_titles(const std::vector<api::DocumentEntry>& entries,
@@ -135,6 +140,17 @@ RichFieldStyle block_text_style(const blocks::BlockKind& kind);
 gui::AnyElement row_bounds_probe(blocks::RowKey key,
                                  std::shared_ptr<std::unordered_map<blocks::RowKey, gui::Bounds<gui::Pixels>>> map);
 }  // namespace block_editor
+
+class BlockEditor;
+// The writing assistant panel's pieces.
+namespace ai {
+// The answer as plain text ("Writing…" while none came), with the streaming bar under it.
+gui::AnyElement answer_block(std::optional<std::string> text, bool streaming);
+// The label at the left (cut with an ellipsis), the buttons at the right.
+gui::AnyElement footer_row(gui::AnyElement label, std::vector<gui::AnyElement> buttons);
+// One ready action: a click runs it with the prompt as typed.
+gui::AnyElement action_chip(const std::string& key, const std::string& label, gui::WeakEntity<BlockEditor> editor);
+}  // namespace ai
 
 class BlockEditor {
  public:
@@ -215,7 +231,14 @@ class BlockEditor {
   void start_writing(std::string prompt, std::string action, gui::Context<BlockEditor>& cx);
   void cancel_writing(gui::Context<BlockEditor>& cx);
   void retry_writing(gui::Context<BlockEditor>& cx);
-  void apply_writing(bool replace, gui::Context<BlockEditor>& cx);
+  void apply_answer(bool replace, gui::Context<BlockEditor>& cx);
+  void on_prompt_event(const kit::EditorEvent& e, gui::Context<BlockEditor>& cx);
+  // An action chip: the prompt as typed goes with the chip's action.
+  void run_action(const std::string& key, gui::Context<BlockEditor>& cx);
+  // Escape on the panel: stops a running answer, else closes the panel.
+  void on_assistant_key(const gui::KeyDownEvent& e, gui::Window& w, gui::Context<BlockEditor>& cx);
+  // The panel under the caret of its row; none while closed or before the row is laid out.
+  std::optional<gui::AnyElement> assistant_panel(gui::Window& w, gui::Context<BlockEditor>& cx);
   bool assistant_open() const { return assistant_ != nullptr; }
   const api::WritingAnswer* writing_answer() const;
 
@@ -257,7 +280,6 @@ class BlockEditor {
   void start_link_task(gui::Context<BlockEditor>& cx);
   const DiagramState* diagram_for(blocks::RowKey key, const std::string& source) const;
   gui::AnyElement render_menu(gui::Window& w, gui::Context<BlockEditor>& cx);
-  gui::AnyElement render_assistant(gui::Window& w, gui::Context<BlockEditor>& cx);
   void on_writing_message(std::uint64_t generation, std::optional<api::WritingEvent> event,
                           std::optional<corvex::Result<void>> end, gui::Context<BlockEditor>& cx);
   struct Assistant;

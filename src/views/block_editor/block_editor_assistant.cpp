@@ -9,7 +9,10 @@
 #include "gui/channel.h"
 #include "kit/controls.h"
 #include "views/block_editor/block_editor.h"
+#include "state/settings/writing.h"
+#include "theme/palette.h"
 #include "views/ui/common.h"
+#include "views/ui/icons.h"
 
 namespace views {
 
@@ -75,15 +78,15 @@ void BlockEditor::open_assistant(std::size_t index, Ctx& cx) {
   if (a->selection.second <= text.size() && a->selection.first <= a->selection.second)
     a->selected_text = text.substr(a->selection.first, a->selection.second - a->selection.first);
   bool selected = api::writing_selection_counts(a->selected_text);
-  a->prompt = kit::TextEditor::make(
-      cx.app(), kit::EditorOptions::input(gui::SharedString(std::string(
-                     selected ? "Tell AI what to do with the selection, or pick an action\xE2\x80\xA6"
-                              : "Ask AI to write something, or press Enter to continue writing\xE2\x80\xA6"))));
+  // Drawn without the kit's frame: the panel is its frame.
+  kit::EditorOptions options = kit::EditorOptions::input(gui::SharedString(std::string(
+      selected ? "Tell AI what to do with the selection, or pick an action\xE2\x80\xA6"
+               : "Ask AI to write something, or press Enter to continue writing\xE2\x80\xA6")));
+  options.frameless = true;
+  options.font_size = ui::zpx(13);
+  a->prompt = kit::TextEditor::make(cx.app(), std::move(options));
   a->prompt_sub = cx.subscribe(a->prompt, [](BlockEditor& me, gui::Entity<kit::TextEditor>, const kit::EditorEvent& e, Ctx& c) {
-    if (e.kind != kit::EditorEvent::Kind::Enter || !me.assistant_) return;
-    std::string prompt = trimmed(me.assistant_->prompt.read(c.app()).text());
-    std::string action(api::writing_enter_action(me.assistant_->selected_text, prompt));
-    me.start_writing(std::move(prompt), std::move(action), c);
+    me.on_prompt_event(e, c);
   });
   fields_.at(row.key).field.update(cx.app(), [](RichField& rf, gui::Context<RichField>& fc) { rf.set_show_selection_unfocused(true, fc); });
   gui::FocusHandle handle = a->prompt.read(cx.app()).focus_handle();
@@ -91,6 +94,26 @@ void BlockEditor::open_assistant(std::size_t index, Ctx& cx) {
   if (window_) cx.app().update_window(*window_, [&](gui::Window& w, gui::App&) { w.focus(handle); });
   fetch_writing_status(cx);
   cx.notify();
+}
+
+void BlockEditor::on_prompt_event(const kit::EditorEvent& e, Ctx& cx) {
+  if (e.kind != kit::EditorEvent::Kind::Enter || !assistant_) return;
+  std::string prompt = trimmed(assistant_->prompt.read(cx.app()).text());
+  std::string action(api::writing_enter_action(assistant_->selected_text, prompt));
+  start_writing(std::move(prompt), std::move(action), cx);
+}
+
+void BlockEditor::run_action(const std::string& key, Ctx& cx) {
+  std::string prompt = assistant_ ? trimmed(assistant_->prompt.read(cx.app()).text()) : std::string();
+  start_writing(std::move(prompt), key, cx);
+}
+
+void BlockEditor::on_assistant_key(const gui::KeyDownEvent& e, gui::Window& w, Ctx& cx) {
+  if (e.keystroke.key != "escape") return;
+  w.stop_propagation();
+  const api::WritingAnswer* answer = writing_answer();
+  if (answer && answer->phase() == api::WritingAnswer::Phase::Streaming) cancel_writing(cx);
+  else discard_assistant(cx);
 }
 
 void BlockEditor::fetch_writing_status(Ctx& cx) {
@@ -217,7 +240,7 @@ void BlockEditor::on_writing_message(std::uint64_t generation, std::optional<api
   cx.notify();
 }
 
-void BlockEditor::apply_writing(bool replace, Ctx& cx) {
+void BlockEditor::apply_answer(bool replace, Ctx& cx) {
   if (!assistant_ || !assistant_->answer || assistant_->answer->phase() != api::WritingAnswer::Phase::Finished) return;
   if (blank(assistant_->answer->text())) return;
   std::string text = trimmed(assistant_->answer->text());
@@ -236,124 +259,147 @@ void BlockEditor::apply_writing(bool replace, Ctx& cx) {
   changed(cx);
 }
 
-gui::AnyElement BlockEditor::render_assistant(gui::Window& w, Ctx& cx) {
-  if (!assistant_) return gui::div();
-  auto it = fields_.find(assistant_->anchor);
-  if (it == fields_.end()) return gui::div();
-  const RichField& f = it->second.field.read(cx.app());
-  auto caret = f.bounds_of_offset(f.caret());
-  if (!caret) return gui::div();
+// ---- the panel
+
+namespace ai {
+
+gui::AnyElement answer_block(std::optional<std::string> text, bool streaming) {
   const theme::ThemePalette& p = ui::pal();
-  float z = ui::zoom();
-  auto zp = [z](float v) { return px(v * z); };
+  auto box = gui::div();
+  box.id("ai-answer").flex_col().max_h(ui::zpx(288)).overflow_y_scroll().py(gui::rems(0.5f)).px_(gui::rems(0.75f))
+      .rounded(ui::zpx(8)).border(px(1)).border_color(ui::with_alpha(p.accent, 0.3f)).bg(ui::with_alpha(p.accent, 0.08f))
+      .text_size(ui::zpx(13)).line_height(ui::zpx(20)).text_color(p.fg).whitespace_normal();
+  // Plain text: the answer's markdown is put into the document, not drawn here.
+  if (text) box.child(gui::div().id("ai-answer-text").child(std::move(*text)));
+  else box.child(gui::div().id("ai-answer-text").text_color(p.fg_faint).child("Writing\xE2\x80\xA6"));
+  if (streaming)
+    box.child(gui::div().id("ai-answer-bar").flex_none().mt(gui::rems(0.25f)).w(ui::zpx(6)).h(ui::zpx(14))
+                  .bg(ui::with_alpha(p.accent, 0.6f)));
+  return gui::AnyElement(std::move(box));
+}
+
+gui::AnyElement footer_row(gui::AnyElement label, std::vector<gui::AnyElement> buttons) {
+  const theme::ThemePalette& p = ui::pal();
+  auto row = gui::div().flex_row().items_center().gap(gui::rems(0.25f)).flex_none();
+  for (auto& b : buttons) row.child(std::move(b));
+  return gui::AnyElement(gui::div().id("ai-footer").flex_row().items_center().justify_between().gap(gui::rems(0.5f))
+                             .px_(gui::rems(0.25f)).text_size(ui::zpx(12)).text_color(p.fg_faint)
+                             .child(gui::div().flex_shrink().min_w(px(0)).whitespace_nowrap().truncate().child(std::move(label)))
+                             .child(std::move(row)));
+}
+
+gui::AnyElement action_chip(const std::string& key, const std::string& label, gui::WeakEntity<BlockEditor> editor) {
+  const theme::ThemePalette& p = ui::pal();
+  return gui::AnyElement(
+      gui::div().id(gui::SharedString("ai-chip-" + key)).rounded(ui::zpx(6)).border(px(1)).border_color(p.line).bg(p.panel)
+          .py(ui::zpx(3)).px_(gui::rems(0.5f)).text_size(ui::zpx(12)).text_color(p.fg_muted).cursor_pointer()
+          .hover([h = p.hover, fg = p.fg](gui::StyleRefinement& s) { s.bg(h).text_color(fg); })
+          .child(label)
+          .on_click([editor, key](const gui::ClickEvent&, gui::Window&, gui::App& app) {
+            editor.update(app, [&](BlockEditor& me, Ctx& c) { me.run_action(key, c); });
+          }));
+}
+
+}  // namespace ai
+
+std::optional<gui::AnyElement> BlockEditor::assistant_panel(gui::Window&, Ctx& cx) {
+  if (!assistant_) return std::nullopt;
+  auto it = fields_.find(assistant_->anchor);
+  if (it == fields_.end()) return std::nullopt;
+  const RichField& f = it->second.field.read(cx.app());
+  // Just under the caret's line: the selection's end, or its start when it was made backwards.
+  auto caret = f.bounds_of_offset(f.caret());
+  if (!caret) return std::nullopt;
+  const theme::ThemePalette& p = ui::pal();
   auto self = cx.weak_entity();
   auto on = [self](auto fn) {
     return [self, fn](const gui::ClickEvent&, gui::Window&, gui::App& app) { self.update(app, [&](BlockEditor& me, Ctx& c) { fn(me, c); }); };
   };
   const Assistant& a = *assistant_;
-  bool selected = api::writing_selection_counts(a.selected_text);
 
   auto panel = gui::div();
-  panel.id("ai-panel").flex_col().gap(gui::rems(0.5f)).p(gui::rems(0.5f)).w(zp(560)).rounded(zp(12)).border(px(1))
-      .border_color(p.menu_line).bg(p.menu).text_size(zp(13))
+  panel.id("ai-panel").flex_col().gap(gui::rems(0.5f)).p(gui::rems(0.5f)).w(ui::zpx(560)).rounded(ui::zpx(12)).border(px(1))
+      .border_color(p.menu_line).bg(p.menu).text_size(ui::zpx(13))
       .shadow({gui::BoxShadow{gui::Hsla{0, 0, 0, 0.1f}, {px(0), px(10)}, px(15), px(-3)},
                gui::BoxShadow{gui::Hsla{0, 0, 0, 0.1f}, {px(0), px(4)}, px(6), px(-4)}})
       .on_key_down([self](const gui::KeyDownEvent& e, gui::Window& win, gui::App& app) {
-        if (e.keystroke.key != "escape") return;
-        win.stop_propagation();
-        self.update(app, [](BlockEditor& me, Ctx& c) {
-          const api::WritingAnswer* ans = me.writing_answer();
-          if (ans && ans->phase() == api::WritingAnswer::Phase::Streaming)
-            me.cancel_writing(c);
-          else
-            me.discard_assistant(c);
-        });
+        self.update(app, [&](BlockEditor& me, Ctx& c) { me.on_assistant_key(e, win, c); });
       });
   auto header = gui::div();
   header.flex_row().items_center().gap(gui::rems(0.5f)).px_(gui::rems(0.25f))
-      .child(gui::div().text_color(p.accent).child("\xE2\x9C\xA6"))
-      .child(gui::div().flex_grow().flex_shrink().min_w(px(0)).child(gui::AnyView(a.prompt)));
+      .child(ui::icon("sparkles", p.accent, 14 * ui::zoom()))
+      .child(gui::div().id("ai-prompt").flex_grow().flex_shrink().min_w(px(0)).child(gui::AnyView(a.prompt)));
   if (a.status && !a.unreachable) {
-    std::string label = a.status->model_in_use();
+    std::string label = writing::provider_label(*a.status);
     bool local = a.status->settings.provider == api::WritingProvider::Ollama;
     if (a.answer && a.answer->phase() != api::WritingAnswer::Phase::Failed && !a.answer->model().empty()) {
       label = a.answer->model();
       local = a.answer->local();
     }
     gui::Hsla c = local ? p.done : p.warning;
-    header.child(gui::div().id("ai-badge").flex_row().items_center().gap(gui::rems(0.25f)).flex_none().max_w(zp(200))
-                     .rounded(zp(6)).py(zp(2)).px_(zp(6)).bg(ui::with_alpha(c, 0.15f)).text_size(zp(11))
+    header.child(gui::div().id("ai-badge").flex_row().items_center().gap(gui::rems(0.25f)).flex_none().max_w(ui::zpx(200))
+                     .rounded(ui::zpx(6)).py(ui::zpx(2)).px_(ui::zpx(6)).bg(ui::with_alpha(c, 0.15f)).text_size(ui::zpx(11))
                      .font_weight(gui::FontWeight::Medium).text_color(c)
-                     .child(gui::div().w(zp(6)).h(zp(6)).rounded(zp(3)).bg(c).flex_none())
-                     .child(gui::div().truncate().child(std::string(local ? "Local" : "Cloud") + " \xC2\xB7 " + label)));
+                     .tooltip_text(gui::SharedString(writing::privacy_note(a.status->settings.provider, label)))
+                     .child(gui::div().w(ui::zpx(6)).h(ui::zpx(6)).rounded(ui::zpx(3)).bg(c).flex_none())
+                     .child(gui::div().min_w(px(0)).whitespace_nowrap().truncate()
+                                .child(std::string(local ? "Local" : "Cloud") + " \xC2\xB7 " + label)));
   }
   panel.child(std::move(header));
   if (a.unreachable)
-    panel.child(gui::div().px_(gui::rems(0.25f)).text_size(zp(12)).text_color(p.danger)
+    panel.child(gui::div().px_(gui::rems(0.25f)).text_size(ui::zpx(12)).text_color(p.danger)
                     .child("Could not reach the writing assistant: " + *a.unreachable));
 
-  auto answer_box = [&](const std::string& text) {
-    return gui::div().id("ai-answer").max_h(zp(288)).overflow_y_scroll().py(gui::rems(0.5f)).px_(gui::rems(0.75f)).rounded(zp(8))
-        .border(px(1)).border_color(ui::with_alpha(p.accent, 0.3f)).bg(ui::with_alpha(p.accent, 0.08f))
-        .line_height(zp(20)).text_color(p.fg).whitespace_normal().child(text);
-  };
-  auto footer = [&](std::string label, std::vector<gui::AnyElement> buttons) {
-    auto row = gui::div().flex_row().gap(gui::rems(0.25f)).flex_none();
-    for (auto& b : buttons) row.child(std::move(b));
-    return gui::div().flex_row().items_center().justify_between().gap(gui::rems(0.5f)).px_(gui::rems(0.25f))
-        .text_size(zp(12)).text_color(p.fg_faint)
-        .child(gui::div().flex_shrink().min_w(px(0)).truncate().child(label)).child(std::move(row));
-  };
+  auto label = [](std::string text) { return gui::AnyElement(gui::div().child(std::move(text))); };
   if (!a.answer && a.unreachable) {
     // Nothing to offer but the prompt: Enter still sends.
   } else if (!a.answer && a.status && a.status->blocked) {
-    panel.child(gui::div().flex_row().flex_wrap().gap(gui::rems(0.25f)).px_(gui::rems(0.25f)).text_size(zp(12))
+    panel.child(gui::div().flex_row().flex_wrap().gap(gui::rems(0.25f)).px_(gui::rems(0.25f)).text_size(ui::zpx(12))
                     .text_color(p.fg_subtle).child(*a.status->blocked)
-                    .child(gui::div().id("ai-open-settings").text_color(p.accent).cursor_pointer().child("Open settings")
+                    .child(gui::div().id("ai-open-settings").text_color(p.accent).cursor_pointer()
+                               .hover([](gui::StyleRefinement& s) { s.underline(gui::UnderlineStyle{}); })
+                               .child("Open settings")
                                .on_click(on([](BlockEditor& me, Ctx& c) { me.open_writing_settings(c); }))));
   } else if (!a.answer) {
-    auto chips = gui::div().flex_row().flex_wrap().gap(gui::rems(0.25f));
-    for (const api::WritingAction& act : api::writing_actions(a.selected_text)) {
-      std::string key(act.word);
-      chips.child(gui::div().id(gui::SharedString("ai-chip-" + key)).rounded(zp(6)).border(px(1)).border_color(p.line).bg(p.panel)
-                      .py(zp(3)).px_(gui::rems(0.5f)).cursor_pointer().text_color(p.fg_muted).child(std::string(act.label))
-                      .on_click(on([key](BlockEditor& me, Ctx& c) {
-                        std::string prompt = me.assistant_ ? trimmed(me.assistant_->prompt.read(c.app()).text()) : "";
-                        me.start_writing(prompt, key, c);
-                      })));
-    }
+    auto chips = gui::div().id("ai-chips").flex_row().flex_wrap().gap(gui::rems(0.25f));
+    for (const api::WritingAction& act : api::writing_actions(a.selected_text))
+      chips.child(ai::action_chip(std::string(act.word), std::string(act.label), self));
     panel.child(std::move(chips));
   } else {
     const api::WritingAnswer& ans = *a.answer;
     using Phase = api::WritingAnswer::Phase;
     if (ans.phase() == Phase::Streaming) {
-      if (!ans.text().empty()) panel.child(answer_box(ans.text()));
+      panel.child(ai::answer_block(ans.text().empty() ? std::nullopt : std::optional<std::string>(ans.text()), true));
       std::vector<gui::AnyElement> b;
       b.push_back(kit::Button("ai-cancel", "Cancel").on_click(on([](BlockEditor& me, Ctx& c) { me.cancel_writing(c); })).build(cx.app()));
-      panel.child(footer("Writing\xE2\x80\xA6 Esc stops", std::move(b)));
+      panel.child(ai::footer_row(label("Writing\xE2\x80\xA6 Esc stops"), std::move(b)));
     } else if (ans.phase() == Phase::Finished) {
-      panel.child(answer_box(ans.shown_text()));
+      panel.child(ai::answer_block(ans.shown_text(), false));
       bool usable = !blank(ans.text());
       std::vector<gui::AnyElement> b;
       b.push_back(kit::Button("ai-discard", "Discard").on_click(on([](BlockEditor& me, Ctx& c) { me.discard_assistant(c); })).build(cx.app()));
-      b.push_back(kit::Button("ai-replace", gui::SharedString(std::string(selected ? "Replace selection" : "Replace block")))
-                      .disabled(!usable).on_click(on([](BlockEditor& me, Ctx& c) { me.apply_writing(true, c); })).build(cx.app()));
+      b.push_back(kit::Button("ai-replace", gui::SharedString(std::string(blocks::replace_label(a.selected_text))))
+                      .disabled(!usable).on_click(on([](BlockEditor& me, Ctx& c) { me.apply_answer(true, c); })).build(cx.app()));
       b.push_back(kit::Button("ai-insert", "Insert").variant(kit::ButtonVariant::Primary).disabled(!usable)
-                      .on_click(on([](BlockEditor& me, Ctx& c) { me.apply_writing(false, c); })).build(cx.app()));
-      panel.child(footer(ans.cost_label(), std::move(b)));
+                      .on_click(on([](BlockEditor& me, Ctx& c) { me.apply_answer(false, c); })).build(cx.app()));
+      panel.child(ai::footer_row(label(ans.cost_label()), std::move(b)));
     } else {
-      panel.child(gui::div().px_(gui::rems(0.25f)).text_size(zp(12)).text_color(p.danger).child(ans.error()));
+      panel.child(gui::div().px_(gui::rems(0.25f)).text_size(ui::zpx(12)).text_color(p.danger).child(ans.error()));
       std::vector<gui::AnyElement> b;
       b.push_back(kit::Button("ai-discard", "Discard").on_click(on([](BlockEditor& me, Ctx& c) { me.discard_assistant(c); })).build(cx.app()));
       b.push_back(kit::Button("ai-retry", "Try again").on_click(on([](BlockEditor& me, Ctx& c) { me.retry_writing(c); })).build(cx.app()));
-      panel.child(footer("", std::move(b)));
+      panel.child(ai::footer_row(label(""), std::move(b)));
     }
   }
 
-  gui::Size<gui::Pixels> win = w.viewport_size();
-  gui::Pixels x = std::clamp(caret->origin.x, zp(8), gui::max(zp(8), win.width - zp(560) - zp(8)));
-  gui::Pixels y = caret->origin.y + caret->size.height + zp(6);
-  return gui::deferred(gui::anchored().position({x, y}).child(gui::AnyElement(std::move(panel)))).priority(2);
+  // Kept 8 px inside the window on every side: the overlay slides the panel with a margin of
+  // its own around it, and never flips it over the caret's line.
+  gui::Pixels margin = ui::zpx(8);
+  gui::Point<gui::Pixels> at{caret->origin.x - margin, caret->origin.y + caret->size.height + ui::zpx(6) - margin};
+  return gui::AnyElement(
+      gui::deferred(gui::anchored().position(at).snap_to_window(false)
+                        .child(gui::AnyElement(gui::div().p(margin).child(gui::AnyElement(std::move(panel))))))
+          .priority(2));
 }
 
 }  // namespace views

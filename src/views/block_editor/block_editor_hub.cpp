@@ -27,11 +27,22 @@ std::shared_ptr<const DiagramService> block_editor::diagram_service(std::shared_
   });
 }
 
-std::shared_ptr<const ImageLoader> block_editor::image_loader(std::shared_ptr<const api::ApiClient> client) {
-  return std::make_shared<const ImageLoader>([client](const std::string& address) -> api::Result<std::string> {
+std::shared_ptr<const ImageLoader> block_editor::image_loader(std::shared_ptr<const api::ApiClient> client,
+                                                               std::size_t max_bytes) {
+  return std::make_shared<const ImageLoader>([client, max_bytes](const std::string& address) -> api::Result<std::string> {
     std::string bytes;
-    auto r = corvex::remote::http_stream::get(*client->connection(), address, [] { return false; },
-                                              [&](std::string_view piece) { bytes.append(piece); });
+    bool too_large = false;
+    auto r = corvex::remote::http_stream::get(*client->connection(), address, [&] { return too_large; },
+                                              [&](std::string_view piece) {
+                                                if (too_large) return;
+                                                if (piece.size() > max_bytes - bytes.size()) too_large = true;
+                                                else bytes.append(piece);
+                                              });
+    if (too_large) {
+      const std::size_t mib = std::size_t{1} << 20;
+      return corvex::Error("larger than " + (max_bytes >= mib ? std::to_string(max_bytes / mib) + " MiB"
+                                                               : std::to_string(max_bytes) + " bytes"));
+    }
     if (!r.ok()) return corvex::Error(r.error().message);
     return bytes;
   });
@@ -117,8 +128,9 @@ std::vector<ImageRequest> BlockEditor::image_requests() const {
 
 namespace {
 struct LoadedImage {
-  std::shared_ptr<const gui::RenderImage> picture;
+  std::shared_ptr<const gui::RenderImage> picture;  // none when it failed
   std::uint32_t width = 0, height = 0;
+  std::string message;                              // why it failed
 };
 }  // namespace
 
@@ -126,33 +138,34 @@ void BlockEditor::load_image(ImageRequest request, Ctx& cx) {
   images_[request.id] = ImageState{};
   auto loader = image_loader_;
   std::string url = request.url;
-  auto fetch = std::make_shared<gui::Task<std::optional<LoadedImage>>>(cx.background_spawn([loader, url]() -> std::optional<LoadedImage> {
+  auto fetch = std::make_shared<gui::Task<LoadedImage>>(cx.background_spawn([loader, url]() -> LoadedImage {
     auto bytes = (*loader)(url);
-    if (!bytes.ok()) return std::nullopt;
+    if (!bytes.ok()) return LoadedImage{nullptr, 0, 0, bytes.error().message};
     auto size = blocks::image_dimensions(bytes.value());
-    if (!size) return std::nullopt;
+    if (!size) return LoadedImage{nullptr, 0, 0, "not an image"};
     // Decoded here, off the main thread; the frame only draws it.
     auto span = std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.value().data()), bytes.value().size());
     auto picture = gui::decode_image(span);
-    if (!picture.ok()) return std::nullopt;
-    return LoadedImage{picture.value(), size->first, size->second};
+    if (!picture.ok()) return LoadedImage{nullptr, 0, 0, picture.error().message};
+    return LoadedImage{picture.value(), size->first, size->second, {}};
   }));
   std::string id = request.id;
   cx.spawn([fetch, id](gui::WeakEntity<BlockEditor> self, gui::AsyncApp acx) -> gui::Task<void> {
       auto pending = fetch;
-      std::optional<LoadedImage> loaded = co_await *pending;
+      LoadedImage loaded = co_await *pending;
       gui::App* app = acx.app();
       if (!app) co_return;
       self.update(*app, [&](BlockEditor& me, Ctx& c) {
         ImageState state;
-        if (!loaded) {
+        if (!loaded.picture) {
           state.kind = ImageState::Kind::Failed;
+          state.message = std::move(loaded.message);
         } else {
           state.kind = ImageState::Kind::Ready;
-          state.dimensions = blocks::dimension_text(loaded->width, loaded->height);
-          state.picture = loaded->picture;
-          state.width = float(loaded->width);
-          state.height = float(loaded->height);
+          state.dimensions = blocks::dimension_text(loaded.width, loaded.height);
+          state.picture = loaded.picture;
+          state.width = float(loaded.width);
+          state.height = float(loaded.height);
         }
         me.images_[id] = std::move(state);
         c.notify();

@@ -163,6 +163,11 @@ gui::AnyElement BlockEditor::render_attachment(std::size_t index, const gui::Wea
   if (media)
     column.child(gui::div().text_size(zp(12)).text_color(p.fg_faint)
                      .child(found->name + " \xC2\xB7 " + ::block_editor::size_label(found->size)));
+  // An image that could not be shown says why under its name.
+  if (auto im = images_.find(row.kind.id); im != images_.end() && im->second.kind == ImageState::Kind::Failed &&
+                                           !im->second.message.empty())
+    column.child(gui::div().id(gui::SharedString("attachment-error-" + idx)).text_size(zp(12)).text_color(p.fg_faint).truncate()
+                     .child("The picture could not be shown: " + im->second.message));
   card.child(std::move(column));
   return card;
 }
@@ -382,7 +387,7 @@ gui::AnyElement BlockEditor::render(gui::Window& w, Ctx& cx) {
                            .absolute().inset(px(0)))
                 .child(gui::list(*list_).size_full()));
   if (menu_) col.child(render_menu(w, cx));
-  if (assistant_) col.child(render_assistant(w, cx));
+  if (auto panel = assistant_panel(w, cx)) col.child(std::move(*panel));
   return col;
 }
 

@@ -126,12 +126,10 @@ class RichField {
   std::pair<std::size_t, std::size_t> selection() const { return selection_; }
   bool reversed() const { return reversed_; }
   std::size_t caret() const { return reversed_ ? selection_.first : selection_.second; }
-  std::optional<std::pair<std::size_t, std::size_t>> composition() const { return composition_; }
   const RichFieldStyle& style() const { return style_; }
   bool plain() const { return style_.plain; }
   const gui::FocusHandle& focus_handle() const { return focus_; }
   std::size_t undo_depth() const { return undo_.size(); }
-  std::size_t redo_depth() const { return redo_.size(); }
   // The element id of the field's text container: "rich-field-{entity id}".
   std::string element_id() const { return id_; }
 

@@ -60,23 +60,6 @@ gui::AnyElement count_badge(std::size_t n) {
                              .items_center().justify_center().child(std::to_string(n)));
 }
 
-std::optional<gui::AnyElement> waiting_badge(gui::App& cx, const std::optional<std::string>& conversation_id,
-                                             const std::string& pane_id, const std::string& key) {
-  auto entry = state(cx).store.entry_for(conversation_id, pane_id);
-  if (!entry || entry->messages.empty()) return std::nullopt;
-  std::size_t n = entry->messages.size();
-  std::string tip = std::to_string(n) + (n == 1 ? " message waiting" : " messages waiting");
-  auto badge = gui::div().id("inbox-badge-" + key).flex_none().cursor_pointer().tooltip_text(tip).child(count_badge(n));
-  badge.on_click([e = *entry](const gui::ClickEvent&, gui::Window& w, gui::App& app) {
-    const api::InboxMessage* oldest = &e.messages.front();
-    for (const auto& m : e.messages)
-      if (m.created_at < oldest->created_at) oldest = &m;
-    w.stop_propagation();
-    open_message(w, app, e, *oldest);
-  });
-  return gui::AnyElement(std::move(badge));
-}
-
 InboxParticipant participant_name(const InboxStore& store, const std::vector<std::optional<std::string>>& candidates,
                                   const std::optional<std::string>& name, const std::optional<std::string>& tool) {
   InboxParticipant p;

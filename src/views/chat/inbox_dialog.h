@@ -41,13 +41,8 @@ std::string age_line(double created_at_ms, double now_ms);
 using RevealHook = std::function<void(const InboxGoTo&, gui::Window&, gui::App&)>;
 void install_reveal(RevealHook hook);
 
-// The small count of a queue (the dialog's place badge, the pane and row markers).
+// The small count of a queue: the dialog's place badge.
 gui::AnyElement count_badge(std::size_t n);
-// The marker of a pane or conversation row with messages waiting for it: the count, "1 message
-// waiting" as its tooltip, and a click that opens the queue's oldest message. None when nothing
-// waits. `key` names the element: "inbox-badge-{key}".
-std::optional<gui::AnyElement> waiting_badge(gui::App& cx, const std::optional<std::string>& conversation_id,
-                                             const std::string& pane_id, const std::string& key);
 
 // Opens the dialog on the window's kit root; it shows copies of the entry and the message.
 void open_message(gui::Window& w, gui::App& cx, const api::InboxEntry& entry, const api::InboxMessage& message);

@@ -5,6 +5,7 @@
 
 #include "gui/image/image_decoder.h"
 #include "state/changes.h"
+#include "state/chat/last_action_colors.h"
 #include "state/image_format.h"
 #include "state/relative_time.h"
 #include "state/shell_prefs.h"
@@ -136,6 +137,8 @@ DecodedImage decode(const api::Result<api::Image>& answer) {
 
 gui::Entity<ContextPanel> ContextPanel::make(gui::App& app, Options o) {
   auto prefs = o.prefs ? *o.prefs : PrefsStore::make(app);
+  // The last action's code is coloured by this panel's hub.
+  if (o.api.connection()) last_action::set_source(o.api);
   return app.new_entity<ContextPanel>([&](gui::Context<ContextPanel>& cx) {
     auto [tx, rx] = gui::channel<std::monostate>();
     ContextPanel p(o.api, prefs, std::move(tx));

@@ -57,16 +57,6 @@ gui::Task<void> finish_answer(gui::AsyncApp acx, std::shared_ptr<gui::Task<std::
 
 }  // namespace
 
-std::string_view wire_word(AlertKind kind) {
-  switch (kind) {
-    case AlertKind::NeedsYou: return "needsYou";
-    case AlertKind::Finished: return "finished";
-    case AlertKind::PullReady: return "pullReady";
-    case AlertKind::ChecksFailed: return "checksFailed";
-    case AlertKind::OwnerGate: return "ownerGate";
-  }
-  return "needsYou";
-}
 
 bool NotifyPrefs::kind_on(AlertKind kind) const {
   switch (kind) {
@@ -148,16 +138,22 @@ void Notifications::set_muted(const std::string& id, bool on) {
   else muted.erase(id);
 }
 
-void Notifications::set_pref(bool NotifyPrefs::*flag, bool value) {
+void Notifications::set_pref(bool NotifyPrefs::*flag, bool value, gui::App& cx) {
   prefs.*flag = value;
-  save(prefs, path);
+  save_soon(cx);
 }
 
-void Notifications::set_cards_on_screen(float level) {
+bool Notifications::set_cards_on_screen(float level, gui::App& cx) {
   std::size_t n = cards_level(level);
-  if (n == prefs.cards_on_screen) return;
+  if (n == prefs.cards_on_screen) return false;
   prefs.cards_on_screen = n;
-  save(prefs, path);
+  save_soon(cx);
+  return true;
+}
+
+void Notifications::save_soon(gui::App& cx) {
+  // A write still queued when a later change comes writes nothing.
+  cx.background_spawn([ticket = saves_.take(), copy = prefs, file = path] { ticket.run([&] { save(copy, file); }); }).detach();
 }
 
 void Notifications::remember(const DesktopAlert& alert, gui::App& cx) {

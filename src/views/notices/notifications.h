@@ -11,11 +11,11 @@
 
 #include "api/client.h"
 #include "gui/app.h"
+#include "state/newest_write.h"
 
 namespace notifications {
 
 enum class AlertKind { NeedsYou, Finished, PullReady, ChecksFailed, OwnerGate };
-std::string_view wire_word(AlertKind kind);
 
 struct NotifyPrefs {
   bool on = true;
@@ -60,8 +60,11 @@ class Notifications {
 
   void set_handle(api::ApiClient client, std::set<std::string> muted);
   void set_muted(const std::string& id, bool muted);
-  void set_pref(bool NotifyPrefs::*flag, bool value);
-  void set_cards_on_screen(float level);
+  // One switch of the settings page; the file is written off the main thread, the newest write
+  // winning.
+  void set_pref(bool NotifyPrefs::*flag, bool value, gui::App& cx);
+  // The settings page's slider (`cards_level`); true when the count changed and was saved.
+  bool set_cards_on_screen(float level, gui::App& cx);
   void remember(const DesktopAlert& alert, gui::App& cx);
   void forget(const std::string& key, gui::App& cx);
   // A click on a notification or one of its buttons; true when it answered the agent, false when
@@ -75,6 +78,10 @@ class Notifications {
   std::set<std::string> muted;
   std::map<std::string, AnswerTarget> remembered;
   std::optional<api::ApiClient> client;
+
+ private:
+  void save_soon(gui::App& cx);
+  state::NewestWrite saves_;
 };
 
 // Routes the platform's notification callbacks to the global; `raise` brings the window to the

@@ -33,16 +33,6 @@ const sounds::AlertSetting& setting_of(const sounds::SoundPrefs& prefs, SoundCue
 std::string id_of(SoundCue cue, const char* suffix) { return std::string(alert_prefix(cue)) + suffix; }
 gui::SharedString menu_id(SoundCue cue) { return gui::SharedString(id_of(cue, "-sound-menu")); }
 
-// The newest save wins: one still queued when a later change comes writes nothing.
-void save_notifications(gui::App& cx) {
-  static state::NewestWrite saves;
-  const auto& n = notifications::Notifications::global(cx);
-  auto job = cx.background_spawn([ticket = saves.take(), prefs = n.prefs, path = n.path] {
-    ticket.run([&] { notifications::save(prefs, path); });
-  });
-  job.detach();
-}
-
 template <class F>
 kit::ToggleFn page_toggle(gui::WeakEntity<SoundSettings> weak, F f) {
   return [weak, f](bool on, gui::Window&, gui::App& app) {
@@ -169,13 +159,8 @@ void SoundSettings::volume_changed(SoundCue cue, const kit::SliderEvent& event, 
 }
 
 void SoundSettings::cards_changed(const kit::SliderEvent& event, Ctx& cx) {
-  auto& n = notifications::Notifications::global(cx.app());
-  std::size_t count = notifications::cards_level(event.value);
-  cards_slider = static_cast<float>(count);
-  if (count == n.prefs.cards_on_screen) return;
-  n.prefs.cards_on_screen = count;
-  save_notifications(cx.app());
-  cx.notify();
+  cards_slider = static_cast<float>(notifications::cards_level(event.value));
+  if (notifications::Notifications::global(cx.app()).set_cards_on_screen(event.value, cx.app())) cx.notify();
 }
 
 void SoundSettings::commit_quiet_time(sounds::QuietEnd which, Ctx& cx) {
@@ -323,8 +308,7 @@ void SoundSettings::file_chosen(SoundCue cue, std::optional<std::filesystem::pat
 
 AnyElement SoundSettings::notify_switch(gui::SharedString id, bool on, bool notifications::NotifyPrefs::*flag, Ctx& cx) {
   return kit::switch_toggle(cx.app(), std::move(id), on, page_toggle(cx.weak_entity(), [flag](SoundSettings&, bool v, Ctx& c) {
-                              notifications::Notifications::global(c.app()).prefs.*flag = v;
-                              save_notifications(c.app());
+                              notifications::Notifications::global(c.app()).set_pref(flag, v, c.app());
                             }));
 }
 

@@ -1,0 +1,46 @@
+// The studio conversation page as the root keeps it: each sync with the sidebar hands it its
+// conversation's summary and the workspace's dashboards.
+#include <thread>
+
+#include "../app/root_fixture.h"
+#include "views/chat/studio_conversation.h"
+
+namespace {
+
+class StudioRoot : public RootTest {
+ protected:
+  void TearDown() override {
+    state::app_mode::set_current(api::AppMode::Dev);
+    RootTest::TearDown();
+  }
+};
+
+TEST_F(StudioRoot, ThePageTakesTheWorkspacesDashboardsFromTheSidebar) {
+  state::app_mode::set_current(api::AppMode::Studio);
+  route(R"({"method": "GET", "path": "/api/dashboards", "body": [{"id": "db-velocity", "workspaceId": "w-demo",
+            "title": "Team velocity", "icon": "x", "conversationId": "c-rate", "sourcePath": "dashboards/velocity.html",
+            "refreshRequestedAt": null, "createdAt": 1765900000000, "updatedAt": 1766110000000}]})");
+  open(R"({"workspace": "w-demo", "pages": {}, "folds": {}})");
+  open_item(state::page::Conversation{"c-rate"});
+  auto page = [&]() -> const views::StudioConversationPage* {
+    const auto* studio = root().page.as<app::main_page::StudioConversation>();
+    return studio ? &studio->view.read(t_.app()) : nullptr;
+  };
+  bool synced = false;
+  for (int i = 0; i < 300 && !synced; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    notify_sidebar();
+    synced = page() && !page()->dashboards.empty();
+  }
+  ASSERT_TRUE(page());
+  ASSERT_EQ(page()->dashboards.size(), 1u) << [&] {
+    std::string all;
+    for (const std::string& r : requests()) all += r + "\n";
+    return all;
+  }();
+  EXPECT_EQ(page()->dashboards[0].id, "db-velocity");
+  ASSERT_TRUE(page()->summary);
+  EXPECT_EQ(page()->summary->id, "c-rate");
+}
+
+}  // namespace
