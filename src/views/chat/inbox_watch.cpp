@@ -39,7 +39,10 @@ gui::Task<void> run(gui::AsyncApp cx, api::ApiClient client, std::shared_ptr<gui
     auto topics = changes::wait_for_topics(cx, {ChangeTopic::Inbox, ChangeTopic::Tabs}, std::chrono::seconds(60));
     auto next = wake->recv();
     auto raced = gui::race(std::move(topics), std::move(next));
-    co_await raced;
+    auto woke = co_await raced;
+    // Every sender gone: a newer watch took the inbox over (another root), so this one ends
+    // instead of polling without a pause.
+    if (woke.index() == 1 && !std::get<1>(woke)) co_return;
     while (wake->try_recv()) {
     }
   }
