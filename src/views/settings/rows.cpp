@@ -241,9 +241,8 @@ gui::AnyElement setting_row(const std::string& title, const std::optional<std::s
   return setting_row(title, description, std::nullopt, std::move(control), last);
 }
 
-gui::AnyElement setting_row(const std::string& title, const std::optional<std::string>& description,
-                            std::optional<gui::AnyElement> note, std::optional<gui::AnyElement> control, bool last) {
-  const auto& p = ui::pal();
+// A setting row's box, tinted and marked while a settings search has just revealed its title.
+static gui::Div searchable_row(const std::string& title, bool last) {
   std::optional<Highlight> h = row_highlight(title, true, frame_now());
   auto row = row_box(last);
   if (h) {
@@ -251,13 +250,24 @@ gui::AnyElement setting_row(const std::string& title, const std::optional<std::s
     row.px_(rems(1)).mx(ui::zpx(-16));
     row.child(probe(h->cell));
   }
+  return row;
+}
+
+static gui::AnyElement row_title(const std::string& title) {
+  return gui::div()
+      .text_size(ui::zpx(13))
+      .line_height(ui::zpx(16))
+      .font_weight(gui::FontWeight::Medium)
+      .text_color(ui::pal().fg)
+      .child(gui::SharedString(title));
+}
+
+gui::AnyElement setting_row(const std::string& title, const std::optional<std::string>& description,
+                            std::optional<gui::AnyElement> note, std::optional<gui::AnyElement> control, bool last) {
+  const auto& p = ui::pal();
+  auto row = searchable_row(title, last);
   auto text = gui::div().flex().flex_col().flex_1().min_w_0().gap(ui::zpx(3));
-  text.child(gui::div()
-                 .text_size(ui::zpx(13))
-                 .line_height(ui::zpx(16))
-                 .font_weight(gui::FontWeight::Medium)
-                 .text_color(p.fg)
-                 .child(gui::SharedString(title)));
+  text.child(row_title(title));
   if (description)
     text.child(gui::div()
                    .text_size(ui::zpx(12))
@@ -283,21 +293,10 @@ gui::Hsla tone_color(StatusTone tone) {
 gui::AnyElement status_row(StatusTone tone, const std::string& title, const std::string& description, gui::AnyElement trailing,
                            bool last) {
   const auto& p = ui::pal();
-  std::optional<Highlight> h = row_highlight(title, true, frame_now());
-  auto row = row_box(last);
-  if (h) {
-    tint(row, *h);
-    row.px_(rems(1)).mx(ui::zpx(-16));
-    row.child(probe(h->cell));
-  }
+  auto row = searchable_row(title, last);
   auto heading = gui::div().flex().flex_row().items_center().gap(rems(0.5f));
   heading.child(gui::div().w(ui::zpx(8)).h(ui::zpx(8)).flex_none().rounded(px(9999)).bg(tone_color(tone)));
-  heading.child(gui::div()
-                    .text_size(ui::zpx(13))
-                    .line_height(ui::zpx(16))
-                    .font_weight(gui::FontWeight::Medium)
-                    .text_color(p.fg)
-                    .child(gui::SharedString(title)));
+  heading.child(row_title(title));
   row.child(gui::div()
                 .flex()
                 .flex_col()
