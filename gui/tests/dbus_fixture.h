@@ -101,14 +101,18 @@ class PumpDispatcher : public gui::Dispatcher {
     std::lock_guard lock(mutex_);
     threads_.emplace_back(std::move(r));
   }
-  // Background work ends with the test.
+  // Background work ends with the test. A background job may hold the last reference for a
+  // moment (an answer posted just as the test ends): its own thread cannot join itself.
   ~PumpDispatcher() override {
     std::vector<std::thread> threads;
     {
       std::lock_guard lock(mutex_);
       threads.swap(threads_);
     }
-    for (auto& t : threads) t.join();
+    for (auto& t : threads) {
+      if (t.get_id() == std::this_thread::get_id()) t.detach();
+      else t.join();
+    }
   }
   gui::Instant now() const override { return gui::Clock::now(); }
 
