@@ -14,9 +14,11 @@ Xvfb -displayfd 3 -screen 0 1920x1080x24 3>"$dir/display" >/dev/null 2>&1 & xvfb
 while [ ! -s "$dir/display" ]; do sleep 0.05; done
 export DISPLAY=":$(cat "$dir/display")"
 
+# Room for 50 terminals, each with its socket, beside the page's own connections.
 start_hub() {
   rm -f "$dir/hub.json"
-  "$build/tests/hub/corvex_fixture_hub" --demo --port 0 --port-file "$dir/hub.json" --max-seconds 600 >/dev/null 2>&1 &
+  "$build/tests/hub/corvex_fixture_hub" --demo --port 0 --port-file "$dir/hub.json" --max-seconds 600 \
+    --max-terminals 64 --max-connections 160 >/dev/null 2>&1 &
   hub=$!
   while [ ! -s "$dir/hub.json" ]; do sleep 0.05; done
   CORVEX_URL=$(sed 's/.*"url":"\([^"]*\)".*/\1/' "$dir/hub.json")

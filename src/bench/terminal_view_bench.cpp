@@ -1,5 +1,6 @@
 // Terminal views on a real window (SDL, FreeType, OpenGL), against a hub named by CORVEX_URL
-// (the fixture hub with --shell runs real shells behind its panes).
+// (the fixture hub with --shell runs real shells behind its panes; for 50 panes start it with
+// --max-terminals 64 --max-connections 160).
 //
 //   corvex_terminal_bench                the throughput bench: CX_BENCH=1 in one terminal
 //   corvex_terminal_bench panes 50       50 terminals printing at once: memory and frame CPU,
@@ -23,6 +24,7 @@
 #include "gui/platform_sdl/sdl_platform.h"
 #include "gui/window.h"
 #include "kit/kit.h"
+#include "main/heap_trim.h"
 #include "main/startup_hooks.h"
 #include "remote/connection.h"
 #include "views/terminal/view.h"
@@ -96,7 +98,8 @@ gui::Task<void> measure_panes(gui::AsyncApp cx, gui::WindowId window, gui::Entit
             });
       });
     }
-    co_await cx.timer(1s);
+    // As long as the program's heap trimmer takes to hand back what the fill freed.
+    co_await cx.timer(6s);
     std::size_t least = SIZE_MAX, columns = 0;
     for (auto& v : grid.read(*cx.app()).views) {
       least = std::min(least, v.read(*cx.app()).emulator().history_size());
@@ -178,6 +181,7 @@ int main(int argc, char** argv) {
     (void)app.text_system().add_fonts(std::move(fonts));
     startup::init_component_kit(app);
     startup::init_theme(app);
+    heap_trim::start();
     corvex::remote::Host host;
     host.id = "local";
     host.name = "bench";

@@ -14,6 +14,7 @@
 #include "gui/platform_sdl/startup_trace.h"
 #include "kit/kit.h"
 #include "main/app_start.h"
+#include "main/heap_trim.h"
 #include "main/instance.h"
 #include "main/launch.h"
 #include "main/lazy_libraries.h"
@@ -49,6 +50,7 @@ int main(int argc, char** argv) {
   lazy_libraries::hold();
   const auto start = std::chrono::steady_clock::now();
   logging::init();
+  heap_trim::start();
   launch::LaunchOptions options = launch::read_launch_options(start);
   const bool primary = launch::is_primary_instance();
   auto [sender, receiver] = gui::channel<instance::InstanceMessage>();

@@ -67,7 +67,8 @@ class History {
   const uint8_t* data(size_t i) const;
   void append(const uint8_t* bytes, size_t n, std::vector<std::shared_ptr<const Hyperlink>>&& links);
   void drop_oldest();
-  void seal(Block& b);
+  // Compresses a full block; gives back its old buffer when that is a whole block's size.
+  std::unique_ptr<uint8_t[]> seal(Block& b);
 
   size_t max_ = 0;
   std::deque<Block> blocks_;

@@ -28,6 +28,7 @@ struct Options {
   bool shell = false;                     // terminals run a real shell in a pty
   std::string shell_command;              // default: $SHELL, else /bin/sh
   int max_connections = 64;               // open connections at once
+  int max_terminals = 32;                 // terminal sessions at once
   int max_workers = 128;                  // relayed requests handled at once
   int idle_ms = 30000;                    // an idle keep-alive connection is closed after this
   int keepalive_ms = 15000;               // comment lines on open event streams

@@ -342,7 +342,7 @@ struct FixtureHub::Impl {
   explicit Impl(Options o) : opt(std::move(o)) {
     key = opt.static_secret ? noise::KeyPair::from_secret(*opt.static_secret) : noise::KeyPair::generate();
     public_key = noise::base64url_nopad(key.public_key);
-    terminals = std::make_unique<Terminals>(opt.shell, opt.shell_command);
+    terminals = std::make_unique<Terminals>(opt.shell, opt.shell_command, std::size_t(std::max(1, opt.max_terminals)));
   }
 
   std::string url() const { return "http://127.0.0.1:" + std::to_string(port); }

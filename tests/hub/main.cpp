@@ -50,6 +50,7 @@ const char* kUsage =
     "  --stdin              exit when standard input closes\n"
     "  --max-seconds N      exit after N seconds (default 900; 0: never)\n"
     "  --max-connections N  open connections at once (default 64)\n"
+    "  --max-terminals N    terminal sessions at once (default 32)\n"
     "  --idle-ms N          close idle keep-alive connections after N ms (default 30000)\n"
     "  --keepalive-ms N     comment lines on event streams every N ms (default 15000)\n";
 
@@ -139,6 +140,8 @@ int main(int argc, char** argv) {
       max_seconds = num("--max-seconds");
     } else if (a == "--max-connections") {
       opt.max_connections = static_cast<int>(num("--max-connections"));
+    } else if (a == "--max-terminals") {
+      opt.max_terminals = static_cast<int>(num("--max-terminals"));
     } else if (a == "--idle-ms") {
       opt.idle_ms = static_cast<int>(num("--idle-ms"));
     } else if (a == "--keepalive-ms") {

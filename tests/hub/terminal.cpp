@@ -65,7 +65,6 @@ struct Terminals::Session {
 
 namespace {
 constexpr std::size_t kHistoryLimit = 1 << 20;
-constexpr std::size_t kSessionLimit = 32;
 
 // Stream ids travel in a query value; keep them to characters that need no encoding.
 std::string sanitize(const std::string& s) {
@@ -83,8 +82,8 @@ std::string header(const std::string& stream, std::uint64_t offset, std::uint16_
 }
 }  // namespace
 
-Terminals::Terminals(bool shell, std::string shell_command)
-    : shell_(shell), shell_command_(std::move(shell_command)) {
+Terminals::Terminals(bool shell, std::string shell_command, std::size_t max_sessions)
+    : shell_(shell), shell_command_(std::move(shell_command)), max_sessions_(max_sessions) {
   if (shell_command_.empty()) {
     const char* sh = std::getenv("SHELL");
     shell_command_ = sh && *sh ? sh : "/bin/sh";
@@ -124,7 +123,7 @@ void Terminals::attach(const std::string& key, std::uint16_t cols, std::uint16_t
     std::lock_guard lock(mutex_);
     auto it = sessions_.find(key);
     if (it == sessions_.end() || it->second->ended) {
-      if (sessions_.size() >= kSessionLimit && it == sessions_.end()) {
+      if (sessions_.size() >= max_sessions_ && it == sessions_.end()) {
         sink->close(1013, "too many terminals");
         return;
       }
@@ -262,7 +261,7 @@ bool Terminals::spawn(const std::string& key, const std::vector<std::string>& ar
   {
     std::lock_guard lock(mutex_);
     auto it = sessions_.find(key);
-    if (sessions_.size() >= kSessionLimit && it == sessions_.end()) return false;
+    if (sessions_.size() >= max_sessions_ && it == sessions_.end()) return false;
     if (it != sessions_.end() && !it->second->ended) {
       // The earlier program ends; its reader closes the sockets that were attached to it.
       it->second->ended = true;

@@ -33,7 +33,8 @@ std::uint64_t utf16_length(std::string_view bytes);
 
 class Terminals {
  public:
-  Terminals(bool shell, std::string shell_command);
+  // At most `max_sessions` sessions live at once; one more is refused.
+  Terminals(bool shell, std::string shell_command, std::size_t max_sessions = 32);
   ~Terminals();
 
   // Attaches `sink` to the session `key`, creating it when needed; the sink gets the first
@@ -74,6 +75,7 @@ class Terminals {
 
   bool shell_;
   std::string shell_command_;
+  std::size_t max_sessions_;
   mutable std::mutex mutex_;
   std::map<std::string, std::shared_ptr<Session>> sessions_;
   std::uint64_t generation_ = 0;

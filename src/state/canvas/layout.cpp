@@ -482,20 +482,25 @@ std::set<std::string> present_keys(const std::vector<CanvasCard>& top) {
   return out;
 }
 
-Pt position_offset(std::string_view key, const std::map<std::string, Pt>& places, const ParentMap& parents,
-                   const PositionMap& positions) {
-  std::string k(key);
+namespace {
+using Places = std::unordered_map<std::string_view, Pt>;
+
+// The offset of the nearest card, the card itself first, then up its parents, that has both a
+// stored position and a place: every card of a moved subtree moves with it.
+Pt position_offset(const std::string& key, const Places& places, const ParentMap& parents, const PositionMap& positions) {
+  const std::string* k = &key;
   for (std::size_t guard = 0; guard <= parents.size(); ++guard) {
-    auto stored = positions.find(k);
-    auto place = places.find(k);
-    if (stored != positions.end() && place != places.end())
-      return {stored->second.x - place->second.x, stored->second.y - place->second.y};
-    auto parent = parents.find(k);
+    auto stored = positions.find(*k);
+    if (stored != positions.end())
+      if (auto place = places.find(*k); place != places.end())
+        return {stored->second.x - place->second.x, stored->second.y - place->second.y};
+    auto parent = parents.find(*k);
     if (parent == parents.end()) break;
-    k = parent->second;
+    k = &parent->second;
   }
   return {};
 }
+}  // namespace
 
 CanvasLayout scene(const CanvasLayout& layout, const ParentMap& parents, const PositionMap& positions) {
   CanvasLayout out;
@@ -503,10 +508,15 @@ CanvasLayout scene(const CanvasLayout& layout, const ParentMap& parents, const P
   out.bands = layout.bands;
   out.links = layout.links;
   out.headers = layout.headers;
-  std::map<std::string, Pt> places;
+  // Keyed by views of the cards' own keys, which outlive this call: no key is copied.
+  Places places;
+  places.reserve(layout.cards.size());
   for (const PlacedCard& c : layout.cards) places.insert_or_assign(c.card->key, Pt{c.x, c.y});
-  std::unordered_map<std::string, Pt> offsets;
-  std::unordered_map<std::string, std::size_t> moved;
+  std::unordered_map<std::string_view, Pt> offsets;
+  std::unordered_map<std::string_view, std::size_t> moved;
+  offsets.reserve(layout.cards.size());
+  moved.reserve(layout.cards.size());
+  out.cards.reserve(layout.cards.size());
   for (const PlacedCard& c : layout.cards) {
     Pt off = positions.empty() ? Pt{} : position_offset(c.card->key, places, parents, positions);
     offsets[c.card->key] = off;
@@ -557,16 +567,16 @@ PositionMap drag_positions(const PositionMap* stored, std::string_view key, cons
     for (const auto& [k, p] : *stored) {
       if (!present.contains(k)) continue;
       Pt q = p;
-      std::string at = k;
+      const std::string* at = &k;
       for (std::size_t guard = 0; guard <= parents.size(); ++guard) {
-        auto parent = parents.find(at);
+        auto parent = parents.find(*at);
         if (parent == parents.end()) break;
         if (parent->second == key) {
           q.x += delta.x;
           q.y += delta.y;
           break;
         }
-        at = parent->second;
+        at = &parent->second;
       }
       out.insert_or_assign(k, q);
     }

@@ -101,8 +101,6 @@ float target_aspect(float width, float height);
 // Scene and pointer geometry.
 using ParentMap = std::map<std::string, std::string>;
 ParentMap parent_keys(const std::vector<CanvasCard>& top);
-Pt position_offset(std::string_view key, const std::map<std::string, Pt>& places, const ParentMap& parents,
-                   const PositionMap& positions);
 CanvasLayout scene(const CanvasLayout& layout, const ParentMap& parents, const PositionMap& positions);
 PositionMap drag_positions(const PositionMap* stored, std::string_view key, const std::set<std::string>& present,
                            const ParentMap& parents, Pt start, Pt delta);

@@ -1,0 +1,26 @@
+#include "main/heap_trim.h"
+
+#include <malloc.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace heap_trim {
+
+void start(unsigned period_ms, std::size_t threshold) {
+  static std::atomic<bool> started{false};
+  if (started.exchange(true)) return;
+  // Detached: it holds nothing that needs an orderly end, and the process's exit ends it.
+  std::thread([period_ms, threshold] {
+    for (;;) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(period_ms));
+#if defined(__GLIBC__)
+      const struct mallinfo2 info = mallinfo2();
+      if (info.fordblks > threshold) malloc_trim(0);
+#endif
+    }
+  }).detach();
+}
+
+}  // namespace heap_trim

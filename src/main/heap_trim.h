@@ -1,0 +1,14 @@
+#pragma once
+// Gives freed heap memory back to the system after bursts of work.
+
+#include <cstddef>
+
+namespace heap_trim {
+
+// glibc returns only the free memory at the top of its heap by itself: after a burst (many
+// terminals filling their scrollback at once) tens of megabytes of freed chunks can stay resident
+// between live ones. Every `period_ms` a background thread looks at how much the heap holds free
+// and hands it back (malloc_trim) when that is over `threshold` bytes. Once per process.
+void start(unsigned period_ms = 5000, std::size_t threshold = std::size_t{16} << 20);
+
+}  // namespace heap_trim
