@@ -3,6 +3,7 @@
 #include "../listing/fixture.h"
 #include "remote/connection.h"
 #include "state/canvas/agents_view.h"
+#include "state/keyed_file.h"
 #include "views/board/agents_kanban.h"
 
 namespace {
@@ -25,7 +26,7 @@ TEST(ListingBoard, TheKanbanViewShowsTheBoardWithTheFeedsIssues) {
   EXPECT_TRUE(b.shown("agents-view-list"));
   EXPECT_TRUE(b.shown("agents-view-canvas"));
   b.click("agents-view-kanban");
-  EXPECT_EQ(agents_view::load(agents_view::path()).view, agents_view::AgentsView::Kanban);
+  EXPECT_EQ(agents_view::read(state::KeyedFile(agents_view::path())).view, agents_view::AgentsView::Kanban);
   EXPECT_TRUE(b.shown("kanban"));
   EXPECT_TRUE(b.shown("kanban-card-issue:i-1"));
   EXPECT_TRUE(b.shown("kanban-card-c-deploy"));  // needs the user, on no issue

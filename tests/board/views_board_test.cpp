@@ -8,6 +8,7 @@
 #include "../support/ui_fixture.h"
 #include "json/json.h"
 #include "state/canvas/agents_view.h"
+#include "state/keyed_file.h"
 #include "views/board/agents_kanban.h"
 
 namespace {
@@ -180,7 +181,7 @@ TEST_F(BoardTest, CardsStandInTheirColumnsUnderCountedHeaders) {
   f->w->simulate_click("kanban-idle-all");
   f->redraw();
   EXPECT_TRUE(in_column("c-idle", "working"));
-  EXPECT_TRUE(agents_view::load(prefs()).idle_open);
+  EXPECT_TRUE(agents_view::read(state::KeyedFile(prefs())).idle_open);
 }
 
 TEST_F(BoardTest, AnEmptyWorkspaceShowsOnlyTheEmptyState) {
@@ -337,16 +338,15 @@ TEST_F(BoardTest, KeysAndClicksOpenAndStart) {
 }
 
 TEST_F(BoardTest, LanesBySpaceKeepTheOtherPreferences) {
-  agents_view::AgentsViewPrefs stored;
-  stored.view = agents_view::AgentsView::Kanban;
-  stored.history = true;
-  agents_view::save(stored, prefs());
+  // Another view's keys, set through the file's store before the board's toggle.
+  agents_view::set_view(f->t.app(), prefs(), agents_view::AgentsView::Kanban);
+  agents_view::set_flag(f->t.app(), prefs(), agents_view::Flag::History, true);
   auto r = demo();
   (*r.issues)[0].links.push_back(api::IssueSpaceLink{"s-gone"});
   hand(r);
   f->w->simulate_click("kanban-lanes");
   f->redraw();
-  auto now = agents_view::load(prefs());
+  auto now = agents_view::read(state::KeyedFile(prefs()));
   EXPECT_TRUE(now.lanes);
   EXPECT_TRUE(now.history);
   EXPECT_EQ(now.view, agents_view::AgentsView::Kanban);

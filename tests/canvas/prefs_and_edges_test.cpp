@@ -4,7 +4,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "gui/test_platform.h"
 #include "state/canvas/agents_view.h"
+#include "state/keyed_file.h"
 #include "state/documents/graph_layout.h"
 
 using namespace agents_view;
@@ -32,36 +34,38 @@ struct TempFile {
 
 TEST(AgentsViewPrefs, ReadsTheOldAndNewForms) {
   TempFile t;
-  EXPECT_EQ(load(t.file()), AgentsViewPrefs{});
+  EXPECT_EQ(read(state::KeyedFile(t.file())), AgentsViewPrefs{});
   struct Case {
     const char* text;
     AgentsView view;
   } cases[] = {{R"({"canvas": true, "graph": true})", AgentsView::Graph}, {R"({"canvas": true})", AgentsView::Canvas},
                {R"({"view": "kanban", "graph": true})", AgentsView::Kanban}, {R"({"view": "Kanban", "graph": true})", AgentsView::Graph},
-               {R"({"view": null})", AgentsView::List},  {R"({"lanes": null, "view": "graph"})", AgentsView::List}};
+               {R"({"view": null})", AgentsView::List},  {R"({"lanes": null, "view": "graph"})", AgentsView::Graph},
+               {R"({"view": "canvas"} x)", AgentsView::List}};
   for (const Case& c : cases) {
     t.write(c.text);
-    EXPECT_EQ(load(t.file()).view, c.view) << c.text;
+    EXPECT_EQ(read(state::KeyedFile(t.file())).view, c.view) << c.text;
   }
-  t.write(R"({"lanes": null})");
-  EXPECT_EQ(load(t.file()), AgentsViewPrefs{});
+  t.write(R"({"lanes": null, "history": 1, "idle_open": true})");
+  AgentsViewPrefs wrong_types;
+  wrong_types.idle_open = true;
+  EXPECT_EQ(read(state::KeyedFile(t.file())), wrong_types);
 }
 
-TEST(AgentsViewPrefs, SavesTheNewFormOnly) {
+TEST(AgentsViewPrefs, EachWriterSetsOnlyItsKey) {
   TempFile t;
   t.write(R"({"graph": true, "idle_open": true})");
-  AgentsViewPrefs p = load(t.file());
-  save(p, t.file());
-  EXPECT_EQ(t.read(), "{\n  \"view\": \"graph\",\n  \"history\": false,\n  \"ended_open\": false,\n  \"lanes\": false,\n  \"idle_open\": true\n}");
-  EXPECT_FALSE(std::filesystem::exists(t.dir / "corvex-desktop.agents-view.tmp"));
-  // Two views changing one field each, each reading the file afresh, keep both changes.
-  AgentsViewPrefs a = load(t.file());
-  a.lanes = true;
-  save(a, t.file());
-  AgentsViewPrefs b = load(t.file());
-  b.history = true;
-  save(b, t.file());
-  EXPECT_TRUE(load(t.file()).lanes && load(t.file()).history && load(t.file()).idle_open);
+  gui::TestApp app;
+  set_flag(app.app(), t.file(), Flag::Lanes, true);
+  set_view(app.app(), t.file(), AgentsView::Kanban);
+  set_flag(app.app(), t.file(), Flag::History, true);
+  EXPECT_EQ(store(app.app(), t.file()), store(app.app(), t.file()));
+  app.run_until_parked();
+  AgentsViewPrefs want;
+  want.view = AgentsView::Kanban;
+  want.lanes = want.history = want.idle_open = true;
+  EXPECT_EQ(read(state::KeyedFile(t.file())), want);
+  EXPECT_EQ(t.read(), "{\n  \"graph\": true,\n  \"history\": true,\n  \"idle_open\": true,\n  \"lanes\": true,\n  \"view\": \"kanban\"\n}");
 }
 
 TEST(GraphEdgePairs, PositionsOfKnownEnds) {

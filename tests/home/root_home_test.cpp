@@ -8,6 +8,7 @@
 #include "views/listing/page.h"
 #include "views/overview/page.h"
 #include "state/canvas/agents_view.h"
+#include "state/keyed_file.h"
 
 namespace {
 
@@ -87,7 +88,7 @@ TEST_F(HomeInRoot, TheOverviewsHeaderCarriesItsListingsHistorySwitch) {
   auto listing = page.listing->downcast<listing::ListingPage>();
   ASSERT_TRUE(listing);
   EXPECT_TRUE(listing->read(t_.app()).history);
-  EXPECT_TRUE(agents_view::load(agents_view::overview_path()).history);
+  EXPECT_TRUE(agents_view::read(state::KeyedFile(agents_view::overview_path())).history);
 }
 
 TEST_F(HomeInRoot, APullRequestRowOpensItsAddressInTheBrowser) {

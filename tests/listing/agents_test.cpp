@@ -3,6 +3,8 @@
 // requests to the root, and the flash of an agent that appears.
 #include "fixture.h"
 #include "state/listing/filters.h"
+#include "state/canvas/agents_view.h"
+#include "state/keyed_file.h"
 
 namespace {
 
@@ -142,7 +144,7 @@ TEST(AgentsListing, TheCanvasViewIsKeptForTheNextPage) {
   EXPECT_TRUE(b.shown("canvas-title"));
   EXPECT_FALSE(b.shown("agents-filters"));  // no chips over the canvas
   EXPECT_FALSE(b.shown("agents-history"));
-  EXPECT_EQ(agents_view::load(agents_view::path()).view, agents_view::AgentsView::Canvas);
+  EXPECT_EQ(agents_view::read(state::KeyedFile(agents_view::path())).view, agents_view::AgentsView::Canvas);
   // A message between two agents is handed to the canvas.
   b.act([](ListingPage& p, gui::Context<ListingPage>& c) { p.add_message({"c-login", std::nullopt}, {"c-rate", std::nullopt}, c); });
   EXPECT_EQ(b.state().messages.size(), 1u);
@@ -157,9 +159,7 @@ TEST(AgentsListing, TheCanvasViewIsKeptForTheNextPage) {
     return ListingPage::make(b.t.app(), std::move(s));
   };
   EXPECT_EQ(next().read(b.t.app()).view_mode, agents_view::AgentsView::Canvas);
-  auto prefs = agents_view::load(agents_view::path());
-  prefs.view = agents_view::AgentsView::Graph;
-  agents_view::save(prefs, agents_view::path());
+  agents_view::set_view(b.t.app(), agents_view::path(), agents_view::AgentsView::Graph);
   EXPECT_EQ(next().read(b.t.app()).view_mode, agents_view::AgentsView::List);
 }
 

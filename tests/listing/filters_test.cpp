@@ -2,12 +2,21 @@
 // other kinds' records as they are on disk.
 #include <gtest/gtest.h>
 
+#include "gui/test_platform.h"
 #include "state/listing/filters.h"
 #include "../support/test_files.h"
 
 namespace {
 
 using namespace listing;
+
+// One put through a fresh application's store, as a page of `kind` does, written before return.
+void save(const std::filesystem::path& path, const AgentFilter& agents, const PullFilter& pulls,
+          const ProcessFilter& processes, ListingKind kind) {
+  gui::TestApp t;
+  listing_filters::Store::open(t.app(), path)->put(kind, agents, pulls, processes, t.app());
+  t.run_until_parked();
+}
 
 TEST(ListingFilters, NoFileGivesDefaultsAndTheFirstSaveWritesAllThree) {
   TempFolder dir("filters-none");
@@ -16,7 +25,7 @@ TEST(ListingFilters, NoFileGivesDefaultsAndTheFirstSaveWritesAllThree) {
   AgentFilter agents;
   agents.query = "fix";
   agents.state = "working";
-  listing_filters::save(path, agents, PullFilter{.query = "ignored"}, ProcessFilter{}, ListingKind::Agents);
+  save(path, agents, PullFilter{.query = "ignored"}, ProcessFilter{}, ListingKind::Agents);
   EXPECT_EQ(read_text(path),
             "{\n"
             "  \"processes\": {\n"
@@ -91,7 +100,7 @@ TEST(ListingFilters, ASaveKeepsTheOtherKindsFromTheFileAndDropsUnknownMembers) {
   write_text(path, R"({"agents":{"query":"from disk","provider":"codex","odd":1},"pulls":{"author":"ana"},"top":true})");
   ProcessFilter processes;
   processes.query = "npm";
-  listing_filters::save(path, AgentFilter{.query = "page copy"}, PullFilter{}, processes, ListingKind::Processes);
+  save(path, AgentFilter{.query = "page copy"}, PullFilter{}, processes, ListingKind::Processes);
   auto back = listing_filters::load(path);
   EXPECT_EQ(back.processes.query, "npm");
   EXPECT_EQ(back.agents.query, "from disk");
@@ -101,15 +110,37 @@ TEST(ListingFilters, ASaveKeepsTheOtherKindsFromTheFileAndDropsUnknownMembers) {
   EXPECT_EQ(read_text(path).find("\"top\""), std::string::npos);
   // An unreadable file is replaced by a whole one.
   write_text(path, R"({"pulls":{"state":7}})");
-  listing_filters::save(path, AgentFilter{}, PullFilter{.state = "open"}, ProcessFilter{}, ListingKind::PullRequests);
+  save(path, AgentFilter{}, PullFilter{.state = "open"}, ProcessFilter{}, ListingKind::PullRequests);
   EXPECT_EQ(listing_filters::load(path).pulls.state, std::optional<std::string>("open"));
 }
 
 TEST(ListingFilters, AFailedSaveIsQuiet) {
   TempFolder dir("filters-fail");
   write_text(dir / "blocker", "a file where a folder would be");
-  listing_filters::save(dir / "blocker/f.json", AgentFilter{}, PullFilter{}, ProcessFilter{}, ListingKind::Agents);
+  save(dir / "blocker/f.json", AgentFilter{}, PullFilter{}, ProcessFilter{}, ListingKind::Agents);
   EXPECT_FALSE(std::filesystem::exists(dir / "blocker/f.json"));
+}
+
+// Pages of two kinds typing in turn: the writes run off the main thread, and the file ends with
+// the newest text, holding both kinds' records.
+TEST(ListingFilters, KeystrokesOfTwoKindsEndWithTheNewestText) {
+  TempFolder dir("filters-order");
+  auto path = dir / "f.json";
+  {
+    gui::TestApp t;
+    auto store = listing_filters::Store::open(t.app(), path);
+    EXPECT_EQ(store, listing_filters::Store::open(t.app(), path));
+    std::string typed;
+    for (char c : std::string("deploy")) {
+      typed += c;
+      store->put(ListingKind::Agents, AgentFilter{.query = typed}, PullFilter{}, ProcessFilter{}, t.app());
+      store->put(ListingKind::PullRequests, AgentFilter{}, PullFilter{.query = "#" + typed}, ProcessFilter{}, t.app());
+    }
+    t.run_until_parked();
+  }
+  auto back = listing_filters::load(path);
+  EXPECT_EQ(back.agents.query, "deploy");
+  EXPECT_EQ(back.pulls.query, "#deploy");
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include "fixture.h"
 #include "remote/connection.h"
 #include "state/listing/filters.h"
+#include "state/canvas/agents_view.h"
+#include "state/keyed_file.h"
 
 namespace {
 
@@ -219,7 +221,7 @@ TEST(AgentsHistory, TheSwitchLoadsArchivedAgentsAndIsKept) {
     b.redraw();
   }
   ASSERT_EQ(b.state().history_loads, 1u);
-  EXPECT_TRUE(agents_view::load(b.dir / "corvex-desktop.agents-view.json").history);
+  EXPECT_TRUE(agents_view::read(state::KeyedFile(b.dir / "corvex-desktop.agents-view.json")).history);
   b.click("list-section-ended");
   EXPECT_TRUE(b.shown("list-conversation-c-archived-cache"));
   // An archived row opens its details, not its space.

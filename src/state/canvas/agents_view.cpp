@@ -1,35 +1,16 @@
 #include "state/canvas/agents_view.h"
 
-#include <fstream>
-#include <optional>
-#include <string>
+#include <string_view>
 
 #include "json/json.h"
-#include "json/record.h"
+#include "state/keyed_file.h"
 #include "state/shell_prefs.h"
-#include "state/state_files.h"
 
 namespace agents_view {
 
 namespace {
 
-// The stored form: "view" may be absent or null and the old "canvas" and "graph" flags may stand.
-struct Stored {
-  std::optional<std::string> view;
-  bool canvas = false, graph = false, history = false, ended_open = false, lanes = false, idle_open = false;
-};
-JSON_TYPE(Stored);
-JSON_TYPE(Stored) {
-  static const auto r = json::Record<Stored>("StoredOverviewPrefs")
-                            .optional("view", &Stored::view)
-                            .defaulted("canvas", &Stored::canvas)
-                            .defaulted("graph", &Stored::graph)
-                            .defaulted("history", &Stored::history)
-                            .defaulted("ended_open", &Stored::ended_open)
-                            .defaulted("lanes", &Stored::lanes)
-                            .defaulted("idle_open", &Stored::idle_open);
-  return r;
-}
+constexpr AgentsView kViews[] = {AgentsView::List, AgentsView::Kanban, AgentsView::Canvas, AgentsView::Graph};
 
 const char* name(AgentsView v) {
   switch (v) {
@@ -41,51 +22,49 @@ const char* name(AgentsView v) {
   return "list";
 }
 
+const char* key(Flag f) {
+  switch (f) {
+    case Flag::EndedOpen: return "ended_open";
+    case Flag::Lanes: return "lanes";
+    case Flag::IdleOpen: return "idle_open";
+    case Flag::History: break;
+  }
+  return "history";
+}
+
 }  // namespace
 
 std::filesystem::path path() { return state::pref_path("agents-view.json"); }
 std::filesystem::path overview_path() { return state::pref_path("overview.json"); }
 
-AgentsViewPrefs load(const std::filesystem::path& path) {
-  state::FileText file = state::read_file(path);
-  if (file.status != state::ReadStatus::Ok) return {};
-  auto read = json::from_text<Stored>(file.text);
-  if (!read) return {};
+AgentsViewPrefs read(const state::KeyedFile& file) {
+  auto on = [&](std::string_view k) { return file.flag(k).value_or(false); };
   AgentsViewPrefs p;
-  p.view = read->graph ? AgentsView::Graph : read->canvas ? AgentsView::Canvas : AgentsView::List;
-  if (read->view) {
-    for (AgentsView v : {AgentsView::List, AgentsView::Kanban, AgentsView::Canvas, AgentsView::Graph})
-      if (*read->view == name(v)) p.view = v;
+  // The older form: two flags, the graph winning; a known "view" name overrides them.
+  p.view = on("graph") ? AgentsView::Graph : on("canvas") ? AgentsView::Canvas : AgentsView::List;
+  if (const json::Value* v = file.find("view"); v && v->is_string()) {
+    for (AgentsView candidate : kViews)
+      if (v->as_string().view() == name(candidate)) p.view = candidate;
   }
-  p.history = read->history;
-  p.ended_open = read->ended_open;
-  p.lanes = read->lanes;
-  p.idle_open = read->idle_open;
+  p.history = on(key(Flag::History));
+  p.ended_open = on(key(Flag::EndedOpen));
+  p.lanes = on(key(Flag::Lanes));
+  p.idle_open = on(key(Flag::IdleOpen));
   return p;
 }
 
-void save(const AgentsViewPrefs& prefs, const std::filesystem::path& path) {
-  json::Writer w(json::Writer::Style::Pretty);
-  w.begin_object();
-  w.key("view").string(name(prefs.view));
-  w.key("history").boolean(prefs.history);
-  w.key("ended_open").boolean(prefs.ended_open);
-  w.key("lanes").boolean(prefs.lanes);
-  w.key("idle_open").boolean(prefs.idle_open);
-  w.end_object();
-  std::error_code ec;
-  if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
-  std::filesystem::path tmp = path;
-  if (tmp.extension() == ".json") tmp.replace_extension(".tmp");
-  else tmp += ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (!out) return;
-    out << w.text();
-    out.flush();
-    if (!out) return;
-  }
-  std::filesystem::rename(tmp, path, ec);
+std::shared_ptr<state::KeyedFile> store(gui::App& app, const std::filesystem::path& path) {
+  return state::KeyedFile::open(app, path);
+}
+
+AgentsViewPrefs load(gui::App& app, const std::filesystem::path& path) { return read(*store(app, path)); }
+
+void set_view(gui::App& app, const std::filesystem::path& path, AgentsView view) {
+  store(app, path)->set("view", json::Value(name(view)), app);
+}
+
+void set_flag(gui::App& app, const std::filesystem::path& path, Flag flag, bool on) {
+  store(app, path)->set_flag(key(flag), on, app);
 }
 
 }  // namespace agents_view

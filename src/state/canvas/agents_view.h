@@ -1,9 +1,19 @@
 #pragma once
 // agents-view.json and overview.json: how the user last looked at agents (a list, the board, the
-// canvas or the graph; the "History" switch; unfolded groups; swimlanes). One reader and writer
-// for both files; the reader also takes the older form with two booleans for the view.
+// canvas or the graph; the "History" switch; unfolded groups; swimlanes). Several views share each
+// file, so each sets only its own key through the application's one store of the file
+// (`state::KeyedFile`), which writes off the main thread and tells the readers. The reader also
+// takes the older form with two booleans for the view.
 #include <cstdint>
 #include <filesystem>
+#include <memory>
+
+namespace gui {
+class App;
+}
+namespace state {
+class KeyedFile;
+}
 
 namespace agents_view {
 
@@ -20,9 +30,16 @@ struct AgentsViewPrefs {
 
 std::filesystem::path path();           // {app id}.agents-view.json in the state folder
 std::filesystem::path overview_path();  // {app id}.overview.json
-// Never fails: a missing or invalid file reads as the defaults.
-AgentsViewPrefs load(const std::filesystem::path& path);
-// Through a sibling ".tmp" and a rename; failures leave the old file as it was.
-void save(const AgentsViewPrefs& prefs, const std::filesystem::path& path);
+
+// Never fails: a missing or invalid file, or a key of the wrong type, reads as the default.
+AgentsViewPrefs read(const state::KeyedFile& file);
+// The application's store of agents-view.json or overview.json, and what it holds.
+std::shared_ptr<state::KeyedFile> store(gui::App& app, const std::filesystem::path& path);
+AgentsViewPrefs load(gui::App& app, const std::filesystem::path& path);
+
+enum class Flag : std::uint8_t { History, EndedOpen, Lanes, IdleOpen };
+// Each sets one key and keeps the others as the store holds them; a failed write is not reported.
+void set_view(gui::App& app, const std::filesystem::path& path, AgentsView view);
+void set_flag(gui::App& app, const std::filesystem::path& path, Flag flag, bool on);
 
 }  // namespace agents_view

@@ -1,5 +1,9 @@
 #include "state/listing/filters.h"
 
+#include <map>
+#include <mutex>
+
+#include "gui/app.h"
 #include "json/json.h"
 #include "json/record.h"
 #include "state/shell_prefs.h"
@@ -168,14 +172,55 @@ std::string to_json(const ListingFilters& f) {
   return std::string(w.text());
 }
 
-void save(const std::filesystem::path& path, const AgentFilter& agents, const PullFilter& pulls,
-          const ProcessFilter& processes, ListingKind kind) {
-  ListingFilters file = load(path);
-  if (kind == ListingKind::Agents) file.agents = agents;
-  else if (kind == ListingKind::PullRequests) file.pulls = pulls;
-  else file.processes = processes;
-  // Through a sibling and a rename: a write cut short must not lose the other kinds' records.
-  (void)state::write_file_atomic(path, to_json(file));
+// The records put since the last save, by kind; taken whole by the save that runs next.
+struct Store::Pending {
+  std::mutex mutex;
+  std::optional<AgentFilter> agents;
+  std::optional<PullFilter> pulls;
+  std::optional<ProcessFilter> processes;
+
+  void save(const std::filesystem::path& path) {
+    std::lock_guard lock(mutex);
+    if (!agents && !pulls && !processes) return;  // an earlier save took them
+    ListingFilters file = load(path);
+    if (agents) file.agents = std::move(*agents);
+    if (pulls) file.pulls = std::move(*pulls);
+    if (processes) file.processes = std::move(*processes);
+    agents.reset();
+    pulls.reset();
+    processes.reset();
+    (void)state::write_file_atomic(path, to_json(file));
+  }
+};
+
+namespace {
+struct Stores {
+  std::map<std::filesystem::path, std::shared_ptr<Store>> open;
+};
+}  // namespace
+
+Store::Store(std::filesystem::path path) : path_(std::move(path)), filters_(load(path_)), pending_(std::make_shared<Pending>()) {}
+
+Store::~Store() = default;
+
+std::shared_ptr<Store> Store::open(gui::App& app, const std::filesystem::path& path) {
+  if (!app.has_global<Stores>()) app.set_global(Stores{});
+  auto& stores = app.global_mut<Stores>().open;
+  if (auto it = stores.find(path); it != stores.end()) return it->second;
+  auto store = std::make_shared<Store>(path);
+  stores.emplace(path, store);
+  return store;
+}
+
+void Store::put(ListingKind kind, const AgentFilter& agents, const PullFilter& pulls, const ProcessFilter& processes,
+                gui::App& app) {
+  {
+    std::lock_guard lock(pending_->mutex);
+    if (kind == ListingKind::Agents) filters_.agents = pending_->agents.emplace(agents);
+    else if (kind == ListingKind::PullRequests) filters_.pulls = pending_->pulls.emplace(pulls);
+    else filters_.processes = pending_->processes.emplace(processes);
+  }
+  app.background_spawn([pending = pending_, path = path_] { pending->save(path); }).detach();
 }
 
 }  // namespace listing_filters

@@ -4,9 +4,14 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+
+namespace gui {
+class App;
+}
 
 namespace listing {
 
@@ -93,10 +98,33 @@ std::filesystem::path file_path();
 ListingFilters load(const std::filesystem::path& path);
 // Pretty JSON, two spaces per level, every member written, no final newline.
 std::string to_json(const ListingFilters& filters);
-// Puts the record of `kind` over the file's copy (agents, pulls; every other kind the processes
-// record), keeping the file's other two. Failures are ignored.
-void save(const std::filesystem::path& path, const AgentFilter& agents, const PullFilter& pulls,
-          const ProcessFilter& processes, ListingKind kind);
+
+// The application's copy of filters.json. A page puts its own kind's record through it; the save
+// runs on the background executor, where it merges the waiting records into the file as it is
+// then and writes it atomically. Saves of one file are serialised and each takes the newest
+// waiting records, so the file ends with the last keystroke, and a page set up later reads the
+// newest records at once.
+class Store {
+ public:
+  // Read from disk the first time the application asks for `path`.
+  static std::shared_ptr<Store> open(gui::App& app, const std::filesystem::path& path);
+  explicit Store(std::filesystem::path path);
+  ~Store();
+  Store(const Store&) = delete;
+  Store& operator=(const Store&) = delete;
+
+  const ListingFilters& filters() const { return filters_; }
+  // Takes the record of `kind` (agents, pulls; every other kind the processes record). Failures
+  // of the write are ignored.
+  void put(ListingKind kind, const AgentFilter& agents, const PullFilter& pulls, const ProcessFilter& processes,
+           gui::App& app);
+
+ private:
+  struct Pending;
+  std::filesystem::path path_;
+  ListingFilters filters_;
+  std::shared_ptr<Pending> pending_;
+};
 
 }  // namespace listing_filters
 

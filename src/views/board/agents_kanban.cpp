@@ -74,7 +74,7 @@ gui::Entity<AgentsKanban> AgentsKanban::make(gui::App& app, api::ApiClient clien
   return app.new_entity<AgentsKanban>([&](gui::Context<AgentsKanban>& cx) {
     AgentsKanban b(std::move(client));
     b.prefs_path = prefs_path ? *prefs_path : agents_view::path();
-    const auto prefs = agents_view::load(b.prefs_path);
+    const auto prefs = agents_view::load(cx.app(), b.prefs_path);
     b.lanes = prefs.lanes;
     b.idle_open = prefs.idle_open;
     b.focus = cx.focus_handle();
@@ -286,17 +286,13 @@ bool AgentsKanban::on_key_down(const gui::Keystroke& key, gui::Context<AgentsKan
 
 void AgentsKanban::toggle_lanes(gui::Context<AgentsKanban>& cx) {
   lanes = !lanes;
-  auto prefs = agents_view::load(prefs_path);
-  prefs.lanes = lanes;
-  agents_view::save(prefs, prefs_path);
+  agents_view::set_flag(cx.app(), prefs_path, agents_view::Flag::Lanes, lanes);
   cx.notify();
 }
 
 void AgentsKanban::toggle_idle(bool drawn_open, gui::Context<AgentsKanban>& cx) {
   idle_open = !drawn_open;
-  auto prefs = agents_view::load(prefs_path);
-  prefs.idle_open = idle_open;
-  agents_view::save(prefs, prefs_path);
+  agents_view::set_flag(cx.app(), prefs_path, agents_view::Flag::IdleOpen, idle_open);
   cx.notify();
 }
 

@@ -255,11 +255,8 @@ ListingRow conversation_row(const ListingPage& page, const Weak& weak, const api
       std::string root = place->root->id;
       d.open_space = [weak, root](gui::Window&, gui::App& cx) {
         // The overview opens on its list, not on a canvas the user cannot see the agent on.
-        auto prefs = agents_view::load(agents_view::overview_path());
-        if (prefs.view == agents_view::AgentsView::Canvas) {
-          prefs.view = agents_view::AgentsView::List;
-          agents_view::save(prefs, agents_view::overview_path());
-        }
+        if (agents_view::load(cx, agents_view::overview_path()).view == agents_view::AgentsView::Canvas)
+          agents_view::set_view(cx, agents_view::overview_path(), agents_view::AgentsView::List);
         request(weak, cx, app::page_request::Open{state::page::Overview{root}});
       };
     }

@@ -42,22 +42,21 @@ gui::Entity<ListingPage> ListingPage::make(gui::App& app, Setup setup) {
     p.embedded_texts = std::move(setup.embedded_texts);
     p.sections = state::KeyedFile::open(cx.app(), setup.sections_path);
     if (setup.agents_view_path) {
-      p.history = agents_view::load(*setup.agents_view_path).history;
+      p.history = agents_view::load(cx.app(), *setup.agents_view_path).history;
       p.agents_view_path = std::move(setup.agents_view_path);
     }
     p.client = std::move(setup.client);
     p.closed_entries = std::move(setup.closed_entries);
     if (setup.force_view) {
       p.view_mode = *setup.force_view;
-      auto prefs = agents_view::load(agents_view::path());
-      prefs.view = *setup.force_view;
-      agents_view::save(prefs, agents_view::path());
+      agents_view::set_view(cx.app(), agents_view::path(), *setup.force_view);
     } else if (p.agents_view_path && p.kind == ListingKind::Agents) {
-      auto v = agents_view::load(agents_view::path()).view;
+      auto v = agents_view::load(cx.app(), agents_view::path()).view;
       p.view_mode = v == agents_view::AgentsView::Graph ? agents_view::AgentsView::List : v;
     }
     if (setup.filters_path) {
-      ListingFilters f = listing_filters::load(*setup.filters_path);
+      p.filters_store = listing_filters::Store::open(cx.app(), *setup.filters_path);
+      const ListingFilters& f = p.filters_store->filters();
       if (p.kind == ListingKind::Agents) p.agent_filter = f.agents;
       else if (p.kind == ListingKind::PullRequests) p.pull_filter = f.pulls;
       else p.process_filter = f.processes;
@@ -371,11 +370,7 @@ void ListingPage::order_pull_rows() {
 
 void ListingPage::toggle_history(bool on, gui::Context<ListingPage>& cx) {
   history = on;
-  if (agents_view_path) {
-    auto prefs = agents_view::load(*agents_view_path);
-    prefs.history = on;
-    agents_view::save(prefs, *agents_view_path);
-  }
+  if (agents_view_path) agents_view::set_flag(cx.app(), *agents_view_path, agents_view::Flag::History, on);
   if (on) load_history(cx);
   rebuild_agents(cx);
   cx.notify();
@@ -383,9 +378,7 @@ void ListingPage::toggle_history(bool on, gui::Context<ListingPage>& cx) {
 
 void ListingPage::set_view_mode(agents_view::AgentsView mode, gui::Context<ListingPage>& cx) {
   view_mode = mode;
-  auto prefs = agents_view::load(agents_view::path());
-  prefs.view = mode;
-  agents_view::save(prefs, agents_view::path());
+  agents_view::set_view(cx.app(), agents_view::path(), mode);
   cx.notify();
 }
 
@@ -452,7 +445,7 @@ std::string ListingPage::kind_title() const {
 
 void ListingPage::change_filters(const std::function<void(ListingPage&)>& change, gui::Context<ListingPage>& cx) {
   change(*this);
-  if (filters_path) listing_filters::save(*filters_path, agent_filter, pull_filter, process_filter, kind);
+  if (filters_store) filters_store->put(kind, agent_filter, pull_filter, process_filter, cx.app());
   derive_rows();
   order_pull_rows();
   cx.notify();

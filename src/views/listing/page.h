@@ -132,6 +132,7 @@ class ListingPage {
   std::optional<gui::Sender<state::ClosedEntry>> closed_entries;
   std::optional<std::filesystem::path> agents_view_path;
   std::optional<std::filesystem::path> filters_path;
+  std::shared_ptr<listing_filters::Store> filters_store;  // with filters_path
   std::shared_ptr<state::KeyedFile> sections;  // the fold flags, shared with every view that folds
   std::optional<std::string> folder_id;
   std::optional<std::pair<std::string, std::string>> embedded_texts;

@@ -20,23 +20,23 @@ std::optional<gui::AnyView> embed(const ViewMaker& maker, SpaceOverviewPage& pag
   return made->view;
 }
 
-}  // namespace
-
-OverviewView view_from_prefs(const std::filesystem::path& path) {
-  switch (agents_view::load(path).view) {
+// "list" and "kanban" read as the text view.
+OverviewView view_from_prefs(gui::App& app, const std::filesystem::path& path) {
+  switch (agents_view::load(app, path).view) {
     case agents_view::AgentsView::Canvas: return OverviewView::Canvas;
     case agents_view::AgentsView::Graph: return OverviewView::Graph;
     default: return OverviewView::Text;
   }
 }
 
-void save_view(OverviewView view, const std::filesystem::path& path) {
-  agents_view::AgentsViewPrefs prefs = agents_view::load(path);
-  prefs.view = view == OverviewView::Canvas  ? agents_view::AgentsView::Canvas
-               : view == OverviewView::Graph ? agents_view::AgentsView::Graph
-                                             : agents_view::AgentsView::List;
-  agents_view::save(prefs, path);
+void save_view(gui::App& app, OverviewView view, const std::filesystem::path& path) {
+  agents_view::set_view(app, path,
+                        view == OverviewView::Canvas  ? agents_view::AgentsView::Canvas
+                        : view == OverviewView::Graph ? agents_view::AgentsView::Graph
+                                                      : agents_view::AgentsView::List);
 }
+
+}  // namespace
 
 gui::Entity<SpaceOverviewPage> SpaceOverviewPage::make(gui::App& app, std::string space_id, SpaceOverviewHooks hooks,
                                                        std::filesystem::path prefs_path) {
@@ -47,7 +47,7 @@ gui::Entity<SpaceOverviewPage> SpaceOverviewPage::make(gui::App& app, std::strin
     p.prefs_path = prefs_path.empty() ? agents_view::overview_path() : std::move(prefs_path);
     p.canvas = embed(p.hooks.canvas, p, cx);
     p.listing = embed(p.hooks.listing, p, cx);
-    p.view = view_from_prefs(p.prefs_path);
+    p.view = view_from_prefs(cx.app(), p.prefs_path);
     if (p.view == OverviewView::Graph) p.graph = embed(p.hooks.graph, p, cx);
     return p;
   });
@@ -67,7 +67,7 @@ void SpaceOverviewPage::set_space(std::optional<api::SpaceSummary> s, bool loade
 void SpaceOverviewPage::set_view(OverviewView v, gui::Context<SpaceOverviewPage>& cx) {
   view = v;
   if (v == OverviewView::Graph) ensure_graph(cx);
-  save_view(v, prefs_path);
+  save_view(cx.app(), v, prefs_path);
   cx.notify();
 }
 

@@ -41,11 +41,6 @@ struct SpaceOverviewHooks {
   std::function<std::optional<gui::AnyElement>(const gui::AnyView& listing, gui::App&)> history_toggle;
 };
 
-// "list" and "kanban" read as the text view.
-OverviewView view_from_prefs(const std::filesystem::path& path);
-// Writes the view into the file, keeping its other keys.
-void save_view(OverviewView view, const std::filesystem::path& path);
-
 class SpaceOverviewPage {
  public:
   using Event = app::PageRequest;
