@@ -7,6 +7,7 @@
 #include "state/changes.h"
 #include "views/dialogs/dialogs.h"
 #include "views/sidebar/actions.h"
+#include "views/sidebar/doc_rows.h"
 #include "views/sidebar/menu_create.h"
 #include "views/sidebar/open.h"
 #include "views/sidebar/requests.h"
@@ -42,31 +43,9 @@ const api::SpaceListing* listing_of(const Sidebar& s, const std::string& workspa
   return nullptr;
 }
 
-// Writes to the hub, then reads the workspace's documents again whatever the write's outcome, so
-// that a change the hub refused (a link already shown) gives way to the hub's list; a failure is
-// worded so. A reload that fails leaves the list as it is. While it is out, the documents feed's
-// answers wait.
 void document_change(Sidebar& s, std::string workspace, std::function<api::Result<void>(const api::ApiClient&)> write, gui::Window& w,
                      gui::Context<Sidebar>& cx) {
-  ++s.document_changes_pending;
-  spawn_apply_request(
-      s,
-      [workspace, write = std::move(write)](const api::ApiClient& c) -> api::Result<ApplyStep> {
-        std::optional<api::Failure> failed;
-        if (auto r = write(c); !r) failed = r.take_error();
-        std::optional<std::vector<api::DocumentEntry>> fresh;
-        if (auto l = c.get_documents(workspace)) fresh = std::move(*l);
-        return ApplyStep([workspace, failed = std::move(failed), fresh = std::move(fresh)](Sidebar& me, gui::Window& win,
-                                                                                           gui::Context<Sidebar>& c2) {
-          if (me.document_changes_pending > 0) --me.document_changes_pending;
-          if (failed) kit::push_notification(win, c2.app(), api::failure_text("Document change not saved", *failed));
-          if (fresh)
-            if (auto* docs = documents_of(me, workspace)) *docs = *fresh;
-          if (!failed) changes::bump(changes::ChangeTopic::Documents);
-          c2.notify();
-        });
-      },
-      "Document change not saved", w, cx);
+  documents::send_change(s, std::move(workspace), std::move(write), w, cx);
 }
 
 std::optional<std::string> documents_workspace(const Sidebar& s) {
@@ -114,14 +93,16 @@ std::vector<std::string> with_descendants(const std::vector<api::DocumentEntry>&
 void create_document(Sidebar& s, std::optional<std::string> parent, gui::Window& w, gui::Context<Sidebar>& cx) {
   const std::optional<std::string> workspace = documents_workspace(s);
   if (!workspace) return;
+  if (parent) s.open_folders.insert(*parent);
   made_document(
-      s, [workspace = *workspace, parent](const api::ApiClient& c) { return c.post_documents(workspace, parent, false, "Untitled", std::nullopt); },
+      s, [workspace = *workspace, parent](const api::ApiClient& c) { return c.post_documents(workspace, parent, false, "", std::nullopt); },
       true, w, cx);
 }
 
 void new_folder_dialog(Sidebar& s, std::optional<std::string> parent, gui::Window& w, gui::Context<Sidebar>& cx) {
   const std::optional<std::string> workspace = documents_workspace(s);
   if (!workspace) return;
+  if (parent) s.open_folders.insert(*parent);
   auto client = std::make_shared<const api::ApiClient>(s.client);
   auto made = std::make_shared<std::optional<api::DocumentDetail>>();
   gui::WeakEntity<Sidebar> weak = cx.weak_entity();
@@ -185,6 +166,11 @@ void delete_document(Sidebar& s, const api::DocumentEntry& entry, gui::Window& w
                       // The page of a document that goes gives way first.
                       if (const auto* open = std::get_if<state::page::Document>(&me.open_target))
                         if (std::find(going.begin(), going.end(), open->id) != going.end()) open_target(me, state::page::Home{}, c);
+                      // The entry and all inside it leave the tree at once; the reload confirms.
+                      if (auto* list = documents_of(me, ws))
+                        std::erase_if(*list, [&](const api::DocumentEntry& d) {
+                          return std::find(going.begin(), going.end(), d.id) != going.end();
+                        });
                       document_change(me, ws, [id](const api::ApiClient& cl) { return cl.delete_document(id); }, win, c);
                     });
                   },
