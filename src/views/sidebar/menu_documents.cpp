@@ -43,11 +43,6 @@ const api::SpaceListing* listing_of(const Sidebar& s, const std::string& workspa
   return nullptr;
 }
 
-void document_change(Sidebar& s, std::string workspace, std::function<api::Result<void>(const api::ApiClient&)> write, gui::Window& w,
-                     gui::Context<Sidebar>& cx) {
-  documents::send_change(s, std::move(workspace), std::move(write), w, cx);
-}
-
 std::optional<std::string> documents_workspace(const Sidebar& s) {
   if (s.workspace_id && *s.workspace_id != kGeneralWorkspace) return s.workspace_id;
   return std::nullopt;
@@ -74,7 +69,7 @@ void made_document(Sidebar& s, std::function<api::Result<api::DocumentDetail>(co
           const api::DocumentEntry& entry = made->entry;
           if (auto* docs = documents_of(me, entry.workspace_id)) docs->push_back(entry);
           if (open) open_target(me, state::page::Document{entry.id}, c);
-          document_change(me, entry.workspace_id, [](const api::ApiClient&) { return api::Result<void>(); }, win, c);
+          documents::send_change(me, entry.workspace_id, [](const api::ApiClient&) { return api::Result<void>(); }, win, c);
         });
       });
     }).detach();
@@ -142,7 +137,7 @@ void rename_document_dialog(Sidebar& s, const api::DocumentEntry& entry, gui::Wi
                            .with_confirm_label("Rename")
                            .with_done([weak, ws = entry.workspace_id](gui::Window& win, gui::App& app) {
                              weak.update(app, [&](Sidebar& me, gui::Context<Sidebar>& c) {
-                               document_change(me, ws, [](const api::ApiClient&) { return api::Result<void>(); }, win, c);
+                               documents::send_change(me, ws, [](const api::ApiClient&) { return api::Result<void>(); }, win, c);
                              });
                            }),
                        w, cx.app());
@@ -171,7 +166,7 @@ void delete_document(Sidebar& s, const api::DocumentEntry& entry, gui::Window& w
                         std::erase_if(*list, [&](const api::DocumentEntry& d) {
                           return std::find(going.begin(), going.end(), d.id) != going.end();
                         });
-                      document_change(me, ws, [id](const api::ApiClient& cl) { return cl.delete_document(id); }, win, c);
+                      documents::send_change(me, ws, [id](const api::ApiClient& cl) { return cl.delete_document(id); }, win, c);
                     });
                   },
                   w, cx.app());
@@ -190,7 +185,7 @@ void toggle_link(Sidebar& s, const api::DocumentEntry& entry, api::DocumentLinkK
     for (api::DocumentEntry& d : *docs)
       if (d.id == entry.id) d.links = links;
   cx.notify();
-  document_change(
+  documents::send_change(
       s, entry.workspace_id,
       [id = entry.id, links](const api::ApiClient& c) -> api::Result<void> {
         auto r = c.patch_document(id, std::nullopt, std::nullopt, links);
