@@ -285,6 +285,18 @@ TEST_F(Create, DocumentMenuOffersWhatTheRowCanDo) {
   EXPECT_EQ(body.find("links")->as_array().size(), setup.links.size() - 1);
   EXPECT_EQ(count("GET", "/api/documents"), 1u) << (notices().empty() ? "" : notices().front());
 
+  // A new document in a closed folder opens the folder and asks for an untitled document in it.
+  with_sidebar([](Sidebar& s, gui::Window&, gui::Context<Sidebar>&) { s.open_folders.erase("d-guides"); });
+  clear_log();
+  choose(document_menu_entries(read(), *folder, weak()), "New document");
+  EXPECT_EQ(read().open_folders.count("d-guides"), 1u);
+  auto made = seen("POST", "/api/documents");
+  ASSERT_EQ(made.size(), 1u);
+  const json::Value asked = json::parse(made[0].body).value();
+  ASSERT_TRUE(asked.find("parentId") && asked.find("title"));
+  EXPECT_EQ(asked.find("parentId")->as_string(), "d-guides");
+  EXPECT_EQ(asked.find("title")->as_string(), "");
+
   // Deleting a folder names how much goes with it.
   choose(document_menu_entries(read(), *folder, weak()), "Delete…");
   ASSERT_EQ(questions.size(), 1u);

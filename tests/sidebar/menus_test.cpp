@@ -527,6 +527,24 @@ TEST_F(Menus, DeletingADocumentOrFolderSaysWhatGoesAndThatItCannotBeUndone) {
   EXPECT_EQ(questions[0], (Confirmation{"Delete the folder “Guides”?", "The 1 item inside it goes too. This cannot be undone.", "Delete"}));
   EXPECT_EQ(questions[1], (Confirmation{"Delete “Architecture”?", "This cannot be undone.", "Delete"}));
   EXPECT_EQ(nested.parent_id, std::optional<std::string>("d-guides"));
+
+  // Confirmed, the folder and what is inside leave the tree at once, before the hub answers; a
+  // document open inside gives way to home.
+  questions.clear();
+  with_sidebar([](Sidebar& s, gui::Window&, gui::Context<Sidebar>&) { s.open_target = state::page::Document{"d-setup"}; });
+  choose(build([&](const Sidebar& s, const auto& w) { return document_menu_entries(s, folder, w); }), "Delete…");
+  ASSERT_TRUE(confirm);
+  clear_log();
+  t.app().update_window(window->id(), [&](gui::Window& w, gui::App& a) { confirm(w, a); });
+  std::vector<std::string> left;
+  for (const auto& wd : read().documents)
+    for (const auto& d : wd.documents) left.push_back(d.id);
+  EXPECT_EQ(std::find(left.begin(), left.end(), "d-guides"), left.end());
+  EXPECT_EQ(std::find(left.begin(), left.end(), "d-setup"), left.end());
+  EXPECT_NE(std::find(left.begin(), left.end(), "d-arch"), left.end());
+  EXPECT_EQ(read().open_target, sidebar::SidebarTarget(state::page::Home{}));
+  t.run_until_parked();
+  EXPECT_EQ(count("DELETE", "/api/documents/d-guides"), 1u);
 }
 
 }  // namespace

@@ -93,23 +93,28 @@ TEST_F(Section, DemoListingBySpaceAndByKind) {
   start();
   ASSERT_TRUE(read().running.loaded());
   // By space: web's own server rows, the worktree's single row with its label, the builds.
-  EXPECT_TRUE(shown("run-space-s-web"));
-  EXPECT_TRUE(shown("run-space-s-api"));
-  EXPECT_FALSE(shown("run-space-s-notes"));  // runs nothing
+  EXPECT_TRUE(shown("run.group.s-web"));
+  EXPECT_TRUE(shown("run.group.s-api"));
+  EXPECT_FALSE(shown("run.group.s-notes"));  // runs nothing
   EXPECT_TRUE(shown("run-p-48102"));
   EXPECT_TRUE(shown("run-p-48420.subtitle"));  // the worktree's label, cut to the row
   EXPECT_TRUE(shown("run.builds.s-web"));
   EXPECT_TRUE(shown("run.compose.s-api.api"));  // two containers of "api" gather
+  // A builds group counts its rows, queued ones too; a space's own count is what is active.
+  EXPECT_EQ(no_spaces(text_of("run.builds.s-api")), "Builds2");
+  EXPECT_EQ(no_spaces(text_of("run.compose.s-api.api")), "api2");
   EXPECT_TRUE(shown("run-c-c2d9f113"));         // the stopped one without a project stands alone
   EXPECT_FALSE(shown("run-p-47001"));           // corvex's own hub
   // 4 processes, 2 live containers, 1 running build; the stopped container and queued builds do not count.
   EXPECT_EQ(run::active_count(read()), 7u);
 
-  // Folding a group hides its rows.
-  click("run-space-s-api");
+  // Only the caret folds a space's group; its name opens the space.
+  click("caret.run.group.s-api");
   EXPECT_FALSE(shown("run-c-3f9a2c1d"));
-  click("run-space-s-api");
+  click("caret.run.group.s-api");
   EXPECT_TRUE(shown("run-c-3f9a2c1d"));
+  click("run.group.open.s-api");
+  EXPECT_EQ(read().open_target, sidebar::SidebarTarget(state::page::Space{"s-api"}));
 
   click("running-sort-by-space");  // already chosen: nothing changes
   EXPECT_FALSE(read().run_by_kind);
@@ -119,7 +124,10 @@ TEST_F(Section, DemoListingBySpaceAndByKind) {
   EXPECT_TRUE(shown("run.kind.builds"));
   EXPECT_TRUE(shown("run.kind.containers"));
   EXPECT_TRUE(shown("run.kind.other"));  // the mock api without ports
-  EXPECT_FALSE(shown("run-space-s-web"));
+  // A kind counts every item it holds, stopped and queued ones too.
+  EXPECT_EQ(no_spaces(text_of("run.kind.containers")), "Containers3");
+  EXPECT_EQ(no_spaces(text_of("run.kind.builds")), "Builds3");
+  EXPECT_FALSE(shown("run.group.s-web"));
   EXPECT_EQ(no_spaces(text_of("run-p-48160.subtitle")), "web");
 }
 

@@ -248,7 +248,7 @@ gui::AnyElement render_section(Sidebar& s, gui::Window&, gui::Context<Sidebar>& 
         else if (done_not_seen(a)) ++counts.done;
         else ++counts.idle;
       }
-      groups.child(space_group_header(s, "agents", *tops[section_tree.group], ui::agent_marker(counts),
+      groups.child(space_group_header(s, "agents", *tops[section_tree.group], std::nullopt, ui::agent_marker(counts),
                                       render_rows(s, section_tree.nodes, refs, none, cx), cx));
     }
   }

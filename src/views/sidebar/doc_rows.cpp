@@ -5,6 +5,7 @@
 #include "kit/root.h"
 #include "state/changes.h"
 #include "state/documents/tree.h"
+#include "views/sidebar/actions.h"
 #include "views/sidebar/blocks.h"
 #include "views/sidebar/menus.h"
 #include "views/sidebar/open.h"
@@ -47,41 +48,6 @@ WorkspaceDocuments* list_of_workspace(Sidebar& s, std::string_view workspace) {
     case DropPosition::Into: return ::documents::Drop::Into;
   }
   return ::documents::Drop::Into;
-}
-
-// Sends the move, then reads the workspace's documents again whatever the hub said, so that its
-// order replaces the local one. The feed's answers wait while a change is out.
-void send_move(Sidebar& s, std::string workspace, std::string id, ::documents::Placement place, gui::Window& window,
-               gui::Context<Sidebar>& cx) {
-  ++s.document_changes_pending;
-  struct Answer {
-    api::Result<void> move;
-    std::optional<std::vector<api::DocumentEntry>> fresh;
-  };
-  auto job = [client = s.client, workspace, id = std::move(id), place = std::move(place)]() {
-    Answer a{client.post_document_move(id, place.parent, place.before), std::nullopt};
-    if (auto l = client.get_documents(workspace)) a.fresh = std::move(*l);
-    return a;
-  };
-  auto work = std::make_shared<gui::Task<Answer>>(cx.background_spawn(std::move(job)));
-  const gui::WindowId window_id = window.id();
-  cx.spawn([work, window_id, workspace](gui::WeakEntity<Sidebar> self, gui::AsyncApp acx) -> gui::Task<void> {
-      auto answer_task = std::move(*work);
-      Answer answer = co_await answer_task;
-      gui::App* app = acx.app();
-      auto entity = self.upgrade();
-      if (!app || !entity) co_return;
-      app->update_window(window_id, [&](gui::Window& w, gui::App& a) {
-        entity->update(a, [&](Sidebar& me, gui::Context<Sidebar>& c) {
-          if (me.document_changes_pending > 0) --me.document_changes_pending;
-          if (!answer.move) kit::push_notification(w, c.app(), api::failure_text("Document change not saved", answer.move.error()));
-          if (answer.fresh)
-            if (WorkspaceDocuments* wd = list_of_workspace(me, workspace)) wd->documents = std::move(*answer.fresh);
-          changes::bump(changes::ChangeTopic::Documents);
-          c.notify();
-        });
-      });
-    }).detach();
 }
 
 // The position a drag over the row would take: a folder takes its middle third as into.
@@ -201,8 +167,33 @@ void apply_tree_change(Sidebar& s, const std::string& dragged, const std::option
   }
   if (place->parent) s.open_folders.insert(*place->parent);
   ::documents::move_entry(wd->documents, dragged, place->parent, place->before);
-  send_move(s, wd->workspace_id, dragged, *place, w, cx);
+  send_change(
+      s, wd->workspace_id,
+      [id = dragged, place = *place](const api::ApiClient& c) { return c.post_document_move(id, place.parent, place.before); }, w, cx);
   cx.notify();
+}
+
+void send_change(Sidebar& s, std::string workspace, std::function<api::Result<void>(const api::ApiClient&)> write, gui::Window& w,
+                 gui::Context<Sidebar>& cx) {
+  ++s.document_changes_pending;
+  spawn_apply_request(
+      s,
+      [workspace, write = std::move(write)](const api::ApiClient& c) -> api::Result<ApplyStep> {
+        std::optional<api::Failure> failed;
+        if (auto r = write(c); !r) failed = r.take_error();
+        std::optional<std::vector<api::DocumentEntry>> fresh;
+        if (auto l = c.get_documents(workspace)) fresh = std::move(*l);
+        return ApplyStep([workspace, failed = std::move(failed), fresh = std::move(fresh)](Sidebar& me, gui::Window& win,
+                                                                                           gui::Context<Sidebar>& c2) {
+          if (me.document_changes_pending > 0) --me.document_changes_pending;
+          if (failed) kit::push_notification(win, c2.app(), api::failure_text("Document change not saved", *failed));
+          if (fresh)
+            if (WorkspaceDocuments* wd = list_of_workspace(me, workspace)) wd->documents = std::move(*fresh);
+          if (!failed) changes::bump(changes::ChangeTopic::Documents);
+          c2.notify();
+        });
+      },
+      "Document change not saved", w, cx);
 }
 
 void replace_entry(Sidebar& s, const api::DocumentEntry& entry, gui::Context<Sidebar>& cx) {

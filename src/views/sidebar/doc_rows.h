@@ -3,10 +3,12 @@
 // close, rows dragged onto each other (before, after or into a folder), and the row menus.
 //
 //   for (auto& row : sidebar::render_document_tree(s, window, cx)) section.child(std::move(row));
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "api/client.h"
 #include "api/records/document.h"
 #include "gui/window.h"
 #include "views/sidebar/drops.h"
@@ -35,6 +37,13 @@ DropZone document_drop_zone(std::string row_id);
 // another workspace, or a drop the tree refuses, does nothing.
 void apply_tree_change(Sidebar& sidebar, const std::string& dragged, const std::optional<std::string>& target, DropPosition position,
                        gui::Window& window, gui::Context<Sidebar>& cx);
+
+// One change to a workspace's documents: `write` on the hub (none for a plain reload), then the
+// workspace's list read again whatever the write's outcome, so that the hub's state replaces a
+// local change it refused ("Document change not saved: …"). A reload that fails leaves the list as
+// it is. While a change is out, the documents feed's answers wait.
+void send_change(Sidebar& sidebar, std::string workspace, std::function<api::Result<void>(const api::ApiClient&)> write,
+                 gui::Window& window, gui::Context<Sidebar>& cx);
 
 // Puts `entry` in place of the document of its id in its workspace's list and redraws; nothing
 // when the sidebar holds no such list or document.

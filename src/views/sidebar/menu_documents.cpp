@@ -7,6 +7,7 @@
 #include "state/changes.h"
 #include "views/dialogs/dialogs.h"
 #include "views/sidebar/actions.h"
+#include "views/sidebar/doc_rows.h"
 #include "views/sidebar/menu_create.h"
 #include "views/sidebar/open.h"
 #include "views/sidebar/requests.h"
@@ -42,33 +43,6 @@ const api::SpaceListing* listing_of(const Sidebar& s, const std::string& workspa
   return nullptr;
 }
 
-// Writes to the hub, then reads the workspace's documents again whatever the write's outcome, so
-// that a change the hub refused (a link already shown) gives way to the hub's list; a failure is
-// worded so. A reload that fails leaves the list as it is. While it is out, the documents feed's
-// answers wait.
-void document_change(Sidebar& s, std::string workspace, std::function<api::Result<void>(const api::ApiClient&)> write, gui::Window& w,
-                     gui::Context<Sidebar>& cx) {
-  ++s.document_changes_pending;
-  spawn_apply_request(
-      s,
-      [workspace, write = std::move(write)](const api::ApiClient& c) -> api::Result<ApplyStep> {
-        std::optional<api::Failure> failed;
-        if (auto r = write(c); !r) failed = r.take_error();
-        std::optional<std::vector<api::DocumentEntry>> fresh;
-        if (auto l = c.get_documents(workspace)) fresh = std::move(*l);
-        return ApplyStep([workspace, failed = std::move(failed), fresh = std::move(fresh)](Sidebar& me, gui::Window& win,
-                                                                                           gui::Context<Sidebar>& c2) {
-          if (me.document_changes_pending > 0) --me.document_changes_pending;
-          if (failed) kit::push_notification(win, c2.app(), api::failure_text("Document change not saved", *failed));
-          if (fresh)
-            if (auto* docs = documents_of(me, workspace)) *docs = *fresh;
-          if (!failed) changes::bump(changes::ChangeTopic::Documents);
-          c2.notify();
-        });
-      },
-      "Document change not saved", w, cx);
-}
-
 std::optional<std::string> documents_workspace(const Sidebar& s) {
   if (s.workspace_id && *s.workspace_id != kGeneralWorkspace) return s.workspace_id;
   return std::nullopt;
@@ -95,7 +69,7 @@ void made_document(Sidebar& s, std::function<api::Result<api::DocumentDetail>(co
           const api::DocumentEntry& entry = made->entry;
           if (auto* docs = documents_of(me, entry.workspace_id)) docs->push_back(entry);
           if (open) open_target(me, state::page::Document{entry.id}, c);
-          document_change(me, entry.workspace_id, [](const api::ApiClient&) { return api::Result<void>(); }, win, c);
+          documents::send_change(me, entry.workspace_id, [](const api::ApiClient&) { return api::Result<void>(); }, win, c);
         });
       });
     }).detach();
@@ -114,14 +88,16 @@ std::vector<std::string> with_descendants(const std::vector<api::DocumentEntry>&
 void create_document(Sidebar& s, std::optional<std::string> parent, gui::Window& w, gui::Context<Sidebar>& cx) {
   const std::optional<std::string> workspace = documents_workspace(s);
   if (!workspace) return;
+  if (parent) s.open_folders.insert(*parent);
   made_document(
-      s, [workspace = *workspace, parent](const api::ApiClient& c) { return c.post_documents(workspace, parent, false, "Untitled", std::nullopt); },
+      s, [workspace = *workspace, parent](const api::ApiClient& c) { return c.post_documents(workspace, parent, false, "", std::nullopt); },
       true, w, cx);
 }
 
 void new_folder_dialog(Sidebar& s, std::optional<std::string> parent, gui::Window& w, gui::Context<Sidebar>& cx) {
   const std::optional<std::string> workspace = documents_workspace(s);
   if (!workspace) return;
+  if (parent) s.open_folders.insert(*parent);
   auto client = std::make_shared<const api::ApiClient>(s.client);
   auto made = std::make_shared<std::optional<api::DocumentDetail>>();
   gui::WeakEntity<Sidebar> weak = cx.weak_entity();
@@ -161,7 +137,7 @@ void rename_document_dialog(Sidebar& s, const api::DocumentEntry& entry, gui::Wi
                            .with_confirm_label("Rename")
                            .with_done([weak, ws = entry.workspace_id](gui::Window& win, gui::App& app) {
                              weak.update(app, [&](Sidebar& me, gui::Context<Sidebar>& c) {
-                               document_change(me, ws, [](const api::ApiClient&) { return api::Result<void>(); }, win, c);
+                               documents::send_change(me, ws, [](const api::ApiClient&) { return api::Result<void>(); }, win, c);
                              });
                            }),
                        w, cx.app());
@@ -185,7 +161,12 @@ void delete_document(Sidebar& s, const api::DocumentEntry& entry, gui::Window& w
                       // The page of a document that goes gives way first.
                       if (const auto* open = std::get_if<state::page::Document>(&me.open_target))
                         if (std::find(going.begin(), going.end(), open->id) != going.end()) open_target(me, state::page::Home{}, c);
-                      document_change(me, ws, [id](const api::ApiClient& cl) { return cl.delete_document(id); }, win, c);
+                      // The entry and all inside it leave the tree at once; the reload confirms.
+                      if (auto* list = documents_of(me, ws))
+                        std::erase_if(*list, [&](const api::DocumentEntry& d) {
+                          return std::find(going.begin(), going.end(), d.id) != going.end();
+                        });
+                      documents::send_change(me, ws, [id](const api::ApiClient& cl) { return cl.delete_document(id); }, win, c);
                     });
                   },
                   w, cx.app());
@@ -204,7 +185,7 @@ void toggle_link(Sidebar& s, const api::DocumentEntry& entry, api::DocumentLinkK
     for (api::DocumentEntry& d : *docs)
       if (d.id == entry.id) d.links = links;
   cx.notify();
-  document_change(
+  documents::send_change(
       s, entry.workspace_id,
       [id = entry.id, links](const api::ApiClient& c) -> api::Result<void> {
         auto r = c.patch_document(id, std::nullopt, std::nullopt, links);

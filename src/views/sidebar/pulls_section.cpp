@@ -272,7 +272,7 @@ gui::AnyElement detail_row(Sidebar& s, const api::PullRequestSummary& pr, const 
     std::string_view icon = review->verdict == api::ReviewVerdict::Approved ? "check" : "comment";
     gui::Hsla color = review->verdict == api::ReviewVerdict::Approved         ? ui::pull_request_state_color("open")
                       : review->verdict == api::ReviewVerdict::ChangesRequested ? p.danger
-                                                                              : p.fg_faint;
+                                                                              : p.fg_muted;
     auto row = tree_row_item(key, gui::AnyElement(ui::icon(icon, color, 14 * z)), review->author);
     row.subtitle = review->verdict == api::ReviewVerdict::Approved           ? "approved"
                    : review->verdict == api::ReviewVerdict::ChangesRequested ? "changes requested"

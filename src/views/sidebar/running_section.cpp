@@ -11,9 +11,9 @@
 #include "views/sidebar/render_parts.h"
 #include "views/sidebar/running.h"
 #include "views/sidebar/section_frame.h"
+#include "views/sidebar/section_groups.h"
 #include "views/sidebar/tree_folds.h"
 #include "views/ui/common.h"
-#include "views/ui/entity_icons.h"
 #include "views/ui/icons.h"
 #include "views/ui/segmented.h"
 
@@ -35,15 +35,6 @@ ui::BoundsCell width_cell(const Sidebar& s, gui::App& cx) {
   auto& cell = cx.global_mut<ListWidths>().cells[&s];
   if (!cell) cell = std::make_shared<gui::Bounds<gui::Pixels>>();
   return cell;
-}
-
-// The space's own icon, as the workspace tree draws it.
-entity_icon::EntityIcon space_icon(const api::SpaceSummary& space) {
-  entity_icon::EntityIcon icon;
-  if (space.appearance) icon.appearance = *space.appearance;
-  icon.name = space.name;
-  icon.kind = space.kind == api::SpaceKind::Worktree ? entity_icon::EntityIconKind::Branch : entity_icon::EntityIconKind::Space;
-  return icon;
 }
 
 std::string space_pair_label(const api::SpaceSummary& space) {
@@ -70,34 +61,24 @@ struct Frame {
     return id;
   }
 
-  gui::AnyElement count_label(std::size_t n, float size) const {
-    if (n == 0) return gui::AnyElement(gui::div());
+  // A count of what is beneath a group header: `size` px, faint; an empty box for a hidden 0.
+  static gui::AnyElement count(std::size_t n, float size, bool zero_too) {
+    if (n == 0 && !zero_too) return gui::AnyElement(gui::div());
     return gui::AnyElement(gui::div().flex_none().text_size(ui::zpx(size)).font_weight(gui::FontWeight::Normal)
                                .text_color(ui::pal().fg_faint).child(gui::SharedString(std::to_string(n))));
   }
 
-  // A foldable header: caret, icon, title and the count of what is active beneath it.
-  gui::AnyElement header(const std::string& id, const std::string& fold, std::string_view icon, const std::string& title,
-                         std::size_t active, float count_size, unsigned depth) const {
-    return header_with(id, fold, gui::AnyElement(ui::icon(icon, ui::pal().fg_subtle, 14 * ui::zoom())), title, active, count_size, depth);
+  // A nested group's mark stands in by its depth, so that its header sits over its rows.
+  static gui::AnyElement group_icon(std::string_view name, unsigned depth = 0) {
+    return gui::AnyElement(gui::div().flex().items_center().ml(ui::zpx(12.0f * static_cast<float>(depth)))
+                               .child(ui::icon(name, ui::pal().fg_subtle, 14 * ui::zoom())));
   }
-  gui::AnyElement header_with(const std::string& id, const std::string& fold, gui::AnyElement icon, const std::string& title,
-                         std::size_t active, float count_size, unsigned depth) const {
-    const auto& p = ui::pal();
-    const bool folded = is_folded(s, fold);
-    auto row = gui::div();
-    row.id(gui::SharedString(id)).flex().flex_none().items_center().gap(rems(0.5f)).h(ui::zpx(28)).rounded(ui::zpx(6))
-        .px_(rems(0.5f)).ml(ui::zpx(12.0f * static_cast<float>(depth))).text_size(ui::zpx(13))
-        .font_weight(gui::FontWeight::Medium).text_color(p.fg_muted).cursor_pointer()
-        .hover([h = p.hover](gui::StyleRefinement& st) { st.bg(h); })
-        .child(std::move(icon))
-        .child(gui::div().flex_grow(1).min_w(px(0)).truncate().child(gui::SharedString(title)))
-        .child(count_label(active, count_size))
-        .child(ui::caret(!folded))
-        .on_click([weak = cx.weak_entity(), fold](const gui::ClickEvent&, gui::Window&, gui::App& app) {
-          weak.update(app, [&](Sidebar& me, gui::Context<Sidebar>& c) { fold_row(me, fold, c); });
-        });
-    return gui::AnyElement(std::move(row));
+
+  // The folder of a shown space, as the tooltip of its branch group.
+  std::optional<std::string> folder_of(const std::string& id) const {
+    for (const auto& top : covered.spaces)
+      if (const auto* found = find_space_in(top, id)) return found->path;
+    return std::nullopt;
   }
 
   void leaf(const RunNode& node, unsigned depth, std::vector<gui::AnyElement>& out) const {
@@ -111,44 +92,49 @@ struct Frame {
     else if (const auto* b = run_tree::build_of(listing, e)) out.push_back(build_row(s, *b, place, cx));
   }
 
+  std::size_t active_under(const std::vector<RunNode>& list) const {
+    return run_tree::count_active(listing, entries, run_tree::leaf_ids(list));
+  }
+
   void nodes(const std::vector<RunNode>& list, unsigned depth, std::vector<gui::AnyElement>& out) const {
     for (const auto& node : list) {
       if (node.tag == RunNode::Tag::Item) {
         leaf(node, depth, out);
         continue;
       }
-      std::string fold, icon, title;
+      std::vector<gui::AnyElement> children;
+      if (!is_folded(s, group_key(node))) nodes(node.children, depth + 1, children);
       switch (node.tag) {
         case RunNode::Tag::Compose:
-          fold = "run.compose." + node.space_id + "." + node.label;
-          icon = "container";
-          title = node.label;
+          out.push_back(section_group(s, group_key(node), group_icon("container", depth), node.label, "Compose project " + node.label,
+                                      count(active_under(node.children), 12, true), std::nullopt, std::move(children), cx));
           break;
         case RunNode::Tag::Space:
-          fold = "run.branch." + node.space_id;
-          icon = "branch";
-          title = node.label;
+          out.push_back(section_group(s, group_key(node), group_icon("branch", depth), node.label, folder_of(node.space_id),
+                                      count(active_under(node.children), 12, true), std::nullopt, std::move(children), cx));
           break;
         default:
-          fold = "run.builds." + node.space_id;
-          icon = "build";
-          title = "Builds";
+          out.push_back(section_group(s, group_key(node), group_icon("build", depth), "Builds", std::nullopt,
+                                      count(node.children.size(), 12, true), std::nullopt, std::move(children), cx));
           break;
       }
-      const std::size_t active = run_tree::count_active(listing, entries, run_tree::leaf_ids(node.children));
-      out.push_back(header(fold, fold, icon, title, active, 12, depth));
-      if (!is_folded(s, fold)) nodes(node.children, depth + 1, out);
+    }
+  }
+
+  static std::string group_key(const RunNode& node) {
+    switch (node.tag) {
+      case RunNode::Tag::Compose: return "run.compose." + node.space_id + "." + node.label;
+      case RunNode::Tag::Space: return "run.branch." + node.space_id;
+      default: return "run.builds." + node.space_id;
     }
   }
 
   void by_space(std::vector<gui::AnyElement>& out) const {
     for (const auto& [position, tree] : run_tree::by_space(entries, covered.entries)) {
       const auto& top = covered.spaces[position];
-      const std::string fold = "run.space." + top.id;
-      const std::size_t active = run_tree::count_active(listing, entries, run_tree::leaf_ids(tree));
-      out.push_back(header_with("run-space-" + top.id, fold, entity_icon::icon_element(space_icon(top), 14 * ui::zoom()), top.name,
-                           active, 11, 0));
-      if (!is_folded(s, fold)) nodes(tree, 1, out);
+      std::vector<gui::AnyElement> children;
+      if (!is_folded(s, "run.group." + top.id)) nodes(tree, 1, children);
+      out.push_back(space_group_header(s, "run", top, count(active_under(tree), 11, false), std::nullopt, std::move(children), cx));
     }
   }
 
@@ -160,9 +146,12 @@ struct Frame {
                                   [&](std::size_t i) { return space_label(covered, entries[i].space); });
       if (tree.empty()) continue;
       const std::string key = "run.kind." + std::string(run_tree::group_key(group));
-      const std::size_t active = run_tree::count_active(listing, entries, run_tree::leaf_ids(tree));
-      out.push_back(header(key, key, run_tree::group_icon(group), std::string(run_tree::group_title(group)), active, 11, 0));
-      if (!is_folded(s, key)) nodes(tree, 1, out);
+      std::vector<gui::AnyElement> children;
+      if (!is_folded(s, key)) nodes(tree, 1, children);
+      // Every item of the kind counts here, active or not.
+      out.push_back(section_group(s, key, group_icon(run_tree::group_icon(group)), std::string(run_tree::group_title(group)),
+                                  std::nullopt, count(run_tree::leaf_ids(tree).size(), 12, true), std::nullopt,
+                                  std::move(children), cx));
     }
   }
 };

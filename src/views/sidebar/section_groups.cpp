@@ -103,7 +103,7 @@ void open_space_header(Sidebar& s, const api::SpaceSummary& space, gui::Context<
 }
 
 gui::AnyElement space_group_header(const Sidebar& s, const std::string& prefix, const api::SpaceSummary& space,
-                                   std::optional<gui::AnyElement> folded_only, std::vector<gui::AnyElement> rows,
+                                   std::optional<gui::AnyElement> trailing, std::optional<gui::AnyElement> folded_only, std::vector<gui::AnyElement> rows,
                                    gui::Context<Sidebar>& cx) {
   const std::string key = prefix + ".group." + space.id;
   const bool open = s.folded.count(key) == 0;
@@ -123,7 +123,8 @@ gui::AnyElement space_group_header(const Sidebar& s, const std::string& prefix, 
   header.child(std::move(part));
   header.child(fold_button(key, open, cx));
   header.child(gui::div().flex_grow().flex_shrink().flex_basis(px(0)));
-  if (!open && folded_only) header.child(std::move(*folded_only));
+  if (trailing) header.child(std::move(*trailing));
+  else if (!open && folded_only) header.child(std::move(*folded_only));
   return stack(std::move(header), open, std::move(rows));
 }
 

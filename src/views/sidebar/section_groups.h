@@ -4,7 +4,7 @@
 // Both read the sidebar's folded set (a present key means folded) and keep nothing themselves.
 //
 //   rows.push_back(sidebar::section_group(s, "agents.state.Idle", dot, "Idle", {}, count, {}, std::move(items), cx));
-//   rows.push_back(sidebar::space_group_header(s, "agents", space, marker, std::move(items), cx));
+//   rows.push_back(sidebar::space_group_header(s, "agents", space, {}, marker, std::move(items), cx));
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,8 +32,9 @@ gui::AnyElement section_group_as(const std::string& id, const std::string& toggl
 
 // The group "{prefix}.group.{space id}": the space part ("{prefix}.group.open.{id}", icon and
 // name, the path as tooltip) opens the space; only the caret ("caret.{key}") folds the group.
+// The row ends with `trailing` when given, else while folded with `folded_only`.
 gui::AnyElement space_group_header(const Sidebar& sidebar, const std::string& prefix, const api::SpaceSummary& space,
-                                   std::optional<gui::AnyElement> folded_only, std::vector<gui::AnyElement> rows,
+                                   std::optional<gui::AnyElement> trailing, std::optional<gui::AnyElement> folded_only, std::vector<gui::AnyElement> rows,
                                    gui::Context<Sidebar>& cx);
 
 // The space's 14 px icon: its own appearance once its picture is loaded, else "brain", "space"
