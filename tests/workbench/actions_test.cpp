@@ -49,7 +49,7 @@ TEST_P(ClosePane, AsksAtMostOneQuestionAndClosesThroughTheHub) {
   const CloseCase& c = GetParam();
   list_tabs({three_pane_tab(), single_tab_json("t-2", 2)});
   b.open_web("t-3", "C");
-  b.drafts = c.drafts;
+  b.set_drafts(c.drafts);
   no_reloads();
   Bench::route("DELETE", "/api/tabs/t-3/panes/" + c.pane, "\"body\":{\"tab\":" + single_tab_json("t-3", 1) + "}");
   b.act([&](Workbench& me, gui::Window& w, gui::Context<Workbench>& cx) { me.close_pane("t-3", c.pane, w, cx); });
@@ -63,7 +63,7 @@ TEST_P(ClosePane, AsksAtMostOneQuestionAndClosesThroughTheHub) {
     EXPECT_TRUE(b.asked.empty());
   }
   EXPECT_EQ(Bench::writes(), (std::vector<Seen>{{"DELETE", "/api/tabs/t-3/panes/" + c.pane, "", 200}}));
-  EXPECT_EQ(b.drafts.count(c.pane), 0u);  // the closed pane's draft went with it
+  EXPECT_FALSE(b.has_draft(c.pane));  // the closed pane's draft went with it
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -100,7 +100,7 @@ TEST_F(WorkbenchTest, ClosingTheOnlyPaneAsksTheTabsQuestions) {
   // The word comes from the panes: the only busy one is blocked, whatever the tab's own activity.
   EXPECT_EQ(b.asked[0], (Confirmation{"Close tab t-1?", "An agent in it is blocked. Closing the tab stops its agents and archives their conversations.",
                                       "Close tab"}));
-  b.drafts["t-1-p"] = true;
+  b.set_drafts({{"t-1-p", true}});
   b.asked.clear();
   b.act([&](Workbench& me, gui::Window& w, gui::Context<Workbench>& cx) { me.close_pane("t-1", "t-1-p", w, cx); });
   EXPECT_EQ(b.asked.at(0).confirm_label, "Discard changes");
@@ -137,7 +137,7 @@ TEST_F(WorkbenchTest, ARefusedCloseBringsTheTabBackAndKeepsItsDrafts) {
   list_tabs({single_tab_json("t-1", 1), tab_json("t-2", 2, pane_json("f1") + "," + pane_json("f2"),
                                                   split_json("s", "right", 0.5, leaf_json("f1"), leaf_json("f2")))});
   b.open_web("t-2", "f2");
-  b.drafts = {{"f1", true}};
+  b.set_drafts({{"f1", true}});
   no_reloads();
   Bench::route("DELETE", "/api/tabs/t-2", "\"status\":409,\"body\":{\"error\":\"The tab is being moved\"}");
   b.act([&](Workbench& me, gui::Window& w, gui::Context<Workbench>& cx) { me.close_tab("t-2", w, cx); });
@@ -148,14 +148,14 @@ TEST_F(WorkbenchTest, ARefusedCloseBringsTheTabBackAndKeepsItsDrafts) {
   EXPECT_EQ(ids(b.model()), (std::vector<std::string>{"t-1", "t-2"}));
   EXPECT_EQ(b.model().active_tab(), "t-2");
   EXPECT_EQ(b.model().focused_pane(), "f2");
-  EXPECT_TRUE(b.drafts.at("f1"));  // the user's edits survive the failed close
+  EXPECT_TRUE(b.has_draft("f1"));  // the user's edits survive the failed close
 
   // The same for a pane.
   Bench::route("DELETE", "/api/tabs/t-2/panes/f1", "\"status\":500,\"body\":{}");
   b.act([&](Workbench& me, gui::Window& w, gui::Context<Workbench>& cx) { me.close_pane("t-2", "f1", w, cx); });
   b.confirm();
   b.settle();
-  EXPECT_TRUE(b.drafts.at("f1"));
+  EXPECT_TRUE(b.has_draft("f1"));
   EXPECT_EQ(b.notices().back(), "Not saved: the server did not answer.");
 }
 

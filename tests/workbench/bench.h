@@ -1,6 +1,6 @@
 #pragma once
-// A workbench in a test window against the fixture hub's demo data, with a fake pool, drafts store
-// and confirm dialog, and the hub's request log.
+// A workbench in a test window against the fixture hub's demo data, with a fake pool and confirm
+// dialog, the application's file drafts, and the hub's request log.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -12,6 +12,7 @@
 #include "kit/root.h"
 #include "remote/connection.h"
 #include "remote/host.h"
+#include "state/documents/file_drafts.h"
 #include "state/workbench/app_tabs.h"
 #include "views/workbench/workbench.h"
 
@@ -52,8 +53,6 @@ struct Bench {
   std::shared_ptr<views::TerminalPool> live_pool;
   // Set before `open`: the application's context panel.
   views::workbench::ContextPanelHooks context_panel;
-  std::map<std::string, bool> drafts;  // pane id -> marked as changed
-  std::vector<std::string> marked;
   std::vector<views::workbench::Confirmation> asked;
   std::function<void()> confirm;  // the last question's continuation
   std::vector<std::string> canvas_log;
@@ -85,9 +84,6 @@ struct Bench {
   void open(Workbench::Options o, bool wait = true) {
     if (live_pool) o.services.pool = live_pool;
     else o.services.pool = pool;
-    o.services.drafts.has_unsaved = [this](const std::string& p) { return drafts.count(p) && drafts[p]; };
-    o.services.drafts.discard = [this](const std::string& p) { drafts.erase(p); };
-    o.services.drafts.mark = [this](const std::string& p) { marked.push_back(p); };
     o.services.confirm = [this](gui::Window&, gui::App&, views::workbench::Confirmation c, std::function<void()> go) {
       asked.push_back(std::move(c));
       confirm = std::move(go);
@@ -116,6 +112,14 @@ struct Bench {
                 std::optional<std::string> conversation = {}, bool wait = true) {
     open(Workbench::Options{client(), web(), {}, tab, pane, conversation}, wait);
   }
+
+  // File drafts of panes (pane id -> changed), as a pane's file view keeps them.
+  void set_drafts(const std::map<std::string, bool>& drafts) {
+    t.app().update([&](gui::App& cx) {
+      for (const auto& [pane, modified] : drafts) file_drafts::set(cx, pane, file_drafts::FileDraft{"/f", "", {}, 0, modified});
+    });
+  }
+  bool has_draft(const std::string& pane) { return file_drafts::get(t.app(), pane, "/f").has_value(); }
 
   // Runs until the hub answered and the answers are applied.
   void settle() {

@@ -3,6 +3,8 @@
 #include "bench.h"
 #include "records.h"
 #include "state/workbench/app_tabs.h"
+#include "views/file_view/file_view.h"
+#include "views/workbench/pane_views.h"
 
 using namespace wb_test;
 using views::workbench::DropSide;
@@ -184,6 +186,27 @@ INSTANTIATE_TEST_SUITE_P(
              {{"POST", "/api/tabs/t-web-2/pin", "", 200}},
              {"t-web-1", "t-web-2", "t-web-3"}, "t-web-3", "p-web-tests"}),
     [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
+
+TEST_F(WorkbenchTest, AFileOpenedForEditingStartsItsNewPaneInEditMode) {
+  b.open_web("t-web-3", "p-web-tests");
+  Bench::route("GET", "/api/spaces/s-web/tabs", "\"status\":503,\"body\":{}", 5);
+  for (const bool edit : {true, false}) {
+    const std::string fresh = edit ? "p-edit" : "p-read";
+    Bench::route("POST", "/api/tabs/t-web-3/panes",
+                 "\"body\":" + review_tab("t-web-3", kReviewPanes + "," + pane_json(fresh, ",\"file\":{\"name\":\"a.ts\",\"path\":\"src/a.ts\"}"),
+                                          split_json("x", "right", 0.5, kReviewLayout, leaf_json(fresh))));
+    b.act([&](Workbench& me, gui::Window& w, gui::Context<Workbench>& cx) { me.open_file_beside(std::nullopt, "src/a.ts", std::nullopt, edit, w, cx); });
+    EXPECT_EQ(b.model().focused_pane(), fresh);
+    b.w->draw();
+    // The new pane's file view took the request and opened in edit mode.
+    const auto& slots = b.model().file_views();
+    ASSERT_TRUE(slots);
+    std::optional<bool> editing;
+    for (const auto& [key, slot] : slots->views)
+      if (key.rfind(fresh + ":", 0) == 0) editing = slot.view.read(b.t.app()).editing();
+    EXPECT_EQ(editing, edit) << fresh;
+  }
+}
 
 TEST_F(WorkbenchTest, AFailedCallShowsOneNoticeChangesNothingAndStillReloads) {
   b.open_web("t-web-3", "p-web-tests");

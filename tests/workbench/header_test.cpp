@@ -1,4 +1,6 @@
+#include "../support/ui_fixture.h"
 #include "kit/menu.h"
+#include "kit/theme.h"
 #include "view.h"
 #include "views/workbench/menus.h"
 #include "views/workbench/listeners.h"
@@ -131,6 +133,10 @@ TEST_F(ViewTest, TheSplitMenuOffersWhatThePaneCanDo) {
   ASSERT_TRUE(menu);
   win().draw();
   EXPECT_TRUE(shown("menu-item-split-menu-close"));
+  // Only the close is drawn as the entry that throws something away.
+  const auto& kit_theme = kit::theme(b.t.app());
+  EXPECT_TRUE(views_test::same_color(*views_test::text_color_of(win().scene(), bounds("menu-item-split-menu-close.label")), kit_theme.danger));
+  EXPECT_FALSE(views_test::same_color(*views_test::text_color_of(win().scene(), bounds("menu-item-split-menu-rename.label")), kit_theme.danger));
   const auto& items = menu->read(b.t.app()).items();
   for (const auto& i : items)
     if (i.label.str() == std::string_view("Copy ID")) i.on_activate(win().window(), b.t.app());

@@ -91,6 +91,28 @@ TEST_F(PaneViewsTest, PanesShowTheirTerminalOrChatAndTheFocusedOneTakesTheKeys) 
   EXPECT_TRUE(terminal("shell:p-web-tests")->read(b.t.app()).focus_handle().is_focused(win().window()));
 }
 
+TEST_F(PaneViewsTest, APaneIsDraggedByItsMarginsButNotFromInsideItsView) {
+  open_split();
+  b.t.run_until_parked();
+  win().draw();
+  const auto review = bounds("pane.p-web-review");
+  const auto view = bounds("pane-view-p-web-tests");
+  // A drag inside the terminal selects text there; no pane moves.
+  win().simulate_drag_to(at(view, 0.3f, 0.5f), at(view, 0.6f, 0.5f), /*release=*/false);
+  EXPECT_FALSE(win().window().has_active_drag());
+  win().simulate_mouse_up(at(view, 0.6f, 0.5f));
+  // From the margin beside the view the pane itself is carried.
+  const auto body = bounds("pane-body-p-web-tests");
+  const gui::Point<gui::Pixels> margin{body.origin.x + gui::px(3), body.origin.y + body.size.height * 0.5f};
+  win().simulate_drag_to(margin, at(review, 0.5f, 0.95f), /*release=*/false);
+  win().draw();
+  ASSERT_TRUE(win().window().has_active_drag());
+  EXPECT_TRUE(shown("tab-ghost"));
+  win().simulate_mouse_up(at(review, 0.5f, 0.95f));
+  EXPECT_EQ(sent(), std::vector<std::string>{
+                        "POST /api/tabs/t-web-3/panes/p-web-tests/move {\"targetPaneId\":\"p-web-review\",\"side\":\"bottom\"}"});
+}
+
 TEST_F(PaneViewsTest, OneConversationInTwoTabsSharesItsTerminalWhichFollowsThePaneThatDrawsIt) {
   // Tab t-a shows c-login; tab t-b shows it too, beside a file pane that also names a conversation.
   const std::string listing =

@@ -1,12 +1,28 @@
 // The workbench as the window's root view shows it: what it closes goes to the window's closed-tab
-// history, and the reopen command follows the order of every close, app tabs included.
+// history, and the reopen command follows the order of every close, app tabs included; the unsaved
+// edits of the window's file views and the details beside a focused file.
 #include "../app/root_fixture.h"
+#include "state/documents/file_drafts.h"
 #include "state/keymap.h"
 
 namespace {
 
+const char* const kAgentBesideFile = R"({"id": "t-web-3", "spaceId": "s-web", "number": 3, "name": null, "label": "Review checkout flow",
+  "labelSource": "agent", "naming": "agent", "activity": "blocked", "parentTabId": null, "preview": false, "createdBy": null,
+  "panes": [
+    {"id": "p-web-review", "number": 1, "name": null, "label": "Review checkout flow", "conversationId": "c-checkout",
+     "mode": "terminal", "activity": "blocked", "tool": "claude", "title": "Review checkout flow", "file": null, "waiting": null},
+    {"id": "p-file", "number": 2, "name": null, "label": "a.ts", "conversationId": null, "mode": null, "activity": null,
+     "tool": null, "title": null, "file": {"name": "a.ts", "path": "src/a.ts"}, "waiting": null}],
+  "layout": {"kind": "split", "id": "s-x", "direction": "right", "ratio": 0.5,
+             "first": {"kind": "pane", "paneId": "p-web-review"}, "second": {"kind": "pane", "paneId": "p-file"}}})";
+
 class WorkbenchRoot : public RootTest {
  protected:
+  std::size_t dialogs() {
+    auto kit_root = kit::root_of(window_->window());
+    return kit_root ? kit_root->read(t_.app()).dialog_count() : 0;
+  }
   int reopen_calls() {
     int n = 0;
     for (const auto& r : requests()) n += r == "POST /api/tabs/reopen";
@@ -69,6 +85,51 @@ TEST_F(WorkbenchRoot, CloseOtherTabsIsReopenedBeforeAnEarlierClosedTab) {
   EXPECT_EQ(reopen_calls(), 0);
   reopen_command();
   EXPECT_EQ(reopen_calls(), 1);
+}
+
+TEST_F(WorkbenchRoot, AFileWithUnsavedEditsAsksBeforeItsPaneCloses) {
+  route(R"({"method": "GET", "path": "/api/spaces/s-web/tabs", "body": [)" + std::string(kAgentBesideFile) + "]}");
+  open(session_with_page(R"({"kind": "space", "space": "s-web", "tab": "t-web-3", "pane": "p-web-review"})"));
+  window_->draw();
+  // The file view keeps its edits in the application's drafts.
+  t_.app().update([](gui::App& cx) { file_drafts::set(cx, "p-file", file_drafts::FileDraft{"src/a.ts", "a", {}, 0, true}); });
+  window_->draw();
+  EXPECT_TRUE(window_->bounds_of("tab-unsaved-t-web-3")) << "the chip marks the unsaved file";
+  clear_log();
+  window_->simulate_click("close-pane-p-file");
+  settle();
+  EXPECT_EQ(dialogs(), 1u);
+  EXPECT_FALSE(requested("DELETE /api/tabs/t-web-3/panes/p-file"));
+}
+
+TEST_F(WorkbenchRoot, TheDetailsKeepTheLastFocusedAgentWhileAFileHasTheFocus) {
+  route(R"({"method": "GET", "path": "/api/spaces/s-web/tabs", "body": [)" + std::string(kAgentBesideFile) + "]}");
+  open(session_with_page(R"({"kind": "space", "space": "s-web", "tab": "t-web-3", "pane": "p-web-review"})"));
+  window_->draw();
+  settle();
+  window_->draw();
+  ASSERT_TRUE(window_->bounds_of("details-resize")) << "the review agent's details are shown";
+  window_->simulate_click("pane-header-p-file");
+  settle();
+  window_->draw();
+  EXPECT_EQ(workbench().focused_pane(), "p-file");
+  EXPECT_TRUE(window_->bounds_of("details-resize"));
+}
+
+TEST_F(WorkbenchRoot, ACtrlClickOnACrumbOpensItsPageInANewAppTabInsteadOfNavigating) {
+  open(session_with_page(R"({"kind": "space", "space": "s-web", "tab": "t-web-3", "pane": "p-web-tests"})"));
+  window_->draw();
+  const std::size_t tabs = root().session.app_tabs.tabs.size();
+  // The space's crumb: a plain click shows the canvas; with Ctrl the space opens in a tab of its own.
+  gui::Modifiers ctrl;
+  ctrl.control = true;
+  window_->simulate_click("crumb-0", gui::MouseButton::Left, 1, ctrl);
+  settle();
+  ASSERT_EQ(root().session.app_tabs.tabs.size(), tabs + 1);
+  const state::SavedPageVariant& opened = root().session.app_tabs.tabs.back().location.page;
+  const auto* page = std::get_if<state::saved::Space>(&opened);
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->space, "s-web");
 }
 
 }  // namespace

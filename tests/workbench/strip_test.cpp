@@ -1,3 +1,5 @@
+#include "../support/ui_fixture.h"
+#include "kit/theme.h"
 #include "kit/menu.h"
 #include "view.h"
 #include "views/workbench/menus.h"
@@ -228,6 +230,8 @@ TEST_F(ViewTest, ARightClickOnAChipOpensItsMenuWithShortLabels) {
   win().draw();
   EXPECT_TRUE(shown("menu-item-tab-menu-rename"));
   EXPECT_TRUE(shown("menu-item-tab-menu-close"));
+  EXPECT_TRUE(views_test::same_color(*views_test::text_color_of(win().scene(), bounds("menu-item-tab-menu-close.label")),
+                                     kit::theme(b.t.app()).danger));
   std::vector<std::string> labels;
   for (const auto& i : menu->read(b.t.app()).items()) labels.push_back(i.kind == kit::MenuItem::Kind::Separator ? "-" : std::string(i.label.str()));
   EXPECT_EQ(labels, (std::vector<std::string>{"Split right", "Split down", "-", "Rename\u2026", "Copy ID", "-", "Close"}));

@@ -18,6 +18,10 @@ struct AppPanels {
   // The editor page's details view, made once per editor page.
   gui::EntityId editor = 0;
   std::optional<gui::Entity<DocumentDetailsView>> editor_details;
+  // The workbench's last focused pane that shows no file: the details keep its agent while a file
+  // has the focus.
+  gui::EntityId focus_workbench = 0;
+  std::optional<std::string> last_focused;
 };
 
 namespace {
@@ -25,11 +29,19 @@ namespace {
 using views::workbench::Workbench;
 namespace pa = views::workbench::panel_action;
 
-std::optional<PaneContext> workbench_context(const Workbench& wb) {
+std::optional<PaneContext> workbench_context(AppPanels& panels, gui::EntityId id, const Workbench& wb) {
+  if (panels.focus_workbench != id) {
+    panels.focus_workbench = id;
+    panels.last_focused.reset();
+  }
+  for (const auto& t : wb.tabs()) {
+    if (t.id != wb.active_tab()) continue;
+    for (const auto& p : t.panes)
+      if (p.id == wb.focused_pane() && !p.file) panels.last_focused = p.id;
+  }
   std::vector<Crumb> path;
   for (const auto& c : wb.space_path()) path.push_back(Crumb{c.id, c.name});
-  const std::optional<std::string> remembered;
-  return focused_pane_context({&wb.active_tab(), &wb.focused_pane(), &remembered, &wb.tabs(), &wb.conversations(), &wb.space(), &path});
+  return focused_pane_context({&wb.active_tab(), &wb.focused_pane(), &panels.last_focused, &wb.tabs(), &wb.conversations(), &wb.space(), &path});
 }
 
 void handle(app::CorvexApp& me, const Event& event, gui::Context<app::CorvexApp>& cx) {
@@ -110,7 +122,7 @@ void sync(app::CorvexApp& me, gui::Context<app::CorvexApp>& cx) {
   if (!panels) return;
   std::optional<PaneContext> context;
   const auto* wb = me.page.as<app::main_page::Workbench>();
-  if (wb) context = workbench_context(wb->view.read(cx));
+  if (wb) context = workbench_context(*panels, wb->view.id(), wb->view.read(cx));
   panels->details.update(cx, [&](ContextPanel& p, gui::Context<ContextPanel>& c) { p.set_focus(context, c); });
   panels->page.update(cx, [&](ContextPanel& p, gui::Context<ContextPanel>& c) { p.set_focus(std::move(context), c); });
   // The editor page shows its document's details, the issue page its issue's properties.

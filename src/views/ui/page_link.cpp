@@ -83,9 +83,10 @@ gui::AnyElement host(gui::App& cx, gui::SharedString id, gui::Div element, std::
     return element;
   }
   auto page = std::make_shared<const state::SavedPage>(*target);
+  // Ctrl-click opens the page in a new app tab, in place of the link's own action.
   element.on_click([click, page](const gui::ClickEvent& e, gui::Window& w, gui::App& cx) {
-    if (click) (*click)(w, cx);
-    else if (e.down.modifiers.control) open(*page, w, cx);
+    if (e.down.modifiers.control) open(*page, w, cx);
+    else if (click) (*click)(w, cx);
   });
   // The tooltip, the middle click and "Open in new tab": the menu module's context-menu host.
   return menu::with_context_menu(cx, std::move(id), std::move(element), std::move(target), std::move(label));

@@ -5,6 +5,7 @@
 #include "views/workbench/workbench.h"
 #include "views/workbench/badge.h"
 #include "views/workbench/footer.h"
+#include "views/workbench/pane_drag.h"
 #include "views/workbench/pane_views.h"
 #include "views/workbench/view.h"
 
@@ -113,13 +114,16 @@ gui::AnyElement pane_grid(Workbench& me, const api::TabSummary& tab, gui::Window
   if (me.divider_drag())
     root.cursor(me.divider_drag()->direction == api::SplitDirection::Right ? gui::CursorStyle::ResizeColumn
                                                                           : gui::CursorStyle::ResizeRow);
-  root.on_mouse_move(gui::listener(self, [](Workbench& wb, const gui::MouseMoveEvent& e, gui::Window&, gui::Context<Workbench>& c) {
+  root.on_mouse_move(gui::listener(self, [](Workbench& wb, const gui::MouseMoveEvent& e, gui::Window& w, gui::Context<Workbench>& c) {
     wb.update_divider_drag(e.position, e.pressed_button == gui::MouseButton::Left, c);
+    pane_drag::move(e, w, c.app());
   }));
-  root.on_mouse_up(gui::MouseButton::Left, gui::listener(self, [](Workbench& wb, const gui::MouseUpEvent&, gui::Window& w,
-                                                                 gui::Context<Workbench>& c) { wb.finish_divider_drag(w, c); }));
-  root.on_mouse_up_out(gui::MouseButton::Left, gui::listener(self, [](Workbench& wb, const gui::MouseUpEvent&, gui::Window& w,
-                                                                     gui::Context<Workbench>& c) { wb.finish_divider_drag(w, c); }));
+  auto release = [](Workbench& wb, const gui::MouseUpEvent&, gui::Window& w, gui::Context<Workbench>& c) {
+    pane_drag::disarm();
+    wb.finish_divider_drag(w, c);
+  };
+  root.on_mouse_up(gui::MouseButton::Left, gui::listener(self, release));
+  root.on_mouse_up_out(gui::MouseButton::Left, gui::listener(self, release));
   root.child(gui::AnyElement(gui::probe([self](gui::Bounds<gui::Pixels> b, gui::Window& w, gui::App& app) {
                                self.update(app, [&](Workbench& wb, gui::Context<Workbench>&) {
                                  const auto old = wb.grid_bounds();
@@ -157,8 +161,10 @@ gui::AnyElement pane_grid(Workbench& me, const api::TabSummary& tab, gui::Window
     frame.on_hover(gui::listener(self, [pane_id](Workbench& wb, const bool& in, gui::Window&, gui::Context<Workbench>& c) {
       wb.hover_pane(pane_id, in, c);
     }));
-    frame.on_mouse_down(gui::MouseButton::Left, gui::listener(self, [tab_id, pane_id](Workbench& wb, const gui::MouseDownEvent&,
-                                                                                      gui::Window& w, gui::Context<Workbench>& c) {
+    frame.on_mouse_down(gui::MouseButton::Left, gui::listener(self, [tab_id, pane_id, label = pane.label](
+                                                                    Workbench& wb, const gui::MouseDownEvent& e, gui::Window& w,
+                                                                    gui::Context<Workbench>& c) {
+      pane_drag::arm(tab_id, pane_id, label, e.position);
       wb.press_pane(tab_id, pane_id, c);
       // A pane view that took the focus keeps it; otherwise the page holds the keys.
       if (wb.focus_handle() && !wb.focus_handle()->contains_focused(w)) w.focus(*wb.focus_handle());

@@ -117,11 +117,10 @@ std::vector<kit::MenuItem> split_menu_entries(const Workbench& me, const api::Ta
                                         }))
                       .with_icon("space"));
   out.push_back(kit::MenuItem::separator());
-  out.push_back(kit::MenuItem::action("split-menu-close", "Close pane",
-                                      with([tab_id, pane_id](Workbench& wb, gui::Window& w, gui::Context<Workbench>& c) {
-                                        wb.close_pane(tab_id, pane_id, w, c);
-                                      }))
-                    .with_icon("close"));
+  out.push_back(destructive_item("split-menu-close", "Close pane", "close",
+                                 with([tab_id, pane_id](Workbench& wb, gui::Window& w, gui::Context<Workbench>& c) {
+                                   wb.close_pane(tab_id, pane_id, w, c);
+                                 })));
   return out;
 }
 
@@ -240,8 +239,6 @@ gui::AnyElement pane_header(Workbench& me, const api::TabSummary& tab, const api
     if (e.keyboard || e.click_count() != 2) return;
     self.update(a, [&](Workbench& wb, gui::Context<Workbench>& c) { rename_pane(wb, tab_copy, pane_copy, w, c.app()); });
   });
-  row.on_drag<PaneDrag>(PaneDrag{tab.id, pane.id, pane.label},
-                        [](const PaneDrag& d, gui::Point<gui::Pixels>, gui::Window&, gui::App& a) { return tab_ghost(a, d.label); });
   return gui::AnyElement(std::move(row));
 }
 

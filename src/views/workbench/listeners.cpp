@@ -1,6 +1,12 @@
 #include "views/workbench/listeners.h"
 
+#include <cmath>
+#include <optional>
+#include <utility>
+
 #include "gui/app.h"
+#include "views/workbench/pane_drag.h"
+#include "views/workbench/view.h"
 #include "views/workbench/workbench.h"
 
 namespace views::workbench {
@@ -78,5 +84,46 @@ void Workbench::drop_pane_on_tab_bar(const std::string& dragged_tab, const std::
   cx.notify();
   if (hover && !tab_drop_target_) detach_pane(dragged_tab, dragged_pane, w, cx);
 }
+
+namespace pane_drag {
+namespace {
+
+struct Armed {
+  PaneDrag drag;
+  gui::Point<gui::Pixels> at;
+};
+std::optional<Armed> g_armed;
+bool g_press_in_view = false;
+
+}  // namespace
+
+void press_in_view() { g_press_in_view = true; }
+
+void arm(std::string tab, std::string pane, std::string label, gui::Point<gui::Pixels> at) {
+  // A press inside the view is the view's (a selection, a program's mouse, a text field).
+  if (std::exchange(g_press_in_view, false)) {
+    g_armed.reset();
+    return;
+  }
+  g_armed = Armed{PaneDrag{std::move(tab), std::move(pane), std::move(label)}, at};
+}
+
+void move(const gui::MouseMoveEvent& e, gui::Window& w, gui::App& app) {
+  if (!g_armed) return;
+  if (e.pressed_button != gui::MouseButton::Left || w.has_active_drag()) {
+    g_armed.reset();
+    return;
+  }
+  const auto d = e.position - g_armed->at;
+  if (std::fabs(d.x.value) + std::fabs(d.y.value) <= 3) return;
+  auto drag = std::make_shared<PaneDrag>(std::move(g_armed->drag));
+  g_armed.reset();
+  // The ghost sits just below and right of the pointer, wherever in the pane the press was.
+  w.start_drag(typeid(PaneDrag), drag, tab_ghost(app, drag->label), {zoomed(12), zoomed(14)});
+}
+
+void disarm() { g_armed.reset(); }
+
+}  // namespace pane_drag
 
 }  // namespace views::workbench

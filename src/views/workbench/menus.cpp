@@ -1,12 +1,39 @@
 #include "views/workbench/menus.h"
 
 #include "json/json.h"
+#include "kit/icons.h"
+#include "kit/theme.h"
 #include "state/unicode_text.h"
 #include "views/workbench/workbench.h"
 #include "views/workbench/dialogs.h"
 #include "views/workbench/view.h"
 
 namespace views::workbench {
+
+kit::MenuItem destructive_item(std::string id, std::string label, std::string icon, MenuAction act) {
+  auto render = [id, label, icon](bool, gui::Window&, gui::App& cx) {
+    auto slot = gui::div().size(gui::px(16)).flex_none();
+    if (auto path = kit::icon_path(cx, gui::SharedString(icon))) slot.child(gui::svg(*path).size(gui::px(16)));
+    return gui::AnyElement(gui::div()
+                               .flex()
+                               .flex_1()
+                               .min_w_0()
+                               .items_center()
+                               .gap(gui::px(8))
+                               .child(std::move(slot))
+                               .child(gui::div()
+                                          .id(gui::SharedString("menu-item-" + id + ".label"))
+                                          .flex_1()
+                                          .min_w_0()
+                                          .truncate()
+                                          .text_color(kit::theme(cx).danger)
+                                          .child(label)));
+  };
+  auto item = kit::MenuItem::custom(gui::SharedString(id), std::move(render), std::move(act));
+  item.label = gui::SharedString(std::move(label));
+  // The icon keeps the menu's icon column for the other entries.
+  return std::move(item).with_icon(gui::SharedString(icon));
+}
 
 std::vector<kit::MenuItem> tab_context_menu(const api::TabSummary& tab, bool long_labels, TabMenuActions actions) {
   auto label = [long_labels](const char* verb, const char* rest) {
@@ -31,7 +58,7 @@ std::vector<kit::MenuItem> tab_context_menu(const api::TabSummary& tab, bool lon
                                       [id = tab.id](gui::Window&, gui::App& a) { a.platform().write_to_clipboard(id); })
                     .with_icon("copy"));
   out.push_back(kit::MenuItem::separator());
-  out.push_back(kit::MenuItem::action("tab-menu-close", label("Close", ""), actions.close).with_icon("close"));
+  out.push_back(destructive_item("tab-menu-close", label("Close", ""), "close", actions.close));
   return out;
 }
 

@@ -14,6 +14,9 @@ namespace views::workbench {
 class Workbench;
 
 using MenuAction = std::function<void(gui::Window&, gui::App&)>;
+// An entry that throws something away (a close): its label in the theme's danger colour. It is
+// drawn like an ordinary entry otherwise, its label under "menu-item-{id}.label".
+kit::MenuItem destructive_item(std::string id, std::string label, std::string icon, MenuAction act);
 struct TabMenuActions {
   MenuAction keep;
   MenuAction rename;

@@ -11,6 +11,7 @@
 #include "theme/palette.h"
 #include "views/chat/view.h"
 #include "views/terminal/pool.h"
+#include "views/workbench/pane_drag.h"
 #include "views/workbench/workbench.h"
 #include "views/workbench/view.h"
 
@@ -100,7 +101,15 @@ gui::AnyElement placeholder(const api::PaneSummary& pane) {
 }
 
 gui::AnyElement hosted(const std::string& pane_id, gui::AnyView view) {
-  return gui::div().id("pane-view-" + pane_id).size_full().min_w(px(0)).min_h(px(0)).flex().child(gui::AnyElement(view));
+  return gui::div()
+      .id("pane-view-" + pane_id)
+      .size_full()
+      .min_w(px(0))
+      .min_h(px(0))
+      .flex()
+      // Heard before the pane's frame: a press the view let through does not drag the pane.
+      .on_mouse_down(gui::MouseButton::Left, [](const gui::MouseDownEvent&, gui::Window&, gui::App&) { pane_drag::press_in_view(); })
+      .child(gui::AnyElement(view));
 }
 
 // The focus handle of a pooled view: the terminal's own, a chat's composer.

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "state/changes.h"
+#include "state/documents/file_drafts.h"
 #include "state/shell_prefs.h"
 #include "state/workbench/titles.h"
 
@@ -89,6 +90,29 @@ gui::Task<void> context_loop(gui::WeakEntity<Workbench> self, gui::AsyncApp cx, 
 
 }  // namespace
 
+namespace {
+
+// The application's file drafts, the store the panes' file views keep their edits in. The hooks
+// hold the observer that redraws the workbench (a chip's unsaved mark) on every change of it, so it
+// ends with them.
+Drafts application_drafts(gui::App& app, gui::Context<Workbench>& cx) {
+  auto watch = std::make_shared<gui::Subscription>(
+      cx.observe_global<file_drafts::FileDrafts>([](Workbench&, gui::Context<Workbench>& c) { c.notify(); }));
+  Drafts d;
+  d.has_unsaved = [a = &app, watch](const std::string& pane) {
+    if (!a->has_global<file_drafts::FileDrafts>()) return false;
+    const auto& drafts = a->global<file_drafts::FileDrafts>().drafts;
+    auto it = drafts.find(pane);
+    // An editor whose text equals the file loses nothing.
+    return it != drafts.end() && it->second.modified;
+  };
+  d.discard = [a = &app](const std::string& pane) { file_drafts::discard_panes(*a, {pane}); };
+  d.mark = [a = &app](const std::string& pane) { file_drafts::request_editing(*a, pane); };
+  return d;
+}
+
+}  // namespace
+
 std::string terminal_key(const api::PaneSummary& pane) {
   return pane.conversation_id ? "agent:" + *pane.conversation_id : "shell:" + pane.id;
 }
@@ -117,6 +141,7 @@ gui::Entity<Workbench> Workbench::make(gui::App& app, Options options) {
     Workbench w(std::move(options), std::move(tabs_tx), std::move(context_tx));
     w.services_.pool.attach(app);
     w.inbox_watch_ = cx.observe_global<inbox::InboxState>([](Workbench&, gui::Context<Workbench>& c) { c.notify(); });
+    if (!w.services_.drafts.has_unsaved) w.services_.drafts = application_drafts(app, cx);
 
     // Initial acceptance: tabs the space came with are shown at once, unless a conversation to
     // bring into view is in none of them yet.
