@@ -97,6 +97,7 @@ TEST_F(FileViewTest, EditSaveAndOverwriteAfterAConflict) {
   EXPECT_TRUE(has(text("file-status"), "Editing"));
   auto draft = file_drafts::get(t.app(), "p-api-code", "/home/demo/src/api/src/ledger.ts");
   ASSERT_TRUE(draft);
+  EXPECT_EQ(draft->editor.read(t.app()).state().selection(), kit::Selection{}) << "the caret starts at the top";
   t.app().update([&](gui::App& cx) {
     draft->editor.update(cx, [](kit::TextEditor& e, gui::Context<kit::TextEditor>& c) {
       e.edit(c, [](kit::EditState& s) { s.select_all(); s.insert("const x = 1;\n"); });

@@ -153,6 +153,28 @@ TEST_F(PageTest, TheFilterChipsNarrowTheTreeAndShowTheirChoiceInThePalettesColou
   EXPECT_EQ(page().file_filter, pull_request::FileFilter::Unviewed);
 }
 
+TEST_F(PageTest, TheFileCaretAndTheKeyCapsWearTheirPaletteTokens) {
+  open();
+  const auto& pal = theme::palette();
+  w->draw();
+  ASSERT_TRUE(w->bounds_of("pr-header-docs/auth.md"));
+  const auto header = *w->bounds_of("pr-header-docs/auth.md");
+  const float scale = w->window().scale_factor();
+  std::size_t carets = 0;
+  for (const auto& s : views_test::svgs(w->scene(), "icons/caret.svg")) {
+    const float x = (s.bounds.origin.x + s.bounds.size.width / 2) / scale, y = (s.bounds.origin.y + s.bounds.size.height / 2) / scale;
+    if (y < header.origin.y.value || y > header.origin.y.value + header.size.height.value) continue;
+    if (x < header.origin.x.value || x > header.origin.x.value + header.size.width.value) continue;
+    ++carets;
+    EXPECT_TRUE(views_test::same_color(s.color, pal.fg_subtle)) << "the header's caret is in the muted text colour";
+  }
+  EXPECT_EQ(carets, 1u);
+  // The key hints use the shared key cap: subtle text on the control colour.
+  const auto hints = *w->bounds_of("pr-key-hints");
+  EXPECT_TRUE(views_test::has_fill_in(w->scene(), hints, pal.control));
+  EXPECT_TRUE(views_test::same_color(views_test::text_color_of(w->scene(), hints).value_or(gui::Rgba{}), pal.fg_subtle));
+}
+
 TEST_F(PageTest, TheChecksIndicatorStandsInForTheSelectedTabAndTogglesBack) {
   open();
   auto shadows_in = [&](const std::string& id) {
@@ -229,6 +251,27 @@ TEST_F(PageTest, RefreshesKeepWhatIsShownAndFollowANewHead) {
   EXPECT_EQ(page().seen_head_sha, "feedface");
   EXPECT_EQ(count("GET", std::string(kBase) + "/commits"), 1u) << "a new head reloads the commits";
   EXPECT_EQ(count("GET", kFiles), 1u) << "and asks for that head's files";
+}
+
+TEST_F(PageTest, RedrawsReuseTheListDataUntilARefreshBringsANewComment) {
+  open();
+  const pull_request::DiffListData* first = page().list_holder->data.get();
+  act([](auto&, auto& c) { c.notify(); });
+  w->simulate_scroll("pr-diff", gui::ScrollDelta::of_lines(0, -3));
+  settle();
+  EXPECT_EQ(page().list_holder->data.get(), first) << "nothing the rows read changed";
+
+  route(R"({"method":"GET","path":"/api/spaces/s-web/pull-requests/42/threads","body":[{"id":"t1","path":"src/auth/login.ts",
+    "side":"new","line":15,"startLine":null,"resolved":false,"outdated":false,"placed":true,"comments":[{"id":"c1",
+    "author":{"login":"lin","avatarUrl":null},"body":"What happens when `next` is missing?","createdAt":1764977800000,"url":null},
+    {"id":"c9","author":{"login":"demo","avatarUrl":null},"body":"Handled now.","createdAt":1764990000000,"url":null}]}]})");
+  w->simulate_scroll("pr-diff", gui::ScrollDelta::of_lines(0, 3));
+  t.advance_clock(60s);
+  settle();
+  EXPECT_NE(page().list_holder->data.get(), first);
+  EXPECT_EQ(page().list_holder->data->threads.size(), 1u);
+  EXPECT_TRUE(shown("pr-comment-c9")) << "the new comment is drawn under its line";
+  EXPECT_FALSE(shown("pr-thread-t3")) << "a thread the hub no longer lists is gone";
 }
 
 TEST_F(PageTest, TheConversationShowsTheTimelineAndThreadsOffTheDiff) {

@@ -151,7 +151,7 @@ std::string row_status_line(const ImportRow& row) {
         using T = std::decay_t<decltype(st)>;
         if constexpr (std::is_same_v<T, row_status::Waiting>) {
           const auto& p = row.project;
-          std::string line = p.kind == "worktree" ? "worktree · " : "";
+          std::string line = p.is_worktree() ? "worktree · " : "";
           line += joined(p.sources, ", ") + " · " + p.path;
           if (p.tabs != 0) {
             line += " · " + counted(p.tabs, "tab");

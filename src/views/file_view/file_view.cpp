@@ -224,6 +224,8 @@ void FileView::apply_source(api::Result<api::FileSource> answer, gui::Window*, g
     const bool disabled = writer_.has_value();
     editor.update(cx.app(), [&](kit::TextEditor& e, gui::Context<kit::TextEditor>& c) {
       e.set_text(text, c);
+      // Open at the top of the file, where the preview was read from.
+      e.select(0, 0, c);
       e.set_disabled(disabled, c);
     });
     file_drafts::FileDraft draft;

@@ -11,6 +11,7 @@
 #include "views/ui/entity_icons.h"
 #include "views/ui/icons.h"
 #include "views/ui/placeholders.h"
+#include "views/ui/segmented.h"
 #include "views/ui/tooltips.h"
 
 namespace codebase_graph {
@@ -22,10 +23,6 @@ using Cx = gui::Context<CodebaseGraphView>;
 namespace {
 
 gui::Hsla at60(gui::Hsla c) { return ui::with_alpha(c, 0.6f); }
-
-std::vector<gui::BoxShadow> small_shadow() {
-  return {{gui::Hsla{0, 0, 0, 0.1f}, {px(0), px(1)}, px(3), px(0)}, {gui::Hsla{0, 0, 0, 0.1f}, {px(0), px(1)}, px(2), px(-1)}};
-}
 
 std::pair<std::string, std::string> split_path(const std::string& path) {
   auto slash = path.rfind('/');
@@ -179,7 +176,7 @@ gui::Div segment_switch(const char* prefix, std::uint8_t current, std::span<cons
                    .child(items[k].second)
                    .on_mouse_down(gui::MouseButton::Left, stop)
                    .on_click(gui::listener(cx.weak_entity(), [v, set](View& me, const gui::ClickEvent&, gui::Window&, Cx& c) { set(me, v, c); }));
-    if (v == current) opt.bg(p.control_active).text_color(p.fg).shadow(small_shadow());
+    if (v == current) opt.bg(p.control_active).text_color(p.fg).shadow(ui::selected_segment_shadow());
     else opt.text_color(p.fg_subtle).hover([m = p.fg_muted](gui::StyleRefinement& s) { s.text_color(m); });
     row.child(std::move(opt));
   }
@@ -250,7 +247,7 @@ gui::Div side_panel(const char* id, gui::AnyElement header, std::vector<gui::Any
       .border_1()
       .border_color(p.panel_line)
       .bg(p.panel)
-      .shadow(small_shadow())
+      .shadow(ui::selected_segment_shadow())
       .on_mouse_down(gui::MouseButton::Left, stop)
       .child(std::move(header))
       .child(gui::div().id(gui::SharedString(std::string(id) + "-lists")).flex_1().flex_basis(px(0)).min_h(px(0)).child(std::move(scroll)));

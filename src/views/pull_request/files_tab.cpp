@@ -2,6 +2,7 @@
 // pinned header, diffs asked for near the viewport, and the reader's place kept while rows change.
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 #include "kit/menu.h"
 #include "kit/scrollbar.h"
@@ -186,6 +187,13 @@ gui::AnyElement split_half(bool old_side, std::optional<std::uint32_t> ix, const
   return half;
 }
 
+// The last section whose first row is at or above `row`.
+std::optional<std::size_t> section_at(const std::vector<std::size_t>& starts, std::size_t row) {
+  auto it = std::upper_bound(starts.begin(), starts.end(), row);
+  if (it == starts.begin()) return std::nullopt;
+  return static_cast<std::size_t>(it - starts.begin()) - 1;
+}
+
 std::string status_path(const api::PullRequestFileEntry& f) {
   return f.old_path ? *f.old_path + " \u2192 " + f.path : f.path;
 }
@@ -222,7 +230,8 @@ gui::AnyElement file_header(const DiffListData& data, std::size_t f, const gui::
                     .text_size(ui::zpx(12))
                     .cursor_pointer()
                     .hover([h = c.hover](gui::StyleRefinement& s) { s.background = h; })
-                    .child(collapsed ? ui::caret(false) : ui::caret(true))
+                    .child(collapsed ? gui::AnyElement(ui::icon("caret", c.muted, ui::zoom() * 10).rotate_quarter_turns(1))
+                                     : gui::AnyElement(ui::icon("caret", c.muted, ui::zoom() * 10)))
                     .child(parts::status_letter(file.status))
                     .child(std::move(path))
                     .child(gui::div()
@@ -488,102 +497,148 @@ gui::AnyElement PullRequestPage::render_files_tab(gui::Window& window, Ctx& cx) 
   const std::vector<api::PullRequestFileEntry>& files = entry->files;
   const std::vector<api::PullRequestThread>* shown = shown_threads();
 
-  const std::vector<std::size_t> order = visible_files();
   const bool unified = layout == DiffLayout::Unified;
   const bool dark_scheme = dark();
-  const std::string head = view.value.head_sha;
+  const std::string& head = view.value.head_sha;
 
-  auto data = std::make_shared<DiffListData>();
-  data->files = files;
-  if (shown) data->threads = *shown;
-  data->diffs_by_file.resize(files.size());
-  data->threads_by_file.resize(files.size());
-  data->messages.resize(files.size());
-  data->collapsed.resize(files.size(), false);
-  data->pictures = pictures;
-  data->current_thread = current_thread;
-  data->scroll_x = diff_scroll_x;
-  const code_view::CodeMetrics m = code_view::metrics(code_view_prefs.font_step);
-  data->font_size = m.font_size;
-  data->row_height = m.line_height;
-  data->char_width = m.char_width;
-  data->commit_selected = selected_commit.has_value();
-  data->unified = unified;
-  data->wrap = code_view_prefs.wrap;
-  for (std::size_t t = 0; t < data->threads.size(); ++t)
-    for (std::size_t f = 0; f < files.size(); ++f)
-      if (files[f].path == data->threads[t].path) data->threads_by_file[f].push_back(t);
+  // Everything below up to the rows depends only on these inputs: a scroll frame reuses it.
+  const FilesTabMemo* memo = files_memo ? &*files_memo : nullptr;
+  const bool same_inputs =
+      memo && memo->entry == entry && memo->diffs_version == diffs_version && memo->threads_shown == (shown != nullptr) &&
+      memo->head == head && memo->commit == selected_commit && memo->dark == dark_scheme && memo->layout == layout &&
+      memo->prefs == code_view_prefs && memo->filter == file_filter && memo->collapse_overrides == collapse_overrides &&
+      memo->collapsed_folders == collapsed_folders && memo->data->current_thread == current_thread &&
+      memo->data->pictures == pictures && memo->data->files == files && (!shown || memo->data->threads == *shown);
+  std::optional<std::vector<FileSection>> next;
+  if (!same_inputs) {
+    FilesTabMemo fresh;
+    fresh.entry = entry;
+    fresh.threads_shown = shown != nullptr;
+    fresh.diffs_version = diffs_version;
+    fresh.head = head;
+    fresh.commit = selected_commit;
+    fresh.dark = dark_scheme;
+    fresh.layout = layout;
+    fresh.prefs = code_view_prefs;
+    fresh.filter = file_filter;
+    fresh.collapse_overrides = collapse_overrides;
+    fresh.collapsed_folders = collapsed_folders;
+    fresh.order = visible_files();
 
-  // The sections of the visible files, in the tree's order.
-  std::vector<FileSection> next;
-  next.reserve(order.size());
-  std::vector<const PreparedDiff*> loaded_diffs;
-  for (std::size_t f : order) {
-    SectionInput in;
-    in.entry = &files[f];
-    in.file = f;
-    in.collapsed = is_file_collapsed(files[f]);
-    DiffKey key{head, selected_commit, files[f].path, dark_scheme};
-    in.key = &key;
-    auto it = diffs.find(key);
-    if (it != diffs.end()) {
-      if (it->second.diff) in.diff = it->second.diff.get();
-      else in.failure = &it->second.error;
+    auto data = std::make_shared<DiffListData>();
+    data->files = files;
+    if (shown) data->threads = *shown;
+    data->diffs_by_file.resize(files.size());
+    data->threads_by_file.resize(files.size());
+    data->messages.resize(files.size());
+    data->collapsed.resize(files.size(), false);
+    data->pictures = pictures;
+    data->current_thread = current_thread;
+    data->scroll_x = diff_scroll_x;
+    const code_view::CodeMetrics m = code_view::metrics(code_view_prefs.font_step);
+    data->font_size = m.font_size;
+    data->row_height = m.line_height;
+    data->char_width = m.char_width;
+    data->commit_selected = selected_commit.has_value();
+    data->unified = unified;
+    data->wrap = code_view_prefs.wrap;
+    {
+      std::multimap<std::string_view, std::size_t> file_of;
+      for (std::size_t f = 0; f < files.size(); ++f) file_of.emplace(files[f].path, f);
+      for (std::size_t t = 0; t < data->threads.size(); ++t) {
+        auto [from, to] = file_of.equal_range(data->threads[t].path);
+        for (auto it = from; it != to; ++it) data->threads_by_file[it->second].push_back(t);
+      }
     }
-    for (std::size_t t : data->threads_by_file[f]) in.threads.push_back(&data->threads[t]);
-    in.unified = unified;
-    in.hide_whitespace = code_view_prefs.hide_whitespace_changes;
-    FileSection s = file_section(in);
-    data->collapsed[f] = std::holds_alternative<Collapsed>(s.body);
-    if (const auto* msg = std::get_if<Message>(&s.body)) data->messages[f] = msg->text;
-    if (std::holds_alternative<Loaded>(s.body)) {
-      data->diffs_by_file[f] = it->second.diff;
-      loaded_diffs.push_back(it->second.diff.get());
+
+    // The sections of the visible files, in the tree's order.
+    next.emplace();
+    next->reserve(fresh.order.size());
+    std::vector<const PreparedDiff*> loaded_diffs;
+    for (std::size_t f : fresh.order) {
+      SectionInput in;
+      in.entry = &files[f];
+      in.file = f;
+      in.collapsed = is_file_collapsed(files[f]);
+      DiffKey key{head, selected_commit, files[f].path, dark_scheme};
+      in.key = &key;
+      auto it = diffs.find(key);
+      if (it != diffs.end()) {
+        if (it->second.diff) in.diff = it->second.diff.get();
+        else in.failure = &it->second.error;
+      }
+      for (std::size_t t : data->threads_by_file[f]) in.threads.push_back(&data->threads[t]);
+      in.unified = unified;
+      in.hide_whitespace = code_view_prefs.hide_whitespace_changes;
+      FileSection s = file_section(in);
+      data->collapsed[f] = std::holds_alternative<Collapsed>(s.body);
+      if (const auto* msg = std::get_if<Message>(&s.body)) data->messages[f] = msg->text;
+      if (std::holds_alternative<Loaded>(s.body)) {
+        data->diffs_by_file[f] = it->second.diff;
+        loaded_diffs.push_back(it->second.diff.get());
+      }
+      next->push_back(std::move(s));
     }
-    next.push_back(std::move(s));
+    data->max_scroll_x = max_scroll_x(loaded_diffs, m.char_width);
+    fresh.data = std::move(data);
+
+    // The tree rows, over the kept files in list order.
+    std::vector<std::size_t> kept = filter_files(files, list_rule());
+    std::vector<std::string_view> paths;
+    paths.reserve(kept.size());
+    for (std::size_t i : kept) paths.push_back(files[i].path);
+    auto rows = std::make_shared<std::vector<FileTreeRow>>(visible_rows(file_tree(paths), 0, collapsed_folders));
+    for (auto& r : *rows)
+      if (!r.folder) r.index = kept[r.index];
+    fresh.tree_rows = std::move(rows);
+    for (std::size_t f : fresh.order) fresh.additions += files[f].additions, fresh.deletions += files[f].deletions;
+    for (const auto& f : files) fresh.viewed += f.viewed;
+    files_memo = std::move(fresh);
   }
-  data->max_scroll_x = max_scroll_x(loaded_diffs, m.char_width);
+  FilesTabMemo& derived = *files_memo;
+  const std::vector<std::size_t>& order = derived.order;
+  const std::shared_ptr<DiffListData>& data = derived.data;
   *diff_scroll_x = std::min(*diff_scroll_x, data->max_scroll_x);
+  // With the inputs unchanged the sections are the kept ones; the rows are made again only when asked.
+  if (!next && (remeasure_rows || diff_list.item_count() != diff_rows->size())) next = sections;
 
   // Rows: kept when the sections did not change, else rebuilt keeping the reader's place.
-  if (next != sections || remeasure_rows || diff_list.item_count() != diff_rows->size()) {
+  if (next && (*next != sections || remeasure_rows || diff_list.item_count() != diff_rows->size())) {
     const auto top = diff_list.scroll_top();
-    std::optional<std::size_t> top_section;
-    for (std::size_t i = 0; i < section_starts.size(); ++i)
-      if (section_starts[i] <= top.item_ix) top_section = i;
-    bool same_files = !std::exchange(remeasure_rows, false) && next.size() == sections.size();
-    for (std::size_t i = 0; same_files && i < next.size(); ++i)
-      same_files = next[i].file == sections[i].file && next[i].path == sections[i].path;
+    const std::optional<std::size_t> top_section = section_at(section_starts, top.item_ix);
+    bool same_files = !std::exchange(remeasure_rows, false) && next->size() == sections.size();
+    for (std::size_t i = 0; same_files && i < next->size(); ++i)
+      same_files = (*next)[i].file == sections[i].file && (*next)[i].path == sections[i].path;
     auto rows = std::make_shared<std::vector<DiffRow>>();
     std::vector<std::size_t> starts;
     auto old_end = [&](std::size_t i) { return i + 1 < section_starts.size() ? section_starts[i + 1] : diff_rows->size(); };
-    for (std::size_t i = 0; i < next.size(); ++i) {
+    for (std::size_t i = 0; i < next->size(); ++i) {
       starts.push_back(rows->size());
-      if (same_files && next[i] == sections[i]) {
+      if (same_files && (*next)[i] == sections[i]) {
         rows->insert(rows->end(), diff_rows->begin() + static_cast<std::ptrdiff_t>(section_starts[i]),
                      diff_rows->begin() + static_cast<std::ptrdiff_t>(old_end(i)));
         continue;
       }
       std::vector<const api::PullRequestThread*> refs;
-      for (std::size_t t : data->threads_by_file[next[i].file]) refs.push_back(&data->threads[t]);
-      section_rows(next[i], data->diffs_by_file[next[i].file].get(), refs, *rows);
+      for (std::size_t t : data->threads_by_file[(*next)[i].file]) refs.push_back(&data->threads[t]);
+      section_rows((*next)[i], data->diffs_by_file[(*next)[i].file].get(), refs, *rows);
     }
     auto new_end = [&](std::size_t i) { return i + 1 < starts.size() ? starts[i + 1] : rows->size(); };
     if (same_files && diff_list.item_count() == diff_rows->size()) {
-      for (std::size_t i = next.size(); i-- > 0;)
-        if (!(next[i] == sections[i])) diff_list.splice(section_starts[i], old_end(i), new_end(i) - starts[i]);
+      for (std::size_t i = next->size(); i-- > 0;)
+        if (!((*next)[i] == sections[i])) diff_list.splice(section_starts[i], old_end(i), new_end(i) - starts[i]);
     } else {
       diff_list.reset(rows->size());
     }
     if (reset_diff_scroll) {
       reset_diff_scroll = false;
       diff_list.scroll_to({0, gui::px(0)});
-    } else if (top_section && !next.empty()) {
+    } else if (top_section && !next->empty()) {
       const FileSection& old = sections[*top_section];
-      std::size_t anchor = std::min(*top_section, next.size() - 1);
+      std::size_t anchor = std::min(*top_section, next->size() - 1);
       bool found = false;
-      for (std::size_t i = 0; i < next.size(); ++i)
-        if (next[i].path == old.path) {
+      for (std::size_t i = 0; i < next->size(); ++i)
+        if ((*next)[i].path == old.path) {
           anchor = i;
           found = true;
           break;
@@ -591,10 +646,10 @@ gui::AnyElement PullRequestPage::render_files_tab(gui::Window& window, Ctx& cx) 
       std::size_t offset_rows = top.item_ix - section_starts[*top_section];
       std::size_t row = starts[anchor];
       if (found) row += std::min(offset_rows, new_end(anchor) - starts[anchor] - 1);
-      bool keep_pixels = (found && next[anchor] == old) || offset_rows == 0;
+      bool keep_pixels = (found && (*next)[anchor] == old) || offset_rows == 0;
       diff_list.scroll_to({row, keep_pixels ? top.offset_in_item : gui::px(0)});
     }
-    sections = std::move(next);
+    sections = std::move(*next);
     section_starts = std::move(starts);
     diff_rows = std::move(rows);
   }
@@ -625,9 +680,7 @@ gui::AnyElement PullRequestPage::render_files_tab(gui::Window& window, Ctx& cx) 
 
   // The current file follows the list's top row, unless the reader just jumped to one.
   const std::size_t top_row = diff_list.scroll_top().item_ix;
-  std::optional<std::size_t> top_section;
-  for (std::size_t i = 0; i < section_starts.size(); ++i)
-    if (section_starts[i] <= top_row) top_section = i;
+  const std::optional<std::size_t> top_section = section_at(section_starts, top_row);
   std::optional<std::string> current;
   if (jump_target) {
     bool ok = false;
@@ -652,16 +705,15 @@ gui::AnyElement PullRequestPage::render_files_tab(gui::Window& window, Ctx& cx) 
   }
 
   // ---- the tree ----
-  std::vector<std::size_t> kept = filter_files(files, list_rule());
-  std::vector<std::string_view> paths;
-  for (std::size_t i : kept) paths.push_back(files[i].path);
-  auto tree_rows = std::make_shared<std::vector<FileTreeRow>>(visible_rows(file_tree(paths), 0, collapsed_folders));
-  for (auto& r : *tree_rows)
-    if (!r.folder) r.index = kept[r.index];
-  std::optional<std::size_t> selected_index;
-  if (selected_file)
-    for (std::size_t i = 0; i < files.size(); ++i)
-      if (files[i].path == *selected_file) selected_index = i;
+  const std::shared_ptr<const std::vector<FileTreeRow>>& tree_rows = derived.tree_rows;
+  if (!same_inputs || derived.selected_path != selected_file) {
+    derived.selected_path = selected_file;
+    derived.selected_index.reset();
+    if (selected_file)
+      for (std::size_t i = 0; i < files.size(); ++i)
+        if (files[i].path == *selected_file) derived.selected_index = i;
+  }
+  std::optional<std::size_t> selected_index = derived.selected_index;
   if (!selected_index && !order.empty()) selected_index = order.front();
   if (reveal_selected) {
     reveal_selected = false;
@@ -735,10 +787,8 @@ gui::AnyElement PullRequestPage::render_files_tab(gui::Window& window, Ctx& cx) 
                   .child(parts::key_hints(selected_commit.has_value()));
 
   // ---- the diff pane ----
-  std::uint64_t adds = 0, dels = 0;
-  std::size_t viewed = 0;
-  for (std::size_t f : order) adds += files[f].additions, dels += files[f].deletions;
-  for (const auto& f : files) viewed += f.viewed;
+  const std::uint64_t adds = derived.additions, dels = derived.deletions;
+  const std::size_t viewed = derived.viewed;
   std::string count;
   if (selected_commit) count = order.size() == 1 ? "1 file" : std::to_string(order.size()) + " files";
   else count = std::to_string(viewed) + " / " + std::to_string(files.size()) + (files.size() == 1 ? " file" : " files") + " viewed";

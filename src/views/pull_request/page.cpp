@@ -248,6 +248,7 @@ void PullRequestPage::request_diff(const DiffKey& key, Ctx& cx) {
 void PullRequestPage::diff_arrived(const DiffKey& key, DiffEntry entry, Ctx& cx) {
   diffs_requested.erase(key);
   diffs[key] = std::move(entry);
+  ++diffs_version;
   rebuild_diffs();
   cx.notify();
 }
@@ -258,6 +259,7 @@ void PullRequestPage::rebuild_diffs() {
     if (!entry.diff || entry.diff->hide_whitespace == hide) continue;
     entry.diff = std::make_shared<const PreparedDiff>(prepare_diff(entry.diff->source, hide));
     ++diff_prepares;
+    ++diffs_version;
   }
 }
 

@@ -102,6 +102,32 @@ struct DiffListData {
   bool commit_selected = false, unified = false, wrap = false;
 };
 
+// What the Files tab worked out on its last render. A scroll frame finds every input the same and
+// reuses it, so its cost does not grow with the number of changed files.
+struct FilesTabMemo {
+  // Inputs (with the file list, threads, pictures and current thread kept in `data`).
+  const FileListEntry* entry = nullptr;
+  bool threads_shown = false;
+  std::uint64_t diffs_version = 0;
+  std::string head;
+  std::optional<std::string> commit;
+  bool dark = false;
+  DiffLayout layout = DiffLayout::Split;
+  code_view::CodeViewPrefs prefs;
+  FileFilter filter = FileFilter::All;
+  std::map<std::string, bool> collapse_overrides;
+  std::set<std::string> collapsed_folders;
+  // What they gave.
+  std::shared_ptr<DiffListData> data;
+  std::vector<std::size_t> order;
+  std::shared_ptr<const std::vector<FileTreeRow>> tree_rows;
+  std::uint64_t additions = 0, deletions = 0;
+  std::size_t viewed = 0;
+  // The selected file's index, for `selected_path`.
+  std::optional<std::string> selected_path;
+  std::optional<std::size_t> selected_index;
+};
+
 struct DiffListHolder {
   std::shared_ptr<const DiffListData> data;
   gui::WeakEntity<PullRequestPage> page;
@@ -170,6 +196,8 @@ class PullRequestPage {
   Tab tab = Tab::Files;
   Tab previous_tab = Tab::Files;
   std::uint32_t diff_prepares = 0;  // diffs prepared again for the whitespace option
+  std::uint64_t diffs_version = 0;  // bumped whenever `diffs` changes
+  std::optional<FilesTabMemo> files_memo;
 
   // --- loading ---
   void load_view(gui::Context<PullRequestPage>& cx);

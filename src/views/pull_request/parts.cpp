@@ -4,6 +4,7 @@
 #include "state/relative_time.h"
 #include "theme/palette.h"
 #include "views/markdown/markdown.h"
+#include "views/onboarding/widgets.h"
 #include "views/ui/extras.h"
 #include "views/ui/icons.h"
 
@@ -112,26 +113,6 @@ gui::AnyElement status_letter(api::FileChangeStatus status) {
       .child(std::string(letter));
 }
 
-namespace {
-
-gui::AnyElement key_cap(std::string_view key) {
-  const Colors c = colors();
-  return gui::div()
-      .flex_none()
-      .px_(ui::zpx(4))
-      .min_w(ui::zpx(16))
-      .flex()
-      .justify_center()
-      .rounded(ui::zpx(4))
-      .border_1()
-      .border_color(c.line)
-      .bg(c.subtle_fill)
-      .font_family(mono())
-      .text_color(c.body)
-      .child(std::string(key));
-}
-
-}  // namespace
 
 gui::AnyElement key_hints(bool commit_selected) {
   const Colors c = colors();
@@ -147,8 +128,9 @@ gui::AnyElement key_hints(bool commit_selected) {
                  .border_color(c.line)
                  .text_size(ui::zpx(11))
                  .text_color(c.muted);
-  row.child(key_cap("j")).child(key_cap("k")).child("files ·").child(key_cap("n")).child(key_cap("p")).child("threads");
-  if (!commit_selected) row.child("·").child(key_cap("v")).child("viewed");
+  row.child(onboarding::kbd("j", false)).child(onboarding::kbd("k", false)).child("files ·");
+  row.child(onboarding::kbd("n", false)).child(onboarding::kbd("p", false)).child("threads");
+  if (!commit_selected) row.child("·").child(onboarding::kbd("v", false)).child("viewed");
   return row;
 }
 
