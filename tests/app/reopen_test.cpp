@@ -2,6 +2,8 @@
 // calls made, the toasts shown and what the window shows afterwards.
 #include "root_fixture.h"
 
+#include <algorithm>
+
 namespace {
 
 using namespace state::page;
@@ -153,7 +155,10 @@ TEST_F(Reopen, StartingInASpaceStartsThereListedOrNot) {
     me.start_in_space(std::string("s-later"), w, c);
   });
   settle();
-  EXPECT_EQ(starts(), (std::vector<std::string>{"s-api", "s-later"}));
+  // The two starts run at once: their requests may reach the hub in either order.
+  std::vector<std::string> first = starts();
+  std::sort(first.begin(), first.end());
+  EXPECT_EQ(first, (std::vector<std::string>{"s-api", "s-later"}));
   with([](app::CorvexApp& me, gui::Window& w, gui::Context<app::CorvexApp>& c) { me.start_in_space(std::nullopt, w, c); });
   settle();
   ASSERT_EQ(starts().size(), 3u);
