@@ -132,6 +132,7 @@ TEST_F(EditorPageTest, LoadsAndSavesOnlyTheBodyAfterAPause) {
   ASSERT_EQ(p.me().load_state(), EditorPage::LoadState::Loaded);
   EXPECT_EQ(p.me().title_input().read(p.app.app()).text(), "Architecture");
   EXPECT_TRUE(p.window->bounds_of("save-status"));
+  EXPECT_EQ(p.me().save_state().kind, EditorPage::SaveState::Kind::Saved);  // loading is no edit
   hub().add_route(R"({"method":"PATCH","path":"/api/documents/d-arch","body":{"id":"d-arch","workspaceId":"w-demo",
       "parentId":null,"kind":"document","title":"Architecture","links":[],"position":2,"createdAt":1,"updatedAt":2,
       "content":"x"}})");

@@ -117,6 +117,8 @@ gui::Entity<EditorPage> EditorPage::make(gui::App& cx, std::shared_ptr<const api
           title.update(cx.app(), [&](kit::TextEditor& ed, gui::Context<kit::TextEditor>& ecx) { ed.set_text(clean, ecx); });
           me.applying_ = false;
         }
+        // The change of a load arrives after it: nothing to save, and no "Saving…" for it.
+        if (clean == me.saved_title_ && !me.dirty_ && me.save_state_.kind == SaveState::Kind::Saved) return;
         me.schedule_save(cx);
       }
     }));
