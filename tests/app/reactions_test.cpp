@@ -1,9 +1,13 @@
 // The root's reactions to sidebar changes on the test platform: desktop notifications raised and
 // withdrawn through the notification service, notice cards and one sound cue per change.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include "gui/test_platform.h"
 #include "remote/connection.h"
+#include "state/notices/sounds_store.h"
 #include "views/notices/notifications.h"
 #include "views/sidebar/state.h"
 #include "views/app/sidebar_reactions.h"
@@ -45,7 +49,7 @@ class Reactions : public ::testing::Test {
     views::ReactionSinks sinks;
     sinks.play = [this](sounds::SoundCue cue, const sounds::SoundPrefs&) { cues.push_back(cue); };
     sinks.notices = [this](const std::vector<attention::NoticeEntry>& n) { cards = n; };
-    sinks.sound_prefs = [this] { return sound; };
+    sinks.sound_prefs = [this](gui::App&) { return sound; };
     return views::SidebarReactions(std::move(sinks));
   }
   void change(views::SidebarReactions& r) {
@@ -144,6 +148,27 @@ TEST_F(Reactions, FocusedWindowShowsCardsAndOneCuePerTwoSeconds) {
   ASSERT_EQ(cards.size(), 2u);
   EXPECT_EQ(cards[0].agent, "c");
   EXPECT_EQ(cards[1].agent, "b");
+}
+
+TEST_F(Reactions, AMuteHoldsTheNextCueBeforeItsFileIsWritten) {
+  auto dir = std::filesystem::temp_directory_path() / ("corvex-reactions-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  sounds::Sounds::install(t.app(), dir / "sounds.json");
+  views::ReactionSinks sinks;
+  sinks.play = [this](sounds::SoundCue cue, const sounds::SoundPrefs&) { cues.push_back(cue); };
+  views::SidebarReactions r(std::move(sinks));
+  data.conversations = {conversation("a", AgentActivity::Working), conversation("b", AgentActivity::Working)};
+  change(r);
+  sounds::Sounds::global(t.app()).set_muted(true, t.app());
+  data.conversations[0].activity = AgentActivity::Blocked;
+  change(r);
+  EXPECT_TRUE(cues.empty());
+  sounds::Sounds::global(t.app()).set_muted(false, t.app());
+  data.conversations[1].activity = AgentActivity::Blocked;
+  change(r);
+  EXPECT_EQ(cues, std::vector<sounds::SoundCue>{sounds::SoundCue::NeedsYou});
+  t.run_until_parked();
+  std::filesystem::remove_all(dir);
 }
 
 TEST_F(Reactions, QuietHoursHoldDesktopNotificationsBack) {

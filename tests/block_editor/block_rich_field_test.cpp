@@ -117,7 +117,7 @@ TEST(RichField, CaretAndSelectionMoves) {
 
 TEST(RichField, DeletionAndTheKeysHandedToTheOwner) {
   Field f{rich::RichText("a/b")};
-  f.update([&](RichField& r, auto& cx) { r.set_cursor(0, f.w->window(), cx); });
+  f.update([&](RichField& r, auto& cx) { r.select_range(0, 0, f.w->window(), cx); });
   f.take();
   f.keys("backspace");
   EXPECT_EQ(f.kinds(), std::vector<Kind>{Kind::BackspaceAtStart});
@@ -155,7 +155,7 @@ TEST(RichField, DeletionAndTheKeysHandedToTheOwner) {
   EXPECT_EQ(f.text(), "b");
 
   // Delete at the end does nothing; ctrl-backspace takes the word back.
-  f.update([&](RichField& r, auto& cx) { r.set_cursor(1, f.w->window(), cx); });
+  f.update([&](RichField& r, auto& cx) { r.select_range(1, 1, f.w->window(), cx); });
   f.take();
   f.keys("delete");
   EXPECT_TRUE(f.take().empty());
@@ -188,7 +188,7 @@ TEST(RichField, EnterSplitsThroughTheOwnerExceptInPlainFields) {
   EXPECT_EQ(e[1].offset, 5u);
 
   Field code{rich::RichText("x = 1"), true};
-  code.update([&](RichField& r, auto& cx) { r.set_cursor(5, code.w->window(), cx); });
+  code.update([&](RichField& r, auto& cx) { r.select_range(5, 5, code.w->window(), cx); });
   code.type("y");
   code.keys("enter");
   code.type("z");
@@ -342,7 +342,7 @@ TEST(RichField, RowsWrapAndTheEdgesGoToTheOwner) {
   Field f{rich::RichText(text)};
   f.w->draw();
   EXPECT_EQ(f.bounds().size.height, px(40));
-  f.update([&](RichField& r, auto& cx) { r.set_cursor(3, f.w->window(), cx); });
+  f.update([&](RichField& r, auto& cx) { r.select_range(3, 3, f.w->window(), cx); });
   f.take();
   f.keys("up");
   auto e = f.take();
@@ -389,21 +389,6 @@ TEST(RichField, InputMethodComposesInUtf16AndCommitsOneStep) {
   EXPECT_EQ(h->text_for_range({2, 3}), "\xE6\x97\xA5");
   f.keys("ctrl-z");
   EXPECT_EQ(f.text(), "");  // the emoji and the committed text were one typing run
-}
-
-TEST(RichField, MentionsAndRichInsertions) {
-  Field f;
-  f.type("hi @al");
-  f.update([](RichField& r, auto& cx) { r.insert_mention(3, 6, "Alice", "wiki:Alice", cx); });
-  EXPECT_EQ(f.text(), "hi @Alice ");
-  EXPECT_EQ(f.sel(), (Sel{10, 10}));
-  f.type("x");
-  EXPECT_EQ(rich::to_markdown(f.f().content()), "hi @[[Alice]] x");
-
-  rich::RichText drafted = bold_word("new", 0, 3);
-  f.update([&](RichField& r, auto& cx) { r.replace_with_rich_text(0, 2, drafted, cx); });
-  EXPECT_EQ(rich::to_markdown(f.f().content()), "**new** @[[Alice]] x");
-  EXPECT_EQ(f.sel(), (Sel{3, 3}));
 }
 
 }  // namespace

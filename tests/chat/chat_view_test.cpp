@@ -17,6 +17,7 @@
 #include "kit/root.h"
 #include "remote/connection.h"
 #include "state/changes.h"
+#include "state/shell_prefs.h"
 #include "views/chat/inbox_dialog.h"
 #include "views/chat/inbox_watch.h"
 #include "views/chat/view.h"
@@ -651,6 +652,7 @@ TEST_F(ChatViewTest, PickingAnotherAgentAppliesAtOnceInAFreshChatAndAsksOnceItHa
   EXPECT_EQ(seen("POST", "/api/conversations/c-checkout/chat/agent").size(), 0u);
 
   // Another effort restarts the agent on the same session.
+  hub().add_route(R"({"method":"POST","path":"/api/conversations/c-checkout/seat","body":{}})");
   t.app().update_window(window(1).id(), [&](gui::Window& w, gui::App& a) {
     busy.update(a, [&](chat::ChatView& v, gui::Context<chat::ChatView>& c) {
       v.apply_pick(pick_of("claude", "claude:work", "sonnet", "low"), w, c);
@@ -659,6 +661,8 @@ TEST_F(ChatViewTest, PickingAnotherAgentAppliesAtOnceInAFreshChatAndAsksOnceItHa
   ASSERT_TRUE(drawn("confirm-ok", 1));
   window(1).simulate_click("confirm-ok");
   ASSERT_TRUE(settle([&] { return seen("POST", "/api/conversations/c-checkout/seat").size() == 1; }));
+  // Once the hub took it, the agent row asks again what runs now.
+  EXPECT_TRUE(settle([&] { return seen("GET", "/api/conversations/c-checkout/context").size() == 2; }));
 }
 
 }  // namespace
@@ -734,6 +738,24 @@ TEST_F(ChatViewTest, AgentRowPickersOpenTheirMenusAndAskBeforeChangingABusyChat)
 }  // namespace
 
 namespace {
+
+TEST_F(ChatViewTest, TheStudioModeShowsNeitherTheAgentRowNorCosts) {
+  open("c-checkout");
+  ASSERT_TRUE(settle([&] {
+    return !read().loading && read().context && read().options && open_streams(events_path("c-checkout")) == 1;
+  }));
+  std::string done = message_json("m3", 3, "assistant", R"({"kind":"text","text":"Fixed."})");
+  done.insert(done.size() - 1, R"(,"costUsd":1.234,"usage":{"outputTokens":512})");
+  push("c-checkout", R"({"type":"message","message":)" + done + "}");
+  ASSERT_TRUE(settle([&] { return drawn("chat-meta-m3"); }));
+  EXPECT_EQ(no_spaces(scene_text(window(), "chat-meta-m3")), no_spaces("$1.23 \u00b7 512 tokens out"));
+  EXPECT_TRUE(drawn("chat-agent-row"));
+  state::app_mode::set_current(api::AppMode::Studio);
+  views[0].update(t.app(), [](chat::ChatView&, gui::Context<chat::ChatView>& c) { c.notify(); });
+  EXPECT_FALSE(drawn("chat-meta-m3"));
+  EXPECT_FALSE(drawn("chat-agent-row"));
+  state::app_mode::set_current(api::AppMode::Dev);
+}
 
 TEST_F(ChatViewTest, FollowingHoldsWhileATallReplyGrowsAndAReloadDoesNotStopIt) {
   open("c-live");

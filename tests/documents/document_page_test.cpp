@@ -84,8 +84,8 @@ class DocumentPageTest : public ::testing::Test {
 
 TEST_F(DocumentPageTest, RootListsTheVaultAndRowsOpenTheirPaths) {
   Page p("", demo_tree());
-  EXPECT_TRUE(p.has("crumb-root"));
-  EXPECT_TRUE(p.has("crumb-0"));
+  EXPECT_TRUE(p.has("crumb-0-Documents"));
+  EXPECT_TRUE(p.has("crumb-1-"));  // the root: one crumb with an empty label
   EXPECT_TRUE(p.has("listing-meetings"));
   EXPECT_TRUE(p.has("listing-ideas.md"));
   p.window->simulate_click("listing-meetings");
@@ -140,7 +140,8 @@ TEST_F(DocumentPageTest, WorkspacePrefixNamesTheCrumbAndTheRequest) {
   Page p("@alpha/notes/a.md", {}, client(), {{"alpha", "Alpha"}});
   EXPECT_EQ(targets("/api/vault/document"),
             std::vector<std::string>{"/api/vault/document?path=notes%2Fa.md&workspace=alpha"});
-  EXPECT_TRUE(p.has("crumb-2"));
+  EXPECT_TRUE(p.has("crumb-1-Alpha"));
+  EXPECT_TRUE(p.has("crumb-3-a.md"));
   EXPECT_TRUE(p.has("document-missing"));
   EXPECT_EQ(p.page.read(p.app.app()).workspace(), std::optional<std::string>("alpha"));
 }

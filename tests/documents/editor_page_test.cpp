@@ -21,6 +21,7 @@
 #include "views/block_editor/rich_field.h"
 #include "views/menu/menu.h"
 #include "views/documents/editor_page.h"
+#include "views/ui/page_header.h"
 
 namespace {
 
@@ -131,6 +132,7 @@ TEST_F(EditorPageTest, LoadsAndSavesOnlyTheBodyAfterAPause) {
   ASSERT_EQ(p.me().load_state(), EditorPage::LoadState::Loaded);
   EXPECT_EQ(p.me().title_input().read(p.app.app()).text(), "Architecture");
   EXPECT_TRUE(p.window->bounds_of("save-status"));
+  EXPECT_EQ(p.me().save_state().kind, EditorPage::SaveState::Kind::Saved);  // loading is no edit
   hub().add_route(R"({"method":"PATCH","path":"/api/documents/d-arch","body":{"id":"d-arch","workspaceId":"w-demo",
       "parentId":null,"kind":"document","title":"Architecture","links":[],"position":2,"createdAt":1,"updatedAt":2,
       "content":"x"}})");
@@ -215,6 +217,31 @@ TEST_F(EditorPageTest, FollowsDocumentIssueWikiAndWebLinks) {
   EXPECT_EQ(p.opened, (std::vector<state::PageLocation>{state::page::Document{"d1"}, state::page::Issue{"i2"},
                                                          state::page::Document{"d9"}}));
   EXPECT_EQ(p.app.platform().opened_urls, std::vector<std::string>{"https://example.test"});
+}
+
+TEST_F(EditorPageTest, TheHeaderTrailOpensItsPagesAndTheStatusClearsThePanelToggle) {
+  ui::frame::set_context_toggle_shown(true);
+  WorkspaceDocuments scope;
+  scope.workspace_name = "Demo";
+  api::DocumentEntry folder;
+  folder.id = "f1";
+  folder.kind = api::DocumentKind::Folder;
+  api::DocumentEntry doc;
+  doc.id = "d-arch";
+  doc.parent_id = "f1";
+  scope.documents = {folder, doc};
+  Page p("d-arch", scope);
+  for (const char* id : {"crumb-0-Demo", "crumb-1-Documents", "crumb-2-Untitled", "crumb-3-Architecture"})
+    EXPECT_TRUE(p.window->bounds_of(id)) << id;
+  p.window->simulate_click("crumb-2-Untitled");
+  p.window->simulate_click("crumb-1-Documents");
+  EXPECT_EQ(p.opened, (std::vector<state::PageLocation>{state::page::Folder{"f1"},
+                                                         state::page::List{state::SidebarSection::Documents}}));
+  // The window draws its context panel toggle over the header's last 44 px.
+  auto status = p.window->bounds_of("save-status");
+  ASSERT_TRUE(status);
+  EXPECT_LE(status->right(), p.window->window().viewport_size().width - gui::px(44));
+  ui::frame::set_context_toggle_shown(false);
 }
 
 TEST_F(EditorPageTest, FolderPathStopsOnCycles) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "../remote/hub_process.h"
+#include "../support/ui_fixture.h"
 #include "api/client.h"
 #include "gui/app.h"
 #include "gui/test_platform.h"
@@ -147,10 +148,14 @@ TEST_F(MarkdownRender, DetailsOpenAndCloseEverywhere) {
   r.window->draw();
   EXPECT_TRUE(r.has("forge-details-" + key));
   EXPECT_TRUE(r.has("forge-details-open-" + key));
+  // Both copies of the block opened: their chevrons point down.
+  EXPECT_EQ(views_test::svgs(r.window->scene(), "icons/chevron-down.svg").size(), 2u);
+  EXPECT_TRUE(views_test::svgs(r.window->scene(), "icons/chevron.svg").empty());
   r.window->simulate_click("forge-details-toggle-" + key);
   r.window->draw();
   EXPECT_FALSE(r.has("forge-details-" + key));
   EXPECT_TRUE(r.has("forge-details-closed-" + key));
+  EXPECT_EQ(views_test::svgs(r.window->scene(), "icons/chevron.svg").size(), 2u);
 
   // No body: opening turns the chevron and shows no section.
   std::string bare = "Only a summary";

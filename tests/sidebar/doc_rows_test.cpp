@@ -41,9 +41,6 @@ TEST(DocumentTree, SiblingOrderAndDepthFirstRows) {
   };
   EXPECT_EQ(order(::documents::children_of(list, std::nullopt)), "f b lost ");
   EXPECT_EQ(order(::documents::children_of(list, std::string("f"))), "f1 f3 f2 ");
-  std::string rows;
-  for (const auto& r : ::documents::flatten_tree(list)) rows += r.entry.id + ":" + std::to_string(r.depth) + " ";
-  EXPECT_EQ(rows, "f:0 f1:1 f3:1 f2:1 b:0 lost:0 ");
 }
 
 TEST(DocumentTree, DropPlacesAndTheirPositions) {

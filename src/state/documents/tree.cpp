@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <unordered_map>
 #include <unordered_set>
 
 namespace documents {
@@ -52,34 +51,6 @@ std::vector<const api::DocumentEntry*> children_of(const std::vector<api::Docume
   }
   std::stable_sort(out.begin(), out.end(), sibling_before);
   return out;
-}
-
-std::vector<TreeRow> flatten_tree(const std::vector<api::DocumentEntry>& list) {
-  // One pass groups the children by their effective parent; the walk then reads them in order.
-  std::unordered_set<std::string_view> ids;
-  ids.reserve(list.size());
-  for (const auto& e : list) ids.insert(e.id);
-  std::unordered_map<std::string_view, std::vector<const api::DocumentEntry*>> kids;
-  std::vector<const api::DocumentEntry*> top;
-  for (const auto& e : list) {
-    if (e.parent_id && ids.count(*e.parent_id)) kids[*e.parent_id].push_back(&e);
-    else top.push_back(&e);
-  }
-  std::stable_sort(top.begin(), top.end(), sibling_before);
-  for (auto& [_, v] : kids) std::stable_sort(v.begin(), v.end(), sibling_before);
-
-  std::vector<TreeRow> rows;
-  std::vector<std::pair<const api::DocumentEntry*, std::uint32_t>> stack;
-  for (auto it = top.rbegin(); it != top.rend(); ++it) stack.emplace_back(*it, 0);
-  while (!stack.empty() && rows.size() <= list.size()) {
-    auto [e, depth] = stack.back();
-    stack.pop_back();
-    rows.push_back(TreeRow{*e, depth});
-    if (auto k = kids.find(e->id); k != kids.end())
-      for (auto it = k->second.rbegin(); it != k->second.rend(); ++it) stack.emplace_back(*it, depth + 1);
-  }
-  if (rows.size() > list.size()) rows.resize(list.size());
-  return rows;
 }
 
 std::optional<Placement> drop_place(const std::vector<api::DocumentEntry>& list, std::string_view dragged, std::string_view target,

@@ -1,6 +1,6 @@
 #pragma once
 // A workspace's documents as the hub keeps them (one flat list, each entry naming its folder and
-// a position among its siblings) read as a tree: sibling order, the depth-first rows, where a drop
+// a position among its siblings) read as a tree: sibling order, where a drop
 // lands and the local move that shows it before the hub answers.
 #include <cstdint>
 #include <optional>
@@ -14,11 +14,6 @@ namespace documents {
 
 enum class Drop : std::uint8_t { Before = 0, After = 1, Into = 2 };
 
-struct TreeRow {
-  api::DocumentEntry entry;
-  std::uint32_t depth = 0;
-};
-
 // Where a moved entry goes: into `parent` (none: the top level), in front of `before` (none: last).
 struct Placement {
   std::optional<std::string> parent;
@@ -30,8 +25,6 @@ struct Placement {
 // the top level), by position, then creation time, then list order.
 std::vector<const api::DocumentEntry*> children_of(const std::vector<api::DocumentEntry>& list,
                                                    const std::optional<std::string>& parent);
-// Every entry reachable from the top level, depth first; entries in a parent loop are left out.
-std::vector<TreeRow> flatten_tree(const std::vector<api::DocumentEntry>& list);
 // The placement of `dragged` dropped on `target`; none for an unknown target, into a document, or
 // into the dragged folder itself or one of its descendants.
 std::optional<Placement> drop_place(const std::vector<api::DocumentEntry>& list, std::string_view dragged, std::string_view target,

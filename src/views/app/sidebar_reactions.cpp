@@ -45,7 +45,7 @@ ReactionData reaction_data(const sidebar::Sidebar& s) {
 
 SidebarReactions::SidebarReactions(ReactionSinks sinks) : sinks_(std::move(sinks)) {
   if (!sinks_.play) sinks_.play = play_through_player;
-  if (!sinks_.sound_prefs) sinks_.sound_prefs = [] { return sounds::load(sounds::file_path()); };
+  if (!sinks_.sound_prefs) sinks_.sound_prefs = [](gui::App& cx) { return sounds::Sounds::global(cx).prefs; };
 }
 
 void SidebarReactions::on_sidebar_changed(const sidebar::Sidebar& sidebar, const ReactionInputs& inputs, gui::App& cx) {
@@ -53,11 +53,11 @@ void SidebarReactions::on_sidebar_changed(const sidebar::Sidebar& sidebar, const
 }
 
 void SidebarReactions::update(const ReactionData& data, const ReactionInputs& inputs, gui::App& cx) {
-  update_agent_sounds(data, inputs);
+  update_agent_sounds(data, inputs, cx);
   update_notifications(data, inputs, cx);
 }
 
-void SidebarReactions::update_agent_sounds(const ReactionData& data, const ReactionInputs& inputs) {
+void SidebarReactions::update_agent_sounds(const ReactionData& data, const ReactionInputs& inputs, gui::App& cx) {
   std::vector<attention::AgentSoundSnapshot> now;
   attention::append_sound_snapshot(data.conversations, data.shell_agents, now);
   std::optional<std::vector<attention::AgentSoundSnapshot>> before = std::exchange(sound_snapshot_, std::move(now));
@@ -69,7 +69,7 @@ void SidebarReactions::update_agent_sounds(const ReactionData& data, const React
   for (const auto& e : events) alerts.push_back({e.key, e.cue == attention::Cue::NeedsYou});
   std::set<std::string> shown;
   attention::insert_agents_of_tab(data.conversations, data.shell_agents, data.shown_tab, shown);
-  sounds::SoundPrefs prefs = sinks_.sound_prefs();
+  sounds::SoundPrefs prefs = sinks_.sound_prefs(cx);
   if (auto cue = gate_.pick(prefs, alerts, inputs.minute_of_day, inputs.focused, shown, inputs.now))
     sinks_.play(*cue, prefs);
 }
@@ -101,7 +101,7 @@ void SidebarReactions::update_notifications(const ReactionData& data, const Reac
     update_notices({}, agents);
     return;
   }
-  sounds::SoundPrefs sound = sinks_.sound_prefs();
+  sounds::SoundPrefs sound = sinks_.sound_prefs(cx);
   attention::ComposeContext context;
   context.shown = std::move(shown);
   context.muted = inputs.muted;

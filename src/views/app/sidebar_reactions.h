@@ -57,8 +57,9 @@ struct ReactionSinks {
   std::function<void(sounds::SoundCue, const sounds::SoundPrefs&)> play;
   // Receives the notice cards whenever they change (the notice stack draws them).
   std::function<void(const std::vector<attention::NoticeEntry>&)> notices;
-  // The sound preferences at the moment of a cue; unset: read from their file.
-  std::function<sounds::SoundPrefs()> sound_prefs;
+  // The sound preferences at the moment of a cue; unset: the app's sounds global, which the
+  // settings page and the footer change (their file is written later, off the main thread).
+  std::function<sounds::SoundPrefs(gui::App&)> sound_prefs;
 };
 
 class SidebarReactions {
@@ -69,7 +70,7 @@ class SidebarReactions {
   void update(const ReactionData& data, const ReactionInputs& inputs, gui::App& cx);
 
   // At most one cue for the agents' changes since the previous call; the first call only records.
-  void update_agent_sounds(const ReactionData& data, const ReactionInputs& inputs);
+  void update_agent_sounds(const ReactionData& data, const ReactionInputs& inputs, gui::App& cx);
   void update_notifications(const ReactionData& data, const ReactionInputs& inputs, gui::App& cx);
 
   const std::vector<attention::NoticeEntry>& notices() const { return notices_; }

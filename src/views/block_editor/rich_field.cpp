@@ -324,45 +324,6 @@ void RichField::insert_text(std::size_t start, std::size_t end, std::string_view
   changed(cx);
 }
 
-void RichField::replace_with_marks(std::size_t start, std::size_t end, std::string_view text,
-                                   const std::vector<rich::InlineMark>& marks, gui::Context<RichField>& cx) {
-  start = rich_text::clamp_offset(content_.text, start);
-  end = std::max(start, rich_text::clamp_offset(content_.text, end));
-  push_undo(false);
-  content_.replace_range(start, end, text, marks);
-  std::size_t caret = start + text.size();
-  selection_ = {caret, caret};
-  reversed_ = false;
-  plain_next_ = !marks.empty();
-  changed(cx);
-}
-
-void RichField::replace_with_rich_text(std::size_t start, std::size_t end, const rich::RichText& text, gui::Context<RichField>& cx) {
-  start = rich_text::clamp_offset(content_.text, start);
-  end = std::max(start, rich_text::clamp_offset(content_.text, end));
-  push_undo(false);
-  auto [left, rest] = content_.split_at(start);
-  auto [mid, right] = rest.split_at(end - start);
-  (void)mid;
-  left.append(text);
-  left.append(right);
-  content_ = std::move(left);
-  std::size_t caret = start + text.text.size();
-  selection_ = {caret, caret};
-  reversed_ = false;
-  plain_next_ = false;
-  changed(cx);
-}
-
-void RichField::insert_mention(std::size_t start, std::size_t end, std::string_view label, std::string_view target,
-                               gui::Context<RichField>& cx) {
-  replace_with_marks(start, end, "@", {}, cx);
-  std::size_t at = selection_.second;
-  replace_with_marks(at, at, label, {rich::InlineMark::link(std::string(target))}, cx);
-  at = selection_.second;
-  replace_with_marks(at, at, " ", {}, cx);
-}
-
 void RichField::set_content(rich::RichText content, gui::Context<RichField>& cx) {
   content_ = std::move(content);
   std::size_t n = content_.text.size();
@@ -432,15 +393,6 @@ void RichField::paste(gui::Context<RichField>& cx) {
     t += (*text)[i];
   }
   insert_text(selection_.first, selection_.second, t, false, cx);
-}
-
-void RichField::set_cursor(std::size_t offset, gui::Window& w, gui::Context<RichField>& cx) {
-  offset = rich_text::clamp_offset(content_.text, offset);
-  selection_ = {offset, offset};
-  reversed_ = false;
-  typing_run_ = false;
-  if (!focus_.is_focused(w)) w.focus(focus_);
-  cx.notify();
 }
 
 void RichField::select_range(std::size_t start, std::size_t end, gui::Window& w, gui::Context<RichField>& cx) {

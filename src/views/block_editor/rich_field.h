@@ -142,11 +142,6 @@ class RichField {
 
   // Editing.
   void insert_text(std::size_t start, std::size_t end, std::string_view text, bool typing, gui::Context<RichField>& cx);
-  void replace_with_marks(std::size_t start, std::size_t end, std::string_view text,
-                          const std::vector<rich::InlineMark>& marks, gui::Context<RichField>& cx);
-  void replace_with_rich_text(std::size_t start, std::size_t end, const rich::RichText& text, gui::Context<RichField>& cx);
-  void insert_mention(std::size_t start, std::size_t end, std::string_view label, std::string_view target,
-                      gui::Context<RichField>& cx);
   // Replaces everything without an undo step or a Changed event (loading).
   void set_content(rich::RichText content, gui::Context<RichField>& cx);
   void toggle_mark(const rich::InlineMark& mark, gui::Context<RichField>& cx);
@@ -156,8 +151,7 @@ class RichField {
   void cut(gui::Context<RichField>& cx);
   void paste(gui::Context<RichField>& cx);
 
-  // Caret and selection; both focus the field.
-  void set_cursor(std::size_t offset, gui::Window& w, gui::Context<RichField>& cx);
+  // Selection; focuses the field.
   void select_range(std::size_t start, std::size_t end, gui::Window& w, gui::Context<RichField>& cx);
 
   // Input method (ranges in UTF-16 units).

@@ -30,11 +30,14 @@
 #include "kit/theme.h"
 #include "remote/health.h"
 #include "state/changes.h"
+#include "state/shell_prefs.h"
 
 namespace chat {
 namespace {
 
 using Self = gui::WeakEntity<ChatView>;
+
+bool studio_mode() { return state::app_mode::current() == api::AppMode::Studio; }
 
 struct StreamItem {
   std::optional<api::ChatLiveEvent> event;  // none: the stream ended
@@ -328,9 +331,11 @@ gui::Task<void> run_context(Self self, gui::AsyncApp cx, api::ApiClient api, std
     return info;
   });
   AgentInfo info = co_await job;
+  // The agent row needs both: half an answer changes nothing.
+  if (!info.context || !info.options) co_return;
   self.update(cx, [&](ChatView& v, gui::Context<ChatView>& c) {
-    if (info.context) v.context = std::move(info.context);
-    if (info.options) v.options = std::move(info.options);
+    v.context = std::move(info.context);
+    v.options = std::move(info.options);
     c.notify();
   });
 }
@@ -349,6 +354,17 @@ gui::Task<void> run_apply(Self self, gui::AsyncApp cx, api::ApiClient api, std::
       v.reload_history(c);
     }
     c.notify();
+  });
+}
+
+// The account, model or effort changed at once: the agent row shows what now runs.
+gui::Task<void> run_seat_now(Self self, gui::AsyncApp cx, api::ApiClient api, std::string id, AgentPick pick) {
+  auto job = cx.background_spawn(
+      [api, id, pick] { return api.post_conversation_seat_switch(id, pick.seat ? *pick.seat : pick.tool, pick.model, pick.effort); });
+  auto done = co_await job;
+  self.update(cx, [&](ChatView& v, gui::Context<ChatView>& c) {
+    if (!done) v.report_failure(done.error().message, c.app());
+    else v.load_context(c);
   });
 }
 
@@ -389,10 +405,7 @@ void ChatView::apply_pick(const AgentPick& pick, gui::Window& w, gui::Context<Ch
                      }
                      view->update(app, [&](ChatView& v, gui::Context<ChatView>& c) {
                        v.keep(c.spawn([api = v.api, id = v.conversation_id, pick](Self s, gui::AsyncApp acx) {
-                         return run_write(s, acx, [api, id, pick] {
-                           return error_text(api.post_conversation_seat_switch(id, pick.seat ? *pick.seat : pick.tool, pick.model,
-                                                                               pick.effort));
-                         });
+                         return run_seat_now(s, acx, api, id, pick);
                        }));
                      });
                    });
@@ -805,7 +818,7 @@ gui::AnyElement message_row(ChatView& view, const gui::WeakEntity<ChatView>& sel
     }
     if (seg.last) {
       if (m.error) body.child(gui::div().text_size(ui::zpx(12)).text_color(p.danger).child(*m.error));
-      if (m.done && !view.studio) {
+      if (m.done && !studio_mode()) {
         std::string meta = meta_line(m);
         if (!meta.empty()) body.child(gui::div().id("chat-meta-" + m.id).text_size(ui::zpx(11)).text_color(p.fg_faint).child(meta));
       }
@@ -1007,7 +1020,8 @@ gui::AnyElement composer_row(ChatView& v, gui::Context<ChatView>& cx) {
   }
   box.child(std::move(bar));
   auto outer = gui::div().w_full().max_w(ui::zpx(768)).mx_auto().flex_none().pb(gui::rems(0.5f)).flex().flex_col();
-  if (v.context && v.options && !v.studio) outer.child(agent_row(v, cx));
+  // The studio steers no agent choice and shows no costs.
+  if (v.context && v.options && !studio_mode()) outer.child(agent_row(v, cx));
   return gui::AnyElement(std::move(outer).child(std::move(box)));
 }
 

@@ -119,8 +119,6 @@ class ChatView {
   // the list is at the bottom.
   bool follow = true;
   bool recheck_follow = false;
-  // The studio shows no cost or token lines.
-  bool studio = false;
   // The desktop's animations are on (the working dots move).
   bool animate = true;
   // Open fold blocks (thinking and tool calls) by part key "{message}:{index}".

@@ -13,6 +13,7 @@
 #include "theme/palette.h"
 #include "views/markdown/markdown.h"
 #include "views/markdown/fetch.h"
+#include "views/ui/page_header.h"
 
 namespace document_page {
 
@@ -150,20 +151,16 @@ void DocumentPage::follow_link(const std::string& target, gui::Context<DocumentP
 gui::AnyElement DocumentPage::render(gui::Window& window, gui::Context<DocumentPage>& cx) {
   const theme::ThemePalette& pal = theme::palette();
   auto weak = cx.weak_entity();
-  // Breadcrumbs: the vault root, then one per piece of the path.
-  auto crumbs = gui::div().id("document-crumbs").flex().flex_row().items_center().gap(gui::px(6)).h(gui::px(40))
-                    .pl(gui::px(48)).pr(gui::rems(1)).border_b(gui::px(1)).border_color(pal.panel_line).text_size(gui::px(13))
-                    .text_color(pal.fg_subtle);
-  auto crumb = [&](std::string id, std::string label, std::string target) {
-    return gui::div().id(std::move(id)).cursor_pointer().hover([c = pal.fg](gui::StyleRefinement& s) { s.text_color(c); })
-        .on_click([weak, target](const gui::ClickEvent&, gui::Window&, gui::App& app) {
-          weak.update(app, [&target](DocumentPage&, gui::Context<DocumentPage>& c) {
-            c.emit(app::PageRequest(app::page_request::Open{state::page::Doc{target}}));
-          });
-        })
-        .child(std::move(label));
+  // Breadcrumbs: the vault root, then one per piece of the path. A plain click goes through the
+  // application; Ctrl-click, the middle button and the right-click menu open a new tab.
+  std::vector<ui::Crumb> crumbs;
+  auto crumb = [&](std::string label, std::string target) {
+    state::PageLocation to = state::page::Doc{target};
+    crumbs.push_back(ui::Crumb::with_action(gui::SharedString(std::move(label)), [weak, to](gui::Window&, gui::App& app) {
+      weak.update(app, [&to](DocumentPage&, gui::Context<DocumentPage>& c) { c.emit(app::PageRequest(app::page_request::Open{to})); });
+    }, state::SavedPage::from_page(to)));
   };
-  crumbs = std::move(crumbs).child(crumb("crumb-root", "Documents", ""));
+  crumb("Documents", "");
   std::vector<std::string> pieces;
   {
     std::size_t s = 0;
@@ -182,8 +179,9 @@ gui::AnyElement DocumentPage::render(gui::Window& window, gui::Context<DocumentP
       auto it = root_names_.find(label.substr(1));
       if (it != root_names_.end()) label = it->second;
     }
-    crumbs = std::move(crumbs).child(gui::div().child("/")).child(crumb("crumb-" + std::to_string(i), label, joined));
+    crumb(label, joined);
   }
+  auto header = ui::page_header(cx.app(), std::move(crumbs));
 
   auto column = gui::div().flex().flex_col().w_full().max_w(gui::px(760)).mx_auto().pt(gui::rems(2.5f))
                     .pb(gui::rems(2.5f)).pl(gui::rems(2)).pr(gui::rems(2));
@@ -259,6 +257,6 @@ gui::AnyElement DocumentPage::render(gui::Window& window, gui::Context<DocumentP
   }
   auto scroll = gui::div().id("document-scroll").flex_1().min_h(gui::px(0)).flex().flex_col();
   if (!markdown_note) scroll = std::move(scroll).overflow_y_scroll();
-  return gui::div().size_full().flex().flex_col().bg(pal.app).child(std::move(crumbs))
+  return gui::div().size_full().flex().flex_col().bg(pal.app).child(std::move(header))
       .child(std::move(scroll).child(std::move(column)));
 }

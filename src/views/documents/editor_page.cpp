@@ -10,7 +10,9 @@
 #include "state/unicode_text.h"
 #include "theme/palette.h"
 #include "views/menu/menu.h"
+#include "views/ui/common.h"
 #include "views/ui/icons.h"
+#include "views/ui/page_header.h"
 
 namespace documents {
 
@@ -115,6 +117,8 @@ gui::Entity<EditorPage> EditorPage::make(gui::App& cx, std::shared_ptr<const api
           title.update(cx.app(), [&](kit::TextEditor& ed, gui::Context<kit::TextEditor>& ecx) { ed.set_text(clean, ecx); });
           me.applying_ = false;
         }
+        // The change of a load arrives after it: nothing to save, and no "Saving…" for it.
+        if (clean == me.saved_title_ && !me.dirty_ && me.save_state_.kind == SaveState::Kind::Saved) return;
         me.schedule_save(cx);
       }
     }));
@@ -569,19 +573,16 @@ gui::AnyElement EditorPage::render(gui::Window& window, gui::Context<EditorPage>
     load(false, cx);
   }
   auto weak = cx.weak_entity();
-  auto crumbs = gui::div().id("editor-crumbs").flex().flex_row().items_center().gap(gui::px(6)).h(gui::px(40))
-                    .pl(gui::px(48)).pr(gui::rems(1)).border_b(gui::px(1)).border_color(pal.panel_line).text_size(gui::px(13))
-                    .text_color(pal.fg_subtle);
-  int n = 0;
+  // A plain click goes through the application like every other page change; Ctrl-click, the
+  // middle button and the right-click menu open the target in a new tab.
+  std::vector<ui::Crumb> crumbs;
   auto crumb = [&](std::string label, state::PageLocation target) {
-    std::string cid = "editor-crumb-" + std::to_string(n++);
-    auto el = gui::div().id(cid).cursor_pointer().on_click([weak, target](const gui::ClickEvent&, gui::Window&, gui::App& app) {
+    auto saved = state::SavedPage::from_page(target);
+    crumbs.push_back(ui::Crumb::with_action(gui::SharedString(std::move(label)), [weak, target](gui::Window&, gui::App& app) {
       weak.update(app, [&target](EditorPage&, gui::Context<EditorPage>& c) {
         c.emit(app::PageRequest(app::page_request::Open{target}));
       });
-    }).child(std::move(label));
-    if (n > 1) crumbs = std::move(crumbs).child(gui::div().child("/"));
-    crumbs = std::move(crumbs).child(std::move(el));
+    }, std::move(saved)));
   };
   if (scope_.workspace_name) crumb(*scope_.workspace_name, state::page::Home{});
   crumb("Documents", state::page::List{state::SidebarSection::Documents});
@@ -589,14 +590,17 @@ gui::AnyElement EditorPage::render(gui::Window& window, gui::Context<EditorPage>
     crumb(f.title.empty() ? "Untitled" : f.title, state::page::Folder{f.id});
   std::string title = document_ && !document_->entry.title.empty() ? document_->entry.title : "Untitled";
   crumb(title, state::page::Document{id_});
+  gui::AnyElement status;
   if (load_state_ == LoadState::Loaded) {
-    std::string status = save_state_.kind == SaveState::Kind::Saved    ? "Saved"
-                         : save_state_.kind == SaveState::Kind::Saving ? "Saving\xE2\x80\xA6"
-                                                                       : "Not saved: " + save_state_.error;
-    crumbs = std::move(crumbs).child(gui::div().flex_1()).child(
-        gui::div().id("save-status").text_size(gui::px(12))
-            .text_color(save_state_.kind == SaveState::Kind::Failed ? pal.danger : pal.fg_faint).child(status));
+    std::string text = save_state_.kind == SaveState::Kind::Saved    ? "Saved"
+                       : save_state_.kind == SaveState::Kind::Saving ? "Saving\xE2\x80\xA6"
+                                                                     : "Not saved: " + save_state_.error;
+    status = gui::AnyElement(gui::div().flex().items_center().gap(gui::rems(0.5f)).child(
+        gui::div().id("save-status").text_size(ui::zpx(12))
+            .text_color(save_state_.kind == SaveState::Kind::Failed ? pal.danger : pal.fg_faint).child(std::move(text))));
   }
+  // The header leaves room on the right for the window's floating panel toggle.
+  auto header = ui::page_header(cx.app(), std::move(crumbs), {}, std::move(status));
   gui::AnyElement body;
   switch (load_state_) {
     case LoadState::Loading: body = gui::div(); break;
@@ -690,7 +694,7 @@ gui::AnyElement EditorPage::render(gui::Window& window, gui::Context<EditorPage>
         if (e.keystroke.key != "escape" || e.keystroke.modifiers.any()) return;
         weak.update(app, [&w](EditorPage& me, gui::Context<EditorPage>& c) { me.on_escape(w, c); });
       })
-      .child(std::move(crumbs)).child(std::move(body));
+      .child(std::move(header)).child(std::move(body));
   if (auto layer = menu_layer(window)) page = std::move(page).child(std::move(*layer));
   return page;
 }

@@ -16,12 +16,14 @@
 #include "gui/lists.h"
 #include "gui/window.h"
 #include "json/json.h"
+#include "state/documents/written_files.h"
 #include "state/markdown/forge_markdown.h"
 #include "state/markdown/front_matter.h"
 #include "state/shell_prefs.h"
 #include "theme/palette.h"
 #include "views/markdown/doc.h"
 #include "views/markdown/fetch.h"
+#include "views/ui/icons.h"
 #include "views/ui/markdown_hooks.h"
 
 namespace forge_text {
@@ -310,14 +312,13 @@ gui::AnyElement code_block(gui::Window& w, gui::App& cx, const std::string& info
     std::string text;
     std::vector<gui::TextRun> runs;
     if (answer) {
-      for (const api::DiffToken& tok : answer->lines[i]) {
-        std::string piece = expand_tabs(tok.text);
-        if (piece.empty()) continue;
+      highlight::HighlightedText coloured = highlight::tokens_to_runs(answer->lines[i], fallback);
+      text = std::move(coloured.text);
+      for (const highlight::ColorRun& run : coloured.runs) {
         gui::TextRun r;
-        r.len = piece.size();
-        r.color = gui::rgb(parse_hex_colour(tok.color).value_or(fallback));
+        r.len = run.end - run.start;
+        r.color = gui::rgb(run.color);
         runs.push_back(r);
-        text += piece;
       }
     } else {
       text = expand_tabs(pieces[i]);
@@ -443,8 +444,8 @@ gui::AnyElement details_block(gui::Window& w, gui::App& cx, const std::string& t
                       win.refresh();
                     })
                     .child(gui::div().id(std::string(open ? "forge-details-open-" : "forge-details-closed-") + ks)
-                               .mt(zpx(4)).text_size(zpx(12)).text_color(pal.fg_subtle)
-                               .child(open ? "\xE2\x96\xBE" : "\xE2\x96\xB8"))
+                               .flex_none().mt(zpx(4))
+                               .child(ui::icon(open ? "chevron-down" : "chevron", pal.fg_subtle, 12 * zoomed(1.0f))))
                     .child(gui::div().min_w_0().child(plain_summary(summary)));
   auto box = gui::div().flex().flex_col().w_full().my(gui::rems(0.25f)).rounded(zpx(8)).border_1()
                  .border_color(pal.panel_line).child(std::move(header));
