@@ -147,3 +147,22 @@ TEST_F(PageTablesOnTheRoot, ASettingPickedInTheSearchIsRevealedOnItsPage) {
 }
 
 }  // namespace
+
+namespace {
+
+// The workspace's downloaded icon shows on its settings page as in the sidebar's switcher.
+TEST_F(PageTablesOnTheRoot, TheSettingsPageDrawsTheWorkspacesDownloadedIcon) {
+  route(R"({"path": "/api/workspaces", "body": [{"id": "w-demo", "name": "Demo workspace", "spaceCount": 4,
+                                                "icon": "/api/workspaces/w-demo/icon"}]})");
+  route(R"({"path": "/api/workspaces/w-demo/icon", "contentType": "image/png", "base64":
+            "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR4nGP4z8DwHwAFAAH/iZk9HQAAAABJRU5ErkJggg=="})");
+  open();
+  ASSERT_TRUE(sidebar().pictures.count("workspace:w-demo"));
+  open_item(Settings{"w-demo"});
+  ASSERT_EQ(kind(), app::PageKind::Settings);
+  const auto& page = root().page.as<app::main_page::Settings>()->view.read(t_.app());
+  ASSERT_TRUE(page.picture);
+  EXPECT_EQ(page.picture->content_type, "image/png");
+}
+
+}  // namespace

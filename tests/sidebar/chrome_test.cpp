@@ -5,6 +5,7 @@
 #include "remote/connection.h"
 #include "state/notices/sounds.h"
 #include "view_support.h"
+#include "../support/scene_text.h"
 #include "theme/palette.h"
 #include "views/sidebar/render_parts.h"
 
@@ -30,6 +31,37 @@ TEST_F(Chrome, TheSearchButtonAsksForTheOverlayAndSwitchersFlipTheirMenus) {
   click("workspace-switcher");
   EXPECT_TRUE(read().workspace_menu_open);
   EXPECT_TRUE(frame_cells(const_cast<Sidebar&>(read())).workspace_switcher.size.width > gui::px(0));  // painted bounds kept
+}
+
+// The pull-request tab speaks of merge requests when every request of the feed is on a forge
+// that calls them so, and says what needs the user.
+TEST_F(Chrome, ThePullRequestTabIsWordedByTheFeedsForges) {
+  start();
+  auto tooltip_of = [&](const std::string& id) {
+    draw();
+    window->simulate_mouse_move({gui::px(900), gui::px(900)});
+    t.advance_clock(std::chrono::seconds(1));
+    window->simulate_hover(id);
+    t.advance_clock(std::chrono::seconds(1));
+    window->window().refresh();
+    draw();
+    return scene_text(*window, "tooltip");
+  };
+  // The scene holds the letters' glyphs only (no spaces, and the separator dot is another run).
+  auto words = [](std::string text) {
+    std::erase(text, ' ');
+    for (auto at = text.find("\u00b7"); at != std::string::npos; at = text.find("\u00b7")) text.erase(at, 2);
+    return text;
+  };
+  for (auto [forge, label] : {std::pair{api::Forge::GitLab, "Merge requests"}, std::pair{api::Forge::GitHub, "Pull requests"}}) {
+    with_sidebar([forge](Sidebar& s, gui::Context<Sidebar>&) {
+      api::PullRequestGroup group;
+      group.space_id = "s-web";
+      group.forge = forge;
+      s.pull_requests.set_loaded({group});
+    });
+    EXPECT_EQ(tooltip_of("tab-" + std::string(label)), words(std::string(label) + " · Nothing needs you"));
+  }
 }
 
 TEST_F(Chrome, TheNoticeLineSpeaksOfARemoteHostOnly) {

@@ -93,6 +93,25 @@ TEST_F(Nav, PageRowsOpenInANewTabByTheMiddleButtonAndTheirMenu) {
   }
 }
 
+// The listing-page rows at the top of the agents and running tabs offer their page in a new tab.
+TEST_F(Nav, ListPageRowsHaveTheirTargetsMenu) {
+  start();
+  const std::pair<std::uint8_t, std::pair<const char*, state::SidebarSection>> rows[] = {
+      {1, {"tab-page-Agents", state::SidebarSection::Agents}}, {3, {"tab-page-Processes", state::SidebarSection::Processes}}};
+  for (const auto& [tab, row] : rows) {
+    SCOPED_TRACE(row.first);
+    with_sidebar([tab](Sidebar& s, gui::Context<Sidebar>&) { s.content_tab = tab; });
+    events.clear();
+    draw();
+    window->simulate_click(row.first, gui::MouseButton::Right);
+    t.run_until_parked();
+    ASSERT_TRUE(shown("menu-row-Open in new tab"));
+    click("menu-row-Open in new tab");
+    ASSERT_EQ(events_of<OpenTargetAgain>().size(), 1u);
+    EXPECT_EQ(events_of<OpenTargetAgain>()[0].target, SidebarTarget(state::page::List{row.second}));
+  }
+}
+
 TEST_F(Nav, TheDocumentsRowMarksTheDocumentsAgentsAndShowsAClosedCaret) {
   start();
   ASSERT_TRUE(shown("brain-view"));

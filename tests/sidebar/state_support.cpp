@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "kit/kit.h"
+#include "views/sidebar/render_parts.h"
 
 namespace sidebar_test {
 
@@ -73,7 +74,10 @@ gui::Entity<sidebar::Sidebar>& SidebarTest::start(std::optional<std::string> wor
 
 void SidebarTest::with_sidebar(const std::function<void(sidebar::Sidebar&, gui::Window&, gui::Context<sidebar::Sidebar>&)>& f) {
   t.app().update_window(window->id(), [&](gui::Window& w, gui::App& a) {
-    sidebar->update(a, [&](sidebar::Sidebar& s, gui::Context<sidebar::Sidebar>& c) { f(s, w, c); });
+    sidebar->update(a, [&](sidebar::Sidebar& s, gui::Context<sidebar::Sidebar>& c) {
+      f(s, w, c);
+      sidebar::data_changed(s);  // what a test writes stands for an answer of the feeds
+    });
   });
 }
 

@@ -94,4 +94,22 @@ TEST_F(Folds, FoldingTheSpacesSectionHidesItsRows) {
   EXPECT_TRUE(shown("row.s-web"));
 }
 
+// In the General view too the folded section keeps the open space in view, and only it.
+TEST_F(Folds, TheFoldedSpacesSectionOfTheGeneralViewKeepsTheOpenSpace) {
+  start();
+  with_sidebar([](Sidebar& s, gui::Context<Sidebar>& cx) {
+    s.show_all_workspaces(cx);
+    s.open_target = state::page::Space{"s-web"};
+    s.shown_tab_id = "t-web-2";
+  });
+  t.run_until_parked();
+  ASSERT_FALSE(read().workspace_listings.empty());
+  EXPECT_TRUE(shown("row.s-web"));
+  EXPECT_TRUE(shown("row.s-api"));
+  click("section-header-spaces");
+  ASSERT_TRUE(read().folded.count("section.spaces"));
+  EXPECT_TRUE(shown("row.s-web"));
+  EXPECT_FALSE(shown("row.s-api"));
+}
+
 }  // namespace

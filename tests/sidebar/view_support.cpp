@@ -6,6 +6,7 @@
 #include "kit/kit.h"
 #include "remote/connection.h"
 #include "remote/registry.h"
+#include "views/sidebar/render_parts.h"
 
 namespace sidebar_view_test {
 
@@ -89,6 +90,7 @@ void SidebarViewTest::start(std::optional<std::string> workspace) {
 void SidebarViewTest::with_sidebar(const std::function<void(sidebar::Sidebar&, gui::Context<sidebar::Sidebar>&)>& f) {
   sidebar->update(t.app(), [&](sidebar::Sidebar& s, gui::Context<sidebar::Sidebar>& c) {
     f(s, c);
+    sidebar::data_changed(s);  // what a test writes stands for an answer of the feeds
     c.notify();
   });
   t.run_until_parked();

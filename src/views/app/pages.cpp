@@ -319,8 +319,9 @@ void CorvexApp::sync_page_from_sidebar(gui::Context<CorvexApp>& cx) {
     // The workspace settings page takes its workspace from the sidebar's list.
     bool loaded = !bar.workspaces.empty() || bar.listing || bar.list_error;
     std::vector<api::WorkspaceSummary> workspaces = bar.workspaces;
+    sidebar::RowHandle picture = sidebar::workspace_row_state(bar, settings->view.read(cx).workspace_id);
     settings->view.update(cx, [&](settings_page::SettingsPage& p, gui::Context<settings_page::SettingsPage>& c) {
-      p.set_workspaces(workspaces, loaded, c);
+      p.set_workspaces(workspaces, loaded, c, std::move(picture));
     });
   } else if (const auto* wb = page.as<main_page::Workbench>()) {
     using views::workbench::Workbench;

@@ -107,13 +107,8 @@ void CorvexApp::on_sidebar_event(const SidebarEvent& event, gui::Window& window,
 void CorvexApp::open_space_in_sidebar(const std::string& space, std::optional<std::string> tab,
                                       std::optional<std::string> pane, std::optional<std::string> conversation,
                                       gui::Context<CorvexApp>& cx) {
-  // The application's own opens are first opens: they never count towards a row's second open.
   sidebar.update(cx, [&](sidebar::Sidebar& s, gui::Context<sidebar::Sidebar>& c) {
-    if (!sidebar::find_space(s, space)) {
-      s.pending_open = sidebar::PendingOpen{space, std::move(tab), std::move(pane)};
-      return;
-    }
-    sidebar::open_space_first(s, space, std::move(tab), std::move(pane), std::move(conversation), c);
+    sidebar::open_space_action(s, space, std::move(tab), std::move(pane), c, std::move(conversation));
   });
 }
 

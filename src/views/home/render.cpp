@@ -28,6 +28,7 @@
 #include "views/ui/buttons.h"
 #include "views/ui/common.h"
 #include "views/ui/forge.h"
+#include "views/ui/location_chips.h"
 #include "views/ui/page_header.h"
 #include "views/ui/rows.h"
 #include "views/ui/status.h"
@@ -43,18 +44,6 @@ using Self = gui::WeakEntity<HomePage>;
 
 float z() { return ui::zoom(); }
 bool studio() { return state::app_mode::current() == api::AppMode::Studio; }
-
-std::shared_ptr<const gui::RenderImage> decoded(const std::shared_ptr<const api::Image>& picture) {
-  if (!picture) return nullptr;
-  thread_local std::unordered_map<std::size_t, std::shared_ptr<const gui::RenderImage>> cache;
-  const std::size_t key = std::hash<std::string>{}(picture->bytes);
-  if (auto it = cache.find(key); it != cache.end()) return it->second;
-  auto span = std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(picture->bytes.data()), picture->bytes.size());
-  auto image = gui::decode_image(span);
-  std::shared_ptr<const gui::RenderImage> out = image ? *image : nullptr;
-  cache.emplace(key, out);
-  return out;
-}
 
 // An attached picture decoded once per path and modification time; none when it does not decode.
 std::shared_ptr<const gui::RenderImage> file_image(const std::string& path) {
@@ -88,7 +77,7 @@ gui::Div one_line(gui::Div d) { return std::move(d).min_w(px(0)).truncate(); }
 // ---- small builders
 
 gui::AnyElement space_glyph(const std::shared_ptr<const api::Image>& picture, std::uint8_t kind, float size) {
-  if (auto image = decoded(picture)) return gui::AnyElement(gui::img(std::move(image)).size(px(size)).flex_none().rounded(px(2 * z())));
+  if (auto image = ui::decoded_picture(picture.get())) return gui::AnyElement(gui::img(std::move(image)).size(px(size)).flex_none().rounded(px(2 * z())));
   return gui::AnyElement(ui::icon(space_kind_icon(kind), ui::pal().fg_subtle, size));
 }
 

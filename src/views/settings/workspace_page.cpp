@@ -12,6 +12,7 @@
 #include "views/ui/common.h"
 #include "views/ui/entity_icons.h"
 #include "views/ui/extras.h"
+#include "views/ui/location_chips.h"
 #include "views/ui/page_header.h"
 #include "views/ui/rows.h"
 
@@ -92,7 +93,9 @@ void SettingsPage::run(Job job, Done done, gui::Context<SettingsPage>& cx) {
     }).detach();
 }
 
-void SettingsPage::set_workspaces(const std::vector<api::WorkspaceSummary>& list, bool loaded, gui::Context<SettingsPage>& cx) {
+void SettingsPage::set_workspaces(const std::vector<api::WorkspaceSummary>& list, bool loaded, gui::Context<SettingsPage>& cx,
+                                  std::shared_ptr<const api::Image> row_picture) {
+  picture = std::move(row_picture);
   const api::WorkspaceSummary* found = nullptr;
   other_workspace_id.reset();
   for (const auto& w : list) {
@@ -319,7 +322,8 @@ gui::AnyElement SettingsPage::render(gui::Window& window, gui::Context<SettingsP
                       weak.update(app, [&](SettingsPage& me, gui::Context<SettingsPage>& c) { me.toggle_icon_menu(w, c); });
                     })
                     .child(entity_icon::icon_element(
-                        entity_icon::EntityIcon{workspace->appearance.value_or(api::IconAppearance{}), workspace->name, nullptr,
+                        entity_icon::EntityIcon{workspace->appearance.value_or(api::IconAppearance{}), workspace->name,
+                                                ui::decoded_picture(picture.get()),
                                                 entity_icon::EntityIconKind::Workspace},
                         38 * ui::zoom()))
                     .child(ui::bounds_probe(icon_bounds));

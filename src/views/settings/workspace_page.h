@@ -33,8 +33,9 @@ class SettingsPage {
 
   state::PageLocation location() const { return state::page::Settings{workspace_id}; }
   // The sidebar's workspace list: the page's record, its name into the field when it changed, and
-  // the workspace a deletion switches to.
-  void set_workspaces(const std::vector<api::WorkspaceSummary>& workspaces, bool loaded, gui::Context<SettingsPage>& cx);
+  // the workspace a deletion switches to; `picture` is the workspace's downloaded icon, if any.
+  void set_workspaces(const std::vector<api::WorkspaceSummary>& workspaces, bool loaded, gui::Context<SettingsPage>& cx,
+                      std::shared_ptr<const api::Image> picture = nullptr);
 
   gui::AnyElement render(gui::Window& window, gui::Context<SettingsPage>& cx);
 
@@ -50,6 +51,7 @@ class SettingsPage {
   api::ApiClient client;
   std::string workspace_id;
   std::optional<api::WorkspaceSummary> workspace;
+  std::shared_ptr<const api::Image> picture;
   std::optional<std::string> other_workspace_id;
   std::optional<std::string> pending_name, name_error, icon_error;
   std::optional<api::DiscoveryListing> discovery;

@@ -8,6 +8,7 @@
 #include "state/changes.h"
 #include "views/sidebar/discovered.h"
 #include "views/sidebar/open.h"
+#include "views/sidebar/render_parts.h"
 
 namespace sidebar {
 
@@ -40,6 +41,7 @@ void spawn_apply_request(Sidebar& s, ApplyJob job, std::string failure_words, gu
             return;
           }
           (*result)(me, w, c);
+          data_changed(me);  // a step may edit what the rows show
         });
       });
     }).detach();

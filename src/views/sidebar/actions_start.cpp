@@ -10,6 +10,7 @@
 #include "state/changes.h"
 #include "views/sidebar/actions.h"
 #include "views/sidebar/open.h"
+#include "views/sidebar/render_parts.h"
 #include "state/shell_prefs.h"
 #include "views/sidebar/feeds.h"
 #include "views/sidebar/queries.h"
@@ -41,6 +42,7 @@ void spawn_plain(Sidebar& s, std::function<api::Result<T>(const api::ApiClient&)
             return;
           }
           apply(std::move(*result), me, w, c);
+          data_changed(me);  // a step may edit what the rows show
         });
       });
     }).detach();

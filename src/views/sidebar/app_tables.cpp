@@ -7,7 +7,10 @@ namespace sidebar {
 RowHandle row_handle(const Sidebar& sidebar, std::string_view space_id) { return row_picture(sidebar, space_id); }
 
 RowHandle workspace_row_state(const Sidebar& sidebar, std::string_view workspace_id) {
-  return row_picture(sidebar, "workspace:" + std::string(workspace_id));
+  // Its own picture only: a workspace has no ancestors to lend one, and the walk of every space
+  // looking for some cost each frame as much as the whole tree.
+  auto it = sidebar.pictures.find("workspace:" + std::string(workspace_id));
+  return it == sidebar.pictures.end() ? nullptr : it->second.image;
 }
 
 WorkspaceEntry workspace_entry(const Sidebar& sidebar, std::string_view workspace_id) {

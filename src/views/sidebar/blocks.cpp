@@ -77,7 +77,7 @@ gui::Div loading_row(unsigned depth, float fraction) {
   auto d = gui::div();
   d.flex().flex_row().items_center().gap(rems(0.5f)).py(zpx(5)).pr(rems(0.5f)).pl(zpx(8.0f + 12.0f * static_cast<float>(depth)))
       .child(ui::skeleton_block(zpx(16), 16).flex_none())
-      .child(gui::div().flex_grow(1).min_w(px(0)).child(ui::skeleton_block(gui::relative(fraction), 13)));
+      .child(gui::div().flex_grow(1).min_w(px(0)).child(ui::placeholder_line(gui::relative(fraction), zpx(13).value, colors().control)));
   return d;
 }
 

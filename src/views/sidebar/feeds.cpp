@@ -5,6 +5,7 @@
 
 #include "state/pr_cards.h"
 #include "state/shell_prefs.h"
+#include "views/sidebar/render_parts.h"
 
 namespace sidebar {
 
@@ -311,6 +312,7 @@ FeedScope store_feed_answer(Sidebar& sidebar, const FeedScope& fetched_for, cons
   if (!now.same_as(fetched_for)) return now;
   // An answer that changes nothing the sidebar holds draws nothing: a still window stays still.
   if (!apply(sidebar)) return now;
+  data_changed(sidebar);
   refresh_agent_index(sidebar);
   cx.notify();
   return now;

@@ -2,15 +2,21 @@
 // content tabs.
 #include <algorithm>
 #include <array>
+#include <span>
+#include <unordered_set>
 #include <utility>
 
 #include "remote/connection.h"
 #include "remote/registry_hub.h"
+#include "state/forge_wording.h"
+#include "state/issues/start.h"
+#include "state/sidebar/pull_tree.h"
 #include "views/sidebar/app_tables.h"
 #include "views/sidebar/lookups.h"
 #include "views/sidebar/menu_create.h"
 #include "views/sidebar/menus.h"
 #include "views/sidebar/pulls_section.h"
+#include "views/sidebar/queries.h"
 #include "views/sidebar/render_parts.h"
 #include "views/sidebar/running.h"
 #include "views/ui/common.h"
@@ -18,6 +24,7 @@
 #include "views/ui/entity_icons.h"
 #include "views/ui/icons.h"
 #include "views/ui/location_chips.h"
+#include "views/ui/status.h"
 
 namespace sidebar {
 
@@ -39,20 +46,25 @@ bool hidden(const Sidebar& s, std::string_view name) {
   return std::find(s.prefs.hidden_tabs.begin(), s.prefs.hidden_tabs.end(), name) != s.prefs.hidden_tabs.end();
 }
 
-struct AgentCounts {
-  std::uint64_t blocked = 0, working = 0, idle = 0;
-};
-
-AgentCounts agent_counts(const Sidebar& s) {
-  AgentCounts n;
+// The workspace's agents by state: its conversations with an open terminal and its shell agents,
+// in the spaces shown. Counted again only when the sidebar's data changed.
+const TabAgentCounts& agent_counts(Sidebar& s) {
+  auto& cells = frame_cells(s);
+  if (cells.agent_counts && cells.agent_counts->first == cells.data_changes) return cells.agent_counts->second;
+  std::unordered_set<std::string_view> shown;
+  for_each_space(s, [&](const api::SpaceSummary& sp) { shown.insert(sp.id); });
+  TabAgentCounts n;
   auto add = [&](api::AgentActivity a) {
     if (a == api::AgentActivity::Blocked) ++n.blocked;
     else if (a == api::AgentActivity::Working) ++n.working;
     else ++n.idle;
   };
-  for (const auto& c : s.conversations) add(c.activity);
-  for (const auto& a : s.shell_agents) add(a.activity);
-  return n;
+  for (const auto& c : s.conversations)
+    if (c.terminal_open && shown.count(c.space_id)) add(c.activity);
+  for (const auto& a : s.shell_agents)
+    if (shown.count(a.space_id)) add(a.activity);
+  cells.agent_counts = std::pair(cells.data_changes, n);
+  return cells.agent_counts->second;
 }
 
 }  // namespace
@@ -181,7 +193,15 @@ gui::AnyElement render_content_tabs(Sidebar& s, gui::Window&, gui::Context<Sideb
 
   // What needs the user: the review, attention and ready buckets.
   std::uint64_t pulls = 0;
-  if (auto summary = pulls::workspace_summary(s)) pulls = (*summary)[0] + (*summary)[1] + (*summary)[2];
+  std::string attention = "loading";
+  if (auto summary = pulls::workspace_summary(s)) {
+    pulls = (*summary)[0] + (*summary)[1] + (*summary)[2];
+    attention = ::pulls::counts_summary((*summary)[0], (*summary)[1], (*summary)[2]);
+    if (attention.empty()) attention = "Nothing needs you";
+  }
+  std::span<const api::PullRequestGroup> groups;
+  if (const auto* v = s.pull_requests.value()) groups = *v;
+  const std::string pulls_label(review_wording::for_forges(groups, false).title_plural);
   const std::uint64_t running = sidebar::running::active_count(s);
 
   std::vector<SidebarTabItem> items;
@@ -197,14 +217,21 @@ gui::AnyElement render_content_tabs(Sidebar& s, gui::Window&, gui::Context<Sideb
         item = {"tab-Spaces", "Spaces", ui::icon("space", ic, 14 * ui::zoom()), 0, ic};
         break;
       case 1: {
-        AgentCounts n = agent_counts(s);
+        const TabAgentCounts& n = agent_counts(s);
         bool any = n.blocked + n.working + n.idle > 0;
         std::string tip = any ? "Agents · " + agents_summary_text(n.blocked, n.working, n.idle) : "Agents";
-        item = {"tab-Agents", gui::SharedString(tip), ui::icon("bot", ic, 14 * ui::zoom()), n.blocked + n.working, ic};
+        gui::AnyElement icon = ui::icon("bot", ic, 14 * ui::zoom());
+        if (any) {
+          // The badge cuts its ring out of the tab's own background.
+          std::uint8_t state = n.blocked ? 2 : n.working ? 1 : 0;
+          icon = ui::badged_icon(std::move(icon), ui::status_dot(state, 9 * ui::zoom()), on ? c.control_active : c.control);
+        }
+        item = {"tab-Agents", gui::SharedString(tip), std::move(icon), n.blocked + n.working, ic};
         break;
       }
       case 2:
-        item = {"tab-Pull requests", "Pull requests", ui::icon("pull-request", ic, 14 * ui::zoom()), pulls, c.done};
+        item = {gui::SharedString("tab-" + pulls_label), gui::SharedString(pulls_label + " · " + attention),
+                ui::icon("pull-request", ic, 14 * ui::zoom()), pulls, c.done};
         break;
       default:
         item = {"tab-Run", gui::SharedString("Processes and containers · " + std::to_string(running) + " running"),

@@ -9,6 +9,7 @@
 #include "state/lookups.h"
 #include "views/sidebar/open.h"
 #include "views/sidebar/queries.h"
+#include "views/sidebar/render_parts.h"
 
 namespace sidebar {
 
@@ -177,7 +178,10 @@ std::optional<std::vector<PictureRequest>> list_load_apply(Sidebar& s, ListLoadA
     retain_present(s.draft_space_ids, shown);
     changed = replace(s.draft_spaces, std::move(drafts)) || changed;
   }
-  if (changed) refresh_agent_index(s);
+  if (changed) {
+    data_changed(s);
+    refresh_agent_index(s);
+  }
 
   if (s.pending_open) {
     PendingOpen open = std::move(*s.pending_open);

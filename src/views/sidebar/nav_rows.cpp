@@ -2,7 +2,6 @@
 // listing pages.
 #include "views/sidebar/menus.h"
 #include "views/sidebar/open.h"
-#include "views/sidebar/menus.h"
 #include "views/sidebar/render_parts.h"
 #include "views/sidebar/tree_brain.h"
 #include "views/ui/common.h"
@@ -127,17 +126,19 @@ void render_terminal_rows(const Sidebar& s, gui::App& cx, gui::WeakEntity<Sideba
 }
 
 gui::AnyElement tab_page_row(const Sidebar& s, state::SidebarSection kind, std::string_view icon_name, std::string label,
-                             std::uint64_t count, gui::App& /*cx*/, gui::WeakEntity<Sidebar> weak) {
+                             std::uint64_t count, gui::App& cx, gui::WeakEntity<Sidebar> weak) {
   const auto& c = colors();
   SidebarTarget target = state::page::List{kind};
-  auto row = row_container(gui::SharedString("tab-page-" + label));
+  std::string id = "tab-page-" + label;
+  auto row = row_container(gui::SharedString(id));
   if (s.open_target == target) select_row(row);
   row.child(ui::icon(icon_name, c.fg_subtle, 14 * ui::zoom()))
       .child(gui::div().flex_grow(1).flex_shrink(1).flex_basis(px(0)).min_w(px(0)).overflow_hidden().whitespace_nowrap()
                  .child(gui::SharedString(std::move(label))));
   if (count) row.child(gui::div().text_size(zpx(12)).text_color(c.fg_subtle).child(gui::SharedString(std::to_string(count))));
   row.on_click(on_sidebar(weak, [target](Sidebar& me, gui::Context<Sidebar>& c2) { open_target(me, target, c2); }));
-  return row;
+  row.w_full();
+  return with_row_menu(cx, id, gui::AnyElement(std::move(row)), weak, OpenRequest(std::move(target)));
 }
 
 }  // namespace sidebar

@@ -68,9 +68,10 @@ void open_space_by_id(Sidebar& s, const api::TabSummary& tab, const api::PaneSum
 }
 
 void open_space_action(Sidebar& s, const std::string& space_id, std::optional<std::string> tab,
-                       std::optional<std::string> pane, gui::Context<Sidebar>& cx) {
-  if (s.listing && find_space(s, space_id)) {
-    open_space_first(s, space_id, std::move(tab), std::move(pane), std::nullopt, cx);
+                       std::optional<std::string> pane, gui::Context<Sidebar>& cx, std::optional<std::string> conversation) {
+  // Found in any listing shown: the General view holds no single listing.
+  if (find_space(s, space_id)) {
+    open_space_first(s, space_id, std::move(tab), std::move(pane), std::move(conversation), cx);
     return;
   }
   s.pending_open = PendingOpen{space_id, std::move(tab), std::move(pane)};

@@ -28,8 +28,10 @@ void open_space_first(Sidebar& sidebar, const std::string& space_id, std::option
 void open_space_by_id(Sidebar& sidebar, const api::TabSummary& tab, const api::PaneSummary* pane,
                       gui::Context<Sidebar>& cx);
 
-// For the application: opens the space now, or remembers it until the listing holds it.
+// For the application: opens the space now, or remembers it until a listing holds it. The
+// application's own opens are first opens: they never count towards a row's second open.
 void open_space_action(Sidebar& sidebar, const std::string& space_id, std::optional<std::string> tab,
-                       std::optional<std::string> pane, gui::Context<Sidebar>& cx);
+                       std::optional<std::string> pane, gui::Context<Sidebar>& cx,
+                       std::optional<std::string> conversation = std::nullopt);
 
 }  // namespace sidebar

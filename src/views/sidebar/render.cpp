@@ -22,6 +22,51 @@ FrameCells& frame_cells(Sidebar& s) {
   return *s.frame_cells;
 }
 
+void data_changed(Sidebar& s) { ++frame_cells(s).data_changes; }
+
+namespace {
+
+SpaceRowsKey space_rows_key(const Sidebar& s) {
+  SpaceRowsKey k;
+  k.data_changes = s.frame_cells ? s.frame_cells->data_changes : 0;
+  // Where the listings live: a listing stored without a count still gives a new key.
+  auto add = [&](const api::SpaceListing& l) {
+    k.storage.push_back(&l);
+    k.storage.push_back(l.groups.data());
+    k.storage.push_back(l.ungrouped.data());
+  };
+  if (s.listing) add(*s.listing);
+  k.storage.push_back(s.workspace_listings.data());
+  for (const auto& wl : s.workspace_listings) add(wl.listing);
+  k.storage.push_back(s.discovery ? &*s.discovery : nullptr);
+  k.sections = s.sections;
+  k.folded = s.folded;
+  k.open_folders = s.open_folders;
+  k.tab_pins = s.tab_pins;
+  if (const std::string* space = selected_space_id(s)) k.selected_space = *space;
+  if (const std::string* tab = selected_tab_id(s)) k.selected_tab = *tab;
+  k.drag = s.drag;
+  k.all_workspaces = s.all_workspaces;
+  k.show_hidden_discovered = s.show_hidden_discovered;
+  return k;
+}
+
+}  // namespace
+
+bool refresh_space_rows(Sidebar& s) {
+  FrameCells& cells = frame_cells(s);
+  SpaceRowsKey key = space_rows_key(s);
+  if (cells.rows_key && *cells.rows_key == key) return false;
+  auto tree = std::make_shared<TreeRows>();
+  std::vector<SpaceListRow> rows = space_list_rows(s, tree.get());
+  cells.rows_key = std::move(key);
+  // The tree lines point into the listings the rows were built from: both are replaced together.
+  cells.tree = std::move(tree);
+  if (rows == *cells.rows) return false;
+  cells.rows = std::make_shared<std::vector<SpaceListRow>>(std::move(rows));
+  return true;
+}
+
 bool studio_mode() { return state::app_mode::current() == api::AppMode::Studio; }
 
 namespace {

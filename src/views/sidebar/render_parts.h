@@ -1,8 +1,12 @@
 #pragma once
 // The pieces of the sidebar's render, one file each: header and tabs, navigation rows, the spaces
 // sections, the Documents view, the notice and footer, the settings face.
+#include <map>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gui/lists.h"
@@ -42,11 +46,35 @@ struct TreeRows {
   std::vector<std::vector<std::string>> items;  // per listing: its top-level ids in display order
 };
 
+// Everything the spaces tab's rows and tree lines are built from, but the records themselves
+// (those move `FrameCells::data_changes`, and where they are stored).
+struct SpaceRowsKey {
+  std::uint64_t data_changes = 0;
+  std::vector<const void*> storage;
+  std::vector<std::string> sections;
+  std::set<std::string> folded, open_folders;
+  std::map<std::string, std::vector<state::Pin>> tab_pins;
+  std::optional<std::string> selected_space, selected_tab;
+  std::optional<DragPayload> drag;
+  bool all_workspaces = false, show_hidden_discovered = false;
+  bool operator==(const SpaceRowsKey&) const = default;
+};
+
+// The workspace's agents by state, as the agents tab counts them.
+struct TabAgentCounts {
+  std::uint64_t blocked = 0, working = 0, idle = 0;
+};
+
 // What the sidebar keeps between frames for its own drawing.
 struct FrameCells {
   FrameCells();
   std::shared_ptr<std::vector<SpaceListRow>> rows = std::make_shared<std::vector<SpaceListRow>>();
   std::shared_ptr<TreeRows> tree = std::make_shared<TreeRows>();
+  std::optional<SpaceRowsKey> rows_key;  // what `rows` and `tree` were built from
+  // Moves whenever the listings, conversations, discovery or terminals of the sidebar change
+  // (`data_changed`): what is built from them is kept until it moves.
+  std::uint64_t data_changes = 0;
+  std::optional<std::pair<std::uint64_t, TabAgentCounts>> agent_counts;  // at a `data_changes`
   gui::ListState spaces_list;
   gui::ScrollHandle studio_scroll, settings_scroll;
   gui::Bounds<gui::Pixels> host_switcher, workspace_switcher, create;
@@ -56,6 +84,8 @@ struct FrameCells {
 };
 
 FrameCells& frame_cells(Sidebar& sidebar);
+// Says that the records the rows are drawn from changed (a load, a feed, an applied hub answer).
+void data_changed(Sidebar& sidebar);
 
 // A click handler that runs `f` inside an update of the sidebar.
 template <class F>
@@ -94,5 +124,9 @@ std::string agents_summary_text(std::uint64_t blocked, std::uint64_t working, st
 // The rows of the spaces tab for the data shown now (the list draws only those in view); the
 // workspace tree's lines go to `tree` when given.
 std::vector<SpaceListRow> space_list_rows(const Sidebar& sidebar, TreeRows* tree = nullptr);
+// Builds the frame cells' rows and tree lines again when what they show changed since the last
+// frame; true when the rows differ from the last ones. A frame that changes nothing of theirs
+// costs nothing for the rows off screen.
+bool refresh_space_rows(Sidebar& sidebar);
 
 }  // namespace sidebar

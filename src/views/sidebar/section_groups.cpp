@@ -1,15 +1,13 @@
 #include "views/sidebar/section_groups.h"
 
-#include <span>
-#include <unordered_map>
 
-#include "gui/image/image_decoder.h"
 #include "views/sidebar/blocks.h"
 #include "views/sidebar/folds.h"
 #include "views/sidebar/tree_row.h"
 #include "views/ui/common.h"
 #include "views/ui/entity_icons.h"
 #include "views/ui/icons.h"
+#include "views/ui/location_chips.h"
 #include "views/ui/tooltips.h"
 
 namespace sidebar {
@@ -18,18 +16,6 @@ using gui::px;
 using gui::rems;
 
 namespace {
-
-// A downloaded picture decoded once per content; none when it does not decode.
-std::shared_ptr<const gui::RenderImage> decoded(const api::Image& picture) {
-  thread_local std::unordered_map<std::size_t, std::shared_ptr<const gui::RenderImage>> cache;
-  std::size_t key = std::hash<std::string>{}(picture.bytes);
-  if (auto it = cache.find(key); it != cache.end()) return it->second;
-  auto span = std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(picture.bytes.data()), picture.bytes.size());
-  auto image = gui::decode_image(span);
-  std::shared_ptr<const gui::RenderImage> out = image ? *image : nullptr;
-  cache.emplace(key, out);
-  return out;
-}
 
 gui::Div title_text(const std::string& title) {
   return gui::div().min_w_0().flex_shrink().truncate().child(gui::SharedString(title));
@@ -82,7 +68,7 @@ gui::AnyElement space_icon(const Sidebar& s, const api::SpaceSummary& space) {
     entity_icon::EntityIcon icon;
     if (space.appearance) icon.appearance = *space.appearance;
     icon.name = space.name;
-    icon.image = decoded(*it->second.image);
+    icon.image = ui::decoded_picture(&*it->second.image);
     switch (space.kind) {
       case api::SpaceKind::Brain: icon.kind = entity_icon::EntityIconKind::Brain; break;
       case api::SpaceKind::Worktree: icon.kind = entity_icon::EntityIconKind::Branch; break;

@@ -127,8 +127,11 @@ std::vector<Row> space_list_rows(const Sidebar& sb, TreeRows* tree) {
     header.folded = sb.folded.count("section.spaces") > 0;
     out.push_back(std::move(header));
     if (out.back().folded) {
-      // A folded section keeps the selected space and the pinned tabs in view.
+      // A folded section keeps the selected space and the pinned tabs in view, of every
+      // workspace in the General view.
       if (!sb.all_workspaces && sb.listing) b.folded(*sb.listing, std::string(kSpacesSectionKey));
+      if (sb.all_workspaces)
+        for (const auto& wl : sb.workspace_listings) b.folded(wl.listing, std::string(kSpacesSectionKey));
       continue;
     }
     if (!sb.all_workspaces) {
@@ -300,26 +303,27 @@ gui::AnyElement render_row(const Row& r, const TreeRows& tree, gui::WeakEntity<S
 
 gui::AnyElement render_spaces_tab(Sidebar& sb, gui::Window&, gui::Context<Sidebar>& cx) {
   auto& cells = frame_cells(sb);
-  TreeRows tree;
-  std::vector<Row> rows = space_list_rows(sb, &tree);
-  for (auto& r : rows) {
-    std::string zone;
-    if (r.kind == K::Tail && sb.all_workspaces && !sb.workspace_listings.empty()) {
-      zone = "workspace-tail";
-      r.first = true;
-      register_drop_zone(sb, zone, workspace_tail_drop_zone());
+  bool changed = refresh_space_rows(sb);
+  // The General view's tail takes dropped workspaces: its zone is registered in every frame, and
+  // its drop marker follows the pointer without building the rows again.
+  if (!cells.rows->empty() && cells.rows->back().kind == K::Tail) {
+    Row& tail = cells.rows->back();
+    bool zone = sb.all_workspaces && !sb.workspace_listings.empty();
+    if (zone) register_drop_zone(sb, "workspace-tail", workspace_tail_drop_zone());
+    std::optional<DropPosition> drop;
+    if (zone && sb.drop_target && sb.drop_target->key == "workspace-tail") drop = sb.drop_target->position;
+    if (tail.first != zone || tail.drop != drop) {
+      tail.first = zone;
+      tail.drop = drop;
+      changed = true;
     }
-    if (!zone.empty() && sb.drop_target && sb.drop_target->key == zone) r.drop = sb.drop_target->position;
   }
-  // A changed row set is measured afresh; the scroll position stays on the same row index. The
-  // tree lines point into this frame's listings, so they are replaced every frame.
-  if (rows != *cells.rows || cells.spaces_list.item_count() != rows.size()) {
+  // A changed row set is measured afresh; the scroll position stays on the same row index.
+  if (changed || cells.spaces_list.item_count() != cells.rows->size()) {
     auto top = cells.spaces_list.scroll_top();
-    cells.spaces_list.reset(rows.size());
-    if (top.item_ix < rows.size()) cells.spaces_list.scroll_to(top);
-    *cells.rows = std::move(rows);
+    cells.spaces_list.reset(cells.rows->size());
+    if (top.item_ix < cells.rows->size()) cells.spaces_list.scroll_to(top);
   }
-  *cells.tree = std::move(tree);
   auto weak = cx.weak_entity();
   cells.spaces_list.s_->render = [rows = cells.rows, tree = cells.tree, weak](std::size_t ix, gui::Window& w,
                                                                               gui::App& app) -> gui::AnyElement {

@@ -9,6 +9,7 @@
 #include "state/state_files.h"
 #include "views/sidebar/feeds.h"
 #include "views/sidebar/inbox.h"
+#include "views/sidebar/render_parts.h"
 #include "views/sidebar/load.h"
 #include "views/sidebar/lookups.h"
 #include "views/sidebar/queries.h"
@@ -151,6 +152,7 @@ void Sidebar::switch_workspace(std::string id, gui::Context<Sidebar>& cx) {
   workspace_listings.clear();
   workspace_id = std::move(id);
   listing.reset();
+  data_changed(*this);
   discovery.reset();
   vault_tree.clear();
   draft_spaces.clear();

@@ -14,12 +14,8 @@
 #include "views/ui/icons.h"
 
 namespace ui {
-namespace {
 
-using gui::px;
-
-// A downloaded picture decoded once per content; none when it does not decode.
-std::shared_ptr<const gui::RenderImage> picture_image(const api::Image* picture) {
+std::shared_ptr<const gui::RenderImage> decoded_picture(const api::Image* picture) {
   if (!picture) return nullptr;
   thread_local std::unordered_map<std::size_t, std::shared_ptr<const gui::RenderImage>> decoded;
   const std::string& bytes = picture->bytes;
@@ -28,9 +24,13 @@ std::shared_ptr<const gui::RenderImage> picture_image(const api::Image* picture)
   auto span = std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
   auto image = gui::decode_image(span);
   std::shared_ptr<const gui::RenderImage> out = image ? *image : nullptr;
-  decoded.emplace(std::move(key), out);
+  decoded.emplace(key, out);
   return out;
 }
+
+namespace {
+
+using gui::px;
 
 entity_icon::EntityIconKind icon_kind(api::SpaceKind kind) {
   switch (kind) {
@@ -48,11 +48,11 @@ gui::AnyElement place_icon(const api::SpaceSummary& root, const api::Image* pict
     e.appearance = *cached->appearance;
     e.name = root.name;
     e.kind = icon_kind(root.kind);
-    e.image = picture_image(picture);
+    e.image = decoded_picture(picture);
     return entity_icon::icon_element(e, size);
   }
   if (root.kind == api::SpaceKind::Worktree) return gui::AnyElement(icon("branch", p.fg_subtle, size));
-  auto image = picture_image(picture);
+  auto image = decoded_picture(picture);
   if (!image) return gui::AnyElement(icon("space", p.fg_subtle, size));
   return gui::AnyElement(gui::img(std::move(image)).size(px(size)).flex_none().rounded(zpx(3)));
 }
@@ -64,7 +64,7 @@ entity_icon::EntityIcon workspace_icon(const sidebar::WorkspaceEntry& w) {
   if (w.appearance) e.appearance = *w.appearance;
   e.name = w.name;
   e.kind = entity_icon::EntityIconKind::Workspace;
-  e.image = picture_image(w.row.get());
+  e.image = decoded_picture(w.row.get());
   return e;
 }
 

@@ -5,6 +5,7 @@
 //   auto ws = sidebar::workspace_entry(sidebar, "w-demo");
 //   line.child(ui::workspace_chip(ws, 12 * ui::zoom()));
 //   line.child(ui::place_chip("notice-c1", place, sidebar::row_image(sidebar, root_id), 12 * ui::zoom(), false));
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,6 +32,10 @@ struct Place {
   const api::SpaceSummary* space = nullptr;
   std::optional<std::string> branch;
 };
+
+// A picture the hub sent for a row (space, group, workspace), decoded once per content; none
+// without a picture or when it does not decode.
+std::shared_ptr<const gui::RenderImage> decoded_picture(const api::Image* picture);
 
 // The workspace's icon: its appearance, name and downloaded picture, as its rows draw it.
 ::entity_icon::EntityIcon workspace_icon(const sidebar::WorkspaceEntry& workspace);
