@@ -9,6 +9,7 @@
 #include "../support/hub_page.h"
 #include "../support/scene_text.h"
 #include "../support/test_files.h"
+#include "gui/image/image_decoder.h"
 #include "gui/test_platform.h"
 #include "gui/window.h"
 #include "json/json.h"
@@ -312,6 +313,31 @@ TEST_F(HomeView, PasteAttachesFilesElseTypesText) {
   settle();
   EXPECT_TRUE(std::filesystem::exists(shot));
   EXPECT_TRUE(std::filesystem::is_empty(home::pasted_dir(prefs_path())));
+}
+
+// A wide picture's thumbnail covers the square and keeps its proportions, cut at the sides.
+TEST_F(HomeView, WideThumbnailIsCroppedNotStretched) {
+  open();
+  feed(demo_feeds());
+  gui::RenderImage wide;
+  wide.size = {4, 2};
+  wide.rgba.assign(4 * 2 * 4, 200);
+  auto png = gui::encode_png(wide);
+  ASSERT_TRUE(png);
+  const std::string path = (dir / "wide.png").string();
+  write_text(path, std::string(png->begin(), png->end()));
+  w->simulate_file_drop_on("home-composer", {path});
+  settle();
+  ASSERT_EQ(page().attachments, (std::vector<std::string>{path}));
+  auto box = w->bounds_of("home-view-0");
+  ASSERT_TRUE(box);
+  const gui::DeviceBounds* thumb = nullptr;
+  for (const auto& s : w->scene().polychrome_sprites())
+    if (const auto* img = std::get_if<std::shared_ptr<const gui::RenderImage>>(&s.source); img && *img && (*img)->size.width == 4)
+      thumb = &s.bounds;
+  ASSERT_TRUE(thumb);
+  EXPECT_NEAR(thumb->size.width / thumb->size.height, 2.0f, 0.01f);
+  EXPECT_GT(thumb->size.width, thumb->size.height);
 }
 
 TEST_F(HomeView, SpacePickerFiltersAndPicks) {

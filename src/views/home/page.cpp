@@ -13,6 +13,7 @@
 
 #include "gui/platform.h"
 #include "gui/window.h"
+#include "state/newest_write.h"
 #include "state/prompt_checks.h"
 #include "state/shell_prefs.h"
 #include "state/unicode_text.h"
@@ -315,9 +316,13 @@ HomePrefs HomePage::prefs() const {
 }
 
 void HomePage::save_draft(gui::Context<HomePage>& cx) {
+  // Saved at every keystroke, and the write syncs to disk: it runs off the main thread, and a write
+  // still queued when a newer one comes (from this page or another window's) writes nothing.
+  static state::NewestWrite saves;
   HomePrefs p = prefs();
   p.draft = composer_text(cx.app());
-  HomePrefs::save(p, prefs_path);
+  cx.background_spawn([ticket = saves.take(), p = std::move(p), file = prefs_path] { ticket.run([&] { HomePrefs::save(p, file); }); })
+      .detach();
 }
 
 void HomePage::clear_composer(gui::Context<HomePage>& cx) {

@@ -319,7 +319,12 @@ gui::AnyElement attachment_chip(const std::string& path, std::size_t i, Self sel
   auto wrapper = gui::div().id(gui::SharedString("home-attachment-" + n)).relative_().flex_none();
   if (info.image) {
     auto box = gui::div().id(gui::SharedString("home-view-" + n)).relative_().size(px(64 * zz)).overflow_hidden().cursor_pointer();
-    if (auto image = file_image(path)) box.child(gui::img(image).size_full());
+    if (auto image = file_image(path)) {
+      // Cropped to cover the square, centred: a wide or tall picture keeps its proportions.
+      const float side = 64 * zz, w = float(std::max(1, image->size.width)), h = float(std::max(1, image->size.height));
+      const float scale = side / std::min(w, h), iw = w * scale, ih = h * scale;
+      box.child(gui::img(image).absolute().left(px((side - iw) / 2)).top(px((side - ih) / 2)).w(px(iw)).h(px(ih)));
+    }
     // A click shows the picture at its size, with its name and size.
     box.on_click([path, name = info.name](const gui::ClickEvent&, gui::Window& w, gui::App& a) {
       auto image = file_image(path);
