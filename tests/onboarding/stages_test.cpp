@@ -205,14 +205,14 @@ TEST_F(OnboardingTest, WithoutTheCapacityTheSkeletonShowsAndNothingIsSaved) {
 TEST_F(OnboardingTest, AThemeCardAppliesAndSavesTheTheme) {
   start();
   go_to(Stage::Theme);
-  click("theme-light");
+  click("theme-card-light");
   EXPECT_EQ(view().theme_choice.mode.kind, theme::ThemeMode::Kind::Light);
   EXPECT_FALSE(theme::palette().is_dark);
   EXPECT_EQ(theme::load(view().theme_path).mode.kind, theme::ThemeMode::Kind::Light);
   go_to(Stage::Done);
   EXPECT_EQ(no_spaces(scene_text(*window_, "ready-theme")), "Light");
   click("onboarding-back");
-  click("theme-dark");
+  click("theme-card-dark");
 }
 
 // ---- the phone

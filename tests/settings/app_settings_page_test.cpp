@@ -350,5 +350,15 @@ TEST_F(PageTest, ThemesApplyAtOnceAndTheGalleryIsSearched) {
   theme::set_palette(theme::build_palette(theme::dark_defaults(), theme::PaletteKind::Dark, 0, std::nullopt));
 }
 
+TEST_F(PageTest, TheGuidanceMarkStandsBesideItsTitle) {
+  open(S::Corvex);
+  settle();
+  auto mark = w->bounds_of("corvex-first-guidance");
+  auto choice = w->bounds_of("agent-corvex-first-Off");
+  ASSERT_TRUE(mark && choice);
+  // Beside the title, left of the row's control, not past it at the row's end.
+  EXPECT_LT(mark->origin.x + mark->size.width, choice->origin.x);
+}
+
 }  // namespace
 }  // namespace views_app_settings_test

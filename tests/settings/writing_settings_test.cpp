@@ -160,19 +160,4 @@ TEST(WritingUsage, FiguresAndBar) {
   EXPECT_EQ(writing::whole_ms(1234.9), 1234);
 }
 
-TEST(WritingRequest, ContinueSeesOnlyTheTextBeforeTheCursor) {
-  struct Case {
-    const char* key;
-    const char* context;
-  };
-  for (const Case& c : std::vector<Case>{{"continue", "Intro. "}, {"improve", "Intro. Rest."}, {"continue2", "Intro. Rest."},
-                                         {"Continue", "Intro. Rest."}}) {
-    api::WritingRequest r = writing::request_for({c.key, " make it short "}, "Rest", "Intro. Rest.", "Intro. ");
-    EXPECT_EQ(r.action, c.key);
-    EXPECT_EQ(r.prompt, " make it short ");
-    EXPECT_EQ(r.selection, "Rest");
-    EXPECT_EQ(r.context, c.context) << c.key;
-  }
-}
-
 }  // namespace

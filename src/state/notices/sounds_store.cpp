@@ -2,61 +2,15 @@
 
 #include <algorithm>
 #include <cctype>
-#include <system_error>
 
 #include "state/state_files.h"
 
 namespace sounds {
-namespace {
-
-std::string_view cue_word(SoundCue cue) { return cue == SoundCue::NeedsYou ? "needs-you" : "finished"; }
-
-std::string extension_of(const std::filesystem::path& source) {
-  std::string name = source.filename().string();
-  auto dot = name.rfind('.');
-  if (dot == std::string::npos || dot + 1 == name.size()) return "wav";
-  std::string ext = name.substr(dot + 1);
-  for (char& c : ext) {
-    if (static_cast<unsigned char>(c) >= 0x80) return "wav";
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  }
-  // Only a plain word may become part of a file name in the folder.
-  bool plain = std::all_of(ext.begin(), ext.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
-  return plain ? ext : std::string("wav");
-}
-
-corvex::Error failure(std::string text) { return corvex::Error{std::move(text)}; }
-
-}  // namespace
-
 void save(const SoundPrefs& prefs, const std::filesystem::path& path) { (void)state::write_file_atomic(path, to_text(prefs)); }
 
 std::filesystem::path folder_for(const std::filesystem::path& prefs_path) {
   auto p = prefs_path;
   return p.replace_extension();
-}
-
-corvex::Result<CustomSound> import_custom(const std::filesystem::path& folder, const std::filesystem::path& source, SoundCue cue) {
-  std::string file = std::string(cue_word(cue)) + "." + extension_of(source);
-  std::error_code ec;
-  auto size = std::filesystem::file_size(source, ec);
-  if (ec) return failure(source.filename().string() + ": " + ec.message());
-  if (size > kMaxCustomBytes) return failure(source.filename().string() + " is larger than 1 MB");
-  std::filesystem::create_directories(folder, ec);
-  if (ec) return failure(folder.string() + ": " + ec.message());
-  for (auto it = std::filesystem::directory_iterator(folder, ec); !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
-    std::string name = it->path().filename().string();
-    if (name.rfind(cue_word(cue), 0) == 0 && name != file) {
-      std::error_code ignored;
-      std::filesystem::remove(it->path(), ignored);
-    }
-  }
-  std::filesystem::copy_file(source, folder / file, std::filesystem::copy_options::overwrite_existing, ec);
-  if (ec) return failure(source.filename().string() + ": " + ec.message());
-  CustomSound out;
-  out.name = source.has_filename() ? source.filename().string() : file;
-  out.file = file;
-  return out;
 }
 
 Sounds& Sounds::install(gui::App& cx, std::filesystem::path path) {
@@ -105,7 +59,6 @@ void Sounds::set_on(SoundCue cue, bool on, gui::App& cx) {
 
 void Sounds::set_sound(SoundCue cue, AlertSound sound, gui::App& cx) {
   setting(cue).sound = sound;
-  messages.erase(cue);
   changed(cx, true);
 }
 
@@ -133,32 +86,6 @@ std::string Sounds::set_quiet_time(QuietEnd which, std::string_view text, gui::A
   stored = trimmed;
   changed(cx, true);
   return stored;
-}
-
-void Sounds::use_custom_file(SoundCue cue, std::variant<std::filesystem::path, std::string> choice, gui::App& cx) {
-  if (auto* message = std::get_if<std::string>(&choice)) {
-    messages[cue] = *message;
-    changed(cx, false);
-    return;
-  }
-  auto source = std::get<std::filesystem::path>(choice);
-  auto folder_copy = folder;
-  cx.spawn([folder_copy, source, cue](gui::AsyncApp acx) -> gui::Task<void> {
-      auto work = acx.background_spawn([folder_copy, source, cue] { return import_custom(folder_copy, source, cue); });
-      auto done = co_await work;
-      acx.update([&](gui::App& app) {
-        Sounds& s = Sounds::global(app);
-        if (done) {
-          s.setting(cue).custom = done.value();
-          s.setting(cue).sound = AlertSound::Custom;
-          s.messages.erase(cue);
-          s.changed(app, true);
-        } else {
-          s.messages[cue] = done.error().message;
-          s.changed(app, false);
-        }
-      });
-    }).detach();
 }
 
 }  // namespace sounds

@@ -1,20 +1,16 @@
 #pragma once
 // The application's sound preferences as the settings page edits them: the `Sounds` global with
-// its setters (each saves the file off the main thread), the settings page's messages, and the
-// import of the user's own cue sound into the custom sounds folder.
+// its setters (each saves the file off the main thread). The user's own cue sound is checked and
+// copied into `folder` by the sounds settings page.
 //
 //   auto& s = sounds::Sounds::global(app);
 //   s.set_muted(true, app);
-//   s.use_custom_file(sounds::SoundCue::NeedsYou, std::filesystem::path("/home/me/Bell.mp3"), app);
 #include <filesystem>
 #include <map>
-#include <memory>
 #include <optional>
 #include <string>
-#include <variant>
 
 #include "gui/app.h"
-#include "result.h"
 #include "state/newest_write.h"
 #include "state/notices/sounds.h"
 
@@ -24,11 +20,6 @@ namespace sounds {
 void save(const SoundPrefs& prefs, const std::filesystem::path& path);
 // The custom sounds folder beside the preference file: "x.sounds" for "x.sounds.json".
 std::filesystem::path folder_for(const std::filesystem::path& prefs_path);
-
-// A custom sound larger than this is refused: cues are read whole into memory.
-inline constexpr std::uintmax_t kMaxCustomBytes = 1'000'000;
-// Copies `source` into `folder` as "{cue}.{ext}", removing the cue's other copies.
-corvex::Result<CustomSound> import_custom(const std::filesystem::path& folder, const std::filesystem::path& source, SoundCue cue);
 
 enum class QuietEnd { Start, End };
 
@@ -48,14 +39,10 @@ class Sounds {
   void set_volume(SoundCue cue, float percent, bool commit, gui::App& cx);
   // Enter or focus loss in a time field; returns the text the field should show.
   std::string set_quiet_time(QuietEnd which, std::string_view text, gui::App& cx);
-  // A path the page vetted, or the page's own message about the choice. The copy is made off the
-  // main thread; its failure becomes the cue's message.
-  void use_custom_file(SoundCue cue, std::variant<std::filesystem::path, std::string> choice, gui::App& cx);
 
   SoundPrefs prefs;
   std::filesystem::path path;
   std::filesystem::path folder;
-  std::map<SoundCue, std::string> messages;  // the settings page's line under each cue
   std::optional<std::string> quiet_message;
   std::map<SoundCue, float> shown_volume;    // the slider's level while it is dragged, 0..1
 

@@ -195,12 +195,4 @@ std::int64_t whole_ms(double at) {
   return static_cast<std::int64_t>(at);
 }
 
-// ---- the block editor's request
-
-api::WritingRequest request_for(const Action& action, std::string_view selection, std::string_view document,
-                                std::string_view before_cursor) {
-  return api::WritingRequest{action.key, action.prompt, std::string(selection),
-                             std::string(action.key == "continue" ? before_cursor : document)};
-}
-
 }  // namespace writing

@@ -121,15 +121,4 @@ api::WritingBilling entry_billing(api::WritingProvider provider);
 // A time in milliseconds as a whole number, saturated (not a number is 0).
 std::int64_t whole_ms(double at);
 
-// ---- the block editor's request
-
-struct Action {
-  std::string key;
-  std::string prompt;
-};
-// "continue" goes on from the cursor and sees only the text before it; every other action sees
-// the whole document.
-api::WritingRequest request_for(const Action& action, std::string_view selection, std::string_view document,
-                                std::string_view before_cursor);
-
 }  // namespace writing

@@ -320,7 +320,7 @@ gui::AnyElement Onboarding::render_stage(gui::Window& window, gui::Context<Onboa
                       settings::card(elements(settings::setting_row(
                                           "Theme", "More themes, and presets of your own colours, are in Settings \xE2\x80\xBA Appearance",
                                           std::nullopt, false),
-                                      theme_cards(theme_choice.mode, self))));
+                                      theme_cards(theme_choice, self))));
     case Stage::Phone: return render_phone(cx);
     case Stage::Done: return render_done(cx);
   }

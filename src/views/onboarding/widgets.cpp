@@ -11,6 +11,7 @@
 #include "kit/text_editor.h"
 #include "state/onboarding/strokes.h"
 #include "views/onboarding/onboarding.h"
+#include "views/settings/app_settings_themes.h"
 #include "views/settings/rows.h"
 #include "views/ui/common.h"
 #include "views/ui/icons.h"
@@ -319,45 +320,12 @@ gui::AnyElement limit_button(gui::SharedString id, gui::SharedString label, bool
       .build(cx);
 }
 
-gui::AnyElement theme_cards(const theme::ThemeMode& current, const Self& self) {
-  const auto& p = ui::pal();
-  using K = theme::ThemeMode::Kind;
-  struct Entry {
-    K kind;
-    const char* id;
-    const char* title;
-    const char* description;
+gui::AnyElement theme_cards(const theme::ThemeSetting& current, const Self& self) {
+  // The settings page's cards, with their previews: a pick here is the onboarding's choice.
+  app_settings::PickTheme pick = [self](theme::ThemeMode mode, gui::Window&, gui::App& app) {
+    self.update(app, [&](Onboarding& o, gui::Context<Onboarding>& c) { o.choose_theme(mode, c); });
   };
-  static const Entry entries[] = {{K::System, "theme-system", "System", "Follows your computer's light or dark mode"},
-                                  {K::Dark, "theme-dark", "Dark", "Always dark"},
-                                  {K::Light, "theme-light", "Light", "Always light"}};
-  auto row = gui::div().flex().flex_row().gap(rems(0.75f)).py(rems(1));
-  for (const Entry& e : entries) {
-    theme::ThemeMode mode{e.kind, 0};
-    bool selected = current.kind == e.kind;
-    row.child(gui::div()
-                  .id(gui::SharedString(std::string(e.id)))
-                  .flex()
-                  .flex_col()
-                  .flex_1()
-                  .min_w_0()
-                  .gap(rems(0.25f))
-                  .p(zpx(14))
-                  .rounded(zpx(10))
-                  .border_1()
-                  .border_color(selected ? p.accent : p.line)
-                  .bg(p.panel)
-                  .cursor_pointer()
-                  .hover([a = p.accent](gui::StyleRefinement& s) { s.border_color(a); })
-                  .on_click(gui::listener(self, [mode](Onboarding& o, const gui::ClickEvent&, gui::Window&, gui::Context<Onboarding>& c) {
-                    o.choose_theme(mode, c);
-                  }))
-                  .child(gui::div().flex().flex_row().justify_between().items_center()
-                             .child(gui::div().text_size(zpx(13)).font_weight(gui::FontWeight::Medium).text_color(p.fg).child(e.title))
-                             .child(check_mark(selected)))
-                  .child(gui::div().text_size(zpx(12)).line_height(zpx(15)).text_color(p.fg_subtle).child(e.description)));
-  }
-  return row;
+  return gui::div().py(rems(1)).flex().flex_col().child(app_settings::theme_card_grid(current, app_settings::basic_theme_choices(), 3, pick));
 }
 
 // ---- the pairing code and the drawn pieces

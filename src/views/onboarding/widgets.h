@@ -60,7 +60,8 @@ gui::AnyElement next_step_button(gui::SharedString id, gui::SharedString label, 
                                  gui::App& cx);
 gui::AnyElement limit_button(gui::SharedString id, gui::SharedString label, bool enabled, std::int32_t step,
                              std::uint32_t max, const Self& self, gui::App& cx);
-gui::AnyElement theme_cards(const theme::ThemeMode& current, const Self& self);
+// System, Dark and Light, as the settings page draws them.
+gui::AnyElement theme_cards(const theme::ThemeSetting& current, const Self& self);
 
 // One cell per character of the code; a hyphen is a short bar.
 std::vector<gui::AnyElement> pairing_code_cells(const std::string& code);

@@ -425,26 +425,28 @@ std::vector<AnyElement> corvex_section(SectionContext& sc, Weak weak) {
                                            "This host does not tell its agents about corvex yet (an older server)",
                                            std::nullopt, !stop_jobs));
     } else {
-      auto row = settings::setting_row(
-          "Prefer corvex's features",
+      const std::string description =
           "Agents open corvex tabs, worktrees and terminals instead of background sub-agents or their tool's own folders, "
-          "unless you ask otherwise. Applies to agents started from now on.",
-          settings::option_group<bool>("agent-corvex-first", off_on(), *prefs.agent_corvex_first,
-                                       pick<bool>(weak, [](AppSettingsPage& p, bool on, gui::Context<AppSettingsPage>& c) { p.set_corvex_first(on, c); })),
-          !stop_jobs);
+          "unless you ask otherwise. Applies to agents started from now on.";
+      auto choice = settings::option_group<bool>(
+          "agent-corvex-first", off_on(), *prefs.agent_corvex_first,
+          pick<bool>(weak, [](AppSettingsPage& p, bool on, gui::Context<AppSettingsPage>& c) { p.set_corvex_first(on, c); }));
+      AnyElement row;
       if (prefs.corvex_first_guidance) {
         auto mark = gui::div()
                         .id("corvex-first-guidance")
                         .w(zpx(16))
                         .h(zpx(16))
+                        .flex_none()
                         .flex()
                         .items_center()
                         .justify_center()
                         .tooltip(ui::text_tooltip(gui::SharedString(*prefs.corvex_first_guidance), gui::SharedString()))
                         .child(ui::icon("info", ui::pal().fg_faint, 14 * ui::zoom()));
-        row = gui::div().flex().flex_row().items_start().gap(zpx(6))
-                  .child(gui::div().flex_1().min_w(gui::px(0)).flex().flex_col().child(std::move(row)))
-                  .child(gui::div().pt(rems(1)).child(std::move(mark)));
+        row = settings::marked_setting_row("Prefer corvex's features", AnyElement(std::move(mark)), description, std::move(choice),
+                                           !stop_jobs);
+      } else {
+        row = settings::setting_row("Prefer corvex's features", description, std::move(choice), !stop_jobs);
       }
       rows.push_back(std::move(row));
     }

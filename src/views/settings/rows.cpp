@@ -262,12 +262,16 @@ static gui::AnyElement row_title(const std::string& title) {
       .child(gui::SharedString(title));
 }
 
-gui::AnyElement setting_row(const std::string& title, const std::optional<std::string>& description,
-                            std::optional<gui::AnyElement> note, std::optional<gui::AnyElement> control, bool last) {
+static gui::AnyElement build_row(const std::string& title, std::optional<gui::AnyElement> mark,
+                                 const std::optional<std::string>& description, std::optional<gui::AnyElement> note,
+                                 std::optional<gui::AnyElement> control, bool last) {
   const auto& p = ui::pal();
   auto row = searchable_row(title, last);
   auto text = gui::div().flex().flex_col().flex_1().min_w_0().gap(ui::zpx(3));
-  text.child(row_title(title));
+  if (mark)
+    text.child(gui::div().flex().flex_row().items_center().gap(ui::zpx(6)).child(row_title(title)).child(std::move(*mark)));
+  else
+    text.child(row_title(title));
   if (description)
     text.child(gui::div()
                    .text_size(ui::zpx(12))
@@ -279,6 +283,16 @@ gui::AnyElement setting_row(const std::string& title, const std::optional<std::s
   if (control)
     row.child(gui::div().flex().flex_row().flex_none().items_center().justify_end().gap(rems(0.5f)).child(std::move(*control)));
   return row;
+}
+
+gui::AnyElement setting_row(const std::string& title, const std::optional<std::string>& description,
+                            std::optional<gui::AnyElement> note, std::optional<gui::AnyElement> control, bool last) {
+  return build_row(title, std::nullopt, description, std::move(note), std::move(control), last);
+}
+
+gui::AnyElement marked_setting_row(const std::string& title, gui::AnyElement mark, const std::optional<std::string>& description,
+                                   std::optional<gui::AnyElement> control, bool last) {
+  return build_row(title, std::move(mark), description, std::nullopt, std::move(control), last);
 }
 
 gui::Hsla tone_color(StatusTone tone) {

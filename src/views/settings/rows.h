@@ -79,6 +79,9 @@ gui::AnyElement setting_row(const std::string& title, const std::optional<std::s
 // The same with a note (an error line, as a rule) under the description.
 gui::AnyElement setting_row(const std::string& title, const std::optional<std::string>& description,
                             std::optional<gui::AnyElement> note, std::optional<gui::AnyElement> control, bool last);
+// The same with a mark (an info icon, as a rule) beside the title.
+gui::AnyElement marked_setting_row(const std::string& title, gui::AnyElement mark, const std::optional<std::string>& description,
+                                   std::optional<gui::AnyElement> control, bool last);
 // The placeholder of a row whose value has not arrived: bars "{key}-label", "{key}-text" and
 // "{key}-control" (the last of the given, scaled size).
 gui::AnyElement loading_row(const std::string& key, float control_width, float control_height, bool last);

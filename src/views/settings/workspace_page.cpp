@@ -8,6 +8,7 @@
 #include "views/dialogs/dialogs.h"
 #include "views/pickers/icon_picker.h"
 #include "views/menu/menu.h"
+#include "views/settings/lines.h"
 #include "views/settings/rows.h"
 #include "views/ui/common.h"
 #include "views/ui/entity_icons.h"
@@ -29,10 +30,6 @@ std::string trimmed(std::string_view s) { return std::string(unicode_text::trim(
 bool has_own_icon(const api::WorkspaceSummary& w) {
   if (w.appearance) return w.appearance->custom.has_value();
   return w.icon.has_value();
-}
-
-AnyElement note_line(const std::string& text) {
-  return gui::div().text_size(zpx(12)).opacity(0.6f).text_color(ui::pal().fg).child(gui::SharedString(text));
 }
 
 AnyElement field_box(const gui::Entity<kit::TextEditor>& input, const std::string& id, float width, bool error) {
@@ -377,11 +374,13 @@ gui::AnyElement SettingsPage::render(gui::Window& window, gui::Context<SettingsP
       rows.push_back(settings::setting_row("Sidebar", "A repository becomes a space when you first open it",
                                            settings::option_group<api::DiscoveryMode>("discovery-mode", modes, config.mode, on_mode), true));
       repos.child(settings::card(std::move(rows)));
-      auto notes = gui::div().id("discovery-notes").flex().flex_col().gap(zpx(4)).px_(rems(1)).pt(rems(0.5f));
-      if (!config.roots.empty()) notes.child(note_line(std::to_string(discovery->repositories.size()) + " repositories found."));
+      std::vector<std::string> lines;
+      if (!config.roots.empty()) lines.push_back(std::to_string(discovery->repositories.size()) + " repositories found.");
       for (const api::DiscoveryRoot& root : discovery->roots)
         if (root.status != "ok" || root.truncated)
-          notes.child(note_line(root.detail ? *root.detail : root.path + ": the list may be incomplete."));
+          lines.push_back(root.detail ? *root.detail : root.path + ": the list may be incomplete.");
+      auto notes = gui::div().id("discovery-notes").flex().flex_col().px_(rems(1));
+      for (AnyElement& row : settings::line_rows(lines)) notes.child(std::move(row));
       repos.child(std::move(notes));
     }
     content.child(settings::group("Repositories",
