@@ -40,18 +40,27 @@ ScrollModel scroll_model(gui::UniformListScrollHandle h, std::size_t count) {
 }
 
 namespace {
-// Rows not yet measured count as the average of those that were.
-Pixels estimated(const gui::ListState& s, std::size_t upto) {
-  Pixels known, sum;
-  std::size_t n = 0;
-  for (const auto& h : s.s_->heights)
-    if (h) {
-      known += *h;
+// Rows not yet measured count as the average of those that were. One pass over the heights gives
+// the whole height and the height above row `upto`.
+struct Estimate {
+  Pixels average, total, above;
+};
+Estimate estimate(const gui::ListState& s, std::size_t upto) {
+  const auto& heights = s.s_->heights;
+  Pixels known, known_above;
+  std::size_t n = 0, n_above = 0;
+  upto = std::min(upto, heights.size());
+  for (std::size_t i = 0; i < heights.size(); ++i)
+    if (heights[i]) {
+      known += *heights[i];
       ++n;
+      if (i < upto) {
+        known_above += *heights[i];
+        ++n_above;
+      }
     }
-  Pixels avg = n ? known / float(n) : px(20);
-  for (std::size_t i = 0; i < upto && i < s.s_->heights.size(); ++i) sum += s.s_->heights[i].value_or(avg);
-  return sum;
+  const Pixels avg = n ? known / float(n) : px(20);
+  return {avg, known + avg * float(heights.size() - n), known_above + avg * float(upto - n_above)};
 }
 }  // namespace
 
@@ -66,12 +75,15 @@ ScrollModel scroll_model(gui::ListState s) {
   };
   m.viewport = viewport;
   m.viewport_is_track = true;
-  m.content = [s] { return estimated(s, s.item_count()); };
-  m.offset = [s] { return estimated(s, s.scroll_top().item_ix) + s.scroll_top().offset_in_item; };
+  m.content = [s] { return estimate(s, 0).total; };
+  m.offset = [s] { return estimate(s, s.scroll_top().item_ix).above + s.scroll_top().offset_in_item; };
+  // One walk down the rows: a thumb dragged over a list of many thousand rows stays cheap.
   m.set_offset = [s](Pixels v) mutable {
+    const auto& heights = s.s_->heights;
+    const Pixels avg = estimate(s, 0).average;
     Pixels y;
-    for (std::size_t i = 0; i < s.item_count(); ++i) {
-      Pixels h = estimated(s, i + 1) - estimated(s, i);
+    for (std::size_t i = 0; i < heights.size(); ++i) {
+      Pixels h = heights[i].value_or(avg);
       if (y + h > v) {
         s.scroll_to({i, v - y});
         return;

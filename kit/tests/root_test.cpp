@@ -349,6 +349,18 @@ TEST(Scrollbars, ListStateModelEstimatesUnmeasuredRows) {
   m.set_offset(px(95));
   EXPECT_EQ(list.scroll_top(), (gui::ListState::ScrollTop{3, px(5)}));
   EXPECT_EQ(m.offset(), px(95));
+
+  // Measured and unmeasured rows mixed, above and below the top row (the average is 20).
+  gui::ListState mixed(5, [](std::size_t, gui::Window&, gui::App&) { return gui::AnyElement(gui::div()); });
+  mixed.s_->heights[0] = px(10);
+  mixed.s_->heights[2] = px(30);
+  auto mm = kit::scroll_model(mixed);
+  EXPECT_EQ(mm.content(), px(100));
+  mm.set_offset(px(45));
+  EXPECT_EQ(mixed.scroll_top(), (gui::ListState::ScrollTop{2, px(15)}));
+  EXPECT_EQ(mm.offset(), px(45));
+  mm.set_offset(px(1000));  // past the end: stays where it was
+  EXPECT_EQ(mixed.scroll_top(), (gui::ListState::ScrollTop{2, px(15)}));
 }
 
 }  // namespace
