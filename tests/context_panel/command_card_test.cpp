@@ -46,4 +46,15 @@ TEST(CommandCard, AShellVariableIsNeverLookedUpAndOtherActionsHaveNoCard) {
   EXPECT_NE(p.text_of("last-action").find("Bashnpmtest"), std::string::npos);
 }
 
+TEST(CommandCard, TheNewTabChipsFitTheIllustrationRow) {
+  PanelFixture p({.details_mode = true});
+  for (auto [command, chip] : {std::pair{"corvex tab new --from pane-1 --agent Fix the tests", "corvex-new-agent"},
+                               std::pair{"corvex tab new --from pane-1 htop", "corvex-new-terminal"}}) {
+    p.focus(sending(command));
+    p.settle();
+    ASSERT_TRUE(p.shows(chip)) << chip;
+    EXPECT_LE(p.f->bounds(chip).size.height.value, p.f->bounds("corvex-illustration").size.height.value + 0.5f) << chip;
+  }
+}
+
 }  // namespace

@@ -240,3 +240,23 @@ TEST(LibraryRow, TheForgeButtonTakesTheAgesPlaceUnderThePointer) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ContextLibrary, ALongSearchResultScrollsWithABar) {
+  PanelFixture p;
+  std::vector<api::LibraryItem> items;
+  for (int n = 0; n < 30; ++n) {
+    api::LibraryItem i;
+    i.kind = "link";
+    i.key = i.title = "https://example.com/" + std::to_string(n);
+    items.push_back(i);
+  }
+  p.update([&](auto&, auto& c) { library::LibrarySearch::open(items, {}, {}, p.f->window(), c); });
+  p.settle();
+  ASSERT_TRUE(p.shows("library-search-results"));
+  EXPECT_LE(p.f->bounds("library-search-results").size.height.value, 360.5f);
+  EXPECT_TRUE(p.shows("library-search-results.scrollbar"));
+}
+
+}  // namespace

@@ -179,7 +179,7 @@ std::optional<gui::AnyElement> ContextPanel::command_card(gui::Context<ContextPa
       else target_side.child(label("an agent"));
     } else if (!new_agent) {
       wire = gui::AnyElement(gui::div().id("corvex-wire").flex_none().w(ui::zpx(48)).child(dots(10, 2, 2, p.line, true)));
-      target_side.child(gui::div().min_w(px(0)).flex().flex_row().items_center().px_(ui::zpx(4)).gap(ui::zpx(6)).rounded(ui::zpx(2))
+      target_side.child(gui::div().id("corvex-new-terminal").min_w(px(0)).flex().flex_row().items_center().px_(ui::zpx(4)).gap(ui::zpx(6)).rounded(ui::zpx(2))
                             .border(px(1)).border_color(p.line).text_color(p.fg_muted)
                             .child(ui::icon("terminal", p.fg_faint, 10 * z))
                             .child(gui::div().truncate().text_size(ui::zpx(10)).line_height(ui::zpx(14)).child("New terminal")));
@@ -188,7 +188,7 @@ std::optional<gui::AnyElement> ContextPanel::command_card(gui::Context<ContextPa
       auto logo = gui::div().relative_().mr(ui::zpx(3)).child(ui::tool_logo(actor_tool, 10 * z))
                       .child(gui::div().absolute().right(ui::zpx(-4)).bottom(ui::zpx(-3)).size(ui::zpx(9)).rounded(px(9999)).bg(p.accent)
                                  .flex().items_center().justify_center().child(ui::icon("plus", p.on_accent, 7 * z)));
-      target_side.child(gui::div().min_w(px(0)).flex().flex_row().items_center().p(ui::zpx(4)).gap(ui::zpx(6)).rounded(ui::zpx(2))
+      target_side.child(gui::div().id("corvex-new-agent").min_w(px(0)).flex().flex_row().items_center().px_(ui::zpx(4)).gap(ui::zpx(6)).rounded(ui::zpx(2))
                             .border(px(1)).border_color(p.line).bg(p.control).text_color(p.fg_muted).child(std::move(logo))
                             .child(gui::div().truncate().text_size(ui::zpx(10)).line_height(ui::zpx(14)).child("New agent")));
     }

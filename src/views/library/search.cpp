@@ -93,7 +93,7 @@ gui::AnyElement LibrarySearch::render(gui::Window&, gui::Context<LibrarySearch>&
   auto matches = match_items(items, query);
   const std::size_t shown = highlighted(matches.size());
   auto self = cx.entity();
-  auto list = gui::div().id("library-search-results").flex().flex_col().max_h(ui::zpx(360)).overflow_y_scroll();
+  auto list = gui::div().id("library-search-results").flex().flex_col().max_h(ui::zpx(360)).overflow_y_scroll().track_scroll(scroll);
   if (matches.empty()) {
     list.child(gui::div().py(rems(0.5f)).text_size(ui::zpx(12)).text_color(p.fg_subtle).child("No item matches."));
   } else {
@@ -126,7 +126,13 @@ gui::AnyElement LibrarySearch::render(gui::Window&, gui::Context<LibrarySearch>&
     self.update(a, [&](LibrarySearch& s, gui::Context<LibrarySearch>& c) { s.move_selection(key == "up" ? -1 : 1, count, c); });
   });
   root.child(gui::div().h(ui::zpx(36)).flex().flex_col().justify_center().child(ui::search_field(input)));
-  root.child(std::move(list));
+  root.child(gui::div()
+                 .relative_()
+                 .flex()
+                 .flex_col()
+                 .max_h(ui::zpx(360))
+                 .child(std::move(list))
+                 .child(kit::vertical_scrollbar("library-search-results.scrollbar", scroll)));
   return root;
 }
 

@@ -25,6 +25,7 @@ class LibrarySearch {
   OnPick on_pick;
   std::size_t selected = 0;
   gui::Subscription subscription;
+  gui::ScrollHandle scroll;  // the result list's, for its scrollbar
   bool focused_once = false;
   gui::WindowId window{};
 
