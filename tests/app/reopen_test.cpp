@@ -1,5 +1,7 @@
 // Reopening closed tabs and terminals, resuming agents, creating files, starting agents: the hub
 // calls made, the toasts shown and what the window shows afterwards.
+#include <gmock/gmock.h>
+
 #include "root_fixture.h"
 
 namespace {
@@ -153,7 +155,8 @@ TEST_F(Reopen, StartingInASpaceStartsThereListedOrNot) {
     me.start_in_space(std::string("s-later"), w, c);
   });
   settle();
-  EXPECT_EQ(starts(), (std::vector<std::string>{"s-api", "s-later"}));
+  // The two starts run side by side: either may reach the hub first.
+  EXPECT_THAT(starts(), ::testing::UnorderedElementsAre("s-api", "s-later"));
   with([](app::CorvexApp& me, gui::Window& w, gui::Context<app::CorvexApp>& c) { me.start_in_space(std::nullopt, w, c); });
   settle();
   ASSERT_EQ(starts().size(), 3u);
