@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "gui/lists.h"
+#include "kit/focus_ring.h"
 #include "kit/icons.h"
 #include "kit/theme.h"
 
@@ -75,7 +76,6 @@ gui::AnyElement spinner(gui::App& cx, gui::SharedString id, gui::Pixels size, gu
 
 }  // namespace
 
-// A tab stop of its own, ringed while it has the keyboard focus.
 static void focus_ring(gui::Div& d, const Theme& t) {
   gui::Hsla halo = t.ring;
   halo.a *= 0.35f;
@@ -83,6 +83,8 @@ static void focus_ring(gui::Div& d, const Theme& t) {
     s.border_color(ring).shadow({gui::BoxShadow{halo, {px(0), px(0)}, px(0), px(2)}});
   });
 }
+
+void focus_ring(gui::Div& d, gui::App& cx) { focus_ring(d, theme(cx)); }
 
 gui::AnyElement Button::build(gui::App& cx) const {
   const Theme& t = theme(cx);

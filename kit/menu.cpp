@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "gui/lists.h"
+#include "kit/focus_ring.h"
 #include "kit/theme.h"
 
 namespace kit {
@@ -405,6 +406,8 @@ gui::AnyElement dropdown_host(gui::App& cx, gui::SharedString id, gui::Div trigg
         auto b = w.bounds_of(id.view());
         open_menu(key, make(b, w, app), b ? b->bottom_left() + gui::Point<gui::Pixels>{px(0), px(4)} : w.mouse_position(), w, app);
       });
+  // A trigger is reached by Tab like any button, and Enter or Space opens its menu.
+  focus_ring(d, cx);
   return with_open_menu(cx, key, std::move(d), true);
 }
 

@@ -5,7 +5,6 @@
 #include <mutex>
 
 #include "assets_data.h"
-#include "main/startup_hooks.h"
 #include "state/icon_catalogue.h"
 
 namespace assets {
@@ -164,15 +163,6 @@ const std::optional<MarkParts>& derived_mark() {
   return parts;
 }
 
-const std::map<std::string, std::string, std::less<>>& glyph_table() {
-  static const auto table = [] {
-    std::map<std::string, std::string, std::less<>> t;
-    for (auto& [name, inner] : startup::icon_glyphs()) t.emplace(name, glyph_document(inner));
-    return t;
-  }();
-  return table;
-}
-
 std::span<const std::uint8_t> bytes_of(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
@@ -212,8 +202,8 @@ std::optional<MarkParts> split_mark(std::string_view mark) {
 std::string glyph_document(std::string_view inner) { return icon_catalog::glyph_document(inner); }
 
 std::optional<std::string_view> glyph(std::string_view name) {
-  const auto& table = glyph_table();
-  auto it = table.find(name);
+  const auto& table = icon_catalog::glyph_documents();
+  auto it = table.find(std::string(name));
   if (it == table.end()) return std::nullopt;
   return std::string_view(it->second);
 }
@@ -223,13 +213,7 @@ std::optional<std::span<const std::uint8_t>> find(std::string_view path) {
     if (path == "brand/mark-shape.svg") return bytes_of(mark->shape);
     if (path == "brand/mark-face.svg") return bytes_of(mark->face);
   }
-  constexpr std::string_view kGlyphs = "glyphs/";
-  constexpr std::string_view kSvg = ".svg";
-  if (path.size() >= kGlyphs.size() + kSvg.size() && path.substr(0, kGlyphs.size()) == kGlyphs &&
-      path.substr(path.size() - kSvg.size()) == kSvg) {
-    if (auto doc = glyph(path.substr(kGlyphs.size(), path.size() - kGlyphs.size() - kSvg.size())))
-      return bytes_of(*doc);
-  }
+  if (auto doc = icon_catalog::glyph_asset(path)) return bytes_of(*doc);
   for (std::string_view entry : kTable)
     if (entry == path) return bytes_of(embedded_text(path));
   for (std::string_view entry : kBrandFiles)

@@ -8,7 +8,6 @@
 #include "kit/icons.h"
 #include "kit/kit.h"
 #include "remote/registry.h"
-#include "state/icon_catalogue.h"
 #include "state/keymap.h"
 #include "state/palette/ranking.h"
 #include "views/app/actions.h"
@@ -60,13 +59,6 @@ void init_theme(gui::App& app) {
 }
 
 void install_key_bindings(gui::App& app) { views::install_bindings(app); }
-
-std::vector<std::pair<std::string, std::string>> icon_glyphs() {
-  std::vector<std::pair<std::string, std::string>> out;
-  for (const icon_catalog::CatalogGlyph& g : icon_catalog::catalog().glyphs)
-    out.emplace_back(g.id, icon_catalog::path_markup(g.paths));
-  return out;
-}
 
 gui::AnyView build_window_root(gui::Window& window, gui::App& app, const launch::LaunchOptions& options) {
   return app::build_root_view(options, window, app);

@@ -29,8 +29,6 @@ void init_component_kit(gui::App& app);
 void init_theme(gui::App& app);
 // The application's key bindings.
 void install_key_bindings(gui::App& app);
-// The icon glyph catalogue: each glyph's name and its inner SVG markup.
-std::vector<std::pair<std::string, std::string>> icon_glyphs();
 
 // The root view of a window: the kit's root (dialogs, notifications) around the window's view.
 gui::AnyView build_window_root(gui::Window& window, gui::App& app, const launch::LaunchOptions& options);

@@ -107,14 +107,6 @@ Result<std::optional<std::string>> clean_host_name(std::string_view text) {
 
 }  // namespace registry
 
-namespace svg {
-std::string path_markup(const std::vector<std::string>& paths) {
-  std::string out;
-  for (const auto& d : paths) out += "\t<path d=\"" + registry::escape_markup(d) + "\"/>\n";
-  return out;
-}
-}  // namespace svg
-
 namespace hosts {
 namespace {
 
@@ -162,7 +154,8 @@ Result<std::string> local_icon_svg(const json::Value& choice, std::string_view l
     const std::string id = text_at(*shape, "glyph").value_or("");
     auto paths = glyphs ? glyphs(id) : std::nullopt;
     if (!paths) return fail("Unknown icon.");
-    const std::string markup = svg::path_markup(*paths);
+    // The catalogue's own path markup, so the stored document stays on one line.
+    const std::string markup = icon_catalog::path_markup(*paths);
     if (tile)
       return std::string(kSvgOpen) + ">" + rect +
              "<g transform=\"translate(3.6 3.6) scale(0.7)\" fill=\"none\" stroke=\"#ffffff\" stroke-width=\"2.4\" "

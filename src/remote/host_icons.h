@@ -47,11 +47,6 @@ Result<std::optional<std::string>> clean_host_name(std::string_view text);
 std::string escape_markup(std::string_view text);
 }  // namespace registry
 
-namespace svg {
-// Per path data text: a tab, a path element with it as "d", a line feed.
-std::string path_markup(const std::vector<std::string>& paths);
-}  // namespace svg
-
 namespace hosts {
 // The path data texts of a catalogue glyph, none when no glyph has that id.
 using GlyphLookup = std::function<std::optional<std::vector<std::string>>(std::string_view id)>;

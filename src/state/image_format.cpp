@@ -19,10 +19,11 @@ bool starts_with(std::span<const std::uint8_t> b, std::string_view sig) {
 
 std::optional<ImageFormat> sniff_image_format(std::span<const std::uint8_t> b) {
   using namespace std::string_view_literals;
-  if (starts_with(b, "\x89PNG\r\n\x1a\n"sv)) return ImageFormat::Png;
+  // The first four bytes decide, so a payload cut short after its signature still reads as its kind.
+  if (starts_with(b, "\x89PNG"sv)) return ImageFormat::Png;
   if (starts_with(b, "\xff\xd8\xff"sv)) return ImageFormat::Jpeg;
   if (b.size() >= 12 && starts_with(b, "RIFF"sv) && starts_with(b.subspan(8), "WEBP"sv)) return ImageFormat::Webp;
-  if (starts_with(b, "GIF87a"sv) || starts_with(b, "GIF89a"sv)) return ImageFormat::Gif;
+  if (starts_with(b, "GIF8"sv)) return ImageFormat::Gif;
   if (starts_with(b, "BM"sv)) return ImageFormat::Bmp;
   std::span<const std::uint8_t> head = b.first(std::min<std::size_t>(b.size(), 512));
   for (std::size_t i = 0; i + 4 <= head.size(); ++i) {

@@ -100,21 +100,6 @@ TEST(AttentionTables, CopyWhatTheNotificationsNeed) {
   std::unordered_map<std::string, ConversationTitle> titles;
   insert_conversation_titles(conversations, titles);
   EXPECT_EQ(titles.at("c1").title, "Later");
-
-  api::ConversationSummary plain;
-  plain.id = "c2";
-  c.pull_requests = {{"https://github.com/a/b/pull/3", 3}, {"https://github.com/a/b/pull/4", 4}};
-  api::PullRequestGroup group;
-  group.pull_requests.resize(1);
-  group.pull_requests[0].url = "https://github.com/a/b/pull/3";
-  group.pull_requests[0].title = "Listed";
-  std::vector<api::PullRequestGroup> groups = {group};
-  std::vector<api::ConversationSummary> with_pulls = {c, plain};
-  std::unordered_map<std::string, std::vector<MatchedPullRequest>> prs;
-  insert_conversation_pull_requests(with_pulls, &groups, prs);
-  ASSERT_EQ(prs.size(), 1u);  // the conversation without pull requests is left out
-  EXPECT_EQ(prs.at("c1")[0].listed->title, "Listed");
-  EXPECT_FALSE(prs.at("c1")[1].listed);
 }
 
 TEST(AttentionTables, PullRequestState) {

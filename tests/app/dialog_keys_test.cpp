@@ -55,7 +55,8 @@ TEST_F(DialogKeys, ViewPromptsSelectTheirValue) {
 }
 
 // The new issue dialog as a keyboard user meets it: Tab goes from the title to the description, on
-// to the dialog's buttons, each ringed while it has the focus, and round to the title again.
+// to the status and priority pickers, "Create more" and the buttons, each ringed while it has the
+// focus, and round to the title again.
 TEST_F(DialogKeys, TabReachesTheNewIssueDialogsButtons) {
   open_issues();
   window_->simulate_click("issues-new");
@@ -70,6 +71,13 @@ TEST_F(DialogKeys, TabReachesTheNewIssueDialogsButtons) {
       if (q.bounds.origin.x == b->origin.x.value && q.bounds.size.width == b->size.width.value && q.border_colors.top == ring &&
           q.border_widths.top > 0)
         return true;
+    // A control without a border of its own shows the ring as a halo around it.
+    const auto c = b->center();
+    for (const auto& s : window_->scene().shadows())
+      if (s.color.r == ring.r && s.color.g == ring.g && s.color.b == ring.b && s.bounds.origin.x <= c.x.value &&
+          s.bounds.origin.y <= c.y.value && s.bounds.origin.x + s.bounds.size.width >= c.x.value &&
+          s.bounds.origin.y + s.bounds.size.height >= c.y.value && s.bounds.size.width > b->size.width.value)
+        return true;
     return false;
   };
   std::vector<std::string> seen;
@@ -77,11 +85,24 @@ TEST_F(DialogKeys, TabReachesTheNewIssueDialogsButtons) {
     window_->simulate_keystrokes("tab");
     settle();
     window_->draw();
-    for (const char* id : {"new-issue-cancel", "new-issue-create", "new-issue-more"})
+    for (const char* id : {"new-issue-status", "new-issue-priority", "new-issue-more", "new-issue-cancel", "new-issue-create"})
       if (ringed(id) && (seen.empty() || seen.back() != id)) seen.push_back(id);
   }
-  EXPECT_NE(std::find(seen.begin(), seen.end(), "new-issue-cancel"), seen.end());
-  EXPECT_NE(std::find(seen.begin(), seen.end(), "new-issue-create"), seen.end());
+  const std::vector<std::string> round = {"new-issue-status", "new-issue-priority", "new-issue-more", "new-issue-cancel",
+                                          "new-issue-create"};
+  ASSERT_GE(seen.size(), round.size());
+  EXPECT_EQ(std::vector<std::string>(seen.begin(), seen.begin() + 5), round) << "in the order drawn";
+
+  // Enter on a focused picker opens its menu.
+  for (int i = 0; i < 12 && !ringed("new-issue-status"); ++i) {
+    window_->simulate_keystrokes("tab");
+    settle();
+    window_->draw();
+  }
+  window_->simulate_keystrokes("enter");
+  settle();
+  window_->draw();
+  EXPECT_TRUE(kit::open_menu_of("dropdown-menu:new-issue-status", t_.app()));
 }
 
 }  // namespace

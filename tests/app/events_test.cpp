@@ -3,7 +3,6 @@
 #include "root_fixture.h"
 #include "views/overview/page.h"
 #include "views/listing/page.h"
-#include "views/app/callbacks.h"
 #include "views/app/dispatch.h"
 
 namespace {
@@ -205,26 +204,6 @@ TEST_F(PageEvents, APullRequestsEventReloadsTheSidebarsPullRequests) {
   };
   wait_until(asked);
   EXPECT_TRUE(asked());
-}
-
-TEST_F(PageEvents, SidebarFlowsFinishInTheRoot) {
-  bool applied = false;
-  app::RevealCallback reveal{root_.downgrade(), [&](sidebar::Sidebar&) { applied = true; }, "s-api", "", "c-1"};
-  reveal(window_->window(), t_.app());
-  settle();
-  EXPECT_TRUE(applied);
-  EXPECT_EQ(location(), state::PageLocation(Space{"s-api"}));
-  EXPECT_EQ(workbench().space().id, "s-api");
-
-  for (bool open : {false, true}) {
-    app::IssueOpenCallback issue{root_.downgrade(), [open](sidebar::Sidebar&) { return open; }, "i-2"};
-    issue(window_->window(), t_.app());
-    settle();
-    EXPECT_EQ(location() == state::PageLocation(Issue{"i-2"}), open);
-  }
-  // A root that is gone drops the call.
-  app::RevealCallback late{gui::WeakEntity<app::CorvexApp>(), {}, "s-web", "", ""};
-  late(window_->window(), t_.app());
 }
 
 }  // namespace

@@ -173,8 +173,6 @@ namespace {
 
 TEST(Assembly, ListingPagesByLocation) {
   using S = state::SidebarSection;
-  state::SectionFlags sections;
-  sections.flags = {{"running", true}, {"done", false}};
   struct Row {
     PageLocation location;
     S section;
@@ -191,7 +189,7 @@ TEST(Assembly, ListingPagesByLocation) {
            Row{List{S::Documents}, S::Documents, std::nullopt, std::nullopt, false, false, false},
        }) {
     SCOPED_TRACE(std::string(app::location_kind_name(r.location)) + " " + app::location_detail(r.location));
-    auto parts = app::listing_assembly(r.location, sections);
+    auto parts = app::listing_assembly(r.location);
     ASSERT_TRUE(parts);
     EXPECT_EQ(parts->section, r.section);
     EXPECT_EQ(parts->search_placeholder, r.search);
@@ -200,15 +198,14 @@ TEST(Assembly, ListingPagesByLocation) {
     EXPECT_EQ(parts->processes, r.processes);
     EXPECT_EQ(parts->connection, r.connection);
     EXPECT_FALSE(parts->folder);
-    EXPECT_EQ(parts->collapsed, std::set<std::string>{"running"});
   }
-  auto folder = app::listing_assembly(Folder{"d-guides"}, sections);
+  auto folder = app::listing_assembly(Folder{"d-guides"});
   ASSERT_TRUE(folder);
   EXPECT_EQ(folder->section, S::Documents);
   EXPECT_EQ(folder->folder, std::optional<std::string>("d-guides"));
   EXPECT_FALSE(folder->search_placeholder);
   EXPECT_FALSE(folder->connection);
-  EXPECT_FALSE(app::listing_assembly(Home{}, sections));
+  EXPECT_FALSE(app::listing_assembly(Home{}));
 }
 
 }  // namespace

@@ -52,6 +52,17 @@ TEST_F(Opening, AllWorkspacesOpensAtOnce) {
   EXPECT_EQ(locates(), 0);
 }
 
+TEST_F(Opening, TheGraphOfAllWorkspacesJoinsEachOfThem) {
+  sidebar().all_workspaces = true;
+  sidebar().workspaces.resize(2);
+  sidebar().workspaces[0].id = "w-demo";
+  sidebar().workspaces[1].id = "w-other";
+  clear_log();
+  open_item(Graph{});
+  settle();
+  for (const auto& w : sidebar().workspaces) EXPECT_TRUE(requested("GET /api/graph?workspace=" + w.id)) << w.id;
+}
+
 TEST_F(Opening, DocumentsFoldersAndIssuesAreLocatedInTheirWorkspace) {
   open_item(Folder{"d-guides"});
   EXPECT_TRUE(root().deferred_page);

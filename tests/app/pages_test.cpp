@@ -2,6 +2,7 @@
 // and the root answers their events.
 #include "root_fixture.h"
 #include "views/terminal/page.h"
+#include "views/terminal/pool.h"
 
 namespace {
 
@@ -66,6 +67,31 @@ TEST_F(Pages, TheWorkbenchsEventsReachTheLayoutTheSidebarAndOtherPages) {
 
   send(ev::OpenDocument{"d-setup"});
   EXPECT_EQ(location(), PageLocation(Document{"d-setup"}));
+}
+
+TEST_F(Pages, LeavingTheWorkbenchHidesItsPooledTerminals) {
+  auto shown_terminals = [&] {
+    std::vector<std::string> out;
+    auto pool = app::terminal_pool(t_.app());
+    for (const auto& key : pool->keys().order)
+      if (const auto* t = pool->get(key)->terminal(); t && t->read(t_.app()).visible()) out.push_back(key);
+    return out;
+  };
+  open_item(Space{"s-web"});
+  settle();
+  window_->draw();
+  ASSERT_FALSE(shown_terminals().empty()) << "the demo space shows a terminal";
+  // A free terminal page draws its own terminal, never a pooled one.
+  for (PageLocation away : {PageLocation(Graph{}), PageLocation(FreeTerminal{"ft-scratch"})}) {
+    open_item(away);
+    settle();
+    window_->draw();
+    EXPECT_TRUE(shown_terminals().empty()) << away.index();
+    open_item(Space{"s-web"});
+    settle();
+    window_->draw();
+    EXPECT_FALSE(shown_terminals().empty());
+  }
 }
 
 TEST_F(Pages, AFreeTerminalPageWithoutATerminalGoesHome) {

@@ -1,8 +1,8 @@
 // Reopening closed tabs and terminals, resuming agents, creating files, starting agents: the hub
 // calls made, the toasts shown and what the window shows afterwards.
-#include "root_fixture.h"
+#include <gmock/gmock.h>
 
-#include <algorithm>
+#include "root_fixture.h"
 
 namespace {
 
@@ -155,10 +155,8 @@ TEST_F(Reopen, StartingInASpaceStartsThereListedOrNot) {
     me.start_in_space(std::string("s-later"), w, c);
   });
   settle();
-  // The two starts run at once: their requests may reach the hub in either order.
-  std::vector<std::string> first = starts();
-  std::sort(first.begin(), first.end());
-  EXPECT_EQ(first, (std::vector<std::string>{"s-api", "s-later"}));
+  // The two starts run side by side: either may reach the hub first.
+  EXPECT_THAT(starts(), ::testing::UnorderedElementsAre("s-api", "s-later"));
   with([](app::CorvexApp& me, gui::Window& w, gui::Context<app::CorvexApp>& c) { me.start_in_space(std::nullopt, w, c); });
   settle();
   ASSERT_EQ(starts().size(), 3u);

@@ -2,6 +2,8 @@
 // record them in the app tab, a second click opens a background tab, folds survive a restart.
 #include "root_fixture.h"
 #include "views/sidebar/folds.h"
+#include "views/ui/tooltips.h"
+#include "../support/scene_text.h"
 
 namespace {
 
@@ -84,6 +86,27 @@ TEST_F(SidebarWiring, FoldsSurviveARestart) {
   root_ = {};
   open();  // the session file as the first root left it
   EXPECT_EQ(sidebar().folded, std::set<std::string>{"g-product"});
+}
+
+// A free terminal's row names its folder on hover, and gives way to an open menu.
+TEST_F(SidebarWiring, AFreeTerminalRowsTooltipGivesWayToAnOpenMenu) {
+  open(kOneTab);
+  auto rest_on = [&](const char* id) {
+    window_->simulate_mouse_move({gui::px(900), gui::px(900)});
+    t_.advance_clock(std::chrono::seconds(1));
+    window_->draw();
+    window_->simulate_hover(id);
+    t_.advance_clock(std::chrono::seconds(2));
+    t_.run_until_parked();
+    window_->draw();
+    return scene_text(*window_).find(no_spaces("/home/demo/scratch")) != std::string::npos;
+  };
+  window_->draw();
+  ASSERT_TRUE(window_->bounds_of("free-terminal-ft-scratch"));
+  EXPECT_TRUE(rest_on("free-terminal-ft-scratch"));
+  ui::set_menu_open_query([] { return true; });
+  EXPECT_FALSE(rest_on("free-terminal-ft-scratch"));
+  ui::set_menu_open_query(nullptr);
 }
 
 }  // namespace

@@ -65,10 +65,10 @@ TEST(LocalIcons, DrawnForms) {
   EXPECT_EQ(svg_of(R"({"fill":"background","color":"#123456","shape":{"type":"glyph","glyph":"star"}})"),
             open + "><rect width=\"24\" height=\"24\" rx=\"6\" fill=\"#123456\"/><g transform=\"translate(3.6 3.6) "
                    "scale(0.7)\" fill=\"none\" stroke=\"#ffffff\" stroke-width=\"2.4\" stroke-linecap=\"round\" "
-                   "stroke-linejoin=\"round\">\t<path d=\"M1 1L2 2\"/>\n\t<path d=\"M3 3\"/>\n</g></svg>");
+                   "stroke-linejoin=\"round\"><path d=\"M1 1L2 2\"/><path d=\"M3 3\"/></g></svg>");
   EXPECT_EQ(svg_of(R"({"fill":"icon","color":"","shape":{"type":"glyph","glyph":"star"}})"),
             open + " fill=\"none\" stroke=\"\" stroke-width=\"2\" stroke-linecap=\"round\" stroke-linejoin=\"round\">"
-                   "\t<path d=\"M1 1L2 2\"/>\n\t<path d=\"M3 3\"/>\n</svg>");
+                   "<path d=\"M1 1L2 2\"/><path d=\"M3 3\"/></svg>");
   // A colour cannot close its attribute and add markup of its own.
   EXPECT_EQ(svg_of(R"({"color":"red\"/><script/>","shape":{"type":"letter"}})").find("<script"), std::string::npos);
 

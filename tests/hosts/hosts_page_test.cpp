@@ -140,6 +140,22 @@ TEST_F(HostsPage, OneCardPerHostInListOrderWithTheRowsOfEachKind) {
   EXPECT_TRUE(w->bounds_of("add-host"));
 }
 
+// Frames draw the list last read: a file changed behind the program's back shows nothing new until
+// the program itself writes the file, and then the page reads it again without being asked.
+TEST_F(HostsPage, TheHostListIsReadAgainWhenTheHostsFileChanges) {
+  open();
+  ASSERT_TRUE(w->bounds_of("host-card-h-desk"));
+  std::ofstream(hosts_path()) << R"({"hosts": [{"id": "h-desk", "name": "Desk", "urls": ["http://10.0.0.1:4780"]},
+    {"id": "h-attic", "name": "Attic", "urls": ["http://10.0.0.2:4780"]}]})";
+  w->window().refresh();
+  w->draw();
+  EXPECT_FALSE(w->bounds_of("host-card-h-attic")) << "a frame does not read the file";
+  ASSERT_TRUE(corvex::remote::registry::select_host(std::nullopt));
+  wait(300);
+  w->draw();
+  EXPECT_TRUE(w->bounds_of("host-card-h-attic"));
+}
+
 // Each card draws its host's look as the sidebar does: the hub's appearance when it gives one, the
 // host icon otherwise.
 TEST_F(HostsPage, CardsDrawTheHostsLookFromTheHub) {

@@ -4,6 +4,7 @@
 
 #include "gui/image/image_decoder.h"
 #include "main/startup_hooks.h"
+#include "state/icon_catalogue.h"
 
 namespace {
 
@@ -78,12 +79,12 @@ TEST(Assets, GlyphDocumentWrapsTheMarkup) {
             "stroke=\"#000000\" stroke-width=\"2\" stroke-linecap=\"round\" stroke-linejoin=\"round\"><circle r=\"1\"/></svg>");
 
   // Every catalogue glyph is answered under "glyphs/{name}.svg", ahead of the kit.
-  auto glyphs = startup::icon_glyphs();
+  const auto& glyphs = icon_catalog::catalog().glyphs;
   ASSERT_FALSE(glyphs.empty());
-  for (const auto& [name, inner] : {glyphs.front(), glyphs.back()}) {
-    auto bytes = assets::find("glyphs/" + name + ".svg");
-    ASSERT_TRUE(bytes) << name;
-    EXPECT_EQ(std::string(bytes->begin(), bytes->end()), assets::glyph_document(inner)) << name;
+  for (const auto& g : {glyphs.front(), glyphs.back()}) {
+    auto bytes = assets::find("glyphs/" + g.id + ".svg");
+    ASSERT_TRUE(bytes) << g.id;
+    EXPECT_EQ(std::string(bytes->begin(), bytes->end()), assets::glyph_document(icon_catalog::path_markup(g.paths))) << g.id;
   }
 }
 

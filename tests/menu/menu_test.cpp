@@ -131,9 +131,9 @@ TEST(MenuRows, RowsShowDetailSuffixShortcutMarksAndLiveState) {
     v.push_back(item("Live").with_state([&checked](gui::App&) { return menu::RowState{checked, false}; }));
     auto header = item("Agents");
     header.header = true;
-    header.icon = menu::icon::ToolLogo{"claude"};
+    header.icon = menu::icon::ToolLogo{"codex"};
     v.push_back(std::move(header));
-    v.push_back(item("With logo").with_icon(menu::icon::ToolLogo{"claude"}));
+    v.push_back(item("With logo").with_icon(menu::icon::ToolLogo{"codex"}));
     auto gone = item("Close pane").with_icon(menu::icon::Named{"close"});
     gone.danger = true;
     gone.disabled = true;
@@ -155,7 +155,7 @@ TEST(MenuRows, RowsShowDetailSuffixShortcutMarksAndLiveState) {
   // Unchecked and absent look alike: no check mark anywhere yet.
   EXPECT_TRUE(svg_sizes("icons/check.svg").empty());
   // A logo is 12 px in a header row and 14 px in an item row.
-  EXPECT_THAT(svg_sizes("logos/claude.svg"), ::testing::UnorderedElementsAre(12, 14));
+  EXPECT_THAT(svg_sizes("logos/codex.svg"), ::testing::UnorderedElementsAre(12, 14));
   // The state is asked on every draw.
   checked = true;
   f.w->window().refresh();
@@ -166,6 +166,43 @@ TEST(MenuRows, RowsShowDetailSuffixShortcutMarksAndLiveState) {
   f.w->simulate_mouse_move(gone.center());
   f.w->draw();
   EXPECT_NE(f.w->window().cursor(), gui::CursorStyle::PointingHand);
+}
+
+// The left edge of the first glyph painted inside an element.
+std::optional<float> first_glyph_x(gui::TestWindow& w, std::string_view id) {
+  auto area = w.bounds_of(id);
+  if (!area) return std::nullopt;
+  const float scale = w.window().scale_factor();
+  std::optional<float> left;
+  for (const auto& s : w.scene().monochrome_sprites()) {
+    if (!std::holds_alternative<gui::RenderGlyphParams>(s.source)) continue;
+    gui::Point<gui::Pixels> c{gui::px((s.bounds.origin.x + s.bounds.size.width / 2) / scale),
+                              gui::px((s.bounds.origin.y + s.bounds.size.height / 2) / scale)};
+    if (!area->contains(c)) continue;
+    float x = s.bounds.origin.x / scale;
+    if (!left || x < *left) left = x;
+  }
+  return left;
+}
+
+TEST(MenuRows, LabelsLineUpWhetherOrNotTheRowHasAnIcon) {
+  Fixture f([] {
+    std::vector<MenuEntry> v;
+    v.push_back(item("Rename").with_icon(menu::icon::Named{"pencil"}));
+    v.push_back(item("Duplicate"));
+    return v;
+  });
+  f.open();
+  auto named = first_glyph_x(*f.w, "menu-row-Rename");
+  auto plain = first_glyph_x(*f.w, "menu-row-Duplicate");
+  ASSERT_TRUE(named && plain);
+  EXPECT_EQ(*plain, *named);
+  // A menu without icons keeps its labels at the row's padding.
+  Fixture bare([] { return std::vector<MenuEntry>{item("Alone")}; });
+  bare.open();
+  auto row = bare.w->bounds_of("menu-row-Alone");
+  ASSERT_TRUE(row);
+  EXPECT_EQ(first_glyph_x(*bare.w, "menu-row-Alone"), row->origin.x.value + 6);
 }
 
 // ---- activation

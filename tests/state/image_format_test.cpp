@@ -26,6 +26,9 @@ TEST(ImageFormat, ContentTypeThenBytes) {
   EXPECT_EQ(ui::image_format("", bytes("RIFF\x10\0\0\0WEBP"sv)), ImageFormat::Webp);
   EXPECT_EQ(ui::image_format("", bytes("RIFF\x10\0\0\0WEB"sv)), std::nullopt);
   EXPECT_EQ(ui::image_format("", bytes("GIF89a")), ImageFormat::Gif);
+  EXPECT_EQ(ui::image_format("", bytes("GIF8")), ImageFormat::Gif);
+  EXPECT_EQ(ui::image_format("", bytes("GIF")), std::nullopt);
+  EXPECT_EQ(ui::image_format("", bytes("\x89PNG"sv)), ImageFormat::Png);
   EXPECT_EQ(ui::image_format("", bytes("BM....")), ImageFormat::Bmp);
   EXPECT_EQ(ui::image_format("application/octet-stream", bytes("<?xml version=\"1.0\"?>\n<SVG xmlns=\"x\">")),
             ImageFormat::Svg);

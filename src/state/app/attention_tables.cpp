@@ -76,23 +76,4 @@ void insert_conversation_titles(Conversations conversations, std::unordered_map<
   for (const auto& c : conversations) out.insert_or_assign(c.id, ConversationTitle{c.title, c.activity});
 }
 
-void insert_conversation_pull_requests(Conversations conversations, const std::vector<api::PullRequestGroup>* groups,
-                                       std::unordered_map<std::string, std::vector<MatchedPullRequest>>& out) {
-  std::unordered_map<std::string, const api::PullRequestSummary*> by_url;
-  if (groups)
-    for (const auto& g : *groups)
-      for (const auto& pr : g.pull_requests) by_url.insert_or_assign(pr.url, &pr);
-  out.reserve(out.size() + conversations.size());
-  for (const auto& c : conversations) {
-    if (c.pull_requests.empty()) continue;
-    std::vector<MatchedPullRequest> matched;
-    matched.reserve(c.pull_requests.size());
-    for (const auto& opened : c.pull_requests) {
-      auto it = by_url.find(opened.url);
-      matched.push_back({opened, it == by_url.end() ? std::nullopt : std::optional<api::PullRequestSummary>(*it->second)});
-    }
-    out.insert_or_assign(c.id, std::move(matched));
-  }
-}
-
 }  // namespace attention

@@ -90,14 +90,5 @@ void append_pull_request_targets(std::span<const api::PullRequestGroup> groups, 
 void append_pipeline_targets(std::span<const api::IntegrationBatch> batches, std::vector<PipelineTarget>& out);
 // A later conversation with the same id replaces an earlier one.
 void insert_conversation_titles(Conversations conversations, std::unordered_map<std::string, ConversationTitle>& out);
-struct MatchedPullRequest {
-  api::OpenedPullRequest opened;
-  std::optional<api::PullRequestSummary> listed;  // the feed's record of the same address
-  bool operator==(const MatchedPullRequest&) const = default;
-};
-// Each conversation's pull requests matched by address against the feed's list (`groups` null
-// while the feed has not loaded); conversations without pull requests are left out.
-void insert_conversation_pull_requests(Conversations conversations, const std::vector<api::PullRequestGroup>* groups,
-                                       std::unordered_map<std::string, std::vector<MatchedPullRequest>>& out);
 
 }  // namespace attention

@@ -2,12 +2,10 @@
 
 namespace app {
 
-std::optional<ListingAssembly> listing_assembly(const state::PageLocation& location, const state::SectionFlags& sections) {
+std::optional<ListingAssembly> listing_assembly(const state::PageLocation& location) {
   using namespace state::page;
   using state::SidebarSection;
   ListingAssembly out;
-  for (const auto& [key, flag] : sections.flags)
-    if (flag) out.collapsed.insert(key);
   auto search = [](SidebarSection section) -> std::optional<std::string> {
     switch (section) {
       case SidebarSection::Agents: return "Search name, branch, space, action…";

@@ -2,18 +2,15 @@
 // What the page factory assembles for the listing pages, as a plain record the listing page is
 // built from.
 #include <optional>
-#include <set>
 #include <string>
 
 #include "state/pages.h"
-#include "state/shell_prefs.h"
 
 namespace app {
 
 struct ListingAssembly {
   state::SidebarSection section = state::SidebarSection::Agents;
   std::optional<std::string> folder;
-  std::set<std::string> collapsed;                 // the sections file's keys flagged true
   std::optional<std::string> search_placeholder;   // only pages with a search input
   bool agents_view = false;                        // the agents-view preferences and listing state
   bool agents_board = false;
@@ -24,6 +21,7 @@ struct ListingAssembly {
 };
 
 // For Canvas, List {section} and Folder {id}; none for any other location.
-std::optional<ListingAssembly> listing_assembly(const state::PageLocation& location, const state::SectionFlags& sections);
+// The collapsed sections are the page's own to read, from the sections file at each build.
+std::optional<ListingAssembly> listing_assembly(const state::PageLocation& location);
 
 }  // namespace app

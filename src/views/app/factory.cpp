@@ -148,7 +148,13 @@ void CorvexApp::open_page(const state::PageLocation& location, gui::Window& wind
           sync_page_from_sidebar(cx);
         } else if constexpr (std::is_same_v<L, Graph>) {
           const sidebar::Sidebar& bar = sidebar.read(cx);
-          auto view = ::GraphPage::make(cx.app(), std::make_shared<const api::ApiClient>(connection), bar.workspace_id, std::nullopt);
+          // Showing every workspace, the graph joins all of them.
+          std::optional<std::vector<std::string>> every;
+          if (bar.all_workspaces) {
+            every.emplace();
+            for (const auto& w : bar.workspaces) every->push_back(w.id);
+          }
+          auto view = ::GraphPage::make(cx.app(), std::make_shared<const api::ApiClient>(connection), bar.workspace_id, std::move(every));
           navigate_to(main_page::Graph{view, state::PageLocation(loc)}, subscribe_requests(view, cx), window, cx);
         } else if constexpr (std::is_same_v<L, Doc>) {
           show_document_file(loc.path, window, cx);
@@ -177,7 +183,7 @@ void CorvexApp::open_page(const state::PageLocation& location, gui::Window& wind
           show_editor(loc.id, window, cx);
         } else if constexpr (std::is_same_v<L, Canvas> || std::is_same_v<L, List> || std::is_same_v<L, Folder>) {
           // One listing page for the three; the canvas is the agents listing with the board's preset.
-          ListingAssembly parts = *listing_assembly(loc, state::SectionFlags{std::nullopt, state::sections::store(cx.app())->flags()});
+          ListingAssembly parts = *listing_assembly(loc);
           state::PageLocation shown = parts.folder ? state::PageLocation(Folder{*parts.folder}) : state::PageLocation(List{parts.section});
           listing::ListingPage::Setup setup;
           setup.kind = static_cast<listing::ListingKind>(parts.section);

@@ -1,6 +1,7 @@
 #include "views/dialogs/issue_dialogs.h"
 
 #include "kit/controls.h"
+#include "kit/focus_ring.h"
 #include "json/value.h"
 #include "kit/root.h"
 #include "views/sidebar/state.h"
@@ -278,10 +279,12 @@ void open_new_issue_dialog(api::ApiClient client, NewIssueArgs args, IssueCreate
     if (s.create_more) box.bg(p.accent).border_color(p.accent).child(ui::icon("check", p.on_accent, ui::zpx(12).value));
     else box.border_color(p.line);
     auto more = gui::div().id("new-issue-more").flex().flex_none().items_center().gap(rems(0.5f)).mr(rems(0.5f)).cursor_pointer()
-                    .whitespace_nowrap().text_size(ui::zpx(12)).text_color(p.fg_subtle).child(std::move(box)).child("Create more")
+                    .rounded(ui::zpx(4)).whitespace_nowrap().text_size(ui::zpx(12)).text_color(p.fg_subtle).child(std::move(box))
+                    .child("Create more")
                     .on_click([set](const gui::ClickEvent&, gui::Window& w, gui::App& a) {
                       set([](NewIssueState& x) { x.create_more = !x.create_more; })(w, a);
                     });
+    kit::focus_ring(more, cx);
     auto footer = gui::div().w_full().flex().flex_row().items_center().justify_end().gap(rems(0.5f));
     // The pickers' labels are 12 px and never cut: an open menu must not squeeze the row.
     footer.child(gui::div().flex().flex_none().items_center().gap(rems(0.25f)).mr(gui::auto_length()).text_size(ui::zpx(12))

@@ -5,6 +5,7 @@
 #include "kit/controls.h"
 #include "kit/text_editor.h"
 #include "remote/connection.h"
+#include "remote/hosts_file.h"
 #include "remote/registry.h"
 #include "remote/host_test_connection.h"
 #include "remote/registry_hub.h"
@@ -92,10 +93,39 @@ std::string name_description(const Host& host, const std::string& own) {
   return "Shown in the sidebar and the host menu, on this computer. Empty: " + own + ", the name it gives itself";
 }
 
-HostsSettings::HostsSettings(gui::Context<HostsSettings>& cx) { profile::refresh(cx.app()); }
+HostsSettings::HostsSettings(gui::Context<HostsSettings>& cx) {
+  profile::refresh(cx.app());
+  reload_hosts(cx);
+  // A write of the hosts file moves its revision; the page reads the file again then, off the
+  // main thread (a frame only compares the revision).
+  hosts_watch = cx.spawn([](gui::WeakEntity<HostsSettings> self, gui::AsyncApp acx) -> gui::Task<void> {
+    for (;;) {
+      co_await acx.timer(std::chrono::milliseconds(250));
+      bool alive = self.update(acx, [](HostsSettings& s, gui::Context<HostsSettings>& c) {
+        if (s.hosts_revision != corvex::remote::HostFile::revision()) s.reload_hosts(c);
+      });
+      if (!alive) co_return;
+    }
+  });
+}
+
+void HostsSettings::reload_hosts(gui::Context<HostsSettings>& cx) {
+  hosts_revision = corvex::remote::HostFile::revision();
+  auto job = cx.background_spawn([] { return reg::load_hosts(); });
+  cx.spawn([job = std::move(job)](gui::WeakEntity<HostsSettings> self, gui::AsyncApp acx) mutable -> gui::Task<void> {
+      std::vector<Host> list = co_await job;
+      self.update(acx, [&](HostsSettings& s, gui::Context<HostsSettings>& c) {
+        if (s.hosts_loaded && s.hosts == list) return;
+        s.hosts = std::move(list);
+        s.hosts_loaded = true;
+        c.notify();
+      });
+    }).detach();
+}
 
 gui::AnyElement HostsSettings::render(gui::Window& window, gui::Context<HostsSettings>& cx) {
   settings::current_highlight(scroll, window, cx.app());
+  if (hosts_revision != corvex::remote::HostFile::revision()) reload_hosts(cx);
   const float z = zoom();
   auto page = gui::div()
                   .id("hosts-settings")
@@ -107,7 +137,7 @@ gui::AnyElement HostsSettings::render(gui::Window& window, gui::Context<HostsSet
                   .gap(gui::rems(1.5f))
                   .p(gui::rems(1.5f))
                   .pt(gui::px(48 * z));  // below the window's sidebar toggle
-  for (const Host& host : reg::get().load_hosts()) {
+  for (const Host& host : hosts) {
     // An untouched field follows the label (this computer's name arrives with its profile);
     // otherwise leaving it would rename the host to the label it showed before.
     if (auto it = name_fields.find(host.key()); it != name_fields.end()) {

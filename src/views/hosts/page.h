@@ -1,13 +1,15 @@
 #pragma once
 // The hosts section of the settings: one card per host this computer can reach, with its name,
 // its icon and, for other computers, the addresses tried, the relay and a connection test; and
-// the row that asks the application to add a host. The host list is read afresh at every render;
-// changes run on the background executor and show their failure under the host's name.
+// the row that asks the application to add a host. The host list is read off the main thread, at
+// first and after each change of the hosts file; changes run on the background executor and show
+// their failure under the host's name.
 #include <functional>
 #include <optional>
 #include <string>
 #include <unordered_map>
 #include <variant>
+#include <vector>
 
 #include "api/records/host.h"
 #include "gui/app.h"
@@ -65,6 +67,11 @@ class HostsSettings {
 
   explicit HostsSettings(gui::Context<HostsSettings>& cx);
 
+  // The hosts the cards show, as last read from the hosts file; `hosts_loaded` once read.
+  std::vector<corvex::remote::Host> hosts;
+  bool hosts_loaded = false;
+  std::optional<std::uint64_t> hosts_revision;  // of the file read last (or being read)
+  gui::Task<void> hosts_watch;
   std::unordered_map<std::string, NameField> name_fields;
   std::unordered_map<std::string, std::string> errors;
   std::unordered_map<std::string, HostTest> tests;
@@ -74,6 +81,8 @@ class HostsSettings {
   gui::ScrollHandle scroll;
 
   gui::AnyElement render(gui::Window& window, gui::Context<HostsSettings>& cx);
+  // Reads the host list in the background; the page draws it when it arrives.
+  void reload_hosts(gui::Context<HostsSettings>& cx);
   gui::AnyElement host_card(const corvex::remote::Host& host, gui::Context<HostsSettings>& cx);
   void rename(const std::string& key, const corvex::remote::Host& host, const std::string& text,
               gui::Context<HostsSettings>& cx);

@@ -35,7 +35,12 @@ struct SubmenuState {
   gui::Subscription dismiss_sub;
   Corridor corridor;
   bool open = false;
+  float icon_gap = 0;  // as in `render_row_at`
 };
+
+// The standard row; `icon_gap` (px at 100 %), when the entry has no icon, keeps a blank of the
+// icon's width, so that its label lines up with those of the menu's rows that have one.
+gui::AnyElement render_row_at(const MenuEntry& entry, bool highlighted, float icon_gap);
 
 // Fills a new kit popup menu with `entries`. `popup` is on for a top-level menu (chord keys are
 // registered), off for a child menu. `owner`: the menu an item's choice dismisses; none for the

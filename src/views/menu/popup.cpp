@@ -1,5 +1,6 @@
 // Popup menus filled from entries, item activation, the chord registry and the open-menu count,
 // and the context-menu host of linked elements.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <map>
@@ -119,9 +120,15 @@ gui::Entity<kit::PopupMenu> fill_popup(const std::vector<MenuEntry>& entries,
   auto menu_state = std::make_shared<OpenMenuState>();
   menu_state->opened_at = cx.now();
 
+  const std::vector<MenuEntry> cleaned = extend_items(entries);
+  // Labels line up: among rows with icons, a row without one keeps the icon's room.
+  const bool icons = std::any_of(cleaned.begin(), cleaned.end(),
+                                 [](const MenuEntry& e) { return !e.separator && !e.header && e.icon; });
+  auto gap_of = [icons](const MenuEntry& e) { return icons && !e.icon && !e.leading ? 14.0f : 0.0f; };
+
   std::vector<kit::MenuItem> items;
   std::size_t n = 0;
-  for (const MenuEntry& e : extend_items(entries)) {
+  for (const MenuEntry& e : cleaned) {
     gui::SharedString id(std::to_string(n++));
     if (e.separator) {
       if (!items.empty() && items.back().kind != kit::MenuItem::Kind::Separator) items.push_back(kit::MenuItem::separator());
@@ -134,7 +141,7 @@ gui::Entity<kit::PopupMenu> fill_popup(const std::vector<MenuEntry>& entries,
       continue;
     }
     if (e.disabled) {
-      auto item = kit::MenuItem::custom(id, [e](bool, gui::Window&, gui::App&) { return render_row(e, false); }, {});
+      auto item = kit::MenuItem::custom(id, [e, gap = gap_of(e)](bool, gui::Window&, gui::App&) { return render_row_at(e, false, gap); }, {});
       item.disabled = true;
       items.push_back(std::move(item));
       continue;
@@ -146,6 +153,7 @@ gui::Entity<kit::PopupMenu> fill_popup(const std::vector<MenuEntry>& entries,
       state->menu = self;
       state->menu_state = menu_state;
       state->window = w.id();
+      state->icon_gap = gap_of(e);
       menu_state->submenus.push_back(state);
       if (popup && e.key) register_submenu_chord(*e.key, state);
       std::weak_ptr<SubmenuState> weak = state;
@@ -168,7 +176,7 @@ gui::Entity<kit::PopupMenu> fill_popup(const std::vector<MenuEntry>& entries,
       });
     }
     std::weak_ptr<RowFlags> weak_flags = flags;
-    auto render = [e, flags](bool, gui::Window&, gui::App& app) {
+    auto render = [e, flags, gap = gap_of(e)](bool, gui::Window&, gui::App& app) {
       MenuEntry copy = e;
       if (copy.state) {
         RowState st = (*copy.state)(app);
@@ -176,7 +184,7 @@ gui::Entity<kit::PopupMenu> fill_popup(const std::vector<MenuEntry>& entries,
         copy.disabled = st.disabled;
       }
       if (flags->done && copy.done_label) copy.label = *copy.done_label;
-      return render_row(copy, false);
+      return render_row_at(copy, false, gap);
     };
     std::function<void(gui::Window&, gui::App&)> activate;
     if (e.on_click)

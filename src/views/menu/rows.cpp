@@ -3,6 +3,8 @@
 #include "theme/palette.h"
 #include "views/menu/menu.h"
 #include "views/menu/draw.h"
+#include "views/menu/internal.h"
+#include "views/ui/icons.h"
 
 namespace menu {
 
@@ -42,8 +44,8 @@ gui::AnyElement icon_of(const MenuIcon& icon, float logo_size) {
               .bg(p.accent).text_color(p.on_accent).text_size(zpx(11)).font_weight(gui::FontWeight::Semibold)
               .child(gui::SharedString(std::move(letter)));
         } else if constexpr (std::is_same_v<T, icon::ToolLogo>) {
-          return gui::svg(gui::SharedString("logos/" + i.tool + ".svg")).size(zpx(logo_size)).flex_none()
-              .text_color(p.fg_muted);
+          // In the logo's own colours where it has them, so it reads on either theme.
+          return ui::tool_logo(i.tool, zpx(logo_size).value);
         } else if constexpr (std::is_same_v<T, icon::Tinted>) {
           return menu_draw::icon(i.name, i.color, s14);
         } else {
@@ -61,7 +63,9 @@ gui::AnyElement render_icon(const MenuEntry& entry) {
   return icon_of(*entry.icon, 14);
 }
 
-gui::AnyElement render_row(const MenuEntry& entry, bool highlighted) {
+gui::AnyElement render_row(const MenuEntry& entry, bool highlighted) { return detail::render_row_at(entry, highlighted, 0); }
+
+gui::AnyElement detail::render_row_at(const MenuEntry& entry, bool highlighted, float icon_gap) {
   const auto& p = theme::palette();
   const bool has_detail = entry.detail.has_value();
   auto row = gui::div();
@@ -95,6 +99,8 @@ gui::AnyElement render_row(const MenuEntry& entry, bool highlighted) {
     } else {
       row.child(render_icon(entry));
     }
+  } else if (icon_gap > 0) {
+    row.child(gui::div().flex_none().w(zpx(icon_gap)).h(zpx(icon_gap)));
   }
   if (!has_detail) {
     row.child(gui::div().flex_1().min_w_0().truncate().flex_col().child(entry.label));

@@ -236,7 +236,7 @@ gui::AnyElement submenu_row(const std::shared_ptr<SubmenuState>& s, gui::Window&
   const auto& p = theme::palette();
   std::weak_ptr<SubmenuState> weak = s;
   auto row = gui::div();
-  row.relative_().w_full().child(render_row(s->entry, s->open));
+  row.relative_().w_full().child(render_row_at(s->entry, s->open, s->icon_gap));
   if (s->open) row.bg(p.hover).rounded(zpx(6));
   row.on_hover([weak](const bool& hovered, gui::Window& w, gui::App& app) {
     auto st = weak.lock();

@@ -16,6 +16,7 @@
 #include "views/sidebar/queries.h"
 #include "views/sidebar/requests.h"
 #include "views/sidebar/tabs.h"
+#include "state/lookups.h"
 
 namespace sidebar {
 
@@ -256,13 +257,7 @@ void split_pane(Sidebar& s, const api::TabSummary& tab, const std::string& pane_
       w, cx);
 }
 
-std::string free_terminal_label(const api::FreeTerminal& t) {
-  std::string folder = t.folder;
-  while (!folder.empty() && folder.back() == '/') folder.pop_back();
-  std::string name = folder.empty() ? std::string("/") : folder.substr(folder.rfind('/') == std::string::npos ? 0 : folder.rfind('/') + 1);
-  if (t.tool && !t.tool->empty()) name += " · " + *t.tool;
-  return name;
-}
+std::string free_terminal_label(const api::FreeTerminal& t) { return ui::terminal_folder_label(t); }
 
 void close_free_terminal(Sidebar& s, const api::FreeTerminal& t, gui::Window& w, gui::Context<Sidebar>& cx) {
   std::optional<Confirmation> question;

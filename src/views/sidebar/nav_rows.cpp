@@ -7,6 +7,8 @@
 #include "views/ui/common.h"
 #include "views/ui/icons.h"
 #include "views/ui/status.h"
+#include "state/lookups.h"
+#include "views/ui/extras.h"
 
 namespace sidebar {
 
@@ -43,18 +45,7 @@ gui::AnyElement page_row(gui::Div row, const std::string& id, SidebarTarget targ
 }  // namespace
 
 // The label of a free terminal: the last folder name of its path, with its tool.
-std::string terminal_label(const api::FreeTerminal& t) {
-  std::string_view folder = t.folder;
-  while (!folder.empty() && folder.back() == '/') folder.remove_suffix(1);
-  std::string_view name = "/";
-  if (!folder.empty()) {
-    auto slash = folder.rfind('/');
-    name = slash == std::string_view::npos ? folder : folder.substr(slash + 1);
-  }
-  std::string out(name);
-  if (t.tool) out.append(" · ").append(*t.tool);
-  return out;
-}
+std::string terminal_label(const api::FreeTerminal& t) { return ui::terminal_folder_label(t); }
 
 gui::AnyElement render_nav_rows(const Sidebar& s, gui::App& cx, gui::WeakEntity<Sidebar> weak) {
   const auto& c = colors();
@@ -115,7 +106,7 @@ void render_terminal_rows(const Sidebar& s, gui::App& cx, gui::WeakEntity<Sideba
     SidebarTarget target = state::page::FreeTerminal{t.id};
     auto row = row_container(gui::SharedString("free-terminal-" + t.id));
     if (s.open_target == target) select_row(row);
-    row.tooltip_text(gui::SharedString(t.folder)).child(ui::icon("terminal", c.fg_subtle, 14 * ui::zoom()))
+    row.tooltip(ui::sidebar_tooltip(gui::SharedString(t.folder))).child(ui::icon("terminal", c.fg_subtle, 14 * ui::zoom()))
         .child(text_label(gui::SharedString(terminal_label(t))))
         .on_click(on_sidebar(weak, [target](Sidebar& me, gui::Context<Sidebar>& c2) { open_target(me, target, c2); }));
     row.w_full();
