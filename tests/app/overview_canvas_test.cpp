@@ -4,6 +4,7 @@
 
 #include "root_fixture.h"
 #include "views/canvas/agent_canvas.h"
+#include "views/graph/codebase_graph_view.h"
 #include "views/overview/page.h"
 
 namespace {
@@ -58,6 +59,29 @@ TEST_F(OverviewCanvas, TheCanvasShowsTheSpacesTheirTabsAndMessages) {
   sidebar().listing.reset();
   notify_sidebar();
   EXPECT_TRUE(canvas()->read(t_.app()).items().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The graph made when its tab is first picked learns the space's name and its agents' writes at
+// once, not at the sidebar's next change.
+TEST_F(OverviewCanvas, TheGraphPickedLaterIsHandedTheSpaceAtOnce) {
+  std::optional<api::SpaceSummary> web = find_space("s-web");
+  ASSERT_TRUE(web);
+  open_item(state::page::Overview{"s-web"});
+  settle();
+  const auto* overview = root().page.as<app::main_page::SpaceOverview>();
+  ASSERT_TRUE(overview);
+  ASSERT_FALSE(overview->view.read(t_.app()).graph);
+  window_->simulate_click("overview-view-graph");
+  settle();
+  ASSERT_TRUE(overview->view.read(t_.app()).graph);
+  auto graph = overview->view.read(t_.app()).graph->downcast<CodebaseGraphView>();
+  ASSERT_TRUE(graph);
+  EXPECT_EQ(graph->read(t_.app()).space_name, std::optional<std::string>(web->name));
+  EXPECT_TRUE(graph->read(t_.app()).written_total);
 }
 
 }  // namespace

@@ -189,27 +189,7 @@ TEST(BlocksHelpers, MermaidAndSizes) {
   for (auto [n, want] : sizes) EXPECT_EQ(block_editor::size_label(n), want) << n;
 }
 
-TEST(BlocksHelpers, ImageSizesFromHeaders) {
-  auto bytes = [](std::initializer_list<int> v) {
-    std::string s;
-    for (int b : v) s += static_cast<char>(b);
-    return s;
-  };
-  std::string png = bytes({0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R', 0, 0, 2, 0x80, 0, 0, 1, 0xE0});
-  std::string gif = "GIF89a" + bytes({0x40, 0x01, 0xC8, 0x00});
-  // A JPEG with an application segment before its start of frame (baseline, 8 bit, 300 x 200).
-  std::string jpeg = bytes({0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x04, 0x4A, 0x46, 0xFF, 0xC0, 0x00, 0x11, 0x08, 0x00, 0xC8, 0x01, 0x2C});
-  using Size = std::optional<std::pair<std::uint32_t, std::uint32_t>>;
-  const std::pair<std::string, Size> cases[] = {
-      {png, std::pair{640u, 480u}},
-      {gif, std::pair{320u, 200u}},
-      {jpeg, std::pair{300u, 200u}},
-      {png.substr(0, 20), std::nullopt},                                   // too short
-      {bytes({0xFF, 0xD8, 0xFF, 0xDA, 0x00, 0x04, 0, 0}), std::nullopt},  // scan before any frame
-      {"<svg xmlns='http://www.w3.org/2000/svg'/>", std::nullopt},
-      {"GIF89a" + bytes({0, 0, 5, 0}), std::nullopt},                      // no width
-  };
-  for (const auto& [data, want] : cases) EXPECT_EQ(image_dimensions(data), want) << data.size();
+TEST(BlocksHelpers, ImageSizeCaption) {
   EXPECT_EQ(dimension_text(64, 40), "64\xC3\x97" "40");
 }
 

@@ -6,6 +6,7 @@
 
 #include "../remote/hub_process.h"
 #include "../support/scene_text.h"
+#include "../support/ui_fixture.h"
 #include "api/client.h"
 #include "gui/test_platform.h"
 #include "gui/window.h"
@@ -120,6 +121,15 @@ TEST_F(CodebaseGraphPage, TheHeaderSwitchesModesAndTheCrumbsLeadBack) {
   }
   p.settle();
   ASSERT_EQ(p.v().mode, GraphMode::Treemap);
+  // An unchosen segment takes the chosen one's fill under the pointer only.
+  auto filled = [&](const char* id) {
+    p.window->draw();
+    return views_test::has_fill_in(p.window->scene(), *p.window->bounds_of(id), theme::palette().control_active);
+  };
+  EXPECT_TRUE(filled("codebase-paint-0"));
+  EXPECT_FALSE(filled("codebase-paint-1"));
+  p.window->simulate_hover("codebase-paint-1");
+  EXPECT_TRUE(filled("codebase-paint-1"));
   p.act([](CodebaseGraphView& g, auto& c) { g.set_focus("src", c); });
   ASSERT_TRUE(p.has("codebase-crumb-1"));
   EXPECT_EQ(p.text("codebase-crumb-0"), "proj");  // the folder's last part, trailing slash and all

@@ -82,6 +82,8 @@ TEST(CodebaseGraphLabels, FitByCharacters) {
   EXPECT_EQ(fit_label("abc", 20), "abc");
   EXPECT_EQ(fit_label("äöüäö", 30), "äöü…");
   EXPECT_EQ(fit_label("x", -1), "");
+  EXPECT_DOUBLE_EQ(label_width("app"), 3 * 6.1 + 16);
+  EXPECT_DOUBLE_EQ(label_width("données"), 7 * 6.1 + 16);
 }
 
 }  // namespace

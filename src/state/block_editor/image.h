@@ -1,17 +1,11 @@
 #pragma once
-// The pixel size of an attached picture, read from its file header without decoding it, and the
-// caption text that shows it.
+// The caption text that shows an attached picture's size, and the link and table texts of drawn markdown.
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 
 namespace blocks {
 
-// PNG (IHDR), GIF87a/GIF89a (logical screen) and JPEG (first start-of-frame marker); none for
-// other formats, data too short, or a size of zero.
-std::optional<std::pair<std::uint32_t, std::uint32_t>> image_dimensions(std::string_view bytes);
 // "640×480".
 std::string dimension_text(std::uint32_t width, std::uint32_t height);
 // A link target clicked in drawn markdown as the host opens it: a wiki target gets its encoded

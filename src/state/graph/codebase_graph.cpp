@@ -10,6 +10,7 @@
 #include "json/record.h"
 #include "state/file_icon.h"
 #include "state/shell_prefs.h"
+#include "state/unicode_text.h"
 #include "state/state_files.h"
 
 namespace codebase_graph {
@@ -138,5 +139,7 @@ std::string fit_label(std::string_view text, double width) {
   if (n >= 4) return std::string(text.substr(0, starts[n - 1])) + "…";
   return {};
 }
+
+double label_width(std::string_view text) { return static_cast<double>(unicode_text::char_count(text)) * 6.1 + 16; }
 
 }  // namespace codebase_graph

@@ -62,5 +62,7 @@ std::vector<AgentWrites> agent_writes(const std::vector<api::ConversationSummary
 
 // The text shortened to fit `width` at 6.1 px a character: whole, or its start and "…", or empty.
 std::string fit_label(std::string_view text, double width);
+// The room a group's label takes under its circle: 6.1 px a character and 16 for its icon and padding.
+double label_width(std::string_view text);
 
 }  // namespace codebase_graph

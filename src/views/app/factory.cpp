@@ -48,11 +48,17 @@ bool shows(const MainPage& page) {
 // What the space overview embeds: the agent canvas of the space and its codebase graph, whose
 // requests (opening a file) the overview passes on as its own.
 views::pages::overview::SpaceOverviewHooks overview_hooks(std::shared_ptr<const api::ApiClient> client,
-                                                         std::optional<gui::Sender<state::ClosedEntry>> closed) {
+                                                         std::optional<gui::Sender<state::ClosedEntry>> closed,
+                                                         gui::WeakEntity<CorvexApp> root) {
   using views::pages::overview::SpaceOverviewPage;
   views::pages::overview::SpaceOverviewHooks hooks;
-  hooks.graph = [client](const std::string& space_id, gui::Context<SpaceOverviewPage>& cx) -> std::optional<views::pages::overview::Embedded> {
+  hooks.graph = [client, root](const std::string& space_id, gui::Context<SpaceOverviewPage>& cx) -> std::optional<views::pages::overview::Embedded> {
     auto view = CodebaseGraphView::make(cx.app(), space_id, client);
+    // A graph made when its tab is picked gets the space and its agents' writes from the root
+    // now, not at the sidebar's next change; deferred, as the overview is being updated.
+    cx.app().defer([root](gui::App& app) {
+      root.update(app, [](CorvexApp& me, gui::Context<CorvexApp>& c) { me.sync_page_from_sidebar(c); });
+    });
     gui::Subscription events = cx.subscribe(view, [](SpaceOverviewPage&, gui::Entity<CodebaseGraphView>&, const PageRequest& r,
                                                      gui::Context<SpaceOverviewPage>& c) { c.emit(PageRequest(r)); });
     return views::pages::overview::Embedded{gui::AnyView(view), std::move(events)};
@@ -268,7 +274,7 @@ void CorvexApp::open_page(const state::PageLocation& location, gui::Window& wind
           record_history(window, cx);
         } else if constexpr (std::is_same_v<L, Overview>) {
           using views::pages::overview::SpaceOverviewPage;
-          auto view = SpaceOverviewPage::make(cx.app(), loc.space, overview_hooks(std::make_shared<const api::ApiClient>(connection), closed_sender));
+          auto view = SpaceOverviewPage::make(cx.app(), loc.space, overview_hooks(std::make_shared<const api::ApiClient>(connection), closed_sender, cx.weak_entity()));
           navigate_to(main_page::SpaceOverview{view, state::PageLocation(loc)}, subscribe_requests(view, cx), window, cx);
           sync_page_from_sidebar(cx);
         } else if constexpr (std::is_same_v<L, FreeTerminal>) {

@@ -9,6 +9,7 @@
 #include "json/json.h"
 #include "remote/connection.h"
 #include "state/block_editor/image.h"
+#include "state/image_sizes.h"
 #include "state/unicode_text.h"
 #include "views/block_editor/block_editor.h"
 #include "views/markdown/markdown.h"
@@ -141,13 +142,13 @@ void BlockEditor::load_image(ImageRequest request, Ctx& cx) {
   auto fetch = std::make_shared<gui::Task<LoadedImage>>(cx.background_spawn([loader, url]() -> LoadedImage {
     auto bytes = (*loader)(url);
     if (!bytes.ok()) return LoadedImage{nullptr, 0, 0, bytes.error().message};
-    auto size = blocks::image_dimensions(bytes.value());
-    if (!size) return LoadedImage{nullptr, 0, 0, "not an image"};
     // Decoded here, off the main thread; the frame only draws it.
     auto span = std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.value().data()), bytes.value().size());
+    auto size = image_size::dimensions(span);
+    if (!size) return LoadedImage{nullptr, 0, 0, "not an image"};
     auto picture = gui::decode_image(span);
     if (!picture.ok()) return LoadedImage{nullptr, 0, 0, picture.error().message};
-    return LoadedImage{picture.value(), size->first, size->second, {}};
+    return LoadedImage{picture.value(), size->width, size->height, {}};
   }));
   std::string id = request.id;
   cx.spawn([fetch, id](gui::WeakEntity<BlockEditor> self, gui::AsyncApp acx) -> gui::Task<void> {

@@ -177,7 +177,7 @@ gui::Div segment_switch(const char* prefix, std::uint8_t current, std::span<cons
                    .on_mouse_down(gui::MouseButton::Left, stop)
                    .on_click(gui::listener(cx.weak_entity(), [v, set](View& me, const gui::ClickEvent&, gui::Window&, Cx& c) { set(me, v, c); }));
     if (v == current) opt.bg(p.control_active).text_color(p.fg).shadow(ui::selected_segment_shadow());
-    else opt.text_color(p.fg_subtle).hover([m = p.fg_muted](gui::StyleRefinement& s) { s.text_color(m); });
+    else opt.text_color(p.fg_subtle).hover([a = p.control_active](gui::StyleRefinement& s) { s.bg(a); });
     row.child(std::move(opt));
   }
   return row;

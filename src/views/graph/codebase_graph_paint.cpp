@@ -157,7 +157,7 @@ void paint_dependencies(const GraphCaptures& c, const codebase_layout::Dependenc
   }
   std::vector<double> widths, priorities;
   for (std::size_t i = 0; i < d.groups.size(); ++i) {
-    widths.push_back(static_cast<double>(d.labels[i].size()) * 6.1 + 16);
+    widths.push_back(label_width(d.labels[i]));
     priorities.push_back(static_cast<double>(d.groups[i].files.size()));
   }
   const auto shown = codebase_layout::place_labels(d.nodes, widths, priorities, scale, 14);
