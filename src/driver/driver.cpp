@@ -242,15 +242,26 @@ namespace {
 bool send_lines(int fd, const gui::Sender<std::string>& lines) {
   std::string pending;
   char buffer[8192];
+  // A fresh descriptor is waited on first: with no writer yet, a pipe reads as its end. After a
+  // read it reads on before waiting again: a descriptor opened after the last writer came is never
+  // told that writer left (no hang-up), so a last line without a line feed would wait for ever.
+  bool wait = true;
   for (;;) {
-    pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, -1) < 0) {
-      if (errno == EINTR) continue;
-      break;
+    if (wait) {
+      pollfd p{fd, POLLIN, 0};
+      if (::poll(&p, 1, -1) < 0) {
+        if (errno == EINTR) continue;
+        break;
+      }
     }
     ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) {
+      wait = true;
+      continue;
+    }
     if (n <= 0) break;
+    wait = false;
     pending.append(buffer, static_cast<std::size_t>(n));
     std::size_t start = 0;
     for (std::size_t lf; (lf = pending.find('\n', start)) != std::string::npos; start = lf + 1)
