@@ -8,6 +8,7 @@
 #include "state/app/tab_places.h"
 #include "views/app/app.h"
 #include "views/context_panel/app_link.h"
+#include "views/terminal/pool.h"
 #include "views/workbench/workbench.h"
 
 namespace app {
@@ -32,6 +33,8 @@ void CorvexApp::navigate_to(MainPage next, std::optional<gui::Subscription> subs
   state::PageLocation location = next.location(cx.app());
   std::optional<std::string> shown_tab = shown_tab_of(next, cx.app());
   page = std::move(next);
+  // Nothing of the pool is on screen now; a page that shows pooled views names them at its render.
+  terminal_pool(cx.app())->sync({}, cx.app());
   page_subscription.reset();
   page_subscription = std::move(subscription);
   extra_page_subscription.reset();
