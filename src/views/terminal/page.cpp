@@ -158,7 +158,7 @@ gui::AnyElement FreeTerminalPage::render(gui::Window& w, gui::Context<FreeTermin
       .flex()
       .flex_col()
       .bg(pal.app)
-      .child(ui::page_header(cx.app(), std::move(crumbs), std::move(chip), std::move(actions)))
+      .child(ui::page_header(cx.app(), std::move(crumbs), std::move(chip), std::move(actions)).id("free-terminal-header"))
       .child(std::move(body));
 }
 
