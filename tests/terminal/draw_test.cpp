@@ -53,6 +53,18 @@ TEST_F(TerminalViewTest, DrawsCellBackgroundsSelectionAndTheCursor) {
       << "an unfocused view shows an outline cursor";
 }
 
+// Every underline kind a program asks for (single, double, curly, dotted, dashed) is one straight line.
+TEST_F(TerminalViewTest, EveryUnderlineKindDrawsAsOneStraightLine) {
+  auto w = open();
+  ASSERT_TRUE(wait_for(w, [&] { return shows("$ "); }));
+  output("\x1b[4:3mCURLY\x1b[0m \x1b[4:2mDOUBLE\x1b[0m \x1b[4:4mDOT\x1b[0m");
+  ASSERT_TRUE(wait_for(w, [&] { return shows("DOT"); }));
+  settle(w, 30ms);
+  const auto& lines = w.scene().underlines();
+  ASSERT_FALSE(lines.empty());
+  for (const auto& u : lines) EXPECT_FALSE(u.wavy);
+}
+
 TEST(TerminalColors, CellColourTable) {
   std::array<gui::Rgba, 22> pal{};
   for (int i = 0; i < 22; ++i) pal[i] = {i / 100.f, 0, 0, 1};

@@ -52,6 +52,9 @@ TEST_F(FreeTerminalPageTest, SwitchesToAListedTerminalAndStreamsIt) {
   EXPECT_EQ(showings(), (std::vector<std::optional<std::string>>{"ft-a"}));
   ASSERT_TRUE(wait_for(w, [&] { return term_test::wire("free%3Aft-a").opens.size() == 1; }));
   ASSERT_TRUE(w.bounds_of("free-terminal-branch"));
+  // The page's header trail: "Terminals", then the folder's last name.
+  EXPECT_TRUE(w.bounds_of("crumb-0-Terminals"));
+  EXPECT_TRUE(w.bounds_of("crumb-1-app"));
   const auto& view = page().views().at("ft-a");
   EXPECT_TRUE(view.read(app_).focus_handle().is_focused(w.window())) << "the shown terminal takes the keyboard";
 

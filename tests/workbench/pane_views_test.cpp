@@ -68,6 +68,8 @@ TEST_F(PaneViewsTest, PanesShowTheirTerminalOrChatAndTheFocusedOneTakesTheKeys) 
   EXPECT_FALSE(chat->terminal()) << "a chat-mode conversation gets a chat view";
   ASSERT_TRUE(terminal("shell:p-web-tests"));
   EXPECT_EQ(bound_pane("shell:p-web-tests"), "p-web-tests");
+  EXPECT_TRUE(terminal("shell:p-web-tests")->read(b.t.app()).clear_before_repaint)
+      << "a pane's program repaints a reconnected terminal on an empty screen";
   EXPECT_TRUE(shown("pane-view-p-web-review"));
   EXPECT_TRUE(shown("pane-view-p-web-tests"));
   EXPECT_TRUE(attached("panes/p-web-tests"));

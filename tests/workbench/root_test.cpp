@@ -4,6 +4,7 @@
 #include "../app/root_fixture.h"
 #include "state/documents/file_drafts.h"
 #include "state/keymap.h"
+#include "views/terminal/pool.h"
 
 namespace {
 
@@ -133,3 +134,24 @@ TEST_F(WorkbenchRoot, ACtrlClickOnACrumbOpensItsPageInANewAppTabInsteadOfNavigat
 }
 
 }  // namespace
+
+// Another page in the main area takes the workbench's terminals off screen: they stop answering
+// and sending sizes until the workbench shows them again.
+TEST_F(WorkbenchRoot, LeavingTheWorkbenchHidesItsTerminals) {
+  open(session_with_page(R"({"kind": "space", "space": "s-web", "tab": "t-web-1"})"));
+  window_->draw();
+  settle();
+  auto pool = app::terminal_pool(t_.app());
+  std::vector<std::string> terminals;
+  for (const auto& key : pool->keys().order)
+    if (pool->get(key) && pool->get(key)->terminal()) terminals.push_back(key);
+  ASSERT_FALSE(terminals.empty());
+  for (const auto& key : terminals) EXPECT_TRUE(pool->get(key)->terminal()->read(t_.app()).visible()) << key;
+
+  window_->dispatch_action(corvex::RunCommand("nav.home"));
+  settle();
+  for (const auto& key : terminals) {
+    ASSERT_TRUE(pool->get(key)) << key;
+    EXPECT_FALSE(pool->get(key)->terminal()->read(t_.app()).visible()) << key;
+  }
+}

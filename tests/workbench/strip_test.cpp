@@ -242,6 +242,32 @@ TEST_F(ViewTest, ARightClickOnAChipOpensItsMenuWithShortLabels) {
                         "POST /api/tabs/t-web-1/panes {\"kind\":\"shell\",\"paneId\":\"p-web-shell\",\"direction\":\"right\"}"});
 }
 
+// "Copy ID" of the tab and pane menus says "Copied" for a moment, then the menu closes.
+TEST_F(ViewTest, CopyIdInTheTabAndPaneMenusShowsCopiedBeforeTheMenuCloses) {
+  open_split();
+  struct Case {
+    const char* target;
+    const char* menu;
+    const char* row;
+    const char* id;
+  };
+  for (const Case& c : {Case{"tab.t-web-1", "context-menu-tab.t-web-1", "menu-item-tab-menu-copy-id", "t-web-1"},
+                        Case{"pane-header-p-web-tests", "context-menu-pane.p-web-tests", "menu-item-split-menu-copy-id", "p-web-tests"}}) {
+    SCOPED_TRACE(c.target);
+    win().simulate_click(c.target, gui::MouseButton::Right);
+    win().draw();
+    ASSERT_TRUE(shown(c.row));
+    win().simulate_click(c.row);
+    win().draw();
+    EXPECT_EQ(b.t.platform().clipboard, c.id);
+    ASSERT_TRUE(kit::open_menu_of(gui::SharedString(std::string(c.menu)), b.t.app()));
+    EXPECT_EQ(views_test::text_in(win().scene(), bounds(std::string(c.row) + ".label")), "Copied");
+    b.t.advance_clock(std::chrono::milliseconds(700));
+    win().draw();
+    EXPECT_FALSE(kit::open_menu_of(gui::SharedString(std::string(c.menu)), b.t.app()));
+  }
+}
+
 TEST_F(ViewTest, AgentGlyphsOfChipsAndHeadersCarryTheirStatus) {
   open_split();
   // A one-agent tab's chip and an agent pane's header wrap their logo in the status glyph; a

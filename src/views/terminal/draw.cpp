@@ -72,10 +72,10 @@ Metrics measure(gui::TextSystem& ts, float font_px, gui::Size<gui::Pixels> bound
 
 struct RunStyle {
   gui::Rgba color;
-  bool bold = false, italic = false, underline = false, curly = false, strike = false;
+  bool bold = false, italic = false, underline = false, strike = false;
   bool same_style(const RunStyle& o) const {
     return same(color, o.color) && bold == o.bold && italic == o.italic && underline == o.underline &&
-           curly == o.curly && strike == o.strike;
+           strike == o.strike;
   }
 };
 
@@ -85,7 +85,7 @@ gui::StyledRun make_run(const RunStyle& s, std::size_t len, float zoom) {
   r.font = gui::Font{t_family, s.bold ? gui::FontWeight::Bold : gui::FontWeight::Normal,
             s.italic ? gui::FontStyle::Italic : gui::FontStyle::Normal};
   r.color = gui::Hsla::from_rgba(s.color);
-  if (s.underline) r.underline = gui::UnderlineStyle{gui::px(zoom), std::nullopt, s.curly};
+  if (s.underline) r.underline = gui::UnderlineStyle{gui::px(zoom), std::nullopt, false};
   if (s.strike) r.strikethrough = gui::UnderlineStyle{gui::px(zoom), std::nullopt, false};
   return r;
 }
@@ -221,7 +221,6 @@ void build_row(CachedRow& out, const term::Terminal& t, std::size_t vrow, const 
     s.strike = cell.flags & term::kStrikeout;
     s.underline = (cell.flags & term::kAnyUnderline) ||
                   (hovered_row && col >= in.hover->first && col < in.hover->end);
-    s.curly = cell.flags & term::kUndercurl;
     const bool blank = (cell.flags & (term::kWideCharSpacer | term::kHidden)) || cell.ch == 0 || cell.ch == U' ';
     if (blank && !cell.extra && !s.underline && !s.strike) {
       if (open) ++blanks;
@@ -236,7 +235,7 @@ void build_row(CachedRow& out, const term::Terminal& t, std::size_t vrow, const 
     } else if (blanks) {
       // The gap's spaces take the run before them, less its lines, so they split no run.
       RunStyle gap = styles.back();
-      gap.underline = gap.curly = gap.strike = false;
+      gap.underline = gap.strike = false;
       add(gap, blanks);
       text.append(blanks, ' ');
     }

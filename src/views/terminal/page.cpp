@@ -5,6 +5,9 @@
 #include "state/changes.h"
 #include "state/paths.h"
 #include "theme/palette.h"
+#include "views/ui/buttons.h"
+#include "views/ui/icons.h"
+#include "views/ui/page_header.h"
 
 namespace views {
 
@@ -103,70 +106,36 @@ gui::AnyElement FreeTerminalPage::render(gui::Window& w, gui::Context<FreeTermin
       record = &t;
       break;
     }
-  auto label = [&](gui::SharedString text, bool strong) {
-    return gui::div().flex_none().text_color(strong ? pal.fg : pal.fg_muted).child(std::move(text));
-  };
-  auto header = gui::div()
-                    .id("free-terminal-header")
-                    .flex()
-                    .flex_none()
-                    .items_center()
-                    .gap(gui::rems(0.5f))
-                    .pl(gui::px(48 * zoom))  // the window's sidebar toggle sits over the left end
-                    .pr(gui::px(12 * zoom))
-                    .h(gui::px(40 * zoom))
-                    .border_b(gui::px(1))
-                    .border_color(pal.line)
-                    .text_size(gui::px(13 * zoom))
-                    .child(label("Terminals", record == nullptr));
+  std::vector<ui::Crumb> crumbs{ui::Crumb::plain("Terminals")};
+  gui::AnyElement chip, actions;
   auto body = gui::div().flex_1().min_h(gui::px(0)).px_(gui::px(8 * zoom)).py(gui::rems(0.5f));
   if (record) {
-    header.child(label("/", false));
-    header.child(label(gui::SharedString(free_terminal::title(record->folder)), true));
-    if (record->branch) {
-      header.child(gui::div()
-                       .id("free-terminal-branch")
-                       .flex()
-                       .items_center()
-                       .gap(gui::px(4))
-                       .px_(gui::px(6))
-                       .rounded(gui::px(4))
-                       .bg(pal.control)
-                       .text_color(pal.fg_muted)
-                       .text_size(gui::px(12 * zoom))
-                       .child(gui::svg("branch").size(gui::px(12 * zoom)).text_color(pal.fg_muted))
-                       .child(gui::SharedString(*record->branch)));
-    }
+    crumbs.push_back(ui::Crumb::plain(gui::SharedString(free_terminal::title(record->folder))));
+    if (record->branch)
+      chip = gui::AnyElement(ui::chip(gui::AnyElement(ui::icon("branch", pal.fg_muted, 12 * zoom)), *record->branch)
+                                 .id("free-terminal-branch"));
     auto weak = cx.weak_entity();
     std::string folder = record->folder;
     while (!folder.empty() && folder.back() == '/') folder.pop_back();
     bool in_space = paths::contains_folder(space_folders_, folder);
     std::string id = record->id;
     api::FreeTerminal copy = *record;
-    header.child(gui::div().flex_1());
-    header.child(gui::div()
-                     .flex()
-                     .items_center()
-                     .gap(gui::rems(0.5f))
-                     .child(kit::Button("free-terminal-space", in_space ? gui::SharedString("Open in space") : gui::SharedString("Make this folder a space"))
-                                .icon("space")
-                                .variant(kit::ButtonVariant::Outlined)
-                                .on_click([weak, id](const gui::ClickEvent&, gui::Window&, gui::App& app) {
-                                  weak.update(app, [&](FreeTerminalPage&, gui::Context<FreeTerminalPage>& cx) {
-                                    cx.emit(Event{Event::MakeSpace{id}});
-                                  });
-                                })
-                                .build(cx))
-                     .child(kit::Button("free-terminal-close", "Close terminal")
-                                .icon("close")
-                                .variant(kit::ButtonVariant::Outlined)
-                                .tooltip("Close this terminal; its shell ends")
-                                .on_click([weak, copy](const gui::ClickEvent&, gui::Window&, gui::App& app) {
-                                  weak.update(app, [&](FreeTerminalPage&, gui::Context<FreeTerminalPage>& cx) {
-                                    cx.emit(Event{Event::Close{copy}});
-                                  });
-                                })
-                                .build(cx)));
+    actions = gui::AnyElement(
+        gui::div()
+            .flex()
+            .items_center()
+            .gap(gui::rems(0.5f))
+            .child(ui::button("free-terminal-space", "space",
+                              in_space ? gui::SharedString("Open in space") : gui::SharedString("Make this folder a space"),
+                              ui::ButtonStyle::Outlined)
+                       .on_click([weak, id](const gui::ClickEvent&, gui::Window&, gui::App& app) {
+                         weak.update(app, [&](FreeTerminalPage&, gui::Context<FreeTerminalPage>& cx) { cx.emit(Event{Event::MakeSpace{id}}); });
+                       }))
+            .child(ui::button("free-terminal-close", "close", "Close terminal", ui::ButtonStyle::Outlined)
+                       .tooltip(kit::tooltip("Close this terminal; its shell ends"))
+                       .on_click([weak, copy](const gui::ClickEvent&, gui::Window&, gui::App& app) {
+                         weak.update(app, [&](FreeTerminalPage&, gui::Context<FreeTerminalPage>& cx) { cx.emit(Event{Event::Close{copy}}); });
+                       })));
     auto it = views_.find(terminal_id_);
     if (it == views_.end()) {
       auto api = api_;
@@ -189,7 +158,7 @@ gui::AnyElement FreeTerminalPage::render(gui::Window& w, gui::Context<FreeTermin
       .flex()
       .flex_col()
       .bg(pal.app)
-      .child(std::move(header))
+      .child(ui::page_header(cx.app(), std::move(crumbs), std::move(chip), std::move(actions)).id("free-terminal-header"))
       .child(std::move(body));
 }
 

@@ -107,9 +107,7 @@ std::vector<kit::MenuItem> split_menu_entries(const Workbench& me, const api::Ta
                                         rename_pane(wb, tab_copy, pane_copy, w, c.app());
                                       }))
                     .with_icon("pencil"));
-  out.push_back(kit::MenuItem::action("split-menu-copy-id", "Copy ID",
-                                      [pane_id](gui::Window&, gui::App& cx) { cx.platform().write_to_clipboard(pane_id); })
-                    .with_icon("copy"));
+  out.push_back(copy_item("split-menu-copy-id", "Copy ID", pane_id, pane_menu_id(pane_id)));
   if (!pane.conversation_id && !pane.file)
     out.push_back(kit::MenuItem::action("split-menu-space", "Make this folder a space",
                                         with([tab_id, pane_id](Workbench& wb, gui::Window& w, gui::Context<Workbench>& c) {

@@ -10,29 +10,60 @@
 
 namespace views::workbench {
 
+namespace {
+
+// An entry row drawn by the workbench: the icon column, then the label under
+// "menu-item-{id}.label"; no colour of its own unless `color` is given, so it takes the row's.
+gui::AnyElement entry_row(const std::string& id, gui::SharedString label, const std::string& icon,
+                          std::optional<gui::Hsla> color, gui::App& cx) {
+  auto slot = gui::div().size(gui::px(16)).flex_none();
+  if (auto path = kit::icon_path(cx, gui::SharedString(icon))) slot.child(gui::svg(*path).size(gui::px(16)));
+  auto text = gui::div().id(gui::SharedString("menu-item-" + id + ".label")).flex_1().min_w_0().truncate();
+  if (color) text.text_color(*color);
+  return gui::AnyElement(
+      gui::div().flex().flex_1().min_w_0().items_center().gap(gui::px(8)).child(std::move(slot)).child(std::move(text.child(label))));
+}
+
+}  // namespace
+
 kit::MenuItem destructive_item(std::string id, std::string label, std::string icon, MenuAction act) {
   auto render = [id, label, icon](bool, gui::Window&, gui::App& cx) {
-    auto slot = gui::div().size(gui::px(16)).flex_none();
-    if (auto path = kit::icon_path(cx, gui::SharedString(icon))) slot.child(gui::svg(*path).size(gui::px(16)));
-    return gui::AnyElement(gui::div()
-                               .flex()
-                               .flex_1()
-                               .min_w_0()
-                               .items_center()
-                               .gap(gui::px(8))
-                               .child(std::move(slot))
-                               .child(gui::div()
-                                          .id(gui::SharedString("menu-item-" + id + ".label"))
-                                          .flex_1()
-                                          .min_w_0()
-                                          .truncate()
-                                          .text_color(kit::theme(cx).danger)
-                                          .child(label)));
+    return entry_row(id, gui::SharedString(label), icon, kit::theme(cx).danger, cx);
   };
   auto item = kit::MenuItem::custom(gui::SharedString(id), std::move(render), std::move(act));
   item.label = gui::SharedString(std::move(label));
   // The icon keeps the menu's icon column for the other entries.
   return std::move(item).with_icon(gui::SharedString(icon));
+}
+
+kit::MenuItem copy_item(std::string id, std::string label, std::string text, std::string menu_id) {
+  if (menu_id.empty())
+    return kit::MenuItem::action(gui::SharedString(id), gui::SharedString(std::move(label)),
+                                 [text](gui::Window&, gui::App& a) { a.platform().write_to_clipboard(text); })
+        .with_icon("copy");
+  auto copied = std::make_shared<bool>(false);
+  auto render = [id, label, copied](bool, gui::Window&, gui::App& cx) {
+    return entry_row(id, gui::SharedString(*copied ? std::string("Copied") : label), "copy", std::nullopt, cx);
+  };
+  auto act = [text, copied, menu = gui::SharedString(menu_id)](gui::Window&, gui::App& a) {
+    if (*copied) return;
+    a.platform().write_to_clipboard(text);
+    *copied = true;
+    auto open = kit::open_menu_of(menu, a);
+    if (!open) return;
+    // The label says what happened for a moment, then the menu closes as after any other entry.
+    gui::WeakEntity<kit::PopupMenu> weak = open->downgrade();
+    a.defer([weak](gui::App& app) { weak.update(app, [](kit::PopupMenu&, gui::Context<kit::PopupMenu>& c) { c.notify(); }); });
+    a.spawn([weak](gui::AsyncApp acx) -> gui::Task<void> {
+       co_await acx.timer(std::chrono::milliseconds(700));
+       if (gui::App* app = acx.app())
+         weak.update(*app, [](kit::PopupMenu& m, gui::Context<kit::PopupMenu>& c) { m.dismiss(true, c); });
+     }).detach();
+  };
+  auto item = kit::MenuItem::custom(gui::SharedString(id), std::move(render), std::move(act));
+  item.label = gui::SharedString(std::move(label));
+  item.stays_open = true;
+  return std::move(item).with_icon("copy");
 }
 
 std::vector<kit::MenuItem> tab_context_menu(const api::TabSummary& tab, bool long_labels, TabMenuActions actions) {
@@ -54,9 +85,7 @@ std::vector<kit::MenuItem> tab_context_menu(const api::TabSummary& tab, bool lon
     out.push_back(kit::MenuItem::separator());
   }
   out.push_back(kit::MenuItem::action("tab-menu-rename", label("Rename", "\u2026"), actions.rename).with_icon("pencil"));
-  out.push_back(kit::MenuItem::action("tab-menu-copy-id", label("Copy", " ID"),
-                                      [id = tab.id](gui::Window&, gui::App& a) { a.platform().write_to_clipboard(id); })
-                    .with_icon("copy"));
+  out.push_back(copy_item("tab-menu-copy-id", label("Copy", " ID"), tab.id, actions.menu));
   out.push_back(kit::MenuItem::separator());
   out.push_back(destructive_item("tab-menu-close", label("Close", ""), "close", actions.close));
   return out;

@@ -17,12 +17,18 @@ using MenuAction = std::function<void(gui::Window&, gui::App&)>;
 // An entry that throws something away (a close): its label in the theme's danger colour. It is
 // drawn like an ordinary entry otherwise, its label under "menu-item-{id}.label".
 kit::MenuItem destructive_item(std::string id, std::string label, std::string icon, MenuAction act);
+// A "Copy" entry writing `text` to the clipboard; with the `menu_id` of its open menu its label
+// turns to "Copied" and the menu closes a moment later.
+kit::MenuItem copy_item(std::string id, std::string label, std::string text, std::string menu_id);
 struct TabMenuActions {
   MenuAction keep;
   MenuAction rename;
   MenuAction close;
   // Absent when there is no pane to split.
   std::function<void(api::SplitDirection, gui::Window&, gui::App&)> split;
+  // The id the menu opens under: its "Copy ID" then shows "Copied" before the menu closes.
+  // Empty: the menu closes at once.
+  std::string menu;
 };
 // `long_labels` names the tab in each entry ("Close tab"); the strip uses the short ones.
 std::vector<kit::MenuItem> tab_context_menu(const api::TabSummary& tab, bool long_labels, TabMenuActions actions);

@@ -210,6 +210,9 @@ gui::AnyElement pane_view(Workbench& me, const api::TabSummary& tab, const api::
       else
         target = [api, id = pane.id](std::uint16_t cols, std::uint16_t rows) { return api.pane_shell_target(id, cols, rows); };
       auto view = TerminalView::create(app, std::move(target));
+      // A pane's program repaints its whole screen after a reconnect; the old one would show
+      // through wherever the repaint leaves cells untouched.
+      view.update(app, [](TerminalView& v, gui::Context<TerminalView>&) { v.clear_before_repaint = true; });
       pool->add(key, PooledView{PooledView::Terminal{view}});
     }
     entry = pool->get(key);

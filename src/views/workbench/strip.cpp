@@ -332,6 +332,7 @@ void open_tab_menu(Workbench& me, const api::TabSummary& tab, gui::Point<gui::Pi
       self.update(a, [&](Workbench& wb, gui::Context<Workbench>& c) { wb.split_pane(id, p, d, NewTabKind::Shell, win, c); });
     };
   }
+  actions.menu = tab_menu_id(tab.id);
   kit::open_menu(tab_menu_id(tab.id), tab_context_menu(tab, false, std::move(actions)), at, w, cx.app());
 }
 
