@@ -254,7 +254,9 @@ void BlockEditor::apply_answer(bool replace, Ctx& cx) {
   pull(*index, cx.app());
   auto caret = doc_.apply_answer(*index, sel, text, replace);
   if (!caret) return;
-  sync_fields(cx);
+  // Only an answer that stays inside the anchor's text is an undo step of its field; a split
+  // into new rows would bring back the whole text beside them.
+  sync_fields(cx, caret->row == *index && doc_.rows()[caret->row].key == anchor);
   place_caret(*caret, cx);
   changed(cx);
 }
