@@ -236,8 +236,8 @@ TEST(BlockEditorHub, ASelectionOfSpacesIsNoSelectionForTheLabelAndTheRange) {
   f.w->simulate_click("ai-replace");
   f.settle();
   EXPECT_EQ(f.e().markdown(), "The release ships on **Friday**, after the last checks pass.\n");
-  // An applied answer is one undo step of the field it replaced.
-  f.w->simulate_click("block-" + std::to_string(f.e().field(0).id()));
+  // The click stays on the panel: the replaced row keeps the caret, and the answer is one undo step of it.
+  EXPECT_TRUE(f.e().field(0).read(f.t.app()).focus_handle().is_focused(f.w->window()));
   f.w->simulate_keystrokes("ctrl-z");
   f.settle();
   EXPECT_EQ(f.e().markdown(), "a   b\n");
