@@ -147,6 +147,13 @@ TEST(BlockEditorHub, MentionCandidatesLoadOnceAndFillTheMenu) {
   f.w->simulate_keystrokes("enter");
   f.settle();
   EXPECT_EQ(f.e().markdown(), "see @[Release checklist](document:d-1) \n");
+  // The pick is one undo step of its own: undo brings back the typed query, not an empty row.
+  f.w->simulate_keystrokes("ctrl-z");
+  f.settle();
+  EXPECT_EQ(f.e().markdown(), "see @rel\n");
+  f.w->simulate_keystrokes("ctrl-shift-z");
+  f.settle();
+  EXPECT_EQ(f.e().markdown(), "see @[Release checklist](document:d-1) \n");
   // Another "@" within 15 seconds asks the hub no more.
   f.type("@");
   EXPECT_EQ(mention_requests(), 1);
@@ -229,6 +236,11 @@ TEST(BlockEditorHub, ASelectionOfSpacesIsNoSelectionForTheLabelAndTheRange) {
   f.w->simulate_click("ai-replace");
   f.settle();
   EXPECT_EQ(f.e().markdown(), "The release ships on **Friday**, after the last checks pass.\n");
+  // The click stays on the panel: the replaced row keeps the caret, and the answer is one undo step of it.
+  EXPECT_TRUE(f.e().field(0).read(f.t.app()).focus_handle().is_focused(f.w->window()));
+  f.w->simulate_keystrokes("ctrl-z");
+  f.settle();
+  EXPECT_EQ(f.e().markdown(), "a   b\n");
 }
 
 TEST(BlockEditorHub, AnUnreachableAssistantSaysSoAndStillSends) {

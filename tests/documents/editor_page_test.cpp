@@ -10,7 +10,9 @@
 #include <thread>
 
 #include "../remote/hub_process.h"
+#include "../support/ui_fixture.h"
 #include "api/client.h"
+#include "theme/palette.h"
 #include "gui/app.h"
 #include "gui/test_platform.h"
 #include "gui/window.h"
@@ -271,6 +273,9 @@ TEST_F(EditorPageTest, DetailsShowOutlineLinksAndBacklinks) {
       "issues":[{"id":"i1","identifier":"WEB-1","workspaceId":"w-demo","number":1,"title":"Broken","status":"todo",
       "priority":"high","labelIds":[],"parentId":null,"links":[],"position":1,"dueDate":null,"estimate":null,
       "createdBy":"owner","reviewedAt":null,"createdAt":1,"updatedAt":1,"completedAt":null,"archivedAt":null}]}})");
+  hub().add_route(R"({"path":"/api/documents/d-arch","body":{"id":"d-arch","workspaceId":"w-demo","parentId":null,
+      "kind":"document","title":"Architecture","links":[{"kind":"group","id":"g-product"}],"position":2,"createdAt":1,
+      "updatedAt":1,"content":"# Architecture\n\nSee [[Nowhere]].\n"}})");
   Page p("d-arch");
   auto weak = p.page.downgrade();
   auto view = p.app.app().new_entity<DocumentDetailsView>([&](auto&) { return DocumentDetailsView(weak); });
@@ -282,6 +287,14 @@ TEST_F(EditorPageTest, DetailsShowOutlineLinksAndBacklinks) {
   EXPECT_FALSE(details.bounds_of("details-heading-1"));
   EXPECT_TRUE(details.bounds_of("details-back-0"));
   EXPECT_TRUE(details.bounds_of("details-issue-0"));
+  // An outgoing link row carries the document icon; an unresolved one opens nothing.
+  auto out = details.bounds_of("details-out-0");
+  ASSERT_TRUE(out);
+  auto icons = views_test::svgs(details.scene(), "icons/document.svg");
+  ASSERT_EQ(icons.size(), 1u);
+  EXPECT_TRUE(views_test::same_color(icons[0].color, theme::palette().fg_subtle));
+  details.simulate_click("details-out-0");
+  EXPECT_TRUE(p.opened.empty());
   details.simulate_click("details-back-0");
   EXPECT_EQ(p.opened, std::vector<state::PageLocation>{state::page::Document{"d-setup"}});
   // The demo document links a group the (empty) scope does not know: its chip can still go.

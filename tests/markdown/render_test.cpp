@@ -113,6 +113,17 @@ TEST_F(MarkdownRender, ParsesTheBlocksOfAMixedDocument) {
   EXPECT_EQ(doc->blocks[10].marker, "\xE2\x98\x91");
 }
 
+TEST_F(MarkdownRender, ATableKeepsTheBlockGapBelowItButNotBetweenItsRows) {
+  Rendered r(MarkdownView("| a |\n|---|\n| 1 |\n| 2 |\n\n# Next\n"));
+  auto head = r.window->bounds_of("md-r0"), mid = r.window->bounds_of("md-r1"), last = r.window->bounds_of("md-r2"),
+       next = r.window->bounds_of("md-r3");
+  ASSERT_TRUE(head && mid && last && next);
+  EXPECT_FLOAT_EQ(mid->origin.y.value, (head->origin.y + head->size.height).value);
+  // The row box holds its gap below as padding: the heading starts 8 px below the last row's border.
+  EXPECT_FLOAT_EQ((last->size.height - mid->size.height).value, 8.0f);
+  EXPECT_FLOAT_EQ(next->origin.y.value, (last->origin.y + last->size.height).value);
+}
+
 TEST_F(MarkdownRender, InlineCodeIsBoxedAroundItsGlyphsNotBelowThem) {
   Rendered r(MarkdownView("`dist/` holds bundles"));
   const gui::Hsla box_colour = theme::palette().control;

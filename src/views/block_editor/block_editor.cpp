@@ -109,7 +109,7 @@ void BlockEditor::set_mentionables(std::vector<api::Mentionable> list, Ctx& cx) 
   cx.notify();
 }
 
-void BlockEditor::sync_fields(Ctx& cx) {
+void BlockEditor::sync_fields(Ctx& cx, bool as_edit) {
   std::unordered_set<blocks::RowKey> live;
   for (const blocks::Row& row : doc_.rows()) {
     live.insert(row.key);
@@ -129,7 +129,10 @@ void BlockEditor::sync_fields(Ctx& cx) {
     if (!restyle && !retext) continue;
     m.kind = row.kind;
     m.field.update(cx.app(), [&](RichField& f, gui::Context<RichField>& fc) {
-      if (retext) f.set_content(row.content, fc);
+      if (retext && as_edit)
+        f.replace_content(row.content, fc);
+      else if (retext)
+        f.set_content(row.content, fc);
       if (restyle) f.set_style(block_editor::block_text_style(row.kind), fc);
     });
   }
@@ -260,7 +263,7 @@ void BlockEditor::choose_item(const slash::MenuItem& item, Ctx& cx) {
   } else {
     menu_ = menu;
   }
-  sync_fields(cx);
+  sync_fields(cx, true);
   if (out.caret) {
     place_caret(*out.caret, cx);
     if (out.select) select_in(out.caret->row, out.select->first, out.select->second, cx);

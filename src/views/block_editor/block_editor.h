@@ -259,7 +259,8 @@ class BlockEditor {
   void split(std::size_t index, std::size_t offset, gui::Context<BlockEditor>& cx);
   // Brings the fields in line with the document's rows: new rows get fields, gone rows lose
   // theirs, changed texts and kinds reach their fields.
-  void sync_fields(gui::Context<BlockEditor>& cx);
+  // `as_edit`: a changed field text is one undo step of that field (a menu pick, an applied answer).
+  void sync_fields(gui::Context<BlockEditor>& cx, bool as_edit = false);
   void pull(std::size_t index, gui::App& app);
   void place_caret(blocks::Caret caret, gui::Context<BlockEditor>& cx);
   void reveal_row(std::size_t index);

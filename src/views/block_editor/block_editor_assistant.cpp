@@ -254,7 +254,9 @@ void BlockEditor::apply_answer(bool replace, Ctx& cx) {
   pull(*index, cx.app());
   auto caret = doc_.apply_answer(*index, sel, text, replace);
   if (!caret) return;
-  sync_fields(cx);
+  // Only an answer that stays inside the anchor's text is an undo step of its field; a split
+  // into new rows would bring back the whole text beside them.
+  sync_fields(cx, caret->row == *index && doc_.rows()[caret->row].key == anchor);
   place_caret(*caret, cx);
   changed(cx);
 }
@@ -318,7 +320,8 @@ std::optional<gui::AnyElement> BlockEditor::assistant_panel(gui::Window&, Ctx& c
   const Assistant& a = *assistant_;
 
   auto panel = gui::div();
-  panel.id("ai-panel").flex_col().gap(gui::rems(0.5f)).p(gui::rems(0.5f)).w(ui::zpx(560)).rounded(ui::zpx(12)).border(px(1))
+  // Occluding: a click on the panel must not also land in the row drawn beneath it.
+  panel.id("ai-panel").occlude().flex_col().gap(gui::rems(0.5f)).p(gui::rems(0.5f)).w(ui::zpx(560)).rounded(ui::zpx(12)).border(px(1))
       .border_color(p.menu_line).bg(p.menu).text_size(ui::zpx(13))
       .shadow({gui::BoxShadow{gui::Hsla{0, 0, 0, 0.1f}, {px(0), px(10)}, px(15), px(-3)},
                gui::BoxShadow{gui::Hsla{0, 0, 0, 0.1f}, {px(0), px(4)}, px(6), px(-4)}})

@@ -335,6 +335,11 @@ void RichField::set_content(rich::RichText content, gui::Context<RichField>& cx)
   cx.notify();
 }
 
+void RichField::replace_content(rich::RichText content, gui::Context<RichField>& cx) {
+  push_undo(false);
+  set_content(std::move(content), cx);
+}
+
 void RichField::toggle_mark(const rich::InlineMark& mark, gui::Context<RichField>& cx) {
   if (style_.plain || selection_.first == selection_.second) return;
   push_undo(false);

@@ -144,6 +144,8 @@ class RichField {
   void insert_text(std::size_t start, std::size_t end, std::string_view text, bool typing, gui::Context<RichField>& cx);
   // Replaces everything without an undo step or a Changed event (loading).
   void set_content(rich::RichText content, gui::Context<RichField>& cx);
+  // Replaces everything as one undo step, without a Changed event (the owner already knows).
+  void replace_content(rich::RichText content, gui::Context<RichField>& cx);
   void toggle_mark(const rich::InlineMark& mark, gui::Context<RichField>& cx);
   void undo(gui::Context<RichField>& cx);
   void redo(gui::Context<RichField>& cx);

@@ -8,6 +8,7 @@
 #include "state/relative_time.h"
 #include "theme/palette.h"
 #include "views/context_panel/place_rows.h"
+#include "views/ui/common.h"
 #include "views/ui/icons.h"
 #include "views/documents/editor_page.h"
 
@@ -32,11 +33,12 @@ gui::Div section_title(const std::string& title, std::optional<std::size_t> coun
   return d;
 }
 
-gui::Div row(std::string id, std::string label) {
+gui::Div row(std::string id, std::string label, const char* icon = nullptr) {
   const theme::ThemePalette& pal = theme::palette();
-  return gui::div().id(std::move(id)).flex().flex_row().items_center().h(gui::px(28)).gap(gui::rems(0.5f))
-      .px_(gui::rems(0.5f)).rounded(gui::px(6)).text_size(gui::px(13)).text_color(pal.fg_muted).cursor_pointer()
-      .child(gui::div().min_w_0().truncate().child(std::move(label)));
+  auto d = gui::div().id(std::move(id)).flex().flex_row().items_center().h(gui::px(28)).gap(gui::rems(0.5f))
+      .px_(gui::rems(0.5f)).rounded(gui::px(6)).text_size(gui::px(13)).text_color(pal.fg_muted).cursor_pointer();
+  if (icon) d = std::move(d).child(ui::icon(icon, pal.fg_subtle, 14 * ui::zoom()));
+  return std::move(d).child(gui::div().min_w_0().truncate().child(std::move(label)));
 }
 
 gui::Div hint(const std::string& text) {
@@ -143,7 +145,7 @@ std::optional<gui::AnyElement> EditorPage::render_details(gui::Window& window, g
   col = std::move(col).child(section_title("Links", links.empty() ? std::nullopt : std::optional(links.size())));
   if (links.empty()) col = std::move(col).child(hint("[[Title]] links to other documents show here."));
   for (std::size_t i = 0; i < links.size(); ++i) {
-    auto r = row("details-out-" + std::to_string(i), links[i].title);
+    auto r = row("details-out-" + std::to_string(i), links[i].title, "document");
     if (links[i].target) r = std::move(r).on_click(open(state::page::Document{*links[i].target}));
     else r = std::move(r).text_color(pal.fg_faint).cursor_default();
     col = std::move(col).child(std::move(r));

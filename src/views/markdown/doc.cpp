@@ -230,6 +230,9 @@ int leave_block(MD_BLOCKTYPE type, void*, void* user) {
       b.row.reset();
       break;
     case MD_BLOCK_THEAD: b.in_head = false; break;
+    case MD_BLOCK_TABLE:
+      if (!b.doc.blocks.empty() && b.doc.blocks.back().kind == BlockKind::TableRow) b.doc.blocks.back().last_row = true;
+      break;
     default: break;
   }
   return 0;

@@ -41,6 +41,7 @@ struct Block {
   std::vector<Inline> cells;  // table rows
   bool header = false;
   bool first_row = false;  // the table's first row (draws its top border)
+  bool last_row = false;   // the table's last row (keeps the gap to the next block)
 };
 
 struct Document {

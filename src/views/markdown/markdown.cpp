@@ -508,7 +508,8 @@ gui::AnyElement block_element(gui::Window& w, gui::App& cx, const RenderCx& rc, 
       break;
     }
   }
-  bool gap_after = b.kind != BlockKind::TableRow;
+  // A table's rows touch; its last row keeps the gap every block has below it.
+  bool gap_after = b.kind != BlockKind::TableRow || b.last_row;
   auto row = gui::div().id(rc.id + "-r" + std::to_string(ix)).flex().flex_row().w_full().pb(gap_after ? gui::Length(gui::rems(0.5f)) : gui::Length(gui::px(0)));
   for (unsigned q = 0; q < b.quote; ++q)
     row = std::move(row).child(gui::div().flex_none().w(gui::px(3)).mr(zpx(12)).bg(pal.line).rounded(gui::px(2)));
