@@ -46,8 +46,6 @@ void CorvexApp::navigate_to(MainPage next, std::optional<gui::Subscription> subs
   // sizing its hub terminal or drawing.
   if (next.kind() != PageKind::Workbench) hide_pooled_terminals(cx.app());
   page = std::move(next);
-  // Nothing of the pool is on screen now; a page that shows pooled views names them at its render.
-  terminal_pool(cx.app())->sync({}, cx.app());
   page_subscription.reset();
   page_subscription = std::move(subscription);
   extra_page_subscription.reset();
