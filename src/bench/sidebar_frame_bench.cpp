@@ -1,8 +1,9 @@
 // One frame of the sidebar while it scrolls through a large workspace: 200 spaces in 20 groups,
 // 2,000 tabs (500 of them running an agent, one of which changes state each frame), a dozen free
-// terminals. Each iteration scrolls the spaces list by one row and draws At scale 10 (see growth.h): 2,000 spaces.
-// the whole window (build, layout, prepaint and paint of the sidebar). The frame must stay under
-// 4 ms of CPU; the worst frame is reported beside the mean.
+// terminals, three pull requests per space. Each iteration scrolls the spaces list by one row and
+// draws the whole window (build, layout, prepaint and paint of the sidebar). At scale 10 (see
+// growth.h): 2,000 spaces. The frame must stay under 4 ms of CPU; the worst frame is reported
+// beside the mean.
 #include <benchmark/benchmark.h>
 #include <time.h>
 
@@ -81,6 +82,25 @@ void BM_SidebarScrollFrame(benchmark::State& state) {
     sidebar::Sidebar s(api::ApiClient(corvex::remote::Connection::create(host)), std::string("w-big"), std::nullopt);
     s.workspaces = {api::WorkspaceSummary{"w-big", "Big workspace", 200, std::nullopt, std::nullopt}};
     s.listing = large_listing(growth::scale(state));
+    // Three pull requests for every space: the tab strip counts what needs the user.
+    std::vector<api::PullRequestGroup> pulls;
+    for (const auto& group : s.listing->groups)
+      for (const auto& sp : group.spaces) {
+        api::PullRequestGroup g;
+        g.space_id = sp.id;
+        for (std::uint32_t n = 1; n <= 3; ++n) {
+          api::PullRequestSummary pr;
+          pr.number = n;
+          pr.title = "Change " + std::to_string(n);
+          pr.url = "https://forge.example/" + sp.id + "/pull/" + std::to_string(n);
+          pr.branch = sp.git->branch.value_or("main");
+          pr.mine = n == 1;
+          pr.review_requested = n == 2;
+          g.pull_requests.push_back(std::move(pr));
+        }
+        pulls.push_back(std::move(g));
+      }
+    s.pull_requests.set_loaded(std::move(pulls));
     for (int i = 0; i < 12; ++i)
       s.terminals.push_back(api::FreeTerminal{"ft-" + std::to_string(i), "/home/demo/scratch-" + std::to_string(i), "claude",
                                               "scratch", std::nullopt});

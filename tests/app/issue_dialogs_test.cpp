@@ -70,10 +70,13 @@ TEST_F(IssueDialogs, ArgumentsComeFromTheSidebar) {
 
   sidebar::Sidebar one(client(), std::string("w2"), std::nullopt);
   one.workspaces = general.workspaces;
+  // A workspace's downloaded picture goes with its choice, so the picker shows the row's icon.
+  one.pictures["workspace:w2"] = sidebar::Picture("pic", api::Image{"image/png", "bytes"});
   auto args = issues::new_issue_args(one, std::nullopt, issues::kNoPreset, std::nullopt);
   ASSERT_TRUE(args);
   EXPECT_EQ(args->workspace_id, "w2");
-  EXPECT_EQ(args->workspaces, (std::vector<issues::WorkspaceChoice>{{"w1", "One"}, {"w2", "Two"}}));
+  EXPECT_EQ(args->workspaces,
+            (std::vector<issues::WorkspaceChoice>{{"w1", "One", nullptr}, {"w2", "Two", one.pictures["workspace:w2"].image}}));
 
   // 255 presets nothing; another byte is the status to start in; the text is the parent.
   api::NewIssue plain = issues::new_issue_body(*args, "T", "  ");
@@ -90,7 +93,7 @@ TEST_F(IssueDialogs, ArgumentsComeFromTheSidebar) {
 
 TEST_F(IssueDialogs, NewIssueGoesToTheChosenWorkspace) {
   hub().add_route(std::string(R"({"method":"POST","path":"/api/issues","times":1,"body":)") + kIssue + "}");
-  issues::NewIssueArgs args{"w1", {{"w1", "One"}, {"w2", "Two"}}, issues::kNoPreset, std::nullopt};
+  issues::NewIssueArgs args{"w1", {{"w1", "One", nullptr}, {"w2", "Two", nullptr}}, issues::kNoPreset, std::nullopt};
   std::optional<std::string> created;
   f->t.app().update([&](gui::App& cx) {
     issues::open_new_issue_dialog(client(), args, [&](const api::IssueEntry& e, bool, gui::Window&, gui::App&) { created = e.id; },
@@ -120,7 +123,7 @@ TEST_F(IssueDialogs, RefusedIssueKeepsTheDialogAndTheText) {
   hub().add_route(R"({"method":"POST","path":"/api/issues","times":1,"status":500,"body":{"error":"disk full"}})");
   bool created = false;
   f->t.app().update([&](gui::App& cx) {
-    issues::open_new_issue_dialog(client(), {"w1", {{"w1", "One"}}, issues::kNoPreset, std::nullopt},
+    issues::open_new_issue_dialog(client(), {"w1", {{"w1", "One", nullptr}}, issues::kNoPreset, std::nullopt},
                                   [&](const api::IssueEntry&, bool, gui::Window&, gui::App&) { created = true; }, f->window(), cx);
   });
   f->redraw();

@@ -199,6 +199,13 @@ TEST_F(Nav, TheDocumentsViewReplacesTheNavigationUntilItsBackRow) {
   EXPECT_FALSE(shown("home"));
   click("graph");
   EXPECT_EQ(read().open_target, SidebarTarget(state::page::Graph{}));
+  window->simulate_click("graph", gui::MouseButton::Right);
+  t.run_until_parked();
+  ASSERT_TRUE(shown("menu-row-Open in new tab"));
+  events.clear();
+  click("menu-row-Open in new tab");
+  ASSERT_EQ(events_of<OpenTargetAgain>().size(), 1u);
+  EXPECT_EQ(events_of<OpenTargetAgain>()[0].target, SidebarTarget(state::page::Graph{}));
   click("tab-Run");
   click("tab-Spaces");
   EXPECT_TRUE(shown("brain-back"));  // still open across tab switches

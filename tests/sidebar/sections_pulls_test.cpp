@@ -155,6 +155,7 @@ TEST_F(PullsSection, RefreshRunsOnceAtATimeAndShowsItsFailure) {
   wait_for([&] { return !read().pulls_refreshing; });
   EXPECT_EQ(seen("POST", "/api/pull-requests/refresh"), 1u);
   EXPECT_TRUE(shown("pr-row.https://github.com/o/web/pull/2"));
+  EXPECT_EQ(text("tab-Pull requests"), "1");  // the tab strip counts the refreshed list at once
 
   hub().add_route(R"({"method": "POST", "path": "/api/pull-requests/refresh", "status": 502, "body": {"error": "forge down"}})");
   click("pulls-refresh");

@@ -54,7 +54,8 @@ TEST_F(SettingsNavTest, GroupsListTheirPagesAndHighlightTheOpenOne) {
   open_settings();
   EXPECT_TRUE(shown("settings-group-host"));
   EXPECT_TRUE(shown("settings-group-workspace"));  // the current workspace's group
-  EXPECT_NE(text_of("settings-group-workspace").find("Demoworkspace"), std::string::npos);
+  // The workspace's own icon (its letter tile, having no picture), then its name.
+  EXPECT_EQ(text_of("settings-group-workspace"), "DDemoworkspace");
   click("settings-general");
   EXPECT_EQ(read().open_target, SidebarTarget(state::page::AppSettings{AppSettingsSection::General}));
   click("settings-workspace");

@@ -4,6 +4,7 @@
 #include "kit/focus_ring.h"
 #include "json/value.h"
 #include "kit/root.h"
+#include "views/sidebar/app_tables.h"
 #include "views/sidebar/state.h"
 #include "state/unicode_text.h"
 #include "views/ui/common.h"
@@ -13,6 +14,7 @@
 #include "views/issues/parts.h"
 #include "views/ui/extras.h"
 #include "views/ui/icons.h"
+#include "views/ui/location_chips.h"
 #include "views/ui/rows.h"
 
 namespace issues {
@@ -139,7 +141,7 @@ std::optional<NewIssueArgs> new_issue_args(const sidebar::Sidebar& sidebar, std:
   NewIssueArgs args;
   args.workspace_id = std::move(*workspace);
   args.workspaces.reserve(sidebar.workspaces.size());
-  for (const auto& w : sidebar.workspaces) args.workspaces.push_back({w.id, w.name});
+  for (const auto& w : sidebar.workspaces) args.workspaces.push_back({w.id, w.name, sidebar::workspace_row_state(sidebar, w.id)});
   args.preset = preset;
   args.text = std::move(text);
   return args;
@@ -203,18 +205,22 @@ void open_new_issue_dialog(api::ApiClient client, NewIssueArgs args, IssueCreate
     std::string noun = studio ? "request" : "issue";
     // The workspace: a picker for a top-level issue among several workspaces.
     std::string name = "Workspace";
+    std::shared_ptr<const gui::RenderImage> picture;
     for (const auto& ws : s.args.workspaces)
-      if (ws.id == s.args.workspace_id) name = ws.name;
+      if (ws.id == s.args.workspace_id) {
+        name = ws.name;
+        picture = ui::decoded_picture(ws.picture.get());
+      }
     gui::AnyElement workspace;
     if (!s.args.text && s.args.workspaces.size() > 1) {
       auto trigger = gui::div().flex().items_center().child(ui::labelled_dropdown_trigger(
-          "new-issue-workspace-face", entity_icon::avatar(name, nullptr, ui::zpx(16).value, ui::zpx(11).value), name));
+          "new-issue-workspace-face", entity_icon::avatar(name, picture, ui::zpx(16).value, ui::zpx(11).value), name));
       workspace = kit::dropdown_menu(cx, "new-issue-workspace", std::move(trigger), menu::factory([state](gui::Window&, gui::App& app) {
         std::vector<menu::MenuEntry> out;
         const NewIssueState& st = state.read(app);
         for (const auto& ws : st.args.workspaces) {
           menu::MenuEntry e = menu::MenuEntry::item(gui::SharedString(ws.name))
-                                  .with_icon(menu::icon::Avatar{ws.name, nullptr})
+                                  .with_icon(menu::icon::Avatar{ws.name, ui::decoded_picture(ws.picture.get())})
                                   .click([state, ws_id = ws.id](const gui::ClickEvent&, gui::Window& w, gui::App& a) {
                                     state.update(a, [&](NewIssueState& x, gui::Context<NewIssueState>& c) {
                                       x.args.workspace_id = ws_id;
@@ -229,7 +235,7 @@ void open_new_issue_dialog(api::ApiClient client, NewIssueArgs args, IssueCreate
       }));
     } else {
       workspace = gui::div().flex().items_center().gap(ui::zpx(6))
-                      .child(entity_icon::avatar(name, nullptr, ui::zpx(16).value, ui::zpx(11).value))
+                      .child(entity_icon::avatar(name, picture, ui::zpx(16).value, ui::zpx(11).value))
                       .child(gui::SharedString(name));
     }
     auto heading = gui::div().flex().items_center().gap(rems(0.5f)).text_size(ui::zpx(12)).font_weight(gui::FontWeight::Medium)

@@ -6,6 +6,7 @@
 //     issues::open_new_issue_dialog(client, *args, on_created, window, cx);
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,6 +27,7 @@ inline constexpr std::uint8_t kNoPreset = 255;
 struct WorkspaceChoice {
   std::string id;
   std::string name;
+  std::shared_ptr<const api::Image> picture = nullptr;  // the workspace's downloaded row picture, when it has one
   bool operator==(const WorkspaceChoice&) const = default;
 };
 

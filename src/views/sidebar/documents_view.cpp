@@ -2,6 +2,7 @@
 #include "views/sidebar/create_buttons.h"
 #include "views/sidebar/doc_rows.h"
 #include "views/sidebar/menu_create.h"
+#include "views/sidebar/menus.h"
 #include "views/sidebar/open.h"
 #include "views/sidebar/render_parts.h"
 #include "views/sidebar/section_frame.h"
@@ -47,9 +48,11 @@ gui::AnyElement render_documents_view(Sidebar& s, gui::Window& w, gui::Context<S
   if (std::holds_alternative<state::page::Graph>(s.open_target)) select_row(graph);
   graph.child(ui::icon("graph", c.fg_subtle, 14 * ui::zoom())).child(text_label("Graph"))
       .on_click(on_sidebar(weak, [](Sidebar& me, gui::Context<Sidebar>& c2) { open_target(me, state::page::Graph{}, c2); }));
+  graph.w_full();
+  auto graph_host = with_row_menu(cx.app(), "graph", gui::AnyElement(std::move(graph)), weak, OpenRequest(SidebarTarget(state::page::Graph{})));
   back.w_full();
   auto back_host = context_menu_host(cx.app(), "brain-back", gui::AnyElement(std::move(back)), weak, documents_context_menu());
-  col.child(gui::div().flex().flex_col().gap(px(1)).child(std::move(back_host)).child(std::move(graph)));
+  col.child(gui::div().flex().flex_col().gap(px(1)).child(std::move(back_host)).child(std::move(graph_host)));
 
   // The brain's agents: conversations with their workspace (in the General view) as trailing
   // text, and agents found in plain terminals.

@@ -1,6 +1,7 @@
 #include "views/sidebar/pulls_section.h"
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 
 #include "state/forge_wording.h"
@@ -160,9 +161,26 @@ std::vector<ShownGroup> shown_groups(const Sidebar& s) {
 
 std::optional<pull_tree::PullSummary> workspace_summary(const Sidebar& s) {
   if (!s.pull_requests.loaded()) return std::nullopt;
+  const std::int64_t now = pull_tree::wall_now_ms();
+  // Counting walks every shown space: it is kept until the records, the scope or the clock move it.
+  FrameCells* cells = s.frame_cells.get();
+  if (cells && cells->pull_summary) {
+    const PullSummaryCell& c = *cells->pull_summary;
+    if (c.data_changes == cells->data_changes && c.all_workspaces == s.all_workspaces && c.workspace_id == s.workspace_id &&
+        now <= c.valid_until_ms)
+      return c.summary;
+  }
   auto groups = shown_groups(s);
   auto lists = lists_of(groups);
-  return pull_tree::summary(lists, pull_tree::wall_now_ms());
+  PullSummaryCell fresh{0, s.all_workspaces, s.workspace_id, std::numeric_limits<std::int64_t>::max(), pull_tree::summary(lists, now)};
+  for (const auto* list : lists)
+    for (const auto& pr : *list)
+      if (pr.status == api::PullRequestStatus::Merged && now - pr.updated_at <= pull_tree::kMergedWindowMs)
+        fresh.valid_until_ms = std::min(fresh.valid_until_ms, pr.updated_at + pull_tree::kMergedWindowMs);
+  if (!cells) return fresh.summary;
+  fresh.data_changes = cells->data_changes;
+  cells->pull_summary = std::move(fresh);
+  return cells->pull_summary->summary;
 }
 
 void collect_space_ids(SpaceIdSet& set, const api::SpaceSummary& space) {
@@ -471,6 +489,7 @@ void apply_refresh(Sidebar& s, api::Result<std::vector<api::PullRequestGroup>> r
     if (result) {
       pr_card::remember_all(*result);
       s.pull_requests.set_loaded(std::move(*result));
+      data_changed(s);
       s.pulls_refresh_error.reset();
     } else if (explicit_refresh) {
       s.pulls_refresh_error = result.error().message;

@@ -11,6 +11,7 @@
 
 #include "gui/lists.h"
 #include "gui/window.h"
+#include "state/sidebar/pull_tree.h"
 #include "views/sidebar/blocks.h"
 #include "views/sidebar/state.h"
 #include "views/sidebar/tree_list.h"
@@ -65,6 +66,16 @@ struct TabAgentCounts {
   std::uint64_t blocked = 0, working = 0, idle = 0;
 };
 
+// The workspace's pull requests by bucket, with what they were counted from. Merged requests
+// age out of their bucket, so the count also holds only until the first of them does.
+struct PullSummaryCell {
+  std::uint64_t data_changes = 0;
+  bool all_workspaces = false;
+  std::optional<std::string> workspace_id;
+  std::int64_t valid_until_ms = 0;  // the count is stale once the wall clock passes this
+  pull_tree::PullSummary summary{};
+};
+
 // What the sidebar keeps between frames for its own drawing.
 struct FrameCells {
   FrameCells();
@@ -75,6 +86,7 @@ struct FrameCells {
   // (`data_changed`): what is built from them is kept until it moves.
   std::uint64_t data_changes = 0;
   std::optional<std::pair<std::uint64_t, TabAgentCounts>> agent_counts;  // at a `data_changes`
+  std::optional<PullSummaryCell> pull_summary;
   gui::ListState spaces_list;
   gui::ScrollHandle studio_scroll, settings_scroll;
   gui::Bounds<gui::Pixels> host_switcher, workspace_switcher, create;

@@ -4,11 +4,15 @@
 #include "kit/text_editor.h"
 #include "state/keyed_file.h"
 #include "state/settings/nav.h"
+#include "views/sidebar/app_tables.h"
 #include "views/sidebar/open.h"
 #include "views/sidebar/queries.h"
 #include "views/sidebar/render_parts.h"
 #include "views/ui/common.h"
+#include "views/ui/entity_icons.h"
 #include "views/ui/icons.h"
+#include "views/ui/location_chips.h"
+#include "views/ui/rows.h"
 
 namespace sidebar {
 
@@ -51,11 +55,15 @@ gui::AnyElement render_settings_groups(Sidebar& s) {
     std::string title = workspace && scope ? scope->workspace_name : group->label;
     std::string key = settings_section_key(group->id);
     bool open = section_open(s, key);
+    // The workspace's group wears the workspace's own icon, as its rows elsewhere do.
+    gui::AnyElement icon;
+    if (workspace && scope) icon = entity_icon::icon_element(ui::workspace_icon(workspace_entry(s, scope->workspace_id)), 14 * ui::zoom());
     auto header = gui::div();
     header.id(gui::SharedString("settings-group-" + group->id)).h(zpx(28)).flex().flex_row().items_center().pr(rems(0.25f))
-        .min_w(px(0)).cursor_pointer().text_color(c.fg_muted).font_weight(gui::FontWeight::Medium).gap(rems(0.5f)).px_(rems(0.5f));
-    if (workspace) header.child(ui::icon("workspace", c.fg_subtle, 14 * ui::zoom()));
-    header.child(text_label(gui::SharedString(title))).child(ui::icon(open ? "chevron-down" : "chevron-right", c.fg_subtle, 12 * ui::zoom()))
+        .min_w(px(0))
+        .child(ui::caret_header(gui::SharedString("settings-group-head-" + group->id), std::move(icon),
+                                gui::AnyElement(text_label(gui::SharedString(title))), open)
+                   .flex_grow(1).min_w(px(0)))
         .on_click(on_sidebar(s.self, [key](Sidebar& me, gui::Context<Sidebar>& c2) { toggle_section(me, key, c2); }));
     auto g = gui::div();
     g.flex().flex_col().gap(px(1)).child(std::move(header));
