@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 #include "../hub/launch.h"
@@ -74,6 +77,20 @@ class RootTest : public ::testing::Test {
       t_.run_until_parked();
       t_.advance_clock(std::chrono::milliseconds(0));
     }
+  }
+
+  // Clicks an element of the window once it is drawn (a page may first wait for the hub's answer),
+  // then lets what the click started settle and draws again.
+  void click(std::string_view id) {
+    for (int i = 0; i < 200 && !window_->bounds_of(id); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      settle();
+      window_->draw();
+    }
+    ASSERT_TRUE(window_->bounds_of(id)) << "no element " << id;
+    window_->simulate_click(id);
+    settle();
+    window_->draw();
   }
 
   app::CorvexApp& root() { return const_cast<app::CorvexApp&>(root_.read(t_.app())); }

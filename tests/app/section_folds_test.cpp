@@ -6,17 +6,7 @@
 
 namespace {
 
-class SectionFoldsTest : public RootTest {
- protected:
-  void click(std::string_view id) {
-    settle();
-    window_->draw();
-    ASSERT_TRUE(window_->bounds_of(id)) << "no element " << id;
-    window_->simulate_click(id);
-    settle();
-    window_->draw();
-  }
-};
+using SectionFoldsTest = RootTest;
 
 TEST_F(SectionFoldsTest, AListingFoldSurvivesASettingsGroupFold) {
   open(session_with_page(R"({"kind": "list", "list": "agents"})"));

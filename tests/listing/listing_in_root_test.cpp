@@ -11,20 +11,7 @@ namespace {
 
 using namespace state::page;
 
-class ListingInRoot : public RootTest {
- protected:
-  void click(std::string_view id) {
-    for (int i = 0; i < 200 && !window_->bounds_of(id); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      settle();
-      window_->draw();
-    }
-    ASSERT_TRUE(window_->bounds_of(id)) << "no element " << id;
-    window_->simulate_click(id);
-    settle();
-    window_->draw();
-  }
-};
+using ListingInRoot = RootTest;
 
 TEST_F(ListingInRoot, APullRequestRowOpensItsPage) {
   open(session_with_page(R"({"kind": "list", "list": "pulls"})"));

@@ -386,7 +386,9 @@ TEST_F(StartAgent, WithoutASpaceTheBrainTakesItAndWithoutABrainNothingGoes) {
   SidebarTest::start();
   new_tab_answers(R"("c-a")");
   clear_log();
-  with_sidebar([](Sidebar& s, gui::Window& w, gui::Context<Sidebar>& c) { studio_submit(s, 1, "hello", w, c); });
+  with_sidebar([](Sidebar& s, gui::Window& w, gui::Context<Sidebar>& c) {
+    start_agent(s, std::nullopt, AgentInput{"hello", {}}, true, json::Value::object({{"mode", "chat"}}), w, c);
+  });
   t.run_until_parked();
   ASSERT_EQ(count("POST", "/api/spaces/s-notes/tabs"), 1u);
   EXPECT_EQ(json::parse(seen("POST", "/api/spaces/s-notes/tabs")[0].body).value(),

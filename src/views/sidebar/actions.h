@@ -79,9 +79,6 @@ std::string free_terminal_label(const api::FreeTerminal& terminal);
 // request goes, whatever its answer.
 void close_free_terminal(Sidebar& s, const api::FreeTerminal& terminal, gui::Window& w, gui::Context<Sidebar>& cx);
 
-// The studio composer's submit: 0 starts an agent with the input, 1 the same in chat mode, 2 loads
-// the workspace's dashboards again.
-void studio_submit(Sidebar& s, std::uint8_t mode, std::string input, gui::Window& w, gui::Context<Sidebar>& cx);
 
 // Opens the shown space of the conversation, focused on it; nothing when no shown space has it.
 void open_conversation(Sidebar& s, const api::ConversationSummary& conversation, gui::Context<Sidebar>& cx);

@@ -273,18 +273,6 @@ void close_free_terminal(Sidebar& s, const api::FreeTerminal& t, gui::Window& w,
                     w, cx);
 }
 
-void studio_submit(Sidebar& s, std::uint8_t mode, std::string input, gui::Window& w, gui::Context<Sidebar>& cx) {
-  if (mode == 2) {
-    s.studio.dashboards.reset();
-    changes::bump(ChangeTopic::Dashboards);
-    cx.notify();
-    return;
-  }
-  std::optional<json::Value> options;
-  if (mode == 1) options = json::Value::object({{"mode", "chat"}});
-  start_agent(s, std::nullopt, AgentInput{std::move(input), {}}, true, std::move(options), w, cx);
-}
-
 void open_conversation(Sidebar& s, const api::ConversationSummary& conversation, gui::Context<Sidebar>& cx) {
   if (!find_space(s, conversation.space_id)) return;
   open_space(s, conversation.space_id, std::nullopt, std::nullopt, conversation.id, cx);
