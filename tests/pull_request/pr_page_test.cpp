@@ -75,7 +75,7 @@ TEST(FileTree, ListRulesAndTheTreeOrderOfTheKeys) {
       {{FileFilter::Commented, false, &threads}, {3}},
   };
   for (const auto& c : cases) EXPECT_EQ(visible_files(files, c.rule), c.order);
-  EXPECT_EQ(filter_files(files, {FileFilter::All, true, nullptr}), (std::vector<std::size_t>{1, 3}));
+  EXPECT_EQ(filtered_file_indices(files, {FileFilter::All, true, nullptr}), (std::vector<std::size_t>{1, 3}));
 }
 
 TEST(FileTree, StepsStopAtTheEndsAndStartOverForAHiddenAnchor) {

@@ -130,7 +130,7 @@ std::vector<std::size_t> tree_order(const std::vector<FileTreeNode>& nodes) {
   return out;
 }
 
-bool file_passes(const api::PullRequestFileEntry& file, const ListRule& rule) {
+bool file_passes_filter(const api::PullRequestFileEntry& file, const ListRule& rule) {
   if (rule.hide_viewed && file.viewed) return false;
   switch (rule.filter) {
     case FileFilter::All: return true;
@@ -143,19 +143,24 @@ bool file_passes(const api::PullRequestFileEntry& file, const ListRule& rule) {
   return true;
 }
 
-std::vector<std::size_t> filter_files(const std::vector<api::PullRequestFileEntry>& files, const ListRule& rule) {
+std::vector<std::size_t> filtered_file_indices(const std::vector<api::PullRequestFileEntry>& files, const ListRule& rule) {
   std::vector<std::size_t> out;
   for (std::size_t i = 0; i < files.size(); ++i)
-    if (file_passes(files[i], rule)) out.push_back(i);
+    if (file_passes_filter(files[i], rule)) out.push_back(i);
   return out;
 }
 
-std::vector<std::size_t> visible_files(const std::vector<api::PullRequestFileEntry>& files, const ListRule& rule) {
-  std::vector<std::size_t> kept = filter_files(files, rule);
+std::vector<std::string_view> paths_of_files(const std::vector<api::PullRequestFileEntry>& files,
+                                            const std::vector<std::size_t>& indices) {
   std::vector<std::string_view> paths;
-  paths.reserve(kept.size());
-  for (std::size_t i : kept) paths.push_back(files[i].path);
-  std::vector<std::size_t> order = tree_order(build_file_tree(paths));
+  paths.reserve(indices.size());
+  for (std::size_t i : indices) paths.push_back(files[i].path);
+  return paths;
+}
+
+std::vector<std::size_t> visible_files(const std::vector<api::PullRequestFileEntry>& files, const ListRule& rule) {
+  std::vector<std::size_t> kept = filtered_file_indices(files, rule);
+  std::vector<std::size_t> order = tree_order(build_file_tree(paths_of_files(files, kept)));
   for (std::size_t& i : order) i = kept[i];
   return order;
 }

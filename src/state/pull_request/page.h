@@ -63,9 +63,12 @@ struct ListRule {
   bool hide_viewed = false;
   const std::vector<api::PullRequestThread>* threads = nullptr;
 };
-bool file_passes(const api::PullRequestFileEntry& file, const ListRule& rule);
+bool file_passes_filter(const api::PullRequestFileEntry& file, const ListRule& rule);
 // The kept indices in list order.
-std::vector<std::size_t> filter_files(const std::vector<api::PullRequestFileEntry>& files, const ListRule& rule);
+std::vector<std::size_t> filtered_file_indices(const std::vector<api::PullRequestFileEntry>& files, const ListRule& rule);
+// The path of each given file, in the order of `indices`, borrowed from `files`.
+std::vector<std::string_view> paths_of_files(const std::vector<api::PullRequestFileEntry>& files,
+                                            const std::vector<std::size_t>& indices);
 // The kept indices in the tree's order: the order that j, k, n and p follow.
 std::vector<std::size_t> visible_files(const std::vector<api::PullRequestFileEntry>& files, const ListRule& rule);
 
