@@ -379,7 +379,7 @@ void section_rows(const FileSection& section, const PreparedDiff* diff,
   out.push_back(make_row(RowKind::Separator, f));
 }
 
-std::vector<std::string> files_in_view(std::span<const std::size_t> section_starts, std::size_t total_rows,
+std::vector<std::string> files_to_load(std::span<const std::size_t> section_starts, std::size_t total_rows,
                                        std::size_t window_start, std::size_t window_end,
                                        std::span<const FileSection> sections) {
   std::vector<std::string> out;

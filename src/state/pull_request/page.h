@@ -204,7 +204,7 @@ void section_rows(const FileSection& section, const PreparedDiff* diff,
                   const std::vector<const api::PullRequestThread*>& threads, std::vector<DiffRow>& out);
 
 // The paths of the Pending sections whose rows meet [window_start, window_end), in section order.
-std::vector<std::string> files_in_view(std::span<const std::size_t> section_starts, std::size_t total_rows,
+std::vector<std::string> files_to_load(std::span<const std::size_t> section_starts, std::size_t total_rows,
                                        std::size_t window_start, std::size_t window_end,
                                        std::span<const FileSection> sections);
 // The window of rows around the top row whose pending diffs are asked for: [top − 40, top + 160).

@@ -694,7 +694,7 @@ gui::AnyElement PullRequestPage::render_files_tab(gui::Window& window, Ctx& cx) 
 
   // Diffs of the pending files near the viewport, six at most in flight.
   auto [from, to] = load_window(top_row);
-  for (const std::string& path : files_in_view(section_starts, diff_rows->size(), from, to, sections)) {
+  for (const std::string& path : files_to_load(section_starts, diff_rows->size(), from, to, sections)) {
     if (diffs_requested.size() >= kMaxDiffRequests) break;
     DiffKey key{head, selected_commit, path, dark_scheme};
     if (diffs.contains(key) || diffs_requested.contains(key)) continue;
