@@ -75,7 +75,7 @@ TEST(FileTree, ListRulesAndTheTreeOrderOfTheKeys) {
       {{FileFilter::Commented, false, &threads}, {3}},
   };
   for (const auto& c : cases) EXPECT_EQ(visible_files(files, c.rule), c.order);
-  EXPECT_EQ(filter_files(files, {FileFilter::All, true, nullptr}), (std::vector<std::size_t>{1, 3}));
+  EXPECT_EQ(filtered_file_indices(files, {FileFilter::All, true, nullptr}), (std::vector<std::size_t>{1, 3}));
 }
 
 TEST(FileTree, StepsStopAtTheEndsAndStartOverForAHiddenAnchor) {
@@ -275,9 +275,9 @@ TEST(DiffRows, SectionsOfEveryBody) {
 TEST(DiffRows, TheLoadingWindowPicksPendingSectionsThatMeetIt) {
   std::vector<FileSection> sections{{"a", Pending{10}, 0}, {"b", Pending{10}, 1}, {"c", Collapsed{}, 2}, {"d", Pending{5}, 3}};
   std::vector<std::size_t> starts{0, 12, 24, 25};
-  EXPECT_EQ(files_in_view(starts, 31, 12, 25, sections), (std::vector<std::string>{"b"}));
-  EXPECT_EQ(files_in_view(starts, 31, 0, 12, sections), (std::vector<std::string>{"a"}));
-  EXPECT_EQ(files_in_view(starts, 31, 0, 160, sections), (std::vector<std::string>{"a", "b", "d"}));
+  EXPECT_EQ(files_to_load(starts, 31, 12, 25, sections), (std::vector<std::string>{"b"}));
+  EXPECT_EQ(files_to_load(starts, 31, 0, 12, sections), (std::vector<std::string>{"a"}));
+  EXPECT_EQ(files_to_load(starts, 31, 0, 160, sections), (std::vector<std::string>{"a", "b", "d"}));
   EXPECT_EQ(load_window(0), (std::pair<std::size_t, std::size_t>{0, 160}));
   EXPECT_EQ(load_window(100), (std::pair<std::size_t, std::size_t>{60, 260}));
 }

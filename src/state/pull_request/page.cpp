@@ -130,7 +130,7 @@ std::vector<std::size_t> tree_order(const std::vector<FileTreeNode>& nodes) {
   return out;
 }
 
-bool file_passes(const api::PullRequestFileEntry& file, const ListRule& rule) {
+bool file_passes_filter(const api::PullRequestFileEntry& file, const ListRule& rule) {
   if (rule.hide_viewed && file.viewed) return false;
   switch (rule.filter) {
     case FileFilter::All: return true;
@@ -143,19 +143,24 @@ bool file_passes(const api::PullRequestFileEntry& file, const ListRule& rule) {
   return true;
 }
 
-std::vector<std::size_t> filter_files(const std::vector<api::PullRequestFileEntry>& files, const ListRule& rule) {
+std::vector<std::size_t> filtered_file_indices(const std::vector<api::PullRequestFileEntry>& files, const ListRule& rule) {
   std::vector<std::size_t> out;
   for (std::size_t i = 0; i < files.size(); ++i)
-    if (file_passes(files[i], rule)) out.push_back(i);
+    if (file_passes_filter(files[i], rule)) out.push_back(i);
   return out;
 }
 
-std::vector<std::size_t> visible_files(const std::vector<api::PullRequestFileEntry>& files, const ListRule& rule) {
-  std::vector<std::size_t> kept = filter_files(files, rule);
+std::vector<std::string_view> paths_of_files(const std::vector<api::PullRequestFileEntry>& files,
+                                            const std::vector<std::size_t>& indices) {
   std::vector<std::string_view> paths;
-  paths.reserve(kept.size());
-  for (std::size_t i : kept) paths.push_back(files[i].path);
-  std::vector<std::size_t> order = tree_order(build_file_tree(paths));
+  paths.reserve(indices.size());
+  for (std::size_t i : indices) paths.push_back(files[i].path);
+  return paths;
+}
+
+std::vector<std::size_t> visible_files(const std::vector<api::PullRequestFileEntry>& files, const ListRule& rule) {
+  std::vector<std::size_t> kept = filtered_file_indices(files, rule);
+  std::vector<std::size_t> order = tree_order(build_file_tree(paths_of_files(files, kept)));
   for (std::size_t& i : order) i = kept[i];
   return order;
 }
@@ -374,7 +379,7 @@ void section_rows(const FileSection& section, const PreparedDiff* diff,
   out.push_back(make_row(RowKind::Separator, f));
 }
 
-std::vector<std::string> files_in_view(std::span<const std::size_t> section_starts, std::size_t total_rows,
+std::vector<std::string> files_to_load(std::span<const std::size_t> section_starts, std::size_t total_rows,
                                        std::size_t window_start, std::size_t window_end,
                                        std::span<const FileSection> sections) {
   std::vector<std::string> out;

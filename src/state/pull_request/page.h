@@ -63,9 +63,12 @@ struct ListRule {
   bool hide_viewed = false;
   const std::vector<api::PullRequestThread>* threads = nullptr;
 };
-bool file_passes(const api::PullRequestFileEntry& file, const ListRule& rule);
+bool file_passes_filter(const api::PullRequestFileEntry& file, const ListRule& rule);
 // The kept indices in list order.
-std::vector<std::size_t> filter_files(const std::vector<api::PullRequestFileEntry>& files, const ListRule& rule);
+std::vector<std::size_t> filtered_file_indices(const std::vector<api::PullRequestFileEntry>& files, const ListRule& rule);
+// The path of each given file, in the order of `indices`, borrowed from `files`.
+std::vector<std::string_view> paths_of_files(const std::vector<api::PullRequestFileEntry>& files,
+                                            const std::vector<std::size_t>& indices);
 // The kept indices in the tree's order: the order that j, k, n and p follow.
 std::vector<std::size_t> visible_files(const std::vector<api::PullRequestFileEntry>& files, const ListRule& rule);
 
@@ -201,7 +204,7 @@ void section_rows(const FileSection& section, const PreparedDiff* diff,
                   const std::vector<const api::PullRequestThread*>& threads, std::vector<DiffRow>& out);
 
 // The paths of the Pending sections whose rows meet [window_start, window_end), in section order.
-std::vector<std::string> files_in_view(std::span<const std::size_t> section_starts, std::size_t total_rows,
+std::vector<std::string> files_to_load(std::span<const std::size_t> section_starts, std::size_t total_rows,
                                        std::size_t window_start, std::size_t window_end,
                                        std::span<const FileSection> sections);
 // The window of rows around the top row whose pending diffs are asked for: [top − 40, top + 160).

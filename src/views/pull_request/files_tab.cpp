@@ -72,7 +72,7 @@ gui::AnyElement filter_bar(PullRequestPage& page, Ctx& cx) {
   return row;
 }
 
-gui::AnyElement tree_skeleton_row(std::size_t i) {
+gui::AnyElement tree_row_placeholder(std::size_t i) {
   static constexpr std::uint32_t kDepths[8] = {0, 1, 1, 2, 2, 1, 2, 0};
   const Colors c = colors();
   const float d = static_cast<float>(kDepths[i % 8]);
@@ -437,7 +437,7 @@ gui::AnyElement PullRequestPage::files_skeleton(Ctx& cx) {
   if (selected_commit) head.child(ui::placeholder_line(ui::zoom() * 12, ui::zoom() * 132, c.subtle_fill));
   else head.child(filter_bar(*this, cx));
   auto rows = gui::div().flex_1().min_h(gui::px(0)).overflow_hidden().py(ui::zpx(6)).flex().flex_col();
-  for (std::size_t i = 0; i < 24; ++i) rows.child(tree_skeleton_row(i));
+  for (std::size_t i = 0; i < 24; ++i) rows.child(tree_row_placeholder(i));
   auto left = gui::div()
                   .flex_none()
                   .w(ui::zpx(264))
@@ -583,11 +583,8 @@ gui::AnyElement PullRequestPage::render_files_tab(gui::Window& window, Ctx& cx) 
     fresh.data = std::move(data);
 
     // The tree rows, over the kept files in list order.
-    std::vector<std::size_t> kept = filter_files(files, list_rule());
-    std::vector<std::string_view> paths;
-    paths.reserve(kept.size());
-    for (std::size_t i : kept) paths.push_back(files[i].path);
-    auto rows = std::make_shared<std::vector<FileTreeRow>>(visible_rows(file_tree(paths), 0, collapsed_folders));
+    std::vector<std::size_t> kept = filtered_file_indices(files, list_rule());
+    auto rows = std::make_shared<std::vector<FileTreeRow>>(visible_rows(file_tree(paths_of_files(files, kept)), 0, collapsed_folders));
     for (auto& r : *rows)
       if (!r.folder) r.index = kept[r.index];
     fresh.tree_rows = std::move(rows);
@@ -697,7 +694,7 @@ gui::AnyElement PullRequestPage::render_files_tab(gui::Window& window, Ctx& cx) 
 
   // Diffs of the pending files near the viewport, six at most in flight.
   auto [from, to] = load_window(top_row);
-  for (const std::string& path : files_in_view(section_starts, diff_rows->size(), from, to, sections)) {
+  for (const std::string& path : files_to_load(section_starts, diff_rows->size(), from, to, sections)) {
     if (diffs_requested.size() >= kMaxDiffRequests) break;
     DiffKey key{head, selected_commit, path, dark_scheme};
     if (diffs.contains(key) || diffs_requested.contains(key)) continue;

@@ -37,13 +37,23 @@ Picture download_picture(const std::string& url) {
   using namespace std::chrono_literals;
   // Only web addresses: a picture address comes from the hub and must not reach local files.
   if (url.rfind("https://", 0) != 0 && url.rfind("http://", 0) != 0) return nullptr;
-  static corvex::remote::HttpAgent agent(10s, 10s);
   corvex::remote::HttpRequest req{"GET", url, {}, std::nullopt, 10'000ms};
-  auto answer = agent.send(req);
-  if (!answer || answer->status < 200 || answer->status >= 300) return nullptr;
-  if (!picture_format(answer->content_type)) return nullptr;
-  if (answer->body.size() > kMaxPictureBytes) return nullptr;
-  auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(answer->body.data()), answer->body.size());
+  std::string body;
+  std::uint16_t status = 0;
+  bool is_image = false, late = false;
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  corvex::remote::HttpStreamCallbacks cb;
+  cb.on_head = [&](std::uint16_t s, const std::string& type) { status = s, is_image = picture_format(type).has_value(); };
+  // Reading stops one byte past the limit, at the deadline, or at once on a refused answer, so
+  // an endless or huge body costs no more than the limit.
+  cb.stop = [&] {
+    if (status < 200 || status >= 300 || !is_image || body.size() > kMaxPictureBytes) return true;
+    return late = std::chrono::steady_clock::now() > deadline;
+  };
+  cb.sink = [&](std::string_view piece) { body.append(piece.substr(0, kMaxPictureBytes + 1 - body.size())); };
+  auto answer = corvex::remote::http_stream_exchange(req, 10s, 10s, std::move(cb));
+  if (!answer.ok() || *answer < 200 || *answer >= 300 || !is_image || late || body.size() > kMaxPictureBytes) return nullptr;
+  auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(body.data()), body.size());
   auto image = gui::decode_image(bytes);
   return image ? *image : nullptr;
 }
@@ -289,11 +299,8 @@ std::vector<std::size_t> PullRequestPage::visible_files() const {
   const auto* files = loaded_files();
   if (!files) return {};
   // As pull_request::visible_files, on the kept tree.
-  std::vector<std::size_t> kept = filter_files(*files, list_rule());
-  std::vector<std::string_view> paths;
-  paths.reserve(kept.size());
-  for (std::size_t i : kept) paths.push_back((*files)[i].path);
-  std::vector<std::size_t> order = tree_order(file_tree(paths));
+  std::vector<std::size_t> kept = filtered_file_indices(*files, list_rule());
+  std::vector<std::size_t> order = tree_order(file_tree(paths_of_files(*files, kept)));
   for (std::size_t& i : order) i = kept[i];
   return order;
 }

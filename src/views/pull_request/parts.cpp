@@ -70,7 +70,7 @@ gui::AnyElement ringed_avatar(std::string_view name, Picture picture) {
       .items_center()
       .justify_center()
       .rounded(gui::px(9999))
-      .border_1()
+      .border(ui::zpx(2))
       .border_color(c.panel)
       .bg(c.panel)
       .child(ui::avatar(name, std::move(picture)));
