@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <set>
 
+#include "api/client.h"
+#include "api/switch_timing.h"
 #include "state/changes.h"
 #include "state/documents/file_drafts.h"
 #include "state/shell_prefs.h"
@@ -138,6 +140,7 @@ gui::Entity<Workbench> Workbench::make(gui::App& app, Options options) {
   return app.new_entity<Workbench>([&](gui::Context<Workbench>& cx) {
     auto [tabs_tx, tabs_rx] = gui::channel<std::monostate>();
     auto [context_tx, context_rx] = gui::channel<std::monostate>();
+    api::timing::switch_line("workbench new " + options.space.name);
     Workbench w(std::move(options), std::move(tabs_tx), std::move(context_tx));
     w.services_.pool.attach(app);
     w.inbox_watch_ = cx.observe_global<inbox::InboxState>([](Workbench&, gui::Context<Workbench>& c) { c.notify(); });
@@ -200,6 +203,7 @@ void Workbench::apply_listing(api::Result<std::vector<api::TabSummary>> listing,
     return;
   }
   std::vector<api::TabSummary> list = std::move(listing).value();
+  api::timing::switch_line("tabs listed (" + std::to_string(list.size()) + ")");
   listing_error_.reset();
   if (!list.empty()) tab_rows::set_naming_mode(list.front().naming);
 
@@ -300,6 +304,8 @@ void Workbench::settle_selection() {
 }
 
 void Workbench::select_tab(const std::string& tab, std::optional<std::string> pane, gui::Context<Workbench>& cx) {
+  api::timing::mark_switch();
+  api::timing::switch_line("start tab " + tab);
   if (canvas_shown_) set_canvas(false, cx);
   if (const api::TabSummary* t = find_tab(tab); t && services_.pool) {
     for (const auto& p : t->panes) {
