@@ -97,9 +97,6 @@ FrontValue parse_value(std::string_view value_text, Lines& lines, std::size_t& p
     } else {
       std::string joined;
       for (std::size_t i = 0; i < texts.size(); ++i) joined += (i ? " " : "") + texts[i];
-      auto words = unicode_text::split_white_space(joined);
-      bool lead = !joined.empty() && words.size() > 0 && unicode_text::trim(joined).size() != joined.size();
-      (void)lead;
       // Every run of white space becomes one space (ends included).
       std::string r;
       bool run = false;
