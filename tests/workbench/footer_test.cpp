@@ -1,6 +1,7 @@
 #include <cmath>
 
 #include "../support/scene_text.h"
+#include "../support/ui_fixture.h"
 #include "kit/menu.h"
 #include "state/workbench/agent_usage.h"
 #include "state/lookups.h"
@@ -150,6 +151,31 @@ TEST_F(ViewTest, HoveringTheUsageChipsShowsTheContextCard) {
   EXPECT_LT(header.origin.y, rows.origin.y);
   EXPECT_LT(rows.origin.y, footer.origin.y);
   EXPECT_FLOAT_EQ(bounds("context-hint-seat").size.height.value, 16);
+}
+
+TEST_F(ViewTest, TheLaunchHintKeepsItsLabelsWholeAndCutsALongValue) {
+  const std::string name(120, 'w');
+  Bench::route("GET", "/api/conversations/c-login/context",
+               R"("body":{"conversationId":"c-login","tool":"claude","seat":"claude:work","account":{"email":"dev@example.com","name":")" + name +
+                   R"("},"limits":{}})",
+               100);
+  b.open_web("t-web-2");
+  win().draw();
+  win().simulate_mouse_move({gui::px(2), gui::px(2)});
+  win().draw();
+  win().simulate_hover("pane-footer-info-p-web-agent");
+  b.t.advance_clock(std::chrono::seconds(2));
+  win().draw();
+  ASSERT_TRUE(shown("launch-hint"));
+  EXPECT_EQ(scene_text(win(), "launch-row-label.Name"), "Name");
+  const auto label = views_test::text_color_of(win().scene(), bounds("launch-row-label.Name"));
+  ASSERT_TRUE(label);
+  EXPECT_TRUE(views_test::same_color(*label, theme::palette().fg_subtle));
+  const std::string value = views_test::text_in(win().scene(), bounds("launch-row-value.Name"));
+  EXPECT_LT(value.size(), name.size());
+  EXPECT_NE(value.back(), 'w') << value;  // the cut ends in the ellipsis
+  EXPECT_LE(bounds("launch-row-value.Name").origin.x.value + bounds("launch-row-value.Name").size.width.value,
+            bounds("launch-hint").origin.x.value + bounds("launch-hint").size.width.value);
 }
 
 TEST_F(ViewTest, ANearlyFullContextOffersCompactWhileTheAgentIsIdle) {

@@ -130,10 +130,18 @@ struct LaunchHint {
       for (const auto& r : rows)
         col.child(gui::div()
                       .flex()
+                      .items_baseline()
                       .justify_between()
                       .gap(zoomed(12))
-                      .child(gui::div().flex_none().text_color(pal.fg_muted).child(r.label))
-                      .child(gui::div().min_w(px(0)).overflow_hidden().whitespace_nowrap().child(r.value)));
+                      .child(gui::div().id("launch-row-label." + r.label).flex_none().text_color(pal.fg_subtle).child(r.label))
+                      .child(gui::div()
+                                 .id("launch-row-value." + r.label)
+                                 .min_w(px(0))
+                                 .overflow_hidden()
+                                 .whitespace_nowrap()
+                                 .text_ellipsis()
+                                 .text_color(pal.fg)
+                                 .child(r.value)));
       card.child(std::move(col));
     };
     section("Launched with", rows.optimizations);
