@@ -159,6 +159,22 @@ TEST(BlockEditorHub, MentionCandidatesLoadOnceAndFillTheMenu) {
   EXPECT_EQ(mention_requests(), 1);
 }
 
+TEST(BlockEditorHub, MentionCommandsOfTheSlashMenuLoadTheCandidates) {
+  ASSERT_TRUE(hub().started());
+  hub().reset();
+  Fixture f;
+  f.type("/mention");
+  ASSERT_FALSE(f.e().menu_items().empty());
+  EXPECT_EQ(f.e().menu_items()[0].label(), "Mention issue");
+  EXPECT_EQ(mention_requests(), 0);
+  f.w->simulate_keystrokes("enter");
+  f.settle();
+  ASSERT_TRUE(f.e().menu());
+  EXPECT_EQ(f.e().menu()->mode, slash::Mode::MentionIssue);
+  EXPECT_EQ(mention_requests(), 1);
+  EXPECT_FALSE(f.e().menu_items().empty());
+}
+
 TEST(BlockEditorHub, AFailedFetchKeepsTheMenuLoading) {
   ASSERT_TRUE(hub().started());
   hub().reset();

@@ -100,6 +100,10 @@ TEST(RichField, CaretAndSelectionMoves) {
       {"abc_def ghi", {0, 0}, "alt-right ctrl-shift-right", {3, 7}, false},
       {"\xC3\xA9", {0, 0}, "right", {2, 2}, false},
       {"héllo wörld", {0, 0}, "ctrl-right ctrl-right", {13, 13}, false},
+      // Punctuation outside ASCII separates words too; other letters and numbers join them.
+      {"ab\xEF\xBC\x9A" "cd", {0, 0}, "ctrl-right", {2, 2}, false},
+      {"\xC2\xBF" "ab", {4, 4}, "ctrl-left", {2, 2}, false},
+      {"x\xE2\x85\xA0\xD9\xA3 y", {0, 0}, "ctrl-right", {6, 6}, false},
       {"abc", {1, 1}, "ctrl-a", {0, 3}, false},
       {"abc", {1, 1}, "end", {3, 3}, false},
       {"abc", {1, 1}, "shift-home", {0, 1}, true},

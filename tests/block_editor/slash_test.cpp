@@ -81,6 +81,10 @@ TEST(SlashMenu, RankingAndRecent) {
   EXPECT_EQ(match_tier("doc", "Link to a document", {}), 1);
   EXPECT_EQ(match_tier("ead", "Heading", {}), 3);
   EXPECT_FALSE(match_tier("zz", "Heading", {}));
+  // Case folds both ways over the whole of Unicode; accents are letters of their own.
+  EXPECT_EQ(match_tier("\xC3\xA9" "co", "\xC3\x89" "cole", {}), 0);
+  EXPECT_EQ(match_tier("CAF", "Caf\xC3\xA9", {}), 0);
+  EXPECT_FALSE(match_tier("cafe", "Caf\xC3\xA9", {}));
 }
 
 TEST(SlashMenu, SubLists) {

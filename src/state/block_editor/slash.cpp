@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "state/issue_page/page.h"
 #include "state/block_editor/slash_menu.h"
 #include "state/unicode_text.h"
 
@@ -78,7 +77,26 @@ const std::vector<DiagramTemplate>& diagrams() {
 }
 
 std::optional<int> match_tier(std::string_view query, std::string_view label, const std::vector<std::string>& aliases) {
-  if (auto rank = issue_view::match_rank(query, label, aliases)) return *rank;
+  // Plain Unicode lower case on both sides: no accent folding, so "é" finds "École".
+  const std::string q = unicode_text::to_lower(unicode_text::trim(query));
+  if (q.empty()) return 0;
+  const std::string t = unicode_text::to_lower(label);
+  if (t.starts_with(q)) return 0;
+  const std::u32string tc = unicode_text::to_u32(t), qc = unicode_text::to_u32(q);
+  auto separator = [](char32_t c) { return unicode_text::is_white_space(c) || c == '-' || c == '/'; };
+  for (std::size_t i = 0; i < tc.size(); ++i)
+    if ((i == 0 || separator(tc[i - 1])) && !separator(tc[i]) && std::u32string_view(tc).substr(i).starts_with(qc)) {
+      std::size_t end = i;
+      while (end < tc.size() && !separator(tc[end])) ++end;
+      if (end - i >= qc.size()) return 1;
+    }
+  for (const auto& a : aliases)
+    if (unicode_text::to_lower(a).starts_with(q)) return 2;
+  if (t.find(q) != std::string::npos) return 3;
+  std::size_t at = 0;
+  for (char32_t c : tc)
+    if (at < qc.size() && c == qc[at]) ++at;
+  if (at == qc.size()) return 4;
   return std::nullopt;
 }
 

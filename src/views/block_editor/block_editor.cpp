@@ -258,6 +258,7 @@ void BlockEditor::choose_item(const slash::MenuItem& item, Ctx& cx) {
   slash::Menu menu = *menu_;
   slash::Outcome out = slash::choose(doc_, menu, caret, item, {slash_menu::date_in_days(0), slash_menu::date_in_days(1)});
   if (!out.applied) return close_menu(cx);
+  if (out.refresh_mentions) refresh_mentionables(cx);
   if (out.close_menu) {
     close_menu(cx);
   } else {

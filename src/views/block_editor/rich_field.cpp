@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "gui/text.h"
+#include "state/unicode_text.h"
 #include "views/ui/common.h"
 
 namespace views {
@@ -50,19 +51,7 @@ std::size_t clamp_offset(std::string_view text, std::size_t offset) {
   return offset;
 }
 
-bool is_word_char(char32_t c) {
-  if (c < 0x80) return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-  // Outside ASCII the separators are spaces, punctuation and symbols; the scripts' letters and
-  // digits are word characters.
-  if (c <= 0xBF) return c == 0xAA || c == 0xB2 || c == 0xB3 || c == 0xB5 || c == 0xB9 || c == 0xBA || c >= 0xBC;
-  if (c == 0xD7 || c == 0xF7) return false;
-  if (c >= 0x2000 && c <= 0x2BFF) return (c >= 0x2070 && c <= 0x209F) || (c >= 0x2150 && c <= 0x218F) || (c >= 0x2460 && c <= 0x24FF);
-  if (c >= 0x3000 && c <= 0x303F) return c == 0x3005 || c == 0x3006 || c == 0x3007;
-  if (c >= 0xFE30 && c <= 0xFE6F) return false;
-  if (c >= 0xFF00 && c <= 0xFF0F) return false;
-  if (c >= 0x1F000 && c <= 0x1FAFF) return false;  // emoji and pictographs
-  return true;
-}
+bool is_word_char(char32_t c) { return unicode_text::is_alphanumeric(c); }
 
 std::size_t word_start(std::string_view text, std::size_t offset) {
   std::size_t p = clamp_offset(text, offset);
