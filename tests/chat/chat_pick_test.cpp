@@ -69,7 +69,15 @@ TEST(ChatPick, LabelsAndQuestions) {
   EXPECT_EQ(chat::model_label(claude, std::nullopt, std::nullopt), "Default");
   EXPECT_EQ(chat::model_label(claude, "opus", "xhigh"), "Opus \u00b7 Extra high");
   EXPECT_EQ(chat::model_label(claude, "haiku", std::nullopt), "haiku \u00b7 Default effort");
-  EXPECT_EQ(chat::model_label(&c.providers[1], std::nullopt, "low"), "Default model");
+  // A provider without a model list and without a model input takes no model; with no efforts either, no part.
+  api::AgentProviderOption effort_only = c.providers[1];
+  effort_only.efforts = {"low"};
+  api::AgentProviderOption free_input = c.providers[1];
+  free_input.model_input = "free";
+  EXPECT_EQ(chat::model_label(&effort_only, std::nullopt, "low"), "Low");
+  EXPECT_EQ(chat::model_label(&free_input, std::nullopt, "low"), "Default model");
+  EXPECT_EQ(chat::model_label(&c.providers[1], "gpt", std::nullopt), "");
+  EXPECT_EQ(chat::model_label(nullptr, "gpt", std::nullopt), "gpt");
   EXPECT_EQ(chat::effort_label("medium"), "Medium");
   EXPECT_EQ(chat::effort_label("\u00dfig"), "SSig");  // the full upper-case mapping
 

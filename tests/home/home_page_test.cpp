@@ -18,6 +18,7 @@
 #include "remote/connection.h"
 #include "state/agent_status.h"
 #include "state/shell_prefs.h"
+#include "views/chat/pick.h"
 #include "views/home/page.h"
 
 namespace {
@@ -417,7 +418,7 @@ TEST_F(HomeView, LaunchChoiceFromTheMenusIsSavedAndSent) {
   home::AgentPick codex = plain;
   codex.tool = "codex", codex.model.reset();
   EXPECT_TRUE(home::mode_menu(options, codex, record).empty());
-  EXPECT_EQ(home::model_label(&options.providers[0], std::string("opus"), std::nullopt), "Opus \u00b7 Default effort");
+  EXPECT_EQ(chat::model_label(&options.providers[0], std::string("opus"), std::nullopt), "Opus \u00b7 Default effort");
   EXPECT_EQ(home::menu_position({{gui::px(20), gui::px(100)}, {gui::px(60), gui::px(26)}}).x, gui::px(8));
 }
 

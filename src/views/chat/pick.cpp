@@ -1,5 +1,7 @@
 #include "views/chat/pick.h"
 
+#include "state/home/prefs.h"
+
 #include <unicode/unistr.h>
 
 namespace chat {
@@ -61,15 +63,15 @@ std::string model_label(const api::AgentProviderOption* provider, const std::opt
                         const std::optional<std::string>& effort) {
   if (!model && !effort) return "Default";
   std::string out;
-  if (!provider || provider->model_input != std::optional<std::string>("none")) {
-    if (!model) {
-      out = "Default model";
-    } else {
-      out = *model;
-      if (provider)
-        for (const auto& m : provider->models)
-          if (m.id == *model) out = m.label;
-    }
+  // Without a catalogue entry the chosen model is still worth naming.
+  if (!provider || home::model_input_kind(*provider) != "none") {
+    out = model ? *model : std::string("Default model");
+    if (model && provider)
+      for (const auto& m : provider->models)
+        if (m.id == *model) {
+          out = m.label;
+          break;
+        }
   }
   if (provider && !provider->efforts.empty()) {
     if (!out.empty()) out += " \u00b7 ";
@@ -88,7 +90,7 @@ PickQuestion pick_question(const AgentPick& current, const AgentPick& pick, cons
             "Open new chat"};
   }
   std::string model = model_label(provider_of(options, pick.tool), pick.model, pick.effort);
-  if (model == "Default") model = "the CLI's defaults";
+  if (model == "Default" || model.empty()) model = "the CLI's defaults";
   if (pick.seat == current.seat) {
     return {"Restart on " + model + "?",
             name_of(options, pick.tool) +

@@ -18,6 +18,7 @@
 
 #include "kit/controls.h"
 #include "kit/menu.h"
+#include "state/home/prefs.h"
 #include "state/chat/last_action.h"
 #include "views/chat/last_action.h"
 #include "views/chat/rows.h"
@@ -906,8 +907,7 @@ gui::AnyElement agent_row(ChatView& v, gui::Context<ChatView>& cx) {
     else b.cursor_pointer().hover([c = p.hover](gui::StyleRefinement& st) { st.bg(c); });
     return b;
   };
-  std::string model_mode = provider && provider->model_input ? *provider->model_input
-                                                              : (provider && !provider->models.empty() ? "list" : "none");
+  std::string model_mode = provider ? std::string(home::model_input_kind(*provider)) : "none";
   if (provider && !(model_mode == "none" && provider->efforts.empty())) {
     auto trigger = picker("chat-model-picker", false)
                        .child(gui::div().max_w(ui::zpx(180)).truncate().child(model_label(provider, choice.model, choice.effort)))

@@ -624,29 +624,6 @@ std::vector<menu::MenuEntry> mode_menu(const api::AgentOptionsCatalog& catalog, 
   return out;
 }
 
-std::string model_label(const api::AgentProviderOption* provider, const std::optional<std::string>& model,
-                        const std::optional<std::string>& effort) {
-  if (!model && !effort) return "Default";
-  std::vector<std::string> parts;
-  if (provider && model_input_kind(*provider) != "none") {
-    if (model) {
-      std::string label = *model;
-      for (const auto& m : provider->models)
-        if (m.id == *model) {
-          label = m.label;
-          break;
-        }
-      parts.push_back(label);
-    } else {
-      parts.push_back("Default model");
-    }
-  }
-  if (provider && !provider->efforts.empty()) parts.push_back(effort ? effort_label(*effort) : "Default effort");
-  std::string out;
-  for (std::size_t i = 0; i < parts.size(); ++i) out += (i ? " \u00b7 " : "") + parts[i];
-  return out;
-}
-
 std::string caveman_label(const AgentPick& pick, const api::AgentOptionsCatalog& catalog) {
   const api::AgentProviderOption* p = find_provider(catalog, pick.tool);
   std::string out = p ? p->name : pick.tool;

@@ -126,9 +126,6 @@ std::vector<menu::MenuEntry> launch_options_menu(const api::AgentOptionsCatalog&
                                                  std::function<void(AgentPick, gui::Window&, gui::App&)> on_pick);
 std::vector<menu::MenuEntry> mode_menu(const api::AgentOptionsCatalog& catalog, const AgentPick& pick,
                                        std::function<void(AgentPick, gui::Window&, gui::App&)> on_pick);
-// The model button's label: "Default", "Model One · Extra high", "Default effort".
-std::string model_label(const api::AgentProviderOption* provider, const std::optional<std::string>& model,
-                        const std::optional<std::string>& effort);
 // The launch button's label: the provider's name (or the tool id) and the caveman mode.
 std::string caveman_label(const AgentPick& pick, const api::AgentOptionsCatalog& catalog);
 // Where a 240 px menu opens under a button: its right edge at the button's, at least 8 px in.

@@ -20,6 +20,7 @@
 #include "state/shell_prefs.h"
 #include "state/unicode_text.h"
 #include "views/chat/last_action_views.h"
+#include "views/chat/pick.h"
 #include "views/chat/last_action.h"
 #include "views/dialogs/image_viewer.h"
 #include "views/home/page.h"
@@ -286,7 +287,7 @@ gui::AnyElement agent_pick_bar(std::string_view prefix, const api::AgentOptionsC
     if (disabled) model.opacity(0.5f);
     else model.cursor_pointer().on_click([open_model](const gui::ClickEvent&, gui::Window& w, gui::App& a) { open_model(w, a); });
     model.child(gui::AnyElement(ui::bounds_probe(model_cell).absolute().inset(px(0))))
-        .child(one_line(gui::div().max_w(px(180 * zz))).child(model_label(provider, pick.model, pick.effort)))
+        .child(one_line(gui::div().max_w(px(180 * zz))).child(chat::model_label(provider, pick.model, pick.effort)))
         .child(ui::icon("chevron-down", p.fg_faint, 12 * zz));
     buttons.child(std::move(model));
   }
