@@ -188,11 +188,12 @@ void SettingsPage::toggle_icon_menu(gui::Window& window, gui::Context<SettingsPa
   popup.update(cx, [](kit::PopupMenu& m, gui::Context<kit::PopupMenu>&) { m.set_options({zpx(200), zpx(200)}); });
   kit::open_menu(id, popup, anchor, window, cx.app());
   icon_menu = popup;
-  subscriptions_.push_back(cx.subscribe(popup, [](SettingsPage& me, gui::Entity<kit::PopupMenu>&, const kit::MenuDismissed&,
-                                                  gui::Context<SettingsPage>& c) {
-    me.icon_menu.reset();
+  // One subscription for the menu open now: a menu closed later must not clear a newer one.
+  icon_menu_dismissed_ = cx.subscribe(popup, [](SettingsPage& me, gui::Entity<kit::PopupMenu>& m, const kit::MenuDismissed&,
+                                                gui::Context<SettingsPage>& c) {
+    if (me.icon_menu && me.icon_menu->id() == m.id()) me.icon_menu.reset();
     c.notify();
-  }));
+  });
   cx.notify();
 }
 

@@ -67,6 +67,7 @@ class SettingsPage {
   template <class Job, class Done>
   void run(Job job, Done done, gui::Context<SettingsPage>& cx);
   std::vector<gui::Subscription> subscriptions_;
+  gui::Subscription icon_menu_dismissed_;
 };
 
 }  // namespace settings_page
