@@ -151,6 +151,21 @@ TEST_F(ViewTest, APanesTerminalAgentRestartsAfterTheClickAndOnlyWhileItsWindowSt
   EXPECT_EQ(b.asked[0].title, "Restart the agent?");
   EXPECT_TRUE(sent().empty());
 
+  // A pane whose conversation is not listed restarts its terminal agent, when it has one.
+  hub().control("DELETE", "/__fixture/requests");
+  b.act([](Workbench& me, gui::Window&, gui::Context<Workbench>& cx) {
+    api::ShellAgent a;
+    a.space_id = "s-web";
+    a.tab_id = "t-web-2";
+    a.pane_id = "p-web-agent";
+    me.apply_space_data(std::nullopt, {}, {a}, {}, cx);
+    me.select_tab("t-web-2", std::string("p-web-agent"), cx);
+  });
+  win().draw();
+  ASSERT_TRUE(shown("restart-agent"));
+  win().simulate_click("restart-agent");
+  EXPECT_EQ(sent(), std::vector<std::string>{"POST /api/tabs/t-web-2/panes/p-web-agent/restart-agent"});
+
   // The mode switch of an unlisted conversation is idle: deferred past the click, then dropped
   // with its window.
   hub().control("DELETE", "/__fixture/requests");

@@ -146,9 +146,8 @@ gui::AnyElement restart_button(const Workbench& me, const api::TabSummary* tab, 
   }
   if (!pane) return gui::AnyElement(gui::div());
   auto self = cx.weak_entity();
-  if (pane->conversation_id) {
-    const api::ConversationSummary* c = listed(me, *pane->conversation_id);
-    if (!c) return gui::AnyElement(gui::div());
+  // A conversation the workbench does not list falls back to the pane's terminal agent, if any.
+  if (const api::ConversationSummary* c = pane->conversation_id ? listed(me, *pane->conversation_id) : nullptr) {
     const std::string id = c->id;
     return ui::button("restart-agent", "restart", "Restart", ui::ButtonStyle::Outlined)
         .tooltip_text("Restart the agent on this same session, to load new MCP servers, settings or updates")
