@@ -144,7 +144,7 @@ TEST_F(ViewTest, APanesTerminalAgentRestartsAfterTheClickAndOnlyWhileItsWindowSt
   EXPECT_EQ(sent(), std::vector<std::string>{"POST /api/tabs/t-web-3/panes/p-web-tests/restart-agent"});
 
   hub().control("DELETE", "/__fixture/requests");
-  agent_is(api::AgentActivity::Working);  // the button is not drawn again before the click
+  agent_is(api::AgentActivity::Working);
   win().simulate_click("restart-agent");
   b.settle();
   ASSERT_EQ(b.asked.size(), 1u);
