@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "tree_support.h"
+#include "../support/ui_fixture.h"
+#include "state/workbench/titles.h"
+#include "views/ui/common.h"
 #include "views/sidebar/tree_agent_card.h"
 #include "state/lookups.h"
 #include "views/chat/inbox_watch.h"
@@ -107,6 +110,44 @@ TEST_F(AgentCard, RestingOnAnAgentRowShowsItsCardWithWhatIsLeftToDo) {
   });
   EXPECT_FALSE(shown("agent-card.row.a.step.1"));
   EXPECT_EQ(text("agent-card.row.a.done"), no_spaces("2 done"));
+}
+
+// A tab named by its agent leads its card's title with its number, faint, only under the "both"
+// naming; a tab named by its number reads "Tab 3" either way.
+TEST_F(AgentCard, UnderBothNamingTheCardTitleLeadsWithTheTabNumber) {
+  show();
+  auto with_tab = [](api::LabelSource source) {
+    api::ConversationSummary c = working();
+    c.tab = api::ConversationTab{"t1", 3, "Login fix", source, 0};
+    return c;
+  };
+  struct Case {
+    api::TabNaming naming;
+    api::LabelSource source;
+    const char* title;
+    bool number;
+  };
+  const Case cases[] = {{api::TabNaming::Both, api::LabelSource::Agent, "3Loginfix", true},
+                        {api::TabNaming::Agent, api::LabelSource::Agent, "Loginfix", false},
+                        {api::TabNaming::Both, api::LabelSource::Number, "Tab3", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    tab_rows::set_naming_mode(c.naming);
+    one_agent(with_tab(c.source));
+    rest_on("row.a");
+    ASSERT_TRUE(shown("agent-card.row.a"));
+    EXPECT_EQ(text("agent-card.row.a.title"), c.title);
+    EXPECT_EQ(shown("agent-card.row.a.number"), c.number);
+    if (c.number) {
+      auto faint = views_test::text_color_of(window->scene(), *window->bounds_of("agent-card.row.a.number"));
+      ASSERT_TRUE(faint);
+      EXPECT_TRUE(views_test::same_color(*faint, ui::pal().fg_faint));
+    }
+    window->simulate_mouse_move(gui::Point<gui::Pixels>{gui::px(1200), gui::px(10)});
+    t.advance_clock(1s);
+    t.run_until_parked();
+  }
+  tab_rows::set_naming_mode(api::TabNaming::Agent);
 }
 
 TEST_F(AgentCard, TheCardSitsBesideItsRow) {

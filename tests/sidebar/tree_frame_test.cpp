@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "view_support.h"
+#include "views/menu/menu.h"
 #include "views/sidebar/render_parts.h"
 #include "views/ui/page_link.h"
 
@@ -207,6 +208,33 @@ TEST_F(TreeFrame, ACheckoutWithWorktreesCarriesItsTabsOnItsBranchRow) {
 }  // namespace
 
 namespace {
+
+// "Copy ID" of a tab row's menu, and "Copy tab ID" of the tab section of a conversation row's,
+// say "Copied" for a moment before the menu closes, as the workbench's tab menu does.
+TEST_F(TreeFrame, CopyingATabIdFromARowMenuShowsCopiedBeforeTheMenuCloses) {
+  start();
+  struct Case {
+    const char* menu;
+    const char* row;
+    const char* id;
+  };
+  for (const Case& c : {Case{"context-menu-tab.t-web-1", "menu-row-Copy ID", "t-web-1"},
+                        Case{"context-menu-conversation.c-login", "menu-row-Copy tab ID", "t-web-2"}}) {
+    SCOPED_TRACE(c.menu);
+    draw();
+    const std::size_t menus = menu::open_menu_count();
+    window->simulate_click(c.menu, gui::MouseButton::Right);
+    t.run_until_parked();
+    click(c.row);
+    EXPECT_EQ(t.platform().clipboard, std::optional<std::string>(c.id));
+    EXPECT_TRUE(shown("menu-row-Copied"));
+    EXPECT_FALSE(shown(c.row));
+    t.advance_clock(700ms);
+    t.run_until_parked();
+    EXPECT_FALSE(shown("menu-row-Copied"));
+    EXPECT_EQ(menu::open_menu_count(), menus);
+  }
+}
 
 TEST_F(TreeFrame, TheTabStripAndAFreeTerminalOpenTheirMenusOnARightClick) {
   start();

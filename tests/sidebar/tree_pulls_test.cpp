@@ -125,6 +125,12 @@ TEST_F(SpaceRow, RowsWithoutAListedAgentGetATooltip) {
   EXPECT_EQ(hover(nullptr, nullptr, std::nullopt), "/home/demo/src/web");
   EXPECT_EQ(hover(nullptr, nullptr, std::string("main")), "main \u00b7 /home/demo/src/web");
   EXPECT_EQ(hover(&t1, &pane, std::string("main")), "codex \u00b7 started in terminal zsh\nmain \u00b7 ~/src/web");
+  // A plain terminal is named by its tab, or the folder for a tab named by its number.
+  pane.tool.reset();
+  t1.label_source = api::LabelSource::Name;
+  EXPECT_EQ(hover(&t1, &pane, std::string("main")), "zsh\nmain \u00b7 ~/src/web");
+  t1.label_source = api::LabelSource::Number;
+  EXPECT_EQ(hover(&t1, &pane, std::nullopt), "/home/demo/src/web\n~/src/web");
   pane.conversation_id = "not-listed";
   EXPECT_EQ(hover(&t1, &pane, std::string("main")), "main \u00b7 /home/demo/src/web");
 }

@@ -101,7 +101,7 @@ TEST(SingleTabTooltip, FileThenTerminalAgentThenLabel) {
   t.panes[0].conversation_id = "c1";
   EXPECT_EQ(single_tab_tooltip(t, "/src/app"), "build");
   t.panes[0].file = api::PaneFileRef{"/src/app/main.cpp", "main.cpp"};
-  EXPECT_EQ(single_tab_tooltip(t, "/src/app"), "main.cpp");
+  EXPECT_EQ(single_tab_tooltip(t, "/src/app"), "/src/app/main.cpp");  // the row already names the file
 }
 
 }  // namespace

@@ -355,12 +355,6 @@ TEST_F(WorkbenchTest, TheSeatListGoesToTheMenuFailureIncluded) {
   EXPECT_EQ(got, (std::vector<std::string>{"failed", "claude:work"}));
   EXPECT_EQ(b.changed_events(), events);
   EXPECT_TRUE(b.notices().empty());  // the menu says what failed, in its own words
-
-  auto focus = views::workbench::focused_pane_context(b.model());
-  ASSERT_TRUE(focus);
-  EXPECT_EQ(focus->pane->id, "p-web-agent");
-  EXPECT_EQ(focus->tab->id, "t-web-2");
-  EXPECT_EQ(focus->space->id, "s-web");
 }
 
 TEST_F(WorkbenchTest, AnAnswerThatArrivesAfterTheWindowClosedIsDropped) {

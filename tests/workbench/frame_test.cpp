@@ -1,5 +1,6 @@
 #include "../support/scene_text.h"
 #include "view.h"
+#include "views/workbench/menus.h"
 
 using namespace wbv_test;
 
@@ -117,6 +118,67 @@ TEST_F(ViewTest, TheRestartButtonFollowsTheFocusedPanesAgentAndAsksWhileItIsBusy
   EXPECT_TRUE(sent().empty());
   b.confirm();
   EXPECT_EQ(sent(), std::vector<std::string>{"POST /api/conversations/c-checkout/restart"});
+}
+
+// A terminal agent of the pane (no listed conversation): restarted at once while idle, asked
+// about once the click finds it working; a restart still pending when the window closes sends
+// nothing.
+TEST_F(ViewTest, APanesTerminalAgentRestartsAfterTheClickAndOnlyWhileItsWindowStands) {
+  open_split();
+  auto agent_is = [&](api::AgentActivity activity) {
+    b.act([activity](Workbench& me, gui::Window&, gui::Context<Workbench>& cx) {
+      api::ShellAgent a;
+      a.space_id = "s-web";
+      a.tab_id = "t-web-3";
+      a.pane_id = "p-web-tests";
+      a.tool = "claude";
+      a.activity = activity;
+      me.apply_space_data(std::nullopt, {}, {a}, {}, cx);
+    });
+  };
+  agent_is(api::AgentActivity::Idle);
+  win().draw();
+  ASSERT_TRUE(shown("restart-agent"));
+  win().simulate_click("restart-agent");
+  EXPECT_TRUE(b.asked.empty());
+  EXPECT_EQ(sent(), std::vector<std::string>{"POST /api/tabs/t-web-3/panes/p-web-tests/restart-agent"});
+
+  hub().control("DELETE", "/__fixture/requests");
+  agent_is(api::AgentActivity::Working);
+  win().simulate_click("restart-agent");
+  b.settle();
+  ASSERT_EQ(b.asked.size(), 1u);
+  EXPECT_EQ(b.asked[0].title, "Restart the agent?");
+  EXPECT_TRUE(sent().empty());
+
+  // A pane whose conversation is not listed restarts its terminal agent, when it has one.
+  hub().control("DELETE", "/__fixture/requests");
+  b.act([](Workbench& me, gui::Window&, gui::Context<Workbench>& cx) {
+    api::ShellAgent a;
+    a.space_id = "s-web";
+    a.tab_id = "t-web-2";
+    a.pane_id = "p-web-agent";
+    me.apply_space_data(std::nullopt, {}, {a}, {}, cx);
+    me.select_tab("t-web-2", std::string("p-web-agent"), cx);
+  });
+  win().draw();
+  ASSERT_TRUE(shown("restart-agent"));
+  win().simulate_click("restart-agent");
+  EXPECT_EQ(sent(), std::vector<std::string>{"POST /api/tabs/t-web-2/panes/p-web-agent/restart-agent"});
+
+  // The mode switch of an unlisted conversation is idle: deferred past the click, then dropped
+  // with its window.
+  hub().control("DELETE", "/__fixture/requests");
+  b.t.app().update([&](gui::App& cx) {
+    for (const auto& tab : b.model().tabs())
+      for (const auto& pane : tab.panes)
+        if (pane.id == "p-web-agent")
+          for (auto& i : views::workbench::split_menu_entries(b.model(), tab, pane, b.wb->downgrade()))
+            if (i.label.str() == std::string_view("Open as chat")) i.on_activate(win().window(), cx);
+    cx.close_window(b.w->id());
+  });
+  b.settle();
+  EXPECT_TRUE(Bench::writes().empty());
 }
 
 TEST_F(ViewTest, LinkedDocumentsAreCountedAndOpenFromTheirMenu) {

@@ -28,6 +28,18 @@ std::string chip_listing() {
          "]";
 }
 
+// The element of the workbench's open popup menu, and its entries' labels.
+std::string popup_element(gui::App& app) {
+  auto m = kit::open_menu_of("workbench-popup", app);
+  return m ? "popup-menu-" + std::to_string(m->id()) : std::string("no-popup-menu");
+}
+std::vector<std::string> popup_labels(gui::App& app) {
+  std::vector<std::string> out;
+  if (auto m = kit::open_menu_of("workbench-popup", app))
+    for (const auto& i : m->read(app).items()) out.push_back(std::string(i.label.str()));
+  return out;
+}
+
 class StripTest : public ViewTest {
  protected:
   void open_chips(const std::string& tab = "t-mix") {
@@ -180,10 +192,9 @@ TEST_F(ViewTest, TheNewMenuTogglesAndASecondClickNeverLeavesOneOpen) {
   EXPECT_TRUE(b.model().popup_open());
   // 4 px under the button's bottom-left corner.
   const auto button = bounds("open-tab");
-  const auto menu = win().bounds_of("popup-menu");
-  if (menu) {
-    EXPECT_FLOAT_EQ(menu->origin.y.value, button.origin.y.value + button.size.height.value + 4);
-  }
+  const auto menu = bounds(popup_element(b.t.app()));
+  EXPECT_FLOAT_EQ(menu.origin.x.value, button.origin.x.value);
+  EXPECT_FLOAT_EQ(menu.origin.y.value, button.origin.y.value + button.size.height.value + 4);
   win().simulate_click("open-tab");
   win().draw();
   EXPECT_FALSE(b.model().popup_open());
@@ -199,6 +210,63 @@ TEST_F(ViewTest, TheNewMenuTogglesAndASecondClickNeverLeavesOneOpen) {
     me.open_linked_docs_menu({}, w, cx);
   });
   EXPECT_EQ(entries(), std::vector<std::string>{"Runbook"});
+}
+
+// The slot's opening rules around the footers' account elements, the menu without chats, and the
+// gap under the plus button at 150 %.
+TEST_F(ViewTest, TheNewMenuAndTheSeatMenuShareOneSlot) {
+  Bench::route("GET", "/api/agent-options", R"("body":{"providers":[{"tool":"claude","name":"Claude Code","available":true,"chat":null}],"defaultTool":"claude"})");
+  b.open_web("t-web-2");
+  win().draw();
+  win().simulate_click("open-tab");
+  win().draw();
+  EXPECT_EQ(popup_labels(b.t.app()), (std::vector<std::string>{"New terminal", "New agent"})) << "no provider offers a chat";
+  // An account element clicked while the New menu is open only closes it: no seats are fetched.
+  hub().control("DELETE", "/__fixture/requests");
+  b.t.advance_clock(std::chrono::milliseconds(600));
+  win().simulate_click("pane-footer-seat-p-web-agent");
+  b.settle();
+  win().draw();
+  EXPECT_FALSE(b.model().popup_open());
+  for (const auto& r : Bench::requests("GET")) EXPECT_NE(r.path, "/api/seats");
+
+  // While an account switch is in flight no seat menu opens.
+  Bench::route("POST", "/api/conversations/c-login/seat", R"("status":204,"empty":true)");
+  hub().control("DELETE", "/__fixture/requests");
+  b.t.advance_clock(std::chrono::milliseconds(600));
+  b.t.app().update([&](gui::App& cx) {
+    b.wb->update(cx, [&](Workbench& me, gui::Context<Workbench>& c) {
+      me.start_account_switch("c-login", std::string("codex:personal"), false, win().window(), c);
+      me.open_seat_menu("c-login", "p-web-agent", win().window(), c);
+    });
+  });
+  b.settle();
+  win().draw();
+  EXPECT_FALSE(b.model().popup_open());
+  for (const auto& r : Bench::requests("GET")) EXPECT_NE(r.path, "/api/seats");
+
+  // And the other way round: the plus button clicked while the seat menu is open only closes it.
+  b.t.advance_clock(std::chrono::milliseconds(600));
+  win().simulate_click("pane-footer-seat-p-web-agent");
+  b.settle();
+  win().draw();
+  ASSERT_TRUE(b.model().popup_open());
+  b.t.advance_clock(std::chrono::milliseconds(600));
+  win().simulate_click("open-tab");
+  win().draw();
+  EXPECT_FALSE(b.model().popup_open());
+
+  // At 150 % the menu opens 6 px under the button.
+  theme::set_zoom_percent(150);
+  b.act([](Workbench&, gui::Window&, gui::Context<Workbench>& cx) { cx.notify(); });
+  win().draw();
+  b.t.advance_clock(std::chrono::milliseconds(600));
+  win().simulate_click("open-tab");
+  win().draw();
+  const auto button = bounds("open-tab");
+  const auto menu = bounds(popup_element(b.t.app()));
+  theme::set_zoom_percent(100);
+  EXPECT_FLOAT_EQ(menu.origin.y.value, button.origin.y.value + button.size.height.value + 6);
 }
 
 TEST_F(ViewTest, AskingForTheAgentOpensTheAgentMenuUnderThePlusButton) {

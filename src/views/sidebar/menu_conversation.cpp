@@ -53,6 +53,8 @@ Entries from_kit_items(const std::vector<kit::MenuItem>& items) {
     if (k.on_activate)
       e = std::move(e).click([f = k.on_activate](const gui::ClickEvent&, gui::Window& w, gui::App& cx) { f(w, cx); });
     if (k.label.view().rfind("Close", 0) == 0) e.danger = true;
+    // The tab menu's copy says it is done for a moment, as it does in the workbench.
+    if (k.id.view() == "tab-menu-copy-id") e.done_label = gui::SharedString("Copied");
     out.push_back(std::move(e));
   }
   return out;

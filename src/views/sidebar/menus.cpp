@@ -300,7 +300,9 @@ Entries tab_menu_entries(const api::TabSummary& tab, const gui::WeakEntity<Sideb
   Entries out;
   out.push_back(item("Open", "open", sidebar,
                      [tab](Sidebar& sb, gui::Window&, gui::Context<Sidebar>& c) { open_space_by_id(sb, tab, nullptr, c); }));
-  out.push_back(item("Copy ID", "copy", sidebar, [id = tab.id](Sidebar&, gui::Window&, gui::Context<Sidebar>& c) { copy_text(c.app(), id); }));
+  menu::MenuEntry copy = item("Copy ID", "copy", sidebar, [id = tab.id](Sidebar&, gui::Window&, gui::Context<Sidebar>& c) { copy_text(c.app(), id); });
+  copy.done_label = gui::SharedString("Copied");
+  out.push_back(std::move(copy));
   out.push_back(destructive(item("Close tab", "close", sidebar,
                                  [tab](Sidebar& sb, gui::Window& w, gui::Context<Sidebar>& c) { close_tab(sb, tab, w, c); })));
   return out;

@@ -10,6 +10,7 @@
 #include "state/lookups.h"
 #include "state/paths.h"
 #include "state/relative_time.h"
+#include "state/workbench/titles.h"
 #include "views/chat/inbox_watch.h"
 #include "views/sidebar/tabs.h"
 #include "views/sidebar/tree_conversation.h"
@@ -68,6 +69,15 @@ std::string card_title(const api::ConversationSummary& c) {
   if (!c.tab) return c.title;
   if (c.tab->label_source == api::LabelSource::Number) return conversation_title(c);
   return c.tab->label;
+}
+
+// Under the "both" tab naming a labelled tab's number leads its label, faint.
+gui::Div card_title_row(const api::ConversationSummary& c, const std::string& key) {
+  auto row = gui::div().id("agent-card." + key + ".title").h(zpx(16)).flex().items_center().min_w_0().truncate();
+  if (c.tab && c.tab->label_source != api::LabelSource::Number && tab_rows::naming_mode() == api::TabNaming::Both)
+    row.child(gui::div().id("agent-card." + key + ".number").flex_none().text_color(ui::pal().fg_faint)
+                  .child(std::to_string(c.tab->number) + "\u00a0\u00a0"));
+  return row.child(card_title(c));
 }
 
 // A fixed colour of the palette: the mark of done work.
@@ -212,8 +222,7 @@ RowHover row_hover(const Sidebar& s, const api::TabSummary* tab, const api::Pane
     if (const auto* c = find_conversation(s, *pane->conversation_id)) return RowHoverCard{*c, file};
     return plain;
   }
-  std::string target = pane->file ? pane->file->name
-                                  : (pane->title ? *pane->title : pane->tool.value_or("")) + " \u00b7 started in terminal " + tab->label;
+  std::string target = std::get<tab_rows::row_title::Text>(tab_rows::tab_title_parts(*tab, *pane, path)).text;
   return file ? target + "\n" + *file : target;
 }
 
@@ -269,8 +278,7 @@ void render_agent_card(Sidebar& s, gui::Div& row, const api::ConversationSummary
                   .font_weight(gui::FontWeight::Normal).text_color(p.fg);
   card.child(gui::div().flex().items_center().gap(zpx(8)).font_weight(gui::FontWeight::Medium)
                  .child(ui::badged_icon(ui::tool_logo(c.seat.substr(0, c.seat.find(':')), 14 * z), conversation_status_dot(c, 9 * z), p.menu))
-                 .child(gui::div().id("agent-card." + key + ".title").h(zpx(16)).flex().items_center().min_w_0().truncate()
-                            .child(card_title(c))));
+                 .child(card_title_row(c, key)));
   card.child(gui::div().id("agent-card." + key + ".state").text_color(p.fg_muted).child(summary.status));
 
   // The steps left (the current one marked while the agent works), the messages other agents

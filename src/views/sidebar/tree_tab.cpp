@@ -85,11 +85,10 @@ gui::AnyElement row_title_block(const std::string& id, const std::optional<std::
 // terminal, else the tab's label (the space's folder for a tab named by its number).
 std::string single_tab_tooltip(const api::TabSummary& tab, const std::string& space_path) {
   if (tab.panes.empty()) return tab.label;
-  const api::PaneSummary& pane = tab.panes.front();
-  if (pane.file) return pane.file->name;
-  if (pane.conversation_id) return tab.label;
-  if (pane.tool) return (pane.title ? *pane.title : *pane.tool) + " \u00b7 started in terminal " + tab.label;
-  return tab.label_source == api::LabelSource::Number ? space_path : tab.label;
+  // A conversation the sidebar does not list (a listed one gets its own row) is named by the tab.
+  tab_rows::RowTitle title = tab_rows::tab_title_parts(tab, tab.panes.front(), space_path);
+  if (const auto* text = std::get_if<tab_rows::row_title::Text>(&title)) return text->text;
+  return tab.label;
 }
 
 bool tab_row_open(const Sidebar& s, const api::TabSummary& tab) {

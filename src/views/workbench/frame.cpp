@@ -146,9 +146,8 @@ gui::AnyElement restart_button(const Workbench& me, const api::TabSummary* tab, 
   }
   if (!pane) return gui::AnyElement(gui::div());
   auto self = cx.weak_entity();
-  if (pane->conversation_id) {
-    const api::ConversationSummary* c = listed(me, *pane->conversation_id);
-    if (!c) return gui::AnyElement(gui::div());
+  // A conversation the workbench does not list falls back to the pane's terminal agent, if any.
+  if (const api::ConversationSummary* c = pane->conversation_id ? listed(me, *pane->conversation_id) : nullptr) {
     const std::string id = c->id;
     return ui::button("restart-agent", "restart", "Restart", ui::ButtonStyle::Outlined)
         .tooltip_text("Restart the agent on this same session, to load new MCP servers, settings or updates")
@@ -163,11 +162,14 @@ gui::AnyElement restart_button(const Workbench& me, const api::TabSummary* tab, 
   for (const auto& agent : me.agents()) {
     if (agent.pane_id != pane->id) continue;
     const std::string tab_id = agent.tab_id, pane_id = agent.pane_id;
-    const api::AgentActivity activity = agent.activity;
     return ui::button("restart-agent", "restart", "Restart", ui::ButtonStyle::Outlined)
         .tooltip_text("Restart the agent on this folder's last session, to load new MCP servers, settings or updates")
-        .on_click([self, tab_id, pane_id, activity](const gui::ClickEvent&, gui::Window& w, gui::App& a) {
+        .on_click([self, tab_id, pane_id, drawn = agent.activity](const gui::ClickEvent&, gui::Window& w, gui::App& a) {
           self.update(a, [&](Workbench& wb, gui::Context<Workbench>& c2) {
+            // The activity as the click finds it, not as the button was drawn.
+            api::AgentActivity activity = drawn;
+            for (const auto& now : wb.agents())
+              if (now.pane_id == pane_id) activity = now.activity;
             wb.ask_then(w, c2, restart_warning(activity), [tab_id, pane_id](Workbench& wb2, gui::Window& w2, gui::Context<Workbench>& c3) {
               wb2.restart_pane_agent(tab_id, pane_id, w2, c3);
             });
@@ -363,22 +365,38 @@ void Workbench::clear_popup_menu(gui::Context<Workbench>& cx) {
 void Workbench::place_popup(gui::Entity<kit::PopupMenu> menu, gui::Point<gui::Pixels> at, gui::Window& w,
                             gui::Context<Workbench>& cx) {
   popup_menu_.reset();
-  PopupSlot slot{menu, cx.subscribe(menu, [](Workbench& me, const gui::Entity<kit::PopupMenu>&, const kit::MenuDismissed&,
-                                              gui::Context<Workbench>& c) { me.clear_popup_menu(c); })};
+  PopupSlot slot{menu, cx.subscribe(menu, [window = w.id()](Workbench& me, const gui::Entity<kit::PopupMenu>&, const kit::MenuDismissed& e,
+                                                            gui::Context<Workbench>& c) {
+                   const bool held = me.popup_menu_.has_value();
+                   me.clear_popup_menu(c);
+                   if (!held || e.activated || !me.last_dismissal_) return;
+                   // Closed by a press outside it (or a key): where the pointer stood.
+                   if (gui::Window* win = c.app().window(window)) {
+                     me.last_dismissal_->pointer = win->mouse_position();
+                     me.last_dismissal_->window = window;
+                   }
+                 })};
   popup_menu_ = std::move(slot);
   popup_anchor_ = at;
   kit::open_menu("workbench-popup", menu, at, w, cx.app());
   cx.notify();
 }
 
-bool Workbench::take_repeat_click(gui::Point<gui::Pixels> anchor, gui::App& cx) {
+bool Workbench::take_repeat_click(gui::Point<gui::Pixels> anchor, gui::App& cx) { return take_dismissal(anchor, true, cx); }
+
+bool Workbench::take_dismissal(gui::Point<gui::Pixels> anchor, bool by_pointer, gui::App& cx) {
   // The click that chose an entry of any menu there, or the one that dismissed a workbench menu.
   if (menu::is_repeat_click(anchor)) return true;
   if (!last_dismissal_) return false;
   const auto d = *last_dismissal_;
-  const bool near = std::fabs(d.anchor.x.value - anchor.x.value) < 24 && std::fabs(d.anchor.y.value - anchor.y.value) < 24;
+  auto near = [](gui::Point<gui::Pixels> a, gui::Point<gui::Pixels> b) {
+    return std::fabs(a.x.value - b.x.value) < 24 && std::fabs(a.y.value - b.y.value) < 24;
+  };
+  bool same = near(d.anchor, anchor);
+  if (!same && by_pointer && d.pointer)
+    if (gui::Window* win = cx.window(d.window)) same = near(*d.pointer, win->mouse_position());
   const bool soon = cx.now() - d.at < std::chrono::milliseconds(500);
-  if (!near || !soon) return false;
+  if (!same || !soon) return false;
   last_dismissal_.reset();
   return true;
 }
@@ -402,7 +420,8 @@ void Workbench::toggle_new_menu(gui::Window& w, gui::Context<Workbench>& cx) {
 void Workbench::open_linked_docs_menu(gui::Point<gui::Pixels> click, gui::Window& w, gui::Context<Workbench>& cx) {
   (void)click;
   const gui::Point<gui::Pixels> at = linked_documents_anchor(*linked_docs_bounds_, static_cast<float>(theme::zoom_percent()));
-  if (take_repeat_click(at, cx.app())) return;
+  // It takes the slot over from any other menu; only its own button's second click closes it.
+  if (take_dismissal(at, false, cx.app())) return;
   place_popup(kit::PopupMenu::make(cx.app(), linked_document_menu_items(linked_documents_, cx.weak_entity())), at, w, cx);
 }
 

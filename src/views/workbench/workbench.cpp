@@ -390,16 +390,6 @@ void Workbench::apply_space_data(std::optional<api::SpaceSummary> space,
   cx.notify();
 }
 
-std::optional<FocusedPaneContext> focused_pane_context(const Workbench& w) {
-  if (!w.focused_pane()) return std::nullopt;
-  for (const auto& t : w.tabs()) {
-    for (const auto& p : t.panes) {
-      if (p.id == *w.focused_pane()) return FocusedPaneContext{&p, &t, &w.space(), &w.space_path()};
-    }
-  }
-  return std::nullopt;
-}
-
 // ---- canvas
 
 void Workbench::set_canvas(bool open, gui::Context<Workbench>& cx) {

@@ -181,14 +181,6 @@ struct PaneDropTarget {
   bool operator==(const PaneDropTarget&) const = default;
 };
 
-// The focused pane with its tab and space, for the context panel.
-struct FocusedPaneContext {
-  const api::PaneSummary* pane = nullptr;
-  const api::TabSummary* tab = nullptr;
-  const api::SpaceSummary* space = nullptr;
-  const std::vector<SpaceCrumb>* space_path = nullptr;
-};
-
 // The agents offered for a new tab, shown as a menu by the view.
 struct AgentMenu {
   NewTabKind kind = NewTabKind::Agent;
@@ -370,7 +362,8 @@ class Workbench {
   void close_popup(gui::Context<Workbench>& cx);
   // A click whose anchor lies within 24 px of where the last popup was dismissed, less than 500 ms
   // ago, is the click that dismissed it: it consumes the record and opens nothing. So is the click
-  // of a menu entry chosen there (the shared menus' mark).
+  // of a menu entry chosen there (the shared menus' mark), and a click whose press closed the menu
+  // from anywhere else.
   bool take_repeat_click(gui::Point<gui::Pixels> anchor, gui::App& cx);
   void open_linked_docs_menu(gui::Point<gui::Pixels> click, gui::Window& w, gui::Context<Workbench>& cx);
   // The linked-documents menu's entries, one per (id, title) in order; choosing one opens that
@@ -489,10 +482,15 @@ class Workbench {
   std::optional<PopupSlot> popup_menu_;
   gui::Subscription inbox_watch_;  // a pane's waiting badge follows the inbox
   // Where and when the last popup menu was dismissed: a click that dismissed it must not reopen it.
+  // `pointer`: where the pointer was in `window` when a press outside closed it, so that the click
+  // of that press on another menu's button opens nothing either.
   struct Dismissal {
     gui::Point<gui::Pixels> anchor;
     gui::Instant at;
+    std::optional<gui::Point<gui::Pixels>> pointer = {};
+    gui::WindowId window = {};
   };
+  bool take_dismissal(gui::Point<gui::Pixels> anchor, bool by_pointer, gui::App& cx);
   std::optional<Dismissal> last_dismissal_;
   gui::Point<gui::Pixels> popup_anchor_{};
   std::shared_ptr<gui::Bounds<gui::Pixels>> linked_docs_bounds_ = std::make_shared<gui::Bounds<gui::Pixels>>();
@@ -507,9 +505,6 @@ class Workbench {
   float details_width_ = kDefaultDetailsWidth;
   std::shared_ptr<FileViewSlots> file_views_ = make_file_view_slots();
 };
-
-// None when no pane of the workbench's tabs has the focus.
-std::optional<FocusedPaneContext> focused_pane_context(const Workbench& workbench);
 
 // DELETE /api/tabs/{id}; a closed tab the hub can reopen is handed to `closed` (any thread may
 // send on it), to be reopened from the window's closed-tab history.
