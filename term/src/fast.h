@@ -194,37 +194,82 @@ inline uint8_t* put_char(uint8_t* p, char32_t c) {
   return p;
 }
 
-// Also gives all the cells' flags and extras slots or-ed together.
-inline uint8_t* put_text(uint8_t* p, const Cell* c, size_t n, uint16_t& flags, uint16_t& slots) {
+// A character as one 16-bit unit, or, beyond 0xffff or in 0xd800..0xdfff, as two: 0xd800 plus its
+// bits above the 16th, then its low 16 bits (values beyond 0x7ffffff become U+FFFD). Little-endian.
+inline uint8_t* put_unit(uint8_t* p, char32_t c) {
+  if (c <= 0xffff && (c & 0xf800) != 0xd800) {
+    const uint16_t u = uint16_t(c);
+    std::memcpy(p, &u, 2);
+    return p + 2;
+  }
+  if (c > 0x7ffffff) c = 0xfffd;
+  const uint32_t v = (0xd800 + (c >> 16)) | (c << 16);
+  std::memcpy(p, &v, 4);
+  return p + 4;
+}
+
+// The characters of c[0..n): one byte a cell while they are ASCII, and from the first that is not
+// (`from`, n when there is none) on, one 16-bit unit a cell (put_unit). Fixed sizes are what makes
+// a line of wide characters quick to store: four cells at a time, as for ASCII. Also gives all the
+// cells' flags and extras slots or-ed together.
+inline uint8_t* put_text(uint8_t* p, const Cell* c, size_t n, size_t& from, uint16_t& flags, uint16_t& slots) {
   size_t x = 0;
-  flags = slots = 0;
+  uint64_t any_hi = 0;  // background, flags and extras slot, or-ed together
+  auto hi_of = [&](size_t k) {
+    uint64_t v;
+    std::memcpy(&v, reinterpret_cast<const char*>(c + k) + 8, 8);
+    return v;
+  };
 #if defined(__SSE2__)
-  const __m128i top = _mm_set1_epi32(0x7f);
   __m128i any = _mm_setzero_si128();
-  for (; x + 4 <= n; x += 4) {
-    __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + x));
-    __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + x + 1));
-    __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + x + 2));
-    __m128i e = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + x + 3));
+  auto load4 = [&](size_t k) {
+    __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + k));
+    __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + k + 1));
+    __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + k + 2));
+    __m128i e = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + k + 3));
     any = _mm_or_si128(any, _mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(d, e)));
-    __m128i chars = _mm_unpacklo_epi64(_mm_unpacklo_epi32(a, b), _mm_unpacklo_epi32(d, e));
-    if (_mm_movemask_epi8(_mm_cmpgt_epi32(chars, top)) != 0) {
-      for (size_t k = 0; k < 4; ++k) p = put_char(p, c[x + k].ch);
-      continue;
-    }
+    return _mm_unpacklo_epi64(_mm_unpacklo_epi32(a, b), _mm_unpacklo_epi32(d, e));
+  };
+  const __m128i ascii_top = _mm_set1_epi32(0x7f);
+  for (; x + 4 <= n; x += 4) {
+    const __m128i chars = load4(x);
+    if (_mm_movemask_epi8(_mm_cmpgt_epi32(chars, ascii_top)) != 0) break;
     __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(chars, chars), chars);
     uint32_t four = uint32_t(_mm_cvtsi128_si32(bytes));
     std::memcpy(p, &four, 4);
     p += 4;
   }
-  flags = uint16_t(_mm_extract_epi16(any, 6));
-  slots = uint16_t(_mm_extract_epi16(any, 7));
+#endif
+  for (; x < n && c[x].ch < 0x80; ++x) {
+    any_hi |= hi_of(x);
+    *p++ = uint8_t(c[x].ch);
+  }
+  from = x;
+#if defined(__SSE2__)
+  const __m128i unit_top = _mm_set1_epi32(0xffff);
+  const __m128i surrogate_bits = _mm_set1_epi32(int(0xfffff800u)), surrogate = _mm_set1_epi32(0xd800);
+  const __m128i bias32 = _mm_set1_epi32(0x8000), bias16 = _mm_set1_epi16(short(0x8000));
+  for (; x + 4 <= n; x += 4) {
+    const __m128i chars = load4(x);
+    const __m128i two = _mm_or_si128(_mm_cmpgt_epi32(chars, unit_top),
+                                     _mm_cmpeq_epi32(_mm_and_si128(chars, surrogate_bits), surrogate));
+    if (_mm_movemask_epi8(two) != 0) {
+      for (size_t k = x; k < x + 4; ++k) p = put_unit(p, c[k].ch);
+      continue;
+    }
+    // 0..0xffff to 16 bits: moved into the signed range, packed, moved back.
+    const __m128i units = _mm_add_epi16(_mm_packs_epi32(_mm_sub_epi32(chars, bias32), chars), bias16);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), units);
+    p += 8;
+  }
+  any_hi |= uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(any, any)));
 #endif
   for (; x < n; ++x) {
-    flags |= c[x].flags;
-    slots |= c[x].extra;
-    p = put_char(p, c[x].ch);
+    any_hi |= hi_of(x);
+    p = put_unit(p, c[x].ch);
   }
+  flags = uint16_t(any_hi >> 32);
+  slots = uint16_t(any_hi >> 48);
   return p;
 }
 
