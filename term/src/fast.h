@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -125,13 +126,20 @@ inline void for_each_extra(const Cell* c, size_t n, F&& f) {
 // Flags that only tell how a wide character lies in its two cells.
 inline constexpr uint16_t kLayoutFlags = kWideChar | kWideCharSpacer | kLeadingWideSpacer;
 
-// The end of the run of cells from x on with the attributes (colours and flags but those of
-// layout) of c[x].
-inline size_t attr_run_end(const Cell* c, size_t x, size_t n) {
-  size_t y = x + 1;
 #if defined(__SSE2__)
-  // Compared: the colours and the flags' bytes, the layout bits (bits 4-6 of byte 13) left out.
-  const __m128i keep = _mm_set_epi8(0, 0, char(~(kLayoutFlags >> 8)), -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 0, 0, 0);
+// The bytes of a cell that make its attributes: the colours and the flags, the layout bits (bits
+// 4-6 of byte 13) left out.
+inline __m128i attr_bytes() {
+  return _mm_set_epi8(0, 0, char(~(kLayoutFlags >> 8)), -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 0, 0, 0);
+}
+#endif
+
+// The end of the run of cells from x on with the attributes (colours and flags but those of
+// layout) of c[x], when the cells before `from` are known to have them.
+inline size_t attr_run_end(const Cell* c, size_t x, size_t n, size_t from = 0) {
+  size_t y = std::max(x + 1, from);
+#if defined(__SSE2__)
+  const __m128i keep = attr_bytes();
   const __m128i t = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c + x)), keep);
   auto same = [&](size_t k) {
     __m128i v = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c + k)), keep);
@@ -211,9 +219,11 @@ inline uint8_t* put_unit(uint8_t* p, char32_t c) {
 // The characters of c[0..n): one byte a cell while they are ASCII, and from the first that is not
 // (`from`, n when there is none) on, one 16-bit unit a cell (put_unit). Fixed sizes are what makes
 // a line of wide characters quick to store: four cells at a time, as for ASCII. Also gives all the
-// cells' flags and extras slots or-ed together.
-inline uint8_t* put_text(uint8_t* p, const Cell* c, size_t n, size_t& from, uint16_t& flags, uint16_t& slots) {
-  size_t x = 0;
+// cells' flags and extras slots or-ed together, and how many cells from the first on are known to
+// have its attributes (all of them, on most lines: the runs of attributes need no more looking).
+inline uint8_t* put_text(uint8_t* p, const Cell* c, size_t n, size_t& from, uint16_t& flags, uint16_t& slots,
+                         size_t& same_attrs) {
+  size_t x = 0, same = 0;
   uint64_t any_hi = 0;  // background, flags and extras slot, or-ed together
   auto hi_of = [&](size_t k) {
     uint64_t v;
@@ -222,12 +232,24 @@ inline uint8_t* put_text(uint8_t* p, const Cell* c, size_t n, size_t& from, uint
   };
 #if defined(__SSE2__)
   __m128i any = _mm_setzero_si128();
+  const __m128i keep = attr_bytes();
+  const __m128i first = n > 0 ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(c)) : _mm_setzero_si128();
+  bool alike = true;
   auto load4 = [&](size_t k) {
     __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + k));
     __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + k + 1));
     __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + k + 2));
     __m128i e = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + k + 3));
     any = _mm_or_si128(any, _mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(d, e)));
+    if (alike) {
+      const __m128i differ = _mm_or_si128(_mm_or_si128(_mm_xor_si128(a, first), _mm_xor_si128(b, first)),
+                                          _mm_or_si128(_mm_xor_si128(d, first), _mm_xor_si128(e, first)));
+      if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(differ, keep), _mm_setzero_si128())) == 0xffff) {
+        same = k + 4;
+      } else {
+        alike = false;
+      }
+    }
     return _mm_unpacklo_epi64(_mm_unpacklo_epi32(a, b), _mm_unpacklo_epi32(d, e));
   };
   const __m128i ascii_top = _mm_set1_epi32(0x7f);
@@ -270,6 +292,7 @@ inline uint8_t* put_text(uint8_t* p, const Cell* c, size_t n, size_t& from, uint
   }
   flags = uint16_t(any_hi >> 32);
   slots = uint16_t(any_hi >> 48);
+  same_attrs = same;
   return p;
 }
 

@@ -223,15 +223,15 @@ void History::push(const Row& row) {
   uint8_t* const body = scratch_.data() + kHeader;
   uint8_t* p = body;
   uint16_t all_flags, any_extra;
-  size_t units_from;
-  p = put_text(p, c, n, units_from, all_flags, any_extra);
+  size_t units_from, same_attrs;
+  p = put_text(p, c, n, units_from, all_flags, any_extra, same_attrs);
   const size_t text_bytes = size_t(p - body);
 
   // Runs of equal attributes.
   size_t runs = 0;
   for (size_t x = 0; x < n;) {
     const Cell& cell = c[x];
-    size_t y = attr_run_end(c, x, n);
+    size_t y = attr_run_end(c, x, n, x == 0 ? same_attrs : 0);
     const uint32_t fg = cell.fg.raw(), bg = cell.bg.raw();
     const uint16_t flags = uint16_t(cell.flags & ~kLayoutFlags);
     const uint8_t mask =
