@@ -140,13 +140,16 @@ inline size_t attr_run_end(const Cell* c, size_t x, size_t n, size_t from = 0) {
   size_t y = std::max(x + 1, from);
 #if defined(__SSE2__)
   const __m128i keep = attr_bytes();
-  const __m128i t = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c + x)), keep);
-  auto same = [&](size_t k) {
-    __m128i v = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c + k)), keep);
-    return unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, t)));
+  const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + x));
+  // The bytes that differ from c[x]'s, of one cell or of four or-ed together: none among the kept.
+  auto differ = [&](size_t k) { return _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c + k)), t); };
+  auto none = [&](__m128i d) {
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(d, keep), _mm_setzero_si128())) == 0xffff;
   };
-  while (y + 4 <= n && (same(y) & same(y + 1) & same(y + 2) & same(y + 3)) == 0xffff) y += 4;
-  while (y < n && same(y) == 0xffff) ++y;
+  while (y + 4 <= n &&
+         none(_mm_or_si128(_mm_or_si128(differ(y), differ(y + 1)), _mm_or_si128(differ(y + 2), differ(y + 3)))))
+    y += 4;
+  while (y < n && none(differ(y))) ++y;
 #else
   const Cell& a = c[x];
   while (y < n && c[y].fg == a.fg && c[y].bg == a.bg && ((c[y].flags ^ a.flags) & ~kLayoutFlags) == 0) ++y;
@@ -220,7 +223,8 @@ inline uint8_t* put_unit(uint8_t* p, char32_t c) {
 // (`from`, n when there is none) on, one 16-bit unit a cell (put_unit). Fixed sizes are what makes
 // a line of wide characters quick to store: four cells at a time, as for ASCII. Also gives all the
 // cells' flags and extras slots or-ed together, and how many cells from the first on are known to
-// have its attributes (all of them, on most lines: the runs of attributes need no more looking).
+// have its attributes (on most lines that start beyond ASCII, all of them: the runs of attributes
+// need no more looking).
 inline uint8_t* put_text(uint8_t* p, const Cell* c, size_t n, size_t& from, uint16_t& flags, uint16_t& slots,
                          size_t& same_attrs) {
   size_t x = 0, same = 0;
@@ -234,7 +238,7 @@ inline uint8_t* put_text(uint8_t* p, const Cell* c, size_t n, size_t& from, uint
   __m128i any = _mm_setzero_si128();
   const __m128i keep = attr_bytes();
   const __m128i first = n > 0 ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(c)) : _mm_setzero_si128();
-  bool alike = true;
+  bool alike = false;
   auto load4 = [&](size_t k) {
     __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + k));
     __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + k + 1));
@@ -268,6 +272,10 @@ inline uint8_t* put_text(uint8_t* p, const Cell* c, size_t n, size_t& from, uint
   }
   from = x;
 #if defined(__SSE2__)
+  // Lines of ASCII find their runs apart (they are quick to); a line that starts beyond ASCII has
+  // its attributes compared with its first cell's as the text is stored.
+  alike = x <= 1;
+  same = alike ? x : 0;
   const __m128i unit_top = _mm_set1_epi32(0xffff);
   const __m128i surrogate_bits = _mm_set1_epi32(int(0xfffff800u)), surrogate = _mm_set1_epi32(0xd800);
   const __m128i bias32 = _mm_set1_epi32(0x8000), bias16 = _mm_set1_epi16(short(0x8000));

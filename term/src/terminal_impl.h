@@ -332,10 +332,47 @@ struct TerminalImpl {
   // A run of characters, ASCII among them, that arrived together: the common case (plain charset,
   // no insert mode, no underline colour or link on the pen) without a call per character.
   void print_text(const char32_t* s, size_t n) {
-    if (cur.charsets[cur.gl] != Charset::Ascii || (mode & kInsert) || cur.pen.has_extra()) {
+    if (!plain_printing()) {
       for (size_t i = 0; i < n; ++i) print(s[i]);
       return;
     }
+    const char32_t* end = s + n;
+    print_run([&](char32_t& c) {
+      if (s == end) return false;
+      c = *s++;
+      return true;
+    });
+  }
+
+  // UTF-8 text from p on, decoded and printed in one pass, up to a control, a C1 control or a
+  // sequence that is incomplete or invalid; gives where it stopped, or nullptr when the charset,
+  // insert mode or the pen want the careful way (print_text's).
+  const uint8_t* print_utf8(const uint8_t* p, const uint8_t* end) {
+    if (!plain_printing()) return nullptr;
+    print_run([&](char32_t& c) {
+      if (p == end) return false;
+      const uint32_t b = *p;
+      if (b - 0x20 < 0x5f) {
+        c = b;
+        ++p;
+        return true;
+      }
+      const uint8_t* q = decode_utf8(p, end, c);
+      if (q == nullptr || c < 0xa0) return false;
+      p = q;
+      return true;
+    });
+    return p;
+  }
+
+  bool plain_printing() const {
+    return cur.charsets[cur.gl] == Charset::Ascii && !(mode & kInsert) && !cur.pen.has_extra();
+  }
+
+  // Prints the characters that `next(c)` gives until it returns false: the common case (plain
+  // charset, no insert mode, no underline colour or link on the pen) without a call per character.
+  template <class Next>
+  void print_run(Next&& next) {
     // The cursor lives in locals while cells are written (a store to the damage bytes could
     // otherwise alias it, and every character would reload it), as a pointer to its cell. A cell
     // is written as its two machine words, made once for the pen; few values stay live, so that
@@ -361,8 +398,8 @@ struct TerminalImpl {
       at = r->cells_.data() + cur.x;
       last = r->cells_.data() + w - 1;
     };
-    for (const char32_t* end = s + n; s != end; ++s) {
-      const char32_t c = *s;
+    char32_t c;
+    while (next(c)) {
       const int width = char_width(c);
       if (width <= 0) {
         if (width == 0) {
