@@ -2,9 +2,9 @@
 // The loops that every byte or cell goes through, written for the machine: SSE2 (every x86-64 has
 // it) where it pays, plain loops elsewhere.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <algorithm>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -225,6 +225,9 @@ inline uint8_t* put_unit(uint8_t* p, char32_t c) {
 // cells' flags and extras slots or-ed together, and how many cells from the first on are known to
 // have its attributes (on most lines that start beyond ASCII, all of them: the runs of attributes
 // need no more looking).
+#if defined(__GNUC__)
+[[gnu::always_inline]]
+#endif
 inline uint8_t* put_text(uint8_t* p, const Cell* c, size_t n, size_t& from, uint16_t& flags, uint16_t& slots,
                          size_t& same_attrs) {
   size_t x = 0, same = 0;
