@@ -68,6 +68,7 @@ inline const uint8_t* decode_utf8(const uint8_t* p, const uint8_t* end, char32_t
   }
   return nullptr;
 }
+
 template <class Handler>
 class Parser {
  public:
