@@ -2,6 +2,7 @@
 // The loops that every byte or cell goes through, written for the machine: SSE2 (every x86-64 has
 // it) where it pays, plain loops elsewhere.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -125,20 +126,30 @@ inline void for_each_extra(const Cell* c, size_t n, F&& f) {
 // Flags that only tell how a wide character lies in its two cells.
 inline constexpr uint16_t kLayoutFlags = kWideChar | kWideCharSpacer | kLeadingWideSpacer;
 
-// The end of the run of cells from x on with the attributes (colours and flags but those of
-// layout) of c[x].
-inline size_t attr_run_end(const Cell* c, size_t x, size_t n) {
-  size_t y = x + 1;
 #if defined(__SSE2__)
-  // Compared: the colours and the flags' bytes, the layout bits (bits 4-6 of byte 13) left out.
-  const __m128i keep = _mm_set_epi8(0, 0, char(~(kLayoutFlags >> 8)), -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 0, 0, 0);
-  const __m128i t = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c + x)), keep);
-  auto same = [&](size_t k) {
-    __m128i v = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c + k)), keep);
-    return unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, t)));
+// The bytes of a cell that make its attributes: the colours and the flags, the layout bits (bits
+// 4-6 of byte 13) left out.
+inline __m128i attr_bytes() {
+  return _mm_set_epi8(0, 0, char(~(kLayoutFlags >> 8)), -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 0, 0, 0);
+}
+#endif
+
+// The end of the run of cells from x on with the attributes (colours and flags but those of
+// layout) of c[x], when the cells before `from` are known to have them.
+inline size_t attr_run_end(const Cell* c, size_t x, size_t n, size_t from = 0) {
+  size_t y = std::max(x + 1, from);
+#if defined(__SSE2__)
+  const __m128i keep = attr_bytes();
+  const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + x));
+  // The bytes that differ from c[x]'s, of one cell or of four or-ed together: none among the kept.
+  auto differ = [&](size_t k) { return _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c + k)), t); };
+  auto none = [&](__m128i d) {
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(d, keep), _mm_setzero_si128())) == 0xffff;
   };
-  while (y + 4 <= n && (same(y) & same(y + 1) & same(y + 2) & same(y + 3)) == 0xffff) y += 4;
-  while (y < n && same(y) == 0xffff) ++y;
+  while (y + 4 <= n &&
+         none(_mm_or_si128(_mm_or_si128(differ(y), differ(y + 1)), _mm_or_si128(differ(y + 2), differ(y + 3)))))
+    y += 4;
+  while (y < n && none(differ(y))) ++y;
 #else
   const Cell& a = c[x];
   while (y < n && c[y].fg == a.fg && c[y].bg == a.bg && ((c[y].flags ^ a.flags) & ~kLayoutFlags) == 0) ++y;
@@ -194,37 +205,105 @@ inline uint8_t* put_char(uint8_t* p, char32_t c) {
   return p;
 }
 
-// Also gives all the cells' flags and extras slots or-ed together.
-inline uint8_t* put_text(uint8_t* p, const Cell* c, size_t n, uint16_t& flags, uint16_t& slots) {
-  size_t x = 0;
-  flags = slots = 0;
+// A character as one 16-bit unit, or, beyond 0xffff or in 0xd800..0xdfff, as two: 0xd800 plus its
+// bits above the 16th, then its low 16 bits (values beyond 0x7ffffff become U+FFFD). Little-endian.
+inline uint8_t* put_unit(uint8_t* p, char32_t c) {
+  if (c <= 0xffff && (c & 0xf800) != 0xd800) {
+    const uint16_t u = uint16_t(c);
+    std::memcpy(p, &u, 2);
+    return p + 2;
+  }
+  if (c > 0x7ffffff) c = 0xfffd;
+  const uint32_t v = (0xd800 + (c >> 16)) | (c << 16);
+  std::memcpy(p, &v, 4);
+  return p + 4;
+}
+
+// The characters of c[0..n): one byte a cell while they are ASCII, and from the first that is not
+// (`from`, n when there is none) on, one 16-bit unit a cell (put_unit). Fixed sizes are what makes
+// a line of wide characters quick to store: four cells at a time, as for ASCII. Also gives all the
+// cells' flags and extras slots or-ed together, and how many cells from the first on are known to
+// have its attributes (on most lines that start beyond ASCII, all of them: the runs of attributes
+// need no more looking).
+#if defined(__GNUC__)
+[[gnu::always_inline]]
+#endif
+inline uint8_t* put_text(uint8_t* p, const Cell* c, size_t n, size_t& from, uint16_t& flags, uint16_t& slots,
+                         size_t& same_attrs) {
+  size_t x = 0, same = 0;
+  uint64_t any_hi = 0;  // background, flags and extras slot, or-ed together
+  auto hi_of = [&](size_t k) {
+    uint64_t v;
+    std::memcpy(&v, reinterpret_cast<const char*>(c + k) + 8, 8);
+    return v;
+  };
 #if defined(__SSE2__)
-  const __m128i top = _mm_set1_epi32(0x7f);
   __m128i any = _mm_setzero_si128();
-  for (; x + 4 <= n; x += 4) {
-    __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + x));
-    __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + x + 1));
-    __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + x + 2));
-    __m128i e = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + x + 3));
+  const __m128i keep = attr_bytes();
+  const __m128i first = n > 0 ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(c)) : _mm_setzero_si128();
+  bool alike = false;
+  auto load4 = [&](size_t k) {
+    __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + k));
+    __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + k + 1));
+    __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + k + 2));
+    __m128i e = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + k + 3));
     any = _mm_or_si128(any, _mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(d, e)));
-    __m128i chars = _mm_unpacklo_epi64(_mm_unpacklo_epi32(a, b), _mm_unpacklo_epi32(d, e));
-    if (_mm_movemask_epi8(_mm_cmpgt_epi32(chars, top)) != 0) {
-      for (size_t k = 0; k < 4; ++k) p = put_char(p, c[x + k].ch);
-      continue;
+    if (alike) {
+      const __m128i differ = _mm_or_si128(_mm_or_si128(_mm_xor_si128(a, first), _mm_xor_si128(b, first)),
+                                          _mm_or_si128(_mm_xor_si128(d, first), _mm_xor_si128(e, first)));
+      if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(differ, keep), _mm_setzero_si128())) == 0xffff) {
+        same = k + 4;
+      } else {
+        alike = false;
+      }
     }
+    return _mm_unpacklo_epi64(_mm_unpacklo_epi32(a, b), _mm_unpacklo_epi32(d, e));
+  };
+  const __m128i ascii_top = _mm_set1_epi32(0x7f);
+  for (; x + 4 <= n; x += 4) {
+    const __m128i chars = load4(x);
+    if (_mm_movemask_epi8(_mm_cmpgt_epi32(chars, ascii_top)) != 0) break;
     __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(chars, chars), chars);
     uint32_t four = uint32_t(_mm_cvtsi128_si32(bytes));
     std::memcpy(p, &four, 4);
     p += 4;
   }
-  flags = uint16_t(_mm_extract_epi16(any, 6));
-  slots = uint16_t(_mm_extract_epi16(any, 7));
+#endif
+  for (; x < n && c[x].ch < 0x80; ++x) {
+    any_hi |= hi_of(x);
+    *p++ = uint8_t(c[x].ch);
+  }
+  from = x;
+#if defined(__SSE2__)
+  // Lines of ASCII find their runs apart (they are quick to); a line that starts beyond ASCII has
+  // its attributes compared with its first cell's as the text is stored.
+  alike = x <= 1;
+  same = alike ? x : 0;
+  const __m128i unit_top = _mm_set1_epi32(0xffff);
+  const __m128i surrogate_bits = _mm_set1_epi32(int(0xfffff800u)), surrogate = _mm_set1_epi32(0xd800);
+  const __m128i bias32 = _mm_set1_epi32(0x8000), bias16 = _mm_set1_epi16(short(0x8000));
+  for (; x + 4 <= n; x += 4) {
+    const __m128i chars = load4(x);
+    const __m128i two = _mm_or_si128(_mm_cmpgt_epi32(chars, unit_top),
+                                     _mm_cmpeq_epi32(_mm_and_si128(chars, surrogate_bits), surrogate));
+    if (_mm_movemask_epi8(two) != 0) {
+      for (size_t k = x; k < x + 4; ++k) p = put_unit(p, c[k].ch);
+      continue;
+    }
+    // 0..0xffff to 16 bits: moved into the signed range, packed, moved back.
+    const __m128i units = _mm_add_epi16(_mm_packs_epi32(_mm_sub_epi32(chars, bias32), chars), bias16);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), units);
+    p += 8;
+  }
+  any_hi |= uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(any, any)));
 #endif
   for (; x < n; ++x) {
-    flags |= c[x].flags;
-    slots |= c[x].extra;
-    p = put_char(p, c[x].ch);
+    any_hi |= hi_of(x);
+    p = put_unit(p, c[x].ch);
   }
+  flags = uint16_t(any_hi >> 32);
+  slots = uint16_t(any_hi >> 48);
+  same_attrs = same;
   return p;
 }
 

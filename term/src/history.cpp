@@ -1,6 +1,8 @@
 // The compact scrollback. A stored line:
-//   flags (wrapped, has extras), cells stored, bytes of text, runs of attributes,
-//   the text (one UTF-8 code per cell),
+//   flags (wrapped, has extras, ...), cells stored, bytes of text, runs of attributes, when
+//   flagged the first cell whose text is in 16-bit units,
+//   the text (one UTF-8 code per cell; when flagged, from a cell on, one or two 16-bit units per
+//   cell instead),
 //   the runs (each: which fields differ from the default, length, those fields),
 //   when flagged where wide characters start (a bit a cell) and where a row ends in padding,
 //   extras when flagged (count, then each: column, which parts, zero-width characters, underline
@@ -24,7 +26,7 @@ constexpr uint32_t kBlockSize = 64 * 1024;
 // LZ4 a step faster than its default: stored lines still shrink several times (38 bytes a coloured
 // 120-column line against 36 at the default), and sealing a full block costs about a fifth less.
 constexpr int kAcceleration = 8;
-constexpr uint8_t kWrappedLine = 1, kHasExtras = 2, kHasWide = 4, kHasLead = 8;
+constexpr uint8_t kWrappedLine = 1, kHasExtras = 2, kHasWide = 4, kHasLead = 8, kHasUnits = 16;
 constexpr uint8_t kRunFg = 1, kRunBg = 2, kRunFlags = 4;
 constexpr uint8_t kExtraMarks = 1, kExtraUnderline = 2, kExtraLink = 4;
 constexpr uint32_t kDefaultFg = Color::named(kForeground).raw();
@@ -48,6 +50,19 @@ const uint8_t* get_varint(const uint8_t* p, size_t& v) {
     v |= size_t(b & 0x7f) << shift;
     if (!(b & 0x80)) return p;
   }
+}
+
+const uint8_t* get_unit(const uint8_t* p, char32_t& c) {
+  uint16_t u;
+  std::memcpy(&u, p, 2);
+  if ((u & 0xf800) != 0xd800) {
+    c = u;
+    return p + 2;
+  }
+  uint16_t low;
+  std::memcpy(&low, p + 2, 2);
+  c = (char32_t(u - 0xd800) << 16) | low;
+  return p + 4;
 }
 
 const uint8_t* get_char(const uint8_t* p, char32_t& c) {
@@ -208,14 +223,15 @@ void History::push(const Row& row) {
   uint8_t* const body = scratch_.data() + kHeader;
   uint8_t* p = body;
   uint16_t all_flags, any_extra;
-  p = put_text(p, c, n, all_flags, any_extra);
+  size_t units_from, same_attrs;
+  p = put_text(p, c, n, units_from, all_flags, any_extra, same_attrs);
   const size_t text_bytes = size_t(p - body);
 
   // Runs of equal attributes.
   size_t runs = 0;
   for (size_t x = 0; x < n;) {
     const Cell& cell = c[x];
-    size_t y = attr_run_end(c, x, n);
+    size_t y = attr_run_end(c, x, n, x == 0 ? same_attrs : 0);
     const uint32_t fg = cell.fg.raw(), bg = cell.bg.raw();
     const uint16_t flags = uint16_t(cell.flags & ~kLayoutFlags);
     const uint8_t mask =
@@ -288,10 +304,11 @@ void History::push(const Row& row) {
   uint8_t header[kHeader];
   uint8_t* h = header;
   *h++ = uint8_t((row.wrapped() ? kWrappedLine : 0) | (extra_count ? kHasExtras : 0) | (wide ? kHasWide : 0) |
-                 (lead ? kHasLead : 0));
+                 (lead ? kHasLead : 0) | (units_from < n ? kHasUnits : 0));
   h = put_varint(h, n);
   h = put_varint(h, text_bytes);
   h = put_varint(h, runs);
+  if (units_from < n) h = put_varint(h, units_from);
   const size_t header_size = size_t(h - header);
   uint8_t* begin = scratch_.data() + kHeader - header_size;
   std::memcpy(begin, header, header_size);
@@ -329,6 +346,8 @@ void History::unpack(size_t i, Row& out, size_t cols) const {
   p = get_varint(p, n);
   p = get_varint(p, text_bytes);
   p = get_varint(p, runs);
+  size_t units_from = n;
+  if (flags & kHasUnits) p = get_varint(p, units_from);
   const uint8_t* text = p;
   p += text_bytes;
   out.cells_.resize(cols);
@@ -355,7 +374,7 @@ void History::unpack(size_t i, Row& out, size_t cols) const {
     }
     for (size_t k = 0; k < len; ++k, ++x) {
       char32_t ch;
-      text = get_char(text, ch);
+      text = x < units_from ? get_char(text, ch) : get_unit(text, ch);
       if (x < cols) {
         t.ch = ch;
         c[x] = t;

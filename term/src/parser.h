@@ -35,6 +35,40 @@ struct Intermediates {
   bool none() const { return n == 0; }
 };
 
+// Decodes the sequence at p into `cp` and returns its end, or nullptr when it is incomplete or
+// invalid (overlong, a surrogate, beyond U+10FFFF). The checks are made on the decoded value:
+// fewer branches than byte by byte.
+#if defined(__GNUC__)
+[[gnu::always_inline]]
+#endif
+inline const uint8_t* decode_utf8(const uint8_t* p, const uint8_t* end, char32_t& cp) {
+  const uint32_t b = p[0];
+  auto cont = [](uint32_t c) { return (c & 0xc0) == 0x80; };
+  if (b < 0xc2) return nullptr;
+  if (b < 0xe0) {
+    if (end - p < 2 || !cont(p[1])) return nullptr;
+    cp = ((b & 0x1f) << 6) | (p[1] & 0x3f);
+    return p + 2;
+  }
+  if (b < 0xf0) {
+    if (end - p < 3) return nullptr;
+    const uint32_t c1 = p[1], c2 = p[2];
+    if (((c1 | (c2 << 8)) & 0xc0c0) != 0x8080) return nullptr;
+    const uint32_t v = ((b & 0x0f) << 12) | ((c1 & 0x3f) << 6) | (c2 & 0x3f);
+    if (v < 0x800 || (v & 0xf800) == 0xd800) return nullptr;
+    cp = v;
+    return p + 3;
+  }
+  if (b < 0xf5) {
+    if (end - p < 4 || !cont(p[1]) || !cont(p[2]) || !cont(p[3])) return nullptr;
+    const uint32_t v = ((b & 0x07) << 18) | (uint32_t(p[1] & 0x3f) << 12) | (uint32_t(p[2] & 0x3f) << 6) | (p[3] & 0x3f);
+    if (v < 0x10000 || v > 0x10ffff) return nullptr;
+    cp = v;
+    return p + 4;
+  }
+  return nullptr;
+}
+
 template <class Handler>
 class Parser {
  public:
@@ -64,19 +98,24 @@ class Parser {
           // Complete, valid UTF-8 sequences are decoded at once, with the ASCII between them, and
           // printed as one run; anything else goes byte by byte.
           if (*p >= 0xc2) {
+            // The handler decodes and prints in one pass when its modes allow.
+            if (const uint8_t* q = h.print_utf8(p, end); q != nullptr && q != p) {
+              p = q;
+              continue;
+            }
             char32_t text[128];
             size_t n = 0;
             while (p < end && n < std::size(text)) {
-              const uint8_t b = *p;
-              if (b >= 0x20 && b < 0x7f) {
+              const uint32_t b = *p;
+              if (b - 0x20 < 0x5f) {
                 text[n++] = b;
                 ++p;
                 continue;
               }
-              if (b < 0xc2) break;
-              const uint8_t* q = decode_utf8(p, end);
-              if (q == nullptr || utf8_cp_ < 0xa0) break;  // broken, or a C1 control
-              text[n++] = utf8_cp_;
+              char32_t cp;
+              const uint8_t* q = detail::decode_utf8(p, end, cp);
+              if (q == nullptr || cp < 0xa0) break;  // broken, or a C1 control
+              text[n++] = cp;
               p = q;
             }
             if (n > 0) {
@@ -188,33 +227,11 @@ class Parser {
     return p + 1;
   }
 
-  // Decodes the sequence at p into utf8_cp_ and returns its end, or nullptr when it is incomplete
-  // or invalid.
-#if defined(__GNUC__)
-  [[gnu::always_inline]]
-#endif
   const uint8_t* decode_utf8(const uint8_t* p, const uint8_t* end) {
-    uint8_t b = p[0];
-    auto cont = [](uint8_t c) { return (c & 0xc0) == 0x80; };
-    if (b <= 0xdf) {
-      if (end - p < 2 || !cont(p[1])) return nullptr;
-      utf8_cp_ = (uint32_t(b & 0x1f) << 6) | (p[1] & 0x3f);
-      return p + 2;
-    }
-    if (b <= 0xef) {
-      if (end - p < 3 || !cont(p[1]) || !cont(p[2])) return nullptr;
-      if ((b == 0xe0 && p[1] < 0xa0) || (b == 0xed && p[1] > 0x9f)) return nullptr;
-      utf8_cp_ = (uint32_t(b & 0x0f) << 12) | (uint32_t(p[1] & 0x3f) << 6) | (p[2] & 0x3f);
-      return p + 3;
-    }
-    if (b <= 0xf4) {
-      if (end - p < 4 || !cont(p[1]) || !cont(p[2]) || !cont(p[3])) return nullptr;
-      if ((b == 0xf0 && p[1] < 0x90) || (b == 0xf4 && p[1] > 0x8f)) return nullptr;
-      utf8_cp_ = (uint32_t(b & 0x07) << 18) | (uint32_t(p[1] & 0x3f) << 12) | (uint32_t(p[2] & 0x3f) << 6) |
-                 (p[3] & 0x3f);
-      return p + 4;
-    }
-    return nullptr;
+    char32_t cp;
+    const uint8_t* q = detail::decode_utf8(p, end, cp);
+    if (q) utf8_cp_ = cp;
+    return q;
   }
 
   void ground_byte(Handler& h, uint8_t b) {

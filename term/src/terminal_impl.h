@@ -332,34 +332,78 @@ struct TerminalImpl {
   // A run of characters, ASCII among them, that arrived together: the common case (plain charset,
   // no insert mode, no underline colour or link on the pen) without a call per character.
   void print_text(const char32_t* s, size_t n) {
-    if (cur.charsets[cur.gl] != Charset::Ascii || (mode & kInsert) || cur.pen.has_extra()) {
+    if (!plain_printing()) {
       for (size_t i = 0; i < n; ++i) print(s[i]);
       return;
     }
-    // The cursor lives in locals while cells are written: a store to the damage bytes could
-    // otherwise alias it, and every character would reload it.
+    const char32_t* end = s + n;
+    print_run([&](char32_t& c) {
+      if (s == end) return false;
+      c = *s++;
+      return true;
+    });
+  }
+
+  // UTF-8 text from p on, decoded and printed in one pass, up to a control, a C1 control or a
+  // sequence that is incomplete or invalid; gives where it stopped, or nullptr when the charset,
+  // insert mode or the pen want the careful way (print_text's).
+  const uint8_t* print_utf8(const uint8_t* p, const uint8_t* end) {
+    if (!plain_printing()) return nullptr;
+    print_run([&](char32_t& c) {
+      if (p == end) return false;
+      const uint32_t b = *p;
+      if (b - 0x20 < 0x5f) {
+        c = b;
+        ++p;
+        return true;
+      }
+      const uint8_t* q = decode_utf8(p, end, c);
+      if (q == nullptr || c < 0xa0) return false;
+      p = q;
+      return true;
+    });
+    return p;
+  }
+
+  bool plain_printing() const {
+    return cur.charsets[cur.gl] == Charset::Ascii && !(mode & kInsert) && !cur.pen.has_extra();
+  }
+
+  // Prints the characters that `next(c)` gives until it returns false: the common case (plain
+  // charset, no insert mode, no underline colour or link on the pen) without a call per character.
+  template <class Next>
+  void print_run(Next&& next) {
+    // The cursor lives in locals while cells are written (a store to the damage bytes could
+    // otherwise alias it, and every character would reload it), as a pointer to its cell. A cell
+    // is written as its two machine words, made once for the pen; few values stay live, so that
+    // they all fit in registers.
     const size_t w = cols();
-    const bool autowrap = mode & kLineWrap;
-    const Cell tmpl = pen_cell(U' ');
-    Cell spacer = tmpl;
-    spacer.flags |= kWideCharSpacer;
+    const CellWords pen = words_of(pen_cell(0));
+    constexpr uint64_t kLeadBit = uint64_t(kWideChar) << 32, kSpacerBit = uint64_t(kWideCharSpacer) << 32;
+    auto put = [](Cell* to, uint64_t lo, uint64_t hi) {
+      std::memcpy(static_cast<void*>(to), &lo, 8);
+      std::memcpy(reinterpret_cast<char*>(to) + 8, &hi, 8);
+    };
     Row* r = &row();
-    size_t x = cur.x;
+    Cell* at = r->cells_.data() + cur.x;
+    Cell* last = r->cells_.data() + w - 1;
     bool pending = cur.wrap_pending;
     char32_t printed = 0;
+    auto x_of = [&] { return size_t(at - r->cells_.data()); };
     auto next_row = [&] {
-      cur.x = x;
+      cur.x = x_of();
       damage_row(cur.y);
       wrap_line();
-      x = cur.x;
       r = &row();
+      at = r->cells_.data() + cur.x;
+      last = r->cells_.data() + w - 1;
     };
-    for (size_t i = 0; i < n; ++i) {
-      const char32_t c = s[i];
+    char32_t c;
+    while (next(c)) {
       const int width = char_width(c);
       if (width <= 0) {
         if (width == 0) {
-          cur.x = x;
+          cur.x = x_of();
           cur.wrap_pending = pending;
           attach_zerowidth(c);
         }
@@ -367,31 +411,32 @@ struct TerminalImpl {
       }
       if (pending) {
         pending = false;
-        if (autowrap) next_row();
+        if (mode & kLineWrap) next_row();
       }
-      if (width == 2 && x + 1 >= w) {
-        if (w < 2 || !autowrap) continue;
-        next_row();
-      }
-      Cell* cells = r->cells_.data();
-      if ((cells[x].flags | cells[x + size_t(width) - 1].flags) & (kWideChar | kWideCharSpacer)) {
-        break_wide(*r, x);
-        if (width == 2) break_wide(*r, x + 1);
-      }
-      cells[x] = tmpl;
-      cells[x].ch = c;
-      if (width == 2) {
-        cells[x].flags |= kWideChar;
-        cells[x + 1] = spacer;
+      if (width == 1) {
+        if (at->flags & (kWideChar | kWideCharSpacer)) break_wide(*r, x_of());
+        put(at, pen.lo | c, pen.hi);
+        ++at;
+      } else {
+        if (at >= last) {
+          if (w < 2 || !(mode & kLineWrap)) continue;
+          next_row();
+        }
+        if ((at[0].flags | at[1].flags) & (kWideChar | kWideCharSpacer)) {
+          break_wide(*r, x_of());
+          break_wide(*r, x_of() + 1);
+        }
+        put(at, pen.lo | c, pen.hi | kLeadBit);
+        put(at + 1, pen.lo | U' ', pen.hi | kSpacerBit);
+        at += 2;
       }
       printed = c;
-      x += size_t(width);
-      if (x >= w) {
-        x = w - 1;
-        pending = autowrap;
+      if (at > last) {
+        at = last;
+        pending = mode & kLineWrap;
       }
     }
-    cur.x = x;
+    cur.x = x_of();
     cur.wrap_pending = pending;
     damage_row(cur.y);
     if (printed) last_char = printed;

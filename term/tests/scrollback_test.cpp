@@ -107,6 +107,64 @@ TEST(Scrollback, LinesComeBackAsTheyLeft) {
   EXPECT_EQ(t.check_consistency(), "");
 }
 
+// Lines of wide characters, each case printed on a fresh screen that then scrolls off whole: the
+// lines come back cell for cell, and read as they were printed.
+TEST(Scrollback, WideLinesComeBackAsTheyLeft) {
+  struct Case {
+    const char* name;
+    size_t cols;
+    std::string bytes;
+    size_t resize_to;  // 0: no resize before the screen scrolls off
+    std::string text;  // the screen's lines, joined with '|'
+  };
+  const std::vector<Case> cases = {
+      {"CJK", 16, "中文字符日本語のテキスト한국어", 0, "中文字符日本語の|テキスト한국어||"},
+      {"emoji beyond 16 bits", 12, "😀🚀✨ ok 🧪x", 0, "😀🚀✨ ok 🧪|x||"},
+      {"combining marks", 12, "e\u0301 中\u0301 a\u20dd\u0302 x", 0, "e\u0301 中\u0301 a\u20dd\u0302 x|||"},
+      {"ASCII, then wide, then ASCII", 20, "plain text 中 more\r\n→ ⇒ ≠ ascii", 0, "plain text 中 more|→ ⇒ ≠ ascii||"},
+      {"wide at the last column wraps", 7, "abcdef中gh", 0, "abcdef|中gh||"},
+      {"wide filling the last two columns", 8, "abcdef中gh", 0, "abcdef中|gh||"},
+      {"colours and a link on wide cells",
+       12, "\x1b[31m中\x1b[42m文\x1b[0m字 \x1b]8;;http://w/\x07链接\x1b]8;;\x07!", 0, "中文字 链接!|||"},
+      {"half of a wide character overwritten", 10, "中文字\x1b[1Gx\x1b[5Gy", 0, "x 文y|||"},
+      {"padding left by a wide character that moved on", 10, "abcdefgh中文", 9, "abcdefgh|中文||"},
+  };
+  size_t wide = 0, padding = 0, beyond = 0, marks = 0, links = 0;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    const size_t rows = 4;
+    Terminal t(k.cols, rows, Settings{.scrollback_lines = 100});
+    t.feed(k.bytes);
+    if (k.resize_to) t.resize(k.resize_to, rows);
+    std::vector<RowCopy> screen;
+    std::string text;
+    for (size_t y = 0; y < rows; ++y) {
+      screen.push_back(copy(t.line(int(y))));
+      text += (y ? "|" : "") + line_text(t, int(y));
+      for (const CellCopy& c : screen.back().cells) {
+        wide += (c.cell.flags & kWideChar) != 0;
+        padding += (c.cell.flags & kLeadingWideSpacer) != 0;
+        beyond += c.cell.ch > 0xffff;
+        marks += !c.marks.empty();
+        links += c.link.has_value();
+      }
+    }
+    EXPECT_EQ(text, k.text);
+    const size_t before = t.history_size();
+    t.feed("\x1b[" + std::to_string(rows) + "S");
+    ASSERT_EQ(t.history_size(), before + rows);
+    std::string stored;
+    for (size_t y = 0; y < rows; ++y) {
+      int line = int(y) - int(rows);
+      EXPECT_EQ(differs(copy(t.line(line)), screen[y]), "") << "line " << line;
+      stored += (y ? "|" : "") + line_text(t, line);
+    }
+    EXPECT_EQ(stored, text);
+    EXPECT_EQ(t.check_consistency(), "");
+  }
+  EXPECT_TRUE(wide && padding && beyond && marks && links) << "the cases cover what a wide line can hold";
+}
+
 TEST(Scrollback, BoundedAndClearedByEraseSavedLines) {
   Terminal t(12, 2, Settings{.scrollback_lines = 5});
   for (int i = 0; i < 40; ++i) t.feed("\x1b[3" + std::to_string(i % 8) + "mline " + std::to_string(i) + "\r\n");
