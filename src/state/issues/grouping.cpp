@@ -39,6 +39,13 @@ bool is_digit(char32_t c) { return c >= U'0' && c <= U'9'; }
 }  // namespace
 
 std::string fold_accents(std::string_view s) {
+  // Plain ASCII, as most titles are, has nothing to fold: lower case is all there is to do.
+  if (std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    std::string out(s);
+    for (char& c : out)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+  }
   std::string lower = unicode_text::to_lower(s);
   std::string out;
   out.reserve(lower.size());
