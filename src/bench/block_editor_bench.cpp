@@ -1,9 +1,13 @@
-// One keystroke in the block editor with 5,000 blocks, the frame drawn after it.
+// One keystroke in the block editor with 5,000 blocks, the frame drawn after it (see keystroke.h
+// for the counters). Instructions per keystroke with its frame, Ir / N:
+//   CX_BENCH_ITERATIONS=200 valgrind --tool=callgrind --collect-atstart=no corvex_block_editor_bench --benchmark_filter=hosted:1
 
 #include <benchmark/benchmark.h>
 
 #include <string>
 
+#include "bench/growth.h"
+#include "bench/keystroke.h"
 #include "gui/test_platform.h"
 #include "views/block_editor/block_editor.h"
 
@@ -55,14 +59,14 @@ void BM_KeystrokeIn5000Blocks(benchmark::State& state) {
   w.draw();
   const std::size_t rows = editor.read(t.app()).row_count();
   std::size_t k = 0;
+  keystroke::Split split(state, t, w);
   for (auto _ : state) {
-    if (k++ % 2 == 0) w.simulate_input("x");
-    else w.simulate_keystrokes("backspace");
-    t.run_until_parked();
-    w.draw();
+    split.key(k++ % 2 == 0 ? "x" : "backspace");
+    split.frame();
   }
+  split.done();
   state.counters["blocks"] = static_cast<double>(rows);
 }
-BENCHMARK(BM_KeystrokeIn5000Blocks)->Arg(0)->Arg(1)->ArgName("hosted")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KeystrokeIn5000Blocks)->Arg(0)->Arg(1)->ArgName("hosted")->Apply(growth::iterations)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -3,7 +3,9 @@
 // frame (under 4 ms) and one frame of live streaming at 200 events a second, about four deltas
 // a frame at 60 frames a second (under 8 ms). The hub is unreachable, so only this view's own
 // work is measured: decoding and hub traffic run off the main thread anyway. The scroll and live
-// frames run at 5,000 and 20,000 messages (see growth.h).
+// frames run at 5,000 and 20,000 messages (see growth.h). Typing into the composer with the long
+// conversation loaded: the key's handling and the frame after it (see keystroke.h).
+//   CX_BENCH_ITERATIONS=300 valgrind --tool=callgrind --collect-atstart=no corvex_chat_bench --benchmark_filter='ComposerKeystroke/scale:1/'
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -11,6 +13,7 @@
 #include <string>
 
 #include "bench/growth.h"
+#include "bench/keystroke.h"
 #include "gui/test_platform.h"
 #include "kit/kit.h"
 #include "remote/connection.h"
@@ -168,6 +171,24 @@ void BM_LiveLongMessage(benchmark::State& state) {
       std::get<api::ChatTextPart>(b.view->read(b.t.app()).messages.at("m999999").parts[0]).text.size());
 }
 BENCHMARK(BM_LiveLongMessage)->Unit(benchmark::kMicrosecond);
+
+void BM_ComposerKeystroke(benchmark::State& state) {
+  Bench b;
+  b.open(history(messages(growth::scale(state))));
+  gui::FocusHandle field = b.view->read(b.t.app()).composer->read(b.t.app()).focus_handle();
+  b.window->window().focus(field);
+  const char* keys[] = {"f", "i", "x", "backspace", "backspace", "backspace"};
+  std::size_t k = 0;
+  keystroke::Split split(state, b.t, *b.window, "composer", growth::scale(state));
+  for (auto _ : state) {
+    split.key(keys[k++ % 6]);
+    split.frame();
+  }
+  split.done();
+  state.counters["text"] = static_cast<double>(b.view->read(b.t.app()).composer->read(b.t.app()).text().size());
+  state.counters["rows"] = static_cast<double>(b.view->read(b.t.app()).row_refs.size());
+}
+BENCHMARK(BM_ComposerKeystroke)->Apply(growth::scaled)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -1,7 +1,9 @@
 // The issues page's grouping, which runs on every render: 2000 issues with sub-issues, labels
-// and a search, grouped by status and by label.
+// and a search, grouped by status and by label. Instructions per grouping, Ir / N:
+//   CX_BENCH_ITERATIONS=50 valgrind --tool=callgrind --collect-atstart=no corvex_issues_bench --benchmark_filter=Search
 #include <benchmark/benchmark.h>
 
+#include "bench/growth.h"
 #include "state/issues/grouping.h"
 
 namespace {
@@ -33,6 +35,7 @@ void group(benchmark::State& st, issue_view::Grouping grouping, const char* quer
   issue_view::GroupSources sources;
   for (int i = 0; i < 12; ++i) sources.labels.push_back("l-" + std::to_string(i));
   std::set<std::string> hits, expanded{"i-3", "i-8"};
+  growth::Measure m(st, query, 1);
   for (auto _ : st) {
     issue_view::GroupInput in;
     in.issues = issues;
@@ -44,12 +47,13 @@ void group(benchmark::State& st, issue_view::Grouping grouping, const char* quer
     in.expanded = &expanded;
     benchmark::DoNotOptimize(issue_view::group_issues(in));
   }
+  m.done();
 }
 
 void BM_GroupByStatus(benchmark::State& st) { group(st, issue_view::Grouping::Status, ""); }
 void BM_GroupByLabelWithSearch(benchmark::State& st) { group(st, issue_view::Grouping::Label, "checkout 42"); }
-BENCHMARK(BM_GroupByStatus)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_GroupByLabelWithSearch)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GroupByStatus)->Apply(growth::iterations)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GroupByLabelWithSearch)->Apply(growth::iterations)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

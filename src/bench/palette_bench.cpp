@@ -1,6 +1,9 @@
-// The command palette on every keystroke: re-rank a thousand entries and draw the frame.
+// The command palette on every keystroke: re-rank a thousand entries and draw the frame (see
+// keystroke.h for the counters). Instructions per keystroke with its frame, Ir / N:
+//   CX_BENCH_ITERATIONS=300 valgrind --tool=callgrind --collect-atstart=no corvex_palette_bench
 #include <benchmark/benchmark.h>
 
+#include "bench/keystroke.h"
 #include "gui/test_platform.h"
 #include "kit/kit.h"
 #include "views/palette/palette.h"
@@ -64,14 +67,14 @@ void BM_PaletteKeystroke(benchmark::State& state) {
   const std::size_t entries = host->read(t.app()).palette.read(t.app()).entries().size();
   const char* keys[] = {"r", "e", "v", "backspace", "backspace", "backspace"};
   std::size_t k = 0;
+  keystroke::Split split(state, t, w);
   for (auto _ : state) {
-    std::string key = keys[k++ % 6];
-    if (key == "backspace") w.simulate_keystrokes("backspace");
-    else w.simulate_input(key);
-    w.draw();
+    split.key(keys[k++ % 6]);
+    split.frame();
   }
+  split.done();
   state.counters["entries"] = static_cast<double>(entries);
 }
-BENCHMARK(BM_PaletteKeystroke)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaletteKeystroke)->Apply(growth::iterations)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -7,18 +7,29 @@
 
 namespace fuzzy {
 
-std::optional<float> score(std::string_view query, std::string_view text) {
+std::u32string ready_query(std::string_view query) {
   std::u32string q;
   for (char32_t c : unicode_text::to_u32(unicode_text::to_lower(query)))
     if (!unicode_text::is_white_space(c)) q += c;
+  return q;
+}
+
+std::u32string ready_text(std::string_view text) { return unicode_text::to_u32(unicode_text::to_lower(text)); }
+
+std::optional<float> score(std::string_view query, std::string_view text) {
+  std::u32string q = ready_query(query);
   if (q.empty()) return 0.0f;
-  std::u32string t = unicode_text::to_u32(unicode_text::to_lower(text));
+  return score_ready(q, ready_text(text));
+}
+
+std::optional<float> score_ready(std::u32string_view q, std::u32string_view t) {
+  if (q.empty()) return 0.0f;
   float total = 0;
   std::size_t p = 0;
   int run = 0;
   for (char32_t c : q) {
     std::size_t j = t.find(c, p);
-    if (j == std::u32string::npos) return std::nullopt;
+    if (j == std::u32string_view::npos) return std::nullopt;
     std::size_t gap = j - p;
     run = gap > 0 ? 1 : run + 1;
     float bonus = 0;

@@ -177,6 +177,35 @@ TEST(BlockEditor, EnterBackspaceAndTabReshapeRows) {
   EXPECT_EQ(tabs.md(), "- a\n- b\n- c\n");
 }
 
+TEST(BlockEditor, TheListNumbersAndTextsShownFollowEachEdit) {
+  Editor ed("1. a\n2. b\n3. c\n");
+  auto shown = [&] { return scene_text(*ed.w, "block-editor"); };
+  EXPECT_EQ(shown(), "1.a\n2.b\n3.c");
+  ed.focus(1);
+  ed.keys("tab");  // one level down: counted from one again there
+  EXPECT_EQ(shown(), "1.a\n1.b\n2.c");
+  ed.type("x");
+  EXPECT_EQ(shown(), "1.a\n1.bx\n2.c");
+  ed.keys("shift-tab");
+  EXPECT_EQ(shown(), "1.a\n2.bx\n3.c");
+  ed.keys("end enter");
+  ed.type("y");
+  EXPECT_EQ(shown(), "1.a\n2.bx\n3.y\n4.c");
+  ed.keys("home backspace");  // out of the list: the numbers after it start again
+  EXPECT_EQ(shown(), "1.a\n2.bx\ny\n1.c");
+}
+
+// Keys that arrive before the next frame (the window system hands over a batch) act on the row
+// the caret just moved to.
+TEST(BlockEditor, KeysBeforeTheNextFrameGoToTheRowTheCaretMovedTo) {
+  Editor ed("a\n\nbcd\n");
+  ed.focus(0);
+  for (const char* k : {"down", "end", "shift-home"}) ed.w->window().dispatch_input(gui::KeyDownEvent{*gui::Keystroke::parse(k), false});
+  EXPECT_TRUE(ed.field_focused(1));
+  EXPECT_EQ(ed.e().field(1).read(ed.t.app()).selection(), (std::pair<std::size_t, std::size_t>{0, 3}));
+  EXPECT_EQ(ed.e().field(0).read(ed.t.app()).caret(), 1u);
+}
+
 TEST(BlockEditor, UpAndDownCrossRowsAndSkipDividers) {
   Editor ed("above\n\n---\n\nbelow\n");
   ed.focus(2);

@@ -79,6 +79,19 @@ TEST(IssueSearch, FoldsAccentsAndNeedsEveryWordUnlessTheHubFoundIt) {
   std::vector<Filter> backlog{cond(FilterField::Status, FilterOp::Is, {"backlog"})};
   EXPECT_FALSE(matches_search(e, "", none, backlog, kNow));  // the preset conditions still apply
 
+  // Plain titles: any case, a word inside the identifier or the title but never across the two.
+  IssueEntry plain = issue("2");
+  plain.identifier = "DEMO-42";
+  plain.title = "Fix the Checkout total";
+  struct Case {
+    const char* query;
+    bool found;
+  };
+  for (const Case& c : std::initializer_list<Case>{{"checkout", true}, {"CHECKOUT demo-4", true}, {"out tot", true},
+                                                   {"42 fix", true}, {"42fix", false}, {"42 f", true}, {"checkouts", false},
+                                                   {"caf\xC3\xA9", false}, {"-42", true}})
+    EXPECT_EQ(matches_search(plain, c.query, none, {}, kNow), c.found) << c.query;
+
   EXPECT_LT(text::natural_compare("Step 2", "Step 10"), 0);
   EXPECT_LT(text::natural_compare("Élan", "Eskimo"), 0);  // é sorts as e
   EXPECT_EQ(text::natural_compare("a007", "a7"), 0);

@@ -175,3 +175,34 @@ TEST(Usage, RecordAndFile) {
   EXPECT_TRUE(palette::usage_snapshot().empty());
   fs::remove_all(dir);
 }
+
+// With more matches than rows shown, the rows are the first ones of the whole order: by score,
+// then bucket, then newest, then item order (ties included, as many titles score alike).
+TEST(Ranking, ManyMatchesShowTheFirstRowsOfTheWholeOrder) {
+  std::vector<RankItem> items;
+  for (int i = 0; i < 300; ++i) {
+    auto c = conversation("task " + std::to_string(i % 40) + (i % 3 ? " fix" : " refactor"), std::uint8_t(i % 4),
+                          kNow - (i % 7) * kDay);
+    c.uses = std::uint32_t(i % 5);
+    if (i % 11 == 0) c.detail = "fix notes";
+    items.push_back(c);
+  }
+  for (int i = 0; i < 80; ++i) items.push_back(of_kind("issue " + std::to_string(i), ItemKind::Issue, i % 9));
+  for (std::string_view query : {"fix", "ta 1", "@task", "#", "", "is 7"}) {
+    ParsedQuery pq = parse_query(query);
+    std::vector<std::size_t> whole;
+    for (std::size_t i = 0; i < items.size(); ++i)
+      if ((!pq.kind || items[i].kind == *pq.kind) && (pq.text.empty() || score_item(items[i], pq.text))) whole.push_back(i);
+    if (pq.text.empty() && !pq.kind) continue;  // the browse list has sections of its own (above)
+    std::stable_sort(whole.begin(), whole.end(), [&](std::size_t a, std::size_t b) {
+      if (!pq.text.empty()) {
+        float sa = *score_item(items[a], pq.text), sb = *score_item(items[b], pq.text);
+        if (sa != sb) return sa > sb;
+      }
+      return browse_order(items[a], a, items[b], b);
+    });
+    whole.resize(std::min(whole.size(), kMaxRows));
+    EXPECT_EQ(indices(rank(items, query, true, kNow)), whole) << query;
+    EXPECT_EQ(indices(rank(items, ready_items(items), query, true, kNow)), whole) << query;
+  }
+}

@@ -61,6 +61,7 @@ std::vector<std::uint32_t> list_numbers(const std::vector<Block>& list) { return
 std::vector<std::uint32_t> list_numbers(const std::vector<Row>& rows) { return numbers_of(rows); }
 
 void Doc::set_markdown(std::string_view markdown) {
+  ++revision_;
   rows_.clear();
   auto parsed = parse_markdown(markdown);
   if (parsed.empty()) parsed.push_back(Block{});
@@ -104,14 +105,17 @@ Row Doc::make_row(BlockKind kind, std::uint8_t indent, rich::RichText content) {
 }
 
 void Doc::insert_row(std::size_t index, Row row) {
+  ++revision_;
   rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(std::min(index, rows_.size())), std::move(row));
 }
 
 void Doc::remove_row(std::size_t index) {
+  ++revision_;
   if (index < rows_.size()) rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(index));
 }
 
 std::size_t Doc::put_block(std::size_t index, BlockKind kind, rich::RichText content) {
+  ++revision_;
   Row& r = rows_[index];
   if (r.kind.tag == Kind::Paragraph && r.content.text.empty()) {
     if (kind.is_raw()) content.spans.clear();
@@ -125,12 +129,14 @@ std::size_t Doc::put_block(std::size_t index, BlockKind kind, rich::RichText con
 }
 
 void Doc::set_kind(std::size_t index, BlockKind kind) {
+  ++revision_;
   Row& r = rows_[index];
   if (kind.is_raw()) r.content.spans.clear();
   r.kind = std::move(kind);
 }
 
 Caret Doc::split_row(std::size_t index, std::size_t offset) {
+  ++revision_;
   Row& r = rows_[index];
   if (r.kind.is_list() && r.content.text.empty()) {
     if (r.indent > 0) {
@@ -153,6 +159,7 @@ Caret Doc::split_row(std::size_t index, std::size_t offset) {
 }
 
 std::optional<Caret> Doc::backspace_at_start(std::size_t index) {
+  ++revision_;
   Row& r = rows_[index];
   switch (r.kind.tag) {
     case Kind::Paragraph: {
@@ -191,6 +198,7 @@ std::optional<Caret> Doc::backspace_at_start(std::size_t index) {
 }
 
 bool Doc::indent(std::size_t index, bool outdent) {
+  ++revision_;
   Row& r = rows_[index];
   if (!r.kind.is_list()) return false;
   if (outdent) {

@@ -54,7 +54,17 @@ class Doc {
   std::string markdown_before(std::size_t row, std::size_t offset) const;
 
   const std::vector<Row>& rows() const { return rows_; }
-  Row& row(std::size_t index) { return rows_[index]; }
+  // Any change of a row through this counts as a change of the rows (see revision()).
+  Row& row(std::size_t index) {
+    ++revision_;
+    return rows_[index];
+  }
+  // A row's text as typed into its field: its kind, indent and place stay.
+  void set_content(std::size_t index, rich::RichText content) { rows_[index].content = std::move(content); }
+  // Moves on with every change of the rows' kinds, indents or order (texts alone do not count): what
+  // is derived from them (list numbers, which rows are diagrams or attachments) holds while it
+  // stays.
+  std::uint64_t revision() const { return revision_; }
   std::size_t size() const { return rows_.size(); }
   std::optional<std::size_t> index_of(RowKey key) const;
 
@@ -91,6 +101,7 @@ class Doc {
  private:
   std::vector<Row> rows_;
   RowKey next_key_ = 1;
+  std::uint64_t revision_ = 0;
 };
 
 }  // namespace blocks

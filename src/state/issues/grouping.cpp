@@ -36,9 +36,21 @@ std::string_view folded(char32_t c) {
 
 bool is_digit(char32_t c) { return c >= U'0' && c <= U'9'; }
 
+bool is_ascii(std::string_view s) {
+  return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+char lower_ascii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
 }  // namespace
 
 std::string fold_accents(std::string_view s) {
+  // Plain ASCII, as most titles are, has nothing to fold: lower case is all there is to do.
+  if (is_ascii(s)) {
+    std::string out(s);
+    for (char& c : out) c = lower_ascii(c);
+    return out;
+  }
   std::string lower = unicode_text::to_lower(s);
   std::string out;
   out.reserve(lower.size());
@@ -235,9 +247,20 @@ namespace {
 bool matches_words(const api::IssueEntry& issue, std::span<const std::string_view> words, const std::set<std::string>& hits,
                    std::span<const Filter> preset, std::int64_t now_ms) {
   if (!words.empty() && !(!hits.empty() && hits.count(issue.id))) {
-    std::string hay = text::fold_accents(issue.identifier + " " + issue.title);
-    for (std::string_view w : words)
-      if (hay.find(w) == std::string::npos) return false;
+    if (text::is_ascii(issue.identifier) && text::is_ascii(issue.title)) {
+      // Folding plain ASCII is lowering it, and a word (no white space) cannot span the space
+      // between the two: each is searched in place, without making the folded text.
+      auto in = [](std::string_view text, std::string_view w) {
+        return std::search(text.begin(), text.end(), w.begin(), w.end(),
+                           [](char a, char b) { return text::lower_ascii(a) == b; }) != text.end();
+      };
+      for (std::string_view w : words)
+        if (!in(issue.identifier, w) && !in(issue.title, w)) return false;
+    } else {
+      std::string hay = text::fold_accents(issue.identifier + " " + issue.title);
+      for (std::string_view w : words)
+        if (hay.find(w) == std::string::npos) return false;
+    }
   }
   return matches_filters(issue, preset, now_ms);
 }

@@ -55,22 +55,44 @@ ParsedQuery parse_query(std::string_view query) {
   return {std::nullopt, unicode_text::trim(query)};
 }
 
-std::optional<float> score_item(const RankItem& item, std::string_view query) {
-  std::string q = unicode_text::to_lower(query);
+namespace {
+
+struct ReadyQuery {
+  std::string lower;
+  bool long_enough = false;
+  std::u32string fuzzy;
+};
+
+ReadyQuery ready_query(std::string_view query) {
+  ReadyQuery q;
+  q.lower = unicode_text::to_lower(query);
+  q.long_enough = unicode_text::char_count(q.lower) >= 2;
+  q.fuzzy = fuzzy::ready_query(query);
+  return q;
+}
+
+ReadyItem ready_item(const RankItem& item) {
+  ReadyItem r;
+  r.keywords.reserve(item.keywords.size());
+  for (const std::string& k : item.keywords) r.keywords.push_back(unicode_text::to_lower(k));
+  r.title = fuzzy::ready_text(item.title);
+  if (item.detail) r.detail = fuzzy::ready_text(*item.detail);
+  return r;
+}
+
+std::optional<float> score_ready(const RankItem& item, const ReadyItem& ready, const ReadyQuery& q) {
   float base = 0;
   bool exact = false, prefix = false;
-  bool long_enough = unicode_text::char_count(q) >= 2;
-  for (const std::string& k : item.keywords) {
-    std::string lk = unicode_text::to_lower(k);
-    if (lk == q) exact = true;
-    else if (long_enough && lk.compare(0, q.size(), q) == 0) prefix = true;
+  for (const std::string& lk : ready.keywords) {
+    if (lk == q.lower) exact = true;
+    else if (q.long_enough && lk.compare(0, q.lower.size(), q.lower) == 0) prefix = true;
   }
   if (exact) base = 1000.0f;
   else if (prefix) base = 500.0f;
   float value;
-  if (auto s = fuzzy::score(query, item.title)) {
+  if (auto s = fuzzy::score_ready(q.fuzzy, ready.title)) {
     value = base + *s;
-  } else if (item.detail && (s = fuzzy::score(query, *item.detail))) {
+  } else if (ready.detail && (s = fuzzy::score_ready(q.fuzzy, *ready.detail))) {
     value = base + *s - 2.0f;
   } else if (base > 0) {
     value = base;
@@ -80,6 +102,19 @@ std::optional<float> score_item(const RankItem& item, std::string_view query) {
   value += static_cast<float>(std::min<std::uint32_t>(item.uses, 20)) * 0.3f;
   if (item.bucket == 3) value -= 5.0f;
   return value;
+}
+
+}  // namespace
+
+std::optional<float> score_item(const RankItem& item, std::string_view query) {
+  return score_ready(item, ready_item(item), ready_query(query));
+}
+
+std::vector<ReadyItem> ready_items(const std::vector<RankItem>& items) {
+  std::vector<ReadyItem> out;
+  out.reserve(items.size());
+  for (const RankItem& item : items) out.push_back(ready_item(item));
+  return out;
 }
 
 bool browse_order(const RankItem& a, std::size_t ia, const RankItem& b, std::size_t ib) {
@@ -116,6 +151,13 @@ std::int32_t total_key(float f) {
 
 std::vector<RankedRow> rank(const std::vector<RankItem>& items, std::string_view query, bool all_workspaces,
                             std::int64_t now, bool studio) {
+  std::vector<ReadyItem> ready;
+  if (!parse_query(query).text.empty()) ready = ready_items(items);  // browsing matches nothing
+  return rank(items, ready, query, all_workspaces, now, studio);
+}
+
+std::vector<RankedRow> rank(const std::vector<RankItem>& items, const std::vector<ReadyItem>& ready, std::string_view query,
+                            bool all_workspaces, std::int64_t now, bool studio) {
   ParsedQuery pq = parse_query(query);
   std::vector<std::size_t> candidates;
   for (std::size_t i = 0; i < items.size(); ++i) {
@@ -124,6 +166,10 @@ std::vector<RankedRow> rank(const std::vector<RankItem>& items, std::string_view
     if (scoped && (!pq.kind || it.kind == *pq.kind)) candidates.push_back(i);
   }
   auto by_browse = [&](std::size_t a, std::size_t b) { return browse_order(items[a], a, items[b], b); };
+  // The orders are total, so sorting only the first rows shown gives the same rows.
+  auto sort_first = [](auto& v, std::size_t n, auto less) {
+    std::partial_sort(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(std::min(n, v.size())), v.end(), less);
+  };
   auto titled = [&](const std::vector<std::size_t>& order) {
     std::vector<RankedRow> rows;
     for (std::size_t i : order) {
@@ -135,9 +181,10 @@ std::vector<RankedRow> rank(const std::vector<RankItem>& items, std::string_view
 
   if (!pq.text.empty()) {
     std::vector<std::pair<std::int32_t, std::size_t>> scored;
+    const ReadyQuery q = ready_query(pq.text);
     for (std::size_t i : candidates)
-      if (auto s = score_item(items[i], pq.text)) scored.push_back({total_key(*s), i});
-    std::sort(scored.begin(), scored.end(), [&](const auto& a, const auto& b) {
+      if (auto s = score_ready(items[i], ready[i], q)) scored.push_back({total_key(*s), i});
+    sort_first(scored, kMaxRows, [&](const auto& a, const auto& b) {
       if (a.first != b.first) return a.first > b.first;
       return by_browse(a.second, b.second);
     });
@@ -149,7 +196,7 @@ std::vector<RankedRow> rank(const std::vector<RankItem>& items, std::string_view
     return rows;
   }
   if (pq.kind) {
-    std::sort(candidates.begin(), candidates.end(), by_browse);
+    sort_first(candidates, kMaxRows, by_browse);
     return titled(candidates);
   }
   std::vector<std::size_t> conversations, actions, issues, documents;
@@ -167,9 +214,9 @@ std::vector<RankedRow> rank(const std::vector<RankItem>& items, std::string_view
       default: break;
     }
   }
-  std::sort(conversations.begin(), conversations.end(), by_browse);
-  std::sort(issues.begin(), issues.end(), by_browse);
-  std::sort(documents.begin(), documents.end(), by_browse);
+  sort_first(conversations, kMaxRows, by_browse);
+  sort_first(issues, 5, by_browse);
+  sort_first(documents, 5, by_browse);
   if (issues.size() > 5) issues.resize(5);
   if (documents.size() > 5) documents.resize(5);
   std::vector<std::size_t> order = conversations;

@@ -46,12 +46,24 @@ struct ParsedQuery {
 ParsedQuery parse_query(std::string_view query);
 
 std::optional<float> score_item(const RankItem& item, std::string_view query);
+
+// An item's texts made ready for matching once, when the palette opens: a keystroke then only
+// matches. Ranking with them gives what ranking without them gives.
+struct ReadyItem {
+  std::vector<std::string> keywords;  // lower case
+  std::u32string title;
+  std::optional<std::u32string> detail;
+};
+std::vector<ReadyItem> ready_items(const std::vector<RankItem>& items);
 // Whether item a comes before item b when nothing is scored.
 bool browse_order(const RankItem& a, std::size_t ia, const RankItem& b, std::size_t ib);
 std::uint32_t frecency(const std::vector<std::int64_t>& times, std::int64_t now);
 
 std::vector<RankedRow> rank(const std::vector<RankItem>& items, std::string_view query, bool all_workspaces,
                             std::int64_t now, bool studio = false);
+// `ready`: ready_items(items).
+std::vector<RankedRow> rank(const std::vector<RankItem>& items, const std::vector<ReadyItem>& ready, std::string_view query,
+                            bool all_workspaces, std::int64_t now, bool studio = false);
 
 }  // namespace palette_ranking
 

@@ -94,6 +94,7 @@ std::optional<std::size_t> BlockEditor::focused_index() const {
 void BlockEditor::set_markdown(std::string_view markdown, Ctx& cx) {
   close_assistant(cx);
   fields_.clear();
+  focus_rows_.clear();
   placeholder_row_.reset();
   focused_.reset();
   menu_.reset();
@@ -117,6 +118,9 @@ void BlockEditor::sync_fields(Ctx& cx, bool as_edit) {
     if (it == fields_.end()) {
       auto f = RichField::make(cx.app(), row.content, block_editor::block_text_style(row.kind));
       blocks::RowKey key = row.key;
+      // The editor binds the keys for all its fields (render).
+      f.update(cx.app(), [](RichField& rf, gui::Context<RichField>&) { rf.set_keys_from_owner(true); });
+      focus_rows_[f.read(cx.app()).focus_handle().id()] = key;
       auto sub = cx.subscribe(f, [key](BlockEditor& me, gui::Entity<RichField>, const RichFieldEvent& e, Ctx& c) {
         me.on_field_event(key, e, c);
       });
@@ -137,16 +141,31 @@ void BlockEditor::sync_fields(Ctx& cx, bool as_edit) {
     });
   }
   for (auto it = fields_.begin(); it != fields_.end();) {
-    if (live.count(it->first))
+    if (live.count(it->first)) {
       ++it;
-    else
+    } else {
+      focus_rows_.erase(it->second.field.read(cx.app()).focus_handle().id());
       it = fields_.erase(it);
+    }
   }
 }
 
 void BlockEditor::pull(std::size_t index, gui::App& app) {
-  blocks::Row& row = doc_.row(index);
-  row.content = fields_.at(row.key).field.read(app).content();
+  doc_.set_content(index, fields_.at(doc_.rows()[index].key).field.read(app).content());
+}
+
+const BlockEditor::Shape& BlockEditor::shape() const {
+  if (shape_.revision == doc_.revision()) return shape_;
+  shape_.revision = doc_.revision();
+  shape_.numbers = blocks::list_numbers(doc_.rows());
+  shape_.mermaid.clear();
+  shape_.attachments.clear();
+  for (std::size_t i = 0; i < doc_.size(); ++i) {
+    const blocks::BlockKind& kind = doc_.rows()[i].kind;
+    if (::block_editor::is_mermaid(kind)) shape_.mermaid.push_back(i);
+    if (kind.tag == Kind::Attachment) shape_.attachments.push_back(i);
+  }
+  return shape_;
 }
 
 void BlockEditor::place_caret(blocks::Caret caret, Ctx& cx) {

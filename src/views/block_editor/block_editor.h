@@ -292,6 +292,9 @@ class BlockEditor {
   };
   blocks::Doc doc_;
   std::unordered_map<blocks::RowKey, Mirror> fields_;
+  std::unordered_map<gui::FocusId, blocks::RowKey> focus_rows_;  // each field's focus
+  // The field that has the keyboard focus in `w`, if any.
+  std::optional<gui::Entity<RichField>> focused_field(const gui::Window& w) const;
   std::optional<blocks::RowKey> focused_;
   std::optional<slash::Menu> menu_;
   std::optional<std::pair<blocks::RowKey, std::size_t>> menu_dismissed_;
@@ -301,7 +304,15 @@ class BlockEditor {
   std::optional<std::chrono::steady_clock::time_point> mentions_fetched_at_;
   std::optional<gui::WindowId> window_;
   std::optional<gui::ListState> list_;
-  std::vector<std::uint32_t> numbers_;
+  // What frames derive from the rows' kinds, indents and order: kept while the document's
+  // revision stays, so that a keystroke in one row walks none of the others.
+  struct Shape {
+    std::uint64_t revision = ~std::uint64_t{0};
+    std::vector<std::uint32_t> numbers;
+    std::vector<std::size_t> mermaid, attachments;  // row indices
+  };
+  const Shape& shape() const;
+  mutable Shape shape_;
   // Where the list was drawn last, in window pixels.
   std::shared_ptr<gui::Bounds<gui::Pixels>> view_ = std::make_shared<gui::Bounds<gui::Pixels>>();
   std::optional<blocks::RowKey> placeholder_row_;

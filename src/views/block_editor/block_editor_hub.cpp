@@ -117,8 +117,8 @@ void BlockEditor::set_attachments(const std::vector<api::DocumentAttachment>& li
 std::vector<ImageRequest> BlockEditor::image_requests() const {
   std::vector<ImageRequest> out;
   if (!image_loader_ || !attachments_) return out;
-  for (const blocks::Row& row : doc_.rows()) {
-    if (row.kind.tag != Kind::Attachment) continue;
+  for (std::size_t i : shape().attachments) {
+    const blocks::Row& row = doc_.rows()[i];
     auto it = attachments_->find(row.kind.id);
     if (it == attachments_->end() || it->second.kind != "image" || images_.count(row.kind.id)) continue;
     if (std::any_of(out.begin(), out.end(), [&](const ImageRequest& r) { return r.id == row.kind.id; })) continue;
@@ -233,8 +233,8 @@ void BlockEditor::sync_caches(Ctx& cx) {
     std::vector<std::pair<blocks::RowKey, std::string>> mermaid;
     std::unordered_set<std::string> sources;
     std::unordered_set<blocks::RowKey> keys;
-    for (const blocks::Row& row : doc_.rows()) {
-      if (!::block_editor::is_mermaid(row.kind)) continue;
+    for (std::size_t i : shape().mermaid) {
+      const blocks::Row& row = doc_.rows()[i];
       std::string text = row.content.text;
       sources.insert(text);
       keys.insert(row.key);
@@ -272,6 +272,16 @@ void BlockEditor::sync_caches(Ctx& cx) {
     }
   }
   for (ImageRequest& r : image_requests()) load_image(std::move(r), cx);
+}
+
+std::optional<gui::Entity<RichField>> BlockEditor::focused_field(const gui::Window& w) const {
+  auto id = w.focused();
+  if (!id) return std::nullopt;
+  auto row = focus_rows_.find(*id);
+  if (row == focus_rows_.end()) return std::nullopt;
+  auto it = fields_.find(row->second);
+  if (it == fields_.end()) return std::nullopt;
+  return it->second.field;
 }
 
 std::optional<gui::Bounds<gui::Pixels>> BlockEditor::heading_bounds(std::size_t n) const {

@@ -214,7 +214,7 @@ gui::AnyElement BlockEditor::render_diagram_row(std::size_t index, gui::App&, co
 
 gui::AnyElement BlockEditor::render_block(std::size_t index, gui::Window& w, gui::App& app,
                                           const gui::WeakEntity<BlockEditor>& self) const {
-  const std::vector<std::uint32_t>& numbers = numbers_;
+  const std::vector<std::uint32_t>& numbers = shape().numbers;
   const theme::ThemePalette& p = ui::pal();
   float z = ui::zoom();
   auto zp = [z](float v) { return px(v * z); };
@@ -375,11 +375,16 @@ gui::AnyElement BlockEditor::render(gui::Window& w, Ctx& cx) {
     top.item_ix = std::min(top.item_ix, doc_.size());
     list_->scroll_to(top);
   }
-  numbers_ = blocks::list_numbers(doc_.rows());
   sync_caches(cx);
 
   auto col = gui::div();
   col.id("block-editor").flex_col().size_full().pl(px(10 * ui::zoom()));
+  // The keys of every field, bound once here rather than on each field drawn.
+  RichField::register_actions(col, [self](gui::Window& win, gui::App& app) -> std::optional<gui::Entity<RichField>> {
+    auto e = self.upgrade();
+    if (!e) return std::nullopt;
+    return e->read(app).focused_field(win);
+  });
   auto view = view_;
   col.child(gui::div().relative_().size_full()
                 .child(gui::canvas([view](gui::Bounds<gui::Pixels> b, gui::Window&, gui::App&) { *view = b; },

@@ -102,6 +102,18 @@ struct RichField::Laid {
   Pixels line_height = px(24);
   bool shows_text = true;  // false: the placeholder or the single space is laid out
   bool valid = false;
+  // What the lines were laid out from: the same text, runs, fonts and width keep them, so that
+  // a frame shapes only the fields that changed.
+  struct Source {
+    std::string shown;
+    std::vector<std::size_t> cuts;
+    std::vector<gui::FontId> fonts;  // of each run
+    Pixels font_size, line_height, width;
+    bool shows_text = true;
+    bool operator==(const Source&) const = default;
+  };
+  std::optional<Source> source;
+  Pixels height;  // of the lines laid out
 
   const Line* line_of(std::size_t offset) const {
     const Line* found = lines.empty() ? nullptr : &lines.front();
@@ -574,8 +586,6 @@ void RichField::on_mouse_move(Point<Pixels> at, gui::Context<RichField>& cx) {
 
 // ---------------------------------------------------------------- drawing
 
-void register_rich_field_actions(gui::Div& d, const gui::WeakEntity<RichField>& self);
-
 gui::AnyElement RichField::render(gui::Window& w, gui::Context<RichField>& cx) {
   auto self = cx.weak_entity();
   if (!handler_) handler_ = std::make_shared<RichFieldHandler>(self, cx.app());
@@ -613,7 +623,8 @@ gui::AnyElement RichField::render(gui::Window& w, gui::Context<RichField>& cx) {
   d.on_mouse_up_out(gui::MouseButton::Left, [self](const gui::MouseUpEvent&, gui::Window&, gui::App& app) {
     self.update(app, [](RichField& f, gui::Context<RichField>&) { f.selecting_ = false; });
   });
-  register_rich_field_actions(d, self);
+  if (!keys_from_owner_)
+    register_actions(d, [self](gui::Window&, gui::App&) -> std::optional<gui::Entity<RichField>> { return self.upgrade(); });
 
   // Styles of the runs, resolved now so that measuring and painting agree.
   gui::Hsla text_color = style_.text_color.value_or(pal.fg);
@@ -675,6 +686,14 @@ gui::AnyElement RichField::render(gui::Window& w, gui::Context<RichField>& cx) {
   auto laid = laid_;
   auto layout_lines = [laid, shown, cuts, styles, font_size, line_height, shows_text](Pixels width, gui::App& app) {
     gui::TextSystem& ts = app.text_system();
+    std::vector<gui::FontId> fonts;
+    fonts.reserve(styles.size());
+    for (const RunStyle& s : styles) fonts.push_back(ts.resolve_font(s.font));
+    if (const auto& was = laid->source; was && was->shown == shown && was->cuts == cuts && was->fonts == fonts &&
+                                        was->font_size == font_size && was->line_height == line_height &&
+                                        was->width == width && was->shows_text == shows_text)
+      return laid->height;
+    laid->source = Laid::Source{shown, cuts, fonts, font_size, line_height, width, shows_text};
     laid->lines.clear();
     laid->line_height = line_height;
     laid->shows_text = shows_text;
@@ -691,11 +710,11 @@ gui::AnyElement RichField::render(gui::Window& w, gui::Context<RichField>& cx) {
       for (std::size_t i = 0; i + 1 < cuts.size(); ++i) {
         std::size_t a = std::max(cuts[i], start), b = std::min(cuts[i + 1], end);
         if (a >= b) continue;
-        runs.push_back({b - a, ts.resolve_font(styles[i].font)});
+        runs.push_back({b - a, fonts[i]});
         line.runs.push_back({a - start, b - start});
       }
       gui::SharedString str(shown.substr(start, end - start));
-      if (runs.empty()) runs.push_back({0, ts.resolve_font(styles.front().font)});
+      if (runs.empty()) runs.push_back({0, fonts.front()});
       line.layout = ts.shape_line(str, font_size, runs);
       if (width > px(0) && line.len > 0) line.wraps = ts.wrap_line(*line.layout, width);
       top += line_height * float(line.rows());
@@ -703,7 +722,8 @@ gui::AnyElement RichField::render(gui::Window& w, gui::Context<RichField>& cx) {
       if (nl == std::string::npos) break;
       start = nl + 1;
     }
-    return gui::max(top, line_height);
+    laid->height = gui::max(top, line_height);
+    return laid->height;
   };
 
   auto selection = selection_;

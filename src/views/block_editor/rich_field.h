@@ -11,6 +11,7 @@
 // Keys are actions in the "RichField" key context; `RichField::register_keys` binds them once.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -109,6 +110,11 @@ struct FieldSnapshot {
   std::pair<std::size_t, std::size_t> selection;
 };
 
+class RichField;
+// The field the keys act on, for an owner that takes its fields' keys: the focused one, or none
+// when the focus is elsewhere (the action then goes on up).
+using RichFieldTarget = std::function<std::optional<gui::Entity<RichField>>(gui::Window&, gui::App&)>;
+
 class RichField {
  public:
   using Event = RichFieldEvent;
@@ -119,6 +125,9 @@ class RichField {
   static gui::Entity<RichField> make(gui::App& cx, rich::RichText content, RichFieldStyle style);
   // Binds the field's keys in the "RichField" context; once, at start-up.
   static void register_keys(gui::App& app);
+  // The field's key actions on an element: the field's own, or, on an element around many
+  // fields, once for all of them (set_keys_from_owner on each).
+  static void register_actions(gui::Div& d, RichFieldTarget target);
 
   RichField(rich::RichText content, RichFieldStyle style, gui::FocusHandle focus);
 
@@ -139,6 +148,9 @@ class RichField {
   void set_placeholder(std::string p, gui::Context<RichField>& cx);
   void set_show_selection_unfocused(bool show, gui::Context<RichField>& cx);
   void set_style(RichFieldStyle style, gui::Context<RichField>& cx);
+  // The owner binds the keys around its fields (register_actions), so that a frame binds them
+  // once and not once for each field drawn.
+  void set_keys_from_owner(bool owner) { keys_from_owner_ = owner; }
 
   // Editing.
   void insert_text(std::size_t start, std::size_t end, std::string_view text, bool typing, gui::Context<RichField>& cx);
@@ -198,6 +210,7 @@ class RichField {
   std::pair<std::size_t, std::size_t> selection_{0, 0};
   bool reversed_ = false, plain_next_ = false, selecting_ = false, typing_run_ = false;
   bool show_selection_unfocused_ = false;
+  bool keys_from_owner_ = false;
   std::shared_ptr<Laid> laid_;
   std::shared_ptr<gui::PlatformInputHandler> handler_;
   friend class RichFieldHandler;

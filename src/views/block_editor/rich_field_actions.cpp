@@ -11,9 +11,11 @@ using Kind = RichFieldEvent::Kind;
 using Ctx = gui::Context<RichField>;
 
 template <class A, class F>
-void bind(gui::Div& d, const gui::WeakEntity<RichField>& self, F f) {
-  d.on_action<A>([self, f](const A&, gui::Window& w, gui::App& app) {
-    self.update(app, [&](RichField& me, Ctx& cx) { f(me, w, cx); });
+void bind_key(gui::Div& d, const std::shared_ptr<const RichFieldTarget>& target, F f) {
+  d.on_action<A>([target, f](const A&, gui::Window& w, gui::App& app) {
+    auto field = (*target)(w, app);
+    if (!field) return app.propagate();
+    field->update(app, [&](RichField& me, Ctx& cx) { f(me, w, cx); });
   });
 }
 
@@ -44,41 +46,42 @@ void vertical(RichField& f, bool down, Ctx& cx) {
 
 }  // namespace
 
-void register_rich_field_actions(gui::Div& d, const gui::WeakEntity<RichField>& self) {
+void RichField::register_actions(gui::Div& d, RichFieldTarget target_of) {
   using namespace rich_field;
+  auto target = std::make_shared<const RichFieldTarget>(std::move(target_of));
   auto text = [](const RichField& f) -> std::string_view { return f.content().text; };
-  bind<Left>(d, self, [text](RichField& f, gui::Window&, Ctx& cx) {
+  bind_key<Left>(d, target, [text](RichField& f, gui::Window&, Ctx& cx) {
     auto s = f.selection();
     f.collapse_to(s.first != s.second ? s.first : rich_text::char_before(text(f), f.caret()), cx);
   });
-  bind<Right>(d, self, [text](RichField& f, gui::Window&, Ctx& cx) {
+  bind_key<Right>(d, target, [text](RichField& f, gui::Window&, Ctx& cx) {
     auto s = f.selection();
     f.collapse_to(s.first != s.second ? s.second : rich_text::char_after(text(f), f.caret()), cx);
   });
-  bind<SelectLeft>(d, self, [text](RichField& f, gui::Window&, Ctx& cx) { f.extend_to(rich_text::char_before(text(f), f.caret()), cx); });
-  bind<SelectRight>(d, self, [text](RichField& f, gui::Window&, Ctx& cx) { f.extend_to(rich_text::char_after(text(f), f.caret()), cx); });
-  bind<WordLeft>(d, self, [text](RichField& f, gui::Window&, Ctx& cx) { f.collapse_to(rich_text::word_start(text(f), f.caret()), cx); });
-  bind<WordRight>(d, self, [text](RichField& f, gui::Window&, Ctx& cx) { f.collapse_to(rich_text::word_end(text(f), f.caret()), cx); });
-  bind<SelectWordLeft>(d, self, [text](RichField& f, gui::Window&, Ctx& cx) { f.extend_to(rich_text::word_start(text(f), f.caret()), cx); });
-  bind<SelectWordRight>(d, self, [text](RichField& f, gui::Window&, Ctx& cx) { f.extend_to(rich_text::word_end(text(f), f.caret()), cx); });
-  bind<Home>(d, self, [](RichField& f, gui::Window&, Ctx& cx) { f.collapse_to(f.line_start_offset().first, cx); });
-  bind<End>(d, self, [](RichField& f, gui::Window&, Ctx& cx) { f.collapse_to(f.line_start_offset().second, cx); });
-  bind<SelectHome>(d, self, [](RichField& f, gui::Window&, Ctx& cx) { f.extend_to(f.line_start_offset().first, cx); });
-  bind<SelectEnd>(d, self, [](RichField& f, gui::Window&, Ctx& cx) { f.extend_to(f.line_start_offset().second, cx); });
-  bind<Up>(d, self, [](RichField& f, gui::Window&, Ctx& cx) { vertical(f, false, cx); });
-  bind<Down>(d, self, [](RichField& f, gui::Window&, Ctx& cx) { vertical(f, true, cx); });
-  bind<SelectUp>(d, self, [](RichField& f, gui::Window&, Ctx& cx) {
+  bind_key<SelectLeft>(d, target, [text](RichField& f, gui::Window&, Ctx& cx) { f.extend_to(rich_text::char_before(text(f), f.caret()), cx); });
+  bind_key<SelectRight>(d, target, [text](RichField& f, gui::Window&, Ctx& cx) { f.extend_to(rich_text::char_after(text(f), f.caret()), cx); });
+  bind_key<WordLeft>(d, target, [text](RichField& f, gui::Window&, Ctx& cx) { f.collapse_to(rich_text::word_start(text(f), f.caret()), cx); });
+  bind_key<WordRight>(d, target, [text](RichField& f, gui::Window&, Ctx& cx) { f.collapse_to(rich_text::word_end(text(f), f.caret()), cx); });
+  bind_key<SelectWordLeft>(d, target, [text](RichField& f, gui::Window&, Ctx& cx) { f.extend_to(rich_text::word_start(text(f), f.caret()), cx); });
+  bind_key<SelectWordRight>(d, target, [text](RichField& f, gui::Window&, Ctx& cx) { f.extend_to(rich_text::word_end(text(f), f.caret()), cx); });
+  bind_key<Home>(d, target, [](RichField& f, gui::Window&, Ctx& cx) { f.collapse_to(f.line_start_offset().first, cx); });
+  bind_key<End>(d, target, [](RichField& f, gui::Window&, Ctx& cx) { f.collapse_to(f.line_start_offset().second, cx); });
+  bind_key<SelectHome>(d, target, [](RichField& f, gui::Window&, Ctx& cx) { f.extend_to(f.line_start_offset().first, cx); });
+  bind_key<SelectEnd>(d, target, [](RichField& f, gui::Window&, Ctx& cx) { f.extend_to(f.line_start_offset().second, cx); });
+  bind_key<Up>(d, target, [](RichField& f, gui::Window&, Ctx& cx) { vertical(f, false, cx); });
+  bind_key<Down>(d, target, [](RichField& f, gui::Window&, Ctx& cx) { vertical(f, true, cx); });
+  bind_key<SelectUp>(d, target, [](RichField& f, gui::Window&, Ctx& cx) {
     auto to = f.line_offset(false);
     f.extend_to(to ? to->first : 0, cx);
   });
-  bind<SelectDown>(d, self, [text](RichField& f, gui::Window&, Ctx& cx) {
+  bind_key<SelectDown>(d, target, [text](RichField& f, gui::Window&, Ctx& cx) {
     auto to = f.line_offset(true);
     f.extend_to(to ? to->first : text(f).size(), cx);
   });
   auto select_all = [](RichField& f, gui::Window&, Ctx& cx) { f.select_all(cx); };
-  bind<SelectAll>(d, self, select_all);
+  bind_key<SelectAll>(d, target, select_all);
 
-  bind<Backspace>(d, self, [text](RichField& f, gui::Window& w, Ctx& cx) {
+  bind_key<Backspace>(d, target, [text](RichField& f, gui::Window& w, Ctx& cx) {
     auto s = f.selection();
     if (s.first != s.second) return delete_range(f, s.first, s.second, w, cx);
     std::size_t c = f.caret();
@@ -87,14 +90,14 @@ void register_rich_field_actions(gui::Div& d, const gui::WeakEntity<RichField>& 
     if (f.menu_open && text(f).substr(before, c - before) == "/") return f.emit(menu_key(MenuKey::SlashErased), cx);
     delete_range(f, before, c, w, cx);
   });
-  bind<WordBackspace>(d, self, [text](RichField& f, gui::Window& w, Ctx& cx) {
+  bind_key<WordBackspace>(d, target, [text](RichField& f, gui::Window& w, Ctx& cx) {
     auto s = f.selection();
     if (s.first != s.second) return delete_range(f, s.first, s.second, w, cx);
     std::size_t c = f.caret();
     if (c == 0) return f.emit(RichFieldEvent{Kind::BackspaceAtStart}, cx);
     delete_range(f, rich_text::word_start(text(f), c), c, w, cx);
   });
-  bind<Delete>(d, self, [text](RichField& f, gui::Window& w, Ctx& cx) {
+  bind_key<Delete>(d, target, [text](RichField& f, gui::Window& w, Ctx& cx) {
     auto s = f.selection();
     if (s.first != s.second) return delete_range(f, s.first, s.second, w, cx);
     std::size_t c = f.caret();
@@ -102,7 +105,7 @@ void register_rich_field_actions(gui::Div& d, const gui::WeakEntity<RichField>& 
     delete_range(f, c, rich_text::char_after(text(f), c), w, cx);
   });
 
-  bind<Enter>(d, self, [](RichField& f, gui::Window&, Ctx& cx) {
+  bind_key<Enter>(d, target, [](RichField& f, gui::Window&, Ctx& cx) {
     if (f.menu_open) return f.emit(menu_key(MenuKey::Accept), cx);
     auto s = f.selection();
     if (f.plain()) return f.insert_text(s.first, s.second, "\n", true, cx);
@@ -111,47 +114,47 @@ void register_rich_field_actions(gui::Div& d, const gui::WeakEntity<RichField>& 
     e.offset = f.caret();
     f.emit(std::move(e), cx);
   });
-  bind<Newline>(d, self, [](RichField& f, gui::Window&, Ctx& cx) {
+  bind_key<Newline>(d, target, [](RichField& f, gui::Window&, Ctx& cx) {
     auto s = f.selection();
     f.insert_text(s.first, s.second, "\n", true, cx);
   });
-  bind<Submit>(d, self, [](RichField& f, gui::Window&, Ctx& cx) { f.emit(RichFieldEvent{Kind::Submit}, cx); });
+  bind_key<Submit>(d, target, [](RichField& f, gui::Window&, Ctx& cx) { f.emit(RichFieldEvent{Kind::Submit}, cx); });
 
-  bind<Bold>(d, self, [](RichField& f, gui::Window&, Ctx& cx) { f.toggle_mark(rich::InlineMark::bold(), cx); });
-  bind<Italic>(d, self, [](RichField& f, gui::Window&, Ctx& cx) { f.toggle_mark(rich::InlineMark::italic(), cx); });
-  bind<Code>(d, self, [](RichField& f, gui::Window&, Ctx& cx) { f.toggle_mark(rich::InlineMark::code(), cx); });
-  bind<Strike>(d, self, [](RichField& f, gui::Window&, Ctx& cx) { f.toggle_mark(rich::InlineMark::strike(), cx); });
+  bind_key<Bold>(d, target, [](RichField& f, gui::Window&, Ctx& cx) { f.toggle_mark(rich::InlineMark::bold(), cx); });
+  bind_key<Italic>(d, target, [](RichField& f, gui::Window&, Ctx& cx) { f.toggle_mark(rich::InlineMark::italic(), cx); });
+  bind_key<Code>(d, target, [](RichField& f, gui::Window&, Ctx& cx) { f.toggle_mark(rich::InlineMark::code(), cx); });
+  bind_key<Strike>(d, target, [](RichField& f, gui::Window&, Ctx& cx) { f.toggle_mark(rich::InlineMark::strike(), cx); });
 
-  bind<Undo>(d, self, [](RichField& f, gui::Window&, Ctx& cx) { f.undo(cx); });
-  bind<Redo>(d, self, [](RichField& f, gui::Window&, Ctx& cx) { f.redo(cx); });
-  bind<Copy>(d, self, [](RichField& f, gui::Window&, Ctx& cx) { f.copy(cx.app()); });
-  bind<Cut>(d, self, [](RichField& f, gui::Window&, Ctx& cx) { f.cut(cx); });
-  bind<Paste>(d, self, [](RichField& f, gui::Window&, Ctx& cx) { f.paste(cx); });
+  bind_key<Undo>(d, target, [](RichField& f, gui::Window&, Ctx& cx) { f.undo(cx); });
+  bind_key<Redo>(d, target, [](RichField& f, gui::Window&, Ctx& cx) { f.redo(cx); });
+  bind_key<Copy>(d, target, [](RichField& f, gui::Window&, Ctx& cx) { f.copy(cx.app()); });
+  bind_key<Cut>(d, target, [](RichField& f, gui::Window&, Ctx& cx) { f.cut(cx); });
+  bind_key<Paste>(d, target, [](RichField& f, gui::Window&, Ctx& cx) { f.paste(cx); });
 
-  bind<Indent>(d, self, [](RichField& f, gui::Window&, Ctx& cx) {
+  bind_key<Indent>(d, target, [](RichField& f, gui::Window&, Ctx& cx) {
     if (f.menu_open) return f.emit(menu_key(MenuKey::Accept), cx);
     RichFieldEvent e{Kind::Indent};
     e.outdent = false;
     f.emit(std::move(e), cx);
   });
-  bind<Outdent>(d, self, [](RichField& f, gui::Window&, Ctx& cx) {
+  bind_key<Outdent>(d, target, [](RichField& f, gui::Window&, Ctx& cx) {
     RichFieldEvent e{Kind::Indent};
     e.outdent = true;
     f.emit(std::move(e), cx);
   });
-  bind<Escape>(d, self, [](RichField& f, gui::Window&, Ctx& cx) {
+  bind_key<Escape>(d, target, [](RichField& f, gui::Window&, Ctx& cx) {
     if (f.menu_open) return f.emit(menu_key(MenuKey::Dismiss), cx);
     f.emit(RichFieldEvent{Kind::Escape}, cx);
   });
-  bind<WriteWithAi>(d, self, [](RichField& f, gui::Window&, Ctx& cx) { f.emit(RichFieldEvent{Kind::WriteWithAi}, cx); });
+  bind_key<WriteWithAi>(d, target, [](RichField& f, gui::Window&, Ctx& cx) { f.emit(RichFieldEvent{Kind::WriteWithAi}, cx); });
 
   // The kit's standard text actions, dispatched to a focused field, do what the field's own do.
-  bind<kit::input::Cut>(d, self, [](RichField& f, gui::Window&, Ctx& cx) { f.cut(cx); });
-  bind<kit::input::Copy>(d, self, [](RichField& f, gui::Window&, Ctx& cx) { f.copy(cx.app()); });
-  bind<kit::input::Paste>(d, self, [](RichField& f, gui::Window&, Ctx& cx) { f.paste(cx); });
-  bind<kit::input::Undo>(d, self, [](RichField& f, gui::Window&, Ctx& cx) { f.undo(cx); });
-  bind<kit::input::Redo>(d, self, [](RichField& f, gui::Window&, Ctx& cx) { f.redo(cx); });
-  bind<kit::input::SelectAll>(d, self, select_all);
+  bind_key<kit::input::Cut>(d, target, [](RichField& f, gui::Window&, Ctx& cx) { f.cut(cx); });
+  bind_key<kit::input::Copy>(d, target, [](RichField& f, gui::Window&, Ctx& cx) { f.copy(cx.app()); });
+  bind_key<kit::input::Paste>(d, target, [](RichField& f, gui::Window&, Ctx& cx) { f.paste(cx); });
+  bind_key<kit::input::Undo>(d, target, [](RichField& f, gui::Window&, Ctx& cx) { f.undo(cx); });
+  bind_key<kit::input::Redo>(d, target, [](RichField& f, gui::Window&, Ctx& cx) { f.redo(cx); });
+  bind_key<kit::input::SelectAll>(d, target, select_all);
 }
 
 void RichField::register_keys(gui::App& app) {

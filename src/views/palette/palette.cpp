@@ -87,6 +87,7 @@ Palette::Palette(std::vector<PaletteEntry> entries, gui::Entity<kit::TextEditor>
       new_tab_(new_tab), studio_(studio) {
   items_.reserve(entries_.size());
   for (const auto& e : entries_) items_.push_back(e.item);
+  ready_ = palette_ranking::ready_items(items_);
 }
 
 gui::Entity<Palette> Palette::make(PaletteData data, bool new_tab, gui::Window& w, gui::App& cx) {
@@ -141,7 +142,7 @@ gui::Entity<Palette> Palette::make(PaletteData data, bool new_tab, gui::Window& 
 }
 
 void Palette::rerank(gui::Context<Palette>& cx) {
-  rows_ = palette_ranking::rank(items_, query_, all_workspaces_, now_, studio_);
+  rows_ = palette_ranking::rank(items_, ready_, query_, all_workspaces_, now_, studio_);
   cursor_ = 0;
   scroll_.set_offset({});
   cx.notify();

@@ -170,6 +170,7 @@ class Palette {
 
   std::vector<PaletteEntry> entries_;
   std::vector<palette_ranking::RankItem> items_;
+  std::vector<palette_ranking::ReadyItem> ready_;
   std::vector<palette_ranking::RankedRow> rows_;
   std::string query_;
   gui::Entity<kit::TextEditor> input_;
