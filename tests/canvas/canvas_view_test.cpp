@@ -442,3 +442,77 @@ TEST(CanvasView, EachIslandHasAFrameAroundItsCards) {
 }
 
 }  // namespace
+
+namespace {
+
+// While a card is dragged, what is drawn is the whole canvas's layout with the drag in it; the
+// drop leaves every card where the last move showed it.
+TEST(CanvasView, ADraggedCardFollowsThePointerAndStaysWhereItIsDropped) {
+  Bench b;
+  CanvasCard made = space({agent("b", CardState::Idle)}, "s-b");
+  made.created_by = api::Creator{};
+  made.created_by->conversation_id = "c-a";
+  CanvasCard group = agent("g", CardState::Idle);
+  group.children = {agent("g1", CardState::Idle), agent("g2", CardState::Working)};
+  for (CanvasCard& k : group.children) k.kind = CardKind::Pane;
+  b.show({space({agent("a", CardState::Working, "c-a"), group}, "s-a"), made});
+  b.w->simulate_click("canvas-select");
+  b.redraw();
+  const std::vector<std::string> keys{"space:s-a", "tab:a", "tab:g", "tab:g1", "tab:g2", "space:s-b", "tab:b"};
+  auto drawn = [&] {
+    std::map<std::string, gui::Bounds<gui::Pixels>> out;
+    for (const std::string& k : keys) out[k] = b.bounds("canvas-card-" + k);
+    return out;
+  };
+  // Every card where the whole layout, drag included, puts it.
+  auto matches_layout = [&] {
+    const auto layout = b.state().compute_layout();
+    const auto vp = b.state().viewport();
+    const float z = b.state().zoom();
+    for (const canvas::PlacedCard& p : layout.scene.cards) {
+      const auto at = b.bounds("canvas-card-" + p.card->key);
+      EXPECT_NEAR(at.origin.x.value, vp.origin.x.value + b.state().pan().x + z * p.x, 0.01) << p.card->key;
+      EXPECT_NEAR(at.origin.y.value, vp.origin.y.value + b.state().pan().y + z * p.y, 0.01) << p.card->key;
+    }
+  };
+  const auto before = drawn();
+  const auto island = b.bounds("canvas-island-space:s-a");
+  const gui::Point<gui::Pixels> at{before.at("tab:g").origin.x + px(20), before.at("tab:g").origin.y + px(10)};
+  b.w->simulate_mouse_down(at);
+  for (float dx : {30.f, 90.f, 200.f}) {
+    SCOPED_TRACE(dx);
+    b.w->simulate_mouse_move({at.x + px(dx), at.y + px(40)}, gui::MouseButton::Left);
+    b.redraw();
+    matches_layout();
+    const auto now = drawn();
+    const float z = b.state().zoom();
+    // The tab and its panes move with the pointer; the rest stays.
+    for (const char* k : {"tab:g", "tab:g1", "tab:g2"}) {
+      EXPECT_NEAR(now.at(k).origin.x.value, before.at(k).origin.x.value + dx, z + 0.01f) << k;
+      EXPECT_NEAR(now.at(k).origin.y.value, before.at(k).origin.y.value + 40, z + 0.01f) << k;
+    }
+    for (const char* k : {"space:s-a", "tab:a", "space:s-b", "tab:b"}) EXPECT_EQ(now.at(k), before.at(k)) << k;
+    // The island's frame grows to hold the moved tab.
+    const auto frame = b.bounds("canvas-island-space:s-a");
+    EXPECT_GE(frame.right().value, now.at("tab:g").right().value);
+    EXPECT_GE(frame.size.width.value, island.size.width.value);
+  }
+  const auto last = drawn();
+  b.w->simulate_mouse_up({at.x + px(200), at.y + px(40)});
+  b.redraw();
+  EXPECT_EQ(b.state().layout(), canvas::CanvasLayoutKind::Free);
+  EXPECT_EQ(drawn(), last);
+  matches_layout();
+  // A second drag starts from the free places.
+  const gui::Point<gui::Pixels> again{last.at("tab:a").origin.x + px(20), last.at("tab:a").origin.y + px(10)};
+  b.w->simulate_mouse_down(again);
+  b.w->simulate_mouse_move({again.x - px(50), again.y + px(300)}, gui::MouseButton::Left);
+  b.redraw();
+  matches_layout();
+  EXPECT_EQ(b.bounds("canvas-card-tab:g"), last.at("tab:g"));
+  b.w->simulate_mouse_up({again.x - px(50), again.y + px(300)});
+  b.redraw();
+  matches_layout();
+}
+
+}  // namespace

@@ -37,6 +37,9 @@ struct MenuEntry;
 
 namespace canvas {
 
+// The id the canvas's popup menus open under.
+inline constexpr char kCardMenu[] = "canvas-popup";
+
 // A card resize in progress: the card, and the pointer and the card's size when it began.
 struct CardResize {
   std::string key;
@@ -233,15 +236,21 @@ class AgentCanvas {
     ComputedLayout layout;
   };
   std::optional<FrameLayout> frame_layout_;
+  // A drag in progress moves its cards over a copy of the frame layout.
   ComputedLayout drag_layout_;
+  std::optional<DragScene> drag_scene_;
+  ComputedLayout compute_layout(bool with_drag) const;
+  void make_links(const ComputedLayout& layout);
   // The box around each top card's placed cards, made with the frame layout (grid and free).
   struct IslandBox {
     float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     bool any = false;
   };
   std::vector<IslandBox> island_boxes_;
+  std::vector<std::size_t> card_island_;  // each frame card's island; past the end: none
   void make_island_boxes(const CanvasLayout& scene);
-  // Makes `frame_layout_` and `links_` again when their inputs changed.
+  // Makes `frame_layout_` and `links_` again when their inputs changed; during a drag, moves its
+  // cards over the still layout.
   const ComputedLayout& frame_layout();
   std::uint64_t generation_ = 0;
   // The items or the settings that place them changed.

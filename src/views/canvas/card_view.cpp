@@ -343,6 +343,12 @@ struct CardRender {
       else
         factory = [client = *me.api_, id = target.id](std::uint16_t c, std::uint16_t r) { return client.pane_shell_target(id, c, r); };
       auto view = views::TerminalView::create(cx.app(), std::move(factory));
+      // A preview answers and takes keys only once focused, but its program always gets the
+      // card's grid; ctrl-wheel over it zooms the canvas.
+      view.update(cx.app(), [](views::TerminalView& v, gui::Context<views::TerminalView>&) {
+        v.size_on_focus = true;
+        v.size_always = true;
+      });
       it = me.previews_.emplace(key, AgentCanvas::Preview{view, 0}).first;
     }
     const float font = preview_font_px(z());
