@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "gui/lists.h"
+#include "views/canvas/card_view.h"
 #include "views/menu/menu.h"
 #include "views/menu/draw.h"
 
@@ -383,6 +384,29 @@ void AgentCanvas::open_card(const CanvasCard& card, gui::Context<AgentCanvas>& c
   cx.emit(CanvasEvent{std::move(open)});
 }
 
+void AgentCanvas::open_card(std::string_view key, gui::Context<AgentCanvas>& cx) {
+  if (const CanvasCard* card = find_card(items_, key)) open_card(*card, cx);
+}
+
+void AgentCanvas::open_card_menu(std::string_view key, gui::Point<gui::Pixels> at, gui::Window& w, gui::Context<AgentCanvas>& cx) {
+  if (const CanvasCard* card = find_card(items_, key)) open_card_menu(*card, at, w, cx);
+}
+
+const CanvasLayout* AgentCanvas::drawn_scene() const {
+  if (dragging_ && dragging_->moved && drag_scene_) return &drag_layout_.scene;
+  if (frame_layout_ && frame_layout_->generation == generation_) return &frame_layout_->layout.scene;
+  return nullptr;
+}
+
+const PlacedCard* AgentCanvas::small_card_at(gui::Point<gui::Pixels> at) const {
+  const CanvasLayout* scene = small_drawn_ ? drawn_scene() : nullptr;
+  if (!scene) return nullptr;
+  const float qx = (at.x.value - viewport_->origin.x.value - pan_.x) / zoom_, qy = (at.y.value - viewport_->origin.y.value - pan_.y) / zoom_;
+  for (auto it = scene->cards.rbegin(); it != scene->cards.rend(); ++it)
+    if (qx >= it->x && qy >= it->y && qx < it->x + it->w && qy < it->y + it->h && small_form(*it->card, expert_, zoom_, it->w)) return &*it;
+  return nullptr;
+}
+
 void AgentCanvas::mark_seen(std::string_view key, gui::Context<AgentCanvas>& cx) {
   const CanvasCard* card = find_card(items_, key);
   if (!card || !card->conversation_id || card->state != CardState::Idle || card->waiting || !card->steps_done ||
@@ -462,6 +486,11 @@ void AgentCanvas::on_key_up(const gui::KeyUpEvent& e, gui::Window&, gui::Context
 }
 
 void AgentCanvas::on_left_mouse_down(const gui::MouseDownEvent& e, gui::Window& w, gui::Context<AgentCanvas>& cx) {
+  if (const PlacedCard* small = small_card_at(e.position)) {
+    w.stop_propagation();
+    press_card(std::string(small->card->key), e, small->x, small->y, w, cx);
+    return;
+  }
   if (focus_ && w.is_active() && !focus_->is_focused(w)) focus_->focus(w);
   bool changed = false;
   if (!select_tool_ || space_held_) {
@@ -538,6 +567,12 @@ void AgentCanvas::on_mouse_move(const gui::MouseMoveEvent& e, gui::Window&, gui:
     hovered_link_ = nearest;
     cx.notify();
   }
+  std::optional<std::string> small;
+  if (const PlacedCard* pc = small_card_at(e.position)) small = pc->card->key;
+  if (small != hovered_small_) {
+    hovered_small_ = std::move(small);
+    cx.notify();
+  }
 }
 
 void AgentCanvas::on_mouse_up(gui::MouseButton button, gui::Context<AgentCanvas>& cx) {
@@ -571,8 +606,9 @@ void AgentCanvas::on_scroll_wheel(const gui::ScrollWheelEvent& e, gui::Window&, 
 }
 
 void AgentCanvas::on_hover_change(bool hovered, gui::Context<AgentCanvas>& cx) {
-  if (hovered || !hovered_link_) return;
+  if (hovered || (!hovered_link_ && !hovered_small_)) return;
   hovered_link_.reset();
+  hovered_small_.reset();
   cx.notify();
 }
 

@@ -40,6 +40,8 @@ namespace canvas {
 // The id the canvas's popup menus open under.
 inline constexpr char kCardMenu[] = "canvas-popup";
 
+struct LineCache;
+
 // A card resize in progress: the card, and the pointer and the card's size when it began.
 struct CardResize {
   std::string key;
@@ -160,6 +162,14 @@ class AgentCanvas {
                   gui::Context<AgentCanvas>& cx);
   void drop_card(gui::Context<AgentCanvas>& cx);
   void open_card(const CanvasCard& card, gui::Context<AgentCanvas>& cx);
+  // The same by key; nothing for a card that is gone.
+  void open_card(std::string_view key, gui::Context<AgentCanvas>& cx);
+  void open_card_menu(std::string_view key, gui::Point<gui::Pixels> at, gui::Window& w, gui::Context<AgentCanvas>& cx);
+  // The card drawn in its small form under a window point, topmost first; none before a frame of
+  // the current items.
+  const PlacedCard* small_card_at(gui::Point<gui::Pixels> at) const;
+  // The cards the last frame drew, in any form.
+  std::size_t cards_drawn() const { return cards_drawn_; }
   void mark_seen(std::string_view key, gui::Context<AgentCanvas>& cx);
   // Brings the card into view, centred, and selects it (a needs-you menu entry).
   void reveal(std::string_view key, gui::Context<AgentCanvas>& cx);
@@ -275,8 +285,13 @@ class AgentCanvas {
   };
   std::map<std::string, Preview> previews_;
   std::vector<Flight> flights_;
+  std::shared_ptr<LineCache> line_cache_;  // made at the first render
   std::optional<CardDrag> dragging_;
   std::optional<std::string> hovered_link_;
+  std::optional<std::string> hovered_small_;  // the small card under the pointer
+  std::size_t cards_drawn_ = 0, small_drawn_ = 0;
+  // The scene the last frame drew while it still stands.
+  const CanvasLayout* drawn_scene() const;
   std::set<std::string> highlighted_;
   std::map<std::string, std::string> lit_members_;
 
