@@ -168,6 +168,7 @@ void grow(float& x0, float& y0, float& x1, float& y1, bool& any, const PlacedCar
 void AgentCanvas::make_island_boxes(const CanvasLayout& scene) {
   island_boxes_.clear();
   card_island_.clear();
+  path_island_.clear();
   if (scope_.layout != CanvasLayoutKind::Grid && scope_.layout != CanvasLayoutKind::Free) return;
   std::unordered_map<std::string_view, std::size_t> island_of;  // card key to its top card's place
   std::function<void(const CanvasCard&, std::size_t)> mark = [&](const CanvasCard& c, std::size_t top) {
@@ -183,6 +184,10 @@ void AgentCanvas::make_island_boxes(const CanvasLayout& scene) {
     card_island_[j] = it->second;
     IslandBox& b = island_boxes_[it->second];
     grow(b.x0, b.y0, b.x1, b.y1, b.any, scene.cards[j]);
+  }
+  for (const CardEdge& e : scene.edges) {
+    auto it = island_of.find(e.from);
+    path_island_.push_back(it == island_of.end() ? static_cast<std::size_t>(-1) : it->second);
   }
 }
 

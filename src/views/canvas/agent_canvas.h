@@ -258,6 +258,7 @@ class AgentCanvas {
   };
   std::vector<IslandBox> island_boxes_;
   std::vector<std::size_t> card_island_;  // each frame card's island; past the end: none
+  std::vector<std::size_t> path_island_;  // each frame line's island (its upper card's); -1: none
   void make_island_boxes(const CanvasLayout& scene);
   // Makes `frame_layout_` and `links_` again when their inputs changed; during a drag, moves its
   // cards over the still layout.

@@ -146,9 +146,20 @@ void paint_layer(const LinkLayer& layer, gui::Bounds<gui::Pixels> b, gui::Window
   // A path that misses the canvas is not flattened (most links are off screen on a large canvas
   // seen close up).
   auto off_screen = [&](const Path& path) { return path_off_view(path, {rx, ry}, layer.zoom, bw, bh, 2 * g); };
-  auto stroke = [&](const std::vector<Path>& paths, gui::Hsla color) {
-    for (const Path& path : paths) {
+  auto stroke = [&](const std::vector<Path>& paths, const std::vector<std::size_t>& groups, gui::Hsla color) {
+    std::vector<std::vector<gui::Point<gui::Pixels>>> run;
+    std::size_t run_group = kLoneLine;
+    // One primitive a run, dashed by the renderer: 5 on, 4 off, from each line's start.
+    auto flush = [&] {
+      if (!run.empty()) w.paint_path(std::move(run), color, false, px(g), {px(5 * g), px(4 * g)});
+      run.clear();
+    };
+    for (std::size_t k = 0; k < paths.size(); ++k) {
+      const Path& path = paths[k];
       if (off_screen(path)) continue;
+      const std::size_t group = k < groups.size() ? groups[k] : kLoneLine;
+      if (group != run_group || group == kLoneLine) flush();
+      run_group = group;
       const LineCache::Entry& e = entry(path);
       for (std::size_t i = 0; i < e.lines.size(); ++i) {
         const auto& box = e.boxes[i];
@@ -163,13 +174,13 @@ void paint_layer(const LinkLayer& layer, gui::Bounds<gui::Pixels> b, gui::Window
           for (Pt& q : moved) q.x += dx, q.y += dy;
           for (const Pt& q : visible_stretch(moved, 9 * g, keep)) points.push_back({px(q.x), px(q.y)});
         }
-        // One primitive a line, dashed by the renderer: 5 on, 4 off, from the line's start.
-        if (points.size() >= 2) w.paint_path({std::move(points)}, color, false, px(g), {px(5 * g), px(4 * g)});
+        if (points.size() >= 2) run.push_back(std::move(points));
       }
     }
+    flush();
   };
-  stroke(layer.unlit, pal.fg_faint);
-  stroke(layer.lit, pal.accent);
+  stroke(layer.unlit, layer.unlit_group, pal.fg_faint);
+  stroke(layer.lit, {}, pal.accent);
   // What this frame did not draw is dropped.
   for (auto it = cache.entries.begin(); it != cache.entries.end();) {
     std::erase_if(it->second, [](const LineCache::Entry& e) { return !e.used; });

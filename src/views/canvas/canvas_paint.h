@@ -32,10 +32,15 @@ struct LineCache {
   std::unordered_map<std::uint64_t, std::vector<Entry>> entries;  // by the path's hash
 };
 
+// A line painted on its own.
+inline constexpr std::size_t kLoneLine = static_cast<std::size_t>(-1);
+
 struct LinkLayer {
   Pt pan;
   float zoom = 1;
   std::vector<Path> unlit, lit;
+  // Of each unlit line: the group it is painted with, one path a run of the same group.
+  std::vector<std::size_t> unlit_group;
   std::vector<FlightFrame> flights;
   std::shared_ptr<LineCache> cache;
 };

@@ -315,6 +315,7 @@ struct CanvasRender {
     std::set<std::string> visible_previews;
     std::vector<gui::AnyElement> cards;
     std::vector<SmallCardPaint> small;
+    small.reserve(scene.cards.size());
     for (const PlacedCard& pc : scene.cards) {
       const float sx = me.pan_.x + me.zoom_ * pc.x, sy = me.pan_.y + me.zoom_ * pc.y;
       const float sw = me.zoom_ * pc.w, sh = me.zoom_ * pc.h;
@@ -363,9 +364,15 @@ struct CanvasRender {
       auto m = me.lit_members_.find(scene.edges[i].from);
       const bool lit = m != me.lit_members_.end() && m->second == scene.edges[i].to;
       (lit ? layer.lit : layer.unlit).push_back(scene.paths[i]);
+      // The unlit lines of one island are painted as one path.
+      if (!lit) layer.unlit_group.push_back(i < me.path_island_.size() ? me.path_island_[i] : kLoneLine);
     }
     for (const auto& l : me.links_)
-      if (shows(l.path)) (hovered && &l == hovered ? layer.lit : layer.unlit).push_back(l.path);
+      if (shows(l.path)) {
+        const bool lit = hovered && &l == hovered;
+        (lit ? layer.lit : layer.unlit).push_back(l.path);
+        if (!lit) layer.unlit_group.push_back(kLoneLine);
+      }
 
     auto root = gui::div()
                     .id(gui::SharedString("agent-canvas-" + me.key_))
