@@ -105,7 +105,7 @@ void paint_layer(const LinkLayer& layer, gui::Bounds<gui::Pixels> b, gui::Window
   LineCache local;
   LineCache& cache = layer.cache ? *layer.cache : local;
   if (cache.zoom != layer.zoom || cache.scale != f || cache.x != sx || cache.y != sy) {
-    cache.entries.clear();
+    ++cache.stamp;
     cache.zoom = layer.zoom, cache.scale = f, cache.x = sx, cache.y = sy;
   }
   auto entry = [&](const Path& path) -> const LineCache::Entry& {
@@ -117,15 +117,20 @@ void paint_layer(const LinkLayer& layer, gui::Bounds<gui::Pixels> b, gui::Window
         h = (h ^ bits) * 1099511628211ull;
       }
     auto& bucket = cache.entries[h];
-    for (LineCache::Entry& e : bucket)
-      if (e.path == path) {
-        e.used = true;
-        return e;
-      }
-    LineCache::Entry e;
-    e.path = path;
-    e.used = true;
-    for (Polyline& line : flatten_path(path)) {
+    LineCache::Entry* e = nullptr;
+    for (LineCache::Entry& k : bucket)
+      if (k.path == path) e = &k;
+    if (!e) {
+      e = &bucket.emplace_back();
+      e->path = path;
+      e->flat = flatten_path(path);
+    }
+    e->used = true;
+    if (e->snapped_at == cache.stamp && !e->lines.empty()) return *e;
+    e->snapped_at = cache.stamp;
+    e->lines.clear();
+    e->boxes.clear();
+    for (const Polyline& line : e->flat) {
       float x0 = std::numeric_limits<float>::max(), y0 = x0, x1 = std::numeric_limits<float>::lowest(), y1 = x1;
       Polyline snapped;
       snapped.reserve(line.size());
@@ -135,11 +140,10 @@ void paint_layer(const LinkLayer& layer, gui::Bounds<gui::Pixels> b, gui::Window
         snapped.push_back(s);
         x0 = std::min(x0, s.x), y0 = std::min(y0, s.y), x1 = std::max(x1, s.x), y1 = std::max(y1, s.y);
       }
-      e.lines.push_back(std::move(snapped));
-      e.boxes.push_back({x0, y0, x1, y1});
+      e->lines.push_back(std::move(snapped));
+      e->boxes.push_back({x0, y0, x1, y1});
     }
-    bucket.push_back(std::move(e));
-    return bucket.back();
+    return *e;
   };
   const float l0 = ox - g, t0 = oy - g, r0 = ox + bw + g, b0 = oy + bh + g;
   const gui::Bounds<gui::Pixels> keep{{px(l0), px(t0)}, {px(r0 - l0), px(b0 - t0)}};

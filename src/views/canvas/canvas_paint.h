@@ -19,16 +19,19 @@ struct FlightFrame {
   float progress = 0;  // 0 … 1
 };
 
-// The lines of the last frames flattened and snapped to device pixels at their zoom, at pan 0: a
-// still or panned canvas moves them instead of making them again.
+// The lines of the last frame flattened, and snapped to device pixels at its zoom at pan 0: a
+// still or panned canvas moves them instead of making them again, a zoom snaps them again.
 struct LineCache {
-  float zoom = 0, scale = 0, x = 0, y = 0;  // and the origin they were snapped at
+  float zoom = 0, scale = 0, x = 0, y = 0;  // the snapped lines': and the origin they were snapped at
   struct Entry {
     Path path;
+    std::vector<Polyline> flat;  // canvas units
+    std::uint64_t snapped_at = 0;  // the `stamp` of `lines`
     std::vector<Polyline> lines;
     std::vector<std::array<float, 4>> boxes;  // each line's x0, y0, x1, y1
     bool used = false;
   };
+  std::uint64_t stamp = 0;  // counts the changes of zoom, scale and origin
   std::unordered_map<std::uint64_t, std::vector<Entry>> entries;  // by the path's hash
 };
 
