@@ -128,7 +128,7 @@ void BM_CanvasFrame(benchmark::State& state) {
   Page p(growth::scale(state, 1));
   if (state.range(0) == 0) p.close_up();
   gui::Window& win = p.w->window();
-  if (!win.bounds_of("canvas-card-tab:t0-0")) state.SkipWithError("the cards are not drawn");
+  if (p.canvas->read(p.t.app()).cards_drawn() == 0) state.SkipWithError("the cards are not drawn");
   double build = 0, layout = 0, prepaint = 0, paint = 0;
   growth::Measure m(state, "frame" + std::to_string(state.range(0)), growth::scale(state, 1));
   for (auto _ : state) {
@@ -140,10 +140,9 @@ void BM_CanvasFrame(benchmark::State& state) {
   }
   m.done();
   report(state, build, layout, prepaint, paint);
-  state.counters["cards_in_view"] = 0;
-  for (int s = 0; s < 10 * growth::scale(state, 1); ++s)
-    for (int t = 0; t < 20; ++t)
-      if (win.bounds_of("canvas-card-tab:t" + std::to_string(s) + "-" + std::to_string(t))) state.counters["cards_in_view"] += 1;
+  // Space and tab cards, in either form.
+  state.counters["cards_in_view"] = static_cast<double>(p.canvas->read(p.t.app()).cards_drawn());
+  state.counters["zoom"] = p.canvas->read(p.t.app()).zoom();
 }
 BENCHMARK(BM_CanvasFrame)->ArgNames({"fitted", "scale"})->ArgsProduct({{1, 0}, {1, 10}})->Apply(growth::iterations)->Unit(benchmark::kMicrosecond);
 

@@ -140,3 +140,32 @@ TEST(CanvasActions, PressingAFinishedAgentMarksItSeen) {
   b.settle();
   EXPECT_EQ(sent().size(), 1u);
 }
+
+// An expert card's live terminal is a preview: ctrl-wheel over it zooms the canvas, as anywhere
+// else on the canvas; a plain wheel stays with the terminal.
+TEST(CanvasPreview, CtrlWheelOverAPreviewZoomsTheCanvas) {
+  ActionBench b;
+  b.show({space({agent("l", CardState::Idle, "c-live")})}, {conversation("c-live", api::AgentActivity::Idle)});
+  b.act([](AgentCanvas& c, gui::Window&, gui::Context<AgentCanvas>& cx) {
+    c.set_expert(true, cx);
+    return 0;
+  });
+  b.settle();
+  ASSERT_TRUE(b.shown("canvas-preview-tab:l"));
+  EXPECT_EQ(b.state().preview_count(), 1u);
+  auto wheel = [&](bool control) {
+    const auto at = b.w->center_of("canvas-preview-tab:l");
+    b.w->simulate_mouse_move(at);
+    gui::Modifiers m;
+    m.control = control;
+    b.w->window().dispatch_input(gui::ScrollWheelEvent{at, gui::ScrollDelta::of_lines(0, 1), m, gui::TouchPhase::Moved});
+    b.redraw();
+  };
+  const float before = b.state().zoom();
+  const canvas::Pt pan = b.state().pan();
+  wheel(false);
+  EXPECT_EQ(b.state().zoom(), before);
+  EXPECT_EQ(b.state().pan(), pan);
+  wheel(true);
+  EXPECT_GT(b.state().zoom(), before);
+}

@@ -442,3 +442,159 @@ TEST(CanvasView, EachIslandHasAFrameAroundItsCards) {
 }
 
 }  // namespace
+
+namespace {
+
+// While a card is dragged, what is drawn is the whole canvas's layout with the drag in it; the
+// drop leaves every card where the last move showed it.
+TEST(CanvasView, ADraggedCardFollowsThePointerAndStaysWhereItIsDropped) {
+  Bench b;
+  CanvasCard made = space({agent("b", CardState::Idle)}, "s-b");
+  made.created_by = api::Creator{};
+  made.created_by->conversation_id = "c-a";
+  CanvasCard group = agent("g", CardState::Idle);
+  group.children = {agent("g1", CardState::Idle), agent("g2", CardState::Working)};
+  for (CanvasCard& k : group.children) k.kind = CardKind::Pane;
+  b.show({space({agent("a", CardState::Working, "c-a"), group}, "s-a"), made});
+  b.w->simulate_click("canvas-select");
+  b.redraw();
+  const std::vector<std::string> keys{"space:s-a", "tab:a", "tab:g", "tab:g1", "tab:g2", "space:s-b", "tab:b"};
+  auto drawn = [&] {
+    std::map<std::string, gui::Bounds<gui::Pixels>> out;
+    for (const std::string& k : keys) out[k] = b.bounds("canvas-card-" + k);
+    return out;
+  };
+  // Every card where the whole layout, drag included, puts it.
+  auto matches_layout = [&] {
+    const auto layout = b.state().compute_layout();
+    const auto vp = b.state().viewport();
+    const float z = b.state().zoom();
+    for (const canvas::PlacedCard& p : layout.scene.cards) {
+      const auto at = b.bounds("canvas-card-" + p.card->key);
+      EXPECT_NEAR(at.origin.x.value, vp.origin.x.value + b.state().pan().x + z * p.x, 0.01) << p.card->key;
+      EXPECT_NEAR(at.origin.y.value, vp.origin.y.value + b.state().pan().y + z * p.y, 0.01) << p.card->key;
+    }
+  };
+  const auto before = drawn();
+  const auto island = b.bounds("canvas-island-space:s-a");
+  const gui::Point<gui::Pixels> at{before.at("tab:g").origin.x + px(20), before.at("tab:g").origin.y + px(10)};
+  b.w->simulate_mouse_down(at);
+  for (float dx : {30.f, 90.f, 200.f}) {
+    SCOPED_TRACE(dx);
+    b.w->simulate_mouse_move({at.x + px(dx), at.y + px(40)}, gui::MouseButton::Left);
+    b.redraw();
+    matches_layout();
+    const auto now = drawn();
+    const float z = b.state().zoom();
+    // The tab and its panes move with the pointer; the rest stays.
+    for (const char* k : {"tab:g", "tab:g1", "tab:g2"}) {
+      EXPECT_NEAR(now.at(k).origin.x.value, before.at(k).origin.x.value + dx, z + 0.01f) << k;
+      EXPECT_NEAR(now.at(k).origin.y.value, before.at(k).origin.y.value + 40, z + 0.01f) << k;
+    }
+    for (const char* k : {"space:s-a", "tab:a", "space:s-b", "tab:b"}) EXPECT_EQ(now.at(k), before.at(k)) << k;
+    // The island's frame grows to hold the moved tab.
+    const auto frame = b.bounds("canvas-island-space:s-a");
+    EXPECT_GE(frame.right().value, now.at("tab:g").right().value);
+    EXPECT_GE(frame.size.width.value, island.size.width.value);
+  }
+  const auto last = drawn();
+  b.w->simulate_mouse_up({at.x + px(200), at.y + px(40)});
+  b.redraw();
+  EXPECT_EQ(b.state().layout(), canvas::CanvasLayoutKind::Free);
+  EXPECT_EQ(drawn(), last);
+  matches_layout();
+  // A second drag starts from the free places.
+  const gui::Point<gui::Pixels> again{last.at("tab:a").origin.x + px(20), last.at("tab:a").origin.y + px(10)};
+  b.w->simulate_mouse_down(again);
+  b.w->simulate_mouse_move({again.x - px(50), again.y + px(300)}, gui::MouseButton::Left);
+  b.redraw();
+  matches_layout();
+  EXPECT_EQ(b.bounds("canvas-card-tab:g"), last.at("tab:g"));
+  b.w->simulate_mouse_up({again.x - px(50), again.y + px(300)});
+  b.redraw();
+  matches_layout();
+}
+
+}  // namespace
+
+namespace {
+
+// Zoomed out past its glyph's legible size a card is a box of its status colour, with no element
+// of its own; the canvas still selects it, drags it, opens its menu and its tab.
+TEST(CanvasView, SmallCardsAreBoxesOfTheirStatusThatStillTakePressesAndClicks) {
+  Bench b;
+  b.show({space({agent("a", CardState::Blocked), agent("w", CardState::Working)})});
+  b.act([](AgentCanvas& c, gui::Window&, gui::Context<AgentCanvas>& cx) {
+    c.set_view({200, 200}, 0.12f);
+    cx.notify();
+    return 0;
+  });
+  EXPECT_EQ(b.state().cards_drawn(), 3u);
+  EXPECT_FALSE(b.shown("canvas-card-tab:a"));
+  const auto layout = b.state().compute_layout();
+  const auto vp = b.state().viewport();
+  auto centre = [&](std::string_view key) {
+    for (const canvas::PlacedCard& p : layout.scene.cards)
+      if (p.card->key == key)
+        return gui::Point<gui::Pixels>{px(vp.origin.x.value + 200 + 0.12f * (p.x + p.w / 2)), px(vp.origin.y.value + 200 + 0.12f * (p.y + p.h / 2))};
+    ADD_FAILURE() << "no card " << key;
+    return gui::Point<gui::Pixels>{};
+  };
+  // Each box is bordered in its status colour.
+  auto bordered_in = [&](gui::Point<gui::Pixels> at, gui::Hsla color) {
+    const float s = b.w->window().scale_factor();
+    const gui::Rgba want = color.to_rgba();
+    for (const gui::Quad& q : b.w->scene().quads()) {
+      const bool inside = q.bounds.origin.x <= at.x.value * s && q.bounds.origin.y <= at.y.value * s &&
+                          q.bounds.origin.x + q.bounds.size.width > at.x.value * s && q.bounds.origin.y + q.bounds.size.height > at.y.value * s;
+      const gui::Rgba c = q.border_colors.top;
+      if (inside && q.bounds.size.width < 60 * s && std::abs(c.r - want.r) < 0.01f && std::abs(c.g - want.g) < 0.01f && std::abs(c.b - want.b) < 0.01f)
+        return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(bordered_in(centre("tab:a"), theme::palette().blocked));
+  EXPECT_TRUE(bordered_in(centre("tab:w"), theme::palette().in_progress));
+
+  // A press selects it (and marks it in the accent colour).
+  b.w->simulate_mouse_down(centre("tab:a"));
+  b.w->simulate_mouse_up(centre("tab:a"));
+  b.redraw();
+  EXPECT_EQ(b.state().selected, "tab:a");
+  EXPECT_TRUE(bordered_in(centre("tab:a"), theme::palette().accent));
+  // A double click opens its tab.
+  b.w->simulate_mouse_down(centre("tab:w"), gui::MouseButton::Left, 1);
+  b.w->simulate_mouse_up(centre("tab:w"), gui::MouseButton::Left, 1);
+  b.w->simulate_mouse_down(centre("tab:w"), gui::MouseButton::Left, 2);
+  b.w->simulate_mouse_up(centre("tab:w"), gui::MouseButton::Left, 2);
+  b.redraw();
+  ASSERT_FALSE(b.events.empty());
+  const auto* open = std::get_if<canvas::event::Open>(&b.events.back());
+  ASSERT_TRUE(open);
+  EXPECT_EQ(open->tab, "w");
+  // A right press opens its menu.
+  b.w->simulate_mouse_down(centre("tab:a"), gui::MouseButton::Right);
+  b.w->simulate_mouse_up(centre("tab:a"), gui::MouseButton::Right);
+  b.redraw();
+  EXPECT_TRUE(b.state().menu_open());
+  b.w->simulate_keystrokes("escape");
+  b.redraw();
+  // With the Select tool it drags like any card.
+  b.w->simulate_click("canvas-select");
+  b.redraw();
+  const auto from = centre("tab:a");
+  b.w->simulate_mouse_down(from);
+  b.w->simulate_mouse_move({from.x + px(30), from.y + px(12)}, gui::MouseButton::Left);
+  b.redraw();
+  EXPECT_TRUE(b.state().dragging() && b.state().dragging()->moved);
+  b.w->simulate_mouse_up({from.x + px(30), from.y + px(12)});
+  b.redraw();
+  EXPECT_EQ(b.state().layout(), canvas::CanvasLayoutKind::Free);
+  // Pressing the empty canvas beside the cards selects nothing.
+  b.w->simulate_mouse_down({px(vp.origin.x.value + 20), px(vp.origin.y.value + 120)});
+  b.w->simulate_mouse_up({px(vp.origin.x.value + 20), px(vp.origin.y.value + 120)});
+  b.redraw();
+  EXPECT_FALSE(b.state().selected);
+}
+
+}  // namespace

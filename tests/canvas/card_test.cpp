@@ -197,3 +197,35 @@ TEST(CanvasPaint, DotsAndFlights) {
   // Snapped lines sit on device pixels: a 1 px line at scale 2 is centred on a device pixel edge pair.
   EXPECT_FLOAT_EQ(canvas::snap(10.3f, 2, 1), 10.5f);
 }
+
+// A card's "Copy ID" says "Copied" for a moment, then the menu closes, as in the workbench's menus.
+TEST(CanvasCardMenu, CopyIdShowsCopiedBeforeTheMenuCloses) {
+  Bench b;
+  api::TabSummary tab;
+  tab.id = "a";
+  tab.label = "shell";
+  api::PaneSummary pane;
+  pane.id = "p-a";
+  tab.panes = {pane};
+  b.act([&](AgentCanvas& c, gui::Window&, gui::Context<AgentCanvas>& cx) {
+    canvas::CanvasSource source;
+    source.space_id = "s-web";
+    c.sync_tabs(source, {tab}, {}, {}, cx);
+    c.set_items({space({agent("a", CardState::Terminal)})}, {}, {}, cx);
+    return 0;
+  });
+  auto at = b.w->center_of("canvas-card-tab:a");
+  b.w->simulate_mouse_down(at, gui::MouseButton::Right);
+  b.w->simulate_mouse_up(at, gui::MouseButton::Right);
+  b.redraw();
+  ASSERT_TRUE(b.shown("menu-item-tab-menu-copy-id"));
+  b.w->simulate_click("menu-item-tab-menu-copy-id");
+  b.w->draw();
+  EXPECT_EQ(b.t.platform().clipboard, "a");
+  EXPECT_TRUE(kit::open_menu_of("canvas-popup", b.t.app()));
+  EXPECT_EQ(scene_text(*b.w, "menu-item-tab-menu-copy-id.label"), "Copied");
+  b.t.advance_clock(std::chrono::milliseconds(700));
+  b.redraw();
+  EXPECT_FALSE(kit::open_menu_of("canvas-popup", b.t.app()));
+  EXPECT_FALSE(b.state().menu_open());
+}

@@ -87,6 +87,43 @@ TEST(CanvasScene, DragPositions) {
   EXPECT_EQ(drag_positions(nullptr, "tab:a", present, w.parents, {0, 0}, {2.5f, -2.5f}).at("tab:a"), (Pt{3, -3}));
 }
 
+// Moving only the dragged cards over the still scene gives the scene of the whole drag, in the
+// grid (every card placed by the layout) and among free positions.
+TEST(CanvasScene, ADragMovesItsCardsAsTheWholeSceneWould) {
+  World w;
+  const auto present = present_keys(w.top);
+  const PlacedCard g = w.at(w.layout, "tab:g");
+  const PositionMap free{{"tab:g", {g.x + 40, g.y + 8}}, {"pane:2", {3, 500}}, {"tab:a", {-200, 30}}};
+  struct Case {
+    const char* key;
+    const PositionMap* stored;
+    Pt delta;
+  };
+  for (const Case& c : {Case{"tab:g", nullptr, {10.4f, -3.6f}}, Case{"space:s", nullptr, {-70, 12.25f}}, Case{"pane:1", nullptr, {5, 5}},
+                        Case{"tab:g", &free, {10.4f, -3.6f}}, Case{"pane:2", &free, {-1, 2}}, Case{"space:s", &free, {0.2f, 0.2f}},
+                        Case{"pane:1", &free, {33, -9}}}) {
+    SCOPED_TRACE(std::string(c.key) + (c.stored ? " free" : " grid"));
+    const PositionMap still = c.stored ? *c.stored : PositionMap{};
+    PositionMap all = still;
+    if (!c.stored)
+      for (const PlacedCard& p : w.layout.cards) all[p.card->key] = {p.x, p.y};
+    const Pt start{w.at(scene(w.layout, w.parents, still), c.key).x, w.at(scene(w.layout, w.parents, still), c.key).y};
+    const CanvasLayout whole = scene(w.layout, w.parents, drag_positions(&all, c.key, present, w.parents, start, c.delta));
+    CanvasLayout moved = scene(w.layout, w.parents, still);
+    const DragScene drag = drag_scene(w.layout, w.parents, c.stored, c.key, start);
+    move_drag(drag, w.layout, w.parents, present, c.delta, moved);
+    ASSERT_EQ(moved.cards.size(), whole.cards.size());
+    for (std::size_t i = 0; i < whole.cards.size(); ++i) {
+      EXPECT_EQ(moved.cards[i].x, whole.cards[i].x) << whole.cards[i].card->key;
+      EXPECT_EQ(moved.cards[i].y, whole.cards[i].y) << whole.cards[i].card->key;
+    }
+    EXPECT_EQ(moved.paths, whole.paths);
+    EXPECT_EQ(moved.edges, whole.edges);
+    EXPECT_EQ(moved.origin, whole.origin);
+    EXPECT_EQ(moved.size, whole.size);
+  }
+}
+
 TEST(CanvasScene, SiblingKeys) {
   World w;
   EXPECT_EQ(sibling_keys(w.top, "pane:1"), (std::vector<std::string>{"pane:1", "pane:2"}));

@@ -487,7 +487,8 @@ using Places = std::unordered_map<std::string_view, Pt>;
 
 // The offset of the nearest card, the card itself first, then up its parents, that has both a
 // stored position and a place: every card of a moved subtree moves with it.
-Pt position_offset(const std::string& key, const Places& places, const ParentMap& parents, const PositionMap& positions) {
+template <class PlaceMap>
+Pt position_offset(const std::string& key, const PlaceMap& places, const ParentMap& parents, const PositionMap& positions) {
   const std::string* k = &key;
   for (std::size_t guard = 0; guard <= parents.size(); ++guard) {
     auto stored = positions.find(*k);
@@ -499,6 +500,33 @@ Pt position_offset(const std::string& key, const Places& places, const ParentMap
     k = &parent->second;
   }
   return {};
+}
+
+// The line of an edge whose ends moved by `of` and `ot`: its own path moved along when both
+// moved alike, else a curve from the bottom of `a` to the top of `b`.
+Path moved_edge(const Path& placed, Pt of, Pt ot, const PlacedCard& a, const PlacedCard& b) {
+  if (std::fabs(of.x - ot.x) < 0.5f && std::fabs(of.y - ot.y) < 0.5f) {
+    Path path = placed;
+    for (auto& s : path) s.p1.x += of.x, s.p1.y += of.y, s.p2.x += of.x, s.p2.y += of.y;
+    return path;
+  }
+  const Pt s{a.x + a.w / 2, a.y + a.h}, d{b.x + b.w / 2, b.y};
+  const Pt m{(s.x + d.x) / 2, (s.y + d.y) / 2};
+  return {move_to(s), quad_to({s.x, m.y}, m), quad_to({d.x, m.y}, d)};
+}
+
+void bound(CanvasLayout& out) {
+  out.origin = {}, out.size = {};
+  if (out.cards.empty()) return;
+  float x0 = std::numeric_limits<float>::max(), y0 = x0, x1 = std::numeric_limits<float>::lowest(), y1 = x1;
+  for (const PlacedCard& c : out.cards) {
+    x0 = std::min(x0, c.x);
+    y0 = std::min(y0, c.y);
+    x1 = std::max(x1, c.x + c.w);
+    y1 = std::max(y1, c.y + c.h);
+  }
+  out.origin = {x0, y0};
+  out.size = {x1 - x0, y1 - y0};
 }
 }  // namespace
 
@@ -531,33 +559,81 @@ CanvasLayout scene(const CanvasLayout& layout, const ParentMap& parents, const P
     const CardEdge& e = layout.edges[i];
     auto f = moved.find(e.from), t = moved.find(e.to);
     if (f == moved.end() || t == moved.end()) continue;
-    const Pt of = offsets[e.from], ot = offsets[e.to];
-    Path path;
-    if (std::fabs(of.x - ot.x) < 0.5f && std::fabs(of.y - ot.y) < 0.5f) {
-      path = layout.paths[i];
-      for (auto& s : path) s.p1.x += of.x, s.p1.y += of.y, s.p2.x += of.x, s.p2.y += of.y;
-    } else {
-      const PlacedCard& a = out.cards[f->second];
-      const PlacedCard& b = out.cards[t->second];
-      const Pt s{a.x + a.w / 2, a.y + a.h}, d{b.x + b.w / 2, b.y};
-      const Pt m{(s.x + d.x) / 2, (s.y + d.y) / 2};
-      path = {move_to(s), quad_to({s.x, m.y}, m), quad_to({d.x, m.y}, d)};
-    }
-    out.paths.push_back(std::move(path));
+    out.paths.push_back(moved_edge(layout.paths[i], offsets[e.from], offsets[e.to], out.cards[f->second], out.cards[t->second]));
     out.edges.push_back(e);
   }
-  if (!out.cards.empty()) {
-    float x0 = std::numeric_limits<float>::max(), y0 = x0, x1 = std::numeric_limits<float>::lowest(), y1 = x1;
-    for (const PlacedCard& c : out.cards) {
-      x0 = std::min(x0, c.x);
-      y0 = std::min(y0, c.y);
-      x1 = std::max(x1, c.x + c.w);
-      y1 = std::max(y1, c.y + c.h);
-    }
-    out.origin = {x0, y0};
-    out.size = {x1 - x0, y1 - y0};
-  }
+  bound(out);
   return out;
+}
+
+DragScene drag_scene(const CanvasLayout& layout, const ParentMap& parents, const PositionMap* stored, std::string key, Pt start) {
+  DragScene d;
+  d.key = std::move(key);
+  d.start = start;
+  auto under_key = [&](const std::string& k) {
+    const std::string* at = &k;
+    for (std::size_t guard = 0; guard <= parents.size(); ++guard) {
+      if (*at == d.key) return true;
+      auto parent = parents.find(*at);
+      if (parent == parents.end()) return false;
+      at = &parent->second;
+    }
+    return false;
+  };
+  Places places;
+  places.reserve(layout.cards.size());
+  for (const PlacedCard& c : layout.cards) places.insert_or_assign(c.card->key, Pt{c.x, c.y});
+  std::unordered_map<std::string_view, std::size_t> index;
+  index.reserve(layout.cards.size());
+  for (std::size_t i = 0; i < layout.cards.size(); ++i) {
+    const std::string& k = layout.cards[i].card->key;
+    index.insert_or_assign(k, i);
+    if (!under_key(k)) continue;
+    d.cards.push_back(i);
+    d.places.insert_or_assign(k, Pt{layout.cards[i].x, layout.cards[i].y});
+    if (!stored) d.stored.insert_or_assign(k, Pt{layout.cards[i].x, layout.cards[i].y});
+    else if (auto s = stored->find(k); s != stored->end()) d.stored.insert_or_assign(k, s->second);
+  }
+  const PositionMap none;
+  const PositionMap& still = stored ? *stored : none;
+  // The edges the scene keeps, counted as it counts them; those that touch the dragged cards.
+  const std::size_t pairs = layout.cards.empty() ? 0 : std::min(layout.paths.size(), layout.edges.size());
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < pairs; ++i) {
+    const CardEdge& e = layout.edges[i];
+    auto f = index.find(e.from), t = index.find(e.to);
+    if (f == index.end() || t == index.end()) continue;
+    const bool fm = d.places.contains(e.from), tm = d.places.contains(e.to);
+    if (fm || tm) {
+      DragScene::Edge edge{i, kept, f->second, t->second, fm, tm, {}, {}};
+      if (!fm) edge.from_still = still.empty() ? Pt{} : position_offset(e.from, places, parents, still);
+      if (!tm) edge.to_still = still.empty() ? Pt{} : position_offset(e.to, places, parents, still);
+      d.edges.push_back(edge);
+    }
+    ++kept;
+  }
+  return d;
+}
+
+void move_drag(const DragScene& drag, const CanvasLayout& layout, const ParentMap& parents, const std::set<std::string>& present, Pt delta,
+               CanvasLayout& out) {
+  const PositionMap positions = drag_positions(&drag.stored, drag.key, present, parents, drag.start, delta);
+  std::unordered_map<std::string_view, Pt> offsets;
+  offsets.reserve(drag.cards.size());
+  for (std::size_t i : drag.cards) {
+    const PlacedCard& c = layout.cards[i];
+    const Pt off = position_offset(c.card->key, drag.places, parents, positions);
+    offsets[c.card->key] = off;
+    out.cards[i] = c;
+    out.cards[i].x += off.x;
+    out.cards[i].y += off.y;
+  }
+  for (const DragScene::Edge& e : drag.edges) {
+    const CardEdge& edge = layout.edges[e.placed];
+    const Pt of = e.from_moves ? offsets[edge.from] : e.from_still, ot = e.to_moves ? offsets[edge.to] : e.to_still;
+    out.paths[e.drawn] = moved_edge(layout.paths[e.placed], of, ot, out.cards[e.from], out.cards[e.to]);
+  }
+  bound(out);
 }
 
 PositionMap drag_positions(const PositionMap* stored, std::string_view key, const std::set<std::string>& present,

@@ -104,6 +104,26 @@ ParentMap parent_keys(const std::vector<CanvasCard>& top);
 CanvasLayout scene(const CanvasLayout& layout, const ParentMap& parents, const PositionMap& positions);
 PositionMap drag_positions(const PositionMap* stored, std::string_view key, const std::set<std::string>& present,
                            const ParentMap& parents, Pt start, Pt delta);
+// A card drag over a still scene: each move places the dragged card, the cards under it and the
+// lines that touch them as scene(layout, parents, drag_positions(…)) would, and leaves the rest.
+struct DragScene {
+  struct Edge {
+    std::size_t placed = 0, drawn = 0;  // the edge's index in the layout and in the scene
+    std::size_t from = 0, to = 0;       // its cards' indices
+    bool from_moves = false, to_moves = false;
+    Pt from_still, to_still;  // the offset of an end that stays
+  };
+  std::string key;
+  Pt start;
+  std::vector<std::size_t> cards;  // indices of the cards that move
+  PositionMap places, stored;      // theirs: where the layout placed them, and their stored positions
+  std::vector<Edge> edges;
+};
+// `stored`: the free positions; null in a layout that places every card itself.
+DragScene drag_scene(const CanvasLayout& layout, const ParentMap& parents, const PositionMap* stored, std::string key, Pt start);
+// `out`: the scene of the stored positions without the drag (the one to move over).
+void move_drag(const DragScene& drag, const CanvasLayout& layout, const ParentMap& parents, const std::set<std::string>& present, Pt delta,
+               CanvasLayout& out);
 std::vector<std::string> sibling_keys(const std::vector<CanvasCard>& top, std::string_view key);
 std::vector<Polyline> flatten_path(const Path& path);
 std::vector<Polyline> dash_path(const Polyline& line, float dash, float gap);

@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "gui/lists.h"
+#include "views/canvas/card_view.h"
 #include "views/menu/menu.h"
 #include "views/menu/draw.h"
 
@@ -132,7 +133,9 @@ const AgentCanvas::Placement& AgentCanvas::placement() const {
   return *placement_;
 }
 
-ComputedLayout AgentCanvas::compute_layout() const {
+ComputedLayout AgentCanvas::compute_layout() const { return compute_layout(true); }
+
+ComputedLayout AgentCanvas::compute_layout(bool with_drag) const {
   ComputedLayout out;
   const Placement& placed_cards = placement();
   const CanvasLayout& raw = placed_cards.layout;
@@ -140,7 +143,7 @@ ComputedLayout AgentCanvas::compute_layout() const {
   PositionMap overrides;
   if (scope_.layout == CanvasLayoutKind::Free)
     if (auto it = scope_.positions.find(mode_name()); it != scope_.positions.end()) overrides = it->second;
-  if (dragging_ && dragging_->moved) {
+  if (with_drag && dragging_ && dragging_->moved) {
     if (scope_.layout != CanvasLayoutKind::Free) {
       overrides.clear();
       for (const PlacedCard& p : raw.cards) overrides[p.card->key] = {p.x, p.y};
@@ -154,8 +157,18 @@ ComputedLayout AgentCanvas::compute_layout() const {
   return out;
 }
 
+namespace {
+void grow(float& x0, float& y0, float& x1, float& y1, bool& any, const PlacedCard& pc) {
+  if (!any) x0 = pc.x, y0 = pc.y, x1 = pc.x + pc.w, y1 = pc.y + pc.h, any = true;
+  x0 = std::min(x0, pc.x), y0 = std::min(y0, pc.y);
+  x1 = std::max(x1, pc.x + pc.w), y1 = std::max(y1, pc.y + pc.h);
+}
+}  // namespace
+
 void AgentCanvas::make_island_boxes(const CanvasLayout& scene) {
   island_boxes_.clear();
+  card_island_.clear();
+  path_island_.clear();
   if (scope_.layout != CanvasLayoutKind::Grid && scope_.layout != CanvasLayoutKind::Free) return;
   std::unordered_map<std::string_view, std::size_t> island_of;  // card key to its top card's place
   std::function<void(const CanvasCard&, std::size_t)> mark = [&](const CanvasCard& c, std::size_t top) {
@@ -164,41 +177,75 @@ void AgentCanvas::make_island_boxes(const CanvasLayout& scene) {
   };
   for (std::size_t i = 0; i < items_.size(); ++i) mark(items_[i], i);
   island_boxes_.resize(items_.size());
-  for (const PlacedCard& pc : scene.cards) {
-    auto it = island_of.find(pc.card->key);
+  card_island_.assign(scene.cards.size(), items_.size());
+  for (std::size_t j = 0; j < scene.cards.size(); ++j) {
+    auto it = island_of.find(scene.cards[j].card->key);
     if (it == island_of.end()) continue;
+    card_island_[j] = it->second;
     IslandBox& b = island_boxes_[it->second];
-    if (!b.any) b = {pc.x, pc.y, pc.x + pc.w, pc.y + pc.h, true};
-    b.x0 = std::min(b.x0, pc.x), b.y0 = std::min(b.y0, pc.y);
-    b.x1 = std::max(b.x1, pc.x + pc.w), b.y1 = std::max(b.y1, pc.y + pc.h);
+    grow(b.x0, b.y0, b.x1, b.y1, b.any, scene.cards[j]);
+  }
+  for (const CardEdge& e : scene.edges) {
+    auto it = island_of.find(e.from);
+    path_island_.push_back(it == island_of.end() ? static_cast<std::size_t>(-1) : it->second);
+  }
+}
+
+void AgentCanvas::make_links(const ComputedLayout& layout) {
+  // The tree's creator links, none in columns, provenance links in the grid and free layouts.
+  links_.clear();
+  if (scope_.layout == CanvasLayoutKind::Tree) {
+    for (const CreatorLink& l : layout.scene.links) links_.push_back({l.id, l.from, l.to, l.keys, l.path});
+  } else if (scope_.layout != CanvasLayoutKind::Columns) {
+    links_ = canvas_provenance::links(items_, layout.scene.cards, layout.islands);
   }
 }
 
 const ComputedLayout& AgentCanvas::frame_layout() {
   const float aspect = target_aspect(viewport_->size.width.value, viewport_->size.height.value);
   const bool moving = dragging_ && dragging_->moved;
-  if (!moving && frame_layout_ && frame_layout_->generation == generation_ && frame_layout_->aspect == aspect)
-    return frame_layout_->layout;
-  FrameLayout f;
-  f.generation = generation_;
-  f.aspect = aspect;
-  f.layout = compute_layout();
-  make_island_boxes(f.layout.scene);
-  // Links: the tree's creator links, none in columns, provenance links in the grid and free layouts.
-  links_.clear();
-  if (scope_.layout == CanvasLayoutKind::Tree) {
-    for (const CreatorLink& l : f.layout.scene.links) links_.push_back({l.id, l.from, l.to, l.keys, l.path});
-  } else if (scope_.layout != CanvasLayoutKind::Columns) {
-    links_ = canvas_provenance::links(items_, f.layout.scene.cards, f.layout.islands);
-  }
-  if (moving) {
-    // A drag's layout changes with every move: nothing to keep.
+  if (drag_scene_ && (!moving || drag_scene_->key != dragging_->key || drag_scene_->start != dragging_->start)) {
+    // The links and island boxes followed that drag: make them again from the still layout.
+    drag_scene_.reset();
     frame_layout_.reset();
-    drag_layout_ = std::move(f.layout);
-    return drag_layout_;
   }
-  frame_layout_ = std::move(f);
-  return frame_layout_->layout;
+  if (!frame_layout_ || frame_layout_->generation != generation_ || frame_layout_->aspect != aspect) {
+    drag_scene_.reset();
+    FrameLayout f;
+    f.generation = generation_;
+    f.aspect = aspect;
+    f.layout = compute_layout(false);
+    make_island_boxes(f.layout.scene);
+    make_links(f.layout);
+    frame_layout_ = std::move(f);
+  }
+  if (!moving) return frame_layout_->layout;
+  // A drag moves the dragged card, the cards under it and their lines over the still layout;
+  // nothing else is laid out again until the drop.
+  const Placement& placed_cards = placement();
+  if (!drag_scene_) {
+    static const PositionMap none;
+    const PositionMap* stored = nullptr;
+    if (scope_.layout == CanvasLayoutKind::Free) {
+      auto it = scope_.positions.find(mode_name());
+      stored = it != scope_.positions.end() ? &it->second : &none;
+    }
+    drag_scene_ = drag_scene(placed_cards.layout, placed_cards.parents, stored, dragging_->key, dragging_->start);
+    drag_layout_ = frame_layout_->layout;
+  }
+  move_drag(*drag_scene_, placed_cards.layout, placed_cards.parents, placed_cards.present, dragging_->offset, drag_layout_.scene);
+  if (!drag_scene_->cards.empty() && drag_scene_->cards.front() < card_island_.size()) {
+    const std::size_t island = card_island_[drag_scene_->cards.front()];
+    if (island < island_boxes_.size()) {
+      IslandBox& b = island_boxes_[island];
+      b = {};
+      for (std::size_t j = 0; j < card_island_.size() && j < drag_layout_.scene.cards.size(); ++j)
+        if (card_island_[j] == island) grow(b.x0, b.y0, b.x1, b.y1, b.any, drag_layout_.scene.cards[j]);
+    }
+  }
+  // Which cards a link joins does not depend on where they are: no links before, none now.
+  if (!links_.empty()) make_links(drag_layout_);
+  return drag_layout_;
 }
 
 void AgentCanvas::fit_to_window(gui::Context<AgentCanvas>& cx) {
@@ -342,6 +389,29 @@ void AgentCanvas::open_card(const CanvasCard& card, gui::Context<AgentCanvas>& c
   cx.emit(CanvasEvent{std::move(open)});
 }
 
+void AgentCanvas::open_card(std::string_view key, gui::Context<AgentCanvas>& cx) {
+  if (const CanvasCard* card = find_card(items_, key)) open_card(*card, cx);
+}
+
+void AgentCanvas::open_card_menu(std::string_view key, gui::Point<gui::Pixels> at, gui::Window& w, gui::Context<AgentCanvas>& cx) {
+  if (const CanvasCard* card = find_card(items_, key)) open_card_menu(*card, at, w, cx);
+}
+
+const CanvasLayout* AgentCanvas::drawn_scene() const {
+  if (dragging_ && dragging_->moved && drag_scene_) return &drag_layout_.scene;
+  if (frame_layout_ && frame_layout_->generation == generation_) return &frame_layout_->layout.scene;
+  return nullptr;
+}
+
+const PlacedCard* AgentCanvas::small_card_at(gui::Point<gui::Pixels> at) const {
+  const CanvasLayout* scene = small_drawn_ ? drawn_scene() : nullptr;
+  if (!scene) return nullptr;
+  const float qx = (at.x.value - viewport_->origin.x.value - pan_.x) / zoom_, qy = (at.y.value - viewport_->origin.y.value - pan_.y) / zoom_;
+  for (auto it = scene->cards.rbegin(); it != scene->cards.rend(); ++it)
+    if (qx >= it->x && qy >= it->y && qx < it->x + it->w && qy < it->y + it->h && small_form(*it->card, expert_, zoom_, it->w)) return &*it;
+  return nullptr;
+}
+
 void AgentCanvas::mark_seen(std::string_view key, gui::Context<AgentCanvas>& cx) {
   const CanvasCard* card = find_card(items_, key);
   if (!card || !card->conversation_id || card->state != CardState::Idle || card->waiting || !card->steps_done ||
@@ -421,6 +491,11 @@ void AgentCanvas::on_key_up(const gui::KeyUpEvent& e, gui::Window&, gui::Context
 }
 
 void AgentCanvas::on_left_mouse_down(const gui::MouseDownEvent& e, gui::Window& w, gui::Context<AgentCanvas>& cx) {
+  if (const PlacedCard* small = small_card_at(e.position)) {
+    w.stop_propagation();
+    press_card(std::string(small->card->key), e, small->x, small->y, w, cx);
+    return;
+  }
   if (focus_ && w.is_active() && !focus_->is_focused(w)) focus_->focus(w);
   bool changed = false;
   if (!select_tool_ || space_held_) {
@@ -497,6 +572,12 @@ void AgentCanvas::on_mouse_move(const gui::MouseMoveEvent& e, gui::Window&, gui:
     hovered_link_ = nearest;
     cx.notify();
   }
+  std::optional<std::string> small;
+  if (const PlacedCard* pc = small_card_at(e.position)) small = pc->card->key;
+  if (small != hovered_small_) {
+    hovered_small_ = std::move(small);
+    cx.notify();
+  }
 }
 
 void AgentCanvas::on_mouse_up(gui::MouseButton button, gui::Context<AgentCanvas>& cx) {
@@ -530,8 +611,9 @@ void AgentCanvas::on_scroll_wheel(const gui::ScrollWheelEvent& e, gui::Window&, 
 }
 
 void AgentCanvas::on_hover_change(bool hovered, gui::Context<AgentCanvas>& cx) {
-  if (hovered || !hovered_link_) return;
+  if (hovered || (!hovered_link_ && !hovered_small_)) return;
   hovered_link_.reset();
+  hovered_small_.reset();
   cx.notify();
 }
 
@@ -544,7 +626,7 @@ void AgentCanvas::place_menu(gui::Entity<kit::PopupMenu> menu, gui::Point<gui::P
                                             gui::Context<AgentCanvas>& c) { me.clear_menu(c); })};
   menu_ = std::move(slot);
   menu_at_ = at;
-  kit::open_menu("canvas-popup", menu, at, w, cx.app());
+  kit::open_menu(kCardMenu, menu, at, w, cx.app());
   cx.notify();
 }
 

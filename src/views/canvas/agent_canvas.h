@@ -37,6 +37,11 @@ struct MenuEntry;
 
 namespace canvas {
 
+// The id the canvas's popup menus open under.
+inline constexpr char kCardMenu[] = "canvas-popup";
+
+struct LineCache;
+
 // A card resize in progress: the card, and the pointer and the card's size when it began.
 struct CardResize {
   std::string key;
@@ -157,6 +162,14 @@ class AgentCanvas {
                   gui::Context<AgentCanvas>& cx);
   void drop_card(gui::Context<AgentCanvas>& cx);
   void open_card(const CanvasCard& card, gui::Context<AgentCanvas>& cx);
+  // The same by key; nothing for a card that is gone.
+  void open_card(std::string_view key, gui::Context<AgentCanvas>& cx);
+  void open_card_menu(std::string_view key, gui::Point<gui::Pixels> at, gui::Window& w, gui::Context<AgentCanvas>& cx);
+  // The card drawn in its small form under a window point, topmost first; none before a frame of
+  // the current items.
+  const PlacedCard* small_card_at(gui::Point<gui::Pixels> at) const;
+  // The cards the last frame drew, in any form.
+  std::size_t cards_drawn() const { return cards_drawn_; }
   void mark_seen(std::string_view key, gui::Context<AgentCanvas>& cx);
   // Brings the card into view, centred, and selects it (a needs-you menu entry).
   void reveal(std::string_view key, gui::Context<AgentCanvas>& cx);
@@ -233,15 +246,22 @@ class AgentCanvas {
     ComputedLayout layout;
   };
   std::optional<FrameLayout> frame_layout_;
+  // A drag in progress moves its cards over a copy of the frame layout.
   ComputedLayout drag_layout_;
+  std::optional<DragScene> drag_scene_;
+  ComputedLayout compute_layout(bool with_drag) const;
+  void make_links(const ComputedLayout& layout);
   // The box around each top card's placed cards, made with the frame layout (grid and free).
   struct IslandBox {
     float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     bool any = false;
   };
   std::vector<IslandBox> island_boxes_;
+  std::vector<std::size_t> card_island_;  // each frame card's island; past the end: none
+  std::vector<std::size_t> path_island_;  // each frame line's island (its upper card's); -1: none
   void make_island_boxes(const CanvasLayout& scene);
-  // Makes `frame_layout_` and `links_` again when their inputs changed.
+  // Makes `frame_layout_` and `links_` again when their inputs changed; during a drag, moves its
+  // cards over the still layout.
   const ComputedLayout& frame_layout();
   std::uint64_t generation_ = 0;
   // The items or the settings that place them changed.
@@ -266,8 +286,13 @@ class AgentCanvas {
   };
   std::map<std::string, Preview> previews_;
   std::vector<Flight> flights_;
+  std::shared_ptr<LineCache> line_cache_;  // made at the first render
   std::optional<CardDrag> dragging_;
   std::optional<std::string> hovered_link_;
+  std::optional<std::string> hovered_small_;  // the small card under the pointer
+  std::size_t cards_drawn_ = 0, small_drawn_ = 0;
+  // The scene the last frame drew while it still stands.
+  const CanvasLayout* drawn_scene() const;
   std::set<std::string> highlighted_;
   std::map<std::string, std::string> lit_members_;
 

@@ -224,6 +224,7 @@ void AgentCanvas::open_card_menu(const CanvasCard& card, gui::Point<gui::Pixels>
     actions.split = [self, t = *tab, p = *pane](api::SplitDirection dir, gui::Window& win, gui::App& a) {
       self.update(a, [&](AgentCanvas& me, gui::Context<AgentCanvas>& c) { me.split_pane(t, p, dir == api::SplitDirection::Down, win, c); });
     };
+    actions.menu = kCardMenu;  // its "Copy ID" shows "Copied" before the menu closes
     items.push_back(kit::MenuItem::heading(gui::SharedString(tab->label)));
     for (auto& e : views::workbench::tab_context_menu(*tab, true, std::move(actions))) items.push_back(std::move(e));
     items.push_back(kit::MenuItem::separator());

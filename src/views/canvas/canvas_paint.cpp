@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "views/canvas/agent_canvas.h"
@@ -49,31 +50,41 @@ namespace {
 
 float round_away(float v) { return std::round(v); }
 
-// The dashes of `line` as dash_path cuts them, written straight into window points, leaving out
-// the dashes whose box misses `keep` (a long link seen close up is mostly off screen).
-void append_dashes(const Polyline& line, float dash, float gap, const gui::Bounds<gui::Pixels>& keep,
-                   std::vector<std::vector<gui::Point<gui::Pixels>>>& out) {
+// The stretch of `line` that can show in `keep`, from a whole number of dash periods along it so
+// that the dashes the renderer cuts from it fall where they fall on the whole line; empty when
+// nothing of it shows.
+Polyline visible_stretch(const Polyline& line, float period, const gui::Bounds<gui::Pixels>& keep) {
   const float l0 = keep.origin.x.value, t0 = keep.origin.y.value;
   const float r0 = l0 + keep.size.width.value, b0 = t0 + keep.size.height.value;
-  std::vector<gui::Point<gui::Pixels>> current;
-  float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-  auto add = [&](Pt q) {
-    if (current.empty()) x0 = x1 = q.x, y0 = y1 = q.y;
-    else if (current.back().x.value == q.x && current.back().y.value == q.y) return;
-    x0 = std::min(x0, q.x), y0 = std::min(y0, q.y), x1 = std::max(x1, q.x), y1 = std::max(y1, q.y);
-    current.push_back({px(q.x), px(q.y)});
+  auto shows = [&](Pt a, Pt b) {
+    return !(std::max(a.x, b.x) < l0 || std::max(a.y, b.y) < t0 || std::min(a.x, b.x) > r0 || std::min(a.y, b.y) > b0);
   };
-  auto finish = [&] {
-    if (current.size() >= 2 && !(x1 < l0 || y1 < t0 || x0 > r0 || y0 > b0)) out.push_back(std::move(current));
-    current.clear();
-  };
-  walk_dashes(
-      line, dash, gap,
-      [&](Pt q) {
-        current.clear();
-        add(q);
-      },
-      add, finish);
+  std::size_t first = line.size(), last = 0;
+  for (std::size_t i = 0; i + 1 < line.size(); ++i)
+    if (shows(line[i], line[i + 1])) {
+      if (first == line.size()) first = i;
+      last = i + 1;
+    }
+  if (first == line.size()) return {};
+  if (first == 0) return Polyline(line.begin(), line.begin() + static_cast<std::ptrdiff_t>(last) + 1);
+  // Back from the first segment that shows to the last period's start before it.
+  float along = 0;
+  for (std::size_t i = 0; i < first; ++i) along += std::hypot(line[i + 1].x - line[i].x, line[i + 1].y - line[i].y);
+  const float cut = period > 0 ? std::floor(along / period) * period : 0;
+  float at = 0;
+  Polyline out;
+  for (std::size_t i = 0; i < first; ++i) {
+    const float len = std::hypot(line[i + 1].x - line[i].x, line[i + 1].y - line[i].y);
+    if (at + len > cut) {
+      const float t = len > 0 ? (cut - at) / len : 0;
+      out.push_back({line[i].x + (line[i + 1].x - line[i].x) * t, line[i].y + (line[i + 1].y - line[i].y) * t});
+      out.insert(out.end(), line.begin() + static_cast<std::ptrdiff_t>(i) + 1, line.begin() + static_cast<std::ptrdiff_t>(last) + 1);
+      return out;
+    }
+    at += len;
+  }
+  out.insert(out.end(), line.begin() + static_cast<std::ptrdiff_t>(first), line.begin() + static_cast<std::ptrdiff_t>(last) + 1);
+  return out;
 }
 
 void paint_layer(const LinkLayer& layer, gui::Bounds<gui::Pixels> b, gui::Window& w) {
@@ -86,30 +97,100 @@ void paint_layer(const LinkLayer& layer, gui::Bounds<gui::Pixels> b, gui::Window
       w.paint_quad({{px(ox + x - 1), px(oy + y - 1)}, {px(2), px(2)}}, gui::Corners<gui::Pixels>::all(px(1)), pal.line, {}, gui::transparent());
   // Lines, unlit then lit so that the lit ones lie on top.
   const float g = std::max(layer.zoom, 1.f), f = std::max(w.scale_factor(), 1.f);
-  const float px0 = ox + round_away(layer.pan.x), py0 = oy + round_away(layer.pan.y);
+  const float rx = round_away(layer.pan.x), ry = round_away(layer.pan.y);
+  // Snapped at a whole pixel's pan, a line moves by whole device pixels with the pan when the scale
+  // is whole: it is snapped once at pan 0. At another scale each pan snaps afresh.
+  const bool whole = std::floor(f) == f;
+  const float sx = ox + (whole ? 0 : rx), sy = oy + (whole ? 0 : ry), dx = whole ? rx : 0, dy = whole ? ry : 0;
+  LineCache local;
+  LineCache& cache = layer.cache ? *layer.cache : local;
+  if (cache.zoom != layer.zoom || cache.scale != f || cache.x != sx || cache.y != sy) {
+    ++cache.stamp;
+    cache.zoom = layer.zoom, cache.scale = f, cache.x = sx, cache.y = sy;
+  }
+  auto entry = [&](const Path& path) -> const LineCache::Entry& {
+    std::uint64_t h = 1469598103934665603ull;
+    for (const PathSegment& seg : path)
+      for (float v : {static_cast<float>(seg.tag), seg.p1.x, seg.p1.y, seg.p2.x, seg.p2.y}) {
+        std::uint32_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        h = (h ^ bits) * 1099511628211ull;
+      }
+    auto& bucket = cache.entries[h];
+    LineCache::Entry* e = nullptr;
+    for (LineCache::Entry& k : bucket)
+      if (k.path == path) e = &k;
+    if (!e) {
+      e = &bucket.emplace_back();
+      e->path = path;
+      e->flat = flatten_path(path);
+    }
+    e->used = true;
+    if (e->snapped_at == cache.stamp && !e->lines.empty()) return *e;
+    e->snapped_at = cache.stamp;
+    e->lines.clear();
+    e->boxes.clear();
+    for (const Polyline& line : e->flat) {
+      float x0 = std::numeric_limits<float>::max(), y0 = x0, x1 = std::numeric_limits<float>::lowest(), y1 = x1;
+      Polyline snapped;
+      snapped.reserve(line.size());
+      for (const Pt& q : line) {
+        const Pt s{snap(sx + layer.zoom * q.x, f, g), snap(sy + layer.zoom * q.y, f, g)};
+        if (!snapped.empty() && snapped.back() == s) continue;
+        snapped.push_back(s);
+        x0 = std::min(x0, s.x), y0 = std::min(y0, s.y), x1 = std::max(x1, s.x), y1 = std::max(y1, s.y);
+      }
+      e->lines.push_back(std::move(snapped));
+      e->boxes.push_back({x0, y0, x1, y1});
+    }
+    return *e;
+  };
+  const float l0 = ox - g, t0 = oy - g, r0 = ox + bw + g, b0 = oy + bh + g;
+  const gui::Bounds<gui::Pixels> keep{{px(l0), px(t0)}, {px(r0 - l0), px(b0 - t0)}};
   // A path that misses the canvas is not flattened (most links are off screen on a large canvas
   // seen close up).
-  auto off_screen = [&](const Path& path) { return path_off_view(path, {px0 - ox, py0 - oy}, layer.zoom, bw, bh, 2 * g); };
-  auto stroke = [&](const std::vector<Path>& paths, gui::Hsla color) {
-    for (const Path& path : paths) {
+  auto off_screen = [&](const Path& path) { return path_off_view(path, {rx, ry}, layer.zoom, bw, bh, 2 * g); };
+  auto stroke = [&](const std::vector<Path>& paths, const std::vector<std::size_t>& groups, gui::Hsla color) {
+    std::vector<std::vector<gui::Point<gui::Pixels>>> run;
+    std::size_t run_group = kLoneLine;
+    // One primitive a run, dashed by the renderer: 5 on, 4 off, from each line's start.
+    auto flush = [&] {
+      if (!run.empty()) w.paint_path(std::move(run), color, false, px(g), {px(5 * g), px(4 * g)});
+      run.clear();
+    };
+    for (std::size_t k = 0; k < paths.size(); ++k) {
+      const Path& path = paths[k];
       if (off_screen(path)) continue;
-      for (Polyline& line : flatten_path(path)) {
-        // Lines wholly outside the canvas paint nothing: skip them before cutting their dashes.
-        float x0 = std::numeric_limits<float>::max(), y0 = x0, x1 = std::numeric_limits<float>::lowest(), y1 = x1;
-        for (Pt& q : line) {
-          q = {snap(px0 + layer.zoom * q.x, f, g), snap(py0 + layer.zoom * q.y, f, g)};
-          x0 = std::min(x0, q.x), y0 = std::min(y0, q.y), x1 = std::max(x1, q.x), y1 = std::max(y1, q.y);
+      const std::size_t group = k < groups.size() ? groups[k] : kLoneLine;
+      if (group != run_group || group == kLoneLine) flush();
+      run_group = group;
+      const LineCache::Entry& e = entry(path);
+      for (std::size_t i = 0; i < e.lines.size(); ++i) {
+        const auto& box = e.boxes[i];
+        // Lines wholly outside the canvas paint nothing.
+        if (box[2] + dx < l0 || box[3] + dy < t0 || box[0] + dx > r0 || box[1] + dy > b0) continue;
+        std::vector<gui::Point<gui::Pixels>> points;
+        if (box[0] + dx >= l0 && box[1] + dy >= t0 && box[2] + dx <= r0 && box[3] + dy <= b0) {
+          points.reserve(e.lines[i].size());
+          for (const Pt& q : e.lines[i]) points.push_back({px(q.x + dx), px(q.y + dy)});
+        } else {
+          Polyline moved = e.lines[i];
+          for (Pt& q : moved) q.x += dx, q.y += dy;
+          for (const Pt& q : visible_stretch(moved, 9 * g, keep)) points.push_back({px(q.x), px(q.y)});
         }
-        if (x1 < ox - g || y1 < oy - g || x0 > ox + bw + g || y0 > oy + bh + g) continue;
-        // The dashes of a line are the contours of one path: one primitive, not one a dash.
-        std::vector<std::vector<gui::Point<gui::Pixels>>> dashes;
-        append_dashes(line, 5 * g, 4 * g, {{px(ox - g), px(oy - g)}, {px(bw + 2 * g), px(bh + 2 * g)}}, dashes);
-        if (!dashes.empty()) w.paint_path(std::move(dashes), color, false, px(g));
+        if (points.size() >= 2) run.push_back(std::move(points));
       }
     }
+    flush();
   };
-  stroke(layer.unlit, pal.fg_faint);
-  stroke(layer.lit, pal.accent);
+  stroke(layer.unlit, layer.unlit_group, pal.fg_faint);
+  stroke(layer.lit, {}, pal.accent);
+  // What this frame did not draw is dropped.
+  for (auto it = cache.entries.begin(); it != cache.entries.end();) {
+    std::erase_if(it->second, [](const LineCache::Entry& e) { return !e.used; });
+    for (LineCache::Entry& e : it->second) e.used = false;
+    it = it->second.empty() ? cache.entries.erase(it) : std::next(it);
+  }
   // Flights.
   for (const FlightFrame& fl : layer.flights) {
     std::vector<gui::Point<gui::Pixels>> pts;
@@ -122,6 +203,18 @@ void paint_layer(const LinkLayer& layer, gui::Bounds<gui::Pixels> b, gui::Window
 }
 
 }  // namespace
+
+gui::AnyElement small_cards(std::vector<SmallCardPaint> cards) {
+  auto shared = std::make_shared<const std::vector<SmallCardPaint>>(std::move(cards));
+  return gui::AnyElement(gui::canvas({}, [shared](gui::Bounds<gui::Pixels> b, gui::Window& w, gui::App&) {
+                           for (const SmallCardPaint& c : *shared) {
+                             const gui::Bounds<gui::Pixels> box{{b.origin.x + c.box.origin.x, b.origin.y + c.box.origin.y}, c.box.size};
+                             w.paint_quad(box, gui::Corners<gui::Pixels>::all(px(c.radius)), c.fill, gui::Edges<gui::Pixels>::all(px(1)), c.border);
+                           }
+                         })
+                             .absolute()
+                             .inset(px(0)));
+}
 
 gui::AnyElement link_layer(LinkLayer layer, std::shared_ptr<gui::Bounds<gui::Pixels>> viewport, gui::WeakEntity<AgentCanvas> canvas) {
   auto shared = std::make_shared<LinkLayer>(std::move(layer));

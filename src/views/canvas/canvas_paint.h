@@ -1,7 +1,10 @@
 #pragma once
 // The canvas's link layer: one paint element beneath the cards that draws the dot backdrop, the
 // unlit and lit connector lines, dashed, and the flights between cards.
+#include <array>
+#include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "gui/element.h"
@@ -16,11 +19,33 @@ struct FlightFrame {
   float progress = 0;  // 0 … 1
 };
 
+// The lines of the last frame flattened, and snapped to device pixels at its zoom at pan 0: a
+// still or panned canvas moves them instead of making them again, a zoom snaps them again.
+struct LineCache {
+  float zoom = 0, scale = 0, x = 0, y = 0;  // the snapped lines': and the origin they were snapped at
+  struct Entry {
+    Path path;
+    std::vector<Polyline> flat;  // canvas units
+    std::uint64_t snapped_at = 0;  // the `stamp` of `lines`
+    std::vector<Polyline> lines;
+    std::vector<std::array<float, 4>> boxes;  // each line's x0, y0, x1, y1
+    bool used = false;
+  };
+  std::uint64_t stamp = 0;  // counts the changes of zoom, scale and origin
+  std::unordered_map<std::uint64_t, std::vector<Entry>> entries;  // by the path's hash
+};
+
+// A line painted on its own.
+inline constexpr std::size_t kLoneLine = static_cast<std::size_t>(-1);
+
 struct LinkLayer {
   Pt pan;
   float zoom = 1;
   std::vector<Path> unlit, lit;
+  // Of each unlit line: the group it is painted with, one path a run of the same group.
+  std::vector<std::size_t> unlit_group;
   std::vector<FlightFrame> flights;
+  std::shared_ptr<LineCache> cache;
 };
 
 // The grid of dots 20 px apart that follows the pan: the offsets of the first column or row.
@@ -32,6 +57,15 @@ float snap(float c, float scale, float width);
 bool path_off_view(const Path& path, Pt pan, float zoom, float width, float height, float margin);
 // The visible stretch of a flight: nine points in canvas units; empty when nothing shows.
 std::vector<Pt> flight_points(const FlightFrame& f);
+
+// A card in its small form, relative to the canvas.
+struct SmallCardPaint {
+  gui::Bounds<gui::Pixels> box;
+  float radius = 0;
+  gui::Hsla fill, border;
+};
+// The small cards in one element: a quad each, not a tree of elements each.
+gui::AnyElement small_cards(std::vector<SmallCardPaint> cards);
 
 // Writes the laid-out bounds into `viewport`; when they change, fits the canvas once it has data.
 gui::AnyElement link_layer(LinkLayer layer, std::shared_ptr<gui::Bounds<gui::Pixels>> viewport, gui::WeakEntity<AgentCanvas> canvas);

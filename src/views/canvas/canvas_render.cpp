@@ -271,6 +271,20 @@ struct CanvasRender {
     }
   }
 
+  SmallCardPaint small_card(const PlacedCard& pc, float sx, float sy, float sw, float sh) const {
+    const auto& p = ui::pal();
+    const CanvasCard& card = *pc.card;
+    const bool marked = me.selected == card.key || me.highlighted_.contains(card.key);
+    const float fade = card.state == CardState::Stopped ? 0.7f : 1.f;
+    const gui::Hsla status = status_color(card);
+    SmallCardPaint out;
+    out.box = {{px(sx), px(sy)}, {px(sw), px(sh)}};
+    out.radius = 8 * me.zoom_;
+    out.fill = status.opacity(0.45f * fade);
+    out.border = (marked ? p.accent : me.hovered_small_ == card.key ? p.fg_faint : status).opacity(fade);
+    return out;
+  }
+
   gui::AnyElement render() {
     const auto& p = ui::pal();
     if (!me.focus_) me.focus_ = cx.focus_handle();
@@ -300,11 +314,19 @@ struct CanvasRender {
       for (const CanvasCard& t : me.items_) titles[t.space_id] = t.title;
     std::set<std::string> visible_previews;
     std::vector<gui::AnyElement> cards;
+    std::vector<SmallCardPaint> small;
+    small.reserve(scene.cards.size());
     for (const PlacedCard& pc : scene.cards) {
       const float sx = me.pan_.x + me.zoom_ * pc.x, sy = me.pan_.y + me.zoom_ * pc.y;
       const float sw = me.zoom_ * pc.w, sh = me.zoom_ * pc.h;
       // Before the first layout the viewport is unknown: every card is built.
       if (vw > 0 && !(sx < vw && sy < vh && sx + sw > 0 && sy + sh > 0)) continue;
+      if (small_form(*pc.card, me.expert_, me.zoom_, pc.w)) {
+        if (me.expert_)
+          if (auto target = preview_target(*pc.card, me.conversations_)) visible_previews.insert(target->key());
+        small.push_back(small_card(pc, sx, sy, sw, sh));
+        continue;
+      }
       std::optional<std::string> label;
       if (label_columns)
         if (auto it = titles.find(pc.card->space_id); it != titles.end()) label = it->second;
@@ -313,6 +335,9 @@ struct CanvasRender {
       cards.push_back(render_card(me, pc, label, w, cx));
     }
     prune_previews(me.previews_, visible_previews);
+    me.cards_drawn_ = cards.size() + small.size();
+    me.small_drawn_ = small.size();
+    if (small.empty()) me.hovered_small_.reset();
 
     // Flights.
     const gui::Instant now = cx.app().now();
@@ -329,6 +354,8 @@ struct CanvasRender {
     layer.pan = me.pan_;
     layer.zoom = me.zoom_;
     layer.flights = std::move(flights);
+    if (!me.line_cache_) me.line_cache_ = std::make_shared<LineCache>();
+    layer.cache = me.line_cache_;
     // Only the lines that can show are handed to the paint (the layer copies them).
     const float lw = me.viewport_->size.width.value, lh = me.viewport_->size.height.value;
     auto shows = [&](const Path& path) { return lw <= 0 || !path_off_view(path, me.pan_, me.zoom_, lw, lh, 8 * std::max(me.zoom_, 1.f)); };
@@ -337,9 +364,15 @@ struct CanvasRender {
       auto m = me.lit_members_.find(scene.edges[i].from);
       const bool lit = m != me.lit_members_.end() && m->second == scene.edges[i].to;
       (lit ? layer.lit : layer.unlit).push_back(scene.paths[i]);
+      // The unlit lines of one island are painted as one path.
+      if (!lit) layer.unlit_group.push_back(i < me.path_island_.size() ? me.path_island_[i] : kLoneLine);
     }
     for (const auto& l : me.links_)
-      if (shows(l.path)) (hovered && &l == hovered ? layer.lit : layer.unlit).push_back(l.path);
+      if (shows(l.path)) {
+        const bool lit = hovered && &l == hovered;
+        (lit ? layer.lit : layer.unlit).push_back(l.path);
+        if (!lit) layer.unlit_group.push_back(kLoneLine);
+      }
 
     auto root = gui::div()
                     .id(gui::SharedString("agent-canvas-" + me.key_))
@@ -352,8 +385,24 @@ struct CanvasRender {
                     .overflow_hidden()
                     .bg(p.panel);
     const bool grabbing = me.panning_ || (me.dragging_ && me.dragging_->moved);
-    root.cursor(grabbing ? gui::CursorStyle::ClosedHand
-                         : (!me.select_tool_ || me.space_held_) ? gui::CursorStyle::OpenHand : gui::CursorStyle::Arrow);
+    if (me.hovered_small_ && !grabbing) root.cursor(card_cursor(me));
+    else root.cursor(grabbing ? gui::CursorStyle::ClosedHand
+                              : (!me.select_tool_ || me.space_held_) ? gui::CursorStyle::OpenHand : gui::CursorStyle::Arrow);
+    // The small cards have no elements of their own: the canvas takes their presses and clicks.
+    root.on_mouse_down(gui::MouseButton::Right, [self](const gui::MouseDownEvent& e, gui::Window& win, gui::App& a) {
+      self.update(a, [&](AgentCanvas& c, gui::Context<AgentCanvas>& cc) {
+        if (const PlacedCard* small = c.small_card_at(e.position)) {
+          win.stop_propagation();
+          c.open_card_menu(small->card->key, e.position, win, cc);
+        }
+      });
+    });
+    root.on_click([self](const gui::ClickEvent& e, gui::Window&, gui::App& a) {
+      if (e.click_count() != 2 || e.keyboard) return;
+      self.update(a, [&](AgentCanvas& c, gui::Context<AgentCanvas>& cc) {
+        if (const PlacedCard* small = c.small_card_at(e.up.position)) c.open_card(small->card->key, cc);
+      });
+    });
     root.on_key_down(gui::listener(self, [](AgentCanvas& c, const gui::KeyDownEvent& e, gui::Window& win, gui::Context<AgentCanvas>& cc) {
       c.on_key_down(e, win, cc);
     }));
@@ -387,6 +436,7 @@ struct CanvasRender {
 
     root.child(link_layer(std::move(layer), me.viewport_, self));
     island_frames(scene, root);
+    if (!small.empty()) root.child(small_cards(std::move(small)));
     for (auto& c : cards) root.child(std::move(c));
     for (const ColumnHeader& h : scene.headers)
       root.child(gui::div()

@@ -61,6 +61,30 @@ bool is_live(const CanvasCard& card, bool expert) {
 
 bool far_form(const CanvasCard& card, bool expert, float zoom) { return zoom < (is_live(card, expert) ? 0.3f : 0.65f); }
 
+gui::CursorStyle card_cursor(const AgentCanvas& c) {
+  if (c.dragging() && c.dragging()->moved) return gui::CursorStyle::ClosedHand;
+  if (c.select_tool() && !c.space_held() && (c.layout() == CanvasLayoutKind::Grid || c.layout() == CanvasLayoutKind::Free))
+    return gui::CursorStyle::OpenHand;
+  return gui::CursorStyle::Arrow;
+}
+
+bool small_form(const CanvasCard& card, bool expert, float zoom, float width) {
+  return far_form(card, expert, zoom) && width * zoom < 72 && 72 * zoom < 12;
+}
+
+gui::Hsla status_color(const CanvasCard& card) {
+  const auto& p = ui::pal();
+  if (card.kind == CardKind::Space) return p.fg_muted;
+  switch (card.state) {
+    case CardState::Blocked: return p.blocked;
+    case CardState::Working: return p.in_progress;
+    case CardState::Idle:
+      if (card.waiting) return *card.waiting == WaitingKind::Queued ? p.queued : p.background;
+      return shows_done(card) ? p.done : p.status_backlog_glyph;
+    default: return p.fg_faint;
+  }
+}
+
 std::string activity_text(const CanvasCard& card) {
   if (card.kind == CardKind::Space) return {};
   if (card.detail) return *card.detail;
@@ -129,11 +153,7 @@ struct CardRender {
   gui::Div root() const {
     const auto& p = ui::pal();
     const bool marked = me.selected == card.key || me.highlighted_.contains(card.key);
-    gui::CursorStyle cursor = gui::CursorStyle::Arrow;
-    if (me.dragging_ && me.dragging_->moved) cursor = gui::CursorStyle::ClosedHand;
-    else if (me.select_tool_ && !me.space_held_ &&
-             (me.scope_.layout == CanvasLayoutKind::Grid || me.scope_.layout == CanvasLayoutKind::Free))
-      cursor = gui::CursorStyle::OpenHand;
+    const gui::CursorStyle cursor = card_cursor(me);
     auto self = cx.weak_entity();
     auto d = gui::div()
                  .id(gui::SharedString("canvas-card-" + card.key))
@@ -154,13 +174,15 @@ struct CardRender {
     if (!marked) d.hover([c = p.fg_faint](gui::StyleRefinement& s) { s.border_color(c); });
     if (card.state == CardState::Stopped) d.opacity(0.7f);
     d.on_mouse_down(gui::MouseButton::Left, on_card_press(self, card.key, placed.x, placed.y));
-    d.on_mouse_down(gui::MouseButton::Right, [self, c = card](const gui::MouseDownEvent& e, gui::Window& win, gui::App& a) {
+    // By key: a copy of the card (and all it holds) for each card of each frame costs more than
+    // the lookup of the rare click.
+    d.on_mouse_down(gui::MouseButton::Right, [self, key = card.key](const gui::MouseDownEvent& e, gui::Window& win, gui::App& a) {
       win.stop_propagation();
-      self.update(a, [&](AgentCanvas& me2, gui::Context<AgentCanvas>& cc) { me2.open_card_menu(c, e.position, win, cc); });
+      self.update(a, [&](AgentCanvas& me2, gui::Context<AgentCanvas>& cc) { me2.open_card_menu(key, e.position, win, cc); });
     });
-    d.on_click([self, c = card](const gui::ClickEvent& e, gui::Window&, gui::App& a) {
+    d.on_click([self, key = card.key](const gui::ClickEvent& e, gui::Window&, gui::App& a) {
       if (e.click_count() != 2 || e.keyboard) return;
-      self.update(a, [&](AgentCanvas& me2, gui::Context<AgentCanvas>& cc) { me2.open_card(c, cc); });
+      self.update(a, [&](AgentCanvas& me2, gui::Context<AgentCanvas>& cc) { me2.open_card(key, cc); });
     });
     return d;
   }
@@ -343,6 +365,12 @@ struct CardRender {
       else
         factory = [client = *me.api_, id = target.id](std::uint16_t c, std::uint16_t r) { return client.pane_shell_target(id, c, r); };
       auto view = views::TerminalView::create(cx.app(), std::move(factory));
+      // A preview answers and takes keys only once focused, but its program always gets the
+      // card's grid; ctrl-wheel over it zooms the canvas.
+      view.update(cx.app(), [](views::TerminalView& v, gui::Context<views::TerminalView>&) {
+        v.size_on_focus = true;
+        v.size_always = true;
+      });
       it = me.previews_.emplace(key, AgentCanvas::Preview{view, 0}).first;
     }
     const float font = preview_font_px(z());

@@ -26,6 +26,14 @@ std::optional<PreviewTarget> preview_target(const CanvasCard& card, const std::v
 bool is_live(const CanvasCard& card, bool expert);
 // The far form: below 0.3 for a live card, below 0.65 for any other.
 bool far_form(const CanvasCard& card, bool expert, float zoom);
+// The small form: where the far form would show its glyph alone (the card under 72 px wide) and
+// under 12 px, a rounded box filled with its status colour, painted with the others.
+bool small_form(const CanvasCard& card, bool expert, float zoom, float width);
+// The pointer over a card: a closed hand while one is dragged, an open hand where the Select tool
+// may drag it.
+gui::CursorStyle card_cursor(const AgentCanvas& canvas);
+// The colour of the small form's dot: the colour of the card's status glyph.
+gui::Hsla status_color(const CanvasCard& card);
 // The summary body's text.
 std::string activity_text(const CanvasCard& card);
 // The footer's line: age, space label and the caption after its first middle dot.
