@@ -141,13 +141,6 @@ TEST(CanvasGeometry, FlattenDashAndDistance) {
   ASSERT_EQ(curve[0].size(), 7u);
   EXPECT_EQ(curve[0].back(), (Pt{10, 10}));
 
-  auto dashes = dash_path({{0, 0}, {10, 0}, {30, 0}}, 4, 3);
-  ASSERT_EQ(dashes.size(), 5u);
-  const float starts[] = {0, 7, 14, 21, 28};
-  for (std::size_t i = 0; i < 5; ++i) EXPECT_NEAR(dashes[i].front().x, starts[i], 1e-4) << i;
-  EXPECT_NEAR(dashes[4].back().x - dashes[4].front().x, 2, 1e-4);
-  EXPECT_EQ(dashes[1].size(), 3u);  // the dash over the corner at 10 keeps it
-
   EXPECT_EQ(distance_to_paths({}, {1, 1}, 7), 7);
   EXPECT_FLOAT_EQ(distance_to_paths(lines, {5, 3}, 100), 3);
   EXPECT_FLOAT_EQ(distance_to_paths(lines, {13, 4}, 100), 5);  // clamped to the end

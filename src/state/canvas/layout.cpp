@@ -698,17 +698,6 @@ std::vector<Polyline> flatten_path(const Path& path) {
   return out;
 }
 
-std::vector<Polyline> dash_path(const Polyline& line, float dash, float gap) {
-  std::vector<Polyline> out;
-  Polyline current;
-  walk_dashes(
-      line, dash, gap, [&](Pt q) { current = {q}; }, [&](Pt q) { current.push_back(q); },
-      [&] {
-        if (current.size() >= 2) out.push_back(std::move(current));
-        current.clear();
-      });
-  return out;
-}
 
 float distance_to_paths(const std::vector<Polyline>& lines, Pt p, float start) {
   float best = start;

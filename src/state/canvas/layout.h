@@ -126,41 +126,6 @@ void move_drag(const DragScene& drag, const CanvasLayout& layout, const ParentMa
                CanvasLayout& out);
 std::vector<std::string> sibling_keys(const std::vector<CanvasCard>& top, std::string_view key);
 std::vector<Polyline> flatten_path(const Path& path);
-std::vector<Polyline> dash_path(const Polyline& line, float dash, float gap);
-// The walk dash_path makes: `start(q)` where a dash begins, `point(q)` for each further point of
-// it, `end()` after its last point (a dash the line cuts short ends with the line).
-template <class Start, class Point, class End>
-void walk_dashes(const Polyline& line, float dash, float gap, Start start, Point point, End end) {
-  if (line.empty() || dash <= 0 || gap < 0) return;
-  bool in_dash = true;
-  float remaining = dash;
-  start(line.front());
-  Pt at = line.front();
-  for (std::size_t i = 1; i < line.size(); ++i) {
-    const Pt to = line[i];
-    if (to == at) continue;
-    float left = std::hypot(to.x - at.x, to.y - at.y);
-    while (remaining < left) {
-      const float t = remaining / left;
-      const Pt q{at.x + (to.x - at.x) * t, at.y + (to.y - at.y) * t};
-      if (in_dash) {
-        point(q);
-        end();
-      } else {
-        start(q);
-      }
-      in_dash = !in_dash;
-      left -= remaining;
-      at = q;
-      remaining = in_dash ? dash : gap;
-      if (remaining <= 0) remaining = std::numeric_limits<float>::min();
-    }
-    remaining -= left;
-    at = to;
-    if (in_dash) point(to);
-  }
-  if (in_dash) end();
-}
 float distance_to_paths(const std::vector<Polyline>& lines, Pt p, float start);
 // The corners joined by lines with each interior corner rounded by a quadratic curve.
 Path rounded_path(const std::vector<Pt>& points, float radius);
