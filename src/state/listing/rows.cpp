@@ -200,19 +200,19 @@ bool matches_words(std::string_view lowered, const std::vector<std::string>& wor
   return true;
 }
 
-std::vector<FilterOption> agent_space_menu(const AgentDerived& d, bool workspaces_shown, const std::optional<std::string>& workspace) {
-  if (!workspaces_shown) return d.space_options;
+std::vector<FilterOption> agent_space_menu(const AgentOptions& o, bool workspaces_shown, const std::optional<std::string>& workspace) {
+  if (!workspaces_shown) return o.space_options;
   std::vector<FilterOption> out;
-  for (const auto& s : d.scoped_space_options)
+  for (const auto& s : o.scoped_space_options)
     if (!workspace || s.workspace_id == workspace) out.push_back(s.option);
   return out;
 }
 
-AgentFilter effective_agent_filter(const AgentFilter& filter, const AgentDerived& d, bool workspaces_shown) {
+AgentFilter effective_agent_filter(const AgentFilter& filter, const AgentOptions& o, bool workspaces_shown) {
   AgentFilter out = filter;
-  if (out.workspace_id && !(workspaces_shown && has_value(d.workspace_options, *out.workspace_id))) out.workspace_id.reset();
-  if (out.space_id && !has_value(agent_space_menu(d, workspaces_shown, out.workspace_id), *out.space_id)) out.space_id.reset();
-  if (out.provider && !has_value(d.provider_options, *out.provider)) out.provider.reset();
+  if (out.workspace_id && !(workspaces_shown && has_value(o.workspace_options, *out.workspace_id))) out.workspace_id.reset();
+  if (out.space_id && !has_value(agent_space_menu(o, workspaces_shown, out.workspace_id), *out.space_id)) out.space_id.reset();
+  if (out.provider && !has_value(o.provider_options, *out.provider)) out.provider.reset();
   return out;
 }
 
@@ -221,9 +221,12 @@ bool agent_filter_active(const AgentFilter& f) {
          f.provider || f.with_pr;
 }
 
-AgentDerived derive_agents(const AgentScope& scope, const std::vector<AgentOrderItem>& order, const AgentFilter& filter) {
-  AgentDerived d;
+AgentBase agent_base(const AgentScope& scope, std::vector<AgentOrderItem> order) {
+  AgentBase d;
+  d.order = std::move(order);
   const auto& spaces = *scope.spaces;
+  std::unordered_map<std::string, AgentEntry> entries;
+  entries.reserve(scope.conversations.size() + scope.shells.size());
   for (const auto* c : scope.conversations) {
     AgentEntry e;
     e.title = display_title(*c);
@@ -231,7 +234,7 @@ AgentDerived derive_agents(const AgentScope& scope, const std::vector<AgentOrder
     e.provider = tool_of(c->seat);
     e.detail = last_action_text(*c);
     e.from_conversation = true;
-    d.entries[c->id] = std::move(e);
+    entries[c->id] = std::move(e);
   }
   if (!spaces.empty()) {
     for (std::size_t i = 0; i < scope.shells.size(); ++i) {
@@ -241,7 +244,7 @@ AgentDerived derive_agents(const AgentScope& scope, const std::vector<AgentOrder
       e.space_id = a->space_id;
       e.provider = a->tool;
       e.detail = "Started by hand \u00b7 tab " + a->location;
-      d.entries[a->pane_id] = std::move(e);
+      entries[a->pane_id] = std::move(e);
     }
   }
   std::unordered_set<std::string> pr_conversations;
@@ -262,80 +265,77 @@ AgentDerived derive_agents(const AgentScope& scope, const std::vector<AgentOrder
     return std::pair{w->second, n->second};
   };
 
-  std::vector<std::optional<SpacePlace>> places(order.size());
+  d.facts.resize(d.order.size());
   std::unordered_set<std::string> seen_space, seen_provider, seen_workspace, seen_scoped;
   const auto place_of = places_by_id(spaces);
-  for (std::size_t i = 0; i < order.size(); ++i) {
-    auto e = d.entries.find(order[i].id);
-    if (e == d.entries.end()) continue;
-    if (auto p = place_of.find(e->second.space_id); p != place_of.end()) places[i] = p->second;
-    if (!places[i]) continue;
-    const api::SpaceSummary& root = *places[i]->root;
-    if (root.id.empty()) continue;
-    std::string label = space_label(root);
-    if (seen_space.insert(root.id).second) d.space_options.push_back({root.id, label});
+  for (std::size_t i = 0; i < d.order.size(); ++i) {
+    auto e = entries.find(d.order[i].id);
+    if (e == entries.end()) continue;
+    AgentFacts& f = d.facts[i];
+    f.listed = true;
+    f.entry = e->second;
+    f.with_pr = f.entry.from_conversation && pr_conversations.count(d.order[i].id);
+    std::optional<SpacePlace> place;
+    if (auto p = place_of.find(f.entry.space_id); p != place_of.end()) place = p->second;
+    if (place) {
+      const api::SpaceSummary& root = *place->root;
+      f.root_id = root.id;
+      f.root_label = space_label(root);
+      f.branch = place->branch;
+      f.workspace = workspace_of(root.id);
+      if (!f.with_pr && f.branch) f.with_pr = pr_branches.count({f.entry.space_id, *f.branch}) > 0;
+    }
+    f.search = unicode_text::to_lower(f.entry.title + " " + f.branch.value_or("") + " " + f.root_label.value_or("") + " " +
+                                      (f.workspace ? f.workspace->second : std::string()) + " " + f.entry.detail);
+    if (!place || place->root->id.empty()) continue;
+    const std::string& label = *f.root_label;
+    if (seen_space.insert(*f.root_id).second) d.options.space_options.push_back({*f.root_id, label});
     if (scope.workspaces_shown) {
-      auto w = workspace_of(root.id);
-      if (w && seen_workspace.insert(w->first).second) d.workspace_options.push_back({w->first, w->second});
-      if (seen_scoped.insert(root.id).second) {
+      const auto& w = f.workspace;
+      if (w && seen_workspace.insert(w->first).second) d.options.workspace_options.push_back({w->first, w->second});
+      if (seen_scoped.insert(*f.root_id).second) {
         ScopedSpaceOption o;
-        o.option = {root.id, w ? w->second + " \u203a " + label : label};
+        o.option = {*f.root_id, w ? w->second + " \u203a " + label : label};
         if (w) o.workspace_id = w->first;
-        d.scoped_space_options.push_back(std::move(o));
+        d.options.scoped_space_options.push_back(std::move(o));
       }
     }
   }
   // Providers in the order the entries were made: conversations, then shell agents.
   auto add_provider = [&](const std::string& p) {
     if (p.empty() || !seen_provider.insert(p).second) return;
-    d.provider_options.push_back({p, scope.provider_label ? scope.provider_label(p) : p});
+    d.options.provider_options.push_back({p, scope.provider_label ? scope.provider_label(p) : p});
   };
-  for (const auto* c : scope.conversations) add_provider(d.entries[c->id].provider);
+  for (const auto* c : scope.conversations) add_provider(entries[c->id].provider);
   if (!spaces.empty())
     for (const auto* a : scope.shells) add_provider(a->tool);
   auto by_label = [](const FilterOption& o) -> const std::string& { return o.label; };
-  dedupe_sort(d.space_options, by_label);
-  dedupe_sort(d.provider_options, by_label);
-  dedupe_sort(d.workspace_options, by_label);
-  dedupe_sort(d.scoped_space_options, [](const ScopedSpaceOption& o) -> const std::string& { return o.option.label; });
+  dedupe_sort(d.options.space_options, by_label);
+  dedupe_sort(d.options.provider_options, by_label);
+  dedupe_sort(d.options.workspace_options, by_label);
+  dedupe_sort(d.options.scoped_space_options, [](const ScopedSpaceOption& o) -> const std::string& { return o.option.label; });
+  return d;
+}
 
-  AgentFilter eff = effective_agent_filter(filter, d, scope.workspaces_shown);
-  d.filtering = agent_filter_active(eff);
-  if (!d.filtering) {
-    d.rows = order;
-    return d;
+std::vector<AgentRow> filter_agent_rows(const AgentBase& base, const AgentFilter& eff) {
+  const auto& order = base.order;
+  std::vector<AgentRow> out;
+  if (!agent_filter_active(eff)) {
+    out.reserve(order.size());
+    for (std::size_t i = 0; i < order.size(); ++i) out.push_back({i, order[i].depth, order[i].state, order[i].origin});
+    return out;
   }
   auto words = query_words(eff.query);
   std::optional<std::size_t> state = eff.state ? agent_state_index(*eff.state) : std::nullopt;
   auto retained = [&](std::size_t i) {
-    auto e = d.entries.find(order[i].id);
-    if (e == d.entries.end()) return false;
-    const AgentEntry& entry = e->second;
-    const auto& place = places[i];
+    const AgentFacts& f = base.facts[i];
+    if (!f.listed) return false;
     if (state && static_cast<std::size_t>(order[i].state) != *state) return false;
-    std::optional<std::string> root_id = place ? std::optional<std::string>(place->root->id) : std::nullopt;
-    auto w = root_id ? workspace_of(*root_id) : std::nullopt;
-    if (eff.workspace_id && (!w || w->first != *eff.workspace_id)) return false;
-    if (eff.space_id && root_id != eff.space_id) return false;
-    if (eff.provider && entry.provider != *eff.provider) return false;
-    if (eff.with_pr) {
-      bool has = entry.from_conversation && pr_conversations.count(order[i].id);
-      if (!has && place && place->branch) has = pr_branches.count({entry.space_id, *place->branch}) > 0;
-      if (!has) return false;
-    }
-    if (!words.empty()) {
-      std::string text = entry.title + " " + (place && place->branch ? *place->branch : std::string()) + " " +
-                         (place ? space_label(*place->root) : std::string()) + " " + (w ? w->second : std::string()) + " " +
-                         entry.detail;
-      if (scope.lowered) {
-        auto& kept = (*scope.lowered)[order[i].id];
-        if (kept.first != text || kept.second.empty()) kept = {text, unicode_text::to_lower(text)};
-        if (!matches_words(kept.second, words)) return false;
-      } else if (!matches_words(unicode_text::to_lower(text), words)) {
-        return false;
-      }
-    }
-    return true;
+    if (eff.workspace_id && (!f.workspace || f.workspace->first != *eff.workspace_id)) return false;
+    if (eff.space_id && f.root_id != eff.space_id) return false;
+    if (eff.provider && f.entry.provider != *eff.provider) return false;
+    if (eff.with_pr && !f.with_pr) return false;
+    return matches_words(f.search, words);
   };
   struct Held {
     std::size_t index;
@@ -354,15 +354,24 @@ AgentDerived derive_agents(const AgentScope& scope, const std::vector<AgentOrder
       }
     bool kept = retained(i);
     if (kept) {
-      AgentRow row{item.id, item.origin, depth, item.state};
+      AgentRow row{i, depth, item.state, item.origin};
       if (!stack.empty() && item.depth != 0 && depth == 0) {
-        auto parent = d.entries.find(order[stack.back().index].id);
-        row.origin = parent != d.entries.end() ? std::optional<std::string>(parent->second.title) : std::nullopt;
+        const AgentFacts& parent = base.facts[stack.back().index];
+        row.origin = parent.listed ? std::optional<std::string>(parent.entry.title) : std::nullopt;
       }
-      d.rows.push_back(std::move(row));
+      out.push_back(std::move(row));
     }
     stack.push_back({i, kept, depth});
   }
+  return out;
+}
+
+AgentDerived derive_agents(const AgentScope& scope, const std::vector<AgentOrderItem>& order, const AgentFilter& filter) {
+  AgentDerived d;
+  d.base = agent_base(scope, order);
+  AgentFilter eff = effective_agent_filter(filter, d.base.options, scope.workspaces_shown);
+  d.filtering = agent_filter_active(eff);
+  d.rows = filter_agent_rows(d.base, eff);
   return d;
 }
 

@@ -51,7 +51,7 @@ std::vector<kit::MenuItem> tab_menu_items(const Weak& weak, const TabKeys& keys,
   if (!page) return {};
   const ListingPage& me = page->read(cx);
   if (!me.client) return {};
-  const api::TabSummary* found = find_tab(me.feeds.spaces, keys.tab_id);
+  const api::TabSummary* found = find_tab(me.feeds().spaces, keys.tab_id);
   if (!found) return {};
   const api::TabSummary tab = *found;
   const api::ApiClient client = *me.client;
