@@ -21,11 +21,11 @@ std::size_t items_signature(const std::vector<Item>& items) {
 }
 
 std::vector<const api::ConversationSummary*> listed_conversations(const Feeds& feeds, const ArchivedList& archived, bool history) {
-  std::unordered_set<std::string> spaces;
+  std::unordered_set<std::string_view> spaces;
   for (const auto& s : feeds.spaces) spaces.insert(s.id);
   std::vector<const api::ConversationSummary*> out;
   if (spaces.empty()) return out;
-  std::unordered_set<std::string> live;
+  std::unordered_set<std::string_view> live;
   for (const auto& c : feeds.conversations) {
     live.insert(c.id);
     if (spaces.count(c.space_id)) out.push_back(&c);
@@ -87,7 +87,7 @@ std::shared_ptr<const AgentListBase> make_base(const AgentListInput& in) {
   AgentScope scope;
   scope.spaces = &feeds.spaces;
   scope.conversations = listed_conversations(feeds, *in.archived, in.key.history);
-  std::unordered_set<std::string> space_ids;
+  std::unordered_set<std::string_view> space_ids;
   for (const auto& s : feeds.spaces) space_ids.insert(s.id);
   for (const auto& a : feeds.shell_agents)
     if (space_ids.count(a.space_id)) {
@@ -106,22 +106,22 @@ std::shared_ptr<const AgentListBase> make_base(const AgentListInput& in) {
   made->memory = agent_order::remembered_order(rows, inputs.items);
   made->agents = agent_base(scope, agent_order_items(rows, inputs));
 
-  // Where each row's record sits: the live list, the archived one (not live), the shell agents.
-  std::unordered_map<std::string_view, Item> by_key;
-  std::unordered_set<std::string_view> live;
-  for (std::size_t i = 0; i < feeds.conversations.size(); ++i) {
-    live.insert(feeds.conversations[i].id);
-    by_key[feeds.conversations[i].id] = item_of(Source::Live, i);
-  }
-  if (in.key.history)
-    for (std::size_t i = 0; i < in.archived->size(); ++i)
-      if (!live.count((*in.archived)[i].id)) by_key[(*in.archived)[i].id] = item_of(Source::Archived, i);
-  for (std::size_t i = 0; i < feeds.shell_agents.size(); ++i)
-    if (space_ids.count(feeds.shell_agents[i].space_id)) by_key[feeds.shell_agents[i].pane_id] = item_of(Source::Shell, i);
+  // Where each row's record sits: the live list, the archived one, the shell agents. The order's
+  // rows are the inputs' (conversations, then shell agents) by position.
   const auto& order = made->agents.order;
   made->items.resize(order.size());
-  for (std::size_t i = 0; i < order.size(); ++i) {
-    if (auto it = by_key.find(order[i].id); it != by_key.end()) made->items[i] = it->second;
+  const api::ConversationSummary* live = feeds.conversations.data();
+  const api::ConversationSummary* gone = in.archived->data();
+  const api::ShellAgent* shells = feeds.shell_agents.data();
+  for (std::size_t i = 0; i < order.size() && i < rows.size(); ++i) {
+    const std::size_t input = rows[i].index;
+    if (input < scope.conversations.size()) {
+      const auto* c = scope.conversations[input];
+      made->items[i] = c >= live && c < live + feeds.conversations.size() ? item_of(Source::Live, static_cast<std::size_t>(c - live))
+                                                                          : item_of(Source::Archived, static_cast<std::size_t>(c - gone));
+    } else if (input - scope.conversations.size() < scope.shells.size()) {
+      made->items[i] = item_of(Source::Shell, static_cast<std::size_t>(scope.shells[input - scope.conversations.size()] - shells));
+    }
     made->listed += (in.key.history || order[i].state != AgentState::Ended) ? 1 : 0;
   }
   return made;
@@ -190,14 +190,16 @@ AgentListResult derive_agent_list(const AgentListInput& in) {
   if (!out.base) {
     out.base = make_base(in);
     const auto& order = out.base->agents.order;
-    if (in.previous && !in.previous->agents.order.empty()) {
+    // Records pushed again unchanged (the common refresh) leave every row where it was.
+    const bool same = in.previous && in.previous->agents.order == order;
+    if (!same && in.previous && !in.previous->agents.order.empty()) {
       std::unordered_set<std::string_view> known;
       for (const auto& i : in.previous->agents.order) known.insert(i.id);
       for (const auto& i : order)
         if (!known.count(i.id)) out.fresh.emplace_back(i.id, i.state == AgentState::NeedsYou ? 1 : 0);
     }
     AgentFilter eff = effective_agent_filter(in.key.filter, out.base->agents.options, in.key.workspaces_shown);
-    if (in.previous && !agent_filter_active(eff) && in.key.sort.direction == SortDirection::None) {
+    if (!same && in.previous && !agent_filter_active(eff) && in.key.sort.direction == SortDirection::None) {
       auto folded = [&](AgentState s) { return in.key.folded[static_cast<std::size_t>(s)]; };
       out.moved = moved_rows(row_offsets(in.previous->agents.order, folded), row_offsets(order, folded));
     }

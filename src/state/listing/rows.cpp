@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <set>
 #include <unordered_map>
 
@@ -165,8 +166,6 @@ OrderInputs agent_order_inputs(const std::vector<const api::ConversationSummary*
 }
 
 std::vector<AgentOrderItem> agent_order_items(const std::vector<agent_order::AgentOrderRow>& rows, const OrderInputs& inputs) {
-  std::unordered_map<std::string, std::size_t> at;
-  for (std::size_t i = 0; i < inputs.items.size(); ++i) at.emplace(inputs.items[i].id, i);
   std::vector<AgentOrderItem> out;
   out.reserve(rows.size());
   // The parent of a nested row is the nearest row above it one level up.
@@ -225,7 +224,8 @@ AgentBase agent_base(const AgentScope& scope, std::vector<AgentOrderItem> order)
   AgentBase d;
   d.order = std::move(order);
   const auto& spaces = *scope.spaces;
-  std::unordered_map<std::string, AgentEntry> entries;
+  // By id; the ids live in the records the scope points into.
+  std::unordered_map<std::string_view, AgentEntry> entries;
   entries.reserve(scope.conversations.size() + scope.shells.size());
   for (const auto* c : scope.conversations) {
     AgentEntry e;
@@ -273,7 +273,7 @@ AgentBase agent_base(const AgentScope& scope, std::vector<AgentOrderItem> order)
     if (e == entries.end()) continue;
     AgentFacts& f = d.facts[i];
     f.listed = true;
-    f.entry = e->second;
+    f.entry = std::move(e->second);
     f.with_pr = f.entry.from_conversation && pr_conversations.count(d.order[i].id);
     std::optional<SpacePlace> place;
     if (auto p = place_of.find(f.entry.space_id); p != place_of.end()) place = p->second;
@@ -285,8 +285,18 @@ AgentBase agent_base(const AgentScope& scope, std::vector<AgentOrderItem> order)
       f.workspace = workspace_of(root.id);
       if (!f.with_pr && f.branch) f.with_pr = pr_branches.count({f.entry.space_id, *f.branch}) > 0;
     }
-    f.search = unicode_text::to_lower(f.entry.title + " " + f.branch.value_or("") + " " + f.root_label.value_or("") + " " +
-                                      (f.workspace ? f.workspace->second : std::string()) + " " + f.entry.detail);
+    {
+      const std::string_view parts[] = {f.entry.title, f.branch ? std::string_view(*f.branch) : std::string_view(),
+                                         f.root_label ? std::string_view(*f.root_label) : std::string_view(),
+                                         f.workspace ? std::string_view(f.workspace->second) : std::string_view(), f.entry.detail};
+      std::string text;
+      text.reserve(f.entry.title.size() + f.entry.detail.size() + 64);
+      for (std::size_t p = 0; p < std::size(parts); ++p) {
+        if (p) text += ' ';
+        text += parts[p];
+      }
+      f.search = unicode_text::to_lower(text);
+    }
     if (!place || place->root->id.empty()) continue;
     const std::string& label = *f.root_label;
     if (seen_space.insert(*f.root_id).second) d.options.space_options.push_back({*f.root_id, label});
@@ -306,7 +316,7 @@ AgentBase agent_base(const AgentScope& scope, std::vector<AgentOrderItem> order)
     if (p.empty() || !seen_provider.insert(p).second) return;
     d.options.provider_options.push_back({p, scope.provider_label ? scope.provider_label(p) : p});
   };
-  for (const auto* c : scope.conversations) add_provider(entries[c->id].provider);
+  for (const auto* c : scope.conversations) add_provider(tool_of(c->seat));
   if (!spaces.empty())
     for (const auto* a : scope.shells) add_provider(a->tool);
   auto by_label = [](const FilterOption& o) -> const std::string& { return o.label; };

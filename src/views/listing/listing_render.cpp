@@ -188,7 +188,7 @@ ListingRow conversation_row(const ListingPage& page, const Weak& weak, const api
   if (f.motion_keys) row.motion_key = c.id;
   if (!c.archived && c.tab) {
     row.tab = TabKeys{c.space_id, c.tab->id, std::nullopt};
-    row.tab_menu = [weak](const TabKeys& keys, gui::App& app) { return tab_menu_items(weak, keys, app); };
+    row.tab_menu = [weak](const TabKeys& keys, const std::string& menu, gui::App& app) { return tab_menu_items(weak, keys, menu, app); };
   }
   if (!c.archived) {
     app::page_request::Reveal reveal{c.space_id, tab, std::nullopt, c.id};
@@ -255,7 +255,7 @@ ListingRow shell_row(const ListingPage& page, const Weak& weak, const api::Shell
   row.id = "list-shell-" + a.pane_id;
   row.motion_key = a.pane_id;
   row.tab = TabKeys{a.space_id, a.tab_id, a.pane_id};
-  row.tab_menu = [weak](const TabKeys& keys, gui::App& app) { return tab_menu_items(weak, keys, app); };
+  row.tab_menu = [weak](const TabKeys& keys, const std::string& menu, gui::App& app) { return tab_menu_items(weak, keys, menu, app); };
   app::page_request::Reveal reveal{a.space_id, a.tab_id, std::nullopt, std::nullopt};
   row.open = [weak, reveal](gui::Window&, gui::App& cx) { request(weak, cx, reveal); };
   return row;
