@@ -684,6 +684,7 @@ gui::AnyElement ListingPage::render(gui::Window& window, gui::Context<ListingPag
   gui::AnyElement controls;
   switch (kind) {
     case ListingKind::Agents: {
+      follow_folds(cx);
       frame->columns = agent_columns(workspace_column);
       frame->motion_keys = true;
       active = filtered && agent_rows->filtering;

@@ -92,7 +92,9 @@ gui::Entity<ListingPage> ListingPage::make(gui::App& app, Setup setup) {
       }
     }
     // The empty list, made here: a frame never waits for one.
-    AgentListResult empty = derive_agent_list(p.agent_list_input(true));
+    AgentListInput first = p.agent_list_input(true);
+    p.asked_folds = first.key.folded;
+    AgentListResult empty = derive_agent_list(first);
     p.agent_list = std::move(empty.base);
     p.agent_rows = std::move(empty.view);
     p.order_pull_rows();
@@ -228,8 +230,10 @@ AgentListInput ListingPage::agent_list_input(bool rebuild) const {
 void ListingPage::derive_agents(bool rebuild, gui::Context<ListingPage>& cx) {
   if (kind != ListingKind::Agents) return;
   ++agent_seq;
+  AgentListInput input = agent_list_input(rebuild);
+  asked_folds = input.key.folded;
   // The previous request's task goes with it: only the newest comes back.
-  agent_job = cx.spawn([in = agent_list_input(rebuild)](gui::WeakEntity<ListingPage> self, gui::AsyncApp acx) mutable -> gui::Task<void> {
+  agent_job = cx.spawn([in = std::move(input)](gui::WeakEntity<ListingPage> self, gui::AsyncApp acx) mutable -> gui::Task<void> {
     auto work = acx.background_spawn([in = std::move(in)] { return derive_agent_list(in); });
     AgentListResult result = co_await std::move(work);
     self.update(acx, [&](ListingPage& me, gui::Context<ListingPage>& c) { me.take_agent_list(std::move(result), c); });
@@ -364,6 +368,13 @@ void ListingPage::set_view_mode(agents_view::AgentsView mode, gui::Context<Listi
 void ListingPage::set_section_open(AgentState state, bool open, gui::Context<ListingPage>& cx) {
   set_fold(section_key(state), open, cx);
   refilter_agents(cx);
+}
+
+void ListingPage::follow_folds(gui::Context<ListingPage>& cx) {
+  if (kind != ListingKind::Agents) return;
+  std::array<bool, 4> now{};
+  for (std::size_t s = 0; s < now.size(); ++s) now[s] = section_folded(static_cast<AgentState>(s));
+  if (now != asked_folds) refilter_agents(cx);
 }
 
 bool ListingPage::section_folded(AgentState state) const {

@@ -6,6 +6,7 @@
 //
 //   auto page = ListingPage::make(app, ListingPage::Setup{...});
 //   page.update(app, [&](ListingPage& p, auto& c) { p.set_feeds(std::move(feeds), c); });
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -98,6 +99,8 @@ class ListingPage {
   void toggle_history(bool on, gui::Context<ListingPage>& cx);
   void set_view_mode(agents_view::AgentsView mode, gui::Context<ListingPage>& cx);
   void set_section_open(AgentState state, bool open, gui::Context<ListingPage>& cx);
+  // Asks for the rows again when a section was folded elsewhere (the fold file is shared).
+  void follow_folds(gui::Context<ListingPage>& cx);
   bool section_folded(AgentState state) const;
   void on_head_click(std::size_t column, gui::Context<ListingPage>& cx);
   // A message between two agents: a flight on the canvas when the page shows one.
@@ -145,6 +148,7 @@ class ListingPage {
   std::shared_ptr<const AgentListBase> agent_list;
   std::shared_ptr<const AgentView> agent_rows;
   std::uint64_t agent_seq = 0;  // the newest derivation asked for
+  std::array<bool, 4> asked_folds{};  // the folds it was asked with: another page may fold the shared file
   gui::Task<void> agent_job;
   std::vector<PullRow> pull_rows;
   std::vector<std::size_t> pull_order;
