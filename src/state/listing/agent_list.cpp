@@ -104,6 +104,8 @@ std::shared_ptr<const AgentListBase> make_base(const AgentListInput& in) {
   static const agent_order::AgentOrderMemory kNone;
   auto rows = agent_order::order(inputs.items, in.previous ? in.previous->memory : kNone, true);
   made->memory = agent_order::remembered_order(rows, inputs.items);
+  scope.inputs.reserve(rows.size());
+  for (const auto& r : rows) scope.inputs.push_back(r.index);
   made->agents = agent_base(scope, agent_order_items(rows, inputs));
 
   // Where each row's record sits: the live list, the archived one, the shell agents. The order's

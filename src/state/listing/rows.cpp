@@ -224,28 +224,41 @@ AgentBase agent_base(const AgentScope& scope, std::vector<AgentOrderItem> order)
   AgentBase d;
   d.order = std::move(order);
   const auto& spaces = *scope.spaces;
-  // By id; the ids live in the records the scope points into.
-  std::unordered_map<std::string_view, AgentEntry> entries;
-  entries.reserve(scope.conversations.size() + scope.shells.size());
-  for (const auto* c : scope.conversations) {
+  auto conversation_entry = [](const api::ConversationSummary& c) {
     AgentEntry e;
-    e.title = display_title(*c);
-    e.space_id = c->space_id;
-    e.provider = tool_of(c->seat);
-    e.detail = last_action_text(*c);
+    e.title = display_title(c);
+    e.space_id = c.space_id;
+    e.provider = tool_of(c.seat);
+    e.detail = last_action_text(c);
     e.from_conversation = true;
-    entries[c->id] = std::move(e);
-  }
-  if (!spaces.empty()) {
-    for (std::size_t i = 0; i < scope.shells.size(); ++i) {
-      const auto* a = scope.shells[i];
-      AgentEntry e;
-      e.title = i < scope.shell_titles.size() ? scope.shell_titles[i] : a->tool;
-      e.space_id = a->space_id;
-      e.provider = a->tool;
-      e.detail = "Started by hand \u00b7 tab " + a->location;
-      entries[a->pane_id] = std::move(e);
+    return e;
+  };
+  auto shell_entry = [&](std::size_t i) {
+    const auto* a = scope.shells[i];
+    AgentEntry e;
+    e.title = i < scope.shell_titles.size() ? scope.shell_titles[i] : a->tool;
+    e.space_id = a->space_id;
+    e.provider = a->tool;
+    e.detail = "Started by hand \u00b7 tab " + a->location;
+    return e;
+  };
+  // Each row's entry (shell agents only with spaces): by its input when the scope names them,
+  // else found by id.
+  std::vector<std::optional<AgentEntry>> entries(d.order.size());
+  const std::size_t conversations = scope.conversations.size();
+  if (scope.inputs.size() == d.order.size()) {
+    for (std::size_t i = 0; i < d.order.size(); ++i) {
+      const std::size_t input = scope.inputs[i];
+      if (input < conversations) entries[i] = conversation_entry(*scope.conversations[input]);
+      else if (!spaces.empty() && input - conversations < scope.shells.size()) entries[i] = shell_entry(input - conversations);
     }
+  } else {
+    std::unordered_map<std::string_view, AgentEntry> by_id;
+    for (const auto* c : scope.conversations) by_id[c->id] = conversation_entry(*c);
+    if (!spaces.empty())
+      for (std::size_t i = 0; i < scope.shells.size(); ++i) by_id[scope.shells[i]->pane_id] = shell_entry(i);
+    for (std::size_t i = 0; i < d.order.size(); ++i)
+      if (auto e = by_id.find(d.order[i].id); e != by_id.end()) entries[i] = std::move(e->second);
   }
   std::unordered_set<std::string> pr_conversations;
   std::set<std::pair<std::string, std::string>> pr_branches;
@@ -269,11 +282,10 @@ AgentBase agent_base(const AgentScope& scope, std::vector<AgentOrderItem> order)
   std::unordered_set<std::string> seen_space, seen_provider, seen_workspace, seen_scoped;
   const auto place_of = places_by_id(spaces);
   for (std::size_t i = 0; i < d.order.size(); ++i) {
-    auto e = entries.find(d.order[i].id);
-    if (e == entries.end()) continue;
+    if (!entries[i]) continue;
     AgentFacts& f = d.facts[i];
     f.listed = true;
-    f.entry = std::move(e->second);
+    f.entry = std::move(*entries[i]);
     f.with_pr = f.entry.from_conversation && pr_conversations.count(d.order[i].id);
     std::optional<SpacePlace> place;
     if (auto p = place_of.find(f.entry.space_id); p != place_of.end()) place = p->second;

@@ -98,6 +98,9 @@ struct AgentScope {
   bool workspaces_shown = false;
   // The display name of a provider ("Claude Code").
   std::function<std::string(const std::string&)> provider_label;
+  // Per position of the order given with the scope, its input (the conversations, then the shell
+  // agents); empty: each is found by its id.
+  std::vector<std::size_t> inputs;
 };
 
 struct ScopedSpaceOption {
