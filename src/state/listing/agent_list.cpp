@@ -1,6 +1,7 @@
 #include "state/listing/agent_list.h"
 
 #include <algorithm>
+#include <functional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -119,8 +120,10 @@ std::shared_ptr<const AgentListBase> make_base(const AgentListInput& in) {
     const std::size_t input = rows[i].index;
     if (input < scope.conversations.size()) {
       const auto* c = scope.conversations[input];
-      made->items[i] = c >= live && c < live + feeds.conversations.size() ? item_of(Source::Live, static_cast<std::size_t>(c - live))
-                                                                          : item_of(Source::Archived, static_cast<std::size_t>(c - gone));
+      // std::less: the two lists are unrelated arrays.
+      const bool is_live = !std::less<>{}(c, live) && std::less<>{}(c, live + feeds.conversations.size());
+      made->items[i] = is_live ? item_of(Source::Live, static_cast<std::size_t>(c - live))
+                               : item_of(Source::Archived, static_cast<std::size_t>(c - gone));
     } else if (input - scope.conversations.size() < scope.shells.size()) {
       made->items[i] = item_of(Source::Shell, static_cast<std::size_t>(scope.shells[input - scope.conversations.size()] - shells));
     }
