@@ -297,18 +297,6 @@ AgentBase agent_base(const AgentScope& scope, std::vector<AgentOrderItem> order)
       f.workspace = workspace_of(root.id);
       if (!f.with_pr && f.branch) f.with_pr = pr_branches.count({f.entry.space_id, *f.branch}) > 0;
     }
-    {
-      const std::string_view parts[] = {f.entry.title, f.branch ? std::string_view(*f.branch) : std::string_view(),
-                                         f.root_label ? std::string_view(*f.root_label) : std::string_view(),
-                                         f.workspace ? std::string_view(f.workspace->second) : std::string_view(), f.entry.detail};
-      std::string text;
-      text.reserve(f.entry.title.size() + f.entry.detail.size() + 64);
-      for (std::size_t p = 0; p < std::size(parts); ++p) {
-        if (p) text += ' ';
-        text += parts[p];
-      }
-      f.search = unicode_text::to_lower(text);
-    }
     if (!place || place->root->id.empty()) continue;
     const std::string& label = *f.root_label;
     if (seen_space.insert(*f.root_id).second) d.options.space_options.push_back({*f.root_id, label});
@@ -322,6 +310,23 @@ AgentBase agent_base(const AgentScope& scope, std::vector<AgentOrderItem> order)
         d.options.scoped_space_options.push_back(std::move(o));
       }
     }
+  }
+  // The search texts end to end, so a keystroke's filter reads them in one pass.
+  d.search_end.reserve(d.facts.size());
+  std::string text;
+  for (const AgentFacts& f : d.facts) {
+    if (f.listed) {
+      const std::string_view parts[] = {f.entry.title, f.branch ? std::string_view(*f.branch) : std::string_view(),
+                                         f.root_label ? std::string_view(*f.root_label) : std::string_view(),
+                                         f.workspace ? std::string_view(f.workspace->second) : std::string_view(), f.entry.detail};
+      text.clear();
+      for (std::size_t p = 0; p < std::size(parts); ++p) {
+        if (p) text += ' ';
+        text += parts[p];
+      }
+      d.search += unicode_text::to_lower(text);
+    }
+    d.search_end.push_back(d.search.size());
   }
   // Providers in the order the entries were made: conversations, then shell agents.
   auto add_provider = [&](const std::string& p) {
@@ -339,6 +344,12 @@ AgentBase agent_base(const AgentScope& scope, std::vector<AgentOrderItem> order)
   return d;
 }
 
+std::string_view AgentBase::search_of(std::size_t i) const {
+  if (i >= search_end.size()) return {};
+  const std::size_t from = i == 0 ? 0 : search_end[i - 1];
+  return std::string_view(search).substr(from, search_end[i] - from);
+}
+
 std::vector<AgentRow> filter_agent_rows(const AgentBase& base, const AgentFilter& eff) {
   const auto& order = base.order;
   std::vector<AgentRow> out;
@@ -350,14 +361,14 @@ std::vector<AgentRow> filter_agent_rows(const AgentBase& base, const AgentFilter
   auto words = query_words(eff.query);
   std::optional<std::size_t> state = eff.state ? agent_state_index(*eff.state) : std::nullopt;
   auto retained = [&](std::size_t i) {
+    if (!words.empty() && !matches_words(base.search_of(i), words)) return false;
     const AgentFacts& f = base.facts[i];
     if (!f.listed) return false;
     if (state && static_cast<std::size_t>(order[i].state) != *state) return false;
     if (eff.workspace_id && (!f.workspace || f.workspace->first != *eff.workspace_id)) return false;
     if (eff.space_id && f.root_id != eff.space_id) return false;
     if (eff.provider && f.entry.provider != *eff.provider) return false;
-    if (eff.with_pr && !f.with_pr) return false;
-    return matches_words(f.search, words);
+    return !eff.with_pr || f.with_pr;
   };
   struct Held {
     std::size_t index;

@@ -119,7 +119,6 @@ struct AgentFacts {
   AgentEntry entry;
   std::optional<std::string> root_id, root_label, branch;
   std::optional<std::pair<std::string, std::string>> workspace;  // id, name; while workspaces are shown
-  std::string search;  // lower-cased title, branch, space, workspace and detail
   bool with_pr = false;
 };
 
@@ -128,6 +127,10 @@ struct AgentBase {
   std::vector<AgentOrderItem> order;
   std::vector<AgentFacts> facts;  // by position in `order`
   AgentOptions options;
+  // The lower-cased title, branch, space, workspace and detail of every row, end to end.
+  std::string search;
+  std::vector<std::size_t> search_end;  // by position
+  std::string_view search_of(std::size_t i) const;
 };
 AgentBase agent_base(const AgentScope& scope, std::vector<AgentOrderItem> order);
 // The rows the (effective) filter leaves, each nested under the nearest row above it that stays.
