@@ -1,10 +1,17 @@
 // Frames of the listing page with 5,000 rows (and 50,000: see growth.h): the agents kind (state sections, every row a
 // conversation) and the pull requests kind, each a whole frame and a frame after a scroll step;
-// and the work of one push of the records and of one search keystroke.
+// and one push of the records and one search keystroke, each twice: the main thread's part (the
+// request, then the swap of the result) and the background executor's (making the list).
+//
+// The push and search figures count only their measured part of each iteration (manual time; under
+// callgrind only that part is collected), so Ir / N is the figure as in growth.h:
+//   CX_BENCH_ITERATIONS=5 valgrind --tool=callgrind --collect-atstart=no corvex_listing_bench
+//     --benchmark_filter='^BM_AgentsPush/scale:1/iterations:'   (one line)
 #include <benchmark/benchmark.h>
 
+#include <map>
 #include <optional>
-
+#include <string>
 #include "assets/assets.h"
 #include "bench/growth.h"
 #include "gui/test_platform.h"
@@ -103,6 +110,43 @@ struct Page {
   }
 };
 
+// growth::Measure for a loop that measures part of each iteration: on() and off() around each
+// measured part. Thread CPU time, reported as the iteration's manual time, and under callgrind
+// collection only between on() and off(); the scale:10 run prints its ratio to the scale:1 run.
+// A measured part is a small share of an iteration: a fixed count keeps the run short.
+constexpr int kSplitIterations = 30;
+class Split {
+ public:
+  Split(benchmark::State& state, std::string key, int scale) : state_(state), key_(std::move(key)), scale_(scale) {}
+  void on() {
+    CALLGRIND_TOGGLE_COLLECT;
+    start_ = growth::thread_cpu_seconds();
+  }
+  void off() {
+    iteration_ += growth::thread_cpu_seconds() - start_;
+    CALLGRIND_TOGGLE_COLLECT;
+  }
+  // At the end of each iteration.
+  void next() {
+    state_.SetIterationTime(iteration_);
+    total_ += iteration_;
+    iteration_ = 0;
+  }
+  void done() {
+    const double per = total_ / static_cast<double>(std::max<benchmark::IterationCount>(state_.iterations(), 1));
+    static std::map<std::string, double> firsts;
+    if (scale_ == 1) firsts[key_] = per;
+    else if (firsts[key_] > 0) state_.counters["ratio"] = per / firsts[key_];
+    state_.counters["rows"] = kRows * scale_;
+  }
+
+ private:
+  benchmark::State& state_;
+  std::string key_;
+  int scale_;
+  double start_ = 0, iteration_ = 0, total_ = 0;
+};
+
 auto us(gui::Duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
 
 void frames(benchmark::State& state, Page& p, const char* first_row, bool scroll, const char* scroll_id, std::string key) {
@@ -144,33 +188,99 @@ void BM_PullsFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_PullsFrame)->ArgNames({"scroll", "scale"})->ArgsProduct({{0, 1}, {1, 10}})->Apply(growth::iterations)->Unit(benchmark::kMillisecond);
 
-// One push of the same records (agents rebuilt, pull rows compared) and one search keystroke.
+// One push of the same records on the main thread: set_feeds (which asks for the list), then the
+// swap of the list made. The page's own request is dropped and the list made here off the clock,
+// as the background executor would.
 void BM_AgentsPush(benchmark::State& state) {
-  Page p(ListingKind::Agents, growth::scale(state));
-  listing::Feeds f = feeds(growth::scale(state));
-  growth::Measure m(state, "push", growth::scale(state));
+  const int scale = growth::scale(state);
+  Page p(ListingKind::Agents, scale);
+  listing::Feeds f = feeds(scale);
+  Split m(state, "push", scale);
   for (auto _ : state) {
     listing::Feeds copy = f;
+    m.on();
     p.page->update(p.t.app(), [&](ListingPage& me, gui::Context<ListingPage>& cx) { me.set_feeds(std::move(copy), cx); });
+    m.off();
+    listing::AgentListResult made;
+    p.page->update(p.t.app(), [&](ListingPage& me, gui::Context<ListingPage>&) {
+      me.agent_job = {};
+      made = listing::derive_agent_list(me.agent_list_input(true));
+    });
+    m.on();
+    p.page->update(p.t.app(), [&](ListingPage& me, gui::Context<ListingPage>& cx) { me.take_agent_list(std::move(made), cx); });
+    m.off();
+    p.t.run_until_parked();
+    m.next();
   }
   m.done();
 }
-BENCHMARK(BM_AgentsPush)->Apply(growth::scaled)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AgentsPush)->Iterations(kSplitIterations)->Apply(growth::scaled)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// What the background executor does for that push: the whole list made from the records.
+void BM_AgentsPushOffThread(benchmark::State& state) {
+  const int scale = growth::scale(state);
+  Page p(ListingKind::Agents, scale);
+  listing::AgentListInput in = p.page->read(p.t.app()).agent_list_input(true);
+  Split m(state, "push-off", scale);
+  for (auto _ : state) {
+    m.on();
+    listing::AgentListResult made = listing::derive_agent_list(in);
+    m.off();
+    benchmark::DoNotOptimize(made.view->items.size());
+    m.next();
+  }
+  m.done();
+}
+BENCHMARK(BM_AgentsPushOffThread)->Iterations(kSplitIterations)->Apply(growth::scaled)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// One search keystroke on the main thread: the filter change (which asks for the rows), then the
+// swap of the rows made (off the clock, as for the push).
 void BM_AgentsSearchKeystroke(benchmark::State& state) {
-  Page p(ListingKind::Agents, growth::scale(state));
+  const int scale = growth::scale(state);
+  Page p(ListingKind::Agents, scale);
   bool odd = false;
-  growth::Measure m(state, "search", growth::scale(state));
+  Split m(state, "search", scale);
   for (auto _ : state) {
     std::string q = odd ? "cart 12" : "cart 1";
     odd = !odd;
+    m.on();
     p.page->update(p.t.app(), [&](ListingPage& me, gui::Context<ListingPage>& cx) {
-      me.change_filters([&](ListingPage& m) { m.agent_filter.query = q; }, cx);
+      me.change_filters([&](ListingPage& page) { page.agent_filter.query = q; }, cx);
     });
+    m.off();
+    listing::AgentListResult made;
+    p.page->update(p.t.app(), [&](ListingPage& me, gui::Context<ListingPage>&) {
+      me.agent_job = {};
+      made = listing::derive_agent_list(me.agent_list_input(false));
+    });
+    m.on();
+    p.page->update(p.t.app(), [&](ListingPage& me, gui::Context<ListingPage>& cx) { me.take_agent_list(std::move(made), cx); });
+    m.off();
+    p.t.run_until_parked();
+    m.next();
   }
   m.done();
 }
-BENCHMARK(BM_AgentsSearchKeystroke)->Apply(growth::scaled)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AgentsSearchKeystroke)->Iterations(kSplitIterations)->Apply(growth::scaled)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// What the background executor does for that keystroke: the rows filtered from the kept list.
+void BM_AgentsSearchOffThread(benchmark::State& state) {
+  const int scale = growth::scale(state);
+  Page p(ListingKind::Agents, scale);
+  listing::AgentListInput in = p.page->read(p.t.app()).agent_list_input(false);
+  bool odd = false;
+  Split m(state, "search-off", scale);
+  for (auto _ : state) {
+    in.key.filter.query = odd ? "cart 12" : "cart 1";
+    odd = !odd;
+    m.on();
+    listing::AgentListResult made = listing::derive_agent_list(in);
+    m.off();
+    benchmark::DoNotOptimize(made.view->items.size());
+    m.next();
+  }
+  m.done();
+}
+BENCHMARK(BM_AgentsSearchOffThread)->Iterations(kSplitIterations)->Apply(growth::scaled)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
-

@@ -68,10 +68,10 @@ TEST_F(HomeInRoot, TheOverviewTakesItsSpaceFromTheSidebar) {
   auto listing = page.listing->downcast<listing::ListingPage>();
   ASSERT_TRUE(listing);
   const auto& shown = listing->read(t_.app());
-  ASSERT_FALSE(shown.feeds.spaces.empty());
-  EXPECT_EQ(shown.feeds.spaces.front().id, "s-api");
-  EXPECT_FALSE(shown.feeds.conversations.empty());
-  for (const auto& c : shown.feeds.conversations) EXPECT_EQ(c.space_id, "s-api") << c.id;
+  ASSERT_FALSE(shown.feeds().spaces.empty());
+  EXPECT_EQ(shown.feeds().spaces.front().id, "s-api");
+  EXPECT_FALSE(shown.feeds().conversations.empty());
+  for (const auto& c : shown.feeds().conversations) EXPECT_EQ(c.space_id, "s-api") << c.id;
   ASSERT_TRUE(shown.embedded_texts);
   EXPECT_EQ(shown.embedded_texts->first, "No agent is running in api or its worktrees.");
 }

@@ -100,6 +100,36 @@ TEST(AgentsListing, ChipsChooseAndPillsRemove) {
   EXPECT_EQ(listing::listing_filters::load(b.filters_path()).agents.space_id, std::optional<std::string>("s-gone"));
 }
 
+// A push is listed off the main thread: the page shows what it had until the new list is made,
+// a later push supersedes an earlier one, and a list made for an older request is never shown.
+TEST(AgentsListing, APushShowsOnceListedAndTheNewestPushWins) {
+  Bench b(ListingKind::Agents);
+  b.push(demo_feeds());
+  Feeds first = demo_feeds();
+  first.conversations.push_back(conversation("c-first", "s-web", 5000));
+  Feeds second = demo_feeds();
+  second.conversations.push_back(conversation("c-second", "s-api", 6000));
+  std::optional<listing::AgentListInput> stale;
+  b.page->update(b.t.app(), [&](ListingPage& p, gui::Context<ListingPage>& c) {
+    p.set_feeds(std::move(first), c);
+    stale = p.agent_list_input(true);
+    p.set_feeds(std::move(second), c);
+  });
+  b.w->window().refresh();
+  b.w->draw();
+  EXPECT_TRUE(b.shown("list-conversation-c-login"));
+  EXPECT_FALSE(b.shown("list-conversation-c-first"));
+  EXPECT_FALSE(b.shown("list-conversation-c-second"));
+  b.redraw();
+  EXPECT_TRUE(b.shown("list-conversation-c-second"));
+  EXPECT_FALSE(b.shown("list-conversation-c-first"));
+  EXPECT_NE(b.text().find(no_spaces("Demo · 4")), std::string::npos);
+  // The first push's list, made late, is dropped.
+  b.act([&](ListingPage& p, gui::Context<ListingPage>& c) { p.take_agent_list(listing::derive_agent_list(*stale), c); });
+  EXPECT_TRUE(b.shown("list-conversation-c-second"));
+  EXPECT_FALSE(b.shown("list-conversation-c-first"));
+}
+
 TEST(AgentsListing, ANewAgentFlashesButTheFirstPushDoesNot) {
   Bench b(ListingKind::Agents);
   b.push(demo_feeds());

@@ -6,6 +6,7 @@
 #include "state/canvas/agents_view.h"
 #include "state/keyed_file.h"
 #include "state/pages.h"
+#include "views/listing/page.h"
 
 namespace {
 
@@ -40,6 +41,34 @@ TEST_F(ListingInRoot, TheOverviewsSpaceLinkOpensTheSpace) {
   click("crumb-0-web");
   EXPECT_EQ(kind(), app::PageKind::Workbench);
   EXPECT_EQ(location(), state::PageLocation(Space{"s-web"}));
+}
+
+// Typing into the agents page's search field narrows the rows the user sees to the agents that
+// match, the list made off the main thread and swapped in.
+TEST_F(ListingInRoot, TypingInTheAgentsSearchNarrowsTheRows) {
+  open(R"({"workspace": "w-demo", "pages": {}, "folds": {}})");
+  open_item(List{state::SidebarSection::Agents});
+  settle();
+  window_->draw();
+  const auto* list = root().page.as<app::main_page::Listing>();
+  ASSERT_TRUE(list);
+  const listing::ListingPage& page = list->view.read(t_.app());
+  std::vector<const api::ConversationSummary*> drawn;
+  for (const auto& c : page.feeds().conversations)
+    if (window_->bounds_of("list-conversation-" + c.id)) drawn.push_back(&c);
+  ASSERT_GE(drawn.size(), 2u);
+  const api::ConversationSummary* wanted = drawn.front();
+  const api::ConversationSummary* other = nullptr;
+  for (const auto* c : drawn)
+    if (c->title.find(wanted->title) == std::string::npos) other = c;
+  ASSERT_TRUE(other);
+  ASSERT_TRUE(page.search);
+  window_->window().focus(page.search->read(t_.app()).focus_handle());
+  window_->simulate_input(wanted->title);
+  settle();
+  window_->draw();
+  EXPECT_TRUE(window_->bounds_of("list-conversation-" + wanted->id));
+  EXPECT_FALSE(window_->bounds_of("list-conversation-" + other->id));
 }
 
 // The agents page and its board each set their own key through the file's one store, and every

@@ -86,6 +86,20 @@ TEST_F(RowMenus, AShellAgentsRowSplitsItsOwnPane) {
   EXPECT_EQ(pane->as_string(), "p-api-shell");
 }
 
+// "Copy ID" copies the tab's id and says "Copied" for a moment, as the workbench's tab menu does,
+// before the menu closes.
+TEST_F(RowMenus, CopyIdShowsCopiedBeforeTheMenuCloses) {
+  open_kind(ListingKind::Agents);
+  right_click("list-conversation-c-login");
+  click("menu-item-tab-menu-copy-id");
+  EXPECT_EQ(t.platform().clipboard, "t-web-2");
+  ASSERT_TRUE(kit::open_menu_of(gui::SharedString("context-menu-list-conversation-c-login"), t.app()));
+  EXPECT_EQ(text("menu-item-tab-menu-copy-id.label"), "Copied");
+  wait(700);
+  EXPECT_FALSE(kit::open_menu_of(gui::SharedString("context-menu-list-conversation-c-login"), t.app()));
+  EXPECT_FALSE(shown("menu-item-tab-menu-copy-id"));
+}
+
 TEST_F(RowMenus, TheHoverCardsOfTheLastActionAndTheBranch) {
   open_kind(ListingKind::Conversations);
   w->simulate_hover("last-action-c-login");

@@ -127,9 +127,9 @@ struct AgentFixture {
   }
 };
 
-std::vector<std::string> ids(const std::vector<AgentRow>& rows) {
+std::vector<std::string> ids(const AgentDerived& d) {
   std::vector<std::string> out;
-  for (const auto& r : rows) out.push_back(r.id + ":" + std::to_string(r.depth) + ":" + r.origin.value_or("-"));
+  for (const auto& r : d.rows) out.push_back(d.base.order[r.at].id + ":" + std::to_string(r.depth) + ":" + r.origin.value_or("-"));
   return out;
 }
 
@@ -141,7 +141,7 @@ TEST(ListingRows, QueryWordsAndPullRequestLinks) {
   f.convs[1].last_action = "fix the docs";
   f.convs[2].title = "Only fix";
   std::vector<AgentOrderItem> order = {{"a"}, {"b"}, {"c"}};
-  EXPECT_EQ(ids(f.derive(order, AgentFilter{.query = "  fix   LOGIN "}).rows), (std::vector<std::string>{"a:0:-", "c:0:-"}));
+  EXPECT_EQ(ids(f.derive(order, AgentFilter{.query = "  fix   LOGIN "})), (std::vector<std::string>{"a:0:-", "c:0:-"}));
   auto blank = f.derive(order, AgentFilter{.query = "   "});
   EXPECT_FALSE(blank.filtering);
   EXPECT_EQ(blank.rows.size(), 3u);
@@ -157,7 +157,7 @@ TEST(ListingRows, QueryWordsAndPullRequestLinks) {
   merged.checkout = api::PullRequestCheckout{"s-web", "web"};
   g.pull_requests = {closed, merged};
   f.groups = {g};
-  EXPECT_EQ(ids(f.derive(order, AgentFilter{.with_pr = true}).rows), (std::vector<std::string>{"a:0:-", "c:0:-"}));
+  EXPECT_EQ(ids(f.derive(order, AgentFilter{.with_pr = true})), (std::vector<std::string>{"a:0:-", "c:0:-"}));
 }
 
 TEST(ListingRows, NestingKeepsChildrenOfHiddenParents) {
@@ -166,15 +166,15 @@ TEST(ListingRows, NestingKeepsChildrenOfHiddenParents) {
   f.convs[1].title = "Middle";
   std::vector<AgentOrderItem> order = {{"top", std::nullopt, 0}, {"mid", "Agent top", 1}, {"leaf", "Middle", 2}};
   // The parent is hidden: the child rises to depth 0 and names it.
-  EXPECT_EQ(ids(f.derive({order[1], order[2]}, AgentFilter{.space_id = "s-web"}).rows),
+  EXPECT_EQ(ids(f.derive({order[1], order[2]}, AgentFilter{.space_id = "s-web"})),
             (std::vector<std::string>{"leaf:0:Middle"}));
   // The grandparent stays: the child sits one below it with its own origin.
-  EXPECT_EQ(ids(f.derive(order, AgentFilter{.space_id = "s-web"}).rows), (std::vector<std::string>{"top:0:-", "leaf:1:Middle"}));
+  EXPECT_EQ(ids(f.derive(order, AgentFilter{.space_id = "s-web"})), (std::vector<std::string>{"top:0:-", "leaf:1:Middle"}));
   // A space no longer offered is set aside, and returns once offered.
   auto stale = f.derive(order, AgentFilter{.space_id = "s-gone"});
   EXPECT_FALSE(stale.filtering);
   EXPECT_EQ(stale.rows.size(), 3u);
-  EXPECT_EQ(stale.space_options, (std::vector<FilterOption>{{"s-api", "api"}, {"s-web", "web"}}));
+  EXPECT_EQ(stale.base.options.space_options, (std::vector<FilterOption>{{"s-api", "api"}, {"s-web", "web"}}));
 }
 
 TEST(ListingRows, PullRowStatesLabelsAndSortValues) {

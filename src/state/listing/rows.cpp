@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <set>
 #include <unordered_map>
 
@@ -165,8 +166,6 @@ OrderInputs agent_order_inputs(const std::vector<const api::ConversationSummary*
 }
 
 std::vector<AgentOrderItem> agent_order_items(const std::vector<agent_order::AgentOrderRow>& rows, const OrderInputs& inputs) {
-  std::unordered_map<std::string, std::size_t> at;
-  for (std::size_t i = 0; i < inputs.items.size(); ++i) at.emplace(inputs.items[i].id, i);
   std::vector<AgentOrderItem> out;
   out.reserve(rows.size());
   // The parent of a nested row is the nearest row above it one level up.
@@ -200,19 +199,19 @@ bool matches_words(std::string_view lowered, const std::vector<std::string>& wor
   return true;
 }
 
-std::vector<FilterOption> agent_space_menu(const AgentDerived& d, bool workspaces_shown, const std::optional<std::string>& workspace) {
-  if (!workspaces_shown) return d.space_options;
+std::vector<FilterOption> agent_space_menu(const AgentOptions& o, bool workspaces_shown, const std::optional<std::string>& workspace) {
+  if (!workspaces_shown) return o.space_options;
   std::vector<FilterOption> out;
-  for (const auto& s : d.scoped_space_options)
+  for (const auto& s : o.scoped_space_options)
     if (!workspace || s.workspace_id == workspace) out.push_back(s.option);
   return out;
 }
 
-AgentFilter effective_agent_filter(const AgentFilter& filter, const AgentDerived& d, bool workspaces_shown) {
+AgentFilter effective_agent_filter(const AgentFilter& filter, const AgentOptions& o, bool workspaces_shown) {
   AgentFilter out = filter;
-  if (out.workspace_id && !(workspaces_shown && has_value(d.workspace_options, *out.workspace_id))) out.workspace_id.reset();
-  if (out.space_id && !has_value(agent_space_menu(d, workspaces_shown, out.workspace_id), *out.space_id)) out.space_id.reset();
-  if (out.provider && !has_value(d.provider_options, *out.provider)) out.provider.reset();
+  if (out.workspace_id && !(workspaces_shown && has_value(o.workspace_options, *out.workspace_id))) out.workspace_id.reset();
+  if (out.space_id && !has_value(agent_space_menu(o, workspaces_shown, out.workspace_id), *out.space_id)) out.space_id.reset();
+  if (out.provider && !has_value(o.provider_options, *out.provider)) out.provider.reset();
   return out;
 }
 
@@ -221,28 +220,45 @@ bool agent_filter_active(const AgentFilter& f) {
          f.provider || f.with_pr;
 }
 
-AgentDerived derive_agents(const AgentScope& scope, const std::vector<AgentOrderItem>& order, const AgentFilter& filter) {
-  AgentDerived d;
+AgentBase agent_base(const AgentScope& scope, std::vector<AgentOrderItem> order) {
+  AgentBase d;
+  d.order = std::move(order);
   const auto& spaces = *scope.spaces;
-  for (const auto* c : scope.conversations) {
+  auto conversation_entry = [](const api::ConversationSummary& c) {
     AgentEntry e;
-    e.title = display_title(*c);
-    e.space_id = c->space_id;
-    e.provider = tool_of(c->seat);
-    e.detail = last_action_text(*c);
+    e.title = display_title(c);
+    e.space_id = c.space_id;
+    e.provider = tool_of(c.seat);
+    e.detail = last_action_text(c);
     e.from_conversation = true;
-    d.entries[c->id] = std::move(e);
-  }
-  if (!spaces.empty()) {
-    for (std::size_t i = 0; i < scope.shells.size(); ++i) {
-      const auto* a = scope.shells[i];
-      AgentEntry e;
-      e.title = i < scope.shell_titles.size() ? scope.shell_titles[i] : a->tool;
-      e.space_id = a->space_id;
-      e.provider = a->tool;
-      e.detail = "Started by hand \u00b7 tab " + a->location;
-      d.entries[a->pane_id] = std::move(e);
+    return e;
+  };
+  auto shell_entry = [&](std::size_t i) {
+    const auto* a = scope.shells[i];
+    AgentEntry e;
+    e.title = i < scope.shell_titles.size() ? scope.shell_titles[i] : a->tool;
+    e.space_id = a->space_id;
+    e.provider = a->tool;
+    e.detail = "Started by hand \u00b7 tab " + a->location;
+    return e;
+  };
+  // Each row's entry (shell agents only with spaces): by its input when the scope names them,
+  // else found by id.
+  std::vector<std::optional<AgentEntry>> entries(d.order.size());
+  const std::size_t conversations = scope.conversations.size();
+  if (scope.inputs.size() == d.order.size()) {
+    for (std::size_t i = 0; i < d.order.size(); ++i) {
+      const std::size_t input = scope.inputs[i];
+      if (input < conversations) entries[i] = conversation_entry(*scope.conversations[input]);
+      else if (!spaces.empty() && input - conversations < scope.shells.size()) entries[i] = shell_entry(input - conversations);
     }
+  } else {
+    std::unordered_map<std::string_view, AgentEntry> by_id;
+    for (const auto* c : scope.conversations) by_id[c->id] = conversation_entry(*c);
+    if (!spaces.empty())
+      for (std::size_t i = 0; i < scope.shells.size(); ++i) by_id[scope.shells[i]->pane_id] = shell_entry(i);
+    for (std::size_t i = 0; i < d.order.size(); ++i)
+      if (auto e = by_id.find(d.order[i].id); e != by_id.end()) entries[i] = std::move(e->second);
   }
   std::unordered_set<std::string> pr_conversations;
   std::set<std::pair<std::string, std::string>> pr_branches;
@@ -262,80 +278,97 @@ AgentDerived derive_agents(const AgentScope& scope, const std::vector<AgentOrder
     return std::pair{w->second, n->second};
   };
 
-  std::vector<std::optional<SpacePlace>> places(order.size());
+  d.facts.resize(d.order.size());
   std::unordered_set<std::string> seen_space, seen_provider, seen_workspace, seen_scoped;
   const auto place_of = places_by_id(spaces);
-  for (std::size_t i = 0; i < order.size(); ++i) {
-    auto e = d.entries.find(order[i].id);
-    if (e == d.entries.end()) continue;
-    if (auto p = place_of.find(e->second.space_id); p != place_of.end()) places[i] = p->second;
-    if (!places[i]) continue;
-    const api::SpaceSummary& root = *places[i]->root;
-    if (root.id.empty()) continue;
-    std::string label = space_label(root);
-    if (seen_space.insert(root.id).second) d.space_options.push_back({root.id, label});
+  for (std::size_t i = 0; i < d.order.size(); ++i) {
+    if (!entries[i]) continue;
+    AgentFacts& f = d.facts[i];
+    f.listed = true;
+    f.entry = std::move(*entries[i]);
+    f.with_pr = f.entry.from_conversation && pr_conversations.count(d.order[i].id);
+    std::optional<SpacePlace> place;
+    if (auto p = place_of.find(f.entry.space_id); p != place_of.end()) place = p->second;
+    if (place) {
+      const api::SpaceSummary& root = *place->root;
+      f.root_id = root.id;
+      f.root_label = space_label(root);
+      f.branch = place->branch;
+      f.workspace = workspace_of(root.id);
+      if (!f.with_pr && f.branch) f.with_pr = pr_branches.count({f.entry.space_id, *f.branch}) > 0;
+    }
+    if (!place || place->root->id.empty()) continue;
+    const std::string& label = *f.root_label;
+    if (seen_space.insert(*f.root_id).second) d.options.space_options.push_back({*f.root_id, label});
     if (scope.workspaces_shown) {
-      auto w = workspace_of(root.id);
-      if (w && seen_workspace.insert(w->first).second) d.workspace_options.push_back({w->first, w->second});
-      if (seen_scoped.insert(root.id).second) {
+      const auto& w = f.workspace;
+      if (w && seen_workspace.insert(w->first).second) d.options.workspace_options.push_back({w->first, w->second});
+      if (seen_scoped.insert(*f.root_id).second) {
         ScopedSpaceOption o;
-        o.option = {root.id, w ? w->second + " \u203a " + label : label};
+        o.option = {*f.root_id, w ? w->second + " \u203a " + label : label};
         if (w) o.workspace_id = w->first;
-        d.scoped_space_options.push_back(std::move(o));
+        d.options.scoped_space_options.push_back(std::move(o));
       }
     }
+  }
+  // The search texts end to end, so a keystroke's filter reads them in one pass.
+  d.search_end.reserve(d.facts.size());
+  std::string text;
+  for (const AgentFacts& f : d.facts) {
+    if (f.listed) {
+      const std::string_view parts[] = {f.entry.title, f.branch ? std::string_view(*f.branch) : std::string_view(),
+                                         f.root_label ? std::string_view(*f.root_label) : std::string_view(),
+                                         f.workspace ? std::string_view(f.workspace->second) : std::string_view(), f.entry.detail};
+      text.clear();
+      for (std::size_t p = 0; p < std::size(parts); ++p) {
+        if (p) text += ' ';
+        text += parts[p];
+      }
+      d.search += unicode_text::to_lower(text);
+    }
+    d.search_end.push_back(d.search.size());
   }
   // Providers in the order the entries were made: conversations, then shell agents.
   auto add_provider = [&](const std::string& p) {
     if (p.empty() || !seen_provider.insert(p).second) return;
-    d.provider_options.push_back({p, scope.provider_label ? scope.provider_label(p) : p});
+    d.options.provider_options.push_back({p, scope.provider_label ? scope.provider_label(p) : p});
   };
-  for (const auto* c : scope.conversations) add_provider(d.entries[c->id].provider);
+  for (const auto* c : scope.conversations) add_provider(tool_of(c->seat));
   if (!spaces.empty())
     for (const auto* a : scope.shells) add_provider(a->tool);
   auto by_label = [](const FilterOption& o) -> const std::string& { return o.label; };
-  dedupe_sort(d.space_options, by_label);
-  dedupe_sort(d.provider_options, by_label);
-  dedupe_sort(d.workspace_options, by_label);
-  dedupe_sort(d.scoped_space_options, [](const ScopedSpaceOption& o) -> const std::string& { return o.option.label; });
+  dedupe_sort(d.options.space_options, by_label);
+  dedupe_sort(d.options.provider_options, by_label);
+  dedupe_sort(d.options.workspace_options, by_label);
+  dedupe_sort(d.options.scoped_space_options, [](const ScopedSpaceOption& o) -> const std::string& { return o.option.label; });
+  return d;
+}
 
-  AgentFilter eff = effective_agent_filter(filter, d, scope.workspaces_shown);
-  d.filtering = agent_filter_active(eff);
-  if (!d.filtering) {
-    d.rows = order;
-    return d;
+std::string_view AgentBase::search_of(std::size_t i) const {
+  if (i >= search_end.size()) return {};
+  const std::size_t from = i == 0 ? 0 : search_end[i - 1];
+  return std::string_view(search).substr(from, search_end[i] - from);
+}
+
+std::vector<AgentRow> filter_agent_rows(const AgentBase& base, const AgentFilter& eff) {
+  const auto& order = base.order;
+  std::vector<AgentRow> out;
+  if (!agent_filter_active(eff)) {
+    out.reserve(order.size());
+    for (std::size_t i = 0; i < order.size(); ++i) out.push_back({i, order[i].depth, order[i].state, order[i].origin});
+    return out;
   }
   auto words = query_words(eff.query);
   std::optional<std::size_t> state = eff.state ? agent_state_index(*eff.state) : std::nullopt;
   auto retained = [&](std::size_t i) {
-    auto e = d.entries.find(order[i].id);
-    if (e == d.entries.end()) return false;
-    const AgentEntry& entry = e->second;
-    const auto& place = places[i];
+    if (!words.empty() && !matches_words(base.search_of(i), words)) return false;
+    const AgentFacts& f = base.facts[i];
+    if (!f.listed) return false;
     if (state && static_cast<std::size_t>(order[i].state) != *state) return false;
-    std::optional<std::string> root_id = place ? std::optional<std::string>(place->root->id) : std::nullopt;
-    auto w = root_id ? workspace_of(*root_id) : std::nullopt;
-    if (eff.workspace_id && (!w || w->first != *eff.workspace_id)) return false;
-    if (eff.space_id && root_id != eff.space_id) return false;
-    if (eff.provider && entry.provider != *eff.provider) return false;
-    if (eff.with_pr) {
-      bool has = entry.from_conversation && pr_conversations.count(order[i].id);
-      if (!has && place && place->branch) has = pr_branches.count({entry.space_id, *place->branch}) > 0;
-      if (!has) return false;
-    }
-    if (!words.empty()) {
-      std::string text = entry.title + " " + (place && place->branch ? *place->branch : std::string()) + " " +
-                         (place ? space_label(*place->root) : std::string()) + " " + (w ? w->second : std::string()) + " " +
-                         entry.detail;
-      if (scope.lowered) {
-        auto& kept = (*scope.lowered)[order[i].id];
-        if (kept.first != text || kept.second.empty()) kept = {text, unicode_text::to_lower(text)};
-        if (!matches_words(kept.second, words)) return false;
-      } else if (!matches_words(unicode_text::to_lower(text), words)) {
-        return false;
-      }
-    }
-    return true;
+    if (eff.workspace_id && (!f.workspace || f.workspace->first != *eff.workspace_id)) return false;
+    if (eff.space_id && f.root_id != eff.space_id) return false;
+    if (eff.provider && f.entry.provider != *eff.provider) return false;
+    return !eff.with_pr || f.with_pr;
   };
   struct Held {
     std::size_t index;
@@ -354,15 +387,24 @@ AgentDerived derive_agents(const AgentScope& scope, const std::vector<AgentOrder
       }
     bool kept = retained(i);
     if (kept) {
-      AgentRow row{item.id, item.origin, depth, item.state};
+      AgentRow row{i, depth, item.state, item.origin};
       if (!stack.empty() && item.depth != 0 && depth == 0) {
-        auto parent = d.entries.find(order[stack.back().index].id);
-        row.origin = parent != d.entries.end() ? std::optional<std::string>(parent->second.title) : std::nullopt;
+        const AgentFacts& parent = base.facts[stack.back().index];
+        row.origin = parent.listed ? std::optional<std::string>(parent.entry.title) : std::nullopt;
       }
-      d.rows.push_back(std::move(row));
+      out.push_back(std::move(row));
     }
     stack.push_back({i, kept, depth});
   }
+  return out;
+}
+
+AgentDerived derive_agents(const AgentScope& scope, const std::vector<AgentOrderItem>& order, const AgentFilter& filter) {
+  AgentDerived d;
+  d.base = agent_base(scope, order);
+  AgentFilter eff = effective_agent_filter(filter, d.base.options, scope.workspaces_shown);
+  d.filtering = agent_filter_active(eff);
+  d.rows = filter_agent_rows(d.base, eff);
   return d;
 }
 

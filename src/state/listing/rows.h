@@ -35,7 +35,14 @@ struct AgentOrderItem {
   AgentState state = AgentState::Idle;
   bool operator==(const AgentOrderItem&) const = default;
 };
-using AgentRow = AgentOrderItem;  // the same fields, with the depth left after filtering
+// A row left by the filter: its position in the order, and the depth and opener left after filtering.
+struct AgentRow {
+  std::size_t at = 0;
+  std::uint32_t depth = 0;
+  AgentState state = AgentState::Idle;
+  std::optional<std::string> origin = std::nullopt;
+  bool operator==(const AgentRow&) const = default;
+};
 
 struct AgentEntry {
   std::string title = {};
@@ -91,9 +98,9 @@ struct AgentScope {
   bool workspaces_shown = false;
   // The display name of a provider ("Claude Code").
   std::function<std::string(const std::string&)> provider_label;
-  // The lower-cased search text of each row by its id, beside the text it was made from: a search
-  // keystroke lowers only the texts that changed. Optional; kept by the caller between derivations.
-  std::shared_ptr<std::unordered_map<std::string, std::pair<std::string, std::string>>> lowered;
+  // Per position of the order given with the scope, its input (the conversations, then the shell
+  // agents); empty: each is found by its id.
+  std::vector<std::size_t> inputs;
 };
 
 struct ScopedSpaceOption {
@@ -101,18 +108,44 @@ struct ScopedSpaceOption {
   std::optional<std::string> workspace_id = std::nullopt;
 };
 
-struct AgentDerived {
-  std::unordered_map<std::string, AgentEntry> entries;
+struct AgentOptions {
   std::vector<FilterOption> space_options, provider_options, workspace_options;
   std::vector<ScopedSpaceOption> scoped_space_options;
+};
+
+// What the filter asks of one agent, found once per push so a keystroke only compares.
+struct AgentFacts {
+  bool listed = false;  // has an entry
+  AgentEntry entry;
+  std::optional<std::string> root_id, root_label, branch;
+  std::optional<std::pair<std::string, std::string>> workspace;  // id, name; while workspaces are shown
+  bool with_pr = false;
+};
+
+// The agents in display order with their facts and the filter menus' options.
+struct AgentBase {
+  std::vector<AgentOrderItem> order;
+  std::vector<AgentFacts> facts;  // by position in `order`
+  AgentOptions options;
+  // The lower-cased title, branch, space, workspace and detail of every row, end to end.
+  std::string search;
+  std::vector<std::size_t> search_end;  // by position
+  std::string_view search_of(std::size_t i) const;
+};
+AgentBase agent_base(const AgentScope& scope, std::vector<AgentOrderItem> order);
+// The rows the (effective) filter leaves, each nested under the nearest row above it that stays.
+std::vector<AgentRow> filter_agent_rows(const AgentBase& base, const AgentFilter& effective);
+
+struct AgentDerived {
+  AgentBase base;
   std::vector<AgentRow> rows;
   bool filtering = false;
 };
 
 // The filter with the choices that nothing on offer names set aside.
-AgentFilter effective_agent_filter(const AgentFilter& filter, const AgentDerived& derived, bool workspaces_shown);
+AgentFilter effective_agent_filter(const AgentFilter& filter, const AgentOptions& options, bool workspaces_shown);
 // The space menu's options: scoped ones (narrowed to `workspace`) while workspaces are shown.
-std::vector<FilterOption> agent_space_menu(const AgentDerived& derived, bool workspaces_shown,
+std::vector<FilterOption> agent_space_menu(const AgentOptions& options, bool workspaces_shown,
                                            const std::optional<std::string>& workspace);
 bool agent_filter_active(const AgentFilter& effective);
 AgentDerived derive_agents(const AgentScope& scope, const std::vector<AgentOrderItem>& order, const AgentFilter& filter);

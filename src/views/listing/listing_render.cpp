@@ -64,16 +64,16 @@ std::optional<ui::Place> ui_place(const std::optional<SpacePlace>& p) {
 
 const api::Image* picture_of(const ListingPage& page, const std::optional<SpacePlace>& place) {
   if (!place) return nullptr;
-  auto it = page.feeds.space_pictures.find(place->root->id);
-  return it != page.feeds.space_pictures.end() ? it->second.get() : nullptr;
+  auto it = page.feeds().space_pictures.find(place->root->id);
+  return it != page.feeds().space_pictures.end() ? it->second.get() : nullptr;
 }
 
 std::optional<std::pair<std::string, std::string>> workspace_of(const ListingPage& page, const std::string& space) {
-  if (!page.feeds.workspace_names) return std::nullopt;
-  auto w = page.feeds.workspace_of_space.find(space);
-  if (w == page.feeds.workspace_of_space.end()) return std::nullopt;
-  auto n = page.feeds.workspace_names->find(w->second);
-  if (n == page.feeds.workspace_names->end()) return std::nullopt;
+  if (!page.feeds().workspace_names) return std::nullopt;
+  auto w = page.feeds().workspace_of_space.find(space);
+  if (w == page.feeds().workspace_of_space.end()) return std::nullopt;
+  auto n = page.feeds().workspace_names->find(w->second);
+  if (n == page.feeds().workspace_names->end()) return std::nullopt;
   return std::pair{w->second, n->second};
 }
 
@@ -85,31 +85,10 @@ gui::AnyElement workspace_cell(const ListingPage& page, const std::optional<std:
                              .child(text(w->second, 13, ui::pal().fg_subtle)));
 }
 
-// ---- rows: where each drawn row comes from
-
-enum class Source : std::uint8_t { Header, Live, Archived, Shell, Document };
-struct Item {
-  Source source = Source::Header;
-  std::size_t index = 0;  // into the page's list of that source
-  AgentState state = AgentState::Idle;
-  std::size_t count = 0;
-  bool open = true;
-  std::uint32_t depth = 0;
-  std::optional<std::string> origin;
-};
-
-Item item_of(Source source, std::size_t index) {
-  Item i;
-  i.source = source;
-  i.index = index;
-  return i;
-}
-
 struct Frame {
   std::vector<Item> own;                           // the rows of the kinds listed afresh each frame
-  std::shared_ptr<const std::vector<Item>> kept;  // the agents' rows, kept while their inputs stay
-  std::size_t kept_signature = 0;
-  const std::vector<Item>& items() const { return kept ? *kept : own; }
+  std::shared_ptr<const AgentView> kept;  // the agents' rows, made off the main thread
+  const std::vector<Item>& items() const { return kept ? kept->items : own; }
   std::vector<ListingColumn> columns;
   bool workspace = false;
   std::int64_t now = 0;
@@ -119,12 +98,12 @@ struct Frame {
 };
 
 const api::ConversationSummary* conversation_of(const ListingPage& page, const Item& item) {
-  const auto& list = item.source == Source::Live ? page.feeds.conversations : page.archived_conversations;
+  const auto& list = item.source == Source::Live ? page.feeds().conversations : *page.archived_conversations;
   return item.index < list.size() ? &list[item.index] : nullptr;
 }
 
 std::vector<SortValue> conversation_sort(const ListingPage& page, const api::ConversationSummary& c, bool workspace) {
-  auto place = find_with_root(page.feeds.spaces, c.space_id);
+  auto place = find_with_root(page.feeds().spaces, c.space_id);
   std::vector<SortValue> v;
   v.push_back(status_rank(c));
   v.push_back(SortEmpty{});
@@ -143,24 +122,6 @@ std::vector<SortValue> conversation_sort(const ListingPage& page, const api::Con
   return v;
 }
 
-std::vector<SortValue> shell_sort(const ListingPage& page, const api::ShellAgent& a, bool workspace) {
-  auto place = find_with_root(page.feeds.spaces, a.space_id);
-  std::vector<SortValue> v;
-  v.push_back(a.activity == api::AgentActivity::Idle ? 3.0 : a.activity == api::AgentActivity::Working ? 1.0 : 0.0);
-  v.push_back(SortEmpty{});
-  v.push_back(text_value(shell_title(a, sidebar::agents::shell_agent_label(a))));
-  if (workspace) {
-    auto w = place ? workspace_of(page, place->root->id) : std::nullopt;
-    v.push_back(w ? text_value(w->second) : SortValue(SortEmpty{}));
-  }
-  v.push_back(place ? text_value(space_label(*place->root)) : SortValue(SortEmpty{}));
-  v.push_back(place && place->branch ? text_value(*place->branch) : SortValue(SortEmpty{}));
-  v.push_back(SortValue("Started by hand \u00b7 tab " + a.location));
-  v.push_back(SortEmpty{});
-  v.push_back(SortEmpty{});
-  return v;
-}
-
 std::string folder_text(const api::DocumentEntry& d, const std::unordered_map<std::string, std::string>& folders) {
   if (!d.parent_id) return {};
   auto f = folders.find(*d.parent_id);
@@ -171,7 +132,7 @@ std::string folder_text(const api::DocumentEntry& d, const std::unordered_map<st
 std::unordered_map<std::string, std::string> folder_titles(const ListingPage& page) {
   ++page.folder_maps_built;
   std::unordered_map<std::string, std::string> out;
-  for (const auto& d : page.feeds.documents)
+  for (const auto& d : page.feeds().documents)
     if (d.kind == api::DocumentKind::Folder) out.emplace(d.id, d.title);
   return out;
 }
@@ -183,8 +144,8 @@ std::vector<SortValue> document_sort(const ListingPage& page, const api::Documen
   v.push_back(SortValue(d.title.empty() ? std::string("Untitled") : d.title));
   v.push_back(text_value(folder_text(d, folders)));
   if (workspace) {
-    auto n = page.feeds.workspace_names->find(d.workspace_id);
-    v.push_back(n != page.feeds.workspace_names->end() ? text_value(n->second) : SortValue(SortEmpty{}));
+    auto n = page.feeds().workspace_names->find(d.workspace_id);
+    v.push_back(n != page.feeds().workspace_names->end() ? text_value(n->second) : SortValue(SortEmpty{}));
   }
   v.push_back(static_cast<double>(d.created_at));
   v.push_back(static_cast<double>(d.updated_at));
@@ -194,7 +155,7 @@ std::vector<SortValue> document_sort(const ListingPage& page, const api::Documen
 ListingRow conversation_row(const ListingPage& page, const Weak& weak, const api::ConversationSummary& c, const Frame& f,
                             std::uint32_t depth, const std::optional<std::string>& origin) {
   const auto& p = ui::pal();
-  auto place = find_with_root(page.feeds.spaces, c.space_id);
+  auto place = find_with_root(page.feeds().spaces, c.space_id);
   std::string title = display_title(c);
   std::string tool = tool_of(c.seat);
   std::vector<gui::AnyElement> cells;
@@ -227,7 +188,7 @@ ListingRow conversation_row(const ListingPage& page, const Weak& weak, const api
   if (f.motion_keys) row.motion_key = c.id;
   if (!c.archived && c.tab) {
     row.tab = TabKeys{c.space_id, c.tab->id, std::nullopt};
-    row.tab_menu = [weak](const TabKeys& keys, gui::App& app) { return tab_menu_items(weak, keys, app); };
+    row.tab_menu = [weak](const TabKeys& keys, const std::string& menu, gui::App& app) { return tab_menu_items(weak, keys, menu, app); };
   }
   if (!c.archived) {
     app::page_request::Reveal reveal{c.space_id, tab, std::nullopt, c.id};
@@ -270,7 +231,7 @@ ListingRow conversation_row(const ListingPage& page, const Weak& weak, const api
 ListingRow shell_row(const ListingPage& page, const Weak& weak, const api::ShellAgent& a, const Frame& f, std::uint32_t depth,
                      const std::optional<std::string>& origin) {
   const auto& p = ui::pal();
-  auto place = find_with_root(page.feeds.spaces, a.space_id);
+  auto place = find_with_root(page.feeds().spaces, a.space_id);
   std::string label = sidebar::agents::shell_agent_label(a);
   agent_status::AgentStatusInput in;
   in.activity = a.activity;
@@ -294,7 +255,7 @@ ListingRow shell_row(const ListingPage& page, const Weak& weak, const api::Shell
   row.id = "list-shell-" + a.pane_id;
   row.motion_key = a.pane_id;
   row.tab = TabKeys{a.space_id, a.tab_id, a.pane_id};
-  row.tab_menu = [weak](const TabKeys& keys, gui::App& app) { return tab_menu_items(weak, keys, app); };
+  row.tab_menu = [weak](const TabKeys& keys, const std::string& menu, gui::App& app) { return tab_menu_items(weak, keys, menu, app); };
   app::page_request::Reveal reveal{a.space_id, a.tab_id, std::nullopt, std::nullopt};
   row.open = [weak, reveal](gui::Window&, gui::App& cx) { request(weak, cx, reveal); };
   return row;
@@ -312,8 +273,8 @@ ListingRow document_row(const ListingPage& page, const Weak& weak, const api::Do
   std::string folder = folder_text(d, folders);
   cells.push_back(cell_box(f.columns[col++], folder.empty() ? text("\u2014", 13, p.fg_faint) : text(folder, 13, p.fg_subtle)));
   if (f.workspace) {
-    auto n = page.feeds.workspace_names->find(d.workspace_id);
-    cells.push_back(cell_box(f.columns[col++], text(n != page.feeds.workspace_names->end() ? n->second : "", 13, p.fg_subtle)));
+    auto n = page.feeds().workspace_names->find(d.workspace_id);
+    cells.push_back(cell_box(f.columns[col++], text(n != page.feeds().workspace_names->end() ? n->second : "", 13, p.fg_subtle)));
   }
   cells.push_back(cell_box(f.columns[col++], text(relative_time::short_age(d.created_at, f.now), 12, p.fg_faint)));
   cells.push_back(cell_box(f.columns[col++], text(relative_time::short_age(d.updated_at, f.now), 12, p.fg_faint)));
@@ -357,127 +318,20 @@ gui::AnyElement item_element(const Weak& weak, const Frame& f, std::size_t ix, g
         return row_frame(conversation_row(page, weak, *c, f, item.depth, item.origin), page.row_motion, reduced, cx);
       break;
     case Source::Shell:
-      if (item.index < page.feeds.shell_agents.size())
-        return row_frame(shell_row(page, weak, page.feeds.shell_agents[item.index], f, item.depth, item.origin), page.row_motion, reduced, cx);
+      if (item.index < page.feeds().shell_agents.size())
+        return row_frame(shell_row(page, weak, page.feeds().shell_agents[item.index], f, item.depth, item.origin), page.row_motion, reduced, cx);
       break;
     case Source::Document:
-      if (item.index < page.feeds.documents.size())
-        return row_frame(document_row(page, weak, page.feeds.documents[item.index], f), page.row_motion, reduced, cx);
+      if (item.index < page.feeds().documents.size())
+        return row_frame(document_row(page, weak, page.feeds().documents[item.index], f), page.row_motion, reduced, cx);
       break;
   }
   return gui::AnyElement(gui::div());
 }
 
-// The items of the agents list: sections by state, rows in the order of the filtered entries.
-std::vector<Item> agent_items(const ListingPage& page, bool workspace) {
-  std::unordered_map<std::string, Item> by_key;
-  std::unordered_map<std::string, std::vector<SortValue>> sort_values;
-  bool sorting = page.sort.direction != SortDirection::None;
-  std::unordered_set<std::string> live;
-  for (std::size_t i = 0; i < page.feeds.conversations.size(); ++i) {
-    const auto& c = page.feeds.conversations[i];
-    live.insert(c.id);
-    by_key[c.id] = item_of(Source::Live, i);
-  }
-  if (page.history)
-    for (std::size_t i = 0; i < page.archived_conversations.size(); ++i)
-      if (!live.count(page.archived_conversations[i].id)) by_key[page.archived_conversations[i].id] = item_of(Source::Archived, i);
-  std::unordered_set<std::string> spaces;
-  for (const auto& s : page.feeds.spaces) spaces.insert(s.id);
-  for (std::size_t i = 0; i < page.feeds.shell_agents.size(); ++i)
-    if (spaces.count(page.feeds.shell_agents[i].space_id)) by_key[page.feeds.shell_agents[i].pane_id] = item_of(Source::Shell, i);
-
-  std::vector<AgentRow> rows = page.agents.rows;
-  if (sorting) {
-    for (const auto& r : rows) {
-      auto it = by_key.find(r.id);
-      if (it == by_key.end()) continue;
-      if (it->second.source == Source::Shell) sort_values[r.id] = shell_sort(page, page.feeds.shell_agents[it->second.index], workspace);
-      else if (const auto* c = conversation_of(page, it->second)) sort_values[r.id] = conversation_sort(page, *c, workspace);
-    }
-    std::vector<agent_order::AgentOrderRow> order;
-    for (std::size_t i = 0; i < rows.size(); ++i)
-      order.push_back({std::nullopt, i, rows[i].depth, static_cast<agent_order::AgentBucket>(rows[i].state)});
-    static const std::vector<SortValue> none;
-    auto values = [&](std::size_t i) -> const std::vector<SortValue>& {
-      auto it = sort_values.find(rows[i].id);
-      return it != sort_values.end() ? it->second : none;
-    };
-    auto nested = agent_order::nest_by_depth(order, [&](std::size_t a, std::size_t b) {
-      return sort_value_cmp(value_at(values(a), page.sort.column), value_at(values(b), page.sort.column), page.sort.direction);
-    });
-    std::vector<AgentRow> sorted;
-    for (const auto& n : nested) sorted.push_back(rows[n.index]);
-    rows = std::move(sorted);
-  }
-  std::vector<std::pair<std::uint32_t, AgentState>> runs;
-  for (const auto& r : rows) runs.emplace_back(r.depth, r.state);
-  std::optional<std::size_t> chosen;
-  AgentFilter eff = page.effective_agent_filter();
-  if (eff.state) chosen = agent_state_index(*eff.state);
-  std::vector<Item> out;
-  for (const auto& s : group_runs(runs)) {
-    bool folded = !(chosen && *chosen == static_cast<std::size_t>(s.state)) && page.section_folded(s.state);
-    Item header;
-    header.state = s.state;
-    header.count = s.items.size();
-    header.open = !folded;
-    out.push_back(header);
-    if (folded) continue;
-    for (std::size_t i : s.items) {
-      auto it = by_key.find(rows[i].id);
-      if (it == by_key.end()) continue;
-      Item item = it->second;
-      item.depth = rows[i].depth;
-      item.origin = rows[i].origin;
-      out.push_back(std::move(item));
-    }
-  }
-  return out;
-}
-
 }  // namespace
 
-// The agents' items as the last frame made them, with what they were made from: a frame after a
-// scroll step or a hover makes none (they cost a pass over every agent, most of them off screen).
-struct AgentItemsCache {
-  std::uint64_t rows_revision = 0;
-  SortState sort;
-  bool history = false;
-  bool workspace = false;
-  std::optional<std::string> chosen;  // the state filter's
-  std::array<bool, 4> folded{};
-  std::shared_ptr<const std::vector<Item>> items;
-  std::size_t signature = 0;
-};
-
 namespace {
-
-// What the heights of the rows are kept by: the items' positions, sources and folds.
-std::size_t items_signature(const std::vector<Item>& items) {
-  std::size_t signature = items.size();
-  for (const auto& i : items)
-    signature = signature * 1099511628211ull ^ (i.index * 8 + static_cast<std::size_t>(i.source) * 2 + (i.open ? 1 : 0));
-  return signature;
-}
-
-std::shared_ptr<const std::vector<Item>> kept_agent_items(const ListingPage& page, bool workspace) {
-  AgentItemsCache key;
-  key.rows_revision = page.agent_rows_revision;
-  key.sort = page.sort;
-  key.history = page.history;
-  key.workspace = workspace;
-  key.chosen = page.effective_agent_filter().state;
-  for (std::size_t s = 0; s < key.folded.size(); ++s) key.folded[s] = page.section_folded(static_cast<AgentState>(s));
-  auto& kept = page.agent_items_cache;
-  if (kept && kept->items && kept->rows_revision == key.rows_revision && kept->sort == key.sort && kept->history == key.history && kept->workspace == key.workspace &&
-      kept->chosen == key.chosen && kept->folded == key.folded)
-    return kept->items;
-  key.items = std::make_shared<const std::vector<Item>>(agent_items(page, workspace));
-  key.signature = items_signature(*key.items);
-  kept = std::make_shared<AgentItemsCache>(std::move(key));
-  return kept->items;
-}
 
 // Rows sorted by the page's sort, each by its own values.
 template <class Values>
@@ -498,7 +352,7 @@ gui::AnyElement virtual_table(ListingPage& page, const Weak& weak, std::shared_p
   const auto& items = frame->items();
   std::size_t n = items.size();
   // Heights are kept by position while the items stay the same; any change measures again.
-  const std::size_t signature = frame->kept ? frame->kept_signature : items_signature(items);
+  const std::size_t signature = frame->kept ? frame->kept->signature : items_signature(items);
   if (st.heights.size() != n) {
     st.heights.assign(n, std::nullopt);
     if (st.top.item_ix >= n) st.top = {n == 0 ? 0 : n - 1, px(0)};
@@ -595,26 +449,26 @@ gui::AnyElement filter_bar(ListingPage& page, const Weak& weak, gui::Context<Lis
     controls.push_back(menu_chip(cx, weak, {"agents-state", "status-idle", "All states", eff.state, words(kAgentStates),
                                             [](ListingPage& me, auto v) { me.agent_filter.state = v; }}));
     if (shown)
-      controls.push_back(menu_chip(cx, weak, {"agents-workspace", "general", "All workspaces", eff.workspace_id, page.agents.workspace_options,
+      controls.push_back(menu_chip(cx, weak, {"agents-workspace", "general", "All workspaces", eff.workspace_id, page.agent_options().workspace_options,
                                               [](ListingPage& me, auto v) { me.agent_filter.workspace_id = v; }}));
-    auto spaces = agent_space_menu(page.agents, shown, eff.workspace_id);
+    auto spaces = agent_space_menu(page.agent_options(), shown, eff.workspace_id);
     controls.push_back(menu_chip(cx, weak, {"agents-space", "space", "All spaces", eff.space_id, spaces,
                                             [](ListingPage& me, auto v) { me.agent_filter.space_id = v; }}));
-    controls.push_back(menu_chip(cx, weak, {"agents-provider", "bot", "All providers", eff.provider, page.agents.provider_options,
+    controls.push_back(menu_chip(cx, weak, {"agents-provider", "bot", "All providers", eff.provider, page.agent_options().provider_options,
                                             [](ListingPage& me, auto v) { me.agent_filter.provider = v; }}));
-    std::string pr_label = pull_wording(page.feeds.pull_request_groups, studio()).has_label;
+    std::string pr_label = pull_wording(page.feeds().pull_request_groups, studio()).has_label;
     controls.push_back(toggle_chip("agents-with-pr", "pull-request", pr_label, eff.with_pr,
                                    change([on = eff.with_pr](ListingPage& me) { me.agent_filter.with_pr = !on; })));
     if (eff.state)
       if (auto i = agent_state_index(*eff.state))
         pills.push_back({std::string(kAgentStates[*i].label), "state", [](ListingPage& me) { me.agent_filter.state.reset(); }});
     if (eff.workspace_id)
-      pills.push_back({label_of(page.agents.workspace_options, *eff.workspace_id), "workspace",
+      pills.push_back({label_of(page.agent_options().workspace_options, *eff.workspace_id), "workspace",
                        [](ListingPage& me) { me.agent_filter.workspace_id.reset(); }});
     if (eff.space_id)
       pills.push_back({label_of(spaces, *eff.space_id), "space", [](ListingPage& me) { me.agent_filter.space_id.reset(); }});
     if (eff.provider)
-      pills.push_back({label_of(page.agents.provider_options, *eff.provider), "provider",
+      pills.push_back({label_of(page.agent_options().provider_options, *eff.provider), "provider",
                        [](ListingPage& me) { me.agent_filter.provider.reset(); }});
     if (eff.with_pr) pills.push_back({pr_label, "pr", [](ListingPage& me) { me.agent_filter.with_pr = false; }});
   } else if (page.kind == ListingKind::Processes) {
@@ -747,7 +601,7 @@ gui::AnyElement pull_header_controls(const ListingPage& page, const Weak& weak, 
   const auto& p = ui::pal();
   auto group = gui::div().flex().items_center().gap(rems(0.25f)).text_size(zpx(12)).text_color(p.fg_faint);
   std::vector<std::string> errors;
-  for (const auto& g : page.feeds.pull_request_groups)
+  for (const auto& g : page.feeds().pull_request_groups)
     if (g.error) errors.push_back(*g.error);
   if (!errors.empty()) {
     std::string joined;
@@ -756,11 +610,11 @@ gui::AnyElement pull_header_controls(const ListingPage& page, const Weak& weak, 
                                            : "Could not refresh " + std::to_string(errors.size()) + " repositories";
     group.child(gui::div().id("pulls-failed").text_color(p.danger).tooltip_text(gui::SharedString(joined)).child(gui::SharedString(label)));
   }
-  if (auto oldest = oldest_refresh(page.feeds.pull_request_groups)) {
+  if (auto oldest = oldest_refresh(page.feeds().pull_request_groups)) {
     std::string age = relative_time::short_age(*oldest, now);
     group.child(gui::SharedString(age == "now" ? std::string("Refreshed now") : "Refreshed " + age + " ago"));
   }
-  std::string noun = pull_wording(page.feeds.pull_request_groups, studio()).lower_plural;
+  std::string noun = pull_wording(page.feeds().pull_request_groups, studio()).lower_plural;
   gui::Hsla hover = p.hover;
   group.child(gui::div().id("pulls-page-refresh").w(zpx(24)).h(zpx(24)).rounded(zpx(6)).flex().items_center().justify_center()
                   .cursor_pointer().hover([hover](gui::StyleRefinement& s) { s.bg(hover); })
@@ -788,7 +642,7 @@ gui::AnyElement ListingPage::render(gui::Window& window, gui::Context<ListingPag
   auto frame = std::make_shared<Frame>();
   frame->now = agent_status::wall_clock_ms();
   const bool filtered = filters_path.has_value();
-  bool workspace_column = kind == ListingKind::Documents ? feeds.workspace_names.has_value() : workspaces_shown();
+  bool workspace_column = kind == ListingKind::Documents ? feeds().workspace_names.has_value() : workspaces_shown();
   frame->workspace = workspace_column;
 
   // Breadcrumb.
@@ -798,19 +652,19 @@ gui::AnyElement ListingPage::render(gui::Window& window, gui::Context<ListingPag
     crumbs.push_back(ui::Crumb::to_page(gui::SharedString(kind_title()), state::saved::List{std::string(kind_word(kind))}));
   } else {
     const api::DocumentEntry* folder = nullptr;
-    for (const auto& d : feeds.documents)
+    for (const auto& d : feeds().documents)
       if (d.id == *folder_id) folder = &d;
-    if (folder && feeds.workspace_names)
-      if (auto n = feeds.workspace_names->find(folder->workspace_id); n != feeds.workspace_names->end())
+    if (folder && feeds().workspace_names)
+      if (auto n = feeds().workspace_names->find(folder->workspace_id); n != feeds().workspace_names->end())
         crumbs.push_back(ui::Crumb::to_page(gui::SharedString(n->second), state::saved::Home{}));
     crumbs.push_back(ui::Crumb::to_page("Documents", state::saved::List{"documents"}));
     if (folder) {
       // The folders above it, top down, found by walking the parents.
       std::vector<const api::DocumentEntry*> chain;
       std::optional<std::string> parent = folder->parent_id;
-      for (std::size_t guard = 0; parent && guard <= feeds.documents.size(); ++guard) {
+      for (std::size_t guard = 0; parent && guard <= feeds().documents.size(); ++guard) {
         const api::DocumentEntry* up = nullptr;
-        for (const auto& d : feeds.documents)
+        for (const auto& d : feeds().documents)
           if (d.id == *parent) up = &d;
         if (!up) break;
         chain.insert(chain.begin(), up);
@@ -830,17 +684,15 @@ gui::AnyElement ListingPage::render(gui::Window& window, gui::Context<ListingPag
   gui::AnyElement controls;
   switch (kind) {
     case ListingKind::Agents: {
+      follow_folds(cx);
       frame->columns = agent_columns(workspace_column);
       frame->motion_keys = true;
-      active = filtered && agents.filtering;
-      for (const auto& r : agents.rows) shown += (history || r.state != AgentState::Ended) ? 1 : 0;
-      std::size_t all = 0;
-      for (const auto& r : agent_order_list) all += (history || r.state != AgentState::Ended) ? 1 : 0;
-      total = all;
-      any = !agents.rows.empty();
-      something = !agent_order_list.empty();
-      frame->kept = kept_agent_items(*this, workspace_column);
-      frame->kept_signature = agent_items_cache->signature;
+      active = filtered && agent_rows->filtering;
+      shown = agent_rows->shown;
+      total = agent_list->listed;
+      any = !agent_rows->rows.empty();
+      something = !agent_list->agents.order.empty();
+      frame->kept = agent_rows;
       {
         auto group = gui::div().flex().items_center().gap(rems(0.75f));
         if (canvas) {
@@ -871,13 +723,13 @@ gui::AnyElement ListingPage::render(gui::Window& window, gui::Context<ListingPag
     case ListingKind::Conversations: {
       frame->columns = agent_columns(workspace_column);
       std::unordered_set<std::string> spaces;
-      for (const auto& s : feeds.spaces) spaces.insert(s.id);
-      for (std::size_t i = 0; i < feeds.conversations.size(); ++i)
-        if (spaces.count(feeds.conversations[i].space_id)) frame->own.push_back(item_of(Source::Live, i));
+      for (const auto& s : feeds().spaces) spaces.insert(s.id);
+      for (std::size_t i = 0; i < feeds().conversations.size(); ++i)
+        if (spaces.count(feeds().conversations[i].space_id)) frame->own.push_back(item_of(Source::Live, i));
       std::stable_sort(frame->own.begin(), frame->own.end(), [&](const Item& a, const Item& b) {
-        return feeds.conversations[a.index].last_activity_at > feeds.conversations[b.index].last_activity_at;
+        return feeds().conversations[a.index].last_activity_at > feeds().conversations[b.index].last_activity_at;
       });
-      sort_items(frame->own, sort, [&](const Item& i) { return conversation_sort(*this, feeds.conversations[i.index], workspace_column); });
+      sort_items(frame->own, sort, [&](const Item& i) { return conversation_sort(*this, feeds().conversations[i.index], workspace_column); });
       shown = frame->own.size();
       any = shown > 0;
       break;
@@ -885,11 +737,11 @@ gui::AnyElement ListingPage::render(gui::Window& window, gui::Context<ListingPag
     case ListingKind::Documents: {
       frame->columns = document_columns(workspace_column);
       std::unordered_map<const api::DocumentEntry*, std::size_t> at;
-      for (std::size_t i = 0; i < feeds.documents.size(); ++i) at.emplace(&feeds.documents[i], i);
-      for (const auto* d : listed_documents(feeds.documents, folder_id)) frame->own.push_back(item_of(Source::Document, at[d]));
+      for (std::size_t i = 0; i < feeds().documents.size(); ++i) at.emplace(&feeds().documents[i], i);
+      for (const auto* d : listed_documents(feeds().documents, folder_id)) frame->own.push_back(item_of(Source::Document, at[d]));
       frame->folders = folder_titles(*this);
       sort_items(frame->own, sort,
-                 [&](const Item& i) { return document_sort(*this, feeds.documents[i.index], frame->folders, workspace_column); });
+                 [&](const Item& i) { return document_sort(*this, feeds().documents[i.index], frame->folders, workspace_column); });
       shown = frame->own.size();
       any = shown > 0;
       break;
@@ -907,9 +759,9 @@ gui::AnyElement ListingPage::render(gui::Window& window, gui::Context<ListingPag
     case ListingKind::Processes: break;
   }
 
-  std::string heading = feeds.scope_title + " \u00b7 " + std::to_string(shown);
+  std::string heading = feeds().scope_title + " \u00b7 " + std::to_string(shown);
   if (active && total && *total != shown)
-    heading = feeds.scope_title + " \u00b7 " + std::to_string(shown) + " of " + std::to_string(*total);
+    heading = feeds().scope_title + " \u00b7 " + std::to_string(shown) + " of " + std::to_string(*total);
   auto heading_row = gui::div().flex().flex_row().items_center().gap(rems(0.75f))
                          .child(gui::div().text_size(zpx(12)).text_color(p.fg_subtle).pr(rems(0.25f)).child(gui::SharedString(heading)));
   if (controls) heading_row.child(std::move(controls));
@@ -955,7 +807,7 @@ gui::AnyElement ListingPage::render(gui::Window& window, gui::Context<ListingPag
         line = "Each conversation is an agent's tab. Start one from Home or in any space.";
         break;
       case ListingKind::PullRequests: {
-        std::string noun = pull_wording(feeds.pull_request_groups, studio()).lower_plural;
+        std::string noun = pull_wording(feeds().pull_request_groups, studio()).lower_plural;
         icon = "pull-request";
         title = "No " + noun;
         line = "Open " + noun + " of this workspace's repositories show here.";

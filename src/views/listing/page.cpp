@@ -91,7 +91,12 @@ gui::Entity<ListingPage> ListingPage::make(gui::App& app, Setup setup) {
                                                   gui::Context<ListingPage>& c) { c.emit(app::PageRequest(r)); });
       }
     }
-    p.derive_rows();
+    // The empty list, made here: a frame never waits for one.
+    AgentListInput first = p.agent_list_input(true);
+    p.asked_folds = first.key.folded;
+    AgentListResult empty = derive_agent_list(first);
+    p.agent_list = std::move(empty.base);
+    p.agent_rows = std::move(empty.view);
     p.order_pull_rows();
     if (p.history && p.kind == ListingKind::Agents) p.load_history(cx);
     if (p.kind == ListingKind::Processes && p.client) p.attach_runners(*p.client, cx);
@@ -108,43 +113,35 @@ void ListingPage::query_edited(gui::Context<ListingPage>& cx) {
 
 // ---- feeds
 
-std::vector<const api::ConversationSummary*> ListingPage::agent_conversations() const {
-  std::unordered_set<std::string> spaces;
-  for (const auto& s : feeds.spaces) spaces.insert(s.id);
-  std::vector<const api::ConversationSummary*> out;
-  if (spaces.empty()) return out;
-  std::unordered_set<std::string> live;
-  for (const auto& c : feeds.conversations) {
-    live.insert(c.id);
-    if (spaces.count(c.space_id)) out.push_back(&c);
-  }
-  if (history)
-    for (const auto& c : archived_conversations)
-      if (!live.count(c.id) && spaces.count(c.space_id)) out.push_back(&c);
-  std::stable_sort(out.begin(), out.end(), [](const auto* a, const auto* b) { return a->last_activity_at > b->last_activity_at; });
-  return out;
+namespace {
+
+// Drops what the page held on the background executor: the last hold on 5,000 records frees
+// them at a cost no frame should pay.
+template <class... T>
+void release_off_main(gui::Context<ListingPage>& cx, T... held) {
+  cx.app().background_spawn([held = std::make_tuple(std::move(held)...)] { (void)held; }).detach();
 }
 
+}  // namespace
+
 void ListingPage::set_feeds(Feeds next, gui::Context<ListingPage>& cx) {
-  bool reload = false;
-  if (history && !feeds.conversations.empty()) {
-    std::unordered_set<std::string> now;
-    for (const auto& c : next.conversations) now.insert(c.id);
-    for (const auto& c : feeds.conversations)
-      if (!now.count(c.id)) reload = true;
+  if (newest_feeds().workspace_names.has_value() != next.workspace_names.has_value()) sort.direction = SortDirection::None;
+  auto records = std::make_shared<const Feeds>(std::move(next));
+  if (kind == ListingKind::Agents) {
+    release_off_main(cx, std::exchange(pending_feeds, records));
+    feed_canvas(cx);
+    feed_kanban(cx);
+    rebuild_agents(cx);
+    return;
   }
-  if (feeds.workspace_names.has_value() != next.workspace_names.has_value()) sort.direction = SortDirection::None;
-  feeds = std::move(next);
-  if (reload) load_history(cx);
-  feed_canvas(cx);
-  feed_kanban(cx);
-  rebuild_agents(cx);
+  release_off_main(cx, std::exchange(shown_feeds, records));
+  const Feeds& feeds = *shown_feeds;
   if (kind == ListingKind::PullRequests) {
     fetch_avatars(cx);
     std::unordered_map<std::string, std::string> labels;
     for (const auto& s : feeds.spaces) labels[s.id] = s.git ? s.git->repo_name : s.name;
     bool shown = workspaces_shown();
-    auto workspace = [this](const std::string& space) -> std::optional<std::pair<std::string, std::string>> {
+    auto workspace = [&feeds](const std::string& space) -> std::optional<std::pair<std::string, std::string>> {
       auto w = feeds.workspace_of_space.find(space);
       if (w == feeds.workspace_of_space.end() || !feeds.workspace_names) return std::nullopt;
       auto n = feeds.workspace_names->find(w->second);
@@ -185,7 +182,7 @@ void ListingPage::set_running(RunningFeed feed, gui::Context<ListingPage>& cx) {
 
 void ListingPage::fetch_avatars(gui::Context<ListingPage>& cx) {
   std::vector<std::string> wanted;
-  for (const auto& g : feeds.pull_request_groups)
+  for (const auto& g : feeds().pull_request_groups)
     for (const auto& pr : g.pull_requests)
       if (pr.author_avatar_url && avatars.emplace(*pr.author_avatar_url, nullptr).second) wanted.push_back(*pr.author_avatar_url);
   for (const auto& url : wanted) {
@@ -208,43 +205,53 @@ void ListingPage::fetch_avatars(gui::Context<ListingPage>& cx) {
   }
 }
 
-void ListingPage::rebuild_agents(gui::Context<ListingPage>& cx) {
-  if (kind != ListingKind::Agents) return;
-  agent_scope.reset();
-  std::unordered_set<std::string> space_ids;
-  for (const auto& s : feeds.spaces) space_ids.insert(s.id);
-  auto conversations = agent_conversations();
-  std::vector<const api::ShellAgent*> shells;
-  std::vector<std::string> titles;
-  for (const auto& a : feeds.shell_agents)
-    if (space_ids.count(a.space_id)) {
-      shells.push_back(&a);
-      titles.push_back(shell_title(a, sidebar::agents::shell_agent_label(a)));
-    }
-  OrderInputs inputs = agent_order_inputs(conversations, shells, titles, feeds.spaces);
-  auto rows = agent_order::order(inputs.items, agent_order_keys, true);
-  std::vector<AgentOrderItem> list = agent_order_items(rows, inputs);
-  agent_order_keys = agent_order::remembered_order(rows, inputs.items);
-  std::vector<std::string> keys;
-  for (const auto& i : list) keys.push_back(i.id);
+void ListingPage::rebuild_agents(gui::Context<ListingPage>& cx) { derive_agents(true, cx); }
 
-  std::vector<std::pair<std::string, std::uint8_t>> fresh;
-  if (!known_agent_keys.empty()) {
-    std::unordered_set<std::string> known(known_agent_keys.begin(), known_agent_keys.end());
-    for (const auto& i : list)
-      if (!known.count(i.id)) fresh.emplace_back(i.id, i.state == AgentState::NeedsYou ? 1 : 0);
+void ListingPage::refilter_agents(gui::Context<ListingPage>& cx) { derive_agents(false, cx); }
+
+AgentListInput ListingPage::agent_list_input(bool rebuild) const {
+  AgentListInput in;
+  in.seq = agent_seq;
+  in.feeds = pending_feeds ? pending_feeds : shown_feeds;
+  in.archived = pending_archived ? pending_archived : archived_conversations;
+  if (!rebuild && !pending_feeds && !pending_archived) in.base = agent_list;
+  in.previous = agent_list;
+  in.previous_feeds = shown_feeds;
+  in.key.filter = filters_path ? agent_filter : AgentFilter{};
+  in.key.sort = sort;
+  for (std::size_t s = 0; s < in.key.folded.size(); ++s) in.key.folded[s] = section_folded(static_cast<AgentState>(s));
+  in.key.history = history;
+  in.key.workspaces_shown = in.feeds->workspace_names.has_value() && !embedded_texts;
+  in.shell_label = [](const api::ShellAgent& a) { return sidebar::agents::shell_agent_label(a); };
+  in.provider_label = [](const std::string& p) { return agent_tool::lookup(p).name; };
+  return in;
+}
+
+void ListingPage::derive_agents(bool rebuild, gui::Context<ListingPage>& cx) {
+  if (kind != ListingKind::Agents) return;
+  ++agent_seq;
+  AgentListInput input = agent_list_input(rebuild);
+  asked_folds = input.key.folded;
+  // The previous request's task goes with it: only the newest comes back.
+  agent_job = cx.spawn([in = std::move(input)](gui::WeakEntity<ListingPage> self, gui::AsyncApp acx) mutable -> gui::Task<void> {
+    auto work = acx.background_spawn([in = std::move(in)] { return derive_agent_list(in); });
+    AgentListResult result = co_await std::move(work);
+    self.update(acx, [&](ListingPage& me, gui::Context<ListingPage>& c) { me.take_agent_list(std::move(result), c); });
+  });
+}
+
+void ListingPage::take_agent_list(AgentListResult r, gui::Context<ListingPage>& cx) {
+  if (r.seq != agent_seq || !r.base || !r.view) return;
+  const bool rebuilt = r.base != agent_list;
+  release_off_main(cx, std::exchange(shown_feeds, std::move(r.feeds)), std::exchange(archived_conversations, std::move(r.archived)),
+                   std::exchange(agent_list, std::move(r.base)), std::exchange(agent_rows, std::move(r.view)),
+                   std::exchange(pending_feeds, nullptr), std::exchange(pending_archived, nullptr));
+  if (rebuilt) {
+    row_motion::track(row_motion, r.fresh, r.moved, cx.app().now());
+    if (row_motion::next_deadline(row_motion)) start_motion_ticker(cx);
   }
-  known_agent_keys = keys;
-  std::vector<std::pair<std::string, float>> moved;
-  bool filtered = filters_path && agent_filter_active(effective_agent_filter());
-  if (!filtered && sort.direction == SortDirection::None) {
-    auto folded = [this](AgentState s) { return section_folded(s); };
-    moved = moved_rows(row_offsets(agent_order_list, folded), row_offsets(list, folded));
-  }
-  agent_order_list = std::move(list);
-  derive_rows();
-  row_motion::track(row_motion, fresh, moved, cx.app().now());
-  if (row_motion::next_deadline(row_motion)) start_motion_ticker(cx);
+  if (r.vanished) load_history(cx);
+  cx.notify();
 }
 
 void ListingPage::start_motion_ticker(gui::Context<ListingPage>& cx) {
@@ -278,10 +285,11 @@ void ListingPage::load_history(gui::Context<ListingPage>& cx) {
     if (!got.ok()) co_return;
     auto list = std::move(got).value();
     self.update(acx, [&](ListingPage& me, gui::Context<ListingPage>& pc) {
-      me.archived_conversations = std::move(list);
+      pc.app().background_spawn([old = std::exchange(me.pending_archived, std::make_shared<const ArchivedList>(std::move(list)))] {
+        (void)old;
+      }).detach();
       ++me.history_loads;
       me.rebuild_agents(pc);
-      pc.notify();
     });
   }).detach();
 }
@@ -326,39 +334,12 @@ void ListingPage::set_fold(const std::string& key, bool open, gui::Context<Listi
 
 AgentFilter ListingPage::effective_agent_filter() const {
   if (!filters_path) return {};
-  return listing::effective_agent_filter(agent_filter, agents, workspaces_shown());
+  return listing::effective_agent_filter(agent_filter, agent_options(), workspaces_shown());
 }
 
 PullFilter ListingPage::effective_pull_filter() const {
   if (!filters_path) return {};
   return listing::effective_pull_filter(pull_filter, repository_options, author_options, any_mine);
-}
-
-void ListingPage::derive_rows() {
-  if (kind != ListingKind::Agents) return;
-  if (!agent_scope) agent_scope = agent_rows_scope();
-  agents = derive_agents(*agent_scope, agent_order_list, filters_path ? agent_filter : AgentFilter{});
-  ++agent_rows_revision;
-}
-
-AgentScope ListingPage::agent_rows_scope() const {
-  AgentScope scope;
-  scope.spaces = &feeds.spaces;
-  scope.conversations = agent_conversations();
-  std::unordered_set<std::string> space_ids;
-  for (const auto& s : feeds.spaces) space_ids.insert(s.id);
-  for (const auto& a : feeds.shell_agents)
-    if (space_ids.count(a.space_id)) {
-      scope.shells.push_back(&a);
-      scope.shell_titles.push_back(shell_title(a, sidebar::agents::shell_agent_label(a)));
-    }
-  scope.pull_groups = &feeds.pull_request_groups;
-  scope.workspace_of_space = &feeds.workspace_of_space;
-  scope.workspace_names = feeds.workspace_names ? &*feeds.workspace_names : nullptr;
-  scope.workspaces_shown = workspaces_shown();
-  scope.provider_label = [](const std::string& p) { return agent_tool::lookup(p).name; };
-  scope.lowered = std::make_shared<std::unordered_map<std::string, std::pair<std::string, std::string>>>();
-  return scope;
 }
 
 void ListingPage::order_pull_rows() {
@@ -379,10 +360,22 @@ void ListingPage::toggle_history(bool on, gui::Context<ListingPage>& cx) {
 void ListingPage::set_view_mode(agents_view::AgentsView mode, gui::Context<ListingPage>& cx) {
   view_mode = mode;
   agents_view::set_view(cx.app(), agents_view::path(), mode);
+  feed_canvas(cx);
+  feed_kanban(cx);
   cx.notify();
 }
 
-void ListingPage::set_section_open(AgentState state, bool open, gui::Context<ListingPage>& cx) { set_fold(section_key(state), open, cx); }
+void ListingPage::set_section_open(AgentState state, bool open, gui::Context<ListingPage>& cx) {
+  set_fold(section_key(state), open, cx);
+  refilter_agents(cx);
+}
+
+void ListingPage::follow_folds(gui::Context<ListingPage>& cx) {
+  if (kind != ListingKind::Agents) return;
+  std::array<bool, 4> now{};
+  for (std::size_t s = 0; s < now.size(); ++s) now[s] = section_folded(static_cast<AgentState>(s));
+  if (now != asked_folds) refilter_agents(cx);
+}
 
 bool ListingPage::section_folded(AgentState state) const {
   if (auto open = sections->flag(section_key(state))) return !*open;
@@ -392,6 +385,7 @@ bool ListingPage::section_folded(AgentState state) const {
 void ListingPage::on_head_click(std::size_t column, gui::Context<ListingPage>& cx) {
   sort = head_click(sort, column);
   order_pull_rows();
+  refilter_agents(cx);
   cx.notify();
 }
 
@@ -403,14 +397,16 @@ void ListingPage::add_message(const canvas::MessageEnd& from, const canvas::Mess
 }
 
 void ListingPage::feed_canvas(gui::Context<ListingPage>& cx) {
-  if (!canvas) return;
+  if (!canvas || view_mode != agents_view::AgentsView::Canvas) return;
+  const Feeds& feeds = newest_feeds();
   // One space card per space, its tabs' cards under it, as the workbench's canvas draws one space.
+  std::unordered_map<std::string_view, std::vector<api::ConversationSummary>> by_space;
+  for (const auto& c : feeds.conversations) by_space[c.space_id].push_back(c);
   std::vector<canvas::CanvasCard> cards;
   for (const auto& s : feeds.spaces) {
-    std::vector<api::ConversationSummary> mine;
-    for (const auto& c : feeds.conversations)
-      if (c.space_id == s.id) mine.push_back(c);
-    cards.push_back(canvas::sync_with_tabs(canvas::source_of(s), s.tabs, mine));
+    static const std::vector<api::ConversationSummary> kNone;
+    auto mine = by_space.find(s.id);
+    cards.push_back(canvas::sync_with_tabs(canvas::source_of(s), s.tabs, mine != by_space.end() ? mine->second : kNone));
   }
   auto conversations = feeds.conversations;
   auto agents = feeds.shell_agents;
@@ -420,7 +416,8 @@ void ListingPage::feed_canvas(gui::Context<ListingPage>& cx) {
 }
 
 void ListingPage::feed_kanban(gui::Context<ListingPage>& cx) {
-  if (!kanban) return;
+  if (!kanban || view_mode != agents_view::AgentsView::Kanban) return;
+  const Feeds& feeds = newest_feeds();
   board::BoardRecords r;
   r.spaces = feeds.spaces;
   r.conversations = feeds.conversations;
@@ -438,7 +435,7 @@ std::string ListingPage::kind_title() const {
     case ListingKind::Processes: return "Processes";
     case ListingKind::PullRequests: break;
   }
-  return pull_wording(feeds.pull_request_groups, state::app_mode::current() == api::AppMode::Studio).plural;
+  return pull_wording(feeds().pull_request_groups, state::app_mode::current() == api::AppMode::Studio).plural;
 }
 
 // ---- filters
@@ -446,7 +443,7 @@ std::string ListingPage::kind_title() const {
 void ListingPage::change_filters(const std::function<void(ListingPage&)>& change, gui::Context<ListingPage>& cx) {
   change(*this);
   if (filters_store) filters_store->put(kind, agent_filter, pull_filter, process_filter, cx.app());
-  derive_rows();
+  refilter_agents(cx);
   order_pull_rows();
   cx.notify();
 }

@@ -6,6 +6,7 @@
 //
 //   auto page = ListingPage::make(app, ListingPage::Setup{...});
 //   page.update(app, [&](ListingPage& p, auto& c) { p.set_feeds(std::move(feeds), c); });
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -31,7 +32,9 @@
 #include "state/app/tabs.h"
 #include "state/canvas/agents_view.h"
 #include "state/canvas/model.h"
+#include "state/listing/agent_list.h"
 #include "state/listing/filters.h"
+#include "state/listing/records.h"
 #include "state/listing/rows.h"
 #include "state/listing/sort.h"
 #include "state/listing/process_rows.h"
@@ -48,24 +51,6 @@ class AgentsKanban;
 }
 
 namespace listing {
-
-struct AgentItemsCache;
-
-// What the opener pushes in on every refresh.
-struct Feeds {
-  std::vector<api::SpaceSummary> spaces;
-  std::vector<api::ConversationSummary> conversations;
-  std::vector<api::ShellAgent> shell_agents;
-  std::vector<api::PullRequestGroup> pull_request_groups;
-  std::vector<api::DocumentEntry> documents;
-  std::optional<std::map<std::string, std::string>> workspace_names;  // several workspaces shown
-  std::string scope_title;
-  // Beside the records: where each space sits and the pictures of the spaces' rows.
-  std::unordered_map<std::string, std::string> workspace_of_space;
-  std::unordered_map<std::string, std::shared_ptr<const api::Image>> space_pictures;
-  // The shown workspaces' issues, for the agents board; none before they have loaded.
-  std::optional<std::vector<api::IssueEntry>> issues;
-};
 
 // The running feed as the sidebar holds it: not loaded, failed with its text, or the listing.
 struct RunningFeed {
@@ -95,11 +80,17 @@ class ListingPage {
   static gui::Entity<ListingPage> make(gui::App& app, Setup setup);
 
   void set_feeds(Feeds feeds, gui::Context<ListingPage>& cx);
+  // The agents list made again on the background executor, from the records (a push, the history
+  // or the archived list changed) or only its rows (a filter, sort or fold changed). The page
+  // shows the list it has until the newest request's result is taken.
   void rebuild_agents(gui::Context<ListingPage>& cx);
+  void refilter_agents(gui::Context<ListingPage>& cx);
+  // What the next derivation reads; its number is the one the newest request took.
+  AgentListInput agent_list_input(bool rebuild) const;
+  // Swaps in a derivation (main thread); one older than the newest request is dropped.
+  void take_agent_list(AgentListResult result, gui::Context<ListingPage>& cx);
   // Applies a running snapshot; redraws only when it changed.
   void set_running(RunningFeed feed, gui::Context<ListingPage>& cx);
-  void derive_rows();
-  AgentScope agent_rows_scope() const;
   void order_pull_rows();
   void load_history(gui::Context<ListingPage>& cx);
   // The processes kind's runners loop: now, then after each "runners" change or 15 seconds.
@@ -108,6 +99,8 @@ class ListingPage {
   void toggle_history(bool on, gui::Context<ListingPage>& cx);
   void set_view_mode(agents_view::AgentsView mode, gui::Context<ListingPage>& cx);
   void set_section_open(AgentState state, bool open, gui::Context<ListingPage>& cx);
+  // Asks for the rows again when a section was folded elsewhere (the fold file is shared).
+  void follow_folds(gui::Context<ListingPage>& cx);
   bool section_folded(AgentState state) const;
   void on_head_click(std::size_t column, gui::Context<ListingPage>& cx);
   // A message between two agents: a flight on the canvas when the page shows one.
@@ -120,9 +113,11 @@ class ListingPage {
 
   AgentFilter effective_agent_filter() const;
   PullFilter effective_pull_filter() const;
-  bool workspaces_shown() const { return feeds.workspace_names.has_value() && !embedded_texts; }
+  bool workspaces_shown() const { return feeds().workspace_names.has_value() && !embedded_texts; }
   std::string kind_title() const;
-  std::vector<const api::ConversationSummary*> agent_conversations() const;
+  // The records shown (a push of the agents kind shows once its list is made).
+  const Feeds& feeds() const { return *shown_feeds; }
+  const AgentOptions& agent_options() const { return agent_list->agents.options; }
 
   gui::AnyElement render(gui::Window& window, gui::Context<ListingPage>& cx);
 
@@ -137,25 +132,24 @@ class ListingPage {
   std::optional<std::string> folder_id;
   std::optional<std::pair<std::string, std::string>> embedded_texts;
 
-  // Inputs.
-  Feeds feeds;
-  std::vector<api::ConversationSummary> archived_conversations;
+  // Inputs, as shown; shared with the derivations that read them.
+  std::shared_ptr<const Feeds> shown_feeds = std::make_shared<const Feeds>();
+  std::shared_ptr<const ArchivedList> archived_conversations = std::make_shared<const ArchivedList>();
+  // Pushed in or loaded, not yet shown: a derivation from them is running.
+  std::shared_ptr<const Feeds> pending_feeds;
+  std::shared_ptr<const ArchivedList> pending_archived;
   std::optional<api::RunnersOverview> runners;  // the processes kind's CI runners
   gui::Task<void> runners_task;
   std::uint32_t runner_loads = 0;  // answers applied (tests)
   // Author pictures by address; an entry without a picture was asked for and gave none.
   std::unordered_map<std::string, std::shared_ptr<const gui::RenderImage>> avatars;
 
-  // Derived.
-  std::vector<AgentOrderItem> agent_order_list;
-  agent_order::AgentOrderMemory agent_order_keys;
-  std::vector<std::string> known_agent_keys;
-  AgentDerived agents;
-  std::uint64_t agent_rows_revision = 0;  // counts the derivations of `agents`
-  // What the agents' rows are derived from, made again when the feeds, the history or the
-  // archived list change (rebuild_agents): a filter change does not list and sort them again.
-  std::optional<AgentScope> agent_scope;
-  mutable std::shared_ptr<AgentItemsCache> agent_items_cache;  // the list's items, made by a frame
+  // Derived. The agents list: its base (made per push) and the rows shown (per filter change).
+  std::shared_ptr<const AgentListBase> agent_list;
+  std::shared_ptr<const AgentView> agent_rows;
+  std::uint64_t agent_seq = 0;  // the newest derivation asked for
+  std::array<bool, 4> asked_folds{};  // the folds it was asked with: another page may fold the shared file
+  gui::Task<void> agent_job;
   std::vector<PullRow> pull_rows;
   std::vector<std::size_t> pull_order;
   std::vector<FilterOption> repository_options;
@@ -189,10 +183,14 @@ class ListingPage {
 
  private:
   void start_motion_ticker(gui::Context<ListingPage>& cx);
+  // The canvas and the board get the newest records while they are the view shown.
   void feed_canvas(gui::Context<ListingPage>& cx);
   void feed_kanban(gui::Context<ListingPage>& cx);
   void fetch_avatars(gui::Context<ListingPage>& cx);
   void query_edited(gui::Context<ListingPage>& cx);
+  void derive_agents(bool rebuild, gui::Context<ListingPage>& cx);
+  // The newest records: pushed in, else shown.
+  const Feeds& newest_feeds() const { return pending_feeds ? *pending_feeds : *shown_feeds; }
 };
 
 // The agents' "History" switch (ended and archived agents too): the agents header has it, and

@@ -49,7 +49,7 @@ std::string lower(std::string_view s) {
 
 std::optional<std::string> started_by(const ListingPage& page, const ProcessRow& r) {
   if (!r.agent_id) return std::nullopt;
-  for (const auto& c : page.feeds.conversations)
+  for (const auto& c : page.feeds().conversations)
     if (c.id == *r.agent_id) return display_title(c);
   return std::nullopt;
 }
@@ -171,12 +171,12 @@ gui::AnyElement process_row(const ListingPage& page, const Weak& weak, const Pro
   cells.push_back(cell_box(columns[col++], gui::AnyElement(gui::div().flex().items_center().gap(zpx(6))
                                                                .child(ui::icon(process_rows::kind_icon(process_rows::kind_word(r.kind)), p.fg_subtle, 14 * ui::zoom()))
                                                                .child(text(std::string(process_rows::singular_label(r.kind)), 12, p.fg_subtle)))));
-  auto place = find_with_root(page.feeds.spaces, r.space_id);
+  auto place = find_with_root(page.feeds().spaces, r.space_id);
   std::optional<ui::Place> ui_place;
   if (place) ui_place = ui::Place{place->root, place->space, place->branch};
   const api::Image* picture = nullptr;
   if (place)
-    if (auto it = page.feeds.space_pictures.find(place->root->id); it != page.feeds.space_pictures.end()) picture = it->second.get();
+    if (auto it = page.feeds().space_pictures.find(place->root->id); it != page.feeds().space_pictures.end()) picture = it->second.get();
   cells.push_back(cell_box(columns[col++], ui::place_chip("list-" + r.key, ui_place, picture, 13 * ui::zoom(), true)));
   cells.push_back(cell_box(columns[col++], branch_chip(r.key, ui_place, 13 * ui::zoom(), true)));
   if (!r.agent_id) {
@@ -409,7 +409,7 @@ gui::AnyElement render_processes(ListingPage& page, std::vector<ui::Crumb> crumb
   const std::int64_t now = agent_status::wall_clock_ms();
   auto header = gui::div().flex().flex_row().items_center().gap(rems(0.75f))
                     .child(gui::div().text_size(zpx(12)).text_color(p.fg_subtle).pr(rems(0.25f))
-                               .child(gui::SharedString(page.feeds.scope_title + " \u00b7 " + std::to_string(page.running.running_count) +
+                               .child(gui::SharedString(page.feeds().scope_title + " \u00b7 " + std::to_string(page.running.running_count) +
                                                         " running")));
   std::vector<ui::SegmentItem> options = {{"By space", "space", std::nullopt, std::nullopt, nullptr, false},
                                           {"By kind", "kind", std::nullopt, std::nullopt, nullptr, false}};

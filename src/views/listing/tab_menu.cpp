@@ -46,12 +46,12 @@ const api::TabSummary* find_tab(const std::vector<api::SpaceSummary>& spaces, co
 
 }  // namespace
 
-std::vector<kit::MenuItem> tab_menu_items(const Weak& weak, const TabKeys& keys, gui::App& cx) {
+std::vector<kit::MenuItem> tab_menu_items(const Weak& weak, const TabKeys& keys, const std::string& menu, gui::App& cx) {
   auto page = weak.upgrade();
   if (!page) return {};
   const ListingPage& me = page->read(cx);
   if (!me.client) return {};
-  const api::TabSummary* found = find_tab(me.feeds.spaces, keys.tab_id);
+  const api::TabSummary* found = find_tab(me.feeds().spaces, keys.tab_id);
   if (!found) return {};
   const api::TabSummary tab = *found;
   const api::ApiClient client = *me.client;
@@ -62,6 +62,7 @@ std::vector<kit::MenuItem> tab_menu_items(const Weak& weak, const TabKeys& keys,
   if (!pane && !tab.panes.empty()) pane = tab.panes.front();
 
   views::workbench::TabMenuActions actions;
+  actions.menu = menu;
   actions.keep = [weak, client, id = tab.id](gui::Window& w, gui::App& a) {
     run(weak, client, [id](const api::ApiClient& c) { return c.post_tab_pin(id); }, w, a);
   };

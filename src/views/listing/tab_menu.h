@@ -22,7 +22,9 @@ struct TabKeys {
 };
 
 // The items for the tab, built from the page's spaces at the moment the menu opens; none when
-// the page has no client or the tab is no longer among its spaces.
-std::vector<kit::MenuItem> tab_menu_items(const gui::WeakEntity<ListingPage>& page, const TabKeys& keys, gui::App& cx);
+// the page has no client or the tab is no longer among its spaces. `menu` is the id the menu
+// opens under: its "Copy ID" says "Copied" for a moment before the menu closes.
+std::vector<kit::MenuItem> tab_menu_items(const gui::WeakEntity<ListingPage>& page, const TabKeys& keys, const std::string& menu,
+                                          gui::App& cx);
 
 }  // namespace listing

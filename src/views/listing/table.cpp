@@ -125,7 +125,9 @@ gui::AnyElement row_frame(ListingRow row, const row_motion::RowMotion& motion, b
   gui::AnyElement framed(std::move(line));
   if (row.tab && row.tab_menu)
     framed = kit::context_menu(cx, gui::SharedString(row.id), std::move(framed),
-                               [keys = *row.tab, build = std::move(row.tab_menu)](gui::Window&, gui::App& app) { return build(keys, app); });
+                               [keys = *row.tab, menu = "context-menu-" + row.id, build = std::move(row.tab_menu)](gui::Window&, gui::App& app) {
+                                 return build(keys, menu, app);
+                               });
   if (row.motion_key) {
     if (auto m = motion.move_marks.find(*row.motion_key); m != motion.move_marks.end()) {
       float offset = m->second.displacement;

@@ -38,9 +38,10 @@ using RowOpen = std::function<void(gui::Window&, gui::App&)>;
 struct ListingRow {
   std::vector<gui::AnyElement> cells;
   std::optional<std::string> motion_key;
-  // The tab the row's agent runs in: a right click opens that tab's menu, built by `tab_menu`.
+  // The tab the row's agent runs in: a right click opens that tab's menu, built by `tab_menu`
+  // with the id the menu opens under.
   std::optional<TabKeys> tab;
-  std::function<std::vector<kit::MenuItem>(const TabKeys&, gui::App&)> tab_menu;
+  std::function<std::vector<kit::MenuItem>(const TabKeys&, const std::string&, gui::App&)> tab_menu;
   std::string id;
   RowOpen open;
 };

@@ -1,0 +1,38 @@
+#pragma once
+// The records a listing page lists, as its opener pushes them in on every refresh.
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "api/records/conversation.h"
+#include "api/records/document.h"
+#include "api/records/heavy.h"
+#include "api/records/issue.h"
+#include "api/records/pull_request.h"
+#include "api/records/space.h"
+
+namespace api {
+struct Image;
+}
+
+namespace listing {
+
+struct Feeds {
+  std::vector<api::SpaceSummary> spaces;
+  std::vector<api::ConversationSummary> conversations;
+  std::vector<api::ShellAgent> shell_agents;
+  std::vector<api::PullRequestGroup> pull_request_groups;
+  std::vector<api::DocumentEntry> documents;
+  std::optional<std::map<std::string, std::string>> workspace_names;  // several workspaces shown
+  std::string scope_title;
+  // Beside the records: where each space sits and the pictures of the spaces' rows.
+  std::unordered_map<std::string, std::string> workspace_of_space;
+  std::unordered_map<std::string, std::shared_ptr<const api::Image>> space_pictures;
+  // The shown workspaces' issues, for the agents board; none before they have loaded.
+  std::optional<std::vector<api::IssueEntry>> issues;
+};
+
+}  // namespace listing
