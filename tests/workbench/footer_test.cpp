@@ -243,6 +243,12 @@ TEST_F(ViewTest, APendingSwitchShowsItsDotLeadsTheSeatMenuAndIsCancelledWithoutA
   });
   win().draw();
   EXPECT_TRUE(shown("pane-footer-pending-p-web-agent"));
+  win().simulate_mouse_move({gui::px(2), gui::px(2)});
+  win().draw();
+  win().simulate_hover("pane-footer-seat-p-web-agent");
+  b.t.advance_clock(std::chrono::seconds(2));
+  win().draw();
+  EXPECT_NE(scene_text(win()).find(no_spaces("Moves to claude:home after this turn")), std::string::npos);
   win().simulate_click("pane-footer-seat-p-web-agent");
   b.settle();
   win().draw();
@@ -260,6 +266,7 @@ TEST_F(ViewTest, APendingSwitchShowsItsDotLeadsTheSeatMenuAndIsCancelledWithoutA
   b.settle();
   win().draw();
   hub().control("DELETE", "/__fixture/requests");
+  EXPECT_EQ(scene_text(win(), "menu-item-seat-switch-now.label"), "Switchnow") << "not cut beside its explanation";
   win().simulate_click("menu-item-seat-switch-now");
   ASSERT_EQ(b.asked.size(), 1u);
   EXPECT_EQ(b.asked[0].title, "Switch to claude:home now?");
@@ -275,10 +282,16 @@ TEST_F(ViewTest, ABusyAgentIsAskedBeforeItMovesAndItsAccountReadsRestartingUntil
   b.act([](Workbench& me, gui::Window&, gui::Context<Workbench>& cx) {
     me.apply_space_data(std::nullopt, {listed_as("c-login", api::AgentActivity::Blocked)}, {}, {}, cx);
   });
+  win().simulate_mouse_move({gui::px(2), gui::px(2)});
   win().draw();
+  win().simulate_hover("pane-footer-seat-p-web-agent");
+  b.t.advance_clock(std::chrono::seconds(2));
+  win().draw();
+  EXPECT_NE(scene_text(win()).find(no_spaces("Switch account")), std::string::npos);
   win().simulate_click("pane-footer-seat-p-web-agent");
   b.settle();
   win().draw();
+  EXPECT_EQ(scene_text(win()).find(no_spaces("Switch account")), std::string::npos) << "the tooltip gives way to the menu";
   // The other tool's seat is listed but cannot be chosen; the current one is checked.
   auto menu = kit::open_menu_of("workbench-popup", b.t.app());
   ASSERT_TRUE(menu);
