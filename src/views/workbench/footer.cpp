@@ -289,7 +289,7 @@ std::optional<gui::AnyElement> usage_footer(Workbench& me, const api::PaneSummar
   }
   const double now = static_cast<double>(agent_status::wall_clock_ms()) / 1000.0;
   auto details = context_details(c, now);
-  details.tool = tool;
+  details.tool = c.tool;  // the card names the tool only as the hub reports it
   if (!me.popup_open())
     content.tooltip([details](gui::Window&, gui::App& a) {
       return gui::AnyView(a.new_entity<ContextHint>([&](gui::Context<ContextHint>&) { return ContextHint{details}; }));
