@@ -143,13 +143,18 @@ void add_read_routes(Routes& r) {
   });
   add(r, "GET", "/api/conversations/{id}/context", [](C& c, const Call& k) {
     auto a = c.agents.find(k.param("id"));
-    if (a == c.agents.end()) return pass();
+    if (a == c.agents.end()) {
+      auto x = c.m.contexts.find(k.param("id"));
+      return x == c.m.contexts.end() ? pass() : Out::of(x->second);
+    }
     const json* conv = c.m.conversation(k.param("id"));
-    return Out::of({{"conversationId", k.param("id")},
-                    {"tool", a->second.tool},
-                    {"seat", conv ? conv->value("seat", "default") : "default"},
-                    {"context", {{"usedPercent", 3}, {"usedTokens", 6000}, {"windowSize", 200000}}},
-                    {"limits", {{"fiveHour", nullptr}, {"weekly", nullptr}}}});
+    json out = {{"conversationId", k.param("id")},
+                {"tool", a->second.tool},
+                {"seat", conv ? conv->value("seat", "default") : "default"},
+                {"context", {{"usedPercent", 3}, {"usedTokens", 6000}, {"windowSize", 200000}}},
+                {"limits", {{"fiveHour", nullptr}, {"weekly", nullptr}}}};
+    if (conv && conv->contains("pendingSeat")) out["pendingSeat"] = (*conv)["pendingSeat"];
+    return Out::of(out);
   });
   add(r, "GET", "/api/conversations/{id}/pages", [](C& c, const Call& k) {
     return c.agents.count(k.param("id")) ? Out::of(json::array()) : pass();

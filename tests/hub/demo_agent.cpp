@@ -333,12 +333,33 @@ void add_agent_routes(Routes& r) {
     return Out::none({"conversations", "tabs", "spaces"});
   });
   // Another seat (account), now or after the turn: the conversation names it; model and effort
-  // have no record of their own here.
+  // have no record of their own here. A busy agent asked to move after its turn keeps the seat
+  // pending (its turns never end here): its context names it until it moves now or is cancelled.
   const Handler seat = [](C& c, const Call& k) {
     Out o;
     json* conv = conversation(c, k, o);
     if (!conv) return o;
-    if (k.body.contains("seat") && k.body["seat"].is_string()) (*conv)["seat"] = k.body["seat"];
+    if (!k.body.contains("seat") || !k.body["seat"].is_string()) return Out::none({"conversations", "context"});
+    const json s = k.body["seat"];
+    const std::string activity = conv->value("activity", "idle");
+    const bool later = text_of(k.body, "when") == "after-turn" && (activity == "working" || activity == "blocked");
+    auto ctx = c.m.contexts.find(k.param("id"));
+    if (later) {
+      (*conv)["pendingSeat"] = s;
+      if (ctx != c.m.contexts.end()) ctx->second["pendingSeat"] = s;
+    } else {
+      (*conv)["seat"] = s;
+      conv->erase("pendingSeat");
+      if (ctx != c.m.contexts.end()) {
+        ctx->second["seat"] = s;
+        ctx->second.erase("pendingSeat");
+        ctx->second.erase("account");
+        for (const auto& a : c.m.seats)
+          if (a.value("seat", "") == s.get<std::string>())
+            ctx->second["account"] = {{"email", a.value("email", json())}, {"name", a.value("name", json())},
+                                      {"organization", a.value("organization", json())}};
+      }
+    }
     return Out::none({"conversations", "context"});
   };
   add(r, "POST", "/api/conversations/{id}/chat/agent", seat);
@@ -433,8 +454,11 @@ void add_agent_routes(Routes& r) {
   });
   add(r, "DELETE", "/api/conversations/{id}/seat/pending", [](C& c, const Call& k) {
     Out o;
-    if (!conversation(c, k, o)) return o;
-    return Out::none({"conversations"});
+    json* conv = conversation(c, k, o);
+    if (!conv) return o;
+    conv->erase("pendingSeat");
+    if (auto ctx = c.m.contexts.find(k.param("id")); ctx != c.m.contexts.end()) ctx->second.erase("pendingSeat");
+    return Out::none({"conversations", "context"});
   });
   add(r, "POST", "/api/agents/{id}/resume", [](C& c, const Call& k) {
     // An agent is found by its conversation or its agent session.

@@ -81,6 +81,8 @@ struct Model {
   json conversations = json::array();
   json archived = json::array();
   std::map<std::string, json> chats;  // chat histories the demo keeps (its own agents)
+  std::map<std::string, json> contexts;  // the data's agent contexts, by conversation
+  json seats = json::array();
   json terminals = json::array();
   json shell_agents = json::array();
   json inbox = json::array();

@@ -451,6 +451,12 @@ void load(Model& m, const DataSource& data) {
   m.pulls[""] = array_or_empty(data.get("/api/pull-requests"));
   m.conversations = array_or_empty(data.get("/api/conversations"));
   m.archived = array_or_empty(data.get("/api/conversations?archived=1"));
+  for (const auto* list : {&m.conversations, &m.archived})
+    for (const auto& conv : *list) {
+      const std::string id = conv.value("id", "");
+      if (auto x = data.get("/api/conversations/" + percent_encode(id) + "/context"); x && x->is_object()) m.contexts[id] = *x;
+    }
+  m.seats = array_or_empty(data.get("/api/seats"));
   m.terminals = array_or_empty(data.get("/api/terminals"));
   m.shell_agents = array_or_empty(data.get("/api/shell-agents"));
   m.inbox = array_or_empty(data.get("/api/inbox"));

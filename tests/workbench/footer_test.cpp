@@ -224,6 +224,175 @@ TEST_F(ViewTest, TheAccountElementOpensTheSeatMenuAndSwitchesAtOnceWhenIdle) {
   EXPECT_EQ(sent(), std::vector<std::string>{"POST /api/conversations/c-login/seat {\"seat\":\"claude:home\",\"when\":\"now\"}"});
 }
 
+api::ConversationSummary listed_as(const std::string& id, api::AgentActivity activity) {
+  api::ConversationSummary c;
+  c.id = id;
+  c.space_id = "s-web";
+  c.activity = activity;
+  return c;
+}
+
+TEST_F(ViewTest, APendingSwitchShowsItsDotLeadsTheSeatMenuAndIsCancelledWithoutAQuestion) {
+  Bench::route("GET", "/api/conversations/c-login/context",
+               R"("body":{"conversationId":"c-login","tool":"claude","seat":"claude:work","account":{"email":"dev@example.com"},
+                  "pendingSeat":"claude:home","limits":{}})",
+               100);
+  b.open_web("t-web-2");
+  b.act([](Workbench& me, gui::Window&, gui::Context<Workbench>& cx) {
+    me.apply_space_data(std::nullopt, {listed_as("c-login", api::AgentActivity::Working)}, {}, {}, cx);
+  });
+  win().draw();
+  EXPECT_TRUE(shown("pane-footer-pending-p-web-agent"));
+  win().simulate_mouse_move({gui::px(2), gui::px(2)});
+  win().draw();
+  win().simulate_hover("pane-footer-seat-p-web-agent");
+  b.t.advance_clock(std::chrono::seconds(2));
+  win().draw();
+  EXPECT_NE(scene_text(win()).find(no_spaces("Moves to claude:home after this turn")), std::string::npos);
+  win().simulate_click("pane-footer-seat-p-web-agent");
+  b.settle();
+  win().draw();
+  EXPECT_EQ(menu_labels(b.t.app()), (std::vector<std::string>{"Moves to claude:home after this turn", "Switch now", "Cancel the switch", "-",
+                                                               "Claude Code", "dev@example.com", "claude:home", "-", "Codex", "Personal"}));
+  hub().control("DELETE", "/__fixture/requests");
+  win().simulate_click("menu-item-seat-cancel");
+  EXPECT_EQ(sent(), std::vector<std::string>{"DELETE /api/conversations/c-login/seat/pending"});
+  EXPECT_TRUE(b.asked.empty());
+
+  // "Switch now" of the pending seat asks first while the agent works, then sends "now".
+  b.t.advance_clock(std::chrono::seconds(1));  // past the click that chose the entry
+  win().draw();
+  win().simulate_click("pane-footer-seat-p-web-agent");
+  b.settle();
+  win().draw();
+  hub().control("DELETE", "/__fixture/requests");
+  EXPECT_EQ(scene_text(win(), "menu-item-seat-switch-now.label"), "Switchnow") << "not cut beside its explanation";
+  win().simulate_click("menu-item-seat-switch-now");
+  ASSERT_EQ(b.asked.size(), 1u);
+  EXPECT_EQ(b.asked[0].title, "Switch to claude:home now?");
+  EXPECT_EQ(b.asked[0].confirm_label, "Switch now");
+  EXPECT_TRUE(sent().empty()) << "nothing before the answer";
+  b.confirm();
+  EXPECT_EQ(sent(), std::vector<std::string>{"POST /api/conversations/c-login/seat {\"seat\":\"claude:home\",\"when\":\"now\"}"});
+}
+
+TEST_F(ViewTest, ABusyAgentIsAskedBeforeItMovesAndItsAccountReadsRestartingUntilTheHubAnswers) {
+  Bench::route("POST", "/api/conversations/c-login/seat", R"("delayMs":200,"status":409,"body":{"error":"Seat busy"})");
+  b.open_web("t-web-2");
+  b.act([](Workbench& me, gui::Window&, gui::Context<Workbench>& cx) {
+    me.apply_space_data(std::nullopt, {listed_as("c-login", api::AgentActivity::Blocked)}, {}, {}, cx);
+  });
+  win().simulate_mouse_move({gui::px(2), gui::px(2)});
+  win().draw();
+  win().simulate_hover("pane-footer-seat-p-web-agent");
+  b.t.advance_clock(std::chrono::seconds(2));
+  win().draw();
+  EXPECT_NE(scene_text(win()).find(no_spaces("Switch account")), std::string::npos);
+  win().simulate_click("pane-footer-seat-p-web-agent");
+  b.settle();
+  win().draw();
+  EXPECT_EQ(scene_text(win()).find(no_spaces("Switch account")), std::string::npos) << "the tooltip gives way to the menu";
+  // The other tool's seat is listed but cannot be chosen; the current one is checked.
+  auto menu = kit::open_menu_of("workbench-popup", b.t.app());
+  ASSERT_TRUE(menu);
+  for (const auto& i : menu->read(b.t.app()).items()) {
+    if (i.label.str() == std::string_view("Personal")) {
+      EXPECT_TRUE(i.disabled);
+    }
+    if (i.label.str() == std::string_view("dev@example.com")) {
+      EXPECT_TRUE(i.checked && !i.disabled);
+    }
+  }
+  win().simulate_click("menu-item-seat-claude:home");
+  ASSERT_EQ(b.asked.size(), 1u);
+  EXPECT_EQ(b.asked[0].title, "Switch to claude:home?");
+  EXPECT_EQ(b.asked[0].message.substr(0, 29), "The agent is waiting for you.");
+  EXPECT_EQ(b.asked[0].confirm_label, "Switch after this turn");
+  hub().control("DELETE", "/__fixture/requests");
+  b.confirm();
+  win().draw();
+  EXPECT_EQ(scene_text(win(), "pane-footer-seat-p-web-agent").rfind("Restarting", 0), 0u);
+  // While the switch is in flight the element fetches nothing.
+  win().simulate_click("pane-footer-seat-p-web-agent");
+  b.settle();
+  for (const auto& r : Bench::requests("GET")) EXPECT_NE(r.path, "/api/seats");
+  EXPECT_FALSE(b.model().popup_open());
+  EXPECT_EQ(Bench::writes(), (std::vector<Seen>{{"POST", "/api/conversations/c-login/seat", R"({"seat":"claude:home","when":"after-turn"})", 409}}));
+  EXPECT_EQ(b.notices().back(), "Account not switched: Seat busy");
+  win().draw();
+  EXPECT_EQ(scene_text(win(), "pane-footer-seat-p-web-agent"), "dev@example.com");
+}
+
+TEST_F(ViewTest, AFailedSeatListIsANoticeAndNoMenu) {
+  Bench::route("GET", "/api/seats", R"("status":409,"body":{"error":"Seats are loading"})");
+  b.open_web("t-web-2");
+  win().draw();
+  win().simulate_click("pane-footer-seat-p-web-agent");
+  b.settle();
+  EXPECT_FALSE(b.model().popup_open());
+  EXPECT_EQ(b.notices(), std::vector<std::string>{"Could not list the seats: Seats are loading"});
+}
+
+TEST_F(ViewTest, OnlyAClaudeAgentNotLaunchedDirectlyCanSwitchItsAccount) {
+  struct Case {
+    const char* tool;
+    const char* launcher;
+    bool switchable;
+  };
+  for (const Case& c : {Case{"claude", "corvex", true}, Case{"", "", true}, Case{"codex", "", false}, Case{"claude", "direct", false}}) {
+    hub().reset();
+    std::string launcher = *c.launcher ? std::string(R"("agentLauncher":")") + c.launcher + "\"," : "";
+    Bench::route("GET", "/api/conversations/c-login/context",
+                 std::string(R"("body":{"conversationId":"c-login","tool":")") + c.tool + R"(","seat":"s:1",)" + launcher + R"("limits":{}})", 100);
+    Bench b2;
+    b2.open_web("t-web-2");
+    b2.w->draw();
+    ASSERT_TRUE(b2.w->bounds_of("pane-footer-seat-p-web-agent")) << c.tool << c.launcher;
+    hub().control("DELETE", "/__fixture/requests");
+    b2.w->simulate_click("pane-footer-seat-p-web-agent");
+    b2.settle();
+    bool fetched = false;
+    for (const auto& r : Bench::requests("GET")) fetched = fetched || r.path == "/api/seats";
+    EXPECT_EQ(fetched, c.switchable) << c.tool << " " << c.launcher;
+  }
+}
+
+TEST_F(ViewTest, MetersWarnByTheirUnroundedShareAndPlaceholdersStandInUntilTheContextComes) {
+  Bench::route("GET", "/api/conversations/c-login/context",
+               R"("body":{"conversationId":"c-login","tool":"claude","seat":"claude:work",
+                  "context":{"usedPercent":74.6},"limits":{"fiveHour":{"usedPercent":75},"weekly":{"usedPercent":90}}})",
+               100);
+  b.open_web("t-web-2");
+  win().draw();
+  const auto& pal = theme::palette();
+  const gui::Hsla amber = gui::hsla(47.75f / 360.0f, 1.0f, 0.4706f, 1.0f);
+  struct Case {
+    const char* id;
+    const char* text;
+    gui::Hsla colour;
+  };
+  for (const Case& c : {Case{"usage-context-p-web-agent", "ctx75%", pal.fg}, Case{"usage-five-hour-p-web-agent", "5h75%", amber},
+                        Case{"usage-weekly-p-web-agent", "7d90%", pal.danger}}) {
+    EXPECT_EQ(scene_text(win(), c.id), c.text);
+    const auto b2 = bounds(c.id);
+    // The value sits after its label: look at the right half, before the meter.
+    const gui::Bounds<gui::Pixels> value{{b2.origin.x + b2.size.width * 0.4f, b2.origin.y}, {b2.size.width * 0.3f, b2.size.height}};
+    const auto colour = views_test::text_color_of(win().scene(), value);
+    ASSERT_TRUE(colour) << c.id;
+    EXPECT_TRUE(views_test::same_color(*colour, c.colour)) << c.id;
+  }
+
+  // Before any context: grey bars, fitted to the width, and the pill where the account will be.
+  Bench::route("GET", "/api/conversations/c-login/context", R"("status":404,"body":{})", 100);
+  Bench b2;
+  b2.open_web("t-web-2");
+  b2.w->draw();
+  for (const char* id : {"usage-placeholder-0", "usage-placeholder-1", "usage-placeholder-2", "usage-placeholder-3",
+                         "usage-placeholder-account"})
+    EXPECT_TRUE(b2.w->bounds_of(id)) << id;
+  EXPECT_FALSE(b2.w->bounds_of("pane-footer-seat-p-web-agent"));
+}
+
 TEST(UsageChips, LaunchRows) {
   using agent_usage::LaunchRow;
   const auto r = agent_usage::launch_rows(context_of(
@@ -232,8 +401,11 @@ TEST(UsageChips, LaunchRows) {
   EXPECT_EQ(r.optimizations, (std::vector<LaunchRow>{{"Memory", "On"}, {"RTK", "On \u00b7 0.9"}, {"Caveman", "Ultracave"}, {"Prefer corvex", "\u2014"}}));
   EXPECT_EQ(r.account, (std::vector<LaunchRow>{{"Seat", "claude:work"}, {"Name", "Work"}, {"History on", ""}}));
   EXPECT_EQ(r.tokens.size(), 3u);
-  // A seat without a colon never gets a "Seat" row.
+  // A seat without a colon never gets a "Seat" row; a record without optimizations, no group.
   EXPECT_TRUE(agent_usage::launch_rows(context_of(R"({"conversationId":"c","tool":"claude","seat":"work","limits":{}})")).empty());
+  // A null record: the hub cannot tell for this launch, so each row reads a dash.
+  EXPECT_EQ(agent_usage::launch_rows(context_of(R"({"conversationId":"c","seat":"work","optimizations":null,"limits":{}})")).optimizations,
+            (std::vector<LaunchRow>{{"Memory", "\u2014"}, {"RTK", "\u2014"}, {"Caveman", "\u2014"}, {"Prefer corvex", "\u2014"}}));
 }
 
 TEST(UsageChips, DetailRowsOfTheContextHint) {

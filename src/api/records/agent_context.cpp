@@ -10,6 +10,26 @@ namespace api {
 
 // Every field of these records may be left out, in the object form and where the array form ends.
 
+namespace {
+
+// A null "optimizations" is kept apart from a missing one.
+bool read_optimizations(json::Input& in, std::optional<std::optional<LaunchOptimizations>>& out) {
+  switch (in.option()) {
+    case json::Input::Step::End: out.emplace(); return true;
+    case json::Input::Step::Fail: return false;
+    case json::Input::Step::Item: break;
+  }
+  out.emplace(LaunchOptimizations{});
+  return json::Codec<LaunchOptimizations>::read(in, **out);
+}
+
+void write_optimizations(json::Writer& w, const std::optional<std::optional<LaunchOptimizations>>& v) {
+  if (v && *v) json::Codec<LaunchOptimizations>::write(w, **v);
+  else w.null();
+}
+
+}  // namespace
+
 JSON_TYPE(Account) {
   static const auto r = json::Record<Account>("Account")
                             .optional_default("email", &Account::email)
@@ -82,7 +102,9 @@ JSON_TYPE(AgentContext) {
                             .optional_default("historySeat", &AgentContext::history_seat)
                             .optional_default("pendingSeat", &AgentContext::pending_seat)
                             .optional_default("options", &AgentContext::options)
-                            .optional_default("optimizations", &AgentContext::optimizations);
+                            .custom("optimizations", &AgentContext::optimizations, json::Presence::OptionalDefault,
+                                    &read_optimizations, &write_optimizations)
+                            .omit_if([](const AgentContext& c) { return !c.optimizations.has_value(); });
   return r;
 }
 

@@ -118,7 +118,9 @@ struct AgentContext {
   std::optional<std::string> history_seat;
   std::optional<std::string> pending_seat;
   std::optional<LaunchChoice> options;
-  std::optional<LaunchOptimizations> optimizations;
+  // Three states: the hub left the key out (none), sent null (a launch it cannot tell about), or
+  // the record.
+  std::optional<std::optional<LaunchOptimizations>> optimizations;
 
   static corvex::Result<AgentContext> from_json(std::string_view text);
 

@@ -141,10 +141,12 @@ UsageDetails detail_rows(const api::AgentContext& c, const std::function<std::op
 
 LaunchRows launch_rows(const api::AgentContext& c) {
   LaunchRows r;
-  // The record tells a launch without optimizations from one the hub does not report: both give
-  // no rows here.
-  if (c.optimizations) {
-    const auto& o = *c.optimizations;
+  // A hub that does not report optimizations gives no rows; one that cannot tell for this launch
+  // (null) gives the rows with a dash.
+  if (c.optimizations && !*c.optimizations) {
+    for (const char* label : {"Memory", "RTK", "Caveman", "Prefer corvex"}) r.optimizations.push_back({label, "\u2014"});
+  } else if (c.optimizations) {
+    const auto& o = **c.optimizations;
     r.optimizations.push_back({"Memory", o.memory ? "On" : "Off"});
     r.optimizations.push_back({"RTK", o.rtk ? "On \u00b7 " + *o.rtk : "Off"});
     r.optimizations.push_back({"Caveman", o.caveman == "caveman" ? "Caveman" : o.caveman == "ultracave" ? "Ultracave" : "Off"});

@@ -289,10 +289,11 @@ std::optional<gui::AnyElement> usage_footer(Workbench& me, const api::PaneSummar
   }
   const double now = static_cast<double>(agent_status::wall_clock_ms()) / 1000.0;
   auto details = context_details(c, now);
-  details.tool = tool;
-  content.tooltip([details](gui::Window&, gui::App& a) {
-    return gui::AnyView(a.new_entity<ContextHint>([&](gui::Context<ContextHint>&) { return ContextHint{details}; }));
-  });
+  details.tool = c.tool;  // the card names the tool only as the hub reports it
+  if (!me.popup_open())
+    content.tooltip([details](gui::Window&, gui::App& a) {
+      return gui::AnyView(a.new_entity<ContextHint>([&](gui::Context<ContextHint>&) { return ContextHint{details}; }));
+    });
   root.child(std::move(content));
 
   if (buttons.compact || buttons.fresh) {
@@ -337,8 +338,10 @@ std::optional<gui::AnyElement> usage_footer(Workbench& me, const api::PaneSummar
     if (switchable) {
       seat.cursor_pointer()
           .hover([h = pal.hover, f = pal.fg](gui::StyleRefinement& s) { s.bg(h).text_color(f); })
-          .tooltip_text(c.pending_seat ? "Moves to " + *c.pending_seat + " after this turn" : std::string("Switch account"))
           .child(icon(cx.app(), "chevron-down", 12, pal.fg_subtle));
+      // Hover cards give way to the workbench's menus, the seat menu this element opens among them.
+      if (!me.popup_open())
+        seat.tooltip_text(c.pending_seat ? "Moves to " + *c.pending_seat + " after this turn" : std::string("Switch account"));
       auto cells = me.footer_element_bounds();
       const std::string pane_id = pane.id;
       seat.child(gui::AnyElement(gui::probe([cells, pane_id](gui::Bounds<gui::Pixels> b, gui::Window&, gui::App&) { (*cells)[pane_id] = b; })
@@ -352,18 +355,21 @@ std::optional<gui::AnyElement> usage_footer(Workbench& me, const api::PaneSummar
     }
     auto group = gui::div().ml(gui::auto_length()).flex().flex_none().items_center().gap(zoomed(2));
     auto rows = agent_usage::launch_rows(c);
-    if (!rows.empty())
-      group.child(gui::div()
+    if (!rows.empty()) {
+      auto info = gui::div()
                       .id("pane-footer-info-" + pane.id)
                       .size(zoomed(20))
                       .flex()
                       .items_center()
                       .justify_center()
                       .rounded(zoomed(4))
-                      .tooltip([rows](gui::Window&, gui::App& a) {
-                        return gui::AnyView(a.new_entity<LaunchHint>([&](gui::Context<LaunchHint>&) { return LaunchHint{rows}; }));
-                      })
-                      .child(icon(cx.app(), "info", 12, pal.fg_faint)));
+                      .child(icon(cx.app(), "info", 12, pal.fg_faint));
+      if (!me.popup_open())
+        info.tooltip([rows](gui::Window&, gui::App& a) {
+          return gui::AnyView(a.new_entity<LaunchHint>([&](gui::Context<LaunchHint>&) { return LaunchHint{rows}; }));
+        });
+      group.child(std::move(info));
+    }
     root.child(std::move(group.child(std::move(seat))));
   }
   return gui::AnyElement(std::move(root));
@@ -477,7 +483,8 @@ void Workbench::build_seat_menu(const std::string& conversation, gui::Point<gui:
   }
   if (groups.empty()) items.push_back(kit::MenuItem::action("seat-none", "No seats", {}).with_disabled());
   kit::MenuOptions o;
-  o.min_width = o.max_width = zoomed(260);
+  // 260 wide, yet wider (to the kit's limit) rather than cut "Switch now" beside its explanation.
+  o.min_width = zoomed(260);
   place_popup(kit::PopupMenu::make(cx.app(), std::move(items), o), at, w, cx);
 }
 
