@@ -237,7 +237,22 @@ gui::AnyElement AgentsKanban::render(gui::Window& w, gui::Context<AgentsKanban>&
   content.flex().flex_col().flex_none().min_w(gui::relative(1.0f)).child(std::move(heads));
   const auto [lo, hi] = built_span(*this, w);
   const std::size_t lane_count = lanes ? lane_cards.size() : 1;
+  // Lanes far from view stand as one spacer for each run of them. A lane's top is where the one
+  // above it ends, as far as their heights are known, else where it was drawn last.
+  float run = 0, end_above = -1;
+  auto spacer = [&] {
+    if (run > 0) content.child(gui::div().flex_none().h(px(run)));
+    run = 0;
+  };
   for (std::size_t l = 0; l < lane_count; ++l) {
+    BoardGeometry::Lane* placed = l < geometry->lanes.size() ? &geometry->lanes[l] : nullptr;
+    if (placed && end_above >= 0) placed->top = end_above;
+    end_above = placed && placed->top >= 0 && placed->height >= 0 ? placed->top + placed->height : -1;
+    if (lanes && end_above >= 0 && (end_above < lo || placed->top > hi)) {
+      run += placed->height;
+      continue;
+    }
+    spacer();
     const LaneKey lane = lanes ? lane_cards[l].lane : LaneKey{};
     auto row = gui::div();
     row.id(gui::SharedString("kanban-lane-" + lane.text())).child(
@@ -246,12 +261,6 @@ gui::AnyElement AgentsKanban::render(gui::Window& w, gui::Context<AgentsKanban>&
           g->lanes[l].top = b.top().value + scroll.offset().y.value;
           g->lanes[l].height = b.size.height.value;
         }).absolute().inset(px(0)));
-    // A lane far from view is a spacer of its last height.
-    const BoardGeometry::Lane* placed = l < geometry->lanes.size() ? &geometry->lanes[l] : nullptr;
-    if (lanes && placed && placed->height >= 0 && (placed->top + placed->height < lo || placed->top > hi)) {
-      content.child(row.flex_none().h(px(placed->height)));
-      continue;
-    }
     row.flex().flex_col().flex_none().pl(rems(0.75f)).pr(rems(0.75f)).pb(rems(0.75f));
     if (lane.kind != LaneKey::Kind::All)
       row.child(gui::div().flex().items_center().px_(rems(0.5f)).h(zpx(32)).text_size(zpx(12)).font_weight(gui::FontWeight::Medium)
@@ -262,6 +271,7 @@ gui::AnyElement AgentsKanban::render(gui::Window& w, gui::Context<AgentsKanban>&
     row.child(std::move(bodies));
     content.child(std::move(row));
   }
+  spacer();
 
   return gui::AnyElement(
       gui::div().id("kanban").key_context("Kanban").track_focus(focus).size_full().min_h(px(0)).flex().flex_col()
