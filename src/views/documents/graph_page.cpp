@@ -366,7 +366,8 @@ Vec to_world(const graph_camera::View& view, Vec screen) {
   return {(screen.x - view.screen_origin.x) / view.scale + view.world_centre.x, (screen.y - view.screen_origin.y) / view.scale + view.world_centre.y};
 }
 
-// The items the cells of `span` list, and `extra`, in layout order; every one of `all` without cells.
+// The items the cells of `span` list, and `extra` (in order), in layout order; every one of `all`
+// without cells.
 std::vector<std::uint32_t> gather(const graph::Picture::Cells& c, const graph::CellSpan& span, const std::vector<std::uint32_t>& start,
                                   const std::vector<std::uint32_t>& items, const std::vector<std::uint32_t>& extra, std::size_t all) {
   std::vector<std::uint32_t> out;
@@ -380,8 +381,11 @@ std::vector<std::uint32_t> gather(const graph::Picture::Cells& c, const graph::C
       const std::size_t cell = y * c.cols + x;
       out.insert(out.end(), items.begin() + start[cell], items.begin() + start[cell + 1]);
     }
-  out.insert(out.end(), extra.begin(), extra.end());
+  // Only the few of the cells are sorted: `extra` may be long and is in order already.
   std::sort(out.begin(), out.end());
+  const auto cut = static_cast<std::ptrdiff_t>(out.size());
+  out.insert(out.end(), extra.begin(), extra.end());
+  std::inplace_merge(out.begin(), out.begin() + cut, out.end());
   return out;
 }
 
