@@ -110,6 +110,122 @@ void UniformList::paint(Bounds<Pixels> bounds, Window& w, App& cx) {
 
 // ---- list of varying heights
 
+void RowHeights::rebuild() {
+  const std::size_t n = h_.size();
+  tree_.assign(n + 1, {});
+  total_ = 0;
+  measured_ = 0;
+  for (std::size_t i = 1; i <= n; ++i) {
+    if (const auto& h = h_[i - 1]) {
+      tree_[i].sum += h->value;
+      tree_[i].count += 1;
+      total_ += h->value;
+      ++measured_;
+    }
+    const std::size_t parent = i + (i & (~i + 1));
+    if (parent <= n) {
+      tree_[parent].sum += tree_[i].sum;
+      tree_[parent].count += tree_[i].count;
+    }
+  }
+}
+
+void RowHeights::set(std::size_t i, value_type h) {
+  auto& old = h_[i];
+  if (old == h) return;
+  const double dh = (h ? h->value : 0.0) - (old ? old->value : 0.0);
+  const std::ptrdiff_t dn = std::ptrdiff_t(h.has_value()) - std::ptrdiff_t(old.has_value());
+  old = h;
+  total_ += dh;
+  measured_ = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(measured_) + dn);
+  for (std::size_t k = i + 1; k < tree_.size(); k += k & (~k + 1)) {
+    tree_[k].sum += dh;
+    tree_[k].count = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(tree_[k].count) + dn);
+  }
+}
+
+void RowHeights::assign(std::size_t n, value_type h) {
+  h_.assign(n, h);
+  rebuild();
+}
+
+void RowHeights::replace(std::size_t from, std::size_t to, std::size_t count) {
+  to = std::min(to, h_.size());
+  from = std::min(from, to);
+  const std::size_t moved = h_.size() - to;
+  if (from < h_.size() / 2) {
+    h_.erase(h_.begin() + static_cast<std::ptrdiff_t>(from), h_.begin() + static_cast<std::ptrdiff_t>(to));
+    h_.insert(h_.begin() + static_cast<std::ptrdiff_t>(from), count, std::nullopt);
+    rebuild();
+    return;
+  }
+  // Near the end (a streamed reply, rows appended): the rows before `from` keep their nodes, and
+  // only the rest is laid again.
+  std::vector<value_type> tail(h_.begin() + static_cast<std::ptrdiff_t>(to), h_.end());
+  for (std::size_t i = from; i < h_.size(); ++i)
+    if (h_[i]) total_ -= h_[i]->value, --measured_;
+  h_.resize(from);
+  tree_.resize(from + 1);
+  for (std::size_t i = 0; i < count + moved; ++i) {
+    const value_type h = i < count ? std::nullopt : tail[i - count];
+    h_.push_back(h);
+    // Node k covers rows (k - lowbit(k), k]: this row and the nodes below it within that span.
+    const std::size_t k = h_.size(), low = k - (k & (~k + 1));
+    Node n;
+    if (h) n.sum = h->value, n.count = 1, total_ += h->value, ++measured_;
+    for (std::size_t j = k - 1; j > low; j -= j & (~j + 1)) {
+      n.sum += tree_[j].sum;
+      n.count += tree_[j].count;
+    }
+    tree_.push_back(n);
+  }
+}
+
+std::pair<Pixels, std::size_t> RowHeights::measured_above(std::size_t ix) const {
+  double sum = 0;
+  std::size_t count = 0;
+  for (std::size_t k = std::min(ix, h_.size()); k > 0; k -= k & (~k + 1)) {
+    sum += tree_[k].sum;
+    count += tree_[k].count;
+  }
+  return {Pixels(static_cast<float>(sum)), count};
+}
+
+namespace {
+std::size_t top_bit(std::size_t n) {
+  std::size_t b = 1;
+  while (b <= n / 2) b <<= 1;
+  return n ? b : 0;
+}
+}  // namespace
+
+std::optional<std::size_t> RowHeights::first_measured() const {
+  if (measured_ == 0) return std::nullopt;
+  // The longest prefix with nothing measured ends right before the first measured row.
+  std::size_t pos = 0;
+  for (std::size_t step = top_bit(h_.size()); step; step >>= 1)
+    if (pos + step <= h_.size() && tree_[pos + step].count == 0) pos += step;
+  return pos;
+}
+
+std::optional<std::pair<std::size_t, Pixels>> RowHeights::row_at(Pixels y, Pixels estimate) const {
+  // The longest prefix of rows that ends at or above `y`; the row after it holds `y`.
+  const double v = y.value, e = estimate.value;
+  std::size_t pos = 0;
+  double above = 0;
+  for (std::size_t step = top_bit(h_.size()); step; step >>= 1) {
+    if (pos + step > h_.size()) continue;
+    const Node& n = tree_[pos + step];
+    const double span = n.sum + e * static_cast<double>(step - n.count);
+    if (above + span <= v) {
+      pos += step;
+      above += span;
+    }
+  }
+  if (pos >= h_.size()) return std::nullopt;
+  return std::pair{pos, Pixels(static_cast<float>(v - above))};
+}
+
 ListState::ListState(std::size_t count, RenderItem render, Pixels overdraw) : s_(std::make_shared<State>()) {
   s_->render = std::move(render);
   s_->heights.assign(count, std::nullopt);
@@ -120,8 +236,7 @@ void ListState::splice(std::size_t from, std::size_t to, std::size_t count) {
   auto& h = s_->heights;
   to = std::min(to, h.size());
   from = std::min(from, to);
-  h.erase(h.begin() + static_cast<std::ptrdiff_t>(from), h.begin() + static_cast<std::ptrdiff_t>(to));
-  h.insert(h.begin() + static_cast<std::ptrdiff_t>(from), count, std::nullopt);
+  h.replace(from, to, count);
   auto& top = s_->top;
   if (top.item_ix >= to) top.item_ix = top.item_ix - (to - from) + count;
   else if (top.item_ix >= from) top = {from, px(0)};
@@ -136,12 +251,8 @@ void ListState::reset(std::size_t count) {
 void ListState::scroll_by(Pixels delta) {
   auto& st = *s_;
   if (st.heights.empty()) return;
-  Pixels estimate = px(20);
-  for (auto& h : st.heights)
-    if (h) {
-      estimate = *h;
-      break;
-    }
+  const auto first = st.heights.first_measured();
+  const Pixels estimate = first ? *st.heights[*first] : px(20);
   Pixels off = st.top.offset_in_item + delta;
   std::size_t ix = st.top.item_ix;
   while (off < px(0) && ix > 0) {

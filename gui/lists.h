@@ -4,7 +4,9 @@
 //   gui::uniform_list("issues", rows.size(), [this](std::size_t from, std::size_t to, gui::Window&, gui::App&) {
 //     std::vector<gui::AnyElement> v; for (auto i = from; i < to; ++i) v.push_back(row(i)); return v;
 //   }).track_scroll(handle).h_full();
+#include <cstddef>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -63,6 +65,88 @@ class UniformList : public Element, public Styled<UniformList> {
 // own keeps it); one notch of the wheel moves `wheel_scroll_lines` lines of default text.
 UniformList uniform_list(SharedString id, std::size_t count, RenderRange render);
 
+// The measured heights of a list's rows, with running totals kept as rows are measured, so that
+// the height above a row and the row at an offset cost O(log n) however many rows there are: a
+// scrollbar over 50,000 rows need not walk them every frame. Rows not yet measured count as an
+// estimate the caller gives. Reads like a vector of optional heights; a write goes through `set`
+// or the element proxy, which keeps the totals.
+class RowHeights {
+ public:
+  using value_type = std::optional<Pixels>;
+
+  class Ref {
+   public:
+    Ref(RowHeights* h, std::size_t i) : h_(h), i_(i) {}
+    const Ref& operator=(const value_type& v) const { h_->set(i_, v); return *this; }
+    const Ref& operator=(const Ref& o) const { return *this = o.get(); }
+    const value_type& get() const { return h_->h_[i_]; }
+    operator const value_type&() const { return get(); }
+    explicit operator bool() const { return get().has_value(); }
+    bool has_value() const { return get().has_value(); }
+    const Pixels& operator*() const { return *get(); }
+    const Pixels* operator->() const { return &*get(); }
+    Pixels value_or(Pixels d) const { return get().value_or(d); }
+
+   private:
+    RowHeights* h_;
+    std::size_t i_;
+  };
+  // Walks the rows handing out proxies (`std::fill` over them keeps the totals).
+  class Iterator {
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = RowHeights::value_type;
+    using difference_type = std::ptrdiff_t;
+    using pointer = void;
+    using reference = Ref;
+    Iterator() = default;
+    Iterator(RowHeights* h, std::size_t i) : h_(h), i_(i) {}
+    Ref operator*() const { return {h_, i_}; }
+    Iterator& operator++() { ++i_; return *this; }
+    Iterator operator++(int) { Iterator t = *this; ++i_; return t; }
+    bool operator==(const Iterator& o) const { return i_ == o.i_; }
+
+   private:
+    RowHeights* h_ = nullptr;
+    std::size_t i_ = 0;
+  };
+
+  std::size_t size() const { return h_.size(); }
+  bool empty() const { return h_.empty(); }
+  const value_type& operator[](std::size_t i) const { return h_[i]; }
+  Ref operator[](std::size_t i) { return {this, i}; }
+  std::vector<value_type>::const_iterator begin() const { return h_.cbegin(); }
+  std::vector<value_type>::const_iterator end() const { return h_.cend(); }
+  Iterator begin() { return {this, 0}; }
+  Iterator end() { return {this, h_.size()}; }
+
+  void set(std::size_t i, value_type h);
+  void assign(std::size_t n, value_type h);
+  // Replaces rows [from, to) with `count` unmeasured ones.
+  void replace(std::size_t from, std::size_t to, std::size_t count);
+
+  std::size_t measured() const { return measured_; }
+  Pixels measured_total() const { return Pixels(static_cast<float>(total_)); }
+  // Of rows [0, ix): the sum of the measured heights and how many were measured.
+  std::pair<Pixels, std::size_t> measured_above(std::size_t ix) const;
+  // The first measured row, if any.
+  std::optional<std::size_t> first_measured() const;
+  // The row that offset `y` from the top falls in, and `y` less the rows above it, with the rows
+  // not measured at `estimate`; none past the last row.
+  std::optional<std::pair<std::size_t, Pixels>> row_at(Pixels y, Pixels estimate) const;
+
+ private:
+  struct Node {
+    double sum = 0;  // exact for float heights at any practical size
+    std::size_t count = 0;
+  };
+  void rebuild();
+  std::vector<value_type> h_;
+  std::vector<Node> tree_;  // a Fenwick tree over the rows, 1-based
+  double total_ = 0;
+  std::size_t measured_ = 0;
+};
+
 // The state of a list of rows of varying height: the scroll position as a top row and an offset
 // into it, the heights measured so far, and the rows drawn last.
 class ListState {
@@ -91,7 +175,7 @@ class ListState {
 
   struct State {
     RenderItem render;
-    std::vector<std::optional<Pixels>> heights;
+    RowHeights heights;
     ScrollTop top;
     Pixels overdraw;
     std::vector<std::pair<std::size_t, Bounds<Pixels>>> drawn;

@@ -40,27 +40,10 @@ ScrollModel scroll_model(gui::UniformListScrollHandle h, std::size_t count) {
 }
 
 namespace {
-// Rows not yet measured count as the average of those that were. One pass over the heights gives
-// the whole height and the height above row `upto`.
-struct Estimate {
-  Pixels average, total, above;
-};
-Estimate estimate(const gui::ListState& s, std::size_t upto) {
-  const auto& heights = s.s_->heights;
-  Pixels known, known_above;
-  std::size_t n = 0, n_above = 0;
-  upto = std::min(upto, heights.size());
-  for (std::size_t i = 0; i < heights.size(); ++i)
-    if (heights[i]) {
-      known += *heights[i];
-      ++n;
-      if (i < upto) {
-        known_above += *heights[i];
-        ++n_above;
-      }
-    }
-  const Pixels avg = n ? known / float(n) : px(20);
-  return {avg, known + avg * float(heights.size() - n), known_above + avg * float(upto - n_above)};
+// Rows not yet measured count as the average of those that were; the list keeps the totals, so
+// none of this walks the rows.
+Pixels average(const gui::RowHeights& h) {
+  return h.measured() ? h.measured_total() / float(h.measured()) : px(20);
 }
 }  // namespace
 
@@ -68,28 +51,27 @@ ScrollModel scroll_model(gui::ListState s) {
   ScrollModel m;
   // The list's viewport is the span of the rows it drew last.
   auto viewport = [s] {
-    auto drawn = s.drawn_items();
+    const auto& drawn = s.s_->drawn;
     if (drawn.empty()) return px(0);
     Pixels top = drawn.front().second.top(), bottom = drawn.back().second.bottom();
     return bottom - top;
   };
   m.viewport = viewport;
   m.viewport_is_track = true;
-  m.content = [s] { return estimate(s, 0).total; };
-  m.offset = [s] { return estimate(s, s.scroll_top().item_ix).above + s.scroll_top().offset_in_item; };
-  // One walk down the rows: a thumb dragged over a list of many thousand rows stays cheap.
+  m.content = [s] {
+    const auto& h = s.s_->heights;
+    return h.measured_total() + average(h) * float(h.size() - h.measured());
+  };
+  m.offset = [s] {
+    const auto& h = s.s_->heights;
+    const auto top = s.scroll_top();
+    const std::size_t upto = std::min(top.item_ix, h.size());
+    const auto [known, n] = h.measured_above(upto);
+    return known + average(h) * float(upto - n) + top.offset_in_item;
+  };
   m.set_offset = [s](Pixels v) mutable {
-    const auto& heights = s.s_->heights;
-    const Pixels avg = estimate(s, 0).average;
-    Pixels y;
-    for (std::size_t i = 0; i < heights.size(); ++i) {
-      Pixels h = heights[i].value_or(avg);
-      if (y + h > v) {
-        s.scroll_to({i, v - y});
-        return;
-      }
-      y += h;
-    }
+    const auto& h = s.s_->heights;
+    if (auto at = h.row_at(v, average(h))) s.scroll_to({at->first, at->second});
   };
   return m;
 }

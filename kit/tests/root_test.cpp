@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
+
 #include "gui/test_platform.h"
 #include "kit/controls.h"
 #include "kit/popover.h"
@@ -361,6 +364,71 @@ TEST(Scrollbars, ListStateModelEstimatesUnmeasuredRows) {
   EXPECT_EQ(mm.offset(), px(45));
   mm.set_offset(px(1000));  // past the end: stays where it was
   EXPECT_EQ(mixed.scroll_top(), (gui::ListState::ScrollTop{2, px(15)}));
+}
+
+// The list keeps running totals of its heights; after every kind of change the bar's figures
+// match a walk over the rows, and a position maps to the row a walk finds.
+TEST(Scrollbars, ListStateModelTotalsFollowEveryChange) {
+  gui::ListState list(40, [](std::size_t, gui::Window&, gui::App&) { return gui::AnyElement(gui::div()); });
+  auto m = kit::scroll_model(list);
+  auto& heights = list.s_->heights;
+  struct Walk {
+    float average = 20, content = 0;
+  };
+  auto walk = [&] {
+    float known = 0;
+    std::size_t n = 0;
+    for (const auto& h : std::as_const(heights))
+      if (h) known += h->value, ++n;
+    Walk w;
+    if (n) w.average = known / float(n);
+    for (const auto& h : std::as_const(heights)) w.content += h ? h->value : w.average;
+    return w;
+  };
+  auto check = [&](const char* step) {
+    SCOPED_TRACE(step);
+    const Walk w = walk();
+    EXPECT_FLOAT_EQ(m.content().value, w.content);
+    // Every row's top, and a point inside it, map to that row; the offset reads them back.
+    float y = 0;
+    for (std::size_t i = 0; i < heights.size(); ++i) {
+      const float h = heights[i].value_or(px(w.average)).value;
+      if (h > 1) {
+        m.set_offset(px(y + 1));
+        EXPECT_EQ(list.scroll_top().item_ix, i);
+        EXPECT_NEAR(list.scroll_top().offset_in_item.value, 1, 1e-3);
+        EXPECT_NEAR(m.offset().value, y + 1, 1e-3);
+      }
+      y += h;
+    }
+  };
+  check("none measured");
+  for (std::size_t i = 0; i < 40; i += 3) heights[i] = px(10 + float(i));
+  check("some measured");
+  heights[3] = px(80);
+  heights[6] = std::nullopt;
+  heights.set(9, px(0.5f));
+  check("heights changed, one forgotten");
+  list.splice(5, 12, 3);
+  check("rows replaced");
+  list.splice(0, 0, 4);
+  check("rows inserted at the top");
+  list.splice(30, 100, 0);
+  check("rows removed at the end");
+  std::fill(heights.begin(), heights.end(), px(25));
+  check("all measured");
+  heights[24] = px(40);
+  list.splice(20, 21, 3);
+  check("rows replaced near the end");
+  std::fill(heights.begin(), heights.end(), std::nullopt);
+  check("all forgotten");
+  list.reset(7);
+  heights[2] = px(33);
+  check("reset");
+  // The wheel counts rows not yet measured at the first measured height.
+  list.scroll_to({0, px(0)});
+  list.scroll_by(px(70));
+  EXPECT_EQ(list.scroll_top(), (gui::ListState::ScrollTop{2, px(4)}));
 }
 
 }  // namespace

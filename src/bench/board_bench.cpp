@@ -1,9 +1,19 @@
 // The agents board's model, rebuilt whole on every change of its records: 2000 issues (every
-// tenth worked on by an agent) and 200 agents in 20 spaces; then what the render asks of it with
-// swimlanes on (the lanes, and each lane's cards of each column).
+// tenth worked on by an agent) and 200 agents in 20 spaces; then the swimlanes of it (the lanes,
+// and each lane's cards of each column, in one pass); and the board's frame, without
+// and with lanes. Each at that size and at ten times it (scale:1 and scale:10, see growth.h): a
+// rebuild may grow with the records, a frame should not grow with the cards out of view.
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
+#include <optional>
+
+#include "bench/growth.h"
+#include "gui/test_platform.h"
+#include "kit/kit.h"
+#include "remote/connection.h"
 #include "state/board/agent_board.h"
+#include "views/board/agents_kanban.h"
 
 namespace {
 
@@ -13,24 +23,24 @@ struct Board {
   std::vector<api::IssueEntry> issues;
 };
 
-Board make_board() {
+Board make_board(int scale = 1) {
   Board b;
-  for (int s = 0; s < 20; ++s) {
+  for (int s = 0; s < 20 * scale; ++s) {
     api::SpaceSummary space;
     space.id = "s-" + std::to_string(s);
     space.name = "space " + std::to_string(s);
     b.spaces.push_back(std::move(space));
   }
-  for (int a = 0; a < 200; ++a) {
+  for (int a = 0; a < 200 * scale; ++a) {
     api::ConversationSummary c;
     c.id = "c-" + std::to_string(a);
-    c.space_id = "s-" + std::to_string(a % 20);
+    c.space_id = "s-" + std::to_string(a % (20 * scale));
     c.activity = static_cast<api::AgentActivity>(a % 3);
     c.terminal_open = a % 7 != 0;
     c.last_activity_at = 1000 * a;
     b.conversations.push_back(std::move(c));
   }
-  for (int i = 0; i < 2000; ++i) {
+  for (int i = 0; i < 2000 * scale; ++i) {
     api::IssueEntry e;
     e.id = "i-" + std::to_string(i);
     e.status = static_cast<api::IssueStatus>(i % 6);
@@ -38,15 +48,16 @@ Board make_board() {
     e.position = i;
     e.completed_at = i;
     if (i % 10 == 0) e.links.push_back(api::IssueConversationLink{"c-" + std::to_string(i / 10)});
-    else if (i % 3 == 0) e.links.push_back(api::IssueSpaceLink{"s-" + std::to_string(i % 20)});
+    else if (i % 3 == 0) e.links.push_back(api::IssueSpaceLink{"s-" + std::to_string(i % (20 * scale))});
     b.issues.push_back(std::move(e));
   }
   return b;
 }
 
 void BM_BoardRebuild(benchmark::State& st) {
-  const Board b = make_board();
+  const Board b = make_board(growth::scale(st));
   agent_order::AgentOrderMemory memory;
+  growth::Measure m(st, "rebuild", growth::scale(st));
   for (auto _ : st) {
     auto entries = agent_board::agent_entries(b.conversations, {}, b.spaces);
     auto items = agent_board::order_items(entries);
@@ -57,23 +68,84 @@ void BM_BoardRebuild(benchmark::State& st) {
     auto columns = agent_board::columns(b.issues, agents);
     benchmark::DoNotOptimize(agent_board::card_columns(columns));
   }
+  m.done();
 }
-BENCHMARK(BM_BoardRebuild)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BoardRebuild)->Apply(growth::scaled)->Unit(benchmark::kMicrosecond);
 
 void BM_BoardLanes(benchmark::State& st) {
-  const Board b = make_board();
+  const Board b = make_board(growth::scale(st));
   auto entries = agent_board::agent_entries(b.conversations, {}, b.spaces);
   std::vector<agent_board::BoardAgent> agents;
   for (const auto& e : entries) agents.push_back(e.agent);
   const auto columns = agent_board::columns(b.issues, agents);
+  growth::Measure m(st, "lanes", growth::scale(st));
   for (auto _ : st) {
     std::size_t n = 0;
-    for (const auto& lane : agent_board::lane_keys(columns, b.issues, agents))
-      for (const auto& c : columns) n += agent_board::cards_in_lane(c.cards, lane, b.issues, agents).size();
+    for (const auto& lane : agent_board::lane_cards(columns, b.issues, agents))
+      for (const auto& c : lane.cards) n += c.size();
     benchmark::DoNotOptimize(n);
   }
+  m.done();
 }
-BENCHMARK(BM_BoardLanes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BoardLanes)->Apply(growth::scaled)->Unit(benchmark::kMicrosecond);
+
+api::ApiClient nowhere() {
+  corvex::remote::Host h;
+  h.id = "bench";
+  h.name = "Bench";
+  h.urls = {"http://127.0.0.1:9"};
+  return api::ApiClient(corvex::remote::Connection::create(h));
+}
+
+// The board in a window wide enough for its six columns, its records handed over and drawn.
+struct Page {
+  gui::TestApp t;
+  std::filesystem::path prefs = std::filesystem::temp_directory_path() / "corvex_board_bench.agents-view.json";
+  std::optional<gui::Entity<board::AgentsKanban>> board;
+  std::optional<gui::TestWindow> w;
+
+  Page(int scale, bool lanes) {
+    std::filesystem::remove(prefs);
+    kit::init(t.app());
+    board = board::AgentsKanban::make(t.app(), nowhere(), prefs);
+    gui::WindowOptions options;
+    options.bounds = gui::Bounds<gui::Pixels>{{}, {gui::px(1720), gui::px(900)}};
+    auto e = *board;
+    w.emplace(t.open_window([e](gui::Window&, gui::App&) { return gui::AnyView(e); }, options));
+    Board b = make_board(scale);
+    board::BoardRecords r;
+    r.spaces = std::move(b.spaces);
+    r.conversations = std::move(b.conversations);
+    r.issues = std::move(b.issues);
+    board->update(t.app(), [&](board::AgentsKanban& k, gui::Context<board::AgentsKanban>& cx) {
+      k.set_records(std::move(r), cx);
+      if (lanes != k.lanes) k.toggle_lanes(cx);
+    });
+    t.run_until_parked();
+    w->draw();
+  }
+  ~Page() {
+    t.run_until_parked();
+    std::filesystem::remove(prefs);
+  }
+};
+
+// The whole board redrawn, one lane and one per space.
+void BM_BoardFrame(benchmark::State& st) {
+  const bool lanes = st.range(0) != 0;
+  Page p(growth::scale(st, 1), lanes);
+  gui::Window& win = p.w->window();
+  growth::Measure m(st, lanes ? "frame-lanes" : "frame", growth::scale(st, 1));
+  for (auto _ : st) {
+    win.refresh();
+    win.draw();
+    benchmark::DoNotOptimize(win.scene().size());
+  }
+  m.done();
+  st.counters["quads"] = static_cast<double>(win.scene().quads().size());
+
+}
+BENCHMARK(BM_BoardFrame)->ArgNames({"lanes", "scale"})->ArgsProduct({{0, 1}, {1, 10}})->Apply(growth::iterations)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -22,6 +22,9 @@ BENCHES = [
     ("corvex_sidebar_frame_bench", ""),
     ("corvex_sidebar_tree_bench", ""),
     ("corvex_file_view_bench", ""),
+    ("corvex_graph_bench", "Frame"),
+    ("corvex_markdown_bench", "BM_ScrollFrame"),
+    ("corvex_board_bench", ""),
 ]
 
 
@@ -36,13 +39,17 @@ def ms(run):
 
 
 def instructions(binary, name, iterations):
-    base = re.sub(r"/manual_time$", "", name)
+    base = re.sub(r"/iterations:\d+", "", re.sub(r"/manual_time$", "", name))
     env = dict(os.environ, CX_BENCH_ITERATIONS=str(iterations))
     cmd = ["valgrind", "--tool=callgrind", "--collect-atstart=no", "--callgrind-out-file=/dev/null", binary,
            "--benchmark_filter=^" + re.escape(base) + "/iterations:"]
     err = subprocess.run(cmd, capture_output=True, text=True, env=env).stderr
     m = re.search(r"Collected : (\d+)", err)
     return int(m.group(1)) / iterations if m else None
+
+
+def label(path, name):
+    return re.sub(r"^corvex_|_bench$", "", os.path.basename(path)) + " " + re.sub(r"/iterations:\d+", "", name)
 
 
 def main():
@@ -69,11 +76,11 @@ def main():
             for row, ir in zip(rows, pool.map(lambda r: instructions(r[0], r[1], a.iterations), rows)):
                 row[4] = ir
     print(f"load average {load}; yardstick BM_FullWindowFrame {yard_ms:.3f} ms")
-    print(f"{'benchmark':58} {'ms':>8} {'ratio':>6} {'x yard':>7} {'Mi/iter':>8}")
-    for _, name, t, ratio, ir in rows:
+    print(f"{'benchmark':64} {'ms':>8} {'ratio':>6} {'x yard':>7} {'Mi/iter':>8}")
+    for path, name, t, ratio, ir in rows:
         rs = f"{ratio:.2f}" if ratio is not None else ""
         irs = f"{ir / 1e6:.1f}" if ir else ""
-        print(f"{name:58} {t:8.3f} {rs:>6} {t / yard_ms:7.2f} {irs:>8}")
+        print(f"{label(path, name):64} {t:8.3f} {rs:>6} {t / yard_ms:7.2f} {irs:>8}")
     return 0
 
 

@@ -184,6 +184,46 @@ TEST_F(BoardTest, CardsStandInTheirColumnsUnderCountedHeaders) {
   EXPECT_TRUE(agents_view::read(state::KeyedFile(prefs())).idle_open);
 }
 
+// A column of hundreds of cards builds those near the view; the rest keep their place, so the
+// scroll reaches the last card and comes back to the first where it was.
+TEST_F(BoardTest, ALongColumnBuildsTheCardsNearTheViewAndScrollsThroughAll) {
+  board::BoardRecords r;
+  r.spaces = {space("s-web", "web")};
+  r.issues.emplace();
+  for (int i = 0; i < 300; ++i) {
+    r.issues->push_back(issue("i-" + std::to_string(i), api::IssueStatus::Backlog));
+    r.issues->back().position = i;
+  }
+  hand(r);
+  f->redraw();
+  auto built = [&] {
+    std::size_t n = 0;
+    for (int i = 0; i < 300; ++i) n += shows("kanban-card-issue:i-" + std::to_string(i));
+    return n;
+  };
+  ASSERT_TRUE(shows("kanban-card-issue:i-0"));
+  const float first_y = f->bounds("kanban-card-issue:i-0").origin.y.value;
+  EXPECT_FALSE(shows("kanban-card-issue:i-299"));
+  EXPECT_LT(built(), 100u);
+
+  auto scroll = [&](float lines) {
+    for (int i = 0; i < 3; ++i) {
+      f->w->simulate_scroll("kanban-scroll", gui::ScrollDelta::of_lines(0, lines));
+      f->redraw();
+    }
+  };
+  scroll(-100000);
+  ASSERT_TRUE(shows("kanban-card-issue:i-299"));
+  EXPECT_TRUE(f->bounds("kanban-scroll").contains(f->bounds("kanban-card-issue:i-299").center()));
+  EXPECT_LT(f->bounds("kanban-card-issue:i-298").origin.y, f->bounds("kanban-card-issue:i-299").origin.y);
+  EXPECT_FALSE(shows("kanban-card-issue:i-0"));
+  EXPECT_LT(built(), 100u);
+
+  scroll(100000);
+  ASSERT_TRUE(shows("kanban-card-issue:i-0"));
+  EXPECT_FLOAT_EQ(f->bounds("kanban-card-issue:i-0").origin.y.value, first_y);
+}
+
 TEST_F(BoardTest, AnEmptyWorkspaceShowsOnlyTheEmptyState) {
   board::BoardRecords r;
   r.spaces = {space("s-web", "web")};

@@ -230,6 +230,52 @@ TEST_F(GraphPageTest, AFolderClickZoomsInOnItAndTheWheelZoomsAtThePointer) {
   EXPECT_NEAR(p.read_page().camera()->view->scale / scale, std::exp2(0.2f), 1e-4);
 }
 
+// Close up, most nodes lie off the canvas: the pointer still finds every node in view, in any
+// part of the canvas (the page looks nodes up by where they lie).
+TEST_F(GraphPageTest, CloseUpThePointerFindsEveryNodeInView) {
+  std::vector<std::string> nodes, edges;
+  for (int i = 0; i < 150; ++i) {
+    nodes.push_back(node("d" + std::to_string(i), "document", 2));
+    if (i) edges.push_back(edge("d" + std::to_string(i - 1), "d" + std::to_string(i)));
+  }
+  serve(nodes, edges);
+  Page p;
+  for (int i = 0; i < 8; ++i) p.window->simulate_scroll("graph", gui::ScrollDelta::of_lines(0, 1));
+  p.settle();
+  const auto canvas = p.window->bounds_of("graph");
+  ASSERT_TRUE(canvas);
+  const auto& pic = *p.read_page().picture();
+  const float scale = p.read_page().camera()->view->scale;
+  // The node a walk over every node finds under `at`: the first whose circle holds it.
+  auto walk = [&](gui::Point<gui::Pixels> at) -> std::optional<std::string> {
+    for (std::size_t i = 0; i < pic.nodes.size(); ++i) {
+      const auto c = p.screen_of(pic.nodes[i].id);
+      const float r = pic.radii[i] * scale + 3, dx = c.x.value - at.x.value, dy = c.y.value - at.y.value;
+      if (dx * dx + dy * dy <= r * r) return pic.nodes[i].id;
+    }
+    return std::nullopt;
+  };
+  std::size_t in_view = 0, off_view = 0;
+  for (const auto& n : pic.nodes) {
+    const auto at = p.screen_of(n.id);
+    // Clear of the legend in the top left corner.
+    const bool inside = canvas->contains(at) && (at.x > canvas->left() + gui::px(200) || at.y > canvas->top() + gui::px(200));
+    if (!inside) {
+      off_view += !canvas->contains(at);
+      continue;
+    }
+    ++in_view;
+    p.window->simulate_mouse_move(at);
+    EXPECT_EQ(p.read_page().hovered(), walk(at)) << n.id;
+    // And beside it, where a neighbouring cell's node may reach.
+    const gui::Point<gui::Pixels> beside{at.x + gui::px(pic.radii[&n - pic.nodes.data()] * scale + 1), at.y};
+    p.window->simulate_mouse_move(beside);
+    EXPECT_EQ(p.read_page().hovered(), walk(beside)) << n.id;
+  }
+  EXPECT_GT(in_view, 3u);
+  EXPECT_GT(off_view, in_view);
+}
+
 TEST_F(GraphPageTest, AnUnchangedReloadKeepsTheLayoutAndANewDocumentMovesAlone) {
   serve({node("d1", "document"), node("d2", "document")}, {edge("d1", "d2")});
   Page p;

@@ -52,9 +52,11 @@ struct MarkdownView {
   bool raw = true;
   bool list = false;
   forge_text::LinkHandler on_link;
+  std::shared_ptr<const std::string> shared;  // a list of this text, when set
   gui::AnyElement render(gui::Window& w, gui::Context<MarkdownView>& cx) {
-    auto body = list ? forge_text::render_markdown_list(w, cx.app(), "md", text, raw, on_link)
-                     : forge_text::render_markdown(w, cx.app(), "md", text, raw, on_link);
+    auto body = shared ? forge_text::render_markdown_list(w, cx.app(), "md", shared, raw, on_link)
+                : list ? forge_text::render_markdown_list(w, cx.app(), "md", text, raw, on_link)
+                       : forge_text::render_markdown(w, cx.app(), "md", text, raw, on_link);
     return gui::div().size_full().child(std::move(body));
   }
 };
@@ -430,6 +432,39 @@ TEST_F(MarkdownRender, LongTextsShowTheirFirstScreenBeforeTheWholeIsParsed) {
 }  // namespace
 
 namespace {
+
+// A shared text drawn again stays as it was; another text object renders anew, and a huge forge
+// text still takes its conversion when it is done.
+TEST_F(MarkdownRender, ASharedTextRendersOnceAndANewOneAnew) {
+  auto row = [](Rendered& r) {
+    auto b = r.window->bounds_of("md-r0");
+    return b ? views_test::without_spaces(views_test::text_in(r.window->scene(), *b)) : std::string();
+  };
+  auto hand = [](Rendered& r, std::string text, bool raw) {
+    r.view.update(r.app.app(), [&](MarkdownView& v, gui::Context<MarkdownView>& cx) {
+      v.shared = std::make_shared<const std::string>(std::move(text));
+      v.raw = raw;
+      cx.notify();
+    });
+    r.window->draw();
+  };
+  MarkdownView v("", true, true);
+  v.shared = std::make_shared<const std::string>("Alpha\n\nBeta\n");
+  Rendered r(v);
+  EXPECT_EQ(row(r), "Alpha");
+  r.window->draw();
+  EXPECT_EQ(row(r), "Alpha");
+  hand(r, "Gamma\n\nDelta\n", true);
+  EXPECT_EQ(row(r), "Gamma");
+
+  std::string body = "<p>first words</p>\n\n";
+  while (body.size() < (80u << 10)) body += "<p>filler words for a long body</p>\n\n";
+  hand(r, body, false);
+  EXPECT_NE(row(r).find("<p>"), std::string::npos);  // shown as it is until converted
+  r.app.run_until_parked();
+  r.window->draw();
+  EXPECT_EQ(row(r), "firstwords");
+}
 
 TEST_F(MarkdownRender, HugeForgeTextsAreConvertedInTheBackground) {
   std::string body;

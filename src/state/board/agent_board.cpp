@@ -268,13 +268,31 @@ std::vector<BoardCard> cards_in_lane(const std::vector<BoardCard>& cards, const 
 std::vector<LaneKey> lane_keys(const std::vector<BoardColumn>& columns, const std::vector<api::IssueEntry>& issues,
                                const std::vector<BoardAgent>& agents) {
   std::vector<LaneKey> out;
-  for (const BoardColumn& c : columns)
-    for (const auto* list : {&c.cards, &c.idle})
-      for (const BoardCard& k : *list) {
-        LaneKey lane = lane_key(k, issues, agents);
-        if (std::find(out.begin(), out.end(), lane) == out.end()) out.push_back(std::move(lane));
+  for (auto& l : lane_cards(columns, issues, agents)) out.push_back(std::move(l.lane));
+  return out;
+}
+
+std::vector<LaneCards> lane_cards(const std::vector<BoardColumn>& columns, const std::vector<api::IssueEntry>& issues,
+                                  const std::vector<BoardAgent>& agents) {
+  std::vector<LaneCards> out;
+  std::unordered_map<std::string, std::size_t> at;  // kind and space id to the lane's place
+  for (std::size_t c = 0; c < columns.size(); ++c)
+    for (const bool idle : {false, true}) {
+      const auto& list = idle ? columns[c].idle : columns[c].cards;
+      for (std::size_t i = 0; i < list.size(); ++i) {
+        LaneKey lane = lane_key(list[i], issues, agents);
+        std::string key = std::to_string(static_cast<int>(lane.kind)) + ":" + lane.space_id;
+        auto [it, fresh] = at.emplace(std::move(key), out.size());
+        if (fresh) {
+          out.push_back({std::move(lane), {}, {}});
+          out.back().cards.resize(columns.size());
+          out.back().idle.resize(columns.size());
+        }
+        LaneCards& l = out[it->second];
+        (idle ? l.idle : l.cards)[c].push_back(i);
       }
-  std::stable_partition(out.begin(), out.end(), [](const LaneKey& l) { return l.kind == LaneKey::Kind::Space; });
+    }
+  std::stable_partition(out.begin(), out.end(), [](const LaneCards& l) { return l.lane.kind == LaneKey::Kind::Space; });
   return out;
 }
 

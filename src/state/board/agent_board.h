@@ -109,6 +109,15 @@ std::vector<BoardCard> cards_in_lane(const std::vector<BoardCard>& cards, const 
 // it (columns left to right, cards top to bottom), every space before "No space".
 std::vector<LaneKey> lane_keys(const std::vector<BoardColumn>& columns, const std::vector<api::IssueEntry>& issues,
                                const std::vector<BoardAgent>& agents);
+// Each lane (in `lane_keys` order) with its cards per column, as positions in the column's main
+// and idle lists: one pass over the cards, where asking `cards_in_lane` of every lane walks them
+// once per lane.
+struct LaneCards {
+  LaneKey lane;
+  std::vector<std::vector<std::size_t>> cards, idle;  // per column
+};
+std::vector<LaneCards> lane_cards(const std::vector<BoardColumn>& columns, const std::vector<api::IssueEntry>& issues,
+                                  const std::vector<BoardAgent>& agents);
 
 enum class Direction { Up = 0, Down = 1, Left = 2, Right = 3 };
 std::optional<std::string> next_card(const std::vector<BoardColumn>& columns, const std::optional<std::string>& selected, Direction d);

@@ -105,6 +105,10 @@ void AgentsKanban::rebuild(gui::Context<AgentsKanban>& cx) {
   for (const auto& s : records.shell_agents)
     if (spaces.count(s.space_id)) shells.push_back(s);
 
+  conversation_at.clear();
+  shell_at.clear();
+  for (std::size_t i = 0; i < records.conversations.size(); ++i) conversation_at.emplace(records.conversations[i].id, i);
+  for (std::size_t i = 0; i < records.shell_agents.size(); ++i) shell_at.emplace(records.shell_agents[i].pane_id, i);
   auto entries = agent_board::agent_entries(conversations, shells, records.spaces);
   auto items = agent_board::order_items(entries);
   auto rows = agent_order::order(items, order_memory, false);
@@ -122,9 +126,13 @@ void AgentsKanban::rebuild(gui::Context<AgentsKanban>& cx) {
   static const std::vector<api::IssueEntry> kNone;
   columns = agent_board::columns(records.issues ? *records.issues : kNone, agents);
   if (!records.issues) {
+    lane_cards.clear();
+    geometry->forget_positions();
     cx.notify();
     return;
   }
+  lane_cards = agent_board::lane_cards(columns, *records.issues, agents);
+  geometry->forget_positions();
   auto keys = agent_board::motion_keys(card_columns, columns, changes, agents);
   card_columns = agent_board::card_columns(columns);
   bool needs_you = false;
@@ -282,10 +290,38 @@ bool AgentsKanban::on_key_down(const gui::Keystroke& key, gui::Context<AgentsKan
   return true;
 }
 
+// ---- geometry of the cards drawn
+
+BoardGeometry::Column& BoardGeometry::column(std::size_t lane, std::size_t column) {
+  if (lanes.size() <= lane) lanes.resize(lane + 1);
+  auto& l = lanes[lane];
+  if (l.columns.size() <= column) l.columns.resize(column + 1);
+  return l.columns[column];
+}
+
+void BoardGeometry::record(std::size_t lane, std::size_t column, std::size_t card, const std::string& id, float height) {
+  auto [it, fresh] = by_id.try_emplace(id, height);
+  if (fresh) {
+    measured_sum += height;
+    ++measured;
+  } else {
+    measured_sum += height - it->second;
+    it->second = height;
+  }
+  Column& c = this->column(lane, column);
+  if (card < c.heights.size()) c.heights[card] = height;
+}
+
+void BoardGeometry::forget_positions() {
+  for (auto& l : lanes)
+    for (auto& c : l.columns) c.filled = false;
+}
+
 // ---- preferences
 
 void AgentsKanban::toggle_lanes(gui::Context<AgentsKanban>& cx) {
   lanes = !lanes;
+  geometry->forget_positions();
   agents_view::set_flag(cx.app(), prefs_path, agents_view::Flag::Lanes, lanes);
   cx.notify();
 }

@@ -8,8 +8,10 @@
 //   board.update(app, [&](AgentsKanban& b, auto& c) { b.set_records(std::move(records), c); });
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "api/client.h"
@@ -49,6 +51,32 @@ struct DropTarget {
   std::size_t index = 0;
   std::size_t column = 0;
   bool operator==(const DropTarget&) const = default;
+};
+
+// Cards far from view are not built: the board keeps each card's height as last drawn and each
+// column's and lane's place, builds the cards near the visible part of its scroll and stands one
+// spacer of their height for each run of the others.
+struct BoardGeometry {
+  struct Column {
+    float top = -1;  // window y of the body, unscrolled; below zero: not drawn yet
+    std::vector<float> heights;  // per card; below zero: not drawn yet
+    bool filled = false;  // heights taken over from `by_id` after a rebuild
+  };
+  struct Lane {
+    float top = -1, height = -1;
+    std::vector<Column> columns;
+  };
+  std::vector<Lane> lanes;  // by lane position (one lane without swimlanes)
+  std::unordered_map<std::string, float> by_id;  // every card's last drawn height
+  double measured_sum = 0;
+  std::size_t measured = 0;
+
+  Column& column(std::size_t lane, std::size_t column);
+  void record(std::size_t lane, std::size_t column, std::size_t card, const std::string& id, float height);
+  // A card not drawn yet counts as the average of those that were.
+  float estimate(float fallback) const { return measured ? static_cast<float>(measured_sum / double(measured)) : fallback; }
+  // After a rebuild the positions of cards change: heights are taken over by id at the next draw.
+  void forget_positions();
 };
 
 // The value an issue card's drag carries, and the ghost under the pointer.
@@ -104,6 +132,9 @@ class AgentsKanban {
   agent_order::AgentOrderMemory order_memory;
   std::vector<std::pair<std::string, agent_order::AgentBucket>> agent_states;
   std::optional<std::map<std::string, std::size_t>> card_columns;
+  std::vector<agent_board::LaneCards> lane_cards;  // the swimlanes, by rebuild
+  // Agent id to its record in `records` (conversations, then shell agents), by rebuild.
+  std::unordered_map<std::string, std::size_t> conversation_at, shell_at;
 
   // View state.
   std::optional<std::string> selected;
@@ -115,6 +146,8 @@ class AgentsKanban {
   row_motion::RowMotion motion;
   gui::Task<void> motion_task;
   std::uint32_t loads = 0;  // creation loads applied (tests)
+  gui::ScrollHandle scroll;
+  std::shared_ptr<BoardGeometry> geometry = std::make_shared<BoardGeometry>();
 
  private:
   void load_host_settings(gui::Context<AgentsKanban>& cx);
@@ -123,7 +156,8 @@ class AgentsKanban {
 
 // The pieces of the render, one file each.
 gui::AnyElement column_header(const AgentsKanban& page, std::size_t column);
-gui::AnyElement column_body(const AgentsKanban& page, std::size_t column, const LaneKey& lane, gui::Window& w,
+// `lane_ix`: the lane's place in `lane_cards` (with swimlanes) and in the geometry.
+gui::AnyElement column_body(const AgentsKanban& page, std::size_t column, const LaneKey& lane, std::size_t lane_ix, gui::Window& w,
                             gui::Context<AgentsKanban>& cx);
 gui::AnyElement board_card(const AgentsKanban& page, const BoardCard& card, bool gap_above, gui::Window& w,
                            gui::Context<AgentsKanban>& cx);

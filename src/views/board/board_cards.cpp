@@ -28,15 +28,19 @@ auto on(gui::Context<AgentsKanban>& cx, F f) {
 
 const api::ConversationSummary* conversation_of(const AgentsKanban& page, std::size_t agent) {
   if (agent >= page.agents.size()) return nullptr;
-  for (const auto& c : page.records.conversations)
-    if (c.id == page.agents[agent].id) return &c;
+  const auto& all = page.records.conversations;
+  if (auto it = page.conversation_at.find(page.agents[agent].id); it != page.conversation_at.end() && it->second < all.size() &&
+      all[it->second].id == page.agents[agent].id)
+    return &all[it->second];
   return nullptr;
 }
 
 const api::ShellAgent* shell_of(const AgentsKanban& page, std::size_t agent) {
   if (agent >= page.agents.size()) return nullptr;
-  for (const auto& s : page.records.shell_agents)
-    if (s.pane_id == page.agents[agent].id) return &s;
+  const auto& all = page.records.shell_agents;
+  if (auto it = page.shell_at.find(page.agents[agent].id); it != page.shell_at.end() && it->second < all.size() &&
+      all[it->second].pane_id == page.agents[agent].id)
+    return &all[it->second];
   return nullptr;
 }
 

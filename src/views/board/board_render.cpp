@@ -80,13 +80,34 @@ gui::AnyElement column_header(const AgentsKanban& page, std::size_t column) {
   return gui::AnyElement(std::move(header));
 }
 
-gui::AnyElement column_body(const AgentsKanban& page, std::size_t column, const LaneKey& lane, gui::Window& w,
+namespace {
+
+// The part of the board's scroll worth building, in unscrolled window coordinates: what is in
+// view and one view's height above and below it (before the first layout, the window's height).
+std::pair<float, float> built_span(const AgentsKanban& page, gui::Window& w) {
+  const auto b = page.scroll.bounds();
+  const float h = b.size.height.value > 0 ? b.size.height.value : w.viewport_size().height.value;
+  const float top = b.size.height.value > 0 ? b.top().value + page.scroll.offset().y.value : 0;
+  return {top - h, top + 2 * h};
+}
+
+}  // namespace
+
+gui::AnyElement column_body(const AgentsKanban& page, std::size_t column, const LaneKey& lane, std::size_t lane_ix, gui::Window& w,
                             gui::Context<AgentsKanban>& cx) {
   const auto& p = ui::pal();
   const auto& issues = issues_of(page);
   const BoardColumn& col = page.columns[column];
-  auto cards = agent_board::cards_in_lane(col.cards, lane, issues, page.agents);
-  auto idle = column == agent_board::Working ? agent_board::cards_in_lane(col.idle, lane, issues, page.agents) : std::vector<BoardCard>{};
+  const agent_board::LaneCards* picked = lane.kind != LaneKey::Kind::All && lane_ix < page.lane_cards.size() ? &page.lane_cards[lane_ix] : nullptr;
+  const std::size_t count = picked ? picked->cards[column].size() : col.cards.size();
+  auto card_at = [&](std::size_t i) -> const BoardCard& { return picked ? col.cards[picked->cards[column][i]] : col.cards[i]; };
+  std::vector<const BoardCard*> idle;
+  if (column == agent_board::Working) {
+    if (picked)
+      for (std::size_t i : picked->idle[column]) idle.push_back(&col.idle[i]);
+    else
+      for (const BoardCard& c : col.idle) idle.push_back(&c);
+  }
 
   const bool target = page.drop_target && page.drop_target->column == column && page.drop_target->lane == lane;
   std::optional<agent_board::DropAction> action;
@@ -104,16 +125,53 @@ gui::AnyElement column_body(const AgentsKanban& page, std::size_t column, const 
                    .rounded(zpx(6)).text_size(zpx(12)).text_color(p.accent)
                    .child(gui::SharedString(seat ? "Starts an agent on " + *seat : std::string("Starts an agent"))));
   }
-  for (std::size_t i = 0; i < cards.size(); ++i) {
-    const bool gap = open && page.drop_target->index == i && page.dragging != cards[i].id;
+  // Only the cards near the view are built; each run of the others is one spacer as tall.
+  auto& geometry = *page.geometry;
+  auto& placed = geometry.column(lane_ix, column);
+  if (!placed.filled || placed.heights.size() != count) {
+    placed.heights.assign(count, -1);
+    for (std::size_t i = 0; i < count; ++i)
+      if (auto it = geometry.by_id.find(card_at(i).id); it != geometry.by_id.end()) placed.heights[i] = it->second;
+    placed.filled = true;
+  }
+  const float z = ui::zoom(), gap_y = 6 * z, estimate = geometry.estimate(72 * z);
+  const auto [lo, hi] = built_span(page, w);
+  float y = (placed.top >= 0 ? placed.top : 0) + 6 * z;
+  float skipped = 0;
+  auto spacer = [&] {
+    if (skipped > 0) body.child(gui::div().flex_none().h(px(skipped - gap_y)));
+    skipped = 0;
+  };
+  for (std::size_t i = 0; i < count; ++i) {
+    const BoardCard& card = card_at(i);
+    const float h = placed.heights[i] >= 0 ? placed.heights[i] : estimate;
+    const bool gap = open && page.drop_target->index == i && page.dragging != card.id;
+    const bool held = gap || page.dragging == card.id || page.selected == card.id;
+    const bool near = y + h >= lo && y <= hi;
+    y += h + gap_y;
+    if (!near && !held) {
+      skipped += h + gap_y;
+      continue;
+    }
+    spacer();
+    // Two probes of no height, above and below the card, measure it.
+    auto top = std::make_shared<float>(0);
     auto slot = gui::div();
-    slot.id(gui::SharedString("kanban-slot-" + cards[i].id)).flex().flex_col()
-        .child(board_card(page, cards[i], gap, w, cx))
+    slot.id(gui::SharedString("kanban-slot-" + card.id)).flex().flex_col().flex_none()
+        .child(gui::probe([top](gui::Bounds<gui::Pixels> b, gui::Window&, gui::App&) { *top = b.top().value; }).h(px(0)).flex_none())
+        .child(board_card(page, card, gap, w, cx))
+        .child(gui::probe([g = page.geometry, lane_ix, column, i, id = card.id, top](gui::Bounds<gui::Pixels> b, gui::Window&, gui::App&) {
+                 g->record(lane_ix, column, i, id, b.top().value - *top);
+               }).h(px(0)).flex_none())
         .on_drag_move<CardDrag>(on(cx, [column, lane, i](AgentsKanban& me, const gui::DragMoveEvent& e, gui::Window& win,
                                                           gui::Context<AgentsKanban>& c) { hover(me, e, column, lane, i, win, c); }));
     body.child(std::move(slot));
   }
-  if (open && page.drop_target->index >= cards.size())
+  spacer();
+  body.child(gui::probe([g = page.geometry, scroll = page.scroll, lane_ix, column](gui::Bounds<gui::Pixels> b, gui::Window&, gui::App&) {
+               g->column(lane_ix, column).top = b.top().value + scroll.offset().y.value;
+             }).absolute().inset(px(0)));
+  if (open && page.drop_target->index >= count)
     body.child(gui::div().id(gui::SharedString(std::string("kanban-end-") + agent_board::column_key(column) + "-" + lane.text()))
                    .h(zpx(32)).flex_grow(1).flex_shrink(1));
   if (column == agent_board::Done && !page.lanes && col.hidden > 0)
@@ -135,7 +193,7 @@ gui::AnyElement column_body(const AgentsKanban& page, std::size_t column, const 
                      me.toggle_idle(drawn_open, c);
                    })));
     if (drawn_open)
-      for (const BoardCard& c : idle) part.child(board_card(page, c, false, w, cx));
+      for (const BoardCard* c : idle) part.child(board_card(page, *c, false, w, cx));
     body.child(std::move(part));
   }
   body.on_drag_move<CardDrag>(on(cx, [column, lane](AgentsKanban& me, const gui::DragMoveEvent& e, gui::Window& win,
@@ -175,28 +233,50 @@ gui::AnyElement AgentsKanban::render(gui::Window& w, gui::Context<AgentsKanban>&
   heads.flex().gap(rems(0.5f)).pl(rems(0.75f)).pr(rems(0.75f)).pt(rems(0.75f)).pb(rems(0.25f));
   for (std::size_t c = 0; c < 6; ++c) heads.child(column_header(*this, c));
 
-  std::vector<LaneKey> lane_list;
-  if (lanes) lane_list = agent_board::lane_keys(columns, issues_of(*this), agents);
-  else lane_list.push_back(LaneKey{});
   auto content = gui::div();
-  content.flex().flex_col().min_w(gui::relative(1.0f)).child(std::move(heads));
-  for (const LaneKey& lane : lane_list) {
+  content.flex().flex_col().flex_none().min_w(gui::relative(1.0f)).child(std::move(heads));
+  const auto [lo, hi] = built_span(*this, w);
+  const std::size_t lane_count = lanes ? lane_cards.size() : 1;
+  // Lanes far from view stand as one spacer for each run of them. A lane's top is where the one
+  // above it ends, as far as their heights are known, else where it was drawn last.
+  float run = 0, end_above = -1;
+  auto spacer = [&] {
+    if (run > 0) content.child(gui::div().flex_none().h(px(run)));
+    run = 0;
+  };
+  for (std::size_t l = 0; l < lane_count; ++l) {
+    BoardGeometry::Lane* placed = l < geometry->lanes.size() ? &geometry->lanes[l] : nullptr;
+    if (placed && end_above >= 0) placed->top = end_above;
+    end_above = placed && placed->top >= 0 && placed->height >= 0 ? placed->top + placed->height : -1;
+    if (lanes && end_above >= 0 && (end_above < lo || placed->top > hi)) {
+      run += placed->height;
+      continue;
+    }
+    spacer();
+    const LaneKey lane = lanes ? lane_cards[l].lane : LaneKey{};
     auto row = gui::div();
-    row.id(gui::SharedString("kanban-lane-" + lane.text())).flex().flex_col().pl(rems(0.75f)).pr(rems(0.75f)).pb(rems(0.75f));
+    row.id(gui::SharedString("kanban-lane-" + lane.text())).child(
+        gui::probe([g = geometry, scroll = scroll, l](gui::Bounds<gui::Pixels> b, gui::Window&, gui::App&) {
+          if (g->lanes.size() <= l) g->lanes.resize(l + 1);
+          g->lanes[l].top = b.top().value + scroll.offset().y.value;
+          g->lanes[l].height = b.size.height.value;
+        }).absolute().inset(px(0)));
+    row.flex().flex_col().flex_none().pl(rems(0.75f)).pr(rems(0.75f)).pb(rems(0.75f));
     if (lane.kind != LaneKey::Kind::All)
       row.child(gui::div().flex().items_center().px_(rems(0.5f)).h(zpx(32)).text_size(zpx(12)).font_weight(gui::FontWeight::Medium)
                     .text_color(p.fg_subtle).child(gui::SharedString(lane_title(*this, lane))));
     auto bodies = gui::div();
-    bodies.flex().items_start().gap(rems(0.5f));
-    for (std::size_t c = 0; c < 6; ++c) bodies.child(column_body(*this, c, lane, w, cx));
+    bodies.flex().flex_none().items_start().gap(rems(0.5f));
+    for (std::size_t c = 0; c < 6; ++c) bodies.child(column_body(*this, c, lane, l, w, cx));
     row.child(std::move(bodies));
     content.child(std::move(row));
   }
+  spacer();
 
   return gui::AnyElement(
       gui::div().id("kanban").key_context("Kanban").track_focus(focus).size_full().min_h(px(0)).flex().flex_col()
           .child(std::move(header))
-          .child(gui::div().id("kanban-scroll").flex_1().flex_basis(px(0)).min_h(px(0)).overflow_scroll().child(std::move(content)))
+          .child(gui::div().id("kanban-scroll").flex().flex_col().flex_1().flex_basis(px(0)).min_h(px(0)).overflow_scroll().track_scroll(scroll).child(std::move(content)))
           .on_key_down(on(cx, [](AgentsKanban& me, const gui::KeyDownEvent& e, gui::Window& win, gui::Context<AgentsKanban>& c) {
             if (me.on_key_down(e.keystroke, c)) win.stop_propagation();
           })));

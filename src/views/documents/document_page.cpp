@@ -108,7 +108,7 @@ void DocumentPage::start(gui::Context<DocumentPage>& cx, std::string rest) {
         auto r = client->get_vault_document(workspace, rest);
         if (!r.ok()) return Failed{r.error().message};
         if (!r.value()) return Missing{};
-        return Text{*r.value(), document_page::document_markdown(r.value()->content)};
+        return Text{*r.value(), std::make_shared<const std::string>(document_page::document_markdown(r.value()->content))};
       });
       DocumentContent result = co_await fetch;
       if (!self.update(acx, [&result](DocumentPage& me, gui::Context<DocumentPage>& c) {

@@ -31,7 +31,7 @@ struct Text {
   api::VaultDocument document;
   // What the page renders: a leading front-matter block as a table (the parser would read it as a
   // rule and a heading), wiki links as markdown links. Made off the main thread with the fetch.
-  std::string markdown;
+  std::shared_ptr<const std::string> markdown;
 };
 struct Image {
   std::shared_ptr<const gui::RenderImage> image;

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <mutex>
 #include <cmath>
+#include <cstdint>
 #include <span>
 #include <unordered_map>
 
@@ -151,8 +152,83 @@ Picture lay_out(const api::WorkspaceGraph& graph, const std::vector<Kind>& hidde
     pic.neighbours[s].push_back(t);
     pic.neighbours[t].push_back(s);
   }
+  index_cells(pic);
   return pic;
 }
+
+void index_cells(Picture& pic) {
+  auto& c = pic.cells;
+  c = {};
+  const auto& st = pic.layout.states;
+  if (st.empty()) return;
+  float x0 = st[0].x, x1 = st[0].x, y0 = st[0].y, y1 = st[0].y;
+  for (const auto& s : st) x0 = std::min(x0, s.x), x1 = std::max(x1, s.x), y0 = std::min(y0, s.y), y1 = std::max(y1, s.y);
+  for (float r : pic.radii) c.max_radius = std::max(c.max_radius, r);
+  // About four nodes a cell, and no more than 512 cells a side.
+  const float area = std::max((x1 - x0) * (y1 - y0), 1.f);
+  c.size = std::max({std::sqrt(area * 4 / static_cast<float>(st.size())), (x1 - x0) / 512, (y1 - y0) / 512, 1.f});
+  c.x0 = x0;
+  c.y0 = y0;
+  c.cols = static_cast<std::size_t>((x1 - x0) / c.size) + 1;
+  c.rows = static_cast<std::size_t>((y1 - y0) / c.size) + 1;
+  auto cell_of = [&](std::size_t i) {
+    const auto cx = std::min(static_cast<std::size_t>((st[i].x - x0) / c.size), c.cols - 1);
+    const auto cy = std::min(static_cast<std::size_t>((st[i].y - y0) / c.size), c.rows - 1);
+    return std::pair{cx, cy};
+  };
+  // Counting sort into cells, keeping the layout order within each.
+  auto fill = [&](std::vector<std::uint32_t>& start, std::vector<std::uint32_t>& items, const std::vector<std::pair<std::size_t, std::uint32_t>>& keyed) {
+    start.assign(c.cols * c.rows + 1, 0);
+    for (const auto& [cell, _] : keyed) ++start[cell + 1];
+    for (std::size_t k = 1; k < start.size(); ++k) start[k] += start[k - 1];
+    items.resize(keyed.size());
+    std::vector<std::uint32_t> at(start.begin(), start.end() - 1);
+    for (const auto& [cell, item] : keyed) items[at[cell]++] = item;
+  };
+  std::vector<std::pair<std::size_t, std::uint32_t>> keyed;
+  keyed.reserve(st.size());
+  for (std::size_t i = 0; i < st.size(); ++i) {
+    const auto [cx, cy] = cell_of(i);
+    keyed.emplace_back(cy * c.cols + cx, static_cast<std::uint32_t>(i));
+  }
+  fill(c.node_start, c.nodes, keyed);
+  keyed.clear();
+  for (std::size_t e = 0; e < pic.layout.links.size(); ++e) {
+    const auto [s, t] = pic.layout.links[e];
+    const auto [sx, sy] = cell_of(s);
+    const auto [tx, ty] = cell_of(t);
+    const bool touching = (sx > tx ? sx - tx : tx - sx) <= 1 && (sy > ty ? sy - ty : ty - sy) <= 1;
+    if (touching) keyed.emplace_back(sy * c.cols + sx, static_cast<std::uint32_t>(e));
+    else c.long_links.push_back(static_cast<std::uint32_t>(e));
+  }
+  fill(c.link_start, c.links, keyed);
+}
+
+namespace {
+
+// The cells that a world rectangle touches, widened by `ring` cells; none without cells.
+struct CellSpan {
+  std::size_t x0 = 0, x1 = 0, y0 = 0, y1 = 0;  // [x0, x1) x [y0, y1)
+};
+CellSpan cells_over(const Picture::Cells& c, float wx0, float wy0, float wx1, float wy1, std::size_t ring) {
+  if (c.cols == 0 || wx1 < wx0 || wy1 < wy0) return {};
+  auto clamp_to = [](float v, std::size_t n) {
+    return v <= 0 ? std::size_t{0} : std::min(static_cast<std::size_t>(v), n - 1);
+  };
+  CellSpan s;
+  const std::size_t ax = clamp_to((wx0 - c.x0) / c.size, c.cols), bx = clamp_to((wx1 - c.x0) / c.size, c.cols);
+  const std::size_t ay = clamp_to((wy0 - c.y0) / c.size, c.rows), by = clamp_to((wy1 - c.y0) / c.size, c.rows);
+  if (wx1 < c.x0 - c.size * float(ring + 1) || wy1 < c.y0 - c.size * float(ring + 1) ||
+      wx0 > c.x0 + c.size * float(c.cols + ring + 1) || wy0 > c.y0 + c.size * float(c.rows + ring + 1))
+    return {};
+  s.x0 = ax > ring ? ax - ring : 0;
+  s.y0 = ay > ring ? ay - ring : 0;
+  s.x1 = std::min(bx + ring + 1, c.cols);
+  s.y1 = std::min(by + ring + 1, c.rows);
+  return s;
+}
+
+}  // namespace
 
 }  // namespace graph
 
@@ -207,6 +283,7 @@ void GraphPage::start_loader(gui::Context<GraphPage>& cx) {
 void GraphPage::apply_graph(api::WorkspaceGraph graph, gui::Context<GraphPage>& cx) {
   if (graph_ && *graph_ == graph) return;
   graph_ = std::move(graph);
+  count_kinds();
   relayout(cx);
   cx.notify();
 }
@@ -223,13 +300,33 @@ void GraphPage::relayout(gui::Context<GraphPage>& cx) {
       return std::make_shared<const graph::Picture>(graph::lay_out(g, hidden, previous ? &*previous : nullptr));
     });
     std::shared_ptr<const graph::Picture> pic = co_await work;
-    self.update(acx, [&pic](GraphPage& me, gui::Context<GraphPage>& c) {
-      me.picture_ = std::move(pic);
-      me.hovered_.reset();
-      ++me.layouts_done_;
-      c.notify();
-    });
+    self.update(acx, [&pic](GraphPage& me, gui::Context<GraphPage>& c) { me.take_picture(std::move(pic), c); });
   });
+}
+
+void GraphPage::take_picture(std::shared_ptr<const graph::Picture> picture, gui::Context<GraphPage>& cx) {
+  picture_ = std::move(picture);
+  hovered_.reset();
+  ++layouts_done_;
+  cx.notify();
+}
+
+void GraphPage::show_laid_out(api::WorkspaceGraph graph, std::shared_ptr<const graph::Picture> picture, gui::Context<GraphPage>& cx) {
+  graph_ = std::move(graph);
+  count_kinds();
+  layout_task_ = {};
+  take_picture(std::move(picture), cx);
+}
+
+void GraphPage::count_kinds() {
+  kind_counts_.fill(0);
+  has_document_ = false;
+  if (!graph_) return;
+  for (const auto& n : graph_->nodes) {
+    has_document_ = has_document_ || n.kind == Kind::Document;
+    for (std::size_t k = 0; k < graph::kHideable.size(); ++k)
+      if (n.kind == graph::kHideable[k]) ++kind_counts_[k];
+  }
 }
 
 namespace {
@@ -263,11 +360,61 @@ void GraphPage::toggle_kind(Kind kind, gui::Context<GraphPage>& cx) {
   cx.notify();
 }
 
+namespace {
+
+Vec to_world(const graph_camera::View& view, Vec screen) {
+  return {(screen.x - view.screen_origin.x) / view.scale + view.world_centre.x, (screen.y - view.screen_origin.y) / view.scale + view.world_centre.y};
+}
+
+// The items the cells of `span` list, and `extra` (in order), in layout order; every one of `all`
+// without cells.
+std::vector<std::uint32_t> gather(const graph::Picture::Cells& c, const graph::CellSpan& span, const std::vector<std::uint32_t>& start,
+                                  const std::vector<std::uint32_t>& items, const std::vector<std::uint32_t>& extra, std::size_t all) {
+  std::vector<std::uint32_t> out;
+  if (c.cols == 0) {
+    out.resize(all);
+    for (std::size_t i = 0; i < all; ++i) out[i] = static_cast<std::uint32_t>(i);
+    return out;
+  }
+  for (std::size_t y = span.y0; y < span.y1; ++y)
+    for (std::size_t x = span.x0; x < span.x1; ++x) {
+      const std::size_t cell = y * c.cols + x;
+      out.insert(out.end(), items.begin() + start[cell], items.begin() + start[cell + 1]);
+    }
+  // Only the few of the cells are sorted: `extra` may be long and is in order already.
+  std::sort(out.begin(), out.end());
+  const auto cut = static_cast<std::ptrdiff_t>(out.size());
+  out.insert(out.end(), extra.begin(), extra.end());
+  std::inplace_merge(out.begin(), out.begin() + cut, out.end());
+  return out;
+}
+
+// The nodes whose centre may lie in the screen rectangle [a, b] widened by the largest radius
+// and `widen` pixels.
+std::vector<std::uint32_t> nodes_near(const graph::Picture& pic, const graph_camera::View& view, Vec a, Vec b, float widen) {
+  const auto& c = pic.cells;
+  const Vec wa = to_world(view, a), wb = to_world(view, b);
+  const float r = c.max_radius + widen / view.scale;
+  const auto span = graph::cells_over(c, wa.x - r, wa.y - r, wb.x + r, wb.y + r, 0);
+  return gather(c, span, c.node_start, c.nodes, {}, pic.layout.states.size());
+}
+
+// The links that may cross the screen rectangle [a, b]: a link listed by its source's cell lies
+// within one cell of it.
+std::vector<std::uint32_t> links_near(const graph::Picture& pic, const graph_camera::View& view, Vec a, Vec b) {
+  const auto& c = pic.cells;
+  const Vec wa = to_world(view, a), wb = to_world(view, b);
+  const auto span = graph::cells_over(c, wa.x, wa.y, wb.x, wb.y, 1);
+  return gather(c, span, c.link_start, c.links, c.long_links, pic.layout.links.size());
+}
+
+}  // namespace
+
 std::optional<std::size_t> GraphPage::hit(Vec pointer) const {
   if (!picture_ || !camera_->view) return std::nullopt;
   const auto& view = *camera_->view;
   const auto& states = picture_->layout.states;
-  for (std::size_t i = 0; i < states.size(); ++i) {
+  for (std::uint32_t i : nodes_near(*picture_, view, pointer, pointer, 3)) {
     const Vec s = view.to_screen({states[i].x, states[i].y});
     const float r = picture_->radii[i] * view.scale;
     const float dx = s.x - pointer.x, dy = s.y - pointer.y;
@@ -379,8 +526,7 @@ void paint_graph(const PaintInput& in, gui::Bounds<gui::Pixels> b, gui::Window& 
   const graph_camera::View view = graph_camera::view_of(*cam.fit, cam.canvas_centre, in.pan, in.zoom);
   cam.view = view;
 
-  std::vector<Vec> screen(st.size());
-  for (std::size_t i = 0; i < st.size(); ++i) screen[i] = view.to_screen({st[i].x, st[i].y});
+  auto screen = [&](std::size_t i) { return view.to_screen({st[i].x, st[i].y}); };
   const float x_lo = ox - 2, x_hi = ox + bw + 2, y_lo = oy - 2, y_hi = oy + bh + 2;
   auto off = [&](Vec a, Vec c) {
     return (a.x < x_lo && c.x < x_lo) || (a.x > x_hi && c.x > x_hi) || (a.y < y_lo && c.y < y_lo) || (a.y > y_hi && c.y > y_hi);
@@ -393,15 +539,16 @@ void paint_graph(const PaintInput& in, gui::Bounds<gui::Pixels> b, gui::Window& 
     for (std::size_t n : pic.neighbours[*in.hovered]) near[n] = std::max<std::uint8_t>(near[n], 1);
   }
   std::array<std::vector<Contour>, 5> groups;  // link, contains, faint, lit, dimmed
-  for (std::size_t e = 0; e < pic.layout.links.size(); ++e) {
+  for (std::uint32_t e : links_near(pic, view, {x_lo, y_lo}, {x_hi, y_hi})) {
     const auto [s, t] = pic.layout.links[e];
-    if (off(screen[s], screen[t])) continue;
+    const Vec ss = screen(s), ts = screen(t);
+    if (off(ss, ts)) continue;
     std::size_t g;
     if (in.hovered) g = (s == *in.hovered || t == *in.hovered) ? 3 : 4;
     else if (pic.edge_kinds[e] == api::WorkspaceGraphEdgeKind::Link) g = 0;
     else if (pic.edge_kinds[e] == api::WorkspaceGraphEdgeKind::Contains) g = 1;
     else g = 2;
-    groups[g].push_back({{px(screen[s].x), px(screen[s].y)}, {px(screen[t].x), px(screen[t].y)}});
+    groups[g].push_back({{px(ss.x), px(ss.y)}, {px(ts.x), px(ts.y)}});
   }
   const std::array<gui::Hsla, 5> edge_colour{ui::with_alpha(p.accent_bright, 0.45f), p.line, ui::with_alpha(p.fg_faint, 0.6f),
                                              p.accent_bright, ui::with_alpha(p.line, 0.5f)};
@@ -411,8 +558,8 @@ void paint_graph(const PaintInput& in, gui::Bounds<gui::Pixels> b, gui::Window& 
   // Nodes, then their labels above them.
   gui::TextSystem& ts = cx.text_system();
   const gui::FontId font = ts.resolve_font(gui::Font{"Inter", gui::FontWeight::Medium, gui::FontStyle::Normal});
-  for (std::size_t i = 0; i < st.size(); ++i) {
-    const Vec c = screen[i];
+  for (std::uint32_t i : nodes_near(pic, view, {ox, oy}, {ox + bw, oy + bh + 20}, 0)) {
+    const Vec c = screen(i);
     const float r = pic.radii[i] * view.scale;
     if (c.x + r < ox || c.x - r > ox + bw || c.y + r < oy || c.y - r > oy + bh + 20) continue;
     const auto& node = pic.nodes[i];
@@ -458,10 +605,9 @@ gui::AnyElement GraphPage::legend(gui::Context<GraphPage>& cx) const {
                    .border_color(p.panel_line)
                    .bg(p.panel)
                    .on_mouse_down(gui::MouseButton::Left, [](const gui::MouseDownEvent&, gui::Window& w, gui::App&) { w.stop_propagation(); });
-  for (Kind k : graph::kHideable) {
-    std::size_t count = 0;
-    for (const auto& n : graph_->nodes)
-      if (n.kind == k) ++count;
+  for (std::size_t ki = 0; ki < graph::kHideable.size(); ++ki) {
+    const Kind k = graph::kHideable[ki];
+    const std::size_t count = kind_counts_[ki];
     if (count == 0) continue;
     const bool hidden = std::find(hidden_.begin(), hidden_.end(), k) != hidden_.end();
     const std::string label(graph::legend_label(k));
@@ -532,8 +678,7 @@ gui::AnyElement GraphPage::render(gui::Window&, gui::Context<GraphPage>& cx) {
                              .inset(px(0)));
   if (graph_) {
     area.child(legend(cx));
-    bool has_document = false;
-    for (const auto& n : graph_->nodes) has_document = has_document || n.kind == Kind::Document;
+    const bool has_document = has_document_;
     auto new_document = [](GraphPage&, const gui::ClickEvent&, gui::Window&, gui::Context<GraphPage>& c) {
       c.emit(app::PageRequest(app::page_request::NewDocument{}));
     };

@@ -58,7 +58,19 @@ struct Picture {
   std::vector<api::WorkspaceGraphEdgeKind> edge_kinds;  // parallel to layout.links
   std::vector<float> radii;
   std::vector<std::vector<std::size_t>> neighbours;
+  // The nodes by square cell of the layout, and the links by the cell of their source where
+  // both ends lie in one cell or two touching ones (`long_links` the rest): a close-up paints and
+  // hit-tests the cells in view, not every node. Made by `index_cells`.
+  struct Cells {
+    float x0 = 0, y0 = 0, size = 1;
+    std::size_t cols = 0, rows = 0;
+    std::vector<std::uint32_t> node_start, nodes, link_start, links;  // per cell: [start[c], start[c + 1])
+    std::vector<std::uint32_t> long_links;
+    float max_radius = 0;
+  } cells;
 };
+// Fills `pic.cells` from its laid-out states.
+void index_cells(Picture& pic);
 // The visible nodes (kind neither unknown nor hidden, in graph order) and the edges between them,
 // laid out from `previous` and run to rest.
 Picture lay_out(const api::WorkspaceGraph& graph, const std::vector<Kind>& hidden, const graph_layout::GraphLayout* previous);
@@ -90,6 +102,8 @@ class GraphPage {
   void relayout(gui::Context<GraphPage>& cx);
   // A loaded graph: the same content changes nothing.
   void apply_graph(api::WorkspaceGraph graph, gui::Context<GraphPage>& cx);
+  // A graph with a layout made already (`graph::lay_out` of it): shown without laying it out.
+  void show_laid_out(api::WorkspaceGraph graph, std::shared_ptr<const graph::Picture> picture, gui::Context<GraphPage>& cx);
 
   const std::optional<api::WorkspaceGraph>& graph() const { return graph_; }
   const std::vector<graph::Kind>& hidden() const { return hidden_; }
@@ -112,6 +126,8 @@ class GraphPage {
   void on_up(graph_camera::Vec at, gui::Context<GraphPage>& cx);
   void on_wheel(const gui::ScrollWheelEvent& e, gui::Context<GraphPage>& cx);
   void click_node(std::size_t index, gui::Context<GraphPage>& cx);
+  void take_picture(std::shared_ptr<const graph::Picture> picture, gui::Context<GraphPage>& cx);
+  void count_kinds();
   gui::AnyElement legend(gui::Context<GraphPage>& cx) const;
 
   std::shared_ptr<const api::ApiClient> client_;
@@ -119,6 +135,8 @@ class GraphPage {
   std::optional<std::vector<std::string>> workspaces_;
   std::filesystem::path prefs_file_;
   std::optional<api::WorkspaceGraph> graph_;
+  std::array<std::size_t, graph::kHideable.size()> kind_counts_{};  // of graph_, for the legend
+  bool has_document_ = false;
   std::vector<graph::Kind> hidden_;
   std::shared_ptr<const graph::Picture> picture_;
   std::shared_ptr<graph::CameraCells> camera_ = std::make_shared<graph::CameraCells>();

@@ -535,6 +535,12 @@ struct ListEntry {
   std::shared_ptr<const markdown_doc::Document> doc;
   std::shared_ptr<RenderCx> rc;
   std::optional<gui::ListState> state;
+  // Drawn from a shared text: it, what it renders as, that one's hash, and the key of a
+  // conversion still running.
+  std::shared_ptr<const std::string> source, source_md;
+  bool source_raw = false;
+  std::uint64_t source_md_hash = 0;
+  std::optional<std::uint64_t> pending_key;
 };
 
 }  // namespace
@@ -643,11 +649,10 @@ std::set<std::uint64_t>& parsing() {
 
 }  // namespace
 
-gui::AnyElement render_markdown_list(gui::Window& window, gui::App& cx, std::string id, std::string_view text,
-                                     bool raw, LinkHandler on_link) {
+namespace {
+
+ListEntry& list_entry(const std::string& id) {
   static auto* entries = new std::map<std::string, ListEntry>();
-  auto md = markdown_to_draw(text, raw, window, cx);
-  std::uint64_t hash = text_hash({*md});
   if (entries->size() >= kListEntries && !entries->count(id)) {
     // Views long closed keep no document alive: the least recently drawn list goes.
     auto oldest = std::min_element(entries->begin(), entries->end(),
@@ -657,6 +662,11 @@ gui::AnyElement render_markdown_list(gui::Window& window, gui::App& cx, std::str
   static std::uint64_t frame_counter = 0;
   ListEntry& e = (*entries)[id];
   e.drawn = ++frame_counter;
+  return e;
+}
+
+gui::AnyElement list_of(gui::Window& window, gui::App& cx, const std::string& id, ListEntry& e, std::shared_ptr<const std::string> md,
+                        std::uint64_t hash, LinkHandler on_link) {
   if (!e.rc) e.rc = std::make_shared<RenderCx>();
   e.rc->id = id;
   e.rc->on_link = on_link ? std::make_shared<LinkHandler>(std::move(on_link)) : nullptr;
@@ -708,6 +718,46 @@ gui::AnyElement render_markdown_list(gui::Window& window, gui::App& cx, std::str
   }
   return styled_root(gui::div().id(id).size_full().flex().flex_col())
       .child(gui::list(*e.state).flex_1().w_full());
+}
+
+}  // namespace
+
+gui::AnyElement render_markdown_list(gui::Window& window, gui::App& cx, std::string id, std::string_view text,
+                                     bool raw, LinkHandler on_link) {
+  ListEntry& e = list_entry(id);
+  e.source.reset();
+  auto md = markdown_to_draw(text, raw, window, cx);
+  const std::uint64_t hash = text_hash({*md});
+  return list_of(window, cx, id, e, std::move(md), hash, std::move(on_link));
+}
+
+gui::AnyElement render_markdown_list(gui::Window& window, gui::App& cx, std::string id, std::shared_ptr<const std::string> text,
+                                     bool raw, LinkHandler on_link) {
+  static const auto* kEmpty = new std::shared_ptr<const std::string>(std::make_shared<const std::string>());
+  if (!text) text = *kEmpty;
+  ListEntry& e = list_entry(id);
+  // The entry holds the text, so the same pointer is the same unchanged text: nothing of its
+  // length is read again. A forge text converted in the background is taken when it is done.
+  if (e.source != text || e.source_raw != raw) {
+    e.source = text;
+    e.source_raw = raw;
+    e.pending_key.reset();
+    if (raw) {
+      e.source_md = text;
+    } else {
+      e.source_md = markdown_to_draw(*text, raw, window, cx);
+      if (text->size() > kBackgroundConversionBytes)
+        if (std::uint64_t key = text_hash({*text}); !conversions().get(key)) e.pending_key = key;
+    }
+    e.source_md_hash = text_hash({*e.source_md});
+  } else if (e.pending_key) {
+    if (auto done = conversions().get(*e.pending_key)) {
+      e.source_md = *done;
+      e.source_md_hash = text_hash({*e.source_md});
+      e.pending_key.reset();
+    }
+  }
+  return list_of(window, cx, id, e, e.source_md, e.source_md_hash, std::move(on_link));
 }
 
 gui::AnyElement markdown_preview(gui::Window& window, gui::App& cx, std::string id, std::string_view text,

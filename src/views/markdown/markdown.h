@@ -35,6 +35,10 @@ gui::AnyElement render_markdown(gui::Window& window, gui::App& cx, std::string i
 // rows in view are built. The list keeps its scroll position under `id`.
 gui::AnyElement render_markdown_list(gui::Window& window, gui::App& cx, std::string id, std::string_view text,
                                      bool raw, LinkHandler on_link = {});
+// The same, for a text that the caller keeps and hands over again each frame: drawn again, the
+// same object costs nothing of its length (a long document's frame does not grow with it).
+gui::AnyElement render_markdown_list(gui::Window& window, gui::App& cx, std::string id, std::shared_ptr<const std::string> text,
+                                     bool raw, LinkHandler on_link = {});
 
 // A markdown file of a pane: front matter as a table, forge HTML converted, relative images
 // addressed through the pane's file assets.
