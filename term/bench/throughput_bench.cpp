@@ -259,7 +259,16 @@ void BM_Tsm(benchmark::State& state, Input kind, bool keep_scrollback) {
 
 #ifdef TERM_BENCH_VTE
 // VTE queues what it is fed and parses it on the main loop: a title set after the input tells when
-// the loop has consumed all of it. The widget is never shown, so nothing is drawn.
+// the loop has consumed all of it.
+void wait_for_title(VteTerminal* vte, const char* done) {
+  for (;;) {
+    const char* title = vte_terminal_get_window_title(vte);
+    if (title && std::strcmp(title, done) == 0) return;
+    g_main_context_iteration(nullptr, TRUE);
+  }
+}
+
+// The widget is never shown, so nothing is drawn.
 void BM_Vte(benchmark::State& state, Input kind, bool keep_scrollback) {
   size_t cols = size_t(state.range(0)), rows = size_t(state.range(1));
   const std::string& bytes = input(kind, cols, rows);
@@ -274,11 +283,7 @@ void BM_Vte(benchmark::State& state, Input kind, bool keep_scrollback) {
     for (size_t off = 0; off < bytes.size(); off += kChunk)
       vte_terminal_feed(vte, bytes.data() + off, gssize(std::min(kChunk, bytes.size() - off)));
     vte_terminal_feed(vte, kDone, gssize(sizeof kDone - 1));
-    for (;;) {
-      const char* title = vte_terminal_get_window_title(vte);
-      if (title && std::strcmp(title, "term-bench-done") == 0) break;
-      g_main_context_iteration(nullptr, TRUE);
-    }
+    wait_for_title(vte, "term-bench-done");
     gtk_widget_destroy(widget);
     g_object_unref(widget);
     record(keep_scrollback ? "vte" : "vte_alone", kind, cols, std::chrono::steady_clock::now() - t0);
@@ -335,6 +340,13 @@ void register_vte(int* argc, char*** argv) {
     std::printf("no display: VTE left out (run under xvfb-run)\n");
     return;
   }
+  // The first terminal sets up what all share (fonts, styles): done here, outside every measurement.
+  GtkWidget* first = vte_terminal_new();
+  g_object_ref_sink(first);
+  vte_terminal_feed(VTE_TERMINAL(first), "warm\x1b]2;up\x07", -1);
+  wait_for_title(VTE_TERMINAL(first), "up");
+  gtk_widget_destroy(first);
+  g_object_unref(first);
   for (Input k : kInputs) {
     const std::string name = name_of(k);
     register_side("vte/" + name, BM_Vte, k, true, 1);
