@@ -29,6 +29,9 @@ pkg_check_modules(ALSA REQUIRED IMPORTED_TARGET alsa)
 pkg_check_modules(SPDLOG REQUIRED IMPORTED_TARGET spdlog)
 pkg_check_modules(FMT REQUIRED IMPORTED_TARGET fmt)
 pkg_check_modules(VTERM QUIET IMPORTED_TARGET vterm)
+pkg_check_modules(TSM QUIET IMPORTED_TARGET libtsm)
+# VTE only for a benchmark run by hand: it brings GTK, which scripts/setup does not install.
+pkg_check_modules(VTE QUIET IMPORTED_TARGET vte-2.91)
 find_package(nlohmann_json QUIET)
 
 # Boost is header-only for what we use (Beast, Asio).

@@ -1,10 +1,13 @@
-// Throughput of the terminal core against libvterm on the same bytes: 64 MB (TERM_BENCH_MB to
-// change) of plain lines, a mix of what programs print, cursor-motion-heavy redraws, SGR-coloured
-// output and wide-character UTF-8, fed in 64 KiB chunks into 80 x 24 and 240 x 60 grids with 10,000
-// lines of scrollback. The only other core it compares with is libvterm, twice: with a client that
-// keeps the lines libvterm scrolls off (as this core does), and alone. At the end it prints each
-// side's best speed and the ratios, and the memory that 10,000 lines of coloured 120-column output
-// take in the scrollback.
+// Throughput of the terminal core against the other widely used cores on the same bytes: 64 MB
+// (TERM_BENCH_MB to change) of plain lines, a mix of what programs print, cursor-motion-heavy
+// redraws, SGR-coloured output and wide-character UTF-8, fed in 64 KiB chunks into 80 x 24 and
+// 240 x 60 grids with 10,000 lines of scrollback. Each other core runs twice: keeping 10,000 lines of
+// scrollback as this one does (libvterm through a client that stores the lines it pushes, libtsm and
+// VTE in their own), and alone, without one. libvterm and libtsm are fed in term_bench; VTE, a GTK
+// widget fed while never shown, needs a display and only term_bench_vte has it (run it under
+// xvfb-run). VTE parses on the main loop, so its time covers the loop run until the input is consumed.
+// At the end it prints each side's best speed and the ratios, and the memory that 10,000 lines of
+// coloured 120-column output take in the scrollback. Instruction counts: term/bench/instructions.sh.
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -23,6 +26,12 @@
 
 #ifdef TERM_BENCH_VTERM
 #include <vterm.h>
+#endif
+#ifdef TERM_BENCH_TSM
+#include <libtsm.h>
+#endif
+#ifdef TERM_BENCH_VTE
+#include <vte/vte.h>
 #endif
 
 namespace {
@@ -222,7 +231,85 @@ void BM_VTerm(benchmark::State& state, Input kind, bool keep_scrollback) {
 }
 #endif
 
+#ifdef TERM_BENCH_TSM
+// libtsm keeps its scrollback itself; without a limit set it keeps none.
+void BM_Tsm(benchmark::State& state, Input kind, bool keep_scrollback) {
+  size_t cols = size_t(state.range(0)), rows = size_t(state.range(1));
+  const std::string& bytes = input(kind, cols, rows);
+  for (auto _ : state) {
+    auto t0 = std::chrono::steady_clock::now();
+    tsm_screen* screen = nullptr;
+    tsm_vte* vte = nullptr;
+    if (tsm_screen_new(&screen, nullptr, nullptr) != 0 || tsm_screen_resize(screen, unsigned(cols), unsigned(rows)) != 0 ||
+        tsm_vte_new(&vte, screen, [](tsm_vte*, const char*, size_t, void*) {}, nullptr, nullptr, nullptr) != 0) {
+      state.SkipWithError("libtsm: no screen");
+      break;
+    }
+    tsm_screen_set_max_sb(screen, keep_scrollback ? unsigned(kScrollback) : 0);
+    for (size_t off = 0; off < bytes.size(); off += kChunk)
+      tsm_vte_input(vte, bytes.data() + off, std::min(kChunk, bytes.size() - off));
+    benchmark::DoNotOptimize(tsm_screen_get_cursor_x(screen));
+    tsm_vte_unref(vte);
+    tsm_screen_unref(screen);
+    record(keep_scrollback ? "libtsm" : "libtsm_alone", kind, cols, std::chrono::steady_clock::now() - t0);
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
+}
+#endif
+
+#ifdef TERM_BENCH_VTE
+// VTE queues what it is fed and parses it on the main loop: a title set after the input tells when
+// the loop has consumed all of it.
+void wait_for_title(VteTerminal* vte, const char* done) {
+  for (;;) {
+    const char* title = vte_terminal_get_window_title(vte);
+    if (title && std::strcmp(title, done) == 0) return;
+    g_main_context_iteration(nullptr, TRUE);
+  }
+}
+
+// The widget is never shown, so nothing is drawn.
+void BM_Vte(benchmark::State& state, Input kind, bool keep_scrollback) {
+  size_t cols = size_t(state.range(0)), rows = size_t(state.range(1));
+  const std::string& bytes = input(kind, cols, rows);
+  static const char kDone[] = "\x1b]2;term-bench-done\x07";
+  for (auto _ : state) {
+    auto t0 = std::chrono::steady_clock::now();
+    GtkWidget* widget = vte_terminal_new();
+    g_object_ref_sink(widget);
+    VteTerminal* vte = VTE_TERMINAL(widget);
+    vte_terminal_set_size(vte, glong(cols), glong(rows));
+    vte_terminal_set_scrollback_lines(vte, keep_scrollback ? glong(kScrollback) : 0);
+    for (size_t off = 0; off < bytes.size(); off += kChunk)
+      vte_terminal_feed(vte, bytes.data() + off, gssize(std::min(kChunk, bytes.size() - off)));
+    vte_terminal_feed(vte, kDone, gssize(sizeof kDone - 1));
+    wait_for_title(vte, "term-bench-done");
+    gtk_widget_destroy(widget);
+    g_object_unref(widget);
+    record(keep_scrollback ? "vte" : "vte_alone", kind, cols, std::chrono::steady_clock::now() - t0);
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
+}
+#endif
+
 constexpr Input kInputs[] = {Input::Ascii, Input::Mixed, Input::Motion, Input::Sgr, Input::Wide};
+
+// Another core: its column in the summary, and its sides with and without the scrollback.
+struct Peer {
+  const char* name;
+  const char* kept;
+  const char* alone;
+};
+std::vector<Peer>& peers() {
+  static std::vector<Peer> p;
+  return p;
+}
+
+template <class F>
+void register_side(const std::string& name, F f, Input k, bool keep, int iterations) {
+  benchmark::RegisterBenchmark(name.c_str(), f, k, keep)
+      ->Args({80, 24})->Args({240, 60})->Unit(benchmark::kMillisecond)->Iterations(iterations);
+}
 
 void register_all() {
   for (Input k : kInputs) {
@@ -230,43 +317,89 @@ void register_all() {
     benchmark::RegisterBenchmark(("term/" + name).c_str(), BM_Term, k)
         ->Args({80, 24})->Args({240, 60})->Unit(benchmark::kMillisecond)->Iterations(3);
 #ifdef TERM_BENCH_VTERM
-    benchmark::RegisterBenchmark(("libvterm/" + name).c_str(), BM_VTerm, k, true)
-        ->Args({80, 24})->Args({240, 60})->Unit(benchmark::kMillisecond)->Iterations(1);
-    benchmark::RegisterBenchmark(("libvterm_no_scrollback/" + name).c_str(), BM_VTerm, k, false)
-        ->Args({80, 24})->Args({240, 60})->Unit(benchmark::kMillisecond)->Iterations(1);
+    register_side("libvterm/" + name, BM_VTerm, k, true, 1);
+    register_side("libvterm_no_scrollback/" + name, BM_VTerm, k, false, 1);
+#endif
+#ifdef TERM_BENCH_TSM
+    register_side("libtsm/" + name, BM_Tsm, k, true, 1);
+    register_side("libtsm_no_scrollback/" + name, BM_Tsm, k, false, 1);
 #endif
   }
+#ifdef TERM_BENCH_VTERM
+  peers().push_back({"libvterm", "libvterm", "libvterm_alone"});
+#endif
+#ifdef TERM_BENCH_TSM
+  peers().push_back({"libtsm", "libtsm", "libtsm_alone"});
+#endif
 }
 
-// Each side's best speed on each input, and how many times faster this core is than libvterm
-// with its client's scrollback and than libvterm alone.
+#ifdef TERM_BENCH_VTE
+// GTK needs a display before any widget exists; without one VTE is left out of the run.
+void register_vte(int* argc, char*** argv) {
+  if (!gtk_init_check(argc, argv)) {
+    std::printf("no display: VTE left out (run under xvfb-run)\n");
+    return;
+  }
+  // The first terminal sets up what all share (fonts, styles): done here, outside every measurement.
+  GtkWidget* first = vte_terminal_new();
+  g_object_ref_sink(first);
+  vte_terminal_feed(VTE_TERMINAL(first), "warm\x1b]2;up\x07", -1);
+  wait_for_title(VTE_TERMINAL(first), "up");
+  gtk_widget_destroy(first);
+  g_object_unref(first);
+  for (Input k : kInputs) {
+    const std::string name = name_of(k);
+    register_side("vte/" + name, BM_Vte, k, true, 1);
+    register_side("vte_no_scrollback/" + name, BM_Vte, k, false, 1);
+  }
+  peers().push_back({"vte", "vte", "vte_alone"});
+}
+#endif
+
+// Each side's best speed on each input; how many times faster this core is than the faster side of
+// each other core, and than the fastest side of any other.
 void print_summary() {
   const auto& best = best_seconds();
   const double mib = double(input_size()) / (1024.0 * 1024.0);
-  std::printf("\n%-8s %-8s %12s %12s %12s %9s %9s\n", "input", "grid", "corvex", "libvterm", "lvt alone", "ratio",
-              "ratio al.");
-  double worst = 0;
+  std::printf("\n%-7s %-7s %8s", "input", "grid", "corvex");
+  for (const Peer& p : peers()) std::printf(" %9s %9s %7s", p.name, "alone", "ratio");
+  std::printf(" %8s   (MiB/s)\n", "vs best");
+  std::vector<double> worst(peers().size(), 0);
+  double worst_any = 0;
+  auto lower = [](double& w, double r) { w = w == 0 ? r : std::min(w, r); };
   for (Input k : kInputs) {
     for (size_t cols : {size_t(80), size_t(240)}) {
       auto get = [&](const char* side) {
         auto it = best.find(std::make_tuple(std::string(side), int(k), cols));
         return it == best.end() ? 0.0 : mib / it->second;
       };
-      double ours = get("corvex"), vt = get("libvterm"), alone = get("libvterm_alone");
+      double ours = get("corvex");
       if (ours == 0) continue;
       char grid[16];
       std::snprintf(grid, sizeof grid, "%zux%d", cols, cols == 80 ? 24 : 60);
-      std::printf("%-8s %-8s %8.1f MiB/s %6.1f MiB/s %6.1f MiB/s", name_of(k), grid, ours, vt, alone);
-      if (vt > 0) std::printf(" %8.2fx", ours / vt);
-      if (alone > 0) std::printf(" %8.2fx", ours / alone);
-      std::printf("\n");
-      if (vt > 0 && alone > 0) {
-        double r = ours / std::max(vt, alone);
-        worst = worst == 0 ? r : std::min(worst, r);
+      std::printf("%-7s %-7s %8.1f", name_of(k), grid, ours);
+      double fastest = 0;
+      for (size_t i = 0; i < peers().size(); ++i) {
+        double kept = get(peers()[i].kept), alone = get(peers()[i].alone), faster = std::max(kept, alone);
+        std::printf(" %9.1f %9.1f", kept, alone);
+        if (faster > 0) {
+          std::printf(" %6.2fx", ours / faster);
+          lower(worst[i], ours / faster);
+        } else {
+          std::printf(" %7s", "-");
+        }
+        fastest = std::max(fastest, faster);
       }
+      if (fastest > 0) {
+        std::printf(" %7.2fx", ours / fastest);
+        lower(worst_any, ours / fastest);
+      }
+      std::printf("\n");
     }
   }
-  if (worst > 0) std::printf("lowest ratio against the faster libvterm: %.2fx\n", worst);
+  for (size_t i = 0; i < peers().size(); ++i)
+    if (worst[i] > 0) std::printf("lowest ratio against the faster %s: %.2fx\n", peers()[i].name, worst[i]);
+  if (worst_any > 0) std::printf("lowest ratio against the fastest other core: %.2fx\n", worst_any);
 }
 
 // Heap taken by a terminal whose 10,000-line scrollback holds coloured 120-column output: the
@@ -300,6 +433,9 @@ const int kRegistered = (register_all(), 0);
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef TERM_BENCH_VTE
+  register_vte(&argc, &argv);
+#endif
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
