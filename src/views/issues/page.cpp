@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <limits>
+#include <utility>
 
 #include "api/failure.h"
 #include "gui/window.h"
@@ -42,10 +44,7 @@ gui::Task<void> load_labels_task(Self self, gui::AsyncApp cx, api::ApiClient cli
   auto job = cx.background_spawn([client, workspace] { return client.get_issue_labels(workspace); });
   auto answer = co_await job;
   if (!answer) co_return;  // the earlier list stays
-  self.update(cx, [&](IssuesPage& p, gui::Context<IssuesPage>& c) {
-    p.labels[workspace] = std::move(answer.value());
-    c.notify();
-  });
+  self.update(cx, [&](IssuesPage& p, gui::Context<IssuesPage>& c) { p.set_labels(workspace, std::move(answer.value()), c); });
 }
 
 gui::Task<void> search_task(Self self, gui::AsyncApp cx, api::ApiClient client, std::vector<std::string> workspaces,
@@ -133,9 +132,10 @@ void IssuesPage::set_data(std::vector<api::IssueEntry> list, std::optional<std::
   for (const auto& id : ids)
     if (workspace_ids.insert(id).second) load_labels(id, cx);
   if (issues && *issues == list && workspaces == names && spaces == space_list) return;
-  issues = std::move(list);
+  issues = std::make_shared<const std::vector<api::IssueEntry>>(std::move(list));
   workspaces = std::move(names);
   spaces = std::move(space_list);
+  ++data_version;
   ++redraws;
   cx.notify();
 }
@@ -186,21 +186,117 @@ issue_view::GroupSources IssuesPage::group_sources() const {
   return out;
 }
 
-issue_view::GroupsResult IssuesPage::group_issues(std::int64_t now) const {
+std::int64_t IssuesPage::now() const { return clock ? clock() : now_ms(); }
+
+std::shared_ptr<const IssuesPage::Shown> IssuesPage::shown(std::int64_t now) {
+  std::shared_ptr<const Shown> kept = *list_snapshot;
   issue_view::ViewEntry view = current_view();
   ViewState s = views.effective(view.key);
-  issue_view::GroupSources sources = group_sources();
+  bool same = kept && kept->data_version == data_version && now < kept->until_ms && kept->view == view && kept->state == s &&
+              kept->query == query && kept->hits == search_hits && kept->expanded == expanded_parents;
+  bool headers = s.layout == issue_view::Layout::List && s.grouping != issue_view::Grouping::None;
+  std::string prefix = "issues." + view.key + ".";
+  auto open_of = [&](const issue_view::GroupsResult& r) {
+    std::vector<bool> open;
+    if (!headers) return open;
+    open.reserve(r.groups.size());
+    for (const auto& g : r.groups) {
+      std::string key = prefix + g.key;
+      open.push_back(sections->flag(key).value_or(!key.ends_with(".ended")));
+    }
+    return open;
+  };
+  if (same) {
+    std::vector<bool> open = open_of(kept->result);
+    if (open == kept->open) return kept;
+  }
+  auto next = std::make_shared<Shown>();
+  if (same) {
+    // Only a fold changed: the groups stay, the rows are laid out again.
+    next->source = kept->source;
+    next->result = kept->result;
+    next->until_ms = kept->until_ms;
+  } else {
+    static const std::vector<api::IssueEntry> kNone;
+    std::span<const api::IssueEntry> list = issues ? std::span<const api::IssueEntry>(*issues) : std::span<const api::IssueEntry>(kNone);
+    issue_view::GroupSources sources = group_sources();
+    issue_view::GroupInput in;
+    in.issues = list;
+    in.preset = view.preset;
+    in.state = &s;
+    in.query = query;
+    in.now_ms = now;
+    in.hits = &search_hits;
+    in.sources = &sources;
+    in.expanded = &expanded_parents;
+    next->source = issues;
+    next->result = issue_view::group_issues(in);
+    next->until_ms = std::min(issue_view::next_turn(list, view.preset, now), issue_view::next_turn(list, s.filters, now));
+    ++groupings;
+  }
+  next->data_version = data_version;
+  next->view = std::move(view);
+  next->query = query;
+  next->hits = search_hits;
+  next->expanded = expanded_parents;
+  next->open = open_of(next->result);
+  const auto& groups = next->result.groups;
+  for (std::size_t gi = 0; gi < groups.size(); ++gi) {
+    if (headers) {
+      next->items.push_back({gi, std::nullopt, false});
+      next->kinds.push_back(0);
+      if (!next->open[gi]) continue;
+    }
+    for (std::size_t ei = 0; ei < groups[gi].entries.size(); ++ei) {
+      const auto& e = groups[gi].entries[ei];
+      next->rows.emplace_back(e.key, e.issue->id);
+      next->row_items.push_back(next->items.size());
+      next->items.push_back({gi, ei, false});
+      next->kinds.push_back(1);
+    }
+  }
+  if (next->result.hidden > 0) {
+    next->items.push_back({0, std::nullopt, true});
+    next->kinds.push_back(2);
+  }
+  next->state = std::move(s);
+  *list_snapshot = next;
+  return next;
+}
+
+const std::vector<std::size_t>& IssuesPage::counts_of_views(const std::vector<issue_view::ViewEntry>& all, std::int64_t now) {
+  if (view_counts && view_counts->data_version == data_version && now < view_counts->until_ms && view_counts->views == views &&
+      view_counts->counts.size() == all.size())
+    return view_counts->counts;
+  ViewCounts next;
+  next.data_version = data_version;
+  next.views = views;
+  next.until_ms = std::numeric_limits<std::int64_t>::max();
   static const std::vector<api::IssueEntry> kNone;
-  issue_view::GroupInput in;
-  in.issues = issues ? std::span<const api::IssueEntry>(*issues) : std::span<const api::IssueEntry>(kNone);
-  in.preset = view.preset;
-  in.state = &s;
-  in.query = query;
-  in.now_ms = now;
-  in.hits = &search_hits;
-  in.sources = &sources;
-  in.expanded = &expanded_parents;
-  return issue_view::group_issues(in);
+  std::span<const api::IssueEntry> list = issues ? std::span<const api::IssueEntry>(*issues) : std::span<const api::IssueEntry>(kNone);
+  for (const auto& v : all) {
+    ViewState vs = views.effective(v.key);
+    std::size_t count = 0;
+    for (const auto& issue : list)
+      if (issue_view::matches_filters(issue, v.preset, now) && issue_view::matches_filters(issue, vs.filters, now)) ++count;
+    next.counts.push_back(count);
+    next.until_ms = std::min({next.until_ms, issue_view::next_turn(list, v.preset, now), issue_view::next_turn(list, vs.filters, now)});
+  }
+  view_counts = std::move(next);
+  return view_counts->counts;
+}
+
+void IssuesPage::wake_at(std::int64_t until, std::int64_t now, gui::Context<IssuesPage>& cx) {
+  if (until == std::numeric_limits<std::int64_t>::max() || until == wake_due) return;
+  wake_due = until;
+  auto wait = std::chrono::milliseconds(std::max<std::int64_t>(until - now, 1));
+  wake_task = cx.spawn([wait](Self self, gui::AsyncApp acx) -> gui::Task<void> {
+    co_await acx.timer(std::chrono::duration_cast<gui::Duration>(wait));
+    self.update(acx, [](IssuesPage& p, gui::Context<IssuesPage>& c) {
+      p.wake_due = 0;  // a wake before the time (the clocks differ) sets the next one
+      c.notify();
+    });
+  });
 }
 
 std::string IssuesPage::fold_key(const std::string& group_key) const { return "issues." + current_view().key + "." + group_key; }
@@ -211,19 +307,16 @@ bool IssuesPage::group_is_open(const std::string& group_key) const {
   return !key.ends_with(".ended");
 }
 
-std::vector<std::pair<std::string, std::string>> IssuesPage::visible_rows() const {
-  ViewState s = effective_state();
-  issue_view::GroupsResult r = group_issues(now_ms());
-  std::vector<std::pair<std::string, std::string>> out;
-  for (const auto& g : r.groups) {
-    if (s.layout == issue_view::Layout::List && s.grouping != issue_view::Grouping::None && !group_is_open(g.key)) continue;
-    for (const auto& e : g.entries) out.emplace_back(e.key, e.issue->id);
-  }
-  return out;
-}
+std::vector<std::pair<std::string, std::string>> IssuesPage::visible_rows() { return shown(now())->rows; }
 
 void IssuesPage::load_labels(const std::string& workspace, gui::Context<IssuesPage>& cx) {
   cx.spawn([client = api, workspace](Self s, gui::AsyncApp acx) { return load_labels_task(s, acx, client, workspace); }).detach();
+}
+
+void IssuesPage::set_labels(const std::string& workspace, std::vector<api::IssueLabel> list, gui::Context<IssuesPage>& cx) {
+  labels[workspace] = std::move(list);
+  ++data_version;
+  cx.notify();
 }
 
 void IssuesPage::set_query(std::string text, gui::Context<IssuesPage>& cx) {
@@ -246,44 +339,30 @@ void IssuesPage::save_views(gui::Context<IssuesPage>& cx) {
 // ---- actions
 
 void IssuesPage::move_selection(bool forward, gui::Context<IssuesPage>& cx) {
-  auto rows = visible_rows();
+  std::shared_ptr<const Shown> now_shown = shown(now());
+  const auto& rows = now_shown->rows;
   if (rows.empty()) return;
   std::optional<std::size_t> at;
-  for (std::size_t i = 0; i < rows.size(); ++i)
-    if (selected && rows[i].first == *selected) at = i;
+  if (selected)
+    for (std::size_t i = 0; i < rows.size() && !at; ++i)
+      if (rows[i].first == *selected) at = i;
   std::size_t next = *issue_view::step_selection(rows.size(), at, forward);
   selected = rows[next].first;
-  ViewState s = effective_state();
-  if (s.layout == issue_view::Layout::List && list_state) {
-    // Its position in the list: one header per group, then the rows of the open groups before it.
-    issue_view::GroupsResult r = group_issues(now_ms());
-    std::size_t position = 0;
-    bool found = false;
-    bool headers = s.grouping != issue_view::Grouping::None;
-    for (const auto& g : r.groups) {
-      if (headers) ++position;
-      if (headers && !group_is_open(g.key)) continue;
-      for (const auto& e : g.entries) {
-        if (e.key == *selected) {
-          found = true;
-          break;
-        }
-        ++position;
-      }
-      if (found) break;
-    }
+  if (now_shown->state.layout == issue_view::Layout::List && list_state) {
     // Brought into view: to the top when it lies outside what was drawn.
+    std::size_t position = now_shown->row_items[next];
     bool drawn = false;
     for (const auto& [ix, bounds] : list_state->drawn_items())
       if (ix == position) drawn = true;
-    if (found && !drawn) list_state->scroll_to_item(position);
+    if (!drawn) list_state->scroll_to_item(position);
   }
   cx.notify();
 }
 
 void IssuesPage::open_selected(gui::Context<IssuesPage>& cx) {
   if (!selected) return;
-  for (const auto& [key, id] : visible_rows())
+  std::shared_ptr<const Shown> now_shown = shown(now());
+  for (const auto& [key, id] : now_shown->rows)
     if (key == *selected) return open_issue(id, cx);
 }
 
@@ -366,29 +445,32 @@ void IssuesPage::toggle_sub_issues(const std::string& id, gui::Context<IssuesPag
   cx.notify();
 }
 
+bool IssuesPage::edit_issue(const std::string& id, const std::function<bool(api::IssueEntry&)>& edit) {
+  if (!issues) return false;
+  auto it = std::find_if(issues->begin(), issues->end(), [&](const api::IssueEntry& i) { return i.id == id; });
+  if (it == issues->end()) return false;
+  api::IssueEntry changed = *it;
+  if (!edit(changed)) return false;
+  auto copy = std::make_shared<std::vector<api::IssueEntry>>(*issues);
+  (*copy)[static_cast<std::size_t>(it - issues->begin())] = std::move(changed);
+  issues = std::move(copy);
+  ++data_version;
+  return true;
+}
+
 void IssuesPage::set_issue_status(const std::string& id, api::IssueStatus status, gui::Window& w, gui::Context<IssuesPage>& cx) {
-  if (!issues) return;
-  for (auto& i : *issues)
-    if (i.id == id) {
-      if (i.status == status) return;
-      i.status = status;
-      api::IssuePatch patch;
-      patch.status = status;
-      return change_issue(id, std::move(patch), w, cx);
-    }
+  if (!edit_issue(id, [&](api::IssueEntry& i) { return std::exchange(i.status, status) != status; })) return;
+  api::IssuePatch patch;
+  patch.status = status;
+  change_issue(id, std::move(patch), w, cx);
 }
 
 void IssuesPage::set_issue_priority(const std::string& id, api::IssuePriority priority, gui::Window& w,
                                     gui::Context<IssuesPage>& cx) {
-  if (!issues) return;
-  for (auto& i : *issues)
-    if (i.id == id) {
-      if (i.priority == priority) return;
-      i.priority = priority;
-      api::IssuePatch patch;
-      patch.priority = priority;
-      return change_issue(id, std::move(patch), w, cx);
-    }
+  if (!edit_issue(id, [&](api::IssueEntry& i) { return std::exchange(i.priority, priority) != priority; })) return;
+  api::IssuePatch patch;
+  patch.priority = priority;
+  change_issue(id, std::move(patch), w, cx);
 }
 
 void IssuesPage::change_issue(const std::string& id, api::IssuePatch patch, gui::Window& w, gui::Context<IssuesPage>& cx) {
@@ -405,31 +487,24 @@ void IssuesPage::move_issue(const std::string& id, const std::string& group_valu
   drag_column.reset();
   ViewState s = effective_state();
   if (!issues) return;
-  auto it = std::find_if(issues->begin(), issues->end(), [&](const api::IssueEntry& i) { return i.id == id; });
-  if (it == issues->end()) return;
   if (s.grouping == issue_view::Grouping::Priority) {
-    auto p = issue_view::priority_of(group_value);
-    if (!p || it->priority == *p) return;
-    it->priority = *p;
-    api::IssuePatch patch;
-    patch.priority = *p;
-    return change_issue(id, std::move(patch), w, cx);
+    if (auto p = issue_view::priority_of(group_value)) set_issue_priority(id, *p, w, cx);
+    return;
   }
   if (s.grouping != issue_view::Grouping::Status) return;
   auto status = issue_view::status_of(group_value);
   if (!status) return;
-  if (s.ordering != issue_view::Ordering::Manual || s.direction == issue_view::Direction::Desc) {
-    if (it->status == *status) return;
-    it->status = *status;
-    api::IssuePatch patch;
-    patch.status = *status;
-    return change_issue(id, std::move(patch), w, cx);
-  }
+  if (s.ordering != issue_view::Ordering::Manual || s.direction == issue_view::Direction::Desc) return set_issue_status(id, *status, w, cx);
   if (before && *before == id) return;
   double position = issue_view::place_position(*issues, id, *status, before);
-  it->status = *status;
-  it->position = position;
-  cx.emit(app::PageRequest(app::page_request::IssueChanged{*it}));
+  if (!edit_issue(id, [&](api::IssueEntry& i) {
+        i.status = *status;
+        i.position = position;
+        return true;
+      }))
+    return;
+  for (const auto& i : *issues)
+    if (i.id == id) cx.emit(app::PageRequest(app::page_request::IssueChanged{i}));
   cx.notify();
   queue_write(id, {"Issue move not saved", [client = api, id, before, st = *status] { return client.post_issue_move(id, before, st); }, w.id()},
               cx);
@@ -480,7 +555,7 @@ void IssuesPage::save_as_new_view(gui::Window& w, gui::Context<IssuesPage>& cx) 
                          std::vector<issue_view::Filter> filters = now_view.preset;
                          filters.insert(filters.end(), s.filters.begin(), s.filters.end());
                          s.filters = std::move(filters);
-                         std::string id = "v" + std::to_string(now_ms());
+                         std::string id = "v" + std::to_string(p.now());
                          p.views.saved.push_back({id, *name, std::move(s)});
                          p.views.edits.erase(now_view.key);
                          p.save_views(c);

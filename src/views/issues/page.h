@@ -72,15 +72,15 @@ class IssuesPage {
   issue_view::ViewEntry current_view() const;
   issue_view::ViewState effective_state() const;
   issue_view::GroupSources group_sources() const;
-  issue_view::GroupsResult group_issues(std::int64_t now_ms) const;
-  // (row key, issue id) in display order, as the keyboard walks them.
-  std::vector<std::pair<std::string, std::string>> visible_rows() const;
   bool group_is_open(const std::string& group_key) const;
   std::string fold_key(const std::string& group_key) const;
   void load_labels(const std::string& workspace, gui::Context<IssuesPage>& cx);
+  void set_labels(const std::string& workspace, std::vector<api::IssueLabel> list, gui::Context<IssuesPage>& cx);
   void set_query(std::string text, gui::Context<IssuesPage>& cx);
   void save_views(gui::Context<IssuesPage>& cx);
   const api::IssueLabel* find_label(const std::string& id) const;
+  // Milliseconds since the epoch: `clock` when set (tests), else the wall clock.
+  std::int64_t now() const;
 
   // ---- actions
   void move_selection(bool forward, gui::Context<IssuesPage>& cx);
@@ -151,13 +151,43 @@ class IssuesPage {
     std::optional<std::size_t> entry;  // none: the group's header
     bool footer = false;
   };
-  struct ListSnapshot {
-    issue_view::GroupsResult result;
+  // The grouped issues and the rows made of them, kept until what they are made of changes: the
+  // page regroups only then, not on every frame or key.
+  struct Shown {
+    // Made of:
+    std::shared_ptr<const std::vector<api::IssueEntry>> source;  // the rows point into it
+    std::uint64_t data_version = 0;
+    issue_view::ViewEntry view;
     issue_view::ViewState state;
+    std::string query;
+    std::set<std::string> hits, expanded;
+    std::int64_t until_ms = 0;  // a time condition turns for some issue then
+    std::vector<bool> open;     // each group's fold
+    // What it is:
+    issue_view::GroupsResult result;
     std::vector<ListItem> items;
     std::vector<std::uint8_t> kinds;  // 0 header, 1 row, 2 footer: rows of one kind have one height
+    // (row key, issue id) as the keyboard walks them, with each one's position in `items`.
+    std::vector<std::pair<std::string, std::string>> rows;
+    std::vector<std::size_t> row_items;
   };
-  std::shared_ptr<std::shared_ptr<const ListSnapshot>> list_snapshot = std::make_shared<std::shared_ptr<const ListSnapshot>>();
+  // What the page shows now: the kept one, or one made again when its inputs changed.
+  std::shared_ptr<const Shown> shown(std::int64_t now_ms);
+  // (row key, issue id) in display order, as the keyboard walks them.
+  std::vector<std::pair<std::string, std::string>> visible_rows();
+  std::shared_ptr<std::shared_ptr<const Shown>> list_snapshot = std::make_shared<std::shared_ptr<const Shown>>();
+  std::shared_ptr<const Shown> laid_out;  // what the list's rows were last counted from
+  // The issue count of each view of the strip, kept like `Shown`.
+  struct ViewCounts {
+    std::uint64_t data_version = 0;
+    issue_view::IssueViews views;
+    std::int64_t until_ms = 0;
+    std::vector<std::size_t> counts;
+  };
+  std::optional<ViewCounts> view_counts;
+  const std::vector<std::size_t>& counts_of_views(const std::vector<issue_view::ViewEntry>& all, std::int64_t now_ms);
+  // Wakes the page when a time condition turns, so that what it lists follows the clock.
+  void wake_at(std::int64_t until_ms, std::int64_t now_ms, gui::Context<IssuesPage>& cx);
   std::optional<gui::ListState> list_state;
 
   // ---- state
@@ -167,7 +197,10 @@ class IssuesPage {
   std::vector<std::pair<std::string, std::string>> spaces;
   std::string query;
   std::optional<std::string> views_key;
-  std::optional<std::vector<api::IssueEntry>> issues;
+  // As handed over; a local change replaces the list, so that what was grouped from it stays.
+  std::shared_ptr<const std::vector<api::IssueEntry>> issues;
+  // Bumped by every change of the issues, workspaces, spaces or labels.
+  std::uint64_t data_version = 0;
   std::optional<std::string> selected;
   std::shared_ptr<state::KeyedFile> sections;  // the group folds, in the one store of sections.json
   std::optional<std::string> drag_issue, drag_column;
@@ -187,7 +220,14 @@ class IssuesPage {
   gui::Task<void> changes_task;
   gui::Task<void> search_task;
   gui::Subscription search_subscription;
-  std::uint32_t redraws = 0;  // data hand-overs that changed the page (tests)
+  std::uint32_t redraws = 0;    // data hand-overs that changed the page (tests)
+  std::uint32_t groupings = 0;  // groupings made (tests)
+  std::function<std::int64_t()> clock;
+  std::int64_t wake_due = 0;
+  gui::Task<void> wake_task;
+  // The local copy of issue `id` changed by `edit` (which tells whether it changed anything);
+  // false when there is no such issue or nothing changed.
+  bool edit_issue(const std::string& id, const std::function<bool(api::IssueEntry&)>& edit);
 
   // The writes of each issue, sent one after the other so that the hub applies them in order.
   struct PendingWrite {
