@@ -522,4 +522,26 @@ TEST_F(IssuesPageTest, ATimeFilterFollowsTheClockWhenItsWindowPasses) {
   EXPECT_FALSE(shows("issue-row-status:todo/i-1"));
 }
 
+// A long list is grouped again off the main thread: what is shown stays until the grouping of
+// the newest ask is in, and an older one that comes later is dropped.
+TEST_F(IssuesPageTest, ALongListIsRegroupedOffTheMainThreadAndTheNewestAskWins) {
+  std::vector<api::IssueEntry> many;
+  for (int i = 0; i < 600; ++i) many.push_back(issue("i-" + std::to_string(1000 + i), api::IssueStatus::Todo));
+  hand(many);
+  EXPECT_TRUE(shows("issues-group-status:todo"));
+  std::string while_asked;
+  with([&](IssuesPage& p, gui::Context<IssuesPage>& c) {
+    p.set_query("i-1001", c);
+    p.shown(p.now(), c);
+    while_asked = (*p.list_snapshot)->key.query;
+    p.set_query("i-1599", c);
+    p.shown(p.now(), c);
+  });
+  EXPECT_EQ(while_asked, "");
+  settle([&] { return shows("issue-row-status:todo/i-1599"); });
+  EXPECT_TRUE(shows("issue-row-status:todo/i-1599"));
+  EXPECT_FALSE(shows("issue-row-status:todo/i-1001"));
+  EXPECT_EQ((*me().list_snapshot)->key.query, "i-1599");
+}
+
 }  // namespace

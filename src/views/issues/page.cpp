@@ -188,58 +188,67 @@ issue_view::GroupSources IssuesPage::group_sources() const {
 
 std::int64_t IssuesPage::now() const { return clock ? clock() : now_ms(); }
 
-std::shared_ptr<const IssuesPage::Shown> IssuesPage::shown(std::int64_t now) {
-  std::shared_ptr<const Shown> kept = *list_snapshot;
-  issue_view::ViewEntry view = current_view();
-  ViewState s = views.effective(view.key);
-  bool same = kept && kept->data_version == data_version && now < kept->until_ms && kept->view == view && kept->state == s &&
-              kept->query == query && kept->hits == search_hits && kept->expanded == expanded_parents;
-  bool headers = s.layout == issue_view::Layout::List && s.grouping != issue_view::Grouping::None;
-  std::string prefix = "issues." + view.key + ".";
-  auto open_of = [&](const issue_view::GroupsResult& r) {
-    std::vector<bool> open;
-    if (!headers) return open;
-    open.reserve(r.groups.size());
-    for (const auto& g : r.groups) {
-      std::string key = prefix + g.key;
-      open.push_back(sections->flag(key).value_or(!key.ends_with(".ended")));
-    }
-    return open;
-  };
-  if (same) {
-    std::vector<bool> open = open_of(kept->result);
-    if (open == kept->open) return kept;
+namespace {
+
+// From this many issues a grouping (about a microsecond an issue) goes off the main thread.
+constexpr std::size_t kGroupOffThreadFrom = 500;
+
+struct Grouped {
+  issue_view::GroupsResult result;
+  std::int64_t until_ms = 0;
+};
+
+Grouped group_now(const IssuesPage::GroupKey& key, const issue_view::GroupSources& sources, std::int64_t now) {
+  static const std::vector<api::IssueEntry> kNone;
+  std::span<const api::IssueEntry> list = key.source ? std::span<const api::IssueEntry>(*key.source) : std::span<const api::IssueEntry>(kNone);
+  issue_view::GroupInput in;
+  in.issues = list;
+  in.preset = key.view.preset;
+  in.state = &key.state;
+  in.query = key.query;
+  in.now_ms = now;
+  in.hits = &key.hits;
+  in.sources = &sources;
+  in.expanded = &key.expanded;
+  Grouped out;
+  out.result = issue_view::group_issues(in);
+  out.until_ms = std::min(issue_view::next_turn(list, key.view.preset, now), issue_view::next_turn(list, key.state.filters, now));
+  return out;
+}
+
+}  // namespace
+
+IssuesPage::GroupKey IssuesPage::group_key() const {
+  GroupKey key;
+  key.source = issues;
+  key.data_version = data_version;
+  key.view = current_view();
+  key.state = views.effective(key.view.key);
+  key.query = query;
+  key.hits = search_hits;
+  key.expanded = expanded_parents;
+  return key;
+}
+
+std::vector<bool> IssuesPage::folds_of(const GroupKey& key, const issue_view::GroupsResult& result) const {
+  std::vector<bool> open;
+  if (key.state.layout != issue_view::Layout::List || key.state.grouping == issue_view::Grouping::None) return open;
+  std::string prefix = "issues." + key.view.key + ".";
+  open.reserve(result.groups.size());
+  for (const auto& g : result.groups) {
+    std::string fold = prefix + g.key;
+    open.push_back(sections->flag(fold).value_or(!fold.ends_with(".ended")));
   }
+  return open;
+}
+
+std::shared_ptr<const IssuesPage::Shown> IssuesPage::lay_out(GroupKey key, issue_view::GroupsResult result, std::int64_t until) const {
   auto next = std::make_shared<Shown>();
-  if (same) {
-    // Only a fold changed: the groups stay, the rows are laid out again.
-    next->source = kept->source;
-    next->result = kept->result;
-    next->until_ms = kept->until_ms;
-  } else {
-    static const std::vector<api::IssueEntry> kNone;
-    std::span<const api::IssueEntry> list = issues ? std::span<const api::IssueEntry>(*issues) : std::span<const api::IssueEntry>(kNone);
-    issue_view::GroupSources sources = group_sources();
-    issue_view::GroupInput in;
-    in.issues = list;
-    in.preset = view.preset;
-    in.state = &s;
-    in.query = query;
-    in.now_ms = now;
-    in.hits = &search_hits;
-    in.sources = &sources;
-    in.expanded = &expanded_parents;
-    next->source = issues;
-    next->result = issue_view::group_issues(in);
-    next->until_ms = std::min(issue_view::next_turn(list, view.preset, now), issue_view::next_turn(list, s.filters, now));
-    ++groupings;
-  }
-  next->data_version = data_version;
-  next->view = std::move(view);
-  next->query = query;
-  next->hits = search_hits;
-  next->expanded = expanded_parents;
-  next->open = open_of(next->result);
+  next->open = folds_of(key, result);
+  next->key = std::move(key);
+  next->result = std::move(result);
+  next->until_ms = until;
+  bool headers = next->key.state.layout == issue_view::Layout::List && next->key.state.grouping != issue_view::Grouping::None;
   const auto& groups = next->result.groups;
   for (std::size_t gi = 0; gi < groups.size(); ++gi) {
     if (headers) {
@@ -248,8 +257,6 @@ std::shared_ptr<const IssuesPage::Shown> IssuesPage::shown(std::int64_t now) {
       if (!next->open[gi]) continue;
     }
     for (std::size_t ei = 0; ei < groups[gi].entries.size(); ++ei) {
-      const auto& e = groups[gi].entries[ei];
-      next->rows.emplace_back(e.key, e.issue->id);
       next->row_items.push_back(next->items.size());
       next->items.push_back({gi, ei, false});
       next->kinds.push_back(1);
@@ -259,9 +266,44 @@ std::shared_ptr<const IssuesPage::Shown> IssuesPage::shown(std::int64_t now) {
     next->items.push_back({0, std::nullopt, true});
     next->kinds.push_back(2);
   }
-  next->state = std::move(s);
-  *list_snapshot = next;
   return next;
+}
+
+std::shared_ptr<const IssuesPage::Shown> IssuesPage::shown(std::int64_t now, gui::Context<IssuesPage>& cx) {
+  std::shared_ptr<const Shown> kept = *list_snapshot;
+  GroupKey key = group_key();
+  bool fresh = kept && kept->key == key && now < kept->until_ms;
+  bool off_thread = kept && key.source && key.source->size() >= kGroupOffThreadFrom;
+  if (!fresh && off_thread) {
+    if (grouping_asked != key) {
+      grouping_asked = key;
+      issue_view::GroupSources sources = group_sources();
+      ++groupings;
+      grouping_task = cx.spawn([key, sources = std::move(sources), now](Self self, gui::AsyncApp acx) mutable -> gui::Task<void> {
+        auto job = acx.background_spawn([key, sources, now] { return group_now(key, sources, now); });
+        Grouped done = co_await job;
+        self.update(acx, [&](IssuesPage& p, gui::Context<IssuesPage>& c) {
+          if (p.grouping_asked != key) return;  // a newer one is under way
+          p.grouping_asked.reset();
+          *p.list_snapshot = p.lay_out(std::move(key), std::move(done.result), done.until_ms);
+          c.notify();
+        });
+      });
+    }
+    fresh = true;  // the kept one shows until the new one is in
+  }
+  if (fresh) {
+    if (folds_of(kept->key, kept->result) == kept->open) return kept;
+    // Only a fold changed: the groups stay, the rows are laid out again.
+    *list_snapshot = lay_out(kept->key, kept->result, kept->until_ms);
+    return *list_snapshot;
+  }
+  grouping_asked.reset();
+  grouping_task = gui::Task<void>();
+  Grouped done = group_now(key, group_sources(), now);
+  ++groupings;
+  *list_snapshot = lay_out(std::move(key), std::move(done.result), done.until_ms);
+  return *list_snapshot;
 }
 
 const std::vector<std::size_t>& IssuesPage::counts_of_views(const std::vector<issue_view::ViewEntry>& all, std::int64_t now) {
@@ -307,8 +349,6 @@ bool IssuesPage::group_is_open(const std::string& group_key) const {
   return !key.ends_with(".ended");
 }
 
-std::vector<std::pair<std::string, std::string>> IssuesPage::visible_rows() { return shown(now())->rows; }
-
 void IssuesPage::load_labels(const std::string& workspace, gui::Context<IssuesPage>& cx) {
   cx.spawn([client = api, workspace](Self s, gui::AsyncApp acx) { return load_labels_task(s, acx, client, workspace); }).detach();
 }
@@ -339,16 +379,16 @@ void IssuesPage::save_views(gui::Context<IssuesPage>& cx) {
 // ---- actions
 
 void IssuesPage::move_selection(bool forward, gui::Context<IssuesPage>& cx) {
-  std::shared_ptr<const Shown> now_shown = shown(now());
-  const auto& rows = now_shown->rows;
-  if (rows.empty()) return;
+  std::shared_ptr<const Shown> now_shown = shown(now(), cx);
+  std::size_t count = now_shown->row_items.size();
+  if (count == 0) return;
   std::optional<std::size_t> at;
   if (selected)
-    for (std::size_t i = 0; i < rows.size() && !at; ++i)
-      if (rows[i].first == *selected) at = i;
-  std::size_t next = *issue_view::step_selection(rows.size(), at, forward);
-  selected = rows[next].first;
-  if (now_shown->state.layout == issue_view::Layout::List && list_state) {
+    for (std::size_t i = 0; i < count && !at; ++i)
+      if (now_shown->row(i).key == *selected) at = i;
+  std::size_t next = *issue_view::step_selection(count, at, forward);
+  selected = now_shown->row(next).key;
+  if (now_shown->key.state.layout == issue_view::Layout::List && list_state) {
     // Brought into view: to the top when it lies outside what was drawn.
     std::size_t position = now_shown->row_items[next];
     bool drawn = false;
@@ -361,9 +401,9 @@ void IssuesPage::move_selection(bool forward, gui::Context<IssuesPage>& cx) {
 
 void IssuesPage::open_selected(gui::Context<IssuesPage>& cx) {
   if (!selected) return;
-  std::shared_ptr<const Shown> now_shown = shown(now());
-  for (const auto& [key, id] : now_shown->rows)
-    if (key == *selected) return open_issue(id, cx);
+  std::shared_ptr<const Shown> now_shown = shown(now(), cx);
+  for (std::size_t i = 0; i < now_shown->row_items.size(); ++i)
+    if (const auto& row = now_shown->row(i); row.key == *selected) return open_issue(row.issue->id, cx);
 }
 
 void IssuesPage::open_issue(const std::string& id, gui::Context<IssuesPage>& cx) {

@@ -151,30 +151,41 @@ class IssuesPage {
     std::optional<std::size_t> entry;  // none: the group's header
     bool footer = false;
   };
-  // The grouped issues and the rows made of them, kept until what they are made of changes: the
-  // page regroups only then, not on every frame or key.
-  struct Shown {
-    // Made of:
+  // What a grouping is made of.
+  struct GroupKey {
     std::shared_ptr<const std::vector<api::IssueEntry>> source;  // the rows point into it
     std::uint64_t data_version = 0;
     issue_view::ViewEntry view;
     issue_view::ViewState state;
     std::string query;
     std::set<std::string> hits, expanded;
+    bool operator==(const GroupKey&) const = default;
+  };
+  GroupKey group_key() const;
+  // The grouped issues and the rows made of them, kept until what they are made of changes: the
+  // page regroups only then, not on every frame or key.
+  struct Shown {
+    GroupKey key;
     std::int64_t until_ms = 0;  // a time condition turns for some issue then
     std::vector<bool> open;     // each group's fold
-    // What it is:
     issue_view::GroupsResult result;
     std::vector<ListItem> items;
     std::vector<std::uint8_t> kinds;  // 0 header, 1 row, 2 footer: rows of one kind have one height
-    // (row key, issue id) as the keyboard walks them, with each one's position in `items`.
-    std::vector<std::pair<std::string, std::string>> rows;
+    // The positions in `items` of the issue rows, as the keyboard walks them.
     std::vector<std::size_t> row_items;
+    const issue_view::RowEntry& row(std::size_t n) const {
+      const ListItem& item = items[row_items[n]];
+      return result.groups[item.group].entries[*item.entry];
+    }
   };
-  // What the page shows now: the kept one, or one made again when its inputs changed.
-  std::shared_ptr<const Shown> shown(std::int64_t now_ms);
-  // (row key, issue id) in display order, as the keyboard walks them.
-  std::vector<std::pair<std::string, std::string>> visible_rows();
+  // What the page shows now: the kept one while it holds; else made again, here for a short list,
+  // off the main thread for a long one (the kept one shows until it is in, the newest ask wins).
+  std::shared_ptr<const Shown> shown(std::int64_t now_ms, gui::Context<IssuesPage>& cx);
+  // Its rows and folds laid out from its grouping.
+  std::shared_ptr<const Shown> lay_out(GroupKey key, issue_view::GroupsResult result, std::int64_t until_ms) const;
+  std::vector<bool> folds_of(const GroupKey& key, const issue_view::GroupsResult& result) const;
+  std::optional<GroupKey> grouping_asked;  // the grouping under way off the main thread
+  gui::Task<void> grouping_task;
   std::shared_ptr<std::shared_ptr<const Shown>> list_snapshot = std::make_shared<std::shared_ptr<const Shown>>();
   std::shared_ptr<const Shown> laid_out;  // what the list's rows were last counted from
   // The issue count of each view of the strip, kept like `Shown`.

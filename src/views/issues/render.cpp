@@ -302,11 +302,12 @@ gui::AnyElement IssuesPage::render(gui::Window& w, gui::Context<IssuesPage>& cx)
   if (!issues) {
     body = gui::div().flex_1();
   } else {
-    std::shared_ptr<const Shown> kept = shown(now);
+    std::shared_ptr<const Shown> kept = shown(now, cx);
     wake_at(std::min(kept->until_ms, view_counts ? view_counts->until_ms : kept->until_ms), now, cx);
     const issue_view::GroupsResult& r = kept->result;
+    const ViewState& bs = kept->key.state;  // a newer grouping may be under way
     std::string search_text(unicode_text::trim(query));
-    if (r.shown == 0 && !(s.layout == Layout::Board && s.show_empty_groups)) {
+    if (r.shown == 0 && !(bs.layout == Layout::Board && bs.show_empty_groups)) {
       EmptyText t = empty_text(nouns, search_text, r.hidden, view.key);
       std::vector<gui::AnyElement> actions;
       if (r.hidden > 0 && search_text.empty())
@@ -329,7 +330,7 @@ gui::AnyElement IssuesPage::render(gui::Window& w, gui::Context<IssuesPage>& cx)
       std::vector<std::string_view> lines(t.lines.begin(), t.lines.end());
       body = gui::div().flex_1().min_h(gui::px(0)).flex().flex_col().child(
           ui::empty_state_with_actions("issues", t.title, lines, std::move(actions)));
-    } else if (s.layout == Layout::List) {
+    } else if (bs.layout == Layout::List) {
       // One virtual list of headers, rows and the footer: only the rows in view are built.
       if (!list_state) {
         auto holder = list_snapshot;
@@ -341,8 +342,8 @@ gui::AnyElement IssuesPage::render(gui::Window& w, gui::Context<IssuesPage>& cx)
           const ListItem& item = shown->items[ix];
           if (item.footer) return me.hidden_footer(shown->result.hidden, weak);
           const issue_view::Group& g = shown->result.groups[item.group];
-          if (!item.entry) return me.group_header(g, shown->state.grouping, weak);
-          return me.issue_row(g.entries[*item.entry], shown->state, weak, app);
+          if (!item.entry) return me.group_header(g, shown->key.state.grouping, weak);
+          return me.issue_row(g.entries[*item.entry], shown->key.state, weak, app);
         });
       }
       // Rows of one kind keep one height, so measured heights stay right while the kinds do.
@@ -356,11 +357,11 @@ gui::AnyElement IssuesPage::render(gui::Window& w, gui::Context<IssuesPage>& cx)
                  .child(gui::list(*list_state).flex_1().min_h(gui::px(0)))
                  .child(kit::vertical_scrollbar("issues-scrollbar", kit::scroll_model(*list_state)));
     } else {
-      bool draggable = s.grouping == Grouping::Status || s.grouping == Grouping::Priority;
+      bool draggable = bs.grouping == Grouping::Status || bs.grouping == Grouping::Priority;
       auto board = gui::div();
       board.id("issues-board").flex_1().min_h(gui::px(0)).flex().gap(gui::rems(0.75f)).p(zpx(12)).overflow_x_scroll().track_scroll(board_scroll);
       for (const auto& g : r.groups) {
-        auto [leading, title] = group_heading(s.grouping, g.label);
+        auto [leading, title] = group_heading(bs.grouping, g.label);
         bool target = drag_issue && drag_column == g.key;
         auto head = gui::div();
         head.flex().flex_none().items_center().gap(gui::rems(0.5f)).h(zpx(32)).px_(zpx(6))
@@ -369,10 +370,10 @@ gui::AnyElement IssuesPage::render(gui::Window& w, gui::Context<IssuesPage>& cx)
                        .text_color(p.fg).child(gui::SharedString(title)))
             .child(gui::div().flex_none().text_size(zpx(12)).text_color(p.fg_faint).child(gui::SharedString(std::to_string(g.count))))
             .child(gui::div().flex_1());
-        if (auto add = group_add_button(s.grouping, g.label, weak)) head.child(std::move(*add));
+        if (auto add = group_add_button(bs.grouping, g.label, weak)) head.child(std::move(*add));
         auto cards = gui::div();
         cards.id(gui::SharedString("issues-column-" + g.key)).flex().flex_col().flex_1().min_h(gui::px(0)).gap(zpx(6)).p(zpx(6));
-        for (const auto& e : g.entries) cards.child(issue_card(e, s, draggable, cx));
+        for (const auto& e : g.entries) cards.child(issue_card(e, bs, draggable, cx));
         gui::ScrollHandle column_scroll;
         auto frame = gui::div();
         frame.id(gui::SharedString("issues-column-frame-" + g.key)).flex_none().w(zpx(300)).h_full().flex().flex_col()
