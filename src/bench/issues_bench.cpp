@@ -1,12 +1,31 @@
-// The issues page's grouping, which runs on every render: 2000 issues with sub-issues, labels
-// and a search, grouped by status and by label. Instructions per grouping, Ir / N:
+// The issues page: its grouping alone (2,000 issues with sub-issues, labels and a search, grouped
+// by status and by label), and the page's frames at 2,000 issues and at 20,000 (see growth.h): a
+// frame with nothing changed, a frame after a wheel step, a search keystroke and a j/k step (see
+// keystroke.h for their counters). Instructions per iteration, Ir / N:
 //   CX_BENCH_ITERATIONS=50 valgrind --tool=callgrind --collect-atstart=no corvex_issues_bench --benchmark_filter=Search
+//   CX_BENCH_ITERATIONS=20 valgrind --tool=callgrind --collect-atstart=no corvex_issues_bench --benchmark_filter='BM_IssuesFrame/scroll:0/scale:1/'
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+
+#include "assets/assets.h"
 #include "bench/growth.h"
+#include "bench/keystroke.h"
+#include "gui/test_platform.h"
+#include "kit/kit.h"
+#include "kit/root.h"
+#include "remote/connection.h"
 #include "state/issues/grouping.h"
+#include "theme/palette.h"
+#include "views/issues/page.h"
 
 namespace {
+
+using gui::px;
+
+constexpr std::size_t kIssues = 2000;
 
 std::vector<api::IssueEntry> make_issues(std::size_t n) {
   std::vector<api::IssueEntry> out;
@@ -14,6 +33,8 @@ std::vector<api::IssueEntry> make_issues(std::size_t n) {
     api::IssueEntry e;
     e.id = "i-" + std::to_string(i);
     e.identifier = "DEMO-" + std::to_string(i);
+    e.workspace_id = "w-bench";
+    e.number = i + 1;
     e.title = "Fix the checkout total for order " + std::to_string(i * 7 % 1000);
     e.status = static_cast<api::IssueStatus>(i % 6);
     e.priority = static_cast<api::IssuePriority>(i % 5);
@@ -29,7 +50,7 @@ std::vector<api::IssueEntry> make_issues(std::size_t n) {
 }
 
 void group(benchmark::State& st, issue_view::Grouping grouping, const char* query) {
-  std::vector<api::IssueEntry> issues = make_issues(2000);
+  std::vector<api::IssueEntry> issues = make_issues(kIssues);
   issue_view::ViewState s = issue_view::ViewState::defaults();
   s.grouping = grouping;
   issue_view::GroupSources sources;
@@ -54,6 +75,118 @@ void BM_GroupByStatus(benchmark::State& st) { group(st, issue_view::Grouping::St
 void BM_GroupByLabelWithSearch(benchmark::State& st) { group(st, issue_view::Grouping::Label, "checkout 42"); }
 BENCHMARK(BM_GroupByStatus)->Apply(growth::iterations)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GroupByLabelWithSearch)->Apply(growth::iterations)->Unit(benchmark::kMicrosecond);
+
+api::ApiClient nowhere() {
+  corvex::remote::Host h;
+  h.id = "bench";
+  h.name = "Bench";
+  h.urls = {"http://127.0.0.1:9"};
+  return api::ApiClient(corvex::remote::Connection::create(h));
+}
+
+// The page in a window of 1600 x 1000 with the issues of one workspace and twelve labels; no
+// workspace is named for loading, so nothing goes to the (absent) hub.
+struct Page {
+  gui::TestApp t;
+  std::filesystem::path dir = std::filesystem::temp_directory_path() / "corvex_issues_bench";
+  std::optional<gui::Entity<IssuesPage>> page;
+  std::optional<gui::Entity<kit::Root>> root;
+  std::optional<gui::TestWindow> w;
+
+  explicit Page(int scale) {
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    setenv("XDG_STATE_HOME", dir.c_str(), 1);  // the group folds
+    kit::init(t.app(), std::make_shared<assets::EmbeddedAssets>());
+    theme::set_palette(theme::build_palette(theme::dark_defaults(), theme::PaletteKind::Dark, 0, std::nullopt));
+    theme::sync_kit(t.app());
+    IssuesPage::register_keys(t.app());
+    page = IssuesPage::make(t.app(), nowhere(), "all");
+    root = kit::Root::make(t.app(), gui::AnyView(*page));
+    gui::WindowOptions options;
+    options.bounds = gui::Bounds<gui::Pixels>{{}, {px(1600), px(1000)}};
+    auto r = *root;
+    w.emplace(t.open_window([r](gui::Window&, gui::App&) { return gui::AnyView(r); }, options));
+    std::vector<api::IssueEntry> list = make_issues(kIssues * static_cast<std::size_t>(scale));
+    page->update(t.app(), [&](IssuesPage& p, gui::Context<IssuesPage>& cx) {
+      std::vector<api::IssueLabel> labels;
+      for (int i = 0; i < 12; ++i) {
+        api::IssueLabel l;
+        l.id = "l-" + std::to_string(i);
+        l.name = "area-" + std::to_string(i);
+        l.color = "#3b82f6";
+        labels.push_back(l);
+      }
+      p.set_labels("w-bench", std::move(labels), cx);
+      p.set_data(std::move(list), std::map<std::string, std::string>{{"w-bench", "Bench"}}, {}, {}, cx);
+    });
+    for (int i = 0; i < 2; ++i) {
+      t.run_until_parked();
+      w->window().refresh();
+      w->draw();
+    }
+    w->window().focus(page->read(t.app()).focus);
+    w->draw();
+  }
+  ~Page() {
+    t.run_until_parked();
+    std::filesystem::remove_all(dir);
+  }
+};
+
+// Arg 0: a frame with nothing changed; Arg 1: a frame after a wheel step.
+void BM_IssuesFrame(benchmark::State& state) {
+  const int scale = growth::scale(state, 1);
+  const bool scroll = state.range(0) == 1;
+  Page p(scale);
+  gui::Window& win = p.w->window();
+  if (!win.bounds_of("issues-group-status:in_review")) state.SkipWithError("the rows are not drawn");
+  float dy = -40;
+  growth::Measure m(state, "frame" + std::to_string(state.range(0)), scale);
+  for (auto _ : state) {
+    if (scroll) {
+      p.w->simulate_scroll("issues-list", gui::ScrollDelta::of_pixels(px(0), px(dy)));
+      dy = -dy;
+    }
+    win.refresh();
+    win.draw();
+    benchmark::DoNotOptimize(win.scene().size());
+  }
+  m.done();
+  state.counters["issues"] = static_cast<double>(kIssues) * scale;
+}
+BENCHMARK(BM_IssuesFrame)->ArgNames({"scroll", "scale"})->ArgsProduct({{0, 1}, {1, 10}})->Apply(growth::iterations)->Unit(benchmark::kMillisecond);
+
+// A search typed and taken back: "c", "h", "e" and three backspaces, each with its frame.
+void BM_IssuesSearchKeystroke(benchmark::State& state) {
+  const int scale = growth::scale(state);
+  Page p(scale);
+  p.page->update(p.t.app(), [&](IssuesPage& me, gui::Context<IssuesPage>& cx) { me.focus_search(p.w->window(), cx); });
+  const char* keys[] = {"c", "h", "e", "backspace", "backspace", "backspace"};
+  std::size_t k = 0;
+  keystroke::Split split(state, p.t, *p.w, "search", scale);
+  for (auto _ : state) {
+    split.key(keys[k++ % 6]);
+    split.frame();
+  }
+  split.done();
+}
+BENCHMARK(BM_IssuesSearchKeystroke)->Apply(growth::scaled)->Unit(benchmark::kMillisecond);
+
+// The selection walked down and up a row with the arrow keys.
+void BM_IssuesSelectionKey(benchmark::State& state) {
+  const int scale = growth::scale(state);
+  Page p(scale);
+  const char* keys[] = {"down", "down", "up"};
+  std::size_t k = 0;
+  keystroke::Split split(state, p.t, *p.w, "select", scale);
+  for (auto _ : state) {
+    split.key(keys[k++ % 3]);
+    split.frame();
+  }
+  split.done();
+}
+BENCHMARK(BM_IssuesSelectionKey)->Apply(growth::scaled)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

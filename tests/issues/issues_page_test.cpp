@@ -433,4 +433,115 @@ TEST_F(IssuesPageTest, SlashOpensTheSearchWhichTakesTheKeysUntilItCloses) {
   EXPECT_TRUE(shows("issue-row-status:todo/i-1"));
 }
 
+// The grouping is kept from frame to frame; each change the list shows makes it again, a fold or
+// a key only lays out or walks the kept rows.
+TEST_F(IssuesPageTest, TheListFollowsEveryChangeWhileFramesAloneRegroupNothing) {
+  hand({issue("i-1", api::IssueStatus::Todo), issue("i-2", api::IssueStatus::InProgress)});
+  std::uint32_t at = me().groupings;
+  for (int i = 0; i < 3; ++i) f->redraw();
+  EXPECT_EQ(me().groupings, at);
+
+  // A new issue handed over, as the application does when the hub's stream tells of it.
+  hand({issue("i-1", api::IssueStatus::Todo), issue("i-2", api::IssueStatus::InProgress), issue("i-3", api::IssueStatus::Todo)});
+  EXPECT_TRUE(shows("issue-row-status:todo/i-3"));
+  EXPECT_EQ(me().groupings, at + 1);
+  at = me().groupings;
+  focus_page();
+  f->w->simulate_keystrokes("k");  // from no selection: the new last row
+  EXPECT_EQ(me().selected, std::optional<std::string>("status:todo/i-3"));
+  f->w->simulate_keystrokes("k");
+  EXPECT_EQ(me().selected, std::optional<std::string>("status:todo/i-1"));
+  f->redraw();
+  EXPECT_EQ(me().groupings, at);
+
+  // A fold hides its rows from the list and the keys.
+  f->w->simulate_click("issues-group-status:todo");
+  f->redraw();
+  EXPECT_FALSE(shows("issue-row-status:todo/i-1"));
+  EXPECT_TRUE(shows("issue-row-status:in_progress/i-2"));
+  focus_page();
+  f->w->simulate_keystrokes("j");
+  EXPECT_EQ(me().selected, std::optional<std::string>("status:in_progress/i-2"));
+  EXPECT_EQ(me().groupings, at);
+  f->w->simulate_click("issues-group-status:todo");
+  f->redraw();
+  EXPECT_TRUE(shows("issue-row-status:todo/i-1"));
+
+  // A search typed, then closed.
+  focus_page();
+  f->w->simulate_keystrokes("/");
+  f->w->simulate_input("i-3");
+  f->redraw();
+  EXPECT_TRUE(shows("issue-row-status:todo/i-3"));
+  EXPECT_FALSE(shows("issue-row-status:todo/i-1"));
+  f->w->simulate_click("issues-search-close");
+  f->redraw();
+  EXPECT_TRUE(shows("issue-row-status:todo/i-1"));
+
+  // A filter chosen from the menu.
+  f->w->simulate_click("issues-filter");
+  f->redraw();
+  f->w->simulate_click("menu-row-Status");
+  f->redraw();
+  f->w->simulate_click("menu-row-In progress");
+  f->redraw();
+  EXPECT_TRUE(shows("issue-row-status:in_progress/i-2"));
+  EXPECT_FALSE(shows("issue-row-status:todo/i-1"));
+}
+
+// "Updated in the last day" lets an issue go when its day is over: the page wakes itself then,
+// with nothing else changing.
+TEST_F(IssuesPageTest, ATimeFilterFollowsTheClockWhenItsWindowPasses) {
+  std::int64_t wall = 1'800'000'000'000;
+  with([&](IssuesPage& p, gui::Context<IssuesPage>&) { p.clock = [&wall] { return wall; }; });
+  api::IssueEntry fresh = issue("i-1", api::IssueStatus::Todo), old = issue("i-2", api::IssueStatus::Todo);
+  fresh.updated_at = wall - kDay + 2000;  // out of the window in two seconds
+  old.updated_at = wall - 2 * kDay;
+  hand({fresh, old});
+  with([](IssuesPage& p, gui::Context<IssuesPage>& c) {
+    issue_view::ViewState s = p.effective_state();
+    s.filters = {{{"day"}, issue_view::FilterOp::Is, issue_view::FilterField::Updated}};
+    p.edit_view(s, c);
+  });
+  EXPECT_TRUE(shows("issue-row-status:todo/i-1"));
+  EXPECT_FALSE(shows("issue-row-status:todo/i-2"));
+
+  std::uint32_t wakes = 0;
+  gui::Subscription watch = f->t.app().observe_entity(page.id(), [&](gui::App&) { ++wakes; });
+  wall += 1000;
+  f->t.advance_clock(1s);
+  f->t.run_until_parked();
+  EXPECT_EQ(wakes, 0u);  // still within its day
+  f->redraw();
+  EXPECT_TRUE(shows("issue-row-status:todo/i-1"));
+  wall += 1500;
+  f->t.advance_clock(1500ms);
+  f->t.run_until_parked();
+  EXPECT_GE(wakes, 1u);
+  f->redraw();
+  EXPECT_FALSE(shows("issue-row-status:todo/i-1"));
+}
+
+// A long list is grouped again off the main thread: what is shown stays until the grouping of
+// the newest ask is in, and an older one that comes later is dropped.
+TEST_F(IssuesPageTest, ALongListIsRegroupedOffTheMainThreadAndTheNewestAskWins) {
+  std::vector<api::IssueEntry> many;
+  for (int i = 0; i < 600; ++i) many.push_back(issue("i-" + std::to_string(1000 + i), api::IssueStatus::Todo));
+  hand(many);
+  EXPECT_TRUE(shows("issues-group-status:todo"));
+  std::string while_asked;
+  with([&](IssuesPage& p, gui::Context<IssuesPage>& c) {
+    p.set_query("i-1001", c);
+    p.shown(p.now(), c);
+    while_asked = (*p.list_snapshot)->key.query;
+    p.set_query("i-1599", c);
+    p.shown(p.now(), c);
+  });
+  EXPECT_EQ(while_asked, "");
+  settle([&] { return shows("issue-row-status:todo/i-1599"); });
+  EXPECT_TRUE(shows("issue-row-status:todo/i-1599"));
+  EXPECT_FALSE(shows("issue-row-status:todo/i-1001"));
+  EXPECT_EQ((*me().list_snapshot)->key.query, "i-1599");
+}
+
 }  // namespace

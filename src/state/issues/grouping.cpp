@@ -6,6 +6,7 @@
 #include <cmath>
 #include <compare>
 #include <functional>
+#include <limits>
 
 #include "state/unicode_text.h"
 
@@ -240,6 +241,21 @@ bool matches_filters(const api::IssueEntry& issue, std::span<const Filter> condi
   for (const auto& c : conditions)
     if (!holds(issue, c, now_ms)) return false;
   return true;
+}
+
+std::int64_t next_turn(std::span<const api::IssueEntry> issues, std::span<const Filter> conditions, std::int64_t now_ms) {
+  std::int64_t out = std::numeric_limits<std::int64_t>::max();
+  for (const auto& c : conditions) {
+    if (!is_time_window(c.field) || c.values.empty()) continue;
+    auto len = window_length(c.values.front());
+    if (!len) continue;
+    for (const auto& issue : issues) {
+      // Within the window while now - at <= len: it turns one millisecond after at + len.
+      std::int64_t edge = (c.field == FilterField::Created ? issue.created_at : issue.updated_at) + *len;
+      if (edge >= now_ms && edge < out - 1) out = edge + 1;
+    }
+  }
+  return out;
 }
 
 namespace {

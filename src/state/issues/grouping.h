@@ -30,6 +30,9 @@ bool has_conversation(const api::IssueEntry& issue);
 bool is_unreviewed(const api::IssueEntry& issue);
 
 bool matches_filters(const api::IssueEntry& issue, std::span<const Filter> conditions, std::int64_t now_ms);
+// The first time after `now_ms` at which a time-window condition among `conditions` turns for one
+// of `issues` (what it lists changes then); INT64_MAX when none can.
+std::int64_t next_turn(std::span<const api::IssueEntry> issues, std::span<const Filter> conditions, std::int64_t now_ms);
 bool matches_search(const api::IssueEntry& issue, std::string_view query, const std::set<std::string>& hits,
                     std::span<const Filter> preset, std::int64_t now_ms);
 

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <limits>
+#include <utility>
 
 #include "api/failure.h"
 #include "gui/window.h"
@@ -42,10 +44,7 @@ gui::Task<void> load_labels_task(Self self, gui::AsyncApp cx, api::ApiClient cli
   auto job = cx.background_spawn([client, workspace] { return client.get_issue_labels(workspace); });
   auto answer = co_await job;
   if (!answer) co_return;  // the earlier list stays
-  self.update(cx, [&](IssuesPage& p, gui::Context<IssuesPage>& c) {
-    p.labels[workspace] = std::move(answer.value());
-    c.notify();
-  });
+  self.update(cx, [&](IssuesPage& p, gui::Context<IssuesPage>& c) { p.set_labels(workspace, std::move(answer.value()), c); });
 }
 
 gui::Task<void> search_task(Self self, gui::AsyncApp cx, api::ApiClient client, std::vector<std::string> workspaces,
@@ -133,9 +132,10 @@ void IssuesPage::set_data(std::vector<api::IssueEntry> list, std::optional<std::
   for (const auto& id : ids)
     if (workspace_ids.insert(id).second) load_labels(id, cx);
   if (issues && *issues == list && workspaces == names && spaces == space_list) return;
-  issues = std::move(list);
+  issues = std::make_shared<const std::vector<api::IssueEntry>>(std::move(list));
   workspaces = std::move(names);
   spaces = std::move(space_list);
+  ++data_version;
   ++redraws;
   cx.notify();
 }
@@ -186,21 +186,159 @@ issue_view::GroupSources IssuesPage::group_sources() const {
   return out;
 }
 
-issue_view::GroupsResult IssuesPage::group_issues(std::int64_t now) const {
-  issue_view::ViewEntry view = current_view();
-  ViewState s = views.effective(view.key);
-  issue_view::GroupSources sources = group_sources();
+std::int64_t IssuesPage::now() const { return clock ? clock() : now_ms(); }
+
+namespace {
+
+// From this many issues a grouping (about a microsecond an issue) goes off the main thread.
+constexpr std::size_t kGroupOffThreadFrom = 500;
+
+struct Grouped {
+  issue_view::GroupsResult result;
+  std::int64_t until_ms = 0;
+};
+
+Grouped group_now(const IssuesPage::GroupKey& key, const issue_view::GroupSources& sources, std::int64_t now) {
   static const std::vector<api::IssueEntry> kNone;
+  std::span<const api::IssueEntry> list = key.source ? std::span<const api::IssueEntry>(*key.source) : std::span<const api::IssueEntry>(kNone);
   issue_view::GroupInput in;
-  in.issues = issues ? std::span<const api::IssueEntry>(*issues) : std::span<const api::IssueEntry>(kNone);
-  in.preset = view.preset;
-  in.state = &s;
-  in.query = query;
+  in.issues = list;
+  in.preset = key.view.preset;
+  in.state = &key.state;
+  in.query = key.query;
   in.now_ms = now;
-  in.hits = &search_hits;
+  in.hits = &key.hits;
   in.sources = &sources;
-  in.expanded = &expanded_parents;
-  return issue_view::group_issues(in);
+  in.expanded = &key.expanded;
+  Grouped out;
+  out.result = issue_view::group_issues(in);
+  out.until_ms = std::min(issue_view::next_turn(list, key.view.preset, now), issue_view::next_turn(list, key.state.filters, now));
+  return out;
+}
+
+}  // namespace
+
+IssuesPage::GroupKey IssuesPage::group_key() const {
+  GroupKey key;
+  key.source = issues;
+  key.data_version = data_version;
+  key.view = current_view();
+  key.state = views.effective(key.view.key);
+  key.query = query;
+  key.hits = search_hits;
+  key.expanded = expanded_parents;
+  return key;
+}
+
+std::vector<bool> IssuesPage::folds_of(const GroupKey& key, const issue_view::GroupsResult& result) const {
+  std::vector<bool> open;
+  if (key.state.layout != issue_view::Layout::List || key.state.grouping == issue_view::Grouping::None) return open;
+  std::string prefix = "issues." + key.view.key + ".";
+  open.reserve(result.groups.size());
+  for (const auto& g : result.groups) {
+    std::string fold = prefix + g.key;
+    open.push_back(sections->flag(fold).value_or(!fold.ends_with(".ended")));
+  }
+  return open;
+}
+
+std::shared_ptr<const IssuesPage::Shown> IssuesPage::lay_out(GroupKey key, issue_view::GroupsResult result, std::int64_t until) const {
+  auto next = std::make_shared<Shown>();
+  next->open = folds_of(key, result);
+  next->key = std::move(key);
+  next->result = std::move(result);
+  next->until_ms = until;
+  bool headers = next->key.state.layout == issue_view::Layout::List && next->key.state.grouping != issue_view::Grouping::None;
+  const auto& groups = next->result.groups;
+  for (std::size_t gi = 0; gi < groups.size(); ++gi) {
+    if (headers) {
+      next->items.push_back({gi, std::nullopt, false});
+      next->kinds.push_back(0);
+      if (!next->open[gi]) continue;
+    }
+    for (std::size_t ei = 0; ei < groups[gi].entries.size(); ++ei) {
+      next->row_items.push_back(next->items.size());
+      next->items.push_back({gi, ei, false});
+      next->kinds.push_back(1);
+    }
+  }
+  if (next->result.hidden > 0) {
+    next->items.push_back({0, std::nullopt, true});
+    next->kinds.push_back(2);
+  }
+  return next;
+}
+
+std::shared_ptr<const IssuesPage::Shown> IssuesPage::shown(std::int64_t now, gui::Context<IssuesPage>& cx) {
+  std::shared_ptr<const Shown> kept = *list_snapshot;
+  GroupKey key = group_key();
+  bool fresh = kept && kept->key == key && now < kept->until_ms;
+  bool off_thread = kept && key.source && key.source->size() >= kGroupOffThreadFrom;
+  if (!fresh && off_thread) {
+    if (grouping_asked != key) {
+      grouping_asked = key;
+      issue_view::GroupSources sources = group_sources();
+      ++groupings;
+      grouping_task = cx.spawn([key, sources = std::move(sources), now](Self self, gui::AsyncApp acx) mutable -> gui::Task<void> {
+        auto job = acx.background_spawn([key, sources, now] { return group_now(key, sources, now); });
+        Grouped done = co_await job;
+        self.update(acx, [&](IssuesPage& p, gui::Context<IssuesPage>& c) {
+          if (p.grouping_asked != key) return;  // a newer one is under way
+          p.grouping_asked.reset();
+          *p.list_snapshot = p.lay_out(std::move(key), std::move(done.result), done.until_ms);
+          c.notify();
+        });
+      });
+    }
+    fresh = true;  // the kept one shows until the new one is in
+  }
+  if (fresh) {
+    if (folds_of(kept->key, kept->result) == kept->open) return kept;
+    // Only a fold changed: the groups stay, the rows are laid out again.
+    *list_snapshot = lay_out(kept->key, kept->result, kept->until_ms);
+    return *list_snapshot;
+  }
+  grouping_asked.reset();
+  grouping_task = gui::Task<void>();
+  Grouped done = group_now(key, group_sources(), now);
+  ++groupings;
+  *list_snapshot = lay_out(std::move(key), std::move(done.result), done.until_ms);
+  return *list_snapshot;
+}
+
+const std::vector<std::size_t>& IssuesPage::counts_of_views(const std::vector<issue_view::ViewEntry>& all, std::int64_t now) {
+  if (view_counts && view_counts->data_version == data_version && now < view_counts->until_ms && view_counts->views == views &&
+      view_counts->counts.size() == all.size())
+    return view_counts->counts;
+  ViewCounts next;
+  next.data_version = data_version;
+  next.views = views;
+  next.until_ms = std::numeric_limits<std::int64_t>::max();
+  static const std::vector<api::IssueEntry> kNone;
+  std::span<const api::IssueEntry> list = issues ? std::span<const api::IssueEntry>(*issues) : std::span<const api::IssueEntry>(kNone);
+  for (const auto& v : all) {
+    ViewState vs = views.effective(v.key);
+    std::size_t count = 0;
+    for (const auto& issue : list)
+      if (issue_view::matches_filters(issue, v.preset, now) && issue_view::matches_filters(issue, vs.filters, now)) ++count;
+    next.counts.push_back(count);
+    next.until_ms = std::min({next.until_ms, issue_view::next_turn(list, v.preset, now), issue_view::next_turn(list, vs.filters, now)});
+  }
+  view_counts = std::move(next);
+  return view_counts->counts;
+}
+
+void IssuesPage::wake_at(std::int64_t until, std::int64_t now, gui::Context<IssuesPage>& cx) {
+  if (until == std::numeric_limits<std::int64_t>::max() || until == wake_due) return;
+  wake_due = until;
+  auto wait = std::chrono::milliseconds(std::max<std::int64_t>(until - now, 1));
+  wake_task = cx.spawn([wait](Self self, gui::AsyncApp acx) -> gui::Task<void> {
+    co_await acx.timer(std::chrono::duration_cast<gui::Duration>(wait));
+    self.update(acx, [](IssuesPage& p, gui::Context<IssuesPage>& c) {
+      p.wake_due = 0;  // a wake before the time (the clocks differ) sets the next one
+      c.notify();
+    });
+  });
 }
 
 std::string IssuesPage::fold_key(const std::string& group_key) const { return "issues." + current_view().key + "." + group_key; }
@@ -211,19 +349,14 @@ bool IssuesPage::group_is_open(const std::string& group_key) const {
   return !key.ends_with(".ended");
 }
 
-std::vector<std::pair<std::string, std::string>> IssuesPage::visible_rows() const {
-  ViewState s = effective_state();
-  issue_view::GroupsResult r = group_issues(now_ms());
-  std::vector<std::pair<std::string, std::string>> out;
-  for (const auto& g : r.groups) {
-    if (s.layout == issue_view::Layout::List && s.grouping != issue_view::Grouping::None && !group_is_open(g.key)) continue;
-    for (const auto& e : g.entries) out.emplace_back(e.key, e.issue->id);
-  }
-  return out;
-}
-
 void IssuesPage::load_labels(const std::string& workspace, gui::Context<IssuesPage>& cx) {
   cx.spawn([client = api, workspace](Self s, gui::AsyncApp acx) { return load_labels_task(s, acx, client, workspace); }).detach();
+}
+
+void IssuesPage::set_labels(const std::string& workspace, std::vector<api::IssueLabel> list, gui::Context<IssuesPage>& cx) {
+  labels[workspace] = std::move(list);
+  ++data_version;
+  cx.notify();
 }
 
 void IssuesPage::set_query(std::string text, gui::Context<IssuesPage>& cx) {
@@ -246,45 +379,31 @@ void IssuesPage::save_views(gui::Context<IssuesPage>& cx) {
 // ---- actions
 
 void IssuesPage::move_selection(bool forward, gui::Context<IssuesPage>& cx) {
-  auto rows = visible_rows();
-  if (rows.empty()) return;
+  std::shared_ptr<const Shown> now_shown = shown(now(), cx);
+  std::size_t count = now_shown->row_items.size();
+  if (count == 0) return;
   std::optional<std::size_t> at;
-  for (std::size_t i = 0; i < rows.size(); ++i)
-    if (selected && rows[i].first == *selected) at = i;
-  std::size_t next = *issue_view::step_selection(rows.size(), at, forward);
-  selected = rows[next].first;
-  ViewState s = effective_state();
-  if (s.layout == issue_view::Layout::List && list_state) {
-    // Its position in the list: one header per group, then the rows of the open groups before it.
-    issue_view::GroupsResult r = group_issues(now_ms());
-    std::size_t position = 0;
-    bool found = false;
-    bool headers = s.grouping != issue_view::Grouping::None;
-    for (const auto& g : r.groups) {
-      if (headers) ++position;
-      if (headers && !group_is_open(g.key)) continue;
-      for (const auto& e : g.entries) {
-        if (e.key == *selected) {
-          found = true;
-          break;
-        }
-        ++position;
-      }
-      if (found) break;
-    }
+  if (selected)
+    for (std::size_t i = 0; i < count && !at; ++i)
+      if (now_shown->row(i).key == *selected) at = i;
+  std::size_t next = *issue_view::step_selection(count, at, forward);
+  selected = now_shown->row(next).key;
+  if (now_shown->key.state.layout == issue_view::Layout::List && list_state) {
     // Brought into view: to the top when it lies outside what was drawn.
+    std::size_t position = now_shown->row_items[next];
     bool drawn = false;
     for (const auto& [ix, bounds] : list_state->drawn_items())
       if (ix == position) drawn = true;
-    if (found && !drawn) list_state->scroll_to_item(position);
+    if (!drawn) list_state->scroll_to_item(position);
   }
   cx.notify();
 }
 
 void IssuesPage::open_selected(gui::Context<IssuesPage>& cx) {
   if (!selected) return;
-  for (const auto& [key, id] : visible_rows())
-    if (key == *selected) return open_issue(id, cx);
+  std::shared_ptr<const Shown> now_shown = shown(now(), cx);
+  for (std::size_t i = 0; i < now_shown->row_items.size(); ++i)
+    if (const auto& row = now_shown->row(i); row.key == *selected) return open_issue(row.issue->id, cx);
 }
 
 void IssuesPage::open_issue(const std::string& id, gui::Context<IssuesPage>& cx) {
@@ -366,29 +485,32 @@ void IssuesPage::toggle_sub_issues(const std::string& id, gui::Context<IssuesPag
   cx.notify();
 }
 
+bool IssuesPage::edit_issue(const std::string& id, const std::function<bool(api::IssueEntry&)>& edit) {
+  if (!issues) return false;
+  auto it = std::find_if(issues->begin(), issues->end(), [&](const api::IssueEntry& i) { return i.id == id; });
+  if (it == issues->end()) return false;
+  api::IssueEntry changed = *it;
+  if (!edit(changed)) return false;
+  auto copy = std::make_shared<std::vector<api::IssueEntry>>(*issues);
+  (*copy)[static_cast<std::size_t>(it - issues->begin())] = std::move(changed);
+  issues = std::move(copy);
+  ++data_version;
+  return true;
+}
+
 void IssuesPage::set_issue_status(const std::string& id, api::IssueStatus status, gui::Window& w, gui::Context<IssuesPage>& cx) {
-  if (!issues) return;
-  for (auto& i : *issues)
-    if (i.id == id) {
-      if (i.status == status) return;
-      i.status = status;
-      api::IssuePatch patch;
-      patch.status = status;
-      return change_issue(id, std::move(patch), w, cx);
-    }
+  if (!edit_issue(id, [&](api::IssueEntry& i) { return std::exchange(i.status, status) != status; })) return;
+  api::IssuePatch patch;
+  patch.status = status;
+  change_issue(id, std::move(patch), w, cx);
 }
 
 void IssuesPage::set_issue_priority(const std::string& id, api::IssuePriority priority, gui::Window& w,
                                     gui::Context<IssuesPage>& cx) {
-  if (!issues) return;
-  for (auto& i : *issues)
-    if (i.id == id) {
-      if (i.priority == priority) return;
-      i.priority = priority;
-      api::IssuePatch patch;
-      patch.priority = priority;
-      return change_issue(id, std::move(patch), w, cx);
-    }
+  if (!edit_issue(id, [&](api::IssueEntry& i) { return std::exchange(i.priority, priority) != priority; })) return;
+  api::IssuePatch patch;
+  patch.priority = priority;
+  change_issue(id, std::move(patch), w, cx);
 }
 
 void IssuesPage::change_issue(const std::string& id, api::IssuePatch patch, gui::Window& w, gui::Context<IssuesPage>& cx) {
@@ -405,31 +527,24 @@ void IssuesPage::move_issue(const std::string& id, const std::string& group_valu
   drag_column.reset();
   ViewState s = effective_state();
   if (!issues) return;
-  auto it = std::find_if(issues->begin(), issues->end(), [&](const api::IssueEntry& i) { return i.id == id; });
-  if (it == issues->end()) return;
   if (s.grouping == issue_view::Grouping::Priority) {
-    auto p = issue_view::priority_of(group_value);
-    if (!p || it->priority == *p) return;
-    it->priority = *p;
-    api::IssuePatch patch;
-    patch.priority = *p;
-    return change_issue(id, std::move(patch), w, cx);
+    if (auto p = issue_view::priority_of(group_value)) set_issue_priority(id, *p, w, cx);
+    return;
   }
   if (s.grouping != issue_view::Grouping::Status) return;
   auto status = issue_view::status_of(group_value);
   if (!status) return;
-  if (s.ordering != issue_view::Ordering::Manual || s.direction == issue_view::Direction::Desc) {
-    if (it->status == *status) return;
-    it->status = *status;
-    api::IssuePatch patch;
-    patch.status = *status;
-    return change_issue(id, std::move(patch), w, cx);
-  }
+  if (s.ordering != issue_view::Ordering::Manual || s.direction == issue_view::Direction::Desc) return set_issue_status(id, *status, w, cx);
   if (before && *before == id) return;
   double position = issue_view::place_position(*issues, id, *status, before);
-  it->status = *status;
-  it->position = position;
-  cx.emit(app::PageRequest(app::page_request::IssueChanged{*it}));
+  if (!edit_issue(id, [&](api::IssueEntry& i) {
+        i.status = *status;
+        i.position = position;
+        return true;
+      }))
+    return;
+  for (const auto& i : *issues)
+    if (i.id == id) cx.emit(app::PageRequest(app::page_request::IssueChanged{i}));
   cx.notify();
   queue_write(id, {"Issue move not saved", [client = api, id, before, st = *status] { return client.post_issue_move(id, before, st); }, w.id()},
               cx);
@@ -480,7 +595,7 @@ void IssuesPage::save_as_new_view(gui::Window& w, gui::Context<IssuesPage>& cx) 
                          std::vector<issue_view::Filter> filters = now_view.preset;
                          filters.insert(filters.end(), s.filters.begin(), s.filters.end());
                          s.filters = std::move(filters);
-                         std::string id = "v" + std::to_string(now_ms());
+                         std::string id = "v" + std::to_string(p.now());
                          p.views.saved.push_back({id, *name, std::move(s)});
                          p.views.edits.erase(now_view.key);
                          p.save_views(c);

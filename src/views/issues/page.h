@@ -72,15 +72,15 @@ class IssuesPage {
   issue_view::ViewEntry current_view() const;
   issue_view::ViewState effective_state() const;
   issue_view::GroupSources group_sources() const;
-  issue_view::GroupsResult group_issues(std::int64_t now_ms) const;
-  // (row key, issue id) in display order, as the keyboard walks them.
-  std::vector<std::pair<std::string, std::string>> visible_rows() const;
   bool group_is_open(const std::string& group_key) const;
   std::string fold_key(const std::string& group_key) const;
   void load_labels(const std::string& workspace, gui::Context<IssuesPage>& cx);
+  void set_labels(const std::string& workspace, std::vector<api::IssueLabel> list, gui::Context<IssuesPage>& cx);
   void set_query(std::string text, gui::Context<IssuesPage>& cx);
   void save_views(gui::Context<IssuesPage>& cx);
   const api::IssueLabel* find_label(const std::string& id) const;
+  // Milliseconds since the epoch: `clock` when set (tests), else the wall clock.
+  std::int64_t now() const;
 
   // ---- actions
   void move_selection(bool forward, gui::Context<IssuesPage>& cx);
@@ -151,13 +151,54 @@ class IssuesPage {
     std::optional<std::size_t> entry;  // none: the group's header
     bool footer = false;
   };
-  struct ListSnapshot {
-    issue_view::GroupsResult result;
+  // What a grouping is made of.
+  struct GroupKey {
+    std::shared_ptr<const std::vector<api::IssueEntry>> source;  // the rows point into it
+    std::uint64_t data_version = 0;
+    issue_view::ViewEntry view;
     issue_view::ViewState state;
+    std::string query;
+    std::set<std::string> hits, expanded;
+    bool operator==(const GroupKey&) const = default;
+  };
+  GroupKey group_key() const;
+  // The grouped issues and the rows made of them, kept until what they are made of changes: the
+  // page regroups only then, not on every frame or key.
+  struct Shown {
+    GroupKey key;
+    std::int64_t until_ms = 0;  // a time condition turns for some issue then
+    std::vector<bool> open;     // each group's fold
+    issue_view::GroupsResult result;
     std::vector<ListItem> items;
     std::vector<std::uint8_t> kinds;  // 0 header, 1 row, 2 footer: rows of one kind have one height
+    // The positions in `items` of the issue rows, as the keyboard walks them.
+    std::vector<std::size_t> row_items;
+    const issue_view::RowEntry& row(std::size_t n) const {
+      const ListItem& item = items[row_items[n]];
+      return result.groups[item.group].entries[*item.entry];
+    }
   };
-  std::shared_ptr<std::shared_ptr<const ListSnapshot>> list_snapshot = std::make_shared<std::shared_ptr<const ListSnapshot>>();
+  // What the page shows now: the kept one while it holds; else made again, here for a short list,
+  // off the main thread for a long one (the kept one shows until it is in, the newest ask wins).
+  std::shared_ptr<const Shown> shown(std::int64_t now_ms, gui::Context<IssuesPage>& cx);
+  // Its rows and folds laid out from its grouping.
+  std::shared_ptr<const Shown> lay_out(GroupKey key, issue_view::GroupsResult result, std::int64_t until_ms) const;
+  std::vector<bool> folds_of(const GroupKey& key, const issue_view::GroupsResult& result) const;
+  std::optional<GroupKey> grouping_asked;  // the grouping under way off the main thread
+  gui::Task<void> grouping_task;
+  std::shared_ptr<std::shared_ptr<const Shown>> list_snapshot = std::make_shared<std::shared_ptr<const Shown>>();
+  std::shared_ptr<const Shown> laid_out;  // what the list's rows were last counted from
+  // The issue count of each view of the strip, kept like `Shown`.
+  struct ViewCounts {
+    std::uint64_t data_version = 0;
+    issue_view::IssueViews views;
+    std::int64_t until_ms = 0;
+    std::vector<std::size_t> counts;
+  };
+  std::optional<ViewCounts> view_counts;
+  const std::vector<std::size_t>& counts_of_views(const std::vector<issue_view::ViewEntry>& all, std::int64_t now_ms);
+  // Wakes the page when a time condition turns, so that what it lists follows the clock.
+  void wake_at(std::int64_t until_ms, std::int64_t now_ms, gui::Context<IssuesPage>& cx);
   std::optional<gui::ListState> list_state;
 
   // ---- state
@@ -167,7 +208,10 @@ class IssuesPage {
   std::vector<std::pair<std::string, std::string>> spaces;
   std::string query;
   std::optional<std::string> views_key;
-  std::optional<std::vector<api::IssueEntry>> issues;
+  // As handed over; a local change replaces the list, so that what was grouped from it stays.
+  std::shared_ptr<const std::vector<api::IssueEntry>> issues;
+  // Bumped by every change of the issues, workspaces, spaces or labels.
+  std::uint64_t data_version = 0;
   std::optional<std::string> selected;
   std::shared_ptr<state::KeyedFile> sections;  // the group folds, in the one store of sections.json
   std::optional<std::string> drag_issue, drag_column;
@@ -187,7 +231,14 @@ class IssuesPage {
   gui::Task<void> changes_task;
   gui::Task<void> search_task;
   gui::Subscription search_subscription;
-  std::uint32_t redraws = 0;  // data hand-overs that changed the page (tests)
+  std::uint32_t redraws = 0;    // data hand-overs that changed the page (tests)
+  std::uint32_t groupings = 0;  // groupings made (tests)
+  std::function<std::int64_t()> clock;
+  std::int64_t wake_due = 0;
+  gui::Task<void> wake_task;
+  // The local copy of issue `id` changed by `edit` (which tells whether it changed anything);
+  // false when there is no such issue or nothing changed.
+  bool edit_issue(const std::string& id, const std::function<bool(api::IssueEntry&)>& edit);
 
   // The writes of each issue, sent one after the other so that the hub applies them in order.
   struct PendingWrite {

@@ -23,11 +23,6 @@ using ui::zpx;
 
 namespace {
 
-std::int64_t now_ms() {
-  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-  return ms < 0 ? 0 : static_cast<std::int64_t>(ms);
-}
-
 template <class F>
 auto on(gui::Context<IssuesPage>& cx, F f) {
   return gui::listener(cx.weak_entity(), std::move(f));
@@ -133,7 +128,7 @@ gui::AnyElement IssuesPage::render(gui::Window& w, gui::Context<IssuesPage>& cx)
   ViewState s = views.effective(view.key);
   bool edited = views.is_edited(view.key);
   IssueNouns nouns = IssueNouns::current();
-  std::int64_t now = now_ms();
+  std::int64_t now = this->now();
 
   // Header: the layout switch and "New".
   std::vector<ui::SegmentItem> layouts = {{"List", "list", std::nullopt, std::nullopt, nullptr, false},
@@ -178,16 +173,12 @@ gui::AnyElement IssuesPage::render(gui::Window& w, gui::Context<IssuesPage>& cx)
   std::vector<ui::SegmentItem> strip;
   std::size_t selected_view = 0;
   std::vector<std::string> keys;
+  const std::vector<std::size_t>& counts = counts_of_views(all, now);
   for (std::size_t i = 0; i < all.size(); ++i) {
     const auto& v = all[i];
     if (v.key == view.key) selected_view = i;
     keys.push_back(v.key);
-    std::size_t count = 0;
-    if (issues) {
-      ViewState vs = views.effective(v.key);
-      for (const auto& issue : *issues)
-        if (issue_view::matches_filters(issue, v.preset, now) && issue_view::matches_filters(issue, vs.filters, now)) ++count;
-    }
+    std::size_t count = issues ? counts[i] : 0;
     ui::SegmentItem item{gui::SharedString(v.name), "", std::nullopt, std::nullopt, nullptr, !v.builtin};
     if (count > 0) item.count = count;
     if (!v.builtin || views.is_edited(v.key)) {
@@ -311,9 +302,12 @@ gui::AnyElement IssuesPage::render(gui::Window& w, gui::Context<IssuesPage>& cx)
   if (!issues) {
     body = gui::div().flex_1();
   } else {
-    issue_view::GroupsResult r = group_issues(now);
+    std::shared_ptr<const Shown> kept = shown(now, cx);
+    wake_at(std::min(kept->until_ms, view_counts ? view_counts->until_ms : kept->until_ms), now, cx);
+    const issue_view::GroupsResult& r = kept->result;
+    const ViewState& bs = kept->key.state;  // a newer grouping may be under way
     std::string search_text(unicode_text::trim(query));
-    if (r.shown == 0 && !(s.layout == Layout::Board && s.show_empty_groups)) {
+    if (r.shown == 0 && !(bs.layout == Layout::Board && bs.show_empty_groups)) {
       EmptyText t = empty_text(nouns, search_text, r.hidden, view.key);
       std::vector<gui::AnyElement> actions;
       if (r.hidden > 0 && search_text.empty())
@@ -336,58 +330,38 @@ gui::AnyElement IssuesPage::render(gui::Window& w, gui::Context<IssuesPage>& cx)
       std::vector<std::string_view> lines(t.lines.begin(), t.lines.end());
       body = gui::div().flex_1().min_h(gui::px(0)).flex().flex_col().child(
           ui::empty_state_with_actions("issues", t.title, lines, std::move(actions)));
-    } else if (s.layout == Layout::List) {
+    } else if (bs.layout == Layout::List) {
       // One virtual list of headers, rows and the footer: only the rows in view are built.
-      auto snap = std::make_shared<ListSnapshot>();
-      for (std::size_t gi = 0; gi < r.groups.size(); ++gi) {
-        const auto& g = r.groups[gi];
-        if (s.grouping != Grouping::None) {
-          snap->items.push_back({gi, std::nullopt, false});
-          snap->kinds.push_back(0);
-          if (!group_is_open(g.key)) continue;
-        }
-        for (std::size_t ei = 0; ei < g.entries.size(); ++ei) {
-          snap->items.push_back({gi, ei, false});
-          snap->kinds.push_back(1);
-        }
-      }
-      if (r.hidden > 0) {
-        snap->items.push_back({0, std::nullopt, true});
-        snap->kinds.push_back(2);
-      }
-      snap->state = s;
-      snap->result = std::move(r);
-      std::shared_ptr<const ListSnapshot> before = *list_snapshot;
       if (!list_state) {
         auto holder = list_snapshot;
         list_state.emplace(0, [holder, weak](std::size_t ix, gui::Window&, gui::App& app) -> gui::AnyElement {
-          std::shared_ptr<const ListSnapshot> shown = *holder;
+          std::shared_ptr<const Shown> shown = *holder;
           auto page = weak.upgrade();
           if (!shown || !page || ix >= shown->items.size()) return gui::div();
           const IssuesPage& me = page->read(app);
           const ListItem& item = shown->items[ix];
           if (item.footer) return me.hidden_footer(shown->result.hidden, weak);
           const issue_view::Group& g = shown->result.groups[item.group];
-          if (!item.entry) return me.group_header(g, shown->state.grouping, weak);
-          return me.issue_row(g.entries[*item.entry], shown->state, weak, app);
+          if (!item.entry) return me.group_header(g, shown->key.state.grouping, weak);
+          return me.issue_row(g.entries[*item.entry], shown->key.state, weak, app);
         });
       }
       // Rows of one kind keep one height, so measured heights stay right while the kinds do.
-      if (!before || before->kinds != snap->kinds) {
+      if (laid_out.get() != kept.get() && (!laid_out || laid_out->kinds != kept->kinds)) {
         auto top = list_state->scroll_top();
-        list_state->reset(snap->items.size());
-        if (top.item_ix < snap->items.size()) list_state->scroll_to(top);
+        list_state->reset(kept->items.size());
+        if (top.item_ix < kept->items.size()) list_state->scroll_to(top);
       }
-      *list_snapshot = snap;
-      body = gui::div().relative_().flex_1().min_h(gui::px(0)).flex().flex_col()
+      laid_out = kept;
+      body = gui::div().id("issues-list").relative_().flex_1().min_h(gui::px(0)).flex().flex_col()
                  .child(gui::list(*list_state).flex_1().min_h(gui::px(0)))
                  .child(kit::vertical_scrollbar("issues-scrollbar", kit::scroll_model(*list_state)));
     } else {
-      bool draggable = s.grouping == Grouping::Status || s.grouping == Grouping::Priority;
+      bool draggable = bs.grouping == Grouping::Status || bs.grouping == Grouping::Priority;
       auto board = gui::div();
       board.id("issues-board").flex_1().min_h(gui::px(0)).flex().gap(gui::rems(0.75f)).p(zpx(12)).overflow_x_scroll().track_scroll(board_scroll);
       for (const auto& g : r.groups) {
-        auto [leading, title] = group_heading(s.grouping, g.label);
+        auto [leading, title] = group_heading(bs.grouping, g.label);
         bool target = drag_issue && drag_column == g.key;
         auto head = gui::div();
         head.flex().flex_none().items_center().gap(gui::rems(0.5f)).h(zpx(32)).px_(zpx(6))
@@ -396,10 +370,10 @@ gui::AnyElement IssuesPage::render(gui::Window& w, gui::Context<IssuesPage>& cx)
                        .text_color(p.fg).child(gui::SharedString(title)))
             .child(gui::div().flex_none().text_size(zpx(12)).text_color(p.fg_faint).child(gui::SharedString(std::to_string(g.count))))
             .child(gui::div().flex_1());
-        if (auto add = group_add_button(s.grouping, g.label, weak)) head.child(std::move(*add));
+        if (auto add = group_add_button(bs.grouping, g.label, weak)) head.child(std::move(*add));
         auto cards = gui::div();
         cards.id(gui::SharedString("issues-column-" + g.key)).flex().flex_col().flex_1().min_h(gui::px(0)).gap(zpx(6)).p(zpx(6));
-        for (const auto& e : g.entries) cards.child(issue_card(e, s, draggable, cx));
+        for (const auto& e : g.entries) cards.child(issue_card(e, bs, draggable, cx));
         gui::ScrollHandle column_scroll;
         auto frame = gui::div();
         frame.id(gui::SharedString("issues-column-frame-" + g.key)).flex_none().w(zpx(300)).h_full().flex().flex_col()
