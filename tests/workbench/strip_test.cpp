@@ -1,6 +1,7 @@
 #include "../support/ui_fixture.h"
 #include "kit/theme.h"
 #include "kit/menu.h"
+#include "state/shell_prefs.h"
 #include "view.h"
 #include "views/workbench/menus.h"
 
@@ -267,6 +268,41 @@ TEST_F(ViewTest, TheNewMenuAndTheSeatMenuShareOneSlot) {
   const auto menu = bounds(popup_element(b.t.app()));
   theme::set_zoom_percent(100);
   EXPECT_FLOAT_EQ(menu.origin.y.value, button.origin.y.value + button.size.height.value + 6);
+}
+
+// The click that dismissed a workbench menu is recognised within 24 px on each axis at 100 %, and
+// within twice that at 200 %, where everything under the pointer is twice as large.
+TEST_F(ViewTest, TheDismissingClicksReachGrowsWithTheZoom) {
+  open_split();
+  struct Case {
+    int zoom;
+    float offset;
+    bool repeat;
+  };
+  for (const Case c : {Case{100, 20, true}, Case{100, 30, false}, Case{200, 30, true}, Case{200, 50, false}}) {
+    state::zoom::set(c.zoom);
+    theme::set_zoom_percent(c.zoom);
+    b.act([](Workbench&, gui::Window&, gui::Context<Workbench>& cx) { cx.notify(); });
+    win().draw();
+    b.t.advance_clock(std::chrono::milliseconds(600));
+    win().simulate_click("open-tab");
+    win().draw();
+    ASSERT_TRUE(b.model().popup_open()) << c.zoom;
+    // A press far from the menu dismisses it.
+    const auto far = bounds("open-tab").origin + gui::Point<gui::Pixels>{gui::px(300), gui::px(300)};
+    win().simulate_mouse_down(far, gui::MouseButton::Left);
+    win().simulate_mouse_up(far, gui::MouseButton::Left);
+    win().draw();
+    ASSERT_FALSE(b.model().popup_open()) << c.zoom;
+    const auto button = bounds("open-tab");
+    const gui::Point<gui::Pixels> at{button.origin.x + gui::px(c.offset), button.origin.y + button.size.height + gui::px(c.offset)};
+    win().simulate_mouse_move(at);  // away from the press that dismissed the menu
+    bool repeat = false;
+    b.act([&](Workbench& me, gui::Window&, gui::Context<Workbench>& cx) { repeat = me.take_repeat_click(at, cx.app()); });
+    EXPECT_EQ(repeat, c.repeat) << c.zoom << "% at " << c.offset << " px";
+  }
+  state::zoom::set(100);
+  theme::set_zoom_percent(100);
 }
 
 TEST_F(ViewTest, AskingForTheAgentOpensTheAgentMenuUnderThePlusButton) {

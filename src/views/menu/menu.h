@@ -141,6 +141,9 @@ ClickFn activation_wrapper(ClickFn handler, gui::Point<gui::Pixels> position);
 // A click at `position` less than 500 ms after an activation near it (24 px at 100 % zoom): true
 // once, and the mark is gone.
 bool is_repeat_click(gui::Point<gui::Pixels> position);
+// Whether two click points are near enough for the later to repeat the earlier: less than 24 px
+// (at 100 % zoom) apart on each axis. Hosts that keep their own dismissal record use it too.
+bool near_repeat_point(gui::Point<gui::Pixels> a, gui::Point<gui::Pixels> b);
 
 // Gives an element that stands for a page its tooltip (the label), its middle click and its right
 // click menu "Open in new tab", both opening the page through the window's page opener

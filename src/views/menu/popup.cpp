@@ -252,14 +252,17 @@ ClickFn activation_wrapper(ClickFn handler, gui::Point<gui::Pixels> position) {
   };
 }
 
+bool near_repeat_point(gui::Point<gui::Pixels> a, gui::Point<gui::Pixels> b) {
+  const float slack = menu_draw::zoomed(24);
+  return std::abs((a.x - b.x).value) < slack && std::abs((a.y - b.y).value) < slack;
+}
+
 bool is_repeat_click(gui::Point<gui::Pixels> position) {
   auto& rec = last_click();
   if (!rec || !rec->app.app()) return false;
   auto elapsed = rec->app.app()->now() - rec->at;
-  float slack = menu_draw::zoomed(24);
   bool recent = elapsed < 500ms;  // an instant in the future counts as recent
-  bool near = std::abs((position.x - rec->position.x).value) < slack && std::abs((position.y - rec->position.y).value) < slack;
-  if (!recent || !near) return false;
+  if (!recent || !near_repeat_point(position, rec->position)) return false;
   rec.reset();
   return true;
 }

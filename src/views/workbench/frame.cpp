@@ -389,12 +389,9 @@ bool Workbench::take_dismissal(gui::Point<gui::Pixels> anchor, bool by_pointer, 
   if (menu::is_repeat_click(anchor)) return true;
   if (!last_dismissal_) return false;
   const auto d = *last_dismissal_;
-  auto near = [](gui::Point<gui::Pixels> a, gui::Point<gui::Pixels> b) {
-    return std::fabs(a.x.value - b.x.value) < 24 && std::fabs(a.y.value - b.y.value) < 24;
-  };
-  bool same = near(d.anchor, anchor);
+  bool same = menu::near_repeat_point(d.anchor, anchor);
   if (!same && by_pointer && d.pointer)
-    if (gui::Window* win = cx.window(d.window)) same = near(*d.pointer, win->mouse_position());
+    if (gui::Window* win = cx.window(d.window)) same = menu::near_repeat_point(*d.pointer, win->mouse_position());
   const bool soon = cx.now() - d.at < std::chrono::milliseconds(500);
   if (!same || !soon) return false;
   last_dismissal_.reset();

@@ -360,7 +360,7 @@ class Workbench {
   // Replaces whatever the slot holds with `menu`, opened at `at`.
   void place_popup(gui::Entity<kit::PopupMenu> menu, gui::Point<gui::Pixels> at, gui::Window& w, gui::Context<Workbench>& cx);
   void close_popup(gui::Context<Workbench>& cx);
-  // A click whose anchor lies within 24 px of where the last popup was dismissed, less than 500 ms
+  // A click whose anchor lies within 24 px (times the zoom) of where the last popup was dismissed, less than 500 ms
   // ago, is the click that dismissed it: it consumes the record and opens nothing. So is the click
   // of a menu entry chosen there (the shared menus' mark), and a click whose press closed the menu
   // from anywhere else.
