@@ -63,7 +63,7 @@ gui::Entity<PullRequestPage> PullRequestPage::make(gui::App& app, std::shared_pt
   forge_text::set_diagram_client(client);
   return app.new_entity<PullRequestPage>([&](Ctx& cx) {
     PullRequestPage p(std::move(client), std::move(space_id), number, std::move(hooks));
-    p.list_holder = std::make_shared<DiffListHolder>(DiffListHolder{nullptr, cx.weak_entity()});
+    p.list_holder = std::make_shared<DiffListHolder>(DiffListHolder{nullptr, cx.weak_entity(), new_line_shapes()});
     p.diff_list = gui::ListState(0, [holder = p.list_holder](std::size_t ix, gui::Window& w, gui::App& app) {
       return render_diff_row(*holder, ix, w, app);
     }, gui::px(600 * ui::zoom()));

@@ -128,9 +128,14 @@ struct FilesTabMemo {
   std::optional<std::size_t> selected_index;
 };
 
+// The shaped text of the diff lines drawn lately (files_tab.cpp).
+struct LineShapes;
+std::shared_ptr<LineShapes> new_line_shapes();
+
 struct DiffListHolder {
   std::shared_ptr<const DiffListData> data;
   gui::WeakEntity<PullRequestPage> page;
+  std::shared_ptr<LineShapes> shapes;  // kept across frames: a scroll step shapes only the lines it brings in
 };
 
 class PullRequestPage {
