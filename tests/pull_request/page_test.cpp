@@ -390,6 +390,89 @@ TEST_F(PageTest, LinesScrollSidewaysTogetherWithinTheirRange) {
   EXPECT_EQ(*page().diff_scroll_x, 0.f) << "wrapped lines do not scroll sideways";
 }
 
+// What the diff pane painted: glyphs and boxes with their places and colours, in paint order.
+std::vector<std::string> diff_picture(gui::TestWindow& win) {
+  win.draw();
+  const auto area = win.bounds_of("pr-diff");
+  if (!area) return {};
+  const float scale = win.window().scale_factor();
+  auto inside = [&](const gui::DeviceBounds& b) {
+    return area->contains({gui::px(b.origin.x / scale + 0.5f), gui::px(b.origin.y / scale + 0.5f)});
+  };
+  auto colour = [](const gui::Rgba& c) {
+    return std::to_string(std::lround(c.r * 255)) + "," + std::to_string(std::lround(c.g * 255)) + "," +
+           std::to_string(std::lround(c.b * 255)) + "," + std::to_string(std::lround(c.a * 255));
+  };
+  auto place = [](const gui::DeviceBounds& b) {
+    return std::to_string(b.origin.x) + "," + std::to_string(b.origin.y) + " " + std::to_string(b.size.width) + "x" +
+           std::to_string(b.size.height);
+  };
+  std::vector<std::string> out;
+  for (const auto& s : win.scene().monochrome_sprites()) {
+    const auto* g = std::get_if<gui::RenderGlyphParams>(&s.source);
+    if (!g || !inside(s.bounds)) continue;
+    out.push_back("glyph " + std::to_string(g->glyph) + " " + place(s.bounds) + " " + colour(s.color) + " clip " + place(s.content_mask.bounds));
+  }
+  for (const auto& q : win.scene().quads())
+    if (inside(q.bounds)) out.push_back("box " + place(q.bounds) + " " + colour(q.background.solid));
+  return out;
+}
+
+// The same request opened afresh in its own window: drawn with nothing kept from earlier frames.
+std::vector<std::string> fresh_picture(gui::TestApp& t, std::shared_ptr<const api::ApiClient> client, float scroll_x,
+                                       std::optional<gui::TestWindow>& win) {
+  pull_request::PageHooks hooks;
+  hooks.fetch_picture = [](const std::string&) { return pull_request::Picture(); };
+  auto page = pull_request::PullRequestPage::make(t.app(), std::move(client), "s-web", 42, std::move(hooks));
+  auto host = t.app().new_entity<Host>([&](auto&) { return Host{gui::AnyView(page)}; });
+  auto root = kit::Root::make(t.app(), gui::AnyView(host));
+  win.emplace(t.open_window([root](gui::Window&, gui::App&) { return gui::AnyView(root); }));
+  for (int i = 0; i < 6; ++i) t.run_until_parked(), win->draw();
+  if (scroll_x > 0) {
+    win->simulate_scroll("pr-diff", gui::ScrollDelta::of_pixels(gui::px(-scroll_x), gui::px(0)));
+    for (int i = 0; i < 3; ++i) t.run_until_parked(), win->draw();
+  }
+  return diff_picture(*win);
+}
+
+TEST_F(PageTest, KeptLinesAreDrawnAsAFreshPageDrawsThemAfterEveryChange) {
+  open();
+  struct Step {
+    const char* what;
+    std::function<void()> apply;
+  };
+  auto options = [this](std::function<void(code_view::CodeViewPrefs&)> f) {
+    return [this, f] {
+      code_view::change(t.app(), f);
+      settle();
+    };
+  };
+  const std::vector<Step> steps = {
+      {"as opened", [] {}},
+      {"larger text", options([](code_view::CodeViewPrefs& p) { p.font_step += 2; })},
+      {"whitespace changes hidden", options([](code_view::CodeViewPrefs& p) { p.hide_whitespace_changes = true; })},
+      {"unified", [this] { click("pr-layout-unified"); }},
+      {"split again", [this] { click("pr-layout-split"); }},
+      {"scrolled sideways", [this] {
+         w->simulate_scroll("pr-diff", gui::ScrollDelta::of_pixels(gui::px(-40), gui::px(0)));
+         settle();
+       }},
+      {"smaller text", options([](code_view::CodeViewPrefs& p) { p.font_step -= 3; })},
+  };
+  bool some_text = false;
+  for (const Step& step : steps) {
+    step.apply();
+    const auto kept = diff_picture(*w);
+    std::optional<gui::TestWindow> other;
+    const auto fresh = fresh_picture(t, client(), *page().diff_scroll_x, other);
+    some_text = some_text || std::any_of(kept.begin(), kept.end(), [](const std::string& s) { return s.rfind("glyph", 0) == 0; });
+    EXPECT_EQ(kept, fresh) << step.what;
+    other.reset();
+    settle();
+  }
+  EXPECT_TRUE(some_text);
+}
+
 TEST(Pictures, OnlyAWebAddressWithAnImageOfTheForgesTypesGivesAPicture) {
   ASSERT_TRUE(hub().started());
   hub().reset();
