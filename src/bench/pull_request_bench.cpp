@@ -114,6 +114,8 @@ void scroll_frames(benchmark::State& state, DiffLayout layout) {
   p.w->simulate_scroll("pr-diff", gui::ScrollDelta::of_lines(0, -800));
   win.draw();
   int step = 0;
+  // An iteration draws twice (the test window draws the scrolled frame, then the loop once more): per draw is half.
+  const std::uint64_t frames_before = win.frame_count();
   growth::Measure m(state, layout == DiffLayout::Split ? "split" : "unified", growth::scale(state));
   for (auto _ : state) {
     const float dy = (step++ / 500) % 2 ? 1.f : -1.f;
@@ -125,6 +127,7 @@ void scroll_frames(benchmark::State& state, DiffLayout layout) {
   }
   m.done();
   const double n = static_cast<double>(state.iterations());
+  state.counters["draws"] = static_cast<double>(win.frame_count() - frames_before) / n;
   state.counters["build_us"] = build / n;
   state.counters["layout_us"] = layout_us / n;
   state.counters["prepaint_us"] = prepaint / n;

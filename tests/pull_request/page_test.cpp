@@ -473,6 +473,53 @@ TEST_F(PageTest, KeptLinesAreDrawnAsAFreshPageDrawsThemAfterEveryChange) {
   EXPECT_TRUE(some_text);
 }
 
+TEST_F(PageTest, TheWhitespaceOptionPreparesTheDiffsInTheBackgroundAndTheNewestChoiceWins) {
+  // The first file's first change only moves spaces: hidden, it is one unchanged line.
+  route(R"({"method":"GET","path":"/api/spaces/s-web/pull-requests/42/lines","query":{"path":"src/auth/login.ts"},
+            "body":{"path":"src/auth/login.ts","foreground":"#abb2bf","hunks":[{"oldStart":1,"oldLines":2,"newStart":1,
+            "newLines":2,"section":"","lines":[
+              {"kind":"deletion","oldLine":1,"newLine":null,"noNewline":false,"tokens":[{"text":"let a=1;","color":"#c678dd"}]},
+              {"kind":"addition","oldLine":null,"newLine":1,"noNewline":false,"tokens":[{"text":"let a = 1;","color":"#c678dd"}]},
+              {"kind":"context","oldLine":2,"newLine":2,"noNewline":false,"tokens":[{"text":"done();","color":"#abb2bf"}]}]}]}})");
+  open();
+  const auto shown_first = diff_picture(*w);
+  auto hide = [&](bool on) { code_view::change(t.app(), [on](code_view::CodeViewPrefs& p) { p.hide_whitespace_changes = on; }); };
+  auto all_hide = [&](bool on) {
+    return std::all_of(page().diffs.begin(), page().diffs.end(),
+                       [on](const auto& e) { return !e.second.diff || e.second.diff->hide_whitespace == on; });
+  };
+  ASSERT_FALSE(page().diffs.empty());
+
+  hide(true);
+  EXPECT_TRUE(all_hide(false)) << "nothing is prepared on the main thread";
+  EXPECT_EQ(diff_picture(*w), shown_first) << "the diffs shown stay until the new ones are in";
+  settle();
+  EXPECT_TRUE(all_hide(true));
+  EXPECT_EQ(page().diff_prepares, page().diffs.size());
+  const auto shown_hidden = diff_picture(*w);
+  EXPECT_NE(shown_hidden, shown_first) << "the change of spaces is folded";
+  {
+    std::optional<gui::TestWindow> other;
+    EXPECT_EQ(shown_hidden, fresh_picture(t, client(), 0, other)) << "the rows follow the diff swapped in";
+    other.reset();
+    settle();
+  }
+
+  // Changed and changed back before the first answer: that answer is dropped.
+  const auto prepares = page().diff_prepares;
+  hide(false);
+  hide(true);
+  settle();
+  EXPECT_TRUE(all_hide(true));
+  EXPECT_EQ(page().diff_prepares, prepares);
+  EXPECT_EQ(diff_picture(*w), shown_hidden);
+
+  hide(false);
+  settle();
+  EXPECT_TRUE(all_hide(false));
+  EXPECT_EQ(diff_picture(*w), shown_first);
+}
+
 TEST(Pictures, OnlyAWebAddressWithAnImageOfTheForgesTypesGivesAPicture) {
   ASSERT_TRUE(hub().started());
   hub().reset();

@@ -725,7 +725,8 @@ gui::AnyElement PullRequestPage::render_files_tab(gui::Window& window, Ctx& cx) 
       }
       for (std::size_t t : data->threads_by_file[f]) in.threads.push_back(&data->threads[t]);
       in.unified = unified;
-      in.hide_whitespace = code_view_prefs.hide_whitespace_changes;
+      // The diff's own form: its rows change when a diff prepared for the other option is swapped in.
+      in.hide_whitespace = in.diff ? in.diff->hide_whitespace : code_view_prefs.hide_whitespace_changes;
       FileSection s = file_section(in);
       data->collapsed[f] = std::holds_alternative<Collapsed>(s.body);
       if (const auto* msg = std::get_if<Message>(&s.body)) data->messages[f] = msg->text;

@@ -201,6 +201,7 @@ class PullRequestPage {
   Tab tab = Tab::Files;
   Tab previous_tab = Tab::Files;
   std::uint32_t diff_prepares = 0;  // diffs prepared again for the whitespace option
+  std::uint64_t rebuild_generation = 0;  // the newest of those preparations
   std::uint64_t diffs_version = 0;  // bumped whenever `diffs` changes
   std::optional<FilesTabMemo> files_memo;
 
@@ -218,7 +219,8 @@ class PullRequestPage {
                          gui::Context<PullRequestPage>& cx);
   void diff_arrived(const DiffKey& key, DiffEntry entry, gui::Context<PullRequestPage>& cx);
   void request_diff(const DiffKey& key, gui::Context<PullRequestPage>& cx);
-  void rebuild_diffs();
+  // Prepares the loaded diffs again in the background where the whitespace option changed.
+  void rebuild_diffs(gui::Context<PullRequestPage>& cx);
 
   // --- reading ---
   std::optional<FileListKey> current_key() const;
