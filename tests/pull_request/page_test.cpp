@@ -520,6 +520,24 @@ TEST_F(PageTest, TheWhitespaceOptionPreparesTheDiffsInTheBackgroundAndTheNewestC
   EXPECT_EQ(diff_picture(*w), shown_first);
 }
 
+TEST_F(PageTest, ALastLineWithoutNewlineSaysSoAfterItsTextInEveryLayout) {
+  route(R"({"method":"GET","path":"/api/spaces/s-web/pull-requests/42/lines","query":{"path":"src/auth/login.ts"},
+            "body":{"path":"src/auth/login.ts","foreground":"#abb2bf","hunks":[{"oldStart":1,"oldLines":1,"newStart":1,
+            "newLines":1,"section":"","lines":[
+              {"kind":"deletion","oldLine":1,"newLine":null,"noNewline":false,"tokens":[{"text":"oldEnd();","color":"#c678dd"}]},
+              {"kind":"addition","oldLine":null,"newLine":1,"noNewline":true,"tokens":[{"text":"newEnd();","color":"#c678dd"}]}]}]}})");
+  open();
+  for (const char* layout : {"pr-layout-unified", "pr-layout-split"}) {
+    click(layout);
+    const std::string shown = text("pr-diff");
+    EXPECT_NE(shown.find("newEnd();nonewline"), std::string::npos) << layout << "\n" << shown;
+    EXPECT_EQ(shown.find("oldEnd();nonewline"), std::string::npos) << layout;
+  }
+  code_view::change(t.app(), [](code_view::CodeViewPrefs& p) { p.wrap = true; });
+  settle();
+  EXPECT_NE(text("pr-diff").find("newEnd();nonewline"), std::string::npos) << "wrapped";
+}
+
 TEST(Pictures, OnlyAWebAddressWithAnImageOfTheForgesTypesGivesAPicture) {
   ASSERT_TRUE(hub().started());
   hub().reset();
