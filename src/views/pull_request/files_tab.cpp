@@ -125,17 +125,16 @@ gui::Hsla tint(api::DiffLineKind kind, float factor) {
   return gui::Hsla{0, 0, 0, 0};
 }
 
-gui::AnyElement line_number_cell(std::optional<std::uint32_t> number, std::uint32_t digits, api::DiffLineKind kind, bool wrap,
-                                 float char_width) {
+// The boxes of a wrapped line row (rows that do not wrap are painted whole: `painted_line_row`).
+gui::AnyElement line_number_cell(std::optional<std::uint32_t> number, std::uint32_t digits, api::DiffLineKind kind, float char_width) {
   auto cell = gui::div()
                   .flex_none()
                   .w(gui::px(ui::zoom() * (char_width * static_cast<float>(std::max<std::uint32_t>(digits, 2)) + 16.f)))
                   .flex()
                   .justify_end()
                   .pr(gui::rems(0.5f))
+                  .items_start()
                   .text_color(colors().muted);
-  if (!wrap) cell.h_full().items_center();
-  else cell.items_start();
   if (kind != api::DiffLineKind::Context) cell.bg(tint(kind, 0.16f));
   if (number) cell.child(std::to_string(*number));
   return cell;
@@ -149,42 +148,23 @@ gui::AnyElement change_bar(api::DiffLineKind kind) {
   return bar;
 }
 
-gui::AnyElement line_text_cell(const PreparedLine& line, std::uint32_t foreground, bool wrap, float scroll_x) {
+gui::AnyElement line_text_cell(const PreparedLine& line, std::uint32_t foreground) {
   auto text = gui::styled_text(gui::SharedString(line.text), code_view::text_runs(line.runs, line.text.size()));
   auto content = gui::div().flex().text_color(code_view::hsla_of(foreground)).child(std::move(text));
   if (line.no_newline) content.child(gui::div().pl(ui::zpx(6)).text_color(colors().muted).child("\u23CE\u0338 no newline"));
-  if (wrap) return gui::div().flex_1().min_w_0().pr(gui::rems(0.5f)).pl(ui::zpx(10)).child(std::move(content.flex_wrap()));
-  return gui::div()
-      .flex_1()
-      .min_w_0()
-      .h_full()
-      .relative_()
-      .overflow_hidden()
-      .child(content.absolute()
-                 .top(gui::px(0))
-                 .left(ui::zpx(10 - scroll_x))
-                 .h_full()
-                 .items_center()
-                 .whitespace_nowrap());
+  return gui::div().flex_1().min_w_0().pr(gui::rems(0.5f)).pl(ui::zpx(10)).child(std::move(content.flex_wrap()));
 }
 
-gui::Div row_box(bool wrap, float row_height) {
-  auto row = gui::div().w_full().flex();
-  if (wrap) row.min_h(gui::px(row_height));
-  else row.h(gui::px(row_height));
-  return row;
-}
+gui::Div row_box(float row_height) { return gui::div().w_full().flex().min_h(gui::px(row_height)); }
 
-gui::AnyElement split_half(bool old_side, std::optional<std::uint32_t> ix, const PreparedDiff& d, const DiffListData& data,
-                           float scroll_x) {
+gui::AnyElement split_half(bool old_side, std::optional<std::uint32_t> ix, const PreparedDiff& d, const DiffListData& data) {
   auto half = gui::div().flex_1().min_w_0().flex();
-  if (!data.wrap) half.h_full();
   if (!ix || *ix >= d.lines.size()) return half.bg(ui::with_alpha(colors().hover, 0.5f));
   const PreparedLine& l = d.lines[*ix];
   if (l.kind != api::DiffLineKind::Context) half.bg(tint(l.kind, 0.1f));
-  half.child(line_number_cell(old_side ? l.old_line : l.new_line, d.digits, l.kind, data.wrap, data.char_width))
+  half.child(line_number_cell(old_side ? l.old_line : l.new_line, d.digits, l.kind, data.char_width))
       .child(change_bar(l.kind))
-      .child(line_text_cell(l, d.foreground, data.wrap, scroll_x));
+      .child(line_text_cell(l, d.foreground));
   return half;
 }
 
@@ -526,20 +506,20 @@ gui::AnyElement render_diff_row(const DiffListHolder& holder, std::size_t ix, gu
       if (row.a >= d->lines.size()) return box;
       if (!data.wrap) return box.child(painted_line_row(data, row, holder.shapes, scroll_x));
       const PreparedLine& l = d->lines[row.a];
-      auto r = row_box(data.wrap, row_h);
+      auto r = row_box(row_h);
       if (l.kind != api::DiffLineKind::Context) r.bg(tint(l.kind, 0.1f));
-      r.child(line_number_cell(l.old_line, d->digits, l.kind, data.wrap, data.char_width))
-          .child(line_number_cell(l.new_line, d->digits, l.kind, data.wrap, data.char_width))
+      r.child(line_number_cell(l.old_line, d->digits, l.kind, data.char_width))
+          .child(line_number_cell(l.new_line, d->digits, l.kind, data.char_width))
           .child(change_bar(l.kind))
-          .child(line_text_cell(l, d->foreground, data.wrap, scroll_x));
+          .child(line_text_cell(l, d->foreground));
       return box.child(std::move(r));
     }
     case RowKind::Split: {
       if (!data.wrap) return box.child(painted_line_row(data, row, holder.shapes, scroll_x));
-      auto r = row_box(data.wrap, row_h);
-      auto line = gui::div().flex_none().w(gui::px(1)).bg(c.line);
-      if (!data.wrap) line.h_full();
-      r.child(split_half(true, row.left, *d, data, scroll_x)).child(std::move(line)).child(split_half(false, row.right, *d, data, scroll_x));
+      auto r = row_box(row_h);
+      r.child(split_half(true, row.left, *d, data))
+          .child(gui::div().flex_none().w(gui::px(1)).bg(c.line))
+          .child(split_half(false, row.right, *d, data));
       return box.child(std::move(r));
     }
     default: return box;
