@@ -1,6 +1,7 @@
 // Frames of a pull request page's Files tab over a large request: 50 files with 100 changed lines
 // each (5,000 lines in all), every diff loaded, scrolled by three lines a frame in split and in
-// unified layout (and 500 files, 50,000 lines: see growth.h); and the cost of laying the sections out as rows once.
+// unified layout (and 500 files, 50,000 lines: see growth.h); preparing every diff again (the
+// whitespace option, off the main thread); and the cost of laying the sections out as rows once.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -114,6 +115,8 @@ void scroll_frames(benchmark::State& state, DiffLayout layout) {
   p.w->simulate_scroll("pr-diff", gui::ScrollDelta::of_lines(0, -800));
   win.draw();
   int step = 0;
+  // An iteration draws twice (the test window draws the scrolled frame, then the loop once more): per draw is half.
+  const std::uint64_t frames_before = win.frame_count();
   growth::Measure m(state, layout == DiffLayout::Split ? "split" : "unified", growth::scale(state));
   for (auto _ : state) {
     const float dy = (step++ / 500) % 2 ? 1.f : -1.f;
@@ -125,6 +128,7 @@ void scroll_frames(benchmark::State& state, DiffLayout layout) {
   }
   m.done();
   const double n = static_cast<double>(state.iterations());
+  state.counters["draws"] = static_cast<double>(win.frame_count() - frames_before) / n;
   state.counters["build_us"] = build / n;
   state.counters["layout_us"] = layout_us / n;
   state.counters["prepaint_us"] = prepaint / n;
@@ -137,6 +141,18 @@ void BM_PullRequestDiffScrollSplit(benchmark::State& state) { scroll_frames(stat
 void BM_PullRequestDiffScrollUnified(benchmark::State& state) { scroll_frames(state, DiffLayout::Unified); }
 BENCHMARK(BM_PullRequestDiffScrollSplit)->Apply(growth::scaled)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PullRequestDiffScrollUnified)->Apply(growth::scaled)->Unit(benchmark::kMicrosecond);
+
+// Every loaded diff prepared again, as a change of the whitespace option asks: work for the
+// background executor (the main thread only swaps the result in), 5,000 and 50,000 lines.
+void BM_PullRequestPrepareDiffs(benchmark::State& state) {
+  std::vector<api::PullRequestDiffLines> sources;
+  for (std::size_t f = 0; f < kFiles * static_cast<std::size_t>(growth::scale(state)); ++f) sources.push_back(diff(f));
+  growth::Measure m(state, "prepare", growth::scale(state));
+  for (auto _ : state)
+    for (const auto& s : sources) benchmark::DoNotOptimize(prepare_diff(s, true).lines.size());
+  m.done();
+}
+BENCHMARK(BM_PullRequestPrepareDiffs)->Apply(growth::scaled)->Unit(benchmark::kMillisecond);
 
 void BM_PullRequestSectionRows(benchmark::State& state) {
   std::vector<PreparedDiff> diffs;

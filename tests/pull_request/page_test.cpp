@@ -390,6 +390,154 @@ TEST_F(PageTest, LinesScrollSidewaysTogetherWithinTheirRange) {
   EXPECT_EQ(*page().diff_scroll_x, 0.f) << "wrapped lines do not scroll sideways";
 }
 
+// What the diff pane painted: glyphs and boxes with their places and colours, in paint order.
+std::vector<std::string> diff_picture(gui::TestWindow& win) {
+  win.draw();
+  const auto area = win.bounds_of("pr-diff");
+  if (!area) return {};
+  const float scale = win.window().scale_factor();
+  auto inside = [&](const gui::DeviceBounds& b) {
+    return area->contains({gui::px(b.origin.x / scale + 0.5f), gui::px(b.origin.y / scale + 0.5f)});
+  };
+  auto colour = [](const gui::Rgba& c) {
+    return std::to_string(std::lround(c.r * 255)) + "," + std::to_string(std::lround(c.g * 255)) + "," +
+           std::to_string(std::lround(c.b * 255)) + "," + std::to_string(std::lround(c.a * 255));
+  };
+  auto place = [](const gui::DeviceBounds& b) {
+    return std::to_string(b.origin.x) + "," + std::to_string(b.origin.y) + " " + std::to_string(b.size.width) + "x" +
+           std::to_string(b.size.height);
+  };
+  std::vector<std::string> out;
+  for (const auto& s : win.scene().monochrome_sprites()) {
+    const auto* g = std::get_if<gui::RenderGlyphParams>(&s.source);
+    if (!g || !inside(s.bounds)) continue;
+    out.push_back("glyph " + std::to_string(g->glyph) + " " + place(s.bounds) + " " + colour(s.color) + " clip " + place(s.content_mask.bounds));
+  }
+  for (const auto& q : win.scene().quads())
+    if (inside(q.bounds)) out.push_back("box " + place(q.bounds) + " " + colour(q.background.solid));
+  return out;
+}
+
+// The same request opened afresh in its own window: drawn with nothing kept from earlier frames.
+std::vector<std::string> fresh_picture(gui::TestApp& t, std::shared_ptr<const api::ApiClient> client, float scroll_x,
+                                       std::optional<gui::TestWindow>& win) {
+  pull_request::PageHooks hooks;
+  hooks.fetch_picture = [](const std::string&) { return pull_request::Picture(); };
+  auto page = pull_request::PullRequestPage::make(t.app(), std::move(client), "s-web", 42, std::move(hooks));
+  auto host = t.app().new_entity<Host>([&](auto&) { return Host{gui::AnyView(page)}; });
+  auto root = kit::Root::make(t.app(), gui::AnyView(host));
+  win.emplace(t.open_window([root](gui::Window&, gui::App&) { return gui::AnyView(root); }));
+  for (int i = 0; i < 6; ++i) t.run_until_parked(), win->draw();
+  if (scroll_x > 0) {
+    win->simulate_scroll("pr-diff", gui::ScrollDelta::of_pixels(gui::px(-scroll_x), gui::px(0)));
+    for (int i = 0; i < 3; ++i) t.run_until_parked(), win->draw();
+  }
+  return diff_picture(*win);
+}
+
+TEST_F(PageTest, KeptLinesAreDrawnAsAFreshPageDrawsThemAfterEveryChange) {
+  open();
+  struct Step {
+    const char* what;
+    std::function<void()> apply;
+  };
+  auto options = [this](std::function<void(code_view::CodeViewPrefs&)> f) {
+    return [this, f] {
+      code_view::change(t.app(), f);
+      settle();
+    };
+  };
+  const std::vector<Step> steps = {
+      {"as opened", [] {}},
+      {"larger text", options([](code_view::CodeViewPrefs& p) { p.font_step += 2; })},
+      {"whitespace changes hidden", options([](code_view::CodeViewPrefs& p) { p.hide_whitespace_changes = true; })},
+      {"unified", [this] { click("pr-layout-unified"); }},
+      {"split again", [this] { click("pr-layout-split"); }},
+      {"scrolled sideways", [this] {
+         w->simulate_scroll("pr-diff", gui::ScrollDelta::of_pixels(gui::px(-40), gui::px(0)));
+         settle();
+       }},
+      {"smaller text", options([](code_view::CodeViewPrefs& p) { p.font_step -= 3; })},
+  };
+  bool some_text = false;
+  for (const Step& step : steps) {
+    step.apply();
+    const auto kept = diff_picture(*w);
+    std::optional<gui::TestWindow> other;
+    const auto fresh = fresh_picture(t, client(), *page().diff_scroll_x, other);
+    some_text = some_text || std::any_of(kept.begin(), kept.end(), [](const std::string& s) { return s.rfind("glyph", 0) == 0; });
+    EXPECT_EQ(kept, fresh) << step.what;
+    other.reset();
+    settle();
+  }
+  EXPECT_TRUE(some_text);
+}
+
+TEST_F(PageTest, TheWhitespaceOptionPreparesTheDiffsInTheBackgroundAndTheNewestChoiceWins) {
+  // The first file's first change only moves spaces: hidden, it is one unchanged line.
+  route(R"({"method":"GET","path":"/api/spaces/s-web/pull-requests/42/lines","query":{"path":"src/auth/login.ts"},
+            "body":{"path":"src/auth/login.ts","foreground":"#abb2bf","hunks":[{"oldStart":1,"oldLines":2,"newStart":1,
+            "newLines":2,"section":"","lines":[
+              {"kind":"deletion","oldLine":1,"newLine":null,"noNewline":false,"tokens":[{"text":"let a=1;","color":"#c678dd"}]},
+              {"kind":"addition","oldLine":null,"newLine":1,"noNewline":false,"tokens":[{"text":"let a = 1;","color":"#c678dd"}]},
+              {"kind":"context","oldLine":2,"newLine":2,"noNewline":false,"tokens":[{"text":"done();","color":"#abb2bf"}]}]}]}})");
+  open();
+  const auto shown_first = diff_picture(*w);
+  auto hide = [&](bool on) { code_view::change(t.app(), [on](code_view::CodeViewPrefs& p) { p.hide_whitespace_changes = on; }); };
+  auto all_hide = [&](bool on) {
+    return std::all_of(page().diffs.begin(), page().diffs.end(),
+                       [on](const auto& e) { return !e.second.diff || e.second.diff->hide_whitespace == on; });
+  };
+  ASSERT_FALSE(page().diffs.empty());
+
+  hide(true);
+  EXPECT_TRUE(all_hide(false)) << "nothing is prepared on the main thread";
+  EXPECT_EQ(diff_picture(*w), shown_first) << "the diffs shown stay until the new ones are in";
+  settle();
+  EXPECT_TRUE(all_hide(true));
+  EXPECT_EQ(page().diff_prepares, page().diffs.size());
+  const auto shown_hidden = diff_picture(*w);
+  EXPECT_NE(shown_hidden, shown_first) << "the change of spaces is folded";
+  {
+    std::optional<gui::TestWindow> other;
+    EXPECT_EQ(shown_hidden, fresh_picture(t, client(), 0, other)) << "the rows follow the diff swapped in";
+    other.reset();
+    settle();
+  }
+
+  // Changed and changed back before the first answer: that answer is dropped.
+  const auto prepares = page().diff_prepares;
+  hide(false);
+  hide(true);
+  settle();
+  EXPECT_TRUE(all_hide(true));
+  EXPECT_EQ(page().diff_prepares, prepares);
+  EXPECT_EQ(diff_picture(*w), shown_hidden);
+
+  hide(false);
+  settle();
+  EXPECT_TRUE(all_hide(false));
+  EXPECT_EQ(diff_picture(*w), shown_first);
+}
+
+TEST_F(PageTest, ALastLineWithoutNewlineSaysSoAfterItsTextInEveryLayout) {
+  route(R"({"method":"GET","path":"/api/spaces/s-web/pull-requests/42/lines","query":{"path":"src/auth/login.ts"},
+            "body":{"path":"src/auth/login.ts","foreground":"#abb2bf","hunks":[{"oldStart":1,"oldLines":1,"newStart":1,
+            "newLines":1,"section":"","lines":[
+              {"kind":"deletion","oldLine":1,"newLine":null,"noNewline":false,"tokens":[{"text":"oldEnd();","color":"#c678dd"}]},
+              {"kind":"addition","oldLine":null,"newLine":1,"noNewline":true,"tokens":[{"text":"newEnd();","color":"#c678dd"}]}]}]}})");
+  open();
+  for (const char* layout : {"pr-layout-unified", "pr-layout-split"}) {
+    click(layout);
+    const std::string shown = text("pr-diff");
+    EXPECT_NE(shown.find("newEnd();nonewline"), std::string::npos) << layout << "\n" << shown;
+    EXPECT_EQ(shown.find("oldEnd();nonewline"), std::string::npos) << layout;
+  }
+  code_view::change(t.app(), [](code_view::CodeViewPrefs& p) { p.wrap = true; });
+  settle();
+  EXPECT_NE(text("pr-diff").find("newEnd();nonewline"), std::string::npos) << "wrapped";
+}
+
 TEST(Pictures, OnlyAWebAddressWithAnImageOfTheForgesTypesGivesAPicture) {
   ASSERT_TRUE(hub().started());
   hub().reset();

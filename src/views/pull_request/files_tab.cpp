@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <unordered_map>
 
 #include "kit/menu.h"
 #include "kit/scrollbar.h"
@@ -124,17 +125,16 @@ gui::Hsla tint(api::DiffLineKind kind, float factor) {
   return gui::Hsla{0, 0, 0, 0};
 }
 
-gui::AnyElement line_number_cell(std::optional<std::uint32_t> number, std::uint32_t digits, api::DiffLineKind kind, bool wrap,
-                                 float char_width) {
+// The boxes of a wrapped line row (rows that do not wrap are painted whole: `painted_line_row`).
+gui::AnyElement line_number_cell(std::optional<std::uint32_t> number, std::uint32_t digits, api::DiffLineKind kind, float char_width) {
   auto cell = gui::div()
                   .flex_none()
                   .w(gui::px(ui::zoom() * (char_width * static_cast<float>(std::max<std::uint32_t>(digits, 2)) + 16.f)))
                   .flex()
                   .justify_end()
                   .pr(gui::rems(0.5f))
+                  .items_start()
                   .text_color(colors().muted);
-  if (!wrap) cell.h_full().items_center();
-  else cell.items_start();
   if (kind != api::DiffLineKind::Context) cell.bg(tint(kind, 0.16f));
   if (number) cell.child(std::to_string(*number));
   return cell;
@@ -148,43 +148,177 @@ gui::AnyElement change_bar(api::DiffLineKind kind) {
   return bar;
 }
 
-gui::AnyElement line_text_cell(const PreparedLine& line, std::uint32_t foreground, bool wrap, float scroll_x) {
+gui::AnyElement line_text_cell(const PreparedLine& line, std::uint32_t foreground) {
   auto text = gui::styled_text(gui::SharedString(line.text), code_view::text_runs(line.runs, line.text.size()));
   auto content = gui::div().flex().text_color(code_view::hsla_of(foreground)).child(std::move(text));
   if (line.no_newline) content.child(gui::div().pl(ui::zpx(6)).text_color(colors().muted).child("\u23CE\u0338 no newline"));
-  if (wrap) return gui::div().flex_1().min_w_0().pr(gui::rems(0.5f)).pl(ui::zpx(10)).child(std::move(content.flex_wrap()));
-  return gui::div()
-      .flex_1()
-      .min_w_0()
-      .h_full()
-      .relative_()
-      .overflow_hidden()
-      .child(content.absolute()
-                 .top(gui::px(0))
-                 .left(ui::zpx(10 - scroll_x))
-                 .h_full()
-                 .items_center()
-                 .whitespace_nowrap());
+  return gui::div().flex_1().min_w_0().pr(gui::rems(0.5f)).pl(ui::zpx(10)).child(std::move(content.flex_wrap()));
 }
 
-gui::Div row_box(bool wrap, float row_height) {
-  auto row = gui::div().w_full().flex();
-  if (wrap) row.min_h(gui::px(row_height));
-  else row.h(gui::px(row_height));
-  return row;
-}
+gui::Div row_box(float row_height) { return gui::div().w_full().flex().min_h(gui::px(row_height)); }
 
-gui::AnyElement split_half(bool old_side, std::optional<std::uint32_t> ix, const PreparedDiff& d, const DiffListData& data,
-                           float scroll_x) {
+gui::AnyElement split_half(bool old_side, std::optional<std::uint32_t> ix, const PreparedDiff& d, const DiffListData& data) {
   auto half = gui::div().flex_1().min_w_0().flex();
-  if (!data.wrap) half.h_full();
   if (!ix || *ix >= d.lines.size()) return half.bg(ui::with_alpha(colors().hover, 0.5f));
   const PreparedLine& l = d.lines[*ix];
   if (l.kind != api::DiffLineKind::Context) half.bg(tint(l.kind, 0.1f));
-  half.child(line_number_cell(old_side ? l.old_line : l.new_line, d.digits, l.kind, data.wrap, data.char_width))
+  half.child(line_number_cell(old_side ? l.old_line : l.new_line, d.digits, l.kind, data.char_width))
       .child(change_bar(l.kind))
-      .child(line_text_cell(l, d.foreground, data.wrap, scroll_x));
+      .child(line_text_cell(l, d.foreground));
   return half;
+}
+
+// ---- line rows painted in one element ----
+
+}  // namespace
+
+// One diff line as drawn: its text, its line numbers and where each colour of the text starts.
+struct ShapedDiffLine {
+  struct Segment {
+    std::size_t from = 0, to = 0;
+    gui::Pixels x;
+    std::optional<gui::Hsla> color;  // none: the diff's foreground
+  };
+  std::shared_ptr<const PreparedDiff> diff;  // held so the key's address is not reused while kept
+  std::shared_ptr<const gui::LineLayout> text, old_number, new_number;
+  std::vector<Segment> segments;
+};
+
+// The lines drawn in the last two frames: a line kept on screen is shaped once, one scrolled out
+// is dropped a frame later. Keyed by the diff and the line's index in it (a diff prepared again
+// is a new diff); a change of the code font drops everything.
+struct LineShapes {
+  struct KeyHash {
+    std::size_t operator()(const std::pair<const PreparedDiff*, std::uint32_t>& k) const {
+      return std::hash<const void*>()(k.first) * 31 + k.second;
+    }
+  };
+  using Map = std::unordered_map<std::pair<const PreparedDiff*, std::uint32_t>, ShapedDiffLine, KeyHash>;
+  Map now, before;
+  std::uint64_t frame = 0;
+  float font_size = 0;
+  gui::FontId font;
+  std::shared_ptr<const gui::LineLayout> no_newline;
+
+  const ShapedDiffLine& get(const std::shared_ptr<const PreparedDiff>& d, std::uint32_t ix, gui::Window& w, gui::App& cx,
+                            float size) {
+    gui::TextSystem& ts = cx.text_system();
+    if (size != font_size || !no_newline) {
+      now.clear(), before.clear();
+      font_size = size;
+      font = ts.resolve_font(gui::Font{parts::mono(), gui::FontWeight::Normal, gui::FontStyle::Normal});
+      no_newline = shape("\u23CE\u0338 no newline", ts);
+    }
+    if (w.frame_count() != frame) {
+      frame = w.frame_count();
+      before = std::move(now);
+      now.clear();
+    }
+    const auto key = std::make_pair(d.get(), ix);
+    if (auto it = now.find(key); it != now.end()) return it->second;
+    if (auto it = before.find(key); it != before.end()) return now.emplace(key, std::move(it->second)).first->second;
+    const PreparedLine& l = d->lines[ix];
+    ShapedDiffLine s;
+    s.diff = d;
+    s.text = shape(l.text, ts);
+    if (l.old_line) s.old_number = shape(std::to_string(*l.old_line), ts);
+    if (l.new_line) s.new_number = shape(std::to_string(*l.new_line), ts);
+    std::size_t at = 0;
+    for (const gui::TextRun& r : code_view::text_runs(l.runs, l.text.size())) {
+      if (r.len > 0) s.segments.push_back({at, at + r.len, s.text->x_for_index(at), r.color});
+      at += r.len;
+    }
+    return now.emplace(key, std::move(s)).first->second;
+  }
+
+ private:
+  std::shared_ptr<const gui::LineLayout> shape(const std::string& text, gui::TextSystem& ts) const {
+    gui::FontRun run{text.size(), font};
+    return ts.shape_line(gui::SharedString(text), gui::px(font_size), std::span<const gui::FontRun>(&run, 1));
+  }
+};
+
+std::shared_ptr<LineShapes> new_line_shapes() { return std::make_shared<LineShapes>(); }
+
+namespace {
+
+// What the painted cells of a line row share.
+struct LineCells {
+  gui::Pixels number_width, bar_width, text_pad, number_pad, marker_gap, line_height;
+  gui::Hsla foreground, muted;
+  float scroll_x = 0;
+};
+
+void fill(gui::Window& w, gui::Pixels x, gui::Pixels y, gui::Pixels width, gui::Pixels height, gui::Hsla color) {
+  w.paint_quad({{x, y}, {width, height}}, {}, gui::Fill(color), {}, gui::transparent());
+}
+
+// One side of a line row from `x`, `width` wide: its number cells, the change bar and the text
+// clipped to its cell, laid out as the wrapped form's boxes are.
+void paint_line_side(gui::Window& w, gui::Pixels x, gui::Pixels y, gui::Pixels width, gui::Pixels height, const PreparedLine& l,
+                     const ShapedDiffLine& s, std::initializer_list<const gui::LineLayout*> numbers, const LineCells& k,
+                     const LineShapes& shapes) {
+  const gui::Pixels right = x + width;
+  if (l.kind != api::DiffLineKind::Context) fill(w, x, y, width, height, tint(l.kind, 0.1f));
+  const gui::Pixels pad = (k.line_height - (s.text->ascent + s.text->descent)) / 2;
+  for (const gui::LineLayout* n : numbers) {
+    if (l.kind != api::DiffLineKind::Context) fill(w, x, y, k.number_width, height, tint(l.kind, 0.16f));
+    if (n) w.paint_line({x + k.number_width - k.number_pad - n->width, y + pad}, *n, k.muted);
+    x += k.number_width;
+  }
+  const Colors c = colors();
+  if (l.kind == api::DiffLineKind::Addition) fill(w, x, y, k.bar_width, height, c.addition);
+  if (l.kind == api::DiffLineKind::Deletion) fill(w, x, y, k.bar_width, height, c.deletion);
+  x += k.bar_width;
+  if (right <= x) return;
+  w.push_content_mask({{x, y}, {right - x, height}});
+  const gui::Pixels ox = x + k.text_pad - gui::px(ui::zoom() * k.scroll_x);
+  for (const auto& seg : s.segments) w.paint_line({ox + seg.x, y + pad}, *s.text, seg.color.value_or(k.foreground), seg.from, seg.to);
+  if (l.no_newline) w.paint_line({ox + s.text->width + k.marker_gap, y + pad}, *shapes.no_newline, k.muted);
+  w.pop_content_mask();
+}
+
+// A line row without wrapping: one element painting what would be a dozen boxes.
+gui::AnyElement painted_line_row(const DiffListData& data, const DiffRow& row, const std::shared_ptr<LineShapes>& shapes,
+                                 float scroll_x) {
+  const float zoom = ui::zoom();
+  const float row_h = zoom * data.row_height;
+  std::shared_ptr<const PreparedDiff> d = data.diffs_by_file[row.file];
+  auto paint = [d, row, shapes, scroll_x, zoom, font_size = zoom * data.font_size, line_height = row_h,
+                char_width = data.char_width](gui::Bounds<gui::Pixels> b, gui::Window& w, gui::App& cx) {
+    const Colors c = colors();
+    LineCells k;
+    k.number_width = gui::px(zoom * (char_width * static_cast<float>(std::max<std::uint32_t>(d->digits, 2)) + 16.f));
+    k.bar_width = gui::px(zoom * 2);
+    k.text_pad = gui::px(zoom * 10);
+    k.marker_gap = gui::px(zoom * 6);
+    k.number_pad = w.rem_size() * 0.5f;
+    k.line_height = gui::px(line_height);
+    k.foreground = code_view::hsla_of(d->foreground);
+    k.muted = c.muted;
+    k.scroll_x = scroll_x;
+    auto line = [&](std::optional<std::uint32_t> ix) { return ix && *ix < d->lines.size() ? &d->lines[*ix] : nullptr; };
+    const gui::Pixels x = b.origin.x, y = b.origin.y, h = b.size.height;
+    if (row.kind == RowKind::Line) {
+      const ShapedDiffLine& s = shapes->get(d, row.a, w, cx, font_size);
+      paint_line_side(w, x, y, b.size.width, h, d->lines[row.a], s, {s.old_number.get(), s.new_number.get()}, k, *shapes);
+      return;
+    }
+    // Two halves of equal width either side of a one-pixel line.
+    const gui::Pixels half = (b.size.width - gui::px(1)) / 2;
+    fill(w, x + half, y, gui::px(1), h, c.line);
+    for (int side = 0; side < 2; ++side) {
+      const gui::Pixels hx = side == 0 ? x : x + half + gui::px(1);
+      const PreparedLine* l = line(side == 0 ? row.left : row.right);
+      if (!l) {
+        fill(w, hx, y, half, h, ui::with_alpha(c.hover, 0.5f));
+        continue;
+      }
+      const ShapedDiffLine& s = shapes->get(d, *(side == 0 ? row.left : row.right), w, cx, font_size);
+      paint_line_side(w, hx, y, half, h, *l, s, {side == 0 ? s.old_number.get() : s.new_number.get()}, k, *shapes);
+    }
+  };
+  return gui::canvas({}, std::move(paint)).w_full().h(gui::px(row_h));
 }
 
 // The last section whose first row is at or above `row`.
@@ -370,20 +504,22 @@ gui::AnyElement render_diff_row(const DiffListHolder& holder, std::size_t ix, gu
     }
     case RowKind::Line: {
       if (row.a >= d->lines.size()) return box;
+      if (!data.wrap) return box.child(painted_line_row(data, row, holder.shapes, scroll_x));
       const PreparedLine& l = d->lines[row.a];
-      auto r = row_box(data.wrap, row_h);
+      auto r = row_box(row_h);
       if (l.kind != api::DiffLineKind::Context) r.bg(tint(l.kind, 0.1f));
-      r.child(line_number_cell(l.old_line, d->digits, l.kind, data.wrap, data.char_width))
-          .child(line_number_cell(l.new_line, d->digits, l.kind, data.wrap, data.char_width))
+      r.child(line_number_cell(l.old_line, d->digits, l.kind, data.char_width))
+          .child(line_number_cell(l.new_line, d->digits, l.kind, data.char_width))
           .child(change_bar(l.kind))
-          .child(line_text_cell(l, d->foreground, data.wrap, scroll_x));
+          .child(line_text_cell(l, d->foreground));
       return box.child(std::move(r));
     }
     case RowKind::Split: {
-      auto r = row_box(data.wrap, row_h);
-      auto line = gui::div().flex_none().w(gui::px(1)).bg(c.line);
-      if (!data.wrap) line.h_full();
-      r.child(split_half(true, row.left, *d, data, scroll_x)).child(std::move(line)).child(split_half(false, row.right, *d, data, scroll_x));
+      if (!data.wrap) return box.child(painted_line_row(data, row, holder.shapes, scroll_x));
+      auto r = row_box(row_h);
+      r.child(split_half(true, row.left, *d, data))
+          .child(gui::div().flex_none().w(gui::px(1)).bg(c.line))
+          .child(split_half(false, row.right, *d, data));
       return box.child(std::move(r));
     }
     default: return box;
@@ -569,7 +705,8 @@ gui::AnyElement PullRequestPage::render_files_tab(gui::Window& window, Ctx& cx) 
       }
       for (std::size_t t : data->threads_by_file[f]) in.threads.push_back(&data->threads[t]);
       in.unified = unified;
-      in.hide_whitespace = code_view_prefs.hide_whitespace_changes;
+      // The diff's own form: its rows change when a diff prepared for the other option is swapped in.
+      in.hide_whitespace = in.diff ? in.diff->hide_whitespace : code_view_prefs.hide_whitespace_changes;
       FileSection s = file_section(in);
       data->collapsed[f] = std::holds_alternative<Collapsed>(s.body);
       if (const auto* msg = std::get_if<Message>(&s.body)) data->messages[f] = msg->text;

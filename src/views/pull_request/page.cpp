@@ -63,7 +63,7 @@ gui::Entity<PullRequestPage> PullRequestPage::make(gui::App& app, std::shared_pt
   forge_text::set_diagram_client(client);
   return app.new_entity<PullRequestPage>([&](Ctx& cx) {
     PullRequestPage p(std::move(client), std::move(space_id), number, std::move(hooks));
-    p.list_holder = std::make_shared<DiffListHolder>(DiffListHolder{nullptr, cx.weak_entity()});
+    p.list_holder = std::make_shared<DiffListHolder>(DiffListHolder{nullptr, cx.weak_entity(), new_line_shapes()});
     p.diff_list = gui::ListState(0, [holder = p.list_holder](std::size_t ix, gui::Window& w, gui::App& app) {
       return render_diff_row(*holder, ix, w, app);
     }, gui::px(600 * ui::zoom()));
@@ -72,7 +72,7 @@ gui::Entity<PullRequestPage> PullRequestPage::make(gui::App& app, std::shared_pt
     p.code_view_prefs = code_view::prefs(cx.app());
     p.code_view_subscription = cx.observe_global<code_view::CodeView>([](PullRequestPage& me, Ctx& c) {
       me.code_view_prefs = code_view::prefs(c.app());
-      me.rebuild_diffs();
+      me.rebuild_diffs(c);
       me.remeasure_rows = true;
       c.notify();
     });
@@ -259,18 +259,38 @@ void PullRequestPage::diff_arrived(const DiffKey& key, DiffEntry entry, Ctx& cx)
   diffs_requested.erase(key);
   diffs[key] = std::move(entry);
   ++diffs_version;
-  rebuild_diffs();
+  rebuild_diffs(cx);
   cx.notify();
 }
 
-void PullRequestPage::rebuild_diffs() {
-  bool hide = code_view_prefs.hide_whitespace_changes;
-  for (auto& [key, entry] : diffs) {
-    if (!entry.diff || entry.diff->hide_whitespace == hide) continue;
-    entry.diff = std::make_shared<const PreparedDiff>(prepare_diff(entry.diff->source, hide));
-    ++diff_prepares;
-    ++diffs_version;
-  }
+void PullRequestPage::rebuild_diffs(Ctx& cx) {
+  // Every call supersedes the last: an answer for an option since changed back is dropped.
+  const std::uint64_t ask = ++rebuild_generation;
+  const bool hide = code_view_prefs.hide_whitespace_changes;
+  std::vector<std::pair<DiffKey, std::shared_ptr<const PreparedDiff>>> stale;
+  for (const auto& [key, entry] : diffs)
+    if (entry.diff && entry.diff->hide_whitespace != hide) stale.emplace_back(key, entry.diff);
+  if (stale.empty()) return;
+  // A large request holds tens of thousands of lines: they are prepared off the main thread and
+  // the page keeps showing the diffs it has until they are swapped in.
+  cx.spawn([stale = std::move(stale), hide, ask](Self s, gui::AsyncApp acx) mutable -> gui::Task<void> {
+      auto job = acx.background_spawn([stale = std::move(stale), hide]() mutable {
+        for (auto& [key, diff] : stale) diff = std::make_shared<const PreparedDiff>(prepare_diff(diff->source, hide));
+        return std::move(stale);
+      });
+      auto fresh = co_await job;
+      s.update(acx, [&](PullRequestPage& p, Ctx& c) {
+        if (ask != p.rebuild_generation) return;
+        for (auto& [key, diff] : fresh) {
+          auto it = p.diffs.find(key);
+          if (it == p.diffs.end() || !it->second.diff || it->second.diff->hide_whitespace == hide) continue;
+          it->second.diff = std::move(diff);
+          ++p.diff_prepares;
+        }
+        ++p.diffs_version;
+        c.notify();
+      });
+    }).detach();
 }
 
 // ---- reading ----

@@ -128,9 +128,14 @@ struct FilesTabMemo {
   std::optional<std::size_t> selected_index;
 };
 
+// The shaped text of the diff lines drawn lately (files_tab.cpp).
+struct LineShapes;
+std::shared_ptr<LineShapes> new_line_shapes();
+
 struct DiffListHolder {
   std::shared_ptr<const DiffListData> data;
   gui::WeakEntity<PullRequestPage> page;
+  std::shared_ptr<LineShapes> shapes;  // kept across frames: a scroll step shapes only the lines it brings in
 };
 
 class PullRequestPage {
@@ -196,6 +201,7 @@ class PullRequestPage {
   Tab tab = Tab::Files;
   Tab previous_tab = Tab::Files;
   std::uint32_t diff_prepares = 0;  // diffs prepared again for the whitespace option
+  std::uint64_t rebuild_generation = 0;  // the newest of those preparations
   std::uint64_t diffs_version = 0;  // bumped whenever `diffs` changes
   std::optional<FilesTabMemo> files_memo;
 
@@ -213,7 +219,8 @@ class PullRequestPage {
                          gui::Context<PullRequestPage>& cx);
   void diff_arrived(const DiffKey& key, DiffEntry entry, gui::Context<PullRequestPage>& cx);
   void request_diff(const DiffKey& key, gui::Context<PullRequestPage>& cx);
-  void rebuild_diffs();
+  // Prepares the loaded diffs again in the background where the whitespace option changed.
+  void rebuild_diffs(gui::Context<PullRequestPage>& cx);
 
   // --- reading ---
   std::optional<FileListKey> current_key() const;
