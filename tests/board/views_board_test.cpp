@@ -423,4 +423,43 @@ TEST_F(BoardTest, AChangeFlashesItsCardAndTheNeedsYouHeader) {
   f->t.app().set_reduced_motion(false);
 }
 
+// A push is made into the board's model off the main thread: the board shows what it had until the
+// model is swapped in, a later push supersedes an earlier one, and a model made for an older push,
+// or for records equal to those shown, changes nothing.
+TEST_F(BoardTest, APushShowsOnceBuiltAndTheNewestPushWins) {
+  hand(demo());
+  auto first = demo(), second = demo();
+  first.issues->push_back(issue("i-8", api::IssueStatus::Backlog));
+  second.issues->push_back(issue("i-9", api::IssueStatus::Todo));
+  std::optional<agent_board::BoardInput> stale;
+  board.update(f->t.app(), [&](AgentsKanban& b, gui::Context<AgentsKanban>& c) {
+    b.set_records(first, c);
+    stale = b.board_input();
+    b.set_records(second, c);
+  });
+  f->window().refresh();
+  f->w->draw();
+  EXPECT_TRUE(in_column("issue:i-1", "backlog"));
+  EXPECT_FALSE(shows("kanban-card-issue:i-8"));
+  EXPECT_FALSE(shows("kanban-card-issue:i-9"));
+  EXPECT_EQ(text("kanban-header-todo"), "Todo3");
+
+  f->redraw();
+  EXPECT_TRUE(in_column("issue:i-9", "todo"));
+  EXPECT_FALSE(shows("kanban-card-issue:i-8"));
+  EXPECT_EQ(text("kanban-header-todo"), "Todo4");
+
+  // The first push's model, made late, is dropped.
+  board.update(f->t.app(), [&](AgentsKanban& b, gui::Context<AgentsKanban>& c) { b.take_board(agent_board::derive_board(*stale), c); });
+  f->redraw();
+  EXPECT_TRUE(in_column("issue:i-9", "todo"));
+  EXPECT_FALSE(shows("kanban-card-issue:i-8"));
+
+  // The same records again leave the model shown in place.
+  const auto* shown = me().model.get();
+  hand(second);
+  EXPECT_EQ(me().model.get(), shown);
+  EXPECT_FALSE(me().pending_records);
+}
+
 }  // namespace

@@ -24,6 +24,7 @@
 #include "gui/element.h"
 #include "gui/window.h"
 #include "state/board/agent_board.h"
+#include "state/board/board_model.h"
 #include "state/row_motion.h"
 #include "views/app/events.h"
 
@@ -34,15 +35,7 @@ using agent_board::BoardCard;
 using agent_board::BoardColumn;
 using agent_board::LaneKey;
 
-// What the host hands over; issues stay none until they have loaded.
-struct BoardRecords {
-  std::vector<api::SpaceSummary> spaces;
-  std::vector<api::ConversationSummary> conversations;
-  std::vector<api::ShellAgent> shell_agents;
-  std::map<std::string, std::string> workspace_names;
-  std::optional<std::vector<api::IssueEntry>> issues;
-  bool operator==(const BoardRecords&) const = default;
-};
+using BoardRecords = agent_board::BoardRecords;
 
 // Where the dragged card would land: its lane, its slot among the lane's main cards of the column
 // (counting the dragged card), the column.
@@ -95,9 +88,11 @@ class AgentsKanban {
                                         std::optional<std::filesystem::path> prefs_path = std::nullopt);
   explicit AgentsKanban(api::ApiClient c) : api(std::move(c)) {}
 
-  // Rebuilds when anything differs from what the board holds.
+  // Keeps the records pending and asks for the model made of them off the main thread; the board
+  // shows the previous model until then, and only the newest request's result is taken.
   void set_records(BoardRecords next, gui::Context<AgentsKanban>& cx);
-  void rebuild(gui::Context<AgentsKanban>& cx);
+  agent_board::BoardInput board_input() const;
+  void take_board(agent_board::BoardResult result, gui::Context<AgentsKanban>& cx);
 
   void hover_drop(const std::string& card_id, std::size_t column, const LaneKey& lane, std::optional<std::size_t> slot,
                   gui::Context<AgentsKanban>& cx);
@@ -119,22 +114,18 @@ class AgentsKanban {
 
   gui::AnyElement render(gui::Window& w, gui::Context<AgentsKanban>& cx);
 
-  // Records.
+  // Records: those the model shown was made from, and the newest handed over while one is made.
   api::ApiClient api;
   std::filesystem::path prefs_path;
-  BoardRecords records;
+  std::shared_ptr<const BoardRecords> records = std::make_shared<const BoardRecords>();
+  std::shared_ptr<const BoardRecords> pending_records;
   std::optional<std::uint32_t> agent_limit;
   std::optional<api::AgentOptionsCatalog> agent_options;
 
-  // The model.
-  std::vector<BoardAgent> agents;
-  std::vector<BoardColumn> columns;
-  agent_order::AgentOrderMemory order_memory;
-  std::vector<std::pair<std::string, agent_order::AgentBucket>> agent_states;
-  std::optional<std::map<std::string, std::size_t>> card_columns;
-  std::vector<agent_board::LaneCards> lane_cards;  // the swimlanes, by rebuild
-  // Agent id to its record in `records` (conversations, then shell agents), by rebuild.
-  std::unordered_map<std::string, std::size_t> conversation_at, shell_at;
+  // The model, swapped in whole from the background job.
+  std::shared_ptr<const agent_board::BoardModel> model = std::make_shared<const agent_board::BoardModel>();
+  std::uint64_t board_seq = 0;
+  gui::Task<void> board_job;
 
   // View state.
   std::optional<std::string> selected;

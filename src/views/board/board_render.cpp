@@ -25,7 +25,7 @@ auto on(gui::Context<AgentsKanban>& cx, F f) {
 
 const std::vector<api::IssueEntry>& issues_of(const AgentsKanban& page) {
   static const std::vector<api::IssueEntry> kNone;
-  return page.records.issues ? *page.records.issues : kNone;
+  return page.records->issues ? *page.records->issues : kNone;
 }
 
 gui::AnyElement column_icon(std::size_t column) {
@@ -42,7 +42,7 @@ gui::AnyElement column_icon(std::size_t column) {
 
 std::string lane_title(const AgentsKanban& page, const LaneKey& lane) {
   if (lane.kind == LaneKey::Kind::NoSpace) return "No space";
-  for (const auto& root : page.records.spaces)
+  for (const auto& root : page.records->spaces)
     for (const api::SpaceSummary* s : root.descendants())
       if (s->id == lane.space_id) return s->kind == api::SpaceKind::Brain ? "Documents" : s->name;
   return "Removed space";
@@ -54,8 +54,8 @@ std::string lane_title(const AgentsKanban& page, const LaneKey& lane) {
 void hover(AgentsKanban& me, const gui::DragMoveEvent& e, std::size_t column, const LaneKey& lane, std::optional<std::size_t> slot,
            gui::Window& w, gui::Context<AgentsKanban>& cx) {
   if (!e.bounds.contains(e.position)) return;
-  if (!slot && column < me.columns.size())
-    for (const BoardCard& c : agent_board::cards_in_lane(me.columns[column].cards, lane, issues_of(me), me.agents))
+  if (!slot && column < me.model->columns.size())
+    for (const BoardCard& c : agent_board::cards_in_lane(me.model->columns[column].cards, lane, issues_of(me), me.model->agents))
       if (auto b = w.bounds_of("kanban-slot-" + c.id); b && b->contains(e.position)) return;
   me.hover_drop(e.drag<CardDrag>().card_id, column, lane, slot, cx);
 }
@@ -64,7 +64,7 @@ void hover(AgentsKanban& me, const gui::DragMoveEvent& e, std::size_t column, co
 
 gui::AnyElement column_header(const AgentsKanban& page, std::size_t column) {
   const auto& p = ui::pal();
-  const BoardColumn* col = column < page.columns.size() ? &page.columns[column] : nullptr;
+  const BoardColumn* col = column < page.model->columns.size() ? &page.model->columns[column] : nullptr;
   const std::size_t count = col ? agent_board::column_count(*col) : 0;
   auto header = gui::div();
   header.id(gui::SharedString(std::string("kanban-header-") + agent_board::column_key(column)))
@@ -97,8 +97,8 @@ gui::AnyElement column_body(const AgentsKanban& page, std::size_t column, const 
                             gui::Context<AgentsKanban>& cx) {
   const auto& p = ui::pal();
   const auto& issues = issues_of(page);
-  const BoardColumn& col = page.columns[column];
-  const agent_board::LaneCards* picked = lane.kind != LaneKey::Kind::All && lane_ix < page.lane_cards.size() ? &page.lane_cards[lane_ix] : nullptr;
+  const BoardColumn& col = page.model->columns[column];
+  const agent_board::LaneCards* picked = lane.kind != LaneKey::Kind::All && lane_ix < page.model->lane_cards.size() ? &page.model->lane_cards[lane_ix] : nullptr;
   const std::size_t count = picked ? picked->cards[column].size() : col.cards.size();
   auto card_at = [&](std::size_t i) -> const BoardCard& { return picked ? col.cards[picked->cards[column][i]] : col.cards[i]; };
   std::vector<const BoardCard*> idle;
@@ -111,7 +111,7 @@ gui::AnyElement column_body(const AgentsKanban& page, std::size_t column, const 
 
   const bool target = page.drop_target && page.drop_target->column == column && page.drop_target->lane == lane;
   std::optional<agent_board::DropAction> action;
-  if (target && page.dragging) action = agent_board::drop_action(page.columns, issues, page.agents, *page.dragging, column);
+  if (target && page.dragging) action = agent_board::drop_action(page.model->columns, issues, page.model->agents, *page.dragging, column);
   const bool open = action && action->kind != agent_board::DropAction::Kind::NotAllowed;
 
   auto body = gui::div();
@@ -120,7 +120,7 @@ gui::AnyElement column_body(const AgentsKanban& page, std::size_t column, const 
       .rounded(zpx(8)).border_1().border_color(open ? ui::with_alpha(p.accent, 0.5f) : gui::Hsla{0, 0, 0, 0});
   if (open) body.bg(ui::with_alpha(p.accent, 0.05f));
   if (open && action->kind == agent_board::DropAction::Kind::StartAgent) {
-    auto seat = agent_board::least_busy_seat(page.agent_options, page.agents);
+    auto seat = agent_board::least_busy_seat(page.agent_options, page.model->agents);
     body.child(gui::div().id("kanban-start-hint").py(zpx(8)).px_(zpx(10)).border_1().border_color(ui::with_alpha(p.accent, 0.6f))
                    .rounded(zpx(6)).text_size(zpx(12)).text_color(p.accent)
                    .child(gui::SharedString(seat ? "Starts an agent on " + *seat : std::string("Starts an agent"))));
@@ -236,7 +236,7 @@ gui::AnyElement AgentsKanban::render(gui::Window& w, gui::Context<AgentsKanban>&
   auto content = gui::div();
   content.flex().flex_col().flex_none().min_w(gui::relative(1.0f)).child(std::move(heads));
   const auto [lo, hi] = built_span(*this, w);
-  const std::size_t lane_count = lanes ? lane_cards.size() : 1;
+  const std::size_t lane_count = lanes ? model->lane_cards.size() : 1;
   // Lanes far from view stand as one spacer for each run of them. A lane's top is where the one
   // above it ends, as far as their heights are known, else where it was drawn last.
   float run = 0, end_above = -1;
@@ -253,7 +253,7 @@ gui::AnyElement AgentsKanban::render(gui::Window& w, gui::Context<AgentsKanban>&
       continue;
     }
     spacer();
-    const LaneKey lane = lanes ? lane_cards[l].lane : LaneKey{};
+    const LaneKey lane = lanes ? model->lane_cards[l].lane : LaneKey{};
     auto row = gui::div();
     row.id(gui::SharedString("kanban-lane-" + lane.text())).child(
         gui::probe([g = geometry, scroll = scroll, l](gui::Bounds<gui::Pixels> b, gui::Window&, gui::App&) {
