@@ -401,6 +401,43 @@ TEST_F(BoardTest, LanesBySpaceKeepTheOtherPreferences) {
   EXPECT_TRUE(shows("kanban-column-done-none"));  // every lane has all six bodies
 }
 
+// With many lanes, those below the view are not built, not even before any has been drawn: the
+// lanes toggled on show the first lanes only, and the scroll still reaches the last one.
+TEST_F(BoardTest, ManyLanesBuildOnlyThoseNearTheView) {
+  board::BoardRecords r;
+  r.issues.emplace();
+  for (int s = 0; s < 60; ++s) {
+    const std::string id = "s-" + std::to_string(s);
+    r.spaces.push_back(space(id, "space " + std::to_string(s)));
+    for (int i = 0; i < 3; ++i) {
+      r.issues->push_back(issue("i-" + std::to_string(s * 3 + i), api::IssueStatus::Todo));
+      r.issues->back().position = s * 3 + i;
+      r.issues->back().links.push_back(api::IssueSpaceLink{id});
+    }
+  }
+  hand(r);
+  f->w->simulate_click("kanban-lanes");
+  f->w->draw();  // the first frame with lanes, before any lane's height is known
+  auto built = [&] {
+    std::size_t n = 0;
+    for (int s = 0; s < 60; ++s) n += shows("kanban-lane-s-" + std::to_string(s));
+    return n;
+  };
+  EXPECT_TRUE(shows("kanban-lane-s-0"));
+  EXPECT_FALSE(shows("kanban-lane-s-59"));
+  EXPECT_LT(built(), 20u);
+  f->redraw();
+  EXPECT_LT(built(), 20u);
+  for (int i = 0; i < 6; ++i) {
+    f->w->simulate_scroll("kanban-scroll", gui::ScrollDelta::of_lines(0, -100000));
+    f->redraw();
+  }
+  ASSERT_TRUE(shows("kanban-lane-s-59"));
+  EXPECT_TRUE(f->bounds("kanban-scroll").contains(f->bounds("kanban-card-issue:i-179").center()));
+  EXPECT_FALSE(shows("kanban-lane-s-0"));
+  EXPECT_LT(built(), 20u);
+}
+
 TEST_F(BoardTest, AChangeFlashesItsCardAndTheNeedsYouHeader) {
   auto r = demo();
   hand(r);

@@ -1,5 +1,7 @@
 // The board's page: the header with the running count and the lanes toggle, the row of column
 // headers, one row of column bodies per lane, the empty state; and the columns themselves.
+#include <algorithm>
+
 #include "kit/kit.h"
 #include "state/canvas/agents_view.h"
 #include "views/board/agents_kanban.h"
@@ -83,12 +85,21 @@ gui::AnyElement column_header(const AgentsKanban& page, std::size_t column) {
 namespace {
 
 // The part of the board's scroll worth building, in unscrolled window coordinates: what is in
-// view and one view's height above and below it (before the first layout, the window's height).
+// view and a quarter of the view's height above and below it, for what estimated heights put a
+// little off (before the first layout, the window's height).
 std::pair<float, float> built_span(const AgentsKanban& page, gui::Window& w) {
   const auto b = page.scroll.bounds();
   const float h = b.size.height.value > 0 ? b.size.height.value : w.viewport_size().height.value;
   const float top = b.size.height.value > 0 ? b.top().value + page.scroll.offset().y.value : 0;
-  return {top - h, top + 2 * h};
+  return {top - h / 4, top + h + h / 4};
+}
+
+// A lane not drawn yet: its title, its tallest column of cards of the average height, its padding.
+float estimated_lane_height(const AgentsKanban& page, const agent_board::LaneCards& lane) {
+  const float z = ui::zoom();
+  std::size_t most = 0;
+  for (const auto& cards : lane.cards) most = std::max(most, cards.size());
+  return (32 + 12 + 12) * z + static_cast<float>(most) * (page.geometry->estimate(72 * z) + 6 * z);
 }
 
 }  // namespace
@@ -154,15 +165,13 @@ gui::AnyElement column_body(const AgentsKanban& page, std::size_t column, const 
       continue;
     }
     spacer();
-    // Two probes of no height, above and below the card, measure it.
-    auto top = std::make_shared<float>(0);
+    // The probe over the slot measures the card, with the gap above it.
     auto slot = gui::div();
-    slot.id(gui::SharedString("kanban-slot-" + card.id)).flex().flex_col().flex_none()
-        .child(gui::probe([top](gui::Bounds<gui::Pixels> b, gui::Window&, gui::App&) { *top = b.top().value; }).h(px(0)).flex_none())
+    slot.id(gui::SharedString("kanban-slot-" + card.id)).relative_().flex().flex_col().flex_none()
         .child(board_card(page, card, gap, w, cx))
-        .child(gui::probe([g = page.geometry, lane_ix, column, i, id = card.id, top](gui::Bounds<gui::Pixels> b, gui::Window&, gui::App&) {
-                 g->record(lane_ix, column, i, id, b.top().value - *top);
-               }).h(px(0)).flex_none())
+        .child(gui::probe([g = page.geometry, lane_ix, column, i, id = card.id](gui::Bounds<gui::Pixels> b, gui::Window&, gui::App&) {
+                 g->record(lane_ix, column, i, id, b.size.height.value);
+               }).absolute().inset(px(0)))
         .on_drag_move<CardDrag>(on(cx, [column, lane, i](AgentsKanban& me, const gui::DragMoveEvent& e, gui::Window& win,
                                                           gui::Context<AgentsKanban>& c) { hover(me, e, column, lane, i, win, c); }));
     body.child(std::move(slot));
@@ -238,18 +247,20 @@ gui::AnyElement AgentsKanban::render(gui::Window& w, gui::Context<AgentsKanban>&
   const auto [lo, hi] = built_span(*this, w);
   const std::size_t lane_count = lanes ? model->lane_cards.size() : 1;
   // Lanes far from view stand as one spacer for each run of them. A lane's top is where the one
-  // above it ends, as far as their heights are known, else where it was drawn last.
-  float run = 0, end_above = -1;
+  // above it ends, by its drawn height or else an estimate; the first lane's is where it was drawn.
+  float run = 0, next_top = -1;
   auto spacer = [&] {
     if (run > 0) content.child(gui::div().flex_none().h(px(run)));
     run = 0;
   };
   for (std::size_t l = 0; l < lane_count; ++l) {
     BoardGeometry::Lane* placed = l < geometry->lanes.size() ? &geometry->lanes[l] : nullptr;
-    if (placed && end_above >= 0) placed->top = end_above;
-    end_above = placed && placed->top >= 0 && placed->height >= 0 ? placed->top + placed->height : -1;
-    if (lanes && end_above >= 0 && (end_above < lo || placed->top > hi)) {
-      run += placed->height;
+    if (placed && next_top >= 0) placed->top = next_top;
+    const float top = next_top >= 0 ? next_top : placed && placed->top >= 0 ? placed->top : 0;
+    const float height = placed && placed->height >= 0 ? placed->height : lanes ? estimated_lane_height(*this, model->lane_cards[l]) : 0;
+    next_top = top + height;
+    if (lanes && (next_top < lo || top > hi)) {
+      run += height;
       continue;
     }
     spacer();
