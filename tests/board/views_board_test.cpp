@@ -222,6 +222,17 @@ TEST_F(BoardTest, ALongColumnBuildsTheCardsNearTheViewAndScrollsThroughAll) {
   scroll(100000);
   ASSERT_TRUE(shows("kanban-card-issue:i-0"));
   EXPECT_FLOAT_EQ(f->bounds("kanban-card-issue:i-0").origin.y.value, first_y);
+
+  // The selected card stays built wherever the scroll is, in its place.
+  f->w->simulate_click("kanban-card-issue:i-1");
+  f->redraw();
+  const float second_y = f->bounds("kanban-card-issue:i-1").origin.y.value;
+  scroll(-100000);
+  EXPECT_TRUE(shows("kanban-card-issue:i-1"));
+  EXPECT_FALSE(shows("kanban-card-issue:i-0"));
+  EXPECT_FALSE(shows("kanban-card-issue:i-2"));
+  scroll(100000);
+  EXPECT_FLOAT_EQ(f->bounds("kanban-card-issue:i-1").origin.y.value, second_y);
 }
 
 TEST_F(BoardTest, AnEmptyWorkspaceShowsOnlyTheEmptyState) {

@@ -37,6 +37,8 @@ std::shared_ptr<BoardModel> make_model(const BoardRecords& records, const BoardM
 
   static const std::vector<api::IssueEntry> kNoIssues;
   m->columns = columns(records.issues ? *records.issues : kNoIssues, m->agents);
+  for (std::size_t c = 0; c < m->columns.size(); ++c)
+    for (std::size_t i = 0; i < m->columns[c].cards.size(); ++i) m->card_at.emplace(m->columns[c].cards[i].id, std::pair{c, i});
   // Until the issues load, nothing flashes and the columns to compare with stay those last known.
   if (!records.issues) {
     if (previous) m->card_columns = previous->card_columns;

@@ -31,6 +31,8 @@ struct BoardModel {
   std::vector<BoardAgent> agents;  // listed agents of the board's spaces, in the board's order
   std::vector<BoardColumn> columns;
   std::vector<LaneCards> lane_cards;  // the swimlanes; none before the issues have loaded
+  // Card id to its column and its place in the column's main list.
+  std::unordered_map<std::string, std::pair<std::size_t, std::size_t>> card_at;
   // Agent id to its record (conversations, then shell agents) in the records the model was made from.
   std::unordered_map<std::string, std::size_t> conversation_at, shell_at;
   // What the next model is compared with: the order kept, each agent's bucket and each card's column.

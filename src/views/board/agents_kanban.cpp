@@ -301,12 +301,17 @@ void BoardGeometry::record(std::size_t lane, std::size_t column, std::size_t car
   if (fresh) {
     measured_sum += height;
     ++measured;
-  } else {
+    ++revision;
+  } else if (it->second != height) {
     measured_sum += height - it->second;
     it->second = height;
+    ++revision;
   }
   Column& c = this->column(lane, column);
-  if (card < c.heights.size()) c.heights[card] = height;
+  if (card < c.heights.size() && c.heights[card] != height) {
+    c.heights[card] = height;
+    ++revision;
+  }
 }
 
 void BoardGeometry::forget_positions() {

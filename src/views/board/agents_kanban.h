@@ -6,6 +6,7 @@
 //
 //   auto board = board::AgentsKanban::make(app, client);
 //   board.update(app, [&](AgentsKanban& b, auto& c) { b.set_records(std::move(records), c); });
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -54,6 +55,10 @@ struct BoardGeometry {
     float top = -1;  // window y of the body, unscrolled; below zero: not drawn yet
     std::vector<float> heights;  // per card; below zero: not drawn yet
     bool filled = false;  // heights taken over from `by_id` after a rebuild
+    // Where each card ends below the first one's top, gaps included: made again when a height
+    // or the estimate has changed since (`revision`).
+    std::vector<double> ends;
+    std::uint64_t ends_revision = ~std::uint64_t{0};
   };
   struct Lane {
     float top = -1, height = -1;
@@ -63,6 +68,7 @@ struct BoardGeometry {
   std::unordered_map<std::string, float> by_id;  // every card's last drawn height
   double measured_sum = 0;
   std::size_t measured = 0;
+  std::uint64_t revision = 0;  // counts the changes of any card's height
 
   Column& column(std::size_t lane, std::size_t column);
   void record(std::size_t lane, std::size_t column, std::size_t card, const std::string& id, float height);

@@ -51,10 +51,10 @@ gui::AnyElement truncated(std::string text, float size, gui::Hsla colour) {
                              .child(gui::SharedString(std::move(text))));
 }
 
-gui::AnyElement lock(const std::string& card_id) {
-  return gui::AnyElement(gui::div().id(gui::SharedString("kanban-lock-" + card_id)).flex_none()
-                             .child(ui::icon("lock", ui::pal().fg_faint, 12 * ui::zoom()))
-                             .tooltip(ui::text_tooltip("This card follows its agent: open it, send it a message or stop it.", "")));
+gui::Div lock(const std::string& card_id) {
+  return gui::div().id(gui::SharedString("kanban-lock-" + card_id)).flex_none()
+      .child(ui::icon("lock", ui::pal().fg_faint, 12 * ui::zoom()))
+      .tooltip(ui::text_tooltip("This card follows its agent: open it, send it a message or stop it.", ""));
 }
 
 gui::AnyElement agent_chip(const AgentsKanban& page, std::size_t agent, gui::Context<AgentsKanban>& cx) {
@@ -163,8 +163,8 @@ gui::AnyElement board_card(const AgentsKanban& page, const BoardCard& card, bool
         .child(gui::div().flex_none().text_size(zpx(12)).text_color(p.fg_subtle).child(gui::SharedString(issue->identifier)));
     if (auto it = page.records->workspace_names.find(issue->workspace_id); it != page.records->workspace_names.end())
       head.child(gui::div().min_w_0().truncate().text_size(zpx(12)).text_color(p.fg_faint).child(gui::SharedString(it->second)));
-    head.child(gui::div().flex_1().flex_basis(px(0)));
-    if (card.follows_agent) head.child(lock(card.id));
+    // The lock stands at the right end: its auto margin takes the free space.
+    if (card.follows_agent) head.child(lock(card.id).ml(gui::auto_length()));
     frame.child(std::move(head));
     frame.child(gui::div().text_size(zpx(13)).line_height(zpx(20)).font_weight(gui::FontWeight::Medium).text_color(p.fg)
                     .line_clamp(2).overflow_hidden().child(gui::SharedString(issue->title)));

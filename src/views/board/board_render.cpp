@@ -144,27 +144,57 @@ gui::AnyElement column_body(const AgentsKanban& page, std::size_t column, const 
     for (std::size_t i = 0; i < count; ++i)
       if (auto it = geometry.by_id.find(card_at(i).id); it != geometry.by_id.end()) placed.heights[i] = it->second;
     placed.filled = true;
+    placed.ends_revision = ~std::uint64_t{0};
   }
-  const float z = ui::zoom(), gap_y = 6 * z, estimate = geometry.estimate(72 * z);
+  const float z = ui::zoom(), gap_y = 6 * z;
+  if (placed.ends_revision != geometry.revision || placed.ends.size() != count) {
+    const float estimate = geometry.estimate(72 * z);
+    placed.ends.resize(count);
+    double end = 0;
+    for (std::size_t i = 0; i < count; ++i) placed.ends[i] = end += (placed.heights[i] >= 0 ? placed.heights[i] : estimate) + gap_y;
+    placed.ends_revision = geometry.revision;
+  }
+  auto start_of = [&](std::size_t i) { return i == 0 ? 0.0 : placed.ends[i - 1]; };
+  // The cards overlapping the built span, found by their ends; and those held whatever their place
+  // (the drop gap, the dragged and the selected card).
   const auto [lo, hi] = built_span(page, w);
-  float y = (placed.top >= 0 ? placed.top : 0) + 6 * z;
-  float skipped = 0;
-  auto spacer = [&] {
-    if (skipped > 0) body.child(gui::div().flex_none().h(px(skipped - gap_y)));
-    skipped = 0;
-  };
-  for (std::size_t i = 0; i < count; ++i) {
-    const BoardCard& card = card_at(i);
-    const float h = placed.heights[i] >= 0 ? placed.heights[i] : estimate;
-    const bool gap = open && page.drop_target->index == i && page.dragging != card.id;
-    const bool held = gap || page.dragging == card.id || page.selected == card.id;
-    const bool near = y + h >= lo && y <= hi;
-    y += h + gap_y;
-    if (!near && !held) {
-      skipped += h + gap_y;
-      continue;
+  const double y0 = (placed.top >= 0 ? placed.top : 0) + 6 * z;
+  const auto first = static_cast<std::size_t>(
+      std::lower_bound(placed.ends.begin(), placed.ends.end(), lo - y0 + gap_y) - placed.ends.begin());
+  std::size_t last = first;
+  while (last < count && y0 + start_of(last) <= hi) ++last;
+  std::vector<std::size_t> built;
+  auto hold = [&](const std::optional<std::string>& id) {
+    if (!id) return;
+    auto it = page.model->card_at.find(*id);
+    if (it == page.model->card_at.end() || it->second.first != column) return;
+    std::size_t i = it->second.second;
+    if (picked) {
+      const auto& in_lane = picked->cards[column];
+      auto at = std::lower_bound(in_lane.begin(), in_lane.end(), i);
+      if (at == in_lane.end() || *at != i) return;
+      i = static_cast<std::size_t>(at - in_lane.begin());
     }
-    spacer();
+    if (i < first || i >= last) built.push_back(i);
+  };
+  hold(page.dragging);
+  hold(page.selected);
+  if (open && page.drop_target->index < count && (page.drop_target->index < first || page.drop_target->index >= last))
+    built.push_back(page.drop_target->index);
+  for (std::size_t i = first; i < last; ++i) built.push_back(i);
+  std::sort(built.begin(), built.end());
+  built.erase(std::unique(built.begin(), built.end()), built.end());
+
+  std::size_t next = 0;  // the first card neither built nor stood for by a spacer yet
+  auto skip_to = [&](std::size_t i) {
+    if (i > next) body.child(gui::div().flex_none().h(px(static_cast<float>(start_of(i) - start_of(next)) - gap_y)));
+    next = i;
+  };
+  for (std::size_t i : built) {
+    const BoardCard& card = card_at(i);
+    const bool gap = open && page.drop_target->index == i && page.dragging != card.id;
+    skip_to(i);
+    next = i + 1;
     // The probe over the slot measures the card, with the gap above it.
     auto slot = gui::div();
     slot.id(gui::SharedString("kanban-slot-" + card.id)).relative_().flex().flex_col().flex_none()
@@ -176,7 +206,7 @@ gui::AnyElement column_body(const AgentsKanban& page, std::size_t column, const 
                                                           gui::Context<AgentsKanban>& c) { hover(me, e, column, lane, i, win, c); }));
     body.child(std::move(slot));
   }
-  spacer();
+  skip_to(count);
   body.child(gui::probe([g = page.geometry, scroll = page.scroll, lane_ix, column](gui::Bounds<gui::Pixels> b, gui::Window&, gui::App&) {
                g->column(lane_ix, column).top = b.top().value + scroll.offset().y.value;
              }).absolute().inset(px(0)));
