@@ -1,5 +1,6 @@
 #include "state/board/board_model.h"
 
+#include <algorithm>
 #include <unordered_set>
 
 namespace agent_board {
@@ -56,6 +57,27 @@ std::shared_ptr<BoardModel> make_model(const BoardRecords& records, const BoardM
   return m;
 }
 
+bool same_ids(const std::vector<BoardCard>& now, const std::vector<std::size_t>* now_at, const std::vector<BoardCard>& was,
+              const std::vector<std::size_t>* was_at) {
+  const std::size_t n = now_at ? now_at->size() : now.size();
+  if (n != (was_at ? was_at->size() : was.size())) return false;
+  for (std::size_t i = 0; i < n; ++i)
+    if (now[now_at ? (*now_at)[i] : i].id != was[was_at ? (*was_at)[i] : i].id) return false;
+  return true;
+}
+
+void compare_places(const BoardModel& now, const BoardModel& was, BoardResult& out) {
+  const std::size_t columns = std::min(now.columns.size(), was.columns.size());
+  out.same_column.assign(now.columns.size(), false);
+  for (std::size_t c = 0; c < columns; ++c) out.same_column[c] = same_ids(now.columns[c].cards, nullptr, was.columns[c].cards, nullptr);
+  out.same_lane_column.assign(now.lane_cards.size(), std::vector<bool>(now.columns.size(), false));
+  for (std::size_t l = 0; l < now.lane_cards.size() && l < was.lane_cards.size(); ++l) {
+    if (!(now.lane_cards[l].lane == was.lane_cards[l].lane)) continue;
+    for (std::size_t c = 0; c < columns; ++c)
+      out.same_lane_column[l][c] = same_ids(now.columns[c].cards, &now.lane_cards[l].cards[c], was.columns[c].cards, &was.lane_cards[l].cards[c]);
+  }
+}
+
 }  // namespace
 
 BoardResult derive_board(const BoardInput& in) {
@@ -67,7 +89,9 @@ BoardResult derive_board(const BoardInput& in) {
     out.unchanged = true;
     return out;
   }
-  out.model = make_model(*in.records, in.previous.get(), out);
+  auto model = make_model(*in.records, in.previous.get(), out);
+  if (in.previous) compare_places(*model, *in.previous, out);
+  out.model = std::move(model);
   return out;
 }
 

@@ -56,6 +56,10 @@ struct BoardResult {
   std::shared_ptr<const BoardModel> model;
   std::vector<std::pair<std::string, int>> flashes;  // (card id, flash kind), as `motion_keys`
   bool needs_you_flash = false;  // a card of Needs you flashes as needing the user
+  // Per column, whether its cards stand as in the previous model: without lanes, and per lane
+  // position with them. The heights of those kept need not be looked up again.
+  std::vector<bool> same_column;
+  std::vector<std::vector<bool>> same_lane_column;
 };
 
 // Any thread: reads only what the input holds.

@@ -129,7 +129,8 @@ void AgentsKanban::take_board(agent_board::BoardResult r, gui::Context<AgentsKan
   if (!r.model) return;
   release_off_main(cx, std::exchange(records, std::move(r.records)), std::exchange(model, std::move(r.model)),
                    std::exchange(pending_records, nullptr));
-  geometry->forget_positions();
+  if (lanes) geometry->forget_positions(r.same_lane_column);
+  else geometry->forget_positions({r.same_column});
   if (!records->issues) {
     cx.notify();
     return;
@@ -314,9 +315,12 @@ void BoardGeometry::record(std::size_t lane, std::size_t column, std::size_t car
   }
 }
 
-void BoardGeometry::forget_positions() {
-  for (auto& l : lanes)
-    for (auto& c : l.columns) c.filled = false;
+void BoardGeometry::forget_positions() { forget_positions({}); }
+
+void BoardGeometry::forget_positions(const std::vector<std::vector<bool>>& kept) {
+  for (std::size_t l = 0; l < lanes.size(); ++l)
+    for (std::size_t c = 0; c < lanes[l].columns.size(); ++c)
+      if (l >= kept.size() || c >= kept[l].size() || !kept[l][c]) lanes[l].columns[c].filled = false;
 }
 
 // ---- preferences

@@ -74,8 +74,10 @@ struct BoardGeometry {
   void record(std::size_t lane, std::size_t column, std::size_t card, const std::string& id, float height);
   // A card not drawn yet counts as the average of those that were.
   float estimate(float fallback) const { return measured ? static_cast<float>(measured_sum / double(measured)) : fallback; }
-  // After a rebuild the positions of cards change: heights are taken over by id at the next draw.
+  // After a rebuild the positions of cards change: heights are taken over by id at the next draw,
+  // except in the columns whose cards stand as they did (`kept`, by lane, then column).
   void forget_positions();
+  void forget_positions(const std::vector<std::vector<bool>>& kept);
 };
 
 // The value an issue card's drag carries, and the ghost under the pointer.
