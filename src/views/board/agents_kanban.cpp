@@ -182,6 +182,18 @@ std::size_t AgentsKanban::live_agents() const {
 
 // ---- drag and drop
 
+namespace {
+
+// The main cards of `column` in `lane`, from the lanes the model made.
+std::size_t lane_size(const agent_board::BoardModel& m, std::size_t column, const LaneKey& lane) {
+  if (lane.kind == LaneKey::Kind::All) return m.columns[column].cards.size();
+  for (const auto& l : m.lane_cards)
+    if (l.lane == lane) return column < l.cards.size() ? l.cards[column].size() : 0;
+  return 0;
+}
+
+}  // namespace
+
 void AgentsKanban::hover_drop(const std::string& card_id, std::size_t column, const LaneKey& lane, std::optional<std::size_t> slot,
                               gui::Context<AgentsKanban>& cx) {
   bool changed = dragging != card_id;  // the dragged card dims at once
@@ -195,7 +207,7 @@ void AgentsKanban::hover_drop(const std::string& card_id, std::size_t column, co
       changed = true;
     }
   } else {
-    std::size_t index = slot ? *slot : agent_board::cards_in_lane(model->columns[column].cards, lane, issues, model->agents).size();
+    std::size_t index = slot ? *slot : lane_size(*model, column, lane);
     DropTarget next{lane, index, column};
     if (drop_target != next) {
       drop_target = std::move(next);

@@ -59,6 +59,8 @@ struct BoardGeometry {
     // or the estimate has changed since (`revision`).
     std::vector<double> ends;
     std::uint64_t ends_revision = ~std::uint64_t{0};
+    std::vector<std::size_t> built;  // the cards built in the last frame, by place
+
   };
   struct Lane {
     float top = -1, height = -1;

@@ -53,12 +53,19 @@ std::string lane_title(const AgentsKanban& page, const LaneKey& lane) {
 // Both drag-move handlers act only on a board card's drag. The body's runs before its slots'
 // (drag moves go parent first): over a slot it leaves the place to the slot, so that one move
 // stores one place.
-void hover(AgentsKanban& me, const gui::DragMoveEvent& e, std::size_t column, const LaneKey& lane, std::optional<std::size_t> slot,
-           gui::Window& w, gui::Context<AgentsKanban>& cx) {
+void hover(AgentsKanban& me, const gui::DragMoveEvent& e, std::size_t column, const LaneKey& lane, std::size_t lane_ix,
+           std::optional<std::size_t> slot, gui::Window& w, gui::Context<AgentsKanban>& cx) {
   if (!e.bounds.contains(e.position)) return;
-  if (!slot && column < me.model->columns.size())
-    for (const BoardCard& c : agent_board::cards_in_lane(me.model->columns[column].cards, lane, issues_of(me), me.model->agents))
-      if (auto b = w.bounds_of("kanban-slot-" + c.id); b && b->contains(e.position)) return;
+  // Only the slots built in the last frame have bounds to be over.
+  if (!slot && column < me.model->columns.size()) {
+    const auto& cards = me.model->columns[column].cards;
+    const agent_board::LaneCards* picked = lane.kind != LaneKey::Kind::All && lane_ix < me.model->lane_cards.size() ? &me.model->lane_cards[lane_ix] : nullptr;
+    for (std::size_t i : me.geometry->column(lane_ix, column).built) {
+      const std::size_t at = picked ? (i < picked->cards[column].size() ? picked->cards[column][i] : cards.size()) : i;
+      if (at >= cards.size()) continue;
+      if (auto b = w.bounds_of("kanban-slot-" + cards[at].id); b && b->contains(e.position)) return;
+    }
+  }
   me.hover_drop(e.drag<CardDrag>().card_id, column, lane, slot, cx);
 }
 
@@ -185,6 +192,7 @@ gui::AnyElement column_body(const AgentsKanban& page, std::size_t column, const 
   std::sort(built.begin(), built.end());
   built.erase(std::unique(built.begin(), built.end()), built.end());
 
+  placed.built = built;
   std::size_t next = 0;  // the first card neither built nor stood for by a spacer yet
   auto skip_to = [&](std::size_t i) {
     if (i > next) body.child(gui::div().flex_none().h(px(static_cast<float>(start_of(i) - start_of(next)) - gap_y)));
@@ -202,8 +210,8 @@ gui::AnyElement column_body(const AgentsKanban& page, std::size_t column, const 
         .child(gui::probe([g = page.geometry, lane_ix, column, i, id = card.id](gui::Bounds<gui::Pixels> b, gui::Window&, gui::App&) {
                  g->record(lane_ix, column, i, id, b.size.height.value);
                }).absolute().inset(px(0)))
-        .on_drag_move<CardDrag>(on(cx, [column, lane, i](AgentsKanban& me, const gui::DragMoveEvent& e, gui::Window& win,
-                                                          gui::Context<AgentsKanban>& c) { hover(me, e, column, lane, i, win, c); }));
+        .on_drag_move<CardDrag>(on(cx, [column, lane, lane_ix, i](AgentsKanban& me, const gui::DragMoveEvent& e, gui::Window& win,
+                                                          gui::Context<AgentsKanban>& c) { hover(me, e, column, lane, lane_ix, i, win, c); }));
     body.child(std::move(slot));
   }
   skip_to(count);
@@ -235,8 +243,10 @@ gui::AnyElement column_body(const AgentsKanban& page, std::size_t column, const 
       for (const BoardCard* c : idle) part.child(board_card(page, *c, false, w, cx));
     body.child(std::move(part));
   }
-  body.on_drag_move<CardDrag>(on(cx, [column, lane](AgentsKanban& me, const gui::DragMoveEvent& e, gui::Window& win,
-                                                     gui::Context<AgentsKanban>& c) { hover(me, e, column, lane, std::nullopt, win, c); }));
+  body.on_drag_move<CardDrag>(on(cx, [column, lane, lane_ix](AgentsKanban& me, const gui::DragMoveEvent& e, gui::Window& win,
+                                                              gui::Context<AgentsKanban>& c) {
+    hover(me, e, column, lane, lane_ix, std::nullopt, win, c);
+  }));
   body.on_drop<CardDrag>(on(cx, [column](AgentsKanban& me, const CardDrag& d, gui::Window& win, gui::Context<AgentsKanban>& c) {
     me.drop_card(column, d, win, c);
   }));
