@@ -1,15 +1,20 @@
 // The agents board's model, made whole on the background executor on every change of its records:
 // 2000 issues (every tenth worked on by an agent) and 200 agents in 20 spaces; then the swimlanes
 // of it (the lanes, and each lane's cards of each column, in one pass); the main thread's part of a
-// push (the request and the swap of the model made); and the board's frame, without and with lanes. Each at that size and at ten times it (scale:1 and scale:10, see growth.h): a
-// rebuild may grow with the records, a frame should not grow with the cards out of view.
+// push (the request and the swap of the model made); and the board's frame, without and with
+// lanes. Each at that size and at ten times it (scale:1 and scale:10, see growth.h): a rebuild may
+// grow with the records, a frame should not grow with the cards out of view.
+//
+// Instructions per iteration (the push counts only its main thread's part, manual time):
+//   CX_BENCH_ITERATIONS=5 valgrind --tool=callgrind --collect-atstart=no corvex_board_bench
+//     --benchmark_filter='^BM_BoardFrame/lanes:0/scale:1/iterations:'   (one line; Ir / 5)
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <map>
-#include <string>
 #include <optional>
+#include <string>
 
 #include "bench/growth.h"
 #include "gui/test_platform.h"
