@@ -1,18 +1,27 @@
-// The agents board's model, rebuilt whole on every change of its records: 2000 issues (every
-// tenth worked on by an agent) and 200 agents in 20 spaces; then the swimlanes of it (the lanes,
-// and each lane's cards of each column, in one pass); and the board's frame, without
-// and with lanes. Each at that size and at ten times it (scale:1 and scale:10, see growth.h): a
-// rebuild may grow with the records, a frame should not grow with the cards out of view.
+// The agents board's model, made whole on the background executor on every change of its records:
+// 2000 issues (every tenth worked on by an agent) and 200 agents in 20 spaces; then the swimlanes
+// of it (the lanes, and each lane's cards of each column, in one pass); the main thread's part of a
+// push (the request and the swap of the model made); and the board's frame, without and with
+// lanes. Each at that size and at ten times it (scale:1 and scale:10, see growth.h): a rebuild may
+// grow with the records, a frame should not grow with the cards out of view.
+//
+// Instructions per iteration (the push counts only its main thread's part, manual time):
+//   CX_BENCH_ITERATIONS=5 valgrind --tool=callgrind --collect-atstart=no corvex_board_bench
+//     --benchmark_filter='^BM_BoardFrame/lanes:0/scale:1/iterations:'   (one line; Ir / 5)
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <map>
 #include <optional>
+#include <string>
 
 #include "bench/growth.h"
 #include "gui/test_platform.h"
 #include "kit/kit.h"
 #include "remote/connection.h"
 #include "state/board/agent_board.h"
+#include "state/board/board_model.h"
 #include "views/board/agents_kanban.h"
 
 namespace {
@@ -54,20 +63,22 @@ Board make_board(int scale = 1) {
   return b;
 }
 
+agent_board::BoardRecords records_of(Board b) {
+  agent_board::BoardRecords r;
+  r.spaces = std::move(b.spaces);
+  r.conversations = std::move(b.conversations);
+  r.issues = std::move(b.issues);
+  return r;
+}
+
+// What the background executor does for a push: the whole model made from the records, against
+// the model shown (the order it keeps, the flashes).
 void BM_BoardRebuild(benchmark::State& st) {
-  const Board b = make_board(growth::scale(st));
-  agent_order::AgentOrderMemory memory;
+  agent_board::BoardInput in;
+  in.records = std::make_shared<const agent_board::BoardRecords>(records_of(make_board(growth::scale(st))));
+  in.previous = agent_board::derive_board(in).model;
   growth::Measure m(st, "rebuild", growth::scale(st));
-  for (auto _ : st) {
-    auto entries = agent_board::agent_entries(b.conversations, {}, b.spaces);
-    auto items = agent_board::order_items(entries);
-    auto rows = agent_order::order(items, memory, false);
-    memory = agent_order::remembered_order(rows, items);
-    std::vector<agent_board::BoardAgent> agents;
-    for (const auto& r : rows) agents.push_back(entries[r.index].agent);
-    auto columns = agent_board::columns(b.issues, agents);
-    benchmark::DoNotOptimize(agent_board::card_columns(columns));
-  }
+  for (auto _ : st) benchmark::DoNotOptimize(agent_board::derive_board(in).model);
   m.done();
 }
 BENCHMARK(BM_BoardRebuild)->Apply(growth::scaled)->Unit(benchmark::kMicrosecond);
@@ -112,11 +123,7 @@ struct Page {
     options.bounds = gui::Bounds<gui::Pixels>{{}, {gui::px(1720), gui::px(900)}};
     auto e = *board;
     w.emplace(t.open_window([e](gui::Window&, gui::App&) { return gui::AnyView(e); }, options));
-    Board b = make_board(scale);
-    board::BoardRecords r;
-    r.spaces = std::move(b.spaces);
-    r.conversations = std::move(b.conversations);
-    r.issues = std::move(b.issues);
+    board::BoardRecords r = records_of(make_board(scale));
     board->update(t.app(), [&](board::AgentsKanban& k, gui::Context<board::AgentsKanban>& cx) {
       k.set_records(std::move(r), cx);
       if (lanes != k.lanes) k.toggle_lanes(cx);
@@ -146,6 +153,67 @@ void BM_BoardFrame(benchmark::State& st) {
 
 }
 BENCHMARK(BM_BoardFrame)->ArgNames({"lanes", "scale"})->ArgsProduct({{0, 1}, {1, 10}})->Apply(growth::iterations)->Unit(benchmark::kMicrosecond);
+
+// Times and, under callgrind, collects only the parts of an iteration between on() and off().
+class Split {
+ public:
+  Split(benchmark::State& st, std::string key, int scale) : st_(st), key_(std::move(key)), scale_(scale) {}
+  void on() {
+    CALLGRIND_TOGGLE_COLLECT;
+    start_ = growth::thread_cpu_seconds();
+  }
+  void off() {
+    iteration_ += growth::thread_cpu_seconds() - start_;
+    CALLGRIND_TOGGLE_COLLECT;
+  }
+  void next() {
+    st_.SetIterationTime(iteration_);
+    total_ += iteration_;
+    iteration_ = 0;
+  }
+  void done() {
+    static std::map<std::string, double> firsts;
+    const double per = total_ / static_cast<double>(std::max<benchmark::IterationCount>(st_.iterations(), 1));
+    if (scale_ == 1) firsts[key_] = per;
+    else if (firsts[key_] > 0) st_.counters["ratio"] = per / firsts[key_];
+  }
+
+ private:
+  benchmark::State& st_;
+  std::string key_;
+  int scale_;
+  double start_ = 0, iteration_ = 0, total_ = 0;
+};
+
+// One push of changed records on the main thread: set_records (which asks for the model), then the
+// swap of the model made. The board's own request is dropped and the model made here off the
+// clock, as the background executor would.
+void BM_BoardPush(benchmark::State& st) {
+  const int scale = growth::scale(st);
+  Page p(scale, false);
+  std::vector<agent_board::BoardRecords> pushes(2, records_of(make_board(scale)));
+  pushes[1].conversations.front().activity = api::AgentActivity::Blocked;
+  std::size_t turn = 0;
+  Split m(st, "push", scale);
+  for (auto _ : st) {
+    agent_board::BoardRecords copy = pushes[turn++ % 2];
+    m.on();
+    p.board->update(p.t.app(), [&](board::AgentsKanban& k, gui::Context<board::AgentsKanban>& cx) { k.set_records(std::move(copy), cx); });
+    m.off();
+    agent_board::BoardResult made;
+    p.board->update(p.t.app(), [&](board::AgentsKanban& k, gui::Context<board::AgentsKanban>&) {
+      k.board_job = {};
+      made = agent_board::derive_board(k.board_input());
+    });
+    m.on();
+    p.board->update(p.t.app(), [&](board::AgentsKanban& k, gui::Context<board::AgentsKanban>& cx) { k.take_board(std::move(made), cx); });
+    m.off();
+    p.t.run_until_parked();
+    m.next();
+  }
+  m.done();
+}
+BENCHMARK(BM_BoardPush)->Iterations(30)->Apply(growth::scaled)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "state/board/agent_board.h"
+#include "state/board/board_model.h"
 
 using namespace agent_board;
 using B = AgentBucket;
@@ -273,4 +274,50 @@ TEST(AgentBoard, DoneMessages) {
   EXPECT_EQ(done_message(i, true), "Its update to review #12 should be merged or closed on the forge first.");
   i.links.erase(i.links.begin());
   EXPECT_EQ(done_message(i, false), "Its merge request !13 should be merged or closed on the forge first.");
+}
+
+// A model made again tells which columns keep their cards in place, so the board keeps their drawn
+// heights: a change of one agent moves its cards only; records equal to those shown make nothing.
+TEST(BoardModel, ARemadeModelTellsWhichColumnsKeptTheirCards) {
+  BoardRecords r;
+  api::SpaceSummary space;
+  space.id = "s1";
+  r.spaces = {space};
+  for (const char* id : {"c1", "c2"}) {
+    api::ConversationSummary c;
+    c.id = id;
+    c.space_id = "s1";
+    c.terminal_open = true;
+    c.activity = api::AgentActivity::Working;
+    r.conversations.push_back(c);
+  }
+  r.issues = std::vector<api::IssueEntry>{issue("i1", IssueStatus::Backlog), issue("i2", IssueStatus::Backlog), issue("i3", IssueStatus::Todo)};
+  (*r.issues)[1].position = 1;
+  (*r.issues)[2].links.push_back(api::IssueSpaceLink{"s1"});
+  BoardInput in;
+  in.records = std::make_shared<const BoardRecords>(r);
+  BoardResult first = derive_board(in);
+  ASSERT_TRUE(first.model);
+  EXPECT_TRUE(first.same_column.empty());  // nothing to compare with
+
+  auto again = [&](const BoardRecords& next) {
+    BoardInput i;
+    i.records = std::make_shared<const BoardRecords>(next);
+    i.previous_records = in.records;
+    i.previous = first.model;
+    return derive_board(i);
+  };
+  EXPECT_TRUE(again(r).unchanged);
+
+  BoardRecords blocked = r;
+  blocked.conversations[1].activity = api::AgentActivity::Blocked;  // c2 leaves Working for Needs you
+  BoardResult moved = again(blocked);
+  EXPECT_EQ(moved.same_column, (std::vector<bool>{true, true, false, false, true, true}));
+  ASSERT_EQ(moved.same_lane_column.size(), 2u);  // s1, then "No space"
+  EXPECT_EQ(moved.same_lane_column[0], (std::vector<bool>{true, true, false, false, true, true}));
+  EXPECT_EQ(moved.same_lane_column[1], (std::vector<bool>(6, true)));
+
+  BoardRecords reordered = r;
+  (*reordered.issues)[0].position = 2;  // i1 goes below i2
+  EXPECT_EQ(again(reordered).same_column, (std::vector<bool>{false, true, true, true, true, true}));
 }

@@ -222,6 +222,17 @@ TEST_F(BoardTest, ALongColumnBuildsTheCardsNearTheViewAndScrollsThroughAll) {
   scroll(100000);
   ASSERT_TRUE(shows("kanban-card-issue:i-0"));
   EXPECT_FLOAT_EQ(f->bounds("kanban-card-issue:i-0").origin.y.value, first_y);
+
+  // The selected card stays built wherever the scroll is, in its place.
+  f->w->simulate_click("kanban-card-issue:i-1");
+  f->redraw();
+  const float second_y = f->bounds("kanban-card-issue:i-1").origin.y.value;
+  scroll(-100000);
+  EXPECT_TRUE(shows("kanban-card-issue:i-1"));
+  EXPECT_FALSE(shows("kanban-card-issue:i-0"));
+  EXPECT_FALSE(shows("kanban-card-issue:i-2"));
+  scroll(100000);
+  EXPECT_FLOAT_EQ(f->bounds("kanban-card-issue:i-1").origin.y.value, second_y);
 }
 
 TEST_F(BoardTest, AnEmptyWorkspaceShowsOnlyTheEmptyState) {
@@ -401,6 +412,43 @@ TEST_F(BoardTest, LanesBySpaceKeepTheOtherPreferences) {
   EXPECT_TRUE(shows("kanban-column-done-none"));  // every lane has all six bodies
 }
 
+// With many lanes, those below the view are not built, not even before any has been drawn: the
+// lanes toggled on show the first lanes only, and the scroll still reaches the last one.
+TEST_F(BoardTest, ManyLanesBuildOnlyThoseNearTheView) {
+  board::BoardRecords r;
+  r.issues.emplace();
+  for (int s = 0; s < 60; ++s) {
+    const std::string id = "s-" + std::to_string(s);
+    r.spaces.push_back(space(id, "space " + std::to_string(s)));
+    for (int i = 0; i < 3; ++i) {
+      r.issues->push_back(issue("i-" + std::to_string(s * 3 + i), api::IssueStatus::Todo));
+      r.issues->back().position = s * 3 + i;
+      r.issues->back().links.push_back(api::IssueSpaceLink{id});
+    }
+  }
+  hand(r);
+  f->w->simulate_click("kanban-lanes");
+  f->w->draw();  // the first frame with lanes, before any lane's height is known
+  auto built = [&] {
+    std::size_t n = 0;
+    for (int s = 0; s < 60; ++s) n += shows("kanban-lane-s-" + std::to_string(s));
+    return n;
+  };
+  EXPECT_TRUE(shows("kanban-lane-s-0"));
+  EXPECT_FALSE(shows("kanban-lane-s-59"));
+  EXPECT_LT(built(), 20u);
+  f->redraw();
+  EXPECT_LT(built(), 20u);
+  for (int i = 0; i < 6; ++i) {
+    f->w->simulate_scroll("kanban-scroll", gui::ScrollDelta::of_lines(0, -100000));
+    f->redraw();
+  }
+  ASSERT_TRUE(shows("kanban-lane-s-59"));
+  EXPECT_TRUE(f->bounds("kanban-scroll").contains(f->bounds("kanban-card-issue:i-179").center()));
+  EXPECT_FALSE(shows("kanban-lane-s-0"));
+  EXPECT_LT(built(), 20u);
+}
+
 TEST_F(BoardTest, AChangeFlashesItsCardAndTheNeedsYouHeader) {
   auto r = demo();
   hand(r);
@@ -421,6 +469,45 @@ TEST_F(BoardTest, AChangeFlashesItsCardAndTheNeedsYouHeader) {
   EXPECT_TRUE(me().motion.state_marks.count("c-idle"));
   EXPECT_FALSE(me().motion.state_marks.count("column:needs-you"));
   f->t.app().set_reduced_motion(false);
+}
+
+// A push is made into the board's model off the main thread: the board shows what it had until the
+// model is swapped in, a later push supersedes an earlier one, and a model made for an older push,
+// or for records equal to those shown, changes nothing.
+TEST_F(BoardTest, APushShowsOnceBuiltAndTheNewestPushWins) {
+  hand(demo());
+  auto first = demo(), second = demo();
+  first.issues->push_back(issue("i-8", api::IssueStatus::Backlog));
+  second.issues->push_back(issue("i-9", api::IssueStatus::Todo));
+  std::optional<agent_board::BoardInput> stale;
+  board.update(f->t.app(), [&](AgentsKanban& b, gui::Context<AgentsKanban>& c) {
+    b.set_records(first, c);
+    stale = b.board_input();
+    b.set_records(second, c);
+  });
+  f->window().refresh();
+  f->w->draw();
+  EXPECT_TRUE(in_column("issue:i-1", "backlog"));
+  EXPECT_FALSE(shows("kanban-card-issue:i-8"));
+  EXPECT_FALSE(shows("kanban-card-issue:i-9"));
+  EXPECT_EQ(text("kanban-header-todo"), "Todo3");
+
+  f->redraw();
+  EXPECT_TRUE(in_column("issue:i-9", "todo"));
+  EXPECT_FALSE(shows("kanban-card-issue:i-8"));
+  EXPECT_EQ(text("kanban-header-todo"), "Todo4");
+
+  // The first push's model, made late, is dropped.
+  board.update(f->t.app(), [&](AgentsKanban& b, gui::Context<AgentsKanban>& c) { b.take_board(agent_board::derive_board(*stale), c); });
+  f->redraw();
+  EXPECT_TRUE(in_column("issue:i-9", "todo"));
+  EXPECT_FALSE(shows("kanban-card-issue:i-8"));
+
+  // The same records again leave the model shown in place.
+  const auto* shown = me().model.get();
+  hand(second);
+  EXPECT_EQ(me().model.get(), shown);
+  EXPECT_FALSE(me().pending_records);
 }
 
 }  // namespace

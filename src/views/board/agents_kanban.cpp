@@ -1,6 +1,8 @@
 #include "views/board/agents_kanban.h"
 
 #include <algorithm>
+#include <tuple>
+#include <utility>
 #include <unordered_set>
 
 #include "api/failure.h"
@@ -88,61 +90,57 @@ void AgentsKanban::load_host_settings(gui::Context<AgentsKanban>& cx) {
   cx.spawn([client](Self self, gui::AsyncApp acx) { return settings_task(std::move(self), acx, client); }).detach();
 }
 
-void AgentsKanban::set_records(BoardRecords next, gui::Context<AgentsKanban>& cx) {
-  if (next == records) return;
-  records = std::move(next);
-  rebuild(cx);
+namespace {
+
+// The last hold on many records frees them at a cost no frame should pay.
+template <class... T>
+void release_off_main(gui::Context<AgentsKanban>& cx, T... held) {
+  cx.app().background_spawn([held = std::make_tuple(std::move(held)...)] { (void)held; }).detach();
 }
 
-void AgentsKanban::rebuild(gui::Context<AgentsKanban>& cx) {
-  std::unordered_set<std::string> spaces;
-  for (const auto& root : records.spaces)
-    for (const api::SpaceSummary* s : root.descendants()) spaces.insert(s->id);
-  std::vector<api::ConversationSummary> conversations;
-  for (const auto& c : records.conversations)
-    if (spaces.count(c.space_id)) conversations.push_back(c);
-  std::vector<api::ShellAgent> shells;
-  for (const auto& s : records.shell_agents)
-    if (spaces.count(s.space_id)) shells.push_back(s);
+}  // namespace
 
-  conversation_at.clear();
-  shell_at.clear();
-  for (std::size_t i = 0; i < records.conversations.size(); ++i) conversation_at.emplace(records.conversations[i].id, i);
-  for (std::size_t i = 0; i < records.shell_agents.size(); ++i) shell_at.emplace(records.shell_agents[i].pane_id, i);
-  auto entries = agent_board::agent_entries(conversations, shells, records.spaces);
-  auto items = agent_board::order_items(entries);
-  auto rows = agent_order::order(items, order_memory, false);
-  order_memory = agent_order::remembered_order(rows, items);
+void AgentsKanban::set_records(BoardRecords next, gui::Context<AgentsKanban>& cx) {
+  release_off_main(cx, std::exchange(pending_records, std::make_shared<const BoardRecords>(std::move(next))));
+  ++board_seq;
+  // The previous request's task goes with it: only the newest comes back.
+  board_job = cx.spawn([in = board_input()](Self self, gui::AsyncApp acx) mutable -> gui::Task<void> {
+    auto work = acx.background_spawn([in = std::move(in)] { return agent_board::derive_board(in); });
+    agent_board::BoardResult result = co_await std::move(work);
+    self.update(acx, [&](AgentsKanban& me, gui::Context<AgentsKanban>& c) { me.take_board(std::move(result), c); });
+  });
+}
 
-  std::vector<std::pair<std::string, agent_order::AgentBucket>> states;
-  agents.clear();
-  for (const auto& r : rows) {
-    states.emplace_back(entries[r.index].agent.id, entries[r.index].agent.bucket);
-    agents.push_back(entries[r.index].agent);
+agent_board::BoardInput AgentsKanban::board_input() const {
+  agent_board::BoardInput in;
+  in.seq = board_seq;
+  in.records = pending_records ? pending_records : records;
+  in.previous_records = records;
+  in.previous = model;
+  return in;
+}
+
+void AgentsKanban::take_board(agent_board::BoardResult r, gui::Context<AgentsKanban>& cx) {
+  if (r.seq != board_seq || !r.records) return;
+  if (r.unchanged) {
+    release_off_main(cx, std::exchange(pending_records, nullptr), std::move(r.records));
+    return;
   }
-  auto changes = agent_board::state_changes(agent_states, states);
-  agent_states = std::move(states);
-
-  static const std::vector<api::IssueEntry> kNone;
-  columns = agent_board::columns(records.issues ? *records.issues : kNone, agents);
-  if (!records.issues) {
-    lane_cards.clear();
-    geometry->forget_positions();
+  if (!r.model) return;
+  release_off_main(cx, std::exchange(records, std::move(r.records)), std::exchange(model, std::move(r.model)),
+                   std::exchange(pending_records, nullptr));
+  if (lanes) geometry->forget_positions(r.same_lane_column);
+  else geometry->forget_positions({r.same_column});
+  if (!records->issues) {
     cx.notify();
     return;
   }
-  lane_cards = agent_board::lane_cards(columns, *records.issues, agents);
-  geometry->forget_positions();
-  auto keys = agent_board::motion_keys(card_columns, columns, changes, agents);
-  card_columns = agent_board::card_columns(columns);
-  bool needs_you = false;
-  for (const auto& [id, kind] : keys)
-    if (kind == 1)
-      for (const BoardCard& c : columns[agent_board::NeedsYou].cards) needs_you |= c.id == id;
+  auto& keys = r.flashes;
   // The column's own flash is one more moving thing; reduced motion keeps the cards' alone.
-  if (needs_you && !cx.app().reduced_motion()) keys.emplace_back("column:needs-you", 1);
+  if (r.needs_you_flash && !cx.app().reduced_motion()) keys.emplace_back("column:needs-you", 1);
   std::vector<std::pair<std::string, std::uint8_t>> marks;
-  for (const auto& [id, kind] : keys) marks.emplace_back(id, static_cast<std::uint8_t>(kind));
+  marks.reserve(keys.size());
+  for (auto& [id, kind] : keys) marks.emplace_back(std::move(id), static_cast<std::uint8_t>(kind));
   row_motion::track(motion, marks, {}, cx.app().now());
   if (row_motion::next_deadline(motion)) run_motion_timer(cx);
   cx.notify();
@@ -170,34 +168,46 @@ void AgentsKanban::run_motion_timer(gui::Context<AgentsKanban>& cx) {
 }
 
 const api::IssueEntry* AgentsKanban::issue_of(const BoardCard& card) const {
-  if (!card.issue || !records.issues || *card.issue >= records.issues->size()) return nullptr;
-  return &(*records.issues)[*card.issue];
+  if (!card.issue || !records->issues || *card.issue >= records->issues->size()) return nullptr;
+  return &(*records->issues)[*card.issue];
 }
 
 bool AgentsKanban::empty() const {
-  return std::all_of(columns.begin(), columns.end(), [](const BoardColumn& c) { return c.cards.empty() && c.idle.empty() && c.hidden == 0; });
+  return std::all_of(model->columns.begin(), model->columns.end(), [](const BoardColumn& c) { return c.cards.empty() && c.idle.empty() && c.hidden == 0; });
 }
 
 std::size_t AgentsKanban::live_agents() const {
-  return static_cast<std::size_t>(std::count_if(agents.begin(), agents.end(), [](const BoardAgent& a) { return a.live(); }));
+  return static_cast<std::size_t>(std::count_if(model->agents.begin(), model->agents.end(), [](const BoardAgent& a) { return a.live(); }));
 }
 
 // ---- drag and drop
+
+namespace {
+
+// The main cards of `column` in `lane`, from the lanes the model made.
+std::size_t lane_size(const agent_board::BoardModel& m, std::size_t column, const LaneKey& lane) {
+  if (lane.kind == LaneKey::Kind::All) return m.columns[column].cards.size();
+  for (const auto& l : m.lane_cards)
+    if (l.lane == lane) return column < l.cards.size() ? l.cards[column].size() : 0;
+  return 0;
+}
+
+}  // namespace
 
 void AgentsKanban::hover_drop(const std::string& card_id, std::size_t column, const LaneKey& lane, std::optional<std::size_t> slot,
                               gui::Context<AgentsKanban>& cx) {
   bool changed = dragging != card_id;  // the dragged card dims at once
   dragging = card_id;
   static const std::vector<api::IssueEntry> kNone;
-  const auto& issues = records.issues ? *records.issues : kNone;
-  auto action = agent_board::drop_action(columns, issues, agents, card_id, column);
+  const auto& issues = records->issues ? *records->issues : kNone;
+  auto action = agent_board::drop_action(model->columns, issues, model->agents, card_id, column);
   if (action.kind == agent_board::DropAction::Kind::NotAllowed) {
     if (drop_target && drop_target->column == column && drop_target->lane == lane) {
       drop_target.reset();
       changed = true;
     }
   } else {
-    std::size_t index = slot ? *slot : agent_board::cards_in_lane(columns[column].cards, lane, issues, agents).size();
+    std::size_t index = slot ? *slot : lane_size(*model, column, lane);
     DropTarget next{lane, index, column};
     if (drop_target != next) {
       drop_target = std::move(next);
@@ -214,11 +224,11 @@ void AgentsKanban::drop_card(std::size_t column, const CardDrag& drag, gui::Wind
   if (kept && kept->column != column) kept.reset();
   cx.notify();
   static const std::vector<api::IssueEntry> kNone;
-  const auto& issues = records.issues ? *records.issues : kNone;
+  const auto& issues = records->issues ? *records->issues : kNone;
   std::optional<std::pair<LaneKey, std::size_t>> place;
   if (kept) place = std::make_pair(kept->lane, kept->index);
-  auto plan = agent_board::plan_drop(columns, issues, agents, drag.card_id, column, place);
-  const BoardCard* card = agent_board::find_card(columns, drag.card_id);
+  auto plan = agent_board::plan_drop(model->columns, issues, model->agents, drag.card_id, column, place);
+  const BoardCard* card = agent_board::find_card(model->columns, drag.card_id);
   const api::IssueEntry* issue = card ? issue_of(*card) : nullptr;
   if (!issue) return;
   switch (plan.kind) {
@@ -247,15 +257,15 @@ void AgentsKanban::open_card(const BoardCard& card, gui::Context<AgentsKanban>& 
 }
 
 void AgentsKanban::open_agent(std::size_t agent, gui::Context<AgentsKanban>& cx) {
-  if (agent >= agents.size()) return;
-  const std::string& id = agents[agent].id;
-  for (const auto& c : records.conversations)
+  if (agent >= model->agents.size()) return;
+  const std::string& id = model->agents[agent].id;
+  for (const auto& c : records->conversations)
     if (c.id == id) {
       std::optional<std::string> tab = c.tab ? std::optional<std::string>(c.tab->id) : std::nullopt;
       cx.emit(app::PageRequest(app::page_request::Reveal{c.space_id, tab, std::nullopt, c.id}));
       return;
     }
-  for (const auto& s : records.shell_agents)
+  for (const auto& s : records->shell_agents)
     if (s.pane_id == id) {
       cx.emit(app::PageRequest(app::page_request::Reveal{s.space_id, s.tab_id, std::nullopt, std::nullopt}));
       return;
@@ -265,7 +275,7 @@ void AgentsKanban::open_agent(std::size_t agent, gui::Context<AgentsKanban>& cx)
 void AgentsKanban::start_agent_for(const BoardCard& card, gui::Context<AgentsKanban>& cx) {
   const api::IssueEntry* issue = issue_of(card);
   if (!issue || card.follows_agent) return;
-  cx.emit(app::PageRequest(app::page_request::StartAgent{*issue, agent_board::least_busy_seat(agent_options, agents),
+  cx.emit(app::PageRequest(app::page_request::StartAgent{*issue, agent_board::least_busy_seat(agent_options, model->agents),
                                                          agent_board::default_tool_seats(agent_options)}));
 }
 
@@ -278,12 +288,12 @@ bool AgentsKanban::on_key_down(const gui::Keystroke& key, gui::Context<AgentsKan
                                                                                {"right", agent_board::Direction::Right}};
   for (const auto& [name, d] : kArrows)
     if (key.key == name) {
-      selected = agent_board::next_card(columns, selected, d);
+      selected = agent_board::next_card(model->columns, selected, d);
       cx.notify();
       return true;
     }
   if (key.key != "s" && key.key != "enter") return false;
-  const BoardCard* card = selected ? agent_board::find_card(columns, *selected) : nullptr;
+  const BoardCard* card = selected ? agent_board::find_card(model->columns, *selected) : nullptr;
   if (!card) return false;
   if (key.key == "s") start_agent_for(*card, cx);
   else open_card(*card, cx);
@@ -304,17 +314,25 @@ void BoardGeometry::record(std::size_t lane, std::size_t column, std::size_t car
   if (fresh) {
     measured_sum += height;
     ++measured;
-  } else {
+    ++revision;
+  } else if (it->second != height) {
     measured_sum += height - it->second;
     it->second = height;
+    ++revision;
   }
   Column& c = this->column(lane, column);
-  if (card < c.heights.size()) c.heights[card] = height;
+  if (card < c.heights.size() && c.heights[card] != height) {
+    c.heights[card] = height;
+    ++revision;
+  }
 }
 
-void BoardGeometry::forget_positions() {
-  for (auto& l : lanes)
-    for (auto& c : l.columns) c.filled = false;
+void BoardGeometry::forget_positions() { forget_positions({}); }
+
+void BoardGeometry::forget_positions(const std::vector<std::vector<bool>>& kept) {
+  for (std::size_t l = 0; l < lanes.size(); ++l)
+    for (std::size_t c = 0; c < lanes[l].columns.size(); ++c)
+      if (l >= kept.size() || c >= kept[l].size() || !kept[l][c]) lanes[l].columns[c].filled = false;
 }
 
 // ---- preferences

@@ -6,6 +6,7 @@
 //
 //   auto board = board::AgentsKanban::make(app, client);
 //   board.update(app, [&](AgentsKanban& b, auto& c) { b.set_records(std::move(records), c); });
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -24,6 +25,7 @@
 #include "gui/element.h"
 #include "gui/window.h"
 #include "state/board/agent_board.h"
+#include "state/board/board_model.h"
 #include "state/row_motion.h"
 #include "views/app/events.h"
 
@@ -34,15 +36,7 @@ using agent_board::BoardCard;
 using agent_board::BoardColumn;
 using agent_board::LaneKey;
 
-// What the host hands over; issues stay none until they have loaded.
-struct BoardRecords {
-  std::vector<api::SpaceSummary> spaces;
-  std::vector<api::ConversationSummary> conversations;
-  std::vector<api::ShellAgent> shell_agents;
-  std::map<std::string, std::string> workspace_names;
-  std::optional<std::vector<api::IssueEntry>> issues;
-  bool operator==(const BoardRecords&) const = default;
-};
+using BoardRecords = agent_board::BoardRecords;
 
 // Where the dragged card would land: its lane, its slot among the lane's main cards of the column
 // (counting the dragged card), the column.
@@ -61,6 +55,12 @@ struct BoardGeometry {
     float top = -1;  // window y of the body, unscrolled; below zero: not drawn yet
     std::vector<float> heights;  // per card; below zero: not drawn yet
     bool filled = false;  // heights taken over from `by_id` after a rebuild
+    // Where each card ends below the first one's top, gaps included: made again when a height
+    // or the estimate has changed since (`revision`).
+    std::vector<double> ends;
+    std::uint64_t ends_revision = ~std::uint64_t{0};
+    std::vector<std::size_t> built;  // the cards built in the last frame, by place
+
   };
   struct Lane {
     float top = -1, height = -1;
@@ -70,13 +70,16 @@ struct BoardGeometry {
   std::unordered_map<std::string, float> by_id;  // every card's last drawn height
   double measured_sum = 0;
   std::size_t measured = 0;
+  std::uint64_t revision = 0;  // counts the changes of any card's height
 
   Column& column(std::size_t lane, std::size_t column);
   void record(std::size_t lane, std::size_t column, std::size_t card, const std::string& id, float height);
   // A card not drawn yet counts as the average of those that were.
   float estimate(float fallback) const { return measured ? static_cast<float>(measured_sum / double(measured)) : fallback; }
-  // After a rebuild the positions of cards change: heights are taken over by id at the next draw.
+  // After a rebuild the positions of cards change: heights are taken over by id at the next draw,
+  // except in the columns whose cards stand as they did (`kept`, by lane, then column).
   void forget_positions();
+  void forget_positions(const std::vector<std::vector<bool>>& kept);
 };
 
 // The value an issue card's drag carries, and the ghost under the pointer.
@@ -95,9 +98,11 @@ class AgentsKanban {
                                         std::optional<std::filesystem::path> prefs_path = std::nullopt);
   explicit AgentsKanban(api::ApiClient c) : api(std::move(c)) {}
 
-  // Rebuilds when anything differs from what the board holds.
+  // Keeps the records pending and asks for the model made of them off the main thread; the board
+  // shows the previous model until then, and only the newest request's result is taken.
   void set_records(BoardRecords next, gui::Context<AgentsKanban>& cx);
-  void rebuild(gui::Context<AgentsKanban>& cx);
+  agent_board::BoardInput board_input() const;
+  void take_board(agent_board::BoardResult result, gui::Context<AgentsKanban>& cx);
 
   void hover_drop(const std::string& card_id, std::size_t column, const LaneKey& lane, std::optional<std::size_t> slot,
                   gui::Context<AgentsKanban>& cx);
@@ -119,22 +124,18 @@ class AgentsKanban {
 
   gui::AnyElement render(gui::Window& w, gui::Context<AgentsKanban>& cx);
 
-  // Records.
+  // Records: those the model shown was made from, and the newest handed over while one is made.
   api::ApiClient api;
   std::filesystem::path prefs_path;
-  BoardRecords records;
+  std::shared_ptr<const BoardRecords> records = std::make_shared<const BoardRecords>();
+  std::shared_ptr<const BoardRecords> pending_records;
   std::optional<std::uint32_t> agent_limit;
   std::optional<api::AgentOptionsCatalog> agent_options;
 
-  // The model.
-  std::vector<BoardAgent> agents;
-  std::vector<BoardColumn> columns;
-  agent_order::AgentOrderMemory order_memory;
-  std::vector<std::pair<std::string, agent_order::AgentBucket>> agent_states;
-  std::optional<std::map<std::string, std::size_t>> card_columns;
-  std::vector<agent_board::LaneCards> lane_cards;  // the swimlanes, by rebuild
-  // Agent id to its record in `records` (conversations, then shell agents), by rebuild.
-  std::unordered_map<std::string, std::size_t> conversation_at, shell_at;
+  // The model, swapped in whole from the background job.
+  std::shared_ptr<const agent_board::BoardModel> model = std::make_shared<const agent_board::BoardModel>();
+  std::uint64_t board_seq = 0;
+  gui::Task<void> board_job;
 
   // View state.
   std::optional<std::string> selected;

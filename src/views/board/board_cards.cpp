@@ -27,19 +27,19 @@ auto on(gui::Context<AgentsKanban>& cx, F f) {
 }
 
 const api::ConversationSummary* conversation_of(const AgentsKanban& page, std::size_t agent) {
-  if (agent >= page.agents.size()) return nullptr;
-  const auto& all = page.records.conversations;
-  if (auto it = page.conversation_at.find(page.agents[agent].id); it != page.conversation_at.end() && it->second < all.size() &&
-      all[it->second].id == page.agents[agent].id)
+  if (agent >= page.model->agents.size()) return nullptr;
+  const auto& all = page.records->conversations;
+  if (auto it = page.model->conversation_at.find(page.model->agents[agent].id); it != page.model->conversation_at.end() && it->second < all.size() &&
+      all[it->second].id == page.model->agents[agent].id)
     return &all[it->second];
   return nullptr;
 }
 
 const api::ShellAgent* shell_of(const AgentsKanban& page, std::size_t agent) {
-  if (agent >= page.agents.size()) return nullptr;
-  const auto& all = page.records.shell_agents;
-  if (auto it = page.shell_at.find(page.agents[agent].id); it != page.shell_at.end() && it->second < all.size() &&
-      all[it->second].pane_id == page.agents[agent].id)
+  if (agent >= page.model->agents.size()) return nullptr;
+  const auto& all = page.records->shell_agents;
+  if (auto it = page.model->shell_at.find(page.model->agents[agent].id); it != page.model->shell_at.end() && it->second < all.size() &&
+      all[it->second].pane_id == page.model->agents[agent].id)
     return &all[it->second];
   return nullptr;
 }
@@ -51,10 +51,10 @@ gui::AnyElement truncated(std::string text, float size, gui::Hsla colour) {
                              .child(gui::SharedString(std::move(text))));
 }
 
-gui::AnyElement lock(const std::string& card_id) {
-  return gui::AnyElement(gui::div().id(gui::SharedString("kanban-lock-" + card_id)).flex_none()
-                             .child(ui::icon("lock", ui::pal().fg_faint, 12 * ui::zoom()))
-                             .tooltip(ui::text_tooltip("This card follows its agent: open it, send it a message or stop it.", "")));
+gui::Div lock(const std::string& card_id) {
+  return gui::div().id(gui::SharedString("kanban-lock-" + card_id)).flex_none()
+      .child(ui::icon("lock", ui::pal().fg_faint, 12 * ui::zoom()))
+      .tooltip(ui::text_tooltip("This card follows its agent: open it, send it a message or stop it.", ""));
 }
 
 gui::AnyElement agent_chip(const AgentsKanban& page, std::size_t agent, gui::Context<AgentsKanban>& cx) {
@@ -81,7 +81,7 @@ gui::AnyElement agent_chip(const AgentsKanban& page, std::size_t agent, gui::Con
     badge = ui::status_dot(0, dot);
   }
   auto chip = gui::div();
-  chip.id(gui::SharedString("kanban-agent-" + page.agents[agent].id)).flex_none().cursor_pointer()
+  chip.id(gui::SharedString("kanban-agent-" + page.model->agents[agent].id)).flex_none().cursor_pointer()
       .child(ui::badged_icon(std::move(logo), std::move(badge), p.panel))
       .on_click(on(cx, [agent](AgentsKanban& me, const gui::ClickEvent&, gui::Window& w, gui::Context<AgentsKanban>& c) {
         w.stop_propagation();
@@ -161,10 +161,10 @@ gui::AnyElement board_card(const AgentsKanban& page, const BoardCard& card, bool
     head.flex().items_center().gap(zpx(6))
         .child(ui::issue_priority_icon(issue->priority, 14 * ui::zoom()))
         .child(gui::div().flex_none().text_size(zpx(12)).text_color(p.fg_subtle).child(gui::SharedString(issue->identifier)));
-    if (auto it = page.records.workspace_names.find(issue->workspace_id); it != page.records.workspace_names.end())
+    if (auto it = page.records->workspace_names.find(issue->workspace_id); it != page.records->workspace_names.end())
       head.child(gui::div().min_w_0().truncate().text_size(zpx(12)).text_color(p.fg_faint).child(gui::SharedString(it->second)));
-    head.child(gui::div().flex_1().flex_basis(px(0)));
-    if (card.follows_agent) head.child(lock(card.id));
+    // The lock stands at the right end: its auto margin takes the free space.
+    if (card.follows_agent) head.child(lock(card.id).ml(gui::auto_length()));
     frame.child(std::move(head));
     frame.child(gui::div().text_size(zpx(13)).line_height(zpx(20)).font_weight(gui::FontWeight::Medium).text_color(p.fg)
                     .line_clamp(2).overflow_hidden().child(gui::SharedString(issue->title)));
@@ -189,7 +189,7 @@ gui::AnyElement board_card(const AgentsKanban& page, const BoardCard& card, bool
     c.notify();
   }));
   frame.on_click(on(cx, [id](AgentsKanban& me, const gui::ClickEvent&, gui::Window&, gui::Context<AgentsKanban>& c) {
-    if (const BoardCard* found = agent_board::find_card(me.columns, id)) {
+    if (const BoardCard* found = agent_board::find_card(me.model->columns, id)) {
       BoardCard copy = *found;
       me.open_card(copy, c);
     }

@@ -1,5 +1,7 @@
 // The board's page: the header with the running count and the lanes toggle, the row of column
 // headers, one row of column bodies per lane, the empty state; and the columns themselves.
+#include <algorithm>
+
 #include "kit/kit.h"
 #include "state/canvas/agents_view.h"
 #include "views/board/agents_kanban.h"
@@ -25,7 +27,7 @@ auto on(gui::Context<AgentsKanban>& cx, F f) {
 
 const std::vector<api::IssueEntry>& issues_of(const AgentsKanban& page) {
   static const std::vector<api::IssueEntry> kNone;
-  return page.records.issues ? *page.records.issues : kNone;
+  return page.records->issues ? *page.records->issues : kNone;
 }
 
 gui::AnyElement column_icon(std::size_t column) {
@@ -42,7 +44,7 @@ gui::AnyElement column_icon(std::size_t column) {
 
 std::string lane_title(const AgentsKanban& page, const LaneKey& lane) {
   if (lane.kind == LaneKey::Kind::NoSpace) return "No space";
-  for (const auto& root : page.records.spaces)
+  for (const auto& root : page.records->spaces)
     for (const api::SpaceSummary* s : root.descendants())
       if (s->id == lane.space_id) return s->kind == api::SpaceKind::Brain ? "Documents" : s->name;
   return "Removed space";
@@ -51,12 +53,19 @@ std::string lane_title(const AgentsKanban& page, const LaneKey& lane) {
 // Both drag-move handlers act only on a board card's drag. The body's runs before its slots'
 // (drag moves go parent first): over a slot it leaves the place to the slot, so that one move
 // stores one place.
-void hover(AgentsKanban& me, const gui::DragMoveEvent& e, std::size_t column, const LaneKey& lane, std::optional<std::size_t> slot,
-           gui::Window& w, gui::Context<AgentsKanban>& cx) {
+void hover(AgentsKanban& me, const gui::DragMoveEvent& e, std::size_t column, const LaneKey& lane, std::size_t lane_ix,
+           std::optional<std::size_t> slot, gui::Window& w, gui::Context<AgentsKanban>& cx) {
   if (!e.bounds.contains(e.position)) return;
-  if (!slot && column < me.columns.size())
-    for (const BoardCard& c : agent_board::cards_in_lane(me.columns[column].cards, lane, issues_of(me), me.agents))
-      if (auto b = w.bounds_of("kanban-slot-" + c.id); b && b->contains(e.position)) return;
+  // Only the slots built in the last frame have bounds to be over.
+  if (!slot && column < me.model->columns.size()) {
+    const auto& cards = me.model->columns[column].cards;
+    const agent_board::LaneCards* picked = lane.kind != LaneKey::Kind::All && lane_ix < me.model->lane_cards.size() ? &me.model->lane_cards[lane_ix] : nullptr;
+    for (std::size_t i : me.geometry->column(lane_ix, column).built) {
+      const std::size_t at = picked ? (i < picked->cards[column].size() ? picked->cards[column][i] : cards.size()) : i;
+      if (at >= cards.size()) continue;
+      if (auto b = w.bounds_of("kanban-slot-" + cards[at].id); b && b->contains(e.position)) return;
+    }
+  }
   me.hover_drop(e.drag<CardDrag>().card_id, column, lane, slot, cx);
 }
 
@@ -64,7 +73,7 @@ void hover(AgentsKanban& me, const gui::DragMoveEvent& e, std::size_t column, co
 
 gui::AnyElement column_header(const AgentsKanban& page, std::size_t column) {
   const auto& p = ui::pal();
-  const BoardColumn* col = column < page.columns.size() ? &page.columns[column] : nullptr;
+  const BoardColumn* col = column < page.model->columns.size() ? &page.model->columns[column] : nullptr;
   const std::size_t count = col ? agent_board::column_count(*col) : 0;
   auto header = gui::div();
   header.id(gui::SharedString(std::string("kanban-header-") + agent_board::column_key(column)))
@@ -83,12 +92,21 @@ gui::AnyElement column_header(const AgentsKanban& page, std::size_t column) {
 namespace {
 
 // The part of the board's scroll worth building, in unscrolled window coordinates: what is in
-// view and one view's height above and below it (before the first layout, the window's height).
+// view and a quarter of the view's height above and below it, for what estimated heights put a
+// little off (before the first layout, the window's height).
 std::pair<float, float> built_span(const AgentsKanban& page, gui::Window& w) {
   const auto b = page.scroll.bounds();
   const float h = b.size.height.value > 0 ? b.size.height.value : w.viewport_size().height.value;
   const float top = b.size.height.value > 0 ? b.top().value + page.scroll.offset().y.value : 0;
-  return {top - h, top + 2 * h};
+  return {top - h / 4, top + h + h / 4};
+}
+
+// A lane not drawn yet: its title, its tallest column of cards of the average height, its padding.
+float estimated_lane_height(const AgentsKanban& page, const agent_board::LaneCards& lane) {
+  const float z = ui::zoom();
+  std::size_t most = 0;
+  for (const auto& cards : lane.cards) most = std::max(most, cards.size());
+  return (32 + 12 + 12) * z + static_cast<float>(most) * (page.geometry->estimate(72 * z) + 6 * z);
 }
 
 }  // namespace
@@ -97,8 +115,8 @@ gui::AnyElement column_body(const AgentsKanban& page, std::size_t column, const 
                             gui::Context<AgentsKanban>& cx) {
   const auto& p = ui::pal();
   const auto& issues = issues_of(page);
-  const BoardColumn& col = page.columns[column];
-  const agent_board::LaneCards* picked = lane.kind != LaneKey::Kind::All && lane_ix < page.lane_cards.size() ? &page.lane_cards[lane_ix] : nullptr;
+  const BoardColumn& col = page.model->columns[column];
+  const agent_board::LaneCards* picked = lane.kind != LaneKey::Kind::All && lane_ix < page.model->lane_cards.size() ? &page.model->lane_cards[lane_ix] : nullptr;
   const std::size_t count = picked ? picked->cards[column].size() : col.cards.size();
   auto card_at = [&](std::size_t i) -> const BoardCard& { return picked ? col.cards[picked->cards[column][i]] : col.cards[i]; };
   std::vector<const BoardCard*> idle;
@@ -111,7 +129,7 @@ gui::AnyElement column_body(const AgentsKanban& page, std::size_t column, const 
 
   const bool target = page.drop_target && page.drop_target->column == column && page.drop_target->lane == lane;
   std::optional<agent_board::DropAction> action;
-  if (target && page.dragging) action = agent_board::drop_action(page.columns, issues, page.agents, *page.dragging, column);
+  if (target && page.dragging) action = agent_board::drop_action(page.model->columns, issues, page.model->agents, *page.dragging, column);
   const bool open = action && action->kind != agent_board::DropAction::Kind::NotAllowed;
 
   auto body = gui::div();
@@ -120,7 +138,7 @@ gui::AnyElement column_body(const AgentsKanban& page, std::size_t column, const 
       .rounded(zpx(8)).border_1().border_color(open ? ui::with_alpha(p.accent, 0.5f) : gui::Hsla{0, 0, 0, 0});
   if (open) body.bg(ui::with_alpha(p.accent, 0.05f));
   if (open && action->kind == agent_board::DropAction::Kind::StartAgent) {
-    auto seat = agent_board::least_busy_seat(page.agent_options, page.agents);
+    auto seat = agent_board::least_busy_seat(page.agent_options, page.model->agents);
     body.child(gui::div().id("kanban-start-hint").py(zpx(8)).px_(zpx(10)).border_1().border_color(ui::with_alpha(p.accent, 0.6f))
                    .rounded(zpx(6)).text_size(zpx(12)).text_color(p.accent)
                    .child(gui::SharedString(seat ? "Starts an agent on " + *seat : std::string("Starts an agent"))));
@@ -133,41 +151,70 @@ gui::AnyElement column_body(const AgentsKanban& page, std::size_t column, const 
     for (std::size_t i = 0; i < count; ++i)
       if (auto it = geometry.by_id.find(card_at(i).id); it != geometry.by_id.end()) placed.heights[i] = it->second;
     placed.filled = true;
+    placed.ends_revision = ~std::uint64_t{0};
   }
-  const float z = ui::zoom(), gap_y = 6 * z, estimate = geometry.estimate(72 * z);
+  const float z = ui::zoom(), gap_y = 6 * z;
+  if (placed.ends_revision != geometry.revision || placed.ends.size() != count) {
+    const float estimate = geometry.estimate(72 * z);
+    placed.ends.resize(count);
+    double end = 0;
+    for (std::size_t i = 0; i < count; ++i) placed.ends[i] = end += (placed.heights[i] >= 0 ? placed.heights[i] : estimate) + gap_y;
+    placed.ends_revision = geometry.revision;
+  }
+  auto start_of = [&](std::size_t i) { return i == 0 ? 0.0 : placed.ends[i - 1]; };
+  // The cards overlapping the built span, found by their ends; and those held whatever their place
+  // (the drop gap, the dragged and the selected card).
   const auto [lo, hi] = built_span(page, w);
-  float y = (placed.top >= 0 ? placed.top : 0) + 6 * z;
-  float skipped = 0;
-  auto spacer = [&] {
-    if (skipped > 0) body.child(gui::div().flex_none().h(px(skipped - gap_y)));
-    skipped = 0;
-  };
-  for (std::size_t i = 0; i < count; ++i) {
-    const BoardCard& card = card_at(i);
-    const float h = placed.heights[i] >= 0 ? placed.heights[i] : estimate;
-    const bool gap = open && page.drop_target->index == i && page.dragging != card.id;
-    const bool held = gap || page.dragging == card.id || page.selected == card.id;
-    const bool near = y + h >= lo && y <= hi;
-    y += h + gap_y;
-    if (!near && !held) {
-      skipped += h + gap_y;
-      continue;
+  const double y0 = (placed.top >= 0 ? placed.top : 0) + 6 * z;
+  const auto first = static_cast<std::size_t>(
+      std::lower_bound(placed.ends.begin(), placed.ends.end(), lo - y0 + gap_y) - placed.ends.begin());
+  std::size_t last = first;
+  while (last < count && y0 + start_of(last) <= hi) ++last;
+  std::vector<std::size_t> built;
+  auto hold = [&](const std::optional<std::string>& id) {
+    if (!id) return;
+    auto it = page.model->card_at.find(*id);
+    if (it == page.model->card_at.end() || it->second.first != column) return;
+    std::size_t i = it->second.second;
+    if (picked) {
+      const auto& in_lane = picked->cards[column];
+      auto at = std::lower_bound(in_lane.begin(), in_lane.end(), i);
+      if (at == in_lane.end() || *at != i) return;
+      i = static_cast<std::size_t>(at - in_lane.begin());
     }
-    spacer();
-    // Two probes of no height, above and below the card, measure it.
-    auto top = std::make_shared<float>(0);
+    if (i < first || i >= last) built.push_back(i);
+  };
+  hold(page.dragging);
+  hold(page.selected);
+  if (open && page.drop_target->index < count && (page.drop_target->index < first || page.drop_target->index >= last))
+    built.push_back(page.drop_target->index);
+  for (std::size_t i = first; i < last; ++i) built.push_back(i);
+  std::sort(built.begin(), built.end());
+  built.erase(std::unique(built.begin(), built.end()), built.end());
+
+  placed.built = built;
+  std::size_t next = 0;  // the first card neither built nor stood for by a spacer yet
+  auto skip_to = [&](std::size_t i) {
+    if (i > next) body.child(gui::div().flex_none().h(px(static_cast<float>(start_of(i) - start_of(next)) - gap_y)));
+    next = i;
+  };
+  for (std::size_t i : built) {
+    const BoardCard& card = card_at(i);
+    const bool gap = open && page.drop_target->index == i && page.dragging != card.id;
+    skip_to(i);
+    next = i + 1;
+    // The probe over the slot measures the card, with the gap above it.
     auto slot = gui::div();
-    slot.id(gui::SharedString("kanban-slot-" + card.id)).flex().flex_col().flex_none()
-        .child(gui::probe([top](gui::Bounds<gui::Pixels> b, gui::Window&, gui::App&) { *top = b.top().value; }).h(px(0)).flex_none())
+    slot.id(gui::SharedString("kanban-slot-" + card.id)).relative_().flex().flex_col().flex_none()
         .child(board_card(page, card, gap, w, cx))
-        .child(gui::probe([g = page.geometry, lane_ix, column, i, id = card.id, top](gui::Bounds<gui::Pixels> b, gui::Window&, gui::App&) {
-                 g->record(lane_ix, column, i, id, b.top().value - *top);
-               }).h(px(0)).flex_none())
-        .on_drag_move<CardDrag>(on(cx, [column, lane, i](AgentsKanban& me, const gui::DragMoveEvent& e, gui::Window& win,
-                                                          gui::Context<AgentsKanban>& c) { hover(me, e, column, lane, i, win, c); }));
+        .child(gui::probe([g = page.geometry, lane_ix, column, i, id = card.id](gui::Bounds<gui::Pixels> b, gui::Window&, gui::App&) {
+                 g->record(lane_ix, column, i, id, b.size.height.value);
+               }).absolute().inset(px(0)))
+        .on_drag_move<CardDrag>(on(cx, [column, lane, lane_ix, i](AgentsKanban& me, const gui::DragMoveEvent& e, gui::Window& win,
+                                                          gui::Context<AgentsKanban>& c) { hover(me, e, column, lane, lane_ix, i, win, c); }));
     body.child(std::move(slot));
   }
-  spacer();
+  skip_to(count);
   body.child(gui::probe([g = page.geometry, scroll = page.scroll, lane_ix, column](gui::Bounds<gui::Pixels> b, gui::Window&, gui::App&) {
                g->column(lane_ix, column).top = b.top().value + scroll.offset().y.value;
              }).absolute().inset(px(0)));
@@ -196,8 +243,10 @@ gui::AnyElement column_body(const AgentsKanban& page, std::size_t column, const 
       for (const BoardCard* c : idle) part.child(board_card(page, *c, false, w, cx));
     body.child(std::move(part));
   }
-  body.on_drag_move<CardDrag>(on(cx, [column, lane](AgentsKanban& me, const gui::DragMoveEvent& e, gui::Window& win,
-                                                     gui::Context<AgentsKanban>& c) { hover(me, e, column, lane, std::nullopt, win, c); }));
+  body.on_drag_move<CardDrag>(on(cx, [column, lane, lane_ix](AgentsKanban& me, const gui::DragMoveEvent& e, gui::Window& win,
+                                                              gui::Context<AgentsKanban>& c) {
+    hover(me, e, column, lane, lane_ix, std::nullopt, win, c);
+  }));
   body.on_drop<CardDrag>(on(cx, [column](AgentsKanban& me, const CardDrag& d, gui::Window& win, gui::Context<AgentsKanban>& c) {
     me.drop_card(column, d, win, c);
   }));
@@ -236,24 +285,26 @@ gui::AnyElement AgentsKanban::render(gui::Window& w, gui::Context<AgentsKanban>&
   auto content = gui::div();
   content.flex().flex_col().flex_none().min_w(gui::relative(1.0f)).child(std::move(heads));
   const auto [lo, hi] = built_span(*this, w);
-  const std::size_t lane_count = lanes ? lane_cards.size() : 1;
+  const std::size_t lane_count = lanes ? model->lane_cards.size() : 1;
   // Lanes far from view stand as one spacer for each run of them. A lane's top is where the one
-  // above it ends, as far as their heights are known, else where it was drawn last.
-  float run = 0, end_above = -1;
+  // above it ends, by its drawn height or else an estimate; the first lane's is where it was drawn.
+  float run = 0, next_top = -1;
   auto spacer = [&] {
     if (run > 0) content.child(gui::div().flex_none().h(px(run)));
     run = 0;
   };
   for (std::size_t l = 0; l < lane_count; ++l) {
     BoardGeometry::Lane* placed = l < geometry->lanes.size() ? &geometry->lanes[l] : nullptr;
-    if (placed && end_above >= 0) placed->top = end_above;
-    end_above = placed && placed->top >= 0 && placed->height >= 0 ? placed->top + placed->height : -1;
-    if (lanes && end_above >= 0 && (end_above < lo || placed->top > hi)) {
-      run += placed->height;
+    if (placed && next_top >= 0) placed->top = next_top;
+    const float top = next_top >= 0 ? next_top : placed && placed->top >= 0 ? placed->top : 0;
+    const float height = placed && placed->height >= 0 ? placed->height : lanes ? estimated_lane_height(*this, model->lane_cards[l]) : 0;
+    next_top = top + height;
+    if (lanes && (next_top < lo || top > hi)) {
+      run += height;
       continue;
     }
     spacer();
-    const LaneKey lane = lanes ? lane_cards[l].lane : LaneKey{};
+    const LaneKey lane = lanes ? model->lane_cards[l].lane : LaneKey{};
     auto row = gui::div();
     row.id(gui::SharedString("kanban-lane-" + lane.text())).child(
         gui::probe([g = geometry, scroll = scroll, l](gui::Bounds<gui::Pixels> b, gui::Window&, gui::App&) {

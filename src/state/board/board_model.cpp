@@ -1,0 +1,98 @@
+#include "state/board/board_model.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+namespace agent_board {
+
+namespace {
+
+std::shared_ptr<BoardModel> make_model(const BoardRecords& records, const BoardModel* previous, BoardResult& out) {
+  auto m = std::make_shared<BoardModel>();
+  std::unordered_set<std::string_view> spaces;
+  for (const auto& root : records.spaces)
+    for (const api::SpaceSummary* s : root.descendants()) spaces.insert(s->id);
+  std::vector<api::ConversationSummary> conversations;
+  for (const auto& c : records.conversations)
+    if (spaces.count(c.space_id)) conversations.push_back(c);
+  std::vector<api::ShellAgent> shells;
+  for (const auto& s : records.shell_agents)
+    if (spaces.count(s.space_id)) shells.push_back(s);
+
+  for (std::size_t i = 0; i < records.conversations.size(); ++i) m->conversation_at.emplace(records.conversations[i].id, i);
+  for (std::size_t i = 0; i < records.shell_agents.size(); ++i) m->shell_at.emplace(records.shell_agents[i].pane_id, i);
+  auto entries = agent_entries(conversations, shells, records.spaces);
+  auto items = order_items(entries);
+  static const agent_order::AgentOrderMemory kNoOrder;
+  auto rows = agent_order::order(items, previous ? previous->order_memory : kNoOrder, false);
+  m->order_memory = agent_order::remembered_order(rows, items);
+
+  m->agents.reserve(rows.size());
+  m->agent_states.reserve(rows.size());
+  for (const auto& r : rows) {
+    m->agent_states.emplace_back(entries[r.index].agent.id, entries[r.index].agent.bucket);
+    m->agents.push_back(std::move(entries[r.index].agent));
+  }
+  static const std::vector<std::pair<std::string, AgentBucket>> kNoStates;
+  auto changes = state_changes(previous ? previous->agent_states : kNoStates, m->agent_states);
+
+  static const std::vector<api::IssueEntry> kNoIssues;
+  m->columns = columns(records.issues ? *records.issues : kNoIssues, m->agents);
+  for (std::size_t c = 0; c < m->columns.size(); ++c)
+    for (std::size_t i = 0; i < m->columns[c].cards.size(); ++i) m->card_at.emplace(m->columns[c].cards[i].id, std::pair{c, i});
+  // Until the issues load, nothing flashes and the columns to compare with stay those last known.
+  if (!records.issues) {
+    if (previous) m->card_columns = previous->card_columns;
+    return m;
+  }
+  m->lane_cards = lane_cards(m->columns, *records.issues, m->agents);
+  static const std::optional<std::map<std::string, std::size_t>> kNoColumns;
+  out.flashes = motion_keys(previous ? previous->card_columns : kNoColumns, m->columns, changes, m->agents);
+  m->card_columns = card_columns(m->columns);
+  std::unordered_set<std::string_view> needs_you;
+  for (const auto& [id, kind] : out.flashes)
+    if (kind == 1) needs_you.insert(id);
+  if (!needs_you.empty())
+    for (const BoardCard& c : m->columns[NeedsYou].cards) out.needs_you_flash |= needs_you.count(c.id) > 0;
+  return m;
+}
+
+bool same_ids(const std::vector<BoardCard>& now, const std::vector<std::size_t>* now_at, const std::vector<BoardCard>& was,
+              const std::vector<std::size_t>* was_at) {
+  const std::size_t n = now_at ? now_at->size() : now.size();
+  if (n != (was_at ? was_at->size() : was.size())) return false;
+  for (std::size_t i = 0; i < n; ++i)
+    if (now[now_at ? (*now_at)[i] : i].id != was[was_at ? (*was_at)[i] : i].id) return false;
+  return true;
+}
+
+void compare_places(const BoardModel& now, const BoardModel& was, BoardResult& out) {
+  const std::size_t columns = std::min(now.columns.size(), was.columns.size());
+  out.same_column.assign(now.columns.size(), false);
+  for (std::size_t c = 0; c < columns; ++c) out.same_column[c] = same_ids(now.columns[c].cards, nullptr, was.columns[c].cards, nullptr);
+  out.same_lane_column.assign(now.lane_cards.size(), std::vector<bool>(now.columns.size(), false));
+  for (std::size_t l = 0; l < now.lane_cards.size() && l < was.lane_cards.size(); ++l) {
+    if (!(now.lane_cards[l].lane == was.lane_cards[l].lane)) continue;
+    for (std::size_t c = 0; c < columns; ++c)
+      out.same_lane_column[l][c] = same_ids(now.columns[c].cards, &now.lane_cards[l].cards[c], was.columns[c].cards, &was.lane_cards[l].cards[c]);
+  }
+}
+
+}  // namespace
+
+BoardResult derive_board(const BoardInput& in) {
+  BoardResult out;
+  out.seq = in.seq;
+  out.records = in.records;
+  if (!in.records) return out;
+  if (in.previous_records && in.previous && (in.previous_records == in.records || *in.previous_records == *in.records)) {
+    out.unchanged = true;
+    return out;
+  }
+  auto model = make_model(*in.records, in.previous.get(), out);
+  if (in.previous) compare_places(*model, *in.previous, out);
+  out.model = std::move(model);
+  return out;
+}
+
+}  // namespace agent_board
