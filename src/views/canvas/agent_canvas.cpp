@@ -79,6 +79,11 @@ void AgentCanvas::retarget(std::string key, std::string title, gui::Context<Agen
 
 // ---- data
 
+const api::ConversationSummary* AgentCanvas::conversation(std::string_view id) const {
+  auto it = conversation_index_.find(id);
+  return it == conversation_index_.end() ? nullptr : &conversations_[it->second];
+}
+
 void AgentCanvas::set_items(std::vector<CanvasCard> items, std::vector<api::ConversationSummary> conversations,
                             std::vector<api::ShellAgent> agents, gui::Context<AgentCanvas>& cx) {
   items = canvas_provenance::order_by_creator(std::move(items));
@@ -88,6 +93,9 @@ void AgentCanvas::set_items(std::vector<CanvasCard> items, std::vector<api::Conv
   items_ = std::move(items);
   replaced();  // the placement points into the items
   conversations_ = std::move(conversations);
+  conversation_index_.clear();
+  conversation_index_.reserve(conversations_.size());
+  for (std::size_t i = 0; i < conversations_.size(); ++i) conversation_index_.emplace(conversations_[i].id, i);
   shell_agents_ = std::move(agents);
   if (!changed) return;
   if (!fitted_) fit_to_window(cx);

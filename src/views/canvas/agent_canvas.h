@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -119,6 +120,12 @@ class AgentCanvas {
   void retarget(std::string key, std::string title, gui::Context<AgentCanvas>& cx);
   const std::vector<CanvasCard>& items() const { return items_; }
   const std::vector<api::ConversationSummary>& conversations() const { return conversations_; }
+  // The first conversation of the list with that id; null when none. Cards read theirs on every
+  // frame, so it is found through an index rather than a walk of the list.
+  const api::ConversationSummary* conversation(std::string_view id) const;
+  const api::ConversationSummary* conversation_of(const CanvasCard& card) const {
+    return card.conversation_id ? conversation(*card.conversation_id) : nullptr;
+  }
   const std::vector<api::ShellAgent>& shell_agents() const { return shell_agents_; }
   const std::vector<api::TabSummary>& tabs() const { return tabs_; }
   const std::string& key() const { return key_; }
@@ -276,6 +283,7 @@ class AgentCanvas {
 
   std::vector<CanvasCard> items_;
   std::vector<api::ConversationSummary> conversations_;
+  std::unordered_map<std::string_view, std::size_t> conversation_index_;  // views into conversations_' ids
   std::vector<api::ShellAgent> shell_agents_;
   std::vector<api::TabSummary> tabs_;
   std::vector<canvas_provenance::ProvenanceLink> links_;

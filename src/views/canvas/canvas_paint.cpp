@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 
+#include "gui/image/image_decoder.h"
 #include "views/canvas/agent_canvas.h"
 #include "views/ui/common.h"
 
@@ -50,6 +51,71 @@ namespace {
 
 float round_away(float v) { return std::round(v); }
 
+// The backdrop's dots come as tiles of one image: a few dozen sprites a frame, where a quad a dot
+// made thousands, each of which every later primitive over it had to be ordered against.
+constexpr float kDotSpacing = 20;
+constexpr int kTileDots = 16;
+constexpr float kTile = kDotSpacing * kTileDots;
+
+// A tile of round dots of diameter 2 at the spacing's centres, at device resolution, shaded as the
+// renderer shades a rounded quad (coverage 0.5 - the distance to the edge).
+std::shared_ptr<const gui::RenderImage> make_dot_tile(gui::Hsla color, float scale) {
+  auto image = std::make_shared<gui::RenderImage>();
+  image->id = gui::next_image_id();
+  const int n = std::max(1, static_cast<int>(std::lround(kTile * scale)));
+  image->size = {n, n};
+  image->rgba.assign(static_cast<std::size_t>(n) * n * 4, 0);
+  const gui::Rgba c = color.to_rgba();
+  const auto to_byte = [](float v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.f, 1.f) * 255)); };
+  const float r = scale, reach = r + 1;
+  for (int j = 0; j < kTileDots; ++j)
+    for (int i = 0; i < kTileDots; ++i) {
+      const float cx = (kDotSpacing / 2 + kDotSpacing * static_cast<float>(i)) * scale;
+      const float cy = (kDotSpacing / 2 + kDotSpacing * static_cast<float>(j)) * scale;
+      for (int y = std::max(0, static_cast<int>(cy - reach)); y < std::min(n, static_cast<int>(cy + reach) + 1); ++y)
+        for (int x = std::max(0, static_cast<int>(cx - reach)); x < std::min(n, static_cast<int>(cx + reach) + 1); ++x) {
+          const float d = std::hypot(static_cast<float>(x) + 0.5f - cx, static_cast<float>(y) + 0.5f - cy) - r;
+          const float cover = std::clamp(0.5f - d, 0.f, 1.f);
+          if (cover <= 0) continue;
+          std::uint8_t* q = &image->rgba[(static_cast<std::size_t>(y) * n + x) * 4];
+          q[0] = to_byte(c.r), q[1] = to_byte(c.g), q[2] = to_byte(c.b), q[3] = to_byte(c.a * cover);
+        }
+    }
+  return image;
+}
+
+// One tile per colour and scale in use, kept so that the renderer uploads it once.
+std::shared_ptr<const gui::RenderImage> dot_tile(gui::Hsla color, float scale) {
+  struct Made {
+    gui::Hsla color;
+    float scale;
+    std::shared_ptr<const gui::RenderImage> image;
+  };
+  static std::vector<Made> made;  // main thread only
+  for (const Made& m : made)
+    if (m.color == color && m.scale == scale) return m.image;
+  if (made.size() >= 4) made.erase(made.begin());
+  return made.emplace_back(Made{color, scale, make_dot_tile(color, scale)}).image;
+}
+
+// The grid of dots that follows the pan: the first dot of each row and column at first_dot(pan),
+// every tile placed on whole device pixels so that the dots stay crisp.
+void paint_dots(Pt pan, gui::Bounds<gui::Pixels> b, gui::Hsla color, gui::Window& w) {
+  const float bw = b.size.width.value, bh = b.size.height.value;
+  const float x0 = first_dot(pan.x), y0 = first_dot(pan.y);
+  if (!(x0 < bw && y0 < bh) || bw <= 0 || bh <= 0) return;
+  const float scale = std::max(w.scale_factor(), 0.01f);
+  auto tile = dot_tile(color, scale);
+  const float side = static_cast<float>(tile->size.width) / scale;
+  auto on_pixel = [scale](float v) { return std::round(v * scale) / scale; };
+  w.push_content_mask(b);
+  const float left = b.origin.x.value + x0 - kDotSpacing / 2, top = b.origin.y.value + y0 - kDotSpacing / 2;
+  for (float ty = 0; y0 + ty < bh; ty += kTile)
+    for (float tx = 0; x0 + tx < bw; tx += kTile)
+      w.paint_image({{px(on_pixel(left + tx)), px(on_pixel(top + ty))}, {px(side), px(side)}}, {}, tile, false);
+  w.pop_content_mask();
+}
+
 // The stretch of `line` that can show in `keep`, from a whole number of dash periods along it so
 // that the dashes the renderer cuts from it fall where they fall on the whole line; empty when
 // nothing of it shows.
@@ -90,11 +156,7 @@ Polyline visible_stretch(const Polyline& line, float period, const gui::Bounds<g
 void paint_layer(const LinkLayer& layer, gui::Bounds<gui::Pixels> b, gui::Window& w) {
   const auto& pal = ui::pal();
   const float ox = b.origin.x.value, oy = b.origin.y.value, bw = b.size.width.value, bh = b.size.height.value;
-  // Dots.
-  const float x0 = first_dot(layer.pan.x), y0 = first_dot(layer.pan.y);
-  for (float y = y0; y < bh; y += 20)
-    for (float x = x0; x < bw; x += 20)
-      w.paint_quad({{px(ox + x - 1), px(oy + y - 1)}, {px(2), px(2)}}, gui::Corners<gui::Pixels>::all(px(1)), pal.line, {}, gui::transparent());
+  paint_dots(layer.pan, b, pal.line, w);
   // Lines, unlit then lit so that the lit ones lie on top.
   const float g = std::max(layer.zoom, 1.f), f = std::max(w.scale_factor(), 1.f);
   const float rx = round_away(layer.pan.x), ry = round_away(layer.pan.y);

@@ -323,7 +323,7 @@ struct CanvasRender {
       if (vw > 0 && !(sx < vw && sy < vh && sx + sw > 0 && sy + sh > 0)) continue;
       if (small_form(*pc.card, me.expert_, me.zoom_, pc.w)) {
         if (me.expert_)
-          if (auto target = preview_target(*pc.card, me.conversations_)) visible_previews.insert(target->key());
+          if (auto target = preview_target(*pc.card, me.conversation_of(*pc.card))) visible_previews.insert(target->key());
         small.push_back(small_card(pc, sx, sy, sw, sh));
         continue;
       }
@@ -331,7 +331,7 @@ struct CanvasRender {
       if (label_columns)
         if (auto it = titles.find(pc.card->space_id); it != titles.end()) label = it->second;
       if (me.expert_)
-        if (auto target = preview_target(*pc.card, me.conversations_)) visible_previews.insert(target->key());
+        if (auto target = preview_target(*pc.card, me.conversation_of(*pc.card))) visible_previews.insert(target->key());
       cards.push_back(render_card(me, pc, label, w, cx));
     }
     prune_previews(me.previews_, visible_previews);

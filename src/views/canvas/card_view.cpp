@@ -42,12 +42,20 @@ std::int64_t now_ms() {
 }  // namespace
 
 std::optional<PreviewTarget> preview_target(const CanvasCard& card, const std::vector<api::ConversationSummary>& conversations) {
+  const api::ConversationSummary* row = nullptr;
+  if (card.conversation_id)
+    for (const auto& c : conversations)
+      if (c.id == *card.conversation_id) {
+        row = &c;
+        break;
+      }
+  return preview_target(card, row);
+}
+
+std::optional<PreviewTarget> preview_target(const CanvasCard& card, const api::ConversationSummary* c) {
   if (card.kind == CardKind::Space || card.state == CardState::File || has_pane_child(card)) return std::nullopt;
   if (card.conversation_id) {
-    for (const auto& c : conversations)
-      if (c.id == *card.conversation_id)
-        return c.terminal_open && c.mode != api::ConversationMode::Chat ? std::optional(PreviewTarget{PreviewTarget::Kind::Agent, c.id})
-                                                                        : std::nullopt;
+    if (c && c->terminal_open && c->mode != api::ConversationMode::Chat) return PreviewTarget{PreviewTarget::Kind::Agent, c->id};
     return std::nullopt;
   }
   if (card.pane_id) return PreviewTarget{PreviewTarget::Kind::Shell, *card.pane_id};
@@ -124,7 +132,7 @@ struct CardRender {
 
   float z() const { return me.zoom_; }
 
-  gui::AnyElement glyph(float size) const { return card_glyph_with_status(me.conversations_, card, card_glyph(card, size)); }
+  gui::AnyElement glyph(float size) const { return card_glyph_with_status(me.conversation_of(card), card, card_glyph(card, size)); }
 
   gui::AnyElement fold_button() const {
     const auto& p = ui::pal();
@@ -306,7 +314,7 @@ struct CardRender {
   void live_body(gui::Div& d) const {
     const auto& p = ui::pal();
     auto self = cx.weak_entity();
-    std::optional<PreviewTarget> target = preview_target(card, me.conversations_);
+    std::optional<PreviewTarget> target = preview_target(card, me.conversation_of(card));
     std::optional<gui::Entity<views::TerminalView>> view;
     if (target) view = preview(*target);
     if (view) {
