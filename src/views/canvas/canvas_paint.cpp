@@ -19,7 +19,17 @@ float first_dot(float pan) {
   return g - 10;
 }
 
-float snap(float c, float scale, float width) { return (std::round(scale * c - scale * width / 2) + scale * width / 2) / scale; }
+namespace {
+// std::round without the library call: a zoom snaps every point of every line in view. Exact:
+// the fraction v - trunc(v) of a float is a float.
+float round_half_away(float v) {
+  if (!(std::fabs(v) < 4e18f)) return v;  // whole already (or not a number)
+  const float t = static_cast<float>(static_cast<long long>(v));
+  return std::fabs(v - t) >= 0.5f ? t + std::copysign(1.f, v) : t;
+}
+}  // namespace
+
+float snap(float c, float scale, float width) { return (round_half_away(scale * c - scale * width / 2) + scale * width / 2) / scale; }
 
 std::vector<Pt> flight_points(const FlightFrame& f) {
   const float s = f.progress;
@@ -209,9 +219,6 @@ void paint_layer(const LinkLayer& layer, gui::Bounds<gui::Pixels> b, gui::Window
   };
   const float l0 = ox - g, t0 = oy - g, r0 = ox + bw + g, b0 = oy + bh + g;
   const gui::Bounds<gui::Pixels> keep{{px(l0), px(t0)}, {px(r0 - l0), px(b0 - t0)}};
-  // A path that misses the canvas is not flattened (most links are off screen on a large canvas
-  // seen close up).
-  auto off_screen = [&](const Path& path) { return path_off_view(path, {rx, ry}, layer.zoom, bw, bh, 2 * g); };
   auto stroke = [&](const std::vector<Path>& paths, const std::vector<std::size_t>& groups, gui::Hsla color) {
     std::vector<std::vector<gui::Point<gui::Pixels>>> run;
     std::size_t run_group = kLoneLine;
@@ -221,8 +228,9 @@ void paint_layer(const LinkLayer& layer, gui::Bounds<gui::Pixels> b, gui::Window
       run.clear();
     };
     for (std::size_t k = 0; k < paths.size(); ++k) {
+      // The render handed over only the paths that can show (most links are off screen on a
+      // large canvas seen close up); a line of them that misses the canvas is left out below.
       const Path& path = paths[k];
-      if (off_screen(path)) continue;
       const std::size_t group = k < groups.size() ? groups[k] : kLoneLine;
       if (group != run_group || group == kLoneLine) flush();
       run_group = group;

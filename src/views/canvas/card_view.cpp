@@ -201,13 +201,16 @@ struct CardRender {
     const float sw = placed.w * z(), sh = placed.h * z();
     auto d = root();
     d.justify_center().px_(px(0.8f * f)).gap(px(0.15f * f)).text_size(px(f));
-    auto header = gui::div().flex().items_center().gap(px(0.4f * f));
-    if (sw < 72) header.justify_center();
-    header.child(glyph(f));
-    if (sw >= 72) {
-      if (card.kind != CardKind::Space && card.number) header.child(gui::div().flex_none().text_color(p.fg_faint).child(*card.number));
-      header.child(gui::div().min_w(px(0)).flex_shrink(1).truncate().font_weight(gui::FontWeight::Medium).text_color(p.fg).child(card.title));
+    if (sw < 72) {
+      // The glyph alone, centred both ways: the most cards of a zoomed-out canvas, so no header
+      // row around it.
+      d.items_center().child(glyph(f));
+      return gui::AnyElement(std::move(d));
     }
+    auto header = gui::div().flex().items_center().gap(px(0.4f * f));
+    header.child(glyph(f));
+    if (card.kind != CardKind::Space && card.number) header.child(gui::div().flex_none().text_color(p.fg_faint).child(*card.number));
+    header.child(gui::div().min_w(px(0)).flex_shrink(1).truncate().font_weight(gui::FontWeight::Medium).text_color(p.fg).child(card.title));
     d.child(std::move(header));
     if (card.kind != CardKind::Space && sw >= 72 && sh >= 44) {
       std::optional<std::string> line = card.detail ? card.detail : label;
