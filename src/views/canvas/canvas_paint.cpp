@@ -22,14 +22,17 @@ float first_dot(float pan) {
 namespace {
 // std::round without the library call: a zoom snaps every point of every line in view. Exact:
 // the fraction v - trunc(v) of a float is a float.
-float round_half_away(float v) {
+inline float round_half_away(float v) {
   if (!(std::fabs(v) < 4e18f)) return v;  // whole already (or not a number)
   const float t = static_cast<float>(static_cast<long long>(v));
   return std::fabs(v - t) >= 0.5f ? t + std::copysign(1.f, v) : t;
 }
+inline float snap_to(float c, float scale, float width) {
+  return (round_half_away(scale * c - scale * width / 2) + scale * width / 2) / scale;
+}
 }  // namespace
 
-float snap(float c, float scale, float width) { return (round_half_away(scale * c - scale * width / 2) + scale * width / 2) / scale; }
+float snap(float c, float scale, float width) { return snap_to(c, scale, width); }
 
 std::vector<Pt> flight_points(const FlightFrame& f) {
   const float s = f.progress;
@@ -200,20 +203,21 @@ void paint_layer(const LinkLayer& layer, gui::Bounds<gui::Pixels> b, gui::Window
     e->used = true;
     if (e->snapped_at == cache.stamp && !e->lines.empty()) return *e;
     e->snapped_at = cache.stamp;
-    e->lines.clear();
-    e->boxes.clear();
-    for (const Polyline& line : e->flat) {
+    // Snapped again in place: a zoom step reuses the lines' storage.
+    e->lines.resize(e->flat.size());
+    e->boxes.resize(e->flat.size());
+    for (std::size_t i = 0; i < e->flat.size(); ++i) {
       float x0 = std::numeric_limits<float>::max(), y0 = x0, x1 = std::numeric_limits<float>::lowest(), y1 = x1;
-      Polyline snapped;
-      snapped.reserve(line.size());
-      for (const Pt& q : line) {
-        const Pt s{snap(sx + layer.zoom * q.x, f, g), snap(sy + layer.zoom * q.y, f, g)};
+      Polyline& snapped = e->lines[i];
+      snapped.clear();
+      snapped.reserve(e->flat[i].size());
+      for (const Pt& q : e->flat[i]) {
+        const Pt s{snap_to(sx + layer.zoom * q.x, f, g), snap_to(sy + layer.zoom * q.y, f, g)};
         if (!snapped.empty() && snapped.back() == s) continue;
         snapped.push_back(s);
         x0 = std::min(x0, s.x), y0 = std::min(y0, s.y), x1 = std::max(x1, s.x), y1 = std::max(y1, s.y);
       }
-      e->lines.push_back(std::move(snapped));
-      e->boxes.push_back({x0, y0, x1, y1});
+      e->boxes[i] = {x0, y0, x1, y1};
     }
     return *e;
   };
