@@ -40,6 +40,18 @@ TEST(CanvasView, StatusRowCountsAgentsAndTheChip) {
   b.w->simulate_click("menu-row-Agent c");
   b.redraw();
   EXPECT_EQ(b.state().selected, "tab:c");
+
+  // The same cards again with other states: the counts and the chip's menu follow.
+  b.show({space({agent("a", CardState::Blocked), agent("b", CardState::Working), agent("c", CardState::Idle), shell})});
+  EXPECT_EQ(scene_text(*b.w, "canvas-working"), "1working");
+  b.t.advance_clock(std::chrono::seconds(1));  // no repeat of the click that chose from the last menu
+  b.w->simulate_click("canvas-needs-you");
+  b.redraw();
+  EXPECT_FALSE(b.shown("menu-row-Agent c"));
+  EXPECT_TRUE(b.shown("menu-row-Agent a"));
+  b.w->simulate_click("menu-row-Agent a");
+  b.redraw();
+  EXPECT_EQ(b.state().selected, "tab:a");
 }
 
 TEST(CanvasView, NeedsYouEntriesAreMarkedAndEachRevealsItsOwnAgent) {
@@ -140,6 +152,10 @@ std::vector<std::tuple<int, long, long, long, long, float, std::uint32_t>> pictu
   for (const gui::Quad& q : scene.quads()) out.push_back(std::tuple_cat(std::tuple(0), box(q.bounds), std::tuple(0.f, 0u)));
   for (const gui::PolychromeSprite& s : scene.polychrome_sprites())
     out.push_back(std::tuple_cat(std::tuple(1), box(s.bounds), std::tuple(0.f, 0u)));
+  for (const gui::Path& path : scene.paths())
+    for (const auto& contour : path.contours)
+      for (const gui::DevicePoint& q : contour)
+        out.push_back({3, std::lround(q.x * 8), std::lround(q.y * 8), 0, 0, path.stroke_width, static_cast<std::uint32_t>(contour.size())});
   for (const gui::MonochromeSprite& s : scene.monochrome_sprites()) {
     const auto* g = std::get_if<gui::RenderGlyphParams>(&s.source);
     out.push_back(std::tuple_cat(std::tuple(2), box(s.bounds), std::tuple(g ? g->font_size : 0.f, g ? static_cast<std::uint32_t>(g->glyph) : 0u)));

@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "gui/lists.h"
+#include "views/canvas/canvas_paint.h"
 #include "views/canvas/card_view.h"
 #include "views/menu/menu.h"
 #include "views/menu/draw.h"
@@ -207,6 +208,9 @@ void AgentCanvas::make_links(const ComputedLayout& layout) {
   } else if (scope_.layout != CanvasLayoutKind::Columns) {
     links_ = canvas_provenance::links(items_, layout.scene.cards, layout.islands);
   }
+  link_boxes_.clear();
+  link_boxes_.reserve(links_.size());
+  for (const auto& l : links_) link_boxes_.push_back(path_box(l.path));
 }
 
 const ComputedLayout& AgentCanvas::frame_layout() {
@@ -223,6 +227,8 @@ const ComputedLayout& AgentCanvas::frame_layout() {
     f.generation = generation_;
     f.aspect = aspect;
     f.layout = compute_layout(false);
+    f.path_boxes.reserve(f.layout.scene.paths.size());
+    for (const Path& path : f.layout.scene.paths) f.path_boxes.push_back(path_box(path));
     make_island_boxes(f.layout.scene);
     make_links(f.layout);
     frame_layout_ = std::move(f);

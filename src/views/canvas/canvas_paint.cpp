@@ -48,13 +48,18 @@ std::vector<Pt> flight_points(const FlightFrame& f) {
   return out;
 }
 
-bool path_off_view(const Path& path, Pt pan, float zoom, float width, float height, float margin) {
+std::array<float, 4> path_box(const Path& path) {
   float x0 = std::numeric_limits<float>::max(), y0 = x0, x1 = std::numeric_limits<float>::lowest(), y1 = x1;
   auto add = [&](Pt q) { x0 = std::min(x0, q.x), y0 = std::min(y0, q.y), x1 = std::max(x1, q.x), y1 = std::max(y1, q.y); };
   for (const PathSegment& seg : path) {
     add(seg.p1);
     if (seg.tag == SegmentTag::Quad) add(seg.p2);
   }
+  return {x0, y0, x1, y1};
+}
+
+bool box_off_view(const std::array<float, 4>& box, Pt pan, float zoom, float width, float height, float margin) {
+  const auto [x0, y0, x1, y1] = box;
   if (x0 > x1) return true;
   return pan.x + zoom * x1 < -margin || pan.y + zoom * y1 < -margin || pan.x + zoom * x0 > width + margin ||
          pan.y + zoom * y0 > height + margin;
