@@ -86,6 +86,19 @@ struct Page {
     t.run_until_parked();
     std::filesystem::remove(prefs);
   }
+  // The tool logos are decoded once a run, the first time any view shows one (the sidebar, the
+  // listing); a canvas fitted small enough to show none meets that cost at its first zoom step.
+  // A frame close up pays it here, and the view goes back where it was.
+  void show_logos() {
+    const canvas::Pt pan = canvas->read(t.app()).pan();
+    const float zoom = canvas->read(t.app()).zoom();
+    close_up();
+    canvas->update(t.app(), [&](AgentCanvas& c, gui::Context<AgentCanvas>& cx) {
+      c.set_view(pan, zoom);
+      cx.notify();
+    });
+    w->draw();
+  }
   // Zoom 1 centred on the first space: the frame of someone working among the cards.
   void close_up() {
     canvas->update(t.app(), [](AgentCanvas& c, gui::Context<AgentCanvas>& cx) {
@@ -174,6 +187,7 @@ BENCHMARK(BM_CanvasPanFrame)->ArgNames({"fitted", "scale"})->ArgsProduct({{1, 0}
 // One notch of the control-wheel zoom and its frame.
 void BM_CanvasZoomFrame(benchmark::State& state) {
   Page p(growth::scale(state));
+  p.show_logos();
   int step = 0;
   Timings t;
   growth::Measure m(state, "zoom", growth::scale(state));

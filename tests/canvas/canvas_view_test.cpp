@@ -1,8 +1,11 @@
 // The canvas as a user meets it: counts, fitting, the tools, panning, zooming and dragging cards.
 #include <cmath>
+#include <set>
+#include <tuple>
 
 #include "../support/scene_text.h"
 #include "views_fixture.h"
+#include "views/canvas/canvas_paint.h"
 #include "state/canvas/prefs.h"
 #include "state/canvas/provenance.h"
 #include "views/menu/menu.h"
@@ -12,8 +15,6 @@ namespace {
 using namespace canvas_view_test;
 using gui::px;
 
-
-}  // namespace
 
 TEST(CanvasView, StatusRowCountsAgentsAndTheChip) {
   Bench b;
@@ -39,6 +40,18 @@ TEST(CanvasView, StatusRowCountsAgentsAndTheChip) {
   b.w->simulate_click("menu-row-Agent c");
   b.redraw();
   EXPECT_EQ(b.state().selected, "tab:c");
+
+  // The same cards again with other states: the counts and the chip's menu follow.
+  b.show({space({agent("a", CardState::Blocked), agent("b", CardState::Working), agent("c", CardState::Idle), shell})});
+  EXPECT_EQ(scene_text(*b.w, "canvas-working"), "1working");
+  b.t.advance_clock(std::chrono::seconds(1));  // no repeat of the click that chose from the last menu
+  b.w->simulate_click("canvas-needs-you");
+  b.redraw();
+  EXPECT_FALSE(b.shown("menu-row-Agent c"));
+  EXPECT_TRUE(b.shown("menu-row-Agent a"));
+  b.w->simulate_click("menu-row-Agent a");
+  b.redraw();
+  EXPECT_EQ(b.state().selected, "tab:a");
 }
 
 TEST(CanvasView, NeedsYouEntriesAreMarkedAndEachRevealsItsOwnAgent) {
@@ -126,6 +139,159 @@ TEST(CanvasView, LayoutAndModeChoicesStoreAndRefit) {
   b.w->simulate_click("canvas-layout-grid");
   b.redraw();
   EXPECT_FALSE(canvas_prefs::load(b.prefs()).layouts.contains("space.s-web"));  // the grid is not written
+}
+
+// What a frame painted, in a form two frames can be compared by: each primitive's kind and box,
+// and each glyph's size and character.
+std::vector<std::tuple<int, long, long, long, long, float, std::uint32_t>> picture(gui::TestWindow& w) {
+  std::vector<std::tuple<int, long, long, long, long, float, std::uint32_t>> out;
+  auto box = [](const gui::DeviceBounds& b) {
+    return std::tuple(std::lround(b.origin.x * 8), std::lround(b.origin.y * 8), std::lround(b.size.width * 8), std::lround(b.size.height * 8));
+  };
+  const gui::Scene& scene = w.scene();
+  for (const gui::Quad& q : scene.quads()) out.push_back(std::tuple_cat(std::tuple(0), box(q.bounds), std::tuple(0.f, 0u)));
+  for (const gui::PolychromeSprite& s : scene.polychrome_sprites())
+    out.push_back(std::tuple_cat(std::tuple(1), box(s.bounds), std::tuple(0.f, 0u)));
+  for (const gui::Path& path : scene.paths())
+    for (const auto& contour : path.contours)
+      for (const gui::DevicePoint& q : contour)
+        out.push_back({3, std::lround(q.x * 8), std::lround(q.y * 8), 0, 0, path.stroke_width, static_cast<std::uint32_t>(contour.size())});
+  for (const gui::MonochromeSprite& s : scene.monochrome_sprites()) {
+    const auto* g = std::get_if<gui::RenderGlyphParams>(&s.source);
+    out.push_back(std::tuple_cat(std::tuple(2), box(s.bounds), std::tuple(g ? g->font_size : 0.f, g ? static_cast<std::uint32_t>(g->glyph) : 0u)));
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// The sizes of the glyphs painted inside an element.
+std::set<float> glyph_sizes(gui::TestWindow& w, std::string_view id) {
+  std::set<float> out;
+  auto area = w.bounds_of(id);
+  if (!area) return out;
+  const float s = w.window().scale_factor();
+  for (const gui::MonochromeSprite& m : w.scene().monochrome_sprites())
+    if (const auto* g = std::get_if<gui::RenderGlyphParams>(&m.source))
+      if (area->contains({px((m.bounds.origin.x + m.bounds.size.width / 2) / s), px((m.bounds.origin.y + m.bounds.size.height / 2) / s)}))
+        out.insert(std::round(g->font_size * 1000) / 1000);
+  return out;
+}
+
+void zoom_at(Bench& b, float dy, gui::Point<gui::Pixels> at = {px(300), px(200)}) {
+  b.act([dy, at](AgentCanvas& c, gui::Window& w, gui::Context<AgentCanvas>& cx) {
+    gui::ScrollWheelEvent e;
+    e.position = at;
+    e.delta = gui::ScrollDelta::of_lines(0, dy);
+    e.modifiers.control = true;
+    c.on_scroll_wheel(e, w, cx);
+    return 0;
+  });
+}
+
+void view_at(Bench& b, canvas::Pt pan, float zoom) {
+  b.act([&](AgentCanvas& c, gui::Window&, gui::Context<AgentCanvas>& cx) {
+    c.set_view(pan, zoom);
+    cx.notify();
+    return 0;
+  });
+}
+
+}  // namespace
+
+// Wheel steps in and out through every form of a card: each frame paints what a canvas shown at
+// that zoom from the start paints (nothing kept from the zoom before), the text at its form's size.
+TEST(CanvasView, EachZoomStepPaintsWhatAFreshCanvasPaintsAtThatZoom) {
+  CanvasCard tool = agent("w", CardState::Working, "c-w");
+  tool.tool = "claude";
+  tool.detail = "Ran the tests";
+  const std::vector<CanvasCard> items = {space({agent("a", CardState::Idle), tool})};
+  std::vector<api::ConversationSummary> rows(1);
+  rows[0].id = "c-w";
+  Bench b;
+  b.show(items, rows);
+  view_at(b, {40, 80}, 0.12f);
+  const auto vp = b.state().viewport();
+  float card_w = 0;
+  for (const canvas::PlacedCard& p : b.state().compute_layout().scene.cards)
+    if (p.card->key == "tab:w") card_w = p.w;
+  ASSERT_GT(card_w, 0);
+  std::set<std::string> forms;
+  for (int i = 0; i < 34; ++i) {
+    // Around the canvas's origin, so that the cards stay in view.
+    zoom_at(b, i < 17 ? 1.f : -1.f, {px(vp.origin.x.value + b.state().pan().x), px(vp.origin.y.value + b.state().pan().y)});
+    const float z = b.state().zoom();
+    const canvas::Pt pan = b.state().pan();
+    SCOPED_TRACE("zoom " + std::to_string(z));
+    {
+      Bench fresh;
+      fresh.show(items, rows);
+      view_at(fresh, pan, z);
+      EXPECT_EQ(picture(*b.w), picture(*fresh.w));
+    }
+    const float width = card_w * z;
+    const float f = std::min(72 * z, 13.f);
+    if (72 * z < 12 && width < 72) {
+      forms.insert("box");
+      EXPECT_FALSE(b.shown("canvas-card-tab:w"));
+    } else if (z < 0.65f) {
+      EXPECT_NEAR(b.bounds("canvas-card-tab:w").size.width.value, width, 0.01);
+      const auto sizes = glyph_sizes(*b.w, "canvas-card-tab:w");
+      if (width < 72) {
+        forms.insert("glyph");
+        EXPECT_TRUE(sizes.empty());
+      } else {
+        forms.insert("title");
+        EXPECT_TRUE(sizes.contains(std::round(f * 1000) / 1000));
+        for (float s : sizes) EXPECT_TRUE(std::abs(s - f) < 1e-3f || std::abs(s - 0.92f * f) < 1e-3f) << s;
+      }
+    } else {
+      forms.insert("full");
+      EXPECT_EQ(glyph_sizes(*b.w, "canvas-card-head-tab:w"), std::set<float>{std::round(12 * z * 1000) / 1000});
+      EXPECT_EQ(glyph_sizes(*b.w, "canvas-card-body-tab:w"), std::set<float>{std::round(12 * z * 1000) / 1000});
+    }
+  }
+  EXPECT_EQ(forms, (std::set<std::string>{"box", "glyph", "title", "full"}));
+}
+
+// The backdrop's dots, painted as tiles of one image: a round dot at every point of the 20 px grid
+// that follows the pan, over the whole canvas and nowhere else.
+TEST(CanvasView, TheBackdropDotsSitOnTheGridThatFollowsThePan) {
+  Bench b;
+  b.show({space({agent("a", CardState::Idle)})});
+  const gui::Rgba line = theme::palette().line.to_rgba();
+  for (canvas::Pt pan : {canvas::Pt{0, 0}, canvas::Pt{25, -3}, canvas::Pt{-417, 1234}}) {
+    SCOPED_TRACE(std::to_string(pan.x) + ", " + std::to_string(pan.y));
+    view_at(b, pan, 1);
+    const auto vp = b.state().viewport();
+    const float s = b.w->window().scale_factor();
+    const float vx = vp.origin.x.value, vy = vp.origin.y.value, vw = vp.size.width.value, vh = vp.size.height.value;
+    std::set<std::pair<long, long>> want, got;
+    for (float y = canvas::first_dot(pan.y); y < vh; y += 20)
+      for (float x = canvas::first_dot(pan.x); x < vw; x += 20)
+        if (x >= 0 && y >= 0) want.insert({std::lround(vx + x), std::lround(vy + y)});
+    for (const gui::PolychromeSprite& sp : b.w->scene().polychrome_sprites()) {
+      const auto* image = std::get_if<std::shared_ptr<const gui::RenderImage>>(&sp.source);
+      if (!image || (*image)->size.width != std::lround(320 * s)) continue;
+      const gui::RenderImage& tile = **image;
+      for (int j = 0; j < 16; ++j)
+        for (int i = 0; i < 16; ++i) {
+          const float cx = sp.bounds.origin.x / s + 10 + 20 * i, cy = sp.bounds.origin.y / s + 10 + 20 * j;
+          const gui::DeviceBounds& m = sp.content_mask.bounds;
+          if (cx < vx || cy < vy || cx * s >= m.origin.x + m.size.width || cy * s >= m.origin.y + m.size.height) continue;
+          got.insert({std::lround(cx), std::lround(cy)});
+        }
+      // A dot is the grid line's colour at its centre and nothing halfway between two.
+      auto at = [&](float x, float y) { return &tile.rgba[(static_cast<std::size_t>(y * s) * tile.size.width + static_cast<std::size_t>(x * s)) * 4]; };
+      const std::uint8_t* dot = at(10, 10);
+      EXPECT_NEAR(dot[0] / 255.f, line.r, 0.01);
+      EXPECT_NEAR(dot[2] / 255.f, line.b, 0.01);
+      EXPECT_GT(dot[3], 0);
+      EXPECT_LE(dot[3] / 255.f, line.a + 0.01f);
+      EXPECT_EQ(at(20, 20)[3], 0);
+      EXPECT_EQ(at(10, 13)[3], 0);
+    }
+    EXPECT_EQ(got, want);
+  }
 }
 
 TEST(CanvasView, WheelPansAndControlZoomsAroundThePointer) {

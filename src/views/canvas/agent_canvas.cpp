@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "gui/lists.h"
+#include "views/canvas/canvas_paint.h"
 #include "views/canvas/card_view.h"
 #include "views/menu/menu.h"
 #include "views/menu/draw.h"
@@ -79,6 +80,11 @@ void AgentCanvas::retarget(std::string key, std::string title, gui::Context<Agen
 
 // ---- data
 
+const api::ConversationSummary* AgentCanvas::conversation(std::string_view id) const {
+  auto it = conversation_index_.find(id);
+  return it == conversation_index_.end() ? nullptr : &conversations_[it->second];
+}
+
 void AgentCanvas::set_items(std::vector<CanvasCard> items, std::vector<api::ConversationSummary> conversations,
                             std::vector<api::ShellAgent> agents, gui::Context<AgentCanvas>& cx) {
   items = canvas_provenance::order_by_creator(std::move(items));
@@ -88,6 +94,9 @@ void AgentCanvas::set_items(std::vector<CanvasCard> items, std::vector<api::Conv
   items_ = std::move(items);
   replaced();  // the placement points into the items
   conversations_ = std::move(conversations);
+  conversation_index_.clear();
+  conversation_index_.reserve(conversations_.size());
+  for (std::size_t i = 0; i < conversations_.size(); ++i) conversation_index_.emplace(conversations_[i].id, i);
   shell_agents_ = std::move(agents);
   if (!changed) return;
   if (!fitted_) fit_to_window(cx);
@@ -199,6 +208,9 @@ void AgentCanvas::make_links(const ComputedLayout& layout) {
   } else if (scope_.layout != CanvasLayoutKind::Columns) {
     links_ = canvas_provenance::links(items_, layout.scene.cards, layout.islands);
   }
+  link_boxes_.clear();
+  link_boxes_.reserve(links_.size());
+  for (const auto& l : links_) link_boxes_.push_back(path_box(l.path));
 }
 
 const ComputedLayout& AgentCanvas::frame_layout() {
@@ -215,6 +227,8 @@ const ComputedLayout& AgentCanvas::frame_layout() {
     f.generation = generation_;
     f.aspect = aspect;
     f.layout = compute_layout(false);
+    f.path_boxes.reserve(f.layout.scene.paths.size());
+    for (const Path& path : f.layout.scene.paths) f.path_boxes.push_back(path_box(path));
     make_island_boxes(f.layout.scene);
     make_links(f.layout);
     frame_layout_ = std::move(f);

@@ -2,6 +2,7 @@
 // The agent canvas: a surface that pans and zooms, on which a space's tabs and panes are drawn as
 // cards, placed by one of four layouts, with lines from each creating agent to what it created.
 // The workbench hands it its tabs; the card menus act on the hub and report back with events.
+#include <array>
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -9,6 +10,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -119,6 +121,12 @@ class AgentCanvas {
   void retarget(std::string key, std::string title, gui::Context<AgentCanvas>& cx);
   const std::vector<CanvasCard>& items() const { return items_; }
   const std::vector<api::ConversationSummary>& conversations() const { return conversations_; }
+  // The first conversation of the list with that id; null when none. Cards read theirs on every
+  // frame, so it is found through an index rather than a walk of the list.
+  const api::ConversationSummary* conversation(std::string_view id) const;
+  const api::ConversationSummary* conversation_of(const CanvasCard& card) const {
+    return card.conversation_id ? conversation(*card.conversation_id) : nullptr;
+  }
   const std::vector<api::ShellAgent>& shell_agents() const { return shell_agents_; }
   const std::vector<api::TabSummary>& tabs() const { return tabs_; }
   const std::string& key() const { return key_; }
@@ -244,6 +252,7 @@ class AgentCanvas {
     std::uint64_t generation = 0;
     float aspect = 0;
     ComputedLayout layout;
+    std::vector<std::array<float, 4>> path_boxes;  // of layout.scene.paths, for the frames' culling
   };
   std::optional<FrameLayout> frame_layout_;
   // A drag in progress moves its cards over a copy of the frame layout.
@@ -276,9 +285,11 @@ class AgentCanvas {
 
   std::vector<CanvasCard> items_;
   std::vector<api::ConversationSummary> conversations_;
+  std::unordered_map<std::string_view, std::size_t> conversation_index_;  // views into conversations_' ids
   std::vector<api::ShellAgent> shell_agents_;
   std::vector<api::TabSummary> tabs_;
   std::vector<canvas_provenance::ProvenanceLink> links_;
+  std::vector<std::array<float, 4>> link_boxes_;  // of links_' paths
   // Live terminal previews of expert mode by preview key, and the font scale each was given.
   struct Preview {
     gui::Entity<views::TerminalView> view;
@@ -294,6 +305,13 @@ class AgentCanvas {
   // The scene the last frame drew while it still stands.
   const CanvasLayout* drawn_scene() const;
   std::set<std::string> highlighted_;
+  // The top bar's counts and its waiting agents, kept while the items stand.
+  struct Tally {
+    std::uint64_t generation = 0;
+    std::size_t agents = 0, working = 0;
+    std::shared_ptr<const std::vector<NeedsYouItem>> waiting;
+  };
+  std::optional<Tally> tally_;
   std::map<std::string, std::string> lit_members_;
 
   canvas_prefs::ScopePrefs scope_;

@@ -155,11 +155,7 @@ void AgentCanvas::open_card_menu(const CanvasCard& card, gui::Point<gui::Pixels>
 
   std::optional<api::ConversationSummary> conv;
   if (card.conversation_id)
-    for (const auto& c : conversations_)
-      if (c.id == *card.conversation_id) {
-        conv = c;
-        break;
-      }
+    if (const api::ConversationSummary* c = conversation(*card.conversation_id)) conv = *c;
   std::optional<api::ShellAgent> shell;
   if (!card.conversation_id && card.pane_id)
     for (const auto& s : shell_agents_)

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 
+#include "gui/image/image_decoder.h"
 #include "views/canvas/agent_canvas.h"
 #include "views/ui/common.h"
 
@@ -18,7 +19,20 @@ float first_dot(float pan) {
   return g - 10;
 }
 
-float snap(float c, float scale, float width) { return (std::round(scale * c - scale * width / 2) + scale * width / 2) / scale; }
+namespace {
+// std::round without the library call: a zoom snaps every point of every line in view. Exact:
+// the fraction v - trunc(v) of a float is a float.
+inline float round_half_away(float v) {
+  if (!(std::fabs(v) < 4e18f)) return v;  // whole already (or not a number)
+  const float t = static_cast<float>(static_cast<long long>(v));
+  return std::fabs(v - t) >= 0.5f ? t + std::copysign(1.f, v) : t;
+}
+inline float snap_to(float c, float scale, float width) {
+  return (round_half_away(scale * c - scale * width / 2) + scale * width / 2) / scale;
+}
+}  // namespace
+
+float snap(float c, float scale, float width) { return snap_to(c, scale, width); }
 
 std::vector<Pt> flight_points(const FlightFrame& f) {
   const float s = f.progress;
@@ -34,13 +48,18 @@ std::vector<Pt> flight_points(const FlightFrame& f) {
   return out;
 }
 
-bool path_off_view(const Path& path, Pt pan, float zoom, float width, float height, float margin) {
+std::array<float, 4> path_box(const Path& path) {
   float x0 = std::numeric_limits<float>::max(), y0 = x0, x1 = std::numeric_limits<float>::lowest(), y1 = x1;
   auto add = [&](Pt q) { x0 = std::min(x0, q.x), y0 = std::min(y0, q.y), x1 = std::max(x1, q.x), y1 = std::max(y1, q.y); };
   for (const PathSegment& seg : path) {
     add(seg.p1);
     if (seg.tag == SegmentTag::Quad) add(seg.p2);
   }
+  return {x0, y0, x1, y1};
+}
+
+bool box_off_view(const std::array<float, 4>& box, Pt pan, float zoom, float width, float height, float margin) {
+  const auto [x0, y0, x1, y1] = box;
   if (x0 > x1) return true;
   return pan.x + zoom * x1 < -margin || pan.y + zoom * y1 < -margin || pan.x + zoom * x0 > width + margin ||
          pan.y + zoom * y0 > height + margin;
@@ -49,6 +68,71 @@ bool path_off_view(const Path& path, Pt pan, float zoom, float width, float heig
 namespace {
 
 float round_away(float v) { return std::round(v); }
+
+// The backdrop's dots come as tiles of one image: a few dozen sprites a frame, where a quad a dot
+// made thousands, each of which every later primitive over it had to be ordered against.
+constexpr float kDotSpacing = 20;
+constexpr int kTileDots = 16;
+constexpr float kTile = kDotSpacing * kTileDots;
+
+// A tile of round dots of diameter 2 at the spacing's centres, at device resolution, shaded as the
+// renderer shades a rounded quad (coverage 0.5 - the distance to the edge).
+std::shared_ptr<const gui::RenderImage> make_dot_tile(gui::Hsla color, float scale) {
+  auto image = std::make_shared<gui::RenderImage>();
+  image->id = gui::next_image_id();
+  const int n = std::max(1, static_cast<int>(std::lround(kTile * scale)));
+  image->size = {n, n};
+  image->rgba.assign(static_cast<std::size_t>(n) * n * 4, 0);
+  const gui::Rgba c = color.to_rgba();
+  const auto to_byte = [](float v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.f, 1.f) * 255)); };
+  const float r = scale, reach = r + 1;
+  for (int j = 0; j < kTileDots; ++j)
+    for (int i = 0; i < kTileDots; ++i) {
+      const float cx = (kDotSpacing / 2 + kDotSpacing * static_cast<float>(i)) * scale;
+      const float cy = (kDotSpacing / 2 + kDotSpacing * static_cast<float>(j)) * scale;
+      for (int y = std::max(0, static_cast<int>(cy - reach)); y < std::min(n, static_cast<int>(cy + reach) + 1); ++y)
+        for (int x = std::max(0, static_cast<int>(cx - reach)); x < std::min(n, static_cast<int>(cx + reach) + 1); ++x) {
+          const float d = std::hypot(static_cast<float>(x) + 0.5f - cx, static_cast<float>(y) + 0.5f - cy) - r;
+          const float cover = std::clamp(0.5f - d, 0.f, 1.f);
+          if (cover <= 0) continue;
+          std::uint8_t* q = &image->rgba[(static_cast<std::size_t>(y) * n + x) * 4];
+          q[0] = to_byte(c.r), q[1] = to_byte(c.g), q[2] = to_byte(c.b), q[3] = to_byte(c.a * cover);
+        }
+    }
+  return image;
+}
+
+// One tile per colour and scale in use, kept so that the renderer uploads it once.
+std::shared_ptr<const gui::RenderImage> dot_tile(gui::Hsla color, float scale) {
+  struct Made {
+    gui::Hsla color;
+    float scale;
+    std::shared_ptr<const gui::RenderImage> image;
+  };
+  static std::vector<Made> made;  // main thread only
+  for (const Made& m : made)
+    if (m.color == color && m.scale == scale) return m.image;
+  if (made.size() >= 4) made.erase(made.begin());
+  return made.emplace_back(Made{color, scale, make_dot_tile(color, scale)}).image;
+}
+
+// The grid of dots that follows the pan: the first dot of each row and column at first_dot(pan),
+// every tile placed on whole device pixels so that the dots stay crisp.
+void paint_dots(Pt pan, gui::Bounds<gui::Pixels> b, gui::Hsla color, gui::Window& w) {
+  const float bw = b.size.width.value, bh = b.size.height.value;
+  const float x0 = first_dot(pan.x), y0 = first_dot(pan.y);
+  if (!(x0 < bw && y0 < bh) || bw <= 0 || bh <= 0) return;
+  const float scale = std::max(w.scale_factor(), 0.01f);
+  auto tile = dot_tile(color, scale);
+  const float side = static_cast<float>(tile->size.width) / scale;
+  auto on_pixel = [scale](float v) { return std::round(v * scale) / scale; };
+  w.push_content_mask(b);
+  const float left = b.origin.x.value + x0 - kDotSpacing / 2, top = b.origin.y.value + y0 - kDotSpacing / 2;
+  for (float ty = 0; y0 + ty < bh; ty += kTile)
+    for (float tx = 0; x0 + tx < bw; tx += kTile)
+      w.paint_image({{px(on_pixel(left + tx)), px(on_pixel(top + ty))}, {px(side), px(side)}}, {}, tile, false);
+  w.pop_content_mask();
+}
 
 // The stretch of `line` that can show in `keep`, from a whole number of dash periods along it so
 // that the dashes the renderer cuts from it fall where they fall on the whole line; empty when
@@ -90,11 +174,7 @@ Polyline visible_stretch(const Polyline& line, float period, const gui::Bounds<g
 void paint_layer(const LinkLayer& layer, gui::Bounds<gui::Pixels> b, gui::Window& w) {
   const auto& pal = ui::pal();
   const float ox = b.origin.x.value, oy = b.origin.y.value, bw = b.size.width.value, bh = b.size.height.value;
-  // Dots.
-  const float x0 = first_dot(layer.pan.x), y0 = first_dot(layer.pan.y);
-  for (float y = y0; y < bh; y += 20)
-    for (float x = x0; x < bw; x += 20)
-      w.paint_quad({{px(ox + x - 1), px(oy + y - 1)}, {px(2), px(2)}}, gui::Corners<gui::Pixels>::all(px(1)), pal.line, {}, gui::transparent());
+  paint_dots(layer.pan, b, pal.line, w);
   // Lines, unlit then lit so that the lit ones lie on top.
   const float g = std::max(layer.zoom, 1.f), f = std::max(w.scale_factor(), 1.f);
   const float rx = round_away(layer.pan.x), ry = round_away(layer.pan.y);
@@ -128,28 +208,26 @@ void paint_layer(const LinkLayer& layer, gui::Bounds<gui::Pixels> b, gui::Window
     e->used = true;
     if (e->snapped_at == cache.stamp && !e->lines.empty()) return *e;
     e->snapped_at = cache.stamp;
-    e->lines.clear();
-    e->boxes.clear();
-    for (const Polyline& line : e->flat) {
+    // Snapped again in place: a zoom step reuses the lines' storage.
+    e->lines.resize(e->flat.size());
+    e->boxes.resize(e->flat.size());
+    for (std::size_t i = 0; i < e->flat.size(); ++i) {
       float x0 = std::numeric_limits<float>::max(), y0 = x0, x1 = std::numeric_limits<float>::lowest(), y1 = x1;
-      Polyline snapped;
-      snapped.reserve(line.size());
-      for (const Pt& q : line) {
-        const Pt s{snap(sx + layer.zoom * q.x, f, g), snap(sy + layer.zoom * q.y, f, g)};
+      Polyline& snapped = e->lines[i];
+      snapped.clear();
+      snapped.reserve(e->flat[i].size());
+      for (const Pt& q : e->flat[i]) {
+        const Pt s{snap_to(sx + layer.zoom * q.x, f, g), snap_to(sy + layer.zoom * q.y, f, g)};
         if (!snapped.empty() && snapped.back() == s) continue;
         snapped.push_back(s);
         x0 = std::min(x0, s.x), y0 = std::min(y0, s.y), x1 = std::max(x1, s.x), y1 = std::max(y1, s.y);
       }
-      e->lines.push_back(std::move(snapped));
-      e->boxes.push_back({x0, y0, x1, y1});
+      e->boxes[i] = {x0, y0, x1, y1};
     }
     return *e;
   };
   const float l0 = ox - g, t0 = oy - g, r0 = ox + bw + g, b0 = oy + bh + g;
   const gui::Bounds<gui::Pixels> keep{{px(l0), px(t0)}, {px(r0 - l0), px(b0 - t0)}};
-  // A path that misses the canvas is not flattened (most links are off screen on a large canvas
-  // seen close up).
-  auto off_screen = [&](const Path& path) { return path_off_view(path, {rx, ry}, layer.zoom, bw, bh, 2 * g); };
   auto stroke = [&](const std::vector<Path>& paths, const std::vector<std::size_t>& groups, gui::Hsla color) {
     std::vector<std::vector<gui::Point<gui::Pixels>>> run;
     std::size_t run_group = kLoneLine;
@@ -159,8 +237,9 @@ void paint_layer(const LinkLayer& layer, gui::Bounds<gui::Pixels> b, gui::Window
       run.clear();
     };
     for (std::size_t k = 0; k < paths.size(); ++k) {
+      // The render handed over only the paths that can show (most links are off screen on a
+      // large canvas seen close up); a line of them that misses the canvas is left out below.
       const Path& path = paths[k];
-      if (off_screen(path)) continue;
       const std::size_t group = k < groups.size() ? groups[k] : kLoneLine;
       if (group != run_group || group == kLoneLine) flush();
       run_group = group;

@@ -52,9 +52,12 @@ struct LinkLayer {
 float first_dot(float pan);
 // A point snapped to device pixels for a line `width` wide at `scale`.
 float snap(float c, float scale, float width);
-// A path drawn at `pan` and `zoom` misses the `width` by `height` view, even `margin` wide: the box
-// of its points and curve controls, which holds the curve, lies wholly outside.
-bool path_off_view(const Path& path, Pt pan, float zoom, float width, float height, float margin);
+// The box of a path's points and curve controls, which holds the curve: x0, y0, x1, y1 (x0 > x1
+// when it has no points).
+std::array<float, 4> path_box(const Path& path);
+// A path of that box drawn at `pan` and `zoom` misses the `width` by `height` view, even `margin`
+// wide.
+bool box_off_view(const std::array<float, 4>& box, Pt pan, float zoom, float width, float height, float margin);
 // The visible stretch of a flight: nine points in canvas units; empty when nothing shows.
 std::vector<Pt> flight_points(const FlightFrame& f);
 

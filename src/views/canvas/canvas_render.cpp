@@ -121,21 +121,32 @@ struct CanvasRender {
     return [](const gui::MouseDownEvent&, gui::Window& win, gui::App&) { win.stop_propagation(); };
   }
 
-  gui::AnyElement top_bar(const std::vector<const CanvasCard*>& agents) {
+  const AgentCanvas::Tally& tally() {
+    if (!me.tally_ || me.tally_->generation != me.generation_) {
+      std::vector<const CanvasCard*> agents;
+      for (const CanvasCard& t : me.items_) count_agents(t.children, agents);
+      auto waiting = std::make_shared<std::vector<NeedsYouItem>>();
+      AgentCanvas::Tally t{me.generation_, agents.size(), 0, nullptr};
+      for (const CanvasCard* c : agents) {
+        if (c->state == CardState::Working) ++t.working;
+        if (c->state == CardState::Blocked) waiting->push_back({c->title, c->key});
+      }
+      t.waiting = std::move(waiting);
+      me.tally_ = std::move(t);
+    }
+    return *me.tally_;
+  }
+
+  gui::AnyElement top_bar(const AgentCanvas::Tally& tally) {
     const auto& p = ui::pal();
     auto self = cx.weak_entity();
-    std::size_t working = 0;
-    std::vector<NeedsYouItem> waiting;
-    for (const CanvasCard* c : agents) {
-      if (c->state == CardState::Working) ++working;
-      if (c->state == CardState::Blocked) waiting.push_back({c->title, c->key});
-    }
+    const std::size_t agents = tally.agents, working = tally.working;
     auto status = gui::div().flex().flex_none().items_center().gap(rems(0.75f)).text_size(px(12)).text_color(p.fg_subtle);
-    status.child(gui::div().id("canvas-count").child(std::to_string(agents.size()) + (agents.size() == 1 ? " agent" : " agents")));
+    status.child(gui::div().id("canvas-count").child(std::to_string(agents) + (agents == 1 ? " agent" : " agents")));
     if (working) status.child(gui::div().id("canvas-working").text_color(p.fg).child(std::to_string(working) + " working"));
-    if (!waiting.empty()) {
+    if (!tally.waiting->empty()) {
       ui::BoundsCell chip = std::make_shared<gui::Bounds<gui::Pixels>>();
-      const std::size_t n = waiting.size();
+      const std::size_t n = tally.waiting->size();
       status.child(gui::div()
                        .id("canvas-needs-you")
                        .relative_()
@@ -153,7 +164,7 @@ struct CanvasRender {
                        .child(std::to_string(n) + " needs you")
                        .child(gui::AnyElement(ui::icon("caret", p.fg_faint, 10 * ui::zoom())))
                        .child(gui::AnyElement(ui::bounds_probe(chip).absolute().inset(px(0))))
-                       .on_click(open_needs_you_menu(std::move(waiting), self, chip)));
+                       .on_click(open_needs_you_menu(tally.waiting, self, chip)));
     }
     auto left = gui::div().flex().items_center().gap(rems(0.75f)).min_w(px(0)).flex_shrink(1);
     left.child(gui::div().id("canvas-title").min_w(px(0)).flex_shrink(1).truncate().font_weight(gui::FontWeight::Medium).text_color(p.fg).child(me.title_));
@@ -323,7 +334,7 @@ struct CanvasRender {
       if (vw > 0 && !(sx < vw && sy < vh && sx + sw > 0 && sy + sh > 0)) continue;
       if (small_form(*pc.card, me.expert_, me.zoom_, pc.w)) {
         if (me.expert_)
-          if (auto target = preview_target(*pc.card, me.conversations_)) visible_previews.insert(target->key());
+          if (auto target = preview_target(*pc.card, me.conversation_of(*pc.card))) visible_previews.insert(target->key());
         small.push_back(small_card(pc, sx, sy, sw, sh));
         continue;
       }
@@ -331,7 +342,7 @@ struct CanvasRender {
       if (label_columns)
         if (auto it = titles.find(pc.card->space_id); it != titles.end()) label = it->second;
       if (me.expert_)
-        if (auto target = preview_target(*pc.card, me.conversations_)) visible_previews.insert(target->key());
+        if (auto target = preview_target(*pc.card, me.conversation_of(*pc.card))) visible_previews.insert(target->key());
       cards.push_back(render_card(me, pc, label, w, cx));
     }
     prune_previews(me.previews_, visible_previews);
@@ -358,17 +369,21 @@ struct CanvasRender {
     layer.cache = me.line_cache_;
     // Only the lines that can show are handed to the paint (the layer copies them).
     const float lw = me.viewport_->size.width.value, lh = me.viewport_->size.height.value;
-    auto shows = [&](const Path& path) { return lw <= 0 || !path_off_view(path, me.pan_, me.zoom_, lw, lh, 8 * std::max(me.zoom_, 1.f)); };
+    auto shows = [&](const std::array<float, 4>& box) {
+      return lw <= 0 || !box_off_view(box, me.pan_, me.zoom_, lw, lh, 8 * std::max(me.zoom_, 1.f));
+    };
+    // The still layout's boxes are kept with it; a drag's moved lines are measured afresh.
+    const std::vector<std::array<float, 4>>* boxes = &computed == &me.frame_layout_->layout ? &me.frame_layout_->path_boxes : nullptr;
     for (std::size_t i = 0; i < scene.paths.size() && i < scene.edges.size(); ++i) {
-      if (!shows(scene.paths[i])) continue;
+      if (!shows(boxes && i < boxes->size() ? (*boxes)[i] : path_box(scene.paths[i]))) continue;
       auto m = me.lit_members_.find(scene.edges[i].from);
       const bool lit = m != me.lit_members_.end() && m->second == scene.edges[i].to;
       (lit ? layer.lit : layer.unlit).push_back(scene.paths[i]);
       // The unlit lines of one island are painted as one path.
       if (!lit) layer.unlit_group.push_back(i < me.path_island_.size() ? me.path_island_[i] : kLoneLine);
     }
-    for (const auto& l : me.links_)
-      if (shows(l.path)) {
+    for (std::size_t i = 0; i < me.links_.size(); ++i)
+      if (const auto& l = me.links_[i]; shows(i < me.link_boxes_.size() ? me.link_boxes_[i] : path_box(l.path))) {
         const bool lit = hovered && &l == hovered;
         (lit ? layer.lit : layer.unlit).push_back(l.path);
         if (!lit) layer.unlit_group.push_back(kLoneLine);
@@ -455,9 +470,7 @@ struct CanvasRender {
                      .text_color(p.fg_muted)
                      .child(h.label)
                      .child(gui::div().text_color(p.fg_faint).child(std::to_string(h.count))));
-    std::vector<const CanvasCard*> agents;
-    for (const CanvasCard& t : me.items_) count_agents(t.children, agents);
-    root.child(top_bar(agents));
+    root.child(top_bar(tally()));
     if (me.loaded_ && me.items_.empty())
       root.child(gui::div().id("canvas-empty").absolute().inset(px(0)).child(
           ui::empty_state("canvas", "No agents running", {"Agents working in these spaces show here as cards, with what each is doing."}).size_full()));

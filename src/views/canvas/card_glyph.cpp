@@ -51,13 +51,17 @@ gui::AnyElement card_glyph(const CanvasCard& card, float size) {
 
 gui::AnyElement card_glyph_with_status(const std::vector<api::ConversationSummary>& conversations, const CanvasCard& card,
                                        gui::AnyElement glyph) {
-  if (!card.tool || !agent_state(card.state)) return glyph;
   const api::ConversationSummary* row = nullptr;
   if (card.conversation_id) {
     auto it = std::find_if(conversations.begin(), conversations.end(),
                            [&](const api::ConversationSummary& c) { return c.id == *card.conversation_id; });
     if (it != conversations.end()) row = &*it;
   }
+  return card_glyph_with_status(row, card, std::move(glyph));
+}
+
+gui::AnyElement card_glyph_with_status(const api::ConversationSummary* row, const CanvasCard& card, gui::AnyElement glyph) {
+  if (!card.tool || !agent_state(card.state)) return glyph;
   agent_status::AgentSummary status;
   if (row) {
     status = agent_status::for_row(*row, card.tool);

@@ -16,5 +16,7 @@ gui::AnyElement card_glyph(const CanvasCard& card, float size);
 // without a tool or without a running agent keep the glyph as it is.
 gui::AnyElement card_glyph_with_status(const std::vector<api::ConversationSummary>& conversations, const CanvasCard& card,
                                        gui::AnyElement glyph);
+// The same with the card's conversation row already found (null: none).
+gui::AnyElement card_glyph_with_status(const api::ConversationSummary* row, const CanvasCard& card, gui::AnyElement glyph);
 
 }  // namespace canvas

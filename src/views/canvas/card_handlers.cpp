@@ -22,10 +22,15 @@ std::vector<menu::MenuEntry> AgentCanvas::needs_you_menu_items(const std::vector
 }
 
 ClickHandler open_needs_you_menu(std::vector<NeedsYouItem> items, gui::WeakEntity<AgentCanvas> canvas, ui::BoundsCell chip) {
+  return open_needs_you_menu(std::make_shared<const std::vector<NeedsYouItem>>(std::move(items)), std::move(canvas), std::move(chip));
+}
+
+ClickHandler open_needs_you_menu(std::shared_ptr<const std::vector<NeedsYouItem>> items, gui::WeakEntity<AgentCanvas> canvas,
+                                 ui::BoundsCell chip) {
   return [items = std::move(items), canvas, chip](const gui::ClickEvent& e, gui::Window& w, gui::App& cx) {
     auto strong = canvas.upgrade();
     if (!strong) return;
-    std::vector<menu::MenuEntry> entries = AgentCanvas::needs_you_menu_items(items, canvas);
+    std::vector<menu::MenuEntry> entries = AgentCanvas::needs_you_menu_items(*items, canvas);
     gui::Point<gui::Pixels> anchor = e.up.position;
     if (e.keyboard && chip) anchor = {chip->origin.x, chip->origin.y + chip->size.height};
     if (strong->update(cx, [&](AgentCanvas& me, gui::Context<AgentCanvas>&) { return me.take_repeat_click(anchor, cx); })) {

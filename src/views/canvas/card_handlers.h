@@ -2,6 +2,7 @@
 // Handlers that the canvas and its cards attach to their elements. Each reaches the canvas through
 // a weak handle and does nothing once the canvas is gone.
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,8 @@ using PressHandler = std::function<void(const gui::MouseDownEvent&, gui::Window&
 // The needs-you chip's click: a menu of the items 12 px below the click (below the chip's
 // bottom-left corner for a click from the keyboard; `chip` holds the chip's bounds). A repeat of
 // the click that just closed a menu there opens nothing.
+ClickHandler open_needs_you_menu(std::shared_ptr<const std::vector<NeedsYouItem>> items, gui::WeakEntity<AgentCanvas> canvas,
+                                 ui::BoundsCell chip);
 ClickHandler open_needs_you_menu(std::vector<NeedsYouItem> items, gui::WeakEntity<AgentCanvas> canvas, ui::BoundsCell chip);
 
 // A card's left press, with the card's key and position as the card was drawn.

@@ -42,12 +42,20 @@ std::int64_t now_ms() {
 }  // namespace
 
 std::optional<PreviewTarget> preview_target(const CanvasCard& card, const std::vector<api::ConversationSummary>& conversations) {
+  const api::ConversationSummary* row = nullptr;
+  if (card.conversation_id)
+    for (const auto& c : conversations)
+      if (c.id == *card.conversation_id) {
+        row = &c;
+        break;
+      }
+  return preview_target(card, row);
+}
+
+std::optional<PreviewTarget> preview_target(const CanvasCard& card, const api::ConversationSummary* c) {
   if (card.kind == CardKind::Space || card.state == CardState::File || has_pane_child(card)) return std::nullopt;
   if (card.conversation_id) {
-    for (const auto& c : conversations)
-      if (c.id == *card.conversation_id)
-        return c.terminal_open && c.mode != api::ConversationMode::Chat ? std::optional(PreviewTarget{PreviewTarget::Kind::Agent, c.id})
-                                                                        : std::nullopt;
+    if (c && c->terminal_open && c->mode != api::ConversationMode::Chat) return PreviewTarget{PreviewTarget::Kind::Agent, c->id};
     return std::nullopt;
   }
   if (card.pane_id) return PreviewTarget{PreviewTarget::Kind::Shell, *card.pane_id};
@@ -124,7 +132,7 @@ struct CardRender {
 
   float z() const { return me.zoom_; }
 
-  gui::AnyElement glyph(float size) const { return card_glyph_with_status(me.conversations_, card, card_glyph(card, size)); }
+  gui::AnyElement glyph(float size) const { return card_glyph_with_status(me.conversation_of(card), card, card_glyph(card, size)); }
 
   gui::AnyElement fold_button() const {
     const auto& p = ui::pal();
@@ -193,13 +201,16 @@ struct CardRender {
     const float sw = placed.w * z(), sh = placed.h * z();
     auto d = root();
     d.justify_center().px_(px(0.8f * f)).gap(px(0.15f * f)).text_size(px(f));
-    auto header = gui::div().flex().items_center().gap(px(0.4f * f));
-    if (sw < 72) header.justify_center();
-    header.child(glyph(f));
-    if (sw >= 72) {
-      if (card.kind != CardKind::Space && card.number) header.child(gui::div().flex_none().text_color(p.fg_faint).child(*card.number));
-      header.child(gui::div().min_w(px(0)).flex_shrink(1).truncate().font_weight(gui::FontWeight::Medium).text_color(p.fg).child(card.title));
+    if (sw < 72) {
+      // The glyph alone, centred both ways: the most cards of a zoomed-out canvas, so no header
+      // row around it.
+      d.items_center().child(glyph(f));
+      return gui::AnyElement(std::move(d));
     }
+    auto header = gui::div().flex().items_center().gap(px(0.4f * f));
+    header.child(glyph(f));
+    if (card.kind != CardKind::Space && card.number) header.child(gui::div().flex_none().text_color(p.fg_faint).child(*card.number));
+    header.child(gui::div().min_w(px(0)).flex_shrink(1).truncate().font_weight(gui::FontWeight::Medium).text_color(p.fg).child(card.title));
     d.child(std::move(header));
     if (card.kind != CardKind::Space && sw >= 72 && sh >= 44) {
       std::optional<std::string> line = card.detail ? card.detail : label;
@@ -306,7 +317,7 @@ struct CardRender {
   void live_body(gui::Div& d) const {
     const auto& p = ui::pal();
     auto self = cx.weak_entity();
-    std::optional<PreviewTarget> target = preview_target(card, me.conversations_);
+    std::optional<PreviewTarget> target = preview_target(card, me.conversation_of(card));
     std::optional<gui::Entity<views::TerminalView>> view;
     if (target) view = preview(*target);
     if (view) {

@@ -21,6 +21,8 @@ struct PreviewTarget {
   bool operator==(const PreviewTarget&) const = default;
 };
 std::optional<PreviewTarget> preview_target(const CanvasCard& card, const std::vector<api::ConversationSummary>& conversations);
+// The same with the card's conversation already found in the canvas's list (null: not there).
+std::optional<PreviewTarget> preview_target(const CanvasCard& card, const api::ConversationSummary* conversation);
 
 // A card that shows a live terminal in expert mode.
 bool is_live(const CanvasCard& card, bool expert);
