@@ -69,11 +69,13 @@ std::shared_ptr<const KindItems> conversation_items(const KindListInput& in) {
   auto out = std::make_shared<KindItems>();
   std::unordered_set<std::string_view> spaces;
   for (const auto& s : feeds.spaces) spaces.insert(s.id);
+  // Newest first, sorted by keys held beside the indexes: the records are large and far apart.
+  std::vector<std::pair<std::int64_t, std::size_t>> keyed;
   for (std::size_t i = 0; i < feeds.conversations.size(); ++i)
-    if (spaces.count(feeds.conversations[i].space_id)) out->items.push_back(item_of(Source::Live, i));
-  std::stable_sort(out->items.begin(), out->items.end(), [&](const Item& a, const Item& b) {
-    return feeds.conversations[a.index].last_activity_at > feeds.conversations[b.index].last_activity_at;
-  });
+    if (spaces.count(feeds.conversations[i].space_id)) keyed.emplace_back(feeds.conversations[i].last_activity_at, i);
+  std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  out->items.reserve(keyed.size());
+  for (const auto& k : keyed) out->items.push_back(item_of(Source::Live, k.second));
   sort_items(out->items, in.sort, [&](const Item& i) { return conversation_sort(feeds, feeds.conversations[i.index], in.workspace); });
   out->signature = items_signature(out->items);
   return out;
@@ -82,11 +84,8 @@ std::shared_ptr<const KindItems> conversation_items(const KindListInput& in) {
 std::shared_ptr<const KindItems> document_items(const KindListInput& in) {
   const auto& documents = in.feeds->documents;
   auto out = std::make_shared<KindItems>();
-  std::unordered_map<std::string_view, std::size_t> by_id;
-  for (std::size_t i = 0; i < documents.size(); ++i) {
-    by_id.emplace(documents[i].id, i);
-    if (documents[i].kind == api::DocumentKind::Folder) out->folders.emplace(documents[i].id, documents[i].title);
-  }
+  for (const auto& d : documents)
+    if (d.kind == api::DocumentKind::Folder) out->folders.emplace(d.id, d.title);
   const api::DocumentEntry* base = documents.data();
   for (const auto* d : listed_documents(documents, in.folder_id)) out->items.push_back(item_of(Source::Document, std::size_t(d - base)));
   sort_items(out->items, in.sort, [&](const Item& i) { return document_sort(*in.feeds, documents[i.index], out->folders, in.workspace); });
@@ -135,7 +134,10 @@ std::shared_ptr<const PullList> make_pull_list(const Feeds& feeds, bool workspac
       if (pr.author_avatar_url && seen_avatar.insert(*pr.author_avatar_url).second) out->avatar_urls.push_back(*pr.author_avatar_url);
     }
   std::unordered_set<std::string_view> seen_repo, seen_author;
+  out->search_end.reserve(out->rows.size());
   for (const auto& r : out->rows) {
+    out->search += r.search_text;
+    out->search_end.push_back(out->search.size());
     if (seen_repo.insert(r.space_id).second) out->repository_options.push_back({r.space_id, r.repository});
     if (r.author && seen_author.insert(*r.author).second) out->author_options.push_back(*r.author);
   }
@@ -156,7 +158,7 @@ KindListResult derive_kind_list(const KindListInput& in) {
       }
       const PullList& p = *out.pulls;
       PullFilter eff = in.filtered ? effective_pull_filter(in.filter, p.repository_options, p.author_options, p.any_mine) : PullFilter{};
-      out.pull_order = std::make_shared<const std::vector<std::size_t>>(order_pull_rows(p.rows, eff, in.sort));
+      out.pull_order = std::make_shared<const std::vector<std::size_t>>(order_pull_rows(p.rows, eff, in.sort, p.search, p.search_end));
       break;
     }
     case ListingKind::Conversations: out.items = conversation_items(in); break;

@@ -26,6 +26,9 @@ struct PullList {
   std::vector<std::string> author_options;
   bool any_mine = false;  // a listed pull request is the user's or asks for their review
   std::vector<std::string> avatar_urls;  // the authors' pictures, each once, group by group
+  // The rows' search texts end to end, and where each ends: a keystroke reads these.
+  std::string search;
+  std::vector<std::size_t> search_end;
 };
 std::shared_ptr<const PullList> make_pull_list(const Feeds& feeds, bool workspaces_shown);
 
