@@ -1,6 +1,7 @@
-// One keystroke in the block editor with 5,000 blocks, the frame drawn after it (see keystroke.h
-// for the counters). Instructions per keystroke with its frame, Ir / N:
-//   CX_BENCH_ITERATIONS=200 valgrind --tool=callgrind --collect-atstart=no corvex_block_editor_bench --benchmark_filter=hosted:1
+// One keystroke in the block editor with 5,000 blocks (and 50,000: see growth.h), the frame drawn
+// after it (see keystroke.h for the counters). Instructions per keystroke with its frame, Ir / N:
+//   CX_BENCH_ITERATIONS=200 valgrind --tool=callgrind --collect-atstart=no corvex_block_editor_bench
+//     --benchmark_filter='hosted:1/scale:1/'   (one line)
 
 #include <benchmark/benchmark.h>
 
@@ -20,11 +21,11 @@ struct Host {
   }
 };
 
-std::string five_thousand_blocks() {
+std::string blocks(int scale) {
   static const char* const kinds[] = {"## Heading {n}\n\n", "Some **bold** text with *emphasis* and `code` {n}.\n\n",
                                       "- item {n}\n", "- [ ] task {n}\n\n", "> quoted {n}\n\n"};
   std::string out;
-  for (int n = 0; n < 1000; ++n)
+  for (int n = 0; n < 1000 * scale; ++n)
     for (const char* k : kinds) {
       std::string piece = k;
       piece.replace(piece.find("{n}"), 3, std::to_string(n));
@@ -37,7 +38,8 @@ void BM_KeystrokeIn5000Blocks(benchmark::State& state) {
   gui::TestApp t;
   views::RichField::register_keys(t.app());
   auto editor = views::BlockEditor::make(t.app());
-  std::string doc = five_thousand_blocks();
+  const int scale = growth::scale(state, 1);
+  std::string doc = blocks(scale);
   // With the services a host page gives: the frame then brings its diagram and image caches in
   // line with every row, every draw.
   bool hosted = state.range(0) != 0;
@@ -59,7 +61,7 @@ void BM_KeystrokeIn5000Blocks(benchmark::State& state) {
   w.draw();
   const std::size_t rows = editor.read(t.app()).row_count();
   std::size_t k = 0;
-  keystroke::Split split(state, t, w);
+  keystroke::Split split(state, t, w, "hosted" + std::to_string(state.range(0)), scale);
   for (auto _ : state) {
     split.key(k++ % 2 == 0 ? "x" : "backspace");
     split.frame();
@@ -67,6 +69,10 @@ void BM_KeystrokeIn5000Blocks(benchmark::State& state) {
   split.done();
   state.counters["blocks"] = static_cast<double>(rows);
 }
-BENCHMARK(BM_KeystrokeIn5000Blocks)->Arg(0)->Arg(1)->ArgName("hosted")->Apply(growth::iterations)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KeystrokeIn5000Blocks)
+    ->ArgNames({"hosted", "scale"})
+    ->ArgsProduct({{0, 1}, {1, 10}})
+    ->Apply(growth::iterations)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -85,9 +85,9 @@ TEST(PullListing, RowsHeaderChipsAndWhatARowOpens) {
 TEST(PullListing, EqualPushesKeepTheRowsAndGitLabGroupsChangeTheWords) {
   Bench b(ListingKind::PullRequests);
   b.push(pull_feeds());
-  auto before = b.state().pull_rows;
+  auto before = b.state().pulls;
   b.push(pull_feeds());
-  EXPECT_EQ(b.state().pull_rows, before);
+  EXPECT_EQ(b.state().pulls, before);  // the very rows shown, not a copy
   Feeds f = pull_feeds();
   for (auto& g : f.pull_request_groups) g.forge = api::Forge::GitLab;
   f.pull_request_groups[0].pull_requests.clear();
@@ -172,19 +172,31 @@ TEST(DocumentListing, TheRootListsEveryDocumentAFolderItsOwn) {
   }
 }
 
-TEST(DocumentListing, OneFolderMapPerFrameWhateverTheRowsDrawn) {
+TEST(DocumentListing, TheItemsAreKeptBetweenFramesAndFollowEachPush) {
   Bench b(ListingKind::Documents);
   Feeds f = document_feeds();
   for (int i = 0; i < 40; ++i)
     f.documents.push_back(doc("d-more-" + std::to_string(i), "More " + std::to_string(i), "d-guides", api::DocumentKind::Document, 10 + i));
   b.push(f);
   ASSERT_TRUE(b.shown("list-doc-d-more-39"));
-  ASSERT_TRUE(b.shown("list-doc-d-more-20"));
-  const std::uint32_t before = b.state().folder_maps_built;
-  b.w->window().refresh();
-  b.w->draw();
-  EXPECT_EQ(b.state().folder_maps_built, before + 1);
   EXPECT_NE(b.text("list-doc-d-more-39").find("Guides"), std::string::npos);
+  const auto kept = b.state().kind_items;
+  b.redraw();
+  EXPECT_EQ(b.state().kind_items, kept);
+
+  b.click("list-head-1");  // Title ascending: the kept items are sorted again
+  EXPECT_EQ(b.rows({"list-doc-d-more-0", "list-doc-d-more-1", "list-doc-d-more-39"}),
+            (std::vector<std::string>{"list-doc-d-more-0", "list-doc-d-more-1"}));
+  b.click("list-head-1");
+  b.click("list-head-1");  // and back to newest first
+
+  // A renamed folder and a moved document show after the next push.
+  f.documents[0].title = "Handbook";
+  f.documents.back().parent_id = std::nullopt;
+  b.push(f);
+  EXPECT_NE(b.state().kind_items, kept);
+  EXPECT_NE(b.text("list-doc-d-more-38").find("Handbook"), std::string::npos);
+  EXPECT_EQ(b.text("list-doc-d-more-39").find("Handbook"), std::string::npos);
 }
 
 TEST(ConversationListing, OnlyThePagesSpacesNewestFirstAndNoSearch) {
@@ -278,3 +290,77 @@ TEST(PullListing, EachAuthorPictureIsFetchedOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// One kind's records with one more row: the row's element id.
+struct Grown {
+  const char* name;
+  ListingKind kind;
+  Feeds (*base)();
+  std::string (*add)(Feeds&, int);  // adds row n, gives its element id
+};
+
+std::string add_pull(Feeds& f, int n) {
+  f.pull_request_groups[0].pull_requests.push_back(pull(static_cast<std::uint32_t>(500 + n), "Added " + std::to_string(n), 900 + n));
+  return "list-pr-https://github.com/demo/web/pull/" + std::to_string(500 + n);
+}
+std::string add_conversation(Feeds& f, int n) {
+  f.conversations.push_back(conversation("c-added-" + std::to_string(n), "s-web", 9000 + n));
+  return "list-conversation-c-added-" + std::to_string(n);
+}
+std::string add_document(Feeds& f, int n) {
+  f.documents.push_back(doc("d-added-" + std::to_string(n), "Added " + std::to_string(n), std::nullopt, api::DocumentKind::Document, 90 + n));
+  return "list-doc-d-added-" + std::to_string(n);
+}
+
+}  // namespace
+
+TEST(OtherListings, APushShowsOnceListedAndTheNewestPushWins) {
+  const Grown kinds[] = {{"pulls", ListingKind::PullRequests, pull_feeds, add_pull},
+                         {"conversations", ListingKind::Conversations, demo_feeds, add_conversation},
+                         {"documents", ListingKind::Documents, document_feeds, add_document}};
+  for (const auto& k : kinds) {
+    SCOPED_TRACE(k.name);
+    Bench b(k.kind);
+    b.push(k.base());
+    Feeds first = k.base(), second = k.base();
+    const std::string first_id = k.add(first, 1), second_id = k.add(second, 2);
+    std::optional<listing::KindListInput> stale;
+    b.page->update(b.t.app(), [&](ListingPage& p, gui::Context<ListingPage>& c) {
+      p.set_feeds(std::move(first), c);
+      stale = p.kind_list_input(true);
+      p.set_feeds(std::move(second), c);
+    });
+    // Until the list is made the frame shows the rows it had.
+    b.w->window().refresh();
+    b.w->draw();
+    EXPECT_FALSE(b.shown(first_id));
+    EXPECT_FALSE(b.shown(second_id));
+    b.redraw();
+    EXPECT_TRUE(b.shown(second_id));
+    EXPECT_FALSE(b.shown(first_id));
+    // The first push's list, made late, is dropped.
+    b.act([&](ListingPage& p, gui::Context<ListingPage>& c) { p.take_kind_list(listing::derive_kind_list(*stale), c); });
+    EXPECT_TRUE(b.shown(second_id));
+    EXPECT_FALSE(b.shown(first_id));
+  }
+}
+
+TEST(PullListing, SearchNarrowsTheKeptRowsInTheirSort) {
+  Bench b(ListingKind::PullRequests);
+  b.push(pull_feeds());
+  b.click("list-head-1");  // Title ascending
+  const auto rows = b.state().pulls;
+  b.w->window().focus(b.state().search->read(b.t.app()).focus_handle());
+  b.w->simulate_input("i");
+  b.redraw();
+  EXPECT_EQ(pull_rows(b), (std::vector<std::string>{"list-pr-https://github.com/demo/web/pull/41",
+                                                    "list-pr-https://github.com/demo/web/pull/7"}));
+  EXPECT_NE(b.text().find(no_spaces("Demo · 2 of 3")), std::string::npos);
+  b.w->simulate_input("r");
+  b.redraw();
+  EXPECT_EQ(pull_rows(b), (std::vector<std::string>{"list-pr-https://github.com/demo/web/pull/41"}));
+  EXPECT_EQ(listing::listing_filters::load(b.filters_path()).pulls.query, "ir");
+  EXPECT_EQ(b.state().pulls, rows);  // a keystroke orders the rows it has, it makes none
+}

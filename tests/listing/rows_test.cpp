@@ -2,6 +2,7 @@
 // nested agent rows, pull rows with their states and filter test, and the offsets rows glide by.
 #include <gtest/gtest.h>
 
+#include "state/listing/kind_list.h"
 #include "state/listing/rows.h"
 
 namespace {
@@ -250,6 +251,37 @@ TEST(ListingRows, PullFilterAndOrder) {
   EXPECT_FALSE(eff.mine);
   EXPECT_FALSE(eff.author);
   EXPECT_TRUE(order_pull_rows(rows, effective_pull_filter(PullFilter{.mine = true}, {}, {}, true), SortState{}).empty());
+}
+
+// A keystroke reads the pull list's texts end to end: the same rows, in the same order, as the rows' own texts give.
+TEST(ListingRows, TheJoinedSearchTextsOrderAsTheRowsDo) {
+  Feeds f;
+  for (int g = 0; g < 3; ++g) {
+    api::PullRequestGroup group;
+    group.space_id = "s" + std::to_string(g);
+    for (int n = 0; n < 6; ++n) {
+      api::PullRequestSummary pr;
+      pr.number = static_cast<std::uint32_t>(10 * g + n);
+      pr.title = n % 2 ? "Fix Login form" : "Retry webhooks";
+      pr.url = "https://github.com/team/r" + std::to_string(g) + "/pull/" + std::to_string(n);
+      pr.branch = "topic-" + std::to_string(n);
+      pr.updated_at = 100 - n;
+      if (n == 3) pr.conversation_id = "c" + std::to_string(g);
+      group.pull_requests.push_back(pr);
+    }
+    f.pull_request_groups.push_back(group);
+  }
+  auto list = make_pull_list(f, false);
+  ASSERT_EQ(list->search_end.size(), list->rows.size());
+  const PullFilter filters[] = {PullFilter{}, PullFilter{.query = "login"}, PullFilter{.query = "  FIX  form "},
+                                PullFilter{.query = "#25"}, PullFilter{.query = "topic-0"}, PullFilter{.query = "nothing"},
+                                PullFilter{.query = "login", .with_agents = true}};
+  for (const auto& filter : filters)
+    for (SortState sort : {SortState{}, SortState{1, SortDirection::Descending}}) {
+      SCOPED_TRACE(filter.query);
+      EXPECT_EQ(order_pull_rows(list->rows, filter, sort, list->search, list->search_end), order_pull_rows(list->rows, filter, sort));
+    }
+  EXPECT_EQ(order_pull_rows(list->rows, PullFilter{.query = "login", .with_agents = true}, SortState{}, list->search, list->search_end).size(), 3u);
 }
 
 TEST(ListingRows, SectionsOffsetsAndMoves) {

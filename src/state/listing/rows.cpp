@@ -507,12 +507,24 @@ bool pull_passes(const PullRow& row, const PullFilter& f, const std::vector<std:
 }
 
 std::vector<std::size_t> order_pull_rows(const std::vector<PullRow>& rows, const PullFilter& effective, SortState sort) {
+  return order_pull_rows(rows, effective, sort, {}, {});
+}
+
+std::vector<std::size_t> order_pull_rows(const std::vector<PullRow>& rows, const PullFilter& effective, SortState sort,
+                                         std::string_view texts, const std::vector<std::size_t>& ends) {
   auto words = query_words(effective.query);
+  const bool joined = ends.size() == rows.size();
   auto order = sorted_indexes(rows.size(), sort, [&](std::size_t i) -> const std::vector<SortValue>& { return rows[i].sort_values; });
   std::vector<std::size_t> out;
   out.reserve(order.size());
-  for (std::size_t i : order)
-    if (pull_passes(rows[i], effective, words)) out.push_back(i);
+  static const std::vector<std::string> kNoWords;
+  for (std::size_t i : order) {
+    if (joined) {
+      const std::size_t from = i == 0 ? 0 : ends[i - 1];
+      if (!matches_words(texts.substr(from, ends[i] - from), words)) continue;
+    }
+    if (pull_passes(rows[i], effective, joined ? kNoWords : words)) out.push_back(i);
+  }
   return out;
 }
 
@@ -615,8 +627,10 @@ std::string relative_path(const std::string& path, const std::optional<std::stri
 
 std::vector<const api::DocumentEntry*> listed_documents(const std::vector<api::DocumentEntry>& documents,
                                                         const std::optional<std::string>& folder) {
-  std::unordered_map<std::string, const api::DocumentEntry*> by_id;
-  for (const auto& d : documents) by_id.emplace(d.id, &d);
+  // Parents are looked up only for a folder's page.
+  std::unordered_map<std::string_view, const api::DocumentEntry*> by_id;
+  if (folder)
+    for (const auto& d : documents) by_id.emplace(d.id, &d);
   auto under = [&](const api::DocumentEntry& d) {
     std::optional<std::string> parent = d.parent_id;
     for (std::size_t guard = 0; parent && guard <= documents.size(); ++guard) {
@@ -627,10 +641,14 @@ std::vector<const api::DocumentEntry*> listed_documents(const std::vector<api::D
     }
     return false;
   };
-  std::vector<const api::DocumentEntry*> out;
+  // Sorted by keys held beside the pointers: the records themselves are large and far apart.
+  std::vector<std::pair<std::int64_t, const api::DocumentEntry*>> keyed;
   for (const auto& d : documents)
-    if (d.kind == api::DocumentKind::Document && (!folder || under(d))) out.push_back(&d);
-  std::stable_sort(out.begin(), out.end(), [](const auto* a, const auto* b) { return a->updated_at > b->updated_at; });
+    if (d.kind == api::DocumentKind::Document && (!folder || under(d))) keyed.emplace_back(d.updated_at, &d);
+  std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  std::vector<const api::DocumentEntry*> out;
+  out.reserve(keyed.size());
+  for (const auto& k : keyed) out.push_back(k.second);
   return out;
 }
 

@@ -193,6 +193,10 @@ PullFilter effective_pull_filter(const PullFilter& filter, const std::vector<Fil
 bool pull_filter_active(const PullFilter& effective);
 bool pull_passes(const PullRow& row, const PullFilter& effective, const std::vector<std::string>& words);
 std::vector<std::size_t> order_pull_rows(const std::vector<PullRow>& rows, const PullFilter& effective, SortState sort);
+// The same with the rows' search texts end to end (`ends` by row): a query reads them there, in
+// one run of memory, rather than in every row.
+std::vector<std::size_t> order_pull_rows(const std::vector<PullRow>& rows, const PullFilter& effective, SortState sort,
+                                         std::string_view texts, const std::vector<std::size_t>& ends);
 
 // ---- motion offsets
 

@@ -1,8 +1,6 @@
 // The listing page's render: header with breadcrumb and counts, the filter chips bar, and the
 // table of the kind. Long tables are virtual: only the rows in view build their cells.
 #include <array>
-#include <unordered_map>
-#include <unordered_set>
 
 #include "kit/kit.h"
 #include "kit/menu.h"
@@ -86,70 +84,20 @@ gui::AnyElement workspace_cell(const ListingPage& page, const std::optional<std:
 }
 
 struct Frame {
-  std::vector<Item> own;                           // the rows of the kinds listed afresh each frame
-  std::shared_ptr<const AgentView> kept;  // the agents' rows, made off the main thread
-  const std::vector<Item>& items() const { return kept ? kept->items : own; }
+  // The rows, made off the main thread: the agents', or the conversations' and documents'.
+  std::shared_ptr<const AgentView> agents;
+  std::shared_ptr<const KindItems> kept;
+  const std::vector<Item>& items() const { return agents ? agents->items : kept->items; }
+  std::size_t signature() const { return agents ? agents->signature : kept->signature; }
   std::vector<ListingColumn> columns;
   bool workspace = false;
   std::int64_t now = 0;
   bool motion_keys = false;
-  // Folder id to title, made once per frame for every document row to look up.
-  std::unordered_map<std::string, std::string> folders;
 };
 
 const api::ConversationSummary* conversation_of(const ListingPage& page, const Item& item) {
   const auto& list = item.source == Source::Live ? page.feeds().conversations : *page.archived_conversations;
   return item.index < list.size() ? &list[item.index] : nullptr;
-}
-
-std::vector<SortValue> conversation_sort(const ListingPage& page, const api::ConversationSummary& c, bool workspace) {
-  auto place = find_with_root(page.feeds().spaces, c.space_id);
-  std::vector<SortValue> v;
-  v.push_back(status_rank(c));
-  v.push_back(SortEmpty{});
-  v.push_back(text_value(display_title(c)));
-  if (workspace) {
-    auto w = place ? workspace_of(page, place->root->id) : std::nullopt;
-    v.push_back(w ? text_value(w->second) : SortValue(SortEmpty{}));
-  }
-  v.push_back(place ? text_value(space_label(*place->root)) : SortValue(SortEmpty{}));
-  v.push_back(place && place->branch ? text_value(*place->branch) : SortValue(SortEmpty{}));
-  v.push_back(text_value(last_action_text(c)));
-  std::size_t done = 0;
-  for (const auto& s : c.steps) done += s.done ? 1 : 0;
-  v.push_back(c.steps.empty() ? SortValue(SortEmpty{}) : SortValue(SortPair{double(done), double(c.steps.size())}));
-  v.push_back(static_cast<double>(c.last_activity_at));
-  return v;
-}
-
-std::string folder_text(const api::DocumentEntry& d, const std::unordered_map<std::string, std::string>& folders) {
-  if (!d.parent_id) return {};
-  auto f = folders.find(*d.parent_id);
-  if (f == folders.end()) return {};
-  return f->second.empty() ? std::string("Untitled") : f->second;
-}
-
-std::unordered_map<std::string, std::string> folder_titles(const ListingPage& page) {
-  ++page.folder_maps_built;
-  std::unordered_map<std::string, std::string> out;
-  for (const auto& d : page.feeds().documents)
-    if (d.kind == api::DocumentKind::Folder) out.emplace(d.id, d.title);
-  return out;
-}
-
-std::vector<SortValue> document_sort(const ListingPage& page, const api::DocumentEntry& d,
-                                     const std::unordered_map<std::string, std::string>& folders, bool workspace) {
-  std::vector<SortValue> v;
-  v.push_back(SortEmpty{});
-  v.push_back(SortValue(d.title.empty() ? std::string("Untitled") : d.title));
-  v.push_back(text_value(folder_text(d, folders)));
-  if (workspace) {
-    auto n = page.feeds().workspace_names->find(d.workspace_id);
-    v.push_back(n != page.feeds().workspace_names->end() ? text_value(n->second) : SortValue(SortEmpty{}));
-  }
-  v.push_back(static_cast<double>(d.created_at));
-  v.push_back(static_cast<double>(d.updated_at));
-  return v;
 }
 
 ListingRow conversation_row(const ListingPage& page, const Weak& weak, const api::ConversationSummary& c, const Frame& f,
@@ -263,7 +211,7 @@ ListingRow shell_row(const ListingPage& page, const Weak& weak, const api::Shell
 
 ListingRow document_row(const ListingPage& page, const Weak& weak, const api::DocumentEntry& d, const Frame& f) {
   const auto& p = ui::pal();
-  const auto& folders = f.folders;
+  const auto& folders = f.kept->folders;
   std::vector<gui::AnyElement> cells;
   std::size_t col = 0;
   cells.push_back(cell_box(f.columns[col++], gui::AnyElement(ui::icon("document", p.fg_subtle, 14 * ui::zoom()))));
@@ -333,26 +281,12 @@ gui::AnyElement item_element(const Weak& weak, const Frame& f, std::size_t ix, g
 
 namespace {
 
-// Rows sorted by the page's sort, each by its own values.
-template <class Values>
-void sort_items(std::vector<Item>& items, SortState sort, Values values) {
-  if (sort.direction == SortDirection::None) return;
-  std::vector<std::vector<SortValue>> v;
-  v.reserve(items.size());
-  for (const auto& i : items) v.push_back(values(i));
-  auto order = sorted_indexes(items.size(), sort, [&](std::size_t i) -> const std::vector<SortValue>& { return v[i]; });
-  std::vector<Item> out;
-  out.reserve(items.size());
-  for (std::size_t i : order) out.push_back(std::move(items[i]));
-  items = std::move(out);
-}
-
 gui::AnyElement virtual_table(ListingPage& page, const Weak& weak, std::shared_ptr<Frame> frame, gui::Context<ListingPage>& cx) {
   auto& st = *page.rows_state.s_;
   const auto& items = frame->items();
   std::size_t n = items.size();
   // Heights are kept by position while the items stay the same; any change measures again.
-  const std::size_t signature = frame->kept ? frame->kept->signature : items_signature(items);
+  const std::size_t signature = frame->signature();
   if (st.heights.size() != n) {
     st.heights.assign(n, std::nullopt);
     if (st.top.item_ix >= n) st.top = {n == 0 ? 0 : n - 1, px(0)};
@@ -494,14 +428,14 @@ gui::AnyElement filter_bar(ListingPage& page, const Weak& weak, gui::Context<Lis
   } else {
     PullFilter eff = page.effective_pull_filter();
     std::vector<FilterOption> authors;
-    for (const auto& a : page.author_options) authors.push_back({a, a});
+    for (const auto& a : page.pulls->author_options) authors.push_back({a, a});
     controls.push_back(menu_chip(cx, weak, {"pulls-state", "pull-request", "All states", eff.state, words(kPullStates),
                                             [](ListingPage& me, auto v) { me.pull_filter.state = v; }}));
-    controls.push_back(menu_chip(cx, weak, {"pulls-repo", "repo", "All repositories", eff.space_id, page.repository_options,
+    controls.push_back(menu_chip(cx, weak, {"pulls-repo", "repo", "All repositories", eff.space_id, page.pulls->repository_options,
                                             [](ListingPage& me, auto v) { me.pull_filter.space_id = v; }}));
     controls.push_back(menu_chip(cx, weak, {"pulls-author", "user", "All authors", eff.author, authors,
                                             [](ListingPage& me, auto v) { me.pull_filter.author = v; }}));
-    if (page.any_mine)
+    if (page.pulls->any_mine)
       controls.push_back(toggle_chip("pulls-mine", "user", "Mine", eff.mine,
                                      change([on = eff.mine](ListingPage& me) { me.pull_filter.mine = !on; })));
     controls.push_back(toggle_chip("pulls-with-agents", "bot", "With agents", eff.with_agents,
@@ -510,7 +444,7 @@ gui::AnyElement filter_bar(ListingPage& page, const Weak& weak, gui::Context<Lis
       if (auto i = pull_state_index(*eff.state))
         pills.push_back({std::string(kPullStates[*i].label), "state", [](ListingPage& me) { me.pull_filter.state.reset(); }});
     if (eff.space_id)
-      pills.push_back({label_of(page.repository_options, *eff.space_id), "repo", [](ListingPage& me) { me.pull_filter.space_id.reset(); }});
+      pills.push_back({label_of(page.pulls->repository_options, *eff.space_id), "repo", [](ListingPage& me) { me.pull_filter.space_id.reset(); }});
     if (eff.author) pills.push_back({*eff.author, "author", [](ListingPage& me) { me.pull_filter.author.reset(); }});
     if (eff.mine) pills.push_back({"Mine", "mine", [](ListingPage& me) { me.pull_filter.mine = false; }});
     if (eff.with_agents) pills.push_back({"With agents", "agents", [](ListingPage& me) { me.pull_filter.with_agents = false; }});
@@ -651,27 +585,15 @@ gui::AnyElement ListingPage::render(gui::Window& window, gui::Context<ListingPag
     crumbs.push_back(ui::Crumb::to_page("Home", state::saved::Home{}));
     crumbs.push_back(ui::Crumb::to_page(gui::SharedString(kind_title()), state::saved::List{std::string(kind_word(kind))}));
   } else {
-    const api::DocumentEntry* folder = nullptr;
-    for (const auto& d : feeds().documents)
-      if (d.id == *folder_id) folder = &d;
+    const auto& documents = feeds().documents;
+    const api::DocumentEntry* folder = kind_items->folder ? &documents[*kind_items->folder] : nullptr;
     if (folder && feeds().workspace_names)
       if (auto n = feeds().workspace_names->find(folder->workspace_id); n != feeds().workspace_names->end())
         crumbs.push_back(ui::Crumb::to_page(gui::SharedString(n->second), state::saved::Home{}));
     crumbs.push_back(ui::Crumb::to_page("Documents", state::saved::List{"documents"}));
-    if (folder) {
-      // The folders above it, top down, found by walking the parents.
-      std::vector<const api::DocumentEntry*> chain;
-      std::optional<std::string> parent = folder->parent_id;
-      for (std::size_t guard = 0; parent && guard <= feeds().documents.size(); ++guard) {
-        const api::DocumentEntry* up = nullptr;
-        for (const auto& d : feeds().documents)
-          if (d.id == *parent) up = &d;
-        if (!up) break;
-        chain.insert(chain.begin(), up);
-        parent = up->parent_id;
-      }
-      for (const auto* up : chain)
-        crumbs.push_back(ui::Crumb::to_page(gui::SharedString(up->title.empty() ? "Untitled" : up->title), state::saved::Folder{up->id}));
+    for (std::size_t at : kind_items->folder_chain) {
+      const api::DocumentEntry& up = documents[at];
+      crumbs.push_back(ui::Crumb::to_page(gui::SharedString(up.title.empty() ? "Untitled" : up.title), state::saved::Folder{up.id}));
     }
     std::string last = folder ? (folder->title.empty() ? std::string("Untitled") : folder->title) : std::string("Folder");
     crumbs.push_back(ui::Crumb::to_page(gui::SharedString(last), state::saved::Folder{*folder_id}));
@@ -692,7 +614,7 @@ gui::AnyElement ListingPage::render(gui::Window& window, gui::Context<ListingPag
       total = agent_list->listed;
       any = !agent_rows->rows.empty();
       something = !agent_list->agents.order.empty();
-      frame->kept = agent_rows;
+      frame->agents = agent_rows;
       {
         auto group = gui::div().flex().items_center().gap(rems(0.75f));
         if (canvas) {
@@ -722,37 +644,25 @@ gui::AnyElement ListingPage::render(gui::Window& window, gui::Context<ListingPag
     }
     case ListingKind::Conversations: {
       frame->columns = agent_columns(workspace_column);
-      std::unordered_set<std::string> spaces;
-      for (const auto& s : feeds().spaces) spaces.insert(s.id);
-      for (std::size_t i = 0; i < feeds().conversations.size(); ++i)
-        if (spaces.count(feeds().conversations[i].space_id)) frame->own.push_back(item_of(Source::Live, i));
-      std::stable_sort(frame->own.begin(), frame->own.end(), [&](const Item& a, const Item& b) {
-        return feeds().conversations[a.index].last_activity_at > feeds().conversations[b.index].last_activity_at;
-      });
-      sort_items(frame->own, sort, [&](const Item& i) { return conversation_sort(*this, feeds().conversations[i.index], workspace_column); });
-      shown = frame->own.size();
+      frame->kept = kind_items;
+      shown = kind_items->items.size();
       any = shown > 0;
       break;
     }
     case ListingKind::Documents: {
       frame->columns = document_columns(workspace_column);
-      std::unordered_map<const api::DocumentEntry*, std::size_t> at;
-      for (std::size_t i = 0; i < feeds().documents.size(); ++i) at.emplace(&feeds().documents[i], i);
-      for (const auto* d : listed_documents(feeds().documents, folder_id)) frame->own.push_back(item_of(Source::Document, at[d]));
-      frame->folders = folder_titles(*this);
-      sort_items(frame->own, sort,
-                 [&](const Item& i) { return document_sort(*this, feeds().documents[i.index], frame->folders, workspace_column); });
-      shown = frame->own.size();
+      frame->kept = kind_items;
+      shown = kind_items->items.size();
       any = shown > 0;
       break;
     }
     case ListingKind::PullRequests: {
       frame->columns = pull_columns(workspace_column);
       active = filtered && pull_filter_active(effective_pull_filter());
-      shown = pull_order.size();
-      total = pull_rows.size();
+      shown = pull_order->size();
+      total = pulls->rows.size();
       any = shown > 0;
-      something = !pull_rows.empty();
+      something = !pulls->rows.empty();
       controls = pull_header_controls(*this, weak, frame->now);
       break;
     }
@@ -840,23 +750,26 @@ gui::AnyElement ListingPage::render(gui::Window& window, gui::Context<ListingPag
     };
     auto columns = frame->columns;
     auto now = frame->now;
+    // The rows and order of this frame: a list swapped in later is drawn by the next.
+    auto rows = pulls;
+    auto order = pull_order;
     column.child(heads_row(sort, columns, click));
     // The list scrolls itself and builds only the rows in view; its bar rides over its right edge.
     column.child(gui::div().relative_().flex().flex_col().flex_grow(1).flex_shrink(1).flex_basis(px(0)).min_h(px(0))
-                     .child(gui::uniform_list("listing-pulls", pull_order.size(),
-                                              [weak, columns, now](std::size_t from, std::size_t to, gui::Window&, gui::App& app) {
+                     .child(gui::uniform_list("listing-pulls", order->size(),
+                                              [weak, columns, now, rows, order](std::size_t from, std::size_t to, gui::Window&, gui::App& app) {
                                                 std::vector<gui::AnyElement> out;
                                                 auto page = weak.upgrade();
                                                 if (!page) return out;
                                                 const ListingPage& me = page->read(app);
-                                                for (std::size_t i = from; i < to && i < me.pull_order.size(); ++i)
-                                                  out.push_back(pull_cells_row(me, weak, me.pull_rows[me.pull_order[i]], columns, now, app));
+                                                for (std::size_t i = from; i < to && i < order->size(); ++i)
+                                                  out.push_back(pull_cells_row(me, weak, rows->rows[(*order)[i]], columns, now, app));
                                                 return out;
                                               })
                                 .track_scroll(pulls_scroll)
                                 .flex_grow(1)
                                 .min_h(px(0)))
-                     .child(kit::vertical_scrollbar("listing-pulls-scrollbar", kit::scroll_model(pulls_scroll, pull_order.size()))));
+                     .child(kit::vertical_scrollbar("listing-pulls-scrollbar", kit::scroll_model(pulls_scroll, order->size()))));
     return gui::AnyElement(std::move(column));
   }
   column.child(virtual_table(*this, weak, frame, cx));

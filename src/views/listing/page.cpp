@@ -1,7 +1,5 @@
 #include "views/listing/page.h"
 
-#include <unordered_set>
-
 #include "state/agent_status.h"
 #include "state/canvas/model.h"
 #include "state/changes.h"
@@ -97,7 +95,10 @@ gui::Entity<ListingPage> ListingPage::make(gui::App& app, Setup setup) {
     AgentListResult empty = derive_agent_list(first);
     p.agent_list = std::move(empty.base);
     p.agent_rows = std::move(empty.view);
-    p.order_pull_rows();
+    KindListResult none = derive_kind_list(p.kind_list_input(true));
+    if (none.pulls) p.pulls = std::move(none.pulls);
+    if (none.pull_order) p.pull_order = std::move(none.pull_order);
+    if (none.items) p.kind_items = std::move(none.items);
     if (p.history && p.kind == ListingKind::Agents) p.load_history(cx);
     if (p.kind == ListingKind::Processes && p.client) p.attach_runners(*p.client, cx);
     return p;
@@ -122,6 +123,18 @@ void release_off_main(gui::Context<ListingPage>& cx, T... held) {
   cx.app().background_spawn([held = std::make_tuple(std::move(held)...)] { (void)held; }).detach();
 }
 
+// `derive(input)` on the background executor, its result handed to `take` on the main thread.
+// The task returned is the page's hold on it: replacing it drops an older request's answer.
+template <class Input, class Result>
+gui::Task<void> derive_off_main(gui::Context<ListingPage>& cx, Input input, Result (*derive)(const Input&),
+                                void (ListingPage::*take)(Result, gui::Context<ListingPage>&)) {
+  return cx.spawn([in = std::move(input), derive, take](gui::WeakEntity<ListingPage> self, gui::AsyncApp acx) mutable -> gui::Task<void> {
+    auto work = acx.background_spawn([in = std::move(in), derive] { return derive(in); });
+    Result result = co_await std::move(work);
+    self.update(acx, [&](ListingPage& me, gui::Context<ListingPage>& c) { (me.*take)(std::move(result), c); });
+  });
+}
+
 }  // namespace
 
 void ListingPage::set_feeds(Feeds next, gui::Context<ListingPage>& cx) {
@@ -134,35 +147,11 @@ void ListingPage::set_feeds(Feeds next, gui::Context<ListingPage>& cx) {
     rebuild_agents(cx);
     return;
   }
-  release_off_main(cx, std::exchange(shown_feeds, records));
-  const Feeds& feeds = *shown_feeds;
-  if (kind == ListingKind::PullRequests) {
-    fetch_avatars(cx);
-    std::unordered_map<std::string, std::string> labels;
-    for (const auto& s : feeds.spaces) labels[s.id] = s.git ? s.git->repo_name : s.name;
-    bool shown = workspaces_shown();
-    auto workspace = [&feeds](const std::string& space) -> std::optional<std::pair<std::string, std::string>> {
-      auto w = feeds.workspace_of_space.find(space);
-      if (w == feeds.workspace_of_space.end() || !feeds.workspace_names) return std::nullopt;
-      auto n = feeds.workspace_names->find(w->second);
-      if (n == feeds.workspace_names->end()) return std::nullopt;
-      return std::pair{w->second, n->second};
-    };
-    auto rows = build_pull_rows(feeds.pull_request_groups, labels, workspace, shown);
-    if (rows != pull_rows) {
-      pull_rows = std::move(rows);
-      any_mine = false;
-      for (const auto& g : feeds.pull_request_groups)
-        for (const auto& pr : g.pull_requests) any_mine = any_mine || pr.mine || pr.review_requested;
-      repository_options.clear();
-      author_options.clear();
-      std::unordered_set<std::string> seen_repo, seen_author;
-      for (const auto& r : pull_rows) {
-        if (seen_repo.insert(r.space_id).second) repository_options.push_back({r.space_id, r.repository});
-        if (r.author && seen_author.insert(*r.author).second) author_options.push_back(*r.author);
-      }
-      order_pull_rows();
-    }
+  if (kind == ListingKind::Processes) {
+    release_off_main(cx, std::exchange(shown_feeds, records));
+  } else {
+    release_off_main(cx, std::exchange(pending_feeds, records));
+    rebuild_kind_list(cx);
   }
   cx.notify();
 }
@@ -182,9 +171,8 @@ void ListingPage::set_running(RunningFeed feed, gui::Context<ListingPage>& cx) {
 
 void ListingPage::fetch_avatars(gui::Context<ListingPage>& cx) {
   std::vector<std::string> wanted;
-  for (const auto& g : feeds().pull_request_groups)
-    for (const auto& pr : g.pull_requests)
-      if (pr.author_avatar_url && avatars.emplace(*pr.author_avatar_url, nullptr).second) wanted.push_back(*pr.author_avatar_url);
+  for (const auto& url : pulls->avatar_urls)
+    if (avatars.emplace(url, nullptr).second) wanted.push_back(url);
   for (const auto& url : wanted) {
     // Each address once per page: at most 1 MiB, 10 seconds, and only what decodes as a picture.
     cx.spawn([url](gui::WeakEntity<ListingPage> self, gui::AsyncApp acx) -> gui::Task<void> {
@@ -232,12 +220,7 @@ void ListingPage::derive_agents(bool rebuild, gui::Context<ListingPage>& cx) {
   ++agent_seq;
   AgentListInput input = agent_list_input(rebuild);
   asked_folds = input.key.folded;
-  // The previous request's task goes with it: only the newest comes back.
-  agent_job = cx.spawn([in = std::move(input)](gui::WeakEntity<ListingPage> self, gui::AsyncApp acx) mutable -> gui::Task<void> {
-    auto work = acx.background_spawn([in = std::move(in)] { return derive_agent_list(in); });
-    AgentListResult result = co_await std::move(work);
-    self.update(acx, [&](ListingPage& me, gui::Context<ListingPage>& c) { me.take_agent_list(std::move(result), c); });
-  });
+  agent_job = derive_off_main(cx, std::move(input), &derive_agent_list, &ListingPage::take_agent_list);
 }
 
 void ListingPage::take_agent_list(AgentListResult r, gui::Context<ListingPage>& cx) {
@@ -251,6 +234,44 @@ void ListingPage::take_agent_list(AgentListResult r, gui::Context<ListingPage>& 
     if (row_motion::next_deadline(row_motion)) start_motion_ticker(cx);
   }
   if (r.vanished) load_history(cx);
+  cx.notify();
+}
+
+void ListingPage::rebuild_kind_list(gui::Context<ListingPage>& cx) { derive_kind(true, cx); }
+
+void ListingPage::reorder_kind_list(gui::Context<ListingPage>& cx) { derive_kind(false, cx); }
+
+KindListInput ListingPage::kind_list_input(bool rebuild) const {
+  KindListInput in;
+  in.seq = kind_seq;
+  in.kind = kind;
+  in.feeds = pending_feeds ? pending_feeds : shown_feeds;
+  in.folder_id = folder_id;
+  in.sort = sort;
+  const bool names = in.feeds->workspace_names.has_value();
+  in.workspace = kind == ListingKind::Documents ? names : names && !embedded_texts;
+  if (!rebuild && !pending_feeds) in.pulls = pulls;
+  in.previous_pulls = pulls;
+  in.filter = pull_filter;
+  in.filtered = filters_path.has_value();
+  return in;
+}
+
+void ListingPage::derive_kind(bool rebuild, gui::Context<ListingPage>& cx) {
+  if (kind == ListingKind::Agents || kind == ListingKind::Processes) return;
+  ++kind_seq;
+  kind_job = derive_off_main(cx, kind_list_input(rebuild), &derive_kind_list, &ListingPage::take_kind_list);
+}
+
+void ListingPage::take_kind_list(KindListResult r, gui::Context<ListingPage>& cx) {
+  if (r.seq != kind_seq || !r.feeds) return;
+  const bool new_pulls = r.pulls && r.pulls != pulls;
+  auto old_pulls = r.pulls ? std::exchange(pulls, std::move(r.pulls)) : nullptr;
+  auto old_order = r.pull_order ? std::exchange(pull_order, std::move(r.pull_order)) : nullptr;
+  auto old_items = r.items ? std::exchange(kind_items, std::move(r.items)) : nullptr;
+  release_off_main(cx, std::exchange(shown_feeds, std::move(r.feeds)), std::exchange(pending_feeds, nullptr), std::move(old_pulls),
+                   std::move(old_order), std::move(old_items));
+  if (new_pulls) fetch_avatars(cx);
   cx.notify();
 }
 
@@ -339,12 +360,7 @@ AgentFilter ListingPage::effective_agent_filter() const {
 
 PullFilter ListingPage::effective_pull_filter() const {
   if (!filters_path) return {};
-  return listing::effective_pull_filter(pull_filter, repository_options, author_options, any_mine);
-}
-
-void ListingPage::order_pull_rows() {
-  if (kind != ListingKind::PullRequests) return;
-  pull_order = listing::order_pull_rows(pull_rows, effective_pull_filter(), sort);
+  return listing::effective_pull_filter(pull_filter, pulls->repository_options, pulls->author_options, pulls->any_mine);
 }
 
 // ---- view state
@@ -384,7 +400,7 @@ bool ListingPage::section_folded(AgentState state) const {
 
 void ListingPage::on_head_click(std::size_t column, gui::Context<ListingPage>& cx) {
   sort = head_click(sort, column);
-  order_pull_rows();
+  reorder_kind_list(cx);
   refilter_agents(cx);
   cx.notify();
 }
@@ -444,7 +460,7 @@ void ListingPage::change_filters(const std::function<void(ListingPage&)>& change
   change(*this);
   if (filters_store) filters_store->put(kind, agent_filter, pull_filter, process_filter, cx.app());
   refilter_agents(cx);
-  order_pull_rows();
+  reorder_kind_list(cx);
   cx.notify();
 }
 

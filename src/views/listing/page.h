@@ -34,6 +34,7 @@
 #include "state/canvas/model.h"
 #include "state/listing/agent_list.h"
 #include "state/listing/filters.h"
+#include "state/listing/kind_list.h"
 #include "state/listing/records.h"
 #include "state/listing/rows.h"
 #include "state/listing/sort.h"
@@ -91,7 +92,12 @@ class ListingPage {
   void take_agent_list(AgentListResult result, gui::Context<ListingPage>& cx);
   // Applies a running snapshot; redraws only when it changed.
   void set_running(RunningFeed feed, gui::Context<ListingPage>& cx);
-  void order_pull_rows();
+  // The other kinds' lists made again the same way: the pull rows, or the conversations' and
+  // documents' items, from the records (a push) or only their order (a filter or sort change).
+  void rebuild_kind_list(gui::Context<ListingPage>& cx);
+  void reorder_kind_list(gui::Context<ListingPage>& cx);
+  KindListInput kind_list_input(bool rebuild) const;
+  void take_kind_list(KindListResult result, gui::Context<ListingPage>& cx);
   void load_history(gui::Context<ListingPage>& cx);
   // The processes kind's runners loop: now, then after each "runners" change or 15 seconds.
   void attach_runners(api::ApiClient client, gui::Context<ListingPage>& cx);
@@ -115,7 +121,7 @@ class ListingPage {
   PullFilter effective_pull_filter() const;
   bool workspaces_shown() const { return feeds().workspace_names.has_value() && !embedded_texts; }
   std::string kind_title() const;
-  // The records shown (a push of the agents kind shows once its list is made).
+  // The records shown (a push shows once its list is made; the processes kind's at once).
   const Feeds& feeds() const { return *shown_feeds; }
   const AgentOptions& agent_options() const { return agent_list->agents.options; }
 
@@ -150,11 +156,12 @@ class ListingPage {
   std::uint64_t agent_seq = 0;  // the newest derivation asked for
   std::array<bool, 4> asked_folds{};  // the folds it was asked with: another page may fold the shared file
   gui::Task<void> agent_job;
-  std::vector<PullRow> pull_rows;
-  std::vector<std::size_t> pull_order;
-  std::vector<FilterOption> repository_options;
-  std::vector<std::string> author_options;
-  bool any_mine = false;
+  // The other kinds' lists, made off the main thread in the same way.
+  std::shared_ptr<const PullList> pulls = std::make_shared<const PullList>();
+  std::shared_ptr<const std::vector<std::size_t>> pull_order = std::make_shared<const std::vector<std::size_t>>();
+  std::shared_ptr<const KindItems> kind_items = std::make_shared<const KindItems>();
+  std::uint64_t kind_seq = 0;
+  gui::Task<void> kind_job;
 
   // Filters and view state.
   AgentFilter agent_filter;
@@ -171,7 +178,6 @@ class ListingPage {
   gui::ListState rows_state{0, nullptr};
   std::size_t rows_signature = 0;  // of the items whose heights rows_state holds
   std::uint32_t history_loads = 0;  // answers applied (tests)
-  mutable std::uint32_t folder_maps_built = 0;  // the documents kind's folder maps (tests)
   std::vector<std::pair<canvas::MessageEnd, canvas::MessageEnd>> messages;  // from, to, as they came
   RunningFeed running;
   std::vector<process_rows::ProcessRow> process_list;
@@ -186,9 +192,11 @@ class ListingPage {
   // The canvas and the board get the newest records while they are the view shown.
   void feed_canvas(gui::Context<ListingPage>& cx);
   void feed_kanban(gui::Context<ListingPage>& cx);
+  // Asks once for each author picture of the pull rows shown.
   void fetch_avatars(gui::Context<ListingPage>& cx);
   void query_edited(gui::Context<ListingPage>& cx);
   void derive_agents(bool rebuild, gui::Context<ListingPage>& cx);
+  void derive_kind(bool rebuild, gui::Context<ListingPage>& cx);
   // The newest records: pushed in, else shown.
   const Feeds& newest_feeds() const { return pending_feeds ? *pending_feeds : *shown_feeds; }
 };
