@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
-#include <mutex>
 #include <cmath>
+#include <mutex>
+#include <numbers>
 #include <cstdint>
 #include <span>
 #include <unordered_map>
@@ -230,6 +231,37 @@ CellSpan cells_over(const Picture::Cells& c, float wx0, float wy0, float wx1, fl
 
 }  // namespace
 
+using gui::px;
+
+void JoinedOutline::close_shape(std::size_t first) {
+  points_.push_back(points_[first]);
+  firsts_.push_back(first);
+}
+
+void JoinedOutline::add_bar(graph_camera::Vec a, graph_camera::Vec b, float width) {
+  const float dx = b.x - a.x, dy = b.y - a.y, len = std::sqrt(dx * dx + dy * dy);
+  if (len < 1e-6f) return;
+  const float h = width / 2, nx = -dy / len * h, ny = dx / len * h;
+  const std::size_t first = points_.size();
+  points_.insert(points_.end(), {{px(a.x + nx), px(a.y + ny)}, {px(b.x + nx), px(b.y + ny)}, {px(b.x - nx), px(b.y - ny)},
+                                 {px(a.x - nx), px(a.y - ny)}});
+  close_shape(first);
+}
+
+void JoinedOutline::add_shape(graph_camera::Vec c, float r, std::span<const graph_camera::Vec> unit) {
+  const std::size_t first = points_.size();
+  for (const auto& u : unit) points_.push_back({px(c.x + r * u.x), px(c.y + r * u.y)});
+  close_shape(first);
+}
+
+std::vector<JoinedOutline::Point> JoinedOutline::take() {
+  // Back through the first points of every shape but the last, to the start.
+  points_.reserve(points_.size() + firsts_.size());
+  for (std::size_t k = firsts_.size(); k-- > 1;) points_.push_back(points_[firsts_[k - 1]]);
+  firsts_.clear();
+  return std::move(points_);
+}
+
 }  // namespace graph
 
 using graph::Kind;
@@ -371,7 +403,8 @@ Vec to_world(const graph_camera::View& view, Vec screen) {
 std::vector<std::uint32_t> gather(const graph::Picture::Cells& c, const graph::CellSpan& span, const std::vector<std::uint32_t>& start,
                                   const std::vector<std::uint32_t>& items, const std::vector<std::uint32_t>& extra, std::size_t all) {
   std::vector<std::uint32_t> out;
-  if (c.cols == 0) {
+  // Every cell (a fitted view): each item is in one of them or in `extra`.
+  if (c.cols == 0 || (span.x0 == 0 && span.y0 == 0 && span.x1 == c.cols && span.y1 == c.rows)) {
     out.resize(all);
     for (std::size_t i = 0; i < all; ++i) out[i] = static_cast<std::uint32_t>(i);
     return out;
@@ -502,7 +535,26 @@ struct PaintInput {
   std::optional<std::size_t> hovered;
 };
 
-using Contour = std::vector<gui::Point<gui::Pixels>>;
+// At most this many pixels in radius a node is drawn as a polygon (a folder without its inner
+// square, which it only has above it).
+constexpr float kSmallNode = 3;
+
+// The corners of a regular polygon around the origin at distance `r`, turning as the outline's
+// shapes do.
+std::vector<Vec> unit_polygon(int sides, float turn, float r) {
+  std::vector<Vec> out;
+  for (int k = 0; k < sides; ++k) {
+    const float t = turn - static_cast<float>(k) * 2 * std::numbers::pi_v<float> / static_cast<float>(sides);
+    out.push_back({r * std::cos(t), r * std::sin(t)});
+  }
+  return out;
+}
+
+std::vector<std::vector<gui::Point<gui::Pixels>>> one_contour(graph::JoinedOutline& outline) {
+  std::vector<std::vector<gui::Point<gui::Pixels>>> out;
+  out.push_back(outline.take());
+  return out;
+}
 
 void paint_graph(const PaintInput& in, gui::Bounds<gui::Pixels> b, gui::Window& w, gui::App& cx) {
   const auto& p = theme::palette();
@@ -538,52 +590,81 @@ void paint_graph(const PaintInput& in, gui::Bounds<gui::Pixels> b, gui::Window& 
     near[*in.hovered] = 2;
     for (std::size_t n : pic.neighbours[*in.hovered]) near[n] = std::max<std::uint8_t>(near[n], 1);
   }
-  std::array<std::vector<Contour>, 5> groups;  // link, contains, faint, lit, dimmed
+  std::array<graph::JoinedOutline, 5> groups;  // link, contains, faint, lit, dimmed
   for (std::uint32_t e : links_near(pic, view, {x_lo, y_lo}, {x_hi, y_hi})) {
     const auto [s, t] = pic.layout.links[e];
     const Vec ss = screen(s), ts = screen(t);
     if (off(ss, ts)) continue;
+    // Under half a pixel long it is lost under its nodes.
+    if ((ss.x - ts.x) * (ss.x - ts.x) + (ss.y - ts.y) * (ss.y - ts.y) < 0.25f) continue;
     std::size_t g;
     if (in.hovered) g = (s == *in.hovered || t == *in.hovered) ? 3 : 4;
     else if (pic.edge_kinds[e] == api::WorkspaceGraphEdgeKind::Link) g = 0;
     else if (pic.edge_kinds[e] == api::WorkspaceGraphEdgeKind::Contains) g = 1;
     else g = 2;
-    groups[g].push_back({{px(ss.x), px(ss.y)}, {px(ts.x), px(ts.y)}});
+    groups[g].add_bar(ss, ts, g == 3 ? 1.5f : 1.f);
   }
   const std::array<gui::Hsla, 5> edge_colour{ui::with_alpha(p.accent_bright, 0.45f), p.line, ui::with_alpha(p.fg_faint, 0.6f),
                                              p.accent_bright, ui::with_alpha(p.line, 0.5f)};
   for (std::size_t g = 0; g < groups.size(); ++g)
-    if (!groups[g].empty()) w.paint_path(std::move(groups[g]), edge_colour[g], false, px(g == 3 ? 1.5f : 1.f));
+    if (!groups[g].empty()) w.paint_path(one_contour(groups[g]), edge_colour[g], true);
 
-  // Nodes, then their labels above them.
-  gui::TextSystem& ts = cx.text_system();
-  const gui::FontId font = ts.resolve_font(gui::Font{"Inter", gui::FontWeight::Medium, gui::FontStyle::Normal});
+  // Nodes, then their labels above them. A node a few pixels wide is a polygon in one outline
+  // per colour: at that size it looks the same, and a fitted view of thousands costs a handful
+  // of primitives.
+  std::vector<std::pair<gui::Hsla, graph::JoinedOutline>> small;
+  std::size_t last_small = 0;
+  auto small_of = [&small, &last_small](gui::Hsla colour) -> graph::JoinedOutline& {
+    if (last_small < small.size() && small[last_small].first == colour) return small[last_small].second;
+    for (last_small = 0; last_small < small.size(); ++last_small)
+      if (small[last_small].first == colour) return small[last_small].second;
+    return small.emplace_back(colour, graph::JoinedOutline{}).second;
+  };
+  static const auto kSquare = unit_polygon(4, std::numbers::pi_v<float> / 4, std::numbers::sqrt2_v<float>);
+  static const std::array<std::vector<Vec>, 3> kRound{unit_polygon(4, 0, 1), unit_polygon(6, 0, 1), unit_polygon(8, 0, 1)};
+  struct Label {
+    std::uint32_t node;
+    Vec centre;
+    float r;
+  };
+  std::vector<Label> labels;
   for (std::uint32_t i : nodes_near(pic, view, {ox, oy}, {ox + bw, oy + bh + 20}, 0)) {
     const Vec c = screen(i);
     const float r = pic.radii[i] * view.scale;
     if (c.x + r < ox || c.x - r > ox + bw || c.y + r < oy || c.y - r > oy + bh + 20) continue;
     const auto& node = pic.nodes[i];
-    const bool dimmed = in.hovered && !near[i];
     gui::Hsla colour = in.hovered ? (near[i] == 2 ? p.accent_bright : near[i] == 1 ? graph::node_colour(node, p) : p.line)
                                   : graph::node_colour(node, p);
-    const gui::Bounds<gui::Pixels> box{{px(c.x - r), px(c.y - r)}, {px(2 * r), px(2 * r)}};
-    if (node.kind == Kind::Folder) {
+    if (r <= kSmallNode) {
+      // As many corners as keep the outline within about a fifth of a pixel of a circle.
+      const auto& unit = node.kind == Kind::Folder ? kSquare : kRound[r < 1.25f ? 0 : r < 2.25f ? 1 : 2];
+      small_of(colour).add_shape(c, r, unit);
+    } else if (node.kind == Kind::Folder) {
+      const gui::Bounds<gui::Pixels> box{{px(c.x - r), px(c.y - r)}, {px(2 * r), px(2 * r)}};
       w.paint_quad(box, gui::Corners<gui::Pixels>::all(px(0.45f * r)), colour, {}, gui::transparent());
-      if (r > 3) {
-        const float h = 0.55f * r;
-        w.paint_quad({{px(c.x - h), px(c.y - h)}, {px(2 * h), px(2 * h)}}, gui::Corners<gui::Pixels>::all(px(0.45f * h)), p.panel, {},
-                     gui::transparent());
-      }
+      const float h = 0.55f * r;
+      w.paint_quad({{px(c.x - h), px(c.y - h)}, {px(2 * h), px(2 * h)}}, gui::Corners<gui::Pixels>::all(px(0.45f * h)), p.panel, {},
+                   gui::transparent());
     } else {
+      const gui::Bounds<gui::Pixels> box{{px(c.x - r), px(c.y - r)}, {px(2 * r), px(2 * r)}};
       w.paint_quad(box, gui::Corners<gui::Pixels>::all(px(r)), colour, {}, gui::transparent());
     }
     const bool always = node.kind == Kind::Group || node.kind == Kind::Space;
-    if (!(near[i] || view.scale > 1.2f || always) || node.label.empty()) continue;
+    if ((near[i] || view.scale > 1.2f || always) && !node.label.empty()) labels.push_back({i, c, r});
+  }
+  for (auto& [colour, outline] : small) w.paint_path(one_contour(outline), colour, true);
+
+  gui::TextSystem& ts = cx.text_system();
+  const gui::FontId font = ts.resolve_font(gui::Font{"Inter", gui::FontWeight::Medium, gui::FontStyle::Normal});
+  for (const Label& l : labels) {
+    const auto& node = pic.nodes[l.node];
     gui::FontRun run{node.label.size(), font};
     auto line = ts.shape_line(gui::SharedString(node.label), px(11), std::span(&run, 1));
     if (!line) continue;
+    const bool dimmed = in.hovered && !near[l.node];
+    const bool always = node.kind == Kind::Group || node.kind == Kind::Space;
     const gui::Hsla text = dimmed ? p.line : always ? p.fg : p.fg_muted;
-    w.paint_line({px(c.x - line->width.value / 2), px(c.y + r + 3 + 1.5f)}, *line, text);
+    w.paint_line({px(l.centre.x - line->width.value / 2), px(l.centre.y + l.r + 3 + 1.5f)}, *line, text);
   }
 }
 

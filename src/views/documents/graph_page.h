@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -74,6 +75,28 @@ void index_cells(Picture& pic);
 // The visible nodes (kind neither unknown nor hidden, in graph order) and the edges between them,
 // laid out from `previous` and run to rest.
 Picture lay_out(const api::WorkspaceGraph& graph, const std::vector<Kind>& hidden, const graph_layout::GraphLayout* previous);
+
+// Shapes of one colour joined into one filled outline: each shape is entered from the first point
+// of the one before and that walk is retraced at the end, so the joins cancel and what is covered
+// is the shapes' own (overlaps saturate, as with separate shapes). Thousands of links or small
+// nodes are then one primitive and one allocation instead of one each.
+class JoinedOutline {
+ public:
+  using Point = gui::Point<gui::Pixels>;
+  // A straight line `width` wide: the rectangle a stroke of it covers.
+  void add_bar(graph_camera::Vec a, graph_camera::Vec b, float width);
+  // The polygon `unit` (corners around the origin, turning the way the bars do: from +x toward -y)
+  // scaled by `r` and moved to `c`.
+  void add_shape(graph_camera::Vec c, float r, std::span<const graph_camera::Vec> unit);
+  bool empty() const { return firsts_.empty(); }
+  // The outline; the builder is empty again.
+  std::vector<Point> take();
+
+ private:
+  void close_shape(std::size_t first);
+  std::vector<Point> points_;
+  std::vector<std::size_t> firsts_;
+};
 
 // Painting shares these with the pointer handlers: the fit (made once) and the last paint's view.
 struct CameraCells {
