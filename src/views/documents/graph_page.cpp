@@ -80,17 +80,33 @@ gui::Hsla kind_colour(Kind kind, const theme::ThemePalette& p) {
   return p.fg_faint;
 }
 
-gui::Hsla node_colour(const api::WorkspaceGraphNode& node, const theme::ThemePalette& p) {
-  if (node.kind == Kind::Issue && node.status) {
-    if (*node.status == "backlog") return p.status_backlog_glyph;
-    if (*node.status == "todo") return p.status_todo_glyph;
-    if (*node.status == "in_progress") return p.in_progress;
-    if (*node.status == "in_review") return p.in_review;
-    if (*node.status == "done") return p.issue_done;
-    if (*node.status == "canceled") return p.canceled;
-  }
-  return kind_colour(node.kind, p);
+namespace {
+
+constexpr std::array<std::string_view, 6> kStatuses{"backlog", "todo", "in_progress", "in_review", "done", "canceled"};
+constexpr std::array<Kind, 6> kKinds{Kind::Document, Kind::Folder, Kind::Group, Kind::Space, Kind::Issue, Kind::Other};
+
+}  // namespace
+
+std::uint8_t colour_key(const api::WorkspaceGraphNode& node) {
+  if (node.kind == Kind::Issue && node.status)
+    for (std::size_t k = 0; k < kStatuses.size(); ++k)
+      if (*node.status == kStatuses[k]) return static_cast<std::uint8_t>(kKinds.size() + k);
+  return static_cast<std::uint8_t>(std::find(kKinds.begin(), kKinds.end(), node.kind) - kKinds.begin());
 }
+
+gui::Hsla key_colour(std::uint8_t key, const theme::ThemePalette& p) {
+  if (key < kKinds.size()) return kind_colour(kKinds[key], p);
+  switch (key - kKinds.size()) {
+    case 0: return p.status_backlog_glyph;
+    case 1: return p.status_todo_glyph;
+    case 2: return p.in_progress;
+    case 3: return p.in_review;
+    case 4: return p.issue_done;
+    default: return p.canceled;
+  }
+}
+
+gui::Hsla node_colour(const api::WorkspaceGraphNode& node, const theme::ThemePalette& p) { return key_colour(colour_key(node), p); }
 
 float node_radius(const api::WorkspaceGraphNode& node) {
   return std::sqrt(static_cast<float>(node.degree)) * 1.6f + base_size(node.kind);
@@ -146,7 +162,11 @@ Picture lay_out(const api::WorkspaceGraph& graph, const std::vector<Kind>& hidde
   pic.layout = graph_layout::make(std::move(ids), links, previous);
   graph_layout::simulate(pic.layout);
   pic.radii.reserve(pic.nodes.size());
-  for (const auto& n : pic.nodes) pic.radii.push_back(node_radius(n));
+  pic.colour_keys.reserve(pic.nodes.size());
+  for (const auto& n : pic.nodes) {
+    pic.radii.push_back(node_radius(n));
+    pic.colour_keys.push_back(colour_key(n));
+  }
   pic.neighbours.resize(pic.nodes.size());
   for (const auto& [s, t] : pic.layout.links) {
     if (s == t) continue;
@@ -156,6 +176,13 @@ Picture lay_out(const api::WorkspaceGraph& graph, const std::vector<Kind>& hidde
   index_cells(pic);
   return pic;
 }
+
+namespace {
+
+// The column (or row) of the cell holding `v`.
+std::size_t cell_coord(float v, float origin, float size, std::size_t n) { return std::min(static_cast<std::size_t>((v - origin) / size), n - 1); }
+
+}  // namespace
 
 void index_cells(Picture& pic) {
   auto& c = pic.cells;
@@ -172,11 +199,7 @@ void index_cells(Picture& pic) {
   c.y0 = y0;
   c.cols = static_cast<std::size_t>((x1 - x0) / c.size) + 1;
   c.rows = static_cast<std::size_t>((y1 - y0) / c.size) + 1;
-  auto cell_of = [&](std::size_t i) {
-    const auto cx = std::min(static_cast<std::size_t>((st[i].x - x0) / c.size), c.cols - 1);
-    const auto cy = std::min(static_cast<std::size_t>((st[i].y - y0) / c.size), c.rows - 1);
-    return std::pair{cx, cy};
-  };
+  auto cell_of = [&](std::size_t i) { return std::pair{cell_coord(st[i].x, x0, c.size, c.cols), cell_coord(st[i].y, y0, c.size, c.rows)}; };
   // Counting sort into cells, keeping the layout order within each.
   auto fill = [&](std::vector<std::uint32_t>& start, std::vector<std::uint32_t>& items, const std::vector<std::pair<std::size_t, std::uint32_t>>& keyed) {
     start.assign(c.cols * c.rows + 1, 0);
@@ -354,6 +377,7 @@ void GraphPage::count_kinds() {
   kind_counts_.fill(0);
   has_document_ = false;
   if (!graph_) return;
+  counts_line_ = gui::SharedString(graph::counts_line(*graph_));
   for (const auto& n : graph_->nodes) {
     has_document_ = has_document_ || n.kind == Kind::Document;
     for (std::size_t k = 0; k < graph::kHideable.size(); ++k)
@@ -398,10 +422,11 @@ Vec to_world(const graph_camera::View& view, Vec screen) {
   return {(screen.x - view.screen_origin.x) / view.scale + view.world_centre.x, (screen.y - view.screen_origin.y) / view.scale + view.world_centre.y};
 }
 
-// The items the cells of `span` list, and `extra` (in order), in layout order; every one of `all`
-// without cells.
+// The items the cells of `span` list, and `extra` (in order), in layout order unless `any_order`;
+// every one of `all` without cells.
 std::vector<std::uint32_t> gather(const graph::Picture::Cells& c, const graph::CellSpan& span, const std::vector<std::uint32_t>& start,
-                                  const std::vector<std::uint32_t>& items, const std::vector<std::uint32_t>& extra, std::size_t all) {
+                                  const std::vector<std::uint32_t>& items, const std::vector<std::uint32_t>& extra, std::size_t all,
+                                  bool any_order = false) {
   std::vector<std::uint32_t> out;
   // Every cell (a fitted view): each item is in one of them or in `extra`.
   if (c.cols == 0 || (span.x0 == 0 && span.y0 == 0 && span.x1 == c.cols && span.y1 == c.rows)) {
@@ -414,6 +439,10 @@ std::vector<std::uint32_t> gather(const graph::Picture::Cells& c, const graph::C
       const std::size_t cell = y * c.cols + x;
       out.insert(out.end(), items.begin() + start[cell], items.begin() + start[cell + 1]);
     }
+  if (any_order) {
+    out.insert(out.end(), extra.begin(), extra.end());
+    return out;
+  }
   // Only the few of the cells are sorted: `extra` may be long and is in order already.
   std::sort(out.begin(), out.end());
   const auto cut = static_cast<std::ptrdiff_t>(out.size());
@@ -429,16 +458,27 @@ std::vector<std::uint32_t> nodes_near(const graph::Picture& pic, const graph_cam
   const Vec wa = to_world(view, a), wb = to_world(view, b);
   const float r = c.max_radius + widen / view.scale;
   const auto span = graph::cells_over(c, wa.x - r, wa.y - r, wb.x + r, wb.y + r, 0);
-  return gather(c, span, c.node_start, c.nodes, {}, pic.layout.states.size());
+  const auto& st = pic.layout.states;
+  // Many of them (a view far out): a pass over every node in order beats sorting those found.
+  std::size_t found = 0;
+  for (std::size_t y = span.y0; y < span.y1; ++y) found += c.node_start[y * c.cols + span.x1] - c.node_start[y * c.cols + span.x0];
+  if (c.cols == 0 || found * 8 < st.size()) return gather(c, span, c.node_start, c.nodes, {}, st.size());
+  std::vector<std::uint32_t> out;
+  out.reserve(found);
+  for (std::size_t i = 0; i < st.size(); ++i) {
+    const std::size_t x = graph::cell_coord(st[i].x, c.x0, c.size, c.cols), y = graph::cell_coord(st[i].y, c.y0, c.size, c.rows);
+    if (x >= span.x0 && x < span.x1 && y >= span.y0 && y < span.y1) out.push_back(static_cast<std::uint32_t>(i));
+  }
+  return out;
 }
 
-// The links that may cross the screen rectangle [a, b]: a link listed by its source's cell lies
-// within one cell of it.
+// The links that may cross the screen rectangle [a, b], in no set order (they are painted as
+// outlines of one colour each): a link listed by its source's cell lies within one cell of it.
 std::vector<std::uint32_t> links_near(const graph::Picture& pic, const graph_camera::View& view, Vec a, Vec b) {
   const auto& c = pic.cells;
   const Vec wa = to_world(view, a), wb = to_world(view, b);
   const auto span = graph::cells_over(c, wa.x, wa.y, wb.x, wb.y, 1);
-  return gather(c, span, c.link_start, c.links, c.long_links, pic.layout.links.size());
+  return gather(c, span, c.link_start, c.links, c.long_links, pic.layout.links.size(), true);
 }
 
 }  // namespace
@@ -612,6 +652,8 @@ void paint_graph(const PaintInput& in, gui::Bounds<gui::Pixels> b, gui::Window& 
   // Nodes, then their labels above them. A node a few pixels wide is a polygon in one outline
   // per colour: at that size it looks the same, and a fitted view of thousands costs a handful
   // of primitives.
+  std::array<gui::Hsla, graph::kColourKeys> own_colour;
+  for (std::size_t k = 0; k < own_colour.size(); ++k) own_colour[k] = graph::key_colour(static_cast<std::uint8_t>(k), p);
   std::vector<std::pair<gui::Hsla, graph::JoinedOutline>> small;
   std::size_t last_small = 0;
   auto small_of = [&small, &last_small](gui::Hsla colour) -> graph::JoinedOutline& {
@@ -633,8 +675,8 @@ void paint_graph(const PaintInput& in, gui::Bounds<gui::Pixels> b, gui::Window& 
     const float r = pic.radii[i] * view.scale;
     if (c.x + r < ox || c.x - r > ox + bw || c.y + r < oy || c.y - r > oy + bh + 20) continue;
     const auto& node = pic.nodes[i];
-    gui::Hsla colour = in.hovered ? (near[i] == 2 ? p.accent_bright : near[i] == 1 ? graph::node_colour(node, p) : p.line)
-                                  : graph::node_colour(node, p);
+    const gui::Hsla own = own_colour[pic.colour_keys[i]];
+    gui::Hsla colour = in.hovered ? (near[i] == 2 ? p.accent_bright : near[i] == 1 ? own : p.line) : own;
     if (r <= kSmallNode) {
       // As many corners as keep the outline within about a fifth of a pixel of a circle.
       const auto& unit = node.kind == Kind::Folder ? kSquare : kRound[r < 1.25f ? 0 : r < 2.25f ? 1 : 2];
@@ -721,7 +763,7 @@ gui::AnyElement GraphPage::render(gui::Window&, gui::Context<GraphPage>& cx) {
   const float z = ui::zoom();
   gui::AnyElement counts;
   if (graph_)
-    counts = gui::div().pr(gui::rems(0.25f)).text_size(px(12 * z)).text_color(p.fg_subtle).child(gui::SharedString(graph::counts_line(*graph_)));
+    counts = gui::div().pr(gui::rems(0.25f)).text_size(px(12 * z)).text_color(p.fg_subtle).child(counts_line_);
   auto header = ui::page_header(cx.app(), {ui::Crumb::to_page("Graph", state::SavedPage(state::saved::Graph{}))}, {}, std::move(counts));
 
   PaintInput in{picture_, camera_, pan_, zoom_, hovered_};

@@ -42,6 +42,11 @@ std::string_view legend_label(Kind kind);
 // A kind's own colour (an issue's without a status reads as in progress).
 gui::Hsla kind_colour(Kind kind, const theme::ThemePalette& palette);
 gui::Hsla node_colour(const api::WorkspaceGraphNode& node, const theme::ThemePalette& palette);
+// The node's colour as a small key (its kind, or an issue's status), so a frame looks each colour
+// up once rather than reading every node's status; `key_colour` of it is `node_colour`.
+inline constexpr std::size_t kColourKeys = 12;
+std::uint8_t colour_key(const api::WorkspaceGraphNode& node);
+gui::Hsla key_colour(std::uint8_t key, const theme::ThemePalette& palette);
 // sqrt(degree) * 1.6 + the kind's base size, in world units.
 float node_radius(const api::WorkspaceGraphNode& node);
 // "{n} document{s} · {m} link{s}".
@@ -58,6 +63,7 @@ struct Picture {
   std::vector<api::WorkspaceGraphNode> nodes;
   std::vector<api::WorkspaceGraphEdgeKind> edge_kinds;  // parallel to layout.links
   std::vector<float> radii;
+  std::vector<std::uint8_t> colour_keys;  // `colour_key` of each node
   std::vector<std::vector<std::size_t>> neighbours;
   // The nodes by square cell of the layout, and the links by the cell of their source where
   // both ends lie in one cell or two touching ones (`long_links` the rest): a close-up paints and
@@ -159,6 +165,7 @@ class GraphPage {
   std::filesystem::path prefs_file_;
   std::optional<api::WorkspaceGraph> graph_;
   std::array<std::size_t, graph::kHideable.size()> kind_counts_{};  // of graph_, for the legend
+  gui::SharedString counts_line_;                                    // of graph_, for the header
   bool has_document_ = false;
   std::vector<graph::Kind> hidden_;
   std::shared_ptr<const graph::Picture> picture_;
