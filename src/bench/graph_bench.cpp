@@ -1,16 +1,16 @@
 // Frames of the documents graph page with 2,000 nodes and about 3,000 links, and with ten times
-// as many (scale:10, see growth.h): the whole frame, a pan step and a wheel step with the frames
-// they cause, each fitted (every node in view, so the frame grows with the graph) and close up
+// as many (scale:10, see growth.h), both laid out by the page's force layout: the whole frame, a
+// pan step and a wheel step with the frames they cause, each fitted (every node in view, so the frame grows with the graph) and close up
 // (a fixed screen scale, where the nodes in view stay as many while the rest lie off screen and
 // should cost nothing); and the layout itself, which runs on the background executor.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cmath>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 #include "api/client.h"
 #include "assets/assets.h"
@@ -25,37 +25,39 @@ namespace {
 
 using gui::px;
 
-api::WorkspaceGraph big_graph() {
+// 2,000 nodes and 3,025 links at scale 1, `scale` times as many of each kind.
+api::WorkspaceGraph big_graph(int scale = 1) {
   using K = api::WorkspaceGraphNodeKind;
   api::WorkspaceGraph g;
   std::uint32_t seed = 12345;
   auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
   auto add = [&](std::string id, K kind, std::string label) { g.nodes.push_back({std::move(id), kind, std::move(label), "w", 0, {}}); };
-  for (int i = 0; i < 5; ++i) add("g" + std::to_string(i), K::Group, "Group " + std::to_string(i));
-  for (int i = 0; i < 25; ++i) add("s" + std::to_string(i), K::Space, "space-" + std::to_string(i));
-  for (int i = 0; i < 70; ++i) add("f" + std::to_string(i), K::Folder, "Folder " + std::to_string(i));
-  for (int i = 0; i < 100; ++i) add("i" + std::to_string(i), K::Issue, "DEMO-" + std::to_string(i));
-  for (int i = 0; i < 1800; ++i) add("d" + std::to_string(i), K::Document, "Design note " + std::to_string(i));
+  const int groups = 5 * scale, spaces = 25 * scale, folders = 70 * scale, issues = 100 * scale, docs = 1800 * scale;
+  auto n = [](int i) { return std::to_string(i); };
+  for (int i = 0; i < groups; ++i) add("g" + n(i), K::Group, "Group " + n(i));
+  for (int i = 0; i < spaces; ++i) add("s" + n(i), K::Space, "space-" + n(i));
+  for (int i = 0; i < folders; ++i) add("f" + n(i), K::Folder, "Folder " + n(i));
+  for (int i = 0; i < issues; ++i) add("i" + n(i), K::Issue, "DEMO-" + n(i));
+  for (int i = 0; i < docs; ++i) add("d" + n(i), K::Document, "Design note " + n(i));
   auto edge = [&](std::string s, std::string t, api::WorkspaceGraphEdgeKind k) { g.edges.push_back({std::move(s), std::move(t), k}); };
-  for (int i = 0; i < 25; ++i) edge("g" + std::to_string(i % 5), "s" + std::to_string(i), api::WorkspaceGraphEdgeKind::Contains);
-  for (int i = 0; i < 1800; ++i) edge("f" + std::to_string(i % 70), "d" + std::to_string(i), api::WorkspaceGraphEdgeKind::Contains);
-  for (int i = 0; i < 1200; ++i) {
-    const std::string d = "d" + std::to_string(next() % 1800);
+  for (int i = 0; i < spaces; ++i) edge("g" + n(i % groups), "s" + n(i), api::WorkspaceGraphEdgeKind::Contains);
+  for (int i = 0; i < docs; ++i) edge("f" + n(i % folders), "d" + n(i), api::WorkspaceGraphEdgeKind::Contains);
+  for (int i = 0; i < 1200 * scale; ++i) {
+    const std::string d = "d" + n(static_cast<int>(next() % static_cast<std::uint32_t>(docs)));
     switch (next() % 3) {
-      case 0: edge(d, "s" + std::to_string(next() % 25), api::WorkspaceGraphEdgeKind::Link); break;
-      case 1: edge(d, "i" + std::to_string(next() % 100), api::WorkspaceGraphEdgeKind::Link); break;
-      default: edge(d, "d" + std::to_string(next() % 1800), api::WorkspaceGraphEdgeKind::Wiki); break;
+      case 0: edge(d, "s" + n(static_cast<int>(next() % static_cast<std::uint32_t>(spaces))), api::WorkspaceGraphEdgeKind::Link); break;
+      case 1: edge(d, "i" + n(static_cast<int>(next() % static_cast<std::uint32_t>(issues))), api::WorkspaceGraphEdgeKind::Link); break;
+      default: edge(d, "d" + n(static_cast<int>(next() % static_cast<std::uint32_t>(docs))), api::WorkspaceGraphEdgeKind::Wiki); break;
     }
   }
   std::unordered_map<std::string, std::uint32_t> degree;
   for (const auto& e : g.edges) ++degree[e.source], ++degree[e.target];
-  for (auto& n : g.nodes) n.degree = degree[n.id];
+  for (auto& node : g.nodes) node.degree = degree[node.id];
   return g;
 }
 
-// The graph at `scale` times the size with its layout: `scale` copies of the graph side by side,
-// each laid out as the first. A force layout of 20,000 nodes takes minutes (it runs off the main
-// thread in the page), and copies keep what a frame meets the same: as many nodes to a screen.
+// The graph at `scale` times the size, laid out once (off the clock) and shared by the pages of
+// every benchmark at that size; the page itself lays out on the background executor.
 struct Laid {
   api::WorkspaceGraph graph;
   std::shared_ptr<const graph::Picture> picture;
@@ -63,35 +65,8 @@ struct Laid {
 const Laid& laid(int scale) {
   static std::map<int, Laid> made;
   if (auto it = made.find(scale); it != made.end()) return it->second;
-  static const api::WorkspaceGraph one = big_graph();
-  static const graph::Picture first = graph::lay_out(one, {}, nullptr);
-  float x0 = 0, x1 = 0, y0 = 0, y1 = 0;
-  for (const auto& s : first.layout.states) x0 = std::min(x0, s.x), x1 = std::max(x1, s.x), y0 = std::min(y0, s.y), y1 = std::max(y1, s.y);
-  const float w = x1 - x0 + 100, h = y1 - y0 + 100;
-  const int cols = static_cast<int>(std::ceil(std::sqrt(static_cast<float>(scale))));
-  Laid l;
-  auto pic = std::make_shared<graph::Picture>();
-  for (int k = 0; k < scale; ++k) {
-    const std::string tag = k ? "~" + std::to_string(k) : "";
-    const float dx = static_cast<float>(k % cols) * w, dy = static_cast<float>(k / cols) * h;
-    for (auto n : one.nodes) n.id += tag, l.graph.nodes.push_back(std::move(n));
-    for (auto e : one.edges) e.source += tag, e.target += tag, l.graph.edges.push_back(std::move(e));
-    const std::size_t base = pic->nodes.size();
-    for (auto n : first.nodes) n.id += tag, pic->nodes.push_back(std::move(n));
-    for (const auto& id : first.layout.ids) pic->layout.ids.push_back(id + tag);
-    for (auto s : first.layout.states) s.x += dx, s.y += dy, pic->layout.states.push_back(s);
-    for (const auto& [s, t] : first.layout.links) pic->layout.links.emplace_back(s + base, t + base);
-    pic->layout.pinned.insert(pic->layout.pinned.end(), first.layout.pinned.begin(), first.layout.pinned.end());
-    pic->edge_kinds.insert(pic->edge_kinds.end(), first.edge_kinds.begin(), first.edge_kinds.end());
-    pic->radii.insert(pic->radii.end(), first.radii.begin(), first.radii.end());
-    for (auto ns : first.neighbours) {
-      for (auto& n : ns) n += base;
-      pic->neighbours.push_back(std::move(ns));
-    }
-  }
-  pic->layout.alpha = first.layout.alpha;
-  graph::index_cells(*pic);
-  l.picture = std::move(pic);
+  Laid l{big_graph(scale), nullptr};
+  l.picture = std::make_shared<const graph::Picture>(graph::lay_out(l.graph, {}, nullptr));
   return made.emplace(scale, std::move(l)).first->second;
 }
 
@@ -227,12 +202,13 @@ BENCHMARK(BM_GraphWheelFrame)->Apply(frame_args);
 
 // The layout of the whole graph from scratch (off the main thread in the page).
 void BM_GraphLayout(benchmark::State& state) {
-  const api::WorkspaceGraph g = big_graph();
+  const api::WorkspaceGraph g = big_graph(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     auto pic = graph::lay_out(g, {}, nullptr);
     benchmark::DoNotOptimize(pic.layout.states.data());
   }
+  state.counters["nodes"] = static_cast<double>(g.nodes.size());
 }
-BENCHMARK(BM_GraphLayout)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_GraphLayout)->ArgName("scale")->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

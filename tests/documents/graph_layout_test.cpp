@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "state/documents/graph_camera.h"
 
@@ -87,6 +89,85 @@ TEST(GraphLayout, UnknownEndsAreDroppedAndSelfLinksCountTwiceTowardTheDegree) {
   GraphLayout plain = settled({"a", "b"}, {{"a", "b"}});
   graph_layout::simulate(g);
   EXPECT_NE(g.states, plain.states);
+}
+
+// Points in a few dense clumps and a sparse spread, as a settled graph has them.
+std::vector<graph_layout::NodeState> scattered(std::size_t n) {
+  std::vector<graph_layout::NodeState> st;
+  std::uint32_t seed = 7;
+  auto unit = [&seed] { return static_cast<float>((seed = seed * 1664525u + 1013904223u) >> 8) / 16777216.f; };
+  for (std::size_t i = 0; i < n; ++i) {
+    const float cx = i % 3 == 0 ? 0 : static_cast<float>(i % 5) * 300 - 600;
+    const float spread = i % 3 == 0 ? 1500 : 80;
+    st.push_back({cx + (unit() - 0.5f) * spread, (unit() - 0.5f) * spread, 0, 0});
+  }
+  st.push_back(st[10]);  // two nodes on one spot
+  return st;
+}
+
+TEST(GraphLayout, CellSummedRepulsionIsCloseToEveryPairAndRepeatable) {
+  const auto st = scattered(3000);
+  const auto exact = graph_layout::repulsion(st, -120, 0);
+  const auto approx = graph_layout::repulsion(st, -120, graph_layout::kTheta);
+  double err = 0, total = 0, worst = 0;
+  for (std::size_t i = 0; i < st.size(); ++i) {
+    const double e = std::hypot(approx[i].x - exact[i].x, approx[i].y - exact[i].y);
+    err += e;
+    total += std::hypot(exact[i].x, exact[i].y);
+    worst = std::max(worst, e);
+  }
+  // Off by a small share of the typical push, on average and at the worst node (where the
+  // pushes from all sides nearly cancel, a share of its own would be no measure).
+  const double typical = total / static_cast<double>(st.size());
+  EXPECT_LT(err / total, 0.02);
+  EXPECT_LT(worst, 0.1 * typical);
+  const auto again = graph_layout::repulsion(st, -120, graph_layout::kTheta);
+  for (std::size_t i = 0; i < st.size(); ++i) ASSERT_TRUE(again[i].x == approx[i].x && again[i].y == approx[i].y);
+}
+
+// `groups` hubs, each with `per` leaves linked to it, and a ring of links between the hubs.
+std::pair<std::vector<std::string>, Links> clusters(std::size_t groups, std::size_t per) {
+  std::vector<std::string> ids;
+  Links links;
+  for (std::size_t g = 0; g < groups; ++g) {
+    const std::string hub = "h" + std::to_string(g);
+    ids.push_back(hub);
+    links.emplace_back(hub, "h" + std::to_string((g + 1) % groups));
+    for (std::size_t k = 0; k < per; ++k) {
+      ids.push_back(hub + "-" + std::to_string(k));
+      links.emplace_back(hub, ids.back());
+    }
+  }
+  return {ids, links};
+}
+
+TEST(GraphLayout, ABigGraphSettlesWithNodesApartAndLinkedNodesNear) {
+  // Past the exact sum: the cell-summed repulsion must still spread and group the graph.
+  auto [ids, links] = clusters(40, 39);
+  ASSERT_GT(ids.size(), graph_layout::kExactNodes);
+  GraphLayout g = settled(ids, links);
+  EXPECT_LT(g.alpha, graph_layout::kAlphaFloor);
+  const auto& st = g.states;
+  auto dist = [&](std::size_t a, std::size_t b) { return std::hypot(st[a].x - st[b].x, st[a].y - st[b].y); };
+  double linked = 0, apart = 0;
+  for (const auto& [s, t] : g.links) linked += dist(s, t);
+  linked /= static_cast<double>(g.links.size());
+  std::size_t pairs = 0, close = 0;
+  for (std::size_t i = 0; i < st.size(); i += 7)
+    for (std::size_t j = i + 1; j < st.size(); j += 13, ++pairs) {
+      apart += dist(i, j);
+      if (dist(i, j) < 0.5) ++close;
+    }
+  apart /= static_cast<double>(pairs);
+  EXPECT_LT(linked * 4, apart);  // a leaf lies by its hub, far from most other nodes
+  EXPECT_LT(close * 100, pairs);  // nodes do not pile up on one spot
+  EXPECT_EQ(settled(ids, links).states, st);
+
+  // Ten times bigger (20,000 nodes, 20,000 links) still finishes, every place finite.
+  auto [big_ids, big_links] = clusters(400, 49);
+  GraphLayout big = settled(big_ids, big_links);
+  EXPECT_LT(big.alpha, graph_layout::kAlphaFloor);
+  for (const auto& s : big.states) ASSERT_TRUE(std::isfinite(s.x) && std::isfinite(s.y));
 }
 
 TEST(GraphCamera, FitsOnceAndZoomsAroundThePointer) {

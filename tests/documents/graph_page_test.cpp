@@ -2,6 +2,8 @@
 // graph.json, the empty forms, clicks on nodes, panning, zooming and reloads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -12,6 +14,7 @@
 #include "../support/scene_text.h"
 #include "api/client.h"
 #include "gui/app.h"
+#include "gui/render/path_raster.h"
 #include "gui/test_platform.h"
 #include "gui/window.h"
 #include "remote/connection.h"
@@ -274,6 +277,86 @@ TEST_F(GraphPageTest, CloseUpThePointerFindsEveryNodeInView) {
   }
   EXPECT_GT(in_view, 3u);
   EXPECT_GT(off_view, in_view);
+}
+
+TEST_F(GraphPageTest, FittedSmallNodesAreFewShapesYetTheirHoverAndClickWork) {
+  std::vector<std::string> nodes, edges;
+  for (int i = 0; i < 300; ++i) {
+    nodes.push_back(node("d" + std::to_string(i), "document", 2));
+    if (i) edges.push_back(edge("d" + std::to_string(i / 2), "d" + std::to_string(i)));
+  }
+  serve(nodes, edges);
+  Page p;
+  const auto& pic = *p.read_page().picture();
+  const float scale = p.read_page().camera()->view->scale;
+  ASSERT_LE(pic.radii[0] * scale, 3.f) << "the fitted nodes should be a few pixels wide";
+  // Nodes and links of one colour each are one outline, not one primitive each.
+  const auto& scene = p.window->window().scene();
+  EXPECT_LE(scene.paths().size(), 4u);
+  EXPECT_LT(scene.quads().size(), 100u);
+  EXPECT_EQ(scene_text(*p.window).find("d150"), std::string::npos);
+
+  // Right of the legend, a node the pointer reaches; hovering it shows its label, a click opens it.
+  const auto canvas = *p.window->bounds_of("graph");
+  std::string target;
+  for (const auto& n : pic.nodes) {
+    const auto at = p.screen_of(n.id);
+    if (canvas.contains(at) && at.x > canvas.left() + gui::px(200)) {
+      p.window->simulate_mouse_move(at);
+      if (p.read_page().hovered() == n.id) {
+        target = n.id;
+        break;
+      }
+    }
+  }
+  ASSERT_FALSE(target.empty());
+  p.settle();
+  EXPECT_NE(scene_text(*p.window).find(target), std::string::npos);
+  p.press_drag_release(p.screen_of(target), 0);
+  ASSERT_EQ(p.requests.size(), 1u);
+  EXPECT_EQ(std::get<app::page_request::Open>(p.requests[0]).location, state::PageLocation(state::page::Document{target}));
+}
+
+TEST(GraphOutline, JoinedShapesCoverWhatSeparateOnesDo) {
+  using graph_camera::Vec;
+  // Bars at several angles, crossing and overlapping, and small polygons on top of each other.
+  const std::vector<std::pair<Vec, Vec>> bars{{{3, 4}, {40, 9}}, {{10, 30}, {12, 2}}, {{5, 5}, {38, 37}}, {{5, 5}, {38, 37}},
+                                              {{20, 36}, {36, 20}}, {{1, 20}, {39, 20.5f}}};
+  const float width = 1.5f;
+  graph::JoinedOutline joined;
+  gui::Path strokes;
+  strokes.mode = gui::Path::Mode::Stroke;
+  strokes.stroke_width = width;
+  for (const auto& [a, b] : bars) {
+    joined.add_bar(a, b, width);
+    strokes.contours.push_back({{a.x, a.y}, {b.x, b.y}});
+  }
+  const std::vector<Vec> hexagon{{1, 0}, {0.5f, -0.866f}, {-0.5f, -0.866f}, {-1, 0}, {-0.5f, 0.866f}, {0.5f, 0.866f}};
+  graph::JoinedOutline dots;
+  gui::Path separate;
+  for (const Vec c : {Vec{8, 8}, Vec{9.5f, 8.5f}, Vec{30, 12}}) {
+    dots.add_shape(c, 2.5f, hexagon);
+    separate.contours.emplace_back();
+    for (const auto& u : hexagon) separate.contours.back().push_back({c.x + 2.5f * u.x, c.y + 2.5f * u.y});
+  }
+  auto device = [](std::vector<graph::JoinedOutline::Point> pts) {
+    gui::Path out;
+    out.contours.emplace_back();
+    for (const auto& q : pts) out.contours.back().push_back({q.x.value, q.y.value});
+    return out;
+  };
+  const gui::DeviceBounds clip{{0, 0}, {48, 48}};
+  for (const auto& [one, many] : {std::pair{device(joined.take()), strokes}, std::pair{device(dots.take()), separate}}) {
+    const auto a = gui::rasterize_path(one, clip), b = gui::rasterize_path(many, clip);
+    ASSERT_EQ(a.bounds.size.width, b.bounds.size.width);
+    ASSERT_EQ(a.bounds.size.height, b.bounds.size.height);
+    ASSERT_EQ(a.bounds.origin.x, b.bounds.origin.x);
+    ASSERT_EQ(a.bounds.origin.y, b.bounds.origin.y);
+    int worst = 0;
+    for (std::size_t i = 0; i < a.coverage.size(); ++i) worst = std::max(worst, std::abs(int(a.coverage[i]) - int(b.coverage[i])));
+    EXPECT_LE(worst, 2);
+  }
+  EXPECT_TRUE(joined.empty());
 }
 
 TEST_F(GraphPageTest, AnUnchangedReloadKeepsTheLayoutAndANewDocumentMovesAlone) {

@@ -1,8 +1,10 @@
 #include "state/documents/graph_layout.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
+#include <thread>
 
 namespace graph_layout {
 
@@ -30,6 +32,147 @@ constexpr float kGravity = 0.08f;
 constexpr float kVelocityKept = 0.6f;
 
 }  // namespace
+
+namespace {
+
+// A square cell of the quadtree: its bodies' count and centre of mass, and either four children
+// (-1 where a quarter is empty) or, for a leaf, a run of `order`.
+struct Cell {
+  float x0, y0, size;
+  float mx = 0, my = 0;
+  std::uint32_t count = 0;
+  std::uint32_t begin = 0, end = 0;
+  std::array<std::int32_t, 4> child{-1, -1, -1, -1};
+  bool leaf = true;
+};
+
+constexpr std::uint32_t kLeafBodies = 8;
+constexpr int kMaxDepth = 24;  // nodes at one spot stay one leaf rather than split forever
+constexpr std::size_t kNodesPerThread = 500;
+
+struct Quadtree {
+  const std::vector<NodeState>& st;
+  std::vector<std::uint32_t> order;
+  std::vector<Cell> cells;
+
+  std::int32_t build(std::uint32_t begin, std::uint32_t end, float x0, float y0, float size, int depth) {
+    const auto at = static_cast<std::int32_t>(cells.size());
+    Cell c{x0, y0, size};
+    c.begin = begin;
+    c.end = end;
+    c.count = end - begin;
+    double sx = 0, sy = 0;
+    for (std::uint32_t i = begin; i < end; ++i) sx += st[order[i]].x, sy += st[order[i]].y;
+    c.mx = static_cast<float>(sx / c.count);
+    c.my = static_cast<float>(sy / c.count);
+    cells.push_back(c);
+    if (c.count <= kLeafBodies || depth >= kMaxDepth) return at;
+    const float h = size / 2, midx = x0 + h, midy = y0 + h;
+    auto first = order.begin() + begin, last = order.begin() + end;
+    auto xs = std::partition(first, last, [&](std::uint32_t i) { return st[i].x < midx; });
+    auto y_left = std::partition(first, xs, [&](std::uint32_t i) { return st[i].y < midy; });
+    auto y_right = std::partition(xs, last, [&](std::uint32_t i) { return st[i].y < midy; });
+    const std::array<std::uint32_t, 5> cut{begin, static_cast<std::uint32_t>(y_left - order.begin()),
+                                           static_cast<std::uint32_t>(xs - order.begin()),
+                                           static_cast<std::uint32_t>(y_right - order.begin()), end};
+    const std::array<float, 4> qx{x0, x0, midx, midx}, qy{y0, midy, y0, midy};
+    std::array<std::int32_t, 4> kids{-1, -1, -1, -1};
+    for (int q = 0; q < 4; ++q)
+      if (cut[q] < cut[q + 1]) kids[q] = build(cut[q], cut[q + 1], qx[q], qy[q], h, depth + 1);
+    cells[at].child = kids;
+    cells[at].leaf = false;
+    return at;
+  }
+};
+
+}  // namespace
+
+std::vector<Accel> repulsion(const std::vector<NodeState>& st, float push, float theta) {
+  const std::size_t n = st.size();
+  std::vector<Accel> out(n);
+  if (theta <= 0) {
+    for (std::size_t j = 0; j < n; ++j) {
+      const float xj = st[j].x, yj = st[j].y;
+      float ax = 0, ay = 0;
+      for (std::size_t k = 0; k < n; ++k) {
+        if (k == j) continue;
+        const float fx = st[k].x - xj, fy = st[k].y - yj;
+        const float s = push / std::max(fx * fx + fy * fy, 1.f);
+        ax += s * fx;
+        ay += s * fy;
+      }
+      out[j] = {ax, ay};
+    }
+    return out;
+  }
+  if (n == 0) return out;
+  float x0 = st[0].x, x1 = x0, y0 = st[0].y, y1 = y0;
+  for (const auto& s : st) x0 = std::min(x0, s.x), x1 = std::max(x1, s.x), y0 = std::min(y0, s.y), y1 = std::max(y1, s.y);
+  // A little wider than the box, so that the far edge falls inside the last quarter.
+  const float size = std::max(x1 - x0, y1 - y0) * 1.0001f + 1e-3f;
+  Quadtree tree{st, {}, {}};
+  tree.order.resize(n);
+  for (std::size_t i = 0; i < n; ++i) tree.order[i] = static_cast<std::uint32_t>(i);
+  tree.cells.reserve(n / 2 + 16);
+  tree.build(0, static_cast<std::uint32_t>(n), x0, y0, size, 0);
+
+  const float theta2 = theta * theta;
+  const auto& cells = tree.cells;
+  const auto& order = tree.order;
+  // The bodies in tree order: a leaf's are side by side, and nodes taken in this order walk
+  // much the same cells one after another.
+  std::vector<float> bx(n), by(n);
+  for (std::size_t b = 0; b < n; ++b) bx[b] = st[order[b]].x, by[b] = st[order[b]].y;
+  auto sum = [&](std::size_t from, std::size_t to) {
+    std::vector<std::int32_t> stack;
+    stack.reserve(4 * kMaxDepth + 8);
+    for (std::size_t at = from; at < to; ++at) {
+      const std::uint32_t j = order[at];
+      const float xj = bx[at], yj = by[at];
+      float ax = 0, ay = 0;
+      stack.assign(1, 0);
+      while (!stack.empty()) {
+        const Cell& c = cells[static_cast<std::size_t>(stack.back())];
+        stack.pop_back();
+        if (c.leaf) {
+          for (std::uint32_t b = c.begin; b < c.end; ++b) {
+            if (b == at) continue;
+            const float fx = bx[b] - xj, fy = by[b] - yj;
+            const float s = push / std::max(fx * fx + fy * fy, 1.f);
+            ax += s * fx;
+            ay += s * fy;
+          }
+          continue;
+        }
+        const float fx = c.mx - xj, fy = c.my - yj, d2 = fx * fx + fy * fy;
+        const bool inside = xj >= c.x0 && xj < c.x0 + c.size && yj >= c.y0 && yj < c.y0 + c.size;
+        if (!inside && c.size * c.size < theta2 * d2) {
+          const float s = push * static_cast<float>(c.count) / std::max(d2, 1.f);
+          ax += s * fx;
+          ay += s * fy;
+          continue;
+        }
+        for (std::int32_t k : c.child)
+          if (k >= 0) stack.push_back(k);
+      }
+      out[j] = {ax, ay};
+    }
+  };
+  // Each node's sum reads only the tree, so the nodes split across threads and the result is the
+  // same however many run.
+  const std::size_t threads = std::min<std::size_t>(n / kNodesPerThread, std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+  if (threads <= 1) {
+    sum(0, n);
+    return out;
+  }
+  std::vector<std::jthread> workers;
+  workers.reserve(threads - 1);
+  const std::size_t chunk = (n + threads - 1) / threads;
+  for (std::size_t t = 1; t < threads; ++t) workers.emplace_back(sum, t * chunk, std::min(n, (t + 1) * chunk));
+  sum(0, chunk);
+  for (auto& w : workers) w.join();
+  return out;
+}
 
 std::vector<NodeState> seed_positions(const std::vector<std::string>& ids,
                                       const std::unordered_map<std::string, NodeState>& saved) {
@@ -99,20 +242,11 @@ void step(GraphLayout& g) {
     st[s].vx += (1 - bias) * k * dx;
     st[s].vy += (1 - bias) * k * dy;
   }
-  // Every pair exactly; positions do not move until the end of the step.
-  const float push = kRepulsion * alpha;
+  // Positions do not move until the end of the step.
+  const auto push = repulsion(st, kRepulsion * alpha, n > kExactNodes ? kTheta : 0.f);
   for (std::size_t j = 0; j < n; ++j) {
-    const float xj = st[j].x, yj = st[j].y;
-    float ax = 0, ay = 0;
-    for (std::size_t k = 0; k < n; ++k) {
-      if (k == j) continue;
-      const float fx = st[k].x - xj, fy = st[k].y - yj;
-      const float s = push / std::max(fx * fx + fy * fy, 1.f);
-      ax += s * fx;
-      ay += s * fy;
-    }
-    st[j].vx += ax;
-    st[j].vy += ay;
+    st[j].vx += push[j].x;
+    st[j].vy += push[j].y;
   }
   bool any_pinned = false;
   for (std::size_t i = 0; i < n; ++i) {

@@ -2,7 +2,8 @@
 // The documents graph's force layout: a small simulation run to rest that places the visible nodes
 // around the origin. A node placed by the previous run keeps its place, so the picture stays
 // stable when nodes are added; when some are new, the known ones hold still while the new ones
-// settle among them.
+// settle among them. Up to `kExactNodes` nodes every pair repels exactly; a bigger graph sums the
+// far ones by quadtree cells (Barnes-Hut), so 20,000 nodes settle in seconds rather than minutes.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -32,6 +33,17 @@ struct GraphLayout {
 };
 
 inline constexpr float kAlphaFloor = 0.001f;
+inline constexpr std::size_t kExactNodes = 1000;
+// A cell whose width is under this share of its distance counts as one body at its centre of mass.
+inline constexpr float kTheta = 0.8f;
+
+struct Accel {
+  float x = 0, y = 0;
+};
+// The repulsion on each node: the sum over every other node k of push / max(|d|^2, 1) * d, with d
+// the offset to k. `theta` 0 sums every pair exactly; above it far cells are summed as one body
+// (a node's own cell never is). Deterministic for the same positions.
+std::vector<Accel> repulsion(const std::vector<NodeState>& states, float push, float theta);
 
 // The start state of each node: its saved state when its id has one, else the next place on a
 // golden-angle spiral (by its list index) at rest.

@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
-#include <mutex>
 #include <cmath>
+#include <mutex>
+#include <numbers>
 #include <cstdint>
 #include <span>
 #include <unordered_map>
@@ -79,17 +80,33 @@ gui::Hsla kind_colour(Kind kind, const theme::ThemePalette& p) {
   return p.fg_faint;
 }
 
-gui::Hsla node_colour(const api::WorkspaceGraphNode& node, const theme::ThemePalette& p) {
-  if (node.kind == Kind::Issue && node.status) {
-    if (*node.status == "backlog") return p.status_backlog_glyph;
-    if (*node.status == "todo") return p.status_todo_glyph;
-    if (*node.status == "in_progress") return p.in_progress;
-    if (*node.status == "in_review") return p.in_review;
-    if (*node.status == "done") return p.issue_done;
-    if (*node.status == "canceled") return p.canceled;
-  }
-  return kind_colour(node.kind, p);
+namespace {
+
+constexpr std::array<std::string_view, 6> kStatuses{"backlog", "todo", "in_progress", "in_review", "done", "canceled"};
+constexpr std::array<Kind, 6> kKinds{Kind::Document, Kind::Folder, Kind::Group, Kind::Space, Kind::Issue, Kind::Other};
+
+}  // namespace
+
+std::uint8_t colour_key(const api::WorkspaceGraphNode& node) {
+  if (node.kind == Kind::Issue && node.status)
+    for (std::size_t k = 0; k < kStatuses.size(); ++k)
+      if (*node.status == kStatuses[k]) return static_cast<std::uint8_t>(kKinds.size() + k);
+  return static_cast<std::uint8_t>(std::find(kKinds.begin(), kKinds.end(), node.kind) - kKinds.begin());
 }
+
+gui::Hsla key_colour(std::uint8_t key, const theme::ThemePalette& p) {
+  if (key < kKinds.size()) return kind_colour(kKinds[key], p);
+  switch (key - kKinds.size()) {
+    case 0: return p.status_backlog_glyph;
+    case 1: return p.status_todo_glyph;
+    case 2: return p.in_progress;
+    case 3: return p.in_review;
+    case 4: return p.issue_done;
+    default: return p.canceled;
+  }
+}
+
+gui::Hsla node_colour(const api::WorkspaceGraphNode& node, const theme::ThemePalette& p) { return key_colour(colour_key(node), p); }
 
 float node_radius(const api::WorkspaceGraphNode& node) {
   return std::sqrt(static_cast<float>(node.degree)) * 1.6f + base_size(node.kind);
@@ -145,7 +162,11 @@ Picture lay_out(const api::WorkspaceGraph& graph, const std::vector<Kind>& hidde
   pic.layout = graph_layout::make(std::move(ids), links, previous);
   graph_layout::simulate(pic.layout);
   pic.radii.reserve(pic.nodes.size());
-  for (const auto& n : pic.nodes) pic.radii.push_back(node_radius(n));
+  pic.colour_keys.reserve(pic.nodes.size());
+  for (const auto& n : pic.nodes) {
+    pic.radii.push_back(node_radius(n));
+    pic.colour_keys.push_back(colour_key(n));
+  }
   pic.neighbours.resize(pic.nodes.size());
   for (const auto& [s, t] : pic.layout.links) {
     if (s == t) continue;
@@ -155,6 +176,13 @@ Picture lay_out(const api::WorkspaceGraph& graph, const std::vector<Kind>& hidde
   index_cells(pic);
   return pic;
 }
+
+namespace {
+
+// The column (or row) of the cell holding `v`.
+std::size_t cell_coord(float v, float origin, float size, std::size_t n) { return std::min(static_cast<std::size_t>((v - origin) / size), n - 1); }
+
+}  // namespace
 
 void index_cells(Picture& pic) {
   auto& c = pic.cells;
@@ -171,11 +199,7 @@ void index_cells(Picture& pic) {
   c.y0 = y0;
   c.cols = static_cast<std::size_t>((x1 - x0) / c.size) + 1;
   c.rows = static_cast<std::size_t>((y1 - y0) / c.size) + 1;
-  auto cell_of = [&](std::size_t i) {
-    const auto cx = std::min(static_cast<std::size_t>((st[i].x - x0) / c.size), c.cols - 1);
-    const auto cy = std::min(static_cast<std::size_t>((st[i].y - y0) / c.size), c.rows - 1);
-    return std::pair{cx, cy};
-  };
+  auto cell_of = [&](std::size_t i) { return std::pair{cell_coord(st[i].x, x0, c.size, c.cols), cell_coord(st[i].y, y0, c.size, c.rows)}; };
   // Counting sort into cells, keeping the layout order within each.
   auto fill = [&](std::vector<std::uint32_t>& start, std::vector<std::uint32_t>& items, const std::vector<std::pair<std::size_t, std::uint32_t>>& keyed) {
     start.assign(c.cols * c.rows + 1, 0);
@@ -229,6 +253,37 @@ CellSpan cells_over(const Picture::Cells& c, float wx0, float wy0, float wx1, fl
 }
 
 }  // namespace
+
+using gui::px;
+
+void JoinedOutline::close_shape(std::size_t first) {
+  points_.push_back(points_[first]);
+  firsts_.push_back(first);
+}
+
+void JoinedOutline::add_bar(graph_camera::Vec a, graph_camera::Vec b, float width) {
+  const float dx = b.x - a.x, dy = b.y - a.y, len = std::sqrt(dx * dx + dy * dy);
+  if (len < 1e-6f) return;
+  const float h = width / 2, nx = -dy / len * h, ny = dx / len * h;
+  const std::size_t first = points_.size();
+  points_.insert(points_.end(), {{px(a.x + nx), px(a.y + ny)}, {px(b.x + nx), px(b.y + ny)}, {px(b.x - nx), px(b.y - ny)},
+                                 {px(a.x - nx), px(a.y - ny)}});
+  close_shape(first);
+}
+
+void JoinedOutline::add_shape(graph_camera::Vec c, float r, std::span<const graph_camera::Vec> unit) {
+  const std::size_t first = points_.size();
+  for (const auto& u : unit) points_.push_back({px(c.x + r * u.x), px(c.y + r * u.y)});
+  close_shape(first);
+}
+
+std::vector<JoinedOutline::Point> JoinedOutline::take() {
+  // Back through the first points of every shape but the last, to the start.
+  points_.reserve(points_.size() + firsts_.size());
+  for (std::size_t k = firsts_.size(); k-- > 1;) points_.push_back(points_[firsts_[k - 1]]);
+  firsts_.clear();
+  return std::move(points_);
+}
 
 }  // namespace graph
 
@@ -322,6 +377,7 @@ void GraphPage::count_kinds() {
   kind_counts_.fill(0);
   has_document_ = false;
   if (!graph_) return;
+  counts_line_ = gui::SharedString(graph::counts_line(*graph_));
   for (const auto& n : graph_->nodes) {
     has_document_ = has_document_ || n.kind == Kind::Document;
     for (std::size_t k = 0; k < graph::kHideable.size(); ++k)
@@ -366,12 +422,14 @@ Vec to_world(const graph_camera::View& view, Vec screen) {
   return {(screen.x - view.screen_origin.x) / view.scale + view.world_centre.x, (screen.y - view.screen_origin.y) / view.scale + view.world_centre.y};
 }
 
-// The items the cells of `span` list, and `extra` (in order), in layout order; every one of `all`
-// without cells.
+// The items the cells of `span` list, and `extra` (in order), in layout order unless `any_order`;
+// every one of `all` without cells.
 std::vector<std::uint32_t> gather(const graph::Picture::Cells& c, const graph::CellSpan& span, const std::vector<std::uint32_t>& start,
-                                  const std::vector<std::uint32_t>& items, const std::vector<std::uint32_t>& extra, std::size_t all) {
+                                  const std::vector<std::uint32_t>& items, const std::vector<std::uint32_t>& extra, std::size_t all,
+                                  bool any_order = false) {
   std::vector<std::uint32_t> out;
-  if (c.cols == 0) {
+  // Every cell (a fitted view): each item is in one of them or in `extra`.
+  if (c.cols == 0 || (span.x0 == 0 && span.y0 == 0 && span.x1 == c.cols && span.y1 == c.rows)) {
     out.resize(all);
     for (std::size_t i = 0; i < all; ++i) out[i] = static_cast<std::uint32_t>(i);
     return out;
@@ -381,6 +439,10 @@ std::vector<std::uint32_t> gather(const graph::Picture::Cells& c, const graph::C
       const std::size_t cell = y * c.cols + x;
       out.insert(out.end(), items.begin() + start[cell], items.begin() + start[cell + 1]);
     }
+  if (any_order) {
+    out.insert(out.end(), extra.begin(), extra.end());
+    return out;
+  }
   // Only the few of the cells are sorted: `extra` may be long and is in order already.
   std::sort(out.begin(), out.end());
   const auto cut = static_cast<std::ptrdiff_t>(out.size());
@@ -396,16 +458,27 @@ std::vector<std::uint32_t> nodes_near(const graph::Picture& pic, const graph_cam
   const Vec wa = to_world(view, a), wb = to_world(view, b);
   const float r = c.max_radius + widen / view.scale;
   const auto span = graph::cells_over(c, wa.x - r, wa.y - r, wb.x + r, wb.y + r, 0);
-  return gather(c, span, c.node_start, c.nodes, {}, pic.layout.states.size());
+  const auto& st = pic.layout.states;
+  // Many of them (a view far out): a pass over every node in order beats sorting those found.
+  std::size_t found = 0;
+  for (std::size_t y = span.y0; y < span.y1; ++y) found += c.node_start[y * c.cols + span.x1] - c.node_start[y * c.cols + span.x0];
+  if (c.cols == 0 || found * 8 < st.size()) return gather(c, span, c.node_start, c.nodes, {}, st.size());
+  std::vector<std::uint32_t> out;
+  out.reserve(found);
+  for (std::size_t i = 0; i < st.size(); ++i) {
+    const std::size_t x = graph::cell_coord(st[i].x, c.x0, c.size, c.cols), y = graph::cell_coord(st[i].y, c.y0, c.size, c.rows);
+    if (x >= span.x0 && x < span.x1 && y >= span.y0 && y < span.y1) out.push_back(static_cast<std::uint32_t>(i));
+  }
+  return out;
 }
 
-// The links that may cross the screen rectangle [a, b]: a link listed by its source's cell lies
-// within one cell of it.
+// The links that may cross the screen rectangle [a, b], in no set order (they are painted as
+// outlines of one colour each): a link listed by its source's cell lies within one cell of it.
 std::vector<std::uint32_t> links_near(const graph::Picture& pic, const graph_camera::View& view, Vec a, Vec b) {
   const auto& c = pic.cells;
   const Vec wa = to_world(view, a), wb = to_world(view, b);
   const auto span = graph::cells_over(c, wa.x, wa.y, wb.x, wb.y, 1);
-  return gather(c, span, c.link_start, c.links, c.long_links, pic.layout.links.size());
+  return gather(c, span, c.link_start, c.links, c.long_links, pic.layout.links.size(), true);
 }
 
 }  // namespace
@@ -502,7 +575,26 @@ struct PaintInput {
   std::optional<std::size_t> hovered;
 };
 
-using Contour = std::vector<gui::Point<gui::Pixels>>;
+// At most this many pixels in radius a node is drawn as a polygon (a folder without its inner
+// square, which it only has above it).
+constexpr float kSmallNode = 3;
+
+// The corners of a regular polygon around the origin at distance `r`, turning as the outline's
+// shapes do.
+std::vector<Vec> unit_polygon(int sides, float turn, float r) {
+  std::vector<Vec> out;
+  for (int k = 0; k < sides; ++k) {
+    const float t = turn - static_cast<float>(k) * 2 * std::numbers::pi_v<float> / static_cast<float>(sides);
+    out.push_back({r * std::cos(t), r * std::sin(t)});
+  }
+  return out;
+}
+
+std::vector<std::vector<gui::Point<gui::Pixels>>> one_contour(graph::JoinedOutline& outline) {
+  std::vector<std::vector<gui::Point<gui::Pixels>>> out;
+  out.push_back(outline.take());
+  return out;
+}
 
 void paint_graph(const PaintInput& in, gui::Bounds<gui::Pixels> b, gui::Window& w, gui::App& cx) {
   const auto& p = theme::palette();
@@ -538,52 +630,83 @@ void paint_graph(const PaintInput& in, gui::Bounds<gui::Pixels> b, gui::Window& 
     near[*in.hovered] = 2;
     for (std::size_t n : pic.neighbours[*in.hovered]) near[n] = std::max<std::uint8_t>(near[n], 1);
   }
-  std::array<std::vector<Contour>, 5> groups;  // link, contains, faint, lit, dimmed
+  std::array<graph::JoinedOutline, 5> groups;  // link, contains, faint, lit, dimmed
   for (std::uint32_t e : links_near(pic, view, {x_lo, y_lo}, {x_hi, y_hi})) {
     const auto [s, t] = pic.layout.links[e];
     const Vec ss = screen(s), ts = screen(t);
     if (off(ss, ts)) continue;
+    // Under half a pixel long it is lost under its nodes.
+    if ((ss.x - ts.x) * (ss.x - ts.x) + (ss.y - ts.y) * (ss.y - ts.y) < 0.25f) continue;
     std::size_t g;
     if (in.hovered) g = (s == *in.hovered || t == *in.hovered) ? 3 : 4;
     else if (pic.edge_kinds[e] == api::WorkspaceGraphEdgeKind::Link) g = 0;
     else if (pic.edge_kinds[e] == api::WorkspaceGraphEdgeKind::Contains) g = 1;
     else g = 2;
-    groups[g].push_back({{px(ss.x), px(ss.y)}, {px(ts.x), px(ts.y)}});
+    groups[g].add_bar(ss, ts, g == 3 ? 1.5f : 1.f);
   }
   const std::array<gui::Hsla, 5> edge_colour{ui::with_alpha(p.accent_bright, 0.45f), p.line, ui::with_alpha(p.fg_faint, 0.6f),
                                              p.accent_bright, ui::with_alpha(p.line, 0.5f)};
   for (std::size_t g = 0; g < groups.size(); ++g)
-    if (!groups[g].empty()) w.paint_path(std::move(groups[g]), edge_colour[g], false, px(g == 3 ? 1.5f : 1.f));
+    if (!groups[g].empty()) w.paint_path(one_contour(groups[g]), edge_colour[g], true);
 
-  // Nodes, then their labels above them.
-  gui::TextSystem& ts = cx.text_system();
-  const gui::FontId font = ts.resolve_font(gui::Font{"Inter", gui::FontWeight::Medium, gui::FontStyle::Normal});
+  // Nodes, then their labels above them. A node a few pixels wide is a polygon in one outline
+  // per colour: at that size it looks the same, and a fitted view of thousands costs a handful
+  // of primitives.
+  std::array<gui::Hsla, graph::kColourKeys> own_colour;
+  for (std::size_t k = 0; k < own_colour.size(); ++k) own_colour[k] = graph::key_colour(static_cast<std::uint8_t>(k), p);
+  std::vector<std::pair<gui::Hsla, graph::JoinedOutline>> small;
+  std::size_t last_small = 0;
+  auto small_of = [&small, &last_small](gui::Hsla colour) -> graph::JoinedOutline& {
+    if (last_small < small.size() && small[last_small].first == colour) return small[last_small].second;
+    for (last_small = 0; last_small < small.size(); ++last_small)
+      if (small[last_small].first == colour) return small[last_small].second;
+    return small.emplace_back(colour, graph::JoinedOutline{}).second;
+  };
+  static const auto kSquare = unit_polygon(4, std::numbers::pi_v<float> / 4, std::numbers::sqrt2_v<float>);
+  static const std::array<std::vector<Vec>, 3> kRound{unit_polygon(4, 0, 1), unit_polygon(6, 0, 1), unit_polygon(8, 0, 1)};
+  struct Label {
+    std::uint32_t node;
+    Vec centre;
+    float r;
+  };
+  std::vector<Label> labels;
   for (std::uint32_t i : nodes_near(pic, view, {ox, oy}, {ox + bw, oy + bh + 20}, 0)) {
     const Vec c = screen(i);
     const float r = pic.radii[i] * view.scale;
     if (c.x + r < ox || c.x - r > ox + bw || c.y + r < oy || c.y - r > oy + bh + 20) continue;
     const auto& node = pic.nodes[i];
-    const bool dimmed = in.hovered && !near[i];
-    gui::Hsla colour = in.hovered ? (near[i] == 2 ? p.accent_bright : near[i] == 1 ? graph::node_colour(node, p) : p.line)
-                                  : graph::node_colour(node, p);
-    const gui::Bounds<gui::Pixels> box{{px(c.x - r), px(c.y - r)}, {px(2 * r), px(2 * r)}};
-    if (node.kind == Kind::Folder) {
+    const gui::Hsla own = own_colour[pic.colour_keys[i]];
+    gui::Hsla colour = in.hovered ? (near[i] == 2 ? p.accent_bright : near[i] == 1 ? own : p.line) : own;
+    if (r <= kSmallNode) {
+      // As many corners as keep the outline within about a fifth of a pixel of a circle.
+      const auto& unit = node.kind == Kind::Folder ? kSquare : kRound[r < 1.25f ? 0 : r < 2.25f ? 1 : 2];
+      small_of(colour).add_shape(c, r, unit);
+    } else if (node.kind == Kind::Folder) {
+      const gui::Bounds<gui::Pixels> box{{px(c.x - r), px(c.y - r)}, {px(2 * r), px(2 * r)}};
       w.paint_quad(box, gui::Corners<gui::Pixels>::all(px(0.45f * r)), colour, {}, gui::transparent());
-      if (r > 3) {
-        const float h = 0.55f * r;
-        w.paint_quad({{px(c.x - h), px(c.y - h)}, {px(2 * h), px(2 * h)}}, gui::Corners<gui::Pixels>::all(px(0.45f * h)), p.panel, {},
-                     gui::transparent());
-      }
+      const float h = 0.55f * r;
+      w.paint_quad({{px(c.x - h), px(c.y - h)}, {px(2 * h), px(2 * h)}}, gui::Corners<gui::Pixels>::all(px(0.45f * h)), p.panel, {},
+                   gui::transparent());
     } else {
+      const gui::Bounds<gui::Pixels> box{{px(c.x - r), px(c.y - r)}, {px(2 * r), px(2 * r)}};
       w.paint_quad(box, gui::Corners<gui::Pixels>::all(px(r)), colour, {}, gui::transparent());
     }
     const bool always = node.kind == Kind::Group || node.kind == Kind::Space;
-    if (!(near[i] || view.scale > 1.2f || always) || node.label.empty()) continue;
+    if ((near[i] || view.scale > 1.2f || always) && !node.label.empty()) labels.push_back({i, c, r});
+  }
+  for (auto& [colour, outline] : small) w.paint_path(one_contour(outline), colour, true);
+
+  gui::TextSystem& ts = cx.text_system();
+  const gui::FontId font = ts.resolve_font(gui::Font{"Inter", gui::FontWeight::Medium, gui::FontStyle::Normal});
+  for (const Label& l : labels) {
+    const auto& node = pic.nodes[l.node];
     gui::FontRun run{node.label.size(), font};
     auto line = ts.shape_line(gui::SharedString(node.label), px(11), std::span(&run, 1));
     if (!line) continue;
+    const bool dimmed = in.hovered && !near[l.node];
+    const bool always = node.kind == Kind::Group || node.kind == Kind::Space;
     const gui::Hsla text = dimmed ? p.line : always ? p.fg : p.fg_muted;
-    w.paint_line({px(c.x - line->width.value / 2), px(c.y + r + 3 + 1.5f)}, *line, text);
+    w.paint_line({px(l.centre.x - line->width.value / 2), px(l.centre.y + l.r + 3 + 1.5f)}, *line, text);
   }
 }
 
@@ -640,7 +763,7 @@ gui::AnyElement GraphPage::render(gui::Window&, gui::Context<GraphPage>& cx) {
   const float z = ui::zoom();
   gui::AnyElement counts;
   if (graph_)
-    counts = gui::div().pr(gui::rems(0.25f)).text_size(px(12 * z)).text_color(p.fg_subtle).child(gui::SharedString(graph::counts_line(*graph_)));
+    counts = gui::div().pr(gui::rems(0.25f)).text_size(px(12 * z)).text_color(p.fg_subtle).child(counts_line_);
   auto header = ui::page_header(cx.app(), {ui::Crumb::to_page("Graph", state::SavedPage(state::saved::Graph{}))}, {}, std::move(counts));
 
   PaintInput in{picture_, camera_, pan_, zoom_, hovered_};

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +42,11 @@ std::string_view legend_label(Kind kind);
 // A kind's own colour (an issue's without a status reads as in progress).
 gui::Hsla kind_colour(Kind kind, const theme::ThemePalette& palette);
 gui::Hsla node_colour(const api::WorkspaceGraphNode& node, const theme::ThemePalette& palette);
+// The node's colour as a small key (its kind, or an issue's status), so a frame looks each colour
+// up once rather than reading every node's status; `key_colour` of it is `node_colour`.
+inline constexpr std::size_t kColourKeys = 12;
+std::uint8_t colour_key(const api::WorkspaceGraphNode& node);
+gui::Hsla key_colour(std::uint8_t key, const theme::ThemePalette& palette);
 // sqrt(degree) * 1.6 + the kind's base size, in world units.
 float node_radius(const api::WorkspaceGraphNode& node);
 // "{n} document{s} · {m} link{s}".
@@ -57,6 +63,7 @@ struct Picture {
   std::vector<api::WorkspaceGraphNode> nodes;
   std::vector<api::WorkspaceGraphEdgeKind> edge_kinds;  // parallel to layout.links
   std::vector<float> radii;
+  std::vector<std::uint8_t> colour_keys;  // `colour_key` of each node
   std::vector<std::vector<std::size_t>> neighbours;
   // The nodes by square cell of the layout, and the links by the cell of their source where
   // both ends lie in one cell or two touching ones (`long_links` the rest): a close-up paints and
@@ -74,6 +81,28 @@ void index_cells(Picture& pic);
 // The visible nodes (kind neither unknown nor hidden, in graph order) and the edges between them,
 // laid out from `previous` and run to rest.
 Picture lay_out(const api::WorkspaceGraph& graph, const std::vector<Kind>& hidden, const graph_layout::GraphLayout* previous);
+
+// Shapes of one colour joined into one filled outline: each shape is entered from the first point
+// of the one before and that walk is retraced at the end, so the joins cancel and what is covered
+// is the shapes' own (overlaps saturate, as with separate shapes). Thousands of links or small
+// nodes are then one primitive and one allocation instead of one each.
+class JoinedOutline {
+ public:
+  using Point = gui::Point<gui::Pixels>;
+  // A straight line `width` wide: the rectangle a stroke of it covers.
+  void add_bar(graph_camera::Vec a, graph_camera::Vec b, float width);
+  // The polygon `unit` (corners around the origin, turning the way the bars do: from +x toward -y)
+  // scaled by `r` and moved to `c`.
+  void add_shape(graph_camera::Vec c, float r, std::span<const graph_camera::Vec> unit);
+  bool empty() const { return firsts_.empty(); }
+  // The outline; the builder is empty again.
+  std::vector<Point> take();
+
+ private:
+  void close_shape(std::size_t first);
+  std::vector<Point> points_;
+  std::vector<std::size_t> firsts_;
+};
 
 // Painting shares these with the pointer handlers: the fit (made once) and the last paint's view.
 struct CameraCells {
@@ -136,6 +165,7 @@ class GraphPage {
   std::filesystem::path prefs_file_;
   std::optional<api::WorkspaceGraph> graph_;
   std::array<std::size_t, graph::kHideable.size()> kind_counts_{};  // of graph_, for the legend
+  gui::SharedString counts_line_;                                    // of graph_, for the header
   bool has_document_ = false;
   std::vector<graph::Kind> hidden_;
   std::shared_ptr<const graph::Picture> picture_;
