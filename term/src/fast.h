@@ -69,14 +69,21 @@ inline void store_ascii(Cell* c, const uint8_t* s, size_t n, const Cell& tmpl) {
     CellWords x{lo | s[i], hi};
     std::memcpy(static_cast<void*>(c + i), &x, 16);
   };
-  size_t i = 0;
-  for (; i + 4 <= n; i += 4) {
+  if (n < 4) {
+    for (size_t i = 0; i < n; ++i) put(i);
+    return;
+  }
+  for (size_t i = 0; i + 4 <= n; i += 4) {
     put(i);
     put(i + 1);
     put(i + 2);
     put(i + 3);
   }
-  for (; i < n; ++i) put(i);
+  // The last four again rather than a loop over the rest, whose length is as random as a word's.
+  put(n - 4);
+  put(n - 3);
+  put(n - 2);
+  put(n - 1);
 }
 
 // Cells before n that are not plain default blanks: the length without the blanks at the end. A
