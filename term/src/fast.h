@@ -3,6 +3,7 @@
 // it) where it pays, plain loops elsewhere.
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -68,14 +69,21 @@ inline void store_ascii(Cell* c, const uint8_t* s, size_t n, const Cell& tmpl) {
     CellWords x{lo | s[i], hi};
     std::memcpy(static_cast<void*>(c + i), &x, 16);
   };
-  size_t i = 0;
-  for (; i + 4 <= n; i += 4) {
+  if (n < 4) {
+    for (size_t i = 0; i < n; ++i) put(i);
+    return;
+  }
+  for (size_t i = 0; i + 4 <= n; i += 4) {
     put(i);
     put(i + 1);
     put(i + 2);
     put(i + 3);
   }
-  for (; i < n; ++i) put(i);
+  // The last four again rather than a loop over the rest, whose length is as random as a word's.
+  put(n - 4);
+  put(n - 3);
+  put(n - 2);
+  put(n - 1);
 }
 
 // Cells before n that are not plain default blanks: the length without the blanks at the end. A
@@ -91,6 +99,13 @@ inline size_t trim_blanks(const Cell* c, size_t n, BlankExtra&& blank_extra) {
       return unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c + k)), d)));
     };
     while (n >= 4 && (same(n - 1) & same(n - 2) & same(n - 3) & same(n - 4)) == 0xffff) n -= 4;
+    // The blanks left at the end of the last four, counted rather than stepped over: their number
+    // is as random as the line's length. The loop below then stops at once but for an extras slot.
+    if (n >= 4) {
+      const unsigned m = unsigned(same(n - 1) == 0xffff) << 31 | unsigned(same(n - 2) == 0xffff) << 30 |
+                         unsigned(same(n - 3) == 0xffff) << 29;
+      n -= size_t(std::countl_one(m));
+    }
   }
 #endif
   const CellWords d = words_of(Cell{});
@@ -157,32 +172,6 @@ inline size_t attr_run_end(const Cell* c, size_t x, size_t n, size_t from = 0) {
   return y;
 }
 
-// One bit a cell, (n + 7) / 8 bytes: whether the cell has `flag` (one of the upper byte's).
-inline uint8_t* put_flag_bits(uint8_t* p, const Cell* c, size_t n, uint16_t flag) {
-  std::memset(p, 0, (n + 7) / 8);
-  size_t x = 0;
-#if defined(__SSE2__)
-  const int shift = 31 - __builtin_ctz(flag);
-  for (; x + 8 <= n; x += 8) {
-    unsigned bits = 0;
-    for (size_t half = 0; half < 2; ++half) {
-      const Cell* q = c + x + 4 * half;
-      __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
-      __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 1));
-      __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 2));
-      __m128i e = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 3));
-      // The last word of each cell (flags, extras slot), the flag's bit moved to the top.
-      __m128i last = _mm_unpackhi_epi64(_mm_unpackhi_epi32(a, b), _mm_unpackhi_epi32(d, e));
-      bits |= unsigned(_mm_movemask_ps(_mm_castsi128_ps(_mm_slli_epi32(last, shift)))) << (4 * half);
-    }
-    p[x / 8] = uint8_t(bits);
-  }
-#endif
-  for (; x < n; ++x)
-    if (c[x].flags & flag) p[x / 8] |= uint8_t(1u << (x % 8));
-  return p + (n + 7) / 8;
-}
-
 // UTF-8 bytes for the characters of c[0..n) (any value up to 0x1fffff in the UTF-8 pattern);
 // returns the end. ASCII is the fast case.
 inline uint8_t* put_char(uint8_t* p, char32_t c) {
@@ -224,13 +213,21 @@ inline uint8_t* put_unit(uint8_t* p, char32_t c) {
 // a line of wide characters quick to store: four cells at a time, as for ASCII. Also gives all the
 // cells' flags and extras slots or-ed together, and how many cells from the first on are known to
 // have its attributes (on most lines that start beyond ASCII, all of them: the runs of attributes
-// need no more looking).
+// need no more looking), and sets in `wide` (zeroed, (n + 7) / 8 + 1 bytes) a bit for each cell
+// that starts a wide character: in the same pass, with no loop of its own to leave.
 #if defined(__GNUC__)
 [[gnu::always_inline]]
 #endif
 inline uint8_t* put_text(uint8_t* p, const Cell* c, size_t n, size_t& from, uint16_t& flags, uint16_t& slots,
-                         size_t& same_attrs) {
+                         size_t& same_attrs, uint8_t* wide) {
   size_t x = 0, same = 0;
+  auto mark = [&](size_t k, unsigned bits) {
+    uint16_t v;
+    std::memcpy(&v, wide + k / 8, 2);
+    v = uint16_t(v | (bits << (k % 8)));
+    std::memcpy(wide + k / 8, &v, 2);
+  };
+  auto mark_one = [&](size_t k) { mark(k, (c[k].flags & kWideChar) != 0); };
   uint64_t any_hi = 0;  // background, flags and extras slot, or-ed together
   auto hi_of = [&](size_t k) {
     uint64_t v;
@@ -242,7 +239,7 @@ inline uint8_t* put_text(uint8_t* p, const Cell* c, size_t n, size_t& from, uint
   const __m128i keep = attr_bytes();
   const __m128i first = n > 0 ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(c)) : _mm_setzero_si128();
   bool alike = false;
-  auto load4 = [&](size_t k) {
+  auto load4 = [&](size_t k, bool mark_wide) {
     __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + k));
     __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + k + 1));
     __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + k + 2));
@@ -257,12 +254,20 @@ inline uint8_t* put_text(uint8_t* p, const Cell* c, size_t n, size_t& from, uint
         alike = false;
       }
     }
+    // The last word of each cell (flags, extras slot), the wide flag's bit moved to the top.
+    constexpr int kWideShift = 31 - std::countr_zero(unsigned(kWideChar));
+    if (mark_wide) {
+      const __m128i last = _mm_unpackhi_epi64(_mm_unpackhi_epi32(a, b), _mm_unpackhi_epi32(d, e));
+      mark(k, unsigned(_mm_movemask_ps(_mm_castsi128_ps(_mm_slli_epi32(last, kWideShift)))));
+    }
     return _mm_unpacklo_epi64(_mm_unpacklo_epi32(a, b), _mm_unpacklo_epi32(d, e));
   };
   const __m128i ascii_top = _mm_set1_epi32(0x7f);
+  __m128i ascii_any = any;  // of the groups of four cells found all ASCII
   for (; x + 4 <= n; x += 4) {
-    const __m128i chars = load4(x);
+    const __m128i chars = load4(x, false);
     if (_mm_movemask_epi8(_mm_cmpgt_epi32(chars, ascii_top)) != 0) break;
+    ascii_any = any;
     __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(chars, chars), chars);
     uint32_t four = uint32_t(_mm_cvtsi128_si32(bytes));
     std::memcpy(p, &four, 4);
@@ -274,6 +279,14 @@ inline uint8_t* put_text(uint8_t* p, const Cell* c, size_t n, size_t& from, uint
     *p++ = uint8_t(c[x].ch);
   }
   from = x;
+  // An ASCII character is never wide: the cells before `from` are marked only if one says it is.
+#if defined(__SSE2__)
+  const uint64_t ascii_hi = any_hi | uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(ascii_any, ascii_any)));
+#else
+  const uint64_t ascii_hi = any_hi;
+#endif
+  if (ascii_hi & (uint64_t(kWideChar) << 32))
+    for (size_t k = 0; k < from; ++k) mark_one(k);
 #if defined(__SSE2__)
   // Lines of ASCII find their runs apart (they are quick to); a line that starts beyond ASCII has
   // its attributes compared with its first cell's as the text is stored.
@@ -283,7 +296,7 @@ inline uint8_t* put_text(uint8_t* p, const Cell* c, size_t n, size_t& from, uint
   const __m128i surrogate_bits = _mm_set1_epi32(int(0xfffff800u)), surrogate = _mm_set1_epi32(0xd800);
   const __m128i bias32 = _mm_set1_epi32(0x8000), bias16 = _mm_set1_epi16(short(0x8000));
   for (; x + 4 <= n; x += 4) {
-    const __m128i chars = load4(x);
+    const __m128i chars = load4(x, true);
     const __m128i two = _mm_or_si128(_mm_cmpgt_epi32(chars, unit_top),
                                      _mm_cmpeq_epi32(_mm_and_si128(chars, surrogate_bits), surrogate));
     if (_mm_movemask_epi8(two) != 0) {
@@ -299,6 +312,7 @@ inline uint8_t* put_text(uint8_t* p, const Cell* c, size_t n, size_t& from, uint
 #endif
   for (; x < n; ++x) {
     any_hi |= hi_of(x);
+    mark_one(x);
     p = put_unit(p, c[x].ch);
   }
   flags = uint16_t(any_hi >> 32);

@@ -219,13 +219,19 @@ void History::push(const Row& row) {
   // Worst case: 4 bytes a character and 15 a run; the header goes in front once its numbers are
   // known, so the body starts past the longest header.
   constexpr size_t kHeader = 16;
-  const size_t worst = kHeader + n * 21 + 16;
-  if (scratch_.size() < worst) scratch_.resize(worst);
+  // The bits of the wide characters' cells wait apart until the runs are written: on the stack for
+  // lines up to 248 cells, zeroed and copied with a fixed number of stores.
+  const size_t worst = kHeader + n * 21 + 32, wide_bytes = (n + 7) / 8;
+  constexpr size_t kShortBits = 32;
+  if (scratch_.size() < worst + wide_bytes + 1) scratch_.resize(worst + wide_bytes + 1);
+  uint8_t short_bits[kShortBits] = {};
+  uint8_t* const wide_bits = wide_bytes < kShortBits ? short_bits : scratch_.data() + worst;
+  if (wide_bits != short_bits) std::memset(wide_bits, 0, wide_bytes + 1);
   uint8_t* const body = scratch_.data() + kHeader;
   uint8_t* p = body;
   uint16_t all_flags, any_extra;
   size_t units_from, same_attrs;
-  p = put_text(p, c, n, units_from, all_flags, any_extra, same_attrs);
+  p = put_text(p, c, n, units_from, all_flags, any_extra, same_attrs, wide_bits);
   const size_t text_bytes = size_t(p - body);
 
   // Runs of equal attributes.
@@ -252,7 +258,12 @@ void History::push(const Row& row) {
   // Where wide characters start, one bit a cell (their spacers follow them); where a row ends in
   // the padding of a wide character that went on to the next row; the cells with extras.
   const bool wide = (all_flags & kWideChar) != 0, lead = (all_flags & kLeadingWideSpacer) != 0;
-  if (wide) p = put_flag_bits(p, c, n, kWideChar);
+  if (wide) {
+    // The body has room for kShortBits bytes past the bits (the 32 spare in `worst`).
+    if (wide_bits == short_bits) std::memcpy(p, short_bits, kShortBits);
+    else std::memcpy(p, wide_bits, wide_bytes);
+    p += wide_bytes;
+  }
   if (lead) {
     size_t count = 0;
     for (size_t x = 0; x < n; ++x) count += (c[x].flags & kLeadingWideSpacer) != 0;

@@ -6,6 +6,8 @@
 #include <utf8proc.h>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -882,17 +884,69 @@ struct TerminalImpl {
     return std::nullopt;
   }
 
+  // What a parameter without sub-parameters or following values does to the pen: flags cleared
+  // and set, and the colours replaced where their masks are all ones. Applied without a branch on
+  // the value: a switch over the parameters of coloured output jumps somewhere new nearly each time.
+  struct SgrStep {
+    uint16_t clear = 0, set = 0;
+    uint64_t colors_mask = 0, colors = 0;  // the foreground in the low half, the background in the high
+    bool reset_underline_color = false, special = false;
+  };
+  static constexpr size_t kSgrSteps = 108;
+  static constexpr std::array<SgrStep, kSgrSteps> sgr_steps() {
+    std::array<SgrStep, kSgrSteps> t{};
+    auto fg = [&](size_t v, uint16_t n) { t[v].colors_mask |= 0xffffffffu, t[v].colors |= Color::named(n).raw(); };
+    auto bg = [&](size_t v, uint16_t n) {
+      t[v].colors_mask |= uint64_t(0xffffffffu) << 32, t[v].colors |= uint64_t(Color::named(n).raw()) << 32;
+    };
+    t[0].clear = 0xffff;
+    t[0].reset_underline_color = true;
+    fg(0, kForeground);
+    bg(0, kBackground);
+    const std::pair<size_t, uint16_t> sets[] = {{1, kBold}, {2, kDim}, {3, kItalic}, {5, kBlink}, {6, kBlink},
+                                                {7, kInverse}, {8, kHidden}, {9, kStrikeout}};
+    for (auto [v, f] : sets) t[v].set = f;
+    t[4].clear = kAnyUnderline, t[4].set = kUnderline;
+    t[21].clear = kAnyUnderline, t[21].set = kDoubleUnderline;
+    const std::pair<size_t, uint16_t> clears[] = {{22, kBold | kDim}, {23, kItalic}, {24, kAnyUnderline},
+                                                  {25, kBlink}, {27, kInverse}, {28, kHidden}, {29, kStrikeout}};
+    for (auto [v, f] : clears) t[v].clear = f;
+    for (uint16_t k = 0; k < 8; ++k) {
+      fg(30 + k, k);
+      bg(40 + k, k);
+      fg(90 + k, uint16_t(k + 8));
+      bg(100 + k, uint16_t(k + 8));
+    }
+    fg(39, kForeground);
+    bg(49, kBackground);
+    t[38].special = t[48].special = t[58].special = t[59].special = true;
+    return t;
+  }
+  static Color color_of(uint32_t raw) { return std::bit_cast<Color>(raw); }
+
   void sgr(const Params& p) {
     Pen& pen = cur.pen;
-    if (p.count == 0) {
+    // A reset alone is the most common of all.
+    if (p.count == 0 || (p.count == 1 && p.value[0] == 0)) {
       pen.fg = Color::named(kForeground);
       pen.bg = Color::named(kBackground);
       pen.flags = 0;
       pen.underline_color.reset();
       return;
     }
+    static constexpr std::array<SgrStep, kSgrSteps> kSteps = sgr_steps();
     for (size_t i = 0; i < p.count; ++i) {
       uint16_t v = p.value[i];
+      const bool subs = i + 1 < p.count && p.sub[i + 1];
+      if (v < kSgrSteps && !kSteps[v].special && !subs) {
+        const SgrStep& s = kSteps[v];
+        pen.flags = uint16_t((pen.flags & ~s.clear) | s.set);
+        const uint64_t colors = ((pen.fg.raw() | uint64_t(pen.bg.raw()) << 32) & ~s.colors_mask) | s.colors;
+        pen.fg = color_of(uint32_t(colors));
+        pen.bg = color_of(uint32_t(colors >> 32));
+        if (pen.underline_color.has_value() & s.reset_underline_color) pen.underline_color.reset();
+        continue;
+      }
       switch (v) {
         case 0:
           pen.fg = Color::named(kForeground);

@@ -128,6 +128,8 @@ TEST(Scrollback, WideLinesComeBackAsTheyLeft) {
        12, "\x1b[31m中\x1b[42m文\x1b[0m字 \x1b]8;;http://w/\x07链接\x1b]8;;\x07!", 0, "中文字 链接!|||"},
       {"half of a wide character overwritten", 10, "中文字\x1b[1Gx\x1b[5Gy", 0, "x 文y|||"},
       {"padding left by a wide character that moved on", 10, "abcdefgh中文", 9, "abcdefgh|中文||"},
+      {"wide characters beyond the 248th column", 300, std::string(251, 'a') + "中文字 b中", 0,
+       std::string(251, 'a') + "中文字 b中|||"},
   };
   size_t wide = 0, padding = 0, beyond = 0, marks = 0, links = 0;
   for (const Case& k : cases) {
