@@ -12,7 +12,6 @@
 #include "views/canvas/canvas_paint.h"
 #include "views/canvas/card_view.h"
 #include "views/menu/menu.h"
-#include "views/menu/draw.h"
 
 namespace canvas {
 
@@ -656,8 +655,7 @@ bool AgentCanvas::take_repeat_click(gui::Point<gui::Pixels> at, gui::App& cx) {
   if (menu::is_repeat_click(at)) return true;
   if (!last_dismissal_) return false;
   const Dismissal d = *last_dismissal_;
-  const float slack = menu_draw::zoomed(24);
-  const bool near = std::fabs(d.at.x.value - at.x.value) < slack && std::fabs(d.at.y.value - at.y.value) < slack;
+  const bool near = menu::near_repeat_point(d.at, at);
   const bool soon = cx.now() - d.when < std::chrono::milliseconds(500);
   if (!near || !soon) return false;
   last_dismissal_.reset();
