@@ -19,6 +19,7 @@ CLASSES = ["ascii", "mixed", "motion", "sgr", "wide"]
 # Benchmark prefix, the core it measures, the functions callgrind counts inside.
 SIDES = [
     ("term", "corvex", ["term::Terminal::feed*"]),
+    ("term_no_scrollback", "corvex", ["term::Terminal::feed*"]),
     ("libvterm", "libvterm", ["vterm_input_write"]),
     ("libvterm_no_scrollback", "libvterm", ["vterm_input_write"]),
     ("libtsm", "libtsm", ["tsm_vte_input"]),
@@ -77,8 +78,8 @@ def main():
     with concurrent.futures.ThreadPoolExecutor(a.jobs) as pool:
         counts = dict(zip(jobs, pool.map(lambda j: count(a.build, j[0], j[1], a.grid, env), jobs)))
     cores = []
-    for _, core, _ in sides[1:]:
-        if core not in cores:
+    for _, core, _ in sides:
+        if core != "corvex" and core not in cores:
             cores.append(core)
     print(f"load average at the start {load}; {a.mb} MiB of each input at {a.grid.replace('/', 'x')}; "
           "millions of instructions per feed of the whole input")

@@ -175,16 +175,18 @@ void record(const std::string& side, Input kind, size_t cols, std::chrono::stead
   if (!fresh) it->second = std::min(it->second, s);
 }
 
-void BM_Term(benchmark::State& state, Input kind) {
+// keep_scrollback false measures this core alone too, so each other core's side without its
+// scrollback has a like-for-like counterpart.
+void BM_Term(benchmark::State& state, Input kind, bool keep_scrollback) {
   size_t cols = size_t(state.range(0)), rows = size_t(state.range(1));
   const std::string& bytes = input(kind, cols, rows);
   for (auto _ : state) {
     auto t0 = std::chrono::steady_clock::now();
-    term::Terminal t(cols, rows, term::Settings{.scrollback_lines = kScrollback});
+    term::Terminal t(cols, rows, term::Settings{.scrollback_lines = keep_scrollback ? kScrollback : 0});
     for (size_t off = 0; off < bytes.size(); off += kChunk)
       t.feed(std::string_view(bytes).substr(off, kChunk));
     benchmark::DoNotOptimize(t.cursor());
-    record("corvex", kind, cols, std::chrono::steady_clock::now() - t0);
+    record(keep_scrollback ? "corvex" : "corvex_alone", kind, cols, std::chrono::steady_clock::now() - t0);
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
 }
@@ -314,8 +316,8 @@ void register_side(const std::string& name, F f, Input k, bool keep, int iterati
 void register_all() {
   for (Input k : kInputs) {
     const std::string name = name_of(k);
-    benchmark::RegisterBenchmark(("term/" + name).c_str(), BM_Term, k)
-        ->Args({80, 24})->Args({240, 60})->Unit(benchmark::kMillisecond)->Iterations(3);
+    register_side("term/" + name, BM_Term, k, true, 3);
+    register_side("term_no_scrollback/" + name, BM_Term, k, false, 3);
 #ifdef TERM_BENCH_VTERM
     register_side("libvterm/" + name, BM_VTerm, k, true, 1);
     register_side("libvterm_no_scrollback/" + name, BM_VTerm, k, false, 1);
@@ -400,6 +402,30 @@ void print_summary() {
   for (size_t i = 0; i < peers().size(); ++i)
     if (worst[i] > 0) std::printf("lowest ratio against the faster %s: %.2fx\n", peers()[i].name, worst[i]);
   if (worst_any > 0) std::printf("lowest ratio against the fastest other core: %.2fx\n", worst_any);
+
+  // Like for like: this core keeping its scrollback against each other core keeping its own, and
+  // this core alone against each other core alone.
+  std::printf("\n%-7s %-7s %8s %8s", "input", "grid", "corvex", "alone");
+  for (const Peer& p : peers()) std::printf(" %9s %9s", p.name, "alone");
+  std::printf("   (ratios, kept / alone)\n");
+  for (Input k : kInputs) {
+    for (size_t cols : {size_t(80), size_t(240)}) {
+      auto get = [&](const char* side) {
+        auto it = best.find(std::make_tuple(std::string(side), int(k), cols));
+        return it == best.end() ? 0.0 : mib / it->second;
+      };
+      const double kept = get("corvex"), alone = get("corvex_alone");
+      if (kept == 0) continue;
+      char grid[16];
+      std::snprintf(grid, sizeof grid, "%zux%d", cols, cols == 80 ? 24 : 60);
+      std::printf("%-7s %-7s %8.1f %8.1f", name_of(k), grid, kept, alone);
+      for (const Peer& p : peers()) {
+        const double their_kept = get(p.kept), their_alone = get(p.alone);
+        std::printf(" %8.2fx %8.2fx", their_kept > 0 ? kept / their_kept : 0.0, their_alone > 0 ? alone / their_alone : 0.0);
+      }
+      std::printf("\n");
+    }
+  }
 }
 
 // Heap taken by a terminal whose 10,000-line scrollback holds coloured 120-column output: the
