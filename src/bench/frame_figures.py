@@ -16,15 +16,18 @@ import sys
 
 BENCHES = [
     ("corvex_listing_bench", ""),
+    ("corvex_listing_pages_bench", ""),
     ("corvex_canvas_bench", ""),
-    ("corvex_chat_bench", "BM_ScrollFrame|BM_LiveFrame"),
-    ("corvex_pull_request_bench", "Scroll"),
+    ("corvex_chat_bench", "BM_ScrollFrame|BM_LiveFrame|BM_ComposerKeystroke"),
+    ("corvex_pull_request_bench", "Scroll|Prepare"),
     ("corvex_sidebar_frame_bench", ""),
     ("corvex_sidebar_tree_bench", ""),
     ("corvex_file_view_bench", ""),
     ("corvex_graph_bench", "Frame"),
     ("corvex_markdown_bench", "BM_ScrollFrame"),
     ("corvex_board_bench", ""),
+    ("corvex_block_editor_bench", ""),
+    ("corvex_palette_bench", "Keystroke"),
 ]
 
 
