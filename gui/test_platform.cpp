@@ -307,8 +307,7 @@ void TestWindow::simulate_mouse_up(Point<Pixels> at, MouseButton b, int count, M
 
 void TestWindow::simulate_mouse_move(Point<Pixels> at, std::optional<MouseButton> pressed) {
   draw();
-  window().dispatch_input(MouseMoveEvent{at, pressed, {}});
-  app_.run_until_parked();
+  dispatch_mouse_move_at(at, pressed);
 }
 
 void TestWindow::simulate_click_at(Point<Pixels> at, MouseButton b, int count, Modifiers m) {
@@ -326,7 +325,16 @@ void TestWindow::simulate_hover(std::string_view element_id) { simulate_mouse_mo
 void TestWindow::simulate_scroll(std::string_view element_id, ScrollDelta delta, TouchPhase phase) {
   Point<Pixels> at = center_of(element_id);
   simulate_mouse_move(at);
+  dispatch_scroll_at(at, delta, phase);
+}
+
+void TestWindow::dispatch_scroll_at(Point<Pixels> at, ScrollDelta delta, TouchPhase phase) {
   window().dispatch_input(ScrollWheelEvent{at, delta, {}, phase});
+  app_.run_until_parked();
+}
+
+void TestWindow::dispatch_mouse_move_at(Point<Pixels> at, std::optional<MouseButton> pressed) {
+  window().dispatch_input(MouseMoveEvent{at, pressed, {}});
   app_.run_until_parked();
 }
 
