@@ -307,7 +307,8 @@ void TestWindow::simulate_mouse_up(Point<Pixels> at, MouseButton b, int count, M
 
 void TestWindow::simulate_mouse_move(Point<Pixels> at, std::optional<MouseButton> pressed) {
   draw();
-  dispatch_mouse_move_at(at, pressed);
+  window().dispatch_input(MouseMoveEvent{at, pressed, {}});
+  app_.run_until_parked();
 }
 
 void TestWindow::simulate_click_at(Point<Pixels> at, MouseButton b, int count, Modifiers m) {
@@ -325,17 +326,18 @@ void TestWindow::simulate_hover(std::string_view element_id) { simulate_mouse_mo
 void TestWindow::simulate_scroll(std::string_view element_id, ScrollDelta delta, TouchPhase phase) {
   Point<Pixels> at = center_of(element_id);
   simulate_mouse_move(at);
-  dispatch_scroll_at(at, delta, phase);
-}
-
-void TestWindow::dispatch_scroll_at(Point<Pixels> at, ScrollDelta delta, TouchPhase phase) {
   window().dispatch_input(ScrollWheelEvent{at, delta, {}, phase});
   app_.run_until_parked();
 }
 
+void TestWindow::dispatch_scroll_at(Point<Pixels> at, ScrollDelta delta, TouchPhase phase) {
+  window().dispatch_input(ScrollWheelEvent{at, delta, {}, phase});
+  app_.dispatcher().run_until_parked();
+}
+
 void TestWindow::dispatch_mouse_move_at(Point<Pixels> at, std::optional<MouseButton> pressed) {
   window().dispatch_input(MouseMoveEvent{at, pressed, {}});
-  app_.run_until_parked();
+  app_.dispatcher().run_until_parked();
 }
 
 void TestWindow::simulate_pinch(std::string_view element_id, std::vector<float> deltas) {
