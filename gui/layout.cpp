@@ -139,9 +139,10 @@ void LayoutEngine::clear() {
   pair_delta_ = 0;
 }
 
-void LayoutEngine::push_memo() {
-  const int64_t id = static_cast<int64_t>(memo_.size()), prev = id + pair_delta_;
-  memo_.emplace_back().prev = prev >= 0 && prev < static_cast<int64_t>(prev_nodes_.size()) ? static_cast<LayoutId>(prev) : kNoPrev;
+GUI_LAYOUT_INLINE void LayoutEngine::push_memo() {
+  const int64_t prev = static_cast<int64_t>(memo_.size()) + pair_delta_;
+  NodeMemo& m = memo_.emplace_back();
+  m.prev = static_cast<uint64_t>(prev) < prev_nodes_.size() ? static_cast<LayoutId>(prev) : kNoPrev;
 }
 
 bool LayoutEngine::same_style_as_before(LayoutId id) const {
