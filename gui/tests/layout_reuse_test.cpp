@@ -350,7 +350,7 @@ TEST(LayoutReuse, TheRowUnderThePointerShowsItsHoverAfterAWheelStep) {
   for (int i = 0; i < 80; ++i) texts.push_back("row " + std::to_string(i));
   RowsWindow a(texts);
   const gui::Point<gui::Pixels> at{px(100), px(50)};
-  a.w->simulate_mouse_move(at);
+  a.w->dispatch_mouse_move_at(at);
   a.w->draw();
   auto hovered_row = [&]() -> std::optional<std::size_t> {
     std::optional<std::size_t> found;
@@ -361,6 +361,7 @@ TEST(LayoutReuse, TheRowUnderThePointerShowsItsHoverAfterAWheelStep) {
     }
     return found;
   };
+  ASSERT_TRUE(hovered_row()) << "the move shows its hover in the next frame";
   for (int step = 0; step < 4; ++step) {
     a.w->dispatch_scroll_at(at, gui::ScrollDelta::of_pixels(px(0), px(-45)));
     a.w->draw();  // the wheel step's frame, then the hover it finds under the pointer
