@@ -355,6 +355,7 @@ void Div::prepaint(Bounds<Pixels> bounds, Window& w, App& cx) {
       node.tab_index = d_->tab_index_;
     }
     if (I) {
+      node.actions.reserve(I->actions_.size());
       for (auto& a : I->actions_) node.actions.emplace_back(a.type, std::move(a.f));
       for (auto& k : I->key_down_) node.key_down.push_back(std::move(k));
       node.key_up = std::move(I->key_up_);

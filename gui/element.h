@@ -367,9 +367,11 @@ class Div : public Element, public Styled<Div, Style> {
   Div&& can_drop(std::function<bool(std::type_index, const void*, Window&, App&)> pred);
 
   // Keys, actions and focus.
-  template <class A>
-  Div&& on_action(std::function<void(const A&, Window&, App&)> f) {
-    ix().actions_.push_back({typeid(A), [f = std::move(f)](const Action& a, Window& w, App& cx) { f(static_cast<const A&>(a), w, cx); }});
+  // `f(const A&, Window&, App&)`, held as it is: wrapping it in a std::function of its own
+  // first would make two of every handler (many a frame: a text field binds dozens).
+  template <class A, class F>
+  Div&& on_action(F f) {
+    ix().actions_.push_back({typeid(A), [f = std::move(f)](const Action& a, Window& w, App& cx) mutable { f(static_cast<const A&>(a), w, cx); }});
     return std::move(*this);
   }
   Div&& on_key_down(std::function<void(const KeyDownEvent&, Window&, App&)> f);
@@ -434,7 +436,7 @@ class Div : public Element, public Styled<Div, Style> {
     FrameVec<TypedDragMove> drag_moves_{FrameArena::resource()};
     FrameVec<TypedDrop> drops_{FrameArena::resource()};
     std::function<bool(std::type_index, const void*, Window&, App&)> can_drop_;
-    std::vector<TypedAction> actions_;
+    FrameVec<TypedAction> actions_{FrameArena::resource()};
     std::vector<std::pair<DispatchPhase, std::function<void(const KeyDownEvent&, Window&, App&)>>> key_down_;
     std::vector<std::function<void(const KeyUpEvent&, Window&, App&)>> key_up_;
     std::vector<std::function<void(Window&, App&)>> on_focus_, on_blur_, on_focus_in_, on_focus_out_;

@@ -136,6 +136,13 @@ void LayoutEngine::clear() {
   measures_.clear();
   memo_.clear();
   reused_ = 0;
+  pair_delta_ = 0;
+}
+
+GUI_LAYOUT_INLINE void LayoutEngine::push_memo() {
+  const int64_t prev = static_cast<int64_t>(memo_.size()) + pair_delta_;
+  NodeMemo& m = memo_.emplace_back();
+  m.prev = static_cast<uint64_t>(prev) < prev_nodes_.size() ? static_cast<LayoutId>(prev) : kNoPrev;
 }
 
 bool LayoutEngine::same_style_as_before(LayoutId id) const {
@@ -146,9 +153,10 @@ bool LayoutEngine::same_style_as_before(LayoutId id) const {
                 offsetof(NodeBox, border) == offsetof(NodeBox, padding) + sizeof(Edges<Length>) &&
                 offsetof(NodeBox, row_gap) == offsetof(NodeBox, border) + sizeof(Edges<Length>) &&
                 offsetof(NodeBox, column_gap) == offsetof(NodeBox, row_gap) + sizeof(Length));
-  if (id >= prev_nodes_.size()) return false;
-  const Node &a = nodes_[id], &b = prev_nodes_[id];
-  const NodeBox &x = boxes_[id], &y = prev_boxes_[id];
+  const LayoutId p = memo_[id].prev;
+  if (p == kNoPrev) return false;
+  const Node &a = nodes_[id], &b = prev_nodes_[p];
+  const NodeBox &x = boxes_[id], &y = prev_boxes_[p];
   return a.display == b.display && a.position == b.position && a.overflow_x == b.overflow_x &&
          a.overflow_y == b.overflow_y && a.direction == b.direction && a.wrap == b.wrap &&
          a.align_items == b.align_items && a.align_self == b.align_self && a.align_content == b.align_content &&
@@ -164,7 +172,7 @@ void LayoutEngine::mark_same(LayoutId id) {
   // Only the entries in use: most nodes were never measured, and text leaves are measured
   // directly, without a cache.
   if (nodes_[id].bare) return;
-  const NodeCache& before = prev_caches_[id];
+  const NodeCache& before = prev_caches_[memo_[id].prev];
   NodeCache& c = caches_[id];
   c.len = before.len;
   c.next = before.next;
@@ -210,7 +218,7 @@ LayoutId LayoutEngine::push_node(const Style& s, Pixels rem) {
   n.no_inset = b.inset.top.is_auto() && b.inset.right.is_auto() && b.inset.bottom.is_auto() && b.inset.left.is_auto();
   out_.emplace_back();
   caches_.emplace_back();
-  memo_.emplace_back();
+  push_memo();
   return static_cast<LayoutId>(nodes_.size() - 1);
 }
 
@@ -220,11 +228,11 @@ LayoutId LayoutEngine::request_layout(const Style& style, Pixels rem, std::span<
   nodes_[id].child_count = static_cast<uint32_t>(children.size());
   children_.insert(children_.end(), children.begin(), children.end());
   // The same subtree: the same node over the same, unchanged children.
-  if (same_style_as_before(id) && prev_nodes_[id].child_count == children.size()) {
-    const LayoutId* before = prev_children_.data() + prev_nodes_[id].first_child;
+  if (same_style_as_before(id) && prev_nodes_[memo_[id].prev].child_count == children.size()) {
+    const LayoutId* before = prev_children_.data() + prev_nodes_[memo_[id].prev].first_child;
     bool unchanged = true;
     for (std::size_t i = 0; i < children.size() && unchanged; ++i)
-      unchanged = children[i] == before[i] && memo_[children[i]].same;
+      unchanged = memo_[children[i]].same && memo_[children[i]].prev == before[i];
     if (unchanged) mark_same(id);
   }
   return id;
@@ -245,8 +253,8 @@ LayoutId LayoutEngine::request_measured_layout(const Style& style, Pixels rem, M
   nodes_[id].measure = static_cast<int32_t>(measures_.size());
   measures_.push_back(std::move(measure));
   memo_[id].key = content_key;
-  if (content_key && prev_memo_.size() > id && prev_memo_[id].key == content_key && !prev_memo_[id].leaf &&
-      same_style_as_before(id))
+  const LayoutId p = memo_[id].prev;
+  if (content_key && p != kNoPrev && prev_memo_[p].key == content_key && !prev_memo_[p].leaf && same_style_as_before(id))
     mark_same(id);
   return id;
 }
@@ -267,13 +275,14 @@ LayoutId LayoutEngine::request_measured_leaf(MeasureFn measure, uint64_t content
   boxes_.push_back(kLeaf.box);
   out_.emplace_back();
   caches_.emplace_back();
-  memo_.emplace_back();
+  push_memo();
   nodes_[id].measure = static_cast<int32_t>(measures_.size());
   measures_.push_back(std::move(measure));
   memo_[id].key = content_key;
   memo_[id].leaf = true;
   // Leaves share one style: the same content is the same leaf.
-  if (content_key && prev_memo_.size() > id && prev_memo_[id].key == content_key && prev_memo_[id].leaf) mark_same(id);
+  const LayoutId p = memo_[id].prev;
+  if (content_key && p != kNoPrev && prev_memo_[p].key == content_key && prev_memo_[p].leaf) mark_same(id);
   return id;
 }
 
@@ -287,19 +296,21 @@ void LayoutEngine::compute_layout(LayoutId root, OptionalSize available) {
 
 Size<Pixels> LayoutEngine::reuse_layout(LayoutId id) {
   // Its parent has set this node's window position and sets its own box after the call.
-  out_[id].content = prev_out_[id].content;
-  memo_[id].layout = prev_memo_[id].layout;
+  const LayoutId p = memo_[id].prev;
+  out_[id].content = prev_out_[p].content;
+  memo_[id].layout = prev_memo_[p].layout;
   const Node& n = nodes_[id];
   for (uint32_t i = 0; i < n.child_count; ++i) restore(children_[n.first_child + i], out_[id].abs.origin);
   ++reused_;
-  return prev_out_[id].rel.size;
+  return prev_out_[p].rel.size;
 }
 
 void LayoutEngine::restore(LayoutId id, Point<Pixels> origin) {
   NodeOut& o = out_[id];
-  o = prev_out_[id];
+  const LayoutId p = memo_[id].prev;
+  o = prev_out_[p];
   o.abs = {origin + o.rel.origin, o.rel.size};
-  memo_[id].layout = prev_memo_[id].layout;
+  memo_[id].layout = prev_memo_[p].layout;
   const Node& n = nodes_[id];
   for (uint32_t i = 0; i < n.child_count; ++i) restore(children_[n.first_child + i], o.abs.origin);
 }
@@ -335,7 +346,7 @@ Size<Pixels> LayoutEngine::compute(LayoutId id, OptSize known, OptSize parent, O
     NodeMemo& m = memo_[id];
     const LayoutKey k{known.width.v, known.height.v, parent.width.v, parent.height.v, available.width.v, available.height.v, true};
     if (m.same) {
-      const NodeMemo& pm = prev_memo_[id];
+      const NodeMemo& pm = prev_memo_[m.prev];
       if (pm.layout.set && std::memcmp(&pm.layout, &k, offsetof(LayoutKey, set)) == 0) return reuse_layout(id);
     }
     m.layout = k;

@@ -9,12 +9,18 @@
 // inputs its subtree's result is copied instead of computed. Layout is a pure function of those,
 // so the result is the one computing would give; a leaf measured without a key (0) is never the
 // same, nor are its ancestors.
+//
+// A subtree laid out apart from the tree (a list row, as its own root) gets other ids each frame
+// when the rows before it change or scroll away. `pair_next` names where its nodes began last
+// frame, and they are compared with those instead: the comparison is as exact, so a wrong pairing
+// only misses.
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <limits>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "gui/geometry.h"
@@ -66,6 +72,14 @@ class LayoutEngine {
 
   void compute_layout(LayoutId root, OptionalSize available);
 
+  // The id the next requested node gets.
+  LayoutId next_id() const { return static_cast<LayoutId>(nodes_.size()); }
+  // Compares the nodes requested from now on with last frame's from `before` on, in order (the
+  // first of them with `before`), rather than with those at their own ids. Returns the pairing
+  // it replaces, for `restore_pairing` once the subtree is requested.
+  int64_t pair_next(LayoutId before) { return std::exchange(pair_delta_, int64_t(before) - int64_t(nodes_.size())); }
+  void restore_pairing(int64_t saved) { pair_delta_ = saved; }
+
   // Bounds relative to the root of the computed tree.
   Bounds<Pixels> bounds(LayoutId id) const { return out_[id].abs; }
   // The size the children occupy, padding included (what a scroll container can scroll).
@@ -88,6 +102,7 @@ class LayoutEngine {
   struct NodeMemo {
     NodeMemo() {}
     uint64_t key = 0;     // a measured leaf's content key
+    LayoutId prev = 0;    // the node of last frame it is compared with
     bool leaf = false;    // a measured leaf in the default style
     bool same = false;    // the same subtree as at this id last frame
     LayoutKey layout;
@@ -138,6 +153,9 @@ class LayoutEngine {
   };
 
   LayoutId push_node(const Style& style, Pixels rem);
+  // Appends a new node's memo, paired with last frame's node by the current pairing.
+  void push_memo();
+  static constexpr LayoutId kNoPrev = std::numeric_limits<LayoutId>::max();
   // Whether a new node's own style and box are those of the node at its id last frame.
   bool same_style_as_before(LayoutId id) const;
   // Marks a new node as the same subtree as last frame's, which keeps its measurements.
@@ -166,6 +184,7 @@ class LayoutEngine {
   std::vector<NodeOut> prev_out_;
   std::vector<NodeCache> prev_caches_;
   std::size_t reused_ = 0;
+  int64_t pair_delta_ = 0;
 };
 
 }  // namespace gui

@@ -8,6 +8,50 @@
 
 namespace gui {
 
+// ---- row layout pairs
+
+void RowLayoutPairs::begin(uint64_t frame) {
+  if (frame == frame_) return;
+  // Only last frame's nodes are kept to compare with; older pairs name nodes long gone.
+  if (frame == frame_ + 1) before_.swap(now_);
+  else before_.clear();
+  now_.clear();
+  frame_ = frame;
+  hint_ = 0;
+}
+
+std::optional<LayoutId> RowLayoutPairs::before(std::size_t ix) {
+  // Rows are laid out mostly in order: look on from the last match first.
+  for (std::size_t n = 0; n < before_.size(); ++n) {
+    const std::size_t k = (hint_ + n) % before_.size();
+    if (before_[k].first == ix) {
+      hint_ = k + 1;
+      return before_[k].second;
+    }
+  }
+  return std::nullopt;
+}
+
+Size<Pixels> RowLayoutPairs::layout(AnyElement& row, std::size_t ix, Window& w, App& cx, OptionalSize available) {
+  begin(w.frame_count());
+  LayoutEngine& engine = w.layout_engine();
+  const LayoutId first = engine.next_id();
+  std::optional<int64_t> saved;
+  if (auto b = before(ix)) saved = engine.pair_next(*b);
+  Size<Pixels> size = row.layout_as_root(w, cx, available, true);
+  if (saved) engine.restore_pairing(*saved);
+  now_.push_back({ix, first});
+  return size;
+}
+
+void RowLayoutPairs::splice(std::size_t from, std::size_t to, std::size_t count) {
+  for (auto* v : {&now_, &before_}) {
+    std::erase_if(*v, [&](const auto& p) { return p.first >= from && p.first < to; });
+    for (auto& p : *v)
+      if (p.first >= to) p.first = p.first - (to - from) + count;
+  }
+}
+
 // ---- uniform list
 
 UniformList::UniformList(SharedString id, std::size_t count, RenderRange render)
@@ -79,7 +123,7 @@ void UniformList::prepaint(Bounds<Pixels> bounds, Window& w, App& cx) {
   w.push_text_style(text_style_);
   for (std::size_t i = 0; i < rows_.size(); ++i) {
     Point<Pixels> origin{bounds.origin.x, bounds.origin.y + item_height_ * static_cast<float>(first + i) - st.offset};
-    rows_[i].layout_as_root(w, cx, OptionalSize{bounds.size.width, item_height_}, true);
+    st.pairs.layout(rows_[i], first + i, w, cx, OptionalSize{bounds.size.width, item_height_});
     rows_[i].prepaint_at(w, cx, origin);
   }
   w.pop_text_style();
@@ -237,6 +281,7 @@ void ListState::splice(std::size_t from, std::size_t to, std::size_t count) {
   to = std::min(to, h.size());
   from = std::min(from, to);
   h.replace(from, to, count);
+  s_->pairs.splice(from, to, count);
   auto& top = s_->top;
   if (top.item_ix >= to) top.item_ix = top.item_ix - (to - from) + count;
   else if (top.item_ix >= from) top = {from, px(0)};
@@ -245,6 +290,7 @@ void ListState::splice(std::size_t from, std::size_t to, std::size_t count) {
 
 void ListState::reset(std::size_t count) {
   s_->heights.assign(count, std::nullopt);
+  s_->pairs.clear();
   s_->top = {};
 }
 
@@ -299,7 +345,7 @@ void List::prepaint(Bounds<Pixels> bounds, Window& w, App& cx) {
   w.push_text_style(text_style_);
   auto lay = [&](std::size_t ix) {
     AnyElement row = st.render(ix, w, cx);
-    Pixels h = row.layout_as_root(w, cx, OptionalSize{bounds.size.width, std::nullopt}, true).height;
+    Pixels h = st.pairs.layout(row, ix, w, cx, OptionalSize{bounds.size.width, std::nullopt}).height;
     st.heights[ix] = h;
     return Laid{ix, std::move(row), h};
   };

@@ -17,6 +17,25 @@ namespace gui {
 
 enum class ScrollStrategy : uint8_t { Nearest, Top, Center };
 
+// Where the rows a list drew began in the layout's node order. Rows are laid out as roots of
+// their own after the tree, so a scroll or a row before them moves their nodes; the next frame
+// pairs each row with its own nodes of the frame before, and an unchanged row keeps its layout.
+class RowLayoutPairs {
+ public:
+  // Lays out row `ix` as a root, paired with where it began last frame.
+  Size<Pixels> layout(AnyElement& row, std::size_t ix, Window& w, App& cx, OptionalSize available);
+  // Rows [from, to) replaced by `count` new ones: the rows after keep their pairing.
+  void splice(std::size_t from, std::size_t to, std::size_t count);
+  void clear() { now_.clear(), before_.clear(); }
+
+ private:
+  void begin(uint64_t frame);
+  std::optional<LayoutId> before(std::size_t ix);
+  std::vector<std::pair<std::size_t, LayoutId>> now_, before_;
+  uint64_t frame_ = 0;
+  std::size_t hint_ = 0;
+};
+
 // The scroll state of a uniform list, shared with its owner.
 class UniformListScrollHandle {
  public:
@@ -35,6 +54,7 @@ class UniformListScrollHandle {
     Pixels viewport;
     std::optional<std::pair<std::size_t, ScrollStrategy>> pending;
     std::pair<std::size_t, std::size_t> visible{0, 0};
+    RowLayoutPairs pairs;
   };
   std::shared_ptr<State> s_;
 };
@@ -179,6 +199,7 @@ class ListState {
     ScrollTop top;
     Pixels overdraw;
     std::vector<std::pair<std::size_t, Bounds<Pixels>>> drawn;
+    RowLayoutPairs pairs;
   };
   std::shared_ptr<State> s_;
 };

@@ -330,6 +330,16 @@ void TestWindow::simulate_scroll(std::string_view element_id, ScrollDelta delta,
   app_.run_until_parked();
 }
 
+void TestWindow::dispatch_scroll_at(Point<Pixels> at, ScrollDelta delta, TouchPhase phase) {
+  window().dispatch_input(ScrollWheelEvent{at, delta, {}, phase});
+  app_.dispatcher().run_until_parked();
+}
+
+void TestWindow::dispatch_mouse_move_at(Point<Pixels> at, std::optional<MouseButton> pressed) {
+  window().dispatch_input(MouseMoveEvent{at, pressed, {}});
+  app_.dispatcher().run_until_parked();
+}
+
 void TestWindow::simulate_pinch(std::string_view element_id, std::vector<float> deltas) {
   Point<Pixels> at = center_of(element_id);
   simulate_mouse_move(at);

@@ -189,6 +189,12 @@ class TestWindow {
   void simulate_click(std::string_view element_id, MouseButton b = MouseButton::Left, int click_count = 1, Modifiers m = {});
   void simulate_hover(std::string_view element_id);
   void simulate_scroll(std::string_view element_id, ScrollDelta delta, TouchPhase phase = TouchPhase::Moved);
+  // One event at a point against the last frame's hit boxes, with no frame drawn before or after
+  // it (the work it queues runs; the caller draws): what a real pointer does between two frames.
+  // Benchmarks time "a wheel step" as this and one draw. The simulate_ calls above draw first,
+  // so that a test hits what its last change shows, and draw what the event changed.
+  void dispatch_scroll_at(Point<Pixels> at, ScrollDelta delta, TouchPhase phase = TouchPhase::Moved);
+  void dispatch_mouse_move_at(Point<Pixels> at, std::optional<MouseButton> pressed = std::nullopt);
   // A touchpad pinch over an element: Started, one Moved for each delta, Ended.
   void simulate_pinch(std::string_view element_id, std::vector<float> deltas);
   // Files dragged in from another program. The drag enters with the offered types (the paths

@@ -406,7 +406,10 @@ bool Window::dispatch_action_on_path(const Action& a, const std::vector<int>& pa
   bool handled = false;
   app_.update([&](App& cx) {
     for (std::size_t i = path.size(); i-- > 0 && !handled;) {
-      auto listeners = dispatch_nodes_[path[i]].actions;
+      const auto& own = dispatch_nodes_[path[i]].actions;
+      if (std::none_of(own.begin(), own.end(), [&](const auto& l) { return l.first == a.type(); })) continue;
+      // A copy: a listener may draw the window, which makes the next frame's nodes.
+      auto listeners = own;
       for (auto& [type, f] : listeners) {
         if (type != a.type()) continue;
         cx.propagate_ = false;
@@ -438,7 +441,10 @@ bool Window::run_key_listeners(const KeyDownEvent& e, const std::vector<int>& pa
   bool any = false;
   app_.update([&](App& cx) {
     auto visit = [&](int n) {
-      auto listeners = dispatch_nodes_[n].key_down;
+      const auto& own = dispatch_nodes_[n].key_down;
+      if (std::none_of(own.begin(), own.end(), [&](const auto& l) { return l.first == phase; })) return true;
+      // A copy: a listener may draw the window, which makes the next frame's nodes.
+      auto listeners = own;
       for (auto& [ph, f] : listeners) {
         if (ph != phase) continue;
         f(e, *this, cx);

@@ -1,5 +1,8 @@
 // A frame of a full window: a sidebar tree of 300 rows, a tab strip, a grid of four panes.
 #include <benchmark/benchmark.h>
+#include <valgrind/callgrind.h>
+
+#include <cstdlib>
 
 #include "gui/test_platform.h"
 
@@ -71,6 +74,7 @@ void full_window_frame(benchmark::State& state, bool edit) {
   gui::Window& win = w.window();
   double build = 0, layout = 0, prepaint = 0, paint = 0;
   auto us = [](gui::Duration d) { return std::chrono::duration<double, std::micro>(d).count(); };
+  CALLGRIND_TOGGLE_COLLECT;
   for (auto _ : state) {
     if (edit) view.update(t.app(), [](Workbench& w, auto&) { ++w.edits; });
     win.refresh();
@@ -79,6 +83,7 @@ void full_window_frame(benchmark::State& state, bool edit) {
     auto& t = win.last_frame_timings();
     build += us(t.build), layout += us(t.layout), prepaint += us(t.prepaint), paint += us(t.paint);
   }
+  CALLGRIND_TOGGLE_COLLECT;
   double n = static_cast<double>(state.iterations());
   state.counters["build_us"] = build / n;
   state.counters["layout_us"] = layout / n;
@@ -91,7 +96,13 @@ void full_window_frame(benchmark::State& state, bool edit) {
 }
 void BM_FullWindowFrame(benchmark::State& state) { full_window_frame(state, false); }
 void BM_FullWindowFrameEditedLine(benchmark::State& state) { full_window_frame(state, true); }
-BENCHMARK(BM_FullWindowFrame)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_FullWindowFrameEditedLine)->Unit(benchmark::kMicrosecond);
+// CX_BENCH_ITERATIONS fixes the count; under callgrind (--collect-atstart=no) only the loop is
+// collected, so Ir / N is one frame:
+//   CX_BENCH_ITERATIONS=5 valgrind --tool=callgrind --collect-atstart=no gui_bench --benchmark_filter='^BM_FullWindowFrame/'
+void fixed_iterations(benchmark::internal::Benchmark* b) {
+  if (const char* n = std::getenv("CX_BENCH_ITERATIONS")) b->Iterations(std::atoll(n));
+}
+BENCHMARK(BM_FullWindowFrame)->Unit(benchmark::kMicrosecond)->Apply(fixed_iterations);
+BENCHMARK(BM_FullWindowFrameEditedLine)->Unit(benchmark::kMicrosecond)->Apply(fixed_iterations);
 
 }  // namespace

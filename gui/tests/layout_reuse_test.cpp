@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <optional>
 #include <random>
 
 #include "gui/layout.h"
+#include "gui/lists.h"
 #include "gui/test_platform.h"
 
 namespace {
@@ -207,6 +210,167 @@ TEST(LayoutReuse, TextOfTheSameWidthThatWrapsDifferentlyIsMeasuredAgain) {
   w.draw();
   EXPECT_FLOAT_EQ(w.bounds_of("text")->size.height.value, 32);
   EXPECT_FLOAT_EQ(w.bounds_of("below")->origin.y.value, 32);
+}
+
+}  // namespace
+
+namespace {
+
+// Rows laid out apart from the tree, as a list lays them out: after a scroll or a change before
+// them their nodes have other ids, and each is paired with where it began last frame.
+TEST(LayoutReuse, RowsPairedWithTheirNodesOfLastFrameLayOutAsTheyWouldAfresh) {
+  std::size_t reused = 0, rows_laid = 0;
+  for (unsigned seed = 0; seed < 150; ++seed) {
+    SCOPED_TRACE(seed);
+    Gen g{std::mt19937(seed)};
+    std::vector<NodeDesc> rows;
+    for (int i = 0; i < 6; ++i) rows.push_back(g.tree(3));
+    gui::OptionalSize avail{px(400), std::nullopt};
+    gui::LayoutEngine e;
+    std::vector<gui::LayoutId> firsts_before;  // by row index, as drawn last frame
+    std::size_t top = 0;
+    for (int frame = 0; frame < 5; ++frame) {
+      e.clear();
+      // The tree before the rows changes size, so every row's ids move.
+      NodeDesc head = g.tree(frame % 2 ? 2 : 1);
+      e.compute_layout(build(e, head), avail);
+      std::vector<gui::LayoutId> firsts(rows.size(), 0);
+      for (std::size_t r = top; r < rows.size(); ++r) {
+        // Now and then paired with another row's nodes: that may only miss.
+        std::optional<int64_t> saved;
+        if (r < firsts_before.size() && firsts_before[r]) {
+          const std::size_t other = g.chance(10) ? (r + 1) % firsts_before.size() : r;
+          saved = e.pair_next(firsts_before[other]);
+        }
+        firsts[r] = e.next_id();
+        gui::LayoutId root = build(e, rows[r]);
+        e.compute_layout(root, avail);
+        if (saved) e.restore_pairing(*saved);
+        gui::LayoutEngine fresh;
+        gui::LayoutId fresh_root = build(fresh, rows[r]);
+        fresh.compute_layout(fresh_root, avail);
+        ASSERT_EQ(root - firsts[r], fresh_root);
+        for (gui::LayoutId id = 0; id <= fresh_root; ++id) {
+          auto a = e.bounds(firsts[r] + id), b = fresh.bounds(id);
+          auto ca = e.content_size(firsts[r] + id), cb = fresh.content_size(id);
+          ASSERT_TRUE(a.origin.x.value == b.origin.x.value && a.origin.y.value == b.origin.y.value &&
+                      a.size.width.value == b.size.width.value && a.size.height.value == b.size.height.value &&
+                      ca.width.value == cb.width.value && ca.height.value == cb.height.value)
+              << "frame " << frame << " row " << r << " node " << id;
+        }
+        ++rows_laid;
+      }
+      reused += e.reused_layouts();
+      firsts_before = firsts;
+      // The next frame: one row scrolled away, one changed, one new at the end.
+      if (frame % 2) ++top;
+      g.mutate(rows[static_cast<std::size_t>(g.pick(static_cast<int>(rows.size())))], avail);
+      rows.push_back(g.tree(3));
+    }
+  }
+  EXPECT_GT(reused, rows_laid / 2) << "rows that did not change keep their layout wherever their nodes are";
+}
+
+// A list whose rows are all different, some wrapping: as laid out anew by a window of its own.
+struct Rows {
+  std::vector<std::string> texts;
+  std::shared_ptr<gui::ListState> state;
+  gui::AnyElement row(std::size_t i) const {
+    const std::string n = std::to_string(i);
+    return gui::AnyElement(gui::div().id(gui::SharedString("row-" + n)).flex().gap(px(4)).p(px(2))
+                               .hover([](gui::StyleRefinement& s) { s.pl(px(12)); })
+                               .child(gui::div().id(gui::SharedString("label-" + n)).flex_1().child(gui::SharedString(texts[i])))
+                               .child(gui::div().w(px(i % 3 == 0 ? 20 : 30)).h(px(10))));
+  }
+  gui::AnyElement render(gui::Window&, gui::Context<Rows>&) {
+    return gui::AnyElement(gui::div().flex().flex_col().size_full().text_size(px(12)).line_height(px(16)).child(gui::list(*state).size_full()));
+  }
+};
+
+struct RowsWindow {
+  gui::TestApp t;
+  gui::Entity<Rows> view;
+  std::optional<gui::TestWindow> w;
+  RowsWindow(std::vector<std::string> texts, std::optional<gui::ListState::ScrollTop> top = std::nullopt) {
+    view = t.app().new_entity<Rows>([&](auto&) { return Rows{std::move(texts), nullptr}; });
+    auto v = view;
+    gui::App& app = t.app();
+    auto state = std::make_shared<gui::ListState>(view.read(app).texts.size(), [v, &app](std::size_t ix, gui::Window&, gui::App&) {
+      return v.read(app).row(ix);
+    });
+    if (top) state->scroll_to(*top);
+    view.update(app, [&](Rows& r, auto&) { r.state = state; });
+    gui::WindowOptions o;
+    o.bounds = gui::Bounds<gui::Pixels>{{}, {px(200), px(160)}};
+    w.emplace(t.open_window([v](gui::Window&, gui::App&) { return gui::AnyView(v); }, o));
+    w->draw();
+  }
+  gui::ListState& state() { return *view.read(t.app()).state; }
+};
+
+TEST(LayoutReuse, AScrolledListShowsItsRowsAsAWindowLaidOutAfresh) {
+  std::vector<std::string> texts;
+  for (int i = 0; i < 80; ++i) texts.push_back(i % 4 ? "row " + std::to_string(i) : "a row long enough to wrap to more lines " + std::to_string(i));
+  RowsWindow a(texts);
+  auto& win = a.w->window();
+  auto expect_as_fresh = [&](const char* what) {
+    SCOPED_TRACE(what);
+    RowsWindow fresh(a.view.read(a.t.app()).texts, a.state().scroll_top());
+    const auto drawn = a.state().drawn_items();
+    ASSERT_EQ(drawn.size(), fresh.state().drawn_items().size());
+    for (auto& [ix, b] : drawn) {
+      for (const std::string& id : {"row-" + std::to_string(ix), "label-" + std::to_string(ix)}) {
+        auto mine = a.w->bounds_of(id), theirs = fresh.w->bounds_of(id);
+        ASSERT_TRUE(mine && theirs) << id;
+        EXPECT_EQ(*mine, *theirs) << id;
+      }
+    }
+  };
+  std::size_t reused = 0;
+  for (int step = 0; step < 6; ++step) {
+    a.state().scroll_by(px(37));
+    if (step == 3) {
+      // A row in view changes: it wraps anew and the rows below it move.
+      const std::size_t ix = a.state().scroll_top().item_ix + 1;
+      a.view.update(a.t.app(), [ix](Rows& r, gui::Context<Rows>& cx) {
+        r.texts[ix] = "now it says much more than it did, over three or four lines";
+        cx.notify();
+      });
+    }
+    win.refresh();
+    a.w->draw();
+    reused += win.layout_engine().reused_layouts();
+    expect_as_fresh(step == 3 ? "after a change" : "after a scroll");
+  }
+  EXPECT_GE(reused, 6u * 4) << "the rows still in view after a step are not laid out again";
+}
+
+TEST(LayoutReuse, TheRowUnderThePointerShowsItsHoverAfterAWheelStep) {
+  std::vector<std::string> texts;
+  for (int i = 0; i < 80; ++i) texts.push_back("row " + std::to_string(i));
+  RowsWindow a(texts);
+  const gui::Point<gui::Pixels> at{px(100), px(50)};
+  a.w->dispatch_mouse_move_at(at);
+  a.w->draw();
+  auto hovered_row = [&]() -> std::optional<std::size_t> {
+    std::optional<std::size_t> found;
+    for (auto& [ix, b] : a.state().drawn_items()) {
+      const float indent = a.w->bounds_of("label-" + std::to_string(ix))->origin.x.value - b.origin.x.value;
+      if (indent == 12) found = ix;
+      else EXPECT_EQ(indent, 2) << ix;
+    }
+    return found;
+  };
+  ASSERT_TRUE(hovered_row()) << "the move shows its hover in the next frame";
+  for (int step = 0; step < 4; ++step) {
+    a.w->dispatch_scroll_at(at, gui::ScrollDelta::of_pixels(px(0), px(-45)));
+    a.w->draw();  // the wheel step's frame, then the hover it finds under the pointer
+    a.w->draw();
+    auto row = hovered_row();
+    ASSERT_TRUE(row);
+    auto b = a.state().bounds_for_item(*row);
+    EXPECT_TRUE(b && b->contains(at)) << "the hovered row is the one under the pointer";
+  }
 }
 
 }  // namespace

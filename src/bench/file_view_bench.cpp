@@ -77,13 +77,15 @@ void scroll_frames(benchmark::State& state, bool wrap) {
   double build = 0, layout = 0, prepaint = 0, paint = 0;
   auto us = [](gui::Duration d) { return std::chrono::duration<double, std::micro>(d).count(); };
   // Into the middle of the file first, then a notch (three lines) a frame, back and forth.
+  // The pointer then rests there; each step is one wheel event and the one frame after it.
+  const gui::Point<gui::Pixels> at = p.w->center_of(list);
   p.w->simulate_scroll(list, gui::ScrollDelta::of_lines(0, -10000));
   win.draw();
   int step = 0;
   growth::Measure m(state, wrap ? "wrapped" : "plain", growth::scale(state));
   for (auto _ : state) {
     const float dy = (step++ / 500) % 2 ? 1.f : -1.f;
-    p.w->simulate_scroll(list, gui::ScrollDelta::of_lines(0, dy));
+    p.w->dispatch_scroll_at(at, gui::ScrollDelta::of_lines(0, dy));
     win.draw();
     benchmark::DoNotOptimize(win.scene().size());
     auto& ft = win.last_frame_timings();

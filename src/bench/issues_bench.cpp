@@ -142,10 +142,23 @@ void BM_IssuesFrame(benchmark::State& state) {
   gui::Window& win = p.w->window();
   if (!win.bounds_of("issues-group-status:in_review")) state.SkipWithError("the rows are not drawn");
   float dy = -40;
+  // The pointer rests over the list; each step is one wheel event against the last frame and
+  // the one frame after it. The row that comes under the pointer shows its hover in a frame of
+  // its own after that (an unchanged frame but for one row, as scroll:0 measures): drawn off the
+  // clock and out of the instruction count.
+  const gui::Point<gui::Pixels> at = scroll ? p.w->center_of("issues-list") : gui::Point<gui::Pixels>{};
+  if (scroll) p.w->simulate_mouse_move(at);
   growth::Measure m(state, "frame" + std::to_string(state.range(0)), scale);
   for (auto _ : state) {
+    if (scroll && win.is_dirty()) {
+      state.PauseTiming();
+      CALLGRIND_TOGGLE_COLLECT;
+      win.draw();
+      CALLGRIND_TOGGLE_COLLECT;
+      state.ResumeTiming();
+    }
     if (scroll) {
-      p.w->simulate_scroll("issues-list", gui::ScrollDelta::of_pixels(px(0), px(dy)));
+      p.w->dispatch_scroll_at(at, gui::ScrollDelta::of_pixels(px(0), px(dy)));
       dy = -dy;
     }
     win.refresh();

@@ -154,10 +154,23 @@ void frames(benchmark::State& state, Page& p, const char* first_row, bool scroll
   if (!win.bounds_of(first_row)) state.SkipWithError("the rows are not drawn");
   double build = 0, layout = 0, prepaint = 0, paint = 0;
   float dy = -40;
+  // The pointer rests over the list; each step is one wheel event against the last frame and
+  // the one frame after it. The row that comes under the pointer shows its hover in a frame of
+  // its own after that (an unchanged frame but for one row, as scroll:0 measures): drawn off the
+  // clock and out of the instruction count.
+  const gui::Point<gui::Pixels> at = scroll ? p.w->center_of(scroll_id) : gui::Point<gui::Pixels>{};
+  if (scroll) p.w->simulate_mouse_move(at);
   growth::Measure m(state, std::move(key), growth::scale(state, 1));
   for (auto _ : state) {
+    if (scroll && win.is_dirty()) {
+      state.PauseTiming();
+      CALLGRIND_TOGGLE_COLLECT;
+      win.draw();
+      CALLGRIND_TOGGLE_COLLECT;
+      state.ResumeTiming();
+    }
     if (scroll) {
-      p.w->simulate_scroll(scroll_id, gui::ScrollDelta::of_pixels(px(0), px(dy)));
+      p.w->dispatch_scroll_at(at, gui::ScrollDelta::of_pixels(px(0), px(dy)));
       dy = -dy;
     }
     win.refresh();

@@ -65,9 +65,13 @@ void BM_ScrollFrame(benchmark::State& state) {
   window.draw();
   app.run_until_parked();  // the whole text parsed in the background
   window.draw();
+  // The pointer rests over the document; each step is one wheel event and the one frame after it.
+  const gui::Point<gui::Pixels> at = window.center_of("bench-doc");
+  window.simulate_mouse_move(at);
+  window.draw();
   growth::Measure m(state, "scroll", growth::scale(state));
   for (auto _ : state) {
-    window.simulate_scroll("bench-doc", gui::ScrollDelta::of_lines(0, -3));
+    window.dispatch_scroll_at(at, gui::ScrollDelta::of_lines(0, -3));
     window.draw();
   }
   m.done();
