@@ -1,7 +1,9 @@
 // The listing's pull requests, conversations and documents pages with 5,000 rows (and 50,000: see
 // growth.h): a whole frame, one push of the records and, on the pull requests page, one search
 // keystroke. A push and a keystroke are measured twice: the main thread's part (the request, then
-// the swap of the list made) and the background executor's (making the list).
+// the swap of the list made) and the background executor's (making the list). And the agents page
+// showing its board (200 agents and 2,000 issues, and ten times that): the main thread's part of a
+// push.
 //
 // The push and search figures count only their measured part of each iteration (manual time; under
 // callgrind only that part is collected), so Ir / N is the figure as in growth.h:
@@ -18,7 +20,10 @@
 #include "gui/test_platform.h"
 #include "kit/kit.h"
 #include "kit/root.h"
+#include "remote/connection.h"
+#include "state/board/board_model.h"
 #include "theme/palette.h"
+#include "views/board/agents_kanban.h"
 #include "views/listing/page.h"
 
 namespace {
@@ -106,6 +111,55 @@ listing::Feeds feeds(ListingKind kind, int scale) {
   return f;
 }
 
+// The agents page's board: 200 agents in 20 spaces and 2,000 issues (every tenth worked on by an
+// agent), times `scale`; `turn` changes one agent's state, so each push makes a new model.
+listing::Feeds board_feeds(int scale, int turn) {
+  listing::Feeds f;
+  f.scope_title = "Demo";
+  const int spaces = 20 * scale;
+  for (int s = 0; s < spaces; ++s) {
+    api::SpaceSummary space;
+    space.id = "s" + std::to_string(s);
+    space.name = "service-" + std::to_string(s);
+    space.path = "/home/demo/src/" + space.name;
+    f.spaces.push_back(std::move(space));
+  }
+  for (int a = 0; a < 200 * scale; ++a) {
+    api::ConversationSummary c;
+    c.id = "c" + std::to_string(a);
+    c.space_id = "s" + std::to_string(a % spaces);
+    c.title = "Refactor the cart totals and their tests " + std::to_string(a);
+    c.seat = "claude:opus";
+    c.activity = static_cast<api::AgentActivity>((a + (a == 0 ? turn : 0)) % 3);
+    c.terminal_open = a % 7 != 0;
+    c.last_activity_at = 1'700'000'000'000 - a * 1000;
+    f.conversations.push_back(std::move(c));
+  }
+  f.issues.emplace();
+  for (int i = 0; i < 2000 * scale; ++i) {
+    api::IssueEntry e;
+    e.id = "i" + std::to_string(i);
+    e.identifier = "DEMO-" + std::to_string(i);
+    e.title = "Make the checkout resilient to slow payment providers " + std::to_string(i);
+    e.status = static_cast<api::IssueStatus>(i % 6);
+    e.priority = static_cast<api::IssuePriority>(i % 5);
+    e.position = i;
+    if (i % 10 == 0) e.links.push_back(api::IssueConversationLink{"c" + std::to_string(i / 10)});
+    else if (i % 3 == 0) e.links.push_back(api::IssueSpaceLink{"s" + std::to_string(i % spaces)});
+    f.issues->push_back(std::move(e));
+  }
+  return f;
+}
+
+// A client of no hub: the board asks it for its settings and gets nothing.
+api::ApiClient nowhere() {
+  corvex::remote::Host h;
+  h.id = "bench";
+  h.name = "Bench";
+  h.urls = {"http://127.0.0.1:9"};
+  return api::ApiClient(corvex::remote::Connection::create(h));
+}
+
 struct Page {
   gui::TestApp t;
   std::filesystem::path dir = std::filesystem::temp_directory_path() / "corvex_listing_pages_bench";
@@ -113,9 +167,11 @@ struct Page {
   std::optional<gui::Entity<kit::Root>> root;
   std::optional<gui::TestWindow> w;
 
-  Page(ListingKind kind, int scale) {
+  // `board`: the agents page showing its board, on board_feeds.
+  Page(ListingKind kind, int scale, bool board = false) {
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
+    ::setenv("XDG_STATE_HOME", dir.c_str(), 1);  // the page's and the board's view files
     kit::init(t.app(), std::make_shared<assets::EmbeddedAssets>());
     theme::set_palette(theme::build_palette(theme::dark_defaults(), theme::PaletteKind::Dark, 0, std::nullopt));
     theme::sync_kit(t.app());
@@ -123,13 +179,20 @@ struct Page {
     s.kind = kind;
     s.sections_path = dir / "sections.json";
     if (kind == ListingKind::PullRequests) s.filters_path = dir / "filters.json";
+    if (board) {
+      s.canvas = true;
+      s.client = nowhere();
+      s.force_view = agents_view::AgentsView::Kanban;
+    }
     page = ListingPage::make(t.app(), std::move(s));
     root = kit::Root::make(t.app(), gui::AnyView(*page));
     gui::WindowOptions options;
     options.bounds = gui::Bounds<gui::Pixels>{{}, {px(1600), px(1000)}};
     auto r = *root;
     w.emplace(t.open_window([r](gui::Window&, gui::App&) { return gui::AnyView(r); }, options));
-    page->update(t.app(), [&](ListingPage& p, gui::Context<ListingPage>& cx) { p.set_feeds(feeds(kind, scale), cx); });
+    page->update(t.app(), [&](ListingPage& p, gui::Context<ListingPage>& cx) {
+      p.set_feeds(board ? board_feeds(scale, 0) : feeds(kind, scale), cx);
+    });
     for (int i = 0; i < 2; ++i) {
       t.run_until_parked();
       w->window().refresh();
@@ -290,5 +353,55 @@ void BM_PullsSearchOffThread(benchmark::State& state) {
   m.done();
 }
 BENCHMARK(BM_PullsSearchOffThread)->Iterations(kSplitIterations)->Apply(growth::scaled)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// One push of the records while the agents page shows its board, the main thread's part: the push,
+// the hand-over of the board's copy of the records, the swap of the board's model and of the
+// agents list. Each request of the page and the board is
+// dropped and its answer made here off the clock, as the background executor would.
+void BM_BoardShownPush(benchmark::State& state) {
+  const int scale = growth::scale(state);
+  Page p(ListingKind::Agents, scale, true);
+  if (!p.w->window().bounds_of("kanban")) state.SkipWithError("the board is not drawn");
+  const listing::Feeds pushes[] = {board_feeds(scale, 1), board_feeds(scale, 0)};
+  std::size_t turn = 0;
+  Split m(state, "board-push", scale);
+  for (auto _ : state) {
+    listing::Feeds copy = pushes[turn++ % 2];
+    m.on();
+    p.page->update(p.t.app(), [&](ListingPage& me, gui::Context<ListingPage>& cx) { me.set_feeds(std::move(copy), cx); });
+    m.off();
+    std::optional<agent_board::BoardRecords> records;
+    p.page->update(p.t.app(), [&](ListingPage& me, gui::Context<ListingPage>&) {
+      me.kanban_job = {};
+      records = listing::board_records(*me.pending_feeds);
+    });
+    m.on();
+    p.page->update(p.t.app(), [&](ListingPage& me, gui::Context<ListingPage>& cx) { me.take_board_records(std::move(*records), cx); });
+    m.off();
+    gui::Entity<board::AgentsKanban> kanban = *p.page->read(p.t.app()).kanban;
+    agent_board::BoardResult model;
+    kanban.update(p.t.app(), [&](board::AgentsKanban& k, gui::Context<board::AgentsKanban>&) {
+      k.board_job = {};
+      model = agent_board::derive_board(k.board_input());
+    });
+    m.on();
+    kanban.update(p.t.app(), [&](board::AgentsKanban& k, gui::Context<board::AgentsKanban>& cx) { k.take_board(std::move(model), cx); });
+    m.off();
+    listing::AgentListResult list;
+    p.page->update(p.t.app(), [&](ListingPage& me, gui::Context<ListingPage>&) {
+      me.agent_job = {};
+      list = listing::derive_agent_list(me.agent_list_input(true));
+    });
+    m.on();
+    p.page->update(p.t.app(), [&](ListingPage& me, gui::Context<ListingPage>& cx) { me.take_agent_list(std::move(list), cx); });
+    m.off();
+    p.t.run_until_parked();
+    m.next();
+  }
+  m.done();
+  state.counters["rows"] = 200 * scale;  // the agents
+  state.counters["issues"] = 2000 * scale;
+}
+BENCHMARK(BM_BoardShownPush)->Iterations(kSplitIterations)->Apply(growth::scaled)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The agents listing as the user meets it: sections by state, the heading's counts, search and
 // chips that narrow it (and are kept in filters.json), folds kept in sections.json, the rows'
-// requests to the root, and the flash of an agent that appears.
+// requests to the root, the flash of an agent that appears, and the board view fed by the pushes.
+#include "../support/hub_page.h"
 #include "fixture.h"
 #include "state/listing/filters.h"
 #include "state/canvas/agents_view.h"
@@ -191,6 +192,47 @@ TEST(AgentsListing, TheCanvasViewIsKeptForTheNextPage) {
   EXPECT_EQ(next().read(b.t.app()).view_mode, agents_view::AgentsView::Canvas);
   agents_view::set_view(b.t.app(), agents_view::path(), agents_view::AgentsView::Graph);
   EXPECT_EQ(next().read(b.t.app()).view_mode, agents_view::AgentsView::List);
+}
+
+api::IssueEntry todo(std::string id) {
+  api::IssueEntry e;
+  e.id = id;
+  e.identifier = "DEMO-" + id;
+  e.workspace_id = "w-demo";
+  e.title = "Issue " + id;
+  e.status = api::IssueStatus::Todo;
+  return e;
+}
+
+// The board shown on the page follows the pushes: a push made while the list was shown reaches it
+// when it is opened, each later one while it is shown, and of two pushes in a row only the newer.
+TEST(AgentsListing, TheBoardShownFollowsEachPushAndTheNewestWins) {
+  Bench b(ListingKind::Agents, std::nullopt, true, test_support::demo_client(), true);
+  Feeds f = demo_feeds();
+  f.issues = std::vector<api::IssueEntry>{todo("i-1")};
+  b.push(f);
+  b.click("agents-view-kanban");
+  EXPECT_TRUE(b.shown("kanban-card-issue:i-1"));
+  EXPECT_TRUE(b.shown("kanban-card-c-login"));
+
+  Feeds next = f;
+  next.issues->push_back(todo("i-2"));
+  next.conversations.erase(next.conversations.begin());
+  b.push(next);
+  EXPECT_TRUE(b.shown("kanban-card-issue:i-2"));
+  EXPECT_FALSE(b.shown("kanban-card-c-login"));
+
+  Feeds first = next, second = next;
+  first.issues->push_back(todo("i-first"));
+  second.issues->push_back(todo("i-second"));
+  b.page->update(b.t.app(), [&](ListingPage& p, gui::Context<ListingPage>& c) {
+    p.set_feeds(std::move(first), c);
+    p.set_feeds(std::move(second), c);
+  });
+  b.redraw();
+  EXPECT_TRUE(b.shown("kanban-card-issue:i-second"));
+  EXPECT_FALSE(b.shown("kanban-card-issue:i-first"));
+  EXPECT_TRUE(b.shown("kanban-card-issue:i-2"));
 }
 
 TEST(AgentsListing, APageWithoutTheCanvasHasNoViewSwitch) {

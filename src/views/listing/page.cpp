@@ -123,6 +123,8 @@ void release_off_main(gui::Context<ListingPage>& cx, T... held) {
   cx.app().background_spawn([held = std::make_tuple(std::move(held)...)] { (void)held; }).detach();
 }
 
+agent_board::BoardRecords board_records_of(const std::shared_ptr<const Feeds>& feeds) { return board_records(*feeds); }
+
 // `derive(input)` on the background executor, its result handed to `take` on the main thread.
 // The task returned is the page's hold on it: replacing it drops an older request's answer.
 template <class Input, class Result>
@@ -431,16 +433,26 @@ void ListingPage::feed_canvas(gui::Context<ListingPage>& cx) {
   });
 }
 
-void ListingPage::feed_kanban(gui::Context<ListingPage>& cx) {
-  if (!kanban || view_mode != agents_view::AgentsView::Kanban) return;
-  const Feeds& feeds = newest_feeds();
-  board::BoardRecords r;
+agent_board::BoardRecords board_records(const Feeds& feeds) {
+  agent_board::BoardRecords r;
   r.spaces = feeds.spaces;
   r.conversations = feeds.conversations;
   r.shell_agents = feeds.shell_agents;
   if (feeds.workspace_names) r.workspace_names = *feeds.workspace_names;
   r.issues = feeds.issues;
-  kanban->update(cx, [&](board::AgentsKanban& b, gui::Context<board::AgentsKanban>& bc) { b.set_records(std::move(r), bc); });
+  return r;
+}
+
+// The records are shared and never changed, so the copy for the board is made off the main thread;
+// a newer push replaces the job, and the older copy never reaches the board.
+void ListingPage::feed_kanban(gui::Context<ListingPage>& cx) {
+  if (!kanban || view_mode != agents_view::AgentsView::Kanban) return;
+  kanban_job = derive_off_main(cx, pending_feeds ? pending_feeds : shown_feeds, &board_records_of, &ListingPage::take_board_records);
+}
+
+void ListingPage::take_board_records(agent_board::BoardRecords records, gui::Context<ListingPage>& cx) {
+  if (!kanban) return;
+  kanban->update(cx, [&](board::AgentsKanban& b, gui::Context<board::AgentsKanban>& bc) { b.set_records(std::move(records), bc); });
 }
 
 std::string ListingPage::kind_title() const {

@@ -50,6 +50,9 @@ class AgentCanvas;
 namespace board {
 class AgentsKanban;
 }
+namespace agent_board {
+struct BoardRecords;
+}
 
 namespace listing {
 
@@ -98,6 +101,8 @@ class ListingPage {
   void reorder_kind_list(gui::Context<ListingPage>& cx);
   KindListInput kind_list_input(bool rebuild) const;
   void take_kind_list(KindListResult result, gui::Context<ListingPage>& cx);
+  // The board's records, copied from the newest push off the main thread, handed to the board.
+  void take_board_records(agent_board::BoardRecords records, gui::Context<ListingPage>& cx);
   void load_history(gui::Context<ListingPage>& cx);
   // The processes kind's runners loop: now, then after each "runners" change or 15 seconds.
   void attach_runners(api::ApiClient client, gui::Context<ListingPage>& cx);
@@ -186,6 +191,7 @@ class ListingPage {
   gui::Subscription canvas_sub;
   std::optional<gui::Entity<board::AgentsKanban>> kanban;
   gui::Subscription kanban_sub;
+  gui::Task<void> kanban_job;  // the copy of the newest push's records for the board
 
  private:
   void start_motion_ticker(gui::Context<ListingPage>& cx);
@@ -200,6 +206,9 @@ class ListingPage {
   // The newest records: pushed in, else shown.
   const Feeds& newest_feeds() const { return pending_feeds ? *pending_feeds : *shown_feeds; }
 };
+
+// What the agents board reads of the records, copied (any thread).
+agent_board::BoardRecords board_records(const Feeds& feeds);
 
 // The agents' "History" switch (ended and archived agents too): the agents header has it, and
 // the space overview shows its embedded listing's in its own header.
