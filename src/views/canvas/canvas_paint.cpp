@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <utility>
 
 #include "gui/image/image_decoder.h"
 #include "views/canvas/agent_canvas.h"
@@ -68,12 +67,15 @@ bool box_off_view(const std::array<float, 4>& box, Pt pan, float zoom, float wid
 void LineCache::hold(std::uint64_t id, const Path& path) {
   auto [it, made] = entries.try_emplace(id);
   if (made) it->second.flat = flatten_path(path);
-  it->second.held = true;
+  if (it->second.held_at != frame) it->second.held_at = frame, ++held;
 }
 
 void LineCache::drop_unheld() {
-  for (auto it = entries.begin(); it != entries.end();)
-    it = std::exchange(it->second.held, false) ? std::next(it) : entries.erase(it);
+  // A sweep visits every line: a still or zooming canvas holds the same ones frame after frame,
+  // and waits until the cache is at most twice as large as a frame needs.
+  if (entries.size() > 2 * held + 64) std::erase_if(entries, [this](const auto& kv) { return kv.second.held_at != frame; });
+  ++frame;
+  held = 0;
 }
 
 namespace {

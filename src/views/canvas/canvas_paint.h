@@ -30,13 +30,15 @@ struct LineCache {
     std::uint64_t snapped_at = 0;  // the `stamp` of `lines`
     std::vector<Polyline> lines;
     std::vector<std::array<float, 4>> boxes;  // each line's x0, y0, x1, y1
-    bool held = false;
+    std::uint64_t held_at = 0;  // the last `frame` that held it
   };
   std::uint64_t stamp = 0;  // counts the changes of zoom, scale and origin
-  std::unordered_map<std::uint64_t, Entry> entries;  // by the line's identity
+  std::unordered_map<std::uint64_t, Entry> entries;  // by the line's identity, which is never reused
+  std::uint64_t frame = 1;
+  std::size_t held = 0;  // this frame's
   // Keeps line `id` for the frames to come, flattening `path` when it is new.
   void hold(std::uint64_t id, const Path& path);
-  // Drops the lines not held since the last call: what the frame does not draw.
+  // Ends the frame: drops what it did not hold once that outnumbers what it held.
   void drop_unheld();
 };
 
