@@ -641,7 +641,14 @@ TEST(CanvasView, ADraggedCardFollowsThePointerAndStaysWhereItIsDropped) {
       EXPECT_NEAR(at.origin.y.value, vp.origin.y.value + b.state().pan().y + z * p.y, 0.01) << p.card->key;
     }
   };
+  // The connector lines painted: the moved ones follow each step, as a fresh layout draws them.
+  auto lines = [&] {
+    auto all = picture(*b.w);
+    std::erase_if(all, [](const auto& t) { return std::get<0>(t) != 3; });
+    return all;
+  };
   const auto before = drawn();
+  auto step_lines = lines();
   const auto island = b.bounds("canvas-island-space:s-a");
   const gui::Point<gui::Pixels> at{before.at("tab:g").origin.x + px(20), before.at("tab:g").origin.y + px(10)};
   b.w->simulate_mouse_down(at);
@@ -662,12 +669,16 @@ TEST(CanvasView, ADraggedCardFollowsThePointerAndStaysWhereItIsDropped) {
     const auto frame = b.bounds("canvas-island-space:s-a");
     EXPECT_GE(frame.right().value, now.at("tab:g").right().value);
     EXPECT_GE(frame.size.width.value, island.size.width.value);
+    const auto now_lines = lines();
+    EXPECT_NE(now_lines, step_lines);
+    step_lines = now_lines;
   }
   const auto last = drawn();
   b.w->simulate_mouse_up({at.x + px(200), at.y + px(40)});
   b.redraw();
   EXPECT_EQ(b.state().layout(), canvas::CanvasLayoutKind::Free);
   EXPECT_EQ(drawn(), last);
+  EXPECT_EQ(lines(), step_lines);
   matches_layout();
   // A second drag starts from the free places.
   const gui::Point<gui::Pixels> again{last.at("tab:a").origin.x + px(20), last.at("tab:a").origin.y + px(10)};

@@ -199,8 +199,23 @@ void AgentCanvas::make_island_boxes(const CanvasLayout& scene) {
   }
 }
 
+namespace {
+// The identities of the lines `now`: a line keeps the one of the line at its index `before` while
+// its path is the same, and a changed or new line gets a new one.
+template <class Line, class PathOf>
+std::vector<std::uint64_t> line_ids(const std::vector<Line>& before, const std::vector<std::uint64_t>& before_ids,
+                                    const std::vector<Line>& now, PathOf path_of, std::uint64_t& last) {
+  std::vector<std::uint64_t> ids(now.size());
+  for (std::size_t i = 0; i < now.size(); ++i)
+    ids[i] = i < before.size() && i < before_ids.size() && path_of(before[i]) == path_of(now[i]) ? before_ids[i] : ++last;
+  return ids;
+}
+const Path& same_path(const Path& p) { return p; }
+}  // namespace
+
 void AgentCanvas::make_links(const ComputedLayout& layout) {
   // The tree's creator links, none in columns, provenance links in the grid and free layouts.
+  const std::vector<canvas_provenance::ProvenanceLink> before = std::move(links_);
   links_.clear();
   if (scope_.layout == CanvasLayoutKind::Tree) {
     for (const CreatorLink& l : layout.scene.links) links_.push_back({l.id, l.from, l.to, l.keys, l.path});
@@ -210,6 +225,7 @@ void AgentCanvas::make_links(const ComputedLayout& layout) {
   link_boxes_.clear();
   link_boxes_.reserve(links_.size());
   for (const auto& l : links_) link_boxes_.push_back(path_box(l.path));
+  link_ids_ = line_ids(before, link_ids_, links_, [](const canvas_provenance::ProvenanceLink& l) -> const Path& { return l.path; }, last_line_id_);
 }
 
 const ComputedLayout& AgentCanvas::frame_layout() {
@@ -228,6 +244,9 @@ const ComputedLayout& AgentCanvas::frame_layout() {
     f.layout = compute_layout(false);
     f.path_boxes.reserve(f.layout.scene.paths.size());
     for (const Path& path : f.layout.scene.paths) f.path_boxes.push_back(path_box(path));
+    static const std::vector<Path> no_paths;
+    f.path_ids = line_ids(frame_layout_ ? frame_layout_->layout.scene.paths : no_paths, frame_layout_ ? frame_layout_->path_ids : std::vector<std::uint64_t>{},
+                          f.layout.scene.paths, same_path, last_line_id_);
     make_island_boxes(f.layout.scene);
     make_links(f.layout);
     frame_layout_ = std::move(f);
@@ -245,8 +264,11 @@ const ComputedLayout& AgentCanvas::frame_layout() {
     }
     drag_scene_ = drag_scene(placed_cards.layout, placed_cards.parents, stored, dragging_->key, dragging_->start);
     drag_layout_ = frame_layout_->layout;
+    drag_path_ids_ = frame_layout_->path_ids;
   }
   move_drag(*drag_scene_, placed_cards.layout, placed_cards.parents, placed_cards.present, dragging_->offset, drag_layout_.scene);
+  for (const DragScene::Edge& e : drag_scene_->edges)
+    if (e.drawn < drag_path_ids_.size()) drag_path_ids_[e.drawn] = ++last_line_id_;
   if (!drag_scene_->cards.empty() && drag_scene_->cards.front() < card_island_.size()) {
     const std::size_t island = card_island_[drag_scene_->cards.front()];
     if (island < island_boxes_.size()) {

@@ -253,10 +253,12 @@ class AgentCanvas {
     float aspect = 0;
     ComputedLayout layout;
     std::vector<std::array<float, 4>> path_boxes;  // of layout.scene.paths, for the frames' culling
+    std::vector<std::uint64_t> path_ids;           // of layout.scene.paths, the lines' in `line_cache_`
   };
   std::optional<FrameLayout> frame_layout_;
   // A drag in progress moves its cards over a copy of the frame layout.
   ComputedLayout drag_layout_;
+  std::vector<std::uint64_t> drag_path_ids_;  // of drag_layout_'s paths: a moved line's renewed each step
   std::optional<DragScene> drag_scene_;
   ComputedLayout compute_layout(bool with_drag) const;
   void make_links(const ComputedLayout& layout);
@@ -290,6 +292,8 @@ class AgentCanvas {
   std::vector<api::TabSummary> tabs_;
   std::vector<canvas_provenance::ProvenanceLink> links_;
   std::vector<std::array<float, 4>> link_boxes_;  // of links_' paths
+  std::vector<std::uint64_t> link_ids_;           // of links_' paths, the lines' in `line_cache_`
+  std::uint64_t last_line_id_ = 0;
   // Live terminal previews of expert mode by preview key, and the font scale each was given.
   struct Preview {
     gui::Entity<views::TerminalView> view;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 #include "gui/image/image_decoder.h"
@@ -63,6 +62,20 @@ bool box_off_view(const std::array<float, 4>& box, Pt pan, float zoom, float wid
   if (x0 > x1) return true;
   return pan.x + zoom * x1 < -margin || pan.y + zoom * y1 < -margin || pan.x + zoom * x0 > width + margin ||
          pan.y + zoom * y0 > height + margin;
+}
+
+void LineCache::hold(std::uint64_t id, const Path& path) {
+  auto [it, made] = entries.try_emplace(id);
+  if (made) it->second.flat = flatten_path(path);
+  if (it->second.held_at != frame) it->second.held_at = frame, ++held;
+}
+
+void LineCache::drop_unheld() {
+  // A sweep visits every line: a still or zooming canvas holds the same ones frame after frame,
+  // and waits until the cache is at most twice as large as a frame needs.
+  if (entries.size() > 2 * held + 64) std::erase_if(entries, [this](const auto& kv) { return kv.second.held_at != frame; });
+  ++frame;
+  held = 0;
 }
 
 namespace {
@@ -182,31 +195,17 @@ void paint_layer(const LinkLayer& layer, gui::Bounds<gui::Pixels> b, gui::Window
   // is whole: it is snapped once at pan 0. At another scale each pan snaps afresh.
   const bool whole = std::floor(f) == f;
   const float sx = ox + (whole ? 0 : rx), sy = oy + (whole ? 0 : ry), dx = whole ? rx : 0, dy = whole ? ry : 0;
-  LineCache local;
-  LineCache& cache = layer.cache ? *layer.cache : local;
+  LineCache none;  // no cache holds no lines
+  LineCache& cache = layer.cache ? *layer.cache : none;
   if (cache.zoom != layer.zoom || cache.scale != f || cache.x != sx || cache.y != sy) {
     ++cache.stamp;
     cache.zoom = layer.zoom, cache.scale = f, cache.x = sx, cache.y = sy;
   }
-  auto entry = [&](const Path& path) -> const LineCache::Entry& {
-    std::uint64_t h = 1469598103934665603ull;
-    for (const PathSegment& seg : path)
-      for (float v : {static_cast<float>(seg.tag), seg.p1.x, seg.p1.y, seg.p2.x, seg.p2.y}) {
-        std::uint32_t bits;
-        std::memcpy(&bits, &v, sizeof bits);
-        h = (h ^ bits) * 1099511628211ull;
-      }
-    auto& bucket = cache.entries[h];
-    LineCache::Entry* e = nullptr;
-    for (LineCache::Entry& k : bucket)
-      if (k.path == path) e = &k;
-    if (!e) {
-      e = &bucket.emplace_back();
-      e->path = path;
-      e->flat = flatten_path(path);
-    }
-    e->used = true;
-    if (e->snapped_at == cache.stamp && !e->lines.empty()) return *e;
+  auto entry = [&](std::uint64_t id) -> const LineCache::Entry* {
+    auto it = cache.entries.find(id);
+    if (it == cache.entries.end()) return nullptr;
+    LineCache::Entry* e = &it->second;
+    if (e->snapped_at == cache.stamp && !e->lines.empty()) return e;
     e->snapped_at = cache.stamp;
     // Snapped again in place: a zoom step reuses the lines' storage.
     e->lines.resize(e->flat.size());
@@ -224,11 +223,11 @@ void paint_layer(const LinkLayer& layer, gui::Bounds<gui::Pixels> b, gui::Window
       }
       e->boxes[i] = {x0, y0, x1, y1};
     }
-    return *e;
+    return e;
   };
   const float l0 = ox - g, t0 = oy - g, r0 = ox + bw + g, b0 = oy + bh + g;
   const gui::Bounds<gui::Pixels> keep{{px(l0), px(t0)}, {px(r0 - l0), px(b0 - t0)}};
-  auto stroke = [&](const std::vector<Path>& paths, const std::vector<std::size_t>& groups, gui::Hsla color) {
+  auto stroke = [&](const std::vector<std::uint64_t>& ids, const std::vector<std::size_t>& groups, gui::Hsla color) {
     std::vector<std::vector<gui::Point<gui::Pixels>>> run;
     std::size_t run_group = kLoneLine;
     // One primitive a run, dashed by the renderer: 5 on, 4 off, from each line's start.
@@ -236,14 +235,15 @@ void paint_layer(const LinkLayer& layer, gui::Bounds<gui::Pixels> b, gui::Window
       if (!run.empty()) w.paint_path(std::move(run), color, false, px(g), {px(5 * g), px(4 * g)});
       run.clear();
     };
-    for (std::size_t k = 0; k < paths.size(); ++k) {
-      // The render handed over only the paths that can show (most links are off screen on a
+    for (std::size_t k = 0; k < ids.size(); ++k) {
+      // The render handed over only the lines that can show (most links are off screen on a
       // large canvas seen close up); a line of them that misses the canvas is left out below.
-      const Path& path = paths[k];
       const std::size_t group = k < groups.size() ? groups[k] : kLoneLine;
       if (group != run_group || group == kLoneLine) flush();
       run_group = group;
-      const LineCache::Entry& e = entry(path);
+      const LineCache::Entry* held = entry(ids[k]);
+      if (!held) continue;
+      const LineCache::Entry& e = *held;
       for (std::size_t i = 0; i < e.lines.size(); ++i) {
         const auto& box = e.boxes[i];
         // Lines wholly outside the canvas paint nothing.
@@ -264,12 +264,6 @@ void paint_layer(const LinkLayer& layer, gui::Bounds<gui::Pixels> b, gui::Window
   };
   stroke(layer.unlit, layer.unlit_group, pal.fg_faint);
   stroke(layer.lit, {}, pal.accent);
-  // What this frame did not draw is dropped.
-  for (auto it = cache.entries.begin(); it != cache.entries.end();) {
-    std::erase_if(it->second, [](const LineCache::Entry& e) { return !e.used; });
-    for (LineCache::Entry& e : it->second) e.used = false;
-    it = it->second.empty() ? cache.entries.erase(it) : std::next(it);
-  }
   // Flights.
   for (const FlightFrame& fl : layer.flights) {
     std::vector<gui::Point<gui::Pixels>> pts;

@@ -20,19 +20,26 @@ struct FlightFrame {
 };
 
 // The lines of the last frame flattened, and snapped to device pixels at its zoom at pan 0: a
-// still or panned canvas moves them instead of making them again, a zoom snaps them again.
+// still or panned canvas moves them instead of making them again, a zoom snaps them again. A line
+// is known by an identity that its owner keeps while its path stands and renews when it changes,
+// so that a frame neither copies nor compares the paths.
 struct LineCache {
   float zoom = 0, scale = 0, x = 0, y = 0;  // the snapped lines': and the origin they were snapped at
   struct Entry {
-    Path path;
     std::vector<Polyline> flat;  // canvas units
     std::uint64_t snapped_at = 0;  // the `stamp` of `lines`
     std::vector<Polyline> lines;
     std::vector<std::array<float, 4>> boxes;  // each line's x0, y0, x1, y1
-    bool used = false;
+    std::uint64_t held_at = 0;  // the last `frame` that held it
   };
   std::uint64_t stamp = 0;  // counts the changes of zoom, scale and origin
-  std::unordered_map<std::uint64_t, std::vector<Entry>> entries;  // by the path's hash
+  std::unordered_map<std::uint64_t, Entry> entries;  // by the line's identity, which is never reused
+  std::uint64_t frame = 1;
+  std::size_t held = 0;  // this frame's
+  // Keeps line `id` for the frames to come, flattening `path` when it is new.
+  void hold(std::uint64_t id, const Path& path);
+  // Ends the frame: drops what it did not hold once that outnumbers what it held.
+  void drop_unheld();
 };
 
 // A line painted on its own.
@@ -41,7 +48,7 @@ inline constexpr std::size_t kLoneLine = static_cast<std::size_t>(-1);
 struct LinkLayer {
   Pt pan;
   float zoom = 1;
-  std::vector<Path> unlit, lit;
+  std::vector<std::uint64_t> unlit, lit;  // the identities of lines held in `cache`
   // Of each unlit line: the group it is painted with, one path a run of the same group.
   std::vector<std::size_t> unlit_group;
   std::vector<FlightFrame> flights;

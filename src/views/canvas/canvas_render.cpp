@@ -367,27 +367,33 @@ struct CanvasRender {
     layer.flights = std::move(flights);
     if (!me.line_cache_) me.line_cache_ = std::make_shared<LineCache>();
     layer.cache = me.line_cache_;
-    // Only the lines that can show are handed to the paint (the layer copies them).
+    // Only the lines that can show are handed to the paint, by their identities in the cache.
+    LineCache& lines = *me.line_cache_;
     const float lw = me.viewport_->size.width.value, lh = me.viewport_->size.height.value;
     auto shows = [&](const std::array<float, 4>& box) {
       return lw <= 0 || !box_off_view(box, me.pan_, me.zoom_, lw, lh, 8 * std::max(me.zoom_, 1.f));
     };
     // The still layout's boxes are kept with it; a drag's moved lines are measured afresh.
-    const std::vector<std::array<float, 4>>* boxes = &computed == &me.frame_layout_->layout ? &me.frame_layout_->path_boxes : nullptr;
-    for (std::size_t i = 0; i < scene.paths.size() && i < scene.edges.size(); ++i) {
+    const bool still = &computed == &me.frame_layout_->layout;
+    const std::vector<std::array<float, 4>>* boxes = still ? &me.frame_layout_->path_boxes : nullptr;
+    const std::vector<std::uint64_t>& path_ids = still ? me.frame_layout_->path_ids : me.drag_path_ids_;
+    for (std::size_t i = 0; i < scene.paths.size() && i < scene.edges.size() && i < path_ids.size(); ++i) {
       if (!shows(boxes && i < boxes->size() ? (*boxes)[i] : path_box(scene.paths[i]))) continue;
       auto m = me.lit_members_.find(scene.edges[i].from);
       const bool lit = m != me.lit_members_.end() && m->second == scene.edges[i].to;
-      (lit ? layer.lit : layer.unlit).push_back(scene.paths[i]);
+      lines.hold(path_ids[i], scene.paths[i]);
+      (lit ? layer.lit : layer.unlit).push_back(path_ids[i]);
       // The unlit lines of one island are painted as one path.
       if (!lit) layer.unlit_group.push_back(i < me.path_island_.size() ? me.path_island_[i] : kLoneLine);
     }
-    for (std::size_t i = 0; i < me.links_.size(); ++i)
+    for (std::size_t i = 0; i < me.links_.size() && i < me.link_ids_.size(); ++i)
       if (const auto& l = me.links_[i]; shows(i < me.link_boxes_.size() ? me.link_boxes_[i] : path_box(l.path))) {
         const bool lit = hovered && &l == hovered;
-        (lit ? layer.lit : layer.unlit).push_back(l.path);
+        lines.hold(me.link_ids_[i], l.path);
+        (lit ? layer.lit : layer.unlit).push_back(me.link_ids_[i]);
         if (!lit) layer.unlit_group.push_back(kLoneLine);
       }
+    lines.drop_unheld();
 
     auto root = gui::div()
                     .id(gui::SharedString("agent-canvas-" + me.key_))
