@@ -1,6 +1,7 @@
 // The agents board as a user meets it over the demo hub: cards in their columns, the running
 // count, drags that move issues (and what the hub receives, in order), the done dialog, keys and
 // clicks that open things, lanes and the idle fold that persist, and the flashes of a change.
+#include <cctype>
 #include <thread>
 
 #include "../support/hub_page.h"
@@ -182,6 +183,23 @@ TEST_F(BoardTest, CardsStandInTheirColumnsUnderCountedHeaders) {
   f->redraw();
   EXPECT_TRUE(in_column("c-idle", "working"));
   EXPECT_TRUE(agents_view::read(state::KeyedFile(prefs())).idle_open);
+}
+
+// A title longer than two lines of its card ends the second line in an ellipsis inside the card.
+TEST_F(BoardTest, ALongTitleIsCutAfterTwoLinesWithAnEllipsis) {
+  board::BoardRecords r = demo();
+  (*r.issues)[0].title = "Cover the expired-session redirect with a test that signs in, waits out the session and follows the redirect";
+  hand(std::move(r));
+  const auto card = f->bounds("kanban-card-issue:i-1");
+  const std::string shown = text("kanban-card-issue:i-1");
+  EXPECT_NE(shown.find("Coverthe"), std::string::npos);
+  EXPECT_EQ(shown.find("followstheredirect"), std::string::npos);
+  // The last glyph painted is the ellipsis, not a letter of the title.
+  ASSERT_FALSE(shown.empty());
+  EXPECT_FALSE(std::isalnum(static_cast<unsigned char>(shown.back()))) << shown;
+  // Nothing of the title is painted beyond the card's right edge.
+  const gui::Bounds<gui::Pixels> right_of{{card.right(), card.origin.y}, {gui::px(6), card.size.height}};
+  EXPECT_EQ(views_test::text_in(f->w->scene(), right_of), "");
 }
 
 // A column of hundreds of cards builds those near the view; the rest keep their place, so the

@@ -167,7 +167,7 @@ gui::AnyElement board_card(const AgentsKanban& page, const BoardCard& card, bool
     if (card.follows_agent) head.child(lock(card.id).ml(gui::auto_length()));
     frame.child(std::move(head));
     frame.child(gui::div().text_size(zpx(13)).line_height(zpx(20)).font_weight(gui::FontWeight::Medium).text_color(p.fg)
-                    .line_clamp(2).overflow_hidden().child(gui::SharedString(issue->title)));
+                    .line_clamp(2).overflow_hidden().text_ellipsis().child(gui::SharedString(issue->title)));
     if (!card.agents.empty()) {
       frame.child(agent_footer(page, card.agents, cx));
     } else {
