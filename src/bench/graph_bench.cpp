@@ -205,7 +205,8 @@ void BM_GraphWheelFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_GraphWheelFrame)->Apply(frame_args);
 
-// The far view's image of the fitted graph (made on the background executor after each zoom).
+// The far view's image of the fitted graph (made on the background executor after each zoom); at
+// scale:1 the fitted nodes are too large to be drawn from one.
 void BM_GraphFarImage(benchmark::State& state) {
   Page p(growth::scale(state, 0));
   const auto picture = p.page->read(p.t.app()).picture();
@@ -220,7 +221,7 @@ void BM_GraphFarImage(benchmark::State& state) {
   else state.counters["pixels"] = static_cast<double>(image->image->size.width) * image->image->size.height;
   state.counters["scale"] = scale;
 }
-BENCHMARK(BM_GraphFarImage)->ArgName("scale")->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GraphFarImage)->ArgName("scale")->Arg(10)->Unit(benchmark::kMillisecond);
 
 // The layout of the whole graph from scratch (off the main thread in the page).
 void BM_GraphLayout(benchmark::State& state) {
