@@ -1,8 +1,10 @@
 // Frames of the documents graph page with 2,000 nodes and about 3,000 links, and with ten times
 // as many (scale:10, see growth.h), both laid out by the page's force layout: the whole frame, a
-// pan step and a wheel step with the frames they cause, each fitted (every node in view, so the frame grows with the graph) and close up
-// (a fixed screen scale, where the nodes in view stay as many while the rest lie off screen and
-// should cost nothing); and the layout itself, which runs on the background executor.
+// pan step and a wheel step with the frames they cause, each fitted (every node in view; where
+// the nodes are a few pixels wide, as at scale:10, the links and nodes are one image made off the
+// main thread) and close up (a fixed screen scale, where the nodes in view stay as many while the
+// rest lie off screen and should cost nothing); and the far view's image and the layout, which run
+// on the background executor.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -106,6 +108,9 @@ struct Page {
       w->simulate_scroll("graph", gui::ScrollDelta::of_lines(0, 1));
       w->draw();
     }
+    // The far view's image is made off the main thread: frames from here on are drawn with it.
+    t.run_until_parked();
+    w->draw();
   }
   float screen_scale() {
     const auto& view = page->read(t.app()).camera()->view;
@@ -199,6 +204,24 @@ void BM_GraphWheelFrame(benchmark::State& state) {
   t.report(state);
 }
 BENCHMARK(BM_GraphWheelFrame)->Apply(frame_args);
+
+// The far view's image of the fitted graph (made on the background executor after each zoom); at
+// scale:1 the fitted nodes are too large to be drawn from one.
+void BM_GraphFarImage(benchmark::State& state) {
+  Page p(growth::scale(state, 0));
+  const auto picture = p.page->read(p.t.app()).picture();
+  const float scale = p.screen_scale();
+  const auto colours = graph::far_colours(theme::palette());
+  std::shared_ptr<const graph::FarImage> image;
+  for (auto _ : state) {
+    image = graph::make_far_image(picture, scale, 1, colours);
+    benchmark::DoNotOptimize(image.get());
+  }
+  if (!image) state.SkipWithError("no image at the fitted scale");
+  else state.counters["pixels"] = static_cast<double>(image->image->size.width) * image->image->size.height;
+  state.counters["scale"] = scale;
+}
+BENCHMARK(BM_GraphFarImage)->ArgName("scale")->Arg(10)->Unit(benchmark::kMillisecond);
 
 // The layout of the whole graph from scratch (off the main thread in the page).
 void BM_GraphLayout(benchmark::State& state) {

@@ -18,6 +18,7 @@
 #include "gui/test_platform.h"
 #include "gui/window.h"
 #include "remote/connection.h"
+#include "theme/palette.h"
 #include "state/changes.h"
 #include "views/documents/graph_page.h"
 
@@ -71,7 +72,7 @@ struct Page {
   std::vector<app::PageRequest> requests;
   gui::Subscription sub;
 
-  Page() {
+  explicit Page(bool settled = true) {
     dir = std::filesystem::temp_directory_path() / ("graph-page-" + std::to_string(::getpid()) + "-" +
                                                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(dir);
@@ -79,7 +80,7 @@ struct Page {
     sub = app.app().subscribe_entity<app::PageRequest>(page.id(), [this](gui::App&, const app::PageRequest& r) { requests.push_back(r); });
     auto e = page;
     window.emplace(app.open_window([e](gui::Window&, gui::App&) { return gui::AnyView(e); }));
-    settle();
+    if (settled) settle();
   }
   ~Page() {
     app.run_until_parked();
@@ -357,6 +358,165 @@ TEST(GraphOutline, JoinedShapesCoverWhatSeparateOnesDo) {
     EXPECT_LE(worst, 2);
   }
   EXPECT_TRUE(joined.empty());
+}
+
+// The scene's paths laid over each other as straight-alpha colour, every point moved by `shift`.
+std::vector<float> raster_paths(const gui::Scene& scene, int w, int h, gui::DevicePoint shift) {
+  std::vector<float> out(static_cast<std::size_t>(w) * h * 4, 0);
+  for (gui::Path path : scene.paths()) {
+    for (auto& c : path.contours)
+      for (auto& q : c) q = {q.x + shift.x, q.y + shift.y};
+    const auto mask = gui::rasterize_path(path, gui::DeviceBounds{{0, 0}, {float(w), float(h)}});
+    for (int y = 0; y < mask.bounds.size.height; ++y)
+      for (int x = 0; x < mask.bounds.size.width; ++x) {
+        const float sa = path.color.a * path.opacity * mask.coverage[std::size_t(y) * mask.bounds.size.width + x] / 255.f;
+        float* q = &out[(std::size_t(mask.bounds.origin.y + y) * w + mask.bounds.origin.x + x) * 4];
+        const float oa = sa + q[3] * (1 - sa);
+        if (oa <= 0) continue;
+        const float src[3]{path.color.r, path.color.g, path.color.b};
+        for (int k = 0; k < 3; ++k) q[k] = (src[k] * sa + q[k] * q[3] * (1 - sa)) / oa;
+        q[3] = oa;
+      }
+  }
+  return out;
+}
+
+const gui::PolychromeSprite* image_sprite(const gui::Scene& scene) {
+  for (const auto& s : scene.polychrome_sprites())
+    if (std::holds_alternative<std::shared_ptr<const gui::RenderImage>>(s.source)) return &s;
+  return nullptr;
+}
+const gui::RenderImage& image_of(const gui::PolychromeSprite& s) { return *std::get<std::shared_ptr<const gui::RenderImage>>(s.source); }
+
+// The frame shown is the shapes; the next, once the image is made, must look the same.
+void expect_image_looks_like_the_shapes(Page& p) {
+  SCOPED_TRACE("the image against the shapes");
+  gui::Window& win = p.window->window();
+  ASSERT_EQ(image_sprite(win.scene()), nullptr);
+  ASSERT_FALSE(win.scene().paths().empty());
+  const gui::Scene shapes = win.scene();
+  p.settle();
+  const auto* sprite = image_sprite(win.scene());
+  ASSERT_NE(sprite, nullptr);
+  EXPECT_TRUE(win.scene().paths().empty());
+  const auto& far = *p.read_page().far_image();
+  const auto& view = *p.read_page().camera()->view;
+  EXPECT_EQ(far.picture, p.read_page().picture());
+  EXPECT_EQ(far.scale, view.scale);
+  const auto& image = image_of(*sprite);
+  ASSERT_EQ(sprite->bounds.size.width, float(image.size.width));
+  // The image lands on whole pixels: the shapes moved as far compare with it pixel for pixel.
+  const auto at = view.to_screen(far.origin);
+  const int w = int(win.viewport_size().width.value * win.scale_factor()), h = int(win.viewport_size().height.value * win.scale_factor());
+  const auto want = raster_paths(shapes, w, h, {sprite->bounds.origin.x - at.x, sprite->bounds.origin.y - at.y});
+  const int ox = int(sprite->bounds.origin.x), oy = int(sprite->bounds.origin.y);
+  float worst_alpha = 0, worst_colour = 0;
+  std::size_t covered = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const float* q = &want[(std::size_t(y) * w + x) * 4];
+      float got[4]{0, 0, 0, 0};
+      if (x >= ox && y >= oy && x < ox + image.size.width && y < oy + image.size.height)
+        for (int k = 0; k < 4; ++k) got[k] = image.rgba[(std::size_t(y - oy) * image.size.width + (x - ox)) * 4 + k] / 255.f;
+      worst_alpha = std::max(worst_alpha, std::abs(got[3] - q[3]));
+      if (q[3] > 0.2f && got[3] > 0.2f) {
+        ++covered;
+        for (int k = 0; k < 3; ++k) worst_colour = std::max(worst_colour, std::abs(got[k] - q[k]));
+      }
+    }
+  EXPECT_GT(covered, 500u);
+  EXPECT_LE(worst_alpha, 3 / 255.f);
+  EXPECT_LE(worst_colour, 3 / 255.f);
+}
+
+TEST_F(GraphPageTest, TheFarViewIsAnImageOfItsShapesThatFollowsThemesPansZoomsHoverAndLayouts) {
+  std::vector<std::string> nodes, edges;
+  for (int i = 0; i < 12; ++i) nodes.push_back(node("f" + std::to_string(i), "folder", 2));
+  for (int i = 0; i < 8; ++i) nodes.push_back(node("i" + std::to_string(i), "issue", 2));
+  for (int i = 0; i < 300; ++i) {
+    const std::string d = "d" + std::to_string(i);
+    nodes.push_back(node(d, "document", 2));
+    edges.push_back(edge("f" + std::to_string(i % 12), d, "contains"));
+    if (i % 3 == 0) edges.push_back(edge(d, "i" + std::to_string(i % 8)));
+    if (i % 5 == 0 && i) edges.push_back(edge(d, "d" + std::to_string(i / 5), "wiki"));
+  }
+  serve(nodes, edges);
+  const theme::ThemePalette before = theme::palette();
+  // The first frame of a page is its shapes (the image waits for the fit that frame makes).
+  Page p(false);
+  p.app.run_until_parked();
+  p.window->draw();
+  ASSERT_TRUE(p.read_page().picture());
+  ASSERT_TRUE(graph::far_enough(*p.read_page().picture(), p.read_page().camera()->view->scale));
+  expect_image_looks_like_the_shapes(p);
+  gui::Window& win = p.window->window();
+  auto shown = [&win](int line = __builtin_LINE()) -> const gui::RenderImage& {
+    SCOPED_TRACE(line);
+    EXPECT_TRUE(win.scene().paths().empty());
+    const auto* s = image_sprite(win.scene());
+    EXPECT_NE(s, nullptr);
+    static const gui::RenderImage none;
+    return s ? image_of(*s) : none;
+  };
+  std::uint64_t last = shown().id;
+
+  // Another theme: a new image, as made afresh in its colours.
+  theme::set_palette(theme::build_palette(theme::light_defaults(), theme::PaletteKind::Light, 0, std::nullopt));
+  win.refresh();
+  p.settle();
+  EXPECT_NE(shown().id, last);
+  const auto afresh = graph::make_far_image(p.read_page().picture(), p.read_page().camera()->view->scale, win.scale_factor(),
+                                            graph::far_colours(theme::palette()));
+  ASSERT_TRUE(afresh);
+  EXPECT_EQ(afresh->image->rgba, shown().rgba);
+  theme::set_palette(before);
+  win.refresh();
+  p.settle();
+  last = shown().id;
+  const gui::DeviceBounds was = image_sprite(win.scene())->bounds;
+
+  // A pan moves the same image.
+  const auto canvas = *p.window->bounds_of("graph");
+  const gui::Point<gui::Pixels> from{canvas.left() + gui::px(300), canvas.top() + gui::px(300)};
+  p.window->simulate_mouse_move(from);
+  p.press_drag_release(from, 40);
+  EXPECT_EQ(shown().id, last);
+  ASSERT_NE(image_sprite(win.scene()), nullptr);
+  EXPECT_NEAR(image_sprite(win.scene())->bounds.origin.x, was.origin.x + 40, 1);
+
+  // A wheel step (over the canvas centre, panned clear of nodes) gives the image of the new scale.
+  const auto centre = p.window->center_of("graph");
+  for (int i = 0; i < 40; ++i) {
+    p.window->simulate_mouse_move(centre);
+    if (!p.read_page().hovered()) break;
+    p.press_drag_release(centre, 9);
+  }
+  ASSERT_FALSE(p.read_page().hovered());
+  p.window->simulate_scroll("graph", gui::ScrollDelta::of_lines(0, -1));
+  p.settle();
+  EXPECT_NE(shown().id, last);
+  EXPECT_LT(image_sprite(win.scene())->bounds.size.width, was.size.width);
+  EXPECT_EQ(p.read_page().far_image()->scale, p.read_page().camera()->view->scale);
+  last = shown().id;
+
+  // A hovered node lights its links and dims the rest: drawn as shapes.
+  for (const auto& n : p.read_page().picture()->nodes) {
+    const auto at = p.screen_of(n.id);
+    if (!canvas.contains(at) || at.x < canvas.left() + gui::px(200)) continue;
+    p.window->simulate_mouse_move(at);
+    if (p.read_page().hovered()) break;
+  }
+  ASSERT_TRUE(p.read_page().hovered());
+  p.settle();
+  EXPECT_EQ(image_sprite(win.scene()), nullptr);
+  EXPECT_FALSE(win.scene().paths().empty());
+
+  // A new layout (issues hidden) gets its own image.
+  p.window->simulate_mouse_move(centre);
+  p.page.update(p.app.app(), [](GraphPage& g, gui::Context<GraphPage>& cx) { g.toggle_kind(graph::Kind::Issue, cx); });
+  p.settle();
+  EXPECT_NE(shown().id, last);
+  EXPECT_EQ(p.read_page().far_image()->picture, p.read_page().picture());
 }
 
 TEST_F(GraphPageTest, AnUnchangedReloadKeepsTheLayoutAndANewDocumentMovesAlone) {

@@ -10,6 +10,8 @@
 #include <unordered_map>
 
 #include "api/client_graph.h"
+#include "gui/image/image_decoder.h"
+#include "gui/render/path_raster.h"
 #include "gui/window.h"
 #include "state/changes.h"
 #include "state/documents/graph_prefs.h"
@@ -285,6 +287,18 @@ std::vector<JoinedOutline::Point> JoinedOutline::take() {
   return std::move(points_);
 }
 
+std::vector<std::vector<JoinedOutline::Point>> JoinedOutline::take_shapes() {
+  std::vector<std::vector<Point>> out;
+  out.reserve(firsts_.size());
+  for (std::size_t k = 0; k < firsts_.size(); ++k) {
+    const auto from = points_.begin() + static_cast<std::ptrdiff_t>(firsts_[k]);
+    out.emplace_back(from, k + 1 < firsts_.size() ? points_.begin() + static_cast<std::ptrdiff_t>(firsts_[k + 1]) : points_.end());
+  }
+  points_.clear();
+  firsts_.clear();
+  return out;
+}
+
 }  // namespace graph
 
 using graph::Kind;
@@ -361,6 +375,7 @@ void GraphPage::relayout(gui::Context<GraphPage>& cx) {
 
 void GraphPage::take_picture(std::shared_ptr<const graph::Picture> picture, gui::Context<GraphPage>& cx) {
   picture_ = std::move(picture);
+  far_.reset();
   hovered_.reset();
   ++layouts_done_;
   cx.notify();
@@ -567,14 +582,6 @@ void GraphPage::on_wheel(const gui::ScrollWheelEvent& e, gui::Context<GraphPage>
 
 namespace {
 
-struct PaintInput {
-  std::shared_ptr<const graph::Picture> picture;
-  std::shared_ptr<graph::CameraCells> camera;
-  Vec pan;
-  float zoom = 1;
-  std::optional<std::size_t> hovered;
-};
-
 // At most this many pixels in radius a node is drawn as a polygon (a folder without its inner
 // square, which it only has above it).
 constexpr float kSmallNode = 3;
@@ -589,6 +596,179 @@ std::vector<Vec> unit_polygon(int sides, float turn, float r) {
   }
   return out;
 }
+
+// The polygon a small node of `r` pixels is drawn as: as many corners as keep the outline within
+// about a fifth of a pixel of a circle.
+const std::vector<Vec>& small_shape(Kind kind, float r) {
+  static const auto kSquare = unit_polygon(4, std::numbers::pi_v<float> / 4, std::numbers::sqrt2_v<float>);
+  static const std::array<std::vector<Vec>, 3> kRound{unit_polygon(4, 0, 1), unit_polygon(6, 0, 1), unit_polygon(8, 0, 1)};
+  return kind == Kind::Folder ? kSquare : kRound[r < 1.25f ? 0 : r < 2.25f ? 1 : 2];
+}
+
+// A link's look when nothing is hovered: link, contains, faint.
+std::size_t link_look(api::WorkspaceGraphEdgeKind kind) {
+  return kind == api::WorkspaceGraphEdgeKind::Link ? 0 : kind == api::WorkspaceGraphEdgeKind::Contains ? 1 : 2;
+}
+
+// The outline of each colour in the order the colours first come.
+class OutlinesByColour {
+ public:
+  graph::JoinedOutline& of(gui::Hsla colour) {
+    if (last_ < list_.size() && list_[last_].first == colour) return list_[last_].second;
+    for (last_ = 0; last_ < list_.size(); ++last_)
+      if (list_[last_].first == colour) return list_[last_].second;
+    return list_.emplace_back(colour, graph::JoinedOutline{}).second;
+  }
+  std::vector<std::pair<gui::Hsla, graph::JoinedOutline>>& all() { return list_; }
+
+ private:
+  std::vector<std::pair<gui::Hsla, graph::JoinedOutline>> list_;
+  std::size_t last_ = 0;
+};
+
+}  // namespace
+
+namespace graph {
+
+std::array<gui::Hsla, 3 + kColourKeys> far_colours(const theme::ThemePalette& p) {
+  std::array<gui::Hsla, 3 + kColourKeys> out{ui::with_alpha(p.accent_bright, 0.45f), p.line, ui::with_alpha(p.fg_faint, 0.6f)};
+  for (std::size_t k = 0; k < kColourKeys; ++k) out[3 + k] = key_colour(static_cast<std::uint8_t>(k), p);
+  return out;
+}
+
+bool far_enough(const Picture& pic, float scale) { return !pic.nodes.empty() && pic.cells.max_radius * scale <= kSmallNode; }
+
+std::shared_ptr<const FarImage> make_far_image(std::shared_ptr<const Picture> picture, float scale, float device_scale,
+                                               const std::array<gui::Hsla, 3 + kColourKeys>& colours) {
+  if (!picture) return nullptr;
+  const Picture& pic = *picture;
+  const auto& c = pic.cells;
+  const auto& st = pic.layout.states;
+  if (st.empty() || !far_enough(pic, scale)) return nullptr;
+  // The nodes' box grown by the largest radius and two pixels.
+  const float margin = c.max_radius + 2 / scale, k = scale * device_scale;
+  const Vec origin{c.x0 - margin, c.y0 - margin};
+  const float ww = static_cast<float>(c.cols) * c.size + 2 * margin, wh = static_cast<float>(c.rows) * c.size + 2 * margin;
+  const int iw = static_cast<int>(std::ceil(ww * k)), ih = static_cast<int>(std::ceil(wh * k));
+  if (iw <= 0 || ih <= 0 || iw > 4096 || ih > 4096) return nullptr;
+  auto dev = [&](std::size_t i) { return Vec{(st[i].x - origin.x) * k, (st[i].y - origin.y) * k}; };
+
+  std::array<JoinedOutline, 3> links;
+  for (std::size_t e = 0; e < pic.layout.links.size(); ++e) {
+    const auto [s, t] = pic.layout.links[e];
+    const float dx = (st[s].x - st[t].x) * scale, dy = (st[s].y - st[t].y) * scale;
+    if (dx * dx + dy * dy < 0.25f) continue;
+    links[link_look(pic.edge_kinds[e])].add_bar(dev(s), dev(t), device_scale);
+  }
+  OutlinesByColour small;
+  for (std::size_t i = 0; i < st.size(); ++i) {
+    const float r = pic.radii[i] * scale;
+    small.of(colours[3 + pic.colour_keys[i]]).add_shape(dev(i), r * device_scale, small_shape(pic.nodes[i].kind, r));
+  }
+
+  auto image = std::make_shared<gui::RenderImage>();
+  image->id = gui::next_image_id();
+  image->size = {iw, ih};
+  image->rgba.assign(static_cast<std::size_t>(iw) * static_cast<std::size_t>(ih) * 4, 0);
+  // Each colour's coverage over what lies below it, straight alpha as the renderer blends; in bands
+  // of rows, so that each pass covers only the rows a shape touches.
+  constexpr int kBand = 64;
+  const std::size_t bands = static_cast<std::size_t>((ih + kBand - 1) / kBand);
+  struct Layer {
+    gui::Rgba colour;
+    std::vector<gui::Path> bands;
+  };
+  std::vector<Layer> layers;
+  auto add_layer = [&](JoinedOutline& outline, gui::Hsla colour) {
+    if (outline.empty()) return;
+    Layer& layer = layers.emplace_back(Layer{colour.to_rgba(), std::vector<gui::Path>(bands)});
+    for (auto& shape : outline.take_shapes()) {
+      float top = shape[0].y.value, bottom = top;
+      for (const auto& q : shape) top = std::min(top, q.y.value), bottom = std::max(bottom, q.y.value);
+      const auto first = static_cast<std::size_t>(std::clamp(static_cast<int>(top) / kBand, 0, static_cast<int>(bands) - 1));
+      const auto last = static_cast<std::size_t>(std::clamp(static_cast<int>(bottom) / kBand, 0, static_cast<int>(bands) - 1));
+      std::vector<gui::DevicePoint> contour;
+      contour.reserve(shape.size());
+      for (const auto& q : shape) contour.push_back({q.x.value, q.y.value});
+      for (std::size_t band = first; band <= last; ++band) layer.bands[band].contours.push_back(contour);
+    }
+  };
+  for (std::size_t g = 0; g < links.size(); ++g) add_layer(links[g], colours[g]);
+  for (auto& [colour, outline] : small.all()) add_layer(outline, colour);
+  for (std::size_t band = 0; band < bands; ++band) {
+    const float y0 = static_cast<float>(band * kBand);
+    const gui::DeviceBounds clip{{0, y0}, {static_cast<float>(iw), std::min(static_cast<float>(kBand), static_cast<float>(ih) - y0)}};
+    for (const Layer& layer : layers) {
+      if (layer.bands[band].contours.empty()) continue;
+      const gui::PathMask mask = gui::rasterize_path(layer.bands[band], clip);
+      const gui::Rgba& rgba = layer.colour;
+      const int mw = mask.bounds.size.width;
+      for (int y = 0; y < mask.bounds.size.height; ++y)
+        for (int x = 0; x < mw; ++x) {
+          const std::uint8_t cover = mask.coverage[static_cast<std::size_t>(y) * static_cast<std::size_t>(mw) + static_cast<std::size_t>(x)];
+          if (cover == 0) continue;
+          std::uint8_t* q = &image->rgba[(static_cast<std::size_t>(mask.bounds.origin.y + y) * static_cast<std::size_t>(iw) +
+                                          static_cast<std::size_t>(mask.bounds.origin.x + x)) * 4];
+          const float sa = rgba.a * static_cast<float>(cover) / 255, da = static_cast<float>(q[3]) / 255;
+          const float oa = sa + da * (1 - sa);
+          if (oa <= 0) continue;
+          const float keep = da * (1 - sa) / 255, inv = 1 / oa;
+          auto mix = [&](float src, std::uint8_t dst) {
+            return static_cast<std::uint8_t>(std::clamp((src * sa + static_cast<float>(dst) * keep) * inv, 0.f, 1.f) * 255 + 0.5f);
+          };
+          q[0] = mix(rgba.r, q[0]), q[1] = mix(rgba.g, q[1]), q[2] = mix(rgba.b, q[2]);
+          q[3] = static_cast<std::uint8_t>(std::clamp(oa, 0.f, 1.f) * 255 + 0.5f);
+        }
+    }
+  }
+
+  auto out = std::make_shared<FarImage>();
+  out->picture = std::move(picture);
+  out->scale = scale;
+  out->device_scale = device_scale;
+  out->colours = colours;
+  out->origin = origin;
+  out->image = std::move(image);
+  return out;
+}
+
+}  // namespace graph
+
+void GraphPage::keep_far_image(float device_scale, gui::Context<GraphPage>& cx) {
+  if (!picture_ || !camera_->fit) return;
+  const float scale = graph_camera::scale_of(zoom_, camera_->fit->base_scale);
+  if (!graph::far_enough(*picture_, scale)) return;
+  const auto colours = graph::far_colours(theme::palette());
+  auto same = [&](const graph::FarImage& f) {
+    return f.picture == picture_ && f.scale == scale && f.device_scale == device_scale && f.colours == colours;
+  };
+  // One image at a time: when it is done the next frame asks for the scale of that moment.
+  if ((far_ && same(*far_)) || far_making_.picture == picture_) return;
+  far_making_ = {picture_, scale, device_scale, colours, {}, nullptr};
+  far_task_ = cx.spawn([key = far_making_](gui::WeakEntity<GraphPage> self, gui::AsyncApp acx) -> gui::Task<void> {
+    auto work = acx.background_spawn([key] { return graph::make_far_image(key.picture, key.scale, key.device_scale, key.colours); });
+    std::shared_ptr<const graph::FarImage> made = co_await work;
+    // One too big to make is remembered without its image, so that it is not asked for again.
+    if (!made) made = std::make_shared<const graph::FarImage>(key);
+    self.update(acx, [&made](GraphPage& me, gui::Context<GraphPage>& c) {
+      me.far_making_ = {};
+      me.far_ = std::move(made);
+      c.notify();
+    });
+  });
+}
+
+namespace {
+
+struct PaintInput {
+  std::shared_ptr<const graph::Picture> picture;
+  std::shared_ptr<graph::CameraCells> camera;
+  Vec pan;
+  float zoom = 1;
+  std::optional<std::size_t> hovered;
+  std::shared_ptr<const graph::FarImage> far;
+  gui::WeakEntity<GraphPage> page;
+};
 
 std::vector<std::vector<gui::Point<gui::Pixels>>> one_contour(graph::JoinedOutline& outline) {
   std::vector<std::vector<gui::Point<gui::Pixels>>> out;
@@ -614,6 +794,11 @@ void paint_graph(const PaintInput& in, gui::Bounds<gui::Pixels> b, gui::Window& 
     for (const auto& s : st) pos.push_back({s.x, s.y});
     cam.fit = graph_camera::fit(pos, pic.radii, bw, bh);
     if (!cam.fit) return;
+    // The far view's image needs the fit: ask for it now rather than at the next render.
+    if (graph::far_enough(pic, graph_camera::scale_of(in.zoom, cam.fit->base_scale)))
+      w.on_next_frame([page = in.page](gui::Window& win, gui::App& a) {
+        page.update(a, [&win](GraphPage& me, gui::Context<GraphPage>& c) { me.keep_far_image(win.scale_factor(), c); });
+      });
   }
   const graph_camera::View view = graph_camera::view_of(*cam.fit, cam.canvas_centre, in.pan, in.zoom);
   cam.view = view;
@@ -624,6 +809,25 @@ void paint_graph(const PaintInput& in, gui::Bounds<gui::Pixels> b, gui::Window& 
     return (a.x < x_lo && c.x < x_lo) || (a.x > x_hi && c.x > x_hi) || (a.y < y_lo && c.y < y_lo) || (a.y > y_hi && c.y > y_hi);
   };
 
+  // Far out with nothing hovered: the links and nodes are the image of this picture (scaled while
+  // the one of a new zoom is made), only the labels drawn over it.
+  const float ds = w.scale_factor();
+  const auto looks = graph::far_colours(p);
+  const graph::FarImage* far = in.far.get();
+  if (far && (!far->image || in.hovered || far->picture != in.picture || far->device_scale != ds || !graph::far_enough(pic, view.scale) ||
+              far->colours != looks || view.scale > 2 * far->scale || view.scale < far->scale / 2))
+    far = nullptr;
+  if (far) {
+    const float grow = view.scale / far->scale;
+    const Vec at = view.to_screen(far->origin);
+    const float left = grow == 1 ? std::round(at.x * ds) / ds : at.x, top = grow == 1 ? std::round(at.y * ds) / ds : at.y;
+    const auto& size = far->image->size;
+    w.push_content_mask(b);
+    w.paint_image({{px(left), px(top)}, {px(static_cast<float>(size.width) / ds * grow), px(static_cast<float>(size.height) / ds * grow)}}, {},
+                  far->image, false);
+    w.pop_content_mask();
+  }
+
   // Edges, one path per look so that thousands of them are a handful of primitives.
   std::vector<std::uint8_t> near(st.size(), 0);
   if (in.hovered && *in.hovered < st.size()) {
@@ -631,39 +835,23 @@ void paint_graph(const PaintInput& in, gui::Bounds<gui::Pixels> b, gui::Window& 
     for (std::size_t n : pic.neighbours[*in.hovered]) near[n] = std::max<std::uint8_t>(near[n], 1);
   }
   std::array<graph::JoinedOutline, 5> groups;  // link, contains, faint, lit, dimmed
-  for (std::uint32_t e : links_near(pic, view, {x_lo, y_lo}, {x_hi, y_hi})) {
+  for (std::uint32_t e : far ? std::vector<std::uint32_t>{} : links_near(pic, view, {x_lo, y_lo}, {x_hi, y_hi})) {
     const auto [s, t] = pic.layout.links[e];
     const Vec ss = screen(s), ts = screen(t);
     if (off(ss, ts)) continue;
     // Under half a pixel long it is lost under its nodes.
     if ((ss.x - ts.x) * (ss.x - ts.x) + (ss.y - ts.y) * (ss.y - ts.y) < 0.25f) continue;
-    std::size_t g;
-    if (in.hovered) g = (s == *in.hovered || t == *in.hovered) ? 3 : 4;
-    else if (pic.edge_kinds[e] == api::WorkspaceGraphEdgeKind::Link) g = 0;
-    else if (pic.edge_kinds[e] == api::WorkspaceGraphEdgeKind::Contains) g = 1;
-    else g = 2;
+    const std::size_t g = in.hovered ? ((s == *in.hovered || t == *in.hovered) ? 3 : 4) : link_look(pic.edge_kinds[e]);
     groups[g].add_bar(ss, ts, g == 3 ? 1.5f : 1.f);
   }
-  const std::array<gui::Hsla, 5> edge_colour{ui::with_alpha(p.accent_bright, 0.45f), p.line, ui::with_alpha(p.fg_faint, 0.6f),
-                                             p.accent_bright, ui::with_alpha(p.line, 0.5f)};
+  const std::array<gui::Hsla, 5> edge_colour{looks[0], looks[1], looks[2], p.accent_bright, ui::with_alpha(p.line, 0.5f)};
   for (std::size_t g = 0; g < groups.size(); ++g)
     if (!groups[g].empty()) w.paint_path(one_contour(groups[g]), edge_colour[g], true);
 
   // Nodes, then their labels above them. A node a few pixels wide is a polygon in one outline
   // per colour: at that size it looks the same, and a fitted view of thousands costs a handful
   // of primitives.
-  std::array<gui::Hsla, graph::kColourKeys> own_colour;
-  for (std::size_t k = 0; k < own_colour.size(); ++k) own_colour[k] = graph::key_colour(static_cast<std::uint8_t>(k), p);
-  std::vector<std::pair<gui::Hsla, graph::JoinedOutline>> small;
-  std::size_t last_small = 0;
-  auto small_of = [&small, &last_small](gui::Hsla colour) -> graph::JoinedOutline& {
-    if (last_small < small.size() && small[last_small].first == colour) return small[last_small].second;
-    for (last_small = 0; last_small < small.size(); ++last_small)
-      if (small[last_small].first == colour) return small[last_small].second;
-    return small.emplace_back(colour, graph::JoinedOutline{}).second;
-  };
-  static const auto kSquare = unit_polygon(4, std::numbers::pi_v<float> / 4, std::numbers::sqrt2_v<float>);
-  static const std::array<std::vector<Vec>, 3> kRound{unit_polygon(4, 0, 1), unit_polygon(6, 0, 1), unit_polygon(8, 0, 1)};
+  OutlinesByColour small;
   struct Label {
     std::uint32_t node;
     Vec centre;
@@ -675,12 +863,12 @@ void paint_graph(const PaintInput& in, gui::Bounds<gui::Pixels> b, gui::Window& 
     const float r = pic.radii[i] * view.scale;
     if (c.x + r < ox || c.x - r > ox + bw || c.y + r < oy || c.y - r > oy + bh + 20) continue;
     const auto& node = pic.nodes[i];
-    const gui::Hsla own = own_colour[pic.colour_keys[i]];
+    const gui::Hsla own = looks[3 + pic.colour_keys[i]];
     gui::Hsla colour = in.hovered ? (near[i] == 2 ? p.accent_bright : near[i] == 1 ? own : p.line) : own;
-    if (r <= kSmallNode) {
-      // As many corners as keep the outline within about a fifth of a pixel of a circle.
-      const auto& unit = node.kind == Kind::Folder ? kSquare : kRound[r < 1.25f ? 0 : r < 2.25f ? 1 : 2];
-      small_of(colour).add_shape(c, r, unit);
+    if (far) {
+      // In the image.
+    } else if (r <= kSmallNode) {
+      small.of(colour).add_shape(c, r, small_shape(node.kind, r));
     } else if (node.kind == Kind::Folder) {
       const gui::Bounds<gui::Pixels> box{{px(c.x - r), px(c.y - r)}, {px(2 * r), px(2 * r)}};
       w.paint_quad(box, gui::Corners<gui::Pixels>::all(px(0.45f * r)), colour, {}, gui::transparent());
@@ -694,7 +882,7 @@ void paint_graph(const PaintInput& in, gui::Bounds<gui::Pixels> b, gui::Window& 
     const bool always = node.kind == Kind::Group || node.kind == Kind::Space;
     if ((near[i] || view.scale > 1.2f || always) && !node.label.empty()) labels.push_back({i, c, r});
   }
-  for (auto& [colour, outline] : small) w.paint_path(one_contour(outline), colour, true);
+  for (auto& [colour, outline] : small.all()) w.paint_path(one_contour(outline), colour, true);
 
   gui::TextSystem& ts = cx.text_system();
   const gui::FontId font = ts.resolve_font(gui::Font{"Inter", gui::FontWeight::Medium, gui::FontStyle::Normal});
@@ -758,7 +946,7 @@ gui::AnyElement GraphPage::legend(gui::Context<GraphPage>& cx) const {
   return panel;
 }
 
-gui::AnyElement GraphPage::render(gui::Window&, gui::Context<GraphPage>& cx) {
+gui::AnyElement GraphPage::render(gui::Window& window, gui::Context<GraphPage>& cx) {
   const auto& p = ui::pal();
   const float z = ui::zoom();
   gui::AnyElement counts;
@@ -766,7 +954,8 @@ gui::AnyElement GraphPage::render(gui::Window&, gui::Context<GraphPage>& cx) {
     counts = gui::div().pr(gui::rems(0.25f)).text_size(px(12 * z)).text_color(p.fg_subtle).child(counts_line_);
   auto header = ui::page_header(cx.app(), {ui::Crumb::to_page("Graph", state::SavedPage(state::saved::Graph{}))}, {}, std::move(counts));
 
-  PaintInput in{picture_, camera_, pan_, zoom_, hovered_};
+  keep_far_image(window.scale_factor(), cx);
+  PaintInput in{picture_, camera_, pan_, zoom_, hovered_, far_, cx.weak_entity()};
   auto area = gui::div()
                   .id("graph")
                   .flex_1()

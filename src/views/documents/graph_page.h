@@ -27,6 +27,9 @@
 namespace api {
 class ApiClient;
 }
+namespace gui {
+struct RenderImage;
+}
 
 namespace graph {
 
@@ -97,12 +100,34 @@ class JoinedOutline {
   bool empty() const { return firsts_.empty(); }
   // The outline; the builder is empty again.
   std::vector<Point> take();
+  // Each shape's own closed contour, without the walk that joins them (a rasteriser that sums
+  // winding needs no joins); the builder is empty again.
+  std::vector<std::vector<Point>> take_shapes();
 
  private:
   void close_shape(std::size_t first);
   std::vector<Point> points_;
   std::vector<std::size_t> firsts_;
 };
+
+// The far view's links and small nodes as one image, for a picture seen at one scale: a pan moves
+// it, a wheel step shows it scaled until the image of the new scale is made off the main thread.
+// Made only while every node is a few pixels wide; a hovered node falls back to the shapes.
+struct FarImage {
+  std::shared_ptr<const Picture> picture;  // what it was made of
+  float scale = 0, device_scale = 0;
+  std::array<gui::Hsla, 3 + kColourKeys> colours;  // the three link looks, then `key_colour` of each key
+  graph_camera::Vec origin;                        // the world point at the image's top left pixel
+  std::shared_ptr<const gui::RenderImage> image;
+};
+// The colours a far image is made with, from `palette`.
+std::array<gui::Hsla, 3 + kColourKeys> far_colours(const theme::ThemePalette& palette);
+// Whether a picture at `scale` is drawn from an image: all its nodes are at most a few pixels.
+bool far_enough(const Picture& pic, float scale);
+// The image (None when it would be too big to keep); the same shapes as the vector drawing, each
+// colour's coverage laid over the last.
+std::shared_ptr<const FarImage> make_far_image(std::shared_ptr<const Picture> picture, float scale, float device_scale,
+                                               const std::array<gui::Hsla, 3 + kColourKeys>& colours);
 
 // Painting shares these with the pointer handlers: the fit (made once) and the last paint's view.
 struct CameraCells {
@@ -143,6 +168,10 @@ class GraphPage {
   graph_camera::Vec pan() const { return pan_; }
   const std::shared_ptr<graph::CameraCells>& camera() const { return camera_; }
   std::uint32_t layouts_done() const { return layouts_done_; }
+  // Asks for the far view's image of the current zoom when the view is drawn from one and it is
+  // missing (made off the main thread, one at a time); a render calls it, and the first paint.
+  void keep_far_image(float device_scale, gui::Context<GraphPage>& cx);
+  const std::shared_ptr<const graph::FarImage>& far_image() const { return far_; }
 
   GraphPage(std::shared_ptr<const api::ApiClient> client, std::optional<std::string> workspace,
             std::optional<std::vector<std::string>> workspaces, std::filesystem::path prefs_file);
@@ -178,4 +207,8 @@ class GraphPage {
   std::uint32_t layouts_done_ = 0;
   gui::Task<void> loader_;
   gui::Task<void> layout_task_;
+  // The far view's image and the one being made (its scale), see `graph::FarImage`.
+  std::shared_ptr<const graph::FarImage> far_;
+  graph::FarImage far_making_;  // without its image
+  gui::Task<void> far_task_;
 };
