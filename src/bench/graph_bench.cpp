@@ -179,7 +179,7 @@ void BM_GraphPanFrame(benchmark::State& state) {
   growth::Measure m(state, key("pan", state), growth::scale(state, 1));
   for (auto _ : state) {
     x = x > 400 ? 30 : x + 3;
-    p.w->simulate_mouse_move({px(x), from.y}, gui::MouseButton::Left);
+    p.w->dispatch_mouse_move_at({px(x), from.y}, gui::MouseButton::Left);
     p.w->draw();
     t.add(p.w->window());
   }
@@ -188,14 +188,16 @@ void BM_GraphPanFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_GraphPanFrame)->Apply(frame_args);
 
-// One wheel notch (in, then out again), and its frame.
+// One wheel notch (in, then out again) against the last frame, and the one frame after it.
 void BM_GraphWheelFrame(benchmark::State& state) {
   Page p(growth::scale(state, 1), close_up(state));
+  const gui::Point<gui::Pixels> at = p.w->center_of("graph");
+  p.w->simulate_mouse_move(at);
   float dir = 1;
   Timings t;
   growth::Measure m(state, key("wheel", state), growth::scale(state, 1));
   for (auto _ : state) {
-    p.w->simulate_scroll("graph", gui::ScrollDelta::of_lines(0, dir));
+    p.w->dispatch_scroll_at(at, gui::ScrollDelta::of_lines(0, dir));
     dir = -dir;
     p.w->draw();
     t.add(p.w->window());
