@@ -108,7 +108,6 @@ gui::Hsla key_colour(std::uint8_t key, const theme::ThemePalette& p) {
   }
 }
 
-gui::Hsla node_colour(const api::WorkspaceGraphNode& node, const theme::ThemePalette& p) { return key_colour(colour_key(node), p); }
 
 float node_radius(const api::WorkspaceGraphNode& node) {
   return std::sqrt(static_cast<float>(node.degree)) * 1.6f + base_size(node.kind);

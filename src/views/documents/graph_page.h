@@ -44,9 +44,8 @@ std::optional<Kind> kind_of_name(std::string_view name);
 std::string_view legend_label(Kind kind);
 // A kind's own colour (an issue's without a status reads as in progress).
 gui::Hsla kind_colour(Kind kind, const theme::ThemePalette& palette);
-gui::Hsla node_colour(const api::WorkspaceGraphNode& node, const theme::ThemePalette& palette);
-// The node's colour as a small key (its kind, or an issue's status), so a frame looks each colour
-// up once rather than reading every node's status; `key_colour` of it is `node_colour`.
+// A node's colour as a small key (its kind, or an issue's status), so a frame looks each colour
+// up once rather than reading every node's status; `key_colour` gives the colour of a key.
 inline constexpr std::size_t kColourKeys = 12;
 std::uint8_t colour_key(const api::WorkspaceGraphNode& node);
 gui::Hsla key_colour(std::uint8_t key, const theme::ThemePalette& palette);
