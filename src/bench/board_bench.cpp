@@ -154,36 +154,7 @@ void BM_BoardFrame(benchmark::State& st) {
 }
 BENCHMARK(BM_BoardFrame)->ArgNames({"lanes", "scale"})->ArgsProduct({{0, 1}, {1, 10}})->Apply(growth::iterations)->Unit(benchmark::kMicrosecond);
 
-// Times and, under callgrind, collects only the parts of an iteration between on() and off().
-class Split {
- public:
-  Split(benchmark::State& st, std::string key, int scale) : st_(st), key_(std::move(key)), scale_(scale) {}
-  void on() {
-    CALLGRIND_TOGGLE_COLLECT;
-    start_ = growth::thread_cpu_seconds();
-  }
-  void off() {
-    iteration_ += growth::thread_cpu_seconds() - start_;
-    CALLGRIND_TOGGLE_COLLECT;
-  }
-  void next() {
-    st_.SetIterationTime(iteration_);
-    total_ += iteration_;
-    iteration_ = 0;
-  }
-  void done() {
-    static std::map<std::string, double> firsts;
-    const double per = total_ / static_cast<double>(std::max<benchmark::IterationCount>(st_.iterations(), 1));
-    if (scale_ == 1) firsts[key_] = per;
-    else if (firsts[key_] > 0) st_.counters["ratio"] = per / firsts[key_];
-  }
-
- private:
-  benchmark::State& st_;
-  std::string key_;
-  int scale_;
-  double start_ = 0, iteration_ = 0, total_ = 0;
-};
+using growth::Split;
 
 // One push of changed records on the main thread: set_records (which asks for the model), then the
 // swap of the model made. The board's own request is dropped and the model made here off the

@@ -67,4 +67,42 @@ class Measure {
   double start_ = 0;
 };
 
+// Measure for a loop that measures part of each iteration: on() and off() around each measured
+// part, next() at the end of each iteration, done() after the loop. Thread CPU time, reported as
+// the iteration's manual time (->UseManualTime()), and under callgrind collection only between
+// on() and off(); the scale:10 run prints its ratio to the scale:1 run, and `rows`, when given, its
+// counter of that name.
+class Split {
+ public:
+  Split(benchmark::State& state, std::string key, int scale, double rows = 0)
+      : state_(state), key_(std::move(key)), scale_(scale), rows_(rows) {}
+  void on() {
+    CALLGRIND_TOGGLE_COLLECT;
+    start_ = thread_cpu_seconds();
+  }
+  void off() {
+    iteration_ += thread_cpu_seconds() - start_;
+    CALLGRIND_TOGGLE_COLLECT;
+  }
+  void next() {
+    state_.SetIterationTime(iteration_);
+    total_ += iteration_;
+    iteration_ = 0;
+  }
+  void done() {
+    const double per = total_ / static_cast<double>(std::max<benchmark::IterationCount>(state_.iterations(), 1));
+    static std::map<std::string, double> firsts;
+    if (scale_ == 1) firsts[key_] = per;
+    else if (firsts[key_] > 0) state_.counters["ratio"] = per / firsts[key_];
+    if (rows_ > 0) state_.counters["rows"] = rows_;
+  }
+
+ private:
+  benchmark::State& state_;
+  std::string key_;
+  int scale_;
+  double rows_;
+  double start_ = 0, iteration_ = 0, total_ = 0;
+};
+
 }  // namespace growth

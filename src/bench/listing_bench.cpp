@@ -110,42 +110,9 @@ struct Page {
   }
 };
 
-// growth::Measure for a loop that measures part of each iteration: on() and off() around each
-// measured part. Thread CPU time, reported as the iteration's manual time, and under callgrind
-// collection only between on() and off(); the scale:10 run prints its ratio to the scale:1 run.
 // A measured part is a small share of an iteration: a fixed count keeps the run short.
 constexpr int kSplitIterations = 30;
-class Split {
- public:
-  Split(benchmark::State& state, std::string key, int scale) : state_(state), key_(std::move(key)), scale_(scale) {}
-  void on() {
-    CALLGRIND_TOGGLE_COLLECT;
-    start_ = growth::thread_cpu_seconds();
-  }
-  void off() {
-    iteration_ += growth::thread_cpu_seconds() - start_;
-    CALLGRIND_TOGGLE_COLLECT;
-  }
-  // At the end of each iteration.
-  void next() {
-    state_.SetIterationTime(iteration_);
-    total_ += iteration_;
-    iteration_ = 0;
-  }
-  void done() {
-    const double per = total_ / static_cast<double>(std::max<benchmark::IterationCount>(state_.iterations(), 1));
-    static std::map<std::string, double> firsts;
-    if (scale_ == 1) firsts[key_] = per;
-    else if (firsts[key_] > 0) state_.counters["ratio"] = per / firsts[key_];
-    state_.counters["rows"] = kRows * scale_;
-  }
-
- private:
-  benchmark::State& state_;
-  std::string key_;
-  int scale_;
-  double start_ = 0, iteration_ = 0, total_ = 0;
-};
+using growth::Split;
 
 auto us(gui::Duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
 
@@ -208,7 +175,7 @@ void BM_AgentsPush(benchmark::State& state) {
   const int scale = growth::scale(state);
   Page p(ListingKind::Agents, scale);
   listing::Feeds f = feeds(scale);
-  Split m(state, "push", scale);
+  Split m(state, "push", scale, kRows * scale);
   for (auto _ : state) {
     listing::Feeds copy = f;
     m.on();
@@ -234,7 +201,7 @@ void BM_AgentsPushOffThread(benchmark::State& state) {
   const int scale = growth::scale(state);
   Page p(ListingKind::Agents, scale);
   listing::AgentListInput in = p.page->read(p.t.app()).agent_list_input(true);
-  Split m(state, "push-off", scale);
+  Split m(state, "push-off", scale, kRows * scale);
   for (auto _ : state) {
     m.on();
     listing::AgentListResult made = listing::derive_agent_list(in);
@@ -252,7 +219,7 @@ void BM_AgentsSearchKeystroke(benchmark::State& state) {
   const int scale = growth::scale(state);
   Page p(ListingKind::Agents, scale);
   bool odd = false;
-  Split m(state, "search", scale);
+  Split m(state, "search", scale, kRows * scale);
   for (auto _ : state) {
     std::string q = odd ? "cart 12" : "cart 1";
     odd = !odd;
@@ -282,7 +249,7 @@ void BM_AgentsSearchOffThread(benchmark::State& state) {
   Page p(ListingKind::Agents, scale);
   listing::AgentListInput in = p.page->read(p.t.app()).agent_list_input(false);
   bool odd = false;
-  Split m(state, "search-off", scale);
+  Split m(state, "search-off", scale, kRows * scale);
   for (auto _ : state) {
     in.key.filter.query = odd ? "cart 12" : "cart 1";
     odd = !odd;

@@ -205,40 +205,9 @@ struct Page {
   }
 };
 
-// growth::Measure for a loop that measures part of each iteration: on() and off() around each
-// measured part. Thread CPU time, reported as the iteration's manual time, and under callgrind
-// collection only between on() and off(); the scale:10 run prints its ratio to the scale:1 run.
+// A measured part is a small share of an iteration: a fixed count keeps the run short.
 constexpr int kSplitIterations = 30;
-class Split {
- public:
-  Split(benchmark::State& state, std::string key, int scale) : state_(state), key_(std::move(key)), scale_(scale) {}
-  void on() {
-    CALLGRIND_TOGGLE_COLLECT;
-    start_ = growth::thread_cpu_seconds();
-  }
-  void off() {
-    iteration_ += growth::thread_cpu_seconds() - start_;
-    CALLGRIND_TOGGLE_COLLECT;
-  }
-  void next() {
-    state_.SetIterationTime(iteration_);
-    total_ += iteration_;
-    iteration_ = 0;
-  }
-  void done() {
-    const double per = total_ / static_cast<double>(std::max<benchmark::IterationCount>(state_.iterations(), 1));
-    static std::map<std::string, double> firsts;
-    if (scale_ == 1) firsts[key_] = per;
-    else if (firsts[key_] > 0) state_.counters["ratio"] = per / firsts[key_];
-    state_.counters["rows"] = kRows * scale_;
-  }
-
- private:
-  benchmark::State& state_;
-  std::string key_;
-  int scale_;
-  double start_ = 0, iteration_ = 0, total_ = 0;
-};
+using growth::Split;
 
 // A whole frame of the page as it stands.
 void BM_PagesFrame(benchmark::State& state) {
@@ -289,7 +258,7 @@ void BM_PagesPush(benchmark::State& state) {
   const int scale = growth::scale(state, 1);
   Page p(kKinds[kind], scale);
   listing::Feeds f = feeds(kKinds[kind], scale);
-  Split m(state, "push" + std::to_string(kind), scale);
+  Split m(state, "push" + std::to_string(kind), scale, kRows * scale);
   for (auto _ : state) {
     listing::Feeds copy = f;
     main_thread_part(p, m, true, [&](ListingPage& me, gui::Context<ListingPage>& cx) { me.set_feeds(std::move(copy), cx); });
@@ -305,7 +274,7 @@ void BM_PagesPushOffThread(benchmark::State& state) {
   Page p(kKinds[kind], scale);
   listing::KindListInput in = p.page->read(p.t.app()).kind_list_input(true);
   in.previous_pulls = nullptr;  // rows equal to those shown would be compared as well: the worst case is a change
-  Split m(state, "push-off" + std::to_string(kind), scale);
+  Split m(state, "push-off" + std::to_string(kind), scale, kRows * scale);
   for (auto _ : state) {
     m.on();
     listing::KindListResult made = listing::derive_kind_list(in);
@@ -322,7 +291,7 @@ void BM_PullsSearchKeystroke(benchmark::State& state) {
   const int scale = growth::scale(state);
   Page p(ListingKind::PullRequests, scale);
   bool odd = false;
-  Split m(state, "search", scale);
+  Split m(state, "search", scale, kRows * scale);
   for (auto _ : state) {
     std::string q = odd ? "slow 12" : "slow 1";
     odd = !odd;
@@ -340,7 +309,7 @@ void BM_PullsSearchOffThread(benchmark::State& state) {
   Page p(ListingKind::PullRequests, scale);
   listing::KindListInput in = p.page->read(p.t.app()).kind_list_input(false);
   bool odd = false;
-  Split m(state, "search-off", scale);
+  Split m(state, "search-off", scale, kRows * scale);
   for (auto _ : state) {
     in.filter.query = odd ? "slow 12" : "slow 1";
     odd = !odd;
@@ -364,7 +333,7 @@ void BM_BoardShownPush(benchmark::State& state) {
   if (!p.w->window().bounds_of("kanban")) state.SkipWithError("the board is not drawn");
   const listing::Feeds pushes[] = {board_feeds(scale, 1), board_feeds(scale, 0)};
   std::size_t turn = 0;
-  Split m(state, "board-push", scale);
+  Split m(state, "board-push", scale, kRows * scale);
   for (auto _ : state) {
     listing::Feeds copy = pushes[turn++ % 2];
     m.on();
