@@ -414,6 +414,22 @@ void ListingPage::add_message(const canvas::MessageEnd& from, const canvas::Mess
   cx.notify();
 }
 
+std::vector<canvas::CanvasCard> canvas_items_of(const Feeds& feeds) {
+  // As the workbench's canvas draws one space.
+  std::unordered_map<std::string_view, std::vector<const api::ConversationSummary*>> by_space;
+  for (const auto& c : feeds.conversations) by_space[c.space_id].push_back(&c);
+  std::vector<canvas::CanvasCard> cards;
+  cards.reserve(feeds.spaces.size());
+  std::vector<api::ConversationSummary> mine;
+  for (const auto& s : feeds.spaces) {
+    mine.clear();
+    if (auto it = by_space.find(s.id); it != by_space.end())
+      for (const api::ConversationSummary* c : it->second) mine.push_back(*c);
+    cards.push_back(canvas::sync_with_tabs(canvas::source_of(s), s.tabs, mine));
+  }
+  return cards;
+}
+
 // The canvas's cards of a push: grouped, copied and compared with the cards the canvas holds off the
 // main thread; a newer push replaces the job, and the canvas keeps its items until the swap.
 struct CanvasFeed {
@@ -431,18 +447,7 @@ struct CanvasFeedInput {
 
 CanvasFeed canvas_feed(const CanvasFeedInput& in) {
   const Feeds& feeds = *in.feeds;
-  // One space card per space, its tabs' cards under it, as the workbench's canvas draws one space.
-  std::unordered_map<std::string_view, std::vector<const api::ConversationSummary*>> by_space;
-  for (const auto& c : feeds.conversations) by_space[c.space_id].push_back(&c);
-  std::vector<canvas::CanvasCard> cards;
-  cards.reserve(feeds.spaces.size());
-  std::vector<api::ConversationSummary> mine;
-  for (const auto& s : feeds.spaces) {
-    mine.clear();
-    if (auto it = by_space.find(s.id); it != by_space.end())
-      for (const api::ConversationSummary* c : it->second) mine.push_back(*c);
-    cards.push_back(canvas::sync_with_tabs(canvas::source_of(s), s.tabs, mine));
-  }
+  std::vector<canvas::CanvasCard> cards = canvas_items_of(feeds);
   CanvasFeed out;
   out.items = canvas::prepare_items(std::move(cards), feeds.conversations, feeds.shell_agents);
   out.differs = !in.previous || *in.previous != out.items.items;

@@ -213,6 +213,10 @@ class ListingPage {
   const Feeds& newest_feeds() const { return pending_feeds ? *pending_feeds : *shown_feeds; }
 };
 
+// What the agents canvas shows of the records: a space card per space, its tabs' cards under it
+// (any thread).
+std::vector<canvas::CanvasCard> canvas_items_of(const Feeds& feeds);
+
 // What the agents board reads of the records, copied (any thread).
 agent_board::BoardRecords board_records(const Feeds& feeds);
 
