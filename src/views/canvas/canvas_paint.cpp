@@ -274,7 +274,14 @@ void paint_layer(const LinkLayer& layer, gui::Bounds<gui::Pixels> b, gui::Window
           for (Pt& q : moved) q.x += dx, q.y += dy;
           for (const Pt& q : visible_stretch(moved, 9 * g, keep)) points.push_back({px(q.x), px(q.y)});
         }
-        if (points.size() >= 2) run.push_back(std::move(points));
+        if (points.size() < 2) continue;
+        // A run grows once: to the count of its group's lines that follow.
+        if (run.empty() && group != kLoneLine) {
+          std::size_t n = 1;
+          while (k + n < ids.size() && k + n < groups.size() && groups[k + n] == group) ++n;
+          run.reserve(n);
+        }
+        run.push_back(std::move(points));
       }
     }
     flush();
