@@ -1,5 +1,6 @@
 // Frames of the agent canvas with 200 cards (and 2,000: see growth.h): a whole frame fitted to the window, a pan step, a
-// zoom step of the wheel and a card drag step, each with the frame it causes.
+// zoom step of the wheel and a card drag step, each with the frame it causes; and the main thread's part of a push of
+// the records to the agents page showing its canvas (5,000 agents, and 50,000): the push, then the swap of the cards.
 #include <benchmark/benchmark.h>
 
 #include <optional>
@@ -11,6 +12,7 @@
 #include "kit/root.h"
 #include "theme/palette.h"
 #include "views/canvas/agent_canvas.h"
+#include "views/listing/page.h"
 
 namespace {
 
@@ -244,5 +246,99 @@ void BM_CanvasDragFrame(benchmark::State& state) {
   if (!p.canvas->read(p.t.app()).dragging()) state.SkipWithError("no drag");
 }
 BENCHMARK(BM_CanvasDragFrame)->Apply(growth::scaled)->Unit(benchmark::kMicrosecond);
+
+// Ten spaces of twenty tabs, a pane each with its agent, among 5,000 agents.
+listing::Feeds listing_feeds(int scale) {
+  constexpr int kAgents = 5000;
+  listing::Feeds f;
+  f.scope_title = "Demo";
+  const int spaces = 10 * scale;
+  for (int s = 0; s < spaces; ++s) {
+    api::SpaceSummary space;
+    space.id = "s" + std::to_string(s);
+    space.name = "service-" + std::to_string(s);
+    space.path = "/home/demo/src/" + space.name;
+    for (int t = 0; t < 20; ++t) {
+      api::TabSummary tab;
+      tab.id = "t" + std::to_string(s) + "-" + std::to_string(t);
+      tab.space_id = space.id;
+      tab.number = static_cast<std::uint32_t>(t + 1);
+      tab.label = "Refactor the cart totals " + std::to_string(t);
+      api::PaneSummary pane;
+      pane.id = "p" + std::to_string(s) + "-" + std::to_string(t);
+      pane.label = "1";
+      pane.conversation_id = "c" + std::to_string(t * spaces + s);
+      tab.panes.push_back(std::move(pane));
+      space.tabs.push_back(std::move(tab));
+    }
+    f.spaces.push_back(std::move(space));
+  }
+  const api::AgentActivity states[] = {api::AgentActivity::Working, api::AgentActivity::Idle, api::AgentActivity::Blocked};
+  for (int i = 0; i < kAgents * scale; ++i) {
+    api::ConversationSummary c;
+    c.id = "c" + std::to_string(i);
+    c.space_id = "s" + std::to_string(i % spaces);
+    c.title = "Refactor the cart totals and their tests " + std::to_string(i);
+    c.seat = "claude:opus";
+    c.activity = states[i % 3];
+    c.terminal_open = true;
+    c.last_action = "Ran the unit tests: 214 passed, 2 failed";
+    c.last_activity_at = 1'700'000'000'000 - i * 1000;
+    c.steps = {{"Read", true}, {"Edit", i % 2 == 0}};
+    f.conversations.push_back(std::move(c));
+  }
+  return f;
+}
+
+// The main thread's part of one push to the agents page showing its canvas: set_feeds (which asks
+// for the cards), then the swap of the cards made. The page's own requests are dropped and the cards
+// made here off the clock, as the background executor would.
+void BM_CanvasListingPush(benchmark::State& state) {
+  const int scale = growth::scale(state);
+  gui::TestApp t;
+  const auto dir = std::filesystem::temp_directory_path() / "corvex_canvas_listing_bench";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  ::setenv("XDG_STATE_HOME", dir.c_str(), 1);  // the page's view file
+  kit::init(t.app(), std::make_shared<assets::EmbeddedAssets>());
+  theme::set_palette(theme::build_palette(theme::dark_defaults(), theme::PaletteKind::Dark, 0, std::nullopt));
+  theme::sync_kit(t.app());
+  listing::ListingPage::Setup s;
+  s.kind = listing::ListingKind::Agents;
+  s.sections_path = dir / "sections.json";
+  s.agents_view_path = dir / "agents-view.json";
+  s.canvas = true;
+  s.force_view = agents_view::AgentsView::Canvas;
+  auto page = listing::ListingPage::make(t.app(), std::move(s));
+  auto root = kit::Root::make(t.app(), gui::AnyView(page));
+  gui::WindowOptions options;
+  options.bounds = gui::Bounds<gui::Pixels>{{}, {px(1600), px(1000)}};
+  gui::TestWindow w = t.open_window([root](gui::Window&, gui::App&) { return gui::AnyView(root); }, options);
+  const listing::Feeds f = listing_feeds(scale);
+  page.update(t.app(), [&](listing::ListingPage& p, gui::Context<listing::ListingPage>& cx) { p.set_feeds(f, cx); });
+  t.run_until_parked();
+  w.draw();
+  gui::Entity<AgentCanvas> canvas = *page.read(t.app()).canvas;
+  if (canvas.read(t.app()).items().empty()) state.SkipWithError("the canvas has no cards");
+  growth::Split m(state, "listing-push", scale, 5000.0 * scale);
+  for (auto _ : state) {
+    listing::Feeds copy = f;
+    m.on();
+    page.update(t.app(), [&](listing::ListingPage& p, gui::Context<listing::ListingPage>& cx) { p.set_feeds(std::move(copy), cx); });
+    m.off();
+    page.update(t.app(), [](listing::ListingPage& p, gui::Context<listing::ListingPage>&) { p.canvas_job = {}, p.agent_job = {}; });
+    canvas::PreparedItems made = canvas::prepare_items(listing::canvas_items_of(f), f.conversations, f.shell_agents);
+    m.on();
+    canvas.update(t.app(), [&](AgentCanvas& c, gui::Context<AgentCanvas>& cx) { c.take_items(std::move(made), true, cx); });
+    m.off();
+    t.run_until_parked();
+    w.draw();
+    m.next();
+  }
+  m.done();
+  t.run_until_parked();
+  std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_CanvasListingPush)->Iterations(10)->Apply(growth::scaled)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

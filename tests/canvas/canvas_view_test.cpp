@@ -774,4 +774,33 @@ TEST(CanvasView, SmallCardsAreBoxesOfTheirStatusThatStillTakePressesAndClicks) {
   EXPECT_FALSE(b.state().selected);
 }
 
+// Items made elsewhere come with whether they differ from the ones given last: unchanged ones draw
+// no frame, but a card marked here since makes the canvas show the items as given.
+TEST(CanvasView, TakenItemsRedrawWhenTheyDifferOrACardWasMarkedSince) {
+  Bench b;
+  CanvasCard done = agent("d", CardState::Idle, "c-done");
+  done.steps_done = 2;
+  done.steps_total = 2;
+  const std::vector<CanvasCard> items{space({done})};
+  b.show(items);
+  auto take = [&](bool differs) {
+    const auto frames = b.w->window().frame_count();
+    b.canvas->update(b.t.app(), [&](AgentCanvas& c, gui::Context<AgentCanvas>& cx) {
+      c.take_items(canvas::prepare_items(items, {}, {}), differs, cx);
+    });
+    b.w->draw();
+    return b.w->window().frame_count() > frames;
+  };
+  EXPECT_FALSE(take(false));
+  EXPECT_TRUE(take(true));
+  b.act([](AgentCanvas& c, gui::Window&, gui::Context<AgentCanvas>& cx) {
+    c.mark_seen("tab:d", cx);
+    return 0;
+  });
+  EXPECT_TRUE(canvas::find_card(b.state().items(), "tab:d")->seen);
+  EXPECT_TRUE(take(false));
+  EXPECT_FALSE(canvas::find_card(b.state().items(), "tab:d")->seen);
+  EXPECT_FALSE(take(false));
+}
+
 }  // namespace

@@ -84,19 +84,40 @@ const api::ConversationSummary* AgentCanvas::conversation(std::string_view id) c
   return it == conversation_index_.end() ? nullptr : &conversations_[it->second];
 }
 
+PreparedItems prepare_items(std::vector<CanvasCard> items, std::vector<api::ConversationSummary> conversations,
+                            std::vector<api::ShellAgent> agents) {
+  PreparedItems p;
+  p.items = canvas_provenance::order_by_creator(std::move(items));
+  p.conversations = std::move(conversations);
+  p.conversation_index.reserve(p.conversations.size());
+  for (std::size_t i = 0; i < p.conversations.size(); ++i) p.conversation_index.emplace(p.conversations[i].id, i);
+  p.agents = std::move(agents);
+  return p;
+}
+
 void AgentCanvas::set_items(std::vector<CanvasCard> items, std::vector<api::ConversationSummary> conversations,
                             std::vector<api::ShellAgent> agents, gui::Context<AgentCanvas>& cx) {
-  items = canvas_provenance::order_by_creator(std::move(items));
-  const bool changed = !loaded_ || items != items_ || conversations.size() != conversations_.size() ||
-                       agents.size() != shell_agents_.size();
+  PreparedItems p = prepare_items(std::move(items), std::move(conversations), std::move(agents));
+  const bool changed = p.items != items_;
+  swap_in(std::move(p), changed, cx);
+}
+
+void AgentCanvas::take_items(PreparedItems prepared, bool differs, gui::Context<AgentCanvas>& cx) {
+  swap_in(std::move(prepared), differs || marked_, cx);
+}
+
+void AgentCanvas::swap_in(PreparedItems p, bool items_changed, gui::Context<AgentCanvas>& cx) {
+  const bool changed = !loaded_ || items_changed || p.conversations.size() != conversations_.size() ||
+                       p.agents.size() != shell_agents_.size();
   loaded_ = true;
-  items_ = std::move(items);
+  marked_ = false;
+  std::swap(items_, p.items);
   replaced();  // the placement points into the items
-  conversations_ = std::move(conversations);
-  conversation_index_.clear();
-  conversation_index_.reserve(conversations_.size());
-  for (std::size_t i = 0; i < conversations_.size(); ++i) conversation_index_.emplace(conversations_[i].id, i);
-  shell_agents_ = std::move(agents);
+  std::swap(conversations_, p.conversations);
+  std::swap(conversation_index_, p.conversation_index);
+  std::swap(shell_agents_, p.agents);
+  // The last hold on thousands of records: freed where no frame waits for it.
+  cx.app().background_spawn([old = std::make_shared<PreparedItems>(std::move(p))] { (void)old; }).detach();
   if (!changed) return;
   if (!fitted_) fit_to_window(cx);
   cx.notify();
@@ -458,6 +479,7 @@ void AgentCanvas::mark_seen(std::string_view key, gui::Context<AgentCanvas>& cx)
   });
   for (auto& c : conversations_)
     if (c.id == id) c.seen = true;
+  marked_ = true;
   if (api_) {
     auto task = cx.app().background_spawn([client = *api_, id] { (void)client.post_conversation_seen(id); });
     task.detach();

@@ -82,6 +82,24 @@ struct NeedsYouItem {
   std::string value;
 };
 
+// A canvas's items made ready on any thread: in the order the canvas keeps them and with the index
+// of their conversations, so that the main thread only swaps them in. Move only: the index views
+// the conversations' ids where they lie.
+struct PreparedItems {
+  std::vector<CanvasCard> items;
+  std::vector<api::ConversationSummary> conversations;
+  std::unordered_map<std::string_view, std::size_t> conversation_index;
+  std::vector<api::ShellAgent> agents;
+
+  PreparedItems() = default;
+  PreparedItems(PreparedItems&&) = default;
+  PreparedItems& operator=(PreparedItems&&) = default;
+  PreparedItems(const PreparedItems&) = delete;
+  PreparedItems& operator=(const PreparedItems&) = delete;
+};
+PreparedItems prepare_items(std::vector<CanvasCard> items, std::vector<api::ConversationSummary> conversations,
+                            std::vector<api::ShellAgent> agents);
+
 // The placement that a render draws and a fit measures.
 struct ComputedLayout {
   CanvasLayout scene;
@@ -114,6 +132,9 @@ class AgentCanvas {
   // The canvas's items, conversations and shell agents; a change redraws (and fits the first time).
   void set_items(std::vector<CanvasCard> items, std::vector<api::ConversationSummary> conversations,
                  std::vector<api::ShellAgent> agents, gui::Context<AgentCanvas>& cx);
+  // The same made ready elsewhere; `differs` tells whether its items differ from those of the last
+  // set_items or take_items (the canvas's own marks since then count as a difference).
+  void take_items(PreparedItems prepared, bool differs, gui::Context<AgentCanvas>& cx);
   // The workbench's tabs: the space card built from them, and the tabs the card menus act on.
   void sync_tabs(const CanvasSource& source, std::vector<api::TabSummary> tabs, std::vector<api::ConversationSummary> conversations,
                  std::vector<api::ShellAgent> agents, gui::Context<AgentCanvas>& cx);
@@ -230,6 +251,7 @@ class AgentCanvas {
   friend struct CanvasRender;
   friend struct CardRender;
   void clear_menu(gui::Context<AgentCanvas>& cx);
+  void swap_in(PreparedItems prepared, bool items_changed, gui::Context<AgentCanvas>& cx);
   void load_scope();
   const char* mode_name() const { return expert_ ? "expert" : "simple"; }
   // The hub call of an action on the background executor; its outcome comes back on the main
@@ -321,6 +343,7 @@ class AgentCanvas {
   canvas_prefs::ScopePrefs scope_;
   bool expert_ = false;
   bool loaded_ = false;
+  bool marked_ = false;  // the items were changed here since they were given
   bool fitted_ = false;
   bool select_tool_ = false;
   bool space_held_ = false;

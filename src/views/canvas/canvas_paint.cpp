@@ -33,6 +33,24 @@ inline float snap_to(float c, float scale, float width) {
 
 float snap(float c, float scale, float width) { return snap_to(c, scale, width); }
 
+namespace {
+// `flat`'s points snapped by `to` into `out`, a point equal to the one before left out; the box of
+// the points kept: x0, y0, x1, y1.
+template <class Snap>
+inline std::array<float, 4> snap_line(const Polyline& flat, Polyline& out, Snap to) {
+  float x0 = std::numeric_limits<float>::max(), y0 = x0, x1 = std::numeric_limits<float>::lowest(), y1 = x1;
+  out.clear();
+  out.reserve(flat.size());
+  for (const Pt& q : flat) {
+    const Pt s = to(q);
+    if (!out.empty() && out.back() == s) continue;
+    out.push_back(s);
+    x0 = std::min(x0, s.x), y0 = std::min(y0, s.y), x1 = std::max(x1, s.x), y1 = std::max(y1, s.y);
+  }
+  return {x0, y0, x1, y1};
+}
+}  // namespace
+
 std::vector<Pt> flight_points(const FlightFrame& f) {
   const float s = f.progress;
   const float e = (3 - 2 * s) * s * s * 114;
@@ -201,6 +219,7 @@ void paint_layer(const LinkLayer& layer, gui::Bounds<gui::Pixels> b, gui::Window
     ++cache.stamp;
     cache.zoom = layer.zoom, cache.scale = f, cache.x = sx, cache.y = sy;
   }
+  const float half = g / 2;  // scale * width / 2 at scale 1
   auto entry = [&](std::uint64_t id) -> const LineCache::Entry* {
     auto it = cache.entries.find(id);
     if (it == cache.entries.end()) return nullptr;
@@ -211,17 +230,15 @@ void paint_layer(const LinkLayer& layer, gui::Bounds<gui::Pixels> b, gui::Window
     e->lines.resize(e->flat.size());
     e->boxes.resize(e->flat.size());
     for (std::size_t i = 0; i < e->flat.size(); ++i) {
-      float x0 = std::numeric_limits<float>::max(), y0 = x0, x1 = std::numeric_limits<float>::lowest(), y1 = x1;
-      Polyline& snapped = e->lines[i];
-      snapped.clear();
-      snapped.reserve(e->flat[i].size());
-      for (const Pt& q : e->flat[i]) {
-        const Pt s{snap_to(sx + layer.zoom * q.x, f, g), snap_to(sy + layer.zoom * q.y, f, g)};
-        if (!snapped.empty() && snapped.back() == s) continue;
-        snapped.push_back(s);
-        x0 = std::min(x0, s.x), y0 = std::min(y0, s.y), x1 = std::max(x1, s.x), y1 = std::max(y1, s.y);
-      }
-      e->boxes[i] = {x0, y0, x1, y1};
+      // At scale 1 the scaling is exact, so leaving it out gives the same points for less.
+      if (f == 1)
+        e->boxes[i] = snap_line(e->flat[i], e->lines[i], [&](Pt q) -> Pt {
+          return {round_half_away(sx + layer.zoom * q.x - half) + half, round_half_away(sy + layer.zoom * q.y - half) + half};
+        });
+      else
+        e->boxes[i] = snap_line(e->flat[i], e->lines[i], [&](Pt q) -> Pt {
+          return {snap_to(sx + layer.zoom * q.x, f, g), snap_to(sy + layer.zoom * q.y, f, g)};
+        });
     }
     return e;
   };
@@ -257,7 +274,14 @@ void paint_layer(const LinkLayer& layer, gui::Bounds<gui::Pixels> b, gui::Window
           for (Pt& q : moved) q.x += dx, q.y += dy;
           for (const Pt& q : visible_stretch(moved, 9 * g, keep)) points.push_back({px(q.x), px(q.y)});
         }
-        if (points.size() >= 2) run.push_back(std::move(points));
+        if (points.size() < 2) continue;
+        // A run grows once: to the count of its group's lines that follow.
+        if (run.empty() && group != kLoneLine) {
+          std::size_t n = 1;
+          while (k + n < ids.size() && k + n < groups.size() && groups[k + n] == group) ++n;
+          run.reserve(n);
+        }
+        run.push_back(std::move(points));
       }
     }
     flush();

@@ -414,22 +414,60 @@ void ListingPage::add_message(const canvas::MessageEnd& from, const canvas::Mess
   cx.notify();
 }
 
+std::vector<canvas::CanvasCard> canvas_items_of(const Feeds& feeds) {
+  // As the workbench's canvas draws one space.
+  std::unordered_map<std::string_view, std::vector<const api::ConversationSummary*>> by_space;
+  for (const auto& c : feeds.conversations) by_space[c.space_id].push_back(&c);
+  std::vector<canvas::CanvasCard> cards;
+  cards.reserve(feeds.spaces.size());
+  std::vector<api::ConversationSummary> mine;
+  for (const auto& s : feeds.spaces) {
+    mine.clear();
+    if (auto it = by_space.find(s.id); it != by_space.end())
+      for (const api::ConversationSummary* c : it->second) mine.push_back(*c);
+    cards.push_back(canvas::sync_with_tabs(canvas::source_of(s), s.tabs, mine));
+  }
+  return cards;
+}
+
+// The canvas's cards of a push: grouped, copied and compared with the cards the canvas holds off the
+// main thread; a newer push replaces the job, and the canvas keeps its items until the swap.
+struct CanvasFeed {
+  canvas::PreparedItems items;
+  std::shared_ptr<const std::vector<canvas::CanvasCard>> cards;  // a copy of items.items
+  bool differs = true;
+};
+
+namespace {
+
+struct CanvasFeedInput {
+  std::shared_ptr<const Feeds> feeds;
+  std::shared_ptr<const std::vector<canvas::CanvasCard>> previous;
+};
+
+CanvasFeed canvas_feed(const CanvasFeedInput& in) {
+  const Feeds& feeds = *in.feeds;
+  std::vector<canvas::CanvasCard> cards = canvas_items_of(feeds);
+  CanvasFeed out;
+  out.items = canvas::prepare_items(std::move(cards), feeds.conversations, feeds.shell_agents);
+  out.differs = !in.previous || *in.previous != out.items.items;
+  out.cards = std::make_shared<const std::vector<canvas::CanvasCard>>(out.items.items);
+  return out;
+}
+
+}  // namespace
+
 void ListingPage::feed_canvas(gui::Context<ListingPage>& cx) {
   if (!canvas || view_mode != agents_view::AgentsView::Canvas) return;
-  const Feeds& feeds = newest_feeds();
-  // One space card per space, its tabs' cards under it, as the workbench's canvas draws one space.
-  std::unordered_map<std::string_view, std::vector<api::ConversationSummary>> by_space;
-  for (const auto& c : feeds.conversations) by_space[c.space_id].push_back(c);
-  std::vector<canvas::CanvasCard> cards;
-  for (const auto& s : feeds.spaces) {
-    static const std::vector<api::ConversationSummary> kNone;
-    auto mine = by_space.find(s.id);
-    cards.push_back(canvas::sync_with_tabs(canvas::source_of(s), s.tabs, mine != by_space.end() ? mine->second : kNone));
-  }
-  auto conversations = feeds.conversations;
-  auto agents = feeds.shell_agents;
+  canvas_job = derive_off_main(cx, CanvasFeedInput{pending_feeds ? pending_feeds : shown_feeds, canvas_cards}, &canvas_feed,
+                               &ListingPage::take_canvas_items);
+}
+
+void ListingPage::take_canvas_items(CanvasFeed feed, gui::Context<ListingPage>& cx) {
+  if (!canvas) return;
+  release_off_main(cx, std::exchange(canvas_cards, std::move(feed.cards)));
   canvas->update(cx, [&](canvas::AgentCanvas& c, gui::Context<canvas::AgentCanvas>& cc) {
-    c.set_items(std::move(cards), std::move(conversations), std::move(agents), cc);
+    c.take_items(std::move(feed.items), feed.differs, cc);
   });
 }
 

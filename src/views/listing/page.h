@@ -65,6 +65,8 @@ struct RunningFeed {
   std::string host;  // the host part of port addresses
 };
 
+struct CanvasFeed;
+
 class ListingPage {
  public:
   using Event = app::PageRequest;
@@ -192,12 +194,16 @@ class ListingPage {
   std::optional<gui::Entity<board::AgentsKanban>> kanban;
   gui::Subscription kanban_sub;
   gui::Task<void> kanban_job;  // the copy of the newest push's records for the board
+  gui::Task<void> canvas_job;  // the canvas's items of the newest push
+  // The cards the canvas was last given, which the next push's are compared with off the main thread.
+  std::shared_ptr<const std::vector<canvas::CanvasCard>> canvas_cards;
 
  private:
   void start_motion_ticker(gui::Context<ListingPage>& cx);
   // The canvas and the board get the newest records while they are the view shown.
   void feed_canvas(gui::Context<ListingPage>& cx);
   void feed_kanban(gui::Context<ListingPage>& cx);
+  void take_canvas_items(CanvasFeed feed, gui::Context<ListingPage>& cx);
   // Asks once for each author picture of the pull rows shown.
   void fetch_avatars(gui::Context<ListingPage>& cx);
   void query_edited(gui::Context<ListingPage>& cx);
@@ -206,6 +212,10 @@ class ListingPage {
   // The newest records: pushed in, else shown.
   const Feeds& newest_feeds() const { return pending_feeds ? *pending_feeds : *shown_feeds; }
 };
+
+// What the agents canvas shows of the records: a space card per space, its tabs' cards under it
+// (any thread).
+std::vector<canvas::CanvasCard> canvas_items_of(const Feeds& feeds);
 
 // What the agents board reads of the records, copied (any thread).
 agent_board::BoardRecords board_records(const Feeds& feeds);
