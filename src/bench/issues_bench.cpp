@@ -186,10 +186,15 @@ void BM_IssuesSearchKeystroke(benchmark::State& state) {
 }
 BENCHMARK(BM_IssuesSearchKeystroke)->Apply(growth::scaled)->Unit(benchmark::kMillisecond);
 
-// The selection walked down and up a row with the arrow keys.
+// The selection walked down and up a row with the arrow keys, from the middle of the list.
 void BM_IssuesSelectionKey(benchmark::State& state) {
   const int scale = growth::scale(state);
   Page p(scale);
+  p.page->update(p.t.app(), [&](IssuesPage& me, gui::Context<IssuesPage>& cx) {
+    auto rows = me.shown(me.now(), cx);
+    me.selected = rows->row(rows->row_items.size() / 2).key;
+    me.move_selection(true, cx);
+  });
   const char* keys[] = {"down", "down", "up"};
   std::size_t k = 0;
   keystroke::Split split(state, p.t, *p.w, "select", scale);

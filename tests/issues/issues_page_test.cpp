@@ -157,6 +157,17 @@ TEST_F(IssuesPageTest, KeysWalkTheOpenGroupsAndOpenTheSelection) {
   auto opened = seen_of<app::page_request::Open>();
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_EQ(opened[0].location, state::PageLocation(state::page::Issue{"i-1"}));
+  // A row that comes in above the selected one: the selection stays on its issue.
+  hand({issue("i-0", api::IssueStatus::InProgress, api::IssuePriority::Urgent), issue("i-1", api::IssueStatus::InProgress),
+        issue("i-2", api::IssueStatus::Todo), issue("i-3", api::IssueStatus::Todo)});
+  auto above = f->w->bounds_of("issue-row-status:in_progress/i-0"), below = f->w->bounds_of("issue-row-status:in_progress/i-1");
+  ASSERT_TRUE(above && below);
+  EXPECT_LT(above->origin.y.value, below->origin.y.value);
+  focus_page();
+  f->w->simulate_keystrokes("enter");
+  opened = seen_of<app::page_request::Open>();
+  ASSERT_EQ(opened.size(), 2u);
+  EXPECT_EQ(opened[1].location, state::PageLocation(state::page::Issue{"i-1"}));
   f->w->simulate_click("issues-group-status:todo");  // open it again for the next tests
 }
 

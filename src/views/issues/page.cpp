@@ -434,12 +434,9 @@ void IssuesPage::move_selection(bool forward, gui::Context<IssuesPage>& cx) {
   std::shared_ptr<const Shown> now_shown = shown(now(), cx);
   std::size_t count = now_shown->row_items.size();
   if (count == 0) return;
-  std::optional<std::size_t> at;
-  if (selected)
-    for (std::size_t i = 0; i < count && !at; ++i)
-      if (now_shown->row(i).key == *selected) at = i;
-  std::size_t next = *issue_view::step_selection(count, at, forward);
+  std::size_t next = *issue_view::step_selection(count, selected_row(*now_shown), forward);
   selected = now_shown->row(next).key;
+  selected_at = next;
   if (now_shown->key.state.layout == issue_view::Layout::List && list_state) {
     // Brought into view: to the top when it lies outside what was drawn.
     std::size_t position = now_shown->row_items[next];
@@ -454,8 +451,16 @@ void IssuesPage::move_selection(bool forward, gui::Context<IssuesPage>& cx) {
 void IssuesPage::open_selected(gui::Context<IssuesPage>& cx) {
   if (!selected) return;
   std::shared_ptr<const Shown> now_shown = shown(now(), cx);
-  for (std::size_t i = 0; i < now_shown->row_items.size(); ++i)
-    if (const auto& row = now_shown->row(i); row.key == *selected) return open_issue(row.issue->id, cx);
+  if (auto at = selected_row(*now_shown)) open_issue(now_shown->row(*at).issue->id, cx);
+}
+
+std::optional<std::size_t> IssuesPage::selected_row(const Shown& rows) {
+  if (!selected) return std::nullopt;
+  std::size_t count = rows.row_items.size();
+  if (selected_at < count && rows.row(selected_at).key == *selected) return selected_at;
+  for (std::size_t i = 0; i < count; ++i)
+    if (rows.row(i).key == *selected) return selected_at = i;
+  return std::nullopt;
 }
 
 void IssuesPage::open_issue(const std::string& id, gui::Context<IssuesPage>& cx) {

@@ -221,6 +221,9 @@ class IssuesPage {
   // Bumped by every change of the issues, workspaces, spaces or labels.
   std::uint64_t data_version = 0;
   std::optional<std::string> selected;
+  std::size_t selected_at = 0;  // where among the rows it was last found: looked at first
+  // The selected row's place among the rows of `rows`, if it is among them.
+  std::optional<std::size_t> selected_row(const Shown& rows);
   std::shared_ptr<state::KeyedFile> sections;  // the group folds, in the one store of sections.json
   std::optional<std::string> drag_issue, drag_column;
   gui::FocusHandle focus;
