@@ -1,7 +1,9 @@
 // The issues page: its grouping alone (2,000 issues with sub-issues, labels and a search, grouped
 // by status and by label), and the page's frames at 2,000 issues and at 20,000 (see growth.h): a
 // frame with nothing changed, a frame after a wheel step, a search keystroke and a j/k step (see
-// keystroke.h for their counters). Instructions per iteration, Ir / N:
+// keystroke.h for their counters). A long list is regrouped on the background executor; the times
+// and the instruction counts are the main thread's (the measured loop turns collection on for that
+// thread only). Instructions per iteration, Ir / N:
 //   CX_BENCH_ITERATIONS=50 valgrind --tool=callgrind --collect-atstart=no corvex_issues_bench --benchmark_filter=Search
 //   CX_BENCH_ITERATIONS=20 valgrind --tool=callgrind --collect-atstart=no corvex_issues_bench --benchmark_filter='BM_IssuesFrame/scroll:0/scale:1/'
 #include <benchmark/benchmark.h>
