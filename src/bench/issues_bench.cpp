@@ -1,7 +1,9 @@
 // The issues page: its grouping alone (2,000 issues with sub-issues, labels and a search, grouped
 // by status and by label), and the page's frames at 2,000 issues and at 20,000 (see growth.h): a
 // frame with nothing changed, a frame after a wheel step, a search keystroke and a j/k step (see
-// keystroke.h for their counters). Instructions per iteration, Ir / N:
+// keystroke.h for their counters). A long list is regrouped on the background executor; the times
+// and the instruction counts are the main thread's (the measured loop turns collection on for that
+// thread only). Instructions per iteration, Ir / N:
 //   CX_BENCH_ITERATIONS=50 valgrind --tool=callgrind --collect-atstart=no corvex_issues_bench --benchmark_filter=Search
 //   CX_BENCH_ITERATIONS=20 valgrind --tool=callgrind --collect-atstart=no corvex_issues_bench --benchmark_filter='BM_IssuesFrame/scroll:0/scale:1/'
 #include <benchmark/benchmark.h>
@@ -186,10 +188,15 @@ void BM_IssuesSearchKeystroke(benchmark::State& state) {
 }
 BENCHMARK(BM_IssuesSearchKeystroke)->Apply(growth::scaled)->Unit(benchmark::kMillisecond);
 
-// The selection walked down and up a row with the arrow keys.
+// The selection walked down and up a row with the arrow keys, from the middle of the list.
 void BM_IssuesSelectionKey(benchmark::State& state) {
   const int scale = growth::scale(state);
   Page p(scale);
+  p.page->update(p.t.app(), [&](IssuesPage& me, gui::Context<IssuesPage>& cx) {
+    auto rows = me.shown(me.now(), cx);
+    me.selected = rows->row(rows->row_items.size() / 2).key;
+    me.move_selection(true, cx);
+  });
   const char* keys[] = {"down", "down", "up"};
   std::size_t k = 0;
   keystroke::Split split(state, p.t, *p.w, "select", scale);

@@ -157,6 +157,17 @@ TEST_F(IssuesPageTest, KeysWalkTheOpenGroupsAndOpenTheSelection) {
   auto opened = seen_of<app::page_request::Open>();
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_EQ(opened[0].location, state::PageLocation(state::page::Issue{"i-1"}));
+  // A row that comes in above the selected one: the selection stays on its issue.
+  hand({issue("i-0", api::IssueStatus::InProgress, api::IssuePriority::Urgent), issue("i-1", api::IssueStatus::InProgress),
+        issue("i-2", api::IssueStatus::Todo), issue("i-3", api::IssueStatus::Todo)});
+  auto above = f->w->bounds_of("issue-row-status:in_progress/i-0"), below = f->w->bounds_of("issue-row-status:in_progress/i-1");
+  ASSERT_TRUE(above && below);
+  EXPECT_LT(above->origin.y.value, below->origin.y.value);
+  focus_page();
+  f->w->simulate_keystrokes("enter");
+  opened = seen_of<app::page_request::Open>();
+  ASSERT_EQ(opened.size(), 2u);
+  EXPECT_EQ(opened[1].location, state::PageLocation(state::page::Issue{"i-1"}));
   f->w->simulate_click("issues-group-status:todo");  // open it again for the next tests
 }
 
@@ -542,6 +553,102 @@ TEST_F(IssuesPageTest, ALongListIsRegroupedOffTheMainThreadAndTheNewestAskWins) 
   EXPECT_TRUE(shows("issue-row-status:todo/i-1599"));
   EXPECT_FALSE(shows("issue-row-status:todo/i-1001"));
   EXPECT_EQ((*me().list_snapshot)->key.query, "i-1599");
+
+  // A search taken back before its answer is in: what shows is right again, the answer is dropped.
+  std::uint32_t asked = me().groupings;
+  with([&](IssuesPage& p, gui::Context<IssuesPage>& c) {
+    p.set_query("i-1001", c);
+    p.set_query("i-1599", c);
+  });
+  settle([&] { return !me().grouping_asked; });
+  EXPECT_EQ(me().groupings, asked + 1);
+  EXPECT_EQ((*me().list_snapshot)->key.query, "i-1599");
+  EXPECT_TRUE(shows("issue-row-status:todo/i-1599"));
+}
+
+// The rows of a long list, kept and made off the main thread, as a grouping made afresh from the
+// page's inputs lays them out: after a search, new labels, another grouping, a push and a fold.
+TEST_F(IssuesPageTest, ALongListKeptBetweenFramesFollowsEachChangeAsAFreshGrouping) {
+  std::vector<api::IssueEntry> many;
+  for (int i = 0; i < 700; ++i) {
+    api::IssueEntry e = issue("i-" + std::to_string(1000 + i), static_cast<api::IssueStatus>(i % 6));
+    e.label_ids = {"l-" + std::to_string(i % 4)};
+    if (i % 7 == 3) e.parent_id = "i-" + std::to_string(999 + i);
+    many.push_back(std::move(e));
+  }
+  hand(many);
+  settle([&] { return !me().labels.empty(); });
+  auto flat = [](const IssuesPage::Shown& s) {
+    std::vector<std::string> out;
+    for (const auto& item : s.items) {
+      const issue_view::Group& g = s.result.groups[item.group];
+      if (item.footer) out.push_back("hidden " + std::to_string(s.result.hidden));
+      else if (!item.entry) out.push_back(g.key + " " + std::to_string(g.count));
+      else out.push_back(g.entries[*item.entry].key);
+    }
+    return out;
+  };
+  auto fresh = [&] {
+    const IssuesPage& p = me();
+    IssuesPage::GroupKey key = p.group_key();
+    issue_view::GroupSources sources = p.group_sources();
+    issue_view::GroupInput in;
+    in.issues = *key.source;
+    in.preset = key.view.preset;
+    in.state = &key.state;
+    in.query = key.query;
+    in.now_ms = p.now();
+    in.hits = &key.hits;
+    in.sources = &sources;
+    in.expanded = &key.expanded;
+    issue_view::GroupsResult r = issue_view::group_issues(in);
+    std::vector<bool> open = p.folds_of(key, r);
+    return flat(*IssuesPage::lay_out(key, std::move(r), 0, std::move(open)));
+  };
+  // The first row laid out is the one drawn at the top.
+  auto follows = [&](std::string_view step) {
+    settle([&] { return !me().grouping_asked && flat(**me().list_snapshot) == fresh(); });
+    std::vector<std::string> rows = flat(**me().list_snapshot);
+    EXPECT_EQ(rows, fresh()) << step;
+    auto row = std::find_if(rows.begin(), rows.end(), [](const std::string& r) { return r.find('/') != std::string::npos; });
+    EXPECT_TRUE(row != rows.end() && shows("issue-row-" + *row)) << step;
+    return rows;
+  };
+  follows("handed");
+
+  with([](IssuesPage& p, gui::Context<IssuesPage>& c) { p.set_query("i-12", c); });
+  for (const auto& r : follows("search"))
+    EXPECT_TRUE(r.find('/') == std::string::npos || r.find("/i-12") != std::string::npos) << r;
+  with([](IssuesPage& p, gui::Context<IssuesPage>& c) { p.set_query("", c); });
+  follows("search cleared");
+
+  with([](IssuesPage& p, gui::Context<IssuesPage>& c) {
+    issue_view::ViewState s = p.effective_state();
+    s.grouping = issue_view::Grouping::Label;
+    p.edit_view(s, c);
+  });
+  follows("by label");
+  with([](IssuesPage& p, gui::Context<IssuesPage>& c) {
+    std::vector<api::IssueLabel> labels;
+    for (int i = 3; i >= 0; --i) {
+      api::IssueLabel l;
+      l.id = "l-" + std::to_string(i);
+      l.name = "area " + std::to_string(3 - i);
+      labels.push_back(l);
+    }
+    p.set_labels("w-demo", std::move(labels), c);
+  });
+  EXPECT_EQ(follows("labels").front().substr(0, 10), "label:l-3 ");  // "area 0" first
+
+  many[0].label_ids = {"l-2"};
+  many.pop_back();
+  hand(many);
+  std::vector<std::string> pushed = follows("push");
+  EXPECT_TRUE(std::find(pushed.begin(), pushed.end(), "label:l-2/i-1000") != pushed.end());
+
+  with([](IssuesPage& p, gui::Context<IssuesPage>& c) { p.toggle_group(p.fold_key("label:l-3"), c); });
+  std::vector<std::string> folded = follows("fold");
+  EXPECT_EQ(folded[1].substr(0, 10), "label:l-2 ");
 }
 
 }  // namespace

@@ -323,11 +323,10 @@ std::vector<std::string> group_keys(Grouping g, const GroupSources& sources) {
   }
 }
 
-bool has_listed_ancestor(const ViewState& s, const std::set<std::string>& listed,
-                         const std::unordered_map<std::string, const api::IssueEntry*>& by_id,
+bool has_listed_ancestor(const ViewState& s, const std::unordered_map<std::string_view, const api::IssueEntry*>& by_id,
                          const api::IssueEntry& issue) {
   if (!s.show_sub_issues || !issue.parent_id) return false;
-  if (!listed.count(*issue.parent_id)) return false;
+  if (!by_id.contains(*issue.parent_id)) return false;
   std::vector<const std::string*> seen{&issue.id};
   const api::IssueEntry* at = &issue;
   while (at->parent_id) {
@@ -367,16 +366,15 @@ GroupsResult group_issues(const GroupInput& in) {
   });
 
   // Nesting: sub-issues under a listed parent, in the sorted order.
-  std::set<std::string> listed;
-  std::unordered_map<std::string, const api::IssueEntry*> by_id;
-  for (const auto* i : shown) {
-    listed.insert(i->id);
-    by_id.emplace(i->id, i);
-  }
-  std::unordered_map<std::string, std::vector<const api::IssueEntry*>> children;
+  // Keyed by views of the ids of `in.issues`, which outlive the grouping.
+  std::unordered_map<std::string_view, const api::IssueEntry*> by_id;
+  by_id.reserve(shown.size());
+  for (const auto* i : shown) by_id.emplace(i->id, i);
+  std::unordered_map<std::string_view, std::vector<const api::IssueEntry*>> children;
   std::vector<const api::IssueEntry*> top;
+  top.reserve(shown.size());
   for (const auto* i : shown) {
-    if (has_listed_ancestor(s, listed, by_id, *i)) children[*i->parent_id].push_back(i);
+    if (has_listed_ancestor(s, by_id, *i)) children[*i->parent_id].push_back(i);
     else top.push_back(i);
   }
 

@@ -47,8 +47,8 @@ struct GroupSources {
 };
 std::vector<std::string> group_keys(Grouping g, const GroupSources& sources);
 
-bool has_listed_ancestor(const ViewState& s, const std::set<std::string>& listed,
-                         const std::unordered_map<std::string, const api::IssueEntry*>& by_id,
+// Whether a sub-issue nests under a parent that is listed (`by_id` holds the issues listed).
+bool has_listed_ancestor(const ViewState& s, const std::unordered_map<std::string_view, const api::IssueEntry*>& by_id,
                          const api::IssueEntry& issue);
 
 struct RowEntry {

@@ -65,6 +65,7 @@ gui::Task<void> search_task(Self self, gui::AsyncApp cx, api::ApiClient client, 
     if (std::string(unicode_text::trim(p.query)) != text) return;
     p.search_hits = std::move(hits);
     c.notify();
+    p.regroup_soon(c);
   });
 }
 
@@ -138,6 +139,7 @@ void IssuesPage::set_data(std::vector<api::IssueEntry> list, std::optional<std::
   ++data_version;
   ++redraws;
   cx.notify();
+  regroup_soon(cx);
 }
 
 void IssuesPage::restore_views(std::string key, const state::IssueViewsState& store, gui::Context<IssuesPage>& cx) {
@@ -230,26 +232,46 @@ IssuesPage::GroupKey IssuesPage::group_key() const {
   return key;
 }
 
-std::vector<bool> IssuesPage::folds_of(const GroupKey& key, const issue_view::GroupsResult& result) const {
+namespace {
+
+// Each group's fold: `flag(fold key)` as stored, else open but for the ended group.
+template <class Flag>
+std::vector<bool> folds_with(const IssuesPage::GroupKey& key, const issue_view::GroupsResult& result, Flag flag) {
   std::vector<bool> open;
   if (key.state.layout != issue_view::Layout::List || key.state.grouping == issue_view::Grouping::None) return open;
   std::string prefix = "issues." + key.view.key + ".";
   open.reserve(result.groups.size());
   for (const auto& g : result.groups) {
     std::string fold = prefix + g.key;
-    open.push_back(sections->flag(fold).value_or(!fold.ends_with(".ended")));
+    open.push_back(flag(fold).value_or(!fold.ends_with(".ended")));
   }
   return open;
 }
 
-std::shared_ptr<const IssuesPage::Shown> IssuesPage::lay_out(GroupKey key, issue_view::GroupsResult result, std::int64_t until) const {
+}  // namespace
+
+void IssuesPage::release_off_main(gui::App& app, std::shared_ptr<const Shown> held) {
+  if (held) app.background_spawn([held = std::move(held)] { (void)held; }).detach();
+}
+
+std::vector<bool> IssuesPage::folds_of(const GroupKey& key, const issue_view::GroupsResult& result) const {
+  return folds_with(key, result, [&](const std::string& fold) { return sections->flag(fold); });
+}
+
+std::shared_ptr<const IssuesPage::Shown> IssuesPage::lay_out(GroupKey key, issue_view::GroupsResult result, std::int64_t until,
+                                                             std::vector<bool> open) {
   auto next = std::make_shared<Shown>();
-  next->open = folds_of(key, result);
+  next->open = std::move(open);
   next->key = std::move(key);
   next->result = std::move(result);
   next->until_ms = until;
   bool headers = next->key.state.layout == issue_view::Layout::List && next->key.state.grouping != issue_view::Grouping::None;
   const auto& groups = next->result.groups;
+  std::size_t rows = 0;
+  for (const auto& g : groups) rows += g.entries.size();
+  next->items.reserve(rows + groups.size() + 1);
+  next->kinds.reserve(rows + groups.size() + 1);
+  next->row_items.reserve(rows);
   for (std::size_t gi = 0; gi < groups.size(); ++gi) {
     if (headers) {
       next->items.push_back({gi, std::nullopt, false});
@@ -269,40 +291,69 @@ std::shared_ptr<const IssuesPage::Shown> IssuesPage::lay_out(GroupKey key, issue
   return next;
 }
 
+bool IssuesPage::keep_or_ask(const GroupKey& key, std::int64_t now, gui::Context<IssuesPage>& cx) {
+  std::shared_ptr<const Shown> kept = *list_snapshot;
+  if (kept && kept->key == key && now < kept->until_ms) {
+    // Back to what is shown (a search typed and taken back): an answer under way would be stale.
+    if (grouping_asked) {
+      grouping_asked.reset();
+      grouping_task = gui::Task<void>();
+    }
+    return true;
+  }
+  if (!kept || !key.source || key.source->size() < kGroupOffThreadFrom) return false;
+  if (grouping_asked == key) return true;
+  grouping_asked = key;
+  ++groupings;
+  // The job groups and lays the rows out; the main thread only swaps the result in. The folds go
+  // with it as stored now: one changed meanwhile lays the rows out again on the first frame.
+  std::map<std::string, bool> stored = sections->flags();
+  std::string prefix = "issues." + key.view.key + ".";
+  std::erase_if(stored, [&](const auto& flag) { return !flag.first.starts_with(prefix); });
+  grouping_task = cx.spawn([key, sources = group_sources(), stored = std::move(stored), now](Self self, gui::AsyncApp acx) mutable
+                           -> gui::Task<void> {
+    auto job = acx.background_spawn([key, sources = std::move(sources), stored = std::move(stored), now] {
+      Grouped done = group_now(key, sources, now);
+      std::vector<bool> open = folds_with(key, done.result, [&](const std::string& fold) -> std::optional<bool> {
+        auto it = stored.find(fold);
+        return it == stored.end() ? std::nullopt : std::optional<bool>(it->second);
+      });
+      return lay_out(key, std::move(done.result), done.until_ms, std::move(open));
+    });
+    std::shared_ptr<const Shown> next = co_await job;
+    self.update(acx, [&](IssuesPage& p, gui::Context<IssuesPage>& c) {
+      if (p.grouping_asked != key) {  // a newer one is under way
+        release_off_main(c.app(), std::move(next));
+        return;
+      }
+      p.grouping_asked.reset();
+      release_off_main(c.app(), std::exchange(*p.list_snapshot, std::move(next)));
+      c.notify();
+    });
+  });
+  return true;
+}
+
+void IssuesPage::regroup_soon(gui::Context<IssuesPage>& cx) {
+  if (issues) keep_or_ask(group_key(), now(), cx);
+}
+
 std::shared_ptr<const IssuesPage::Shown> IssuesPage::shown(std::int64_t now, gui::Context<IssuesPage>& cx) {
   std::shared_ptr<const Shown> kept = *list_snapshot;
   GroupKey key = group_key();
-  bool fresh = kept && kept->key == key && now < kept->until_ms;
-  bool off_thread = kept && key.source && key.source->size() >= kGroupOffThreadFrom;
-  if (!fresh && off_thread) {
-    if (grouping_asked != key) {
-      grouping_asked = key;
-      issue_view::GroupSources sources = group_sources();
-      ++groupings;
-      grouping_task = cx.spawn([key, sources = std::move(sources), now](Self self, gui::AsyncApp acx) mutable -> gui::Task<void> {
-        auto job = acx.background_spawn([key, sources, now] { return group_now(key, sources, now); });
-        Grouped done = co_await job;
-        self.update(acx, [&](IssuesPage& p, gui::Context<IssuesPage>& c) {
-          if (p.grouping_asked != key) return;  // a newer one is under way
-          p.grouping_asked.reset();
-          *p.list_snapshot = p.lay_out(std::move(key), std::move(done.result), done.until_ms);
-          c.notify();
-        });
-      });
-    }
-    fresh = true;  // the kept one shows until the new one is in
-  }
-  if (fresh) {
-    if (folds_of(kept->key, kept->result) == kept->open) return kept;
+  if (keep_or_ask(key, now, cx)) {
+    std::vector<bool> open = folds_of(kept->key, kept->result);
+    if (open == kept->open) return kept;
     // Only a fold changed: the groups stay, the rows are laid out again.
-    *list_snapshot = lay_out(kept->key, kept->result, kept->until_ms);
+    release_off_main(cx.app(), std::exchange(*list_snapshot, lay_out(kept->key, kept->result, kept->until_ms, std::move(open))));
     return *list_snapshot;
   }
   grouping_asked.reset();
   grouping_task = gui::Task<void>();
   Grouped done = group_now(key, group_sources(), now);
   ++groupings;
-  *list_snapshot = lay_out(std::move(key), std::move(done.result), done.until_ms);
+  std::vector<bool> open = folds_of(key, done.result);
+  release_off_main(cx.app(), std::exchange(*list_snapshot, lay_out(std::move(key), std::move(done.result), done.until_ms, std::move(open))));
   return *list_snapshot;
 }
 
@@ -365,6 +416,7 @@ void IssuesPage::set_query(std::string text, gui::Context<IssuesPage>& cx) {
   search_hits.clear();
   search_task = gui::Task<void>();
   cx.notify();
+  regroup_soon(cx);
   std::string trimmed(unicode_text::trim(query));
   if (unicode_text::char_count(trimmed) < 2) return;
   std::vector<std::string> ids(workspace_ids.begin(), workspace_ids.end());
@@ -382,12 +434,9 @@ void IssuesPage::move_selection(bool forward, gui::Context<IssuesPage>& cx) {
   std::shared_ptr<const Shown> now_shown = shown(now(), cx);
   std::size_t count = now_shown->row_items.size();
   if (count == 0) return;
-  std::optional<std::size_t> at;
-  if (selected)
-    for (std::size_t i = 0; i < count && !at; ++i)
-      if (now_shown->row(i).key == *selected) at = i;
-  std::size_t next = *issue_view::step_selection(count, at, forward);
+  std::size_t next = *issue_view::step_selection(count, selected_row(*now_shown), forward);
   selected = now_shown->row(next).key;
+  selected_at = next;
   if (now_shown->key.state.layout == issue_view::Layout::List && list_state) {
     // Brought into view: to the top when it lies outside what was drawn.
     std::size_t position = now_shown->row_items[next];
@@ -402,8 +451,16 @@ void IssuesPage::move_selection(bool forward, gui::Context<IssuesPage>& cx) {
 void IssuesPage::open_selected(gui::Context<IssuesPage>& cx) {
   if (!selected) return;
   std::shared_ptr<const Shown> now_shown = shown(now(), cx);
-  for (std::size_t i = 0; i < now_shown->row_items.size(); ++i)
-    if (const auto& row = now_shown->row(i); row.key == *selected) return open_issue(row.issue->id, cx);
+  if (auto at = selected_row(*now_shown)) open_issue(now_shown->row(*at).issue->id, cx);
+}
+
+std::optional<std::size_t> IssuesPage::selected_row(const Shown& rows) {
+  if (!selected) return std::nullopt;
+  std::size_t count = rows.row_items.size();
+  if (selected_at < count && rows.row(selected_at).key == *selected) return selected_at;
+  for (std::size_t i = 0; i < count; ++i)
+    if (rows.row(i).key == *selected) return selected_at = i;
+  return std::nullopt;
 }
 
 void IssuesPage::open_issue(const std::string& id, gui::Context<IssuesPage>& cx) {

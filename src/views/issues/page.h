@@ -181,13 +181,21 @@ class IssuesPage {
   // What the page shows now: the kept one while it holds; else made again, here for a short list,
   // off the main thread for a long one (the kept one shows until it is in, the newest ask wins).
   std::shared_ptr<const Shown> shown(std::int64_t now_ms, gui::Context<IssuesPage>& cx);
-  // Its rows and folds laid out from its grouping.
-  std::shared_ptr<const Shown> lay_out(GroupKey key, issue_view::GroupsResult result, std::int64_t until_ms) const;
+  // For a long list whose kept grouping no longer holds, the grouping of `key` asked off the main
+  // thread (once per key); true when the kept one is to show, still right or until the new one is in.
+  bool keep_or_ask(const GroupKey& key, std::int64_t now_ms, gui::Context<IssuesPage>& cx);
+  // Asked as soon as what the list is made of changes, so that it is in by the next frame.
+  void regroup_soon(gui::Context<IssuesPage>& cx);
+  // Its rows laid out from its grouping and each group's fold (`open`).
+  static std::shared_ptr<const Shown> lay_out(GroupKey key, issue_view::GroupsResult result, std::int64_t until_ms,
+                                              std::vector<bool> open);
   std::vector<bool> folds_of(const GroupKey& key, const issue_view::GroupsResult& result) const;
   std::optional<GroupKey> grouping_asked;  // the grouping under way off the main thread
   gui::Task<void> grouping_task;
   std::shared_ptr<std::shared_ptr<const Shown>> list_snapshot = std::make_shared<std::shared_ptr<const Shown>>();
   std::shared_ptr<const Shown> laid_out;  // what the list's rows were last counted from
+  // The last hold on a long grouping frees thousands of rows, maybe the issues too: not in a frame.
+  static void release_off_main(gui::App& app, std::shared_ptr<const Shown> held);
   // The issue count of each view of the strip, kept like `Shown`.
   struct ViewCounts {
     std::uint64_t data_version = 0;
@@ -213,6 +221,9 @@ class IssuesPage {
   // Bumped by every change of the issues, workspaces, spaces or labels.
   std::uint64_t data_version = 0;
   std::optional<std::string> selected;
+  std::size_t selected_at = 0;  // where among the rows it was last found: looked at first
+  // The selected row's place among the rows of `rows`, if it is among them.
+  std::optional<std::size_t> selected_row(const Shown& rows);
   std::shared_ptr<state::KeyedFile> sections;  // the group folds, in the one store of sections.json
   std::optional<std::string> drag_issue, drag_column;
   gui::FocusHandle focus;

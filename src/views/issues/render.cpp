@@ -352,7 +352,7 @@ gui::AnyElement IssuesPage::render(gui::Window& w, gui::Context<IssuesPage>& cx)
         list_state->reset(kept->items.size());
         if (top.item_ix < kept->items.size()) list_state->scroll_to(top);
       }
-      laid_out = kept;
+      if (laid_out != kept) release_off_main(cx.app(), std::exchange(laid_out, kept));
       body = gui::div().id("issues-list").relative_().flex_1().min_h(gui::px(0)).flex().flex_col()
                  .child(gui::list(*list_state).flex_1().min_h(gui::px(0)))
                  .child(kit::vertical_scrollbar("issues-scrollbar", kit::scroll_model(*list_state)));
