@@ -465,14 +465,34 @@ std::vector<PullRow> build_pull_rows(const std::vector<api::PullRequestGroup>& g
                                      const std::unordered_map<std::string, std::string>& labels,
                                      const std::function<std::optional<std::pair<std::string, std::string>>(const std::string&)>& workspace,
                                      bool workspace_column) {
-  std::vector<PullRow> out;
-  for (const auto& g : groups) {
+  struct Group {
+    std::string label;
+    std::optional<std::pair<std::string, std::string>> workspace;
+  };
+  std::vector<Group> made;
+  made.reserve(groups.size());
+  // Sorted as (time, group, position) keys and each row made once in its place: a row is large,
+  // and moving thousands of them through a merge sort walks far more memory than the sort needs.
+  struct Key {
+    std::int64_t updated_at;
+    std::uint32_t group, at;
+  };
+  std::vector<Key> keys;
+  for (std::size_t gi = 0; gi < groups.size(); ++gi) {
+    const auto& g = groups[gi];
     auto l = labels.find(g.space_id);
-    std::string label = l != labels.end() ? l->second : std::string("Repository");
-    auto w = workspace_column && workspace ? workspace(g.space_id) : std::nullopt;
-    for (const auto& pr : g.pull_requests) out.push_back(pull_row(pr, label, g.space_id, w, workspace_column));
+    made.push_back({l != labels.end() ? l->second : std::string("Repository"),
+                    workspace_column && workspace ? workspace(g.space_id) : std::nullopt});
+    for (std::size_t i = 0; i < g.pull_requests.size(); ++i)
+      keys.push_back({g.pull_requests[i].updated_at, static_cast<std::uint32_t>(gi), static_cast<std::uint32_t>(i)});
   }
-  std::stable_sort(out.begin(), out.end(), [](const PullRow& a, const PullRow& b) { return a.updated_at > b.updated_at; });
+  std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) { return a.updated_at > b.updated_at; });
+  std::vector<PullRow> out;
+  out.reserve(keys.size());
+  for (const Key& k : keys) {
+    const auto& g = groups[k.group];
+    out.push_back(pull_row(g.pull_requests[k.at], made[k.group].label, g.space_id, made[k.group].workspace, workspace_column));
+  }
   return out;
 }
 
@@ -518,12 +538,18 @@ std::vector<std::size_t> order_pull_rows(const std::vector<PullRow>& rows, const
   std::vector<std::size_t> out;
   out.reserve(order.size());
   static const std::vector<std::string> kNoWords;
+  // With the texts joined, a row itself is read only for a chip's test: a keystroke over many
+  // rows then walks the texts alone, not every large row.
+  const PullFilter& f = effective;
+  const bool row_tests = (f.state && pull_state_index(*f.state)) || f.space_id || f.author || f.mine || f.with_agents;
   for (std::size_t i : order) {
     if (joined) {
       const std::size_t from = i == 0 ? 0 : ends[i - 1];
       if (!matches_words(texts.substr(from, ends[i] - from), words)) continue;
+      if (!row_tests || pull_passes(rows[i], effective, kNoWords)) out.push_back(i);
+    } else if (pull_passes(rows[i], effective, words)) {
+      out.push_back(i);
     }
-    if (pull_passes(rows[i], effective, joined ? kNoWords : words)) out.push_back(i);
   }
   return out;
 }
