@@ -1,6 +1,7 @@
 #include "state/listing/rows.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <iterator>
@@ -311,20 +312,37 @@ AgentBase agent_base(const AgentScope& scope, std::vector<AgentOrderItem> order)
       }
     }
   }
-  // The search texts end to end, so a keystroke's filter reads them in one pass.
+  // The search texts end to end, so a keystroke's filter reads them in one pass. A text of ASCII
+  // alone is lower-cased in place there, without a string of its own.
+  auto parts_of = [](const AgentFacts& f) {
+    return std::array<std::string_view, 5>{f.entry.title, f.branch ? std::string_view(*f.branch) : std::string_view(),
+                                           f.root_label ? std::string_view(*f.root_label) : std::string_view(),
+                                           f.workspace ? std::string_view(f.workspace->second) : std::string_view(), f.entry.detail};
+  };
+  std::size_t total = 0;
+  for (const AgentFacts& f : d.facts)
+    if (f.listed)
+      for (std::string_view part : parts_of(f)) total += part.size() + 1;
+  d.search.reserve(total);
   d.search_end.reserve(d.facts.size());
   std::string text;
   for (const AgentFacts& f : d.facts) {
     if (f.listed) {
-      const std::string_view parts[] = {f.entry.title, f.branch ? std::string_view(*f.branch) : std::string_view(),
-                                         f.root_label ? std::string_view(*f.root_label) : std::string_view(),
-                                         f.workspace ? std::string_view(f.workspace->second) : std::string_view(), f.entry.detail};
-      text.clear();
-      for (std::size_t p = 0; p < std::size(parts); ++p) {
-        if (p) text += ' ';
-        text += parts[p];
+      const std::size_t from = d.search.size();
+      const auto parts = parts_of(f);
+      for (std::size_t p = 0; p < parts.size(); ++p) {
+        if (p) d.search += ' ';
+        d.search += parts[p];
       }
-      d.search += unicode_text::to_lower(text);
+      const auto joined = d.search.begin() + static_cast<std::ptrdiff_t>(from);
+      if (std::all_of(joined, d.search.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        for (auto c = joined; c != d.search.end(); ++c)
+          if (*c >= 'A' && *c <= 'Z') *c = static_cast<char>(*c - 'A' + 'a');
+      } else {
+        text = unicode_text::to_lower(std::string_view(d.search).substr(from));
+        d.search.resize(from);
+        d.search += text;
+      }
     }
     d.search_end.push_back(d.search.size());
   }
@@ -669,6 +687,7 @@ std::vector<const api::DocumentEntry*> listed_documents(const std::vector<api::D
   };
   // Sorted by keys held beside the pointers: the records themselves are large and far apart.
   std::vector<std::pair<std::int64_t, const api::DocumentEntry*>> keyed;
+  keyed.reserve(documents.size());
   for (const auto& d : documents)
     if (d.kind == api::DocumentKind::Document && (!folder || under(d))) keyed.emplace_back(d.updated_at, &d);
   std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
