@@ -151,18 +151,25 @@ OrderInputs agent_order_inputs(const std::vector<const api::ConversationSummary*
   for (const auto* c : conversations) keys.insert(c->id);
   for (const auto* a : shells) keys.insert(a->pane_id);
   OrderInputs out;
+  out.items.reserve(conversations.size() + shells.size());
   for (const auto* c : conversations) {
     std::optional<std::string> tab = c->tab ? std::optional<std::string>(c->tab->id) : std::nullopt;
     auto opener = agents_section::creator_of(c->id, tab, tabs, by_tab, keys);
     out.items.push_back({c->id, opener, c->last_activity_at, static_cast<agent_order::AgentBucket>(conversation_state(*c))});
-    out.titles.push_back(display_title(*c));
   }
-  for (std::size_t i = 0; i < shells.size(); ++i) {
-    const auto* a = shells[i];
+  for (const auto* a : shells) {
     auto opener = agents_section::creator_of(a->pane_id, a->tab_id, tabs, by_tab, keys);
     out.items.push_back({a->pane_id, opener, 0, static_cast<agent_order::AgentBucket>(shell_state(*a))});
-    out.titles.push_back(i < shell_titles.size() ? shell_titles[i] : a->tool);
   }
+  // A title is read only as the origin of an agent nested under it: made for the openers alone.
+  std::unordered_set<std::string_view> openers;
+  for (const auto& i : out.items)
+    if (i.creator) openers.insert(*i.creator);
+  out.titles.resize(out.items.size());
+  for (std::size_t i = 0; i < conversations.size(); ++i)
+    if (openers.count(conversations[i]->id)) out.titles[i] = display_title(*conversations[i]);
+  for (std::size_t i = 0; i < shells.size(); ++i)
+    out.titles[conversations.size() + i] = i < shell_titles.size() ? shell_titles[i] : shells[i]->tool;
   return out;
 }
 
