@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdio>
 #include <iterator>
 #include <set>
 #include <unordered_map>
@@ -454,9 +453,15 @@ PullRow pull_row(const api::PullRequestSummary& pr, const std::string& repositor
   r.mine = pr.mine;
   r.has_agent = pr.conversation_id.has_value();
   if (workspace_column) r.workspace = workspace;
-  std::string n = std::to_string(pr.number);
-  r.search_text = unicode_text::to_lower(pr.title + " #" + n + " !" + n + " " + pr.branch + " " + pr.author.value_or("") + " " +
-                                         repository);
+  const std::string n = std::to_string(pr.number);
+  {
+    const std::string_view author = pr.author ? std::string_view(*pr.author) : std::string_view();
+    std::string text;
+    text.reserve(pr.title.size() + 2 * n.size() + pr.branch.size() + author.size() + repository.size() + 8);
+    text.append(pr.title).append(" #").append(n).append(" !").append(n).append(" ").append(pr.branch).append(" ");
+    text.append(author).append(" ").append(repository);
+    r.search_text = unicode_text::to_lower(text);
+  }
   using S = api::PullRequestStatus;
   bool failing = pr.checks == api::ChecksState::Failing;
   bool changes = pr.review_decision == api::ReviewDecision::ChangesRequested;
@@ -474,12 +479,15 @@ PullRow pull_row(const api::PullRequestSummary& pr, const std::string& repositor
   }
   if (pr.status == S::Merged) r.states.push_back(PullState::Merged);
   if (pr.status == S::Closed) r.states.push_back(PullState::Closed);
-  char padded[32];
-  std::snprintf(padded, sizeof padded, "%08u", static_cast<unsigned>(pr.number));
+  // The number zero-padded to eight digits, so that the repository column sorts by it as text.
+  std::string padded = repository + " ";
+  if (n.size() < 8) padded.append(8 - n.size(), '0');
+  padded += n;
+  r.sort_values.reserve(workspace_column ? 7 : 6);
   r.sort_values.push_back(static_cast<double>(static_cast<int>(pr.status)));
   r.sort_values.push_back(text_value(pr.title));
   if (workspace_column) r.sort_values.push_back(r.workspace ? text_value(r.workspace->second) : SortValue(SortEmpty{}));
-  r.sort_values.push_back(SortValue(repository + " " + padded));
+  r.sort_values.push_back(SortValue(std::move(padded)));
   r.sort_values.push_back(text_value(pr.branch));
   r.sort_values.push_back(pr.author ? text_value(*pr.author) : SortValue(SortEmpty{}));
   r.sort_values.push_back(static_cast<double>(pr.updated_at));
