@@ -201,12 +201,14 @@ void BM_AgentsPushOffThread(benchmark::State& state) {
   const int scale = growth::scale(state);
   Page p(ListingKind::Agents, scale);
   listing::AgentListInput in = p.page->read(p.t.app()).agent_list_input(true);
+  listing::AgentListResult shown;  // freed after the next is made, as on the page (see the pages bench)
   Split m(state, "push-off", scale, kRows * scale);
   for (auto _ : state) {
     m.on();
     listing::AgentListResult made = listing::derive_agent_list(in);
     m.off();
     benchmark::DoNotOptimize(made.view->items.size());
+    shown = std::move(made);
     m.next();
   }
   m.done();

@@ -267,19 +267,24 @@ void BM_PagesPush(benchmark::State& state) {
 }
 BENCHMARK(BM_PagesPush)->Apply(split_by_kind);
 
-// What the background executor does for that push: the list made from the records.
+// What the background executor does for that push: the list made from the records. The list
+// shown stays alive while the next is made and is freed after the swap, as on the page: freeing
+// each list before the next is made would time the allocator giving its pages back and taking
+// them again.
 void BM_PagesPushOffThread(benchmark::State& state) {
   const auto kind = static_cast<std::size_t>(state.range(0));
   const int scale = growth::scale(state, 1);
   Page p(kKinds[kind], scale);
   listing::KindListInput in = p.page->read(p.t.app()).kind_list_input(true);
   in.previous_pulls = nullptr;  // rows equal to those shown would be compared as well: the worst case is a change
+  listing::KindListResult shown;
   Split m(state, "push-off" + std::to_string(kind), scale, kRows * scale);
   for (auto _ : state) {
     m.on();
     listing::KindListResult made = listing::derive_kind_list(in);
     m.off();
     benchmark::DoNotOptimize(made.feeds.get());
+    shown = std::move(made);
     m.next();
   }
   m.done();

@@ -134,6 +134,20 @@ std::vector<std::string> ids(const AgentDerived& d) {
   return out;
 }
 
+// Texts beyond ASCII are lower-cased as a whole, ASCII ones in place: a query finds both.
+TEST(ListingRows, QueryWordsFindAccentedAndPlainTitles) {
+  AgentFixture f;
+  f.convs = {conv("a", "s-web", 3), conv("b", "s-api", 2), conv("c", "s-web", 1)};
+  f.convs[0].title = "\u00c9TAPE Deux";
+  f.convs[1].title = "Etape DEUX";
+  f.convs[2].title = "Stra\u00dfe";
+  std::vector<AgentOrderItem> order = {{"a"}, {"b"}, {"c"}};
+  EXPECT_EQ(ids(f.derive(order, AgentFilter{.query = "\u00e9tape deux"})), (std::vector<std::string>{"a:0:-"}));
+  EXPECT_EQ(ids(f.derive(order, AgentFilter{.query = "ETAPE deux"})), (std::vector<std::string>{"b:0:-"}));
+  EXPECT_EQ(ids(f.derive(order, AgentFilter{.query = "deux"})), (std::vector<std::string>{"a:0:-", "b:0:-"}));
+  EXPECT_EQ(ids(f.derive(order, AgentFilter{.query = "STRA\u00dfE web"})), (std::vector<std::string>{"c:0:-"}));
+}
+
 TEST(ListingRows, QueryWordsAndPullRequestLinks) {
   AgentFixture f;
   f.convs = {conv("a", "s-web", 3), conv("b", "s-api", 2), conv("c", "s-web", 1)};

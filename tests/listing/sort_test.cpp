@@ -1,6 +1,9 @@
 // The listing's one comparator and the head-click cycle.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "state/listing/sort.h"
 
 namespace {
@@ -45,6 +48,21 @@ TEST(ListingSort, EmptiesLastBothWaysAndVariantsInTheirRanks) {
   auto v = sorted_indexes(3, SortState{1, D::Ascending}, [&](std::size_t i) -> const std::vector<SortValue>& { return rows[i]; });
   EXPECT_EQ(v, (std::vector<std::size_t>{2, 1, 0}));
   EXPECT_EQ(order({1.0, 1.0, 1.0}, D::Descending), (std::vector<std::size_t>{0, 1, 2}));
+}
+
+// The sort compares keys made once per row: the same order as comparing the values themselves.
+TEST(ListingSort, KeysMadeOnceOrderAsTheValuesCompare) {
+  const std::vector<SortValue> column = {SortValue(std::string("Item 10")), SortValue(std::string("item 9")), SortEmpty{},
+                                         SortValue(std::string("\u00c9lan 2")), 3.0, SortPair{2, 5},
+                                         SortValue(std::string("\u00e9lan 02")), SortValue(std::string("b\xff")),
+                                         std::nan(""), SortPair{2, 3}, 3.0, SortValue(std::string("")),
+                                         SortValue(std::string("ITEM 9")), SortEmpty{}, -1.5, SortValue(std::string("a"))};
+  for (D d : {D::Ascending, D::Descending}) {
+    std::vector<std::size_t> want(column.size());
+    for (std::size_t i = 0; i < want.size(); ++i) want[i] = i;
+    std::stable_sort(want.begin(), want.end(), [&](std::size_t a, std::size_t b) { return sort_value_cmp(column[a], column[b], d) < 0; });
+    EXPECT_EQ(order(column, d), want);
+  }
 }
 
 TEST(ListingSort, HeadClicksCycle) {

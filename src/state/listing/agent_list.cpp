@@ -26,15 +26,20 @@ std::vector<const api::ConversationSummary*> listed_conversations(const Feeds& f
   for (const auto& s : feeds.spaces) spaces.insert(s.id);
   std::vector<const api::ConversationSummary*> out;
   if (spaces.empty()) return out;
-  std::unordered_set<std::string_view> live;
-  for (const auto& c : feeds.conversations) {
-    live.insert(c.id);
-    if (spaces.count(c.space_id)) out.push_back(&c);
-  }
-  if (history)
+  // Sorted by keys held beside the pointers: the records are large and far apart.
+  std::vector<std::pair<std::int64_t, const api::ConversationSummary*>> keyed;
+  keyed.reserve(feeds.conversations.size());
+  for (const auto& c : feeds.conversations)
+    if (spaces.count(c.space_id)) keyed.emplace_back(c.last_activity_at, &c);
+  if (history) {
+    std::unordered_set<std::string_view> live;
+    for (const auto& c : feeds.conversations) live.insert(c.id);
     for (const auto& c : archived)
-      if (!live.count(c.id) && spaces.count(c.space_id)) out.push_back(&c);
-  std::stable_sort(out.begin(), out.end(), [](const auto* a, const auto* b) { return a->last_activity_at > b->last_activity_at; });
+      if (!live.count(c.id) && spaces.count(c.space_id)) keyed.emplace_back(c.last_activity_at, &c);
+  }
+  std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  out.reserve(keyed.size());
+  for (const auto& k : keyed) out.push_back(k.second);
   return out;
 }
 

@@ -71,6 +71,7 @@ std::shared_ptr<const KindItems> conversation_items(const KindListInput& in) {
   for (const auto& s : feeds.spaces) spaces.insert(s.id);
   // Newest first, sorted by keys held beside the indexes: the records are large and far apart.
   std::vector<std::pair<std::int64_t, std::size_t>> keyed;
+  keyed.reserve(feeds.conversations.size());
   for (std::size_t i = 0; i < feeds.conversations.size(); ++i)
     if (spaces.count(feeds.conversations[i].space_id)) keyed.emplace_back(feeds.conversations[i].last_activity_at, i);
   std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
@@ -87,7 +88,9 @@ std::shared_ptr<const KindItems> document_items(const KindListInput& in) {
   for (const auto& d : documents)
     if (d.kind == api::DocumentKind::Folder) out->folders.emplace(d.id, d.title);
   const api::DocumentEntry* base = documents.data();
-  for (const auto* d : listed_documents(documents, in.folder_id)) out->items.push_back(item_of(Source::Document, std::size_t(d - base)));
+  const auto listed = listed_documents(documents, in.folder_id);
+  out->items.reserve(listed.size());
+  for (const auto* d : listed) out->items.push_back(item_of(Source::Document, std::size_t(d - base)));
   sort_items(out->items, in.sort, [&](const Item& i) { return document_sort(*in.feeds, documents[i.index], out->folders, in.workspace); });
   out->signature = items_signature(out->items);
   if (in.folder_id) {

@@ -1,8 +1,8 @@
 #include "state/listing/rows.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
-#include <cstdio>
 #include <iterator>
 #include <set>
 #include <unordered_map>
@@ -150,18 +150,25 @@ OrderInputs agent_order_inputs(const std::vector<const api::ConversationSummary*
   for (const auto* c : conversations) keys.insert(c->id);
   for (const auto* a : shells) keys.insert(a->pane_id);
   OrderInputs out;
+  out.items.reserve(conversations.size() + shells.size());
   for (const auto* c : conversations) {
     std::optional<std::string> tab = c->tab ? std::optional<std::string>(c->tab->id) : std::nullopt;
     auto opener = agents_section::creator_of(c->id, tab, tabs, by_tab, keys);
     out.items.push_back({c->id, opener, c->last_activity_at, static_cast<agent_order::AgentBucket>(conversation_state(*c))});
-    out.titles.push_back(display_title(*c));
   }
-  for (std::size_t i = 0; i < shells.size(); ++i) {
-    const auto* a = shells[i];
+  for (const auto* a : shells) {
     auto opener = agents_section::creator_of(a->pane_id, a->tab_id, tabs, by_tab, keys);
     out.items.push_back({a->pane_id, opener, 0, static_cast<agent_order::AgentBucket>(shell_state(*a))});
-    out.titles.push_back(i < shell_titles.size() ? shell_titles[i] : a->tool);
   }
+  // A title is read only as the origin of an agent nested under it: made for the openers alone.
+  std::unordered_set<std::string_view> openers;
+  for (const auto& i : out.items)
+    if (i.creator) openers.insert(*i.creator);
+  out.titles.resize(out.items.size());
+  for (std::size_t i = 0; i < conversations.size(); ++i)
+    if (openers.count(conversations[i]->id)) out.titles[i] = display_title(*conversations[i]);
+  for (std::size_t i = 0; i < shells.size(); ++i)
+    out.titles[conversations.size() + i] = i < shell_titles.size() ? shell_titles[i] : shells[i]->tool;
   return out;
 }
 
@@ -311,20 +318,37 @@ AgentBase agent_base(const AgentScope& scope, std::vector<AgentOrderItem> order)
       }
     }
   }
-  // The search texts end to end, so a keystroke's filter reads them in one pass.
+  // The search texts end to end, so a keystroke's filter reads them in one pass. A text of ASCII
+  // alone is lower-cased in place there, without a string of its own.
+  auto parts_of = [](const AgentFacts& f) {
+    return std::array<std::string_view, 5>{f.entry.title, f.branch ? std::string_view(*f.branch) : std::string_view(),
+                                           f.root_label ? std::string_view(*f.root_label) : std::string_view(),
+                                           f.workspace ? std::string_view(f.workspace->second) : std::string_view(), f.entry.detail};
+  };
+  std::size_t total = 0;
+  for (const AgentFacts& f : d.facts)
+    if (f.listed)
+      for (std::string_view part : parts_of(f)) total += part.size() + 1;
+  d.search.reserve(total);
   d.search_end.reserve(d.facts.size());
   std::string text;
   for (const AgentFacts& f : d.facts) {
     if (f.listed) {
-      const std::string_view parts[] = {f.entry.title, f.branch ? std::string_view(*f.branch) : std::string_view(),
-                                         f.root_label ? std::string_view(*f.root_label) : std::string_view(),
-                                         f.workspace ? std::string_view(f.workspace->second) : std::string_view(), f.entry.detail};
-      text.clear();
-      for (std::size_t p = 0; p < std::size(parts); ++p) {
-        if (p) text += ' ';
-        text += parts[p];
+      const std::size_t from = d.search.size();
+      const auto parts = parts_of(f);
+      for (std::size_t p = 0; p < parts.size(); ++p) {
+        if (p) d.search += ' ';
+        d.search += parts[p];
       }
-      d.search += unicode_text::to_lower(text);
+      const auto joined = d.search.begin() + static_cast<std::ptrdiff_t>(from);
+      if (std::all_of(joined, d.search.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        for (auto c = joined; c != d.search.end(); ++c)
+          if (*c >= 'A' && *c <= 'Z') *c = static_cast<char>(*c - 'A' + 'a');
+      } else {
+        text = unicode_text::to_lower(std::string_view(d.search).substr(from));
+        d.search.resize(from);
+        d.search += text;
+      }
     }
     d.search_end.push_back(d.search.size());
   }
@@ -429,9 +453,15 @@ PullRow pull_row(const api::PullRequestSummary& pr, const std::string& repositor
   r.mine = pr.mine;
   r.has_agent = pr.conversation_id.has_value();
   if (workspace_column) r.workspace = workspace;
-  std::string n = std::to_string(pr.number);
-  r.search_text = unicode_text::to_lower(pr.title + " #" + n + " !" + n + " " + pr.branch + " " + pr.author.value_or("") + " " +
-                                         repository);
+  const std::string n = std::to_string(pr.number);
+  {
+    const std::string_view author = pr.author ? std::string_view(*pr.author) : std::string_view();
+    std::string text;
+    text.reserve(pr.title.size() + 2 * n.size() + pr.branch.size() + author.size() + repository.size() + 8);
+    text.append(pr.title).append(" #").append(n).append(" !").append(n).append(" ").append(pr.branch).append(" ");
+    text.append(author).append(" ").append(repository);
+    r.search_text = unicode_text::to_lower(text);
+  }
   using S = api::PullRequestStatus;
   bool failing = pr.checks == api::ChecksState::Failing;
   bool changes = pr.review_decision == api::ReviewDecision::ChangesRequested;
@@ -449,12 +479,15 @@ PullRow pull_row(const api::PullRequestSummary& pr, const std::string& repositor
   }
   if (pr.status == S::Merged) r.states.push_back(PullState::Merged);
   if (pr.status == S::Closed) r.states.push_back(PullState::Closed);
-  char padded[32];
-  std::snprintf(padded, sizeof padded, "%08u", static_cast<unsigned>(pr.number));
+  // The number zero-padded to eight digits, so that the repository column sorts by it as text.
+  std::string padded = repository + " ";
+  if (n.size() < 8) padded.append(8 - n.size(), '0');
+  padded += n;
+  r.sort_values.reserve(workspace_column ? 7 : 6);
   r.sort_values.push_back(static_cast<double>(static_cast<int>(pr.status)));
   r.sort_values.push_back(text_value(pr.title));
   if (workspace_column) r.sort_values.push_back(r.workspace ? text_value(r.workspace->second) : SortValue(SortEmpty{}));
-  r.sort_values.push_back(SortValue(repository + " " + padded));
+  r.sort_values.push_back(SortValue(std::move(padded)));
   r.sort_values.push_back(text_value(pr.branch));
   r.sort_values.push_back(pr.author ? text_value(*pr.author) : SortValue(SortEmpty{}));
   r.sort_values.push_back(static_cast<double>(pr.updated_at));
@@ -465,14 +498,34 @@ std::vector<PullRow> build_pull_rows(const std::vector<api::PullRequestGroup>& g
                                      const std::unordered_map<std::string, std::string>& labels,
                                      const std::function<std::optional<std::pair<std::string, std::string>>(const std::string&)>& workspace,
                                      bool workspace_column) {
-  std::vector<PullRow> out;
-  for (const auto& g : groups) {
+  struct Group {
+    std::string label;
+    std::optional<std::pair<std::string, std::string>> workspace;
+  };
+  std::vector<Group> made;
+  made.reserve(groups.size());
+  // Sorted as (time, group, position) keys and each row made once in its place: a row is large,
+  // and moving thousands of them through a merge sort walks far more memory than the sort needs.
+  struct Key {
+    std::int64_t updated_at;
+    std::uint32_t group, at;
+  };
+  std::vector<Key> keys;
+  for (std::size_t gi = 0; gi < groups.size(); ++gi) {
+    const auto& g = groups[gi];
     auto l = labels.find(g.space_id);
-    std::string label = l != labels.end() ? l->second : std::string("Repository");
-    auto w = workspace_column && workspace ? workspace(g.space_id) : std::nullopt;
-    for (const auto& pr : g.pull_requests) out.push_back(pull_row(pr, label, g.space_id, w, workspace_column));
+    made.push_back({l != labels.end() ? l->second : std::string("Repository"),
+                    workspace_column && workspace ? workspace(g.space_id) : std::nullopt});
+    for (std::size_t i = 0; i < g.pull_requests.size(); ++i)
+      keys.push_back({g.pull_requests[i].updated_at, static_cast<std::uint32_t>(gi), static_cast<std::uint32_t>(i)});
   }
-  std::stable_sort(out.begin(), out.end(), [](const PullRow& a, const PullRow& b) { return a.updated_at > b.updated_at; });
+  std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) { return a.updated_at > b.updated_at; });
+  std::vector<PullRow> out;
+  out.reserve(keys.size());
+  for (const Key& k : keys) {
+    const auto& g = groups[k.group];
+    out.push_back(pull_row(g.pull_requests[k.at], made[k.group].label, g.space_id, made[k.group].workspace, workspace_column));
+  }
   return out;
 }
 
@@ -518,12 +571,18 @@ std::vector<std::size_t> order_pull_rows(const std::vector<PullRow>& rows, const
   std::vector<std::size_t> out;
   out.reserve(order.size());
   static const std::vector<std::string> kNoWords;
+  // With the texts joined, a row itself is read only for a chip's test: a keystroke over many
+  // rows then walks the texts alone, not every large row.
+  const PullFilter& f = effective;
+  const bool row_tests = (f.state && pull_state_index(*f.state)) || f.space_id || f.author || f.mine || f.with_agents;
   for (std::size_t i : order) {
     if (joined) {
       const std::size_t from = i == 0 ? 0 : ends[i - 1];
       if (!matches_words(texts.substr(from, ends[i] - from), words)) continue;
+      if (!row_tests || pull_passes(rows[i], effective, kNoWords)) out.push_back(i);
+    } else if (pull_passes(rows[i], effective, words)) {
+      out.push_back(i);
     }
-    if (pull_passes(rows[i], effective, joined ? kNoWords : words)) out.push_back(i);
   }
   return out;
 }
@@ -643,6 +702,7 @@ std::vector<const api::DocumentEntry*> listed_documents(const std::vector<api::D
   };
   // Sorted by keys held beside the pointers: the records themselves are large and far apart.
   std::vector<std::pair<std::int64_t, const api::DocumentEntry*>> keyed;
+  keyed.reserve(documents.size());
   for (const auto& d : documents)
     if (d.kind == api::DocumentKind::Document && (!folder || under(d))) keyed.emplace_back(d.updated_at, &d);
   std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first > b.first; });

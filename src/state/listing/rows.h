@@ -78,7 +78,7 @@ std::unordered_map<std::string, std::string> tab_agent_map(const std::vector<con
 // Conversations first, then shell agents. `labels` gives a shell agent's title.
 struct OrderInputs {
   std::vector<agent_order::AgentOrderItem> items;
-  std::vector<std::string> titles;  // per input, for the origin of what it opened
+  std::vector<std::string> titles;  // per input, for the origin of what it opened (empty for one that opened none)
 };
 OrderInputs agent_order_inputs(const std::vector<const api::ConversationSummary*>& conversations,
                                const std::vector<const api::ShellAgent*>& shells, const std::vector<std::string>& shell_titles,

@@ -23,9 +23,11 @@ int rank(const SortValue& v) {
 
 }  // namespace
 
-int natural_compare(std::string_view a, std::string_view b) {
-  std::u32string x = unicode_text::to_u32(unicode_text::to_lower(a));
-  std::u32string y = unicode_text::to_u32(unicode_text::to_lower(b));
+std::u32string natural_key(std::string_view text) { return unicode_text::to_u32(unicode_text::to_lower(text)); }
+
+int natural_compare(std::string_view a, std::string_view b) { return natural_key_compare(natural_key(a), natural_key(b)); }
+
+int natural_key_compare(std::u32string_view x, std::u32string_view y) {
   std::size_t i = 0, j = 0;
   while (i < x.size() && j < y.size()) {
     if (digit(x[i]) && digit(y[j])) {
@@ -50,6 +52,41 @@ int natural_compare(std::string_view a, std::string_view b) {
   if (i < x.size()) return 1;
   if (j < y.size()) return -1;
   return 0;
+}
+
+void SortKeys::add(const SortValue& v) {
+  Key k;
+  if (const auto* n = std::get_if<double>(&v)) {
+    k.rank = 0;
+    k.first = *n;
+  } else if (const auto* p = std::get_if<SortPair>(&v)) {
+    k.rank = 1;
+    k.first = p->first;
+    k.second = p->second;
+  } else if (const auto* t = std::get_if<std::string>(&v)) {
+    k.rank = 2;
+    k.from = static_cast<std::uint32_t>(texts_.size());
+    texts_ += natural_key(*t);
+    k.size = static_cast<std::uint32_t>(texts_.size() - k.from);
+  }
+  keys_.push_back(k);
+}
+
+int SortKeys::compare(std::size_t a, std::size_t b, SortDirection direction) const {
+  const Key &x = keys_[a], &y = keys_[b];
+  if (x.rank == 3) return y.rank == 3 ? 0 : 1;
+  if (y.rank == 3) return -1;
+  int r = 0;
+  if (x.rank != y.rank) {
+    r = x.rank < y.rank ? -1 : 1;
+  } else if (x.rank == 2) {
+    const std::u32string_view all(texts_);
+    r = natural_key_compare(all.substr(x.from, x.size), all.substr(y.from, y.size));
+  } else {
+    r = sign(x.first, y.first);
+    if (r == 0 && x.rank == 1) r = sign(x.second, y.second);
+  }
+  return direction == SortDirection::Descending ? -r : r;
 }
 
 int sort_value_cmp(const SortValue& a, const SortValue& b, SortDirection direction) {

@@ -28,6 +28,9 @@ inline SortValue text_value(std::string text) {
 
 // Lower-cased, runs of ASCII digits compared as numbers ("item 9" < "item 10", "007" == "7").
 int natural_compare(std::string_view a, std::string_view b);
+// The same over texts already made into their keys (lower-cased code points, `natural_key`).
+std::u32string natural_key(std::string_view text);
+int natural_key_compare(std::u32string_view a, std::u32string_view b);
 // < 0, 0, > 0 under `direction`; empty values come last in both directions.
 int sort_value_cmp(const SortValue& a, const SortValue& b, SortDirection direction);
 
@@ -42,6 +45,25 @@ SortState head_click(SortState state, std::size_t i);
 
 // The value of `column` in a row's values, empty past their end.
 const SortValue& value_at(const std::vector<SortValue>& values, std::size_t column);
+
+// One column's values made once into keys held side by side (texts as their natural keys in one
+// buffer), so that a sort compares them without lower-casing two texts at every comparison.
+class SortKeys {
+ public:
+  explicit SortKeys(std::size_t n) { keys_.reserve(n); }
+  void add(const SortValue& v);
+  // As sort_value_cmp of the values added at `a` and `b`.
+  int compare(std::size_t a, std::size_t b, SortDirection direction) const;
+
+ private:
+  struct Key {
+    std::uint8_t rank = 3;  // number, pair, text; 3: empty
+    double first = 0, second = 0;
+    std::uint32_t from = 0, size = 0;  // a text's key in `texts_`
+  };
+  std::vector<Key> keys_;
+  std::u32string texts_;
+};
 // Positions 0..n-1 ordered stably by `values(i)[column]`; the loaded order with no direction.
 template <class Values>
 std::vector<std::size_t> sorted_indexes(std::size_t n, SortState state, Values values);
@@ -58,8 +80,8 @@ std::vector<std::size_t> listing::sorted_indexes(std::size_t n, SortState state,
   std::vector<std::size_t> out(n);
   for (std::size_t i = 0; i < n; ++i) out[i] = i;
   if (state.direction == SortDirection::None) return out;
-  std::stable_sort(out.begin(), out.end(), [&](std::size_t a, std::size_t b) {
-    return sort_value_cmp(value_at(values(a), state.column), value_at(values(b), state.column), state.direction) < 0;
-  });
+  SortKeys keys(n);
+  for (std::size_t i = 0; i < n; ++i) keys.add(value_at(values(i), state.column));
+  std::stable_sort(out.begin(), out.end(), [&](std::size_t a, std::size_t b) { return keys.compare(a, b, state.direction) < 0; });
   return out;
 }
