@@ -1,8 +1,8 @@
 #include "state/canvas/agent_order.h"
 
 #include <algorithm>
+#include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace agent_order {
 
@@ -49,15 +49,16 @@ std::vector<AgentOrderRow> order(const std::vector<AgentOrderItem>& items, const
       top.push_back(i);
       continue;
     }
-    std::unordered_set<std::size_t> visited{i};
+    // A walk up that comes back to i is a cycle through it; one of n steps without doing so is
+    // caught in a cycle above it, which does not make i's own place a cycle.
     std::size_t at = *up[i];
     bool cycle = false;
-    while (true) {
+    for (std::size_t steps = 0; steps < n; ++steps) {
       if (at == i) {
         cycle = true;
         break;
       }
-      if (!visited.insert(at).second || !up[at]) break;
+      if (!up[at]) break;
       at = *up[at];
     }
     if (cycle) top.push_back(i);
@@ -65,8 +66,14 @@ std::vector<AgentOrderRow> order(const std::vector<AgentOrderItem>& items, const
   }
   const auto refs = creator_refs(items, across);
 
-  std::unordered_map<std::string, std::pair<std::size_t, AgentBucket>> remembered;
+  std::unordered_map<std::string_view, std::pair<std::size_t, AgentBucket>> remembered;
+  remembered.reserve(memory.size());
   for (std::size_t k = 0; k < memory.size(); ++k) remembered.insert_or_assign(memory[k].first, std::make_pair(k, memory[k].second));
+  // Each item's remembered place in its own bucket, looked up once, so the sorts compare numbers.
+  constexpr std::size_t kFresh = static_cast<std::size_t>(-1);
+  std::vector<std::size_t> place(n, kFresh);
+  for (std::size_t i = 0; i < n; ++i)
+    if (auto it = remembered.find(items[i].id); it != remembered.end() && it->second.second == items[i].bucket) place[i] = it->second.first;
 
   std::vector<AgentOrderRow> rows;
   rows.reserve(n);
@@ -77,13 +84,10 @@ std::vector<AgentOrderRow> order(const std::vector<AgentOrderItem>& items, const
       std::vector<std::size_t> known, fresh;
       for (std::size_t s : siblings) {
         if (items[s].bucket != bucket) continue;
-        auto it = remembered.find(items[s].id);
-        if (it != remembered.end() && it->second.second == bucket) known.push_back(s);
+        if (place[s] != kFresh) known.push_back(s);
         else fresh.push_back(s);
       }
-      std::stable_sort(known.begin(), known.end(), [&](std::size_t a, std::size_t z) {
-        return remembered.at(items[a].id).first < remembered.at(items[z].id).first;
-      });
+      std::stable_sort(known.begin(), known.end(), [&](std::size_t a, std::size_t z) { return place[a] < place[z]; });
       std::stable_sort(fresh.begin(), fresh.end(), [&](std::size_t a, std::size_t z) {
         return b == 0 ? items[a].time < items[z].time : items[a].time > items[z].time;
       });
