@@ -8,10 +8,12 @@ namespace agent_order {
 
 namespace {
 
-using Index = std::unordered_map<std::string, std::size_t>;
+// Views the items' ids where they lie: made per call and dropped before the items change.
+using Index = std::unordered_map<std::string_view, std::size_t>;
 
 Index index_of(const std::vector<AgentOrderItem>& items) {
   Index ids;
+  ids.reserve(items.size());
   for (std::size_t i = 0; i < items.size(); ++i) ids.insert_or_assign(items[i].id, i);
   return ids;
 }
@@ -24,14 +26,18 @@ std::optional<std::size_t> creator_in(const std::vector<AgentOrderItem>& items, 
   return it->second;
 }
 
+std::vector<std::optional<std::size_t>> creator_refs(const std::vector<AgentOrderItem>& items, const Index& ids, bool across) {
+  std::vector<std::optional<std::size_t>> out(items.size());
+  if (across) return out;
+  for (std::size_t i = 0; i < items.size(); ++i)
+    if (auto p = creator_in(items, ids, i); p && items[*p].bucket != items[i].bucket) out[i] = p;
+  return out;
+}
+
 }  // namespace
 
 std::vector<std::optional<std::size_t>> creator_refs(const std::vector<AgentOrderItem>& items, bool across) {
-  const Index ids = index_of(items);
-  std::vector<std::optional<std::size_t>> out(items.size());
-  for (std::size_t i = 0; i < items.size(); ++i)
-    if (auto p = creator_in(items, ids, i); p && !across && items[*p].bucket != items[i].bucket) out[i] = p;
-  return out;
+  return creator_refs(items, index_of(items), across);
 }
 
 std::vector<AgentOrderRow> order(const std::vector<AgentOrderItem>& items, const AgentOrderMemory& memory, bool across) {
@@ -64,7 +70,7 @@ std::vector<AgentOrderRow> order(const std::vector<AgentOrderItem>& items, const
     if (cycle) top.push_back(i);
     else children[*up[i]].push_back(i);
   }
-  const auto refs = creator_refs(items, across);
+  const auto refs = creator_refs(items, ids, across);
 
   std::unordered_map<std::string_view, std::pair<std::size_t, AgentBucket>> remembered;
   remembered.reserve(memory.size());
