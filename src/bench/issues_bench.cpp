@@ -206,7 +206,7 @@ void BM_IssuesFoldGroup(benchmark::State& state) {
   for (auto _ : state) {
     win.dispatch_input(gui::MouseDownEvent{gui::MouseButton::Left, at, {}, 1, false});
     win.dispatch_input(gui::MouseUpEvent{gui::MouseButton::Left, at, {}, 1});
-    p.t.run_until_parked();
+    p.t.dispatcher().run_until_parked();  // its tasks, without the test app's own drawing
     win.draw();
     benchmark::DoNotOptimize(win.scene().size());
   }
