@@ -1,9 +1,9 @@
 // The issues page: its grouping alone (2,000 issues with sub-issues, labels and a search, grouped
 // by status and by label), and the page's frames at 2,000 issues and at 20,000 (see growth.h): a
-// frame with nothing changed, a frame after a wheel step, a search keystroke and a j/k step (see
-// keystroke.h for their counters). A long list is regrouped on the background executor; the times
-// and the instruction counts are the main thread's (the measured loop turns collection on for that
-// thread only). Instructions per iteration, Ir / N:
+// frame with nothing changed, a frame after a wheel step, a search keystroke, a j/k step (see
+// keystroke.h for their counters) and a group folded or unfolded with its frame. A long list is
+// regrouped on the background executor; the times and the instruction counts are the main
+// thread's (the measured loop turns collection on for that thread only). Instructions per iteration, Ir / N:
 //   CX_BENCH_ITERATIONS=50 valgrind --tool=callgrind --collect-atstart=no corvex_issues_bench --benchmark_filter=Search
 //   CX_BENCH_ITERATIONS=20 valgrind --tool=callgrind --collect-atstart=no corvex_issues_bench --benchmark_filter='BM_IssuesFrame/scroll:0/scale:1/'
 #include <benchmark/benchmark.h>
@@ -188,13 +188,39 @@ void BM_IssuesSearchKeystroke(benchmark::State& state) {
 }
 BENCHMARK(BM_IssuesSearchKeystroke)->Apply(growth::scaled)->Unit(benchmark::kMillisecond);
 
+// The first group folded and unfolded by a click on its header, each click with its frame: the
+// groups stay as they are, only the rows shown change.
+void BM_IssuesFoldGroup(benchmark::State& state) {
+  const int scale = growth::scale(state);
+  Page p(scale);
+  gui::Window& win = p.w->window();
+  std::string header;
+  p.page->update(p.t.app(), [&](IssuesPage& me, gui::Context<IssuesPage>& cx) {
+    header = "issues-group-" + me.shown(me.now(), cx)->result->groups.front().key;
+  });
+  const gui::Point<gui::Pixels> at = p.w->center_of(header);
+  if (at.x < px(0)) state.SkipWithError("the first group's header is not drawn");
+  p.w->simulate_mouse_move(at);
+  win.draw();
+  growth::Measure m(state, "fold", scale);
+  for (auto _ : state) {
+    win.dispatch_input(gui::MouseDownEvent{gui::MouseButton::Left, at, {}, 1, false});
+    win.dispatch_input(gui::MouseUpEvent{gui::MouseButton::Left, at, {}, 1});
+    p.t.dispatcher().run_until_parked();  // its tasks, without the test app's own drawing
+    win.draw();
+    benchmark::DoNotOptimize(win.scene().size());
+  }
+  m.done();
+}
+BENCHMARK(BM_IssuesFoldGroup)->Apply(growth::scaled)->Unit(benchmark::kMillisecond);
+
 // The selection walked down and up a row with the arrow keys, from the middle of the list.
 void BM_IssuesSelectionKey(benchmark::State& state) {
   const int scale = growth::scale(state);
   Page p(scale);
   p.page->update(p.t.app(), [&](IssuesPage& me, gui::Context<IssuesPage>& cx) {
     auto rows = me.shown(me.now(), cx);
-    me.selected = rows->row(rows->row_items.size() / 2).key;
+    me.selected = rows->row(rows->row_count() / 2).key;
     me.move_selection(true, cx);
   });
   const char* keys[] = {"down", "down", "up"};

@@ -580,9 +580,10 @@ TEST_F(IssuesPageTest, ALongListKeptBetweenFramesFollowsEachChangeAsAFreshGroupi
   settle([&] { return !me().labels.empty(); });
   auto flat = [](const IssuesPage::Shown& s) {
     std::vector<std::string> out;
-    for (const auto& item : s.items) {
-      const issue_view::Group& g = s.result.groups[item.group];
-      if (item.footer) out.push_back("hidden " + std::to_string(s.result.hidden));
+    for (std::size_t ix = 0; ix < s.item_count(); ++ix) {
+      const IssuesPage::ListItem item = s.item(ix);
+      const issue_view::Group& g = s.result->groups[item.group];
+      if (item.footer) out.push_back("hidden " + std::to_string(s.result->hidden));
       else if (!item.entry) out.push_back(g.key + " " + std::to_string(g.count));
       else out.push_back(g.entries[*item.entry].key);
     }
@@ -603,7 +604,7 @@ TEST_F(IssuesPageTest, ALongListKeptBetweenFramesFollowsEachChangeAsAFreshGroupi
     in.expanded = &key.expanded;
     issue_view::GroupsResult r = issue_view::group_issues(in);
     std::vector<bool> open = p.folds_of(key, r);
-    return flat(*IssuesPage::lay_out(key, std::move(r), 0, std::move(open)));
+    return flat(*IssuesPage::lay_out(key, std::make_shared<const issue_view::GroupsResult>(std::move(r)), 0, std::move(open)));
   };
   // The first row laid out is the one drawn at the top.
   auto follows = [&](std::string_view step) {
@@ -649,6 +650,30 @@ TEST_F(IssuesPageTest, ALongListKeptBetweenFramesFollowsEachChangeAsAFreshGroupi
   with([](IssuesPage& p, gui::Context<IssuesPage>& c) { p.toggle_group(p.fold_key("label:l-3"), c); });
   std::vector<std::string> folded = follows("fold");
   EXPECT_EQ(folded[1].substr(0, 10), "label:l-2 ");
+
+  // Folds and unfolds of the same grouping share it: the list's rows follow each one, and the
+  // keys walk what is shown.
+  std::shared_ptr<const issue_view::GroupsResult> grouped = (*me().list_snapshot)->result;
+  auto fold = [&](const std::string& group, std::string_view step) {
+    with([&](IssuesPage& p, gui::Context<IssuesPage>& c) { p.toggle_group(p.fold_key(group), c); });
+    f->redraw();
+    std::vector<std::string> rows = follows(step);
+    EXPECT_EQ((*me().list_snapshot)->result, grouped) << step;
+    EXPECT_EQ(me().list_state->item_count(), rows.size()) << step;
+    return rows;
+  };
+  fold("label:l-1", "second fold");
+  fold("label:l-3", "first unfolded");
+  std::vector<std::string> rows = fold("label:l-0", "last fold");
+  auto in = [&](std::string_view prefix) {
+    return std::any_of(rows.begin(), rows.end(), [&](const std::string& r) { return r.starts_with(prefix); });
+  };
+  EXPECT_TRUE(in("label:l-3/"));
+  EXPECT_FALSE(in("label:l-1/") || in("label:l-0/"));
+  focus_page();
+  f->w->simulate_keystrokes("k");  // from no selection: the last row shown
+  auto last = std::find_if(rows.rbegin(), rows.rend(), [](const std::string& r) { return r.find('/') != std::string::npos; });
+  EXPECT_EQ(me().selected, std::optional<std::string>(*last));
 }
 
 }  // namespace

@@ -258,37 +258,50 @@ std::vector<bool> IssuesPage::folds_of(const GroupKey& key, const issue_view::Gr
   return folds_with(key, result, [&](const std::string& fold) { return sections->flag(fold); });
 }
 
-std::shared_ptr<const IssuesPage::Shown> IssuesPage::lay_out(GroupKey key, issue_view::GroupsResult result, std::int64_t until,
-                                                             std::vector<bool> open) {
+std::shared_ptr<const IssuesPage::Shown> IssuesPage::lay_out(GroupKey key, std::shared_ptr<const issue_view::GroupsResult> result,
+                                                             std::int64_t until, std::vector<bool> open) {
   auto next = std::make_shared<Shown>();
   next->open = std::move(open);
   next->key = std::move(key);
   next->result = std::move(result);
   next->until_ms = until;
-  bool headers = next->key.state.layout == issue_view::Layout::List && next->key.state.grouping != issue_view::Grouping::None;
-  const auto& groups = next->result.groups;
-  std::size_t rows = 0;
-  for (const auto& g : groups) rows += g.entries.size();
-  next->items.reserve(rows + groups.size() + 1);
-  next->kinds.reserve(rows + groups.size() + 1);
-  next->row_items.reserve(rows);
+  next->headers = next->key.state.layout == issue_view::Layout::List && next->key.state.grouping != issue_view::Grouping::None;
+  const auto& groups = next->result->groups;
+  next->starts.reserve(groups.size() + 1);
+  next->rows_before.reserve(groups.size() + 1);
+  std::size_t at = 0, rows = 0;
   for (std::size_t gi = 0; gi < groups.size(); ++gi) {
-    if (headers) {
-      next->items.push_back({gi, std::nullopt, false});
-      next->kinds.push_back(0);
-      if (!next->open[gi]) continue;
-    }
-    for (std::size_t ei = 0; ei < groups[gi].entries.size(); ++ei) {
-      next->row_items.push_back(next->items.size());
-      next->items.push_back({gi, ei, false});
-      next->kinds.push_back(1);
-    }
+    next->starts.push_back(at);
+    next->rows_before.push_back(rows);
+    std::size_t shown = !next->headers || next->open[gi] ? groups[gi].entries.size() : 0;
+    at += shown + (next->headers ? 1 : 0);
+    rows += shown;
   }
-  if (next->result.hidden > 0) {
-    next->items.push_back({0, std::nullopt, true});
-    next->kinds.push_back(2);
-  }
+  next->starts.push_back(at);
+  next->rows_before.push_back(rows);
   return next;
+}
+
+IssuesPage::ListItem IssuesPage::Shown::item(std::size_t ix) const {
+  if (ix >= starts.back()) return {0, std::nullopt, true};
+  // The last group starting at or before `ix` (groups of no rows start where the next does).
+  std::size_t g = static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), ix) - starts.begin()) - 1;
+  std::size_t in = ix - starts[g];
+  if (headers) {
+    if (in == 0) return {g, std::nullopt, false};
+    --in;
+  }
+  return {g, in, false};
+}
+
+std::size_t IssuesPage::Shown::row_item(std::size_t n) const {
+  std::size_t g = static_cast<std::size_t>(std::upper_bound(rows_before.begin(), rows_before.end(), n) - rows_before.begin()) - 1;
+  return starts[g] + (headers ? 1 : 0) + (n - rows_before[g]);
+}
+
+const issue_view::RowEntry& IssuesPage::Shown::row(std::size_t n) const {
+  std::size_t g = static_cast<std::size_t>(std::upper_bound(rows_before.begin(), rows_before.end(), n) - rows_before.begin()) - 1;
+  return result->groups[g].entries[n - rows_before[g]];
 }
 
 bool IssuesPage::keep_or_ask(const GroupKey& key, std::int64_t now, gui::Context<IssuesPage>& cx) {
@@ -318,7 +331,7 @@ bool IssuesPage::keep_or_ask(const GroupKey& key, std::int64_t now, gui::Context
         auto it = stored.find(fold);
         return it == stored.end() ? std::nullopt : std::optional<bool>(it->second);
       });
-      return lay_out(key, std::move(done.result), done.until_ms, std::move(open));
+      return lay_out(key, std::make_shared<const issue_view::GroupsResult>(std::move(done.result)), done.until_ms, std::move(open));
     });
     std::shared_ptr<const Shown> next = co_await job;
     self.update(acx, [&](IssuesPage& p, gui::Context<IssuesPage>& c) {
@@ -342,9 +355,9 @@ std::shared_ptr<const IssuesPage::Shown> IssuesPage::shown(std::int64_t now, gui
   std::shared_ptr<const Shown> kept = *list_snapshot;
   GroupKey key = group_key();
   if (keep_or_ask(key, now, cx)) {
-    std::vector<bool> open = folds_of(kept->key, kept->result);
+    std::vector<bool> open = folds_of(kept->key, *kept->result);
     if (open == kept->open) return kept;
-    // Only a fold changed: the groups stay, the rows are laid out again.
+    // Only a fold changed: the grouping is shared, the rows are counted again per group.
     release_off_main(cx.app(), std::exchange(*list_snapshot, lay_out(kept->key, kept->result, kept->until_ms, std::move(open))));
     return *list_snapshot;
   }
@@ -353,7 +366,9 @@ std::shared_ptr<const IssuesPage::Shown> IssuesPage::shown(std::int64_t now, gui
   Grouped done = group_now(key, group_sources(), now);
   ++groupings;
   std::vector<bool> open = folds_of(key, done.result);
-  release_off_main(cx.app(), std::exchange(*list_snapshot, lay_out(std::move(key), std::move(done.result), done.until_ms, std::move(open))));
+  release_off_main(cx.app(), std::exchange(*list_snapshot, lay_out(std::move(key),
+                                                                   std::make_shared<const issue_view::GroupsResult>(std::move(done.result)),
+                                                                   done.until_ms, std::move(open))));
   return *list_snapshot;
 }
 
@@ -432,14 +447,14 @@ void IssuesPage::save_views(gui::Context<IssuesPage>& cx) {
 
 void IssuesPage::move_selection(bool forward, gui::Context<IssuesPage>& cx) {
   std::shared_ptr<const Shown> now_shown = shown(now(), cx);
-  std::size_t count = now_shown->row_items.size();
+  std::size_t count = now_shown->row_count();
   if (count == 0) return;
   std::size_t next = *issue_view::step_selection(count, selected_row(*now_shown), forward);
   selected = now_shown->row(next).key;
   selected_at = next;
   if (now_shown->key.state.layout == issue_view::Layout::List && list_state) {
     // Brought into view: to the top when it lies outside what was drawn.
-    std::size_t position = now_shown->row_items[next];
+    std::size_t position = now_shown->row_item(next);
     bool drawn = false;
     for (const auto& [ix, bounds] : list_state->drawn_items())
       if (ix == position) drawn = true;
@@ -456,10 +471,11 @@ void IssuesPage::open_selected(gui::Context<IssuesPage>& cx) {
 
 std::optional<std::size_t> IssuesPage::selected_row(const Shown& rows) {
   if (!selected) return std::nullopt;
-  std::size_t count = rows.row_items.size();
-  if (selected_at < count && rows.row(selected_at).key == *selected) return selected_at;
-  for (std::size_t i = 0; i < count; ++i)
-    if (rows.row(i).key == *selected) return selected_at = i;
+  if (selected_at < rows.row_count() && rows.row(selected_at).key == *selected) return selected_at;
+  const auto& groups = rows.result->groups;
+  for (std::size_t g = 0; g < groups.size(); ++g)
+    for (std::size_t e = 0; e < rows.rows_of(g); ++e)
+      if (groups[g].entries[e].key == *selected) return selected_at = rows.rows_before[g] + e;
   return std::nullopt;
 }
 

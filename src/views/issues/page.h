@@ -163,20 +163,26 @@ class IssuesPage {
   };
   GroupKey group_key() const;
   // The grouped issues and the rows made of them, kept until what they are made of changes: the
-  // page regroups only then, not on every frame or key.
+  // page regroups only then, not on every frame or key. A fold shares the grouping and counts the
+  // rows again per group, so its cost follows the number of groups, not of issues.
   struct Shown {
     GroupKey key;
     std::int64_t until_ms = 0;  // a time condition turns for some issue then
     std::vector<bool> open;     // each group's fold
-    issue_view::GroupsResult result;
-    std::vector<ListItem> items;
-    std::vector<std::uint8_t> kinds;  // 0 header, 1 row, 2 footer: rows of one kind have one height
-    // The positions in `items` of the issue rows, as the keyboard walks them.
-    std::vector<std::size_t> row_items;
-    const issue_view::RowEntry& row(std::size_t n) const {
-      const ListItem& item = items[row_items[n]];
-      return result.groups[item.group].entries[*item.entry];
-    }
+    std::shared_ptr<const issue_view::GroupsResult> result;
+    bool headers = false;  // a header row leads each group
+    // Per group: the position of its first row in the list (its header, if any) and how many of
+    // its issue rows come before it; one more of each at the end.
+    std::vector<std::size_t> starts, rows_before;
+    std::size_t item_count() const { return starts.back() + (footer() ? 1 : 0); }
+    std::size_t row_count() const { return rows_before.back(); }
+    bool footer() const { return result->hidden > 0; }
+    ListItem item(std::size_t ix) const;
+    // The list position of issue row `n`, as the keyboard walks them.
+    std::size_t row_item(std::size_t n) const;
+    const issue_view::RowEntry& row(std::size_t n) const;
+    // The issue rows shown of group `g`.
+    std::size_t rows_of(std::size_t g) const { return rows_before[g + 1] - rows_before[g]; }
   };
   // What the page shows now: the kept one while it holds; else made again, here for a short list,
   // off the main thread for a long one (the kept one shows until it is in, the newest ask wins).
@@ -187,8 +193,8 @@ class IssuesPage {
   // Asked as soon as what the list is made of changes, so that it is in by the next frame.
   void regroup_soon(gui::Context<IssuesPage>& cx);
   // Its rows laid out from its grouping and each group's fold (`open`).
-  static std::shared_ptr<const Shown> lay_out(GroupKey key, issue_view::GroupsResult result, std::int64_t until_ms,
-                                              std::vector<bool> open);
+  static std::shared_ptr<const Shown> lay_out(GroupKey key, std::shared_ptr<const issue_view::GroupsResult> result,
+                                              std::int64_t until_ms, std::vector<bool> open);
   std::vector<bool> folds_of(const GroupKey& key, const issue_view::GroupsResult& result) const;
   std::optional<GroupKey> grouping_asked;  // the grouping under way off the main thread
   gui::Task<void> grouping_task;

@@ -37,6 +37,24 @@ gui::Point<gui::Pixels> anchor(const gui::ClickEvent& e, gui::Window& w, std::st
   return at;
 }
 
+// The list's rows as `next` lays them out, from those of `last`. Rows of one kind keep one
+// height, so measured heights stay right while the kinds do: a fold of the same grouping splices
+// only the rows of the groups whose fold changed; any other change counts them all again.
+void follow_rows(gui::ListState& list, const IssuesPage::Shown* last, const IssuesPage::Shown& next) {
+  if (last && last->result == next.result && last->headers == next.headers && last->open.size() == next.open.size()) {
+    // Back to front, so that the positions of the groups before stay those of `last`.
+    for (std::size_t g = next.open.size(); g-- > 0;)
+      if (last->rows_of(g) != next.rows_of(g)) list.splice(last->starts[g] + 1, last->starts[g] + 1 + last->rows_of(g), next.rows_of(g));
+    return;
+  }
+  if (last && last->headers == next.headers && last->footer() == next.footer() &&
+      (next.headers ? last->starts == next.starts : last->starts.back() == next.starts.back()))
+    return;
+  auto top = list.scroll_top();
+  list.reset(next.item_count());
+  if (top.item_ix < next.item_count()) list.scroll_to(top);
+}
+
 std::string plural(std::size_t n, std::string_view word) {
   return std::to_string(n) + " " + std::string(word) + (n == 1 ? "" : "s");
 }
@@ -304,7 +322,7 @@ gui::AnyElement IssuesPage::render(gui::Window& w, gui::Context<IssuesPage>& cx)
   } else {
     std::shared_ptr<const Shown> kept = shown(now, cx);
     wake_at(std::min(kept->until_ms, view_counts ? view_counts->until_ms : kept->until_ms), now, cx);
-    const issue_view::GroupsResult& r = kept->result;
+    const issue_view::GroupsResult& r = *kept->result;
     const ViewState& bs = kept->key.state;  // a newer grouping may be under way
     std::string search_text(unicode_text::trim(query));
     if (r.shown == 0 && !(bs.layout == Layout::Board && bs.show_empty_groups)) {
@@ -337,21 +355,16 @@ gui::AnyElement IssuesPage::render(gui::Window& w, gui::Context<IssuesPage>& cx)
         list_state.emplace(0, [holder, weak](std::size_t ix, gui::Window&, gui::App& app) -> gui::AnyElement {
           std::shared_ptr<const Shown> shown = *holder;
           auto page = weak.upgrade();
-          if (!shown || !page || ix >= shown->items.size()) return gui::div();
+          if (!shown || !page || ix >= shown->item_count()) return gui::div();
           const IssuesPage& me = page->read(app);
-          const ListItem& item = shown->items[ix];
-          if (item.footer) return me.hidden_footer(shown->result.hidden, weak);
-          const issue_view::Group& g = shown->result.groups[item.group];
+          const ListItem item = shown->item(ix);
+          if (item.footer) return me.hidden_footer(shown->result->hidden, weak);
+          const issue_view::Group& g = shown->result->groups[item.group];
           if (!item.entry) return me.group_header(g, shown->key.state.grouping, weak);
           return me.issue_row(g.entries[*item.entry], shown->key.state, weak, app);
         });
       }
-      // Rows of one kind keep one height, so measured heights stay right while the kinds do.
-      if (laid_out.get() != kept.get() && (!laid_out || laid_out->kinds != kept->kinds)) {
-        auto top = list_state->scroll_top();
-        list_state->reset(kept->items.size());
-        if (top.item_ix < kept->items.size()) list_state->scroll_to(top);
-      }
+      if (laid_out.get() != kept.get()) follow_rows(*list_state, laid_out.get(), *kept);
       if (laid_out != kept) release_off_main(cx.app(), std::exchange(laid_out, kept));
       body = gui::div().id("issues-list").relative_().flex_1().min_h(gui::px(0)).flex().flex_col()
                  .child(gui::list(*list_state).flex_1().min_h(gui::px(0)))
