@@ -26,7 +26,7 @@ BENCHES = [
     ("corvex_graph_bench", "Frame"),
     ("corvex_markdown_bench", "BM_ScrollFrame"),
     ("corvex_board_bench", ""),
-    ("corvex_issues_bench", "Frame|Keystroke|SelectionKey"),
+    ("corvex_issues_bench", "Frame|Keystroke|SelectionKey|FoldGroup"),
     ("corvex_block_editor_bench", ""),
     ("corvex_palette_bench", "Keystroke"),
 ]
