@@ -704,7 +704,9 @@ TEST(CanvasView, SmallAndGlyphOnlyCardsTakePressesAndClicksThroughTheCanvas) {
     SCOPED_TRACE(zoom);
     const bool small = zoom < 1.f / 6;
     Bench b;
-    b.show({space({agent("a", CardState::Blocked), agent("w", CardState::Working)})});
+    CanvasCard blocked = agent("a", CardState::Blocked);
+    blocked.tool = "codex";
+    b.show({space({blocked, agent("w", CardState::Working)})});
     b.act([zoom](AgentCanvas& c, gui::Window&, gui::Context<AgentCanvas>& cx) {
       c.set_view({200, 200}, zoom);
       cx.notify();
@@ -778,6 +780,13 @@ TEST(CanvasView, SmallAndGlyphOnlyCardsTakePressesAndClicksThroughTheCanvas) {
     b.w->simulate_mouse_up({px(vp.origin.x.value + 20), px(vp.origin.y.value + 120)});
     b.redraw();
     EXPECT_FALSE(b.state().selected);
+    // The glyph alone still tells its agent's status on hover.
+    if (!small) {
+      b.w->simulate_hover("glyph.card.tab:a");
+      b.t.advance_clock(std::chrono::seconds(2));
+      b.redraw();
+      EXPECT_NE(scene_text(*b.w).find("Needsyou"), std::string::npos);
+    }
   }
 }
 
