@@ -697,81 +697,97 @@ TEST(CanvasView, ADraggedCardFollowsThePointerAndStaysWhereItIsDropped) {
 namespace {
 
 // Zoomed out past its glyph's legible size a card is a box of its status colour, with no element
-// of its own; the canvas still selects it, drags it, opens its menu and its tab.
-TEST(CanvasView, SmallCardsAreBoxesOfTheirStatusThatStillTakePressesAndClicks) {
-  Bench b;
-  b.show({space({agent("a", CardState::Blocked), agent("w", CardState::Working)})});
-  b.act([](AgentCanvas& c, gui::Window&, gui::Context<AgentCanvas>& cx) {
-    c.set_view({200, 200}, 0.12f);
-    cx.notify();
-    return 0;
-  });
-  EXPECT_EQ(b.state().cards_drawn(), 3u);
-  EXPECT_FALSE(b.shown("canvas-card-tab:a"));
-  const auto layout = b.state().compute_layout();
-  const auto vp = b.state().viewport();
-  auto centre = [&](std::string_view key) {
-    for (const canvas::PlacedCard& p : layout.scene.cards)
-      if (p.card->key == key)
-        return gui::Point<gui::Pixels>{px(vp.origin.x.value + 200 + 0.12f * (p.x + p.w / 2)), px(vp.origin.y.value + 200 + 0.12f * (p.y + p.h / 2))};
-    ADD_FAILURE() << "no card " << key;
-    return gui::Point<gui::Pixels>{};
-  };
-  // Each box is bordered in its status colour.
-  auto bordered_in = [&](gui::Point<gui::Pixels> at, gui::Hsla color) {
-    const float s = b.w->window().scale_factor();
-    const gui::Rgba want = color.to_rgba();
-    for (const gui::Quad& q : b.w->scene().quads()) {
-      const bool inside = q.bounds.origin.x <= at.x.value * s && q.bounds.origin.y <= at.y.value * s &&
-                          q.bounds.origin.x + q.bounds.size.width > at.x.value * s && q.bounds.origin.y + q.bounds.size.height > at.y.value * s;
-      const gui::Rgba c = q.border_colors.top;
-      if (inside && q.bounds.size.width < 60 * s && std::abs(c.r - want.r) < 0.01f && std::abs(c.g - want.g) < 0.01f && std::abs(c.b - want.b) < 0.01f)
-        return true;
+// of its own; a little closer it is its glyph alone, with no handlers. The canvas still selects
+// either, drags it, opens its menu and its tab.
+TEST(CanvasView, SmallAndGlyphOnlyCardsTakePressesAndClicksThroughTheCanvas) {
+  for (const float zoom : {0.12f, 0.2f}) {
+    SCOPED_TRACE(zoom);
+    const bool small = zoom < 1.f / 6;
+    Bench b;
+    CanvasCard blocked = agent("a", CardState::Blocked);
+    blocked.tool = "codex";
+    b.show({space({blocked, agent("w", CardState::Working)})});
+    b.act([zoom](AgentCanvas& c, gui::Window&, gui::Context<AgentCanvas>& cx) {
+      c.set_view({200, 200}, zoom);
+      cx.notify();
+      return 0;
+    });
+    EXPECT_EQ(b.state().cards_drawn(), 3u);
+    EXPECT_EQ(b.shown("canvas-card-tab:a"), !small);
+    const auto layout = b.state().compute_layout();
+    const auto vp = b.state().viewport();
+    auto centre = [&](std::string_view key) {
+      for (const canvas::PlacedCard& p : layout.scene.cards)
+        if (p.card->key == key)
+          return gui::Point<gui::Pixels>{px(vp.origin.x.value + 200 + zoom * (p.x + p.w / 2)), px(vp.origin.y.value + 200 + zoom * (p.y + p.h / 2))};
+      ADD_FAILURE() << "no card " << key;
+      return gui::Point<gui::Pixels>{};
+    };
+    // Each box is bordered in its status colour.
+    auto bordered_in = [&](gui::Point<gui::Pixels> at, gui::Hsla color) {
+      const float s = b.w->window().scale_factor();
+      const gui::Rgba want = color.to_rgba();
+      for (const gui::Quad& q : b.w->scene().quads()) {
+        const bool inside = q.bounds.origin.x <= at.x.value * s && q.bounds.origin.y <= at.y.value * s &&
+                            q.bounds.origin.x + q.bounds.size.width > at.x.value * s && q.bounds.origin.y + q.bounds.size.height > at.y.value * s;
+        const gui::Rgba c = q.border_colors.top;
+        if (inside && q.bounds.size.width < 60 * s && std::abs(c.r - want.r) < 0.01f && std::abs(c.g - want.g) < 0.01f && std::abs(c.b - want.b) < 0.01f)
+          return true;
+      }
+      return false;
+    };
+    if (small) {
+      EXPECT_TRUE(bordered_in(centre("tab:a"), theme::palette().blocked));
+      EXPECT_TRUE(bordered_in(centre("tab:w"), theme::palette().in_progress));
     }
-    return false;
-  };
-  EXPECT_TRUE(bordered_in(centre("tab:a"), theme::palette().blocked));
-  EXPECT_TRUE(bordered_in(centre("tab:w"), theme::palette().in_progress));
 
-  // A press selects it (and marks it in the accent colour).
-  b.w->simulate_mouse_down(centre("tab:a"));
-  b.w->simulate_mouse_up(centre("tab:a"));
-  b.redraw();
-  EXPECT_EQ(b.state().selected, "tab:a");
-  EXPECT_TRUE(bordered_in(centre("tab:a"), theme::palette().accent));
-  // A double click opens its tab.
-  b.w->simulate_mouse_down(centre("tab:w"), gui::MouseButton::Left, 1);
-  b.w->simulate_mouse_up(centre("tab:w"), gui::MouseButton::Left, 1);
-  b.w->simulate_mouse_down(centre("tab:w"), gui::MouseButton::Left, 2);
-  b.w->simulate_mouse_up(centre("tab:w"), gui::MouseButton::Left, 2);
-  b.redraw();
-  ASSERT_FALSE(b.events.empty());
-  const auto* open = std::get_if<canvas::event::Open>(&b.events.back());
-  ASSERT_TRUE(open);
-  EXPECT_EQ(open->tab, "w");
-  // A right press opens its menu.
-  b.w->simulate_mouse_down(centre("tab:a"), gui::MouseButton::Right);
-  b.w->simulate_mouse_up(centre("tab:a"), gui::MouseButton::Right);
-  b.redraw();
-  EXPECT_TRUE(b.state().menu_open());
-  b.w->simulate_keystrokes("escape");
-  b.redraw();
-  // With the Select tool it drags like any card.
-  b.w->simulate_click("canvas-select");
-  b.redraw();
-  const auto from = centre("tab:a");
-  b.w->simulate_mouse_down(from);
-  b.w->simulate_mouse_move({from.x + px(30), from.y + px(12)}, gui::MouseButton::Left);
-  b.redraw();
-  EXPECT_TRUE(b.state().dragging() && b.state().dragging()->moved);
-  b.w->simulate_mouse_up({from.x + px(30), from.y + px(12)});
-  b.redraw();
-  EXPECT_EQ(b.state().layout(), canvas::CanvasLayoutKind::Free);
-  // Pressing the empty canvas beside the cards selects nothing.
-  b.w->simulate_mouse_down({px(vp.origin.x.value + 20), px(vp.origin.y.value + 120)});
-  b.w->simulate_mouse_up({px(vp.origin.x.value + 20), px(vp.origin.y.value + 120)});
-  b.redraw();
-  EXPECT_FALSE(b.state().selected);
+    // A press selects it (and marks it in the accent colour).
+    b.w->simulate_mouse_down(centre("tab:a"));
+    b.w->simulate_mouse_up(centre("tab:a"));
+    b.redraw();
+    EXPECT_EQ(b.state().selected, "tab:a");
+    EXPECT_TRUE(bordered_in(centre("tab:a"), theme::palette().accent));
+    // A double click opens its tab.
+    b.w->simulate_mouse_down(centre("tab:w"), gui::MouseButton::Left, 1);
+    b.w->simulate_mouse_up(centre("tab:w"), gui::MouseButton::Left, 1);
+    b.w->simulate_mouse_down(centre("tab:w"), gui::MouseButton::Left, 2);
+    b.w->simulate_mouse_up(centre("tab:w"), gui::MouseButton::Left, 2);
+    b.redraw();
+    ASSERT_FALSE(b.events.empty());
+    const auto* open = std::get_if<canvas::event::Open>(&b.events.back());
+    ASSERT_TRUE(open);
+    EXPECT_EQ(open->tab, "w");
+    // A right press opens its menu.
+    b.w->simulate_mouse_down(centre("tab:a"), gui::MouseButton::Right);
+    b.w->simulate_mouse_up(centre("tab:a"), gui::MouseButton::Right);
+    b.redraw();
+    EXPECT_TRUE(b.state().menu_open());
+    b.w->simulate_keystrokes("escape");
+    b.redraw();
+    // With the Select tool it drags like any card.
+    b.w->simulate_click("canvas-select");
+    b.redraw();
+    const auto from = centre("tab:a");
+    b.w->simulate_mouse_down(from);
+    b.w->simulate_mouse_move({from.x + px(30), from.y + px(12)}, gui::MouseButton::Left);
+    b.redraw();
+    EXPECT_TRUE(b.state().dragging() && b.state().dragging()->moved);
+    b.w->simulate_mouse_up({from.x + px(30), from.y + px(12)});
+    b.redraw();
+    EXPECT_EQ(b.state().layout(), canvas::CanvasLayoutKind::Free);
+    // Pressing the empty canvas beside the cards selects nothing.
+    b.w->simulate_mouse_down({px(vp.origin.x.value + 20), px(vp.origin.y.value + 120)});
+    b.w->simulate_mouse_up({px(vp.origin.x.value + 20), px(vp.origin.y.value + 120)});
+    b.redraw();
+    EXPECT_FALSE(b.state().selected);
+    // The glyph alone still tells its agent's status on hover.
+    if (!small) {
+      b.w->simulate_hover("glyph.card.tab:a");
+      b.t.advance_clock(std::chrono::seconds(2));
+      b.redraw();
+      EXPECT_NE(scene_text(*b.w).find("Needsyou"), std::string::npos);
+    }
+  }
 }
 
 // Items made elsewhere come with whether they differ from the ones given last: unchanged ones draw

@@ -459,14 +459,20 @@ const CanvasLayout* AgentCanvas::drawn_scene() const {
   return nullptr;
 }
 
-const PlacedCard* AgentCanvas::small_card_at(gui::Point<gui::Pixels> at) const {
-  const CanvasLayout* scene = small_drawn_ ? drawn_scene() : nullptr;
+const PlacedCard* AgentCanvas::card_at(gui::Point<gui::Pixels> at, bool glyphs) const {
+  const CanvasLayout* scene = small_drawn_ || (glyphs && glyph_drawn_) ? drawn_scene() : nullptr;
   if (!scene) return nullptr;
   const float qx = (at.x.value - viewport_->origin.x.value - pan_.x) / zoom_, qy = (at.y.value - viewport_->origin.y.value - pan_.y) / zoom_;
   for (auto it = scene->cards.rbegin(); it != scene->cards.rend(); ++it)
-    if (qx >= it->x && qy >= it->y && qx < it->x + it->w && qy < it->y + it->h && small_form(*it->card, expert_, zoom_, it->w)) return &*it;
+    if (qx >= it->x && qy >= it->y && qx < it->x + it->w && qy < it->y + it->h &&
+        (glyphs ? glyph_form(*it->card, expert_, zoom_, it->w) : small_form(*it->card, expert_, zoom_, it->w)))
+      return &*it;
   return nullptr;
 }
+
+const PlacedCard* AgentCanvas::small_card_at(gui::Point<gui::Pixels> at) const { return card_at(at, false); }
+
+const PlacedCard* AgentCanvas::glyph_card_at(gui::Point<gui::Pixels> at) const { return card_at(at, true); }
 
 void AgentCanvas::mark_seen(std::string_view key, gui::Context<AgentCanvas>& cx) {
   const CanvasCard* card = find_card(items_, key);
@@ -548,7 +554,7 @@ void AgentCanvas::on_key_up(const gui::KeyUpEvent& e, gui::Window&, gui::Context
 }
 
 void AgentCanvas::on_left_mouse_down(const gui::MouseDownEvent& e, gui::Window& w, gui::Context<AgentCanvas>& cx) {
-  if (const PlacedCard* small = small_card_at(e.position)) {
+  if (const PlacedCard* small = glyph_card_at(e.position)) {
     w.stop_propagation();
     press_card(std::string(small->card->key), e, small->x, small->y, w, cx);
     return;

@@ -326,6 +326,7 @@ struct CanvasRender {
     std::set<std::string> visible_previews;
     std::vector<gui::AnyElement> cards;
     std::vector<SmallCardPaint> small;
+    std::size_t glyphs = 0;
     small.reserve(scene.cards.size());
     for (const PlacedCard& pc : scene.cards) {
       const float sx = me.pan_.x + me.zoom_ * pc.x, sy = me.pan_.y + me.zoom_ * pc.y;
@@ -343,11 +344,13 @@ struct CanvasRender {
         if (auto it = titles.find(pc.card->space_id); it != titles.end()) label = it->second;
       if (me.expert_)
         if (auto target = preview_target(*pc.card, me.conversation_of(*pc.card))) visible_previews.insert(target->key());
+      if (glyph_form(*pc.card, me.expert_, me.zoom_, pc.w)) ++glyphs;
       cards.push_back(render_card(me, pc, label, w, cx));
     }
     prune_previews(me.previews_, visible_previews);
     me.cards_drawn_ = cards.size() + small.size();
     me.small_drawn_ = small.size();
+    me.glyph_drawn_ = glyphs;
     if (small.empty()) me.hovered_small_.reset();
 
     // Flights.
@@ -409,10 +412,11 @@ struct CanvasRender {
     if (me.hovered_small_ && !grabbing) root.cursor(card_cursor(me));
     else root.cursor(grabbing ? gui::CursorStyle::ClosedHand
                               : (!me.select_tool_ || me.space_held_) ? gui::CursorStyle::OpenHand : gui::CursorStyle::Arrow);
-    // The small cards have no elements of their own: the canvas takes their presses and clicks.
+    // The small cards have no elements of their own and the glyph-only ones no handlers: the
+    // canvas takes their presses and clicks.
     root.on_mouse_down(gui::MouseButton::Right, [self](const gui::MouseDownEvent& e, gui::Window& win, gui::App& a) {
       self.update(a, [&](AgentCanvas& c, gui::Context<AgentCanvas>& cc) {
-        if (const PlacedCard* small = c.small_card_at(e.position)) {
+        if (const PlacedCard* small = c.glyph_card_at(e.position)) {
           win.stop_propagation();
           c.open_card_menu(small->card->key, e.position, win, cc);
         }
@@ -421,7 +425,7 @@ struct CanvasRender {
     root.on_click([self](const gui::ClickEvent& e, gui::Window&, gui::App& a) {
       if (e.click_count() != 2 || e.keyboard) return;
       self.update(a, [&](AgentCanvas& c, gui::Context<AgentCanvas>& cc) {
-        if (const PlacedCard* small = c.small_card_at(e.up.position)) c.open_card(small->card->key, cc);
+        if (const PlacedCard* small = c.glyph_card_at(e.up.position)) c.open_card(small->card->key, cc);
       });
     });
     root.on_key_down(gui::listener(self, [](AgentCanvas& c, const gui::KeyDownEvent& e, gui::Window& win, gui::Context<AgentCanvas>& cc) {

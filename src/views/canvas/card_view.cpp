@@ -76,9 +76,9 @@ gui::CursorStyle card_cursor(const AgentCanvas& c) {
   return gui::CursorStyle::Arrow;
 }
 
-bool small_form(const CanvasCard& card, bool expert, float zoom, float width) {
-  return far_form(card, expert, zoom) && width * zoom < 72 && 72 * zoom < 12;
-}
+bool glyph_form(const CanvasCard& card, bool expert, float zoom, float width) { return far_form(card, expert, zoom) && width * zoom < 72; }
+
+bool small_form(const CanvasCard& card, bool expert, float zoom, float width) { return glyph_form(card, expert, zoom, width) && 72 * zoom < 12; }
 
 gui::Hsla status_color(const CanvasCard& card) {
   const auto& p = ui::pal();
@@ -158,7 +158,8 @@ struct CardRender {
             }));
   }
 
-  gui::Div root() const {
+  // `handlers` false: the canvas takes the card's presses and clicks (a glyph-only card).
+  gui::Div root(bool handlers = true) const {
     const auto& p = ui::pal();
     const bool marked = me.selected == card.key || me.highlighted_.contains(card.key);
     const gui::CursorStyle cursor = card_cursor(me);
@@ -181,6 +182,7 @@ struct CardRender {
                  .cursor(cursor);
     if (!marked) d.hover([c = p.fg_faint](gui::StyleRefinement& s) { s.border_color(c); });
     if (card.state == CardState::Stopped) d.opacity(0.7f);
+    if (!handlers) return d;
     d.on_mouse_down(gui::MouseButton::Left, on_card_press(self, card.key, placed.x, placed.y));
     // By key: a copy of the card (and all it holds) for each card of each frame costs more than
     // the lookup of the rare click.
@@ -199,7 +201,7 @@ struct CardRender {
     const auto& p = ui::pal();
     const float f = std::min(72 * z(), 13.f);
     const float sw = placed.w * z(), sh = placed.h * z();
-    auto d = root();
+    auto d = root(sw >= 72);
     d.justify_center().px_(px(0.8f * f)).gap(px(0.15f * f)).text_size(px(f));
     if (sw < 72) {
       // The glyph alone, centred both ways: the most cards of a zoomed-out canvas, so no header

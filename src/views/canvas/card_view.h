@@ -28,8 +28,10 @@ std::optional<PreviewTarget> preview_target(const CanvasCard& card, const api::C
 bool is_live(const CanvasCard& card, bool expert);
 // The far form: below 0.3 for a live card, below 0.65 for any other.
 bool far_form(const CanvasCard& card, bool expert, float zoom);
-// The small form: where the far form would show its glyph alone (the card under 72 px wide) and
-// under 12 px, a rounded box filled with its status colour, painted with the others.
+// The far form showing its glyph alone: the card under 72 px wide.
+bool glyph_form(const CanvasCard& card, bool expert, float zoom, float width);
+// The small form: where the far form would show its glyph alone and under 12 px, a rounded box
+// filled with its status colour, painted with the others.
 bool small_form(const CanvasCard& card, bool expert, float zoom, float width);
 // The pointer over a card: a closed hand while one is dragged, an open hand where the Select tool
 // may drag it.
