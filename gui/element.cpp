@@ -90,6 +90,9 @@ class ViewElement : public Element {
   }
   void prepaint(Bounds<Pixels>, Window& w, App& cx) override { child_.prepaint(w, cx); }
   void paint(Bounds<Pixels>, Window& w, App& cx) override { child_.paint(w, cx); }
+  bool inherit_text_paint(const TextPaint& inherited, Window& w) override {
+    return !child_ || child_.get()->inherit_text_paint(inherited, w);
+  }
 
  private:
   AnyView view_;
@@ -211,6 +214,10 @@ struct Div::Impl {
   void handle(const PlatformInput& in, DispatchPhase ph, Window& w, App& cx);
 };
 
+Div::Data::~Data() {
+  if (hover_window_) hover_window_->forget_hover_style(this);
+}
+
 Div::Div() : d_(FrameBox<Data>::make()) {}
 Div::~Div() = default;
 void Div::renew() { d_ = FrameBox<Data>::make(); }
@@ -295,18 +302,13 @@ LayoutId Div::request_layout(Window& w, App& cx) {
   }
   // State styles refine the element's own style in place: an element is laid out once.
   if (Interactivity* I = d_->ix_.get()) {
-    if (I->focus_style_ && d_->focus_handle_ && d_->focus_handle_->is_focused(w)) d_->style_.refine(*I->focus_style_);
-    bool hovered = w.is_key_hovered(d_->key_);
-    if (I->hover_ && hovered) d_->style_.refine(*I->hover_);
-    for (auto& [g, r] : I->group_hover_)
-      if (w.is_group_hovered(g)) d_->style_.refine(r);
-    if (I->active_ && hovered && w.element_state<DivState>(d_->key_).pressed) d_->style_.refine(*I->active_);
-    if (auto type = w.active_drag_type(); type && hovered)
-      for (auto& [t, r] : I->drag_over_)
-        if (t == *type) {
-          const auto* value = w.active_drag_value();
-          if (!I->can_drop_ || I->can_drop_(t, value ? value->get() : nullptr, w, cx)) d_->style_.refine(r);
-        }
+    const uint64_t states = state_styles(*d_, w, cx);
+    // A style that follows the hover is noted (with its base, when a state refines it), so that
+    // the hover this frame's hit test finds can restyle it before it paints.
+    if (I->hover_ || I->active_ || !I->group_hover_.empty() || !I->drag_over_.empty())
+      if (3 + I->group_hover_.size() + I->drag_over_.size() <= 64) w.note_hover_style(*d_, states != 0, paints_text(*I));
+    if (states) apply_state_styles(*d_, d_->style_, states);
+    d_->states_ = states;
   }
   // Most divs set no text property: inherit without copying the text style.
   const bool text_styled = !d_->style_.text.empty();
@@ -325,6 +327,110 @@ LayoutId Div::request_layout(Window& w, App& cx) {
   if (text_styled) w.pop_text_style();
   w.pop_element_id();
   return w.layout_engine().request_layout(d_->style_, w.rem_size(), ids);
+}
+
+namespace {
+bool text_paint_set(const StyleRefinement& r) { return r.text.color || r.text.underline || r.text.strikethrough; }
+}  // namespace
+
+bool Div::paints_text(const Interactivity& I) {
+  if ((I.hover_ && text_paint_set(*I.hover_)) || (I.active_ && text_paint_set(*I.active_))) return true;
+  for (auto& [g, r] : I.group_hover_)
+    if (text_paint_set(r)) return true;
+  for (auto& [t, r] : I.drag_over_)
+    if (text_paint_set(r)) return true;
+  return false;
+}
+
+uint64_t Div::state_styles(Data& d, Window& w, App& cx) {
+  Interactivity* I = d.ix_.get();
+  if (!I) return 0;
+  uint64_t states = 0;
+  auto set = [&](std::size_t bit) {
+    if (bit < 64) states |= uint64_t(1) << bit;
+  };
+  if (I->focus_style_ && d.focus_handle_ && d.focus_handle_->is_focused(w)) set(0);
+  const bool hovered = w.is_key_hovered(d.key_);
+  if (I->hover_ && hovered) set(1);
+  if (I->active_ && hovered && w.element_state<DivState>(d.key_).pressed) set(2);
+  std::size_t bit = 3;
+  for (auto& [g, r] : I->group_hover_) {
+    if (w.is_group_hovered(g)) set(bit);
+    ++bit;
+  }
+  if (auto type = w.active_drag_type(); type && hovered) {
+    for (auto& [t, r] : I->drag_over_) {
+      if (t == *type) {
+        const auto* value = w.active_drag_value();
+        if (!I->can_drop_ || I->can_drop_(t, value ? value->get() : nullptr, w, cx)) set(bit);
+      }
+      ++bit;
+    }
+  }
+  return states;
+}
+
+void Div::apply_state_styles(const Data& d, Style& s, uint64_t states) {
+  const Interactivity& I = *d.ix_;
+  auto on = [&](std::size_t bit) { return bit < 64 && (states >> bit & 1); };
+  // Focus, hover, group hovers, press, drag-over: later ones win.
+  if (on(0)) s.refine(*I.focus_style_);
+  if (on(1)) s.refine(*I.hover_);
+  std::size_t bit = 3;
+  for (auto& [g, r] : I.group_hover_)
+    if (on(bit++)) s.refine(r);
+  if (on(2)) s.refine(*I.active_);
+  for (auto& [t, r] : I.drag_over_)
+    if (on(bit++)) s.refine(r);
+}
+
+bool Div::follow_hover(Data& d, Window& w, App& cx) {
+  const uint64_t states = state_styles(d, w, cx);
+  if (states == d.states_) return true;
+  // Every state style that comes or goes must leave the layout as it is.
+  const Interactivity& I = *d.ix_;
+  const uint64_t changed = states ^ d.states_;
+  auto paints_only = [&](const StyleRefinement& r) {
+    return r.paints_only() && (!r.StyleFields::cursor || d.has_hitbox_);
+  };
+  auto moved = [&](std::size_t bit) { return bit < 64 && (changed >> bit & 1); };
+  if (moved(0) || (moved(1) && !paints_only(*I.hover_)) || (moved(2) && !paints_only(*I.active_))) return false;
+  std::size_t bit = 3;
+  for (auto& [g, r] : I.group_hover_)
+    if (moved(bit++) && !paints_only(r)) return false;
+  for (auto& [t, r] : I.drag_over_)
+    if (moved(bit++) && !paints_only(r)) return false;
+  Window::HoverStyle& entry = w.hover_styles_[d.hover_entry_ - 1];
+  if (!entry.base) entry.base = FrameBox<Style>::make(d.style_);  // no state refined it yet
+  Style next = *entry.base;
+  apply_state_styles(d, next, states);
+  const TextStyleRefinement& was = d.style_.text;
+  const bool text = next.text.color != was.color || next.text.underline != was.underline ||
+                    next.text.strikethrough != was.strikethrough;
+  d.style_ = std::move(next);
+  d.states_ = states;
+  if (!text) return true;
+  TextPaint inner = *entry.inherited;  // kept: a state style that changes the text's paint came or went
+  inner.refine(d.style_.text);
+  for (auto& c : d.children_)
+    if (!c.get()->inherit_text_paint(inner, w)) return false;
+  return true;
+}
+
+bool Div::inherit_text_paint(const TextPaint& inherited, Window& w) {
+  // A div that follows the hover itself restyles from what it now inherits.
+  if (d_->hover_entry_)
+    if (auto& kept = w.hover_styles_[d_->hover_entry_ - 1].inherited) *kept = inherited;
+  if (d_->style_.text.empty()) {
+    for (auto& c : d_->children_)
+      if (!c.get()->inherit_text_paint(inherited, w)) return false;
+    return true;
+  }
+  TextPaint inner = inherited;
+  inner.refine(d_->style_.text);
+  for (auto& c : d_->children_)
+    if (!c.get()->inherit_text_paint(inner, w)) return false;
+  return true;
 }
 
 void Div::prepaint(Bounds<Pixels> bounds, Window& w, App& cx) {
@@ -425,6 +531,7 @@ void Div::prepaint(Bounds<Pixels> bounds, Window& w, App& cx) {
   if (dispatch) w.pop_dispatch_node();
 
   if (I && I->tooltip_ && w.is_key_hovered(d_->key_) && w.element_state<DivState>(d_->key_).tooltip_visible) {
+    w.note_hover_shown(d_->key_);
     // Below the pointer, clear of its arrow; above it where the window ends.
     Point<Pixels> m = w.mouse_position();
     Bounds<Pixels> pointer{{m.x, m.y - px(4)}, {px(0), px(24)}};
@@ -774,37 +881,63 @@ void TextElement::prepaint(Bounds<Pixels> bounds, Window& w, App& cx) {
   w.touch_element_state(key);
 }
 
+bool TextElement::inherit_text_paint(const TextPaint& inherited, Window&) {
+  if (!shaped_) return true;
+  shaped_->style.color = inherited.color;
+  shaped_->style.underline = inherited.underline;
+  shaped_->style.strikethrough = inherited.strikethrough;
+  return true;
+}
+
 void TextElement::paint_range(Window& w, Point<Pixels> origin, Pixels start_x, std::size_t from, std::size_t to) {
   auto& sh = *shaped_;
   const LineLayout& line = *sh.line;
-  auto segment = [&](std::size_t a, std::size_t b, const TextRun* r) {
-    if (a >= b) return;
+  // Behind the glyphs' own box (the line's leading is above and below it), as the text sits; a
+  // stretch's ends are walks over the line's glyphs: only found when something needs them.
+  auto decorate = [&](std::size_t a, std::size_t b, const TextRun* r, bool behind) {
     Hsla color = r && r->color ? *r->color : sh.style.color;
-    Pixels x0 = line.x_for_index(a) - start_x;
-    Point<Pixels> o{origin.x + x0, origin.y};
     auto underline = r && r->underline ? r->underline : sh.style.underline;
     auto strike = r && r->strikethrough ? r->strikethrough : sh.style.strikethrough;
-    // The segment's end is a walk over the line's glyphs: only found when something needs it.
-    Pixels x1 = (r && r->background) || underline || strike ? line.x_for_index(b) - start_x : x0;
-    // Behind the glyphs' own box (the line's leading is above and below it), as the text sits.
-    if (r && r->background)
+    if (behind ? !(r && r->background) : !underline && !strike) return;
+    Pixels x0 = line.x_for_index(a) - start_x, x1 = line.x_for_index(b) - start_x;
+    Point<Pixels> o{origin.x + x0, origin.y};
+    if (behind) {
       w.paint_quad({o, {x1 - x0, line.ascent + line.descent}}, {}, Fill(*r->background), {}, transparent());
-    w.paint_line(o, line, color, a, b);
+      return;
+    }
     if (underline) w.paint_underline({o.x, o.y + line.ascent + sh.font_size * 0.1f}, x1 - x0, *underline, color);
     if (strike) w.paint_underline({o.x, o.y + line.ascent - sh.font_size * 0.3f}, x1 - x0, *strike, color);
   };
+  const Point<Pixels> line_origin{origin.x - start_x, origin.y};
   if (runs_.empty()) {
-    segment(from, to, nullptr);
+    if (from >= to) return;
+    const Window::LineColor all{from, to, sh.style.color};
+    w.paint_line_colors(line_origin, line, std::span<const Window::LineColor>(&all, 1));
+    decorate(from, to, nullptr, false);
     return;
   }
-  std::size_t pos = 0;
-  for (auto& r : runs_) {
-    std::size_t a = std::max(pos, from), b = std::min(pos + r.len, to);
-    segment(a, b, &r);
-    pos += r.len;
-    if (pos >= to) return;
-  }
-  segment(std::max(pos, from), to, nullptr);
+  // Each run's part of the range, and what follows the runs in the inherited style.
+  auto each = [&](auto&& f) {
+    std::size_t pos = 0;
+    for (auto& r : runs_) {
+      std::size_t a = std::max(pos, from), b = std::min(pos + r.len, to);
+      if (a < b) f(a, b, &r);
+      pos += r.len;
+      if (pos >= to) return;
+    }
+    if (std::max(pos, from) < to) f(std::max(pos, from), to, nullptr);
+  };
+  // Backgrounds, then the glyphs of every colour in one pass, then the lines over them.
+  each([&](std::size_t a, std::size_t b, const TextRun* r) { decorate(a, b, r, true); });
+  std::pmr::vector<Window::LineColor> colors(FrameArena::resource());
+  colors.reserve(runs_.size() + 1);
+  each([&](std::size_t a, std::size_t b, const TextRun* r) {
+    Hsla color = r && r->color ? *r->color : sh.style.color;
+    if (!colors.empty() && colors.back().to == a && colors.back().color == color) colors.back().to = b;
+    else colors.push_back({a, b, color});
+  });
+  w.paint_line_colors(line_origin, line, colors);
+  each([&](std::size_t a, std::size_t b, const TextRun* r) { decorate(a, b, r, false); });
 }
 
 void TextElement::paint(Bounds<Pixels> bounds, Window& w, App& cx) {

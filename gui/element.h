@@ -122,6 +122,12 @@ class Element {
   // `bounds` are in window coordinates; register hitboxes, dispatch nodes and children here.
   virtual void prepaint(Bounds<Pixels> bounds, Window& w, App& cx) = 0;
   virtual void paint(Bounds<Pixels> bounds, Window& w, App& cx) = 0;
+  // After prepaint, an ancestor's hover changed the text colour or lines it hands down: take on
+  // `inherited` for painting. False when the element cannot without being laid out again.
+  virtual bool inherit_text_paint(const TextPaint& inherited, Window& w) {
+    (void)inherited, (void)w;
+    return false;
+  }
 };
 
 // An element of any type, owned.
@@ -385,10 +391,12 @@ class Div : public Element, public Styled<Div, Style> {
   LayoutId request_layout(Window& w, App& cx) override;
   void prepaint(Bounds<Pixels> bounds, Window& w, App& cx) override;
   void paint(Bounds<Pixels> bounds, Window& w, App& cx) override;
+  bool inherit_text_paint(const TextPaint& inherited, Window& w) override;
 
   struct Impl;
 
  private:
+  friend class Window;
   Div&& drag_over_type(std::type_index t, std::function<void(StyleRefinement&)> f);
   struct DragSource {
     std::type_index type;
@@ -445,6 +453,7 @@ class Div : public Element, public Styled<Div, Style> {
   // `child` moves the div) moves a pointer, not the style.
   struct Data {
     Data() {}
+    ~Data();
     Style style_;
     std::pmr::vector<AnyElement> children_{FrameArena::resource()};
     std::optional<SharedString> id_, group_;
@@ -460,7 +469,20 @@ class Div : public Element, public Styled<Div, Style> {
     uint64_t key_ = 0;  // the element id path's key, 0 without an id
     uint32_t hitbox_ = 0;
     bool has_hitbox_ = false;
+    // The state styles applied (`state_styles`), and where the window keeps this div's entry
+    // while its style follows the hover (1 + index; 0: none).
+    uint64_t states_ = 0;
+    uint32_t hover_entry_ = 0;
+    Window* hover_window_ = nullptr;
   };
+  // State styles by bit: 0 focus, 1 hover, 2 active, then each group hover and each drag-over.
+  static uint64_t state_styles(Data& d, Window& w, App& cx);
+  // Whether a state style that follows the hover sets what the div's text paints with.
+  static bool paints_text(const Interactivity& I);
+  static void apply_state_styles(const Data& d, Style& s, uint64_t states);
+  // The hover seen by this frame's hit test differs from the one the div was laid out with:
+  // restyle in place when what changes only paints. False when the frame must be built again.
+  static bool follow_hover(Data& d, Window& w, App& cx);
   FrameBox<Data> d_;
   // A moved-from div starts afresh when used again.
   Data& d() {
@@ -513,6 +535,7 @@ class TextElement : public Element {
   LayoutId request_layout(Window& w, App& cx) override;
   void prepaint(Bounds<Pixels> bounds, Window& w, App& cx) override;
   void paint(Bounds<Pixels> bounds, Window& w, App& cx) override;
+  bool inherit_text_paint(const TextPaint& inherited, Window& w) override;
 
  private:
   struct Shaped;
@@ -542,6 +565,10 @@ class Svg : public Element, public Styled<Svg, Style> {
   LayoutId request_layout(Window& w, App& cx) override;
   void prepaint(Bounds<Pixels>, Window&, App&) override {}
   void paint(Bounds<Pixels> bounds, Window& w, App& cx) override;
+  bool inherit_text_paint(const TextPaint& inherited, Window&) override {
+    color_ = style_.text.color.value_or(inherited.color);
+    return true;
+  }
 
  private:
   SharedString path_;
@@ -559,6 +586,7 @@ class Img : public Element, public Styled<Img> {
   LayoutId request_layout(Window& w, App& cx) override;
   void prepaint(Bounds<Pixels>, Window&, App&) override {}
   void paint(Bounds<Pixels> bounds, Window& w, App& cx) override;
+  bool inherit_text_paint(const TextPaint&, Window&) override { return true; }
 
  private:
   std::shared_ptr<const RenderImage> image_;
@@ -578,6 +606,8 @@ class Canvas : public Element, public Styled<Canvas> {
   LayoutId request_layout(Window& w, App& cx) override;
   void prepaint(Bounds<Pixels> b, Window& w, App& cx) override { if (prepaint_) prepaint_(b, w, cx); }
   void paint(Bounds<Pixels> b, Window& w, App& cx) override { if (paint_) paint_(b, w, cx); }
+  // What it paints comes from its functions, not from the text style.
+  bool inherit_text_paint(const TextPaint&, Window&) override { return true; }
 
  private:
   std::function<void(Bounds<Pixels>, Window&, App&)> prepaint_, paint_;
@@ -601,6 +631,8 @@ class Deferred : public Element {
   LayoutId request_layout(Window& w, App& cx) override;
   void prepaint(Bounds<Pixels> bounds, Window& w, App& cx) override;
   void paint(Bounds<Pixels>, Window&, App&) override {}
+  // Its child is laid out on its own, inheriting nothing.
+  bool inherit_text_paint(const TextPaint&, Window&) override { return true; }
 
  private:
   AnyElement child_;

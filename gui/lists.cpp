@@ -130,6 +130,27 @@ void UniformList::prepaint(Bounds<Pixels> bounds, Window& w, App& cx) {
   w.pop_content_mask();
 }
 
+namespace {
+// Rows inherit the list's own text style, kept for them: it takes on what its parent now hands down.
+bool rows_inherit(TextStyle& text_style, const StyleRefinement& own, std::vector<AnyElement>& rows, const TextPaint& inherited,
+                  Window& w) {
+  TextPaint p = inherited;
+  p.refine(own.text);
+  p.apply_to(text_style);
+  for (auto& r : rows)
+    if (r && !r.get()->inherit_text_paint(p, w)) return false;
+  return true;
+}
+}  // namespace
+
+bool UniformList::inherit_text_paint(const TextPaint& inherited, Window& w) {
+  return rows_inherit(text_style_, style_, rows_, inherited, w);
+}
+
+bool List::inherit_text_paint(const TextPaint& inherited, Window& w) {
+  return rows_inherit(text_style_, style_, rows_, inherited, w);
+}
+
 void UniformList::paint(Bounds<Pixels> bounds, Window& w, App& cx) {
   // Registered before the rows, as a div registers before its children: a row's own wheel
   // listener hears the wheel first and may keep it.

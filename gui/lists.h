@@ -69,6 +69,7 @@ class UniformList : public Element, public Styled<UniformList> {
   LayoutId request_layout(Window& w, App& cx) override;
   void prepaint(Bounds<Pixels> bounds, Window& w, App& cx) override;
   void paint(Bounds<Pixels> bounds, Window& w, App& cx) override;
+  bool inherit_text_paint(const TextPaint& inherited, Window& w) override;
 
  private:
   SharedString id_;
@@ -211,6 +212,7 @@ class List : public Element, public Styled<List> {
   LayoutId request_layout(Window& w, App& cx) override;
   void prepaint(Bounds<Pixels> bounds, Window& w, App& cx) override;
   void paint(Bounds<Pixels> bounds, Window& w, App& cx) override;
+  bool inherit_text_paint(const TextPaint& inherited, Window& w) override;
 
  private:
   ListState state_;
@@ -241,6 +243,8 @@ class Anchored : public Element {
   LayoutId request_layout(Window& w, App& cx) override;
   void prepaint(Bounds<Pixels> bounds, Window& w, App& cx) override;
   void paint(Bounds<Pixels>, Window&, App&) override {}
+  // Its child is laid out on its own, inheriting nothing.
+  bool inherit_text_paint(const TextPaint&, Window&) override { return true; }
 
  private:
   std::optional<Point<Pixels>> position_;
@@ -284,6 +288,9 @@ class AnimationElement : public Element {
   LayoutId request_layout(Window& w, App& cx) override;
   void prepaint(Bounds<Pixels>, Window& w, App& cx) override { child_.prepaint(w, cx); }
   void paint(Bounds<Pixels>, Window& w, App& cx) override { child_.paint(w, cx); }
+  bool inherit_text_paint(const TextPaint& inherited, Window& w) override {
+    return !child_ || child_.get()->inherit_text_paint(inherited, w);
+  }
 
  private:
   SharedString id_;

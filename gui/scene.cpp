@@ -30,7 +30,11 @@ void Scene::clear() {
   underlines_.clear();
   monochrome_.clear();
   polychrome_.clear();
-  for (auto& cell : grid_) cell.clear();  // keeps their storage for the next frame
+  for (auto& cell : grid_) {
+    cell.painted.clear();  // keeps their storage for the next frame
+    cell.top = 0;
+  }
+  beyond_.clear();
 }
 
 // Each primitive goes into the lowest layer that keeps it above everything painted earlier that
@@ -39,34 +43,78 @@ void Scene::clear() {
 // the first layers, so a frame draws in few batches however many rows of text and boxes it has.
 // Earlier primitives are found through a coarse grid and tested by their exact bounds, so
 // neighbours that merely share a cell do not stack.
+//
+// A primitive that covers a cell whole overlaps everything in it and was placed above it all (or
+// in the layer of those of its kind), so whatever overlaps one of them there gets at least as
+// high a layer from it: the cell forgets them. A full-window background or panel so leaves its
+// cells with one entry each. Those reaching beyond the grid stay in `beyond_` too, because the
+// edge cells hold them without covering them.
 uint32_t Scene::next_order(DeviceBounds b, const ContentMask& mask, PrimitiveKind kind) {
-  constexpr float kCell = 32;
-  constexpr int kMaxCells = 1024;
   if (mask.bounds.size.width > 0 && mask.bounds.size.height > 0) b = b.intersect(mask.bounds);
   if (!(b.size.width > 0 && b.size.height > 0)) return 1;  // nothing visible to keep in order
-  int x0 = std::clamp(static_cast<int>(std::floor(b.left() / kCell)), 0, kMaxCells - 1);
-  int y0 = std::clamp(static_cast<int>(std::floor(b.top() / kCell)), 0, kMaxCells - 1);
-  int x1 = std::clamp(static_cast<int>(std::ceil(b.right() / kCell)) - 1, x0, kMaxCells - 1);
-  int y1 = std::clamp(static_cast<int>(std::ceil(b.bottom() / kCell)) - 1, y0, kMaxCells - 1);
-  if (x1 >= grid_w_ || y1 >= grid_h_) {
-    int w = std::max(grid_w_, x1 + 1), h = std::max(grid_h_, y1 + 1);
-    std::vector<std::vector<Painted>> g(static_cast<std::size_t>(w) * h);
-    for (int y = 0; y < grid_h_; ++y)
-      for (int x = 0; x < grid_w_; ++x)
-        g[static_cast<std::size_t>(y) * w + x] = std::move(grid_[static_cast<std::size_t>(y) * grid_w_ + x]);
-    grid_ = std::move(g);
-    grid_w_ = w, grid_h_ = h;
-  }
+  // In cells. Clamped first, a truncation is the floor (std::floor and std::ceil are calls
+  // without SSE4.1, and a primitive needs eight).
+  const float l = b.left() * (1 / kCellW), t = b.top() * (1 / kCellH), r = b.right() * (1 / kCellW),
+              bt = b.bottom() * (1 / kCellH);
+  constexpr float kEnd = static_cast<float>(kMaxCells);
+  const float lc = std::clamp(l, 0.0f, kEnd - 1), tc = std::clamp(t, 0.0f, kEnd - 1);
+  const float rc = std::clamp(r, 0.0f, kEnd), bc = std::clamp(bt, 0.0f, kEnd);
+  const int x0 = static_cast<int>(lc), y0 = static_cast<int>(tc);
+  const int rt = static_cast<int>(rc), bti = static_cast<int>(bc);
+  // The cell after the last one touched: the ceiling of the right (bottom) edge.
+  const int xe = rt + (static_cast<float>(rt) < rc), ye = bti + (static_cast<float>(bti) < bc);
+  const int x1 = std::max(x0, xe - 1), y1 = std::max(y0, ye - 1);
+  if (x1 >= grid_w_ || y1 >= grid_h_) [[unlikely]] grow_grid(x1 + 1, y1 + 1);
+  const bool beyond = l < 0 || t < 0 || r > kMaxCells || bt > kMaxCells;
   uint32_t order = 1;
-  for (int y = y0; y <= y1; ++y)
-    for (int x = x0; x <= x1; ++x)
-      for (const Painted& p : grid_[static_cast<std::size_t>(y) * grid_w_ + x]) {
-        uint32_t above = p.kind == kind ? p.order : p.order + 1;
-        if (above > order && p.bounds.intersects(b)) order = above;
+  auto raise = [kind, &b](const Painted* p, const Painted* end, uint32_t order) {
+    for (; p != end; ++p) {
+      const uint32_t above = p->order + (p->kind != kind);
+      if (above > order && p->bounds.intersects(b)) order = above;
+    }
+    return order;
+  };
+  if (beyond) [[unlikely]] order = raise(beyond_.data(), beyond_.data() + beyond_.size(), order);
+  Cell* const cells = grid_.data();
+  for (int y = y0; y <= y1; ++y) {
+    Cell* row = cells + static_cast<std::size_t>(y) * grid_w_;
+    for (int x = x0; x <= x1; ++x) {
+      const Cell& c = row[x];
+      // Nothing in a cell whose highest layer is below this one can lift it.
+      if (c.top >= order) order = raise(c.painted.data(), c.painted.data() + c.painted.size(), order);
+    }
+  }
+  const Painted entry{b, order, kind};
+  if (beyond) [[unlikely]] beyond_.push_back(entry);
+  // The cells b covers whole: x in [cx0, cx1), y in [cy0, cy1) (the ceiling of its left and top
+  // edges, the floor of its right and bottom ones).
+  const int cx0 = x0 + (l > static_cast<float>(x0)), cy0 = y0 + (t > static_cast<float>(y0));
+  const int cx1 = x1 + (r >= static_cast<float>(x1 + 1)), cy1 = y1 + (bt >= static_cast<float>(y1 + 1));
+  for (int y = y0; y <= y1; ++y) {
+    Cell* row = cells + static_cast<std::size_t>(y) * grid_w_;
+    const bool rows_covered = y >= cy0 && y < cy1;
+    for (int x = x0; x <= x1; ++x) {
+      Cell& c = row[x];
+      if (rows_covered && x >= cx0 && x < cx1) [[unlikely]] {
+        c.painted.clear();
+        c.top = order;
+      } else if (order > c.top) {
+        c.top = order;
       }
-  for (int y = y0; y <= y1; ++y)
-    for (int x = x0; x <= x1; ++x) grid_[static_cast<std::size_t>(y) * grid_w_ + x].push_back({b, order, kind});
+      c.painted.push_back(entry);
+    }
+  }
   return order;
+}
+
+void Scene::grow_grid(int w, int h) {
+  w = std::max(grid_w_, w), h = std::max(grid_h_, h);
+  std::vector<Cell> g(static_cast<std::size_t>(w) * h);
+  for (int y = 0; y < grid_h_; ++y)
+    for (int x = 0; x < grid_w_; ++x)
+      g[static_cast<std::size_t>(y) * w + x] = std::move(grid_[static_cast<std::size_t>(y) * grid_w_ + x]);
+  grid_ = std::move(g);
+  grid_w_ = w, grid_h_ = h;
 }
 
 namespace {

@@ -196,13 +196,21 @@ class Scene {
   std::vector<MonochromeSprite> monochrome_;
   std::vector<PolychromeSprite> polychrome_;
   // Layer assignment: every primitive painted so far (its visible bounds, order and kind), in
-  // each cell of a coarse grid it touches.
+  // each cell of a coarse grid it touches, and those reaching beyond the grid in a list of their own.
   struct Painted {
     DeviceBounds bounds;
     uint32_t order;
     PrimitiveKind kind;
   };
-  std::vector<std::vector<Painted>> grid_;
+  struct Cell {
+    std::vector<Painted> painted;
+    uint32_t top = 0;  // the highest order in the cell
+  };
+  static constexpr float kCellW = 128, kCellH = 32;  // device pixels
+  static constexpr int kMaxCells = 1024;             // a side
+  void grow_grid(int w, int h);
+  std::vector<Cell> grid_;
+  std::vector<Painted> beyond_;
   int grid_w_ = 0, grid_h_ = 0;
   // Sorting by order: buffers kept from frame to frame.
   struct {

@@ -54,4 +54,23 @@ bool StyleRefinement::empty() const {
   return f.text.empty();
 }
 
+bool StyleRefinement::paints_only() const {
+  StyleRefinement r;
+  static_cast<StyleFields&>(r) = fields();
+  r.StyleFields::visible.reset();
+  r.StyleFields::background.reset();
+  r.StyleFields::border_color.reset();
+  r.StyleFields::radius_top_left.reset();
+  r.StyleFields::radius_top_right.reset();
+  r.StyleFields::radius_bottom_right.reset();
+  r.StyleFields::radius_bottom_left.reset();
+  r.StyleFields::box_shadow.reset();
+  r.StyleFields::opacity.reset();
+  r.StyleFields::cursor.reset();
+  r.text.color.reset();
+  r.text.underline.reset();
+  r.text.strikethrough.reset();
+  return r.empty();
+}
+
 }  // namespace gui

@@ -115,6 +115,24 @@ struct TextStyleRefinement {
   bool empty() const;
 };
 
+// The inherited text properties that only painting reads (a hover may change them after layout).
+struct TextPaint {
+  Hsla color;
+  std::optional<UnderlineStyle> underline, strikethrough;
+  TextPaint() = default;
+  explicit TextPaint(const TextStyle& t) : color(t.color), underline(t.underline), strikethrough(t.strikethrough) {}
+  void refine(const TextStyleRefinement& r) {
+    if (r.color) color = *r.color;
+    if (r.underline) underline = *r.underline;
+    if (r.strikethrough) strikethrough = *r.strikethrough;
+  }
+  void apply_to(TextStyle& t) const {
+    t.color = color;
+    t.underline = underline;
+    t.strikethrough = strikethrough;
+  }
+};
+
 // The fields of Style, listed once: X(type, name, default).
 #define GUI_STYLE_FIELDS(X)                                      \
   X(Display, display, Display::Flex)                             \
@@ -344,6 +362,9 @@ struct StyleRefinement : StyleFields, Styled<StyleRefinement> {
   const StyleFields& fields() const { return *this; }
   void refine(const StyleRefinement& o);
   bool empty() const;
+  // Sets nothing that layout reads: colours, radii, shadows, opacity, visibility, cursor and the
+  // painted text properties.
+  bool paints_only() const;
 };
 
 }  // namespace gui

@@ -45,6 +45,10 @@ class StatefulText : public Element {
   LayoutId request_layout(Window& w, App& cx) override;
   void prepaint(Bounds<Pixels> bounds, Window& w, App& cx) override;
   void paint(Bounds<Pixels> bounds, Window& w, App& cx) override;
+  bool inherit_text_paint(const TextPaint& inherited, Window& w) override {
+    inherited.apply_to(style_);
+    return inner_.inherit_text_paint(inherited, w);
+  }
 
  private:
   SharedString text_;

@@ -577,7 +577,7 @@ bool Window::dispatch_input(const PlatformInput& input) {
             if (!e.paths.empty()) value.paths = e.paths;
             if (!e.mime_types.empty()) value.mime_types = e.mime_types;
           }
-          hit_test();
+          if (hit_test()) refresh();
           if (e.phase == FileDropEvent::Phase::Dropped) {
             MouseUpEvent up{MouseButton::Left, e.position, modifiers_, 1};
             dispatch_mouse(PlatformInput(up));
@@ -601,7 +601,7 @@ bool Window::dispatch_input(const PlatformInput& input) {
           } else if constexpr (std::is_same_v<E, MouseExitEvent>) {
             mouse_ = {px(-1e6f), px(-1e6f)};
           }
-          hit_test();
+          if (hit_test()) refresh();
           dispatch_mouse(input);
           if constexpr (std::is_same_v<E, MouseUpEvent>) {
             pressed_button_.reset();
@@ -617,7 +617,7 @@ bool Window::dispatch_input(const PlatformInput& input) {
   return handled;
 }
 
-void Window::hit_test() {
+bool Window::hit_test() {
   std::vector<HitboxId> hovered;
   for (std::size_t i = hitboxes_.size(); i-- > 0;) {
     const Hitbox& h = hitboxes_[i];
@@ -632,10 +632,31 @@ void Window::hit_test() {
   for (HitboxId id : hovered)
     if (hitboxes_[id].key) keys.insert(hitboxes_[id].key);
   hovered_hitboxes_ = std::move(hovered);
-  if (keys != hovered_keys_) {
-    hovered_keys_ = std::move(keys);
-    refresh();
-  }
+  if (keys == hovered_keys_) return false;
+  hovered_keys_ = std::move(keys);
+  return true;
+}
+
+bool Window::follow_hover(App& cx) {
+  for (uint64_t key : hover_shown_)
+    if (!is_key_hovered(key)) return false;
+  for (auto& e : hover_styles_)
+    if (e.div && !Div::follow_hover(*e.div, *this, cx)) return false;
+  return true;
+}
+
+void Window::note_hover_style(Div::Data& div, bool refined, bool paints_text) {
+  HoverStyle& e = hover_styles_.emplace_back();
+  e.div = &div;
+  if (refined) e.base = FrameBox<Style>::make(div.style_);
+  if (paints_text) e.inherited.emplace(text_style());
+  div.hover_entry_ = static_cast<uint32_t>(hover_styles_.size());
+  div.hover_window_ = this;
+}
+
+void Window::forget_hover_style(const Div::Data* div) {
+  const uint32_t ix = div->hover_entry_;
+  if (ix && ix <= hover_styles_.size() && hover_styles_[ix - 1].div == div) hover_styles_[ix - 1].div = nullptr;
 }
 
 bool Window::is_hitbox_hovered(HitboxId id) const {
@@ -830,13 +851,17 @@ void Window::draw() {
       overlays.push_back(std::move(ghost));
     }
     dispatch_stack_.clear();
-    hit_test();
+    // Styles were resolved for the hover of the last hit test; where the pointer is over
+    // something else now (content moved under it), restyle, or draw again.
+    if (hit_test() && !follow_hover(cx)) refresh();
     auto t4 = Clock::now();
     root.paint(*this, cx);
     for (auto& o : overlays) o.paint(*this, cx);
     timings_.paint = Clock::now() - t4;
   });
   // Every element of the frame is gone by now.
+  hover_styles_.clear();
+  hover_shown_.clear();
   arena_.reset();
   auto t5 = Clock::now();
   for (std::size_t i = 0; i < dispatch_nodes_.size(); ++i)
@@ -1023,8 +1048,13 @@ void Window::paint_image(const Bounds<Pixels>& bounds, const Corners<Pixels>& ra
 }
 
 void Window::paint_line(Point<Pixels> origin, const LineLayout& line, Hsla color, std::size_t from, std::size_t to) {
-  Pixels base_x = line.x_for_index(from);
-  Point<Pixels> baseline{origin.x - base_x, origin.y + line.ascent};
+  const LineColor all{from, to, color};
+  paint_line_colors({origin.x - line.x_for_index(from), origin.y}, line, std::span<const LineColor>(&all, 1));
+}
+
+void Window::paint_line_colors(Point<Pixels> origin, const LineLayout& line, std::span<const LineColor> colors) {
+  if (colors.empty()) return;
+  Point<Pixels> baseline{origin.x, origin.y + line.ascent};
   // Glyphs whose ink cannot reach the content mask (the cut-off part of a truncated line, lines
   // scrolled out of a clipped box) are skipped before any raster query. No glyph's ink reaches
   // two ems from its origin, so the margin keeps every glyph that could show.
@@ -1036,9 +1066,8 @@ void Window::paint_line(Point<Pixels> origin, const LineLayout& line, Hsla color
   const float reach = 2 * line.font_size.value * sc;
   const float by = baseline.y.value * sc;
   if (by + reach <= mask.top() || by - reach >= mask.bottom()) return;
-  // The line's glyphs share a colour, a mask and, not overlapping one another, a layer: the scene
-  // orders them as one run (emoji, drawn from colour bitmaps, go one by one).
-  const Rgba rgba = color.to_rgba();
+  // The line's glyphs share a mask and, not overlapping one another, a layer whatever their
+  // colours: the scene orders them as one run (emoji, drawn from colour bitmaps, go one by one).
   const std::size_t first = scene_.begin_run();
   const float opacity = opacities_.back();
   TextSystem& ts = app_.text_system();
@@ -1048,16 +1077,34 @@ void Window::paint_line(Point<Pixels> origin, const LineLayout& line, Hsla color
   p.is_emoji = false;
   // Glyphs on the baseline (nearly all) share the floor of their device y.
   const float fy_baseline = floor_coord(by);
+  // The colour of the glyph before is nearly always that of the next: a search only on a change.
+  const std::size_t lo = colors.front().from, hi = colors.back().to;
+  std::size_t k = 0;
+  std::size_t from = colors[0].from, to = colors[0].to;
+  Rgba rgba = colors[0].color.to_rgba();
   DeviceBounds joint;
   bool any = false;
   for (auto& run : line.runs) {
     p.font = run.font;
     for (auto& g : run.glyphs) {
-      if (g.index < from || g.index >= to) continue;
+      if (g.index < from || g.index >= to) [[unlikely]] {
+        if (g.index < lo || g.index >= hi || colors.size() == 1) continue;
+        std::size_t j = k;
+        if (g.index >= to) {
+          while (j + 1 < colors.size() && colors[j].to <= g.index) ++j;
+        } else {  // right to left: an earlier colour
+          auto it = std::upper_bound(colors.begin(), colors.end(), g.index,
+                                     [](std::size_t ix, const LineColor& c) { return ix < c.from; });
+          j = static_cast<std::size_t>(it - colors.begin()) - 1;
+        }
+        if (g.index < colors[j].from || g.index >= colors[j].to) continue;  // between two
+        k = j, from = colors[k].from, to = colors[k].to;
+        rgba = colors[k].color.to_rgba();
+      }
       float gx = (baseline.x + g.position.x).value * sc;
       if (gx - reach >= mask.right() || gx + reach <= mask.left()) continue;
       if (g.is_emoji) {
-        paint_glyph(baseline + g.position, run.font, g.id, line.font_size, color, true);
+        paint_glyph(baseline + g.position, run.font, g.id, line.font_size, colors[k].color, true);
         continue;
       }
       const float fy = g.position.y.value == 0 ? fy_baseline : floor_coord((baseline.y + g.position.y).value * sc);

@@ -189,6 +189,12 @@ class Window {
   bool is_key_hovered(uint64_t key) const { return key && hovered_keys_.count(key); }
   bool is_group_hovered(const SharedString& group) const;
   void register_group(const SharedString& group, uint64_t key);
+  // A div laid out with a style that follows the hover (`refined`: a state style applies, so its
+  // base is kept), and one that is gone before the frame ends (a row measured and dropped).
+  void note_hover_style(Div::Data& div, bool refined, bool paints_text);
+  void forget_hover_style(const Div::Data* div);
+  // What the element with this key shows for being hovered cannot change once prepainted (a tooltip).
+  void note_hover_shown(uint64_t key) { hover_shown_.push_back(key); }
   void record_bounds(const SharedString& id, Bounds<Pixels> bounds) { element_bounds_.emplace_back(id, bounds); }
 
   using MouseListener = std::function<void(const PlatformInput&, DispatchPhase, Window&, App&)>;
@@ -233,15 +239,25 @@ class Window {
   void paint_underline(Point<Pixels> origin, Pixels width, const UnderlineStyle& style, Hsla color);
   void paint_svg(const Bounds<Pixels>& bounds, SharedString path, Hsla color, uint8_t quarter_turns = 0);
   void paint_image(const Bounds<Pixels>& bounds, const Corners<Pixels>& radii, std::shared_ptr<const RenderImage> image, bool grayscale);
-  // Paints `line` with its baseline at `origin.y + ascent`.
+  // Paints `line` with its baseline at `origin.y + ascent`: its glyphs of bytes [from, to), the
+  // first of them at `origin.x`.
   void paint_line(Point<Pixels> origin, const LineLayout& line, Hsla color, std::size_t from = 0,
                   std::size_t to = SIZE_MAX);
+  // Bytes [from, to) of a line in one colour.
+  struct LineColor {
+    std::size_t from, to;
+    Hsla color;
+  };
+  // Paints the glyphs of `line` that fall in `colors` (in byte order, not overlapping), each in
+  // its colour, in one pass over the line; the line's start at `origin.x`.
+  void paint_line_colors(Point<Pixels> origin, const LineLayout& line, std::span<const LineColor> colors);
   // A path in window coordinates (logical pixels); `dashes` empty for solid strokes.
   void paint_path(std::vector<std::vector<Point<Pixels>>> contours, Hsla color, bool fill, Pixels stroke_width = px(1),
                   std::vector<Pixels> dashes = {});
 
  private:
   friend class App;
+  friend class Div;
   struct Hitbox {
     Bounds<Pixels> bounds;
     ContentMask mask;
@@ -266,7 +282,11 @@ class Window {
   };
 
   void install_callbacks();
-  void hit_test();
+  // True when the hovered elements changed.
+  bool hit_test();
+  // This frame's hit test found other elements hovered than its styles were resolved for: true
+  // when restyling them in place shows what a frame built afresh would.
+  bool follow_hover(App& cx);
   std::vector<int> focus_path() const;
   bool dispatch_key_down(const KeyDownEvent& e);
   // `capture` is false for keys replayed from a pending sequence: their capture phase ran when they arrived.
@@ -346,6 +366,14 @@ class Window {
   std::vector<HitboxId> hovered_hitboxes_;
   std::unordered_set<uint64_t> hovered_keys_;
   std::unordered_map<SharedString, uint64_t> groups_, prev_groups_;
+  struct HoverStyle {
+    Div::Data* div;  // null once the div is gone
+    FrameBox<Style> base;  // the style before state styles, once one applies
+    // What it inherits, kept when a state style of its changes what its text paints with.
+    std::optional<TextPaint> inherited;
+  };
+  std::vector<HoverStyle> hover_styles_;
+  std::vector<uint64_t> hover_shown_;
   std::vector<std::pair<SharedString, Bounds<Pixels>>> element_bounds_;
   // One frame's mouse listeners and the state they point at. A dispatch holds the set it runs,
   // so a listener that redraws the window leaves it intact; an unshared set is reused in place.

@@ -275,8 +275,18 @@ TEST(LayoutReuse, RowsPairedWithTheirNodesOfLastFrameLayOutAsTheyWouldAfresh) {
 struct Rows {
   std::vector<std::string> texts;
   std::shared_ptr<gui::ListState> state;
+  bool painted_hover = false;  // rows whose hover only paints: a background, the text's colour, a badge shown
   gui::AnyElement row(std::size_t i) const {
     const std::string n = std::to_string(i);
+    if (painted_hover) {
+      const gui::SharedString group("row-" + n);
+      return gui::AnyElement(gui::div().id(group).group(group).flex().gap(px(4)).p(px(2)).text_color(gui::rgb(0x777777))
+                                 .hover([](gui::StyleRefinement& s) { s.bg(gui::rgb(0x2a2a2a)).text_color(gui::rgb(0xeeeeee)); })
+                                 .child(gui::div().id(gui::SharedString("label-" + n)).flex_1().child(gui::SharedString(texts[i])))
+                                 .child(gui::div().w(px(20)).h(px(10)).bg(gui::rgb(0x3366ff)).opacity(0)
+                                            .group_hover(group, [](gui::StyleRefinement& s) { s.opacity(1); })
+                                            .child(gui::SharedString(n))));
+    }
     return gui::AnyElement(gui::div().id(gui::SharedString("row-" + n)).flex().gap(px(4)).p(px(2))
                                .hover([](gui::StyleRefinement& s) { s.pl(px(12)); })
                                .child(gui::div().id(gui::SharedString("label-" + n)).flex_1().child(gui::SharedString(texts[i])))
@@ -291,8 +301,9 @@ struct RowsWindow {
   gui::TestApp t;
   gui::Entity<Rows> view;
   std::optional<gui::TestWindow> w;
-  RowsWindow(std::vector<std::string> texts, std::optional<gui::ListState::ScrollTop> top = std::nullopt) {
-    view = t.app().new_entity<Rows>([&](auto&) { return Rows{std::move(texts), nullptr}; });
+  RowsWindow(std::vector<std::string> texts, std::optional<gui::ListState::ScrollTop> top = std::nullopt,
+             bool painted_hover = false) {
+    view = t.app().new_entity<Rows>([&](auto&) { return Rows{std::move(texts), nullptr, painted_hover}; });
     auto v = view;
     gui::App& app = t.app();
     auto state = std::make_shared<gui::ListState>(view.read(app).texts.size(), [v, &app](std::size_t ix, gui::Window&, gui::App&) {
@@ -370,6 +381,45 @@ TEST(LayoutReuse, TheRowUnderThePointerShowsItsHoverAfterAWheelStep) {
     ASSERT_TRUE(row);
     auto b = a.state().bounds_for_item(*row);
     EXPECT_TRUE(b && b->contains(at)) << "the hovered row is the one under the pointer";
+  }
+}
+
+// What a frame shows, primitive by primitive: boxes with their fills and glyphs with their colours.
+std::vector<std::string> picture(const gui::Scene& scene) {
+  std::vector<std::string> out;
+  auto rgba = [](const gui::Rgba& c) {
+    return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + "," + std::to_string(c.a);
+  };
+  auto box = [](const gui::DeviceBounds& b) {
+    return std::to_string(b.origin.x) + "," + std::to_string(b.origin.y) + " " + std::to_string(b.size.width) + "x" +
+           std::to_string(b.size.height);
+  };
+  for (auto& q : scene.quads())
+    out.push_back("quad " + std::to_string(q.order) + " " + box(q.bounds) + " " + rgba(q.background.solid) + " " + std::to_string(q.opacity));
+  for (auto& g : scene.monochrome_sprites())
+    out.push_back("glyph " + std::to_string(g.order) + " " + box(g.bounds) + " " + rgba(g.color) + " " + std::to_string(g.opacity));
+  return out;
+}
+
+TEST(LayoutReuse, AWheelStepShowsTheHoverUnderThePointerInItsOwnFrame) {
+  std::vector<std::string> texts;
+  for (int i = 0; i < 80; ++i) texts.push_back("row " + std::to_string(i));
+  RowsWindow a(texts, std::nullopt, true);
+  const gui::Point<gui::Pixels> at{px(100), px(50)};
+  a.w->dispatch_mouse_move_at(at);
+  a.w->draw();
+  for (int step = 0; step < 5; ++step) {
+    SCOPED_TRACE(step);
+    a.w->dispatch_scroll_at(at, gui::ScrollDelta::of_pixels(px(0), px(step == 2 ? 45 : -45)));
+    a.w->draw();
+    EXPECT_FALSE(a.w->window().is_dirty()) << "the step asks for no second frame";
+    // The same rows drawn by a window that opens there with the pointer already over them.
+    RowsWindow fresh(texts, a.state().scroll_top(), true);
+    fresh.w->dispatch_mouse_move_at(at);
+    fresh.w->draw();
+    ASSERT_FALSE(fresh.w->window().is_dirty());
+    EXPECT_TRUE(a.w->scene().has_quad_with_background(gui::rgb(0x2a2a2a)));
+    EXPECT_EQ(picture(a.w->scene()), picture(fresh.w->scene()));
   }
 }
 

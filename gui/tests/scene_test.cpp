@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace {
 
 using gui::DeviceBounds;
@@ -110,6 +112,55 @@ TEST(SceneBatching, ClippedAndBlurredExtentsDecideOverlap) {
   s.finish();
   EXPECT_EQ(s.quads()[0].order, 1u);
   EXPECT_GT(s.quads()[1].order, s.shadows()[0].order);
+}
+
+// Layers against the rule they follow, found the slow way: each primitive one above every earlier
+// one of another kind that its visible part overlaps, and level with those of its own kind. Panels
+// that cover cells whole, primitives reaching off the grid on every side and masks that clip are mixed in.
+TEST(SceneBatching, LayersAreThoseOfEveryOverlapComparedPairByPair) {
+  std::mt19937 rng(7);
+  auto pick = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+  for (int round = 0; round < 20; ++round) {
+    gui::Scene scene;
+    struct Placed {
+      bool quad;
+      std::size_t ix;
+      DeviceBounds visible;
+    };
+    std::vector<Placed> placed;
+    for (int i = 0; i < 300; ++i) {
+      const int shape = static_cast<int>(pick(0, 10));
+      DeviceBounds b = shape == 0   ? rect(pick(-200, 600), pick(-200, 600), pick(300, 900), pick(300, 900))  // a panel
+                       : shape == 1 ? rect(pick(-40000, -100), pick(-100, 500), pick(10, 300), pick(10, 40))  // off the grid
+                       : shape == 2 ? rect(pick(32700, 32800), pick(0, 500), pick(10, 300), pick(10, 40))
+                                    : rect(pick(-20, 700), pick(-20, 700), pick(1, 200), pick(1, 40));  // rows, glyphs
+      DeviceBounds mask = pick(0, 1) < 0.3f ? rect(pick(0, 300), pick(0, 300), pick(50, 400), pick(50, 400)) : rect(-1e6f, -1e6f, 2e6f, 2e6f);
+      const bool as_quad = pick(0, 1) < 0.5f;
+      if (as_quad) {
+        gui::Quad q = quad(b);
+        q.content_mask.bounds = mask;
+        scene.insert(q);
+        placed.push_back({true, scene.quads().size() - 1, b.intersect(mask)});
+      } else {
+        gui::MonochromeSprite g = glyph(b);
+        g.content_mask.bounds = mask;
+        scene.insert(g);
+        placed.push_back({false, scene.monochrome_sprites().size() - 1, b.intersect(mask)});
+      }
+    }
+    auto order_of = [&](const Placed& p) {
+      return p.quad ? scene.quads()[p.ix].order : scene.monochrome_sprites()[p.ix].order;
+    };
+    for (std::size_t i = 0; i < placed.size(); ++i) {
+      uint32_t want = 1;
+      const DeviceBounds& v = placed[i].visible;
+      if (v.size.width > 0 && v.size.height > 0)
+        for (std::size_t j = 0; j < i; ++j)
+          if (placed[j].visible.size.width > 0 && placed[j].visible.size.height > 0 && placed[j].visible.intersects(v))
+            want = std::max(want, order_of(placed[j]) + (placed[j].quad != placed[i].quad));
+      ASSERT_EQ(order_of(placed[i]), want) << "round " << round << ", primitive " << i;
+    }
+  }
 }
 
 }  // namespace

@@ -108,5 +108,27 @@ TEST(StyledLine, PaintsRunsRowByRowWithBackgroundsAndDecorations) {
   EXPECT_FLOAT_EQ(strike.bounds.size.width, 5.0f * float(11 - second_row));
 }
 
+// A line's colours in one pass, whatever order its glyphs come in: right-to-left text lists its
+// glyphs from the last byte to the first. Bytes in no colour's stretch are not painted.
+TEST(StyledLine, ColoursOfALineInOnePassFollowTheBytesInAnyGlyphOrder) {
+  std::vector<std::pair<float, Rgba>> drawn;
+  Scene scene = paint_scene([&](Window& w, App& cx) {
+    FontRun run{6, cx.text_system().resolve_font(Font{})};
+    LineLayout line = *cx.text_system().shape_line(SharedString("abcdef"), px(10), std::span<const FontRun>(&run, 1));
+    auto& glyphs = line.runs.front().glyphs;
+    ASSERT_EQ(glyphs.size(), 6u);
+    std::reverse(glyphs.begin(), glyphs.end());
+    for (std::size_t i = 0; i < glyphs.size(); ++i) glyphs[i].position.x = px(5.0f * float(i));
+    const Window::LineColor colors[] = {{0, 2, kRed}, {2, 4, kGreen}, {5, 6, kBlue}};
+    w.paint_line_colors({px(10), px(10)}, line, colors);
+  });
+  for (const auto& s : scene.monochrome_sprites()) drawn.emplace_back(s.bounds.origin.x, s.color);
+  std::sort(drawn.begin(), drawn.end(), [](auto& a, auto& b) { return a.first < b.first; });
+  const std::vector<Rgba> want = {kBlue.to_rgba(), kGreen.to_rgba(), kGreen.to_rgba(), kRed.to_rgba(), kRed.to_rgba()};
+  ASSERT_EQ(drawn.size(), want.size()) << "byte 4 is in no stretch";
+  for (std::size_t i = 0; i < want.size(); ++i) EXPECT_EQ(drawn[i].second, want[i]) << i;
+  EXPECT_FLOAT_EQ(drawn[0].first, 10);  // byte 5, drawn first from the left
+}
+
 }  // namespace
 }  // namespace gui

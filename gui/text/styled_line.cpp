@@ -73,11 +73,27 @@ void StyledLine::paint(Window& w, Point<Pixels> origin, Pixels line_height) cons
   if (!line) return;
   const Pixels pad = (line_height - (line->ascent + line->descent)) / 2;
   const float size = line->font_size.value;
+  // Each row's glyphs in one pass, whatever their colours.
+  std::pmr::vector<Window::LineColor> colors(FrameArena::resource());
+  colors.reserve(runs_.size());
+  for (std::size_t row = 0; row < row_count(); ++row) {
+    const std::size_t s = wrapped_.row_start(row), e = wrapped_.row_end(row);
+    colors.clear();
+    std::size_t pos = 0;
+    for (std::size_t i = 0; i < runs_.size() && pos < e; ++i) {
+      const std::size_t a = std::max(pos, s), b = std::min(pos + runs_[i].len, e);
+      pos += runs_[i].len;
+      if (a >= b) continue;
+      if (!colors.empty() && colors.back().to == a && colors.back().color == runs_[i].color) colors.back().to = b;
+      else colors.push_back({a, b, runs_[i].color});
+    }
+    w.paint_line_colors({origin.x - line->x_for_index(s), origin.y + line_height * float(row) + pad}, *line, colors);
+  }
+  if (std::none_of(runs_.begin(), runs_.end(), [](const StyledRun& r) { return r.underline || r.strikethrough; })) return;
   each_span(origin, line_height, [&](Point<Pixels> top, const Span& sp, const FontMetrics& m) {
     const StyledRun& r = *sp.run;
-    const Pixels y = top.y + pad;
-    const Pixels baseline = y + line->ascent;
-    w.paint_line({top.x + sp.start_x, y}, *line, r.color, sp.start, sp.end);
+    if (!r.underline && !r.strikethrough) return;
+    const Pixels baseline = top.y + pad + line->ascent;
     const Pixels width = sp.right - sp.left;
     if (r.underline)
       w.paint_underline({top.x + sp.left, baseline + px(m.underline_position * size)}, width, *r.underline, r.color);
