@@ -122,9 +122,9 @@ void frames(benchmark::State& state, Page& p, const char* first_row, bool scroll
   double build = 0, layout = 0, prepaint = 0, paint = 0;
   float dy = -40;
   // The pointer rests over the list; each step is one wheel event against the last frame and
-  // the one frame after it. The row that comes under the pointer shows its hover in a frame of
-  // its own after that (an unchanged frame but for one row, as scroll:0 measures): drawn off the
-  // clock and out of the instruction count.
+  // the one frame after it, which shows the hover of the row now under the pointer. Only a hover
+  // that changes layout asks for a frame of its own after that: drawn off the clock and out of
+  // the instruction count.
   const gui::Point<gui::Pixels> at = scroll ? p.w->center_of(scroll_id) : gui::Point<gui::Pixels>{};
   if (scroll) p.w->simulate_mouse_move(at);
   growth::Measure m(state, std::move(key), growth::scale(state, 1));
