@@ -406,7 +406,7 @@ void expect_image_looks_like_the_shapes(Page& p) {
   const auto& image = image_of(*sprite);
   ASSERT_EQ(sprite->bounds.size.width, float(image.size.width));
   // The image lands on whole pixels: the shapes moved as far compare with it pixel for pixel.
-  const auto at = view.to_screen(far.origin);
+  const auto at = view.to_screen(far.area.lo);
   const int w = int(win.viewport_size().width.value * win.scale_factor()), h = int(win.viewport_size().height.value * win.scale_factor());
   const auto want = raster_paths(shapes, w, h, {sprite->bounds.origin.x - at.x, sprite->bounds.origin.y - at.y});
   const int ox = int(sprite->bounds.origin.x), oy = int(sprite->bounds.origin.y);
@@ -517,6 +517,60 @@ TEST_F(GraphPageTest, TheFarViewIsAnImageOfItsShapesThatFollowsThemesPansZoomsHo
   p.settle();
   EXPECT_NE(shown().id, last);
   EXPECT_EQ(p.read_page().far_image()->picture, p.read_page().picture());
+}
+
+TEST(GraphFarImage, ThePartAroundAViewIsThatPartOfTheWholeImage) {
+  using K = api::WorkspaceGraphNodeKind;
+  api::WorkspaceGraph g;
+  for (int i = 0; i < 400; ++i) {
+    g.nodes.push_back({"d" + std::to_string(i), i % 10 ? K::Document : K::Folder, "", "w", 2, {}});
+    if (i) g.edges.push_back({"d" + std::to_string(i / 3), "d" + std::to_string(i), i % 4 ? api::WorkspaceGraphEdgeKind::Link : api::WorkspaceGraphEdgeKind::Wiki});
+  }
+  const auto pic = std::make_shared<const graph::Picture>(graph::lay_out(g, {}, nullptr));
+  const float scale = 2 / pic->cells.max_radius;
+  const auto colours = graph::far_colours(theme::palette());
+  const auto whole = graph::make_far_image(pic, scale, 1, colours);
+  ASSERT_TRUE(whole && whole->image);
+  // A view of a sixth of the graph's width: the part is twice its size about it, on the whole's pixels.
+  const graph::WorldRect box = graph::nodes_box(*pic, 0);
+  const float bw = box.hi.x - box.lo.x, bh = box.hi.y - box.lo.y;
+  const graph::WorldRect shown{{box.lo.x + bw * 0.4f, box.lo.y + bh * 0.45f}, {box.lo.x + bw * 0.4f + bw / 6, box.lo.y + bh * 0.45f + bh / 8}};
+  const graph::WorldRect area = graph::far_area(*pic, scale, 1, shown);
+  EXPECT_TRUE(area.contains(shown));
+  EXPECT_NEAR(area.hi.x - area.lo.x, bw / 3, 1 / scale);
+  EXPECT_NEAR(area.hi.y - area.lo.y, bh / 4, 1 / scale);
+  const auto part = graph::make_far_image(pic, scale, 1, colours, area);
+  ASSERT_TRUE(part && part->image);
+  EXPECT_EQ(part->area, area);
+  const auto& a = *part->image;
+  const auto& b = *whole->image;
+  EXPECT_LT(a.size.width * 2, b.size.width);
+  const float fx = (area.lo.x - whole->area.lo.x) * scale, fy = (area.lo.y - whole->area.lo.y) * scale;
+  const int dx = int(std::lround(fx)), dy = int(std::lround(fy));
+  ASSERT_NEAR(fx, float(dx), 0.01f);
+  ASSERT_NEAR(fy, float(dy), 0.01f);
+  int worst = 0;
+  std::size_t inked = 0;
+  for (int y = 0; y < a.size.height && y + dy < b.size.height; ++y)
+    for (int x = 0; x < a.size.width && x + dx < b.size.width; ++x)
+      for (int k = 0; k < 4; ++k) {
+        const int got = a.rgba[(std::size_t(y) * a.size.width + x) * 4 + k];
+        const int want = b.rgba[(std::size_t(y + dy) * b.size.width + x + dx) * 4 + k];
+        worst = std::max(worst, std::abs(got - want));
+        inked += k == 3 && want > 0;
+      }
+  EXPECT_GT(inked, 200u);
+  EXPECT_LE(worst, 2);
+
+  // On a dense screen the margin shrinks to keep the part within 4096 pixels a side, the view
+  // still whole in it; off the graph the part is nothing.
+  const float ds = 3000 / (bw / 2 * scale);
+  const graph::WorldRect half{{box.lo.x + bw / 4, box.lo.y + bh / 4}, {box.hi.x - bw / 4, box.hi.y - bh / 4}};
+  const graph::WorldRect big = graph::far_area(*pic, scale, ds, half);
+  EXPECT_TRUE(big.contains(half));
+  EXPECT_LE((big.hi.x - big.lo.x) * scale * ds, 4096.f);
+  EXPECT_GT((big.hi.x - big.lo.x) * scale * ds, 4000.f);
+  EXPECT_TRUE(graph::far_area(*pic, scale, 1, {{box.hi.x + bw, box.lo.y}, {box.hi.x + 2 * bw, box.hi.y}}).empty());
 }
 
 TEST_F(GraphPageTest, AnUnchangedReloadKeepsTheLayoutAndANewDocumentMovesAlone) {

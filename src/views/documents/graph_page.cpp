@@ -11,6 +11,7 @@
 
 #include "api/client_graph.h"
 #include "gui/image/image_decoder.h"
+#include "gui/loop_dispatcher.h"
 #include "gui/render/path_raster.h"
 #include "gui/window.h"
 #include "state/changes.h"
@@ -165,6 +166,8 @@ Picture lay_out(const api::WorkspaceGraph& graph, const std::vector<Kind>& hidde
   pic.radii.reserve(pic.nodes.size());
   pic.colour_keys.reserve(pic.nodes.size());
   for (const auto& n : pic.nodes) {
+    if ((n.kind == Kind::Group || n.kind == Kind::Space) && !n.label.empty())
+      pic.always_labelled.push_back(static_cast<std::uint32_t>(pic.radii.size()));
     pic.radii.push_back(node_radius(n));
     pic.colour_keys.push_back(colour_key(n));
   }
@@ -625,6 +628,28 @@ class OutlinesByColour {
   std::size_t last_ = 0;
 };
 
+// The part of a convex contour right of x = `at` (left of it when `flip`).
+std::vector<gui::DevicePoint> convex_part_right_of(const std::vector<gui::DevicePoint>& in, float at, bool flip = false) {
+  std::vector<gui::DevicePoint> out;
+  out.reserve(in.size() + 2);
+  auto inside = [&](const gui::DevicePoint& q) { return flip ? q.x <= at : q.x >= at; };
+  for (std::size_t k = 0; k < in.size(); ++k) {
+    const gui::DevicePoint& a = in[k];
+    const gui::DevicePoint& b = in[(k + 1) % in.size()];
+    if (inside(a)) out.push_back(a);
+    if (inside(a) != inside(b)) out.push_back({at, a.y + (b.y - a.y) * (at - a.x) / (b.x - a.x)});
+  }
+  return out;
+}
+
+// Unmapping the megabytes of a far image's pixels takes longer than a frame's share, and its last
+// owner (the page or the frame that showed it) lets go on the main thread: a thread of its own
+// frees it. Never destroyed, so that an image let go at exit still has it.
+void free_elsewhere(gui::RenderImage* image) {
+  static gui::ThreadPool* const freeing = new gui::ThreadPool(1);
+  freeing->post([image] { delete image; });
+}
+
 }  // namespace
 
 namespace graph {
@@ -637,35 +662,74 @@ std::array<gui::Hsla, 3 + kColourKeys> far_colours(const theme::ThemePalette& p)
 
 bool far_enough(const Picture& pic, float scale) { return !pic.nodes.empty() && pic.cells.max_radius * scale <= kSmallNode; }
 
+WorldRect nodes_box(const Picture& pic, float margin) {
+  const auto& c = pic.cells;
+  return {{c.x0 - margin, c.y0 - margin},
+          {c.x0 + static_cast<float>(c.cols) * c.size + margin, c.y0 + static_cast<float>(c.rows) * c.size + margin}};
+}
+
+namespace {
+
+constexpr int kFarImageSide = 4096;
+
+// The whole graph's far image: the nodes' box grown by the largest radius and two pixels.
+WorldRect whole_area(const Picture& pic, float scale) { return nodes_box(pic, pic.cells.max_radius + 2 / scale); }
+
+}  // namespace
+
+WorldRect far_area(const Picture& pic, float scale, float device_scale, const WorldRect& shown) {
+  const WorldRect whole = whole_area(pic, scale);
+  // Two pixels spare for the snap below.
+  const float k = scale * device_scale, most = static_cast<float>(kFarImageSide - 2) / k;
+  auto span = [most](float lo, float hi) {
+    const float mid = (lo + hi) / 2, half = std::max(std::min(2 * (hi - lo), most), hi - lo) / 2;
+    return std::pair{mid - half, mid + half};
+  };
+  const auto [x0, x1] = span(shown.lo.x, shown.hi.x);
+  const auto [y0, y1] = span(shown.lo.y, shown.hi.y);
+  WorldRect out = whole.intersect({{x0, y0}, {x1, y1}});
+  if (out.empty()) return out;
+  // Whole pixels from the whole graph's top left, so that the part is the whole's pixels.
+  out.lo = {whole.lo.x + std::floor((out.lo.x - whole.lo.x) * k) / k, whole.lo.y + std::floor((out.lo.y - whole.lo.y) * k) / k};
+  return out;
+}
+
 std::shared_ptr<const FarImage> make_far_image(std::shared_ptr<const Picture> picture, float scale, float device_scale,
-                                               const std::array<gui::Hsla, 3 + kColourKeys>& colours) {
+                                               const std::array<gui::Hsla, 3 + kColourKeys>& colours, std::optional<WorldRect> part) {
   if (!picture) return nullptr;
   const Picture& pic = *picture;
-  const auto& c = pic.cells;
   const auto& st = pic.layout.states;
   if (st.empty() || !far_enough(pic, scale)) return nullptr;
-  // The nodes' box grown by the largest radius and two pixels.
-  const float margin = c.max_radius + 2 / scale, k = scale * device_scale;
-  const Vec origin{c.x0 - margin, c.y0 - margin};
-  const float ww = static_cast<float>(c.cols) * c.size + 2 * margin, wh = static_cast<float>(c.rows) * c.size + 2 * margin;
-  const int iw = static_cast<int>(std::ceil(ww * k)), ih = static_cast<int>(std::ceil(wh * k));
-  if (iw <= 0 || ih <= 0 || iw > 4096 || ih > 4096) return nullptr;
+  const WorldRect area = part ? *part : whole_area(pic, scale);
+  const float k = scale * device_scale;
+  const Vec origin = area.lo;
+  const int iw = static_cast<int>(std::ceil((area.hi.x - origin.x) * k)), ih = static_cast<int>(std::ceil((area.hi.y - origin.y) * k));
+  if (iw <= 0 || ih <= 0 || iw > kFarImageSide || ih > kFarImageSide) return nullptr;
   auto dev = [&](std::size_t i) { return Vec{(st[i].x - origin.x) * k, (st[i].y - origin.y) * k}; };
+  // What lies wholly outside the image is left out (a link by the box of its ends).
+  const float reach = pic.cells.max_radius + 2 / scale;
+  const WorldRect keep{{area.lo.x - reach, area.lo.y - reach}, {area.hi.x + reach, area.hi.y + reach}};
+  auto outside = [&](float xa, float ya, float xb, float yb) {
+    return std::max(xa, xb) < keep.lo.x || std::min(xa, xb) > keep.hi.x || std::max(ya, yb) < keep.lo.y || std::min(ya, yb) > keep.hi.y;
+  };
 
   std::array<JoinedOutline, 3> links;
   for (std::size_t e = 0; e < pic.layout.links.size(); ++e) {
     const auto [s, t] = pic.layout.links[e];
     const float dx = (st[s].x - st[t].x) * scale, dy = (st[s].y - st[t].y) * scale;
-    if (dx * dx + dy * dy < 0.25f) continue;
+    if (dx * dx + dy * dy < 0.25f || outside(st[s].x, st[s].y, st[t].x, st[t].y)) continue;
     links[link_look(pic.edge_kinds[e])].add_bar(dev(s), dev(t), device_scale);
   }
+  // The colours in the order of the whole graph, so that a part overlaps them as the whole does.
   OutlinesByColour small;
   for (std::size_t i = 0; i < st.size(); ++i) {
+    JoinedOutline& outline = small.of(colours[3 + pic.colour_keys[i]]);
+    if (outside(st[i].x, st[i].y, st[i].x, st[i].y)) continue;
     const float r = pic.radii[i] * scale;
-    small.of(colours[3 + pic.colour_keys[i]]).add_shape(dev(i), r * device_scale, small_shape(pic.nodes[i].kind, r));
+    outline.add_shape(dev(i), r * device_scale, small_shape(pic.nodes[i].kind, r));
   }
 
-  auto image = std::make_shared<gui::RenderImage>();
+  std::shared_ptr<gui::RenderImage> image(new gui::RenderImage, free_elsewhere);
   image->id = gui::next_image_id();
   image->size = {iw, ih};
   image->rgba.assign(static_cast<std::size_t>(iw) * static_cast<std::size_t>(ih) * 4, 0);
@@ -688,7 +752,13 @@ std::shared_ptr<const FarImage> make_far_image(std::shared_ptr<const Picture> pi
       const auto last = static_cast<std::size_t>(std::clamp(static_cast<int>(bottom) / kBand, 0, static_cast<int>(bands) - 1));
       std::vector<gui::DevicePoint> contour;
       contour.reserve(shape.size());
-      for (const auto& q : shape) contour.push_back({q.x.value, q.y.value});
+      float left = shape[0].x.value, right = left;
+      for (const auto& q : shape) contour.push_back({q.x.value, q.y.value}), left = std::min(left, q.x.value), right = std::max(right, q.x.value);
+      // The rasteriser sums coverage from its clip's left edge: a shape that crosses it is cut
+      // there first, so that its pixels inside come out as those of the whole graph's image.
+      if (left < -1) contour = convex_part_right_of(contour, -1);
+      if (right > static_cast<float>(iw) + 1) contour = convex_part_right_of(contour, static_cast<float>(iw) + 1, true);
+      if (contour.size() < 3) continue;
       for (std::size_t band = first; band <= last; ++band) layer.bands[band].contours.push_back(contour);
     }
   };
@@ -696,14 +766,17 @@ std::shared_ptr<const FarImage> make_far_image(std::shared_ptr<const Picture> pi
   for (auto& [colour, outline] : small.all()) add_layer(outline, colour);
   for (std::size_t band = 0; band < bands; ++band) {
     const float y0 = static_cast<float>(band * kBand);
-    const gui::DeviceBounds clip{{0, y0}, {static_cast<float>(iw), std::min(static_cast<float>(kBand), static_cast<float>(ih) - y0)}};
+    // Wider than the image: the coverage of a shape that crosses a side is then that of its own
+    // pixels there (the column at the clip's edge would take only its part inside the clip).
+    const gui::DeviceBounds clip{{-2, y0}, {static_cast<float>(iw + 4), std::min(static_cast<float>(kBand), static_cast<float>(ih) - y0)}};
     for (const Layer& layer : layers) {
       if (layer.bands[band].contours.empty()) continue;
       const gui::PathMask mask = gui::rasterize_path(layer.bands[band], clip);
       const gui::Rgba& rgba = layer.colour;
       const int mw = mask.bounds.size.width;
+      const int x_from = std::max(0, -mask.bounds.origin.x), x_to = std::min(mw, iw - mask.bounds.origin.x);
       for (int y = 0; y < mask.bounds.size.height; ++y)
-        for (int x = 0; x < mw; ++x) {
+        for (int x = x_from; x < x_to; ++x) {
           const std::uint8_t cover = mask.coverage[static_cast<std::size_t>(y) * static_cast<std::size_t>(mw) + static_cast<std::size_t>(x)];
           if (cover == 0) continue;
           std::uint8_t* q = &image->rgba[(static_cast<std::size_t>(mask.bounds.origin.y + y) * static_cast<std::size_t>(iw) +
@@ -726,26 +799,47 @@ std::shared_ptr<const FarImage> make_far_image(std::shared_ptr<const Picture> pi
   out->scale = scale;
   out->device_scale = device_scale;
   out->colours = colours;
-  out->origin = origin;
+  out->area = area;
   out->image = std::move(image);
   return out;
 }
 
 }  // namespace graph
 
+namespace {
+
+// The world the canvas shows in `view`.
+graph::WorldRect shown_in(const graph_camera::View& view, const graph::CameraCells& cam) {
+  const Vec far_corner{2 * cam.canvas_centre.x - cam.canvas_origin.x, 2 * cam.canvas_centre.y - cam.canvas_origin.y};
+  return {to_world(view, cam.canvas_origin), to_world(view, far_corner)};
+}
+
+graph::WorldRect grown(const graph::WorldRect& r, float dx, float dy) { return {{r.lo.x - dx, r.lo.y - dy}, {r.hi.x + dx, r.hi.y + dy}}; }
+
+// The part of the graph that a view showing `shown` draws from its far image.
+graph::WorldRect drawn_part(const graph::Picture& pic, const graph::WorldRect& shown) {
+  return graph::nodes_box(pic, pic.cells.max_radius).intersect(shown);
+}
+
+}  // namespace
+
 void GraphPage::keep_far_image(float device_scale, gui::Context<GraphPage>& cx) {
   if (!picture_ || !camera_->fit) return;
   const float scale = graph_camera::scale_of(zoom_, camera_->fit->base_scale);
   if (!graph::far_enough(*picture_, scale)) return;
   const auto colours = graph::far_colours(theme::palette());
+  const auto shown = shown_in(graph_camera::view_of(*camera_->fit, camera_->canvas_centre, pan_, zoom_), *camera_);
+  // A pan keeps the image until less than a quarter of the view is left beyond the view's edge.
+  const auto needed = drawn_part(*picture_, grown(shown, (shown.hi.x - shown.lo.x) / 4, (shown.hi.y - shown.lo.y) / 4));
   auto same = [&](const graph::FarImage& f) {
-    return f.picture == picture_ && f.scale == scale && f.device_scale == device_scale && f.colours == colours;
+    return f.picture == picture_ && f.scale == scale && f.device_scale == device_scale && f.colours == colours && f.area.contains(needed);
   };
-  // One image at a time: when it is done the next frame asks for the scale of that moment.
+  // One image at a time: when it is done the next frame asks for the view of that moment.
   if ((far_ && same(*far_)) || far_making_.picture == picture_) return;
-  far_making_ = {picture_, scale, device_scale, colours, {}, nullptr};
+  far_making_ = {picture_, scale, device_scale, colours, graph::far_area(*picture_, scale, device_scale, shown), nullptr};
   far_task_ = cx.spawn([key = far_making_](gui::WeakEntity<GraphPage> self, gui::AsyncApp acx) -> gui::Task<void> {
-    auto work = acx.background_spawn([key] { return graph::make_far_image(key.picture, key.scale, key.device_scale, key.colours); });
+    auto work = acx.background_spawn(
+        [key] { return graph::make_far_image(key.picture, key.scale, key.device_scale, key.colours, key.area); });
     std::shared_ptr<const graph::FarImage> made = co_await work;
     // One too big to make is remembered without its image, so that it is not asked for again.
     if (!made) made = std::make_shared<const graph::FarImage>(key);
@@ -813,12 +907,14 @@ void paint_graph(const PaintInput& in, gui::Bounds<gui::Pixels> b, gui::Window& 
   const float ds = w.scale_factor();
   const auto looks = graph::far_colours(p);
   const graph::FarImage* far = in.far.get();
+  // A pan or zoom out past what the image covers draws the shapes until the next one is made.
   if (far && (!far->image || in.hovered || far->picture != in.picture || far->device_scale != ds || !graph::far_enough(pic, view.scale) ||
-              far->colours != looks || view.scale > 2 * far->scale || view.scale < far->scale / 2))
+              far->colours != looks || view.scale > 2 * far->scale || view.scale < far->scale / 2 ||
+              !grown(far->area, 1 / view.scale, 1 / view.scale).contains(drawn_part(pic, shown_in(view, cam)))))
     far = nullptr;
   if (far) {
     const float grow = view.scale / far->scale;
-    const Vec at = view.to_screen(far->origin);
+    const Vec at = view.to_screen(far->area.lo);
     const float left = grow == 1 ? std::round(at.x * ds) / ds : at.x, top = grow == 1 ? std::round(at.y * ds) / ds : at.y;
     const auto& size = far->image->size;
     w.push_content_mask(b);
@@ -857,10 +953,17 @@ void paint_graph(const PaintInput& in, gui::Bounds<gui::Pixels> b, gui::Window& 
     float r;
   };
   std::vector<Label> labels;
-  for (std::uint32_t i : nodes_near(pic, view, {ox, oy}, {ox + bw, oy + bh + 20}, 0)) {
+  auto shows = [&](Vec c, float r) { return !(c.x + r < ox || c.x - r > ox + bw || c.y + r < oy || c.y - r > oy + bh + 20); };
+  // From the image, with nothing hovered and no node near the size that labels every node: only
+  // the labels of groups and spaces are drawn, and no other node is looked at.
+  const bool labels_only = far && !in.hovered && view.scale <= 1.2f;
+  if (labels_only)
+    for (std::uint32_t i : pic.always_labelled)
+      if (const Vec c = screen(i); shows(c, pic.radii[i] * view.scale)) labels.push_back({i, c, pic.radii[i] * view.scale});
+  for (std::uint32_t i : labels_only ? std::vector<std::uint32_t>{} : nodes_near(pic, view, {ox, oy}, {ox + bw, oy + bh + 20}, 0)) {
     const Vec c = screen(i);
     const float r = pic.radii[i] * view.scale;
-    if (c.x + r < ox || c.x - r > ox + bw || c.y + r < oy || c.y - r > oy + bh + 20) continue;
+    if (!shows(c, r)) continue;
     const auto& node = pic.nodes[i];
     const gui::Hsla own = looks[3 + pic.colour_keys[i]];
     gui::Hsla colour = in.hovered ? (near[i] == 2 ? p.accent_bright : near[i] == 1 ? own : p.line) : own;

@@ -5,6 +5,7 @@
 // background executor, so a graph of thousands of nodes never holds up a frame.
 //
 //   auto page = GraphPage::make(app, client, workspace, std::nullopt);   // emits app::PageRequest
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -66,6 +67,9 @@ struct Picture {
   std::vector<api::WorkspaceGraphEdgeKind> edge_kinds;  // parallel to layout.links
   std::vector<float> radii;
   std::vector<std::uint8_t> colour_keys;  // `colour_key` of each node
+  // The groups and spaces with a label, in order: labelled at every zoom, so a far view, where no
+  // other node is, draws its labels from these alone.
+  std::vector<std::uint32_t> always_labelled;
   std::vector<std::vector<std::size_t>> neighbours;
   // The nodes by square cell of the layout, and the links by the cell of their source where
   // both ends lie in one cell or two touching ones (`long_links` the rest): a close-up paints and
@@ -109,24 +113,48 @@ class JoinedOutline {
   std::vector<std::size_t> firsts_;
 };
 
+// A rectangle of the layout's world, `lo` its top left; empty when `hi` is not beyond `lo`.
+struct WorldRect {
+  graph_camera::Vec lo, hi;
+  bool empty() const { return !(hi.x > lo.x && hi.y > lo.y); }
+  // Whether every point of `inner` lies in this one (an empty one lies anywhere).
+  bool contains(const WorldRect& inner) const {
+    return inner.empty() || (inner.lo.x >= lo.x && inner.lo.y >= lo.y && inner.hi.x <= hi.x && inner.hi.y <= hi.y);
+  }
+  WorldRect intersect(const WorldRect& o) const {
+    return {{std::max(lo.x, o.lo.x), std::max(lo.y, o.lo.y)}, {std::min(hi.x, o.hi.x), std::min(hi.y, o.hi.y)}};
+  }
+  bool operator==(const WorldRect&) const = default;
+};
+
 // The far view's links and small nodes as one image, for a picture seen at one scale: a pan moves
 // it, a wheel step shows it scaled until the image of the new scale is made off the main thread.
-// Made only while every node is a few pixels wide; a hovered node falls back to the shapes.
+// It covers the part of the graph around the view it was made for (`far_area`), so that what it
+// costs to make, upload and free stays that of the view however big the graph grows. Made only
+// while every node is a few pixels wide; a hovered node falls back to the shapes.
 struct FarImage {
   std::shared_ptr<const Picture> picture;  // what it was made of
   float scale = 0, device_scale = 0;
   std::array<gui::Hsla, 3 + kColourKeys> colours;  // the three link looks, then `key_colour` of each key
-  graph_camera::Vec origin;                        // the world point at the image's top left pixel
+  WorldRect area;                                  // what it covers; `area.lo` is at its top left pixel
   std::shared_ptr<const gui::RenderImage> image;
 };
 // The colours a far image is made with, from `palette`.
 std::array<gui::Hsla, 3 + kColourKeys> far_colours(const theme::ThemePalette& palette);
 // Whether a picture at `scale` is drawn from an image: all its nodes are at most a few pixels.
 bool far_enough(const Picture& pic, float scale);
-// The image (None when it would be too big to keep); the same shapes as the vector drawing, each
-// colour's coverage laid over the last.
+// The world box every node lies in, grown by `margin`.
+WorldRect nodes_box(const Picture& pic, float margin);
+// What an image made for a view showing `shown` of the world covers: the nodes' box (grown by two
+// pixels) within the view grown by half its size on every side, at most 4096 device pixels a
+// side; its top left on the pixel grid of the whole graph's image, so that images of one scale
+// agree pixel for pixel.
+WorldRect far_area(const Picture& pic, float scale, float device_scale, const WorldRect& shown);
+// The image of `area` (all the graph when none; None when it would be too big to keep); the same
+// shapes as the vector drawing, each colour's coverage laid over the last.
 std::shared_ptr<const FarImage> make_far_image(std::shared_ptr<const Picture> picture, float scale, float device_scale,
-                                               const std::array<gui::Hsla, 3 + kColourKeys>& colours);
+                                               const std::array<gui::Hsla, 3 + kColourKeys>& colours,
+                                               std::optional<WorldRect> area = std::nullopt);
 
 // Painting shares these with the pointer handlers: the fit (made once) and the last paint's view.
 struct CameraCells {
