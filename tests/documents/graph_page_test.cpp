@@ -519,6 +519,57 @@ TEST_F(GraphPageTest, TheFarViewIsAnImageOfItsShapesThatFollowsThemesPansZoomsHo
   EXPECT_EQ(p.read_page().far_image()->picture, p.read_page().picture());
 }
 
+TEST(GraphCells, TheLinksInAnAreaAreEveryOneThatCrossesItEachOnceAndFewOthers) {
+  using K = api::WorkspaceGraphNodeKind;
+  api::WorkspaceGraph g;
+  std::uint32_t seed = 7;
+  auto next = [&seed](std::uint32_t n) { return ((seed = seed * 1664525u + 1013904223u) >> 8) % n; };
+  for (int i = 0; i < 1500; ++i) g.nodes.push_back({"d" + std::to_string(i), K::Document, "", "w", 1, {}});
+  // Near ones along a chain, and long ones between any two.
+  for (int i = 1; i < 1500; ++i) g.edges.push_back({"d" + std::to_string(i - 1), "d" + std::to_string(i), api::WorkspaceGraphEdgeKind::Link});
+  for (int i = 0; i < 600; ++i)
+    g.edges.push_back({"d" + std::to_string(next(1500)), "d" + std::to_string(next(1500)), api::WorkspaceGraphEdgeKind::Wiki});
+  const graph::Picture pic = graph::lay_out(g, {}, nullptr);
+  const auto& st = pic.layout.states;
+  // Whether the line from a to b meets the rectangle (the part of it within the rectangle's x span, then y).
+  auto crosses = [](graph_camera::Vec a, graph_camera::Vec b, const graph::WorldRect& r) {
+    float t0 = 0, t1 = 1;
+    const float d[2]{b.x - a.x, b.y - a.y}, lo[2]{r.lo.x - a.x, r.lo.y - a.y}, hi[2]{r.hi.x - a.x, r.hi.y - a.y};
+    for (int k = 0; k < 2; ++k) {
+      if (d[k] == 0) {
+        if (lo[k] > 0 || hi[k] < 0) return false;
+        continue;
+      }
+      float ta = lo[k] / d[k], tb = hi[k] / d[k];
+      if (ta > tb) std::swap(ta, tb);
+      t0 = std::max(t0, ta), t1 = std::min(t1, tb);
+    }
+    return t0 <= t1;
+  };
+  const graph::WorldRect box = graph::nodes_box(pic, 0);
+  const float bw = box.hi.x - box.lo.x, bh = box.hi.y - box.lo.y;
+  std::size_t crossing = 0;
+  for (const auto& [fx, fy, share] : {std::tuple{0.5f, 0.5f, 0.05f}, {0.1f, 0.8f, 0.1f}, {0.3f, 0.2f, 0.02f}, {0.97f, 0.0f, 0.08f},
+                                       {-0.2f, 0.4f, 0.1f}, {0.6f, 0.6f, 0.3f}}) {
+    SCOPED_TRACE(testing::Message() << fx << " " << fy << " " << share);
+    const graph::WorldRect r{{box.lo.x + fx * bw, box.lo.y + fy * bh}, {box.lo.x + (fx + share) * bw, box.lo.y + (fy + share) * bh}};
+    auto found = graph::links_in(pic, r);
+    const std::size_t listed = found.size();
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(std::unique(found.begin(), found.end()), found.end());
+    for (std::size_t e = 0; e < pic.layout.links.size(); ++e) {
+      const auto [s, t] = pic.layout.links[e];
+      if (!crosses({st[s].x, st[s].y}, {st[t].x, st[t].y}, r)) continue;
+      ++crossing;
+      EXPECT_TRUE(std::binary_search(found.begin(), found.end(), std::uint32_t(e))) << e;
+    }
+    if (share < 0.2f) {
+      EXPECT_LT(listed * 4, pic.layout.links.size());
+    }
+  }
+  EXPECT_GT(crossing, 100u);
+}
+
 TEST(GraphFarImage, ThePartAroundAViewIsThatPartOfTheWholeImage) {
   using K = api::WorkspaceGraphNodeKind;
   api::WorkspaceGraph g;

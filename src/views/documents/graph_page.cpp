@@ -205,8 +205,9 @@ void index_cells(Picture& pic) {
   c.rows = static_cast<std::size_t>((y1 - y0) / c.size) + 1;
   auto cell_of = [&](std::size_t i) { return std::pair{cell_coord(st[i].x, x0, c.size, c.cols), cell_coord(st[i].y, y0, c.size, c.rows)}; };
   // Counting sort into cells, keeping the layout order within each.
-  auto fill = [&](std::vector<std::uint32_t>& start, std::vector<std::uint32_t>& items, const std::vector<std::pair<std::size_t, std::uint32_t>>& keyed) {
-    start.assign(c.cols * c.rows + 1, 0);
+  auto fill = [&](std::vector<std::uint32_t>& start, std::vector<std::uint32_t>& items, const std::vector<std::pair<std::size_t, std::uint32_t>>& keyed,
+                  std::size_t cells) {
+    start.assign(cells + 1, 0);
     for (const auto& [cell, _] : keyed) ++start[cell + 1];
     for (std::size_t k = 1; k < start.size(); ++k) start[k] += start[k - 1];
     items.resize(keyed.size());
@@ -219,17 +220,41 @@ void index_cells(Picture& pic) {
     const auto [cx, cy] = cell_of(i);
     keyed.emplace_back(cy * c.cols + cx, static_cast<std::uint32_t>(i));
   }
-  fill(c.node_start, c.nodes, keyed);
+  fill(c.node_start, c.nodes, keyed, c.cols * c.rows);
   keyed.clear();
+  std::vector<std::uint32_t> long_ones;
   for (std::size_t e = 0; e < pic.layout.links.size(); ++e) {
     const auto [s, t] = pic.layout.links[e];
     const auto [sx, sy] = cell_of(s);
     const auto [tx, ty] = cell_of(t);
     const bool touching = (sx > tx ? sx - tx : tx - sx) <= 1 && (sy > ty ? sy - ty : ty - sy) <= 1;
     if (touching) keyed.emplace_back(sy * c.cols + sx, static_cast<std::uint32_t>(e));
-    else c.long_links.push_back(static_cast<std::uint32_t>(e));
+    else long_ones.push_back(static_cast<std::uint32_t>(e));
   }
-  fill(c.link_start, c.links, keyed);
+  fill(c.link_start, c.links, keyed, c.cols * c.rows);
+  // Each long link in the coarse cells its line crosses: row by row, the columns between where
+  // it enters and leaves the row.
+  keyed.clear();
+  c.coarse_cols = (c.cols + Picture::Cells::kCoarse - 1) / Picture::Cells::kCoarse;
+  c.coarse_rows = (c.rows + Picture::Cells::kCoarse - 1) / Picture::Cells::kCoarse;
+  const float coarse = c.size * static_cast<float>(Picture::Cells::kCoarse);
+  auto coarse_at = [](float v, std::size_t n) { return v <= 0 ? std::size_t{0} : std::min(static_cast<std::size_t>(v), n - 1); };
+  for (std::uint32_t e : long_ones) {
+    const auto [s, t] = pic.layout.links[e];
+    float ax = (st[s].x - x0) / coarse, ay = (st[s].y - y0) / coarse, bx = (st[t].x - x0) / coarse, by = (st[t].y - y0) / coarse;
+    if (ay > by) std::swap(ax, bx), std::swap(ay, by);
+    const std::size_t row_a = coarse_at(ay, c.coarse_rows), row_b = coarse_at(by, c.coarse_rows);
+    for (std::size_t row = row_a; row <= row_b; ++row) {
+      const float top = std::max(ay, static_cast<float>(row)), bottom = std::min(by, static_cast<float>(row + 1));
+      auto x_at = [&](float y) { return by > ay ? ax + (bx - ax) * (y - ay) / (by - ay) : ax; };
+      float xa = row == row_a ? ax : x_at(top), xb = row == row_b ? bx : x_at(bottom);
+      if (by == ay) xa = ax, xb = bx;
+      if (xa > xb) std::swap(xa, xb);
+      for (std::size_t col = coarse_at(xa, c.coarse_cols), last = coarse_at(xb, c.coarse_cols); col <= last; ++col)
+        keyed.emplace_back(row * c.coarse_cols + col, e);
+    }
+  }
+  fill(c.long_start, c.long_links, keyed, c.coarse_cols * c.coarse_rows);
 }
 
 namespace {
@@ -490,13 +515,38 @@ std::vector<std::uint32_t> nodes_near(const graph::Picture& pic, const graph_cam
 }
 
 // The links that may cross the screen rectangle [a, b], in no set order (they are painted as
-// outlines of one colour each): a link listed by its source's cell lies within one cell of it.
+// outlines of one colour each).
 std::vector<std::uint32_t> links_near(const graph::Picture& pic, const graph_camera::View& view, Vec a, Vec b) {
-  const auto& c = pic.cells;
-  const Vec wa = to_world(view, a), wb = to_world(view, b);
-  const auto span = graph::cells_over(c, wa.x, wa.y, wb.x, wb.y, 1);
-  return gather(c, span, c.link_start, c.links, c.long_links, pic.layout.links.size(), true);
+  return graph::links_in(pic, {to_world(view, a), to_world(view, b)});
 }
+
+}  // namespace
+
+std::vector<std::uint32_t> graph::links_in(const Picture& pic, const WorldRect& area) {
+  const auto& c = pic.cells;
+  // A link listed by its source's cell lies within one cell of it.
+  const auto span = cells_over(c, area.lo.x, area.lo.y, area.hi.x, area.hi.y, 1);
+  std::vector<std::uint32_t> out = gather(c, span, c.link_start, c.links, {}, pic.layout.links.size(), true);
+  if (c.cols == 0 || out.size() == pic.layout.links.size()) return out;
+  // The long ones of the coarse cells under the area, each once.
+  const float coarse = c.size * static_cast<float>(Picture::Cells::kCoarse);
+  auto at = [](float v, std::size_t n) { return v <= 0 ? std::size_t{0} : std::min(static_cast<std::size_t>(v), n - 1); };
+  if (area.hi.x < c.x0 || area.hi.y < c.y0 || area.lo.x > c.x0 + coarse * static_cast<float>(c.coarse_cols) ||
+      area.lo.y > c.y0 + coarse * static_cast<float>(c.coarse_rows))
+    return out;
+  const std::size_t x0 = at((area.lo.x - c.x0) / coarse, c.coarse_cols), x1 = at((area.hi.x - c.x0) / coarse, c.coarse_cols);
+  const std::size_t y0 = at((area.lo.y - c.y0) / coarse, c.coarse_rows), y1 = at((area.hi.y - c.y0) / coarse, c.coarse_rows);
+  const auto cut = static_cast<std::ptrdiff_t>(out.size());
+  for (std::size_t y = y0; y <= y1; ++y)
+    out.insert(out.end(), c.long_links.begin() + c.long_start[y * c.coarse_cols + x0], c.long_links.begin() + c.long_start[y * c.coarse_cols + x1 + 1]);
+  if (x0 != x1 || y0 != y1) {
+    std::sort(out.begin() + cut, out.end());
+    out.erase(std::unique(out.begin() + cut, out.end()), out.end());
+  }
+  return out;
+}
+
+namespace {
 
 }  // namespace
 

@@ -72,18 +72,23 @@ struct Picture {
   std::vector<std::uint32_t> always_labelled;
   std::vector<std::vector<std::size_t>> neighbours;
   // The nodes by square cell of the layout, and the links by the cell of their source where
-  // both ends lie in one cell or two touching ones (`long_links` the rest): a close-up paints and
-  // hit-tests the cells in view, not every node. Made by `index_cells`.
+  // both ends lie in one cell or two touching ones; the other links by every coarse cell (`kCoarse`
+  // cells a side) their line crosses: a close-up paints and hit-tests the cells in view, not every
+  // node and link. Made by `index_cells`.
   struct Cells {
+    static constexpr std::size_t kCoarse = 2;
     float x0 = 0, y0 = 0, size = 1;
-    std::size_t cols = 0, rows = 0;
+    std::size_t cols = 0, rows = 0, coarse_cols = 0, coarse_rows = 0;
     std::vector<std::uint32_t> node_start, nodes, link_start, links;  // per cell: [start[c], start[c + 1])
-    std::vector<std::uint32_t> long_links;
+    std::vector<std::uint32_t> long_start, long_links;                // per coarse cell
     float max_radius = 0;
   } cells;
 };
 // Fills `pic.cells` from its laid-out states.
 void index_cells(Picture& pic);
+struct WorldRect;
+// The links that may cross `area`, each once, in no set order; every link that does is among them.
+std::vector<std::uint32_t> links_in(const Picture& pic, const WorldRect& area);
 // The visible nodes (kind neither unknown nor hidden, in graph order) and the edges between them,
 // laid out from `previous` and run to rest.
 Picture lay_out(const api::WorkspaceGraph& graph, const std::vector<Kind>& hidden, const graph_layout::GraphLayout* previous);
