@@ -226,6 +226,36 @@ void wheel_far_args(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_GraphWheelFrame)->Apply(wheel_args);
 BENCHMARK(BM_GraphWheelFrame)->Apply(wheel_far_args);
 
+// The pointer moving from one node onto another, fitted, and the frame that lights it: at scale:10
+// drawn from the dimmed images (made off the clock at the first hover) and the lit shapes.
+void BM_GraphHoverFrame(benchmark::State& state) {
+  Page p(growth::scale(state, 0));
+  const auto& page = p.page->read(p.t.app());
+  const auto& pic = *page.picture();
+  const auto& view = *page.camera()->view;
+  // Two nodes clear of the legend that the pointer finds.
+  std::vector<gui::Point<gui::Pixels>> spots;
+  for (std::size_t i = 0; i < pic.nodes.size() && spots.size() < 2; i += 7) {
+    const auto c = view.to_screen({pic.layout.states[i].x, pic.layout.states[i].y});
+    if (c.x < 300 || c.y < 300 || c.x > 1500 || c.y > 900) continue;
+    p.w->dispatch_mouse_move_at({px(c.x), px(c.y)});
+    if (page.hovered() == pic.nodes[i].id) spots.push_back({px(c.x), px(c.y)});
+  }
+  if (spots.size() < 2) return state.SkipWithError("no nodes to hover");
+  p.w->draw();
+  p.t.run_until_parked();
+  p.w->draw();
+  std::size_t k = 0;
+  growth::Measure m(state, "hover", growth::scale(state, 0));
+  for (auto _ : state) {
+    p.w->dispatch_mouse_move_at(spots[++k % 2]);
+    p.w->draw();
+  }
+  m.done();
+  state.counters["paths"] = static_cast<double>(p.w->window().scene().paths().size());
+}
+BENCHMARK(BM_GraphHoverFrame)->Apply(growth::scaled)->Unit(benchmark::kMicrosecond);
+
 // The main thread's part of taking a new far image: the wheel step asks for it (off the clock),
 // then its arrival, the old one let go, and the frame that shows it. By instructions this is a
 // frame's worth; by time it includes waking cold from the wait for the image.

@@ -360,25 +360,65 @@ TEST(GraphOutline, JoinedShapesCoverWhatSeparateOnesDo) {
   EXPECT_TRUE(joined.empty());
 }
 
-// The scene's paths laid over each other as straight-alpha colour, every point moved by `shift`.
+// The scene's paths and images (unscaled) laid over each other in order as straight-alpha colour,
+// every point of the paths moved by `shift`.
 std::vector<float> raster_paths(const gui::Scene& scene, int w, int h, gui::DevicePoint shift) {
   std::vector<float> out(static_cast<std::size_t>(w) * h * 4, 0);
-  for (gui::Path path : scene.paths()) {
+  auto over = [&](int x, int y, const float src[3], float sa) {
+    if (x < 0 || y < 0 || x >= w || y >= h) return;
+    float* q = &out[(std::size_t(y) * w + x) * 4];
+    const float oa = sa + q[3] * (1 - sa);
+    if (oa <= 0) return;
+    for (int k = 0; k < 3; ++k) q[k] = (src[k] * sa + q[k] * q[3] * (1 - sa)) / oa;
+    q[3] = oa;
+  };
+  std::vector<std::pair<std::uint32_t, std::size_t>> order;  // (order, index): paths, then sprites after the paths' count
+  for (std::size_t i = 0; i < scene.paths().size(); ++i) order.emplace_back(scene.paths()[i].order, i);
+  for (std::size_t i = 0; i < scene.polychrome_sprites().size(); ++i)
+    order.emplace_back(scene.polychrome_sprites()[i].order, scene.paths().size() + i);
+  std::stable_sort(order.begin(), order.end());
+  for (const auto& [_, index] : order) {
+    if (index >= scene.paths().size()) {
+      const auto& sprite = scene.polychrome_sprites()[index - scene.paths().size()];
+      const auto* image = std::get_if<std::shared_ptr<const gui::RenderImage>>(&sprite.source);
+      if (!image || !*image) continue;
+      const int ox = int(sprite.bounds.origin.x), oy = int(sprite.bounds.origin.y);
+      for (int y = 0; y < (*image)->size.height; ++y)
+        for (int x = 0; x < (*image)->size.width; ++x) {
+          const std::uint8_t* px = &(*image)->rgba[(std::size_t(y) * (*image)->size.width + x) * 4];
+          const float src[3]{px[0] / 255.f, px[1] / 255.f, px[2] / 255.f};
+          over(ox + x, oy + y, src, px[3] / 255.f);
+        }
+      continue;
+    }
+    gui::Path path = scene.paths()[index];
     for (auto& c : path.contours)
       for (auto& q : c) q = {q.x + shift.x, q.y + shift.y};
     const auto mask = gui::rasterize_path(path, gui::DeviceBounds{{0, 0}, {float(w), float(h)}});
+    const float src[3]{path.color.r, path.color.g, path.color.b};
     for (int y = 0; y < mask.bounds.size.height; ++y)
-      for (int x = 0; x < mask.bounds.size.width; ++x) {
-        const float sa = path.color.a * path.opacity * mask.coverage[std::size_t(y) * mask.bounds.size.width + x] / 255.f;
-        float* q = &out[(std::size_t(mask.bounds.origin.y + y) * w + mask.bounds.origin.x + x) * 4];
-        const float oa = sa + q[3] * (1 - sa);
-        if (oa <= 0) continue;
-        const float src[3]{path.color.r, path.color.g, path.color.b};
-        for (int k = 0; k < 3; ++k) q[k] = (src[k] * sa + q[k] * q[3] * (1 - sa)) / oa;
-        q[3] = oa;
-      }
+      for (int x = 0; x < mask.bounds.size.width; ++x)
+        over(mask.bounds.origin.x + x, mask.bounds.origin.y + y, src,
+             path.color.a * path.opacity * mask.coverage[std::size_t(y) * mask.bounds.size.width + x] / 255.f);
   }
   return out;
+}
+
+// The worst differences of alpha, and of colour where both are inked, between two pictures.
+struct Differences {
+  float alpha = 0, colour = 0;
+  std::size_t inked = 0;
+};
+Differences compare(const std::vector<float>& a, const std::vector<float>& b) {
+  Differences d;
+  for (std::size_t i = 0; i + 3 < a.size(); i += 4) {
+    d.alpha = std::max(d.alpha, std::abs(a[i + 3] - b[i + 3]));
+    if (a[i + 3] > 0.2f && b[i + 3] > 0.2f) {
+      ++d.inked;
+      for (int k = 0; k < 3; ++k) d.colour = std::max(d.colour, std::abs(a[i + k] - b[i + k]));
+    }
+  }
+  return d;
 }
 
 const gui::PolychromeSprite* image_sprite(const gui::Scene& scene) {
@@ -429,6 +469,63 @@ void expect_image_looks_like_the_shapes(Page& p) {
   EXPECT_LE(worst_colour, 3 / 255.f);
 }
 
+// A hovered node lights its links and dims the rest: drawn as shapes until the dimmed images are
+// made, then from them with the lit links and nodes between, looking the same.
+void expect_hover_images_look_like_its_shapes(Page& p) {
+  gui::Window& win = p.window->window();
+  const auto canvas = *p.window->bounds_of("graph");
+  std::string lit;
+  for (const auto& n : p.read_page().picture()->nodes) {
+    const auto at = p.screen_of(n.id);
+    if (!canvas.contains(at) || at.x < canvas.left() + gui::px(200) || p.read_page().picture()->neighbours[p.index_of(n.id)].size() < 2) continue;
+    // Without drawing: the frame drawn below is the hover's first.
+    p.window->dispatch_mouse_move_at(at);
+    if (p.read_page().hovered()) {
+      lit = n.id;
+      break;
+    }
+  }
+  ASSERT_FALSE(lit.empty());
+  {
+    SCOPED_TRACE("the hover's images against its shapes");
+    p.window->draw();
+    const gui::Scene shapes = win.scene();
+    ASSERT_EQ(image_sprite(shapes), nullptr);
+    p.settle();
+    ASSERT_EQ(p.read_page().hovered(), lit);
+    const auto& scene = win.scene();
+    std::size_t images = 0;
+    for (const auto& sprite : scene.polychrome_sprites()) images += std::holds_alternative<std::shared_ptr<const gui::RenderImage>>(sprite.source);
+    EXPECT_EQ(images, 2u);
+    EXPECT_LE(scene.paths().size(), 4u);
+    const auto& hover = *p.read_page().far_hover_image();
+    const auto at = p.read_page().camera()->view->to_screen(hover.area.lo);
+    const auto origin = image_sprite(scene)->bounds.origin;
+    const int w = int(win.viewport_size().width.value * win.scale_factor()), h = int(win.viewport_size().height.value * win.scale_factor());
+    const auto d = compare(raster_paths(shapes, w, h, {origin.x - at.x, origin.y - at.y}), raster_paths(scene, w, h, {0, 0}));
+    EXPECT_GT(d.inked, 500u);
+    EXPECT_LE(d.alpha, 3 / 255.f);
+    EXPECT_LE(d.colour, 3 / 255.f);
+    // Another node's hover draws from the same images.
+    const std::uint64_t dimmed = image_of(*image_sprite(scene)).id;
+    for (const auto& n : p.read_page().picture()->nodes) {
+      const auto to = p.screen_of(n.id);
+      if (n.id == lit || !canvas.contains(to) || to.x < canvas.left() + gui::px(200)) continue;
+      p.window->simulate_mouse_move(to);
+      if (p.read_page().hovered() && p.read_page().hovered() != lit) break;
+    }
+    ASSERT_NE(p.read_page().hovered(), lit);
+    p.settle();
+    ASSERT_NE(image_sprite(win.scene()), nullptr);
+    EXPECT_EQ(image_of(*image_sprite(win.scene())).id, dimmed);
+  }
+
+  // Off every node again.
+  p.window->simulate_mouse_move({canvas.left() + gui::px(2), canvas.bottom() - gui::px(2)});
+  p.settle();
+  ASSERT_FALSE(p.read_page().hovered());
+}
+
 TEST_F(GraphPageTest, TheFarViewIsAnImageOfItsShapesThatFollowsThemesPansZoomsHoverAndLayouts) {
   std::vector<std::string> nodes, edges;
   for (int i = 0; i < 12; ++i) nodes.push_back(node("f" + std::to_string(i), "folder", 2));
@@ -449,6 +546,7 @@ TEST_F(GraphPageTest, TheFarViewIsAnImageOfItsShapesThatFollowsThemesPansZoomsHo
   ASSERT_TRUE(p.read_page().picture());
   ASSERT_TRUE(graph::far_enough(*p.read_page().picture(), p.read_page().camera()->view->scale));
   expect_image_looks_like_the_shapes(p);
+  expect_hover_images_look_like_its_shapes(p);
   gui::Window& win = p.window->window();
   auto shown = [&win](int line = __builtin_LINE()) -> const gui::RenderImage& {
     SCOPED_TRACE(line);
@@ -498,18 +596,6 @@ TEST_F(GraphPageTest, TheFarViewIsAnImageOfItsShapesThatFollowsThemesPansZoomsHo
   EXPECT_LT(image_sprite(win.scene())->bounds.size.width, was.size.width);
   EXPECT_EQ(p.read_page().far_image()->scale, p.read_page().camera()->view->scale);
   last = shown().id;
-
-  // A hovered node lights its links and dims the rest: drawn as shapes.
-  for (const auto& n : p.read_page().picture()->nodes) {
-    const auto at = p.screen_of(n.id);
-    if (!canvas.contains(at) || at.x < canvas.left() + gui::px(200)) continue;
-    p.window->simulate_mouse_move(at);
-    if (p.read_page().hovered()) break;
-  }
-  ASSERT_TRUE(p.read_page().hovered());
-  p.settle();
-  EXPECT_EQ(image_sprite(win.scene()), nullptr);
-  EXPECT_FALSE(win.scene().paths().empty());
 
   // A new layout (issues hidden) gets its own image.
   p.window->simulate_mouse_move(centre);

@@ -403,6 +403,7 @@ void GraphPage::relayout(gui::Context<GraphPage>& cx) {
 void GraphPage::take_picture(std::shared_ptr<const graph::Picture> picture, gui::Context<GraphPage>& cx) {
   picture_ = std::move(picture);
   far_.reset();
+  far_hover_.reset();
   hovered_.reset();
   ++layouts_done_;
   cx.notify();
@@ -710,6 +711,13 @@ std::array<gui::Hsla, 3 + kColourKeys> far_colours(const theme::ThemePalette& p)
   return out;
 }
 
+std::array<gui::Hsla, 3 + kColourKeys> hover_colours(const theme::ThemePalette& p) {
+  std::array<gui::Hsla, 3 + kColourKeys> out;
+  out.fill(p.line);
+  out[0] = out[1] = out[2] = ui::with_alpha(p.line, 0.5f);
+  return out;
+}
+
 bool far_enough(const Picture& pic, float scale) { return !pic.nodes.empty() && pic.cells.max_radius * scale <= kSmallNode; }
 
 WorldRect nodes_box(const Picture& pic, float margin) {
@@ -745,7 +753,8 @@ WorldRect far_area(const Picture& pic, float scale, float device_scale, const Wo
 }
 
 std::shared_ptr<const FarImage> make_far_image(std::shared_ptr<const Picture> picture, float scale, float device_scale,
-                                               const std::array<gui::Hsla, 3 + kColourKeys>& colours, std::optional<WorldRect> part) {
+                                               const std::array<gui::Hsla, 3 + kColourKeys>& colours, std::optional<WorldRect> part,
+                                               bool split) {
   if (!picture) return nullptr;
   const Picture& pic = *picture;
   const auto& st = pic.layout.states;
@@ -763,12 +772,14 @@ std::shared_ptr<const FarImage> make_far_image(std::shared_ptr<const Picture> pi
     return std::max(xa, xb) < keep.lo.x || std::min(xa, xb) > keep.hi.x || std::max(ya, yb) < keep.lo.y || std::min(ya, yb) > keep.hi.y;
   };
 
+  // Looks of one colour (all of them, dimmed) are one outline, where crossings do not add up.
   std::array<JoinedOutline, 3> links;
+  std::array<std::size_t, 3> into{0, colours[1] == colours[0] ? 0u : 1u, colours[2] == colours[0] ? 0u : colours[2] == colours[1] ? 1u : 2u};
   for (std::size_t e = 0; e < pic.layout.links.size(); ++e) {
     const auto [s, t] = pic.layout.links[e];
     const float dx = (st[s].x - st[t].x) * scale, dy = (st[s].y - st[t].y) * scale;
     if (dx * dx + dy * dy < 0.25f || outside(st[s].x, st[s].y, st[t].x, st[t].y)) continue;
-    links[link_look(pic.edge_kinds[e])].add_bar(dev(s), dev(t), device_scale);
+    links[into[link_look(pic.edge_kinds[e])]].add_bar(dev(s), dev(t), device_scale);
   }
   // The colours in the order of the whole graph, so that a part overlaps them as the whole does.
   OutlinesByColour small;
@@ -779,22 +790,27 @@ std::shared_ptr<const FarImage> make_far_image(std::shared_ptr<const Picture> pi
     outline.add_shape(dev(i), r * device_scale, small_shape(pic.nodes[i].kind, r));
   }
 
-  std::shared_ptr<gui::RenderImage> image(new gui::RenderImage, free_elsewhere);
-  image->id = gui::next_image_id();
-  image->size = {iw, ih};
-  image->rgba.assign(static_cast<std::size_t>(iw) * static_cast<std::size_t>(ih) * 4, 0);
+  auto new_image = [&] {
+    std::shared_ptr<gui::RenderImage> image(new gui::RenderImage, free_elsewhere);
+    image->id = gui::next_image_id();
+    image->size = {iw, ih};
+    image->rgba.assign(static_cast<std::size_t>(iw) * static_cast<std::size_t>(ih) * 4, 0);
+    return image;
+  };
+  std::shared_ptr<gui::RenderImage> image = new_image(), nodes = split ? new_image() : nullptr;
   // Each colour's coverage over what lies below it, straight alpha as the renderer blends; in bands
   // of rows, so that each pass covers only the rows a shape touches.
   constexpr int kBand = 64;
   const std::size_t bands = static_cast<std::size_t>((ih + kBand - 1) / kBand);
   struct Layer {
     gui::Rgba colour;
+    gui::RenderImage* into;
     std::vector<gui::Path> bands;
   };
   std::vector<Layer> layers;
-  auto add_layer = [&](JoinedOutline& outline, gui::Hsla colour) {
+  auto add_layer = [&](JoinedOutline& outline, gui::Hsla colour, gui::RenderImage* into) {
     if (outline.empty()) return;
-    Layer& layer = layers.emplace_back(Layer{colour.to_rgba(), std::vector<gui::Path>(bands)});
+    Layer& layer = layers.emplace_back(Layer{colour.to_rgba(), into, std::vector<gui::Path>(bands)});
     for (auto& shape : outline.take_shapes()) {
       float top = shape[0].y.value, bottom = top;
       for (const auto& q : shape) top = std::min(top, q.y.value), bottom = std::max(bottom, q.y.value);
@@ -812,8 +828,8 @@ std::shared_ptr<const FarImage> make_far_image(std::shared_ptr<const Picture> pi
       for (std::size_t band = first; band <= last; ++band) layer.bands[band].contours.push_back(contour);
     }
   };
-  for (std::size_t g = 0; g < links.size(); ++g) add_layer(links[g], colours[g]);
-  for (auto& [colour, outline] : small.all()) add_layer(outline, colour);
+  for (std::size_t g = 0; g < links.size(); ++g) add_layer(links[g], colours[g], image.get());
+  for (auto& [colour, outline] : small.all()) add_layer(outline, colour, split ? nodes.get() : image.get());
   for (std::size_t band = 0; band < bands; ++band) {
     const float y0 = static_cast<float>(band * kBand);
     // Wider than the image: the coverage of a shape that crosses a side is then that of its own
@@ -829,7 +845,7 @@ std::shared_ptr<const FarImage> make_far_image(std::shared_ptr<const Picture> pi
         for (int x = x_from; x < x_to; ++x) {
           const std::uint8_t cover = mask.coverage[static_cast<std::size_t>(y) * static_cast<std::size_t>(mw) + static_cast<std::size_t>(x)];
           if (cover == 0) continue;
-          std::uint8_t* q = &image->rgba[(static_cast<std::size_t>(mask.bounds.origin.y + y) * static_cast<std::size_t>(iw) +
+          std::uint8_t* q = &layer.into->rgba[(static_cast<std::size_t>(mask.bounds.origin.y + y) * static_cast<std::size_t>(iw) +
                                           static_cast<std::size_t>(mask.bounds.origin.x + x)) * 4];
           const float sa = rgba.a * static_cast<float>(cover) / 255, da = static_cast<float>(q[3]) / 255;
           const float oa = sa + da * (1 - sa);
@@ -851,6 +867,7 @@ std::shared_ptr<const FarImage> make_far_image(std::shared_ptr<const Picture> pi
   out->colours = colours;
   out->area = area;
   out->image = std::move(image);
+  out->nodes = std::move(nodes);
   return out;
 }
 
@@ -874,10 +891,18 @@ graph::WorldRect drawn_part(const graph::Picture& pic, const graph::WorldRect& s
 }  // namespace
 
 void GraphPage::keep_far_image(float device_scale, gui::Context<GraphPage>& cx) {
+  keep_far_image(false, device_scale, cx);
+  // The dimmed look a hover draws its lit links and nodes between, asked for at the first hover.
+  if (hovered_) keep_far_image(true, device_scale, cx);
+}
+
+void GraphPage::keep_far_image(bool hover, float device_scale, gui::Context<GraphPage>& cx) {
   if (!picture_ || !camera_->fit) return;
   const float scale = graph_camera::scale_of(zoom_, camera_->fit->base_scale);
   if (!graph::far_enough(*picture_, scale)) return;
-  const auto colours = graph::far_colours(theme::palette());
+  const auto colours = hover ? graph::hover_colours(theme::palette()) : graph::far_colours(theme::palette());
+  std::shared_ptr<const graph::FarImage>& far = hover ? far_hover_ : far_;
+  graph::FarImage& making = hover ? far_hover_making_ : far_making_;
   const auto shown = shown_in(graph_camera::view_of(*camera_->fit, camera_->canvas_centre, pan_, zoom_), *camera_);
   // A pan keeps the image until less than a quarter of the view is left beyond the view's edge.
   const auto needed = drawn_part(*picture_, grown(shown, (shown.hi.x - shown.lo.x) / 4, (shown.hi.y - shown.lo.y) / 4));
@@ -885,17 +910,17 @@ void GraphPage::keep_far_image(float device_scale, gui::Context<GraphPage>& cx) 
     return f.picture == picture_ && f.scale == scale && f.device_scale == device_scale && f.colours == colours && f.area.contains(needed);
   };
   // One image at a time: when it is done the next frame asks for the view of that moment.
-  if ((far_ && same(*far_)) || far_making_.picture == picture_) return;
-  far_making_ = {picture_, scale, device_scale, colours, graph::far_area(*picture_, scale, device_scale, shown), nullptr};
-  far_task_ = cx.spawn([key = far_making_](gui::WeakEntity<GraphPage> self, gui::AsyncApp acx) -> gui::Task<void> {
+  if ((far && same(*far)) || making.picture == picture_) return;
+  making = {picture_, scale, device_scale, colours, graph::far_area(*picture_, scale, device_scale, shown), nullptr, nullptr};
+  (hover ? far_hover_task_ : far_task_) = cx.spawn([key = making, hover](gui::WeakEntity<GraphPage> self, gui::AsyncApp acx) -> gui::Task<void> {
     auto work = acx.background_spawn(
-        [key] { return graph::make_far_image(key.picture, key.scale, key.device_scale, key.colours, key.area); });
+        [key, hover] { return graph::make_far_image(key.picture, key.scale, key.device_scale, key.colours, key.area, hover); });
     std::shared_ptr<const graph::FarImage> made = co_await work;
     // One too big to make is remembered without its image, so that it is not asked for again.
     if (!made) made = std::make_shared<const graph::FarImage>(key);
-    self.update(acx, [&made](GraphPage& me, gui::Context<GraphPage>& c) {
-      me.far_making_ = {};
-      me.far_ = std::move(made);
+    self.update(acx, [&made, hover](GraphPage& me, gui::Context<GraphPage>& c) {
+      (hover ? me.far_hover_making_ : me.far_making_) = {};
+      (hover ? me.far_hover_ : me.far_) = std::move(made);
       c.notify();
     });
   });
@@ -909,7 +934,7 @@ struct PaintInput {
   Vec pan;
   float zoom = 1;
   std::optional<std::size_t> hovered;
-  std::shared_ptr<const graph::FarImage> far;
+  std::shared_ptr<const graph::FarImage> far, far_hover;
   gui::WeakEntity<GraphPage> page;
 };
 
@@ -946,57 +971,94 @@ void paint_graph(const PaintInput& in, gui::Bounds<gui::Pixels> b, gui::Window& 
   const graph_camera::View view = graph_camera::view_of(*cam.fit, cam.canvas_centre, in.pan, in.zoom);
   cam.view = view;
 
-  auto screen = [&](std::size_t i) { return view.to_screen({st[i].x, st[i].y}); };
   const float x_lo = ox - 2, x_hi = ox + bw + 2, y_lo = oy - 2, y_hi = oy + bh + 2;
   auto off = [&](Vec a, Vec c) {
     return (a.x < x_lo && c.x < x_lo) || (a.x > x_hi && c.x > x_hi) || (a.y < y_lo && c.y < y_lo) || (a.y > y_hi && c.y > y_hi);
   };
 
-  // Far out with nothing hovered: the links and nodes are the image of this picture (scaled while
-  // the one of a new zoom is made), only the labels drawn over it.
+  // Far out: the links and nodes are an image of this picture (scaled while the one of a new zoom
+  // is made), only the labels drawn over it. A hover draws from the dimmed links' image, its lit
+  // links, the dimmed nodes' image and its own nodes, which is how the shapes below lay a hover.
   const float ds = w.scale_factor();
   const auto looks = graph::far_colours(p);
-  const graph::FarImage* far = in.far.get();
+  const bool hovering = in.hovered && *in.hovered < st.size();
+  const auto part = drawn_part(pic, shown_in(view, cam));
   // A pan or zoom out past what the image covers draws the shapes until the next one is made.
-  if (far && (!far->image || in.hovered || far->picture != in.picture || far->device_scale != ds || !graph::far_enough(pic, view.scale) ||
-              far->colours != looks || view.scale > 2 * far->scale || view.scale < far->scale / 2 ||
-              !grown(far->area, 1 / view.scale, 1 / view.scale).contains(drawn_part(pic, shown_in(view, cam)))))
-    far = nullptr;
+  auto usable = [&](const graph::FarImage* f, const std::array<gui::Hsla, 3 + graph::kColourKeys>& colours) {
+    return f && f->image && f->picture == in.picture && f->device_scale == ds && graph::far_enough(pic, view.scale) && view.scale <= 1.2f &&
+           f->colours == colours && view.scale <= 2 * f->scale && view.scale >= f->scale / 2 &&
+           grown(f->area, 1 / view.scale, 1 / view.scale).contains(part);
+  };
+  const graph::FarImage* far = hovering ? (usable(in.far_hover.get(), graph::hover_colours(p)) ? in.far_hover.get() : nullptr)
+                                        : (usable(in.far.get(), looks) ? in.far.get() : nullptr);
+  // The image lands on whole device pixels at its own scale; the shapes drawn with it move as far.
+  Vec snap;
+  gui::Bounds<gui::Pixels> far_box;
   if (far) {
     const float grow = view.scale / far->scale;
     const Vec at = view.to_screen(far->area.lo);
     const float left = grow == 1 ? std::round(at.x * ds) / ds : at.x, top = grow == 1 ? std::round(at.y * ds) / ds : at.y;
+    snap = {left - at.x, top - at.y};
     const auto& size = far->image->size;
+    far_box = {{px(left), px(top)}, {px(static_cast<float>(size.width) / ds * grow), px(static_cast<float>(size.height) / ds * grow)}};
+  }
+  auto paint_far = [&](const std::shared_ptr<const gui::RenderImage>& image) {
+    if (!image) return;
     w.push_content_mask(b);
-    w.paint_image({{px(left), px(top)}, {px(static_cast<float>(size.width) / ds * grow), px(static_cast<float>(size.height) / ds * grow)}}, {},
-                  far->image, false);
+    w.paint_image(far_box, {}, image, false);
     w.pop_content_mask();
-  }
+  };
+  auto screen = [&](std::size_t i) {
+    const Vec v = view.to_screen({st[i].x, st[i].y});
+    return Vec{v.x + snap.x, v.y + snap.y};
+  };
+  if (far) paint_far(far->image);
 
-  // Edges, one path per look so that thousands of them are a handful of primitives.
-  std::vector<std::uint8_t> near(st.size(), 0);
-  if (in.hovered && *in.hovered < st.size()) {
-    near[*in.hovered] = 2;
-    for (std::size_t n : pic.neighbours[*in.hovered]) near[n] = std::max<std::uint8_t>(near[n], 1);
+  // What a hover lights: the node (2) and its neighbours (1).
+  std::vector<std::uint32_t> neighbours;
+  if (hovering) {
+    for (std::size_t n : pic.neighbours[*in.hovered]) neighbours.push_back(static_cast<std::uint32_t>(n));
+    std::sort(neighbours.begin(), neighbours.end());
+    neighbours.erase(std::unique(neighbours.begin(), neighbours.end()), neighbours.end());
   }
-  std::array<graph::JoinedOutline, 5> groups;  // link, contains, faint, lit, dimmed
-  for (std::uint32_t e : far ? std::vector<std::uint32_t>{} : links_near(pic, view, {x_lo, y_lo}, {x_hi, y_hi})) {
-    const auto [s, t] = pic.layout.links[e];
-    const Vec ss = screen(s), ts = screen(t);
-    if (off(ss, ts)) continue;
+  auto near = [&](std::size_t i) -> int {
+    if (!hovering) return 0;
+    return i == *in.hovered ? 2 : std::binary_search(neighbours.begin(), neighbours.end(), static_cast<std::uint32_t>(i)) ? 1 : 0;
+  };
+
+  // Edges, one path per look so that thousands of them are a handful of primitives. A hover dims
+  // every link and lights its own over them.
+  std::array<graph::JoinedOutline, 5> groups;  // link, contains, faint, dimmed, lit
+  auto shows_link = [&](Vec ss, Vec ts) {
     // Under half a pixel long it is lost under its nodes.
-    if ((ss.x - ts.x) * (ss.x - ts.x) + (ss.y - ts.y) * (ss.y - ts.y) < 0.25f) continue;
-    const std::size_t g = in.hovered ? ((s == *in.hovered || t == *in.hovered) ? 3 : 4) : link_look(pic.edge_kinds[e]);
-    groups[g].add_bar(ss, ts, g == 3 ? 1.5f : 1.f);
+    return !off(ss, ts) && (ss.x - ts.x) * (ss.x - ts.x) + (ss.y - ts.y) * (ss.y - ts.y) >= 0.25f;
+  };
+  if (far && hovering) {
+    for (std::size_t n : pic.neighbours[*in.hovered])
+      if (const Vec ss = screen(*in.hovered), ts = screen(n); shows_link(ss, ts)) groups[4].add_bar(ss, ts, 1.5f);
+  } else if (!far) {
+    for (std::uint32_t e : links_near(pic, view, {x_lo, y_lo}, {x_hi, y_hi})) {
+      const auto [s, t] = pic.layout.links[e];
+      const Vec ss = screen(s), ts = screen(t);
+      if (!shows_link(ss, ts)) continue;
+      if (!hovering) {
+        groups[link_look(pic.edge_kinds[e])].add_bar(ss, ts, 1.f);
+        continue;
+      }
+      groups[3].add_bar(ss, ts, 1.f);
+      if (s == *in.hovered || t == *in.hovered) groups[4].add_bar(ss, ts, 1.5f);
+    }
   }
-  const std::array<gui::Hsla, 5> edge_colour{looks[0], looks[1], looks[2], p.accent_bright, ui::with_alpha(p.line, 0.5f)};
+  const std::array<gui::Hsla, 5> edge_colour{looks[0], looks[1], looks[2], ui::with_alpha(p.line, 0.5f), p.accent_bright};
   for (std::size_t g = 0; g < groups.size(); ++g)
     if (!groups[g].empty()) w.paint_path(one_contour(groups[g]), edge_colour[g], true);
+  if (far && hovering) paint_far(far->nodes);
 
   // Nodes, then their labels above them. A node a few pixels wide is a polygon in one outline
   // per colour: at that size it looks the same, and a fitted view of thousands costs a handful
-  // of primitives.
+  // of primitives. Hovered, every small node is dimmed first and the lit ones laid over that.
   OutlinesByColour small;
+  if (hovering && !far) small.of(p.line);
   struct Label {
     std::uint32_t node;
     Vec centre;
@@ -1004,23 +1066,37 @@ void paint_graph(const PaintInput& in, gui::Bounds<gui::Pixels> b, gui::Window& 
   };
   std::vector<Label> labels;
   auto shows = [&](Vec c, float r) { return !(c.x + r < ox || c.x - r > ox + bw || c.y + r < oy || c.y - r > oy + bh + 20); };
-  // From the image, with nothing hovered and no node near the size that labels every node: only
-  // the labels of groups and spaces are drawn, and no other node is looked at.
-  const bool labels_only = far && !in.hovered && view.scale <= 1.2f;
-  if (labels_only)
-    for (std::uint32_t i : pic.always_labelled)
-      if (const Vec c = screen(i); shows(c, pic.radii[i] * view.scale)) labels.push_back({i, c, pic.radii[i] * view.scale});
-  for (std::uint32_t i : labels_only ? std::vector<std::uint32_t>{} : nodes_near(pic, view, {ox, oy}, {ox + bw, oy + bh + 20}, 0)) {
+  auto colour_of = [&](std::size_t i) {
+    const gui::Hsla own = looks[3 + pic.colour_keys[i]];
+    return near(i) == 2 ? p.accent_bright : near(i) == 1 || !hovering ? own : p.line;
+  };
+  if (far) {
+    // From the image (where no node is large enough to label them all): the labels of groups and
+    // spaces and, hovered, the lit nodes with their labels; no other node is looked at.
+    std::vector<std::uint32_t> some = pic.always_labelled;
+    if (hovering) {
+      some.insert(some.end(), neighbours.begin(), neighbours.end());
+      some.push_back(static_cast<std::uint32_t>(*in.hovered));
+      std::sort(some.begin(), some.end());
+      some.erase(std::unique(some.begin(), some.end()), some.end());
+    }
+    for (std::uint32_t i : some) {
+      const Vec c = screen(i);
+      const float r = pic.radii[i] * view.scale;
+      if (!shows(c, r)) continue;
+      if (near(i)) small.of(colour_of(i)).add_shape(c, r, small_shape(pic.nodes[i].kind, r));
+      if (!pic.nodes[i].label.empty()) labels.push_back({i, c, r});
+    }
+  }
+  for (std::uint32_t i : far ? std::vector<std::uint32_t>{} : nodes_near(pic, view, {ox, oy}, {ox + bw, oy + bh + 20}, 0)) {
     const Vec c = screen(i);
     const float r = pic.radii[i] * view.scale;
     if (!shows(c, r)) continue;
     const auto& node = pic.nodes[i];
-    const gui::Hsla own = looks[3 + pic.colour_keys[i]];
-    gui::Hsla colour = in.hovered ? (near[i] == 2 ? p.accent_bright : near[i] == 1 ? own : p.line) : own;
-    if (far) {
-      // In the image.
-    } else if (r <= kSmallNode) {
-      small.of(colour).add_shape(c, r, small_shape(node.kind, r));
+    const gui::Hsla colour = colour_of(i);
+    if (r <= kSmallNode) {
+      if (hovering) small.of(p.line).add_shape(c, r, small_shape(node.kind, r));
+      if (!hovering || near(i)) small.of(colour).add_shape(c, r, small_shape(node.kind, r));
     } else if (node.kind == Kind::Folder) {
       const gui::Bounds<gui::Pixels> box{{px(c.x - r), px(c.y - r)}, {px(2 * r), px(2 * r)}};
       w.paint_quad(box, gui::Corners<gui::Pixels>::all(px(0.45f * r)), colour, {}, gui::transparent());
@@ -1032,7 +1108,7 @@ void paint_graph(const PaintInput& in, gui::Bounds<gui::Pixels> b, gui::Window& 
       w.paint_quad(box, gui::Corners<gui::Pixels>::all(px(r)), colour, {}, gui::transparent());
     }
     const bool always = node.kind == Kind::Group || node.kind == Kind::Space;
-    if ((near[i] || view.scale > 1.2f || always) && !node.label.empty()) labels.push_back({i, c, r});
+    if ((near(i) || view.scale > 1.2f || always) && !node.label.empty()) labels.push_back({i, c, r});
   }
   for (auto& [colour, outline] : small.all()) w.paint_path(one_contour(outline), colour, true);
 
@@ -1043,7 +1119,7 @@ void paint_graph(const PaintInput& in, gui::Bounds<gui::Pixels> b, gui::Window& 
     gui::FontRun run{node.label.size(), font};
     auto line = ts.shape_line(gui::SharedString(node.label), px(11), std::span(&run, 1));
     if (!line) continue;
-    const bool dimmed = in.hovered && !near[l.node];
+    const bool dimmed = hovering && !near(l.node);
     const bool always = node.kind == Kind::Group || node.kind == Kind::Space;
     const gui::Hsla text = dimmed ? p.line : always ? p.fg : p.fg_muted;
     w.paint_line({px(l.centre.x - line->width.value / 2), px(l.centre.y + l.r + 3 + 1.5f)}, *line, text);
@@ -1107,7 +1183,7 @@ gui::AnyElement GraphPage::render(gui::Window& window, gui::Context<GraphPage>& 
   auto header = ui::page_header(cx.app(), {ui::Crumb::to_page("Graph", state::SavedPage(state::saved::Graph{}))}, {}, std::move(counts));
 
   keep_far_image(window.scale_factor(), cx);
-  PaintInput in{picture_, camera_, pan_, zoom_, hovered_, far_, cx.weak_entity()};
+  PaintInput in{picture_, camera_, pan_, zoom_, hovered_, far_, far_hover_, cx.weak_entity()};
   auto area = gui::div()
                   .id("graph")
                   .flex_1()

@@ -143,9 +143,14 @@ struct FarImage {
   std::array<gui::Hsla, 3 + kColourKeys> colours;  // the three link looks, then `key_colour` of each key
   WorldRect area;                                  // what it covers; `area.lo` is at its top left pixel
   std::shared_ptr<const gui::RenderImage> image;
+  // Made split: the links are `image` and the nodes this one, so that what a hover lights can be
+  // drawn between them (the dimmed look, `hover_colours`).
+  std::shared_ptr<const gui::RenderImage> nodes;
 };
 // The colours a far image is made with, from `palette`.
 std::array<gui::Hsla, 3 + kColourKeys> far_colours(const theme::ThemePalette& palette);
+// The colours of everything a hover dims: every link and every node alike.
+std::array<gui::Hsla, 3 + kColourKeys> hover_colours(const theme::ThemePalette& palette);
 // Whether a picture at `scale` is drawn from an image: all its nodes are at most a few pixels.
 bool far_enough(const Picture& pic, float scale);
 // The world box every node lies in, grown by `margin`.
@@ -156,10 +161,11 @@ WorldRect nodes_box(const Picture& pic, float margin);
 // agree pixel for pixel.
 WorldRect far_area(const Picture& pic, float scale, float device_scale, const WorldRect& shown);
 // The image of `area` (all the graph when none; None when it would be too big to keep); the same
-// shapes as the vector drawing, each colour's coverage laid over the last.
+// shapes as the vector drawing, each colour's coverage laid over the last; `split`: the nodes in
+// an image of their own.
 std::shared_ptr<const FarImage> make_far_image(std::shared_ptr<const Picture> picture, float scale, float device_scale,
                                                const std::array<gui::Hsla, 3 + kColourKeys>& colours,
-                                               std::optional<WorldRect> area = std::nullopt);
+                                               std::optional<WorldRect> area = std::nullopt, bool split = false);
 
 // Painting shares these with the pointer handlers: the fit (made once) and the last paint's view.
 struct CameraCells {
@@ -204,6 +210,7 @@ class GraphPage {
   // missing (made off the main thread, one at a time); a render calls it, and the first paint.
   void keep_far_image(float device_scale, gui::Context<GraphPage>& cx);
   const std::shared_ptr<const graph::FarImage>& far_image() const { return far_; }
+  const std::shared_ptr<const graph::FarImage>& far_hover_image() const { return far_hover_; }
 
   GraphPage(std::shared_ptr<const api::ApiClient> client, std::optional<std::string> workspace,
             std::optional<std::vector<std::string>> workspaces, std::filesystem::path prefs_file);
@@ -216,6 +223,7 @@ class GraphPage {
   void on_up(graph_camera::Vec at, gui::Context<GraphPage>& cx);
   void on_wheel(const gui::ScrollWheelEvent& e, gui::Context<GraphPage>& cx);
   void click_node(std::size_t index, gui::Context<GraphPage>& cx);
+  void keep_far_image(bool hover, float device_scale, gui::Context<GraphPage>& cx);
   void take_picture(std::shared_ptr<const graph::Picture> picture, gui::Context<GraphPage>& cx);
   void count_kinds();
   gui::AnyElement legend(gui::Context<GraphPage>& cx) const;
@@ -243,4 +251,8 @@ class GraphPage {
   std::shared_ptr<const graph::FarImage> far_;
   graph::FarImage far_making_;  // without its image
   gui::Task<void> far_task_;
+  // The same, split and dimmed, for a hover (`graph::hover_colours`).
+  std::shared_ptr<const graph::FarImage> far_hover_;
+  graph::FarImage far_hover_making_;
+  gui::Task<void> far_hover_task_;
 };
