@@ -136,7 +136,7 @@ struct WorldRect {
 // it, a wheel step shows it scaled until the image of the new scale is made off the main thread.
 // It covers the part of the graph around the view it was made for (`far_area`), so that what it
 // costs to make, upload and free stays that of the view however big the graph grows. Made only
-// while every node is a few pixels wide; a hovered node falls back to the shapes.
+// while every node is a few pixels wide; a hover draws from one made split and dimmed (see `nodes`).
 struct FarImage {
   std::shared_ptr<const Picture> picture;  // what it was made of
   float scale = 0, device_scale = 0;
