@@ -4,7 +4,7 @@
 // the nodes are a few pixels wide, as at scale:10, the links and nodes are one image made off the
 // main thread) and close up (a fixed screen scale, where the nodes in view stay as many while the
 // rest lie off screen and should cost nothing); and the far view's image and the layout, which run
-// on the background executor.
+// on the background executor, and the main thread's part of swapping in a new image.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -188,24 +188,100 @@ void BM_GraphPanFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_GraphPanFrame)->Apply(frame_args);
 
-// One wheel notch (in, then out again) against the last frame, and the one frame after it.
+// One wheel notch (in, then out again) against the last frame, and the one frame after it (which
+// shows the far view's image scaled and asks for the image of the new zoom). That image is made
+// and swapped in off the clock, with the frame that shows it: waiting idle for it would leave the
+// caches and the core's clock cold for the next step, which a real loop drawing frames meanwhile
+// does not (a frame after 300 ms idle takes two to three times as long for the same instructions).
 void BM_GraphWheelFrame(benchmark::State& state) {
   Page p(growth::scale(state, 1), close_up(state));
   const gui::Point<gui::Pixels> at = p.w->center_of("graph");
   p.w->simulate_mouse_move(at);
   float dir = 1;
   Timings t;
-  growth::Measure m(state, key("wheel", state), growth::scale(state, 1));
+  growth::Split m(state, key("wheel", state), growth::scale(state, 1));
   for (auto _ : state) {
+    m.on();
     p.w->dispatch_scroll_at(at, gui::ScrollDelta::of_lines(0, dir));
     dir = -dir;
     p.w->draw();
+    m.off();
     t.add(p.w->window());
+    p.t.run_until_parked();
+    p.w->draw();
+    m.next();
   }
   m.done();
   t.report(state);
 }
-BENCHMARK(BM_GraphWheelFrame)->Apply(frame_args);
+// Fitted at scale:10 each step waits for an image (a few hundred ms of the background's time): fewer steps.
+void wheel_args(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"close_up", "scale"})->Args({0, 1})->Args({1, 1})->Args({1, 10})->Unit(benchmark::kMicrosecond)->UseManualTime();
+  growth::iterations(b);
+}
+void wheel_far_args(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"close_up", "scale"})->Args({0, 10})->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(30);
+  growth::iterations(b);
+}
+BENCHMARK(BM_GraphWheelFrame)->Apply(wheel_args);
+BENCHMARK(BM_GraphWheelFrame)->Apply(wheel_far_args);
+
+// The pointer moving from one node onto another, fitted, and the frame that lights it: at scale:10
+// drawn from the dimmed images (made off the clock at the first hover) and the lit shapes.
+void BM_GraphHoverFrame(benchmark::State& state) {
+  Page p(growth::scale(state, 0));
+  const auto& page = p.page->read(p.t.app());
+  const auto& pic = *page.picture();
+  const auto& view = *page.camera()->view;
+  // Two nodes clear of the legend that the pointer finds.
+  std::vector<gui::Point<gui::Pixels>> spots;
+  for (std::size_t i = 0; i < pic.nodes.size() && spots.size() < 2; i += 7) {
+    const auto c = view.to_screen({pic.layout.states[i].x, pic.layout.states[i].y});
+    if (c.x < 300 || c.y < 300 || c.x > 1500 || c.y > 900) continue;
+    p.w->dispatch_mouse_move_at({px(c.x), px(c.y)});
+    if (page.hovered() == pic.nodes[i].id) spots.push_back({px(c.x), px(c.y)});
+  }
+  if (spots.size() < 2) return state.SkipWithError("no nodes to hover");
+  p.w->draw();
+  p.t.run_until_parked();
+  p.w->draw();
+  std::size_t k = 0;
+  growth::Measure m(state, "hover", growth::scale(state, 0));
+  for (auto _ : state) {
+    p.w->dispatch_mouse_move_at(spots[++k % 2]);
+    p.w->draw();
+  }
+  m.done();
+  state.counters["paths"] = static_cast<double>(p.w->window().scene().paths().size());
+}
+BENCHMARK(BM_GraphHoverFrame)->Apply(growth::scaled)->Unit(benchmark::kMicrosecond);
+
+// The main thread's part of taking a new far image: the wheel step asks for it (off the clock),
+// then its arrival, the old one let go, and the frame that shows it. By instructions this is a
+// frame's worth; by time it includes waking cold from the wait for the image.
+void BM_GraphFarSwap(benchmark::State& state) {
+  Page p(growth::scale(state, 0));
+  const gui::Point<gui::Pixels> at = p.w->center_of("graph");
+  p.w->simulate_mouse_move(at);
+  float dir = 1;
+  growth::Split m(state, "swap", 10);
+  std::uint64_t last = 0, swaps = 0;
+  for (auto _ : state) {
+    p.w->dispatch_scroll_at(at, gui::ScrollDelta::of_lines(0, dir));
+    dir = -dir;
+    p.w->draw();
+    m.on();
+    p.t.run_until_parked();
+    p.w->draw();
+    m.off();
+    m.next();
+    const auto& far = p.page->read(p.t.app()).far_image();
+    if (far && far->image && far->image->id != last) ++swaps, last = far->image->id;
+  }
+  m.done();
+  state.counters["swaps"] = static_cast<double>(swaps);
+}
+BENCHMARK(BM_GraphFarSwap)->ArgName("scale")->Arg(10)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(20)->Apply(growth::iterations);
 
 // The far view's image of the fitted graph (made on the background executor after each zoom); at
 // scale:1 the fitted nodes are too large to be drawn from one.

@@ -360,25 +360,65 @@ TEST(GraphOutline, JoinedShapesCoverWhatSeparateOnesDo) {
   EXPECT_TRUE(joined.empty());
 }
 
-// The scene's paths laid over each other as straight-alpha colour, every point moved by `shift`.
+// The scene's paths and images (unscaled) laid over each other in order as straight-alpha colour,
+// every point of the paths moved by `shift`.
 std::vector<float> raster_paths(const gui::Scene& scene, int w, int h, gui::DevicePoint shift) {
   std::vector<float> out(static_cast<std::size_t>(w) * h * 4, 0);
-  for (gui::Path path : scene.paths()) {
+  auto over = [&](int x, int y, const float src[3], float sa) {
+    if (x < 0 || y < 0 || x >= w || y >= h) return;
+    float* q = &out[(std::size_t(y) * w + x) * 4];
+    const float oa = sa + q[3] * (1 - sa);
+    if (oa <= 0) return;
+    for (int k = 0; k < 3; ++k) q[k] = (src[k] * sa + q[k] * q[3] * (1 - sa)) / oa;
+    q[3] = oa;
+  };
+  std::vector<std::pair<std::uint32_t, std::size_t>> order;  // (order, index): paths, then sprites after the paths' count
+  for (std::size_t i = 0; i < scene.paths().size(); ++i) order.emplace_back(scene.paths()[i].order, i);
+  for (std::size_t i = 0; i < scene.polychrome_sprites().size(); ++i)
+    order.emplace_back(scene.polychrome_sprites()[i].order, scene.paths().size() + i);
+  std::stable_sort(order.begin(), order.end());
+  for (const auto& [_, index] : order) {
+    if (index >= scene.paths().size()) {
+      const auto& sprite = scene.polychrome_sprites()[index - scene.paths().size()];
+      const auto* image = std::get_if<std::shared_ptr<const gui::RenderImage>>(&sprite.source);
+      if (!image || !*image) continue;
+      const int ox = int(sprite.bounds.origin.x), oy = int(sprite.bounds.origin.y);
+      for (int y = 0; y < (*image)->size.height; ++y)
+        for (int x = 0; x < (*image)->size.width; ++x) {
+          const std::uint8_t* px = &(*image)->rgba[(std::size_t(y) * (*image)->size.width + x) * 4];
+          const float src[3]{px[0] / 255.f, px[1] / 255.f, px[2] / 255.f};
+          over(ox + x, oy + y, src, px[3] / 255.f);
+        }
+      continue;
+    }
+    gui::Path path = scene.paths()[index];
     for (auto& c : path.contours)
       for (auto& q : c) q = {q.x + shift.x, q.y + shift.y};
     const auto mask = gui::rasterize_path(path, gui::DeviceBounds{{0, 0}, {float(w), float(h)}});
+    const float src[3]{path.color.r, path.color.g, path.color.b};
     for (int y = 0; y < mask.bounds.size.height; ++y)
-      for (int x = 0; x < mask.bounds.size.width; ++x) {
-        const float sa = path.color.a * path.opacity * mask.coverage[std::size_t(y) * mask.bounds.size.width + x] / 255.f;
-        float* q = &out[(std::size_t(mask.bounds.origin.y + y) * w + mask.bounds.origin.x + x) * 4];
-        const float oa = sa + q[3] * (1 - sa);
-        if (oa <= 0) continue;
-        const float src[3]{path.color.r, path.color.g, path.color.b};
-        for (int k = 0; k < 3; ++k) q[k] = (src[k] * sa + q[k] * q[3] * (1 - sa)) / oa;
-        q[3] = oa;
-      }
+      for (int x = 0; x < mask.bounds.size.width; ++x)
+        over(mask.bounds.origin.x + x, mask.bounds.origin.y + y, src,
+             path.color.a * path.opacity * mask.coverage[std::size_t(y) * mask.bounds.size.width + x] / 255.f);
   }
   return out;
+}
+
+// The worst differences of alpha, and of colour where both are inked, between two pictures.
+struct Differences {
+  float alpha = 0, colour = 0;
+  std::size_t inked = 0;
+};
+Differences compare(const std::vector<float>& a, const std::vector<float>& b) {
+  Differences d;
+  for (std::size_t i = 0; i + 3 < a.size(); i += 4) {
+    d.alpha = std::max(d.alpha, std::abs(a[i + 3] - b[i + 3]));
+    if (a[i + 3] > 0.2f && b[i + 3] > 0.2f) {
+      ++d.inked;
+      for (int k = 0; k < 3; ++k) d.colour = std::max(d.colour, std::abs(a[i + k] - b[i + k]));
+    }
+  }
+  return d;
 }
 
 const gui::PolychromeSprite* image_sprite(const gui::Scene& scene) {
@@ -406,7 +446,7 @@ void expect_image_looks_like_the_shapes(Page& p) {
   const auto& image = image_of(*sprite);
   ASSERT_EQ(sprite->bounds.size.width, float(image.size.width));
   // The image lands on whole pixels: the shapes moved as far compare with it pixel for pixel.
-  const auto at = view.to_screen(far.origin);
+  const auto at = view.to_screen(far.area.lo);
   const int w = int(win.viewport_size().width.value * win.scale_factor()), h = int(win.viewport_size().height.value * win.scale_factor());
   const auto want = raster_paths(shapes, w, h, {sprite->bounds.origin.x - at.x, sprite->bounds.origin.y - at.y});
   const int ox = int(sprite->bounds.origin.x), oy = int(sprite->bounds.origin.y);
@@ -429,6 +469,63 @@ void expect_image_looks_like_the_shapes(Page& p) {
   EXPECT_LE(worst_colour, 3 / 255.f);
 }
 
+// A hovered node lights its links and dims the rest: drawn as shapes until the dimmed images are
+// made, then from them with the lit links and nodes between, looking the same.
+void expect_hover_images_look_like_its_shapes(Page& p) {
+  gui::Window& win = p.window->window();
+  const auto canvas = *p.window->bounds_of("graph");
+  std::string lit;
+  for (const auto& n : p.read_page().picture()->nodes) {
+    const auto at = p.screen_of(n.id);
+    if (!canvas.contains(at) || at.x < canvas.left() + gui::px(200) || p.read_page().picture()->neighbours[p.index_of(n.id)].size() < 2) continue;
+    // Without drawing: the frame drawn below is the hover's first.
+    p.window->dispatch_mouse_move_at(at);
+    if (p.read_page().hovered()) {
+      lit = n.id;
+      break;
+    }
+  }
+  ASSERT_FALSE(lit.empty());
+  {
+    SCOPED_TRACE("the hover's images against its shapes");
+    p.window->draw();
+    const gui::Scene shapes = win.scene();
+    ASSERT_EQ(image_sprite(shapes), nullptr);
+    p.settle();
+    ASSERT_EQ(p.read_page().hovered(), lit);
+    const auto& scene = win.scene();
+    std::size_t images = 0;
+    for (const auto& sprite : scene.polychrome_sprites()) images += std::holds_alternative<std::shared_ptr<const gui::RenderImage>>(sprite.source);
+    EXPECT_EQ(images, 2u);
+    EXPECT_LE(scene.paths().size(), 4u);
+    const auto& hover = *p.read_page().far_hover_image();
+    const auto at = p.read_page().camera()->view->to_screen(hover.area.lo);
+    const auto origin = image_sprite(scene)->bounds.origin;
+    const int w = int(win.viewport_size().width.value * win.scale_factor()), h = int(win.viewport_size().height.value * win.scale_factor());
+    const auto d = compare(raster_paths(shapes, w, h, {origin.x - at.x, origin.y - at.y}), raster_paths(scene, w, h, {0, 0}));
+    EXPECT_GT(d.inked, 500u);
+    EXPECT_LE(d.alpha, 3 / 255.f);
+    EXPECT_LE(d.colour, 3 / 255.f);
+    // Another node's hover draws from the same images.
+    const std::uint64_t dimmed = image_of(*image_sprite(scene)).id;
+    for (const auto& n : p.read_page().picture()->nodes) {
+      const auto to = p.screen_of(n.id);
+      if (n.id == lit || !canvas.contains(to) || to.x < canvas.left() + gui::px(200)) continue;
+      p.window->simulate_mouse_move(to);
+      if (p.read_page().hovered() && p.read_page().hovered() != lit) break;
+    }
+    ASSERT_NE(p.read_page().hovered(), lit);
+    p.settle();
+    ASSERT_NE(image_sprite(win.scene()), nullptr);
+    EXPECT_EQ(image_of(*image_sprite(win.scene())).id, dimmed);
+  }
+
+  // Off every node again.
+  p.window->simulate_mouse_move({canvas.left() + gui::px(2), canvas.bottom() - gui::px(2)});
+  p.settle();
+  ASSERT_FALSE(p.read_page().hovered());
+}
+
 TEST_F(GraphPageTest, TheFarViewIsAnImageOfItsShapesThatFollowsThemesPansZoomsHoverAndLayouts) {
   std::vector<std::string> nodes, edges;
   for (int i = 0; i < 12; ++i) nodes.push_back(node("f" + std::to_string(i), "folder", 2));
@@ -449,6 +546,7 @@ TEST_F(GraphPageTest, TheFarViewIsAnImageOfItsShapesThatFollowsThemesPansZoomsHo
   ASSERT_TRUE(p.read_page().picture());
   ASSERT_TRUE(graph::far_enough(*p.read_page().picture(), p.read_page().camera()->view->scale));
   expect_image_looks_like_the_shapes(p);
+  expect_hover_images_look_like_its_shapes(p);
   gui::Window& win = p.window->window();
   auto shown = [&win](int line = __builtin_LINE()) -> const gui::RenderImage& {
     SCOPED_TRACE(line);
@@ -499,24 +597,117 @@ TEST_F(GraphPageTest, TheFarViewIsAnImageOfItsShapesThatFollowsThemesPansZoomsHo
   EXPECT_EQ(p.read_page().far_image()->scale, p.read_page().camera()->view->scale);
   last = shown().id;
 
-  // A hovered node lights its links and dims the rest: drawn as shapes.
-  for (const auto& n : p.read_page().picture()->nodes) {
-    const auto at = p.screen_of(n.id);
-    if (!canvas.contains(at) || at.x < canvas.left() + gui::px(200)) continue;
-    p.window->simulate_mouse_move(at);
-    if (p.read_page().hovered()) break;
-  }
-  ASSERT_TRUE(p.read_page().hovered());
-  p.settle();
-  EXPECT_EQ(image_sprite(win.scene()), nullptr);
-  EXPECT_FALSE(win.scene().paths().empty());
-
   // A new layout (issues hidden) gets its own image.
   p.window->simulate_mouse_move(centre);
   p.page.update(p.app.app(), [](GraphPage& g, gui::Context<GraphPage>& cx) { g.toggle_kind(graph::Kind::Issue, cx); });
   p.settle();
   EXPECT_NE(shown().id, last);
   EXPECT_EQ(p.read_page().far_image()->picture, p.read_page().picture());
+}
+
+TEST(GraphCells, TheLinksInAnAreaAreEveryOneThatCrossesItEachOnceAndFewOthers) {
+  using K = api::WorkspaceGraphNodeKind;
+  api::WorkspaceGraph g;
+  std::uint32_t seed = 7;
+  auto next = [&seed](std::uint32_t n) { return ((seed = seed * 1664525u + 1013904223u) >> 8) % n; };
+  for (int i = 0; i < 1500; ++i) g.nodes.push_back({"d" + std::to_string(i), K::Document, "", "w", 1, {}});
+  // Near ones along a chain, and long ones between any two.
+  for (int i = 1; i < 1500; ++i) g.edges.push_back({"d" + std::to_string(i - 1), "d" + std::to_string(i), api::WorkspaceGraphEdgeKind::Link});
+  for (int i = 0; i < 600; ++i)
+    g.edges.push_back({"d" + std::to_string(next(1500)), "d" + std::to_string(next(1500)), api::WorkspaceGraphEdgeKind::Wiki});
+  const graph::Picture pic = graph::lay_out(g, {}, nullptr);
+  const auto& st = pic.layout.states;
+  // Whether the line from a to b meets the rectangle (the part of it within the rectangle's x span, then y).
+  auto crosses = [](graph_camera::Vec a, graph_camera::Vec b, const graph::WorldRect& r) {
+    float t0 = 0, t1 = 1;
+    const float d[2]{b.x - a.x, b.y - a.y}, lo[2]{r.lo.x - a.x, r.lo.y - a.y}, hi[2]{r.hi.x - a.x, r.hi.y - a.y};
+    for (int k = 0; k < 2; ++k) {
+      if (d[k] == 0) {
+        if (lo[k] > 0 || hi[k] < 0) return false;
+        continue;
+      }
+      float ta = lo[k] / d[k], tb = hi[k] / d[k];
+      if (ta > tb) std::swap(ta, tb);
+      t0 = std::max(t0, ta), t1 = std::min(t1, tb);
+    }
+    return t0 <= t1;
+  };
+  const graph::WorldRect box = graph::nodes_box(pic, 0);
+  const float bw = box.hi.x - box.lo.x, bh = box.hi.y - box.lo.y;
+  std::size_t crossing = 0;
+  for (const auto& [fx, fy, share] : {std::tuple{0.5f, 0.5f, 0.05f}, {0.1f, 0.8f, 0.1f}, {0.3f, 0.2f, 0.02f}, {0.97f, 0.0f, 0.08f},
+                                       {-0.2f, 0.4f, 0.1f}, {0.6f, 0.6f, 0.3f}}) {
+    SCOPED_TRACE(testing::Message() << fx << " " << fy << " " << share);
+    const graph::WorldRect r{{box.lo.x + fx * bw, box.lo.y + fy * bh}, {box.lo.x + (fx + share) * bw, box.lo.y + (fy + share) * bh}};
+    auto found = graph::links_in(pic, r);
+    const std::size_t listed = found.size();
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(std::unique(found.begin(), found.end()), found.end());
+    for (std::size_t e = 0; e < pic.layout.links.size(); ++e) {
+      const auto [s, t] = pic.layout.links[e];
+      if (!crosses({st[s].x, st[s].y}, {st[t].x, st[t].y}, r)) continue;
+      ++crossing;
+      EXPECT_TRUE(std::binary_search(found.begin(), found.end(), std::uint32_t(e))) << e;
+    }
+    if (share < 0.2f) {
+      EXPECT_LT(listed * 4, pic.layout.links.size());
+    }
+  }
+  EXPECT_GT(crossing, 100u);
+}
+
+TEST(GraphFarImage, ThePartAroundAViewIsThatPartOfTheWholeImage) {
+  using K = api::WorkspaceGraphNodeKind;
+  api::WorkspaceGraph g;
+  for (int i = 0; i < 400; ++i) {
+    g.nodes.push_back({"d" + std::to_string(i), i % 10 ? K::Document : K::Folder, "", "w", 2, {}});
+    if (i) g.edges.push_back({"d" + std::to_string(i / 3), "d" + std::to_string(i), i % 4 ? api::WorkspaceGraphEdgeKind::Link : api::WorkspaceGraphEdgeKind::Wiki});
+  }
+  const auto pic = std::make_shared<const graph::Picture>(graph::lay_out(g, {}, nullptr));
+  const float scale = 2 / pic->cells.max_radius;
+  const auto colours = graph::far_colours(theme::palette());
+  const auto whole = graph::make_far_image(pic, scale, 1, colours);
+  ASSERT_TRUE(whole && whole->image);
+  // A view of a sixth of the graph's width: the part is twice its size about it, on the whole's pixels.
+  const graph::WorldRect box = graph::nodes_box(*pic, 0);
+  const float bw = box.hi.x - box.lo.x, bh = box.hi.y - box.lo.y;
+  const graph::WorldRect shown{{box.lo.x + bw * 0.4f, box.lo.y + bh * 0.45f}, {box.lo.x + bw * 0.4f + bw / 6, box.lo.y + bh * 0.45f + bh / 8}};
+  const graph::WorldRect area = graph::far_area(*pic, scale, 1, shown);
+  EXPECT_TRUE(area.contains(shown));
+  EXPECT_NEAR(area.hi.x - area.lo.x, bw / 3, 1 / scale);
+  EXPECT_NEAR(area.hi.y - area.lo.y, bh / 4, 1 / scale);
+  const auto part = graph::make_far_image(pic, scale, 1, colours, area);
+  ASSERT_TRUE(part && part->image);
+  EXPECT_EQ(part->area, area);
+  const auto& a = *part->image;
+  const auto& b = *whole->image;
+  EXPECT_LT(a.size.width * 2, b.size.width);
+  const float fx = (area.lo.x - whole->area.lo.x) * scale, fy = (area.lo.y - whole->area.lo.y) * scale;
+  const int dx = int(std::lround(fx)), dy = int(std::lround(fy));
+  ASSERT_NEAR(fx, float(dx), 0.01f);
+  ASSERT_NEAR(fy, float(dy), 0.01f);
+  int worst = 0;
+  std::size_t inked = 0;
+  for (int y = 0; y < a.size.height && y + dy < b.size.height; ++y)
+    for (int x = 0; x < a.size.width && x + dx < b.size.width; ++x)
+      for (int k = 0; k < 4; ++k) {
+        const int got = a.rgba[(std::size_t(y) * a.size.width + x) * 4 + k];
+        const int want = b.rgba[(std::size_t(y + dy) * b.size.width + x + dx) * 4 + k];
+        worst = std::max(worst, std::abs(got - want));
+        inked += k == 3 && want > 0;
+      }
+  EXPECT_GT(inked, 200u);
+  EXPECT_LE(worst, 2);
+
+  // On a dense screen the margin shrinks to keep the part within 4096 pixels a side, the view
+  // still whole in it; off the graph the part is nothing.
+  const float ds = 3000 / (bw / 2 * scale);
+  const graph::WorldRect half{{box.lo.x + bw / 4, box.lo.y + bh / 4}, {box.hi.x - bw / 4, box.hi.y - bh / 4}};
+  const graph::WorldRect big = graph::far_area(*pic, scale, ds, half);
+  EXPECT_TRUE(big.contains(half));
+  EXPECT_LE((big.hi.x - big.lo.x) * scale * ds, 4096.f);
+  EXPECT_GT((big.hi.x - big.lo.x) * scale * ds, 4000.f);
+  EXPECT_TRUE(graph::far_area(*pic, scale, 1, {{box.hi.x + bw, box.lo.y}, {box.hi.x + 2 * bw, box.hi.y}}).empty());
 }
 
 TEST_F(GraphPageTest, AnUnchangedReloadKeepsTheLayoutAndANewDocumentMovesAlone) {

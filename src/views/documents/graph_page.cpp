@@ -11,6 +11,7 @@
 
 #include "api/client_graph.h"
 #include "gui/image/image_decoder.h"
+#include "gui/loop_dispatcher.h"
 #include "gui/render/path_raster.h"
 #include "gui/window.h"
 #include "state/changes.h"
@@ -165,6 +166,8 @@ Picture lay_out(const api::WorkspaceGraph& graph, const std::vector<Kind>& hidde
   pic.radii.reserve(pic.nodes.size());
   pic.colour_keys.reserve(pic.nodes.size());
   for (const auto& n : pic.nodes) {
+    if ((n.kind == Kind::Group || n.kind == Kind::Space) && !n.label.empty())
+      pic.always_labelled.push_back(static_cast<std::uint32_t>(pic.radii.size()));
     pic.radii.push_back(node_radius(n));
     pic.colour_keys.push_back(colour_key(n));
   }
@@ -202,8 +205,9 @@ void index_cells(Picture& pic) {
   c.rows = static_cast<std::size_t>((y1 - y0) / c.size) + 1;
   auto cell_of = [&](std::size_t i) { return std::pair{cell_coord(st[i].x, x0, c.size, c.cols), cell_coord(st[i].y, y0, c.size, c.rows)}; };
   // Counting sort into cells, keeping the layout order within each.
-  auto fill = [&](std::vector<std::uint32_t>& start, std::vector<std::uint32_t>& items, const std::vector<std::pair<std::size_t, std::uint32_t>>& keyed) {
-    start.assign(c.cols * c.rows + 1, 0);
+  auto fill = [&](std::vector<std::uint32_t>& start, std::vector<std::uint32_t>& items, const std::vector<std::pair<std::size_t, std::uint32_t>>& keyed,
+                  std::size_t cells) {
+    start.assign(cells + 1, 0);
     for (const auto& [cell, _] : keyed) ++start[cell + 1];
     for (std::size_t k = 1; k < start.size(); ++k) start[k] += start[k - 1];
     items.resize(keyed.size());
@@ -216,17 +220,41 @@ void index_cells(Picture& pic) {
     const auto [cx, cy] = cell_of(i);
     keyed.emplace_back(cy * c.cols + cx, static_cast<std::uint32_t>(i));
   }
-  fill(c.node_start, c.nodes, keyed);
+  fill(c.node_start, c.nodes, keyed, c.cols * c.rows);
   keyed.clear();
+  std::vector<std::uint32_t> long_ones;
   for (std::size_t e = 0; e < pic.layout.links.size(); ++e) {
     const auto [s, t] = pic.layout.links[e];
     const auto [sx, sy] = cell_of(s);
     const auto [tx, ty] = cell_of(t);
     const bool touching = (sx > tx ? sx - tx : tx - sx) <= 1 && (sy > ty ? sy - ty : ty - sy) <= 1;
     if (touching) keyed.emplace_back(sy * c.cols + sx, static_cast<std::uint32_t>(e));
-    else c.long_links.push_back(static_cast<std::uint32_t>(e));
+    else long_ones.push_back(static_cast<std::uint32_t>(e));
   }
-  fill(c.link_start, c.links, keyed);
+  fill(c.link_start, c.links, keyed, c.cols * c.rows);
+  // Each long link in the coarse cells its line crosses: row by row, the columns between where
+  // it enters and leaves the row.
+  keyed.clear();
+  c.coarse_cols = (c.cols + Picture::Cells::kCoarse - 1) / Picture::Cells::kCoarse;
+  c.coarse_rows = (c.rows + Picture::Cells::kCoarse - 1) / Picture::Cells::kCoarse;
+  const float coarse = c.size * static_cast<float>(Picture::Cells::kCoarse);
+  auto coarse_at = [](float v, std::size_t n) { return v <= 0 ? std::size_t{0} : std::min(static_cast<std::size_t>(v), n - 1); };
+  for (std::uint32_t e : long_ones) {
+    const auto [s, t] = pic.layout.links[e];
+    float ax = (st[s].x - x0) / coarse, ay = (st[s].y - y0) / coarse, bx = (st[t].x - x0) / coarse, by = (st[t].y - y0) / coarse;
+    if (ay > by) std::swap(ax, bx), std::swap(ay, by);
+    const std::size_t row_a = coarse_at(ay, c.coarse_rows), row_b = coarse_at(by, c.coarse_rows);
+    for (std::size_t row = row_a; row <= row_b; ++row) {
+      const float top = std::max(ay, static_cast<float>(row)), bottom = std::min(by, static_cast<float>(row + 1));
+      auto x_at = [&](float y) { return by > ay ? ax + (bx - ax) * (y - ay) / (by - ay) : ax; };
+      float xa = row == row_a ? ax : x_at(top), xb = row == row_b ? bx : x_at(bottom);
+      if (by == ay) xa = ax, xb = bx;
+      if (xa > xb) std::swap(xa, xb);
+      for (std::size_t col = coarse_at(xa, c.coarse_cols), last = coarse_at(xb, c.coarse_cols); col <= last; ++col)
+        keyed.emplace_back(row * c.coarse_cols + col, e);
+    }
+  }
+  fill(c.long_start, c.long_links, keyed, c.coarse_cols * c.coarse_rows);
 }
 
 namespace {
@@ -375,6 +403,7 @@ void GraphPage::relayout(gui::Context<GraphPage>& cx) {
 void GraphPage::take_picture(std::shared_ptr<const graph::Picture> picture, gui::Context<GraphPage>& cx) {
   picture_ = std::move(picture);
   far_.reset();
+  far_hover_.reset();
   hovered_.reset();
   ++layouts_done_;
   cx.notify();
@@ -487,13 +516,38 @@ std::vector<std::uint32_t> nodes_near(const graph::Picture& pic, const graph_cam
 }
 
 // The links that may cross the screen rectangle [a, b], in no set order (they are painted as
-// outlines of one colour each): a link listed by its source's cell lies within one cell of it.
+// outlines of one colour each).
 std::vector<std::uint32_t> links_near(const graph::Picture& pic, const graph_camera::View& view, Vec a, Vec b) {
-  const auto& c = pic.cells;
-  const Vec wa = to_world(view, a), wb = to_world(view, b);
-  const auto span = graph::cells_over(c, wa.x, wa.y, wb.x, wb.y, 1);
-  return gather(c, span, c.link_start, c.links, c.long_links, pic.layout.links.size(), true);
+  return graph::links_in(pic, {to_world(view, a), to_world(view, b)});
 }
+
+}  // namespace
+
+std::vector<std::uint32_t> graph::links_in(const Picture& pic, const WorldRect& area) {
+  const auto& c = pic.cells;
+  // A link listed by its source's cell lies within one cell of it.
+  const auto span = cells_over(c, area.lo.x, area.lo.y, area.hi.x, area.hi.y, 1);
+  std::vector<std::uint32_t> out = gather(c, span, c.link_start, c.links, {}, pic.layout.links.size(), true);
+  if (c.cols == 0 || out.size() == pic.layout.links.size()) return out;
+  // The long ones of the coarse cells under the area, each once.
+  const float coarse = c.size * static_cast<float>(Picture::Cells::kCoarse);
+  auto at = [](float v, std::size_t n) { return v <= 0 ? std::size_t{0} : std::min(static_cast<std::size_t>(v), n - 1); };
+  if (area.hi.x < c.x0 || area.hi.y < c.y0 || area.lo.x > c.x0 + coarse * static_cast<float>(c.coarse_cols) ||
+      area.lo.y > c.y0 + coarse * static_cast<float>(c.coarse_rows))
+    return out;
+  const std::size_t x0 = at((area.lo.x - c.x0) / coarse, c.coarse_cols), x1 = at((area.hi.x - c.x0) / coarse, c.coarse_cols);
+  const std::size_t y0 = at((area.lo.y - c.y0) / coarse, c.coarse_rows), y1 = at((area.hi.y - c.y0) / coarse, c.coarse_rows);
+  const auto cut = static_cast<std::ptrdiff_t>(out.size());
+  for (std::size_t y = y0; y <= y1; ++y)
+    out.insert(out.end(), c.long_links.begin() + c.long_start[y * c.coarse_cols + x0], c.long_links.begin() + c.long_start[y * c.coarse_cols + x1 + 1]);
+  if (x0 != x1 || y0 != y1) {
+    std::sort(out.begin() + cut, out.end());
+    out.erase(std::unique(out.begin() + cut, out.end()), out.end());
+  }
+  return out;
+}
+
+namespace {
 
 }  // namespace
 
@@ -625,6 +679,28 @@ class OutlinesByColour {
   std::size_t last_ = 0;
 };
 
+// The part of a convex contour right of x = `at` (left of it when `flip`).
+std::vector<gui::DevicePoint> convex_part_right_of(const std::vector<gui::DevicePoint>& in, float at, bool flip = false) {
+  std::vector<gui::DevicePoint> out;
+  out.reserve(in.size() + 2);
+  auto inside = [&](const gui::DevicePoint& q) { return flip ? q.x <= at : q.x >= at; };
+  for (std::size_t k = 0; k < in.size(); ++k) {
+    const gui::DevicePoint& a = in[k];
+    const gui::DevicePoint& b = in[(k + 1) % in.size()];
+    if (inside(a)) out.push_back(a);
+    if (inside(a) != inside(b)) out.push_back({at, a.y + (b.y - a.y) * (at - a.x) / (b.x - a.x)});
+  }
+  return out;
+}
+
+// Unmapping the megabytes of a far image's pixels takes longer than a frame's share, and its last
+// owner (the page or the frame that showed it) lets go on the main thread: a thread of its own
+// frees it. Never destroyed, so that an image let go at exit still has it.
+void free_elsewhere(gui::RenderImage* image) {
+  static gui::ThreadPool* const freeing = new gui::ThreadPool(1);
+  freeing->post([image] { delete image; });
+}
+
 }  // namespace
 
 namespace graph {
@@ -635,52 +711,106 @@ std::array<gui::Hsla, 3 + kColourKeys> far_colours(const theme::ThemePalette& p)
   return out;
 }
 
+std::array<gui::Hsla, 3 + kColourKeys> hover_colours(const theme::ThemePalette& p) {
+  std::array<gui::Hsla, 3 + kColourKeys> out;
+  out.fill(p.line);
+  out[0] = out[1] = out[2] = ui::with_alpha(p.line, 0.5f);
+  return out;
+}
+
 bool far_enough(const Picture& pic, float scale) { return !pic.nodes.empty() && pic.cells.max_radius * scale <= kSmallNode; }
 
+WorldRect nodes_box(const Picture& pic, float margin) {
+  const auto& c = pic.cells;
+  return {{c.x0 - margin, c.y0 - margin},
+          {c.x0 + static_cast<float>(c.cols) * c.size + margin, c.y0 + static_cast<float>(c.rows) * c.size + margin}};
+}
+
+namespace {
+
+constexpr int kFarImageSide = 4096;
+
+// The whole graph's far image: the nodes' box grown by the largest radius and two pixels.
+WorldRect whole_area(const Picture& pic, float scale) { return nodes_box(pic, pic.cells.max_radius + 2 / scale); }
+
+}  // namespace
+
+WorldRect far_area(const Picture& pic, float scale, float device_scale, const WorldRect& shown) {
+  const WorldRect whole = whole_area(pic, scale);
+  // Two pixels spare for the snap below.
+  const float k = scale * device_scale, most = static_cast<float>(kFarImageSide - 2) / k;
+  auto span = [most](float lo, float hi) {
+    const float mid = (lo + hi) / 2, half = std::max(std::min(2 * (hi - lo), most), hi - lo) / 2;
+    return std::pair{mid - half, mid + half};
+  };
+  const auto [x0, x1] = span(shown.lo.x, shown.hi.x);
+  const auto [y0, y1] = span(shown.lo.y, shown.hi.y);
+  WorldRect out = whole.intersect({{x0, y0}, {x1, y1}});
+  if (out.empty()) return out;
+  // Whole pixels from the whole graph's top left, so that the part is the whole's pixels.
+  out.lo = {whole.lo.x + std::floor((out.lo.x - whole.lo.x) * k) / k, whole.lo.y + std::floor((out.lo.y - whole.lo.y) * k) / k};
+  return out;
+}
+
 std::shared_ptr<const FarImage> make_far_image(std::shared_ptr<const Picture> picture, float scale, float device_scale,
-                                               const std::array<gui::Hsla, 3 + kColourKeys>& colours) {
+                                               const std::array<gui::Hsla, 3 + kColourKeys>& colours, std::optional<WorldRect> part,
+                                               bool split) {
   if (!picture) return nullptr;
   const Picture& pic = *picture;
-  const auto& c = pic.cells;
   const auto& st = pic.layout.states;
   if (st.empty() || !far_enough(pic, scale)) return nullptr;
-  // The nodes' box grown by the largest radius and two pixels.
-  const float margin = c.max_radius + 2 / scale, k = scale * device_scale;
-  const Vec origin{c.x0 - margin, c.y0 - margin};
-  const float ww = static_cast<float>(c.cols) * c.size + 2 * margin, wh = static_cast<float>(c.rows) * c.size + 2 * margin;
-  const int iw = static_cast<int>(std::ceil(ww * k)), ih = static_cast<int>(std::ceil(wh * k));
-  if (iw <= 0 || ih <= 0 || iw > 4096 || ih > 4096) return nullptr;
+  const WorldRect area = part ? *part : whole_area(pic, scale);
+  const float k = scale * device_scale;
+  const Vec origin = area.lo;
+  const int iw = static_cast<int>(std::ceil((area.hi.x - origin.x) * k)), ih = static_cast<int>(std::ceil((area.hi.y - origin.y) * k));
+  if (iw <= 0 || ih <= 0 || iw > kFarImageSide || ih > kFarImageSide) return nullptr;
   auto dev = [&](std::size_t i) { return Vec{(st[i].x - origin.x) * k, (st[i].y - origin.y) * k}; };
+  // What lies wholly outside the image is left out (a link by the box of its ends).
+  const float reach = pic.cells.max_radius + 2 / scale;
+  const WorldRect keep{{area.lo.x - reach, area.lo.y - reach}, {area.hi.x + reach, area.hi.y + reach}};
+  auto outside = [&](float xa, float ya, float xb, float yb) {
+    return std::max(xa, xb) < keep.lo.x || std::min(xa, xb) > keep.hi.x || std::max(ya, yb) < keep.lo.y || std::min(ya, yb) > keep.hi.y;
+  };
 
+  // Looks of one colour (all of them, dimmed) are one outline, where crossings do not add up.
   std::array<JoinedOutline, 3> links;
+  std::array<std::size_t, 3> into{0, colours[1] == colours[0] ? 0u : 1u, colours[2] == colours[0] ? 0u : colours[2] == colours[1] ? 1u : 2u};
   for (std::size_t e = 0; e < pic.layout.links.size(); ++e) {
     const auto [s, t] = pic.layout.links[e];
     const float dx = (st[s].x - st[t].x) * scale, dy = (st[s].y - st[t].y) * scale;
-    if (dx * dx + dy * dy < 0.25f) continue;
-    links[link_look(pic.edge_kinds[e])].add_bar(dev(s), dev(t), device_scale);
+    if (dx * dx + dy * dy < 0.25f || outside(st[s].x, st[s].y, st[t].x, st[t].y)) continue;
+    links[into[link_look(pic.edge_kinds[e])]].add_bar(dev(s), dev(t), device_scale);
   }
+  // The colours in the order of the whole graph, so that a part overlaps them as the whole does.
   OutlinesByColour small;
   for (std::size_t i = 0; i < st.size(); ++i) {
+    JoinedOutline& outline = small.of(colours[3 + pic.colour_keys[i]]);
+    if (outside(st[i].x, st[i].y, st[i].x, st[i].y)) continue;
     const float r = pic.radii[i] * scale;
-    small.of(colours[3 + pic.colour_keys[i]]).add_shape(dev(i), r * device_scale, small_shape(pic.nodes[i].kind, r));
+    outline.add_shape(dev(i), r * device_scale, small_shape(pic.nodes[i].kind, r));
   }
 
-  auto image = std::make_shared<gui::RenderImage>();
-  image->id = gui::next_image_id();
-  image->size = {iw, ih};
-  image->rgba.assign(static_cast<std::size_t>(iw) * static_cast<std::size_t>(ih) * 4, 0);
+  auto new_image = [&] {
+    std::shared_ptr<gui::RenderImage> image(new gui::RenderImage, free_elsewhere);
+    image->id = gui::next_image_id();
+    image->size = {iw, ih};
+    image->rgba.assign(static_cast<std::size_t>(iw) * static_cast<std::size_t>(ih) * 4, 0);
+    return image;
+  };
+  std::shared_ptr<gui::RenderImage> image = new_image(), nodes = split ? new_image() : nullptr;
   // Each colour's coverage over what lies below it, straight alpha as the renderer blends; in bands
   // of rows, so that each pass covers only the rows a shape touches.
   constexpr int kBand = 64;
   const std::size_t bands = static_cast<std::size_t>((ih + kBand - 1) / kBand);
   struct Layer {
     gui::Rgba colour;
+    gui::RenderImage* into;
     std::vector<gui::Path> bands;
   };
   std::vector<Layer> layers;
-  auto add_layer = [&](JoinedOutline& outline, gui::Hsla colour) {
+  auto add_layer = [&](JoinedOutline& outline, gui::Hsla colour, gui::RenderImage* into) {
     if (outline.empty()) return;
-    Layer& layer = layers.emplace_back(Layer{colour.to_rgba(), std::vector<gui::Path>(bands)});
+    Layer& layer = layers.emplace_back(Layer{colour.to_rgba(), into, std::vector<gui::Path>(bands)});
     for (auto& shape : outline.take_shapes()) {
       float top = shape[0].y.value, bottom = top;
       for (const auto& q : shape) top = std::min(top, q.y.value), bottom = std::max(bottom, q.y.value);
@@ -688,25 +818,34 @@ std::shared_ptr<const FarImage> make_far_image(std::shared_ptr<const Picture> pi
       const auto last = static_cast<std::size_t>(std::clamp(static_cast<int>(bottom) / kBand, 0, static_cast<int>(bands) - 1));
       std::vector<gui::DevicePoint> contour;
       contour.reserve(shape.size());
-      for (const auto& q : shape) contour.push_back({q.x.value, q.y.value});
+      float left = shape[0].x.value, right = left;
+      for (const auto& q : shape) contour.push_back({q.x.value, q.y.value}), left = std::min(left, q.x.value), right = std::max(right, q.x.value);
+      // The rasteriser sums coverage from its clip's left edge: a shape that crosses it is cut
+      // there first, so that its pixels inside come out as those of the whole graph's image.
+      if (left < -1) contour = convex_part_right_of(contour, -1);
+      if (right > static_cast<float>(iw) + 1) contour = convex_part_right_of(contour, static_cast<float>(iw) + 1, true);
+      if (contour.size() < 3) continue;
       for (std::size_t band = first; band <= last; ++band) layer.bands[band].contours.push_back(contour);
     }
   };
-  for (std::size_t g = 0; g < links.size(); ++g) add_layer(links[g], colours[g]);
-  for (auto& [colour, outline] : small.all()) add_layer(outline, colour);
+  for (std::size_t g = 0; g < links.size(); ++g) add_layer(links[g], colours[g], image.get());
+  for (auto& [colour, outline] : small.all()) add_layer(outline, colour, split ? nodes.get() : image.get());
   for (std::size_t band = 0; band < bands; ++band) {
     const float y0 = static_cast<float>(band * kBand);
-    const gui::DeviceBounds clip{{0, y0}, {static_cast<float>(iw), std::min(static_cast<float>(kBand), static_cast<float>(ih) - y0)}};
+    // Wider than the image: the coverage of a shape that crosses a side is then that of its own
+    // pixels there (the column at the clip's edge would take only its part inside the clip).
+    const gui::DeviceBounds clip{{-2, y0}, {static_cast<float>(iw + 4), std::min(static_cast<float>(kBand), static_cast<float>(ih) - y0)}};
     for (const Layer& layer : layers) {
       if (layer.bands[band].contours.empty()) continue;
       const gui::PathMask mask = gui::rasterize_path(layer.bands[band], clip);
       const gui::Rgba& rgba = layer.colour;
       const int mw = mask.bounds.size.width;
+      const int x_from = std::max(0, -mask.bounds.origin.x), x_to = std::min(mw, iw - mask.bounds.origin.x);
       for (int y = 0; y < mask.bounds.size.height; ++y)
-        for (int x = 0; x < mw; ++x) {
+        for (int x = x_from; x < x_to; ++x) {
           const std::uint8_t cover = mask.coverage[static_cast<std::size_t>(y) * static_cast<std::size_t>(mw) + static_cast<std::size_t>(x)];
           if (cover == 0) continue;
-          std::uint8_t* q = &image->rgba[(static_cast<std::size_t>(mask.bounds.origin.y + y) * static_cast<std::size_t>(iw) +
+          std::uint8_t* q = &layer.into->rgba[(static_cast<std::size_t>(mask.bounds.origin.y + y) * static_cast<std::size_t>(iw) +
                                           static_cast<std::size_t>(mask.bounds.origin.x + x)) * 4];
           const float sa = rgba.a * static_cast<float>(cover) / 255, da = static_cast<float>(q[3]) / 255;
           const float oa = sa + da * (1 - sa);
@@ -726,32 +865,62 @@ std::shared_ptr<const FarImage> make_far_image(std::shared_ptr<const Picture> pi
   out->scale = scale;
   out->device_scale = device_scale;
   out->colours = colours;
-  out->origin = origin;
+  out->area = area;
   out->image = std::move(image);
+  out->nodes = std::move(nodes);
   return out;
 }
 
 }  // namespace graph
 
+namespace {
+
+// The world the canvas shows in `view`.
+graph::WorldRect shown_in(const graph_camera::View& view, const graph::CameraCells& cam) {
+  const Vec far_corner{2 * cam.canvas_centre.x - cam.canvas_origin.x, 2 * cam.canvas_centre.y - cam.canvas_origin.y};
+  return {to_world(view, cam.canvas_origin), to_world(view, far_corner)};
+}
+
+graph::WorldRect grown(const graph::WorldRect& r, float dx, float dy) { return {{r.lo.x - dx, r.lo.y - dy}, {r.hi.x + dx, r.hi.y + dy}}; }
+
+// The part of the graph that a view showing `shown` draws from its far image.
+graph::WorldRect drawn_part(const graph::Picture& pic, const graph::WorldRect& shown) {
+  return graph::nodes_box(pic, pic.cells.max_radius).intersect(shown);
+}
+
+}  // namespace
+
 void GraphPage::keep_far_image(float device_scale, gui::Context<GraphPage>& cx) {
+  keep_far_image(false, device_scale, cx);
+  // The dimmed look a hover draws its lit links and nodes between, asked for at the first hover.
+  if (hovered_) keep_far_image(true, device_scale, cx);
+}
+
+void GraphPage::keep_far_image(bool hover, float device_scale, gui::Context<GraphPage>& cx) {
   if (!picture_ || !camera_->fit) return;
   const float scale = graph_camera::scale_of(zoom_, camera_->fit->base_scale);
   if (!graph::far_enough(*picture_, scale)) return;
-  const auto colours = graph::far_colours(theme::palette());
+  const auto colours = hover ? graph::hover_colours(theme::palette()) : graph::far_colours(theme::palette());
+  std::shared_ptr<const graph::FarImage>& far = hover ? far_hover_ : far_;
+  graph::FarImage& making = hover ? far_hover_making_ : far_making_;
+  const auto shown = shown_in(graph_camera::view_of(*camera_->fit, camera_->canvas_centre, pan_, zoom_), *camera_);
+  // A pan keeps the image until less than a quarter of the view is left beyond the view's edge.
+  const auto needed = drawn_part(*picture_, grown(shown, (shown.hi.x - shown.lo.x) / 4, (shown.hi.y - shown.lo.y) / 4));
   auto same = [&](const graph::FarImage& f) {
-    return f.picture == picture_ && f.scale == scale && f.device_scale == device_scale && f.colours == colours;
+    return f.picture == picture_ && f.scale == scale && f.device_scale == device_scale && f.colours == colours && f.area.contains(needed);
   };
-  // One image at a time: when it is done the next frame asks for the scale of that moment.
-  if ((far_ && same(*far_)) || far_making_.picture == picture_) return;
-  far_making_ = {picture_, scale, device_scale, colours, {}, nullptr};
-  far_task_ = cx.spawn([key = far_making_](gui::WeakEntity<GraphPage> self, gui::AsyncApp acx) -> gui::Task<void> {
-    auto work = acx.background_spawn([key] { return graph::make_far_image(key.picture, key.scale, key.device_scale, key.colours); });
+  // One image at a time: when it is done the next frame asks for the view of that moment.
+  if ((far && same(*far)) || making.picture == picture_) return;
+  making = {picture_, scale, device_scale, colours, graph::far_area(*picture_, scale, device_scale, shown), nullptr, nullptr};
+  (hover ? far_hover_task_ : far_task_) = cx.spawn([key = making, hover](gui::WeakEntity<GraphPage> self, gui::AsyncApp acx) -> gui::Task<void> {
+    auto work = acx.background_spawn(
+        [key, hover] { return graph::make_far_image(key.picture, key.scale, key.device_scale, key.colours, key.area, hover); });
     std::shared_ptr<const graph::FarImage> made = co_await work;
     // One too big to make is remembered without its image, so that it is not asked for again.
     if (!made) made = std::make_shared<const graph::FarImage>(key);
-    self.update(acx, [&made](GraphPage& me, gui::Context<GraphPage>& c) {
-      me.far_making_ = {};
-      me.far_ = std::move(made);
+    self.update(acx, [&made, hover](GraphPage& me, gui::Context<GraphPage>& c) {
+      (hover ? me.far_hover_making_ : me.far_making_) = {};
+      (hover ? me.far_hover_ : me.far_) = std::move(made);
       c.notify();
     });
   });
@@ -765,7 +934,7 @@ struct PaintInput {
   Vec pan;
   float zoom = 1;
   std::optional<std::size_t> hovered;
-  std::shared_ptr<const graph::FarImage> far;
+  std::shared_ptr<const graph::FarImage> far, far_hover;
   gui::WeakEntity<GraphPage> page;
 };
 
@@ -802,72 +971,132 @@ void paint_graph(const PaintInput& in, gui::Bounds<gui::Pixels> b, gui::Window& 
   const graph_camera::View view = graph_camera::view_of(*cam.fit, cam.canvas_centre, in.pan, in.zoom);
   cam.view = view;
 
-  auto screen = [&](std::size_t i) { return view.to_screen({st[i].x, st[i].y}); };
   const float x_lo = ox - 2, x_hi = ox + bw + 2, y_lo = oy - 2, y_hi = oy + bh + 2;
   auto off = [&](Vec a, Vec c) {
     return (a.x < x_lo && c.x < x_lo) || (a.x > x_hi && c.x > x_hi) || (a.y < y_lo && c.y < y_lo) || (a.y > y_hi && c.y > y_hi);
   };
 
-  // Far out with nothing hovered: the links and nodes are the image of this picture (scaled while
-  // the one of a new zoom is made), only the labels drawn over it.
+  // Far out: the links and nodes are an image of this picture (scaled while the one of a new zoom
+  // is made), only the labels drawn over it. A hover draws from the dimmed links' image, its lit
+  // links, the dimmed nodes' image and its own nodes, which is how the shapes below lay a hover.
   const float ds = w.scale_factor();
   const auto looks = graph::far_colours(p);
-  const graph::FarImage* far = in.far.get();
-  if (far && (!far->image || in.hovered || far->picture != in.picture || far->device_scale != ds || !graph::far_enough(pic, view.scale) ||
-              far->colours != looks || view.scale > 2 * far->scale || view.scale < far->scale / 2))
-    far = nullptr;
+  const bool hovering = in.hovered && *in.hovered < st.size();
+  const auto part = drawn_part(pic, shown_in(view, cam));
+  // A pan or zoom out past what the image covers draws the shapes until the next one is made.
+  auto usable = [&](const graph::FarImage* f, const std::array<gui::Hsla, 3 + graph::kColourKeys>& colours) {
+    return f && f->image && f->picture == in.picture && f->device_scale == ds && graph::far_enough(pic, view.scale) && view.scale <= 1.2f &&
+           f->colours == colours && view.scale <= 2 * f->scale && view.scale >= f->scale / 2 &&
+           grown(f->area, 1 / view.scale, 1 / view.scale).contains(part);
+  };
+  const graph::FarImage* far = hovering ? (usable(in.far_hover.get(), graph::hover_colours(p)) ? in.far_hover.get() : nullptr)
+                                        : (usable(in.far.get(), looks) ? in.far.get() : nullptr);
+  // The image lands on whole device pixels at its own scale; the shapes drawn with it move as far.
+  Vec snap;
+  gui::Bounds<gui::Pixels> far_box;
   if (far) {
     const float grow = view.scale / far->scale;
-    const Vec at = view.to_screen(far->origin);
+    const Vec at = view.to_screen(far->area.lo);
     const float left = grow == 1 ? std::round(at.x * ds) / ds : at.x, top = grow == 1 ? std::round(at.y * ds) / ds : at.y;
+    snap = {left - at.x, top - at.y};
     const auto& size = far->image->size;
+    far_box = {{px(left), px(top)}, {px(static_cast<float>(size.width) / ds * grow), px(static_cast<float>(size.height) / ds * grow)}};
+  }
+  auto paint_far = [&](const std::shared_ptr<const gui::RenderImage>& image) {
+    if (!image) return;
     w.push_content_mask(b);
-    w.paint_image({{px(left), px(top)}, {px(static_cast<float>(size.width) / ds * grow), px(static_cast<float>(size.height) / ds * grow)}}, {},
-                  far->image, false);
+    w.paint_image(far_box, {}, image, false);
     w.pop_content_mask();
-  }
+  };
+  auto screen = [&](std::size_t i) {
+    const Vec v = view.to_screen({st[i].x, st[i].y});
+    return Vec{v.x + snap.x, v.y + snap.y};
+  };
+  if (far) paint_far(far->image);
 
-  // Edges, one path per look so that thousands of them are a handful of primitives.
-  std::vector<std::uint8_t> near(st.size(), 0);
-  if (in.hovered && *in.hovered < st.size()) {
-    near[*in.hovered] = 2;
-    for (std::size_t n : pic.neighbours[*in.hovered]) near[n] = std::max<std::uint8_t>(near[n], 1);
+  // What a hover lights: the node (2) and its neighbours (1).
+  std::vector<std::uint32_t> neighbours;
+  if (hovering) {
+    for (std::size_t n : pic.neighbours[*in.hovered]) neighbours.push_back(static_cast<std::uint32_t>(n));
+    std::sort(neighbours.begin(), neighbours.end());
+    neighbours.erase(std::unique(neighbours.begin(), neighbours.end()), neighbours.end());
   }
-  std::array<graph::JoinedOutline, 5> groups;  // link, contains, faint, lit, dimmed
-  for (std::uint32_t e : far ? std::vector<std::uint32_t>{} : links_near(pic, view, {x_lo, y_lo}, {x_hi, y_hi})) {
-    const auto [s, t] = pic.layout.links[e];
-    const Vec ss = screen(s), ts = screen(t);
-    if (off(ss, ts)) continue;
+  auto near = [&](std::size_t i) -> int {
+    if (!hovering) return 0;
+    return i == *in.hovered ? 2 : std::binary_search(neighbours.begin(), neighbours.end(), static_cast<std::uint32_t>(i)) ? 1 : 0;
+  };
+
+  // Edges, one path per look so that thousands of them are a handful of primitives. A hover dims
+  // every link and lights its own over them.
+  std::array<graph::JoinedOutline, 5> groups;  // link, contains, faint, dimmed, lit
+  auto shows_link = [&](Vec ss, Vec ts) {
     // Under half a pixel long it is lost under its nodes.
-    if ((ss.x - ts.x) * (ss.x - ts.x) + (ss.y - ts.y) * (ss.y - ts.y) < 0.25f) continue;
-    const std::size_t g = in.hovered ? ((s == *in.hovered || t == *in.hovered) ? 3 : 4) : link_look(pic.edge_kinds[e]);
-    groups[g].add_bar(ss, ts, g == 3 ? 1.5f : 1.f);
+    return !off(ss, ts) && (ss.x - ts.x) * (ss.x - ts.x) + (ss.y - ts.y) * (ss.y - ts.y) >= 0.25f;
+  };
+  if (far && hovering) {
+    for (std::size_t n : pic.neighbours[*in.hovered])
+      if (const Vec ss = screen(*in.hovered), ts = screen(n); shows_link(ss, ts)) groups[4].add_bar(ss, ts, 1.5f);
+  } else if (!far) {
+    for (std::uint32_t e : links_near(pic, view, {x_lo, y_lo}, {x_hi, y_hi})) {
+      const auto [s, t] = pic.layout.links[e];
+      const Vec ss = screen(s), ts = screen(t);
+      if (!shows_link(ss, ts)) continue;
+      if (!hovering) {
+        groups[link_look(pic.edge_kinds[e])].add_bar(ss, ts, 1.f);
+        continue;
+      }
+      groups[3].add_bar(ss, ts, 1.f);
+      if (s == *in.hovered || t == *in.hovered) groups[4].add_bar(ss, ts, 1.5f);
+    }
   }
-  const std::array<gui::Hsla, 5> edge_colour{looks[0], looks[1], looks[2], p.accent_bright, ui::with_alpha(p.line, 0.5f)};
+  const std::array<gui::Hsla, 5> edge_colour{looks[0], looks[1], looks[2], ui::with_alpha(p.line, 0.5f), p.accent_bright};
   for (std::size_t g = 0; g < groups.size(); ++g)
     if (!groups[g].empty()) w.paint_path(one_contour(groups[g]), edge_colour[g], true);
+  if (far && hovering) paint_far(far->nodes);
 
   // Nodes, then their labels above them. A node a few pixels wide is a polygon in one outline
   // per colour: at that size it looks the same, and a fitted view of thousands costs a handful
-  // of primitives.
+  // of primitives. Hovered, every small node is dimmed first and the lit ones laid over that.
   OutlinesByColour small;
+  if (hovering && !far) small.of(p.line);
   struct Label {
     std::uint32_t node;
     Vec centre;
     float r;
   };
   std::vector<Label> labels;
-  for (std::uint32_t i : nodes_near(pic, view, {ox, oy}, {ox + bw, oy + bh + 20}, 0)) {
+  auto shows = [&](Vec c, float r) { return !(c.x + r < ox || c.x - r > ox + bw || c.y + r < oy || c.y - r > oy + bh + 20); };
+  auto colour_of = [&](std::size_t i) {
+    const gui::Hsla own = looks[3 + pic.colour_keys[i]];
+    return near(i) == 2 ? p.accent_bright : near(i) == 1 || !hovering ? own : p.line;
+  };
+  if (far) {
+    // From the image (where no node is large enough to label them all): the labels of groups and
+    // spaces and, hovered, the lit nodes with their labels; no other node is looked at.
+    std::vector<std::uint32_t> some = pic.always_labelled;
+    if (hovering) {
+      some.insert(some.end(), neighbours.begin(), neighbours.end());
+      some.push_back(static_cast<std::uint32_t>(*in.hovered));
+      std::sort(some.begin(), some.end());
+      some.erase(std::unique(some.begin(), some.end()), some.end());
+    }
+    for (std::uint32_t i : some) {
+      const Vec c = screen(i);
+      const float r = pic.radii[i] * view.scale;
+      if (!shows(c, r)) continue;
+      if (near(i)) small.of(colour_of(i)).add_shape(c, r, small_shape(pic.nodes[i].kind, r));
+      if (!pic.nodes[i].label.empty()) labels.push_back({i, c, r});
+    }
+  }
+  for (std::uint32_t i : far ? std::vector<std::uint32_t>{} : nodes_near(pic, view, {ox, oy}, {ox + bw, oy + bh + 20}, 0)) {
     const Vec c = screen(i);
     const float r = pic.radii[i] * view.scale;
-    if (c.x + r < ox || c.x - r > ox + bw || c.y + r < oy || c.y - r > oy + bh + 20) continue;
+    if (!shows(c, r)) continue;
     const auto& node = pic.nodes[i];
-    const gui::Hsla own = looks[3 + pic.colour_keys[i]];
-    gui::Hsla colour = in.hovered ? (near[i] == 2 ? p.accent_bright : near[i] == 1 ? own : p.line) : own;
-    if (far) {
-      // In the image.
-    } else if (r <= kSmallNode) {
-      small.of(colour).add_shape(c, r, small_shape(node.kind, r));
+    const gui::Hsla colour = colour_of(i);
+    if (r <= kSmallNode) {
+      if (hovering) small.of(p.line).add_shape(c, r, small_shape(node.kind, r));
+      if (!hovering || near(i)) small.of(colour).add_shape(c, r, small_shape(node.kind, r));
     } else if (node.kind == Kind::Folder) {
       const gui::Bounds<gui::Pixels> box{{px(c.x - r), px(c.y - r)}, {px(2 * r), px(2 * r)}};
       w.paint_quad(box, gui::Corners<gui::Pixels>::all(px(0.45f * r)), colour, {}, gui::transparent());
@@ -879,7 +1108,7 @@ void paint_graph(const PaintInput& in, gui::Bounds<gui::Pixels> b, gui::Window& 
       w.paint_quad(box, gui::Corners<gui::Pixels>::all(px(r)), colour, {}, gui::transparent());
     }
     const bool always = node.kind == Kind::Group || node.kind == Kind::Space;
-    if ((near[i] || view.scale > 1.2f || always) && !node.label.empty()) labels.push_back({i, c, r});
+    if ((near(i) || view.scale > 1.2f || always) && !node.label.empty()) labels.push_back({i, c, r});
   }
   for (auto& [colour, outline] : small.all()) w.paint_path(one_contour(outline), colour, true);
 
@@ -890,7 +1119,7 @@ void paint_graph(const PaintInput& in, gui::Bounds<gui::Pixels> b, gui::Window& 
     gui::FontRun run{node.label.size(), font};
     auto line = ts.shape_line(gui::SharedString(node.label), px(11), std::span(&run, 1));
     if (!line) continue;
-    const bool dimmed = in.hovered && !near[l.node];
+    const bool dimmed = hovering && !near(l.node);
     const bool always = node.kind == Kind::Group || node.kind == Kind::Space;
     const gui::Hsla text = dimmed ? p.line : always ? p.fg : p.fg_muted;
     w.paint_line({px(l.centre.x - line->width.value / 2), px(l.centre.y + l.r + 3 + 1.5f)}, *line, text);
@@ -954,7 +1183,7 @@ gui::AnyElement GraphPage::render(gui::Window& window, gui::Context<GraphPage>& 
   auto header = ui::page_header(cx.app(), {ui::Crumb::to_page("Graph", state::SavedPage(state::saved::Graph{}))}, {}, std::move(counts));
 
   keep_far_image(window.scale_factor(), cx);
-  PaintInput in{picture_, camera_, pan_, zoom_, hovered_, far_, cx.weak_entity()};
+  PaintInput in{picture_, camera_, pan_, zoom_, hovered_, far_, far_hover_, cx.weak_entity()};
   auto area = gui::div()
                   .id("graph")
                   .flex_1()

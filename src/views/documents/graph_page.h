@@ -5,6 +5,7 @@
 // background executor, so a graph of thousands of nodes never holds up a frame.
 //
 //   auto page = GraphPage::make(app, client, workspace, std::nullopt);   // emits app::PageRequest
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -66,20 +67,28 @@ struct Picture {
   std::vector<api::WorkspaceGraphEdgeKind> edge_kinds;  // parallel to layout.links
   std::vector<float> radii;
   std::vector<std::uint8_t> colour_keys;  // `colour_key` of each node
+  // The groups and spaces with a label, in order: labelled at every zoom, so a far view, where no
+  // other node is, draws its labels from these alone.
+  std::vector<std::uint32_t> always_labelled;
   std::vector<std::vector<std::size_t>> neighbours;
   // The nodes by square cell of the layout, and the links by the cell of their source where
-  // both ends lie in one cell or two touching ones (`long_links` the rest): a close-up paints and
-  // hit-tests the cells in view, not every node. Made by `index_cells`.
+  // both ends lie in one cell or two touching ones; the other links by every coarse cell (`kCoarse`
+  // cells a side) their line crosses: a close-up paints and hit-tests the cells in view, not every
+  // node and link. Made by `index_cells`.
   struct Cells {
+    static constexpr std::size_t kCoarse = 2;
     float x0 = 0, y0 = 0, size = 1;
-    std::size_t cols = 0, rows = 0;
+    std::size_t cols = 0, rows = 0, coarse_cols = 0, coarse_rows = 0;
     std::vector<std::uint32_t> node_start, nodes, link_start, links;  // per cell: [start[c], start[c + 1])
-    std::vector<std::uint32_t> long_links;
+    std::vector<std::uint32_t> long_start, long_links;                // per coarse cell
     float max_radius = 0;
   } cells;
 };
 // Fills `pic.cells` from its laid-out states.
 void index_cells(Picture& pic);
+struct WorldRect;
+// The links that may cross `area`, each once, in no set order; every link that does is among them.
+std::vector<std::uint32_t> links_in(const Picture& pic, const WorldRect& area);
 // The visible nodes (kind neither unknown nor hidden, in graph order) and the edges between them,
 // laid out from `previous` and run to rest.
 Picture lay_out(const api::WorkspaceGraph& graph, const std::vector<Kind>& hidden, const graph_layout::GraphLayout* previous);
@@ -109,24 +118,54 @@ class JoinedOutline {
   std::vector<std::size_t> firsts_;
 };
 
+// A rectangle of the layout's world, `lo` its top left; empty when `hi` is not beyond `lo`.
+struct WorldRect {
+  graph_camera::Vec lo, hi;
+  bool empty() const { return !(hi.x > lo.x && hi.y > lo.y); }
+  // Whether every point of `inner` lies in this one (an empty one lies anywhere).
+  bool contains(const WorldRect& inner) const {
+    return inner.empty() || (inner.lo.x >= lo.x && inner.lo.y >= lo.y && inner.hi.x <= hi.x && inner.hi.y <= hi.y);
+  }
+  WorldRect intersect(const WorldRect& o) const {
+    return {{std::max(lo.x, o.lo.x), std::max(lo.y, o.lo.y)}, {std::min(hi.x, o.hi.x), std::min(hi.y, o.hi.y)}};
+  }
+  bool operator==(const WorldRect&) const = default;
+};
+
 // The far view's links and small nodes as one image, for a picture seen at one scale: a pan moves
 // it, a wheel step shows it scaled until the image of the new scale is made off the main thread.
-// Made only while every node is a few pixels wide; a hovered node falls back to the shapes.
+// It covers the part of the graph around the view it was made for (`far_area`), so that what it
+// costs to make, upload and free stays that of the view however big the graph grows. Made only
+// while every node is a few pixels wide; a hover draws from one made split and dimmed (see `nodes`).
 struct FarImage {
   std::shared_ptr<const Picture> picture;  // what it was made of
   float scale = 0, device_scale = 0;
   std::array<gui::Hsla, 3 + kColourKeys> colours;  // the three link looks, then `key_colour` of each key
-  graph_camera::Vec origin;                        // the world point at the image's top left pixel
+  WorldRect area;                                  // what it covers; `area.lo` is at its top left pixel
   std::shared_ptr<const gui::RenderImage> image;
+  // Made split: the links are `image` and the nodes this one, so that what a hover lights can be
+  // drawn between them (the dimmed look, `hover_colours`).
+  std::shared_ptr<const gui::RenderImage> nodes;
 };
 // The colours a far image is made with, from `palette`.
 std::array<gui::Hsla, 3 + kColourKeys> far_colours(const theme::ThemePalette& palette);
+// The colours of everything a hover dims: every link and every node alike.
+std::array<gui::Hsla, 3 + kColourKeys> hover_colours(const theme::ThemePalette& palette);
 // Whether a picture at `scale` is drawn from an image: all its nodes are at most a few pixels.
 bool far_enough(const Picture& pic, float scale);
-// The image (None when it would be too big to keep); the same shapes as the vector drawing, each
-// colour's coverage laid over the last.
+// The world box every node lies in, grown by `margin`.
+WorldRect nodes_box(const Picture& pic, float margin);
+// What an image made for a view showing `shown` of the world covers: the nodes' box (grown by two
+// pixels) within the view grown by half its size on every side, at most 4096 device pixels a
+// side; its top left on the pixel grid of the whole graph's image, so that images of one scale
+// agree pixel for pixel.
+WorldRect far_area(const Picture& pic, float scale, float device_scale, const WorldRect& shown);
+// The image of `area` (all the graph when none; None when it would be too big to keep); the same
+// shapes as the vector drawing, each colour's coverage laid over the last; `split`: the nodes in
+// an image of their own.
 std::shared_ptr<const FarImage> make_far_image(std::shared_ptr<const Picture> picture, float scale, float device_scale,
-                                               const std::array<gui::Hsla, 3 + kColourKeys>& colours);
+                                               const std::array<gui::Hsla, 3 + kColourKeys>& colours,
+                                               std::optional<WorldRect> area = std::nullopt, bool split = false);
 
 // Painting shares these with the pointer handlers: the fit (made once) and the last paint's view.
 struct CameraCells {
@@ -171,6 +210,7 @@ class GraphPage {
   // missing (made off the main thread, one at a time); a render calls it, and the first paint.
   void keep_far_image(float device_scale, gui::Context<GraphPage>& cx);
   const std::shared_ptr<const graph::FarImage>& far_image() const { return far_; }
+  const std::shared_ptr<const graph::FarImage>& far_hover_image() const { return far_hover_; }
 
   GraphPage(std::shared_ptr<const api::ApiClient> client, std::optional<std::string> workspace,
             std::optional<std::vector<std::string>> workspaces, std::filesystem::path prefs_file);
@@ -183,6 +223,7 @@ class GraphPage {
   void on_up(graph_camera::Vec at, gui::Context<GraphPage>& cx);
   void on_wheel(const gui::ScrollWheelEvent& e, gui::Context<GraphPage>& cx);
   void click_node(std::size_t index, gui::Context<GraphPage>& cx);
+  void keep_far_image(bool hover, float device_scale, gui::Context<GraphPage>& cx);
   void take_picture(std::shared_ptr<const graph::Picture> picture, gui::Context<GraphPage>& cx);
   void count_kinds();
   gui::AnyElement legend(gui::Context<GraphPage>& cx) const;
@@ -210,4 +251,8 @@ class GraphPage {
   std::shared_ptr<const graph::FarImage> far_;
   graph::FarImage far_making_;  // without its image
   gui::Task<void> far_task_;
+  // The same, split and dimmed, for a hover (`graph::hover_colours`).
+  std::shared_ptr<const graph::FarImage> far_hover_;
+  graph::FarImage far_hover_making_;
+  gui::Task<void> far_hover_task_;
 };
