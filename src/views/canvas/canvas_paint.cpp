@@ -229,15 +229,18 @@ void paint_layer(const LinkLayer& layer, gui::Bounds<gui::Pixels> b, gui::Window
     // Snapped again in place: a zoom step reuses the lines' storage.
     e->lines.resize(e->flat.size());
     e->boxes.resize(e->flat.size());
+    // The constants by value: the snapped points are floats too, and through a reference each
+    // store would make the compiler load them again.
+    const float z = layer.zoom;
     for (std::size_t i = 0; i < e->flat.size(); ++i) {
       // At scale 1 the scaling is exact, so leaving it out gives the same points for less.
       if (f == 1)
-        e->boxes[i] = snap_line(e->flat[i], e->lines[i], [&](Pt q) -> Pt {
-          return {round_half_away(sx + layer.zoom * q.x - half) + half, round_half_away(sy + layer.zoom * q.y - half) + half};
+        e->boxes[i] = snap_line(e->flat[i], e->lines[i], [sx, sy, z, half](Pt q) -> Pt {
+          return {round_half_away(sx + z * q.x - half) + half, round_half_away(sy + z * q.y - half) + half};
         });
       else
-        e->boxes[i] = snap_line(e->flat[i], e->lines[i], [&](Pt q) -> Pt {
-          return {snap_to(sx + layer.zoom * q.x, f, g), snap_to(sy + layer.zoom * q.y, f, g)};
+        e->boxes[i] = snap_line(e->flat[i], e->lines[i], [sx, sy, z, f, g](Pt q) -> Pt {
+          return {snap_to(sx + z * q.x, f, g), snap_to(sy + z * q.y, f, g)};
         });
     }
     return e;
