@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "assets/assets.h"
+#include "bench/agent_records.h"
 #include "bench/growth.h"
 #include "gui/test_platform.h"
 #include "kit/kit.h"
@@ -273,20 +274,7 @@ listing::Feeds listing_feeds(int scale) {
     }
     f.spaces.push_back(std::move(space));
   }
-  const api::AgentActivity states[] = {api::AgentActivity::Working, api::AgentActivity::Idle, api::AgentActivity::Blocked};
-  for (int i = 0; i < kAgents * scale; ++i) {
-    api::ConversationSummary c;
-    c.id = "c" + std::to_string(i);
-    c.space_id = "s" + std::to_string(i % spaces);
-    c.title = "Refactor the cart totals and their tests " + std::to_string(i);
-    c.seat = "claude:opus";
-    c.activity = states[i % 3];
-    c.terminal_open = true;
-    c.last_action = "Ran the unit tests: 214 passed, 2 failed";
-    c.last_activity_at = 1'700'000'000'000 - i * 1000;
-    c.steps = {{"Read", true}, {"Edit", i % 2 == 0}};
-    f.conversations.push_back(std::move(c));
-  }
+  for (int i = 0; i < kAgents * scale; ++i) f.conversations.push_back(bench_records::conversation(i, spaces));
   return f;
 }
 

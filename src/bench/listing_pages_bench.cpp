@@ -16,6 +16,7 @@
 #include <string>
 
 #include "assets/assets.h"
+#include "bench/agent_records.h"
 #include "bench/growth.h"
 #include "gui/test_platform.h"
 #include "kit/kit.h"
@@ -53,20 +54,7 @@ listing::Feeds feeds(ListingKind kind, int scale) {
     f.spaces.push_back(std::move(space));
   }
   if (kind == ListingKind::Conversations) {
-    const api::AgentActivity states[] = {api::AgentActivity::Working, api::AgentActivity::Idle, api::AgentActivity::Blocked};
-    for (int i = 0; i < rows; ++i) {
-      api::ConversationSummary c;
-      c.id = "c" + std::to_string(i);
-      c.space_id = "s" + std::to_string(i % spaces);
-      c.title = "Refactor the cart totals and their tests " + std::to_string(i);
-      c.seat = "claude:opus";
-      c.activity = states[i % 3];
-      c.terminal_open = true;
-      c.last_action = "Ran the unit tests: 214 passed, 2 failed";
-      c.last_activity_at = 1'700'000'000'000 - i * 1000;
-      c.steps = {{"Read", true}, {"Edit", i % 2 == 0}};
-      f.conversations.push_back(std::move(c));
-    }
+    for (int i = 0; i < rows; ++i) f.conversations.push_back(bench_records::conversation(i, spaces));
   } else if (kind == ListingKind::Documents) {
     // One folder for every hundred documents, two levels deep.
     const int folders = rows / 100;
