@@ -3,14 +3,18 @@
 (gui_bench BM_FullWindowFrame): each benchmark at its size and at ten times it, its CPU time,
 the growth ratio (the scale:10 run over the scale:1 run) and its cost in full-window frames;
 with --callgrind also the instructions per iteration (the measured loop only, see growth.h).
+With --repetitions N each benchmark runs N times, its sizes interleaved in random order, and every
+time is the median of its runs, the ratio that of the two medians: a figure survives a moment of
+load, and both sizes see the same drift of the machine's speed. The yardstick runs first and last.
 
-  src/bench/frame_figures.py [--build build] [--callgrind] [--iterations 5] [--only canvas]
+  src/bench/frame_figures.py [--build build] [--repetitions 3] [--callgrind] [--iterations 5] [--only canvas]
 """
 import argparse
 import concurrent.futures
 import json
 import os
 import re
+import statistics
 import subprocess
 import sys
 
@@ -35,6 +39,34 @@ BENCHES = [
 def run_json(cmd, env=None):
     out = subprocess.run(cmd, capture_output=True, text=True, env=env, check=True).stdout
     return json.loads(out[out.index("{"):])["benchmarks"]
+
+
+def medians(cmd, repetitions):
+    """[(name, median ms, the benchmark's own ratio)] in the order the benchmark lists them."""
+    if repetitions > 1:
+        cmd = cmd + ["--benchmark_repetitions=%d" % repetitions, "--benchmark_enable_random_interleaving=true"]
+    runs, place = {}, {}
+    for r in run_json(cmd):
+        if r.get("run_type", "iteration") != "iteration":
+            continue
+        name = r.get("run_name", r["name"])
+        place.setdefault(name, (r.get("family_index", 0), r.get("per_family_instance_index", 0), len(place)))
+        runs.setdefault(name, []).append(r)
+    out = []
+    for name in sorted(runs, key=place.get):
+        out.append((name, statistics.median(ms(r) for r in runs[name]), runs[name][-1].get("ratio")))
+    return out
+
+
+def ratios(rows):
+    """Each scale:10 row's time over its scale:1 row's; the benchmark's own ratio where it has no pair."""
+    by_name = {(path, name): t for path, name, t, _, _ in rows}
+    for row in rows:
+        path, name = row[0], row[1]
+        if re.search(r"scale:10(/|$)", name):
+            first = by_name.get((path, re.sub(r"scale:10(/|$)", r"scale:1\1", name)))
+            if first:
+                row[3] = row[2] / first
 
 
 def ms(run):
@@ -62,24 +94,29 @@ def main():
     ap.add_argument("--callgrind", action="store_true")
     ap.add_argument("--iterations", type=int, default=5)
     ap.add_argument("--only", default="")
+    ap.add_argument("--repetitions", type=int, default=1)
     a = ap.parse_args()
     with open("/proc/loadavg") as f:
         load = " ".join(f.read().split()[:3])
-    yard = run_json([a.build + "/gui/gui_bench", "--benchmark_filter=BM_FullWindowFrame$", "--benchmark_format=json"])
-    yard_ms = ms(yard[0])
+    yard_cmd = [a.build + "/gui/gui_bench", "--benchmark_filter=BM_FullWindowFrame$", "--benchmark_format=json"]
+    yard_first = medians(yard_cmd, a.repetitions)[0][1]
     rows = []
     for binary, flt in BENCHES:
         if a.only and a.only not in binary:
             continue
         path = a.build + "/src/" + binary
         cmd = [path, "--benchmark_format=json"] + (["--benchmark_filter=" + flt] if flt else [])
-        for r in run_json(cmd):
-            rows.append([path, r["name"], ms(r), r.get("ratio"), None])
+        for name, t, ratio in medians(cmd, a.repetitions):
+            rows.append([path, name, t, ratio, None])
+    ratios(rows)
+    yard_last = medians(yard_cmd, a.repetitions)[0][1]
+    yard_ms = (yard_first + yard_last) / 2
     if a.callgrind:
         with concurrent.futures.ThreadPoolExecutor(3) as pool:
             for row, ir in zip(rows, pool.map(lambda r: instructions(r[0], r[1], a.iterations), rows)):
                 row[4] = ir
-    print(f"load average {load}; yardstick BM_FullWindowFrame {yard_ms:.3f} ms")
+    print(f"load average {load}; yardstick BM_FullWindowFrame {yard_ms:.3f} ms "
+          f"(first {yard_first:.3f}, last {yard_last:.3f}); medians of {a.repetitions} run(s)")
     print(f"{'benchmark':64} {'ms':>8} {'ratio':>6} {'x yard':>7} {'Mi/iter':>8}")
     for path, name, t, ratio, ir in rows:
         rs = f"{ratio:.2f}" if ratio is not None else ""

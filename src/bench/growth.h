@@ -3,7 +3,7 @@
 // "ratio" (a frame that costs the same at both sizes does nothing for what is off screen).
 //
 // Instructions per iteration: CX_BENCH_ITERATIONS=N fixes the count, and under callgrind only the
-// measured loop is collected, so Ir / N is the figure (src/bench/frame_figures.sh does this):
+// measured loop is collected, so Ir / N is the figure (src/bench/frame_figures.py does this):
 //   CX_BENCH_ITERATIONS=20 valgrind --tool=callgrind --collect-atstart=no BENCH --benchmark_filter='NAME/scale:1/iterations:'
 #pragma once
 
