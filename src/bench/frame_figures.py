@@ -7,7 +7,7 @@ With --repetitions N each benchmark runs N times, its sizes interleaved in rando
 time is the median of its runs, the ratio that of the two medians: a figure survives a moment of
 load, and both sizes see the same drift of the machine's speed. The yardstick runs first and last.
 
-  src/bench/frame_figures.py [--build build] [--repetitions 3] [--callgrind] [--iterations 5] [--only canvas]
+  src/bench/frame_figures.py [--build build] [--repetitions 3] [--callgrind] [--iterations 5] [--jobs 3] [--only canvas]
 """
 import argparse
 import concurrent.futures
@@ -95,6 +95,7 @@ def main():
     ap.add_argument("--iterations", type=int, default=5)
     ap.add_argument("--only", default="")
     ap.add_argument("--repetitions", type=int, default=1)
+    ap.add_argument("--jobs", type=int, default=3, help="callgrind runs at once")
     a = ap.parse_args()
     with open("/proc/loadavg") as f:
         load = " ".join(f.read().split()[:3])
@@ -112,7 +113,7 @@ def main():
     yard_last = medians(yard_cmd, a.repetitions)[0][1]
     yard_ms = (yard_first + yard_last) / 2
     if a.callgrind:
-        with concurrent.futures.ThreadPoolExecutor(3) as pool:
+        with concurrent.futures.ThreadPoolExecutor(a.jobs) as pool:
             for row, ir in zip(rows, pool.map(lambda r: instructions(r[0], r[1], a.iterations), rows)):
                 row[4] = ir
     print(f"load average {load}; yardstick BM_FullWindowFrame {yard_ms:.3f} ms "
