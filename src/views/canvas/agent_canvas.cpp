@@ -636,7 +636,7 @@ void AgentCanvas::on_mouse_move(const gui::MouseMoveEvent& e, gui::Window&, gui:
     cx.notify();
   }
   std::optional<std::string> small;
-  if (const PlacedCard* pc = small_card_at(e.position)) small = pc->card->key;
+  if (const PlacedCard* pc = glyph_card_at(e.position)) small = pc->card->key;
   if (small != hovered_small_) {
     hovered_small_ = std::move(small);
     cx.notify();

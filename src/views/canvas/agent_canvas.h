@@ -329,7 +329,7 @@ class AgentCanvas {
   std::shared_ptr<LineCache> line_cache_;  // made at the first render
   std::optional<CardDrag> dragging_;
   std::optional<std::string> hovered_link_;
-  std::optional<std::string> hovered_small_;  // the small card under the pointer
+  std::optional<std::string> hovered_small_;  // the small or glyph-only card under the pointer
   std::size_t cards_drawn_ = 0, small_drawn_ = 0, glyph_drawn_ = 0;
   // The scene the last frame drew while it still stands.
   const CanvasLayout* drawn_scene() const;
