@@ -795,6 +795,29 @@ TEST(CanvasView, SmallAndGlyphOnlyCardsTakePressesAndClicksThroughTheCanvas) {
   }
 }
 
+// Items pushed again since the last frame (an unchanged push draws none): a press on a small or
+// glyph-only card finds the card where the next frame draws it, rather than panning the canvas.
+TEST(CanvasView, APressFindsTheCardOfItemsGivenSinceTheFrame) {
+  for (const float zoom : {0.12f, 0.2f}) {
+    SCOPED_TRACE(zoom);
+    Bench b;
+    const std::vector<CanvasCard> items{space({agent("a", CardState::Blocked), agent("w", CardState::Working)})};
+    b.show(items);
+    view_at(b, {200, 200}, zoom);
+    b.canvas->update(b.t.app(), [&](AgentCanvas& c, gui::Context<AgentCanvas>& cx) { c.set_items(items, {}, {}, cx); });
+    const auto vp = b.state().viewport();
+    std::optional<gui::Point<gui::Pixels>> at;
+    for (const canvas::PlacedCard& p : b.state().compute_layout().scene.cards)
+      if (p.card->key == "tab:w")
+        at = gui::Point<gui::Pixels>{px(vp.origin.x.value + 200 + zoom * (p.x + p.w / 2)), px(vp.origin.y.value + 200 + zoom * (p.y + p.h / 2))};
+    ASSERT_TRUE(at);
+    b.w->simulate_mouse_down(*at);
+    EXPECT_FALSE(b.state().panning());
+    b.w->simulate_mouse_up(*at);
+    EXPECT_EQ(b.state().selected, "tab:w");
+  }
+}
+
 // What a frame painted inside a box (device pixels), colours and sources included; `borders` false
 // leaves the quads' border colours out.
 std::vector<std::string> painted_in(gui::TestWindow& w, const gui::DeviceBounds& area, bool borders = true) {
