@@ -407,7 +407,8 @@ struct CardRender {
 gui::AnyElement glyph_card_picture(const CanvasCard& card, float width, float height, float zoom, bool marked) {
   const float f = std::min(72 * zoom, 13.f);
   gui::AnyElement glyph = card_glyph(card, f);
-  // The holder of the status tooltip, which the drawn card keeps, without its handlers.
+  // A box like the status tooltip's holder, without its handlers: the glyph sits where the built
+  // card's does.
   if (card_glyph_has_status(card)) glyph = gui::AnyElement(gui::div().flex_none().flex_basis(gui::auto_length()).child(std::move(glyph)));
   return glyph_only(card_box(width, height, zoom, marked, card.state == CardState::Stopped), f, std::move(glyph));
 }
