@@ -6,6 +6,7 @@
 #include "../support/scene_text.h"
 #include "views_fixture.h"
 #include "views/canvas/canvas_paint.h"
+#include "views/canvas/card_view.h"
 #include "state/canvas/prefs.h"
 #include "state/canvas/provenance.h"
 #include "views/menu/menu.h"
@@ -234,12 +235,12 @@ TEST(CanvasView, EachZoomStepPaintsWhatAFreshCanvasPaintsAtThatZoom) {
       forms.insert("box");
       EXPECT_FALSE(b.shown("canvas-card-tab:w"));
     } else if (z < 0.65f) {
-      EXPECT_NEAR(b.bounds("canvas-card-tab:w").size.width.value, width, 0.01);
-      const auto sizes = glyph_sizes(*b.w, "canvas-card-tab:w");
       if (width < 72) {
         forms.insert("glyph");
-        EXPECT_TRUE(sizes.empty());
+        EXPECT_FALSE(b.shown("canvas-card-tab:w"));  // painted with the others
       } else {
+        EXPECT_NEAR(b.bounds("canvas-card-tab:w").size.width.value, width, 0.01);
+        const auto sizes = glyph_sizes(*b.w, "canvas-card-tab:w");
         forms.insert("title");
         EXPECT_TRUE(sizes.contains(std::round(f * 1000) / 1000));
         for (float s : sizes) EXPECT_TRUE(std::abs(s - f) < 1e-3f || std::abs(s - 0.92f * f) < 1e-3f) << s;
@@ -713,10 +714,11 @@ TEST(CanvasView, SmallAndGlyphOnlyCardsTakePressesAndClicksThroughTheCanvas) {
       return 0;
     });
     EXPECT_EQ(b.state().cards_drawn(), 3u);
-    EXPECT_EQ(b.shown("canvas-card-tab:a"), !small);
-    const auto layout = b.state().compute_layout();
+    EXPECT_FALSE(b.shown("canvas-card-tab:a"));  // painted with the others
     const auto vp = b.state().viewport();
+    // Where the card is now (a drag moves it).
     auto centre = [&](std::string_view key) {
+      const auto layout = b.state().compute_layout();
       for (const canvas::PlacedCard& p : layout.scene.cards)
         if (p.card->key == key)
           return gui::Point<gui::Pixels>{px(vp.origin.x.value + 200 + zoom * (p.x + p.w / 2)), px(vp.origin.y.value + 200 + zoom * (p.y + p.h / 2))};
@@ -782,12 +784,125 @@ TEST(CanvasView, SmallAndGlyphOnlyCardsTakePressesAndClicksThroughTheCanvas) {
     EXPECT_FALSE(b.state().selected);
     // The glyph alone still tells its agent's status on hover.
     if (!small) {
+      // The card under the pointer is built as elements, its glyph among them.
+      b.w->simulate_mouse_move(centre("tab:a"));
+      b.redraw();
       b.w->simulate_hover("glyph.card.tab:a");
       b.t.advance_clock(std::chrono::seconds(2));
       b.redraw();
       EXPECT_NE(scene_text(*b.w).find("Needsyou"), std::string::npos);
     }
   }
+}
+
+// Items pushed again since the last frame (an unchanged push draws none): a press on a small or
+// glyph-only card finds the card where the next frame draws it, rather than panning the canvas.
+TEST(CanvasView, APressFindsTheCardOfItemsGivenSinceTheFrame) {
+  for (const float zoom : {0.12f, 0.2f}) {
+    SCOPED_TRACE(zoom);
+    Bench b;
+    const std::vector<CanvasCard> items{space({agent("a", CardState::Blocked), agent("w", CardState::Working)})};
+    b.show(items);
+    view_at(b, {200, 200}, zoom);
+    b.canvas->update(b.t.app(), [&](AgentCanvas& c, gui::Context<AgentCanvas>& cx) { c.set_items(items, {}, {}, cx); });
+    const auto vp = b.state().viewport();
+    std::optional<gui::Point<gui::Pixels>> at;
+    for (const canvas::PlacedCard& p : b.state().compute_layout().scene.cards)
+      if (p.card->key == "tab:w")
+        at = gui::Point<gui::Pixels>{px(vp.origin.x.value + 200 + zoom * (p.x + p.w / 2)), px(vp.origin.y.value + 200 + zoom * (p.y + p.h / 2))};
+    ASSERT_TRUE(at);
+    b.w->simulate_mouse_down(*at);
+    EXPECT_FALSE(b.state().panning());
+    b.w->simulate_mouse_up(*at);
+    EXPECT_EQ(b.state().selected, "tab:w");
+  }
+}
+
+// What a frame painted inside a box (device pixels), colours and sources included; `borders` false
+// leaves the quads' border colours out.
+std::vector<std::string> painted_in(gui::TestWindow& w, const gui::DeviceBounds& area, bool borders = true) {
+  std::vector<std::string> out;
+  auto inside = [&](const gui::DeviceBounds& b) {
+    const float cx = b.origin.x + b.size.width / 2, cy = b.origin.y + b.size.height / 2;
+    return cx >= area.origin.x && cy >= area.origin.y && cx < area.origin.x + area.size.width && cy < area.origin.y + area.size.height;
+  };
+  auto f = [](float v) { return std::to_string(std::lround(v * 64)); };
+  auto box = [&](const gui::DeviceBounds& b) { return f(b.origin.x) + "," + f(b.origin.y) + "," + f(b.size.width) + "," + f(b.size.height); };
+  auto rgba = [&](const gui::Rgba& c) { return f(c.r) + "," + f(c.g) + "," + f(c.b) + "," + f(c.a); };
+  auto radii = [&](const gui::Corners<float>& r) { return f(r.top_left) + "," + f(r.top_right) + "," + f(r.bottom_right) + "," + f(r.bottom_left); };
+  const gui::Scene& scene = w.scene();
+  for (const gui::Shadow& sh : scene.shadows())
+    if (inside(sh.bounds))
+      out.push_back("shadow " + box(sh.bounds) + " " + radii(sh.corner_radii) + " " + rgba(sh.color) + " " + f(sh.blur_radius) + " " + f(sh.opacity) +
+                    " " + box(sh.content_mask.bounds));
+  for (const gui::Quad& q : scene.quads())
+    if (inside(q.bounds))
+      out.push_back("quad " + box(q.bounds) + " " + radii(q.corner_radii) + " " + rgba(q.background.solid) + " " + f(q.border_widths.top) + " " +
+                    (borders ? rgba(q.border_colors.top) : "") + " " + f(q.opacity) + " " + box(q.content_mask.bounds));
+  for (const gui::MonochromeSprite& m : scene.monochrome_sprites())
+    if (inside(m.bounds)) {
+      const auto* svg = std::get_if<gui::SvgKey>(&m.source);
+      out.push_back("svg " + box(m.bounds) + " " + rgba(m.color) + " " + (svg ? std::string(svg->path.view()) : "glyph") + " " + f(m.opacity) + " " +
+                    box(m.content_mask.bounds));
+    }
+  for (const gui::PolychromeSprite& p : scene.polychrome_sprites())
+    if (inside(p.bounds)) {
+      const auto* image = std::get_if<std::shared_ptr<const gui::RenderImage>>(&p.source);
+      out.push_back("image " + box(p.bounds) + " " + (image ? std::to_string((*image)->id) : "glyph") + " " + f(p.opacity) + " " + box(p.content_mask.bounds));
+    }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// The glyph-only cards are painted from one picture per look; the card under the pointer is built
+// as elements. Both paint the same, marked or not, for each kind of glyph.
+TEST(CanvasView, PaintedGlyphCardsLookLikeTheirElements) {
+  Bench b;
+  CanvasCard codex = agent("a", CardState::Blocked);
+  codex.tool = "codex";
+  CanvasCard claude = agent("w", CardState::Working);
+  claude.tool = "claude";
+  CanvasCard shell = agent("t", CardState::Terminal);
+  shell.tool = "claude";
+  CanvasCard stopped = agent("s", CardState::Stopped);
+  CanvasCard idle = agent("i", CardState::Idle);
+  idle.waiting = canvas::WaitingKind::Queued;
+  b.show({space({codex, claude, shell, stopped, idle})});
+  const float zoom = 0.2f;
+  view_at(b, {200, 200}, zoom);
+  const auto vp = b.state().viewport();
+  const float s = b.w->window().scale_factor();
+  const auto layout = b.state().compute_layout();
+  std::size_t compared = 0;
+  for (const canvas::PlacedCard& p : layout.scene.cards) {
+    SCOPED_TRACE(p.card->key);
+    ASSERT_TRUE(canvas::glyph_form(*p.card, false, zoom, p.w));
+    const float x = vp.origin.x.value + 200 + zoom * p.x, y = vp.origin.y.value + 200 + zoom * p.y;
+    const gui::Point<gui::Pixels> centre{px(x + zoom * p.w / 2), px(y + zoom * p.h / 2)};
+    const gui::Point<gui::Pixels> away{px(vp.origin.x.value + 20), px(vp.origin.y.value + 120)};
+    // A little beyond the box, for its shadow.
+    const gui::DeviceBounds area{{(x - 4) * s, (y - 4) * s}, {(zoom * p.w + 8) * s, (zoom * p.h + 8) * s}};
+    for (const bool marked : {false, true}) {
+      SCOPED_TRACE(marked ? "marked" : "unmarked");
+      b.act([&](AgentCanvas& c, gui::Window&, gui::Context<AgentCanvas>& cx) {
+        c.selected = marked ? std::optional<std::string>(p.card->key) : std::nullopt;
+        cx.notify();
+        return 0;
+      });
+      b.w->simulate_mouse_move(away);
+      b.redraw();
+      ASSERT_FALSE(b.shown("canvas-card-" + p.card->key));
+      const auto painted = painted_in(*b.w, area, marked);
+      EXPECT_FALSE(painted.empty());
+      b.w->simulate_mouse_move(centre);
+      b.redraw();
+      ASSERT_TRUE(b.shown("canvas-card-" + p.card->key));
+      // Unmarked, the built card's border shows the hover.
+      EXPECT_EQ(painted, painted_in(*b.w, area, marked));
+      ++compared;
+    }
+  }
+  EXPECT_EQ(compared, 12u);
 }
 
 // Items made elsewhere come with whether they differ from the ones given last: unchanged ones draw

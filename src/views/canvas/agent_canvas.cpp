@@ -459,8 +459,12 @@ const CanvasLayout* AgentCanvas::drawn_scene() const {
   return nullptr;
 }
 
-const PlacedCard* AgentCanvas::card_at(gui::Point<gui::Pixels> at, bool glyphs) const {
-  const CanvasLayout* scene = small_drawn_ || (glyphs && glyph_drawn_) ? drawn_scene() : nullptr;
+const PlacedCard* AgentCanvas::card_at(gui::Point<gui::Pixels> at, bool glyphs) {
+  const CanvasLayout* scene = drawn_scene();
+  if (scene && !small_drawn_ && !(glyphs && glyph_drawn_)) return nullptr;
+  // The items changed since the frame (an unchanged push draws none): the cards are where the
+  // next frame will draw them.
+  if (!scene && frame_layout_) scene = &frame_layout().scene;
   if (!scene) return nullptr;
   const float qx = (at.x.value - viewport_->origin.x.value - pan_.x) / zoom_, qy = (at.y.value - viewport_->origin.y.value - pan_.y) / zoom_;
   for (auto it = scene->cards.rbegin(); it != scene->cards.rend(); ++it)
@@ -470,9 +474,9 @@ const PlacedCard* AgentCanvas::card_at(gui::Point<gui::Pixels> at, bool glyphs) 
   return nullptr;
 }
 
-const PlacedCard* AgentCanvas::small_card_at(gui::Point<gui::Pixels> at) const { return card_at(at, false); }
+const PlacedCard* AgentCanvas::small_card_at(gui::Point<gui::Pixels> at) { return card_at(at, false); }
 
-const PlacedCard* AgentCanvas::glyph_card_at(gui::Point<gui::Pixels> at) const { return card_at(at, true); }
+const PlacedCard* AgentCanvas::glyph_card_at(gui::Point<gui::Pixels> at) { return card_at(at, true); }
 
 void AgentCanvas::mark_seen(std::string_view key, gui::Context<AgentCanvas>& cx) {
   const CanvasCard* card = find_card(items_, key);
@@ -636,7 +640,7 @@ void AgentCanvas::on_mouse_move(const gui::MouseMoveEvent& e, gui::Window&, gui:
     cx.notify();
   }
   std::optional<std::string> small;
-  if (const PlacedCard* pc = small_card_at(e.position)) small = pc->card->key;
+  if (const PlacedCard* pc = glyph_card_at(e.position)) small = pc->card->key;
   if (small != hovered_small_) {
     hovered_small_ = std::move(small);
     cx.notify();

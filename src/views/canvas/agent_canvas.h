@@ -194,12 +194,12 @@ class AgentCanvas {
   // The same by key; nothing for a card that is gone.
   void open_card(std::string_view key, gui::Context<AgentCanvas>& cx);
   void open_card_menu(std::string_view key, gui::Point<gui::Pixels> at, gui::Window& w, gui::Context<AgentCanvas>& cx);
-  // The card drawn in its small form under a window point, topmost first; none before a frame of
-  // the current items.
-  const PlacedCard* small_card_at(gui::Point<gui::Pixels> at) const;
+  // The card drawn in its small form under a window point, topmost first; none before the first
+  // frame. Items changed since the last frame are laid out for it as the next frame draws them.
+  const PlacedCard* small_card_at(gui::Point<gui::Pixels> at);
   // The same for a card drawn small or as its glyph alone: the canvas takes the presses and
   // clicks of both, so that such cards carry no handlers of their own.
-  const PlacedCard* glyph_card_at(gui::Point<gui::Pixels> at) const;
+  const PlacedCard* glyph_card_at(gui::Point<gui::Pixels> at);
   // The cards the last frame drew, in any form.
   std::size_t cards_drawn() const { return cards_drawn_; }
   void mark_seen(std::string_view key, gui::Context<AgentCanvas>& cx);
@@ -329,12 +329,12 @@ class AgentCanvas {
   std::shared_ptr<LineCache> line_cache_;  // made at the first render
   std::optional<CardDrag> dragging_;
   std::optional<std::string> hovered_link_;
-  std::optional<std::string> hovered_small_;  // the small card under the pointer
+  std::optional<std::string> hovered_small_;  // the small or glyph-only card under the pointer
   std::size_t cards_drawn_ = 0, small_drawn_ = 0, glyph_drawn_ = 0;
   // The scene the last frame drew while it still stands.
   const CanvasLayout* drawn_scene() const;
   // The topmost small card under `at`, or with `glyphs` the topmost small or glyph-only one.
-  const PlacedCard* card_at(gui::Point<gui::Pixels> at, bool glyphs) const;
+  const PlacedCard* card_at(gui::Point<gui::Pixels> at, bool glyphs);
   std::set<std::string> highlighted_;
   // The top bar's counts and its waiting agents, kept while the items stand.
   struct Tally {

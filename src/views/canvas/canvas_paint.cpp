@@ -316,6 +316,29 @@ gui::AnyElement small_cards(std::vector<SmallCardPaint> cards) {
                              .inset(px(0)));
 }
 
+gui::AnyElement glyph_cards(std::vector<gui::AnyElement> looks, std::vector<GlyphCardPaint> cards) {
+  struct Layer {
+    std::vector<gui::AnyElement> looks;
+    std::vector<GlyphCardPaint> cards;
+  };
+  auto shared = std::make_shared<Layer>(Layer{std::move(looks), std::move(cards)});
+  return gui::AnyElement(gui::canvas(
+                             [shared](gui::Bounds<gui::Pixels>, gui::Window& w, gui::App& a) {
+                               for (gui::AnyElement& look : shared->looks) look.layout_as_root(w, a, {});
+                             },
+                             [shared](gui::Bounds<gui::Pixels> b, gui::Window& w, gui::App& a) {
+                               // A look holds no identity or hitbox: placing it again and painting it
+                               // only moves its bounds.
+                               for (const GlyphCardPaint& c : shared->cards) {
+                                 gui::AnyElement& look = shared->looks[c.look];
+                                 look.prepaint_at(w, a, {b.origin.x + c.origin.x, b.origin.y + c.origin.y});
+                                 look.paint(w, a);
+                               }
+                             })
+                             .absolute()
+                             .inset(px(0)));
+}
+
 gui::AnyElement link_layer(LinkLayer layer, std::shared_ptr<gui::Bounds<gui::Pixels>> viewport, gui::WeakEntity<AgentCanvas> canvas) {
   auto shared = std::make_shared<LinkLayer>(std::move(layer));
   return gui::AnyElement(gui::canvas(

@@ -77,6 +77,16 @@ struct SmallCardPaint {
 // The small cards in one element: a quad each, not a tree of elements each.
 gui::AnyElement small_cards(std::vector<SmallCardPaint> cards);
 
+// Cards drawn as their glyph alone, relative to the canvas: each the picture of its look, of which
+// a frame has a few (one per tool, status, size and mark) for up to thousands of cards.
+struct GlyphCardPaint {
+  gui::Point<gui::Pixels> origin;
+  std::size_t look = 0;
+};
+// Each look is laid out once and painted at every card of it: no element, layout node or hitbox
+// per card.
+gui::AnyElement glyph_cards(std::vector<gui::AnyElement> looks, std::vector<GlyphCardPaint> cards);
+
 // Writes the laid-out bounds into `viewport`; when they change, fits the canvas once it has data.
 gui::AnyElement link_layer(LinkLayer layer, std::shared_ptr<gui::Bounds<gui::Pixels>> viewport, gui::WeakEntity<AgentCanvas> canvas);
 

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "gui/lists.h"
+#include "state/lookups.h"
 #include "theme/palette.h"
 #include "views/canvas/agent_canvas.h"
 #include "views/canvas/canvas_paint.h"
@@ -95,6 +96,30 @@ gui::Div square_button(std::string id, std::string_view icon, gui::Hsla color) {
       .justify_center()
       .rounded(px(6))
       .child(gui::AnyElement(ui::icon(icon, color, 14)));
+}
+
+// What a glyph-only card's picture depends on: its size, its mark and what its glyph shows.
+struct GlyphLook {
+  const CanvasCard* card;
+  float width, height;
+  bool marked;
+};
+
+bool same_look(const GlyphLook& look, const CanvasCard& c, float width, float height, bool marked) {
+  const CanvasCard& k = *look.card;
+  if (look.width != width || look.height != height || look.marked != marked || k.kind != c.kind || k.state != c.state) return false;
+  if (c.kind == CardKind::Space) return true;  // the painted ones show the space icon
+  if (k.tool != c.tool) return false;
+  if (c.state == CardState::File) return file_name(k) == file_name(c);
+  return k.waiting == c.waiting && shows_done(k) == shows_done(c);
+}
+
+// A space's own icon may hold text, which a picture laid out apart from the canvas would style
+// apart from it: such a card keeps its elements.
+bool paintable(const CanvasCard& card) {
+  if (card.kind != CardKind::Space) return true;
+  auto cached = entity_icon::cached_icon(card.space_id);
+  return !cached || !cached->appearance;
 }
 
 }  // namespace
@@ -327,6 +352,10 @@ struct CanvasRender {
     std::vector<gui::AnyElement> cards;
     std::vector<SmallCardPaint> small;
     std::size_t glyphs = 0;
+    std::vector<GlyphLook> look_keys;
+    std::vector<gui::AnyElement> looks;
+    std::vector<GlyphCardPaint> painted;
+    std::size_t last_look = 0;
     small.reserve(scene.cards.size());
     for (const PlacedCard& pc : scene.cards) {
       const float sx = me.pan_.x + me.zoom_ * pc.x, sy = me.pan_.y + me.zoom_ * pc.y;
@@ -339,19 +368,36 @@ struct CanvasRender {
         small.push_back(small_card(pc, sx, sy, sw, sh));
         continue;
       }
+      if (me.expert_)
+        if (auto target = preview_target(*pc.card, me.conversation_of(*pc.card))) visible_previews.insert(target->key());
+      if (glyph_form(*pc.card, me.expert_, me.zoom_, pc.w)) {
+        ++glyphs;
+        // The card under the pointer is built as elements: its border follows the hover and its
+        // glyph tells its agent's status.
+        if ((!me.hovered_small_ || *me.hovered_small_ != pc.card->key) && paintable(*pc.card)) {
+          const bool marked = me.selected == pc.card->key || me.highlighted_.contains(pc.card->key);
+          if (last_look >= look_keys.size() || !same_look(look_keys[last_look], *pc.card, sw, sh, marked)) {
+            last_look = 0;
+            while (last_look < look_keys.size() && !same_look(look_keys[last_look], *pc.card, sw, sh, marked)) ++last_look;
+            if (last_look == look_keys.size()) {
+              look_keys.push_back({pc.card, sw, sh, marked});
+              looks.push_back(glyph_card_picture(*pc.card, sw, sh, me.zoom_, marked));
+            }
+          }
+          painted.push_back({{px(sx), px(sy)}, last_look});
+          continue;
+        }
+      }
       std::optional<std::string> label;
       if (label_columns)
         if (auto it = titles.find(pc.card->space_id); it != titles.end()) label = it->second;
-      if (me.expert_)
-        if (auto target = preview_target(*pc.card, me.conversation_of(*pc.card))) visible_previews.insert(target->key());
-      if (glyph_form(*pc.card, me.expert_, me.zoom_, pc.w)) ++glyphs;
       cards.push_back(render_card(me, pc, label, w, cx));
     }
     prune_previews(me.previews_, visible_previews);
-    me.cards_drawn_ = cards.size() + small.size();
+    me.cards_drawn_ = cards.size() + small.size() + painted.size();
     me.small_drawn_ = small.size();
     me.glyph_drawn_ = glyphs;
-    if (small.empty()) me.hovered_small_.reset();
+    if (small.empty() && !glyphs) me.hovered_small_.reset();
 
     // Flights.
     const gui::Instant now = cx.app().now();
@@ -412,8 +458,8 @@ struct CanvasRender {
     if (me.hovered_small_ && !grabbing) root.cursor(card_cursor(me));
     else root.cursor(grabbing ? gui::CursorStyle::ClosedHand
                               : (!me.select_tool_ || me.space_held_) ? gui::CursorStyle::OpenHand : gui::CursorStyle::Arrow);
-    // The small cards have no elements of their own and the glyph-only ones no handlers: the
-    // canvas takes their presses and clicks.
+    // The small and glyph-only cards have no elements of their own (but the one under the pointer,
+    // which has no handlers): the canvas takes their presses and clicks.
     root.on_mouse_down(gui::MouseButton::Right, [self](const gui::MouseDownEvent& e, gui::Window& win, gui::App& a) {
       self.update(a, [&](AgentCanvas& c, gui::Context<AgentCanvas>& cc) {
         if (const PlacedCard* small = c.glyph_card_at(e.position)) {
@@ -462,6 +508,7 @@ struct CanvasRender {
     root.child(link_layer(std::move(layer), me.viewport_, self));
     island_frames(scene, root);
     if (!small.empty()) root.child(small_cards(std::move(small)));
+    if (!painted.empty()) root.child(glyph_cards(std::move(looks), std::move(painted)));
     for (auto& c : cards) root.child(std::move(c));
     for (const ColumnHeader& h : scene.headers)
       root.child(gui::div()

@@ -60,8 +60,10 @@ gui::AnyElement card_glyph_with_status(const std::vector<api::ConversationSummar
   return card_glyph_with_status(row, card, std::move(glyph));
 }
 
+bool card_glyph_has_status(const CanvasCard& card) { return card.tool && agent_state(card.state); }
+
 gui::AnyElement card_glyph_with_status(const api::ConversationSummary* row, const CanvasCard& card, gui::AnyElement glyph) {
-  if (!card.tool || !agent_state(card.state)) return glyph;
+  if (!card_glyph_has_status(card)) return glyph;
   agent_status::AgentSummary status;
   if (row) {
     status = agent_status::for_row(*row, card.tool);

@@ -11,6 +11,8 @@ namespace canvas {
 // The card's glyph at `size` pixels: the space's icon, the tool's logo (with the agent's status
 // dot pinned to it), a status dot, a file-type icon or the terminal icon.
 gui::AnyElement card_glyph(const CanvasCard& card, float size);
+// Whether the card's glyph tells its agent's status on hover: a tool's card with a running agent.
+bool card_glyph_has_status(const CanvasCard& card);
 // Wraps an agent card's glyph so that hovering it shows the agent's status, read from the
 // canvas's conversation row of the card when there is one, else from the card's state. Cards
 // without a tool or without a running agent keep the glyph as it is.

@@ -35,6 +35,32 @@ void count_states(const CanvasCard& c, api::AgentCounts& counts) {
   }
 }
 
+// A card's box at `width` by `height` pixels: its border, fill, shadow and fade.
+gui::Div card_box(float width, float height, float zoom, bool marked, bool stopped) {
+  const auto& p = ui::pal();
+  auto d = gui::div()
+               .w(px(width))
+               .h(px(height))
+               .flex()
+               .flex_col()
+               .overflow_hidden()
+               .rounded(px(8 * zoom))
+               .border_1()
+               .border_color(marked ? p.accent : p.panel_line)
+               .bg(p.panel)
+               .shadow(small_shadow());
+  if (stopped) d.opacity(0.7f);
+  return d;
+}
+
+// The far form with its glyph alone, centred both ways: the most cards of a zoomed-out canvas, so
+// no header row around it.
+gui::AnyElement glyph_only(gui::Div d, float font, gui::AnyElement glyph) {
+  d.justify_center().px_(px(0.8f * font)).gap(px(0.15f * font)).text_size(px(font));
+  d.items_center().child(std::move(glyph));
+  return gui::AnyElement(std::move(d));
+}
+
 std::int64_t now_ms() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
@@ -164,24 +190,9 @@ struct CardRender {
     const bool marked = me.selected == card.key || me.highlighted_.contains(card.key);
     const gui::CursorStyle cursor = card_cursor(me);
     auto self = cx.weak_entity();
-    auto d = gui::div()
-                 .id(gui::SharedString("canvas-card-" + card.key))
-                 .absolute()
-                 .left(px(placed.x * z() + me.pan_.x))
-                 .top(px(placed.y * z() + me.pan_.y))
-                 .w(px(placed.w * z()))
-                 .h(px(placed.h * z()))
-                 .flex()
-                 .flex_col()
-                 .overflow_hidden()
-                 .rounded(px(8 * z()))
-                 .border_1()
-                 .border_color(marked ? p.accent : p.panel_line)
-                 .bg(p.panel)
-                 .shadow(small_shadow())
-                 .cursor(cursor);
+    auto d = card_box(placed.w * z(), placed.h * z(), z(), marked, card.state == CardState::Stopped);
+    d.id(gui::SharedString("canvas-card-" + card.key)).absolute().left(px(placed.x * z() + me.pan_.x)).top(px(placed.y * z() + me.pan_.y)).cursor(cursor);
     if (!marked) d.hover([c = p.fg_faint](gui::StyleRefinement& s) { s.border_color(c); });
-    if (card.state == CardState::Stopped) d.opacity(0.7f);
     if (!handlers) return d;
     d.on_mouse_down(gui::MouseButton::Left, on_card_press(self, card.key, placed.x, placed.y));
     // By key: a copy of the card (and all it holds) for each card of each frame costs more than
@@ -202,13 +213,8 @@ struct CardRender {
     const float f = std::min(72 * z(), 13.f);
     const float sw = placed.w * z(), sh = placed.h * z();
     auto d = root(sw >= 72);
+    if (sw < 72) return glyph_only(std::move(d), f, glyph(f));
     d.justify_center().px_(px(0.8f * f)).gap(px(0.15f * f)).text_size(px(f));
-    if (sw < 72) {
-      // The glyph alone, centred both ways: the most cards of a zoomed-out canvas, so no header
-      // row around it.
-      d.items_center().child(glyph(f));
-      return gui::AnyElement(std::move(d));
-    }
     auto header = gui::div().flex().items_center().gap(px(0.4f * f));
     header.child(glyph(f));
     if (card.kind != CardKind::Space && card.number) header.child(gui::div().flex_none().text_color(p.fg_faint).child(*card.number));
@@ -397,6 +403,15 @@ struct CardRender {
 
   gui::AnyElement build() const { return far_form(card, me.expert_, z()) ? far() : full(); }
 };
+
+gui::AnyElement glyph_card_picture(const CanvasCard& card, float width, float height, float zoom, bool marked) {
+  const float f = std::min(72 * zoom, 13.f);
+  gui::AnyElement glyph = card_glyph(card, f);
+  // A box like the status tooltip's holder, without its handlers: the glyph sits where the built
+  // card's does.
+  if (card_glyph_has_status(card)) glyph = gui::AnyElement(gui::div().flex_none().flex_basis(gui::auto_length()).child(std::move(glyph)));
+  return glyph_only(card_box(width, height, zoom, marked, card.state == CardState::Stopped), f, std::move(glyph));
+}
 
 gui::AnyElement render_card(AgentCanvas& canvas, const PlacedCard& card, const std::optional<std::string>& space_label, gui::Window& w,
                             gui::Context<AgentCanvas>& cx) {

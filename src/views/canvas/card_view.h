@@ -56,6 +56,11 @@ void prune_previews(Map& previews, const Keys& drawn) {
   }
 }
 
+// A glyph-only card's picture, `width` by `height` pixels at the layout's origin: its box and glyph
+// without its identity, handlers, hover or status tooltip, which the canvas paints for every card
+// that looks the same.
+gui::AnyElement glyph_card_picture(const CanvasCard& card, float width, float height, float zoom, bool marked);
+
 gui::AnyElement render_card(AgentCanvas& canvas, const PlacedCard& card, const std::optional<std::string>& space_label, gui::Window& w,
                             gui::Context<AgentCanvas>& cx);
 
