@@ -905,6 +905,33 @@ TEST(CanvasView, PaintedGlyphCardsLookLikeTheirElements) {
   EXPECT_EQ(compared, 12u);
 }
 
+// Cards resized one by one can each look different: past a few dozen looks the rest are built as
+// elements, and every card is still drawn.
+TEST(CanvasView, GlyphCardsOfManyLooksAreAllDrawn) {
+  Bench b(std::nullopt, {px(4800), px(800)});  // the tree lays a space's cards in one row
+  std::vector<CanvasCard> files;
+  for (int i = 0; i < 80; ++i) {
+    CanvasCard f = agent("f" + std::to_string(i), CardState::File);
+    f.detail = "notes/part-" + std::to_string(i) + ".md";
+    files.push_back(std::move(f));
+  }
+  b.show({space(files)});
+  const float zoom = 0.17f;
+  view_at(b, {20, 20}, zoom);
+  const auto layout = b.state().compute_layout();
+  const auto vp = b.state().viewport();
+  std::size_t built = 0, in_view = 0;
+  for (const canvas::PlacedCard& p : layout.scene.cards) {
+    ASSERT_TRUE(canvas::glyph_form(*p.card, false, zoom, p.w)) << p.card->key;
+    if (b.shown("canvas-card-" + p.card->key)) ++built;
+    in_view += 20 + zoom * p.x < vp.size.width.value && 20 + zoom * p.y < vp.size.height.value;
+  }
+  ASSERT_GT(in_view, 50u);
+  EXPECT_EQ(b.state().cards_drawn(), in_view);
+  EXPECT_GT(built, 0u) << "past the looks painted";
+  EXPECT_LT(built, in_view / 2) << "the first few dozen looks are painted";
+}
+
 // Items made elsewhere come with whether they differ from the ones given last: unchanged ones draw
 // no frame, but a card marked here since makes the canvas show the items as given.
 TEST(CanvasView, TakenItemsRedrawWhenTheyDifferOrACardWasMarkedSince) {

@@ -98,6 +98,8 @@ gui::Div square_button(std::string id, std::string_view icon, gui::Hsla color) {
       .child(gui::AnyElement(ui::icon(icon, color, 14)));
 }
 
+constexpr std::size_t kMostGlyphLooks = 48;
+
 // What a glyph-only card's picture depends on: its size, its mark and what its glyph shows.
 struct GlyphLook {
   const CanvasCard* card;
@@ -376,16 +378,22 @@ struct CanvasRender {
         // glyph tells its agent's status.
         if ((!me.hovered_small_ || *me.hovered_small_ != pc.card->key) && paintable(*pc.card)) {
           const bool marked = me.selected == pc.card->key || me.highlighted_.contains(pc.card->key);
-          if (last_look >= look_keys.size() || !same_look(look_keys[last_look], *pc.card, sw, sh, marked)) {
-            last_look = 0;
-            while (last_look < look_keys.size() && !same_look(look_keys[last_look], *pc.card, sw, sh, marked)) ++last_look;
-            if (last_look == look_keys.size()) {
+          std::size_t look = last_look;
+          if (look >= look_keys.size() || !same_look(look_keys[look], *pc.card, sw, sh, marked)) {
+            look = 0;
+            while (look < look_keys.size() && !same_look(look_keys[look], *pc.card, sw, sh, marked)) ++look;
+            // Cards resized one by one can each be a look of their own: past a few dozen looks
+            // the search would cost more than the card's elements.
+            if (look == look_keys.size() && look < kMostGlyphLooks) {
               look_keys.push_back({pc.card, sw, sh, marked});
               looks.push_back(glyph_card_picture(*pc.card, sw, sh, me.zoom_, marked));
             }
           }
-          painted.push_back({{px(sx), px(sy)}, last_look});
-          continue;
+          if (look < look_keys.size()) {
+            last_look = look;
+            painted.push_back({{px(sx), px(sy)}, look});
+            continue;
+          }
         }
       }
       std::optional<std::string> label;
