@@ -516,11 +516,28 @@ TEST(DemoScale, TheDocumentsGraphIsTheDemosDocuments) {
       EXPECT_TRUE(degree.emplace(id, 0).second) << "twice: " << id;
       if (kind == "document" || kind == "folder") documents.emplace(id, n["label"]);
     }
-    for (auto& d : get(hub.port(), "/api/documents" + q)) listed.emplace(d["id"], d["title"]);
+    const json entries = get(hub.port(), "/api/documents" + q);
+    std::map<std::string, json> entry;
+    for (auto& d : entries) {
+      listed.emplace(d["id"], d["title"]);
+      entry[d["id"].get<std::string>()] = d;
+    }
     EXPECT_EQ(documents, listed);
     std::map<std::string, std::size_t> edge_kinds;
     for (auto& e : graph["edges"]) {
       ++edge_kinds[e["kind"].get<std::string>()];
+      // A wiki link names its target by title, and a title held in its own folder means that one.
+      if (e["kind"] == "wiki") {
+        const json& from = entry[e["source"].get<std::string>()];
+        const json& to = entry[e["target"].get<std::string>()];
+        const std::string text = get(hub.port(), "/api/documents/" + from["id"].get<std::string>())["content"];
+        EXPECT_NE(text.find("[[" + to["title"].get<std::string>() + "]]"), std::string::npos) << e;
+        bool in_folder = false;
+        for (auto& d : entries) in_folder = in_folder || (d["parentId"] == from["parentId"] && d["title"] == to["title"]);
+        if (in_folder) {
+          EXPECT_EQ(to["parentId"], from["parentId"]) << e;
+        }
+      }
       for (const char* end : {"source", "target"}) {
         auto at = degree.find(e[end].get<std::string>());
         if (at == degree.end()) ADD_FAILURE() << "an edge ends off the graph: " << e;
