@@ -217,6 +217,8 @@ void add_read_routes(Routes& r) {
     // A detail the data holds apart from the tree (a document no list shows) stays the data's.
     return d ? Out::of(c.m.document_detail(*d)) : pass();
   });
+  add(r, "GET", "/api/graph", [](C& c, const Call& k) { return Out::of(c.m.graph_view(k.query("workspace"))); },
+      {{"workspace", "*"}});
   add(r, "GET", "/api/dashboards", [](C& c, const Call& k) {
     auto it = c.m.dashboards.find(k.query("workspace"));
     return Out::of(it == c.m.dashboards.end() ? json::array() : it->second);

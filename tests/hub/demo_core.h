@@ -131,6 +131,9 @@ struct Model {
   json issue_entry(const json& detail) const;
   json issues_view(const std::string& workspace) const;
   json document_detail(const json& entry) const;
+  // The documents graph of a workspace: its groups, spaces, folders and documents, the issues its
+  // documents mention, and what joins them, all found in the documents as they now stand.
+  json graph_view(const std::string& workspace) const;
 
   // --- changes shared by routes ---
   // Renumbers the space's tabs 1..n in order; number-named tabs take their new number.

@@ -346,25 +346,46 @@ void scale_up(Model& m, int scale) {
     m.serve_pulls = true;
   }
 
-  // Documents: folders of guides and notes.
+  // Documents: a folder of notes for each team, its documents linked to the team's spaces and to
+  // one another by wiki links, a few mentioning an issue or a document of another team.
   double doc_position = 0;
-  for (const auto& d : m.documents)
+  std::vector<std::string> original_titles;
+  for (const auto& d : m.documents) {
     if (d.value("parentId", json()).is_null()) doc_position = std::max(doc_position, d.value("position", 0.0));
+    if (d.value("workspaceId", "") == ws && d.value("kind", "") == "document") original_titles.push_back(d.value("title", ""));
+  }
   std::string folder;
+  std::vector<std::pair<std::string, std::string>> firsts;  // each folder's first document: id, title
   for (std::size_t i = 0; i < documents_before * static_cast<std::size_t>(scale - 1); ++i) {
     const std::int64_t at = now - static_cast<std::int64_t>(dice.next(30)) * day;
-    if (i % 5 == 0) {
-      folder = "d-scale-folder-" + std::to_string(i / 5 + 1);
+    const std::size_t team = i / 5, place = i % 5;
+    if (place == 0) {
+      folder = "d-scale-folder-" + std::to_string(team + 1);
       m.documents.push_back({{"id", folder}, {"workspaceId", ws}, {"parentId", nullptr}, {"kind", "folder"},
-                             {"title", std::string(kTeams[(i / 5) % kTeams.size()].name) + " notes"}, {"links", json::array()},
+                             {"title", std::string(kTeams[team % kTeams.size()].name) + " notes"}, {"links", json::array()},
                              {"position", ++doc_position}, {"createdAt", at}, {"updatedAt", at}});
       continue;
     }
     const std::string id = "d-scale-" + std::to_string(i + 1);
     const std::string title = kDocuments[i % kDocuments.size()];
+    json links = json::array({{{"kind", "space"}, {"id", made[(team * 4 + place - 1) % made.size()]}}});
+    const std::string gid = "g-scale-" + std::to_string(team + 1);
+    if (place == 1 && m.group(gid)) links.push_back({{"kind", "group"}, {"id", gid}});
+    std::string content = "# " + title + "\n\nWhat we agreed on, kept short.\n\n1. Write it down\n2. Link it from the space\n3. Keep it current\n";
+    if (place > 1) content += "\nRead [[" + std::string(kDocuments[(i - 1) % kDocuments.size()]) + "]] first.\n";
+    if (place == 1 && !original_titles.empty()) content += "\nThe big picture: [[" + original_titles[team % original_titles.size()] + "]].\n";
+    if (place == 3 && m.issues.size() > issues_before) {
+      const json& issue = m.issues[issues_before + (i % (m.issues.size() - issues_before))];
+      content += "\nTracked in @[" + issue.value("identifier", "") + "](issue:" + issue.value("id", "") + ").\n";
+    }
+    if (place == 4 && firsts.size() > 1) {
+      const auto& [other, other_title] = firsts[firsts.size() - 2];
+      content += "\nAs the other team does it: @[" + other_title + "](document:" + other + ").\n";
+    }
+    if (place == 1) firsts.emplace_back(id, title);
     m.documents.push_back({{"id", id}, {"workspaceId", ws}, {"parentId", folder}, {"kind", "document"}, {"title", title},
-                           {"links", json::array()}, {"position", static_cast<double>(i % 5)}, {"createdAt", at}, {"updatedAt", at}});
-    m.contents[id] = "# " + title + "\n\nWhat we agreed on, kept short.\n\n1. Write it down\n2. Link it from the space\n3. Keep it current\n";
+                           {"links", links}, {"position", static_cast<double>(place)}, {"createdAt", at}, {"updatedAt", at}});
+    m.contents[id] = content;
   }
 }
 

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <map>
 #include <set>
 #include <thread>
 
 #include "client.h"
+#include "client_reader.h"
 
 namespace {
 
@@ -493,6 +495,94 @@ TEST(DemoScale, MultipliesTheDemoWithNamedRecords) {
       EXPECT_FALSE(get(three.port(), "/api/conversations/" + c["id"].get<std::string>() + "/chat")["messages"].empty());
     }
   }
+}
+
+TEST(DemoScale, TheDocumentsGraphIsTheDemosDocuments) {
+  HubProcess one({"--demo"}), ten({"--demo-scale", "10"}), plain({"--data", "demo", "--no-token"});
+  ASSERT_TRUE(one.running() && ten.running() && plain.running());
+  const std::string q = "?workspace=w-demo";
+  // Nodes by kind, once each hub's graph is checked against its own documents.
+  auto check = [&](HubProcess& hub) {
+    SCOPED_TRACE(hub.port());
+    const auto body = call(hub.port(), "GET", "/api/graph" + q).body;
+    const json graph = json::parse(body);
+    std::map<std::string, std::size_t> kinds;
+    std::map<std::string, std::size_t> degree;
+    std::set<std::pair<std::string, std::string>> documents, listed;
+    for (auto& n : graph["nodes"]) {
+      const std::string kind = n["kind"];
+      ++kinds[kind];
+      const std::string id = n["id"];
+      EXPECT_TRUE(degree.emplace(id, 0).second) << "twice: " << id;
+      if (kind == "document" || kind == "folder") documents.emplace(id, n["label"]);
+    }
+    const json entries = get(hub.port(), "/api/documents" + q);
+    std::map<std::string, json> entry;
+    for (auto& d : entries) {
+      listed.emplace(d["id"], d["title"]);
+      entry[d["id"].get<std::string>()] = d;
+    }
+    EXPECT_EQ(documents, listed);
+    std::map<std::string, std::size_t> edge_kinds;
+    for (auto& e : graph["edges"]) {
+      ++edge_kinds[e["kind"].get<std::string>()];
+      // A wiki link names its target by title, and a title held in its own folder means that one.
+      if (e["kind"] == "wiki") {
+        const json& from = entry[e["source"].get<std::string>()];
+        const json& to = entry[e["target"].get<std::string>()];
+        const std::string text = get(hub.port(), "/api/documents/" + from["id"].get<std::string>())["content"];
+        EXPECT_NE(text.find("[[" + to["title"].get<std::string>() + "]]"), std::string::npos) << e;
+        bool in_folder = false;
+        for (auto& d : entries) in_folder = in_folder || (d["parentId"] == from["parentId"] && d["title"] == to["title"]);
+        if (in_folder) {
+          EXPECT_EQ(to["parentId"], from["parentId"]) << e;
+        }
+      }
+      for (const char* end : {"source", "target"}) {
+        auto at = degree.find(e[end].get<std::string>());
+        if (at == degree.end()) ADD_FAILURE() << "an edge ends off the graph: " << e;
+        else ++at->second;
+      }
+    }
+    for (auto& n : graph["nodes"]) {
+      const std::size_t counted = degree[n["id"].get<std::string>()];
+      EXPECT_EQ(n["degree"].get<std::size_t>(), counted) << n["id"];
+      if (n["kind"] == "document") {
+        EXPECT_GT(counted, 0u) << "a document on its own: " << n["id"];
+      }
+    }
+    EXPECT_GT(edge_kinds["wiki"], 0u);
+    EXPECT_GT(edge_kinds["link"], 0u);
+    EXPECT_GT(edge_kinds["contains"], 0u);
+    const ReadGraph read = read_graph_as_the_program(body);
+    EXPECT_EQ(read.error, "");
+    EXPECT_EQ(read.nodes, graph["nodes"].size());
+    EXPECT_EQ(read.edges, graph["edges"].size());
+    EXPECT_EQ(read.unknown_kinds, 0u);
+    return kinds;
+  };
+  auto small = check(one), large = check(ten);
+  for (const char* kind : {"group", "space"}) EXPECT_EQ(large[kind], 10 * small[kind]) << kind;
+  EXPECT_EQ(large["folder"] + large["document"], 10 * (small["folder"] + small["document"]));
+  EXPECT_GT(large["issue"], 0u);  // the generated notes mention their issues
+
+  // A workspace the hub does not hold answers as the route files do.
+  for (const std::string w : {"w-none", ""}) {
+    auto a = call(one.port(), "GET", "/api/graph?workspace=" + w), b = call(plain.port(), "GET", "/api/graph?workspace=" + w);
+    EXPECT_EQ(a.status, b.status) << w;
+    EXPECT_EQ(a.json_body(), b.json_body()) << w;
+  }
+
+  // The graph follows the documents as they are written.
+  json d = write(one.port(), "POST", "/api/documents", {{"workspaceId", "w-demo"}, {"title", "Runbook"}});
+  const std::string id = d["id"];
+  write(one.port(), "PATCH", "/api/documents/" + id,
+        {{"content", "Start from [[Architecture]], then @[DEMO-2](issue:i-2)."}, {"links", {{{"kind", "space"}, {"id", "s-api"}}}}});
+  std::set<std::pair<std::string, std::string>> edges;
+  const json after = get(one.port(), "/api/graph" + q);
+  for (auto& e : after["edges"])
+    if (e["source"] == id) edges.emplace(e["target"], e["kind"]);
+  EXPECT_EQ(edges, (std::set<std::pair<std::string, std::string>>{{"d-arch", "wiki"}, {"i-2", "link"}, {"s-api", "link"}}));
 }
 
 TEST(FixtureModes, AnswerOnlyWhatTheirRoutesHold) {
