@@ -92,7 +92,8 @@ std::string tab_label(const api::ConversationSummary& c) {
 
 std::string display_title(const api::ConversationSummary& c) {
   std::string t = tab_label(c);
-  return t.empty() ? std::string("New conversation") : t;
+  if (t.empty()) t = "New conversation";
+  return t;  // not a conditional: that would copy the title once more
 }
 
 std::string shell_title(const api::ShellAgent& a, std::string_view tool_label) {
