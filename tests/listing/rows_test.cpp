@@ -99,6 +99,17 @@ TEST(ListingRows, OrderItemsFindOpenersAndStates) {
   EXPECT_EQ(inputs.items[2].bucket, agent_order::AgentBucket::NeedsYou);
   EXPECT_EQ(inputs.items[4].bucket, agent_order::AgentBucket::Inactive);  // terminal closed: ended
   EXPECT_EQ(inputs.items[5].time, 0);
+  // An opener named by a tab but not listed opens nothing here; one listed later in the list does.
+  spaces[0].tabs.push_back(tab("t-orphan", "c-gone"));
+  spaces[0].tabs.push_back(tab("t-late", "c-closed"));
+  auto orphan = conv("c-orphan", "s", 3);
+  orphan.tab = api::ConversationTab{"t-orphan", 5, "", api::LabelSource::Agent, 0};
+  auto late = conv("c-late", "s", 2);
+  late.tab = api::ConversationTab{"t-late", 6, "", api::LabelSource::Agent, 0};
+  auto more = agent_order_inputs({&orphan, &late, &closed}, {}, {}, spaces);
+  ASSERT_EQ(more.items.size(), 3u);
+  EXPECT_FALSE(more.items[0].creator);
+  EXPECT_EQ(more.items[1].creator, std::optional<std::string>("c-closed"));
   auto rows = agent_order::order(inputs.items, {}, true);
   auto items = agent_order_items(rows, inputs);
   for (const auto& i : items) {

@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "state/listing/sort.h"
 
@@ -81,3 +84,29 @@ TEST(ListingSort, HeadClicksCycle) {
 }
 
 }  // namespace
+
+// Times newest first, ties in their given order, whatever the spread of the times: the same order
+// as a stable comparison sort.
+TEST(ListingSort, NewestFirstIsAStableSortByTime) {
+  using Keyed = std::pair<std::int64_t, int>;
+  std::vector<std::vector<std::int64_t>> cases = {
+      {},
+      {5},
+      {9, 7, 7, 3},                                      // already newest first
+      {1, 2, 3, 4},                                      // oldest first
+      {4, 1, 4, 1, 4},                                   // ties kept in order
+      {-5, 3, -5, 0, INT64_MIN, INT64_MAX, 0},           // the whole range: every pass
+      {1'700'000'000'000, 1'699'999'940'000, 1'700'000'000'000, 1'690'000'000'000},
+  };
+  std::vector<std::int64_t> scattered;  // beyond one pass's digit, with many ties
+  for (int i = 0; i < 5000; ++i) scattered.push_back(1'700'000'000'000 - (i * 7919 % 1000) * 60'000);
+  cases.push_back(scattered);
+  for (const auto& times : cases) {
+    std::vector<Keyed> got, want;
+    for (std::size_t i = 0; i < times.size(); ++i) got.emplace_back(times[i], static_cast<int>(i));
+    want = got;
+    std::stable_sort(want.begin(), want.end(), [](const Keyed& a, const Keyed& b) { return a.first > b.first; });
+    sort_newest_first(got, [](const Keyed& k) { return k.first; });
+    EXPECT_EQ(got, want) << times.size() << " times";
+  }
+}

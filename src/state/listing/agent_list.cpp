@@ -37,7 +37,7 @@ std::vector<const api::ConversationSummary*> listed_conversations(const Feeds& f
     for (const auto& c : archived)
       if (!live.count(c.id) && spaces.count(c.space_id)) keyed.emplace_back(c.last_activity_at, &c);
   }
-  std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  sort_newest_first(keyed, [](const auto& k) { return k.first; });
   out.reserve(keyed.size());
   for (const auto& k : keyed) out.push_back(k.second);
   return out;
@@ -57,9 +57,10 @@ std::vector<SortValue> sort_values(const AgentListBase& base, std::size_t at, co
   const AgentFacts& f = base.agents.facts[at];
   std::vector<SortValue> v;
   auto place = [&] {
-    if (workspace) v.emplace_back(f.workspace ? text_value(f.workspace->second) : SortValue(SortEmpty{}));
-    v.emplace_back(f.root_label ? text_value(*f.root_label) : SortValue(SortEmpty{}));
-    v.emplace_back(f.branch ? text_value(*f.branch) : SortValue(SortEmpty{}));
+    const AgentPlace* p = base.agents.place_of(f);
+    if (workspace) v.emplace_back(p && p->workspace ? text_value(p->workspace->second) : SortValue(SortEmpty{}));
+    v.emplace_back(p ? text_value(p->root_label) : SortValue(SortEmpty{}));
+    v.emplace_back(p && p->branch ? text_value(*p->branch) : SortValue(SortEmpty{}));
   };
   if (item.source == Source::Shell) {
     if (item.index >= feeds.shell_agents.size()) return v;

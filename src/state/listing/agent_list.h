@@ -22,13 +22,14 @@ namespace listing {
 
 // Where a drawn row comes from.
 enum class Source : std::uint8_t { Header, Live, Archived, Shell, Document };
+// The small fields first and together: one item is one cache line, and a list holds one per record.
 struct Item {
   Source source = Source::Header;
-  std::size_t index = 0;  // into the page's list of that source
   AgentState state = AgentState::Idle;
-  std::size_t count = 0;
   bool open = true;
   std::uint32_t depth = 0;
+  std::size_t index = 0;  // into the page's list of that source
+  std::size_t count = 0;
   std::optional<std::string> origin;
 };
 Item item_of(Source source, std::size_t index);

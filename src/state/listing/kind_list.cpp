@@ -74,7 +74,7 @@ std::shared_ptr<const KindItems> conversation_items(const KindListInput& in) {
   keyed.reserve(feeds.conversations.size());
   for (std::size_t i = 0; i < feeds.conversations.size(); ++i)
     if (spaces.count(feeds.conversations[i].space_id)) keyed.emplace_back(feeds.conversations[i].last_activity_at, i);
-  std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  sort_newest_first(keyed, [](const auto& k) { return k.first; });
   out->items.reserve(keyed.size());
   for (const auto& k : keyed) out->items.push_back(item_of(Source::Live, k.second));
   sort_items(out->items, in.sort, [&](const Item& i) { return conversation_sort(feeds, feeds.conversations[i.index], in.workspace); });

@@ -92,7 +92,8 @@ std::string tab_label(const api::ConversationSummary& c) {
 
 std::string display_title(const api::ConversationSummary& c) {
   std::string t = tab_label(c);
-  return t.empty() ? std::string("New conversation") : t;
+  if (t.empty()) t = "New conversation";
+  return t;  // not a conditional: that would copy the title once more
 }
 
 std::string shell_title(const api::ShellAgent& a, std::string_view tool_label) {
@@ -146,9 +147,23 @@ OrderInputs agent_order_inputs(const std::vector<const api::ConversationSummary*
   std::unordered_map<std::string, const api::TabSummary*> tabs;
   collect_tabs(spaces, tabs);
   auto by_tab = tab_agent_map(conversations, shells);
+  // An opener is looked up among the listed only when a tab names it or it is the agent of a tab:
+  // the set holds those, not a copy of every agent's id.
+  std::unordered_set<std::string_view> named;
+  for (const auto& [id, tab] : tabs)
+    if (tab->created_by) {
+      const auto& by = *tab->created_by;
+      if (by.conversation_id) named.insert(*by.conversation_id);
+      else if (by.pane_id) named.insert(*by.pane_id);
+    }
   std::unordered_set<std::string> keys;
-  for (const auto* c : conversations) keys.insert(c->id);
-  for (const auto* a : shells) keys.insert(a->pane_id);
+  for (const auto& [tab, agent] : by_tab) keys.insert(agent);
+  if (!named.empty()) {
+    for (const auto* c : conversations)
+      if (named.count(c->id)) keys.insert(c->id);
+    for (const auto* a : shells)
+      if (named.count(a->pane_id)) keys.insert(a->pane_id);
+  }
   OrderInputs out;
   out.items.reserve(conversations.size() + shells.size());
   for (const auto* c : conversations) {
@@ -251,13 +266,19 @@ AgentBase agent_base(const AgentScope& scope, std::vector<AgentOrderItem> order)
   };
   // Each row's entry (shell agents only with spaces): by its input when the scope names them,
   // else found by id.
-  std::vector<std::optional<AgentEntry>> entries(d.order.size());
+  // Made in the facts' own places: at tens of thousands of rows a second array of entries to move
+  // from is memory the cache does not hold.
+  d.facts.resize(d.order.size());
+  auto set_entry = [&](std::size_t i, AgentEntry e) {
+    d.facts[i].listed = true;
+    d.facts[i].entry = std::move(e);
+  };
   const std::size_t conversations = scope.conversations.size();
   if (scope.inputs.size() == d.order.size()) {
     for (std::size_t i = 0; i < d.order.size(); ++i) {
       const std::size_t input = scope.inputs[i];
-      if (input < conversations) entries[i] = conversation_entry(*scope.conversations[input]);
-      else if (!spaces.empty() && input - conversations < scope.shells.size()) entries[i] = shell_entry(input - conversations);
+      if (input < conversations) set_entry(i, conversation_entry(*scope.conversations[input]));
+      else if (!spaces.empty() && input - conversations < scope.shells.size()) set_entry(i, shell_entry(input - conversations));
     }
   } else {
     std::unordered_map<std::string_view, AgentEntry> by_id;
@@ -265,7 +286,7 @@ AgentBase agent_base(const AgentScope& scope, std::vector<AgentOrderItem> order)
     if (!spaces.empty())
       for (std::size_t i = 0; i < scope.shells.size(); ++i) by_id[scope.shells[i]->pane_id] = shell_entry(i);
     for (std::size_t i = 0; i < d.order.size(); ++i)
-      if (auto e = by_id.find(d.order[i].id); e != by_id.end()) entries[i] = std::move(e->second);
+      if (auto e = by_id.find(d.order[i].id); e != by_id.end()) set_entry(i, std::move(e->second));
   }
   std::unordered_set<std::string> pr_conversations;
   std::set<std::pair<std::string, std::string>> pr_branches;
@@ -285,34 +306,35 @@ AgentBase agent_base(const AgentScope& scope, std::vector<AgentOrderItem> order)
     return std::pair{w->second, n->second};
   };
 
-  d.facts.resize(d.order.size());
   std::unordered_set<std::string> seen_space, seen_provider, seen_workspace, seen_scoped;
-  const auto place_of = places_by_id(spaces);
+  std::unordered_map<std::string_view, std::uint32_t> place_at;  // by the id of the space found
+  for (const auto& [id, p] : places_by_id(spaces)) {
+    AgentPlace made;
+    made.root_id = p.root->id;
+    made.root_label = space_label(*p.root);
+    made.branch = p.branch;
+    made.workspace = workspace_of(p.root->id);
+    place_at.emplace(id, static_cast<std::uint32_t>(d.places.size()));
+    d.places.push_back(std::move(made));
+  }
   for (std::size_t i = 0; i < d.order.size(); ++i) {
-    if (!entries[i]) continue;
     AgentFacts& f = d.facts[i];
-    f.listed = true;
-    f.entry = std::move(*entries[i]);
+    if (!f.listed) continue;
     f.with_pr = f.entry.from_conversation && pr_conversations.count(d.order[i].id);
-    std::optional<SpacePlace> place;
-    if (auto p = place_of.find(f.entry.space_id); p != place_of.end()) place = p->second;
-    if (place) {
-      const api::SpaceSummary& root = *place->root;
-      f.root_id = root.id;
-      f.root_label = space_label(root);
-      f.branch = place->branch;
-      f.workspace = workspace_of(root.id);
-      if (!f.with_pr && f.branch) f.with_pr = pr_branches.count({f.entry.space_id, *f.branch}) > 0;
-    }
-    if (!place || place->root->id.empty()) continue;
-    const std::string& label = *f.root_label;
-    if (seen_space.insert(*f.root_id).second) d.options.space_options.push_back({*f.root_id, label});
+    auto at = place_at.find(f.entry.space_id);
+    if (at == place_at.end()) continue;
+    f.place = at->second;
+    const AgentPlace& place = d.places[f.place];
+    if (!f.with_pr && place.branch) f.with_pr = pr_branches.count({f.entry.space_id, *place.branch}) > 0;
+    if (place.root_id.empty()) continue;
+    const std::string& label = place.root_label;
+    if (seen_space.insert(place.root_id).second) d.options.space_options.push_back({place.root_id, label});
     if (scope.workspaces_shown) {
-      const auto& w = f.workspace;
+      const auto& w = place.workspace;
       if (w && seen_workspace.insert(w->first).second) d.options.workspace_options.push_back({w->first, w->second});
-      if (seen_scoped.insert(*f.root_id).second) {
+      if (seen_scoped.insert(place.root_id).second) {
         ScopedSpaceOption o;
-        o.option = {*f.root_id, w ? w->second + " \u203a " + label : label};
+        o.option = {place.root_id, w ? w->second + " \u203a " + label : label};
         if (w) o.workspace_id = w->first;
         d.options.scoped_space_options.push_back(std::move(o));
       }
@@ -320,10 +342,12 @@ AgentBase agent_base(const AgentScope& scope, std::vector<AgentOrderItem> order)
   }
   // The search texts end to end, so a keystroke's filter reads them in one pass. A text of ASCII
   // alone is lower-cased in place there, without a string of its own.
-  auto parts_of = [](const AgentFacts& f) {
-    return std::array<std::string_view, 5>{f.entry.title, f.branch ? std::string_view(*f.branch) : std::string_view(),
-                                           f.root_label ? std::string_view(*f.root_label) : std::string_view(),
-                                           f.workspace ? std::string_view(f.workspace->second) : std::string_view(), f.entry.detail};
+  auto parts_of = [&d](const AgentFacts& f) {
+    const AgentPlace* p = d.place_of(f);
+    return std::array<std::string_view, 5>{f.entry.title, p && p->branch ? std::string_view(*p->branch) : std::string_view(),
+                                           p ? std::string_view(p->root_label) : std::string_view(),
+                                           p && p->workspace ? std::string_view(p->workspace->second) : std::string_view(),
+                                           f.entry.detail};
   };
   std::size_t total = 0;
   for (const AgentFacts& f : d.facts)
@@ -389,8 +413,9 @@ std::vector<AgentRow> filter_agent_rows(const AgentBase& base, const AgentFilter
     const AgentFacts& f = base.facts[i];
     if (!f.listed) return false;
     if (state && static_cast<std::size_t>(order[i].state) != *state) return false;
-    if (eff.workspace_id && (!f.workspace || f.workspace->first != *eff.workspace_id)) return false;
-    if (eff.space_id && f.root_id != eff.space_id) return false;
+    const AgentPlace* p = base.place_of(f);
+    if (eff.workspace_id && (!p || !p->workspace || p->workspace->first != *eff.workspace_id)) return false;
+    if (eff.space_id && (!p || p->root_id != *eff.space_id)) return false;
     if (eff.provider && f.entry.provider != *eff.provider) return false;
     return !eff.with_pr || f.with_pr;
   };
@@ -460,7 +485,14 @@ PullRow pull_row(const api::PullRequestSummary& pr, const std::string& repositor
     text.reserve(pr.title.size() + 2 * n.size() + pr.branch.size() + author.size() + repository.size() + 8);
     text.append(pr.title).append(" #").append(n).append(" !").append(n).append(" ").append(pr.branch).append(" ");
     text.append(author).append(" ").append(repository);
-    r.search_text = unicode_text::to_lower(text);
+    // ASCII alone is lower-cased in place, without a second string.
+    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+      for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      r.search_text = std::move(text);
+    } else {
+      r.search_text = unicode_text::to_lower(text);
+    }
   }
   using S = api::PullRequestStatus;
   bool failing = pr.checks == api::ChecksState::Failing;
@@ -519,7 +551,7 @@ std::vector<PullRow> build_pull_rows(const std::vector<api::PullRequestGroup>& g
     for (std::size_t i = 0; i < g.pull_requests.size(); ++i)
       keys.push_back({g.pull_requests[i].updated_at, static_cast<std::uint32_t>(gi), static_cast<std::uint32_t>(i)});
   }
-  std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) { return a.updated_at > b.updated_at; });
+  sort_newest_first(keys, [](const Key& k) { return k.updated_at; });
   std::vector<PullRow> out;
   out.reserve(keys.size());
   for (const Key& k : keys) {
@@ -705,7 +737,7 @@ std::vector<const api::DocumentEntry*> listed_documents(const std::vector<api::D
   keyed.reserve(documents.size());
   for (const auto& d : documents)
     if (d.kind == api::DocumentKind::Document && (!folder || under(d))) keyed.emplace_back(d.updated_at, &d);
-  std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  sort_newest_first(keyed, [](const auto& k) { return k.first; });
   std::vector<const api::DocumentEntry*> out;
   out.reserve(keyed.size());
   for (const auto& k : keyed) out.push_back(k.second);

@@ -113,19 +113,28 @@ struct AgentOptions {
   std::vector<ScopedSpaceOption> scoped_space_options;
 };
 
+// The space an agent sits in as the filter and the sort read it: made once per space, not per row.
+struct AgentPlace {
+  std::string root_id, root_label;  // its top-level space
+  std::optional<std::string> branch;
+  std::optional<std::pair<std::string, std::string>> workspace;  // id, name; while workspaces are shown
+};
+
 // What the filter asks of one agent, found once per push so a keystroke only compares.
 struct AgentFacts {
+  static constexpr std::uint32_t kNoPlace = UINT32_MAX;
   bool listed = false;  // has an entry
-  AgentEntry entry;
-  std::optional<std::string> root_id, root_label, branch;
-  std::optional<std::pair<std::string, std::string>> workspace;  // id, name; while workspaces are shown
   bool with_pr = false;
+  std::uint32_t place = kNoPlace;  // into the base's places; none for a space not found
+  AgentEntry entry;
 };
 
 // The agents in display order with their facts and the filter menus' options.
 struct AgentBase {
   std::vector<AgentOrderItem> order;
   std::vector<AgentFacts> facts;  // by position in `order`
+  std::vector<AgentPlace> places;
+  const AgentPlace* place_of(const AgentFacts& f) const { return f.place < places.size() ? &places[f.place] : nullptr; }
   AgentOptions options;
   // The lower-cased title, branch, space, workspace and detail of every row, end to end.
   std::string search;

@@ -68,12 +68,19 @@ class SortKeys {
 template <class Values>
 std::vector<std::size_t> sorted_indexes(std::size_t n, SortState state, Values values);
 
+// Stably sorted by `key(item)` (a time, std::int64_t), largest first: as std::stable_sort with
+// key(a) > key(b), in time linear in the items.
+template <class T, class Key>
+void sort_newest_first(std::vector<T>& items, Key key);
+
 // "Name", "Title" → "text" and the others of the head table; empty for a label outside it.
 std::string_view head_icon(std::string_view label);
 
 }  // namespace listing
 
 #include <algorithm>
+#include <array>
+#include <utility>
 
 template <class Values>
 std::vector<std::size_t> listing::sorted_indexes(std::size_t n, SortState state, Values values) {
@@ -84,4 +91,27 @@ std::vector<std::size_t> listing::sorted_indexes(std::size_t n, SortState state,
   for (std::size_t i = 0; i < n; ++i) keys.add(value_at(values(i), state.column));
   std::stable_sort(out.begin(), out.end(), [&](std::size_t a, std::size_t b) { return keys.compare(a, b, state.direction) < 0; });
   return out;
+}
+
+template <class T, class Key>
+void listing::sort_newest_first(std::vector<T>& items, Key key) {
+  // Records mostly come newest first: one pass finds them so and leaves them.
+  if (std::is_sorted(items.begin(), items.end(), [&](const T& a, const T& b) { return key(a) > key(b); })) return;
+  // Else a stable radix sort of each key's distance below the newest, 11 bits a pass: a merge sort
+  // grows as n log n, and at tens of thousands of records that shows.
+  std::int64_t newest = key(items.front()), oldest = newest;
+  for (const T& t : items) newest = std::max(newest, key(t)), oldest = std::min(oldest, key(t));
+  const auto below = [&](const T& t) { return static_cast<std::uint64_t>(newest) - static_cast<std::uint64_t>(key(t)); };
+  const std::uint64_t range = static_cast<std::uint64_t>(newest) - static_cast<std::uint64_t>(oldest);
+  constexpr unsigned kBits = 11;
+  std::vector<T> spare;
+  for (unsigned shift = 0; shift < 64 && (range >> shift) != 0; shift += kBits) {
+    std::array<std::size_t, std::size_t{1} << kBits> count{};
+    for (const T& t : items) ++count[(below(t) >> shift) & (count.size() - 1)];
+    std::size_t at = 0;
+    for (auto& c : count) at += std::exchange(c, at);
+    if (spare.empty()) spare.resize(items.size());
+    for (T& t : items) spare[count[(below(t) >> shift) & (count.size() - 1)]++] = std::move(t);
+    items.swap(spare);
+  }
 }
