@@ -120,7 +120,7 @@ TEST(AgentBoard, FlashesAfterTheFirstRebuild) {
   cols[NeedsYou].cards = {card("issue:1", 0, {0})};
   cols[Todo].cards = {card("issue:2", 1)};
   EXPECT_TRUE(motion_keys(std::nullopt, cols, changes, agents).empty());
-  std::map<std::string, std::size_t> before{{"issue:1", NeedsYou}, {"issue:2", Backlog}};
+  CardColumns before{{"issue:1", NeedsYou}, {"issue:2", Backlog}};
   EXPECT_EQ(motion_keys(before, cols, changes, agents), (std::vector<std::pair<std::string, int>>{{"issue:2", 0}, {"issue:1", 1}}));
 }
 

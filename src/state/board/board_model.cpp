@@ -38,6 +38,9 @@ std::shared_ptr<BoardModel> make_model(const BoardRecords& records, const BoardM
 
   static const std::vector<api::IssueEntry> kNoIssues;
   m->columns = columns(records.issues ? *records.issues : kNoIssues, m->agents);
+  std::size_t cards = 0;
+  for (const BoardColumn& c : m->columns) cards += c.cards.size();
+  m->card_at.reserve(cards);
   for (std::size_t c = 0; c < m->columns.size(); ++c)
     for (std::size_t i = 0; i < m->columns[c].cards.size(); ++i) m->card_at.emplace(m->columns[c].cards[i].id, std::pair{c, i});
   // Until the issues load, nothing flashes and the columns to compare with stay those last known.
@@ -46,7 +49,7 @@ std::shared_ptr<BoardModel> make_model(const BoardRecords& records, const BoardM
     return m;
   }
   m->lane_cards = lane_cards(m->columns, *records.issues, m->agents);
-  static const std::optional<std::map<std::string, std::size_t>> kNoColumns;
+  static const std::optional<CardColumns> kNoColumns;
   out.flashes = motion_keys(previous ? previous->card_columns : kNoColumns, m->columns, changes, m->agents);
   m->card_columns = card_columns(m->columns);
   std::unordered_set<std::string_view> needs_you;

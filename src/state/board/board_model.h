@@ -38,7 +38,7 @@ struct BoardModel {
   // What the next model is compared with: the order kept, each agent's bucket and each card's column.
   agent_order::AgentOrderMemory order_memory;
   std::vector<std::pair<std::string, AgentBucket>> agent_states;
-  std::optional<std::map<std::string, std::size_t>> card_columns;
+  std::optional<CardColumns> card_columns;
 };
 
 struct BoardInput {
