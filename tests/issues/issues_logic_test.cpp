@@ -155,7 +155,7 @@ TEST_F(Grouped, SubIssuesNestUnderTheirListedParentOnlyWhenExpanded) {
   expanded = {"p"};
   GroupsResult open = run();
   std::vector<std::string> rows;
-  for (const auto& e : open.groups[0].entries) rows.push_back(e.key + "@" + std::to_string(e.depth));
+  for (const auto& e : open.groups[0].entries) rows.push_back(std::string(e.key) + "@" + std::to_string(e.depth));
   EXPECT_NE(std::find(rows.begin(), rows.end(), "status:todo/p/c@1"), rows.end());
 
   state.show_sub_issues = false;
