@@ -598,18 +598,37 @@ std::vector<std::pair<std::string, int>> state_changes(const std::vector<std::pa
 std::vector<std::pair<std::string, int>> motion_keys(const std::optional<CardColumns>& card_columns,
                                                      const std::vector<BoardColumn>& columns,
                                                      const std::vector<std::pair<std::string, int>>& changes,
-                                                     const std::vector<BoardAgent>& agents) {
+                                                     const std::vector<BoardAgent>& agents,
+                                                     const std::vector<BoardColumn>* was) {
   std::vector<std::pair<std::string, int>> out;
-  if (!card_columns) return out;
+  if (!card_columns && !was) return out;
+  std::optional<CardColumns> made;
+  auto column_of = [&](const std::string& id) -> std::optional<std::size_t> {
+    if (was && !made) made = agent_board::card_columns(*was);
+    const CardColumns& map = was ? *made : *card_columns;
+    auto it = map.find(id);
+    return it == map.end() ? std::nullopt : std::optional<std::size_t>(it->second);
+  };
   std::unordered_set<std::string_view> keyed;
-  for (std::size_t c = 0; c < columns.size(); ++c)
+  for (std::size_t c = 0; c < columns.size(); ++c) {
+    // The card next in step in the same column before; a lookup in the map jumps across it.
+    const BoardColumn* before = was && c < was->size() ? &(*was)[c] : nullptr;
+    std::size_t step = 0;
+    const std::size_t steps = before ? before->cards.size() + before->idle.size() : 0;
+    auto in_step = [&](const std::string& id) {
+      if (step >= steps) return false;
+      const std::size_t main = before->cards.size();
+      if ((step < main ? before->cards[step].id : before->idle[step - main].id) != id) return false;
+      ++step;
+      return true;
+    };
     for (const auto* list : {&columns[c].cards, &columns[c].idle})
       for (const BoardCard& k : *list) {
-        auto it = card_columns->find(k.id);
-        if (it != card_columns->end() && it->second == c) continue;
+        if (in_step(k.id) || column_of(k.id) == c) continue;
         out.emplace_back(k.id, c == NeedsYou ? 1 : (c == InReview || c == Done) ? 2 : 0);
         keyed.insert(k.id);
       }
+  }
   if (changes.empty()) return out;
   std::unordered_map<std::string_view, int> changed;
   for (const auto& [id, kind] : changes) changed.emplace(id, kind);

@@ -175,10 +175,14 @@ std::string done_title(const api::IssueEntry& issue);
 // (agent id, flash kind) for agents whose bucket changed or that are new.
 std::vector<std::pair<std::string, int>> state_changes(const std::vector<std::pair<std::string, AgentBucket>>& before,
                                                        const std::vector<std::pair<std::string, AgentBucket>>& now);
-// (card id, flash kind) for cards that moved or whose agents changed state.
+// (card id, flash kind) for cards that moved or whose agents changed state; none without columns
+// to compare with. `was`, when given, is the columns compared with, and `card_columns` is then
+// ignored: cards standing in the order they stood there are matched in step with them, and the
+// others looked up in a map of them made only then.
 std::vector<std::pair<std::string, int>> motion_keys(const std::optional<CardColumns>& card_columns,
                                                      const std::vector<BoardColumn>& columns,
                                                      const std::vector<std::pair<std::string, int>>& changes,
-                                                     const std::vector<BoardAgent>& agents);
+                                                     const std::vector<BoardAgent>& agents,
+                                                     const std::vector<BoardColumn>* was = nullptr);
 
 }  // namespace agent_board
