@@ -8,9 +8,11 @@
 //   CX_BENCH_ITERATIONS=20 valgrind --tool=callgrind --collect-atstart=no corvex_issues_bench --benchmark_filter='BM_IssuesFrame/scroll:0/scale:1/'
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <thread>
 
 #include "assets/assets.h"
 #include "bench/growth.h"
@@ -172,15 +174,21 @@ void BM_IssuesFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_IssuesFrame)->ArgNames({"scroll", "scale"})->ArgsProduct({{0, 1}, {1, 10}})->Apply(growth::iterations)->Unit(benchmark::kMillisecond);
 
-// A search typed and taken back: "c", "h", "e" and three backspaces, each with its frame.
+// A search typed and taken back: "c", "h", "e" and three backspaces, each with its frame. Keys
+// come as typed, a pause apart: the main thread idles before each key at both sizes, as it does
+// while the user types and while the regrouping runs. Without the pause the small list's frame
+// ran with the caches its last frame left warm, and the long list's after idling through its
+// longer regrouping, which compared warm frames with cold ones, not the two lists.
 void BM_IssuesSearchKeystroke(benchmark::State& state) {
   const int scale = growth::scale(state);
   Page p(scale);
   p.page->update(p.t.app(), [&](IssuesPage& me, gui::Context<IssuesPage>& cx) { me.focus_search(p.w->window(), cx); });
   const char* keys[] = {"c", "h", "e", "backspace", "backspace", "backspace"};
+  constexpr auto kTypingPause = std::chrono::milliseconds(20);  // 50 keys a second: faster than anyone types
   std::size_t k = 0;
   keystroke::Split split(state, p.t, *p.w, "search", scale);
   for (auto _ : state) {
+    std::this_thread::sleep_for(kTypingPause);  // off the thread's clock
     split.key(keys[k++ % 6]);
     split.frame();
   }

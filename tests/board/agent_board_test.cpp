@@ -120,8 +120,16 @@ TEST(AgentBoard, FlashesAfterTheFirstRebuild) {
   cols[NeedsYou].cards = {card("issue:1", 0, {0})};
   cols[Todo].cards = {card("issue:2", 1)};
   EXPECT_TRUE(motion_keys(std::nullopt, cols, changes, agents).empty());
-  std::map<std::string, std::size_t> before{{"issue:1", NeedsYou}, {"issue:2", Backlog}};
+  CardColumns before{{"issue:1", NeedsYou}, {"issue:2", Backlog}};
   EXPECT_EQ(motion_keys(before, cols, changes, agents), (std::vector<std::pair<std::string, int>>{{"issue:2", 0}, {"issue:1", 1}}));
+  // Compared with the columns themselves: a card come in before one that stays is looked up, the
+  // one that stays matched in step.
+  std::vector<BoardColumn> was(6), now(6);
+  was[Backlog].cards = {card("issue:2", 1)};
+  was[Todo].cards = {card("issue:3", 2)};
+  now[Todo].cards = {card("issue:2", 1), card("issue:3", 2)};
+  EXPECT_EQ(motion_keys(std::nullopt, now, {}, agents, &was), (std::vector<std::pair<std::string, int>>{{"issue:2", 0}}));
+  EXPECT_EQ(motion_keys(std::nullopt, cols, changes, agents, &was), motion_keys(card_columns(was), cols, changes, agents));
 }
 
 namespace {

@@ -2,6 +2,8 @@
 // nested sub-issues and empty groups, drop positions, and the view records as the session keeps them.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "json/json.h"
 #include "state/issues/views.h"
 #include "state/issues/grouping.h"
@@ -155,8 +157,15 @@ TEST_F(Grouped, SubIssuesNestUnderTheirListedParentOnlyWhenExpanded) {
   expanded = {"p"};
   GroupsResult open = run();
   std::vector<std::string> rows;
-  for (const auto& e : open.groups[0].entries) rows.push_back(e.key + "@" + std::to_string(e.depth));
+  for (const auto& e : open.groups[0].entries) rows.push_back(std::string(e.key) + "@" + std::to_string(e.depth));
   EXPECT_NE(std::find(rows.begin(), rows.end(), "status:todo/p/c@1"), rows.end());
+  // The rows' keys live in the result's own block: a copy keeps them after its original is gone.
+  auto held = std::make_unique<GroupsResult>(run());
+  GroupsResult copy = *held;
+  held.reset();
+  std::vector<std::string> kept;
+  for (const auto& e : copy.groups[0].entries) kept.push_back(std::string(e.key) + "@" + std::to_string(e.depth));
+  EXPECT_EQ(kept, rows);
 
   state.show_sub_issues = false;
   GroupsResult flat = run();

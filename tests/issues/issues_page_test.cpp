@@ -585,7 +585,7 @@ TEST_F(IssuesPageTest, ALongListKeptBetweenFramesFollowsEachChangeAsAFreshGroupi
       const issue_view::Group& g = s.result->groups[item.group];
       if (item.footer) out.push_back("hidden " + std::to_string(s.result->hidden));
       else if (!item.entry) out.push_back(g.key + " " + std::to_string(g.count));
-      else out.push_back(g.entries[*item.entry].key);
+      else out.emplace_back(g.entries[*item.entry].key);
     }
     return out;
   };

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <limits>
-#include <set>
+#include <string_view>
 #include <unordered_map>
 
 #include "state/sidebar/agents_section.h"
@@ -147,52 +147,90 @@ std::optional<Placement> place_issue(api::IssueStatus status, const std::vector<
   }
 }
 
-void sort_cards(std::size_t column, std::vector<BoardCard>& cards, const std::vector<api::IssueEntry>& issues) {
-  auto position = [&](const BoardCard& c) { return issue_of(c, issues) ? issue_of(c, issues)->position : 0.0; };
-  if (column == Backlog || column == Todo) {
-    std::stable_sort(cards.begin(), cards.end(), [&](const BoardCard& a, const BoardCard& b) {
-      const api::IssueEntry *ia = issue_of(a, issues), *ib = issue_of(b, issues);
-      if (!ia || !ib) return false;
-      const int ra = priority_rank(ia->priority), rb = priority_rank(ib->priority);
-      if (ra != rb) return ra < rb;
-      return ia->position < ib->position;
-    });
-  } else if (column == Done) {
-    auto done_at = [&](const BoardCard& c) {
-      const api::IssueEntry* i = issue_of(c, issues);
-      return i && i->completed_at ? *i->completed_at : 0;
-    };
-    std::stable_sort(cards.begin(), cards.end(), [&](const BoardCard& a, const BoardCard& b) { return done_at(a) > done_at(b); });
-  } else {
-    auto first = [](const BoardCard& c) {
-      return c.agents.empty() ? std::numeric_limits<std::size_t>::max() : *std::min_element(c.agents.begin(), c.agents.end());
-    };
-    std::stable_sort(cards.begin(), cards.end(), [&](const BoardCard& a, const BoardCard& b) {
-      if (first(a) != first(b)) return first(a) < first(b);
-      return position(a) < position(b);
-    });
-  }
+namespace {
+
+// A card's place in its column as a small key: the sort compares these, reading no issue record
+// and moving no card until the order is known. The index keeps equal cards as they came.
+struct SortKey {
+  std::uint64_t major = 0;
+  double minor = 0;
+  std::uint32_t index = 0;
+};
+bool before(const SortKey& a, const SortKey& b) {
+  if (a.major != b.major) return a.major < b.major;
+  if (a.minor < b.minor) return true;
+  if (b.minor < a.minor) return false;
+  return a.index < b.index;
 }
 
-BoardColumn split_column(std::size_t column, const std::vector<BoardCard>& cards, const std::vector<api::IssueEntry>& issues) {
-  BoardColumn out;
-  for (const BoardCard& c : cards)
-    if (c.column == column) (c.idle ? out.idle : out.cards).push_back(c);
-  sort_cards(column, out.cards, issues);
-  sort_cards(column, out.idle, issues);
-  if (column == Done && out.cards.size() > 30) {
-    out.hidden = out.cards.size() - 30;
-    out.cards.resize(30);
+SortKey sort_key(std::size_t column, const BoardCard& c, const std::vector<api::IssueEntry>& issues, std::uint32_t index) {
+  const api::IssueEntry* i = issue_of(c, issues);
+  if (column == Backlog || column == Todo) {
+    // Only issue cards stand here; a card without one goes last.
+    if (!i) return {5, 0, index};
+    return {static_cast<std::uint64_t>(priority_rank(i->priority)), i->position, index};
   }
+  if (column == Done) {
+    // The latest first: the completion time flipped into an ascending unsigned key.
+    const std::int64_t at = i && i->completed_at ? *i->completed_at : 0;
+    return {~(static_cast<std::uint64_t>(at) ^ (std::uint64_t{1} << 63)), 0, index};
+  }
+  const std::uint64_t first = c.agents.empty() ? std::numeric_limits<std::uint64_t>::max()
+                                               : static_cast<std::uint64_t>(*std::min_element(c.agents.begin(), c.agents.end()));
+  return {first, i ? i->position : 0.0, index};
+}
+
+// Sorts `cards` and keeps the first `keep` of them.
+void sort_and_keep(std::size_t column, std::vector<BoardCard>& cards, const std::vector<api::IssueEntry>& issues, std::size_t keep) {
+  std::vector<SortKey> keys;
+  keys.reserve(cards.size());
+  for (std::size_t i = 0; i < cards.size(); ++i) keys.push_back(sort_key(column, cards[i], issues, static_cast<std::uint32_t>(i)));
+  keep = std::min(keep, keys.size());
+  if (keep < keys.size()) std::partial_sort(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(keep), keys.end(), before);
+  else std::sort(keys.begin(), keys.end(), before);
+  std::vector<BoardCard> out;
+  out.reserve(keep);
+  for (std::size_t i = 0; i < keep; ++i) out.push_back(std::move(cards[keys[i].index]));
+  cards = std::move(out);
+}
+
+constexpr std::size_t kDoneShown = 30;
+
+BoardColumn make_column(std::size_t column, std::vector<BoardCard> main, std::vector<BoardCard> idle,
+                        const std::vector<api::IssueEntry>& issues) {
+  BoardColumn out;
+  const std::size_t n = main.size();
+  const std::size_t keep = column == Done ? kDoneShown : n;
+  out.cards = std::move(main);
+  out.idle = std::move(idle);
+  sort_and_keep(column, out.cards, issues, keep);
+  sort_and_keep(column, out.idle, issues, out.idle.size());
+  out.hidden = n - out.cards.size();
   return out;
 }
 
+}  // namespace
+
+void sort_cards(std::size_t column, std::vector<BoardCard>& cards, const std::vector<api::IssueEntry>& issues) {
+  sort_and_keep(column, cards, issues, cards.size());
+}
+
+BoardColumn split_column(std::size_t column, const std::vector<BoardCard>& cards, const std::vector<api::IssueEntry>& issues) {
+  std::vector<BoardCard> main, idle;
+  for (const BoardCard& c : cards)
+    if (c.column == column) (c.idle ? idle : main).push_back(c);
+  return make_column(column, std::move(main), std::move(idle), issues);
+}
+
 std::vector<BoardColumn> columns(const std::vector<api::IssueEntry>& issues, const std::vector<BoardAgent>& agents) {
-  std::unordered_map<std::string, std::size_t> by_conversation;
+  std::unordered_map<std::string_view, std::size_t> by_conversation;
+  by_conversation.reserve(agents.size());
   for (std::size_t i = 0; i < agents.size(); ++i)
     if (agents[i].conversation_id) by_conversation[*agents[i].conversation_id] = i;
   std::vector<bool> taken(agents.size(), false);
-  std::vector<BoardCard> cards;
+  // Each card goes straight to its column's main or idle list.
+  std::vector<BoardCard> lists[6][2];
+  std::vector<std::pair<bool, AgentBucket>> pairs;
   for (std::size_t i = 0; i < issues.size(); ++i) {
     const api::IssueEntry& issue = issues[i];
     if (issue.archived_at) continue;
@@ -200,8 +238,10 @@ std::vector<BoardColumn> columns(const std::vector<api::IssueEntry>& issues, con
     for (const api::IssueLink& link : issue.links)
       if (const auto* c = std::get_if<api::IssueConversationLink>(&link))
         if (auto it = by_conversation.find(c->id); it != by_conversation.end()) card.agents.push_back(it->second);
-    auto placed = place_issue(issue.status, pairs_of(card, agents));
-    if (!placed) continue;
+    pairs.clear();
+    for (std::size_t a : card.agents) pairs.emplace_back(agents[a].has_pull_request, agents[a].bucket);
+    auto placed = place_issue(issue.status, pairs);
+    if (!placed || placed->column >= 6) continue;
     for (std::size_t a : card.agents) {
       taken[a] = true;
       card.follows_agent |= agents[a].live() || agents[a].has_pull_request;
@@ -210,26 +250,30 @@ std::vector<BoardColumn> columns(const std::vector<api::IssueEntry>& issues, con
     card.issue = i;
     card.idle = placed->idle;
     card.column = placed->column;
-    cards.push_back(std::move(card));
+    lists[card.column][card.idle].push_back(std::move(card));
   }
   for (std::size_t a = 0; a < agents.size(); ++a) {
     if (taken[a]) continue;
     auto placed = place_agent(agents[a].bucket, agents[a].has_pull_request);
-    if (!placed) continue;
+    if (!placed || placed->column >= 6) continue;
     BoardCard card;
     card.id = agents[a].id;
     card.agents = {a};
     card.idle = placed->idle;
     card.column = placed->column;
-    cards.push_back(std::move(card));
+    lists[card.column][card.idle].push_back(std::move(card));
   }
   std::vector<BoardColumn> out;
-  for (std::size_t c = 0; c < 6; ++c) out.push_back(split_column(c, cards, issues));
+  out.reserve(6);
+  for (std::size_t c = 0; c < 6; ++c) out.push_back(make_column(c, std::move(lists[c][0]), std::move(lists[c][1]), issues));
   return out;
 }
 
-std::map<std::string, std::size_t> card_columns(const std::vector<BoardColumn>& columns) {
-  std::map<std::string, std::size_t> out;
+CardColumns card_columns(const std::vector<BoardColumn>& columns) {
+  CardColumns out;
+  std::size_t n = 0;
+  for (const BoardColumn& c : columns) n += c.cards.size() + c.idle.size();
+  out.reserve(n);
   for (std::size_t c = 0; c < columns.size(); ++c)
     for (const auto* list : {&columns[c].cards, &columns[c].idle})
       for (const BoardCard& k : *list) out.emplace(k.id, c);
@@ -272,27 +316,104 @@ std::vector<LaneKey> lane_keys(const std::vector<BoardColumn>& columns, const st
   return out;
 }
 
+namespace {
+
+// The space id of a card's lane, without copying it; none for "No space".
+const std::string* issue_space(const api::IssueEntry& issue) {
+  for (const api::IssueLink& link : issue.links) {
+    if (const auto* s = std::get_if<api::IssueSpaceLink>(&link)) return &s->id;
+    if (const auto* b = std::get_if<api::IssueBranchLink>(&link)) return &b->space_id;
+  }
+  return nullptr;
+}
+
+bool by_agent(const BoardCard& card, const std::vector<BoardAgent>& agents) {
+  return !card.agents.empty() && card.agents.front() < agents.size();
+}
+
+}  // namespace
+
 std::vector<LaneCards> lane_cards(const std::vector<BoardColumn>& columns, const std::vector<api::IssueEntry>& issues,
                                   const std::vector<BoardAgent>& agents) {
-  std::vector<LaneCards> out;
-  std::unordered_map<std::string, std::size_t> at;  // kind and space id to the lane's place
-  for (std::size_t c = 0; c < columns.size(); ++c)
-    for (const bool idle : {false, true}) {
-      const auto& list = idle ? columns[c].idle : columns[c].cards;
-      for (std::size_t i = 0; i < list.size(); ++i) {
-        LaneKey lane = lane_key(list[i], issues, agents);
-        std::string key = std::to_string(static_cast<int>(lane.kind)) + ":" + lane.space_id;
-        auto [it, fresh] = at.emplace(std::move(key), out.size());
-        if (fresh) {
-          out.push_back({std::move(lane), {}, {}});
-          out.back().cards.resize(columns.size());
-          out.back().idle.resize(columns.size());
+  // First each card's lane, then the lists made at their final sizes: the lanes grow with the
+  // spaces, and growing each of their lists card by card costs more than the cards themselves.
+  constexpr std::uint32_t kNoLane = std::numeric_limits<std::uint32_t>::max();
+  std::vector<const std::string*> spaces;  // per lane; null for "No space"
+  std::unordered_map<std::string_view, std::uint32_t> at;
+  std::uint32_t no_space = kNoLane;
+  std::vector<std::uint32_t> lane_of;  // per card, columns and lists in order
+  std::size_t total = 0;
+  for (const BoardColumn& c : columns) total += c.cards.size() + c.idle.size();
+  lane_of.reserve(total);
+  // The issues' spaces read in the issues' order, not the cards': the cards stand sorted, and
+  // looking their issues up one by one jumps across all the records.
+  std::vector<char> wanted(issues.size(), 0);
+  for (const BoardColumn& c : columns)
+    for (const auto* list : {&c.cards, &c.idle})
+      for (const BoardCard& card : *list)
+        if (!by_agent(card, agents) && card.issue && *card.issue < issues.size()) wanted[*card.issue] = 1;
+  std::vector<const std::string*> space_of(issues.size(), nullptr);
+  for (std::size_t i = 0; i < issues.size(); ++i)
+    if (wanted[i]) space_of[i] = issue_space(issues[i]);
+  for (const BoardColumn& c : columns)
+    for (const auto* list : {&c.cards, &c.idle})
+      for (const BoardCard& card : *list) {
+        const std::string* space = by_agent(card, agents) ? &agents[card.agents.front()].space_id
+                                   : card.issue && *card.issue < issues.size() ? space_of[*card.issue]
+                                                                               : nullptr;
+        std::uint32_t lane;
+        if (!space) {
+          if (no_space == kNoLane) {
+            no_space = static_cast<std::uint32_t>(spaces.size());
+            spaces.push_back(nullptr);
+          }
+          lane = no_space;
+        } else {
+          auto [it, fresh] = at.emplace(*space, static_cast<std::uint32_t>(spaces.size()));
+          if (fresh) spaces.push_back(space);
+          lane = it->second;
         }
-        LaneCards& l = out[it->second];
-        (idle ? l.idle : l.cards)[c].push_back(i);
+        lane_of.push_back(lane);
+      }
+  const std::size_t ncol = columns.size(), nlanes = spaces.size();
+  // Every space before "No space", each in the order the cards first show it.
+  std::vector<std::uint32_t> place(nlanes);
+  {
+    std::uint32_t next = 0;
+    for (std::uint32_t l = 0; l < nlanes; ++l)
+      if (l != no_space) place[l] = next++;
+    if (no_space != kNoLane) place[no_space] = next;
+  }
+  std::vector<std::uint32_t> counts(nlanes * ncol * 2, 0);
+  std::size_t k = 0;
+  for (std::size_t c = 0; c < ncol; ++c)
+    for (std::size_t idle = 0; idle < 2; ++idle) {
+      const std::size_t n = idle ? columns[c].idle.size() : columns[c].cards.size();
+      for (std::size_t i = 0; i < n; ++i) ++counts[(place[lane_of[k++]] * ncol + c) * 2 + idle];
+    }
+  std::vector<LaneCards> out(nlanes);
+  for (std::uint32_t l = 0; l < nlanes; ++l) {
+    LaneCards& lane = out[place[l]];
+    if (spaces[l]) lane.lane = {LaneKey::Kind::Space, *spaces[l]};
+    else lane.lane = {LaneKey::Kind::NoSpace, {}};
+  }
+  for (std::size_t l = 0; l < nlanes; ++l) {
+    out[l].cards.resize(ncol);
+    out[l].idle.resize(ncol);
+    for (std::size_t c = 0; c < ncol; ++c) {
+      out[l].cards[c].reserve(counts[(l * ncol + c) * 2]);
+      out[l].idle[c].reserve(counts[(l * ncol + c) * 2 + 1]);
+    }
+  }
+  k = 0;
+  for (std::size_t c = 0; c < ncol; ++c)
+    for (std::size_t idle = 0; idle < 2; ++idle) {
+      const std::size_t n = idle ? columns[c].idle.size() : columns[c].cards.size();
+      for (std::size_t i = 0; i < n; ++i) {
+        LaneCards& lane = out[place[lane_of[k++]]];
+        (idle ? lane.idle : lane.cards)[c].push_back(i);
       }
     }
-  std::stable_partition(out.begin(), out.end(), [](const LaneCards& l) { return l.lane.kind == LaneKey::Kind::Space; });
   return out;
 }
 
@@ -474,22 +595,42 @@ std::vector<std::pair<std::string, int>> state_changes(const std::vector<std::pa
   return out;
 }
 
-std::vector<std::pair<std::string, int>> motion_keys(const std::optional<std::map<std::string, std::size_t>>& card_columns,
+std::vector<std::pair<std::string, int>> motion_keys(const std::optional<CardColumns>& card_columns,
                                                      const std::vector<BoardColumn>& columns,
                                                      const std::vector<std::pair<std::string, int>>& changes,
-                                                     const std::vector<BoardAgent>& agents) {
+                                                     const std::vector<BoardAgent>& agents,
+                                                     const std::vector<BoardColumn>* was) {
   std::vector<std::pair<std::string, int>> out;
-  if (!card_columns) return out;
-  std::set<std::string> keyed;
-  for (std::size_t c = 0; c < columns.size(); ++c)
+  if (!card_columns && !was) return out;
+  std::optional<CardColumns> made;
+  auto column_of = [&](const std::string& id) -> std::optional<std::size_t> {
+    if (was && !made) made = agent_board::card_columns(*was);
+    const CardColumns& map = was ? *made : *card_columns;
+    auto it = map.find(id);
+    return it == map.end() ? std::nullopt : std::optional<std::size_t>(it->second);
+  };
+  std::unordered_set<std::string_view> keyed;
+  for (std::size_t c = 0; c < columns.size(); ++c) {
+    // The card next in step in the same column before; a lookup in the map jumps across it.
+    const BoardColumn* before = was && c < was->size() ? &(*was)[c] : nullptr;
+    std::size_t step = 0;
+    const std::size_t steps = before ? before->cards.size() + before->idle.size() : 0;
+    auto in_step = [&](const std::string& id) {
+      if (step >= steps) return false;
+      const std::size_t main = before->cards.size();
+      if ((step < main ? before->cards[step].id : before->idle[step - main].id) != id) return false;
+      ++step;
+      return true;
+    };
     for (const auto* list : {&columns[c].cards, &columns[c].idle})
       for (const BoardCard& k : *list) {
-        auto it = card_columns->find(k.id);
-        if (it != card_columns->end() && it->second == c) continue;
+        if (in_step(k.id) || column_of(k.id) == c) continue;
         out.emplace_back(k.id, c == NeedsYou ? 1 : (c == InReview || c == Done) ? 2 : 0);
         keyed.insert(k.id);
       }
-  std::unordered_map<std::string, int> changed;
+  }
+  if (changes.empty()) return out;
+  std::unordered_map<std::string_view, int> changed;
   for (const auto& [id, kind] : changes) changed.emplace(id, kind);
   for (const BoardColumn& col : columns)
     for (const BoardCard& k : col.cards) {

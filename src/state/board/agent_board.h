@@ -89,7 +89,8 @@ BoardColumn split_column(std::size_t column, const std::vector<BoardCard>& cards
 std::vector<BoardColumn> columns(const std::vector<api::IssueEntry>& issues, const std::vector<BoardAgent>& agents);
 
 // Card id to column over every column, main list first, then the idle list.
-std::map<std::string, std::size_t> card_columns(const std::vector<BoardColumn>& columns);
+using CardColumns = std::unordered_map<std::string, std::size_t>;
+CardColumns card_columns(const std::vector<BoardColumn>& columns);
 // The card of that id in any list of any column.
 const BoardCard* find_card(const std::vector<BoardColumn>& columns, const std::string& id);
 // What a column header counts: its main and idle cards (the hidden Done cards not).
@@ -174,10 +175,14 @@ std::string done_title(const api::IssueEntry& issue);
 // (agent id, flash kind) for agents whose bucket changed or that are new.
 std::vector<std::pair<std::string, int>> state_changes(const std::vector<std::pair<std::string, AgentBucket>>& before,
                                                        const std::vector<std::pair<std::string, AgentBucket>>& now);
-// (card id, flash kind) for cards that moved or whose agents changed state.
-std::vector<std::pair<std::string, int>> motion_keys(const std::optional<std::map<std::string, std::size_t>>& card_columns,
+// (card id, flash kind) for cards that moved or whose agents changed state; none without columns
+// to compare with. `was`, when given, is the columns compared with, and `card_columns` is then
+// ignored: cards standing in the order they stood there are matched in step with them, and the
+// others looked up in a map of them made only then.
+std::vector<std::pair<std::string, int>> motion_keys(const std::optional<CardColumns>& card_columns,
                                                      const std::vector<BoardColumn>& columns,
                                                      const std::vector<std::pair<std::string, int>>& changes,
-                                                     const std::vector<BoardAgent>& agents);
+                                                     const std::vector<BoardAgent>& agents,
+                                                     const std::vector<BoardColumn>* was = nullptr);
 
 }  // namespace agent_board

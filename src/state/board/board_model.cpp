@@ -38,17 +38,21 @@ std::shared_ptr<BoardModel> make_model(const BoardRecords& records, const BoardM
 
   static const std::vector<api::IssueEntry> kNoIssues;
   m->columns = columns(records.issues ? *records.issues : kNoIssues, m->agents);
+  std::size_t cards = 0;
+  for (const BoardColumn& c : m->columns) cards += c.cards.size();
+  m->card_at.reserve(cards);
   for (std::size_t c = 0; c < m->columns.size(); ++c)
     for (std::size_t i = 0; i < m->columns[c].cards.size(); ++i) m->card_at.emplace(m->columns[c].cards[i].id, std::pair{c, i});
   // Until the issues load, nothing flashes and the columns to compare with stay those last known.
   if (!records.issues) {
-    if (previous) m->card_columns = previous->card_columns;
+    if (previous) m->card_columns = previous->compare_own ? std::optional(card_columns(previous->columns)) : previous->card_columns;
     return m;
   }
   m->lane_cards = lane_cards(m->columns, *records.issues, m->agents);
-  static const std::optional<std::map<std::string, std::size_t>> kNoColumns;
-  out.flashes = motion_keys(previous ? previous->card_columns : kNoColumns, m->columns, changes, m->agents);
-  m->card_columns = card_columns(m->columns);
+  static const std::optional<CardColumns> kNoColumns;
+  out.flashes = motion_keys(previous ? previous->card_columns : kNoColumns, m->columns, changes, m->agents,
+                            previous && previous->compare_own ? &previous->columns : nullptr);
+  m->compare_own = true;
   std::unordered_set<std::string_view> needs_you;
   for (const auto& [id, kind] : out.flashes)
     if (kind == 1) needs_you.insert(id);

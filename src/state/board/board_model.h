@@ -38,7 +38,10 @@ struct BoardModel {
   // What the next model is compared with: the order kept, each agent's bucket and each card's column.
   agent_order::AgentOrderMemory order_memory;
   std::vector<std::pair<std::string, AgentBucket>> agent_states;
-  std::optional<std::map<std::string, std::size_t>> card_columns;
+  // The columns of a model made without issues are those last known: kept here. A model made
+  // with them compares with its own `columns`, and the map of them is made only when needed.
+  std::optional<CardColumns> card_columns;
+  bool compare_own = false;
 };
 
 struct BoardInput {

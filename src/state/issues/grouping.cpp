@@ -392,27 +392,45 @@ GroupsResult group_issues(const GroupInput& in) {
     return groups.back();
   };
 
-  std::function<void(Group&, const api::IssueEntry&, const std::string&, std::uint32_t)> append_row;
-  append_row = [&](Group& g, const api::IssueEntry& issue, const std::string& key, std::uint32_t depth) {
+  // The keys go end to end into one block; each row notes its span until the block is done.
+  std::string key_bytes;
+  key_bytes.reserve(shown.size() * (grouping.size() + 24));
+  std::vector<std::vector<std::pair<std::size_t, std::size_t>>> spans;  // per group, per row
+  std::function<void(std::size_t, const api::IssueEntry&, std::pair<std::size_t, std::size_t>, std::uint32_t)> append_row;
+  append_row = [&](std::size_t gi, const api::IssueEntry& issue, std::pair<std::size_t, std::size_t> key, std::uint32_t depth) {
     RowEntry row;
-    row.key = key;
     row.issue = &issue;
     row.depth = depth;
     auto kids = children.find(issue.id);
     row.sub_issues = kids == children.end() ? 0 : static_cast<std::uint32_t>(kids->second.size());
     row.expanded = expanded.count(issue.id) > 0;
     bool open = row.expanded && row.sub_issues > 0;
-    g.entries.push_back(std::move(row));
+    groups[gi].entries.push_back(row);
+    spans[gi].push_back(key);
     if (open)
-      for (const auto* child : kids->second) append_row(g, *child, key + "/" + child->id, depth + 1);
+      for (const auto* child : kids->second) {
+        const std::string parent = key_bytes.substr(key.first, key.second);
+        const std::size_t at = key_bytes.size();
+        key_bytes.append(parent).append("/").append(child->id);
+        append_row(gi, *child, {at, key_bytes.size() - at}, depth + 1);
+      }
   };
 
   for (const auto* i : top)
     for (const auto& value : values_of(*i, s.grouping)) {
       Group& g = group_for(value);
       ++g.count;
-      append_row(g, *i, g.key + "/" + i->id, 0);
+      const std::size_t gi = static_cast<std::size_t>(&g - groups.data());
+      if (spans.size() <= gi) spans.resize(gi + 1);
+      const std::size_t at = key_bytes.size();
+      key_bytes.append(g.key).append("/").append(i->id);
+      append_row(gi, *i, {at, key_bytes.size() - at}, 0);
     }
+  auto block = std::make_shared<const std::string>(std::move(key_bytes));
+  for (std::size_t gi = 0; gi < spans.size(); ++gi)
+    for (std::size_t r = 0; r < spans[gi].size(); ++r)
+      groups[gi].entries[r].key = std::string_view(*block).substr(spans[gi][r].first, spans[gi][r].second);
+  out.keys = std::move(block);
 
   std::vector<std::string> keys = group_keys(s.grouping, sources);
   if (s.show_empty_groups) {

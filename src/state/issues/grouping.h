@@ -4,6 +4,7 @@
 // and the small texts rows and cards show (a due date, a label colour).
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <span>
@@ -52,7 +53,7 @@ bool has_listed_ancestor(const ViewState& s, const std::unordered_map<std::strin
                          const api::IssueEntry& issue);
 
 struct RowEntry {
-  std::string key;  // "{group key}/{id}", and "/{id}" again per nesting level
+  std::string_view key;  // "{group key}/{id}", and "/{id}" again per nesting level; in the result's `keys`
   const api::IssueEntry* issue = nullptr;  // into the grouped list, which outlives the result
   std::uint32_t depth = 0;
   std::uint32_t sub_issues = 0;
@@ -68,6 +69,9 @@ struct GroupsResult {
   std::vector<Group> groups;
   std::size_t shown = 0;
   std::size_t hidden = 0;
+  // Every row key end to end, shared by copies of the result: a grouping of thousands of rows
+  // then makes and frees one block of keys, not one string per row.
+  std::shared_ptr<const std::string> keys;
 };
 
 struct GroupInput {

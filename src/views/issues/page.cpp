@@ -450,7 +450,7 @@ void IssuesPage::move_selection(bool forward, gui::Context<IssuesPage>& cx) {
   std::size_t count = now_shown->row_count();
   if (count == 0) return;
   std::size_t next = *issue_view::step_selection(count, selected_row(*now_shown), forward);
-  selected = now_shown->row(next).key;
+  selected = std::string(now_shown->row(next).key);
   selected_at = next;
   if (now_shown->key.state.layout == issue_view::Layout::List && list_state) {
     // Brought into view: to the top when it lies outside what was drawn.

@@ -121,7 +121,7 @@ gui::AnyElement branch_fact(const api::IssueBranchLink& b, float icon, std::opti
 gui::AnyElement IssuesPage::issue_row(const issue_view::RowEntry& entry, const ViewState& state, const Self& self, gui::App& app) const {
   const auto& p = ui::pal();
   const api::IssueEntry& issue = *entry.issue;
-  const std::string& key = entry.key;
+  const std::string key(entry.key);
   auto row = gui::div();
   row.w_full().flex().flex_none().items_center().h(zpx(44)).gap(gui::rems(0.75f)).pl(zpx(16 + 24 * static_cast<float>(entry.depth)))
       .pr(gui::rems(1)).border_b(zpx(1)).border_color(ui::with_alpha(p.panel_line, 0.6f)).text_size(zpx(13)).cursor_pointer()
@@ -264,7 +264,7 @@ gui::AnyElement IssuesPage::issue_card(const issue_view::RowEntry& entry, const 
   } else {
     page_drag(card, issue);
   }
-  return menu::with_context_menu(cx.app(), gui::SharedString("issue-card-" + entry.key), std::move(card),
+  return menu::with_context_menu(cx.app(), gui::SharedString("issue-card-" + std::string(entry.key)), std::move(card),
                                  state::SavedPage(state::saved::Issue{issue.id}), gui::SharedString(issue.identifier));
 }
 
