@@ -211,17 +211,6 @@ BoardColumn make_column(std::size_t column, std::vector<BoardCard> main, std::ve
 
 }  // namespace
 
-void sort_cards(std::size_t column, std::vector<BoardCard>& cards, const std::vector<api::IssueEntry>& issues) {
-  sort_and_keep(column, cards, issues, cards.size());
-}
-
-BoardColumn split_column(std::size_t column, const std::vector<BoardCard>& cards, const std::vector<api::IssueEntry>& issues) {
-  std::vector<BoardCard> main, idle;
-  for (const BoardCard& c : cards)
-    if (c.column == column) (c.idle ? idle : main).push_back(c);
-  return make_column(column, std::move(main), std::move(idle), issues);
-}
-
 std::vector<BoardColumn> columns(const std::vector<api::IssueEntry>& issues, const std::vector<BoardAgent>& agents) {
   std::unordered_map<std::string_view, std::size_t> by_conversation;
   by_conversation.reserve(agents.size());

@@ -83,9 +83,6 @@ std::optional<Placement> place_agent(AgentBucket bucket, bool has_pull_request);
 // An issue card from its status and its agents' (pull request, bucket); none when canceled.
 std::optional<Placement> place_issue(api::IssueStatus status, const std::vector<std::pair<bool, AgentBucket>>& agents);
 
-void sort_cards(std::size_t column, std::vector<BoardCard>& cards, const std::vector<api::IssueEntry>& issues);
-// For column c: its main and idle lists, each sorted, and the Done cut after 30.
-BoardColumn split_column(std::size_t column, const std::vector<BoardCard>& cards, const std::vector<api::IssueEntry>& issues);
 std::vector<BoardColumn> columns(const std::vector<api::IssueEntry>& issues, const std::vector<BoardAgent>& agents);
 
 // Card id to column over every column, main list first, then the idle list.

@@ -474,8 +474,6 @@ const PlacedCard* AgentCanvas::card_at(gui::Point<gui::Pixels> at, bool glyphs) 
   return nullptr;
 }
 
-const PlacedCard* AgentCanvas::small_card_at(gui::Point<gui::Pixels> at) { return card_at(at, false); }
-
 const PlacedCard* AgentCanvas::glyph_card_at(gui::Point<gui::Pixels> at) { return card_at(at, true); }
 
 void AgentCanvas::mark_seen(std::string_view key, gui::Context<AgentCanvas>& cx) {

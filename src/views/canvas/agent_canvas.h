@@ -194,11 +194,9 @@ class AgentCanvas {
   // The same by key; nothing for a card that is gone.
   void open_card(std::string_view key, gui::Context<AgentCanvas>& cx);
   void open_card_menu(std::string_view key, gui::Point<gui::Pixels> at, gui::Window& w, gui::Context<AgentCanvas>& cx);
-  // The card drawn in its small form under a window point, topmost first; none before the first
-  // frame. Items changed since the last frame are laid out for it as the next frame draws them.
-  const PlacedCard* small_card_at(gui::Point<gui::Pixels> at);
-  // The same for a card drawn small or as its glyph alone: the canvas takes the presses and
-  // clicks of both, so that such cards carry no handlers of their own.
+  // The card drawn small or as its glyph alone under a window point, topmost first; none before
+  // the first frame. Items changed since the last frame are laid out for it as the next frame
+  // draws them. The canvas takes the presses and clicks of such cards, which carry no handlers.
   const PlacedCard* glyph_card_at(gui::Point<gui::Pixels> at);
   // The cards the last frame drew, in any form.
   std::size_t cards_drawn() const { return cards_drawn_; }
