@@ -152,6 +152,13 @@ void Scene::end_run(std::size_t begin, const DeviceBounds& joint) {
   MonochromeSprite* s = monochrome_.data();
   for (std::size_t i = begin; i < end; ++i) s[i].order = order;
 }
+void Scene::end_quad_run(std::size_t begin, const DeviceBounds& joint) {
+  const std::size_t end = quads_.size();
+  if (begin >= end) return;
+  const uint32_t order = next_order(joint, quads_[begin].content_mask, PrimitiveKind::Quad);
+  Quad* q = quads_.data();
+  for (std::size_t i = begin; i < end; ++i) q[i].order = order;
+}
 void Scene::insert(PolychromeSprite s) {
   s.order = next_order(s.bounds, s.content_mask, PrimitiveKind::PolychromeSprite);
   polychrome_.push_back(std::move(s));

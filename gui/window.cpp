@@ -933,6 +933,33 @@ void Window::paint_quad(const Bounds<Pixels>& bounds, const Corners<Pixels>& rad
   scene_.insert(std::move(q));
 }
 
+void Window::paint_quads(Point<Pixels> origin, std::span<const QuadPaint> quads) {
+  const ContentMask& mask = masks_.back();
+  if (mask.bounds.empty() || quads.empty()) return;  // clipped away whole
+  const float sc = scale_, opacity = opacities_.back();
+  const std::size_t first = scene_.begin_quad_run();
+  DeviceBounds joint;
+  bool any = false;
+  for (const QuadPaint& qp : quads) {
+    const Bounds<Pixels> at{{origin.x + qp.bounds.origin.x, origin.y + qp.bounds.origin.y}, qp.bounds.size};
+    const DeviceBounds b = scale(at, sc);
+    if (!b.intersects(mask.bounds)) continue;
+    joint = any ? joint.union_with(b) : b;
+    any = true;
+    const float r = qp.radius.value * sc, bw = qp.border_width.value * sc;
+    Quad q;
+    q.bounds = b;
+    q.content_mask = mask;
+    q.background = Background::color(qp.fill.to_rgba());
+    q.border_widths = Edges<float>::all(bw);
+    q.border_colors = Edges<Rgba>::all(qp.border_color.to_rgba());
+    q.corner_radii = Corners<float>::all(r);
+    q.opacity = opacity;
+    scene_.push_run_quad(std::move(q));
+  }
+  scene_.end_quad_run(first, joint);
+}
+
 void Window::paint_shadows(const Bounds<Pixels>& bounds, const Corners<Pixels>& radii, const std::vector<BoxShadow>& shadows) {
   if (masks_.back().bounds.empty()) return;  // clipped away whole
   for (auto& s : shadows) {
@@ -1131,6 +1158,27 @@ void Window::paint_path(std::vector<std::vector<Point<Pixels>>> contours, Hsla c
     p.contours.push_back(std::move(pts));
   }
   p.stroke_width = stroke_width.value * scale_;
+  for (auto d : dashes) p.dashes.push_back(d.value * scale_);
+  p.content_mask = masks_.back();
+  p.color = color.to_rgba();
+  p.opacity = opacities_.back();
+  scene_.insert(std::move(p));
+}
+
+void Window::paint_contours(std::span<const Point<Pixels>> points, std::span<const std::size_t> ends, Hsla color,
+                            bool fill, Pixels stroke_width, std::span<const Pixels> dashes) {
+  if (masks_.back().bounds.empty() || ends.empty()) return;  // clipped away whole
+  Path p;
+  p.mode = fill ? Path::Mode::Fill : Path::Mode::Stroke;
+  p.contours.reserve(ends.size());
+  std::size_t from = 0;
+  for (std::size_t end : ends) {
+    std::vector<DevicePoint>& pts = p.contours.emplace_back();
+    pts.reserve(end - from);
+    for (; from < end; ++from) pts.push_back(scale(points[from], scale_));
+  }
+  p.stroke_width = stroke_width.value * scale_;
+  p.dashes.reserve(dashes.size());
   for (auto d : dashes) p.dashes.push_back(d.value * scale_);
   p.content_mask = masks_.back();
   p.color = color.to_rgba();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "gui/element.h"
+#include "gui/window.h"
 #include "state/canvas/layout.h"
 
 namespace canvas {
@@ -69,11 +70,7 @@ bool box_off_view(const std::array<float, 4>& box, Pt pan, float zoom, float wid
 std::vector<Pt> flight_points(const FlightFrame& f);
 
 // A card in its small form, relative to the canvas.
-struct SmallCardPaint {
-  gui::Bounds<gui::Pixels> box;
-  float radius = 0;
-  gui::Hsla fill, border;
-};
+using SmallCardPaint = gui::Window::QuadPaint;
 // The small cards in one element: a quad each, not a tree of elements each.
 gui::AnyElement small_cards(std::vector<SmallCardPaint> cards);
 
