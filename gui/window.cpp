@@ -940,6 +940,22 @@ void Window::paint_quads(Point<Pixels> origin, std::span<const QuadPaint> quads)
   const std::size_t first = scene_.begin_quad_run();
   DeviceBounds joint;
   bool any = false;
+  // Many boxes share a few colours, and a colour's conversion costs more than the rest of a box.
+  struct Converted {
+    Hsla from;
+    Rgba to;
+  };
+  std::array<Converted, 8> seen;
+  std::size_t seen_n = 0, next = 0;
+  auto rgba = [&](const Hsla& c) {
+    for (std::size_t i = 0; i < seen_n; ++i)
+      if (seen[i].from == c) return seen[i].to;
+    const Rgba to = c.to_rgba();
+    seen[next] = {c, to};
+    next = (next + 1) % seen.size();
+    if (seen_n < seen.size()) ++seen_n;
+    return to;
+  };
   for (const QuadPaint& qp : quads) {
     const Bounds<Pixels> at{{origin.x + qp.bounds.origin.x, origin.y + qp.bounds.origin.y}, qp.bounds.size};
     const DeviceBounds b = scale(at, sc);
@@ -950,9 +966,9 @@ void Window::paint_quads(Point<Pixels> origin, std::span<const QuadPaint> quads)
     Quad q;
     q.bounds = b;
     q.content_mask = mask;
-    q.background = Background::color(qp.fill.to_rgba());
+    q.background = Background::color(rgba(qp.fill));
     q.border_widths = Edges<float>::all(bw);
-    q.border_colors = Edges<Rgba>::all(qp.border_color.to_rgba());
+    q.border_colors = Edges<Rgba>::all(rgba(qp.border_color));
     q.corner_radii = Corners<float>::all(r);
     q.opacity = opacity;
     scene_.push_run_quad(std::move(q));
@@ -1171,11 +1187,12 @@ void Window::paint_contours(std::span<const Point<Pixels>> points, std::span<con
   Path p;
   p.mode = fill ? Path::Mode::Fill : Path::Mode::Stroke;
   p.contours.reserve(ends.size());
+  const float sc = scale_;
   std::size_t from = 0;
   for (std::size_t end : ends) {
-    std::vector<DevicePoint>& pts = p.contours.emplace_back();
-    pts.reserve(end - from);
-    for (; from < end; ++from) pts.push_back(scale(points[from], scale_));
+    std::vector<DevicePoint>& pts = p.contours.emplace_back(end - from);
+    DevicePoint* out = pts.data();
+    for (; from < end; ++from) *out++ = scale(points[from], sc);
   }
   p.stroke_width = stroke_width.value * scale_;
   p.dashes.reserve(dashes.size());
