@@ -137,6 +137,10 @@ void Scene::insert(Path p) {
   p.order = next_order(p.bounds(), p.content_mask, PrimitiveKind::Path);
   paths_.push_back(std::move(p));
 }
+void Scene::insert(Path p, const DeviceBounds& bounds) {
+  p.order = next_order(bounds, p.content_mask, PrimitiveKind::Path);
+  paths_.push_back(std::move(p));
+}
 void Scene::insert(Underline u) {
   u.order = next_order(u.bounds, u.content_mask, PrimitiveKind::Underline);
   underlines_.push_back(std::move(u));

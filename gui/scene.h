@@ -157,6 +157,8 @@ class Scene {
   void insert(Shadow s);
   void insert(Quad q);
   void insert(Path p);
+  // A path whose bounds() its painter made as it wrote the points.
+  void insert(Path p, const DeviceBounds& bounds);
   void insert(Underline u);
   void insert(MonochromeSprite s);
   void insert(PolychromeSprite s);

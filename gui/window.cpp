@@ -1188,11 +1188,17 @@ void Window::paint_contours(std::span<const Point<Pixels>> points, std::span<con
   p.mode = fill ? Path::Mode::Fill : Path::Mode::Stroke;
   p.contours.reserve(ends.size());
   const float sc = scale_;
+  // The bounds made with the copy: the scene would walk every point again for them.
+  float l = 1e30f, t = 1e30f, r = -1e30f, b = -1e30f;
   std::size_t from = 0;
   for (std::size_t end : ends) {
     std::vector<DevicePoint>& pts = p.contours.emplace_back(end - from);
     DevicePoint* out = pts.data();
-    for (; from < end; ++from) *out++ = scale(points[from], sc);
+    for (; from < end; ++from) {
+      const DevicePoint q = scale(points[from], sc);
+      *out++ = q;
+      l = std::min(l, q.x), t = std::min(t, q.y), r = std::max(r, q.x), b = std::max(b, q.y);
+    }
   }
   p.stroke_width = stroke_width.value * scale_;
   p.dashes.reserve(dashes.size());
@@ -1200,7 +1206,10 @@ void Window::paint_contours(std::span<const Point<Pixels>> points, std::span<con
   p.content_mask = masks_.back();
   p.color = color.to_rgba();
   p.opacity = opacities_.back();
-  scene_.insert(std::move(p));
+  if (l > r) return;  // no points
+  const float pad = fill ? 0 : p.stroke_width / 2;
+  const DeviceBounds bounds = DeviceBounds::from_corners({l - pad, t - pad}, {r + pad, b + pad});
+  scene_.insert(std::move(p), bounds);
 }
 
 }  // namespace gui

@@ -247,9 +247,9 @@ void paint_layer(const LinkLayer& layer, gui::Bounds<gui::Pixels> b, gui::Window
   };
   const float l0 = ox - g, t0 = oy - g, r0 = ox + bw + g, b0 = oy + bh + g;
   const gui::Bounds<gui::Pixels> keep{{px(l0), px(t0)}, {px(r0 - l0), px(b0 - t0)}};
-  // A run's lines end to end, and where each ends: storage kept from run to run.
-  std::vector<gui::Point<gui::Pixels>> points;
-  std::vector<std::size_t> ends;
+  std::vector<gui::Point<gui::Pixels>>& points = cache.run_points;
+  std::vector<std::size_t>& ends = cache.run_ends;
+  points.clear(), ends.clear();
   const gui::Pixels dashes[] = {px(5 * g), px(4 * g)};
   auto stroke = [&](const std::vector<std::uint64_t>& ids, const std::vector<std::size_t>& groups, gui::Hsla color) {
     std::size_t run_group = kLoneLine;

@@ -37,6 +37,9 @@ struct LineCache {
   std::unordered_map<std::uint64_t, Entry> entries;  // by the line's identity, which is never reused
   std::uint64_t frame = 1;
   std::size_t held = 0;  // this frame's
+  // A paint's run of lines end to end, and where each ends: storage kept from frame to frame.
+  std::vector<gui::Point<gui::Pixels>> run_points;
+  std::vector<std::size_t> run_ends;
   // Keeps line `id` for the frames to come, flattening `path` when it is new.
   void hold(std::uint64_t id, const Path& path);
   // Ends the frame: drops what it did not hold once that outnumbers what it held.
