@@ -270,6 +270,7 @@ TEST(Painting, BatchedQuadsAndContoursPaintWhatSingleCallsPaint) {
     EXPECT_EQ(quads[i].border_colors, single_quads[i].border_colors);
     EXPECT_EQ(quads[i].corner_radii, single_quads[i].corner_radii);
     EXPECT_EQ(quads[i].opacity, single_quads[i].opacity);
+    EXPECT_EQ(quads[i].order, single_quads[i].order);
   }
   ASSERT_EQ(paths.size(), 1u);
   ASSERT_EQ(single_paths.size(), 1u);
@@ -279,6 +280,8 @@ TEST(Painting, BatchedQuadsAndContoursPaintWhatSingleCallsPaint) {
   EXPECT_EQ(paths[0].color, single_paths[0].color);
   EXPECT_EQ(paths[0].content_mask, single_paths[0].content_mask);
   EXPECT_EQ(paths[0].opacity, single_paths[0].opacity);
+  EXPECT_EQ(paths[0].order, single_paths[0].order);  // above the boxes it crosses
+  EXPECT_GT(paths[0].order, quads[0].order);
 }
 
 TEST(Elements, ScrollContainerMovesItsChildrenAndClamps) {
