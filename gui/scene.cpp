@@ -137,6 +137,10 @@ void Scene::insert(Path p) {
   p.order = next_order(p.bounds(), p.content_mask, PrimitiveKind::Path);
   paths_.push_back(std::move(p));
 }
+void Scene::insert(Path p, const DeviceBounds& bounds) {
+  p.order = next_order(bounds, p.content_mask, PrimitiveKind::Path);
+  paths_.push_back(std::move(p));
+}
 void Scene::insert(Underline u) {
   u.order = next_order(u.bounds, u.content_mask, PrimitiveKind::Underline);
   underlines_.push_back(std::move(u));
@@ -151,6 +155,13 @@ void Scene::end_run(std::size_t begin, const DeviceBounds& joint) {
   uint32_t order = next_order(joint, monochrome_[begin].content_mask, PrimitiveKind::MonochromeSprite);
   MonochromeSprite* s = monochrome_.data();
   for (std::size_t i = begin; i < end; ++i) s[i].order = order;
+}
+void Scene::end_quad_run(std::size_t begin, const DeviceBounds& joint) {
+  const std::size_t end = quads_.size();
+  if (begin >= end) return;
+  const uint32_t order = next_order(joint, quads_[begin].content_mask, PrimitiveKind::Quad);
+  Quad* q = quads_.data();
+  for (std::size_t i = begin; i < end; ++i) q[i].order = order;
 }
 void Scene::insert(PolychromeSprite s) {
   s.order = next_order(s.bounds, s.content_mask, PrimitiveKind::PolychromeSprite);

@@ -157,6 +157,8 @@ class Scene {
   void insert(Shadow s);
   void insert(Quad q);
   void insert(Path p);
+  // A path whose bounds() its painter made as it wrote the points.
+  void insert(Path p, const DeviceBounds& bounds);
   void insert(Underline u);
   void insert(MonochromeSprite s);
   void insert(PolychromeSprite s);
@@ -168,6 +170,11 @@ class Scene {
   std::size_t begin_run() const { return monochrome_.size(); }
   void push_run_sprite(MonochromeSprite&& s) { monochrome_.push_back(std::move(s)); }
   void end_run(std::size_t begin, const DeviceBounds& joint);
+  // Quads the same way: one painter's many boxes (cards on a canvas), ordered once by their joint
+  // bounds. Quads of a run may overlap each other: a batch draws them in the order pushed.
+  std::size_t begin_quad_run() const { return quads_.size(); }
+  void push_run_quad(Quad&& q) { quads_.push_back(std::move(q)); }
+  void end_quad_run(std::size_t begin, const DeviceBounds& joint);
 
   // Sorts every kind by order. Called once when painting ends, before `batches()`.
   void finish();

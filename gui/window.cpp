@@ -933,6 +933,49 @@ void Window::paint_quad(const Bounds<Pixels>& bounds, const Corners<Pixels>& rad
   scene_.insert(std::move(q));
 }
 
+void Window::paint_quads(Point<Pixels> origin, std::span<const QuadPaint> quads) {
+  const ContentMask& mask = masks_.back();
+  if (mask.bounds.empty() || quads.empty()) return;  // clipped away whole
+  const float sc = scale_, opacity = opacities_.back();
+  const std::size_t first = scene_.begin_quad_run();
+  DeviceBounds joint;
+  bool any = false;
+  // Many boxes share a few colours, and a colour's conversion costs more than the rest of a box.
+  struct Converted {
+    Hsla from;
+    Rgba to;
+  };
+  std::array<Converted, 8> seen;
+  std::size_t seen_n = 0, next = 0;
+  auto rgba = [&](const Hsla& c) {
+    for (std::size_t i = 0; i < seen_n; ++i)
+      if (seen[i].from == c) return seen[i].to;
+    const Rgba to = c.to_rgba();
+    seen[next] = {c, to};
+    next = (next + 1) % seen.size();
+    if (seen_n < seen.size()) ++seen_n;
+    return to;
+  };
+  for (const QuadPaint& qp : quads) {
+    const Bounds<Pixels> at{{origin.x + qp.bounds.origin.x, origin.y + qp.bounds.origin.y}, qp.bounds.size};
+    const DeviceBounds b = scale(at, sc);
+    if (!b.intersects(mask.bounds)) continue;
+    joint = any ? joint.union_with(b) : b;
+    any = true;
+    const float r = qp.radius.value * sc, bw = qp.border_width.value * sc;
+    Quad q;
+    q.bounds = b;
+    q.content_mask = mask;
+    q.background = Background::color(rgba(qp.fill));
+    q.border_widths = Edges<float>::all(bw);
+    q.border_colors = Edges<Rgba>::all(rgba(qp.border_color));
+    q.corner_radii = Corners<float>::all(r);
+    q.opacity = opacity;
+    scene_.push_run_quad(std::move(q));
+  }
+  scene_.end_quad_run(first, joint);
+}
+
 void Window::paint_shadows(const Bounds<Pixels>& bounds, const Corners<Pixels>& radii, const std::vector<BoxShadow>& shadows) {
   if (masks_.back().bounds.empty()) return;  // clipped away whole
   for (auto& s : shadows) {
@@ -1136,6 +1179,37 @@ void Window::paint_path(std::vector<std::vector<Point<Pixels>>> contours, Hsla c
   p.color = color.to_rgba();
   p.opacity = opacities_.back();
   scene_.insert(std::move(p));
+}
+
+void Window::paint_contours(std::span<const Point<Pixels>> points, std::span<const std::size_t> ends, Hsla color,
+                            bool fill, Pixels stroke_width, std::span<const Pixels> dashes) {
+  if (masks_.back().bounds.empty() || ends.empty()) return;  // clipped away whole
+  Path p;
+  p.mode = fill ? Path::Mode::Fill : Path::Mode::Stroke;
+  p.contours.reserve(ends.size());
+  const float sc = scale_;
+  // The bounds made with the copy: the scene would walk every point again for them.
+  float l = 1e30f, t = 1e30f, r = -1e30f, b = -1e30f;
+  std::size_t from = 0;
+  for (std::size_t end : ends) {
+    std::vector<DevicePoint>& pts = p.contours.emplace_back(end - from);
+    DevicePoint* out = pts.data();
+    for (; from < end; ++from) {
+      const DevicePoint q = scale(points[from], sc);
+      *out++ = q;
+      l = std::min(l, q.x), t = std::min(t, q.y), r = std::max(r, q.x), b = std::max(b, q.y);
+    }
+  }
+  p.stroke_width = stroke_width.value * scale_;
+  p.dashes.reserve(dashes.size());
+  for (auto d : dashes) p.dashes.push_back(d.value * scale_);
+  p.content_mask = masks_.back();
+  p.color = color.to_rgba();
+  p.opacity = opacities_.back();
+  if (l > r) return;  // no points
+  const float pad = fill ? 0 : p.stroke_width / 2;
+  const DeviceBounds bounds = DeviceBounds::from_corners({l - pad, t - pad}, {r + pad, b + pad});
+  scene_.insert(std::move(p), bounds);
 }
 
 }  // namespace gui

@@ -234,6 +234,16 @@ class Window {
   // Painting.
   void paint_quad(const Bounds<Pixels>& bounds, const Corners<Pixels>& radii, const Fill& fill,
                   const Edges<Pixels>& border_widths, Hsla border_color);
+  // A box with a solid fill and one border all round, for painting many at once.
+  struct QuadPaint {
+    Bounds<Pixels> bounds;
+    Pixels radius;
+    Hsla fill, border_color;
+    Pixels border_width = px(1);
+  };
+  // Many boxes of one painter as one layer, each at `origin` plus its bounds, in order: as many
+  // paint_quad calls, but ordered against the rest of the frame once, by their joint bounds.
+  void paint_quads(Point<Pixels> origin, std::span<const QuadPaint> quads);
   void paint_shadows(const Bounds<Pixels>& bounds, const Corners<Pixels>& radii, const std::vector<BoxShadow>& shadows);
   void paint_glyph(Point<Pixels> origin, FontId font, GlyphId glyph, Pixels font_size, Hsla color, bool emoji);
   void paint_underline(Point<Pixels> origin, Pixels width, const UnderlineStyle& style, Hsla color);
@@ -254,6 +264,10 @@ class Window {
   // A path in window coordinates (logical pixels); `dashes` empty for solid strokes.
   void paint_path(std::vector<std::vector<Point<Pixels>>> contours, Hsla color, bool fill, Pixels stroke_width = px(1),
                   std::vector<Pixels> dashes = {});
+  // One path of many contours laid end to end in `points`, contour i ending before `ends[i]`:
+  // no container a contour for the painter to build.
+  void paint_contours(std::span<const Point<Pixels>> points, std::span<const std::size_t> ends, Hsla color, bool fill,
+                      Pixels stroke_width = px(1), std::span<const Pixels> dashes = {});
 
  private:
   friend class App;

@@ -224,6 +224,66 @@ struct TreeFixture {
   }
 };
 
+// Many boxes or contours in one call paint what one call each paints, clipped the same way.
+TEST(Painting, BatchedQuadsAndContoursPaintWhatSingleCallsPaint) {
+  bool batched = false;
+  const gui::Hsla fill = gui::rgb(0x336699).opacity(0.45f), border = gui::rgb(0xff8800);
+  const std::vector<gui::Window::QuadPaint> boxes = {
+      {{{px(2), px(3)}, {px(30), px(10)}}, px(4), fill, border, px(1)},
+      {{{px(20), px(8)}, {px(30), px(10)}}, px(2.5f), border, fill, px(2)},  // over the first
+      {{{px(500), px(8)}, {px(30), px(10)}}, px(2), fill, border, px(1)},    // clipped away
+  };
+  const std::vector<gui::Point<gui::Pixels>> points = {{px(1), px(1)}, {px(9), px(4)}, {px(20), px(30)}, {px(2), px(5)}, {px(7), px(7)}};
+  const std::vector<std::size_t> ends = {2, 5};
+  TreeFixture f([&](gui::Window&, auto&) {
+    return gui::AnyElement(gui::div().size(px(200)).child(gui::canvas({}, [&](gui::Bounds<gui::Pixels> b, gui::Window& w, gui::App&) {
+      w.push_content_mask({b.origin, {px(100), px(100)}});
+      w.push_opacity(0.5f);
+      const gui::Point<gui::Pixels> at{b.origin.x + px(5), b.origin.y + px(6)};
+      if (batched) {
+        w.paint_quads(at, boxes);
+        w.paint_contours(points, ends, border, false, px(1.5f), std::vector{px(3), px(2)});
+      } else {
+        for (const auto& q : boxes)
+          w.paint_quad({{at.x + q.bounds.origin.x, at.y + q.bounds.origin.y}, q.bounds.size}, gui::Corners<gui::Pixels>::all(q.radius),
+                       q.fill, gui::Edges<gui::Pixels>::all(q.border_width), q.border_color);
+        w.paint_path({{points.begin(), points.begin() + 2}, {points.begin() + 2, points.end()}}, border, false, px(1.5f), {px(3), px(2)});
+      }
+      w.pop_opacity();
+      w.pop_content_mask();
+    })));
+  });
+  const std::vector<gui::Quad> single_quads = f.w->scene().quads();
+  const std::vector<gui::Path> single_paths = f.w->scene().paths();
+  batched = true;
+  f.w->window().refresh();
+  f.w->draw();
+  const auto& quads = f.w->scene().quads();
+  const auto& paths = f.w->scene().paths();
+  ASSERT_EQ(single_quads.size(), 2u);
+  ASSERT_EQ(quads.size(), single_quads.size());
+  for (std::size_t i = 0; i < quads.size(); ++i) {
+    EXPECT_EQ(quads[i].bounds, single_quads[i].bounds);
+    EXPECT_EQ(quads[i].content_mask, single_quads[i].content_mask);
+    EXPECT_EQ(quads[i].background, single_quads[i].background);
+    EXPECT_EQ(quads[i].border_widths, single_quads[i].border_widths);
+    EXPECT_EQ(quads[i].border_colors, single_quads[i].border_colors);
+    EXPECT_EQ(quads[i].corner_radii, single_quads[i].corner_radii);
+    EXPECT_EQ(quads[i].opacity, single_quads[i].opacity);
+    EXPECT_EQ(quads[i].order, single_quads[i].order);
+  }
+  ASSERT_EQ(paths.size(), 1u);
+  ASSERT_EQ(single_paths.size(), 1u);
+  EXPECT_EQ(paths[0].contours, single_paths[0].contours);
+  EXPECT_EQ(paths[0].dashes, single_paths[0].dashes);
+  EXPECT_EQ(paths[0].stroke_width, single_paths[0].stroke_width);
+  EXPECT_EQ(paths[0].color, single_paths[0].color);
+  EXPECT_EQ(paths[0].content_mask, single_paths[0].content_mask);
+  EXPECT_EQ(paths[0].opacity, single_paths[0].opacity);
+  EXPECT_EQ(paths[0].order, single_paths[0].order);  // above the boxes it crosses
+  EXPECT_GT(paths[0].order, quads[0].order);
+}
+
 TEST(Elements, ScrollContainerMovesItsChildrenAndClamps) {
   gui::ScrollHandle handle;
   TreeFixture f([&](gui::Window&, auto&) {

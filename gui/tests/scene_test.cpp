@@ -163,4 +163,43 @@ TEST(SceneBatching, LayersAreThoseOfEveryOverlapComparedPairByPair) {
   }
 }
 
+// A run of quads is one layer: above what it covers that was painted before it, below what is
+// painted over any of its quads after it, and drawn in the order pushed where its quads overlap.
+TEST(SceneBatching, AQuadRunKeepsPaintOrderWithWhatIsAroundIt) {
+  gui::Scene s;
+  s.insert(quad(rect(0, 0, 1000, 1000)));  // backdrop
+  s.insert(glyph(rect(500, 500, 8, 14)));  // a label under one card of the run
+  const std::size_t first = s.begin_quad_run();
+  DeviceBounds joint;
+  const DeviceBounds cards[] = {rect(10, 10, 40, 20), rect(30, 20, 40, 20), rect(490, 495, 40, 20), rect(900, 10, 40, 20)};
+  for (std::size_t i = 0; i < std::size(cards); ++i) {
+    s.push_run_quad(quad(cards[i]));
+    joint = i == 0 ? cards[i] : joint.union_with(cards[i]);
+  }
+  s.end_quad_run(first, joint);
+  s.insert(glyph(rect(905, 12, 8, 14)));  // text on the last card
+  s.finish();
+  auto at = [&](const auto& list, float x, float y) {
+    for (const auto& p : list)
+      if (p.bounds.left() == x && p.bounds.top() == y) return place_of(s, &p);
+    ADD_FAILURE() << "nothing at " << x << "," << y;
+    return DrawPlace{};
+  };
+  const auto& q = s.quads();
+  const auto& m = s.monochrome_sprites();
+  const DrawPlace backdrop = at(q, 0, 0), label = at(m, 500, 500), text = at(m, 905, 12);
+  const DrawPlace a = at(q, 10, 10), b = at(q, 30, 20), over_label = at(q, 490, 495), last = at(q, 900, 10);
+  EXPECT_TRUE(backdrop < label);
+  EXPECT_TRUE(label < over_label);
+  EXPECT_TRUE(last < text);
+  // One batch for the run, in the order pushed.
+  EXPECT_EQ(a.batch, over_label.batch);
+  EXPECT_EQ(a.batch, last.batch);
+  EXPECT_LT(a.index, b.index);
+  // An empty run orders nothing.
+  gui::Scene e;
+  e.end_quad_run(e.begin_quad_run(), {});
+  EXPECT_EQ(e.size(), 0u);
+}
+
 }  // namespace

@@ -247,13 +247,17 @@ void paint_layer(const LinkLayer& layer, gui::Bounds<gui::Pixels> b, gui::Window
   };
   const float l0 = ox - g, t0 = oy - g, r0 = ox + bw + g, b0 = oy + bh + g;
   const gui::Bounds<gui::Pixels> keep{{px(l0), px(t0)}, {px(r0 - l0), px(b0 - t0)}};
+  std::vector<gui::Point<gui::Pixels>>& points = cache.run_points;
+  std::vector<std::size_t>& ends = cache.run_ends;
+  points.clear(), ends.clear();
+  const gui::Pixels dashes[] = {px(5 * g), px(4 * g)};
   auto stroke = [&](const std::vector<std::uint64_t>& ids, const std::vector<std::size_t>& groups, gui::Hsla color) {
-    std::vector<std::vector<gui::Point<gui::Pixels>>> run;
     std::size_t run_group = kLoneLine;
     // One primitive a run, dashed by the renderer: 5 on, 4 off, from each line's start.
     auto flush = [&] {
-      if (!run.empty()) w.paint_path(std::move(run), color, false, px(g), {px(5 * g), px(4 * g)});
-      run.clear();
+      if (!ends.empty()) w.paint_contours(points, ends, color, false, px(g), dashes);
+      points.clear();
+      ends.clear();
     };
     for (std::size_t k = 0; k < ids.size(); ++k) {
       // The render handed over only the lines that can show (most links are off screen on a
@@ -268,23 +272,19 @@ void paint_layer(const LinkLayer& layer, gui::Bounds<gui::Pixels> b, gui::Window
         const auto& box = e.boxes[i];
         // Lines wholly outside the canvas paint nothing.
         if (box[2] + dx < l0 || box[3] + dy < t0 || box[0] + dx > r0 || box[1] + dy > b0) continue;
-        std::vector<gui::Point<gui::Pixels>> points;
+        const std::size_t start = points.size();
         if (box[0] + dx >= l0 && box[1] + dy >= t0 && box[2] + dx <= r0 && box[3] + dy <= b0) {
-          points.reserve(e.lines[i].size());
           for (const Pt& q : e.lines[i]) points.push_back({px(q.x + dx), px(q.y + dy)});
         } else {
           Polyline moved = e.lines[i];
           for (Pt& q : moved) q.x += dx, q.y += dy;
           for (const Pt& q : visible_stretch(moved, 9 * g, keep)) points.push_back({px(q.x), px(q.y)});
         }
-        if (points.size() < 2) continue;
-        // A run grows once: to the count of its group's lines that follow.
-        if (run.empty() && group != kLoneLine) {
-          std::size_t n = 1;
-          while (k + n < ids.size() && k + n < groups.size() && groups[k + n] == group) ++n;
-          run.reserve(n);
+        if (points.size() - start < 2) {
+          points.resize(start);
+          continue;
         }
-        run.push_back(std::move(points));
+        ends.push_back(points.size());
       }
     }
     flush();
@@ -307,10 +307,8 @@ void paint_layer(const LinkLayer& layer, gui::Bounds<gui::Pixels> b, gui::Window
 gui::AnyElement small_cards(std::vector<SmallCardPaint> cards) {
   auto shared = std::make_shared<const std::vector<SmallCardPaint>>(std::move(cards));
   return gui::AnyElement(gui::canvas({}, [shared](gui::Bounds<gui::Pixels> b, gui::Window& w, gui::App&) {
-                           for (const SmallCardPaint& c : *shared) {
-                             const gui::Bounds<gui::Pixels> box{{b.origin.x + c.box.origin.x, b.origin.y + c.box.origin.y}, c.box.size};
-                             w.paint_quad(box, gui::Corners<gui::Pixels>::all(px(c.radius)), c.fill, gui::Edges<gui::Pixels>::all(px(1)), c.border);
-                           }
+                           // One layer of boxes, ordered against the frame once.
+                           w.paint_quads(b.origin, *shared);
                          })
                              .absolute()
                              .inset(px(0)));

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "gui/element.h"
+#include "gui/window.h"
 #include "state/canvas/layout.h"
 
 namespace canvas {
@@ -36,6 +37,9 @@ struct LineCache {
   std::unordered_map<std::uint64_t, Entry> entries;  // by the line's identity, which is never reused
   std::uint64_t frame = 1;
   std::size_t held = 0;  // this frame's
+  // A paint's run of lines end to end, and where each ends: storage kept from frame to frame.
+  std::vector<gui::Point<gui::Pixels>> run_points;
+  std::vector<std::size_t> run_ends;
   // Keeps line `id` for the frames to come, flattening `path` when it is new.
   void hold(std::uint64_t id, const Path& path);
   // Ends the frame: drops what it did not hold once that outnumbers what it held.
@@ -69,11 +73,7 @@ bool box_off_view(const std::array<float, 4>& box, Pt pan, float zoom, float wid
 std::vector<Pt> flight_points(const FlightFrame& f);
 
 // A card in its small form, relative to the canvas.
-struct SmallCardPaint {
-  gui::Bounds<gui::Pixels> box;
-  float radius = 0;
-  gui::Hsla fill, border;
-};
+using SmallCardPaint = gui::Window::QuadPaint;
 // The small cards in one element: a quad each, not a tree of elements each.
 gui::AnyElement small_cards(std::vector<SmallCardPaint> cards);
 

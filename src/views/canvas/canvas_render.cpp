@@ -316,10 +316,10 @@ struct CanvasRender {
     const float fade = card.state == CardState::Stopped ? 0.7f : 1.f;
     const gui::Hsla status = status_color(card);
     SmallCardPaint out;
-    out.box = {{px(sx), px(sy)}, {px(sw), px(sh)}};
-    out.radius = 8 * me.zoom_;
+    out.bounds = {{px(sx), px(sy)}, {px(sw), px(sh)}};
+    out.radius = px(8 * me.zoom_);
     out.fill = status.opacity(0.45f * fade);
-    out.border = (marked ? p.accent : me.hovered_small_ == card.key ? p.fg_faint : status).opacity(fade);
+    out.border_color = (marked ? p.accent : me.hovered_small_ == card.key ? p.fg_faint : status).opacity(fade);
     return out;
   }
 
