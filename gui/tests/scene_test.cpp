@@ -43,6 +43,15 @@ DrawPlace place_of(const gui::Scene& s, const T* p) {
   ADD_FAILURE() << "not drawn";
   return {};
 }
+// Where the primitive of `list` at (x, y) is drawn: finishing sorts each kind, so primitives are
+// found again by where they are.
+template <class List>
+DrawPlace place_at(const gui::Scene& s, const List& list, float x, float y) {
+  for (const auto& p : list)
+    if (p.bounds.left() == x && p.bounds.top() == y) return place_of(s, &p);
+  ADD_FAILURE() << "nothing at " << x << "," << y;
+  return DrawPlace{};
+}
 
 TEST(SceneBatching, RowsOfTextAndBoxesShareBatches) {
   // A 1440 × 900 frame: a window background, 37 rows of 24 px (not aligned to anything), each
@@ -73,13 +82,7 @@ TEST(SceneBatching, OverlappingPrimitivesKeepTheirPaintOrder) {
   s.insert(glyph(rect(300, 0, 8, 14)));
   s.insert(glyph(rect(300, 4, 8, 14)));  // same kind overlapping: one batch, in paint order
   s.finish();
-  // Finishing sorts each kind: find the primitives again by where they are.
-  auto at = [&](const auto& list, float x, float y) {
-    for (const auto& p : list)
-      if (p.bounds.left() == x && p.bounds.top() == y) return place_of(s, &p);
-    ADD_FAILURE() << "nothing at " << x << "," << y;
-    return DrawPlace{};
-  };
+  auto at = [&](const auto& list, float x, float y) { return place_at(s, list, x, y); };
   const auto& q = s.quads();
   const auto& m = s.monochrome_sprites();
   auto panel = at(q, 0, 0), box_beside = at(q, 200, 0), popup = at(q, 5, 5);
@@ -179,12 +182,7 @@ TEST(SceneBatching, AQuadRunKeepsPaintOrderWithWhatIsAroundIt) {
   s.end_quad_run(first, joint);
   s.insert(glyph(rect(905, 12, 8, 14)));  // text on the last card
   s.finish();
-  auto at = [&](const auto& list, float x, float y) {
-    for (const auto& p : list)
-      if (p.bounds.left() == x && p.bounds.top() == y) return place_of(s, &p);
-    ADD_FAILURE() << "nothing at " << x << "," << y;
-    return DrawPlace{};
-  };
+  auto at = [&](const auto& list, float x, float y) { return place_at(s, list, x, y); };
   const auto& q = s.quads();
   const auto& m = s.monochrome_sprites();
   const DrawPlace backdrop = at(q, 0, 0), label = at(m, 500, 500), text = at(m, 905, 12);
