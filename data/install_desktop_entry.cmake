@@ -14,8 +14,13 @@ if(CORVEX_DESKTOP_EXEC MATCHES "[ \t\n\"'\\\\><~|&;$*?#()`]")
   string(REGEX REPLACE "([\"`$\\\\])" "\\\\\\1" CORVEX_DESKTOP_EXEC "${CORVEX_DESKTOP_EXEC}")
   string(REPLACE "\\" "\\\\" CORVEX_DESKTOP_EXEC "\"${CORVEX_DESKTOP_EXEC}\"")
 endif()
+# Staged in a folder of its own destination's, so installs into two prefixes at once (the
+# install tests do) never write one another's entry.
+string(SHA1 corvex_destination "$ENV{DESTDIR}${corvex_datadir}")
+set(corvex_staged "${corvex_staging}/${corvex_destination}/corvex.desktop")
 configure_file("${corvex_template}" "${corvex_staged}" @ONLY)
 file(INSTALL DESTINATION "${corvex_datadir}/applications" TYPE FILE FILES "${corvex_staged}")
+file(REMOVE_RECURSE "${corvex_staging}/${corvex_destination}")
 
 if("$ENV{DESTDIR}" STREQUAL "")
   find_program(corvex_update_desktop_database update-desktop-database)

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -181,6 +182,26 @@ TEST_F(Installed, TheDesktopFindsTheEntryItsIconsAndTheLinkHandler) {
     EXPECT_EQ(png_size(icons / folder / "apps" / "corvex.png"), std::make_pair(size, size)) << folder;
   }
   EXPECT_NE(slurp(icons / "scalable" / "apps" / "corvex.svg").find("<svg"), std::string::npos);
+}
+
+// Installs of one build into two prefixes at once (as parallel test runs make them) each get an
+// entry naming their own program. Installing again over the same prefixes copies almost nothing,
+// which leaves the entry's writing as most of each run.
+TEST_F(Installed, InstallsIntoTwoPrefixesAtOnceEachNameTheirOwnProgram) {
+  const std::vector<fs::path> prefixes = {dir_ / "first", dir_ / "second"};
+  for (int round = 0; round < 12; ++round) {
+    std::vector<std::unique_ptr<Child>> installs;
+    for (const fs::path& p : prefixes)
+      installs.push_back(std::make_unique<Child>(
+          std::vector<std::string>{CORVEX_CMAKE, "--install", CORVEX_BUILD_DIR, "--prefix", p.string()}, base_env(),
+          p.string() + ".log"));
+    for (std::size_t i = 0; i < installs.size(); ++i) {
+      ASSERT_EQ(installs[i]->wait(120s), 0) << installs[i]->output();
+      const std::string text = slurp(prefixes[i] / "share" / "applications" / "corvex.desktop");
+      ASSERT_NE(text.find("\nExec=" + (prefixes[i] / "bin" / "corvex_desktop").string() + " %u\n"), std::string::npos)
+          << "round " << round << ":\n" << text;
+    }
+  }
 }
 
 TEST_F(Installed, ALinkOpenedOnTheDesktopReachesTheRunningProgram) {
