@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -91,9 +92,11 @@ class WestonTest : public ::testing::Test {
     return answer ? *answer : std::nullopt;
   }
   // Reads until `want` holds: a selection comes back from the compositor after a round trip.
+  // Within 15 s in all, so that a compositor that never answers fails the test well inside the
+  // test runner's own timeout (each read alone may wait 5 s).
   template <class F>
   std::optional<ClipboardItem> read_until(ClipboardKind kind, F want) {
-    for (int i = 0; i < 50; ++i) {
+    for (auto until = std::chrono::steady_clock::now() + 15s; std::chrono::steady_clock::now() < until;) {
       if (auto item = read(kind); item && want(*item)) return item;
       std::this_thread::sleep_for(20ms);
     }
