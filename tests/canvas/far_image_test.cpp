@@ -143,6 +143,13 @@ TEST(CanvasFarImage, PushesPansAndZoomsRemakeTheImageOnlyWhenItNoLongerShowsTheV
   ASSERT_TRUE(b.state().drew_far_image());
   EXPECT_NE(b.state().far_image(), first);
 
+  // A push of the same items keeps the picture.
+  const auto kept = b.state().far_image()->image;
+  b.canvas->update(b.t.app(), [](AgentCanvas& c, gui::Context<AgentCanvas>& cx) { c.set_items(many(CardState::Working, 12), {}, {}, cx); });
+  b.redraw();
+  ASSERT_TRUE(b.state().drew_far_image());
+  EXPECT_EQ(b.state().far_image()->image, kept);
+
   // A push that changes a card's state: the first frame is shapes, never the stale image.
   const auto before = b.state().far_image();
   b.canvas->update(b.t.app(), [](AgentCanvas& c, gui::Context<AgentCanvas>& cx) { c.set_items(many(CardState::Blocked, 12), {}, {}, cx); });

@@ -434,6 +434,17 @@ FarArea far_area(gui::Point<gui::Pixels> origin, float width, float height, floa
   return {x0, y0, w, h};
 }
 
+bool same_picture(const FarInput& a, const FarInput& b) {
+  auto same_quads = [](const std::vector<gui::Window::QuadPaint>& x, const std::vector<gui::Window::QuadPaint>& y) {
+    return std::equal(x.begin(), x.end(), y.begin(), y.end(), [](const gui::Window::QuadPaint& p, const gui::Window::QuadPaint& q) {
+      return p.bounds == q.bounds && p.radius == q.radius && p.fill == q.fill && p.border_color == q.border_color && p.border_width == q.border_width;
+    });
+  };
+  return a.expert == b.expert && a.selected == b.selected && a.colours == b.colours && a.origin == b.origin && a.pan == b.pan &&
+         a.zoom == b.zoom && a.scale == b.scale && a.x0 == b.x0 && a.y0 == b.y0 && a.width == b.width && a.height == b.height &&
+         a.line_ids == b.line_ids && a.groups == b.groups && same_quads(a.islands, b.islands) && same_quads(a.cards, b.cards);
+}
+
 gui::Bounds<gui::Pixels> far_box(const FarInput& in, gui::Point<gui::Pixels> origin, Pt pan) {
   const float sc = in.scale, f = std::max(sc, 1.f);
   // As the lines move (see stroke_lines): by whole pixels of pan at a whole scale.

@@ -89,7 +89,10 @@ struct FarInput {
   std::vector<gui::Window::QuadPaint> islands, cards;  // relative to the canvas, in paint order
   std::vector<std::shared_ptr<const std::vector<Polyline>>> lines;  // flattened, canvas units
   std::vector<std::size_t> groups;  // of each line, as LinkLayer::unlit_group
+  std::vector<std::uint64_t> line_ids;  // of each line, its identity in the canvas's LineCache
 };
+// Whether images of `a` and `b` are the same picture, whatever layouts they were made from.
+bool same_picture(const FarInput& a, const FarInput& b);
 
 // A view's image, made off the main thread.
 struct FarImage {

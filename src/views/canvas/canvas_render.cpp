@@ -427,12 +427,19 @@ struct CanvasRender {
       if (box_off_view(i < boxes.size() ? boxes[i] : path_box(scene.paths[i]), at, z, aw, ah, margin)) continue;
       in->lines.push_back(lines.flat_of(ids[i], scene.paths[i]));
       in->groups.push_back(i < me.path_island_.size() ? me.path_island_[i] : kLoneLine);
+      in->line_ids.push_back(ids[i]);
     }
     for (std::size_t i = 0; i < me.links_.size() && i < me.link_ids_.size(); ++i) {
       const auto& l = me.links_[i];
       if (box_off_view(i < me.link_boxes_.size() ? me.link_boxes_[i] : path_box(l.path), at, z, aw, ah, margin)) continue;
       in->lines.push_back(lines.flat_of(me.link_ids_[i], l.path));
       in->groups.push_back(kLoneLine);
+      in->line_ids.push_back(me.link_ids_[i]);
+    }
+    // A push that changed nothing here (the view standing still) keeps the picture it had.
+    if (me.far_ && me.far_->image && same_picture(*me.far_->input, *in)) {
+      me.far_ = std::make_shared<const FarImage>(FarImage{std::move(in), me.far_->image});
+      return;
     }
     me.far_making_ = true;
     me.far_task_ = cx.spawn([in = std::shared_ptr<const FarInput>(std::move(in))](gui::WeakEntity<AgentCanvas> self, gui::AsyncApp acx) -> gui::Task<void> {
