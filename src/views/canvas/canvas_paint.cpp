@@ -92,6 +92,20 @@ void LineCache::hold(std::uint64_t id, const Path& path) {
   if (it->second.held_at != frame) it->second.held_at = frame, ++held;
 }
 
+void LineCache::adopt(const std::vector<std::uint64_t>& ids, const std::vector<std::shared_ptr<const std::vector<Polyline>>>& flats) {
+  for (std::size_t i = 0; i < ids.size() && i < flats.size(); ++i) {
+    auto [it, made] = entries.try_emplace(ids[i]);
+    if (!made || !flats[i]) continue;
+    Entry& e = it->second;
+    e.flat = flats[i];
+    e.snapped_at = std::numeric_limits<std::uint64_t>::max();  // snapped at no stamp
+    // Room for the snapped lines too: the zoom step that goes back to shapes snaps them in place.
+    e.lines.resize(e.flat->size());
+    e.boxes.resize(e.flat->size());
+    for (std::size_t k = 0; k < e.lines.size(); ++k) e.lines[k].reserve((*e.flat)[k].size());
+  }
+}
+
 std::shared_ptr<const std::vector<Polyline>> LineCache::flat_of(std::uint64_t id, const Path& path) const {
   if (auto it = entries.find(id); it != entries.end() && it->second.flat) return it->second.flat;
   return std::make_shared<const std::vector<Polyline>>(flatten_path(path));
@@ -177,7 +191,7 @@ void paint_dots(Pt pan, gui::Bounds<gui::Pixels> b, gui::Hsla color, gui::Window
 // The stretch of `line` that can show in `keep`, from a whole number of dash periods along it so
 // that the dashes the renderer cuts from it fall where they fall on the whole line; empty when
 // nothing of it shows.
-Polyline visible_stretch(const Polyline& line, float period, const gui::Bounds<gui::Pixels>& keep) {
+[[gnu::always_inline]] inline Polyline visible_stretch(const Polyline& line, float period, const gui::Bounds<gui::Pixels>& keep) {
   const float l0 = keep.origin.x.value, t0 = keep.origin.y.value;
   const float r0 = l0 + keep.size.width.value, b0 = t0 + keep.size.height.value;
   auto shows = [&](Pt a, Pt b) {

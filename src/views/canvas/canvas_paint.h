@@ -48,6 +48,9 @@ struct LineCache {
   void drop_unheld();
   // Line `id` flattened, from the cache when it is there (without holding it).
   std::shared_ptr<const std::vector<Polyline>> flat_of(std::uint64_t id, const Path& path) const;
+  // Takes the flattened lines of a far image for those it does not have, unheld: frames drawn
+  // from the image hold none, and the first drawn as shapes again need not flatten them afresh.
+  void adopt(const std::vector<std::uint64_t>& ids, const std::vector<std::shared_ptr<const std::vector<Polyline>>>& flats);
 };
 
 // A line painted on its own.

@@ -316,8 +316,9 @@ struct CanvasRender {
     }
   }
 
-  // `hover`: the card under the pointer looks it (a far image shows none).
-  SmallCardPaint small_card(const PlacedCard& pc, float sx, float sy, float sw, float sh, bool hover = true) const {
+  // `hover`: the card under the pointer looks it (a far image shows none). Inlined into the loop
+  // over the cards, which calls it for thousands of them.
+  [[gnu::always_inline]] SmallCardPaint small_card(const PlacedCard& pc, float sx, float sy, float sw, float sh, bool hover = true) const {
     const auto& p = ui::pal();
     const CanvasCard& card = *pc.card;
     const bool marked = me.selected == card.key || me.highlighted_.contains(card.key);
@@ -461,6 +462,8 @@ struct CanvasRender {
     const CanvasLayout& scene = computed.scene;
     gui::Bounds<gui::Pixels> far_at;
     const FarImage* far = far_for_frame(computed, far_at);
+    if (!me.line_cache_) me.line_cache_ = std::make_shared<LineCache>();
+    if (far && !me.far_drawn_) me.line_cache_->adopt(far->input->line_ids, far->input->lines);
     me.far_drawn_ = far != nullptr;
     me.highlighted_.clear();
     me.lit_members_.clear();
