@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <span>
 
@@ -426,7 +427,7 @@ gui::AnyElement link_layer(LinkLayer layer, std::shared_ptr<gui::Bounds<gui::Pix
 FarColours far_colours() {
   const auto& p = ui::pal();
   return {p.fg_faint, p.panel_line, p.fg, p.accent, p.fg_muted, p.blocked, p.in_progress, p.queued, p.background, p.done,
-          p.status_backlog_glyph, p.line};
+          p.status_backlog_glyph};
 }
 
 namespace {
@@ -538,18 +539,22 @@ std::shared_ptr<const gui::RenderImage> make_far_image(const FarInput& in) {
   image->id = gui::next_image_id();
   image->size = {in.width, in.height};
   image->rgba.resize(pixels.size() * 4);
-  // Premultiplied words to straight-alpha bytes, as the renderer's frames are read back.
+  // Premultiplied words to straight-alpha bytes, as the renderer's frames are read back. Most
+  // pixels are empty (the bytes are zero already) or inside an island's even fill, whose
+  // conversion the pixel before made.
+  std::uint32_t last = 0;
+  std::array<std::uint8_t, 4> made{};
   for (std::size_t i = 0; i < pixels.size(); ++i) {
     const std::uint32_t p = pixels[i];
-    const unsigned a = p >> 24;
-    std::uint8_t* d = &image->rgba[i * 4];
-    if (a) {
+    if (!p) continue;
+    if (p != last) {
+      const unsigned a = p >> 24;
       const unsigned c[3] = {(p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF};
-      for (int k = 0; k < 3; ++k) d[k] = static_cast<std::uint8_t>(std::min(255u, (c[k] * 255u + a / 2) / a));
-    } else {
-      d[0] = d[1] = d[2] = 0;
+      for (int k = 0; k < 3; ++k) made[k] = a ? static_cast<std::uint8_t>(std::min(255u, (c[k] * 255u + a / 2) / a)) : 0;
+      made[3] = static_cast<std::uint8_t>(a);
+      last = p;
     }
-    d[3] = static_cast<std::uint8_t>(a);
+    std::memcpy(&image->rgba[i * 4], made.data(), 4);
   }
   return image;
 }

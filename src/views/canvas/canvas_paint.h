@@ -71,7 +71,7 @@ struct LinkLayer {
 };
 
 // The colours a far image is made with: a change of theme makes it again.
-using FarColours = std::array<gui::Hsla, 12>;
+using FarColours = std::array<gui::Hsla, 11>;
 FarColours far_colours();
 
 // What a far image shows, made on the main thread and drawn on any: the small cards, the island
