@@ -1,8 +1,10 @@
 // Frames of the agent canvas with 200 cards (and 2,000: see growth.h): a whole frame fitted to the window, a pan step, a
-// zoom step of the wheel and a card drag step, each with the frame it causes; and the main thread's part of a push of
-// the records to the agents page showing its canvas (5,000 agents, and 50,000): the push, then the swap of the cards.
+// zoom step of the wheel and a card drag step, each with the frame it causes; the far view's image, made off the main
+// thread; and the main thread's part of a push of the records to the agents page showing its canvas (5,000 agents, and
+// 50,000): the push, then the swap of the cards.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <optional>
 
 #include "assets/assets.h"
@@ -13,6 +15,7 @@
 #include "kit/root.h"
 #include "theme/palette.h"
 #include "views/canvas/agent_canvas.h"
+#include "views/canvas/canvas_paint.h"
 #include "views/listing/page.h"
 
 namespace {
@@ -84,6 +87,16 @@ struct Page {
     t.run_until_parked();
     w->window().refresh();
     w->draw();
+    settle();
+  }
+  // Until the work the frames asked for is done and drawn: a far view's image among it, so that
+  // the frames timed are those of a canvas that has stood a while.
+  void settle() {
+    for (int i = 0; i < 3; ++i) {
+      t.run_until_parked();
+      w->window().refresh();
+      w->draw();
+    }
   }
   ~Page() {
     t.run_until_parked();
@@ -159,8 +172,41 @@ void BM_CanvasFrame(benchmark::State& state) {
   // Space and tab cards, in either form.
   state.counters["cards_in_view"] = static_cast<double>(p.canvas->read(p.t.app()).cards_drawn());
   state.counters["zoom"] = p.canvas->read(p.t.app()).zoom();
+  state.counters["far_image"] = p.canvas->read(p.t.app()).drew_far_image();
 }
 BENCHMARK(BM_CanvasFrame)->ArgNames({"fitted", "scale"})->ArgsProduct({{1, 0}, {1, 10}})->Apply(growth::iterations)->Unit(benchmark::kMicrosecond);
+
+// The far view's image of the fitted canvas made, as its background job makes it (wall time: the
+// renderer draws it in bands on a few threads). At zoom 0.1 at both sizes, where every card is small.
+void BM_CanvasFarImage(benchmark::State& state) {
+  Page p(growth::scale(state));
+  p.canvas->update(p.t.app(), [](AgentCanvas& c, gui::Context<AgentCanvas>& cx) {
+    // About the view's centre, as the wheel zooms.
+    const gui::Bounds<gui::Pixels> v = c.viewport();
+    const float cx0 = v.size.width.value / 2, cy0 = v.size.height.value / 2, k = 0.1f / c.zoom();
+    c.set_view({cx0 - k * (cx0 - c.pan().x), cy0 - k * (cy0 - c.pan().y)}, 0.1f);
+    cx.notify();
+  });
+  p.settle();
+  const auto far = p.canvas->read(p.t.app()).far_image();
+  if (!far || !far->image) {
+    state.SkipWithError("no far image");
+    return;
+  }
+  const std::shared_ptr<const canvas::FarInput> input = far->input;
+  CALLGRIND_TOGGLE_COLLECT;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    auto image = canvas::make_far_image(*input);
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    benchmark::DoNotOptimize(image);
+  }
+  CALLGRIND_TOGGLE_COLLECT;
+  state.counters["cards"] = static_cast<double>(input->cards.size());
+  state.counters["lines"] = static_cast<double>(input->lines.size());
+  state.counters["pixels"] = static_cast<double>(input->width) * input->height;
+}
+BENCHMARK(BM_CanvasFarImage)->Apply(growth::scaled)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // One pointer move of a pan with the Grab tool, and its frame.
 void BM_CanvasPanFrame(benchmark::State& state) {

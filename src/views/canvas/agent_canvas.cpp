@@ -262,6 +262,7 @@ const ComputedLayout& AgentCanvas::frame_layout() {
     FrameLayout f;
     f.generation = generation_;
     f.aspect = aspect;
+    f.stamp = ++last_layout_stamp_;
     f.layout = compute_layout(false);
     f.path_boxes.reserve(f.layout.scene.paths.size());
     for (const Path& path : f.layout.scene.paths) f.path_boxes.push_back(path_box(path));

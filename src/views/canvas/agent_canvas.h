@@ -43,6 +43,7 @@ namespace canvas {
 inline constexpr char kCardMenu[] = "canvas-popup";
 
 struct LineCache;
+struct FarImage;
 
 // A card resize in progress: the card, and the pointer and the card's size when it began.
 struct CardResize {
@@ -200,6 +201,9 @@ class AgentCanvas {
   const PlacedCard* glyph_card_at(gui::Point<gui::Pixels> at);
   // The cards the last frame drew, in any form.
   std::size_t cards_drawn() const { return cards_drawn_; }
+  // The far view's last image (see FarImage), and whether the last frame drew from it.
+  const std::shared_ptr<const FarImage>& far_image() const { return far_; }
+  bool drew_far_image() const { return far_drawn_; }
   void mark_seen(std::string_view key, gui::Context<AgentCanvas>& cx);
   // Brings the card into view, centred, and selects it (a needs-you menu entry).
   void reveal(std::string_view key, gui::Context<AgentCanvas>& cx);
@@ -277,7 +281,9 @@ class AgentCanvas {
     ComputedLayout layout;
     std::vector<std::array<float, 4>> path_boxes;  // of layout.scene.paths, for the frames' culling
     std::vector<std::uint64_t> path_ids;           // of layout.scene.paths, the lines' in `line_cache_`
+    std::uint64_t stamp = 0;                       // new with every frame layout made
   };
+  std::uint64_t last_layout_stamp_ = 0;
   std::optional<FrameLayout> frame_layout_;
   // A drag in progress moves its cards over a copy of the frame layout.
   ComputedLayout drag_layout_;
@@ -329,6 +335,13 @@ class AgentCanvas {
   std::optional<std::string> hovered_link_;
   std::optional<std::string> hovered_small_;  // the small or glyph-only card under the pointer
   std::size_t cards_drawn_ = 0, small_drawn_ = 0, glyph_drawn_ = 0;
+  // Zoomed far out, the small cards, island frames and unlit lines come as one image made off the
+  // main thread (see FarImage): the last one made, whether one is being made, and whether the last
+  // frame drew from it. One is asked for once a zoom has stood for a frame, or a while after.
+  std::shared_ptr<const FarImage> far_;
+  bool far_making_ = false, far_drawn_ = false, far_settling_ = false;
+  float far_zoom_ = 0;  // the last frame's
+  gui::Task<void> far_task_, far_settle_;
   // The scene the last frame drew while it still stands.
   const CanvasLayout* drawn_scene() const;
   // The topmost small card under `at`, or with `glyphs` the topmost small or glyph-only one.

@@ -2,9 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <span>
 
 #include "gui/image/image_decoder.h"
+#include "gui/loop_dispatcher.h"
+#include "gui/render/software_renderer.h"
+#include "theme/palette.h"
 #include "views/canvas/agent_canvas.h"
 #include "views/ui/common.h"
 
@@ -84,8 +89,27 @@ bool box_off_view(const std::array<float, 4>& box, Pt pan, float zoom, float wid
 
 void LineCache::hold(std::uint64_t id, const Path& path) {
   auto [it, made] = entries.try_emplace(id);
-  if (made) it->second.flat = flatten_path(path);
+  if (made) it->second.flat = std::make_shared<const std::vector<Polyline>>(flatten_path(path));
   if (it->second.held_at != frame) it->second.held_at = frame, ++held;
+}
+
+void LineCache::adopt(const std::vector<std::uint64_t>& ids, const std::vector<std::shared_ptr<const std::vector<Polyline>>>& flats) {
+  for (std::size_t i = 0; i < ids.size() && i < flats.size(); ++i) {
+    auto [it, made] = entries.try_emplace(ids[i]);
+    if (!made || !flats[i]) continue;
+    Entry& e = it->second;
+    e.flat = flats[i];
+    e.snapped_at = std::numeric_limits<std::uint64_t>::max();  // snapped at no stamp
+    // Room for the snapped lines too: the zoom step that goes back to shapes snaps them in place.
+    e.lines.resize(e.flat->size());
+    e.boxes.resize(e.flat->size());
+    for (std::size_t k = 0; k < e.lines.size(); ++k) e.lines[k].reserve((*e.flat)[k].size());
+  }
+}
+
+std::shared_ptr<const std::vector<Polyline>> LineCache::flat_of(std::uint64_t id, const Path& path) const {
+  if (auto it = entries.find(id); it != entries.end() && it->second.flat) return it->second.flat;
+  return std::make_shared<const std::vector<Polyline>>(flatten_path(path));
 }
 
 void LineCache::drop_unheld() {
@@ -168,7 +192,7 @@ void paint_dots(Pt pan, gui::Bounds<gui::Pixels> b, gui::Hsla color, gui::Window
 // The stretch of `line` that can show in `keep`, from a whole number of dash periods along it so
 // that the dashes the renderer cuts from it fall where they fall on the whole line; empty when
 // nothing of it shows.
-Polyline visible_stretch(const Polyline& line, float period, const gui::Bounds<gui::Pixels>& keep) {
+[[gnu::always_inline]] inline Polyline visible_stretch(const Polyline& line, float period, const gui::Bounds<gui::Pixels>& keep) {
   const float l0 = keep.origin.x.value, t0 = keep.origin.y.value;
   const float r0 = l0 + keep.size.width.value, b0 = t0 + keep.size.height.value;
   auto shows = [&](Pt a, Pt b) {
@@ -202,12 +226,15 @@ Polyline visible_stretch(const Polyline& line, float period, const gui::Bounds<g
   return out;
 }
 
-void paint_layer(const LinkLayer& layer, gui::Bounds<gui::Pixels> b, gui::Window& w) {
-  const auto& pal = ui::pal();
-  const float ox = b.origin.x.value, oy = b.origin.y.value, bw = b.size.width.value, bh = b.size.height.value;
-  paint_dots(layer.pan, b, pal.line, w);
-  // Lines, unlit then lit so that the lit ones lie on top.
-  const float g = std::max(layer.zoom, 1.f), f = std::max(w.scale_factor(), 1.f);
+// The layer's lines as the renderer is handed them: runs of contours in window coordinates, each
+// run to `sink(points, ends, colour, width, dashes)`. Snapped at `origin` (the canvas's), cut to
+// `area` grown by a line's width; the unlit ones left out with `lit_only`.
+template <class Sink>
+void stroke_lines(const LinkLayer& layer, gui::Point<gui::Pixels> origin, const gui::Bounds<gui::Pixels>& area, float scale,
+                  gui::Hsla unlit_color, gui::Hsla lit_color, bool lit_only, Sink&& sink) {
+  const float ox = origin.x.value, oy = origin.y.value;
+  // Unlit then lit so that the lit ones lie on top.
+  const float g = std::max(layer.zoom, 1.f), f = std::max(scale, 1.f);
   const float rx = round_away(layer.pan.x), ry = round_away(layer.pan.y);
   // Snapped at a whole pixel's pan, a line moves by whole device pixels with the pan when the scale
   // is whole: it is snapped once at pan 0. At another scale each pan snaps afresh.
@@ -222,30 +249,32 @@ void paint_layer(const LinkLayer& layer, gui::Bounds<gui::Pixels> b, gui::Window
   const float half = g / 2;  // scale * width / 2 at scale 1
   auto entry = [&](std::uint64_t id) -> const LineCache::Entry* {
     auto it = cache.entries.find(id);
-    if (it == cache.entries.end()) return nullptr;
+    if (it == cache.entries.end() || !it->second.flat) return nullptr;
     LineCache::Entry* e = &it->second;
     if (e->snapped_at == cache.stamp && !e->lines.empty()) return e;
     e->snapped_at = cache.stamp;
+    const std::vector<Polyline>& flat = *e->flat;
     // Snapped again in place: a zoom step reuses the lines' storage.
-    e->lines.resize(e->flat.size());
-    e->boxes.resize(e->flat.size());
+    e->lines.resize(flat.size());
+    e->boxes.resize(flat.size());
     // The constants by value: the snapped points are floats too, and through a reference each
     // store would make the compiler load them again.
     const float z = layer.zoom;
-    for (std::size_t i = 0; i < e->flat.size(); ++i) {
+    for (std::size_t i = 0; i < flat.size(); ++i) {
       // At scale 1 the scaling is exact, so leaving it out gives the same points for less.
       if (f == 1)
-        e->boxes[i] = snap_line(e->flat[i], e->lines[i], [sx, sy, z, half](Pt q) -> Pt {
+        e->boxes[i] = snap_line(flat[i], e->lines[i], [sx, sy, z, half](Pt q) -> Pt {
           return {round_half_away(sx + z * q.x - half) + half, round_half_away(sy + z * q.y - half) + half};
         });
       else
-        e->boxes[i] = snap_line(e->flat[i], e->lines[i], [sx, sy, z, f, g](Pt q) -> Pt {
+        e->boxes[i] = snap_line(flat[i], e->lines[i], [sx, sy, z, f, g](Pt q) -> Pt {
           return {snap_to(sx + z * q.x, f, g), snap_to(sy + z * q.y, f, g)};
         });
     }
     return e;
   };
-  const float l0 = ox - g, t0 = oy - g, r0 = ox + bw + g, b0 = oy + bh + g;
+  const float l0 = area.origin.x.value - g, t0 = area.origin.y.value - g;
+  const float r0 = area.origin.x.value + area.size.width.value + g, b0 = area.origin.y.value + area.size.height.value + g;
   const gui::Bounds<gui::Pixels> keep{{px(l0), px(t0)}, {px(r0 - l0), px(b0 - t0)}};
   std::vector<gui::Point<gui::Pixels>>& points = cache.run_points;
   std::vector<std::size_t>& ends = cache.run_ends;
@@ -255,7 +284,8 @@ void paint_layer(const LinkLayer& layer, gui::Bounds<gui::Pixels> b, gui::Window
     std::size_t run_group = kLoneLine;
     // One primitive a run, dashed by the renderer: 5 on, 4 off, from each line's start.
     auto flush = [&] {
-      if (!ends.empty()) w.paint_contours(points, ends, color, false, px(g), dashes);
+      if (!ends.empty()) sink(std::span<const gui::Point<gui::Pixels>>(points), std::span<const std::size_t>(ends), color, px(g),
+                              std::span<const gui::Pixels>(dashes));
       points.clear();
       ends.clear();
     };
@@ -289,8 +319,23 @@ void paint_layer(const LinkLayer& layer, gui::Bounds<gui::Pixels> b, gui::Window
     }
     flush();
   };
-  stroke(layer.unlit, layer.unlit_group, pal.fg_faint);
-  stroke(layer.lit, {}, pal.accent);
+  if (!lit_only) stroke(layer.unlit, layer.unlit_group, unlit_color);
+  stroke(layer.lit, {}, lit_color);
+}
+
+void paint_layer(const LinkLayer& layer, gui::Bounds<gui::Pixels> b, gui::Window& w) {
+  const auto& pal = ui::pal();
+  const float ox = b.origin.x.value, oy = b.origin.y.value;
+  paint_dots(layer.pan, b, pal.line, w);
+  // Drawn from the far image, the unlit lines are in it.
+  if (layer.far) {
+    w.push_content_mask(b);
+    w.paint_image(layer.far_box, {}, layer.far, false);
+    w.pop_content_mask();
+  }
+  stroke_lines(layer, b.origin, b, w.scale_factor(), pal.fg_faint, pal.accent, layer.far != nullptr,
+               [&w](std::span<const gui::Point<gui::Pixels>> points, std::span<const std::size_t> ends, gui::Hsla color, gui::Pixels width,
+                    std::span<const gui::Pixels> dashes) { w.paint_contours(points, ends, color, false, width, dashes); });
   // Flights.
   for (const FlightFrame& fl : layer.flights) {
     std::vector<gui::Point<gui::Pixels>> pts;
@@ -301,6 +346,29 @@ void paint_layer(const LinkLayer& layer, gui::Bounds<gui::Pixels> b, gui::Window
     if (pts.size() >= 2) w.paint_path({std::move(pts)}, pal.accent, false, px(2 * layer.zoom));
   }
 }
+
+// Unmapping the megabytes of a far image's pixels takes longer than a frame's share, and its last
+// owner lets go on the main thread: a thread of its own frees it. Never destroyed, so that an
+// image let go at exit still has it.
+void free_elsewhere(gui::RenderImage* image) {
+  static gui::ThreadPool* const freeing = new gui::ThreadPool(1);
+  freeing->post([image] { delete image; });
+}
+
+// The far image's renderer is handed no text.
+class NoText final : public gui::TextSystem {
+ public:
+  gui::Result<void> add_fonts(std::vector<std::shared_ptr<const std::vector<uint8_t>>>) override { return {}; }
+  gui::FontId resolve_font(const gui::Font&) override { return {}; }
+  gui::FontMetrics metrics(gui::FontId) override { return {}; }
+  std::shared_ptr<const gui::LineLayout> shape_line(const gui::SharedString&, gui::Pixels, std::span<const gui::FontRun>,
+                                                    std::optional<gui::Pixels>) override {
+    return std::make_shared<gui::LineLayout>();
+  }
+  std::vector<gui::WrapBoundary> wrap_line(const gui::LineLayout&, gui::Pixels) override { return {}; }
+  gui::Bounds<int> glyph_raster_bounds(const gui::RenderGlyphParams&) override { return {}; }
+  bool rasterize_glyph(const gui::RenderGlyphParams&, gui::GlyphBitmap&) override { return false; }
+};
 
 }  // namespace
 
@@ -354,6 +422,141 @@ gui::AnyElement link_layer(LinkLayer layer, std::shared_ptr<gui::Bounds<gui::Pix
                              [shared](gui::Bounds<gui::Pixels> b, gui::Window& w, gui::App&) { paint_layer(*shared, b, w); })
                              .absolute()
                              .inset(px(0)));
+}
+
+FarColours far_colours() {
+  const auto& p = ui::pal();
+  return {p.fg_faint, p.panel_line, p.fg, p.accent, p.fg_muted, p.blocked, p.in_progress, p.queued, p.background, p.done,
+          p.status_backlog_glyph};
+}
+
+namespace {
+constexpr int kFarImageSide = 4096;
+}  // namespace
+
+FarArea far_area(gui::Point<gui::Pixels> origin, float width, float height, float scale) {
+  if (!(width > 0 && height > 0 && scale > 0)) return {};
+  // Two pixels spare for the rounding out below.
+  const float most = static_cast<float>(kFarImageSide - 2) / scale;
+  auto span = [most, scale](float lo, float size) {
+    const float grown = std::max(std::min(2 * size, most), size), mid = lo + size / 2;
+    const int a = static_cast<int>(std::floor((mid - grown / 2) * scale)), b = static_cast<int>(std::ceil((mid + grown / 2) * scale));
+    return std::pair{a, b - a};
+  };
+  const auto [x0, w] = span(origin.x.value, width);
+  const auto [y0, h] = span(origin.y.value, height);
+  if (w > kFarImageSide || h > kFarImageSide) return {};
+  return {x0, y0, w, h};
+}
+
+bool same_picture(const FarInput& a, const FarInput& b) {
+  auto same_quads = [](const std::vector<gui::Window::QuadPaint>& x, const std::vector<gui::Window::QuadPaint>& y) {
+    return std::equal(x.begin(), x.end(), y.begin(), y.end(), [](const gui::Window::QuadPaint& p, const gui::Window::QuadPaint& q) {
+      return p.bounds == q.bounds && p.radius == q.radius && p.fill == q.fill && p.border_color == q.border_color && p.border_width == q.border_width;
+    });
+  };
+  return a.expert == b.expert && a.selected == b.selected && a.colours == b.colours && a.origin == b.origin && a.pan == b.pan &&
+         a.zoom == b.zoom && a.scale == b.scale && a.x0 == b.x0 && a.y0 == b.y0 && a.width == b.width && a.height == b.height &&
+         a.line_ids == b.line_ids && a.groups == b.groups && same_quads(a.islands, b.islands) && same_quads(a.cards, b.cards);
+}
+
+gui::Bounds<gui::Pixels> far_box(const FarInput& in, gui::Point<gui::Pixels> origin, Pt pan) {
+  const float sc = in.scale, f = std::max(sc, 1.f);
+  // As the lines move (see stroke_lines): by whole pixels of pan at a whole scale.
+  auto shift = [&](float o, float o0, float p, float p0) {
+    return std::floor(f) == f ? std::round((o - o0) * sc + sc * (round_away(p) - round_away(p0))) : std::round((o + p - o0 - p0) * sc);
+  };
+  const float x = static_cast<float>(in.x0) + shift(origin.x.value, in.origin.x.value, pan.x, in.pan.x);
+  const float y = static_cast<float>(in.y0) + shift(origin.y.value, in.origin.y.value, pan.y, in.pan.y);
+  return {{px(x / sc), px(y / sc)}, {px(static_cast<float>(in.width) / sc), px(static_cast<float>(in.height) / sc)}};
+}
+
+std::shared_ptr<const gui::RenderImage> make_far_image(const FarInput& in) {
+  if (in.width <= 0 || in.height <= 0 || !(in.scale > 0)) return nullptr;
+  const float sc = in.scale, ox = static_cast<float>(in.x0), oy = static_cast<float>(in.y0);
+  const gui::ContentMask mask{{{0, 0}, {static_cast<float>(in.width), static_cast<float>(in.height)}}};
+  gui::Scene scene;
+  // The primitives the frame's window would make, moved by whole device pixels to the image's.
+  auto cards = [&](const std::vector<gui::Window::QuadPaint>& quads) {
+    for (const gui::Window::QuadPaint& qp : quads) {
+      gui::Quad q;
+      q.bounds = {{(in.origin.x.value + qp.bounds.origin.x.value) * sc - ox, (in.origin.y.value + qp.bounds.origin.y.value) * sc - oy},
+                  {qp.bounds.size.width.value * sc, qp.bounds.size.height.value * sc}};
+      if (!q.bounds.intersects(mask.bounds)) continue;
+      q.content_mask = mask;
+      q.background = gui::Background::color(qp.fill.to_rgba());
+      q.border_widths = gui::Edges<float>::all(qp.border_width.value * sc);
+      q.border_colors = gui::Edges<gui::Rgba>::all(qp.border_color.to_rgba());
+      q.corner_radii = gui::Corners<float>::all(qp.radius.value * sc);
+      scene.insert(std::move(q));
+    }
+  };
+  // The lines through the link layer's own stroke, from a cache of their own.
+  auto lines = std::make_shared<LineCache>();
+  LinkLayer layer;
+  layer.pan = in.pan;
+  layer.zoom = in.zoom;
+  layer.cache = lines;
+  for (std::size_t i = 0; i < in.lines.size(); ++i) {
+    lines->entries[i + 1].flat = in.lines[i];
+    layer.unlit.push_back(i + 1);
+  }
+  layer.unlit_group = in.groups;
+  const gui::Bounds<gui::Pixels> area{{px(ox / sc), px(oy / sc)}, {px(static_cast<float>(in.width) / sc), px(static_cast<float>(in.height) / sc)}};
+  stroke_lines(layer, in.origin, area, sc, in.colours[0], in.colours[0], false,
+               [&](std::span<const gui::Point<gui::Pixels>> points, std::span<const std::size_t> ends, gui::Hsla color, gui::Pixels width,
+                   std::span<const gui::Pixels> dashes) {
+                 gui::Path p;
+                 p.mode = gui::Path::Mode::Stroke;
+                 float l = 1e30f, t = 1e30f, r = -1e30f, b = -1e30f;
+                 std::size_t from = 0;
+                 for (std::size_t end : ends) {
+                   std::vector<gui::DevicePoint>& pts = p.contours.emplace_back();
+                   pts.reserve(end - from);
+                   for (; from < end; ++from) {
+                     const gui::DevicePoint q{points[from].x.value * sc - ox, points[from].y.value * sc - oy};
+                     pts.push_back(q);
+                     l = std::min(l, q.x), t = std::min(t, q.y), r = std::max(r, q.x), b = std::max(b, q.y);
+                   }
+                 }
+                 p.stroke_width = width.value * sc;
+                 for (gui::Pixels d : dashes) p.dashes.push_back(d.value * sc);
+                 p.content_mask = mask;
+                 p.color = color.to_rgba();
+                 if (l > r) return;
+                 const float pad = p.stroke_width / 2;
+                 scene.insert(std::move(p), gui::DeviceBounds::from_corners({l - pad, t - pad}, {r + pad, b + pad}));
+               });
+  cards(in.islands);
+  cards(in.cards);
+  scene.finish();
+
+  NoText no_text;
+  gui::SoftwareRenderer renderer(no_text);
+  std::vector<std::uint32_t> pixels;
+  renderer.draw(scene, {in.width, in.height}, gui::Rgba{}, pixels);
+  std::shared_ptr<gui::RenderImage> image(new gui::RenderImage, free_elsewhere);
+  image->id = gui::next_image_id();
+  image->size = {in.width, in.height};
+  image->rgba.resize(pixels.size() * 4);
+  // Premultiplied words to straight-alpha bytes, as the renderer's frames are read back. Most
+  // pixels are empty (the bytes are zero already) or inside an island's even fill, whose
+  // conversion the pixel before made.
+  std::uint32_t last = 0;
+  std::array<std::uint8_t, 4> made{};
+  for (std::size_t i = 0; i < pixels.size(); ++i) {
+    const std::uint32_t p = pixels[i];
+    if (!p) continue;
+    if (p != last) {
+      const unsigned a = p >> 24;
+      const unsigned c[3] = {(p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF};
+      for (int k = 0; k < 3; ++k) made[k] = a ? static_cast<std::uint8_t>(std::min(255u, (c[k] * 255u + a / 2) / a)) : 0;
+      made[3] = static_cast<std::uint8_t>(a);
+      last = p;
+    }
+    std::memcpy(&image->rgba[i * 4], made.data(), 4);
+  }
+  return image;
 }
 
 }  // namespace canvas

@@ -282,18 +282,25 @@ struct CanvasRender {
 
   // The frame of each island of the grid and free layouts: a rounded box around a top card and
   // everything under it, beneath the cards, following them when they are moved.
+  struct Island {
+    float x, y, w, h;
+  };
+  Island island(const AgentCanvas::IslandBox& b) const {
+    const float z = me.zoom_, pad = 16;
+    return {me.pan_.x + z * (b.x0 - pad), me.pan_.y + z * (b.y0 - pad), z * (b.x1 - b.x0 + 2 * pad), z * (b.y1 - b.y0 + 2 * pad)};
+  }
+
   void island_frames(const CanvasLayout& scene, gui::Div& root) {
     if (me.scope_.layout != CanvasLayoutKind::Grid && me.scope_.layout != CanvasLayoutKind::Free) return;
     (void)scene;  // its boxes were made with the frame layout
     const auto& boxes = me.island_boxes_;
     const auto& p = ui::pal();
-    const float z = me.zoom_, pad = 16;
+    const float z = me.zoom_;
     const float vw = me.viewport_->size.width.value, vh = me.viewport_->size.height.value;
     for (std::size_t i = 0; i < boxes.size() && i < me.items_.size(); ++i) {
       const auto& b = boxes[i];
       if (!b.any) continue;
-      const float x = me.pan_.x + z * (b.x0 - pad), y = me.pan_.y + z * (b.y0 - pad);
-      const float w = z * (b.x1 - b.x0 + 2 * pad), h = z * (b.y1 - b.y0 + 2 * pad);
+      const auto [x, y, w, h] = island(b);
       if (vw > 0 && !(x < vw && y < vh && x + w > 0 && y + h > 0)) continue;
       root.child(gui::div()
                      .id(gui::SharedString("canvas-island-" + me.items_[i].key))
@@ -309,7 +316,9 @@ struct CanvasRender {
     }
   }
 
-  SmallCardPaint small_card(const PlacedCard& pc, float sx, float sy, float sw, float sh) const {
+  // `hover`: the card under the pointer looks it (a far image shows none). Inlined into the loop
+  // over the cards, which calls it for thousands of them.
+  [[gnu::always_inline]] SmallCardPaint small_card(const PlacedCard& pc, float sx, float sy, float sw, float sh, bool hover = true) const {
     const auto& p = ui::pal();
     const CanvasCard& card = *pc.card;
     const bool marked = me.selected == card.key || me.highlighted_.contains(card.key);
@@ -319,8 +328,130 @@ struct CanvasRender {
     out.bounds = {{px(sx), px(sy)}, {px(sw), px(sh)}};
     out.radius = px(8 * me.zoom_);
     out.fill = status.opacity(0.45f * fade);
-    out.border_color = (marked ? p.accent : me.hovered_small_ == card.key ? p.fg_faint : status).opacity(fade);
+    out.border_color = (marked ? p.accent : hover && me.hovered_small_ == card.key ? p.fg_faint : status).opacity(fade);
     return out;
+  }
+
+  // ---- the far image
+
+  // Whether the image made of `in` shows what this frame would draw, wherever it is.
+  bool far_shows(const FarInput& in) const {
+    return me.frame_layout_ && in.layout == me.frame_layout_->stamp && in.zoom == me.zoom_ && in.scale == w.scale_factor() &&
+           in.expert == me.expert_ && in.selected == me.selected && in.colours == far_colours();
+  }
+  // Whether `box` holds the view grown by `grow` of its size on every side.
+  static bool covers(const gui::Bounds<gui::Pixels>& box, const gui::Bounds<gui::Pixels>& view, float grow) {
+    const float gx = grow * view.size.width.value, gy = grow * view.size.height.value, e = 0.01f;
+    return box.origin.x.value <= view.origin.x.value - gx + e && box.origin.y.value <= view.origin.y.value - gy + e &&
+           box.origin.x.value + box.size.width.value >= view.origin.x.value + view.size.width.value + gx - e &&
+           box.origin.y.value + box.size.height.value >= view.origin.y.value + view.size.height.value + gy - e;
+  }
+  // The image this frame draws from, and where: none unless it shows this very view. A hovered
+  // link lights lines, and a dragged card moves them: those frames are drawn as shapes.
+  const FarImage* far_for_frame(const ComputedLayout& computed, gui::Bounds<gui::Pixels>& box) const {
+    const FarImage* far = me.far_.get();
+    if (!far || !far->image || !me.frame_layout_ || &computed != &me.frame_layout_->layout || me.hovered_link_ || !far_shows(*far->input))
+      return nullptr;
+    box = far_box(*far->input, me.viewport_->origin, me.pan_);
+    return covers(box, *me.viewport_, 0) ? far : nullptr;
+  }
+
+  // Below this many small cards in view the shapes cost less than an image.
+  static constexpr std::size_t kFarCards = 64;
+
+  // Asks for the image of this view when it is drawn far out, the zoom has stood for a frame and
+  // the last image does not show it (or, panned, is about to stop covering it): one at a time.
+  void keep_far_image(const ComputedLayout& computed, std::size_t small_in_view) {
+    const bool zoom_stood = me.far_zoom_ == me.zoom_;
+    me.far_zoom_ = me.zoom_;
+    const gui::Bounds<gui::Pixels> view = *me.viewport_;
+    // A lit link marks cards that the image would keep marked.
+    if (small_in_view < kFarCards || !me.frame_layout_ || &computed != &me.frame_layout_->layout || me.dragging_ || !me.highlighted_.empty() ||
+        view.size.width.value <= 0 || view.size.height.value <= 0)
+      return;
+    if (const FarImage* far = me.far_.get(); far && far_shows(*far->input) && covers(far_box(*far->input, view.origin, me.pan_), view, 0.25f))
+      return;
+    if (me.far_making_) return;
+    if (!zoom_stood) {
+      // A wheel zoom asks for nothing on its way: the image of where it stops, a moment later.
+      if (!me.far_settling_) {
+        me.far_settling_ = true;
+        me.far_settle_ = cx.spawn([](gui::WeakEntity<AgentCanvas> self, gui::AsyncApp acx) -> gui::Task<void> {
+          co_await acx.timer(std::chrono::milliseconds(150));
+          self.update(acx, [](AgentCanvas& c, gui::Context<AgentCanvas>& cc) {
+            c.far_settling_ = false;
+            cc.notify();
+          });
+        });
+      }
+      return;
+    }
+    const float ds = w.scale_factor();
+    const FarArea area = far_area(view.origin, view.size.width.value, view.size.height.value, ds);
+    if (area.width <= 0) return;  // a view too big for one image
+    const auto& p = ui::pal();
+    auto in = std::make_shared<FarInput>();
+    in->layout = me.frame_layout_->stamp;
+    in->expert = me.expert_;
+    in->selected = me.selected;
+    in->colours = far_colours();
+    in->origin = view.origin;
+    in->pan = me.pan_;
+    in->zoom = me.zoom_;
+    in->scale = ds;
+    in->x0 = area.x0, in->y0 = area.y0, in->width = area.width, in->height = area.height;
+    // What the image covers, relative to the canvas.
+    const float z = me.zoom_, ax = static_cast<float>(area.x0) / ds - view.origin.x.value, ay = static_cast<float>(area.y0) / ds - view.origin.y.value;
+    const float aw = static_cast<float>(area.width) / ds, ah = static_cast<float>(area.height) / ds;
+    auto meets = [&](float x, float y, float bw, float bh) { return x < ax + aw + 2 && y < ay + ah + 2 && x + bw > ax - 2 && y + bh > ay - 2; };
+    const CanvasLayout& scene = computed.scene;
+    for (const PlacedCard& pc : scene.cards) {
+      const float sx = me.pan_.x + z * pc.x, sy = me.pan_.y + z * pc.y, sw = z * pc.w, sh = z * pc.h;
+      if (meets(sx, sy, sw, sh) && small_form(*pc.card, me.expert_, z, pc.w)) in->cards.push_back(small_card(pc, sx, sy, sw, sh, false));
+    }
+    if (me.scope_.layout == CanvasLayoutKind::Grid || me.scope_.layout == CanvasLayoutKind::Free)
+      for (std::size_t i = 0; i < me.island_boxes_.size() && i < me.items_.size(); ++i) {
+        const auto& b = me.island_boxes_[i];
+        if (!b.any) continue;
+        const Island f = island(b);
+        if (!meets(f.x, f.y, f.w, f.h)) continue;
+        in->islands.push_back({{{px(f.x), px(f.y)}, {px(f.w), px(f.h)}}, px(std::min(12 * z, std::min(f.w, f.h) / 2)), p.fg.opacity(0.02f),
+                               p.panel_line, px(1)});
+      }
+    // The lines in the order and groups the shapes are painted in.
+    LineCache& lines = *me.line_cache_;
+    const Pt at{me.pan_.x - ax, me.pan_.y - ay};
+    const float margin = 8 * std::max(z, 1.f);
+    const auto& boxes = me.frame_layout_->path_boxes;
+    const auto& ids = me.frame_layout_->path_ids;
+    for (std::size_t i = 0; i < scene.paths.size() && i < scene.edges.size() && i < ids.size(); ++i) {
+      if (box_off_view(i < boxes.size() ? boxes[i] : path_box(scene.paths[i]), at, z, aw, ah, margin)) continue;
+      in->lines.push_back(lines.flat_of(ids[i], scene.paths[i]));
+      in->groups.push_back(i < me.path_island_.size() ? me.path_island_[i] : kLoneLine);
+      in->line_ids.push_back(ids[i]);
+    }
+    for (std::size_t i = 0; i < me.links_.size() && i < me.link_ids_.size(); ++i) {
+      const auto& l = me.links_[i];
+      if (box_off_view(i < me.link_boxes_.size() ? me.link_boxes_[i] : path_box(l.path), at, z, aw, ah, margin)) continue;
+      in->lines.push_back(lines.flat_of(me.link_ids_[i], l.path));
+      in->groups.push_back(kLoneLine);
+      in->line_ids.push_back(me.link_ids_[i]);
+    }
+    // A push that changed nothing here (the view standing still) keeps the picture it had.
+    if (me.far_ && me.far_->image && same_picture(*me.far_->input, *in)) {
+      me.far_ = std::make_shared<const FarImage>(FarImage{std::move(in), me.far_->image});
+      return;
+    }
+    me.far_making_ = true;
+    me.far_task_ = cx.spawn([in = std::shared_ptr<const FarInput>(std::move(in))](gui::WeakEntity<AgentCanvas> self, gui::AsyncApp acx) -> gui::Task<void> {
+      auto work = acx.background_spawn([in] { return make_far_image(*in); });
+      std::shared_ptr<const gui::RenderImage> image = co_await work;
+      self.update(acx, [&in, &image](AgentCanvas& c, gui::Context<AgentCanvas>& cc) {
+        c.far_making_ = false;
+        c.far_ = std::make_shared<const FarImage>(FarImage{in, std::move(image)});
+        cc.notify();
+      });
+    });
   }
 
   gui::AnyElement render() {
@@ -329,6 +460,11 @@ struct CanvasRender {
     auto self = cx.weak_entity();
     const ComputedLayout& computed = me.frame_layout();  // and its links in me.links_
     const CanvasLayout& scene = computed.scene;
+    gui::Bounds<gui::Pixels> far_at;
+    const FarImage* far = far_for_frame(computed, far_at);
+    if (!me.line_cache_) me.line_cache_ = std::make_shared<LineCache>();
+    if (far && !me.far_drawn_) me.line_cache_->adopt(far->input->line_ids, far->input->lines);
+    me.far_drawn_ = far != nullptr;
     me.highlighted_.clear();
     me.lit_members_.clear();
     const canvas_provenance::ProvenanceLink* hovered = nullptr;
@@ -353,7 +489,7 @@ struct CanvasRender {
     std::set<std::string> visible_previews;
     std::vector<gui::AnyElement> cards;
     std::vector<SmallCardPaint> small;
-    std::size_t glyphs = 0;
+    std::size_t glyphs = 0, small_in_view = 0;
     std::vector<GlyphLook> look_keys;
     std::vector<gui::AnyElement> looks;
     std::vector<GlyphCardPaint> painted;
@@ -367,7 +503,17 @@ struct CanvasRender {
       if (small_form(*pc.card, me.expert_, me.zoom_, pc.w)) {
         if (me.expert_)
           if (auto target = preview_target(*pc.card, me.conversation_of(*pc.card))) visible_previews.insert(target->key());
-        small.push_back(small_card(pc, sx, sy, sw, sh));
+        ++small_in_view;
+        if (!far) {
+          small.push_back(small_card(pc, sx, sy, sw, sh));
+        } else if (me.hovered_small_ == pc.card->key) {
+          // Over its look in the image, the card under the pointer redraws only its border.
+          SmallCardPaint hover = small_card(pc, sx, sy, sw, sh);
+          if (hover.border_color != small_card(pc, sx, sy, sw, sh, false).border_color) {
+            hover.fill = gui::transparent();
+            small.push_back(hover);
+          }
+        }
         continue;
       }
       if (me.expert_)
@@ -402,10 +548,10 @@ struct CanvasRender {
       cards.push_back(render_card(me, pc, label, w, cx));
     }
     prune_previews(me.previews_, visible_previews);
-    me.cards_drawn_ = cards.size() + small.size() + painted.size();
-    me.small_drawn_ = small.size();
+    me.cards_drawn_ = cards.size() + small_in_view + painted.size();
+    me.small_drawn_ = small_in_view;
     me.glyph_drawn_ = glyphs;
-    if (small.empty() && !glyphs) me.hovered_small_.reset();
+    if (!small_in_view && !glyphs) me.hovered_small_.reset();
 
     // Flights.
     const gui::Instant now = cx.app().now();
@@ -434,7 +580,8 @@ struct CanvasRender {
     const bool still = &computed == &me.frame_layout_->layout;
     const std::vector<std::array<float, 4>>* boxes = still ? &me.frame_layout_->path_boxes : nullptr;
     const std::vector<std::uint64_t>& path_ids = still ? me.frame_layout_->path_ids : me.drag_path_ids_;
-    for (std::size_t i = 0; i < scene.paths.size() && i < scene.edges.size() && i < path_ids.size(); ++i) {
+    // Drawn from the far image, the frame has no lit lines and its unlit ones are in the image.
+    for (std::size_t i = 0; !far && i < scene.paths.size() && i < scene.edges.size() && i < path_ids.size(); ++i) {
       if (!shows(boxes && i < boxes->size() ? (*boxes)[i] : path_box(scene.paths[i]))) continue;
       auto m = me.lit_members_.find(scene.edges[i].from);
       const bool lit = m != me.lit_members_.end() && m->second == scene.edges[i].to;
@@ -443,14 +590,16 @@ struct CanvasRender {
       // The unlit lines of one island are painted as one path.
       if (!lit) layer.unlit_group.push_back(i < me.path_island_.size() ? me.path_island_[i] : kLoneLine);
     }
-    for (std::size_t i = 0; i < me.links_.size() && i < me.link_ids_.size(); ++i)
+    for (std::size_t i = 0; !far && i < me.links_.size() && i < me.link_ids_.size(); ++i)
       if (const auto& l = me.links_[i]; shows(i < me.link_boxes_.size() ? me.link_boxes_[i] : path_box(l.path))) {
         const bool lit = hovered && &l == hovered;
         lines.hold(me.link_ids_[i], l.path);
         (lit ? layer.lit : layer.unlit).push_back(me.link_ids_[i]);
         if (!lit) layer.unlit_group.push_back(kLoneLine);
       }
-    lines.drop_unheld();
+    if (!far) lines.drop_unheld();
+    if (far) layer.far = far->image, layer.far_box = far_at;
+    keep_far_image(computed, small_in_view);
 
     auto root = gui::div()
                     .id(gui::SharedString("agent-canvas-" + me.key_))
@@ -514,7 +663,7 @@ struct CanvasRender {
     });
 
     root.child(link_layer(std::move(layer), me.viewport_, self));
-    island_frames(scene, root);
+    if (!far) island_frames(scene, root);
     if (!small.empty()) root.child(small_cards(std::move(small)));
     if (!painted.empty()) root.child(glyph_cards(std::move(looks), std::move(painted)));
     for (auto& c : cards) root.child(std::move(c));
