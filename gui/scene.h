@@ -107,6 +107,10 @@ struct RenderImage {
   uint64_t id = 0;
   Size<int> size;
   std::vector<uint8_t> rgba;
+  // The colours already multiplied by alpha, as the renderers draw them: an image of megabytes
+  // made off the main thread comes so, and its first frame uploads it as it is instead of
+  // converting a copy of it then.
+  bool premultiplied = false;
 };
 using PolychromeSource = std::variant<RenderGlyphParams, std::shared_ptr<const RenderImage>>;
 

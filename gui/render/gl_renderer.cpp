@@ -447,12 +447,14 @@ bool GlRenderer::draw(const Scene& scene, Size<int> size, Rgba clear, bool to_wi
               continue;
             auto& entry = im.images[image->id];
             if (!entry.texture) {
-              auto pm = premultiplied(image->rgba.data(), size_t(image->size.width) * size_t(image->size.height));
+              std::vector<uint8_t> pm;
+              if (!image->premultiplied)
+                pm = premultiplied(image->rgba.data(), size_t(image->size.width) * size_t(image->size.height));
               glGenTextures(1, &entry.texture);
               glBindTexture(GL_TEXTURE_2D, entry.texture);
               glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
               glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, image->size.width, image->size.height, 0, GL_RGBA,
-                           GL_UNSIGNED_BYTE, pm.data());
+                           GL_UNSIGNED_BYTE, image->premultiplied ? image->rgba.data() : pm.data());
               glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
               glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
               glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);

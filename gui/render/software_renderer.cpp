@@ -611,7 +611,7 @@ void SoftwareRenderer::draw_regions(const Scene& scene, Size<int> size, Rgba cle
         t.rgba = true;
         t.clamp = true;
         t.bytes = image->rgba;
-        for (size_t i = 0; i + 3 < t.bytes.size(); i += 4) {
+        for (size_t i = 0; !image->premultiplied && i + 3 < t.bytes.size(); i += 4) {
           const unsigned a = t.bytes[i + 3];
           for (int c = 0; c < 3; ++c) t.bytes[i + size_t(c)] = uint8_t((t.bytes[i + size_t(c)] * a + 127) / 255);
         }

@@ -275,6 +275,65 @@ TEST(SoftwareRenderer, WindowSizedFramesMatchGlAcrossItsBands) {
   EXPECT_LT(d.share_off, 0.002);
 }
 
+// An image handed over premultiplied (made so off the main thread) draws as its straight-alpha
+// twin does, on the CPU and on GL: neither multiplies its colours by alpha a second time.
+TEST(SoftwareRenderer, APremultipliedImageDrawsAsItsStraightTwin) {
+  constexpr int kSide = 16;
+  auto straight = std::make_shared<RenderImage>(), twin = std::make_shared<RenderImage>();
+  straight->id = next_image_id(), twin->id = next_image_id();
+  straight->size = twin->size = {kSide, kSide};
+  for (int y = 0; y < kSide; ++y)
+    for (int x = 0; x < kSide; ++x) {
+      const uint8_t r = uint8_t(40 + 13 * x), g = uint8_t(200 - 9 * y), b = 180, a = uint8_t(x * y % 3 == 0 ? 255 : 16 * (x + y) % 256);
+      straight->rgba.insert(straight->rgba.end(), {r, g, b, a});
+      auto times = [a](uint8_t c) { return uint8_t((c * unsigned(a) + 127) / 255); };
+      twin->rgba.insert(twin->rgba.end(), {times(r), times(g), times(b), a});
+    }
+  twin->premultiplied = true;
+  const ContentMask all{{{0, 0}, {2 * kSide, kSide}}};
+  Scene scene;
+  Quad bg;
+  bg.bounds = all.bounds;
+  bg.content_mask = all;
+  bg.background = Background::color({0.2f, 0.5f, 0.3f, 1});
+  scene.insert(bg);
+  for (int i = 0; i < 2; ++i) {
+    PolychromeSprite s;
+    s.bounds = {{float(i * kSide), 0}, {float(kSide), float(kSide)}};
+    s.content_mask = all;
+    s.source = std::shared_ptr<const RenderImage>(i ? twin : straight);
+    scene.insert(s);
+  }
+  scene.finish();
+  auto worst_between_halves = [](const RenderImage& frame) {
+    int worst = 0;
+    for (int y = 0; y < kSide; ++y)
+      for (int x = 0; x < kSide; ++x)
+        for (int c = 0; c < 4; ++c) {
+          const auto at = [&](int px) { return int(frame.rgba[(size_t(y) * size_t(frame.size.width) + size_t(px)) * 4 + size_t(c)]); };
+          worst = std::max(worst, std::abs(at(x) - at(x + kSide)));
+        }
+    return worst;
+  };
+
+  FreeTypeTextSystem ts;
+  SoftwareRenderer renderer(ts);
+  std::vector<uint32_t> pixels;
+  renderer.draw(scene, {2 * kSide, kSide}, {0, 0, 0, 1}, pixels);
+  EXPECT_LE(worst_between_halves(SoftwareRenderer::to_image(pixels, {2 * kSide, kSide})), 1);
+
+  auto platform = SdlPlatform::create(sdl_driver_options("offscreen"));
+  if (!platform) GTEST_SKIP() << "no offscreen video: " << platform.error().message;
+  WindowOptions options;
+  options.bounds = Bounds<Pixels>{{px(0), px(0)}, {px(2 * kSide), px(kSide)}};
+  auto window = (*platform)->open_window(options);
+  ASSERT_TRUE(window) << window.error().message;
+  (*window)->draw(scene);
+  auto gl = (*window)->read_frame();
+  ASSERT_TRUE(gl);
+  EXPECT_LE(worst_between_halves(*gl), 1);
+}
+
 TEST(SoftwareRenderer, AFullWindowOpaqueQuadHidesWhatCameBefore) {
   FreeTypeTextSystem ts;
   SoftwareRenderer renderer(ts);

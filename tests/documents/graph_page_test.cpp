@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -360,6 +361,13 @@ TEST(GraphOutline, JoinedShapesCoverWhatSeparateOnesDo) {
   EXPECT_TRUE(joined.empty());
 }
 
+// The pixel at `x`, `y` as straight-alpha colour, 0..1 (a far image comes premultiplied).
+std::array<float, 4> straight_pixel(const gui::RenderImage& image, int x, int y) {
+  const std::uint8_t* p = &image.rgba[(std::size_t(y) * image.size.width + x) * 4];
+  const float a = p[3] / 255.f, unmultiply = image.premultiplied && a > 0 ? 1 / a : 1;
+  return {p[0] / 255.f * unmultiply, p[1] / 255.f * unmultiply, p[2] / 255.f * unmultiply, a};
+}
+
 // The scene's paths and images (unscaled) laid over each other in order as straight-alpha colour,
 // every point of the paths moved by `shift`.
 std::vector<float> raster_paths(const gui::Scene& scene, int w, int h, gui::DevicePoint shift) {
@@ -385,9 +393,8 @@ std::vector<float> raster_paths(const gui::Scene& scene, int w, int h, gui::Devi
       const int ox = int(sprite.bounds.origin.x), oy = int(sprite.bounds.origin.y);
       for (int y = 0; y < (*image)->size.height; ++y)
         for (int x = 0; x < (*image)->size.width; ++x) {
-          const std::uint8_t* px = &(*image)->rgba[(std::size_t(y) * (*image)->size.width + x) * 4];
-          const float src[3]{px[0] / 255.f, px[1] / 255.f, px[2] / 255.f};
-          over(ox + x, oy + y, src, px[3] / 255.f);
+          const auto px = straight_pixel(**image, x, y);
+          over(ox + x, oy + y, px.data(), px[3]);
         }
       continue;
     }
@@ -404,7 +411,9 @@ std::vector<float> raster_paths(const gui::Scene& scene, int w, int h, gui::Devi
   return out;
 }
 
-// The worst differences of alpha, and of colour where both are inked, between two pictures.
+// The worst differences of alpha, and of colour where both are inked, between two pictures. The
+// colours are compared multiplied by their alpha, as they show over what lies below: an image
+// holds them so, to a byte, which is coarser than that once divided by a small alpha.
 struct Differences {
   float alpha = 0, colour = 0;
   std::size_t inked = 0;
@@ -415,7 +424,7 @@ Differences compare(const std::vector<float>& a, const std::vector<float>& b) {
     d.alpha = std::max(d.alpha, std::abs(a[i + 3] - b[i + 3]));
     if (a[i + 3] > 0.2f && b[i + 3] > 0.2f) {
       ++d.inked;
-      for (int k = 0; k < 3; ++k) d.colour = std::max(d.colour, std::abs(a[i + k] - b[i + k]));
+      for (int k = 0; k < 3; ++k) d.colour = std::max(d.colour, std::abs(a[i + k] * a[i + 3] - b[i + k] * b[i + 3]));
     }
   }
   return d;
@@ -457,7 +466,7 @@ void expect_image_looks_like_the_shapes(Page& p) {
       const float* q = &want[(std::size_t(y) * w + x) * 4];
       float got[4]{0, 0, 0, 0};
       if (x >= ox && y >= oy && x < ox + image.size.width && y < oy + image.size.height)
-        for (int k = 0; k < 4; ++k) got[k] = image.rgba[(std::size_t(y - oy) * image.size.width + (x - ox)) * 4 + k] / 255.f;
+        std::copy_n(straight_pixel(image, x - ox, y - oy).begin(), 4, got);
       worst_alpha = std::max(worst_alpha, std::abs(got[3] - q[3]));
       if (q[3] > 0.2f && got[3] > 0.2f) {
         ++covered;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <span>
 
@@ -539,23 +538,16 @@ std::shared_ptr<const gui::RenderImage> make_far_image(const FarInput& in) {
   image->id = gui::next_image_id();
   image->size = {in.width, in.height};
   image->rgba.resize(pixels.size() * 4);
-  // Premultiplied words to straight-alpha bytes, as the renderer's frames are read back. Most
-  // pixels are empty (the bytes are zero already) or inside an island's even fill, whose
-  // conversion the pixel before made.
-  std::uint32_t last = 0;
-  std::array<std::uint8_t, 4> made{};
+  // Kept premultiplied, as the renderer draws it: converted here, off the main thread, from the
+  // renderer's 0xAARRGGBB words to bytes in RGBA order. Most pixels are empty (zero already).
   for (std::size_t i = 0; i < pixels.size(); ++i) {
     const std::uint32_t p = pixels[i];
     if (!p) continue;
-    if (p != last) {
-      const unsigned a = p >> 24;
-      const unsigned c[3] = {(p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF};
-      for (int k = 0; k < 3; ++k) made[k] = a ? static_cast<std::uint8_t>(std::min(255u, (c[k] * 255u + a / 2) / a)) : 0;
-      made[3] = static_cast<std::uint8_t>(a);
-      last = p;
-    }
-    std::memcpy(&image->rgba[i * 4], made.data(), 4);
+    std::uint8_t* q = &image->rgba[i * 4];
+    q[0] = static_cast<std::uint8_t>(p >> 16), q[1] = static_cast<std::uint8_t>(p >> 8), q[2] = static_cast<std::uint8_t>(p);
+    q[3] = static_cast<std::uint8_t>(p >> 24);
   }
+  image->premultiplied = true;
   return image;
 }
 

@@ -860,6 +860,19 @@ std::shared_ptr<const FarImage> make_far_image(std::shared_ptr<const Picture> pi
     }
   }
 
+  // Handed over premultiplied, as the renderer draws it: converted here, off the main thread,
+  // rather than at the frame that first shows it.
+  for (gui::RenderImage* made : {image.get(), nodes.get()}) {
+    if (!made) continue;
+    for (std::size_t i = 0; i + 3 < made->rgba.size(); i += 4) {
+      std::uint8_t* q = &made->rgba[i];
+      const unsigned a = q[3];
+      if (a == 255) continue;
+      for (int c = 0; c < 3; ++c) q[c] = static_cast<std::uint8_t>((q[c] * a + 127) / 255);
+    }
+    made->premultiplied = true;
+  }
+
   auto out = std::make_shared<FarImage>();
   out->picture = std::move(picture);
   out->scale = scale;
