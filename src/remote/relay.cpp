@@ -30,6 +30,7 @@ using namespace std::chrono_literals;
 
 namespace {
 const std::string kClosed = "the relay connection closed";
+const std::string kNoAnswer = "the relay did not answer";
 }
 
 RelaySession::RelaySession(Sender<TunnelMessage> outgoing, std::shared_ptr<PendingTable> table)
@@ -154,14 +155,17 @@ struct Session : std::enable_shared_from_this<Session> {
     // A relay that keeps talking but never answers the handshake is left when the caller stops waiting.
     auto self = shared_from_this();
     asio::steady_timer deadline(ctx);
-    auto answered = std::make_shared<bool>(false);
+    auto answered = std::make_shared<bool>(false), expired = std::make_shared<bool>(false);
     deadline.expires_after(wait);
-    deadline.async_wait([self, answered](error_code ec) {
-      if (!ec && !*answered && self->socket) self->socket->abort();
+    deadline.async_wait([self, answered, expired](error_code ec) {
+      if (!ec && !*answered && self->socket) *expired = true, self->socket->abort();
     });
     auto done = co_await answer_handshake();
     *answered = true;
     deadline.cancel();
+    // The read the abort cut short says so in its own words; the caller, who may hear this
+    // before its own wait ends, is told what happened.
+    if (!done && *expired) co_return Result<void>(fail(kNoAnswer));
     co_return done;
   }
 
@@ -308,7 +312,7 @@ Result<RelaySession> connect(std::string relay_url, std::string_view host_id, co
     return fail(e.what());
   }
   auto reported = res_rx.recv_for(wait);
-  if (!reported) return fail("the relay did not answer");
+  if (!reported) return fail(kNoAnswer);
   if (!*reported) return reported->take_error();
   return RelaySession(std::move(out_tx), table);
 }
