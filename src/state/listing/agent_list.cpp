@@ -16,8 +16,7 @@ Item item_of(Source source, std::size_t index) {
 
 std::size_t items_signature(const std::vector<Item>& items) {
   std::size_t signature = items.size();
-  for (const auto& i : items)
-    signature = signature * 1099511628211ull ^ (i.index * 8 + static_cast<std::size_t>(i.source) * 2 + (i.open ? 1 : 0));
+  for (const auto& i : items) signature = items_signature_add(signature, i);
   return signature;
 }
 
