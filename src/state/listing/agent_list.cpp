@@ -183,7 +183,7 @@ AgentView agent_view(const AgentListBase& base, const Feeds& feeds, const Archiv
       if (from.source == Source::Header) continue;
       Item item = from;
       item.depth = row.depth;
-      item.origin = row.origin;
+      item.origin = row.origin ? std::make_shared<const std::string>(*row.origin) : nullptr;
       v.items.push_back(std::move(item));
     }
   }

@@ -30,7 +30,9 @@ struct Item {
   std::uint32_t depth = 0;
   std::size_t index = 0;  // into the page's list of that source
   std::size_t count = 0;
-  std::optional<std::string> origin;
+  // Who opened a nested agent; shared, so that the item stays small: a documents page makes tens
+  // of thousands of items on every push.
+  std::shared_ptr<const std::string> origin;
 };
 Item item_of(Source source, std::size_t index);
 // What the heights of the rows are kept by: the items' positions, sources and folds.
