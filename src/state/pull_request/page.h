@@ -118,7 +118,7 @@ struct PreparedLine {
 };
 
 struct PreparedDiff {
-  // Shared with the diff prepared again from it (the whitespace option): it is copied never.
+  // Shared with the diff prepared again from it (the whitespace option), never copied.
   std::shared_ptr<const api::PullRequestDiffLines> source;
   std::vector<api::DiffHunk> hunks;  // their ranges and headings; their lines are `lines`
   std::vector<PreparedLine> lines;
