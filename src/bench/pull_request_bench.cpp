@@ -159,8 +159,10 @@ BENCHMARK(BM_PullRequestDiffScrollUnified)->Apply(growth::scaled)->Unit(benchmar
 // Every loaded diff prepared again, as a change of the whitespace option asks: work for the
 // background executor (the main thread only swaps the result in), 5,000 and 50,000 lines.
 void BM_PullRequestPrepareDiffs(benchmark::State& state) {
-  std::vector<api::PullRequestDiffLines> sources;
-  for (std::size_t f = 0; f < kFiles * static_cast<std::size_t>(growth::scale(state)); ++f) sources.push_back(diff(f));
+  // As the page holds them: each shown diff's source, which the diff prepared again shares.
+  std::vector<std::shared_ptr<const api::PullRequestDiffLines>> sources;
+  for (std::size_t f = 0; f < kFiles * static_cast<std::size_t>(growth::scale(state)); ++f)
+    sources.push_back(std::make_shared<const api::PullRequestDiffLines>(diff(f)));
   growth::Measure m(state, "prepare", growth::scale(state));
   for (auto _ : state)
     for (const auto& s : sources) benchmark::DoNotOptimize(prepare_diff(s, true).lines.size());
@@ -174,7 +176,7 @@ void BM_PullRequestSectionRows(benchmark::State& state) {
   for (auto _ : state) {
     std::vector<DiffRow> rows;
     for (std::size_t f = 0; f < kFiles; ++f) {
-      FileSection s{diffs[f].source.path, Loaded{DiffKey{"head", std::nullopt, diffs[f].source.path, true}, {}, false, false}, f};
+      FileSection s{diffs[f].source->path, Loaded{DiffKey{"head", std::nullopt, diffs[f].source->path, true}, {}, false, false}, f};
       section_rows(s, &diffs[f], {}, rows);
     }
     benchmark::DoNotOptimize(rows.data());

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "state/board/agent_board.h"
 #include "state/board/board_model.h"
 
@@ -81,6 +83,41 @@ TEST(AgentBoard, ColumnsFromIssuesAndAgents) {
   EXPECT_EQ(many[Done].cards.size(), 30u);
   EXPECT_EQ(many[Done].hidden, 5u);
   EXPECT_EQ(many[Done].cards.front().id, "issue:d34");  // the latest first
+}
+
+TEST(AgentBoard, ColumnsOrderManyCardsByPriorityThenPositionKeepingTies) {
+  // Priorities interleaved, positions out of order within a priority, and equal positions.
+  std::vector<api::IssueEntry> issues;
+  std::uint32_t seed = 7;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) % 1000; };
+  for (int i = 0; i < 400; ++i) {
+    issues.push_back(issue("i" + std::to_string(i), i % 3 ? IssueStatus::Backlog : IssueStatus::Todo));
+    issues.back().priority = static_cast<api::IssuePriority>(next() % 5);
+    issues.back().position = static_cast<double>(next() % (i < 200 ? 50 : 1000));
+  }
+  const auto cols = columns(issues, {});
+  auto rank = [](api::IssuePriority p) {
+    switch (p) {
+      case api::IssuePriority::Urgent: return 0;
+      case api::IssuePriority::High: return 1;
+      case api::IssuePriority::Medium: return 2;
+      case api::IssuePriority::Low: return 3;
+      case api::IssuePriority::None: break;
+    }
+    return 4;
+  };
+  for (std::size_t column : {std::size_t{Backlog}, std::size_t{Todo}}) {
+    std::vector<std::size_t> expected;
+    for (std::size_t i = 0; i < issues.size(); ++i)
+      if ((issues[i].status == IssueStatus::Todo) == (column == Todo)) expected.push_back(i);
+    std::stable_sort(expected.begin(), expected.end(), [&](std::size_t a, std::size_t b) {
+      if (rank(issues[a].priority) != rank(issues[b].priority)) return rank(issues[a].priority) < rank(issues[b].priority);
+      return issues[a].position < issues[b].position;
+    });
+    std::vector<std::string> want;
+    for (std::size_t i : expected) want.push_back("issue:" + issues[i].id);
+    EXPECT_EQ(ids(cols[column].cards), want) << column_key(column);
+  }
 }
 
 TEST(AgentBoard, KeyboardMoves) {
@@ -328,4 +365,38 @@ TEST(BoardModel, ARemadeModelTellsWhichColumnsKeptTheirCards) {
   BoardRecords reordered = r;
   (*reordered.issues)[0].position = 2;  // i1 goes below i2
   EXPECT_EQ(again(reordered).same_column, (std::vector<bool>{false, true, true, true, true, true}));
+}
+
+TEST(BoardModel, CardsOfTheMainListsAreFoundByIdWithTheirPlaces) {
+  BoardRecords r;
+  api::SpaceSummary space;
+  space.id = "s1";
+  r.spaces = {space};
+  api::ConversationSummary idle;
+  idle.id = "c-idle";
+  idle.space_id = "s1";
+  idle.terminal_open = true;
+  r.conversations = {idle};
+  r.issues.emplace();
+  for (int i = 0; i < 40; ++i) {
+    r.issues->push_back(issue("d" + std::to_string(i), IssueStatus::Done));
+    r.issues->back().completed_at = i;
+  }
+  r.issues->push_back(issue("t0", IssueStatus::Todo));
+  r.issues->push_back(issue("t1", IssueStatus::Todo));
+  r.issues->back().position = -1;
+  BoardInput in;
+  in.records = std::make_shared<const BoardRecords>(r);
+  const auto model = derive_board(in).model;
+  ASSERT_TRUE(model);
+  using Place = std::optional<std::pair<std::size_t, std::size_t>>;
+  struct Case {
+    const char* id;
+    Place place;
+  } cases[] = {{"issue:t1", std::pair<std::size_t, std::size_t>{Todo, 0}}, {"issue:t0", std::pair<std::size_t, std::size_t>{Todo, 1}},
+               {"issue:d39", std::pair<std::size_t, std::size_t>{Done, 0}}, {"issue:d10", std::pair<std::size_t, std::size_t>{Done, 29}},
+               {"issue:d9", std::nullopt},  // hidden past the first 30
+               {"c-idle", std::nullopt},    // an idle card, not in a main list
+               {"issue:nope", std::nullopt}, {"", std::nullopt}};
+  for (const Case& c : cases) EXPECT_EQ(model->card_place(c.id), c.place) << c.id;
 }

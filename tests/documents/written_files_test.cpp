@@ -72,6 +72,9 @@ TEST(HighlightRuns, TabsColoursAndUnmergedRuns) {
   auto one = highlight::tokens_to_runs({{"\tx", "#A1b2C3"}}, 0x111111);
   EXPECT_EQ(one.text, "    x");
   EXPECT_EQ(one.runs, (std::vector<ColorRun>{{0, 5, 0xA1B2C3}}));
+  auto tabs = highlight::tokens_to_runs({{"a\t\tb\t", "#000001"}, {"\t", "#000002"}}, 0);
+  EXPECT_EQ(tabs.text, "a        b        ");
+  EXPECT_EQ(tabs.runs, (std::vector<ColorRun>{{0, 14, 1}, {14, 18, 2}}));
 
   for (const char* bad : {"A1B2C3", "#A1B2C", "#A1B2C3D", "#A1B2CG", "#-12345", ""})
     EXPECT_EQ(highlight::tokens_to_runs({{"x", bad}}, 0x111111).runs[0].color, 0x111111u) << bad;

@@ -161,7 +161,7 @@ TEST(Diffs, PreparingKeepsWhatDrawingNeeds) {
   EXPECT_EQ(folded.lines[0].kind, DiffLineKind::Context);
   EXPECT_EQ(folded.lines[0].old_line, 3u);
   EXPECT_EQ(folded.lines[0].new_line, 4u);
-  EXPECT_EQ(folded.source, ws);
+  EXPECT_EQ(*folded.source, ws);
   ws.hunks[0].lines[1].no_newline = true;
   EXPECT_EQ(prepare_diff(ws, true).lines.size(), 2u);
 }
@@ -239,6 +239,21 @@ TEST(DiffRows, SplitPairsRunsAndThreadsFollowTheirLines) {
   // Additions only: every left half is empty.
   auto adds = prepare_diff(diff_of({line(DiffLineKind::Addition, std::nullopt, 1, "a"), line(DiffLineKind::Addition, std::nullopt, 2, "b")}), false);
   EXPECT_EQ(rows_of(adds, false), (V{"header", "hunk", "-|0", "-|1", "sep"}));
+}
+
+TEST(DiffRows, EachHunkKeepsItsOwnLinesWhenWhitespaceChangesFold) {
+  using V = std::vector<std::string>;
+  // The first hunk's indentation-only pair folds to one line; the second hunk stays as it is.
+  auto src = diff_of({line(DiffLineKind::Deletion, 1, std::nullopt, "a b"), line(DiffLineKind::Addition, std::nullopt, 1, "  a  b")});
+  api::DiffHunk second = src.hunks[0];
+  second.lines = {line(DiffLineKind::Context, 8, 8, "c"), line(DiffLineKind::Addition, std::nullopt, 9, "x")};
+  src.hunks.push_back(second);
+  const PreparedDiff folded = prepare_diff(src, true);
+  EXPECT_EQ(folded.hunk_labels.size(), 2u);
+  EXPECT_EQ(rows_of(folded, true), (V{"header", "hunk", "line 0", "hunk", "line 1", "line 2", "sep"}));
+  EXPECT_EQ(rows_of(prepare_diff(src, false), true), (V{"header", "hunk", "line 0", "line 1", "hunk", "line 2", "line 3", "sep"}));
+  // Preparing it again shares the source: the whitespace option does not copy a large request.
+  EXPECT_EQ(prepare_diff(folded.source, false).source, folded.source);
 }
 
 TEST(DiffRows, SectionsOfEveryBody) {

@@ -61,25 +61,37 @@ const char* column_title(std::size_t c) {
   return c < 6 ? titles[c] : "";
 }
 
-std::unordered_set<std::string> listed_agent_ids(const std::vector<api::ConversationSummary>& conversations,
-                                                 const std::vector<api::ShellAgent>& shells) {
+namespace {
+
+// The records as given, or as pointers to them: the model reads those of its spaces in place.
+template <class T>
+const T& record(const T& t) {
+  return t;
+}
+template <class T>
+const T& record(const T* t) {
+  return *t;
+}
+
+template <class Conversations, class Shells>
+std::unordered_set<std::string> listed_ids(const Conversations& conversations, const Shells& shells) {
   std::unordered_set<std::string> out;
-  for (const auto& c : conversations) out.insert(c.id);
-  for (const auto& s : shells) out.insert(s.pane_id);
+  for (const auto& c : conversations) out.insert(record(c).id);
+  for (const auto& s : shells) out.insert(record(s).pane_id);
   return out;
 }
 
-std::unordered_map<std::string, std::string> agent_by_tab(const std::vector<api::ConversationSummary>& conversations,
-                                                          const std::vector<api::ShellAgent>& shells) {
+template <class Conversations, class Shells>
+std::unordered_map<std::string, std::string> by_tab_of(const Conversations& conversations, const Shells& shells) {
   std::unordered_map<std::string, std::string> out;
-  for (const auto& c : conversations)
-    if (c.tab) out[c.tab->id] = c.id;
-  for (const auto& s : shells) out[s.tab_id] = s.pane_id;
+  for (const auto& e : conversations)
+    if (const api::ConversationSummary& c = record(e); c.tab) out[c.tab->id] = c.id;
+  for (const auto& e : shells) out[record(e).tab_id] = record(e).pane_id;
   return out;
 }
 
-std::vector<AgentEntry> agent_entries(const std::vector<api::ConversationSummary>& conversations,
-                                      const std::vector<api::ShellAgent>& shells, const std::vector<api::SpaceSummary>& spaces) {
+template <class Conversations, class Shells>
+std::vector<AgentEntry> entries_of(const Conversations& conversations, const Shells& shells, const std::vector<api::SpaceSummary>& spaces) {
   std::unordered_map<std::string, const api::SpaceSummary*> space_by_id;
   std::unordered_map<std::string, const api::TabSummary*> tabs_by_id;
   for (const auto& root : spaces)
@@ -87,29 +99,52 @@ std::vector<AgentEntry> agent_entries(const std::vector<api::ConversationSummary
       space_by_id.emplace(s->id, s);
       for (const auto& t : s->tabs) tabs_by_id.emplace(t.id, &t);
     }
-  const auto by_tab = agent_by_tab(conversations, shells);
-  const auto listed = listed_agent_ids(conversations, shells);
+  const auto by_tab = by_tab_of(conversations, shells);
+  const auto listed = listed_ids(conversations, shells);
   auto space_pr = [&](const std::string& id) {
     auto it = space_by_id.find(id);
     return it != space_by_id.end() && it->second->git && it->second->git->pull_request.has_value();
   };
   std::vector<AgentEntry> out;
-  for (const auto& c : conversations) {
+  out.reserve(conversations.size() + shells.size());
+  for (const auto& e : conversations) {
+    const api::ConversationSummary& c = record(e);
     const AgentBucket b = !c.terminal_open || c.archived ? AgentBucket::Inactive : bucket_of(c.activity);
     std::optional<std::string> tab = c.tab ? std::optional<std::string>(c.tab->id) : std::nullopt;
-    AgentEntry e;
-    e.item = {c.id, agents_section::creator_of(c.id, tab, tabs_by_id, by_tab, listed), c.last_activity_at, b};
-    e.agent = {c.id, c.space_id, c.id, c.seat, !c.pull_requests.empty() || space_pr(c.space_id), b};
-    out.push_back(std::move(e));
+    AgentEntry& entry = out.emplace_back();
+    entry.item = {c.id, agents_section::creator_of(c.id, tab, tabs_by_id, by_tab, listed), c.last_activity_at, b};
+    entry.agent = {c.id, c.space_id, c.id, c.seat, !c.pull_requests.empty() || space_pr(c.space_id), b};
   }
-  for (const auto& s : shells) {
+  for (const auto& e : shells) {
+    const api::ShellAgent& s = record(e);
     const AgentBucket b = bucket_of(s.activity);
-    AgentEntry e;
-    e.item = {s.pane_id, agents_section::creator_of(s.pane_id, s.tab_id, tabs_by_id, by_tab, listed), 0, b};
-    e.agent = {s.pane_id, s.space_id, std::nullopt, std::nullopt, space_pr(s.space_id), b};
-    out.push_back(std::move(e));
+    AgentEntry& entry = out.emplace_back();
+    entry.item = {s.pane_id, agents_section::creator_of(s.pane_id, s.tab_id, tabs_by_id, by_tab, listed), 0, b};
+    entry.agent = {s.pane_id, s.space_id, std::nullopt, std::nullopt, space_pr(s.space_id), b};
   }
   return out;
+}
+
+}  // namespace
+
+std::unordered_set<std::string> listed_agent_ids(const std::vector<api::ConversationSummary>& conversations,
+                                                 const std::vector<api::ShellAgent>& shells) {
+  return listed_ids(conversations, shells);
+}
+
+std::unordered_map<std::string, std::string> agent_by_tab(const std::vector<api::ConversationSummary>& conversations,
+                                                          const std::vector<api::ShellAgent>& shells) {
+  return by_tab_of(conversations, shells);
+}
+
+std::vector<AgentEntry> agent_entries(const std::vector<api::ConversationSummary>& conversations,
+                                      const std::vector<api::ShellAgent>& shells, const std::vector<api::SpaceSummary>& spaces) {
+  return entries_of(conversations, shells, spaces);
+}
+
+std::vector<AgentEntry> agent_entries(const std::vector<const api::ConversationSummary*>& conversations,
+                                      const std::vector<const api::ShellAgent*>& shells, const std::vector<api::SpaceSummary>& spaces) {
+  return entries_of(conversations, shells, spaces);
 }
 
 std::vector<agent_order::AgentOrderItem> order_items(const std::vector<AgentEntry>& entries) {
@@ -163,8 +198,8 @@ bool before(const SortKey& a, const SortKey& b) {
   return a.index < b.index;
 }
 
-SortKey sort_key(std::size_t column, const BoardCard& c, const std::vector<api::IssueEntry>& issues, std::uint32_t index) {
-  const api::IssueEntry* i = issue_of(c, issues);
+// `i` is the card's issue, if any.
+SortKey sort_key(std::size_t column, const BoardCard& c, const api::IssueEntry* i, std::uint32_t index) {
   if (column == Backlog || column == Todo) {
     // Only issue cards stand here; a card without one goes last.
     if (!i) return {5, 0, index};
@@ -180,14 +215,36 @@ SortKey sort_key(std::size_t column, const BoardCard& c, const std::vector<api::
   return {first, i ? i->position : 0.0, index};
 }
 
-// Sorts `cards` and keeps the first `keep` of them.
-void sort_and_keep(std::size_t column, std::vector<BoardCard>& cards, const std::vector<api::IssueEntry>& issues, std::size_t keep) {
-  std::vector<SortKey> keys;
-  keys.reserve(cards.size());
-  for (std::size_t i = 0; i < cards.size(); ++i) keys.push_back(sort_key(column, cards[i], issues, static_cast<std::uint32_t>(i)));
+// Sorts `cards` by their `keys` (one each, made as the cards were) and keeps the first `keep`.
+// The major keys of a column are few (a priority, an agent's place) and within one the cards
+// mostly come in order already: a counting pass by the major key, then a check of each run, keeps
+// this linear where a comparison sort grows as n log n.
+void sort_keys(std::vector<SortKey>& keys) {
+  if (std::is_sorted(keys.begin(), keys.end(), before)) return;
+  std::uint64_t lo = std::numeric_limits<std::uint64_t>::max(), hi = 0;
+  for (const SortKey& k : keys) lo = std::min(lo, k.major), hi = std::max(hi, k.major);
+  if (hi - lo >= 2 * keys.size() + 64) {
+    std::sort(keys.begin(), keys.end(), before);
+    return;
+  }
+  std::vector<std::uint32_t> start(hi - lo + 2, 0);
+  for (const SortKey& k : keys) ++start[k.major - lo + 1];
+  for (std::size_t m = 1; m < start.size(); ++m) start[m] += start[m - 1];
+  // Each major key's run keeps the order the keys came in, which is their index order.
+  std::vector<SortKey> out(keys.size());
+  for (const SortKey& k : keys) out[start[k.major - lo]++] = k;
+  for (auto run = out.begin(); run != out.end();) {
+    auto end = std::find_if(run, out.end(), [&](const SortKey& k) { return k.major != run->major; });
+    if (!std::is_sorted(run, end, before)) std::sort(run, end, before);
+    run = end;
+  }
+  keys.swap(out);
+}
+
+void sort_and_keep(std::vector<BoardCard>& cards, std::vector<SortKey>& keys, std::size_t keep) {
   keep = std::min(keep, keys.size());
   if (keep < keys.size()) std::partial_sort(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(keep), keys.end(), before);
-  else std::sort(keys.begin(), keys.end(), before);
+  else sort_keys(keys);
   std::vector<BoardCard> out;
   out.reserve(keep);
   for (std::size_t i = 0; i < keep; ++i) out.push_back(std::move(cards[keys[i].index]));
@@ -196,15 +253,24 @@ void sort_and_keep(std::size_t column, std::vector<BoardCard>& cards, const std:
 
 constexpr std::size_t kDoneShown = 30;
 
-BoardColumn make_column(std::size_t column, std::vector<BoardCard> main, std::vector<BoardCard> idle,
-                        const std::vector<api::IssueEntry>& issues) {
+// One column's main or idle list, with each card's sort key beside it.
+struct List {
+  std::vector<BoardCard> cards;
+  std::vector<SortKey> keys;
+  void add(std::size_t column, BoardCard card, const api::IssueEntry* issue) {
+    keys.push_back(sort_key(column, card, issue, static_cast<std::uint32_t>(cards.size())));
+    cards.push_back(std::move(card));
+  }
+};
+
+BoardColumn make_column(std::size_t column, List& main, List& idle) {
   BoardColumn out;
-  const std::size_t n = main.size();
+  const std::size_t n = main.cards.size();
   const std::size_t keep = column == Done ? kDoneShown : n;
-  out.cards = std::move(main);
-  out.idle = std::move(idle);
-  sort_and_keep(column, out.cards, issues, keep);
-  sort_and_keep(column, out.idle, issues, out.idle.size());
+  sort_and_keep(main.cards, main.keys, keep);
+  sort_and_keep(idle.cards, idle.keys, idle.cards.size());
+  out.cards = std::move(main.cards);
+  out.idle = std::move(idle.cards);
   out.hidden = n - out.cards.size();
   return out;
 }
@@ -212,21 +278,36 @@ BoardColumn make_column(std::size_t column, std::vector<BoardCard> main, std::ve
 }  // namespace
 
 std::vector<BoardColumn> columns(const std::vector<api::IssueEntry>& issues, const std::vector<BoardAgent>& agents) {
+  return columns(issues, agents, nullptr);
+}
+
+std::vector<BoardColumn> columns(const std::vector<api::IssueEntry>& issues, const std::vector<BoardAgent>& agents,
+                                 std::vector<const std::string*>* lane_spaces) {
   std::unordered_map<std::string_view, std::size_t> by_conversation;
   by_conversation.reserve(agents.size());
   for (std::size_t i = 0; i < agents.size(); ++i)
     if (agents[i].conversation_id) by_conversation[*agents[i].conversation_id] = i;
   std::vector<bool> taken(agents.size(), false);
-  // Each card goes straight to its column's main or idle list.
-  std::vector<BoardCard> lists[6][2];
+  if (lane_spaces) lane_spaces->assign(issues.size(), nullptr);
+  // Each card goes straight to its column's main or idle list with its sort key: this is the
+  // only pass over the issue records, which are large and at tens of thousands far from the cache.
+  List lists[6][2];
   std::vector<std::pair<bool, AgentBucket>> pairs;
   for (std::size_t i = 0; i < issues.size(); ++i) {
     const api::IssueEntry& issue = issues[i];
     if (issue.archived_at) continue;
     BoardCard card;
-    for (const api::IssueLink& link : issue.links)
-      if (const auto* c = std::get_if<api::IssueConversationLink>(&link))
+    const std::string* space = nullptr;
+    // The lane's space as `issue_space` finds it: the first space or branch link.
+    for (const api::IssueLink& link : issue.links) {
+      if (const auto* c = std::get_if<api::IssueConversationLink>(&link)) {
         if (auto it = by_conversation.find(c->id); it != by_conversation.end()) card.agents.push_back(it->second);
+      } else if (!space) {
+        if (const auto* sp = std::get_if<api::IssueSpaceLink>(&link)) space = &sp->id;
+        else if (const auto* b = std::get_if<api::IssueBranchLink>(&link)) space = &b->space_id;
+      }
+    }
+    if (lane_spaces) (*lane_spaces)[i] = space;
     pairs.clear();
     for (std::size_t a : card.agents) pairs.emplace_back(agents[a].has_pull_request, agents[a].bucket);
     auto placed = place_issue(issue.status, pairs);
@@ -239,7 +320,8 @@ std::vector<BoardColumn> columns(const std::vector<api::IssueEntry>& issues, con
     card.issue = i;
     card.idle = placed->idle;
     card.column = placed->column;
-    lists[card.column][card.idle].push_back(std::move(card));
+    const std::size_t column = card.column;
+    lists[column][card.idle].add(column, std::move(card), &issue);
   }
   for (std::size_t a = 0; a < agents.size(); ++a) {
     if (taken[a]) continue;
@@ -250,11 +332,12 @@ std::vector<BoardColumn> columns(const std::vector<api::IssueEntry>& issues, con
     card.agents = {a};
     card.idle = placed->idle;
     card.column = placed->column;
-    lists[card.column][card.idle].push_back(std::move(card));
+    const std::size_t column = card.column;
+    lists[column][card.idle].add(column, std::move(card), nullptr);
   }
   std::vector<BoardColumn> out;
   out.reserve(6);
-  for (std::size_t c = 0; c < 6; ++c) out.push_back(make_column(c, std::move(lists[c][0]), std::move(lists[c][1]), issues));
+  for (std::size_t c = 0; c < 6; ++c) out.push_back(make_column(c, lists[c][0], lists[c][1]));
   return out;
 }
 
@@ -324,6 +407,11 @@ bool by_agent(const BoardCard& card, const std::vector<BoardAgent>& agents) {
 
 std::vector<LaneCards> lane_cards(const std::vector<BoardColumn>& columns, const std::vector<api::IssueEntry>& issues,
                                   const std::vector<BoardAgent>& agents) {
+  return lane_cards(columns, issues, agents, nullptr);
+}
+
+std::vector<LaneCards> lane_cards(const std::vector<BoardColumn>& columns, const std::vector<api::IssueEntry>& issues,
+                                  const std::vector<BoardAgent>& agents, const std::vector<const std::string*>* lane_spaces) {
   // First each card's lane, then the lists made at their final sizes: the lanes grow with the
   // spaces, and growing each of their lists card by card costs more than the cards themselves.
   constexpr std::uint32_t kNoLane = std::numeric_limits<std::uint32_t>::max();
@@ -336,14 +424,18 @@ std::vector<LaneCards> lane_cards(const std::vector<BoardColumn>& columns, const
   lane_of.reserve(total);
   // The issues' spaces read in the issues' order, not the cards': the cards stand sorted, and
   // looking their issues up one by one jumps across all the records.
-  std::vector<char> wanted(issues.size(), 0);
-  for (const BoardColumn& c : columns)
-    for (const auto* list : {&c.cards, &c.idle})
-      for (const BoardCard& card : *list)
-        if (!by_agent(card, agents) && card.issue && *card.issue < issues.size()) wanted[*card.issue] = 1;
-  std::vector<const std::string*> space_of(issues.size(), nullptr);
-  for (std::size_t i = 0; i < issues.size(); ++i)
-    if (wanted[i]) space_of[i] = issue_space(issues[i]);
+  std::vector<const std::string*> found;
+  if (!lane_spaces) {
+    std::vector<char> wanted(issues.size(), 0);
+    for (const BoardColumn& c : columns)
+      for (const auto* list : {&c.cards, &c.idle})
+        for (const BoardCard& card : *list)
+          if (!by_agent(card, agents) && card.issue && *card.issue < issues.size()) wanted[*card.issue] = 1;
+    found.assign(issues.size(), nullptr);
+    for (std::size_t i = 0; i < issues.size(); ++i)
+      if (wanted[i]) found[i] = issue_space(issues[i]);
+  }
+  const std::vector<const std::string*>& space_of = lane_spaces ? *lane_spaces : found;
   for (const BoardColumn& c : columns)
     for (const auto* list : {&c.cards, &c.idle})
       for (const BoardCard& card : *list) {

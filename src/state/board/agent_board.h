@@ -76,6 +76,9 @@ std::unordered_map<std::string, std::string> agent_by_tab(const std::vector<api:
 // who created whom) for the pull-request flag and the creator links.
 std::vector<AgentEntry> agent_entries(const std::vector<api::ConversationSummary>& conversations,
                                       const std::vector<api::ShellAgent>& shells, const std::vector<api::SpaceSummary>& spaces);
+// The same of records read in place.
+std::vector<AgentEntry> agent_entries(const std::vector<const api::ConversationSummary*>& conversations,
+                                      const std::vector<const api::ShellAgent*>& shells, const std::vector<api::SpaceSummary>& spaces);
 std::vector<agent_order::AgentOrderItem> order_items(const std::vector<AgentEntry>& entries);
 
 // An agent card from its agent; none when hidden (ended without a pull request).
@@ -84,6 +87,10 @@ std::optional<Placement> place_agent(AgentBucket bucket, bool has_pull_request);
 std::optional<Placement> place_issue(api::IssueStatus status, const std::vector<std::pair<bool, AgentBucket>>& agents);
 
 std::vector<BoardColumn> columns(const std::vector<api::IssueEntry>& issues, const std::vector<BoardAgent>& agents);
+// The same, and per issue its lane's space (none for "No space"), read in the same pass over the
+// issues for `lane_cards`.
+std::vector<BoardColumn> columns(const std::vector<api::IssueEntry>& issues, const std::vector<BoardAgent>& agents,
+                                 std::vector<const std::string*>* lane_spaces);
 
 // Card id to column over every column, main list first, then the idle list.
 using CardColumns = std::unordered_map<std::string, std::size_t>;
@@ -116,6 +123,9 @@ struct LaneCards {
 };
 std::vector<LaneCards> lane_cards(const std::vector<BoardColumn>& columns, const std::vector<api::IssueEntry>& issues,
                                   const std::vector<BoardAgent>& agents);
+// With the issues' lane spaces from `columns`, the issues are not read again.
+std::vector<LaneCards> lane_cards(const std::vector<BoardColumn>& columns, const std::vector<api::IssueEntry>& issues,
+                                  const std::vector<BoardAgent>& agents, const std::vector<const std::string*>* lane_spaces);
 
 enum class Direction { Up = 0, Down = 1, Left = 2, Right = 3 };
 std::optional<std::string> next_card(const std::vector<BoardColumn>& columns, const std::optional<std::string>& selected, Direction d);

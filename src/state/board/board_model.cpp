@@ -7,17 +7,45 @@ namespace agent_board {
 
 namespace {
 
+constexpr unsigned kPlaceBits = 28;
+
+std::size_t slot_of(std::string_view id, std::size_t mask) { return std::hash<std::string_view>{}(id) & mask; }
+
+void index_cards(BoardModel& m) {
+  std::size_t cards = 0;
+  for (const BoardColumn& c : m.columns) cards += c.cards.size();
+  std::size_t size = 16;
+  while (size < 2 * cards) size *= 2;
+  m.card_slots.assign(size, 0);
+  const std::size_t mask = size - 1;
+  for (std::size_t c = 0; c < m.columns.size(); ++c)
+    for (std::size_t i = 0; i < m.columns[c].cards.size() && i < (std::size_t{1} << kPlaceBits); ++i) {
+      const std::string& id = m.columns[c].cards[i].id;
+      for (std::size_t at = slot_of(id, mask);; at = (at + 1) & mask) {
+        const std::uint32_t v = m.card_slots[at];
+        if (v == 0) {
+          m.card_slots[at] = static_cast<std::uint32_t>((c << kPlaceBits | i) + 1);
+          break;
+        }
+        const std::size_t vc = (v - 1) >> kPlaceBits, vi = (v - 1) & ((std::size_t{1} << kPlaceBits) - 1);
+        if (m.columns[vc].cards[vi].id == id) break;  // the first of equal ids stays
+      }
+    }
+}
+
 std::shared_ptr<BoardModel> make_model(const BoardRecords& records, const BoardModel* previous, BoardResult& out) {
   auto m = std::make_shared<BoardModel>();
   std::unordered_set<std::string_view> spaces;
   for (const auto& root : records.spaces)
     for (const api::SpaceSummary* s : root.descendants()) spaces.insert(s->id);
-  std::vector<api::ConversationSummary> conversations;
+  // Those of the board's spaces, read in place: the records are large and many.
+  std::vector<const api::ConversationSummary*> conversations;
+  conversations.reserve(records.conversations.size());
   for (const auto& c : records.conversations)
-    if (spaces.count(c.space_id)) conversations.push_back(c);
-  std::vector<api::ShellAgent> shells;
+    if (spaces.count(c.space_id)) conversations.push_back(&c);
+  std::vector<const api::ShellAgent*> shells;
   for (const auto& s : records.shell_agents)
-    if (spaces.count(s.space_id)) shells.push_back(s);
+    if (spaces.count(s.space_id)) shells.push_back(&s);
 
   for (std::size_t i = 0; i < records.conversations.size(); ++i) m->conversation_at.emplace(records.conversations[i].id, i);
   for (std::size_t i = 0; i < records.shell_agents.size(); ++i) m->shell_at.emplace(records.shell_agents[i].pane_id, i);
@@ -37,18 +65,15 @@ std::shared_ptr<BoardModel> make_model(const BoardRecords& records, const BoardM
   auto changes = state_changes(previous ? previous->agent_states : kNoStates, m->agent_states);
 
   static const std::vector<api::IssueEntry> kNoIssues;
-  m->columns = columns(records.issues ? *records.issues : kNoIssues, m->agents);
-  std::size_t cards = 0;
-  for (const BoardColumn& c : m->columns) cards += c.cards.size();
-  m->card_at.reserve(cards);
-  for (std::size_t c = 0; c < m->columns.size(); ++c)
-    for (std::size_t i = 0; i < m->columns[c].cards.size(); ++i) m->card_at.emplace(m->columns[c].cards[i].id, std::pair{c, i});
+  std::vector<const std::string*> lane_spaces;
+  m->columns = columns(records.issues ? *records.issues : kNoIssues, m->agents, &lane_spaces);
+  index_cards(*m);
   // Until the issues load, nothing flashes and the columns to compare with stay those last known.
   if (!records.issues) {
     if (previous) m->card_columns = previous->compare_own ? std::optional(card_columns(previous->columns)) : previous->card_columns;
     return m;
   }
-  m->lane_cards = lane_cards(m->columns, *records.issues, m->agents);
+  m->lane_cards = lane_cards(m->columns, *records.issues, m->agents, &lane_spaces);
   static const std::optional<CardColumns> kNoColumns;
   out.flashes = motion_keys(previous ? previous->card_columns : kNoColumns, m->columns, changes, m->agents,
                             previous && previous->compare_own ? &previous->columns : nullptr);
@@ -83,6 +108,17 @@ void compare_places(const BoardModel& now, const BoardModel& was, BoardResult& o
 }
 
 }  // namespace
+
+std::optional<std::pair<std::size_t, std::size_t>> BoardModel::card_place(std::string_view id) const {
+  if (card_slots.empty()) return std::nullopt;
+  const std::size_t mask = card_slots.size() - 1;
+  for (std::size_t at = slot_of(id, mask);; at = (at + 1) & mask) {
+    const std::uint32_t v = card_slots[at];
+    if (v == 0) return std::nullopt;
+    const std::size_t c = (v - 1) >> kPlaceBits, i = (v - 1) & ((std::size_t{1} << kPlaceBits) - 1);
+    if (c < columns.size() && i < columns[c].cards.size() && columns[c].cards[i].id == id) return std::pair{c, i};
+  }
+}
 
 BoardResult derive_board(const BoardInput& in) {
   BoardResult out;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -31,8 +32,11 @@ struct BoardModel {
   std::vector<BoardAgent> agents;  // listed agents of the board's spaces, in the board's order
   std::vector<BoardColumn> columns;
   std::vector<LaneCards> lane_cards;  // the swimlanes; none before the issues have loaded
-  // Card id to its column and its place in the column's main list.
-  std::unordered_map<std::string, std::pair<std::size_t, std::size_t>> card_at;
+  // Card id to its column and its place in the column's main list (the first card of that id).
+  std::optional<std::pair<std::size_t, std::size_t>> card_place(std::string_view id) const;
+  // What `card_place` reads: open addressing over the main lists' own ids, one block where a map
+  // of tens of thousands of cards allocates each entry. 0 is empty, else (column << 28 | place) + 1.
+  std::vector<std::uint32_t> card_slots;
   // Agent id to its record (conversations, then shell agents) in the records the model was made from.
   std::unordered_map<std::string, std::size_t> conversation_at, shell_at;
   // What the next model is compared with: the order kept, each agent's bucket and each card's column.

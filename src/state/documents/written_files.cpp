@@ -112,12 +112,19 @@ std::optional<std::uint32_t> color_of(std::string_view c) {
 
 HighlightedText tokens_to_runs(const std::vector<api::DiffToken>& tokens, std::uint32_t default_color) {
   HighlightedText out;
+  // Sized once (a tab may still grow the text), and copied a stretch between tabs at a time.
+  std::size_t size = 0;
+  for (const api::DiffToken& t : tokens) size += t.text.size();
+  out.text.reserve(size);
+  out.runs.reserve(tokens.size());
   for (const api::DiffToken& t : tokens) {
     std::size_t start = out.text.size();
-    for (char ch : t.text) {
-      if (ch == '\t') out.text += "    ";
-      else out.text += ch;
+    std::string_view rest = t.text;
+    for (std::size_t tab; (tab = rest.find('\t')) != std::string_view::npos; rest.remove_prefix(tab + 1)) {
+      out.text.append(rest.substr(0, tab));
+      out.text.append("    ");
     }
+    out.text.append(rest);
     if (out.text.size() == start) continue;
     out.runs.push_back({start, out.text.size(), color_of(t.color).value_or(default_color)});
   }

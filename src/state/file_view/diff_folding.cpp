@@ -36,47 +36,67 @@ std::string without_white_space(const api::DiffLine& line) {
 
 }  // namespace
 
+api::DiffHunk hunk_header(const api::DiffHunk& hunk) {
+  api::DiffHunk h;
+  h.old_start = hunk.old_start;
+  h.old_lines = hunk.old_lines;
+  h.new_start = hunk.new_start;
+  h.new_lines = hunk.new_lines;
+  h.section = hunk.section;
+  return h;
+}
+
+void fold_whitespace_lines(const api::DiffHunk& hunk, std::vector<FoldedLine>& out) {
+  const auto& lines = hunk.lines;
+  auto as_is = [&](std::size_t k) {
+    const api::DiffLine& l = lines[k];
+    out.push_back({&l, l.kind, l.old_line, l.new_line, l.no_newline});
+  };
+  std::size_t i = 0;
+  while (i < lines.size()) {
+    if (lines[i].kind != api::DiffLineKind::Deletion) {
+      as_is(i++);
+      continue;
+    }
+    std::size_t del_end = i;
+    while (del_end < lines.size() && lines[del_end].kind == api::DiffLineKind::Deletion) ++del_end;
+    std::size_t add_end = del_end;
+    while (add_end < lines.size() && lines[add_end].kind == api::DiffLineKind::Addition) ++add_end;
+    const std::size_t d = del_end - i, a = add_end - del_end;
+    bool fold = d == a;
+    for (std::size_t k = 0; fold && k < d; ++k) {
+      const auto& del = lines[i + k];
+      const auto& add = lines[del_end + k];
+      fold = !del.no_newline && !add.no_newline && without_white_space(del) == without_white_space(add);
+    }
+    if (fold) {
+      for (std::size_t k = 0; k < d; ++k)
+        out.push_back({&lines[del_end + k], api::DiffLineKind::Context, lines[i + k].old_line, lines[del_end + k].new_line, false});
+    } else {
+      for (std::size_t k = i; k < add_end; ++k) as_is(k);
+    }
+    i = add_end;
+  }
+}
+
 std::vector<api::DiffHunk> fold_whitespace_changes(const std::vector<api::DiffHunk>& hunks) {
   std::vector<api::DiffHunk> out;
   out.reserve(hunks.size());
+  std::vector<FoldedLine> folded;
   for (const auto& hunk : hunks) {
-    api::DiffHunk folded = hunk;
-    folded.lines.clear();
-    const auto& lines = hunk.lines;
-    std::size_t i = 0;
-    while (i < lines.size()) {
-      if (lines[i].kind != api::DiffLineKind::Deletion) {
-        folded.lines.push_back(lines[i++]);
-        continue;
-      }
-      std::size_t del_end = i;
-      while (del_end < lines.size() && lines[del_end].kind == api::DiffLineKind::Deletion) ++del_end;
-      std::size_t add_end = del_end;
-      while (add_end < lines.size() && lines[add_end].kind == api::DiffLineKind::Addition) ++add_end;
-      const std::size_t d = del_end - i, a = add_end - del_end;
-      bool fold = d == a;
-      for (std::size_t k = 0; fold && k < d; ++k) {
-        const auto& del = lines[i + k];
-        const auto& add = lines[del_end + k];
-        fold = !del.no_newline && !add.no_newline && without_white_space(del) == without_white_space(add);
-      }
-      if (fold) {
-        for (std::size_t k = 0; k < d; ++k) {
-          api::DiffLine line;
-          line.kind = api::DiffLineKind::Context;
-          line.tokens = lines[del_end + k].tokens;
-          line.old_line = lines[i + k].old_line;
-          line.new_line = lines[del_end + k].new_line;
-          line.no_newline = false;
-          folded.lines.push_back(std::move(line));
-        }
-      } else {
-        folded.lines.insert(folded.lines.end(), lines.begin() + static_cast<std::ptrdiff_t>(i),
-                            lines.begin() + static_cast<std::ptrdiff_t>(add_end));
-      }
-      i = add_end;
+    api::DiffHunk h = hunk_header(hunk);
+    folded.clear();
+    fold_whitespace_lines(hunk, folded);
+    h.lines.reserve(folded.size());
+    for (const FoldedLine& f : folded) {
+      api::DiffLine& line = h.lines.emplace_back();
+      line.kind = f.kind;
+      line.old_line = f.old_line;
+      line.new_line = f.new_line;
+      line.no_newline = f.no_newline;
+      line.tokens = f.line->tokens;
     }
-    out.push_back(std::move(folded));
+    out.push_back(std::move(h));
   }
   return out;
 }

@@ -16,8 +16,7 @@ Item item_of(Source source, std::size_t index) {
 
 std::size_t items_signature(const std::vector<Item>& items) {
   std::size_t signature = items.size();
-  for (const auto& i : items)
-    signature = signature * 1099511628211ull ^ (i.index * 8 + static_cast<std::size_t>(i.source) * 2 + (i.open ? 1 : 0));
+  for (const auto& i : items) signature = items_signature_add(signature, i);
   return signature;
 }
 
@@ -184,7 +183,7 @@ AgentView agent_view(const AgentListBase& base, const Feeds& feeds, const Archiv
       if (from.source == Source::Header) continue;
       Item item = from;
       item.depth = row.depth;
-      item.origin = row.origin;
+      item.origin = row.origin ? std::make_shared<const std::string>(*row.origin) : nullptr;
       v.items.push_back(std::move(item));
     }
   }

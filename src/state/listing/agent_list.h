@@ -30,11 +30,18 @@ struct Item {
   std::uint32_t depth = 0;
   std::size_t index = 0;  // into the page's list of that source
   std::size_t count = 0;
-  std::optional<std::string> origin;
+  // Who opened a nested agent; shared, so that the item stays small: a documents page makes tens
+  // of thousands of items on every push.
+  std::shared_ptr<const std::string> origin;
 };
 Item item_of(Source source, std::size_t index);
 // What the heights of the rows are kept by: the items' positions, sources and folds.
 std::size_t items_signature(const std::vector<Item>& items);
+// The same one item at a time, for a list made in one pass: start from the count of the items
+// and add each in order.
+inline std::size_t items_signature_add(std::size_t signature, const Item& i) {
+  return signature * 1099511628211ull ^ (i.index * 8 + static_cast<std::size_t>(i.source) * 2 + (i.open ? 1 : 0));
+}
 
 using ArchivedList = std::vector<api::ConversationSummary>;
 

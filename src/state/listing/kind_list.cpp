@@ -85,14 +85,17 @@ std::shared_ptr<const KindItems> conversation_items(const KindListInput& in) {
 std::shared_ptr<const KindItems> document_items(const KindListInput& in) {
   const auto& documents = in.feeds->documents;
   auto out = std::make_shared<KindItems>();
-  for (const auto& d : documents)
-    if (d.kind == api::DocumentKind::Folder) out->folders.emplace(d.id, d.title);
-  const api::DocumentEntry* base = documents.data();
-  const auto listed = listed_documents(documents, in.folder_id);
+  const auto listed = listed_document_positions(documents, in.folder_id, &out->folders);
   out->items.reserve(listed.size());
-  for (const auto* d : listed) out->items.push_back(item_of(Source::Document, std::size_t(d - base)));
-  sort_items(out->items, in.sort, [&](const Item& i) { return document_sort(*in.feeds, documents[i.index], out->folders, in.workspace); });
-  out->signature = items_signature(out->items);
+  // Unsorted, the signature is taken as the items are made: tens of thousands of them are read
+  // back from memory, not from the cache.
+  std::size_t signature = listed.size();
+  for (std::size_t i : listed) signature = items_signature_add(signature, out->items.emplace_back(item_of(Source::Document, i)));
+  out->signature = signature;
+  if (in.sort.direction != SortDirection::None) {
+    sort_items(out->items, in.sort, [&](const Item& i) { return document_sort(*in.feeds, documents[i.index], out->folders, in.workspace); });
+    out->signature = items_signature(out->items);
+  }
   if (in.folder_id) {
     // The last of equal ids wins, as the breadcrumb has always found it.
     auto find = [&](const std::string& id) -> std::optional<std::size_t> {

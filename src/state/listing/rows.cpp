@@ -716,12 +716,19 @@ std::string relative_path(const std::string& path, const std::optional<std::stri
   return path;
 }
 
-std::vector<const api::DocumentEntry*> listed_documents(const std::vector<api::DocumentEntry>& documents,
-                                                        const std::optional<std::string>& folder) {
+std::vector<std::size_t> listed_document_positions(const std::vector<api::DocumentEntry>& documents,
+                                                  const std::optional<std::string>& folder,
+                                                  std::unordered_map<std::string, std::string>* folders) {
   // Parents are looked up only for a folder's page.
   std::unordered_map<std::string_view, const api::DocumentEntry*> by_id;
+  auto note_folder = [&](const api::DocumentEntry& d) {
+    if (folders && d.kind == api::DocumentKind::Folder) folders->emplace(d.id, d.title);
+  };
   if (folder)
-    for (const auto& d : documents) by_id.emplace(d.id, &d);
+    for (const auto& d : documents) {
+      by_id.emplace(d.id, &d);
+      note_folder(d);
+    }
   auto under = [&](const api::DocumentEntry& d) {
     std::optional<std::string> parent = d.parent_id;
     for (std::size_t guard = 0; parent && guard <= documents.size(); ++guard) {
@@ -732,15 +739,26 @@ std::vector<const api::DocumentEntry*> listed_documents(const std::vector<api::D
     }
     return false;
   };
-  // Sorted by keys held beside the pointers: the records themselves are large and far apart.
-  std::vector<std::pair<std::int64_t, const api::DocumentEntry*>> keyed;
+  // Sorted by keys held beside the positions: the records themselves are large and far apart,
+  // and at the root this is the only pass over them.
+  std::vector<std::pair<std::int64_t, std::size_t>> keyed;
   keyed.reserve(documents.size());
-  for (const auto& d : documents)
-    if (d.kind == api::DocumentKind::Document && (!folder || under(d))) keyed.emplace_back(d.updated_at, &d);
+  for (std::size_t i = 0; i < documents.size(); ++i) {
+    const api::DocumentEntry& d = documents[i];
+    if (!folder) note_folder(d);
+    if (d.kind == api::DocumentKind::Document && (!folder || under(d))) keyed.emplace_back(d.updated_at, i);
+  }
   sort_newest_first(keyed, [](const auto& k) { return k.first; });
-  std::vector<const api::DocumentEntry*> out;
+  std::vector<std::size_t> out;
   out.reserve(keyed.size());
   for (const auto& k : keyed) out.push_back(k.second);
+  return out;
+}
+
+std::vector<const api::DocumentEntry*> listed_documents(const std::vector<api::DocumentEntry>& documents,
+                                                        const std::optional<std::string>& folder) {
+  std::vector<const api::DocumentEntry*> out;
+  for (std::size_t i : listed_document_positions(documents, folder)) out.push_back(&documents[i]);
   return out;
 }
 

@@ -236,5 +236,10 @@ std::string relative_path(const std::string& path, const std::optional<std::stri
 // The documents a page lists: every document under `folder` (all of them at the root), newest first.
 std::vector<const api::DocumentEntry*> listed_documents(const std::vector<api::DocumentEntry>& documents,
                                                         const std::optional<std::string>& folder);
+// The same as positions in `documents`; `folders`, when given, gets every folder's id and title
+// (the first of equal ids wins), read in the same pass over the records.
+std::vector<std::size_t> listed_document_positions(const std::vector<api::DocumentEntry>& documents,
+                                                  const std::optional<std::string>& folder,
+                                                  std::unordered_map<std::string, std::string>* folders = nullptr);
 
 }  // namespace listing

@@ -232,33 +232,50 @@ std::vector<std::string> format_row_labels(const std::vector<api::DiffHunk>& hun
   return out;
 }
 
-PreparedDiff prepare_diff(const api::PullRequestDiffLines& source, bool hide_whitespace) {
+PreparedDiff prepare_diff(std::shared_ptr<const api::PullRequestDiffLines> source, bool hide_whitespace) {
   PreparedDiff d;
-  d.source = source;
+  d.source = std::move(source);
+  const api::PullRequestDiffLines& src = *d.source;
   d.hide_whitespace = hide_whitespace;
-  d.hunks = hide_whitespace ? code_view::fold_whitespace_changes(source.hunks) : source.hunks;
-  d.foreground = api::parse_hex_color(source.foreground).value_or(0x888888);
+  d.foreground = api::parse_hex_color(src.foreground).value_or(0x888888);
+  // The lines are read from the source, folded or not, and their tokens never copied: a large
+  // request holds tens of thousands of them.
+  std::size_t total = 0;
+  for (const auto& h : src.hunks) total += h.lines.size();
+  d.lines.reserve(total);
+  d.hunks.reserve(src.hunks.size());
+  d.hunk_starts.reserve(src.hunks.size());
+  std::vector<code_view::FoldedLine> folded;
   std::uint32_t largest = 0;
-  for (const auto& h : d.hunks) {
+  for (const auto& h : src.hunks) {
+    d.hunks.push_back(code_view::hunk_header(h));
     d.hunk_starts.push_back(d.lines.size());
-    for (const auto& l : h.lines) {
-      highlight::HighlightedText ht = highlight::tokens_to_runs(l.tokens, d.foreground);
-      PreparedLine p;
+    folded.clear();
+    if (hide_whitespace) code_view::fold_whitespace_lines(h, folded);
+    else
+      for (const auto& l : h.lines) folded.push_back({&l, l.kind, l.old_line, l.new_line, l.no_newline});
+    for (const auto& l : folded) {
+      highlight::HighlightedText ht = highlight::tokens_to_runs(l.line->tokens, d.foreground);
+      PreparedLine& p = d.lines.emplace_back();
       p.runs = std::move(ht.runs);
       p.text = std::move(ht.text);
       p.old_line = l.old_line;
       p.new_line = l.new_line;
       p.no_newline = l.no_newline;
       p.kind = l.kind;
-      d.longest_line = std::max(d.longest_line, unicode_text::char_count(p.text));
+      // A line has no more characters than bytes: only one longer in bytes is counted.
+      if (p.text.size() > d.longest_line) d.longest_line = std::max(d.longest_line, unicode_text::char_count(p.text));
       largest = std::max({largest, l.old_line.value_or(0), l.new_line.value_or(0)});
-      d.lines.push_back(std::move(p));
     }
   }
   d.hunk_labels = format_row_labels(d.hunks);
   d.digits = 1;
   for (std::uint32_t n = largest; n >= 10; n /= 10) ++d.digits;
   return d;
+}
+
+PreparedDiff prepare_diff(const api::PullRequestDiffLines& source, bool hide_whitespace) {
+  return prepare_diff(std::make_shared<const api::PullRequestDiffLines>(source), hide_whitespace);
 }
 
 std::uint32_t changed_lines(const api::PullRequestFileEntry& file) {
@@ -345,7 +362,7 @@ void section_rows(const FileSection& section, const PreparedDiff* diff,
     for (std::size_t h = 0; h < diff->hunks.size(); ++h) {
       out.push_back(make_row(RowKind::HunkHeader, f, static_cast<std::uint32_t>(h)));
       std::size_t first = diff->hunk_starts[h];
-      std::size_t end = first + diff->hunks[h].lines.size();
+      std::size_t end = diff->hunk_end(h);
       if (l->unified) {
         for (std::size_t i = first; i < end; ++i) {
           out.push_back(make_row(RowKind::Line, f, static_cast<std::uint32_t>(i)));

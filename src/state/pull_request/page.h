@@ -6,6 +6,7 @@
 #include <compare>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <set>
 #include <span>
@@ -117,8 +118,9 @@ struct PreparedLine {
 };
 
 struct PreparedDiff {
-  api::PullRequestDiffLines source;
-  std::vector<api::DiffHunk> hunks;
+  // Shared with the diff prepared again from it (the whitespace option), never copied.
+  std::shared_ptr<const api::PullRequestDiffLines> source;
+  std::vector<api::DiffHunk> hunks;  // their ranges and headings; their lines are `lines`
   std::vector<PreparedLine> lines;
   std::vector<std::size_t> hunk_starts;  // the first line index of each shown hunk
   std::vector<std::string> hunk_labels;
@@ -126,11 +128,14 @@ struct PreparedDiff {
   std::uint32_t digits = 1;
   std::uint32_t foreground = 0x888888;
   bool hide_whitespace = false;
+  // One past the last line index of hunk `h`.
+  std::size_t hunk_end(std::size_t h) const { return h + 1 < hunk_starts.size() ? hunk_starts[h + 1] : lines.size(); }
 };
 
 // "@@ -1,4 +1,5 @@ fn main()" for each hunk, trailing white space removed.
 std::vector<std::string> format_row_labels(const std::vector<api::DiffHunk>& hunks);
 // Runs off the main thread after the answer arrives, and again when the whitespace option changes.
+PreparedDiff prepare_diff(std::shared_ptr<const api::PullRequestDiffLines> source, bool hide_whitespace);
 PreparedDiff prepare_diff(const api::PullRequestDiffLines& source, bool hide_whitespace);
 
 // additions + deletions without wrapping past the largest 32-bit value.

@@ -173,9 +173,9 @@ gui::AnyElement column_body(const AgentsKanban& page, std::size_t column, const 
   std::vector<std::size_t> built;
   auto hold = [&](const std::optional<std::string>& id) {
     if (!id) return;
-    auto it = page.model->card_at.find(*id);
-    if (it == page.model->card_at.end() || it->second.first != column) return;
-    std::size_t i = it->second.second;
+    const auto place = page.model->card_place(*id);
+    if (!place || place->first != column) return;
+    std::size_t i = place->second;
     if (picked) {
       const auto& in_lane = picked->cards[column];
       auto at = std::lower_bound(in_lane.begin(), in_lane.end(), i);

@@ -101,7 +101,7 @@ const api::ConversationSummary* conversation_of(const ListingPage& page, const I
 }
 
 ListingRow conversation_row(const ListingPage& page, const Weak& weak, const api::ConversationSummary& c, const Frame& f,
-                            std::uint32_t depth, const std::optional<std::string>& origin) {
+                            std::uint32_t depth, const std::string* origin) {
   const auto& p = ui::pal();
   auto place = find_with_root(page.feeds().spaces, c.space_id);
   std::string title = display_title(c);
@@ -177,7 +177,7 @@ ListingRow conversation_row(const ListingPage& page, const Weak& weak, const api
 }
 
 ListingRow shell_row(const ListingPage& page, const Weak& weak, const api::ShellAgent& a, const Frame& f, std::uint32_t depth,
-                     const std::optional<std::string>& origin) {
+                     const std::string* origin) {
   const auto& p = ui::pal();
   auto place = find_with_root(page.feeds().spaces, a.space_id);
   std::string label = sidebar::agents::shell_agent_label(a);
@@ -263,11 +263,11 @@ gui::AnyElement item_element(const Weak& weak, const Frame& f, std::size_t ix, g
     case Source::Live:
     case Source::Archived:
       if (const auto* c = conversation_of(page, item))
-        return row_frame(conversation_row(page, weak, *c, f, item.depth, item.origin), page.row_motion, reduced, cx);
+        return row_frame(conversation_row(page, weak, *c, f, item.depth, item.origin.get()), page.row_motion, reduced, cx);
       break;
     case Source::Shell:
       if (item.index < page.feeds().shell_agents.size())
-        return row_frame(shell_row(page, weak, page.feeds().shell_agents[item.index], f, item.depth, item.origin), page.row_motion, reduced, cx);
+        return row_frame(shell_row(page, weak, page.feeds().shell_agents[item.index], f, item.depth, item.origin.get()), page.row_motion, reduced, cx);
       break;
     case Source::Document:
       if (item.index < page.feeds().documents.size())

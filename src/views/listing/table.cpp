@@ -144,7 +144,7 @@ gui::AnyElement row_frame(ListingRow row, const row_motion::RowMotion& motion, b
 }
 
 gui::AnyElement title_cell(std::string title, gui::Hsla colour, const std::optional<std::string>& tab_id, std::uint32_t depth,
-                           const std::optional<std::string>& origin) {
+                           const std::string* origin) {
   const auto& p = ui::pal();
   auto text = gui::div().min_w_0().truncate().text_size(zpx(13)).font_weight(gui::FontWeight::Medium).text_color(colour)
                   .child(gui::SharedString(std::move(title)));

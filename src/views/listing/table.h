@@ -51,7 +51,7 @@ gui::AnyElement row_frame(ListingRow row, const row_motion::RowMotion& motion, b
 
 // The title, its "↳" by depth and "from {}" with "Opened by {}".
 gui::AnyElement title_cell(std::string title, gui::Hsla colour, const std::optional<std::string>& tab_id, std::uint32_t depth,
-                           const std::optional<std::string>& origin);
+                           const std::string* origin);
 // The hover card of a Last action cell: the full command as a code block, else the text.
 struct LastActionHint {
   std::string text;

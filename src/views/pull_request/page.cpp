@@ -248,7 +248,9 @@ void PullRequestPage::request_diff(const DiffKey& key, Ctx& cx) {
       auto job = acx.background_spawn([client, space, n, key, hide] {
         auto answer = client->get_space_pull_request_lines(space, n, key.path, key.dark ? "dark" : "light", key.commit);
         if (!answer) return DiffEntry{nullptr, answer.error().message};
-        return DiffEntry{std::make_shared<const PreparedDiff>(prepare_diff(*answer, hide)), {}};
+        return DiffEntry{std::make_shared<const PreparedDiff>(
+                             prepare_diff(std::make_shared<const api::PullRequestDiffLines>(std::move(*answer)), hide)),
+                         {}};
       });
       DiffEntry entry = co_await job;
       s.update(acx, [&](PullRequestPage& p, Ctx& c) { p.diff_arrived(key, std::move(entry), c); });
