@@ -127,11 +127,6 @@ std::vector<AgentEntry> entries_of(const Conversations& conversations, const She
 
 }  // namespace
 
-std::unordered_set<std::string> listed_agent_ids(const std::vector<api::ConversationSummary>& conversations,
-                                                 const std::vector<api::ShellAgent>& shells) {
-  return listed_ids(conversations, shells);
-}
-
 std::unordered_map<std::string, std::string> agent_by_tab(const std::vector<api::ConversationSummary>& conversations,
                                                           const std::vector<api::ShellAgent>& shells) {
   return by_tab_of(conversations, shells);

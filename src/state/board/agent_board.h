@@ -65,9 +65,6 @@ struct Placement {
   bool operator==(const Placement&) const = default;
 };
 
-// The ids of the listed agents: every conversation's id, then every shell agent's pane id.
-std::unordered_set<std::string> listed_agent_ids(const std::vector<api::ConversationSummary>& conversations,
-                                                 const std::vector<api::ShellAgent>& shells);
 // Tab id to the agent it shows: conversations with a tab, then shell agents; a later entry wins.
 std::unordered_map<std::string, std::string> agent_by_tab(const std::vector<api::ConversationSummary>& conversations,
                                                           const std::vector<api::ShellAgent>& shells);
