@@ -1,6 +1,7 @@
 #include "state/canvas/agent_order.h"
 
 #include <algorithm>
+#include <deque>
 #include <string_view>
 #include <unordered_map>
 
@@ -84,36 +85,41 @@ std::vector<AgentOrderRow> order(const std::vector<AgentOrderItem>& items, const
   std::vector<AgentOrderRow> rows;
   rows.reserve(n);
   std::vector<bool> emitted(n, false);
-  std::function<void(const std::vector<std::size_t>&, std::size_t)> emit = [&](const std::vector<std::size_t>& siblings, std::size_t depth) {
+  // Each depth's lists, reused by every call at that depth (a deque keeps them in place while
+  // deeper calls add theirs).
+  struct Lists {
+    std::vector<std::size_t> known, fresh;
+  };
+  std::deque<Lists> lists;
+  auto emit = [&](auto& self, const std::vector<std::size_t>& siblings, std::size_t depth) -> void {
+    if (siblings.empty()) return;
+    if (lists.size() <= depth) lists.resize(depth + 1);
+    Lists& l = lists[depth];
     for (std::uint8_t b = 0; b < 4; ++b) {
       const auto bucket = static_cast<AgentBucket>(b);
-      std::vector<std::size_t> known, fresh;
+      l.known.clear(), l.fresh.clear();
       for (std::size_t s : siblings) {
         if (items[s].bucket != bucket) continue;
-        if (place[s] != kFresh) known.push_back(s);
-        else fresh.push_back(s);
+        (place[s] != kFresh ? l.known : l.fresh).push_back(s);
       }
-      std::stable_sort(known.begin(), known.end(), [&](std::size_t a, std::size_t z) { return place[a] < place[z]; });
-      std::stable_sort(fresh.begin(), fresh.end(), [&](std::size_t a, std::size_t z) {
+      std::stable_sort(l.known.begin(), l.known.end(), [&](std::size_t a, std::size_t z) { return place[a] < place[z]; });
+      std::stable_sort(l.fresh.begin(), l.fresh.end(), [&](std::size_t a, std::size_t z) {
         return b == 0 ? items[a].time < items[z].time : items[a].time > items[z].time;
       });
-      std::vector<std::size_t> all;
-      if (b == 0) {
-        all = known;
-        all.insert(all.end(), fresh.begin(), fresh.end());
-      } else {
-        all = fresh;
-        all.insert(all.end(), known.begin(), known.end());
-      }
-      for (std::size_t s : all) {
-        if (emitted[s]) continue;
-        emitted[s] = true;
-        rows.push_back({depth == 0 ? refs[s] : std::nullopt, s, depth, items[s].bucket});
-        emit(children[s], depth + 1);
-      }
+      auto put = [&](const std::vector<std::size_t>& list) {
+        for (std::size_t s : list) {
+          if (emitted[s]) continue;
+          emitted[s] = true;
+          rows.push_back({depth == 0 ? refs[s] : std::nullopt, s, depth, items[s].bucket});
+          self(self, children[s], depth + 1);
+        }
+      };
+      // Needs you: the remembered first, then the new; the other buckets the new first.
+      put(b == 0 ? l.known : l.fresh);
+      put(b == 0 ? l.fresh : l.known);
     }
   };
-  emit(top, 0);
+  emit(emit, top, 0);
   return rows;
 }
 
