@@ -22,8 +22,8 @@ std::vector<std::string> shown(const std::vector<AgentOrderRow>& rows, const std
 }  // namespace
 
 TEST(AgentOrder, CreatorsAndCycles) {
-  EXPECT_TRUE(order({}, {{"x", B::Idle}}, false).empty());
-  EXPECT_TRUE(remembered_order({}, {}).empty());
+  EXPECT_TRUE(order(std::vector<AgentOrderItem>{}, {{"x", B::Idle}}, false).empty());
+  EXPECT_TRUE(remembered_order({}, std::vector<AgentOrderItem>{}).empty());
   std::vector<AgentOrderItem> items{item("self", B::Idle, 5, "self"), item("orphan", B::Idle, 4, "gone"), item("a", B::Idle, 3, "b"),
                                     item("b", B::Idle, 2, "a"), item("c", B::Idle, 1, "a")};
   auto rows = order(items, {}, false);
@@ -58,6 +58,35 @@ TEST(AgentOrder, NewcomersAndRememberedPlaces) {
   auto next = order(items, memory, false);
   EXPECT_EQ(shown(next, items),
             (std::vector<std::string>{"n2@0", "n1@0", "n-new@0", "w-new@0", "w2@0", "w3@0", "w1@0", "shell@0"}));
+}
+
+// Thousands of agents, each but the first created by another: every one is found under its
+// creator, the remembered order brings the same rows back from inputs in another order, and an id
+// listed twice is found at its later place.
+TEST(AgentOrder, ManyAgentsNestUnderTheirCreatorsAndKeepTheirPlaces) {
+  const std::size_t n = 3000;
+  std::vector<AgentOrderItem> items;
+  for (std::size_t i = 0; i < n; ++i)
+    items.push_back(item("agent-" + std::to_string(i), B::Working, static_cast<std::int64_t>(i),
+                         i ? std::optional<std::string>("agent-" + std::to_string((i - 1) / 3)) : std::nullopt));
+  auto rows = order(items, {}, false);
+  ASSERT_EQ(rows.size(), n);
+  std::vector<std::size_t> path;  // the open rows' items, outermost first
+  for (const auto& r : rows) {
+    ASSERT_LE(r.depth, path.size());
+    path.resize(r.depth);
+    if (r.index == 0) EXPECT_EQ(r.depth, 0u);
+    else ASSERT_EQ(path.back(), (r.index - 1) / 3) << items[r.index].id;
+    path.push_back(r.index);
+  }
+  const auto memory = remembered_order(rows, items);
+  ASSERT_EQ(memory.size(), n);
+  std::vector<AgentOrderItem> shuffled(items.rbegin(), items.rend());
+  for (auto& i : shuffled) i.time = 0;  // remembered places win over times
+  EXPECT_EQ(shown(order(shuffled, memory, false), shuffled), shown(rows, items));
+
+  std::vector<AgentOrderItem> twice{item("boss", B::Working, 3), item("kid", B::Working, 2, "boss"), item("boss", B::Working, 1)};
+  EXPECT_EQ(shown(order(twice, {}, false), twice), (std::vector<std::string>{"boss@0", "boss@0", "kid@1"}));
 }
 
 TEST(AgentOrder, NestByDepth) {

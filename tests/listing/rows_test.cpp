@@ -141,7 +141,7 @@ struct AgentFixture {
 
 std::vector<std::string> ids(const AgentDerived& d) {
   std::vector<std::string> out;
-  for (const auto& r : d.rows) out.push_back(d.base.order[r.at].id + ":" + std::to_string(r.depth) + ":" + r.origin.value_or("-"));
+  for (const auto& r : d.rows) out.push_back(std::string(d.base.order[r.at].id) + ":" + std::to_string(r.depth) + ":" + r.origin.value_or("-"));
   return out;
 }
 

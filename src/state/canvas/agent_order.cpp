@@ -2,85 +2,186 @@
 
 #include <algorithm>
 #include <deque>
+#include <functional>
 #include <string_view>
-#include <unordered_map>
 
 namespace agent_order {
 
 namespace {
 
-// Views the items' ids where they lie: made per call and dropped before the items change.
-using Index = std::unordered_map<std::string_view, std::size_t>;
+constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
-Index index_of(const std::vector<AgentOrderItem>& items) {
-  Index ids;
-  ids.reserve(items.size());
-  for (std::size_t i = 0; i < items.size(); ++i) ids.insert_or_assign(items[i].id, i);
-  return ids;
+// Positions by id in one open-addressed block (no node per id): a later position with the same id
+// replaces an earlier one. Ids are read through `id_of`, where they lie.
+template <class IdOf>
+class Positions {
+ public:
+  Positions(std::size_t n, IdOf id_of) : id_of_(std::move(id_of)) {
+    std::size_t size = 16;
+    while (size < 2 * n) size <<= 1;
+    slots_.assign(size, Slot{});
+    mask_ = size - 1;
+  }
+  void put(std::uint64_t hash, std::string_view id, std::size_t at) {
+    for (std::size_t s = hash & mask_;; s = (s + 1) & mask_) {
+      Slot& slot = slots_[s];
+      if (slot.at == kNone) {
+        slot = {hash, at};
+        return;
+      }
+      if (slot.hash == hash && id_of_(slot.at) == id) {
+        slot.at = at;
+        return;
+      }
+    }
+  }
+  std::size_t find(std::uint64_t hash, std::string_view id) const {
+    for (std::size_t s = hash & mask_;; s = (s + 1) & mask_) {
+      const Slot& slot = slots_[s];
+      if (slot.at == kNone) return kNone;
+      if (slot.hash == hash && id_of_(slot.at) == id) return slot.at;
+    }
+  }
+
+ private:
+  struct Slot {
+    std::uint64_t hash = 0;
+    std::size_t at = kNone;
+  };
+  IdOf id_of_;
+  std::vector<Slot> slots_;
+  std::size_t mask_ = 0;
+};
+
+std::vector<AgentOrderView> views_of(const std::vector<AgentOrderItem>& items) {
+  std::vector<AgentOrderView> out;
+  out.reserve(items.size());
+  for (const auto& i : items)
+    out.push_back({i.id, i.creator ? std::optional<std::string_view>(*i.creator) : std::nullopt, i.time, i.bucket});
+  return out;
 }
 
-std::optional<std::size_t> creator_in(const std::vector<AgentOrderItem>& items, const Index& ids, std::size_t i) {
-  const auto& c = items[i].creator;
-  if (!c || *c == items[i].id) return std::nullopt;
-  auto it = ids.find(*c);
-  if (it == ids.end()) return std::nullopt;
-  return it->second;
+// Per item, the position of its creator among the items (listed and not itself), and the hash of
+// its id, which the remembered places are looked up by.
+struct Links {
+  std::vector<std::size_t> creators;
+  std::vector<std::uint64_t> hashes;
+};
+
+Links links_of(const std::vector<AgentOrderView>& items) {
+  const std::size_t n = items.size();
+  Links out{std::vector<std::size_t>(n, kNone), std::vector<std::uint64_t>(n)};
+  auto id_at = [&](std::size_t i) { return items[i].id; };
+  Positions<decltype(id_at)> ids(n, id_at);
+  for (std::size_t i = 0; i < n; ++i) ids.put(out.hashes[i] = items[i].hash ? items[i].hash : id_hash(items[i].id), items[i].id, i);
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto& c = items[i].creator;
+    if (c && *c != items[i].id) out.creators[i] = ids.find(id_hash(*c), *c);
+  }
+  return out;
 }
 
-std::vector<std::optional<std::size_t>> creator_refs(const std::vector<AgentOrderItem>& items, const Index& ids, bool across) {
+std::vector<std::optional<std::size_t>> refs_of(const std::vector<AgentOrderView>& items, const std::vector<std::size_t>& creators,
+                                                bool across) {
   std::vector<std::optional<std::size_t>> out(items.size());
   if (across) return out;
   for (std::size_t i = 0; i < items.size(); ++i)
-    if (auto p = creator_in(items, ids, i); p && items[*p].bucket != items[i].bucket) out[i] = p;
+    if (const std::size_t p = creators[i]; p != kNone && items[p].bucket != items[i].bucket) out[i] = p;
   return out;
 }
 
 }  // namespace
 
+std::uint64_t id_hash(std::string_view id) { return std::hash<std::string_view>{}(id); }
+
+AgentOrderMemory::AgentOrderMemory(std::initializer_list<std::pair<std::string_view, AgentBucket>> rows) {
+  for (const auto& [id, bucket] : rows) push_back(id, bucket);
+}
+
+void AgentOrderMemory::reserve(std::size_t rows, std::size_t id_bytes) {
+  ids_.reserve(id_bytes);
+  ends_.reserve(rows);
+  buckets_.reserve(rows);
+}
+
+void AgentOrderMemory::push_back(std::string_view id, AgentBucket bucket) {
+  ids_ += id;
+  ends_.push_back(ids_.size());
+  buckets_.push_back(bucket);
+}
+
+std::string_view AgentOrderMemory::id(std::size_t k) const {
+  const std::size_t from = k == 0 ? 0 : ends_[k - 1];
+  return std::string_view(ids_).substr(from, ends_[k] - from);
+}
+
 std::vector<std::optional<std::size_t>> creator_refs(const std::vector<AgentOrderItem>& items, bool across) {
-  return creator_refs(items, index_of(items), across);
+  const auto views = views_of(items);
+  return refs_of(views, links_of(views).creators, across);
 }
 
 std::vector<AgentOrderRow> order(const std::vector<AgentOrderItem>& items, const AgentOrderMemory& memory, bool across) {
-  const std::size_t n = items.size();
-  const Index ids = index_of(items);
-  // The creator an item may nest under: listed, and in its bucket unless nesting crosses buckets.
-  std::vector<std::optional<std::size_t>> up(n);
-  for (std::size_t i = 0; i < n; ++i)
-    if (auto p = creator_in(items, ids, i); p && (across || items[*p].bucket == items[i].bucket)) up[i] = p;
+  return order(views_of(items), memory, across);
+}
 
+std::vector<AgentOrderRow> order(const std::vector<AgentOrderView>& items, const AgentOrderMemory& memory, bool across) {
+  const std::size_t n = items.size();
+  const Links links = links_of(items);
+  const auto& creators = links.creators;
+  // The creator an item may nest under: listed, and in its bucket unless nesting crosses buckets.
+  std::vector<std::size_t> up(n, kNone);
+  for (std::size_t i = 0; i < n; ++i)
+    if (const std::size_t p = creators[i]; p != kNone && (across || items[p].bucket == items[i].bucket)) up[i] = p;
+
+  // Each item's children in input order, end to end: child_at[first[p] .. first[p + 1]).
   std::vector<std::size_t> top;
-  std::vector<std::vector<std::size_t>> children(n);
+  std::vector<std::size_t> first(n + 1, 0);
+  std::vector<bool> nested(n, false);
   for (std::size_t i = 0; i < n; ++i) {
-    if (!up[i]) {
+    if (up[i] == kNone) {
       top.push_back(i);
       continue;
     }
     // A walk up that comes back to i is a cycle through it; one of n steps without doing so is
     // caught in a cycle above it, which does not make i's own place a cycle.
-    std::size_t at = *up[i];
+    std::size_t at = up[i];
     bool cycle = false;
     for (std::size_t steps = 0; steps < n; ++steps) {
       if (at == i) {
         cycle = true;
         break;
       }
-      if (!up[at]) break;
-      at = *up[at];
+      if (up[at] == kNone) break;
+      at = up[at];
     }
     if (cycle) top.push_back(i);
-    else children[*up[i]].push_back(i);
+    else {
+      nested[i] = true;
+      ++first[up[i] + 1];
+    }
   }
-  const auto refs = creator_refs(items, ids, across);
+  for (std::size_t p = 0; p < n; ++p) first[p + 1] += first[p];
+  std::vector<std::size_t> child_at(first[n]);
+  {
+    std::vector<std::size_t> fill(first.begin(), first.end() - 1);
+    for (std::size_t i = 0; i < n; ++i)
+      if (nested[i]) child_at[fill[up[i]]++] = i;
+  }
+  const auto refs = refs_of(items, creators, across);
 
-  std::unordered_map<std::string_view, std::pair<std::size_t, AgentBucket>> remembered;
-  remembered.reserve(memory.size());
-  for (std::size_t k = 0; k < memory.size(); ++k) remembered.insert_or_assign(memory[k].first, std::make_pair(k, memory[k].second));
   // Each item's remembered place in its own bucket, looked up once, so the sorts compare numbers.
-  constexpr std::size_t kFresh = static_cast<std::size_t>(-1);
+  constexpr std::size_t kFresh = kNone;
   std::vector<std::size_t> place(n, kFresh);
-  for (std::size_t i = 0; i < n; ++i)
-    if (auto it = remembered.find(items[i].id); it != remembered.end() && it->second.second == items[i].bucket) place[i] = it->second.first;
+  if (!memory.empty()) {
+    auto id_at = [&](std::size_t k) { return memory.id(k); };
+    Positions<decltype(id_at)> remembered(memory.size(), id_at);
+    for (std::size_t k = 0; k < memory.size(); ++k) remembered.put(id_hash(memory.id(k)), memory.id(k), k);
+    for (std::size_t i = 0; i < n; ++i) {
+      if (i + 8 < n) __builtin_prefetch(items[i + 8].id.data());  // the ids lie apart: asked for ahead
+      if (const std::size_t k = remembered.find(links.hashes[i], items[i].id); k != kNone && memory.bucket(k) == items[i].bucket)
+        place[i] = k;
+    }
+  }
 
   std::vector<AgentOrderRow> rows;
   rows.reserve(n);
@@ -91,16 +192,16 @@ std::vector<AgentOrderRow> order(const std::vector<AgentOrderItem>& items, const
     std::vector<std::size_t> known, fresh;
   };
   std::deque<Lists> lists;
-  auto emit = [&](auto& self, const std::vector<std::size_t>& siblings, std::size_t depth) -> void {
-    if (siblings.empty()) return;
+  auto emit = [&](auto& self, const std::size_t* siblings, const std::size_t* siblings_end, std::size_t depth) -> void {
+    if (siblings == siblings_end) return;
     if (lists.size() <= depth) lists.resize(depth + 1);
     Lists& l = lists[depth];
     for (std::uint8_t b = 0; b < 4; ++b) {
       const auto bucket = static_cast<AgentBucket>(b);
       l.known.clear(), l.fresh.clear();
-      for (std::size_t s : siblings) {
-        if (items[s].bucket != bucket) continue;
-        (place[s] != kFresh ? l.known : l.fresh).push_back(s);
+      for (const std::size_t* s = siblings; s != siblings_end; ++s) {
+        if (items[*s].bucket != bucket) continue;
+        (place[*s] != kFresh ? l.known : l.fresh).push_back(*s);
       }
       std::stable_sort(l.known.begin(), l.known.end(), [&](std::size_t a, std::size_t z) { return place[a] < place[z]; });
       std::stable_sort(l.fresh.begin(), l.fresh.end(), [&](std::size_t a, std::size_t z) {
@@ -111,7 +212,7 @@ std::vector<AgentOrderRow> order(const std::vector<AgentOrderItem>& items, const
           if (emitted[s]) continue;
           emitted[s] = true;
           rows.push_back({depth == 0 ? refs[s] : std::nullopt, s, depth, items[s].bucket});
-          self(self, children[s], depth + 1);
+          self(self, child_at.data() + first[s], child_at.data() + first[s + 1], depth + 1);
         }
       };
       // Needs you: the remembered first, then the new; the other buckets the new first.
@@ -119,7 +220,7 @@ std::vector<AgentOrderRow> order(const std::vector<AgentOrderItem>& items, const
       put(b == 0 ? l.fresh : l.known);
     }
   };
-  emit(emit, top, 0);
+  emit(emit, top.data(), top.data() + top.size(), 0);
   return rows;
 }
 
@@ -156,9 +257,15 @@ std::vector<AgentOrderRow> nest_by_depth(const std::vector<AgentOrderRow>& rows,
 }
 
 AgentOrderMemory remembered_order(const std::vector<AgentOrderRow>& rows, const std::vector<AgentOrderItem>& items) {
+  return remembered_order(rows, views_of(items));
+}
+
+AgentOrderMemory remembered_order(const std::vector<AgentOrderRow>& rows, const std::vector<AgentOrderView>& items) {
+  std::size_t bytes = 0;
+  for (const AgentOrderRow& r : rows) bytes += items[r.index].id.size();
   AgentOrderMemory out;
-  out.reserve(rows.size());
-  for (const AgentOrderRow& r : rows) out.emplace_back(items[r.index].id, r.bucket);
+  out.reserve(rows.size(), bytes);
+  for (const AgentOrderRow& r : rows) out.push_back(items[r.index].id, r.bucket);
   return out;
 }
 

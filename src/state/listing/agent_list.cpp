@@ -20,25 +20,42 @@ std::size_t items_signature(const std::vector<Item>& items) {
   return signature;
 }
 
-std::vector<const api::ConversationSummary*> listed_conversations(const Feeds& feeds, const ArchivedList& archived, bool history) {
-  std::unordered_set<std::string_view> spaces;
-  for (const auto& s : feeds.spaces) spaces.insert(s.id);
+std::vector<const api::ConversationSummary*> listed_conversations(const Feeds& feeds, const ArchivedList& archived, bool history,
+                                                                  std::vector<std::uint32_t>* spaces_out) {
+  std::unordered_map<std::string_view, std::uint32_t> spaces;  // the first space of an id
+  for (std::size_t i = 0; i < feeds.spaces.size(); ++i) spaces.emplace(feeds.spaces[i].id, static_cast<std::uint32_t>(i));
   std::vector<const api::ConversationSummary*> out;
   if (spaces.empty()) return out;
   // Sorted by keys held beside the pointers: the records are large and far apart.
-  std::vector<std::pair<std::int64_t, const api::ConversationSummary*>> keyed;
+  struct Keyed {
+    std::int64_t time;
+    const api::ConversationSummary* c;
+    std::uint32_t space;
+  };
+  std::vector<Keyed> keyed;
   keyed.reserve(feeds.conversations.size());
-  for (const auto& c : feeds.conversations)
-    if (spaces.count(c.space_id)) keyed.emplace_back(c.last_activity_at, &c);
+  // The space ids asked for some records ahead: each lies apart from its record.
+  const auto& live = feeds.conversations;
+  for (std::size_t i = 0; i < live.size(); ++i) {
+    if (i + 16 < live.size()) __builtin_prefetch(&live[i + 16].space_id);
+    if (i + 8 < live.size()) __builtin_prefetch(live[i + 8].space_id.data());
+    const auto& c = live[i];
+    if (auto s = spaces.find(c.space_id); s != spaces.end()) keyed.push_back({c.last_activity_at, &c, s->second});
+  }
   if (history) {
     std::unordered_set<std::string_view> live;
     for (const auto& c : feeds.conversations) live.insert(c.id);
     for (const auto& c : archived)
-      if (!live.count(c.id) && spaces.count(c.space_id)) keyed.emplace_back(c.last_activity_at, &c);
+      if (auto s = spaces.find(c.space_id); s != spaces.end() && !live.count(c.id)) keyed.push_back({c.last_activity_at, &c, s->second});
   }
-  sort_newest_first(keyed, [](const auto& k) { return k.first; });
+  sort_newest_first(keyed, [](const Keyed& k) { return k.time; });
   out.reserve(keyed.size());
-  for (const auto& k : keyed) out.push_back(k.second);
+  for (const auto& k : keyed) out.push_back(k.c);
+  if (spaces_out) {
+    spaces_out->clear();
+    spaces_out->reserve(keyed.size());
+    for (const auto& k : keyed) spaces_out->push_back(k.space);
+  }
   return out;
 }
 
@@ -66,9 +83,9 @@ std::vector<SortValue> sort_values(const AgentListBase& base, std::size_t at, co
     const auto activity = feeds.shell_agents[item.index].activity;
     v.emplace_back(activity == api::AgentActivity::Idle ? 3.0 : activity == api::AgentActivity::Working ? 1.0 : 0.0);
     v.emplace_back(SortEmpty{});
-    v.emplace_back(text_value(f.entry.title));
+    v.emplace_back(text_value(std::string(f.entry.title)));
     place();
-    v.emplace_back(SortValue(f.entry.detail));
+    v.emplace_back(SortValue(std::string(f.entry.detail)));
     v.emplace_back(SortEmpty{});
     v.emplace_back(SortEmpty{});
     return v;
@@ -90,9 +107,11 @@ std::vector<SortValue> sort_values(const AgentListBase& base, std::size_t at, co
 std::shared_ptr<const AgentListBase> make_base(const AgentListInput& in) {
   const Feeds& feeds = *in.feeds;
   auto made = std::make_shared<AgentListBase>();
+  made->feeds = in.feeds;
+  made->archived = in.archived;
   AgentScope scope;
   scope.spaces = &feeds.spaces;
-  scope.conversations = listed_conversations(feeds, *in.archived, in.key.history);
+  scope.conversations = listed_conversations(feeds, *in.archived, in.key.history, &scope.conversation_spaces);
   std::unordered_set<std::string_view> space_ids;
   for (const auto& s : feeds.spaces) space_ids.insert(s.id);
   for (const auto& a : feeds.shell_agents)
@@ -112,6 +131,7 @@ std::shared_ptr<const AgentListBase> make_base(const AgentListInput& in) {
   made->memory = agent_order::remembered_order(rows, inputs.items);
   scope.inputs.reserve(rows.size());
   for (const auto& r : rows) scope.inputs.push_back(r.index);
+  scope.views = &inputs.items;
   made->agents = agent_base(scope, agent_order_items(rows, inputs));
 
   // Where each row's record sits: the live list, the archived one, the shell agents. The order's

@@ -46,10 +46,14 @@ inline std::size_t items_signature_add(std::size_t signature, const Item& i) {
 using ArchivedList = std::vector<api::ConversationSummary>;
 
 // The conversations the agents list shows: those in the listed spaces, with the history the
-// archived ones too, newest first.
-std::vector<const api::ConversationSummary*> listed_conversations(const Feeds& feeds, const ArchivedList& archived, bool history);
+// archived ones too, newest first; with `spaces`, each one's space by position in the feeds'.
+std::vector<const api::ConversationSummary*> listed_conversations(const Feeds& feeds, const ArchivedList& archived, bool history,
+                                                                  std::vector<std::uint32_t>* spaces = nullptr);
 
 struct AgentListBase {
+  // The records the base views (its ids and texts): kept while it is.
+  std::shared_ptr<const Feeds> feeds;
+  std::shared_ptr<const ArchivedList> archived;
   AgentBase agents;
   std::vector<Item> items;  // by position in the order: where its row comes from (Header: nowhere)
   agent_order::AgentOrderMemory memory;  // the order the next push keeps

@@ -15,6 +15,31 @@ namespace listing {
 
 namespace {
 
+// Asks for memory some rows ahead of its use. The records lie far apart and their texts farther:
+// at tens of thousands of rows, waiting for each in turn is most of a push.
+constexpr std::size_t kAhead = 8;
+inline void ahead(const void* p) { __builtin_prefetch(p); }
+inline void ahead(const api::ConversationSummary& c) {
+  ahead(&c.title), ahead(&c.seat), ahead(&c.last_action), ahead(&c.tab);
+}
+inline void ahead_texts(const api::ConversationSummary& c) {
+  ahead(c.title.data()), ahead(c.seat.data());
+  if (c.last_action) ahead(c.last_action->data());
+}
+
+// `text` copied to the end of the last of `chunks`, or of a new one: the chunks never grow past
+// what they reserved, so every view of them stays where it is.
+std::string_view keep(std::deque<std::string>& chunks, std::string_view text) {
+  constexpr std::size_t kChunk = std::size_t{1} << 16;
+  if (text.empty()) return {};
+  if (chunks.empty() || chunks.back().capacity() - chunks.back().size() < text.size())
+    chunks.emplace_back().reserve(std::max(kChunk, text.size()));
+  std::string& chunk = chunks.back();
+  const std::size_t at = chunk.size();
+  chunk.append(text);
+  return std::string_view(chunk).substr(at, text.size());
+}
+
 std::string numbered_label(std::uint32_t number, std::uint32_t pane) {
   std::string out = "Tab " + std::to_string(number);
   if (pane != 0) out += " \u203a " + std::to_string(std::uint64_t{pane} + 1);
@@ -166,14 +191,21 @@ OrderInputs agent_order_inputs(const std::vector<const api::ConversationSummary*
   }
   OrderInputs out;
   out.items.reserve(conversations.size() + shells.size());
-  for (const auto* c : conversations) {
-    std::optional<std::string> tab = c->tab ? std::optional<std::string>(c->tab->id) : std::nullopt;
-    auto opener = agents_section::creator_of(c->id, tab, tabs, by_tab, keys);
-    out.items.push_back({c->id, opener, c->last_activity_at, static_cast<agent_order::AgentBucket>(conversation_state(*c))});
+  auto kept = [&out](std::optional<std::string> opener) -> std::optional<std::string_view> {
+    if (!opener) return std::nullopt;
+    return out.creators.emplace_back(std::move(*opener));
+  };
+  for (std::size_t i = 0; i < conversations.size(); ++i) {
+    if (i + 2 * kAhead < conversations.size()) ahead(&conversations[i + 2 * kAhead]->id), ahead(&conversations[i + 2 * kAhead]->tab);
+    if (i + kAhead < conversations.size()) ahead(conversations[i + kAhead]->id.data());
+    const auto* c = conversations[i];
+    auto opener = c->tab ? agents_section::creator_of(c->id, c->tab->id, tabs, by_tab, keys) : std::nullopt;
+    out.items.push_back({c->id, kept(std::move(opener)), c->last_activity_at, static_cast<agent_order::AgentBucket>(conversation_state(*c)),
+                         agent_order::id_hash(c->id)});
   }
   for (const auto* a : shells) {
     auto opener = agents_section::creator_of(a->pane_id, a->tab_id, tabs, by_tab, keys);
-    out.items.push_back({a->pane_id, opener, 0, static_cast<agent_order::AgentBucket>(shell_state(*a))});
+    out.items.push_back({a->pane_id, kept(std::move(opener)), 0, static_cast<agent_order::AgentBucket>(shell_state(*a)), agent_order::id_hash(a->pane_id)});
   }
   // A title is read only as the origin of an agent nested under it: made for the openers alone.
   std::unordered_set<std::string_view> openers;
@@ -246,22 +278,29 @@ AgentBase agent_base(const AgentScope& scope, std::vector<AgentOrderItem> order)
   AgentBase d;
   d.order = std::move(order);
   const auto& spaces = *scope.spaces;
-  auto conversation_entry = [](const api::ConversationSummary& c) {
+  // The texts a row shows and is searched by, copied end to end in the order of the records: the
+  // rows after read them there, close together, instead of in records far apart.
+  auto conversation_entry = [&d](const api::ConversationSummary& c) {
     AgentEntry e;
-    e.title = display_title(c);
+    std::string_view title = c.title;
+    std::string numbered;
+    if (c.tab && c.tab->label_source == api::LabelSource::Name) title = c.tab->label;
+    else if (c.tab && c.tab->label_source == api::LabelSource::Number) title = numbered = numbered_label(c.tab->number, c.tab->pane);
+    e.title = title.empty() ? std::string_view("New conversation") : keep(d.texts, title);
     e.space_id = c.space_id;
-    e.provider = tool_of(c.seat);
-    e.detail = last_action_text(c);
+    e.provider = keep(d.texts, std::string_view(c.seat).substr(0, c.seat.find(':')));
+    if (c.last_action) e.detail = keep(d.texts, *c.last_action);
+    else if (c.summary) e.detail = keep(d.texts, *c.summary);
     e.from_conversation = true;
     return e;
   };
   auto shell_entry = [&](std::size_t i) {
     const auto* a = scope.shells[i];
     AgentEntry e;
-    e.title = i < scope.shell_titles.size() ? scope.shell_titles[i] : a->tool;
+    e.title = keep(d.texts, i < scope.shell_titles.size() ? std::string_view(scope.shell_titles[i]) : std::string_view(a->tool));
     e.space_id = a->space_id;
-    e.provider = a->tool;
-    e.detail = "Started by hand \u00b7 tab " + a->location;
+    e.provider = keep(d.texts, a->tool);
+    e.detail = keep(d.texts, "Started by hand \u00b7 tab " + a->location);
     return e;
   };
   // Each row's entry (shell agents only with spaces): by its input when the scope names them,
@@ -275,11 +314,19 @@ AgentBase agent_base(const AgentScope& scope, std::vector<AgentOrderItem> order)
   };
   const std::size_t conversations = scope.conversations.size();
   if (scope.inputs.size() == d.order.size()) {
-    for (std::size_t i = 0; i < d.order.size(); ++i) {
-      const std::size_t input = scope.inputs[i];
-      if (input < conversations) set_entry(i, conversation_entry(*scope.conversations[input]));
-      else if (!spaces.empty() && input - conversations < scope.shells.size()) set_entry(i, shell_entry(input - conversations));
+    // Made in the order of the inputs, each into its row's place.
+    constexpr std::size_t kUnlisted = static_cast<std::size_t>(-1);
+    std::vector<std::size_t> row_of(conversations + scope.shells.size(), kUnlisted);
+    for (std::size_t i = 0; i < d.order.size(); ++i)
+      if (scope.inputs[i] < row_of.size()) row_of[scope.inputs[i]] = i;
+    for (std::size_t j = 0; j < conversations; ++j) {
+      if (j + 2 * kAhead < conversations) ahead(*scope.conversations[j + 2 * kAhead]);
+      if (j + kAhead < conversations) ahead_texts(*scope.conversations[j + kAhead]);
+      if (row_of[j] != kUnlisted) set_entry(row_of[j], conversation_entry(*scope.conversations[j]));
     }
+    if (!spaces.empty())
+      for (std::size_t j = 0; j < scope.shells.size(); ++j)
+        if (row_of[conversations + j] != kUnlisted) set_entry(row_of[conversations + j], shell_entry(j));
   } else {
     std::unordered_map<std::string_view, AgentEntry> by_id;
     for (const auto* c : scope.conversations) by_id[c->id] = conversation_entry(*c);
@@ -288,15 +335,28 @@ AgentBase agent_base(const AgentScope& scope, std::vector<AgentOrderItem> order)
     for (std::size_t i = 0; i < d.order.size(); ++i)
       if (auto e = by_id.find(d.order[i].id); e != by_id.end()) set_entry(i, std::move(e->second));
   }
-  std::unordered_set<std::string> pr_conversations;
-  std::set<std::pair<std::string, std::string>> pr_branches;
+  // Conversations with a pull request are found by the hashes of their ids first, so a row's id
+  // is read again only for a likely match.
+  std::unordered_set<std::string_view> pr_conversations;
+  std::unordered_set<std::uint64_t> pr_hashes;
+  std::set<std::pair<std::string_view, std::string_view>> pr_branches;
   if (scope.pull_groups)
     for (const auto& g : *scope.pull_groups)
       for (const auto& pr : g.pull_requests) {
         if (pr.status == api::PullRequestStatus::Closed) continue;
-        if (pr.conversation_id) pr_conversations.insert(*pr.conversation_id);
+        if (pr.conversation_id) {
+          pr_conversations.insert(*pr.conversation_id);
+          pr_hashes.insert(agent_order::id_hash(*pr.conversation_id));
+        }
         if (pr.checkout) pr_branches.insert({pr.checkout->space_id, pr.branch});
       }
+  const bool hashed = scope.views && scope.inputs.size() == d.order.size();
+  auto with_pr = [&](std::size_t i) {
+    if (pr_conversations.empty()) return false;
+    if (hashed && scope.inputs[i] < scope.views->size())
+      if (const std::uint64_t h = (*scope.views)[scope.inputs[i]].hash; h != 0 && !pr_hashes.count(h)) return false;
+    return pr_conversations.count(d.order[i].id) > 0;
+  };
   auto workspace_of = [&](const std::string& space) -> std::optional<std::pair<std::string, std::string>> {
     if (!scope.workspaces_shown || !scope.workspace_of_space || !scope.workspace_names) return std::nullopt;
     auto w = scope.workspace_of_space->find(space);
@@ -308,6 +368,7 @@ AgentBase agent_base(const AgentScope& scope, std::vector<AgentOrderItem> order)
 
   std::unordered_set<std::string> seen_space, seen_provider, seen_workspace, seen_scoped;
   std::unordered_map<std::string_view, std::uint32_t> place_at;  // by the id of the space found
+  std::vector<std::string_view> place_ids;                       // by place: that id
   for (const auto& [id, p] : places_by_id(spaces)) {
     AgentPlace made;
     made.root_id = p.root->id;
@@ -315,17 +376,28 @@ AgentBase agent_base(const AgentScope& scope, std::vector<AgentOrderItem> order)
     made.branch = p.branch;
     made.workspace = workspace_of(p.root->id);
     place_at.emplace(id, static_cast<std::uint32_t>(d.places.size()));
+    place_ids.push_back(id);
     d.places.push_back(std::move(made));
   }
+  // A conversation's place by the space it was listed in, when the scope says: its space's id is
+  // not read again.
+  constexpr std::uint32_t kUnplaced = AgentFacts::kNoPlace;
+  std::vector<std::uint32_t> top_place(spaces.size(), kUnplaced);
+  for (std::size_t t = 0; t < spaces.size(); ++t)
+    if (auto at = place_at.find(spaces[t].id); at != place_at.end()) top_place[t] = at->second;
+  const bool spaced = scope.inputs.size() == d.order.size() && scope.conversation_spaces.size() == conversations;
   for (std::size_t i = 0; i < d.order.size(); ++i) {
     AgentFacts& f = d.facts[i];
     if (!f.listed) continue;
-    f.with_pr = f.entry.from_conversation && pr_conversations.count(d.order[i].id);
-    auto at = place_at.find(f.entry.space_id);
-    if (at == place_at.end()) continue;
-    f.place = at->second;
+    f.with_pr = f.entry.from_conversation && with_pr(i);
+    if (spaced && scope.inputs[i] < conversations) {
+      f.place = top_place[scope.conversation_spaces[scope.inputs[i]]];
+    } else if (auto at = place_at.find(f.entry.space_id); at != place_at.end()) {
+      f.place = at->second;
+    }
+    if (f.place == kUnplaced) continue;
     const AgentPlace& place = d.places[f.place];
-    if (!f.with_pr && place.branch) f.with_pr = pr_branches.count({f.entry.space_id, *place.branch}) > 0;
+    if (!f.with_pr && place.branch) f.with_pr = pr_branches.count({place_ids[f.place], *place.branch}) > 0;
     if (place.root_id.empty()) continue;
     const std::string& label = place.root_label;
     if (seen_space.insert(place.root_id).second) d.options.space_options.push_back({place.root_id, label});
@@ -356,7 +428,9 @@ AgentBase agent_base(const AgentScope& scope, std::vector<AgentOrderItem> order)
   d.search.reserve(total);
   d.search_end.reserve(d.facts.size());
   std::string text;
-  for (const AgentFacts& f : d.facts) {
+  for (std::size_t i = 0; i < d.facts.size(); ++i) {
+    if (i + kAhead < d.facts.size()) ahead(d.facts[i + kAhead].entry.title.data()), ahead(d.facts[i + kAhead].entry.detail.data());
+    const AgentFacts& f = d.facts[i];
     if (f.listed) {
       const std::size_t from = d.search.size();
       const auto parts = parts_of(f);
@@ -635,12 +709,12 @@ std::vector<Section> group_runs(const std::vector<std::pair<std::uint32_t, Agent
   return out;
 }
 
-std::unordered_map<std::string, float> row_offsets(const std::vector<AgentOrderItem>& list,
+std::unordered_map<std::string_view, float> row_offsets(const std::vector<AgentOrderItem>& list,
                                                    const std::function<bool(AgentState)>& folded) {
   std::vector<std::pair<std::uint32_t, AgentState>> items;
   items.reserve(list.size());
   for (const auto& i : list) items.emplace_back(i.depth, i.state);
-  std::unordered_map<std::string, float> out;
+  std::unordered_map<std::string_view, float> out;
   float y = 0;
   for (const auto& s : group_runs(items)) {
     y += 36;
@@ -653,8 +727,8 @@ std::unordered_map<std::string, float> row_offsets(const std::vector<AgentOrderI
   return out;
 }
 
-std::vector<std::pair<std::string, float>> moved_rows(const std::unordered_map<std::string, float>& before,
-                                                      const std::unordered_map<std::string, float>& after) {
+std::vector<std::pair<std::string, float>> moved_rows(const std::unordered_map<std::string_view, float>& before,
+                                                      const std::unordered_map<std::string_view, float>& after) {
   std::vector<std::pair<std::string, float>> out;
   for (const auto& [key, y] : after) {
     auto b = before.find(key);

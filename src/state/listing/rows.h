@@ -3,10 +3,12 @@
 // rows, the agent order items, pull rows with their filter test, row offsets for the motion of
 // agent rows, and the page's wording.
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
@@ -27,9 +29,10 @@ enum class AgentState : std::uint8_t { NeedsYou = 0, Working = 1, Idle = 2, Ende
 inline constexpr const char* kStateWords[] = {"needs-you", "working", "idle", "ended"};
 inline constexpr const char* kStateLabels[] = {"Needs you", "Working", "Idle", "Ended"};
 
-// One agent in display order: its key, the title of the agent that opened it, its depth.
+// One agent in display order: its key, the title of the agent that opened it, its depth. The key
+// views the record it was made from (see AgentBase).
 struct AgentOrderItem {
-  std::string id = {};
+  std::string_view id = {};
   std::optional<std::string> origin = std::nullopt;
   std::uint32_t depth = 0;
   AgentState state = AgentState::Idle;
@@ -44,11 +47,12 @@ struct AgentRow {
   bool operator==(const AgentRow&) const = default;
 };
 
+// What a row shows and is filtered by, viewing its record's texts or those its base made.
 struct AgentEntry {
-  std::string title = {};
-  std::string space_id = {};
-  std::string provider = {};
-  std::string detail = {};
+  std::string_view title = {};
+  std::string_view space_id = {};
+  std::string_view provider = {};
+  std::string_view detail = {};
   bool from_conversation = false;
 };
 
@@ -76,9 +80,14 @@ std::string tool_of(std::string_view seat);
 std::unordered_map<std::string, std::string> tab_agent_map(const std::vector<const api::ConversationSummary*>& conversations,
                                                            const std::vector<const api::ShellAgent*>& shells);
 // Conversations first, then shell agents. `labels` gives a shell agent's title.
+// The items view the records' ids and the creators kept here, so the inputs are moved, not copied.
 struct OrderInputs {
-  std::vector<agent_order::AgentOrderItem> items;
+  OrderInputs() = default;
+  OrderInputs(OrderInputs&&) = default;
+  OrderInputs& operator=(OrderInputs&&) = default;
+  std::vector<agent_order::AgentOrderView> items;
   std::vector<std::string> titles;  // per input, for the origin of what it opened (empty for one that opened none)
+  std::deque<std::string> creators;  // in place while the items view them
 };
 OrderInputs agent_order_inputs(const std::vector<const api::ConversationSummary*>& conversations,
                                const std::vector<const api::ShellAgent*>& shells, const std::vector<std::string>& shell_titles,
@@ -101,6 +110,10 @@ struct AgentScope {
   // Per position of the order given with the scope, its input (the conversations, then the shell
   // agents); empty: each is found by its id.
   std::vector<std::size_t> inputs;
+  // Per conversation, its space by position in `spaces`; empty: found by id.
+  std::vector<std::uint32_t> conversation_spaces;
+  // Per input, what the order was made of, with the hash of each id; null: the ids are hashed here.
+  const std::vector<agent_order::AgentOrderView>* views = nullptr;
 };
 
 struct ScopedSpaceOption {
@@ -129,8 +142,13 @@ struct AgentFacts {
   AgentEntry entry;
 };
 
-// The agents in display order with their facts and the filter menus' options.
+// The agents in display order with their facts and the filter menus' options. Its ids and texts
+// view the records it was made from, which outlive it, and the texts it made itself: it is
+// moved, never copied, so those stay where they are.
 struct AgentBase {
+  AgentBase() = default;
+  AgentBase(AgentBase&&) = default;
+  AgentBase& operator=(AgentBase&&) = default;
   std::vector<AgentOrderItem> order;
   std::vector<AgentFacts> facts;  // by position in `order`
   std::vector<AgentPlace> places;
@@ -140,6 +158,7 @@ struct AgentBase {
   std::string search;
   std::vector<std::size_t> search_end;  // by position
   std::string_view search_of(std::size_t i) const;
+  std::deque<std::string> texts;  // made here: numbered titles, shell agents' titles and details
 };
 AgentBase agent_base(const AgentScope& scope, std::vector<AgentOrderItem> order);
 // The rows the (effective) filter leaves, each nested under the nearest row above it that stays.
@@ -215,10 +234,10 @@ struct Section {
 };
 // Consecutive runs by state; a nested item stays in its parent's section; one before any section is left out.
 std::vector<Section> group_runs(const std::vector<std::pair<std::uint32_t, AgentState>>& items);
-std::unordered_map<std::string, float> row_offsets(const std::vector<AgentOrderItem>& list,
+std::unordered_map<std::string_view, float> row_offsets(const std::vector<AgentOrderItem>& list,
                                                    const std::function<bool(AgentState)>& folded);
-std::vector<std::pair<std::string, float>> moved_rows(const std::unordered_map<std::string, float>& before,
-                                                      const std::unordered_map<std::string, float>& after);
+std::vector<std::pair<std::string, float>> moved_rows(const std::unordered_map<std::string_view, float>& before,
+                                                      const std::unordered_map<std::string_view, float>& after);
 
 // ---- wording and conversation rows
 

@@ -46,8 +46,7 @@ std::vector<agent_order::AgentOrderRow> order_rows(const std::vector<Placement>&
 // plain buckets and memory.
 std::vector<Placement> order(const std::vector<OrderItem>& items, const Memory& memory, bool across) {
   agent_order::AgentOrderMemory remembered;
-  remembered.reserve(memory.size());
-  for (const auto& [id, bucket] : memory) remembered.emplace_back(id, static_cast<agent_order::AgentBucket>(bucket));
+  for (const auto& [id, bucket] : memory) remembered.push_back(id, static_cast<agent_order::AgentBucket>(bucket));
   std::vector<Placement> out;
   for (const auto& r : agent_order::order(order_items(items), remembered, across))
     out.push_back({r.creator_elsewhere, r.index, static_cast<unsigned>(r.depth), static_cast<std::uint8_t>(r.bucket)});
@@ -56,8 +55,10 @@ std::vector<Placement> order(const std::vector<OrderItem>& items, const Memory& 
 
 Memory remembered_order(const std::vector<Placement>& rows, const std::vector<OrderItem>& items) {
   Memory out;
-  for (const auto& [id, bucket] : agent_order::remembered_order(order_rows(rows), order_items(items)))
-    out.emplace_back(id, static_cast<std::uint8_t>(bucket));
+  const auto remembered = agent_order::remembered_order(order_rows(rows), order_items(items));
+  out.reserve(remembered.size());
+  for (std::size_t k = 0; k < remembered.size(); ++k)
+    out.emplace_back(std::string(remembered.id(k)), static_cast<std::uint8_t>(remembered.bucket(k)));
   return out;
 }
 
