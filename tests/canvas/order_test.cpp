@@ -28,9 +28,8 @@ TEST(AgentOrder, CreatorsAndCycles) {
                                     item("b", B::Idle, 2, "a"), item("c", B::Idle, 1, "a")};
   auto rows = order(items, {}, false);
   EXPECT_EQ(shown(rows, items), (std::vector<std::string>{"self@0", "orphan@0", "a@0", "c@1", "b@0"}));
+  // A creator in the same bucket, an unlisted one or the item itself is no link to another bucket.
   for (const auto& r : rows) EXPECT_FALSE(r.creator_elsewhere);
-  // A creator in the same bucket, an unlisted one or the item itself is no creator link.
-  EXPECT_EQ(creator_refs(items, false), (std::vector<std::optional<std::size_t>>(items.size())));
 }
 
 TEST(AgentOrder, NestingAcrossBuckets) {

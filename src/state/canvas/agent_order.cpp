@@ -115,11 +115,6 @@ std::string_view AgentOrderMemory::id(std::size_t k) const {
   return std::string_view(ids_).substr(from, ends_[k] - from);
 }
 
-std::vector<std::optional<std::size_t>> creator_refs(const std::vector<AgentOrderItem>& items, bool across) {
-  const auto views = views_of(items);
-  return refs_of(views, links_of(views).creators, across);
-}
-
 std::vector<AgentOrderRow> order(const std::vector<AgentOrderItem>& items, const AgentOrderMemory& memory, bool across) {
   return order(views_of(items), memory, across);
 }

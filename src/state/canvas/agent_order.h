@@ -61,9 +61,6 @@ struct AgentOrderRow {
   bool operator==(const AgentOrderRow&) const = default;
 };
 
-// Per item, its creator's position when that sits in another bucket and nesting across buckets is off.
-std::vector<std::optional<std::size_t>> creator_refs(const std::vector<AgentOrderItem>& items, bool nest_across_buckets);
-
 std::vector<AgentOrderRow> order(const std::vector<AgentOrderItem>& items, const AgentOrderMemory& memory,
                                  bool nest_across_buckets);
 std::vector<AgentOrderRow> order(const std::vector<AgentOrderView>& items, const AgentOrderMemory& memory,
