@@ -171,11 +171,9 @@ std::vector<AgentOrderRow> order(const std::vector<AgentOrderView>& items, const
     auto id_at = [&](std::size_t k) { return memory.id(k); };
     Positions<decltype(id_at)> remembered(memory.size(), id_at);
     for (std::size_t k = 0; k < memory.size(); ++k) remembered.put(id_hash(memory.id(k)), memory.id(k), k);
-    for (std::size_t i = 0; i < n; ++i) {
-      if (i + 8 < n) __builtin_prefetch(items[i + 8].id.data());  // the ids lie apart: asked for ahead
+    for (std::size_t i = 0; i < n; ++i)
       if (const std::size_t k = remembered.find(links.hashes[i], items[i].id); k != kNone && memory.bucket(k) == items[i].bucket)
         place[i] = k;
-    }
   }
 
   std::vector<AgentOrderRow> rows;

@@ -34,14 +34,8 @@ std::vector<const api::ConversationSummary*> listed_conversations(const Feeds& f
   };
   std::vector<Keyed> keyed;
   keyed.reserve(feeds.conversations.size());
-  // The space ids asked for some records ahead: each lies apart from its record.
-  const auto& live = feeds.conversations;
-  for (std::size_t i = 0; i < live.size(); ++i) {
-    if (i + 16 < live.size()) __builtin_prefetch(&live[i + 16].space_id);
-    if (i + 8 < live.size()) __builtin_prefetch(live[i + 8].space_id.data());
-    const auto& c = live[i];
+  for (const auto& c : feeds.conversations)
     if (auto s = spaces.find(c.space_id); s != spaces.end()) keyed.push_back({c.last_activity_at, &c, s->second});
-  }
   if (history) {
     std::unordered_set<std::string_view> live;
     for (const auto& c : feeds.conversations) live.insert(c.id);

@@ -15,18 +15,6 @@ namespace listing {
 
 namespace {
 
-// Asks for memory some rows ahead of its use. The records lie far apart and their texts farther:
-// at tens of thousands of rows, waiting for each in turn is most of a push.
-constexpr std::size_t kAhead = 8;
-inline void ahead(const void* p) { __builtin_prefetch(p); }
-inline void ahead(const api::ConversationSummary& c) {
-  ahead(&c.title), ahead(&c.seat), ahead(&c.last_action), ahead(&c.tab);
-}
-inline void ahead_texts(const api::ConversationSummary& c) {
-  ahead(c.title.data()), ahead(c.seat.data());
-  if (c.last_action) ahead(c.last_action->data());
-}
-
 // `text` copied to the end of the last of `chunks`, or of a new one: the chunks never grow past
 // what they reserved, so every view of them stays where it is.
 std::string_view keep(std::deque<std::string>& chunks, std::string_view text) {
@@ -195,10 +183,7 @@ OrderInputs agent_order_inputs(const std::vector<const api::ConversationSummary*
     if (!opener) return std::nullopt;
     return out.creators.emplace_back(std::move(*opener));
   };
-  for (std::size_t i = 0; i < conversations.size(); ++i) {
-    if (i + 2 * kAhead < conversations.size()) ahead(&conversations[i + 2 * kAhead]->id), ahead(&conversations[i + 2 * kAhead]->tab);
-    if (i + kAhead < conversations.size()) ahead(conversations[i + kAhead]->id.data());
-    const auto* c = conversations[i];
+  for (const auto* c : conversations) {
     auto opener = c->tab ? agents_section::creator_of(c->id, c->tab->id, tabs, by_tab, keys) : std::nullopt;
     out.items.push_back({c->id, kept(std::move(opener)), c->last_activity_at, static_cast<agent_order::AgentBucket>(conversation_state(*c)),
                          agent_order::id_hash(c->id)});
@@ -320,8 +305,6 @@ AgentBase agent_base(const AgentScope& scope, std::vector<AgentOrderItem> order)
     for (std::size_t i = 0; i < d.order.size(); ++i)
       if (scope.inputs[i] < row_of.size()) row_of[scope.inputs[i]] = i;
     for (std::size_t j = 0; j < conversations; ++j) {
-      if (j + 2 * kAhead < conversations) ahead(*scope.conversations[j + 2 * kAhead]);
-      if (j + kAhead < conversations) ahead_texts(*scope.conversations[j + kAhead]);
       if (row_of[j] != kUnlisted) set_entry(row_of[j], conversation_entry(*scope.conversations[j]));
     }
     if (!spaces.empty())
@@ -428,9 +411,7 @@ AgentBase agent_base(const AgentScope& scope, std::vector<AgentOrderItem> order)
   d.search.reserve(total);
   d.search_end.reserve(d.facts.size());
   std::string text;
-  for (std::size_t i = 0; i < d.facts.size(); ++i) {
-    if (i + kAhead < d.facts.size()) ahead(d.facts[i + kAhead].entry.title.data()), ahead(d.facts[i + kAhead].entry.detail.data());
-    const AgentFacts& f = d.facts[i];
+  for (const AgentFacts& f : d.facts) {
     if (f.listed) {
       const std::size_t from = d.search.size();
       const auto parts = parts_of(f);
