@@ -1,5 +1,8 @@
 #include "state/unicode_text.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include <unicode/uchar.h>
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
@@ -106,19 +109,37 @@ std::vector<std::string_view> split_white_space(std::string_view s) {
   return parts;
 }
 
-std::string to_lower(std::string_view s) {
-  bool ascii = true;
-  for (char c : s)
-    if (static_cast<unsigned char>(c) >= 0x80) ascii = false;
-  if (ascii) {
-    std::string out(s);
-    for (char& c : out)
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
+bool lower_ascii_in_place(char* p, std::size_t n) {
+  constexpr std::uint64_t kHigh = 0x8080808080808080u, kEach = 0x0101010101010101u;
+  std::uint64_t high = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    high |= w;
   }
+  for (std::size_t j = i; j < n; ++j) high |= static_cast<unsigned char>(p[j]);
+  if (high & kHigh) return false;
+  // Every byte is below 0x80, so adding to each cannot carry into the next: its top bit says
+  // whether it reached 'A', and whether it passed 'Z'.
+  for (i = 0; i + 8 <= n; i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    const std::uint64_t from_a = w + (0x80 - 'A') * kEach, past_z = w + (0x80 - 'Z' - 1) * kEach;
+    w |= ((from_a & ~past_z) & kHigh) >> 2;  // 0x20 on each of A..Z
+    std::memcpy(p + i, &w, 8);
+  }
+  for (; i < n; ++i)
+    if (p[i] >= 'A' && p[i] <= 'Z') p[i] = static_cast<char>(p[i] - 'A' + 'a');
+  return true;
+}
+
+std::string to_lower(std::string_view s) {
+  std::string out(s);
+  if (lower_ascii_in_place(out.data(), out.size())) return out;
   icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())));
   u.toLower(icu::Locale::getRoot());
-  std::string out;
+  out.clear();
   u.toUTF8String(out);
   return out;
 }

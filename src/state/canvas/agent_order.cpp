@@ -102,12 +102,14 @@ void AgentOrderMemory::reserve(std::size_t rows, std::size_t id_bytes) {
   ids_.reserve(id_bytes);
   ends_.reserve(rows);
   buckets_.reserve(rows);
+  hashes_.reserve(rows);
 }
 
-void AgentOrderMemory::push_back(std::string_view id, AgentBucket bucket) {
+void AgentOrderMemory::push_back(std::string_view id, AgentBucket bucket, std::uint64_t hash) {
   ids_ += id;
   ends_.push_back(ids_.size());
   buckets_.push_back(bucket);
+  hashes_.push_back(hash ? hash : id_hash(id));
 }
 
 std::string_view AgentOrderMemory::id(std::size_t k) const {
@@ -170,7 +172,7 @@ std::vector<AgentOrderRow> order(const std::vector<AgentOrderView>& items, const
   if (!memory.empty()) {
     auto id_at = [&](std::size_t k) { return memory.id(k); };
     Positions<decltype(id_at)> remembered(memory.size(), id_at);
-    for (std::size_t k = 0; k < memory.size(); ++k) remembered.put(id_hash(memory.id(k)), memory.id(k), k);
+    for (std::size_t k = 0; k < memory.size(); ++k) remembered.put(memory.hash(k), memory.id(k), k);
     for (std::size_t i = 0; i < n; ++i)
       if (const std::size_t k = remembered.find(links.hashes[i], items[i].id); k != kNone && memory.bucket(k) == items[i].bucket)
         place[i] = k;
@@ -258,7 +260,7 @@ AgentOrderMemory remembered_order(const std::vector<AgentOrderRow>& rows, const 
   for (const AgentOrderRow& r : rows) bytes += items[r.index].id.size();
   AgentOrderMemory out;
   out.reserve(rows.size(), bytes);
-  for (const AgentOrderRow& r : rows) out.push_back(items[r.index].id, r.bucket);
+  for (const AgentOrderRow& r : rows) out.push_back(items[r.index].id, r.bucket, items[r.index].hash);
   return out;
 }
 

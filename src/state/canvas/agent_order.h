@@ -40,17 +40,21 @@ class AgentOrderMemory {
   AgentOrderMemory() = default;
   AgentOrderMemory(std::initializer_list<std::pair<std::string_view, AgentBucket>> rows);
   void reserve(std::size_t rows, std::size_t id_bytes);
-  void push_back(std::string_view id, AgentBucket bucket);
+  // `hash` is id_hash(id) when the caller has it (0: taken here), kept so the next order does not
+  // hash every remembered id again.
+  void push_back(std::string_view id, AgentBucket bucket, std::uint64_t hash = 0);
   std::size_t size() const { return buckets_.size(); }
   bool empty() const { return buckets_.empty(); }
   std::string_view id(std::size_t k) const;
   AgentBucket bucket(std::size_t k) const { return buckets_[k]; }
+  std::uint64_t hash(std::size_t k) const { return hashes_[k]; }
   bool operator==(const AgentOrderMemory&) const = default;
 
  private:
   std::string ids_;
   std::vector<std::size_t> ends_;
   std::vector<AgentBucket> buckets_;
+  std::vector<std::uint64_t> hashes_;
 };
 
 struct AgentOrderRow {

@@ -127,6 +127,7 @@ std::shared_ptr<const AgentListBase> make_base(const AgentListInput& in) {
   for (const auto& r : rows) scope.inputs.push_back(r.index);
   scope.views = &inputs.items;
   made->agents = agent_base(scope, agent_order_items(rows, inputs));
+  made->ids = std::move(inputs.ids);  // the whole deque: its strings stay where the rows view them
 
   // Where each row's record sits: the live list, the archived one, the shell agents. The order's
   // rows are the inputs' (conversations, then shell agents) by position.

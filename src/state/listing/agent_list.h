@@ -7,6 +7,7 @@
 //   AgentListResult r = derive_agent_list(input);  // on the background executor
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -54,6 +55,7 @@ struct AgentListBase {
   // The records the base views (its ids and texts): kept while it is.
   std::shared_ptr<const Feeds> feeds;
   std::shared_ptr<const ArchivedList> archived;
+  std::deque<std::string> ids;  // the rows' ids, which the order and the agents view
   AgentBase agents;
   std::vector<Item> items;  // by position in the order: where its row comes from (Header: nowhere)
   agent_order::AgentOrderMemory memory;  // the order the next push keeps

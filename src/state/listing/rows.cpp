@@ -185,12 +185,14 @@ OrderInputs agent_order_inputs(const std::vector<const api::ConversationSummary*
   };
   for (const auto* c : conversations) {
     auto opener = c->tab ? agents_section::creator_of(c->id, c->tab->id, tabs, by_tab, keys) : std::nullopt;
-    out.items.push_back({c->id, kept(std::move(opener)), c->last_activity_at, static_cast<agent_order::AgentBucket>(conversation_state(*c)),
-                         agent_order::id_hash(c->id)});
+    const std::string_view id = keep(out.ids, c->id);
+    out.items.push_back({id, kept(std::move(opener)), c->last_activity_at, static_cast<agent_order::AgentBucket>(conversation_state(*c)),
+                         agent_order::id_hash(id)});
   }
   for (const auto* a : shells) {
     auto opener = agents_section::creator_of(a->pane_id, a->tab_id, tabs, by_tab, keys);
-    out.items.push_back({a->pane_id, kept(std::move(opener)), 0, static_cast<agent_order::AgentBucket>(shell_state(*a)), agent_order::id_hash(a->pane_id)});
+    const std::string_view id = keep(out.ids, a->pane_id);
+    out.items.push_back({id, kept(std::move(opener)), 0, static_cast<agent_order::AgentBucket>(shell_state(*a)), agent_order::id_hash(id)});
   }
   // A title is read only as the origin of an agent nested under it: made for the openers alone.
   std::unordered_set<std::string_view> openers;
@@ -298,10 +300,11 @@ AgentBase agent_base(const AgentScope& scope, std::vector<AgentOrderItem> order)
     d.facts[i].entry = std::move(e);
   };
   const std::size_t conversations = scope.conversations.size();
+  constexpr std::size_t kUnlisted = static_cast<std::size_t>(-1);
+  std::vector<std::size_t> row_of;  // by input, when the scope names them
   if (scope.inputs.size() == d.order.size()) {
     // Made in the order of the inputs, each into its row's place.
-    constexpr std::size_t kUnlisted = static_cast<std::size_t>(-1);
-    std::vector<std::size_t> row_of(conversations + scope.shells.size(), kUnlisted);
+    row_of.assign(conversations + scope.shells.size(), kUnlisted);
     for (std::size_t i = 0; i < d.order.size(); ++i)
       if (scope.inputs[i] < row_of.size()) row_of[scope.inputs[i]] = i;
     for (std::size_t j = 0; j < conversations; ++j) {
@@ -369,6 +372,7 @@ AgentBase agent_base(const AgentScope& scope, std::vector<AgentOrderItem> order)
   for (std::size_t t = 0; t < spaces.size(); ++t)
     if (auto at = place_at.find(spaces[t].id); at != place_at.end()) top_place[t] = at->second;
   const bool spaced = scope.inputs.size() == d.order.size() && scope.conversation_spaces.size() == conversations;
+  std::vector<bool> place_counted(d.places.size(), false), place_branch_pr(d.places.size(), false);
   for (std::size_t i = 0; i < d.order.size(); ++i) {
     AgentFacts& f = d.facts[i];
     if (!f.listed) continue;
@@ -380,7 +384,14 @@ AgentBase agent_base(const AgentScope& scope, std::vector<AgentOrderItem> order)
     }
     if (f.place == kUnplaced) continue;
     const AgentPlace& place = d.places[f.place];
-    if (!f.with_pr && place.branch) f.with_pr = pr_branches.count({place_ids[f.place], *place.branch}) > 0;
+    // The branch's pull request and the menus' options depend on the place alone: found once for each.
+    const bool first = !place_counted[f.place];
+    if (first) {
+      place_counted[f.place] = true;
+      place_branch_pr[f.place] = place.branch && pr_branches.count({place_ids[f.place], *place.branch}) > 0;
+    }
+    f.with_pr = f.with_pr || place_branch_pr[f.place];
+    if (!first) continue;
     if (place.root_id.empty()) continue;
     const std::string& label = place.root_label;
     if (seen_space.insert(place.root_id).second) d.options.space_options.push_back({place.root_id, label});
@@ -419,11 +430,7 @@ AgentBase agent_base(const AgentScope& scope, std::vector<AgentOrderItem> order)
         if (p) d.search += ' ';
         d.search += parts[p];
       }
-      const auto joined = d.search.begin() + static_cast<std::ptrdiff_t>(from);
-      if (std::all_of(joined, d.search.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-        for (auto c = joined; c != d.search.end(); ++c)
-          if (*c >= 'A' && *c <= 'Z') *c = static_cast<char>(*c - 'A' + 'a');
-      } else {
+      if (!unicode_text::lower_ascii_in_place(d.search.data() + from, d.search.size() - from)) {
         text = unicode_text::to_lower(std::string_view(d.search).substr(from));
         d.search.resize(from);
         d.search += text;
@@ -432,11 +439,20 @@ AgentBase agent_base(const AgentScope& scope, std::vector<AgentOrderItem> order)
     d.search_end.push_back(d.search.size());
   }
   // Providers in the order the entries were made: conversations, then shell agents.
-  auto add_provider = [&](const std::string& p) {
-    if (p.empty() || !seen_provider.insert(p).second) return;
-    d.options.provider_options.push_back({p, scope.provider_label ? scope.provider_label(p) : p});
+  auto add_provider = [&](std::string_view p) {
+    if (p.empty() || !seen_provider.emplace(p).second) return;
+    std::string name(p);
+    d.options.provider_options.push_back({name, scope.provider_label ? scope.provider_label(name) : name});
   };
-  for (const auto* c : scope.conversations) add_provider(tool_of(c->seat));
+  if (!row_of.empty()) {
+    // From the entries, which hold each conversation's provider: the records are not read again.
+    std::string_view last;
+    for (std::size_t j = 0; j < conversations; ++j)
+      if (row_of[j] != kUnlisted)
+        if (std::string_view p = d.facts[row_of[j]].entry.provider; p != last) add_provider(last = p);
+  } else {
+    for (const auto* c : scope.conversations) add_provider(tool_of(c->seat));
+  }
   if (!spaces.empty())
     for (const auto* a : scope.shells) add_provider(a->tool);
   auto by_label = [](const FilterOption& o) -> const std::string& { return o.label; };

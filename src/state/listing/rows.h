@@ -88,6 +88,9 @@ struct OrderInputs {
   std::vector<agent_order::AgentOrderView> items;
   std::vector<std::string> titles;  // per input, for the origin of what it opened (empty for one that opened none)
   std::deque<std::string> creators;  // in place while the items view them
+  // The items' ids, end to end: the order and every pass after it read them here, close
+  // together, instead of in records far apart. In place while the items view them.
+  std::deque<std::string> ids;
 };
 OrderInputs agent_order_inputs(const std::vector<const api::ConversationSummary*>& conversations,
                                const std::vector<const api::ShellAgent*>& shells, const std::vector<std::string>& shell_titles,
