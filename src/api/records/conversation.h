@@ -45,40 +45,43 @@ struct ConversationTab {
 };
 JSON_TYPE(ConversationTab);
 
+// The fields every push of the agent listings reads come first, together: with tens of thousands
+// of records those reads come from memory, a few lines a record instead of most of its thirteen.
 struct ConversationSummary {
   std::string id;
   std::string seat;
+  std::string space_id;
+  std::string title;
+  AgentActivity activity{};
+  bool terminal_open = false;
+  bool archived = false;
+  std::int64_t last_activity_at = 0;  // milliseconds since the epoch
+  std::optional<std::string> last_action;
+  std::optional<std::string> summary;
+  std::optional<ConversationTab> tab;
+
   std::string agent_session_id;
   ConversationMode mode{};
   std::optional<std::string> permission_mode;
-  std::string space_id;
-  std::string title;
-  std::optional<std::string> summary;
   std::vector<std::string> summary_paragraphs;
-  AgentActivity activity{};
   std::optional<AttentionKind> attention;
   std::vector<ConversationStep> steps;
-  std::optional<std::string> last_action;
   std::optional<std::string> last_command;
   std::vector<std::string> written_paths;
   std::vector<std::string> writing;
   std::optional<double> context_percent;
   std::vector<OpenedPullRequest> pull_requests;
-  bool terminal_open = false;
-  std::optional<ConversationTab> tab;
-  std::int64_t last_activity_at = 0;  // milliseconds since the epoch
   bool seen = false;
   std::optional<ConversationEnded> ended;
   std::optional<std::int64_t> lost_at;
   std::optional<std::int64_t> finished_at;
-  bool archived = false;
   std::optional<AgentWaiting> waiting;
   std::optional<PendingRequest> pending_request;
 
   static corvex::Result<ConversationSummary> from_json(std::string_view text);
   // The answer of GET /api/conversations (with or without archived ones).
   static corvex::Result<std::vector<ConversationSummary>> list_from_json(std::string_view text);
-  // Position 0 to 27 in declaration order, or none for a key the record does not know.
+  // Position 0 to 27 in the order of the hub's fields, or none for a key the record does not know.
   static std::optional<std::size_t> field_index(std::string_view key);
   bool operator==(const ConversationSummary&) const = default;
 };
