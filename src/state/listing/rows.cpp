@@ -557,13 +557,7 @@ PullRow pull_row(const api::PullRequestSummary& pr, const std::string& repositor
     text.append(pr.title).append(" #").append(n).append(" !").append(n).append(" ").append(pr.branch).append(" ");
     text.append(author).append(" ").append(repository);
     // ASCII alone is lower-cased in place, without a second string.
-    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-      for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-      r.search_text = std::move(text);
-    } else {
-      r.search_text = unicode_text::to_lower(text);
-    }
+    r.search_text = unicode_text::lower_ascii_in_place(text.data(), text.size()) ? std::move(text) : unicode_text::to_lower(text);
   }
   using S = api::PullRequestStatus;
   bool failing = pr.checks == api::ChecksState::Failing;
