@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "remote/pair.h"
-#include "remote/pair_link.h"
+#include "hosts/pair.h"
+#include "hosts/pair_link.h"
 
 using namespace corvex::remote;
 

@@ -7,7 +7,7 @@
 #include "assets/assets.h"
 #include "kit/icons.h"
 #include "kit/kit.h"
-#include "remote/registry.h"
+#include "hosts/registry.h"
 #include "state/keymap.h"
 #include "state/palette/ranking.h"
 #include "views/app/actions.h"

@@ -20,7 +20,7 @@
 #include "kit/root.h"
 #include "kit/text_editor.h"
 #include "remote/connection.h"
-#include "remote/registry.h"
+#include "hosts/registry.h"
 #include "state/changes.h"
 #include "views/app/app.h"
 #include "views/sidebar/queries.h"

@@ -2,7 +2,7 @@
 #include <fstream>
 
 #include "main/launch.h"
-#include "remote/registry.h"
+#include "hosts/registry.h"
 #include "state/state_files.h"
 #include "root_fixture.h"
 

@@ -1,7 +1,7 @@
-#include "remote/host_icons.h"
+#include "hosts/host_icons.h"
 
 #include "json/json.h"
-#include "remote/registry.h"
+#include "hosts/registry.h"
 #include "support.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "remote/host_test_connection.h"
+#include "hosts/host_test_connection.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 
 #include <thread>
 
-#include "remote/hosts_file.h"
+#include "hosts/hosts_file.h"
 #include "support.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "remote/pair_link.h"
+#include "hosts/pair_link.h"
 
 namespace {
 

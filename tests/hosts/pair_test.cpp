@@ -1,4 +1,4 @@
-#include "remote/pair.h"
+#include "hosts/pair.h"
 
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -8,7 +8,7 @@
 
 #include "../hub/launch.h"
 #include "remote/http_client.h"
-#include "remote/registry.h"
+#include "hosts/registry.h"
 #include "support.h"
 
 namespace {

@@ -1,11 +1,11 @@
-#include "remote/registry_hub.h"
+#include "hosts/registry_hub.h"
 
 #include "../hub/launch.h"
 #include "api/client.h"
 #include "json/json.h"
 #include "remote/connection.h"
 #include "remote/http_client.h"
-#include "remote/registry.h"
+#include "hosts/registry.h"
 #include "support.h"
 
 namespace {

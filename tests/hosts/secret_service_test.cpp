@@ -2,7 +2,7 @@
 #include <stdlib.h>
 
 #include "fake_secret_service.h"
-#include "remote/secret_store.h"
+#include "hosts/secret_store.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "remote/host.h"
-#include "remote/secret_store.h"
+#include "hosts/secret_store.h"
 
 namespace hosts_test {
 

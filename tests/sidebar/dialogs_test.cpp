@@ -5,9 +5,9 @@
 #include "state_support.h"
 #include "../support/scene_text.h"
 #include "remote/connection.h"
-#include "remote/registry.h"
-#include "remote/hosts_file.h"
-#include "remote/secret_store.h"
+#include "hosts/registry.h"
+#include "hosts/hosts_file.h"
+#include "hosts/secret_store.h"
 #include "views/sidebar/menu_create.h"
 #include "views/sidebar/menus.h"
 

@@ -2,9 +2,9 @@
 // saved there shows in the sidebar at once, not after a restart.
 #include <gtest/gtest.h>
 
-#include "remote/hosts_file.h"
-#include "remote/registry.h"
-#include "remote/registry_hub.h"
+#include "hosts/hosts_file.h"
+#include "hosts/registry.h"
+#include "hosts/registry_hub.h"
 #include "view_support.h"
 #include "views/sidebar/feeds.h"
 #include "views/sidebar/lookups.h"

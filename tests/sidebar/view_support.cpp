@@ -5,7 +5,7 @@
 
 #include "kit/kit.h"
 #include "remote/connection.h"
-#include "remote/registry.h"
+#include "hosts/registry.h"
 #include "views/sidebar/render_parts.h"
 
 namespace sidebar_view_test {

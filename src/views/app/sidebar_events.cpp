@@ -5,7 +5,7 @@
 #include "api/client.h"
 #include "gui/window.h"
 #include "main/launch.h"
-#include "remote/registry.h"
+#include "hosts/registry.h"
 #include "state/changes.h"
 #include "views/app/app.h"
 #include "views/notices/notifications.h"

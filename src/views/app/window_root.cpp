@@ -4,7 +4,7 @@
 #include "kit/root.h"
 #include "main/launch.h"
 #include "remote/connection.h"
-#include "remote/registry.h"
+#include "hosts/registry.h"
 #include "state/state_files.h"
 #include "views/app/app.h"
 

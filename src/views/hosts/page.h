@@ -15,7 +15,7 @@
 #include "gui/app.h"
 #include "gui/element.h"
 #include "remote/host.h"
-#include "remote/host_icons.h"
+#include "hosts/host_icons.h"
 #include "result.h"
 
 namespace kit {

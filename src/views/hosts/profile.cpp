@@ -4,9 +4,9 @@
 #include <unordered_map>
 
 #include "gui/image/image_decoder.h"
-#include "remote/host_icons.h"
-#include "remote/registry.h"
-#include "remote/registry_hub.h"
+#include "hosts/host_icons.h"
+#include "hosts/registry.h"
+#include "hosts/registry_hub.h"
 #include "theme/palette.h"
 
 namespace corvex::remote {

@@ -17,7 +17,7 @@
 #include "gui/window.h"
 #include "json/value.h"
 #include "kit/text_editor.h"
-#include "remote/host_icons.h"
+#include "hosts/host_icons.h"
 #include "result.h"
 #include "views/menu/draw.h"
 

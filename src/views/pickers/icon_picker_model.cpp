@@ -6,7 +6,7 @@
 #include "api/client.h"
 #include "gui/image/image_decoder.h"
 #include "kit/root.h"
-#include "remote/registry_hub.h"
+#include "hosts/registry_hub.h"
 #include "state/unicode_text.h"
 #include "views/pickers/icon_picker.h"
 

@@ -8,7 +8,7 @@
 #include "state/shell_prefs.h"
 #include "state/unicode_text.h"
 #include "state/workbench/titles.h"
-#include "remote/registry_hub.h"
+#include "hosts/registry_hub.h"
 #include "views/pickers/icon_picker.h"
 #include "views/file_view/imports_panel.h"
 #include "views/hosts/page.h"

@@ -7,7 +7,7 @@
 #include "gui/window.h"
 #include "kit/root.h"
 #include "remote/connection.h"
-#include "remote/pair.h"
+#include "hosts/pair.h"
 #include "state/changes.h"
 #include "views/pickers/icon_picker.h"
 #include "views/sidebar/actions.h"

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "remote/connection.h"
-#include "remote/registry_hub.h"
+#include "hosts/registry_hub.h"
 #include "state/forge_wording.h"
 #include "state/issues/start.h"
 #include "state/sidebar/pull_tree.h"

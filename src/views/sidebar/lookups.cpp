@@ -1,8 +1,8 @@
 #include "views/sidebar/lookups.h"
 
 #include "remote/connection.h"
-#include "remote/hosts_file.h"
-#include "remote/registry.h"
+#include "hosts/hosts_file.h"
+#include "hosts/registry.h"
 #include "views/sidebar/feeds.h"
 
 namespace hosts {

@@ -1,4 +1,4 @@
-#include "remote/registry.h"
+#include "hosts/registry.h"
 
 #include <cstdio>
 #include <cstdlib>

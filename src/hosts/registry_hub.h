@@ -9,7 +9,7 @@
 #include "api/records/host.h"
 #include "json/value.h"
 #include "remote/host.h"
-#include "remote/host_icons.h"
+#include "hosts/host_icons.h"
 #include "result.h"
 
 namespace api {

@@ -1,4 +1,4 @@
-#include "remote/registry_hub.h"
+#include "hosts/registry_hub.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -8,7 +8,7 @@
 #include "api/client.h"
 #include "json/json.h"
 #include "remote/connection.h"
-#include "remote/registry.h"
+#include "hosts/registry.h"
 #include "remote/text.h"
 
 namespace corvex::remote {

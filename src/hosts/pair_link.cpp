@@ -1,4 +1,4 @@
-#include "remote/pair_link.h"
+#include "hosts/pair_link.h"
 
 #include <cstdint>
 

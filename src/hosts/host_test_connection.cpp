@@ -1,11 +1,11 @@
-#include "remote/host_test_connection.h"
+#include "hosts/host_test_connection.h"
 
 #include <array>
 
 #include "api/client.h"
 #include "remote/connection.h"
 #include "remote/noise.h"
-#include "remote/registry.h"
+#include "hosts/registry.h"
 #include "remote/relay.h"
 #include "remote/text.h"
 

@@ -1,4 +1,4 @@
-#include "remote/pair.h"
+#include "hosts/pair.h"
 
 #include <chrono>
 #include <map>
@@ -9,7 +9,7 @@
 #include "remote/connection.h"
 #include "remote/http_client.h"
 #include "remote/noise.h"
-#include "remote/registry.h"
+#include "hosts/registry.h"
 #include "remote/relay.h"
 
 namespace corvex::remote {

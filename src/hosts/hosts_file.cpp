@@ -1,4 +1,4 @@
-#include "remote/hosts_file.h"
+#include "hosts/hosts_file.h"
 
 #include <atomic>
 #include <cstdio>
@@ -8,7 +8,7 @@
 
 #include "json/json.h"
 #include "json/record.h"
-#include "remote/secret_store.h"
+#include "hosts/secret_store.h"
 #include "state/state_files.h"
 
 namespace corvex::remote {

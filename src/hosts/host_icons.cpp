@@ -1,9 +1,9 @@
-#include "remote/host_icons.h"
+#include "hosts/host_icons.h"
 
 #include <glib.h>
 
 #include "remote/base64.h"
-#include "remote/registry.h"
+#include "hosts/registry.h"
 #include "remote/text.h"
 #include "state/icon_catalogue.h"
 

@@ -10,8 +10,8 @@
 
 #include "api/records/host.h"
 #include "remote/host.h"
-#include "remote/hosts_file.h"
-#include "remote/pair_link.h"
+#include "hosts/hosts_file.h"
+#include "hosts/pair_link.h"
 #include "result.h"
 
 namespace corvex::remote {

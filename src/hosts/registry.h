@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "remote/host.h"
-#include "remote/hosts_file.h"
+#include "hosts/hosts_file.h"
 #include "result.h"
 
 namespace corvex::remote {

@@ -1,4 +1,4 @@
-#include "remote/secret_store.h"
+#include "hosts/secret_store.h"
 
 #include <libsecret/secret.h>
 
