@@ -234,11 +234,6 @@ StreamResult Connection::stream(const std::string& method, const std::string& pa
   if (auto auth = auth_header()) headers["authorization"] = *auth;
   if (body) headers["content-type"] = "application/json";
   auto take = [&sink](std::string_view piece) -> Result<void> { return sink ? sink(piece) : ok(); };
-  auto hold = [](HubAnswer& answer, std::string_view piece) -> Result<void> {
-    if (answer.body.size() + piece.size() > kMaxAnswerBody) return fail(kAnswerTooLarge);
-    answer.body.append(piece);
-    return ok();
-  };
 
   StreamResult result = fail("the stream did not start");
   if (auto* relay = std::get_if<RelaySession>(&*route)) {
@@ -281,15 +276,21 @@ StreamResult Connection::stream(const std::string& method, const std::string& pa
               break;
             }
           } else {
-            HubAnswer answer{head->content_type, std::move(head->body), head->status};
-            if (!head->streamed) {
+            // Dropping the request at the end cancels what the host would still send.
+            HubAnswer answer{head->content_type, {}, head->status};
+            if (keep_error_body(answer.body, head->body) || !head->streamed) {
               result = StreamOutcome(std::move(answer));
               break;
             }
             held = std::move(answer);
           }
         } else if (auto* chunk = std::get_if<relay_event::Chunk>(&*event)) {
-          if (auto r = held ? hold(*held, chunk->bytes) : take(chunk->bytes); !r) {
+          if (held) {
+            if (keep_error_body(held->body, chunk->bytes)) {
+              result = StreamOutcome(std::move(*held));
+              break;
+            }
+          } else if (auto r = take(chunk->bytes); !r) {
             result = r.take_error();
             break;
           }
@@ -322,24 +323,7 @@ StreamResult Connection::stream(const std::string& method, const std::string& pa
       req.url = base + path;
       req.headers.assign(headers.begin(), headers.end());
       req.body = body;
-      std::optional<HubAnswer> failed;  // an answer of 400 or more, collected whole
-      std::optional<Error> broken;      // the sink's or the collection's error, which ends the transfer
-      HttpStreamCallbacks cb;
-      cb.on_head = [&](uint16_t status, const std::string& type) {
-        if (status >= 400) failed = HubAnswer{media_type(type), {}, status};
-        else update_revoked(status);
-      };
-      cb.stop = [&] { return broken || (!failed && stop && stop()); };
-      cb.sink = [&](std::string_view piece) {
-        if (broken) return;
-        auto r = failed ? hold(*failed, piece) : take(piece);
-        if (!r) broken = r.take_error();
-      };
-      auto status = http_stream_exchange(req, 5s, idle_limit, std::move(cb));
-      if (broken) result = std::move(*broken);
-      else if (!status) result = status.take_error();
-      else if (failed) result = StreamOutcome(std::move(*failed));
-      else result = StreamOutcome(Finished{});
+      result = stream_answer(req, idle_limit, stop, take, [this](uint16_t status) { update_revoked(status); });
     }
   }
   if (!result) {

@@ -23,12 +23,16 @@ struct Headers {
 };
 
 struct Transfer {
+  CURL* handle = nullptr;
   std::string content_type;
   std::string body;
   char error[CURL_ERROR_SIZE] = {};
   size_t head_bytes = 0;            // of the current answer's head
   std::optional<std::string> over;  // the limit the host broke, which ended the transfer
+  bool cut = false;                 // an error answer's kept body is full: the rest is not read
 };
+
+bool is_2xx(long status) { return status >= 200 && status <= 299; }
 
 size_t on_header(char* data, size_t size, size_t n, void* user) {
   auto* t = static_cast<Transfer*>(user);
@@ -90,6 +94,13 @@ Error curl_error(CURLcode code, const Transfer& t) {
 
 size_t collect(char* data, size_t size, size_t n, void* user) {
   auto* t = static_cast<Transfer*>(user);
+  long status = 0;
+  curl_easy_getinfo(t->handle, CURLINFO_RESPONSE_CODE, &status);
+  if (!is_2xx(status)) {
+    if (!keep_error_body(t->body, std::string_view(data, size * n))) return size * n;
+    t->cut = true;
+    return 0;  // ends the transfer with the answer as kept
+  }
   if (t->body.size() + size * n > kMaxAnswerBody) {
     t->over = kAnswerTooLarge;
     return 0;  // aborts the transfer
@@ -137,6 +148,7 @@ Result<HttpResponse> HttpAgent::send(const HttpRequest& req, bool* answered) {
   if (!h) return fail("the HTTP client could not start");
   Headers headers;
   Transfer t;
+  t.handle = h;
   prepare(h, req, headers, t, connect_timeout_);
   curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(req.timeout.value_or(overall_timeout_).count()));
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, collect);
@@ -149,7 +161,7 @@ Result<HttpResponse> HttpAgent::send(const HttpRequest& req, bool* answered) {
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
   give_back(h);
   if (answered) *answered = status != 0;
-  if (code != CURLE_OK) return curl_error(code, t);
+  if (code != CURLE_OK && !(t.cut && code == CURLE_WRITE_ERROR)) return curl_error(code, t);
   HttpResponse res;
   res.status = static_cast<uint16_t>(status);
   res.content_type = std::move(t.content_type);
@@ -159,7 +171,6 @@ Result<HttpResponse> HttpAgent::send(const HttpRequest& req, bool* answered) {
 
 namespace {
 struct StreamTransfer : Transfer {
-  CURL* handle = nullptr;
   HttpStreamCallbacks* cb = nullptr;
   bool head_sent = false;
   bool stopped = false;
@@ -205,6 +216,33 @@ Result<uint16_t> http_stream_exchange(const HttpRequest& req, std::chrono::milli
   if (code != CURLE_OK) return curl_error(code, t);
   if (!t.head_sent && cb.on_head) cb.on_head(static_cast<uint16_t>(status), t.content_type);
   return static_cast<uint16_t>(status);
+}
+
+StreamResult stream_answer(const HttpRequest& req, std::chrono::milliseconds idle_limit,
+                           const std::function<bool()>& stop, const ChunkSink& sink,
+                           const std::function<void(uint16_t)>& on_status) {
+  std::optional<HubAnswer> failed;  // an answer of 400 or more
+  bool kept = false;                // its kept body is full
+  std::optional<Error> broken;      // the sink's error, which ends the transfer
+  HttpStreamCallbacks cb;
+  cb.on_head = [&](uint16_t status, const std::string& type) {
+    if (status >= 400) failed = HubAnswer{media_type(type), {}, status};
+    else if (on_status) on_status(status);
+  };
+  cb.stop = [&] { return broken || kept || (!failed && stop && stop()); };
+  cb.sink = [&](std::string_view piece) {
+    if (broken || kept) return;
+    if (failed) {
+      kept = keep_error_body(failed->body, piece);
+    } else if (sink) {
+      if (auto r = sink(piece); !r) broken = r.take_error();
+    }
+  };
+  auto status = http_stream_exchange(req, std::chrono::seconds(5), idle_limit, std::move(cb));
+  if (broken) return std::move(*broken);
+  if (!status) return status.take_error();
+  if (failed) return StreamOutcome(std::move(*failed));
+  return StreamOutcome(Finished{});
 }
 
 }  // namespace corvex::remote

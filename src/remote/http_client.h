@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "remote/hub_answer.h"
 #include "result.h"
 
 namespace corvex::remote {
@@ -69,5 +70,11 @@ struct HttpStreamCallbacks {
 // Gives the final status, or an error. A stop request is not an error.
 Result<uint16_t> http_stream_exchange(const HttpRequest& req, std::chrono::milliseconds connect_timeout,
                                       std::chrono::milliseconds read_timeout, HttpStreamCallbacks cb);
+
+// A streamed request through the client above: a success body goes to `sink` piece by piece, its
+// status to `on_status`; an answer of 400 or more is collected, as far as kMaxErrorBody.
+StreamResult stream_answer(const HttpRequest& req, std::chrono::milliseconds idle_limit,
+                           const std::function<bool()>& stop, const ChunkSink& sink,
+                           const std::function<void(uint16_t)>& on_status);
 
 }  // namespace corvex::remote

@@ -214,15 +214,14 @@ Result<void> AnswerReader::feed(std::string_view bytes) {
     return body_->feed(bytes, sink_ ? sink_ : Sink([](std::string_view) { return ok(); }));
   }
   return body_->feed(bytes, [this](std::string_view piece) -> Result<void> {
-    if (answer_.body.size() + piece.size() > kMaxAnswerBody) return fail(kAnswerTooLarge);
-    answer_.body.append(piece);
+    if (!cut_) cut_ = keep_error_body(answer_.body, piece);
     return ok();
   });
 }
 
 StreamResult AnswerReader::finish(bool connection_closed) {
   if (!head_) return fail("the host closed the connection before answering");
-  if (connection_closed && !body_->done() && body_->mode() != BodyDecoder::Mode::UntilClose) {
+  if (connection_closed && !done() && body_->mode() != BodyDecoder::Mode::UntilClose) {
     // A body cut short is not a whole answer: a download that stopped here would be damaged.
     return fail("the host closed the connection before the end of its answer");
   }

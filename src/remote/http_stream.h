@@ -71,7 +71,8 @@ class AnswerReader {
 
   Result<void> feed(std::string_view bytes);
   bool head_complete() const { return head_.has_value(); }
-  bool done() const { return body_ && body_->done(); }
+  // Done at the body's end, or once an error answer's body holds all that is kept of it.
+  bool done() const { return cut_ || (body_ && body_->done()); }
   // The outcome once the body is done or the host closed the connection.
   StreamResult finish(bool connection_closed);
 
@@ -82,6 +83,7 @@ class AnswerReader {
   std::optional<Head> head_;
   std::optional<BodyDecoder> body_;
   HubAnswer answer_;
+  bool cut_ = false;  // an error answer's kept body is full
 };
 
 struct Request {

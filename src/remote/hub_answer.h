@@ -18,6 +18,16 @@ namespace corvex::remote {
 inline constexpr size_t kMaxAnswerBody = size_t{64} << 20;  // 64 MiB
 inline constexpr const char* kAnswerTooLarge = "the host's answer is over 64 MiB";
 
+// An error answer is read only as far as its error word needs, its first 64 KiB; the exchange ends
+// there and the rest is never read, so a host cannot make a refusal cost more than that.
+inline constexpr size_t kMaxErrorBody = size_t{64} << 10;  // 64 KiB
+
+// Keeps what fits of `piece` in an error answer's body; true once the body is full.
+inline bool keep_error_body(std::string& body, std::string_view piece) {
+  if (body.size() < kMaxErrorBody) body.append(piece.substr(0, kMaxErrorBody - body.size()));
+  return body.size() >= kMaxErrorBody;
+}
+
 struct HubAnswer {
   std::string content_type;
   std::string body;  // bytes

@@ -353,12 +353,22 @@ Result<HubAnswer> collect_response(const RelaySession& session, const std::strin
   auto& head = std::get<relay_event::Head>(*first);
   answer.status = head.status;
   answer.content_type = std::move(head.content_type);
-  answer.body = std::move(head.body);
-  if (!head.streamed) return answer;
+  const bool refused = head.status < 200 || head.status > 299;
+  if (refused) {
+    // Dropping the request cancels what the host would still send.
+    if (keep_error_body(answer.body, head.body) || !head.streamed) return answer;
+  } else {
+    answer.body = std::move(head.body);
+    if (!head.streamed) return answer;
+  }
   for (;;) {
     auto next = req->events().recv_for(per_event_wait);
     if (!next) return timed_out();
     if (auto* chunk = std::get_if<relay_event::Chunk>(&*next)) {
+      if (refused) {
+        if (keep_error_body(answer.body, chunk->bytes)) return answer;
+        continue;
+      }
       if (answer.body.size() + chunk->bytes.size() > kMaxAnswerBody) return fail(kAnswerTooLarge);
       answer.body += chunk->bytes;
     } else if (auto* end = std::get_if<relay_event::End>(&*next)) {

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <thread>
 
 #include "api/shell_socket.h"
@@ -14,6 +15,7 @@
 #include "manual_clock.h"
 #include "remote/connection.h"
 #include "remote/events.h"
+#include "remote/http_client.h"
 #include "remote/http_stream.h"
 #include "remote/sse.h"
 
@@ -53,8 +55,6 @@ TEST(HostileHub, EndlessStreamsFailAtTheirLimit) {
        "the host's answer has no end to its trailer"},
       {"a head that never ends", {"HTTP/1.1 200 OK\r\n", "X-More: yes\r\n"},
        "the host's answer has no end to its headers"},
-      {"an error answer whose body never ends", {"HTTP/1.1 500 Internal Server Error\r\n\r\n", "x"},
-       kAnswerTooLarge},
   };
   for (const auto& c : cases) {
     LoopbackServer server(c.flood);
@@ -118,6 +118,52 @@ TEST(HostileHub, AnAnswerReadWholeIsBounded) {
     EXPECT_EQ(r.error().message, kAnswerTooLarge) << c.name;
     EXPECT_LT(corvex::test::peak_memory_mib(), kMemoryBound) << c.name;
     EXPECT_LT(sent, c.sent_below) << c.name;
+  }
+}
+
+// An error answer is read only as far as its error word needs, on every direct route: the
+// exchange ends with the status and the body's first kMaxErrorBody bytes, and the host's endless
+// rest is never read.
+TEST(HostileHub, AnErrorAnswerIsReadOnlyToItsBound) {
+  const Flood endless{"HTTP/1.1 500 Internal Server Error\r\nContent-Type: application/json\r\n\r\n[", "1,"};
+  struct Case {
+    const char* name;
+    std::function<corvex::Result<HubAnswer>(const LoopbackServer&)> exchange;
+  } cases[] = {
+      {"a complete exchange",
+       [](const LoopbackServer& server) { return local_hub(server)->send("GET", "/api/tabs", std::nullopt, std::nullopt); }},
+      {"a stream over http://",
+       [](const LoopbackServer& server) -> corvex::Result<HubAnswer> {
+         auto r = local_hub(server)->stream("GET", "/api/events", std::nullopt, 5s, [] { return false; },
+                                            [](std::string_view) { return corvex::ok(); });
+         if (!r) return r.take_error();
+         if (!std::holds_alternative<HubAnswer>(*r)) return corvex::fail("the stream finished");
+         return std::get<HubAnswer>(std::move(*r));
+       }},
+      {"a stream through the TLS-capable client",
+       [](const LoopbackServer& server) -> corvex::Result<HubAnswer> {
+         HttpRequest req;
+         req.method = "GET";
+         req.url = server.url() + "/api/events";
+         auto r = stream_answer(req, 5s, [] { return false; }, [](std::string_view) { return corvex::ok(); }, nullptr);
+         if (!r) return r.take_error();
+         if (!std::holds_alternative<HubAnswer>(*r)) return corvex::fail("the stream finished");
+         return std::get<HubAnswer>(std::move(*r));
+       }},
+  };
+  for (const auto& c : cases) {
+    std::atomic<size_t> sent{0};
+    Flood flood = endless;
+    flood.sent = &sent;
+    LoopbackServer server(flood);
+    corvex::test::reset_peak_memory();
+    auto r = c.exchange(server);
+    ASSERT_TRUE(r.ok()) << c.name << ": " << r.error().message;
+    EXPECT_EQ(r->status, 500) << c.name;
+    EXPECT_EQ(r->body.size(), kMaxErrorBody) << c.name;
+    EXPECT_EQ(r->body.substr(0, 5), "[1,1,") << c.name;
+    EXPECT_LT(corvex::test::peak_memory_mib(), kMemoryBound) << c.name;
+    EXPECT_LT(sent, size_t{16} << 20) << c.name;
   }
 }
 

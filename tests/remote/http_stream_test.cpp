@@ -125,25 +125,23 @@ TEST(HttpStreamReader, NonSuccessIsCollected) {
   EXPECT_EQ(f.statuses, std::vector<uint16_t>{404});
 }
 
-// A non-success body is read into memory, up to its bound; a sink's error ends the reading.
+// A non-success body is kept as far as its bound and the reader is then done, however much the
+// host announced; a sink's error ends the reading.
 TEST(HttpStreamReader, ErrorBodyBoundAndSinkErrors) {
-  for (size_t extra : {0, 1}) {
-    std::string head = "HTTP/1.1 500 Oops\r\nContent-Length: " + std::to_string(kMaxAnswerBody + extra) + "\r\n\r\n";
+  for (size_t length : {kMaxErrorBody - 1, kMaxErrorBody, kMaxAnswerBody * 2}) {
+    std::string head = "HTTP/1.1 500 Oops\r\nContent-Length: " + std::to_string(length) + "\r\n\r\n";
     http_stream::AnswerReader reader(nullptr, nullptr);
     corvex::Result<void> r = reader.feed(head);
-    const std::string block(1 << 20, 'b');
-    for (size_t fed = 0; r.ok() && fed < kMaxAnswerBody + extra; fed += block.size()) {
-      r = reader.feed(std::string_view(block).substr(0, std::min(block.size(), kMaxAnswerBody + extra - fed)));
-    }
-    if (extra == 0) {
-      ASSERT_TRUE(r.ok()) << r.error().message;
-      auto done = reader.finish(false);
-      ASSERT_TRUE(done.ok());
-      EXPECT_EQ(std::get<HubAnswer>(*done).body.size(), kMaxAnswerBody);
-    } else {
-      ASSERT_FALSE(r.ok());
-      EXPECT_EQ(r.error().message, kAnswerTooLarge);
-    }
+    const std::string block(4096, 'b');
+    size_t fed = 0;
+    for (; r.ok() && !reader.done() && fed < length; fed += block.size())
+      r = reader.feed(std::string_view(block).substr(0, std::min(block.size(), length - fed)));
+    ASSERT_TRUE(r.ok()) << r.error().message;
+    ASSERT_TRUE(reader.done()) << length;
+    EXPECT_LE(fed, std::max(length, kMaxErrorBody + block.size())) << length;
+    auto done = reader.finish(false);
+    ASSERT_TRUE(done.ok());
+    EXPECT_EQ(std::get<HubAnswer>(*done).body.size(), std::min(length, kMaxErrorBody)) << length;
   }
 
   int pieces = 0;

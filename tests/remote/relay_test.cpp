@@ -111,6 +111,17 @@ TEST(RelayRequests, CollectingAnswers) {
     EXPECT_EQ(a->content_type, "text/plain");
   }
   {
+    // An error answer ends once its kept body is full; the rest is cancelled.
+    auto host = f.host({res(503, std::string(kMaxErrorBody / 2, 'a'), true), piece(std::string(kMaxErrorBody, 'b')),
+                        piece("never read")});
+    auto a = relay::collect_response(*f.session, "GET", "/x", {}, std::nullopt, 5s);
+    host.join();
+    ASSERT_TRUE(a.ok()) << a.error().message;
+    EXPECT_EQ(a->status, 503);
+    EXPECT_EQ(a->body, std::string(kMaxErrorBody / 2, 'a') + std::string(kMaxErrorBody / 2, 'b'));
+    EXPECT_EQ(f.out.try_recv()->kind, Kind::ReqCancel);
+  }
+  {
     auto host = f.host({res(200, "", true), piece(std::string(kMaxAnswerBody / 2, 'x')),
                         piece(std::string(kMaxAnswerBody / 2, 'y')), piece("z")});
     auto a = relay::collect_response(*f.session, "GET", "/x", {}, std::nullopt, 5s);
@@ -265,6 +276,23 @@ TEST_F(RelayHub, RelayIsTheRouteWhenNoAddressAnswers) {
   std::string joined;
   for (auto& p : pieces) joined += p;
   EXPECT_EQ(joined, "onetwothree");
+
+  // An error answer is kept only as far as its error word needs, whole or streamed.
+  const std::string refusal(3 * kMaxErrorBody, 'e');
+  hub_->add_route(R"({"method":"GET","path":"/api/refused","status":500,"text":")" + refusal + R"("})");
+  auto refused = c->send("GET", "/api/refused", std::nullopt, std::nullopt);
+  ASSERT_TRUE(refused.ok()) << refused.error().message;
+  EXPECT_EQ(refused->status, 500);
+  EXPECT_EQ(refused->body.size(), kMaxErrorBody);
+  const std::string third(kMaxErrorBody, 'e');
+  hub_->add_route(R"({"method":"GET","path":"/api/refused-stream","status":500,"text":"","stream":{"chunks":[")" +
+                  third + R"(",")" + third + R"(",")" + third + R"("],"hold":true}})");
+  r = c->stream("GET", "/api/refused-stream", std::nullopt, 5s, [] { return false; },
+                [](std::string_view) { return corvex::ok(); });
+  ASSERT_TRUE(r.ok()) << r.error().message;
+  ASSERT_TRUE(std::holds_alternative<HubAnswer>(*r));
+  EXPECT_EQ(std::get<HubAnswer>(*r).status, 500);
+  EXPECT_EQ(std::get<HubAnswer>(*r).body.size(), kMaxErrorBody);
 
   hub_->add_route(R"({"method":"GET","path":"/api/missing","status":404,"text":"no"})");
   EXPECT_EQ(http_stream::get(*c, "/api/missing", [] { return false; }, [](std::string_view) {}).error().message,
