@@ -17,7 +17,7 @@
 #include "main/quit_action.h"
 #include "main/startup_hooks.h"
 #include "state/shell_prefs.h"
-#include "state/unicode_text.h"
+#include "base/unicode_text.h"
 #include "views/notices/notifications.h"
 
 extern char** environ;

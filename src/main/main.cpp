@@ -22,7 +22,7 @@
 #include "main/single_instance.h"
 #include "main/startup_hooks.h"
 #include "state/shell_prefs.h"
-#include "state/state_files.h"
+#include "base/state_files.h"
 
 namespace {
 // `$XDG_CACHE_HOME/corvex` (or `~/.cache/corvex`): libX11's parsed compose table ("compose") and

@@ -3,7 +3,7 @@
 
 #include "main/launch.h"
 #include "hosts/registry.h"
-#include "state/state_files.h"
+#include "base/state_files.h"
 #include "root_fixture.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "main/launch.h"
 #include "remote/connection.h"
 #include "hosts/registry.h"
-#include "state/state_files.h"
+#include "base/state_files.h"
 #include "views/app/app.h"
 
 namespace app {
