@@ -1,7 +1,7 @@
 // The root's answers to the sidebar's events, and what it records after a page is shown.
 #include <fstream>
 
-#include "main/launch.h"
+#include "state/app/launch.h"
 #include "hosts/registry.h"
 #include "base/state_files.h"
 #include "root_fixture.h"

@@ -2,7 +2,7 @@
 // and a new root view with its own connection.
 #include "gui/window.h"
 #include "kit/root.h"
-#include "main/launch.h"
+#include "state/app/launch.h"
 #include "remote/connection.h"
 #include "hosts/registry.h"
 #include "base/state_files.h"

@@ -1,4 +1,4 @@
-#include "main/instance.h"
+#include "state/app/instance.h"
 
 #include <mutex>
 
