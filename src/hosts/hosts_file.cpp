@@ -9,7 +9,7 @@
 #include "json/json.h"
 #include "json/record.h"
 #include "hosts/secret_store.h"
-#include "state/state_files.h"
+#include "base/state_files.h"
 
 namespace corvex::remote {
 

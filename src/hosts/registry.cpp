@@ -11,7 +11,7 @@
 #include "json/value.h"
 #include "remote/connection.h"
 #include "remote/text.h"
-#include "state/state_files.h"
+#include "base/state_files.h"
 
 namespace corvex::remote {
 namespace {

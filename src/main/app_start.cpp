@@ -14,10 +14,10 @@
 #include "gui/platform_sdl/startup_trace.h"
 #include "gui/window.h"
 #include "main/lazy_libraries.h"
-#include "main/quit_action.h"
+#include "state/app/quit_action.h"
 #include "main/startup_hooks.h"
 #include "state/shell_prefs.h"
-#include "state/unicode_text.h"
+#include "base/unicode_text.h"
 #include "views/notices/notifications.h"
 
 extern char** environ;

@@ -1,8 +1,8 @@
 #pragma once
 // The application's start callback, and opening and showing the program's window.
 #include "gui/app.h"
-#include "main/instance.h"
-#include "main/launch.h"
+#include "state/app/instance.h"
+#include "state/app/launch.h"
 #include "main/tray.h"
 
 namespace app_start {

@@ -15,14 +15,14 @@
 #include "kit/kit.h"
 #include "main/app_start.h"
 #include "main/heap_trim.h"
-#include "main/instance.h"
-#include "main/launch.h"
+#include "state/app/instance.h"
+#include "state/app/launch.h"
 #include "main/lazy_libraries.h"
 #include "main/log.h"
 #include "main/single_instance.h"
 #include "main/startup_hooks.h"
 #include "state/shell_prefs.h"
-#include "state/state_files.h"
+#include "base/state_files.h"
 
 namespace {
 // `$XDG_CACHE_HOME/corvex` (or `~/.cache/corvex`): libX11's parsed compose table ("compose") and

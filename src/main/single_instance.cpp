@@ -11,7 +11,7 @@
 #include <cstring>
 #include <thread>
 
-#include "main/launch.h"
+#include "state/app/launch.h"
 
 namespace single_instance {
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "main/instance.h"
+#include "state/app/instance.h"
 
 namespace single_instance {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "gui/element.h"
-#include "main/launch.h"
+#include "state/app/launch.h"
 
 namespace gui {
 class App;

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "main/instance.h"
+#include "state/app/instance.h"
 #include "result.h"
 
 namespace tray {

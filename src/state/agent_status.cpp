@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "state/unicode_text.h"
+#include "base/unicode_text.h"
 
 namespace agent_tool {
 

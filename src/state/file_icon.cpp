@@ -3,7 +3,7 @@
 #include <array>
 #include <string>
 
-#include "state/unicode_text.h"
+#include "base/unicode_text.h"
 
 namespace file_icon {
 

@@ -4,7 +4,7 @@
 #include <cctype>
 #include <cmath>
 
-#include "state/unicode_text.h"
+#include "base/unicode_text.h"
 #include "theme/palette.h"
 
 namespace ui {

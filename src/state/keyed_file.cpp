@@ -4,7 +4,7 @@
 
 #include "json/json.h"
 #include "state/shell_prefs.h"
-#include "state/state_files.h"
+#include "base/state_files.h"
 
 namespace state {
 namespace fs = std::filesystem;

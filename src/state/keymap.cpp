@@ -7,7 +7,7 @@
 #include "gui/keymap.h"
 #include "json/json.h"
 #include "json/record.h"
-#include "state/unicode_text.h"
+#include "base/unicode_text.h"
 #include "theme_data.h"
 
 namespace keymap {

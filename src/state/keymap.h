@@ -11,7 +11,7 @@
 
 #include "gui/action.h"
 #include "json/fwd.h"
-#include "state/state_files.h"
+#include "base/state_files.h"
 
 namespace gui {
 class App;

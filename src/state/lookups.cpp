@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "state/unicode_text.h"
+#include "base/unicode_text.h"
 
 namespace agent_status {
 

@@ -3,7 +3,7 @@
 #include <unordered_map>
 
 #include "state/relative_time.h"
-#include "state/unicode_text.h"
+#include "base/unicode_text.h"
 
 namespace pr_card {
 

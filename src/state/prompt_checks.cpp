@@ -3,7 +3,7 @@
 #include <chrono>
 #include <cstdio>
 
-#include "state/unicode_text.h"
+#include "base/unicode_text.h"
 
 namespace model_name {
 

@@ -6,7 +6,7 @@
 
 #include "json/json.h"
 #include "json/record.h"
-#include "state/state_files.h"
+#include "base/state_files.h"
 #include "state/lookups.h"
 
 namespace state {

@@ -7,7 +7,7 @@
 #include "gui/app.h"
 #include "gui/window.h"
 #include "kit/theme.h"
-#include "state/unicode_text.h"
+#include "base/unicode_text.h"
 #include "theme/gallery.h"
 
 namespace theme {

@@ -6,8 +6,8 @@
 #include "gui/app.h"
 #include "json/json.h"
 #include "json/record.h"
-#include "state/file_replace.h"
-#include "state/state_files.h"
+#include "base/file_replace.h"
+#include "base/state_files.h"
 #include "theme/gallery.h"
 
 namespace theme {

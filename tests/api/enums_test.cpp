@@ -2,7 +2,7 @@
 // the lenient readers.
 #include <gtest/gtest.h>
 
-#include "api/enums.h"
+#include "api/records/enums.h"
 #include "api/records/chat.h"
 #include "api/records/chat_event.h"
 #include "api/records/checks.h"

@@ -1,9 +1,9 @@
 // The root's answers to the sidebar's events, and what it records after a page is shown.
 #include <fstream>
 
-#include "main/launch.h"
+#include "state/app/launch.h"
 #include "hosts/registry.h"
-#include "state/state_files.h"
+#include "base/state_files.h"
 #include "root_fixture.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "state/file_view/code_view_prefs.h"
-#include "state/state_files.h"
+#include "base/state_files.h"
 
 namespace {
 

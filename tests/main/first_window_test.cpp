@@ -23,7 +23,7 @@
 #include "state/icon_catalogue.h"
 #include "state/keymap.h"
 #include "state/shell_prefs.h"
-#include "state/state_files.h"
+#include "base/state_files.h"
 #include "theme/palette.h"
 #include "theme/setting.h"
 

@@ -10,8 +10,8 @@
 #include <filesystem>
 #include <thread>
 
-#include "main/instance.h"
-#include "main/launch.h"
+#include "state/app/instance.h"
+#include "state/app/launch.h"
 #include "main/single_instance.h"
 
 namespace {

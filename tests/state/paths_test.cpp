@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "state/paths.h"
+#include "base/paths.h"
 
 using namespace paths;
 

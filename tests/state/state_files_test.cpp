@@ -1,4 +1,4 @@
-#include "state/state_files.h"
+#include "base/state_files.h"
 
 #include "state/newest_write.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "bench/terminal_bench.h"
+#include "views/terminal/throughput_bench.h"
 
 TEST(TerminalBench, MarkerAcrossChunksAndCommandText) {
   bench::Bench b;

@@ -9,7 +9,7 @@
 
 #include "api/records/creator.h"
 #include "api/records/icon.h"
-#include "api/enums.h"
+#include "api/records/enums.h"
 #include "api/records/tab.h"
 #include "json/fwd.h"
 #include "result.h"

@@ -9,7 +9,7 @@
 #include <variant>
 #include <vector>
 
-#include "api/enums.h"
+#include "api/records/enums.h"
 #include "api/records/conversation.h"
 #include "api/records/space.h"
 #include "state/app/tabs.h"

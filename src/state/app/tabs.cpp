@@ -8,7 +8,7 @@
 
 #include "json/json.h"
 #include "json/record.h"
-#include "state/unicode_text.h"
+#include "base/unicode_text.h"
 
 namespace state {
 

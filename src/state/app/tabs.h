@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "json/fwd.h"
-#include "api/enums.h"
+#include "api/records/enums.h"
 #include "json/value.h"
 #include "state/saved_page.h"
 

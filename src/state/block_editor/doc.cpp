@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "api/records/writing_stream.h"
-#include "state/unicode_text.h"
+#include "base/unicode_text.h"
 
 namespace blocks {
 

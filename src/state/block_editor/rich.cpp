@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "state/block_editor/blocks.h"
-#include "state/unicode_text.h"
+#include "base/unicode_text.h"
 
 namespace rich {
 

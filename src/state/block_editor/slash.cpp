@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "state/block_editor/slash_menu.h"
-#include "state/unicode_text.h"
+#include "base/unicode_text.h"
 
 namespace slash {
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <ctime>
 
-#include "state/unicode_text.h"
+#include "base/unicode_text.h"
 
 namespace slash_menu {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "state/unicode_text.h"
+#include "base/unicode_text.h"
 
 namespace corvex_command {
 namespace {

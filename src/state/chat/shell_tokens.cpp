@@ -4,7 +4,7 @@
 #include <deque>
 #include <optional>
 
-#include "state/unicode_text.h"
+#include "base/unicode_text.h"
 
 namespace corvex_command {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <numeric>
 
-#include "state/unicode_text.h"
+#include "base/unicode_text.h"
 
 namespace pull_checks {
 

@@ -5,7 +5,7 @@
 #include "json/json.h"
 #include "json/record.h"
 #include "state/shell_prefs.h"
-#include "state/state_files.h"
+#include "base/state_files.h"
 
 namespace details_prefs {
 

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "api/enums.h"
+#include "api/records/enums.h"
 #include "api/records/conversation.h"
 #include "api/records/pane.h"
 #include "api/records/progress.h"

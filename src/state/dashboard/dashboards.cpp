@@ -12,7 +12,7 @@
 #include <optional>
 
 #include "state/relative_time.h"
-#include "state/unicode_text.h"
+#include "base/unicode_text.h"
 
 namespace dashboards {
 

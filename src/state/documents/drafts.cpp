@@ -4,7 +4,7 @@
 
 #include "json/json.h"
 #include "json/value.h"
-#include "state/state_files.h"
+#include "base/state_files.h"
 
 namespace document_drafts {
 namespace {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <unordered_set>
 
-#include "state/paths.h"
-#include "state/unicode_text.h"
+#include "base/paths.h"
+#include "base/unicode_text.h"
 
 namespace written_files {
 

@@ -6,7 +6,7 @@
 #include <set>
 
 #include "state/image_format.h"
-#include "state/paths.h"
+#include "base/paths.h"
 
 namespace file_view {
 

@@ -10,8 +10,8 @@
 #include "json/record.h"
 #include "state/file_icon.h"
 #include "state/shell_prefs.h"
-#include "state/unicode_text.h"
-#include "state/state_files.h"
+#include "base/unicode_text.h"
+#include "base/state_files.h"
 
 namespace codebase_graph {
 

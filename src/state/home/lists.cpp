@@ -4,7 +4,7 @@
 #include <unordered_set>
 
 #include "state/forge_wording.h"
-#include "state/unicode_text.h"
+#include "base/unicode_text.h"
 
 namespace home {
 

@@ -17,8 +17,8 @@
 #include "json/record.h"
 #include "state/prompt_checks.h"
 #include "state/shell_prefs.h"
-#include "state/state_files.h"
-#include "state/unicode_text.h"
+#include "base/state_files.h"
+#include "base/unicode_text.h"
 
 namespace home {
 

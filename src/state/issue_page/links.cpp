@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "state/forge_wording.h"
-#include "state/unicode_text.h"
+#include "base/unicode_text.h"
 
 namespace issue_links {
 

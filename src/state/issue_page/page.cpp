@@ -9,7 +9,7 @@
 #include <set>
 
 #include "state/prompt_checks.h"
-#include "state/unicode_text.h"
+#include "base/unicode_text.h"
 
 namespace issues {
 

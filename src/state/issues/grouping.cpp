@@ -8,7 +8,7 @@
 #include <functional>
 #include <limits>
 
-#include "state/unicode_text.h"
+#include "base/unicode_text.h"
 
 namespace text {
 

@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "state/unicode_text.h"
+#include "base/unicode_text.h"
 
 namespace issues {
 

@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "state/forge_wording.h"
-#include "state/unicode_text.h"
+#include "base/unicode_text.h"
 
 namespace library {
 

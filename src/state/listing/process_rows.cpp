@@ -6,7 +6,7 @@
 #include <unordered_set>
 
 #include "state/sidebar/running_tree.h"
-#include "state/unicode_text.h"
+#include "base/unicode_text.h"
 
 namespace process_rows {
 

@@ -9,7 +9,7 @@
 
 #include "state/sidebar/agents_section.h"
 #include "state/forge_wording.h"
-#include "state/unicode_text.h"
+#include "base/unicode_text.h"
 
 namespace listing {
 

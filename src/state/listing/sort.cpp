@@ -1,6 +1,6 @@
 #include "state/listing/sort.h"
 
-#include "state/unicode_text.h"
+#include "base/unicode_text.h"
 
 namespace listing {
 

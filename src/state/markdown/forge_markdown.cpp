@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "state/unicode_text.h"
+#include "base/unicode_text.h"
 
 namespace forge_markdown {
 namespace {

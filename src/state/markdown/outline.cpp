@@ -3,7 +3,7 @@
 #include <cmath>
 #include <set>
 
-#include "state/unicode_text.h"
+#include "base/unicode_text.h"
 
 namespace markdown {
 

@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "state/unicode_text.h"
+#include "base/unicode_text.h"
 
 namespace vault {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "state/state_files.h"
+#include "base/state_files.h"
 
 namespace sounds {
 void save(const SoundPrefs& prefs, const std::filesystem::path& path) { (void)state::write_file_atomic(path, to_text(prefs)); }

@@ -7,10 +7,10 @@
 #include <system_error>
 
 #include "json/json.h"
-#include "state/file_replace.h"
+#include "base/file_replace.h"
 #include "state/fuzzy.h"
-#include "state/state_files.h"
-#include "state/unicode_text.h"
+#include "base/state_files.h"
+#include "base/unicode_text.h"
 
 namespace palette_ranking {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "state/fuzzy.h"
-#include "state/unicode_text.h"
+#include "base/unicode_text.h"
 
 namespace branch_picker {
 

@@ -8,7 +8,7 @@
 
 #include "state/file_view/diff_folding.h"
 #include "state/relative_time.h"
-#include "state/unicode_text.h"
+#include "base/unicode_text.h"
 
 namespace pull_request {
 

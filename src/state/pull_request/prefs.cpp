@@ -2,7 +2,7 @@
 #include "json/record.h"
 #include "state/pull_request/page.h"
 #include "state/shell_prefs.h"
-#include "state/state_files.h"
+#include "base/state_files.h"
 
 namespace pull_request {
 

@@ -8,7 +8,7 @@
 #include "api/records/read.h"
 #include "json/json.h"
 #include "json/record.h"
-#include "state/unicode_text.h"
+#include "base/unicode_text.h"
 #include "theme_data.h"
 
 namespace settings_nav {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "state/unicode_text.h"
+#include "base/unicode_text.h"
 
 namespace runners_settings {
 

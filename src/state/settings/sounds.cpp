@@ -12,7 +12,7 @@
 #include <system_error>
 #include <vector>
 
-#include "state/state_files.h"
+#include "base/state_files.h"
 #include "state/notices/sndfile_memory.h"
 
 namespace sound_settings {

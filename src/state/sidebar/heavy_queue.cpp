@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "state/paths.h"
+#include "base/paths.h"
 
 namespace heavy_queue {
 

@@ -1,7 +1,7 @@
 #pragma once
 // What a terminal sends for keys, pastes and mouse events, and the links and paths found in its
 // text. Pure functions: the view gathers the inputs, including the modes the program switched on.
-#include "state/unicode_text.h"
+#include "base/unicode_text.h"
 #include <cstdint>
 #include <optional>
 #include <string>

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "gui/action.h"
-#include "main/quit_action.h"
+#include "state/app/quit_action.h"
 #include "views/ui/pr_actions.h"
 
 namespace gui {

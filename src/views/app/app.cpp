@@ -7,7 +7,7 @@
 
 #include "gui/window.h"
 #include "kit/root.h"
-#include "main/launch.h"
+#include "state/app/launch.h"
 #include "theme/palette.h"
 #include "state/canvas/spaces.h"
 #include "views/chat/inbox_dialog.h"

@@ -4,7 +4,7 @@
 
 #include "api/client.h"
 #include "gui/window.h"
-#include "main/launch.h"
+#include "state/app/launch.h"
 #include "hosts/registry.h"
 #include "state/changes.h"
 #include "views/app/app.h"

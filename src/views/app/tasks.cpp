@@ -3,7 +3,7 @@
 #include "api/client.h"
 #include "gui/window.h"
 #include "json/json.h"
-#include "main/instance.h"
+#include "state/app/instance.h"
 #include "remote/events.h"
 #include "state/changes.h"
 #include "views/app/app.h"

@@ -2,10 +2,10 @@
 // and a new root view with its own connection.
 #include "gui/window.h"
 #include "kit/root.h"
-#include "main/launch.h"
+#include "state/app/launch.h"
 #include "remote/connection.h"
 #include "hosts/registry.h"
-#include "state/state_files.h"
+#include "base/state_files.h"
 #include "views/app/app.h"
 
 namespace app {

@@ -10,7 +10,7 @@
 #include "remote/connection.h"
 #include "state/block_editor/image.h"
 #include "state/image_sizes.h"
-#include "state/unicode_text.h"
+#include "base/unicode_text.h"
 #include "views/block_editor/block_editor.h"
 #include "views/markdown/markdown.h"
 

@@ -5,7 +5,7 @@
 #include "kit/controls.h"
 #include "state/block_editor/blocks.h"
 #include "state/block_editor/image.h"
-#include "state/unicode_text.h"
+#include "base/unicode_text.h"
 #include "views/block_editor/block_editor.h"
 #include "views/markdown/markdown.h"
 #include "views/ui/common.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "gui/text.h"
-#include "state/unicode_text.h"
+#include "base/unicode_text.h"
 #include "views/ui/common.h"
 
 namespace views {

@@ -5,7 +5,7 @@
 
 #include "kit/scrollbar.h"
 #include "kit/theme.h"
-#include "state/unicode_text.h"
+#include "base/unicode_text.h"
 #include "views/checks/checks_pane.h"
 #include "views/ui/buttons.h"
 #include "views/ui/checks_hint.h"

@@ -6,7 +6,7 @@
 #include "kit/root.h"
 #include "views/sidebar/app_tables.h"
 #include "views/sidebar/state.h"
-#include "state/unicode_text.h"
+#include "base/unicode_text.h"
 #include "views/ui/common.h"
 #include "state/issues/grouping.h"
 #include "state/shell_prefs.h"

@@ -5,7 +5,7 @@
 #include "api/records/issue_write.h"
 #include "api/records/tab.h"
 #include "state/prompt_checks.h"
-#include "state/unicode_text.h"
+#include "base/unicode_text.h"
 
 namespace dialogs {
 

@@ -8,7 +8,7 @@
 #include "remote/connection.h"
 #include "state/changes.h"
 #include "state/markdown/front_matter.h"
-#include "state/unicode_text.h"
+#include "base/unicode_text.h"
 #include "state/markdown/vault_links.h"
 #include "theme/palette.h"
 #include "views/markdown/markdown.h"

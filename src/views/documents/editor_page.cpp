@@ -7,7 +7,7 @@
 #include "kit/controls.h"
 #include "kit/menu.h"
 #include "state/documents/attachment_files.h"
-#include "state/unicode_text.h"
+#include "base/unicode_text.h"
 #include "theme/palette.h"
 #include "views/menu/menu.h"
 #include "views/ui/common.h"

@@ -89,6 +89,13 @@ void index_cells(Picture& pic);
 struct WorldRect;
 // The links that may cross `area`, each once, in no set order; every link that does is among them.
 std::vector<std::uint32_t> links_in(const Picture& pic, const WorldRect& area);
+// The point of the world under the screen point `screen` of `view`.
+graph_camera::Vec to_world(const graph_camera::View& view, graph_camera::Vec screen);
+// The nodes whose centre may lie in the screen rectangle [a, b] widened by the largest radius and
+// `widen` pixels; the links that may cross it, in no set order.
+std::vector<std::uint32_t> nodes_near(const Picture& pic, const graph_camera::View& view, graph_camera::Vec a, graph_camera::Vec b,
+                                      float widen);
+std::vector<std::uint32_t> links_near(const Picture& pic, const graph_camera::View& view, graph_camera::Vec a, graph_camera::Vec b);
 // The visible nodes (kind neither unknown nor hidden, in graph order) and the edges between them,
 // laid out from `previous` and run to rest.
 Picture lay_out(const api::WorkspaceGraph& graph, const std::vector<Kind>& hidden, const graph_layout::GraphLayout* previous);

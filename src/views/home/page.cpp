@@ -16,7 +16,7 @@
 #include "state/newest_write.h"
 #include "state/prompt_checks.h"
 #include "state/shell_prefs.h"
-#include "state/unicode_text.h"
+#include "base/unicode_text.h"
 #include "views/dialogs/dialogs.h"
 #include "views/ui/common.h"
 #include "views/dialogs/requests.h"

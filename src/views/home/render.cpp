@@ -18,7 +18,7 @@
 #include "state/chat/last_action.h"
 #include "state/relative_time.h"
 #include "state/shell_prefs.h"
-#include "state/unicode_text.h"
+#include "base/unicode_text.h"
 #include "views/chat/last_action_views.h"
 #include "views/chat/pick.h"
 #include "views/chat/last_action.h"

@@ -10,7 +10,7 @@
 #include "hosts/host_test_connection.h"
 #include "hosts/registry_hub.h"
 #include "state/shell_prefs.h"
-#include "state/unicode_text.h"
+#include "base/unicode_text.h"
 #include "theme/palette.h"
 #include "views/hosts/profile.h"
 #include "views/settings/rows.h"

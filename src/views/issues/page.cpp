@@ -12,7 +12,7 @@
 #include "kit/root.h"
 #include "state/changes.h"
 #include "state/lookups.h"
-#include "state/unicode_text.h"
+#include "base/unicode_text.h"
 #include "views/dialogs/dialogs.h"
 #include "views/ui/page_header.h"
 

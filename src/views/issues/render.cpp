@@ -5,7 +5,7 @@
 
 #include "gui/window.h"
 #include "kit/scrollbar.h"
-#include "state/unicode_text.h"
+#include "base/unicode_text.h"
 #include "views/issues/page.h"
 #include "views/ui/buttons.h"
 #include "views/ui/common.h"

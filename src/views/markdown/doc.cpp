@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "state/unicode_text.h"
+#include "base/unicode_text.h"
 
 namespace markdown_doc {
 namespace {

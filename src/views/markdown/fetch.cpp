@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "api/client.h"
-#include "state/unicode_text.h"
+#include "base/unicode_text.h"
 #include <cctype>
 #include <string>
 #include "gui/app.h"

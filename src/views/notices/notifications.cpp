@@ -7,7 +7,7 @@
 #include "json/json.h"
 #include "json/value.h"
 #include "state/shell_prefs.h"
-#include "state/state_files.h"
+#include "base/state_files.h"
 #include "views/chat/model.h"
 
 namespace notifications {

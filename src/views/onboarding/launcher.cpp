@@ -5,7 +5,7 @@
 #include "kit/text_editor.h"
 #include "state/changes.h"
 #include "state/shell_prefs.h"
-#include "state/state_files.h"
+#include "base/state_files.h"
 #include "theme/setting.h"
 #include "views/app/app.h"
 #include "views/file_view/imports_panel.h"

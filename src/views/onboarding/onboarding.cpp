@@ -7,7 +7,7 @@
 #include "kit/root.h"
 #include "kit/text_editor.h"
 #include "state/shell_prefs.h"
-#include "state/state_files.h"
+#include "base/state_files.h"
 #include "views/file_view/imports_panel.h"
 #include "views/onboarding/qr.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "api/enums.h"
+#include "api/records/enums.h"
 #include "api/records/setup.h"
 #include "gui/app.h"
 #include "gui/element.h"

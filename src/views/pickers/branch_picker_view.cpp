@@ -4,7 +4,7 @@
 #include "kit/controls.h"
 #include "kit/root.h"
 #include "kit/scrollbar.h"
-#include "state/unicode_text.h"
+#include "base/unicode_text.h"
 #include "views/pickers/branch_picker.h"
 #include "views/ui/common.h"
 #include "views/ui/icons.h"

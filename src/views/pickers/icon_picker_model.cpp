@@ -7,7 +7,7 @@
 #include "gui/image/image_decoder.h"
 #include "kit/root.h"
 #include "hosts/registry_hub.h"
-#include "state/unicode_text.h"
+#include "base/unicode_text.h"
 #include "views/pickers/icon_picker.h"
 
 namespace icon_picker {

@@ -4,7 +4,7 @@
 #include "kit/controls.h"
 #include "kit/root.h"
 #include "state/icon_catalogue.h"
-#include "state/unicode_text.h"
+#include "base/unicode_text.h"
 #include "theme/palette.h"
 #include "views/pickers/icon_picker.h"
 #include "views/ui/segmented.h"

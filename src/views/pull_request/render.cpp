@@ -6,7 +6,7 @@
 #include "state/forge_wording.h"
 #include "state/sidebar/pull_tree.h"
 #include "state/relative_time.h"
-#include "state/unicode_text.h"
+#include "base/unicode_text.h"
 #include "theme/palette.h"
 #include "views/markdown/markdown.h"
 #include "views/pull_request/page.h"

@@ -6,7 +6,7 @@
 #include "remote/connection.h"
 #include "state/settings/nav.h"
 #include "state/shell_prefs.h"
-#include "state/unicode_text.h"
+#include "base/unicode_text.h"
 #include "state/workbench/titles.h"
 #include "hosts/registry_hub.h"
 #include "views/pickers/icon_picker.h"

@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "state/lookups.h"
-#include "state/unicode_text.h"
+#include "base/unicode_text.h"
 
 namespace app_settings {
 

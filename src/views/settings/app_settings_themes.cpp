@@ -4,7 +4,7 @@
 #include <cctype>
 
 #include "gui/window.h"
-#include "state/unicode_text.h"
+#include "base/unicode_text.h"
 #include "theme/gallery.h"
 #include "views/ui/common.h"
 

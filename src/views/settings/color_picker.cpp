@@ -5,7 +5,7 @@
 #include "gui/window.h"
 #include "kit/popover.h"
 #include "kit/text_editor.h"
-#include "state/unicode_text.h"
+#include "base/unicode_text.h"
 #include "views/ui/common.h"
 
 namespace app_settings {

@@ -4,7 +4,7 @@
 
 #include "gui/window.h"
 #include "kit/text_editor.h"
-#include "state/unicode_text.h"
+#include "base/unicode_text.h"
 #include "views/app/actions.h"
 #include "views/settings/rows.h"
 #include "views/ui/buttons.h"

@@ -9,7 +9,7 @@
 #include "state/newest_write.h"
 #include "state/settings/sounds.h"
 #include "state/notices/sounds_player.h"
-#include "state/unicode_text.h"
+#include "base/unicode_text.h"
 #include "views/menu/menu.h"
 #include "views/notices/notifications.h"
 #include "views/settings/rows.h"

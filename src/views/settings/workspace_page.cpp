@@ -4,7 +4,7 @@
 #include "kit/menu.h"
 #include "kit/text_editor.h"
 #include "state/settings/nav.h"
-#include "state/unicode_text.h"
+#include "base/unicode_text.h"
 #include "views/dialogs/dialogs.h"
 #include "views/pickers/icon_picker.h"
 #include "views/menu/menu.h"

@@ -5,7 +5,7 @@
 #include "kit/menu.h"
 #include "kit/text_editor.h"
 #include "state/relative_time.h"
-#include "state/unicode_text.h"
+#include "base/unicode_text.h"
 #include "views/settings/rows.h"
 #include "views/settings/writing_settings.h"
 #include "views/ui/buttons.h"

@@ -6,7 +6,7 @@
 #include "json/record.h"
 #include "remote/host.h"
 #include "state/shell_prefs.h"
-#include "state/state_files.h"
+#include "base/state_files.h"
 
 namespace sidebar {
 

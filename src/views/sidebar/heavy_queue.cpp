@@ -9,7 +9,7 @@
 
 #include "kit/root.h"
 #include "state/agent_status.h"
-#include "state/paths.h"
+#include "base/paths.h"
 #include "views/dialogs/dialogs.h"
 #include "views/dialogs/heavy_queue_dialog.h"
 #include "views/sidebar/open.h"

@@ -16,7 +16,7 @@
 #include "views/dialogs/dialogs.h"
 #include "views/dialogs/requests.h"
 #include "state/forge_wording.h"
-#include "state/paths.h"
+#include "base/paths.h"
 #include "state/relative_time.h"
 #include "views/sidebar/actions.h"
 #include "views/sidebar/dialog_prompts.h"

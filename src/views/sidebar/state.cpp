@@ -6,7 +6,7 @@
 #include "remote/connection.h"
 #include "state/changes.h"
 #include "state/keyed_file.h"
-#include "state/state_files.h"
+#include "base/state_files.h"
 #include "views/sidebar/feeds.h"
 #include "views/sidebar/inbox.h"
 #include "views/sidebar/render_parts.h"

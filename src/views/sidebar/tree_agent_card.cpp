@@ -8,7 +8,7 @@
 #include "gui/lists.h"
 #include "state/agent_status.h"
 #include "state/lookups.h"
-#include "state/paths.h"
+#include "base/paths.h"
 #include "state/relative_time.h"
 #include "state/workbench/titles.h"
 #include "views/chat/inbox_watch.h"

@@ -5,7 +5,7 @@
 #include <unordered_map>
 
 #include "api/switch_timing.h"
-#include "bench/terminal_bench.h"
+#include "views/terminal/throughput_bench.h"
 #include "gui/window.h"
 #include "kit/text_editor.h"
 #include "theme/palette.h"

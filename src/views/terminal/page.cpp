@@ -3,7 +3,7 @@
 #include "gui/window.h"
 #include "kit/controls.h"
 #include "state/changes.h"
-#include "state/paths.h"
+#include "base/paths.h"
 #include "theme/palette.h"
 #include "views/ui/buttons.h"
 #include "views/ui/icons.h"

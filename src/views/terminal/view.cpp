@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "api/switch_timing.h"
-#include "bench/terminal_bench.h"
+#include "views/terminal/throughput_bench.h"
 #include "json/json.h"
 #include "state/terminal/prefs.h"
 #include "theme/palette.h"

@@ -5,7 +5,7 @@
 
 #include "state/file_icon.h"
 #include "state/icon_catalogue.h"
-#include "state/unicode_text.h"
+#include "base/unicode_text.h"
 #include "views/ui/common.h"
 #include "views/ui/icons.h"
 

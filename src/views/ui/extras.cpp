@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "kit/controls.h"
-#include "state/unicode_text.h"
+#include "base/unicode_text.h"
 #include "views/ui/common.h"
 #include "views/ui/rows.h"
 #include "views/ui/tooltips.h"

@@ -8,7 +8,7 @@
 
 #include "assets/assets.h"
 #include "gui/image/image_cache.h"
-#include "state/unicode_text.h"
+#include "base/unicode_text.h"
 #include "views/ui/common.h"
 
 namespace ui {

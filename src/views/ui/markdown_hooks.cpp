@@ -1,6 +1,6 @@
 #include "views/ui/markdown_hooks.h"
 
-#include "state/unicode_text.h"
+#include "base/unicode_text.h"
 
 namespace markdown {
 

@@ -3,7 +3,7 @@
 #include "json/json.h"
 #include "kit/icons.h"
 #include "kit/theme.h"
-#include "state/unicode_text.h"
+#include "base/unicode_text.h"
 #include "views/workbench/workbench.h"
 #include "views/workbench/dialogs.h"
 #include "views/workbench/view.h"

@@ -1,4 +1,4 @@
-#include "state/paths.h"
+#include "base/paths.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "api/enums.h"
+#include "api/records/enums.h"
 
 #include "json/record.h"
 

@@ -1,8 +1,8 @@
-#include "main/instance.h"
+#include "state/app/instance.h"
 
 #include <mutex>
 
-#include "state/unicode_text.h"
+#include "base/unicode_text.h"
 
 namespace instance {
 

@@ -1,4 +1,4 @@
-#include "bench/terminal_bench.h"
+#include "views/terminal/throughput_bench.h"
 
 #include <algorithm>
 #include <atomic>

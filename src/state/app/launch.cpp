@@ -1,4 +1,4 @@
-#include "main/launch.h"
+#include "state/app/launch.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "state/unicode_text.h"
+#include "base/unicode_text.h"
 
 #include <cstdint>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "state/file_replace.h"
+#include "base/file_replace.h"
 
 #include <fcntl.h>
 #include <unistd.h>
