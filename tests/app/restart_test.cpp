@@ -68,6 +68,22 @@ TEST_F(RestartTest, ChoicesMadeWithClicksAreThereAtTheNextStart) {
   }
 }
 
+// A tab shown while its group was folded stays pinned under the fold after the user moved on, and
+// after a start: the first frames draw before the listing arrives and must not drop it.
+TEST_F(RestartTest, ATabPinnedUnderAFoldedGroupStaysPinned) {
+  start(kOnHome);
+  click("tab.t-web-1");
+  click("group.g-product");
+  click("home");
+  ASSERT_TRUE(shown("tab.t-web-1.label"));  // pinned under the folded group
+  ASSERT_FALSE(window().bounds_of("tab.t-web-2.label"));
+  restart();
+  ASSERT_TRUE(shown("group.g-product"));
+  EXPECT_TRUE(shown("tab.t-web-1.label"));
+  EXPECT_FALSE(window().bounds_of("tab.t-web-2.label"));
+  EXPECT_NE(read_text(session_file()).find("t-web-1"), std::string::npos) << read_text(session_file());
+}
+
 TEST_F(RestartTest, TheZoomStays) {
   start(kOnHome);
   ASSERT_TRUE(shown("sidebar-column"));
