@@ -84,6 +84,29 @@ TEST_F(RestartTest, ATabPinnedUnderAFoldedGroupStaysPinned) {
   EXPECT_NE(read_text(session_file()).find("t-web-1"), std::string::npos) << read_text(session_file());
 }
 
+// The library's scope is seen in what the panel asks the hub (the demo hub answers every scope
+// with the agent's library).
+TEST_F(RestartTest, TheContextPanelKeepsItsTabAndItsLibraryScope) {
+  start(kOnWebAgent);
+  if (!shown("panel-tab-codebase")) click("context-toggle");
+  click("library-scope");
+  click("menu-item-library-scope-workspace");
+  click("panel-tab-codebase");
+  ASSERT_TRUE(shown("codebase-body"));
+  stop();
+  const std::size_t before = test_support::hub_requests().size();
+  start();
+  EXPECT_TRUE(shown("codebase-body"));
+  EXPECT_FALSE(window().bounds_of("library-search"));
+  click("panel-tab-library");
+  EXPECT_TRUE(shown("library-search"));
+  std::vector<std::string> asked;
+  auto log = test_support::hub_requests();
+  for (std::size_t i = before; i < log.size(); ++i)
+    if (log[i].path == "/api/conversations/c-login/library") asked.push_back(log[i].target);
+  EXPECT_EQ(asked, std::vector<std::string>{"/api/conversations/c-login/library?scope=workspace"});
+}
+
 TEST_F(RestartTest, TheZoomStays) {
   start(kOnHome);
   ASSERT_TRUE(shown("sidebar-column"));
