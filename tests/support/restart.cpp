@@ -12,6 +12,7 @@
 #include "state/keymap.h"
 #include "state/shell_prefs.h"
 #include "state/state_files.h"
+#include "theme/palette.h"
 
 namespace test_support {
 
@@ -26,8 +27,11 @@ void RestartTest::SetUp() {
 
 void RestartTest::TearDown() {
   if (running()) stop();
+  // The process-wide choices go back to a new process's, for the tests that follow.
   keymap::reset_for_tests();
   state::zoom::set(100);
+  state::app_mode::set_current(api::AppMode::Dev);
+  theme::set_palette(theme::build_palette(theme::dark_defaults(), theme::PaletteKind::Dark, 0, std::nullopt));
   unsetenv("TMPDIR");
 }
 
