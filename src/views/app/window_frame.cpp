@@ -199,7 +199,10 @@ void WindowFrame::save_sidebar(gui::Context<WindowFrame>& cx) {
 }
 
 void WindowFrame::save_context(gui::Context<WindowFrame>& cx) {
-  if (store_context(layout, sizes)) writer.write(cx.app(), layout);
+  // The panel's tab and library scope change the record without a size change: it is written
+  // whether or not the sizes moved.
+  store_context(layout, sizes);
+  writer.write(cx.app(), layout);
 }
 
 void WindowFrame::toggle_sidebar(gui::Context<WindowFrame>& cx) {

@@ -148,9 +148,15 @@ TabPins compute_tab_pins(const Sidebar& sb) {
   if (const auto* sp = std::get_if<state::page::Space>(&sb.open_target); sp && sb.shown_tab_id) {
     open_tab = state::Pin{sp->space, *sb.shown_tab_id};
   }
+  // The first frames of a start draw before the listing arrives: the pins restored from the
+  // session are kept until the spaces they name can be looked up.
+  const bool listed = sb.all_workspaces ? !sb.workspace_listings.empty() : sb.listing.has_value();
   for (const auto& key : sb.folded) {
     auto spaces = spaces_under(sb, listings, key);
-    if (!spaces) continue;
+    if (!spaces) {
+      if (auto it = sb.tab_pins.find(key); !listed && it != sb.tab_pins.end()) out.emplace(key, it->second);
+      continue;
+    }
     std::vector<state::Pin> pins;
     if (auto it = sb.tab_pins.find(key); it != sb.tab_pins.end()) {
       for (const auto& p : it->second)
