@@ -299,31 +299,55 @@ Div&& Div::tooltip_text(SharedString text) {
 namespace tooltip_slot {
 namespace {
 // The owner of each window's one tooltip place; a window that is not listed has none.
-struct Slots {
-  std::shared_ptr<std::unordered_map<WindowId, uint64_t>> owner = std::make_shared<std::unordered_map<WindowId, uint64_t>>();
+struct Holder {
+  uint64_t owner = 0;
+  Bounds<Pixels> around;
+  uint64_t drawn = 0;  // the window's last frame that drew it
 };
-std::unordered_map<WindowId, uint64_t>* slots(const App& cx) {
-  return cx.has_global<Slots>() ? cx.global<Slots>().owner.get() : nullptr;
+using Holders = std::unordered_map<WindowId, Holder>;
+struct Slots {
+  std::shared_ptr<Holders> holders = std::make_shared<Holders>();
+};
+Holders* slots(const App& cx) { return cx.has_global<Slots>() ? cx.global<Slots>().holders.get() : nullptr; }
+uint64_t frame_of(App& cx, WindowId window) {
+  Window* w = cx.window(window);
+  return w ? w->frame_count() : 0;
+}
+bool live(const Holder& h, uint64_t frame) { return h.drawn + 1 >= frame; }
+bool inside(const Bounds<Pixels>& inner, const Bounds<Pixels>& outer) {
+  return inner.size.width.value > 0 && inner.size.height.value > 0 && inner.left() >= outer.left() &&
+         inner.right() <= outer.right() && inner.top() >= outer.top() && inner.bottom() <= outer.bottom();
 }
 }  // namespace
 
-void take(App& cx, WindowId window, uint64_t owner) {
+void take(App& cx, WindowId window, uint64_t owner, Bounds<Pixels> around) {
   if (!cx.has_global<Slots>()) cx.set_global(Slots{});
-  (*slots(cx))[window] = owner;
+  Holder& h = (*slots(cx))[window];
+  const uint64_t frame = frame_of(cx, window);
+  if (h.owner != 0 && h.owner != owner && live(h, frame) && inside(h.around, around)) return;
+  h = Holder{owner, around, frame};
 }
 
 void release(App& cx, WindowId window, uint64_t owner) {
   auto* s = slots(cx);
   if (!s) return;
   auto it = s->find(window);
-  if (it != s->end() && it->second == owner) s->erase(it);
+  if (it != s->end() && it->second.owner == owner) s->erase(it);
 }
 
-bool shows(const App& cx, WindowId window, uint64_t owner) {
+bool shows(App& cx, WindowId window, uint64_t owner, Bounds<Pixels> around) {
   auto* s = slots(cx);
   if (!s) return true;
   auto it = s->find(window);
-  return it == s->end() || it->second == owner;
+  if (it == s->end()) return true;
+  const uint64_t frame = frame_of(cx, window);
+  Holder& h = it->second;
+  if (h.owner != owner) {
+    if (live(h, frame)) return false;
+    h = Holder{owner, around, frame};
+  }
+  h.drawn = frame;
+  return true;
 }
 
 }  // namespace tooltip_slot
@@ -576,7 +600,7 @@ void Div::prepaint(Bounds<Pixels> bounds, Window& w, App& cx) {
   if (dispatch) w.pop_dispatch_node();
 
   if (I && I->tooltip_ && w.is_key_hovered(d_->key_) && w.element_state<DivState>(d_->key_).tooltip_visible &&
-      tooltip_slot::shows(cx, w.id(), d_->key_)) {
+      tooltip_slot::shows(cx, w.id(), d_->key_, bounds)) {
     w.note_hover_shown(d_->key_);
     // Below the pointer, clear of its arrow; above it where the window ends.
     Point<Pixels> m = w.mouse_position();
@@ -731,12 +755,12 @@ void Div::Impl::handle(const PlatformInput& in, DispatchPhase ph, Window& w, App
               if (hovered) {
                 WindowId wid = w.id();
                 uint64_t k = key;
-                auto t = cx.spawn([wid, k](AsyncApp a) -> Task<void> {
+                auto t = cx.spawn([wid, k, around = bounds](AsyncApp a) -> Task<void> {
                   co_await a.timer(std::chrono::milliseconds(500));
                   a.update([&](App& app) {
                     if (Window* win = app.window(wid)) {
                       win->element_state<DivState>(k).tooltip_visible = true;
-                      tooltip_slot::take(app, wid, k);  // the newest replaces the one shown
+                      tooltip_slot::take(app, wid, k, around);  // the newest replaces the one shown
                       win->refresh();
                     }
                   });

@@ -191,7 +191,10 @@ gui::AnyElement popover_trigger(gui::App& cx, gui::SharedString id, gui::AnyElem
       }
     });
   if (auto st = find(cx, key); st && st->open && st->content) {
-    if (gui::Window* w = cx.window(st->window))
+    gui::Window* w = cx.window(st->window);
+    // Drawn, an open hover card keeps the window's tooltip place.
+    if (w && st->options.open_on_hover) gui::tooltip_slot::shows(cx, w->id(), slot_owner(key));
+    if (w)
       d.child(gui::deferred(gui::anchored().around(st->around, st->gap).child(card(cx, key, *st, *w))).priority(8));
   }
   return d;

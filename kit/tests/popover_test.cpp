@@ -181,6 +181,10 @@ TEST(Tooltips, TheNewestReplacesTheOneShown) {
   f.w->simulate_mouse_move({px(700), px(500)});
   f.t.advance_clock(milliseconds(300));
   EXPECT_FALSE(f.shown("popover-pr"));
+  // Entered together, from outside, the inner element's tooltip is the one shown.
+  f.w->simulate_hover("button");
+  f.t.advance_clock(milliseconds(600));
+  EXPECT_EQ(shown(), Names{"button"});
 
   // Two lines stand one above the other, in the kit's tooltip and the plain one alike.
   for (const char* id : {"kit-tooltip", "tooltip"}) {
