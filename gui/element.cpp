@@ -2,8 +2,11 @@
 
 #include <bit>
 #include <cmath>
+#include <memory>
+#include <unordered_map>
 
 #include "gui/lists.h"
+#include "gui/tooltip_slot.h"
 #include "gui/window.h"
 
 namespace gui {
@@ -275,13 +278,79 @@ Div&& Div::tooltip(std::function<AnyView(Window&, App&)> build) {
   return std::move(*this);
 }
 Div&& Div::tooltip_text(SharedString text) {
-  // A plain tooltip; the component kit styles its own through `tooltip`.
+  // A plain tooltip; the component kit styles its own through `tooltip`. Each line of the text is
+  // a line of its own.
   ix().tooltip_ = [text = std::move(text)](Window&, App&) {
-    return AnyElement(div().id("tooltip").occlude().px_(px(8)).py(px(4)).rounded(px(4)).bg(rgb(0x202020))
-                          .text_color(white()).text_size(px(12)).whitespace_nowrap().child(text));
+    auto box = div();
+    box.id("tooltip").occlude().flex().flex_col().px_(px(8)).py(px(4)).rounded(px(4)).bg(rgb(0x202020)).text_color(white())
+        .text_size(px(12)).whitespace_nowrap();
+    std::string_view rest = text.view();
+    for (;;) {
+      std::size_t nl = rest.find('\n');
+      box.child(SharedString(std::string(rest.substr(0, nl))));
+      if (nl == std::string_view::npos) break;
+      rest.remove_prefix(nl + 1);
+    }
+    return AnyElement(std::move(box));
   };
   return std::move(*this);
 }
+
+namespace tooltip_slot {
+namespace {
+// The owner of each window's one tooltip place; a window that is not listed has none.
+struct Holder {
+  uint64_t owner = 0;
+  Bounds<Pixels> around;
+  uint64_t drawn = 0;  // the window's last frame that drew it
+};
+using Holders = std::unordered_map<WindowId, Holder>;
+struct Slots {
+  std::shared_ptr<Holders> holders = std::make_shared<Holders>();
+};
+Holders* slots(const App& cx) { return cx.has_global<Slots>() ? cx.global<Slots>().holders.get() : nullptr; }
+uint64_t frame_of(App& cx, WindowId window) {
+  Window* w = cx.window(window);
+  return w ? w->frame_count() : 0;
+}
+bool live(const Holder& h, uint64_t frame) { return h.drawn + 1 >= frame; }
+bool inside(const Bounds<Pixels>& inner, const Bounds<Pixels>& outer) {
+  return inner.size.width.value > 0 && inner.size.height.value > 0 && inner.left() >= outer.left() &&
+         inner.right() <= outer.right() && inner.top() >= outer.top() && inner.bottom() <= outer.bottom();
+}
+}  // namespace
+
+void take(App& cx, WindowId window, uint64_t owner, Bounds<Pixels> around) {
+  if (!cx.has_global<Slots>()) cx.set_global(Slots{});
+  Holder& h = (*slots(cx))[window];
+  const uint64_t frame = frame_of(cx, window);
+  if (h.owner != 0 && h.owner != owner && live(h, frame) && inside(h.around, around)) return;
+  h = Holder{owner, around, frame};
+}
+
+void release(App& cx, WindowId window, uint64_t owner) {
+  auto* s = slots(cx);
+  if (!s) return;
+  auto it = s->find(window);
+  if (it != s->end() && it->second.owner == owner) s->erase(it);
+}
+
+bool shows(App& cx, WindowId window, uint64_t owner, Bounds<Pixels> around) {
+  auto* s = slots(cx);
+  if (!s) return true;
+  auto it = s->find(window);
+  if (it == s->end()) return true;
+  const uint64_t frame = frame_of(cx, window);
+  Holder& h = it->second;
+  if (h.owner != owner) {
+    if (live(h, frame)) return false;
+    h = Holder{owner, around, frame};
+  }
+  h.drawn = frame;
+  return true;
+}
+
+}  // namespace tooltip_slot
 Div&& Div::can_drop(std::function<bool(std::type_index, const void*, Window&, App&)> p) { ix().can_drop_ = std::move(p); return std::move(*this); }
 Div&& Div::on_key_down(std::function<void(const KeyDownEvent&, Window&, App&)> f) { ix().key_down_.emplace_back(DispatchPhase::Bubble, std::move(f)); return std::move(*this); }
 Div&& Div::capture_key_down(std::function<void(const KeyDownEvent&, Window&, App&)> f) { ix().key_down_.emplace_back(DispatchPhase::Capture, std::move(f)); return std::move(*this); }
@@ -530,7 +599,8 @@ void Div::prepaint(Bounds<Pixels> bounds, Window& w, App& cx) {
   if (clip_x || clip_y) w.pop_content_mask();
   if (dispatch) w.pop_dispatch_node();
 
-  if (I && I->tooltip_ && w.is_key_hovered(d_->key_) && w.element_state<DivState>(d_->key_).tooltip_visible) {
+  if (I && I->tooltip_ && w.is_key_hovered(d_->key_) && w.element_state<DivState>(d_->key_).tooltip_visible &&
+      tooltip_slot::shows(cx, w.id(), d_->key_, bounds)) {
     w.note_hover_shown(d_->key_);
     // Below the pointer, clear of its arrow; above it where the window ends.
     Point<Pixels> m = w.mouse_position();
@@ -685,16 +755,19 @@ void Div::Impl::handle(const PlatformInput& in, DispatchPhase ph, Window& w, App
               if (hovered) {
                 WindowId wid = w.id();
                 uint64_t k = key;
-                auto t = cx.spawn([wid, k](AsyncApp a) -> Task<void> {
+                auto t = cx.spawn([wid, k, around = bounds](AsyncApp a) -> Task<void> {
                   co_await a.timer(std::chrono::milliseconds(500));
                   a.update([&](App& app) {
                     if (Window* win = app.window(wid)) {
                       win->element_state<DivState>(k).tooltip_visible = true;
+                      tooltip_slot::take(app, wid, k, around);  // the newest replaces the one shown
                       win->refresh();
                     }
                   });
                 });
                 st.tooltip_timer = std::make_shared<Task<void>>(std::move(t));
+              } else {
+                tooltip_slot::release(cx, w.id(), key);
               }
               w.refresh();
             }

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <string>
 #include <unordered_map>
+#include <string_view>
 #include <variant>
+#include <vector>
 
 #include "gui/lists.h"
 #include "kit/focus_ring.h"
@@ -230,7 +232,20 @@ std::function<gui::AnyView(gui::Window&, gui::App&)> tooltip_with(std::function<
 }
 
 std::function<gui::AnyView(gui::Window&, gui::App&)> tooltip(gui::SharedString text) {
-  return tooltip_with([text](gui::Window&, gui::App&) { return gui::AnyElement(text); });
+  // A line break starts a line of its own (a title and its place beneath).
+  if (text.view().find('\n') == std::string_view::npos)
+    return tooltip_with([text](gui::Window&, gui::App&) { return gui::AnyElement(text); });
+  std::vector<gui::SharedString> lines;
+  std::string_view rest = text.view();
+  for (std::size_t nl; (nl = rest.find('\n')) != std::string_view::npos; rest.remove_prefix(nl + 1))
+    lines.emplace_back(std::string(rest.substr(0, nl)));
+  lines.emplace_back(std::string(rest));
+  return tooltip_with([lines = std::move(lines)](gui::Window&, gui::App&) {
+    auto col = gui::div();
+    col.flex().flex_col();
+    for (const auto& l : lines) col.child(l);
+    return gui::AnyElement(std::move(col));
+  });
 }
 
 void set_still_frames(gui::App& cx, bool still) { cx.set_global(StillFrames{still}); }

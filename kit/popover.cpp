@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "gui/lists.h"
+#include "gui/tooltip_slot.h"
 #include "kit/root.h"
 #include "kit/theme.h"
 
@@ -50,6 +51,10 @@ std::shared_ptr<TriggerState> find(gui::App& cx, const std::string& id) {
   auto it = s.find(id);
   return it == s.end() ? nullptr : it->second;
 }
+
+// A hover card takes the window's one tooltip place while it shows: the tooltip of the element
+// it opened from (or around it) hides under it.
+uint64_t slot_owner(const std::string& id) { return std::hash<std::string>{}("kit-hover-card:" + id) | (uint64_t{1} << 63); }
 
 // Runs `f` after `d` on the main thread, unless the returned task is dropped first.
 std::shared_ptr<gui::Task<void>> after(gui::App& cx, std::chrono::milliseconds d, std::function<void(gui::App&)> f) {
@@ -118,6 +123,7 @@ void open_popover(gui::SharedString id, PopoverContent content, gui::Window& w, 
   } else {
     st->focus.reset();
   }
+  if (options.open_on_hover) gui::tooltip_slot::take(cx, w.id(), slot_owner(id.str()));
   w.refresh();
 }
 
@@ -129,6 +135,7 @@ void close_popover(const gui::SharedString& id, gui::App& cx) {
   st->close_timer.reset();
   st->card_hovered = false;
   st->content = nullptr;
+  gui::tooltip_slot::release(cx, st->window, slot_owner(id.str()));
   if (gui::Window* w = cx.window(st->window)) {
     if (st->focus && st->focus->contains_focused(*w)) {
       if (st->restore) w->focus_id(*st->restore);
@@ -184,7 +191,10 @@ gui::AnyElement popover_trigger(gui::App& cx, gui::SharedString id, gui::AnyElem
       }
     });
   if (auto st = find(cx, key); st && st->open && st->content) {
-    if (gui::Window* w = cx.window(st->window))
+    gui::Window* w = cx.window(st->window);
+    // Drawn, an open hover card keeps the window's tooltip place.
+    if (w && st->options.open_on_hover) gui::tooltip_slot::shows(cx, w->id(), slot_owner(key));
+    if (w)
       d.child(gui::deferred(gui::anchored().around(st->around, st->gap).child(card(cx, key, *st, *w))).priority(8));
   }
   return d;

@@ -1,5 +1,6 @@
 #include "kit/root.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 #include "gui/lists.h"
@@ -34,11 +35,12 @@ std::optional<gui::Entity<Root>> root_of(gui::Window& w) {
   return it->second.upgrade();
 }
 
-bool open_dialog(gui::Window& w, gui::App& cx, DialogOptions options, DialogBuilder build) {
+DialogId open_dialog(gui::Window& w, gui::App& cx, DialogOptions options, DialogBuilder build) {
   auto root = root_of(w);
-  if (!root) return false;
-  root->update(cx, [&](Root& r, gui::Context<Root>& c) { r.open_dialog(options, std::move(build), w, c); });
-  return true;
+  if (!root) return 0;
+  DialogId id = 0;
+  root->update(cx, [&](Root& r, gui::Context<Root>& c) { id = r.open_dialog(options, std::move(build), w, c); });
+  return id;
 }
 
 bool close_dialog(gui::Window& w, gui::App& cx) {
@@ -46,6 +48,19 @@ bool close_dialog(gui::Window& w, gui::App& cx) {
   if (!root) return false;
   root->update(cx, [&](Root& r, gui::Context<Root>& c) { r.close_dialog(w, c); });
   return true;
+}
+
+bool close_dialog(gui::Window& w, gui::App& cx, DialogId id) {
+  auto root = root_of(w);
+  if (!root) return false;
+  bool closed = false;
+  root->update(cx, [&](Root& r, gui::Context<Root>& c) { closed = r.close_dialog(id, w, c); });
+  return closed;
+}
+
+bool dialog_open(gui::Window& w, gui::App& cx, DialogId id) {
+  auto root = root_of(w);
+  return root && root->read(cx).dialog_open(id);
 }
 
 bool push_notification(gui::Window& w, gui::App& cx, gui::SharedString text, std::chrono::milliseconds timeout) {
@@ -59,11 +74,32 @@ gui::Entity<Root> Root::make(gui::App& cx, gui::AnyView content) {
   return cx.new_entity<Root>([&](gui::Context<Root>&) { return Root(std::move(content)); });
 }
 
-void Root::open_dialog(DialogOptions options, DialogBuilder build, gui::Window& w, gui::Context<Root>& cx) {
+DialogId Root::open_dialog(DialogOptions options, DialogBuilder build, gui::Window& w, gui::Context<Root>& cx) {
   Dialog d{next_id_++, options, std::move(build), cx.focus_handle(), w.focused()};
+  DialogId id = d.id;
   w.focus(d.focus);
   dialogs_.push_back(std::move(d));
   cx.notify();
+  return id;
+}
+
+bool Root::dialog_open(DialogId id) const {
+  return id != 0 && std::any_of(dialogs_.begin(), dialogs_.end(), [id](const Dialog& d) { return d.id == id; });
+}
+
+bool Root::close_dialog(DialogId id, gui::Window& w, gui::Context<Root>& cx) {
+  auto it = std::find_if(dialogs_.begin(), dialogs_.end(), [id](const Dialog& d) { return d.id == id; });
+  if (id == 0 || it == dialogs_.end()) return false;
+  if (std::next(it) == dialogs_.end()) {
+    close_dialog(w, cx);
+    return true;
+  }
+  // A dialog below the top: the one above was opened from inside it, so it hands the focus back
+  // to where this one would have; the top keeps the focus.
+  std::next(it)->restore = it->restore;
+  dialogs_.erase(it);
+  cx.notify();
+  return true;
 }
 
 void Root::close_dialog(gui::Window& w, gui::Context<Root>& cx) {

@@ -47,17 +47,27 @@ struct DialogOptions {
   bool close_button = true;
 };
 
+// Names one opened dialog for as long as the root lives; 0 names none. A request made for a
+// dialog keeps its id and closes it by that id, so that an answer arriving after the user closed
+// it (and perhaps opened another) closes nothing else.
+using DialogId = uint64_t;
+
 class Root {
  public:
   static gui::Entity<Root> make(gui::App& cx, gui::AnyView content);
   explicit Root(gui::AnyView content) : content_(std::move(content)) {}
 
   // ---- dialogs (also sheets): the top one has focus, takes keys, closes with Escape
-  void open_dialog(DialogOptions options, DialogBuilder build, gui::Window& w, gui::Context<Root>& cx);
-  void open_sheet(gui::Pixels width, DialogBuilder build, gui::Window& w, gui::Context<Root>& cx) {
-    open_dialog({width, DialogPlacement::SheetRight, true}, std::move(build), w, cx);
+  DialogId open_dialog(DialogOptions options, DialogBuilder build, gui::Window& w, gui::Context<Root>& cx);
+  DialogId open_sheet(gui::Pixels width, DialogBuilder build, gui::Window& w, gui::Context<Root>& cx) {
+    return open_dialog({width, DialogPlacement::SheetRight, true}, std::move(build), w, cx);
   }
+  // Closes the top dialog (the user's Escape, a dialog's own Cancel).
   void close_dialog(gui::Window& w, gui::Context<Root>& cx);
+  // Closes dialog `id` wherever it is in the stack; false, and nothing changes, when it is no
+  // longer open.
+  bool close_dialog(DialogId id, gui::Window& w, gui::Context<Root>& cx);
+  bool dialog_open(DialogId id) const;
   std::size_t dialog_count() const { return dialogs_.size(); }
 
   // ---- popovers: content at a point, closed by a click outside or Escape
@@ -104,10 +114,13 @@ class Root {
 // The kit root of a window whose root view is one.
 std::optional<gui::Entity<Root>> root_of(gui::Window& w);
 
-// The same operations on a window's kit root; false when the window has none.
-bool open_dialog(gui::Window& w, gui::App& cx, DialogOptions options, DialogBuilder build);
-// Closes the window's topmost dialog.
+// The same operations on a window's kit root; false (0) when the window has none.
+DialogId open_dialog(gui::Window& w, gui::App& cx, DialogOptions options, DialogBuilder build);
+// Closes the window's topmost dialog: only for the top dialog's own controls, never from an answer.
 bool close_dialog(gui::Window& w, gui::App& cx);
+// Closes dialog `id`; false when it is no longer open (or the window has no root).
+bool close_dialog(gui::Window& w, gui::App& cx, DialogId id);
+bool dialog_open(gui::Window& w, gui::App& cx, DialogId id);
 bool push_notification(gui::Window& w, gui::App& cx, gui::SharedString text,
                        std::chrono::milliseconds timeout = std::chrono::milliseconds(4000));
 

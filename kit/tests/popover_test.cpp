@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "gui/test_platform.h"
 #include "kit/kit.h"
 
@@ -130,6 +132,79 @@ TEST(HoverCard, NearTheWindowsBottomOpensAboveItsTrigger) {
   EXPECT_LE(card.bottom().value, pill.top().value) << "above the pill, not over it";
   EXPECT_LE(card.bottom().value, 800);
   EXPECT_GE(card.top().value, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A window shows one tooltip at a time, the newest: a button's over its row's, a hover card over
+// the row it opened from; and a line break in a tooltip's text starts a line.
+TEST(Tooltips, TheNewestReplacesTheOneShown) {
+  auto built = std::make_shared<std::vector<std::string>>();
+  auto tip = [built](std::string name) {
+    return kit::tooltip_with([built, name](gui::Window&, gui::App&) {
+      built->push_back(name);
+      return gui::AnyElement(gui::SharedString(name));
+    });
+  };
+  Fixture f([&](gui::Window&, gui::App& cx) {
+    return gui::div().id("row").w(px(300)).h(px(40)).flex().justify_between().tooltip(tip("row"))
+        .child(gui::div().id("button").size(px(20)).tooltip(tip("button")))
+        .child(kit::hover_card(cx, "pr", gui::div().id("pr-pill").size(px(20)), body_text()));
+  });
+  auto shown = [&] {
+    f.w->window().refresh();
+    built->clear();
+    f.w->draw();
+    std::vector<std::string> names = *built;  // a frame may build a tooltip more than once
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    return names;
+  };
+  using Names = std::vector<std::string>;
+  auto row = *f.w->bounds_of("row");
+  gui::Point<gui::Pixels> plain{row.origin.x + px(150), row.origin.y + px(20)};
+  f.w->simulate_mouse_move(plain);
+  f.t.advance_clock(milliseconds(600));
+  EXPECT_EQ(shown(), Names{"row"});
+  f.w->simulate_hover("button");
+  EXPECT_EQ(shown(), Names{"row"});  // until the button's own shows
+  f.t.advance_clock(milliseconds(600));
+  EXPECT_EQ(shown(), Names{"button"});
+  f.w->simulate_mouse_move(plain);
+  EXPECT_EQ(shown(), Names{"row"});
+  f.w->simulate_hover("pr-pill");
+  f.t.advance_clock(milliseconds(600));
+  EXPECT_TRUE(f.shown("popover-pr"));
+  EXPECT_EQ(shown(), Names{});
+  f.w->simulate_mouse_move({px(700), px(500)});
+  f.t.advance_clock(milliseconds(300));
+  EXPECT_FALSE(f.shown("popover-pr"));
+  // Entered together, from outside, the inner element's tooltip is the one shown.
+  f.w->simulate_hover("button");
+  f.t.advance_clock(milliseconds(600));
+  EXPECT_EQ(shown(), Names{"button"});
+
+  // Two lines stand one above the other, in the kit's tooltip and the plain one alike.
+  for (const char* id : {"kit-tooltip", "tooltip"}) {
+    std::vector<float> heights;
+    for (const char* text : {"Title", "Title\nspace \u00b7 workspace"}) {
+      Fixture g([&](gui::Window&, gui::App&) {
+        auto d = gui::div().id("tab").size(px(40));
+        if (std::string_view(id) == "tooltip") d.tooltip_text(gui::SharedString(std::string(text)));
+        else d.tooltip(kit::tooltip(gui::SharedString(std::string(text))));
+        return gui::AnyElement(std::move(d));
+      });
+      g.w->simulate_hover("tab");
+      g.t.advance_clock(milliseconds(600));
+      g.w->draw();
+      auto b = g.w->bounds_of(id);
+      ASSERT_TRUE(b) << id << " " << text;
+      heights.push_back(b->size.height.value);
+    }
+    EXPECT_GT(heights[1], heights[0] * 1.5f) << id;
+  }
 }
 
 }  // namespace

@@ -95,6 +95,51 @@ TEST(Dialogs, StackTrapFocusRebuildEachDrawAndCloseWithEscape) {
   EXPECT_EQ(clicks, 1);
 }
 
+// A dialog closed by its id leaves every other dialog alone: an id already closed closes nothing,
+// one below the top goes without taking the top's focus, and the focus still finds its way back.
+TEST(Dialogs, ClosingByIdClosesThatDialogOnly) {
+  std::optional<gui::Entity<kit::TextEditor>> page_field;
+  Fixture f([&](gui::Window&, gui::App& cx) {
+    if (!page_field) page_field = kit::TextEditor::make(cx, kit::EditorOptions::input());
+    return gui::AnyElement(gui::div().child(gui::AnyView(*page_field)));
+  });
+  f.w->window().focus(page_field->read(f.t.app()).focus_handle());
+  auto open = [&](const char* title) {
+    kit::DialogId id = 0;
+    f.t.app().update([&](gui::App& cx) {
+      id = kit::open_dialog(f.w->window(), cx, {}, [title](gui::Window&, gui::App&) { return kit::DialogContent{title, {}, {}}; });
+    });
+    f.w->draw();
+    return id;
+  };
+  auto close = [&](kit::DialogId id) {
+    bool closed = false;
+    f.t.app().update([&](gui::App& cx) { closed = kit::close_dialog(f.w->window(), cx, id); });
+    f.t.run_until_parked();
+    f.w->draw();
+    return closed;
+  };
+  kit::DialogId first = open("First");
+  ASSERT_NE(first, 0u);
+  EXPECT_TRUE(close(first));
+  EXPECT_FALSE(close(first));  // a late second close
+  kit::DialogId second = open("Second");
+  EXPECT_FALSE(close(first));
+  EXPECT_EQ(f.root.read(f.t.app()).dialog_count(), 1u);
+  EXPECT_TRUE(f.w->bounds_of("dialog-" + std::to_string(second)));
+
+  kit::DialogId third = open("Third");
+  EXPECT_TRUE(close(second));  // below the top
+  EXPECT_EQ(f.root.read(f.t.app()).dialog_count(), 1u);
+  EXPECT_TRUE(f.w->bounds_of("dialog-" + std::to_string(third)));
+  EXPECT_TRUE(f.w->window().focused().has_value());
+  EXPECT_FALSE(page_field->read(f.t.app()).focus_handle().is_focused(f.w->window()));
+  f.t.app().update([&](gui::App& cx) { EXPECT_TRUE(kit::dialog_open(f.w->window(), cx, third)); });
+  EXPECT_TRUE(close(third));
+  f.t.app().update([&](gui::App& cx) { EXPECT_FALSE(kit::dialog_open(f.w->window(), cx, third)); });
+  EXPECT_TRUE(page_field->read(f.t.app()).focus_handle().is_focused(f.w->window()));
+}
+
 TEST(Dialogs, CloseButtonCanBeSwitchedOffAndTheTitleSlotTakesAnElement) {
   Fixture f([](gui::Window&, gui::App&) { return gui::AnyElement(gui::div()); });
   f.with_root([](kit::Root& r, gui::Window& w, gui::Context<kit::Root>& c) {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "../support/hub_page.h"
 #include "../support/test_files.h"
@@ -249,6 +250,41 @@ TEST_F(HostsPage, TypingInTheFieldAndPressingEnterRenames) {
   w->simulate_keystrokes("enter");
   settle();
   EXPECT_EQ(stored_custom_name("h-desk"), std::optional<std::string>("Desk two"));
+}
+
+// The field compares with the host as it is now: a rename back to the first name is a rename.
+TEST_F(HostsPage, RenamingBackToTheFirstNameThroughTheField) {
+  open();
+  auto type_name = [&](const std::string& name) {
+    page().name_fields.at("h-desk").field.read(t.app()).focus(w->window());
+    w->draw();
+    w->simulate_keystrokes("ctrl-a");
+    w->simulate_input(name);
+    w->simulate_keystrokes("enter");
+    settle();
+    wait(300);  // the page reads the hosts file again
+  };
+  type_name("Desk two");
+  EXPECT_EQ(stored_custom_name("h-desk"), std::optional<std::string>("Desk two"));
+  type_name("Desk");
+  EXPECT_NE(stored_custom_name("h-desk"), std::optional<std::string>("Desk two"));
+  EXPECT_EQ(corvex::remote::host_profile::display_label(host("h-desk")), "Desk");
+}
+
+// A slow refusal that arrives after a later rename succeeded is the past: no error shows.
+TEST_F(HostsPage, AnEarlierRenamesLateFailureShowsNothing) {
+  open();
+  control("POST", "/__fixture/routes",
+          R"({"method": "PATCH", "path": "/api/hosts/h-lab", "status": 400, "delayMs": 300, "times": 1,
+              "body": {"error": "name taken"}})");
+  page_.update(t.app(), [&](HostsSettings& p, gui::Context<HostsSettings>& c) { p.rename("h-lab", host("h-lab"), "Taken", c); });
+  // The second goes once the hub holds the first, so that the held answer is the first one's.
+  for (int i = 0; i < 200 && !requested(R"(PATCH /api/hosts/h-lab {"name":"Taken"})"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  page_.update(t.app(), [&](HostsSettings& p, gui::Context<HostsSettings>& c) { p.rename("h-lab", host("h-lab"), "Free", c); });
+  settle();
+  EXPECT_TRUE(requested(R"(PATCH /api/hosts/h-lab {"name":"Free"})"));
+  EXPECT_FALSE(page().errors.count("h-lab")) << page().errors["h-lab"];
 }
 
 TEST_F(HostsPage, HubHostsAndThisComputerChangeOnTheHub) {

@@ -121,6 +121,42 @@ TEST_F(FormTest, ClosingWhileRegisteringLetsTheRequestFinish) {
   EXPECT_FALSE(state().forms.count("local"));  // the warnings found no form
 }
 
+// An answer to a form closed and opened again belongs to the closed one: the new form stays
+// open and empty, whatever the hub said to the first.
+TEST_F(FormTest, AnAnswerToAClosedFormLeavesTheReopenedOne) {
+  struct Case {
+    const char* answer;
+  };
+  for (const Case& c : {Case{R"("body":{"name":"r9","warnings":[]})"}, Case{R"("body":{"name":"r9","warnings":["late"]})"},
+                        Case{R"("status":422,"body":{"error":"refused"})"}}) {
+    SCOPED_TRACE(c.answer);
+    test_support::demo_hub().reset();
+    route(std::string(R"({"method":"POST","path":"/api/runners","delayMs":300,)") + c.answer + "}");
+    open_form();
+    type_into("runner-repo-local", "octo/web");
+    now([](RunnersSettings& p, gui::Context<RunnersSettings>& c) {
+      p.submit_runner("local", c);
+      p.toggle_runner_form("local", c);  // closed while the hub works
+      p.toggle_runner_form("local", c);  // and opened again
+    });
+    type_into("runner-repo-local", "octo/next");
+    settle();
+    EXPECT_EQ(posts(), 1u);
+    ASSERT_TRUE(state().forms.count("local"));
+    EXPECT_FALSE(form().registering);
+    EXPECT_FALSE(form().warnings);
+    EXPECT_FALSE(form().error);
+    EXPECT_EQ(form().repo_input.read(t.app()).text(), "octo/next");
+    EXPECT_TRUE(says("Cancel", "runner-cancel-local"));
+    click("runner-cancel-local");
+    w->window().close();
+    w.reset();
+    page.reset();
+    root.reset();
+    t.run_until_parked();
+  }
+}
+
 TEST_F(FormTest, AHostWithoutRunnersShowsTheFormInPlaceOfItsNote) {
   route(R"({"path":"/api/runners","body":{"manager":true,"managerId":"m1","gh":{"ok":true,"user":"o"},
     "hosts":[{"host":{"id":"h1","name":"box","transport":"local"},"stale":false,"runners":[]}]}})");

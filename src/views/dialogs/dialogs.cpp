@@ -163,10 +163,8 @@ void submit_prompt(const gui::Entity<PromptState>& state, const PromptOptions& o
         if (r.ok()) {
           // Cancelled while the hub answered: the prompt is gone, and the dialog now on top is
           // someone else's.
-          const bool shown = !keep.read(cx).shown.expired();
-          bool alive = cx.update_window(window, [&](gui::Window& w, gui::App& cx) {
-            if (shown) kit::close_dialog(w, cx);
-          });
+          const kit::DialogId dialog = keep.read(cx).dialog;
+          bool alive = cx.update_window(window, [&](gui::Window& w, gui::App& cx) { kit::close_dialog(w, cx, dialog); });
           if (alive) run_done(cx);
           return;
         }
@@ -201,12 +199,10 @@ void open_prompt(PromptOptions options, gui::Window& w, gui::App& cx) {
   });
   state.update(cx, [&](PromptState& s, gui::Context<PromptState>&) { s.enter = std::move(sub); });
   auto focused = std::make_shared<bool>(false);
-  std::shared_ptr<const void> shown = focused;
-  state.update(cx, [&](PromptState& s, gui::Context<PromptState>&) { s.shown = shown; });
   kit::DialogOptions o;
   o.width = ui::zpx(520);
   o.close_button = false;
-  kit::open_dialog(w, cx, o, [state, opts, focused](gui::Window& w, gui::App& cx) {
+  kit::DialogId dialog = kit::open_dialog(w, cx, o, [state, opts, focused](gui::Window& w, gui::App& cx) {
     const PromptState& s = state.read(cx);
     if (!*focused) {
       *focused = true;
@@ -232,7 +228,9 @@ void open_prompt(PromptOptions options, gui::Window& w, gui::App& cx) {
                                            submit_prompt(state, *opts, std::string(), w, cx);
                                          })));
     footer.child(kit_button(cx, "prompt-cancel", "Cancel", kit::ButtonVariant::Ghost,
-                            [](const gui::ClickEvent&, gui::Window& w, gui::App& cx) { kit::close_dialog(w, cx); }));
+                            [state](const gui::ClickEvent&, gui::Window& w, gui::App& cx) {
+                              kit::close_dialog(w, cx, state.read(cx).dialog);
+                            }));
     footer.child(kit_button(cx, "prompt-submit", opts->confirm_label, kit::ButtonVariant::Primary,
                             [state, opts](const gui::ClickEvent&, gui::Window& w, gui::App& cx) {
                               submit_prompt(state, *opts, std::nullopt, w, cx);
@@ -240,6 +238,7 @@ void open_prompt(PromptOptions options, gui::Window& w, gui::App& cx) {
                             s.busy));
     return kit::DialogContent{title_text(opts->title), std::move(body), std::move(footer), {s.input.read(cx).focus_handle()}, ui::zpx(520)};
   });
+  state.update(cx, [dialog](PromptState& s, gui::Context<PromptState>&) { s.dialog = dialog; });
 }
 
 }  // namespace dialogs

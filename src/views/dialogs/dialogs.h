@@ -11,6 +11,7 @@
 
 #include "api/failure.h"
 #include "gui/window.h"
+#include "kit/root.h"
 #include "kit/text_editor.h"
 
 namespace dialogs {
@@ -74,7 +75,7 @@ struct PromptState {
   gui::Entity<kit::TextEditor> input;
   bool busy = false;
   gui::Subscription enter;  // Enter in the input submits
-  std::weak_ptr<const void> shown;  // expires when the kit drops the dialog (Cancel, Escape)
+  kit::DialogId dialog = 0;  // an answer once the user closed it closes nothing
 };
 
 void open_prompt(PromptOptions options, gui::Window& w, gui::App& cx);

@@ -68,6 +68,9 @@ void submit_new_issue(const gui::Entity<NewIssueState>& state, bool open_after, 
   run_in_background<api::IssueEntry>(
       [client, body] { return client.post_issues(body); }, w.id(),
       [keep, keep_open, open_after](api::Result<api::IssueEntry> r, gui::Window& w, gui::App& cx) {
+        // Cancelled while the hub worked: the window may show another dialog by now.
+        kit::DialogId dialog = keep.read(cx).dialog;
+        if (!kit::dialog_open(w, cx, dialog)) return;
         IssueCreated created = keep.read(cx).on_created;
         if (!r) {
           keep.update(cx, [&](NewIssueState& st, gui::Context<NewIssueState>& c) {
@@ -90,7 +93,7 @@ void submit_new_issue(const gui::Entity<NewIssueState>& state, bool open_after, 
           if (created) created(*r, false, w, cx);
           return;
         }
-        kit::close_dialog(w, cx);
+        kit::close_dialog(w, cx, dialog);
         if (created) created(*r, open_after, w, cx);
       },
       cx);
@@ -116,9 +119,11 @@ void submit_start(const gui::Entity<StartState>& state, gui::Window& w, gui::App
   run_in_background<api::StartedIssue>(
       [client, issue, space, branch, agent] { return client.post_issue_start(issue, space, branch, agent); }, w.id(),
       [keep](api::Result<api::StartedIssue> r, gui::Window& w, gui::App& cx) {
+        kit::DialogId dialog = keep.read(cx).dialog;
+        if (!kit::dialog_open(w, cx, dialog)) return;
         if (r) {
           AgentStarted started = keep.read(cx).on_started;
-          kit::close_dialog(w, cx);
+          kit::close_dialog(w, cx, dialog);
           if (started) started(*r, w, cx);
           return;
         }
@@ -194,7 +199,7 @@ void open_new_issue_dialog(api::ApiClient client, NewIssueArgs args, IssueCreate
   auto focused = std::make_shared<bool>(false);
   kit::DialogOptions o;
   o.width = ui::zpx(600);
-  kit::open_dialog(window, cx, o, [state, focused](gui::Window& w, gui::App& cx) {
+  kit::DialogId dialog = kit::open_dialog(window, cx, o, [state, focused](gui::Window& w, gui::App& cx) {
     const NewIssueState& s = state.read(cx);
     const auto& p = ui::pal();
     if (!*focused) {
@@ -297,13 +302,16 @@ void open_new_issue_dialog(api::ApiClient client, NewIssueArgs args, IssueCreate
                      .whitespace_nowrap().child(std::move(status_picker)).child(std::move(priority_picker)));
     footer.child(std::move(more));
     footer.child(kit_button(cx, "new-issue-cancel", "Cancel", kit::ButtonVariant::Ghost,
-                            [](const gui::ClickEvent&, gui::Window& w, gui::App& cx) { kit::close_dialog(w, cx); }));
+                            [state](const gui::ClickEvent&, gui::Window& w, gui::App& cx) {
+                              kit::close_dialog(w, cx, state.read(cx).dialog);
+                            }));
     footer.child(kit_button(cx, "new-issue-create", "Create issue", kit::ButtonVariant::Primary,
                             [state](const gui::ClickEvent&, gui::Window& w, gui::App& cx) { submit_new_issue(state, false, w, cx); },
                             s.busy));
     return kit::DialogContent{std::move(heading), std::move(body), std::move(footer),
                               {s.title.read(cx).focus_handle(), s.description.read(cx).focus_handle()}, ui::zpx(600)};
   });
+  state.update(cx, [dialog](NewIssueState& s, gui::Context<NewIssueState>&) { s.dialog = dialog; });
 }
 
 void open_start_dialog(api::ApiClient client, api::IssueEntry issue, StartDefaults defaults,
@@ -342,7 +350,7 @@ void open_start_dialog(api::ApiClient client, api::IssueEntry issue, StartDefaul
   auto focused = std::make_shared<bool>(false);
   kit::DialogOptions o;
   o.width = ui::zpx(520);
-  kit::open_dialog(window, cx, o, [state, focused](gui::Window& w, gui::App& cx) {
+  kit::DialogId dialog = kit::open_dialog(window, cx, o, [state, focused](gui::Window& w, gui::App& cx) {
     const StartState& s = state.read(cx);
     if (!*focused) {
       *focused = true;
@@ -404,7 +412,9 @@ void open_start_dialog(api::ApiClient client, api::IssueEntry issue, StartDefaul
     body.child(error_line(s.error, "start-error"));
     auto footer = gui::div().flex().flex_row().justify_end().gap(rems(0.5f));
     footer.child(kit_button(cx, "start-cancel", "Cancel", kit::ButtonVariant::Ghost,
-                            [](const gui::ClickEvent&, gui::Window& w, gui::App& cx) { kit::close_dialog(w, cx); }));
+                            [state](const gui::ClickEvent&, gui::Window& w, gui::App& cx) {
+                              kit::close_dialog(w, cx, state.read(cx).dialog);
+                            }));
     footer.child(kit_button(cx, "start-agent", s.busy ? "Starting\u2026" : "Start agent", kit::ButtonVariant::Primary,
                             [state](const gui::ClickEvent&, gui::Window& w, gui::App& cx) { submit_start(state, w, cx); },
                             s.busy));
@@ -412,6 +422,7 @@ void open_start_dialog(api::ApiClient client, api::IssueEntry issue, StartDefaul
     return kit::DialogContent{title_text("Start an agent on " + name), std::move(body), std::move(footer),
                               {s.branch.read(cx).focus_handle()}, ui::zpx(520)};
   });
+  state.update(cx, [dialog](StartState& s, gui::Context<StartState>&) { s.dialog = dialog; });
 }
 
 }  // namespace issues

@@ -13,6 +13,7 @@
 
 #include "api/client.h"
 #include "gui/window.h"
+#include "kit/root.h"
 #include "kit/text_editor.h"
 #include "state/issues/start.h"
 
@@ -58,6 +59,7 @@ struct NewIssueState {
   api::IssueStatus status = api::IssueStatus::Backlog;
   api::IssuePriority priority = api::IssuePriority::None;
   bool create_more = false;  // a success keeps the dialog open, emptied, for the next issue
+  kit::DialogId dialog = 0;  // an answer once this is closed changes nothing
 };
 
 // What the submit sends.
@@ -82,6 +84,7 @@ struct StartState {
   gui::Subscription enter;
   std::vector<std::string> seats;  // the accounts the agent may run under; none: no choice
   std::optional<std::string> seat; // none: the default account
+  kit::DialogId dialog = 0;        // an answer once this is closed changes nothing
 };
 
 // "Start an agent on {identifier}"; the branch field starts on the proposed branch name.

@@ -1,5 +1,7 @@
 #include "views/hosts/page.h"
 
+#include <algorithm>
+
 #include "api/client.h"
 #include "gui/window.h"
 #include "kit/controls.h"
@@ -176,10 +178,15 @@ gui::AnyElement HostsSettings::host_card(const Host& host, gui::Context<HostsSet
   if (!name_fields.count(key)) {
     auto field = kit::TextEditor::make(cx.app(), kit::EditorOptions::input(gui::SharedString(own_name(host))));
     field.update(cx, [&](kit::TextEditor& f, gui::Context<kit::TextEditor>& c) { f.set_text(profile::display_label(host), c); });
-    auto sub = cx.subscribe(field, [key, host](HostsSettings& me, gui::Entity<kit::TextEditor>& f, const kit::EditorEvent& e,
-                                               gui::Context<HostsSettings>& c) {
+    // The host as last read, not as first drawn: a rename moves its label, and comparing against
+    // the first one would drop a rename back to it.
+    auto sub = cx.subscribe(field, [key](HostsSettings& me, gui::Entity<kit::TextEditor>& f, const kit::EditorEvent& e,
+                                         gui::Context<HostsSettings>& c) {
       if (e.kind != kit::EditorEvent::Kind::Enter && e.kind != kit::EditorEvent::Kind::Blur) return;
-      me.rename(key, host, f.read(c).text(), c);
+      auto now = std::find_if(me.hosts.begin(), me.hosts.end(), [&](const Host& h) { return h.key() == key; });
+      if (now == me.hosts.end()) return;  // removed meanwhile
+      Host current = *now;
+      me.rename(key, current, f.read(c).text(), c);
     });
     name_fields.emplace(key, NameField{field, std::move(sub), profile::display_label(host)});
   }
@@ -326,17 +333,19 @@ void HostsSettings::reset_icon(const Host& host, gui::Context<HostsSettings>& cx
 }
 
 void HostsSettings::run_host_change(const std::string& key, bool refresh, Job job, gui::Context<HostsSettings>& cx) {
+  const std::uint64_t sent = ++changes_sent[key];
   auto task = cx.background_spawn([job = std::move(job)] { return job(); });
-  cx.spawn([key, refresh, task = std::move(task)](gui::WeakEntity<HostsSettings> self, gui::AsyncApp cx) mutable -> gui::Task<void> {
+  cx.spawn([key, refresh, sent, task = std::move(task)](gui::WeakEntity<HostsSettings> self, gui::AsyncApp cx) mutable -> gui::Task<void> {
       corvex::Result<void> result = co_await task;
       gui::App* app = cx.app();
       if (!app) co_return;
       self.update(*app, [&](HostsSettings& me, gui::Context<HostsSettings>& c) {
+        if (refresh && result) profile::refresh(c.app());
+        if (me.changes_sent[key] != sent) return;
         if (!result) {
           me.errors[key] = result.error().message;
         } else {
           me.errors.erase(key);
-          if (refresh) profile::refresh(c.app());
         }
         c.notify();
       });

@@ -4,6 +4,7 @@
 // the row that asks the application to add a host. The host list is read off the main thread, at
 // first and after each change of the hosts file; changes run on the background executor and show
 // their failure under the host's name.
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -74,6 +75,8 @@ class HostsSettings {
   gui::Task<void> hosts_watch;
   std::unordered_map<std::string, NameField> name_fields;
   std::unordered_map<std::string, std::string> errors;
+  // The last change sent for each host: an earlier one's answer, arriving after it, shows nothing.
+  std::unordered_map<std::string, std::uint64_t> changes_sent;
   std::unordered_map<std::string, HostTest> tests;
   // The icon picker, where one is installed; "Change icon…" hands it the request.
   std::function<void(IconPickRequest, gui::Window&, gui::App&)> open_icon_picker;

@@ -11,9 +11,9 @@ using Self = gui::WeakEntity<BranchPicker>;
 
 namespace {
 
-void close_holding_dialog(const std::optional<gui::WindowId>& id, gui::App& cx) {
+void close_holding_dialog(const std::optional<gui::WindowId>& id, kit::DialogId dialog, gui::App& cx) {
   if (!id) return;
-  if (gui::Window* w = cx.window(*id)) kit::close_dialog(*w, cx);
+  if (gui::Window* w = cx.window(*id)) kit::close_dialog(*w, cx, dialog);
 }
 
 }  // namespace
@@ -133,7 +133,7 @@ void BranchPicker::apply_submit(api::Result<void> result, gui::Context<BranchPic
   if (!result) {
     error = result.error().message;
   } else {
-    close_holding_dialog(window_, cx.app());
+    close_holding_dialog(window_, dialog, cx.app());
     if (window_)
       if (gui::Window* w = cx.app().window(*window_); w && *on_done_) (*on_done_)(*w, cx.app());
   }

@@ -16,6 +16,7 @@
 #include "api/client.h"
 #include "gui/app.h"
 #include "gui/window.h"
+#include "kit/root.h"
 #include "kit/text_editor.h"
 #include "state/pickers/branch_picker.h"
 
@@ -74,6 +75,7 @@ class BranchPicker {
   bool switch_mode = false, choosing_base = false, submitting = false, fetching = false;
   gui::Entity<kit::TextEditor> input;
   std::uint32_t submits = 0;  // requests sent
+  kit::DialogId dialog = 0;   // the dialog that holds it: a submit's answer closes only that one
 
  private:
   std::optional<gui::WindowId> window_;

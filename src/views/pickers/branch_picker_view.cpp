@@ -166,7 +166,7 @@ gui::Entity<BranchPicker> open(api::ApiClient client, std::string space_id, bool
   auto shared_title = gui::SharedString(std::move(title));
   kit::DialogOptions options;
   options.width = ui::zpx(560);
-  kit::open_dialog(window, cx, options, [picker, focused, shared_title](gui::Window& w, gui::App& app) {
+  kit::DialogId dialog = kit::open_dialog(window, cx, options, [picker, focused, shared_title](gui::Window& w, gui::App& app) {
     const auto& p = ui::pal();
     const gui::Entity<kit::TextEditor>& input = picker.read(app).input;
     if (!*focused) {
@@ -180,6 +180,7 @@ gui::Entity<BranchPicker> open(api::ApiClient client, std::string space_id, bool
     content.width = ui::zpx(560);
     return content;
   });
+  picker.update(cx, [dialog](BranchPicker& me, gui::Context<BranchPicker>&) { me.dialog = dialog; });
   return picker;
 }
 

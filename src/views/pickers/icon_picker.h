@@ -16,6 +16,7 @@
 #include "api/records/icon.h"
 #include "gui/window.h"
 #include "json/value.h"
+#include "kit/root.h"
 #include "kit/text_editor.h"
 #include "hosts/host_icons.h"
 #include "result.h"
@@ -131,6 +132,7 @@ class Picker {
   bool fill_background = false;
   bool busy = false;
   std::uint8_t tab = 0;
+  kit::DialogId dialog = 0;  // the dialog that holds it: a save's answer closes only that one
 
   std::shared_ptr<const OnPick> on_pick;
   std::shared_ptr<const OnDone> on_done;

@@ -312,8 +312,10 @@ void Picker::finish(IconChange change, gui::Window& w, gui::Context<Picker>& cx)
       });
       co_return;
     }
-    // Only the picker's own dialog closes: once it is gone (Cancel), the picker is released too.
-    if (!self.is_released()) kit::close_dialog(*win, *app);
+    // Only the picker's own dialog closes, and only while it is open.
+    kit::DialogId dialog = 0;
+    self.update(*app, [&](Picker& me, gui::Context<Picker>&) { dialog = me.dialog; });
+    if (dialog) kit::close_dialog(*win, *app, dialog);
     if (done && *done) (*done)(*win, *app);
   }).detach();
 }
@@ -365,7 +367,7 @@ gui::Entity<Picker> inputs(Subject subject, OnPick on_pick, OnDone on_done, gui:
 
   kit::DialogOptions options;
   options.width = menu_draw::zpx(460);
-  kit::open_dialog(w, cx, options, [picker](gui::Window& w, gui::App& app) {
+  kit::DialogId dialog = kit::open_dialog(w, cx, options, [picker](gui::Window& w, gui::App& app) {
     // The window draws again whenever the picker changes, also from its tasks.
     w.dependencies_hook(picker.id());
     auto parts = render_dialog(picker, w, app);
@@ -374,6 +376,7 @@ gui::Entity<Picker> inputs(Subject subject, OnPick on_pick, OnDone on_done, gui:
                               {p.search_input.read(app).focus_handle(), p.url_input.read(app).focus_handle(),
                                p.color_input.read(app).focus_handle()}};
   });
+  picker.update(cx, [dialog](Picker& p, gui::Context<Picker>&) { p.dialog = dialog; });
   return picker;
 }
 

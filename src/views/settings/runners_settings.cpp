@@ -165,8 +165,10 @@ void RunnersSettings::submit_host(Ctx& cx) {
 
 void RunnersSettings::add_host(std::optional<std::string> ssh, std::optional<std::string> run_as, Ctx& cx) {
   api::ApiClient client = api;
+  // What the field held when sent: a destination typed since is the user's next one, not this.
+  std::string sent = read(ssh_input, cx.app());
   auto task = cx.background_spawn([client, ssh = std::move(ssh), run_as = std::move(run_as)] { return client.post_runners_hosts(ssh, run_as); });
-  cx.spawn([task = std::move(task)](gui::WeakEntity<RunnersSettings> self, gui::AsyncApp acx) mutable -> gui::Task<void> {
+  cx.spawn([task = std::move(task), sent = std::move(sent)](gui::WeakEntity<RunnersSettings> self, gui::AsyncApp acx) mutable -> gui::Task<void> {
       api::Result<void> result = co_await std::move(task);
       gui::App* app = acx.app();
       if (!app) co_return;
@@ -174,7 +176,7 @@ void RunnersSettings::add_host(std::optional<std::string> ssh, std::optional<std
         if (!c.app().window(me.window)) return;
         me.adding_host = false;
         if (result.ok()) {
-          set_text(me.ssh_input, "", c.app());
+          if (read(me.ssh_input, c.app()) == sent) set_text(me.ssh_input, "", c.app());
           me.add_host_error.reset();  // emptying the field is no edit of the user's
         } else {
           me.add_host_error = result.error().message;
@@ -200,6 +202,7 @@ void RunnersSettings::toggle_runner_form(const std::string& host_id, Ctx& cx) {
     return;
   }
   AddRunnerForm form;
+  form.generation = ++form_generations;
   gui::App& app = cx.app();
   form.repo_input = new_input(app, "owner/name");
   form.name_input = new_input(app, "Automatic");
@@ -242,32 +245,35 @@ void RunnersSettings::submit_runner(const std::string& host_id, Ctx& cx) {
 
 void RunnersSettings::add_runner(const std::string& host_id, json::Value body, Ctx& cx) {
   auto it = forms.find(host_id);
+  std::uint64_t generation = 0;
   if (it != forms.end()) {
     it->second.registering = true;
     it->second.error.reset();
+    generation = it->second.generation;
   }
   cx.notify();
   api::ApiClient client = api;
   auto task = cx.background_spawn([client, body = std::move(body)] { return client.post_runners(body); });
-  cx.spawn([task = std::move(task), host_id](gui::WeakEntity<RunnersSettings> self, gui::AsyncApp acx) mutable -> gui::Task<void> {
+  cx.spawn([task = std::move(task), host_id, generation](gui::WeakEntity<RunnersSettings> self, gui::AsyncApp acx) mutable -> gui::Task<void> {
       api::Result<api::AddedRunner> result = co_await std::move(task);
       gui::App* app = acx.app();
       if (!app) co_return;
       self.update(*app, [&](RunnersSettings& me, Ctx& c) {
+        changes::bump(changes::ChangeTopic::Runners);
+        c.notify();
+        // The form the request was sent from, else none: one closed since (and perhaps opened
+        // again, empty) keeps what it shows.
         auto form = me.forms.find(host_id);
+        if (form == me.forms.end() || form->second.generation != generation) return;
         if (!result.ok()) {
-          if (form != me.forms.end()) {
-            form->second.registering = false;
-            form->second.error = result.error().message;
-          }
+          form->second.registering = false;
+          form->second.error = result.error().message;
         } else if (result->warnings.empty()) {
-          me.forms.erase(host_id);
-        } else if (form != me.forms.end()) {
+          me.forms.erase(form);
+        } else {
           form->second.registering = false;
           form->second.warnings = result->warnings;
         }
-        changes::bump(changes::ChangeTopic::Runners);
-        c.notify();
       });
     }).detach();
 }

@@ -34,6 +34,7 @@ struct AddRunnerForm {
   std::optional<std::vector<std::string>> warnings;  // a success that came with warnings
   bool ephemeral = false;
   bool registering = false;
+  std::uint64_t generation = 0;  // a form closed and opened again is another form to an answer
 };
 
 class RunnersSettings {
@@ -81,6 +82,7 @@ class RunnersSettings {
   bool host_over_ssh = true;
   gui::Entity<kit::TextEditor> ssh_input, run_as_input;
   std::uint32_t loads = 0;  // answers applied, failed ones included (tests)
+  std::uint64_t form_generations = 0;  // the last generation given to an opened form
 
  private:
   // Runs a hub write for the page and its window: `finish` first, then a failure notice
