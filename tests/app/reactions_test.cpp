@@ -50,6 +50,7 @@ class Reactions : public ::testing::Test {
     sinks.play = [this](sounds::SoundCue cue, const sounds::SoundPrefs&) { cues.push_back(cue); };
     sinks.notices = [this](const std::vector<attention::NoticeEntry>& n) { cards = n; };
     sinks.sound_prefs = [this](gui::App&) { return sound; };
+    data.agents_loaded = true;
     return views::SidebarReactions(std::move(sinks));
   }
   void change(views::SidebarReactions& r) {
@@ -220,9 +221,20 @@ TEST_F(Reactions, ReadsTheSidebar) {
   bar.other_workspace_ids.clear();
   EXPECT_EQ(views::reaction_data(bar).scope, "general");
 
-  // The whole road from the sidebar: a failed pull-request feed still lets agents through.
+  // The whole road from the sidebar: a failed pull-request feed still lets agents through, once
+  // the agents have had their first answer; an agent already blocked then is no news.
+  EXPECT_FALSE(views::reaction_data(bar).agents_loaded);
   auto r = make();
+  bar.conversations.push_back(conversation("c2", AgentActivity::Blocked));
   r.on_sidebar_changed(bar, inputs, t.app());
+  bar.listing = api::SpaceListing{};
+  r.on_sidebar_changed(bar, inputs, t.app());
+  EXPECT_FALSE(views::reaction_data(bar).agents_loaded);
+  bar.shell_agents_loaded = true;
+  EXPECT_TRUE(views::reaction_data(bar).agents_loaded);
+  r.on_sidebar_changed(bar, inputs, t.app());
+  EXPECT_TRUE(shown_ids().empty());
+  EXPECT_TRUE(cards.empty());
   bar.conversations[0].activity = AgentActivity::Blocked;
   r.on_sidebar_changed(bar, inputs, t.app());
   EXPECT_EQ(shown_ids(), std::vector<std::string>{"corvex:needsYou:c1"});

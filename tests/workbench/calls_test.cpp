@@ -298,8 +298,8 @@ TEST_F(WorkbenchTest, ConversationRequestsAndTheBriefOfANewAgent) {
   EXPECT_TRUE(b.notices().empty()) << testing::PrintToString(b.notices());
   // The two run at once: their order at the hub is not fixed.
   std::set<std::string> rest = {sent[2].path + " " + sent[2].body, sent[3].path + " " + sent[3].body};
-  // Compacting types into the tab whose pane shows the conversation, not into a tab named by its id.
-  EXPECT_EQ(rest, (std::set<std::string>{"/api/tabs/t-web-2/input {\"text\":\"/compact\",\"submit\":true}",
+  // Compacting names the conversation, not a tab that shows it.
+  EXPECT_EQ(rest, (std::set<std::string>{"/api/tabs/c-login/input {\"text\":\"/compact\",\"submit\":true}",
                                          "/api/conversations/c-login/restart "}));
 }
 
@@ -382,6 +382,37 @@ TEST_F(WorkbenchTest, CloseTabRequestHandsAReopenableTabToTheClosedEntryChannel)
   EXPECT_EQ(entry.label, "Fix login");
   EXPECT_EQ(json::to_text(entry.closed), R"({"spaceId":"s-web","tab":"t-a","token":"k1"})");
   EXPECT_FALSE(rx.try_recv());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WorkbenchTest, CloseTabRequestFillsTheSpaceTheAnswerLeavesEmpty) {
+  struct Case {
+    const char* answer;
+    std::optional<std::string> space;
+    std::optional<std::string> recorded;  // none: nothing goes to the history
+  };
+  for (const Case& c : {
+           Case{R"({"closed":{"tab":"t-a"}})", "s-web", R"({"tab":"t-a","spaceId":"s-web"})"},
+           Case{R"({"closed":{"spaceId":null,"tab":"t-a"}})", "s-web", R"({"spaceId":"s-web","tab":"t-a"})"},
+           Case{R"({"closed":{"spaceId":"s-api","tab":"t-a"}})", "s-web", R"({"spaceId":"s-api","tab":"t-a"})"},
+           Case{R"({"closed":{"tab":"t-a"}})", std::nullopt, std::nullopt},
+           Case{R"({"closed":{"spaceId":7,"tab":"t-a"}})", "s-web", std::nullopt},
+           Case{R"({"ok":true})", "s-web", std::nullopt},
+       }) {
+    SCOPED_TRACE(c.answer);
+    auto [tx, rx] = gui::channel<state::ClosedEntry>();
+    Bench::route("DELETE", "/api/tabs/t-a", std::string("\"body\":") + c.answer);
+    std::optional<gui::Sender<state::ClosedEntry>> sink = tx;
+    ASSERT_TRUE(views::workbench::close_tab_request(Bench::client(), "t-a", "Fix login", sink, c.space).ok());
+    auto got = rx.try_recv();
+    ASSERT_EQ(got.has_value(), c.recorded.has_value());
+    if (got) {
+      EXPECT_EQ(json::to_text(std::get<state::closed::Tab>(*got).closed), *c.recorded);
+    }
+  }
 }
 
 }  // namespace

@@ -198,7 +198,8 @@ TEST_F(ViewTest, ANearlyFullContextOffersCompactWhileTheAgentIsIdle) {
   b.act([&](Workbench& me, gui::Window&, gui::Context<Workbench>& cx) { me.apply_space_data(std::nullopt, {c}, {}, {}, cx); });
   win().draw();
   win().simulate_click("context-compact-p-web-agent");
-  EXPECT_EQ(sent(), std::vector<std::string>{"POST /api/tabs/t-web-2/input {\"text\":\"/compact\",\"submit\":true}"});
+  // The conversation stands in the path, so a tab of several agents compacts the clicked one.
+  EXPECT_EQ(sent(), std::vector<std::string>{"POST /api/tabs/c-login/input {\"text\":\"/compact\",\"submit\":true}"});
 }
 
 TEST_F(ViewTest, TheAccountElementOpensTheSeatMenuAndSwitchesAtOnceWhenIdle) {

@@ -1,6 +1,7 @@
 #include "../support/ui_fixture.h"
 #include "kit/menu.h"
 #include "kit/theme.h"
+#include "views/chat/inbox_watch.h"
 #include "view.h"
 #include "views/workbench/menus.h"
 #include "views/workbench/listeners.h"
@@ -219,4 +220,32 @@ TEST_F(ViewTest, TheResizeActionsMoveTheFocusedPanesDivider) {
   const auto r = sent();
   ASSERT_EQ(r.size(), 1u);
   EXPECT_EQ(r[0].rfind("PATCH /api/tabs/t-web-3/layout", 0), 0u) << r[0];
+}
+
+TEST_F(ViewTest, AOnePanePreviewTabShowsItsWaitingBadgeWithoutButtons) {
+  Bench::route("GET", "/api/spaces/s-web/tabs",
+               "\"body\":[" + tab_json("t-p", 1, pane_json("a"), leaf_json("a"), ",\"preview\":true") + "]", 100);
+  b.open_web("t-p", "a");
+  api::InboxEntry entry;
+  entry.id = "a";
+  entry.kind = "pane";
+  entry.pane_id = "a";
+  entry.delivery = "at-prompt";
+  api::InboxMessage m;
+  m.id = "m1";
+  m.text = "check";
+  entry.messages.push_back(m);
+  b.t.app().update([&](gui::App& a) {
+    inbox::state(a);
+    a.update_global<inbox::InboxState>([&](inbox::InboxState& s, gui::App&) { s.store.store({entry}, {}); });
+  });
+  for (bool hovered : {false, true}) {
+    SCOPED_TRACE(hovered);
+    if (hovered) win().simulate_hover("pane-body-a");
+    else win().simulate_mouse_move({gui::px(5), gui::px(5)});
+    win().draw();
+    EXPECT_TRUE(shown("inbox-badge-a"));
+    EXPECT_FALSE(shown("close-pane-a"));
+    EXPECT_FALSE(shown("split-right-a"));
+  }
 }

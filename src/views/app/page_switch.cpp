@@ -14,16 +14,6 @@
 namespace app {
 
 namespace {
-void hide_pooled_terminals(gui::App& app) {
-  std::shared_ptr<views::TerminalPool> pool = terminal_pool(app);
-  for (const std::string& key : pool->keys().order) {
-    const views::PooledView* held = pool->get(key);
-    const gui::Entity<views::TerminalView>* t = held ? held->terminal() : nullptr;
-    if (t && t->read(app).visible())
-      t->update(app, [](views::TerminalView& v, gui::Context<views::TerminalView>& c) { v.set_visible(false, c); });
-  }
-}
-
 std::optional<std::string> shown_tab_of(const MainPage& page, gui::App& cx) {
   const auto* wb = page.as<main_page::Workbench>();
   if (!wb) return std::nullopt;
@@ -42,9 +32,10 @@ void CorvexApp::navigate_to(MainPage next, std::optional<gui::Subscription> subs
   restore_guard.reset();
   state::PageLocation location = next.location(cx.app());
   std::optional<std::string> shown_tab = shown_tab_of(next, cx.app());
-  // Only the workbench draws pooled terminals; away from it none is on screen, so none keeps
-  // sizing its hub terminal or drawing.
-  if (next.kind() != PageKind::Workbench) hide_pooled_terminals(cx.app());
+  // The page leaving takes its pooled views off screen: hidden terminals stop sizing their hub
+  // terminal and drawing, ended ones and those past the pool's limit are let go. A workbench or
+  // studio page shown next names its own views when it draws.
+  terminal_pool(cx.app())->sync({}, cx.app());
   page = std::move(next);
   page_subscription.reset();
   page_subscription = std::move(subscription);

@@ -290,12 +290,19 @@ void CorvexApp::show_studio_conversation(const std::string& id, gui::Window& win
   // The chat of a conversation is one view for the whole program, kept in the pool.
   hooks.chat_view = [client, window_of](const std::string& conversation_id, gui::App& app) -> std::optional<gui::AnyView> {
     std::string key = "chat:" + conversation_id;
-    if (const views::PooledView* held = shared_pool(app)->get(key))
-      if (const auto* chat = std::get_if<views::PooledView::Chat>(&held->v)) return chat->view;
-    auto chat = chat::ChatView::make(app, client, conversation_id, std::nullopt,
-                                     [window_of](const std::string& text, gui::App& a) { notify_window(text, a, window_of); });
-    shared_pool(app)->add(key, views::PooledView{views::PooledView::Chat{gui::AnyView(chat)}});
-    return gui::AnyView(chat);
+    std::shared_ptr<views::TerminalPool> pool = shared_pool(app);
+    std::optional<gui::AnyView> shown;
+    if (const views::PooledView* held = pool->get(key))
+      if (const auto* chat = std::get_if<views::PooledView::Chat>(&held->v)) shown = chat->view;
+    if (!shown) {
+      auto chat = chat::ChatView::make(app, client, conversation_id, std::nullopt,
+                                       [window_of](const std::string& text, gui::App& a) { notify_window(text, a, window_of); });
+      shown = gui::AnyView(chat);
+      pool->add(key, views::PooledView{views::PooledView::Chat{*shown}});
+    }
+    // The page's chat is the pool's one view on screen: the most recent, never the one let go.
+    pool->sync({key}, app);
+    return shown;
   };
   hooks.forget_view = [](const std::string& key, gui::App& app) { shared_pool(app)->remove(key); };
   hooks.open_page = [client](const std::string& conversation_id, const api::ConversationPage& page, gui::Window& w, gui::App& app) {

@@ -5,6 +5,8 @@
 
 #include "gui/window.h"
 #include "views/app/app.h"
+#include "views/app/main_page.h"
+#include "views/workbench/workbench.h"
 #include "views/sidebar/queries.h"
 #include "views/sidebar/tree_hover.h"
 #include "views/palette/palette.h"
@@ -35,6 +37,8 @@ palette::PaletteData palette_data(const sidebar::Sidebar& bar) {
       data.documents.push_back(palette::DocumentItem{d.id, d.title.empty() ? "Untitled" : d.title, std::move(path), d.updated_at});
     }
   }
+  // In the General view every workspace is shown: the search cannot be narrowed to one.
+  data.scope_locked = bar.all_workspaces;
   if (bar.issues)
     for (const auto& shown : *bar.issues) data.issues.insert(data.issues.end(), shown.issues.begin(), shown.issues.end());
   data.now = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
@@ -60,7 +64,10 @@ void CorvexApp::toggle_palette(bool new_tab, gui::Window& window, gui::Context<C
 void CorvexApp::close_palette(gui::Window& window, gui::Context<CorvexApp>& cx) {
   palette.reset();
   palette_subscription.reset();
-  window.focus(focus_handle);
+  if (!focus_handle.is_focused(window)) window.focus(focus_handle);
+  // Over a workbench the keys go back to its focused pane, not to the root.
+  if (const auto* wb = page.as<main_page::Workbench>())
+    wb->view.update(cx, [](views::workbench::Workbench& v, gui::Context<views::workbench::Workbench>& c) { v.refocus(c); });
   cx.notify();
 }
 

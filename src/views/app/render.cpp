@@ -4,6 +4,7 @@
 #include "gui/window.h"
 #include "theme/palette.h"
 #include "views/app/app.h"
+#include "views/ui/page_link.h"
 #include "views/palette/palette.h"
 #include "views/sidebar/drops.h"
 
@@ -51,6 +52,7 @@ gui::AnyElement CorvexApp::render(gui::Window& window, gui::Context<CorvexApp>& 
   frame.on_drag_move<PageLinkDrag>(mark);
   frame.on_drag_move<WorkbenchTabDrag>(mark);
   frame.on_drag_move<IssueDrag>(mark);
+  frame.on_drag_move<page_link::PageDrag>(mark);
   frame.capture_mouse_up(gui::MouseButton::Left, [weak = cx.weak_entity()](const gui::MouseUpEvent&, gui::Window&, gui::App& app) {
     app.defer([weak](gui::App& a) {
       weak.update(a, [](CorvexApp& me, gui::Context<CorvexApp>& c) {

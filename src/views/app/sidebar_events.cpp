@@ -158,7 +158,7 @@ void CorvexApp::on_sidebar_change(gui::Context<CorvexApp>& cx) {
   // The sidebar settles on its first workspace itself when none was asked for; its folds come
   // back then (there is no saved page without a workspace).
   // The page takes up the sidebar's new data.
-  if (!page.as<main_page::Document>()) sync_page_from_sidebar(cx);
+  sync_page_from_sidebar(cx);
   // A space being restored that the loaded listing lacks never opens: the restore is over.
   if (restore_guard && !bar.pending_open)
     if (const auto* space = std::get_if<state::saved::Space>(&restore_guard->page); space && !sidebar::find_space(bar, space->space))

@@ -39,6 +39,9 @@ ReactionData reaction_data(const sidebar::Sidebar& s) {
   if (const auto* groups = s.pull_requests.value()) d.pulls = *groups;
   d.pulls_failed = s.pull_requests.failed();
   d.pipeline = s.pipeline;
+  // The list load brings the conversations with the spaces; a failed one counts as an answer.
+  const bool listed = s.listing || !s.workspace_listings.empty() || s.list_error;
+  d.agents_loaded = listed && s.shell_agents_loaded;
   d.shown_tab = s.shown_tab_id;
   return d;
 }
@@ -77,7 +80,7 @@ void SidebarReactions::update_agent_sounds(const ReactionData& data, const React
 void SidebarReactions::update_notifications(const ReactionData& data, const ReactionInputs& inputs, gui::App& cx) {
   std::vector<attention::AgentState> agents;
   attention::append_agent_states(data.conversations, data.shell_agents, agents);
-  if ((!data.pulls && !data.pulls_failed) || !data.pipeline) {
+  if ((!data.pulls && !data.pulls_failed) || !data.pipeline || !data.agents_loaded) {
     update_notices({}, agents);
     return;
   }

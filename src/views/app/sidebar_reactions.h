@@ -46,6 +46,9 @@ struct ReactionData {
   std::optional<std::vector<api::PullRequestGroup>> pulls;
   bool pulls_failed = false;
   std::optional<std::vector<api::IntegrationBatch>> pipeline;  // none before its first answer
+  // The conversations and the shell agents have had their first answers: before them every
+  // agent would look new, and the blocked ones would be announced as news.
+  bool agents_loaded = false;
   std::optional<std::string> shown_tab;
 };
 

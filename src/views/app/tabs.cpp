@@ -100,6 +100,8 @@ std::optional<state::SavedPage> dragged_page(const WorkbenchTabDrag& tab) {
   return state::SavedPage(state::saved::Space{tab.space, tab.tab, std::nullopt});
 }
 std::optional<state::SavedPage> dragged_page(const IssueDrag& issue) { return state::SavedPage(state::saved::Issue{issue.id}); }
+// What the pages' own links and rows carry (crumbs, issue rows, the sidebar's page rows).
+std::optional<state::SavedPage> dragged_page(const page_link::PageDrag& drag) { return drag.page; }
 
 struct PageDescription {
   std::optional<std::string> title;
@@ -145,6 +147,40 @@ PageDescription describe(const state::SavedPage& page, const sidebar::Sidebar& b
       d.space_name = found->name;
       d.title = found->name + " \u00b7 Overview";
     }
+    return d;
+  }
+  if (const auto* issue = std::get_if<state::saved::Issue>(&page)) {
+    if (bar.issues)
+      for (const auto& w : *bar.issues)
+        for (const auto& e : w.issues)
+          if (e.id == issue->id) {
+            d.title = e.identifier.empty() ? e.title : e.identifier + " " + e.title;
+            return d;
+          }
+    return d;
+  }
+  if (const auto* pull = std::get_if<state::saved::PullRequest>(&page)) {
+    if (const auto* groups = bar.pull_requests.value())
+      for (const auto& g : *groups)
+        if (g.space_id == pull->space)
+          for (const auto& p : g.pull_requests)
+            if (p.number == pull->number) {
+              d.title = "#" + std::to_string(p.number) + " " + p.title;
+              return d;
+            }
+    return d;
+  }
+  const std::string* document_id = nullptr;
+  if (const auto* doc = std::get_if<state::saved::Document>(&page)) document_id = &doc->id;
+  else if (const auto* folder = std::get_if<state::saved::Folder>(&page)) document_id = &folder->id;
+  if (document_id) {
+    for (const auto* lists : {&bar.documents, &bar.other_workspace_documents})
+      for (const auto& w : *lists)
+        for (const auto& e : w.documents)
+          if (e.id == *document_id) {
+            d.title = e.title;
+            return d;
+          }
   }
   return d;
 }
@@ -317,6 +353,7 @@ std::optional<gui::AnyElement> CorvexApp::render_app_tabs(gui::Window& window, g
   row.on_drag_move<PageLinkDrag>(page_move(PageLinkDrag{}));
   row.on_drag_move<WorkbenchTabDrag>(page_move(WorkbenchTabDrag{}));
   row.on_drag_move<IssueDrag>(page_move(IssueDrag{}));
+  row.on_drag_move<page_link::PageDrag>(page_move(page_link::PageDrag{}));
 
   row.on_drop<AppTabDrag>([weak](const AppTabDrag& drag, gui::Window& w, gui::App& app) {
     gui::Point<gui::Pixels> pointer = w.mouse_position();
@@ -358,6 +395,7 @@ std::optional<gui::AnyElement> CorvexApp::render_app_tabs(gui::Window& window, g
   row.on_drop<PageLinkDrag>(page_drop(PageLinkDrag{}));
   row.on_drop<WorkbenchTabDrag>(page_drop(WorkbenchTabDrag{}));
   row.on_drop<IssueDrag>(page_drop(IssueDrag{}));
+  row.on_drop<page_link::PageDrag>(page_drop(page_link::PageDrag{}));
 
   if (state::app_tabs::debug_enabled()) {
     std::string text = "dragging=" + std::string(dragging ? "true" : "false") + " tabs=" + std::to_string(tabs.tabs.size()) +
@@ -489,7 +527,7 @@ gui::AnyElement CorvexApp::render_app_tab(const state::AppTab& tab, std::uint8_t
                .items_center()
                .opacity(0)
                .group_hover(gui::SharedString(group), [](gui::StyleRefinement& s) { s.opacity(1.0f); })
-               .child(gui::div().w(gui::px(16 * z)).h_full().bg(gui::linear_gradient(90, gui::hsla(0, 0, 0, 0), hover_bg)))
+               .child(gui::div().w(gui::px(16 * z)).h_full().bg(gui::linear_gradient(90, hover_bg.opacity(0), hover_bg)))
                .child(gui::div()
                           .h_full()
                           .flex()

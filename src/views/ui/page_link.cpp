@@ -83,6 +83,12 @@ gui::AnyElement host(gui::App& cx, gui::SharedString id, gui::Div element, std::
     return element;
   }
   auto page = std::make_shared<const state::SavedPage>(*target);
+  // Dragged, it carries its page (onto the app tab strip, for one), under its own label.
+  element.on_drag<PageDrag>(PageDrag{*target, std::string(label.view())},
+                            [](const PageDrag& d, gui::Point<gui::Pixels>, gui::Window&, gui::App& app) {
+                              PageGhost ghost = PageGhost::from_drag(d);
+                              return gui::AnyView(app.new_entity<PageGhost>([ghost](gui::Context<PageGhost>&) { return ghost; }));
+                            });
   // Ctrl-click opens the page in a new app tab, in place of the link's own action.
   element.on_click([click, page](const gui::ClickEvent& e, gui::Window& w, gui::App& cx) {
     if (e.down.modifiers.control) open(*page, w, cx);

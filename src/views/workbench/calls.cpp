@@ -364,13 +364,9 @@ void Workbench::restart_conversation(const std::string& conversation, gui::Windo
 }
 
 void Workbench::compact_conversation(const std::string& conversation, gui::Window& w, gui::Context<Workbench>& cx) {
-  // The input endpoint is keyed by tab: the command goes to the tab whose pane shows the agent.
-  std::optional<std::string> tab;
-  for (const auto& t : tabs_)
-    for (const auto& p : t.panes)
-      if (!tab && p.conversation_id == conversation) tab = t.id;
-  if (!tab) return;
-  Calls::run(*this, w, cx, [tab = *tab](const api::ApiClient& c) { return unit(c.post_tab_input(tab, "/compact", true)); },
+  // The hub takes a conversation id where the input endpoint takes a tab id: a tab may hold several
+  // agents, and only the one whose footer was clicked is compacted.
+  Calls::run(*this, w, cx, [conversation](const api::ApiClient& c) { return unit(c.post_tab_input(conversation, "/compact", true)); },
              nothing_more);
 }
 
@@ -385,13 +381,23 @@ void Workbench::set_conversation_mode(const std::string& conversation, bool chat
 }
 
 api::Result<void> close_tab_request(const api::ApiClient& client, const std::string& tab, const std::string& label,
-                                    const std::optional<gui::Sender<state::ClosedEntry>>& closed_entries) {
+                                    const std::optional<gui::Sender<state::ClosedEntry>>& closed_entries,
+                                    const std::optional<std::string>& space) {
   auto answer = client.delete_tab(tab);
   if (!answer.ok()) return answer.error();
   if (*answer && answer->value().is_object()) {
     const json::Value* closed = answer->value().find("closed");
-    const json::Value* space = closed && closed->is_object() ? closed->find("spaceId") : nullptr;
-    if (space && space->is_string() && closed_entries) closed_entries->send(state::closed::Tab{label, *closed});
+    if (!closed || !closed->is_object()) return {};
+    const json::Value* given = closed->find("spaceId");
+    bool empty = !given || given->is_null() || (given->is_string() && given->as_string().empty());
+    // A hub that leaves the space out still reopens the tab once the caller's space is filled in.
+    if (empty && space && !space->empty()) {
+      json::Value filled = *closed;
+      filled.set("spaceId", json::Value(*space));
+      if (closed_entries) closed_entries->send(state::closed::Tab{label, std::move(filled)});
+    } else if (given && given->is_string() && !empty && closed_entries) {
+      closed_entries->send(state::closed::Tab{label, *closed});
+    }
   }
   return {};
 }
@@ -399,7 +405,9 @@ api::Result<void> close_tab_request(const api::ApiClient& client, const std::str
 void Workbench::delete_tab(const std::string& tab, const std::string& label, gui::Window& w, gui::Context<Workbench>& cx) {
   Calls::run(
       *this, w, cx,
-      [tab, label, sink = services_.closed_entries](const api::ApiClient& c) { return unit(close_tab_request(c, tab, label, sink)); },
+      [tab, label, sink = services_.closed_entries, space = space_.id](const api::ApiClient& c) {
+        return unit(close_tab_request(c, tab, label, sink, space));
+      },
       nothing_more);
 }
 
@@ -410,8 +418,8 @@ void Workbench::send_tab_close(const api::TabSummary& tab, std::optional<std::st
   const auto focused_after = focused_pane_;
   Calls::run(
       *this, w, cx,
-      [id = tab.id, label = tab.label, sink = services_.closed_entries](const api::ApiClient& c) {
-        return unit(close_tab_request(c, id, label, sink));
+      [id = tab.id, label = tab.label, sink = services_.closed_entries, space = space_.id](const api::ApiClient& c) {
+        return unit(close_tab_request(c, id, label, sink, space));
       },
       // The drafts go only once the hub closed the tab: a refused close keeps the user's edits.
       [tab, drafts](Workbench&, std::monostate&, gui::Window&, gui::Context<Workbench>&) {

@@ -126,14 +126,13 @@ gui::AnyElement pane_controls(Workbench& me, const api::TabSummary& tab, const a
                               bool full, const std::string& group, gui::Context<Workbench>& cx) {
   (void)me;
   auto row = gui::div().id("pane-controls-" + pane.id).flex().flex_none().items_center().gap(zoomed(4));
-  if (tab.preview && !full) return gui::AnyElement(std::move(row));
   auto self = cx.weak_entity();
-  // Beside a waiting badge the buttons show only while the pane is hovered.
+  // Beside a waiting badge the buttons show only while the pane is hovered; a preview tab of one
+  // pane has no buttons, but its agent's wait is still shown.
   const std::optional<api::InboxEntry> entry = pane_inbox_entry(pane, cx.app());
-  if (entry) {
-    row.child(waiting_badge(*entry, pane.id, self));
-    if (!hovered) return gui::AnyElement(std::move(row));
-  }
+  if (entry) row.child(waiting_badge(*entry, pane.id, self));
+  if (tab.preview && !full) return gui::AnyElement(std::move(row));
+  if (entry && !hovered) return gui::AnyElement(std::move(row));
   const std::string tab_id = tab.id, pane_id = pane.id;
   auto with = [self](std::function<void(Workbench&, gui::Window&, gui::Context<Workbench>&)> f) {
     return [self, f](gui::Window& w, gui::App& a) { self.update(a, [&](Workbench& wb, gui::Context<Workbench>& c) { f(wb, w, c); }); };

@@ -216,6 +216,8 @@ class Workbench {
   const std::optional<std::string>& pending_conversation() const { return pending_conversation_; }
   bool focus_pending() const { return focus_pending_; }
   void clear_focus_pending() { focus_pending_ = false; }
+  // The focused pane's view takes the keys again at the next frame (after an overlay let go of them).
+  void refocus(gui::Context<Workbench>& cx) { focus_pending_ = true; cx.notify(); }
   const std::vector<api::ConversationSummary>& conversations() const { return conversations_; }
   const std::vector<api::ShellAgent>& agents() const { return agents_; }
   const std::vector<std::pair<std::string, std::string>>& linked_documents() const { return linked_documents_; }
@@ -507,8 +509,10 @@ class Workbench {
 };
 
 // DELETE /api/tabs/{id}; a closed tab the hub can reopen is handed to `closed` (any thread may
-// send on it), to be reopened from the window's closed-tab history.
+// send on it), to be reopened from the window's closed-tab history. `space`, the tab's space as the
+// caller knows it, fills a "spaceId" the hub's answer leaves empty.
 api::Result<void> close_tab_request(const api::ApiClient& client, const std::string& tab, const std::string& label,
-                                    const std::optional<gui::Sender<state::ClosedEntry>>& closed);
+                                    const std::optional<gui::Sender<state::ClosedEntry>>& closed,
+                                    const std::optional<std::string>& space = std::nullopt);
 
 }  // namespace views::workbench
