@@ -24,7 +24,8 @@
 // reads each listing here and in the peer by turns, warm (in a process that has read it before)
 // and cold (a new process's first read), and tables both by the clock and on the processor (the
 // latter what a read costs whatever else the machine runs). `--write=DIR` leaves the listings in
-// DIR (NAME.json) for the peer's own runs; its instruction counts of one read:
+// DIR (NAME.json) for the peer's own runs, and `--from=DIR` reads them from there instead of
+// making them; the peer's instruction counts of one read:
 //
 //   valgrind --tool=callgrind --callgrind-out-file=/dev/null --collect-atstart=no
 //       --toggle-collect='*counted_read*' build/serde_peer/release/serde_peer DIR --count=LISTING 2>&1 | grep Collected
@@ -43,6 +44,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <time.h>
 #include <unistd.h>
 #include <variant>
 #include <vector>
@@ -373,8 +375,20 @@ constexpr Listing kListings[] = {
 };
 constexpr std::size_t kListingCount = sizeof(kListings) / sizeof(kListings[0]);
 
+// Where `--from=DIR` has the listings read from the files `--write=DIR` made; else none.
+const char* g_from = nullptr;
+
 const std::string& listing(std::size_t i) {
   static std::string texts[kListingCount];
+  if (texts[i].empty() && g_from) {
+    // As the peer reads them, so that a cold read follows the same work in both processes.
+    std::string path = std::string(g_from) + "/" + kListings[i].name + ".json";
+    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+      char buf[1 << 16];
+      for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) texts[i].append(buf, n);
+      std::fclose(f);
+    }
+  }
   if (texts[i].empty()) texts[i] = kListings[i].make(kListings[i].bytes);
   return texts[i];
 }
@@ -485,16 +499,12 @@ double median(std::vector<double> v) {
   return v.empty() ? 0 : v[v.size() / 2];
 }
 
-// The time this thread has run on a processor, in ms (the kernel's scheduler statistics): what a
-// read costs whatever else the machine runs.
+// The time this thread has run on a processor, in ms: what a read costs whatever else the
+// machine runs.
 double cpu_ms() {
-  std::FILE* f = std::fopen("/proc/thread-self/schedstat", "r");
-  unsigned long long ns = 0;
-  if (f) {
-    if (std::fscanf(f, "%llu", &ns) != 1) ns = 0;
-    std::fclose(f);
-  }
-  return static_cast<double>(ns) / 1e6;
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
 // `--count=LISTING/READER`: one read, for instruction counts under callgrind.
@@ -592,7 +602,8 @@ int beside(const char* peer, int rounds) {
       runs[i][0].push_back({median(ms), median(cpu)});
       const std::string peer_cmd = std::string(peer) + " " + dir + " ";
       runs[i][1].push_back(run_for_times(peer_cmd + std::to_string(kReads) + " " + kListings[i].name));
-      runs[i][2].push_back(run_for_times(std::string(self) + " --count=" + kListings[i].name + "/records"));
+      runs[i][2].push_back(
+          run_for_times(std::string(self) + " --from=" + dir + " --count=" + kListings[i].name + "/records"));
       runs[i][3].push_back(run_for_times(peer_cmd + "1 " + kListings[i].name));
       for (int k = 1; k < 4; ++k)
         if (runs[i][k].back().ms < 0) ok = false;
@@ -628,6 +639,8 @@ int beside(const char* peer, int rounds) {
 }  // namespace bench
 
 int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i)
+    if (std::strncmp(argv[i], "--from=", 7) == 0) bench::g_from = argv[i] + 7;
   for (int i = 1; i < argc; ++i) {
     if (std::strncmp(argv[i], "--count=", 8) == 0) return bench::count_one(argv[i] + 8);
     if (std::strncmp(argv[i], "--write=", 8) == 0) return bench::write_listings(argv[i] + 8);

@@ -209,13 +209,13 @@ struct Tab {
 
 const LISTINGS: [&str; 3] = ["conversations", "tabs-5mb", "tabs-20mb"];
 
-// The time this thread has run on a processor, in ms (the kernel's scheduler statistics): what a
-// read costs whatever else the machine runs.
+// The time this thread has run on a processor, in ms: what a read costs whatever else the
+// machine runs.
 fn cpu_ms() -> f64 {
-    std::fs::read_to_string("/proc/thread-self/schedstat")
-        .ok()
-        .and_then(|s| s.split_whitespace().next().and_then(|n| n.parse::<f64>().ok()))
-        .map_or(0.0, |ns| ns / 1e6)
+    let mut t = libc::timespec { tv_sec: 0, tv_nsec: 0 };
+    // SAFETY: `t` is a valid timespec for the call to fill.
+    unsafe { libc::clock_gettime(libc::CLOCK_THREAD_CPUTIME_ID, &mut t) };
+    t.tv_sec as f64 * 1e3 + t.tv_nsec as f64 / 1e6
 }
 
 fn median(mut v: Vec<f64>) -> f64 {
