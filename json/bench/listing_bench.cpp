@@ -12,11 +12,31 @@
 //       --toggle-collect='bench::counted_read*' build/json/json_bench --count=LISTING/READER 2>&1 | grep Collected
 //
 // (one command line).
+//
+// Beside serde_json: serde_peer/ is a Cargo project that reads the same listings into typed
+// structs of the same shape (Debian's crates: apt-get install librust-serde-json-dev
+// librust-serde-derive-dev; its .cargo/config.toml builds offline from them). Built and run by
+// hand, not by the build or the tests:
+//
+//   (cd json/bench/serde_peer && CARGO_TARGET_DIR=$PWD/../../../build/serde_peer cargo build --release --offline)
+//   nice build/json/json_bench --beside=build/serde_peer/release/serde_peer [--rounds=9]
+//
+// reads each listing here and in the peer by turns, warm (in a process that has read it before)
+// and cold (a new process's first read), and tables both by the clock and on the processor (the
+// latter what a read costs whatever else the machine runs). `--write=DIR` leaves the listings in
+// DIR (NAME.json) for the peer's own runs, and `--from=DIR` reads them from there instead of
+// making them; the peer's instruction counts of one read:
+//
+//   valgrind --tool=callgrind --callgrind-out-file=/dev/null --collect-atstart=no
+//       --toggle-collect='*counted_read*' build/serde_peer/release/serde_peer DIR --count=LISTING 2>&1 | grep Collected
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -24,6 +44,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <time.h>
 #include <unistd.h>
 #include <variant>
 #include <vector>
@@ -354,8 +375,20 @@ constexpr Listing kListings[] = {
 };
 constexpr std::size_t kListingCount = sizeof(kListings) / sizeof(kListings[0]);
 
+// Where `--from=DIR` has the listings read from the files `--write=DIR` made; else none.
+const char* g_from = nullptr;
+
 const std::string& listing(std::size_t i) {
   static std::string texts[kListingCount];
+  if (texts[i].empty() && g_from) {
+    // As the peer reads them, so that a cold read follows the same work in both processes.
+    std::string path = std::string(g_from) + "/" + kListings[i].name + ".json";
+    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+      char buf[1 << 16];
+      for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) texts[i].append(buf, n);
+      std::fclose(f);
+    }
+  }
   if (texts[i].empty()) texts[i] = kListings[i].make(kListings[i].bytes);
   return texts[i];
 }
@@ -461,6 +494,19 @@ class Reporter : public benchmark::ConsoleReporter {
   std::set<std::string> medians_;
 };
 
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// The time this thread has run on a processor, in ms: what a read costs whatever else the
+// machine runs.
+double cpu_ms() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
 // `--count=LISTING/READER`: one read, for instruction counts under callgrind.
 int count_one(const char* what) {
   std::string w = what;
@@ -469,21 +515,142 @@ int count_one(const char* what) {
   for (std::size_t i = 0; i < kListingCount; ++i) {
     if (name != kListings[i].name) continue;
     const std::string& text = listing(i);
+    double c = cpu_ms();
+    auto t = std::chrono::steady_clock::now();
     bool ok = reader == "records" ? counted_read_records(i, text)
               : reader == "value"  ? counted_read_value(text)
               : reader == "nlohmann" ? counted_read_nlohmann(text)
                                      : (std::fprintf(stderr, "reader: records, value or nlohmann\n"), false);
+    // The process's first read, which also takes its memory from the system: by the clock and on
+    // the processor.
+    if (ok)
+      std::printf("%s %.3f %.3f\n", kListings[i].name,
+                  std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count(),
+                  cpu_ms() - c);
     return ok ? 0 : 1;
   }
   std::fprintf(stderr, "listing: conversations, tabs-5mb or tabs-20mb\n");
   return 2;
 }
 
+// `--write=DIR`: the listings as files DIR/NAME.json, for the serde_json peer.
+int write_listings(const char* dir) {
+  for (std::size_t i = 0; i < kListingCount; ++i) {
+    std::string path = std::string(dir) + "/" + kListings[i].name + ".json";
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    const std::string& text = listing(i);
+    bool ok = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    if (f && std::fclose(f) != 0) ok = false;
+    if (!ok) {
+      std::fprintf(stderr, "%s: cannot write\n", path.c_str());
+      return 1;
+    }
+  }
+  return 0;
+}
+
+struct Times {
+  double ms = -1;   // by the clock
+  double cpu = -1;  // on the processor
+};
+
+// A read's or a command's "NAME MS CPU_MS".
+Times run_for_times(const std::string& cmd) {
+  std::FILE* out = popen(cmd.c_str(), "r");
+  if (!out) return {};
+  char name[64];
+  Times t;
+  if (std::fscanf(out, "%63s %lf %lf", name, &t.ms, &t.cpu) != 3) t = {};
+  if (pclose(out) != 0) t = {};
+  return t;
+}
+
+// `--beside=PEER`: the records read here and by the serde_json peer in turns, `rounds` rounds so
+// that both see the same load. A round reads each listing five times in this process and five
+// times in the peer (warm: their medians), then once in a new process of each (cold: the first
+// read, which also takes its memory from the system). Each figure is a median of the rounds, by
+// the clock and on the processor; "x" is how many times faster the records read.
+int beside(const char* peer, int rounds) {
+  char self[4096];
+  ssize_t self_len = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (self_len <= 0) {
+    std::perror("/proc/self/exe");
+    return 1;
+  }
+  self[self_len] = 0;
+  char dir[] = "/tmp/json_bench_XXXXXX";
+  if (!mkdtemp(dir)) {
+    std::perror("mkdtemp");
+    return 1;
+  }
+  if (int rc = write_listings(dir)) return rc;
+  constexpr int kReads = 5;
+  // [listing][warm ours, warm theirs, cold ours, cold theirs]
+  std::vector<Times> runs[kListingCount][4];
+  bool ok = true;
+  for (int r = 0; r < rounds && ok; ++r) {
+    for (std::size_t i = 0; i < kListingCount && ok; ++i) {
+      const std::string& text = listing(i);
+      std::vector<double> ms, cpu;
+      for (int k = 0; k < kReads; ++k) {
+        double c = cpu_ms();
+        auto t = std::chrono::steady_clock::now();
+        if (!counted_read_records(i, text)) ok = false;
+        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count());
+        cpu.push_back(cpu_ms() - c);
+      }
+      runs[i][0].push_back({median(ms), median(cpu)});
+      const std::string peer_cmd = std::string(peer) + " " + dir + " ";
+      runs[i][1].push_back(run_for_times(peer_cmd + std::to_string(kReads) + " " + kListings[i].name));
+      runs[i][2].push_back(
+          run_for_times(std::string(self) + " --from=" + dir + " --count=" + kListings[i].name + "/records"));
+      runs[i][3].push_back(run_for_times(peer_cmd + "1 " + kListings[i].name));
+      for (int k = 1; k < 4; ++k)
+        if (runs[i][k].back().ms < 0) ok = false;
+    }
+  }
+  for (std::size_t i = 0; i < kListingCount; ++i) std::remove((std::string(dir) + "/" + kListings[i].name + ".json").c_str());
+  rmdir(dir);
+  if (!ok) {
+    std::fprintf(stderr, "a read failed (here or in %s)\n", peer);
+    return 1;
+  }
+  std::printf("ms, medians of %d rounds: records | serde_json | x%s\n", rounds,
+              "  (x: how many times faster the records read)");
+  std::printf("%-14s %-24s %-24s %-24s %-24s\n", "listing", "warm, clock", "warm, processor", "cold, clock",
+              "cold, processor");
+  for (std::size_t i = 0; i < kListingCount; ++i) {
+    std::printf("%-14s", kListings[i].name);
+    for (int warm = 0; warm < 4; warm += 2)
+      for (bool on_cpu : {false, true}) {
+        auto pick = [&](int k) {
+          std::vector<double> v;
+          for (const Times& t : runs[i][k]) v.push_back(on_cpu ? t.cpu : t.ms);
+          return median(v);
+        };
+        double a = pick(warm), b = pick(warm + 1);
+        std::printf(" %6.1f %6.1f %5.2fx    ", a, b, b / a);
+      }
+    std::printf("\n");
+  }
+  return 0;
+}
+
 }  // namespace bench
 
 int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i)
+    if (std::strncmp(argv[i], "--from=", 7) == 0) bench::g_from = argv[i] + 7;
+  for (int i = 1; i < argc; ++i) {
     if (std::strncmp(argv[i], "--count=", 8) == 0) return bench::count_one(argv[i] + 8);
+    if (std::strncmp(argv[i], "--write=", 8) == 0) return bench::write_listings(argv[i] + 8);
+    if (std::strncmp(argv[i], "--beside=", 9) == 0) {
+      int rounds = 9;
+      for (int j = 1; j < argc; ++j)
+        if (std::strncmp(argv[j], "--rounds=", 9) == 0) rounds = std::max(1, std::atoi(argv[j] + 9));
+      return bench::beside(argv[i] + 9, rounds);
+    }
+  }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   bench::Reporter reporter;

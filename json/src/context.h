@@ -4,7 +4,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -105,7 +107,10 @@ struct ParsedNumber {
 };
 
 // Elements the reader builds up before moving them, by their bytes, into a block of exactly their
-// number; nested lists stand above the list that holds them.
+// number; nested lists stand above the list that holds them. The elements stand after room for a
+// block's head, so that a large list that fills the whole stack (a long answer's outer list) takes
+// the stack's storage as its block, cut to size in place, instead of a copy that would double the
+// parse's peak; the stack then starts afresh.
 template <typename T>
 class Stack {
  public:
@@ -114,7 +119,7 @@ class Stack {
   Stack& operator=(const Stack&) = delete;
   ~Stack() {
     truncate(0);
-    ::operator delete(data_);
+    std::free(raw_);
   }
   std::size_t size() const { return size_; }
   T& operator[](std::size_t i) { return data_[i]; }
@@ -135,19 +140,36 @@ class Stack {
   // Moves the elements from `base` up into `out`.
   template <Kind K>
   void take(std::size_t base, Items<T, K>& out) {
-    out.adopt(data_ + base, size_ - base);
+    const std::size_t n = size_ - base;
+    if (base == 0 && n * sizeof(T) >= kHandOver && n <= UINT32_MAX) {
+      // Shrinking keeps the block where it is (a large one gives its tail pages back).
+      if (void* r = std::realloc(raw_, sizeof(Block) + n * sizeof(T))) {
+        auto* b = static_cast<Block*>(r);
+        b->size = b->capacity = static_cast<std::uint32_t>(n);
+        out.adopt_block(b);
+        raw_ = nullptr;
+        data_ = nullptr;
+        size_ = capacity_ = 0;
+        return;
+      }
+    }
+    out.adopt(data_ + base, n);
     size_ = base;
   }
 
  private:
+  static constexpr std::size_t kHandOver = std::size_t{1} << 20;
+
   void grow() {
+    // realloc moves a large stack by remapping its pages: no copy, and no second stack at the peak.
     std::size_t n = capacity_ ? capacity_ * 2 : 64;
-    T* d = static_cast<T*>(::operator new(n * sizeof(T)));
-    if (size_) std::memcpy(static_cast<void*>(d), static_cast<const void*>(data_), size_ * sizeof(T));
-    ::operator delete(data_);
-    data_ = d;
+    void* r = std::realloc(raw_, sizeof(Block) + n * sizeof(T));
+    if (!r) throw std::bad_alloc();
+    raw_ = static_cast<Block*>(r);
+    data_ = reinterpret_cast<T*>(raw_ + 1);
     capacity_ = n;
   }
+  Block* raw_ = nullptr;
   T* data_ = nullptr;
   std::size_t size_ = 0;
   std::size_t capacity_ = 0;

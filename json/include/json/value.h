@@ -11,6 +11,7 @@
 #include <compare>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <initializer_list>
@@ -206,7 +207,8 @@ struct Block {
 };
 
 // The elements of an array (T = Value) or the members of an object (T = Member), in one block.
-// Elements move by their bytes: neither type holds a pointer into itself.
+// Elements move by their bytes: neither type holds a pointer into itself, so a block grows by
+// realloc, which moves a large one by remapping its pages rather than copying them.
 template <typename T, Kind K>
 class Items {
  public:
@@ -345,24 +347,27 @@ class Items {
   size_type grown() const { return capacity() < 4 ? 4 : capacity() * 2; }
   static Block* allocate(size_type n) {
     if (n > UINT32_MAX) throw std::bad_alloc();
-    auto* b = static_cast<Block*>(::operator new(sizeof(Block) + n * sizeof(T)));
+    auto* b = static_cast<Block*>(std::malloc(sizeof(Block) + n * sizeof(T)));
+    if (!b) throw std::bad_alloc();
     b->size = 0;
     b->capacity = static_cast<std::uint32_t>(n);
     return b;
   }
   void regrow(size_type n) {
-    Block* b = allocate(n);
-    if (block_) {
-      std::memcpy(static_cast<void*>(b + 1), static_cast<const void*>(items()), size() * sizeof(T));
-      b->size = block_->size;
-      ::operator delete(block_);
+    if (!block_) {
+      block_ = allocate(n);
+      return;
     }
+    if (n > UINT32_MAX) throw std::bad_alloc();
+    auto* b = static_cast<Block*>(std::realloc(static_cast<void*>(block_), sizeof(Block) + n * sizeof(T)));
+    if (!b) throw std::bad_alloc();
+    b->capacity = static_cast<std::uint32_t>(n);
     block_ = b;
   }
   void free_block() noexcept {
     if (!block_) return;
     for (T& e : *this) e.~T();
-    ::operator delete(block_);
+    std::free(block_);
     block_ = nullptr;
   }
   // Takes `n` elements by their bytes into a block of exactly their number (the reader's lists).
@@ -372,6 +377,11 @@ class Items {
     block_ = allocate(n);
     std::memcpy(static_cast<void*>(items()), static_cast<const void*>(from), n * sizeof(T));
     block_->size = static_cast<std::uint32_t>(n);
+  }
+  // Takes a whole block made elsewhere with malloc (the reader's stack, see detail::Stack).
+  void adopt_block(Block* b) noexcept {
+    free_block();
+    block_ = b;
   }
 
   Kind kind_ = K;
