@@ -166,7 +166,8 @@ using TabPin = state::Pin;
 
 // What a sidebar drag carries.
 struct DragPayload {
-  enum class Kind { Space, Tab, Group, Section, Workspace, Document, Other };
+  // A worktree is a child space: it moves only among its parent's children.
+  enum class Kind { Space, Worktree, Tab, Group, Section, Workspace, Document, Other };
   Kind kind = Kind::Other;
   std::string id;    // the dragged item's id (a section's key, a document's path)
   std::string name = {};  // a workspace's display name
