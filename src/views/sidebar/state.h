@@ -121,6 +121,7 @@ struct OpenSpace {
   std::optional<std::string> tab_id;
   std::optional<std::string> pane_id;
   std::optional<std::string> conversation_id;
+  bool canvas = false;  // open as the space's canvas, whatever the canvas preferences say
 };
 // The page a sidebar row leads to; rows compare theirs with the selected one.
 using SidebarTarget = state::PageLocation;
